@@ -1,0 +1,209 @@
+// Engine files: descriptors, full reads and writes, case-insensitive names
+// and open-file-description locks.
+#include "engine/file4.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace xb {
+
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    close();
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+int File::open(const std::string& path, bool readOnly) {
+  close();
+  fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd_ < 0) return errno;
+  struct stat st{};
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close();
+    return EISDIR;
+  }
+  return 0;
+}
+
+int File::create(const std::string& path, bool failIfExists) {
+  close();
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+  fd_ = ::open(path.c_str(), flags, 0666);
+  return fd_ < 0 ? errno : 0;
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool File::readAt(uint64_t offset, void* buf, size_t len, size_t* got) const {
+  size_t done = 0;
+  auto* p = static_cast<char*>(buf);
+  while (done < len) {
+    ssize_t n = ::pread(fd_, p + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (got) *got = done;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (got) *got = done;
+  return done == len;
+}
+
+bool File::writeAt(uint64_t offset, const void* buf, size_t len) const {
+  size_t done = 0;
+  const auto* p = static_cast<const char*>(buf);
+  while (done < len) {
+    ssize_t n = ::pwrite(fd_, p + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int64_t File::size() const {
+  struct stat st{};
+  if (fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool File::truncate(uint64_t len) const { return ::ftruncate(fd_, static_cast<off_t>(len)) == 0; }
+
+bool File::sync() const { return ::fdatasync(fd_) == 0; }
+
+int File::lock(uint64_t start, uint64_t len, bool exclusive) const {
+  struct flock fl{};
+  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(len);
+  fl.l_pid = 0;
+  for (;;) {
+    if (fcntl(fd_, F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return 1;
+    return -1;
+  }
+}
+
+void File::unlock(uint64_t start, uint64_t len) const {
+  struct flock fl{};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(len);
+  fl.l_pid = 0;
+  while (fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+  }
+}
+
+std::string normalizeSeparators(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+namespace {
+
+bool equalNoCase(const std::string& a, const char* b) {
+  size_t n = strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The entry of folder whose name equals name but for case; "" when none.
+std::string findEntry(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  while (dirent* e = readdir(dir)) {
+    if (strcmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+    if (found.empty() && equalNoCase(name, e->d_name)) found = e->d_name;
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+std::string resolvePath(const std::string& path) {
+  std::string p = normalizeSeparators(path);
+  struct stat st{};
+  if (p.empty() || stat(p.c_str(), &st) == 0) return p;
+  // Walk the parts, matching each one case-insensitively.
+  std::vector<std::string> parts;
+  size_t start = 0;
+  std::string result;
+  if (p[0] == '/') {
+    result = "/";
+    start = 1;
+  }
+  while (start <= p.size()) {
+    size_t slash = p.find('/', start);
+    if (slash == std::string::npos) slash = p.size();
+    parts.push_back(p.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string folder = result;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string next;
+    if (part.empty() || part == "." || part == "..") {
+      next = part;
+    } else {
+      std::string candidate = folder + part;
+      if (stat(candidate.c_str(), &st) == 0) {
+        next = part;
+      } else {
+        next = findEntry(folder.empty() ? "." : folder, part);
+        if (next.empty()) return p;
+      }
+    }
+    folder += next;
+    if (i + 1 < parts.size()) folder += "/";
+  }
+  return folder;
+}
+
+std::string baseAlias(const std::string& path) {
+  std::string p = normalizeSeparators(path);
+  size_t slash = p.rfind('/');
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool hasExtension(const std::string& path) {
+  std::string p = normalizeSeparators(path);
+  size_t slash = p.rfind('/');
+  size_t dot = p.rfind('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+}
+
+}  // namespace xb

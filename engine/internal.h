@@ -1,0 +1,92 @@
+// What the engine's modules share behind the public API: the engine's
+// state, the table handle's implementation, fields, and the error model.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dbfformat.h"
+#include "engine/file4.h"
+#include "engine/xbase.h"
+
+namespace xb {
+
+class MemoFile;
+struct TableIndexes;  // open CDX files of a table (index layer)
+
+struct Code4State {
+  int errorCode = 0;
+  std::vector<DATA4*> tables;  // open handles, in opening order
+};
+
+}  // namespace xb
+
+struct FIELD4 {
+  DATA4* data = nullptr;
+  int number = 0;  // 1-based
+  xb::FieldDesc desc;
+  std::string text;  // buffer behind f4str / f4memoStr
+  // A memo assigned but not yet written; d4write stores it.
+  bool memoPending = false;
+  std::string memoValue;
+};
+
+struct Data4Impl {
+  CODE4* cb = nullptr;
+  std::string path;      // full path of the DBF as opened
+  std::string alias;
+  xb::File file;         // this handle's own descriptor: locks belong to it
+  std::unique_ptr<xb::MemoFile> memo;
+  xb::TableHeader header;
+  std::vector<std::unique_ptr<FIELD4>> fields;  // stable pointers
+  int visibleFields = 0;                        // fields without the system flag
+  std::vector<char> record;                     // current record buffer
+  std::vector<char> blank;                      // the blank record
+  long recNo = -1;  // -1 before the first positioning; count+1 at eof
+  bool eof = false;
+  bool bof = false;
+  bool changed = false;
+  bool isClone = false;
+  bool readOnly = false;
+  int accessMode = 0;
+  // Locks held through this handle.
+  std::set<long> lockedRecords;
+  bool appendLocked = false;
+  bool fileLocked = false;
+  // Read-ahead buffer, used only while nobody else can write the table.
+  bool optimize = false;
+  bool optimizeWrite = false;
+  long cacheFirst = 0;  // record number of cache[0]
+  long cacheCount = 0;
+  std::vector<char> cache;
+  long lastCount = 0;  // header count as last read
+  // Index layer: open indexes and the selected tag.
+  std::shared_ptr<xb::TableIndexes> indexes;
+  TAG4* selectedTag = nullptr;
+};
+
+namespace xb {
+
+// Error model: a negative code stays set; while it is, every call returns
+// e4codeBase. raise() sets the code and reports it when the kind's switch is
+// on; it returns the code so callers can `return raise(...)`.
+int raise(CODE4* cb, int code, const char* what = nullptr, const char* detail = nullptr,
+          long extra = 0);
+// True (and nothing should be done) when an error is pending.
+inline bool pending(CODE4* cb) { return cb == nullptr || cb->state == nullptr || cb->state->errorCode < 0; }
+
+// Whether nobody else can write the table now, so records may be cached.
+bool ownsTable(const Data4Impl& t);
+
+// Formats v right-aligned in len characters with dec decimals, rounded half
+// away from zero on its 15-digit decimal form; '*' fill when it does not fit.
+// No "-0". Writes exactly len characters (no NUL).
+void formatNumber(double v, int len, int dec, char* out);
+// Reads the leading number of a text: blanks, sign, digits, one point.
+double parseNumber(const char* text, size_t len);
+
+}  // namespace xb

@@ -1,0 +1,86 @@
+// Numbers as the tables store them: right-aligned decimal texts.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/internal.h"
+
+namespace xb {
+
+void formatNumber(double v, int len, int dec, char* out) {
+  if (len <= 0) return;
+  if (dec < 0) dec = 0;
+  if (!std::isfinite(v) || dec > 300) {
+    std::memset(out, '*', static_cast<size_t>(len));
+    return;
+  }
+  // Round half away from zero on the value's 15-digit decimal form, so that
+  // 1.005 (stored as 1.00499999...) becomes 1.01 as a clerk expects.
+  char sci[40];
+  std::snprintf(sci, sizeof sci, "%.14e", std::fabs(v));
+  std::string mant;
+  for (const char* p = sci; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') mant += *p;
+  int exp10 = std::atoi(std::strchr(sci, 'e') + 1);
+  // The digits of round(|v| * 10^dec): the mantissa digits up to the dec-th
+  // decimal, rounded on the next one.
+  long keep = static_cast<long>(exp10) + 1 + dec;
+  std::string digits;
+  if (keep >= static_cast<long>(mant.size())) {
+    digits = mant + std::string(static_cast<size_t>(keep) - mant.size(), '0');
+  } else if (keep >= 0) {
+    digits = mant.substr(0, static_cast<size_t>(keep));
+    if (mant[static_cast<size_t>(keep)] >= '5') {
+      long i = static_cast<long>(digits.size()) - 1;
+      while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+      if (i >= 0)
+        digits[static_cast<size_t>(i)]++;
+      else
+        digits.insert(digits.begin(), '1');
+    }
+  }
+  size_t nz = digits.find_first_not_of('0');
+  digits = nz == std::string::npos ? std::string() : digits.substr(nz);
+  bool negative = std::signbit(v) && !digits.empty();  // no "-0"
+  if (digits.size() < static_cast<size_t>(dec) + 1)
+    digits.insert(0, static_cast<size_t>(dec) + 1 - digits.size(), '0');
+  std::string text = negative ? "-" : "";
+  text += digits.substr(0, digits.size() - static_cast<size_t>(dec));
+  if (dec > 0) text += "." + digits.substr(digits.size() - static_cast<size_t>(dec));
+  if (text.size() > static_cast<size_t>(len)) {
+    std::memset(out, '*', static_cast<size_t>(len));
+    return;
+  }
+  size_t pad = static_cast<size_t>(len) - text.size();
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, text.data(), text.size());
+}
+
+double parseNumber(const char* text, size_t len) {
+  size_t i = 0;
+  while (i < len && (text[i] == ' ' || text[i] == '\t')) ++i;
+  char buf[80];
+  size_t n = 0;
+  if (i < len && (text[i] == '-' || text[i] == '+')) buf[n++] = text[i++];
+  bool point = false;
+  bool any = false;
+  while (i < len && n + 1 < sizeof buf) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      any = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    buf[n++] = c;
+    ++i;
+  }
+  if (!any) return 0.0;
+  buf[n] = 0;
+  return std::strtod(buf, nullptr);
+}
+
+}  // namespace xb

@@ -1,0 +1,299 @@
+// The table engine's public face: a C-style API over FoxPro-compatible DBF
+// tables, FPT memos and CDX compound indexes. Everything behind it is C++;
+// no exception ever crosses it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Result codes (positive) and error codes (negative).
+
+constexpr int r4success = 0;
+constexpr int r4found = 1;
+constexpr int r4after = 2;
+constexpr int r4eof = 3;
+constexpr int r4bof = 4;
+constexpr int r4entry = 5;
+constexpr int r4descending = 10;
+constexpr int r4unique = 20;
+constexpr int r4uniqueContinue = 25;
+constexpr int r4locked = 50;
+
+constexpr int relate4blank = 105;
+constexpr int relate4skipRec = 106;
+constexpr int relate4terminate = 107;
+constexpr int relate4exact = 108;
+constexpr int relate4scan = 109;
+constexpr int relate4approx = 110;
+
+constexpr int e4create = -20;
+constexpr int e4open = -60;
+constexpr int e4read = -70;
+constexpr int e4write = -80;
+constexpr int e4data = -90;       // a file's contents are not a valid table
+constexpr int e4memo = -95;       // a memo pointer or memo block is bad
+constexpr int e4lock = -100;      // the lock call itself failed (not a refusal)
+constexpr int e4alias = -160;     // alias already open (singleOpen)
+constexpr int e4fieldName = -210;
+constexpr int e4index = -310;     // damaged index
+constexpr int e4tagName = -330;
+constexpr int e4unique = -340;
+constexpr int e4expr = -400;
+constexpr int e4parm = -930;      // bad argument
+constexpr int e4memory = -920;
+constexpr int e4structSize = -960;
+constexpr int e4version = -1095;
+constexpr int e4codeBase = -1410; // every call while an error is pending
+
+// Version id and CODE4 size that code4init accepts.
+constexpr long kEngineVersion = 6401;
+constexpr long kCode4Size = 1308;
+
+// Sharing of files opened next (CODE4::accessMode).
+constexpr int OPEN4DENY_NONE = 0;
+constexpr int OPEN4DENY_WRITE = 1;
+constexpr int OPEN4DENY_RW = 2;
+
+// ---------------------------------------------------------------------------
+// Objects.
+
+struct DATA4;
+struct FIELD4;
+struct INDEX4;
+struct TAG4;
+struct EXPR4;
+struct RELATE4;
+struct E4PARSE;     // state of one expr4parse run, handed to the name hook
+struct X4FILTER;    // the record filter of the filter layer; freed here by d4close
+struct Code4State;  // the engine's private state
+
+// Name hook of expr4parse: called for a name of at most 10 characters that is
+// no field. Returns 0 when it took the name (it added an operand with
+// e4functionAdd).
+using ExprNameHook = int (*)(const char* name, E4PARSE* state, void* data);
+
+#pragma pack(push, 4)
+struct CODE4 {
+  int accessMode;        // OPEN4DENY_*
+  int readOnly;          // open files read-only
+  int autoOpen;          // d4open also opens the production index
+  int safety;            // 1: creating an existing file fails; 0: replaces it
+  int lockAttempts;      // tries per lock call; -1 until granted
+  int lockDelay;         // milliseconds between tries
+  int unlockAuto;        // 0 locks stay; 1 a new lock frees the engine's; 2 the table's
+  int singleOpen;        // 1: an alias cannot be open twice in this engine
+  int errOpen;           // report failures of these kinds in the error box
+  int errCreate;
+  int errExpr;
+  int errFieldName;
+  int errGo;
+  int errRelate;
+  int errSkip;
+  int errTagName;
+  int errDefaultUnique;  // unique code of unique tags read from a file
+  int optimize;          // read buffering when exclusive or file-locked
+  int optimizeWrite;     // write buffering when exclusive or file-locked
+  int memoBlockSize;     // block size of memo files created
+  void* hWnd;            // owner of the engine's windows (opaque)
+  char dateFormat[20];   // display picture of dates
+  Code4State* state;
+  char reserved[kCode4Size - 20 * sizeof(int) - 2 * sizeof(void*) - 20 -
+                2 * sizeof(void*)];
+  ExprNameHook exprNameHook;
+  void* exprNameHookData;
+};
+#pragma pack(pop)
+static_assert(sizeof(CODE4) == kCode4Size, "CODE4 must keep the size callers pass");
+
+// A table handle. The last four members belong to the system: null when the
+// handle is made, freed by d4close.
+struct DATA4 {
+  struct Data4Impl* impl;
+  CODE4* codeBase;
+  X4FILTER* pFilter;
+  RELATE4* pRelate;
+  void* pFld;
+  void* pTag;
+};
+
+struct FIELD4INFO {
+  const char* name;
+  int type;              // 'C','N','F','D','L','M','B','I','T','Y'
+  unsigned short len;
+  unsigned short dec;
+  unsigned short nulls;  // nullable (accepted, not used)
+};
+
+struct TAG4INFO {
+  const char* name;
+  const char* expression;
+  const char* filter;    // FOR expression or null
+  short unique;          // 0, r4unique or r4uniqueContinue
+  unsigned short descending;  // non-zero: descending
+};
+
+// ---------------------------------------------------------------------------
+// Engine.
+
+int code4init(CODE4* cb, void* reserved, long version, long size);
+int code4close(CODE4* cb);      // closes every table of the engine
+int code4initUndo(CODE4* cb);   // closes and frees the engine's state
+DATA4* code4data(CODE4* cb, const char* alias);
+const char* code4dateFormat(CODE4* cb);
+int code4dateFormatSet(CODE4* cb, const char* picture);
+int code4optStart(CODE4* cb);
+int code4optSuspend(CODE4* cb);
+
+int error4code(CODE4* cb);
+int error4set(CODE4* cb, int code);  // returns the previous code
+// Raises an error the way the engine does (sets the code, reports it when
+// the kind's err* switch is on). Used by layers built on the engine.
+int error4describe(CODE4* cb, int code, long extra, const char* s1, const char* s2);
+
+// Error box: by default the text goes to stderr. The GUI installs a box.
+// The title is "Error No :%4d (%ld)".
+using Error4Reporter = void (*)(CODE4* cb, const char* title, const char* text);
+void error4setReporter(Error4Reporter reporter);
+
+// Setting accessors.
+void c4setAccessMode(CODE4* cb, int mode);
+int c4getAccessMode(const CODE4* cb);
+void c4setReadOnly(CODE4* cb, int on);
+int c4getReadOnly(const CODE4* cb);
+void c4setAutoOpen(CODE4* cb, int on);
+int c4getAutoOpen(const CODE4* cb);
+void c4setSafety(CODE4* cb, int on);
+int c4getSafety(const CODE4* cb);
+void c4setLockAttempts(CODE4* cb, int n);
+int c4getLockAttempts(const CODE4* cb);
+void c4setLockDelay(CODE4* cb, int ms);
+int c4getLockDelay(const CODE4* cb);
+void c4setUnlockAuto(CODE4* cb, int mode);
+int c4getUnlockAuto(const CODE4* cb);
+void c4setSingleOpen(CODE4* cb, int on);
+int c4getSingleOpen(const CODE4* cb);
+void c4setErrOpen(CODE4* cb, int on);
+int c4getErrOpen(const CODE4* cb);
+void c4setErrCreate(CODE4* cb, int on);
+int c4getErrCreate(const CODE4* cb);
+void c4setErrExpr(CODE4* cb, int on);
+int c4getErrExpr(const CODE4* cb);
+void c4setErrFieldName(CODE4* cb, int on);
+int c4getErrFieldName(const CODE4* cb);
+void c4setErrGo(CODE4* cb, int on);
+int c4getErrGo(const CODE4* cb);
+void c4setErrRelate(CODE4* cb, int on);
+int c4getErrRelate(const CODE4* cb);
+void c4setErrSkip(CODE4* cb, int on);
+int c4getErrSkip(const CODE4* cb);
+void c4setErrTagName(CODE4* cb, int on);
+int c4getErrTagName(const CODE4* cb);
+void c4setOptimize(CODE4* cb, int on);
+int c4getOptimize(const CODE4* cb);
+void c4setOptimizeWrite(CODE4* cb, int on);
+int c4getOptimizeWrite(const CODE4* cb);
+void c4setHWnd(CODE4* cb, void* owner);
+void* c4getHWnd(const CODE4* cb);
+
+// ---------------------------------------------------------------------------
+// Tables.
+
+DATA4* d4open(CODE4* cb, const char* name);
+DATA4* d4openClone(DATA4* d);
+DATA4* d4create(CODE4* cb, const char* name, const FIELD4INFO* fields, const TAG4INFO* tags);
+int d4close(DATA4* d);
+const char* d4alias(DATA4* d);
+int d4aliasSet(DATA4* d, const char* alias);
+const char* d4fileName(DATA4* d);
+
+int d4numFields(DATA4* d);
+FIELD4* d4field(DATA4* d, const char* name);
+FIELD4* d4fieldJ(DATA4* d, int j);  // 1-based
+char* d4record(DATA4* d);
+long d4recWidth(DATA4* d);
+long d4recNo(DATA4* d);
+long d4recCount(DATA4* d);
+int d4recCountSet(DATA4* d, long count);  // rewrites the header's count
+int d4changed(DATA4* d, int flag);        // flag < 0 reads; returns the old flag
+
+int d4go(DATA4* d, long rec);
+int d4goEof(DATA4* d);
+int d4top(DATA4* d);
+int d4bottom(DATA4* d);
+int d4skip(DATA4* d, long n);
+int d4eof(DATA4* d);
+int d4bof(DATA4* d);
+int d4eofSet(DATA4* d, int flag);
+int d4bofSet(DATA4* d, int flag);
+
+int d4blank(DATA4* d);
+int d4write(DATA4* d, long rec, int unlock);
+int d4append(DATA4* d);
+int d4appendBlank(DATA4* d);
+int d4delete(DATA4* d);
+int d4recall(DATA4* d);
+int d4deleted(DATA4* d);
+int d4pack(DATA4* d);
+int d4zap(DATA4* d, long first, long last);
+int d4flush(DATA4* d);
+int d4optimize(DATA4* d, int on);
+int d4optimizeWrite(DATA4* d, int on);
+
+// Locks: one try per call unless lockAttempts says otherwise.
+int d4lock(DATA4* d, long rec);
+int d4lockAppend(DATA4* d);
+int d4unlockAppend(DATA4* d);
+int d4lockAll(DATA4* d);
+int d4lockFile(DATA4* d);
+int d4lockTest(DATA4* d, long rec);
+int d4lockTestAppend(DATA4* d);
+int d4lockTestFile(DATA4* d);
+int d4unlock(DATA4* d);
+
+// ---------------------------------------------------------------------------
+// Fields. f4str and f4memoStr return a buffer of the field that stays valid
+// until that field is read again.
+
+const char* f4name(FIELD4* f);
+int f4type(FIELD4* f);
+int f4len(FIELD4* f);
+int f4decimals(FIELD4* f);
+char* f4ptr(FIELD4* f);
+DATA4* f4data(FIELD4* f);
+int f4number(FIELD4* f);  // 1-based position
+
+char* f4str(FIELD4* f);
+double f4double(FIELD4* f);
+long f4long(FIELD4* f);
+int f4int(FIELD4* f);
+int f4true(FIELD4* f);
+char* f4memoStr(FIELD4* f);
+long f4memoLen(FIELD4* f);
+
+void f4assign(FIELD4* f, const char* text);
+void f4assignN(FIELD4* f, const char* text, size_t len);
+void f4assignChar(FIELD4* f, int c);
+void f4assignDouble(FIELD4* f, double v);
+void f4assignLong(FIELD4* f, long v);
+void f4assignInt(FIELD4* f, int v);
+void f4assignField(FIELD4* to, FIELD4* from);
+void f4blank(FIELD4* f);
+int f4memoAssign(FIELD4* f, const char* text);
+int f4memoAssignN(FIELD4* f, const char* text, size_t len);
+
+// ---------------------------------------------------------------------------
+// Utilities.
+
+void* u4alloc(long size);  // zeroed
+void u4free(void* p);
+// Copies name into buf (size bytes) and gives it the extension ext: always
+// when replace is non-zero, else only when name has none.
+void u4nameExt(char* buf, int size, const char* ext, int replace);
+double c4atod(const char* text, int len);
+
+// Relation tree freeing is the relation layer's; d4close needs it.
+int relate4free(RELATE4* top, int closeFiles);
+
+#include "engine/date4.h"
+#include "engine/expr4.h"
