@@ -71,7 +71,7 @@ int code4init(CODE4* cb, void*, long version, long size) {
   cb->optimizeWrite = 1;
   cb->memoBlockSize = 64;
   std::strcpy(cb->dateFormat, "MM/DD/YY");
-  cb->state = new (std::nothrow) xb::Code4State;
+  cb->state = new (std::nothrow) Code4State;
   if (cb->state == nullptr) return e4memory;
   return 0;
 }

@@ -18,12 +18,12 @@ namespace xb {
 class MemoFile;
 struct TableIndexes;  // open CDX files of a table (index layer)
 
+}  // namespace xb
+
 struct Code4State {
   int errorCode = 0;
   std::vector<DATA4*> tables;  // open handles, in opening order
 };
-
-}  // namespace xb
 
 struct FIELD4 {
   DATA4* data = nullptr;
@@ -62,8 +62,11 @@ struct Data4Impl {
   bool optimizeWrite = false;
   long cacheFirst = 0;  // record number of cache[0]
   long cacheCount = 0;
+  uint64_t cacheGeneration = 0;
   std::vector<char> cache;
-  long lastCount = 0;  // header count as last read
+  std::vector<char> writeBuf;
+  long lastCount = 0;        // header count as last read or written
+  bool headerDirty = false;  // count written to the file later (exclusive use)
   // Index layer: open indexes and the selected tag.
   std::shared_ptr<xb::TableIndexes> indexes;
   TAG4* selectedTag = nullptr;

@@ -1,0 +1,892 @@
+// Table handles: opening, creating, closing, moving through records in
+// record order, writing, deleting, packing, and record, append and file
+// locks. Moves never write: only d4write, d4delete and d4recall do.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/index4.h"
+#include "engine/internal.h"
+#include "engine/memo4.h"
+
+namespace xb {
+
+namespace {
+
+// Bumped by every write in the process, so a handle's read-ahead never
+// outlives a write made through another handle of the same file.
+std::atomic<uint64_t> g_writeGeneration{0};
+
+constexpr size_t kReadAhead = 64 * 1024;
+
+bool isMemoType(const FieldDesc& f, bool vfp) {
+  return f.type == 'M' || f.type == 'G' || f.type == 'P' || f.type == 'W' || (f.type == 'B' && !vfp);
+}
+
+std::string memoPath(const std::string& dbfPath) {
+  std::string p = dbfPath;
+  size_t slash = p.rfind('/');
+  size_t dot = p.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
+  // Keep the case of the table's own extension.
+  bool lower = dot != std::string::npos && dot + 1 < dbfPath.size() &&
+               std::islower(static_cast<unsigned char>(dbfPath[dot + 1]));
+  return p + (lower ? ".fpt" : ".FPT");
+}
+
+DATA4* newHandle(CODE4* cb) {
+  auto* d = new (std::nothrow) DATA4{};
+  if (d == nullptr) return nullptr;
+  d->impl = new (std::nothrow) Data4Impl;
+  if (d->impl == nullptr) {
+    delete d;
+    return nullptr;
+  }
+  d->codeBase = cb;
+  d->impl->cb = cb;
+  return d;
+}
+
+void freeHandle(DATA4* d) {
+  delete d->impl;
+  delete d;
+}
+
+void makeFields(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  t.fields.clear();
+  int number = 0;
+  for (const FieldDesc& f : t.header.fields) {
+    if (f.flags & 0x01) continue;  // system fields (_NullFlags) stay hidden
+    auto field = std::make_unique<FIELD4>();
+    field->data = d;
+    field->number = ++number;
+    field->desc = f;
+    t.fields.push_back(std::move(field));
+  }
+  t.visibleFields = number;
+  t.record.assign(t.header.recordLen, ' ');
+  t.blank.assign(t.header.recordLen, ' ');
+  for (const FieldDesc& f : t.header.fields) blankField(f, t.header.isVfp(), t.blank.data());
+  t.record = t.blank;
+}
+
+int readHeader(Data4Impl& t) {
+  uint8_t fixed[32];
+  size_t got = 0;
+  if (!t.file.readAt(0, fixed, 32, &got) || got < 32) return e4data;
+  size_t len = headerLength(fixed, 32);
+  if (len == 0) return e4data;
+  std::vector<uint8_t> bytes(len);
+  t.file.readAt(0, bytes.data(), len, &got);
+  TableHeader h;
+  int rc = parseHeader(bytes.data(), got, &h);
+  if (rc < 0) return rc;
+  t.header = std::move(h);
+  t.lastCount = t.header.count;
+  return 0;
+}
+
+// Re-reads the record count from the header on disk.
+long readCount(Data4Impl& t) {
+  uint8_t b[4];
+  if (t.file.readAt(4, b, 4)) {
+    t.lastCount = static_cast<long>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                    (static_cast<uint32_t>(b[2]) << 16) |
+                                    (static_cast<uint32_t>(b[3]) << 24));
+    t.header.count = static_cast<uint32_t>(t.lastCount);
+  }
+  return t.lastCount;
+}
+
+bool countIsOurs(const Data4Impl& t) { return t.accessMode == OPEN4DENY_RW || t.fileLocked || t.appendLocked; }
+
+long currentCount(Data4Impl& t) { return countIsOurs(t) ? t.lastCount : readCount(t); }
+
+uint64_t recordOffset(const Data4Impl& t, long rec) {
+  return static_cast<uint64_t>(t.header.headerLen) +
+         static_cast<uint64_t>(rec - 1) * static_cast<uint64_t>(t.header.recordLen);
+}
+
+void dropPendingMemos(Data4Impl& t) {
+  for (auto& f : t.fields) f->memoPending = false;
+}
+
+// Reads record rec into dst: 0, or r4entry when it is not in the table or
+// not in the file.
+int readRecordInto(Data4Impl& t, long rec, char* dst) {
+  long count = currentCount(t);
+  if (rec < 1 || rec > count) return r4entry;
+  const size_t width = t.header.recordLen;
+  if (ownsTable(t)) {
+    uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
+    static thread_local uint64_t unused = 0;
+    (void)unused;
+    if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount &&
+        t.cacheGeneration == gen) {
+      std::memcpy(dst, t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * width, width);
+      return 0;
+    }
+    long n = std::max<long>(1, static_cast<long>(kReadAhead / width));
+    n = std::min(n, count - rec + 1);
+    t.cache.resize(static_cast<size_t>(n) * width);
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, rec), t.cache.data(), t.cache.size(), &got);
+    t.cacheFirst = rec;
+    t.cacheCount = static_cast<long>(got / width);
+    t.cacheGeneration = gen;
+    if (t.cacheCount == 0) return r4entry;
+    std::memcpy(dst, t.cache.data(), width);
+    return 0;
+  }
+  size_t got = 0;
+  t.file.readAt(recordOffset(t, rec), dst, width, &got);
+  return got == width ? 0 : r4entry;
+}
+
+int positionOn(Data4Impl& t, long rec) {
+  int rc = readRecordInto(t, rec, t.record.data());
+  dropPendingMemos(t);
+  t.changed = false;
+  if (rc != 0) {
+    t.record = t.blank;
+    return rc;
+  }
+  t.recNo = rec;
+  t.eof = t.bof = false;
+  return 0;
+}
+
+void positionEof(Data4Impl& t, long count) {
+  t.record = t.blank;
+  dropPendingMemos(t);
+  t.changed = false;
+  t.recNo = count + 1;
+  t.eof = true;
+}
+
+// One lock call: the number of tries the engine allows, the delay between.
+int tryLock(Data4Impl& t, const File& f, uint64_t start, uint64_t len) {
+  int attempts = t.cb->lockAttempts;
+  for (int i = 0;; ++i) {
+    int rc = f.lock(start, len, true);
+    if (rc == 0) return 0;
+    if (rc < 0) return raise(t.cb, e4lock, "Lock failed:", t.path.c_str());
+    if (attempts >= 0 && i + 1 >= std::max(1, attempts)) return r4locked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, t.cb->lockDelay)));
+  }
+}
+
+void autoUnlock(DATA4* d) {
+  CODE4* cb = d->codeBase;
+  if (cb->unlockAuto == 1) {
+    for (DATA4* other : cb->state->tables) d4unlock(other);
+  } else if (cb->unlockAuto == 2) {
+    d4unlock(d);
+  }
+}
+
+int writeCount(Data4Impl& t) {
+  TableHeader& h = t.header;
+  h.count = static_cast<uint32_t>(t.lastCount);
+  uint8_t fixed[32];
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  h.year = static_cast<uint8_t>(tm.tm_year % 100);
+  h.month = static_cast<uint8_t>(tm.tm_mon + 1);
+  h.day = static_cast<uint8_t>(tm.tm_mday);
+  writeFixed(h, fixed);
+  // Bytes 1..7 only: the rest of the fixed header never changes here.
+  if (!t.file.writeAt(1, fixed + 1, 7)) return raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  t.headerDirty = false;
+  return 0;
+}
+
+uint32_t memoBlockOf(const Data4Impl& t, const FieldDesc& f, const char* rec) {
+  const char* p = rec + f.offset;
+  if (t.header.isVfp()) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
+  }
+  uint32_t v = 0;
+  for (int i = 0; i < f.len; ++i)
+    if (p[i] >= '0' && p[i] <= '9') v = v * 10 + static_cast<uint32_t>(p[i] - '0');
+  return v;
+}
+
+void setMemoBlock(const Data4Impl& t, const FieldDesc& f, char* rec, uint32_t block) {
+  char* p = rec + f.offset;
+  if (t.header.isVfp()) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(block >> (8 * i));
+    return;
+  }
+  if (block == 0) {
+    std::memset(p, ' ', f.len);
+    return;
+  }
+  char digits[16];
+  int n = std::snprintf(digits, sizeof digits, "%*u", static_cast<int>(f.len), block);
+  std::memcpy(p, digits + (n - f.len), f.len);
+}
+
+// Stores the memos of the buffer for record rec (0 = a new record). A memo
+// block is reused only when it is the one record rec holds on disk, so a
+// buffer copied from another record never overwrites that record's memo.
+int storeMemos(Data4Impl& t, long rec) {
+  bool vfp = t.header.isVfp();
+  std::vector<char> disk;
+  for (auto& field : t.fields) {
+    const FieldDesc& f = field->desc;
+    if (!isMemoType(f, vfp)) continue;
+    uint32_t bufBlock = memoBlockOf(t, f, t.record.data());
+    uint32_t diskBlock = 0;
+    if (rec > 0) {
+      if (disk.empty()) {
+        disk.resize(t.header.recordLen);
+        size_t got = 0;
+        t.file.readAt(recordOffset(t, rec), disk.data(), disk.size(), &got);
+        if (got != disk.size()) std::fill(disk.begin(), disk.end(), ' ');
+      }
+      diskBlock = memoBlockOf(t, f, disk.data());
+    }
+    std::string value;
+    if (field->memoPending) {
+      value = field->memoValue;
+    } else if (bufBlock != 0 && bufBlock != diskBlock) {
+      if (!t.memo) return raise(t.cb, e4memo, "Memo file missing:", t.path.c_str());
+      int rc = t.memo->read(bufBlock, &value);
+      if (rc < 0) return raise(t.cb, rc, "Memo read failed:", t.path.c_str());
+    } else {
+      continue;  // unchanged memo of this very record
+    }
+    if (!t.memo) return raise(t.cb, e4memo, "Memo file missing:", t.path.c_str());
+    uint32_t block = 0;
+    int rc = t.memo->write(diskBlock, value, &block);
+    if (rc < 0) return raise(t.cb, rc, "Memo write failed:", t.path.c_str());
+    setMemoBlock(t, f, t.record.data(), block);
+    field->memoPending = false;
+  }
+  return 0;
+}
+
+void noteWrite(Data4Impl& t, long rec) {
+  g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+  if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount)
+    std::memcpy(t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * t.header.recordLen,
+                t.record.data(), t.header.recordLen);
+  t.cacheGeneration = g_writeGeneration.load(std::memory_order_relaxed);
+}
+
+int appendRecord(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  bool took = false;
+  if (!(t.appendLocked || t.fileLocked || t.accessMode == OPEN4DENY_RW)) {
+    int rc = tryLock(t, t.file, kLockAppend, 1);
+    if (rc != 0) return rc;
+    took = true;
+    t.appendLocked = true;
+  }
+  auto release = [&] {
+    if (took) {
+      t.file.unlock(kLockAppend, 1);
+      t.appendLocked = false;
+    }
+  };
+  long count = t.accessMode == OPEN4DENY_RW ? t.lastCount : readCount(t);
+  long rec = count + 1;
+  int rc = storeMemos(t, 0);
+  if (rc < 0) {
+    release();
+    return rc;
+  }
+  rc = indexCheckAdd(d, rec);
+  if (rc != 0) {
+    release();
+    return rc;
+  }
+  const size_t width = t.header.recordLen;
+  t.writeBuf.resize(width + 1);
+  std::memcpy(t.writeBuf.data(), t.record.data(), width);
+  t.writeBuf[width] = 0x1A;
+  if (!t.file.writeAt(recordOffset(t, rec), t.writeBuf.data(), width + 1)) {
+    release();
+    return raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  }
+  t.lastCount = rec;
+  t.header.count = static_cast<uint32_t>(rec);
+  t.headerDirty = true;
+  // Others learn of the record through the header: write it at once unless
+  // nobody else can be reading.
+  if (t.accessMode != OPEN4DENY_RW || !t.cb->optimizeWrite) {
+    rc = writeCount(t);
+    if (rc < 0) {
+      release();
+      return rc;
+    }
+  }
+  t.recNo = rec;
+  t.eof = t.bof = false;
+  t.changed = false;
+  noteWrite(t, rec);
+  rc = indexAdd(d, rec);
+  release();
+  return rc < 0 ? rc : 0;
+}
+
+int rewriteRecord(DATA4* d, long rec) {
+  Data4Impl& t = *d->impl;
+  long count = currentCount(t);
+  if (rec > count) return raise(t.cb, e4write, "Record number out of range:", t.path.c_str(), rec);
+  int rc = storeMemos(t, rec);
+  if (rc < 0) return rc;
+  rc = indexUpdate(d, rec);
+  if (rc != 0) return rc;
+  if (!t.file.writeAt(recordOffset(t, rec), t.record.data(), t.header.recordLen))
+    return raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  t.recNo = rec;
+  t.eof = t.bof = false;
+  t.changed = false;
+  noteWrite(t, rec);
+  return 0;
+}
+
+int takeShareLocks(Data4Impl& t) {
+  // Held for the life of the handle: "open" by everyone, "writer" by writers;
+  // exclusive and deny-write take them exclusively.
+  bool exclusiveOpen = t.accessMode == OPEN4DENY_RW;
+  if (t.file.lock(kLockOpen, 1, exclusiveOpen) != 0) return -1;
+  if (t.accessMode == OPEN4DENY_NONE && t.readOnly) return 0;
+  bool exclusiveWriter = t.accessMode != OPEN4DENY_NONE;
+  if (t.file.lock(kLockWriter, 1, exclusiveWriter) != 0) return -1;
+  return 0;
+}
+
+DATA4* openPath(CODE4* cb, const std::string& resolved, const std::string& alias, bool clone,
+                int accessMode, bool readOnly) {
+  DATA4* d = newHandle(cb);
+  if (d == nullptr) {
+    raise(cb, e4memory, "Out of memory");
+    return nullptr;
+  }
+  Data4Impl& t = *d->impl;
+  t.path = resolved;
+  t.alias = alias;
+  t.isClone = clone;
+  t.accessMode = accessMode;
+  t.readOnly = readOnly;
+  if (t.file.open(resolved, readOnly) != 0) {
+    freeHandle(d);
+    raise(cb, e4open, "File Name:", resolved.c_str());
+    return nullptr;
+  }
+  if (!clone && takeShareLocks(t) != 0) {
+    freeHandle(d);
+    raise(cb, e4open, "File is in use:", resolved.c_str());
+    return nullptr;
+  }
+  int rc = readHeader(t);
+  if (rc < 0) {
+    freeHandle(d);
+    raise(cb, rc, "Not a valid table:", resolved.c_str());
+    return nullptr;
+  }
+  makeFields(d);
+  if (t.header.hasMemoFields()) {
+    std::string mpath = resolvePath(memoPath(resolved));
+    rc = MemoFile::open(mpath, readOnly, &t.memo);
+    if (rc < 0) {
+      freeHandle(d);
+      raise(cb, rc, "Memo file:", mpath.c_str());
+      return nullptr;
+    }
+  }
+  t.optimize = cb->optimize != 0;
+  t.optimizeWrite = cb->optimizeWrite != 0;
+  cb->state->tables.push_back(d);
+  return d;
+}
+
+}  // namespace
+
+bool ownsTable(const Data4Impl& t) { return t.optimize && t.accessMode != OPEN4DENY_NONE; }
+
+}  // namespace xb
+
+using namespace xb;
+
+DATA4* d4open(CODE4* cb, const char* name) {
+  if (pending(cb)) return nullptr;
+  if (name == nullptr || *name == 0) {
+    raise(cb, e4parm, "No table name");
+    return nullptr;
+  }
+  std::string path = normalizeSeparators(name);
+  if (!hasExtension(path)) path += ".DBF";
+  std::string alias = baseAlias(path);
+  if (alias.size() > 32) alias.resize(32);
+  if (cb->singleOpen && code4data(cb, alias.c_str()) != nullptr) {
+    raise(cb, e4alias, "Alias already open:", alias.c_str());
+    return nullptr;
+  }
+  DATA4* d = openPath(cb, resolvePath(path), alias, false, cb->accessMode, cb->readOnly != 0);
+  if (d == nullptr) return nullptr;
+  if (cb->autoOpen && (d->impl->header.flags & kFlagProductionIndex)) {
+    if (indexOpenProduction(d) < 0) {
+      d4close(d);
+      return nullptr;
+    }
+  }
+  return d;
+}
+
+DATA4* d4openClone(DATA4* base) {
+  if (base == nullptr || pending(base->codeBase)) return nullptr;
+  Data4Impl& b = *base->impl;
+  DATA4* d = openPath(base->codeBase, b.path, b.alias, true, b.accessMode, b.readOnly);
+  if (d == nullptr) return nullptr;
+  d->impl->indexes = b.indexes;
+  return d;
+}
+
+DATA4* d4create(CODE4* cb, const char* name, const FIELD4INFO* info, const TAG4INFO* tags) {
+  if (pending(cb)) return nullptr;
+  if (name == nullptr || info == nullptr) {
+    raise(cb, e4parm, "Bad table definition");
+    return nullptr;
+  }
+  std::string path = normalizeSeparators(name);
+  if (!hasExtension(path)) path += ".DBF";
+  path = resolvePath(path);
+  std::vector<FieldDesc> fields;
+  for (const FIELD4INFO* fi = info; fi->name != nullptr; ++fi) {
+    FieldDesc f;
+    f.name = fi->name;
+    f.type = static_cast<char>(fi->type);
+    if (fi->len > 255 || fi->dec > 255) {
+      raise(cb, e4create, "Field too wide:", fi->name);
+      return nullptr;
+    }
+    f.len = static_cast<uint8_t>(fi->len);
+    f.dec = static_cast<uint8_t>(fi->dec);
+    fields.push_back(std::move(f));
+  }
+  TableHeader h;
+  if (buildHeader(0x30, std::move(fields), &h) < 0) {
+    raise(cb, e4create, "Bad field list:", path.c_str());
+    return nullptr;
+  }
+  std::string alias = baseAlias(path);
+  if (DATA4* open = code4data(cb, alias.c_str()); open != nullptr && open->impl->path == path) {
+    raise(cb, e4create, "Table is open:", path.c_str());
+    return nullptr;
+  }
+  {
+    File f;
+    if (f.create(path, cb->safety != 0) != 0) {
+      raise(cb, e4create, "File Name:", path.c_str());
+      return nullptr;
+    }
+    std::vector<uint8_t> bytes = writeHeader(h);
+    bytes.push_back(0x1A);
+    if (!f.writeAt(0, bytes.data(), bytes.size())) {
+      raise(cb, e4create, "Write failed:", path.c_str());
+      return nullptr;
+    }
+  }
+  if (h.hasMemoFields()) {
+    std::unique_ptr<MemoFile> memo;
+    int rc = MemoFile::create(memoPath(path), cb->memoBlockSize > 0 ? cb->memoBlockSize : 64,
+                              cb->safety != 0, &memo);
+    if (rc < 0) {
+      raise(cb, e4create, "Memo file:", memoPath(path).c_str());
+      return nullptr;
+    }
+  }
+  int saveAuto = cb->autoOpen;
+  cb->autoOpen = 0;
+  DATA4* d = d4open(cb, path.c_str());
+  cb->autoOpen = saveAuto;
+  if (d == nullptr) return nullptr;
+  if (tags != nullptr && tags->name != nullptr) {
+    if (indexCreate(d, nullptr, tags) < 0) {
+      d4close(d);
+      return nullptr;
+    }
+  }
+  return d;
+}
+
+int d4close(DATA4* d) {
+  if (d == nullptr) return -1;
+  CODE4* cb = d->codeBase;
+  if (pending(cb)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  int result = d4flush(d);
+  d4unlock(d);
+  indexClose(d);
+  u4free(d->pFilter);
+  if (d->pRelate) relate4free(d->pRelate, 0);
+  u4free(d->pFld);
+  u4free(d->pTag);
+  d->pFilter = nullptr;
+  d->pRelate = nullptr;
+  d->pFld = nullptr;
+  d->pTag = nullptr;
+  auto& tables = cb->state->tables;
+  tables.erase(std::remove(tables.begin(), tables.end(), d), tables.end());
+  (void)t;
+  freeHandle(d);
+  return result < 0 ? result : 0;
+}
+
+const char* d4alias(DATA4* d) { return d ? d->impl->alias.c_str() : ""; }
+
+int d4aliasSet(DATA4* d, const char* alias) {
+  if (d == nullptr || alias == nullptr) return -1;
+  std::string a(alias);
+  if (a.size() > 32) a.resize(32);
+  for (char& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  d->impl->alias = a;
+  return 0;
+}
+
+const char* d4fileName(DATA4* d) { return d ? d->impl->path.c_str() : ""; }
+
+int d4numFields(DATA4* d) { return d ? d->impl->visibleFields : 0; }
+
+FIELD4* d4field(DATA4* d, const char* name) {
+  if (d == nullptr || pending(d->codeBase)) return nullptr;
+  if (name != nullptr) {
+    for (auto& f : d->impl->fields)
+      if (strcasecmp(f->desc.name.c_str(), name) == 0) return f.get();
+  }
+  raise(d->codeBase, e4fieldName, "Field Name:", name ? name : "");
+  return nullptr;
+}
+
+FIELD4* d4fieldJ(DATA4* d, int j) {
+  if (d == nullptr || j < 1 || j > d->impl->visibleFields) return nullptr;
+  return d->impl->fields[static_cast<size_t>(j - 1)].get();
+}
+
+char* d4record(DATA4* d) { return d ? d->impl->record.data() : nullptr; }
+long d4recWidth(DATA4* d) { return d ? d->impl->header.recordLen : 0; }
+long d4recNo(DATA4* d) { return d ? d->impl->recNo : -1; }
+
+long d4recCount(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  return currentCount(*d->impl);
+}
+
+int d4recCountSet(DATA4* d, long count) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  if (count < 0) return raise(d->codeBase, e4parm, "Bad record count");
+  Data4Impl& t = *d->impl;
+  t.lastCount = count;
+  t.cacheCount = 0;
+  return writeCount(t);
+}
+
+int d4changed(DATA4* d, int flag) {
+  if (d == nullptr) return -1;
+  int old = d->impl->changed ? 1 : 0;
+  if (flag >= 0) d->impl->changed = flag != 0;
+  return old;
+}
+
+int d4go(DATA4* d, long rec) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  if (rec == 0) {
+    // Asked for no record: a blank buffer, nothing reported.
+    t.record = t.blank;
+    dropPendingMemos(t);
+    t.changed = false;
+    return r4entry;
+  }
+  int rc = positionOn(t, rec);
+  if (rc == r4entry && d->codeBase->errGo) {
+    // Reported, but not left pending: a missing record is the caller's to handle.
+    int saved = error4set(d->codeBase, 0);
+    raise(d->codeBase, e4read, "Record number:", t.path.c_str(), rec);
+    error4set(d->codeBase, saved);
+  }
+  return rc;
+}
+
+int d4goEof(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  positionEof(*d->impl, currentCount(*d->impl));
+  return r4eof;
+}
+
+int d4top(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  if (d->impl->selectedTag) return indexTop(d);
+  Data4Impl& t = *d->impl;
+  long count = currentCount(t);
+  if (count == 0) {
+    positionEof(t, 0);
+    t.bof = true;
+    return r4eof;
+  }
+  return positionOn(t, 1);
+}
+
+int d4bottom(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  if (d->impl->selectedTag) return indexBottom(d);
+  Data4Impl& t = *d->impl;
+  long count = currentCount(t);
+  if (count == 0) {
+    positionEof(t, 0);
+    t.bof = true;
+    return r4eof;
+  }
+  return positionOn(t, count);
+}
+
+int d4skip(DATA4* d, long n) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  if (d->impl->selectedTag) return indexSkip(d, n);
+  Data4Impl& t = *d->impl;
+  long count = currentCount(t);
+  long from = t.recNo < 0 ? 0 : t.recNo;
+  if (t.eof) from = count + 1;
+  long target = from + n;
+  if (target > count) {
+    positionEof(t, count);
+    return r4eof;
+  }
+  if (target < 1) {
+    if (count == 0) {
+      positionEof(t, 0);
+      t.bof = true;
+      return r4eof;
+    }
+    int rc = positionOn(t, 1);
+    if (rc != 0) return rc;
+    t.bof = true;
+    return r4bof;
+  }
+  return positionOn(t, target);
+}
+
+int d4eof(DATA4* d) { return d && d->impl->eof ? 1 : 0; }
+int d4bof(DATA4* d) { return d && d->impl->bof ? 1 : 0; }
+int d4eofSet(DATA4* d, int flag) {
+  if (d == nullptr) return -1;
+  int old = d->impl->eof;
+  d->impl->eof = flag != 0;
+  return old;
+}
+int d4bofSet(DATA4* d, int flag) {
+  if (d == nullptr) return -1;
+  int old = d->impl->bof;
+  d->impl->bof = flag != 0;
+  return old;
+}
+
+int d4blank(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  t.record = t.blank;
+  for (auto& f : t.fields) {
+    f->memoPending = false;
+  }
+  return 0;
+}
+
+int d4write(DATA4* d, long rec, int unlock) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  if (t.readOnly) return raise(d->codeBase, e4write, "Table is read-only:", t.path.c_str());
+  if (rec < 0) return raise(d->codeBase, e4parm, "Bad record number", t.path.c_str(), rec);
+  int rc = rec == 0 ? appendRecord(d) : rewriteRecord(d, rec);
+  if (unlock) d4unlock(d);
+  return rc;
+}
+
+int d4append(DATA4* d) { return d4write(d, 0, 0); }
+
+int d4appendBlank(DATA4* d) {
+  int rc = d4blank(d);
+  return rc < 0 ? rc : d4write(d, 0, 0);
+}
+
+static int markAndWrite(DATA4* d, char mark) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  if (t.recNo < 1 || t.eof) return r4entry;
+  t.record[0] = mark;
+  return d4write(d, t.recNo, 0);
+}
+
+int d4delete(DATA4* d) { return markAndWrite(d, '*'); }
+int d4recall(DATA4* d) { return markAndWrite(d, ' '); }
+int d4deleted(DATA4* d) { return d && !d->impl->record.empty() && d->impl->record[0] == '*' ? 1 : 0; }
+
+namespace {
+
+// Pack and zap rewrite the file in place: they need the table to themselves.
+int takeTable(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (t.accessMode == OPEN4DENY_RW || t.fileLocked) return 0;
+  return d4lockAll(d);
+}
+
+int compact(DATA4* d, long first, long last, bool dropDeleted) {
+  Data4Impl& t = *d->impl;
+  long count = readCount(t);
+  const size_t width = t.header.recordLen;
+  std::vector<char> rec(width);
+  long out = 0;
+  for (long r = 1; r <= count; ++r) {
+    size_t got = 0;
+    if (!t.file.readAt(recordOffset(t, r), rec.data(), width, &got) || got != width) break;
+    bool drop = dropDeleted ? rec[0] == '*' : (r >= first && r <= last);
+    if (drop) continue;
+    ++out;
+    if (out != r && !t.file.writeAt(recordOffset(t, out), rec.data(), width))
+      return raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  }
+  char eofMark = 0x1A;
+  t.file.writeAt(recordOffset(t, out + 1), &eofMark, 1);
+  t.file.truncate(recordOffset(t, out + 1) + 1);
+  t.lastCount = out;
+  t.cacheCount = 0;
+  g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+  int rc = writeCount(t);
+  if (rc < 0) return rc;
+  rc = indexRebuildAll(d);
+  if (rc < 0) return rc;
+  positionEof(t, out);
+  t.eof = false;
+  t.recNo = -1;
+  return 0;
+}
+
+}  // namespace
+
+int d4pack(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  if (d->impl->readOnly) return raise(d->codeBase, e4write, "Table is read-only:", d->impl->path.c_str());
+  int rc = takeTable(d);
+  if (rc != 0) return rc;
+  return compact(d, 0, -1, true);
+}
+
+int d4zap(DATA4* d, long first, long last) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  if (d->impl->readOnly) return raise(d->codeBase, e4write, "Table is read-only:", d->impl->path.c_str());
+  int rc = takeTable(d);
+  if (rc != 0) return rc;
+  if (first < 1) first = 1;
+  return compact(d, first, last, false);
+}
+
+int d4flush(DATA4* d) {
+  if (d == nullptr) return -1;
+  Data4Impl& t = *d->impl;
+  if (t.headerDirty) return writeCount(t);
+  return 0;
+}
+
+int d4optimize(DATA4* d, int on) {
+  if (d == nullptr) return -1;
+  d->impl->optimize = on != 0;
+  d->impl->cacheCount = 0;
+  return 0;
+}
+
+int d4optimizeWrite(DATA4* d, int on) {
+  if (d == nullptr) return -1;
+  d->impl->optimizeWrite = on != 0;
+  return d4flush(d);
+}
+
+// ---------------------------------------------------------------------------
+// Locks.
+
+int d4lock(DATA4* d, long rec) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  if (rec < 1 || rec > kMaxLockableRecord) return raise(d->codeBase, e4parm, "Bad record number", t.path.c_str(), rec);
+  if (t.accessMode == OPEN4DENY_RW || t.fileLocked || t.lockedRecords.count(rec)) return 0;
+  autoUnlock(d);
+  int rc = tryLock(t, t.file, recordLockByte(rec), 1);
+  if (rc == 0) t.lockedRecords.insert(rec);
+  return rc;
+}
+
+int d4lockAppend(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  if (t.accessMode == OPEN4DENY_RW || t.fileLocked || t.appendLocked) return 0;
+  autoUnlock(d);
+  int rc = tryLock(t, t.file, kLockAppend, 1);
+  if (rc == 0) {
+    t.appendLocked = true;
+    readCount(t);
+  }
+  return rc;
+}
+
+int d4unlockAppend(DATA4* d) {
+  if (d == nullptr) return -1;
+  Data4Impl& t = *d->impl;
+  if (!t.appendLocked) return 0;
+  d4flush(d);
+  // Inside a file lock the byte stays locked with the rest of the range.
+  if (!t.fileLocked) t.file.unlock(kLockAppend, 1);
+  t.appendLocked = false;
+  return 0;
+}
+
+int d4lockAll(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  if (t.accessMode == OPEN4DENY_RW || t.fileLocked) return 0;
+  autoUnlock(d);
+  int rc = tryLock(t, t.file, kLockFileStart, kLockFileLen);
+  if (rc == 0) {
+    t.fileLocked = true;
+    readCount(t);
+  }
+  return rc;
+}
+
+int d4lockFile(DATA4* d) { return d4lockAll(d); }
+
+int d4lockTest(DATA4* d, long rec) {
+  if (d == nullptr) return 0;
+  Data4Impl& t = *d->impl;
+  return t.accessMode == OPEN4DENY_RW || t.fileLocked || t.lockedRecords.count(rec) ? 1 : 0;
+}
+
+int d4lockTestAppend(DATA4* d) {
+  if (d == nullptr) return 0;
+  Data4Impl& t = *d->impl;
+  return t.accessMode == OPEN4DENY_RW || t.fileLocked || t.appendLocked ? 1 : 0;
+}
+
+int d4lockTestFile(DATA4* d) {
+  if (d == nullptr) return 0;
+  return d->impl->accessMode == OPEN4DENY_RW || d->impl->fileLocked ? 1 : 0;
+}
+
+int d4unlock(DATA4* d) {
+  if (d == nullptr) return -1;
+  Data4Impl& t = *d->impl;
+  int rc = d4flush(d);
+  if (t.fileLocked || t.appendLocked || !t.lockedRecords.empty())
+    t.file.unlock(kLockFileStart, kLockFileLen);
+  t.fileLocked = false;
+  t.appendLocked = false;
+  t.lockedRecords.clear();
+  return rc;
+}
