@@ -101,7 +101,11 @@ long readCount(Data4Impl& t) {
   return t.lastCount;
 }
 
-bool countIsOurs(const Data4Impl& t) { return t.accessMode == OPEN4DENY_RW || t.fileLocked || t.appendLocked; }
+// Whether nobody else can change the count: then the last one read holds.
+// A clone shares the file with its base, so it always reads the header.
+bool countIsOurs(const Data4Impl& t) {
+  return (t.accessMode == OPEN4DENY_RW && !t.isClone) || t.fileLocked || t.appendLocked;
+}
 
 long currentCount(Data4Impl& t) { return countIsOurs(t) ? t.lastCount : readCount(t); }
 
@@ -201,7 +205,6 @@ int writeCount(Data4Impl& t) {
   writeFixed(h, fixed);
   // Bytes 1..7 only: the rest of the fixed header never changes here.
   if (!t.file.writeAt(1, fixed + 1, 7)) return raise(t.cb, e4write, "Write failed:", t.path.c_str());
-  t.headerDirty = false;
   return 0;
 }
 
@@ -296,7 +299,7 @@ int appendRecord(DATA4* d) {
       t.appendLocked = false;
     }
   };
-  long count = t.accessMode == OPEN4DENY_RW ? t.lastCount : readCount(t);
+  long count = countIsOurs(t) && !took ? t.lastCount : readCount(t);
   long rec = count + 1;
   int rc = storeMemos(t, 0);
   if (rc < 0) {
@@ -318,15 +321,11 @@ int appendRecord(DATA4* d) {
   }
   t.lastCount = rec;
   t.header.count = static_cast<uint32_t>(rec);
-  t.headerDirty = true;
-  // Others learn of the record through the header: write it at once unless
-  // nobody else can be reading.
-  if (t.accessMode != OPEN4DENY_RW || !t.cb->optimizeWrite) {
-    rc = writeCount(t);
-    if (rc < 0) {
-      release();
-      return rc;
-    }
+  // Others (clones too) learn of the record through the header.
+  rc = writeCount(t);
+  if (rc < 0) {
+    release();
+    return rc;
   }
   t.recNo = rec;
   t.eof = t.bof = false;
@@ -791,8 +790,7 @@ int d4zap(DATA4* d, long first, long last) {
 
 int d4flush(DATA4* d) {
   if (d == nullptr) return -1;
-  Data4Impl& t = *d->impl;
-  if (t.headerDirty) return writeCount(t);
+  (void)d;  // records and counts are written through at once
   return 0;
 }
 

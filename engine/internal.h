@@ -66,7 +66,6 @@ struct Data4Impl {
   std::vector<char> cache;
   std::vector<char> writeBuf;
   long lastCount = 0;        // header count as last read or written
-  bool headerDirty = false;  // count written to the file later (exclusive use)
   // Index layer: open indexes and the selected tag.
   std::shared_ptr<xb::TableIndexes> indexes;
   TAG4* selectedTag = nullptr;
