@@ -16,6 +16,8 @@ void date4today(char* date);                // eight characters, no NUL
 void date4timeNow(char* time);              // "HH:MM:SS", no NUL
 // For every letter of toPicture, the k-th occurrence of that letter takes the
 // character of the k-th occurrence of the same letter in fromPicture's layout.
+// Writes strlen(toPicture) characters, no NUL; characters that are no letter
+// of fromPicture are copied, occurrences the layout lacks become blanks.
 void c4encode(char* to, const char* from, const char* toPicture, const char* fromPicture);
 
 void SetBuddhistEra(int on);

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-dbf python3-dbfread libdbd-xbase-perl
+  python3 python3-dbf python3-dbfread libdbd-xbase-perl locales
 )
 
 missing=()

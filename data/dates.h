@@ -1,0 +1,34 @@
+// The program's own date texts: pictures with Thai and English day and month
+// names, the long date, the Buddhist year and the bounds of a month. Dates
+// are the engine's CCYYMMDD texts; Thai texts are code page 874 bytes.
+#pragma once
+
+// Name tables, January and Sunday first.
+extern const char* const kThaiMonthNames[12];
+extern const char* const kThaiMonthAbbrevs[12];
+extern const char* const kEnglishMonthNames[12];
+extern const char* const kThaiDayNames[7];
+extern const char* const kThaiDayAbbrevs[7];
+extern const char* const kEnglishDayNames[7];
+
+// Formats by a picture of D, M and Y (any case) or the Thai picture letters:
+// one or two letters give a number, three an abbreviation, four or more the
+// full name; a year run gives the year in that many characters. A blank date
+// gives "". out holds at least 40 bytes.
+void FormatDate(const char* date, char* out, const char* picture);
+
+// "5 March 2024", or with the Buddhist era the Thai month name and year
+// joined by no-break spaces. A date starting with a blank gives the static
+// text " " and leaves out untouched.
+const char* FormatLongDate(const char* date, char* out);
+
+// Names of the month in characters 5-6 of date; "" for a month outside 1..12.
+const char* GetThaiMonthName(const char* date);
+const char* GetThaiMonthAbbrev(const char* date);
+
+// The year of date (first four characters) in the Buddhist era.
+int GetBuddhistYear(const char* date);
+
+// First and last day of the month "CCYYMM" as CCYYMMDD texts with a NUL
+// (nine bytes each); nothing is written for a month outside 1..12.
+void GetMonthBounds(const char* yyyymm, char* first, char* last);
