@@ -126,12 +126,20 @@ int readRecordInto(Data4Impl& t, long rec, char* dst) {
   const size_t width = t.header.recordLen;
   if (ownsTable(t)) {
     uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
-    static thread_local uint64_t unused = 0;
-    (void)unused;
     if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount &&
         t.cacheGeneration == gen) {
       std::memcpy(dst, t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * width, width);
+      t.lastRead = rec;
       return 0;
+    }
+    // Read ahead only when the walk goes on from where it was: a random go
+    // would pay for 64 KB to use one record.
+    bool sequential = rec == t.lastRead + 1 || rec == t.cacheFirst + t.cacheCount;
+    t.lastRead = rec;
+    if (!sequential) {
+      size_t got = 0;
+      t.file.readAt(recordOffset(t, rec), dst, width, &got);
+      return got == width ? 0 : r4entry;
     }
     long n = std::max<long>(1, static_cast<long>(kReadAhead / width));
     n = std::min(n, count - rec + 1);

@@ -149,6 +149,7 @@ int f4true(FIELD4* f) {
 
 char* f4memoStr(FIELD4* f) {
   if (f == nullptr) return nullptr;
+  if (!isMemo(f)) return f4str(f);
   if (f->memoPending) {
     f->text = f->memoValue;
     return f->text.data();

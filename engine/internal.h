@@ -63,6 +63,7 @@ struct Data4Impl {
   long cacheFirst = 0;  // record number of cache[0]
   long cacheCount = 0;
   uint64_t cacheGeneration = 0;
+  long lastRead = -1;
   std::vector<char> cache;
   std::vector<char> writeBuf;
   long lastCount = 0;        // header count as last read or written
