@@ -17,7 +17,7 @@ double expr4double(EXPR4* e);
 char* expr4str(EXPR4* e);   // C raw, n as text, D as CCYYMMDD, L "T"/"F"
 int expr4true(EXPR4* e);    // logical result, 0 or 1 (negative on error)
 int expr4type(EXPR4* e);    // 'C', 'n', 'D', 'L'
-int expr4len(EXPR4* e);     // static length
+int expr4len(EXPR4* e);     // static length; numbers: the width of expr4str's text
 const char* expr4source(EXPR4* e);
 DATA4* expr4data(EXPR4* e);
 // Index key of the current record: character keys padded/cut to expr4len,
