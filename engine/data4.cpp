@@ -89,6 +89,8 @@ int readHeader(Data4Impl& t) {
   return 0;
 }
 
+}  // namespace
+
 // Re-reads the record count from the header on disk.
 long readCount(Data4Impl& t) {
   uint8_t b[4];
@@ -159,6 +161,7 @@ int readRecordInto(Data4Impl& t, long rec, char* dst) {
 }
 
 int positionOn(Data4Impl& t, long rec) {
+  ++t.moveSerial;
   int rc = readRecordInto(t, rec, t.record.data());
   dropPendingMemos(t);
   t.changed = false;
@@ -172,12 +175,15 @@ int positionOn(Data4Impl& t, long rec) {
 }
 
 void positionEof(Data4Impl& t, long count) {
+  ++t.moveSerial;
   t.record = t.blank;
   dropPendingMemos(t);
   t.changed = false;
   t.recNo = count + 1;
   t.eof = true;
 }
+
+namespace {
 
 // One lock call: the number of tries the engine allows, the delay between.
 int tryLock(Data4Impl& t, const File& f, uint64_t start, uint64_t len) {
@@ -285,6 +291,7 @@ int storeMemos(Data4Impl& t, long rec) {
 }
 
 void noteWrite(Data4Impl& t, long rec) {
+  ++t.moveSerial;  // a tag place taken before may no longer hold the record's key
   g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
   if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount)
     std::memcpy(t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * t.header.recordLen,
@@ -455,7 +462,7 @@ DATA4* d4openClone(DATA4* base) {
   Data4Impl& b = *base->impl;
   DATA4* d = openPath(base->codeBase, b.path, b.alias, true, b.accessMode, b.readOnly);
   if (d == nullptr) return nullptr;
-  d->impl->indexes = b.indexes;
+  indexShare(base, d);
   return d;
 }
 
@@ -737,14 +744,22 @@ int d4delete(DATA4* d) { return markAndWrite(d, '*'); }
 int d4recall(DATA4* d) { return markAndWrite(d, ' '); }
 int d4deleted(DATA4* d) { return d && !d->impl->record.empty() && d->impl->record[0] == '*' ? 1 : 0; }
 
-namespace {
-
-// Pack and zap rewrite the file in place: they need the table to themselves.
-int takeTable(DATA4* d) {
+// Pack, zap and index builds rewrite files in place: they need the table
+// to themselves.
+int xb::takeTable(DATA4* d, bool* took) {
   Data4Impl& t = *d->impl;
+  *took = false;
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked) return 0;
-  return d4lockAll(d);
+  int rc = d4lockAll(d);
+  *took = rc == 0;
+  return rc;
 }
+
+void xb::releaseTable(DATA4* d, bool took) {
+  if (took) d4unlock(d);
+}
+
+namespace {
 
 int compact(DATA4* d, long first, long last, bool dropDeleted) {
   Data4Impl& t = *d->impl;
@@ -782,18 +797,24 @@ int compact(DATA4* d, long first, long last, bool dropDeleted) {
 int d4pack(DATA4* d) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   if (d->impl->readOnly) return raise(d->codeBase, e4write, "Table is read-only:", d->impl->path.c_str());
-  int rc = takeTable(d);
+  bool took = false;
+  int rc = takeTable(d, &took);
   if (rc != 0) return rc;
-  return compact(d, 0, -1, true);
+  rc = compact(d, 0, -1, true);
+  releaseTable(d, took);
+  return rc;
 }
 
 int d4zap(DATA4* d, long first, long last) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   if (d->impl->readOnly) return raise(d->codeBase, e4write, "Table is read-only:", d->impl->path.c_str());
-  int rc = takeTable(d);
+  bool took = false;
+  int rc = takeTable(d, &took);
   if (rc != 0) return rc;
   if (first < 1) first = 1;
-  return compact(d, first, last, false);
+  rc = compact(d, first, last, false);
+  releaseTable(d, took);
+  return rc;
 }
 
 int d4flush(DATA4* d) {

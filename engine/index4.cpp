@@ -1,24 +1,841 @@
-// Index upkeep of table handles. A table without open indexes has nothing
-// to keep; compound indexes plug in here.
+// Indexes of table handles: opening and building compound index files,
+// choosing tags, moving and seeking in tag order, and keeping every open tag
+// right when records are written.
 #include "engine/index4.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/expr4internal.h"
 #include "engine/internal.h"
+
+struct INDEX4 {
+  std::string path;
+  xb::cdx::CdxFile file;
+  std::vector<std::unique_ptr<TAG4>> tags;
+  xb::TableIndexes* owner = nullptr;
+};
+
+struct TAG4 {
+  INDEX4* index = nullptr;
+  xb::cdx::Tag* tag = nullptr;
+  std::string name;
+  std::string keySource;
+  std::string forSource;
+  int type = 'C';  // of the key expression: 'C', 'n', 'D', 'L'
+  int keyLen = 0;
+  int unique = 0;
+  bool descending = false;
+  EXPR4* expr = nullptr;  // parsed against the handle that opened the index
+  xb::cdx::Cursor scratch;  // for tfile4seek
+};
 
 namespace xb {
 
-int indexOpenProduction(DATA4*) { return 0; }
+// The open indexes of one table file, shared by a handle and its clones.
+struct TableIndexes {
+  std::vector<std::unique_ptr<INDEX4>> list;
+  std::vector<DATA4*> handles;  // every handle using them; the first evaluates
+};
 
-int indexCreate(DATA4* d, const char*, const TAG4INFO*) {
-  return raise(d->codeBase, e4index, "Indexes are not available:", d->impl->path.c_str());
+namespace {
+
+void* g_progressWindow = nullptr;
+ReindexProgressSink g_progressSink = nullptr;
+
+void notify(unsigned message, intptr_t data) {
+  if (g_progressWindow != nullptr && g_progressSink != nullptr) g_progressSink(g_progressWindow, message, data);
 }
 
-void indexClose(DATA4* d) { d->impl->indexes.reset(); }
-int indexCheckAdd(DATA4*, long) { return 0; }
-int indexAdd(DATA4*, long) { return 0; }
-int indexUpdate(DATA4*, long) { return 0; }
-int indexRebuildAll(DATA4*) { return 0; }
-int indexTop(DATA4* d) { return raise(d->codeBase, e4index, "No index", d->impl->path.c_str()); }
-int indexBottom(DATA4* d) { return indexTop(d); }
-int indexSkip(DATA4* d, long) { return indexTop(d); }
+cdx::KeyKind kindOf(int type) { return type == 'n' || type == 'D' ? cdx::KeyKind::Binary : cdx::KeyKind::Character; }
+
+TableIndexes& indexesOf(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) {
+    t.indexes = std::make_shared<TableIndexes>();
+    t.indexes->handles.push_back(d);
+  }
+  return *t.indexes;
+}
+
+// Parses a tag's expressions against a handle, quietly: a failure is
+// reported once, as a damaged index.
+int parseTagExprs(DATA4* d, TAG4* tag, HandleTag& ht) {
+  CODE4* cb = d->codeBase;
+  int saved = cb->errExpr;
+  cb->errExpr = 0;
+  ht.key = expr4parse(d, tag->keySource.c_str());
+  if (ht.key && !tag->forSource.empty()) ht.filter = expr4parse(d, tag->forSource.c_str());
+  cb->errExpr = saved;
+  if (ht.key == nullptr || (!tag->forSource.empty() && ht.filter == nullptr) ||
+      (ht.filter && expr4type(ht.filter) != 'L')) {
+    error4set(cb, 0);
+    return raise(cb, e4index, "Tag expression does not fit the table:", tag->name.c_str());
+  }
+  return 0;
+}
+
+HandleTag* handleTag(DATA4* d, TAG4* tag) {
+  Data4Impl& t = *d->impl;
+  auto it = t.tagState.find(tag);
+  if (it != t.tagState.end()) return &it->second;
+  HandleTag& ht = t.tagState[tag];
+  if (parseTagExprs(d, tag, ht) < 0) {
+    expr4free(ht.key);
+    expr4free(ht.filter);
+    t.tagState.erase(tag);
+    return nullptr;
+  }
+  return &ht;
+}
+
+// The current buffer's key for the tag; inTag tells whether its filter
+// keeps the record.
+int evalKey(DATA4* d, TAG4* tag, std::string* key, bool* inTag) {
+  HandleTag* ht = handleTag(d, tag);
+  if (ht == nullptr) return e4index;
+  if (ht->filter) {
+    int r = expr4true(ht->filter);
+    if (r < 0) return r;
+    *inTag = r != 0;
+  } else {
+    *inTag = true;
+  }
+  char* p = nullptr;
+  int len = expr4key(ht->key, &p);
+  if (len < 0) return len;
+  key->assign(p, static_cast<size_t>(len));
+  return 0;
+}
+
+template <typename Fn>
+int forEachTag(DATA4* d, Fn fn) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return 0;
+  for (auto& index : t.indexes->list)
+    for (auto& tag : index->tags) {
+      int rc = fn(index.get(), tag.get());
+      if (rc != 0) return rc;
+    }
+  return 0;
+}
+
+// Walks the table's records in bulk for one tag, with progress.
+int collectKeys(DATA4* d, TAG4* tag, cdx::KeyList* keys) {
+  Data4Impl& t = *d->impl;
+  long count = readCount(t);
+  const size_t width = t.header.recordLen;
+  std::vector<char> saved = t.record;
+  std::vector<char> chunk;
+  const long perChunk = std::max<long>(1, static_cast<long>((256 * 1024) / width));
+  keys->reserve(static_cast<size_t>(count));
+  notify(2048, reinterpret_cast<intptr_t>(tag->name.c_str()));
+  std::string key;
+  int rc = 0;
+  for (long first = 1; first <= count && rc == 0; first += perChunk) {
+    long n = std::min(perChunk, count - first + 1);
+    chunk.resize(static_cast<size_t>(n) * width);
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, first), chunk.data(), chunk.size(), &got);
+    n = static_cast<long>(got / width);
+    if (n == 0) break;  // the file ends before the header says
+    for (long i = 0; i < n; ++i) {
+      long rec = first + i;
+      std::memcpy(t.record.data(), chunk.data() + static_cast<size_t>(i) * width, width);
+      bool inTag = true;
+      rc = evalKey(d, tag, &key, &inTag);
+      if (rc != 0) break;
+      if (inTag) keys->add(key, static_cast<uint32_t>(rec));
+      if ((rec & 0xFF) == 0) notify(2049, rec);
+    }
+  }
+  t.record = saved;
+  notify(2050, count + 1);
+  return rc;
+}
+
+int lockIndex(Data4Impl& t, INDEX4* index) {
+  int rc = index->file.lock(t.cb->lockAttempts < 0 ? -1 : std::max(t.cb->lockAttempts, 1) * 100, 10);
+  if (rc == r4locked) return raise(t.cb, e4lock, "Index is locked by another user:", index->path.c_str());
+  if (rc < 0) return raise(t.cb, rc, "Index lock failed:", index->path.c_str());
+  return 0;
+}
+
+int indexError(DATA4* d, int rc, INDEX4* index) {
+  if (rc >= 0) return rc;
+  return raise(d->codeBase, rc, "Index file:", index ? index->path.c_str() : d->impl->path.c_str());
+}
+
+std::string indexPath(DATA4* d, const char* name) {
+  std::string path;
+  if (name == nullptr || *name == 0) {
+    path = d->impl->path;
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+    bool lower = !path.empty() && std::islower(static_cast<unsigned char>(d->impl->path.back()));
+    path += lower ? ".cdx" : ".CDX";
+  } else {
+    path = normalizeSeparators(name);
+    if (!hasExtension(path)) path += ".CDX";
+  }
+  return resolvePath(path);
+}
+
+bool isProductionPath(DATA4* d, const std::string& path) { return baseAlias(path) == baseAlias(d->impl->path) &&
+                                                                  hasExtension(path) &&
+                                                                  strcasecmp(path.c_str() + path.rfind('.'), ".CDX") == 0; }
+
+// Makes the index's tags known to the engine; the index is already open.
+int adoptTags(DATA4* d, INDEX4* index, const std::vector<int>* uniqueCodes) {
+  size_t i = 0;
+  for (cdx::Tag* ctag : index->file.tags()) {
+    auto tag = std::make_unique<TAG4>();
+    tag->index = index;
+    tag->tag = ctag;
+    tag->name = ctag->name();
+    tag->keySource = ctag->spec().keyExpr;
+    tag->forSource = ctag->spec().forExpr;
+    tag->descending = ctag->spec().descending;
+    int unique = ctag->spec().unique;
+    if (uniqueCodes && i < uniqueCodes->size()) unique = (*uniqueCodes)[i];
+    else if (unique != 0) unique = d->codeBase->errDefaultUnique == r4unique ? r4unique : r4uniqueContinue;
+    tag->unique = unique;
+    ctag->setUniqueCode(unique);
+    HandleTag ht;
+    int rc = parseTagExprs(d, tag.get(), ht);
+    if (rc < 0) return rc;
+    tag->type = expr4type(ht.key);
+    tag->keyLen = expr4keyLen(ht.key);
+    ctag->setKeyKind(kindOf(tag->type));
+    tag->expr = ht.key;
+    ht.key = expr4parse(d, tag->keySource.c_str());  // the handle keeps its own copy
+    d->impl->tagState[tag.get()] = std::move(ht);
+    index->tags.push_back(std::move(tag));
+    ++i;
+  }
+  return 0;
+}
+
+void setProductionFlag(DATA4* d, bool on) {
+  Data4Impl& t = *d->impl;
+  uint8_t flags = t.header.flags;
+  flags = on ? (flags | kFlagProductionIndex) : (flags & ~kFlagProductionIndex);
+  if (flags == t.header.flags) return;
+  t.header.flags = flags;
+  t.file.writeAt(28, &flags, 1);
+}
+
+TAG4* selectedOrDefault(DATA4* d) {
+  TAG4* tag = d->impl->selectedTag;
+  return tag ? tag : d4tagDefault(d);
+}
+
+// Puts the handle on the cursor's record, or at eof.
+int positionFromCursor(DATA4* d, HandleTag& ht, int rc) {
+  Data4Impl& t = *d->impl;
+  if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
+  if (rc == r4eof || !ht.cursor.onEntry()) {
+    positionEof(t, currentCount(t));
+    ht.serial = t.moveSerial;
+    return r4eof;
+  }
+  int prc = positionOn(t, static_cast<long>(ht.cursor.recno()));
+  ht.serial = t.moveSerial;
+  return prc != 0 ? prc : rc;
+}
+
+// Encodes a seek text as the tag's keys are: characters as they are (cut to
+// the key length), numbers and "CCYYMMDD" dates as ordered doubles.
+std::string seekKey(TAG4* tag, const char* key, int len) {
+  if (len < 0) len = 0;
+  switch (tag->type) {
+    case 'n': {
+      char out[8];
+      expr::encodeNumber(parseNumber(key, static_cast<size_t>(len)), out);
+      return std::string(out, 8);
+    }
+    case 'D': {
+      char date[9] = "        ";
+      std::memcpy(date, key, static_cast<size_t>(std::min(len, 8)));
+      long day = date4long(date);
+      char out[8];
+      expr::encodeNumber(day > 0 ? static_cast<double>(day) : 0.0, out);
+      return std::string(out, 8);
+    }
+    default:
+      return std::string(key, static_cast<size_t>(std::min(len, tag->keyLen)));
+  }
+}
+
+int seekEncoded(DATA4* d, TAG4* tag, const std::string& key) {
+  HandleTag* ht = handleTag(d, tag);
+  if (ht == nullptr) return e4index;
+  int rc = tag->tag->seek(key, ht->cursor);
+  return positionFromCursor(d, *ht, rc);
+}
+
+// Places the handle's cursor on the current record's entry, or where it
+// would be: 0 on it, r4after on the next entry, r4eof after the last.
+int syncCursor(DATA4* d, TAG4* tag, HandleTag& ht) {
+  Data4Impl& t = *d->impl;
+  if (ht.serial == t.moveSerial && ht.cursor.onEntry() &&
+      static_cast<long>(ht.cursor.recno()) == t.recNo)
+    return 0;
+  std::string key;
+  bool inTag = true;
+  int rc = evalKey(d, tag, &key, &inTag);
+  if (rc != 0) return rc;
+  rc = tag->tag->find(key, static_cast<uint32_t>(t.recNo), ht.cursor);
+  if (rc == 0 && !inTag) rc = r4after;
+  return rc;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Seam with the table layer.
+
+int indexOpenProduction(DATA4* d) { return i4open(d, nullptr) ? 0 : error4code(d->codeBase); }
+
+int indexCreate(DATA4* d, const char* name, const TAG4INFO* tags) {
+  return i4create(d, name, tags) ? 0 : error4code(d->codeBase);
+}
+
+void indexClose(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  for (auto& [tag, ht] : t.tagState) {
+    expr4free(ht.key);
+    expr4free(ht.filter);
+  }
+  t.tagState.clear();
+  t.selectedTag = nullptr;
+  if (!t.indexes) return;
+  auto& handles = t.indexes->handles;
+  handles.erase(std::remove(handles.begin(), handles.end(), d), handles.end());
+  if (handles.empty()) {
+    for (auto& index : t.indexes->list)
+      for (auto& tag : index->tags) expr4free(tag->expr);
+    t.indexes->list.clear();
+  } else {
+    // The tags' own expressions were bound to this handle: rebind them.
+    for (auto& index : t.indexes->list)
+      for (auto& tag : index->tags) {
+        if (tag->expr && expr4data(tag->expr) == d) {
+          expr4free(tag->expr);
+          tag->expr = expr4parse(handles.front(), tag->keySource.c_str());
+        }
+      }
+  }
+  t.indexes.reset();
+}
+
+void indexShare(DATA4* base, DATA4* clone) {
+  if (!base->impl->indexes) return;
+  clone->impl->indexes = base->impl->indexes;
+  clone->impl->indexes->handles.push_back(clone);
+}
+
+int indexCheckAdd(DATA4* d, long rec) {
+  return forEachTag(d, [&](INDEX4*, TAG4* tag) {
+    if (tag->unique != r4unique) return 0;
+    std::string key;
+    bool inTag = true;
+    int rc = evalKey(d, tag, &key, &inTag);
+    if (rc != 0 || !inTag) return rc;
+    rc = tag->tag->seek(key, tag->scratch);
+    if (rc < 0) return indexError(d, rc, tag->index);
+    return rc == 0 && static_cast<long>(tag->scratch.recno()) != rec ? r4unique : 0;
+  });
+}
+
+int indexAdd(DATA4* d, long rec) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return 0;
+  for (auto& index : t.indexes->list) {
+    int rc = lockIndex(t, index.get());
+    if (rc != 0) return rc;
+    for (auto& tag : index->tags) {
+      std::string key;
+      bool inTag = true;
+      rc = evalKey(d, tag.get(), &key, &inTag);
+      if (rc == 0 && inTag) {
+        rc = tag->tag->insert(key, static_cast<uint32_t>(rec));
+        if (rc == r4uniqueContinue) rc = 0;
+      }
+      if (rc != 0) break;
+    }
+    int urc = index->file.unlock();
+    if (rc < 0 || urc < 0) return indexError(d, rc < 0 ? rc : urc, index.get());
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+int indexUpdate(DATA4* d, long rec) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes || t.indexes->list.empty()) return 0;
+  struct Change {
+    TAG4* tag;
+    std::string oldKey, newKey;
+    bool oldIn, newIn;
+  };
+  std::vector<Change> changes;
+  std::vector<char> disk(t.header.recordLen);
+  if (readRecordInto(t, rec, disk.data()) != 0) std::fill(disk.begin(), disk.end(), ' ');
+  int rc = forEachTag(d, [&](INDEX4*, TAG4* tag) {
+    Change c{tag, {}, {}, false, false};
+    int r = evalKey(d, tag, &c.newKey, &c.newIn);
+    if (r != 0) return r;
+    std::swap(t.record, disk);
+    r = evalKey(d, tag, &c.oldKey, &c.oldIn);
+    std::swap(t.record, disk);
+    if (r != 0) return r;
+    if (c.oldIn != c.newIn || c.oldKey != c.newKey) changes.push_back(std::move(c));
+    return 0;
+  });
+  if (rc != 0) return rc;
+  for (Change& c : changes) {
+    if (!c.newIn || c.tag->unique != r4unique) continue;
+    int r = c.tag->tag->seek(c.newKey, c.tag->scratch);
+    if (r < 0) return indexError(d, r, c.tag->index);
+    if (r == 0 && static_cast<long>(c.tag->scratch.recno()) != rec) return r4unique;
+  }
+  for (auto& index : t.indexes->list) {
+    bool any = std::any_of(changes.begin(), changes.end(), [&](const Change& c) { return c.tag->index == index.get(); });
+    if (!any) continue;
+    rc = lockIndex(t, index.get());
+    if (rc != 0) return rc;
+    for (Change& c : changes) {
+      if (c.tag->index != index.get()) continue;
+      if (c.oldIn) {
+        rc = c.tag->tag->remove(c.oldKey, static_cast<uint32_t>(rec));
+        if (rc == r4entry) rc = 0;  // it was not there: nothing to take out
+      }
+      if (rc == 0 && c.newIn) {
+        rc = c.tag->tag->insert(c.newKey, static_cast<uint32_t>(rec));
+        if (rc == r4uniqueContinue) rc = 0;
+      }
+      if (rc != 0) break;
+    }
+    int urc = index->file.unlock();
+    if (rc < 0 || urc < 0) return indexError(d, rc < 0 ? rc : urc, index.get());
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+int indexRebuildAll(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return 0;
+  for (auto& index : t.indexes->list) {
+    int rc = i4reindex(index.get());
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+int indexTop(DATA4* d) {
+  TAG4* tag = d->impl->selectedTag;
+  HandleTag* ht = handleTag(d, tag);
+  if (ht == nullptr) return e4index;
+  int rc = tag->tag->first(ht->cursor);
+  int prc = positionFromCursor(d, *ht, rc);
+  if (rc == r4eof) d->impl->bof = true;
+  return prc;
+}
+
+int indexBottom(DATA4* d) {
+  TAG4* tag = d->impl->selectedTag;
+  HandleTag* ht = handleTag(d, tag);
+  if (ht == nullptr) return e4index;
+  int rc = tag->tag->last(ht->cursor);
+  int prc = positionFromCursor(d, *ht, rc);
+  if (rc == r4eof) d->impl->bof = true;
+  return prc;
+}
+
+int indexSkip(DATA4* d, long n) {
+  Data4Impl& t = *d->impl;
+  TAG4* tag = t.selectedTag;
+  HandleTag* ht = handleTag(d, tag);
+  if (ht == nullptr) return e4index;
+  cdx::Tag& ctag = *tag->tag;
+  int rc;
+  long steps = n < 0 ? -n : n;
+  if (t.eof) {
+    if (n >= 0) {
+      positionEof(t, currentCount(t));
+      return r4eof;
+    }
+    rc = ctag.last(ht->cursor);  // one step back from the end
+    --steps;
+    if (rc == r4eof) {
+      positionEof(t, currentCount(t));
+      t.bof = true;
+      return r4bof;
+    }
+  } else if (t.recNo < 1) {
+    rc = ctag.first(ht->cursor);
+    if (n > 0) --steps;
+  } else {
+    rc = syncCursor(d, tag, *ht);
+    if (rc == r4after || rc == r4eof) {
+      // The record is not in the tag: the entry after its place is one step
+      // forward, the entry before it one step back.
+      if (n > 0) {
+        --steps;
+      } else if (n < 0) {
+        rc = rc == r4eof ? ctag.last(ht->cursor) : ctag.prev(ht->cursor);
+        --steps;
+        if (rc == r4bof || rc == r4eof) {
+          int prc = ctag.first(ht->cursor);
+          positionFromCursor(d, *ht, prc);
+          t.bof = true;
+          return r4bof;
+        }
+      }
+    }
+  }
+  if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
+  if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
+  for (; steps > 0; --steps) {
+    rc = n > 0 ? ctag.next(ht->cursor) : ctag.prev(ht->cursor);
+    if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
+    if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
+    if (rc == r4bof) {
+      int prc = positionFromCursor(d, *ht, 0);
+      t.bof = true;
+      return prc != 0 ? prc : r4bof;
+    }
+  }
+  return positionFromCursor(d, *ht, 0);
+}
 
 }  // namespace xb
+
+using namespace xb;
+
+// ---------------------------------------------------------------------------
+// Opening and building.
+
+INDEX4* i4open(DATA4* d, const char* name) {
+  if (d == nullptr || pending(d->codeBase)) return nullptr;
+  std::string path = indexPath(d, name);
+  TableIndexes& all = indexesOf(d);
+  for (auto& index : all.list)
+    if (index->path == path) return index.get();
+  auto index = std::make_unique<INDEX4>();
+  index->path = path;
+  index->owner = &all;
+  int rc = index->file.open(path, d->impl->readOnly);
+  if (rc == e4open) {
+    raise(d->codeBase, e4open, "File Name:", path.c_str());
+    return nullptr;
+  }
+  if (rc < 0) {
+    raise(d->codeBase, rc == e4read ? e4index : rc, "Index file is damaged:", path.c_str());
+    return nullptr;
+  }
+  index->file.setExclusive(d->impl->accessMode == OPEN4DENY_RW);
+  rc = adoptTags(d, index.get(), nullptr);
+  if (rc < 0) return nullptr;
+  all.list.push_back(std::move(index));
+  INDEX4* result = all.list.back().get();
+  if (d->impl->selectedTag == nullptr && !result->tags.empty() && all.list.size() == 1) {
+    // Opening selects nothing: the table stays in record order until asked.
+  }
+  return result;
+}
+
+INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
+  if (d == nullptr || pending(d->codeBase)) return nullptr;
+  CODE4* cb = d->codeBase;
+  if (info == nullptr || info->name == nullptr) {
+    raise(cb, e4parm, "No tags to build");
+    return nullptr;
+  }
+  std::string path = indexPath(d, name);
+  bool production = name == nullptr || *name == 0 || isProductionPath(d, path);
+  if (cb->safety) {
+    File probe;
+    if (probe.open(path, true) == 0) {
+      raise(cb, e4create, "File exists:", path.c_str());
+      return nullptr;
+    }
+  }
+  bool took = false;
+  int lrc = takeTable(d, &took);
+  if (lrc != 0) {
+    if (lrc > 0) raise(cb, e4lock, "Table is in use:", d->impl->path.c_str());
+    return nullptr;
+  }
+  struct Release {
+    DATA4* d;
+    bool took;
+    ~Release() { releaseTable(d, took); }
+  } release{d, took};
+  TableIndexes& all = indexesOf(d);
+  // An index of that name open here is replaced.
+  for (auto it = all.list.begin(); it != all.list.end(); ++it)
+    if ((*it)->path == path) {
+      i4close(it->get());
+      break;
+    }
+  std::vector<TAG4> specs;  // scratch tags for evaluating keys
+  std::vector<cdx::KeyList> lists;
+  std::vector<cdx::TagBuild> builds;
+  std::vector<int> uniqueCodes;
+  std::vector<HandleTag> exprs;
+  int rc = 0;
+  for (const TAG4INFO* ti = info; ti->name != nullptr; ++ti) {
+    TAG4 tag;
+    tag.name = ti->name;
+    for (char& c : tag.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    tag.keySource = ti->expression ? ti->expression : "";
+    tag.forSource = ti->filter ? ti->filter : "";
+    HandleTag ht;
+    rc = parseTagExprs(d, &tag, ht);
+    if (rc < 0) break;
+    tag.type = expr4type(ht.key);
+    tag.keyLen = expr4keyLen(ht.key);
+    if (tag.keyLen < 1 || tag.keyLen > 240) {
+      expr4free(ht.key);
+      expr4free(ht.filter);
+      rc = raise(cb, e4index, "Key too long:", tag.name.c_str());
+      break;
+    }
+    uniqueCodes.push_back(ti->unique == 0 ? 0 : ti->unique == r4unique ? r4unique : r4uniqueContinue);
+    tag.unique = uniqueCodes.back();
+    tag.descending = ti->descending != 0;
+    specs.push_back(std::move(tag));
+    exprs.push_back(std::move(ht));
+  }
+  if (rc == 0) {
+    lists.reserve(specs.size());
+    for (size_t i = 0; i < specs.size() && rc == 0; ++i) {
+      TAG4& tag = specs[i];
+      lists.emplace_back(tag.keyLen, kindOf(tag.type));
+      // Evaluate through a handle-state entry for this scratch tag.
+      d->impl->tagState[&tag] = std::move(exprs[i]);
+      rc = collectKeys(d, &tag, &lists.back());
+      exprs[i] = std::move(d->impl->tagState[&tag]);
+      d->impl->tagState.erase(&tag);
+    }
+  }
+  for (HandleTag& ht : exprs) {
+    expr4free(ht.key);
+    expr4free(ht.filter);
+  }
+  if (rc != 0) {
+    if (rc > 0) raise(cb, e4index, "Index build failed:", path.c_str());
+    return nullptr;
+  }
+  for (size_t i = 0; i < specs.size(); ++i) {
+    cdx::TagBuild b;
+    b.spec.name = specs[i].name;
+    b.spec.keyExpr = specs[i].keySource;
+    b.spec.forExpr = specs[i].forSource;
+    b.spec.keyLen = specs[i].keyLen;
+    b.spec.kind = kindOf(specs[i].type);
+    b.spec.unique = specs[i].unique;
+    b.spec.descending = specs[i].descending;
+    b.keys = &lists[i];
+    builds.push_back(std::move(b));
+  }
+  auto index = std::make_unique<INDEX4>();
+  index->path = path;
+  index->owner = &all;
+  rc = index->file.create(path, builds);
+  if (rc < 0) {
+    raise(cb, rc == e4tagName ? e4tagName : e4create, "Index file:", path.c_str());
+    return nullptr;
+  }
+  index->file.setExclusive(d->impl->accessMode == OPEN4DENY_RW);
+  if (adoptTags(d, index.get(), &uniqueCodes) < 0) return nullptr;
+  if (production) setProductionFlag(d, true);
+  all.list.push_back(std::move(index));
+  return all.list.back().get();
+}
+
+int i4close(INDEX4* i) {
+  if (i == nullptr) return -1;
+  TableIndexes* all = i->owner;
+  for (DATA4* d : all->handles) {
+    Data4Impl& t = *d->impl;
+    for (auto& tag : i->tags) {
+      auto it = t.tagState.find(tag.get());
+      if (it != t.tagState.end()) {
+        expr4free(it->second.key);
+        expr4free(it->second.filter);
+        t.tagState.erase(it);
+      }
+      if (t.selectedTag == tag.get()) t.selectedTag = nullptr;
+    }
+  }
+  for (auto& tag : i->tags) expr4free(tag->expr);
+  auto& list = all->list;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == i; }), list.end());
+  return 0;
+}
+
+int i4reindex(INDEX4* i) {
+  if (i == nullptr || i->owner->handles.empty()) return -1;
+  DATA4* d = i->owner->handles.front();
+  if (pending(d->codeBase)) return e4codeBase;
+  bool took = false;
+  int rc = takeTable(d, &took);
+  if (rc != 0) return rc;
+  struct Release {
+    DATA4* d;
+    bool took;
+    ~Release() { releaseTable(d, took); }
+  } release{d, took};
+  for (auto& tag : i->tags) {
+    cdx::KeyList keys(tag->keyLen, kindOf(tag->type));
+    rc = collectKeys(d, tag.get(), &keys);
+    if (rc != 0) return rc;
+    rc = tag->tag->rebuild(keys);
+    if (rc < 0) return indexError(d, rc, i);
+  }
+  for (DATA4* h : i->owner->handles) ++h->impl->moveSerial;
+  return 0;
+}
+
+int d4reindex(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  return indexRebuildAll(d);
+}
+
+INDEX4* d4index(DATA4* d, const char* name) {
+  if (d == nullptr || !d->impl->indexes) return nullptr;
+  std::string path = indexPath(d, name);
+  for (auto& index : d->impl->indexes->list)
+    if (index->path == path || (name && baseAlias(index->path) == baseAlias(name))) return index.get();
+  return nullptr;
+}
+
+const char* i4fileName(INDEX4* i) { return i ? i->path.c_str() : ""; }
+
+// ---------------------------------------------------------------------------
+// Tags.
+
+TAG4* d4tag(DATA4* d, const char* name) {
+  if (d == nullptr || pending(d->codeBase)) return nullptr;
+  if (name != nullptr && d->impl->indexes) {
+    for (auto& index : d->impl->indexes->list)
+      for (auto& tag : index->tags)
+        if (strcasecmp(tag->name.c_str(), name) == 0) return tag.get();
+  }
+  raise(d->codeBase, e4tagName, "Tag Name:", name ? name : "");
+  return nullptr;
+}
+
+int d4tagSelect(DATA4* d, TAG4* tag) {
+  if (d == nullptr) return -1;
+  d->impl->selectedTag = tag;
+  ++d->impl->moveSerial;
+  return 0;
+}
+
+TAG4* d4tagSelected(DATA4* d) { return d ? d->impl->selectedTag : nullptr; }
+
+TAG4* d4tagDefault(DATA4* d) {
+  if (d == nullptr || !d->impl->indexes) return nullptr;
+  for (auto& index : d->impl->indexes->list)
+    if (!index->tags.empty()) return index->tags.front().get();
+  return nullptr;
+}
+
+TAG4* d4tagNext(DATA4* d, TAG4* tag) {
+  if (d == nullptr || !d->impl->indexes) return nullptr;
+  bool take = tag == nullptr;
+  for (auto& index : d->impl->indexes->list)
+    for (auto& t : index->tags) {
+      if (take) return t.get();
+      if (t.get() == tag) take = true;
+    }
+  return nullptr;
+}
+
+int d4tagSync(DATA4* d, TAG4* tag) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  if (tag == nullptr) return 0;
+  Data4Impl& t = *d->impl;
+  HandleTag* ht = handleTag(d, tag);
+  if (ht == nullptr) return e4index;
+  if (t.eof || t.recNo < 1) return 0;
+  int rc = syncCursor(d, tag, *ht);
+  if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
+  ht->serial = t.moveSerial;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Seeks.
+
+int d4seekN(DATA4* d, const char* key, int len) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  TAG4* tag = selectedOrDefault(d);
+  if (tag == nullptr) return raise(d->codeBase, e4index, "No tag to seek on:", d->impl->path.c_str());
+  return seekEncoded(d, tag, seekKey(tag, key ? key : "", key ? len : 0));
+}
+
+int d4seek(DATA4* d, const char* key) { return d4seekN(d, key, key ? static_cast<int>(std::strlen(key)) : 0); }
+
+int d4seekDouble(DATA4* d, double value) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  TAG4* tag = selectedOrDefault(d);
+  if (tag == nullptr) return raise(d->codeBase, e4index, "No tag to seek on:", d->impl->path.c_str());
+  if (tag->type != 'n' && tag->type != 'D') return raise(d->codeBase, e4parm, "Not a numeric tag:", tag->name.c_str());
+  char out[8];
+  expr::encodeNumber(value, out);
+  return seekEncoded(d, tag, std::string(out, 8));
+}
+
+int d4seekNextN(DATA4* d, const char* key, int len) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  TAG4* tag = selectedOrDefault(d);
+  if (tag == nullptr) return raise(d->codeBase, e4index, "No tag to seek on:", d->impl->path.c_str());
+  std::string k = seekKey(tag, key ? key : "", key ? len : 0);
+  Data4Impl& t = *d->impl;
+  HandleTag* ht = handleTag(d, tag);
+  if (ht == nullptr) return e4index;
+  bool onCurrent = !t.eof && t.recNo >= 1 && syncCursor(d, tag, *ht) == 0;
+  if (!onCurrent || ht->cursor.key().substr(0, k.size()) != k) return seekEncoded(d, tag, k);
+  int rc = tag->tag->next(ht->cursor);
+  if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
+  if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
+  bool matches = ht->cursor.key().substr(0, k.size()) == k;
+  int prc = positionFromCursor(d, *ht, 0);
+  return prc != 0 ? prc : matches ? 0 : r4after;
+}
+
+// ---------------------------------------------------------------------------
+// Tag facts and tag-only seeks.
+
+const char* t4alias(TAG4* t) { return t ? t->name.c_str() : ""; }
+const char* t4exprSource(TAG4* t) { return t ? t->keySource.c_str() : ""; }
+const char* t4filterSource(TAG4* t) { return t ? t->forSource.c_str() : ""; }
+EXPR4* t4expr(TAG4* t) { return t ? t->expr : nullptr; }
+int t4keyLen(TAG4* t) { return t ? t->keyLen : 0; }
+int t4type(TAG4* t) { return t ? t->type : 0; }
+int t4unique(TAG4* t) { return t ? t->unique : 0; }
+int t4descending(TAG4* t) { return t && t->descending ? r4descending : 0; }
+INDEX4* t4index(TAG4* t) { return t ? t->index : nullptr; }
+
+int t4versionCheck(TAG4* t, int, int) {
+  if (t == nullptr) return -1;
+  return t->index->file.refresh();
+}
+
+int tfile4seek(TAG4* t, const void* key, int len) {
+  if (t == nullptr) return -1;
+  std::string k = seekKey(t, static_cast<const char*>(key), len);
+  return t->tag->seek(k, t->scratch);
+}
+
+long tfile4recNo(TAG4* t) { return t && t->scratch.onEntry() ? static_cast<long>(t->scratch.recno()) : -1; }
+
+void SetReindexProgressWindow(void* window) { g_progressWindow = window; }
+void SetReindexProgressSink(ReindexProgressSink sink) { g_progressSink = sink; }

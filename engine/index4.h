@@ -10,6 +10,8 @@ namespace xb {
 int indexOpenProduction(DATA4* d);
 int indexCreate(DATA4* d, const char* name, const TAG4INFO* tags);
 void indexClose(DATA4* d);
+// A clone uses its base's open indexes.
+void indexShare(DATA4* base, DATA4* clone);
 // Before a new record rec is written: refuses (r4unique or an error) when a
 // unique tag would be broken. Nothing is changed.
 int indexCheckAdd(DATA4* d, long rec);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/cdx/cdx.h"
 #include "engine/dbfformat.h"
 #include "engine/file4.h"
 #include "engine/xbase.h"
@@ -17,6 +19,15 @@ namespace xb {
 
 class MemoFile;
 struct TableIndexes;  // open CDX files of a table (index layer)
+
+// A tag as one handle uses it: its expressions bound to the handle's own
+// buffer, and the handle's place in it.
+struct HandleTag {
+  EXPR4* key = nullptr;
+  EXPR4* filter = nullptr;
+  cdx::Cursor cursor;
+  uint64_t serial = 0;  // the handle's move serial the cursor agrees with
+};
 
 }  // namespace xb
 
@@ -67,9 +78,12 @@ struct Data4Impl {
   std::vector<char> cache;
   std::vector<char> writeBuf;
   long lastCount = 0;        // header count as last read or written
-  // Index layer: open indexes and the selected tag.
+  // Index layer: open indexes (shared with clones), the selected tag, and
+  // this handle's use of each tag.
   std::shared_ptr<xb::TableIndexes> indexes;
   TAG4* selectedTag = nullptr;
+  std::map<TAG4*, xb::HandleTag> tagState;
+  uint64_t moveSerial = 1;  // bumped by every move and write of this handle
 };
 
 namespace xb {
@@ -84,6 +98,24 @@ inline bool pending(CODE4* cb) { return cb == nullptr || cb->state == nullptr ||
 
 // Whether nobody else can write the table now, so records may be cached.
 bool ownsTable(const Data4Impl& t);
+
+// Record access shared by the table and index layers.
+long readCount(Data4Impl& t);
+long currentCount(Data4Impl& t);
+bool countIsOurs(const Data4Impl& t);
+uint64_t recordOffset(const Data4Impl& t, long rec);
+void dropPendingMemos(Data4Impl& t);
+// Reads record rec into dst: 0, or r4entry when it is not in the table or the file.
+int readRecordInto(Data4Impl& t, long rec, char* dst);
+// Makes rec the current record (0 or r4entry, buffer blank then).
+int positionOn(Data4Impl& t, long rec);
+// The position after the last record: blank buffer, eof set.
+void positionEof(Data4Impl& t, long count);
+// Takes the file lock for work that rewrites the whole table, unless the
+// handle already has the table to itself: 0, r4locked or an error. took
+// says whether releaseTable must give it back.
+int takeTable(DATA4* d, bool* took);
+void releaseTable(DATA4* d, bool took);
 
 // Formats v right-aligned in len characters with dec decimals, rounded half
 // away from zero on its 15-digit decimal form; '*' fill when it does not fit.

@@ -252,6 +252,62 @@ int d4lockTestFile(DATA4* d);
 int d4unlock(DATA4* d);
 
 // ---------------------------------------------------------------------------
+// Indexes and tags. A tag belongs to its index and is shared by a table and
+// its clones; which tag orders a handle, and where it stands, is the
+// handle's own.
+
+INDEX4* i4open(DATA4* d, const char* name);  // ".CDX" added when there is none
+// name null (or the table's own name): the production index, which opens
+// with the table from then on. Builds every tag in bulk; replaces an
+// existing file unless safety is on.
+INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* tags);
+int i4close(INDEX4* i);
+int i4reindex(INDEX4* i);
+int d4reindex(DATA4* d);  // every open index of the table
+INDEX4* d4index(DATA4* d, const char* name);  // null name: the production index
+const char* i4fileName(INDEX4* i);
+
+TAG4* d4tag(DATA4* d, const char* name);
+int d4tagSelect(DATA4* d, TAG4* tag);  // null: record order
+TAG4* d4tagSelected(DATA4* d);
+TAG4* d4tagDefault(DATA4* d);          // first tag of the first index
+TAG4* d4tagNext(DATA4* d, TAG4* tag);  // null starts; null after the last
+int d4tagSync(DATA4* d, TAG4* tag);    // the tag's place onto the current record
+
+// Seeks on the selected tag (the default tag when none): 0 found, r4after
+// (on the next entry), r4eof. Character tags compare over the text's length;
+// numeric tags read the text as a number; date tags read "CCYYMMDD".
+int d4seek(DATA4* d, const char* key);
+int d4seekN(DATA4* d, const char* key, int len);
+int d4seekDouble(DATA4* d, double key);
+// On the current entry when it matches: one entry on, 0 when that still
+// matches, else r4after / r4eof. Otherwise as d4seekN.
+int d4seekNextN(DATA4* d, const char* key, int len);
+
+const char* t4alias(TAG4* t);  // the tag's name
+const char* t4exprSource(TAG4* t);
+const char* t4filterSource(TAG4* t);  // "" when none
+EXPR4* t4expr(TAG4* t);
+int t4keyLen(TAG4* t);
+int t4type(TAG4* t);  // 'C', 'n', 'D', 'L'
+int t4unique(TAG4* t);      // 0, r4unique or r4uniqueContinue
+int t4descending(TAG4* t);  // 0 or r4descending
+INDEX4* t4index(TAG4* t);
+// Drops cached pages when another writer changed the index: 0 or an error.
+int t4versionCheck(TAG4* t, int doSeek, int updateVersion);
+// Seeks in the tag without moving any table: 0, r4after, r4eof.
+int tfile4seek(TAG4* t, const void* key, int len);
+long tfile4recNo(TAG4* t);  // record of the entry the last tfile4seek reached
+
+// Progress of tag building: 2048 when a tag starts (data: its name), 2049
+// at every record whose number's low eight bits are 0 (data: the record
+// number), 2050 when it is done (data: the record count plus one). The
+// window is opaque to the engine; the sink delivers to it.
+using ReindexProgressSink = void (*)(void* window, unsigned message, intptr_t data);
+void SetReindexProgressWindow(void* window);
+void SetReindexProgressSink(ReindexProgressSink sink);
+
+// ---------------------------------------------------------------------------
 // Fields. f4str and f4memoStr return a buffer of the field that stays valid
 // until that field is read again.
 

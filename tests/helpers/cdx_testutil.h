@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <ostream>
-#include <random>
 #include <fstream>
 #include <iterator>
+#include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -64,7 +64,9 @@ struct Model {
   std::set<Pair> pairs;
 
   Model(int len, xb::cdx::KeyKind kind, int uniqueCode, bool desc)
-      : keyLen(len), pad(kind == xb::cdx::KeyKind::Binary ? '\0' : ' '), unique(uniqueCode),
+      : keyLen(len),
+        pad(kind == xb::cdx::KeyKind::Binary ? '\0' : ' '),
+        unique(uniqueCode),
         descending(desc) {}
 
   std::string full(std::string k) const {
@@ -121,7 +123,8 @@ inline std::string makeKey(const Config& c, std::mt19937& rng) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   switch (c.keyStyle) {
     case 0: {  // shared prefixes, trailing and inner blanks, bytes above 0x7F
-      static const char* prefixes[] = {"AB", "ABC", "ABCD", "B", "", " A", "A B", "\xA1\xA2", "ZZZZZZZZZZ"};
+      static const char* prefixes[] = {"AB", "ABC", "ABCD",     "B",         "",
+                                       " A", "A B", "\xA1\xA2", "ZZZZZZZZZZ"};
       std::string k = prefixes[pick(9)];
       int digits = pick(7);
       for (int i = 0; i < digits; ++i) k += static_cast<char>('0' + pick(10));
@@ -195,7 +198,8 @@ struct RawFile {
     set16(at + 2, v >> 16);
   }
   void set32be(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) set8(at + 3 - static_cast<size_t>(i), static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      set8(at + 3 - static_cast<size_t>(i), static_cast<uint8_t>(v >> (8 * i)));
   }
 
   // A tag's tree seen through its header at `header`.

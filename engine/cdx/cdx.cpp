@@ -1,0 +1,438 @@
+// A CDX file: headers, the tag directory, the page cache, free pages, the
+// index lock and the change counter other processes watch.
+#include "engine/cdx/cdx.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <unordered_set>
+
+#include "engine/cdx/build.h"
+#include "engine/cdx/node.h"
+#include "engine/xbase.h"
+
+namespace xb::cdx {
+
+namespace {
+
+constexpr int kNameLen = 10;  // directory keys: tag names
+constexpr uint8_t kOptUnique = 0x01, kOptFor = 0x08, kOptTag = 0x60, kOptDirectory = 0xE0;
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+void encodeHeader(uint8_t* h, uint32_t root, uint32_t freeHead, int keyLen, uint8_t options,
+                  bool descending, const std::string& keyExpr, const std::string& forExpr) {
+  std::memset(h, 0, kHeaderSize);
+  put32(h, root);
+  put32(h + 4, freeHead);
+  put32(h + 8, 0);
+  put16(h + 12, static_cast<uint32_t>(keyLen));
+  h[14] = options;
+  h[15] = 1;
+  put16(h + 502, descending ? 1 : 0);
+  uint32_t keyBytes = keyExpr.empty() ? 0 : static_cast<uint32_t>(keyExpr.size() + 1);
+  uint32_t forBytes = forExpr.empty() ? 0 : static_cast<uint32_t>(forExpr.size() + 1);
+  put16(h + 504, keyBytes + forBytes);
+  put16(h + 506, forBytes);
+  put16(h + 510, keyBytes);
+  std::memcpy(h + 512, keyExpr.data(), keyExpr.size());
+  std::memcpy(h + 512 + keyBytes, forExpr.data(), forExpr.size());
+}
+
+std::string textAt(const uint8_t* p, size_t max) {
+  size_t n = 0;
+  while (n < max && p[n]) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+}  // namespace
+
+CdxFile::CdxFile() = default;
+CdxFile::~CdxFile() { close(); }
+
+void CdxFile::close() {
+  while (lockDepth_ > 0) unlock();
+  dropCache();
+  tagList_.clear();
+  tags_.clear();
+  directory_.reset();
+  file_.close();
+  readOnly_ = false;
+  dirty_ = false;
+  counter_ = 0;
+  freeHead_ = kNone;
+  fileEnd_ = 0;
+}
+
+Tag* CdxFile::tag(std::string_view name) const {
+  std::string want = upper(name);
+  for (Tag* t : tagList_)
+    if (t->name() == want) return t;
+  return nullptr;
+}
+
+void CdxFile::setLockRetry(int attempts, int delayMs) {
+  lockAttempts_ = attempts;
+  lockDelayMs_ = std::max(0, delayMs);
+}
+
+// ---------------------------------------------------------------------------
+// Creating and opening.
+
+int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
+                    const Progress& progress) {
+  close();
+  std::unordered_set<std::string> names;
+  for (const TagBuild& t : tags) {
+    const TagSpec& s = t.spec;
+    std::string name = upper(s.name);
+    if (name.empty() || name.size() > static_cast<size_t>(kNameLen) ||
+        name.find(' ') != std::string::npos || !names.insert(name).second)
+      return e4tagName;
+    size_t exprBytes = s.keyExpr.size() + 1 + (s.forExpr.empty() ? 0 : s.forExpr.size() + 1);
+    if (s.keyLen < 1 || s.keyLen > kMaxKeyLen || exprBytes > kHeaderSize - 512 ||
+        (t.keys && t.keys->keyLen() != s.keyLen))
+      return e4parm;
+    if (t.keys)
+      for (size_t i = 0; i < t.keys->size(); ++i)
+        if (t.keys->recno(i) == 0) return e4parm;
+  }
+  if (file_.create(path, false) != 0) return e4create;
+
+  PageWriter out(file_);
+  uint64_t next = kHeaderSize;  // the directory header comes first
+  auto allocSequential = [&](uint32_t& off) {
+    if (next + kPageSize > 0xFFFFFFF0ull) return e4write;
+    off = static_cast<uint32_t>(next);
+    next += kPageSize;
+    return 0;
+  };
+  KeyList directory(kNameLen, KeyKind::Character);
+  uint8_t header[kHeaderSize];
+  int rc = 0;
+  for (const TagBuild& t : tags) {
+    const TagSpec& s = t.spec;
+    const std::string name = upper(s.name);
+    const uint32_t headerAt = static_cast<uint32_t>(next);
+    next += kHeaderSize;
+    directory.add(name, headerAt);
+    if (progress) progress(ProgressEvent::TagStart, name, 0);
+    std::vector<uint32_t> order;
+    if (t.keys) order = sortKeys(*t.keys, s.unique != 0, s.descending);
+    BuildInput in;
+    in.format = {s.keyLen, static_cast<uint8_t>(s.kind == KeyKind::Binary ? 0 : 0x20),
+                 s.descending};
+    in.owner = headerAt;
+    in.keys = t.keys;
+    in.order = &order;
+    in.allocPage = allocSequential;
+    if (progress) in.progress = [&](long done) { progress(ProgressEvent::Records, name, done); };
+    uint32_t root = 0;
+    if ((rc = buildTree(in, out, root)) < 0) break;
+    uint8_t options = static_cast<uint8_t>(kOptTag | (s.unique ? kOptUnique : 0) |
+                                           (s.forExpr.empty() ? 0 : kOptFor));
+    encodeHeader(header, root, kNone, s.keyLen, options, s.descending, s.keyExpr, s.forExpr);
+    if (!file_.writeAt(headerAt, header, kHeaderSize)) {
+      rc = e4write;
+      break;
+    }
+    if (progress)
+      progress(ProgressEvent::TagDone, name, static_cast<long>(t.keys ? t.keys->size() : 0) + 1);
+  }
+  if (rc == 0) {
+    std::vector<uint32_t> order = sortKeys(directory, true, false);
+    BuildInput in;
+    in.format = {kNameLen, 0x20, false};
+    in.owner = 0;
+    in.keys = &directory;
+    in.order = &order;
+    in.allocPage = allocSequential;
+    uint32_t root = 0;
+    rc = buildTree(in, out, root);
+    if (rc == 0) {
+      encodeHeader(header, root, kNone, kNameLen, kOptDirectory, false, "", "");
+      if (!file_.writeAt(0, header, kHeaderSize)) rc = e4write;
+    }
+  }
+  if (rc == 0) rc = open(path, false);
+  if (rc < 0) {
+    close();
+    return rc;
+  }
+  for (const TagBuild& t : tags) {
+    Tag* opened = tag(t.spec.name);
+    if (!opened) return e4index;
+    opened->setKeyKind(t.spec.kind);
+    opened->setUniqueCode(t.spec.unique);
+  }
+  return 0;
+}
+
+int CdxFile::open(const std::string& path, bool readOnly) {
+  close();
+  if (file_.open(path, readOnly) != 0) return e4open;
+  readOnly_ = readOnly;
+  int rc = readHeaderState();
+  if (rc == 0) rc = loadTags();
+  if (rc < 0) close();
+  return rc;
+}
+
+// Root, free list, counter and file size, as they are on disk now.
+int CdxFile::readHeaderState() {
+  int64_t size = file_.size();
+  if (size < 0) return e4read;
+  fileEnd_ = static_cast<uint64_t>(size);
+  if (fileEnd_ < kHeaderSize + kPageSize) return e4index;
+  uint8_t h[16];
+  if (!file_.readAt(0, h, sizeof h)) return e4read;
+  counter_ = get32(h + 8);
+  freeHead_ = get32(h + 4);
+  if (freeHead_ != kNone && !validPage(freeHead_, fileEnd_)) return e4index;
+  if (directory_) {
+    directory_->root_ = get32(h);
+    if (!validPage(directory_->root_, fileEnd_)) return e4index;
+    for (auto& t : tags_) {
+      uint8_t r[4];
+      if (!file_.readAt(t->header_, r, 4)) return e4read;
+      t->root_ = get32(r);
+      if (!validPage(t->root_, fileEnd_)) return e4index;
+    }
+    return 0;
+  }
+  int keyLen = get16(h + 12);
+  if (keyLen < 1 || keyLen > kMaxKeyLen) return e4index;
+  TagSpec spec;
+  spec.keyLen = keyLen;
+  directory_.reset(new Tag(this, 0, spec, get32(h)));
+  return validPage(directory_->root_, fileEnd_) ? 0 : e4index;
+}
+
+int CdxFile::loadTags() {
+  Cursor c;
+  std::vector<std::unique_ptr<Tag>> found;
+  std::unordered_set<uint32_t> headers;
+  int rc = directory_->first(c);
+  uint8_t h[kHeaderSize];
+  for (; rc == 0; rc = directory_->next(c)) {
+    std::string name(c.key());
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    uint32_t at = c.recno();
+    if (at % kPageSize != 0 || at < kHeaderSize ||
+        static_cast<uint64_t>(at) + kHeaderSize > fileEnd_ || !headers.insert(at).second) {
+      rc = e4index;
+      break;
+    }
+    if (!file_.readAt(at, h, kHeaderSize)) {
+      rc = e4read;
+      break;
+    }
+    TagSpec spec;
+    spec.name = upper(name);
+    spec.keyLen = get16(h + 12);
+    uint32_t keyBytes = get16(h + 510), forBytes = get16(h + 506);
+    uint32_t root = get32(h);
+    if (spec.keyLen < 1 || spec.keyLen > kMaxKeyLen || keyBytes + forBytes > kHeaderSize - 512 ||
+        !validPage(root, fileEnd_)) {
+      rc = e4index;
+      break;
+    }
+    spec.keyExpr = textAt(h + 512, keyBytes);
+    if (h[14] & kOptFor) spec.forExpr = textAt(h + 512 + keyBytes, forBytes);
+    spec.unique = (h[14] & kOptUnique) ? r4uniqueContinue : 0;
+    spec.descending = get16(h + 502) != 0;
+    found.emplace_back(new Tag(this, at, spec, root));
+  }
+  if (rc != r4eof) return rc < 0 ? rc : e4index;
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a->header_ < b->header_; });
+  for (auto& t : found) {
+    // Read each root now so a damaged tag shows at open.
+    std::shared_ptr<Node> root;
+    if (int r = t->load(t->root_, root); r < 0) return r;
+    tagList_.push_back(t.get());
+    tags_.push_back(std::move(t));
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Lock and change counter.
+
+int CdxFile::lock() { return lock(lockAttempts_, lockDelayMs_); }
+
+int CdxFile::lock(int attempts, int delayMs) {
+  if (!isOpen()) return e4parm;
+  if (lockDepth_ > 0) {
+    ++lockDepth_;
+    return 0;
+  }
+  for (int tries = 1;; ++tries) {
+    int r = file_.lock(kLockAppend, 1, !readOnly_);
+    if (r == 0) break;
+    if (r < 0) return e4lock;
+    if (attempts >= 0 && tries >= std::max(1, attempts)) return r4locked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  }
+  lockDepth_ = 1;
+  if (int rc = refresh(); rc < 0) {
+    unlock();
+    return rc;
+  }
+  return 0;
+}
+
+int CdxFile::unlock() {
+  if (lockDepth_ == 0 || --lockDepth_ > 0) return 0;
+  int rc = 0;
+  if (dirty_) {
+    dirty_ = false;
+    ++counter_;
+    rc = writeWord(8, counter_);
+  }
+  file_.unlock(kLockAppend, 1);
+  return rc;
+}
+
+int CdxFile::refresh() {
+  if (!isOpen()) return e4parm;
+  uint8_t c[4];
+  if (!file_.readAt(8, c, 4)) return e4read;
+  if (get32(c) == counter_ && !stale_) return 0;
+  dropCache();
+  stale_ = false;
+  int rc = readHeaderState();
+  if (rc < 0) stale_ = true;
+  return rc;
+}
+
+int CdxFile::checkReads() { return lockDepth_ == 0 && !exclusive_ ? refresh() : 0; }
+
+int CdxFile::beginChange() {
+  if (!isOpen()) return e4parm;
+  if (readOnly_) return e4write;
+  return lock();
+}
+
+int CdxFile::endChange(int rc) {
+  if (rc < 0) {
+    // What is in memory may be half changed: read it all again next time.
+    dropCache();
+    stale_ = true;
+  }
+  int u = unlock();
+  return rc < 0 ? rc : (u < 0 ? u : rc);
+}
+
+int CdxFile::writeWord(uint64_t offset, uint32_t value) {
+  uint8_t b[4];
+  put32(b, value);
+  return file_.writeAt(offset, b, 4) ? 0 : e4write;
+}
+
+// ---------------------------------------------------------------------------
+// Pages.
+
+void CdxFile::dropCache() {
+  lru_.clear();
+  cached_.clear();
+  ++generation_;
+}
+
+void CdxFile::remember(const std::shared_ptr<Node>& node) {
+  auto it = cached_.find(node->offset);
+  if (it != cached_.end()) {
+    it->second->node = node;
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return;
+  }
+  lru_.push_front({node->offset, node});
+  cached_[node->offset] = lru_.begin();
+  if (lru_.size() > kCachePages) {
+    cached_.erase(lru_.back().offset);
+    lru_.pop_back();
+  }
+}
+
+int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out) {
+  if (!validPage(offset, fileEnd_)) return e4index;
+  auto it = cached_.find(offset);
+  if (it != cached_.end()) {
+    lru_.splice(lru_.begin(), lru_, it->second);
+    // A page reached from two tags is damage, not sharing.
+    if (it->second->node->owner != owner.header_) return e4index;
+    out = it->second->node;
+    return 0;
+  }
+  uint8_t page[kPageSize];
+  if (!file_.readAt(offset, page, kPageSize)) return e4read;
+  auto node = std::make_shared<Node>();
+  node->owner = owner.header_;
+  if (int rc = decodeNode(owner.format(), page, offset, fileEnd_, *node); rc < 0) return rc;
+  remember(node);
+  out = std::move(node);
+  return 0;
+}
+
+int CdxFile::writeNode(const Tag& owner, const std::shared_ptr<Node>& node) {
+  uint8_t page[kPageSize];
+  node->owner = owner.header_;
+  if (!encodeNode(owner.format(), *node, page)) return e4index;
+  if (!file_.writeAt(node->offset, page, kPageSize)) return e4write;
+  fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
+  remember(node);
+  changed();
+  return 0;
+}
+
+int CdxFile::allocPage(uint32_t& offset) {
+  changed();
+  if (freeHead_ != kNone) {
+    if (!validPage(freeHead_, fileEnd_)) return e4index;
+    uint8_t b[4];
+    if (!file_.readAt(freeHead_, b, 4)) return e4read;
+    uint32_t next = get32(b);
+    if (next == freeHead_ || (next != kNone && !validPage(next, fileEnd_)) ||
+        isHeaderPage(freeHead_))
+      return e4index;
+    offset = freeHead_;
+    freeHead_ = next;
+    if (auto it = cached_.find(offset); it != cached_.end()) {
+      lru_.erase(it->second);
+      cached_.erase(it);
+    }
+    return writeWord(4, freeHead_);
+  }
+  uint64_t end = (fileEnd_ + kPageSize - 1) / kPageSize * kPageSize;
+  if (end + kPageSize > 0xFFFFFFF0ull) return e4write;
+  offset = static_cast<uint32_t>(end);
+  fileEnd_ = end + kPageSize;
+  return 0;
+}
+
+bool CdxFile::isHeaderPage(uint32_t offset) const {
+  for (const auto& t : tags_)
+    if (offset - t->header_ < kHeaderSize) return true;
+  return offset < kHeaderSize;
+}
+
+int CdxFile::freePage(uint32_t offset) {
+  uint8_t page[kPageSize] = {};
+  put32(page, freeHead_);
+  if (!file_.writeAt(offset, page, kPageSize)) return e4write;
+  if (auto it = cached_.find(offset); it != cached_.end()) {
+    lru_.erase(it->second);
+    cached_.erase(it);
+  }
+  freeHead_ = offset;
+  changed();
+  return writeWord(4, freeHead_);
+}
+
+}  // namespace xb::cdx

@@ -1,0 +1,259 @@
+// Compound index files (CDX) on raw keys: a directory of tags, each tag a
+// compact B-tree of (key, record number) pairs in 512-byte pages, in the
+// FoxPro layout so other tools read our files and we read theirs. Keys
+// arrive already encoded as bytes; which records belong to a tag and what
+// their keys are is the table layer's business.
+//
+// Results follow the engine: 0 and the positive r4... codes, or a negative
+// error (e4index for a damaged file, e4read / e4write for I/O).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/file4.h"
+
+namespace xb::cdx {
+
+struct Node;
+struct KeyFormat;
+class CdxFile;
+class Tag;
+
+// Character keys are padded with blanks, binary keys (numbers, dates) with
+// zero bytes; leaves cut that pad, so it must be known to read a tag.
+enum class KeyKind : uint8_t { Character, Binary };
+
+struct TagSpec {
+  std::string name;     // at most 10 characters; stored upper-case
+  std::string keyExpr;  // texts kept for the table layer
+  std::string forExpr;  // empty: no FOR condition
+  int keyLen = 0;       // 1..240
+  KeyKind kind = KeyKind::Character;
+  int unique = 0;  // 0, r4unique (refuse duplicates) or r4uniqueContinue (skip them)
+  bool descending = false;
+};
+
+// (key, record number) pairs for a bulk build, keys stored flat.
+class KeyList {
+ public:
+  KeyList(int keyLen, KeyKind kind) : keyLen_(keyLen), pad_(kind == KeyKind::Binary ? 0 : 0x20) {}
+  void reserve(size_t n) {
+    keys_.reserve(n * static_cast<size_t>(keyLen_));
+    recnos_.reserve(n);
+  }
+  // A shorter key is padded, a longer one cut to the key length.
+  void add(std::string_view key, uint32_t recno);
+  void clear() {
+    keys_.clear();
+    recnos_.clear();
+  }
+  size_t size() const { return recnos_.size(); }
+  int keyLen() const { return keyLen_; }
+  const uint8_t* key(size_t i) const { return keys_.data() + i * static_cast<size_t>(keyLen_); }
+  uint32_t recno(size_t i) const { return recnos_[i]; }
+
+ private:
+  int keyLen_;
+  uint8_t pad_;
+  std::vector<uint8_t> keys_;
+  std::vector<uint32_t> recnos_;
+};
+
+// Bulk build progress: a tag starts (n 0), every 256th pair (n = pairs
+// done), the tag is done (n = pairs + 1).
+enum class ProgressEvent { TagStart = 2048, Records = 2049, TagDone = 2050 };
+using Progress = std::function<void(ProgressEvent, const std::string& tag, long n)>;
+
+struct TagBuild {
+  TagSpec spec;
+  const KeyList* keys = nullptr;  // null: an empty tag
+};
+
+// A place in a tag. It remembers the entry it is on, so it stays usable
+// across changes to the file: the next move finds that entry again.
+class Cursor {
+ public:
+  bool onEntry() const { return state_ == State::Entry; }
+  bool eof() const { return state_ == State::Eof; }
+  std::string_view key() const { return key_; }
+  uint32_t recno() const { return recno_; }
+
+ private:
+  friend class Tag;
+  enum class State : uint8_t { None, Entry, Eof };
+  State state_ = State::None;
+  std::string key_;
+  uint32_t recno_ = 0;
+  const Tag* tag_ = nullptr;
+  std::shared_ptr<Node> leaf_;  // valid while the file's generation is unchanged
+  int index_ = 0;
+  uint64_t generation_ = 0;
+};
+
+class Tag {
+ public:
+  const TagSpec& spec() const { return spec_; }
+  const std::string& name() const { return spec_.name; }
+  int keyLen() const { return spec_.keyLen; }
+  // Unique code for later inserts (files only say "unique").
+  void setUniqueCode(int code);
+  // Files do not record the key kind; the table layer sets it from the key
+  // expression before reading a tag (default: character).
+  void setKeyKind(KeyKind kind);
+
+  // Reads first check the change counter unless the lock is held or the
+  // file is in exclusive use (CdxFile::setExclusive).
+  // First entry whose key starts with `key` (compared over key.size(),
+  // cut to the key length), else the next entry in tag order:
+  // 0 found, r4after, r4eof.
+  int seek(std::string_view key, Cursor& c);
+  // The entry (key, recno), else the next one in tag order: 0, r4after, r4eof.
+  int find(std::string_view key, uint32_t recno, Cursor& c);
+  int first(Cursor& c);  // 0 or r4eof when empty
+  int last(Cursor& c);
+  // 0, or r4eof (cursor at eof); next from eof stays there; an unpositioned
+  // cursor starts at the first entry.
+  int next(Cursor& c);
+  // 0, or r4bof (cursor stays on the first entry); from eof: the last entry.
+  int prev(Cursor& c);
+
+  // Changes take the index lock themselves when it is not held (r4locked
+  // when refused) and answer e4write on a file opened read-only.
+  // 0 added (or already there); a key already present in a unique tag:
+  // r4unique (nothing added) or r4uniqueContinue (silently skipped).
+  int insert(std::string_view key, uint32_t recno);
+  // 0 removed, r4entry when the pair is not in the tag.
+  int remove(std::string_view key, uint32_t recno);
+  // Entries, by walking the leaves; < 0 on error.
+  long count();
+  // Replaces the whole content by `keys` (reindex, pack).
+  int rebuild(const KeyList& keys, const Progress& progress = {});
+
+ private:
+  friend class CdxFile;
+  struct Step {
+    std::shared_ptr<Node> node;
+    int index;
+  };
+  struct Target;
+
+  Tag(CdxFile* file, uint32_t header, TagSpec spec, uint32_t root);
+  KeyFormat format() const;
+  std::string normalize(std::string_view key) const;
+  int load(uint32_t offset, std::shared_ptr<Node>& out) const;
+  int descend(const Target& t, std::vector<Step>* path, std::shared_ptr<Node>& leaf, int& index);
+  int position(const Target& t, Cursor& c, bool prefix);
+  int rightLeaf(const Node& from, std::shared_ptr<Node>& out);
+  int leftLeaf(const Node& from, std::shared_ptr<Node>& out);
+  int edge(Cursor& c, bool toLast);
+  void place(Cursor& c, std::shared_ptr<Node> leaf, int index) const;
+  bool current(const Cursor& c) const;
+  int commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node);
+  int split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra);
+  int unlink(const Node& node);
+  int setRoot(uint32_t root);
+  int insertLocked(std::string_view key, uint32_t recno);
+  int removeLocked(std::string_view key, uint32_t recno);
+  int rebuildLocked(const KeyList& keys, const Progress& progress);
+
+  CdxFile* file_;
+  uint32_t header_;
+  uint32_t root_;
+  TagSpec spec_;
+  uint8_t pad_ = 0x20;
+};
+
+class CdxFile {
+ public:
+  CdxFile();
+  ~CdxFile();
+  CdxFile(const CdxFile&) = delete;
+  CdxFile& operator=(const CdxFile&) = delete;
+
+  // Writes a new file (replacing any) with these tags built in bulk, and
+  // keeps it open for writing. 0, e4create, e4write, e4tagName (bad or
+  // repeated name), e4parm (bad key length, expressions, key list).
+  int create(const std::string& path, const std::vector<TagBuild>& tags,
+             const Progress& progress = {});
+  // Reads the directory and every tag header. 0, e4open, e4read, e4index.
+  int open(const std::string& path, bool readOnly);
+  void close();
+  bool isOpen() const { return file_.isOpen(); }
+
+  // Tags in creation order (header position in the file).
+  const std::vector<Tag*>& tags() const { return tagList_; }
+  Tag* tag(std::string_view name) const;  // case-insensitive; null when absent
+
+  // The index lock (one byte at 0x7FFFFFFE), nestable. Taking it re-reads the
+  // change counter and drops cached pages when another writer moved it;
+  // releasing it after changes bumps the counter once. Several tags can so
+  // be updated under one lock and one bump. attempts < 0: until granted.
+  // 0, r4locked, e4lock.
+  int lock();
+  int lock(int attempts, int delayMs);
+  int unlock();  // 0 or e4write (the counter could not be written)
+  bool locked() const { return lockDepth_ > 0; }
+  // Retries of lock() and of the lock each change takes when none is held.
+  void setLockRetry(int attempts, int delayMs);
+  // Exclusive use: nobody else writes, so reads need not check the counter.
+  void setExclusive(bool on) { exclusive_ = on; }
+  // Drops cached pages when the change counter moved: 0 or < 0.
+  int refresh();
+  uint32_t changeCounter() const { return counter_; }
+  // The descriptor, so the table layer can hold its sharing locks on it.
+  File& file() { return file_; }
+
+ private:
+  friend class Tag;
+  struct CachedPage {
+    uint32_t offset;
+    std::shared_ptr<Node> node;
+  };
+
+  int readHeaderState();
+  int loadTags();
+  int checkReads();
+  int beginChange();
+  int endChange(int rc);
+  int readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out);
+  int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
+  void remember(const std::shared_ptr<Node>& node);
+  int allocPage(uint32_t& offset);
+  int freePage(uint32_t offset);
+  bool isHeaderPage(uint32_t offset) const;
+  int writeWord(uint64_t offset, uint32_t value);
+  void dropCache();
+  void changed() { ++generation_, dirty_ = true; }
+  uint64_t pageLimit() const { return fileEnd_ / kPageBytes + 1; }
+
+  static constexpr uint32_t kPageBytes = 512;
+  static constexpr size_t kCachePages = 256;
+
+  File file_;
+  bool readOnly_ = false;
+  bool exclusive_ = false;
+  int lockDepth_ = 0;
+  bool dirty_ = false;
+  bool stale_ = false;  // memory may disagree with the file after a failed change
+  int lockAttempts_ = 300;
+  int lockDelayMs_ = 10;
+  uint32_t counter_ = 0;
+  uint32_t freeHead_ = 0xFFFFFFFFu;
+  uint64_t fileEnd_ = 0;
+  uint64_t generation_ = 1;
+  std::unique_ptr<Tag> directory_;
+  std::vector<std::unique_ptr<Tag>> tags_;
+  std::vector<Tag*> tagList_;
+  std::list<CachedPage> lru_;  // most recent first
+  std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached_;
+};
+
+}  // namespace xb::cdx

@@ -1,0 +1,243 @@
+// Byte layout of CDX nodes: encoding, checked decoding, sizes and splits.
+#include "engine/cdx/node.h"
+
+#include <algorithm>
+
+#include "engine/xbase.h"
+
+namespace xb::cdx {
+
+void Node::insert(int at, const uint8_t* k, uint32_t recno, uint32_t child) {
+  keys.insert(keys.begin() + static_cast<ptrdiff_t>(at) * keyLen, k, k + keyLen);
+  recnos.insert(recnos.begin() + at, recno);
+  if (!leaf) children.insert(children.begin() + at, child);
+}
+
+void Node::set(int at, const uint8_t* k, uint32_t recno) {
+  std::memmove(keys.data() + static_cast<size_t>(at) * keyLen, k, static_cast<size_t>(keyLen));
+  recnos[static_cast<size_t>(at)] = recno;
+}
+
+void Node::erase(int at) {
+  auto kb = keys.begin() + static_cast<ptrdiff_t>(at) * keyLen;
+  keys.erase(kb, kb + keyLen);
+  recnos.erase(recnos.begin() + at);
+  if (!leaf) children.erase(children.begin() + at);
+}
+
+void Node::splitOff(int at, Node& tail) {
+  tail.leaf = leaf;
+  tail.keyLen = keyLen;
+  tail.owner = owner;
+  tail.keys.assign(keys.begin() + static_cast<ptrdiff_t>(at) * keyLen, keys.end());
+  tail.recnos.assign(recnos.begin() + at, recnos.end());
+  keys.resize(static_cast<size_t>(at) * keyLen);
+  recnos.resize(static_cast<size_t>(at));
+  if (!leaf) {
+    tail.children.assign(children.begin() + at, children.end());
+    children.resize(static_cast<size_t>(at));
+  }
+}
+
+int leafInfoBytes(const KeyFormat& f, uint32_t maxRecno) {
+  int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
+  return (bitWidth(maxRecno) + 2 * countBits + 7) / 8;
+}
+
+bool LeafSizer::fitsWith(const uint8_t* key, uint32_t recno, const uint8_t* prev) const {
+  uint32_t maxRecno = std::max(maxRecno_, recno);
+  int bytes = (n_ + 1) * leafInfoBytes(f_, maxRecno) + stored_ + storedBytes(f_, key, prev);
+  return bytes <= kLeafArea;
+}
+
+void LeafSizer::add(const uint8_t* key, uint32_t recno, const uint8_t* prev) {
+  maxRecno_ = std::max(maxRecno_, recno);
+  stored_ += storedBytes(f_, key, prev);
+  ++n_;
+}
+
+int leafBytes(const KeyFormat& f, const Node& n, int from, int to) {
+  uint32_t maxRecno = 0;
+  int stored = 0;
+  for (int i = from; i < to; ++i) {
+    maxRecno = std::max(maxRecno, n.recnos[static_cast<size_t>(i)]);
+    stored += storedBytes(f, n.key(i), i > from ? n.key(i - 1) : nullptr);
+  }
+  return (to - from) * leafInfoBytes(f, maxRecno) + stored;
+}
+
+bool nodeFits(const KeyFormat& f, const Node& n) {
+  if (!n.leaf) return n.count() <= interiorCapacity(f.keyLen);
+  return leafBytes(f, n, 0, n.count()) <= kLeafArea;
+}
+
+int splitPoint(const KeyFormat& f, const Node& n) {
+  int count = n.count();
+  if (!n.leaf) return count / 2;
+  // Bytes of [0, k) and [k, count) for every k, from running sums; the
+  // first entry of the right half loses its shared prefix.
+  std::vector<int> stored(static_cast<size_t>(count)), full(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    stored[static_cast<size_t>(i)] = storedBytes(f, n.key(i), i ? n.key(i - 1) : nullptr);
+    full[static_cast<size_t>(i)] = storedBytes(f, n.key(i), nullptr);
+  }
+  std::vector<int> leftBytes(static_cast<size_t>(count) + 1),
+      rightBytes(static_cast<size_t>(count) + 1);
+  uint32_t maxRecno = 0;
+  int sum = 0;
+  leftBytes[0] = 0;
+  for (int k = 1; k <= count; ++k) {
+    maxRecno = std::max(maxRecno, n.recnos[static_cast<size_t>(k - 1)]);
+    sum += stored[static_cast<size_t>(k - 1)];
+    leftBytes[static_cast<size_t>(k)] = k * leafInfoBytes(f, maxRecno) + sum;
+  }
+  maxRecno = 0;
+  sum = 0;
+  rightBytes[static_cast<size_t>(count)] = 0;
+  for (int k = count - 1; k >= 0; --k) {
+    maxRecno = std::max(maxRecno, n.recnos[static_cast<size_t>(k)]);
+    // sum holds stored bytes of (k, count); entry k itself is stored whole.
+    rightBytes[static_cast<size_t>(k)] =
+        (count - k) * leafInfoBytes(f, maxRecno) + sum + full[static_cast<size_t>(k)];
+    sum += stored[static_cast<size_t>(k)];
+  }
+  int best = -1, bestDiff = 0;
+  for (int k = 1; k < count; ++k) {
+    int l = leftBytes[static_cast<size_t>(k)], r = rightBytes[static_cast<size_t>(k)];
+    if (l > kLeafArea || r > kLeafArea) continue;
+    int diff = l > r ? l - r : r - l;
+    if (best < 0 || diff < bestDiff) best = k, bestDiff = diff;
+  }
+  return best < 0 ? count / 2 : best;
+}
+
+namespace {
+
+uint64_t lowMask(int bits) { return bits >= 64 ? ~0ull : (1ull << bits) - 1; }
+uint64_t shiftDown(uint64_t v, int bits) { return bits >= 64 ? 0 : v >> bits; }
+
+bool encodeLeaf(const KeyFormat& f, const Node& n, uint8_t* page) {
+  int count = n.count();
+  uint32_t maxRecno = 0;
+  for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
+  const int countBits = bitWidth(static_cast<uint64_t>(f.keyLen));
+  const int infoBytes = leafInfoBytes(f, maxRecno);
+  const int recBits = infoBytes * 8 - 2 * countBits;
+  int pos = static_cast<int>(kPageSize);
+  const int infoEnd = kLeafHead + count * infoBytes;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* k = n.key(i);
+    int trail = trailingPad(k, f.keyLen, f.pad);
+    int dup = sharedBytes(f, k, trail, i ? n.key(i - 1) : nullptr);
+    int stored = f.keyLen - trail - dup;
+    pos -= stored;
+    if (pos < infoEnd) return false;
+    std::memcpy(page + pos, k + dup, static_cast<size_t>(stored));
+    uint64_t info = n.recnos[static_cast<size_t>(i)] | static_cast<uint64_t>(dup) << recBits |
+                    static_cast<uint64_t>(trail) << (recBits + countBits);
+    uint8_t* at = page + kLeafHead + i * infoBytes;
+    for (int b = 0; b < infoBytes; ++b) at[b] = static_cast<uint8_t>(shiftDown(info, 8 * b));
+  }
+  put16(page + 12, static_cast<uint32_t>(pos - infoEnd));
+  put32(page + 14, static_cast<uint32_t>(lowMask(std::min(recBits, 32))));
+  page[18] = static_cast<uint8_t>(lowMask(countBits));
+  page[19] = static_cast<uint8_t>(lowMask(countBits));
+  page[20] = static_cast<uint8_t>(recBits);
+  page[21] = static_cast<uint8_t>(countBits);
+  page[22] = static_cast<uint8_t>(countBits);
+  page[23] = static_cast<uint8_t>(infoBytes);
+  return true;
+}
+
+bool encodeInterior(const KeyFormat& f, const Node& n, uint8_t* page) {
+  int count = n.count();
+  if (count > interiorCapacity(f.keyLen)) return false;
+  uint8_t* at = page + kInteriorHead;
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(at, n.key(i), static_cast<size_t>(f.keyLen));
+    put32be(at + f.keyLen, n.recnos[static_cast<size_t>(i)]);
+    put32be(at + f.keyLen + 4, n.children[static_cast<size_t>(i)]);
+    at += f.keyLen + 8;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool encodeNode(const KeyFormat& f, const Node& n, uint8_t* page) {
+  std::memset(page, 0, kPageSize);
+  put16(page, (n.leaf ? 2u : 0u) | (n.root ? 1u : 0u));
+  put16(page + 2, static_cast<uint32_t>(n.count()));
+  put32(page + 4, n.left);
+  put32(page + 8, n.right);
+  return n.leaf ? encodeLeaf(f, n, page) : encodeInterior(f, n, page);
+}
+
+int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_t fileEnd,
+               Node& out) {
+  uint16_t attr = get16(page);
+  if (attr > 3) return e4index;
+  out.offset = offset;
+  out.leaf = (attr & 2) != 0;
+  out.root = (attr & 1) != 0;
+  out.keyLen = f.keyLen;
+  out.left = get32(page + 4);
+  out.right = get32(page + 8);
+  for (uint32_t sib : {out.left, out.right})
+    if (sib != kNone && (!validPage(sib, fileEnd) || sib == offset)) return e4index;
+  const int count = get16(page + 2);
+  const size_t kl = static_cast<size_t>(f.keyLen);
+  if (count > (out.leaf ? kLeafArea : interiorCapacity(f.keyLen))) return e4index;
+  out.keys.resize(static_cast<size_t>(count) * kl);
+  out.recnos.resize(static_cast<size_t>(count));
+  out.children.clear();
+
+  if (!out.leaf) {
+    out.children.resize(static_cast<size_t>(count));
+    const uint8_t* at = page + kInteriorHead;
+    for (int i = 0; i < count; ++i) {
+      std::memcpy(out.keys.data() + i * kl, at, kl);
+      out.recnos[static_cast<size_t>(i)] = get32be(at + kl);
+      uint32_t child = get32be(at + kl + 4);
+      if (!validPage(child, fileEnd) || child == offset) return e4index;
+      out.children[static_cast<size_t>(i)] = child;
+      at += kl + 8;
+    }
+  } else {
+    const uint32_t recMask = get32(page + 14);
+    const uint8_t dupMask = page[18], trailMask = page[19];
+    const int recBits = page[20], dupBits = page[21], trailBits = page[22];
+    const int infoBytes = page[23];
+    if (infoBytes < 1 || infoBytes > 8 || recBits + dupBits + trailBits > infoBytes * 8 ||
+        dupBits > 8 || trailBits > 8 || count * infoBytes > kLeafArea)
+      return e4index;
+    int pos = static_cast<int>(kPageSize);
+    const int infoEnd = kLeafHead + count * infoBytes;
+    for (int i = 0; i < count; ++i) {
+      const uint8_t* at = page + kLeafHead + i * infoBytes;
+      uint64_t info = 0;
+      for (int b = 0; b < infoBytes; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
+      uint32_t recno = static_cast<uint32_t>(info & recMask);
+      int dup = static_cast<int>(shiftDown(info, recBits) & dupMask);
+      int trail = static_cast<int>(shiftDown(info, recBits + dupBits) & trailMask);
+      if (dup + trail > f.keyLen || (i == 0 && dup != 0)) return e4index;
+      int stored = f.keyLen - dup - trail;
+      pos -= stored;
+      if (pos < infoEnd) return e4index;
+      uint8_t* k = out.keys.data() + i * kl;
+      if (dup) std::memcpy(k, k - kl, static_cast<size_t>(dup));
+      std::memcpy(k + dup, page + pos, static_cast<size_t>(stored));
+      std::memset(k + dup + stored, f.pad, static_cast<size_t>(trail));
+      out.recnos[static_cast<size_t>(i)] = recno;
+    }
+  }
+  // Entries strictly in stored order: a page that is not cannot be trusted,
+  // and it keeps walks from going round in circles.
+  for (int i = 1; i < count; ++i)
+    if (comparePair(f, out.key(i - 1), out.recnos[static_cast<size_t>(i - 1)], out.key(i),
+                    out.recnos[static_cast<size_t>(i)]) >= 0)
+      return e4index;
+  return 0;
+}
+
+}  // namespace xb::cdx

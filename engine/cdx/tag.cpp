@@ -1,0 +1,574 @@
+// One tag of a CDX file: seeks and walks over its leaves, and insert and
+// remove that keep separators and sibling links right (nodes split when
+// full; emptied nodes are freed, never merged).
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/cdx/build.h"
+#include "engine/cdx/cdx.h"
+#include "engine/cdx/node.h"
+#include "engine/xbase.h"
+
+namespace xb::cdx {
+
+namespace {
+
+// Deeper than any real tree of 512-byte pages: a descent that gets here is
+// going round a loop of pages.
+constexpr int kMaxDepth = 64;
+
+}  // namespace
+
+// What a search looks for: a key prefix of `len` bytes, or an exact pair.
+struct Tag::Target {
+  const uint8_t* key;
+  size_t len;
+  bool pair;
+  uint32_t recno;
+};
+
+namespace {
+
+// Sign of (entry - target) in stored order.
+int compareTarget(const KeyFormat& f, const uint8_t* k, uint32_t r, const uint8_t* key, size_t len,
+                  bool pair, uint32_t recno) {
+  int c = std::memcmp(k, key, len);
+  c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+  if (c == 0 && pair) c = r < recno ? -1 : (r > recno ? 1 : 0);
+  return f.descending ? -c : c;
+}
+
+}  // namespace
+
+Tag::Tag(CdxFile* file, uint32_t header, TagSpec spec, uint32_t root)
+    : file_(file), header_(header), root_(root), spec_(std::move(spec)) {
+  pad_ = spec_.kind == KeyKind::Binary ? 0 : 0x20;
+}
+
+KeyFormat Tag::format() const { return KeyFormat{spec_.keyLen, pad_, spec_.descending}; }
+
+void Tag::setUniqueCode(int code) {
+  if (spec_.unique != 0 && (code == r4unique || code == r4uniqueContinue)) spec_.unique = code;
+}
+
+void Tag::setKeyKind(KeyKind kind) {
+  if (kind == spec_.kind) return;
+  spec_.kind = kind;
+  pad_ = kind == KeyKind::Binary ? 0 : 0x20;
+  file_->dropCache();  // pages were decoded with the other pad
+}
+
+std::string Tag::normalize(std::string_view key) const {
+  std::string k(key.substr(0, static_cast<size_t>(spec_.keyLen)));
+  k.resize(static_cast<size_t>(spec_.keyLen), static_cast<char>(pad_));
+  return k;
+}
+
+int Tag::load(uint32_t offset, std::shared_ptr<Node>& out) const {
+  return file_->readNode(*this, offset, out);
+}
+
+// ---------------------------------------------------------------------------
+// Finding entries.
+
+int Tag::descend(const Target& t, std::vector<Step>* path, std::shared_ptr<Node>& leaf,
+                 int& index) {
+  const KeyFormat f = format();
+  auto lowerBound = [&](const Node& n) {
+    int lo = 0, hi = n.count();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (compareTarget(f, n.key(mid), n.recnos[static_cast<size_t>(mid)], t.key, t.len, t.pair,
+                        t.recno) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  uint32_t off = root_;
+  for (int depth = 0; depth <= kMaxDepth; ++depth) {
+    std::shared_ptr<Node> n;
+    if (int rc = load(off, n); rc < 0) return rc;
+    if (n->leaf) {
+      index = lowerBound(*n);
+      leaf = std::move(n);
+      return 0;
+    }
+    if (n->count() == 0) return e4index;
+    // Each entry holds its child's greatest pair: the first one not below
+    // the target leads to it; past them all, the last child.
+    int i = std::min(lowerBound(*n), n->count() - 1);
+    off = n->children[static_cast<size_t>(i)];
+    if (path) path->push_back({std::move(n), i});
+  }
+  return e4index;
+}
+
+// The nearest non-empty leaf to the right (null at the end). Keys must keep
+// rising from leaf to leaf, so a loop in the chain shows as damage.
+int Tag::rightLeaf(const Node& from, std::shared_ptr<Node>& out) {
+  const KeyFormat f = format();
+  uint32_t prev = from.offset, off = from.right;
+  for (uint64_t hops = 0; off != kNone; ++hops) {
+    if (hops > file_->pageLimit()) return e4index;
+    std::shared_ptr<Node> n;
+    if (int rc = load(off, n); rc < 0) return rc;
+    if (!n->leaf || n->left != prev) return e4index;
+    if (n->count() > 0) {
+      if (from.count() > 0 && comparePair(f, n->key(0), n->recnos[0], from.key(from.count() - 1),
+                                          from.recnos.back()) <= 0)
+        return e4index;
+      out = std::move(n);
+      return 0;
+    }
+    prev = off;
+    off = n->right;
+  }
+  out.reset();
+  return 0;
+}
+
+int Tag::leftLeaf(const Node& from, std::shared_ptr<Node>& out) {
+  const KeyFormat f = format();
+  uint32_t prev = from.offset, off = from.left;
+  for (uint64_t hops = 0; off != kNone; ++hops) {
+    if (hops > file_->pageLimit()) return e4index;
+    std::shared_ptr<Node> n;
+    if (int rc = load(off, n); rc < 0) return rc;
+    if (!n->leaf || n->right != prev) return e4index;
+    if (n->count() > 0) {
+      if (from.count() > 0 && comparePair(f, n->key(n->count() - 1), n->recnos.back(), from.key(0),
+                                          from.recnos[0]) >= 0)
+        return e4index;
+      out = std::move(n);
+      return 0;
+    }
+    prev = off;
+    off = n->left;
+  }
+  out.reset();
+  return 0;
+}
+
+void Tag::place(Cursor& c, std::shared_ptr<Node> leaf, int index) const {
+  c.state_ = Cursor::State::Entry;
+  c.tag_ = this;
+  c.key_.assign(reinterpret_cast<const char*>(leaf->key(index)), static_cast<size_t>(spec_.keyLen));
+  c.recno_ = leaf->recnos[static_cast<size_t>(index)];
+  c.leaf_ = std::move(leaf);
+  c.index_ = index;
+  c.generation_ = file_->generation_;
+}
+
+bool Tag::current(const Cursor& c) const {
+  return c.tag_ == this && c.state_ == Cursor::State::Entry && c.leaf_ &&
+         c.generation_ == file_->generation_;
+}
+
+int Tag::position(const Target& t, Cursor& c, bool prefix) {
+  std::shared_ptr<Node> leaf;
+  int index = 0;
+  if (int rc = descend(t, nullptr, leaf, index); rc < 0) return rc;
+  if (index >= leaf->count()) {
+    std::shared_ptr<Node> next;
+    if (int rc = rightLeaf(*leaf, next); rc < 0) return rc;
+    if (!next) {
+      c = Cursor();
+      c.state_ = Cursor::State::Eof;
+      c.tag_ = this;
+      return r4eof;
+    }
+    leaf = std::move(next);
+    index = 0;
+  }
+  int cmp = compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)],
+                          t.key, t.len, !prefix, t.recno);
+  place(c, std::move(leaf), index);
+  return cmp == 0 ? r4success : r4after;
+}
+
+int Tag::seek(std::string_view key, Cursor& c) {
+  if (int rc = file_->checkReads(); rc < 0) return rc;
+  key = key.substr(0, static_cast<size_t>(spec_.keyLen));
+  Target t{reinterpret_cast<const uint8_t*>(key.data()), key.size(), false, 0};
+  return position(t, c, true);
+}
+
+int Tag::find(std::string_view key, uint32_t recno, Cursor& c) {
+  if (int rc = file_->checkReads(); rc < 0) return rc;
+  std::string k = normalize(key);
+  Target t{reinterpret_cast<const uint8_t*>(k.data()), k.size(), true, recno};
+  return position(t, c, false);
+}
+
+int Tag::edge(Cursor& c, bool toLast) {
+  uint32_t off = root_;
+  std::shared_ptr<Node> n;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) return e4index;
+    if (int rc = load(off, n); rc < 0) return rc;
+    if (n->leaf) break;
+    if (n->count() == 0) return e4index;
+    off = toLast ? n->children.back() : n->children.front();
+  }
+  if (n->count() == 0) {
+    std::shared_ptr<Node> other;
+    int rc = toLast ? leftLeaf(*n, other) : rightLeaf(*n, other);
+    if (rc < 0) return rc;
+    if (!other) {
+      c = Cursor();
+      c.state_ = Cursor::State::Eof;
+      c.tag_ = this;
+      return r4eof;
+    }
+    n = std::move(other);
+  }
+  int index = toLast ? n->count() - 1 : 0;
+  place(c, std::move(n), index);
+  return 0;
+}
+
+int Tag::first(Cursor& c) {
+  if (int rc = file_->checkReads(); rc < 0) return rc;
+  return edge(c, false);
+}
+
+int Tag::last(Cursor& c) {
+  if (int rc = file_->checkReads(); rc < 0) return rc;
+  return edge(c, true);
+}
+
+int Tag::next(Cursor& c) {
+  if (c.tag_ != this || c.state_ == Cursor::State::None) return first(c);
+  if (c.state_ == Cursor::State::Eof) return r4eof;
+  if (int rc = file_->checkReads(); rc < 0) return rc;
+  std::shared_ptr<Node> leaf;
+  int index = 0;
+  if (current(c)) {
+    leaf = c.leaf_;
+    index = c.index_ + 1;
+  } else {
+    // The file changed: find the entry again (or where it was).
+    std::string k = c.key_;
+    Target t{reinterpret_cast<const uint8_t*>(k.data()), k.size(), true, c.recno_};
+    if (int rc = descend(t, nullptr, leaf, index); rc < 0) return rc;
+    if (index < leaf->count() &&
+        compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], t.key,
+                      t.len, true, t.recno) == 0)
+      ++index;
+  }
+  if (index >= leaf->count()) {
+    std::shared_ptr<Node> right;
+    if (int rc = rightLeaf(*leaf, right); rc < 0) return rc;
+    if (!right) {
+      c = Cursor();
+      c.state_ = Cursor::State::Eof;
+      c.tag_ = this;
+      return r4eof;
+    }
+    leaf = std::move(right);
+    index = 0;
+  }
+  place(c, std::move(leaf), index);
+  return 0;
+}
+
+int Tag::prev(Cursor& c) {
+  if (c.tag_ != this || c.state_ != Cursor::State::Entry) {
+    int rc = last(c);
+    return rc == r4eof ? r4bof : rc;
+  }
+  if (int rc = file_->checkReads(); rc < 0) return rc;
+  std::shared_ptr<Node> leaf;
+  int index = 0;
+  if (current(c)) {
+    leaf = c.leaf_;
+    index = c.index_ - 1;
+  } else {
+    std::string k = c.key_;
+    Target t{reinterpret_cast<const uint8_t*>(k.data()), k.size(), true, c.recno_};
+    if (int rc = descend(t, nullptr, leaf, index); rc < 0) return rc;
+    --index;
+  }
+  if (index < 0) {
+    std::shared_ptr<Node> left;
+    if (int rc = leftLeaf(*leaf, left); rc < 0) return rc;
+    if (!left) {
+      // Before the first entry: stay on (or go to) the first.
+      int rc = edge(c, false);
+      return rc < 0 ? rc : r4bof;
+    }
+    leaf = std::move(left);
+    index = leaf->count() - 1;
+  } else if (index >= leaf->count()) {
+    index = leaf->count() - 1;
+  }
+  place(c, std::move(leaf), index);
+  return 0;
+}
+
+long Tag::count() {
+  if (int rc = file_->checkReads(); rc < 0) return rc;
+  Cursor c;
+  int rc = edge(c, false);
+  if (rc == r4eof) return 0;
+  if (rc < 0) return rc;
+  std::shared_ptr<Node> leaf = c.leaf_;
+  long n = 0;
+  while (leaf) {
+    n += leaf->count();
+    std::shared_ptr<Node> right;
+    if ((rc = rightLeaf(*leaf, right)) < 0) return rc;
+    leaf = std::move(right);
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Changes.
+
+int Tag::insert(std::string_view key, uint32_t recno) {
+  if (recno == 0) return e4parm;
+  if (int rc = file_->beginChange(); rc != 0) return rc;
+  return file_->endChange(insertLocked(key, recno));
+}
+
+int Tag::remove(std::string_view key, uint32_t recno) {
+  if (int rc = file_->beginChange(); rc != 0) return rc;
+  return file_->endChange(removeLocked(key, recno));
+}
+
+int Tag::rebuild(const KeyList& keys, const Progress& progress) {
+  if (keys.keyLen() != spec_.keyLen) return e4parm;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys.recno(i) == 0) return e4parm;
+  if (int rc = file_->beginChange(); rc != 0) return rc;
+  return file_->endChange(rebuildLocked(keys, progress));
+}
+
+int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
+  const KeyFormat f = format();
+  std::string k = normalize(keyIn);
+  const auto* key = reinterpret_cast<const uint8_t*>(k.data());
+  if (spec_.unique) {
+    Cursor c;
+    Target t{key, k.size(), false, 0};
+    int rc = position(t, c, true);
+    if (rc < 0) return rc;
+    if (rc == r4success) {
+      if (c.recno() == recno) return r4success;
+      return spec_.unique == r4unique ? r4unique : r4uniqueContinue;
+    }
+  }
+  std::vector<Step> path;
+  std::shared_ptr<Node> leaf;
+  int index = 0;
+  Target t{key, k.size(), true, recno};
+  if (int rc = descend(t, &path, leaf, index); rc < 0) return rc;
+  if (index < leaf->count() &&
+      compareTarget(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key, k.size(),
+                    true, recno) == 0)
+    return r4success;
+  leaf->insert(index, key, recno, 0);
+  return commit(path, path.size(), std::move(leaf));
+}
+
+int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
+  std::string k = normalize(keyIn);
+  const auto* key = reinterpret_cast<const uint8_t*>(k.data());
+  std::vector<Step> path;
+  std::shared_ptr<Node> leaf;
+  int index = 0;
+  Target t{key, k.size(), true, recno};
+  if (int rc = descend(t, &path, leaf, index); rc < 0) return rc;
+  if (index >= leaf->count() ||
+      compareTarget(format(), leaf->key(index), leaf->recnos[static_cast<size_t>(index)], key,
+                    k.size(), true, recno) != 0)
+    return r4entry;
+  leaf->erase(index);
+  if (leaf->count() > 0 || path.empty()) return commit(path, path.size(), std::move(leaf));
+  // The leaf is empty: free it, and every ancestor it leaves empty.
+  std::shared_ptr<Node> node = std::move(leaf);
+  for (size_t level = path.size();;) {
+    if (int rc = unlink(*node); rc < 0) return rc;
+    if (int rc = file_->freePage(node->offset); rc < 0) return rc;
+    std::shared_ptr<Node> parent = path[level - 1].node;
+    parent->erase(path[level - 1].index);
+    --level;
+    if (parent->count() > 0) return commit(path, level, std::move(parent));
+    if (level == 0) {
+      // The whole tree emptied: the root becomes an empty leaf.
+      parent->leaf = true;
+      parent->root = true;
+      parent->children.clear();
+      parent->left = parent->right = kNone;
+      return file_->writeNode(*this, parent);
+    }
+    node = std::move(parent);
+  }
+}
+
+// Writes a changed node at depth `level` (path[level - 1] is its parent),
+// splitting it when it no longer fits, and carries new greatest entries
+// and split-off nodes up the path.
+int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node) {
+  std::shared_ptr<Node> extra;
+  for (;;) {
+    int rc = nodeFits(format(), *node) ? file_->writeNode(*this, node) : split(node, extra);
+    if (rc < 0) return rc;
+    if (level == 0) {
+      if (!extra) return 0;
+      // The root split: a new root above the two halves.
+      auto top = std::make_shared<Node>();
+      if ((rc = file_->allocPage(top->offset)) < 0) return rc;
+      top->leaf = false;
+      top->root = true;
+      top->keyLen = spec_.keyLen;
+      for (const auto& half : {node, extra})
+        top->insert(top->count(), half->key(half->count() - 1), half->recnos.back(), half->offset);
+      if ((rc = file_->writeNode(*this, top)) < 0) return rc;
+      return setRoot(top->offset);
+    }
+    Step& step = path[level - 1];
+    Node& parent = *step.node;
+    bool changed = extra != nullptr;
+    const uint8_t* greatest = node->key(node->count() - 1);
+    uint32_t greatestRecno = node->recnos.back();
+    size_t at = static_cast<size_t>(step.index);
+    if (parent.recnos[at] != greatestRecno ||
+        std::memcmp(parent.key(step.index), greatest, static_cast<size_t>(spec_.keyLen)) != 0) {
+      parent.set(step.index, greatest, greatestRecno);
+      changed = true;
+    }
+    if (extra)
+      parent.insert(step.index + 1, extra->key(extra->count() - 1), extra->recnos.back(),
+                    extra->offset);
+    if (!changed) return 0;
+    node = step.node;
+    extra.reset();
+    --level;
+  }
+}
+
+// Moves the upper part of `node` to a new right sibling `extra`; writes both.
+int Tag::split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra) {
+  const KeyFormat f = format();
+  int at = splitPoint(f, *node);
+  if (at <= 0 || at >= node->count()) return e4index;
+  auto x = std::make_shared<Node>();
+  node->splitOff(at, *x);
+  if (!nodeFits(f, *node) || !nodeFits(f, *x)) return e4index;
+  int rc = file_->allocPage(x->offset);
+  if (rc < 0) return rc;
+  node->root = x->root = false;
+  x->left = node->offset;
+  x->right = node->right;
+  node->right = x->offset;
+  if (x->right != kNone) {
+    std::shared_ptr<Node> r;
+    if ((rc = load(x->right, r)) < 0) return rc;
+    if (r->leaf != x->leaf) return e4index;
+    r->left = x->offset;
+    if ((rc = file_->writeNode(*this, r)) < 0) return rc;
+  }
+  if ((rc = file_->writeNode(*this, x)) < 0) return rc;
+  if ((rc = file_->writeNode(*this, node)) < 0) return rc;
+  extra = std::move(x);
+  return 0;
+}
+
+int Tag::unlink(const Node& node) {
+  std::shared_ptr<Node> n;
+  if (node.left != kNone) {
+    if (int rc = load(node.left, n); rc < 0) return rc;
+    n->right = node.right;
+    if (int rc = file_->writeNode(*this, n); rc < 0) return rc;
+  }
+  if (node.right != kNone) {
+    if (int rc = load(node.right, n); rc < 0) return rc;
+    n->left = node.left;
+    if (int rc = file_->writeNode(*this, n); rc < 0) return rc;
+  }
+  return 0;
+}
+
+int Tag::setRoot(uint32_t root) {
+  if (int rc = file_->writeWord(header_, root); rc < 0) return rc;
+  root_ = root;
+  file_->changed();
+  return 0;
+}
+
+int Tag::rebuildLocked(const KeyList& keys, const Progress& progress) {
+  // Pages of the old tree are reused first, when the tree is sound enough
+  // to trust (each child ends with its separator). A damaged tree is left
+  // behind: rebuilding is how it gets repaired.
+  std::vector<uint32_t> old;
+  {
+    struct Pending {
+      uint32_t offset;
+      bool checked;
+      std::string key;
+      uint32_t recno;
+    };
+    std::unordered_set<uint32_t> seen;
+    std::vector<Pending> todo{{root_, false, {}, 0}};
+    while (!todo.empty()) {
+      Pending p = std::move(todo.back());
+      todo.pop_back();
+      std::shared_ptr<Node> n;
+      if (!seen.insert(p.offset).second || load(p.offset, n) < 0 ||
+          (p.checked && (n->count() == 0 || n->recnos.back() != p.recno ||
+                         std::memcmp(n->key(n->count() - 1), p.key.data(), p.key.size()) != 0))) {
+        old.clear();
+        break;
+      }
+      old.push_back(p.offset);
+      if (!n->leaf)
+        for (int i = 0; i < n->count(); ++i)
+          todo.push_back({n->children[static_cast<size_t>(i)], true,
+                          std::string(reinterpret_cast<const char*>(n->key(i)),
+                                      static_cast<size_t>(spec_.keyLen)),
+                          n->recnos[static_cast<size_t>(i)]});
+    }
+    std::sort(old.begin(), old.end());
+  }
+  file_->dropCache();
+  if (progress) progress(ProgressEvent::TagStart, spec_.name, 0);
+  std::vector<uint32_t> order = sortKeys(keys, spec_.unique != 0, spec_.descending);
+  size_t reused = 0;
+  std::unordered_set<uint32_t> used;
+  BuildInput in;
+  in.format = format();
+  in.owner = header_;
+  in.keys = &keys;
+  in.order = &order;
+  in.allocPage = [&](uint32_t& off) {
+    if (reused < old.size()) {
+      off = old[reused++];
+      used.insert(off);
+      return 0;
+    }
+    int rc = file_->allocPage(off);
+    // A free list that hands out a page twice goes round in a loop.
+    if (rc == 0 && !used.insert(off).second) rc = e4index;
+    return rc;
+  };
+  if (progress)
+    in.progress = [&](long done) { progress(ProgressEvent::Records, spec_.name, done); };
+  PageWriter out(file_->file_);
+  uint32_t root = 0;
+  int rc = buildTree(in, out, root);
+  if (rc < 0) return rc;
+  file_->fileEnd_ = std::max<uint64_t>(file_->fileEnd_, static_cast<uint64_t>(file_->file_.size()));
+  if ((rc = setRoot(root)) < 0) return rc;
+  for (size_t i = reused; i < old.size(); ++i)
+    if ((rc = file_->freePage(old[i])) < 0) return rc;
+  file_->dropCache();
+  if (progress) progress(ProgressEvent::TagDone, spec_.name, static_cast<long>(keys.size()) + 1);
+  return 0;
+}
+
+}  // namespace xb::cdx

@@ -1,0 +1,465 @@
+// CDX trees built in bulk and maintained entry by entry, checked against an
+// ordered model: walks both ways, counts, seeks, unique rules, cursors that
+// outlive changes, reuse of freed pages, headers, locks and the counter.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/cdx/cdx.h"
+#include "engine/xbase.h"
+#include "helpers/cdx_testutil.h"
+
+using namespace xb::cdx;
+using cdxtest::Config;
+using cdxtest::makeKey;
+using cdxtest::Model;
+using cdxtest::Pair;
+
+namespace {
+
+const Config kConfigs[] = {
+    {"Character", 12, KeyKind::Character, 0, false, 0},
+    {"Binary", 8, KeyKind::Binary, 0, false, 1},
+    {"CharacterDescending", 12, KeyKind::Character, 0, true, 0},
+    {"BinaryDescending", 8, KeyKind::Binary, 0, true, 1},
+    {"UniqueSkip", 12, KeyKind::Character, r4uniqueContinue, false, 0},
+    {"UniqueRefuseDescending", 8, KeyKind::Binary, r4unique, true, 4},
+    {"LongKeys", 240, KeyKind::Character, 0, false, 2},
+    {"OneByteKeys", 1, KeyKind::Character, 0, false, 3},
+};
+
+TagSpec specOf(const Config& c, const char* name = "T") {
+  TagSpec s;
+  s.name = name;
+  s.keyExpr = "KEYEXPR";
+  s.keyLen = c.keyLen;
+  s.kind = c.kind;
+  s.unique = c.unique;
+  s.descending = c.descending;
+  return s;
+}
+
+// Everything one can read from the tag agrees with the model.
+void expectMatches(Tag& tag, const Model& m, std::mt19937& rng, const Config& c) {
+  std::vector<Pair> want = m.stored();
+  int rc = 0;
+  std::vector<Pair> got = cdxtest::walk(tag, &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(got.size(), want.size());
+  ASSERT_TRUE(got == want);
+  got = cdxtest::walkBack(tag, &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(got == want);
+  EXPECT_EQ(tag.count(), static_cast<long>(want.size()));
+  // Seeks over whole keys, prefixes and keys not present.
+  for (int probe = 0; probe < 200; ++probe) {
+    std::string k = m.full(makeKey(c, rng));
+    if (probe % 3 == 1 && !want.empty()) k = want[rng() % want.size()].first;
+    k.resize(rng() % (k.size() + 1));
+    bool found = false;
+    size_t at = m.seekIndex(want, k, &found);
+    Cursor cur;
+    int r = tag.seek(k, cur);
+    if (at == want.size()) {
+      ASSERT_EQ(r, r4eof) << "probe " << probe;
+      ASSERT_TRUE(cur.eof());
+      continue;
+    }
+    ASSERT_EQ(r, found ? r4success : r4after) << "probe " << probe;
+    ASSERT_EQ(std::string(cur.key()), want[at].first);
+    ASSERT_EQ(cur.recno(), want[at].second);
+  }
+}
+
+class CdxModelTest : public ::testing::TestWithParam<Config> {};
+
+TEST_P(CdxModelTest, BulkBuildThenChangesMatchModel) {
+  const Config& c = GetParam();
+  std::mt19937 rng(1234);
+  cdxtest::TempDir dir;
+  Model m(c.keyLen, c.kind, c.unique, c.descending);
+  const uint32_t initial = 20000;
+  KeyList keys(c.keyLen, c.kind);
+  for (uint32_t r = 1; r <= initial; ++r) {
+    std::string k = makeKey(c, rng);
+    keys.add(k, r);
+    // Bulk build keeps the lowest record number of a key: ascending order.
+    m.insert(k, r);
+  }
+  CdxFile f;
+  ASSERT_EQ(f.create(dir.file("t.cdx"), {{specOf(c), &keys}}), 0);
+  Tag* tag = f.tag("t");
+  ASSERT_NE(tag, nullptr);
+  expectMatches(*tag, m, rng, c);
+  EXPECT_GE(cdxtest::RawFile(dir.file("t.cdx")).depth(1024), 3);
+
+  uint32_t nextRecno = initial + 1;
+  for (int batch = 0; batch < 6; ++batch) {
+    for (int i = 0; i < 3000; ++i) {
+      std::string k = makeKey(c, rng);
+      uint32_t r = (i % 4 == 0) ? 1 + rng() % nextRecno : nextRecno++;
+      ASSERT_EQ(tag->insert(k, r), m.insert(k, r)) << "batch " << batch << " insert " << i;
+    }
+    std::vector<Pair> all(m.pairs.begin(), m.pairs.end());
+    for (int i = 0; i < 2500 && !all.empty(); ++i) {
+      if (i % 50 == 0) {  // not in the tag
+        ASSERT_EQ(tag->remove(makeKey(c, rng), nextRecno + 7), r4entry);
+        continue;
+      }
+      const Pair& p = all[rng() % all.size()];
+      ASSERT_EQ(tag->remove(p.first, p.second), m.remove(p.first, p.second));
+    }
+    expectMatches(*tag, m, rng, c);
+  }
+  // Down to almost nothing, so leaves and interior nodes empty and are freed.
+  std::vector<Pair> all(m.pairs.begin(), m.pairs.end());
+  std::shuffle(all.begin(), all.end(), rng);
+  for (size_t i = 0; i + 10 < all.size(); ++i) {
+    ASSERT_EQ(tag->remove(all[i].first, all[i].second), r4success);
+    m.remove(all[i].first, all[i].second);
+  }
+  expectMatches(*tag, m, rng, c);
+  f.close();
+  ASSERT_EQ(f.open(dir.file("t.cdx"), false), 0);
+  tag = f.tag("T");
+  ASSERT_NE(tag, nullptr);
+  tag->setKeyKind(c.kind);
+  expectMatches(*tag, m, rng, c);
+}
+
+TEST_P(CdxModelTest, InsertsIntoEmptyTagMatchModel) {
+  const Config& c = GetParam();
+  std::mt19937 rng(99);
+  cdxtest::TempDir dir;
+  Model m(c.keyLen, c.kind, c.unique, c.descending);
+  CdxFile f;
+  ASSERT_EQ(f.create(dir.file("t.cdx"), {{specOf(c), nullptr}}), 0);
+  Tag* tag = f.tag("T");
+  ASSERT_NE(tag, nullptr);
+  for (uint32_t r = 1; r <= 15000; ++r) {
+    std::string k = makeKey(c, rng);
+    ASSERT_EQ(tag->insert(k, r), m.insert(k, r));
+    if (r % 5000 == 0) expectMatches(*tag, m, rng, c);
+  }
+  EXPECT_GE(cdxtest::RawFile(dir.file("t.cdx")).depth(1024), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cdx, CdxModelTest, ::testing::ValuesIn(kConfigs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A small tag of known content for the positioning cases.
+struct SmallTag {
+  cdxtest::TempDir dir;
+  CdxFile file;
+  Tag* asc = nullptr;
+  Tag* desc = nullptr;
+  SmallTag() {
+    KeyList keys(4, KeyKind::Character);
+    const char* k[] = {"AB", "ABC", "ABD", "B", "BA", "AB"};
+    for (uint32_t i = 0; i < 6; ++i) keys.add(k[i], i + 1);
+    TagSpec a{"ASC", "K", "", 4, KeyKind::Character, 0, false};
+    TagSpec d{"DESC", "K", "", 4, KeyKind::Character, 0, true};
+    EXPECT_EQ(file.create(dir.file("s.cdx"), {{a, &keys}, {d, &keys}}), 0);
+    asc = file.tag("ASC");
+    desc = file.tag("DESC");
+  }
+};
+
+TEST(CdxSeek, FoundAfterEofOverPartialKeys) {
+  SmallTag t;
+  ASSERT_TRUE(t.asc && t.desc);
+  struct Case {
+    bool descending;
+    std::string key;
+    int rc;
+    std::string onKey;
+    uint32_t onRecno;
+  } cases[] = {
+      {false, "AB", r4success, "AB  ", 1},  // equal keys: lowest record first
+      {false, "AB  ", r4success, "AB  ", 1},
+      {false, "A", r4success, "AB  ", 1},  // partial key
+      {false, "ABC", r4success, "ABC ", 2},
+      {false, "ABE", r4after, "B   ", 4},
+      {false, "AA", r4after, "AB  ", 1},
+      {false, "", r4success, "AB  ", 1},
+      {false, "C", r4eof, "", 0},
+      {false, "BA  extra", r4success, "BA  ", 5},  // cut to the key length
+      {true, "AB", r4success, "ABD ", 3},          // reversed order: ABD, ABC, AB(6), AB(1)
+      {true, "AB  ", r4success, "AB  ", 6},
+      {true, "ABE", r4after, "ABD ", 3},
+      {true, "C", r4after, "BA  ", 5},
+      {true, "A", r4success, "ABD ", 3},
+      {true, "0", r4eof, "", 0},
+  };
+  for (const Case& c : cases) {
+    Tag* tag = c.descending ? t.desc : t.asc;
+    Cursor cur;
+    EXPECT_EQ(tag->seek(c.key, cur), c.rc) << c.key << (c.descending ? " desc" : "");
+    if (c.rc == r4eof) {
+      EXPECT_TRUE(cur.eof());
+    } else {
+      EXPECT_EQ(std::string(cur.key()), c.onKey) << c.key;
+      EXPECT_EQ(cur.recno(), c.onRecno) << c.key;
+    }
+  }
+}
+
+TEST(CdxSeek, FindPairAndStepsAtTheEnds) {
+  SmallTag t;
+  ASSERT_TRUE(t.asc);
+  Tag& tag = *t.asc;  // AB 1, AB 6, ABC 2, ABD 3, B 4, BA 5
+  Cursor c;
+  EXPECT_EQ(tag.find("AB", 6, c), r4success);
+  EXPECT_EQ(c.recno(), 6u);
+  EXPECT_EQ(tag.find("AB", 4, c), r4after);
+  EXPECT_EQ(c.recno(), 6u);
+  EXPECT_EQ(tag.find("BA", 9, c), r4eof);
+  // Before the first entry: r4bof, still on the first.
+  ASSERT_EQ(tag.first(c), 0);
+  EXPECT_EQ(tag.prev(c), r4bof);
+  EXPECT_EQ(c.recno(), 1u);
+  EXPECT_EQ(tag.next(c), 0);
+  EXPECT_EQ(c.recno(), 6u);
+  // Past the last: eof; next stays at eof; prev from eof is the last.
+  ASSERT_EQ(tag.last(c), 0);
+  EXPECT_EQ(tag.next(c), r4eof);
+  EXPECT_TRUE(c.eof());
+  EXPECT_EQ(tag.next(c), r4eof);
+  EXPECT_EQ(tag.prev(c), 0);
+  EXPECT_EQ(c.recno(), 5u);
+}
+
+TEST(CdxSeek, EmptyTag) {
+  cdxtest::TempDir dir;
+  CdxFile f;
+  ASSERT_EQ(
+      f.create(dir.file("e.cdx"), {{{"E", "K", "", 6, KeyKind::Character, 0, false}, nullptr}}), 0);
+  Tag& tag = *f.tag("E");
+  Cursor c;
+  EXPECT_EQ(tag.first(c), r4eof);
+  EXPECT_EQ(tag.last(c), r4eof);
+  EXPECT_EQ(tag.seek("A", c), r4eof);
+  EXPECT_EQ(tag.prev(c), r4bof);
+  EXPECT_EQ(tag.count(), 0);
+  EXPECT_EQ(tag.remove("A", 1), r4entry);
+}
+
+TEST(CdxCursor, KeepsItsPlaceAcrossChanges) {
+  SmallTag t;
+  ASSERT_TRUE(t.asc);
+  Tag& tag = *t.asc;  // AB 1, AB 6, ABC 2, ABD 3, B 4, BA 5
+  Cursor c;
+  ASSERT_EQ(tag.find("ABC", 2, c), 0);
+  // Its own entry removed: next is the entry that followed it.
+  ASSERT_EQ(tag.remove("ABC", 2), 0);
+  ASSERT_EQ(tag.next(c), 0);
+  EXPECT_EQ(c.recno(), 3u);
+  // An entry added just before it: prev finds the new one.
+  ASSERT_EQ(tag.insert("ABC", 7), 0);
+  ASSERT_EQ(tag.prev(c), 0);
+  EXPECT_EQ(std::string(c.key()), "ABC ");
+  EXPECT_EQ(c.recno(), 7u);
+  // Removed and moving backward: the entry before where it was.
+  ASSERT_EQ(tag.remove("ABC", 7), 0);
+  ASSERT_EQ(tag.prev(c), 0);
+  EXPECT_EQ(c.recno(), 6u);
+}
+
+TEST(CdxUnique, CodesDecideWhatADuplicateDoes) {
+  for (int code : {r4unique, r4uniqueContinue}) {
+    cdxtest::TempDir dir;
+    KeyList keys(3, KeyKind::Character);
+    keys.add("X", 9);
+    keys.add("X", 4);
+    keys.add("Y", 2);
+    CdxFile f;
+    ASSERT_EQ(
+        f.create(dir.file("u.cdx"), {{{"U", "K", "", 3, KeyKind::Character, code, false}, &keys}}),
+        0);
+    Tag& tag = *f.tag("U");
+    Cursor c;
+    ASSERT_EQ(tag.seek("X", c), 0);
+    EXPECT_EQ(c.recno(), 4u) << "bulk build keeps the lowest record";
+    EXPECT_EQ(tag.count(), 2);
+    EXPECT_EQ(tag.insert("X", 1), code);
+    EXPECT_EQ(tag.insert("X", 4), r4success) << "the same pair again";
+    EXPECT_EQ(tag.count(), 2);
+    ASSERT_EQ(tag.remove("X", 4), 0);
+    EXPECT_EQ(tag.insert("X", 1), r4success);
+    ASSERT_EQ(tag.seek("X", c), 0);
+    EXPECT_EQ(c.recno(), 1u);
+    // Files say only "unique"; reopened, the code is 25 until set.
+    f.close();
+    ASSERT_EQ(f.open(dir.file("u.cdx"), false), 0);
+    EXPECT_EQ(f.tag("U")->spec().unique, r4uniqueContinue);
+    f.tag("U")->setUniqueCode(r4unique);
+    EXPECT_EQ(f.tag("U")->insert("Y", 3), r4unique);
+  }
+}
+
+TEST(CdxSpace, FreedPagesAreReused) {
+  cdxtest::TempDir dir;
+  std::string path = dir.file("f.cdx");
+  CdxFile f;
+  ASSERT_EQ(f.create(path, {{{"F", "K", "", 10, KeyKind::Character, 0, false}, nullptr}}), 0);
+  Tag& tag = *f.tag("F");
+  auto key = [](uint32_t i) { return "K" + std::to_string(i * 7919 % 20000); };
+  for (uint32_t i = 1; i <= 20000; ++i) ASSERT_EQ(tag.insert(key(i), i), 0);
+  for (uint32_t i = 1; i <= 20000; ++i) ASSERT_EQ(tag.remove(key(i), i), 0);
+  EXPECT_EQ(tag.count(), 0);
+  cdxtest::RawFile empty(path);
+  EXPECT_EQ(empty.depth(1024), 1);
+  for (uint32_t i = 1; i <= 20000; ++i) ASSERT_EQ(tag.insert(key(i), i), 0);
+  EXPECT_EQ(cdxtest::RawFile(path).bytes.size(), empty.bytes.size());
+  // Rebuilding reuses the old tree's pages.
+  KeyList keys(10, KeyKind::Character);
+  for (uint32_t i = 1; i <= 20000; ++i) keys.add(key(i), i);
+  ASSERT_EQ(tag.rebuild(keys), 0);
+  ASSERT_EQ(tag.rebuild(keys), 0);
+  EXPECT_LE(cdxtest::RawFile(path).bytes.size(), empty.bytes.size());
+  Model m(10, KeyKind::Character, 0, false);
+  for (uint32_t i = 1; i <= 20000; ++i) m.insert(key(i), i);
+  int rc = 0;
+  EXPECT_TRUE(cdxtest::walk(tag, &rc) == m.stored());
+  EXPECT_EQ(rc, 0);
+}
+
+TEST(CdxFileTest, HeadersReadBackInCreationOrder) {
+  cdxtest::TempDir dir;
+  std::string path = dir.file("h.cdx");
+  KeyList numbers(8, KeyKind::Binary);
+  numbers.add(cdxtest::numberKey(-1.5), 1);
+  std::vector<TagBuild> tags = {
+      {{"zed", "UPPER(NAME)", "", 20, KeyKind::Character, 0, false}, nullptr},
+      {{"ALPHA", "AMT", "AMT>0", 8, KeyKind::Binary, r4unique, true}, &numbers},
+      {{"Mid", "DTOS(DT)+CODE", ".NOT.DELETED()", 14, KeyKind::Character, 0, false}, nullptr},
+  };
+  {
+    CdxFile f;
+    ASSERT_EQ(f.create(path, tags), 0);
+  }
+  CdxFile f;
+  ASSERT_EQ(f.open(path, true), 0);
+  ASSERT_EQ(f.tags().size(), 3u);
+  const char* order[] = {"ZED", "ALPHA", "MID"};
+  for (size_t i = 0; i < 3; ++i) {
+    const TagSpec& s = f.tags()[i]->spec();
+    EXPECT_EQ(s.name, order[i]);
+    EXPECT_EQ(s.keyExpr, tags[i].spec.keyExpr);
+    EXPECT_EQ(s.forExpr, tags[i].spec.forExpr);
+    EXPECT_EQ(s.keyLen, tags[i].spec.keyLen);
+    EXPECT_EQ(s.descending, tags[i].spec.descending);
+    EXPECT_EQ(s.unique != 0, tags[i].spec.unique != 0);
+  }
+  EXPECT_EQ(f.tag("alpha"), f.tags()[1]);
+  EXPECT_EQ(f.tag("NOPE"), nullptr);
+  Tag& alpha = *f.tag("ALPHA");
+  alpha.setKeyKind(KeyKind::Binary);
+  Cursor c;
+  ASSERT_EQ(alpha.first(c), 0);
+  EXPECT_EQ(cdxtest::numberFromKey(std::string(c.key())), -1.5);
+  EXPECT_EQ(alpha.insert(cdxtest::numberKey(2), 2), e4write) << "opened read-only";
+}
+
+TEST(CdxFileTest, CreateRefusesBadDefinitions) {
+  cdxtest::TempDir dir;
+  KeyList wrongLength(5, KeyKind::Character);
+  KeyList zeroRecord(4, KeyKind::Character);
+  zeroRecord.add("A", 0);
+  struct Case {
+    TagSpec spec;
+    const KeyList* keys;
+    int rc;
+  } cases[] = {
+      {{"TOOLONGNAME", "K", "", 4, KeyKind::Character, 0, false}, nullptr, e4tagName},
+      {{"", "K", "", 4, KeyKind::Character, 0, false}, nullptr, e4tagName},
+      {{"A B", "K", "", 4, KeyKind::Character, 0, false}, nullptr, e4tagName},
+      {{"K0", "K", "", 0, KeyKind::Character, 0, false}, nullptr, e4parm},
+      {{"K241", "K", "", 241, KeyKind::Character, 0, false}, nullptr, e4parm},
+      {{"LIST", "K", "", 4, KeyKind::Character, 0, false}, &wrongLength, e4parm},
+      {{"REC0", "K", "", 4, KeyKind::Character, 0, false}, &zeroRecord, e4parm},
+      {{"EXPR", std::string(400, 'X'), std::string(200, 'Y'), 4, KeyKind::Character, 0, false},
+       nullptr,
+       e4parm},
+  };
+  for (const Case& c : cases) {
+    CdxFile f;
+    EXPECT_EQ(f.create(dir.file("b.cdx"), {{c.spec, c.keys}}), c.rc) << c.spec.name;
+    EXPECT_FALSE(f.isOpen());
+  }
+  CdxFile f;
+  TagSpec same{"SAME", "K", "", 4, KeyKind::Character, 0, false};
+  TagSpec sameLower = same;
+  sameLower.name = "same";
+  EXPECT_EQ(f.create(dir.file("b.cdx"), {{same, nullptr}, {sameLower, nullptr}}), e4tagName);
+}
+
+TEST(CdxFileTest, ProgressReportsTagsAndEvery256thPair) {
+  cdxtest::TempDir dir;
+  KeyList keys(4, KeyKind::Character);
+  for (uint32_t i = 1; i <= 600; ++i) keys.add(std::to_string(i), i);
+  std::vector<std::tuple<ProgressEvent, std::string, long>> events;
+  CdxFile f;
+  ASSERT_EQ(f.create(dir.file("p.cdx"), {{{"P", "K", "", 4, KeyKind::Character, 0, false}, &keys}},
+                     [&](ProgressEvent e, const std::string& tag, long n) {
+                       events.emplace_back(e, tag, n);
+                     }),
+            0);
+  std::vector<std::tuple<ProgressEvent, std::string, long>> want = {
+      {ProgressEvent::TagStart, "P", 0},
+      {ProgressEvent::Records, "P", 256},
+      {ProgressEvent::Records, "P", 512},
+      {ProgressEvent::TagDone, "P", 601},
+  };
+  EXPECT_EQ(events, want);
+  events.clear();
+  ASSERT_EQ(f.tag("P")->rebuild(keys, [&](ProgressEvent e, const std::string& tag,
+                                          long n) { events.emplace_back(e, tag, n); }),
+            0);
+  EXPECT_EQ(events, want);
+}
+
+// Two handles on one file, as two processes would have.
+TEST(CdxSharing, CounterLockAndCachedPages) {
+  cdxtest::TempDir dir;
+  std::string path = dir.file("s.cdx");
+  KeyList keys(6, KeyKind::Character);
+  for (uint32_t i = 1; i <= 3000; ++i) keys.add("K" + std::to_string(i), i);
+  CdxFile writer, reader;
+  ASSERT_EQ(writer.create(path, {{{"A", "K", "", 6, KeyKind::Character, 0, false}, &keys},
+                                 {{"B", "K", "", 6, KeyKind::Character, 0, true}, &keys}}),
+            0);
+  ASSERT_EQ(reader.open(path, false), 0);
+  Tag& readA = *reader.tag("A");
+  Cursor c;
+  ASSERT_EQ(readA.seek("K2999", c), 0);  // pages now cached by the reader
+  uint32_t before = writer.changeCounter();
+
+  // Several tags under one lock: one bump of the counter.
+  ASSERT_EQ(writer.lock(), 0);
+  EXPECT_EQ(reader.lock(1, 0), r4locked);
+  for (uint32_t i = 3001; i <= 3400; ++i) {
+    ASSERT_EQ(writer.tag("A")->insert("K" + std::to_string(i), i), 0);
+    ASSERT_EQ(writer.tag("B")->insert("K" + std::to_string(i), i), 0);
+  }
+  ASSERT_EQ(writer.unlock(), 0);
+  EXPECT_EQ(writer.changeCounter(), before + 1);
+  EXPECT_EQ(cdxtest::RawFile(path).u32(8), before + 1);
+
+  // The reader drops its stale pages and sees the new entries.
+  EXPECT_EQ(readA.seek("K3399", c), 0);
+  EXPECT_EQ(c.recno(), 3399u);
+  EXPECT_EQ(readA.count(), 3400);
+  ASSERT_EQ(reader.lock(1, 0), 0);
+  EXPECT_EQ(reader.changeCounter(), before + 1);
+  EXPECT_EQ(reader.unlock(), 0);
+  EXPECT_EQ(reader.changeCounter(), before + 1) << "no change, no bump";
+
+  // A cursor of the reader moves on correctly after the writer's changes.
+  ASSERT_EQ(readA.seek("K3000", c), 0);
+  ASSERT_EQ(writer.tag("A")->remove("K3001", 3001), 0);
+  ASSERT_EQ(readA.next(c), 0);
+  EXPECT_EQ(std::string(c.key()), "K3002 ");
+}
+
+}  // namespace
