@@ -1,0 +1,2 @@
+// Common include of the generated table accessors.
+#pragma once
