@@ -348,8 +348,6 @@ void u4free(void* p);
 void u4nameExt(char* buf, int size, const char* ext, int replace);
 double c4atod(const char* text, int len);
 
-// Relation tree freeing is the relation layer's; d4close needs it.
-int relate4free(RELATE4* top, int closeFiles);
-
 #include "engine/date4.h"
 #include "engine/expr4.h"
+#include "engine/relate4.h"
