@@ -178,6 +178,13 @@ std::string indexPath(DATA4* d, const char* name) {
   } else {
     path = normalizeSeparators(name);
     if (!hasExtension(path)) path += ".CDX";
+    // A bare name lives beside its table: the program never relies on the
+    // working folder.
+    if (path.find('/') == std::string::npos) {
+      const std::string& table = d->impl->path;
+      size_t slash = table.rfind('/');
+      if (slash != std::string::npos) path = table.substr(0, slash + 1) + path;
+    }
   }
   return resolvePath(path);
 }
