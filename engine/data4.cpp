@@ -392,7 +392,13 @@ DATA4* openPath(CODE4* cb, const std::string& resolved, const std::string& alias
   t.isClone = clone;
   t.accessMode = accessMode;
   t.readOnly = readOnly;
-  if (t.file.open(resolved, readOnly) != 0) {
+  // Denying others needs write locks, which a read-only descriptor cannot
+  // take: a read-only handle that denies opens for writing when it may (it
+  // still never writes) and otherwise shares like any reader.
+  bool denies = accessMode != OPEN4DENY_NONE && !clone;
+  bool opened = readOnly && denies && t.file.open(resolved, false) == 0;
+  if (!opened && readOnly && denies) t.accessMode = OPEN4DENY_NONE;
+  if (!opened && t.file.open(resolved, readOnly) != 0) {
     freeHandle(d);
     raise(cb, e4open, "File Name:", resolved.c_str());
     return nullptr;

@@ -147,6 +147,19 @@ TEST_F(LockTest, AccessModesShareOrDenyTheFile) {
   EXPECT_EQ(d4lockTest(exclusive, 4), 1);  // exclusive use holds everything
 }
 
+TEST_F(LockTest, AReadOnlyHandleCanStillDenyOthers) {
+  cb.readOnly = 1;
+  cb.accessMode = OPEN4DENY_RW;
+  DATA4* reader = d4open(&cb, path().c_str());
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(d4recCount(reader), 10);
+  other.errOpen = 0;
+  EXPECT_EQ(d4open(&other, path().c_str()), nullptr);
+  EXPECT_EQ(error4set(&other, 0), e4open);
+  cb.errOpen = 0;
+  EXPECT_LT(d4write(reader, 1, 0), 0);  // and it never writes
+}
+
 // Runs fn in a child process; returns its exit status.
 template <typename Fn>
 pid_t spawn(Fn fn) {

@@ -1,0 +1,473 @@
+// dbreindex: a small company's indexes rebuilt from its dictionary, the
+// choice of tables, and tables that cannot be rebuilt.
+#include "tools/dbreindex/dbreindex.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/schema.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TagSpec {
+  TagSpec(std::string k, std::string f = "", bool u = false, bool d = false)
+      : key(std::move(k)), filter(std::move(f)), unique(u), descending(d) {}
+
+  std::string key;
+  std::string filter;
+  bool unique;
+  bool descending;
+};
+
+struct TableSpec {
+  std::string file;        // on disk
+  std::string dictionary;  // DBINF field 1
+  std::vector<FIELD4INFO> fields;
+  std::vector<TagSpec> tags;
+  long rows = 0;
+  long deleted_every = 0;  // every n-th record marked deleted; 0 none
+};
+
+const std::vector<TableSpec>& Company() {
+  static const std::vector<TableSpec> tables = {
+      {"ARMAS.DBF",
+       "ARMAS.DBF",
+       {{"CUSCOD", 'C', 10, 0, 0}, {"CUSNAM", 'C', 30, 0, 0}, {"CRLINE", 'N', 12, 2, 0}, {nullptr, 0, 0, 0, 0}},
+       {{"CUSCOD", "", true, false},
+        {"CUSNAM+CUSCOD", "", false, true},
+        {"CUSCOD", "CRLINE>500.AND..NOT.DELETED()", false, false}},
+       80,
+       7},
+      {"ARTRN.DBF",
+       "ARTRN.DBF",
+       {{"DOCNUM", 'C', 12, 0, 0},
+        {"DOCDAT", 'D', 8, 0, 0},
+        {"CUSCOD", 'C', 10, 0, 0},
+        {"AMOUNT", 'N', 12, 2, 0},
+        {nullptr, 0, 0, 0, 0}},
+       {{"DOCNUM", "", false, false},
+        {"CUSCOD+DTOS(DOCDAT)", "", false, false},
+        {"DTOS(DOCDAT)", "", true, false},
+        {"STR(AMOUNT,12,2)", ".NOT.DELETED()", false, true}},
+       700,
+       11},
+      // Lower case on disk, upper case in the dictionary.
+      {"stmas.dbf",
+       "STMAS.DBF",
+       {{"STKCOD", 'C', 20, 0, 0}, {"STKDES", 'C', 40, 0, 0}, {"QTY", 'N', 10, 0, 0}, {nullptr, 0, 0, 0, 0}},
+       {{"STKCOD", "", false, false}, {"UPPER(STKDES)", "QTY>0", false, false}},
+       60,
+       0},
+  };
+  return tables;
+}
+
+std::string Alias(const std::string& file) {
+  std::string alias = file.substr(0, file.find('.'));
+  for (char& c : alias) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return alias;
+}
+
+// A value for field j of row i: repeats often enough to give duplicate keys.
+void FillRow(DATA4* d, long i) {
+  unsigned h = static_cast<unsigned>(i) * 2654435761u;
+  for (int j = 1; j <= d4numFields(d); ++j) {
+    FIELD4* f = d4fieldJ(d, j);
+    unsigned v = (h >> (j * 3)) ^ static_cast<unsigned>(j * 977);
+    switch (f4type(f)) {
+      case 'C': {
+        // Thai text (code page 874) in the descriptions.
+        std::string text = std::string(j == 2 ? "\xCA\xD4\xB9\xA4\xE9\xD2 " : "") + static_cast<char>('A' + v % 5) +
+                           std::to_string(v % 37);
+        f4assign(f, text.c_str());
+        break;
+      }
+      case 'D': {
+        char date[9];
+        std::snprintf(date, sizeof date, "2024%02u%02u", 1 + v % 12, 1 + v % 28);
+        f4assign(f, date);
+        break;
+      }
+      default:
+        f4assignDouble(f, static_cast<double>(v % 2000) - 300.0);
+    }
+  }
+}
+
+struct TagSnapshot {
+  std::string name, key, filter;
+  int unique = 0, descending = 0;
+  std::vector<long> order;
+  bool operator==(const TagSnapshot&) const = default;
+};
+
+struct ToolResult {
+  int status = -1;
+  std::string out, err;
+};
+
+class DbreindexTest : public qvtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    data = dir.file("CO01");
+    fs::create_directory(data);
+    fs::create_directory(dictionary);
+    std::string folder =
+        (fs::path(QV_TEST_HELPERS_DIR).parent_path().parent_path() / "resources" / "schema").string();
+    SchemaResult schema = LoadSchema(folder);
+    ASSERT_TRUE(schema.ok()) << schema.errors[0];
+    const SchemaTable* layout = schema.schema.FindTable("DBINF");
+    ASSERT_NE(layout, nullptr);
+    dbinf_layout = *layout;
+    dbinf_fields = SchemaFieldInfo(dbinf_layout);
+  }
+
+  // The tables of specs in the data folder with their production indexes,
+  // and a DBINF listing them in that order.
+  void MakeCompany(const std::vector<TableSpec>& specs) {
+    for (const TableSpec& spec : specs) MakeTable(spec);
+    DATA4* dbinf = d4create(&cb, (dictionary + "/DBINF").c_str(), dbinf_fields.data(), nullptr);
+    ASSERT_NE(dbinf, nullptr);
+    for (const TableSpec& spec : specs)
+      AddDictionaryRecord(dbinf, spec.dictionary, static_cast<int>(spec.tags.size()), spec.tags);
+    ASSERT_EQ(d4close(dbinf), 0);
+  }
+
+  void MakeTable(const TableSpec& spec) {
+    std::vector<std::string> names;
+    for (size_t n = 1; n <= spec.tags.size(); ++n) names.push_back(Alias(spec.file) + std::to_string(n));
+    std::vector<TAG4INFO> tags;
+    for (size_t i = 0; i < spec.tags.size(); ++i)
+      tags.push_back({names[i].c_str(), spec.tags[i].key.c_str(),
+                      spec.tags[i].filter.empty() ? nullptr : spec.tags[i].filter.c_str(),
+                      static_cast<short>(spec.tags[i].unique ? r4uniqueContinue : 0),
+                      static_cast<unsigned short>(spec.tags[i].descending ? r4descending : 0)});
+    tags.push_back({nullptr, nullptr, nullptr, 0, 0});
+    DATA4* d = d4create(&cb, (data + "/" + spec.file).c_str(), spec.fields.data(), spec.tags.empty() ? nullptr : tags.data());
+    ASSERT_NE(d, nullptr) << spec.file;
+    for (long i = 1; i <= spec.rows; ++i) {
+      ASSERT_EQ(d4blank(d), 0);
+      FillRow(d, i);
+      ASSERT_EQ(d4append(d), 0);
+      if (spec.deleted_every && i % spec.deleted_every == 0) {
+        ASSERT_EQ(d4delete(d), 0);
+        ASSERT_EQ(d4write(d, i, 0), 0);
+      }
+    }
+    ASSERT_EQ(d4close(d), 0);
+  }
+
+  static void AddDictionaryRecord(DATA4* dbinf, const std::string& file, int tagnum, const std::vector<TagSpec>& tags) {
+    ASSERT_EQ(d4blank(dbinf), 0);
+    f4assign(d4fieldJ(dbinf, 1), file.c_str());
+    f4assignInt(d4field(dbinf, "TAGNUM"), tagnum);
+    for (size_t i = 0; i < tags.size(); ++i) {
+      std::string n = std::to_string(i + 1);
+      f4assign(d4field(dbinf, ("EXP" + n).c_str()), tags[i].key.c_str());
+      f4assign(d4field(dbinf, ("FILTER" + n).c_str()), tags[i].filter.c_str());
+      f4assignChar(d4field(dbinf, ("UNIQUE" + n).c_str()), tags[i].unique ? 'T' : 'F');
+      f4assignChar(d4field(dbinf, ("DESCEND" + n).c_str()), tags[i].descending ? 'T' : 'F');
+    }
+    ASSERT_EQ(d4append(dbinf), 0);
+  }
+
+  // Every tag of the table's production index with its walk order; empty
+  // when the table has no index file.
+  std::vector<TagSnapshot> Snapshot(const std::string& file) {
+    std::vector<TagSnapshot> tags;
+    DATA4* d = d4open(&cb, (data + "/" + file).c_str());
+    EXPECT_NE(d, nullptr) << file;
+    if (d == nullptr) return tags;
+    if (IndexFile(file).empty() || i4open(d, nullptr) == nullptr) {
+      error4set(&cb, 0);
+      d4close(d);
+      return tags;
+    }
+    for (TAG4* t = d4tagNext(d, nullptr); t != nullptr; t = d4tagNext(d, t)) {
+      TagSnapshot s{t4alias(t), t4exprSource(t), t4filterSource(t), t4unique(t), t4descending(t), {}};
+      d4tagSelect(d, t);
+      for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) s.order.push_back(d4recNo(d));
+      tags.push_back(s);
+    }
+    d4close(d);
+    return tags;
+  }
+
+  // The table's index file in the data folder, found without regard to case.
+  std::string IndexFile(const std::string& file) {
+    std::string want = Alias(file) + ".CDX";
+    for (const auto& entry : fs::directory_iterator(data)) {
+      std::string name = entry.path().filename().string();
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (upper == want) return entry.path().string();
+    }
+    return {};
+  }
+
+  void RemoveIndexes() {
+    for (const TableSpec& spec : Company()) {
+      std::string index = IndexFile(spec.file);
+      if (!index.empty()) fs::remove(index);
+    }
+  }
+
+  std::set<std::string> TablesWithIndex() {
+    std::set<std::string> with;
+    for (const TableSpec& spec : Company())
+      if (!IndexFile(spec.file).empty()) with.insert(Alias(spec.file));
+    return with;
+  }
+
+  ToolResult Reindex(const std::vector<std::string>& args, const std::string& input = {}) {
+    std::vector<std::string> words = {"dbreindex"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    ToolResult r;
+    r.status = RunReindex(static_cast<int>(words.size()), argv.data(), in, out, err, dictionary);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+
+  std::string data;
+  std::string dictionary = dir.file("PROGRAM");
+  SchemaTable dbinf_layout;
+  std::vector<FIELD4INFO> dbinf_fields;
+};
+
+const std::set<std::string> kAll = {"ARMAS", "ARTRN", "STMAS"};
+
+TEST_F(DbreindexTest, RebuildsEveryTableAsItWas) {
+  MakeCompany(Company());
+  std::vector<std::vector<TagSnapshot>> before;
+  for (const TableSpec& spec : Company()) before.push_back(Snapshot(spec.file));
+  ASSERT_EQ(before[1].size(), 4u);
+
+  // Two indexes gone, one damaged beyond reading.
+  std::string artrn_index = IndexFile("ARTRN.DBF");
+  RemoveIndexes();
+  std::ofstream(artrn_index) << std::string(3000, 'x');
+
+  // The folder as typed on the original system's command line.
+  ToolResult r = Reindex({dir.path() + "\\CO01", "-a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\rARMAS   \rARTRN   \rSTMAS   \n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(qvtest::reportedErrors().empty()) << (qvtest::reportedErrors().empty() ? "" : qvtest::reportedErrors()[0]);
+
+  for (size_t i = 0; i < Company().size(); ++i) {
+    std::vector<TagSnapshot> after = Snapshot(Company()[i].file);
+    ASSERT_EQ(after.size(), before[i].size()) << Company()[i].file;
+    for (size_t t = 0; t < after.size(); ++t) {
+      EXPECT_EQ(after[t], before[i][t]) << after[t].name;
+      EXPECT_EQ(after[t].name, Alias(Company()[i].file) + std::to_string(t + 1));
+    }
+  }
+
+  // Each index is named like its table's file, case and all.
+  EXPECT_EQ(fs::path(IndexFile("stmas.dbf")).filename(), "stmas.cdx");
+  EXPECT_EQ(IndexFile("ARTRN.DBF"), artrn_index);
+
+  // The unique tag keeps the first record of every date.
+  std::vector<TagSnapshot> artrn = Snapshot("ARTRN.DBF");
+  DATA4* d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+  ASSERT_NE(d, nullptr);
+  std::set<std::string> seen;
+  std::vector<long> firsts;
+  for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1))
+    if (seen.insert(f4str(d4field(d, "DOCDAT"))).second) firsts.push_back(d4recNo(d));
+  d4close(d);
+  std::vector<long> unique_order = artrn[2].order;
+  std::sort(unique_order.begin(), unique_order.end());
+  EXPECT_EQ(unique_order, firsts);
+  EXPECT_LT(firsts.size(), 700u);
+}
+
+TEST_F(DbreindexTest, ArgumentsAndTheChoiceOfTables) {
+  MakeCompany(Company());
+  auto padded = [](const std::string& s) { return s + std::string(20 - s.size(), ' '); };
+  const std::string listing = " 1 " + padded("ARMAS.DBF") + "\t 2 " + padded("ARTRN.DBF") + "\t 3 " +
+                              padded("STMAS.DBF") + "\t99 ** ALL ** \nEnter number : ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::set<std::string> rebuilt;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{data}, "3\n", {"STMAS"}, listing + "\rSTMAS   \n"},
+      {{data}, " 1", {"ARMAS"}, listing + "\rARMAS   \n"},
+      {{data}, "0\n", {}, listing},
+      {{data}, "4\n", {}, listing},
+      {{data}, "-2\n", {}, listing},
+      {{data}, "abc\n", {}, listing},
+      {{data}, "", {}, listing},
+      {{data}, "99\n", kAll, listing + "\rARMAS   \rARTRN   \rSTMAS   \n"},
+      {{"-x", data, "-A"}, "", kAll, "\rARMAS   \rARTRN   \rSTMAS   \n"},
+      {{"-a", dir.file("NOWHERE"), data}, "", kAll, "\rARMAS   \rARTRN   \rSTMAS   \n"},
+      {{"-", data, "-all"}, "", kAll, "\rARMAS   \rARTRN   \rSTMAS   \n"},
+  };
+  for (const Case& c : cases) {
+    std::string what = "args";
+    for (const std::string& a : c.args) what += " " + a;
+    what += ", input '" + c.input + "'";
+    RemoveIndexes();
+    ToolResult r = Reindex(c.args, c.input);
+    EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << what;
+    EXPECT_EQ(TablesWithIndex(), c.rebuilt) << what;
+  }
+}
+
+TEST_F(DbreindexTest, BadTablesAreReportedAndTheOthersRebuilt) {
+  std::vector<TableSpec> specs = {Company()[0], Company()[1]};
+  TableSpec locked = Company()[2];
+  locked.file = locked.dictionary = "LOCKED.DBF";
+  TableSpec bad_key = Company()[0];
+  bad_key.file = bad_key.dictionary = "BADKEY.DBF";
+  bad_key.rows = 5;
+  for (const TableSpec& spec : {locked, bad_key}) MakeTable(spec);
+  std::ofstream(data + "/BROKEN.DBF") << "this is no table at all, only a little text";
+
+  DATA4* dbinf = d4create(&cb, (dictionary + "/DBINF").c_str(), dbinf_fields.data(), nullptr);
+  ASSERT_NE(dbinf, nullptr);
+  AddDictionaryRecord(dbinf, "ARMAS.DBF", 3, specs[0].tags);
+  AddDictionaryRecord(dbinf, "MISSING.DBF", 1, {{"CODE"}});
+  AddDictionaryRecord(dbinf, "BROKEN.DBF", 1, {{"CODE"}});
+  AddDictionaryRecord(dbinf, "LOCKED.DBF", 2, locked.tags);
+  AddDictionaryRecord(dbinf, "BADKEY.DBF", 2, {{"CUSCOD"}, {"NOSUCHFIELD+CUSCOD"}});
+  AddDictionaryRecord(dbinf, "ARTRN.DBF", 4, specs[1].tags);
+  ASSERT_EQ(d4close(dbinf), 0);
+  for (const TableSpec& spec : specs) MakeTable(spec);
+  std::vector<std::vector<TagSnapshot>> before = {Snapshot("ARMAS.DBF"), Snapshot("ARTRN.DBF")};
+  RemoveIndexes();
+
+  // A read-only file stops an ordinary user; root writes it all the same, so
+  // there the table is held open exclusively by another engine instead.
+  for (const char* file : {"LOCKED.DBF", "BADKEY.DBF"}) {
+    std::string index = IndexFile(file);
+    if (!index.empty()) fs::remove(index);
+  }
+
+  CODE4 other{};
+  DATA4* holder = nullptr;
+  const bool root = geteuid() == 0;
+  ASSERT_EQ(code4init(&other, nullptr, kEngineVersion, kCode4Size), 0);
+  if (root) {
+    other.accessMode = OPEN4DENY_RW;
+    other.autoOpen = 0;
+    holder = d4open(&other, (data + "/LOCKED.DBF").c_str());
+    ASSERT_NE(holder, nullptr);
+  } else {
+    ASSERT_EQ(chmod((data + "/LOCKED.DBF").c_str(), 0444), 0);
+  }
+
+  qvtest::reportedErrors().clear();
+  ToolResult r = Reindex({data, "-a"});
+  if (holder) d4close(holder);
+  code4initUndo(&other);
+
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "\rARMAS   \rMISSING   \rBROKEN   \rLOCKED   \rBADKEY   \rARTRN   \n");
+  for (const char* name : {"MISSING", "BROKEN", "LOCKED", "BADKEY"})
+    EXPECT_NE(r.err.find(std::string("dbreindex: ") + name + ": "), std::string::npos) << name << "\n" << r.err;
+  EXPECT_NE(r.err.find("BADKEY: its index cannot be built"), std::string::npos) << r.err;
+  for (const char* name : {"ARMAS", "ARTRN"}) EXPECT_EQ(r.err.find(name), std::string::npos) << r.err;
+
+  // The engine reported each table it could not open.
+  std::string reported;
+  for (const std::string& e : qvtest::reportedErrors()) reported += e + "\n";
+  for (const char* name : {"MISSING", "BROKEN", "LOCKED"})
+    EXPECT_NE(reported.find(name), std::string::npos) << name << "\n" << reported;
+
+  EXPECT_EQ(Snapshot("ARMAS.DBF"), before[0]);
+  EXPECT_EQ(Snapshot("ARTRN.DBF"), before[1]);
+  EXPECT_TRUE(IndexFile("LOCKED.DBF").empty());
+  EXPECT_TRUE(IndexFile("BADKEY.DBF").empty());
+}
+
+TEST_F(DbreindexTest, NoDictionary) {
+  MakeTable(Company()[0]);
+  RemoveIndexes();
+  ToolResult r = Reindex({data, "-a"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "No dbinf\n");
+  EXPECT_FALSE(qvtest::reportedErrors().empty());
+  EXPECT_TRUE(IndexFile("ARMAS.DBF").empty());
+}
+
+TEST_F(DbreindexTest, RepairsAHeaderThatCountsMissingRecords) {
+  MakeCompany(Company());
+  const TableSpec& stmas = Company()[2];
+  std::vector<TagSnapshot> before = Snapshot(stmas.file);
+  RemoveIndexes();
+  // The header says five more records than the file holds, and half a
+  // record hangs at the end.
+  std::string path = data + "/" + stmas.file;
+  const auto size = fs::file_size(path);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    uint32_t count = static_cast<uint32_t>(stmas.rows + 5);
+    unsigned char bytes[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
+                              static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
+    f.seekp(4);
+    f.write(reinterpret_cast<const char*>(bytes), 4);
+    f.seekp(0, std::ios::end);
+    f << std::string(20, ' ');
+  }
+
+  ToolResult r = Reindex({data}, "3\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("STMAS: the header counted 5 records more"), std::string::npos) << r.err;
+
+  DATA4* d = d4open(&cb, path.c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d4recCount(d), stmas.rows);
+  d4close(d);
+  // Packed: the half record is gone too.
+  EXPECT_EQ(fs::file_size(path), size);
+  EXPECT_EQ(Snapshot(stmas.file), before);
+}
+
+TEST_F(DbreindexTest, DictionaryRecordsThatNameTooManyOrTooFewTags) {
+  TableSpec armas = Company()[0];
+  MakeTable(armas);
+  TableSpec artrn = Company()[1];
+  MakeTable(artrn);
+  DATA4* dbinf = d4create(&cb, (dictionary + "/DBINF").c_str(), dbinf_fields.data(), nullptr);
+  ASSERT_NE(dbinf, nullptr);
+  AddDictionaryRecord(dbinf, "ARMAS.DBF", 25, std::vector<TagSpec>(20, TagSpec{"CUSNAM"}));
+  AddDictionaryRecord(dbinf, "ARTRN.DBF", 4, {{"DOCNUM"}, {""}, {"CUSCOD"}, {"AMOUNT"}});
+  ASSERT_EQ(d4close(dbinf), 0);
+  RemoveIndexes();
+
+  ToolResult r = Reindex({data, "-a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "dbreindex: ARMAS: the dictionary names 25 tags; only the first 19 are built\n");
+  std::vector<TagSnapshot> tags = Snapshot("ARMAS.DBF");
+  ASSERT_EQ(tags.size(), 19u);
+  EXPECT_EQ(tags.back().name, "ARMAS19");
+  tags = Snapshot("ARTRN.DBF");
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0].key, "DOCNUM");
+}
+
+}  // namespace

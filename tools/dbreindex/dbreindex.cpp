@@ -1,0 +1,210 @@
+// The index rebuild tool (see dbreindex.h): every table DBINF lists, or the
+// one the user picks from the list, gets its production index built anew by
+// the dictionary's tag rule, the same rule the program's own rebuild keeps.
+#include "tools/dbreindex/dbreindex.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "data/dictionary.h"
+#include "engine/xbase.h"
+
+namespace {
+
+constexpr long kAllTables = 99;  // the "** ALL **" entry of the list
+
+struct Run {
+  CODE4* cb;
+  std::ostream& out;
+  std::ostream& err;
+  std::string data_folder = ".";
+  bool all = false;
+  int failures = 0;
+  bool table_shown = false;  // a "\r<table>" line is on the console
+};
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder + "/" + name;
+}
+
+// A line of ours about one table on the error stream; for a failure it
+// follows the engine's report, which the error switches may have silenced.
+void Report(Run& run, const std::string& table, const std::string& what) {
+  run.out.flush();
+  run.err << "dbreindex: " << table << ": " << what << "\n";
+  run.err.flush();
+}
+
+// A table that cannot be rebuilt: reported by name, the engine's error
+// cleared so the next table starts clean, the table closed.
+int Fail(Run& run, DATA4* table, const std::string& name, const std::string& what) {
+  int code = error4set(run.cb, 0);
+  std::string line = what;
+  if (code < 0) line += " (error " + std::to_string(code) + ")";
+  Report(run, name, line);
+  if (table != nullptr) d4close(table);
+  ++run.failures;
+  return -1;
+}
+
+// A header that counts more records than the file holds is lowered to the
+// records present; those past the end never existed, so nothing is lost.
+// The records present run from 1 without a gap, hence the halving search
+// instead of one try per missing record (a garbage count can be billions).
+// Returns the number of records dropped from the count, or an error code.
+long RepairRecordCount(DATA4* table) {
+  long count = d4recCount(table);
+  if (count < 0) return count;
+  if (count == 0) return 0;
+  int rc = d4go(table, count);
+  if (rc != r4entry) return rc < 0 ? rc : 0;
+  long present = 0, missing = count;  // record `present` reads, `missing` does not
+  while (missing - present > 1) {
+    long middle = present + (missing - present) / 2;
+    rc = d4go(table, middle);
+    if (rc < 0) return rc;
+    if (rc == 0)
+      present = middle;
+    else
+      missing = middle;
+  }
+  rc = d4recCountSet(table, present);
+  if (rc < 0) return rc;
+  return count - present;
+}
+
+// Rebuilds the production index of the table named by the current DBINF
+// record: 0, or -1 when the table cannot be opened or rebuilt.
+int RebuildTableIndex(Run& run, DATA4* dbinf, const std::string& name) {
+  const std::string path = Join(run.data_folder, name);
+  DATA4* table = d4open(run.cb, path.c_str());
+  if (table == nullptr)
+    return Fail(run, nullptr, name,
+                "the table cannot be opened in " + (run.data_folder.empty() ? "." : run.data_folder));
+
+  long dropped = RepairRecordCount(table);
+  if (dropped < 0) return Fail(run, table, name, "the record count cannot be checked");
+  if (dropped > 0) {
+    // The program's rebuild packs a repaired table too: the file then ends
+    // where its count says.
+    if (d4pack(table) < 0) return Fail(run, table, name, "the table cannot be packed");
+    Report(run, name,
+           "the header counted " + std::to_string(dropped) +
+               " records more than the file holds; the count is repaired and the table packed");
+  }
+
+  const std::string alias = d4alias(table);
+  DictionaryTagList tags(dbinf, alias);
+  if (error4code(run.cb) < 0) return Fail(run, table, name, "its dictionary record cannot be read");
+  if (tags.truncated())
+    Report(run, name,
+           "the dictionary names " + std::to_string(tags.listed()) + " tags; only the first " +
+               std::to_string(tags.size()) + " are built");
+  if (tags.empty()) {
+    // A table without tags has no production index: nothing to build.
+    d4close(table);
+    return 0;
+  }
+  // The production index: named like the table's own file, so that it
+  // keeps the file's case where names are case-sensitive; an old index of
+  // any case is found and replaced.
+  if (i4create(table, nullptr, tags.info()) == nullptr)
+    return Fail(run, table, name, "its index cannot be built");
+  if (d4close(table) < 0) return Fail(run, nullptr, name, "the table cannot be closed");
+  return 0;
+}
+
+void ProcessRecord(Run& run, DATA4* dbinf, long rec) {
+  if (d4go(dbinf, rec) != 0) {
+    Fail(run, nullptr, "DBINF", "record " + std::to_string(rec) + " cannot be read");
+    return;
+  }
+  const std::string name = DictionaryTableName(dbinf);
+  run.out << '\r' << name << "   ";
+  run.out.flush();
+  run.table_shown = true;
+  RebuildTableIndex(run, dbinf, name);
+}
+
+void ChooseTables(Run& run, DATA4* dbinf, std::istream& in) {
+  const long count = d4recCount(dbinf);
+  long chosen = kAllTables;
+  if (!run.all) {
+    for (long rec = 1; rec <= count; ++rec) {
+      FIELD4* file = d4go(dbinf, rec) == 0 ? d4fieldJ(dbinf, 1) : nullptr;
+      char number[24];
+      std::snprintf(number, sizeof number, "%2ld ", rec);
+      run.out << number << (file ? f4str(file) : "") << '\t';
+    }
+    run.out << "99 ** ALL ** \nEnter number : ";
+    run.out.flush();
+    std::string answer;
+    std::getline(in, answer);
+    chosen = std::strtol(answer.c_str(), nullptr, 10);
+  }
+  if (chosen == kAllTables) {
+    for (long rec = 1; rec <= count; ++rec) ProcessRecord(run, dbinf, rec);
+  } else if (chosen >= 1 && chosen <= count) {
+    ProcessRecord(run, dbinf, chosen);
+  }
+}
+
+void SetUpEngine(CODE4* cb) {
+  cb->accessMode = OPEN4DENY_RW;
+  cb->autoOpen = 0;
+  cb->safety = 0;
+  cb->lockAttempts = 1;
+  // Quiet where the program's engine is quiet; open failures stay reported.
+  cb->errCreate = 0;
+  cb->errExpr = 0;
+  cb->errFieldName = 0;
+  cb->errGo = 0;
+  cb->errRelate = 0;
+  cb->errSkip = 0;
+}
+
+}  // namespace
+
+int RunReindex(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err,
+               const std::string& dictionary_folder) {
+  CODE4 cb{};
+  if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) {
+    err << "dbreindex: the table engine cannot start\n";
+    return 1;
+  }
+  SetUpEngine(&cb);
+  // The dictionary is only read, so it is opened shared and read-only, as
+  // the program's own rebuild opens it; the tables are opened exclusively.
+  cb.accessMode = OPEN4DENY_NONE;
+  cb.readOnly = 1;
+  DATA4* dbinf = d4open(&cb, Join(dictionary_folder, "DBINF").c_str());
+  cb.accessMode = OPEN4DENY_RW;
+  cb.readOnly = 0;
+  if (dbinf == nullptr) {
+    out << "No dbinf\n";
+    code4initUndo(&cb);
+    return 1;
+  }
+
+  Run run{&cb, out, err};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!arg.empty() && arg[0] == '-') {
+      if (arg.size() > 1 && (arg[1] == 'a' || arg[1] == 'A')) run.all = true;
+      continue;
+    }
+    run.data_folder = arg;
+    for (char& c : run.data_folder)
+      if (c == '\\') c = '/';
+  }
+
+  ChooseTables(run, dbinf, in);
+  if (run.table_shown) out << "\n";
+  out.flush();
+  code4initUndo(&cb);
+  return run.failures == 0 ? 0 : 1;
+}
