@@ -1,0 +1,28 @@
+// Waiting for a record lock: the engine tries once; here the program retries
+// every 100 ms behind the lock-wait window until the lock is had or the user
+// cancels.
+#pragma once
+
+struct DATA4;
+
+// 0 when locked (append != 0: the append position); the lock's result when
+// the user cancelled or an error other than a lock conflict occurred; -1 when
+// the table has no current record.
+int LockRecord(DATA4* d, int append);
+
+// The lock-wait window, shown from the first refusal until the loop ends.
+class LockWaitPresenter {
+ public:
+  virtual ~LockWaitPresenter() = default;
+  // owner: the engine's owner (a form), may be null.
+  virtual void open(void* owner, const char* alias, long recNo) = 0;
+  // Shows the attempt count and lets the user's events run.
+  virtual void nextAttempt(int attempt) = 0;
+  // True once when the user pressed Cancel since the last call.
+  virtual bool isCancelled() = 0;
+  virtual void close() = 0;
+  virtual void beep() = 0;
+  // Waits between attempts (100 ms), events still running.
+  virtual void pause(int milliseconds) = 0;
+};
+void SetLockWaitPresenter(LockWaitPresenter* presenter);
