@@ -53,3 +53,24 @@ DictionaryTagList::DictionaryTagList(DATA4* dbinf, const std::string& alias) {
                      e.descending});
   info_.push_back({nullptr, nullptr, nullptr, 0, 0});
 }
+
+long RepairRecordCount(DATA4* table) {
+  long count = d4recCount(table);
+  if (count <= 0) return count < 0 ? count : 0;
+  int rc = d4go(table, count);
+  if (rc != r4entry) return rc < 0 ? rc : 0;
+  // Records present run from 1 without a gap: halve rather than try each
+  // missing one (a garbage count can be billions).
+  long present = 0, missing = count;
+  while (missing - present > 1) {
+    long middle = present + (missing - present) / 2;
+    rc = d4go(table, middle);
+    if (rc < 0) return rc;
+    if (rc == 0)
+      present = middle;
+    else
+      missing = middle;
+  }
+  rc = d4recCountSet(table, present);
+  return rc < 0 ? rc : count - present;
+}

@@ -56,3 +56,8 @@ class DictionaryTagList {
   int listed_ = 0;
   bool truncated_ = false;
 };
+
+// A header that counts more records than the file holds is lowered to the
+// records present (those past the end never existed). Returns how many were
+// dropped, or an engine error.
+long RepairRecordCount(DATA4* table);

@@ -51,32 +51,6 @@ int Fail(Run& run, DATA4* table, const std::string& name, const std::string& wha
   return -1;
 }
 
-// A header that counts more records than the file holds is lowered to the
-// records present; those past the end never existed, so nothing is lost.
-// The records present run from 1 without a gap, hence the halving search
-// instead of one try per missing record (a garbage count can be billions).
-// Returns the number of records dropped from the count, or an error code.
-long RepairRecordCount(DATA4* table) {
-  long count = d4recCount(table);
-  if (count < 0) return count;
-  if (count == 0) return 0;
-  int rc = d4go(table, count);
-  if (rc != r4entry) return rc < 0 ? rc : 0;
-  long present = 0, missing = count;  // record `present` reads, `missing` does not
-  while (missing - present > 1) {
-    long middle = present + (missing - present) / 2;
-    rc = d4go(table, middle);
-    if (rc < 0) return rc;
-    if (rc == 0)
-      present = middle;
-    else
-      missing = middle;
-  }
-  rc = d4recCountSet(table, present);
-  if (rc < 0) return rc;
-  return count - present;
-}
-
 // Rebuilds the production index of the table named by the current DBINF
 // record: 0, or -1 when the table cannot be opened or rebuilt.
 int RebuildTableIndex(Run& run, DATA4* dbinf, const std::string& name) {

@@ -1,0 +1,115 @@
+// Index rebuilds from the dictionary.
+#include "data/reindex.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "data/dictionary.h"
+#include "engine/xbase.h"
+#include "shell/messages.h"
+
+namespace {
+
+std::string joinPath(const char* folder, const char* file) {
+  std::string f = folder ? folder : "";
+  if (f.empty()) return file;
+  if (f.back() != '/' && f.back() != '\\') f += '/';
+  return f + file;
+}
+
+// The text of a status line in code page 874: "removing unwanted records".
+const char kPackStatus[] = "\xC5\xBA\xA2\xE9\xCD\xC1\xD9\xC5\xB7\xD5\xE8\xE4\xC1\xE8\xB5\xE9\xCD\xA7\xA1\xD2\xC3";
+
+}  // namespace
+
+int RepairTableFields(CODE4* cb, DATA4* table) {
+  const int n = std::min(d4numFields(table), 300);
+  d4optimize(table, 1);
+  d4optimizeWrite(table, 1);
+  code4optStart(cb);
+  for (int rc = d4top(table); rc == 0; rc = d4skip(table, 1)) {
+    if (d4deleted(table)) continue;
+    bool changed = false;
+    for (int j = 1; j <= n; ++j) {
+      FIELD4* f = d4fieldJ(table, j);
+      char* p = f4ptr(f);
+      if (f4type(f) == 'B' && f4len(f) == 8) {
+        double v = f4double(f);
+        int exponent = 0;
+        std::frexp(v, &exponent);
+        if (v != 0.0 && (std::abs(exponent) > 44 || !std::isfinite(v))) {
+          std::memset(p, 0, 8);
+          changed = true;
+        }
+      } else if (f4type(f) == 'C' || f4type(f) == 'N' || f4type(f) == 'D' || f4type(f) == 'L') {
+        for (int i = 0; i < f4len(f); ++i)
+          if (static_cast<unsigned char>(p[i]) < 0x20) {
+            p[i] = ' ';
+            changed = true;
+          }
+      }
+    }
+    if (changed) d4write(table, d4recNo(table), 0);
+  }
+  code4optSuspend(cb);
+  return 0;
+}
+
+DATA4* OpenTableExclusive(CODE4* cb, const char* folder, const char* file, ReindexProgress* progress) {
+  std::string path = joinPath(folder, file);
+  int saved = cb->errOpen;
+  cb->errOpen = 0;
+  DATA4* d = d4open(cb, path.c_str());
+  cb->errOpen = saved;
+  if (d == nullptr) {
+    error4set(cb, 0);
+    ShowLibErrorBox(5001, path.c_str());
+    return nullptr;
+  }
+  for (;;) {
+    int rc = d4lockAll(d);
+    if (rc == 0) return d;
+    if (rc < 0 || (progress && progress->cancelled())) break;
+  }
+  error4set(cb, 0);
+  d4close(d);
+  ShowLibErrorBox(5015, path.c_str());
+  return nullptr;
+}
+
+int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* folder,
+                 ReindexProgress* progress) {
+  struct Restore {
+    CODE4* cb;
+    int errGo;
+    ~Restore() { cb->errGo = errGo; }
+  } restore{cb, cb->errGo};
+  cb->errGo = 0;
+  std::string name = DictionaryTableName(dbinf);
+  DATA4* table = OpenTableExclusive(cb, folder, name.c_str(), progress);
+  if (table == nullptr) return -1;
+  long dropped = RepairRecordCount(table);
+  if (dropped < 0) {
+    d4close(table);
+    return -1;
+  }
+  if (dropped > 0) pack = 1;  // a repaired table always ends where its count says
+  if (repair) {
+    if (progress) progress->status("Validate data fields...");
+    RepairTableFields(cb, table);
+  }
+  if (pack) {
+    if (progress) progress->status(kPackStatus);
+    if (d4pack(table) < 0) {
+      d4close(table);
+      return -1;
+    }
+  }
+  if (progress) progress->status(d4alias(table));
+  DictionaryTagList tags(dbinf, d4alias(table));
+  int result = 0;
+  if (!tags.empty() && i4create(table, nullptr, tags.info()) == nullptr) result = -1;
+  d4close(table);
+  return result;
+}

@@ -1,0 +1,55 @@
+// A whole installation in a scratch folder, made by the installer from the
+// repository's schema and seed, with the program's folder variables pointed
+// at it for the test's length.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/qvdata.h"
+#include "data/schema.h"
+#include "support/tempdir.h"
+#include "tools/qvinstall/install.h"
+
+namespace qvtest {
+
+class Installation {
+ public:
+  static constexpr const char* kPassword = "secret1";
+
+  Installation() {
+    SchemaResult schema = LoadSchema(std::string(QV_SOURCE_DIR) + "/resources/schema");
+    ok_ = schema.ok();
+    if (!ok_) return;
+    qvinstall::InstallRequest request;
+    request.program_dir = dir_.path() + "/QV";
+    request.seed_dir = std::string(QV_SOURCE_DIR) + "/resources/seed";
+    request.password = kPassword;
+    qvinstall::InstallResult result = qvinstall::InstallProgramFolder(schema.schema, request);
+    ok_ = result.outcome == qvinstall::InstallOutcome::kInstalled;
+    for (char* folder : {is_path, sec_path, prog_path, stlot_path}) saved_.emplace_back(folder);
+    set(is_path, program() + "/DAT");
+    set(sec_path, program() + "/SECURE");
+    set(prog_path, program());
+    set(stlot_path, program() + "/DAT");
+  }
+  ~Installation() {
+    char* folders[] = {is_path, sec_path, prog_path, stlot_path};
+    for (size_t i = 0; i < saved_.size(); ++i) set(folders[i], saved_[i]);
+  }
+  bool ok() const { return ok_; }
+  std::string program() const { return dir_.path() + "/QV"; }
+  std::string data() const { return program() + "/DAT"; }
+  std::string secure() const { return program() + "/SECURE"; }
+
+ private:
+  static void set(char* to, const std::string& from) { std::snprintf(to, kPathSize, "%s", from.c_str()); }
+
+  TempDir dir_;
+  bool ok_ = false;
+  std::vector<std::string> saved_;
+};
+
+}  // namespace qvtest
