@@ -302,6 +302,48 @@ inline Json runHelper(const std::string& interpreter, const std::string& script,
   return v;
 }
 
+// index_dump of Debian's libdbd-xbase-perl, run by the Perl that has
+// XBase::Index; empty when either is missing.
+inline const std::string& indexDumpOracle() {
+  static const std::string found = [] {
+    std::string tool = "/usr/bin/index_dump";
+    if (perlOracle().empty() || access(tool.c_str(), R_OK) != 0) return std::string();
+    ProgramResult r = runProgram({perlOracle(), "-MXBase::Index", "-e", "1"});
+    return r.exitCode == 0 ? tool : std::string();
+  }();
+  return found;
+}
+
+struct IndexDumpEntry {
+  std::string key;  // as printed: trailing blanks cut, numbers as decimal text
+  long recno = 0;
+};
+
+// One tag's entries in stored order, as index_dump lists them (it never
+// reverses a descending tag). numeric: -type=num, else -type=char.
+inline bool indexDump(const std::string& cdx, const std::string& tag, bool numeric,
+                      std::vector<IndexDumpEntry>* out, std::string* error) {
+  ProgramResult r = runProgram({perlOracle(), indexDumpOracle(), numeric ? "-type=num" : "-type=char", cdx, tag});
+  if (r.exitCode != 0) {
+    *error = "index_dump exited with " + std::to_string(r.exitCode) + ": " + r.err.substr(0, 500);
+    return false;
+  }
+  out->clear();
+  for (size_t at = 0; at < r.out.size();) {
+    size_t nl = r.out.find('\n', at);
+    if (nl == std::string::npos) nl = r.out.size();
+    std::string line = r.out.substr(at, nl - at);
+    at = nl + 1;
+    size_t blank = line.rfind(' ');
+    if (blank == std::string::npos) {
+      *error = "unexpected index_dump line: " + line;
+      return false;
+    }
+    out->push_back({line.substr(0, blank), std::strtol(line.c_str() + blank + 1, nullptr, 10)});
+  }
+  return true;
+}
+
 }  // namespace qvtest
 
 // Skips (or, with CI=true, fails) the test when an oracle is missing.
