@@ -2,6 +2,7 @@
 // in tag order, and upkeep on every write.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -216,6 +217,41 @@ TEST_F(IndexTest, CloneSharesTheIndexButHasItsOwnPlace) {
   d4close(d);  // the clone keeps working on the shared index
   ASSERT_EQ(d4skip(clone, 1), 0);
   EXPECT_EQ(d4recNo(clone), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IndexTest, ATemporaryIndexElsewhereKeepsItsOwnNameAndLeavesTheTableAlone) {
+  DATA4* d = make();
+  qvtest::TempDir other;
+  const TAG4INFO tmp[] = {{"TMP", "STR(AMT,10,2)+CODE", ".NOT.DELETED()", 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  std::string path = other.file("TMPCDX.TMP");
+  INDEX4* index = i4create(d, path.c_str(), tmp);
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  TAG4* tag = d4tag(d, "TMP");
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(walk(d, "TMP"), (std::vector<long>{2, 3, 6, 1, 4, 5}));
+  // The tag can be asked without moving the table.
+  ASSERT_EQ(d4go(d, 3), 0);
+  EXPECT_EQ(tfile4seek(tag, "      7.50", 10), 0);
+  EXPECT_EQ(tfile4recNo(tag), 4);
+  EXPECT_EQ(tfile4seek(tag, "      8", 7), r4after);
+  EXPECT_EQ(tfile4recNo(tag), 1);
+  EXPECT_EQ(d4recNo(d), 3);  // tfile4seek leaves the table where it was
+  ASSERT_EQ(i4close(index), 0);
+  EXPECT_EQ(d4tag(d, "TMP"), nullptr);
+  EXPECT_EQ(error4set(&cb, 0), e4tagName);
+  // The table's own production index is unchanged and still opens with it.
+  d4close(d);
+  cb.autoOpen = 1;
+  d = d4open(&cb, dir.file("IDX").c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(d4tag(d, "T1"), nullptr);
+  cb.errTagName = 0;
+  EXPECT_EQ(d4tag(d, "TMP"), nullptr);
 }
 
 }  // namespace
