@@ -233,13 +233,15 @@ TEST_F(IndexTest, ATemporaryIndexElsewhereKeepsItsOwnNameAndLeavesTheTableAlone)
   EXPECT_TRUE(std::filesystem::exists(path));
   TAG4* tag = d4tag(d, "TMP");
   ASSERT_NE(tag, nullptr);
-  EXPECT_EQ(walk(d, "TMP"), (std::vector<long>{2, 3, 6, 1, 4, 5}));
+  // Byte order of the texts: a blank sorts before '-', so "     -2.00"
+  // follows "      7.50".
+  EXPECT_EQ(walk(d, "TMP"), (std::vector<long>{3, 6, 1, 4, 2, 5}));
   // The tag can be asked without moving the table.
   ASSERT_EQ(d4go(d, 3), 0);
   EXPECT_EQ(tfile4seek(tag, "      7.50", 10), 0);
   EXPECT_EQ(tfile4recNo(tag), 4);
   EXPECT_EQ(tfile4seek(tag, "      8", 7), r4after);
-  EXPECT_EQ(tfile4recNo(tag), 1);
+  EXPECT_EQ(tfile4recNo(tag), 2);
   EXPECT_EQ(d4recNo(d), 3);  // tfile4seek leaves the table where it was
   ASSERT_EQ(i4close(index), 0);
   EXPECT_EQ(d4tag(d, "TMP"), nullptr);
