@@ -1,5 +1,6 @@
 // The reader of the table schema files (see schema.h).
 #include "data/schema.h"
+#include "engine/file4.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,17 +48,6 @@ bool IsUpperName(std::string_view s) {
   if (s.empty() || s[0] < 'A' || s[0] > 'Z') return false;
   return std::all_of(s.begin(), s.end(),
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -367,13 +357,13 @@ const char* SchemaFolderName(SchemaFolder folder) {
 
 const SchemaField* SchemaTable::FindField(std::string_view field_name) const {
   for (const SchemaField& field : fields)
-    if (EqualNoCase(field.name, field_name)) return &field;
+    if (xb::equalsNoCase(field.name, field_name)) return &field;
   return nullptr;
 }
 
 const SchemaTable* Schema::FindTable(std::string_view table_name) const {
   for (const SchemaTable& table : tables)
-    if (EqualNoCase(table.name, table_name)) return &table;
+    if (xb::equalsNoCase(table.name, table_name)) return &table;
   return nullptr;
 }
 

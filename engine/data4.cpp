@@ -210,12 +210,7 @@ int writeCount(Data4Impl& t) {
   TableHeader& h = t.header;
   h.count = static_cast<uint32_t>(t.lastCount);
   uint8_t fixed[32];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  h.year = static_cast<uint8_t>(tm.tm_year % 100);
-  h.month = static_cast<uint8_t>(tm.tm_mon + 1);
-  h.day = static_cast<uint8_t>(tm.tm_mday);
+  stampToday(&h);
   writeFixed(h, fixed);
   // Bytes 1..7 only: the rest of the fixed header never changes here.
   if (!t.file.writeAt(1, fixed + 1, 7)) return raise(t.cb, e4write, "Write failed:", t.path.c_str());

@@ -159,14 +159,18 @@ int buildHeader(uint8_t version, std::vector<FieldDesc> fields, TableHeader* out
   h.recordLen = static_cast<uint16_t>(offset);
   h.headerLen = static_cast<uint16_t>(32 + 32 * h.fields.size() + 1 + (vfp ? 263 : 0));
   h.codePage = kCodePageThai;
+  stampToday(&h);
+  *out = std::move(h);
+  return 0;
+}
+
+void stampToday(TableHeader* h) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  h.year = static_cast<uint8_t>(tm.tm_year % 100);
-  h.month = static_cast<uint8_t>(tm.tm_mon + 1);
-  h.day = static_cast<uint8_t>(tm.tm_mday);
-  *out = std::move(h);
-  return 0;
+  h->year = static_cast<uint8_t>(tm.tm_year % 100);
+  h->month = static_cast<uint8_t>(tm.tm_mon + 1);
+  h->day = static_cast<uint8_t>(tm.tm_mday);
 }
 
 void writeFixed(const TableHeader& h, uint8_t out[32]) {

@@ -51,6 +51,9 @@ std::vector<uint8_t> writeHeader(const TableHeader& h);
 // The 32 fixed bytes only (used to rewrite count and date).
 void writeFixed(const TableHeader& h, uint8_t out[32]);
 
+// Sets the header's last-update date to today.
+void stampToday(TableHeader* h);
+
 // Blank value of one field, written into rec at its offset.
 void blankField(const FieldDesc& f, bool vfp, char* rec);
 

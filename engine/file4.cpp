@@ -123,15 +123,6 @@ std::string normalizeSeparators(const std::string& path) {
 
 namespace {
 
-bool equalNoCase(const std::string& a, const char* b) {
-  size_t n = strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // The entry of folder whose name equals name but for case; "" when none.
 std::string findEntry(const std::string& folder, const std::string& name) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
@@ -142,7 +133,7 @@ std::string findEntry(const std::string& folder, const std::string& name) {
       found = e->d_name;
       break;
     }
-    if (found.empty() && equalNoCase(name, e->d_name)) found = e->d_name;
+    if (found.empty() && equalsNoCase(name, e->d_name)) found = e->d_name;
   }
   closedir(dir);
   return found;
@@ -197,6 +188,17 @@ std::string baseAlias(const std::string& path) {
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
 }
 
 bool hasExtension(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace xb {
 
@@ -60,5 +61,7 @@ std::string normalizeSeparators(const std::string& path);
 // Upper-cased base name without folder and extension.
 std::string baseAlias(const std::string& path);
 bool hasExtension(const std::string& path);
+// ASCII letters compared without case; other bytes (Thai) as they are.
+bool equalsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace xb

@@ -1,5 +1,6 @@
 // Reading and checking seed files, and appending their records.
 #include "tools/qvinstall/seed.h"
+#include "engine/file4.h"
 
 #include <cerrno>
 #include <charconv>
@@ -8,17 +9,6 @@
 namespace qvinstall {
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view TrimBlanks(std::string_view s) {
   size_t begin = s.find_first_not_of(' ');
@@ -112,7 +102,7 @@ bool Cp874Converter::Convert(std::string_view utf8, std::string* out) {
 
 int SeedFile::Column(std::string_view field_name) const {
   for (size_t i = 0; i < columns.size(); ++i)
-    if (EqualNoCase(columns[i]->name, field_name)) return static_cast<int>(i);
+    if (xb::equalsNoCase(columns[i]->name, field_name)) return static_cast<int>(i);
   return -1;
 }
 
