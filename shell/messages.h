@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,26 @@ constexpr int kButtonCancel = 28419;
 
 enum class MessageFileKind { Application, Library };  // IS.TXT, LIB.TXT
 
-// Text lookup (no formatting).
+// A formatted message holds at most kMessageTextMax characters.
+constexpr int kMessageTextMax = 299;
+
+// Text lookup (no formatting). The files are read from the language folder
+// at every lookup. A missing file gives "Cannot open '<path>' (<errno>/<errno>)",
+// a missing number "(<N>) no message found..".
 void GetMessageText(int number, char* buffer);     // at least 300 bytes
 void GetLibMessageText(int number, char* buffer);  // at least 300 bytes
-std::string MessageText(MessageFileKind file, int number);
+std::string MessageText(MessageFileKind file, int number);  // the whole text
+
+// The rich text of a box: body inside the fixed header, its line breaks made
+// paragraph ends. Backslashes and braces of body stay control words and
+// groups.
+std::string BuildRichText(const std::string& body);
+// Formats a message text with printf arguments, at most kMessageTextMax
+// characters ("%n" writes nothing). With rich_body, also the body of its
+// rich text: the text's own backslashes stay control words, while
+// backslashes and braces that come from arguments are escaped, so data never
+// turns into formatting. A null args leaves the conversions as they stand.
+std::string FormatMessageText(const std::string& text, va_list* args, std::string* rich_body = nullptr);
 
 // What a box is asked to show; rich is the rich text built from the message.
 struct MessageBoxRequest {
@@ -45,6 +62,13 @@ struct MessageBoxRequest {
   std::string text;              // formatted plain text (code page 874)
   std::string rich;              // the same as rich text
 };
+
+// Texts of the box's string resources (buttons kButtonOk..kButtonCancel and
+// kStringCannotOpenFile), code page 874, in the resource language: Thai
+// unless SetMessageBoxEnglish(true). Null for another id.
+constexpr int kStringCannotOpenFile = 28420;  // "Can't open file:  %s"
+const char* MessageBoxString(int id);
+void SetMessageBoxEnglish(bool english);
 
 // Shows boxes and status texts. The program installs the widget presenter;
 // tests install a script. Without one, boxes answer their default button.
@@ -62,12 +86,20 @@ class MessagePresenter {
 void SetMessagePresenter(MessagePresenter* presenter);
 MessagePresenter* GetMessagePresenter();
 
+// The numbered box: buttons ids up to -1 (with kIconAuthorization the third
+// value is the required level, no button), then the message number and its
+// arguments. defaultButton indexes that list (-1: none).
+int ShowMessageBox(MessageFileKind file, int icon, int defaultButton, ...);
+
 void ShowMessage(int flags, int number, ...);
 void ShowLibMessage(int flags, int number, ...);
 void ShowMessageV(int flags, int number, va_list args);
 void ClearStatusMessage();
 const std::string& StatusMessage();
 
+// The boxes of a numbered message. AskMessage, ConfirmMessage,
+// AskMessageDefault and AskMessageText take no arguments and show their text
+// unformatted ("%" as it stands).
 void ShowErrorBox(int number, ...);
 void ShowLibErrorBox(int number, ...);
 void ShowWarningBox(int number, ...);
@@ -88,4 +120,24 @@ int AskText(const char* text, bool okOnly, bool cancelDefault);
 bool ConfirmText(const char* text);
 int ShowTextBox(const char* text);
 int ShowTextMessage(int ignored, const char* text);
+// 0 when authorised, -1 otherwise (OK and Cancel only close the box).
 int AskAuthorization(CQVData* db, int level, int number, ...);
+
+// The check an authorisation box runs once it is open; the login code
+// installs the real one, tests script it. Unset members refuse.
+struct AuthorizationHooks {
+  // Whether the logged-in user's level reaches level.
+  std::function<bool(int level)> levelReached;
+  // The "level passed" notice, its top at window_top.
+  std::function<void(CQVData* db, int level, int window_top)> showLevelPassed;
+  // A supervisor's approval; above 0 when granted.
+  std::function<int(CQVData* db, int level, int message_parameter, int window_top)> authorizeApprove;
+  // The module code the status bar shows; unset keeps the one from before
+  // the box.
+  std::function<const char*()> statusModuleCode;
+};
+void SetAuthorizationHooks(AuthorizationHooks hooks);
+// Run by the presenter on the box's first idle moment: 1 when granted (the
+// user's own level, or a supervisor's approval), else 0. window_top is the
+// top of the box's OK button on the screen.
+int RunBoxAuthorization(int level, int window_top);

@@ -12,8 +12,10 @@ inline QApplication& app() {
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication application(argc, argv);
-  return application;
+  // Never destroyed: a static object would go after Qt's own globals at
+  // exit and crash there.
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
 }
 
 }  // namespace qvtest

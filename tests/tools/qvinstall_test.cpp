@@ -126,7 +126,7 @@ class InstalledTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     schema_ = new Schema(RealSchema());
-    qvinstall::InstallRequest request{program(), kSeedDir, kPassword, false};
+    qvinstall::InstallRequest request{program(), kSeedDir, kPassword, false, kResources + "/lang"};
     result_ = new qvinstall::InstallResult(qvinstall::InstallProgramFolder(*schema_, request));
   }
   static void TearDownTestSuite() {
@@ -310,7 +310,7 @@ TEST_F(InstalledTest, FoldersVersionFilesAndUpgradeTables) {
     EXPECT_EQ(ReadFile(fs::path(program()) / folder / "DB_VER.REF"), std::string(qvinstall::kDatabaseVersion) + "\n");
   for (const char* language : {"THAI", "ENG"}) {
     EXPECT_TRUE(fs::is_directory(fs::path(program()) / language));
-    EXPECT_TRUE(fs::is_empty(fs::path(program()) / language));
+    EXPECT_TRUE(fs::exists(fs::path(program()) / language / "IS.TXT"));
   }
   EXPECT_TRUE(fs::exists(program() + "/DAT/STLOT.DBF"));  // the old fixed folder C:\QV4\DAT
   EXPECT_FALSE(fs::exists(program() + "/.qvinstall-work"));
@@ -336,7 +336,8 @@ TEST_F(InstalledTest, FoldersVersionFilesAndUpgradeTables) {
 
 TEST_F(InstalledTest, SecondRunWithoutForceChangesNothing) {
   std::map<std::string, std::string> before = Snapshot(program());
-  qvinstall::InstallRequest again{program(), kSeedDir, "", false};  // no password needed to leave it alone
+  // No password is needed to leave it alone.
+  qvinstall::InstallRequest again{program(), kSeedDir, "", false, kResources + "/lang"};
   qvinstall::InstallResult result = qvinstall::InstallProgramFolder(*schema_, again);
   EXPECT_EQ(result.outcome, qvinstall::InstallOutcome::kLeftAlone);
   EXPECT_FALSE(result.existing.empty());
@@ -347,7 +348,7 @@ TEST(QvInstall, ForceWritesOverAnExistingInstallation) {
   TempDir dir;
   Schema schema = RealSchema();
   std::string program = dir.path() + "/QV";
-  qvinstall::InstallRequest request{program, kSeedDir, "first", false};
+  qvinstall::InstallRequest request{program, kSeedDir, "first", false, ""};
   ASSERT_EQ(qvinstall::InstallProgramFolder(schema, request).outcome, qvinstall::InstallOutcome::kInstalled);
   // A changed table is written again; another file of the folder stays.
   WriteFile(program + "/DAT/ARMAS.DBF", "damaged");
@@ -489,7 +490,7 @@ TEST(QvInstall, BadSeedFoldersAndPasswordsWriteNothing) {
     TempDir dir;
     std::string seed = c.rel.empty() ? kSeedDir : SeedCopyWith(dir, c.rel, c.text);
     std::string program = dir.path() + "/QV";
-    qvinstall::InstallResult result = qvinstall::InstallProgramFolder(schema, {program, seed, c.password, false});
+    qvinstall::InstallResult result = qvinstall::InstallProgramFolder(schema, {program, seed, c.password, false, ""});
     EXPECT_EQ(result.outcome, qvinstall::InstallOutcome::kFailed);
     std::string all = Joined(result.errors);
     EXPECT_NE(all.find(c.error), std::string::npos) << all;
@@ -574,6 +575,43 @@ TEST(QvInstall, FixedFoldersOfTheOldProgramFolderMapIntoTheProgramFolder) {
       EXPECT_FALSE(why.empty());
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Language folders.
+
+TEST(QvInstall, LanguageFilesAreCopiedInCodePage874) {
+  Schema schema = RealSchema();
+  TempDir dir;
+  const std::string lang = dir.path() + "/lang";
+  WriteFile(lang + "/THAI/IS.TXT", "1\t\xE0\xB8\x81\xE0\xB8\xB2 %s\r\n2\tplain\n");  // "กา %s"
+  WriteFile(lang + "/ENG/LIB.TXT", "1021\tNo edit right\n");
+  const std::string program = dir.path() + "/QV";
+  qvinstall::InstallResult result = qvinstall::InstallProgramFolder(schema, {program, kSeedDir, "pw", false, lang});
+  ASSERT_EQ(result.outcome, qvinstall::InstallOutcome::kInstalled) << Joined(result.errors);
+  EXPECT_EQ(ReadFile(program + "/THAI/IS.TXT"), "1\t\xA1\xD2 %s\r\n2\tplain\n");
+  EXPECT_EQ(ReadFile(program + "/ENG/LIB.TXT"), "1021\tNo edit right\n");
+
+  // A character the code page lacks is named by file and line; nothing is written.
+  WriteFile(lang + "/ENG/IS.TXT", "1\tfine\n2\tfine\n3\tcaf\xC3\xA9\n");
+  const std::string second = dir.path() + "/QV2";
+  result = qvinstall::InstallProgramFolder(schema, {second, kSeedDir, "pw", false, lang});
+  EXPECT_EQ(result.outcome, qvinstall::InstallOutcome::kFailed);
+  EXPECT_NE(Joined(result.errors).find("ENG/IS.TXT:3: the text does not convert to code page 874"), std::string::npos)
+      << Joined(result.errors);
+  EXPECT_TRUE(!fs::exists(second) || fs::is_empty(second));
+}
+
+TEST_F(InstalledTest, ShippedMessageFilesAreInCodePage874) {
+  qvinstall::Cp874Converter converter;
+  for (const char* file : {"THAI/IS.TXT", "THAI/LIB.TXT", "ENG/IS.TXT", "ENG/LIB.TXT"}) {
+    SCOPED_TRACE(file);
+    std::string expected;
+    ASSERT_TRUE(converter.Convert(ReadFile(fs::path(kResources) / "lang" / file), &expected));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(ReadFile(fs::path(program()) / file), expected);
+  }
+  EXPECT_NE(ReadFile(program() + "/THAI/IS.TXT").find("\xBA\xC3\xD4\xC9\xD1\xB7"), std::string::npos);  // "บริษัท"
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@ constexpr const char* kVersionFile = "DB_VER.REF";
 constexpr const char* kDictionary = "DBINF";
 constexpr const char* kWorkFolder = ".qvinstall-work";
 constexpr const char* kOldProgramFolder = "C:\\QV4";
+constexpr const char* kLanguageFolders[] = {"THAI", "ENG"};
 constexpr int kMaxTags = 19;          // the index rebuild's tag list
 constexpr size_t kMaxPassword = 8;    // what the login dialog takes
 
@@ -404,6 +405,45 @@ bool MoveIntoPlace(const fs::path& work, const fs::path& program_dir, std::vecto
   return true;
 }
 
+// The files of the language folders under lang_dir, converted from UTF-8 to
+// code page 874 line by line, so a text that does not convert is named by
+// file and line. Keys are paths relative to the program folder.
+bool LoadLanguageFiles(const std::string& lang_dir, std::map<fs::path, std::string>* files,
+                       std::vector<std::string>* errors) {
+  const size_t errors_before = errors->size();
+  Cp874Converter converter;
+  for (const char* language : kLanguageFolders) {
+    fs::path dir = fs::path(lang_dir) / language;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) continue;
+    for (fs::directory_iterator it(dir, ec), last; !ec && it != last; it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      const fs::path& path = it->path();
+      std::string text;
+      if (!ReadFile(path.string(), &text)) {
+        errors->push_back(path.string() + ": cannot read the file");
+        continue;
+      }
+      std::string& converted = (*files)[fs::path(language) / path.filename()];
+      size_t start = 0;
+      for (int line = 1; start < text.size(); ++line) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string bytes;
+        if (!converter.Convert(std::string_view(text).substr(start, end - start), &bytes)) {
+          errors->push_back(path.string() + ":" + std::to_string(line) +
+                            ": the text does not convert to code page 874");
+          break;
+        }
+        converted += bytes;
+        start = end;
+      }
+    }
+    if (ec) errors->push_back(dir.string() + ": cannot read the folder: " + ec.message());
+  }
+  return errors->size() == errors_before;
+}
+
 }  // namespace
 
 bool InstalledFolder(const SchemaTable& table, std::string* folder, std::string* why) {
@@ -561,6 +601,8 @@ InstallResult InstallProgramFolder(const Schema& schema, const InstallRequest& r
   } else {
     SetSupervisorPassword(&users->second, request.password, &errors);
   }
+  std::map<fs::path, std::string> language_files;
+  if (!request.lang_dir.empty()) LoadLanguageFiles(request.lang_dir, &language_files, &errors);
   if (!errors.empty()) return result;
 
   fs::path work = program_dir / kWorkFolder;
@@ -600,12 +642,19 @@ InstallResult InstallProgramFolder(const Schema& schema, const InstallRequest& r
       ok = false;
     }
   }
+  for (const auto& [rel, bytes] : language_files) {
+    fs::create_directories(work / rel.parent_path(), ec);
+    if (ok && (ec || !WriteTextFile(work / rel, bytes))) {
+      errors.push_back((work / rel).string() + ": cannot write the file");
+      ok = false;
+    }
+  }
   if (!ok || !MoveIntoPlace(work, program_dir, &errors)) {
     fs::remove_all(work, ec);
     return result;
   }
-  // Filled with screens, libraries and messages by their own builds.
-  for (const char* language : {"THAI", "ENG"}) {
+  // Also when there were no language files to copy.
+  for (const char* language : kLanguageFolders) {
     fs::create_directories(program_dir / language, ec);
     if (ec) {
       errors.push_back((program_dir / language).string() + ": cannot make the folder: " + ec.message());
@@ -675,6 +724,7 @@ int RunCommandLine(const std::vector<std::string>& args, const char* env_passwor
   InstallRequest request;
   request.program_dir = target;
   request.seed_dir = (fs::path(resources) / "seed").string();
+  request.lang_dir = (fs::path(resources) / "lang").string();
   request.force = force;
   if (has_password_file) {
     std::string text;

@@ -44,6 +44,10 @@ struct InstallRequest {
   std::string seed_dir;   // holds DAT, SECURE and PROGRAM
   std::string password;   // the first supervisor's, UTF-8; never shown
   bool force = false;     // write over an existing installation
+  // Holds THAI and ENG, whose files (UTF-8) are copied into the language
+  // folders of the same names in code page 874. Empty: the folders are made
+  // empty.
+  std::string lang_dir;
 };
 
 enum class InstallOutcome { kInstalled, kLeftAlone, kFailed };
@@ -60,8 +64,8 @@ struct InstallResult {
 InstallResult InstallProgramFolder(const Schema& schema, const InstallRequest& request);
 
 // The command line: "--tables-only OUTDIR" or "[--force] [--password-file
-// FILE] PROGRAMDIR", each with an optional "--resources DIR" (schema/ and
-// seed/ inside; default_resources otherwise). env_password is the setting
+// FILE] PROGRAMDIR", each with an optional "--resources DIR" (schema/, seed/
+// and lang/ inside; default_resources otherwise). env_password is the setting
 // QV_SUPERVISOR_PASSWORD or null. Returns the exit code.
 int RunCommandLine(const std::vector<std::string>& args, const char* env_password,
                    const std::string& default_resources, std::ostream& out, std::ostream& err);
