@@ -1,0 +1,105 @@
+// The program's only lock wait: a record (or the append position) is tried
+// every 100 ms behind the lock-wait window until it is had or the user gives
+// up. Only a lock held by someone else is worth waiting for; anything else
+// ends the wait at once.
+#include "data/recordlock.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/xbase.h"
+
+namespace {
+
+LockWaitPresenter* g_presenter = nullptr;
+
+// Set while a wait runs. The window lets the user's events run between
+// attempts; a command reaching a form then must not start a second wait
+// inside the first, so it gets one try only.
+bool g_waiting = false;
+
+constexpr int kRetryMilliseconds = 100;
+// Without a window nobody can cancel: an unattended wait gives up.
+constexpr auto kUnattendedLimit = std::chrono::seconds(30);
+
+struct WaitingScope {
+  WaitingScope() { g_waiting = true; }
+  ~WaitingScope() { g_waiting = false; }
+};
+
+int tryLock(DATA4* d, int append, long rec) { return append ? d4lockAppend(d) : d4lock(d, rec); }
+
+// A failure other than a refusal. An error this very call raised has been
+// shown by the engine already; one that was pending before (every call then
+// answers e4codeBase without a word) or an unexpected answer is shown here,
+// in the engine's box, without changing the engine's error state.
+void reportFailure(DATA4* d, int result, long rec, int errorBefore) {
+  CODE4* cb = d->codeBase;
+  int now = error4code(cb);
+  if (now < 0 && errorBefore >= 0) return;
+  int code = now < 0 ? now : result;
+  int saved = error4set(cb, 0);
+  error4describe(cb, code, rec, "Record lock failed:", d4alias(d));
+  error4set(cb, saved);
+}
+
+}  // namespace
+
+void SetLockWaitPresenter(LockWaitPresenter* presenter) { g_presenter = presenter; }
+
+int LockRecord(DATA4* d, int append) {
+  if (d == nullptr) return -1;
+  const int errorBefore = error4code(d->codeBase);
+  long rec;
+  if (append) {
+    long count = d4recCount(d);
+    if (count < 0) {
+      reportFailure(d, static_cast<int>(count), 0, errorBefore);
+      return static_cast<int>(count);
+    }
+    rec = count + 1;
+  } else {
+    rec = d4recNo(d);
+    // After the last record there is nothing to lock either.
+    if (rec < 1 || d4eof(d)) return -1;
+  }
+  // A record locked just now may have been changed by its last holder.
+  const bool reread = !append && d4lockTest(d, rec) <= 0;
+  const bool nested = g_waiting;
+
+  LockWaitPresenter* window = nullptr;
+  int attempt = 0;
+  auto started = std::chrono::steady_clock::now();
+  int rc;
+  for (;;) {
+    rc = tryLock(d, append, rec);
+    if (rc == 0) {
+      if (reread) {
+        int read = d4go(d, rec);
+        if (read < 0) rc = read;
+      }
+      break;
+    }
+    if (rc != r4locked) {
+      reportFailure(d, rc, rec, errorBefore);
+      break;
+    }
+    if (nested) break;
+    if (g_presenter == nullptr && window == nullptr) {
+      if (std::chrono::steady_clock::now() - started >= kUnattendedLimit) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMilliseconds));
+      continue;
+    }
+    if (window == nullptr) {
+      window = g_presenter;
+      window->beep();
+      window->open(c4getHWnd(d->codeBase), d4alias(d), rec);
+    }
+    WaitingScope waiting;
+    window->nextAttempt(attempt++);
+    if (window->isCancelled()) break;
+    window->pause(kRetryMilliseconds);
+  }
+  if (window) window->close();
+  return rc;
+}
