@@ -1,0 +1,191 @@
+// The period table and the date checks built on it.
+#include "data/periods.h"
+
+#include <cstring>
+
+#include "engine/date4.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr int kDateLength = 8;
+
+struct Period {
+  char start[kDateLength + 1];
+  char end[kDateLength + 1];
+  int locked;
+};
+
+struct PeriodTable {
+  Period periods[kPeriodCount];
+  int loaded;
+  char firstDay[kDateLength + 1];  // start of period 1
+  char lastDay[kDateLength + 1];   // end of period 24
+};
+
+PeriodTable g_table{};
+
+struct PeriodFields {
+  FIELD4* ISPRD_FLD::*start;
+  FIELD4* ISPRD_FLD::*end;
+  FIELD4* ISPRD_FLD::*lock;
+};
+
+// Periods 13 to 24 are the next year's twelve.
+constexpr PeriodFields kPeriodFields[kPeriodCount] = {
+    {&ISPRD_FLD::beg1, &ISPRD_FLD::end1, &ISPRD_FLD::lock1},
+    {&ISPRD_FLD::beg2, &ISPRD_FLD::end2, &ISPRD_FLD::lock2},
+    {&ISPRD_FLD::beg3, &ISPRD_FLD::end3, &ISPRD_FLD::lock3},
+    {&ISPRD_FLD::beg4, &ISPRD_FLD::end4, &ISPRD_FLD::lock4},
+    {&ISPRD_FLD::beg5, &ISPRD_FLD::end5, &ISPRD_FLD::lock5},
+    {&ISPRD_FLD::beg6, &ISPRD_FLD::end6, &ISPRD_FLD::lock6},
+    {&ISPRD_FLD::beg7, &ISPRD_FLD::end7, &ISPRD_FLD::lock7},
+    {&ISPRD_FLD::beg8, &ISPRD_FLD::end8, &ISPRD_FLD::lock8},
+    {&ISPRD_FLD::beg9, &ISPRD_FLD::end9, &ISPRD_FLD::lock9},
+    {&ISPRD_FLD::beg10, &ISPRD_FLD::end10, &ISPRD_FLD::lock10},
+    {&ISPRD_FLD::beg11, &ISPRD_FLD::end11, &ISPRD_FLD::lock11},
+    {&ISPRD_FLD::beg12, &ISPRD_FLD::end12, &ISPRD_FLD::lock12},
+    {&ISPRD_FLD::beg1ny, &ISPRD_FLD::end1ny, &ISPRD_FLD::lock1ny},
+    {&ISPRD_FLD::beg2ny, &ISPRD_FLD::end2ny, &ISPRD_FLD::lock2ny},
+    {&ISPRD_FLD::beg3ny, &ISPRD_FLD::end3ny, &ISPRD_FLD::lock3ny},
+    {&ISPRD_FLD::beg4ny, &ISPRD_FLD::end4ny, &ISPRD_FLD::lock4ny},
+    {&ISPRD_FLD::beg5ny, &ISPRD_FLD::end5ny, &ISPRD_FLD::lock5ny},
+    {&ISPRD_FLD::beg6ny, &ISPRD_FLD::end6ny, &ISPRD_FLD::lock6ny},
+    {&ISPRD_FLD::beg7ny, &ISPRD_FLD::end7ny, &ISPRD_FLD::lock7ny},
+    {&ISPRD_FLD::beg8ny, &ISPRD_FLD::end8ny, &ISPRD_FLD::lock8ny},
+    {&ISPRD_FLD::beg9ny, &ISPRD_FLD::end9ny, &ISPRD_FLD::lock9ny},
+    {&ISPRD_FLD::beg10ny, &ISPRD_FLD::end10ny, &ISPRD_FLD::lock10ny},
+    {&ISPRD_FLD::beg11ny, &ISPRD_FLD::end11ny, &ISPRD_FLD::lock11ny},
+    {&ISPRD_FLD::beg12ny, &ISPRD_FLD::end12ny, &ISPRD_FLD::lock12ny},
+};
+
+// Eight characters of a date field, blanks where the text is short.
+void CopyDateText(char* dst, const char* src) {
+  std::memset(dst, ' ', kDateLength);
+  dst[kDateLength] = '\0';
+  for (int i = 0; src != nullptr && i < kDateLength && src[i] != '\0'; ++i) dst[i] = src[i];
+}
+
+bool EnsureLoaded() { return LoadPeriodTable(&qv) == 0; }
+
+// Dates compare as their eight characters; a blank date sorts first.
+int CompareDates(const char* a, const char* b) { return std::memcmp(a, b, kDateLength); }
+
+bool IsBeforeYearStart(const char* date) {
+  char d[kDateLength + 1];
+  CopyDateText(d, date);
+  return CompareDates(d, g_table.firstDay) < 0;
+}
+
+}  // namespace
+
+int LoadPeriodTable(CQVData* db) {
+  if (g_table.loaded) return 0;
+  if (db == nullptr) return -1;
+  bool wasOpen = code4data(&db->cb4, "ISPRD") != nullptr;
+  if (!wasOpen) {
+    UseISPRD(*db);
+    if (error4code(&db->cb4) != 0) return -1;
+  }
+  DATA4* d = code4data(&db->cb4, "ISPRD");
+  if (d == nullptr) return -1;
+  d4top(d);  // an empty table leaves a blank buffer: no period at all
+  ISPRD_FLD* fld = GetFldISPRD(*db);
+  for (int n = 0; n < kPeriodCount; ++n) {
+    Period& p = g_table.periods[n];
+    CopyDateText(p.start, f4str(fld->*kPeriodFields[n].start));
+    CopyDateText(p.end, f4str(fld->*kPeriodFields[n].end));
+    p.locked = *f4ptr(fld->*kPeriodFields[n].lock) == 'Y' ? 1 : 0;
+  }
+  g_table.loaded = 1;
+  std::memcpy(g_table.firstDay, g_table.periods[0].start, kDateLength + 1);
+  std::memcpy(g_table.lastDay, g_table.periods[kPeriodCount - 1].end, kDateLength + 1);
+  if (!wasOpen) CloseISPRD(*db);
+  return 0;
+}
+
+void ReloadPeriodTable(CQVData* db) {
+  g_table.loaded = 0;
+  LoadPeriodTable(db);
+}
+
+int GetPeriodOfDate(const char* date) {
+  if (!EnsureLoaded()) return -1;
+  char d[kDateLength + 1];
+  CopyDateText(d, date);
+  if (date4long(d) <= 0) return -1;
+  if (CompareDates(d, g_table.firstDay) < 0) return -1;
+  for (int n = 0; n < kPeriodCount; ++n)
+    if (CompareDates(g_table.periods[n].end, d) >= 0) return n + 1;
+  return -1;
+}
+
+int GetPeriodDates(int n, char* start, char* end) {
+  if (n < 1 || n > kPeriodCount) return -1;
+  if (!EnsureLoaded()) return -1;
+  if (start != nullptr) std::memcpy(start, g_table.periods[n - 1].start, kDateLength);
+  if (end != nullptr) std::memcpy(end, g_table.periods[n - 1].end, kDateLength);
+  return 0;
+}
+
+int GetPeriodStatus(int n) {
+  if (n < 1 || n > kPeriodCount) return -1;
+  // Without the table no period can be called open.
+  if (!EnsureLoaded()) return -1;
+  return g_table.periods[n - 1].locked;
+}
+
+void ShowPeriodRangeError() {
+  char first[16];
+  char last[16];
+  date4format(g_table.firstDay, first, "DD/MM/CCYY");
+  date4format(g_table.lastDay, last, "DD/MM/CCYY");
+  ShowErrorBox(kMsgDateOutsidePeriods, first, last);
+}
+
+int v_datprd(const char* date) {
+  int n = GetPeriodOfDate(date);
+  if (n < 0) {
+    ShowPeriodRangeError();
+    return 0;
+  }
+  if (GetPeriodStatus(n) != 0) {
+    ShowErrorBox(kMsgPeriodLocked);
+    return 0;
+  }
+  return 1;
+}
+
+int CheckFieldDateInPeriod(FIELD4* f) { return v_datprd(f4str(f)); }
+
+int CheckDateAfterYearStart(FIELD4* f, int strict) {
+  EnsureLoaded();
+  if (!IsBeforeYearStart(f4str(f)) || strict) {
+    int rc = CheckFieldDateInPeriod(f);
+    if (strict) return rc;
+  }
+  return 1;
+}
+
+int CheckNoLockedPeriod() {
+  EnsureLoaded();
+  for (int n = 0; n < kPeriodCount; ++n) {
+    if (g_table.periods[n].locked) {
+      ShowErrorBox(kMsgLockedPeriodExists, n + 1);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int ValidateEntryDate(const char* date, const char* argument, int formMode, int strict) {
+  if (argument == nullptr || *argument == '\0') return 0;
+  EnsureLoaded();
+  if (IsBeforeYearStart(date) && !strict) {
+    if (formMode != 1) return 1;
+    return AskMessage(kMsgDateBeforeYearStart) ? 1 : 0;
+  }
+  int rc = v_datprd(date);
+  return strict ? rc : 1;
+}

@@ -1,0 +1,274 @@
+// Discount texts: what the field shows after normalising is exactly what the
+// amount was computed from, so the text read again gives the same amount.
+// And the small checks: VAT type, the bank-transaction filter and the stock
+// item's account set.
+#include "shell/discount.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/filter.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+#include "shell/rounding.h"
+#include "shell/textutil.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class RecordingPresenter : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& request) override {
+    numbers.push_back(request.number);
+    texts.push_back(request.text);
+    return kButtonOk;
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+
+  std::vector<int> numbers;
+  std::vector<std::string> texts;
+};
+
+// A field buffer of width characters and a zero byte, with a guard after it.
+struct Field {
+  Field(const char* typed, int width) : width(width), buffer(width + 2, '#') {
+    std::memset(buffer.data(), ' ', width);
+    std::memcpy(buffer.data(), typed, std::min<size_t>(std::strlen(typed), width));
+    buffer[width] = '\0';
+  }
+  char* text() { return buffer.data(); }
+  std::string Trimmed() const {
+    std::string s(buffer.data(), width);
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+  }
+  int width;
+  std::vector<char> buffer;
+};
+
+// The field is blanks with the text right-aligned, a zero byte after it and
+// nothing written beyond.
+void ExpectField(const Field& f, const std::string& shown) {
+  std::string expected = std::string(f.width - shown.size(), ' ') + shown;
+  EXPECT_EQ(std::string(f.buffer.data(), f.width), expected);
+  EXPECT_EQ(f.buffer[f.width], '\0');
+  EXPECT_EQ(f.buffer[f.width + 1], '#');
+}
+
+TEST(DiscountTextTest, DiscountOnAnAmount) {
+  struct Case {
+    const char* typed;
+    int width;
+    double amount;
+    const char* shown;
+    double discount;
+  } cases[] = {
+      {"10+5", 10, 1000.0, "10+5%", 145.00},
+      {"10.50+5.25", 10, 1000.0, "10.5+5.25%", 151.99},  // 895.00, then 848.0125
+      // Only what fits in ten characters counts: text and amount agree.
+      {"12.5+12.5+12.5", 15, 1000.0, "12.5+12.5%", 234.38},
+      {"1+1+1+1+1+1", 12, 1000.0, "1+1+1+1+1%", 49.01},  // five at most
+      {"10+5+5", 6, 1000.0, "10+5%", 145.00},            // the width limits too
+      {"10%", 10, 1000.0, "10%", 100.00},
+      {"10%+5%", 10, 1000.0, "10+5%", 145.00},
+      {"10++5", 10, 1000.0, "10+5%", 145.00},  // a missing one is absent
+      {" 10 + 5 ", 10, 1000.0, "10+5%", 145.00},
+      {"0+10", 10, 1000.0, "0+10%", 100.00},
+      {"1.005+5", 10, 1000.0, "1+5%", 59.50},  // "%.2f" of 1.005 (1.00499...) is 1.00
+      {"+", 10, 1000.0, "", 0.0},
+      {"10+5", 10, 0.0, "10+5%", 0.0},
+      // Amounts.
+      {"50", 10, 1000.0, "50.00", 50.00},
+      {"50.555", 10, 1000.0, "50.56", 50.56},  // the shown amount is the discount
+      {"12345678", 10, 1000.0, "12345678.0", 12345678.0},  // fewer decimals fit
+      {"0", 10, 1000.0, "", 0.0},
+      {"0.004", 10, 1000.0, "", 0.0},
+      {"-5", 10, 1000.0, "", 0.0},
+      {"abc", 10, 1000.0, "", 0.0},
+      {"", 10, 1000.0, "", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Field f(c.typed, c.width);
+    double discount = -1.0;
+    EXPECT_EQ(ApplyDiscountText(f.text(), c.width, c.amount, &discount), 1);
+    EXPECT_EQ(CompareAmounts(discount, c.discount), 0) << discount;
+    ExpectField(f, c.shown);
+    // What is stored means what was computed.
+    Field again(f.Trimmed().c_str(), c.width);
+    double second = -1.0;
+    ApplyDiscountText(again.text(), c.width, c.amount, &second);
+    EXPECT_EQ(second, discount);
+    ExpectField(again, c.shown);
+  }
+}
+
+TEST(DiscountTextTest, OnlyTheFieldsWidthIsRead) {
+  char text[] = "50   +5";
+  double discount = 0.0;
+  ApplyDiscountText(text, 5, 1000.0, &discount);
+  EXPECT_EQ(discount, 50.0);
+  EXPECT_STREQ(text, "50.00");
+}
+
+TEST(DiscountTextTest, GrossOfANetLineAmount) {
+  struct Case {
+    const char* typed;
+    int width;
+    double net;
+    const char* shown;
+    double gross;
+  } cases[] = {
+      {"10+5", 10, 855.0, "10+5%", 1000.00},
+      {"10.50+5.25", 10, 848.0125, "10.5+5.25%", 1000.00},
+      {"12.5+12.5+12.5", 15, 765.63, "12.5+12.5%", 1000.01},
+      {"0+10", 10, 900.0, "10%", 1000.00},      // only percentages above 0
+      {"-5+10", 10, 900.0, "10%", 1000.00},
+      {"10+100%", 10, 900.0, "10%", 1000.00},  // a full discount cannot be undone
+      {"100%", 10, 900.0, "", 900.00},
+      {"50", 10, 950.0, "50.00", 1000.00},
+      {"0", 10, 950.0, "", 950.00},
+      {"abc", 10, 950.0, "", 950.00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Field f(c.typed, c.width);
+    double gross = -1.0;
+    EXPECT_EQ(ApplyLineDiscountText(f.text(), c.width, c.net, &gross), 1);
+    EXPECT_EQ(CompareAmounts(gross, c.gross), 0) << gross;
+    ExpectField(f, c.shown);
+    // The stored text's discount on the gross leads back to the net.
+    Field again(f.Trimmed().c_str(), c.width);
+    double discount = 0.0;
+    ApplyDiscountText(again.text(), c.width, gross, &discount);
+    EXPECT_EQ(CompareAmounts(gross - discount, c.net), 0) << gross << " - " << discount;
+    ExpectField(again, c.shown);
+  }
+}
+
+TEST(DiscountTextTest, TheFieldCheckNormalisesAndAccepts) {
+  Field chain("10+5", 10);
+  EXPECT_EQ(v_disc(chain.text(), 10), 1);
+  ExpectField(chain, "10+5%");
+  Field amount("25", 10);
+  EXPECT_EQ(v_disc(amount.text(), 10), 1);
+  ExpectField(amount, "25.00");
+  Field junk("abc", 10);
+  EXPECT_EQ(v_disc(junk.text(), 10), 1);
+  ExpectField(junk, "");
+}
+
+// Messages with their arguments, and the company's tables, empty, in a
+// scratch folder, open in a form's engine.
+class FieldCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(std::string(QV_BINARY_DIR) + "/schema-tables", dir.path(),
+                          std::filesystem::copy_options::recursive);
+    saved = is_path;
+    std::snprintf(is_path, kPathSize, "%s", dir.path().c_str());
+    std::filesystem::create_directory(dir.file("THAI"));
+    std::ofstream(dir.file("THAI/IS.TXT")) << "2109\t%s/%s\n4014\tbad\n";
+    SetLanguageDir(dir.file("THAI").c_str());
+    SetMessagePresenter(&presenter);
+    ASSERT_EQ(InitFormDatabase(db, this), 0);
+  }
+  void TearDown() override {
+    CloseFormDatabase(db);
+    SetLanguageDir(nullptr);
+    SetMessagePresenter(nullptr);
+    std::snprintf(is_path, kPathSize, "%s", saved.c_str());
+  }
+
+  qvtest::TempDir dir;
+  std::string saved;
+  RecordingPresenter presenter;
+  CQVData db;
+};
+
+TEST_F(FieldCheckTest, VatType) {
+  struct Case {
+    const char* value;
+    int result;
+  } cases[] = {{"0", 1}, {"1", 1}, {"2", 1}, {"2x", 1}, {"3", 0}, {" ", 0}, {"", 0}, {"a", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    presenter.numbers.clear();
+    EXPECT_EQ(v_flgvat(c.value), c.result);
+    EXPECT_EQ(presenter.numbers, c.result ? std::vector<int>{} : std::vector<int>{kMsgBadVatType});
+  }
+}
+
+TEST_F(FieldCheckTest, BankListsSkipStatusesTwentyAndTwentyOne) {
+  DATA4* d = UseBKTRN(db);
+  ASSERT_NE(d, nullptr);
+  BKTRN_FLD* fld = GetFldBKTRN(db);
+  const char* statuses[] = {"00", "20", "21", "22", "12", "2 ", "10"};
+  for (const char* status : statuses) {
+    d4blank(d);
+    f4assign(fld->chqstat, status);
+    ASSERT_EQ(d4append(d), 0);
+  }
+  d4tagSelect(d, nullptr);
+  auto routine = [](void* data) { return FilterBankTransaction(static_cast<CQVData*>(data)); };
+  ASSERT_EQ(SetDbfFilter(d, routine, &db), 0);
+  std::vector<std::string> shown;
+  for (int rc = GoTopDbf(d); rc == 0; rc = SkipDbf(d, 1)) shown.push_back(f4str(fld->chqstat));
+  EXPECT_EQ(shown, (std::vector<std::string>{"00", "22", "12", "2 ", "10"}));
+  ClearDbfFilter(d);
+}
+
+TEST_F(FieldCheckTest, StockItemsAccountSet) {
+  DATA4* isacc = UseISACC(db);
+  ASSERT_NE(isacc, nullptr);
+  ISACC_FLD* set = GetFldISACC(db);
+  for (const char* key : {"SA1", "FB1"}) {
+    d4blank(isacc);
+    f4assignChar(set->settyp, key[0]);
+    f4assign(set->acccod, key + 1);
+    ASSERT_EQ(d4append(isacc), 0);
+  }
+  DATA4* stmas = UseSTMAS(db);
+  ASSERT_NE(stmas, nullptr);
+  STMAS_FLD* item = GetFldSTMAS(db);
+  struct Case {
+    char type;
+    const char* set;
+    int quiet;
+    int result;
+    const char* positioned;  // ISACC's set code afterwards
+    std::vector<int> shown;
+  } cases[] = {
+      {'0', "A1", 0, 0, "A1  ", {}},
+      {'3', "A1", 0, 0, "A1  ", {}},
+      {'1', "ZZ", 0, 0, "    ", {}},  // sets need no account set
+      {'2', "ZZ", 0, 0, "    ", {}},
+      {'0', "ZZ", 0, -1, "    ", {kMsgNoAccountSet}},
+      {'0', "ZZ", 1, -1, "    ", {}},
+      {'0', "B1", 0, -1, "    ", {kMsgNoAccountSet}},  // a fixed-asset set does not count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + c.set);
+    presenter.numbers.clear();
+    presenter.texts.clear();
+    d4blank(stmas);
+    f4assign(item->stkcod, "ITEM1");
+    f4assignChar(item->stktyp, c.type);
+    f4assign(item->acccod, c.set);
+    ASSERT_EQ(d4top(isacc), 0);  // on some other set first
+    EXPECT_EQ(CheckStockAccountSet(&db, c.quiet), c.result);
+    EXPECT_EQ(std::string(f4str(set->acccod)), c.positioned);
+    EXPECT_EQ(presenter.numbers, c.shown);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(presenter.texts[0], std::string("ITEM1/") + c.set);
+    }
+  }
+}
+
+}  // namespace
