@@ -1,0 +1,346 @@
+// Running numbers and document numbers.
+#include "data/runno.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "data/company_fixture.h"
+
+namespace {
+
+using qvtest::CompanyFixture;
+using qvtest::FieldValues;
+
+class RunNumberTest : public CompanyFixture {
+ public:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    writeCompany();
+    // Records 1 and 2: the supplier and customer code counters.
+    appendRun({{"PREFIX", "SU"}, {"DOCNUM", "0000005"}});
+    appendRun({{"PREFIX", "CU"}, {"DOCNUM", "0000010"}});
+    appendRun({{"DOCTYP", "IV"}, {"PREFIX", "IV"}, {"DOCNUM", "0000041"}, {"JNLTYP", "03"}, {"POSDES", "Thai IV"},
+               {"POSDES2", "Credit sales"}, {"DEPCOD", "D1"}});
+    appendRun({{"DOCTYP", "PO"}, {"PREFIX", "PO"}, {"DOCNUM", "0000001"}, {"POSDES", "Thai PO"}, {"VAT_INITEM", "Y"}});
+    appendRun({{"DOCTYP", "QP"}, {"PREFIX", "QP"}, {"DOCNUM", "0000001"}, {"JNLTYP", "09"}, {"POSDES", "Thai QP"}});
+    appendRun({{"DOCTYP", "HS"}, {"PREFIX", "HS"}, {"DOCNUM", "0000001"}, {"JNLTYP", "05"}, {"VAT_INITEM", "N"}});
+    appendRun({{"DOCTYP", "ZP"}, {"PREFIX", "QP"}, {"SHORTNAM", "01"}});
+    appendRun({{"DOCTYP", "GL"}, {"DOCCOD", "03"}, {"PREFIX", "SV"}});
+    appendRun({{"DOCTYP", "GL"}, {"DOCCOD", "01"}, {"PREFIX", "PV"}});
+    appendRun({{"DOCTYP", "GL"}, {"DOCCOD", "05"}, {"PREFIX", "  "}});
+  }
+  void appendRun(const FieldValues& values) { appendRecord(data() + "/ISRUN.DBF", values); }
+  std::string counterOf(long rec) { return readField(data() + "/ISRUN.DBF", "DOCNUM", rec); }
+};
+
+TEST_F(RunNumberTest, SeeksByTypeModuleAndBook) {
+  ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
+  EXPECT_EQ(d4recNo(db.ISRUN_data), 3);
+  ASSERT_EQ(SeekRunningNumber(&db, "QP", "ZP"), 0);
+  EXPECT_EQ(d4recNo(db.ISRUN_data), 7);
+  EXPECT_EQ(std::string(f4str(GetFldISRUN(db)->shortnam)).substr(0, 2), "01");
+
+  EXPECT_EQ(SeekRunningNumber(&db, "XX", nullptr), -1);
+  EXPECT_TRUE(IsBlankField(GetFldISRUN(db)->prefix));
+  EXPECT_EQ(SeekRunningNumber(&db, "IV", "ZP"), -1);
+
+  EXPECT_EQ(SeekBookRunningNumber(&db, "GL", "01"), 1);
+  EXPECT_EQ(std::string(f4str(GetFldISRUN(db)->prefix)), "PV");
+  EXPECT_EQ(SeekBookRunningNumber(&db, "GL", "07"), 0);
+  EXPECT_TRUE(IsBlankField(GetFldISRUN(db)->prefix));
+}
+
+TEST_F(RunNumberTest, IssuesTheCounterAndCountsOn) {
+  struct Case {
+    const char* counter;
+    const char* number;
+    const char* next;
+    std::vector<int> shown;
+  } cases[] = {
+      {"0000041", "IV0000041   ", "0000042", {}},
+      {"9999998", "IV9999998   ", "9999999", {}},
+      {"9999999", "IV9999999   ", "0000001", {35}},
+      {"       ", "IV          ", "0000001", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counter);
+    messages.boxes.clear();
+    ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
+    DATA4* run = db.ISRUN_data;
+    // Another user's counter is what counts: written behind our back.
+    {
+      Writer w;
+      DATA4* other = w.open(data() + "/ISRUN.DBF");
+      ASSERT_EQ(d4go(other, 3), 0);
+      f4assign(d4field(other, "DOCNUM"), c.counter);
+      ASSERT_EQ(d4write(other, 3, 0), 0);
+    }
+    char number[13];
+    std::memset(number, 'x', sizeof number);
+    ASSERT_EQ(NextRunningNumber(&db, number), 0);
+    EXPECT_EQ(std::string(number, 12), c.number);
+    EXPECT_EQ(number[12], 'x');  // no zero byte
+    EXPECT_EQ(counterOf(3), c.next);
+    EXPECT_EQ(messages.numbers(), c.shown);
+    EXPECT_EQ(d4lockTest(run, 3), 0);  // unlocked again
+  }
+}
+
+TEST_F(RunNumberTest, CodeCountersLeaveTheCurrentRecord) {
+  ASSERT_EQ(SeekRunningNumber(&db, "PO", nullptr), 0);
+  char code[13] = {};
+  ASSERT_EQ(NextCustomerCode(&db, code), 0);
+  EXPECT_STREQ(code, "CU0000010   ");
+  EXPECT_EQ(d4recNo(db.ISRUN_data), 4);
+  EXPECT_EQ(std::string(f4str(GetFldISRUN(db)->prefix)), "PO");
+  ASSERT_EQ(NextSupplierCode(&db, code), 0);
+  EXPECT_STREQ(code, "SU0000005   ");
+  EXPECT_EQ(counterOf(1), "0000006");
+  EXPECT_EQ(counterOf(2), "0000011");
+  EXPECT_EQ(d4recNo(db.ISRUN_data), 4);
+
+  // From the end of the table (after a failed seek) the end is restored.
+  EXPECT_EQ(SeekRunningNumber(&db, "XX", nullptr), -1);
+  ASSERT_EQ(NextCustomerCode(&db, code), 0);
+  EXPECT_TRUE(d4eof(db.ISRUN_data));
+}
+
+TEST_F(RunNumberTest, ACancelledLockIssuesNothing) {
+  ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
+  Writer w;
+  DATA4* other = w.open(data() + "/ISRUN.DBF");
+  ASSERT_EQ(d4lock(other, 3), 0);
+  lockWait.cancel = true;
+  char number[12] = {};
+  EXPECT_EQ(NextRunningNumber(&db, number), r4locked);
+  EXPECT_EQ(lockWait.opened, 1);
+  d4unlock(other);
+  EXPECT_EQ(counterOf(3), "0000041");
+  EXPECT_EQ(d4lockTest(db.ISRUN_data, 3), 0);
+}
+
+// Two programs issuing from one series at the same time never issue a
+// number twice and lose no count.
+TEST_F(RunNumberTest, TwoProcessesShareOneCounter) {
+  constexpr int kEach = 1000;
+  CloseFormDatabase(db);
+  CloseAllTables(&qv);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int child = 0; child < 2; ++child) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Files opened after the fork: locks of their own.
+      close(go[1]);
+      char start;
+      if (read(go[0], &start, 1) != 1) _exit(2);
+      CQVData mine;
+      if (InitFormDatabase(mine, nullptr) != 0) _exit(3);
+      std::ofstream out(dir.file("numbers" + std::to_string(child)));
+      for (int i = 0; i < kEach; ++i) {
+        if (SeekRunningNumber(&mine, "IV", nullptr) != 0) _exit(4);
+        char number[12];
+        if (NextRunningNumber(&mine, number) != 0) _exit(5);
+        out << std::string(number, 12) << "\n";
+      }
+      out.close();
+      CloseFormDatabase(mine);
+      _exit(out ? 0 : 6);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  ASSERT_EQ(write(go[1], "go", 2), 2);
+  close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  ASSERT_EQ(InitFormDatabase(db, this), 0);
+
+  std::set<std::string> issued;
+  const std::regex format("IV[0-9]{7}   ");
+  for (int child = 0; child < 2; ++child) {
+    std::ifstream in(dir.file("numbers" + std::to_string(child)));
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+      EXPECT_TRUE(std::regex_match(line, format)) << line;
+      issued.insert(line);
+      ++count;
+    }
+    EXPECT_EQ(count, kEach);
+  }
+  EXPECT_EQ(issued.size(), 2u * kEach);
+  EXPECT_EQ(*issued.begin(), "IV0000041   ");
+  EXPECT_EQ(*issued.rbegin(), "IV0002040   ");
+  EXPECT_EQ(counterOf(3), "0002041");
+}
+
+TEST(DocNumberTest, Normalizes) {
+  struct Case {
+    const char* typed;
+    const char* result;
+  } cases[] = {
+      {"IV123", "IV0000123   "},
+      {"IVA12", "IVA12"},
+      {"IV1234567", "IV1234567"},
+      {"IV1234567ABC", "IV1234567ABC"},
+      {"IV  42   XYZ", "IV0000042XYZ"},
+      {"IV 12 3", "IV0000012   "},
+      {"IV\xa0\xa0" "12", "IV0000000   "},
+      {"IV", "IV0000000   "},
+      {"IV12-", "IV12-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    char number[13] = {};
+    std::snprintf(number, sizeof number, "%s", c.typed);
+    NormalizeDocNumber(number);
+    EXPECT_STREQ(number, c.result);
+  }
+}
+
+TEST_F(RunNumberTest, ValidatesTypedNumbers) {
+  DATA4* docs = UseARTRN(db);
+  ASSERT_NE(docs, nullptr);
+  appendRecord(data() + "/ARTRN.DBF", {{"DOCNUM", "IV0000123"}});
+  appendRecord(data() + "/ARTRN.DBF", {{"DOCNUM", "IV0000124"}});
+  ASSERT_EQ(d4go(docs, 1), 0);
+  struct Case {
+    const char* typed;
+    const char* argument;
+    int mode;
+    int result;
+    const char* after;
+    std::vector<int> shown;
+  } cases[] = {
+      {"", "ARTRN1, 1", 1, 1, "IV**NEW**   ", {}},
+      {"IV          ", "ARTRN1,1", 1, 1, "IV**NEW**   ", {}},
+      {"", "ARTRN1, 0", 1, 0, "IV", {2642}},
+      {"", "ARTRN1, 1", 2, 0, "IV", {2642}},
+      {"XX**NEW**   ", "ARTRN1, 0", 2, 1, "IV**NEW**   ", {}},
+      {"IV125", "ARTRN1, 1", 1, 1, "IV0000125   ", {}},
+      {"iv124", "ARTRN1, 1", 1, 0, "IV0000124   ", {1029}},
+      {"IV123", "ARTRN1, 1", 1, 0, "IV0000123   ", {1029}},
+      {"IV123", "ARTRN1, 1", 2, 1, "IV0000123   ", {}},  // the record being edited
+      {"IV124", "ARTRN1, 1", 2, 0, "IV0000124   ", {1029}},
+      {"IV125", "ARTRN99, 1", 1, 0, "IV0000125   ", {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.argument);
+    messages.boxes.clear();
+    char number[13] = {};
+    std::snprintf(number, sizeof number, "%s", c.typed);
+    EXPECT_EQ(ValidateDocNumber(number, DocNumberField{c.argument, c.mode, docs}, "IV"), c.result);
+    EXPECT_STREQ(number, c.after);
+    EXPECT_EQ(messages.numbers(), c.shown);
+  }
+  EXPECT_EQ(d4recNo(docs), 1);  // the check moves no record
+  EXPECT_EQ(error4code(&db.cb4), 0);
+}
+
+// Rights records the test reader knows: key -> second right byte.
+std::map<std::string, int> g_rights;
+int readRights(const char* module, const char*, char* rights, const char* book) {
+  auto it = g_rights.find(module);
+  if (it == g_rights.end()) return -2;
+  std::memset(rights, 1, 8);
+  rights[1] = static_cast<char>(it->second);
+  EXPECT_STREQ(book, "SV");
+  return 0;
+}
+
+TEST_F(RunNumberTest, LoadsTheSettingsOfADocumentType) {
+  const std::string ledgerBook1 = "\xba\xd1\xad\xaa\xd5" "1", ledger = "\xba\xd1\xad\xaa\xd5",
+                    everything = "\xb7\xd8\xa1\xc3\xd0\xba\xba";
+  struct Case {
+    const char* name;
+    std::map<std::string, int> rights;
+    int posts;
+  } cases[] = {
+      {"no rights records", {}, 1},
+      {"book module refuses", {{ledgerBook1, 0}, {ledger, 1}}, 0},
+      {"ledger allows", {{ledger, 1}, {everything, 0}}, 1},
+      {"whole system refuses", {{everything, 0}}, 0},
+  };
+  SetModuleRightsReader(readRights);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_rights = c.rights;
+    RunningNumberSettings s{};
+    s.postsToLedger = 7;
+    LoadRunningNumberSettings("IV", &db, &s);
+    EXPECT_STREQ(s.docType, "IV");
+    EXPECT_STREQ(s.prefix, "IV");
+    EXPECT_EQ(std::string(s.description), "Thai IV" + std::string(43, ' '));
+    EXPECT_STREQ(s.department, "D1  ");
+    EXPECT_EQ(s.postsToLedger, c.posts);
+    EXPECT_EQ(s.lineVatFromItem, 0);
+    EXPECT_TRUE(messages.boxes.empty());
+  }
+  SetModuleRightsReader(nullptr);
+
+  // Types that post nothing keep the flag as it was; 'Y' takes line VAT.
+  RunningNumberSettings po{};
+  po.postsToLedger = 7;
+  LoadRunningNumberSettings("PO", &db, &po);
+  EXPECT_EQ(po.postsToLedger, 7);
+  EXPECT_EQ(po.lineVatFromItem, 1);
+  EXPECT_STREQ(po.prefix, "PO");
+
+  // QP posts through the company's seventh book ("01"): PV.
+  RunningNumberSettings qp{};
+  LoadRunningNumberSettings("QP", &db, &qp);
+  EXPECT_EQ(qp.postsToLedger, 1);
+  EXPECT_STREQ(qp.docType, "QP");
+
+  // A book without prefix: message 2810 and no posting; 'N' is no line VAT.
+  RunningNumberSettings hs{};
+  hs.postsToLedger = 1;
+  LoadRunningNumberSettings("HS", &db, &hs);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{2810});
+  EXPECT_EQ(messages.boxes[0].text, "no book prefix for HS");
+  EXPECT_EQ(hs.postsToLedger, 0);
+  EXPECT_EQ(hs.lineVatFromItem, 0);
+
+  // English descriptions for an English user; a missing type changes nothing.
+  SetSessionUser("ADMIN", 9, 'E');
+  RunningNumberSettings iv{};
+  LoadRunningNumberSettings("IV", &db, &iv);
+  EXPECT_EQ(std::string(iv.description), "Credit sales" + std::string(38, ' '));
+  RunningNumberSettings none{};
+  std::memset(&none, 'z', sizeof none);
+  RunningNumberSettings copy = none;
+  LoadRunningNumberSettings("XX", &db, &none);
+  EXPECT_EQ(std::memcmp(&none, &copy, sizeof none), 0);
+}
+
+TEST_F(RunNumberTest, BlankLineVatSwitchFollowsTheCompany) {
+  CloseAllTables(&db);
+  Writer w;
+  DATA4* info = w.open(data() + "/ISINFO.DBF");
+  ASSERT_EQ(d4go(info, 1), 0);
+  f4assign(d4field(info, "VAT_INITEM"), "Y");
+  ASSERT_EQ(d4write(info, 1, 0), 0);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  RunningNumberSettings iv{};
+  LoadRunningNumberSettings("IV", &db, &iv);
+  EXPECT_EQ(iv.lineVatFromItem, 1);
+  RunningNumberSettings hs{};
+  LoadRunningNumberSettings("HS", &db, &hs);
+  EXPECT_EQ(hs.lineVatFromItem, 0);
+}
+
+}  // namespace
