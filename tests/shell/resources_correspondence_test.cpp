@@ -1,0 +1,460 @@
+// The English set (lngpack/ENG) must stand in for the Thai one
+// (resources/ui/THAI) everywhere: same ids of every kind, the same numbered
+// dialog controls in the same order, the same printf placeholders and print
+// specifications in every string, identical accelerators, field references
+// kept. The check itself is tested on small sets that break one rule each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/resources.h"
+
+namespace {
+
+// Resources only the Thai set holds: shown before the language is known,
+// or not offered in English.
+const std::set<int> kThaiOnlyStrings = {45380};
+const std::set<int> kThaiOnlyAccelerators = {7500};
+const std::set<std::string> kThaiOnlyDialogs = {"28447", "28448", "ARIVCRC_BAK"};
+// Templates whose English tab order places one control elsewhere.
+const std::set<std::string> kReorderedDialogs = {"911", "1010"};
+
+// Description fields whose English templates name the second description.
+struct SecondDescription {
+  std::string thai;
+  std::string english;
+  std::set<std::string> dialogs;
+};
+const std::vector<SecondDescription> kSecondDescriptions = {
+    {"GLACC->ACCNAM",
+     "GLACC->ACCNAM2",
+     {"TAB_APMAS1", "TAB_ARMAS1", "1533", "1534", "2534", "2535", "3001", "3024", "3025", "5002", "5004", "5005"}},
+    {"ISACC->ACCDES", "ISACC->ACCDES2", {"FAMAS_PG1", "STMAS_1", "4902", "4922", "4923"}},
+    {"STKDES", "STKDES2", {"4003", "4902"}},
+    {"ISTAB->TYPDES", "ISTAB->TYPDES2", {"4911"}},
+    {"POSDES", "POSDES2", {"7167"}},
+};
+
+// The argument-taking conversions of a text, in order: printf ones as their
+// length and conversion letters ("*" for a star width or precision),
+// FormatMessage inserts as "<n>!<conversion>".
+std::vector<std::string> Placeholders(const std::string& text) {
+  std::vector<std::string> found;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    size_t j = i + 1;
+    if (j < text.size() && text[j] == '%') {
+      i = j;
+      continue;
+    }
+    if (j < text.size() && text[j] >= '1' && text[j] <= '9') {
+      size_t k = j;
+      while (k < text.size() && isdigit(static_cast<unsigned char>(text[k]))) ++k;
+      std::string insert = text.substr(j, k - j) + "!";
+      if (k < text.size() && text[k] == '!') {
+        size_t close = text.find('!', k + 1);
+        std::string format = text.substr(k + 1, close == std::string::npos ? std::string::npos : close - k - 1);
+        format.erase(0, std::min(format.size(), format.find_first_not_of("-+ #0123456789.*")));
+        insert += format.empty() ? "?" : format;
+        k = close == std::string::npos ? text.size() : close + 1;
+      } else {
+        insert += "s";  // a bare insert is a string
+      }
+      found.push_back(insert);
+      i = k - 1;
+      continue;
+    }
+    while (j < text.size() && std::string("-+ #0").find(text[j]) != std::string::npos) ++j;
+    auto width = [&] {
+      if (j < text.size() && text[j] == '*') {
+        found.push_back("*");
+        ++j;
+      }
+      while (j < text.size() && isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    };
+    width();
+    if (j < text.size() && text[j] == '.') {
+      ++j;
+      width();
+    }
+    size_t length_start = j;
+    while (j < text.size() && std::string("hlLqjztI0123456").find(text[j]) != std::string::npos) ++j;
+    std::string conversion = text.substr(length_start, j - length_start);
+    conversion += j < text.size() ? text[j] : '?';
+    found.push_back(conversion);
+    i = j;
+  }
+  return found;
+}
+
+// The print specification ending a command text: "( X, 1, glptt.rl )"
+// after the last line break; empty when there is none.
+std::string PrintSpecification(const std::string& text) {
+  size_t cut = text.rfind('\n');
+  if (cut == std::string::npos) return {};
+  std::string last = text.substr(cut + 1);
+  size_t a = last.find_first_not_of(' ');
+  size_t b = last.find_last_not_of(' ');
+  if (a == std::string::npos || last[a] != '(' || last[b] != ')') return {};
+  return last.substr(a, b - a + 1);
+}
+
+bool IsFieldReference(const std::string& text) {
+  static const std::regex field("[A-Z][A-Z0-9_]*(->[A-Z][A-Z0-9_]*)?");
+  return std::regex_match(text, field);
+}
+
+bool HasThaiText(const std::string& text) {
+  // Thai letters are U+0E00-U+0E7F, in UTF-8 E0 B8 xx or E0 B9 xx.
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xE0 &&
+        (static_cast<unsigned char>(text[i + 1]) == 0xB8 || static_cast<unsigned char>(text[i + 1]) == 0xB9))
+      return true;
+  }
+  return false;
+}
+
+bool TemplateHasThaiText(const DialogTemplate& dialog) {
+  if (HasThaiText(dialog.caption)) return true;
+  return std::any_of(dialog.controls.begin(), dialog.controls.end(),
+                     [](const DialogControl& c) { return HasThaiText(c.text); });
+}
+
+std::string ControlSignature(const DialogControl& c) {
+  return std::to_string(c.id) + " " + ControlKindName(c.kind) + (c.windowClass.empty() ? "" : " " + c.windowClass);
+}
+
+bool SameControl(const DialogControl& a, const DialogControl& b) {
+  return a.kind == b.kind && a.windowClass == b.windowClass && a.id == b.id && a.text == b.text && a.x == b.x &&
+         a.y == b.y && a.width == b.width && a.height == b.height && a.styles == b.styles;
+}
+
+// Equal, or equal after one element of each is taken out.
+bool SameOrOneMoved(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a == b) return true;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t j = 0; j < b.size(); ++j) {
+      if (a[i] != b[j]) continue;
+      std::vector<std::string> x = a;
+      std::vector<std::string> y = b;
+      x.erase(x.begin() + static_cast<long>(i));
+      y.erase(y.begin() + static_cast<long>(j));
+      if (x == y) return true;
+    }
+  }
+  return false;
+}
+
+void CompareMenuItems(const std::string& where, const std::vector<MenuResourceItem>& thai,
+                      const std::vector<MenuResourceItem>& english, std::vector<std::string>* problems) {
+  if (thai.size() != english.size()) {
+    problems->push_back(where + ": " + std::to_string(thai.size()) + " entries in Thai, " +
+                        std::to_string(english.size()) + " in English");
+    return;
+  }
+  for (size_t i = 0; i < thai.size(); ++i) {
+    const MenuResourceItem& t = thai[i];
+    const MenuResourceItem& e = english[i];
+    const std::string at = where + " entry " + std::to_string(i + 1);
+    if (t.kind != e.kind || t.command != e.command || t.flags != e.flags) {
+      problems->push_back(at + ": kind, command or flags differ");
+    } else if (t.kind == MenuResourceItem::Kind::Popup) {
+      CompareMenuItems(at, t.items, e.items, problems);
+    }
+  }
+}
+
+void CompareDialogs(const DialogTemplate& thai, const DialogTemplate& english, std::vector<std::string>* problems) {
+  const std::string where = "dialog " + thai.Key();
+  if (thai.fontFace != english.fontFace || thai.fontPoints != english.fontPoints) {
+    problems->push_back(where + ": font differs");
+  }
+  std::vector<std::string> thai_styles = thai.styles;
+  std::vector<std::string> english_styles = english.styles;
+  std::sort(thai_styles.begin(), thai_styles.end());
+  std::sort(english_styles.begin(), english_styles.end());
+  if (thai_styles != english_styles) problems->push_back(where + ": style differs");
+
+  if (!TemplateHasThaiText(thai)) {
+    bool same = thai.caption == english.caption && thai.width == english.width && thai.height == english.height &&
+                thai.controls.size() == english.controls.size() &&
+                std::equal(thai.controls.begin(), thai.controls.end(), english.controls.begin(), SameControl);
+    if (!same) problems->push_back(where + ": holds no Thai text but differs from the English template");
+    return;
+  }
+
+  std::vector<std::string> thai_numbered;
+  std::vector<std::string> english_numbered;
+  for (const DialogControl& c : thai.controls) {
+    if (c.id != kNoControlId) thai_numbered.push_back(ControlSignature(c));
+  }
+  for (const DialogControl& c : english.controls) {
+    if (c.id != kNoControlId) english_numbered.push_back(ControlSignature(c));
+  }
+  bool numbered_ok = kReorderedDialogs.count(thai.Key()) ? SameOrOneMoved(thai_numbered, english_numbered)
+                                                         : thai_numbered == english_numbered;
+  if (!numbered_ok) problems->push_back(where + ": numbered controls differ in id, kind or order");
+
+  for (const DialogControl& t : thai.controls) {
+    if (t.kind == ControlKind::Static && IsFieldReference(t.text)) {
+      std::string wanted = t.text;
+      for (const SecondDescription& d : kSecondDescriptions) {
+        if (d.thai == t.text && d.dialogs.count(thai.Key())) wanted = d.english;
+      }
+      bool kept = std::any_of(english.controls.begin(), english.controls.end(), [&](const DialogControl& e) {
+        return e.kind == ControlKind::Static && e.id == t.id && e.text == wanted;
+      });
+      if (!kept) problems->push_back(where + ": field reference " + t.text + " is not kept as " + wanted);
+    }
+    size_t comma = t.text.rfind(',');
+    if (t.kind == ControlKind::Button && comma != std::string::npos && IsFieldReference(t.text.substr(comma + 1))) {
+      const std::string callback = t.text.substr(comma);
+      const DialogControl* e = english.FindControl(t.id);
+      if (!e || e->text.size() < callback.size() ||
+          e->text.compare(e->text.size() - callback.size(), callback.size(), callback) != 0) {
+        problems->push_back(where + ": button " + std::to_string(t.id) + " does not keep its callback " +
+                            callback.substr(1));
+      }
+    }
+  }
+}
+
+// Every way the English set fails to stand in for the Thai one.
+std::vector<std::string> CompareSets(const ResourceSet& thai, const ResourceSet& english) {
+  std::vector<std::string> problems;
+
+  for (const auto& [id, text] : thai.Strings()) {
+    const std::string* other = english.FindString(id);
+    if (!other) {
+      if (!kThaiOnlyStrings.count(id)) problems.push_back("string " + std::to_string(id) + ": not in English");
+      continue;
+    }
+    if (Placeholders(text) != Placeholders(*other)) {
+      problems.push_back("string " + std::to_string(id) + ": placeholders differ");
+    }
+    if (PrintSpecification(text) != PrintSpecification(*other)) {
+      problems.push_back("string " + std::to_string(id) + ": print specification differs");
+    }
+  }
+  for (const auto& [id, text] : english.Strings()) {
+    if (!thai.FindString(id)) problems.push_back("string " + std::to_string(id) + ": not in Thai");
+  }
+
+  for (const auto& [id, menu] : thai.Menus()) {
+    const MenuResource* other = english.FindMenu(id);
+    if (!other) {
+      problems.push_back("menu " + std::to_string(id) + ": not in English");
+      continue;
+    }
+    CompareMenuItems("menu " + std::to_string(id), menu.items, other->items, &problems);
+    // A pop-up menu's top entry is a key the program looks for.
+    if (id != 128 && !menu.items.empty() && !other->items.empty() &&
+        menu.items[0].kind == MenuResourceItem::Kind::Popup && menu.items[0].text != other->items[0].text) {
+      problems.push_back("menu " + std::to_string(id) + ": top entry text changed");
+    }
+  }
+  for (const auto& [id, menu] : english.Menus()) {
+    if (!thai.FindMenu(id)) problems.push_back("menu " + std::to_string(id) + ": not in Thai");
+  }
+
+  for (const auto& [id, table] : thai.AcceleratorTables()) {
+    const AcceleratorTable* other = english.FindAccelerators(id);
+    if (!other) {
+      if (!kThaiOnlyAccelerators.count(id))
+        problems.push_back("accelerators " + std::to_string(id) + ": not in English");
+    } else if (other->entries != table.entries) {
+      problems.push_back("accelerators " + std::to_string(id) + ": not identical");
+    }
+  }
+  for (const auto& [id, table] : english.AcceleratorTables()) {
+    if (!thai.FindAccelerators(id)) problems.push_back("accelerators " + std::to_string(id) + ": not in Thai");
+  }
+
+  for (const auto& [key, dialog] : thai.Dialogs()) {
+    const DialogTemplate* other = english.FindDialog(key);
+    if (!other) {
+      if (!kThaiOnlyDialogs.count(key)) problems.push_back("dialog " + key + ": not in English");
+      continue;
+    }
+    CompareDialogs(dialog, *other, &problems);
+  }
+  for (const auto& [key, dialog] : english.Dialogs()) {
+    if (!thai.FindDialog(key)) problems.push_back("dialog " + key + ": not in Thai");
+  }
+  return problems;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+TEST(ResourceCorrespondence, ShippedSetsParseAndCorrespond) {
+  ResourceSet thai;
+  ResourceSet english;
+  ASSERT_TRUE(thai.LoadFolder(QV_SOURCE_DIR "/resources/ui/THAI"));
+  ASSERT_TRUE(english.LoadFolder(QV_SOURCE_DIR "/lngpack/ENG"));
+  std::string errors;
+  for (const ResourceError& e : thai.Errors()) errors += e.Text() + "\n";
+  for (const ResourceError& e : english.Errors()) errors += e.Text() + "\n";
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(Joined(CompareSets(thai, english)), "");
+
+  // What start-up, the message box and the lock-wait window ask for.
+  for (const ResourceSet* set : {&thai, &english}) {
+    for (int id : {1, 28416, 28417, 28418, 28419}) EXPECT_NE(set->FindString(id), nullptr) << id;
+    EXPECT_NE(set->FindMenu(128), nullptr);
+    EXPECT_NE(set->FindAccelerators(28420), nullptr);
+    const DialogTemplate* lock = set->FindDialog(28432);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->width, 202);
+    EXPECT_EQ(lock->height, 107);
+    EXPECT_EQ(lock->fontFace, "Tahoma");
+    EXPECT_FALSE(lock->HasStyle("caption"));
+    for (int id : {2, 28424, 28425, 28426, 401, 402, 403}) EXPECT_NE(lock->FindControl(id), nullptr) << id;
+  }
+  EXPECT_EQ(*english.FindString(28416), "OK");
+  EXPECT_EQ(*english.FindString(28417), "&Yes");
+  EXPECT_EQ(*english.FindString(28418), "&No");
+  EXPECT_EQ(*english.FindString(28419), "Cancel");
+  EXPECT_EQ(*english.FindString(1), "Reindex...");
+  const std::vector<std::string> thai_tops = {"ซื้อ", "ขาย", "ก/ง", "สินค้า", "บัญชี", "ร/ง", "เริ่ม", "อื่น ๆ"};
+  std::vector<std::string> tops;
+  for (const MenuResourceItem& item : thai.FindMenu(128)->items) tops.push_back(item.text);
+  EXPECT_EQ(tops, thai_tops);
+}
+
+TEST(ResourceCorrespondence, PlaceholdersInOrder) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> placeholders;
+  };
+  const std::vector<Case> cases = {
+      {"no conversions, 100%% sure", {}},
+      {"Can't open file:  %s", {"s"}},
+      {"Cannot open '%s' (%d/%d)", {"s", "d", "d"}},
+      {"%-10.2f and %*d and %.*s", {"f", "*", "d", "*", "s"}},
+      {"%ld %lu %hd %I64d %c", {"ld", "lu", "hd", "I64d", "c"}},
+      {"Authorize level %1!d!", {"1!d"}},
+      {"  (Re-Printing '%1!s!'  #%2!d!)", {"1!s", "2!d"}},
+      {"%2!-8s! then %1", {"2!s", "1!s"}},
+      {"trailing %", {"?"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Placeholders(c.text), c.placeholders) << c.text;
+  EXPECT_EQ(PrintSpecification("Journal\nPrint journal\n\n( X, 1, glptt.rl )"), "( X, 1, glptt.rl )");
+  EXPECT_EQ(PrintSpecification("Journal\nPrint journal"), "");
+}
+
+// Each pair breaks one rule; the check must name it.
+TEST(ResourceCorrespondence, CheckFindsEachBrokenRule) {
+  struct Texts {
+    std::string strings, menus, accelerators, dialogs;
+  };
+  const Texts thai_texts = {
+      "1 \"จัดทำดัชนีใหม่...\"\n28422 \"อนุมัติระดับ %1!d!\"\n"
+      "45057 \"สมุดรายวัน\\nบันทึกรายวัน\\n\\n( X, 1, glptt.rl )\"\n",
+      "menu 128\npopup \"ซื้อ\"\nitem 45004 \"1. มัดจำ\"\nseparator\nend\nend\n"
+      "menu 200\npopup \"PO\"\nitem 5 \"แก้ไข\"\nend\nend\n",
+      "accelerators 28420\nShift+F2 53622\nend\naccelerators 7500\nF2 1\nend\n",
+      "dialog 28432\nfont \"Tahoma\" 8\nstyle popup border\nsize 202 107\n"
+      "static - \"แฟ้ม\" 1 1 10 10\nstatic - \"DEPCOD\" 1 1 10 10\nstatic 28424 \"\" 1 1 10 10\n"
+      "button 2 \"ยกเลิก\" 1 1 10 10 tabstop\nend\n"
+      "dialog STMAS_1\ncaption \"สินค้า\"\nsize 10 10\nstatic 500 \"ISACC->ACCDES\" 1 1 10 10\nend\n"
+      "dialog 905\nsize 10 10\nbutton 7036 \"แฟ้มลูกค้า,ZAP_ARMAS\" 1 1 10 10\nend\n"
+      "dialog 911\ncaption \"ลูกค้า\"\nsize 10 10\n"
+      "edit 500 \"\" 1 1 1 1\nedit 501 \"\" 1 1 1 1\nedit 502 \"\" 1 1 1 1\nend\n"
+      "dialog APBILIT\nsize 10 10\nstatic 500 \"APBIL->DOCNUM\" 1 1 10 10\nend\n"
+      "dialog 28447\ncaption \"เข้าสู่ระบบ\"\nsize 10 10\nend\n",
+  };
+  // The same in English, with the freedoms the rules leave: the second
+  // description on STMAS_1, one control moved on 911, no audit login 28447,
+  // no accelerator table 7500, translated captions before a callback.
+  const Texts english_texts = {
+      "1 \"Reindex...\"\n28422 \"Authorize level %1!d!\"\n"
+      "45057 \"Journal\\nJournal entries\\n\\n( X, 1, glptt.rl )\"\n",
+      "menu 128\npopup \"Purchases\"\nitem 45004 \"1. Deposit Payments\"\nseparator\nend\nend\n"
+      "menu 200\npopup \"PO\"\nitem 5 \"Edit\"\nend\nend\n",
+      "accelerators 28420\nShift+F2 53622\nend\n",
+      "dialog 28432\nfont \"Tahoma\" 8\nstyle border popup\nsize 202 107\n"
+      "static - \"File\" 1 1 10 10\nstatic - \"DEPCOD\" 1 1 10 10\nstatic 28424 \"\" 1 1 10 10\n"
+      "button 2 \"Cancel\" 1 1 10 10 tabstop\nend\n"
+      "dialog STMAS_1\ncaption \"Stock\"\nsize 10 10\nstatic 500 \"ISACC->ACCDES2\" 1 1 10 10\nend\n"
+      "dialog 905\nsize 10 10\nbutton 7036 \"Customer File,ZAP_ARMAS\" 1 1 10 10\nend\n"
+      "dialog 911\ncaption \"Customers\"\nsize 10 10\n"
+      "edit 501 \"\" 1 1 1 1\nedit 500 \"\" 1 1 1 1\nedit 502 \"\" 1 1 1 1\nend\n"
+      "dialog APBILIT\nsize 10 10\nstatic 500 \"APBIL->DOCNUM\" 1 1 10 10\nend\n",
+  };
+  auto make = [](const Texts& t) {
+    ResourceSet set;
+    set.Parse(ResourceKind::Strings, t.strings, "strings.txt");
+    set.Parse(ResourceKind::Menus, t.menus, "menus.txt");
+    set.Parse(ResourceKind::Accelerators, t.accelerators, "accelerators.txt");
+    set.Parse(ResourceKind::Dialogs, t.dialogs, "dialogs.txt");
+    EXPECT_TRUE(set.Errors().empty()) << set.Errors()[0].Text();
+    return set;
+  };
+  auto replace = [](std::string s, const std::string& from, const std::string& to) {
+    size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+  };
+  const ResourceSet thai = make(thai_texts);
+  ASSERT_EQ(Joined(CompareSets(thai, make(english_texts))), "");
+
+  struct Breakage {
+    std::string what;
+    std::string Texts::*part;
+    std::string from;
+    std::string to;
+    std::string problem;
+  };
+  const std::vector<Breakage> cases = {
+      {"string missing", &Texts::strings, "1 \"Reindex...\"\n", "", "string 1: not in English"},
+      {"string extra", &Texts::strings, "1 \"Reindex...\"\n", "1 \"Reindex...\"\n2 \"x\"\n", "string 2: not in Thai"},
+      {"placeholder kind", &Texts::strings, "%1!d!", "%1!s!", "string 28422: placeholders differ"},
+      {"placeholder count", &Texts::strings, "%1!d!", "%1!d! %2!d!", "string 28422: placeholders differ"},
+      {"print specification", &Texts::strings, "glptt.rl", "glptt2.rl", "string 45057: print specification"},
+      {"menu entry command", &Texts::menus, "item 45004", "item 45005", "menu 128 entry 1 entry 1: kind"},
+      {"menu separator dropped", &Texts::menus, "separator\n", "", "menu 128 entry 1: 2 entries in Thai, 1"},
+      {"menu missing", &Texts::menus, "menu 200\npopup \"PO\"\nitem 5 \"Edit\"\nend\nend\n", "",
+       "menu 200: not in English"},
+      {"popup key translated", &Texts::menus, "popup \"PO\"", "popup \"Purchase Order\"", "menu 200: top entry"},
+      {"accelerator changed", &Texts::accelerators, "Shift+F2", "Shift+F3", "accelerators 28420: not identical"},
+      {"accelerator table missing", &Texts::accelerators, "accelerators 28420\nShift+F2 53622\nend\n", "",
+       "accelerators 28420: not in English"},
+      {"control reordered", &Texts::dialogs, "static 28424 \"\" 1 1 10 10\nbutton 2 \"Cancel\" 1 1 10 10 tabstop\n",
+       "button 2 \"Cancel\" 1 1 10 10 tabstop\nstatic 28424 \"\" 1 1 10 10\n", "dialog 28432: numbered controls"},
+      {"control kind", &Texts::dialogs, "static 28424", "edit 28424", "dialog 28432: numbered controls"},
+      {"control missing", &Texts::dialogs, "static 28424 \"\" 1 1 10 10\n", "", "dialog 28432: numbered controls"},
+      {"font", &Texts::dialogs, "font \"Tahoma\" 8", "font \"Tahoma\" 9", "dialog 28432: font differs"},
+      {"style", &Texts::dialogs, "style border popup", "style popup", "dialog 28432: style differs"},
+      {"field label translated", &Texts::dialogs, "\"DEPCOD\"", "\"Department\"", "field reference DEPCOD"},
+      {"second description missed", &Texts::dialogs, "\"ISACC->ACCDES2\"", "\"ISACC->ACCDES\"",
+       "field reference ISACC->ACCDES is not kept as ISACC->ACCDES2"},
+      {"callback translated", &Texts::dialogs, "File,ZAP_ARMAS", "File,ZAP_CUSTOMERS",
+       "button 7036 does not keep its callback ZAP_ARMAS"},
+      {"two controls moved", &Texts::dialogs, "edit 501 \"\" 1 1 1 1\nedit 500 \"\" 1 1 1 1\nedit 502",
+       "edit 502 \"\" 1 1 1 1\nedit 501 \"\" 1 1 1 1\nedit 500", "dialog 911: numbered controls"},
+      {"layout-only template changed", &Texts::dialogs, "\"APBIL->DOCNUM\" 1 1 10 10", "\"APBIL->DOCNUM\" 2 1 10 10",
+       "dialog APBILIT: holds no Thai text"},
+      {"dialog extra", &Texts::dialogs, "dialog 905\n", "dialog 906\nsize 1 1\nend\ndialog 905\n",
+       "dialog 906: not in Thai"},
+  };
+  for (const Breakage& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texts broken = english_texts;
+    broken.*c.part = replace(broken.*c.part, c.from, c.to);
+    const std::string problems = Joined(CompareSets(thai, make(broken)));
+    EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+  }
+}
+
+}  // namespace
