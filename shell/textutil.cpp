@@ -331,6 +331,34 @@ int OpenFileRetry(const char* path, int flags) {
 // ---------------------------------------------------------------------------
 // Expressions.
 
+INDEX4* CreateTempIndex(DATA4* d, const char* folder, const char* indexName, const char* tagName,
+                        const char* keyExpr, const char* filterExpr, short unique, short descending) {
+  if (d == nullptr || keyExpr == nullptr || *keyExpr == 0 || indexName == nullptr) return nullptr;
+  std::string path = xb::normalizeSeparators(indexName);
+  if (folder != nullptr && *folder != 0) {
+    struct stat st{};
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    std::string dir = xb::normalizeSeparators(folder);
+    if (dir.back() != '/') dir += '/';
+    path = dir + path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  }
+  std::string name;
+  if (tagName != nullptr && *tagName != 0) {
+    name = tagName;
+  } else {
+    name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    if (name.size() > 10) name.resize(10);  // the longest tag name an index file holds
+  }
+  const TAG4INFO tags[] = {{name.c_str(), keyExpr, filterExpr && *filterExpr ? filterExpr : nullptr, unique,
+                            static_cast<unsigned short>(descending)},
+                           {nullptr, nullptr, nullptr, 0, 0}};
+  INDEX4* index = i4create(d, path.c_str(), tags);
+  if (index != nullptr) d4tagSelect(d, d4tag(d, name.c_str()));
+  return index;
+}
+
 char* EvalExpression(DATA4* d, const char* text) {
   alignas(double) thread_local char value[kEvalValueSize];
   if (d == nullptr || text == nullptr) return nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 
 struct DATA4;
+struct INDEX4;
 struct FIELD4;
 
 // ---------------------------------------------------------------------------
@@ -114,6 +115,15 @@ int FileExists(const char* path);
 // and tries again on OK. The file descriptor, or -1 for an empty path or on
 // Cancel.
 int OpenFileRetry(const char* path, int flags);
+
+// A one-tag index for a temporary order (reports, maintenance): null
+// without a key expression. In folder when given (the folder and the index
+// name are joined; the working folder never changes), else beside the table.
+// The tag is tagName, or the index file's name without folder and extension
+// (cut to the 10 characters an index file holds); it is selected once
+// created.
+INDEX4* CreateTempIndex(DATA4* d, const char* folder, const char* indexName, const char* tagName,
+                        const char* keyExpr, const char* filterExpr, short unique, short descending);
 
 // ---------------------------------------------------------------------------
 // Expressions.

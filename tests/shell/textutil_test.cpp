@@ -523,3 +523,34 @@ TEST(Locale, NumbersIgnoreADecimalComma) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CreateTempIndexTest, BuildsAndSelectsOneTagInTheFolderGiven) {
+  qvtest::TempDir dir, work;
+  CODE4 cb{};
+  ASSERT_EQ(code4init(&cb, nullptr, kEngineVersion, kCode4Size), 0);
+  cb.safety = 0;
+  const FIELD4INFO fields[] = {{"CODE", 'C', 4, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  DATA4* d = d4create(&cb, dir.file("T").c_str(), fields, nullptr);
+  ASSERT_NE(d, nullptr);
+  for (const char* code : {"B", "A", "C", "A"}) {
+    d4blank(d);
+    f4assign(d4field(d, "CODE"), code);
+    ASSERT_EQ(d4write(d, 0, 0), 0);
+  }
+  ASSERT_EQ(d4go(d, 2), 0);
+  ASSERT_EQ(d4delete(d), 0);
+  EXPECT_EQ(CreateTempIndex(d, work.path().c_str(), "TMPCDX.TMP", nullptr, "", nullptr, 0, 0), nullptr);
+  EXPECT_EQ(CreateTempIndex(d, "/no/such/folder", "TMPCDX.TMP", nullptr, "CODE", nullptr, 0, 0), nullptr);
+  INDEX4* index = CreateTempIndex(d, work.path().c_str(), "TMPCDX.TMP", nullptr, "CODE", ".NOT.DELETED()", 0, 0);
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(work.file("TMPCDX.TMP")));
+  EXPECT_STREQ(t4alias(d4tagSelected(d)), "TMPCDX");
+  std::string order;
+  for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) order += f4str(d4field(d, "CODE"))[0];
+  EXPECT_EQ(order, "ABC");  // the deleted A is left out
+  code4initUndo(&cb);
+}
+
+}  // namespace
