@@ -33,6 +33,12 @@ namespace xb {
 int raise(CODE4* cb, int code, const char* what, const char* detail, long extra) {
   if (cb == nullptr || cb->state == nullptr) return code;
   if (cb->state->errorCode < 0) return code;  // the first error stays
+  // An unknown field, tag or expression with its switch off is only a
+  // result: callers probe names this way, and a pending error would stop
+  // every later call of the engine.
+  bool quiet = (code == e4fieldName && !cb->errFieldName) || (code == e4tagName && !cb->errTagName) ||
+               (code == e4expr && !cb->errExpr);
+  if (quiet) return code;
   cb->state->errorCode = code;
   if (reportsKind(cb, code) && g_reporter) {
     char title[64];

@@ -435,15 +435,15 @@ TEST_F(ExprTest, FailuresSetTheExpressionErrorQuietlyWhenAsked) {
     SCOPED_TRACE(text);
     reportedErrors().clear();
     EXPECT_EQ(parse(text), nullptr);
-    EXPECT_EQ(error4code(&cb), e4expr);
+    EXPECT_EQ(error4code(&cb), 0);  // with errExpr off a failure is only a result
     EXPECT_TRUE(reportedErrors().empty());
-    error4set(&cb, 0);
   }
   // With errExpr on the failure is reported once; a pending error refuses
   // further parses until it is cleared.
   cb.errExpr = 1;
   EXPECT_EQ(parse("'A'+1"), nullptr);
   EXPECT_EQ(reportedErrors().size(), 1u);
+  EXPECT_EQ(error4code(&cb), e4expr);
   EXPECT_EQ(parse("1"), nullptr);
   error4set(&cb, 0);
   EXPECT_NE(parse("1"), nullptr);
@@ -630,8 +630,7 @@ TEST_F(ExprTest, NameHookSuppliesReportVariables) {
   EXPECT_EQ(vars.asked["VARIABLE10"], 1);
   EXPECT_EQ(parse("VARIABLE10X"), nullptr);
   EXPECT_EQ(vars.asked.count("VARIABLE10X"), 0u);
-  EXPECT_EQ(error4code(&cb), e4expr);
-  error4set(&cb, 0);
+  EXPECT_EQ(error4code(&cb), 0);  // errExpr is off: a failed parse leaves no error
 
   // A refusal, or a 0 without an operand, is the ordinary failure.
   EXPECT_EQ(parse("UNKNOWN"), nullptr);
