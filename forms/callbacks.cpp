@@ -105,7 +105,7 @@ LookupDesc* FormScreen::LoadLookup(const std::string& name, FieldDesc& desc, int
     return nullptr;
   }
   if (!desc.lookup) desc.lookup = std::make_unique<LookupHolder>();
-  LookupSlot& slot = desc.lookup->slots[0];
+  LookupSlot& slot = desc.lookup->entries[0];
   int kept_page = currentPage;
   ReadLookupSection(*file, start, slot, desc, 0, true, nullptr);
   slot.desc->kind = static_cast<char>(kind);
@@ -116,21 +116,21 @@ LookupDesc* FormScreen::LoadLookup(const std::string& name, FieldDesc& desc, int
 
 void FormScreen::SelectFieldLookup(DATA4* table, FieldDesc& desc) {
   if (!desc.lookup) return;
-  auto& slots = desc.lookup->slots;
-  if (slots[0].table == table) return;
-  if (slots[0].table == nullptr && slots[1].table == nullptr) return;
+  auto& entries = desc.lookup->entries;
+  if (entries[0].table == table) return;
+  if (entries[0].table == nullptr && entries[1].table == nullptr) return;
   for (int k = 1; k < kLookupSlots; ++k) {
-    LookupSlot& other = slots[static_cast<size_t>(k)];
+    LookupSlot& other = entries[static_cast<size_t>(k)];
     if (other.table != nullptr && other.table != table) continue;
     // The third key's tag and prefix stay with their slot.
-    std::swap(slots[0].desc, other.desc);
-    std::swap(slots[0].keys, other.keys);
-    std::swap(slots[0].table, other.table);
-    std::swap(slots[0].tags[0], other.tags[0]);
-    std::swap(slots[0].tags[1], other.tags[1]);
-    std::swap(slots[0].prefixExpr[0], other.prefixExpr[0]);
-    std::swap(slots[0].prefixExpr[1], other.prefixExpr[1]);
-    LinkLookupSlot(slots[0]);
+    std::swap(entries[0].desc, other.desc);
+    std::swap(entries[0].keys, other.keys);
+    std::swap(entries[0].table, other.table);
+    std::swap(entries[0].tags[0], other.tags[0]);
+    std::swap(entries[0].tags[1], other.tags[1]);
+    std::swap(entries[0].prefixExpr[0], other.prefixExpr[0]);
+    std::swap(entries[0].prefixExpr[1], other.prefixExpr[1]);
+    LinkLookupSlot(entries[0]);
     LinkLookupSlot(other);
     return;
   }

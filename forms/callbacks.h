@@ -153,7 +153,7 @@ struct LookupSlot {
 // A field's lookups, slot 0 the one in use (SelectFieldLookup brings
 // another table's to the front).
 struct LookupHolder {
-  std::array<LookupSlot, kLookupSlots> slots;
+  std::array<LookupSlot, kLookupSlots> entries;
 };
 
 // Points the slot's descriptor and key set at the slot's own table and tag

@@ -560,7 +560,7 @@ LookupDesc* FormScreen::ReadGridSection(FieldDesc& gridField, int gridHeight, co
   int kept_page = currentPage;
   int kept_combo = file->comboLine;
   if (!gridField.lookup) gridField.lookup = std::make_unique<LookupHolder>();
-  LookupSlot& slot = gridField.lookup->slots[0];
+  LookupSlot& slot = gridField.lookup->entries[0];
   ReadLookupSection(*file, start, slot, gridField, gridHeight, false, grid);
   currentPage = kept_page;
   file->comboLine = kept_combo;

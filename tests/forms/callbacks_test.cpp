@@ -150,7 +150,7 @@ TEST_F(LookupTest, SectionKeysAndColumns) {
   LookupDesc* desc = form.LoadLookup("CUSTSL", owner, 1);
   ASSERT_NE(desc, nullptr);
   ASSERT_TRUE(owner.lookup);
-  LookupSlot& slot = owner.lookup->slots[0];
+  LookupSlot& slot = owner.lookup->entries[0];
   EXPECT_EQ(desc, slot.desc.get());
   EXPECT_EQ(slot.table, cust);
   EXPECT_EQ(*desc->table, cust);
@@ -241,7 +241,7 @@ TEST_F(LookupTest, EmptyPrefixesAreReportedPerKey) {
   EXPECT_EQ(desc->keys->count, 2);
   EXPECT_EQ(desc->keys->keys[0].prefix, "");
   EXPECT_EQ(desc->keys->keys[1].prefix, "");
-  EXPECT_EQ(owner.lookup->slots[0].prefixExpr[1], nullptr);
+  EXPECT_EQ(owner.lookup->entries[0].prefixExpr[1], nullptr);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[0].number, 4002);
   EXPECT_EQ(boxes.boxes[0].text, "Cannot evaluate: Prefix = 'TRIM('')'");
@@ -254,39 +254,39 @@ TEST_F(LookupTest, SelectFieldLookupBringsATablesSlotToTheFront) {
   EXPECT_FALSE(owner.lookup);
 
   ASSERT_NE(form.LoadLookup("CUSTSL", owner, 1), nullptr);
-  auto& slots = owner.lookup->slots;
-  LookupDesc* cust_desc = slots[0].desc.get();
-  TAG4* cust_third_tag = slots[0].tags[2];
+  auto& entries = owner.lookup->entries;
+  LookupDesc* cust_desc = entries[0].desc.get();
+  TAG4* cust_third_tag = entries[0].tags[2];
   form.SelectFieldLookup(cust, owner);  // already in front
-  EXPECT_EQ(slots[0].desc.get(), cust_desc);
+  EXPECT_EQ(entries[0].desc.get(), cust_desc);
 
   // A free slot takes the customers; a lookup of the lines loads in front.
   form.SelectFieldLookup(line, owner);
-  EXPECT_EQ(slots[0].table, nullptr);
-  EXPECT_EQ(slots[1].desc.get(), cust_desc);
-  EXPECT_EQ(slots[1].table, cust);
-  EXPECT_EQ(cust_desc->table, &slots[1].table);
-  EXPECT_EQ(cust_desc->keys->keys[0].tag, &slots[1].tags[0]);
-  EXPECT_EQ(slots[1].tags[2], nullptr);  // the third tag stays with its slot
-  EXPECT_EQ(slots[0].tags[2], cust_third_tag);
+  EXPECT_EQ(entries[0].table, nullptr);
+  EXPECT_EQ(entries[1].desc.get(), cust_desc);
+  EXPECT_EQ(entries[1].table, cust);
+  EXPECT_EQ(cust_desc->table, &entries[1].table);
+  EXPECT_EQ(cust_desc->keys->keys[0].tag, &entries[1].tags[0]);
+  EXPECT_EQ(entries[1].tags[2], nullptr);  // the third tag stays with its slot
+  EXPECT_EQ(entries[0].tags[2], cust_third_tag);
   LookupDesc* line_desc = form.LoadLookup("LINESL", owner, 1);
   ASSERT_NE(line_desc, nullptr);
 
   form.SelectFieldLookup(cust, owner);
-  EXPECT_EQ(slots[0].desc.get(), cust_desc);
+  EXPECT_EQ(entries[0].desc.get(), cust_desc);
   EXPECT_EQ(*cust_desc->table, cust);
   EXPECT_EQ(*cust_desc->keys->keys[0].tag, d4tag(cust, "CODE"));
   EXPECT_EQ(*cust_desc->keys->keys[1].tag, d4tag(cust, "NAME"));
-  EXPECT_EQ(slots[1].desc.get(), line_desc);
+  EXPECT_EQ(entries[1].desc.get(), line_desc);
   EXPECT_EQ(*line_desc->table, line);
 
   // Every other slot holds another table: nothing moves.
   DATA4* other = db.ISFLD_data;
-  slots[2].table = other;
-  slots[3].table = other;
-  slots[1].table = other;
+  entries[2].table = other;
+  entries[3].table = other;
+  entries[1].table = other;
   form.SelectFieldLookup(line, owner);
-  EXPECT_EQ(slots[0].desc.get(), cust_desc);
+  EXPECT_EQ(entries[0].desc.get(), cust_desc);
 
   form.DeleteLookupHolder(owner);
   EXPECT_FALSE(owner.lookup);
@@ -294,10 +294,10 @@ TEST_F(LookupTest, SelectFieldLookupBringsATablesSlotToTheFront) {
 
 TEST_F(LookupTest, SelectFieldLookupLeavesTwoEmptyFrontSlotsAlone) {
   owner.lookup = std::make_unique<LookupHolder>();
-  owner.lookup->slots[2].table = cust;
+  owner.lookup->entries[2].table = cust;
   form.SelectFieldLookup(cust, owner);
-  EXPECT_EQ(owner.lookup->slots[0].table, nullptr);
-  EXPECT_EQ(owner.lookup->slots[2].table, cust);
+  EXPECT_EQ(owner.lookup->entries[0].table, nullptr);
+  EXPECT_EQ(owner.lookup->entries[2].table, cust);
 }
 
 // ---------------------------------------------------------------------------

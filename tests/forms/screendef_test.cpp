@@ -343,7 +343,7 @@ TEST_F(ScreenTest, GridSectionKeysAndColumns) {
   LookupDesc* desc = form.ReadGridSection(grid_field, 250);
   ASSERT_NE(desc, nullptr);
   ASSERT_TRUE(grid_field.lookup);
-  LookupSlot& slot = grid_field.lookup->slots[0];
+  LookupSlot& slot = grid_field.lookup->entries[0];
   EXPECT_EQ(desc, slot.desc.get());
   EXPECT_EQ(slot.table, line);
   EXPECT_EQ(desc->table, &slot.table);
