@@ -1,0 +1,92 @@
+// Link texts and document paths.
+#include "forms/linklabel.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kLinkPrefixes[] = {"www.",   "http:",   "mailto:", "ftp:", "https:", "news:",
+                                         "gopher:", "telnet:", "url:",    "file:", "ftp."};
+
+// Programs, scripts and the system's own data and report files; the
+// desktop's launchers are programs too.
+constexpr const char* kProtectedEndings[] = {".DBF", ".CDX", ".RWT", ".RR",  ".RF",  ".RWX", ".RT",
+                                             ".RX",  ".CFG", ".DLL", ".EXE", ".COM", ".BAT", ".CMD",
+                                             ".VBS", ".LNK", ".MSI", ".SCR", ".PIF", ".DESKTOP"};
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+  return text.size() >= prefix.size() && Upper(text.substr(0, prefix.size())) == Upper(prefix);
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+int IsUrlText(const char* text) {
+  if (text == nullptr) return 0;
+  for (const char* prefix : kLinkPrefixes)
+    if (std::strstr(text, prefix) != nullptr) return 1;
+  return 0;
+}
+
+int IsProtectedFileName(const char* text) {
+  if (text == nullptr) return 0;
+  const std::string upper = Upper(text);
+  for (const char* ending : kProtectedEndings)
+    if (upper.find(ending) != std::string::npos) return 1;
+  return 0;
+}
+
+std::string LinkAddress(const std::string& link) {
+  for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
+    if (StartsWithNoCase(link, scheme) && link.size() > std::strlen(scheme)) return link;
+  if (StartsWithNoCase(link, "www.") && link.size() > 4) return "http://" + link;
+  if (StartsWithNoCase(link, "ftp.") && link.size() > 4) return "ftp://" + link;
+  return {};
+}
+
+LaunchTarget ResolveLaunchText(const std::string& text, const std::string& workFolder) {
+  const std::string trimmed = Trimmed(text);
+  if (trimmed.empty()) return {};
+  if (IsUrlText(trimmed.c_str()) != 0) {
+    const std::string address = LinkAddress(trimmed.substr(0, trimmed.find(' ')));
+    if (address.empty()) return {LaunchKind::Refused, {}};
+    return {LaunchKind::Url, address};
+  }
+  if (trimmed.find_first_of(".\\/") == std::string::npos) return {};
+
+  std::string path = Trimmed(trimmed.substr(0, trimmed.find(';')));
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string drive;
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+    drive = path.substr(0, 2);
+    path.erase(0, 2);
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || IsProtectedFileName(name.c_str()) != 0) return {LaunchKind::Refused, {}};
+
+  std::string base;
+  if (!drive.empty())
+    base = drive + folder;
+  else if (!folder.empty() && folder[0] == '/')
+    base = workFolder + folder;
+  else
+    base = workFolder + "/dat/" + folder;
+  return {LaunchKind::File, base + name};
+}
