@@ -1,0 +1,312 @@
+// The module toolbar (see toolbar_qt.h) and the built-in art of the record
+// commands' buttons.
+#include "shell/toolbar_qt.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <map>
+
+#include "shell/resources_qt.h"
+
+namespace {
+
+constexpr int kImageSize = 24;
+constexpr char kImageProperty[] = "qvToolImage";
+
+// Add, edit, delete, save, first, previous, next, last, cancel, search,
+// return to caller, change code.
+constexpr ToolButtonRow kBuiltInButtons[] = {
+    {53504, 28420, 28421, 0},
+    {53505, 28422, 28423, 0},
+    {53506, 28424, 28425, 0},
+    {53507, 28427, 28428, 0},
+    {53508, 28431, 28440, 0},
+    {53509, 28441, 28442, 0},
+    {53510, 28443, 28444, 0},
+    {53511, 28445, 28446, 0},
+    {53512, 28426, 28426, 0},
+    {53513, 28448, 28449, 0},
+    {53514, 28429, 28430, 0},
+    {53550, 28468, 28469, 0},
+    {0, 0, 0, 0},
+};
+
+std::map<int, QPixmap>& RegisteredImages() {
+  static std::map<int, QPixmap> images;
+  return images;
+}
+
+// ---------------------------------------------------------------------------
+// Built-in art, drawn on a 24 x 24 grid. The disabled images are the same
+// drawings in grey.
+
+void DrawSheet(QPainter& p, const QColor& ink) {
+  p.setPen(QPen(ink, 1));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(4.5, 2.5, 13, 18));
+}
+
+void DrawTriangle(QPainter& p, qreal tip_x, bool left) {
+  const qreal base_x = left ? tip_x + 8 : tip_x - 8;
+  QPainterPath path;
+  path.moveTo(tip_x, 12);
+  path.lineTo(base_x, 5);
+  path.lineTo(base_x, 19);
+  path.closeSubpath();
+  p.drawPath(path);
+}
+
+void DrawArt(QPainter& p, int icon, bool grey) {
+  auto colour = [grey](const QColor& c) {
+    if (!grey) return c;
+    const int g = 140 + qGray(c.rgb()) / 3;
+    return QColor(g, g, g);
+  };
+  const QColor ink = colour(QColor(40, 40, 40));
+  const QColor green = colour(QColor(20, 140, 40));
+  const QColor red = colour(QColor(200, 30, 30));
+  const QColor blue = colour(QColor(30, 80, 180));
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (icon) {
+    case 28420:  // add
+      DrawSheet(p, ink);
+      p.setPen(QPen(green, 3));
+      p.drawLine(QPointF(16, 11), QPointF(16, 21));
+      p.drawLine(QPointF(11, 16), QPointF(21, 16));
+      break;
+    case 28422:  // edit
+      DrawSheet(p, ink);
+      p.setPen(QPen(blue, 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(9, 19), QPointF(20, 8));
+      break;
+    case 28424:  // delete
+      p.setPen(QPen(red, 3.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(6, 6), QPointF(18, 18));
+      p.drawLine(QPointF(18, 6), QPointF(6, 18));
+      break;
+    case 28427:  // save
+      p.setPen(QPen(ink, 1));
+      p.setBrush(blue);
+      p.drawRect(QRectF(3.5, 3.5, 17, 17));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(6.5, 3.5, 11, 7));
+      p.setBrush(colour(QColor(200, 200, 200)));
+      p.drawRect(QRectF(7.5, 14.5, 9, 6));
+      break;
+    case 28431:  // first
+    case 28441:  // previous
+    case 28443:  // next
+    case 28445:  // last
+      p.setPen(Qt::NoPen);
+      p.setBrush(blue);
+      if (icon == 28431) p.drawRect(QRectF(5, 5, 2.5, 14));
+      if (icon == 28445) p.drawRect(QRectF(16.5, 5, 2.5, 14));
+      if (icon == 28431 || icon == 28441) DrawTriangle(p, icon == 28431 ? 8 : 7, true);
+      if (icon == 28443 || icon == 28445) DrawTriangle(p, icon == 28445 ? 16 : 17, false);
+      break;
+    case 28426:  // cancel
+      p.setPen(QPen(red, 2.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(12, 12), 8, 8);
+      p.drawLine(QPointF(6.5, 17.5), QPointF(17.5, 6.5));
+      break;
+    case 28448:  // search
+      p.setPen(QPen(ink, 2.5));
+      p.setBrush(colour(QColor(210, 230, 250)));
+      p.drawEllipse(QPointF(10, 10), 6, 6);
+      p.setPen(QPen(ink, 3.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(15, 15), QPointF(20, 20));
+      break;
+    case 28429: {  // return to the caller
+      p.setPen(QPen(green, 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      QPainterPath path;
+      path.moveTo(19, 5);
+      path.lineTo(19, 14);
+      path.lineTo(7, 14);
+      p.drawPath(path);
+      p.setPen(Qt::NoPen);
+      p.setBrush(green);
+      DrawTriangle(p, 3, true);
+      break;
+    }
+    case 28468:  // change code
+      p.setPen(QPen(blue, 2.5));
+      p.drawLine(QPointF(6, 8), QPointF(18, 8));
+      p.drawLine(QPointF(6, 16), QPointF(18, 16));
+      p.setPen(Qt::NoPen);
+      p.setBrush(blue);
+      p.drawPolygon(QPolygonF({QPointF(22, 8), QPointF(16, 4), QPointF(16, 12)}));
+      p.drawPolygon(QPolygonF({QPointF(2, 16), QPointF(8, 12), QPointF(8, 20)}));
+      break;
+    default:
+      break;
+  }
+}
+
+// The drawing of an icon id and whether it is the grey one; 0 when there
+// is no art for the id.
+int ArtOf(int icon, bool* grey) {
+  *grey = false;
+  for (const ToolButtonRow* row = kBuiltInButtons; row->command != 0; ++row) {
+    if (row->icon == icon) return icon;
+  }
+  for (const ToolButtonRow* row = kBuiltInButtons; row->command != 0; ++row) {
+    if (row->disabledIcon == icon) {
+      *grey = true;
+      return row->icon;
+    }
+  }
+  return 0;
+}
+
+QString ToolTipOf(int command) {
+  const QString text = ResourceString(command);
+  const qsizetype cut = text.lastIndexOf(QLatin1Char('\n'));
+  return cut < 0 ? QString() : text.mid(cut + 1);
+}
+
+}  // namespace
+
+const ToolButtonRow* FindToolButton(int command, const ToolButtonRow* table) {
+  for (const ToolButtonRow* row = kBuiltInButtons; row->command != 0; ++row) {
+    if (row->command == command) return row;
+  }
+  for (const ToolButtonRow* row = table; row && row->command != 0; ++row) {
+    if (row->command == command) return row;
+  }
+  return nullptr;
+}
+
+QPixmap ToolbarImage(int iconId) {
+  auto found = RegisteredImages().find(iconId);
+  if (found != RegisteredImages().end()) return found->second;
+  bool grey = false;
+  const int art = ArtOf(iconId, &grey);
+  if (art == 0) return {};
+  QPixmap image(kImageSize, kImageSize);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  DrawArt(painter, art, grey);
+  return image;
+}
+
+void RegisterToolbarImage(int iconId, const QPixmap& image) { RegisteredImages()[iconId] = image; }
+
+CModuleToolBar::CModuleToolBar(QWidget* parent) : QToolBar(parent) {
+  setIconSize(QSize(kImageSize, kImageSize));
+  setMovable(false);
+  setFloatable(false);
+}
+
+bool CModuleToolBar::LoadButtons(const int* commands, int count, const ToolButtonRow* table) {
+  for (QAction* action : actions()) {
+    removeAction(action);
+    if (action->parent() == this) delete action;
+  }
+  images_.clear();
+  disabledImages_.clear();
+  dropDowns_.clear();
+
+  std::vector<QAction*> buttons;
+  for (int i = 0; i < count; ++i) {
+    const int command = commands[i];
+    if (command == kToolSeparator) {
+      addSeparator();
+      continue;
+    }
+    QAction* action = addAction(QString());
+    action->setData(command);
+    action->setToolTip(ToolTipOf(command));
+    connect(action, &QAction::triggered, this, [this, command] { emit commandTriggered(command); });
+    buttons.push_back(action);
+    if (const ToolButtonRow* row = FindToolButton(command, table)) {
+      images_.push_back(row->icon);
+      disabledImages_.push_back(row->disabledIcon);
+    }
+  }
+
+  // Images go to the buttons by position, as an image list would.
+  for (size_t k = 0; k < buttons.size() && k < images_.size(); ++k) {
+    QIcon icon;
+    icon.addPixmap(ToolbarImage(images_[k]), QIcon::Normal);
+    icon.addPixmap(ToolbarImage(disabledImages_[k]), QIcon::Disabled);
+    buttons[k]->setIcon(icon);
+    buttons[k]->setProperty(kImageProperty, images_[k]);
+  }
+
+  for (QAction* action : buttons) {
+    const int command = action->data().toInt();
+    const ToolButtonRow* row = FindToolButton(command, table);
+    if (row && row->menu != 0) {
+      AddDropDown([this](int chosen) { emit commandTriggered(chosen); }, command, row->menu);
+    }
+  }
+
+  if (!buttons.empty()) {
+    const QSize plain = Button(buttons.front()->data().toInt())->sizeHint();
+    const QSize size(count < 6 ? plain.width() * 2 : plain.width(), plain.height());
+    for (QAction* action : buttons) {
+      auto* button = qobject_cast<QToolButton*>(widgetForAction(action));
+      if (!button) continue;
+      // A drop-down button keeps the room of its arrow.
+      const int arrow = button->popupMode() == QToolButton::MenuButtonPopup
+                            ? std::max(0, button->sizeHint().width() - plain.width())
+                            : 0;
+      button->setFixedSize(size.width() + arrow, size.height());
+    }
+  }
+  return true;
+}
+
+void CModuleToolBar::AddDropDown(CommandHandler owner, int command, int menuId) {
+  dropDowns_.push_back({command, menuId, std::move(owner)});
+  QToolButton* button = Button(command);
+  if (!button || button->menu()) return;
+  auto* menu = new QMenu(button);
+  // Read when it opens, so that it speaks the language of the moment.
+  connect(menu, &QMenu::aboutToShow, this, [this, menu, command] { fillDropDownMenu(menu, command); });
+  connect(menu, &QMenu::triggered, this, [this, command](QAction* chosen) {
+    const int item = MenuCommand(chosen);
+    if (item == 0) return;
+    for (const DropDown& d : dropDowns_) {
+      if (d.command == command && d.owner) {
+        d.owner(item);
+        return;
+      }
+    }
+  });
+  button->setMenu(menu);
+  button->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void CModuleToolBar::fillDropDownMenu(QMenu* menu, int command) {
+  menu->clear();
+  for (const DropDown& d : dropDowns_) {
+    if (d.command != command) continue;
+    const MenuResource* resource = UiResources().FindMenu(d.menu);
+    if (resource && !resource->items.empty() && resource->items.front().kind == MenuResourceItem::Kind::Popup) {
+      FillMenu(menu, resource->items.front().items);
+    }
+    return;
+  }
+}
+
+QToolButton* CModuleToolBar::Button(int command) const {
+  for (QAction* action : actions()) {
+    if (!action->isSeparator() && action->data().toInt() == command) {
+      return qobject_cast<QToolButton*>(widgetForAction(action));
+    }
+  }
+  return nullptr;
+}
+
+int CModuleToolBar::ButtonImage(int command) const {
+  for (QAction* action : actions()) {
+    if (!action->isSeparator() && action->data().toInt() == command) return action->property(kImageProperty).toInt();
+  }
+  return 0;
+}
