@@ -21,5 +21,33 @@ if [[ ! -f "$program_dir/SECURE/SCUSER.DBF" && -z "${QV_SUPERVISOR_PASSWORD:-}" 
 fi
 "$build_dir/tools/qvinstall/qvinstall" "$program_dir"
 
-# Until the main program exists, show the table engine at work on the demo company.
-exec "$build_dir/tools/engdemo/engdemo" "$program_dir/DAT" "$@"
+# The program folder holds the program and its English library beside the
+# folders it reads; it starts on the demonstration company's data folder.
+cp -f "$build_dir/app/qvmain" "$build_dir/LNGPACK.rcc" "$build_dir/LNGPACK_A.rcc" "$program_dir/"
+program_dir="$(cd "$program_dir" && pwd)"
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$program_dir/qvmain" -d"$program_dir/DAT" "$@"
+fi
+
+# No display: a virtual X server, shown through x11vnc on localhost only.
+# (Qt's own VNC platform would listen on every network interface, without a
+# password.)
+if ! command -v x11vnc >/dev/null; then
+  echo "Installing: x11vnc"
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends x11vnc
+fi
+screen_number="${QV_VNC_DISPLAY:-77}"
+vnc_port="${QV_VNC_PORT:-5900}"
+Xvfb ":$screen_number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  [[ -e "/tmp/.X11-unix/X$screen_number" ]] && break
+  sleep 0.1
+done
+x11vnc -display ":$screen_number" -localhost -rfbport "$vnc_port" -forever -shared -nopw -quiet -bg \
+  -o "$PWD/$build_dir/x11vnc.log" >/dev/null
+echo "No display: qvmain runs on a virtual screen. Connect a VNC viewer to localhost:$vnc_port."
+DISPLAY=":$screen_number" "$program_dir/qvmain" -d"$program_dir/DAT" "$@"

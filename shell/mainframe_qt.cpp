@@ -1,0 +1,542 @@
+// The main window, its background, status bar and commands.
+#include "shell/mainframe_qt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "forms/fieldedit.h"
+#include "qvtables.h"
+#include "shell/companysel.h"
+#include "shell/messages.h"
+#include "shell/msgbox_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/rounding.h"
+#include "shell/startup.h"
+#include "shell/uitext_qt.h"
+
+namespace {
+
+constexpr int kMainMenu = 128;
+constexpr int kDialogAbout = 100;
+constexpr int kControlVersionText = 7023;
+constexpr int kStringMenuCode = 53618;
+constexpr int kStringMenuCodeWidth = 53617;
+constexpr int kStringDataPath = 28449;
+constexpr int kStringVersion = 28450;
+constexpr int kStringDateAndUser = 28451;
+constexpr int kStringOk = 28416;
+constexpr int kStringCancel = 28419;
+constexpr int kMsgCloseAll = 664;
+constexpr int kMsgWindowRefused = 665;
+constexpr int kMsgCompanyChange = 530;
+
+const char* const kProfileKey = "Local AppWizard-Generated Applications";
+const char* const kPlacementEntry = "Settings/WindowPlacement";
+
+const QColor kBackground(174, 179, 234);
+const QColor kPanel(128, 128, 128);
+const QColor kStrip(199, 199, 199);
+
+// Tahoma is rarely installed here; the Thai families of the system stand in.
+QFont thaiFont(int points, bool bold) {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Loma"), QStringLiteral("Garuda"),
+                    QStringLiteral("Noto Sans Thai"), QStringLiteral("Sans Serif")});
+  font.setPointSize(points);
+  font.setBold(bold);
+  return font;
+}
+
+QString trimmedCp874(const char* text) {
+  std::string s = text != nullptr ? text : "";
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return FromCp874(s);
+}
+
+QString workingDateText(const char* picture) {
+  char out[16] = {};
+  date4format(WorkingDate(), out, picture);
+  return QString::fromLatin1(out);
+}
+
+QString companyName() {
+  const CompanyValues& c = Company();
+  return trimmedCp874(SessionLanguage() == 'E' ? c.englishName : c.thaiName);
+}
+
+std::vector<MenuItem> menuModel(const std::vector<MenuResourceItem>& items) {
+  std::vector<MenuItem> model;
+  for (const MenuResourceItem& item : items) {
+    MenuItem m;
+    switch (item.kind) {
+      case MenuResourceItem::Kind::Separator: m.kind = MenuItem::kSeparator; break;
+      case MenuResourceItem::Kind::Popup: m.kind = MenuItem::kPopup; break;
+      case MenuResourceItem::Kind::Command: m.kind = MenuItem::kCommand; break;
+    }
+    m.text = ToCp874(QString::fromStdString(item.text));
+    m.command = item.kind == MenuResourceItem::Kind::Command ? static_cast<unsigned>(item.command) : 0;
+    m.enabled = !item.HasFlag("grayed") && !item.HasFlag("disabled");
+    m.items = menuModel(item.items);
+    model.push_back(std::move(m));
+  }
+  return model;
+}
+
+template <class Container>
+void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMainFrame* frame) {
+  for (const MenuItem& item : items) {
+    switch (item.kind) {
+      case MenuItem::kSeparator:
+        container->addSeparator();
+        break;
+      case MenuItem::kPopup: {
+        QMenu* sub = container->addMenu(FromCp874(item.text));
+        sub->menuAction()->setEnabled(item.enabled);
+        addMenuItems(sub, item.items, frame);
+        break;
+      }
+      case MenuItem::kCommand: {
+        QAction* action = container->addAction(FromCp874(item.text));
+        const int command = static_cast<int>(item.command);
+        action->setData(command);
+        action->setEnabled(item.enabled);
+        QObject::connect(action, &QAction::triggered, frame, [frame, command] { frame->OnCommand(command); });
+        break;
+      }
+    }
+  }
+}
+
+bool hasOpenWindows(QMdiArea* area) {
+  for (QMdiSubWindow* w : area->subWindowList())
+    if (w->isVisible()) return true;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<QSettings> OpenProfile() {
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kProfileKey),
+                                     QStringLiteral("qvmain"));
+}
+
+// ---------------------------------------------------------------------------
+// Background.
+
+CMdiClient::CMdiClient(QWidget* parent) : QMdiArea(parent) { setBackground(kBackground); }
+
+bool CMdiClient::LoadLogo(const QString& path) {
+  logo_ = QPixmap();
+  if (!logo_.load(path)) logo_ = QPixmap();
+  viewport()->update();
+  return !logo_.isNull();
+}
+
+void CMdiClient::SetStarted(bool started) {
+  started_ = started;
+  viewport()->update();
+}
+
+void CMdiClient::SetPanelLines(const QStringList& lines) {
+  lines_ = lines;
+  viewport()->update();
+}
+
+QFont CMdiClient::LargeFont() const { return thaiFont(12, true); }
+QFont CMdiClient::SmallFont() const { return thaiFont(10, false); }
+
+QRect CMdiClient::PanelRect(const QSize& client, int textWidth, bool smallScreen) {
+  int width = textWidth > 400 ? textWidth + 100 : 500;
+  width = std::min({width, 750, client.width()});
+  const int bottom = client.height() - (smallScreen ? 50 : 100);
+  return QRect((client.width() - width) / 2, bottom - 120, width, 120);
+}
+
+QRect CMdiClient::StripRect(const QRect& panel, int line) {
+  return QRect(panel.left() + 44, panel.top() + 20 + 21 * line, panel.width() - 88, 20);
+}
+
+void CMdiClient::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const QRect area = viewport()->rect();
+  if (logo_.isNull()) {
+    painter.fillRect(area, kBackground);
+  } else if (logo_.width() < area.width() / 2) {
+    for (int y = 0; y < area.height(); y += logo_.height())
+      for (int x = 0; x < area.width(); x += logo_.width()) painter.drawPixmap(x, y, logo_);
+  } else {
+    painter.drawPixmap(area, logo_);
+  }
+  if (!started_ || lines_.isEmpty()) return;
+
+  const QFont large = LargeFont();
+  const QFont small = SmallFont();
+  const QRect panel = PanelRect(area.size(), QFontMetrics(large).horizontalAdvance(lines_[0]), small_screen_);
+  painter.fillRect(panel, kPanel);
+  painter.setPen(Qt::black);
+  for (int line = 0; line < 4 && line < lines_.size(); ++line) {
+    const QRect strip = StripRect(panel, line);
+    painter.fillRect(strip, kStrip);
+    painter.setFont(line == 0 ? large : small);
+    painter.drawText(strip, Qt::AlignCenter | Qt::TextSingleLine, lines_[line]);
+  }
+}
+
+void CMdiClient::resizeEvent(QResizeEvent* event) {
+  QMdiArea::resizeEvent(event);
+  viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// Working date.
+
+CWorkDateWindow::CWorkDateWindow(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(ResourceString(kStringWorkingDate));
+  auto* label = new QLabel(ResourceString(kStringWorkingDate), this);
+  edit_ = new QLineEdit(workingDateText("DD/MM/YYYY"), this);
+  edit_->setInputMask(QStringLiteral("99/99/9999"));
+  auto* ok = new QPushButton(ResourceString(kStringOk), this);
+  auto* cancel = new QPushButton(ResourceString(kStringCancel), this);
+  ok->setDefault(true);
+  auto* row = new QHBoxLayout;
+  row->addWidget(label);
+  row->addWidget(edit_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(row);
+  column->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, &CWorkDateWindow::accept);
+  connect(edit_, &QLineEdit::returnPressed, this, &CWorkDateWindow::accept);
+  connect(cancel, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+void CWorkDateWindow::accept() {
+  char date[9] = {};
+  date4init(date, ToCp874(edit_->text()).c_str(), "DD/MM/YYYY");
+  char shown[16] = {};
+  date4format(date, shown, "DD/MM/YYYY");
+  // A day the calendar does not have comes back different: refused.
+  if (date4long(date) <= 0 || QString::fromLatin1(shown) != edit_->text()) {
+    QApplication::beep();
+    edit_->setFocus();
+    return;
+  }
+  SetWorkingDate(date);
+  emit workingDateChanged();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+}
+
+// ---------------------------------------------------------------------------
+// Main window.
+
+CMainFrame::CMainFrame() : client_(new CMdiClient(this)) {
+  setWindowTitle(QCoreApplication::applicationName());
+  setCentralWidget(client_);
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(true);
+  for (int i = 0; i < kPaneCount; ++i) {
+    panes_[i] = new QLabel(this);
+    panes_[i]->setObjectName(QStringLiteral("pane%1").arg(i));
+    if (i == kPaneMessage) {
+      bar->addWidget(panes_[i], 1);
+    } else {
+      panes_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      bar->addPermanentWidget(panes_[i]);
+    }
+  }
+  panes_[kPaneMenuCode]->setMinimumWidth(
+      QFontMetrics(panes_[kPaneMenuCode]->font()).horizontalAdvance(ResourceString(kStringMenuCodeWidth)));
+  // The panes follow state other code changes (module code, insert flag):
+  // refreshed while the program is idle, as the class library did.
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, &CMainFrame::RefreshStatusPanes);
+  idle->start(500);
+  RefreshStatusPanes();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::ReloadMenus() {
+  const MenuResource* menu = UiResources().FindMenu(kMainMenu);
+  if (menu == nullptr) return false;
+  menu_ = menuModel(menu->items);
+  rebuildMenuBar();
+  return true;
+}
+
+void CMainFrame::BuildMenuFromRights() {
+  BuildMainMenu(menu_);
+  rebuildMenuBar();
+}
+
+void CMainFrame::rebuildMenuBar() {
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  addMenuItems(bar, menu_, this);
+}
+
+void CMainFrame::SetStarted(bool started) {
+  client_->SetStarted(started);
+  RefreshPanel();
+}
+
+void CMainFrame::RefreshPanel() {
+  const QString user = trimmedCp874(CurrentUser().userId);
+  client_->SetPanelLines({companyName(),
+                          FormatInserts(ResourceString(kStringDataPath), {QString::fromLocal8Bit(is_path)}) +
+                              QString::fromStdString(FixedText(Company().dataVersion, 2)),
+                          FormatInserts(ResourceString(kStringVersion), {QString::fromStdString(version_text_)}),
+                          FormatInserts(ResourceString(kStringDateAndUser), {workingDateText("DD/MM/YY"), user})});
+  RefreshStatusPanes();
+}
+
+void CMainFrame::RefreshStatusPanes() {
+  QString code = ResourceString(kStringMenuCode);
+  code.replace(QLatin1String("%s"), trimmedCp874(qv.moduleCode));
+  code.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  panes_[kPaneMenuCode]->setText(code);
+  const bool started = client_->Started();
+  panes_[kPaneCompany]->setText(started ? companyName() : QString());
+  panes_[kPaneDataPath]->setText(started ? QString::fromLocal8Bit(is_path) + QStringLiteral("  DB_ver=") +
+                                               QString::fromStdString(FixedText(Company().dataVersion, 2))
+                                         : QString());
+  panes_[kPaneDate]->setText(started ? workingDateText("DD/MM/YY") : QString());
+  panes_[kPaneUser]->setText(trimmedCp874(CurrentUser().userId));
+  panes_[kPaneInsert]->setText(GetInsertMode() ? QStringLiteral("INS") : QStringLiteral("OVR"));
+}
+
+void CMainFrame::SetStatusMessage(const std::string& text) { panes_[kPaneMessage]->setText(FromCp874(text)); }
+
+int CMainFrame::CloseAllWindows() {
+  if (!hasOpenWindows(client_)) return 0;
+  if (!ConfirmMessage(kMsgCloseAll)) return 0;
+  while (hasOpenWindows(client_)) {
+    QMdiSubWindow* active = client_->activeSubWindow();
+    if (active == nullptr || !active->isVisible()) {
+      for (QMdiSubWindow* w : client_->subWindowList())
+        if (w->isVisible()) active = w;
+    }
+    client_->setActiveSubWindow(active);
+    if (active->isMinimized()) active->showNormal();
+    QPointer<QMdiSubWindow> window = active;
+    active->close();
+    if (window != nullptr && window->isVisible()) {
+      ShowErrorBox(kMsgWindowRefused);
+      break;
+    }
+  }
+  return 1;
+}
+
+void CMainFrame::ChangeCompany() {
+  CloseAllWindows();
+  const ModuleRecord* row = FindModuleByCommand(kCommandChangeCompany);
+  qv.moduleCode = row != nullptr ? row->code : nullptr;
+  RefreshStatusPanes();
+  if (hasOpenWindows(client_)) return;
+
+  const std::string oldFolder = is_path;
+  const std::string oldCode = CurrentCompanyCode();
+  SelectCompanyAtStart();
+  CloseAllTables(&qv);
+  qv.moduleCode = "---";
+  RefreshStatusPanes();
+
+  int saved = qv.cb4.errOpen;
+  qv.cb4.errOpen = 0;
+  if (DATA4* parameters = UseISFLD(qv)) {
+    d4blank(parameters);
+    SaveIsfldRecord(&qv);
+  }
+  qv.cb4.errOpen = saved;
+  error4set(&qv.cb4, 0);
+  if (OpenCompanyData(&qv) != 0 && oldFolder != is_path) {
+    // The chosen company cannot be worked with (shown): back to the one
+    // that was open, so the program goes on.
+    std::snprintf(is_path, kPathSize, "%s", oldFolder.c_str());
+    SetCurrentCompanyCode(oldCode.c_str());
+    SetLogCompanyName();
+    OpenCompanyData(&qv);
+  }
+  ReloadPeriodTable(&qv);
+  WriteActivityLog(&qv, kMsgCompanyChange, is_path, Company().thaiName);
+
+  ReloadMenus();
+  BuildMenuFromRights();
+  RefreshPanel();
+}
+
+void CMainFrame::ReloadCompanyMenus() {
+  OpenCompanyData(&qv);
+  ReloadMenus();
+  BuildMenuFromRights();
+  SetStarted(true);
+  update();
+  CloseAllWindows();
+}
+
+QMdiSubWindow* CMainFrame::OpenWorkingDateWindow() {
+  auto* window = new CWorkDateWindow;
+  connect(window, &CWorkDateWindow::workingDateChanged, this, &CMainFrame::RefreshPanel);
+  QMdiSubWindow* sub = client_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->show();
+  window->dateEdit()->setFocus();
+  return sub;
+}
+
+void CMainFrame::OnCommand(int command) {
+  if (command <= 0) return;
+  const auto id = static_cast<unsigned>(command);
+  if (id >= kUserMenuFirst && id <= kUserMenuLast) {
+    if (unsigned module = RunUserMenuItem(id)) OnCommand(static_cast<int>(module));
+    return;
+  }
+  if (command >= 7051 && command <= 7063) {
+    navigateWindows(command);
+    return;
+  }
+  switch (command) {
+    case kCommandAbout: showAbout(); return;
+    case kCommandExit: close(); return;
+    case kCommandCloseAll: CloseAllWindows(); return;
+    case kCommandChangeCompany: ChangeCompany(); return;
+    case kCommandReloadCompany: ReloadCompanyMenus(); return;
+    case kCommandChangePassword: ChangePassword(&qv); return;
+    case kCommandInsert:
+      ToggleInsertMode();
+      RefreshStatusPanes();
+      return;
+    case kCommandNoAction: return;
+    case kCommandWorkingDate:
+    case kCommandWorkingDateAgain:
+      SetCurrentCommand(id);
+      OpenWorkingDateWindow();
+      return;
+    default: launch(id); return;
+  }
+}
+
+// A module's command: the checks it asks for, then its window. The module
+// windows come with their subsystems; until then the status bar says so.
+void CMainFrame::launch(unsigned command) {
+  const CommandNeeds needs = NeedsOfCommand(command);
+  if (needs.noWindowOpen) {
+    CloseAllWindows();
+    if (hasOpenWindows(client_)) return;
+  }
+  SetCurrentCommand(command);
+  if (needs.level > 0 && RequireLevel(needs.level) < 1) return;
+  std::string text = LoadResourceString(kStringNoWindowYet);
+  size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(command));
+  SetStatusMessage(text);
+}
+
+void CMainFrame::navigateWindows(int command) {
+  if (!hasOpenWindows(client_)) return;
+  QMdiSubWindow* active = client_->activeSubWindow();
+  switch (command) {
+    case 7051: case 7052: case 7053: case 7054: case 7063:
+      client_->activateNextSubWindow();
+      return;
+    case 7055: case 7056: case 7062:
+      if (active != nullptr && active->isMinimized()) active->showNormal();
+      return;
+    case 7057: case 7058: case 7061: {
+      if (active == nullptr) return;
+      active->showMinimized();
+      for (QMdiSubWindow* w : client_->subWindowList(QMdiArea::ActivationHistoryOrder))
+        if (w != active && w->isVisible() && !w->isMinimized()) client_->setActiveSubWindow(w);
+      return;
+    }
+    case 7059: case 7060:
+      if (active != nullptr && active->isMinimized()) active->showNormal();
+      tileWindows(command == 7059);
+      return;
+    default: return;
+  }
+}
+
+// Side by side (7059) or stacked (7060), every window that is not
+// minimised, in their order of creation.
+void CMainFrame::tileWindows(bool sideBySide) {
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : client_->subWindowList())
+    if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+  if (windows.empty()) return;
+  const QRect area = client_->viewport()->rect();
+  const int n = static_cast<int>(windows.size());
+  for (int i = 0; i < n; ++i) {
+    windows[static_cast<size_t>(i)]->showNormal();
+    if (sideBySide) {
+      const int w = area.width() / n;
+      windows[static_cast<size_t>(i)]->setGeometry(i * w, 0, w, area.height());
+    } else {
+      const int h = area.height() / n;
+      windows[static_cast<size_t>(i)]->setGeometry(0, i * h, area.width(), h);
+    }
+  }
+}
+
+void CMainFrame::showAbout() {
+  const DialogTemplate* about = UiResources().FindDialog(kDialogAbout);
+  if (about == nullptr) return;
+  CResourceDialog box(*about, this);
+  if (auto* version = box.ControlAs<QLabel>(kControlVersionText)) version->setText(QString::fromStdString(version_text_));
+  box.exec();
+}
+
+void CMainFrame::SavePlacement() {
+  WindowPlacement p;
+  p.show = isMaximized() ? 3 : isMinimized() ? 2 : 1;
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+  p.left = normal.left();
+  p.top = normal.top();
+  p.right = normal.left() + normal.width();
+  p.bottom = normal.top() + normal.height();
+  OpenProfile()->setValue(QString::fromLatin1(kPlacementEntry), QString::fromStdString(FormatWindowPlacement(p)));
+}
+
+void CMainFrame::RestorePlacement() {
+  WindowPlacement p;
+  const std::string text = OpenProfile()->value(QString::fromLatin1(kPlacementEntry)).toString().toStdString();
+  if (ParseWindowPlacement(text, &p)) {
+    setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    if (p.show == 3) setWindowState(Qt::WindowMaximized);
+    return;
+  }
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  CloseAllWindows();
+  if (hasOpenWindows(client_)) {
+    event->ignore();
+    return;
+  }
+  if (client_->Started()) SavePlacement();
+  event->accept();
+}
