@@ -1,6 +1,8 @@
 // The main window, its background, status bar and commands.
 #include "shell/mainframe_qt.h"
 
+#include "shell/calcresult_qt.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -430,6 +432,9 @@ void CMainFrame::OnCommand(int command) {
       RefreshStatusPanes();
       return;
     case kCommandNoAction: return;
+    case kCommandCalculator:
+      if (!RunCalculatorCommand()) SetStatusMessage("CALCPAD");
+      return;
     case kCommandWorkingDate:
     case kCommandWorkingDateAgain:
       SetCurrentCommand(id);

@@ -33,6 +33,7 @@ constexpr int kCommandWorkingDate = 53623;
 constexpr int kCommandWorkingDateAgain = 45531;
 constexpr int kCommandInsert = 53616;
 constexpr int kCommandNoAction = 53628;
+constexpr int kCommandCalculator = 53622;
 
 // Strings of the main window.
 constexpr int kStringNoWindowYet = 28470;  // status text: the command has no window yet

@@ -1,6 +1,9 @@
 // Start-up and exit of the program.
 #include "shell/qvapp_qt.h"
 
+#include "shell/calcpad_qt.h"
+#include "shell/calcresult_qt.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -88,6 +91,10 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
     return false;
   }
   frame_->mdiClient()->LoadLogo(QString::fromLocal8Bit(prog_path) + QStringLiteral("/corvane.jpg"));
+  // The calculator's results go to the last edit window.
+  TrackLastEditWindow();
+  CalculatorLink().SetResultHandler(OnCalculatorResult);
+  CalculatorLink().Listen(QString::fromLocal8Bit(prog_path));
 
   // A broken installation ends here, before anything is written: the
   // security folder, then the program's version file (read before the
@@ -134,6 +141,7 @@ int CAccountingApp::ExitInstance() {
     code4initUndo(&qv.cb4);
     database_ready_ = false;
   }
+  CalculatorLink().Close();
   FreeLanguageLibrary();
   SetMessageBoxEnglish(false);
   SetLockWaitPresenter(nullptr);
