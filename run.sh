@@ -23,7 +23,7 @@ fi
 
 # The program folder holds the program and its English library beside the
 # folders it reads; it starts on the demonstration company's data folder.
-cp -f "$build_dir/app/qvmain" "$build_dir/LNGPACK.rcc" "$build_dir/LNGPACK_A.rcc" "$program_dir/"
+cp -f "$build_dir/app/qvmain" "$build_dir/tools/calcpad/calcpad" "$build_dir/LNGPACK.rcc" "$build_dir/LNGPACK_A.rcc" "$program_dir/"
 program_dir="$(cd "$program_dir" && pwd)"
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec "$program_dir/qvmain" -d"$program_dir/DAT" "$@"
