@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qvtables.h"
+#include "support/schema_tables.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -27,18 +28,6 @@ const Accessors kTables[] = {QV_TABLE_LIST(QV_ACCESSORS)};
 // for writing.
 class AccessorsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy(std::string(QV_BINARY_DIR) + "/schema-tables", dir.path(),
-                          std::filesystem::copy_options::recursive);
-    for (char* folder : {is_path, sec_path, prog_path, stlot_path}) {
-      saved.emplace_back(folder);
-      std::snprintf(folder, kPathSize, "%s", dir.path().c_str());
-    }
-  }
-  void TearDown() override {
-    char* folders[] = {is_path, sec_path, prog_path, stlot_path};
-    for (size_t i = 0; i < saved.size(); ++i) std::snprintf(folders[i], kPathSize, "%s", saved[i].c_str());
-  }
 
   // Opens every table through its accessor and checks its field and tag
   // records against the engine.
@@ -66,8 +55,7 @@ class AccessorsTest : public ::testing::Test {
     }
   }
 
-  qvtest::TempDir dir;
-  std::vector<std::string> saved;
+  qvtest::SchemaTables dir;  // every schema table, the folders pointed at it
 };
 
 TEST_F(AccessorsTest, EveryTableOpensInAFormDatabase) {

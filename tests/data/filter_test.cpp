@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qvtables.h"
+#include "support/schema_tables.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -350,12 +351,6 @@ TEST_F(RelationTest, RelationsAreFreedWithTheirTable) {
 class RelationSetterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(std::string(QV_BINARY_DIR) + "/schema-tables", dir.path(),
-                          std::filesystem::copy_options::recursive);
-    for (char* folder : {is_path, sec_path, prog_path, stlot_path}) {
-      saved.emplace_back(folder);
-      std::snprintf(folder, kPathSize, "%s", dir.path().c_str());
-    }
     ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
     static const FIELD4INFO fields[] = {
         {"CUSCOD", 'C', 10, 0, 0}, {"SHIPTO", 'C', 4, 0, 0}, {"SLMCOD", 'C', 10, 0, 0},
@@ -366,8 +361,6 @@ class RelationSetterTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseFormDatabase(db);
-    char* folders[] = {is_path, sec_path, prog_path, stlot_path};
-    for (size_t i = 0; i < saved.size(); ++i) std::snprintf(folders[i], kPathSize, "%s", saved[i].c_str());
   }
 
   void append(DATA4* t, const std::vector<std::pair<const char*, const char*>>& values) {
@@ -376,8 +369,7 @@ class RelationSetterTest : public ::testing::Test {
     ASSERT_EQ(d4append(t), 0);
   }
 
-  qvtest::TempDir dir;
-  std::vector<std::string> saved;
+  qvtest::SchemaTables dir;  // every schema table, the folders pointed at it
   CQVData db{};
   DATA4* master = nullptr;
 };

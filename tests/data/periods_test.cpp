@@ -15,6 +15,7 @@
 #include "qvtables.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
+#include "support/schema_tables.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -72,12 +73,6 @@ std::vector<PeriodRow> MonthlyPeriods() {
 class PeriodsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(std::string(QV_BINARY_DIR) + "/schema-tables", dir.path(),
-                          std::filesystem::copy_options::recursive);
-    for (char* folder : {is_path, sec_path, prog_path, stlot_path}) {
-      saved.emplace_back(folder);
-      std::snprintf(folder, kPathSize, "%s", dir.path().c_str());
-    }
     // Message texts that show their arguments.
     std::filesystem::create_directory(dir.file("THAI"));
     std::ofstream(dir.file("THAI/IS.TXT")) << "70\t%s - %s\n310\t%d\n1021\tlocked\n4303\tbefore\n";
@@ -96,8 +91,6 @@ class PeriodsTest : public ::testing::Test {
     SetLanguageDir(nullptr);
     SetMessagePresenter(nullptr);
     SetBuddhistEra(0);
-    char* folders[] = {is_path, sec_path, prog_path, stlot_path};
-    for (size_t i = 0; i < saved.size(); ++i) std::snprintf(folders[i], kPathSize, "%s", saved[i].c_str());
   }
 
   // Writes rows as the one ISPRD record (through a form's own engine) and
@@ -127,8 +120,7 @@ class PeriodsTest : public ::testing::Test {
     return shown;
   }
 
-  qvtest::TempDir dir;
-  std::vector<std::string> saved;
+  qvtest::SchemaTables dir;  // every schema table, the folders pointed at it
   ScriptedPresenter presenter;
   std::vector<PeriodRow> rows;
 };
