@@ -1,0 +1,132 @@
+// The data frame and data form: every module is an MDI child frame holding
+// one form built from its screen definition, which runs the record cycle
+// (add, edit, delete, save, cancel) on its current table with its own
+// database object.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QWidget>
+#include <array>
+#include <string>
+
+#include "forms/fieldedit.h"
+#include "forms/screendef.h"
+
+class CDataForm;
+
+// Closes only when its form agrees.
+class CDataFrame : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  explicit CDataFrame(QWidget* parent = nullptr);
+  // The frame takes the form as its widget.
+  void SetForm(CDataForm* form);
+  CDataForm* Form() const { return form_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  CDataForm* form_ = nullptr;
+};
+
+// Commands of the record cycle.
+constexpr int kCmdAdd = 53504;
+constexpr int kCmdDelete = 53506;
+constexpr int kCmdSave = 53507;
+constexpr int kCmdCancel = 53512;
+
+// Results of OnAdd, OnEdit and OnDelete.
+constexpr int kOpRefused = -1;
+constexpr int kOpDefault = 0;
+constexpr int kOpDone = 1;
+
+// Right bytes of the module.
+constexpr int kRightAdd = 2;
+constexpr int kRightEdit = 3;
+constexpr int kRightDelete = 4;
+
+class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
+  Q_OBJECT
+
+ public:
+  explicit CDataForm(QWidget* parent = nullptr);
+  ~CDataForm() override;
+
+  // --- What module forms override -----------------------------------------
+  // 1 when the frame may close; otherwise cancels the entry first.
+  virtual int CanClose();
+  // 0 refuses and the form stays in browse.
+  virtual int BeforeAdd();
+  virtual int BeforeEdit();
+  // -1 refused (nothing written), 0 the form does the work, 1 done by the module.
+  virtual int OnAdd();
+  virtual int OnEdit();
+  virtual int OnDelete();
+  virtual void OnEsc();
+  virtual void OnParamEsc();
+
+  // The company's data, checked at the first update; a failure has been
+  // shown and the form's frame closes. False then.
+  bool FirstUpdate();
+  // Loads the screen and makes a control per field in a default layout
+  // (label from the prompt); -1 when the screen cannot be read.
+  int LoadScreen(const std::string& name, const CallbackEntry* table);
+
+  int GetMode() const { return mode; }
+  int SetMode(int newMode);
+  void SetKeyField(FIELD4* field) { keyField_ = field; }
+  bool IsNoRecord() const;
+
+  // --- Record cycle ---------------------------------------------------------
+  void RecordAdd();
+  void RecordEdit();
+  void RecordDelete();
+  void RecordSave();
+  void RecordCancel();
+  // Checks one field and stores its value; false keeps the focus on it.
+  bool ValidateField(FieldDesc& desc);
+  // The current record in the controls.
+  void ShowRecord();
+  void SetFieldControlText(FieldDesc& desc, const std::string& text) override;
+
+  std::array<char, 8> rights{1, 1, 1, 1, 1, 1, 1, 1};
+  int lockOnEdit = 1;
+  int checksEnabled = 0;
+  int lastKey = 0;
+  long rememberedRecord = 0;
+  CQVData formDb{};
+
+  // --- FieldOwnerForm -------------------------------------------------------
+  int FormMode() const override { return mode; }
+  int ActiveGrid() const override { return -1; }
+  int FieldEditState(int controlId) const override;
+  void SetFocusOnEditControl(int controlId) override { focusOnEdit_ = controlId; }
+  void PostCommand(int command) override;
+
+ signals:
+  // The form cannot work (company data unusable): its frame closes.
+  void closeRequested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* MakeControl(FieldDesc& desc);
+  std::string ControlValue(const FieldDesc& desc) const;
+  void SetControlValue(FieldDesc& desc, const std::string& value);
+  std::string FieldText(const FieldDesc& desc) const;
+  void StoreValue(FieldDesc& desc, const std::string& value);
+  void FocusFirst();
+  void BackToBrowse(bool reread);
+  void Unlock();
+  void LogChange(int right, int msg);
+  FieldDesc* DescOf(QObject* control) const;
+  std::string KeyText() const;
+
+  FIELD4* keyField_ = nullptr;
+  int focusOnEdit_ = 0;
+  int saving_ = 0;
+  bool opened_ = false;
+};
