@@ -1,7 +1,7 @@
 // The English set (lngpack/ENG) must stand in for the Thai one
 // (resources/ui/THAI) everywhere: same ids of every kind, the same numbered
 // dialog controls in the same order, the same printf placeholders and print
-// specifications in every string, identical accelerators, field references
+// directives in every string, identical accelerators, field references
 // kept. The check itself is tested on small sets that break one rule each.
 #include <gtest/gtest.h>
 
@@ -92,9 +92,9 @@ std::vector<std::string> Placeholders(const std::string& text) {
   return found;
 }
 
-// The print specification ending a command text: "( X, 1, glptt.rl )"
+// The print directive ending a command text: "( X, 1, glptt.rl )"
 // after the last line break; empty when there is none.
-std::string PrintSpecification(const std::string& text) {
+std::string PrintDirective(const std::string& text) {
   size_t cut = text.rfind('\n');
   if (cut == std::string::npos) return {};
   std::string last = text.substr(cut + 1);
@@ -238,8 +238,8 @@ std::vector<std::string> CompareSets(const ResourceSet& thai, const ResourceSet&
     if (Placeholders(text) != Placeholders(*other)) {
       problems.push_back("string " + std::to_string(id) + ": placeholders differ");
     }
-    if (PrintSpecification(text) != PrintSpecification(*other)) {
-      problems.push_back("string " + std::to_string(id) + ": print specification differs");
+    if (PrintDirective(text) != PrintDirective(*other)) {
+      problems.push_back("string " + std::to_string(id) + ": print directive differs");
     }
   }
   for (const auto& [id, text] : english.Strings()) {
@@ -348,8 +348,8 @@ TEST(ResourceCorrespondence, PlaceholdersInOrder) {
       {"trailing %", {"?"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Placeholders(c.text), c.placeholders) << c.text;
-  EXPECT_EQ(PrintSpecification("Journal\nPrint journal\n\n( X, 1, glptt.rl )"), "( X, 1, glptt.rl )");
-  EXPECT_EQ(PrintSpecification("Journal\nPrint journal"), "");
+  EXPECT_EQ(PrintDirective("Journal\nPrint journal\n\n( X, 1, glptt.rl )"), "( X, 1, glptt.rl )");
+  EXPECT_EQ(PrintDirective("Journal\nPrint journal"), "");
 }
 
 // Each pair breaks one rule; the check must name it.
@@ -421,7 +421,7 @@ TEST(ResourceCorrespondence, CheckFindsEachBrokenRule) {
       {"string extra", &Texts::strings, "1 \"Reindex...\"\n", "1 \"Reindex...\"\n2 \"x\"\n", "string 2: not in Thai"},
       {"placeholder kind", &Texts::strings, "%1!d!", "%1!s!", "string 28422: placeholders differ"},
       {"placeholder count", &Texts::strings, "%1!d!", "%1!d! %2!d!", "string 28422: placeholders differ"},
-      {"print specification", &Texts::strings, "glptt.rl", "glptt2.rl", "string 45057: print specification"},
+      {"print directive", &Texts::strings, "glptt.rl", "glptt2.rl", "string 45057: print directive"},
       {"menu entry command", &Texts::menus, "item 45004", "item 45005", "menu 128 entry 1 entry 1: kind"},
       {"menu separator dropped", &Texts::menus, "separator\n", "", "menu 128 entry 1: 2 entries in Thai, 1"},
       {"menu missing", &Texts::menus, "menu 200\npopup \"PO\"\nitem 5 \"Edit\"\nend\nend\n", "",
