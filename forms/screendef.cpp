@@ -382,9 +382,7 @@ FIELD4* FormScreen::LookUpField(std::string_view name) const {
   return LookUpTableField(base, name);
 }
 
-FieldDesc* FormScreen::ParseFieldLine(ScreenFile& file, size_t index, bool column, CGridCtrl* grid) {
-  TokenReader tokens(file.lines()[index].text);
-  std::string name = Upper(TrimRight(tokens.Next()));
+std::unique_ptr<FieldDesc> FormScreen::NewDescriptor(ScreenFile& file, size_t index, const std::string& name) {
   FIELD4* field = LookUpField(name);
   if (field == nullptr) {
     Warn(file, index, "no field " + name + ", line skipped");
@@ -392,11 +390,19 @@ FieldDesc* FormScreen::ParseFieldLine(ScreenFile& file, size_t index, bool colum
   }
   auto desc = std::make_unique<FieldDesc>();
   desc->page = currentPage;
-  desc->name = name;
   desc->field = field;
   desc->type = static_cast<char>(f4type(field));
   desc->width = f4len(field);
   desc->decimals = f4decimals(field);
+  return desc;
+}
+
+FieldDesc* FormScreen::ParseFieldLine(ScreenFile& file, size_t index, bool column, CGridCtrl* grid) {
+  TokenReader tokens(file.lines()[index].text);
+  std::string name = Upper(TrimRight(tokens.Next()));
+  std::unique_ptr<FieldDesc> desc = NewDescriptor(file, index, name);
+  if (!desc) return nullptr;
+  desc->name = name;
 
   desc->kind = GetControlType(Trim(tokens.Next()));
   std::string extra = TrimRight(tokens.Next());
@@ -720,19 +726,10 @@ FieldDesc* FormScreen::ParseLookupColumn(ScreenFile& file, size_t index) {
   TokenReader tokens(file.lines()[index].text);
   std::string heading = tokens.Next();
   std::string name = Upper(TrimRight(tokens.Next()));
-  FIELD4* field = LookUpField(name);
-  if (field == nullptr) {
-    Warn(file, index, "no field " + name + ", line skipped");
-    return nullptr;
-  }
-  auto desc = std::make_unique<FieldDesc>();
-  desc->page = currentPage;
+  std::unique_ptr<FieldDesc> desc = NewDescriptor(file, index, name);
+  if (!desc) return nullptr;
   desc->name = heading;
   desc->caption1 = heading;
-  desc->field = field;
-  desc->type = static_cast<char>(f4type(field));
-  desc->width = f4len(field);
-  desc->decimals = f4decimals(field);
   desc->displayLength = ToInt(tokens.Next());
   std::string display = TrimRight(tokens.Next());
   if (!display.empty()) {

@@ -273,6 +273,9 @@ class FormScreen {
   void ReadGeneralKey(ScreenFile& file, size_t index);
   void ApplyPicture(ScreenFile& file, size_t index, FieldDesc& desc, const std::string& picture, bool* ok);
   FieldDesc* ParseLookupColumn(ScreenFile& file, size_t index);
+  // A descriptor for the table field of that name, or null (with a warning)
+  // when there is none.
+  std::unique_ptr<FieldDesc> NewDescriptor(ScreenFile& file, size_t index, const std::string& name);
   // Keys and columns of a grid or lookup section starting at index.
   void ReadLookupSection(ScreenFile& file, int index, LookupSlot& slot, FieldDesc& owner, int gridHeight,
                          bool lookupColumns, CGridCtrl* grid);
