@@ -21,8 +21,11 @@ bool GetDateEditEra() { return g_date_edit_era; }
 void DateEditCore::SetFormat(std::string_view picture) {
   g_date_edit_era = true;
   picture_.assign(picture.empty() ? std::string_view("dd/mm/yy") : picture);
-  for (char& c : picture_)
+  for (char& c : picture_) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // An engine picture's century places (ccyy) are year places here.
+    if (c == 'c') c = 'y';
+  }
   display_mask_ = picture_;
   invalid_mask_ = picture_;
   for (size_t i = 0; i < picture_.size(); ++i) {

@@ -22,7 +22,8 @@ class DateEditCore : public FieldEditCore {
  public:
   DateEditCore() { SetFormat(""); }
 
-  // The picture and all that follows from it; an empty one is dd/mm/yy.
+  // The picture and all that follows from it; an empty one is dd/mm/yy,
+  // and c counts as y (dd/mm/ccyy is dd/mm/yyyy).
   // Sets the era flag to 1 (its creator then sets the company's).
   void SetFormat(std::string_view picture);
   const std::string& picture() const { return picture_; }

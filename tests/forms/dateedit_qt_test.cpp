@@ -139,6 +139,40 @@ TEST_F(DateEditWidgetTest, TheDropButtonSendsF24WithoutTakingTheFocus) {
   EXPECT_EQ(edit->GetWindowText(), "20040315");
 }
 
+// As a form enters a field: focus, the whole text selected, the keys typed.
+TEST(DateEditEraTest, TypingOverTheSelectedText) {
+  const struct {
+    const char* picture;
+    bool era;
+    const char* keys;
+    const char* stored;
+    const char* left;
+  } cases[] = {
+      {"DD/MM/YY", true, "010167", "20240101", "01/01/67"},
+      {"DD/MM/YY", false, "010124", "20240101", "01/01/24"},
+      {"DD/MM/CCYY", true, "01012567", "20240101", "01/01/2567"},
+      {"DD/MM/CCYY", false, "01012024", "20240101", "01/01/2024"},
+  };
+  for (const auto& c : cases) {
+    for (const char* before : {"", "20230615"}) {
+      SCOPED_TRACE(std::string(c.picture) + (c.era ? " era " : " ") + c.keys + " over '" + before + "'");
+      FieldWindow w;
+      auto* edit = new CDateEdit(c.picture);
+      SetDateEditEra(c.era);
+      w.Put(edit);
+      edit->SetWindowText(before);
+      w.TabIn();
+      edit->selectAll();
+      QTest::keyClicks(edit, c.keys);
+      EXPECT_EQ(edit->GetWindowText(), c.stored);
+      w.before->setFocus(Qt::TabFocusReason);
+      EXPECT_EQ(edit->text(), c.left);
+      EXPECT_EQ(edit->GetWindowText(), c.stored);
+    }
+  }
+  SetDateEditEra(false);
+}
+
 TEST(DatePickerTest, OpensOnTheDateAndPlacesItselfAtTheCorner) {
   qvtest::app();
   CDatePickerDlg picker(40, 60, "20040315");

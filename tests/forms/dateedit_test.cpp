@@ -116,6 +116,45 @@ TEST_F(DateEditTest, FourDigitYears) {
   EXPECT_EQ(core.edit.text, "16/03/2004");
 }
 
+// A stored date selected whole and typed over, as a form field is entered.
+// A two-digit year takes two digits: further keys replace its last place,
+// so a Buddhist year is typed as its last two digits (67 for 2567).
+TEST_F(DateEditTest, TypingOverASelectedDate) {
+  const struct {
+    const char* picture;
+    bool era;
+    const char* keys;
+    const char* typed;
+    const char* stored;
+    const char* left;  // shown after leaving
+  } cases[] = {
+      {"DD/MM/YY", true, "010167", "01/01/67", "20240101", "01/01/67"},
+      {"DD/MM/YY", true, "010124", "01/01/24", "20240101", "01/01/67"},
+      {"DD/MM/YY", true, "01012567", "01/01/27", "19840101", "01/01/27"},
+      {"DD/MM/YY", false, "010167", "01/01/67", "20240101", "01/01/24"},
+      {"DD/MM/YY", false, "15032024", "15/03/24", "20240315", "15/03/24"},
+      {"DD/MM/CCYY", true, "01012567", "01/01/2567", "20240101", "01/01/2567"},
+      {"DD/MM/CCYY", true, "01012024", "01/01/2024", "20240101", "01/01/2567"},
+      {"DD/MM/CCYY", false, "01012567", "01/01/2567", "20240101", "01/01/2024"},
+      {"DD/MM/CCYY", false, "15032024", "15/03/2024", "20240315", "15/03/2024"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + (c.era ? " era " : " ") + c.keys);
+    Make(c.picture, c.era);
+    core.SetWindowText("20230615");
+    core.OnSetFocus(true);
+    core.edit.Select(0, core.edit.length());
+    Type(core, c.keys);
+    EXPECT_EQ(core.edit.text, c.typed);
+    EXPECT_EQ(core.GetWindowText(), c.stored);
+    core.OnKillFocus();
+    EXPECT_EQ(core.edit.text, c.left);
+    EXPECT_EQ(core.GetWindowText(), c.stored);
+  }
+  EXPECT_EQ(core.picture(), "dd/mm/yyyy");
+  EXPECT_EQ(core.displayMask(), "  /  /    ");
+}
+
 TEST_F(DateEditTest, WindowTextThatIsNoDateShowsTheInvalidMask) {
   Make("", true);
   core.SetWindowText("2004");
