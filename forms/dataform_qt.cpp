@@ -1,11 +1,17 @@
 #include "forms/dataform_qt.h"
 
+#include "engine/date4.h"
+
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QButtonGroup>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "data/actlog.h"
@@ -16,6 +22,9 @@
 #include "forms/maskedit_qt.h"
 #include "shell/messages.h"
 #include "shell/numedit_qt.h"
+#include "shell/inplace_qt.h"
+#include "shell/resources_qt.h"
+#include "grid/flatcombo_qt.h"
 
 namespace {
 
@@ -143,18 +152,164 @@ void CDataForm::PostCommand(int command) {
 int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table) {
   int count = LoadScreenFile(name, table);
   if (count < 0) return -1;
-  auto* layout = new QFormLayout(this);
-  for (auto& f : fields) {
-    if (f->page != 0) continue;
-    QWidget* control = MakeControl(*f);
-    if (control == nullptr) continue;
-    f->control = control;
-    control->setObjectName(QString::fromLatin1(f->name.c_str()));
-    control->installEventFilter(this);
-    layout->addRow(new QLabel(EditTextToQString(f->prompt.empty() ? f->name : f->prompt)), control);
+  std::string key = templateKey_;
+  if (key.empty()) {
+    key = name;
+    size_t dot = key.rfind('.');
+    if (dot != std::string::npos) key.erase(dot);
   }
+  if (const DialogTemplate* dialog = ActiveResources().FindDialog(key))
+    BindTemplate(*dialog);
+  else
+    BuildDefaultLayout();
   ShowRecord();
   return count;
+}
+
+void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
+  desc.control = control;
+  control->setObjectName(QString::fromLatin1(desc.name.c_str()));
+  control->setProperty(kControlIdProperty, desc.controlId);
+  control->installEventFilter(this);
+}
+
+void CDataForm::BuildDefaultLayout() {
+  auto* layout = new QFormLayout(this);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    FieldDesc& f = *fields[i];
+    if (f.page != 0 || f.control != nullptr) continue;
+    if (f.kind == kFieldRadio) {
+      // One button per value of the combo list, when the field has one.
+      auto* row = new QWidget(this);
+      auto* box = new QHBoxLayout(row);
+      box->setContentsMargins(0, 0, 0, 0);
+      auto* group = new QButtonGroup(row);
+      FieldDesc* d = &f;
+      for (size_t v = 0; v < std::max<size_t>(1, f.comboTexts.size()); ++v) {
+        if (v > 0) d = AppendFieldCopy(f);
+        auto* radio = new QRadioButton(row);
+        if (v < f.comboTexts.size()) {
+          radio->setText(EditTextToQString(f.comboTexts[v]));
+          size_t w = std::max(1, f.width);
+          if (f.comboValues.size() >= (v + 1) * w) d->radioValue = f.comboValues[v * w];
+        }
+        group->addButton(radio);
+        box->addWidget(radio);
+        BindControl(*d, radio);
+      }
+      layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), row);
+      continue;
+    }
+    QWidget* control = MakeControl(f);
+    if (control == nullptr) continue;
+    BindControl(f, control);
+    QWidget* cell = control;
+    AddButtons(f);
+    if (f.button != nullptr || f.linkButton != nullptr) {
+      cell = new QWidget(this);
+      auto* box = new QHBoxLayout(cell);
+      box->setContentsMargins(0, 0, 0, 0);
+      box->setSpacing(0);
+      box->addWidget(control);
+      if (f.button != nullptr) box->addWidget(f.button);
+      if (f.linkButton != nullptr) box->addWidget(f.linkButton);
+    }
+    layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), cell);
+  }
+}
+
+namespace {
+// "text,NAME" or "text,NAME,C": the parts from the right, so the text may
+// hold commas.
+std::vector<std::string> CaptionParts(const std::string& caption, int count) {
+  std::vector<std::string> parts;
+  std::string rest = caption;
+  for (int i = 1; i < count; ++i) {
+    size_t comma = rest.rfind(',');
+    if (comma == std::string::npos) break;
+    parts.insert(parts.begin(), Trim(rest.substr(comma + 1)));
+    rest.erase(comma);
+  }
+  parts.insert(parts.begin(), rest);
+  return parts;
+}
+}  // namespace
+
+void CDataForm::BindTemplate(const DialogTemplate& dialog) {
+  auto built = BuildTemplateControls(this, dialog);
+  for (size_t i = 0; i < built.size() && i < dialog.controls.size(); ++i) {
+    const DialogControl& c = dialog.controls[i];
+    QWidget* placeholder = built[i].second;
+    if (!c.HasStyle("tabstop")) continue;
+    std::string name;
+    std::string caption;
+    char radioChar = 0;
+    if (c.kind == ControlKind::Static) {
+      name = Trim(c.text);
+    } else if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Radio) {
+      auto parts = CaptionParts(c.text, c.kind == ControlKind::Radio ? 3 : 2);
+      if (parts.size() < 2) continue;
+      caption = parts[0];
+      name = parts[1];
+      if (parts.size() > 2 && !parts[2].empty()) radioChar = parts[2][0];
+    } else {
+      continue;
+    }
+    FieldDesc* desc = FindPageField(name, false);
+    if (desc == nullptr || desc->kind == kFieldGrid) continue;  // stays a plain label
+    if (c.kind == ControlKind::Radio) {
+      if (desc->kind != kFieldRadio) continue;
+      if (desc->control != nullptr) desc = AppendFieldCopy(*desc);
+      // The template's button is the control: it keeps its button group.
+      auto* radio = static_cast<QRadioButton*>(placeholder);
+      radio->setText(QString::fromStdString(caption));
+      if (radioChar != 0) desc->radioValue = radioChar;
+      BindControl(*desc, radio);
+      continue;
+    }
+    if (desc->control != nullptr) continue;
+    QWidget* control = MakeControl(*desc);
+    if (control == nullptr) continue;
+    placeholder->setProperty(kControlIdProperty, desc->controlId);
+    if (ReplaceTemplateControl(this, desc->controlId, control) == nullptr) {
+      delete control;
+      continue;
+    }
+    if (auto* box = qobject_cast<CCheckButton*>(control)) box->setText(QString::fromStdString(caption));
+    BindControl(*desc, control);
+    AddButtons(*desc);
+    if (desc->button != nullptr || desc->linkButton != nullptr) {
+      // The buttons share a 19-pixel column right of the edit.
+      QRect r = control->geometry();
+      if (desc->button != nullptr && desc->linkButton != nullptr) {
+        desc->button->setGeometry(r.right() + 1, r.top(), 19, 20);
+        desc->linkButton->setGeometry(r.right() + 1, r.top() + 20, 19, 11);
+      } else {
+        QWidget* b = desc->button != nullptr ? desc->button : desc->linkButton;
+        b->setGeometry(r.right() + 1, r.top(), 19, r.height());
+      }
+    }
+  }
+}
+
+void CDataForm::AddButtons(FieldDesc& desc) {
+  auto* edit = qobject_cast<CFieldEdit*>(desc.control);
+  if (edit == nullptr) return;
+  if (desc.kind == kFieldEditButton && desc.button == nullptr) {
+    auto* button = new CDropButton(kVkF24, this);
+    button->SetTarget(edit);
+    button->setProperty(kControlIdProperty, desc.controlId);
+    button->setFixedWidth(19);
+    button->show();
+    desc.button = button;
+  }
+  if (desc.link && desc.linkButton == nullptr) {
+    auto* button = new CDropButton(kVkF7, this);
+    button->SetTarget(edit);
+    button->setFixedWidth(19);
+    button->show();
+    desc.linkButton = button;
+  }
 }
 
 QWidget* CDataForm::MakeControl(FieldDesc& desc) {
@@ -171,6 +326,7 @@ QWidget* CDataForm::MakeControl(FieldDesc& desc) {
         edit = num;
       } else if (desc.type == 'D') {
         edit = new CDateEdit(desc.picture, this);
+        SetDateEditEra(IsBuddhistEra() != 0);  // date fields follow the company's era
       } else {
         auto* mask = new CMaskEdit(this);
         if (!desc.picture.empty()) {
@@ -198,8 +354,22 @@ QWidget* CDataForm::MakeControl(FieldDesc& desc) {
       label->setAlignment(desc.type == 'B' ? Qt::AlignRight : Qt::AlignLeft);
       return label;
     }
+    case kFieldComboBox: {
+      auto* combo = new CFlatComboBox(this);
+      combo->SetOwnerForm(this, desc.controlId);
+      combo->setEditable(false);
+      combo->setMaxVisibleItems(20);
+      size_t w = std::max(1, desc.width);
+      for (size_t i = 0; i < desc.comboTexts.size(); ++i) {
+        std::string value = desc.comboValues.size() >= (i + 1) * w ? desc.comboValues.substr(i * w, w) : std::string();
+        combo->addItem(EditTextToQString(desc.comboTexts[i]), QByteArray::fromStdString(value));
+      }
+      return combo;
+    }
+    case kFieldRadio:
+      return new QRadioButton(this);
     default:
-      return nullptr;  // combo boxes, radio buttons and grids need their own binding
+      return nullptr;  // grids need their own binding
   }
 }
 
@@ -218,6 +388,17 @@ std::string CDataForm::FieldText(const FieldDesc& desc) const {
 std::string CDataForm::ControlValue(const FieldDesc& desc) const {
   if (auto* edit = qobject_cast<CFieldEdit*>(desc.control)) return ShownToStored(edit->GetWindowText());
   if (auto* box = qobject_cast<CCheckButton*>(desc.control)) return box->GetCheck() ? "Y" : "N";
+  if (auto* combo = qobject_cast<QComboBox*>(desc.control)) {
+    QVariant value = combo->currentData();
+    return value.isValid() ? value.toByteArray().toStdString() : FieldText(desc);
+  }
+  if (desc.kind == kFieldRadio) {
+    // The buttons of one field share it: the checked one gives the value.
+    for (auto& f : fields)
+      if (f->kind == kFieldRadio && f->field == desc.field && f->page == desc.page)
+        if (auto* radio = qobject_cast<QAbstractButton*>(f->control); radio && radio->isChecked())
+          return std::string(1, f->radioValue);
+  }
   return FieldText(desc);
 }
 
@@ -226,6 +407,38 @@ void CDataForm::SetControlValue(FieldDesc& desc, const std::string& value) {
     edit->SetWindowText(StoredToShown(value));
   } else if (auto* box = qobject_cast<CCheckButton*>(desc.control)) {
     box->SetCheck(!value.empty() && desc.checkChars.find(value[0]) != std::string::npos ? 1 : 0);
+  } else if (auto* combo = qobject_cast<QComboBox*>(desc.control)) {
+    size_t w = std::max(1, desc.width);
+    std::string stored = value.substr(0, w);
+    stored.resize(w, ' ');
+    int found = -1;
+    for (int i = 0; i < combo->count() && found < 0; ++i) {
+      std::string item = combo->itemData(i).toByteArray().toStdString();
+      item.resize(w, ' ');
+      if (combo->itemData(i).isValid() && item == stored) found = i;
+    }
+    if (found < 0 && mode == 0 && !IsNoRecord()) {
+      const QString error = QStringLiteral(" *Error*");
+      found = combo->findText(error);
+      if (found < 0) {
+        combo->addItem(error);
+        found = combo->count() - 1;
+      }
+    }
+    combo->setCurrentIndex(found);
+  } else if (desc.kind == kFieldRadio) {
+    if (auto* radio = qobject_cast<QAbstractButton*>(desc.control)) {
+      bool on = !value.empty() && value[0] == desc.radioValue;
+      if (on) {
+        radio->setChecked(true);
+      } else if (radio->isChecked()) {
+        // An exclusive group keeps one button checked unless told otherwise.
+        QButtonGroup* group = radio->group();
+        if (group != nullptr) group->setExclusive(false);
+        radio->setChecked(false);
+        if (group != nullptr) group->setExclusive(true);
+      }
+    }
   } else if (auto* label = qobject_cast<QLabel*>(desc.control)) {
     label->setText(EditTextToQString(StoredToShown(value)));
   }
@@ -340,6 +553,12 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
         lastKey = kVkTab;
         focusNextChild();
       }
+      return true;
+    }
+    if ((key->key() == Qt::Key_F24 && desc->kind == kFieldEditButton) ||
+        (key->key() == Qt::Key_F6 && desc->kind == kFieldEditButton2) || (key->key() == Qt::Key_F7 && desc->link)) {
+      lastKey = kVkF1 + (key->key() - Qt::Key_F1);
+      OpenSelectList(*desc, lastKey);
       return true;
     }
     if (key->key() != Qt::Key_Escape) lastKey = 0;

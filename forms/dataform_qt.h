@@ -12,6 +12,8 @@
 #include "forms/fieldedit.h"
 #include "forms/screendef.h"
 
+struct DialogTemplate;
+
 class CDataForm;
 
 // Closes only when its form agrees.
@@ -72,7 +74,14 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   bool FirstUpdate();
   // Loads the screen and makes a control per field in a default layout
   // (label from the prompt); -1 when the screen cannot be read.
+  // With a dialog template of the screen's name (or the one set by
+  // SetTemplateName) in the active resources, the template's placeholders
+  // are replaced by the field controls instead.
   int LoadScreen(const std::string& name, const CallbackEntry* table);
+  // The template a frame picks for its form: a name or a number as text.
+  void SetTemplateName(const std::string& key) { templateKey_ = key; }
+  // F24 (drop button), F6 or F7 (link button) on a field: its select list.
+  virtual void OpenSelectList(FieldDesc& desc, int key) {}
 
   int GetMode() const { return mode; }
   int SetMode(int newMode);
@@ -114,6 +123,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
 
  private:
   QWidget* MakeControl(FieldDesc& desc);
+  void AddButtons(FieldDesc& desc);
+  void BuildDefaultLayout();
+  void BindTemplate(const DialogTemplate& dialog);
+  void BindControl(FieldDesc& desc, QWidget* control);
   std::string ControlValue(const FieldDesc& desc) const;
   void SetControlValue(FieldDesc& desc, const std::string& value);
   std::string FieldText(const FieldDesc& desc) const;
@@ -125,6 +138,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   FieldDesc* DescOf(QObject* control) const;
   std::string KeyText() const;
 
+  std::string templateKey_;
   FIELD4* keyField_ = nullptr;
   int focusOnEdit_ = 0;
   int saving_ = 0;

@@ -2,15 +2,21 @@
 // the demo company, keys typed into its controls, boxes answered by script.
 #include "forms/dataform_qt.h"
 
+#include <QLabel>
+#include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "data/recordlock.h"
+#include "engine/date4.h"
 #include "forms/dateedit.h"
 #include "forms/fieldedit_qt.h"
+#include "grid/flatcombo_qt.h"
+#include "shell/inplace_qt.h"
 #include "shell/messages.h"
+#include "shell/resources_qt.h"
 #include "shell/textutil.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
@@ -59,7 +65,9 @@ class ItemForm : public CDataForm {
     currentTable = table;
     SetKeyField(d4field(table, "CODE"));
   }
+  void OpenSelectList(FieldDesc& desc, int key) override { selectLists.push_back(desc.name + ":" + std::to_string(key)); }
   DATA4* table = nullptr;
+  std::vector<std::string> selectLists;
 };
 
 class DataFormTest : public ::testing::Test {
@@ -81,6 +89,8 @@ class DataFormTest : public ::testing::Test {
                                         {"NAME", 'C', 20, 0, 0},
                                         {"DATE", 'D', 8, 0, 0},
                                         {"AMOUNT", 'N', 12, 2, 0},
+                                        {"KIND", 'C', 1, 0, 0},
+                                        {"PAYBY", 'C', 1, 0, 0},
                                         {nullptr, 0, 0, 0, 0}};
     DATA4* d = d4create(&cb, (install.data() + "/TSTITEM").c_str(), fields, nullptr);
     ASSERT_NE(d, nullptr);
@@ -92,12 +102,13 @@ class DataFormTest : public ::testing::Test {
     SetMessagePresenter(nullptr);
     SetLanguageDir(nullptr);
     SetDateEditEra(false);
+    SetActiveResources(nullptr);
   }
 
-  std::unique_ptr<ItemForm> OpenForm() {
+  std::unique_ptr<ItemForm> OpenForm(const char* screen = "TSTITEM", int count = 4) {
     auto form = std::make_unique<ItemForm>(install.data());
     EXPECT_TRUE(form->FirstUpdate());
-    EXPECT_EQ(form->LoadScreen("TSTITEM", kTestCallbacks), 4);
+    EXPECT_EQ(form->LoadScreen(screen, kTestCallbacks), count);
     form->show();
     QApplication::setActiveWindow(form.get());
     return form;
@@ -139,6 +150,21 @@ class DataFormTest : public ::testing::Test {
     return s;
   }
 
+  void WriteScreen(const std::string& name, const std::string& text) {
+    std::ofstream(lang.file(name), std::ios::binary) << text;
+  }
+  // Dialog templates as the active resources; the set outlives the test.
+  static void UseDialogs(const std::string& text) {
+    static std::vector<std::unique_ptr<ResourceSet>> sets;
+    sets.push_back(std::make_unique<ResourceSet>());
+    sets.back()->Parse(ResourceKind::Dialogs, text, "dialogs.txt");
+    ASSERT_TRUE(sets.back()->Errors().empty());
+    SetActiveResources(sets.back().get());
+  }
+  static QRect Units(CDataForm& f, int x, int y, int w, int h) {
+    return DialogUnitsToPixels(QRect(x, y, w, h), BaseUnitsOf(f.font()));
+  }
+
   qvtest::Installation install;
   qvtest::TempDir lang;
   ScriptedBoxes boxes;
@@ -166,10 +192,17 @@ TEST_F(DataFormTest, AddEditCancelDeleteAsTyped) {
   form->RecordEdit();
   ASSERT_EQ(form->GetMode(), 2);
   Type(*form, "NAME", "Gadget");
+  // A two-digit year typed in the Buddhist era: 67 is 2567, stored 2024.
+  SetBuddhistEra(1);
+  SetDateEditEra(true);
+  Type(*form, "DATE", "010167");
   Key(*form, Qt::Key_F9);
+  SetDateEditEra(false);
+  SetBuddhistEra(0);
   EXPECT_EQ(form->GetMode(), 0);
   d4go(t, 1);
   EXPECT_EQ(Str(t, "NAME"), "Gadget");
+  EXPECT_EQ(Str(t, "DATE"), "20240101");
 
   // Esc throws the typing away and shows the stored values again.
   form->RecordEdit();
@@ -218,6 +251,144 @@ TEST_F(DataFormTest, SecondFormMeetsTheRecordLock) {
   second->RecordEdit();
   EXPECT_EQ(second->GetMode(), 2);
   second->RecordCancel();
+}
+
+TEST_F(DataFormTest, TemplatePlaceholdersBecomeTheFieldControls) {
+  UseDialogs(
+      "dialog TSTITEM\n size 240 90\n"
+      "  static 400 \"Code\" 5 5 40 10\n"
+      "  static 1001 \"CODE\" 50 5 60 12 tabstop\n"
+      "  static 1002 \"NAME\" 50 20 100 12 tabstop\n"
+      "  static 1003 \"NOSUCH\" 50 35 60 12 tabstop\n"
+      "  static 1004 \"DATE\" 50 50 60 12 tabstop\n"
+      "  static 1005 \"AMOUNT\" 120 50 60 12 tabstop\n"
+      "end\n");
+  auto form = OpenForm();
+  struct Case {
+    const char* name;
+    QRect units;
+    int id;
+  } cases[] = {{"CODE", {50, 5, 60, 12}, 500},
+               {"NAME", {50, 20, 100, 12}, 501},
+               {"DATE", {50, 50, 60, 12}, 502},
+               {"AMOUNT", {120, 50, 60, 12}, 503}};
+  for (const Case& c : cases) {
+    CFieldEdit* edit = Edit(*form, c.name);
+    ASSERT_NE(edit, nullptr) << c.name;
+    EXPECT_EQ(edit->parentWidget(), form.get());
+    EXPECT_EQ(edit->geometry(), Units(*form, c.units.x(), c.units.y(), c.units.width(), c.units.height())) << c.name;
+    EXPECT_EQ(FindTemplateControl(form.get(), c.id), edit) << c.name;
+  }
+  // A name that is no field stays a label; the labels stay as they are.
+  auto* stay = qobject_cast<QLabel*>(FindTemplateControl(form.get(), 1003));
+  ASSERT_NE(stay, nullptr);
+  EXPECT_EQ(stay->text(), "NOSUCH");
+  EXPECT_NE(qobject_cast<QLabel*>(FindTemplateControl(form.get(), 400)), nullptr);
+
+  // Enter follows the template's order; the record cycle is the same.
+  form->RecordAdd();
+  Type(*form, "CODE", "T1");
+  Key(*form, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("NAME")->control);
+  Type(*form, "NAME", "Placed");
+  Type(*form, "AMOUNT", "7");
+  Key(*form, Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "CODE"), "T1");
+  EXPECT_EQ(Str(form->table, "NAME"), "Placed");
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->table, "AMOUNT")), 7.0);
+}
+
+TEST_F(DataFormTest, ComboRadioAndButtonFieldsAsClicked) {
+  WriteScreen("TSTOPT.SCN",
+              "[General]\nConfirmToSave=N\nContinueAddRecord=N\n[Field]\n"
+              "CODE,EditBt,,1,,,,,,Code\nNAME,EditBt2,,1,,,,,,Name\nKIND,ComboBox,,1,,,,,,Kind\n"
+              "PAYBY,Radio,,1,,,,,,Pay\n[ComboBox]\nKIND,2,A,Alpha,B,Beta\n");
+  UseDialogs(
+      "dialog TSTOPT\n size 240 90\n"
+      "  static 1001 \"CODE\" 5 5 60 12 tabstop\n"
+      "  static 1002 \"NAME\" 5 20 60 12 tabstop\n"
+      "  static 1003 \"KIND\" 5 35 60 40 tabstop\n"
+      "  radio 1004 \"Cash,PAYBY,C\" 5 60 50 10 tabstop group\n"
+      "  radio 1005 \"Transfer,PAYBY,T\" 60 60 50 10 tabstop\n"
+      "end\n");
+  auto form = OpenForm("TSTOPT", 4);
+  auto* combo = qobject_cast<CFlatComboBox*>(form->FindField("KIND")->control);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(1), "Beta");
+  // The second radio button is a copy of the field with the next id.
+  FieldDesc* cash = form->FindFieldById(503);
+  FieldDesc* transfer = form->FindFieldById(504);
+  ASSERT_NE(cash, nullptr);
+  ASSERT_NE(transfer, nullptr);
+  EXPECT_EQ(transfer->name, "PAYBY");
+  EXPECT_EQ(transfer->radioValue, 'T');
+  auto* transferButton = qobject_cast<QRadioButton*>(transfer->control);
+  ASSERT_NE(transferButton, nullptr);
+  EXPECT_EQ(transferButton->text(), "Transfer");
+  auto* drop = qobject_cast<CDropButton*>(form->FindField("CODE")->button);
+  ASSERT_NE(drop, nullptr);
+  EXPECT_EQ(drop->geometry().left(), form->FindField("CODE")->control->geometry().right() + 1);
+  EXPECT_EQ(form->FindField("NAME")->button, nullptr);
+
+  form->RecordAdd();
+  Type(*form, "CODE", "K1");
+  QTest::mouseClick(drop, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  Type(*form, "NAME", "Opt");
+  Key(*form, Qt::Key_F6);
+  EXPECT_EQ(form->selectLists, (std::vector<std::string>{"CODE:135", "NAME:117"}));
+  combo->setFocus();
+  QCoreApplication::processEvents();
+  // A new record selects nothing; Down goes to the first item, then the second.
+  EXPECT_EQ(combo->currentIndex(), -1);
+  QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(combo->currentIndex(), 1);
+  QTest::mouseClick(transferButton, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  Key(*form, Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "KIND"), "B");
+  EXPECT_EQ(Str(form->table, "PAYBY"), "T");
+
+  // Shown back from the record; a value not in the list shows the error item.
+  f4assign(d4field(form->table, "PAYBY"), "C");
+  form->ShowRecord();
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(cash->control)->isChecked());
+  EXPECT_FALSE(transferButton->isChecked());
+  EXPECT_EQ(combo->currentText(), "Beta");
+  f4assign(d4field(form->table, "KIND"), "Z");
+  form->ShowRecord();
+  form->ShowRecord();
+  EXPECT_EQ(combo->currentText(), " *Error*");
+  EXPECT_EQ(combo->count(), 3);
+}
+
+TEST_F(DataFormTest, BadScreenStillOpensWithItsGoodFields) {
+  WriteScreen("TSTBAD.SCN", "[General]\nConfirmToSave=N\nContinueAddRecord=N\n[Nonsense]\nWhat=1\n[Field]\n"
+                            "CODE,,,1,,,,,,Code\nNOFIELD,,,1,,,,,,Nothing\nAMOUNT,,,1,,,,,gone(2),Amount\n" +
+                                std::string(600, 'X') + "\nNAME,,,1,,,,,,Name\n");
+  auto form = OpenForm("TSTBAD", 2);
+  EXPECT_NE(Edit(*form, "CODE"), nullptr);
+  EXPECT_NE(Edit(*form, "NAME"), nullptr);
+  EXPECT_EQ(form->FindField("AMOUNT"), nullptr);
+  std::string all;
+  for (const std::string& w : form->warnings) all += w + "\n";
+  for (const char* where : {"TSTBAD.SCN:4:", "TSTBAD.SCN:8:", "TSTBAD.SCN:9:", "TSTBAD.SCN:10:"})
+    EXPECT_NE(all.find(where), std::string::npos) << where << " in " << all;
+  form->RecordAdd();
+  Type(*form, "CODE", "G1");
+  Type(*form, "NAME", "Good");
+  Key(*form, Qt::Key_F9);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "NAME"), "Good");
 }
 
 }  // namespace
