@@ -24,6 +24,7 @@
 #include "shell/numedit_qt.h"
 #include "shell/inplace_qt.h"
 #include "shell/resources_qt.h"
+#include "shell/rights.h"
 #include "grid/flatcombo_qt.h"
 
 namespace {
@@ -35,6 +36,10 @@ constexpr int kIsCannotLock = 601;
 constexpr int kLogAdded = 560;
 constexpr int kLogChanged = 561;
 constexpr int kLogDeleted = 563;
+constexpr int kLibNoAddRight = 1020;
+constexpr int kLibNoEditRight = 1021;
+constexpr int kLibNoDeleteRight = 1022;
+constexpr int kLibEditNotAllowed = 5639;
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -137,8 +142,8 @@ void CDataForm::PostCommand(int command) {
   QTimer::singleShot(0, this, [this, command] {
     switch (command) {
       case kCmdAdd: RecordAdd(); break;
-      case kCmdEdit:
-      case kCmdEditKey: RecordEdit(); break;
+      case kCmdEdit: RecordEdit(); break;
+      case kCmdEditKey: RecordEditKey(); break;
       case kCmdDelete: RecordDelete(); break;
       case kCmdSave: RecordSave(); break;
       case kCmdCancel: RecordCancel(); break;
@@ -480,6 +485,12 @@ FieldDesc* CDataForm::DescOf(QObject* control) const {
   return nullptr;
 }
 
+QWidget* CDataForm::FirstFocusControl() const {
+  for (auto& f : fields)
+    if (f->control != nullptr && f->editState != 0 && IsInput(*f)) return f->control;
+  return nullptr;
+}
+
 void CDataForm::FocusFirst() {
   int saved = checksEnabled;
   checksEnabled = 0;
@@ -488,8 +499,7 @@ void CDataForm::FocusFirst() {
     if (FieldDesc* d = FindFieldById(focusOnEdit_)) target = d->control;
     focusOnEdit_ = 0;
   }
-  for (auto& f : fields)
-    if (target == nullptr && f->control != nullptr && f->editState != 0 && IsInput(*f)) target = f->control;
+  if (target == nullptr) target = FirstFocusControl();
   if (target != nullptr) target->setFocus();
   checksEnabled = saved;
 }
@@ -535,6 +545,7 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
   if (desc == nullptr) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (HandleFormKey(key, desc)) return true;
     if (key->key() == Qt::Key_Escape && (mode == 1 || mode == 2)) {
       lastKey = kVkEscape;
       PostCommand(kCmdCancel);
@@ -576,6 +587,97 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void CDataForm::keyPressEvent(QKeyEvent* event) {
+  if (HandleFormKey(event, nullptr)) return;
+  QWidget::keyPressEvent(event);
+}
+
+bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
+  const Qt::KeyboardModifiers mods = key->modifiers();
+  if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && ActiveGrid() < 0) {
+    switch (key->key()) {
+      case Qt::Key_A: PostCommand(kCmdAdd); return true;
+      case Qt::Key_E:
+        focusOnEdit_ = 0;
+        PostCommand(kCmdEditKey);
+        return true;
+      case Qt::Key_D: PostCommand(kCmdDelete); return true;
+      case Qt::Key_T:
+        if (mode == 0) GoFirst();
+        return true;
+      case Qt::Key_B:
+        if (mode == 0) GoLast();
+        return true;
+      default: return false;
+    }
+  }
+  if (key->key() == Qt::Key_Escape && (mode == 1 || mode == 2 || mode == 4)) lastKey = kVkEscape;
+  if (mode == 4 && key->key() == Qt::Key_Escape) {
+    OnParamEsc();
+    return true;
+  }
+  if (mode != 0) {
+    // Backwards out of the first field would leave the entry.
+    if (key->key() == Qt::Key_Backtab && desc != nullptr && desc->control == FirstFocusControl()) return true;
+    return false;
+  }
+  const bool ctrl = mods & Qt::ControlModifier;
+  switch (key->key()) {
+    case Qt::Key_Space: RereadRecord(); return true;
+    case Qt::Key_PageDown: GoNext(); return true;
+    case Qt::Key_PageUp: GoPrevious(); return true;
+    case Qt::Key_End:
+      if (!ctrl) return false;
+      GoLast();
+      return true;
+    case Qt::Key_Home:
+      if (!ctrl) return false;
+      GoFirst();
+      return true;
+    default: return false;
+  }
+}
+
+// --- Moves in browse ------------------------------------------------------------
+
+void CDataForm::GoFirst() {
+  if (currentTable == nullptr) return;
+  if (d4top(currentTable) != 0 || d4eof(currentTable)) d4goEof(currentTable);
+  ShowRecord();
+}
+
+void CDataForm::GoLast() {
+  if (currentTable == nullptr) return;
+  if (d4bottom(currentTable) != 0) d4goEof(currentTable);
+  ShowRecord();
+}
+
+void CDataForm::GoNext() {
+  if (currentTable == nullptr) return;
+  if (d4skip(currentTable, 1) != 0 || d4eof(currentTable)) {
+    GoLast();
+    return;
+  }
+  ShowRecord();
+}
+
+void CDataForm::GoPrevious() {
+  if (currentTable == nullptr) return;
+  long start = d4recNo(currentTable);
+  if (d4skip(currentTable, -1) != 0 || d4bof(currentTable)) d4go(currentTable, start);
+  ShowRecord();
+}
+
+void CDataForm::RereadRecord() {
+  if (IsNoRecord()) return;
+  long rec = d4recNo(currentTable);
+  if (d4go(currentTable, rec) != 0 || d4deleted(currentTable)) {
+    GoNext();
+    return;
+  }
+  ShowRecord();
+}
+
 // --- Record cycle -------------------------------------------------------------
 
 void CDataForm::Unlock() {
@@ -598,8 +700,23 @@ void CDataForm::LogChange(int right, int msg) {
   WriteActivityLogKey(db, msg, key.c_str(), key.c_str());
 }
 
+int CDataForm::CheckRight(int right, int message) {
+  int byte = rights[right];
+  if (byte == 0) {
+    std::string user = TrimRight(CurrentUser().userId);
+    std::string module = TrimRight(formDb.moduleCode != nullptr ? formDb.moduleCode : "");
+    ShowLibMessage(0, message, user.c_str(), module.c_str());
+  }
+  return byte;
+}
+int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }
+int CDataForm::CheckEditRight() { return CheckRight(kRightEdit, kLibNoEditRight); }
+int CDataForm::CheckDeleteRight() { return CheckRight(kRightDelete, kLibNoDeleteRight); }
+
 void CDataForm::RecordAdd() {
   if (mode != 0 || !addAllowed || currentTable == nullptr) return;
+  // The command may come from a menu or a toolbar as well as from a key.
+  if (CheckAddRight() == 0) return;
   BackToBrowse(true);
   checksEnabled = 1;
   for (auto& f : fields)
@@ -616,8 +733,17 @@ void CDataForm::RecordAdd() {
   FocusFirst();
 }
 
+void CDataForm::RecordEditKey() {
+  if (!editAllowed) {
+    ShowLibMessage(0, kLibEditNotAllowed);
+    return;
+  }
+  RecordEdit();
+}
+
 void CDataForm::RecordEdit() {
   if (!editAllowed || mode != 0 || IsNoRecord()) return;
+  if (CheckEditRight() == 0) return;
   for (auto& f : fields) f->entered = 0;
   checksEnabled = 1;
   mode = 2;
@@ -648,6 +774,7 @@ void CDataForm::RecordEdit() {
 
 void CDataForm::RecordDelete() {
   if (mode != 0 || !deleteAllowed || IsNoRecord()) return;
+  if (CheckDeleteRight() == 0) return;
   long rec = d4recNo(currentTable);
   if (d4lock(currentTable, rec) != 0) {
     ShowMessage(0, kIsCannotLock, d4alias(currentTable));

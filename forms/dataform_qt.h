@@ -88,12 +88,28 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void SetKeyField(FIELD4* field) { keyField_ = field; }
   bool IsNoRecord() const;
 
+  // The module's right bytes; a 0 byte has been told to the user.
+  int CheckAddRight();
+  int CheckEditRight();
+  int CheckDeleteRight();
+
   // --- Record cycle ---------------------------------------------------------
   void RecordAdd();
   void RecordEdit();
+  // Edit asked for by the user: refused with a message when editing is off.
+  void RecordEditKey();
   void RecordDelete();
   void RecordSave();
   void RecordCancel();
+  // Moves in browse, in the order of the current tag (no key range yet);
+  // the record is shown afterwards.
+  void GoFirst();
+  void GoLast();
+  void GoNext();
+  void GoPrevious();
+  // Reads the current record again: the next one when it is deleted or gone.
+  void RereadRecord();
+
   // Checks one field and stores its value; false keeps the focus on it.
   bool ValidateField(FieldDesc& desc);
   // The current record in the controls.
@@ -120,6 +136,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* MakeControl(FieldDesc& desc);
@@ -132,9 +149,14 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   std::string FieldText(const FieldDesc& desc) const;
   void StoreValue(FieldDesc& desc, const std::string& value);
   void FocusFirst();
+  QWidget* FirstFocusControl() const;
+  // The keys of the form itself, whichever control has the focus; true when
+  // handled. desc is the field of that control, null for the form.
+  bool HandleFormKey(QKeyEvent* key, FieldDesc* desc);
   void BackToBrowse(bool reread);
   void Unlock();
   void LogChange(int right, int msg);
+  int CheckRight(int right, int message);
   FieldDesc* DescOf(QObject* control) const;
   std::string KeyText() const;
 

@@ -28,11 +28,17 @@ class ScriptedBoxes : public MessagePresenter {
  public:
   int showBox(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
+    texts.push_back(r.text);
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
   }
   void setStatusText(const std::string&) override {}
   void beep() override {}
+  void clear() {
+    numbers.clear();
+    texts.clear();
+  }
   std::vector<int> numbers;
+  std::vector<std::string> texts;
 };
 
 // Gives up at once, as a user pressing Cancel in the lock-wait window.
@@ -66,7 +72,9 @@ class ItemForm : public CDataForm {
     SetKeyField(d4field(table, "CODE"));
   }
   void OpenSelectList(FieldDesc& desc, int key) override { selectLists.push_back(desc.name + ":" + std::to_string(key)); }
+  void OnParamEsc() override { ++paramEscs; }
   DATA4* table = nullptr;
+  int paramEscs = 0;
   std::vector<std::string> selectLists;
 };
 
@@ -82,7 +90,8 @@ class DataFormTest : public ::testing::Test {
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, lang.file(name));
     std::ofstream(lang.file("TSTITEM.SCN"), std::ios::binary)
         << "[General]\nConfirmToSave=N\nContinueAddRecord=N\n[Field]\n"
-           "CODE,,,1,,,,,,Code\nNAME,,,1,,,v_noxname,,,Name\nDATE,,,1,,,,,,Date\nAMOUNT,,,1,,,,,,Amount\n";
+           "CODE,,,1,,,,,,Code\nNAME,,,1,,,v_noxname,,,Name\nDATE,,,1,,,,,,Date\nAMOUNT,,,1,,,,,,Amount\n"
+           "REF,,,1,,,,,!!-999,Ref\n";
     CODE4 cb{};
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
     static const FIELD4INFO fields[] = {{"CODE", 'C', 6, 0, 0},
@@ -91,6 +100,7 @@ class DataFormTest : public ::testing::Test {
                                         {"AMOUNT", 'N', 12, 2, 0},
                                         {"KIND", 'C', 1, 0, 0},
                                         {"PAYBY", 'C', 1, 0, 0},
+                                        {"REF", 'C', 6, 0, 0},
                                         {nullptr, 0, 0, 0, 0}};
     DATA4* d = d4create(&cb, (install.data() + "/TSTITEM").c_str(), fields, nullptr);
     ASSERT_NE(d, nullptr);
@@ -105,7 +115,7 @@ class DataFormTest : public ::testing::Test {
     SetActiveResources(nullptr);
   }
 
-  std::unique_ptr<ItemForm> OpenForm(const char* screen = "TSTITEM", int count = 4) {
+  std::unique_ptr<ItemForm> OpenForm(const char* screen = "TSTITEM", int count = 5) {
     auto form = std::make_unique<ItemForm>(install.data());
     EXPECT_TRUE(form->FirstUpdate());
     EXPECT_EQ(form->LoadScreen(screen, kTestCallbacks), count);
@@ -124,8 +134,8 @@ class DataFormTest : public ::testing::Test {
     QTest::keyClicks(e, text);
     QCoreApplication::processEvents();
   }
-  static void Key(CDataForm& f, Qt::Key key) {
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, key);
+  static void Key(CDataForm& f, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, key, mods);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
   }
@@ -179,6 +189,8 @@ TEST_F(DataFormTest, AddEditCancelDeleteAsTyped) {
   Type(*form, "NAME", "Widget");
   Type(*form, "DATE", "15032024");
   Type(*form, "AMOUNT", "1234.5");
+  // The picture makes the letters capitals and puts in its own dash.
+  Type(*form, "REF", "ab123");
   Key(*form, Qt::Key_F9);
   EXPECT_EQ(form->GetMode(), 0);
   DATA4* t = form->table;
@@ -188,6 +200,7 @@ TEST_F(DataFormTest, AddEditCancelDeleteAsTyped) {
   EXPECT_EQ(Str(t, "NAME"), "Widget");
   EXPECT_EQ(Str(t, "DATE"), "20240315");
   EXPECT_DOUBLE_EQ(f4double(d4field(t, "AMOUNT")), 1234.5);
+  EXPECT_EQ(Str(t, "REF"), "AB-123");
 
   form->RecordEdit();
   ASSERT_EQ(form->GetMode(), 2);
@@ -218,6 +231,135 @@ TEST_F(DataFormTest, AddEditCancelDeleteAsTyped) {
   d4go(t, 1);
   EXPECT_TRUE(d4deleted(t));
   EXPECT_EQ(LogEvents(), (std::vector<int>{60, 61, 63}));
+}
+
+TEST_F(DataFormTest, RightByteOneAllowsWithoutLogging) {
+  auto form = OpenForm();
+  form->rights.fill(1);
+  form->RecordAdd();
+  Type(*form, "CODE", "R1");
+  Key(*form, Qt::Key_F9);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  Type(*form, "NAME", "Logged?");
+  Key(*form, Qt::Key_F9);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "NAME"), "Logged?");
+  form->RecordDelete();
+  d4go(form->table, 1);
+  EXPECT_TRUE(d4deleted(form->table));
+  EXPECT_TRUE(LogEvents().empty());
+}
+
+TEST_F(DataFormTest, RightByteZeroRefusesWithItsMessage) {
+  auto form = OpenForm();
+  form->RecordAdd();
+  Type(*form, "CODE", "Z1");
+  Type(*form, "NAME", "Kept");
+  Key(*form, Qt::Key_F9);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  const std::vector<int> logged = LogEvents();
+  struct Case {
+    int right;
+    int message;
+    void (CDataForm::*command)();
+  } cases[] = {{kRightAdd, 1020, &CDataForm::RecordAdd},
+               {kRightEdit, 1021, &CDataForm::RecordEdit},
+               {kRightDelete, 1022, &CDataForm::RecordDelete}};
+  for (const Case& c : cases) {
+    form->rights.fill(2);
+    form->rights[c.right] = 0;
+    boxes.clear();
+    (form.get()->*c.command)();
+    EXPECT_EQ(form->GetMode(), 0) << c.message;
+    EXPECT_EQ(boxes.numbers, (std::vector<int>{c.message}));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("in ISTST."), std::string::npos) << boxes.texts[0];
+    EXPECT_EQ(d4recCount(form->table), 1);
+    d4go(form->table, 1);
+    EXPECT_FALSE(d4deleted(form->table));
+    EXPECT_EQ(Str(form->table, "NAME"), "Kept");
+    EXPECT_EQ(LogEvents(), logged);
+  }
+  // The other rights are untouched by a refusal.
+  form->rights.fill(2);
+  form->rights[kRightAdd] = 0;
+  form->RecordEdit();
+  EXPECT_EQ(form->GetMode(), 2);
+  form->RecordCancel();
+}
+
+TEST_F(DataFormTest, FormKeysRunTheCycleAndMove) {
+  auto form = OpenForm();
+  for (const char* code : {"K1", "K2", "K3"}) {
+    Key(*form, Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(form->GetMode(), 1) << code;
+    Type(*form, "CODE", code);
+    Key(*form, Qt::Key_F9);
+    ASSERT_EQ(form->GetMode(), 0) << code;
+  }
+  ASSERT_EQ(d4recCount(form->table), 3);
+  auto shown = [&] { return Edit(*form, "CODE")->GetWindowText().substr(0, 2); };
+  struct Move {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* code;
+  } moves[] = {{Qt::Key_Home, Qt::ControlModifier, "K1"}, {Qt::Key_PageDown, Qt::NoModifier, "K2"},
+               {Qt::Key_PageDown, Qt::NoModifier, "K3"}, {Qt::Key_PageDown, Qt::NoModifier, "K3"},
+               {Qt::Key_PageUp, Qt::NoModifier, "K2"},   {Qt::Key_T, Qt::AltModifier, "K1"},
+               {Qt::Key_PageUp, Qt::NoModifier, "K1"},   {Qt::Key_End, Qt::ControlModifier, "K3"},
+               {Qt::Key_Home, Qt::ControlModifier, "K1"}, {Qt::Key_B, Qt::AltModifier, "K3"}};
+  for (const Move& m : moves) {
+    Key(*form, m.key, m.mods);
+    EXPECT_EQ(shown(), m.code) << m.key;
+  }
+
+  // Space shows what another user stored meanwhile.
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* other = d4open(&cb, (install.data() + "/TSTITEM").c_str());
+    ASSERT_NE(other, nullptr);
+    d4go(other, 3);
+    f4assign(d4field(other, "NAME"), "Elsewhere");
+    d4write(other, 3, 1);
+    d4close(other);
+    code4initUndo(&cb);
+  }
+  Key(*form, Qt::Key_Space);
+  EXPECT_EQ(Edit(*form, "NAME")->GetWindowText().substr(0, 9), "Elsewhere");
+
+  // Alt+E edits; Shift+Tab cannot leave the first field backwards.
+  Key(*form, Qt::Key_E, Qt::AltModifier);
+  ASSERT_EQ(form->GetMode(), 2);
+  ASSERT_EQ(QApplication::focusWidget(), form->FindField("CODE")->control);
+  Key(*form, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("CODE")->control);
+  Key(*form, Qt::Key_Escape);
+  EXPECT_EQ(form->GetMode(), 0);
+
+  // Refusals by key: each message once, nothing started.
+  boxes.clear();
+  form->editAllowed = 0;
+  Key(*form, Qt::Key_E, Qt::AltModifier);
+  form->editAllowed = 1;
+  form->rights[kRightAdd] = 0;
+  Key(*form, Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{5639, 1020}));
+
+  // Alt+D deletes the record shown.
+  Key(*form, Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(form->GetMode(), 0);
+  d4go(form->table, 3);
+  EXPECT_TRUE(d4deleted(form->table));
+
+  // Esc in parameter entry is the module's.
+  form->SetMode(4);
+  Edit(*form, "NAME")->setFocus();
+  Key(*form, Qt::Key_Escape);
+  EXPECT_EQ(form->paramEscs, 1);
 }
 
 TEST_F(DataFormTest, RefusingValidatorKeepsTheFocus) {
