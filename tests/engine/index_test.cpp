@@ -257,3 +257,43 @@ TEST_F(IndexTest, ATemporaryIndexElsewhereKeepsItsOwnNameAndLeavesTheTableAlone)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<unsigned, std::string>>& progressSeen() {
+  static std::vector<std::pair<unsigned, std::string>> seen;
+  return seen;
+}
+
+void recordProgress(void* window, unsigned message, intptr_t data) {
+  EXPECT_EQ(window, &progressSeen());
+  std::string value = message == 2048 ? std::string(reinterpret_cast<const char*>(data)) : std::to_string(data);
+  progressSeen().push_back({message, value});
+}
+
+TEST_F(IndexTest, BuildingATagReportsItsProgress) {
+  DATA4* d = d4create(&cb, dir.file("PROG").c_str(), kFields, nullptr);
+  ASSERT_NE(d, nullptr);
+  for (int i = 0; i < 600; ++i) append(d, {"X", "20240101", static_cast<double>(i)});
+  progressSeen().clear();
+  SetReindexProgressSink(recordProgress);
+  SetReindexProgressWindow(&progressSeen());
+  const TAG4INFO tags[] = {{"P1", "CODE", nullptr, 0, 0}, {"P2", "AMT", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  ASSERT_NE(i4create(d, nullptr, tags), nullptr);
+  SetReindexProgressWindow(nullptr);
+  std::vector<std::pair<unsigned, std::string>> expected;
+  for (const char* tag : {"P1", "P2"}) {
+    expected.push_back({2048, tag});
+    expected.push_back({2049, "256"});
+    expected.push_back({2049, "512"});
+    expected.push_back({2050, "601"});
+  }
+  EXPECT_EQ(progressSeen(), expected);
+  // Without a window nothing is sent.
+  progressSeen().clear();
+  ASSERT_EQ(d4reindex(d), 0);
+  EXPECT_TRUE(progressSeen().empty());
+  SetReindexProgressSink(nullptr);
+}
+
+}  // namespace
