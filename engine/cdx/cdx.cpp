@@ -178,8 +178,21 @@ int CdxFile::open(const std::string& path, bool readOnly) {
   close();
   if (file_.open(path, readOnly) != 0) return e4open;
   readOnly_ = readOnly;
+  // Another process may be growing the index: read its headers under the
+  // index lock, or a root could point past the size read a moment before.
+  bool locked = false;
+  for (int tries = 0; tries < lockAttempts_; ++tries) {
+    int r = file_.lock(kLockAppend, 1, !readOnly_);
+    if (r == 0) {
+      locked = true;
+      break;
+    }
+    if (r < 0) break;  // no locks here: read as it is
+    std::this_thread::sleep_for(std::chrono::milliseconds(lockDelayMs_));
+  }
   int rc = readHeaderState();
   if (rc == 0) rc = loadTags();
+  if (locked) file_.unlock(kLockAppend, 1);
   if (rc < 0) close();
   return rc;
 }
