@@ -10,6 +10,7 @@
 #include <set>
 
 #include "data/company_fixture.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -203,15 +204,8 @@ TEST_F(ActivityLogTest, TwoProcessesAppendEveryEntry) {
     }
     children.push_back(pid);
   }
-  close(go[0]);
-  ASSERT_EQ(write(go[1], "go", 2), 2);
-  close(go[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  qvtest::ReleaseAndWait(go, children);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(InitFormDatabase(db, this), 0);
   std::set<std::string> keys;
   std::vector<Entry> log = entries();
