@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/xbase.h"
+#include "bench/scratch.h"
 
 #if defined(QV_BENCH_SQLITE) && __has_include(<sqlite3.h>)
 #include <sqlite3.h>
@@ -97,28 +98,6 @@ const std::vector<std::string>& seekKeys() {
 
 const char kName[] = "Customer \xC1\xA1\xC3\xD2\xA4\xC1";
 
-class Scratch {
- public:
-  Scratch() {
-    char tmpl[] = "/tmp/qvbenchidx-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (made == nullptr) std::abort();
-    path_ = made;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-Scratch& scratch() {
-  static Scratch s;
-  return s;
-}
 
 void copyFile(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);

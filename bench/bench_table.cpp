@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/xbase.h"
+#include "bench/scratch.h"
 
 namespace {
 
@@ -27,29 +28,6 @@ const FIELD4INFO kFields[] = {
     {"ADDRESS", 'C', 80, 0, 0}, {"AMOUNT", 'N', 14, 2, 0}, {"QTY", 'N', 10, 3, 0},
     {"DOCDATE", 'D', 8, 0, 0},  {"DUEDATE", 'D', 8, 0, 0}, {nullptr, 0, 0, 0, 0}};
 
-// A scratch folder for the run, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    char tmpl[] = "/tmp/qvbench-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (made == nullptr) std::abort();
-    path_ = made;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-Scratch& scratch() {
-  static Scratch s;
-  return s;
-}
 
 void printError(CODE4*, const char* title, const char* text) { std::fprintf(stderr, "%s %s\n", title, text); }
 
