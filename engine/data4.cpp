@@ -617,10 +617,14 @@ int d4go(DATA4* d, long rec) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   Data4Impl& t = *d->impl;
   if (rec == 0) {
-    // Asked for no record: a blank buffer, nothing reported.
+    // Asked for no record: a blank buffer and no current record (forms show
+    // an empty key range so), nothing reported.
+    ++t.moveSerial;
     t.record = t.blank;
     dropPendingMemos(t);
     t.changed = false;
+    t.recNo = 0;
+    t.eof = t.bof = false;
     return r4entry;
   }
   int rc = positionOn(t, rec);

@@ -142,7 +142,8 @@ TEST_F(TableTest, MovesInRecordOrder) {
       {"skip", -9, r4bof, 1, false, true}, {"bottom", 0, 0, 5, false, false},
       {"go", 4, 0, 4, false, false},       {"go", 9, r4entry, 4, false, false},
       {"skip", 0, 0, 4, false, false},     {"goeof", 0, r4eof, 6, true, false},
-      {"skip", -2, 0, 4, false, false},
+      {"skip", -2, 0, 4, false, false},    {"go", 0, r4entry, 0, false, false},
+      {"skip", 1, 0, 1, false, false},
   };
   for (const Step& s : steps) {
     int rc = 0;
