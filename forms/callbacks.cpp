@@ -122,14 +122,13 @@ void FormScreen::SelectFieldLookup(DATA4* table, FieldDesc& desc) {
   for (int k = 1; k < kLookupSlots; ++k) {
     LookupSlot& other = entries[static_cast<size_t>(k)];
     if (other.table != nullptr && other.table != table) continue;
-    // The third key's tag and prefix stay with their slot.
+    // All three keys move with their lookup: a third key left behind would
+    // name a tag of the other table.
     std::swap(entries[0].desc, other.desc);
     std::swap(entries[0].keys, other.keys);
     std::swap(entries[0].table, other.table);
-    std::swap(entries[0].tags[0], other.tags[0]);
-    std::swap(entries[0].tags[1], other.tags[1]);
-    std::swap(entries[0].prefixExpr[0], other.prefixExpr[0]);
-    std::swap(entries[0].prefixExpr[1], other.prefixExpr[1]);
+    std::swap(entries[0].tags, other.tags);
+    std::swap(entries[0].prefixExpr, other.prefixExpr);
     LinkLookupSlot(entries[0]);
     LinkLookupSlot(other);
     return;
@@ -137,6 +136,12 @@ void FormScreen::SelectFieldLookup(DATA4* table, FieldDesc& desc) {
 }
 
 void FormScreen::DeleteLookupHolder(FieldDesc& desc) { desc.lookup.reset(); }
+
+void EvaluateKeyPrefixes(LookupSlot& slot) {
+  if (!slot.keys) return;
+  for (size_t k = 0; k < kLookupKeys; ++k)
+    if (slot.prefixExpr[k]) slot.keys->keys[k].prefix = ExpressionKeyText(slot.prefixExpr[k].get());
+}
 
 // ---------------------------------------------------------------------------
 // Code checks
@@ -208,8 +213,11 @@ int ValidateCodeLookup(CallbackCall& call, bool withList) {
   const int width = desc->width;
   const std::string at_width = PadTo(value, width);
   const bool blank = IsBlankMasked(at_width.c_str(), desc->picture.empty() ? nullptr : desc->picture.c_str(), width);
+  // On the form's own table the buffer is the entry being typed: blanking
+  // it would throw the entry away.
+  const bool own = table == form->currentTable;
   if (args.blankAllowed && blank) {
-    d4blank(table);
+    if (!own) d4blank(table);
     value.assign(static_cast<size_t>(std::max(width, 0)), ' ');
     CopyToParameter(*form, args);
     form->RequestRedisplay();
@@ -217,7 +225,6 @@ int ValidateCodeLookup(CallbackCall& call, bool withList) {
   }
 
   // On the form's own table the entry in the buffer must survive the seek.
-  const bool own = table == form->currentTable;
   long kept_record = 0;
   std::string kept_buffer;
   int kept_changed = 0;
@@ -260,6 +267,14 @@ int ValidateCodeLookup(CallbackCall& call, bool withList) {
     form->ApplyRangeFilter();
     GoDbf(table, kept_record);
     form->RemoveRangeFilter();
+    // An entry that is being added sits on no record (or at the end); the
+    // seek must not leave it on the record it found.
+    if (d4recNo(table) != kept_record) {
+      if (kept_record >= 1 && kept_record <= d4recCount(table))
+        d4go(table, kept_record);
+      else
+        d4goEof(table);
+    }
     std::memcpy(d4record(table), kept_buffer.data(), kept_buffer.size());
     d4changed(table, kept_changed);
     RefreshDbfRelation(table);

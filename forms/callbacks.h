@@ -160,6 +160,11 @@ struct LookupHolder {
 // cells; done whenever a slot's parts arrive from elsewhere.
 void LinkLookupSlot(LookupSlot& slot);
 
+// The key prefixes again from the slot's prefix expressions, on the records
+// the tables now stand on (a form shows a record, a list opens); keys
+// without an expression keep their prefix.
+void EvaluateKeyPrefixes(LookupSlot& slot);
+
 // The lookup library in the language folder.
 constexpr const char* kLookupLibrary = "RIVOZUVE.LU";
 

@@ -210,7 +210,10 @@ int FormScreen::LoadScreenFile(const std::string& name, const CallbackEntry* tab
   std::string fileName = HasExtension(name) ? name : name + ".SCN";
   auto file = OpenScreenFile(fileName);
   if (!file) return -1;
+  // The screen is known by its name alone, however the caller wrote it.
   screenName = name;
+  if (screenName.size() > 4 && xb::equalsNoCase(std::string_view(screenName).substr(screenName.size() - 4), ".SCN"))
+    screenName.resize(screenName.size() - 4);
   callbacks = table;
   confirmToSave = 1;
   PushScreenFile(std::move(file));
@@ -316,7 +319,7 @@ void FormScreen::ReadGeneralKey(ScreenFile& file, size_t index) {
   } else if (xb::equalsNoCase(key, "ContinueAddRecord")) {
     continueAdding = UpperFirst(value) == 'Y' ? 1 : 0;
   } else if (xb::equalsNoCase(key, "HelpFile")) {
-    helpPage = value;
+    SetHelpFile(value);
   } else if (xb::equalsNoCase(key, "ConfirmToSave")) {
     confirmToSave = UpperFirst(value) == 'Y' ? 1 : 0;
   } else {

@@ -235,6 +235,9 @@ class FormScreen {
   // An accepted code: a form field shows it, a grid column's row is redrawn.
   virtual void SetFieldControlText(FieldDesc& desc, const std::string& text) {}
   virtual void RefreshGridRow(FieldDesc& desc) {}
+  // "HelpFile" of a [General] section: the form's help page; an open
+  // sub-screen takes it as its own instead.
+  virtual void SetHelpFile(const std::string& page) { helpPage = page; }
 
   // --- Members ------------------------------------------------------------
 

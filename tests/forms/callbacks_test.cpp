@@ -130,7 +130,12 @@ const char kLibrary[] =
     "Control=LINE,5\n"                                                  // 25
     "Tag=DOCITEM,,1,,,DOCITEM,,2,,,DOCITEM,,3\n"                        // 26
     "Field\n"                                                           // 27
-    "Item,ITEM,0\n";                                                    // 28
+    "Item,ITEM,0\n"                                                     // 28
+    "[CUSTOFTYPE]\n"                                                    // 29
+    "Control=CUST\n"                                                    // 30
+    "Tag=TYPECODE,LINE->DOCNUM,1,,,NAME,,2\n"                           // 31
+    "Field\n"                                                           // 32
+    "Code,CODE,0\n";                                                    // 33
 
 class LookupTest : public FormFixture {
  protected:
@@ -256,29 +261,33 @@ TEST_F(LookupTest, SelectFieldLookupBringsATablesSlotToTheFront) {
   ASSERT_NE(form.LoadLookup("CUSTSL", owner, 1), nullptr);
   auto& entries = owner.lookup->entries;
   LookupDesc* cust_desc = entries[0].desc.get();
-  TAG4* cust_third_tag = entries[0].tags[2];
+  EXPR4* cust_third_prefix = entries[0].prefixExpr[2].get();
   form.SelectFieldLookup(cust, owner);  // already in front
   EXPECT_EQ(entries[0].desc.get(), cust_desc);
 
-  // A free slot takes the customers; a lookup of the lines loads in front.
+  // A free slot takes the customers, all three keys with them; a lookup of
+  // the lines loads in front.
   form.SelectFieldLookup(line, owner);
   EXPECT_EQ(entries[0].table, nullptr);
+  EXPECT_EQ(entries[0].tags, (std::array<TAG4*, 3>{}));
   EXPECT_EQ(entries[1].desc.get(), cust_desc);
   EXPECT_EQ(entries[1].table, cust);
   EXPECT_EQ(cust_desc->table, &entries[1].table);
   EXPECT_EQ(cust_desc->keys->keys[0].tag, &entries[1].tags[0]);
-  EXPECT_EQ(entries[1].tags[2], nullptr);  // the third tag stays with its slot
-  EXPECT_EQ(entries[0].tags[2], cust_third_tag);
+  EXPECT_EQ(*cust_desc->keys->keys[2].tag, d4tag(cust, "TYPECODE"));
+  EXPECT_EQ(entries[1].prefixExpr[2].get(), cust_third_prefix);
   LookupDesc* line_desc = form.LoadLookup("LINESL", owner, 1);
   ASSERT_NE(line_desc, nullptr);
 
+  // Back again: no key of either lookup names a tag of the other table.
   form.SelectFieldLookup(cust, owner);
   EXPECT_EQ(entries[0].desc.get(), cust_desc);
   EXPECT_EQ(*cust_desc->table, cust);
-  EXPECT_EQ(*cust_desc->keys->keys[0].tag, d4tag(cust, "CODE"));
-  EXPECT_EQ(*cust_desc->keys->keys[1].tag, d4tag(cust, "NAME"));
+  const char* const cust_tags[] = {"CODE", "NAME", "TYPECODE"};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(*cust_desc->keys->keys[k].tag, d4tag(cust, cust_tags[k]));
   EXPECT_EQ(entries[1].desc.get(), line_desc);
   EXPECT_EQ(*line_desc->table, line);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(*line_desc->keys->keys[k].tag, d4tag(line, "DOCITEM"));
 
   // Every other slot holds another table: nothing moves.
   DATA4* other = db.ISFLD_data;
@@ -290,6 +299,27 @@ TEST_F(LookupTest, SelectFieldLookupBringsATablesSlotToTheFront) {
 
   form.DeleteLookupHolder(owner);
   EXPECT_FALSE(owner.lookup);
+}
+
+TEST_F(LookupTest, PrefixExpressionsAreEvaluatedAgainOnTheCurrentRecord) {
+  d4blank(line);
+  f4assign(d4field(line, "DOCNUM"), "T1");
+  ASSERT_NE(form.LoadLookup("CUSTOFTYPE", owner, 1), nullptr);
+  LookupSlot& slot = owner.lookup->entries[0];
+  KeySet& keys = *slot.keys;
+  EXPECT_EQ(keys.keys[0].prefix, "T1      ");
+  keys.keys[1].prefix = "kept";
+
+  f4assign(d4field(line, "DOCNUM"), "T2");
+  EvaluateKeyPrefixes(slot);
+  EXPECT_EQ(keys.keys[0].prefix, "T2      ");
+  EXPECT_EQ(keys.keys[1].prefix, "kept");  // no expression: left as it is
+
+  // A blank value is taken as it is; only reading the library complains.
+  f4assign(d4field(line, "DOCNUM"), "");
+  EvaluateKeyPrefixes(slot);
+  EXPECT_EQ(keys.keys[0].prefix, std::string(8, ' '));
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(LookupTest, SelectFieldLookupLeavesTwoEmptyFrontSlotsAlone) {
@@ -438,6 +468,35 @@ TEST_F(CodeCheckTest, OnTheFormsOwnTableTheEntryAndRecordSurvive) {
   // Nothing was written.
   d4go(cust, record);
   EXPECT_EQ(FieldText(cust, "NAME"), "Beta");
+}
+
+TEST_F(CodeCheckTest, ANewEntryOnTheFormsOwnTableStaysNewAndKeepsItsValues) {
+  form.currentTable = cust;
+  desc.name = "CODE";
+  desc.field = d4field(cust, "CODE");
+  // Adding: the table past its last record, the entry in the buffer.
+  d4goEof(cust);
+  d4blank(cust);
+  f4assign(d4field(cust, "NAME"), "New one");
+  const long end = d4recCount(cust) + 1;
+  struct Case {
+    const char* args;
+    const char* value;
+    int result;
+  };
+  const Case cases[] = {
+      {"CUST,CODE,,,0,", "C3", 1},
+      {"CUST,CODE,,,0,", "ZZ", 0},
+      {"CUST,CODE,,,1,", "", 1},  // a blank code allowed blanks no entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + c.value);
+    std::string value = c.value;
+    EXPECT_EQ(Check(c.args, false, &value), c.result);
+    EXPECT_EQ(d4recNo(cust), end);
+    EXPECT_EQ(FieldText(cust, "NAME"), "New one");
+  }
+  EXPECT_EQ(d4recCount(cust), 3);
 }
 
 TEST_F(CodeCheckTest, AGridColumnTakesTheValueAndRedrawsItsRow) {

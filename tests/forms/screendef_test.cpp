@@ -425,6 +425,43 @@ TEST_F(ScreenTest, GridSectionRowsGridModeAndAMissingSection) {
   EXPECT_EQ(form.warnings.back(), "S.SCN: no grid section [NOWHERE] for NAME");
 }
 
+// Damaged screens still load what they can: nothing crashes, every grid
+// section reads to its end, and the form's table, page and engine are left
+// as they were.
+TEST_F(ScreenTest, DamagedScreensLoadWhatTheyCan) {
+  struct Case {
+    const char* label;
+    std::string text;
+    int fields;
+    int columns;
+  };
+  const Case cases[] = {
+      {"commas only", "[Field]\n,,,,,,,,,,,,,,,,,,,,,,,,,\nCODE,,,1\n", 1, 0},
+      {"numbers in the wrong places", "[Field]\nCODE,x,y,z,w,,,,,,,abc,def,q,r,s,t\n", 1, 0},
+      {"picture callback without a name", "[Field]\nLIMIT,,,1,0,,,,(3)\nCODE,,,1\n", 1, 0},
+      {"empty keys", "[General]\n=\nTitle\nTabResize=\nList=\n[Field]\nCODE,,,1\n", 1, 0},
+      {"combo count beyond the file", "[Field]\nTYPE,ComboBox,,1\n[ComboBox]\nTYPE,99999999,A,Alpha,;\n", 1, 0},
+      {"combo count negative", "[Field]\nTYPE,ComboBox,,1\n[ComboBox]\nTYPE,-4,A,Alpha\n", 1, 0},
+      {"grid without a section name", "[Field]\nCODE,Grid,,1\n", 1, 0},
+      {"grid section without Control", "[Field]\nCODE,Grid,G,1\n[G]\nTag=CODE,NOFUNC(,1,,,CurrentTag\nField\nNAME,,,1\n",
+       1, 1},
+      {"grid on a table not open", "[Field]\nCODE,Grid,G,1\n[G]\nControl=NOPE,x,y\nTag=,,,,,,,,,,,,,,,,,,\nField\nITEM,,,1\n",
+       1, 0},
+      {"grid with Field twice", "[Field]\nCODE,Grid,G,1\n[G]\nControl=LINE\nField\nField\nITEM,,,1\n", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    form.currentTag = nullptr;
+    ASSERT_EQ(Load(c.text), c.fields);
+    for (auto& f : form.fields)
+      if (f->kind == kFieldGrid) form.ReadGridSection(*f, 0);
+    EXPECT_EQ(static_cast<int>(form.columns.size()), c.columns);
+    EXPECT_EQ(form.currentTable, cust);
+    EXPECT_EQ(form.currentPage, 0);
+    EXPECT_EQ(error4code(&db.cb4), 0);
+  }
+}
+
 TEST_F(ScreenTest, TabPagesTextLinesAndAMissingPageFile) {
   Write("P1.SCN", "[General]\nFile=LINE\n[Field]\nITEM,,,1\n");
   Write("p3.scn", "[Field]\nNAME,,,1\n");
@@ -472,6 +509,16 @@ TEST_F(ScreenTest, TabPagesTextLinesAndAMissingPageFile) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].number, 313);
   EXPECT_EQ(boxes.boxes[0].text, "Cannot open " + dir.file("MISSING.SCN") + ".");
+}
+
+TEST_F(ScreenTest, TheScreenNameIsTheNameWithoutItsScnExtension) {
+  Write("S.SCN", "[Field]\nCODE,,,1\n");
+  Write("GTAX.G", "[Field]\nCODE,,,1\n");
+  const std::pair<const char*, const char*> cases[] = {{"S", "S"}, {"S.scn", "S"}, {"GTAX.G", "GTAX.G"}};
+  for (const auto& [given, kept] : cases) {
+    ASSERT_EQ(form.LoadScreenFile(given, kModuleTable), 1) << given;
+    EXPECT_EQ(form.screenName, kept);
+  }
 }
 
 TEST_F(ScreenTest, AMissingScreenShowsItsPathAndLeavesNoFields) {
