@@ -2,30 +2,26 @@
 
 #include "engine/date4.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFocusEvent>
-#include <QButtonGroup>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QRadioButton>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/recordlock.h"
-#include "forms/dateedit_qt.h"
+#include "data/filter.h"
 #include "forms/fieldedit_qt.h"
-#include "forms/maskedit_qt.h"
 #include "shell/messages.h"
-#include "shell/numedit_qt.h"
-#include "shell/inplace_qt.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
-#include "grid/flatcombo_qt.h"
+#include "shell/uitext_qt.h"
 
 namespace {
 
@@ -39,7 +35,12 @@ constexpr int kLogDeleted = 563;
 constexpr int kLibNoAddRight = 1020;
 constexpr int kLibNoEditRight = 1021;
 constexpr int kLibNoDeleteRight = 1022;
+constexpr int kLibNoPrintRight = 1023;
+constexpr int kLibNoCancelRight = 1018;
+constexpr int kRightPrint = 5;
+constexpr int kRightCancelDoc = 6;
 constexpr int kLibEditNotAllowed = 5639;
+constexpr int kRangeStop = 90;  // the range filter's verdict at the range's ends
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -65,12 +66,19 @@ bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFie
 
 // --- CDataFrame -------------------------------------------------------------
 
-CDataFrame::CDataFrame(QWidget* parent) : QMdiSubWindow(parent) { resize(600, 300); }
+CDataFrame::CDataFrame(QWidget* parent) : QMdiSubWindow(parent) {
+  resize(600, 300);
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    if (form_ != nullptr && (before & Qt::WindowActive) != (now & Qt::WindowActive))
+      form_->FrameActivated((now & Qt::WindowActive) != 0);
+  });
+}
 
 void CDataFrame::SetForm(CDataForm* form) {
   form_ = form;
   setWidget(form);
   connect(form, &CDataForm::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+  connect(form, &CDataForm::titleChanged, this, &QWidget::setWindowTitle);
 }
 
 void CDataFrame::closeEvent(QCloseEvent* event) {
@@ -79,6 +87,19 @@ void CDataFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   QMdiSubWindow::closeEvent(event);
+}
+
+void CDataFrame::changeEvent(QEvent* event) {
+  QMdiSubWindow::changeEvent(event);
+  if (form_ == nullptr || event->type() != QEvent::WindowStateChange) return;
+  const bool was = (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
+  const bool is = isMinimized();
+  if (was != is) form_->FrameMinimised(is);
+}
+
+void CDataFrame::moveEvent(QMoveEvent* event) {
+  QMdiSubWindow::moveEvent(event);
+  if (form_ != nullptr) emit form_->frameMoved();
 }
 
 // --- CDataForm --------------------------------------------------------------
@@ -91,6 +112,9 @@ CDataForm::CDataForm(QWidget* parent) : QWidget(parent) {
 CDataForm::~CDataForm() {
   // Controls go before the engine their fields belong to.
   for (auto& f : fields) f->control = nullptr;
+  anchored_.clear();
+  if (currentTable != nullptr) RemoveRangeFilter();
+  ClearKeyRange();
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   fields.clear();
   columns.clear();
@@ -105,7 +129,10 @@ int CDataForm::CanClose() {
 }
 
 int CDataForm::BeforeAdd() {
-  if (currentTable != nullptr) d4blank(currentTable);
+  if (currentTable != nullptr) {
+    d4blank(currentTable);
+    RefreshDbfRelation(currentTable);
+  }
   return 1;
 }
 int CDataForm::BeforeEdit() { return 1; }
@@ -133,6 +160,16 @@ int CDataForm::SetMode(int newMode) {
 
 bool CDataForm::IsNoRecord() const { return currentTable == nullptr || d4recNo(currentTable) < 1; }
 
+void CDataForm::SetTitleText(const std::string& code, const std::string& text) {
+  title = code.substr(0, 2) + " - " + text;
+  emit titleChanged(FromCp874(title));
+}
+
+void CDataForm::SetTitleFromResource(int stringId) {
+  title = ToCp874(ResourceString(stringId));
+  emit titleChanged(FromCp874(title));
+}
+
 int CDataForm::FieldEditState(int controlId) const {
   FieldDesc* d = FindFieldById(controlId);
   return d != nullptr ? d->editState : -1;
@@ -144,350 +181,70 @@ void CDataForm::PostCommand(int command) {
       case kCmdAdd: RecordAdd(); break;
       case kCmdEdit: RecordEdit(); break;
       case kCmdEditKey: RecordEditKey(); break;
+      case kCmdParamEntry: RecordParamEntry(); break;
       case kCmdDelete: RecordDelete(); break;
-      case kCmdSave: RecordSave(); break;
+      case kCmdSave:
+        commandOrigin = 1;
+        RecordSave();
+        break;
+      case kCmdSaveResume: RecordSaveResume(); break;
       case kCmdCancel: RecordCancel(); break;
+      case kCmdRecordInfo: OnRecordInfo(); break;
+      case kCmdParamEsc: OnParamEsc(); break;
       default: break;
     }
   });
 }
 
-// --- Screen and controls ---------------------------------------------------
-
-int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table) {
-  int count = LoadScreenFile(name, table);
-  if (count < 0) return -1;
-  std::string key = templateKey_;
-  if (key.empty()) {
-    key = name;
-    size_t dot = key.rfind('.');
-    if (dot != std::string::npos) key.erase(dot);
+void CDataForm::FrameMinimised(bool minimised) {
+  if (minimised) {
+    focusBeforeMinimise_ = focusWidget();
+    checksEnabled = 0;
+    return;
   }
-  if (const DialogTemplate* dialog = ActiveResources().FindDialog(key))
-    BindTemplate(*dialog);
-  else
-    BuildDefaultLayout();
-  ShowRecord();
-  return count;
+  if (focusBeforeMinimise_ != nullptr && isAncestorOf(focusBeforeMinimise_)) focusBeforeMinimise_->setFocus();
+  focusBeforeMinimise_ = nullptr;
+  checksEnabled = 1;
 }
 
-void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
-  desc.control = control;
-  control->setObjectName(QString::fromLatin1(desc.name.c_str()));
-  control->setProperty(kControlIdProperty, desc.controlId);
-  control->installEventFilter(this);
-}
-
-void CDataForm::BuildDefaultLayout() {
-  auto* layout = new QFormLayout(this);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    FieldDesc& f = *fields[i];
-    if (f.page != 0 || f.control != nullptr) continue;
-    if (f.kind == kFieldRadio) {
-      // One button per value of the combo list, when the field has one.
-      auto* row = new QWidget(this);
-      auto* box = new QHBoxLayout(row);
-      box->setContentsMargins(0, 0, 0, 0);
-      auto* group = new QButtonGroup(row);
-      FieldDesc* d = &f;
-      for (size_t v = 0; v < std::max<size_t>(1, f.comboTexts.size()); ++v) {
-        if (v > 0) d = AppendFieldCopy(f);
-        auto* radio = new QRadioButton(row);
-        if (v < f.comboTexts.size()) {
-          radio->setText(EditTextToQString(f.comboTexts[v]));
-          size_t w = std::max(1, f.width);
-          if (f.comboValues.size() >= (v + 1) * w) d->radioValue = f.comboValues[v * w];
-        }
-        group->addButton(radio);
-        box->addWidget(radio);
-        BindControl(*d, radio);
-      }
-      layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), row);
-      continue;
-    }
-    QWidget* control = MakeControl(f);
-    if (control == nullptr) continue;
-    BindControl(f, control);
-    QWidget* cell = control;
-    AddButtons(f);
-    if (f.button != nullptr || f.linkButton != nullptr) {
-      cell = new QWidget(this);
-      auto* box = new QHBoxLayout(cell);
-      box->setContentsMargins(0, 0, 0, 0);
-      box->setSpacing(0);
-      box->addWidget(control);
-      if (f.button != nullptr) box->addWidget(f.button);
-      if (f.linkButton != nullptr) box->addWidget(f.linkButton);
-    }
-    layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), cell);
+void CDataForm::FrameActivated(bool active) {
+  if (MessagePresenter* p = GetMessagePresenter()) {
+    p->setModuleText(active ? TrimRight(formDb.moduleCode != nullptr ? formDb.moduleCode : "") : "---");
+    if (mode == 0) p->setStatusText("");
   }
+  checksEnabled = active ? 1 : 0;
 }
+
+// --- Field entry ---------------------------------------------------------------
 
 namespace {
-// "text,NAME" or "text,NAME,C": the parts from the right, so the text may
-// hold commas.
-std::vector<std::string> CaptionParts(const std::string& caption, int count) {
-  std::vector<std::string> parts;
-  std::string rest = caption;
-  for (int i = 1; i < count; ++i) {
-    size_t comma = rest.rfind(',');
-    if (comma == std::string::npos) break;
-    parts.insert(parts.begin(), Trim(rest.substr(comma + 1)));
-    rest.erase(comma);
+// The text a field had on entry: numbers with all their decimals.
+std::string EntryText(const FieldDesc& d, const std::string& shown) {
+  if ((d.type == 'B' || d.type == 'N') && d.field != nullptr) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", d.decimals, f4double(d.field));
+    return buf;
   }
-  parts.insert(parts.begin(), rest);
-  return parts;
+  return shown;
+}
+// Only blanks and the picture's own characters: nothing was typed.
+bool HoldsOnlyPicture(const std::string& text, const std::string& picture) {
+  for (char c : text)
+    if (c != ' ' && picture.find(c) == std::string::npos) return false;
+  return true;
 }
 }  // namespace
 
-void CDataForm::BindTemplate(const DialogTemplate& dialog) {
-  auto built = BuildTemplateControls(this, dialog);
-  for (size_t i = 0; i < built.size() && i < dialog.controls.size(); ++i) {
-    const DialogControl& c = dialog.controls[i];
-    QWidget* placeholder = built[i].second;
-    if (!c.HasStyle("tabstop")) continue;
-    std::string name;
-    std::string caption;
-    char radioChar = 0;
-    if (c.kind == ControlKind::Static) {
-      name = Trim(c.text);
-    } else if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Radio) {
-      auto parts = CaptionParts(c.text, c.kind == ControlKind::Radio ? 3 : 2);
-      if (parts.size() < 2) continue;
-      caption = parts[0];
-      name = parts[1];
-      if (parts.size() > 2 && !parts[2].empty()) radioChar = parts[2][0];
-    } else {
-      continue;
-    }
-    FieldDesc* desc = FindPageField(name, false);
-    if (desc == nullptr || desc->kind == kFieldGrid) continue;  // stays a plain label
-    if (c.kind == ControlKind::Radio) {
-      if (desc->kind != kFieldRadio) continue;
-      if (desc->control != nullptr) desc = AppendFieldCopy(*desc);
-      // The template's button is the control: it keeps its button group.
-      auto* radio = static_cast<QRadioButton*>(placeholder);
-      radio->setText(QString::fromStdString(caption));
-      if (radioChar != 0) desc->radioValue = radioChar;
-      BindControl(*desc, radio);
-      continue;
-    }
-    if (desc->control != nullptr) continue;
-    QWidget* control = MakeControl(*desc);
-    if (control == nullptr) continue;
-    placeholder->setProperty(kControlIdProperty, desc->controlId);
-    if (ReplaceTemplateControl(this, desc->controlId, control) == nullptr) {
-      delete control;
-      continue;
-    }
-    if (auto* box = qobject_cast<CCheckButton*>(control)) box->setText(QString::fromStdString(caption));
-    BindControl(*desc, control);
-    AddButtons(*desc);
-    if (desc->button != nullptr || desc->linkButton != nullptr) {
-      // The buttons share a 19-pixel column right of the edit.
-      QRect r = control->geometry();
-      if (desc->button != nullptr && desc->linkButton != nullptr) {
-        desc->button->setGeometry(r.right() + 1, r.top(), 19, 20);
-        desc->linkButton->setGeometry(r.right() + 1, r.top() + 20, 19, 11);
-      } else {
-        QWidget* b = desc->button != nullptr ? desc->button : desc->linkButton;
-        b->setGeometry(r.right() + 1, r.top(), 19, r.height());
-      }
-    }
-  }
-}
-
-void CDataForm::AddButtons(FieldDesc& desc) {
-  auto* edit = qobject_cast<CFieldEdit*>(desc.control);
-  if (edit == nullptr) return;
-  if (desc.kind == kFieldEditButton && desc.button == nullptr) {
-    auto* button = new CDropButton(kVkF24, this);
-    button->SetTarget(edit);
-    button->setProperty(kControlIdProperty, desc.controlId);
-    button->setFixedWidth(19);
-    button->show();
-    desc.button = button;
-  }
-  if (desc.link && desc.linkButton == nullptr) {
-    auto* button = new CDropButton(kVkF7, this);
-    button->SetTarget(edit);
-    button->setFixedWidth(19);
-    button->show();
-    desc.linkButton = button;
-  }
-}
-
-QWidget* CDataForm::MakeControl(FieldDesc& desc) {
-  switch (desc.kind) {
-    case kFieldEdit:
-    case kFieldEditButton:
-    case kFieldEditButton2: {
-      CFieldEdit* edit;
-      if (desc.type == 'N' || desc.type == 'B') {
-        auto* num = new CNumEdit(this);
-        int digits = desc.type == 'B' && desc.picture.empty() ? 12 : desc.width;
-        num->SetDecimals(digits, desc.decimals);
-        num->setAlignment(Qt::AlignRight);
-        edit = num;
-      } else if (desc.type == 'D') {
-        edit = new CDateEdit(desc.picture, this);
-        SetDateEditEra(IsBuddhistEra() != 0);  // date fields follow the company's era
-      } else {
-        auto* mask = new CMaskEdit(this);
-        if (!desc.picture.empty()) {
-          mask->SetMask(desc.picture);
-          if (desc.picture[0] == '>') mask->setAlignment(Qt::AlignRight);
-        } else {
-          int n = desc.displayLength > 0 && desc.displayLength < desc.width ? desc.displayLength : desc.width;
-          mask->SetMaxLength(n);
-        }
-        edit = mask;
-      }
-      edit->SetOwnerForm(this, desc.controlId);
-      edit->setTextMargins(3, 0, 0, 0);
-      return edit;
-    }
-    case kFieldCheckBox: {
-      auto* box = new CCheckButton(this);
-      box->SetOwnerForm(this, desc.controlId);
-      box->setEnabled(desc.editState != 0);
-      return box;
-    }
-    case kFieldStatic: {
-      auto* label = new QLabel(this);
-      label->setTextFormat(Qt::PlainText);
-      label->setAlignment(desc.type == 'B' ? Qt::AlignRight : Qt::AlignLeft);
-      return label;
-    }
-    case kFieldComboBox: {
-      auto* combo = new CFlatComboBox(this);
-      combo->SetOwnerForm(this, desc.controlId);
-      combo->setEditable(false);
-      combo->setMaxVisibleItems(20);
-      size_t w = std::max(1, desc.width);
-      for (size_t i = 0; i < desc.comboTexts.size(); ++i) {
-        std::string value = desc.comboValues.size() >= (i + 1) * w ? desc.comboValues.substr(i * w, w) : std::string();
-        combo->addItem(EditTextToQString(desc.comboTexts[i]), QByteArray::fromStdString(value));
-      }
-      return combo;
-    }
-    case kFieldRadio:
-      return new QRadioButton(this);
-    default:
-      return nullptr;  // grids need their own binding
-  }
-}
-
-// The field's stored value as the control shows it.
-std::string CDataForm::FieldText(const FieldDesc& desc) const {
-  if (desc.field == nullptr) return {};
-  if (desc.type == 'B') {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", desc.decimals, f4double(desc.field));
-    return buf;
-  }
-  std::string text = f4str(desc.field);
-  return desc.type == 'N' ? Trim(text) : TrimRight(text);
-}
-
-std::string CDataForm::ControlValue(const FieldDesc& desc) const {
-  if (auto* edit = qobject_cast<CFieldEdit*>(desc.control)) return ShownToStored(edit->GetWindowText());
-  if (auto* box = qobject_cast<CCheckButton*>(desc.control)) return box->GetCheck() ? "Y" : "N";
-  if (auto* combo = qobject_cast<QComboBox*>(desc.control)) {
-    QVariant value = combo->currentData();
-    return value.isValid() ? value.toByteArray().toStdString() : FieldText(desc);
-  }
-  if (desc.kind == kFieldRadio) {
-    // The buttons of one field share it: the checked one gives the value.
-    for (auto& f : fields)
-      if (f->kind == kFieldRadio && f->field == desc.field && f->page == desc.page)
-        if (auto* radio = qobject_cast<QAbstractButton*>(f->control); radio && radio->isChecked())
-          return std::string(1, f->radioValue);
-  }
-  return FieldText(desc);
-}
-
-void CDataForm::SetControlValue(FieldDesc& desc, const std::string& value) {
-  if (auto* edit = qobject_cast<CFieldEdit*>(desc.control)) {
-    edit->SetWindowText(StoredToShown(value));
-  } else if (auto* box = qobject_cast<CCheckButton*>(desc.control)) {
-    box->SetCheck(!value.empty() && desc.checkChars.find(value[0]) != std::string::npos ? 1 : 0);
-  } else if (auto* combo = qobject_cast<QComboBox*>(desc.control)) {
-    size_t w = std::max(1, desc.width);
-    std::string stored = value.substr(0, w);
-    stored.resize(w, ' ');
-    int found = -1;
-    for (int i = 0; i < combo->count() && found < 0; ++i) {
-      std::string item = combo->itemData(i).toByteArray().toStdString();
-      item.resize(w, ' ');
-      if (combo->itemData(i).isValid() && item == stored) found = i;
-    }
-    if (found < 0 && mode == 0 && !IsNoRecord()) {
-      const QString error = QStringLiteral(" *Error*");
-      found = combo->findText(error);
-      if (found < 0) {
-        combo->addItem(error);
-        found = combo->count() - 1;
-      }
-    }
-    combo->setCurrentIndex(found);
-  } else if (desc.kind == kFieldRadio) {
-    if (auto* radio = qobject_cast<QAbstractButton*>(desc.control)) {
-      bool on = !value.empty() && value[0] == desc.radioValue;
-      if (on) {
-        radio->setChecked(true);
-      } else if (radio->isChecked()) {
-        // An exclusive group keeps one button checked unless told otherwise.
-        QButtonGroup* group = radio->group();
-        if (group != nullptr) group->setExclusive(false);
-        radio->setChecked(false);
-        if (group != nullptr) group->setExclusive(true);
-      }
-    }
-  } else if (auto* label = qobject_cast<QLabel*>(desc.control)) {
-    label->setText(EditTextToQString(StoredToShown(value)));
-  }
-}
-
-void CDataForm::SetFieldControlText(FieldDesc& desc, const std::string& text) {
-  if (desc.control != nullptr) SetControlValue(desc, text);
-}
-
-void CDataForm::ShowRecord() {
-  for (auto& f : fields) {
-    if (f->control == nullptr || f->field == nullptr) continue;
-    std::string text = FieldText(*f);
-    if (f->display != nullptr) {
-      std::string shown = text;
-      CallbackCall call{&shown, f->field, this, f.get()};
-      f->display(call);
-    }
-    if (f->entered) {
-      std::string present = ControlValue(*f);
-      if (present.compare(0, text.size(), text) != 0) f->entered = 0;
-    }
-    SetControlValue(*f, text);
-  }
-  redisplayRequest = 0;
-}
-
-void CDataForm::StoreValue(FieldDesc& desc, const std::string& value) {
-  if (desc.field == nullptr) return;
-  if (desc.type == 'N' || desc.type == 'B')
-    f4assignDouble(desc.field, std::atof(value.c_str()));
-  else
-    f4assign(desc.field, value.c_str());
-}
-
-FieldDesc* CDataForm::DescOf(QObject* control) const {
-  for (auto& f : fields)
-    if (f->control == control) return f.get();
-  return nullptr;
+int CDataForm::FieldIndex(const QWidget* control) const {
+  if (control == nullptr) return -1;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i]->control == control) return static_cast<int>(i);
+  return -1;
 }
 
 QWidget* CDataForm::FirstFocusControl() const {
   for (auto& f : fields)
-    if (f->control != nullptr && f->editState != 0 && IsInput(*f)) return f->control;
+    if (f->control != nullptr && f->editState != 0 && IsInput(*f) && f->control->isEnabled()) return f->control;
   return nullptr;
 }
 
@@ -504,97 +261,210 @@ void CDataForm::FocusFirst() {
   checksEnabled = saved;
 }
 
-// --- Field checks ------------------------------------------------------------
+void CDataForm::Refocus(FieldDesc& desc) {
+  int saved = checksEnabled;
+  checksEnabled = 0;
+  desc.control->setFocus();
+  checksEnabled = saved;
+}
 
 bool CDataForm::ValidateField(FieldDesc& desc) {
   if (!checksEnabled || lastKey == kVkEscape) return true;
   if (desc.kind == kFieldCheckBox || desc.kind == kFieldGrid || desc.control == nullptr) return true;
+  if (ShowsErrorItem(desc)) {
+    // A stored value outside the list must be chosen again.
+    Refocus(desc);
+    return false;
+  }
   std::string text = ControlValue(desc);
-  auto refocus = [&] {
-    int saved = checksEnabled;
-    checksEnabled = 0;
-    desc.control->setFocus();
-    checksEnabled = saved;
-  };
   if (desc.type == 'D' && !Trim(text).empty() && !IsValidDate(text)) {
-    refocus();
+    Refocus(desc);
     return false;
   }
   if (desc.validate != nullptr) {
     CallbackCall call{&text, desc.field, this, &desc};
     if (desc.validate(call) == 0) {
-      refocus();
+      Refocus(desc);
       return false;
     }
   }
   desc.entered = 1;
   StoreValue(desc, text);
   std::string stored = FieldText(desc);
-  if (!entryValue.empty() && entryValue != stored && desc.editState != 0 && desc.kind != kFieldStatic) dirty = 1;
+  if (!entryValue.empty() && entryValue != EntryText(desc, stored) && desc.editState != 0 &&
+      desc.kind != kFieldStatic)
+    dirty = 1;
+  ShowRecord(1);
   if (desc.display != nullptr) {
     CallbackCall call{&stored, desc.field, this, &desc};
     desc.display(call);
   }
-  SetControlValue(desc, FieldText(desc));
+  if (desc.kind != kFieldComboBox) SetControlValue(desc, FieldText(desc));
   if (redisplayRequest) ShowRecord();
+  AfterFieldPassed(desc);
   return true;
+}
+
+// Edit state 8 sends the focus back to where the entry came from.
+void CDataForm::AfterFieldPassed(FieldDesc& desc) {
+  if (desc.editState == 8 && refocusControl_ != nullptr) {
+    QWidget* target = refocusControl_;
+    refocusControl_ = nullptr;
+    QTimer::singleShot(0, target, [target] { target->setFocus(); });
+  }
+}
+
+void CDataForm::FieldEntered(FieldDesc& desc) {
+  entryValue = EntryText(desc, FieldText(desc));
+  bool canEnter = true;
+  if (checksEnabled && desc.entryCheck != nullptr) {
+    CallbackCall call{nullptr, desc.field, this, &desc};
+    canEnter = desc.entryCheck(call) != 0;
+  }
+  if (canEnter) {
+    lastFocused_ = desc.control;
+    if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText(desc.prompt);
+    if (desc.button != nullptr) desc.button->setEnabled(true);
+    if (desc.linkButton != nullptr) desc.linkButton->setEnabled(true);
+    UpdateToolbar();
+  } else {
+    // The field cannot be entered now: the focus moves on.
+    desc.entered = 1;
+    if (desc.button != nullptr) desc.button->setEnabled(false);
+    if (desc.linkButton != nullptr) desc.linkButton->setEnabled(false);
+    const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+    if (desc.control == FirstFocusControl() && (mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier)) {
+      if (lastFocused_ != nullptr) lastFocused_->setFocus();
+    } else if (desc.editState == 2 || desc.editState == 3) {
+      PostCommand(kCmdSaveResume);
+    } else {
+      lastKey = kVkTab;
+      focusNextChild();
+    }
+  }
+  if (desc.kind != kFieldComboBox) assignWithoutCheck = 0;
+}
+
+void CDataForm::DeferredCheck(FieldDesc& left) {
+  if ((mode != 1 && mode != 2) || saving_ || !checksEnabled) return;
+  QWidget* focus = QApplication::focusWidget();
+  // The focus went to another window (a box, another form): no check now.
+  if (focus == nullptr || (focus != this && !isAncestorOf(focus))) return;
+  const int from = FieldIndex(left.control);
+  const int to = FieldIndex(focus);
+  if (from < 0) return;
+  if (to > from) lastKey = kVkTab;
+  if (to <= from + 1) {
+    ValidateField(left);
+    return;
+  }
+  // A click jumped over fields: each one on the way is checked.
+  for (int i = from; i < to; ++i) {
+    FieldDesc& f = *fields[static_cast<size_t>(i)];
+    if (f.control == nullptr || f.editState == 0 || !IsInput(f)) continue;
+    if (!ValidateField(f)) return;
+  }
+}
+
+void CDataForm::RunFieldSelectList(FieldDesc& desc, int key) {
+  if (desc.selectList == nullptr) {
+    OpenSelectList(desc, key);
+    return;
+  }
+  std::string text = ControlValue(desc);
+  lastKey = key;
+  CallbackCall call{&text, desc.field, this, &desc};
+  if (desc.selectList(call) == 0) return;
+  StoreValue(desc, text);
+  if (!entryValue.empty() && entryValue != EntryText(desc, FieldText(desc)) && desc.editState != 0 &&
+      desc.kind != kFieldStatic)
+    dirty = 1;
+  ShowRecord();
+  if (desc.kind == kFieldEditButton && desc.editState != 2 && desc.editState != 3 && desc.autoAdvance) {
+    lastKey = kVkTab;
+    QTimer::singleShot(0, this, [this] { focusNextChild(); });
+  }
 }
 
 bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
   FieldDesc* desc = DescOf(watched);
   if (desc == nullptr) return QWidget::eventFilter(watched, event);
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (HandleFormKey(key, desc)) return true;
-    if (key->key() == Qt::Key_Escape && (mode == 1 || mode == 2)) {
-      lastKey = kVkEscape;
-      PostCommand(kCmdCancel);
-      return true;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (HandleFormKey(key, desc) || HandleFieldKey(key, *desc)) return true;
+      lastKey = key->key() == Qt::Key_Escape ? kVkEscape : 0;
+      break;
     }
-    if (key->key() == Qt::Key_F9 && (mode == 1 || mode == 2)) {
-      lastKey = kVkF9;
-      if (mode == 2) dirty = 1;
-      PostCommand(kCmdSave);
-      return true;
-    }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mode != 0) {
-      if (desc->editState == 2 || desc->editState == 3) {
-        PostCommand(kCmdSave);
-      } else {
-        lastKey = kVkTab;
-        focusNextChild();
+    case QEvent::FocusIn: {
+      ApplyColours(*desc);
+      if (mode == 0) {
+        // Fields are not entered in browse.
+        QTimer::singleShot(0, this, [this] {
+          if (mode == 0 && focusWidget() != nullptr && focusWidget() != this) setFocus();
+        });
+        return false;
       }
-      return true;
-    }
-    if ((key->key() == Qt::Key_F24 && desc->kind == kFieldEditButton) ||
-        (key->key() == Qt::Key_F6 && desc->kind == kFieldEditButton2) || (key->key() == Qt::Key_F7 && desc->link)) {
-      lastKey = kVkF1 + (key->key() - Qt::Key_F1);
-      OpenSelectList(*desc, lastKey);
-      return true;
-    }
-    if (key->key() != Qt::Key_Escape) lastKey = 0;
-  } else if (event->type() == QEvent::FocusIn) {
-    if (mode == 0) return false;
-    // The text on entry decides later whether the record changed.
-    entryValue = FieldText(*desc);
-  } else if (event->type() == QEvent::FocusOut) {
-    if ((mode == 1 || mode == 2) && checksEnabled && !saving_) {
-      QTimer::singleShot(0, this, [this, desc] {
-        if ((mode == 1 || mode == 2) && !saving_) ValidateField(*desc);
+      if (refocusFlag_) {
+        refocusFlag_ = 0;
+        QWidget* target = refocusControl_;
+        refocusControl_ = desc->control;
+        if (target != nullptr) target->setFocus();
+        return false;
+      }
+      if (currentTable == nullptr) return false;
+      QWidget* control = desc->control;
+      QTimer::singleShot(0, this, [this, control] {
+        if (FieldDesc* d = DescOf(control); d != nullptr && control->hasFocus() && mode != 0) FieldEntered(*d);
       });
+      break;
     }
+    case QEvent::FocusOut: {
+      ApplyColours(*desc);
+      if (mode == 0) break;
+      if (assignWithoutCheck) {
+        StoreValue(*desc, ControlValue(*desc));
+        desc->entered = 0;
+        break;
+      }
+      if ((mode != 1 && mode != 2) || !checksEnabled || saving_) break;
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+      if (desc->kind == kFieldComboBox) {
+        ValidateField(*desc);
+        break;
+      }
+      QWidget* control = desc->control;
+      QTimer::singleShot(0, this, [this, control] {
+        if (FieldDesc* d = DescOf(control)) DeferredCheck(*d);
+      });
+      break;
+    }
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }
 
+// Tab reaches the form's keys before it moves the focus.
+bool CDataForm::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && HandleFormKey(key, nullptr)) return true;
+  }
+  return QWidget::event(event);
+}
+
 void CDataForm::keyPressEvent(QKeyEvent* event) {
   if (HandleFormKey(event, nullptr)) return;
+  lastKey = event->key() == Qt::Key_Escape ? kVkEscape : 0;
   QWidget::keyPressEvent(event);
 }
 
 bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
   const Qt::KeyboardModifiers mods = key->modifiers();
-  if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && ActiveGrid() < 0) {
+  const bool ctrl = mods & Qt::ControlModifier;
+  if ((mods & Qt::AltModifier) && !ctrl && ActiveGrid() < 0) {
+    // The rights are checked by the commands themselves, whichever way they come.
     switch (key->key()) {
       case Qt::Key_A: PostCommand(kCmdAdd); return true;
       case Qt::Key_E:
@@ -612,6 +482,20 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
     }
   }
   if (key->key() == Qt::Key_Escape && (mode == 1 || mode == 2 || mode == 4)) lastKey = kVkEscape;
+  if (key->key() == Qt::Key_F1) {
+    if (!helpPage.empty()) {
+      std::string topic = "::/" + helpPage;
+      if ((mode == 1 || mode == 2) && desc != nullptr && !desc->help.empty() && desc->kind <= kFieldComboBox)
+        topic += "#" + desc->help;
+      OpenHelp(topic);
+    }
+    return true;
+  }
+  if (mode == 0 && ((key->key() == Qt::Key_Tab && !ctrl) || (key->key() == Qt::Key_I && ctrl))) {
+    RereadRecord();
+    PostCommand(kCmdRecordInfo);
+    return true;
+  }
   if (mode == 4 && key->key() == Qt::Key_Escape) {
     OnParamEsc();
     return true;
@@ -621,7 +505,6 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
     if (key->key() == Qt::Key_Backtab && desc != nullptr && desc->control == FirstFocusControl()) return true;
     return false;
   }
-  const bool ctrl = mods & Qt::ControlModifier;
   switch (key->key()) {
     case Qt::Key_Space: RereadRecord(); return true;
     case Qt::Key_PageDown: GoNext(); return true;
@@ -638,40 +521,211 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
   }
 }
 
-// --- Moves in browse ------------------------------------------------------------
+// The entry keys of a field: select lists, Enter, F9 and Esc.
+bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
+  if (mode == 0) return false;
+  switch (key->key()) {
+    case Qt::Key_F7: {
+      if (!desc.link) return false;
+      lastKey = kVkF7;
+      ScreenCallback links = ResolveCallback("islnksl");
+      if (links == nullptr) {
+        OpenSelectList(desc, kVkF7);
+        return true;
+      }
+      std::string text = ControlValue(desc);
+      CallbackCall call{&text, desc.field, this, &desc};
+      if (links(call) != 1) return true;
+      StoreValue(desc, text);
+      if (!entryValue.empty() && entryValue != EntryText(desc, FieldText(desc)) && desc.editState != 0)
+        dirty = 1;
+      ShowRecord();
+      if (desc.kind == kFieldEditButton && desc.autoAdvance) {
+        lastKey = kVkTab;
+        QTimer::singleShot(0, this, [this] { focusNextChild(); });
+      }
+      return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (desc.editState == 2 || desc.editState == 3) {
+        PostCommand(kCmdSaveResume);
+      } else {
+        lastKey = kVkTab;
+        focusNextChild();
+      }
+      return true;
+    case Qt::Key_F6:
+    case Qt::Key_F24: {
+      // A date field keeps the key for its calendar.
+      if (desc.type == 'D') return false;
+      if (key->key() == Qt::Key_F6 && desc.kind != kFieldEditButton2 && desc.selectList == nullptr) return false;
+      if (key->key() == Qt::Key_F24 && desc.kind != kFieldEditButton && desc.selectList == nullptr) return false;
+      RunFieldSelectList(desc, key->key() == Qt::Key_F6 ? kVkF6 : kVkF24);
+      return true;
+    }
+    case Qt::Key_F9: {
+      if (mode != 1 && mode != 2) return false;
+      lastKey = kVkF9;
+      if (mode == 2) {
+        dirty = 1;
+        if (desc.kind != kFieldCheckBox && desc.kind != kFieldGrid && desc.editState != 0) {
+          std::string text = ControlValue(desc);
+          if (desc.validate != nullptr) {
+            CallbackCall call{&text, desc.field, this, &desc};
+            if (desc.validate(call) == 0) {
+              Refocus(desc);
+              return true;
+            }
+          }
+          StoreValue(desc, text);
+        }
+      }
+      PostCommand(kCmdSave);
+      return true;
+    }
+    case Qt::Key_Escape:
+      if (mode != 1 && mode != 2) return false;
+      lastKey = kVkEscape;
+      PostCommand(kCmdCancel);
+      return true;
+    default: return false;
+  }
+}
+
+// --- Key range and moves ----------------------------------------------------------
+
+namespace {
+// key against ref over ref's length, bytes unsigned; a shorter key counts
+// as padded with zero bytes.
+int CompareOver(const std::string& key, const std::string& ref) {
+  std::string k = key.substr(0, ref.size());
+  k.resize(ref.size(), '\0');
+  return std::memcmp(k.data(), ref.data(), ref.size());
+}
+}  // namespace
+
+void CDataForm::ClearKeyRange() {
+  if (rangeExpr_ != nullptr) expr4free(rangeExpr_);
+  rangeExpr_ = nullptr;
+  lowKey_.clear();
+  highKey_.clear();
+  chainedRoutine_ = nullptr;
+  chainedData_ = nullptr;
+}
+
+void CDataForm::SetKeyRange(const std::string& low, const std::string& high) {
+  ClearKeyRange();
+  if (currentTable == nullptr || currentTag == nullptr) return;
+  rangeExpr_ = expr4parse(currentTable, t4exprSource(currentTag));
+  if (rangeExpr_ == nullptr) return;
+  lowKey_ = low;
+  highKey_ = high + '\xFF';
+  if (X4FILTER* f = currentTable->pFilter; f != nullptr && f->routine != &RangeFilter) {
+    chainedRoutine_ = f->routine;
+    chainedData_ = f->data;
+  }
+}
+
+void CDataForm::ApplyRangeFilter() {
+  if (rangeExpr_ == nullptr || currentTable == nullptr) return;
+  if (X4FILTER* f = currentTable->pFilter; f != nullptr && f->routine == &RangeFilter) return;
+  SetDbfFilter(currentTable, &RangeFilter, this);
+}
+
+void CDataForm::RemoveRangeFilter() {
+  if (currentTable == nullptr) return;
+  X4FILTER* f = currentTable->pFilter;
+  if (f == nullptr || f->routine != &RangeFilter) return;
+  if (chainedRoutine_ != nullptr)
+    SetDbfFilter(currentTable, chainedRoutine_, chainedData_);
+  else
+    ClearDbfFilter(currentTable);
+}
+
+// Keeps (30) the records inside the range and stops (90) at its ends. Going
+// backwards, records above the range are passed over (40) until the range
+// begins.
+int CDataForm::RangeFilter(void* data) {
+  auto* form = static_cast<CDataForm*>(data);
+  const std::string key = ExpressionKeyText(form->rangeExpr_);
+  form->rangeScratch = 0;
+  const bool forward = form->navDirection > 0 && !d4eof(form->currentTable);
+  if (CompareOver(key, form->lowKey_) < 0) return kRangeStop;
+  if (CompareOver(key, form->highKey_) > 0) return forward ? kRangeStop : x4skipRecord;
+  return form->chainedRoutine_ != nullptr ? form->chainedRoutine_(form->chainedData_) : x4keep;
+}
 
 void CDataForm::GoFirst() {
   if (currentTable == nullptr) return;
-  if (d4top(currentTable) != 0 || d4eof(currentTable)) d4goEof(currentTable);
+  navDirection = 1;
+  ApplyRangeFilter();
+  int rc = HasKeyRange() ? SeekDbf(currentTable, lowKey_.c_str()) : GoTopDbf(currentTable);
+  if (rc == kRangeStop || rc == r4eof || d4eof(currentTable)) d4go(currentTable, 0);
+  RemoveRangeFilter();
   ShowRecord();
 }
 
 void CDataForm::GoLast() {
   if (currentTable == nullptr) return;
-  if (d4bottom(currentTable) != 0) d4goEof(currentTable);
+  navDirection = -1;
+  ApplyRangeFilter();
+  int rc;
+  if (HasKeyRange()) {
+    // From the first key past the range, one record back.
+    d4seek(currentTable, highKey_.c_str());
+    rc = SkipDbf(currentTable, -1);
+  } else {
+    rc = GoBottomDbf(currentTable);
+  }
+  if (rc != 0) d4go(currentTable, 0);
+  RemoveRangeFilter();
   ShowRecord();
 }
 
 void CDataForm::GoNext() {
   if (currentTable == nullptr) return;
-  if (d4skip(currentTable, 1) != 0 || d4eof(currentTable)) {
+  navDirection = 1;
+  ApplyRangeFilter();
+  int rc = SkipDbf(currentTable, 1);
+  RemoveRangeFilter();
+  if (rc != 0 || d4eof(currentTable)) {
     GoLast();
     return;
   }
   ShowRecord();
 }
 
+int CDataForm::SkipRecords(long n) {
+  if (currentTable == nullptr) return -1;
+  navDirection = n < 0 ? -1 : 1;
+  const long start = d4recNo(currentTable);
+  ApplyRangeFilter();
+  int rc = SkipDbf(currentTable, n);
+  RemoveRangeFilter();
+  if (rc != 0) {
+    d4go(currentTable, start);
+    RefreshDbfRelation(currentTable);
+  }
+  return rc;
+}
+
 void CDataForm::GoPrevious() {
   if (currentTable == nullptr) return;
-  long start = d4recNo(currentTable);
-  if (d4skip(currentTable, -1) != 0 || d4bof(currentTable)) d4go(currentTable, start);
+  SkipRecords(-1);
   ShowRecord();
 }
 
+// The record again from disk, through the range; the next one when it is
+// deleted or gone.
 void CDataForm::RereadRecord() {
   if (IsNoRecord()) return;
   long rec = d4recNo(currentTable);
-  if (d4go(currentTable, rec) != 0 || d4deleted(currentTable)) {
+  navDirection = 1;
+  ApplyRangeFilter();
+  int rc = GoDbf(currentTable, rec);
+  RemoveRangeFilter();
+  if (rc != 0 || d4deleted(currentTable)) {
     GoNext();
     return;
   }
@@ -686,8 +740,13 @@ void CDataForm::Unlock() {
 
 void CDataForm::BackToBrowse(bool reread) {
   mode = 0;
+  EnableFieldControls(0);
   Unlock();
-  if (reread && currentTable != nullptr && rememberedRecord > 0) d4go(currentTable, rememberedRecord);
+  if (reread && currentTable != nullptr && rememberedRecord > 0) {
+    ApplyRangeFilter();
+    GoDbf(currentTable, rememberedRecord);
+    RemoveRangeFilter();
+  }
   ShowRecord();
   setFocus();
 }
@@ -712,6 +771,8 @@ int CDataForm::CheckRight(int right, int message) {
 int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }
 int CDataForm::CheckEditRight() { return CheckRight(kRightEdit, kLibNoEditRight); }
 int CDataForm::CheckDeleteRight() { return CheckRight(kRightDelete, kLibNoDeleteRight); }
+int CDataForm::CheckPrintRight() { return CheckRight(kRightPrint, kLibNoPrintRight); }
+int CDataForm::CheckCancelDocRight() { return CheckRight(kRightCancelDoc, kLibNoCancelRight); }
 
 void CDataForm::RecordAdd() {
   if (mode != 0 || !addAllowed || currentTable == nullptr) return;
@@ -719,6 +780,7 @@ void CDataForm::RecordAdd() {
   if (CheckAddRight() == 0) return;
   BackToBrowse(true);
   checksEnabled = 1;
+  commandOrigin = 0;
   for (auto& f : fields)
     if (f->kind != kFieldStatic && f->kind != kFieldComboBox && f->kind != kFieldCheckBox) f->entered = 0;
   mode = 1;
@@ -729,6 +791,7 @@ void CDataForm::RecordAdd() {
     mode = 0;
     return;
   }
+  EnableFieldControls(1);
   ShowRecord();
   FocusFirst();
 }
@@ -745,6 +808,7 @@ void CDataForm::RecordEdit() {
   if (!editAllowed || mode != 0 || IsNoRecord()) return;
   if (CheckEditRight() == 0) return;
   for (auto& f : fields) f->entered = 0;
+  commandOrigin = 0;
   checksEnabled = 1;
   mode = 2;
   rememberedRecord = d4recNo(currentTable);
@@ -755,21 +819,34 @@ void CDataForm::RecordEdit() {
       mode = 0;
       return;
     }
-    d4go(currentTable, rememberedRecord);
+    ApplyRangeFilter();
+    GoDbf(currentTable, rememberedRecord);
+    RemoveRangeFilter();
     ShowRecord();
   }
   dirty = 0;
   entryValue.clear();
   lastKey = 0;
   if (BeforeEdit() != 0) {
+    EnableFieldControls(1);
+    RefreshColours();
     FocusFirst();
     return;
   }
   mode = 0;
   focusOnEdit_ = 0;
   OnEsc();
+  EnableFieldControls(0);
   ShowRecord();
   if (lockOnEdit) Unlock();
+}
+
+void CDataForm::RecordParamEntry() {
+  RecordEdit();
+  if (mode == 2) {
+    mode = 4;
+    RefreshColours();
+  }
 }
 
 void CDataForm::RecordDelete() {
@@ -782,13 +859,14 @@ void CDataForm::RecordDelete() {
     return;
   }
   ShowRecord();
+  setFocus();
   mode = 3;
+  UpdateToolbar();
   if (AskLibMessage(kLibDeleteQuestion)) {
     int r = OnDelete();
     // The log follows what was stored: a refused or failed delete is not logged.
     bool done = r == kOpDone;
     if (r == kOpDefault) {
-      std::string key = KeyText();
       d4delete(currentTable);
       if (d4write(currentTable, rec, 0) < 0) {
         d4go(currentTable, rec);  // the record as it is on disk
@@ -799,18 +877,19 @@ void CDataForm::RecordDelete() {
     }
     if (done) LogChange(kRightDelete, kLogDeleted);
     if (done && r == kOpDefault) {
-      if (d4skip(currentTable, 1) != 0 || d4eof(currentTable)) d4bottom(currentTable);
+      if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
     }
   }
   Unlock();
   mode = 0;
   ShowRecord();
+  UpdateToolbar();
 }
 
-void CDataForm::RecordSave() {
+void CDataForm::SaveRecord(bool noResume) {
+  (void)noResume;  // no grid to resume until forms hold grids
   if (mode == 4) {
-    QWidget* focus = focusWidget();
-    FieldDesc* d = DescOf(focus);
+    FieldDesc* d = DescOf(focusWidget());
     if (d == nullptr || ValidateField(*d)) {
       OnEdit();
       FocusFirst();
@@ -819,31 +898,37 @@ void CDataForm::RecordSave() {
   }
   if (mode != 1 && mode != 2) return;
   if (FieldDesc* d = DescOf(focusWidget()); d != nullptr && !ValidateField(*d)) return;
+  if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText("");
+  UpdateToolbar();
   saving_ = 1;
   bool skipQuestion = false;
   for (auto& f : fields) {
     FieldDesc& desc = *f;
-    if (desc.page > 100 || desc.control == nullptr || !desc.control->isEnabled()) continue;
+    if (desc.page > kColumnPageBase || desc.control == nullptr || !desc.control->isEnabled()) continue;
+    const bool last = desc.editState == 2 || desc.editState == 3;
     if (desc.entered) {
-      if (desc.editState == 2 || desc.editState == 3) {
+      if (last) {
         skipQuestion = desc.editState == 3;
         break;
       }
       continue;
     }
-    if (desc.editState == 0 || desc.kind == kFieldStatic || desc.kind == kFieldCheckBox || desc.kind == kFieldGrid) {
-      if (desc.kind == kFieldCheckBox && desc.editState != 0) StoreValue(desc, ControlValue(desc));
+    if (desc.editState == 0 || desc.kind == kFieldStatic || desc.kind == kFieldCheckBox || desc.kind == kFieldGrid)
       continue;
-    }
     if (desc.entryCheck != nullptr) {
       CallbackCall call{nullptr, desc.field, this, &desc};
       if (desc.entryCheck(call) == 0) {
-        if (desc.editState == 2 || desc.editState == 3) {
+        if (last) {
           skipQuestion = desc.editState == 3;
           break;
         }
         continue;
       }
+    }
+    if (ShowsErrorItem(desc)) {
+      saving_ = 0;
+      Refocus(desc);
+      return;
     }
     std::string typed = ControlValue(desc);
     std::string text = typed;
@@ -851,22 +936,27 @@ void CDataForm::RecordSave() {
       CallbackCall call{&text, desc.field, this, &desc};
       if (desc.validate(call) == 0) {
         saving_ = 0;
-        desc.control->setFocus();
+        Refocus(desc);
         return;
       }
     }
     desc.entered = 1;
     StoreValue(desc, text);
-    if (text != typed) {
+    const bool blanked = !desc.picture.empty() && Trim(text).empty() && HoldsOnlyPicture(typed, desc.picture);
+    if (text != typed && !blanked) {
       // The user sees the changed value and saves again.
       ShowRecord();
       dirty = 1;
       SetControlValue(desc, text);
-      desc.control->setFocus();
+      Refocus(desc);
       saving_ = 0;
       return;
     }
-    if (desc.editState == 2 || desc.editState == 3) {
+    if (redisplayRequest)
+      ShowRecord();
+    else
+      ShowRecord(1);
+    if (last) {
       skipQuestion = desc.editState == 3;
       break;
     }
@@ -901,6 +991,8 @@ void CDataForm::RecordSave() {
       return;
     }
     mode = 0;
+    EnableFieldControls(0);
+    ShowRecord();
     setFocus();
     return;
   }
@@ -920,6 +1012,7 @@ void CDataForm::RecordSave() {
 }
 
 void CDataForm::RecordCancel() {
+  commandOrigin = 1;
   if (mode == 0) {
     ShowRecord();
     setFocus();
@@ -933,8 +1026,15 @@ void CDataForm::RecordCancel() {
     lastKey = 0;
     return;
   }
+  if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText("");
   checksEnabled = 0;
   OnEsc();
   BackToBrowse(true);
   lastKey = 0;
+}
+
+FieldDesc* CDataForm::DescOf(QObject* control) const {
+  for (auto& f : fields)
+    if (f->control == control) return f.get();
+  return nullptr;
 }

@@ -314,11 +314,15 @@ void CMainFrame::RefreshPanel() {
   RefreshStatusPanes();
 }
 
+void CMainFrame::SetModuleText(const std::string& code) {
+  QString text = ResourceString(kStringMenuCode);
+  text.replace(QLatin1String("%s"), trimmedCp874(code.c_str()));
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  panes_[kPaneMenuCode]->setText(text);
+}
+
 void CMainFrame::RefreshStatusPanes() {
-  QString code = ResourceString(kStringMenuCode);
-  code.replace(QLatin1String("%s"), trimmedCp874(qv.moduleCode));
-  code.replace(QLatin1Char('\t'), QLatin1Char(' '));
-  panes_[kPaneMenuCode]->setText(code);
+  SetModuleText(qv.moduleCode != nullptr ? qv.moduleCode : "");
   const bool started = client_->Started();
   panes_[kPaneCompany]->setText(started ? companyName() : QString());
   panes_[kPaneDataPath]->setText(started ? QString::fromLocal8Bit(is_path) + QStringLiteral("  DB_ver=") +

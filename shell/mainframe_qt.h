@@ -122,6 +122,8 @@ class CMainFrame : public QMainWindow {
   void RefreshStatusPanes();
   // The first pane's text (code page 874), as the numbered messages set it.
   void SetStatusMessage(const std::string& text);
+  // The module pane: the active form's module code (code page 874).
+  void SetModuleText(const std::string& code);
 
   // Asks once (IS 664) and closes every module window; IS 665 when one
   // refuses. 0 when no window was open or the user declined, else 1.

@@ -79,6 +79,8 @@ class MessagePresenter {
   // a granted authorisation.
   virtual int showBox(const MessageBoxRequest& request) = 0;
   virtual void setStatusText(const std::string& text) = 0;
+  // The status bar's module pane: the active form's module, "---" for none.
+  virtual void setModuleText(const std::string& text) {}
   virtual void beep() = 0;
   // Drops a Save command the user already asked for (an error stops it).
   virtual void dropPendingSave() {}

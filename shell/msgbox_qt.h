@@ -69,13 +69,18 @@ class QtMessagePresenter : public MessagePresenter {
  public:
   int showBox(const MessageBoxRequest& request) override;
   void setStatusText(const std::string& text) override;
+  void setModuleText(const std::string& text) override {
+    if (module_) module_(text);
+  }
   void beep() override;
   void dropPendingSave() override;
 
   void setStatusCallback(std::function<void(const std::string&)> show) { status_ = std::move(show); }
+  void setModuleCallback(std::function<void(const std::string&)> show) { module_ = std::move(show); }
   void setDropPendingSave(std::function<void()> drop) { drop_save_ = std::move(drop); }
 
  private:
   std::function<void(const std::string&)> status_;
+  std::function<void(const std::string&)> module_;
   std::function<void()> drop_save_;
 };

@@ -62,6 +62,9 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
   presenter_.setStatusCallback([this](const std::string& text) {
     if (frame_) frame_->SetStatusMessage(text);
   });
+  presenter_.setModuleCallback([this](const std::string& code) {
+    if (frame_) frame_->SetModuleText(code);
+  });
   SetMessagePresenter(&presenter_);
   InstallAuthorizationHooks();
   login_prompt_.setOwner(owner);

@@ -3,6 +3,8 @@
 #include "forms/dataform_qt.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <cctype>
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include "engine/date4.h"
 #include "forms/dateedit.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/linklabel_qt.h"
+#include "data/filter.h"
 #include "grid/flatcombo_qt.h"
 #include "shell/inplace_qt.h"
 #include "shell/messages.h"
@@ -60,7 +64,22 @@ int NoXName(CallbackCall& call) {
   }
   return 1;
 }
-const CallbackEntry kTestCallbacks[] = {{"v_noxname", &NoXName}, {nullptr, nullptr}};
+// A select list that picks "PICKED".
+int PickList(CallbackCall& call) {
+  *call.text = "PICKED";
+  return 1;
+}
+// An entry check that never lets the field be entered.
+int NeverEnter(CallbackCall&) { return 0; }
+// Rewrites the typed text in capitals.
+int Upper(CallbackCall& call) {
+  for (char& c : *call.text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return 1;
+}
+// Refuses a check box being checked.
+int NoFlag(CallbackCall& call) { return call.text->empty() || (*call.text)[0] != 'Y' ? 1 : 0; }
+const CallbackEntry kTestCallbacks[] = {{"v_noxname", &NoXName}, {"sl_pick", &PickList}, {"e_never", &NeverEnter},
+                                        {"v_upper", &Upper},      {"v_noflag", &NoFlag},  {nullptr, nullptr}};
 
 class ItemForm : public CDataForm {
  public:
@@ -68,13 +87,16 @@ class ItemForm : public CDataForm {
     rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
     formDb.moduleCode = "ISTST";
     table = d4open(&formDb.cb4, (data + "/TSTITEM").c_str());
+    i4open(table, nullptr);
     currentTable = table;
     SetKeyField(d4field(table, "CODE"));
   }
   void OpenSelectList(FieldDesc& desc, int key) override { selectLists.push_back(desc.name + ":" + std::to_string(key)); }
   void OnParamEsc() override { ++paramEscs; }
+  void OnRecordInfo() override { ++recordInfos; }
   DATA4* table = nullptr;
   int paramEscs = 0;
+  int recordInfos = 0;
   std::vector<std::string> selectLists;
 };
 
@@ -101,8 +123,10 @@ class DataFormTest : public ::testing::Test {
                                         {"KIND", 'C', 1, 0, 0},
                                         {"PAYBY", 'C', 1, 0, 0},
                                         {"REF", 'C', 6, 0, 0},
+                                        {"RATE", 'B', 8, 2, 0},
                                         {nullptr, 0, 0, 0, 0}};
-    DATA4* d = d4create(&cb, (install.data() + "/TSTITEM").c_str(), fields, nullptr);
+    static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = d4create(&cb, (install.data() + "/TSTITEM").c_str(), fields, tags);
     ASSERT_NE(d, nullptr);
     d4close(d);
     code4initUndo(&cb);
@@ -531,6 +555,367 @@ TEST_F(DataFormTest, BadScreenStillOpensWithItsGoodFields) {
   ASSERT_EQ(d4recCount(form->table), 1);
   d4go(form->table, 1);
   EXPECT_EQ(Str(form->table, "NAME"), "Good");
+}
+
+bool IsNoRecordShown(CDataForm& f) { return f.IsNoRecord(); }
+
+// Rows written straight into the form's table.
+void AddRow(DATA4* t, const char* code, const char* kind = "", double amount = 0) {
+  d4blank(t);
+  f4assign(d4field(t, "CODE"), code);
+  f4assign(d4field(t, "KIND"), kind);
+  f4assignDouble(d4field(t, "AMOUNT"), amount);
+  ASSERT_EQ(d4append(t), 0);
+}
+
+TEST_F(DataFormTest, ErrorItemOfAComboMustBeChosenAgain) {
+  WriteScreen("TSTCMB.SCN", "[General]\nConfirmToSave=N\n[Field]\nCODE,,,1,,,,,,Code\nKIND,ComboBox,,1,,,,,,Kind\n"
+                            "[ComboBox]\nKIND,2,A,Alpha,B,Beta\n");
+  auto form = OpenForm("TSTCMB", 2);
+  AddRow(form->table, "E1", "Z");
+  form->GoFirst();
+  auto* combo = qobject_cast<QComboBox*>(form->FindField("KIND")->control);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->currentText(), " *Error*");
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(combo->currentText(), " *Error*");
+  Key(*form, Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), combo);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "KIND"), "Z");
+  combo->setCurrentIndex(1);
+  Key(*form, Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "KIND"), "B");
+}
+
+TEST_F(DataFormTest, CheckBoxClicksStoreYesOrNoAndAValidatorCanRefuse) {
+  WriteScreen("TSTCHK.SCN", "[General]\nConfirmToSave=N\nContinueAddRecord=N\n[Field]\nCODE,,,1,,,,,,Code\n"
+                            "KIND,CheckBox,YT,1,,,,,,Kind\nPAYBY,CheckBox,Y,1,,,v_noflag,,,Pay\n");
+  auto form = OpenForm("TSTCHK", 3);
+  auto* kind = qobject_cast<CCheckButton*>(form->FindField("KIND")->control);
+  auto* pay = qobject_cast<CCheckButton*>(form->FindField("PAYBY")->control);
+  ASSERT_TRUE(kind && pay);
+  form->RecordAdd();
+  Type(*form, "CODE", "C1");
+  for (int clicks = 0; clicks < 3; ++clicks) QTest::mouseClick(kind, Qt::LeftButton);
+  QTest::mouseClick(pay, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kind->GetCheck(), 1);
+  EXPECT_EQ(pay->GetCheck(), 0);
+  Key(*form, Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "KIND"), "Y");
+  EXPECT_EQ(Str(form->table, "PAYBY"), "");
+  // In browse a click changes nothing.
+  QTest::mouseClick(kind, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Str(form->table, "KIND"), "Y");
+  EXPECT_EQ(kind->GetCheck(), 1);
+  // A click while editing makes the record dirty: Esc asks before dropping it.
+  form->RecordEdit();
+  QTest::mouseClick(kind, Qt::LeftButton);
+  boxes.clear();
+  form->RecordCancel();
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{1312}));
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "KIND"), "Y");
+}
+
+TEST_F(DataFormTest, EntryChecksAndLastFields) {
+  // Edit state 3 saves without the question, 2 asks it; a field whose entry
+  // check refuses is passed over.
+  for (int last : {2, 3}) {
+    SCOPED_TRACE(last);
+    WriteScreen("TSTLAST.SCN", "[General]\nConfirmToSave=Y\nContinueAddRecord=N\n[Field]\nCODE,,,1,,,,,,Code\n"
+                               "NAME,,,1,,,,e_never,,Name\nAMOUNT,,," + std::to_string(last) + ",,,,,,Amount\n");
+    auto form = OpenForm("TSTLAST", 3);
+    form->RecordAdd();
+    Type(*form, "CODE", last == 2 ? "L2" : "L3");
+    Key(*form, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form->FindField("AMOUNT")->control);
+    Type(*form, "AMOUNT", "5");
+    boxes.clear();
+    Key(*form, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(boxes.numbers, last == 2 ? std::vector<int>{1311} : std::vector<int>{});
+  }
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* t = d4open(&cb, (install.data() + "/TSTITEM").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(d4recCount(t), 2);
+  d4close(t);
+  code4initUndo(&cb);
+}
+
+TEST_F(DataFormTest, AClickJumpingOverFieldsChecksThem) {
+  auto form = OpenForm();
+  form->RecordAdd();
+  Type(*form, "CODE", "J1");
+  // The name was filled in without being entered; the click on the amount
+  // passes it by.
+  Edit(*form, "NAME")->SetWindowText("Xray");
+  boxes.clear();
+  QTest::mouseClick(Edit(*form, "AMOUNT"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("NAME")->control);
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{601}));
+  form->RecordCancel();
+}
+
+TEST_F(DataFormTest, SelectListCallbackFillsTheFieldAndMovesOn) {
+  WriteScreen("TSTSL.SCN", "[General]\nConfirmToSave=N\nContinueAddRecord=N\n[Field]\nCODE,EditBt,sl_pick,1,,,,,,Code\n"
+                           "NAME,EditBt,sl_pick!,1,,,,,,Name\nAMOUNT,,,1,,,,,,Amount\n");
+  auto form = OpenForm("TSTSL", 3);
+  form->RecordAdd();
+  Edit(*form, "CODE")->setFocus();
+  QCoreApplication::processEvents();
+  QTest::mouseClick(form->FindField("CODE")->button, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Edit(*form, "CODE")->GetWindowText().substr(0, 6), "PICKED");
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("NAME")->control);
+  // '!' keeps the focus after the pick.
+  Key(*form, Qt::Key_F24);
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("NAME")->control);
+  Key(*form, Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "CODE"), "PICKED");
+  EXPECT_EQ(Str(form->table, "NAME"), "PICKED");
+  EXPECT_TRUE(form->selectLists.empty());
+}
+
+TEST_F(DataFormTest, ValidatorRewritingTheTextStopsSaveOnce) {
+  WriteScreen("TSTUP.SCN", "[General]\nConfirmToSave=N\nContinueAddRecord=N\n[Field]\nCODE,,,1,,,,,,Code\n"
+                           "NAME,,,1,,,v_upper,,,Name\nREF,,,1,,,v_upper,,!!-999,Ref\n");
+  auto form = OpenForm("TSTUP", 3);
+  form->RecordAdd();
+  Type(*form, "CODE", "U1");
+  // The name is typed but never left: Save meets it unchecked.
+  Edit(*form, "NAME")->SetWindowText("quiet");
+  Edit(*form, "CODE")->setFocus();
+  Key(*form, Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("NAME")->control);
+  EXPECT_EQ(Edit(*form, "NAME")->GetWindowText().substr(0, 5), "QUIET");
+  EXPECT_EQ(d4recCount(form->table), 0);
+  // The second Save stores it; the blank masked field does not stop it.
+  Key(*form, Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "NAME"), "QUIET");
+}
+
+TEST_F(DataFormTest, BrowseKeysParameterEntryAndDeletedRecord) {
+  auto form = OpenForm();
+  AddRow(form->table, "D1");
+  AddRow(form->table, "D2");
+  form->GoFirst();
+  // Tab and Ctrl+I ask for the record information.
+  form->setFocus();
+  Key(*form, Qt::Key_Tab);
+  Key(*form, Qt::Key_I, Qt::ControlModifier);
+  EXPECT_EQ(form->recordInfos, 2);
+  // Fields are not entered in browse.
+  Edit(*form, "NAME")->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), form.get());
+  // Parameter entry: Edit, then mode 4; Esc is the module's.
+  form->PostParamEntry();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->GetMode(), 4);
+  Key(*form, Qt::Key_Escape);
+  EXPECT_EQ(form->paramEscs, 1);
+  form->SetMode(0);
+  d4unlock(form->table);
+  // A record deleted elsewhere is told once, however often it is shown.
+  d4go(form->table, 2);
+  d4delete(form->table);
+  ASSERT_EQ(d4write(form->table, 2, 0), 0);
+  boxes.clear();
+  form->ShowRecord();
+  form->ShowRecord();
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{1040}));
+}
+
+TEST_F(DataFormTest, MovesPassOverFilteredRecords) {
+  auto form = OpenForm();
+  for (const char* code : {"F1", "F2", "F3", "F4"}) AddRow(form->table, code, "", code[1] == '2' || code[1] == '3' ? 1 : 0);
+  // Records with an amount are not shown.
+  ASSERT_EQ(SetDbfFilter(form->table,
+                         [](void* t) {
+                           return f4double(d4field(static_cast<DATA4*>(t), "AMOUNT")) != 0 ? x4skipRecord : x4keep;
+                         },
+                         form->table),
+            0);
+  auto shown = [&] { return Edit(*form, "CODE")->GetWindowText().substr(0, 2); };
+  form->GoFirst();
+  EXPECT_EQ(shown(), "F1");
+  form->GoNext();
+  EXPECT_EQ(shown(), "F4");
+  form->GoPrevious();
+  EXPECT_EQ(shown(), "F1");
+}
+
+TEST_F(DataFormTest, FrameClosesOnlyWhenTheFormAgrees) {
+  QMdiArea area;
+  auto* frame = new CDataFrame;
+  auto* form = new ItemForm(install.data());
+  ASSERT_TRUE(form->FirstUpdate());
+  ASSERT_EQ(form->LoadScreen("TSTITEM", kTestCallbacks), 5);
+  frame->SetForm(form);
+  area.addSubWindow(frame);
+  area.show();
+  form->SetTitleText("ISTST", "Test items");
+  EXPECT_EQ(frame->windowTitle(), "IS - Test items");
+  // A dirty add: Cancel on the question keeps the frame open in mode 1.
+  form->RecordAdd();
+  Type(*form, "CODE", "W1");
+  Edit(*form, "NAME")->setFocus();
+  QCoreApplication::processEvents();
+  form->dirty = 1;
+  struct Refuse : ScriptedBoxes {
+    int showBox(const MessageBoxRequest& r) override {
+      numbers.push_back(r.number);
+      return 0;
+    }
+  } refuse;
+  SetMessagePresenter(&refuse);
+  EXPECT_FALSE(frame->close());
+  EXPECT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(refuse.numbers, (std::vector<int>{1312}));
+  SetMessagePresenter(&boxes);
+  // Minimised, the form checks no fields.
+  frame->showMinimized();
+  EXPECT_EQ(form->checksEnabled, 0);
+  frame->showNormal();
+  EXPECT_EQ(form->checksEnabled, 1);
+  // In parameter entry the frame closes at once.
+  form->RecordCancel();
+  form->SetMode(4);
+  EXPECT_TRUE(frame->close());
+}
+
+TEST_F(DataFormTest, TemplatePanelsAnchorsAndLinks) {
+  WriteScreen("TSTLOOK.SCN",
+              "[General]\nConfirmToSave=N\n[Field]\n"
+              "CODE,,,1,,,,,,Code,,,1,0,0,0,100\n"
+              "KIND,CheckBox,Y,1,,,,,,Kind\n"
+              "RATE,Static,,0,,,,,,Rate,,\"1,120\"\n"
+              "[Text]\n401,0,100,0,100,0,0\n402,0,0,0,0,2,0\n");
+  UseDialogs(
+      "dialog TSTLOOK\n size 240 120\n"
+      "  static 701 \"\" 0 0 120 60\n"
+      "  checkbox 1001 \"Active,KIND\" 5 5 60 10 tabstop\n"
+      "  static 401 \"Left\" 5 20 30 10\n"
+      "  static 460 \"White\" 130 0 40 10\n"
+      "  static 1002 \"CODE\" 50 70 60 12 tabstop\n"
+      "  static 1003 \"RATE\" 50 85 60 12 tabstop\n"
+      "  static 402 \"www.example.com\" 5 100 80 10\n"
+      "end\n");
+  auto form = OpenForm("TSTLOOK", 3);
+  const QColor panel(166, 202, 240);
+  FieldDesc* kind = form->FindField("KIND");
+  ASSERT_NE(kind->control, nullptr);
+  EXPECT_EQ(kind->panelColour, kPanelColour1);
+  EXPECT_TRUE(kind->control->autoFillBackground());
+  EXPECT_EQ(kind->control->palette().color(QPalette::Window), panel);
+  QWidget* inside = FindTemplateControl(form.get(), 401);
+  EXPECT_EQ(inside->palette().color(QPalette::Window), panel);
+  EXPECT_EQ(FindTemplateControl(form.get(), 460)->palette().color(QPalette::Window), QColor(255, 255, 255));
+  EXPECT_TRUE(FindTemplateControl(form.get(), 701)->autoFillBackground());
+  // The white label ended the panel: the static field after it is plain.
+  EXPECT_EQ(form->FindField("RATE")->panelColour, kNoColour);
+
+  // A static field with a link style, and a label turned into a link.
+  auto* rate = qobject_cast<CLinkLabel*>(form->FindField("RATE")->control);
+  ASSERT_NE(rate, nullptr);
+  EXPECT_NE(qobject_cast<CLinkLabel*>(FindTemplateControl(form.get(), 402)), nullptr);
+  AddRow(form->table, "A1");
+  f4assignDouble(d4field(form->table, "RATE"), 1234.5);
+  d4write(form->table, 1, 0);
+  form->GoFirst();
+  EXPECT_EQ(rate->text(), "1,234.50");
+
+  // Anchors: the code stretches with the form, the label moves with it.
+  QWidget* code = form->FindField("CODE")->control;
+  const QRect codeBefore = code->geometry();
+  const QRect labelBefore = inside->geometry();
+  form->resize(form->width() + 100, form->height() + 40);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(code->geometry(), codeBefore.adjusted(0, 0, 100, 0));
+  EXPECT_EQ(inside->geometry(), labelBefore.translated(100, 0));
+
+  // The field with the focus is drawn on green while a record is entered;
+  // a read-only field is grey while editing.
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(code->palette().color(QPalette::Base), QColor(194, 253, 155));
+  form->RecordCancel();
+  EXPECT_EQ(code->palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+TEST_F(DataFormTest, KeyRangeConfinesTheMoves) {
+  {
+    auto seed = OpenForm();
+    for (const char* code : {"A1", "B3", "B1", "C1", "B2"}) AddRow(seed->table, code);
+  }
+  WriteScreen("TSTRNG.SCN", "[General]\nTitle=Range\nTag=CODE\nConfirmToSave=N\n[Field]\nCODE,,,1,,,,,,Code\n");
+  auto form = std::make_unique<ItemForm>(install.data());
+  ASSERT_TRUE(form->FirstUpdate());
+  ASSERT_EQ(form->LoadScreen("TSTRNG", kTestCallbacks, "B", "B"), 1);
+  auto shown = [&] { return IsNoRecordShown(*form) ? std::string("-") : Str(form->table, "CODE"); };
+  EXPECT_EQ(shown(), "B1");  // opened on the range's first record
+  struct Move {
+    void (CDataForm::*move)();
+    const char* code;
+  } moves[] = {{&CDataForm::GoNext, "B2"},  {&CDataForm::GoNext, "B3"},     {&CDataForm::GoNext, "B3"},
+               {&CDataForm::GoPrevious, "B2"}, {&CDataForm::GoFirst, "B1"}, {&CDataForm::GoPrevious, "B1"},
+               {&CDataForm::GoLast, "B3"}};
+  for (const Move& m : moves) {
+    (form.get()->*m.move)();
+    EXPECT_EQ(shown(), m.code);
+  }
+  // The range is the table's filter only while a move runs.
+  EXPECT_EQ(form->table->pFilter, nullptr);
+
+  // The table's own filter is asked inside the range, and is its filter again after.
+  X4FilterRoutine noB2 = [](void* t) {
+    return std::string(f4str(d4field(static_cast<DATA4*>(t), "CODE"))).rfind("B2", 0) == 0 ? x4skipRecord : x4keep;
+  };
+  ASSERT_EQ(SetDbfFilter(form->table, noB2, form->table), 0);
+  form->SetKeyRange("B", "B");
+  form->GoFirst();
+  EXPECT_EQ(shown(), "B1");
+  form->GoNext();
+  EXPECT_EQ(shown(), "B3");
+  form->GoPrevious();
+  EXPECT_EQ(shown(), "B1");
+  ASSERT_NE(form->table->pFilter, nullptr);
+  EXPECT_EQ(form->table->pFilter->routine, noB2);
+  ClearDbfFilter(form->table);
+
+  // An empty range shows no record; a form may open on the last one.
+  form->SetKeyRange("X", "X");
+  form->GoFirst();
+  EXPECT_TRUE(form->IsNoRecord());
+  form->GoLast();
+  EXPECT_TRUE(form->IsNoRecord());
+  auto last = std::make_unique<ItemForm>(install.data());
+  ASSERT_TRUE(last->FirstUpdate());
+  ASSERT_EQ(last->LoadScreen("TSTRNG", kTestCallbacks, "A", "B", 0), 1);
+  EXPECT_EQ(Str(last->table, "CODE"), "B3");
+  EXPECT_EQ(last->GetTitle(), "Range");
 }
 
 }  // namespace

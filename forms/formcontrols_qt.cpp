@@ -1,0 +1,625 @@
+// The data form's controls: a dialog template's placeholders replaced by
+// the field controls (or a default layout from the screen), the labels and
+// panels of the template, anchors, colours, and the record shown.
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cstdio>
+
+#include "forms/dataform_qt.h"
+#include "forms/dateedit_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/linklabel_qt.h"
+#include "forms/maskedit_qt.h"
+#include "grid/flatcombo_qt.h"
+#include "shell/inplace_qt.h"
+#include "shell/messages.h"
+#include "shell/msgbox_qt.h"
+#include "shell/numedit_qt.h"
+#include "data/company.h"
+#include "shell/resources_qt.h"
+#include "shell/uitext_qt.h"
+
+namespace {
+
+constexpr int kLibDeletedRecord = 1040;
+const char* const kErrorItem = " *Error*";
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+std::string Trim(std::string s) {
+  s = TrimRight(std::move(s));
+  size_t i = s.find_first_not_of(' ');
+  return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+QColor Rgb(int colour) { return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF); }
+
+LayoutRect ToLayout(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QRect ToQRect(const LayoutRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// A widget drawn on a panel's colour, or transparent on the form's own
+// background with kNoColour.
+void SetBackground(QWidget* w, int colour) {
+  if (colour == kNoColour) {
+    w->setAutoFillBackground(false);
+    return;
+  }
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, Rgb(colour));
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+// "1,234,567.50": a binary number as a static field shows it.
+std::string GroupedNumber(double value, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 15), value);
+  std::string digits = buf;
+  size_t start = digits[0] == '-' ? 1 : 0;
+  size_t point = digits.find('.');
+  if (point == std::string::npos) point = digits.size();
+  for (size_t i = point; i > start + 3; i -= 3) digits.insert(i - 3, 1, ',');
+  return digits;
+}
+
+// "text,NAME" or "text,NAME,C": the parts from the right, so the text may
+// hold commas.
+std::vector<std::string> CaptionParts(const std::string& caption, int count) {
+  std::vector<std::string> parts;
+  std::string rest = caption;
+  for (int i = 1; i < count; ++i) {
+    size_t comma = rest.rfind(',');
+    if (comma == std::string::npos) break;
+    parts.insert(parts.begin(), Trim(rest.substr(comma + 1)));
+    rest.erase(comma);
+  }
+  parts.insert(parts.begin(), rest);
+  return parts;
+}
+
+bool IsTextStatic(const DialogControl& c) {
+  if (c.kind != ControlKind::Static) return false;
+  for (const char* style : {"whiteframe", "grayframe", "blackframe", "whiterect", "grayrect", "blackrect",
+                            "etchedframe", "etchedhorz", "etchedvert"})
+    if (c.HasStyle(style)) return false;
+  return true;
+}
+
+}  // namespace
+
+// --- Building ------------------------------------------------------------------
+
+int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, const char* lowKey,
+                          const char* highKey, int goFirst, int grid) {
+  gridMode = grid;
+  int count = LoadScreenFile(name, table);
+  if (count < 0) return -1;
+  if (lowKey != nullptr) {
+    SetKeyRange(lowKey, highKey != nullptr ? highKey : "");
+    RemoveRangeFilter();
+  }
+  std::string key = templateKey_;
+  if (key.empty()) {
+    key = name;
+    size_t dot = key.rfind('.');
+    if (dot != std::string::npos) key.erase(dot);
+  }
+  anchored_.clear();
+  if (const DialogTemplate* dialog = ActiveResources().FindDialog(key))
+    BindTemplate(*dialog);
+  else
+    BuildDefaultLayout();
+  if (!title.empty()) emit titleChanged(FromCp874(title));
+  EnableFieldControls(0);
+  if (currentTable != nullptr) {
+    d4tagSelect(currentTable, currentTag);
+    if ((IsNoRecord() || d4eof(currentTable)) && d4recCount(currentTable) > 0) {
+      if (goFirst)
+        GoFirst();
+      else
+        GoLast();
+      return count;
+    }
+  }
+  ShowRecord();
+  return count;
+}
+
+void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
+  desc.control = control;
+  control->setObjectName(QString::fromLatin1(desc.name.c_str()));
+  control->setProperty(kControlIdProperty, desc.controlId);
+  control->installEventFilter(this);
+  if (auto* button = qobject_cast<QAbstractButton*>(control))
+    connect(button, &QAbstractButton::clicked, this, [this, button] {
+      if (FieldDesc* d = DescOf(button)) ButtonClicked(*d);
+    });
+}
+
+void CDataForm::BuildDefaultLayout() {
+  auto* layout = new QFormLayout(this);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    FieldDesc& f = *fields[i];
+    if (f.page != 0 || f.control != nullptr) continue;
+    if (f.kind == kFieldRadio) {
+      // One button per value of the combo list, when the field has one.
+      auto* row = new QWidget(this);
+      auto* box = new QHBoxLayout(row);
+      box->setContentsMargins(0, 0, 0, 0);
+      auto* group = new QButtonGroup(row);
+      FieldDesc* d = &f;
+      for (size_t v = 0; v < std::max<size_t>(1, f.comboTexts.size()); ++v) {
+        if (v > 0) d = AppendFieldCopy(f);
+        auto* radio = new QRadioButton(row);
+        if (v < f.comboTexts.size()) {
+          radio->setText(EditTextToQString(f.comboTexts[v]));
+          size_t w = std::max(1, f.width);
+          if (f.comboValues.size() >= (v + 1) * w) d->radioValue = f.comboValues[v * w];
+        }
+        group->addButton(radio);
+        box->addWidget(radio);
+        BindControl(*d, radio);
+      }
+      layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), row);
+      continue;
+    }
+    QWidget* control = MakeControl(f);
+    if (control == nullptr) continue;
+    BindControl(f, control);
+    QWidget* cell = control;
+    AddButtons(f);
+    if (f.button != nullptr || f.linkButton != nullptr) {
+      cell = new QWidget(this);
+      auto* box = new QHBoxLayout(cell);
+      box->setContentsMargins(0, 0, 0, 0);
+      box->setSpacing(0);
+      box->addWidget(control);
+      if (f.button != nullptr) box->addWidget(f.button);
+      if (f.linkButton != nullptr) box->addWidget(f.linkButton);
+    }
+    layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), cell);
+  }
+}
+
+void CDataForm::BindTemplate(const DialogTemplate& dialog) {
+  auto built = BuildTemplateControls(this, dialog);
+  layoutBase_ = size();
+  PanelTracker panels;
+  for (size_t i = 0; i < built.size() && i < dialog.controls.size(); ++i) {
+    const DialogControl& c = dialog.controls[i];
+    QWidget* placeholder = built[i].second;
+    FieldDesc* desc = nullptr;
+    std::string caption;
+    char radioChar = 0;
+    if (c.HasStyle("tabstop")) {
+      std::string name;
+      if (c.kind == ControlKind::Static) {
+        name = Trim(c.text);
+      } else if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Radio) {
+        auto parts = CaptionParts(c.text, c.kind == ControlKind::Radio ? 3 : 2);
+        if (parts.size() >= 2) {
+          caption = parts[0];
+          name = parts[1];
+          if (parts.size() > 2 && !parts[2].empty()) radioChar = parts[2][0];
+        }
+      }
+      if (!name.empty()) desc = FindPageField(name, false);
+      if (desc != nullptr && desc->kind == kFieldGrid) desc = nullptr;  // grids come with their own binding
+      if (desc != nullptr && c.kind == ControlKind::Radio && desc->kind != kFieldRadio) desc = nullptr;
+      if (desc != nullptr && c.kind != ControlKind::Radio && desc->control != nullptr) desc = nullptr;
+    }
+    if (desc == nullptr) {
+      // Not a field: a label, a panel, a frame.
+      if (c.kind == ControlKind::Static || c.kind == ControlKind::Icon)
+        ApplyLabelRules(placeholder, c.id, IsTextStatic(c), panels);
+      continue;
+    }
+    QWidget* control = nullptr;
+    if (c.kind == ControlKind::Radio) {
+      if (desc->control != nullptr) desc = AppendFieldCopy(*desc);
+      // The template's button is the control: it keeps its button group.
+      auto* radio = static_cast<QRadioButton*>(placeholder);
+      radio->setText(QString::fromStdString(caption));
+      if (radioChar != 0) desc->radioValue = radioChar;
+      BindControl(*desc, radio);
+      control = radio;
+    } else {
+      control = MakeControl(*desc);
+      if (control == nullptr) continue;
+      placeholder->setProperty(kControlIdProperty, desc->controlId);
+      if (ReplaceTemplateControl(this, desc->controlId, control) == nullptr) {
+        delete control;
+        continue;
+      }
+      if (auto* box = qobject_cast<CCheckButton*>(control)) box->setText(QString::fromStdString(caption));
+      BindControl(*desc, control);
+      AddButtons(*desc);
+      PlaceButtons(*desc);
+    }
+    if (desc->kind == kFieldCheckBox || desc->kind == kFieldRadio || desc->kind == kFieldStatic) {
+      desc->panelColour = panels.Current();
+      SetBackground(control, desc->panelColour);
+    }
+    if (desc->anchor != 0) Anchor(control, desc->anchors);
+  }
+}
+
+void CDataForm::ApplyLabelRules(QWidget* label, int id, bool textStatic, PanelTracker& panels) {
+  const int colour = panels.Label(id, textStatic, ToLayout(label->geometry()));
+  SetBackground(label, colour);
+  if (id < 400 || id > 499) return;
+  TextLine line;
+  if (!ReadTextSection(id, &line)) return;
+  Anchors anchors = line.anchors;
+  if (line.linkPreset != 0) {
+    auto* plain = qobject_cast<QLabel*>(label);
+    if (plain == nullptr) return;
+    auto* link = new CLinkLabel(this);
+    link->SetText(ToCp874(plain->text()));
+    link->ApplyStyle(line.linkPreset, line.linkSize);
+    if (ReplaceTemplateControl(this, id, link) == nullptr) {
+      delete link;
+    } else {
+      label = link;
+      link->show();
+    }
+  }
+  Anchor(label, anchors);
+}
+
+void CDataForm::Anchor(QWidget* control, const Anchors& anchors) {
+  if (!layoutBase_.isValid()) return;
+  anchored_.push_back({control, ToLayout(control->geometry()), anchors});
+}
+
+void CDataForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!layoutBase_.isValid() || anchored_.empty()) return;
+  const int dx = width() - layoutBase_.width();
+  const int dy = height() - layoutBase_.height();
+  for (const AnchoredControl& a : anchored_) a.control->setGeometry(ToQRect(AnchoredRect(a.original, a.anchors, dx, dy)));
+  for (auto& f : fields)
+    if (f->anchor != 0 && (f->button != nullptr || f->linkButton != nullptr)) PlaceButtons(*f);
+}
+
+void CDataForm::AddButtons(FieldDesc& desc) {
+  auto* edit = qobject_cast<CFieldEdit*>(desc.control);
+  if (edit == nullptr) return;
+  if (desc.kind == kFieldEditButton && desc.button == nullptr) {
+    auto* button = new CDropButton(kVkF24, this);
+    button->SetTarget(edit);
+    button->setProperty(kControlIdProperty, desc.controlId);
+    button->setFixedWidth(19);
+    button->show();
+    desc.button = button;
+  }
+  if (desc.link && desc.linkButton == nullptr) {
+    auto* button = new CDropButton(kVkF7, this);
+    button->SetTarget(edit);
+    button->setFixedWidth(19);
+    button->show();
+    desc.linkButton = button;
+  }
+}
+
+// The buttons share a 19-pixel column right of the edit.
+void CDataForm::PlaceButtons(FieldDesc& desc) {
+  if (desc.control == nullptr || (desc.button == nullptr && desc.linkButton == nullptr)) return;
+  if (desc.control->parentWidget() != this || layoutBase_.isEmpty()) return;  // a layout places them
+  QRect r = desc.control->geometry();
+  if (desc.button != nullptr && desc.linkButton != nullptr) {
+    desc.button->setGeometry(r.right() + 1, r.top(), 19, 20);
+    desc.linkButton->setGeometry(r.right() + 1, r.top() + 20, 19, 11);
+  } else {
+    QWidget* b = desc.button != nullptr ? desc.button : desc.linkButton;
+    b->setGeometry(r.right() + 1, r.top(), 19, r.height());
+  }
+}
+
+QWidget* CDataForm::MakeControl(FieldDesc& desc) {
+  switch (desc.kind) {
+    case kFieldEdit:
+    case kFieldEditButton:
+    case kFieldEditButton2: {
+      CFieldEdit* edit;
+      if (desc.type == 'N' || desc.type == 'B') {
+        auto* num = new CNumEdit(this);
+        int digits = desc.type == 'B' && desc.picture.empty() ? 12 : desc.width;
+        num->SetDecimals(digits, desc.decimals);
+        num->setAlignment(Qt::AlignRight);
+        edit = num;
+      } else if (desc.type == 'D') {
+        edit = new CDateEdit(desc.picture, this);
+        SetDateEditEra(IsBuddhistEra() != 0);  // date fields follow the company's era
+      } else {
+        auto* mask = new CMaskEdit(this);
+        if (!desc.picture.empty()) {
+          mask->SetMask(desc.picture);
+          if (desc.picture[0] == '>') mask->setAlignment(Qt::AlignRight);
+        } else {
+          int n = desc.displayLength > 0 && desc.displayLength < desc.width ? desc.displayLength : desc.width;
+          mask->SetMaxLength(n);
+        }
+        edit = mask;
+      }
+      edit->SetOwnerForm(this, desc.controlId);
+      edit->setTextMargins(3, 0, 0, 0);
+      return edit;
+    }
+    case kFieldCheckBox: {
+      auto* box = new CCheckButton(this);
+      box->SetOwnerForm(this, desc.controlId);
+      box->setEnabled(desc.editState != 0);
+      return box;
+    }
+    case kFieldStatic: {
+      QLabel* label;
+      if (desc.linkPreset != 0) {
+        auto* link = new CLinkLabel(this);
+        link->ApplyStyle(desc.linkPreset, desc.linkSize);
+        label = link;
+      } else {
+        label = new QLabel(this);
+      }
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(false);
+      label->setAlignment((desc.type == 'B' ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+      return label;
+    }
+    case kFieldComboBox: {
+      auto* combo = new CFlatComboBox(this);
+      combo->SetOwnerForm(this, desc.controlId);
+      combo->setEditable(false);
+      combo->setMaxVisibleItems(20);
+      size_t w = std::max(1, desc.width);
+      for (size_t i = 0; i < desc.comboTexts.size(); ++i) {
+        std::string value = desc.comboValues.size() >= (i + 1) * w ? desc.comboValues.substr(i * w, w) : std::string();
+        combo->addItem(EditTextToQString(desc.comboTexts[i]), QByteArray::fromStdString(value));
+      }
+      return combo;
+    }
+    case kFieldRadio:
+      return new QRadioButton(this);
+    default:
+      return nullptr;  // grids need their own binding
+  }
+}
+
+// --- Colours ---------------------------------------------------------------------
+
+void CDataForm::ApplyColours(FieldDesc& desc) {
+  QWidget* w = desc.control;
+  if (w == nullptr) return;
+  const bool focused = w->hasFocus();
+  if (desc.kind == kFieldCheckBox || desc.kind == kFieldRadio) {
+    ControlColours c = CheckColours(desc.editState, mode, focused);
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, Rgb(c.text));
+    p.setColor(QPalette::ButtonText, Rgb(c.text));
+    w->setPalette(p);
+    if (auto* box = qobject_cast<CCheckButton*>(w)) box->SetBoxColor(Rgb(c.background));
+    SetBackground(w, desc.panelColour);
+    return;
+  }
+  if (desc.kind > kFieldComboBox) return;
+  ControlColours c = EditColours(desc.editState, mode, focused);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Text, Rgb(c.text));
+  p.setColor(QPalette::Base, Rgb(c.background));
+  w->setPalette(p);
+}
+
+void CDataForm::RefreshColours() {
+  for (auto& f : fields) ApplyColours(*f);
+}
+
+// --- Values ------------------------------------------------------------------------
+
+// The field's stored value as the control shows it.
+std::string CDataForm::FieldText(const FieldDesc& desc) const {
+  if (desc.field == nullptr) return {};
+  if (desc.type == 'B') {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", desc.decimals, f4double(desc.field));
+    return buf;
+  }
+  std::string text = f4str(desc.field);
+  return desc.type == 'N' ? Trim(text) : TrimRight(text);
+}
+
+bool CDataForm::ShowsErrorItem(const FieldDesc& desc) const {
+  auto* combo = qobject_cast<QComboBox*>(desc.control);
+  return combo != nullptr && combo->currentIndex() >= 0 && !combo->currentData().isValid() &&
+         combo->currentText() == QLatin1String(kErrorItem);
+}
+
+std::string CDataForm::ControlValue(const FieldDesc& desc) const {
+  if (auto* edit = qobject_cast<CFieldEdit*>(desc.control)) return ShownToStored(edit->GetWindowText());
+  if (auto* box = qobject_cast<CCheckButton*>(desc.control)) return box->GetCheck() ? "Y" : "N";
+  if (auto* combo = qobject_cast<QComboBox*>(desc.control)) {
+    QVariant value = combo->currentData();
+    return value.isValid() ? value.toByteArray().toStdString() : std::string(std::max(1, desc.width), ' ');
+  }
+  if (desc.kind == kFieldRadio) {
+    // The buttons of one field share it: the checked one gives the value.
+    for (auto& f : fields)
+      if (f->kind == kFieldRadio && f->field == desc.field && f->page == desc.page)
+        if (auto* radio = qobject_cast<QAbstractButton*>(f->control); radio && radio->isChecked())
+          return std::string(1, f->radioValue);
+  }
+  return FieldText(desc);
+}
+
+void CDataForm::SetControlValue(FieldDesc& desc, const std::string& value) {
+  if (auto* edit = qobject_cast<CFieldEdit*>(desc.control)) {
+    edit->SetWindowText(StoredToShown(value));
+  } else if (auto* box = qobject_cast<CCheckButton*>(desc.control)) {
+    box->SetCheck(!value.empty() && desc.checkChars.find(value[0]) != std::string::npos ? 1 : 0);
+  } else if (auto* combo = qobject_cast<QComboBox*>(desc.control)) {
+    size_t w = std::max(1, desc.width);
+    std::string stored = value.substr(0, w);
+    stored.resize(w, ' ');
+    int found = -1;
+    for (int i = 0; i < combo->count() && found < 0; ++i) {
+      if (!combo->itemData(i).isValid()) continue;
+      std::string item = combo->itemData(i).toByteArray().toStdString();
+      item.resize(w, ' ');
+      if (item == stored) found = i;
+    }
+    if (found < 0 && mode == 0 && !IsNoRecord()) {
+      const QString error = QLatin1String(kErrorItem);
+      found = combo->findText(error);
+      if (found < 0) {
+        combo->addItem(error);
+        found = combo->count() - 1;
+      }
+    } else if (found < 0 && mode != 1 && ShowsErrorItem(desc)) {
+      // Editing a record whose value is not in the list: the mark stays
+      // until the user picks a value.
+      return;
+    }
+    combo->setCurrentIndex(found);
+  } else if (auto* radio = qobject_cast<QAbstractButton*>(desc.control)) {
+    bool on = !value.empty() && value[0] == desc.radioValue;
+    if (on) {
+      radio->setChecked(true);
+    } else if (radio->isChecked()) {
+      // An exclusive group keeps one button checked unless told otherwise.
+      QButtonGroup* group = radio->group();
+      if (group != nullptr) group->setExclusive(false);
+      bool exclusive = radio->autoExclusive();
+      radio->setAutoExclusive(false);
+      radio->setChecked(false);
+      radio->setAutoExclusive(exclusive);
+      if (group != nullptr) group->setExclusive(true);
+    }
+  } else if (auto* label = qobject_cast<QLabel*>(desc.control)) {
+    std::string shown = value;
+    if (desc.type == 'B' && desc.field != nullptr) shown = GroupedNumber(f4double(desc.field), desc.decimals);
+    QString text = EditTextToQString(StoredToShown(shown));
+    if (auto* link = qobject_cast<CLinkLabel*>(label))
+      link->SetText(StoredToShown(shown));
+    else
+      label->setText(text);
+  }
+}
+
+void CDataForm::SetFieldControlText(FieldDesc& desc, const std::string& text) {
+  if (desc.control != nullptr) SetControlValue(desc, text);
+}
+
+void CDataForm::ShowRecord(int readOnlyOnly, int grids) {
+  (void)grids;  // grids are shown by their own binding
+  for (auto& f : fields) {
+    if (f->control == nullptr || f->field == nullptr) continue;
+    if (readOnlyOnly && f->editState != 0) continue;
+    std::string text = FieldText(*f);
+    if (f->display != nullptr) {
+      std::string shown = text;
+      CallbackCall call{&shown, f->field, this, f.get()};
+      f->display(call);
+    }
+    if (f->entered && (qobject_cast<CFieldEdit*>(f->control) || qobject_cast<QLabel*>(f->control))) {
+      std::string present = ControlValue(*f);
+      if (present.compare(0, text.size(), text) != 0) f->entered = 0;
+    }
+    SetControlValue(*f, text);
+  }
+  if (!readOnlyOnly) WarnIfDeleted();
+  redisplayRequest = 0;
+  RefreshColours();
+}
+
+void CDataForm::WarnIfDeleted() {
+  if (deletedWarningGiven || IsNoRecord() || !d4deleted(currentTable)) return;
+  TAG4* tag = d4tagSelected(currentTable);
+  if (tag != nullptr && d4tagSync(currentTable, tag) != 0) return;
+  deletedWarningGiven = 1;
+  ShowLibMessage(0, kLibDeletedRecord, d4alias(currentTable));
+}
+
+void CDataForm::StoreValue(FieldDesc& desc, const std::string& value) {
+  if (desc.field == nullptr) return;
+  if (desc.type == 'N' || desc.type == 'B')
+    f4assignDouble(desc.field, std::atof(value.c_str()));
+  else
+    f4assign(desc.field, value.c_str());
+}
+
+// --- Enabling ------------------------------------------------------------------------
+
+void CDataForm::EnableFieldControls(int flag) {
+  for (auto& f : fields) {
+    if (f->control == nullptr || f->editState == 0) continue;
+    if (f->kind > kFieldComboBox && f->kind != kFieldRadio) continue;
+    if (f->linkButton != nullptr) f->linkButton->setEnabled(flag != 0);
+    if (f->button != nullptr) f->button->setEnabled(flag != 0);
+    if (f->kind == kFieldRadio) f->control->setAttribute(Qt::WA_TransparentForMouseEvents, flag == 0);
+    f->control->update();
+  }
+}
+
+void CDataForm::SetFieldsEditable(int flag) {
+  for (auto& f : fields) {
+    if (f->control == nullptr || f->kind > kFieldCheckBox || f->screenEditState == 0) continue;
+    f->editState = flag ? f->screenEditState : 0;
+    f->control->setFocusPolicy(flag ? Qt::StrongFocus : Qt::NoFocus);
+    if (f->kind == kFieldCheckBox) f->control->setEnabled(flag != 0);
+    if (f->button != nullptr) f->button->setEnabled(flag != 0);
+    if (f->linkButton != nullptr) f->linkButton->setEnabled(flag != 0);
+  }
+  RefreshColours();
+}
+
+void CDataForm::SetFieldsFont(const QFont& font) {
+  for (auto& f : fields) {
+    if (f->control == nullptr || f->page > kColumnPageBase || !f->control->isEnabled()) continue;
+    if (f->kind == kFieldCheckBox || f->kind == kFieldGrid) continue;
+    f->control->setFont(font);
+  }
+}
+
+// --- Clicks on check boxes and radio buttons -----------------------------------------
+
+void CDataForm::ButtonClicked(FieldDesc& desc) {
+  if (mode == 0) {
+    setFocus();
+    return;
+  }
+  if (desc.editState == 0 || desc.field == nullptr) return;
+  std::string text = f4str(desc.field);
+  if (text.empty()) return;
+  const char old = text[0];
+  const int oldDirty = dirty;
+  if (auto* box = qobject_cast<CCheckButton*>(desc.control)) {
+    const bool was = box->GetCheck() != 0;
+    box->SetCheck(was ? 0 : 1);
+    text[0] = was ? 'N' : 'Y';
+  } else if (auto* radio = qobject_cast<QAbstractButton*>(desc.control)) {
+    if (!radio->isChecked()) return;
+    text[0] = desc.radioValue;
+  } else {
+    return;
+  }
+  f4assign(desc.field, text.c_str());
+  dirty = 1;
+  if (desc.validate != nullptr) {
+    std::string check = TrimRight(text);
+    CallbackCall call{&check, desc.field, this, &desc};
+    if (desc.validate(call) != 1) {
+      text = f4str(desc.field);
+      if (!text.empty()) text[0] = old;
+      f4assign(desc.field, text.c_str());
+      dirty = oldDirty;
+      RequestRedisplay();
+    }
+  }
+  if (redisplayRequest) ShowRecord();
+}

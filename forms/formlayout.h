@@ -1,0 +1,76 @@
+// The look of a form's controls that does not need a window: where an
+// anchored control goes when its parent changes size, the colours of field
+// controls by mode and focus, and the coloured panels of a dialog template.
+#pragma once
+
+#include <array>
+
+// Colours as 0xRRGGBB.
+constexpr int kFieldTextColour = 0x070000;
+constexpr int kGreyTextColour = 0x989898;
+constexpr int kFocusColour = 0xC2FD9B;
+constexpr int kWhiteColour = 0xFFFFFF;
+constexpr int kPanelColour1 = 0xA6CAF0;
+constexpr int kPanelColour2 = 0xFF5638;
+constexpr int kNoColour = -1;  // the form's own background
+
+// A control's rectangle in its parent; right and bottom are one past it.
+struct LayoutRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool Contains(const LayoutRect& r) const {
+    return r.left >= left && r.top >= top && r.right <= right && r.bottom <= bottom;
+  }
+  bool operator==(const LayoutRect&) const = default;
+};
+
+// Anchors as a screen line gives them: top-left vertical and horizontal,
+// bottom-right vertical and horizontal, each the percentage of the parent's
+// growth that edge follows.
+using Anchors = std::array<int, 4>;
+
+// Where a control first placed at original goes when its parent has grown
+// by dx and dy pixels (negative when it shrank).
+LayoutRect AnchoredRect(const LayoutRect& original, const Anchors& anchors, int dx, int dy);
+
+struct ControlColours {
+  int text = kFieldTextColour;
+  int background = kWhiteColour;
+};
+
+// An edit, combo box or button edit of a field in the form's mode: grey text
+// for a field that cannot be edited while a record is edited, the focused
+// field on green.
+ControlColours EditColours(int editState, int mode, bool focused);
+// A check box or radio button: its state colours in the entry modes (1, 2
+// and 4); elsewhere dark text on white.
+ControlColours CheckColours(int editState, int mode, bool focused);
+
+// The roles of a template's labels by id.
+enum class LabelRole {
+  kPanel,       // 701-709, 711-719: a coloured panel
+  kWhite,       // 451-499: drawn on white, ends the panel
+  kText,        // any other text label
+  kEndsPanel,   // a frame, rectangle or icon
+};
+LabelRole RoleOfLabel(int id, bool textStatic);
+// The colour of a panel label, kNoColour for other ids.
+int PanelColourOf(int id);
+
+// Walks a template's controls in window order: a panel label starts a
+// panel, a white label or a non-text static ends it. Check boxes, radio
+// buttons and static fields that follow take the current panel's colour;
+// text labels take it when they lie inside the panel.
+class PanelTracker {
+ public:
+  // A label met in the walk; returns the colour it is drawn on.
+  int Label(int id, bool textStatic, const LayoutRect& rect);
+  // The colour a field control met now is drawn on.
+  int Current() const { return colour_; }
+
+ private:
+  int colour_ = kNoColour;
+  LayoutRect rect_;
+};
