@@ -206,8 +206,9 @@ void DateEditCore::Clear() {
 }
 
 void DateEditCore::Cut() {
+  // What the clipboard refused stays, and so does the year's reading.
+  if (!Copy()) return;
   year_typed_ = true;
-  Copy();
   cut = 1;
   OnKeyDown({kVkDelete});
   cut = 0;
@@ -239,6 +240,7 @@ void DateEditCore::Paste() {
     else
       ++places;
   }
+  LeaveInvalidMask();
   std::string text = edit.text;
   text.erase(s, e - s);
   text.insert(std::min<size_t>(s, text.size()), digits);
@@ -287,6 +289,7 @@ void DateEditCore::NoteYearChange(const std::string& remembered, bool modifierRo
 void DateEditCore::OnChar(unsigned char c, bool ctrl) {
   if (ctrl || !IsDigit(static_cast<char>(c))) return;
   modified = 1;
+  LeaveInvalidMask();
   const bool watch_year = TwoDigitUntyped();
   const std::string remembered = watch_year ? YearSection(edit.text) : std::string();
   int s = edit.start();
@@ -317,8 +320,13 @@ void DateEditCore::OnChar(unsigned char c, bool ctrl) {
   if (watch_year) NoteYearChange(remembered, false);
 }
 
+void DateEditCore::LeaveInvalidMask() {
+  if (edit.text == invalid_mask_) edit.text = display_mask_;
+}
+
 void DateEditCore::DeleteKey(bool backspace) {
   modified = 1;
+  LeaveInvalidMask();
   int s = edit.start();
   const int e = edit.end();
   if (s != e) {
@@ -370,8 +378,7 @@ bool DateEditCore::OnKeyDown(const KeyInput& key) {
 
   if (key.shift && !key.ctrl) {
     if (key.key == kVkDelete) {
-      if (!sel) return true;
-      Copy();
+      if (!sel || !Copy()) return true;
       DeleteKey(false);
       note(false);
       return true;
@@ -457,7 +464,7 @@ void DateEditCore::SetWindowText(const std::string& value) {
   std::string shown;
   if (value.empty())
     shown = display_mask_;
-  else if (value.size() == 8)
+  else if (value.size() == 8 && value.find_first_not_of("0123456789 ") == std::string::npos)
     shown = FormatForDisplay(value);
   else
     shown = invalid_mask_;
@@ -469,4 +476,13 @@ void DateEditCore::SetWindowText(const std::string& value) {
   year_typed_ = false;
 }
 
-std::string DateEditCore::GetWindowText() const { return ParseToStorage(edit.text); }
+std::string DateEditCore::GetWindowText() const { return ParseToStorage(edit.text).substr(0, 8); }
+
+void DateEditCore::FitText() {
+  if (edit.length() == L()) return;
+  std::string text = edit.text.substr(0, L());
+  text += display_mask_.substr(text.size());
+  edit.text = text;
+  edit.anchor = std::min(edit.anchor, L());
+  edit.caret = std::min(edit.caret, L());
+}

@@ -65,8 +65,12 @@ class DateEditCore : public FieldEditCore {
   void OnKillFocus() override;
   void OnLButtonUp() override;
 
+  // Set: "" shows the display mask, eight digits (CCYYMMDD; blanks for no
+  // date) the date, anything else the invalid mask. Read: CCYYMMDD or "".
   void SetWindowText(const std::string& value) override;
   std::string GetWindowText() const override;
+  // Padded with the display mask's places, or cut, to the picture's length.
+  void FitText() override;
 
   // F6 and F24 when the control has the focus; the widget says whether it has.
   bool hasFocus = true;
@@ -82,6 +86,9 @@ class DateEditCore : public FieldEditCore {
   static int ReadNumber(const std::string& text);
   std::string Section(const std::string& text, std::string_view letters) const;
   bool TwoDigitUntyped() const { return has_year_ && !four_digit_ && !year_typed_; }
+  // Typing into the invalid mask starts from the empty places, so that no
+  // asterisk is read as a digit.
+  void LeaveInvalidMask();
   // Clears [s, e) to the empty places and packs the sections.
   void ClearSpan(int s, int e);
   // The Delete and Backspace rows of the key table.

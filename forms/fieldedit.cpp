@@ -68,14 +68,15 @@ void FieldEditCore::Undo() {
   undone = 1;
 }
 
-void FieldEditCore::Copy() {
+bool FieldEditCore::Copy() {
   std::string text = edit.HasSelection() ? edit.text.substr(edit.start(), edit.end() - edit.start())
                                          : edit.text.substr(0, std::max(0, maxLength));
-  if (services != nullptr) services->WriteClipboard(ShownToStored(text));
+  return services != nullptr && services->WriteClipboard(ShownToStored(text));
 }
 
 void FieldEditCore::Cut() {
-  Copy();
+  // What the clipboard refused is not taken out of the field.
+  if (!Copy()) return;
   cut = 1;
   OnKeyDown({kVkDelete});
   cut = 0;

@@ -126,9 +126,9 @@ class FieldEditCore {
   std::string previousText;
   FieldEditServices* services = nullptr;
 
-  // Edit slots.
+  // Edit slots. Copy is false when the clipboard did not take the text.
   virtual void Undo();
-  virtual void Copy();
+  virtual bool Copy();
   virtual void Clear();
   virtual void Paste() {}
   virtual void Cut();
@@ -147,6 +147,9 @@ class FieldEditCore {
   // The window text as the form reads and writes it.
   virtual void SetWindowText(const std::string& value) { edit.text = value; }
   virtual std::string GetWindowText() const { return edit.text; }
+  // Brings a raw text (set past the control's rules) back to the length
+  // the control keeps, so that its typing rules can work on it.
+  virtual void FitText() {}
 
   // The right-button click at pos: outside the selection the caret moves to
   // AdjustCaret(pos).

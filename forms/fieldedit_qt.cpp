@@ -188,6 +188,10 @@ CFieldEdit::CFieldEdit(QWidget* parent) : QLineEdit(parent) {
   setAcceptDrops(false);
   setDragEnabled(false);
   setMouseTracking(true);
+  // A text replaced past the core is shown by the control's own rules at once.
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& shown) {
+    if (shown != pushed_) Pull();
+  });
 }
 
 void CFieldEdit::SetOwnerForm(FieldOwnerForm* form, int controlId) {
@@ -200,7 +204,13 @@ bool CFieldEdit::IsFieldReadOnly() const { return ::IsFieldReadOnly(form_, contr
 void CFieldEdit::Pull() {
   FieldEditCore& c = core();
   if (c.services == nullptr) c.services = &QtFieldEditServices();
+  if (text() != pushed_) {
+    c.SetWindowText(QStringToEditText(text()));
+    c.edit.SetCaret(c.edit.length());
+    Push();
+  }
   c.edit.text = QStringToEditText(text());
+  c.FitText();
   const int caret = cursorPosition();
   int anchor = caret;
   if (hasSelectedText()) {
@@ -214,6 +224,8 @@ void CFieldEdit::Pull() {
 void CFieldEdit::Push() {
   EditText& e = core().edit;
   const QString shown = EditTextToQString(e.text);
+  // Noted first: a change signal may read the window text at once.
+  pushed_ = shown;
   if (shown != text()) setText(shown);
   e.anchor = std::clamp(e.anchor, 0, e.length());
   e.caret = std::clamp(e.caret, 0, e.length());
@@ -483,7 +495,9 @@ void CCheckButton::paintEvent(QPaintEvent*) {
     painter.drawRect(QRect(0, 2, 14, 14));
     painter.fillRect(QRect(QPoint(1, 3), QPoint(13, 15)), kReadOnlyBoxColour);
   } else {
-    // A sunken frame of two lines around the box.
+    // A sunken frame of two lines around the box, drawn over the inside,
+    // whose last row is the frame's.
+    painter.fillRect(QRect(2, 4, 11, 13), box_colour_);
     const QRect box(QPoint(0, 2), QPoint(14, 16));
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(box.topLeft(), box.topRight());
@@ -494,7 +508,6 @@ void CCheckButton::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawLine(box.left() + 1, box.top() + 1, box.right() - 1, box.top() + 1);
     painter.drawLine(box.left() + 1, box.top() + 1, box.left() + 1, box.bottom() - 1);
-    painter.fillRect(QRect(2, 4, 11, 12), box_colour_);
   }
 
   const bool pressed = isDown();

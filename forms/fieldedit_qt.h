@@ -78,7 +78,9 @@ class CFieldEdit : public QLineEdit {
  protected:
   virtual FieldEditCore& core() = 0;
   const FieldEditCore& core() const { return const_cast<CFieldEdit*>(this)->core(); }
-  // The window's text and selection into the core, and back.
+  // The window's text and selection into the core, and back. A text that
+  // was replaced past the core (QLineEdit::setText, as the calculator's
+  // result arrives) is taken as a window text set by the form.
   void Pull();
   void Push();
 
@@ -98,6 +100,7 @@ class CFieldEdit : public QLineEdit {
  private:
   FieldOwnerForm* form_ = nullptr;
   int control_id_ = 0;
+  QString pushed_;  // the text the core last showed
 };
 
 // The check box of a form's check-box fields, drawn by the program. The

@@ -111,6 +111,7 @@ int MaskEditCore::GroupEnd(int p) const {
 void MaskEditCore::DeleteRange(int s, int e) {
   if (s >= e) return;
   if (GroupStart(s) == GroupStart(e - 1) && e <= GroupEnd(s)) {
+    if (IsLiteral(s)) return;  // literals stay where they stand
     const int group_end = GroupEnd(s);
     edit.text.erase(s, e - s);
     edit.text.insert(group_end - (e - s), e - s, prompt_);
@@ -245,10 +246,7 @@ bool MaskEditCore::OnKeyDown(const KeyInput& key) {
         if (edit.caret >= L()) return true;
         return OnBaseKeyDown(key);
       case kVkDelete:
-        if (edit.HasSelection()) {
-          Copy();
-          DeleteKey();
-        }
+        if (edit.HasSelection() && Copy()) DeleteKey();
         return true;
       default: return OnBaseKeyDown(key);
     }
@@ -313,7 +311,8 @@ void MaskEditCore::Paste() {
   size_t k = 0;
   for (int p = 0; p < L(); ++p) {
     if (IsLiteral(p)) {
-      text += prompt_text_[p];
+      // An '@' position keeps what it holds; a literal is put back.
+      text += mask_[p] == '@' && p < edit.length() ? edit.text[p] : prompt_text_[p];
       continue;
     }
     unsigned char ch = k < rest.size() ? static_cast<unsigned char>(rest[k]) : prompt_;
@@ -333,9 +332,11 @@ void MaskEditCore::Paste() {
 }
 
 void MaskEditCore::OnSetFocus(bool fromOtherWindow) {
-  FieldEditCore::OnSetFocus(fromOtherWindow);
+  // The literals go back before the base keeps the text for Undo, so that
+  // an undo cannot take them out again.
   for (int p = 0; p < L() && p < edit.length(); ++p)
     if (IsLiteral(p) && edit.text[p] != prompt_text_[p]) edit.text[p] = prompt_text_[p];
+  FieldEditCore::OnSetFocus(fromOtherWindow);
   if (fromOtherWindow) {
     const size_t last = edit.text.find_last_not_of(' ');
     pending_caret_limit_ = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
@@ -370,6 +371,15 @@ void MaskEditCore::SetWindowText(const std::string& value) {
   text.resize(L(), prompt_);
   edit.text = text;
   edit.SetCaret(std::min(edit.caret, edit.length()));
+}
+
+void MaskEditCore::FitText() {
+  if (edit.length() == L()) return;
+  std::string text = edit.text.substr(0, L());
+  text += prompt_text_.substr(text.size());
+  edit.text = text;
+  edit.anchor = std::min(edit.anchor, L());
+  edit.caret = std::min(edit.caret, L());
 }
 
 std::string MaskEditCore::GetWindowText() const {

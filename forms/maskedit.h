@@ -47,6 +47,8 @@ class MaskEditCore : public FieldEditCore {
   // The form's text: blanks for prompt characters and 0xA0 for 0x95.
   void SetWindowText(const std::string& value) override;
   std::string GetWindowText() const override;
+  // Padded with the prompt text, or cut, to the mask's length.
+  void FitText() override;
 
  private:
   int L() const { return static_cast<int>(mask_.size()); }

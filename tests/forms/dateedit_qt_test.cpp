@@ -88,6 +88,20 @@ TEST_F(DateEditWidgetTest, ATypedYearIsCompletedWhenLeaving) {
   EXPECT_EQ(edit->text(), "5 /03/0 ");
 }
 
+// A text replaced past the control (the calculator's result) is read as the
+// form's CCYYMMDD.
+TEST_F(DateEditWidgetTest, ATextReplacedFromOutsideIsReadAsTheFormsText) {
+  w.TabIn();
+  edit->setText("20040315");
+  EXPECT_EQ(edit->text(), "15/03/47");
+  edit->setText("12.05");
+  EXPECT_EQ(edit->text(), "**/**/**");
+  EXPECT_EQ(edit->GetWindowText(), "");
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "  /  /  ");
+  EXPECT_EQ(edit->GetWindowText(), "");
+}
+
 TEST_F(DateEditWidgetTest, F24OpensTheCalendarOnTheShownDate) {
   edit->SetWindowText("20040315");
   w.TabIn();

@@ -155,6 +155,12 @@ TEST_F(DateEditTest, TypingOverASelectedDate) {
   EXPECT_EQ(core.displayMask(), "  /  /    ");
 }
 
+struct KeyCase {
+  const char* before;
+  const char* keys;
+  const char* after;
+};
+
 TEST_F(DateEditTest, WindowTextThatIsNoDateShowsTheInvalidMask) {
   Make("", true);
   core.SetWindowText("2004");
@@ -169,13 +175,56 @@ TEST_F(DateEditTest, WindowTextThatIsNoDateShowsTheInvalidMask) {
   // Impossible days pass to the form's checks.
   core.SetWindowText("20041345");
   EXPECT_EQ(core.GetWindowText(), "20041345");
+  // Eight characters that are not digits are no date either.
+  core.SetWindowText("12345.67");
+  EXPECT_EQ(core.edit.text, "**/**/**");
+  EXPECT_EQ(core.GetWindowText(), "");
+  // Typing into it starts from empty places: no asterisk reads as a digit.
+  const KeyCase cases[] = {
+      {"**/**/**|", "{BS}", "  /  / | "},
+      {"**/|**/**", "{Del}", "  /|  /  "},
+      {"|**/**/**", "1", "1| /  /  "},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " " + c.keys);
+    SetState(core, c.before);
+    Type(core, c.keys);
+    EXPECT_EQ(State(core), c.after);
+  }
 }
 
-struct KeyCase {
-  const char* before;
-  const char* keys;
-  const char* after;
-};
+TEST_F(DateEditTest, AFailedCopyCutsNothing) {
+  Make("", false);
+  core.SetWindowText("20800101");
+  core.OnSetFocus(true);
+  services.refuse = true;
+  for (const char* keys : {"{^X}", "{+Del}"}) {
+    SCOPED_TRACE(keys);
+    SetState(core, "01/01/[80]");
+    Type(core, keys);
+    EXPECT_EQ(State(core), "01/01/[80]");
+    EXPECT_FALSE(core.yearTyped());
+    EXPECT_EQ(core.GetWindowText(), "20800101");
+  }
+  services.refuse = false;
+  Type(core, "{^X}");
+  EXPECT_EQ(services.clipboard, "80");
+  EXPECT_EQ(State(core), "01/01/|  ");
+}
+
+// A text that came past the typing rules is fitted to the picture before
+// the next key works on it.
+TEST_F(DateEditTest, ARawTextIsFittedToThePicture) {
+  Make("", true);
+  SetState(core, "15/0|");
+  core.FitText();
+  EXPECT_EQ(State(core), "15/0| /  ");
+  Type(core, "347");
+  EXPECT_EQ(core.GetWindowText(), "20040315");
+  SetState(core, "15/03/4712|");
+  core.FitText();
+  EXPECT_EQ(State(core), "15/03/47|");
+}
 
 TEST_F(DateEditTest, Keys) {
   const KeyCase cases[] = {

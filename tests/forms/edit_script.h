@@ -20,6 +20,7 @@ class FakeServices : public FieldEditServices {
     return has_text;
   }
   bool WriteClipboard(const std::string& text) override {
+    if (refuse) return false;
     clipboard = text;
     has_text = true;
     return true;
@@ -29,6 +30,7 @@ class FakeServices : public FieldEditServices {
   std::string clipboard;
   bool has_text = false;
   bool thai = false;
+  bool refuse = false;  // the clipboard cannot be written
 };
 
 // Sets the text and selection from the notation: '|' the caret, '[' and ']'

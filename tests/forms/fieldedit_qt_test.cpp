@@ -13,6 +13,7 @@
 #include "forms/field_window.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/maskedit_qt.h"
+#include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 
 using fieldtest::FieldWindow;
@@ -123,6 +124,30 @@ TEST_F(MaskEditWidgetTest, EscapeClearsTheStatusTextAndGoesOnToTheForm) {
   QApplication::sendEvent(edit, &escape);
   EXPECT_FALSE(escape.isAccepted());
   EXPECT_EQ(StatusMessage(), "");
+}
+
+// The calculator replaces the text of the edit that had the focus; the field
+// takes it as a text set by the form and types on from there.
+TEST_F(MaskEditWidgetTest, TheCalculatorsResultIsTakenAsTheFormsText) {
+  edit->SetMaxLength(8);
+  w.TabIn();
+  QTest::keyClicks(edit, "9");
+  SetLastEditWindow(edit);
+  OnCalculatorResult("12.05");
+  EXPECT_EQ(edit->text(), "12.05   ");
+  EXPECT_EQ(edit->GetWindowText(), "12.05   ");
+  QTest::keyClick(edit, Qt::Key_Home);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClick(edit, Qt::Key_End);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "2.0     ");
+
+  edit->SetMask("999-999");
+  edit->setText("12");
+  EXPECT_EQ(edit->text(), "12     ");
+  w.before->setFocus(Qt::TabFocusReason);
+  w.TabIn();
+  EXPECT_EQ(edit->text(), "12 -   ");
 }
 
 TEST_F(MaskEditWidgetTest, TheContextMenuOfAnEmptyFieldOffersOnlySelectAll) {

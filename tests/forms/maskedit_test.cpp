@@ -75,6 +75,9 @@ TEST_F(MaskEditTest, Typing) {
       {"999-999", "|123-456", 0, "{BS}", "|123-456"},
       {"999-999", "1[23-4]56", 0, "{BS}", "1|  - 56"},
       {"(99)999", "(1|2)345", 0, "{BS}", "(|2 )345"},
+      // A literal selected alone stays.
+      {"999-999", "123[-]4  ", 0, "{BS}", "123|-4  "},
+      {"99--99", "12[--]3 ", 0, "{BS}", "12|--3 "},
       // Delete closes up the group, and does nothing on an empty rest.
       {"999-999", "1|23-456", 0, "{Del}", "1|3 -456"},
       {"999-999", "12| -456", 0, "{Del}", "12| -456"},
@@ -154,6 +157,8 @@ TEST_F(MaskEditTest, Paste) {
       {"XXXX", "|    ", "A\xA0" "B", "A\x95" "B| "},
       // The caret at the end of a full field takes nothing (Ctrl+V).
       {"XXXX", "ABCD|", "Z", "ABCD|"},
+      // An '@' position keeps what it holds.
+      {"99@99", "12X|  ", "34", "12X34|"},
   };
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(std::string(c.mask) + " " + c.before + " " + c.clipboard);
@@ -171,7 +176,7 @@ TEST_F(MaskEditTest, FocusRestoresLiteralsAndAClickStaysWithinTheText) {
   core.SetWindowText("123456");
   core.OnSetFocus(true);
   EXPECT_EQ(State(core), "|123-56 ");
-  EXPECT_EQ(core.focusText, "123456 ");
+  EXPECT_EQ(core.focusText, "123-56 ");  // what Undo goes back to
   // A click behind the text puts the caret at its end.
   core.edit.SetCaret(7);
   core.OnLButtonUp();
@@ -236,6 +241,47 @@ TEST_F(MaskEditTest, CopyCutAndTheContextMenu) {
   EXPECT_EQ(State(core), "A|  D");
   Type(core, "{^A}");
   EXPECT_EQ(State(core), "[A  D]");
+}
+
+TEST_F(MaskEditTest, AnEmptyFieldGetsItsLiteralsForGoodOnTheFocus) {
+  Mask("999-999");
+  core.SetWindowText("");
+  EXPECT_EQ(core.edit.text, "       ");  // as the form set it
+  core.OnSetFocus(true);
+  Type(core, "12");
+  Type(core, "{^Z}");
+  EXPECT_EQ(core.edit.text, "   -   ");
+  Type(core, "456");
+  EXPECT_EQ(core.GetWindowText(), "456-   ");
+}
+
+// Cut, Shift+Delete and the menu's Cut take nothing out when the clipboard
+// refused the text.
+TEST_F(MaskEditTest, AFailedCopyCutsNothing) {
+  services.refuse = true;
+  for (const char* keys : {"{^X}", "{+Del}"}) {
+    SCOPED_TRACE(keys);
+    Mask("XXXX");
+    SetState(core, "A[BC]D");
+    Type(core, keys);
+    EXPECT_EQ(State(core), "A[BC]D");
+  }
+  core.RunMenuCommand(kMenuCut);
+  EXPECT_EQ(State(core), "A[BC]D");
+}
+
+// A text that came past the typing rules (a raw SetText, the calculator's
+// result) is fitted to the mask before the next key works on it.
+TEST_F(MaskEditTest, ARawTextIsFittedToTheMask) {
+  Mask("999-999");
+  SetState(core, "12|");
+  core.FitText();
+  EXPECT_EQ(State(core), "12| -   ");
+  Type(core, "{BS}3{Del}");
+  EXPECT_EQ(State(core), "13| -   ");
+  SetState(core, "123-4567|");
+  core.FitText();
+  EXPECT_EQ(State(core), "123-456|");
 }
 
 TEST_F(MaskEditTest, TheInsertKeyTogglesTheModeOfAllFields) {
