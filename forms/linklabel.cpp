@@ -1,8 +1,11 @@
 // Link texts and document paths.
 #include "forms/linklabel.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <string_view>
 
 namespace {
@@ -15,6 +18,10 @@ constexpr const char* kLinkPrefixes[] = {"www.",   "http:",   "mailto:", "ftp:",
 constexpr const char* kProtectedEndings[] = {".DBF", ".CDX", ".RWT", ".RR",  ".RF",  ".RWX", ".RT",
                                              ".RX",  ".CFG", ".DLL", ".EXE", ".COM", ".BAT", ".CMD",
                                              ".VBS", ".LNK", ".MSI", ".SCR", ".PIF", ".DESKTOP"};
+
+// Mail parameters a link may carry; others (attachments) could send the
+// user's files.
+constexpr std::string_view kMailParameters[] = {"subject", "body", "cc", "bcc"};
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -31,6 +38,30 @@ std::string Trimmed(const std::string& text) {
   if (first == std::string::npos) return {};
   const size_t last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
+}
+
+// A mail address with only the parameters a message may be started with.
+std::string MailAddress(const std::string& link) {
+  const size_t query = link.find('?');
+  if (query == std::string::npos) return link;
+  std::string out = link.substr(0, query);
+  char separator = '?';
+  size_t start = query + 1;
+  while (start <= link.size()) {
+    size_t end = link.find('&', start);
+    if (end == std::string::npos) end = link.size();
+    const std::string pair = link.substr(start, end - start);
+    const std::string name = pair.substr(0, pair.find('='));
+    for (std::string_view allowed : kMailParameters) {
+      if (name.size() == allowed.size() && StartsWithNoCase(name, allowed)) {
+        out += separator + pair;
+        separator = '&';
+        break;
+      }
+    }
+    start = end + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -50,8 +81,17 @@ int IsProtectedFileName(const char* text) {
   return 0;
 }
 
+bool IsProgramFile(const std::string& path) {
+  if (::access(path.c_str(), X_OK) != 0) return false;
+  std::ifstream file(path, std::ios::binary);
+  char head[4] = {};
+  if (!file.read(head, sizeof head) && file.gcount() < 2) return false;
+  return (head[0] == '#' && head[1] == '!') || std::memcmp(head, "\x7F" "ELF", 4) == 0;
+}
+
 std::string LinkAddress(const std::string& link) {
-  for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
+  if (StartsWithNoCase(link, "mailto:") && link.size() > 7) return MailAddress(link);
+  for (const char* scheme : {"http://", "https://", "ftp://"})
     if (StartsWithNoCase(link, scheme) && link.size() > std::strlen(scheme)) return link;
   if (StartsWithNoCase(link, "www.") && link.size() > 4) return "http://" + link;
   if (StartsWithNoCase(link, "ftp.") && link.size() > 4) return "ftp://" + link;

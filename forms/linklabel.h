@@ -13,9 +13,13 @@ int IsUrlText(const char* text);
 // ...), in any case.
 int IsProtectedFileName(const char* text);
 
+// True for a file the system would run rather than open: one that may be
+// executed and starts as a program or a script does. Folders are not.
+bool IsProgramFile(const std::string& path);
+
 // The address a link text opens: http, https, ftp and mailto addresses as
-// they stand, "www." and "ftp." names as web and ftp addresses; "" for
-// anything else.
+// they stand (a mail address keeps only its subject, body, cc and bcc), "www."
+// and "ftp." names as web and ftp addresses; "" for anything else.
 std::string LinkAddress(const std::string& link);
 
 enum class LaunchKind {

@@ -3,6 +3,8 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,8 @@
 #include <QUrl>
 #include <cmath>
 
+#include "data/qvdata.h"
+#include "engine/file4.h"
 #include "forms/fieldedit_qt.h"
 
 namespace {
@@ -36,21 +40,71 @@ const Preset kPresets[4] = {
 }  // namespace
 
 LaunchKind LaunchFieldText(const std::string& text) {
+  // The program's folder is the one the program started in; relative
+  // paths are taken from it, never from whatever folder is current now.
   const LaunchTarget target = ResolveLaunchText(text, ".");
   switch (target.kind) {
     case LaunchKind::Url: OpenAddress(target.target); break;
-    case LaunchKind::File:
-      QDesktopServices::openUrl(
-          QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(EditTextToQString(target.target)))));
+    case LaunchKind::File: {
+      QString given = EditTextToQString(target.target);
+      if (given.startsWith(QLatin1String("./")))
+        given = QDir(QFile::decodeName(prog_path)).absoluteFilePath(given.mid(2));
+      given = QDir::cleanPath(QDir::current().absoluteFilePath(given));
+      const std::string path = xb::resolvePath(QFile::encodeName(given).toStdString());
+      if (IsProgramFile(path)) return LaunchKind::Refused;
+      // A missing file is not handed on: the desktop would complain of it,
+      // where a failed open is silent here.
+      if (!QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(path)))) break;
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
       break;
+    }
     default: break;
   }
   return target.kind;
 }
 
+int LinkLabelTextFlags(Qt::Alignment alignment, bool wordWrap, const QString& text) {
+  int flags = static_cast<int>(alignment & (Qt::AlignHCenter | Qt::AlignRight));
+  if (flags == 0) flags = Qt::AlignLeft;
+  if (text.contains(QLatin1Char('\t'))) flags |= Qt::TextExpandTabs;
+  const bool oneLine = !text.contains(QLatin1Char('\n'));
+  if ((alignment & Qt::AlignVCenter) != 0 && oneLine) return flags | Qt::AlignVCenter | Qt::TextSingleLine;
+  flags |= Qt::AlignTop;
+  return flags | (wordWrap ? Qt::TextWordWrap : 0);
+}
+
 CLinkLabel::CLinkLabel(QWidget* parent) : QLabel(parent) {
   text_colour_ = palette().color(QPalette::WindowText);
-  font_.face = font().family().toStdString();
+  TakeFont(font());
+  UpdateMouse();
+}
+
+void CLinkLabel::TakeFont(const QFont& given) {
+  double points = given.pointSizeF();
+  if (points <= 0) points = given.pixelSize() * 72.0 / std::max(1, logicalDpiY());
+  font_.height = -static_cast<int>(std::lround(points * 10));
+  font_.width = 0;
+  font_.weight = given.weight();
+  font_.italic = given.italic();
+  font_.underline = given.underline();
+  font_.face = given.family().toStdString();
+}
+
+void CLinkLabel::UpdateMouse() {
+  // Like a static control without the notify style, a label that links
+  // nowhere lets clicks and the cursor fall through to what lies beneath.
+  setAttribute(Qt::WA_TransparentForMouseEvents, link_kind_ == 0);
+}
+
+void CLinkLabel::UpdateFrame() {
+  if (border_)
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+  else if (sunken_ || frame_ != 0)
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  else
+    setFrameStyle(QFrame::NoFrame);
+  setLineWidth(1);
+  update();
 }
 
 void CLinkLabel::SetBkColor(QColor colour, QColor gradient, bool useGradient) {
@@ -101,14 +155,13 @@ void CLinkLabel::SetFontSize(int points) {
 }
 
 void CLinkLabel::SetSunken(bool on) {
-  setFrameStyle(on ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-  update();
+  sunken_ = on;
+  UpdateFrame();
 }
 
 void CLinkLabel::SetBorder(bool on) {
-  setFrameStyle(on ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
-  setLineWidth(1);
-  update();
+  border_ = on;
+  UpdateFrame();
 }
 
 void CLinkLabel::SetTransparent(bool on) {
@@ -141,6 +194,7 @@ void CLinkLabel::FlashBackground(bool on) {
 void CLinkLabel::SetLink(bool on, bool notify) {
   link_kind_ = on ? 1 : 0;
   notify_ = notify;
+  UpdateMouse();
   update();
 }
 
@@ -171,6 +225,7 @@ void CLinkLabel::SetLogFont(const LinkLabelFont& font) {
 void CLinkLabel::SetMailLink(bool on, bool notify) {
   link_kind_ = on ? 2 : 0;
   notify_ = notify;
+  UpdateMouse();
   update();
 }
 
@@ -178,9 +233,8 @@ void CLinkLabel::SetLinkTarget(const std::string& target) { target_ = target; }
 
 void CLinkLabel::SetFrame(int value) {
   frame_ = value;
-  setFrameStyle(value != 0 ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-  setLineWidth(1);
-  update();
+  border_ = false;
+  UpdateFrame();
 }
 
 int CLinkLabel::ApplyStyle(int preset, int size) {
@@ -209,14 +263,7 @@ void CLinkLabel::MakeFont() {
 void CLinkLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange && !making_font_) {
     // A font given from outside: its size in tenths of a point.
-    const QFont given = font();
-    double points = given.pointSizeF();
-    if (points <= 0) points = given.pixelSize() * 72.0 / std::max(1, logicalDpiY());
-    font_.height = -static_cast<int>(std::lround(points * 10));
-    font_.weight = given.weight();
-    font_.italic = given.italic();
-    font_.underline = given.underline();
-    font_.face = given.family().toStdString();
+    TakeFont(font());
     MakeFont();
   }
   QLabel::changeEvent(event);
@@ -232,7 +279,7 @@ void CLinkLabel::timerEvent(QTimerEvent* event) {
 }
 
 void CLinkLabel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
+  if (event->button() == Qt::LeftButton && link_kind_ != 0) {
     if (notify_) {
       emit Notify(kLinkLabelNotifyCode);
     } else if (link_kind_ == 1) {
@@ -241,6 +288,8 @@ void CLinkLabel::mousePressEvent(QMouseEvent* event) {
     } else if (link_kind_ == 2) {
       OpenAddress(LinkAddress("mailto:" + QStringToEditText(text())));
     }
+    event->accept();  // the click was the label's, not its parent's
+    return;
   }
   QLabel::mousePressEvent(event);
 }
@@ -263,13 +312,8 @@ void CLinkLabel::paintEvent(QPaintEvent*) {
   }
   painter.setPen(flash_mode_ == 1 && flashing ? face : text_colour_);
   painter.setFont(font());
-  int flags = static_cast<int>(alignment());
   const QString shown = text();
-  if (shown.contains(QLatin1Char('\t'))) flags |= Qt::TextExpandTabs;
-  if (wordWrap())
-    flags |= Qt::TextWordWrap;
-  else
-    flags |= Qt::TextSingleLine;
+  const int flags = LinkLabelTextFlags(alignment(), wordWrap(), shown);
   const QRect area = contentsRect();
   if (rotated_ && font_.escapement != 0) {
     painter.translate(area.center());

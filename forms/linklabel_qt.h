@@ -12,7 +12,15 @@
 #include "forms/linklabel.h"
 
 // Opens a field's text as a link or a document (code page 874); what it was.
+// Relative paths lie under the program's folder; a program or script on
+// disk is refused, a missing file quietly not opened.
 LaunchKind LaunchFieldText(const std::string& text);
+
+// How a label draws its text: left unless centred or right-aligned; on one
+// vertically centred line when the label is centred vertically and the text
+// has no line break, else from the top, wrapped when the label wraps; tabs
+// expanded.
+int LinkLabelTextFlags(Qt::Alignment alignment, bool wordWrap, const QString& text);
 
 // The description the label makes its font from; heights in tenths of a
 // point, negative.
@@ -62,6 +70,8 @@ class CLinkLabel : public QLabel {
   int ApplyStyle(int preset, int size = 0);
 
   int LinkKind() const { return link_kind_; }  // 0 none, 1 web, 2 mail
+  bool Notifies() const { return notify_; }
+  int Frame() const { return frame_; }
   int FlashMode() const { return flash_mode_; }
   bool Flashing() const { return timer_.isActive(); }
   QColor TextColor() const { return text_colour_; }
@@ -80,6 +90,11 @@ class CLinkLabel : public QLabel {
 
  private:
   void MakeFont();
+  // The description of a font given from outside, its height in tenths of
+  // a point.
+  void TakeFont(const QFont& given);
+  void UpdateMouse();
+  void UpdateFrame();
 
   QColor text_colour_;
   QColor flash_colour_{255, 255, 255};
@@ -99,6 +114,8 @@ class CLinkLabel : public QLabel {
   int flash_mode_ = 0;
   std::string target_;
   int frame_ = 0;
+  bool border_ = false;
+  bool sunken_ = false;
   bool making_font_ = false;
 };
 

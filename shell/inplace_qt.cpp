@@ -3,6 +3,7 @@
 // member that Qt's "slots" keyword would rename.
 #include "forms/screendef.h"
 #include "shell/inplace_qt.h"
+#include "shell/resources_qt.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -85,6 +86,7 @@ CInPlaceNumEdit::CInPlaceNumEdit(QWidget* grid, const QRect& rect, int controlId
   SetWindowText(initialText);
   if (field != nullptr && field->kind == kFieldEditButton && grid != nullptr) {
     button_ = new CDropButton(0, grid);
+    button_->setProperty(kControlIdProperty, field->controlId);
     button_->setGeometry(rect.right() + 1 + 2, rect.top(), 20, rect.height());
     button_->SetTarget(this);
     button_->show();
@@ -101,10 +103,7 @@ CInPlaceNumEdit::CInPlaceNumEdit(QWidget* grid, const QRect& rect, int controlId
     default:
       setSelection(0, text().size());
       if (typedChar == 1 || typedChar == kVkTab || (typedChar >= 32 && typedChar <= 40) || typedChar == 129) break;
-      QTimer::singleShot(0, this, [this, typedChar] {
-        TypeChar(static_cast<unsigned char>(typedChar), false);
-        Widen();
-      });
+      QTimer::singleShot(0, this, [this, typedChar] { HandleChar(typedChar); });
       break;
   }
 }
@@ -117,6 +116,39 @@ void CInPlaceNumEdit::EndWith(int key) {
   last_key_ = key;
   if (parentWidget() != nullptr) parentWidget()->setFocus(Qt::OtherFocusReason);
   EndEdit();
+}
+
+bool CInPlaceNumEdit::event(QEvent* event) {
+  // The keys that ask for a list or picker are the editor's even where a
+  // window binds them to a command.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & Qt::AltModifier) == 0) {
+      switch (key->key()) {
+        case Qt::Key_F6:
+        case Qt::Key_F7:
+        case Qt::Key_F8:
+        case Qt::Key_F24: event->accept(); return true;
+        default: break;
+      }
+    }
+  }
+  return CNumEdit::event(event);
+}
+
+void CInPlaceNumEdit::HandleChar(int c) {
+  switch (c) {
+    case kVkTab:
+    case kVkReturn: EndWith(c); return;
+    case kVkEscape:
+      SetWindowText(initial_);
+      EndWith(kVkEscape);
+      return;
+    default:
+      TypeChar(static_cast<unsigned char>(c), false);
+      Widen();
+      return;
+  }
 }
 
 void CInPlaceNumEdit::keyPressEvent(QKeyEvent* event) {
@@ -143,9 +175,8 @@ void CInPlaceNumEdit::keyPressEvent(QKeyEvent* event) {
         break;
       case kVkEscape:
         CNumEdit::keyPressEvent(event);
-        SetWindowText(initial_);
-        EndWith(kVkEscape);
         event->accept();
+        HandleChar(kVkEscape);
         return;
       default: break;
     }
@@ -157,7 +188,8 @@ void CInPlaceNumEdit::keyPressEvent(QKeyEvent* event) {
 
 void CInPlaceNumEdit::focusOutEvent(QFocusEvent* event) {
   CNumEdit::focusOutEvent(event);
-  EndEdit();
+  // A context menu borrows the focus and gives it back.
+  if (event->reason() != Qt::PopupFocusReason) EndEdit();
 }
 
 void CInPlaceNumEdit::Widen() {
@@ -186,7 +218,8 @@ void CInPlaceNumEdit::EndEdit() {
 CDatePickerDlg::CDatePickerDlg(int x, int y, const std::string& date, QWidget* parent)
     : QDialog(parent, Qt::Popup), calendar_(new QCalendarWidget(this)) {
   calendar_->setFirstDayOfWeek(Qt::Sunday);
-  if (date.size() >= 8) {
+  if (date.size() >= 6) {
+    // Year, month, and the day from the last two places.
     const QDate shown(std::atoi(date.substr(0, 4).c_str()), std::atoi(date.substr(4, 2).c_str()),
                       std::atoi(date.substr(date.size() - 2).c_str()));
     if (shown.isValid()) calendar_->setSelectedDate(shown);

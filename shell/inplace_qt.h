@@ -70,12 +70,16 @@ class CInPlaceNumEdit : public CNumEdit {
   void EditEnded(int controlId, int row, int column, const QByteArray& text, int lastKey);
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
  private:
   void EndWith(int key);
+  // A character as the editor takes it: Tab, Enter and Escape end the
+  // editing, the rest are typed and may widen the editor.
+  void HandleChar(int c);
   void Widen();
 
   int control_id_;

@@ -2,6 +2,7 @@
 #include "shell/numedit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -207,8 +208,9 @@ void NumEditCore::IntegerChar(char c, int s, int e, int limit) {
   }
   if (c == '0' && !sel && (s == 0 || (s == 1 && Negative()))) {
     if (maxLength == 1) {
-      t = "0";
-      edit.SetCaret(1);
+      const int digit = Negative() ? 1 : 0;
+      t.replace(digit, std::string::npos, "0");
+      edit.SetCaret(digit + 1);
     }
     return;
   }
@@ -355,10 +357,8 @@ bool NumEditCore::OnKeyDown(const KeyInput& key) {
   const bool sel = s != e;
   if (key.shift && !key.ctrl) {
     if (key.key == kVkDelete) {
-      if (sel) {
-        Copy();
-        DeleteKey();
-      }
+      // A cut: what the clipboard refused stays in the field.
+      if (sel && Copy()) DeleteKey();
       return true;
     }
     return OnBaseKeyDown(key);
@@ -552,7 +552,16 @@ void NumEditCore::Paste() {
 
 void NumEditCore::OnSetFocus(bool fromOtherWindow) {
   FieldEditCore::OnSetFocus(fromOtherWindow);
-  SelectAll();
+  // All of it: a negative number at full length is one longer than the
+  // base's select-all reaches.
+  edit.Select(0, edit.length());
+}
+
+void NumEditCore::OnChange() {
+  if (decimals_ <= 0 && edit.text.empty()) {
+    edit.text = "0";
+    edit.SetCaret(1);
+  }
 }
 
 void NumEditCore::OnLButtonUp() {
@@ -582,6 +591,22 @@ void NumEditCore::SetWindowText(const std::string& value) {
   const std::string shown = FormatNumber(first == std::string::npos ? std::string() : value.substr(first));
   if (shown != edit.text) {
     edit.text = shown;
+    edit.SetCaret(std::min(edit.caret, edit.length()));
+  }
+}
+
+void NumEditCore::FitText() {
+  const std::string& t = edit.text;
+  // The overflow mark stays as it is shown; an emptied text is the change
+  // notice's to fill.
+  if (t.empty() || t == "****") return;
+  bool number = std::count(t.begin(), t.end(), '.') <= 1;
+  for (size_t i = 0; i < t.size() && number; ++i)
+    number = std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == ',' || t[i] == '.' || (t[i] == '-' && i == 0);
+  std::string fitted = number ? FormatNumber(t) : zero_;
+  if (fitted == "****") fitted = zero_;
+  if (fitted != t) {
+    edit.text = fitted;
     edit.SetCaret(std::min(edit.caret, edit.length()));
   }
 }

@@ -32,9 +32,14 @@ class NumEditCore : public FieldEditCore {
   void OnChar(unsigned char c, bool ctrl) override;
   void OnSetFocus(bool fromOtherWindow) override;
   void OnLButtonUp() override;
+  // The edit's change notice: an integer control left empty shows "0".
+  void OnChange();
 
   // Set: leading white space trimmed, canonical form. Read: without commas.
   void SetWindowText(const std::string& value) override;
+  // A text set past the typing rules becomes the canonical form (zero when
+  // it is no number), so Backspace and Delete always meet digits.
+  void FitText() override;
   std::string GetWindowText() const override;
 
  private:

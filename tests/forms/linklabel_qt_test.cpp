@@ -6,8 +6,16 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include "data/qvdata.h"
 #include "forms/linklabel_qt.h"
 #include "support/qt_app.h"
+#include "support/tempdir.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -108,14 +116,107 @@ TEST_F(LinkLabelTest, AClickOpensTheWebOrMailAddress) {
   EXPECT_EQ(opened.source(), kNothing);
 }
 
-TEST_F(LinkLabelTest, FieldTextsOpenDocumentsButNoPrograms) {
-  EXPECT_EQ(LaunchFieldText("scan.pdf"), LaunchKind::File);
-  EXPECT_EQ(opened.source(), QUrl::fromLocalFile(QDir::current().absoluteFilePath("dat/scan.pdf")));
+TEST_F(LinkLabelTest, FieldTextsOpenLinksButNoPrograms) {
+  EXPECT_EQ(LaunchFieldText("www.example.com and more"), LaunchKind::Url);
+  EXPECT_EQ(opened.source(), QUrl("http://www.example.com"));
   opened.setSource(kNothing);
   EXPECT_EQ(LaunchFieldText("tool.exe"), LaunchKind::Refused);
   EXPECT_EQ(LaunchFieldText("file:///bin/sh"), LaunchKind::Refused);
   EXPECT_EQ(LaunchFieldText("Nothing here"), LaunchKind::None);
   EXPECT_EQ(opened.source(), kNothing);
+}
+
+TEST_F(LinkLabelTest, ALabelThatLinksNowhereLetsClicksThrough) {
+  struct Parent : QWidget {
+    int presses = 0;
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+  } parent;
+  parent.resize(200, 60);
+  auto* child = new CLinkLabel(&parent);
+  child->setGeometry(0, 0, 200, 30);
+  child->SetText("www.example.com");
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  QSignalSpy notified(child, &CLinkLabel::Notify);
+
+  // Clicked as the window system delivers it: to the widget under the mouse.
+  child->SetLink(false, true);
+  QTest::mouseClick(parent.windowHandle(), Qt::LeftButton, {}, QPoint(50, 15));
+  EXPECT_EQ(notified.count(), 0);
+  EXPECT_EQ(parent.presses, 1);
+
+  child->SetLink(true, true);
+  QTest::mouseClick(parent.windowHandle(), Qt::LeftButton, {}, QPoint(50, 15));
+  EXPECT_EQ(notified.count(), 1);
+  EXPECT_EQ(parent.presses, 1);
+}
+
+TEST_F(LinkLabelTest, BorderEdgeAndFrameAreSeparateStyles) {
+  label.SetBorder(true);
+  label.SetSunken(true);
+  EXPECT_EQ(label.frameShape(), QFrame::Box);
+  label.SetBorder(false);
+  EXPECT_EQ(label.frameShape(), QFrame::Panel);  // the edge stays
+  label.SetSunken(false);
+  EXPECT_EQ(label.frameShape(), QFrame::NoFrame);
+  label.SetBorder(true);
+  label.SetFrame(1);  // takes the border away
+  EXPECT_EQ(label.Frame(), 1);
+  EXPECT_EQ(label.frameShape(), QFrame::Panel);
+}
+
+TEST_F(LinkLabelTest, ALabelStartsFromItsWindowsFont) {
+  QWidget window;
+  QFont given("Tahoma");
+  given.setPointSize(11);
+  given.setBold(true);
+  window.setFont(given);
+  CLinkLabel child(&window);
+  EXPECT_EQ(child.FontDescription().height, -110);
+  EXPECT_EQ(child.FontDescription().weight, 700);
+}
+
+TEST(LinkLabelTextTest, TextFlagsFollowTheLabelsAlignment) {
+  const int single = Qt::AlignVCenter | Qt::TextSingleLine;
+  const struct {
+    Qt::Alignment alignment;
+    bool wrap;
+    const char* text;
+    int flags;
+  } cases[] = {
+      {Qt::AlignLeft | Qt::AlignVCenter, false, "Total", Qt::AlignLeft | single},
+      {Qt::AlignRight | Qt::AlignVCenter, true, "Total", Qt::AlignRight | single},
+      {Qt::AlignCenter, false, "a\tb", Qt::AlignHCenter | single | Qt::TextExpandTabs},
+      // A line break, or no vertical centring: from the top, wrapped when
+      // the label wraps.
+      {Qt::AlignLeft | Qt::AlignVCenter, true, "one\ntwo", Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap},
+      {Qt::AlignLeft | Qt::AlignTop, false, "Total", Qt::AlignLeft | Qt::AlignTop},
+      {Qt::AlignRight | Qt::AlignTop, true, "Total", Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LinkLabelTextFlags(c.alignment, c.wrap, QString::fromLatin1(c.text)), c.flags) << c.text;
+}
+
+TEST_F(LinkLabelTest, DocumentsLieUnderTheProgramsFolderAndProgramsStayShut) {
+  qvtest::TempDir dir;
+  std::filesystem::create_directories(dir.file("DAT/Docs"));
+  std::ofstream(dir.file("DAT/Docs/Scan.pdf")) << "%PDF-1.4";
+  std::ofstream(dir.file("DAT/notes.txt")) << "#!/bin/sh\n";
+  chmod(dir.file("DAT/notes.txt").c_str(), 0755);
+  char saved[kPathSize];
+  std::memcpy(saved, prog_path, sizeof saved);
+  std::snprintf(prog_path, kPathSize, "%s", dir.path().c_str());
+
+  // The folders are found whatever their case on disk.
+  EXPECT_EQ(LaunchFieldText("docs\\scan.pdf;page 2"), LaunchKind::File);
+  EXPECT_EQ(opened.source(), QUrl::fromLocalFile(QString::fromStdString(dir.file("DAT/Docs/Scan.pdf"))));
+  opened.setSource(kNothing);
+  EXPECT_EQ(LaunchFieldText("notes.txt"), LaunchKind::Refused);
+  // A number in an amount field is no document either.
+  EXPECT_EQ(LaunchFieldText("1234.50"), LaunchKind::File);
+  EXPECT_EQ(opened.source(), kNothing);
+
+  std::memcpy(prog_path, saved, sizeof saved);
 }
 
 }  // namespace

@@ -70,6 +70,15 @@ TEST_F(FlatComboTest, TheFrameIsBlackAndWhiteWithOrWithoutTheFocus) {
     EXPECT_EQ(picture.pixelColor(combo->width() - 1, combo->height() / 2), QColor(Qt::black));
     EXPECT_EQ(picture.pixelColor(1, 1), QColor(Qt::white));
   }
+  // A change of the system colours leaves the frame as it was.
+  QPalette changed = combo->palette();
+  changed.setColor(QPalette::Window, QColor(40, 40, 40));
+  changed.setColor(QPalette::Base, QColor(10, 10, 60));
+  changed.setColor(QPalette::Light, QColor(90, 90, 90));
+  combo->setPalette(changed);
+  const QImage recoloured = combo->grab().toImage();
+  EXPECT_EQ(recoloured.pixelColor(0, 0), QColor(Qt::black));
+  EXPECT_EQ(recoloured.pixelColor(1, 1), QColor(Qt::white));
   EXPECT_EQ(combo->view()->palette().color(QPalette::Base), QColor(100, 241, 249));
 }
 

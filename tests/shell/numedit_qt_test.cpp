@@ -41,6 +41,18 @@ TEST(NumEditWidgetTest, TypingFillsTheIntegerPartThenTheDecimals) {
   EXPECT_EQ(edit->GetWindowText(), "****");
 }
 
+TEST(NumEditWidgetTest, AnIntegerFieldLeftEmptyShowsZero) {
+  FieldWindow w;
+  auto* edit = w.Put(new CNumEdit);
+  edit->SetDecimals(8, 0);
+  edit->SetText("");
+  EXPECT_EQ(edit->text(), "0");
+  EXPECT_EQ(edit->cursorPosition(), 1);
+  edit->SetDecimals(8, 2);
+  edit->SetText("");
+  EXPECT_EQ(edit->text(), "");  // a control with decimals leaves it
+}
+
 class InPlaceNumEditTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -119,6 +119,7 @@ TEST_F(NumEditTest, Keys) {
       {8, 0, "[1],005", "0", "|5"},
       {1, 0, "5|", "7", "7|"},
       {1, 0, "|5", "0", "0|"},
+      {1, 0, "-|5", "0", "-0|"},
       // Regrouping keeps the caret among the same digits.
       {8, 0, "123|", "4", "1,234|"},
       {8, 0, "|1,234", "5", "5|1,234"},
@@ -134,6 +135,7 @@ TEST_F(NumEditTest, Keys) {
       {8, 2, "1|2.34", ".", "12.|34"},
       {8, 2, "12.|34", "9", "12.9|4"},
       {8, 2, "12.34|", "9", "12.34|"},
+      {8, 2, "|12.34", ".9", "12.9|4"},
       {8, 2, "0|.00", "7", "7|.00"},
       {8, 2, "12.[34]", "5", "12.5|0"},
       {8, 2, "12.[34]", ".", "12.|00"},
@@ -192,6 +194,43 @@ TEST_F(NumEditTest, Keys) {
   }
 }
 
+TEST_F(NumEditTest, ShiftDeleteCutsTheSelectionOnly) {
+  Make(8, 0);
+  SetState(core, "1,[23]4");
+  Type(core, "{+Del}");
+  EXPECT_EQ(State(core), "1|4");
+  EXPECT_EQ(services.clipboard, "23");
+  services.clipboard = "kept";
+  SetState(core, "1,2|34");
+  Type(core, "{+Del}");
+  EXPECT_EQ(State(core), "1,2|34");
+  EXPECT_EQ(services.clipboard, "kept");
+  // A clipboard that refuses the text leaves it in the field.
+  services.refuse = true;
+  SetState(core, "1,[23]4");
+  Type(core, "{+Del}");
+  EXPECT_EQ(State(core), "1,[23]4");
+}
+
+TEST_F(NumEditTest, FocusSelectsAllOfANegativeNumberAtFullLength) {
+  core.SetWindowText("-12345678.5");
+  core.OnSetFocus(true);
+  EXPECT_EQ(State(core), "[-12,345,678.50]");
+  Type(core, "-");
+  EXPECT_EQ(State(core), "-0|.00");
+}
+
+TEST_F(NumEditTest, AnEmptiedIntegerControlShowsZero) {
+  Make(8, 0);
+  SetState(core, "|");
+  core.OnChange();
+  EXPECT_EQ(State(core), "0|");
+  Make(8, 2);
+  SetState(core, "12.|50");
+  core.OnChange();
+  EXPECT_EQ(State(core), "12.|50");
+}
+
 TEST_F(NumEditTest, Paste) {
   const struct {
     int digits, decimals;
@@ -235,6 +274,29 @@ TEST_F(NumEditTest, AClickKeepsTheCaretOffCommasAndLeadingZeros) {
     SetState(core, c.clicked);
     core.OnLButtonUp();
     EXPECT_EQ(State(core), c.after);
+  }
+}
+
+TEST_F(NumEditTest, ARawTextIsMadeANumberBeforeKeysWorkOnIt) {
+  const struct {
+    int digits, decimals;
+    const char* raw;
+    const char* fitted;
+  } cases[] = {{8, 2, ".", "0.00"}, {8, 2, "12.5", "12.50"}, {8, 2, "abc", "0.00"},
+               {8, 2, "1-2", "0.00"}, {8, 2, "****", "****"}, {8, 0, "-", "-0"}};
+  for (const auto& c : cases) {
+    Make(c.digits, c.decimals);
+    core.edit.text = c.raw;
+    core.edit.SetCaret(static_cast<int>(core.edit.text.size()));
+    core.FitText();
+    EXPECT_EQ(core.edit.text, c.fitted) << c.raw;
+    // Backspace and Delete from every place leave a number.
+    for (int at = 0; at <= core.edit.length(); ++at) {
+      core.edit.SetCaret(at);
+      Type(core, "{BS}");
+      core.edit.SetCaret(std::min(at, core.edit.length()));
+      Type(core, "{Del}");
+    }
   }
 }
 
