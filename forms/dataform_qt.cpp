@@ -17,6 +17,7 @@
 #include "data/recordlock.h"
 #include "data/filter.h"
 #include "forms/fieldedit_qt.h"
+#include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
@@ -315,6 +316,10 @@ void CDataForm::AfterFieldPassed(FieldDesc& desc) {
 }
 
 void CDataForm::FieldEntered(FieldDesc& desc) {
+  if (desc.kind == kFieldComboBox && desc.editState == 0) {
+    setFocus();  // a fixed combo box is not entered
+    return;
+  }
   entryValue = EntryText(desc, FieldText(desc));
   bool canEnter = true;
   if (checksEnabled && desc.entryCheck != nullptr) {
@@ -1030,6 +1035,7 @@ void CDataForm::RecordCancel() {
   checksEnabled = 0;
   OnEsc();
   BackToBrowse(true);
+  SetLastEditWindow(nullptr);  // the calculator's result no longer has a field to go to
   lastKey = 0;
 }
 

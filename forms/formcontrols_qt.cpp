@@ -134,6 +134,8 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
 
 void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
   desc.control = control;
+  // Tab passes over the fields that cannot be edited; a click still reaches them.
+  if (desc.editState == 0 && desc.kind <= kFieldComboBox) control->setFocusPolicy(Qt::ClickFocus);
   control->setObjectName(QString::fromLatin1(desc.name.c_str()));
   control->setProperty(kControlIdProperty, desc.controlId);
   control->installEventFilter(this);
@@ -303,6 +305,7 @@ void CDataForm::AddButtons(FieldDesc& desc) {
   if (desc.link && desc.linkButton == nullptr) {
     auto* button = new CDropButton(kVkF7, this);
     button->SetTarget(edit);
+    button->setProperty(kControlIdProperty, desc.controlId);
     button->setFixedWidth(19);
     button->show();
     desc.linkButton = button;
