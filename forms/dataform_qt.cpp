@@ -22,6 +22,7 @@
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "shell/textutil.h"
 #include "shell/uitext_qt.h"
 
 namespace {
@@ -43,15 +44,6 @@ constexpr int kRightCancelDoc = 6;
 constexpr int kLibEditNotAllowed = 5639;
 constexpr int kRangeStop = 90;  // the range filter's verdict at the range's ends
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-std::string Trim(std::string s) {
-  s = TrimRight(std::move(s));
-  size_t i = s.find_first_not_of(' ');
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
 // A CCYYMMDD text that names a day of the calendar.
 bool IsValidDate(const std::string& t) {
   if (t.size() != 8 || t.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -210,7 +202,7 @@ void CDataForm::FrameMinimised(bool minimised) {
 
 void CDataForm::FrameActivated(bool active) {
   if (MessagePresenter* p = GetMessagePresenter()) {
-    p->setModuleText(active ? TrimRight(formDb.moduleCode != nullptr ? formDb.moduleCode : "") : "---");
+    p->setModuleText(active ? TrimmedRight(formDb.moduleCode != nullptr ? formDb.moduleCode : "") : "---");
     if (mode == 0) p->setStatusText("");
   }
   checksEnabled = active ? 1 : 0;
@@ -228,12 +220,6 @@ std::string EntryText(const FieldDesc& d, const std::string& shown) {
   }
   return shown;
 }
-// Only blanks and the picture's own characters: nothing was typed.
-bool HoldsOnlyPicture(const std::string& text, const std::string& picture) {
-  for (char c : text)
-    if (c != ' ' && picture.find(c) == std::string::npos) return false;
-  return true;
-}
 }  // namespace
 
 int CDataForm::FieldIndex(const QWidget* control) const {
@@ -244,6 +230,8 @@ int CDataForm::FieldIndex(const QWidget* control) const {
 }
 
 QWidget* CDataForm::FirstFocusControl() const {
+  if (firstFocus_ != nullptr && firstFocus_->isEnabled())
+    if (FieldDesc* d = DescOf(firstFocus_); d != nullptr && d->editState != 0) return firstFocus_;
   for (auto& f : fields)
     if (f->control != nullptr && f->editState != 0 && IsInput(*f) && f->control->isEnabled()) return f->control;
   return nullptr;
@@ -278,7 +266,7 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
     return false;
   }
   std::string text = ControlValue(desc);
-  if (desc.type == 'D' && !Trim(text).empty() && !IsValidDate(text)) {
+  if (desc.type == 'D' && !Trimmed(text).empty() && !IsValidDate(text)) {
     Refocus(desc);
     return false;
   }
@@ -756,7 +744,7 @@ void CDataForm::BackToBrowse(bool reread) {
   setFocus();
 }
 
-std::string CDataForm::KeyText() const { return keyField_ != nullptr ? TrimRight(f4str(keyField_)) : std::string(); }
+std::string CDataForm::KeyText() const { return keyField_ != nullptr ? TrimmedRight(f4str(keyField_)) : std::string(); }
 
 void CDataForm::LogChange(int right, int msg) {
   if (rights[right] != 2 || keyField_ == nullptr) return;
@@ -767,8 +755,8 @@ void CDataForm::LogChange(int right, int msg) {
 int CDataForm::CheckRight(int right, int message) {
   int byte = rights[right];
   if (byte == 0) {
-    std::string user = TrimRight(CurrentUser().userId);
-    std::string module = TrimRight(formDb.moduleCode != nullptr ? formDb.moduleCode : "");
+    std::string user = TrimmedRight(CurrentUser().userId);
+    std::string module = TrimmedRight(formDb.moduleCode != nullptr ? formDb.moduleCode : "");
     ShowLibMessage(0, message, user.c_str(), module.c_str());
   }
   return byte;
@@ -947,7 +935,7 @@ void CDataForm::SaveRecord(bool noResume) {
     }
     desc.entered = 1;
     StoreValue(desc, text);
-    const bool blanked = !desc.picture.empty() && Trim(text).empty() && HoldsOnlyPicture(typed, desc.picture);
+    const bool blanked = !desc.picture.empty() && Trimmed(text).empty() && IsBlankMasked(typed.c_str(), desc.picture.c_str(), static_cast<int>(typed.size()));
     if (text != typed && !blanked) {
       // The user sees the changed value and saves again.
       ShowRecord();

@@ -258,6 +258,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   int focusOnEdit_ = 0;
   int saving_ = 0;
   bool opened_ = false;
+  QWidget* firstFocus_ = nullptr;  // the first editable control in the template's order
   QWidget* lastFocused_ = nullptr;
   QWidget* refocusControl_ = nullptr;
   int refocusFlag_ = 0;

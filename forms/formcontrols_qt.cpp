@@ -22,6 +22,7 @@
 #include "shell/numedit_qt.h"
 #include "data/company.h"
 #include "shell/resources_qt.h"
+#include "shell/textutil.h"
 #include "shell/uitext_qt.h"
 
 namespace {
@@ -29,15 +30,6 @@ namespace {
 constexpr int kLibDeletedRecord = 1040;
 const char* const kErrorItem = " *Error*";
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-std::string Trim(std::string s) {
-  s = TrimRight(std::move(s));
-  size_t i = s.find_first_not_of(' ');
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
 
 QColor Rgb(int colour) { return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF); }
 
@@ -77,7 +69,7 @@ std::vector<std::string> CaptionParts(const std::string& caption, int count) {
   for (int i = 1; i < count; ++i) {
     size_t comma = rest.rfind(',');
     if (comma == std::string::npos) break;
-    parts.insert(parts.begin(), Trim(rest.substr(comma + 1)));
+    parts.insert(parts.begin(), Trimmed(rest.substr(comma + 1)));
     rest.erase(comma);
   }
   parts.insert(parts.begin(), rest);
@@ -112,6 +104,7 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
     if (dot != std::string::npos) key.erase(dot);
   }
   anchored_.clear();
+  firstFocus_ = nullptr;
   if (const DialogTemplate* dialog = ActiveResources().FindDialog(key))
     BindTemplate(*dialog);
   else
@@ -134,6 +127,7 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
 
 void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
   desc.control = control;
+  if (firstFocus_ == nullptr && desc.editState != 0 && desc.kind <= kFieldRadio) firstFocus_ = control;
   // Tab passes over the fields that cannot be edited; a click still reaches them.
   if (desc.editState == 0 && desc.kind <= kFieldComboBox) control->setFocusPolicy(Qt::ClickFocus);
   control->setObjectName(QString::fromLatin1(desc.name.c_str()));
@@ -203,7 +197,7 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
     if (c.HasStyle("tabstop")) {
       std::string name;
       if (c.kind == ControlKind::Static) {
-        name = Trim(c.text);
+        name = Trimmed(c.text);
       } else if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Radio) {
         auto parts = CaptionParts(c.text, c.kind == ControlKind::Radio ? 3 : 2);
         if (parts.size() >= 2) {
@@ -434,7 +428,7 @@ std::string CDataForm::FieldText(const FieldDesc& desc) const {
     return buf;
   }
   std::string text = f4str(desc.field);
-  return desc.type == 'N' ? Trim(text) : TrimRight(text);
+  return desc.type == 'N' ? Trimmed(text) : TrimmedRight(text);
 }
 
 bool CDataForm::ShowsErrorItem(const FieldDesc& desc) const {
@@ -570,9 +564,11 @@ void CDataForm::EnableFieldControls(int flag) {
 }
 
 void CDataForm::SetFieldsEditable(int flag) {
+  firstFocus_ = nullptr;
   for (auto& f : fields) {
     if (f->control == nullptr || f->kind > kFieldCheckBox || f->screenEditState == 0) continue;
     f->editState = flag ? f->screenEditState : 0;
+    if (flag && firstFocus_ == nullptr) firstFocus_ = f->control;
     f->control->setFocusPolicy(flag ? Qt::StrongFocus : Qt::NoFocus);
     if (f->kind == kFieldCheckBox) f->control->setEnabled(flag != 0);
     if (f->button != nullptr) f->button->setEnabled(flag != 0);
@@ -614,7 +610,7 @@ void CDataForm::ButtonClicked(FieldDesc& desc) {
   f4assign(desc.field, text.c_str());
   dirty = 1;
   if (desc.validate != nullptr) {
-    std::string check = TrimRight(text);
+    std::string check = TrimmedRight(text);
     CallbackCall call{&check, desc.field, this, &desc};
     if (desc.validate(call) != 1) {
       text = f4str(desc.field);

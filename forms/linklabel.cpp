@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "shell/textutil.h"
+
 namespace {
 
 constexpr const char* kLinkPrefixes[] = {"www.",   "http:",   "mailto:", "ftp:", "https:", "news:",
@@ -31,13 +33,6 @@ std::string Upper(std::string_view text) {
 
 bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
   return text.size() >= prefix.size() && Upper(text.substr(0, prefix.size())) == Upper(prefix);
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 // A mail address with only the parameters a message may be started with.

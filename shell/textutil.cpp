@@ -164,6 +164,17 @@ void TrimRight(char* s) {
   s[n] = '\0';
 }
 
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string TrimmedRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
 void TrimString(char* s) {
   if (s == nullptr) return;
   TrimRight(s);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct DATA4;
 struct INDEX4;
@@ -47,6 +48,10 @@ int IsBlankMasked(const char* s, const char* picture, int n);
 // In place: characters of code 32 and below, both ends / trailing only.
 void TrimString(char* s);
 void TrimRight(char* s);
+// Copies: without characters of code 32 and below at both ends; without
+// trailing blanks (as fields are padded).
+std::string Trimmed(std::string_view s);
+std::string TrimmedRight(std::string_view s);
 // In place: trailing white space and double quotes, then leading tabs,
 // blanks, double quotes and no-break spaces (0xA0) of report templates.
 void StripQuotes(char* s);

@@ -812,6 +812,7 @@ TEST_F(DataFormTest, TemplatePanelsAnchorsAndLinks) {
               "CODE,,,1,,,,,,Code,,,1,0,0,0,100\n"
               "KIND,CheckBox,Y,1,,,,,,Kind\n"
               "RATE,Static,,0,,,,,,Rate,,\"1,120\"\n"
+              "NAME,EditBt,,1,,,,,0-0,Name\n"
               "[Text]\n401,0,100,0,100,0,0\n402,0,0,0,0,2,0\n");
   UseDialogs(
       "dialog TSTLOOK\n size 240 120\n"
@@ -822,8 +823,9 @@ TEST_F(DataFormTest, TemplatePanelsAnchorsAndLinks) {
       "  static 1002 \"CODE\" 50 70 60 12 tabstop\n"
       "  static 1003 \"RATE\" 50 85 60 12 tabstop\n"
       "  static 402 \"www.example.com\" 5 100 80 10\n"
+      "  static 1004 \"NAME\" 130 70 60 12 tabstop\n"
       "end\n");
-  auto form = OpenForm("TSTLOOK", 3);
+  auto form = OpenForm("TSTLOOK", 4);
   const QColor panel(166, 202, 240);
   FieldDesc* kind = form->FindField("KIND");
   ASSERT_NE(kind->control, nullptr);
@@ -856,10 +858,20 @@ TEST_F(DataFormTest, TemplatePanelsAnchorsAndLinks) {
   EXPECT_EQ(code->geometry(), codeBefore.adjusted(0, 0, 100, 0));
   EXPECT_EQ(inside->geometry(), labelBefore.translated(100, 0));
 
-  // The field with the focus is drawn on green while a record is entered;
-  // a read-only field is grey while editing.
+  // A link field's two buttons are stacked right of the edit.
+  FieldDesc* name = form->FindField("NAME");
+  ASSERT_TRUE(name->button && name->linkButton);
+  const QRect edit = name->control->geometry();
+  EXPECT_EQ(name->button->geometry(), QRect(edit.right() + 1, edit.top(), 19, 20));
+  EXPECT_EQ(name->linkButton->geometry(), QRect(edit.right() + 1, edit.top() + 20, 19, 11));
+
+  // The entry starts in the template's first editable control; the field
+  // with the focus is drawn on green.
   form->RecordEdit();
   ASSERT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), kind->control);
+  code->setFocus();
+  QCoreApplication::processEvents();
   EXPECT_EQ(code->palette().color(QPalette::Base), QColor(194, 253, 155));
   form->RecordCancel();
   EXPECT_EQ(code->palette().color(QPalette::Base), QColor(255, 255, 255));
