@@ -339,7 +339,7 @@ void CDataForm::FieldEntered(FieldDesc& desc) {
 }
 
 void CDataForm::DeferredCheck(FieldDesc& left) {
-  if ((mode != 1 && mode != 2) || saving_ || !checksEnabled) return;
+  if (mode == 0 || mode == 3 || saving_ || !checksEnabled) return;
   QWidget* focus = QApplication::focusWidget();
   // The focus went to another window (a box, another form): no check now.
   if (focus == nullptr || (focus != this && !isAncestorOf(focus))) return;
@@ -420,7 +420,7 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
         desc->entered = 0;
         break;
       }
-      if ((mode != 1 && mode != 2) || !checksEnabled || saving_) break;
+      if (!checksEnabled || saving_) break;
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
       if (desc->kind == kFieldComboBox) {
@@ -558,7 +558,7 @@ bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
       return true;
     }
     case Qt::Key_F9: {
-      if (mode != 1 && mode != 2) return false;
+      if (mode == 3) return false;
       lastKey = kVkF9;
       if (mode == 2) {
         dirty = 1;

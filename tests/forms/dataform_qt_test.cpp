@@ -94,6 +94,11 @@ class ItemForm : public CDataForm {
   void OpenSelectList(FieldDesc& desc, int key) override { selectLists.push_back(desc.name + ":" + std::to_string(key)); }
   void OnParamEsc() override { ++paramEscs; }
   void OnRecordInfo() override { ++recordInfos; }
+  int OnEdit() override {
+    ++edits;
+    return CDataForm::OnEdit();
+  }
+  int edits = 0;
   DATA4* table = nullptr;
   int paramEscs = 0;
   int recordInfos = 0;
@@ -928,6 +933,34 @@ TEST_F(DataFormTest, KeyRangeConfinesTheMoves) {
   ASSERT_EQ(last->LoadScreen("TSTRNG", kTestCallbacks, "A", "B", 0), 1);
   EXPECT_EQ(Str(last->table, "CODE"), "B3");
   EXPECT_EQ(last->GetTitle(), "Range");
+}
+
+TEST_F(DataFormTest, ParameterEntryChecksItsFieldsAndSavesThroughTheModule) {
+  auto form = OpenForm();
+  AddRow(form->table, "P1");
+  form->GoFirst();
+  form->PostParamEntry();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 4);
+  Type(*form, "NAME", "Xray");
+  boxes.clear();
+  Key(*form, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("NAME")->control);
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{601}));
+  Type(*form, "NAME", "Fine");
+  Key(*form, Qt::Key_F9);
+  EXPECT_EQ(form->edits, 1);
+  EXPECT_EQ(form->GetMode(), 4);
+  // The module keeps the parameters; the framework writes nothing.
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* t = d4open(&cb, (install.data() + "/TSTITEM").c_str());
+  ASSERT_NE(t, nullptr);
+  d4go(t, 1);
+  EXPECT_EQ(Str(t, "NAME"), "");
+  d4close(t);
+  code4initUndo(&cb);
+  form->SetMode(0);
 }
 
 }  // namespace
