@@ -341,17 +341,15 @@ void loadCompanyValues(CQVData* db, bool haveRun) {
   char check = firstChar(f->chkneglev);
   if (check >= '0' && check <= '2') c.stockCheckMode = check - '0';
 
-  c.arDue1 = f4int(f->ardue1);
-  if (c.arDue1 <= 0) c.arDue1 = 30;
-  c.arDue2 = f4int(f->ardue2);
-  if (c.arDue2 <= 0) c.arDue2 = 60;
+  // Ageing columns left empty take 30 and 60 days.
+  auto days = [](FIELD4* field, int fallback) { return f4int(field) > 0 ? f4int(field) : fallback; };
+  c.arDue1 = days(f->ardue1, 30);
+  c.arDue2 = days(f->ardue2, 60);
   c.arOverdue1 = f4int(f->arovr1);
   c.arOverdue2 = f4int(f->arovr2);
   c.arOverdue3 = f4int(f->arovr3);
-  c.apDue1 = f4int(f->apdue1);
-  if (c.apDue1 <= 0) c.apDue1 = 30;
-  c.apDue2 = f4int(f->apdue2);
-  if (c.apDue2 <= 0) c.apDue2 = 60;
+  c.apDue1 = days(f->apdue1, 30);
+  c.apDue2 = days(f->apdue2, 60);
   c.apOverdue1 = f4int(f->apovr1);
   c.apOverdue2 = f4int(f->apovr2);
   c.apOverdue3 = f4int(f->apovr3);

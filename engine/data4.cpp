@@ -643,30 +643,30 @@ int d4goEof(DATA4* d) {
   return r4eof;
 }
 
-int d4top(DATA4* d) {
-  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
-  if (d->impl->selectedTag) return indexTop(d);
-  Data4Impl& t = *d->impl;
+namespace {
+// The first or last record in record order; an empty table is at its end
+// and beginning both.
+int recordOrderEnd(Data4Impl& t, bool top) {
   long count = currentCount(t);
   if (count == 0) {
     positionEof(t, 0);
     t.bof = true;
     return r4eof;
   }
-  return positionOn(t, 1);
+  return positionOn(t, top ? 1 : count);
+}
+}  // namespace
+
+int d4top(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  if (d->impl->selectedTag) return indexTop(d);
+  return recordOrderEnd(*d->impl, true);
 }
 
 int d4bottom(DATA4* d) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
   if (d->impl->selectedTag) return indexBottom(d);
-  Data4Impl& t = *d->impl;
-  long count = currentCount(t);
-  if (count == 0) {
-    positionEof(t, 0);
-    t.bof = true;
-    return r4eof;
-  }
-  return positionOn(t, count);
+  return recordOrderEnd(*d->impl, false);
 }
 
 int d4skip(DATA4* d, long n) {

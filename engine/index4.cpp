@@ -166,6 +166,14 @@ int indexError(DATA4* d, int rc, INDEX4* index) {
   return raise(d->codeBase, rc, "Index file:", index ? index->path.c_str() : d->impl->path.c_str());
 }
 
+// Ends a write under the index lock: the write's failure, else the
+// unlock's, is the result.
+int unlockIndex(DATA4* d, INDEX4* index, int rc) {
+  int urc = index->file.unlock();
+  if (rc < 0 || urc < 0) return indexError(d, rc < 0 ? rc : urc, index);
+  return rc;
+}
+
 std::string indexPath(DATA4* d, const char* name) {
   std::string path;
   if (name == nullptr || *name == 0) {
@@ -372,8 +380,7 @@ int indexAdd(DATA4* d, long rec) {
       }
       if (rc != 0) break;
     }
-    int urc = index->file.unlock();
-    if (rc < 0 || urc < 0) return indexError(d, rc < 0 ? rc : urc, index.get());
+    rc = unlockIndex(d, index.get(), rc);
     if (rc != 0) return rc;
   }
   return 0;
@@ -425,8 +432,7 @@ int indexUpdate(DATA4* d, long rec) {
       }
       if (rc != 0) break;
     }
-    int urc = index->file.unlock();
-    if (rc < 0 || urc < 0) return indexError(d, rc < 0 ? rc : urc, index.get());
+    rc = unlockIndex(d, index.get(), rc);
     if (rc != 0) return rc;
   }
   return 0;

@@ -20,6 +20,7 @@
 
 #include "engine/cdx/cdx.h"
 #include "engine/xbase.h"
+#include "tests/helpers/cdx_testutil.h"
 
 using namespace xb::cdx;
 
@@ -38,20 +39,11 @@ void writeAll(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string numberKey(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  bits = (bits >> 63) ? ~bits : bits | (1ull << 63);
-  std::string k(8, '\0');
-  for (int i = 0; i < 8; ++i) k[static_cast<size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
-  return k;
-}
-
 void buildBase() {
   KeyList codes(6, KeyKind::Character), amounts(8, KeyKind::Binary), names(12, KeyKind::Character);
   for (uint32_t r = 1; r <= 900; ++r) {
     codes.add("C" + std::to_string(r * 37 % 1000), r);
-    amounts.add(numberKey((static_cast<int>(r % 200) - 100) / 4.0), r);
+    amounts.add(cdxtest::numberKey((static_cast<int>(r % 200) - 100) / 4.0), r);
     names.add(std::string(r % 3, ' ') + "N" + std::to_string(r % 450), r);
   }
   CdxFile f;

@@ -184,26 +184,17 @@ TEST_F(ActivityLogTest, TwoProcessesAppendEveryEntry) {
   CloseFormDatabase(db);
   int go[2];
   ASSERT_EQ(pipe(go), 0);
-  std::vector<pid_t> children;
-  for (int child = 0; child < 2; ++child) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(go[1]);
-      char start;
-      if (read(go[0], &start, 1) != 1) _exit(2);
-      CQVData mine;
-      if (InitFormDatabase(mine, nullptr) != 0) _exit(3);
-      mine.moduleCode = "AR";
-      for (int i = 0; i < kEach; ++i) {
-        std::string key = std::to_string(child) + "-" + std::to_string(i);
-        if (WriteActivityLogKey(&mine, 560, key.c_str(), key.c_str()) != 0) _exit(4);
-      }
-      CloseFormDatabase(mine);
-      _exit(0);
+  std::vector<pid_t> children = qvtest::ForkWaiting(go, 2, [](int child) {
+    CQVData mine;
+    if (InitFormDatabase(mine, nullptr) != 0) return 3;
+    mine.moduleCode = "AR";
+    for (int i = 0; i < kEach; ++i) {
+      std::string key = std::to_string(child) + "-" + std::to_string(i);
+      if (WriteActivityLogKey(&mine, 560, key.c_str(), key.c_str()) != 0) return 4;
     }
-    children.push_back(pid);
-  }
+    CloseFormDatabase(mine);
+    return 0;
+  });
   qvtest::ReleaseAndWait(go, children);
   if (HasFatalFailure()) return;
   ASSERT_EQ(InitFormDatabase(db, this), 0);

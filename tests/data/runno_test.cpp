@@ -135,30 +135,21 @@ TEST_F(RunNumberTest, TwoProcessesShareOneCounter) {
   CloseAllTables(&qv);
   int go[2];
   ASSERT_EQ(pipe(go), 0);
-  std::vector<pid_t> children;
-  for (int child = 0; child < 2; ++child) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // Files opened after the fork: locks of their own.
-      close(go[1]);
-      char start;
-      if (read(go[0], &start, 1) != 1) _exit(2);
-      CQVData mine;
-      if (InitFormDatabase(mine, nullptr) != 0) _exit(3);
-      std::ofstream out(dir.file("numbers" + std::to_string(child)));
-      for (int i = 0; i < kEach; ++i) {
-        if (SeekRunningNumber(&mine, "IV", nullptr) != 0) _exit(4);
-        char number[12];
-        if (NextRunningNumber(&mine, number) != 0) _exit(5);
-        out << std::string(number, 12) << "\n";
-      }
-      out.close();
-      CloseFormDatabase(mine);
-      _exit(out ? 0 : 6);
+  // Files opened after the fork: locks of their own.
+  std::vector<pid_t> children = qvtest::ForkWaiting(go, 2, [this](int child) {
+    CQVData mine;
+    if (InitFormDatabase(mine, nullptr) != 0) return 3;
+    std::ofstream out(dir.file("numbers" + std::to_string(child)));
+    for (int i = 0; i < kEach; ++i) {
+      if (SeekRunningNumber(&mine, "IV", nullptr) != 0) return 4;
+      char number[12];
+      if (NextRunningNumber(&mine, number) != 0) return 5;
+      out << std::string(number, 12) << "\n";
     }
-    children.push_back(pid);
-  }
+    out.close();
+    CloseFormDatabase(mine);
+    return out ? 0 : 6;
+  });
   qvtest::ReleaseAndWait(go, children);
   if (HasFatalFailure()) return;
   ASSERT_EQ(InitFormDatabase(db, this), 0);

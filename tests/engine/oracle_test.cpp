@@ -146,6 +146,25 @@ class OracleTest : public EngineTest {
   }
 };
 
+// A record's values as a reader keyed by field name gives them; readers
+// differ only in how they trim the name.
+void ExpectValuesByName(const Json& v, const Row& r, const std::string& name) {
+  EXPECT_EQ(v["NAME"].str(), name);
+  EXPECT_DOUBLE_EQ(v["AMOUNT"].number(), r.amount);
+  EXPECT_DOUBLE_EQ(v["QTY"].number(), r.qty);
+  if (r.date.empty())
+    EXPECT_TRUE(v["DOCDATE"].isNull());
+  else
+    EXPECT_EQ(v["DOCDATE"].str(), r.date);
+  if (r.paid == ' ')
+    EXPECT_TRUE(v["PAID"].isNull());
+  else
+    EXPECT_EQ(v["PAID"].boolean(), r.paid == 'T');
+  EXPECT_EQ(v["NOTE"].str(), r.note);
+  EXPECT_DOUBLE_EQ(v["RATE"].number(), r.rate);
+  EXPECT_EQ(v["COUNT"].number(), r.count);
+}
+
 TEST_F(OracleTest, DbfreadSeesTheIntendedBytesValuesAndHeader) {
   QV_REQUIRE_ORACLE(qvtest::pythonOracle(), "python3 with dbf and dbfread");
   ASSERT_NO_FATAL_FAILURE(makeOurTable());
@@ -195,21 +214,7 @@ TEST_F(OracleTest, DbfreadSeesTheIntendedBytesValuesAndHeader) {
         EXPECT_EQ(bytes("NOTE"), std::string(4, '\0'));  // no memo, block 0
       }
 
-      const Json& v = typed[i];
-      EXPECT_EQ(v["NAME"].str(), rtrim(r.name));
-      EXPECT_DOUBLE_EQ(v["AMOUNT"].number(), r.amount);
-      EXPECT_DOUBLE_EQ(v["QTY"].number(), r.qty);
-      if (r.date.empty())
-        EXPECT_TRUE(v["DOCDATE"].isNull());
-      else
-        EXPECT_EQ(v["DOCDATE"].str(), r.date);
-      if (r.paid == ' ')
-        EXPECT_TRUE(v["PAID"].isNull());
-      else
-        EXPECT_EQ(v["PAID"].boolean(), r.paid == 'T');
-      EXPECT_EQ(v["NOTE"].str(), r.note);
-      EXPECT_DOUBLE_EQ(v["RATE"].number(), r.rate);
-      EXPECT_EQ(v["COUNT"].number(), r.count);
+      ExpectValuesByName(typed[i], r, rtrim(r.name));
     }
   }
 }
@@ -262,20 +267,7 @@ TEST_F(OracleTest, PythonDbfSeesTheIntendedValues) {
     const Json& v = records[i]["values"];
     SCOPED_TRACE("record " + std::to_string(i + 1));
     EXPECT_EQ(records[i]["deleted"].boolean(), r.deleted);
-    EXPECT_EQ(v["NAME"].str(), padded(r.name, 12));
-    EXPECT_DOUBLE_EQ(v["AMOUNT"].number(), r.amount);
-    EXPECT_DOUBLE_EQ(v["QTY"].number(), r.qty);
-    if (r.date.empty())
-      EXPECT_TRUE(v["DOCDATE"].isNull());
-    else
-      EXPECT_EQ(v["DOCDATE"].str(), r.date);
-    if (r.paid == ' ')
-      EXPECT_TRUE(v["PAID"].isNull());
-    else
-      EXPECT_EQ(v["PAID"].boolean(), r.paid == 'T');
-    EXPECT_EQ(v["NOTE"].str(), r.note);
-    EXPECT_DOUBLE_EQ(v["RATE"].number(), r.rate);
-    EXPECT_EQ(v["COUNT"].number(), r.count);
+    ExpectValuesByName(v, r, padded(r.name, 12));
   }
 }
 

@@ -10,6 +10,24 @@
 
 namespace qvtest {
 
+// Forks count children that wait on go[0] until released, then run
+// body(child); what body returns is the child's exit code.
+template <typename Body>
+std::vector<pid_t> ForkWaiting(int go[2], int count, Body body) {
+  std::vector<pid_t> children;
+  for (int child = 0; child < count; ++child) {
+    pid_t pid = fork();
+    EXPECT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char start;
+      _exit(read(go[0], &start, 1) == 1 ? body(child) : 2);
+    }
+    if (pid > 0) children.push_back(pid);
+  }
+  return children;
+}
+
 // Releases the children waiting to read go[0], then waits for each one and
 // expects it to have exited with 0.
 inline void ReleaseAndWait(int go[2], const std::vector<pid_t>& children) {
