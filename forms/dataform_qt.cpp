@@ -45,14 +45,7 @@ constexpr int kLibEditNotAllowed = 5639;
 constexpr int kRangeStop = 90;  // the range filter's verdict at the range's ends
 
 // A CCYYMMDD text that names a day of the calendar.
-bool IsValidDate(const std::string& t) {
-  if (t.size() != 8 || t.find_first_not_of("0123456789") != std::string::npos) return false;
-  int y = std::stoi(t.substr(0, 4)), m = std::stoi(t.substr(4, 2)), d = std::stoi(t.substr(6, 2));
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
+bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
 bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFieldRadio; }
 
 }  // namespace
