@@ -3,7 +3,7 @@
 
 #include <QKeyEvent>
 
-#include "shell/inplace_qt.h"
+#include "forms/inplace_qt.h"
 
 CDateEdit::CDateEdit(const std::string& picture, QWidget* parent) : CFieldEdit(parent) {
   core_.services = &QtFieldEditServices();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "shell/insertmode.h"
+
 // Key codes as the program compares them (last keys, keys posted to edits).
 enum VirtualKey : int {
   kVkBack = 8,
@@ -57,14 +59,6 @@ struct EditText {
     caret = e;
   }
 };
-
-// The insert mode of all field edits: 1 insert, 0 overwrite (the start).
-int GetInsertMode();
-void SetInsertMode(int mode);
-// The Insert key in any field edit. The listener (the status bar's INS/OVR)
-// hears every change.
-void ToggleInsertMode();
-void SetInsertModeListener(std::function<void(int mode)> listener);
 
 // Commands of a form that its field controls send.
 constexpr int kCmdEdit = 53505;     // the Edit command

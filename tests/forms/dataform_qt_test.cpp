@@ -18,7 +18,7 @@
 #include "forms/linklabel_qt.h"
 #include "data/filter.h"
 #include "grid/flatcombo_qt.h"
-#include "shell/inplace_qt.h"
+#include "forms/inplace_qt.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"

@@ -8,7 +8,7 @@
 
 #include "forms/dateedit_qt.h"
 #include "forms/field_window.h"
-#include "shell/inplace_qt.h"
+#include "forms/inplace_qt.h"
 
 using fieldtest::FieldWindow;
 

@@ -2,7 +2,7 @@
 // The field descriptor comes before any Qt header: its lookup holder has a
 // member that Qt's "slots" keyword would rename.
 #include "forms/screendef.h"
-#include "shell/inplace_qt.h"
+#include "forms/inplace_qt.h"
 #include "shell/resources_qt.h"
 
 #include <QAbstractItemView>

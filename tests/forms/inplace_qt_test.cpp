@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "shell/inplace_qt.h"
+#include "forms/inplace_qt.h"
 #include "shell/resources_qt.h"
 #include "support/qt_app.h"
 

@@ -1,5 +1,5 @@
 // The numeric edit's canonical text and its typing rules, key by key.
-#include "shell/numedit.h"
+#include "forms/numedit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Typing rules of the numeric edit.
-#include "shell/numedit.h"
+#include "forms/numedit.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // The numeric edit as a widget.
-#include "shell/numedit_qt.h"
+#include "forms/numedit_qt.h"
 
 CNumEdit::CNumEdit(QWidget* parent) : CFieldEdit(parent) {
   core_.services = &QtFieldEditServices();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/fieldedit_qt.h"
-#include "shell/numedit.h"
+#include "forms/numedit.h"
 
 class CNumEdit : public CFieldEdit {
   Q_OBJECT

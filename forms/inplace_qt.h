@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <string>
 
-#include "shell/numedit_qt.h"
+#include "forms/numedit_qt.h"
 
 class QCalendarWidget;
 struct FieldDesc;

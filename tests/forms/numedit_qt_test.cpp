@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 
 #include "forms/field_window.h"
-#include "shell/inplace_qt.h"
-#include "shell/numedit_qt.h"
+#include "forms/inplace_qt.h"
+#include "forms/numedit_qt.h"
 
 using fieldtest::FieldWindow;
 
