@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "grid/flatcombo_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // Qt took the user's locale; numbers are read and written the C way.
   ForceCNumericLocale();
+  // What the higher subsystems offer the lower ones.
+  RegisterFlatComboBox();
 
   QString screenshot;
   std::vector<char*> args;

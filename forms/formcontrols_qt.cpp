@@ -10,17 +10,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "data/company.h"
 #include "forms/dataform_qt.h"
 #include "forms/dateedit_qt.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/formcombo_qt.h"
+#include "forms/inplace_qt.h"
 #include "forms/linklabel_qt.h"
 #include "forms/maskedit_qt.h"
-#include "grid/flatcombo_qt.h"
-#include "forms/inplace_qt.h"
+#include "forms/numedit_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
-#include "forms/numedit_qt.h"
-#include "data/company.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
 #include "shell/uitext_qt.h"
@@ -371,8 +371,7 @@ QWidget* CDataForm::MakeControl(FieldDesc& desc) {
       return label;
     }
     case kFieldComboBox: {
-      auto* combo = new CFlatComboBox(this);
-      combo->SetOwnerForm(this, desc.controlId);
+      QComboBox* combo = CreateFormComboBox(this, this, desc.controlId);
       combo->setEditable(false);
       combo->setMaxVisibleItems(20);
       size_t w = std::max(1, desc.width);

@@ -9,6 +9,7 @@
 #include <QStyleOption>
 
 #include "forms/fieldedit.h"
+#include "forms/formcombo_qt.h"
 
 namespace {
 
@@ -81,4 +82,12 @@ void CFlatComboBox::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   if (form_ == nullptr) return;
   StartEditingFromField(*form_, control_id_, kCmdEdit);
+}
+
+void RegisterFlatComboBox() {
+  SetFormComboMaker([](QWidget* parent, FieldOwnerForm* form, int controlId) -> QComboBox* {
+    auto* combo = new CFlatComboBox(parent);
+    combo->SetOwnerForm(form, controlId);
+    return combo;
+  });
 }

@@ -33,3 +33,6 @@ class CFlatComboBox : public QComboBox {
   int control_id_ = 0;
   bool focus_ = false;
 };
+
+// Makes the form's combo-box fields flat combo boxes; called at start-up.
+void RegisterFlatComboBox();

@@ -2,6 +2,7 @@
 // the demo company, keys typed into its controls, boxes answered by script.
 #include "forms/dataform_qt.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <cctype>
@@ -11,14 +12,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "data/filter.h"
 #include "data/recordlock.h"
 #include "engine/date4.h"
 #include "forms/dateedit.h"
 #include "forms/fieldedit_qt.h"
-#include "forms/linklabel_qt.h"
-#include "data/filter.h"
-#include "grid/flatcombo_qt.h"
 #include "forms/inplace_qt.h"
+#include "forms/linklabel_qt.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
@@ -486,7 +486,7 @@ TEST_F(DataFormTest, ComboRadioAndButtonFieldsAsClicked) {
       "  radio 1005 \"Transfer,PAYBY,T\" 60 60 50 10 tabstop\n"
       "end\n");
   auto form = OpenForm("TSTOPT", 4);
-  auto* combo = qobject_cast<CFlatComboBox*>(form->FindField("KIND")->control);
+  auto* combo = qobject_cast<QComboBox*>(form->FindField("KIND")->control);
   ASSERT_NE(combo, nullptr);
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->itemText(1), "Beta");

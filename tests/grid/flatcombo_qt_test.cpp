@@ -4,8 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QImage>
+#include <memory>
 
 #include "forms/field_window.h"
+#include "forms/formcombo_qt.h"
 #include "grid/flatcombo_qt.h"
 
 using fieldtest::FieldWindow;
@@ -80,6 +82,24 @@ TEST_F(FlatComboTest, TheFrameIsBlackAndWhiteWithOrWithoutTheFocus) {
   EXPECT_EQ(recoloured.pixelColor(0, 0), QColor(Qt::black));
   EXPECT_EQ(recoloured.pixelColor(1, 1), QColor(Qt::white));
   EXPECT_EQ(combo->view()->palette().color(QPalette::Base), QColor(100, 241, 249));
+}
+
+TEST(FormComboMakerTest, FormsGetFlatComboBoxesOnceTheGridRegistersThem) {
+  FieldWindow w;
+  RecordingForm form;
+  std::unique_ptr<QComboBox> plain(CreateFormComboBox(nullptr, &form, 500));
+  EXPECT_EQ(qobject_cast<CFlatComboBox*>(plain.get()), nullptr);
+
+  RegisterFlatComboBox();
+  auto* combo = w.Put(CreateFormComboBox(nullptr, &form, 500));
+  SetFormComboMaker(nullptr);
+  ASSERT_NE(qobject_cast<CFlatComboBox*>(combo), nullptr);
+  // It carries the form and the field's id: a double click in browse mode
+  // starts editing on that field.
+  combo->addItem("Cash");
+  QTest::mouseDClick(combo, Qt::LeftButton, {}, QPoint(20, 10));
+  EXPECT_EQ(form.focusOnEdit, 500);
+  EXPECT_EQ(form.commands, std::vector<int>{kCmdEdit});
 }
 
 }  // namespace

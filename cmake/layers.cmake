@@ -1,0 +1,24 @@
+# Which source folders each folder may include, from the order of building:
+# a folder uses the subsystems it needs and what those need, never one above.
+# shell/ and data/ are one subsystem and one library (qvshell).
+set(QV_LAYER_FOLDERS engine data shell forms grid report ledger stock receivables
+    payables reports setup maintenance tools lngpack app)
+
+set(QV_USES_engine engine)
+set(QV_USES_data ${QV_USES_engine} data shell)
+set(QV_USES_shell ${QV_USES_data})
+set(QV_USES_forms ${QV_USES_shell} forms)
+set(QV_USES_grid ${QV_USES_forms} grid)
+set(QV_USES_report ${QV_USES_forms} report)
+set(QV_USES_ledger ${QV_USES_grid} report ledger)
+set(QV_USES_stock ${QV_USES_ledger} stock)
+set(QV_USES_receivables ${QV_USES_stock} receivables)
+set(QV_USES_payables ${QV_USES_stock} payables)
+set(QV_USES_reports ${QV_USES_receivables} payables reports)
+set(QV_USES_setup ${QV_USES_forms} setup)
+set(QV_USES_maintenance ${QV_USES_receivables} payables maintenance)
+# The console tools need the engine and the schema reader; the calculator
+# program, which lives beside them, is a window of the shell.
+set(QV_USES_tools engine data shell tools)
+set(QV_USES_lngpack lngpack)
+set(QV_USES_app ${QV_LAYER_FOLDERS})
