@@ -410,6 +410,13 @@ DATA4* openPath(CODE4* cb, const std::string& resolved, const std::string& alias
     return nullptr;
   }
   makeFields(d);
+  if (t.header.hasMemoFields() && (t.header.version == 0x83 || t.header.version == 0x8B)) {
+    // dBASE III/IV keep memos in a ".DBT" file of their own layout, which
+    // spreadsheet programs still write: say so rather than look for an FPT.
+    freeHandle(d);
+    raise(cb, e4memo, "Memo file format not supported (dBASE .DBT memo):", resolved.c_str());
+    return nullptr;
+  }
   if (t.header.hasMemoFields()) {
     std::string mpath = resolvePath(memoPath(resolved));
     rc = MemoFile::open(mpath, readOnly, &t.memo);
