@@ -924,8 +924,94 @@ void xb::releaseTable(DATA4* d, bool took) {
 
 namespace {
 
+// Pack or zap of a table held exclusively: the kept records are written to
+// a new file beside the table, which replaces it by rename; a kill leaves
+// the old table or the packed one. The new file carries a raised change
+// mark until the index has been rebuilt from it.
+int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
+  Data4Impl& t = *d->impl;
+  long count = readCount(t);
+  const size_t width = t.header.recordLen;
+  const uint64_t headerLen = t.header.headerLen;
+  std::vector<uint8_t> header(headerLen);
+  if (!t.file.readAt(0, header.data(), header.size()))
+    return raise(t.cb, e4read, "Read failed:", t.path.c_str());
+  File out;
+  std::string temp;
+  if (out.createTemp(t.path, &temp) != 0) return raise(t.cb, e4create, "File Name:", t.path.c_str());
+  auto fail = [&](int code, const char* what) {
+    out.close();
+    discardTemp(temp);
+    return raise(t.cb, code, what, t.path.c_str());
+  };
+  const long perChunk = std::max<long>(1, static_cast<long>((1024 * 1024) / width));
+  std::vector<char> chunk, kept;
+  uint64_t at = headerLen;
+  long written = 0;
+  for (long r = 1; r <= count; r += perChunk) {
+    long n = std::min(perChunk, count - r + 1);
+    chunk.resize(static_cast<size_t>(n) * width);
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, r), chunk.data(), chunk.size(), &got);
+    n = static_cast<long>(got / width);
+    kept.clear();
+    for (long i = 0; i < n; ++i) {
+      const char* rec = chunk.data() + static_cast<size_t>(i) * width;
+      long recNo = r + i;
+      bool drop = dropDeleted ? rec[0] == '*' : (recNo >= first && recNo <= last);
+      if (!drop) kept.insert(kept.end(), rec, rec + width);
+    }
+    if (!kept.empty() && !out.writeAt(at, kept.data(), kept.size())) return fail(e4write, "Write failed:");
+    at += kept.size();
+    written += static_cast<long>(kept.size() / width);
+    if (n * static_cast<long>(width) != static_cast<long>(chunk.size())) break;  // the file ends early
+  }
+  char eofMark = 0x1A;
+  if (!out.writeAt(at, &eofMark, 1)) return fail(e4write, "Write failed:");
+  // The same header with the new count, the date, and the mark raised when
+  // the index must be rebuilt from the new records.
+  TableHeader h = t.header;
+  h.count = static_cast<uint32_t>(written);
+  stampToday(&h);
+  writeFixed(h, header.data());
+  const bool indexed = hasIndexes(d);
+  header[kMarkByte] = static_cast<uint8_t>(indexed ? 1 : 0);
+  if (!out.writeAt(0, header.data(), header.size())) return fail(e4write, "Write failed:");
+  // The packed file takes the table's share locks before it takes its name.
+  if (out.lock(kLockOpen, 1, true) != 0 || out.lock(kLockWriter, 1, true) != 0)
+    return fail(e4lock, "Lock failed:");
+  if (commitTemp(out, temp, t.path) != 0) return fail(e4write, "Rename failed:");
+  // Every handle of this engine on the table reads the new file from now.
+  for (DATA4* other : t.cb->state->tables) {
+    Data4Impl& o = *other->impl;
+    if (other == d || o.path != t.path) continue;
+    File again;
+    if (again.open(o.path, o.readOnly) == 0) o.file = std::move(again);
+    o.cacheCount = 0;
+  }
+  t.file = std::move(out);
+  t.markHeld = false;
+  t.lastCount = written;
+  t.header.count = static_cast<uint32_t>(written);
+  t.cacheCount = 0;
+  g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+  if (indexed) {
+    int rc = indexRebuildAll(d);
+    if (rc < 0) return rc;
+    rc = clearMark(t);
+    if (rc < 0) return rc;
+  }
+  positionEof(t, written);
+  t.eof = false;
+  t.recNo = -1;
+  return 0;
+}
+
 int compact(DATA4* d, long first, long last, bool dropDeleted) {
   Data4Impl& t = *d->impl;
+  if (t.accessMode == OPEN4DENY_RW && !t.isClone) return compactIntoNewFile(d, first, last, dropDeleted);
+  // Shared under the file lock others hold the file open: it is rewritten
+  // in place (a kill here can leave a record twice; exclusive use avoids it).
   long count = readCount(t);
   const size_t width = t.header.recordLen;
   std::vector<char> rec(width);
