@@ -596,7 +596,10 @@ DATA4* d4open(CODE4* cb, const char* name) {
   if (d == nullptr) return nullptr;
   if (cb->autoOpen && (d->impl->header.flags & kFlagProductionIndex)) {
     if (indexOpenProduction(d) < 0) {
+      // The index's error stays pending for the caller; the handle goes.
+      int code = error4set(cb, 0);
       d4close(d);
+      error4set(cb, code);
       return nullptr;
     }
   }
