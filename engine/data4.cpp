@@ -767,6 +767,32 @@ int d4recCountSet(DATA4* d, long count) {
   return writeCount(t);
 }
 
+const char* d4geometryProblem(DATA4* d) {
+  if (d == nullptr) return "no table";
+  const TableHeader& h = d->impl->header;
+  size_t width = 1;
+  for (const FieldDesc& f : h.fields) width += f.len;
+  if (width != h.recordLen) return "the record length does not match the field widths";
+  // Writers end the descriptors with 0x0D; dBASE writers may add one zero
+  // byte after it, Visual FoxPro the 263-byte backlink.
+  const size_t bare = 32 + 32 * h.fields.size() + 1;
+  const bool backlink = h.version == 0x30 || h.version == 0x31 || h.version == 0x32;
+  if (h.headerLen != bare + (backlink ? 263 : 0) && !(!backlink && h.headerLen == bare + 1))
+    return "the header length does not match the field descriptors";
+  int64_t size = d->impl->file.size();
+  if (size < 0 || static_cast<uint64_t>(size) < h.headerLen) return "the file is shorter than its header";
+  return nullptr;
+}
+
+long d4recordsInFile(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  int64_t size = t.file.size();
+  if (size < 0) return raise(t.cb, e4read, "Read failed:", t.path.c_str());
+  if (static_cast<uint64_t>(size) < t.header.headerLen) return 0;
+  return static_cast<long>((static_cast<uint64_t>(size) - t.header.headerLen) / t.header.recordLen);
+}
+
 int d4changed(DATA4* d, int flag) {
   if (d == nullptr) return -1;
   int old = d->impl->changed ? 1 : 0;
