@@ -1,6 +1,12 @@
 // Reading DBINF records (see dictionary.h).
 #include "data/dictionary.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
 namespace {
 
 constexpr int kGroupSize = 4;  // key, filter, unique flag, descending flag
@@ -54,23 +60,71 @@ DictionaryTagList::DictionaryTagList(DATA4* dbinf, const std::string& alias) {
   info_.push_back({nullptr, nullptr, nullptr, 0, 0});
 }
 
-long RepairRecordCount(DATA4* table) {
-  long count = d4recCount(table);
-  if (count <= 0) return count < 0 ? count : 0;
-  int rc = d4go(table, count);
-  if (rc != r4entry) return rc < 0 ? rc : 0;
-  // Records present run from 1 without a gap: halve rather than try each
-  // missing one (a garbage count can be billions).
-  long present = 0, missing = count;
-  while (missing - present > 1) {
-    long middle = present + (missing - present) / 2;
-    rc = d4go(table, middle);
-    if (rc < 0) return rc;
-    if (rc == 0)
-      present = middle;
-    else
-      missing = middle;
+namespace {
+
+// Copies the file to "<path>.<n>.BAK" with the first free n, never through a
+// link nor over an existing file. The copy's name, or "" when none was made.
+std::string KeepCopy(const std::string& path) {
+  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return {};
+  std::string name;
+  int out = -1;
+  for (int n = 1; n < 1000 && out < 0; ++n) {
+    name = path + "." + std::to_string(n) + ".BAK";
+    out = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0 && errno != EEXIST) break;
   }
-  rc = d4recCountSet(table, present);
-  return rc < 0 ? rc : count - present;
+  bool ok = out >= 0;
+  std::vector<char> buffer(1 << 20);
+  while (ok) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      ssize_t put = write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      done += put;
+    }
+  }
+  if (ok) ok = fsync(out) == 0;
+  close(in);
+  if (out >= 0) {
+    close(out);
+    if (!ok) unlink(name.c_str());
+  }
+  return ok ? name : std::string();
+}
+
+}  // namespace
+
+int RepairRecordCount(DATA4* table, RecordCountRepair* out) {
+  *out = RecordCountRepair{};
+  const std::string path = d4fileName(table);
+  if (const char* why = d4geometryProblem(table)) {
+    out->problem = path + ": " + why + "; nothing was changed";
+    out->damagedHeader = true;
+    return -1;
+  }
+  long count = d4recCount(table);
+  if (count < 0) return static_cast<int>(count);
+  long present = d4recordsInFile(table);
+  if (present < 0) return static_cast<int>(present);
+  if (present > count) {
+    out->beyondCount = present - count;
+    return 0;
+  }
+  if (present == count) return 0;
+  out->backup = KeepCopy(path);
+  if (out->backup.empty()) {
+    out->problem = path + ": no copy of the table could be kept; nothing was changed";
+    return -1;
+  }
+  int rc = d4recCountSet(table, present);
+  if (rc < 0) return rc;
+  out->dropped = count - present;
+  return 0;
 }

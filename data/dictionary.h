@@ -57,7 +57,21 @@ class DictionaryTagList {
   bool truncated_ = false;
 };
 
+// The record-count check of an index rebuild.
+struct RecordCountRepair {
+  long dropped = 0;      // counted records the file does not hold (count lowered)
+  long beyondCount = 0;  // whole records the file holds past its count (left alone)
+  std::string backup;    // copy of the table kept before the count was lowered
+  std::string problem;   // why nothing was changed
+  bool damagedHeader = false;  // ... because the header's geometry is wrong
+};
+
 // A header that counts more records than the file holds is lowered to the
-// records present (those past the end never existed). Returns how many were
-// dropped, or an engine error.
-long RepairRecordCount(DATA4* table);
+// whole records present, after a copy of the table is kept beside it
+// ("<file>.<n>.BAK", the first free n). Nothing is changed when the header
+// disagrees with its field descriptors or the file (record or header length
+// damaged: the records' places are unknown, and lowering the count then
+// packing would destroy intact records). Returns 0 (out says what was done),
+// -1 when nothing was changed for a damaged header or a copy that could not
+// be made (out->problem says which), or a negative engine error.
+int RepairRecordCount(DATA4* table, RecordCountRepair* out);

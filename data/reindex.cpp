@@ -89,12 +89,26 @@ int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* fold
   std::string name = DictionaryTableName(dbinf);
   DATA4* table = OpenTableExclusive(cb, folder, name.c_str(), progress);
   if (table == nullptr) return -1;
-  long dropped = RepairRecordCount(table);
-  if (dropped < 0) {
+  const std::string path = joinPath(folder, name.c_str());
+  RecordCountRepair fix;
+  if (int rc = RepairRecordCount(table, &fix); rc != 0) {
+    // A damaged header is left as it is: lowering its count and packing
+    // would destroy records that are intact.
+    if (rc == -1) ShowLibErrorBox(fix.damagedHeader ? 5020 : 5023, path.c_str());
+    error4set(cb, 0);
     d4close(table);
     return -1;
   }
-  if (dropped > 0) pack = 1;  // a repaired table always ends where its count says
+  if (fix.dropped > 0) {
+    pack = 1;  // a repaired table always ends where its count says
+    ShowLibWarningBox(5021, path.c_str(), std::to_string(fix.dropped).c_str(), fix.backup.c_str());
+  }
+  if (fix.beyondCount > 0) {
+    // Records past the count are not the table's, but may be someone's:
+    // a pack would drop them.
+    pack = 0;
+    ShowLibWarningBox(5022, path.c_str(), std::to_string(fix.beyondCount).c_str());
+  }
   if (repair) {
     if (progress) progress->status("Validate data fields...");
     RepairTableFields(cb, table);

@@ -1,6 +1,37 @@
 // Table handles: opening, creating, closing, moving through records in
 // record order, writing, deleting, packing, and record, append and file
 // locks. Moves never write: only d4write, d4delete and d4recall do.
+//
+// Write order. A process may be killed (or the power fail) between any two
+// writes, so every change is ordered so that what a kill leaves is either
+// the state before, the state after, or a mark the next open acts on:
+//
+//  * Change mark: byte 14 of the DBF header (zero in every table at rest;
+//    dBASE IV's "incomplete transaction" byte) counts changes in progress
+//    that span the table and its indexes. A writer raises it first and
+//    lowers it last, holding the "busy" lock byte shared meanwhile; a mark
+//    found raised while nobody holds "busy" was left by a killed writer.
+//    Opening the production index then rebuilds it when the table is held
+//    exclusively, and otherwise refuses the index naming the table, so the
+//    user rebuilds it. Exclusive handles raise it once and lower it at close.
+//  * Append: mark; memo blocks (new ones at the end of the memo file); the
+//    record and the 0x1A after it (beyond the count: invisible); the count;
+//    each index's keys under its lock; unmark. Without indexes no mark is
+//    needed: before the count is written the record does not exist.
+//  * Rewrite: mark; a changed memo into new blocks, never over the blocks
+//    the record on disk points to (old blocks are left unused: a kill may
+//    leak them, never share them); the record; the tags' old keys out and
+//    new keys in; unmark.
+//  * Pack, zap: with the table exclusive, the kept records go into a new
+//    file beside the table (raised mark in its header), which is synced and
+//    renamed over the table; the index is rebuilt into a new file renamed
+//    over the old one; then the mark is cleared. A kill leaves the old table
+//    or the packed one (with the mark when its index may be old). The memo
+//    file is kept: the packed records point into it as before.
+//  * New files (tables, memo files, indexes) are written under a temporary
+//    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
+// Index writes are unbuffered and happen where listed; a later buffering of
+// them must keep them inside the mark.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -185,6 +216,83 @@ void positionEof(Data4Impl& t, long count) {
 
 namespace {
 
+constexpr uint64_t kMarkByte = 14;
+
+// A lock byte that only another writer's short critical section holds:
+// waited for, a few seconds at most.
+bool lockBriefly(const File& f, uint64_t byte, bool exclusive) {
+  for (int i = 0; i < 5000; ++i) {
+    int rc = f.lock(byte, 1, exclusive);
+    if (rc == 0) return true;
+    if (rc < 0) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return false;
+}
+
+int readMark(const Data4Impl& t) {
+  uint8_t b = 0;
+  return t.file.readAt(kMarkByte, &b, 1) ? b : -1;
+}
+
+int addToMark(Data4Impl& t, int delta) {
+  int v = readMark(t);
+  if (v < 0) return raise(t.cb, e4read, "Read failed:", t.path.c_str());
+  int next = v + delta;
+  if (v == 255 || next < 0) return 0;  // saturated stays set; never below zero
+  uint8_t b = static_cast<uint8_t>(next);
+  if (!t.file.writeAt(kMarkByte, &b, 1)) return raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  return 0;
+}
+
+bool exclusiveUse(const Data4Impl& t) { return t.accessMode == OPEN4DENY_RW; }
+
+}  // namespace
+
+int beginChange(Data4Impl& t) {
+  if (exclusiveUse(t)) {
+    if (t.markHeld) return 0;
+    int rc = addToMark(t, 1);
+    if (rc == 0) t.markHeld = true;
+    return rc;
+  }
+  if (!lockBriefly(t.file, kLockBusy, false)) return raise(t.cb, e4lock, "Lock failed:", t.path.c_str());
+  if (!lockBriefly(t.file, kLockMark, true)) {
+    t.file.unlock(kLockBusy, 1);
+    return raise(t.cb, e4lock, "Lock failed:", t.path.c_str());
+  }
+  int rc = addToMark(t, 1);
+  t.file.unlock(kLockMark, 1);
+  if (rc < 0) t.file.unlock(kLockBusy, 1);
+  return rc;
+}
+
+void endChange(Data4Impl& t) {
+  if (exclusiveUse(t)) return;  // lowered at close
+  if (lockBriefly(t.file, kLockMark, true)) {
+    addToMark(t, -1);
+    t.file.unlock(kLockMark, 1);
+  }
+  t.file.unlock(kLockBusy, 1);
+}
+
+bool markStale(Data4Impl& t) {
+  int v = readMark(t);
+  if (v <= 0) return false;
+  if (exclusiveUse(t)) return !t.markHeld || v > 1;
+  if (t.file.lock(kLockBusy, 1, true) != 0) return false;  // a writer is at work
+  t.file.unlock(kLockBusy, 1);
+  return true;
+}
+
+int clearMark(Data4Impl& t) {
+  uint8_t b = t.markHeld ? 1 : 0;
+  if (!t.file.writeAt(kMarkByte, &b, 1)) return raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  return 0;
+}
+
+namespace {
+
 // One lock call: the number of tries the engine allows, the delay between.
 int tryLock(Data4Impl& t, const File& f, uint64_t start, uint64_t len) {
   int attempts = t.cb->lockAttempts;
@@ -276,8 +384,10 @@ int storeMemos(Data4Impl& t, long rec) {
       continue;  // unchanged memo of this very record
     }
     if (!t.memo) return raise(t.cb, e4memo, "Memo file missing:", t.path.c_str());
+    // A changed memo always goes into new blocks: the record on disk keeps
+    // pointing at its old text until the record itself is written.
     uint32_t block = 0;
-    int rc = t.memo->write(diskBlock, value, &block);
+    int rc = t.memo->write(0, value, &block);
     if (rc < 0) return raise(t.cb, rc, "Memo write failed:", t.path.c_str());
     setMemoBlock(t, f, t.record.data(), block);
     field->memoPending = false;
@@ -311,13 +421,22 @@ int appendRecord(DATA4* d) {
   };
   long count = countIsOurs(t) && !took ? t.lastCount : readCount(t);
   long rec = count + 1;
-  int rc = storeMemos(t, 0);
-  if (rc < 0) {
+  int rc = indexCheckAdd(d, rec);
+  if (rc != 0) {
     release();
     return rc;
   }
-  rc = indexCheckAdd(d, rec);
-  if (rc != 0) {
+  const bool marked = hasIndexes(d);
+  if (marked && (rc = beginChange(t)) < 0) {
+    release();
+    return rc;
+  }
+  auto unmark = [&] {
+    if (marked) endChange(t);
+  };
+  rc = storeMemos(t, 0);
+  if (rc < 0) {
+    unmark();
     release();
     return rc;
   }
@@ -326,6 +445,7 @@ int appendRecord(DATA4* d) {
   std::memcpy(t.writeBuf.data(), t.record.data(), width);
   t.writeBuf[width] = 0x1A;
   if (!t.file.writeAt(recordOffset(t, rec), t.writeBuf.data(), width + 1)) {
+    unmark();
     release();
     return raise(t.cb, e4write, "Write failed:", t.path.c_str());
   }
@@ -334,6 +454,7 @@ int appendRecord(DATA4* d) {
   // Others (clones too) learn of the record through the header.
   rc = writeCount(t);
   if (rc < 0) {
+    unmark();
     release();
     return rc;
   }
@@ -342,6 +463,9 @@ int appendRecord(DATA4* d) {
   t.changed = false;
   noteWrite(t, rec);
   rc = indexAdd(d, rec);
+  // A failed index write keeps the mark raised: the index misses the record.
+  if (rc >= 0) unmark();
+  else if (marked && !exclusiveUse(t)) t.file.unlock(kLockBusy, 1);
   release();
   return rc < 0 ? rc : 0;
 }
@@ -350,17 +474,31 @@ int rewriteRecord(DATA4* d, long rec) {
   Data4Impl& t = *d->impl;
   long count = currentCount(t);
   if (rec > count) return raise(t.cb, e4write, "Record number out of range:", t.path.c_str(), rec);
-  int rc = storeMemos(t, rec);
-  if (rc < 0) return rc;
-  rc = indexUpdate(d, rec);
+  // Keys of the record as on disk and as buffered; a unique refusal comes
+  // before anything is written.
+  IndexChanges changes;
+  int rc = indexPrepareUpdate(d, rec, &changes);
   if (rc != 0) return rc;
-  if (!t.file.writeAt(recordOffset(t, rec), t.record.data(), t.header.recordLen))
-    return raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  const bool marked = !changes.empty();
+  if (marked && (rc = beginChange(t)) < 0) return rc;
+  rc = storeMemos(t, rec);
+  if (rc == 0 && !t.file.writeAt(recordOffset(t, rec), t.record.data(), t.header.recordLen))
+    rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  if (rc < 0) {
+    // Nothing the tags know of has changed: the mark may go.
+    if (marked) endChange(t);
+    return rc;
+  }
   t.recNo = rec;
   t.eof = t.bof = false;
   t.changed = false;
   noteWrite(t, rec);
-  return 0;
+  rc = indexApplyUpdate(d, rec, changes);
+  if (marked) {
+    if (rc >= 0) endChange(t);
+    else if (!exclusiveUse(t)) t.file.unlock(kLockBusy, 1);
+  }
+  return rc < 0 ? rc : 0;
 }
 
 int takeShareLocks(Data4Impl& t) {
@@ -410,6 +548,13 @@ DATA4* openPath(CODE4* cb, const std::string& resolved, const std::string& alias
     return nullptr;
   }
   makeFields(d);
+  if (t.header.hasMemoFields() && (t.header.version == 0x83 || t.header.version == 0x8B)) {
+    // dBASE III/IV keep memos in a ".DBT" file of their own layout, which
+    // spreadsheet programs still write: say so rather than look for an FPT.
+    freeHandle(d);
+    raise(cb, e4memo, "Memo file format not supported (dBASE .DBT memo):", resolved.c_str());
+    return nullptr;
+  }
   if (t.header.hasMemoFields()) {
     std::string mpath = resolvePath(memoPath(resolved));
     rc = MemoFile::open(mpath, readOnly, &t.memo);
@@ -451,7 +596,10 @@ DATA4* d4open(CODE4* cb, const char* name) {
   if (d == nullptr) return nullptr;
   if (cb->autoOpen && (d->impl->header.flags & kFlagProductionIndex)) {
     if (indexOpenProduction(d) < 0) {
+      // The index's error stays pending for the caller; the handle goes.
+      int code = error4set(cb, 0);
       d4close(d);
+      error4set(cb, code);
       return nullptr;
     }
   }
@@ -499,25 +647,34 @@ DATA4* d4create(CODE4* cb, const char* name, const FIELD4INFO* info, const TAG4I
     raise(cb, e4create, "Table is open:", path.c_str());
     return nullptr;
   }
-  {
-    File f;
-    if (f.create(path, cb->safety != 0) != 0) {
-      raise(cb, e4create, "File Name:", path.c_str());
-      return nullptr;
-    }
-    std::vector<uint8_t> bytes = writeHeader(h);
-    bytes.push_back(0x1A);
-    if (!f.writeAt(0, bytes.data(), bytes.size())) {
-      raise(cb, e4create, "Write failed:", path.c_str());
-      return nullptr;
-    }
+  if (cb->safety && fileExists(path)) {
+    raise(cb, e4create, "File Name:", path.c_str());
+    return nullptr;
   }
+  // The memo file first, then the table, each made under a temporary name
+  // and renamed into place: a link named like either is replaced, never
+  // followed, and a table never appears without its memo file.
   if (h.hasMemoFields()) {
     std::unique_ptr<MemoFile> memo;
     int rc = MemoFile::create(memoPath(path), cb->memoBlockSize > 0 ? cb->memoBlockSize : 64,
                               cb->safety != 0, &memo);
     if (rc < 0) {
       raise(cb, e4create, "Memo file:", memoPath(path).c_str());
+      return nullptr;
+    }
+  }
+  {
+    File f;
+    std::string temp;
+    if (f.createTemp(path, &temp) != 0) {
+      raise(cb, e4create, "File Name:", path.c_str());
+      return nullptr;
+    }
+    std::vector<uint8_t> bytes = writeHeader(h);
+    bytes.push_back(0x1A);
+    if (!f.writeAt(0, bytes.data(), bytes.size()) || commitTemp(f, temp, path) != 0) {
+      discardTemp(temp);
+      raise(cb, e4create, "Write failed:", path.c_str());
       return nullptr;
     }
   }
@@ -541,6 +698,10 @@ int d4close(DATA4* d) {
   if (pending(cb)) return e4codeBase;
   Data4Impl& t = *d->impl;
   int result = d4flush(d);
+  if (t.markHeld) {
+    addToMark(t, -1);
+    t.markHeld = false;
+  }
   d4unlock(d);
   indexClose(d);
   u4free(d->pFilter);
@@ -604,6 +765,32 @@ int d4recCountSet(DATA4* d, long count) {
   t.lastCount = count;
   t.cacheCount = 0;
   return writeCount(t);
+}
+
+const char* d4geometryProblem(DATA4* d) {
+  if (d == nullptr) return "no table";
+  const TableHeader& h = d->impl->header;
+  size_t width = 1;
+  for (const FieldDesc& f : h.fields) width += f.len;
+  if (width != h.recordLen) return "the record length does not match the field widths";
+  // Writers end the descriptors with 0x0D; dBASE writers may add one zero
+  // byte after it, Visual FoxPro the 263-byte backlink.
+  const size_t bare = 32 + 32 * h.fields.size() + 1;
+  const bool backlink = h.version == 0x30 || h.version == 0x31 || h.version == 0x32;
+  if (h.headerLen != bare + (backlink ? 263 : 0) && !(!backlink && h.headerLen == bare + 1))
+    return "the header length does not match the field descriptors";
+  int64_t size = d->impl->file.size();
+  if (size < 0 || static_cast<uint64_t>(size) < h.headerLen) return "the file is shorter than its header";
+  return nullptr;
+}
+
+long d4recordsInFile(DATA4* d) {
+  if (d == nullptr || pending(d->codeBase)) return e4codeBase;
+  Data4Impl& t = *d->impl;
+  int64_t size = t.file.size();
+  if (size < 0) return raise(t.cb, e4read, "Read failed:", t.path.c_str());
+  if (static_cast<uint64_t>(size) < t.header.headerLen) return 0;
+  return static_cast<long>((static_cast<uint64_t>(size) - t.header.headerLen) / t.header.recordLen);
 }
 
 int d4changed(DATA4* d, int flag) {
@@ -766,8 +953,94 @@ void xb::releaseTable(DATA4* d, bool took) {
 
 namespace {
 
+// Pack or zap of a table held exclusively: the kept records are written to
+// a new file beside the table, which replaces it by rename; a kill leaves
+// the old table or the packed one. The new file carries a raised change
+// mark until the index has been rebuilt from it.
+int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
+  Data4Impl& t = *d->impl;
+  long count = readCount(t);
+  const size_t width = t.header.recordLen;
+  const uint64_t headerLen = t.header.headerLen;
+  std::vector<uint8_t> header(headerLen);
+  if (!t.file.readAt(0, header.data(), header.size()))
+    return raise(t.cb, e4read, "Read failed:", t.path.c_str());
+  File out;
+  std::string temp;
+  if (out.createTemp(t.path, &temp) != 0) return raise(t.cb, e4create, "File Name:", t.path.c_str());
+  auto fail = [&](int code, const char* what) {
+    out.close();
+    discardTemp(temp);
+    return raise(t.cb, code, what, t.path.c_str());
+  };
+  const long perChunk = std::max<long>(1, static_cast<long>((1024 * 1024) / width));
+  std::vector<char> chunk, kept;
+  uint64_t at = headerLen;
+  long written = 0;
+  for (long r = 1; r <= count; r += perChunk) {
+    long n = std::min(perChunk, count - r + 1);
+    chunk.resize(static_cast<size_t>(n) * width);
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, r), chunk.data(), chunk.size(), &got);
+    n = static_cast<long>(got / width);
+    kept.clear();
+    for (long i = 0; i < n; ++i) {
+      const char* rec = chunk.data() + static_cast<size_t>(i) * width;
+      long recNo = r + i;
+      bool drop = dropDeleted ? rec[0] == '*' : (recNo >= first && recNo <= last);
+      if (!drop) kept.insert(kept.end(), rec, rec + width);
+    }
+    if (!kept.empty() && !out.writeAt(at, kept.data(), kept.size())) return fail(e4write, "Write failed:");
+    at += kept.size();
+    written += static_cast<long>(kept.size() / width);
+    if (n * static_cast<long>(width) != static_cast<long>(chunk.size())) break;  // the file ends early
+  }
+  char eofMark = 0x1A;
+  if (!out.writeAt(at, &eofMark, 1)) return fail(e4write, "Write failed:");
+  // The same header with the new count, the date, and the mark raised when
+  // the index must be rebuilt from the new records.
+  TableHeader h = t.header;
+  h.count = static_cast<uint32_t>(written);
+  stampToday(&h);
+  writeFixed(h, header.data());
+  const bool indexed = hasIndexes(d);
+  header[kMarkByte] = static_cast<uint8_t>(indexed ? 1 : 0);
+  if (!out.writeAt(0, header.data(), header.size())) return fail(e4write, "Write failed:");
+  // The packed file takes the table's share locks before it takes its name.
+  if (out.lock(kLockOpen, 1, true) != 0 || out.lock(kLockWriter, 1, true) != 0)
+    return fail(e4lock, "Lock failed:");
+  if (commitTemp(out, temp, t.path) != 0) return fail(e4write, "Rename failed:");
+  // Every handle of this engine on the table reads the new file from now.
+  for (DATA4* other : t.cb->state->tables) {
+    Data4Impl& o = *other->impl;
+    if (other == d || o.path != t.path) continue;
+    File again;
+    if (again.open(o.path, o.readOnly) == 0) o.file = std::move(again);
+    o.cacheCount = 0;
+  }
+  t.file = std::move(out);
+  t.markHeld = false;
+  t.lastCount = written;
+  t.header.count = static_cast<uint32_t>(written);
+  t.cacheCount = 0;
+  g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+  if (indexed) {
+    int rc = indexRebuildAll(d);
+    if (rc < 0) return rc;
+    rc = clearMark(t);
+    if (rc < 0) return rc;
+  }
+  positionEof(t, written);
+  t.eof = false;
+  t.recNo = -1;
+  return 0;
+}
+
 int compact(DATA4* d, long first, long last, bool dropDeleted) {
   Data4Impl& t = *d->impl;
+  if (t.accessMode == OPEN4DENY_RW && !t.isClone) return compactIntoNewFile(d, first, last, dropDeleted);
+  // Shared under the file lock others hold the file open: it is rewritten
+  // in place (a kill here can leave a record twice; exclusive use avoids it).
   long count = readCount(t);
   const size_t width = t.header.recordLen;
   std::vector<char> rec(width);

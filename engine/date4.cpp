@@ -13,6 +13,7 @@ int g_buddhist_era = 0;
 
 constexpr int kEraOffset = 543;
 constexpr long kFirstDay = 1721426;  // 1 January 0001, Gregorian
+constexpr long kLastDay = 5373484;   // 31 December 9999
 constexpr unsigned char kThaiDay = 0xC7;    // wo waen
 constexpr unsigned char kThaiMonth = 0xB4;  // do dek
 constexpr unsigned char kThaiYear = 0xBB;   // po pla
@@ -152,9 +153,10 @@ long date4long(const char* date) {
 void date4assign(char* date, long day) {
   long y = 0;
   int m = 0, d = 0;
-  if (day >= kFirstDay) CivilFromDay(day, &y, &m, &d);
-  // Days before year 1 or after 9999 have no eight-digit text.
-  if (day < kFirstDay || y > 9999) {
+  // Days before year 1 or after 9999 have no eight-digit text; a day far
+  // beyond would overflow the calendar arithmetic, so it is never converted.
+  if (day >= kFirstDay && day <= kLastDay) CivilFromDay(day, &y, &m, &d);
+  if (day < kFirstDay || day > kLastDay || y > 9999) {
     std::memset(date, ' ', 8);
     return;
   }

@@ -80,9 +80,14 @@ double dayOf(const char* ccyymmdd) {
   return day > 0 ? static_cast<double>(day) : 0.0;
 }
 
+// A computed day number as the calendar takes it: anything that is no day
+// of years 1 to 9999 (date + 3333333333333333333) becomes 0, a blank date,
+// before a conversion to an integer could overflow.
+long dayNumber(double day) { return day > 0 && day < 1e8 ? static_cast<long>(day) : 0; }
+
 // CCYYMMDD of a day number (blanks for no date), NUL-terminated.
 void dateText(double day, char out[9]) {
-  date4assign(out, day > 0 ? static_cast<long>(day) : 0);
+  date4assign(out, dayNumber(day));
   out[8] = '\0';
 }
 
@@ -607,7 +612,7 @@ int expr4vary(EXPR4* e, char** result) {
       break;
     case 'D':
       out = resultRoom(e, 8);
-      date4assign(out, v.n > 0 ? static_cast<long>(v.n) : 0);
+      date4assign(out, xb::expr::dayNumber(v.n));
       len = 8;
       break;
     default: {
@@ -650,7 +655,7 @@ char* expr4str(EXPR4* e) {
     case 'D':
       len = 8;
       out = resultRoom(e, len);
-      date4assign(out, v.n > 0 ? static_cast<long>(v.n) : 0);
+      date4assign(out, xb::expr::dayNumber(v.n));
       break;
     default:
       len = 1;

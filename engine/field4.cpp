@@ -249,7 +249,8 @@ void f4assignDouble(FIELD4* f, double v) {
       break;
     }
     case 'D':
-      date4assign(p, static_cast<long>(v));
+      // No day of years 1 to 9999 (NaN, huge values) gives a blank date.
+      date4assign(p, v > 0 && v < 1e8 ? static_cast<long>(v) : 0);
       break;
     case 'L':
       *p = v != 0.0 ? 'T' : 'F';

@@ -7,12 +7,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace xb {
+
+namespace {
+
+std::atomic<long> g_steps{0};
+std::atomic<long> g_killAt{[] {
+  const char* v = std::getenv("QV_KILL_AT_STEP");
+  return v ? std::atol(v) : 0L;
+}()};
+std::atomic<unsigned> g_tempSerial{0};
+
+// One step of a change to a file; the kill-point hook may end the process
+// here, before the step.
+void step() {
+  long n = g_steps.fetch_add(1, std::memory_order_relaxed) + 1;
+  long at = g_killAt.load(std::memory_order_relaxed);
+  if (at > 0 && n >= at) _exit(kKilledExit);
+}
+
+}  // namespace
+
+void killAtStep(long n) {
+  g_steps.store(0);
+  g_killAt.store(n);
+}
+long stepsTaken() { return g_steps.load(); }
+void resetSteps() { g_steps.store(0); }
 
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
@@ -42,6 +70,70 @@ int File::create(const std::string& path, bool failIfExists) {
   return fd_ < 0 ? errno : 0;
 }
 
+int File::createTemp(const std::string& path, std::string* tempPath) {
+  close();
+  std::string folder, name = path;
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    folder = path.substr(0, slash + 1);
+    name = path.substr(slash + 1);
+  }
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = folder + name + "$" + std::to_string(getpid()) + "_" +
+                            std::to_string(g_tempSerial.fetch_add(1)) + ".TMP";
+    fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      *tempPath = candidate;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int File::truncateExisting(const std::string& path) {
+  close();
+  fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) return errno;
+  struct stat st{};
+  int err = 0;
+  if (fstat(fd_, &st) != 0) err = errno;
+  else if (!S_ISREG(st.st_mode)) err = EISDIR;
+  else if (st.st_nlink != 1) err = EMLINK;
+  if (err == 0) {
+    step();
+    if (::ftruncate(fd_, 0) != 0) err = errno;
+  }
+  if (err != 0) close();
+  return err;
+}
+
+int commitTemp(const File& temp, const std::string& tempPath, const std::string& path) {
+  step();
+  if (::fdatasync(temp.fd()) != 0) return errno;
+  step();
+  if (::rename(tempPath.c_str(), path.c_str()) != 0) return errno;
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void discardTemp(const std::string& tempPath) {
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+}
+
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -65,6 +157,7 @@ bool File::readAt(uint64_t offset, void* buf, size_t len, size_t* got) const {
 }
 
 bool File::writeAt(uint64_t offset, const void* buf, size_t len) const {
+  step();
   size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
   while (done < len) {
@@ -84,9 +177,15 @@ int64_t File::size() const {
   return st.st_size;
 }
 
-bool File::truncate(uint64_t len) const { return ::ftruncate(fd_, static_cast<off_t>(len)) == 0; }
+bool File::truncate(uint64_t len) const {
+  step();
+  return ::ftruncate(fd_, static_cast<off_t>(len)) == 0;
+}
 
-bool File::sync() const { return ::fdatasync(fd_) == 0; }
+bool File::sync() const {
+  step();
+  return ::fdatasync(fd_) == 0;
+}
 
 int File::lock(uint64_t start, uint64_t len, bool exclusive) const {
   struct flock fl{};

@@ -25,6 +25,15 @@ class File {
   // 0 or errno.
   int open(const std::string& path, bool readOnly);
   int create(const std::string& path, bool failIfExists);
+  // A new file beside path under a temporary name ("$" and ".TMP", as the
+  // system names its temporary files), opened with O_EXCL | O_NOFOLLOW so
+  // it never follows a link nor touches an existing file. *tempPath gets the
+  // name; 0 or errno. commitTemp then puts it in place.
+  int createTemp(const std::string& path, std::string* tempPath);
+  // Empties an existing regular file of this name, linked nowhere else, for
+  // a rewrite in place: 0, or errno (ELOOP for a link, EMLINK for a file
+  // with other names, ENOENT) when it must be made anew instead.
+  int truncateExisting(const std::string& path);
   void close();
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -44,12 +53,34 @@ class File {
   int fd_ = -1;
 };
 
+// Syncs a file made by createTemp and renames it over path: whatever path
+// was (a file, a symbolic link) is replaced, the file a link pointed to is
+// left alone, and a kill leaves either the old file or the new one. The
+// folder is synced after the rename. 0 or errno.
+int commitTemp(const File& temp, const std::string& tempPath, const std::string& path);
+// Whether anything (a file, a link, even a dangling one) has this name.
+bool fileExists(const std::string& path);
+// Removes a temporary file left by a failed build.
+void discardTemp(const std::string& tempPath);
+
+// Test hook for kill-point tests: every write, truncate, sync and rename of
+// the engine's files is a step; armed with n > 0, the n-th step from then on
+// ends the process at once (_exit(kKilledExit)) before it happens. 0 disarms.
+// Also armed from the environment variable QV_KILL_AT_STEP at start-up.
+constexpr int kKilledExit = 77;
+void killAtStep(long n);
+// Steps counted since the hook was last armed or reset (counted always).
+long stepsTaken();
+void resetSteps();
+
 // Lock bytes, compatible with the FoxPro scheme for tables with a CDX.
 constexpr uint64_t kLockAppend = 0x7FFFFFFEull;           // header / append
 constexpr uint64_t kLockFileStart = 0x77FFFFFFull;        // file lock: records + append
 constexpr uint64_t kLockFileLen = kLockAppend - kLockFileStart + 1;
 constexpr uint64_t kLockOpen = 0x7FFFFFFFull;             // held while open
 constexpr uint64_t kLockWriter = 0x80000000ull;           // held by writers
+constexpr uint64_t kLockBusy = 0x80000001ull;             // shared by writers mid-change
+constexpr uint64_t kLockMark = 0x80000002ull;             // guards the header's change mark
 inline uint64_t recordLockByte(long rec) { return kLockAppend - static_cast<uint64_t>(rec); }
 constexpr long kMaxLockableRecord = 0x07FFFFFF;
 

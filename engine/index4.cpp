@@ -386,15 +386,17 @@ int indexAdd(DATA4* d, long rec) {
   return 0;
 }
 
-int indexUpdate(DATA4* d, long rec) {
+bool hasIndexes(DATA4* d) {
   Data4Impl& t = *d->impl;
-  if (!t.indexes || t.indexes->list.empty()) return 0;
-  struct Change {
-    TAG4* tag;
-    std::string oldKey, newKey;
-    bool oldIn, newIn;
-  };
-  std::vector<Change> changes;
+  return t.indexes && !t.indexes->list.empty();
+}
+
+int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out) {
+  Data4Impl& t = *d->impl;
+  out->items.clear();
+  if (!hasIndexes(d)) return 0;
+  using Change = IndexChanges::Item;
+  std::vector<Change>& changes = out->items;
   std::vector<char> disk(t.header.recordLen);
   if (readRecordInto(t, rec, disk.data()) != 0) std::fill(disk.begin(), disk.end(), ' ');
   int rc = forEachTag(d, [&](INDEX4*, TAG4* tag) {
@@ -415,12 +417,20 @@ int indexUpdate(DATA4* d, long rec) {
     if (r < 0) return indexError(d, r, c.tag->index);
     if (r == 0 && static_cast<long>(c.tag->scratch.recno()) != rec) return r4unique;
   }
+  return 0;
+}
+
+int indexApplyUpdate(DATA4* d, long rec, const IndexChanges& all) {
+  Data4Impl& t = *d->impl;
+  if (all.empty()) return 0;
+  const auto& changes = all.items;
+  int rc = 0;
   for (auto& index : t.indexes->list) {
-    bool any = std::any_of(changes.begin(), changes.end(), [&](const Change& c) { return c.tag->index == index.get(); });
+    bool any = std::any_of(changes.begin(), changes.end(), [&](const auto& c) { return c.tag->index == index.get(); });
     if (!any) continue;
     rc = lockIndex(t, index.get());
     if (rc != 0) return rc;
-    for (Change& c : changes) {
+    for (const auto& c : changes) {
       if (c.tag->index != index.get()) continue;
       if (c.oldIn) {
         rc = c.tag->tag->remove(c.oldKey, static_cast<uint32_t>(rec));
@@ -555,8 +565,21 @@ INDEX4* i4open(DATA4* d, const char* name) {
   if (rc < 0) return nullptr;
   all.list.push_back(std::move(index));
   INDEX4* result = all.list.back().get();
-  if (d->impl->selectedTag == nullptr && !result->tags.empty() && all.list.size() == 1) {
-    // Opening selects nothing: the table stays in record order until asked.
+  // Opening selects nothing: the table stays in record order until asked.
+  if (isProductionPath(d, path) && markStale(*d->impl)) {
+    // A writer was killed between the table and its index: the index may
+    // miss or misplace that change. Rebuilt here when nobody else can
+    // write; otherwise the user is asked to rebuild it.
+    if (d->impl->accessMode == OPEN4DENY_RW && !d->impl->readOnly) {
+      int rc = i4reindex(result);
+      if (rc == 0) rc = clearMark(*d->impl);
+      if (rc == 0) return result;
+    } else {
+      raise(d->codeBase, e4index, "A write to this table was interrupted; rebuild its index:",
+            d->impl->path.c_str());
+    }
+    i4close(result);
+    return nullptr;
   }
   return result;
 }
@@ -659,7 +682,9 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
   auto index = std::make_unique<INDEX4>();
   index->path = path;
   index->owner = &all;
-  rc = index->file.create(path, builds);
+  // Exclusive use: a new file renamed into place. Shared (under the file
+  // lock) others keep the file open, so it is rewritten where it is.
+  rc = index->file.create(path, builds, {}, d->impl->accessMode != OPEN4DENY_RW);
   if (rc < 0) {
     raise(cb, rc == e4tagName ? e4tagName : e4create, "Index file:", path.c_str());
     return nullptr;
@@ -667,6 +692,9 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
   index->file.setExclusive(d->impl->accessMode == OPEN4DENY_RW);
   if (adoptTags(d, index.get(), &uniqueCodes) < 0) return nullptr;
   if (production) setProductionFlag(d, true);
+  // A fresh production index holds every record: an interrupted writer's
+  // mark is answered.
+  if (production && markStale(*d->impl) && clearMark(*d->impl) < 0) return nullptr;
   all.list.push_back(std::move(index));
   return all.list.back().get();
 }

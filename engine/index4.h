@@ -2,7 +2,11 @@
 // open indexes when it opens, writes, moves in tag order and closes.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct DATA4;
+struct TAG4;
 struct TAG4INFO;
 
 namespace xb {
@@ -17,9 +21,24 @@ void indexShare(DATA4* base, DATA4* clone);
 int indexCheckAdd(DATA4* d, long rec);
 // After record rec was appended from the buffer.
 int indexAdd(DATA4* d, long rec);
-// Before record rec is rewritten from the buffer (the old record is still on
-// disk): checks unique tags, then moves the keys that change.
-int indexUpdate(DATA4* d, long rec);
+// Whether the handle has indexes open (its changes then span files).
+bool hasIndexes(DATA4* d);
+// The keys a rewrite of record rec from the buffer changes.
+struct IndexChanges {
+  struct Item {
+    TAG4* tag;
+    std::string oldKey, newKey;
+    bool oldIn, newIn;
+  };
+  std::vector<Item> items;
+  bool empty() const { return items.empty(); }
+};
+// Before record rec is rewritten (the old record is still on disk): the keys
+// that change, and r4unique (or an error) when a unique tag refuses them.
+// Nothing is written.
+int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out);
+// After the record was written: the old keys out, the new ones in.
+int indexApplyUpdate(DATA4* d, long rec, const IndexChanges& changes);
 int indexRebuildAll(DATA4* d);
 int indexTop(DATA4* d);
 int indexBottom(DATA4* d);

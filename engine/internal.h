@@ -78,6 +78,7 @@ struct Data4Impl {
   std::vector<char> cache;
   std::vector<char> writeBuf;
   long lastCount = 0;        // header count as last read or written
+  bool markHeld = false;     // exclusive use: this handle's change mark is set
   // Index layer: open indexes (shared with clones), the selected tag, and
   // this handle's use of each tag.
   std::shared_ptr<xb::TableIndexes> indexes;
@@ -111,6 +112,17 @@ int readRecordInto(Data4Impl& t, long rec, char* dst);
 int positionOn(Data4Impl& t, long rec);
 // The position after the last record: blank buffer, eof set.
 void positionEof(Data4Impl& t, long count);
+// The change mark of a table with indexes (see data4.cpp): a change that
+// spans the table and its indexes sets it first and clears it last, so a
+// kill in between leaves it set for the next open to find.
+int beginChange(Data4Impl& t);
+void endChange(Data4Impl& t);
+// Whether the mark was left by a writer that is gone (nobody is mid-change
+// now), so the indexes may miss that writer's change.
+bool markStale(Data4Impl& t);
+// Clears the mark after the indexes were rebuilt from the table.
+int clearMark(Data4Impl& t);
+
 // Takes the file lock for work that rewrites the whole table, unless the
 // handle already has the table to itself: 0, r4locked or an error. took
 // says whether releaseTable must give it back.

@@ -109,12 +109,19 @@ int MemoFile::create(const std::string& path, int blockSize, bool failIfExists,
   // The header keeps the block size in two bytes.
   if (blockSize < 1 || blockSize > 0xFFFF) return e4parm;
   auto memo = std::make_unique<MemoFile>();
-  if (memo->file_.create(path, failIfExists) != 0) return e4create;
+  if (failIfExists && fileExists(path)) return e4create;
+  // Made under a temporary name and renamed into place: a link named like
+  // the memo file is replaced, never followed.
+  std::string temp;
+  if (memo->file_.createTemp(path, &temp) != 0) return e4create;
   unsigned char header[kHeaderSize] = {};
   putBE32(header, static_cast<uint32_t>(firstBlock(blockSize)));
   header[6] = static_cast<unsigned char>(blockSize >> 8);
   header[7] = static_cast<unsigned char>(blockSize);
-  if (!memo->file_.writeAt(0, header, sizeof header)) return e4create;
+  if (!memo->file_.writeAt(0, header, sizeof header) || commitTemp(memo->file_, temp, path) != 0) {
+    discardTemp(temp);
+    return e4create;
+  }
   memo->blockSize_ = blockSize;
   memo->readOnly_ = false;
   *out = std::move(memo);

@@ -215,6 +215,14 @@ long d4recWidth(DATA4* d);
 long d4recNo(DATA4* d);
 long d4recCount(DATA4* d);
 int d4recCountSet(DATA4* d, long count);  // rewrites the header's count
+// Whether the header's geometry agrees with its field descriptors and the
+// file: record length = 1 + the field widths, header length = the
+// descriptors, terminator and (VFP) backlink, the file at least that long.
+// Null when it does; else what is wrong (a static text). Reports nothing.
+const char* d4geometryProblem(DATA4* d);
+// Whole records the file holds after its header, whatever the count says;
+// negative on error.
+long d4recordsInFile(DATA4* d);
 int d4changed(DATA4* d, int flag);        // flag < 0 reads; returns the old flag
 
 int d4go(DATA4* d, long rec);

@@ -92,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   EXPR4* e = expr4parse(w.main, text.c_str());
   if (e == nullptr) {
-    if (error4code(&w.cb) != e4expr) abort();  // every failure is an expression error
+    // With errExpr off a failed parse is only a result and leaves no code;
+    // anything else left pending would stop every later call.
+    int code = error4code(&w.cb);
+    if (code != 0 && code != e4expr) abort();
     error4set(&w.cb, 0);
     return 0;
   }

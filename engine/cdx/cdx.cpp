@@ -86,7 +86,7 @@ void CdxFile::setLockRetry(int attempts, int delayMs) {
 // Creating and opening.
 
 int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
-                    const Progress& progress) {
+                    const Progress& progress, bool inPlace) {
   close();
   std::unordered_set<std::string> names;
   for (const TagBuild& t : tags) {
@@ -103,7 +103,10 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
       for (size_t i = 0; i < t.keys->size(); ++i)
         if (t.keys->recno(i) == 0) return e4parm;
   }
-  if (file_.create(path, false) != 0) return e4create;
+  std::string tempPath;
+  if (!inPlace || file_.truncateExisting(path) != 0) {
+    if (file_.createTemp(path, &tempPath) != 0) return e4create;
+  }
 
   PageWriter out(file_);
   uint64_t next = kHeaderSize;  // the directory header comes first
@@ -159,6 +162,10 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
       encodeHeader(header, root, kNone, kNameLen, kOptDirectory, false, "", "");
       if (!file_.writeAt(0, header, kHeaderSize)) rc = e4write;
     }
+  }
+  if (!tempPath.empty()) {
+    if (rc == 0 && commitTemp(file_, tempPath, path) != 0) rc = e4create;
+    if (rc < 0) discardTemp(tempPath);
   }
   if (rc == 0) rc = open(path, false);
   if (rc < 0) {

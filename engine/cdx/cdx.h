@@ -181,8 +181,13 @@ class CdxFile {
   // Writes a new file (replacing any) with these tags built in bulk, and
   // keeps it open for writing. 0, e4create, e4write, e4tagName (bad or
   // repeated name), e4parm (bad key length, expressions, key list).
+  // The file is built under a temporary name and renamed over path, so a
+  // link at path is replaced (never followed) and a kill leaves the old
+  // index or the new one. With inPlace (others may hold the old file open,
+  // and must see the new content) an existing plain file is rewritten where
+  // it is instead; a link or a file with other names is still replaced.
   int create(const std::string& path, const std::vector<TagBuild>& tags,
-             const Progress& progress = {});
+             const Progress& progress = {}, bool inPlace = false);
   // Reads the directory and every tag header. 0, e4open, e4read, e4index.
   int open(const std::string& path, bool readOnly);
   void close();

@@ -132,6 +132,34 @@ TEST_F(CorruptTableTest, DamagedHeadersAreRefusedAtOpen) {
   EXPECT_EQ(d4recCount(d), kRecords);
 }
 
+// dBASE III and IV tables with memos (as spreadsheet programs save them) keep
+// their memos in a ".DBT" file the engine does not read: refused by name.
+TEST_F(CorruptTableTest, DbaseMemoTablesAreRefusedNamingTheirMemoFormat) {
+  for (uint8_t version : {uint8_t{0x83}, uint8_t{0x8B}}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    std::string bytes(32 + 2 * 32 + 1, '\0');
+    bytes[0] = static_cast<char>(version);
+    put16(bytes, 8, static_cast<unsigned>(bytes.size()));
+    put16(bytes, 10, 1 + 6 + 10);
+    std::memcpy(bytes.data() + descriptor(0), "CODE", 4);
+    bytes[descriptor(0) + 11] = 'C';
+    bytes[descriptor(0) + 16] = 6;
+    std::memcpy(bytes.data() + descriptor(1), "NOTE", 4);
+    bytes[descriptor(1) + 11] = 'M';
+    bytes[descriptor(1) + 16] = 10;
+    bytes[descriptor(2)] = 0x0D;
+    bytes += '\x1A';
+    writeFile(dir.file("SHEET.DBF"), bytes);
+    writeFile(dir.file("SHEET.DBT"), std::string(512, '\0'));
+    qvtest::reportedErrors().clear();
+    EXPECT_EQ(d4open(&cb, dir.file("SHEET.DBF").c_str()), nullptr);
+    EXPECT_EQ(error4set(&cb, 0), e4memo);
+    ASSERT_EQ(qvtest::reportedErrors().size(), 1u);
+    EXPECT_NE(qvtest::reportedErrors()[0].find(".DBT"), std::string::npos) << qvtest::reportedErrors()[0];
+    EXPECT_NE(qvtest::reportedErrors()[0].find("SHEET.DBF"), std::string::npos);
+  }
+}
+
 // A header count beyond the file's records: open works, records past the
 // physical end answer r4entry, and lowering the count repairs the table.
 TEST_F(CorruptTableTest, CountBeyondTheFileAnswersEntryUntilLowered) {

@@ -295,6 +295,15 @@ TEST_F(ExprCases, DatesAndTheirFunctions) {
       {"DTOS(MIN(DOCDAT,VOUDAT))", 'C', "20240301"},
       {"EMPTY(STOD(''))", 'L', "T"},
       {"EMPTY(DOCDAT)", 'L', "F"},
+      // Days beyond 9999 or before year 1, however far, give no date.
+      {"DTOS(STOD('20240101')+3333333333333333333)", 'C', "        "},
+      {"STOD('20240101')+3333333333333333333", 'D', "        "},
+      {"DTOS(STOD('20240101')-3333333333333333333)", 'C', "        "},
+      {"DTOS(STOD('20240101')+10^300)", 'C', "        "},
+      {"DTOS(STOD('99991231')+1)", 'C', "        "},
+      {"DTOS(STOD('99991230')+1)", 'C', "99991231"},
+      {"YEAR(STOD('20240101')+3333333333333333333)", 'n', "0"},
+      {"DOW(STOD('20240101')+3333333333333333333)", 'n', "0"},
   });
 }
 

@@ -28,11 +28,12 @@ std::vector<pid_t> ForkWaiting(int go[2], int count, Body body) {
   return children;
 }
 
-// Releases the children waiting to read go[0], then waits for each one and
-// expects it to have exited with 0.
+// Releases the children waiting to read go[0] (one byte each, however many
+// there are), then waits for each one and expects it to have exited with 0.
 inline void ReleaseAndWait(int go[2], const std::vector<pid_t>& children) {
   close(go[0]);
-  ASSERT_EQ(write(go[1], "go", 2), 2);
+  const std::vector<char> bytes(children.size(), 'g');
+  ASSERT_EQ(write(go[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   close(go[1]);
   for (pid_t pid : children) {
     int status = 0;

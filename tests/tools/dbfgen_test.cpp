@@ -1,6 +1,9 @@
 // The data-access source generator: the files it writes for small tables
 // (compared with reviewed copies, then compiled and run against the engine),
 // its console texts and the edge cases of its command line.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -366,6 +369,43 @@ TEST_F(DbfGenTest, IndexNotNamedByTheHeader) {
   ASSERT_EQ(Generate({dir.path() + "/ARMAS"}).status, 0);
   EXPECT_EQ(Output("armas.h"), ReadFile(Golden("armas.h")));
   EXPECT_EQ(Output("armas.cpp"), ReadFile(Golden("armas.cpp")));
+}
+
+// Texts from the table that end up in generated code can never become code:
+// a line break in a tag expression is escaped inside its comment, a field
+// name that is no identifier refuses the table by name, and an output named
+// by a link replaces the link without writing where it points.
+TEST_F(DbfGenTest, TableTextsNeverBecomeCode) {
+  static const FIELD4INFO fields[] = {{"CUSCOD", 'C', 10, 0, 0}, {"NOTE", 'C', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  const TAG4INFO tags[] = {{"EVIL1", "CUSCOD+'\nint injected = 1; /*'", "CUSCOD#'*/\r\n'", 0, 0},
+                           {nullptr, nullptr, nullptr, 0, 0}};
+  DATA4* data = d4create(&cb, dir.file("EVIL.DBF").c_str(), fields, tags);
+  ASSERT_NE(data, nullptr) << testing::PrintToString(qvtest::reportedErrors());
+  d4close(data);
+  TempDir elsewhere;
+  const std::string victim = elsewhere.file("victim.h");
+  WriteFile(victim, "// precious\n");
+  ASSERT_EQ(symlink(victim.c_str(), out.file("evil.h").c_str()), 0);
+
+  Run run = Generate({dir.file("EVIL.DBF")});
+  EXPECT_EQ(run.console, "Search : " + dir.file("EVIL.DBF") + "\n\n" + Created("evil"));
+  const std::string header = Output("evil.h");
+  EXPECT_EQ(header.find("\nint injected"), std::string::npos) << header;
+  EXPECT_NE(header.find("CUSCOD+'\\x0Aint injected = 1; /*'; CUSCOD#'* /\\x0D\\x0A'"), std::string::npos) << header;
+  EXPECT_EQ(ReadFile(victim), "// precious\n");
+  struct stat st{};
+  ASSERT_EQ(lstat(out.file("evil.h").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+
+  // A field name with a byte no identifier has: the table is refused.
+  std::string table = ReadFile(dir.file("EVIL.DBF"));
+  table[64 + 2] = ';';  // NO;E
+  WriteFile(dir.file("EVIL.DBF"), table);
+  std::filesystem::remove(out.file("evil.cpp"));
+  run = Generate({dir.file("EVIL.DBF")});
+  EXPECT_EQ(run.console, "Search : " + dir.file("EVIL.DBF") + "\n\nCannot generate " + dir.file("EVIL.DBF") +
+                             ": a field name is not a name the compiler accepts.\n");
+  EXPECT_FALSE(Exists(out.file("evil.cpp")));
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "data/reindex.h"
 #include "data/schema.h"
 #include "support/engine_fixture.h"
 
@@ -445,6 +447,131 @@ TEST_F(DbreindexTest, RepairsAHeaderThatCountsMissingRecords) {
   // Packed: the half record is gone too.
   EXPECT_EQ(fs::file_size(path), size);
   EXPECT_EQ(Snapshot(stmas.file), before);
+}
+
+// Damaged headers through both rebuilds (the tool's and the program's, with
+// packing on): a wrong geometry changes nothing and is refused naming the
+// table; a count beyond the file is lowered after a copy is kept; no record
+// that was intact and live is ever lost.
+TEST_F(DbreindexTest, DamagedHeadersNeverCostAnIntactRecord) {
+  const TableSpec& armas = Company()[0];
+  constexpr size_t kHeaderLen = 32 + 3 * 32 + 1 + 263;
+  constexpr size_t kRecordLen = 1 + 10 + 30 + 12;
+  auto put16 = [](std::string& b, size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  auto put32 = [](std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    bool refused;     // nothing may change
+    long tornRecord;  // a record cut by the damage (not intact), else 0
+  } cases[] = {
+      {"record length 0xFFFF", [&](std::string& b) { put16(b, 10, 0xFFFF); }, true, 0},
+      {"header length 0xFFFF", [&](std::string& b) { put16(b, 8, 0xFFFF); }, true, 0},
+      {"record length one too large", [&](std::string& b) { put16(b, 10, kRecordLen + 1); }, true, 0},
+      {"record length one too small", [&](std::string& b) { put16(b, 10, kRecordLen - 1); }, true, 0},
+      {"count too big", [&](std::string& b) { put32(b, 4, armas.rows + 9); }, false, 0},
+      {"count too small", [&](std::string& b) { put32(b, 4, armas.rows - 3); }, false, 0},
+      {"file cut inside the last record",
+       [&](std::string& b) { b.resize(kHeaderLen + (armas.rows - 1) * kRecordLen + 20); }, false, armas.rows},
+  };
+  MakeCompany({armas});
+  const std::string path = data + "/" + armas.file;
+  std::string good;
+  {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream all;
+    all << f.rdbuf();
+    good = all.str();
+  }
+  ASSERT_EQ(good.size(), kHeaderLen + armas.rows * kRecordLen + 1);
+  // The live records, as bytes, read straight from the good file.
+  auto liveRecords = [&](const std::string& bytes, long skip) {
+    std::multiset<std::string> live;
+    for (long r = 1; kHeaderLen + r * kRecordLen <= bytes.size(); ++r) {
+      std::string rec = bytes.substr(kHeaderLen + (r - 1) * kRecordLen, kRecordLen);
+      if (rec[0] != '*' && r != skip) live.insert(rec);
+    }
+    return live;
+  };
+  auto liveInTable = [&]() {
+    std::multiset<std::string> live;
+    cb.accessMode = OPEN4DENY_NONE;
+    DATA4* d = d4open(&cb, path.c_str());
+    EXPECT_NE(d, nullptr);
+    if (d == nullptr) return live;
+    for (long r = 1; r <= d4recCount(d); ++r)
+      if (d4go(d, r) == 0 && !d4deleted(d)) live.insert(std::string(d4record(d), kRecordLen));
+    d4close(d);
+    return live;
+  };
+  auto backups = [&]() {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(data))
+      if (entry.path().filename().string().find(".BAK") != std::string::npos) ++n;
+    return n;
+  };
+  auto write = [&](const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  auto read = [&]() {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream all;
+    all << f.rdbuf();
+    return all.str();
+  };
+
+  for (const Case& c : cases) {
+    for (bool program : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (program ? " (program)" : " (dbreindex)"));
+      for (const auto& entry : fs::directory_iterator(data))
+        if (entry.path().filename().string().find(".BAK") != std::string::npos) fs::remove(entry.path());
+      std::string damaged = good;
+      c.damage(damaged);
+      write(damaged);
+      const std::multiset<std::string> expected = liveRecords(good, c.tornRecord);
+      qvtest::reportedErrors().clear();
+      bool failed = false;
+      std::string said;
+      if (program) {
+        cb.accessMode = OPEN4DENY_RW;
+        cb.autoOpen = 0;
+        DATA4* dbinf = d4open(&cb, (dictionary + "/DBINF").c_str());
+        ASSERT_NE(dbinf, nullptr);
+        ASSERT_EQ(d4go(dbinf, 1), 0);
+        failed = ReindexTable(&cb, dbinf, 1, 0, data.c_str(), nullptr) != 0;
+        d4close(dbinf);
+        error4set(&cb, 0);
+        cb.accessMode = OPEN4DENY_NONE;
+      } else {
+        ToolResult r = Reindex({data, "-a"});
+        failed = r.status != 0;
+        said = r.err;
+        if (c.refused) EXPECT_NE(r.err.find("ARMAS"), std::string::npos) << r.err;
+      }
+      if (c.refused) {
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(read(), damaged);  // nothing written
+        EXPECT_EQ(backups(), 0);
+        continue;
+      }
+      EXPECT_FALSE(failed) << said;
+      if (std::string(c.what) == "count too small") {
+        // Not packed: the records past the count stay in the file.
+        EXPECT_EQ(liveRecords(read(), 0), expected);
+        EXPECT_EQ(read().size(), damaged.size());
+        EXPECT_EQ(backups(), 0);
+      } else {
+        EXPECT_EQ(liveInTable(), expected);
+        EXPECT_EQ(backups(), 1);  // a copy kept before the count was lowered
+      }
+    }
+  }
 }
 
 TEST_F(DbreindexTest, DictionaryRecordsThatNameTooManyOrTooFewTags) {

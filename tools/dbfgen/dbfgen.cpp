@@ -3,10 +3,16 @@
 // string below is kept byte for byte.
 #include "tools/dbfgen/dbfgen.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -63,12 +69,47 @@ std::string WithoutExtension(const std::string& path) {
 }
 
 // A tag's expression as the header shows it: cut to its shown length, then
-// the blanks at its end removed.
+// the blanks at its end removed. It stands in a line comment of generated
+// code, so a control character (a line break would end the comment and make
+// the rest code) is written as a \xHH escape, and a comment end is broken.
 std::string ShownExpr(const char* text) {
   std::string shown = text ? text : "";
   if (shown.size() > kShownExprLength) shown.resize(kShownExprLength);
   while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-  return shown;
+  std::string safe;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(shown[i]);
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      safe += escaped;
+    } else if (c == '*' && i + 1 < shown.size() && shown[i + 1] == '/') {
+      safe += "* ";
+    } else {
+      safe += static_cast<char>(c);
+    }
+  }
+  return safe;
+}
+
+// Names written into generated code as code: a C identifier, nothing else.
+bool IsIdentifier(const std::string& name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+// Why a table cannot be turned into code safely ("" when it can): its name
+// and its field names become identifiers of the generated code.
+std::string UnsafeNames(DATA4* data, const std::string& table) {
+  if (!IsIdentifier(table)) return "its name is not a name the compiler accepts";
+  for (int j = 1; j <= d4numFields(data); ++j) {
+    FIELD4* field = d4fieldJ(data, j);
+    if (f4type(field) == 0) continue;  // a system field is not written
+    if (!IsIdentifier(f4name(field))) return "a field name is not a name the compiler accepts";
+  }
+  return {};
 }
 
 // Tag 1, tag 2 ... up to the first number without a tag.
@@ -92,6 +133,52 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
   std::sort(found.begin(), found.end());
   return found;
 }
+
+// An output file made under a temporary name beside its final one and
+// renamed over it by commit(); dropped when not committed.
+class TempOutput {
+ public:
+  explicit TempOutput(std::string path) : path_(std::move(path)) {
+    size_t slash = path_.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      temp_ = folder + "dbfgen$" + std::to_string(getpid()) + "_" + std::to_string(attempt) + ".TMP";
+      fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+  }
+  ~TempOutput() {
+    if (fd_ >= 0) {
+      close(fd_);
+      unlink(temp_.c_str());
+    }
+  }
+  TempOutput(const TempOutput&) = delete;
+  TempOutput& operator=(const TempOutput&) = delete;
+
+  bool ready() const { return fd_ >= 0; }
+  std::ostream& stream() { return text_; }
+  bool commit() {
+    const std::string bytes = text_.str();
+    bool ok = fd_ >= 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+      ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && close(fd_) == 0;
+    fd_ = -1;
+    if (ok) ok = rename(temp_.c_str(), path_.c_str()) == 0;
+    if (!ok) unlink(temp_.c_str());
+    return ok;
+  }
+
+ private:
+  std::string path_, temp_;
+  std::ostringstream text_;
+  int fd_ = -1;
+};
 
 // One engine for the whole run, set up as the generator needs it.
 class Engine {
@@ -141,24 +228,32 @@ void GenerateTable(CODE4* cb, const std::string& path, const std::string& foundN
   }
 
   std::string stem = WithoutExtension(foundName);
+  if (std::string why = UnsafeNames(data, Upper(stem)); !why.empty()) {
+    Put(out, "Cannot generate %s: %s.\n", path.c_str(), why.c_str());
+    d4close(data);
+    return;
+  }
   std::string sourceName = Lower(stem) + ".cpp";
   std::string headerName = Lower(stem) + ".h";
   auto inOutput = [&](const std::string& name) {
     return outputFolder.empty() ? name : outputFolder + "/" + name;
   };
-  std::ofstream source(inOutput(sourceName), std::ios::binary | std::ios::trunc);
-  std::ofstream header(inOutput(headerName), std::ios::binary | std::ios::trunc);
-  if (!source || !header) {
+  // Each file is written under a temporary name (never through a link,
+  // never over another file) and renamed into place, so a link named like
+  // an output is replaced and the file it points to stays as it was.
+  TempOutput source(inOutput(sourceName)), header(inOutput(headerName));
+  if (!source.ready() || !header.ready()) {
     Put(out, "Cannot open %s or %s \n", sourceName.c_str(), headerName.c_str());
     d4close(data);
     return;
   }
-  WriteTableSource(data, Upper(stem), sourceName, headerName, hasIndex, withBanner, source, header);
-  source.close();
-  header.close();
+  WriteTableSource(data, Upper(stem), sourceName, headerName, hasIndex, withBanner, source.stream(),
+                   header.stream());
   d4close(data);
   // A file that could not be written whole is not reported as made.
-  if (source.fail() || header.fail()) {
+  bool sourceOk = source.commit();
+  bool headerOk = sourceOk && header.commit();
+  if (!sourceOk || !headerOk) {
     Put(out, "Cannot open %s or %s \n", sourceName.c_str(), headerName.c_str());
     return;
   }

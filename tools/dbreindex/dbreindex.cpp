@@ -60,16 +60,27 @@ int RebuildTableIndex(Run& run, DATA4* dbinf, const std::string& name) {
     return Fail(run, nullptr, name,
                 "the table cannot be opened in " + (run.data_folder.empty() ? "." : run.data_folder));
 
-  long dropped = RepairRecordCount(table);
-  if (dropped < 0) return Fail(run, table, name, "the record count cannot be checked");
-  if (dropped > 0) {
+  RecordCountRepair fix;
+  int rc = RepairRecordCount(table, &fix);
+  if (rc == -1 && fix.damagedHeader)
+    return Fail(run, table, name,
+                "the header does not match its fields or its size; nothing was changed (" +
+                    fix.problem + ")");
+  if (rc == -1) return Fail(run, table, name, fix.problem);
+  if (rc < 0) return Fail(run, table, name, "the record count cannot be checked");
+  if (fix.dropped > 0) {
     // The program's rebuild packs a repaired table too: the file then ends
     // where its count says.
     if (d4pack(table) < 0) return Fail(run, table, name, "the table cannot be packed");
     Report(run, name,
-           "the header counted " + std::to_string(dropped) +
-               " records more than the file holds; the count is repaired and the table packed");
+           "the header counted " + std::to_string(fix.dropped) +
+               " records more than the file holds; the count is repaired, the table packed, and a copy "
+               "of it kept as " + fix.backup);
   }
+  if (fix.beyondCount > 0)
+    Report(run, name,
+           "the file holds " + std::to_string(fix.beyondCount) +
+               " records after the ones its header counts; they are left as they are");
 
   const std::string alias = d4alias(table);
   DictionaryTagList tags(dbinf, alias);
