@@ -15,6 +15,7 @@
 
 #include "data/actlog.h"
 #include "data/recordlock.h"
+#include "data/writescope.h"
 #include "engine/file4.h"
 #include "qvtables.h"
 #include "shell/messages.h"
@@ -569,6 +570,9 @@ int OpenCompanyData(CQVData* db) {
     ShowErrorBox(kMsgNoCompanyFolder, is_path);
     return -1;
   }
+  // A save that a killed program left half done is put back before anyone
+  // reads the company's tables.
+  RecoverCompanySaves(db, is_path);
   allocateKeptParameterRecord();
 
   double dataVersion = ReadDbVersion(is_path, 0);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "data/writescope.h"
 #include "engine/xbase.h"
 
 namespace {
@@ -21,6 +22,9 @@ bool g_waiting = false;
 constexpr int kRetryMilliseconds = 100;
 // Without a window nobody can cancel: an unattended wait gives up.
 constexpr auto kUnattendedLimit = std::chrono::seconds(30);
+// A save that holds records a failure must put back never waits for the
+// user: it retries quietly for a moment, then gives up and puts them back.
+constexpr auto kInSaveLimit = std::chrono::seconds(2);
 
 struct WaitingScope {
   WaitingScope() { g_waiting = true; }
@@ -66,6 +70,7 @@ int LockRecord(DATA4* d, int append) {
   // A record locked just now may have been changed by its last holder.
   const bool reread = !append && d4lockTest(d, rec) <= 0;
   const bool nested = g_waiting;
+  const bool inSave = WriteScope::HoldsLocks();
 
   LockWaitPresenter* window = nullptr;
   int attempt = 0;
@@ -85,8 +90,9 @@ int LockRecord(DATA4* d, int append) {
       break;
     }
     if (nested) break;
-    if (g_presenter == nullptr && window == nullptr) {
-      if (std::chrono::steady_clock::now() - started >= kUnattendedLimit) break;
+    if (inSave || (g_presenter == nullptr && window == nullptr)) {
+      auto limit = inSave ? kInSaveLimit : kUnattendedLimit;
+      if (std::chrono::steady_clock::now() - started >= limit) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMilliseconds));
       continue;
     }

@@ -1,6 +1,8 @@
 // Waiting for a record lock: the engine tries once; here the program retries
 // every 100 ms behind the lock-wait window until the lock is had or the user
-// cancels.
+// cancels. Inside a save that already holds records it must put back on
+// failure (data/writescope.h) no window is shown: the lock is retried
+// quietly for a moment and then refused.
 #pragma once
 
 struct DATA4;

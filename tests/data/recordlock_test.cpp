@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "data/writescope.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -212,6 +215,45 @@ TEST_F(RecordLockTest, WithoutAWindowAFreeRecordStillLocks) {
   ASSERT_EQ(d4go(d, 3), 0);
   EXPECT_EQ(LockRecord(d, 0), 0);
   EXPECT_EQ(d4lockTest(d, 3), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Inside a save that holds records it would have to put back, nobody is
+// kept waiting on the user: no window, a quiet retry, then the refusal.
+TEST_F(RecordLockTest, ASaveHoldingRecordsNeverWaitsForTheUser) {
+  ASSERT_EQ(d4lock(theirs, 2), 0);
+  WriteScope save(dir.path().c_str());
+  // Before the save holds anything the usual wait runs.
+  EXPECT_FALSE(WriteScope::HoldsLocks());
+  ASSERT_EQ(d4go(d, 1), 0);
+  f4assign(d4field(d, "CODE"), "A2");
+  ASSERT_EQ(save.Write(d, 1), 0);
+  EXPECT_TRUE(WriteScope::HoldsLocks());
+
+  // The other user lets go after a moment: the lock is had.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    d4unlock(theirs);
+  });
+  ASSERT_EQ(d4go(d, 2), 0);
+  EXPECT_EQ(LockRecord(d, 0), 0);
+  release.join();
+
+  // Held for good: refused after the quiet retry, without a window.
+  ASSERT_EQ(d4lock(theirs, 3), 0);
+  ASSERT_EQ(d4go(d, 3), 0);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(LockRecord(d, 0), r4locked);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(window.opens, 0);
+  EXPECT_EQ(window.beeps, 0);
+  save.Fail();
+  EXPECT_EQ(save.Commit(), -1);
+  ASSERT_EQ(d4go(d, 1), 0);
+  EXPECT_EQ(code(), "A");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "data/company_fixture.h"
+#include "data/writescope.h"
 #include "support/processes.h"
 
 namespace {
@@ -125,6 +126,30 @@ TEST_F(RunNumberTest, ACancelledLockIssuesNothing) {
   d4unlock(other);
   EXPECT_EQ(counterOf(3), "0000041");
   EXPECT_EQ(d4lockTest(db.ISRUN_data, 3), 0);
+}
+
+// A save that fails puts its records back but not the number it drew: the
+// number stays used (a gap), never handed out again.
+TEST_F(RunNumberTest, ANumberDrawnByAFailedSaveStaysUsed) {
+  DATA4* info = UseISINFO(db);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
+  char number[13] = {};
+  {
+    WriteScope save(data().c_str());
+    ASSERT_EQ(NextRunningNumber(&db, number), 0);
+    ASSERT_EQ(d4go(info, 1), 0);
+    f4assign(d4field(info, "THINAM"), number);
+    ASSERT_EQ(save.Write(info, 1), 0);
+    save.Fail();
+    EXPECT_EQ(save.Commit(), -1);
+  }
+  EXPECT_EQ(std::string(number, 12), "IV0000041   ");
+  EXPECT_EQ(readField(data() + "/ISINFO.DBF", "THINAM").substr(0, 7), "Thai Co");
+  EXPECT_EQ(counterOf(3), "0000042");
+  ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
+  ASSERT_EQ(NextRunningNumber(&db, number), 0);
+  EXPECT_EQ(std::string(number, 12), "IV0000042   ");
 }
 
 // Two programs issuing from one series at the same time never issue a

@@ -3,7 +3,9 @@
 #include "tools/dbreindex/dbreindex.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "data/reindex.h"
 #include "data/schema.h"
+#include "data/writescope.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -598,3 +601,91 @@ TEST_F(DbreindexTest, DictionaryRecordsThatNameTooManyOrTooFewTags) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save killed half-way in ARTRN: record 1 rewritten, one record appended.
+void KilledSave(const std::string& folder) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetWriteScopeTestHook([](int write, WriteScopeStage stage) -> int {
+      if (write == 2 && stage == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+      return 0;
+    });
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.lockAttempts = 1;
+    cb.autoOpen = 0;
+    DATA4* d = d4open(&cb, (folder + "/ARTRN.DBF").c_str());
+    if (d == nullptr || i4open(d, (folder + "/ARTRN").c_str()) == nullptr) _exit(3);
+    WriteScope save(folder.c_str());
+    d4go(d, 1);
+    f4assign(d4field(d, "CUSCOD"), "KILLED");
+    save.Write(d, 1);
+    f4assign(d4field(d, "DOCNUM"), "KILLED2");
+    save.Append(d);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+std::vector<std::string> UndoFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("QVUNDO_", 0) == 0) files.push_back(entry.path().string());
+  return files;
+}
+
+}  // namespace
+
+TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
+  MakeCompany(Company());
+  std::vector<TagSnapshot> before = Snapshot("ARTRN.DBF");
+  DATA4* d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d4go(d, 1), 0);
+  const std::string first(d4record(d), static_cast<size_t>(d4recWidth(d)));
+  const long count = d4recCount(d);
+  d4close(d);
+
+  KilledSave(data);
+  ASSERT_EQ(UndoFiles(data).size(), 1u);
+  ToolResult r = Reindex({data, "-a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Interrupted save put back: ARTRN\n", 0), 0u) << r.out;
+  EXPECT_TRUE(UndoFiles(data).empty());
+  d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d4go(d, 1), 0);
+  EXPECT_EQ(std::string(d4record(d), static_cast<size_t>(d4recWidth(d))), first);
+  ASSERT_EQ(d4recCount(d), count + 1);
+  ASSERT_EQ(d4go(d, count + 1), 0);
+  EXPECT_TRUE(d4deleted(d));
+  d4close(d);
+  std::vector<TagSnapshot> after = Snapshot("ARTRN.DBF");
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    std::vector<long> order;
+    for (long rec : after[i].order)
+      if (rec <= count) order.push_back(rec);
+    EXPECT_EQ(order, before[i].order) << after[i].name;
+  }
+
+  // One that cannot be put back (the record was changed since) is kept, and
+  // the run fails.
+  KilledSave(data);
+  d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+  ASSERT_EQ(d4go(d, 1), 0);
+  f4assign(d4field(d, "CUSCOD"), "SOMEONE");
+  ASSERT_EQ(d4write(d, 1, 0), 0);
+  d4close(d);
+  r = Reindex({data, "-a"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("the interrupted save cannot be put back and the file is kept (ARTRN record 1"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(UndoFiles(data).size(), 1u);
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/dictionary.h"
+#include "data/undofile.h"
 #include "engine/xbase.h"
 
 namespace {
@@ -185,6 +186,16 @@ int RunReindex(int argc, char** argv, std::istream& in, std::ostream& out, std::
     run.data_folder = arg;
     for (char& c : run.data_folder)
       if (c == '\\') c = '/';
+  }
+
+  // A save a killed program left half done is put back before any index is
+  // rebuilt; one that cannot be is kept, and the run fails.
+  UndoRecovery undone;
+  RecoverInterruptedSaves(run.data_folder.c_str(), &undone);
+  for (const std::string& names : undone.restored) out << "Interrupted save put back: " << names << "\n";
+  for (const UndoRecovery::KeptFile& kept : undone.kept) {
+    Report(run, kept.path, "the interrupted save cannot be put back and the file is kept (" + kept.reason + ")");
+    ++run.failures;
   }
 
   ChooseTables(run, dbinf, in);

@@ -1,0 +1,505 @@
+// Undo files of saves, and their recovery.
+//
+// A header followed by framed entries (kind, length, payload, CRC). A frame
+// that does not check out ends the file: a program killed while writing it
+// had not made the change it protects yet.
+//   T  a table: id, path, record width, memo field numbers, index files
+//   B  before-image: table, record, stored bytes, memo texts
+//   W  the bytes a write is about to store
+//   N  record N is about to be appended to the table
+#include "data/undofile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "engine/xbase.h"
+
+namespace undo {
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
+constexpr const char* kPrefix = "QVUNDO_";
+constexpr const char* kSuffix = ".UND";
+constexpr size_t kFrameOverhead = 9;  // kind, length, CRC
+
+enum Kind : uint8_t { kTable = 'T', kBefore = 'B', kWritten = 'W', kAppended = 'N' };
+
+uint32_t crc32(const void* data, size_t n) {
+  static const auto table = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void put32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void putText(std::string& out, const std::string& s) {
+  put32(out, static_cast<uint32_t>(s.size()));
+  out += s;
+}
+
+class Reader {
+ public:
+  Reader(const char* p, size_t n) : p_(p), n_(n) {}
+  uint32_t get32() {
+    if (n_ - at_ < 4) {
+      ok_ = false;
+      return 0;
+    }
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p_[at_ + i]);
+    at_ += 4;
+    return v;
+  }
+  std::string text() {
+    uint32_t len = get32();
+    if (!ok_ || n_ - at_ < len) {
+      ok_ = false;
+      return {};
+    }
+    std::string s(p_ + at_, len);
+    at_ += len;
+    return s;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  const char* p_;
+  size_t n_;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+void frame(std::string& out, Kind kind, const std::string& payload) {
+  size_t start = out.size();
+  out.push_back(static_cast<char>(kind));
+  put32(out, static_cast<uint32_t>(payload.size()));
+  out += payload;
+  put32(out, crc32(out.data() + start, out.size() - start));
+}
+
+std::string recordPayload(int table, long rec) {
+  std::string p;
+  put32(p, static_cast<uint32_t>(table));
+  put32(p, static_cast<uint32_t>(rec));
+  return p;
+}
+
+bool isMemo(FIELD4* f) {
+  int t = f4type(f);
+  return t == 'M' || t == 'X' || t == 'G';
+}
+
+std::vector<std::string> indexFiles(DATA4* d) {
+  std::vector<std::string> out;
+  for (TAG4* t = d4tagNext(d, nullptr); t != nullptr; t = d4tagNext(d, t)) {
+    const char* name = i4fileName(t4index(t));
+    if (name != nullptr && std::find(out.begin(), out.end(), name) == out.end()) out.emplace_back(name);
+  }
+  return out;
+}
+
+int lockWhole(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+bool writeAll(int fd, const char* data, size_t size, uint64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+unsigned g_sequence = 0;
+
+}  // namespace
+
+void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos) {
+  std::string payload;
+  put32(payload, static_cast<uint32_t>(id));
+  putText(payload, d4fileName(d));
+  put32(payload, static_cast<uint32_t>(d4recWidth(d)));
+  put32(payload, static_cast<uint32_t>(memos.size()));
+  for (int j : memos) put32(payload, static_cast<uint32_t>(j));
+  std::vector<std::string> indexes = indexFiles(d);
+  put32(payload, static_cast<uint32_t>(indexes.size()));
+  for (const std::string& i : indexes) putText(payload, i);
+  frame(out, kTable, payload);
+}
+
+void AddBefore(std::string& out, int table, long rec, const std::string& image,
+               const std::vector<std::string>& memoTexts) {
+  std::string payload = recordPayload(table, rec);
+  putText(payload, image);
+  put32(payload, static_cast<uint32_t>(memoTexts.size()));
+  for (const std::string& text : memoTexts) putText(payload, text);
+  frame(out, kBefore, payload);
+}
+
+void AddWritten(std::string& out, int table, long rec, const std::string& image) {
+  std::string payload = recordPayload(table, rec);
+  putText(payload, image);
+  frame(out, kWritten, payload);
+}
+
+void AddAppended(std::string& out, int table, long rec) { frame(out, kAppended, recordPayload(table, rec)); }
+
+// Made under a name recovery ignores, locked, its header written, and only
+// then given its own name (a link, which never replaces a file), so recovery
+// never meets a file that is not yet held.
+bool File::Append(const std::string& folder, const std::string& entries, bool flush) {
+  if (fd_ < 0) {
+    const pid_t pid = getpid();
+    for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
+      std::string name = std::string(kPrefix) + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
+      std::string final = folder + "/" + name;
+      std::string temp = folder + "/." + name;
+      int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return false;
+      }
+      std::string header(kMagic, sizeof kMagic);
+      put32(header, static_cast<uint32_t>(pid));
+      bool ready = lockWhole(fd) == 0 && writeAll(fd, header.data(), header.size(), 0);
+      bool named = ready && link(temp.c_str(), final.c_str()) == 0;
+      int err = errno;
+      unlink(temp.c_str());
+      if (!named) {
+        close(fd);
+        if (ready && err == EEXIST) continue;
+        return false;
+      }
+      fd_ = fd;
+      path_ = final;
+      offset_ = header.size();
+    }
+    if (fd_ < 0) return false;
+  }
+  if (!writeAll(fd_, entries.data(), entries.size(), offset_)) return false;
+  offset_ += entries.size();
+  return !flush || fdatasync(fd_) == 0;
+}
+
+// Emptied before it goes, so a recovery that opened it just before cannot
+// put back a save that was made final.
+void File::Remove() {
+  if (fd_ < 0) return;
+  if (ftruncate(fd_, 0) != 0) {
+    // The unlink still removes it; a recovery finds nothing under the name.
+  }
+  unlink(path_.c_str());
+  close(fd_);
+  fd_ = -1;
+}
+
+void File::Keep() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+}
+
+std::vector<int> MemoFields(DATA4* d) {
+  std::vector<int> out;
+  for (int j = 1; j <= d4numFields(d); ++j)
+    if (isMemo(d4fieldJ(d, j))) out.push_back(j);
+  return out;
+}
+
+std::string TableName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, const std::string& image,
+            const std::vector<std::string>& memoTexts) {
+  d4changed(d, 0);
+  // An append that never happened leaves nothing to mark.
+  if (appended && rec > d4recCount(d)) return 0;
+  int rc = d4go(d, rec);
+  if (rc != 0) return rc < 0 ? rc : -1;
+  if (appended) return d4deleted(d) ? 0 : d4delete(d);
+  std::memcpy(d4record(d), image.data(), std::min(image.size(), static_cast<size_t>(d4recWidth(d))));
+  for (size_t i = 0; i < memos.size() && i < memoTexts.size(); ++i) {
+    rc = f4memoAssignN(d4fieldJ(d, memos[i]), memoTexts[i].data(), memoTexts[i].size());
+    if (rc < 0) return rc;
+  }
+  d4changed(d, 1);
+  return d4write(d, rec, 0);
+}
+
+}  // namespace undo
+
+// ---------------------------------------------------------------------------
+// Recovery.
+
+namespace {
+
+using namespace undo;
+
+struct UndoTable {
+  std::string path;
+  std::string name;
+  long width = 0;
+  std::vector<int> memos;
+  std::vector<std::string> indexes;
+  DATA4* d = nullptr;
+};
+
+struct Kept {
+  int table;
+  long rec;
+  bool appended;
+  std::string image;
+  std::vector<std::string> memoTexts;
+};
+
+struct UndoFile {
+  std::vector<UndoTable> tables;
+  std::vector<Kept> kept;
+  std::map<std::pair<int, long>, std::vector<std::string>> written;
+};
+
+bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
+  if (bytes.size() < sizeof kMagic + 4 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+    *why = "not an undo file";
+    return false;
+  }
+  size_t at = sizeof kMagic + 4;
+  while (bytes.size() - at >= kFrameOverhead) {
+    auto kind = static_cast<Kind>(static_cast<unsigned char>(bytes[at]));
+    uint32_t n = Reader(bytes.data() + at + 1, 4).get32();
+    if (bytes.size() - at - kFrameOverhead < n) break;
+    if (Reader(bytes.data() + at + 5 + n, 4).get32() != crc32(bytes.data() + at, 5 + static_cast<size_t>(n))) break;
+    Reader r(bytes.data() + at + 5, n);
+    at += kFrameOverhead + n;
+    uint32_t table = r.get32();
+    if (kind == kTable) {
+      UndoTable t;
+      t.path = r.text();
+      t.name = TableName(t.path);
+      t.width = static_cast<long>(r.get32());
+      uint32_t memos = r.get32();
+      for (uint32_t i = 0; i < memos && r.ok(); ++i) t.memos.push_back(static_cast<int>(r.get32()));
+      uint32_t indexes = r.get32();
+      for (uint32_t i = 0; i < indexes && r.ok(); ++i) t.indexes.push_back(r.text());
+      if (!r.ok() || table != out->tables.size()) {
+        *why = "damaged table entry";
+        return false;
+      }
+      out->tables.push_back(std::move(t));
+      continue;
+    }
+    if (table >= out->tables.size()) {
+      *why = "entry for an unknown table";
+      return false;
+    }
+    long rec = static_cast<long>(r.get32());
+    Kept k{static_cast<int>(table), rec, kind == kAppended, {}, {}};
+    if (kind == kBefore) {
+      k.image = r.text();
+      uint32_t memos = r.get32();
+      for (uint32_t i = 0; i < memos && r.ok(); ++i) k.memoTexts.push_back(r.text());
+      out->kept.push_back(std::move(k));
+    } else if (kind == kWritten) {
+      out->written[{static_cast<int>(table), rec}].push_back(r.text());
+    } else if (kind == kAppended) {
+      out->kept.push_back(std::move(k));
+    } else {
+      *why = "unknown entry";
+      return false;
+    }
+    if (!r.ok()) {
+      *why = "damaged entry";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Two images of a record agree when they do outside the memo fields, whose
+// bytes are block numbers that a rewrite of the same text may move.
+bool sameRecord(DATA4* d, const std::string& a, const std::vector<int>& memos, bool ignoreDeletion) {
+  const char* now = d4record(d);
+  auto width = static_cast<size_t>(d4recWidth(d));
+  if (a.size() != width) return false;
+  std::vector<char> counts(width, 1);
+  if (ignoreDeletion) counts[0] = 0;
+  for (int j : memos) {
+    FIELD4* f = d4fieldJ(d, j);
+    auto offset = static_cast<size_t>(f4ptr(f) - now);
+    for (size_t k = 0; k < static_cast<size_t>(f4len(f)) && offset + k < width; ++k) counts[offset + k] = 0;
+  }
+  for (size_t i = 0; i < width; ++i)
+    if (counts[i] && a[i] != now[i]) return false;
+  return true;
+}
+
+std::string joinNames(const UndoFile& u) {
+  std::string names;
+  for (const UndoTable& t : u.tables) {
+    if (!names.empty()) names += ", ";
+    names += t.name;
+  }
+  return names;
+}
+
+// Every kept record is locked and checked against what the save wrote (a
+// record someone else changed since is never overwritten) before anything
+// is put back.
+bool applyUndo(UndoFile& u, std::string* why) {
+  CODE4 cb{};
+  if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) {
+    *why = "the table engine cannot start";
+    return false;
+  }
+  c4setAccessMode(&cb, OPEN4DENY_NONE);
+  c4setLockAttempts(&cb, 1);
+  c4setAutoOpen(&cb, 0);
+  c4setSingleOpen(&cb, 0);
+  c4setUnlockAuto(&cb, 0);
+  c4setErrOpen(&cb, 0);
+  c4setErrTagName(&cb, 0);
+  c4setErrGo(&cb, 0);
+  std::string failure;
+  auto fail = [&](const std::string& text) {
+    if (failure.empty()) failure = text;
+  };
+  for (UndoTable& t : u.tables) {
+    t.d = d4open(&cb, t.path.c_str());
+    if (t.d == nullptr) {
+      fail(t.name + " cannot be opened");
+      break;
+    }
+    if (d4recWidth(t.d) != t.width) fail(t.name + " has another record layout");
+    for (const std::string& i : t.indexes)
+      if (failure.empty() && i4open(t.d, i.c_str()) == nullptr) fail(t.name + ": index " + i + " cannot be opened");
+    if (!failure.empty()) break;
+  }
+  for (size_t i = 0; failure.empty() && i < u.kept.size(); ++i) {
+    const Kept& k = u.kept[i];
+    UndoTable& t = u.tables[static_cast<size_t>(k.table)];
+    const std::string where = t.name + " record " + std::to_string(k.rec);
+    if (k.appended && k.rec > d4recCount(t.d)) continue;  // the append never happened
+    if (d4lock(t.d, k.rec) != 0) {
+      fail(where + " is in use");
+    } else if (d4go(t.d, k.rec) != 0) {
+      fail(where + " cannot be read");
+    } else {
+      bool ours = !k.appended && sameRecord(t.d, k.image, t.memos, false);
+      auto found = u.written.find({k.table, k.rec});
+      if (found != u.written.end())
+        for (const std::string& image : found->second) ours = ours || sameRecord(t.d, image, t.memos, k.appended);
+      if (!ours) fail(where + " was changed by someone else since");
+    }
+  }
+  for (auto it = u.kept.rbegin(); failure.empty() && it != u.kept.rend(); ++it) {
+    UndoTable& t = u.tables[static_cast<size_t>(it->table)];
+    if (it->appended && it->rec > d4recCount(t.d)) continue;
+    if (PutBack(t.d, t.memos, it->rec, it->appended, it->image, it->memoTexts) != 0 || error4code(&cb) < 0)
+      fail(t.name + " record " + std::to_string(it->rec) + " cannot be written back");
+  }
+  error4set(&cb, 0);
+  code4initUndo(&cb);
+  if (!failure.empty()) *why = failure;
+  return failure.empty();
+}
+
+// One undo file: 1 put back and removed, 0 not ours to touch (its owner
+// lives, or it went away), -1 kept.
+int recoverFile(const std::string& path, std::string* names, std::string* why) {
+  int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  if (lockWhole(fd) != 0) {
+    close(fd);
+    return 0;
+  }
+  // Its owner may have ended the save and removed the file meanwhile.
+  struct stat held {}, named {};
+  if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+      held.st_dev != named.st_dev) {
+    close(fd);
+    return 0;
+  }
+  std::string bytes(static_cast<size_t>(held.st_size), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  UndoFile u;
+  int result = 1;
+  // An empty file belongs to a save that ended: nothing to put back.
+  if (!bytes.empty() && (!parseUndo(bytes, &u, why) || !applyUndo(u, why))) result = -1;
+  *names = joinNames(u);
+  if (result == 1) {
+    if (ftruncate(fd, 0) != 0) {
+      // Removed below all the same.
+    }
+    unlink(path.c_str());
+  }
+  close(fd);
+  return result;
+}
+
+}  // namespace
+
+int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
+  std::string dir = folder != nullptr && *folder ? folder : ".";
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return 0;
+  std::vector<std::string> files;
+  const size_t prefix = std::strlen(undo::kPrefix), suffix = std::strlen(undo::kSuffix);
+  while (dirent* e = readdir(listing)) {
+    std::string name = e->d_name;
+    if (name.size() > prefix + suffix && name.compare(0, prefix, undo::kPrefix) == 0 &&
+        name.compare(name.size() - suffix, suffix, undo::kSuffix) == 0)
+      files.push_back(dir + "/" + name);
+  }
+  closedir(listing);
+  std::sort(files.begin(), files.end());
+  int rc = 0;
+  for (const std::string& path : files) {
+    std::string names, why;
+    int r = recoverFile(path, &names, &why);
+    if (r > 0 && !names.empty() && result != nullptr) result->restored.push_back(names);
+    if (r < 0) {
+      rc = -1;
+      if (result != nullptr) result->kept.push_back({path, why});
+    }
+  }
+  return rc;
+}

@@ -1,0 +1,73 @@
+// The undo file of a save (data/writescope.h), and the recovery of undo files
+// that a killed program left behind. Needs only the table engine, so that
+// the console tools recover as the program does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DATA4;
+
+namespace undo {
+
+// Entries, appended to out.
+void AddTable(std::string& out, int id, DATA4* d, const std::vector<int>& memos);
+void AddBefore(std::string& out, int table, long rec, const std::string& image,
+               const std::vector<std::string>& memoTexts);
+// The bytes a write is about to store: recovery overwrites a record only
+// while it holds what the save wrote.
+void AddWritten(std::string& out, int table, long rec, const std::string& image);
+void AddAppended(std::string& out, int table, long rec);
+
+// One save's file: made in folder, exclusively, under a per-process name,
+// at the first Append, and held under a lock while it is open.
+class File {
+ public:
+  File() = default;
+  ~File() { Keep(); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Writes entries after the last ones; flush: and to the disk.
+  bool Append(const std::string& folder, const std::string& entries, bool flush);
+  // The save is final, or put back: the file goes.
+  void Remove();
+  // Left for the next company opening; the lock goes with it.
+  void Keep();
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  uint64_t offset_ = 0;
+};
+
+// Numbers (from 1) of the memo fields of a table.
+std::vector<int> MemoFields(DATA4* d);
+// The table's name as messages show it: the file's name without extension.
+std::string TableName(const std::string& path);
+
+// Puts a kept record back through d, its indexes following: the stored
+// bytes and memo texts, or for an appended record the deletion mark.
+int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, const std::string& image,
+            const std::vector<std::string>& memoTexts);
+
+}  // namespace undo
+
+// Puts back the saves that a killed program left in folder: every undo file
+// whose lock no living process holds is applied through the engine and
+// removed. The tables of each save put back are named in restored
+// ("ARTRN, ARTRNIT"); an undo file that cannot be applied (a record changed
+// by someone else since, a table that cannot be opened) is kept and named
+// in kept with the reason (for the log, in English). 0 when nothing was kept, else -1.
+struct UndoRecovery {
+  struct KeptFile {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<std::string> restored;
+  std::vector<KeptFile> kept;
+};
+int RecoverInterruptedSaves(const char* folder, UndoRecovery* result);

@@ -1,0 +1,290 @@
+// All-or-nothing saves: the write scope over the undo file of data/undofile.h.
+#include "data/writescope.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "data/actlog.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/undofile.h"
+#include "engine/xbase.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr int kMsgSavePutBack = 580;
+constexpr int kMsgUndoKept = 639;
+
+// Runs f with the engine's pending error put aside, then puts it back: the
+// caller's failure stays what it was.
+template <typename F>
+int withErrorAside(CODE4* cb, F f) {
+  int pending = error4set(cb, 0);
+  int result = f();
+  if (pending != 0) error4set(cb, pending);
+  return result;
+}
+
+struct Table {
+  std::string path;
+  CODE4* cb = nullptr;
+  DATA4* reader = nullptr;  // a second handle: stored images, and the way back
+  std::vector<std::pair<DATA4*, std::string>> writers;  // handles and their aliases
+  std::vector<int> memos;
+};
+
+struct Kept {
+  int table;
+  long rec;
+  bool appended;
+  std::string image;
+  std::vector<std::string> memoTexts;
+};
+
+struct Save {
+  std::string folder;
+  int depth = 1;
+  bool failed = false;
+  bool locks = false;
+  int writes = 0;
+  undo::File file;
+  std::vector<Table> tables;
+  std::map<std::pair<int, long>, bool> kept;  // records kept, appended or not
+  std::vector<Kept> order;                    // in the order they were kept
+};
+
+// One interface thread saves; a save of another thread would have its own.
+thread_local Save* g_save = nullptr;
+WriteScopeTestHook g_hook = nullptr;
+
+int failSave(Save& s, int rc) {
+  s.failed = true;
+  return rc == 0 ? -1 : rc;
+}
+
+// The table of a handle in this save: known by its file, so a second
+// handle on the same table shares its kept records.
+int tableFor(Save& s, DATA4* d, std::string& entries) {
+  const char* file = d4fileName(d);
+  if (file == nullptr) return -1;
+  for (size_t i = 0; i < s.tables.size(); ++i) {
+    Table& t = s.tables[i];
+    if (t.path != file) continue;
+    if (std::none_of(t.writers.begin(), t.writers.end(), [&](const auto& w) { return w.first == d; }))
+      t.writers.emplace_back(d, d4alias(d));
+    return static_cast<int>(i);
+  }
+  Table t;
+  t.path = file;
+  t.cb = d->codeBase;
+  t.reader = d4openClone(d);
+  if (t.reader == nullptr) return -1;
+  t.writers.emplace_back(d, d4alias(d));
+  t.memos = undo::MemoFields(d);
+  undo::AddTable(entries, static_cast<int>(s.tables.size()), d, t.memos);
+  s.tables.push_back(std::move(t));
+  return static_cast<int>(s.tables.size() - 1);
+}
+
+enum class Change { Write, Delete, Recall };
+
+int changeRecord(DATA4* d, long rec, Change how) {
+  if (g_save == nullptr || d == nullptr) return -1;
+  Save& s = *g_save;
+  if (s.failed) return -1;
+  const int n = ++s.writes;
+  if (rec < 1) return failSave(s, -1);
+
+  // The record stays ours until the save ends. One the caller did not lock
+  // gets one try, never a wait.
+  if (d4lockTest(d, rec) <= 0) {
+    int rc = d4lock(d, rec);
+    if (rc != 0) return failSave(s, rc);
+  }
+  s.locks = true;
+
+  std::string entries;
+  int table = tableFor(s, d, entries);
+  if (table < 0) return failSave(s, -1);
+  Table& t = s.tables[static_cast<size_t>(table)];
+  bool flush = !entries.empty();
+  if (s.kept.find({table, rec}) == s.kept.end()) {
+    Kept k{table, rec, false, {}, {}};
+    int rc = d4go(t.reader, rec);
+    if (rc != 0) return failSave(s, rc);
+    k.image.assign(d4record(t.reader), static_cast<size_t>(d4recWidth(t.reader)));
+    for (int j : t.memos) {
+      FIELD4* f = d4fieldJ(t.reader, j);
+      const char* text = f4memoStr(f);
+      k.memoTexts.emplace_back(text != nullptr ? text : "", static_cast<size_t>(std::max(0L, f4memoLen(f))));
+    }
+    if (error4code(t.cb) < 0) return failSave(s, error4code(t.cb));
+    undo::AddBefore(entries, table, rec, k.image, k.memoTexts);
+    s.kept[{table, rec}] = false;
+    s.order.push_back(std::move(k));
+    flush = true;
+  }
+  std::string after(d4record(d), static_cast<size_t>(d4recWidth(d)));
+  if (how == Change::Delete) after[0] = '*';
+  if (how == Change::Recall) after[0] = ' ';
+  undo::AddWritten(entries, table, rec, after);
+  // The before-image reaches the disk before the change it protects; the
+  // written image only has to precede it.
+  if (!s.file.Append(s.folder, entries, flush)) return failSave(s, -1);
+
+  if (g_hook != nullptr && g_hook(n, WriteScopeStage::BeforeChange) != 0) return failSave(s, -1);
+  int rc = how == Change::Write ? d4write(d, rec, 0) : how == Change::Delete ? d4delete(d) : d4recall(d);
+  if (rc != 0) return failSave(s, rc);
+  if (g_hook != nullptr) g_hook(n, WriteScopeStage::AfterChange);
+  return 0;
+}
+
+// Every kept record back in reverse order, through the second handles.
+bool rollBack(Save& s) {
+  bool ok = true;
+  for (auto it = s.order.rbegin(); it != s.order.rend(); ++it) {
+    Table& t = s.tables[static_cast<size_t>(it->table)];
+    int rc = withErrorAside(t.cb, [&] {
+      int r = undo::PutBack(t.reader, t.memos, it->rec, it->appended, it->image, it->memoTexts);
+      return r == 0 && error4code(t.cb) < 0 ? error4code(t.cb) : r;
+    });
+    if (rc != 0) ok = false;
+  }
+  return ok;
+}
+
+// A handle is touched only while it is still open in its engine.
+bool stillOpen(CODE4* cb, DATA4* d, const std::string& alias) { return code4data(cb, alias.c_str()) == d; }
+
+int endSave(Save& s) {
+  const bool commit = !s.failed;
+  if (commit || rollBack(s)) {
+    s.file.Remove();
+  } else if (s.file.IsOpen()) {
+    std::string path = s.file.path();
+    s.file.Keep();
+    ShowErrorBox(kMsgUndoKept, path.c_str(), "");
+  }
+  for (Table& t : s.tables) {
+    withErrorAside(t.cb, [&] {
+      for (auto& [d, alias] : t.writers) {
+        if (!stillOpen(t.cb, d, alias)) continue;
+        // A buffer a failed write left changed must not be stored behind
+        // the scope's back by the next move.
+        if (!commit) d4changed(d, 0);
+        d4unlock(d);
+      }
+      if (t.reader != nullptr) d4close(t.reader);
+      return 0;
+    });
+    t.reader = nullptr;
+  }
+  return commit ? 0 : -1;
+}
+
+}  // namespace
+
+WriteScope::WriteScope(const char* folder) {
+  if (g_save != nullptr) {
+    ++g_save->depth;
+    return;
+  }
+  g_save = new Save;
+  g_save->folder = folder != nullptr && *folder ? folder : (*is_path ? is_path : ".");
+}
+
+WriteScope::~WriteScope() {
+  if (ended_ || g_save == nullptr) return;
+  g_save->failed = true;
+  Commit();
+}
+
+int WriteScope::Commit() {
+  if (g_save == nullptr) return -1;
+  if (ended_) return -1;
+  ended_ = true;
+  Save& s = *g_save;
+  if (s.depth > 1) {
+    --s.depth;
+    return s.failed ? -1 : 0;
+  }
+  int result = endSave(s);
+  delete g_save;
+  g_save = nullptr;
+  return result;
+}
+
+void WriteScope::Fail() {
+  if (g_save != nullptr) g_save->failed = true;
+}
+
+bool WriteScope::failed() const { return g_save == nullptr || g_save->failed; }
+
+bool WriteScope::Active() { return g_save != nullptr; }
+
+bool WriteScope::HoldsLocks() { return g_save != nullptr && g_save->locks; }
+
+int WriteScope::Write(DATA4* d, long rec) {
+  if (rec == 0) return Append(d);
+  return changeRecord(d, rec, Change::Write);
+}
+
+int WriteScope::Delete(DATA4* d) { return changeRecord(d, d != nullptr ? d4recNo(d) : -1, Change::Delete); }
+
+int WriteScope::Recall(DATA4* d) { return changeRecord(d, d != nullptr ? d4recNo(d) : -1, Change::Recall); }
+
+int WriteScope::Append(DATA4* d) {
+  if (g_save == nullptr || d == nullptr) return -1;
+  Save& s = *g_save;
+  if (s.failed) return -1;
+  const int n = ++s.writes;
+
+  // The number the record will get holds only under the append lock.
+  bool took = false;
+  if (d4lockTestAppend(d) <= 0) {
+    int rc = LockRecord(d, 1);
+    if (rc != 0) return failSave(s, rc);
+    took = true;
+  }
+  auto fail = [&](int rc) {
+    if (took) d4unlockAppend(d);
+    return failSave(s, rc);
+  };
+  long count = d4recCount(d);
+  if (count < 0) return fail(static_cast<int>(count));
+  const long rec = count + 1;
+  std::string entries;
+  int table = tableFor(s, d, entries);
+  if (table < 0) return fail(-1);
+  undo::AddAppended(entries, table, rec);
+  undo::AddWritten(entries, table, rec, std::string(d4record(d), static_cast<size_t>(d4recWidth(d))));
+  if (!s.file.Append(s.folder, entries, true)) return fail(-1);
+  s.kept[{table, rec}] = true;
+  s.order.push_back(Kept{table, rec, true, {}, {}});
+
+  if (g_hook != nullptr && g_hook(n, WriteScopeStage::BeforeChange) != 0) return fail(-1);
+  int rc = d4append(d);
+  if (rc == 0 && d4recNo(d) != rec) rc = -1;
+  if (rc != 0) return fail(rc);
+  // The new record stays ours; the append position is free for others.
+  d4lock(d, rec);
+  s.locks = true;
+  if (took) d4unlockAppend(d);
+  if (g_hook != nullptr) g_hook(n, WriteScopeStage::AfterChange);
+  return 0;
+}
+
+void SetWriteScopeTestHook(WriteScopeTestHook hook) { g_hook = hook; }
+
+void RecoverCompanySaves(CQVData* db, const char* folder) {
+  static std::set<std::string> reported;
+  UndoRecovery found;
+  RecoverInterruptedSaves(folder, &found);
+  for (const std::string& names : found.restored)
+    if (db != nullptr) WriteActivityLog(db, kMsgSavePutBack, names.c_str());
+  for (const UndoRecovery::KeptFile& kept : found.kept)
+    if (reported.insert(kept.path + kept.reason).second)
+      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), kept.reason.c_str());
+}

@@ -1,0 +1,72 @@
+// All-or-nothing saves. A save that writes more than one record does every
+// write, append, delete and recall through a WriteScope. Before a record is
+// first changed its stored bytes, memo texts and number go into an undo file
+// in the data folder (an append is kept as "record N appended"); when the
+// save fails the scope puts every kept record back through the engine, so
+// the indexes follow, and marks its appended records deleted. An undo file
+// left by a killed program is put back by the next company opening.
+//
+// Scopes nest: an inner scope joins the outer one, and the outermost decides.
+// Every record the scope changed stays locked until the outermost scope ends;
+// then the scope releases the locks of each table it wrote (d4unlock), so
+// inside a scope leave unlocking to it. Tables written in a scope stay open
+// until it ends. Running-number counters are written outside any scope
+// (NextRunningNumber writes directly) and are never put back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CQVData;
+struct DATA4;
+
+class WriteScope {
+ public:
+  // folder: where the undo file is made; the company's data folder when null.
+  explicit WriteScope(const char* folder = nullptr);
+  // A scope ended without Commit failed: everything is put back.
+  ~WriteScope();
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+
+  // d4write(d, rec, 0) of the buffer: rec 0 appends. 0, or the engine's
+  // answer (or -1 when the before-image could not be kept, the record could
+  // not be locked, or the save has failed already); any failure fails the
+  // whole save.
+  int Write(DATA4* d, long rec);
+  int Append(DATA4* d);
+  // d4delete / d4recall of the current record.
+  int Delete(DATA4* d);
+  int Recall(DATA4* d);
+
+  // The caller's own verdict: a refused lock, a cancelled wait, a check that
+  // failed. The save fails.
+  void Fail();
+  bool failed() const;
+
+  // Ends this scope. The outermost one makes the save final (0) or, when
+  // anything failed, puts everything back and answers -1; an inner one
+  // answers -1 when the save has failed already, else 0, and leaves the
+  // decision to the outer one.
+  int Commit();
+
+  // Whether a scope is open, and whether it holds record locks that a
+  // failure would need (lock waits then never wait for the user).
+  static bool Active();
+  static bool HoldsLocks();
+
+ private:
+  bool ended_ = false;
+};
+
+// Test hook: called at every write of a scope with its number in the save
+// (from 1), once before the change (after its before-image is kept; a
+// non-zero answer fails that write) and once after it. Null removes it.
+enum class WriteScopeStage { BeforeChange, AfterChange };
+using WriteScopeTestHook = int (*)(int write, WriteScopeStage stage);
+void SetWriteScopeTestHook(WriteScopeTestHook hook);
+
+// The company opening's part: recovery of the data folder, an activity-log
+// entry in db naming the tables of each save put back, and a message for
+// each undo file kept (once per file in a run).
+void RecoverCompanySaves(CQVData* db, const char* folder);

@@ -1,0 +1,696 @@
+// All-or-nothing saves: scopes over three tables with memos and tags that
+// fail at every write, programs killed at every write and recovered by the
+// next company opening, and two processes moving amounts between two
+// shared records.
+#include "data/writescope.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/company_fixture.h"
+#include "data/undofile.h"
+#include "support/processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvtest::CompanyFixture;
+
+// ---------------------------------------------------------------------------
+// Three tables of a document: header, lines and item cards, each with a memo
+// and tags, one of them unique and one leaving out deleted records.
+
+const FIELD4INFO kHdrFields[] = {{"DOCNUM", 'C', 10, 0, 0}, {"AMOUNT", 'N', 12, 2, 0}, {"NOTE", 'M', 10, 0, 0},
+                                 {nullptr, 0, 0, 0, 0}};
+const TAG4INFO kHdrTags[] = {{"DOCNUM", "DOCNUM", ".NOT.DELETED()", r4unique, 0},
+                             {"AMOUNT", "STR(AMOUNT,12,2)", nullptr, 0, 0},
+                             {nullptr, nullptr, nullptr, 0, 0}};
+const FIELD4INFO kLineFields[] = {{"DOCNUM", 'C', 10, 0, 0}, {"SEQ", 'N', 3, 0, 0},  {"ITEM", 'C', 10, 0, 0},
+                                  {"QTY", 'N', 10, 2, 0},    {"TEXT", 'M', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+const TAG4INFO kLineTags[] = {{"DOCSEQ", "DOCNUM+STR(SEQ,3)", ".NOT.DELETED()", 0, 0},
+                              {"ITEM", "ITEM", nullptr, 0, 0},
+                              {nullptr, nullptr, nullptr, 0, 0}};
+const FIELD4INFO kCardFields[] = {{"ITEM", 'C', 10, 0, 0}, {"BAL", 'N', 12, 2, 0}, {"REMARK", 'M', 10, 0, 0},
+                                  {nullptr, 0, 0, 0, 0}};
+const TAG4INFO kCardTags[] = {{"ITEM", "ITEM", nullptr, 0, 0}, {"BAL", "STR(BAL,12,2)", nullptr, 0, 1},
+                              {nullptr, nullptr, nullptr, 0, 0}};
+
+const char* const kTables[] = {"HDR", "LINE", "CARD"};
+
+using Values = std::map<std::string, std::string>;
+
+void assignAll(DATA4* d, const Values& values) {
+  for (const auto& [name, value] : values) {
+    FIELD4* f = d4field(d, name.c_str());
+    ASSERT_NE(f, nullptr) << name;
+    if (f4type(f) == 'M')
+      f4memoAssign(f, value.c_str());
+    else
+      f4assign(f, value.c_str());
+  }
+}
+
+// The program's engine settings.
+struct Engine {
+  Engine() {
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.safety = 0;
+    cb.lockAttempts = 1;
+    cb.unlockAuto = 0;
+    cb.autoOpen = 0;
+    cb.singleOpen = 0;
+    cb.errDefaultUnique = r4unique;  // a duplicate key refuses the write
+  }
+  ~Engine() { code4initUndo(&cb); }
+  DATA4* open(const std::string& folder, const char* table) {
+    std::string path = folder + "/" + table;
+    DATA4* d = d4open(&cb, path.c_str());
+    if (d != nullptr && i4open(d, path.c_str()) == nullptr) return nullptr;
+    return d;
+  }
+  CODE4 cb{};
+};
+
+std::string longText(char c, size_t n) { return std::string(n, c); }
+
+void makeTables(const std::string& folder) {
+  Engine e;
+  struct Def {
+    const char* name;
+    const FIELD4INFO* fields;
+    const TAG4INFO* tags;
+  } defs[] = {{"HDR", kHdrFields, kHdrTags}, {"LINE", kLineFields, kLineTags}, {"CARD", kCardFields, kCardTags}};
+  for (const Def& def : defs) {
+    DATA4* d = d4create(&e.cb, (folder + "/" + def.name).c_str(), def.fields, def.tags);
+    ASSERT_NE(d, nullptr) << def.name;
+    d4close(d);
+  }
+  auto add = [&](const char* table, const Values& values, bool deleted = false) {
+    DATA4* d = e.open(folder, table);
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    assignAll(d, values);
+    ASSERT_EQ(d4append(d), 0);
+    if (deleted) {
+      ASSERT_EQ(d4delete(d), 0);
+    }
+    d4close(d);
+  };
+  add("HDR", {{"DOCNUM", "IV001"}, {"AMOUNT", "100.00"}, {"NOTE", "first document"}});
+  add("HDR", {{"DOCNUM", "IV002"}, {"AMOUNT", "250.50"}, {"NOTE", longText('n', 300)}});
+  add("HDR", {{"DOCNUM", "IV003"}, {"AMOUNT", "75.25"}});
+  for (int i = 1; i <= 6; ++i)
+    add("LINE",
+        {{"DOCNUM", i <= 3 ? "IV001" : "IV002"}, {"SEQ", std::to_string((i - 1) % 3 + 1)},
+         {"ITEM", "IT" + std::to_string(i % 4)}, {"QTY", std::to_string(i) + ".00"},
+         {"TEXT", i % 2 ? "line text " + std::to_string(i) : ""}},
+        i == 5);
+  for (int i = 0; i < 4; ++i)
+    add("CARD", {{"ITEM", "IT" + std::to_string(i)}, {"BAL", std::to_string(10 * i) + ".00"},
+                 {"REMARK", i == 1 ? longText('r', 150) : "card " + std::to_string(i)}});
+}
+
+// What a table holds: every record with its memo texts in place of the
+// block numbers, and each tag's records in order. Records after limit
+// (appended by a save that failed) must be marked deleted and are left out.
+std::string tableState(const std::string& folder, const std::map<std::string, long>& limits = {}) {
+  Engine e;
+  std::string out;
+  for (const char* name : kTables) {
+    DATA4* d = e.open(folder, name);
+    if (d == nullptr) return "cannot open " + std::string(name);
+    long count = d4recCount(d);
+    auto limit = limits.find(name);
+    long last = limit == limits.end() ? count : limit->second;
+    out += std::string(name) + " " + std::to_string(last) + "\n";
+    std::vector<int> memos = undo::MemoFields(d);
+    for (long rec = 1; rec <= count; ++rec) {
+      d4go(d, rec);
+      if (rec > last) {
+        if (!d4deleted(d)) out += "  appended record " + std::to_string(rec) + " not deleted\n";
+        continue;
+      }
+      std::string image(d4record(d), static_cast<size_t>(d4recWidth(d)));
+      for (int j : memos) {
+        FIELD4* f = d4fieldJ(d, j);
+        image.replace(static_cast<size_t>(f4ptr(f) - d4record(d)), static_cast<size_t>(f4len(f)),
+                      "[" + std::string(f4memoStr(f)) + "]");
+      }
+      out += "  " + image + "\n";
+    }
+    for (TAG4* t = d4tagNext(d, nullptr); t != nullptr; t = d4tagNext(d, t)) {
+      d4tagSelect(d, t);
+      out += std::string("  tag ") + t4alias(t) + ":";
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (d4recNo(d) <= last) out += " " + std::to_string(d4recNo(d));
+      out += "\n";
+    }
+    d4close(d);
+  }
+  return out;
+}
+
+std::map<std::string, long> counts(const std::string& folder) {
+  Engine e;
+  std::map<std::string, long> n;
+  for (const char* name : kTables) {
+    DATA4* d = e.open(folder, name);
+    n[name] = d ? d4recCount(d) : -1;
+    if (d) d4close(d);
+  }
+  return n;
+}
+
+std::vector<std::string> undoFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.find("QVUNDO") != std::string::npos) files.push_back(name);
+  }
+  return files;
+}
+
+// ---------------------------------------------------------------------------
+// Saves as scripts.
+
+struct Op {
+  enum Kind { Append, Rewrite, Delete, Recall, Begin, End } kind;
+  const char* table = nullptr;
+  long rec = 0;
+  Values values = {};
+};
+
+int writesOf(const std::vector<Op>& ops) {
+  int n = 0;
+  for (const Op& op : ops) n += op.kind != Op::Begin && op.kind != Op::End;
+  return n;
+}
+
+// Runs a script through scopes (or straight through the engine) and
+// answers the outermost Commit.
+int runScript(Engine& e, const std::string& folder, const std::vector<Op>& ops, bool scoped = true) {
+  std::map<std::string, DATA4*> tables;
+  for (const char* name : kTables) tables[name] = e.open(folder, name);
+  std::vector<std::unique_ptr<WriteScope>> scopes;
+  if (scoped) scopes.push_back(std::make_unique<WriteScope>(folder.c_str()));
+  for (const Op& op : ops) {
+    if (op.kind == Op::Begin) {
+      if (scoped) scopes.push_back(std::make_unique<WriteScope>(folder.c_str()));
+      continue;
+    }
+    if (op.kind == Op::End) {
+      if (scoped) {
+        scopes.back()->Commit();
+        scopes.pop_back();
+      }
+      continue;
+    }
+    DATA4* d = tables[op.table];
+    WriteScope* s = scoped ? scopes.back().get() : nullptr;
+    if (op.kind == Op::Append) {
+      d4blank(d);
+      assignAll(d, op.values);
+      if (s) {
+        s->Append(d);
+      } else {
+        d4append(d);
+      }
+      continue;
+    }
+    d4go(d, op.rec);
+    if (LockRecord(d, 0) != 0) {
+      if (s) s->Fail();
+      continue;
+    }
+    if (op.kind == Op::Rewrite) {
+      assignAll(d, op.values);
+      if (s) s->Write(d, op.rec); else d4write(d, op.rec, 0);
+    } else if (op.kind == Op::Delete) {
+      if (s) s->Delete(d); else d4delete(d);
+    } else {
+      if (s) s->Recall(d); else d4recall(d);
+    }
+  }
+  int rc = scoped ? scopes.front()->Commit() : 0;
+  for (auto& [name, d] : tables) {
+    d4unlock(d);
+    d4close(d);
+  }
+  return rc;
+}
+
+// A new document (header, three lines, two cards with longer remarks, a
+// nested posting that rewrites the header's note).
+const std::vector<Op> kNewDocument = {
+    {Op::Append, "HDR", 0, {{"DOCNUM", "IV004"}, {"AMOUNT", "60.00"}, {"NOTE", "new document"}}},
+    {Op::Append, "LINE", 0, {{"DOCNUM", "IV004"}, {"SEQ", "1"}, {"ITEM", "IT1"}, {"QTY", "1.00"}, {"TEXT", "a"}}},
+    {Op::Append, "LINE", 0, {{"DOCNUM", "IV004"}, {"SEQ", "2"}, {"ITEM", "IT2"}, {"QTY", "2.00"}}},
+    {Op::Append, "LINE", 0, {{"DOCNUM", "IV004"}, {"SEQ", "3"}, {"ITEM", "IT3"}, {"QTY", "3.00"}, {"TEXT", "c"}}},
+    {Op::Rewrite, "CARD", 2, {{"BAL", "9.00"}, {"REMARK", longText('x', 400)}}},
+    {Op::Rewrite, "CARD", 3, {{"BAL", "17.00"}, {"REMARK", "shorter"}}},
+    {Op::Begin},
+    {Op::Rewrite, "HDR", 4, {{"NOTE", "posted " + longText('p', 200)}}},
+    {Op::Rewrite, "CARD", 4, {{"BAL", "27.00"}}},
+    {Op::End},
+};
+
+// A changed document: the header's memo shrinks, a line goes, one line is
+// rewritten twice, a deleted line comes back, a line and a card are added
+// in a nested scope.
+const std::vector<Op> kChangedDocument = {
+    {Op::Rewrite, "HDR", 2, {{"AMOUNT", "199.00"}, {"NOTE", "short"}}},
+    {Op::Delete, "LINE", 2},
+    {Op::Rewrite, "LINE", 1, {{"QTY", "7.00"}, {"TEXT", longText('l', 500)}}},
+    {Op::Rewrite, "LINE", 1, {{"SEQ", "9"}, {"TEXT", ""}}},
+    {Op::Recall, "LINE", 5},
+    {Op::Begin},
+    {Op::Append, "LINE", 0, {{"DOCNUM", "IV002"}, {"SEQ", "4"}, {"ITEM", "IT9"}, {"TEXT", "added"}}},
+    {Op::Begin},
+    {Op::Append, "CARD", 0, {{"ITEM", "IT9"}, {"BAL", "1.00"}, {"REMARK", "new card"}}},
+    {Op::Rewrite, "CARD", 1, {{"ITEM", "IT0B"}, {"REMARK", ""}}},
+    {Op::End},
+    {Op::End},
+};
+
+// A deleted document: header and its lines go, a card's remark is emptied
+// and an appended header is rewritten before the end.
+const std::vector<Op> kDeletedDocument = {
+    {Op::Delete, "HDR", 1},
+    {Op::Delete, "LINE", 1},
+    {Op::Delete, "LINE", 3},
+    {Op::Rewrite, "CARD", 2, {{"REMARK", ""}}},
+    {Op::Append, "HDR", 0, {{"DOCNUM", "CN001"}, {"AMOUNT", "-100.00"}, {"NOTE", "credit"}}},
+    {Op::Rewrite, "HDR", 4, {{"AMOUNT", "-90.00"}, {"NOTE", "credit, changed"}}},
+};
+
+int g_failAt = 0;
+int failAtHook(int write, WriteScopeStage stage) {
+  return stage == WriteScopeStage::BeforeChange && write == g_failAt ? 1 : 0;
+}
+
+class WriteScopeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::reportedErrors().clear();
+    error4setReporter(qvtest::collectError);
+  }
+  void TearDown() override {
+    SetWriteScopeTestHook(nullptr);
+    g_failAt = 0;
+    error4setReporter(nullptr);
+  }
+  std::string fresh(const std::string& name) {
+    std::string folder = dir.path() + "/" + name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    makeTables(folder);
+    return folder;
+  }
+  qvtest::TempDir dir;
+};
+
+struct ScriptCase {
+  const char* name;
+  const std::vector<Op>* ops;
+};
+const ScriptCase kScripts[] = {
+    {"new document", &kNewDocument}, {"changed document", &kChangedDocument}, {"deleted document", &kDeletedDocument}};
+
+TEST_F(WriteScopeTest, FailingAtEveryWriteLeavesEveryTableAsBefore) {
+  SetWriteScopeTestHook(failAtHook);
+  for (const ScriptCase& c : kScripts) {
+    const std::string folder = fresh("t");
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    const int writes = writesOf(*c.ops);
+    for (int n = 1; n <= writes; ++n) {
+      SCOPED_TRACE(std::string(c.name) + ", failing write " + std::to_string(n));
+      g_failAt = n;
+      {
+        Engine e;
+        EXPECT_EQ(runScript(e, folder, *c.ops), -1);
+      }
+      EXPECT_EQ(tableState(folder, countsBefore), before);
+      EXPECT_TRUE(undoFiles(folder).empty());
+    }
+    // Without a failure the scope writes what the same writes do without it.
+    g_failAt = 0;
+    const std::string plain = fresh("plain");
+    {
+      Engine e;
+      runScript(e, plain, *c.ops, false);
+    }
+    const std::string saved = fresh("saved");
+    {
+      Engine e;
+      EXPECT_EQ(runScript(e, saved, *c.ops), 0) << c.name;
+    }
+    EXPECT_EQ(tableState(saved), tableState(plain)) << c.name;
+    EXPECT_NE(tableState(saved), before) << c.name;
+    EXPECT_TRUE(undoFiles(saved).empty());
+  }
+}
+
+TEST_F(WriteScopeTest, RefusedWritesExceptionsAndTheCallersVerdictPutEverythingBack) {
+  const std::string folder = fresh("t");
+  const std::string before = tableState(folder);
+  const auto countsBefore = counts(folder);
+
+  // The engine refuses a duplicate document number half-way.
+  std::vector<Op> duplicate(kNewDocument.begin(), kNewDocument.begin() + 5);
+  duplicate.push_back({Op::Append, "HDR", 0, {{"DOCNUM", "IV001"}}});
+  {
+    Engine e;
+    EXPECT_EQ(runScript(e, folder, duplicate), -1);
+  }
+  EXPECT_EQ(tableState(folder, countsBefore), before);
+
+  // An exception leaves the scope without a commit.
+  {
+    Engine e;
+    DATA4* hdr = e.open(folder, "HDR");
+    try {
+      WriteScope s(folder.c_str());
+      d4go(hdr, 1);
+      ASSERT_EQ(LockRecord(hdr, 0), 0);
+      assignAll(hdr, {{"AMOUNT", "1.00"}, {"NOTE", "changed"}});
+      ASSERT_EQ(s.Write(hdr, 1), 0);
+      throw std::runtime_error("posting failed");
+    } catch (const std::runtime_error&) {
+    }
+    // The failed save left the buffer as the user typed it, not marked for
+    // writing.
+    EXPECT_EQ(std::string(f4str(d4field(hdr, "AMOUNT"))), "        1.00");
+    EXPECT_EQ(d4changed(hdr, -1), 0);
+  }
+  EXPECT_EQ(tableState(folder, countsBefore), before);
+
+  // An inner scope that fails fails the save; later writes are refused.
+  {
+    Engine e;
+    DATA4* card = e.open(folder, "CARD");
+    WriteScope outer(folder.c_str());
+    d4go(card, 1);
+    assignAll(card, {{"BAL", "5.00"}});
+    ASSERT_EQ(outer.Write(card, 1), 0);
+    {
+      WriteScope inner(folder.c_str());
+      d4go(card, 2);
+      assignAll(card, {{"REMARK", "inner"}});
+      ASSERT_EQ(inner.Write(card, 2), 0);
+      inner.Fail();
+      EXPECT_EQ(inner.Commit(), -1);
+    }
+    d4go(card, 3);
+    assignAll(card, {{"BAL", "6.00"}});
+    EXPECT_EQ(outer.Write(card, 3), -1);
+    EXPECT_EQ(outer.Commit(), -1);
+  }
+  EXPECT_EQ(tableState(folder, countsBefore), before);
+  EXPECT_TRUE(undoFiles(folder).empty());
+}
+
+TEST_F(WriteScopeTest, ChangedRecordsStayLockedUntilTheScopeEnds) {
+  const std::string folder = fresh("t");
+  Engine mine, other;
+  DATA4* card = mine.open(folder, "CARD");
+  DATA4* theirs = other.open(folder, "CARD");
+  {
+    WriteScope s(folder.c_str());
+    d4go(card, 2);
+    assignAll(card, {{"BAL", "1.00"}});
+    // Written without a lock of the caller's: the scope takes it.
+    ASSERT_EQ(s.Write(card, 2), 0);
+    d4blank(card);
+    assignAll(card, {{"ITEM", "IT7"}});
+    ASSERT_EQ(s.Append(card), 0);
+    EXPECT_TRUE(WriteScope::HoldsLocks());
+    EXPECT_EQ(d4lock(theirs, 2), r4locked);
+    EXPECT_EQ(d4lock(theirs, 5), r4locked);
+    // The append position is free for others meanwhile.
+    EXPECT_EQ(d4lockAppend(theirs), 0);
+    d4unlock(theirs);
+    // A record another user holds is refused at once, and fails the save.
+    ASSERT_EQ(d4lock(theirs, 3), 0);
+    d4go(card, 3);
+    EXPECT_EQ(s.Write(card, 3), r4locked);
+    d4unlock(theirs);
+    EXPECT_EQ(s.Commit(), -1);
+  }
+  EXPECT_FALSE(WriteScope::Active());
+  EXPECT_EQ(d4lock(theirs, 2), 0);
+  EXPECT_EQ(d4lock(theirs, 5), 0);
+  ASSERT_EQ(d4go(theirs, 2), 0);
+  EXPECT_EQ(std::string(f4str(d4field(theirs, "BAL"))), "       10.00");
+}
+
+TEST_F(WriteScopeTest, AnUndoFileThatCannotBeAppliedIsKept) {
+  const std::string folder = fresh("t");
+  // A program dies in the middle of a save...
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetWriteScopeTestHook([](int write, WriteScopeStage) -> int {
+      if (write == 3) kill(getpid(), SIGKILL);
+      return 0;
+    });
+    Engine e;
+    runScript(e, folder, kChangedDocument);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(undoFiles(folder).size(), 1u);
+  // ...and someone changes one of its records before the company is opened.
+  {
+    Engine e;
+    DATA4* hdr = e.open(folder, "HDR");
+    d4go(hdr, 2);
+    assignAll(hdr, {{"AMOUNT", "1.00"}});
+    ASSERT_EQ(d4write(hdr, 2, 0), 0);
+  }
+  const std::string changed = tableState(folder);
+  UndoRecovery found;
+  EXPECT_EQ(RecoverInterruptedSaves(folder.c_str(), &found), -1);
+  ASSERT_EQ(found.kept.size(), 1u);
+  EXPECT_NE(found.kept[0].reason.find("HDR record 2"), std::string::npos) << found.kept[0].reason;
+  EXPECT_TRUE(found.restored.empty());
+  EXPECT_EQ(undoFiles(folder).size(), 1u);
+  EXPECT_EQ(tableState(folder), changed);
+
+  // A living program's undo file is left alone.
+  Engine e;
+  DATA4* card = e.open(folder, "CARD");
+  WriteScope s(folder.c_str());
+  d4go(card, 1);
+  ASSERT_EQ(s.Write(card, 1), 0);
+  UndoRecovery second;
+  RecoverInterruptedSaves(folder.c_str(), &second);
+  EXPECT_EQ(second.kept.size(), 1u);
+  EXPECT_TRUE(second.restored.empty());
+  EXPECT_EQ(undoFiles(folder).size(), 2u);
+  EXPECT_EQ(s.Commit(), 0);
+  EXPECT_EQ(undoFiles(folder).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Killed programs and the next company opening.
+
+class KilledSaveTest : public CompanyFixture {
+ public:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "580\tput back %s\n639\tkept %s (%s)\n";
+    writeCompany();
+  }
+
+  // ISLOG entries that name a put-back save.
+  std::vector<std::string> putBackEntries() {
+    std::vector<std::string> texts;
+    Writer w;
+    DATA4* log = w.open(program + "/SECURE/ISLOG.DBF");
+    if (log == nullptr) return texts;
+    for (long rec = 1; rec <= d4recCount(log); ++rec) {
+      d4go(log, rec);
+      std::string text = f4str(d4field(log, "MSGTEXT"));
+      if (text.rfind("put back", 0) == 0) texts.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return texts;
+  }
+};
+
+TEST_F(KilledSaveTest, KilledAtEveryWriteTheNextOpeningLeavesTablesBeforeOrAfter) {
+  for (const ScriptCase& c : kScripts) {
+    const std::string folder = data();
+    makeTables(folder);
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    std::string after;
+    {
+      Engine e;
+      ASSERT_EQ(runScript(e, folder, *c.ops), 0);
+      after = tableState(folder);
+    }
+    const int writes = writesOf(*c.ops);
+    for (int n = 1; n <= writes + 1; ++n) {
+      for (WriteScopeStage stage : {WriteScopeStage::BeforeChange, WriteScopeStage::AfterChange}) {
+        SCOPED_TRACE(std::string(c.name) + ", killed at write " + std::to_string(n) +
+                     (stage == WriteScopeStage::BeforeChange ? " before" : " after") + " the change");
+        makeTables(folder);
+        size_t logged = putBackEntries().size();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+          static int killAt;
+          static WriteScopeStage killStage;
+          killAt = n;
+          killStage = stage;
+          SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+            if (write == killAt && s == killStage) kill(getpid(), SIGKILL);
+            return 0;
+          });
+          Engine e;
+          _exit(runScript(e, folder, *c.ops) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const bool killed = n <= writes;
+        ASSERT_EQ(WIFSIGNALED(status), killed);
+
+        ASSERT_EQ(OpenCompanyData(&db), 0);
+        EXPECT_TRUE(undoFiles(folder).empty());
+        EXPECT_TRUE(messages.boxes.empty());
+        if (killed) {
+          EXPECT_EQ(tableState(folder, countsBefore), before);
+          auto entries = putBackEntries();
+          ASSERT_EQ(entries.size(), logged + 1);
+          EXPECT_EQ(entries.back().substr(0, 12), "put back HDR") << entries.back();
+        } else {
+          EXPECT_EQ(tableState(folder), after);
+          EXPECT_EQ(putBackEntries().size(), logged);
+        }
+        if (!killed) break;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Two programs moving amounts between the same two records.
+
+const FIELD4INFO kAcctFields[] = {{"CODE", 'C', 4, 0, 0}, {"AMOUNT", 'N', 12, 2, 0}, {nullptr, 0, 0, 0, 0}};
+const TAG4INFO kAcctTags[] = {{"AMOUNT", "STR(AMOUNT,12,2)", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+
+class BriefLockWait : public LockWaitPresenter {
+ public:
+  void open(void*, const char*, long) override {}
+  void nextAttempt(int) override {}
+  bool isCancelled() override { return false; }
+  void close() override {}
+  void beep() override {}
+  void pause(int) override { usleep(200); }
+};
+
+long long cents(FIELD4* f) { return std::llround(f4double(f) * 100); }
+
+int g_randomFailure = 0;
+int randomFailureHook(int write, WriteScopeStage stage) {
+  return stage == WriteScopeStage::BeforeChange && write == g_randomFailure ? 1 : 0;
+}
+
+int moveAmounts(const std::string& folder, int child) {
+  BriefLockWait wait;
+  SetLockWaitPresenter(&wait);
+  SetWriteScopeTestHook(randomFailureHook);
+  std::mt19937 random(static_cast<unsigned>(child * 7919 + 17));
+  Engine e;
+  DATA4* d = e.open(folder, "ACCT");
+  if (d == nullptr) return 3;
+  FIELD4* amount = d4field(d, "AMOUNT");
+  int committed = 0;
+  for (int i = 0; i < 1000; ++i) {
+    long long move = static_cast<long long>(random() % 100000) - 50000;
+    // 0: no failure; 1 or 2: the first or second write fails; 3: the
+    // caller gives up after both writes.
+    int failure = random() % 4;
+    g_randomFailure = failure == 1 || failure == 2 ? failure : 0;
+    WriteScope s(folder.c_str());
+    // Both records locked in record order, as every user does.
+    if (d4go(d, 1) != 0 || LockRecord(d, 0) != 0 || d4go(d, 2) != 0 || LockRecord(d, 0) != 0) {
+      s.Fail();
+      d4unlock(d);
+      continue;
+    }
+    d4go(d, 1);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(cents(amount) - move) / 100);
+    f4assign(amount, text);
+    s.Write(d, 1);
+    d4go(d, 2);
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(cents(amount) + move) / 100);
+    f4assign(amount, text);
+    s.Write(d, 2);
+    if (failure == 3) s.Fail();
+    if (s.Commit() == 0) ++committed;
+  }
+  SetLockWaitPresenter(nullptr);
+  return committed > 0 ? 0 : 4;
+}
+
+TEST_F(WriteScopeTest, TwoProcessesMovingAmountsNeverChangeTheSum) {
+  const std::string folder = dir.path() + "/acct";
+  fs::create_directories(folder);
+  {
+    Engine e;
+    DATA4* d = d4create(&e.cb, (folder + "/ACCT").c_str(), kAcctFields, kAcctTags);
+    ASSERT_NE(d, nullptr);
+    for (const char* code : {"A", "B"}) {
+      d4blank(d);
+      assignAll(d, {{"CODE", code}, {"AMOUNT", "500000.00"}});
+      ASSERT_EQ(d4append(d), 0);
+    }
+    d4close(d);
+  }
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = qvtest::ForkWaiting(go, 2, [&](int child) { return moveAmounts(folder, child); });
+  qvtest::ReleaseAndWait(go, children);
+
+  Engine e;
+  DATA4* d = e.open(folder, "ACCT");
+  ASSERT_NE(d, nullptr);
+  FIELD4* amount = d4field(d, "AMOUNT");
+  long long sum = 0;
+  std::vector<long> order;
+  for (long rec = 1; rec <= 2; ++rec) {
+    ASSERT_EQ(d4go(d, rec), 0);
+    sum += cents(amount);
+  }
+  EXPECT_EQ(sum, 100000000);
+  EXPECT_NE(cents(amount), 50000000);
+  EXPECT_EQ(d4recCount(d), 2);
+  // The tag agrees with the records.
+  d4tagSelect(d, d4tag(d, "AMOUNT"));
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) order.push_back(d4recNo(d));
+  d4go(d, 1);
+  long long first = cents(amount);
+  d4go(d, 2);
+  long long second = cents(amount);
+  EXPECT_EQ(order, (first <= second ? std::vector<long>{1, 2} : std::vector<long>{2, 1}));
+  EXPECT_TRUE(undoFiles(folder).empty());
+}
+
+}  // namespace
