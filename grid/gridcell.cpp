@@ -68,8 +68,9 @@ CGridCellBase& CGridCellBase::operator=(const CGridCellBase& other) {
 }
 
 void CGridCellBase::DrawFormGridFrame(CellDC* dc, const GridRect& rect) {
+  // Inside the cell: the grid line on its last pixel row would paint over it.
   dc->Line(rect.left - 1, rect.top, rect.right, rect.top, kFormGridFrameColour);
-  dc->Line(rect.left - 1, rect.bottom, rect.right, rect.bottom, kFormGridFrameColour);
+  dc->Line(rect.left - 1, rect.bottom - 1, rect.right, rect.bottom - 1, kFormGridFrameColour);
 }
 
 bool CGridCellBase::Draw(CellDC* dc, int row, int col, GridRect rect, bool eraseBackground) {
@@ -236,7 +237,7 @@ const LOGFONT* CGridCell::GetFont() const {
 bool CGridCell::Edit(int row, int col, GridRect rect, int, int, unsigned id, unsigned firstChar, const char* picture,
                      int displayLength, const FieldDesc* field) {
   if (editing_) {
-    if (GridEditor* editor = GetEditWnd()) {
+    if (GridEditor* editor = Editor()) {
       editor->ForwardChar(static_cast<int>(firstChar));
       return true;
     }
@@ -276,14 +277,14 @@ bool CGridCell::Edit(int row, int col, GridRect rect, int, int, unsigned id, uns
 }
 
 void CGridCell::EndEdit() {
-  if (GridEditor* editor = GetEditWnd()) {
+  if (GridEditor* editor = Editor()) {
     editor->MarkLastEdit();
     editor->EndEdit();
   }
 }
 
 void CGridCell::ForwardKeyToEditor(unsigned key) {
-  GridEditor* editor = GetEditWnd();
+  GridEditor* editor = Editor();
   if (editor == nullptr) return;
   if (key == 27)
     editor->ForwardChar(27);
@@ -292,11 +293,11 @@ void CGridCell::ForwardKeyToEditor(unsigned key) {
 }
 
 void CGridCell::SetEditorLastKeyEnter() {
-  if (GridEditor* editor = GetEditWnd()) editor->SetLastKeyEnter();
+  if (GridEditor* editor = Editor()) editor->SetLastKeyEnter();
 }
 
 void CGridCell::OnEndEdit() {
-  if (GridEditor* editor = GetEditWnd()) editor->MarkLastEdit();
+  if (GridEditor* editor = Editor()) editor->MarkLastEdit();
   editing_ = false;
   editor_.reset();
 }

@@ -311,7 +311,7 @@ class CGridCell : public CGridCellBase {
   COLORREF GetBackClr() const override { return back_clr_; }
   const LOGFONT* GetFont() const override;
   CGridCore* GetGrid() const override { return grid_; }
-  GridEditor* GetEditWnd() const override { return editor_ ? *editor_ : nullptr; }
+  GridEditor* GetEditWnd() const override { return Editor(); }
   unsigned GetMargin() const override;
   bool IsDefaultFont() const override { return font_ == nullptr; }
   bool IsEditing() const override { return editing_; }
@@ -324,6 +324,10 @@ class CGridCell : public CGridCellBase {
   void ForwardKeyToEditor(unsigned key) override;
   void SetEditorLastKeyEnter() override;
   void OnEndEdit() override;
+
+ protected:
+  // The open editor, whatever GetEditWnd says of it (a list has no edit part).
+  GridEditor* Editor() const { return editor_ ? *editor_ : nullptr; }
 
  private:
   std::string text_;

@@ -1232,7 +1232,9 @@ void CGridCore::OnEditCell(int row, int col, int pointX, int pointY, int ch) {
 void CGridCore::OnEndEditCell(int row, int col, const std::string& text, int* lastKey) {
   if (CGridCellBase* cell = GetCell(row, col)) {
     cell->OnEndEdit();
-    if (lastKey != nullptr && *lastKey != GK_ESCAPE && text != cell->GetText()) SetItemText(row, col, text);
+    if (lastKey != nullptr && *lastKey != GK_ESCAPE && text != cell->GetText() &&
+        ValidateEdit(row, col, text, *lastKey))
+      SetItemText(row, col, text);
   }
   RedrawCell(row, col);
 }

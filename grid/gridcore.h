@@ -272,6 +272,12 @@ class CGridCore {
   // The editor ended; text and last key as it reported them.
   virtual void OnEndEditCell(int row, int col, const std::string& text, int* lastKey);
   virtual void EndEditing();
+  // A key the form routes to the grid while a cell may be edited (bound grids).
+  virtual void RouteKey(int key) {}
+  // Ends the focus cell's open editor as if Enter were pressed (bound grids).
+  virtual void EditFocusCell() {}
+  // Checks and stores an edited text; a plain grid takes every text.
+  virtual bool ValidateEdit(int row, int col, const std::string& text, int key) { return true; }
   virtual void OnFixedRowClick(const CCellID& cell);
   virtual void OnFixedColumnClick(const CCellID& cell);
 
@@ -298,6 +304,8 @@ class CGridCore {
   virtual void OnPagedScrollKey(int key) { SendKeyToSelf(key); }
   // Whether the row check stopped at a column (the paged bar holds F16 back).
   virtual bool RowCheckStopped() const { return false; }
+  // The window changed size (a form grid refills the rows that now fit).
+  virtual void AfterResize() {}
 
   // Moves the focus for a navigation key; the new cell or the old one.
   CCellID NavigateTarget(int key, bool ctrl, bool shift);
