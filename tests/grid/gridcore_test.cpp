@@ -133,6 +133,27 @@ TEST(GridCounts, DefaultCellMeasuresOnItsSurface) {
   EXPECT_FALSE(grid.AutoSizeColumn(0));  // hidden
 }
 
+TEST(GridCounts, CellTypeAndColoursChange) {
+  TestGrid grid(3, 3, 1, 0);
+  grid.SetItemText(2, 1, "kept");
+  grid.SetItemFgColour(2, 1, RGB(1, 2, 3));
+  ASSERT_TRUE(grid.SetCellType<CGridCellCombo>(2, 1));
+  EXPECT_NE(dynamic_cast<CGridCellCombo*>(grid.GetCell(2, 1)), nullptr);
+  EXPECT_EQ(grid.GetItemText(2, 1), "kept");
+  EXPECT_EQ(grid.GetCell(2, 1)->GetTextClr(), RGB(1, 2, 3));
+  EXPECT_FALSE(grid.SetCellType<CGridCell>(3, 0));
+
+  // New system colours reach the default cells that kept the old ones.
+  grid.GetDefaultCell(true, false)->SetBackClr(RGB(9, 9, 9));
+  GridSysColours dark;
+  dark.window = RGB(20, 20, 20);
+  dark.face = RGB(40, 40, 40);
+  grid.OnSysColorChange(dark);
+  EXPECT_EQ(grid.GetDefaultCell(false, false)->GetBackClr(), RGB(20, 20, 20));
+  EXPECT_EQ(grid.GetDefaultCell(false, true)->GetBackClr(), RGB(40, 40, 40));
+  EXPECT_EQ(grid.GetDefaultCell(true, false)->GetBackClr(), RGB(9, 9, 9));
+}
+
 TEST(GridSizes, ExpandRowsToFit) {
   struct Case {
     std::vector<int> heights;
