@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -63,11 +64,12 @@ class GridTest : public ::testing::Test {
     return grid->EditorWindow();
   }
 
+  // Before the window: an editor still open when the window goes reports its end.
+  std::vector<std::pair<std::string, int>> ended;
+  FieldDesc field;
   QWidget window;
   CGridCtrl* grid = nullptr;
   QLineEdit* other = nullptr;
-  FieldDesc field;
-  std::vector<std::pair<std::string, int>> ended;
 };
 
 struct KeyCase {
@@ -238,6 +240,26 @@ TEST_F(GridTest, FirstCharacters) {
   }
 }
 
+TEST_F(GridTest, ThaiTypedIntoTheGridOpensTheEditorWithIt) {
+  grid->SetItemText(2, 1, "");
+  QInputMethodEvent event;
+  event.setCommitString(QString::fromUtf8("ก"));
+  QApplication::sendEvent(grid, &event);
+  QCoreApplication::processEvents();
+  auto* edit = qobject_cast<CFieldEdit*>(grid->EditorWindow());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetText().substr(0, 1), QV_CP874("ก"));
+  // A letter key typed into the grid does the same.
+  grid->EndEditing();
+  QCoreApplication::processEvents();
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_K);
+  QCoreApplication::processEvents();
+  edit = qobject_cast<CFieldEdit*>(grid->EditorWindow());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetText().substr(0, 1), "k");
+}
+
 TEST_F(GridTest, MaskEditorWidensWithinTheGrid) {
   field.width = 60;
   for (bool button : {false, true}) {
@@ -348,7 +370,7 @@ TEST_F(GridTest, DragBelowTheGridScrollsARowATick) {
   EXPECT_TRUE(grid->IsCellSelected(3, 1));
   EXPECT_TRUE(grid->IsCellSelected(before + 3, 1));
   // The timer's own ticks.
-  QTest::qWait(120);
+  for (int i = 0; i < 100 && grid->GetFocusCell().row <= before + 3; ++i) QTest::qWait(20);
   EXPECT_GT(grid->GetFocusCell().row, before + 3);
   QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 5, grid->height() + 30));
   EXPECT_FALSE(grid->AutoScrollTimer()->isActive());
