@@ -16,9 +16,11 @@
 #include "engine/date4.h"
 #include "forms/dateedit.h"
 #include "forms/fieldedit_qt.h"
+#include "grid/editbutton_qt.h"
 #include "grid/editorkeys.h"
 #include "grid/gridcore.h"
 #include "shell/calcresult_qt.h"
+#include "shell/resources_qt.h"
 
 namespace {
 
@@ -89,14 +91,14 @@ CInPlaceMaskEdit::CInPlaceMaskEdit(QWidget* grid, const QRect& rect, int control
   if (field != nullptr && grid != nullptr) {
     const int left = rect.right() + 1;
     if (field->kind == kFieldEditButton) {
-      drop_ = new CDropButton(0, grid);
-      drop_->setProperty("controlId", field->controlId);
+      drop_ = new CGridEditButton(0, kDropButtonFaces, grid);
+      drop_->setProperty(kControlIdProperty, field->controlId);
       drop_->SetTarget(this);
       PlaceButton(drop_, QRect(left, rect.top(), 18, field->link ? 20 : rect.height()));
     }
     if (field->link) {
-      link_ = new CDropButton(GK_F7, grid);
-      link_->setProperty("controlId", field->controlId);
+      link_ = new CGridEditButton(GK_F7, kLinkButtonFaces, grid);
+      link_->setProperty(kControlIdProperty, field->controlId);
       link_->SetTarget(this);
       if (drop_ != nullptr)
         PlaceButton(link_, QRect(left, rect.top() + 20, 18, 11));
@@ -235,8 +237,8 @@ CInPlaceDateEdit::CInPlaceDateEdit(QWidget* grid, const QRect& rect, int control
   setTextMargins(1, 0, 0, 0);
   SetWindowText(initialText);
   if (field != nullptr && grid != nullptr && field->kind == kFieldEditButton) {
-    drop_ = new CDropButton(0, grid);
-    drop_->setProperty("controlId", field->controlId);
+    drop_ = new CGridEditButton(0, kDropButtonFaces, grid);
+    drop_->setProperty(kControlIdProperty, field->controlId);
     drop_->SetTarget(this);
     PlaceButton(drop_, QRect(rect.right() + 1, rect.top(), 18, rect.height()));
   }

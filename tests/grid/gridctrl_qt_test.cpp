@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "forms/fieldedit_qt.h"
+#include "grid/editbutton_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/gridinplace_qt.h"
 #include "shell/calcresult_qt.h"
@@ -258,6 +259,39 @@ TEST_F(GridTest, ThaiTypedIntoTheGridOpensTheEditorWithIt) {
   edit = qobject_cast<CFieldEdit*>(grid->EditorWindow());
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->GetText().substr(0, 1), "k");
+}
+
+TEST_F(GridTest, DropAndLinkButtons) {
+  field.kind = kFieldEditButton;
+  field.link = 1;
+  struct Case {
+    bool link;
+    int key;
+  };
+  for (const Case& c : {Case{false, 117}, Case{true, 118}}) {
+    ended.clear();
+    auto* edit = qobject_cast<CInPlaceMaskEdit*>(Open(DT_LEFT, 0));
+    ASSERT_NE(edit, nullptr);
+    auto* drop = qobject_cast<CGridEditButton*>(edit->DropButton());
+    auto* link = qobject_cast<CGridEditButton*>(edit->LinkButton());
+    ASSERT_NE(drop, nullptr);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(drop->geometry(), QRect(edit->geometry().right() + 1, edit->y(), 18, 20));
+    EXPECT_EQ(link->geometry(), QRect(edit->geometry().right() + 1, edit->y() + 20, 18, 11));
+    EXPECT_EQ(drop->CurrentFace(), 28422);
+    EXPECT_EQ(link->CurrentFace(), 28434);
+    const QImage up = drop->grab().toImage();
+    CGridEditButton* button = c.link ? link : drop;
+    QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(button->CurrentFace(), c.link ? 28435 : 28423);
+    if (!c.link) {
+      EXPECT_NE(drop->grab().toImage(), up);
+    }
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].second, c.key);
+  }
 }
 
 TEST_F(GridTest, MaskEditorWidensWithinTheGrid) {
