@@ -1,0 +1,102 @@
+// The grid control as a window: it paints the grid model with QPainter
+// (Qt's backing store gives the off-screen buffer), keeps two scroll bars
+// in step with the model's, routes the mouse, the wheel, keys and typed
+// characters, shows title tips and opens the in-place editors.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "grid/gridcore.h"
+
+class QLabel;
+class QScrollBar;
+
+// LOGFONT and colours at the widget's edge.
+LOGFONT LogFontFromQFont(const QFont& font);
+QFont QFontFromLogFont(const LOGFONT* font, const QFont& base);
+QColor QColorFromRef(COLORREF c);
+
+class CGridCtrl : public QWidget, public CGridCore {
+  Q_OBJECT
+
+ public:
+  explicit CGridCtrl(QWidget* parent = nullptr) : CGridCtrl(0, 0, 0, 0, parent) {}
+  CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* parent = nullptr);
+  ~CGridCtrl() override;
+
+  // Places the grid on its parent with its control id; sizes every row and
+  // column to the default cell and measures the average character.
+  bool Create(const QRect& rect, QWidget* parent, int id);
+  int ControlId() const { return control_id_; }
+  QSize AverageCharSize() const { return average_char_; }
+  QScrollBar* HorizontalBar() const { return hbar_; }
+  QScrollBar* VerticalBar() const { return vbar_; }
+  QLabel* TitleTip() const { return title_tip_; }
+  QTimer* AutoScrollTimer() { return &auto_scroll_; }
+  // The open editor of the focus cell, if any.
+  QWidget* EditorWindow() const;
+  // One tick of the auto-scroll timer.
+  void AutoScrollTick();
+
+  // What the model asks of the window.
+  GridEditor* CreateEditor(const EditorRequest& request) override;
+  CellDC* MeasureDC() override;
+  void Refresh() override;
+  void InvalidateArea(const GridRect& r) override;
+  bool RedrawCell(int row, int col) override;
+  int SendMessageToParent(int row, int col, int code) override;
+  void OnScrollBarsChanged() override;
+
+ signals:
+  // A notification to the owner: -100, -101, -105, -106 and the clicks
+  // (-2 click, -3 double click, -5 right click).
+  void Notify(int row, int col, int code);
+  // The -106 record of an editor's end: its text and last key.
+  void EndLabelEdit(int row, int col, const QByteArray& text, int lastKey);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnEditorEnded(int row, int col, const QByteArray& text, int lastKey);
+  void OnBarAction(QScrollBar* bar, int action);
+  void ShowTitleTip(const CCellID& cell);
+  void HideTitleTip();
+  // The column or row whose divider lies under a point of the header.
+  int DividerColumn(const QPoint& p) const;
+  int DividerRow(const QPoint& p) const;
+  GridSysColours ColoursFromPalette() const;
+
+  int control_id_ = 0;
+  QSize average_char_;
+  QScrollBar* hbar_;
+  QScrollBar* vbar_;
+  QLabel* title_tip_;
+  QTimer auto_scroll_;
+  bool syncing_bars_ = false;
+  bool destroying_ = false;
+  CCellID left_click_down_cell_;
+  QPoint left_click_down_point_;
+  QPoint last_mouse_point_;
+  int sizing_index_ = -1;
+  int sizing_pos_ = -1;
+  CCellID tip_cell_;
+  QList<QPointer<QWidget>> editors_;
+  class QtCellDC* measure_dc_ = nullptr;
+};
