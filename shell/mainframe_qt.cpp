@@ -27,6 +27,8 @@
 #include "qvtables.h"
 #include "shell/companysel.h"
 #include "shell/insertmode.h"
+#include "shell/launcher.h"
+#include "shell/launcher_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
@@ -253,7 +255,14 @@ void CWorkDateWindow::accept() {
 // ---------------------------------------------------------------------------
 // Main window.
 
+namespace {
+CMainFrame* g_mainFrame = nullptr;
+}  // namespace
+
+CMainFrame* CMainFrame::Instance() { return g_mainFrame; }
+
 CMainFrame::CMainFrame() : client_(new CMdiClient(this)) {
+  g_mainFrame = this;
   setWindowTitle(QCoreApplication::applicationName());
   setCentralWidget(client_);
   QStatusBar* bar = statusBar();
@@ -278,7 +287,9 @@ CMainFrame::CMainFrame() : client_(new CMdiClient(this)) {
   RefreshStatusPanes();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  if (g_mainFrame == this) g_mainFrame = nullptr;
+}
 
 bool CMainFrame::ReloadMenus() {
   const MenuResource* menu = UiResources().FindMenu(kMainMenu);
@@ -444,24 +455,47 @@ void CMainFrame::OnCommand(int command) {
       SetCurrentCommand(id);
       OpenWorkingDateWindow();
       return;
+    case kCommandVoucherView: launchAndForward(VoucherViewCommand(AuditMode()), id); return;
+    case kCommandReorderItem: launchAndForward(kCommandReorder, id); return;
     default: launch(id); return;
   }
 }
 
-// A module's command: the checks it asks for, then its window. The module
-// windows come with their subsystems; until then the status bar says so.
+// A module's command: the checks it asks for, then its window, through the
+// launch table and the windows the module libraries registered. A command
+// whose module has no window yet says so in the status bar.
 void CMainFrame::launch(unsigned command) {
-  const CommandNeeds needs = NeedsOfCommand(command);
-  if (needs.noWindowOpen) {
-    CloseAllWindows();
-    if (hasOpenWindows(client_)) return;
+  const LaunchResult result = LaunchModule(client_, command, [this] { CloseAllWindows(); });
+  if (result == LaunchResult::kNotAModule) {
+    // Commands of the active window (forms send theirs to the main window).
+    if (QMdiSubWindow* active = client_->activeSubWindow())
+      if (auto* target = dynamic_cast<CommandTarget*>(active))
+        if (target->OnFrameCommand(static_cast<int>(command))) return;
+    const CommandNeeds needs = NeedsOfCommand(command);
+    if (needs.noWindowOpen) {
+      CloseAllWindows();
+      if (hasOpenWindows(client_)) return;
+    }
+    SetCurrentCommand(command);
+    if (needs.level > 0 && RequireLevel(needs.level) < 1) return;
+  } else if (result != LaunchResult::kNotBuilt) {
+    return;
   }
-  SetCurrentCommand(command);
-  if (needs.level > 0 && RequireLevel(needs.level) < 1) return;
   std::string text = LoadResourceString(kStringNoWindowYet);
   size_t at = text.find("%d");
   if (at != std::string::npos) text.replace(at, 2, std::to_string(command));
   SetStatusMessage(text);
+}
+
+// A module window that a form asked for, then the command that moves it to
+// the kept voucher or item.
+void CMainFrame::launchAndForward(unsigned command, unsigned forward) {
+  launch(command);
+  const LaunchEntry* entry = FindLaunchEntry(command);
+  if (entry == nullptr) return;
+  QMdiSubWindow* frame = ::ActivateOpenFrame(client_, entry->frameClass, entry->perBook ? GetMenuDocType() : nullptr);
+  if (frame == nullptr && entry->perBook) frame = ::ActivateOpenFrame(client_, entry->frameClass, nullptr);
+  if (auto* target = dynamic_cast<CommandTarget*>(frame)) target->OnFrameCommand(static_cast<int>(forward));
 }
 
 void CMainFrame::navigateWindows(int command) {

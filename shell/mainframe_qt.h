@@ -104,6 +104,8 @@ class CMainFrame : public QMainWindow {
 
   CMainFrame();
   ~CMainFrame() override;
+  // The program's main window; null when there is none.
+  static CMainFrame* Instance();
 
   CMdiClient* mdiClient() const { return client_; }
   QLabel* statusPane(Pane pane) const { return panes_[pane]; }
@@ -143,6 +145,7 @@ class CMainFrame : public QMainWindow {
  private:
   void rebuildMenuBar();
   void launch(unsigned command);
+  void launchAndForward(unsigned command, unsigned forward);
   void navigateWindows(int command);
   void tileWindows(bool sideBySide);
   void showAbout();
