@@ -325,8 +325,13 @@ TEST_F(StartUpTest, TheMenuIsGreyedAsTheUsersRightsSay) {
 
   // Sales: every entry; the document commands became their books' entries.
   QMenu* sales = topMenu(1);
-  ASSERT_EQ(sales->actions().size(), 11);
-  for (QAction* a : sales->actions()) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  int salesEntries = 0;
+  for (QAction* a : sales->actions()) {
+    if (a->isSeparator()) continue;
+    ++salesEntries;
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  }
+  EXPECT_EQ(salesEntries, 11);
   for (const char* document : {"1.", "2.", "3.", "4.", "5.", "A."})
     EXPECT_GE(MenuCommand(entry(sales, document)), static_cast<int>(kUserMenuFirst)) << document;
   EXPECT_EQ(MenuCommand(entry(sales, "6.")), 45020);
@@ -336,8 +341,9 @@ TEST_F(StartUpTest, TheMenuIsGreyedAsTheUsersRightsSay) {
     const char* start;
     bool enabled;
   } expected[] = {
-      {"1.", false}, {"2.", true},  {"3.", false}, {"4.", false}, {"5.", false},         {"7.", false},
-      {"8.", false}, {"A.", false}, {"B.", false}, {"เกี่ยวกับ", true}, {"ออกจากโปรแกรม", true},
+      {"1.", false}, {"2.", true},  {"3.", false}, {"4.", false}, {"5.", false}, {"6.", false},
+      {"7.", false}, {"8.", false}, {"9.", false}, {"A.", false}, {"B.", false}, {"เกี่ยวกับ", true},
+      {"ออกจากโปรแกรม", true},
   };
   for (const Expected& e : expected) {
     QAction* a = entry(others, QString::fromUtf8(e.start));
