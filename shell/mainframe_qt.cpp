@@ -105,6 +105,16 @@ std::vector<MenuItem> menuModel(const std::vector<MenuResourceItem>& items) {
   return model;
 }
 
+// The prompt of a command (code page 874); a book's entry takes its module's.
+std::string CommandPrompt(unsigned command) {
+  if (command >= kUserMenuFirst && command <= kUserMenuLast) {
+    const std::vector<UserMenuEntry>& entries = UserMenu();
+    const size_t n = command - kUserMenuFirst;
+    command = n < entries.size() ? entries[n].command : 0;
+  }
+  return command != 0 ? SplitCommandText(LoadResourceString(static_cast<int>(command))).prompt : std::string();
+}
+
 template <class Container>
 void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMainFrame* frame) {
   for (const MenuItem& item : items) {
@@ -115,6 +125,7 @@ void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMai
       case MenuItem::kPopup: {
         QMenu* sub = container->addMenu(FromCp874(item.text));
         sub->menuAction()->setEnabled(item.enabled);
+        QObject::connect(sub, &QMenu::aboutToHide, frame, [frame] { frame->SetStatusMessage(std::string()); });
         addMenuItems(sub, item.items, frame);
         break;
       }
@@ -124,6 +135,10 @@ void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMai
         action->setData(command);
         action->setEnabled(item.enabled);
         QObject::connect(action, &QAction::triggered, frame, [frame, command] { frame->OnCommand(command); });
+        // While the entry is highlighted the status bar shows its prompt; a
+        // book's entry shows its module's.
+        const std::string prompt = CommandPrompt(item.command);
+        QObject::connect(action, &QAction::hovered, frame, [frame, prompt] { frame->SetStatusMessage(prompt); });
         break;
       }
     }

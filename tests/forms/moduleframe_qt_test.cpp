@@ -26,6 +26,7 @@
 #include "shell/modules.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "shell/uitext_qt.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -42,9 +43,10 @@ class RecordedBoxes : public MessagePresenter {
     numbers.push_back(r.number);
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
   }
-  void setStatusText(const std::string&) override {}
+  void setStatusText(const std::string& text) override { status.push_back(text); }
   void beep() override {}
   std::vector<int> numbers;
+  std::vector<std::string> status;
 };
 
 // The supervisor's authorisation, cancelled.
@@ -106,10 +108,11 @@ class ModuleFrameTest : public ::testing::Test {
     const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/ui/THAI/";
     resources.Parse(ResourceKind::Menus,
                     "menu 128\n popup \"Test\"\n  item 59001 \"1. Items\"\n  item 59002 \"2. Book\"\n"
-                    "  item 59003 \"3. Supervisor\"\n end\nend\n",
+                    "  item 59003 \"3. Supervisor\"\n  item 45020 \"6. Customers\"\n end\nend\n",
                     "menus.txt");
     resources.Parse(ResourceKind::Accelerators, readFile(thai + "accelerators.txt"), "accelerators.txt");
     resources.Parse(ResourceKind::Strings, readFile(thai + "strings.txt"), "strings.txt");
+    resources.Parse(ResourceKind::Strings, readFile(thai + "strings-commands.txt"), "strings-commands.txt");
     ASSERT_TRUE(resources.Errors().empty()) << resources.Errors()[0].Text();
     InstallBuiltInResources();
     SetActiveResources(&resources);
@@ -238,6 +241,25 @@ TEST_F(ModuleFrameTest, ACommandWithoutAWindowYetSaysSoInTheStatusBar) {
   main->OnCommand(45020);  // the customer file: its module is not built here
   EXPECT_TRUE(windows().isEmpty());
   EXPECT_EQ(main->statusPane(CMainFrame::kPaneMessage)->text(), "คำสั่ง 45020 ยังไม่มีหน้าต่างให้เปิด");
+}
+
+TEST_F(ModuleFrameTest, PromptsInTheStatusBarAndToolTipsOnTheButtons) {
+  // A menu entry under the mouse shows its command's prompt.
+  QAction* customers = FindMenuCommand(main->menuBar(), 45020);
+  ASSERT_NE(customers, nullptr);
+  customers->hover();
+  EXPECT_EQ(main->statusPane(CMainFrame::kPaneMessage)->text(), "เปิดหน้าต่างแฟ้มลูกค้า");
+
+  choose(kItemCommand);
+  auto* frame = dynamic_cast<CModuleFrame*>(windows().at(0));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->ToolBar()->Button(kCmdAdd)->toolTip(), "เพิ่ม");
+  EXPECT_EQ(frame->ToolBar()->Button(kCmdSave)->toolTip(), "บันทึก");
+  boxes.status.clear();
+  for (QAction* a : frame->ToolBar()->actions())
+    if (a->data().toInt() == kCmdFirst) a->hover();
+  ASSERT_FALSE(boxes.status.empty());
+  EXPECT_EQ(FromCp874(boxes.status.back()), "ไปที่ข้อมูลแรก");
 }
 
 TEST_F(ModuleFrameTest, TheToolbarRunsTheRecordCycleOfTheForm) {

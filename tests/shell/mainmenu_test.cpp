@@ -134,4 +134,62 @@ TEST(MainMenu, EveryCommandOfTheModuleTableStandsAtItsMenuCode) {
     EXPECT_TRUE(walk.codes.count(command)) << command;
 }
 
+TEST(CommandTexts, SplitIntoPromptToolTipAndPrintSpecification) {
+  struct Case {
+    const char* text;
+    const char* prompt;
+    const char* toolTip;
+    const char* printSpec;
+  } cases[] = {
+      {"Add a new record\nAdd", "Add a new record", "Add", ""},
+      {"Print the list\nPrint\n( X, 1, glptt.rl )", "Print the list", "Print", "( X, 1, glptt.rl )"},
+      {"Prompt only", "Prompt only", "", ""},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const CommandText t = SplitCommandText(c.text);
+    EXPECT_EQ(t.prompt, c.prompt) << c.text;
+    EXPECT_EQ(t.toolTip, c.toolTip) << c.text;
+    EXPECT_EQ(t.printSpec, c.printSpec) << c.text;
+  }
+}
+
+TEST(CommandTexts, EveryCommandOfTheMenuAndTheKeysHasAPromptAndAToolTipInBothSets) {
+  const ResourceSet thai = LoadSet("resources/ui/THAI");
+  const ResourceSet english = LoadSet("lngpack/ENG");
+  std::set<unsigned> commands;
+  for (const auto& [command, codes] : WalkMainMenu(thai).codes) commands.insert(command);
+  for (int table : {128, 129, 28420}) {
+    const AcceleratorTable* t = thai.FindAccelerators(table);
+    const AcceleratorTable* e = english.FindAccelerators(table);
+    ASSERT_NE(t, nullptr) << table;
+    ASSERT_NE(e, nullptr) << table;
+    EXPECT_EQ(t->entries, e->entries) << table;
+    for (const Accelerator& a : t->entries) commands.insert(static_cast<unsigned>(a.command));
+  }
+  // The record commands of the module toolbars.
+  for (unsigned c = 53504; c <= 53512; ++c) commands.insert(c);
+  for (unsigned c : {53527u, 53528u, 53550u, 53553u}) commands.insert(c);
+  // Commands without a text of their own: the key that does nothing, and
+  // form commands whose modules give them their texts.
+  for (unsigned c : {53628u, 53519u, 53539u, 53606u, 53611u, 53614u, 53619u, 53641u}) commands.erase(c);
+
+  int texts = 0;
+  for (unsigned command : commands) {
+    for (const ResourceSet* set : {&thai, &english}) {
+      const std::string* text = set->FindString(static_cast<int>(command));
+      if (set == &english && command == 45380) {
+        EXPECT_EQ(text, nullptr);  // no English prompt for the assets' account sets
+        continue;
+      }
+      ASSERT_NE(text, nullptr) << command;
+      const CommandText parts = SplitCommandText(*text);
+      EXPECT_FALSE(parts.prompt.empty()) << command;
+      EXPECT_FALSE(parts.toolTip.empty()) << command;
+    }
+    ++texts;
+  }
+  EXPECT_GE(texts, 300);
+}
+
 }  // namespace
