@@ -3,6 +3,8 @@
 
 #include "shell/calcresult_qt.h"
 
+#include "shell/appcommands.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -470,6 +472,9 @@ void CMainFrame::OnCommand(int command) {
       SetCurrentCommand(id);
       OpenWorkingDateWindow();
       return;
+    case kCommandSampleForm: ToggleSampleFormMode(); return;
+    case kCommandLandscape: SetDefaultPrinterOrientation(PrinterOrientation::kLandscape); return;
+    case kCommandPortrait: SetDefaultPrinterOrientation(PrinterOrientation::kPortrait); return;
     case kCommandVoucherView: launchAndForward(VoucherViewCommand(AuditMode()), id); return;
     case kCommandReorderItem: launchAndForward(kCommandReorder, id); return;
     default: launch(id); return;
@@ -597,4 +602,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   if (client_->Started()) SavePlacement();
   event->accept();
+}
+
+void ReloadCompany() {
+  const int rc = ReloadCompanyData();
+  CMainFrame* frame = CMainFrame::Instance();
+  if (frame == nullptr) return;
+  if (rc == 1) frame->OnCommand(kCommandWorkingDateAgain);
+  frame->RefreshPanel();
 }

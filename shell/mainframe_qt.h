@@ -34,6 +34,9 @@ constexpr int kCommandWorkingDateAgain = 45531;
 constexpr int kCommandInsert = 53616;
 constexpr int kCommandNoAction = 53628;
 constexpr int kCommandCalculator = 53622;
+constexpr int kCommandSampleForm = 53627;
+constexpr int kCommandLandscape = 45544;
+constexpr int kCommandPortrait = 45545;
 
 // Strings of the main window.
 constexpr int kStringNoWindowYet = 28470;  // status text: the command has no window yet
@@ -155,3 +158,8 @@ class CMainFrame : public QMainWindow {
   std::vector<MenuItem> menu_;
   std::string version_text_;
 };
+
+// After a data conversion: the company opened again in the global database
+// object with its periods; the working-date window opens when the working
+// date lies in no period.
+void ReloadCompany();
