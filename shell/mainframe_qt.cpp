@@ -4,9 +4,11 @@
 #include "shell/calcresult_qt.h"
 
 #include "shell/appcommands.h"
+#include "shell/helpviewer_qt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -472,6 +474,10 @@ void CMainFrame::OnCommand(int command) {
       SetCurrentCommand(id);
       OpenWorkingDateWindow();
       return;
+    case kCommandHelp:
+      // Only while no module window is open: a form answers F1 itself.
+      if (!hasOpenWindows(client_)) ShowHelpTopic(kHelpHome);
+      return;
     case kCommandSampleForm: ToggleSampleFormMode(); return;
     case kCommandLandscape: SetDefaultPrinterOrientation(PrinterOrientation::kLandscape); return;
     case kCommandPortrait: SetDefaultPrinterOrientation(PrinterOrientation::kPortrait); return;
@@ -592,6 +598,15 @@ void CMainFrame::RestorePlacement() {
     return;
   }
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+  // F1 that no window took: the help's home page.
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    OnCommand(kCommandHelp);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -35,6 +35,7 @@ constexpr int kCommandInsert = 53616;
 constexpr int kCommandNoAction = 53628;
 constexpr int kCommandCalculator = 53622;
 constexpr int kCommandSampleForm = 53627;
+constexpr int kCommandHelp = 57670;
 constexpr int kCommandLandscape = 45544;
 constexpr int kCommandPortrait = 45545;
 
@@ -144,6 +145,7 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void rebuildMenuBar();

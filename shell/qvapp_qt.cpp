@@ -14,6 +14,7 @@
 #include "data/recordlock.h"
 #include "data/secure.h"
 #include "qvtables.h"
+#include "shell/helpviewer_qt.h"
 #include "shell/launcher_qt.h"
 #include "shell/lockwait_qt.h"
 #include "shell/mainframe_qt.h"
@@ -153,6 +154,7 @@ int CAccountingApp::ExitInstance() {
     database_ready_ = false;
   }
   CalculatorLink().Close();
+  CloseHelpViewer();
   FreeLanguageLibrary();
   SetMessageBoxEnglish(false);
   SetLockWaitPresenter(nullptr);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "shell/helpviewer_qt.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
@@ -94,7 +95,13 @@ class ModuleFrameTest : public ::testing::Test {
     for (const char* name : {"IS.TXT", "LIB.TXT"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, lang.file(name));
     std::ofstream(lang.file("TSTITEM.SCN"), std::ios::binary)
-        << "[General]\nConfirmToSave=N\nContinueAddRecord=N\n[Field]\nCODE,,,1,,,,,,Code\nNAME,,,1,,,,,,Name\n";
+        << "[General]\nConfirmToSave=N\nContinueAddRecord=N\nHelpFile=tstitem.htm\n[Field]\n"
+           "CODE,,,1,,,,,,Code,code\nNAME,,,1,,,,,,Name,name\n";
+    // The help pages of the language folder: the home page and the module's.
+    std::ofstream(lang.file("home.htm"), std::ios::binary) << "<html><body><h1>Home</h1></body></html>";
+    std::ofstream(lang.file("tstitem.htm"), std::ios::binary)
+        << "<html><body><h1>Items</h1><p><a name=\"code\">Code</a></p><p><a name=\"name\">Name</a></p>"
+           "</body></html>";
     CODE4 cb{};
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
     static const FIELD4INFO fields[] = {{"CODE", 'C', 6, 0, 0}, {"NAME", 'C', 20, 0, 0}, {nullptr, 0, 0, 0, 0}};
@@ -139,6 +146,7 @@ class ModuleFrameTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    CloseHelpViewer();
     main.reset();
     for (unsigned c : {kItemCommand, kBookCommand, kLevelCommand}) {
       UnregisterFrameFactory(c);
@@ -260,6 +268,34 @@ TEST_F(ModuleFrameTest, PromptsInTheStatusBarAndToolTipsOnTheButtons) {
     if (a->data().toInt() == kCmdFirst) a->hover();
   ASSERT_FALSE(boxes.status.empty());
   EXPECT_EQ(FromCp874(boxes.status.back()), "ไปที่ข้อมูลแรก");
+}
+
+TEST_F(ModuleFrameTest, F1OpensTheHelpOfTheFormAtTheFieldOrTheHomePage) {
+  // No window open: the home page.
+  main->activateWindow();
+  QTest::keyClick(main.get(), Qt::Key_F1);
+  ASSERT_TRUE(HelpViewer()->isVisible());
+  EXPECT_EQ(HelpViewer()->Page(), "home.htm");
+  CloseHelpViewer();
+
+  // On a field of the form while adding: the form's page at the field.
+  choose(kItemCommand);
+  ItemForm* form = formOf(windows().at(0));
+  form->RecordAdd();
+  ASSERT_EQ(form->GetMode(), 1);
+  QWidget* name = form->FindField("NAME")->control;
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_F1);
+  EXPECT_EQ(HelpViewer()->Page(), "tstitem.htm");
+  EXPECT_EQ(HelpViewer()->Anchor(), "name");
+  EXPECT_TRUE(HelpViewer()->Browser()->toPlainText().contains("Items"));
+  form->RecordCancel();
+
+  // A page the folder lacks opens the home page; a topic cannot leave the folder.
+  EXPECT_TRUE(ShowHelpTopic("::/nosuch.htm#x"));
+  EXPECT_EQ(HelpViewer()->Page(), "home.htm");
+  EXPECT_TRUE(ShowHelpTopic("::/../tstitem.htm"));
+  EXPECT_EQ(HelpViewer()->Page(), "home.htm");
 }
 
 TEST_F(ModuleFrameTest, TheToolbarRunsTheRecordCycleOfTheForm) {
