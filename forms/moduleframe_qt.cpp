@@ -5,7 +5,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/modules.h"
 #include "shell/resources_qt.h"
 
 namespace {
@@ -48,8 +47,6 @@ bool FormCommandEnabled(const CDataForm& form, int command) {
 }
 
 CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) {
-  // A document window shows the book chosen from the menu.
-  if (const char* key = GetMenuDocType()) SetFrameKey(this, key);
   if (const AcceleratorTable* keys = UiResources().FindAccelerators(kModuleAccelerators))
     InstallAccelerators(this, *keys, [this](int command) { OnFrameCommand(command); });
 }

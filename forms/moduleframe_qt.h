@@ -38,12 +38,12 @@ class CModuleFrame : public CDataFrame, public CommandTarget {
   explicit CModuleFrame(QWidget* parent = nullptr);
 
   // Puts the toolbar (the commands, kToolSeparator between groups; none
-  // when count is 0) over the form and takes the frame key of a document
-  // window from the chosen book. Called once, by the module's frame.
+  // when count is 0) over the form. Called once, by the module's frame.
   void Create(CDataForm* form, const int* commands, int count, const ToolButtonRow* table = nullptr);
 
   CModuleToolBar* ToolBar() const { return toolbar_; }
-  // The document type and book code the window shows (empty for others).
+  // The document type and book code the window shows (empty for others);
+  // the launcher sets it for the commands of a document book.
   std::string FrameKey() const { return FrameKeyOf(this); }
 
   // The record and browse commands go to the form; a module frame adds

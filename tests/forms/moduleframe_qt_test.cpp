@@ -45,6 +45,8 @@ class RecordedBoxes : public MessagePresenter {
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
   }
   void setStatusText(const std::string& text) override { status.push_back(text); }
+  void setModuleText(const std::string& text) override { modules.push_back(text); }
+  std::vector<std::string> modules;
   void beep() override {}
   std::vector<int> numbers;
   std::vector<std::string> status;
@@ -72,6 +74,16 @@ class ItemForm : public CDataForm {
     SetKeyField(d4field(table, "CODE"));
   }
   DATA4* table = nullptr;
+};
+
+// A module frame that notes every command it is given.
+class RecordingFrame : public CModuleFrame {
+ public:
+  bool OnFrameCommand(int command) override {
+    commands.push_back(command);
+    return CModuleFrame::OnFrameCommand(command);
+  }
+  std::vector<int> commands;
 };
 
 std::string readFile(const std::string& path) {
@@ -126,7 +138,7 @@ class ModuleFrameTest : public ::testing::Test {
 
     const std::string data = install.data();
     auto factory = [data] {
-      auto* frame = new CModuleFrame;
+      auto* frame = new RecordingFrame;
       auto* form = new ItemForm(data);
       form->FirstUpdate();
       static const CallbackEntry none[] = {{nullptr, nullptr}};
@@ -137,7 +149,8 @@ class ModuleFrameTest : public ::testing::Test {
     AddLaunchEntry({kItemCommand, "CTstItemFrame", 0, true, false, false, 0});
     AddLaunchEntry({kBookCommand, "CTstBookFrame", 0, true, true, false, 0});
     AddLaunchEntry({kLevelCommand, "CTstLevelFrame", 9, true, false, false, 0});
-    for (unsigned c : {kItemCommand, kBookCommand, kLevelCommand}) RegisterFrameFactory(c, factory);
+    for (unsigned c : {kItemCommand, kBookCommand, kLevelCommand, kCommandJournalEntry, kCommandReorder})
+      RegisterFrameFactory(c, factory);
 
     main = std::make_unique<CMainFrame>();
     ASSERT_TRUE(main->ReloadMenus());
@@ -148,7 +161,7 @@ class ModuleFrameTest : public ::testing::Test {
   void TearDown() override {
     CloseHelpViewer();
     main.reset();
-    for (unsigned c : {kItemCommand, kBookCommand, kLevelCommand}) {
+    for (unsigned c : {kItemCommand, kBookCommand, kLevelCommand, kCommandJournalEntry, kCommandReorder}) {
       UnregisterFrameFactory(c);
       RemoveAddedLaunchEntry(c);
     }
@@ -236,6 +249,51 @@ TEST_F(ModuleFrameTest, ADocumentCommandOpensOneWindowPerBook) {
   EXPECT_EQ(FrameKeyOf(windows()[1]), "RE");
   EXPECT_EQ(main->mdiClient()->activeSubWindow(), windows()[0]);
   EXPECT_EQ(dynamic_cast<CModuleFrame*>(windows()[1])->FrameKey(), "RE");
+}
+
+TEST_F(ModuleFrameTest, TheSharedKeysAndTheActivationReachTheFrame) {
+  choose(kItemCommand);
+  auto* frame = dynamic_cast<RecordingFrame*>(windows().at(0));
+  ASSERT_NE(frame, nullptr);
+  // The module's code goes to the status bar when its window is activated.
+  EXPECT_FALSE(boxes.modules.empty());
+  EXPECT_EQ(boxes.modules.empty() ? "" : boxes.modules.back(), "ISTST");
+
+  // Keys of the shared table 129: inquiry (Alt+K) and change code (Ctrl+G).
+  QWidget* code = formOf(frame)->FindField("CODE")->control;
+  code->setFocus();
+  QTest::keyClick(code, Qt::Key_K, Qt::AltModifier);
+  QTest::keyClick(code, Qt::Key_G, Qt::ControlModifier);
+  EXPECT_EQ(frame->commands, (std::vector<int>{kCmdInquiry, kCmdChangeCode}));
+}
+
+TEST_F(ModuleFrameTest, FormsAskForTheVoucherOfADocumentAndTheItemToReorder) {
+  // The document's journal book is the Cash Receipts Journal (GL 02, its
+  // books' prefix RV); the voucher is not in the journal, so it counts as
+  // posted and opens in the entry window of that book.
+  PrepareVoucherView(&qv, "02", "RV0000123");
+  EXPECT_STREQ(GetMenuDocType(), "RV");
+  EXPECT_STREQ(KeptVoucherNumber(), "RV0000123");
+  EXPECT_EQ(KeptVoucherPosted(), 1);
+  main->OnCommand(static_cast<int>(kCommandVoucherView));
+  ASSERT_EQ(windows().size(), 1);
+  auto* journal = dynamic_cast<RecordingFrame*>(windows()[0]);
+  EXPECT_EQ(FrameClassOf(journal), "CGLEntFrame");
+  EXPECT_EQ(FrameKeyOf(journal), "RV");
+  EXPECT_EQ(journal->commands, std::vector<int>{static_cast<int>(kCommandVoucherView)});
+  // Asked again: the same window moves to the voucher.
+  main->OnCommand(static_cast<int>(kCommandVoucherView));
+  EXPECT_EQ(windows().size(), 1);
+  EXPECT_EQ(journal->commands.size(), 2u);
+
+  SetReorderItem("ITEM-0123456789-ABCDEFG");
+  EXPECT_STREQ(ReorderItem(), "ITEM-0123456789-ABCD");  // 20 characters kept
+  main->OnCommand(static_cast<int>(kCommandReorderItem));
+  ASSERT_EQ(windows().size(), 2);
+  auto* reorder = dynamic_cast<RecordingFrame*>(windows()[1]);
+  EXPECT_EQ(FrameClassOf(reorder), "CStreoFrame");
+  EXPECT_EQ(reorder->commands, std::vector<int>{static_cast<int>(kCommandReorderItem)});
+  EXPECT_EQ(CurrentCommand(), kCommandReorder);
 }
 
 TEST_F(ModuleFrameTest, AUserBelowTheLevelIsAskedForASupervisorAndGetsNoWindow) {
