@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include "data/qvdata.h"
 #include "qvtables.h"
 #include "shell/cp874literal.h"
+#include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
 #include "shell/resources_qt.h"
@@ -448,6 +450,27 @@ TEST_F(StartUpTest, ACommandAboveTheUsersLevelAsksASupervisor) {
   EXPECT_EQ(driver.seen, (std::vector<std::string>{"login", "login: อนุมัติระดับ 9", "login: อนุมัติระดับ 9"}));
   EXPECT_EQ(frame()->statusPane(CMainFrame::kPaneMessage)->text(), "คำสั่ง 45013 ยังไม่มีหน้าต่างให้เปิด");
   EXPECT_EQ(CurrentCommand(), 45013u);
+}
+
+TEST_F(StartUpTest, ABooksMenuEntryOpensTheWindowOfThatBookOnce) {
+  // A registered module window for the credit sales, a document per book.
+  RegisterFrameFactory(45026, [] { return new QMdiSubWindow; });
+  DialogDriver driver;
+  driver.logins = {{"ADMIN", qvtest::Installation::kPassword}};
+  ASSERT_TRUE(start());
+  QAction* credit = entry(topMenu(1), "4.");
+  ASSERT_NE(credit, nullptr);
+  ASSERT_GE(MenuCommand(credit), static_cast<int>(kUserMenuFirst));  // the book's entry
+  const qsizetype before = frame()->mdiClient()->subWindowList().size();
+  credit->trigger();
+  credit->trigger();
+  QList<QMdiSubWindow*> windows = frame()->mdiClient()->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_EQ(windows.size(), before + 1);
+  EXPECT_EQ(FrameClassOf(windows.back()), "CArivcFrame");
+  EXPECT_EQ(FrameKeyOf(windows.back()), "IV");
+  EXPECT_EQ(CurrentCommand(), 45026u);
+  EXPECT_EQ(CAccountingApp::ActivateOpenFrame("CArivcFrame", "IV"), windows.back());
+  UnregisterFrameFactory(45026);
 }
 
 TEST_F(StartUpTest, AnEnglishSpeakingUserGetsTheEnglishMenu) {
