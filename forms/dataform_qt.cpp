@@ -1,5 +1,7 @@
 #include "forms/dataform_qt.h"
 
+#include "shell/helpviewer_qt.h"
+
 #include "engine/date4.h"
 
 #include <QApplication>
@@ -127,6 +129,7 @@ int CDataForm::OnEdit() { return kOpDefault; }
 int CDataForm::OnDelete() { return kOpDefault; }
 void CDataForm::OnEsc() {}
 void CDataForm::OnParamEsc() {}
+void CDataForm::OpenHelp(const std::string& topic) { ShowHelpTopic(topic); }
 
 bool CDataForm::FirstUpdate() {
   if (opened_) return true;

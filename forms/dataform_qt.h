@@ -79,8 +79,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   virtual void OnParamEsc();
   // The record information of the current record (Tab or Ctrl+I in browse).
   virtual void OnRecordInfo() {}
-  // F1 on a form with a help page: "::/page" or "::/page#anchor".
-  virtual void OpenHelp(const std::string& topic) {}
+  // F1 on a form with a help page: "::/page" or "::/page#anchor"; the
+  // help window of the language folder unless a form shows it otherwise.
+  virtual void OpenHelp(const std::string& topic);
 
   // The company's data, checked at the first update; a failure has been
   // shown and the form's frame closes. False then.

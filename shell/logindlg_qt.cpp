@@ -6,6 +6,7 @@
 #include <QShowEvent>
 
 #include "shell/msgbox_qt.h"
+#include "shell/picturedlg_qt.h"
 #include "shell/uitext_qt.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int kEditPassword = 28419;
 constexpr int kEditNewPassword = 28557;
 constexpr int kEditRepeated = 28558;
 constexpr int kDialogLogin = 28423;
+constexpr int kButtonOverview = 28563;  // audit mode: the system overview picture
 constexpr int kStringLogin = 28421;
 constexpr int kStringAuthorize = 28422;
 constexpr int kStringChangePassword = 28455;
@@ -126,6 +128,11 @@ void CLoginDlg::focusEdit(LoginStep::Focus focus) {
 }
 
 void CLoginDlg::OnCommand(int id) {
+  if (id == kButtonOverview) {
+    CPictureDlg picture(this);
+    picture.exec();
+    return;
+  }
   if (id != 1) {
     CResourceDialog::OnCommand(id);
     return;

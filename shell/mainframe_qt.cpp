@@ -3,8 +3,12 @@
 
 #include "shell/calcresult_qt.h"
 
+#include "shell/appcommands.h"
+#include "shell/helpviewer_qt.h"
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +31,8 @@
 #include "qvtables.h"
 #include "shell/companysel.h"
 #include "shell/insertmode.h"
+#include "shell/launcher.h"
+#include "shell/launcher_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
@@ -103,6 +109,16 @@ std::vector<MenuItem> menuModel(const std::vector<MenuResourceItem>& items) {
   return model;
 }
 
+// The prompt of a command (code page 874); a book's entry takes its module's.
+std::string CommandPrompt(unsigned command) {
+  if (command >= kUserMenuFirst && command <= kUserMenuLast) {
+    const std::vector<UserMenuEntry>& entries = UserMenu();
+    const size_t n = command - kUserMenuFirst;
+    command = n < entries.size() ? entries[n].command : 0;
+  }
+  return command != 0 ? SplitCommandText(LoadResourceString(static_cast<int>(command))).prompt : std::string();
+}
+
 template <class Container>
 void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMainFrame* frame) {
   for (const MenuItem& item : items) {
@@ -113,6 +129,7 @@ void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMai
       case MenuItem::kPopup: {
         QMenu* sub = container->addMenu(FromCp874(item.text));
         sub->menuAction()->setEnabled(item.enabled);
+        QObject::connect(sub, &QMenu::aboutToHide, frame, [frame] { frame->SetStatusMessage(std::string()); });
         addMenuItems(sub, item.items, frame);
         break;
       }
@@ -122,6 +139,10 @@ void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMai
         action->setData(command);
         action->setEnabled(item.enabled);
         QObject::connect(action, &QAction::triggered, frame, [frame, command] { frame->OnCommand(command); });
+        // While the entry is highlighted the status bar shows its prompt; a
+        // book's entry shows its module's.
+        const std::string prompt = CommandPrompt(item.command);
+        QObject::connect(action, &QAction::hovered, frame, [frame, prompt] { frame->SetStatusMessage(prompt); });
         break;
       }
     }
@@ -253,7 +274,14 @@ void CWorkDateWindow::accept() {
 // ---------------------------------------------------------------------------
 // Main window.
 
+namespace {
+CMainFrame* g_mainFrame = nullptr;
+}  // namespace
+
+CMainFrame* CMainFrame::Instance() { return g_mainFrame; }
+
 CMainFrame::CMainFrame() : client_(new CMdiClient(this)) {
+  g_mainFrame = this;
   setWindowTitle(QCoreApplication::applicationName());
   setCentralWidget(client_);
   QStatusBar* bar = statusBar();
@@ -278,7 +306,9 @@ CMainFrame::CMainFrame() : client_(new CMdiClient(this)) {
   RefreshStatusPanes();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  if (g_mainFrame == this) g_mainFrame = nullptr;
+}
 
 bool CMainFrame::ReloadMenus() {
   const MenuResource* menu = UiResources().FindMenu(kMainMenu);
@@ -444,24 +474,54 @@ void CMainFrame::OnCommand(int command) {
       SetCurrentCommand(id);
       OpenWorkingDateWindow();
       return;
+    case kCommandHelp:
+      // Only while no module window is open: a form answers F1 itself.
+      if (!hasOpenWindows(client_)) ShowHelpTopic(kHelpHome);
+      return;
+    case kCommandSampleForm: ToggleSampleFormMode(); return;
+    case kCommandLandscape: SetDefaultPrinterOrientation(PrinterOrientation::kLandscape); return;
+    case kCommandPortrait: SetDefaultPrinterOrientation(PrinterOrientation::kPortrait); return;
+    case kCommandVoucherView: launchAndForward(VoucherViewCommand(AuditMode()), id); return;
+    case kCommandReorderItem: launchAndForward(kCommandReorder, id); return;
     default: launch(id); return;
   }
 }
 
-// A module's command: the checks it asks for, then its window. The module
-// windows come with their subsystems; until then the status bar says so.
+// A module's command: the checks it asks for, then its window, through the
+// launch table and the windows the module libraries registered. A command
+// whose module has no window yet says so in the status bar.
 void CMainFrame::launch(unsigned command) {
-  const CommandNeeds needs = NeedsOfCommand(command);
-  if (needs.noWindowOpen) {
-    CloseAllWindows();
-    if (hasOpenWindows(client_)) return;
+  const LaunchResult result = LaunchModule(client_, command, [this] { CloseAllWindows(); });
+  if (result == LaunchResult::kNotAModule) {
+    // Commands of the active window (forms send theirs to the main window).
+    if (QMdiSubWindow* active = client_->activeSubWindow())
+      if (auto* target = dynamic_cast<CommandTarget*>(active))
+        if (target->OnFrameCommand(static_cast<int>(command))) return;
+    const CommandNeeds needs = NeedsOfCommand(command);
+    if (needs.noWindowOpen) {
+      CloseAllWindows();
+      if (hasOpenWindows(client_)) return;
+    }
+    SetCurrentCommand(command);
+    if (needs.level > 0 && RequireLevel(needs.level) < 1) return;
+  } else if (result != LaunchResult::kNotBuilt) {
+    return;
   }
-  SetCurrentCommand(command);
-  if (needs.level > 0 && RequireLevel(needs.level) < 1) return;
   std::string text = LoadResourceString(kStringNoWindowYet);
   size_t at = text.find("%d");
   if (at != std::string::npos) text.replace(at, 2, std::to_string(command));
   SetStatusMessage(text);
+}
+
+// A module window that a form asked for, then the command that moves it to
+// the kept voucher or item.
+void CMainFrame::launchAndForward(unsigned command, unsigned forward) {
+  launch(command);
+  const LaunchEntry* entry = FindLaunchEntry(command);
+  if (entry == nullptr) return;
+  QMdiSubWindow* frame = ::ActivateOpenFrame(client_, entry->frameClass, entry->perBook ? GetMenuDocType() : nullptr);
+  if (frame == nullptr && entry->perBook) frame = ::ActivateOpenFrame(client_, entry->frameClass, nullptr);
+  if (auto* target = dynamic_cast<CommandTarget*>(frame)) target->OnFrameCommand(static_cast<int>(forward));
 }
 
 void CMainFrame::navigateWindows(int command) {
@@ -540,6 +600,15 @@ void CMainFrame::RestorePlacement() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
 }
 
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+  // F1 that no window took: the help's home page.
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    OnCommand(kCommandHelp);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   CloseAllWindows();
   if (hasOpenWindows(client_)) {
@@ -548,4 +617,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   if (client_->Started()) SavePlacement();
   event->accept();
+}
+
+void ReloadCompany() {
+  const int rc = ReloadCompanyData();
+  CMainFrame* frame = CMainFrame::Instance();
+  if (frame == nullptr) return;
+  if (rc == 1) frame->OnCommand(kCommandWorkingDateAgain);
+  frame->RefreshPanel();
 }

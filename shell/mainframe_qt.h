@@ -34,6 +34,10 @@ constexpr int kCommandWorkingDateAgain = 45531;
 constexpr int kCommandInsert = 53616;
 constexpr int kCommandNoAction = 53628;
 constexpr int kCommandCalculator = 53622;
+constexpr int kCommandSampleForm = 53627;
+constexpr int kCommandHelp = 57670;
+constexpr int kCommandLandscape = 45544;
+constexpr int kCommandPortrait = 45545;
 
 // Strings of the main window.
 constexpr int kStringNoWindowYet = 28470;  // status text: the command has no window yet
@@ -104,6 +108,8 @@ class CMainFrame : public QMainWindow {
 
   CMainFrame();
   ~CMainFrame() override;
+  // The program's main window; null when there is none.
+  static CMainFrame* Instance();
 
   CMdiClient* mdiClient() const { return client_; }
   QLabel* statusPane(Pane pane) const { return panes_[pane]; }
@@ -139,10 +145,12 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void rebuildMenuBar();
   void launch(unsigned command);
+  void launchAndForward(unsigned command, unsigned forward);
   void navigateWindows(int command);
   void tileWindows(bool sideBySide);
   void showAbout();
@@ -152,3 +160,8 @@ class CMainFrame : public QMainWindow {
   std::vector<MenuItem> menu_;
   std::string version_text_;
 };
+
+// After a data conversion: the company opened again in the global database
+// object with its periods; the working-date window opens when the working
+// date lies in no period.
+void ReloadCompany();

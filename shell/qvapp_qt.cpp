@@ -14,6 +14,8 @@
 #include "data/recordlock.h"
 #include "data/secure.h"
 #include "qvtables.h"
+#include "shell/helpviewer_qt.h"
+#include "shell/launcher_qt.h"
 #include "shell/lockwait_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/messages.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr int kAcceleratorTable = 28420;
+constexpr int kMainFrameAccelerators = 128;
 constexpr int kSmallScreenWidth = 800;
 
 }  // namespace
@@ -46,6 +49,11 @@ bool CAccountingApp::RebuildProgress::cancelled() { return dialog_ && dialog_->C
 void CAccountingApp::RebuildProgress::finish() { dialog_.reset(); }
 
 CAccountingApp::CAccountingApp() = default;
+
+QMdiSubWindow* CAccountingApp::ActivateOpenFrame(const char* frameClass, const char* key) {
+  CMainFrame* frame = CMainFrame::Instance();
+  return frame != nullptr ? ::ActivateOpenFrame(frame->mdiClient(), frameClass, key) : nullptr;
+}
 
 CAccountingApp::~CAccountingApp() = default;
 
@@ -78,10 +86,11 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
   InstallQtMessagePump();
   SetRetryQuestion([](int message, const char* path) { return AskLibMessage(message, path); });
   SetErrorBox([](int message, const char* text) { ShowLibErrorBox(message, text); });
-  if (const AcceleratorTable* keys = UiResources().FindAccelerators(kAcceleratorTable)) {
-    CMainFrame* frame = frame_.get();
-    InstallAccelerators(frame, *keys, [frame](int command) { frame->OnCommand(command); });
-  }
+  for (int table : {kAcceleratorTable, kMainFrameAccelerators})
+    if (const AcceleratorTable* keys = UiResources().FindAccelerators(table)) {
+      CMainFrame* frame = frame_.get();
+      InstallAccelerators(frame, *keys, [frame](int command) { frame->OnCommand(command); });
+    }
   frame_->RestorePlacement();
   frame_->show();
 
@@ -145,6 +154,7 @@ int CAccountingApp::ExitInstance() {
     database_ready_ = false;
   }
   CalculatorLink().Close();
+  CloseHelpViewer();
   FreeLanguageLibrary();
   SetMessageBoxEnglish(false);
   SetLockWaitPresenter(nullptr);

@@ -15,6 +15,7 @@
 class CMainFrame;
 class CLockWaitDlg;
 class CProgressDlg;
+class QMdiSubWindow;
 
 class CAccountingApp {
  public:
@@ -30,6 +31,10 @@ class CAccountingApp {
   int ExitInstance();
 
   CMainFrame* MainFrame() const { return frame_.get(); }
+  // Brings the open module window of the class forward (with a key: the one
+  // of that document type); any window when frameClass is null. Null when
+  // none matches or there is no main window.
+  static QMdiSubWindow* ActivateOpenFrame(const char* frameClass, const char* key);
   const std::string& VersionText() const { return version_text_; }
   bool SmallScreen() const { return small_screen_; }
 

@@ -896,3 +896,17 @@ const ResourceSet& ActiveResources() {
 void SetActiveResources(const ResourceSet* set) { g_active.store(set); }
 
 std::string LoadResourceString(int id) { return ActiveResources().LoadString(id); }
+
+CommandText SplitCommandText(std::string_view text) {
+  CommandText parts;
+  std::string* into[] = {&parts.prompt, &parts.toolTip, &parts.printSpec};
+  size_t part = 0;
+  for (char c : text) {
+    if (c == '\n' && part < 2) {
+      ++part;
+      continue;
+    }
+    into[part]->push_back(c);
+  }
+  return parts;
+}

@@ -181,3 +181,13 @@ const ResourceSet& ActiveResources();
 void SetActiveResources(const ResourceSet* set);
 // ActiveResources().LoadString(id): code page 874, empty when missing.
 std::string LoadResourceString(int id);
+
+// A command's string: the prompt the status bar shows while its menu entry
+// or button is highlighted, a line break, its tool tip and, for print
+// commands, another line break and the print specification.
+struct CommandText {
+  std::string prompt;
+  std::string toolTip;
+  std::string printSpec;
+};
+CommandText SplitCommandText(std::string_view text);

@@ -2,6 +2,9 @@
 // commands' buttons.
 #include "shell/toolbar_qt.h"
 
+#include "shell/messages.h"
+#include "shell/uitext_qt.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
@@ -163,10 +166,9 @@ int ArtOf(int icon, bool* grey) {
   return 0;
 }
 
-QString ToolTipOf(int command) {
-  const QString text = ResourceString(command);
-  const qsizetype cut = text.lastIndexOf(QLatin1Char('\n'));
-  return cut < 0 ? QString() : text.mid(cut + 1);
+CommandText TextOf(int command) {
+  const std::string* text = UiResources().FindString(command);
+  return SplitCommandText(text != nullptr ? *text : std::string());
 }
 
 }  // namespace
@@ -220,7 +222,12 @@ bool CModuleToolBar::LoadButtons(const int* commands, int count, const ToolButto
     }
     QAction* action = addAction(QString());
     action->setData(command);
-    action->setToolTip(ToolTipOf(command));
+    const CommandText text = TextOf(command);
+    action->setToolTip(QString::fromStdString(text.toolTip));
+    // The status bar shows the prompt while the button is under the mouse.
+    connect(action, &QAction::hovered, this, [prompt = text.prompt] {
+      if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText(ToCp874(QString::fromStdString(prompt)));
+    });
     connect(action, &QAction::triggered, this, [this, command] { emit commandTriggered(command); });
     buttons.push_back(action);
     if (const ToolButtonRow* row = FindToolButton(command, table)) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include "data/qvdata.h"
 #include "qvtables.h"
 #include "shell/cp874literal.h"
+#include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
 #include "shell/resources_qt.h"
@@ -325,8 +327,13 @@ TEST_F(StartUpTest, TheMenuIsGreyedAsTheUsersRightsSay) {
 
   // Sales: every entry; the document commands became their books' entries.
   QMenu* sales = topMenu(1);
-  ASSERT_EQ(sales->actions().size(), 11);
-  for (QAction* a : sales->actions()) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  int salesEntries = 0;
+  for (QAction* a : sales->actions()) {
+    if (a->isSeparator()) continue;
+    ++salesEntries;
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  }
+  EXPECT_EQ(salesEntries, 11);
   for (const char* document : {"1.", "2.", "3.", "4.", "5.", "A."})
     EXPECT_GE(MenuCommand(entry(sales, document)), static_cast<int>(kUserMenuFirst)) << document;
   EXPECT_EQ(MenuCommand(entry(sales, "6.")), 45020);
@@ -336,8 +343,9 @@ TEST_F(StartUpTest, TheMenuIsGreyedAsTheUsersRightsSay) {
     const char* start;
     bool enabled;
   } expected[] = {
-      {"1.", false}, {"2.", true},  {"3.", false}, {"4.", false}, {"5.", false},         {"7.", false},
-      {"8.", false}, {"A.", false}, {"B.", false}, {"เกี่ยวกับ", true}, {"ออกจากโปรแกรม", true},
+      {"1.", false}, {"2.", true},  {"3.", false}, {"4.", false}, {"5.", false}, {"6.", false},
+      {"7.", false}, {"8.", false}, {"9.", false}, {"A.", false}, {"B.", false}, {"เกี่ยวกับ", true},
+      {"ออกจากโปรแกรม", true},
   };
   for (const Expected& e : expected) {
     QAction* a = entry(others, QString::fromUtf8(e.start));
@@ -442,6 +450,27 @@ TEST_F(StartUpTest, ACommandAboveTheUsersLevelAsksASupervisor) {
   EXPECT_EQ(driver.seen, (std::vector<std::string>{"login", "login: อนุมัติระดับ 9", "login: อนุมัติระดับ 9"}));
   EXPECT_EQ(frame()->statusPane(CMainFrame::kPaneMessage)->text(), "คำสั่ง 45013 ยังไม่มีหน้าต่างให้เปิด");
   EXPECT_EQ(CurrentCommand(), 45013u);
+}
+
+TEST_F(StartUpTest, ABooksMenuEntryOpensTheWindowOfThatBookOnce) {
+  // A registered module window for the credit sales, a document per book.
+  RegisterFrameFactory(45026, [] { return new QMdiSubWindow; });
+  DialogDriver driver;
+  driver.logins = {{"ADMIN", qvtest::Installation::kPassword}};
+  ASSERT_TRUE(start());
+  QAction* credit = entry(topMenu(1), "4.");
+  ASSERT_NE(credit, nullptr);
+  ASSERT_GE(MenuCommand(credit), static_cast<int>(kUserMenuFirst));  // the book's entry
+  const qsizetype before = frame()->mdiClient()->subWindowList().size();
+  credit->trigger();
+  credit->trigger();
+  QList<QMdiSubWindow*> windows = frame()->mdiClient()->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_EQ(windows.size(), before + 1);
+  EXPECT_EQ(FrameClassOf(windows.back()), "CArivcFrame");
+  EXPECT_EQ(FrameKeyOf(windows.back()), "IV");
+  EXPECT_EQ(CurrentCommand(), 45026u);
+  EXPECT_EQ(CAccountingApp::ActivateOpenFrame("CArivcFrame", "IV"), windows.back());
+  UnregisterFrameFactory(45026);
 }
 
 TEST_F(StartUpTest, AnEnglishSpeakingUserGetsTheEnglishMenu) {

@@ -1,0 +1,57 @@
+// The frame every module window is made of: the module's toolbar over its
+// form, the record commands of the toolbar and of the shared accelerator
+// table (129) routed to the form, the buttons following the form's mode
+// and rights, the frame key of a document window.
+#pragma once
+
+#include <string>
+
+#include "forms/dataform_qt.h"
+#include "shell/launcher_qt.h"
+#include "shell/toolbar_qt.h"
+
+// The toolbar of a record form: add, edit, delete | cancel, save | first,
+// previous, next, last, browse list | change code.
+extern const int kRecordToolbar[];
+extern const int kRecordToolbarCount;
+
+// Commands of the record forms besides those of dataform_qt.h.
+constexpr int kCmdFirst = 53508;
+constexpr int kCmdPrevious = 53509;
+constexpr int kCmdNext = 53510;
+constexpr int kCmdLast = 53511;
+constexpr int kCmdBrowseList = 53527;
+constexpr int kCmdBrowseListFromStart = 53528;
+constexpr int kCmdChangeCode = 53550;
+constexpr int kCmdInquiry = 53553;
+constexpr int kCmdCancelDocument = 53515;
+constexpr int kCmdPrint = 53517;
+
+// Whether a shared form command can be used now: the form's mode, rights
+// and whether it shows a record. Commands without a rule are enabled.
+bool FormCommandEnabled(const CDataForm& form, int command);
+
+class CModuleFrame : public CDataFrame, public CommandTarget {
+  Q_OBJECT
+
+ public:
+  explicit CModuleFrame(QWidget* parent = nullptr);
+
+  // Puts the toolbar (the commands, kToolSeparator between groups; none
+  // when count is 0) over the form. Called once, by the module's frame.
+  void Create(CDataForm* form, const int* commands, int count, const ToolButtonRow* table = nullptr);
+
+  CModuleToolBar* ToolBar() const { return toolbar_; }
+  // The document type and book code the window shows (empty for others);
+  // the launcher sets it for the commands of a document book.
+  std::string FrameKey() const { return FrameKeyOf(this); }
+
+  // The record and browse commands go to the form; a module frame adds
+  // its own commands and passes the rest on to this one.
+  bool OnFrameCommand(int command) override;
+  // The buttons as the form's mode and rights allow.
+  void UpdateButtons();
+
+ private:
+  CModuleToolBar* toolbar_ = nullptr;
+};

@@ -1,0 +1,56 @@
+// The application's own commands that need no window.
+#include "shell/appcommands.h"
+
+#include <cstring>
+
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr int kMsgSampleOn = 41;   // print on the sample form from now on?
+constexpr int kMsgSampleOff = 42;  // print normally again?
+
+bool g_sampleForm = false;
+std::function<void(bool)> g_sampleHook;
+PrinterOrientation g_orientation = PrinterOrientation::kPortrait;
+std::function<void(PrinterOrientation)> g_orientationHook;
+int g_workingPeriod = 0;
+char g_workingYear[5] = {};
+
+}  // namespace
+
+bool SampleFormMode() { return g_sampleForm; }
+
+bool ToggleSampleFormMode() {
+  if (AskMessageDefault(g_sampleForm ? kMsgSampleOff : kMsgSampleOn, true) != 1) return false;
+  g_sampleForm = !g_sampleForm;
+  if (g_sampleHook) g_sampleHook(g_sampleForm);
+  return true;
+}
+
+void SetSampleFormHook(std::function<void(bool)> hook) { g_sampleHook = std::move(hook); }
+
+PrinterOrientation DefaultPrinterOrientation() { return g_orientation; }
+
+void SetDefaultPrinterOrientation(PrinterOrientation orientation) {
+  g_orientation = orientation;
+  if (g_orientationHook) g_orientationHook(orientation);
+}
+
+void SetPrinterOrientationHook(std::function<void(PrinterOrientation)> hook) { g_orientationHook = std::move(hook); }
+
+int ReloadCompanyData() {
+  if (OpenCompanyData(&qv) != 0) return -1;
+  ReloadPeriodTable(&qv);
+  const char* date = WorkingDate();
+  g_workingPeriod = GetPeriodOfDate(date);
+  std::memcpy(g_workingYear, date, 4);
+  g_workingYear[4] = 0;
+  return g_workingPeriod > 0 ? 0 : 1;
+}
+
+int WorkingPeriod() { return g_workingPeriod; }
+const char* WorkingYear() { return g_workingYear; }
