@@ -287,7 +287,7 @@ int CRwtReport::load(const std::string& text, const std::string& path, const std
   condition_.clear();
   if (!equalsNoCase(cond, "ON") && !equalsNoCase(cond, "OFF")) {
     condition_ = cond;
-    if (equalsNoCase(path, g_lastTemplate)) condition_ = g_lastCondition;
+    if (equalsNoCase(path, g_lastTemplate) && !g_lastCondition.empty()) condition_ = g_lastCondition;
   }
   g_lastTemplate = path;
   rangeFrom_ = tpl_.rangeFrom;
@@ -2357,7 +2357,18 @@ int CRwtReport::printComposed() {
     sdfLine = true;
   }
   if (lineOnPage_ < 0 || lineOnPage_ > lastBodyLine_ || breakRequest_ == 1) {
-    if (!(joinContinues_ && lineOnPage_ >= 0)) NewPage(currentBand_);
+    if (!(joinContinues_ && lineOnPage_ >= 0)) {
+      // Headers and footers compose in the same buffers: keep this line.
+      std::vector<char> keepMain = mainBuf_, keepSecond = secondBuf_;
+      bool keepPending = secondPending_, keepBottom = bottomApplies_;
+      int keepBand = currentBand_;
+      NewPage(currentBand_);
+      mainBuf_ = std::move(keepMain);
+      secondBuf_ = std::move(keepSecond);
+      secondPending_ = keepPending;
+      bottomApplies_ = keepBottom;
+      currentBand_ = keepBand;
+    }
     if (stop_) return cancelled_ ? kRwtCancelled : 0;
   }
   printedAnything_ = true;
