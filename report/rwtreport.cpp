@@ -274,6 +274,9 @@ int CRwtReport::load(const std::string& text, const std::string& path, const std
   std::memcpy(runTime_, now, 8);
   runTime_[8] = 0;
   pathVariables_ = vars;
+  stop_ = false;  // a cancel of the last run never ends this one
+  cancelled_ = false;
+  writeError_ = false;
   templatePath_ = path;
   templateBase_ = upper(baseName(path));
   RwtParseSettings settings{g_qtyDecimals, g_facDecimals, g_priDecimals};
@@ -289,6 +292,8 @@ int CRwtReport::load(const std::string& text, const std::string& path, const std
     condition_ = cond;
     if (equalsNoCase(path, g_lastTemplate) && !g_lastCondition.empty()) condition_ = g_lastCondition;
   }
+  // The condition kept belongs to the last template only.
+  if (!equalsNoCase(path, g_lastTemplate)) g_lastCondition.clear();
   g_lastTemplate = path;
   rangeFrom_ = tpl_.rangeFrom;
   rangeTo_ = tpl_.rangeTo;

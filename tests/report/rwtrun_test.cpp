@@ -321,3 +321,43 @@ TEST_F(ReportRun, UnknownCallbackStopsAfter4002) {
 }
 
 }  // namespace
+
+namespace {
+
+class CancelOnce : public RwtDialogs {
+ public:
+  int cancelAfter = -1;
+  bool WaitCancelled() override { return cancelAfter >= 0 && cancelAfter-- == 0; }
+};
+
+TEST_F(ReportRun, CancelGives9107AndTheSameObjectRunsAgain) {
+  CancelOnce cancel;
+  cancel.cancelAfter = 1;
+  SetReportDialogs(&cancel);
+  std::string tpl = "[print options]\nOutput=File\nFile Name=C,TXT\nLines=0\n" + master() +
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText(tpl, "C.RWT", vars), 0);
+  EXPECT_EQ(r.Run(), 9107);
+  std::ifstream first(dir.file("C"), std::ios::binary);
+  std::stringstream fs;
+  fs << first.rdbuf();
+  EXPECT_EQ(fs.str(), "A001\r\n");
+  ASSERT_EQ(r.LoadTemplateText(tpl, "C.RWT", vars), 0);
+  boxes.answer = kButtonOk;
+  EXPECT_EQ(r.Run(), 0);
+  std::ifstream in(dir.file("C"), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "A001\r\nA002\r\nB001\r\nB002\r\n");
+}
+
+TEST_F(ReportRun, TemporaryIndexOrdersTheRunAndIsRemoved) {
+  std::string tpl = "Lines=0\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nKey=NAME\nFilter=AMT<500\n"
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  EXPECT_EQ(run(tpl), "B001|A001|A002|");
+  for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(f.path().extension(), ".TMP") << f.path();
+}
+
+}  // namespace
