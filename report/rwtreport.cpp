@@ -41,7 +41,7 @@ ReportPreviewHook g_preview;
 ReportPrinterHooks g_printer;
 ReportOutputOpenHook g_outputOpen;
 ReportOwnerHooks g_owner;
-std::atomic<int> g_tempSerial{0};
+std::vector<std::string> g_tempIndexes;  // made by this process
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -126,7 +126,21 @@ int SetSampleMode(int value) {
   if (value >= 0) g_sample = value;
   return old;
 }
+bool IsOwnTemporaryIndex(const std::string& path) {
+  return std::find(g_tempIndexes.begin(), g_tempIndexes.end(), path) != g_tempIndexes.end();
+}
+
+void RegisterTemporaryIndex(const std::string& path) {
+  if (!IsOwnTemporaryIndex(path)) g_tempIndexes.push_back(path);
+}
+
+void RemoveTemporaryIndexes() {
+  for (const std::string& p : g_tempIndexes) std::remove(p.c_str());
+  g_tempIndexes.clear();
+}
+
 void FreeReportGlobals() {
+  RemoveTemporaryIndexes();
   g_workFolder.clear();
   g_workFolder.shrink_to_fit();
   g_outputOverride.clear();
@@ -196,7 +210,6 @@ struct CRwtReport::Entry {
   void* ownData = nullptr;
   bool filterChained = false;
   EXPR4* filterExpr = nullptr;
-  std::string tempIndexPath;  // a temporary index this run made
   INDEX4* tempIndex = nullptr;
   RELATE4* relation = nullptr;
   std::array<std::string, kKeyCount> keys;
@@ -714,10 +727,6 @@ void CRwtReport::releaseTables() {
     e.filterExpr = nullptr;
     if (e.tempIndex && e.data) i4close(e.tempIndex);
     e.tempIndex = nullptr;
-    if (!e.tempIndexPath.empty()) {
-      std::remove(e.tempIndexPath.c_str());
-      e.tempIndexPath.clear();
-    }
     if (e.data) {
       if (e.opened) {
         d4close(e.data);
@@ -808,11 +817,12 @@ int CRwtReport::OpenTables() {
       std::string dir = tempFolder();
       std::string tableDir = folder.empty() ? "." : folder;
       if (dir.empty()) dir = tableDir;
-      // Per process and run: another user's run never meets this file.
-      char unique[64];
-      std::snprintf(unique, sizeof unique, "%s_%d_%d.TMP", templateBase_.substr(0, 8).c_str(), static_cast<int>(getpid()),
-                    g_tempSerial.fetch_add(1));
-      std::string path = dir + "/" + (index.empty() ? std::string(unique) : baseName(index) + "_" + unique);
+      // Per process: another user's run never meets this file, and this
+      // process reuses it while it is current.
+      char unique[96];
+      std::snprintf(unique, sizeof unique, "%s_%d.TMP",
+                    upper(index.empty() ? templateBase_ : baseName(index)).substr(0, 40).c_str(), static_cast<int>(getpid()));
+      std::string path = dir + "/" + unique;
       EXPR4* keyCheck = parse(e.data, k[kKeyKey], false);
       if (keyCheck == nullptr) {
         ShowLibMessage(kMsgError, 9118, k[kKeyKey].c_str());
@@ -829,25 +839,60 @@ int CRwtReport::OpenTables() {
         }
         expr4free(f);
       }
-      ShowLibMessage(kMsgStatus, 9609, path.c_str());
       std::string key = ResolveAliases(tpl_, k[kKeyKey]);
       std::string filt = ResolveAliases(tpl_, k[kKeyFilter]);
       std::string tagName = upper(tag.substr(0, 10));
-      TAG4INFO tags[2] = {{tagName.c_str(), key.c_str(), filt.empty() ? nullptr : filt.c_str(),
-                           static_cast<short>(equalsNoCase(k[kKeyUnique], "Y") ? r4unique : 0),
-                           static_cast<unsigned short>(equalsNoCase(k[kKeyDescending], "Y") ? 1 : 0)},
-                          {nullptr, nullptr, nullptr, 0, 0}};
-      int oldSafety = c4getSafety(cb);
-      c4setSafety(cb, 1);  // never replaces a file that exists
-      e.tempIndex = i4create(e.data, path.c_str(), tags);
-      c4setSafety(cb, oldSafety);
+      bool unique1 = equalsNoCase(k[kKeyUnique], "Y");
+      bool descending = equalsNoCase(k[kKeyDescending], "Y");
+      std::string indexBase = baseName(path);
+      if (INDEX4* open = d4index(e.data, indexBase.c_str())) i4close(open);
+      e.tempIndex = nullptr;
+      if (IsOwnTemporaryIndex(path)) {
+        std::string table = d4fileName(e.data) ? d4fileName(e.data) : "";
+        std::filesystem::path tp(table);
+        int current = CheckIndexCurrent(tp.parent_path().string(), tp.filename().string(), dir, unique);
+        if (current != 2) {
+          int oldErr = c4getErrOpen(cb);
+          c4setErrOpen(cb, 0);
+          e.tempIndex = i4open(e.data, path.c_str());
+          c4setErrOpen(cb, oldErr);
+          if (e.tempIndex == nullptr) error4set(cb, 0);
+          TAG4* t = e.tempIndex ? d4tag(e.data, tagName.c_str()) : nullptr;
+          bool same = t && t4index(t) == e.tempIndex && equalsNoCase(t4exprSource(t), key) &&
+                      equalsNoCase(t4filterSource(t), filt) && (t4unique(t) != 0) == unique1 &&
+                      (t4descending(t) != 0) == descending;
+          if (!same) {
+            if (e.tempIndex) i4close(e.tempIndex);
+            e.tempIndex = nullptr;
+            std::remove(path.c_str());
+          } else if (current == 0) {
+            ShowLibMessage(kMsgStatus, 9609, path.c_str());
+            if (i4reindex(e.tempIndex) != 0) {
+              error4set(cb, 0);
+              i4close(e.tempIndex);
+              e.tempIndex = nullptr;
+              std::remove(path.c_str());
+            }
+          }
+        }
+      }
+      if (e.tempIndex == nullptr) {
+        ShowLibMessage(kMsgStatus, 9609, path.c_str());
+        TAG4INFO tags[2] = {{tagName.c_str(), key.c_str(), filt.empty() ? nullptr : filt.c_str(),
+                             static_cast<short>(unique1 ? r4unique : 0), static_cast<unsigned short>(descending ? 1 : 0)},
+                            {nullptr, nullptr, nullptr, 0, 0}};
+        int oldSafety = c4getSafety(cb);
+        c4setSafety(cb, 1);  // created exclusively: never replaces a file
+        e.tempIndex = i4create(e.data, path.c_str(), tags);
+        c4setSafety(cb, oldSafety);
+        if (e.tempIndex) RegisterTemporaryIndex(path);
+      }
       ClearStatusMessage();
       if (e.tempIndex == nullptr) {
         error4set(cb, 0);
         ShowLibMessage(kMsgError, 9117, path.c_str());
         return kRwtIndexFailed;
       }
-      e.tempIndexPath = i4fileName(e.tempIndex) ? i4fileName(e.tempIndex) : path;
       tag = tagName;
     } else if (!index.empty()) {
       if (tag.empty()) tag = baseName(index);
@@ -1248,7 +1293,7 @@ int CRwtReport::runSteps() {
   }
   if (!o[kOptPrompt].text.empty() && output_ != kOutputScreen) ReportDialogs().ShowPrompt(o[kOptPrompt].text);
   int opened = OpenOutput();
-  if (opened != 0) return opened == -2 ? kRwtCancelled == 0 ? 0 : kRwtOutputFailed : kRwtOutputFailed;
+  if (opened != 0) return kRwtOutputFailed;
   if (!o[kOptPrompt].text.empty() && output_ == kOutputPrinter) ReportDialogs().ShowPrompt(o[kOptPrompt].text);
   if (output_ == kOutputPrinter && !o[kOptSelectPaper].text.empty()) {
     const std::string& sp = o[kOptSelectPaper].text;
@@ -2105,8 +2150,8 @@ int CRwtReport::ComposeLine(const std::string& textIn, char* mainBuffer, char* s
         if (show) {
           for (size_t k = 0; k < v.size(); ++k) put(col + static_cast<int>(k), v[k]);
           anyWritten = true;
-          if (sdf_ && f->column >= 1 && f->column <= 99) {
-            slots_[f->column] = {col, static_cast<int>(v.size()), numeric ? 'N' : 'C'};
+          if (sdf_ && f->column >= 1 && f->column <= 99 && col < kLineWidth) {
+            slots_[f->column] = {col, std::min(static_cast<int>(v.size()), kLineWidth - col), numeric ? 'N' : 'C'};
             highestSlot_ = std::max(highestSlot_, f->column);
           }
         }

@@ -108,6 +108,12 @@ std::string MakeOutputPath(const std::string& name, const std::string& templateB
 // 0 when the table is newer. indexName is the index's real file name.
 int CheckIndexCurrent(const std::string& tableFolder, const std::string& tableName,
                       const std::string& indexFolder, const std::string& indexName);
+// Temporary indexes of report runs: named per process, kept and reused
+// while current, removed at exit (FreeReportGlobals). Only the files this
+// process made are ever removed.
+bool IsOwnTemporaryIndex(const std::string& path);
+void RegisterTemporaryIndex(const std::string& path);
+void RemoveTemporaryIndexes();
 // Confines a template's output file name to the output folder: no folder,
 // no "..", no table, index or memo extension. Empty when refused.
 bool IsSafeOutputName(const std::string& name);

@@ -14,7 +14,10 @@
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
 #include "shell/messages.h"
+#include "support/processes.h"
 #include "support/tempdir.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -352,12 +355,49 @@ TEST_F(ReportRun, CancelGives9107AndTheSameObjectRunsAgain) {
   EXPECT_EQ(ss.str(), "A001\r\nA002\r\nB001\r\nB002\r\n");
 }
 
-TEST_F(ReportRun, TemporaryIndexOrdersTheRunAndIsRemoved) {
+std::vector<std::string> tmpFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& f : std::filesystem::directory_iterator(folder))
+    if (f.path().extension() == ".TMP") out.push_back(f.path().string());
+  return out;
+}
+
+TEST_F(ReportRun, TemporaryIndexIsReusedWhileCurrentAndRemovedAtExit) {
   std::string tpl = "Lines=0\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nKey=NAME\nFilter=AMT<500\n"
                     "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
   EXPECT_EQ(run(tpl), "B001|A001|A002|");
-  for (const auto& f : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_NE(f.path().extension(), ".TMP") << f.path();
+  std::vector<std::string> made = tmpFiles(dir.path());
+  ASSERT_EQ(made.size(), 1u);
+  auto inode = [](const std::string& p) {
+    struct stat st{};
+    return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  auto first = inode(made[0]);
+  EXPECT_EQ(run(tpl), "B001|A001|A002|");
+  EXPECT_EQ(inode(made[0]), first);  // the same file, not built again
+  std::string other = tpl;
+  other.replace(other.find("Key=NAME"), 8, "Key=CODE");
+  EXPECT_EQ(run(other), "A001|A002|B001|");  // another key: built anew
+  // A file of another process under a name we never made stays.
+  std::ofstream(dir.file("T_1.TMP")) << "theirs";
+  FreeReportGlobals();
+  EXPECT_EQ(tmpFiles(dir.path()), std::vector<std::string>{dir.file("T_1.TMP")});
+}
+
+TEST_F(ReportRun, TwoProcessesRunOneTemplateWithAKey) {
+  std::string tpl = "Lines=0\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nKey=NAME\n"
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = qvtest::ForkWaiting(go, 2, [&](int child) {
+    std::string out = "OUT" + std::to_string(child) + ",TXT";
+    for (int i = 0; i < 30; ++i)
+      if (run(tpl, nullptr, out) != "B001|A001|B002|A002|") return 1;
+    FreeReportGlobals();
+    return 0;
+  });
+  qvtest::ReleaseAndWait(go, children);
+  EXPECT_TRUE(tmpFiles(dir.path()).empty());
 }
 
 }  // namespace
