@@ -752,6 +752,7 @@ int CRwtReport::OpenTables() {
     Entry& e = *entries_[i];
     auto& k = e.keys;
     std::string folder = k[kKeyPath];
+    if (folder.empty() && k[kKeySystem].empty()) folder = defaultFolder_;
     if (folder.empty() && !k[kKeySystem].empty()) {
       bool found = false;
       for (const RwtPathVariable& v : pathVariables_)
@@ -1178,6 +1179,12 @@ int CRwtReport::OpenOutput() {
     printerOpen_ = true;
     return 0;
   }
+  if (!forcedOutput_.empty()) {
+    sdf_ = forcedSdf_;
+    outputPath_ = forcedOutput_;
+    outputIsTemp_ = false;
+    return openFile(outputPath_) ? 0 : -1;
+  }
   // File.
   std::string spec = tpl_.options[kOptFileName].text;
   size_t comma = spec.find(',');
@@ -1281,7 +1288,7 @@ int CRwtReport::runSteps() {
     condition_.clear();
     o[kOptSelectScope].value = 0;
   }
-  output_ = o[kOptOutput].value;
+  output_ = forcedOutput_.empty() ? o[kOptOutput].value : kOutputFile;
   int r = OpenTables();
   if (r) return r;
   if (!sample && PrepareRange() == -1) return kRwtEmpty;
@@ -2412,7 +2419,9 @@ int CRwtReport::printComposed() {
       std::vector<char> keepMain = mainBuf_, keepSecond = secondBuf_;
       bool keepPending = secondPending_, keepBottom = bottomApplies_;
       int keepBand = currentBand_;
+      std::string keepSdf = sdfLine_;
       NewPage(currentBand_);
+      sdfLine_ = std::move(keepSdf);
       mainBuf_ = std::move(keepMain);
       secondBuf_ = std::move(keepSecond);
       secondPending_ = keepPending;

@@ -206,6 +206,14 @@ class CRwtReport {
   int TotalPages() const { return totalPages_; }
   bool Stopped() const { return stop_; }
   bool Running() const { return running_; }
+  // Sends the run to this file whatever the template says (the command-line
+  // runner): no output question, no file-name check.
+  void ForceOutputFile(const std::string& path, int sdf) {
+    forcedOutput_ = path;
+    forcedSdf_ = sdf;
+  }
+  // Folder of tables whose entry names neither "Path" nor "System".
+  void SetDefaultTableFolder(const std::string& folder) { defaultFolder_ = folder; }
   // Output went to a file the caller keeps (not deleted after the preview).
   void SetKeepScreenFile(bool keep) { keepScreenFile_ = keep; }
 
@@ -343,4 +351,7 @@ class CRwtReport {
   bool titlePrinted_ = false;
   bool joinContinues_ = false;
   std::string sdfLine_;
+  std::string forcedOutput_;
+  int forcedSdf_ = 0;
+  std::string defaultFolder_;
 };
