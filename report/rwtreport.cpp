@@ -21,6 +21,7 @@
 #include "report/rwtdialogs.h"
 #include "shell/messages.h"
 #include "shell/picture.h"
+#include "shell/rights.h"
 
 const RwtCallback* GlobalReportCallbacks = nullptr;
 
@@ -2536,4 +2537,20 @@ int CRwtReport::endLine() {
   ++lineOnPage_;
   printedColumn_ = 0;
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up.
+
+void InstallReportWriterHooks() {
+  SetCompanyOpenedHook([](const CompanyValues& c, const char* dataFolder, const char* secureFolder) {
+    SetQtyDecimals(c.quantityDecimals);
+    SetFactorDecimals(c.factorDecimals);
+    SetPriceDecimals(c.priceDecimals);
+    SetReportWorkFolder(dataFolder);
+    SetReportPathVariables(dataFolder ? dataFolder : "", secureFolder ? secureFolder : "");
+  });
+  SetUserLoggedInHook([](const char*, const char* outputName, const char*) {
+    if (outputName && trimBoth(outputName).size() > 0) SetOutputFileOverride(outputName);
+  });
 }

@@ -355,3 +355,8 @@ class CRwtReport {
   int forcedSdf_ = 0;
   std::string defaultFolder_;
 };
+
+// Fills the shell's hooks at start-up: the company opening gives the
+// decimals, the work folder and the path variables; the login gives the
+// output file override.
+void InstallReportWriterHooks();
