@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "grid/flatcombo_qt.h"
+#include "report/rwtdialogs_qt.h"
+#include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -19,6 +21,9 @@ int main(int argc, char** argv) {
   ForceCNumericLocale();
   // What the higher subsystems offer the lower ones.
   RegisterFlatComboBox();
+  InstallReportWriterHooks();
+  QtReportDialogs reportDialogs;
+  SetReportDialogs(&reportDialogs);
 
   QString screenshot;
   std::vector<char*> args;
@@ -43,5 +48,7 @@ int main(int argc, char** argv) {
     rc = application.exec();
   }
   app.ExitInstance();
+  SetReportDialogs(nullptr);
+  FreeReportGlobals();
   return rc;
 }

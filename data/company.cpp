@@ -564,6 +564,10 @@ void CopyFieldText(char* dest, FIELD4* f) {
   dest[n > 0 ? n : 0] = 0;
 }
 
+namespace {
+CompanyOpenedHook g_companyOpenedHook = nullptr;
+}  // namespace
+
 int OpenCompanyData(CQVData* db) {
   if (db == nullptr) return -1;
   if (!IsCompanyFolder(is_path, nullptr)) {
@@ -617,8 +621,11 @@ int OpenCompanyData(CQVData* db) {
   g_company.dataVersion = dataVersion;
   loadCompanyValues(db, haveRun);
   closeOpened();
+  if (g_companyOpenedHook) g_companyOpenedHook(g_company, is_path, sec_path);
   return 0;
 }
+
+void SetCompanyOpenedHook(CompanyOpenedHook hook) { g_companyOpenedHook = hook; }
 
 void SaveIsfldRecord(CQVData* db) {
   DATA4* d = db != nullptr ? code4data(&db->cb4, "ISFLD") : nullptr;

@@ -198,6 +198,11 @@ void CopyFieldText(char* dest, FIELD4* f);
 // shown (messages 630, 16, 50, or the engine's box), with nothing written.
 // At start-up the caller then ends the program; a form closes itself.
 int OpenCompanyData(CQVData* db);
+// Hook: told after every successful OpenCompanyData with the company values
+// and the data and security folders (the report writer takes its decimals,
+// work folder and path variables). Filled at start-up; unset: nothing.
+using CompanyOpenedHook = void (*)(const CompanyValues& values, const char* dataFolder, const char* secureFolder);
+void SetCompanyOpenedHook(CompanyOpenedHook hook);
 
 // The parameter record ISFLD kept in memory: allocated blank by the first
 // opening, copied from and into a database object's ISFLD buffer.

@@ -278,6 +278,10 @@ void ResetUserProfile() {
   SetAuthorizingUser("");
 }
 
+namespace {
+UserLoggedInHook g_userLoggedInHook = nullptr;
+}  // namespace
+
 int LoadUserProfile(CQVData* db) {
   CQVData& d = db != nullptr ? *db : qv;
   DATA4* users = d.SCUSER_data;
@@ -307,8 +311,11 @@ int LoadUserProfile(CQVData* db) {
   p.mustChangePassword = IsBlankField(f->pwddat) != 0;
   g_profile = p;
   SetSessionUser(p.userId, p.level, p.language);
+  if (g_userLoggedInHook) g_userLoggedInHook(p.userId, p.reportName, p.printerCode);
   return 1;
 }
+
+void SetUserLoggedInHook(UserLoggedInHook hook) { g_userLoggedInHook = hook; }
 
 void SetUserReportName(const char* name) {
   std::string s = trimRight(name != nullptr ? name : "");

@@ -59,6 +59,11 @@ int GetUserLevel();
 // into the profile. 1, or 0 (profile unchanged) when there is no current
 // record or its level or language cannot be read.
 int LoadUserProfile(CQVData* db);
+// Hook: told after a profile was loaded at login with the user's report
+// output name (blank when none) and printer code. Filled at start-up by the
+// report writer; unset: nothing.
+using UserLoggedInHook = void (*)(const char* userId, const char* reportOutputName, const char* printerCode);
+void SetUserLoggedInHook(UserLoggedInHook hook);
 // The report output name the user set for this session ("Set Report Name").
 void SetUserReportName(const char* name);
 // Forgets the logged-in user (tests, and the end of the session).

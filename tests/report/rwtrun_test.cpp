@@ -1,0 +1,403 @@
+// Report runs over small tables into text and SDF files: each case a short
+// template over a fixture of a few records, compared with the exact page
+// text the run writes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/qvdata.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtreport.h"
+#include "shell/messages.h"
+#include "support/processes.h"
+#include "support/tempdir.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Collects the numbers of the boxes shown; answers with a preset.
+class Boxes : public MessagePresenter {
+ public:
+  std::vector<int> shown;
+  int answer = kButtonOk;
+  int showBox(const MessageBoxRequest& r) override {
+    if (getenv("QV_SHOW_BOXES")) fprintf(stderr, "box %d: %s\n", r.number, r.text.c_str());
+    if (r.number != 0) shown.push_back(r.number);  // not the missing message file's box
+    return answer;
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+};
+
+class Script : public RwtDialogs {
+ public:
+  int pagesFirst = 0, pagesLast = 0;
+  bool fileTypeAsked = false;
+  int AskScope(RwtScopeRequest& r) override {
+    if (pagesFirst) {
+      r.firstPage = pagesFirst;
+      r.lastPage = pagesLast;
+    }
+    return RwtDialogs::AskScope(r);
+  }
+};
+
+const RwtCallback kCallbacks[] = {
+    {"c_hello", [](CRwtReport*, const char* arg) -> const void* {
+       static std::string s;
+       s = std::string("hi ") + arg;
+       return s.c_str();
+     }},
+    {"n_double", [](CRwtReport*, const char* arg) -> const void* {
+       static double v;
+       v = std::atof(arg) * 2;
+       return &v;
+     }},
+    {nullptr, nullptr}};
+
+class ReportRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(&db, 0, sizeof db);
+    ASSERT_EQ(code4init(&db.cb4, nullptr, kEngineVersion, kCode4Size), 0);
+    db.cb4.safety = 0;
+    db.cb4.autoOpen = 1;
+    setenv("TMP", dir.path().c_str(), 1);
+    SetMessagePresenter(&boxes);
+    SetReportDialogs(&script);
+    static const FIELD4INFO fields[] = {{"CODE", 'C', 4, 0, 0}, {"NAME", 'C', 30, 0, 0}, {"AMT", 'N', 10, 2, 0},
+                                        {"GRP", 'C', 2, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = d4create(&db.cb4, dir.file("ITEMS.DBF").c_str(), fields, tags);
+    ASSERT_NE(d, nullptr);
+    struct Row {
+      const char* code;
+      const char* name;
+      double amt;
+      const char* grp;
+    } rows[] = {{"A001", "ONE TWO THREE FOUR", 10, "G1"},
+                {"A002", "Pen \"blue\"", 2.5, "G1"},
+                {"B001", "Ink", 100, "G2"},
+                {"B002", "Paper", 1234.5, "G2"}};
+    for (const Row& r : rows) {
+      d4blank(d);
+      f4assign(d4field(d, "CODE"), r.code);
+      f4assign(d4field(d, "NAME"), r.name);
+      f4assignDouble(d4field(d, "AMT"), r.amt);
+      f4assign(d4field(d, "GRP"), r.grp);
+      ASSERT_EQ(d4append(d), 0);
+    }
+    static const FIELD4INFO lineFields[] = {{"CODE", 'C', 4, 0, 0}, {"LINE", 'C', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO lineTags[] = {{"LCODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* l = d4create(&db.cb4, dir.file("LINES.DBF").c_str(), lineFields, lineTags);
+    ASSERT_NE(l, nullptr);
+    for (auto [code, line] : {std::pair{"A001", "x1"}, {"A001", "x2"}, {"B002", "y1"}}) {
+      d4blank(l);
+      f4assign(d4field(l, "CODE"), code);
+      f4assign(d4field(l, "LINE"), line);
+      ASSERT_EQ(d4append(l), 0);
+    }
+    code4close(&db.cb4);
+    vars = {{"DATA_PATH", dir.path()}, {"SECURE_PATH", dir.path() + "/sec"}};
+  }
+  void TearDown() override {
+    SetReportDialogs(nullptr);
+    SetMessagePresenter(nullptr);
+    SetReportOutputOpenHook(nullptr);
+    code4initUndo(&db.cb4);
+    unsetenv("TMP");
+  }
+
+  static std::string master(const std::string& extra = "") {
+    return "[master file]\nFile=ITEMS\nSystem=DATA_PATH\nTag=CODE\n" + extra;
+  }
+
+  // Runs the template to a text file; the page text with "|" for line ends.
+  std::string run(const std::string& body, int* result = nullptr, const std::string& output = "OUT,TXT") {
+    std::string text = "[print options]\nOutput=File\nFile Name=" + output + "\nTop=0\nRight=20\n" + body;
+    std::filesystem::remove(dir.file(output.substr(0, output.find(','))));
+    CRwtReport r(&db, rights, nullptr, kCallbacks);
+    if (before) r.SetBeforePrintCallback(before);
+    int rc = r.LoadTemplateText(text, (dir.path() + "/T.RWT").c_str(), vars);
+    if (rc == 0) rc = r.Run();
+    if (result) *result = rc;
+    std::ifstream in(dir.file(output.substr(0, output.find(','))), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string s = ss.str();
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s.compare(i, 2, "\r\n") == 0) {
+        out += "|";
+        ++i;
+      } else if (s[i] == '\f') {
+        out += "<FF>";
+      } else {
+        out += s[i];
+      }
+    }
+    return out;
+  }
+
+  CQVData db;
+  qvtest::TempDir dir;
+  Boxes boxes;
+  Script script;
+  unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  std::vector<RwtPathVariable> vars;
+  CRwtReport::PrintFn before = nullptr;
+};
+
+TEST_F(ReportRun, CompositionCases) {
+  struct Case {
+    const char* name;
+    std::string options, frame, spec, expected;
+  } cases[] = {
+      {"no page breaks: header once, no feed", "Lines=0\n", "He:Head\nBo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
+       "Head|A001|A002|B001|B002|"},
+      {"fixed 3-line pages with a feed after each", "Lines=-3\n", "He:H\\P\nBo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
+       "H  1|A001|A002|<FF>H  2|B001|B002|<FF>"},
+      {"feed after every second page", "Lines=1\nFeed After Print=2\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
+       "A001|A002|<FF>B001|B002|<FF>"},
+      {"footer at each page end", "Lines=3\n", "Bo:~C\nFo:--\n", "~C: 4 \"\",\"CODE\",\"\"\n",
+       "A001|A002|--|<FF>B001|B002|--|<FF>"},
+      {"wrapping onto the line below", "Lines=0\nRange=x\n", "Bo:~N\n", "~N: -10 \"\",\"NAME\",\"\"\n",
+       "ONE TWO|THREE FOUR|Pen \"blue\"|Ink|Paper|"},
+      {"suppressed repeats", "Lines=0\n", "Bo:~G ~C\n", "~G: 2 \"\",\"GRP\",\"\",,1\n~C: 4 \"\",\"CODE\",\"\"\n",
+       "G1 A001|   A002|G2 B001|   B002|"},
+      {"suppressed repeat shown at a page start", "Lines=2\nFeed After Print=0\n", "Bo:~G ~C\n",
+       "~G: 2 \"\",\"GRP\",\"\",,1\n~C: 4 \"\",\"CODE\",\"\"\n", "G1 A001|   A002|G2 B001|   B002|"},
+      {"centring and right alignment", "Lines=0\n", "Ti:^AB^\nTi:`XY\nBo:~C;\n", "~C: 4 \"\",\"CODE\",\"\"\n",
+       "         AB|                  XY|A001|A002|B001|B002|"},
+      {"centring counts no Thai marks", "Lines=0\n", "Ti:^\xA1\xD4\xA1^\n", "",
+       "         \xA1\xD4\xA1|"},
+      {"variables and totals", "Lines=0\n", "Ti::~Z\nBo::~S\nSu:~T\n",
+       "~Z: 1 \"\",\"\",\"TOT=0\"\n~S: 1 \"\",\"\",\"TOT=TOT+AMT\"\n~T: 10 \"99999.99\",\"TOT\",\"\"\n",
+       " 1347.00|"},
+      {"callbacks", "Lines=0\n", "Ti:~H     ~D\n", "~H: 8 \"\",\"c_hello(x)\",\"\"\n~D: 6 \"999.9\",\"@n_double(2.5)\",\"\"\n",
+       "hi x     5.0|"},
+      {"groups", "Lines=0\n", "Gh:[~G];1 GRP\nBo:~C\nGf:end;1\n",
+       "~G: 2 \"\",\"GRP\",\"\"\n~C: 4 \"\",\"CODE\",\"\"\n", "[G1]|A001|A002|end|[G2]|B001|B002|end|"},
+      {"items", "Lines=0\n", "Bo:~C\nIh:items;1 LINES->CODE ITEMS->CODE\nIb: ~L;1 LINES->CODE ITEMS->CODE\n",
+       "~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n", "A001|items| x1| x2|A002|B001|B002|items| y1|"},
+      {"join", "Lines=0\n", "Ti:abc{A}\nTi:{A}def\nTi:ghi{B}\nTi:xyz\n", "",
+       "abcdef|ghi|xyz|"},
+      {"line fill", "Lines=0\nRight=6\n", "Ti:\\LINE\nTi:ab\\DLINE\n", "", "------|ab====|"},
+      {"sample prints three records with pictures", "Lines=0\nSample=1\n", "Bo:~C   ~A\n",
+       "~C: 4 \"\",\"CODE\",\"\"\n~A: 6 \"999.99\",\"AMT\",\"\"\n", "XXXX 999.99|XXXX 999.99|XXXX 999.99|"},
+      {"range from and to", "Lines=0\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n", "A002|B001|"},
+      {"condition", "Lines=0\nCondition=AMT>5\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n", "A001|B001|B002|"},
+      {"sort and query", "Lines=0\nSort=NAME\nQuery=AMT<200\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
+       "B001|A001|A002|"},
+  };
+  for (Case& c : cases) {
+    std::string range = std::string(c.name) == "range from and to" ? "[range of report]\nfrom=A002\nto=B001\n" : "";
+    std::string items = std::string(c.name) == "items" ? "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n" : "";
+    std::string tpl = c.options + master() + items + range + "[report frame]\n" + c.frame + "[end frame]\n[data spec]\n" + c.spec;
+    int result = -5;
+    EXPECT_EQ(run(tpl, &result), c.expected) << c.name;
+    EXPECT_EQ(result, 0) << c.name;
+  }
+}
+
+TEST_F(ReportRun, SdfRecordsQuoteTextAndDoubleEmbeddedQuotes) {
+  std::string tpl = "[print options]\nLines=0\n" + master() +
+                    "[report frame]\nTi:^Title^\nBo:Item ~C   ~N           ~A\n[end frame]\n[data spec]\n"
+                    "~C: 4 \"\",\"CODE\",\"\",B\n~N: 12 \"\",\"NAME\",\"\",C\n~A: 10 \"9,999.99\",\"AMT\",\"\",D\n";
+  EXPECT_EQ(run(tpl, nullptr, "OUT,SDF"),
+            "\"Title\"|"
+            "\"Item\",\"A001\",\"ONE TWO THRE\",10.00|"
+            "\"Item\",\"A002\",\"Pen \"\"blue\"\"\",2.50|"
+            "\"Item\",\"B001\",\"Ink\",100.00|"
+            "\"Item\",\"B002\",\"Paper\",1234.50|");
+}
+
+TEST_F(ReportRun, TotalPagesWithPagesThreeToFour) {
+  script.pagesFirst = 3;
+  script.pagesLast = 4;
+  std::string tpl = "[print options]\nLines=2\nSelect Page=1\nFeed After Print=0\n" + master() +
+                    "[report frame]\nHe:\\P/\\TP\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  int result = -5;
+  EXPECT_EQ(run(tpl, &result), "  3/4|B001|  4/4|B002|");
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(ReportRun, FormWithABeforePrintCallbackRefusingOneDocument) {
+  before = [](CRwtReport* r, void*) {
+    const RwtValue* v = r->EvaluateExpression("CODE");
+    return v && v->text == "A002" ? -1 : 0;
+  };
+  rights[5] = 1;
+  SetReportPrinterHooks({});
+  std::string tpl = "[print options]\nLines=0\nForm=1\n" + master() +
+                    "[report frame]\nBo:doc ~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  // The callback runs for printer output only: route the "printer" to the file.
+  std::string path = dir.file("PRN.TXT");
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  SetReportPrinterHooks({[](const std::string&) { return true; },
+                         [f](const char* b, size_t n) { return std::fwrite(b, 1, n, f) == n; },
+                         [f]() { return std::fclose(f) == 0; }, nullptr});
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  r.SetBeforePrintCallback(before);
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=Printer\nTop=0\n" + tpl, (dir.path() + "/F.RWT").c_str(), vars), 0);
+  EXPECT_EQ(r.Run(), 0);
+  SetReportPrinterHooks({});
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "doc A001\r\ndoc B001\r\ndoc B002\r\n");
+}
+
+TEST_F(ReportRun, OutputNamesAreConfinedToTheOutputFolder) {
+  std::string tpl = "[print options]\nLines=0\n" + master() + "[report frame]\nBo:x\n[end frame]\n";
+  for (const char* name : {"../x,TXT", "/etc/x,TXT", "ARMAS.DBF,SDF"}) {
+    boxes.shown.clear();
+    int result = 0;
+    run(tpl, &result, name);
+    EXPECT_EQ(result, kRwtFrameTooLong) << name;  // output refused: 9104
+    EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), 9115), 1) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/../x"));
+}
+
+TEST_F(ReportRun, OverwritingAnOutputFileAsks) {
+  std::string tpl = "[print options]\nLines=0\n" + master() + "[report frame]\nTi:new\n[end frame]\n";
+  std::ofstream(dir.file("OUT")) << "old";
+  boxes.answer = kButtonCancel;
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=File\nFile Name=OUT,TXT\nTop=0\n" + tpl, "T.RWT", vars), 0);
+  EXPECT_NE(r.Run(), 0);
+  EXPECT_EQ(boxes.shown, std::vector<int>{9124});
+  std::ifstream in(dir.file("OUT"));
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "old");
+}
+
+TEST_F(ReportRun, UserTemplateReachesOnlyTheDataFolder) {
+  std::filesystem::create_directory(dir.path() + "/sec");
+  std::filesystem::copy_file(dir.file("ITEMS.DBF"), dir.path() + "/sec/SCUSER.DBF");
+  std::string path = dir.file("USER.RWT");
+  std::ofstream(path) << "[print options]\nOutput=File\nFile Name=U,TXT\n[master file]\nFile=SCUSER\n"
+                         "System=SECURE_PATH\n[report frame]\nBo:x\n[end frame]\n";
+  SetReportPathVariables(dir.path(), dir.path() + "/sec");
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  boxes.shown.clear();
+  EXPECT_EQ(r.RunTemplate(path.c_str(), 1, 0, true), kRwtTableFailed);
+  EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), 9101), 1);
+  CRwtReport missing(&db, rights, nullptr, nullptr);
+  EXPECT_EQ(missing.RunTemplate(dir.file("NONE").c_str(), 0, 0), -1);
+}
+
+TEST_F(ReportRun, AFailingWriteStopsTheRunAndSaysSoOnce) {
+  SetReportOutputOpenHook([](const std::string&) { return std::fopen("/dev/full", "wb"); });
+  std::string tpl = "[print options]\nLines=0\n" + master() + "[report frame]\nBo:~N\n[end frame]\n[data spec]\n"
+                    "~N: 30 \"\",\"NAME\",\"\"\n";
+  boxes.shown.clear();
+  int result = 0;
+  run(tpl, &result);
+  EXPECT_NE(result, 0);
+  EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), 9115), 1);
+}
+
+TEST_F(ReportRun, FrameLongerThanThePageAndPageLines) {
+  std::string tpl = "[print options]\nLines=3\nTop=2\n" + master() + "[report frame]\nHe:a\nBo:b\n[end frame]\n";
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText(tpl, "X.RWT", vars), 0);
+  boxes.shown.clear();
+  EXPECT_EQ(r.Run(), kRwtFrameTooLong);
+  EXPECT_EQ(boxes.shown, std::vector<int>{9116});
+}
+
+TEST_F(ReportRun, UnknownCallbackStopsAfter4002) {
+  std::string tpl = "Lines=0\n" + master() + "[report frame]\nBo:~X\n[end frame]\n[data spec]\n~X: 5 \"\",\"nope(1)\",\"\"\n";
+  boxes.shown.clear();
+  int result = -5;
+  EXPECT_EQ(run(tpl, &result), "");
+  EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), 4002), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class CancelOnce : public RwtDialogs {
+ public:
+  int cancelAfter = -1;
+  bool WaitCancelled() override { return cancelAfter >= 0 && cancelAfter-- == 0; }
+};
+
+TEST_F(ReportRun, CancelGives9107AndTheSameObjectRunsAgain) {
+  CancelOnce cancel;
+  cancel.cancelAfter = 1;
+  SetReportDialogs(&cancel);
+  std::string tpl = "[print options]\nOutput=File\nFile Name=C,TXT\nLines=0\n" + master() +
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText(tpl, "C.RWT", vars), 0);
+  EXPECT_EQ(r.Run(), 9107);
+  std::ifstream first(dir.file("C"), std::ios::binary);
+  std::stringstream fs;
+  fs << first.rdbuf();
+  EXPECT_EQ(fs.str(), "A001\r\n");
+  ASSERT_EQ(r.LoadTemplateText(tpl, "C.RWT", vars), 0);
+  boxes.answer = kButtonOk;
+  EXPECT_EQ(r.Run(), 0);
+  std::ifstream in(dir.file("C"), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "A001\r\nA002\r\nB001\r\nB002\r\n");
+}
+
+std::vector<std::string> tmpFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& f : std::filesystem::directory_iterator(folder))
+    if (f.path().extension() == ".TMP") out.push_back(f.path().string());
+  return out;
+}
+
+TEST_F(ReportRun, TemporaryIndexIsReusedWhileCurrentAndRemovedAtExit) {
+  std::string tpl = "Lines=0\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nKey=NAME\nFilter=AMT<500\n"
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  EXPECT_EQ(run(tpl), "B001|A001|A002|");
+  std::vector<std::string> made = tmpFiles(dir.path());
+  ASSERT_EQ(made.size(), 1u);
+  auto inode = [](const std::string& p) {
+    struct stat st{};
+    return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  auto first = inode(made[0]);
+  EXPECT_EQ(run(tpl), "B001|A001|A002|");
+  EXPECT_EQ(inode(made[0]), first);  // the same file, not built again
+  std::string other = tpl;
+  other.replace(other.find("Key=NAME"), 8, "Key=CODE");
+  EXPECT_EQ(run(other), "A001|A002|B001|");  // another key: built anew
+  // A file of another process under a name we never made stays.
+  std::ofstream(dir.file("T_1.TMP")) << "theirs";
+  FreeReportGlobals();
+  EXPECT_EQ(tmpFiles(dir.path()), std::vector<std::string>{dir.file("T_1.TMP")});
+}
+
+TEST_F(ReportRun, TwoProcessesRunOneTemplateWithAKey) {
+  std::string tpl = "Lines=0\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nKey=NAME\n"
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = qvtest::ForkWaiting(go, 2, [&](int child) {
+    std::string out = "OUT" + std::to_string(child) + ",TXT";
+    for (int i = 0; i < 30; ++i)
+      if (run(tpl, nullptr, out) != "B001|A001|B002|A002|") return 1;
+    FreeReportGlobals();
+    return 0;
+  });
+  qvtest::ReleaseAndWait(go, children);
+  EXPECT_TRUE(tmpFiles(dir.path()).empty());
+}
+
+}  // namespace
