@@ -10,7 +10,12 @@
 
 class QMdiArea;
 
-// Makes a new module window (not yet shown or added to the area).
+// Makes a new module window (not yet shown or added to the area). Each
+// module library offers one registration function that the program calls
+// at start-up, before the main window opens, for instance
+//   RegisterFrameFactory(45020, [] { return new CArmasFrame; });
+// The launch table (shell/launcher.h) gives the class name, level and
+// variant of each command; the launcher marks the window with them.
 using FrameFactory = std::function<QMdiSubWindow*()>;
 
 void RegisterFrameFactory(unsigned command, FrameFactory factory);
