@@ -2,6 +2,8 @@
 # Pictures of the main window for the documentation:
 #   docs/main-window-thai.png     the supervisor of the demonstration company
 #   docs/main-window-english.png  the same user with English as his language
+#   docs/menu-thai-N.png, docs/menu-english-N.png
+#                                 each top-level menu (1 purchases ... 8 others)
 # A scratch installation is made with a random supervisor password and
 # removed afterwards. qvmain runs on a virtual X server (xvfb-run); xdotool
 # types the login; qvmain's hidden switch "--screenshot FILE" saves the main
@@ -30,11 +32,11 @@ printf '%s' "$password" >"$scratch/typed"
 mkdir -p docs
 
 # Starts qvmain on a virtual screen, logs the supervisor in and saves the
-# main window as $1.
+# main window as $1 and its menus as $2-1.png to $2-8.png.
 shoot() {
-  QV_PROGRAM="$scratch/QV" QV_TYPED="$scratch/typed" QV_SHOT="$1" \
+  QV_PROGRAM="$scratch/QV" QV_TYPED="$scratch/typed" QV_SHOT="$1" QV_MENUS="$2" \
     xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-      timeout 60 "$QV_PROGRAM/qvmain" -d"$QV_PROGRAM/DAT" --screenshot "$QV_SHOT" &
+      timeout 60 "$QV_PROGRAM/qvmain" -d"$QV_PROGRAM/DAT" --screenshot "$QV_SHOT" --menu-screenshots "$QV_MENUS" &
       pid=$!
       for _ in $(seq 150); do
         xdotool search --onlyvisible --class qvmain >/dev/null 2>&1 && break
@@ -46,10 +48,10 @@ shoot() {
       xdotool type --delay 20 --file "$QV_TYPED"
       xdotool key Return
       wait "$pid"'
-  echo "Saved $1"
+  echo "Saved $1 and $2-*.png"
 }
 
-shoot docs/main-window-thai.png
+shoot docs/main-window-thai.png docs/menu-thai
 
 # The supervisor's language becomes English ('E' in SCUSER's LANGUAGE).
 python3 - "$scratch/QV/SECURE/SCUSER.DBF" <<'EOF'
@@ -80,4 +82,4 @@ for n in range(count):
 open(path, "wb").write(data)
 EOF
 
-shoot docs/main-window-english.png
+shoot docs/main-window-english.png docs/menu-english

@@ -21,7 +21,23 @@ std::map<unsigned, FrameFactory>& factories() {
 
 bool isOpen(const QMdiSubWindow* w) { return w->isVisible() || w->isMinimized(); }
 
+std::map<unsigned, CommandHandler>& handlers() {
+  static std::map<unsigned, CommandHandler> all;
+  return all;
+}
+
 }  // namespace
+
+void RegisterCommandHandler(unsigned command, CommandHandler handler) { handlers()[command] = std::move(handler); }
+void UnregisterCommandHandler(unsigned command) { handlers().erase(command); }
+bool RunCommandHandler(unsigned command) {
+  auto found = handlers().find(command);
+  if (found == handlers().end() || !found->second) return false;
+  // A copy: the handler may register or remove handlers itself.
+  CommandHandler handler = found->second;
+  handler();
+  return true;
+}
 
 void RegisterFrameFactory(unsigned command, FrameFactory factory) { factories()[command] = std::move(factory); }
 void UnregisterFrameFactory(unsigned command) { factories().erase(command); }

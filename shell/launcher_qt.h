@@ -10,12 +10,27 @@
 
 class QMdiArea;
 
-// Makes a new module window (not yet shown or added to the area).
+// Makes a new module window (not yet shown or added to the area). Each
+// module library offers one registration function that the program calls
+// at start-up, before the main window opens, for instance
+//   RegisterFrameFactory(45020, [] { return new CArmasFrame; });
+// The launch table (shell/launcher.h) gives the class name, level and
+// variant of each command; the launcher marks the window with them.
 using FrameFactory = std::function<QMdiSubWindow*()>;
 
 void RegisterFrameFactory(unsigned command, FrameFactory factory);
 void UnregisterFrameFactory(unsigned command);
 bool HasFrameFactory(unsigned command);
+
+// Commands that open a dialog of a module rather than a window (backup,
+// restore, the cheque dialogs, system information, printer selection ...):
+// the main window sets the current command and makes the checks the
+// command needs, then runs the handler the module registered.
+using CommandHandler = std::function<void()>;
+void RegisterCommandHandler(unsigned command, CommandHandler handler);
+void UnregisterCommandHandler(unsigned command);
+// Runs the command's handler; false when none is registered.
+bool RunCommandHandler(unsigned command);
 
 // A window that takes commands: module frames route them to their form.
 // The main window sends the commands it does not know to the active one.

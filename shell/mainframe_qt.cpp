@@ -481,6 +481,12 @@ void CMainFrame::OnCommand(int command) {
     case kCommandSampleForm: ToggleSampleFormMode(); return;
     case kCommandLandscape: SetDefaultPrinterOrientation(PrinterOrientation::kLandscape); return;
     case kCommandPortrait: SetDefaultPrinterOrientation(PrinterOrientation::kPortrait); return;
+    case kCommandUserReports: launchAndForward(kReportCommand, id); return;
+    case kCommandReportPrinter:
+      // Only when the report window is open: its range form takes the printer.
+      if (auto* target = dynamic_cast<CommandTarget*>(::ActivateOpenFrame(client_, kReportFrame, nullptr)))
+        target->OnFrameCommand(command);
+      return;
     case kCommandVoucherView: launchAndForward(VoucherViewCommand(AuditMode()), id); return;
     case kCommandReorderItem: launchAndForward(kCommandReorder, id); return;
     default: launch(id); return;
@@ -504,6 +510,7 @@ void CMainFrame::launch(unsigned command) {
     }
     SetCurrentCommand(command);
     if (needs.level > 0 && RequireLevel(needs.level) < 1) return;
+    if (RunCommandHandler(command)) return;
   } else if (result != LaunchResult::kNotBuilt) {
     return;
   }

@@ -36,6 +36,9 @@ constexpr int kCommandNoAction = 53628;
 constexpr int kCommandCalculator = 53622;
 constexpr int kCommandSampleForm = 53627;
 constexpr int kCommandHelp = 57670;
+constexpr int kCommandUserReports = 54016;    // F12: the report window at the user reports
+constexpr int kCommandReportPrinter = 45571;  // the report window's range form takes the printer
+constexpr const char* kReportFrame = "CRepFrame";
 constexpr int kCommandLandscape = 45544;
 constexpr int kCommandPortrait = 45545;
 

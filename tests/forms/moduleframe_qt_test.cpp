@@ -37,6 +37,11 @@ namespace {
 constexpr unsigned kItemCommand = 59001;   // the test module
 constexpr unsigned kBookCommand = 59002;   // the test module per document book
 constexpr unsigned kLevelCommand = 59003;  // the test module for level 9 only
+// The commands whose windows the test registers: its own, the journal and
+// the reorder windows that forms ask for, the count report and the report
+// window.
+const unsigned kRegistered[] = {kItemCommand, kBookCommand, kLevelCommand, kCommandJournalEntry,
+                                kCommandReorder, 45432, kReportCommand};
 
 class RecordedBoxes : public MessagePresenter {
  public:
@@ -149,8 +154,7 @@ class ModuleFrameTest : public ::testing::Test {
     AddLaunchEntry({kItemCommand, "CTstItemFrame", 0, true, false, false, 0});
     AddLaunchEntry({kBookCommand, "CTstBookFrame", 0, true, true, false, 0});
     AddLaunchEntry({kLevelCommand, "CTstLevelFrame", 9, true, false, false, 0});
-    for (unsigned c : {kItemCommand, kBookCommand, kLevelCommand, kCommandJournalEntry, kCommandReorder})
-      RegisterFrameFactory(c, factory);
+    for (unsigned c : kRegistered) RegisterFrameFactory(c, factory);
 
     main = std::make_unique<CMainFrame>();
     ASSERT_TRUE(main->ReloadMenus());
@@ -161,7 +165,8 @@ class ModuleFrameTest : public ::testing::Test {
   void TearDown() override {
     CloseHelpViewer();
     main.reset();
-    for (unsigned c : {kItemCommand, kBookCommand, kLevelCommand, kCommandJournalEntry, kCommandReorder}) {
+    UnregisterCommandHandler(45014);
+    for (unsigned c : kRegistered) {
       UnregisterFrameFactory(c);
       RemoveAddedLaunchEntry(c);
     }
@@ -294,6 +299,36 @@ TEST_F(ModuleFrameTest, FormsAskForTheVoucherOfADocumentAndTheItemToReorder) {
   EXPECT_EQ(FrameClassOf(reorder), "CStreoFrame");
   EXPECT_EQ(reorder->commands, std::vector<int>{static_cast<int>(kCommandReorderItem)});
   EXPECT_EQ(CurrentCommand(), kCommandReorder);
+}
+
+TEST_F(ModuleFrameTest, CommandsSentOnAndModuleDialogs) {
+  // The count worksheet always opens a new window and tells it what to print.
+  main->OnCommand(45432);
+  main->OnCommand(45432);
+  ASSERT_EQ(windows().size(), 2);
+  for (QMdiSubWindow* w : windows()) {
+    EXPECT_EQ(FrameClassOf(w), "CSttakRFrame");
+    EXPECT_EQ(dynamic_cast<RecordingFrame*>(w)->commands, std::vector<int>{44254});
+  }
+
+  // F12: the report window at its user reports; the printer number goes to
+  // the report window only while it is open.
+  main->OnCommand(kCommandReportPrinter);
+  EXPECT_EQ(windows().size(), 2);
+  main->OnCommand(kCommandUserReports);
+  ASSERT_EQ(windows().size(), 3);
+  auto* reports = dynamic_cast<RecordingFrame*>(windows()[2]);
+  EXPECT_EQ(FrameClassOf(reports), "CRepFrame");
+  main->mdiClient()->setActiveSubWindow(windows()[0]);
+  main->OnCommand(kCommandReportPrinter);
+  EXPECT_EQ(main->mdiClient()->activeSubWindow(), reports);
+  EXPECT_EQ(reports->commands, (std::vector<int>{kCommandUserReports, kCommandReportPrinter}));
+
+  // A module's dialog runs with the command set as the current one.
+  std::vector<unsigned> ran;
+  RegisterCommandHandler(45014, [&] { ran.push_back(CurrentCommand()); });
+  main->OnCommand(45014);
+  EXPECT_EQ(ran, std::vector<unsigned>{45014});
 }
 
 TEST_F(ModuleFrameTest, AUserBelowTheLevelIsAskedForASupervisorAndGetsNoWindow) {

@@ -167,6 +167,9 @@ TEST(CommandTexts, EveryCommandOfTheMenuAndTheKeysHasAPromptAndAToolTipInBothSet
     EXPECT_EQ(t->entries, e->entries) << table;
     for (const Accelerator& a : t->entries) commands.insert(static_cast<unsigned>(a.command));
   }
+  // The reports of the report tree.
+  for (const ModuleRecord& row : Modules())
+    if (row.command != 0 && IsReportRow(row)) commands.insert(row.command);
   // The record commands of the module toolbars.
   for (unsigned c = 53504; c <= 53512; ++c) commands.insert(c);
   for (unsigned c : {53527u, 53528u, 53550u, 53553u}) commands.insert(c);
@@ -189,7 +192,7 @@ TEST(CommandTexts, EveryCommandOfTheMenuAndTheKeysHasAPromptAndAToolTipInBothSet
     }
     ++texts;
   }
-  EXPECT_GE(texts, 300);
+  EXPECT_GE(texts, 600);
 }
 
 }  // namespace
