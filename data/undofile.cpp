@@ -1,6 +1,6 @@
 // Undo files of saves, and their recovery.
 //
-// A header followed by framed entries (kind, length, payload, CRC). A frame
+// A header followed by framed entries (kind, length, payload, checksum). A frame
 // that does not check out ends the file: a program killed while writing it
 // had not made the change it protects yet.
 //   T  a table: id, path, record width, memo field numbers, index files
@@ -29,24 +29,27 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
 constexpr const char* kPrefix = "QVUNDO_";
 constexpr const char* kSuffix = ".UND";
-constexpr size_t kFrameOverhead = 9;  // kind, length, CRC
+constexpr size_t kFrameOverhead = 9;  // kind, length, checksum
 
 enum Kind : uint8_t { kTable = 'T', kBefore = 'B', kWritten = 'W', kAppended = 'N' };
 
-uint32_t crc32(const void* data, size_t n) {
-  static const auto table = [] {
-    std::vector<uint32_t> t(256);
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
+// A check of a frame's bytes, eight at a time: enough to tell a frame cut
+// short by a kill from a whole one, and cheap beside the write it guards.
+uint32_t checksum(const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < n; ++k) tail |= uint64_t{p[i + k]} << (8 * k);
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h);
 }
 
 void put32(std::string& out, uint32_t v) {
@@ -95,7 +98,7 @@ void frame(std::string& out, Kind kind, const std::string& payload) {
   out.push_back(static_cast<char>(kind));
   put32(out, static_cast<uint32_t>(payload.size()));
   out += payload;
-  put32(out, crc32(out.data() + start, out.size() - start));
+  put32(out, checksum(out.data() + start, out.size() - start));
 }
 
 std::string recordPayload(int table, long rec) {
@@ -174,7 +177,7 @@ void AddAppended(std::string& out, int table, long rec) { frame(out, kAppended, 
 // Made under a name recovery ignores, locked, its header written, and only
 // then given its own name (a link, which never replaces a file), so recovery
 // never meets a file that is not yet held.
-bool File::Append(const std::string& folder, const std::string& entries, bool flush) {
+bool File::Append(const std::string& folder, const std::string& entries) {
   if (fd_ < 0) {
     const pid_t pid = getpid();
     for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
@@ -205,7 +208,7 @@ bool File::Append(const std::string& folder, const std::string& entries, bool fl
   }
   if (!writeAll(fd_, entries.data(), entries.size(), offset_)) return false;
   offset_ += entries.size();
-  return !flush || fdatasync(fd_) == 0;
+  return true;
 }
 
 // Emptied before it goes, so a recovery that opened it just before cannot
@@ -301,7 +304,7 @@ bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
     auto kind = static_cast<Kind>(static_cast<unsigned char>(bytes[at]));
     uint32_t n = Reader(bytes.data() + at + 1, 4).get32();
     if (bytes.size() - at - kFrameOverhead < n) break;
-    if (Reader(bytes.data() + at + 5 + n, 4).get32() != crc32(bytes.data() + at, 5 + static_cast<size_t>(n))) break;
+    if (Reader(bytes.data() + at + 5 + n, 4).get32() != checksum(bytes.data() + at, 5 + static_cast<size_t>(n))) break;
     Reader r(bytes.data() + at + 5, n);
     at += kFrameOverhead + n;
     uint32_t table = r.get32();
@@ -485,9 +488,21 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
   const size_t prefix = std::strlen(undo::kPrefix), suffix = std::strlen(undo::kSuffix);
   while (dirent* e = readdir(listing)) {
     std::string name = e->d_name;
-    if (name.size() > prefix + suffix && name.compare(0, prefix, undo::kPrefix) == 0 &&
-        name.compare(name.size() - suffix, suffix, undo::kSuffix) == 0)
-      files.push_back(dir + "/" + name);
+    bool temp = !name.empty() && name[0] == '.';
+    if (temp) name.erase(0, 1);
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, undo::kPrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, undo::kSuffix) != 0)
+      continue;
+    if (temp) {
+      // Made by a program killed before the file got its name: it protects
+      // no change yet.
+      std::string path = dir + "/." + name;
+      int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0 && undo::lockWhole(fd) == 0) unlink(path.c_str());
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    files.push_back(dir + "/" + name);
   }
   closedir(listing);
   std::sort(files.begin(), files.end());
