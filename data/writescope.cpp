@@ -206,25 +206,25 @@ WriteScope::~WriteScope() {
 }
 
 int WriteScope::Commit() {
-  if (g_save == nullptr) return -1;
-  if (ended_) return -1;
+  if (ended_ || g_save == nullptr) return result_;
   ended_ = true;
   Save& s = *g_save;
   if (s.depth > 1) {
     --s.depth;
-    return s.failed ? -1 : 0;
+    result_ = s.failed ? -1 : 0;
+    return result_;
   }
-  int result = endSave(s);
+  result_ = endSave(s);
   delete g_save;
   g_save = nullptr;
-  return result;
+  return result_;
 }
 
 void WriteScope::Fail() {
   if (g_save != nullptr) g_save->failed = true;
 }
 
-bool WriteScope::failed() const { return g_save == nullptr || g_save->failed; }
+bool WriteScope::failed() const { return ended_ || g_save == nullptr ? result_ != 0 : g_save->failed; }
 
 bool WriteScope::Active() { return g_save != nullptr; }
 
