@@ -9,8 +9,8 @@
 // Scopes nest: an inner scope joins the outer one, and the outermost decides.
 // Every record the scope changed stays locked until the outermost scope ends;
 // then the scope releases the locks of each table it wrote (d4unlock), so
-// inside a scope leave unlocking to it. Tables written in a scope stay open
-// until it ends. Running-number counters are written outside any scope
+// inside a scope leave unlocking to it. The engines of the tables a scope
+// wrote live until it ends. Running-number counters are written outside any scope
 // (NextRunningNumber writes directly) and are never put back.
 //
 //   WriteScope save;                     // undo file in the data folder
@@ -20,9 +20,6 @@
 //   for (each line) save.Append(lines);  // later writes refuse once failed
 //   if (save.Commit() != 0) ShowErrorBox(...);  // everything is back
 #pragma once
-
-#include <string>
-#include <vector>
 
 struct CQVData;
 struct DATA4;
