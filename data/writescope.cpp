@@ -124,8 +124,10 @@ int changeRecord(DATA4* d, long rec, Change how) {
     k.image.assign(d4record(t.reader), static_cast<size_t>(d4recWidth(t.reader)));
     for (int j : t.memos) {
       FIELD4* f = d4fieldJ(t.reader, j);
+      // The text as read last stays valid: its length first, then the text.
+      const auto len = static_cast<size_t>(std::max(0L, f4memoLen(f)));
       const char* text = f4memoStr(f);
-      k.memoTexts.emplace_back(text != nullptr ? text : "", static_cast<size_t>(std::max(0L, f4memoLen(f))));
+      k.memoTexts.emplace_back(text != nullptr ? text : "", text != nullptr ? len : 0);
     }
     if (error4code(t.cb) < 0) return failSave(s, error4code(t.cb));
     undo::AddBefore(entries, table, rec, k.image, k.memoTexts);
