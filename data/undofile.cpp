@@ -1,6 +1,6 @@
 // Undo files of saves, and their recovery.
 //
-// A header followed by framed entries (kind, length, payload, CRC). A frame
+// A header followed by framed entries (kind, length, payload, checksum). A frame
 // that does not check out ends the file: a program killed while writing it
 // had not made the change it protects yet.
 //   T  a table: id, path, record width, memo field numbers, index files
@@ -29,24 +29,28 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
 constexpr const char* kPrefix = "QVUNDO_";
 constexpr const char* kSuffix = ".UND";
-constexpr size_t kFrameOverhead = 9;  // kind, length, CRC
+constexpr size_t kHeaderSize = sizeof kMagic + 4;  // the magic and the process id
+constexpr size_t kFrameOverhead = 9;                 // kind, length, checksum
 
 enum Kind : uint8_t { kTable = 'T', kBefore = 'B', kWritten = 'W', kAppended = 'N' };
 
-uint32_t crc32(const void* data, size_t n) {
-  static const auto table = [] {
-    std::vector<uint32_t> t(256);
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
+// A check of a frame's bytes, eight at a time: enough to tell a frame cut
+// short by a kill from a whole one, and cheap beside the write it guards.
+uint32_t checksum(const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < n; ++k) tail |= uint64_t{p[i + k]} << (8 * k);
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h);
 }
 
 void put32(std::string& out, uint32_t v) {
@@ -95,7 +99,7 @@ void frame(std::string& out, Kind kind, const std::string& payload) {
   out.push_back(static_cast<char>(kind));
   put32(out, static_cast<uint32_t>(payload.size()));
   out += payload;
-  put32(out, crc32(out.data() + start, out.size() - start));
+  put32(out, checksum(out.data() + start, out.size() - start));
 }
 
 std::string recordPayload(int table, long rec) {
@@ -171,50 +175,54 @@ void AddWritten(std::string& out, int table, long rec, const std::string& image)
 
 void AddAppended(std::string& out, int table, long rec) { frame(out, kAppended, recordPayload(table, rec)); }
 
-// Made under a name recovery ignores, locked, its header written, and only
-// then given its own name (a link, which never replaces a file), so recovery
-// never meets a file that is not yet held.
-bool File::Append(const std::string& folder, const std::string& entries, bool flush) {
+namespace {
+
+// Whether the name still leads to the file held open.
+bool sameFile(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+         held.st_dev == named.st_dev;
+}
+
+}  // namespace
+
+// Made under its own name (never over another file) and locked at once. A
+// recovery that took the lock first treats the file, still short of a
+// header, as left by a dead program and removes it: then another name is
+// tried.
+bool File::Append(const std::string& folder, const std::string& entries) {
+  std::string bytes;
   if (fd_ < 0) {
     const pid_t pid = getpid();
     for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
-      std::string name = std::string(kPrefix) + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
-      std::string final = folder + "/" + name;
-      std::string temp = folder + "/." + name;
-      int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      std::string path = folder + "/" + kPrefix + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
+      int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0) {
         if (errno == EEXIST) continue;
         return false;
       }
-      std::string header(kMagic, sizeof kMagic);
-      put32(header, static_cast<uint32_t>(pid));
-      bool ready = lockWhole(fd) == 0 && writeAll(fd, header.data(), header.size(), 0);
-      bool named = ready && link(temp.c_str(), final.c_str()) == 0;
-      int err = errno;
-      unlink(temp.c_str());
-      if (!named) {
+      if (lockWhole(fd) != 0 || !sameFile(fd, path)) {
         close(fd);
-        if (ready && err == EEXIST) continue;
-        return false;
+        continue;
       }
       fd_ = fd;
-      path_ = final;
-      offset_ = header.size();
+      path_ = path;
+      offset_ = 0;
+      bytes.assign(kMagic, sizeof kMagic);
+      put32(bytes, static_cast<uint32_t>(pid));
     }
     if (fd_ < 0) return false;
   }
-  if (!writeAll(fd_, entries.data(), entries.size(), offset_)) return false;
-  offset_ += entries.size();
-  return !flush || fdatasync(fd_) == 0;
+  bytes += entries;
+  if (!writeAll(fd_, bytes.data(), bytes.size(), offset_)) return false;
+  offset_ += bytes.size();
+  return true;
 }
 
-// Emptied before it goes, so a recovery that opened it just before cannot
-// put back a save that was made final.
+// Unlinked while still locked: a recovery that opened it before finds, once
+// it has the lock, that the name no longer leads to it, and leaves it.
 void File::Remove() {
   if (fd_ < 0) return;
-  if (ftruncate(fd_, 0) != 0) {
-    // The unlink still removes it; a recovery finds nothing under the name.
-  }
   unlink(path_.c_str());
   close(fd_);
   fd_ = -1;
@@ -292,16 +300,16 @@ struct UndoFile {
 };
 
 bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
-  if (bytes.size() < sizeof kMagic + 4 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     *why = "not an undo file";
     return false;
   }
-  size_t at = sizeof kMagic + 4;
+  size_t at = kHeaderSize;
   while (bytes.size() - at >= kFrameOverhead) {
     auto kind = static_cast<Kind>(static_cast<unsigned char>(bytes[at]));
     uint32_t n = Reader(bytes.data() + at + 1, 4).get32();
     if (bytes.size() - at - kFrameOverhead < n) break;
-    if (Reader(bytes.data() + at + 5 + n, 4).get32() != crc32(bytes.data() + at, 5 + static_cast<size_t>(n))) break;
+    if (Reader(bytes.data() + at + 5 + n, 4).get32() != checksum(bytes.data() + at, 5 + static_cast<size_t>(n))) break;
     Reader r(bytes.data() + at + 5, n);
     at += kFrameOverhead + n;
     uint32_t table = r.get32();
@@ -446,9 +454,8 @@ int recoverFile(const std::string& path, std::string* names, std::string* why) {
     return 0;
   }
   // Its owner may have ended the save and removed the file meanwhile.
-  struct stat held {}, named {};
-  if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-      held.st_dev != named.st_dev) {
+  struct stat held {};
+  if (!sameFile(fd, path) || fstat(fd, &held) != 0) {
     close(fd);
     return 0;
   }
@@ -462,15 +469,10 @@ int recoverFile(const std::string& path, std::string* names, std::string* why) {
   bytes.resize(got);
   UndoFile u;
   int result = 1;
-  // An empty file belongs to a save that ended: nothing to put back.
-  if (!bytes.empty() && (!parseUndo(bytes, &u, why) || !applyUndo(u, why))) result = -1;
+  // A file without its header yet protects no change.
+  if (bytes.size() >= kHeaderSize && (!parseUndo(bytes, &u, why) || !applyUndo(u, why))) result = -1;
   *names = joinNames(u);
-  if (result == 1) {
-    if (ftruncate(fd, 0) != 0) {
-      // Removed below all the same.
-    }
-    unlink(path.c_str());
-  }
+  if (result == 1) unlink(path.c_str());
   close(fd);
   return result;
 }
@@ -485,9 +487,10 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
   const size_t prefix = std::strlen(undo::kPrefix), suffix = std::strlen(undo::kSuffix);
   while (dirent* e = readdir(listing)) {
     std::string name = e->d_name;
-    if (name.size() > prefix + suffix && name.compare(0, prefix, undo::kPrefix) == 0 &&
-        name.compare(name.size() - suffix, suffix, undo::kSuffix) == 0)
-      files.push_back(dir + "/" + name);
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, undo::kPrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, undo::kSuffix) != 0)
+      continue;
+    files.push_back(dir + "/" + name);
   }
   closedir(listing);
   std::sort(files.begin(), files.end());

@@ -29,8 +29,11 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Writes entries after the last ones; flush: and to the disk.
-  bool Append(const std::string& folder, const std::string& entries, bool flush);
+  // Writes entries after the last ones, straight to the file (no buffer of
+  // ours): once this returns they outlive a killed program. No fdatasync:
+  // the engine does not sync the tables either, so a sync here would cost
+  // a disk round trip per record and buy no order against a power cut.
+  bool Append(const std::string& folder, const std::string& entries);
   // The save is final, or put back: the file goes.
   void Remove();
   // Left for the next company opening; the lock goes with it.

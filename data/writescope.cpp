@@ -27,11 +27,17 @@ int withErrorAside(CODE4* cb, F f) {
   return result;
 }
 
+struct Writer {
+  DATA4* d;
+  CODE4* cb;
+  std::string alias;
+};
+
 struct Table {
   std::string path;
   CODE4* cb = nullptr;
   DATA4* reader = nullptr;  // a second handle: stored images, and the way back
-  std::vector<std::pair<DATA4*, std::string>> writers;  // handles and their aliases
+  std::vector<Writer> writers;
   std::vector<int> memos;
 };
 
@@ -72,8 +78,8 @@ int tableFor(Save& s, DATA4* d, std::string& entries) {
   for (size_t i = 0; i < s.tables.size(); ++i) {
     Table& t = s.tables[i];
     if (t.path != file) continue;
-    if (std::none_of(t.writers.begin(), t.writers.end(), [&](const auto& w) { return w.first == d; }))
-      t.writers.emplace_back(d, d4alias(d));
+    if (std::none_of(t.writers.begin(), t.writers.end(), [&](const Writer& w) { return w.d == d; }))
+      t.writers.push_back({d, d->codeBase, d4alias(d)});
     return static_cast<int>(i);
   }
   Table t;
@@ -81,7 +87,9 @@ int tableFor(Save& s, DATA4* d, std::string& entries) {
   t.cb = d->codeBase;
   t.reader = d4openClone(d);
   if (t.reader == nullptr) return -1;
-  t.writers.emplace_back(d, d4alias(d));
+  // Named so that nothing looking for the table by its alias finds it.
+  d4aliasSet(t.reader, "~UNDO");
+  t.writers.push_back({d, d->codeBase, d4alias(d)});
   t.memos = undo::MemoFields(d);
   undo::AddTable(entries, static_cast<int>(s.tables.size()), d, t.memos);
   s.tables.push_back(std::move(t));
@@ -109,7 +117,6 @@ int changeRecord(DATA4* d, long rec, Change how) {
   int table = tableFor(s, d, entries);
   if (table < 0) return failSave(s, -1);
   Table& t = s.tables[static_cast<size_t>(table)];
-  bool flush = !entries.empty();
   if (s.kept.find({table, rec}) == s.kept.end()) {
     Kept k{table, rec, false, {}, {}};
     int rc = d4go(t.reader, rec);
@@ -117,22 +124,22 @@ int changeRecord(DATA4* d, long rec, Change how) {
     k.image.assign(d4record(t.reader), static_cast<size_t>(d4recWidth(t.reader)));
     for (int j : t.memos) {
       FIELD4* f = d4fieldJ(t.reader, j);
+      // The text as read last stays valid: its length first, then the text.
+      const auto len = static_cast<size_t>(std::max(0L, f4memoLen(f)));
       const char* text = f4memoStr(f);
-      k.memoTexts.emplace_back(text != nullptr ? text : "", static_cast<size_t>(std::max(0L, f4memoLen(f))));
+      k.memoTexts.emplace_back(text != nullptr ? text : "", text != nullptr ? len : 0);
     }
     if (error4code(t.cb) < 0) return failSave(s, error4code(t.cb));
     undo::AddBefore(entries, table, rec, k.image, k.memoTexts);
     s.kept[{table, rec}] = false;
     s.order.push_back(std::move(k));
-    flush = true;
   }
   std::string after(d4record(d), static_cast<size_t>(d4recWidth(d)));
   if (how == Change::Delete) after[0] = '*';
   if (how == Change::Recall) after[0] = ' ';
   undo::AddWritten(entries, table, rec, after);
-  // The before-image reaches the disk before the change it protects; the
-  // written image only has to precede it.
-  if (!s.file.Append(s.folder, entries, flush)) return failSave(s, -1);
+  // The before-image is in the file before the change it protects.
+  if (!s.file.Append(s.folder, entries)) return failSave(s, -1);
 
   if (g_hook != nullptr && g_hook(n, WriteScopeStage::BeforeChange) != 0) return failSave(s, -1);
   int rc = how == Change::Write ? d4write(d, rec, 0) : how == Change::Delete ? d4delete(d) : d4recall(d);
@@ -168,17 +175,16 @@ int endSave(Save& s) {
     ShowErrorBox(kMsgUndoKept, path.c_str(), "");
   }
   for (Table& t : s.tables) {
-    withErrorAside(t.cb, [&] {
-      for (auto& [d, alias] : t.writers) {
-        if (!stillOpen(t.cb, d, alias)) continue;
+    for (Writer& w : t.writers) {
+      if (!stillOpen(w.cb, w.d, w.alias)) continue;
+      withErrorAside(w.cb, [&] {
         // A buffer a failed write left changed must not be stored behind
         // the scope's back by the next move.
-        if (!commit) d4changed(d, 0);
-        d4unlock(d);
-      }
-      if (t.reader != nullptr) d4close(t.reader);
-      return 0;
-    });
+        if (!commit) d4changed(w.d, 0);
+        return d4unlock(w.d);
+      });
+    }
+    if (t.reader != nullptr) withErrorAside(t.cb, [&] { return d4close(t.reader); });
     t.reader = nullptr;
   }
   return commit ? 0 : -1;
@@ -202,25 +208,25 @@ WriteScope::~WriteScope() {
 }
 
 int WriteScope::Commit() {
-  if (g_save == nullptr) return -1;
-  if (ended_) return -1;
+  if (ended_ || g_save == nullptr) return result_;
   ended_ = true;
   Save& s = *g_save;
   if (s.depth > 1) {
     --s.depth;
-    return s.failed ? -1 : 0;
+    result_ = s.failed ? -1 : 0;
+    return result_;
   }
-  int result = endSave(s);
+  result_ = endSave(s);
   delete g_save;
   g_save = nullptr;
-  return result;
+  return result_;
 }
 
 void WriteScope::Fail() {
   if (g_save != nullptr) g_save->failed = true;
 }
 
-bool WriteScope::failed() const { return g_save == nullptr || g_save->failed; }
+bool WriteScope::failed() const { return ended_ || g_save == nullptr ? result_ != 0 : g_save->failed; }
 
 bool WriteScope::Active() { return g_save != nullptr; }
 
@@ -260,7 +266,7 @@ int WriteScope::Append(DATA4* d) {
   if (table < 0) return fail(-1);
   undo::AddAppended(entries, table, rec);
   undo::AddWritten(entries, table, rec, std::string(d4record(d), static_cast<size_t>(d4recWidth(d))));
-  if (!s.file.Append(s.folder, entries, true)) return fail(-1);
+  if (!s.file.Append(s.folder, entries)) return fail(-1);
   s.kept[{table, rec}] = true;
   s.order.push_back(Kept{table, rec, true, {}, {}});
 

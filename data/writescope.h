@@ -9,13 +9,17 @@
 // Scopes nest: an inner scope joins the outer one, and the outermost decides.
 // Every record the scope changed stays locked until the outermost scope ends;
 // then the scope releases the locks of each table it wrote (d4unlock), so
-// inside a scope leave unlocking to it. Tables written in a scope stay open
-// until it ends. Running-number counters are written outside any scope
+// inside a scope leave unlocking to it. The engines of the tables a scope
+// wrote live until it ends. Running-number counters are written outside any scope
 // (NextRunningNumber writes directly) and are never put back.
+//
+//   WriteScope save;                     // undo file in the data folder
+//   if (LockRecord(hdr, 0) != 0) return Refused();  // waits come first
+//   ... fill the buffers ...
+//   save.Write(hdr, d4recNo(hdr));       // each answers 0 or the failure
+//   for (each line) save.Append(lines);  // later writes refuse once failed
+//   if (save.Commit() != 0) ShowErrorBox(...);  // everything is back
 #pragma once
-
-#include <string>
-#include <vector>
 
 struct CQVData;
 struct DATA4;
@@ -42,12 +46,14 @@ class WriteScope {
   // The caller's own verdict: a refused lock, a cancelled wait, a check that
   // failed. The save fails.
   void Fail();
+  // Whether the save has failed (after Commit: whether this scope answered
+  // failure).
   bool failed() const;
 
   // Ends this scope. The outermost one makes the save final (0) or, when
   // anything failed, puts everything back and answers -1; an inner one
   // answers -1 when the save has failed already, else 0, and leaves the
-  // decision to the outer one.
+  // decision to the outer one. Asked again, it answers the same.
   int Commit();
 
   // Whether a scope is open, and whether it holds record locks that a
@@ -57,6 +63,7 @@ class WriteScope {
 
  private:
   bool ended_ = false;
+  int result_ = -1;
 };
 
 // Test hook: called at every write of a scope with its number in the save

@@ -588,6 +588,37 @@ TEST_F(KilledSaveTest, KilledAtEveryWriteTheNextOpeningLeavesTablesBeforeOrAfter
   }
 }
 
+TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile) {
+  const std::string folder = data();
+  makeTables(folder);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetWriteScopeTestHook([](int write, WriteScopeStage) -> int {
+      if (write == 2) kill(getpid(), SIGKILL);
+      return 0;
+    });
+    Engine e;
+    runScript(e, folder, kChangedDocument);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  // The table cannot be opened: its index is gone.
+  fs::rename(folder + "/LINE.CDX", folder + "/LINE.SAVED");
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{639});
+  EXPECT_EQ(undoFiles(folder).size(), 1u);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{639});
+
+  // Once it can, the next opening puts the save back.
+  fs::rename(folder + "/LINE.SAVED", folder + "/LINE.CDX");
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  EXPECT_TRUE(undoFiles(folder).empty());
+  EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
+}
+
 // ---------------------------------------------------------------------------
 // Two programs moving amounts between the same two records.
 
