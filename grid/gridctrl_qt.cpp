@@ -19,6 +19,7 @@
 
 #include "forms/fieldedit_qt.h"
 #include "grid/gridinplace_qt.h"
+#include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
 
 QColor QColorFromRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -105,6 +106,10 @@ class QtCellDC : public CellDC {
     const QFontMetrics metrics(Font(font));
     const QString shown = EditTextToQString(text);
     return {metrics.horizontalAdvance(shown), metrics.height()};
+  }
+  void DrawImage(const GridImageList& list, int index, int x, int y) override {
+    // Only the widget's own image lists carry pixels.
+    if (const auto* images = dynamic_cast<const CImageList*>(&list)) images->Draw(painter_, index, QPoint(x, y));
   }
 
  private:

@@ -30,8 +30,25 @@ class RecordingDC : public CellDC {
   GridSize TextExtent(const std::string& text, const LOGFONT*) override {
     return {7 * static_cast<int>(text.size()), 14};
   }
+  void DrawImage(const GridImageList&, int index, int x, int y) override { images.push_back({index, x, y}); }
+  struct ImageCall {
+    int index, x, y;
+    friend bool operator==(const ImageCall&, const ImageCall&) = default;
+  };
   std::vector<TextCall> texts;
+  std::vector<ImageCall> images;
   int hatches = 0;
+};
+
+// Three images of a given size.
+class FakeImages : public GridImageList {
+ public:
+  explicit FakeImages(GridSize size) : size_(size) {}
+  int GetImageCount() const override { return 3; }
+  GridSize GetImageSize() const override { return size_; }
+
+ private:
+  GridSize size_;
 };
 
 // An editor that only notes what the cell asks of it.
@@ -257,6 +274,92 @@ TEST(GridItems, TextAccess) {
   EXPECT_TRUE(grid.GetModified());
   grid.SetModified(false);
   EXPECT_FALSE(grid.GetCell(1, 1)->IsModified());
+}
+
+TEST(GridItems, ImageThroughTheItemRecord) {
+  TestGrid grid(3, 3);
+  GV_ITEM item;
+  item.row = 1;
+  item.col = 2;
+  item.mask = GVIF_IMAGE;
+  item.image = 2;
+  ASSERT_TRUE(grid.SetItem(item));
+  EXPECT_EQ(grid.GetCell(1, 2)->GetImage(), 2);
+  EXPECT_EQ(grid.GetCell(1, 1)->GetImage(), -1);  // none until set
+  GV_ITEM out;
+  out.row = 1;
+  out.col = 2;
+  out.mask = GVIF_TEXT;
+  out.image = 7;
+  ASSERT_TRUE(grid.GetItem(&out));
+  EXPECT_EQ(out.image, 7);  // not asked for
+  out.mask = GVIF_IMAGE;
+  ASSERT_TRUE(grid.GetItem(&out));
+  EXPECT_EQ(out.image, 2);
+  out.row = 3;
+  EXPECT_FALSE(grid.GetItem(&out));
+}
+
+TEST(GridCells, ImageMovesTheTextAndWidensTheExtent) {
+  // Text "abcd" measures 28 x 14, plus four margins (3) across and two down.
+  struct Case {
+    const char* name;
+    bool list;
+    int image;
+    GridSize imageSize;
+    int textLeft;
+    GridSize extent;
+  };
+  const Case cases[] = {
+      {"no image list", false, 0, {16, 12}, 10, {40, 20}},
+      {"no index", true, -1, {16, 12}, 10, {40, 20}},
+      {"index past the list", true, 3, {16, 12}, 10, {40, 20}},
+      {"first image", true, 0, {16, 12}, 10 + 16 + 3, {40 + 16, 20}},
+      {"taller image", true, 2, {16, 24}, 10 + 16 + 3, {40 + 16, 24}},
+  };
+  for (const Case& c : cases) {
+    TestGrid grid(2, 2);
+    grid.measure = true;
+    FakeImages images(c.imageSize);
+    if (c.list) grid.SetImageList(&images);
+    CGridCellBase* cell = grid.GetCell(1, 1);
+    cell->SetText("abcd");
+    cell->SetImage(c.image);
+    GridRect rect{10, 0, 100, 20};
+    EXPECT_TRUE(cell->GetTextRect(&rect));
+    EXPECT_EQ(rect, (GridRect{c.textLeft, 0, 100, 20})) << c.name;
+    EXPECT_EQ(cell->GetCellExtent(&grid.dc), c.extent) << c.name;
+  }
+}
+
+TEST(GridDrawing, ImageAtTheLeftEdgeVerticallyCentred) {
+  struct Case {
+    const char* name;
+    int image;
+    int bottom;  // of the cell's rectangle; the top is 16
+    std::vector<RecordingDC::ImageCall> drawn;
+    int textLeft;
+  };
+  // The rectangle narrows by the margin (3) to start at 43; an image of 16 x 24
+  // fits a rectangle 29 high (centred 2 pixels down), and one 17 high with
+  // twice the margin (23) it does not: the text still starts after it.
+  const Case cases[] = {
+      {"fits", 1, 45, {{1, 43, 18}}, 43 + 16 + 3},
+      {"too high", 1, 33, {}, 43 + 16 + 3},
+      {"no image", -1, 45, {}, 43},
+  };
+  for (const Case& c : cases) {
+    TestGrid grid(3, 3);
+    FakeImages images({16, 24});
+    grid.SetImageList(&images);
+    CGridCellBase* cell = grid.GetCell(1, 1);
+    cell->SetText("x");
+    cell->SetImage(c.image);
+    ASSERT_TRUE(cell->Draw(&grid.dc, 1, 1, GridRect{40, 16, 119, c.bottom}, true)) << c.name;
+    EXPECT_EQ(grid.dc.images, c.drawn) << c.name;
+    ASSERT_EQ(grid.dc.texts.size(), 1u) << c.name;
+    EXPECT_EQ(grid.dc.texts[0].rect.left, c.textLeft) << c.name;
+  }
 }
 
 TEST(GridGeometry, CellsOnTheClientAreaAndScrolling) {

@@ -12,16 +12,19 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 
 #include "forms/fieldedit_qt.h"
 #include "grid/editbutton_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/gridinplace_qt.h"
+#include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/cp874literal.h"
 #include "support/qt_app.h"
@@ -539,6 +542,83 @@ TEST_F(GridRenderTest, HeaderTitlesFrameAndLines) {
   EXPECT_GE(hatch, 4);
   EXPECT_LT(hatch, 20);
   image.save(QStringLiteral(QV_BINARY_DIR "/grid-render.png"));
+}
+
+TEST(ImageListTest, StripsCutIntoEqualImages) {
+  qvtest::app();
+  CImageList images(12, 10);
+  QPixmap strip(36, 10);
+  strip.fill(Qt::red);
+  {
+    QPainter painter(&strip);
+    painter.fillRect(12, 0, 12, 10, Qt::green);
+    painter.fillRect(24, 0, 12, 10, Qt::blue);
+  }
+  EXPECT_EQ(images.Add(strip), 0);
+  EXPECT_EQ(images.Add(strip.copy(12, 0, 12, 10)), 3);
+  EXPECT_EQ(images.GetImageCount(), 4);
+  EXPECT_EQ(images.GetImageSize(), (GridSize{12, 10}));
+  EXPECT_EQ(images.GetImage(2).toImage().pixelColor(5, 5), QColor(Qt::blue));
+  EXPECT_EQ(images.GetImage(3).toImage().pixelColor(0, 0), QColor(Qt::green));
+  // Pixmaps that are no whole number of images add nothing.
+  EXPECT_EQ(images.Add(QPixmap(18, 10)), -1);
+  EXPECT_EQ(images.Add(QPixmap(12, 11)), -1);
+  EXPECT_EQ(images.Add(QPixmap()), -1);
+  EXPECT_EQ(images.GetImageCount(), 4);
+  EXPECT_TRUE(images.GetImage(4).isNull());
+  EXPECT_TRUE(images.GetImage(-1).isNull());
+}
+
+TEST_F(GridRenderTest, ImageAtTheLeftEdgeThenTheText) {
+  CImageList images(12, 10);
+  QPixmap strip(24, 10);
+  strip.fill(Qt::blue);
+  {
+    QPainter painter(&strip);
+    painter.fillRect(12, 0, 12, 10, Qt::green);
+  }
+  ASSERT_EQ(images.Add(strip), 0);
+  grid->SetImageList(&images);
+  grid->SetRowHeight(3, 30);
+  grid->SetItemText(3, 2, "Wx");
+  grid->GetCell(3, 2)->SetImage(1);
+  grid->GetCell(4, 2)->SetImage(5);  // past the list: no image
+  const QImage image = Render();
+  grid->SetImageList(nullptr);
+  image.save(QStringLiteral(QV_BINARY_DIR "/grid-image.png"));
+
+  const int left = Left(2);
+  const int top = Top(3);
+  const int margin = static_cast<int>(grid->GetCell(3, 2)->GetMargin());
+  // The green image's pixels: at the margin, centred in the 29 pixels above
+  // the grid line.
+  QRect green;
+  for (int y = top; y < top + 30; ++y)
+    for (int x = left; x < left + 60; ++x)
+      if (image.pixelColor(x, y) == QColor(Qt::green)) green |= QRect(x, y, 1, 1);
+  EXPECT_EQ(green, QRect(left + margin, top + (29 - 10) / 2, 12, 10));
+  // The text's dark pixels all lie after the image and a margin.
+  auto dark = [&](int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return std::max({c.red(), c.green(), c.blue()}) < 128;
+  };
+  int before = 0, after = 0;
+  const int text_left = left + margin + 12 + margin;
+  for (int y = top; y < top + 29; ++y)
+    for (int x = left; x < left + 59; ++x)
+      if (dark(x, y)) ++(x < text_left ? before : after);
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(after, 10);
+  // An index past the list draws nothing and leaves the text at the margin.
+  int blue = 0;
+  for (int y = Top(4); y < Top(5); ++y)
+    for (int x = left; x < left + 60; ++x)
+      if (image.pixelColor(x, y) == QColor(Qt::blue)) ++blue;
+  EXPECT_EQ(blue, 0);
+  bool text_at_margin = false;
+  for (int y = Top(4); y < Top(5) - 1; ++y)
+    for (int x = left + margin; x < left + margin + 3; ++x) text_at_margin = text_at_margin || dark(x, y);
+  EXPECT_TRUE(text_at_margin);
 }
 
 TEST_F(GridRenderTest, ThaiScreenshot) {
