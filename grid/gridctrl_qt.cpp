@@ -526,7 +526,10 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
         SetMouseMode(MOUSE_NOTHING);
       }
       const CCellID cell = GetCellFromPt(p.x(), p.y());
-      if (GetTitleTips() && IsValid(cell) && !(event->buttons() & Qt::RightButton) && !IsItemEditing(cell.row, cell.col))
+      // Tips while browsing, from column 1 on, over data rows and a single header row.
+      const bool tip_cell = IsValid(cell) && cell.col >= 1 &&
+                            (cell.row >= GetFixedRowCount() || GetFixedRowCount() == 1) && GetEditState() == 0;
+      if (GetTitleTips() && tip_cell && !(event->buttons() & Qt::RightButton) && !IsItemEditing(cell.row, cell.col))
         ShowTitleTip(cell);
       else
         HideTitleTip();

@@ -23,7 +23,11 @@ class RecordingDC : public CellDC {
   };
   void FillRect(const GridRect&, COLORREF) override {}
   void FillHatch(const GridRect&, COLORREF) override { ++hatches; }
-  void Line(int, int, int, int, COLORREF) override {}
+  void Line(int x1, int y1, int x2, int y2, COLORREF colour) override {
+    if (colour != kGridLineColour) return;
+    if (x1 == x2) ++vertical_lines;
+    if (y1 == y2) ++horizontal_lines;
+  }
   void Text(const std::string& text, const GridRect& r, unsigned format, COLORREF, const LOGFONT*) override {
     texts.push_back({text, r, format});
   }
@@ -38,6 +42,7 @@ class RecordingDC : public CellDC {
   std::vector<TextCall> texts;
   std::vector<ImageCall> images;
   int hatches = 0;
+  int vertical_lines = 0, horizontal_lines = 0;
 };
 
 // Three images of a given size.
@@ -148,6 +153,14 @@ TEST(GridCounts, DefaultCellMeasuresOnItsSurface) {
   EXPECT_EQ(grid.GetColumnWidth(1), 16 * 7 + 4 * 7);  // the widest text and four margins
   grid.SetColumnWidth(0, 0);
   EXPECT_FALSE(grid.AutoSizeColumn(0));  // hidden
+  // A row takes the height of its tallest cell: word-broken lines stack.
+  grid.SetItemText(1, 0, "one\ntwo\nthree");
+  grid.GetCell(1, 0)->SetFormat(DT_WORDBREAK);
+  ASSERT_TRUE(grid.AutoSizeRow(1));
+  EXPECT_EQ(grid.GetRowHeight(1), 3 * 14 + 2 * 7);
+  grid.SetRowHeight(0, 0);
+  EXPECT_FALSE(grid.AutoSizeRow(0));
+  EXPECT_FALSE(grid.AutoSizeRow(2));
 }
 
 TEST(GridCounts, CellTypeAndColoursChange) {
@@ -409,6 +422,91 @@ TEST(GridGeometry, PagedBarTurnsActionsIntoKeys) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(PagedScrollKey(c.code, c.position, c.stopped), c.key) << c.code << " at " << c.position;
+}
+
+// A grid bound to a table that pages: its vertical bar is a five-place proxy.
+class PagedGrid : public TestGrid {
+ public:
+  using TestGrid::TestGrid;
+  void Bind() {
+    bound_ = true;
+    proxy_centring_ = true;
+    ResetScrollBars();
+  }
+  void SendKeyToSelf(int key) override { keys.push_back(key); }
+  std::vector<int> keys;
+};
+
+TEST(GridGeometry, PagedGridNeverScrollsVerticallyItself) {
+  PagedGrid grid(40, 3, 1, 0);  // more rows than fit
+  grid.SetWindowSize(200, 100);
+  grid.Bind();
+  EXPECT_TRUE(grid.IsVertBarShown());
+  EXPECT_EQ(grid.GetMaxScrollPos(SB_VERT), 4);
+  EXPECT_EQ(grid.GetScrollPos32(SB_VERT), 2);  // the thumb in the middle
+  grid.OnVScroll(SB_LINEDOWN);
+  grid.OnVScroll(SB_PAGEUP);
+  grid.OnVScroll(SB_THUMBTRACK, 0);
+  grid.OnVScroll(SB_THUMBTRACK, 4);
+  EXPECT_EQ(grid.keys, (std::vector<int>{GK_F17, GK_PRIOR, GK_F23, GK_F24}));
+  EXPECT_EQ(grid.GetScrollPos32(SB_VERT), 2);
+  EXPECT_EQ(grid.GetTopleftNonFixedCell(true).row, 1);
+  // Everything fits: the bar stays, a proxy still.
+  PagedGrid small(3, 3, 1, 0);
+  small.SetWindowSize(200, 100);
+  small.Bind();
+  EXPECT_TRUE(small.IsVertBarShown());
+  EXPECT_EQ(small.GetMaxScrollPos(SB_VERT), 4);
+}
+
+TEST(GridDrawing, GridLinesByStyleSkipHiddenRowsAndColumns) {
+  struct Case {
+    int lines;
+    int vertical, horizontal;
+  };
+  // Four columns, one of them hidden; four rows, one of them hidden.
+  const Case cases[] = {{0, 0, 0}, {1, 0, 3}, {2, 3, 0}, {3, 3, 3}};
+  for (const Case& c : cases) {
+    TestGrid grid(4, 4);
+    grid.SetWindowSize(400, 400);
+    grid.SetColumnWidth(2, 0);
+    grid.SetRowHeight(1, 0);
+    grid.SetGridLines(c.lines);
+    grid.OnDraw(&grid.dc, GridRect{0, 0, 400, 400});
+    EXPECT_EQ(grid.dc.vertical_lines, c.vertical) << c.lines;
+    EXPECT_EQ(grid.dc.horizontal_lines, c.horizontal) << c.lines;
+    // The hidden row and column are not drawn.
+    grid.SetItemText(1, 1, "hidden row");
+    grid.SetItemText(0, 2, "hidden column");
+    grid.SetItemText(0, 0, "shown");
+    grid.dc.texts.clear();
+    grid.OnDraw(&grid.dc, GridRect{0, 0, 400, 400});
+    std::vector<std::string> drawn;
+    for (const auto& t : grid.dc.texts)
+      if (!t.text.empty()) drawn.push_back(t.text);
+    EXPECT_EQ(drawn, std::vector<std::string>{"shown"}) << c.lines;
+    EXPECT_EQ(grid.dc.texts.size(), 9u) << c.lines;  // three rows of three columns
+  }
+}
+
+TEST(GridKeys, CharactersOpenTheEditorUnlessCtrlOrTheMouseIsBusy) {
+  TestGrid grid(4, 3, 1, 1);
+  grid.SetWindowSize(300, 200);
+  EXPECT_FALSE(grid.OnChar('a', false));  // no focus cell
+  grid.SetFocusCell(2, 1);
+  EXPECT_FALSE(grid.OnChar('a', true));
+  grid.SetMouseMode(MOUSE_SELECT_CELLS);
+  EXPECT_FALSE(grid.OnChar('a', false));
+  grid.SetMouseMode(MOUSE_NOTHING);
+  EXPECT_FALSE(grid.OnChar(GK_ESCAPE, false));
+  EXPECT_FALSE(grid.OnChar(GK_TAB, false));  // the grid's own Tab
+  EXPECT_TRUE(grid.requests.empty());
+  EXPECT_TRUE(grid.OnChar('a', false));
+  ASSERT_EQ(grid.requests.size(), 1u);
+  EXPECT_EQ(grid.requests[0].firstChar, 'a');
+  EXPECT_EQ(grid.requests[0].row, 2);
+  // An edit begins: the owner hears -105 first.
+  EXPECT_EQ(grid.notes, std::vector<int>{GVN_BEGINLABELEDIT});
 }
 
 TEST(GridKeys, NavigationMovesFocusAndSelection) {
