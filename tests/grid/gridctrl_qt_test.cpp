@@ -123,15 +123,37 @@ TEST_F(GridTest, EditorsEndOnTheirKeys) {
 }
 
 TEST_F(GridTest, EscapeReportsTheInitialText) {
-  grid->SetItemText(2, 1, "abc");
-  QWidget* editor = Open(DT_LEFT, 'x');
+  struct Case {
+    unsigned format;
+    char type;
+    const char* text;
+    int typed;
+  };
+  for (const Case& c : {Case{DT_LEFT, 'C', "abc", 'x'}, Case{DT_DATECOLUMN, 'D', "20040315", '7'}}) {
+    ended.clear();
+    field.type = c.type;
+    grid->SetItemText(2, 1, c.text);
+    QWidget* editor = Open(c.format, c.typed);
+    ASSERT_NE(editor, nullptr) << c.text;
+    EXPECT_NE(static_cast<CFieldEdit*>(editor)->GetText().find(static_cast<char>(c.typed)), std::string::npos)
+        << c.text;
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_EQ(ended.size(), 1u) << c.text;
+    EXPECT_EQ(ended[0].first.substr(0, std::string(c.text).size()), c.text);
+    EXPECT_EQ(ended[0].second, 27) << c.text;
+    EXPECT_EQ(grid->GetItemText(2, 1), c.text);
+  }
+}
+
+TEST_F(GridTest, NoBreakSpaceShownAs95IsReportedAsA0) {
+  grid->SetItemText(2, 1, "");
+  QWidget* editor = Open(DT_LEFT, 0x95);
   ASSERT_NE(editor, nullptr);
-  EXPECT_NE(static_cast<CFieldEdit*>(editor)->GetText().find('x'), std::string::npos);
-  QTest::keyClick(editor, Qt::Key_Escape);
+  QTest::keyClick(editor, Qt::Key_A);
+  QTest::keyClick(editor, Qt::Key_Tab);
   ASSERT_EQ(ended.size(), 1u);
-  EXPECT_EQ(ended[0].first.substr(0, 3), "abc");
-  EXPECT_EQ(ended[0].second, 27);
-  EXPECT_EQ(grid->GetItemText(2, 1), "abc");
+  EXPECT_EQ(ended[0].first.substr(0, 2), "\xA0" "a");
+  EXPECT_EQ(ended[0].first.find('\x95'), std::string::npos);
 }
 
 TEST_F(GridTest, ListEndsOnItsKeys) {
@@ -173,7 +195,40 @@ TEST_F(GridTest, ListEndsOnItsKeys) {
   EXPECT_EQ(ended[0].second, 0);
 }
 
+TEST_F(GridTest, ListDropsAtMost200WideInLightBlue) {
+  field.kind = kFieldComboBox;
+  field.width = 1;
+  field.comboValues = "AB";
+  const std::string wide(80, 'W');
+  field.comboTexts = {wide, wide + "X"};
+  auto* list = qobject_cast<CGridInPlaceList*>(Open(DT_LEFT, 0));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCorrectDropWidth(), 200);
+  EXPECT_EQ(list->view()->width(), 200);
+  EXPECT_EQ(list->Lines(), 4);
+  EXPECT_EQ(list->view()->palette().color(QPalette::Base), QColor(100, 241, 249));
+  EXPECT_EQ(list->view()->palette().color(QPalette::Text), QColor(Qt::black));
+  QTest::keyClick(list->view()->isVisible() ? static_cast<QWidget*>(list->view()) : list, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ended.size(), 1u);
+  // No display strings: the list still opens and ends.
+  ended.clear();
+  field.comboValues.clear();
+  field.comboTexts.clear();
+  list = qobject_cast<CGridInPlaceList*>(Open(DT_LEFT, 0));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count(), 0);
+  QTest::keyClick(list->view()->isVisible() ? static_cast<QWidget*>(list->view()) : list, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0], std::make_pair(std::string(), 9));
+}
+
 TEST_F(GridTest, EditorOpenedByAClickEndsWithEnterOnAClickElsewhere) {
+  std::vector<int> notes;
+  QObject::connect(grid, &CGridCtrl::Notify, [&](int, int, int code) {
+    if (code == GVN_BEGINLABELEDIT || code == GVN_ENDLABELEDIT) notes.push_back(code);
+  });
   GridRect rect;
   grid->GetCellRect(2, 1, &rect);
   // A click on the focus cell opens its editor when the button goes up.
@@ -187,6 +242,7 @@ TEST_F(GridTest, EditorOpenedByAClickEndsWithEnterOnAClickElsewhere) {
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].second, 13);
   EXPECT_FALSE(grid->IsItemEditing(2, 1));
+  EXPECT_EQ(notes, (std::vector<int>{GVN_BEGINLABELEDIT, GVN_ENDLABELEDIT}));
 }
 
 TEST_F(GridTest, DatePickerEndsWith129) {
@@ -212,6 +268,21 @@ TEST_F(GridTest, DatePickerEndsWith129) {
     EXPECT_EQ(ended[0].second, 129);
     EXPECT_EQ(ended[0].first, c.text);
   }
+  // The drop button beside the date opens the picker too.
+  ended.clear();
+  grid->SetItemText(2, 1, "20040315");
+  auto* date = qobject_cast<CInPlaceDateEdit*>(Open(DT_DATECOLUMN, 0));
+  ASSERT_NE(date, nullptr);
+  bool picked = false;
+  date->Core().picker = [&](const std::string&) {
+    picked = true;
+    return 20041231;
+  };
+  QTest::mouseClick(date->DropButton(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(picked);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0], std::make_pair(std::string("20041231"), 129));
 }
 
 TEST_F(GridTest, FirstCharacters) {
@@ -360,10 +431,31 @@ TEST_F(GridTest, EditorColours) {
   auto* edit = qobject_cast<QLineEdit*>(Open(DT_LEFT, 0));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(194, 253, 155));
+  // What it shows: the colour fills the edit right of its text.
+  const QPoint inside(edit->width() - 5, edit->height() / 2);
+  EXPECT_EQ(edit->grab().toImage().pixelColor(inside), QColor(194, 253, 155));
   QPointer<QLineEdit> guard = edit;
   other->setFocus();
   ASSERT_FALSE(guard.isNull());  // deleted later
   EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 255));
+  EXPECT_EQ(edit->grab().toImage().pixelColor(inside), QColor(255, 255, 255));
+}
+
+TEST_F(GridTest, FontAndPaletteChangesReachTheDefaultCells) {
+  const CGridDefaultCell* def = grid->GetDefaultCell(false, false);
+  QFont big = grid->font();
+  big.setPixelSize(30);
+  grid->setFont(big);
+  const QFontMetrics metrics(big);
+  EXPECT_EQ(def->GetWidth(), metrics.horizontalAdvance(QStringLiteral(" XXXXXXXXXXXX ")));
+  EXPECT_EQ(def->GetHeight(), metrics.height() * 3 / 2);
+  EXPECT_EQ(def->GetMargin(), static_cast<unsigned>(metrics.horizontalAdvance(QLatin1Char(' '))));
+  QPalette dark = grid->palette();
+  dark.setColor(QPalette::Base, QColor(10, 20, 30));
+  dark.setColor(QPalette::Button, QColor(40, 50, 60));
+  grid->setPalette(dark);
+  EXPECT_EQ(def->GetBackClr(), RGB(10, 20, 30));
+  EXPECT_EQ(grid->GetDefaultCell(true, false)->GetBackClr(), RGB(40, 50, 60));
 }
 
 TEST_F(GridTest, DragSelectionWithCtrlAndShift) {
@@ -433,6 +525,14 @@ TEST_F(GridTest, DividersDraggedAndDoubleClicked) {
   QTest::mouseMove(grid, QPoint(5, y + 9));
   QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, QPoint(5, y + 9));
   EXPECT_EQ(grid->GetRowHeight(2), 30);
+  // A double click on it sizes the row to its tallest cell.
+  grid->SetItemText(2, 2, "one\ntwo");
+  grid->GetCell(2, 2)->SetFormat(DT_WORDBREAK);
+  grid->GetCellOrigin(3, 0, &x, &y);
+  QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(5, y - 1));
+  QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, QPoint(5, y - 1));
+  EXPECT_EQ(grid->GetRowHeight(2), grid->GetCell(2, 2)->GetCellExtent(grid->MeasureDC()).cy);
+  EXPECT_GT(grid->GetRowHeight(2), 30);
 }
 
 TEST_F(GridTest, TitleTipShowsACutText) {
@@ -445,6 +545,54 @@ TEST_F(GridTest, TitleTipShowsACutText) {
   grid->GetCellRect(2, 1, &rect);
   QTest::mouseMove(grid, QPoint(rect.left + 10, rect.top + 5));  // "abc" fits
   EXPECT_FALSE(grid->TitleTip()->isVisible());
+  // Column 0 shows none; a single header row does, two header rows do not.
+  const std::string cut = "a text far wider than its eighty pixel cell";
+  struct Case {
+    int fixedRows, row, col;
+    bool tip;
+  };
+  for (const Case& c : {Case{1, 3, 0, false}, Case{1, 0, 2, true}, Case{2, 1, 2, false}, Case{2, 2, 2, true}}) {
+    grid->SetFixedRowCount(c.fixedRows);
+    grid->SetItemText(c.row, c.col, cut);
+    QTest::mouseMove(grid, QPoint(390, 190));  // away first
+    grid->GetCellRect(c.row, c.col, &rect);
+    QTest::mouseMove(grid, QPoint(rect.left + 10, rect.top + 5));
+    EXPECT_EQ(grid->TitleTip()->isVisible(), c.tip) << c.fixedRows << " " << c.row << "," << c.col;
+  }
+}
+
+// A grid bound to a table that pages: the keys its bar sends are noted.
+class PagedGridCtrl : public CGridCtrl {
+ public:
+  using CGridCtrl::CGridCtrl;
+  void Bind() {
+    bound_ = true;
+    proxy_centring_ = true;
+    ResetScrollBars();
+  }
+  void SendKeyToSelf(int key) override { keys.push_back(key); }
+  std::vector<int> keys;
+};
+
+TEST_F(GridTest, PagedBarSendsKeysAndKeepsItsThumbInTheMiddle) {
+  auto* paged = new PagedGridCtrl(20, 3, 1, 0, &window);
+  paged->setGeometry(0, 0, 300, 120);
+  paged->show();
+  paged->Bind();
+  QScrollBar* bar = paged->VerticalBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 4);
+  EXPECT_EQ(bar->value(), 2);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // the down arrow
+  EXPECT_EQ(paged->keys, std::vector<int>{GK_F17});
+  EXPECT_EQ(bar->value(), 2);
+  EXPECT_EQ(paged->GetTopleftNonFixedCell(true).row, 1);
+  paged->keys.clear();
+  bar->setSliderPosition(0);  // the thumb dragged to the top
+  EXPECT_EQ(paged->keys, std::vector<int>{GK_F23});
+  EXPECT_EQ(bar->value(), 2);
+  delete paged;
 }
 
 TEST_F(GridTest, WheelScrollsThreeLinesANotch) {
