@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/xbase.h"
 #include "forms/screendef.h"
 #include "grid/editorkeys.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -585,6 +587,46 @@ TEST(GridCells, EditPicksTheEditorAndHoldsItGuarded) {
   grid.make_editors = false;
   EXPECT_FALSE(cell->Edit(1, 1, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 1, "", 0, nullptr));
   EXPECT_FALSE(cell->IsEditing());
+}
+
+class GridRecordTest : public qvtest::EngineTest {};
+
+TEST_F(GridRecordTest, DateAndListEditorsStartFromTheRecordBuffer) {
+  const FIELD4INFO fields[] = {{"DOCDATE", 'D', 8, 0, 0}, {"KIND", 'C', 2, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  DATA4* d = d4create(&cb, dir.file("GRIDREC").c_str(), fields, nullptr);
+  ASSERT_NE(d, nullptr);
+  d4blank(d);
+  f4assign(d4field(d, "DOCDATE"), "20040315");
+  f4assign(d4field(d, "KIND"), "C");
+  FieldDesc date;
+  date.type = 'D';
+  date.width = 8;
+  date.field = d4field(d, "DOCDATE");
+  FieldDesc kind;
+  kind.kind = kFieldComboBox;
+  kind.width = 2;
+  kind.comboValues = "A B C ";
+  kind.comboTexts = {"Alpha", "Beta", "Gamma"};
+  kind.field = d4field(d, "KIND");
+
+  TestGrid grid(3, 3, 1, 0);
+  // The cells show display texts; the editors start from what is stored.
+  grid.SetItemText(1, 1, "15/03/2547");
+  grid.SetItemFormat(1, 1, DT_DATECOLUMN);
+  ASSERT_TRUE(grid.GetCell(1, 1)->Edit(1, 1, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 0, "", 0, &date));
+  EXPECT_EQ(grid.requests.back().kind, InPlaceKind::Date);
+  EXPECT_EQ(grid.requests.back().text, "20040315");
+  grid.SetItemText(1, 2, "Beta");
+  ASSERT_TRUE(grid.GetCell(1, 2)->Edit(1, 2, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 0, "", 0, &kind));
+  EXPECT_EQ(grid.requests.back().kind, InPlaceKind::List);
+  EXPECT_EQ(grid.requests.back().text, "Beta");
+  EXPECT_EQ(grid.requests.back().listSelection, 2);  // "C " in the record
+  // A stored code that is no entry opens the list on its first.
+  f4assign(d4field(d, "KIND"), "Z");
+  grid.GetCell(1, 2)->OnEndEdit();
+  ASSERT_TRUE(grid.GetCell(1, 2)->Edit(1, 2, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 0, "", 0, &kind));
+  EXPECT_EQ(grid.requests.back().listSelection, 0);
+  d4close(d);
 }
 
 TEST(GridCells, ComboCodesAndPendingText) {
