@@ -285,9 +285,15 @@ class CGridCellBase {
   }
   virtual bool ValidateEdit(const char*) { return true; }
   virtual void EndEdit() {}
+  virtual bool CanEdit() { return true; }
+  // Cells do not print.
+  virtual bool PrintCell(CellDC* dc, int row, int col, GridRect rect) { return false; }
   virtual void ForwardKeyToEditor(unsigned key) {}
   virtual void SetEditorLastKeyEnter() {}
   virtual void OnEndEdit() {}
+  virtual void OnMouseEnter() {}
+  virtual void OnMouseOver() {}
+  virtual void OnMouseLeave() {}
   virtual void OnClick(int x, int y) {}
   virtual void OnClickDown(int x, int y) {}
   virtual void OnRClick(int x, int y) {}

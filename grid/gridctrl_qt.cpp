@@ -526,6 +526,7 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
         SetMouseMode(MOUSE_NOTHING);
       }
       const CCellID cell = GetCellFromPt(p.x(), p.y());
+      if (CGridCellBase* over = GetCell(cell.row, cell.col)) over->OnMouseOver();
       // Tips while browsing, from column 1 on, over data rows and a single header row.
       const bool tip_cell = IsValid(cell) && cell.col >= 1 &&
                             (cell.row >= GetFixedRowCount() || GetFixedRowCount() == 1) && GetEditState() == 0;

@@ -410,6 +410,25 @@ TEST(GridGeometry, CellsOnTheClientAreaAndScrolling) {
   EXPECT_EQ(grid.GetScrollPos32(SB_VERT), 96);
 }
 
+TEST(GridGeometry, HorizontalScrollCarriesTheFocusColumn) {
+  // Ten columns of 40 behind a fixed one; column 2 is hidden.
+  TestGrid grid(5, 11, 1, 1);
+  for (int c = 0; c < 11; ++c) grid.SetColumnWidth(c, c == 2 ? 0 : 40);
+  grid.SetWindowSize(200, 100);
+  grid.SetFocusCell(2, 1);
+  grid.OnHScroll(SB_LINEDOWN);  // past the hidden column
+  EXPECT_EQ(grid.GetFocusCell(), CCellID(2, 3));
+  EXPECT_EQ(grid.GetScrollPos32(SB_HORZ), 40);
+  grid.OnHScroll(SB_LINEUP);
+  EXPECT_EQ(grid.GetFocusCell(), CCellID(2, 1));
+  EXPECT_EQ(grid.GetScrollPos32(SB_HORZ), 0);
+  // A page right leaves the focus on the new left-most column.
+  grid.OnHScroll(SB_PAGEDOWN);
+  EXPECT_EQ(grid.GetScrollPos32(SB_HORZ), 160);
+  EXPECT_EQ(grid.GetFocusCell().col, grid.GetTopleftNonFixedCell().col);
+  EXPECT_EQ(grid.GetFocusCell(), CCellID(2, 6));  // columns 1 to 5 (160 pixels) went by
+}
+
 TEST(GridGeometry, PagedBarTurnsActionsIntoKeys) {
   struct Case {
     int code, position;
