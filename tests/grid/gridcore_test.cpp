@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ class RecordingDC : public CellDC {
   void FillRect(const GridRect&, COLORREF) override {}
   void FillHatch(const GridRect&, COLORREF) override { ++hatches; }
   void Line(int x1, int y1, int x2, int y2, COLORREF colour) override {
+    ++line_colours[colour];
     if (colour != kGridLineColour) return;
     if (x1 == x2) ++vertical_lines;
     if (y1 == y2) ++horizontal_lines;
@@ -45,6 +47,7 @@ class RecordingDC : public CellDC {
   std::vector<ImageCall> images;
   int hatches = 0;
   int vertical_lines = 0, horizontal_lines = 0;
+  std::map<COLORREF, int> line_colours;
 };
 
 // Three images of a given size.
@@ -478,6 +481,46 @@ TEST(GridGeometry, PagedGridNeverScrollsVerticallyItself) {
   small.Bind();
   EXPECT_TRUE(small.IsVertBarShown());
   EXPECT_EQ(small.GetMaxScrollPos(SB_VERT), 4);
+}
+
+TEST(GridDrawing, ComboCellKeepsAStripForItsButton) {
+  struct Case {
+    const char* name;
+    bool editable, selected, editing;
+    int textRight;  // of the text rectangle: the strip (16) and the margin (3) come off
+    COLORREF strip;  // the colour of the strip's two lines; 0: none drawn
+    const char* text;
+  };
+  const COLORREF white = RGB(255, 255, 255);
+  const Case cases[] = {
+      {"plain", true, false, false, 100 - 16 - 3, white, "Beta"},
+      {"selected", true, true, false, 100 - 16 - 3, kFormGridFrameColour, "Beta"},
+      {"read-only", false, false, false, 100 - 3, 0, "Beta"},
+      {"editing", true, false, true, 100 - 3, 0, ""},
+  };
+  for (const Case& c : cases) {
+    TestGrid grid(3, 3);
+    grid.SetWindowSize(300, 100);
+    grid.SetEditable(c.editable);
+    ASSERT_TRUE(grid.SetCellType<CGridCellCombo>(1, 1));
+    grid.SetItemText(1, 1, "Beta");
+    if (c.selected) grid.SetSelectedRange(1, 1, 1, 1);
+    if (c.editing) {
+      FieldDesc list;
+      list.kind = kFieldComboBox;
+      grid.GetCell(1, 1)->Edit(1, 1, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 0, "", 0, &list);
+    }
+    ASSERT_TRUE(grid.GetCell(1, 1)->Draw(&grid.dc, 1, 1, GridRect{0, 0, 100, 20}, true)) << c.name;
+    ASSERT_EQ(grid.dc.texts.size(), 1u) << c.name;
+    EXPECT_EQ(grid.dc.texts[0].rect.right, c.textRight) << c.name;
+    EXPECT_EQ(grid.dc.texts[0].text, c.text) << c.name;
+    EXPECT_EQ(grid.GetItemText(1, 1), "Beta") << c.name;  // hidden only while drawn
+    if (c.strip != 0) {
+      EXPECT_EQ(grid.dc.line_colours[c.strip], 2) << c.name;
+    } else {
+      EXPECT_EQ(grid.dc.line_colours[white] + grid.dc.line_colours[kFormGridFrameColour], 0) << c.name;
+    }
+  }
 }
 
 TEST(GridDrawing, GridLinesByStyleSkipHiddenRowsAndColumns) {

@@ -386,6 +386,40 @@ TEST_F(GridTest, MaskEditorWidensWithinTheGrid) {
   }
 }
 
+TEST_F(GridTest, MaskEditorTakesThePictureOrTheFieldWidth) {
+  // With a picture the text is padded to the field's width.
+  field.width = 4;
+  grid->SetItemText(2, 1, "ab");
+  auto* edit = qobject_cast<CInPlaceMaskEdit*>(Open(DT_LEFT, 0, "XXXX"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetWindowText(), "ab  ");
+  EXPECT_FALSE(edit->hasSelectedText());
+  grid->EndEditing();
+  QCoreApplication::processEvents();
+  // Without one the field's width limits what is typed.
+  field.width = 5;
+  grid->SetItemText(2, 1, "");
+  edit = qobject_cast<CInPlaceMaskEdit*>(Open(DT_LEFT, 0));
+  ASSERT_NE(edit, nullptr);
+  for (int i = 0; i < 8; ++i) QTest::keyClick(edit, Qt::Key_W);
+  EXPECT_EQ(edit->GetWindowText(), "wwwww");
+  grid->EndEditing();
+  QCoreApplication::processEvents();
+  // Twenty '!' start with the whole text selected; five do not.
+  for (int marks : {20, 5}) {
+    field.width = marks;
+    grid->SetItemText(2, 1, "abc");
+    edit = qobject_cast<CInPlaceMaskEdit*>(Open(DT_LEFT, 0, std::string(static_cast<size_t>(marks), '!')));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->hasSelectedText(), marks == 20) << marks;
+    if (marks == 20) {
+      EXPECT_EQ(edit->selectedText().trimmed(), edit->text().trimmed());
+    }
+    grid->EndEditing();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(GridTest, PendingCalculatorTextIsCutToThePicture) {
   PendingEditText() = "1234567890";
   field.width = 4;
