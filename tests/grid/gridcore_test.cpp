@@ -89,6 +89,7 @@ class TestGrid : public CGridCore {
     notes.push_back(code);
     return 0;
   }
+  void SetEntryFlag(int flag) { entry_flag_ = flag; }
   bool make_editors = true;
   bool measure = false;
   RecordingDC dc;
@@ -256,9 +257,14 @@ TEST(GridSelection, RangesAndMaps) {
   grid.OnSelecting(CCellID(3, 2));
   EXPECT_EQ(grid.GetSelectedCellRange(), CCellRange(2, 1, 3, 3));
 
-  // Four -1 clear it.
+  // Four -1 clear it and make the next focus gain enter the grid again,
+  // also when nothing was selected.
+  grid.SetEntryFlag(0);
   grid.SetSelectedRange(-1, -1, -1, -1);
   EXPECT_EQ(grid.GetSelectedCount(), 0u);
+  EXPECT_EQ(grid.GetEntryFlag(), 1);
+  grid.SetEntryFlag(0);
+  grid.SetSelectedRange(-1, -1, -1, -1);
   EXPECT_EQ(grid.GetEntryFlag(), 1);
 }
 
