@@ -147,6 +147,11 @@ bool CGridCellBase::Draw(CellDC* dc, int row, int col, GridRect rect, bool erase
   const int margin = static_cast<int>(GetMargin());
   rect.left += margin;
   rect.right -= margin;
+  // The image at the left edge, vertically centred, when it fits.
+  GridSize image;
+  if (GetImageSize(&image) && rect.left + image.cx <= rect.right + 2 * margin &&
+      rect.top + image.cy <= rect.bottom + 2 * margin)
+    dc->DrawImage(*grid->GetImageList(), GetImage(), rect.left, rect.top + (rect.Height() - image.cy) / 2);
   GetTextRect(&rect);
   if (rect.right > rect.left) dc->Text(GetText(), rect, GetFormat() | DT_NOPREFIX, text_clr, GetFont());
   return true;
@@ -186,7 +191,30 @@ GridSize CGridCellBase::GetTextExtent(const std::string& text, CellDC* dc) {
   return size;
 }
 
-GridSize CGridCellBase::GetCellExtent(CellDC* dc) { return GetTextExtent(GetText(), dc); }
+GridSize CGridCellBase::GetCellExtent(CellDC* dc) {
+  GridSize size = GetTextExtent(GetText(), dc);
+  GridSize image;
+  if (GetImageSize(&image)) {
+    size.cx += image.cx;
+    size.cy = std::max(size.cy, image.cy);
+  }
+  return size;
+}
+
+bool CGridCellBase::GetImageSize(GridSize* size) const {
+  const CGridCore* grid = GetGrid();
+  const GridImageList* list = grid != nullptr ? grid->GetImageList() : nullptr;
+  const int index = GetImage();
+  if (list == nullptr || index < 0 || index >= list->GetImageCount()) return false;
+  *size = list->GetImageSize();
+  return true;
+}
+
+bool CGridCellBase::GetTextRect(GridRect* rect) {
+  GridSize image;
+  if (GetImageSize(&image)) rect->left += image.cx + static_cast<int>(GetMargin());
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // CGridCell

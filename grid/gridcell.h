@@ -115,6 +115,16 @@ struct GridSysColours {
   COLORREF highlightText = RGB(255, 255, 255);
 };
 
+// The images that cells index (their image attribute), all of one size.
+// The widget's image list holds the pixels; cells only need the count and
+// the size to lay their text out.
+class GridImageList {
+ public:
+  virtual ~GridImageList() = default;
+  virtual int GetImageCount() const = 0;
+  virtual GridSize GetImageSize() const = 0;
+};
+
 // What cells draw on. The widget implements it over its painter; tests
 // record the calls.
 class CellDC {
@@ -129,6 +139,8 @@ class CellDC {
   virtual void Text(const std::string& text, const GridRect& r, unsigned format, COLORREF colour,
                     const LOGFONT* font) = 0;
   virtual GridSize TextExtent(const std::string& text, const LOGFONT* font) = 0;
+  // Image index of list with its top-left corner at (x, y).
+  virtual void DrawImage(const GridImageList& list, int index, int x, int y) = 0;
 };
 
 // Item record mask bits.
@@ -262,7 +274,8 @@ class CGridCellBase {
   virtual CGridCellBase& operator=(const CGridCellBase& other);
   virtual void Reset() { state_ = 0; }
   virtual bool Draw(CellDC* dc, int row, int col, GridRect rect, bool eraseBackground);
-  virtual bool GetTextRect(GridRect* rect) { return true; }
+  // Moves the left edge past the cell's image, when it shows one.
+  virtual bool GetTextRect(GridRect* rect);
   virtual GridRect GetTipTextRect(GridRect rect) { GetTextRect(&rect); return rect; }
   virtual GridSize GetTextExtent(const std::string& text, CellDC* dc);
   virtual GridSize GetCellExtent(CellDC* dc);
@@ -272,9 +285,15 @@ class CGridCellBase {
   }
   virtual bool ValidateEdit(const char*) { return true; }
   virtual void EndEdit() {}
+  virtual bool CanEdit() { return true; }
+  // Cells do not print.
+  virtual bool PrintCell(CellDC* dc, int row, int col, GridRect rect) { return false; }
   virtual void ForwardKeyToEditor(unsigned key) {}
   virtual void SetEditorLastKeyEnter() {}
   virtual void OnEndEdit() {}
+  virtual void OnMouseEnter() {}
+  virtual void OnMouseOver() {}
+  virtual void OnMouseLeave() {}
   virtual void OnClick(int x, int y) {}
   virtual void OnClickDown(int x, int y) {}
   virtual void OnRClick(int x, int y) {}
@@ -283,6 +302,9 @@ class CGridCellBase {
  protected:
   // Text and background of a cell in a form grid's selection: the red frame.
   void DrawFormGridFrame(CellDC* dc, const GridRect& rect);
+  // The size of the cell's image: false without one (no index, no image
+  // list on the grid, or an index past its end).
+  bool GetImageSize(GridSize* size) const;
 
  private:
   unsigned state_ = 0;

@@ -133,6 +133,9 @@ class CGridCore {
   CGridDefaultCell* GetDefaultCell(bool fixedRow, bool fixedCol) const;
   // The data font: every default cell takes it and measures again.
   void SetGridFont(const LOGFONT& font);
+  // The images that cells index; the grid does not own them. Null: none.
+  void SetImageList(GridImageList* list) { image_list_ = list; Refresh(); }
+  GridImageList* GetImageList() const { return image_list_; }
 
   // --- Item access
   bool SetItem(const GV_ITEM& item);
@@ -342,6 +345,7 @@ class CGridCore {
   std::vector<std::vector<std::unique_ptr<CGridCellBase>>> cells_;
   std::unique_ptr<CGridDefaultCell> default_cells_[4];
   CellFactory cell_factory_;
+  GridImageList* image_list_ = nullptr;
   GridSysColours sys_;
   COLORREF grid_bk_;
   COLORREF grid_line_ = kGridLineColour;

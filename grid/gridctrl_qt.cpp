@@ -19,6 +19,7 @@
 
 #include "forms/fieldedit_qt.h"
 #include "grid/gridinplace_qt.h"
+#include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
 
 QColor QColorFromRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -105,6 +106,10 @@ class QtCellDC : public CellDC {
     const QFontMetrics metrics(Font(font));
     const QString shown = EditTextToQString(text);
     return {metrics.horizontalAdvance(shown), metrics.height()};
+  }
+  void DrawImage(const GridImageList& list, int index, int x, int y) override {
+    // Only the widget's own image lists carry pixels.
+    if (const auto* images = dynamic_cast<const CImageList*>(&list)) images->Draw(painter_, index, QPoint(x, y));
   }
 
  private:
@@ -521,7 +526,11 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
         SetMouseMode(MOUSE_NOTHING);
       }
       const CCellID cell = GetCellFromPt(p.x(), p.y());
-      if (GetTitleTips() && IsValid(cell) && !(event->buttons() & Qt::RightButton) && !IsItemEditing(cell.row, cell.col))
+      if (CGridCellBase* over = GetCell(cell.row, cell.col)) over->OnMouseOver();
+      // Tips while browsing, from column 1 on, over data rows and a single header row.
+      const bool tip_cell = IsValid(cell) && cell.col >= 1 &&
+                            (cell.row >= GetFixedRowCount() || GetFixedRowCount() == 1) && GetEditState() == 0;
+      if (GetTitleTips() && tip_cell && !(event->buttons() & Qt::RightButton) && !IsItemEditing(cell.row, cell.col))
         ShowTitleTip(cell);
       else
         HideTitleTip();

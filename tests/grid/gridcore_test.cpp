@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "engine/xbase.h"
 #include "forms/screendef.h"
 #include "grid/editorkeys.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -23,15 +26,39 @@ class RecordingDC : public CellDC {
   };
   void FillRect(const GridRect&, COLORREF) override {}
   void FillHatch(const GridRect&, COLORREF) override { ++hatches; }
-  void Line(int, int, int, int, COLORREF) override {}
+  void Line(int x1, int y1, int x2, int y2, COLORREF colour) override {
+    ++line_colours[colour];
+    if (colour != kGridLineColour) return;
+    if (x1 == x2) ++vertical_lines;
+    if (y1 == y2) ++horizontal_lines;
+  }
   void Text(const std::string& text, const GridRect& r, unsigned format, COLORREF, const LOGFONT*) override {
     texts.push_back({text, r, format});
   }
   GridSize TextExtent(const std::string& text, const LOGFONT*) override {
     return {7 * static_cast<int>(text.size()), 14};
   }
+  void DrawImage(const GridImageList&, int index, int x, int y) override { images.push_back({index, x, y}); }
+  struct ImageCall {
+    int index, x, y;
+    friend bool operator==(const ImageCall&, const ImageCall&) = default;
+  };
   std::vector<TextCall> texts;
+  std::vector<ImageCall> images;
   int hatches = 0;
+  int vertical_lines = 0, horizontal_lines = 0;
+  std::map<COLORREF, int> line_colours;
+};
+
+// Three images of a given size.
+class FakeImages : public GridImageList {
+ public:
+  explicit FakeImages(GridSize size) : size_(size) {}
+  int GetImageCount() const override { return 3; }
+  GridSize GetImageSize() const override { return size_; }
+
+ private:
+  GridSize size_;
 };
 
 // An editor that only notes what the cell asks of it.
@@ -62,6 +89,7 @@ class TestGrid : public CGridCore {
     notes.push_back(code);
     return 0;
   }
+  void SetEntryFlag(int flag) { entry_flag_ = flag; }
   bool make_editors = true;
   bool measure = false;
   RecordingDC dc;
@@ -131,6 +159,14 @@ TEST(GridCounts, DefaultCellMeasuresOnItsSurface) {
   EXPECT_EQ(grid.GetColumnWidth(1), 16 * 7 + 4 * 7);  // the widest text and four margins
   grid.SetColumnWidth(0, 0);
   EXPECT_FALSE(grid.AutoSizeColumn(0));  // hidden
+  // A row takes the height of its tallest cell: word-broken lines stack.
+  grid.SetItemText(1, 0, "one\ntwo\nthree");
+  grid.GetCell(1, 0)->SetFormat(DT_WORDBREAK);
+  ASSERT_TRUE(grid.AutoSizeRow(1));
+  EXPECT_EQ(grid.GetRowHeight(1), 3 * 14 + 2 * 7);
+  grid.SetRowHeight(0, 0);
+  EXPECT_FALSE(grid.AutoSizeRow(0));
+  EXPECT_FALSE(grid.AutoSizeRow(2));
 }
 
 TEST(GridCounts, CellTypeAndColoursChange) {
@@ -221,9 +257,14 @@ TEST(GridSelection, RangesAndMaps) {
   grid.OnSelecting(CCellID(3, 2));
   EXPECT_EQ(grid.GetSelectedCellRange(), CCellRange(2, 1, 3, 3));
 
-  // Four -1 clear it.
+  // Four -1 clear it and make the next focus gain enter the grid again,
+  // also when nothing was selected.
+  grid.SetEntryFlag(0);
   grid.SetSelectedRange(-1, -1, -1, -1);
   EXPECT_EQ(grid.GetSelectedCount(), 0u);
+  EXPECT_EQ(grid.GetEntryFlag(), 1);
+  grid.SetEntryFlag(0);
+  grid.SetSelectedRange(-1, -1, -1, -1);
   EXPECT_EQ(grid.GetEntryFlag(), 1);
 }
 
@@ -259,6 +300,92 @@ TEST(GridItems, TextAccess) {
   EXPECT_FALSE(grid.GetCell(1, 1)->IsModified());
 }
 
+TEST(GridItems, ImageThroughTheItemRecord) {
+  TestGrid grid(3, 3);
+  GV_ITEM item;
+  item.row = 1;
+  item.col = 2;
+  item.mask = GVIF_IMAGE;
+  item.image = 2;
+  ASSERT_TRUE(grid.SetItem(item));
+  EXPECT_EQ(grid.GetCell(1, 2)->GetImage(), 2);
+  EXPECT_EQ(grid.GetCell(1, 1)->GetImage(), -1);  // none until set
+  GV_ITEM out;
+  out.row = 1;
+  out.col = 2;
+  out.mask = GVIF_TEXT;
+  out.image = 7;
+  ASSERT_TRUE(grid.GetItem(&out));
+  EXPECT_EQ(out.image, 7);  // not asked for
+  out.mask = GVIF_IMAGE;
+  ASSERT_TRUE(grid.GetItem(&out));
+  EXPECT_EQ(out.image, 2);
+  out.row = 3;
+  EXPECT_FALSE(grid.GetItem(&out));
+}
+
+TEST(GridCells, ImageMovesTheTextAndWidensTheExtent) {
+  // Text "abcd" measures 28 x 14, plus four margins (3) across and two down.
+  struct Case {
+    const char* name;
+    bool list;
+    int image;
+    GridSize imageSize;
+    int textLeft;
+    GridSize extent;
+  };
+  const Case cases[] = {
+      {"no image list", false, 0, {16, 12}, 10, {40, 20}},
+      {"no index", true, -1, {16, 12}, 10, {40, 20}},
+      {"index past the list", true, 3, {16, 12}, 10, {40, 20}},
+      {"first image", true, 0, {16, 12}, 10 + 16 + 3, {40 + 16, 20}},
+      {"taller image", true, 2, {16, 24}, 10 + 16 + 3, {40 + 16, 24}},
+  };
+  for (const Case& c : cases) {
+    TestGrid grid(2, 2);
+    grid.measure = true;
+    FakeImages images(c.imageSize);
+    if (c.list) grid.SetImageList(&images);
+    CGridCellBase* cell = grid.GetCell(1, 1);
+    cell->SetText("abcd");
+    cell->SetImage(c.image);
+    GridRect rect{10, 0, 100, 20};
+    EXPECT_TRUE(cell->GetTextRect(&rect));
+    EXPECT_EQ(rect, (GridRect{c.textLeft, 0, 100, 20})) << c.name;
+    EXPECT_EQ(cell->GetCellExtent(&grid.dc), c.extent) << c.name;
+  }
+}
+
+TEST(GridDrawing, ImageAtTheLeftEdgeVerticallyCentred) {
+  struct Case {
+    const char* name;
+    int image;
+    int bottom;  // of the cell's rectangle; the top is 16
+    std::vector<RecordingDC::ImageCall> drawn;
+    int textLeft;
+  };
+  // The rectangle narrows by the margin (3) to start at 43; an image of 16 x 24
+  // fits a rectangle 29 high (centred 2 pixels down), and one 17 high with
+  // twice the margin (23) it does not: the text still starts after it.
+  const Case cases[] = {
+      {"fits", 1, 45, {{1, 43, 18}}, 43 + 16 + 3},
+      {"too high", 1, 33, {}, 43 + 16 + 3},
+      {"no image", -1, 45, {}, 43},
+  };
+  for (const Case& c : cases) {
+    TestGrid grid(3, 3);
+    FakeImages images({16, 24});
+    grid.SetImageList(&images);
+    CGridCellBase* cell = grid.GetCell(1, 1);
+    cell->SetText("x");
+    cell->SetImage(c.image);
+    ASSERT_TRUE(cell->Draw(&grid.dc, 1, 1, GridRect{40, 16, 119, c.bottom}, true)) << c.name;
+    EXPECT_EQ(grid.dc.images, c.drawn) << c.name;
+    ASSERT_EQ(grid.dc.texts.size(), 1u) << c.name;
+    EXPECT_EQ(grid.dc.texts[0].rect.left, c.textLeft) << c.name;
+  }
+}
+
 TEST(GridGeometry, CellsOnTheClientAreaAndScrolling) {
   TestGrid grid(20, 5, 1, 1);  // 40 x 16 cells
   grid.SetWindowSize(200, 100);
@@ -292,6 +419,25 @@ TEST(GridGeometry, CellsOnTheClientAreaAndScrolling) {
   EXPECT_EQ(grid.GetScrollPos32(SB_VERT), 96);
 }
 
+TEST(GridGeometry, HorizontalScrollCarriesTheFocusColumn) {
+  // Ten columns of 40 behind a fixed one; column 2 is hidden.
+  TestGrid grid(5, 11, 1, 1);
+  for (int c = 0; c < 11; ++c) grid.SetColumnWidth(c, c == 2 ? 0 : 40);
+  grid.SetWindowSize(200, 100);
+  grid.SetFocusCell(2, 1);
+  grid.OnHScroll(SB_LINEDOWN);  // past the hidden column
+  EXPECT_EQ(grid.GetFocusCell(), CCellID(2, 3));
+  EXPECT_EQ(grid.GetScrollPos32(SB_HORZ), 40);
+  grid.OnHScroll(SB_LINEUP);
+  EXPECT_EQ(grid.GetFocusCell(), CCellID(2, 1));
+  EXPECT_EQ(grid.GetScrollPos32(SB_HORZ), 0);
+  // A page right leaves the focus on the new left-most column.
+  grid.OnHScroll(SB_PAGEDOWN);
+  EXPECT_EQ(grid.GetScrollPos32(SB_HORZ), 160);
+  EXPECT_EQ(grid.GetFocusCell().col, grid.GetTopleftNonFixedCell().col);
+  EXPECT_EQ(grid.GetFocusCell(), CCellID(2, 6));  // columns 1 to 5 (160 pixels) went by
+}
+
 TEST(GridGeometry, PagedBarTurnsActionsIntoKeys) {
   struct Case {
     int code, position;
@@ -306,6 +452,131 @@ TEST(GridGeometry, PagedBarTurnsActionsIntoKeys) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(PagedScrollKey(c.code, c.position, c.stopped), c.key) << c.code << " at " << c.position;
+}
+
+// A grid bound to a table that pages: its vertical bar is a five-place proxy.
+class PagedGrid : public TestGrid {
+ public:
+  using TestGrid::TestGrid;
+  void Bind() {
+    bound_ = true;
+    proxy_centring_ = true;
+    ResetScrollBars();
+  }
+  void SendKeyToSelf(int key) override { keys.push_back(key); }
+  std::vector<int> keys;
+};
+
+TEST(GridGeometry, PagedGridNeverScrollsVerticallyItself) {
+  PagedGrid grid(40, 3, 1, 0);  // more rows than fit
+  grid.SetWindowSize(200, 100);
+  grid.Bind();
+  EXPECT_TRUE(grid.IsVertBarShown());
+  EXPECT_EQ(grid.GetMaxScrollPos(SB_VERT), 4);
+  EXPECT_EQ(grid.GetScrollPos32(SB_VERT), 2);  // the thumb in the middle
+  grid.OnVScroll(SB_LINEDOWN);
+  grid.OnVScroll(SB_PAGEUP);
+  grid.OnVScroll(SB_THUMBTRACK, 0);
+  grid.OnVScroll(SB_THUMBTRACK, 4);
+  EXPECT_EQ(grid.keys, (std::vector<int>{GK_F17, GK_PRIOR, GK_F23, GK_F24}));
+  EXPECT_EQ(grid.GetScrollPos32(SB_VERT), 2);
+  EXPECT_EQ(grid.GetTopleftNonFixedCell(true).row, 1);
+  // Everything fits: the bar stays, a proxy still.
+  PagedGrid small(3, 3, 1, 0);
+  small.SetWindowSize(200, 100);
+  small.Bind();
+  EXPECT_TRUE(small.IsVertBarShown());
+  EXPECT_EQ(small.GetMaxScrollPos(SB_VERT), 4);
+}
+
+TEST(GridDrawing, ComboCellKeepsAStripForItsButton) {
+  struct Case {
+    const char* name;
+    bool editable, selected, editing;
+    int textRight;  // of the text rectangle: the strip (16) and the margin (3) come off
+    COLORREF strip;  // the colour of the strip's two lines; 0: none drawn
+    const char* text;
+  };
+  const COLORREF white = RGB(255, 255, 255);
+  const Case cases[] = {
+      {"plain", true, false, false, 100 - 16 - 3, white, "Beta"},
+      {"selected", true, true, false, 100 - 16 - 3, kFormGridFrameColour, "Beta"},
+      {"read-only", false, false, false, 100 - 3, 0, "Beta"},
+      {"editing", true, false, true, 100 - 3, 0, ""},
+  };
+  for (const Case& c : cases) {
+    TestGrid grid(3, 3);
+    grid.SetWindowSize(300, 100);
+    grid.SetEditable(c.editable);
+    ASSERT_TRUE(grid.SetCellType<CGridCellCombo>(1, 1));
+    grid.SetItemText(1, 1, "Beta");
+    if (c.selected) grid.SetSelectedRange(1, 1, 1, 1);
+    if (c.editing) {
+      FieldDesc list;
+      list.kind = kFieldComboBox;
+      grid.GetCell(1, 1)->Edit(1, 1, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 0, "", 0, &list);
+    }
+    ASSERT_TRUE(grid.GetCell(1, 1)->Draw(&grid.dc, 1, 1, GridRect{0, 0, 100, 20}, true)) << c.name;
+    ASSERT_EQ(grid.dc.texts.size(), 1u) << c.name;
+    EXPECT_EQ(grid.dc.texts[0].rect.right, c.textRight) << c.name;
+    EXPECT_EQ(grid.dc.texts[0].text, c.text) << c.name;
+    EXPECT_EQ(grid.GetItemText(1, 1), "Beta") << c.name;  // hidden only while drawn
+    if (c.strip != 0) {
+      EXPECT_EQ(grid.dc.line_colours[c.strip], 2) << c.name;
+    } else {
+      EXPECT_EQ(grid.dc.line_colours[white] + grid.dc.line_colours[kFormGridFrameColour], 0) << c.name;
+    }
+  }
+}
+
+TEST(GridDrawing, GridLinesByStyleSkipHiddenRowsAndColumns) {
+  struct Case {
+    int lines;
+    int vertical, horizontal;
+  };
+  // Four columns, one of them hidden; four rows, one of them hidden.
+  const Case cases[] = {{0, 0, 0}, {1, 0, 3}, {2, 3, 0}, {3, 3, 3}};
+  for (const Case& c : cases) {
+    TestGrid grid(4, 4);
+    grid.SetWindowSize(400, 400);
+    grid.SetColumnWidth(2, 0);
+    grid.SetRowHeight(1, 0);
+    grid.SetGridLines(c.lines);
+    grid.OnDraw(&grid.dc, GridRect{0, 0, 400, 400});
+    EXPECT_EQ(grid.dc.vertical_lines, c.vertical) << c.lines;
+    EXPECT_EQ(grid.dc.horizontal_lines, c.horizontal) << c.lines;
+    // The hidden row and column are not drawn.
+    grid.SetItemText(1, 1, "hidden row");
+    grid.SetItemText(0, 2, "hidden column");
+    grid.SetItemText(0, 0, "shown");
+    grid.dc.texts.clear();
+    grid.OnDraw(&grid.dc, GridRect{0, 0, 400, 400});
+    std::vector<std::string> drawn;
+    for (const auto& t : grid.dc.texts)
+      if (!t.text.empty()) drawn.push_back(t.text);
+    EXPECT_EQ(drawn, std::vector<std::string>{"shown"}) << c.lines;
+    EXPECT_EQ(grid.dc.texts.size(), 9u) << c.lines;  // three rows of three columns
+  }
+}
+
+TEST(GridKeys, CharactersOpenTheEditorUnlessCtrlOrTheMouseIsBusy) {
+  TestGrid grid(4, 3, 1, 1);
+  grid.SetWindowSize(300, 200);
+  EXPECT_FALSE(grid.OnChar('a', false));  // no focus cell
+  grid.SetFocusCell(2, 1);
+  EXPECT_FALSE(grid.OnChar('a', true));
+  grid.SetMouseMode(MOUSE_SELECT_CELLS);
+  EXPECT_FALSE(grid.OnChar('a', false));
+  grid.SetMouseMode(MOUSE_NOTHING);
+  EXPECT_FALSE(grid.OnChar(GK_ESCAPE, false));
+  EXPECT_FALSE(grid.OnChar(GK_TAB, false));  // the grid's own Tab
+  EXPECT_TRUE(grid.requests.empty());
+  EXPECT_TRUE(grid.OnChar('a', false));
+  ASSERT_EQ(grid.requests.size(), 1u);
+  EXPECT_EQ(grid.requests[0].firstChar, 'a');
+  EXPECT_EQ(grid.requests[0].row, 2);
+  // An edit begins: the owner hears -105 first.
+  EXPECT_EQ(grid.notes, std::vector<int>{GVN_BEGINLABELEDIT});
 }
 
 TEST(GridKeys, NavigationMovesFocusAndSelection) {
@@ -384,6 +655,46 @@ TEST(GridCells, EditPicksTheEditorAndHoldsItGuarded) {
   grid.make_editors = false;
   EXPECT_FALSE(cell->Edit(1, 1, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 1, "", 0, nullptr));
   EXPECT_FALSE(cell->IsEditing());
+}
+
+class GridRecordTest : public qvtest::EngineTest {};
+
+TEST_F(GridRecordTest, DateAndListEditorsStartFromTheRecordBuffer) {
+  const FIELD4INFO fields[] = {{"DOCDATE", 'D', 8, 0, 0}, {"KIND", 'C', 2, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  DATA4* d = d4create(&cb, dir.file("GRIDREC").c_str(), fields, nullptr);
+  ASSERT_NE(d, nullptr);
+  d4blank(d);
+  f4assign(d4field(d, "DOCDATE"), "20040315");
+  f4assign(d4field(d, "KIND"), "C");
+  FieldDesc date;
+  date.type = 'D';
+  date.width = 8;
+  date.field = d4field(d, "DOCDATE");
+  FieldDesc kind;
+  kind.kind = kFieldComboBox;
+  kind.width = 2;
+  kind.comboValues = "A B C ";
+  kind.comboTexts = {"Alpha", "Beta", "Gamma"};
+  kind.field = d4field(d, "KIND");
+
+  TestGrid grid(3, 3, 1, 0);
+  // The cells show display texts; the editors start from what is stored.
+  grid.SetItemText(1, 1, "15/03/2547");
+  grid.SetItemFormat(1, 1, DT_DATECOLUMN);
+  ASSERT_TRUE(grid.GetCell(1, 1)->Edit(1, 1, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 0, "", 0, &date));
+  EXPECT_EQ(grid.requests.back().kind, InPlaceKind::Date);
+  EXPECT_EQ(grid.requests.back().text, "20040315");
+  grid.SetItemText(1, 2, "Beta");
+  ASSERT_TRUE(grid.GetCell(1, 2)->Edit(1, 2, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 0, "", 0, &kind));
+  EXPECT_EQ(grid.requests.back().kind, InPlaceKind::List);
+  EXPECT_EQ(grid.requests.back().text, "Beta");
+  EXPECT_EQ(grid.requests.back().listSelection, 2);  // "C " in the record
+  // A stored code that is no entry opens the list on its first.
+  f4assign(d4field(d, "KIND"), "Z");
+  grid.GetCell(1, 2)->OnEndEdit();
+  ASSERT_TRUE(grid.GetCell(1, 2)->Edit(1, 2, GridRect{0, 0, 40, 16}, -1, -1, kEditorCtrlId, 0, "", 0, &kind));
+  EXPECT_EQ(grid.requests.back().listSelection, 0);
+  d4close(d);
 }
 
 TEST(GridCells, ComboCodesAndPendingText) {

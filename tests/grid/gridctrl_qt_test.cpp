@@ -12,16 +12,19 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 
 #include "forms/fieldedit_qt.h"
 #include "grid/editbutton_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/gridinplace_qt.h"
+#include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/cp874literal.h"
 #include "support/qt_app.h"
@@ -120,15 +123,37 @@ TEST_F(GridTest, EditorsEndOnTheirKeys) {
 }
 
 TEST_F(GridTest, EscapeReportsTheInitialText) {
-  grid->SetItemText(2, 1, "abc");
-  QWidget* editor = Open(DT_LEFT, 'x');
+  struct Case {
+    unsigned format;
+    char type;
+    const char* text;
+    int typed;
+  };
+  for (const Case& c : {Case{DT_LEFT, 'C', "abc", 'x'}, Case{DT_DATECOLUMN, 'D', "20040315", '7'}}) {
+    ended.clear();
+    field.type = c.type;
+    grid->SetItemText(2, 1, c.text);
+    QWidget* editor = Open(c.format, c.typed);
+    ASSERT_NE(editor, nullptr) << c.text;
+    EXPECT_NE(static_cast<CFieldEdit*>(editor)->GetText().find(static_cast<char>(c.typed)), std::string::npos)
+        << c.text;
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_EQ(ended.size(), 1u) << c.text;
+    EXPECT_EQ(ended[0].first.substr(0, std::string(c.text).size()), c.text);
+    EXPECT_EQ(ended[0].second, 27) << c.text;
+    EXPECT_EQ(grid->GetItemText(2, 1), c.text);
+  }
+}
+
+TEST_F(GridTest, NoBreakSpaceShownAs95IsReportedAsA0) {
+  grid->SetItemText(2, 1, "");
+  QWidget* editor = Open(DT_LEFT, 0x95);
   ASSERT_NE(editor, nullptr);
-  EXPECT_NE(static_cast<CFieldEdit*>(editor)->GetText().find('x'), std::string::npos);
-  QTest::keyClick(editor, Qt::Key_Escape);
+  QTest::keyClick(editor, Qt::Key_A);
+  QTest::keyClick(editor, Qt::Key_Tab);
   ASSERT_EQ(ended.size(), 1u);
-  EXPECT_EQ(ended[0].first.substr(0, 3), "abc");
-  EXPECT_EQ(ended[0].second, 27);
-  EXPECT_EQ(grid->GetItemText(2, 1), "abc");
+  EXPECT_EQ(ended[0].first.substr(0, 2), "\xA0" "a");
+  EXPECT_EQ(ended[0].first.find('\x95'), std::string::npos);
 }
 
 TEST_F(GridTest, ListEndsOnItsKeys) {
@@ -170,7 +195,40 @@ TEST_F(GridTest, ListEndsOnItsKeys) {
   EXPECT_EQ(ended[0].second, 0);
 }
 
+TEST_F(GridTest, ListDropsAtMost200WideInLightBlue) {
+  field.kind = kFieldComboBox;
+  field.width = 1;
+  field.comboValues = "AB";
+  const std::string wide(80, 'W');
+  field.comboTexts = {wide, wide + "X"};
+  auto* list = qobject_cast<CGridInPlaceList*>(Open(DT_LEFT, 0));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCorrectDropWidth(), 200);
+  EXPECT_EQ(list->view()->width(), 200);
+  EXPECT_EQ(list->Lines(), 4);
+  EXPECT_EQ(list->view()->palette().color(QPalette::Base), QColor(100, 241, 249));
+  EXPECT_EQ(list->view()->palette().color(QPalette::Text), QColor(Qt::black));
+  QTest::keyClick(list->view()->isVisible() ? static_cast<QWidget*>(list->view()) : list, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ended.size(), 1u);
+  // No display strings: the list still opens and ends.
+  ended.clear();
+  field.comboValues.clear();
+  field.comboTexts.clear();
+  list = qobject_cast<CGridInPlaceList*>(Open(DT_LEFT, 0));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count(), 0);
+  QTest::keyClick(list->view()->isVisible() ? static_cast<QWidget*>(list->view()) : list, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0], std::make_pair(std::string(), 9));
+}
+
 TEST_F(GridTest, EditorOpenedByAClickEndsWithEnterOnAClickElsewhere) {
+  std::vector<int> notes;
+  QObject::connect(grid, &CGridCtrl::Notify, [&](int, int, int code) {
+    if (code == GVN_BEGINLABELEDIT || code == GVN_ENDLABELEDIT) notes.push_back(code);
+  });
   GridRect rect;
   grid->GetCellRect(2, 1, &rect);
   // A click on the focus cell opens its editor when the button goes up.
@@ -184,6 +242,7 @@ TEST_F(GridTest, EditorOpenedByAClickEndsWithEnterOnAClickElsewhere) {
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].second, 13);
   EXPECT_FALSE(grid->IsItemEditing(2, 1));
+  EXPECT_EQ(notes, (std::vector<int>{GVN_BEGINLABELEDIT, GVN_ENDLABELEDIT}));
 }
 
 TEST_F(GridTest, DatePickerEndsWith129) {
@@ -209,6 +268,21 @@ TEST_F(GridTest, DatePickerEndsWith129) {
     EXPECT_EQ(ended[0].second, 129);
     EXPECT_EQ(ended[0].first, c.text);
   }
+  // The drop button beside the date opens the picker too.
+  ended.clear();
+  grid->SetItemText(2, 1, "20040315");
+  auto* date = qobject_cast<CInPlaceDateEdit*>(Open(DT_DATECOLUMN, 0));
+  ASSERT_NE(date, nullptr);
+  bool picked = false;
+  date->Core().picker = [&](const std::string&) {
+    picked = true;
+    return 20041231;
+  };
+  QTest::mouseClick(date->DropButton(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(picked);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0], std::make_pair(std::string("20041231"), 129));
 }
 
 TEST_F(GridTest, FirstCharacters) {
@@ -312,6 +386,40 @@ TEST_F(GridTest, MaskEditorWidensWithinTheGrid) {
   }
 }
 
+TEST_F(GridTest, MaskEditorTakesThePictureOrTheFieldWidth) {
+  // With a picture the text is padded to the field's width.
+  field.width = 4;
+  grid->SetItemText(2, 1, "ab");
+  auto* edit = qobject_cast<CInPlaceMaskEdit*>(Open(DT_LEFT, 0, "XXXX"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetWindowText(), "ab  ");
+  EXPECT_FALSE(edit->hasSelectedText());
+  grid->EndEditing();
+  QCoreApplication::processEvents();
+  // Without one the field's width limits what is typed.
+  field.width = 5;
+  grid->SetItemText(2, 1, "");
+  edit = qobject_cast<CInPlaceMaskEdit*>(Open(DT_LEFT, 0));
+  ASSERT_NE(edit, nullptr);
+  for (int i = 0; i < 8; ++i) QTest::keyClick(edit, Qt::Key_W);
+  EXPECT_EQ(edit->GetWindowText(), "wwwww");
+  grid->EndEditing();
+  QCoreApplication::processEvents();
+  // Twenty '!' start with the whole text selected; five do not.
+  for (int marks : {20, 5}) {
+    field.width = marks;
+    grid->SetItemText(2, 1, "abc");
+    edit = qobject_cast<CInPlaceMaskEdit*>(Open(DT_LEFT, 0, std::string(static_cast<size_t>(marks), '!')));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->hasSelectedText(), marks == 20) << marks;
+    if (marks == 20) {
+      EXPECT_EQ(edit->selectedText().trimmed(), edit->text().trimmed());
+    }
+    grid->EndEditing();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(GridTest, PendingCalculatorTextIsCutToThePicture) {
   PendingEditText() = "1234567890";
   field.width = 4;
@@ -357,10 +465,31 @@ TEST_F(GridTest, EditorColours) {
   auto* edit = qobject_cast<QLineEdit*>(Open(DT_LEFT, 0));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(194, 253, 155));
+  // What it shows: the colour fills the edit right of its text.
+  const QPoint inside(edit->width() - 5, edit->height() / 2);
+  EXPECT_EQ(edit->grab().toImage().pixelColor(inside), QColor(194, 253, 155));
   QPointer<QLineEdit> guard = edit;
   other->setFocus();
   ASSERT_FALSE(guard.isNull());  // deleted later
   EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 255));
+  EXPECT_EQ(edit->grab().toImage().pixelColor(inside), QColor(255, 255, 255));
+}
+
+TEST_F(GridTest, FontAndPaletteChangesReachTheDefaultCells) {
+  const CGridDefaultCell* def = grid->GetDefaultCell(false, false);
+  QFont big = grid->font();
+  big.setPixelSize(30);
+  grid->setFont(big);
+  const QFontMetrics metrics(big);
+  EXPECT_EQ(def->GetWidth(), metrics.horizontalAdvance(QStringLiteral(" XXXXXXXXXXXX ")));
+  EXPECT_EQ(def->GetHeight(), metrics.height() * 3 / 2);
+  EXPECT_EQ(def->GetMargin(), static_cast<unsigned>(metrics.horizontalAdvance(QLatin1Char(' '))));
+  QPalette dark = grid->palette();
+  dark.setColor(QPalette::Base, QColor(10, 20, 30));
+  dark.setColor(QPalette::Button, QColor(40, 50, 60));
+  grid->setPalette(dark);
+  EXPECT_EQ(def->GetBackClr(), RGB(10, 20, 30));
+  EXPECT_EQ(grid->GetDefaultCell(true, false)->GetBackClr(), RGB(40, 50, 60));
 }
 
 TEST_F(GridTest, DragSelectionWithCtrlAndShift) {
@@ -430,6 +559,14 @@ TEST_F(GridTest, DividersDraggedAndDoubleClicked) {
   QTest::mouseMove(grid, QPoint(5, y + 9));
   QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, QPoint(5, y + 9));
   EXPECT_EQ(grid->GetRowHeight(2), 30);
+  // A double click on it sizes the row to its tallest cell.
+  grid->SetItemText(2, 2, "one\ntwo");
+  grid->GetCell(2, 2)->SetFormat(DT_WORDBREAK);
+  grid->GetCellOrigin(3, 0, &x, &y);
+  QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(5, y - 1));
+  QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, QPoint(5, y - 1));
+  EXPECT_EQ(grid->GetRowHeight(2), grid->GetCell(2, 2)->GetCellExtent(grid->MeasureDC()).cy);
+  EXPECT_GT(grid->GetRowHeight(2), 30);
 }
 
 TEST_F(GridTest, TitleTipShowsACutText) {
@@ -442,6 +579,54 @@ TEST_F(GridTest, TitleTipShowsACutText) {
   grid->GetCellRect(2, 1, &rect);
   QTest::mouseMove(grid, QPoint(rect.left + 10, rect.top + 5));  // "abc" fits
   EXPECT_FALSE(grid->TitleTip()->isVisible());
+  // Column 0 shows none; a single header row does, two header rows do not.
+  const std::string cut = "a text far wider than its eighty pixel cell";
+  struct Case {
+    int fixedRows, row, col;
+    bool tip;
+  };
+  for (const Case& c : {Case{1, 3, 0, false}, Case{1, 0, 2, true}, Case{2, 1, 2, false}, Case{2, 2, 2, true}}) {
+    grid->SetFixedRowCount(c.fixedRows);
+    grid->SetItemText(c.row, c.col, cut);
+    QTest::mouseMove(grid, QPoint(390, 190));  // away first
+    grid->GetCellRect(c.row, c.col, &rect);
+    QTest::mouseMove(grid, QPoint(rect.left + 10, rect.top + 5));
+    EXPECT_EQ(grid->TitleTip()->isVisible(), c.tip) << c.fixedRows << " " << c.row << "," << c.col;
+  }
+}
+
+// A grid bound to a table that pages: the keys its bar sends are noted.
+class PagedGridCtrl : public CGridCtrl {
+ public:
+  using CGridCtrl::CGridCtrl;
+  void Bind() {
+    bound_ = true;
+    proxy_centring_ = true;
+    ResetScrollBars();
+  }
+  void SendKeyToSelf(int key) override { keys.push_back(key); }
+  std::vector<int> keys;
+};
+
+TEST_F(GridTest, PagedBarSendsKeysAndKeepsItsThumbInTheMiddle) {
+  auto* paged = new PagedGridCtrl(20, 3, 1, 0, &window);
+  paged->setGeometry(0, 0, 300, 120);
+  paged->show();
+  paged->Bind();
+  QScrollBar* bar = paged->VerticalBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 4);
+  EXPECT_EQ(bar->value(), 2);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // the down arrow
+  EXPECT_EQ(paged->keys, std::vector<int>{GK_F17});
+  EXPECT_EQ(bar->value(), 2);
+  EXPECT_EQ(paged->GetTopleftNonFixedCell(true).row, 1);
+  paged->keys.clear();
+  bar->setSliderPosition(0);  // the thumb dragged to the top
+  EXPECT_EQ(paged->keys, std::vector<int>{GK_F23});
+  EXPECT_EQ(bar->value(), 2);
+  delete paged;
 }
 
 TEST_F(GridTest, WheelScrollsThreeLinesANotch) {
@@ -539,6 +724,83 @@ TEST_F(GridRenderTest, HeaderTitlesFrameAndLines) {
   EXPECT_GE(hatch, 4);
   EXPECT_LT(hatch, 20);
   image.save(QStringLiteral(QV_BINARY_DIR "/grid-render.png"));
+}
+
+TEST(ImageListTest, StripsCutIntoEqualImages) {
+  qvtest::app();
+  CImageList images(12, 10);
+  QPixmap strip(36, 10);
+  strip.fill(Qt::red);
+  {
+    QPainter painter(&strip);
+    painter.fillRect(12, 0, 12, 10, Qt::green);
+    painter.fillRect(24, 0, 12, 10, Qt::blue);
+  }
+  EXPECT_EQ(images.Add(strip), 0);
+  EXPECT_EQ(images.Add(strip.copy(12, 0, 12, 10)), 3);
+  EXPECT_EQ(images.GetImageCount(), 4);
+  EXPECT_EQ(images.GetImageSize(), (GridSize{12, 10}));
+  EXPECT_EQ(images.GetImage(2).toImage().pixelColor(5, 5), QColor(Qt::blue));
+  EXPECT_EQ(images.GetImage(3).toImage().pixelColor(0, 0), QColor(Qt::green));
+  // Pixmaps that are no whole number of images add nothing.
+  EXPECT_EQ(images.Add(QPixmap(18, 10)), -1);
+  EXPECT_EQ(images.Add(QPixmap(12, 11)), -1);
+  EXPECT_EQ(images.Add(QPixmap()), -1);
+  EXPECT_EQ(images.GetImageCount(), 4);
+  EXPECT_TRUE(images.GetImage(4).isNull());
+  EXPECT_TRUE(images.GetImage(-1).isNull());
+}
+
+TEST_F(GridRenderTest, ImageAtTheLeftEdgeThenTheText) {
+  CImageList images(12, 10);
+  QPixmap strip(24, 10);
+  strip.fill(Qt::blue);
+  {
+    QPainter painter(&strip);
+    painter.fillRect(12, 0, 12, 10, Qt::green);
+  }
+  ASSERT_EQ(images.Add(strip), 0);
+  grid->SetImageList(&images);
+  grid->SetRowHeight(3, 30);
+  grid->SetItemText(3, 2, "Wx");
+  grid->GetCell(3, 2)->SetImage(1);
+  grid->GetCell(4, 2)->SetImage(5);  // past the list: no image
+  const QImage image = Render();
+  grid->SetImageList(nullptr);
+  image.save(QStringLiteral(QV_BINARY_DIR "/grid-image.png"));
+
+  const int left = Left(2);
+  const int top = Top(3);
+  const int margin = static_cast<int>(grid->GetCell(3, 2)->GetMargin());
+  // The green image's pixels: at the margin, centred in the 29 pixels above
+  // the grid line.
+  QRect green;
+  for (int y = top; y < top + 30; ++y)
+    for (int x = left; x < left + 60; ++x)
+      if (image.pixelColor(x, y) == QColor(Qt::green)) green |= QRect(x, y, 1, 1);
+  EXPECT_EQ(green, QRect(left + margin, top + (29 - 10) / 2, 12, 10));
+  // The text's dark pixels all lie after the image and a margin.
+  auto dark = [&](int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return std::max({c.red(), c.green(), c.blue()}) < 128;
+  };
+  int before = 0, after = 0;
+  const int text_left = left + margin + 12 + margin;
+  for (int y = top; y < top + 29; ++y)
+    for (int x = left; x < left + 59; ++x)
+      if (dark(x, y)) ++(x < text_left ? before : after);
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(after, 10);
+  // An index past the list draws nothing and leaves the text at the margin.
+  int blue = 0;
+  for (int y = Top(4); y < Top(5); ++y)
+    for (int x = left; x < left + 60; ++x)
+      if (image.pixelColor(x, y) == QColor(Qt::blue)) ++blue;
+  EXPECT_EQ(blue, 0);
+  bool text_at_margin = false;
+  for (int y = Top(4); y < Top(5) - 1; ++y)
+    for (int x = left + margin; x < left + margin + 3; ++x) text_at_margin = text_at_margin || dark(x, y);
+  EXPECT_TRUE(text_at_margin);
 }
 
 TEST_F(GridRenderTest, ThaiScreenshot) {
