@@ -391,6 +391,41 @@ bool hasIndexes(DATA4* d) {
   return t.indexes && !t.indexes->list.empty();
 }
 
+int indexLockAll(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return 0;
+  auto& list = t.indexes->list;
+  for (size_t i = 0; i < list.size(); ++i) {
+    int rc = lockIndex(t, list[i].get());
+    if (rc != 0) {
+      while (i-- > 0) list[i]->file.unlock();
+      return rc;
+    }
+  }
+  return 0;
+}
+
+void indexUnlockAll(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return;
+  for (auto& index : t.indexes->list) unlockIndex(d, index.get(), 0);
+}
+
+bool indexesFree(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return true;
+  bool free = true;
+  for (auto& index : t.indexes->list) {
+    if (index->file.locked()) continue;  // ours
+    if (index->file.lock(1, 0) != 0) {
+      free = false;
+      break;
+    }
+    index->file.unlock();
+  }
+  return free;
+}
+
 int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out) {
   Data4Impl& t = *d->impl;
   out->items.clear();
@@ -566,7 +601,7 @@ INDEX4* i4open(DATA4* d, const char* name) {
   all.list.push_back(std::move(index));
   INDEX4* result = all.list.back().get();
   // Opening selects nothing: the table stays in record order until asked.
-  if (isProductionPath(d, path) && markStale(*d->impl)) {
+  if (isProductionPath(d, path) && markStale(d)) {
     // A writer was killed between the table and its index: the index may
     // miss or misplace that change. Rebuilt here when nobody else can
     // write; otherwise the user is asked to rebuild it.
@@ -694,7 +729,7 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
   if (production) setProductionFlag(d, true);
   // A fresh production index holds every record: an interrupted writer's
   // mark is answered.
-  if (production && markStale(*d->impl) && clearMark(*d->impl) < 0) return nullptr;
+  if (production && markStale(d) && clearMark(*d->impl) < 0) return nullptr;
   all.list.push_back(std::move(index));
   return all.list.back().get();
 }
