@@ -1014,6 +1014,17 @@ int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
   }
   t.file = std::move(out);
   t.markHeld = false;
+  if (t.accessMode != OPEN4DENY_RW) {
+    // A shared handle that found itself alone: back to its own share locks,
+    // and the locks it held on the old file taken again on the new one
+    // (nobody else has the file open, so they are granted).
+    t.file.lock(kLockOpen, 1, false);
+    t.file.lock(kLockWriter, 1, t.accessMode != OPEN4DENY_NONE);
+    if (t.fileLocked) t.file.lock(kLockFileStart, kLockFileLen, true);
+    if (t.appendLocked && !t.fileLocked) t.file.lock(kLockAppend, 1, true);
+    if (!t.fileLocked)
+      for (long r : t.lockedRecords) t.file.lock(recordLockByte(r), 1, true);
+  }
   t.lastCount = written;
   t.header.count = static_cast<uint32_t>(written);
   t.cacheCount = 0;
@@ -1033,8 +1044,19 @@ int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
 int compact(DATA4* d, long first, long last, bool dropDeleted) {
   Data4Impl& t = *d->impl;
   if (t.accessMode == OPEN4DENY_RW && !t.isClone) return compactIntoNewFile(d, first, last, dropDeleted);
-  // Shared under the file lock others hold the file open: it is rewritten
-  // in place (a kill here can leave a record twice; exclusive use avoids it).
+  // Shared under the file lock: when nobody else has the table open (our
+  // share locks become exclusive), it is packed into a new file likewise.
+  if (!t.isClone && t.file.lock(kLockOpen, 1, true) == 0) {
+    int rc = 1;
+    if (t.file.lock(kLockWriter, 1, true) == 0) rc = compactIntoNewFile(d, first, last, dropDeleted);
+    // Whichever file the handle now has, it shares it again.
+    t.file.lock(kLockOpen, 1, false);
+    t.file.lock(kLockWriter, 1, t.accessMode != OPEN4DENY_NONE);
+    if (rc <= 0) return rc;
+  }
+  // Others hold the file open and must go on seeing it: it is rewritten in
+  // place (a kill here can leave a record twice; a pack with the table to
+  // itself cannot).
   long count = readCount(t);
   const size_t width = t.header.recordLen;
   std::vector<char> rec(width);
