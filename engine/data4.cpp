@@ -25,12 +25,15 @@
 //    the record on disk points to (old blocks are left unused: a kill may
 //    leak them, never share them); the record; the tags' old keys out and
 //    new keys in; unmark.
-//  * Pack, zap: with the table exclusive, the kept records go into a new
-//    file beside the table (raised mark in its header), which is synced and
-//    renamed over the table; the index is rebuilt into a new file renamed
-//    over the old one; then the mark is cleared. A kill leaves the old table
-//    or the packed one (with the mark when its index may be old). The memo
-//    file is kept: the packed records point into it as before.
+//  * Pack, zap: with the table to itself (exclusive, or shared when nobody
+//    else has it open), the kept records go into a new file beside the
+//    table (raised mark in its header), which is synced and renamed over
+//    the table; the index is rebuilt into a new file renamed over the old
+//    one (index4.cpp); then the mark is cleared. A kill leaves the old
+//    table or the packed one (with the mark when its index may be old). The
+//    memo file is kept: the packed records point into it as before, and two
+//    files cannot be swapped in one step. A table others hold open is still
+//    compacted in place, as they must go on seeing it.
 //  * New files (tables, memo files, indexes) are written under a temporary
 //    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
 // Index writes are unbuffered and happen where listed; a later buffering of

@@ -767,6 +767,40 @@ int i4reindex(INDEX4* i) {
     bool took;
     ~Release() { releaseTable(d, took); }
   } release{d, took};
+  if (d->impl->accessMode == OPEN4DENY_RW) {
+    // Nobody else has the index open: it is built anew into a file renamed
+    // over the old one, so a kill leaves the old index or the new one.
+    std::vector<cdx::KeyList> lists;
+    lists.reserve(i->tags.size());
+    std::vector<cdx::TagBuild> builds;
+    for (auto& tag : i->tags) {
+      lists.emplace_back(tag->keyLen, kindOf(tag->type));
+      rc = collectKeys(d, tag.get(), &lists.back());
+      if (rc != 0) return rc;
+    }
+    for (size_t n = 0; n < i->tags.size(); ++n) {
+      TAG4& tag = *i->tags[n];
+      cdx::TagBuild b;
+      b.spec = tag.tag->spec();
+      b.spec.keyLen = tag.keyLen;
+      b.spec.kind = kindOf(tag.type);
+      b.spec.unique = tag.unique;
+      b.spec.descending = tag.descending;
+      b.keys = &lists[n];
+      builds.push_back(std::move(b));
+    }
+    rc = i->file.create(i->path, builds);
+    if (rc < 0) i->file.open(i->path, d->impl->readOnly);  // the old file is still there
+    for (auto& tag : i->tags) {
+      tag->tag = i->file.tag(tag->name);
+      if (tag->tag == nullptr) return indexError(d, e4index, i);
+      tag->tag->setKeyKind(kindOf(tag->type));
+      tag->tag->setUniqueCode(tag->unique);
+    }
+    i->file.setExclusive(true);
+    for (DATA4* h : i->owner->handles) ++h->impl->moveSerial;
+    return rc < 0 ? indexError(d, rc, i) : 0;
+  }
   for (auto& tag : i->tags) {
     cdx::KeyList keys(tag->keyLen, kindOf(tag->type));
     rc = collectKeys(d, tag.get(), &keys);
