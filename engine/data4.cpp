@@ -7,13 +7,16 @@
 // the state before, the state after, or a mark the next open acts on:
 //
 //  * Change mark: byte 14 of the DBF header (zero in every table at rest;
-//    dBASE IV's "incomplete transaction" byte) counts changes in progress
-//    that span the table and its indexes. A writer raises it first and
-//    lowers it last, holding the "busy" lock byte shared meanwhile; a mark
-//    found raised while nobody holds "busy" was left by a killed writer.
-//    Opening the production index then rebuilds it when the table is held
-//    exclusively, and otherwise refuses the index naming the table, so the
-//    user rebuilds it. Exclusive handles raise it once and lower it at close.
+//    dBASE IV's "incomplete transaction" byte) is raised while a change that
+//    spans the table and its indexes is in progress. The writer holds the
+//    index locks from before its first write to after its last, so one
+//    writer at a time owns the mark: it raises it first and lowers it last,
+//    unless it found it raised already (a killed writer's, which stays). A
+//    mark found raised while the index locks are free was left by a killed
+//    writer: opening the production index then rebuilds it when the table
+//    is held exclusively, and otherwise refuses the index naming the table,
+//    so the user rebuilds it. Exclusive handles raise it once and lower it
+//    at close.
 //  * Append: mark; memo blocks (new ones at the end of the memo file); the
 //    record and the 0x1A after it (beyond the count: invisible); the count;
 //    each index's keys under its lock; unmark. Without indexes no mark is
@@ -22,12 +25,15 @@
 //    the record on disk points to (old blocks are left unused: a kill may
 //    leak them, never share them); the record; the tags' old keys out and
 //    new keys in; unmark.
-//  * Pack, zap: with the table exclusive, the kept records go into a new
-//    file beside the table (raised mark in its header), which is synced and
-//    renamed over the table; the index is rebuilt into a new file renamed
-//    over the old one; then the mark is cleared. A kill leaves the old table
-//    or the packed one (with the mark when its index may be old). The memo
-//    file is kept: the packed records point into it as before.
+//  * Pack, zap: with the table to itself (exclusive, or shared when nobody
+//    else has it open), the kept records go into a new file beside the
+//    table (raised mark in its header), which is synced and renamed over
+//    the table; the index is rebuilt into a new file renamed over the old
+//    one (index4.cpp); then the mark is cleared. A kill leaves the old
+//    table or the packed one (with the mark when its index may be old). The
+//    memo file is kept: the packed records point into it as before, and two
+//    files cannot be swapped in one step. A table others hold open is still
+//    compacted in place, as they must go on seeing it.
 //  * New files (tables, memo files, indexes) are written under a temporary
 //    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
 // Index writes are unbuffered and happen where listed; a later buffering of
@@ -218,18 +224,6 @@ namespace {
 
 constexpr uint64_t kMarkByte = 14;
 
-// A lock byte that only another writer's short critical section holds:
-// waited for, a few seconds at most.
-bool lockBriefly(const File& f, uint64_t byte, bool exclusive) {
-  for (int i = 0; i < 5000; ++i) {
-    int rc = f.lock(byte, 1, exclusive);
-    if (rc == 0) return true;
-    if (rc < 0) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return false;
-}
-
 int readMark(const Data4Impl& t) {
   uint8_t b = 0;
   return t.file.readAt(kMarkByte, &b, 1) ? b : -1;
@@ -249,40 +243,47 @@ bool exclusiveUse(const Data4Impl& t) { return t.accessMode == OPEN4DENY_RW; }
 
 }  // namespace
 
-int beginChange(Data4Impl& t) {
+int beginChange(DATA4* d) {
+  Data4Impl& t = *d->impl;
   if (exclusiveUse(t)) {
     if (t.markHeld) return 0;
     int rc = addToMark(t, 1);
     if (rc == 0) t.markHeld = true;
     return rc;
   }
-  if (!lockBriefly(t.file, kLockBusy, false)) return raise(t.cb, e4lock, "Lock failed:", t.path.c_str());
-  if (!lockBriefly(t.file, kLockMark, true)) {
-    t.file.unlock(kLockBusy, 1);
-    return raise(t.cb, e4lock, "Lock failed:", t.path.c_str());
+  // The index locks are held for the whole change, so one writer at a time
+  // owns the mark: raised now unless a killed writer left it raised.
+  int rc = indexLockAll(d);
+  if (rc != 0) return rc;
+  int v = readMark(t);
+  t.markFound = v != 0;
+  if (v == 0) {
+    uint8_t b = 1;
+    if (!t.file.writeAt(kMarkByte, &b, 1)) rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  } else if (v < 0) {
+    rc = raise(t.cb, e4read, "Read failed:", t.path.c_str());
   }
-  int rc = addToMark(t, 1);
-  t.file.unlock(kLockMark, 1);
-  if (rc < 0) t.file.unlock(kLockBusy, 1);
+  if (rc != 0) indexUnlockAll(d);
   return rc;
 }
 
-void endChange(Data4Impl& t) {
+void endChange(DATA4* d, bool done) {
+  Data4Impl& t = *d->impl;
   if (exclusiveUse(t)) return;  // lowered at close
-  if (lockBriefly(t.file, kLockMark, true)) {
-    addToMark(t, -1);
-    t.file.unlock(kLockMark, 1);
+  // A change that failed half-way, or a mark a killed writer left, stays.
+  if (done && !t.markFound) {
+    uint8_t b = 0;
+    t.file.writeAt(kMarkByte, &b, 1);
   }
-  t.file.unlock(kLockBusy, 1);
+  indexUnlockAll(d);
 }
 
-bool markStale(Data4Impl& t) {
+bool markStale(DATA4* d) {
+  Data4Impl& t = *d->impl;
   int v = readMark(t);
   if (v <= 0) return false;
   if (exclusiveUse(t)) return !t.markHeld || v > 1;
-  if (t.file.lock(kLockBusy, 1, true) != 0) return false;  // a writer is at work
-  t.file.unlock(kLockBusy, 1);
-  return true;
+  return indexesFree(d);  // else a writer is at work
 }
 
 int clearMark(Data4Impl& t) {
@@ -427,12 +428,12 @@ int appendRecord(DATA4* d) {
     return rc;
   }
   const bool marked = hasIndexes(d);
-  if (marked && (rc = beginChange(t)) < 0) {
+  if (marked && (rc = beginChange(d)) != 0) {
     release();
     return rc;
   }
   auto unmark = [&] {
-    if (marked) endChange(t);
+    if (marked) endChange(d, true);
   };
   rc = storeMemos(t, 0);
   if (rc < 0) {
@@ -464,8 +465,7 @@ int appendRecord(DATA4* d) {
   noteWrite(t, rec);
   rc = indexAdd(d, rec);
   // A failed index write keeps the mark raised: the index misses the record.
-  if (rc >= 0) unmark();
-  else if (marked && !exclusiveUse(t)) t.file.unlock(kLockBusy, 1);
+  if (marked) endChange(d, rc >= 0);
   release();
   return rc < 0 ? rc : 0;
 }
@@ -480,13 +480,13 @@ int rewriteRecord(DATA4* d, long rec) {
   int rc = indexPrepareUpdate(d, rec, &changes);
   if (rc != 0) return rc;
   const bool marked = !changes.empty();
-  if (marked && (rc = beginChange(t)) < 0) return rc;
+  if (marked && (rc = beginChange(d)) != 0) return rc;
   rc = storeMemos(t, rec);
   if (rc == 0 && !t.file.writeAt(recordOffset(t, rec), t.record.data(), t.header.recordLen))
     rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
   if (rc < 0) {
     // Nothing the tags know of has changed: the mark may go.
-    if (marked) endChange(t);
+    if (marked) endChange(d, true);
     return rc;
   }
   t.recNo = rec;
@@ -494,10 +494,7 @@ int rewriteRecord(DATA4* d, long rec) {
   t.changed = false;
   noteWrite(t, rec);
   rc = indexApplyUpdate(d, rec, changes);
-  if (marked) {
-    if (rc >= 0) endChange(t);
-    else if (!exclusiveUse(t)) t.file.unlock(kLockBusy, 1);
-  }
+  if (marked) endChange(d, rc >= 0);
   return rc < 0 ? rc : 0;
 }
 
@@ -1020,6 +1017,17 @@ int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
   }
   t.file = std::move(out);
   t.markHeld = false;
+  if (t.accessMode != OPEN4DENY_RW) {
+    // A shared handle that found itself alone: back to its own share locks,
+    // and the locks it held on the old file taken again on the new one
+    // (nobody else has the file open, so they are granted).
+    t.file.lock(kLockOpen, 1, false);
+    t.file.lock(kLockWriter, 1, t.accessMode != OPEN4DENY_NONE);
+    if (t.fileLocked) t.file.lock(kLockFileStart, kLockFileLen, true);
+    if (t.appendLocked && !t.fileLocked) t.file.lock(kLockAppend, 1, true);
+    if (!t.fileLocked)
+      for (long r : t.lockedRecords) t.file.lock(recordLockByte(r), 1, true);
+  }
   t.lastCount = written;
   t.header.count = static_cast<uint32_t>(written);
   t.cacheCount = 0;
@@ -1039,8 +1047,19 @@ int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
 int compact(DATA4* d, long first, long last, bool dropDeleted) {
   Data4Impl& t = *d->impl;
   if (t.accessMode == OPEN4DENY_RW && !t.isClone) return compactIntoNewFile(d, first, last, dropDeleted);
-  // Shared under the file lock others hold the file open: it is rewritten
-  // in place (a kill here can leave a record twice; exclusive use avoids it).
+  // Shared under the file lock: when nobody else has the table open (our
+  // share locks become exclusive), it is packed into a new file likewise.
+  if (!t.isClone && t.file.lock(kLockOpen, 1, true) == 0) {
+    int rc = 1;
+    if (t.file.lock(kLockWriter, 1, true) == 0) rc = compactIntoNewFile(d, first, last, dropDeleted);
+    // Whichever file the handle now has, it shares it again.
+    t.file.lock(kLockOpen, 1, false);
+    t.file.lock(kLockWriter, 1, t.accessMode != OPEN4DENY_NONE);
+    if (rc <= 0) return rc;
+  }
+  // Others hold the file open and must go on seeing it: it is rewritten in
+  // place (a kill here can leave a record twice; a pack with the table to
+  // itself cannot).
   long count = readCount(t);
   const size_t width = t.header.recordLen;
   std::vector<char> rec(width);

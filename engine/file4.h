@@ -79,8 +79,6 @@ constexpr uint64_t kLockFileStart = 0x77FFFFFFull;        // file lock: records 
 constexpr uint64_t kLockFileLen = kLockAppend - kLockFileStart + 1;
 constexpr uint64_t kLockOpen = 0x7FFFFFFFull;             // held while open
 constexpr uint64_t kLockWriter = 0x80000000ull;           // held by writers
-constexpr uint64_t kLockBusy = 0x80000001ull;             // shared by writers mid-change
-constexpr uint64_t kLockMark = 0x80000002ull;             // guards the header's change mark
 inline uint64_t recordLockByte(long rec) { return kLockAppend - static_cast<uint64_t>(rec); }
 constexpr long kMaxLockableRecord = 0x07FFFFFF;
 

@@ -391,6 +391,41 @@ bool hasIndexes(DATA4* d) {
   return t.indexes && !t.indexes->list.empty();
 }
 
+int indexLockAll(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return 0;
+  auto& list = t.indexes->list;
+  for (size_t i = 0; i < list.size(); ++i) {
+    int rc = lockIndex(t, list[i].get());
+    if (rc != 0) {
+      while (i-- > 0) list[i]->file.unlock();
+      return rc;
+    }
+  }
+  return 0;
+}
+
+void indexUnlockAll(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return;
+  for (auto& index : t.indexes->list) unlockIndex(d, index.get(), 0);
+}
+
+bool indexesFree(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return true;
+  bool free = true;
+  for (auto& index : t.indexes->list) {
+    if (index->file.locked()) continue;  // ours
+    if (index->file.lock(1, 0) != 0) {
+      free = false;
+      break;
+    }
+    index->file.unlock();
+  }
+  return free;
+}
+
 int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out) {
   Data4Impl& t = *d->impl;
   out->items.clear();
@@ -566,7 +601,7 @@ INDEX4* i4open(DATA4* d, const char* name) {
   all.list.push_back(std::move(index));
   INDEX4* result = all.list.back().get();
   // Opening selects nothing: the table stays in record order until asked.
-  if (isProductionPath(d, path) && markStale(*d->impl)) {
+  if (isProductionPath(d, path) && markStale(d)) {
     // A writer was killed between the table and its index: the index may
     // miss or misplace that change. Rebuilt here when nobody else can
     // write; otherwise the user is asked to rebuild it.
@@ -694,7 +729,7 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
   if (production) setProductionFlag(d, true);
   // A fresh production index holds every record: an interrupted writer's
   // mark is answered.
-  if (production && markStale(*d->impl) && clearMark(*d->impl) < 0) return nullptr;
+  if (production && markStale(d) && clearMark(*d->impl) < 0) return nullptr;
   all.list.push_back(std::move(index));
   return all.list.back().get();
 }
@@ -732,6 +767,40 @@ int i4reindex(INDEX4* i) {
     bool took;
     ~Release() { releaseTable(d, took); }
   } release{d, took};
+  if (d->impl->accessMode == OPEN4DENY_RW) {
+    // Nobody else has the index open: it is built anew into a file renamed
+    // over the old one, so a kill leaves the old index or the new one.
+    std::vector<cdx::KeyList> lists;
+    lists.reserve(i->tags.size());
+    std::vector<cdx::TagBuild> builds;
+    for (auto& tag : i->tags) {
+      lists.emplace_back(tag->keyLen, kindOf(tag->type));
+      rc = collectKeys(d, tag.get(), &lists.back());
+      if (rc != 0) return rc;
+    }
+    for (size_t n = 0; n < i->tags.size(); ++n) {
+      TAG4& tag = *i->tags[n];
+      cdx::TagBuild b;
+      b.spec = tag.tag->spec();
+      b.spec.keyLen = tag.keyLen;
+      b.spec.kind = kindOf(tag.type);
+      b.spec.unique = tag.unique;
+      b.spec.descending = tag.descending;
+      b.keys = &lists[n];
+      builds.push_back(std::move(b));
+    }
+    rc = i->file.create(i->path, builds);
+    if (rc < 0) i->file.open(i->path, d->impl->readOnly);  // the old file is still there
+    for (auto& tag : i->tags) {
+      tag->tag = i->file.tag(tag->name);
+      if (tag->tag == nullptr) return indexError(d, e4index, i);
+      tag->tag->setKeyKind(kindOf(tag->type));
+      tag->tag->setUniqueCode(tag->unique);
+    }
+    i->file.setExclusive(true);
+    for (DATA4* h : i->owner->handles) ++h->impl->moveSerial;
+    return rc < 0 ? indexError(d, rc, i) : 0;
+  }
   for (auto& tag : i->tags) {
     cdx::KeyList keys(tag->keyLen, kindOf(tag->type));
     rc = collectKeys(d, tag.get(), &keys);

@@ -23,6 +23,11 @@ int indexCheckAdd(DATA4* d, long rec);
 int indexAdd(DATA4* d, long rec);
 // Whether the handle has indexes open (its changes then span files).
 bool hasIndexes(DATA4* d);
+// Every open index's lock, taken as a write takes it (nestable), and given
+// back; indexesFree tells whether nobody else holds any of them now.
+int indexLockAll(DATA4* d);
+void indexUnlockAll(DATA4* d);
+bool indexesFree(DATA4* d);
 // The keys a rewrite of record rec from the buffer changes.
 struct IndexChanges {
   struct Item {

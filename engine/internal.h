@@ -79,6 +79,7 @@ struct Data4Impl {
   std::vector<char> writeBuf;
   long lastCount = 0;        // header count as last read or written
   bool markHeld = false;     // exclusive use: this handle's change mark is set
+  bool markFound = false;    // the change in progress found the mark raised
   // Index layer: open indexes (shared with clones), the selected tag, and
   // this handle's use of each tag.
   std::shared_ptr<xb::TableIndexes> indexes;
@@ -115,11 +116,13 @@ void positionEof(Data4Impl& t, long count);
 // The change mark of a table with indexes (see data4.cpp): a change that
 // spans the table and its indexes sets it first and clears it last, so a
 // kill in between leaves it set for the next open to find.
-int beginChange(Data4Impl& t);
-void endChange(Data4Impl& t);
+// beginChange takes the index locks (shared use) and keeps them until
+// endChange; done false leaves the mark raised (the indexes missed part).
+int beginChange(DATA4* d);
+void endChange(DATA4* d, bool done);
 // Whether the mark was left by a writer that is gone (nobody is mid-change
 // now), so the indexes may miss that writer's change.
-bool markStale(Data4Impl& t);
+bool markStale(DATA4* d);
 // Clears the mark after the indexes were rebuilt from the table.
 int clearMark(Data4Impl& t);
 

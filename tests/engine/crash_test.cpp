@@ -204,6 +204,8 @@ TEST_F(CrashTest, RewriteWithMemoKilledAtAnyStepLeavesOldOrNew) {
 
 TEST_F(CrashTest, PackKilledAtAnyStepLeavesTheOldTableOrThePackedOne) {
   killAtEveryStep(OPEN4DENY_RW, [](DATA4* d) { return d4pack(d); });
+  // Opened shared but alone, under the file lock: packed the same way.
+  killAtEveryStep(OPEN4DENY_NONE, [](DATA4* d) { return d4lockAll(d) != 0 ? -1 : d4pack(d); });
 }
 
 // A killed writer's mark on a shared table: the production index is refused

@@ -577,6 +577,40 @@ TEST_F(DbreindexTest, DamagedHeadersNeverCostAnIntactRecord) {
   }
 }
 
+// Links in the data folder: a link in place of the index is replaced by the
+// new index and the file it pointed to stays as it was; a table reached
+// through a link is rebuilt without its target being written.
+TEST_F(DbreindexTest, LinksAreReplacedNeverWrittenThrough) {
+  const TableSpec& armas = Company()[0];
+  MakeCompany({armas});
+  std::vector<TagSnapshot> before = Snapshot(armas.file);
+  qvtest::TempDir elsewhere;
+  const std::string victim = elsewhere.file("GLACC.CDX");
+  {
+    std::ofstream f(victim, std::ios::binary);
+    f << "another company's index";
+  }
+  fs::remove(IndexFile(armas.file));
+  ASSERT_EQ(symlink(victim.c_str(), (data + "/ARMAS.CDX").c_str()), 0);
+  const std::string table = elsewhere.file("ARMAS.DBF");
+  fs::rename(data + "/" + armas.file, table);
+  ASSERT_EQ(symlink(table.c_str(), (data + "/" + armas.file).c_str()), 0);
+  auto bytes = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream all;
+    all << f.rdbuf();
+    return all.str();
+  };
+  const std::string tableBytes = bytes(table);
+
+  ToolResult r = Reindex({data, "-a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(bytes(victim), "another company's index");
+  EXPECT_EQ(bytes(table), tableBytes);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data + "/ARMAS.CDX")));
+  EXPECT_EQ(Snapshot(armas.file), before);
+}
+
 TEST_F(DbreindexTest, DictionaryRecordsThatNameTooManyOrTooFewTags) {
   TableSpec armas = Company()[0];
   MakeTable(armas);
