@@ -555,7 +555,9 @@ TEST_F(DbreindexTest, DamagedHeadersNeverCostAnIntactRecord) {
         ToolResult r = Reindex({data, "-a"});
         failed = r.status != 0;
         said = r.err;
-        if (c.refused) EXPECT_NE(r.err.find("ARMAS"), std::string::npos) << r.err;
+        if (c.refused) {
+          EXPECT_NE(r.err.find("ARMAS"), std::string::npos) << r.err;
+        }
       }
       if (c.refused) {
         EXPECT_TRUE(failed);
