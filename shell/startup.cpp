@@ -10,6 +10,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
+#include "shell/launcher.h"
 #include "shell/messages.h"
 #include "shell/rounding.h"
 
@@ -34,22 +35,12 @@ constexpr CommandNeeds kLevel5Alone{5, true};
 constexpr CommandNeeds kLevel9Alone{9, true};
 constexpr CommandNeeds kAlone{0, true};
 
+// The commands with their own handling; those that open a module window
+// take their needs from the launch table.
 const CommandRange kCommandNeeds[] = {
-    // Recalculations and file maintenance.
-    {45013, 45013, kLevel9}, {45023, 45023, kLevel9}, {45423, 45427, kLevel9}, {45391, 45391, kLevel9},
-    // Security.
-    {45366, 45366, kLevel9}, {45368, 45369, kLevel9}, {45371, 45371, kLevel9}, {45367, 45367, kLevel9},
-    {45370, 45370, kLevel9Alone},
-    // Ledger.
-    {45060, 45060, kLevel5}, {45052, 45052, kLevel5},
-    // Setup.
-    {45372, 45384, kLevel5}, {45386, 45386, kLevel5Alone}, {45387, 45388, kLevel5}, {45390, 45390, kLevel5},
-    {45392, 45394, kLevel5}, {45413, 45413, kLevel5}, {45445, 45528, kLevel5}, {45534, 45543, kLevel5},
-    // Backup, restore, transfer and clearing.
+    // Backup and restore of the company and of the security data.
     {45044, 45044, kLevel5Alone}, {45045, 45046, kLevel5}, {45048, 45048, kLevel5}, {45047, 45047, kLevel9Alone},
-    {45049, 45049, kAlone}, {45441, 45442, kLevel5Alone}, {45443, 45444, kLevel5}, {45065, 45065, kLevel5Alone},
-    // Fonts.
-    {45546, 45546, kAlone},
+    {45049, 45049, kAlone},       {45367, 45367, kLevel9}, {45370, 45370, kLevel9Alone},
 };
 
 }  // namespace
@@ -129,6 +120,7 @@ bool ParseWindowPlacement(const std::string& text, WindowPlacement* out) {
 }
 
 CommandNeeds NeedsOfCommand(unsigned command) {
+  if (const LaunchEntry* entry = FindLaunchEntry(command)) return {entry->level, entry->alone};
   for (const CommandRange& r : kCommandNeeds)
     if (command >= r.first && command <= r.last) return r.needs;
   return {};

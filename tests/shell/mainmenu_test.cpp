@@ -171,11 +171,10 @@ TEST(CommandTexts, EveryCommandOfTheMenuAndTheKeysHasAPromptAndAToolTipInBothSet
   for (const ModuleRecord& row : Modules())
     if (row.command != 0 && IsReportRow(row)) commands.insert(row.command);
   // The record commands of the module toolbars.
-  for (unsigned c = 53504; c <= 53512; ++c) commands.insert(c);
+  for (unsigned c = 53504; c <= 53514; ++c) commands.insert(c);
   for (unsigned c : {53527u, 53528u, 53550u, 53553u}) commands.insert(c);
-  // Commands without a text of their own: the key that does nothing, and
-  // form commands whose modules give them their texts.
-  for (unsigned c : {53628u, 53519u, 53539u, 53606u, 53611u, 53614u, 53619u, 53641u}) commands.erase(c);
+  // The key that does nothing has no text.
+  commands.erase(53628u);
 
   int texts = 0;
   for (unsigned command : commands) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,6 +17,10 @@
 #include "shell/resources.h"
 
 namespace {
+
+// Command texts: the prompt, a line break, the tool tip and, for a print
+// command, a further line break and its print specification.
+const char* const kCommandTextFiles[] = {"strings-commands.txt", "strings-reports.txt", "strings-forms.txt"};
 
 // Resources only the Thai set holds: shown before the language is known,
 // or not offered in English.
@@ -290,6 +296,57 @@ std::vector<std::string> CompareSets(const ResourceSet& thai, const ResourceSet&
   return problems;
 }
 
+// Every way a command text of one set breaks the form or differs from its
+// twin: both must have a prompt and a tool tip, the same placeholders and
+// the same print specification. The print routine takes the specification
+// from the first "(" of the text, so a print command's prompt and tool tip
+// hold none.
+std::vector<std::string> CommandTextProblems(const ResourceSet& thai, const ResourceSet& english) {
+  std::vector<std::string> problems;
+  std::set<int> ids;
+  for (const ResourceSet* set : {&thai, &english})
+    for (const auto& [id, text] : set->Strings()) ids.insert(id);
+  for (int id : ids) {
+    const std::string where = "command " + std::to_string(id) + ": ";
+    const std::string* t = thai.FindString(id);
+    const std::string* e = english.FindString(id);
+    if (!t || !e) {
+      if (!(t && kThaiOnlyStrings.count(id))) problems.push_back(where + "not in " + (t ? "English" : "Thai"));
+      continue;
+    }
+    for (const std::string* text : {t, e}) {
+      const char* language = text == t ? "Thai" : "English";
+      const CommandText parts = SplitCommandText(*text);
+      if (parts.prompt.empty() || parts.toolTip.empty())
+        problems.push_back(where + "no prompt or no tool tip in " + language);
+      if (parts.printSpec.empty()) continue;
+      if (parts.printSpec.front() != '(' || parts.printSpec.find(')') == std::string::npos ||
+          parts.printSpec.find('\n') != std::string::npos)
+        problems.push_back(where + "print specification is not one bracketed line in " + language);
+      if ((parts.prompt + parts.toolTip).find('(') != std::string::npos)
+        problems.push_back(where + "a bracket before the print specification in " + language);
+    }
+    if (Placeholders(*t) != Placeholders(*e)) problems.push_back(where + "placeholders differ");
+    if (SplitCommandText(*t).printSpec != SplitCommandText(*e).printSpec)
+      problems.push_back(where + "print specification differs");
+  }
+  return problems;
+}
+
+// The command texts of a set folder, read from their own files.
+ResourceSet LoadCommandTexts(const std::string& folder) {
+  ResourceSet set;
+  for (const char* name : kCommandTextFiles) {
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << folder << "/" << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    set.Parse(ResourceKind::Strings, text.str(), name);
+  }
+  for (const ResourceError& e : set.Errors()) ADD_FAILURE() << e.Text();
+  return set;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
@@ -453,6 +510,92 @@ TEST(ResourceCorrespondence, CheckFindsEachBrokenRule) {
     Texts broken = english_texts;
     broken.*c.part = replace(broken.*c.part, c.from, c.to);
     const std::string problems = Joined(CompareSets(thai, make(broken)));
+    EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+  }
+}
+
+TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintSpecificationInBothSets) {
+  const ResourceSet thai = LoadCommandTexts(QV_SOURCE_DIR "/resources/ui/THAI");
+  const ResourceSet english = LoadCommandTexts(QV_SOURCE_DIR "/lngpack/ENG");
+  EXPECT_EQ(Joined(CommandTextProblems(thai, english)), "");
+
+  int prints = 0;
+  for (const auto& [id, text] : thai.Strings()) prints += !SplitCommandText(text).printSpec.empty();
+  EXPECT_EQ(thai.Strings().size(), 1288u);
+  EXPECT_EQ(english.Strings().size(), 1287u);  // no English text for 45380
+  EXPECT_EQ(prints, 536);
+
+  // Every entry of the print menus carries its specification.
+  const std::pair<int, int> print_menus[] = {
+      {41300, 41316}, {41800, 41815}, {41817, 41833}, {41836, 41903}, {42300, 42333}, {42401, 42444},
+      {42800, 42815}, {42817, 42833}, {42836, 42878}, {42880, 42899}, {42902, 42909}, {42912, 42920},
+      {42923, 42933}, {43101, 43109}, {43118, 43181}, {43500, 43506}, {43550, 43556}, {43700, 43715},
+      {43717, 43726}, {44111, 44144}, {44201, 44253}, {46004, 46011}, {47501, 47505}, {53547, 53549}};
+  for (const auto& [first, last] : print_menus) {
+    for (int id = first; id <= last; ++id) {
+      const std::string* text = thai.FindString(id);
+      EXPECT_TRUE(text && !SplitCommandText(*text).printSpec.empty()) << id;
+    }
+  }
+  // Specifications as the print routine reads them, blanks included.
+  const std::pair<int, const char*> specs[] = {
+      {41300, "( X, 1, popr.rl ) "},  {41308, "( X, 9 ) "},          {41309, "( E, popr.rl)"},
+      {41806, "( O, apadv.rn )"},     {41825, "( X, 9 )"},           {41903, "( O, apmassti.rlx ) "},
+      {42300, "( X, 1, oeso.rl )"},   {42333, "( O, oeqt.rnx )"},    {42806, "( O, aradv.rn ) "},
+      {42899, "( O, armascre.rlx ) "}, {43171, "( X, 1, bkpchq.rn1 ) "}, {43500, "( isvats.rf1, 1 )"},
+      {43556, "( isvatp.rr?, 1 )"},   {43708, "( C, .ry )"},         {43726, "( O, istax.rn )"},
+      {44218, "( O, stmasf.rl2 ) "},  {44235, "( O, stmass3.rl2 )"}, {46011, "( O, famas.rl)"},
+      {47505, "( islog.rl1, 1 ) "},   {53547, "( X, 1, istax.rl2 )"}};
+  for (const auto& [id, spec] : specs) {
+    const std::string* text = english.FindString(id);
+    ASSERT_NE(text, nullptr) << id;
+    EXPECT_EQ(SplitCommandText(*text).printSpec, spec) << id;
+  }
+}
+
+// Each pair breaks one rule; the check must name it.
+TEST(CommandTexts, CheckFindsEachBrokenCommandText) {
+  const std::string thai_text =
+      "45004 \"เปิดหน้าต่างจ่ายเงินมัดจำ\\nจ่ายเงินมัดจำ\"\n"
+      "41300 \"พิมพ์ใบสั่งซื้อด้วยฟอร์มที่ 1\\nพิมพ์ฟอร์มที่ 1\\n( X, 1, popr.rl ) \"\n"
+      "45370 \"นำข้อมูล %s กลับคืน\\nนำข้อมูลกลับคืน\"\n"
+      "45380 \"เปิดหน้าต่างชุดบัญชี\\nชุดบัญชี\"\n";
+  const std::string english_text =
+      "45004 \"Open Deposit Payments\\nDeposit Payments\"\n"
+      "41300 \"Print the purchase order on form 1\\nPrint Form 1\\n( X, 1, popr.rl ) \"\n"
+      "45370 \"Restore %s\\nRestore\"\n";
+  auto make = [](const std::string& text) {
+    ResourceSet set;
+    set.Parse(ResourceKind::Strings, text, "strings-forms.txt");
+    EXPECT_TRUE(set.Errors().empty()) << set.Errors()[0].Text();
+    return set;
+  };
+  const ResourceSet thai = make(thai_text);
+  ASSERT_EQ(Joined(CommandTextProblems(thai, make(english_text))), "");
+
+  struct Breakage {
+    std::string what, from, to, problem;
+  };
+  const std::vector<Breakage> cases = {
+      {"no tool tip", "Open Deposit Payments\\nDeposit Payments", "Open Deposit Payments",
+       "command 45004: no prompt or no tool tip in English"},
+      {"empty prompt", "Open Deposit Payments\\n", "\\n", "command 45004: no prompt or no tool tip"},
+      {"missing", "45004 \"Open Deposit Payments\\nDeposit Payments\"\n", "", "command 45004: not in English"},
+      {"extra", "45370", "45371 \"x\\ny\"\n45370", "command 45371: not in Thai"},
+      {"placeholder", "Restore %s", "Restore %d", "command 45370: placeholders differ"},
+      {"specification", "( X, 1, popr.rl ) ", "( X, 1, popr.rl )", "command 41300: print specification differs"},
+      {"specification lost", "\\n( X, 1, popr.rl ) ", "", "command 41300: print specification differs"},
+      {"bracket in the prompt", "purchase order on form 1", "purchase order (form 1)",
+       "command 41300: a bracket before the print specification in English"},
+      {"unbracketed specification", "( X, 1, popr.rl ) ", "X, 1, popr.rl", "command 41300: print specification is not"},
+  };
+  for (const Breakage& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string broken = english_text;
+    const size_t at = broken.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    broken.replace(at, c.from.size(), c.to);
+    const std::string problems = Joined(CommandTextProblems(thai, make(broken)));
     EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
   }
 }
