@@ -50,7 +50,9 @@ class AccessorsTest : public ::testing::Test {
         EXPECT_EQ(std::string(t4alias(tag)), std::string(t.name) + std::to_string(n + 1));
         ++n;
       }
-      if (n > 0) EXPECT_EQ(d4tagSelected(d), tags[0]);  // tag 1 selected
+      if (n > 0) {
+        EXPECT_EQ(d4tagSelected(d), tags[0]);  // tag 1 selected
+      }
       EXPECT_EQ(error4code(&db.cb4), 0);
     }
   }

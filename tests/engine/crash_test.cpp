@@ -310,7 +310,7 @@ TEST_F(CrashTest, FourProcessesWriteOneTableAtOnce) {
       f4assignDouble(d4field(t, "AMOUNT"), static_cast<double>(number));
       if (d4write(t, 1, 1) != 0) return 6;
       d4blank(t);
-      char doc[16];
+      char doc[32];
       std::snprintf(doc, sizeof doc, "DOC%07ld", number);
       f4assign(d4field(t, "DOCNUM"), doc);
       f4assign(d4field(t, "WHO"), who);
