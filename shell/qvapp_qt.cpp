@@ -66,6 +66,7 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
     if (frame_) frame_->SetModuleText(code);
   });
   SetMessagePresenter(&presenter_);
+  InstallEngineErrorBox(true);
   InstallAuthorizationHooks();
   login_prompt_.setOwner(owner);
   SetLoginPrompt(&login_prompt_);
@@ -153,6 +154,7 @@ int CAccountingApp::ExitInstance() {
   SetLoginPrompt(nullptr);
   SetRetryQuestion(nullptr);
   SetErrorBox(nullptr);
+  InstallEngineErrorBox(false);
   SetMessagePresenter(nullptr);
   rebuild_progress_.finish();
   lock_wait_ = nullptr;
