@@ -61,13 +61,14 @@ int OpenSecurityTables() {
   UseSCPRN(qv);
   UseISLOG(qv);
   qv.cb4.errOpen = saved;
+  int rc = 0;
   if (error4code(&qv.cb4) != 0) {
     error4set(&qv.cb4, 0);
     code4close(&qv.cb4);
-    RebuildSecureIndexes();
+    if (RebuildSecureIndexes() == kReindexInUse) rc = kReindexInUse;
   }
   code4close(&qv.cb4);
-  return 0;
+  return rc;
 }
 
 int RebuildSecureIndexes() {
@@ -92,9 +93,14 @@ int RebuildSecureIndexes() {
     error4set(&qv.cb4, 0);
     return -1;
   }
+  int result = 0;
   for (int rc = d4top(dbinf); rc == 0; rc = d4skip(dbinf, 1)) {
-    if (ReindexTable(&qv.cb4, dbinf, 0, 0, sec_path, g_progress) < 0) break;
+    int built = ReindexTable(&qv.cb4, dbinf, 0, 0, sec_path, g_progress);
+    if (built < 0) {
+      if (built == kReindexInUse) result = kReindexInUse;
+      break;
+    }
   }
   CloseDBINF(qv);
-  return 0;
+  return result;
 }

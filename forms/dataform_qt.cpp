@@ -20,6 +20,7 @@
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
+#include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/textutil.h"
@@ -162,7 +163,9 @@ int CDataForm::FieldEditState(int controlId) const {
 }
 
 void CDataForm::PostCommand(int command) {
-  QTimer::singleShot(0, this, [this, command] {
+  const long ticket = QueuePostedCommand(command);
+  QTimer::singleShot(0, this, [this, command, ticket] {
+    if (!TakePostedCommand(ticket)) return;  // an error dropped it
     switch (command) {
       case kCmdAdd: RecordAdd(); break;
       case kCmdEdit: RecordEdit(); break;

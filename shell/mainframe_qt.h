@@ -5,6 +5,7 @@
 // window, and the change of company.
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/modules.h"
@@ -133,12 +135,19 @@ class CMainFrame : public QMainWindow {
   QMdiSubWindow* OpenWorkingDateWindow();
   void OnCommand(int command);
 
-  // The placement kept in the profile.
+  // The placement kept in the profile; without one the window starts
+  // maximised, and a kept one is brought inside the screen.
   void SavePlacement();
   void RestorePlacement();
 
+  // The accelerator table every module frame gets, on the main window: its
+  // keys run their commands whenever the main window is active, also when
+  // no control in it has the focus.
+  void InstallAccelerators(const AcceleratorTable& table);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void rebuildMenuBar();
@@ -151,4 +160,5 @@ class CMainFrame : public QMainWindow {
   QLabel* panes_[kPaneCount] = {};
   std::vector<MenuItem> menu_;
   std::string version_text_;
+  std::vector<std::pair<QKeySequence, int>> accelerators_;
 };

@@ -244,8 +244,41 @@ void BuildMainMenu(std::vector<MenuItem>& menuBar) {
   g_userMenu.clear();
   g_userMenu.reserve(run != nullptr ? static_cast<size_t>(d4recCount(run)) : 500);
   filterMenu(menuBar, "", true);
+  KeepCommonEntriesEnabled(menuBar);
   CloseISRUN(qv);
 }
+
+bool IsCommonMenuCommand(unsigned command) {
+  return command == 57664 || command == 57665 || (command >= 7051 && command <= 7063);
+}
+
+// A popup greyed by the rights still opens when it holds a common entry;
+// its other entries stay greyed. True when items hold a common entry.
+static bool KeepCommonEntriesEnabled(std::vector<MenuItem>& items, bool greyed) {
+  bool holds = false;
+  for (MenuItem& item : items) {
+    if (item.kind == MenuItem::kSeparator) continue;
+    if (item.kind == MenuItem::kPopup) {
+      const bool subGreyed = greyed || !item.enabled;
+      if (KeepCommonEntriesEnabled(item.items, subGreyed)) {
+        item.enabled = true;
+        holds = true;
+      } else if (greyed) {
+        item.enabled = false;
+      }
+      continue;
+    }
+    if (IsCommonMenuCommand(item.command)) {
+      item.enabled = true;
+      holds = true;
+    } else if (greyed) {
+      item.enabled = false;
+    }
+  }
+  return holds;
+}
+
+void KeepCommonEntriesEnabled(std::vector<MenuItem>& menuBar) { KeepCommonEntriesEnabled(menuBar, false); }
 
 const std::vector<UserMenuEntry>& UserMenu() { return g_userMenu; }
 

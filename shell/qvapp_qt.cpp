@@ -17,6 +17,7 @@
 #include "shell/lockwait_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/messages.h"
+#include "shell/postedcommands.h"
 #include "shell/progress_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -65,6 +66,7 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
   presenter_.setModuleCallback([this](const std::string& code) {
     if (frame_) frame_->SetModuleText(code);
   });
+  presenter_.setDropPendingSave([] { DropPendingSave(); });
   SetMessagePresenter(&presenter_);
   InstallEngineErrorBox(true);
   InstallAuthorizationHooks();
@@ -79,10 +81,8 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
   InstallQtMessagePump();
   SetRetryQuestion([](int message, const char* path) { return AskLibMessage(message, path); });
   SetErrorBox([](int message, const char* text) { ShowLibErrorBox(message, text); });
-  if (const AcceleratorTable* keys = UiResources().FindAccelerators(kAcceleratorTable)) {
-    CMainFrame* frame = frame_.get();
-    InstallAccelerators(frame, *keys, [frame](int command) { frame->OnCommand(command); });
-  }
+  if (const AcceleratorTable* keys = UiResources().FindAccelerators(kAcceleratorTable))
+    frame_->InstallAccelerators(*keys);
   frame_->RestorePlacement();
   frame_->show();
 
@@ -104,8 +104,11 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
   // security folder, then the program's version file (read before the
   // login, so that nobody's record is stamped for nothing).
   if (CheckSecurityFolder() != 0) return false;
-  OpenSecurityTables();
+  // A rebuild that gave up waiting for a table another user holds has told
+  // so: the program cannot start on those tables.
+  const int security = OpenSecurityTables();
   rebuild_progress_.finish();
+  if (security == kReindexInUse) return false;
   if (CheckUserTable() != 0) return false;
   if (CheckProgramVersion() != 0) return false;
   version_text_ = ::VersionText(ProgramDbVersion());

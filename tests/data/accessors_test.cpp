@@ -97,6 +97,21 @@ TEST_F(AccessorsTest, SelectOpensAndChoosesTheTag) {
   CloseFormDatabase(form);
 }
 
+// Tables without an index have no tag record, except the lot table, whose
+// record is there with its one member empty.
+TEST_F(AccessorsTest, OnlyTheLotTableHasATagRecordWithoutAnIndex) {
+  CQVData form;
+  ASSERT_EQ(InitFormDatabase(form, this), 0);
+  DATA4* lots = UseSTLOT(form);
+  ASSERT_NE(lots, nullptr);
+  ASSERT_NE(lots->pTag, nullptr);
+  EXPECT_EQ(static_cast<TAG4**>(lots->pTag)[0], nullptr);
+  DATA4* info = UseISINFO(form);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->pTag, nullptr);
+  CloseFormDatabase(form);
+}
+
 TEST_F(AccessorsTest, AnOpenFailureLeavesTheMemberAlone) {
   CQVData form;
   ASSERT_EQ(InitFormDatabase(form, this), 0);
