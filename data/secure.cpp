@@ -6,6 +6,7 @@
 
 #include "data/dictionary.h"
 #include "data/reindex.h"
+#include "shell/messages.h"
 #include "qvtables.h"
 
 namespace {
@@ -41,7 +42,10 @@ void RebuildRunningNumberIndex() {
 void CheckRunningNumberIndex() {
   int saved = qv.cb4.errOpen;
   qv.cb4.errOpen = 0;
-  UseISRUN(qv);
+  {
+    QuietEngineErrors quiet(&qv.cb4);  // a damaged index is rebuilt, not reported
+    UseISRUN(qv);
+  }
   qv.cb4.errOpen = saved;
   if (error4code(&qv.cb4) != 0) {
     error4set(&qv.cb4, 0);
@@ -54,12 +58,15 @@ void CheckRunningNumberIndex() {
 int OpenSecurityTables() {
   int saved = qv.cb4.errOpen;
   qv.cb4.errOpen = 0;
-  UseSCACCLV(qv);
-  UseSCMODUL(qv);
-  UseSCUSER(qv);
-  UseSCCOMP(qv);
-  UseSCPRN(qv);
-  UseISLOG(qv);
+  {
+    QuietEngineErrors quiet(&qv.cb4);  // what fails is rebuilt, not reported
+    UseSCACCLV(qv);
+    UseSCMODUL(qv);
+    UseSCUSER(qv);
+    UseSCCOMP(qv);
+    UseSCPRN(qv);
+    UseISLOG(qv);
+  }
   qv.cb4.errOpen = saved;
   int rc = 0;
   if (error4code(&qv.cb4) != 0) {

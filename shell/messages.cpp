@@ -655,7 +655,19 @@ int ShowTextBox(const char* text) {
 
 int ShowTextMessage(int, const char* text) { return ShowTextBox(text); }
 
-void ShowEngineErrorBox(CODE4*, const char* title, const char* text) {
+namespace {
+std::vector<CODE4*> g_quiet_engines;
+}  // namespace
+
+QuietEngineErrors::QuietEngineErrors(CODE4* cb) : cb_(cb) { g_quiet_engines.push_back(cb); }
+
+QuietEngineErrors::~QuietEngineErrors() {
+  auto it = std::find(g_quiet_engines.begin(), g_quiet_engines.end(), cb_);
+  if (it != g_quiet_engines.end()) g_quiet_engines.erase(it);
+}
+
+void ShowEngineErrorBox(CODE4* cb, const char* title, const char* text) {
+  if (std::find(g_quiet_engines.begin(), g_quiet_engines.end(), cb) != g_quiet_engines.end()) return;
   if (g_presenter != nullptr) g_presenter->dropPendingSave();
   MessageBoxRequest request;
   request.icon = kIconError;

@@ -130,6 +130,18 @@ int ShowTextMessage(int ignored, const char* text);
 // installs it as the engine's reporter at start-up (InstallEngineErrorBox).
 void ShowEngineErrorBox(CODE4* cb, const char* title, const char* text);
 void InstallEngineErrorBox(bool on);
+// An engine whose failures its user reports in words of its own (a probe of
+// files that may be damaged) shows no engine box while this lives.
+class QuietEngineErrors {
+ public:
+  explicit QuietEngineErrors(CODE4* cb);
+  ~QuietEngineErrors();
+  QuietEngineErrors(const QuietEngineErrors&) = delete;
+  QuietEngineErrors& operator=(const QuietEngineErrors&) = delete;
+
+ private:
+  CODE4* cb_;
+};
 // 0 when authorised, -1 otherwise (OK and Cancel only close the box).
 int AskAuthorization(CQVData* db, int level, int number, ...);
 

@@ -252,33 +252,42 @@ bool IsCommonMenuCommand(unsigned command) {
   return command == 57664 || command == 57665 || (command >= 7051 && command <= 7063);
 }
 
-// A popup greyed by the rights still opens when it holds a common entry;
-// its other entries stay greyed. True when items hold a common entry.
-static bool KeepCommonEntriesEnabled(std::vector<MenuItem>& items, bool greyed) {
-  bool holds = false;
+static bool holdsCommonEntry(const std::vector<MenuItem>& items) {
+  for (const MenuItem& item : items) {
+    if (item.kind == MenuItem::kCommand && IsCommonMenuCommand(item.command)) return true;
+    if (item.kind == MenuItem::kPopup && holdsCommonEntry(item.items)) return true;
+  }
+  return false;
+}
+
+// The entries of a popup the rights greyed: only the common ones, and the
+// popups on their way, can be chosen.
+static void enableOnlyCommonEntries(std::vector<MenuItem>& items) {
   for (MenuItem& item : items) {
     if (item.kind == MenuItem::kSeparator) continue;
     if (item.kind == MenuItem::kPopup) {
-      const bool subGreyed = greyed || !item.enabled;
-      if (KeepCommonEntriesEnabled(item.items, subGreyed)) {
-        item.enabled = true;
-        holds = true;
-      } else if (greyed) {
-        item.enabled = false;
-      }
-      continue;
-    }
-    if (IsCommonMenuCommand(item.command)) {
-      item.enabled = true;
-      holds = true;
-    } else if (greyed) {
-      item.enabled = false;
+      item.enabled = holdsCommonEntry(item.items);
+      if (item.enabled) enableOnlyCommonEntries(item.items);
+    } else {
+      item.enabled = IsCommonMenuCommand(item.command);
     }
   }
-  return holds;
 }
 
-void KeepCommonEntriesEnabled(std::vector<MenuItem>& menuBar) { KeepCommonEntriesEnabled(menuBar, false); }
+void KeepCommonEntriesEnabled(std::vector<MenuItem>& items) {
+  for (MenuItem& item : items) {
+    if (item.kind == MenuItem::kCommand && IsCommonMenuCommand(item.command)) {
+      item.enabled = true;
+    } else if (item.kind == MenuItem::kPopup) {
+      if (item.enabled) {
+        KeepCommonEntriesEnabled(item.items);
+      } else if (holdsCommonEntry(item.items)) {
+        item.enabled = true;
+        enableOnlyCommonEntries(item.items);
+      }
+    }
+  }
+}
 
 const std::vector<UserMenuEntry>& UserMenu() { return g_userMenu; }
 

@@ -124,6 +124,11 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
     if (LoadLanguageLibrary(QString::fromLocal8Bit(prog_path), AuditMode())) {
       frame_->ReloadMenus();
       frame_->show();
+      // The lock-wait window speaks the user's language too.
+      SetLockWaitPresenter(nullptr);
+      delete lock_wait_;
+      lock_wait_ = new CLockWaitDlg(owner);
+      SetLockWaitPresenter(lock_wait_);
     }
   }
 

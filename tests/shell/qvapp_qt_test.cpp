@@ -337,7 +337,7 @@ TEST_F(StartUpTest, TheMenuIsGreyedAsTheUsersRightsSay) {
     bool enabled;
   } expected[] = {
       {"1.", false}, {"2.", true},  {"3.", false}, {"4.", false}, {"5.", false},         {"7.", false},
-      {"8.", false}, {"A.", false}, {"B.", false}, {"เกี่ยวกับ", true}, {"ออกจากโปรแกรม", true},
+      {"8.", false}, {"A.", false}, {"B.", true},  {"เกี่ยวกับ", true}, {"ออกจากโปรแกรม", true},
   };
   for (const Expected& e : expected) {
     QAction* a = entry(others, QString::fromUtf8(e.start));
