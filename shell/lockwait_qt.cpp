@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 
@@ -45,8 +46,11 @@ void styleField(QLabel* field) {
 
 }  // namespace
 
+// The window belongs to the main window without being its child: a
+// progress dialog that disables the main window (an index rebuild waiting
+// for a table) must leave this Cancel usable.
 CLockWaitDlg::CLockWaitDlg(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), main_(parent) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(201, 232, 231));
@@ -99,6 +103,12 @@ void CLockWaitDlg::open(void* owner, const char* alias, long recNo) {
   count_->clear();
   watchOwner(true);
   PlaceOnOwner();
+  // Kept above the main window as an owned window is.
+  QWidget* above = owner_ ? owner_->window() : main_ ? main_->window() : nullptr;
+  if (above != nullptr && above->windowHandle() != nullptr) {
+    winId();
+    if (windowHandle() != nullptr) windowHandle()->setTransientParent(above->windowHandle());
+  }
   show();
   PlaceOnOwner();
 }
@@ -152,7 +162,7 @@ void CLockWaitDlg::pumpEvents() {
 }
 
 void CLockWaitDlg::PlaceOnOwner() {
-  QWidget* ref = owner_ ? owner_.data() : parentWidget();
+  QWidget* ref = owner_ ? owner_.data() : main_.data();
   if (ref == nullptr) return;
   QRect area(ref->mapToGlobal(QPoint(0, 0)), ref->size());
   move(area.left() + (area.width() - width()) / 2, area.top() + area.height() - height());

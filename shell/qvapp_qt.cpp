@@ -165,6 +165,7 @@ int CAccountingApp::ExitInstance() {
   InstallEngineErrorBox(false);
   SetMessagePresenter(nullptr);
   rebuild_progress_.finish();
+  delete lock_wait_;
   lock_wait_ = nullptr;
   frame_.reset();
   return 0;
