@@ -31,23 +31,43 @@ fi
 
 # No display: a virtual X server, shown through x11vnc on localhost only.
 # (Qt's own VNC platform would listen on every network interface, without a
-# password.)
-if ! command -v x11vnc >/dev/null; then
-  echo "Installing: x11vnc"
+# password.) The X server admits only holders of a fresh cookie, kept in a
+# file only this user can read, and the VNC server asks for a password made
+# for this run and printed once here: other users of the machine can
+# neither watch nor drive the program.
+missing=()
+command -v x11vnc >/dev/null || missing+=(x11vnc)
+command -v xauth >/dev/null || missing+=(xauth)
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
   sudo=""
   [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends x11vnc
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 screen_number="${QV_VNC_DISPLAY:-77}"
 vnc_port="${QV_VNC_PORT:-5900}"
-Xvfb ":$screen_number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+secrets="$(umask 077 && mktemp -d)"
+xvfb_pid=""
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$secrets"
+}
+trap cleanup EXIT
+export XAUTHORITY="$secrets/Xauthority"
+(umask 077 && touch "$XAUTHORITY")
+xauth -q -f "$XAUTHORITY" add ":$screen_number" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+Xvfb ":$screen_number" -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
   [[ -e "/tmp/.X11-unix/X$screen_number" ]] && break
   sleep 0.1
 done
-x11vnc -display ":$screen_number" -localhost -rfbport "$vnc_port" -forever -shared -nopw -quiet -bg \
-  -o "$PWD/$build_dir/x11vnc.log" >/dev/null
-echo "No display: qvmain runs on a virtual screen. Connect a VNC viewer to localhost:$vnc_port."
+# Eight characters: what the VNC protocol's password holds. The file is
+# read and removed by x11vnc, so the password is never on a command line.
+vnc_password="$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 8 || true)"
+(umask 077 && printf '%s\n' "$vnc_password" >"$secrets/vncpass")
+x11vnc -display ":$screen_number" -auth "$XAUTHORITY" -localhost -rfbport "$vnc_port" -forever -shared \
+  -passwdfile "rm:$secrets/vncpass" -quiet -bg -o "$PWD/$build_dir/x11vnc.log" >/dev/null
+echo "No display: qvmain runs on a virtual screen. Connect a VNC viewer to localhost:$vnc_port"
+echo "with the password $vnc_password (made for this run only)."
 DISPLAY=":$screen_number" "$program_dir/qvmain" -d"$program_dir/DAT" "$@"

@@ -585,14 +585,18 @@ int OpenCompanyData(CQVData* db) {
   bool openedInfo = code4data(&db->cb4, "ISINFO") == nullptr;
   DATA4* info = UseISINFO(*db);
   bool openedRun = false;
-  // Closing must happen also while the engine holds an error, which stays.
+  // A failure has been shown by the engine's box; its code is cleared with
+  // the tables closed, so that the object serves the next opening.
   auto closeOpened = [&] {
-    int pending = error4set(&db->cb4, 0);
+    error4set(&db->cb4, 0);
     if (openedRun) CloseISRUN(*db);
     if (openedInfo) CloseISINFO(*db);
-    error4set(&db->cb4, pending);
+    error4set(&db->cb4, 0);
   };
-  if (info == nullptr) return -1;  // the engine has shown why
+  if (info == nullptr) {
+    error4set(&db->cb4, 0);
+    return -1;
+  }
   if (d4recWidth(info) > kMaxCompanyRecord || d4numFields(info) < kMinCompanyFields) {
     ShowErrorBox(kMsgCompanyRecordTooLong, is_path);
     closeOpened();

@@ -71,7 +71,14 @@ DATA4* OpenDbf(CODE4* cb4, const char* folder, const char* table, const char* in
     size_t slash = p.find_last_of("/\\");
     dir = slash == std::string::npos ? "." : p.substr(0, slash);
   }
-  i4open(d, (dir + "/" + index).c_str());
+  if (i4open(d, (dir + "/" + index).c_str()) == nullptr) {
+    // A table without its index would be handed out later with no field or
+    // tag records: it is closed again, and the index's error stays to tell.
+    int failure = error4set(cb4, 0);
+    d4close(d);
+    error4set(cb4, failure != 0 ? failure : e4index);
+    return nullptr;
+  }
   return d;
 }
 

@@ -108,6 +108,9 @@ int InitDatabase(CODE4* cb4);
 // Sets up a form's own instance; undone by CloseFormDatabase.
 int InitFormDatabase(CQVData& db, void* form);
 void CloseFormDatabase(CQVData& db);
+// Opens folder/table and, unless index is null, its index: null when either
+// fails; a table whose index cannot be opened is closed again, the engine's
+// error left set.
 DATA4* OpenDbf(CODE4* cb4, const char* folder, const char* table, const char* index);
 int InitFld(DATA4* d, FIELD4** fld);
 FIELD4* GetAliasField(DATA4* d, const char* name);

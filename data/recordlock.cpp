@@ -51,40 +51,22 @@ void reportFailure(DATA4* d, int result, long rec, int errorBefore) {
 
 void SetLockWaitPresenter(LockWaitPresenter* presenter) { g_presenter = presenter; }
 
-int LockRecord(DATA4* d, int append) {
-  if (d == nullptr) return -1;
-  const int errorBefore = error4code(d->codeBase);
-  long rec;
-  if (append) {
-    long count = d4recCount(d);
-    if (count < 0) {
-      reportFailure(d, static_cast<int>(count), 0, errorBefore);
-      return static_cast<int>(count);
-    }
-    rec = count + 1;
-  } else {
-    rec = d4recNo(d);
-    // After the last record there is nothing to lock either.
-    if (rec < 1 || d4eof(d)) return -1;
-  }
-  // A record locked just now may have been changed by its last holder.
-  const bool reread = !append && d4lockTest(d, rec) <= 0;
+namespace {
+
+// Tries until the lock is had, a failure other than a refusal, or the user
+// gives up in the lock-wait window (which opens at the first refusal and
+// shows rec). tryOnce gives the engine's lock result.
+template <typename Try>
+int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
   const bool nested = g_waiting;
   const bool inSave = WriteScope::HoldsLocks();
-
   LockWaitPresenter* window = nullptr;
   int attempt = 0;
   auto started = std::chrono::steady_clock::now();
   int rc;
   for (;;) {
-    rc = tryLock(d, append, rec);
-    if (rc == 0) {
-      if (reread) {
-        int read = d4go(d, rec);
-        if (read < 0) rc = read;
-      }
-      break;
-    }
+    rc = tryOnce();
+    if (rc == 0) break;
     if (rc != r4locked) {
       reportFailure(d, rc, rec, errorBefore);
       break;
@@ -108,4 +90,38 @@ int LockRecord(DATA4* d, int append) {
   }
   if (window) window->close();
   return rc;
+}
+
+}  // namespace
+
+int LockRecord(DATA4* d, int append) {
+  if (d == nullptr) return -1;
+  const int errorBefore = error4code(d->codeBase);
+  long rec;
+  if (append) {
+    long count = d4recCount(d);
+    if (count < 0) {
+      reportFailure(d, static_cast<int>(count), 0, errorBefore);
+      return static_cast<int>(count);
+    }
+    rec = count + 1;
+  } else {
+    rec = d4recNo(d);
+    // After the last record there is nothing to lock either.
+    if (rec < 1 || d4eof(d)) return -1;
+  }
+  // A record locked just now may have been changed by its last holder.
+  const bool reread = !append && d4lockTest(d, rec) <= 0;
+  int rc = waitForLock(d, rec, errorBefore, [&] { return tryLock(d, append, rec); });
+  if (rc == 0 && reread) {
+    int read = d4go(d, rec);
+    if (read < 0) rc = read;
+  }
+  return rc;
+}
+
+int LockTable(DATA4* d) {
+  if (d == nullptr) return -1;
+  const int errorBefore = error4code(d->codeBase);
+  return waitForLock(d, 0, errorBefore, [&] { return d4lockAll(d); });
 }

@@ -12,6 +12,10 @@ struct DATA4;
 // the table has no current record.
 int LockRecord(DATA4* d, int append);
 
+// The whole table, waited for the same way (the window shows record 0):
+// 0 when locked, else as LockRecord.
+int LockTable(DATA4* d);
+
 // The lock-wait window, shown from the first refusal until the loop ends.
 class LockWaitPresenter {
  public:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/dictionary.h"
+#include "data/recordlock.h"
 #include "engine/xbase.h"
 #include "shell/messages.h"
 
@@ -56,7 +57,12 @@ int RepairTableFields(CODE4* cb, DATA4* table) {
   return 0;
 }
 
-DATA4* OpenTableExclusive(CODE4* cb, const char* folder, const char* file, ReindexProgress* progress) {
+namespace {
+
+// The table opened and locked whole; null with the message shown when it
+// cannot be, *inUse telling that another user holds it.
+DATA4* openExclusive(CODE4* cb, const char* folder, const char* file, bool* inUse) {
+  *inUse = false;
   std::string path = joinPath(folder, file);
   int saved = cb->errOpen;
   cb->errOpen = 0;
@@ -67,15 +73,23 @@ DATA4* OpenTableExclusive(CODE4* cb, const char* folder, const char* file, Reind
     ShowLibErrorBox(5001, path.c_str());
     return nullptr;
   }
-  for (;;) {
-    int rc = d4lockAll(d);
-    if (rc == 0) return d;
-    if (rc < 0 || (progress && progress->cancelled())) break;
-  }
+  // Another user's lock is waited for behind the lock-wait window, one try
+  // every 100 ms, until it is let go or the user gives up.
+  int rc = LockTable(d);
+  if (rc == 0) return d;
+  *inUse = rc == r4locked;
   error4set(cb, 0);
   d4close(d);
+  error4set(cb, 0);
   ShowLibErrorBox(5015, path.c_str());
   return nullptr;
+}
+
+}  // namespace
+
+DATA4* OpenTableExclusive(CODE4* cb, const char* folder, const char* file, ReindexProgress*) {
+  bool inUse = false;
+  return openExclusive(cb, folder, file, &inUse);
 }
 
 int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* folder,
@@ -87,8 +101,9 @@ int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* fold
   } restore{cb, cb->errGo};
   cb->errGo = 0;
   std::string name = DictionaryTableName(dbinf);
-  DATA4* table = OpenTableExclusive(cb, folder, name.c_str(), progress);
-  if (table == nullptr) return -1;
+  bool inUse = false;
+  DATA4* table = openExclusive(cb, folder, name.c_str(), &inUse);
+  if (table == nullptr) return inUse ? kReindexInUse : -1;
   const std::string path = joinPath(folder, name.c_str());
   RecordCountRepair fix;
   if (int rc = RepairRecordCount(table, &fix); rc != 0) {

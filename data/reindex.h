@@ -20,12 +20,14 @@ class ReindexProgress {
 // other field blanks; records marked deleted are left alone. Returns 0.
 int RepairTableFields(CODE4* cb, DATA4* table);
 
-// Opens a table and locks the whole file, trying until granted or the
-// progress is cancelled: null, with library message 5001 or 5015 shown,
-// when it cannot.
+// Opens a table and locks the whole file; a lock held by another user is
+// waited for behind the lock-wait window until it is let go or the user
+// gives up: null, with library message 5001 or 5015 shown, when it cannot.
 DATA4* OpenTableExclusive(CODE4* cb, const char* folder, const char* file, ReindexProgress* progress);
 
 // Rebuilds the production index of the table the current DBINF record names,
-// in folder: 0, or -1 when the table cannot be opened or its index built.
+// in folder: 0, kReindexInUse when another user holds the table and the
+// wait was given up, or -1 when the table cannot be opened or its index built.
+constexpr int kReindexInUse = -2;
 int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* folder,
                  ReindexProgress* progress);

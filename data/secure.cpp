@@ -6,6 +6,7 @@
 
 #include "data/dictionary.h"
 #include "data/reindex.h"
+#include "shell/messages.h"
 #include "qvtables.h"
 
 namespace {
@@ -41,7 +42,10 @@ void RebuildRunningNumberIndex() {
 void CheckRunningNumberIndex() {
   int saved = qv.cb4.errOpen;
   qv.cb4.errOpen = 0;
-  UseISRUN(qv);
+  {
+    QuietEngineErrors quiet(&qv.cb4);  // a damaged index is rebuilt, not reported
+    UseISRUN(qv);
+  }
   qv.cb4.errOpen = saved;
   if (error4code(&qv.cb4) != 0) {
     error4set(&qv.cb4, 0);
@@ -54,20 +58,24 @@ void CheckRunningNumberIndex() {
 int OpenSecurityTables() {
   int saved = qv.cb4.errOpen;
   qv.cb4.errOpen = 0;
-  UseSCACCLV(qv);
-  UseSCMODUL(qv);
-  UseSCUSER(qv);
-  UseSCCOMP(qv);
-  UseSCPRN(qv);
-  UseISLOG(qv);
+  {
+    QuietEngineErrors quiet(&qv.cb4);  // what fails is rebuilt, not reported
+    UseSCACCLV(qv);
+    UseSCMODUL(qv);
+    UseSCUSER(qv);
+    UseSCCOMP(qv);
+    UseSCPRN(qv);
+    UseISLOG(qv);
+  }
   qv.cb4.errOpen = saved;
+  int rc = 0;
   if (error4code(&qv.cb4) != 0) {
     error4set(&qv.cb4, 0);
     code4close(&qv.cb4);
-    RebuildSecureIndexes();
+    if (RebuildSecureIndexes() == kReindexInUse) rc = kReindexInUse;
   }
   code4close(&qv.cb4);
-  return 0;
+  return rc;
 }
 
 int RebuildSecureIndexes() {
@@ -92,9 +100,14 @@ int RebuildSecureIndexes() {
     error4set(&qv.cb4, 0);
     return -1;
   }
+  int result = 0;
   for (int rc = d4top(dbinf); rc == 0; rc = d4skip(dbinf, 1)) {
-    if (ReindexTable(&qv.cb4, dbinf, 0, 0, sec_path, g_progress) < 0) break;
+    int built = ReindexTable(&qv.cb4, dbinf, 0, 0, sec_path, g_progress);
+    if (built < 0) {
+      if (built == kReindexInUse) result = kReindexInUse;
+      break;
+    }
   }
   CloseDBINF(qv);
-  return 0;
+  return result;
 }

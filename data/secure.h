@@ -11,8 +11,10 @@ class ReindexProgress;
 void RebuildIndexFromDictionary(DATA4* dbinf);
 void RebuildRunningNumberIndex();
 void CheckRunningNumberIndex();
+// 0, or kReindexInUse when a rebuild found a table held by another user
+// and the wait for it was given up (the start-up then ends).
 int OpenSecurityTables();
-// 0, or -1 when the security folder has no usable DBINF.
+// 0, -1 when the security folder has no usable DBINF, or kReindexInUse.
 int RebuildSecureIndexes();
 
 // The window that shows a rebuild's progress; the widget layer installs it.

@@ -22,6 +22,7 @@
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
+#include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/textutil.h"
@@ -165,7 +166,9 @@ int CDataForm::FieldEditState(int controlId) const {
 }
 
 void CDataForm::PostCommand(int command) {
-  QTimer::singleShot(0, this, [this, command] {
+  const long ticket = QueuePostedCommand(command);
+  QTimer::singleShot(0, this, [this, command, ticket] {
+    if (!TakePostedCommand(ticket)) return;  // an error dropped it
     switch (command) {
       case kCmdAdd: RecordAdd(); break;
       case kCmdEdit: RecordEdit(); break;
@@ -723,6 +726,21 @@ void CDataForm::RereadRecord() {
 
 // --- Record cycle -------------------------------------------------------------
 
+void CDataForm::EndWriteFailure(int errorBefore, int result) {
+  CODE4* cb = &formDb.cb4;
+  const int now = error4code(cb);
+  // An error this write raised has been shown in the engine's box; one that
+  // was pending before (every call then fails without a word) or a failure
+  // without an error code is shown here.
+  const bool shown = now < 0 && errorBefore >= 0;
+  const int code = now < 0 ? now : result;
+  error4set(cb, 0);
+  if (!shown && code < 0) {
+    error4describe(cb, code, d4recNo(currentTable), "Write failed:", d4alias(currentTable));
+    error4set(cb, 0);
+  }
+}
+
 void CDataForm::Unlock() {
   if (currentTable != nullptr) d4unlock(currentTable);
 }
@@ -851,13 +869,15 @@ void CDataForm::RecordDelete() {
   setFocus();
   mode = 3;
   UpdateToolbar();
-  if (AskLibMessage(kLibDeleteQuestion)) {
+  if (ConfirmLibMessage(kLibDeleteQuestion)) {
     int r = OnDelete();
     // The log follows what was stored: a refused or failed delete is not logged.
     bool done = r == kOpDone;
     if (r == kOpDefault) {
-      d4delete(currentTable);
-      if (d4write(currentTable, rec, 0) < 0) {
+      // The mark is written at once.
+      const int errorBefore = error4code(&formDb.cb4);
+      if (int rc = d4delete(currentTable); rc != 0) {
+        EndWriteFailure(errorBefore, rc);
         d4go(currentTable, rec);  // the record as it is on disk
         AskText("Error!! can't delete record..", true, false);
       } else {
@@ -964,7 +984,15 @@ void CDataForm::SaveRecord(bool noResume) {
     }
     if (r == kOpDefault) {
       // Written first, logged after: a failed append keeps the entry.
-      if (LockRecord(currentTable, 1) != 0 || d4append(currentTable) != 0) {
+      const int errorBefore = error4code(&formDb.cb4);
+      if (LockRecord(currentTable, 1) != 0) {
+        EndWriteFailure(errorBefore, 0);
+        d4unlockAppend(currentTable);
+        checksEnabled = 1;
+        return;
+      }
+      if (int rc = d4append(currentTable); rc != 0) {
+        EndWriteFailure(errorBefore, rc);
         d4unlockAppend(currentTable);
         checksEnabled = 1;
         return;
@@ -988,8 +1016,10 @@ void CDataForm::SaveRecord(bool noResume) {
   int r = OnEdit();
   saving_ = 0;
   if (r == kOpDefault) {
-    if (d4write(currentTable, d4recNo(currentTable), 0) < 0) {
+    const int errorBefore = error4code(&formDb.cb4);
+    if (int rc = d4write(currentTable, d4recNo(currentTable), 0); rc < 0) {
       // Nothing half-stored: the entry stays for another try.
+      EndWriteFailure(errorBefore, rc);
       checksEnabled = 1;
       return;
     }

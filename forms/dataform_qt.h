@@ -240,6 +240,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void RunFieldSelectList(FieldDesc& desc, int key);
   void BackToBrowse(bool reread);
   void Unlock();
+  // After a failed write: the engine's error shown (once) and cleared, so
+  // that the form's next call of its engine works.
+  void EndWriteFailure(int errorBefore, int result);
   void LogChange(int right, int msg);
   int CheckRight(int right, int message);
   FieldDesc* DescOf(QObject* control) const;

@@ -37,6 +37,13 @@ bool chooseCompany(CompanyEntry* chosen, std::string* folder) {
   std::vector<CompanyEntry> allowed;
   for (const CompanyEntry& c : all)
     if (CompanyAccessAllowed(c.code.c_str())) allowed.push_back(c);
+  if (allowed.empty()) {
+    // An empty list would leave the user guessing why nothing opens.
+    std::string user = CurrentUser().userId;
+    while (!user.empty() && user.back() == ' ') user.pop_back();
+    ShowErrorBox(kMsgNoCompanyAllowed, user.c_str());
+    return false;
+  }
 
   char path[kPathSize];
   if (all.size() == 1 && allowed.size() == 1) {

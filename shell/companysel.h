@@ -10,6 +10,7 @@
 struct CQVData;
 
 constexpr int kMsgBadCompanyFolder = 630;  // folder missing or without ISINFO.DBF
+constexpr int kMsgNoCompanyAllowed = 81;   // the user may open no company
 
 // One SCCOMP record, code page 874, trailing blanks removed.
 struct CompanyEntry {

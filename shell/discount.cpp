@@ -162,9 +162,17 @@ int ApplyLineDiscountText(char* text, int width, double net, double* gross) {
   std::vector<double> usable;
   for (double p : ReadPercentages(typed)) {
     double printed = PercentAtTwoDecimals(p).value;
-    if (printed > 0.0 && printed < 100.0) usable.push_back(printed);
+    if (printed >= 100.0) {
+      // A full discount cannot be taken back from the net: refused, the
+      // typed text left for the user to correct.
+      *gross = net;
+      ShowErrorBox(kMsgFullLineDiscount);
+      return 0;
+    }
+    if (printed > 0.0) usable.push_back(printed);
   }
-  std::vector<double> kept = FittingChain(usable, ChainLimit(width), &normal);
+  // Every percentage that fits the field's own width is kept.
+  std::vector<double> kept = FittingChain(usable, width, &normal);
   double running = net;
   for (auto p = kept.rbegin(); p != kept.rend(); ++p) running = running * 100.0 / (100.0 - *p);
   RoundAmount(&running);

@@ -7,10 +7,11 @@
 
 struct CQVData;
 
-// The longest normalised percentage chain, '%' included.
+// The longest normalised percentage chain of a header discount, '%' included.
 constexpr int kDiscountTextMax = 10;
 
 constexpr int kMsgBadVatType = 4014;
+constexpr int kMsgFullLineDiscount = 4013;  // a line discount of 100 % or more
 constexpr int kMsgNoAccountSet = 2109;  // with the item code and the account set
 
 // The discount the text gives on amount (header discounts). text holds
@@ -28,10 +29,12 @@ int ApplyDiscountText(char* text, int width, double amount, double* discount);
 
 // The gross amount from which net results after the text's discount (line
 // entry, where the net price is known). An amount is added to net; a chain's
-// percentages above 0 and below 100 (a full discount cannot be undone) are
-// taken back from the last to the first, and the gross is rounded to two
-// decimals. The text is normalised as by ApplyDiscountText, keeping only
-// those percentages. Always 1.
+// percentages above 0 are taken back from the last to the first, and the
+// gross is rounded to two decimals. The text is normalised as by
+// ApplyDiscountText, keeping those percentages, as many from the first on as
+// fit in the field's own width. 1; a percentage of 100 or more cannot be
+// taken back: error box kMsgFullLineDiscount, the text left as typed, gross
+// = net and 0.
 int ApplyLineDiscountText(char* text, int width, double net, double* gross);
 
 // Normalises the discount text of a field of the given width (value holds

@@ -5,12 +5,14 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <thread>
+
+#include "shell/resources_qt.h"
 
 namespace {
 
@@ -23,48 +25,65 @@ QSize dialogSize(const QFont& font) {
   return QSize(202 * baseX / 4, 107 * baseY / 8);
 }
 
-QLabel* makeField(QWidget* parent) {
-  auto* field = new QLabel(parent);
-  // The fields stand out in the system's window colour.
+constexpr int kLockWaitDialog = 28432;
+constexpr int kControlAlias = 28424;
+constexpr int kControlRecord = 28425;
+constexpr int kControlCount = 28426;
+constexpr int kControlCancel = 2;
+constexpr int kWellAlias = 401;
+constexpr int kWellRecord = 402;
+constexpr int kWellCount = 403;
+constexpr int kStringCancel = 28419;
+
+// The fields and their wells stand out in the system's window colour.
+void styleField(QLabel* field) {
   QPalette palette = field->palette();
   palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
   palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Text));
   field->setPalette(palette);
   field->setAutoFillBackground(true);
-  field->setFrameShape(QFrame::StyledPanel);
-  field->setFrameShadow(QFrame::Sunken);
-  return field;
 }
 
 }  // namespace
 
+// The window belongs to the main window without being its child: a
+// progress dialog that disables the main window (an index rebuild waiting
+// for a table) must leave this Cancel usable.
 CLockWaitDlg::CLockWaitDlg(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), main_(parent) {
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(201, 232, 231));
   setPalette(palette);
   setAutoFillBackground(true);
 
-  alias_ = makeField(this);
-  record_ = makeField(this);
-  count_ = makeField(this);
-  count_->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("0000000")));
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  // The window's labels and layout are those of its dialog in the user's
+  // language.
+  if (const DialogTemplate* dialog = UiResources().FindDialog(kLockWaitDialog)) {
+    BuildTemplateControls(this, *dialog);
+    setFixedSize(size());
+  } else {
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(dialogSize(font()));
+  }
+  alias_ = qobject_cast<QLabel*>(FindTemplateControl(this, kControlAlias));
+  record_ = qobject_cast<QLabel*>(FindTemplateControl(this, kControlRecord));
+  count_ = qobject_cast<QLabel*>(FindTemplateControl(this, kControlCount));
+  cancel_ = qobject_cast<QPushButton*>(FindTemplateControl(this, kControlCancel));
+  // Without its dialog the window still works, with its fields alone.
+  if (alias_ == nullptr) alias_ = new QLabel(this);
+  if (record_ == nullptr) record_ = new QLabel(this);
+  if (count_ == nullptr) count_ = new QLabel(this);
+  if (cancel_ == nullptr) cancel_ = new QPushButton(ResourceString(kStringCancel), this);
+  for (int id : {kWellAlias, kWellRecord, kWellCount}) {
+    if (auto* well = qobject_cast<QLabel*>(FindTemplateControl(this, id))) styleField(well);
+  }
+  for (QLabel* field : {alias_, record_, count_}) {
+    styleField(field);
+    field->setFrameShape(QFrame::NoFrame);
+    field->raise();
+  }
   cancel_->setFocusPolicy(Qt::NoFocus);
-
-  auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Retry Lock..."), this), 0, 0, 1, 3);
-  layout->addWidget(new QLabel(QStringLiteral("File"), this), 1, 0);
-  layout->addWidget(alias_, 1, 1, 1, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Record"), this), 2, 0);
-  layout->addWidget(record_, 2, 1, 1, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Use by other user"), this), 3, 0, 1, 2);
-  layout->addWidget(count_, 3, 2);
-  layout->addWidget(cancel_, 4, 1, 1, 2, Qt::AlignRight);
-  layout->setColumnStretch(1, 1);
-  setFixedSize(dialogSize(font()));
 
   connect(cancel_, &QPushButton::clicked, this, [this] { cancelled_ = true; });
 }
@@ -84,6 +103,12 @@ void CLockWaitDlg::open(void* owner, const char* alias, long recNo) {
   count_->clear();
   watchOwner(true);
   PlaceOnOwner();
+  // Kept above the main window as an owned window is.
+  QWidget* above = owner_ ? owner_->window() : main_ ? main_->window() : nullptr;
+  if (above != nullptr && above->windowHandle() != nullptr) {
+    winId();
+    if (windowHandle() != nullptr) windowHandle()->setTransientParent(above->windowHandle());
+  }
   show();
   PlaceOnOwner();
 }
@@ -137,7 +162,7 @@ void CLockWaitDlg::pumpEvents() {
 }
 
 void CLockWaitDlg::PlaceOnOwner() {
-  QWidget* ref = owner_ ? owner_.data() : parentWidget();
+  QWidget* ref = owner_ ? owner_.data() : main_.data();
   if (ref == nullptr) return;
   QRect area(ref->mapToGlobal(QPoint(0, 0)), ref->size());
   move(area.left() + (area.width() - width()) / 2, area.top() + area.height() - height());

@@ -17,7 +17,9 @@ class CLockWaitDlg : public QWidget, public LockWaitPresenter {
   Q_OBJECT
 
  public:
-  // parent: the main window, which the window stays above; may be null.
+  // parent: the main window, which the window stays above (it is not the
+  // window's parent: disabling it leaves this window usable); may be null.
+  // Whoever makes the window deletes it.
   explicit CLockWaitDlg(QWidget* parent = nullptr);
   ~CLockWaitDlg() override;
 
@@ -48,6 +50,7 @@ class CLockWaitDlg : public QWidget, public LockWaitPresenter {
   void watchOwner(bool on);
 
   QPointer<QWidget> owner_;
+  QPointer<QWidget> main_;
   QList<QPointer<QWidget>> watched_;
   QLabel* alias_;
   QLabel* record_;

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/actlog.h"
@@ -56,6 +57,7 @@ constexpr int kStringCancel = 28419;
 constexpr int kMsgCloseAll = 664;
 constexpr int kMsgWindowRefused = 665;
 constexpr int kMsgCompanyChange = 530;
+constexpr int kMsgWorkingDateOutsidePeriods = 71;
 
 const char* const kProfileKey = "Local AppWizard-Generated Applications";
 const char* const kPlacementEntry = "Settings/WindowPlacement";
@@ -81,10 +83,20 @@ QString trimmedCp874(const char* text) {
 }
 
 QString workingDateText(const char* picture) {
-  char out[16] = {};
+  char out[40] = {};
   date4format(WorkingDate(), out, picture);
   return QString::fromLatin1(out);
 }
+
+// The company's date picture: that of the global engine.
+QString companyWorkingDateText() {
+  const char* picture = qv.cb4.state != nullptr ? code4dateFormat(&qv.cb4) : nullptr;
+  return workingDateText(picture != nullptr && *picture != 0 ? picture : "DD/MM/YY");
+}
+
+// Until a working date was accepted once, a refused one is told what the
+// working date is for before the period range.
+bool g_working_date_accepted = false;
 
 QString companyName() {
   const CompanyValues& c = Company();
@@ -252,7 +264,13 @@ CWorkDateWindow::CWorkDateWindow(QWidget* parent) : QWidget(parent) {
   column->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, &CWorkDateWindow::accept);
   connect(edit_, &QLineEdit::returnPressed, this, &CWorkDateWindow::accept);
-  connect(cancel, &QPushButton::clicked, this, [this] { window()->close(); });
+  // Cancel closes this window only, never the program around it.
+  connect(cancel, &QPushButton::clicked, this, [this] {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+      sub->close();
+    else
+      close();
+  });
 }
 
 void CWorkDateWindow::accept() {
@@ -266,6 +284,14 @@ void CWorkDateWindow::accept() {
     edit_->setFocus();
     return;
   }
+  // The working date lies in the company's periods (when it has them).
+  if (GetPeriodDates(1, nullptr, nullptr) == 0 && GetPeriodOfDate(date) < 0) {
+    if (!g_working_date_accepted) ShowErrorBox(kMsgWorkingDateOutsidePeriods);
+    ShowPeriodRangeError();
+    edit_->setFocus();
+    return;
+  }
+  g_working_date_accepted = true;
   SetWorkingDate(date);
   emit workingDateChanged();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
@@ -340,7 +366,7 @@ void CMainFrame::RefreshPanel() {
                           FormatInserts(ResourceString(kStringDataPath), {QString::fromLocal8Bit(is_path)}) +
                               QString::fromStdString(FixedText(Company().dataVersion, 2)),
                           FormatInserts(ResourceString(kStringVersion), {QString::fromStdString(version_text_)}),
-                          FormatInserts(ResourceString(kStringDateAndUser), {workingDateText("DD/MM/YY"), user})});
+                          FormatInserts(ResourceString(kStringDateAndUser), {companyWorkingDateText(), user})});
   RefreshStatusPanes();
 }
 
@@ -358,7 +384,7 @@ void CMainFrame::RefreshStatusPanes() {
   panes_[kPaneDataPath]->setText(started ? QString::fromLocal8Bit(is_path) + QStringLiteral("  DB_ver=") +
                                                QString::fromStdString(FixedText(Company().dataVersion, 2))
                                          : QString());
-  panes_[kPaneDate]->setText(started ? workingDateText("DD/MM/YY") : QString());
+  panes_[kPaneDate]->setText(started ? companyWorkingDateText() : QString());
   panes_[kPaneUser]->setText(trimmedCp874(CurrentUser().userId));
   panes_[kPaneInsert]->setText(GetInsertMode() ? QStringLiteral("INS") : QStringLiteral("OVR"));
 }
@@ -408,16 +434,18 @@ void CMainFrame::ChangeCompany() {
   }
   qv.cb4.errOpen = saved;
   error4set(&qv.cb4, 0);
+  bool changed = true;
   if (OpenCompanyData(&qv) != 0 && oldFolder != is_path) {
     // The chosen company cannot be worked with (shown): back to the one
-    // that was open, so the program goes on.
+    // that was open, so the program goes on with it.
     std::snprintf(is_path, kPathSize, "%s", oldFolder.c_str());
     SetCurrentCompanyCode(oldCode.c_str());
     SetLogCompanyName();
     OpenCompanyData(&qv);
+    changed = false;
   }
   ReloadPeriodTable(&qv);
-  WriteActivityLog(&qv, kMsgCompanyChange, is_path, Company().thaiName);
+  if (changed) WriteActivityLog(&qv, kMsgCompanyChange, is_path, Company().thaiName);
 
   ReloadMenus();
   BuildMenuFromRights();
@@ -599,15 +627,40 @@ void CMainFrame::SavePlacement() {
 void CMainFrame::RestorePlacement() {
   WindowPlacement p;
   const std::string text = OpenProfile()->value(QString::fromLatin1(kPlacementEntry)).toString().toStdString();
-  if (ParseWindowPlacement(text, &p)) {
-    setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
-    if (p.show == 3) setWindowState(Qt::WindowMaximized);
+  if (!ParseWindowPlacement(text, &p)) {
+    // Maximised: the whole work area, the title bar on the screen.
+    setWindowState(Qt::WindowMaximized);
     return;
   }
-  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  QRect kept(p.left, p.top, p.right - p.left, p.bottom - p.top);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // A place kept on another screen or partly off this one comes back
+    // inside it, its title bar reachable.
+    const QRect area = screen->availableGeometry();
+    kept.setSize(kept.size().boundedTo(area.size()));
+    kept.moveLeft(std::clamp(kept.left(), area.left(), area.right() - kept.width() + 1));
+    kept.moveTop(std::clamp(kept.top(), area.top(), area.bottom() - kept.height() + 1));
+  }
+  setGeometry(kept);
+  if (p.show == 3) setWindowState(Qt::WindowMaximized);
 }
 
+void CMainFrame::InstallAccelerators(const AcceleratorTable& table) {
+  ::InstallAccelerators(this, table, [this](int command) { OnCommand(command); });
+  for (const Accelerator& entry : table.entries) accelerators_.emplace_back(AcceleratorKeySequence(entry), entry.command);
+}
+
+// The shortcuts answer while a control of the window has the focus; with
+// none (the last module window closed), the key comes to the window itself.
 void CMainFrame::keyPressEvent(QKeyEvent* event) {
+  const QKeySequence pressed(event->keyCombination());
+  for (const auto& [keys, command] : accelerators_) {
+    if (keys == pressed) {
+      event->accept();
+      OnCommand(command);
+      return;
+    }
+  }
   // F1 that no window took: the help's home page.
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
     OnCommand(kCommandHelp);

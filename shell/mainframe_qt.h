@@ -5,6 +5,7 @@
 // window, and the change of company.
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/modules.h"
@@ -142,9 +144,15 @@ class CMainFrame : public QMainWindow {
   QMdiSubWindow* OpenWorkingDateWindow();
   void OnCommand(int command);
 
-  // The placement kept in the profile.
+  // The placement kept in the profile; without one the window starts
+  // maximised, and a kept one is brought inside the screen.
   void SavePlacement();
   void RestorePlacement();
+
+  // An accelerator table of the main window (each call adds one): its
+  // keys run their commands whenever the main window is active, also when
+  // no control in it has the focus.
+  void InstallAccelerators(const AcceleratorTable& table);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -162,6 +170,7 @@ class CMainFrame : public QMainWindow {
   QLabel* panes_[kPaneCount] = {};
   std::vector<MenuItem> menu_;
   std::string version_text_;
+  std::vector<std::pair<QKeySequence, int>> accelerators_;
 };
 
 // After a data conversion: the company opened again in the global database

@@ -655,6 +655,37 @@ int ShowTextBox(const char* text) {
 
 int ShowTextMessage(int, const char* text) { return ShowTextBox(text); }
 
+namespace {
+std::vector<CODE4*> g_quiet_engines;
+}  // namespace
+
+QuietEngineErrors::QuietEngineErrors(CODE4* cb) : cb_(cb) { g_quiet_engines.push_back(cb); }
+
+QuietEngineErrors::~QuietEngineErrors() {
+  auto it = std::find(g_quiet_engines.begin(), g_quiet_engines.end(), cb_);
+  if (it != g_quiet_engines.end()) g_quiet_engines.erase(it);
+}
+
+void ShowEngineErrorBox(CODE4* cb, const char* title, const char* text) {
+  if (std::find(g_quiet_engines.begin(), g_quiet_engines.end(), cb) != g_quiet_engines.end()) return;
+  if (g_presenter != nullptr) g_presenter->dropPendingSave();
+  MessageBoxRequest request;
+  request.icon = kIconError;
+  SetButtons(&request, {kButtonOk}, 0);
+  request.caption = title != nullptr ? title : "";
+  request.text = text != nullptr ? text : "";
+  // File names may hold backslashes and braces: shown, never formatting.
+  std::string body;
+  for (char c : request.text) {
+    if (c == '\\' || c == '{' || c == '}') body += '\\';
+    body += c;
+  }
+  request.rich = BuildRichText(body);
+  Present(request);
+}
+
+void InstallEngineErrorBox(bool on) { error4setReporter(on ? ShowEngineErrorBox : nullptr); }
+
 int AskAuthorization(CQVData* db, int level, int number, ...) {
   // The approval is asked for the caller's module while the box is open.
   const char* before = qv.moduleCode;

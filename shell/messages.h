@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct CODE4;
+
 struct CQVData;
 
 // Flags of ShowMessage / ShowLibMessage.
@@ -122,6 +124,24 @@ int AskText(const char* text, bool okOnly, bool cancelDefault);
 bool ConfirmText(const char* text);
 int ShowTextBox(const char* text);
 int ShowTextMessage(int ignored, const char* text);
+// The table engine's error box: the engine's title ("Error No :%4d (%ld)")
+// as its caption, its text as it stands, the error icon and OK. Like an
+// error message it drops a Save the user already asked for. The program
+// installs it as the engine's reporter at start-up (InstallEngineErrorBox).
+void ShowEngineErrorBox(CODE4* cb, const char* title, const char* text);
+void InstallEngineErrorBox(bool on);
+// An engine whose failures its user reports in words of its own (a probe of
+// files that may be damaged) shows no engine box while this lives.
+class QuietEngineErrors {
+ public:
+  explicit QuietEngineErrors(CODE4* cb);
+  ~QuietEngineErrors();
+  QuietEngineErrors(const QuietEngineErrors&) = delete;
+  QuietEngineErrors& operator=(const QuietEngineErrors&) = delete;
+
+ private:
+  CODE4* cb_;
+};
 // 0 when authorised, -1 otherwise (OK and Cancel only close the box).
 int AskAuthorization(CQVData* db, int level, int number, ...);
 

@@ -244,7 +244,49 @@ void BuildMainMenu(std::vector<MenuItem>& menuBar) {
   g_userMenu.clear();
   g_userMenu.reserve(run != nullptr ? static_cast<size_t>(d4recCount(run)) : 500);
   filterMenu(menuBar, "", true);
+  KeepCommonEntriesEnabled(menuBar);
   CloseISRUN(qv);
+}
+
+bool IsCommonMenuCommand(unsigned command) {
+  return command == 57664 || command == 57665 || (command >= 7051 && command <= 7063);
+}
+
+static bool holdsCommonEntry(const std::vector<MenuItem>& items) {
+  for (const MenuItem& item : items) {
+    if (item.kind == MenuItem::kCommand && IsCommonMenuCommand(item.command)) return true;
+    if (item.kind == MenuItem::kPopup && holdsCommonEntry(item.items)) return true;
+  }
+  return false;
+}
+
+// The entries of a popup the rights greyed: only the common ones, and the
+// popups on their way, can be chosen.
+static void enableOnlyCommonEntries(std::vector<MenuItem>& items) {
+  for (MenuItem& item : items) {
+    if (item.kind == MenuItem::kSeparator) continue;
+    if (item.kind == MenuItem::kPopup) {
+      item.enabled = holdsCommonEntry(item.items);
+      if (item.enabled) enableOnlyCommonEntries(item.items);
+    } else {
+      item.enabled = IsCommonMenuCommand(item.command);
+    }
+  }
+}
+
+void KeepCommonEntriesEnabled(std::vector<MenuItem>& items) {
+  for (MenuItem& item : items) {
+    if (item.kind == MenuItem::kCommand && IsCommonMenuCommand(item.command)) {
+      item.enabled = true;
+    } else if (item.kind == MenuItem::kPopup) {
+      if (item.enabled) {
+        KeepCommonEntriesEnabled(item.items);
+      } else if (holdsCommonEntry(item.items)) {
+        item.enabled = true;
+        enableOnlyCommonEntries(item.items);
+      }
+    }
+  }
 }
 
 const std::vector<UserMenuEntry>& UserMenu() { return g_userMenu; }

@@ -76,6 +76,11 @@ void ComputeMenuRights();
 // ComputeMenuRights, then greys the entries of menuBar the user may not
 // use and replaces each document command by its books' entries.
 void BuildMainMenu(std::vector<MenuItem>& menuBar);
+// About, Exit and the window list serve everybody: whatever the rights,
+// they stay enabled and so do the popups that hold them (their other
+// entries stay greyed). BuildMainMenu ends with it.
+bool IsCommonMenuCommand(unsigned command);
+void KeepCommonEntriesEnabled(std::vector<MenuItem>& menuBar);
 const std::vector<UserMenuEntry>& UserMenu();
 // Makes the entry's book the document-type key and returns the module's
 // command to run; 0 when command is no entry of the current menu.

@@ -1,6 +1,8 @@
 // Rules of the progress dialog and the progress panel, and the event pump.
 #include "shell/progress.h"
 
+#include "shell/resources.h"
+
 namespace {
 
 int g_cancelFlag = 0;
@@ -25,9 +27,12 @@ void PumpMessages() {
 }
 
 std::string ProgressCaption(int captionId) {
-  // The only caption this layer knows; other ids come from the string table.
-  if (captionId == 0 || captionId == 1) return "Reindex...";
-  return std::string();
+  if (captionId == 0) captionId = 1;
+  // The caption is a string of the user's language; without one the
+  // default dialog still says what it does.
+  std::string caption = LoadResourceString(captionId);
+  if (caption.empty() && captionId == 1) caption = "Reindex...";
+  return caption;
 }
 
 ProgressDialogLogic::ProgressDialogLogic(int captionId) : captionId_(captionId == 0 ? 1 : captionId) {}

@@ -17,7 +17,8 @@ using MessagePump = void (*)();
 void SetMessagePump(MessagePump pump);
 void PumpMessages();
 
-// Caption of a progress dialog from its string id (0 means 1, "Reindex...").
+// Caption of a progress dialog: its string (0 means 1) in the active
+// resources; "Reindex..." for 1 when they have none.
 std::string ProgressCaption(int captionId);
 
 // What the progress dialog shows.

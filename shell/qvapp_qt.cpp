@@ -19,6 +19,7 @@
 #include "shell/lockwait_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/messages.h"
+#include "shell/postedcommands.h"
 #include "shell/progress_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -73,7 +74,9 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
   presenter_.setModuleCallback([this](const std::string& code) {
     if (frame_) frame_->SetModuleText(code);
   });
+  presenter_.setDropPendingSave([] { DropPendingSave(); });
   SetMessagePresenter(&presenter_);
+  InstallEngineErrorBox(true);
   InstallAuthorizationHooks();
   login_prompt_.setOwner(owner);
   SetLoginPrompt(&login_prompt_);
@@ -87,10 +90,7 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
   SetRetryQuestion([](int message, const char* path) { return AskLibMessage(message, path); });
   SetErrorBox([](int message, const char* text) { ShowLibErrorBox(message, text); });
   for (int table : {kAcceleratorTable, kMainFrameAccelerators})
-    if (const AcceleratorTable* keys = UiResources().FindAccelerators(table)) {
-      CMainFrame* frame = frame_.get();
-      InstallAccelerators(frame, *keys, [frame](int command) { frame->OnCommand(command); });
-    }
+    if (const AcceleratorTable* keys = UiResources().FindAccelerators(table)) frame_->InstallAccelerators(*keys);
   frame_->RestorePlacement();
   frame_->show();
 
@@ -112,8 +112,11 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
   // security folder, then the program's version file (read before the
   // login, so that nobody's record is stamped for nothing).
   if (CheckSecurityFolder() != 0) return false;
-  OpenSecurityTables();
+  // A rebuild that gave up waiting for a table another user holds has told
+  // so: the program cannot start on those tables.
+  const int security = OpenSecurityTables();
   rebuild_progress_.finish();
+  if (security == kReindexInUse) return false;
   if (CheckUserTable() != 0) return false;
   if (CheckProgramVersion() != 0) return false;
   version_text_ = ::VersionText(ProgramDbVersion());
@@ -129,6 +132,11 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
     if (LoadLanguageLibrary(QString::fromLocal8Bit(prog_path), AuditMode())) {
       frame_->ReloadMenus();
       frame_->show();
+      // The lock-wait window speaks the user's language too.
+      SetLockWaitPresenter(nullptr);
+      delete lock_wait_;
+      lock_wait_ = new CLockWaitDlg(owner);
+      SetLockWaitPresenter(lock_wait_);
     }
   }
 
@@ -163,8 +171,10 @@ int CAccountingApp::ExitInstance() {
   SetLoginPrompt(nullptr);
   SetRetryQuestion(nullptr);
   SetErrorBox(nullptr);
+  InstallEngineErrorBox(false);
   SetMessagePresenter(nullptr);
   rebuild_progress_.finish();
+  delete lock_wait_;
   lock_wait_ = nullptr;
   frame_.reset();
   return 0;

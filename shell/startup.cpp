@@ -62,6 +62,7 @@ int CheckSecurityFolder() {
   // engine box, so a damaged folder is reported here and left as it is.
   CQVData probe;
   if (InitFormDatabase(probe, nullptr) != 0) return -1;
+  QuietEngineErrors quiet(&probe.cb4);
   probe.cb4.readOnly = 1;
   probe.cb4.autoOpen = 0;
   probe.cb4.errOpen = 0;
@@ -83,7 +84,11 @@ int CheckSecurityFolder() {
 int CheckUserTable() {
   int saved = qv.cb4.errOpen;
   qv.cb4.errOpen = 0;
-  DATA4* users = SelectSCUSER1(qv);
+  DATA4* users;
+  {
+    QuietEngineErrors quiet(&qv.cb4);  // told below in the program's words
+    users = SelectSCUSER1(qv);
+  }
   qv.cb4.errOpen = saved;
   bool usable = users != nullptr && error4code(&qv.cb4) == 0;
   error4set(&qv.cb4, 0);

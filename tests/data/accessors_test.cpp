@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "qvtables.h"
@@ -98,6 +99,21 @@ TEST_F(AccessorsTest, SelectOpensAndChoosesTheTag) {
   CloseFormDatabase(form);
 }
 
+// Tables without an index have no tag record, except the lot table, whose
+// record is there with its one member empty.
+TEST_F(AccessorsTest, OnlyTheLotTableHasATagRecordWithoutAnIndex) {
+  CQVData form;
+  ASSERT_EQ(InitFormDatabase(form, this), 0);
+  DATA4* lots = UseSTLOT(form);
+  ASSERT_NE(lots, nullptr);
+  ASSERT_NE(lots->pTag, nullptr);
+  EXPECT_EQ(static_cast<TAG4**>(lots->pTag)[0], nullptr);
+  DATA4* info = UseISINFO(form);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->pTag, nullptr);
+  CloseFormDatabase(form);
+}
+
 TEST_F(AccessorsTest, AnOpenFailureLeavesTheMemberAlone) {
   CQVData form;
   ASSERT_EQ(InitFormDatabase(form, this), 0);
@@ -109,6 +125,35 @@ TEST_F(AccessorsTest, AnOpenFailureLeavesTheMemberAlone) {
   // While the error is pending every open fails, even of a good table.
   EXPECT_EQ(UseARMAS(form), nullptr);
   error4set(&form.cb4, 0);
+  EXPECT_NE(UseARMAS(form), nullptr);
+  CloseFormDatabase(form);
+}
+
+// A table whose index file is damaged does not stay open without its field
+// and tag records: once the error is cleared the accessors open nothing and
+// hand out nothing to dereference.
+TEST_F(AccessorsTest, ADamagedIndexLeavesNoHalfOpenTable) {
+  {
+    std::ofstream damaged(dir.file("ISRUN.CDX"), std::ios::binary | std::ios::trunc);
+    damaged << std::string(1024, '\x5A');
+  }
+  CQVData form;
+  ASSERT_EQ(InitFormDatabase(form, this), 0);
+  form.cb4.errOpen = 0;
+  EXPECT_EQ(UseISRUN(form), nullptr);
+  EXPECT_NE(error4code(&form.cb4), 0);
+  EXPECT_EQ(code4data(&form.cb4, "ISRUN"), nullptr);
+  error4set(&form.cb4, 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(UseISRUN(form), nullptr);
+    EXPECT_EQ(SelectISRUN2(form), nullptr);
+    EXPECT_EQ(GetFldISRUN(form), nullptr);
+    EXPECT_EQ(GetTagISRUN(form), nullptr);
+    EXPECT_EQ(code4data(&form.cb4, "ISRUN"), nullptr);
+    error4set(&form.cb4, 0);
+  }
+  // The other tables of the engine are not hurt.
   EXPECT_NE(UseARMAS(form), nullptr);
   CloseFormDatabase(form);
 }

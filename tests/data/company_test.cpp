@@ -395,9 +395,43 @@ TEST_F(CompanyTest, FailedOpeningsChangeNothing) {
     }
     EXPECT_EQ(code4data(&db.cb4, "ISINFO"), nullptr);
     EXPECT_EQ(code4data(&db.cb4, "ISRUN"), nullptr);
+    EXPECT_EQ(error4code(&db.cb4), 0);  // the object serves the next opening
     EXPECT_EQ(snapshot(data()), before);
     EXPECT_EQ(snapshot(program + "/THAI"), beforeThai);
   }
+}
+
+// A damaged running-number index fails the opening with the engine's box
+// and leaves the object clean: another company then opens through it, and
+// the damaged one fails the same way again.
+TEST_F(CompanyTest, ADamagedRunningNumberIndexFailsOnlyThatCompany) {
+  writeCompany({{"THINAM", "Second"}});
+  fs::copy(data(), program + "/DAT2", fs::copy_options::recursive);
+  {
+    std::ofstream damaged(data() + "/ISRUN.CDX", std::ios::binary | std::ios::trunc);
+    damaged << std::string(1024, '\x5A');
+  }
+  const std::string first = data();
+  const std::string second = program + "/DAT2";
+  for (const std::string& folder : {first, second, first, second}) {
+    SCOPED_TRACE(folder);
+    std::snprintf(is_path, kPathSize, "%s", folder.c_str());
+    reportedErrors().clear();
+    const bool damaged = folder == first;
+    EXPECT_EQ(OpenCompanyData(&db), damaged ? -1 : 0);
+    EXPECT_EQ(reportedErrors().empty(), !damaged);
+    EXPECT_EQ(error4code(&db.cb4), 0);
+    EXPECT_EQ(code4data(&db.cb4, "ISRUN"), nullptr);
+    EXPECT_EQ(code4data(&db.cb4, "ISINFO"), nullptr);
+    if (!damaged) EXPECT_STREQ(Company().thaiName, "Second");
+  }
+  // Opening the running numbers again after the failure gives nothing to
+  // dereference.
+  std::snprintf(is_path, kPathSize, "%s", first.c_str());
+  db.cb4.errOpen = 0;
+  EXPECT_EQ(SelectISRUN2(db), nullptr);
+  error4set(&db.cb4, 0);
+  EXPECT_EQ(GetFldISRUN(db), nullptr);
 }
 
 TEST_F(CompanyTest, NotOnlineClosesEveryTableOfTheObject) {

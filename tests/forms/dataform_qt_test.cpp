@@ -8,8 +8,13 @@
 #include <cctype>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <signal.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 #include "data/filter.h"
@@ -20,6 +25,7 @@
 #include "forms/inplace_qt.h"
 #include "forms/linklabel_qt.h"
 #include "shell/messages.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
 #include "support/installation.h"
@@ -28,11 +34,15 @@
 
 namespace {
 
+// Answers every box with its default button unless a message's answer is
+// set; OK for the delete question, as a user deleting on purpose.
 class ScriptedBoxes : public MessagePresenter {
  public:
   int showBox(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
     texts.push_back(r.text);
+    captions.push_back(r.caption);
+    if (auto it = answers.find(r.number); it != answers.end()) return it->second;
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
   }
   void setStatusText(const std::string&) override {}
@@ -40,9 +50,12 @@ class ScriptedBoxes : public MessagePresenter {
   void clear() {
     numbers.clear();
     texts.clear();
+    captions.clear();
   }
   std::vector<int> numbers;
   std::vector<std::string> texts;
+  std::vector<std::string> captions;
+  std::map<int, int> answers{{1313, kButtonOk}};
 };
 
 // Gives up at once, as a user pressing Cancel in the lock-wait window.
@@ -961,6 +974,83 @@ TEST_F(DataFormTest, ParameterEntryChecksItsFieldsAndSavesThroughTheModule) {
   d4close(t);
   code4initUndo(&cb);
   form->SetMode(0);
+}
+
+// The delete question defaults to Cancel: Enter in the real box keeps the
+// record; only OK deletes it.
+TEST_F(DataFormTest, EnterOnTheDeleteQuestionKeepsTheRecord) {
+  auto form = OpenForm();
+  AddRow(form->table, "K1");
+  form->GoFirst();
+  QtMessagePresenter real;
+  SetMessagePresenter(&real);
+  // Answers the delete question as told, any other box (the deleted record
+  // shown afterwards) with Enter.
+  QTimer watch;
+  bool pressOk = false;
+  int questions = 0;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<CMsgBoxDlg*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    if (box->windowTitle() == "Message#. 1313" && pressOk) {
+      ++questions;
+      QTest::mouseClick(box->button(kButtonOk), Qt::LeftButton);
+      return;
+    }
+    questions += box->windowTitle() == "Message#. 1313" ? 1 : 0;
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  watch.start(10);
+  auto answer = [&](bool ok) { pressOk = ok; };
+  answer(false);
+  form->RecordDelete();
+  EXPECT_EQ(form->GetMode(), 0);
+  d4go(form->table, 1);
+  EXPECT_FALSE(d4deleted(form->table));
+  answer(true);
+  form->RecordDelete();
+  d4go(form->table, 1);
+  EXPECT_TRUE(d4deleted(form->table));
+  EXPECT_EQ(questions, 2);
+  watch.stop();
+  SetMessagePresenter(&boxes);
+}
+
+// A save the data folder cannot take (the file may not grow) shows the
+// engine's box, keeps the entry and leaves no error behind: the next save,
+// once the cause is gone, stores the record.
+TEST_F(DataFormTest, AFailedSaveShowsTheEngineErrorAndTheNextSaveWorks) {
+  InstallEngineErrorBox(true);
+  auto form = OpenForm();
+  form->RecordAdd();
+  Type(*form, "CODE", "F1");
+  Type(*form, "NAME", "Full disk");
+  const auto size = std::filesystem::file_size(install.data() + "/TSTITEM.DBF");
+  struct rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit full = before;
+  full.rlim_cur = static_cast<rlim_t>(size);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  boxes.clear();
+  Key(*form, Qt::Key_F9);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(boxes.captions.size(), 1u);
+  EXPECT_EQ(boxes.captions[0].rfind("Error No :", 0), 0u) << boxes.captions[0];
+  EXPECT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(error4code(&form->formDb.cb4), 0);
+  EXPECT_EQ(d4recCount(form->table), 0);
+  EXPECT_EQ(Edit(*form, "NAME")->GetWindowText().substr(0, 9), "Full disk");
+
+  boxes.clear();
+  Key(*form, Qt::Key_F9);
+  EXPECT_TRUE(boxes.numbers.empty());
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "NAME"), "Full disk");
+  InstallEngineErrorBox(false);
 }
 
 }  // namespace

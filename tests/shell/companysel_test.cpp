@@ -81,9 +81,9 @@ TEST_F(CompanyChoiceTest, ASingleCompanyTheUserMayNotOpenStaysClosed) {
   loginAs("CLERK", "pass1");
   EXPECT_EQ(SelectCompanyAtStart(), 0);
   EXPECT_EQ(std::string(is_path), "");
-  // The list is offered, empty: the user can only cancel.
-  ASSERT_EQ(chooser.shown.size(), 1u);
-  EXPECT_TRUE(chooser.shown[0].empty());
+  // No empty list to guess at: the user is told.
+  EXPECT_TRUE(chooser.shown.empty());
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNoCompanyAllowed});
 }
 
 TEST_F(CompanyChoiceTest, OnlyTheCompaniesTheUserMayOpenAreListed) {

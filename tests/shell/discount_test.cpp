@@ -117,6 +117,8 @@ TEST(DiscountTextTest, OnlyTheFieldsWidthIsRead) {
   EXPECT_STREQ(text, "50.00");
 }
 
+// The line's chain keeps every percentage its field's width holds: 10, 14
+// and 20 characters.
 TEST(DiscountTextTest, GrossOfANetLineAmount) {
   struct Case {
     const char* typed;
@@ -127,29 +129,70 @@ TEST(DiscountTextTest, GrossOfANetLineAmount) {
   } cases[] = {
       {"10+5", 10, 855.0, "10+5%", 1000.00},
       {"10.50+5.25", 10, 848.0125, "10.5+5.25%", 1000.00},
-      {"12.5+12.5+12.5", 15, 765.63, "12.5+12.5%", 1000.01},
-      {"0+10", 10, 900.0, "10%", 1000.00},      // only percentages above 0
+      {"12.5+12.5+12.5", 10, 765.63, "12.5+12.5%", 1000.01},
+      {"12.5+12.5+12.5", 15, 765.63, "12.5+12.5+12.5%", 1142.86},
+      {"22+14+19.9", 10, 129.21, "22+14%", 192.62},
+      {"22+14.0+19.91%", 14, 129.21, "22+14+19.91%", 240.51},
+      {"22+14.0+19.91%", 20, 129.21, "22+14+19.91%", 240.51},
+      {"10+5+2.5+1.25+0.5", 10, 819.09, "10+5+2.5%", 982.56},
+      {"10+5+2.5+1.25+0.5", 14, 819.09, "10+5+2.5+1.25%", 995.00},
+      {"10+5+2.5+1.25+0.5", 20, 819.09, "10+5+2.5+1.25+0.5%", 1000.00},
+      {"0+10", 10, 900.0, "10%", 1000.00},  // only percentages above 0
       {"-5+10", 10, 900.0, "10%", 1000.00},
-      {"10+100%", 10, 900.0, "10%", 1000.00},  // a full discount cannot be undone
-      {"100%", 10, 900.0, "", 900.00},
       {"50", 10, 950.0, "50.00", 1000.00},
       {"0", 10, 950.0, "", 950.00},
       {"abc", 10, 950.0, "", 950.00},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.width));
     Field f(c.typed, c.width);
     double gross = -1.0;
     EXPECT_EQ(ApplyLineDiscountText(f.text(), c.width, c.net, &gross), 1);
     EXPECT_EQ(CompareAmounts(gross, c.gross), 0) << gross;
     ExpectField(f, c.shown);
-    // The stored text's discount on the gross leads back to the net.
+    // The stored text leads back to the net: each percentage taken of what
+    // the ones before it left.
     Field again(f.Trimmed().c_str(), c.width);
-    double discount = 0.0;
-    ApplyDiscountText(again.text(), c.width, gross, &discount);
-    EXPECT_EQ(CompareAmounts(gross - discount, c.net), 0) << gross << " - " << discount;
+    double back = -1.0;
+    ApplyLineDiscountText(again.text(), c.width, c.net, &back);
+    EXPECT_EQ(back, gross);
     ExpectField(again, c.shown);
+    if (std::strlen(c.shown) <= static_cast<size_t>(kDiscountTextMax)) {
+      double discount = 0.0;
+      ApplyDiscountText(again.text(), c.width, gross, &discount);
+      EXPECT_EQ(CompareAmounts(gross - discount, c.net), 0) << gross << " - " << discount;
+    }
   }
+}
+
+// A line discount of 100 % or more cannot be taken back from the net: the
+// user is told, and the text stays as typed to be corrected.
+TEST(DiscountTextTest, AFullLineDiscountIsRefused) {
+  struct Recorder : MessagePresenter {
+    int showBox(const MessageBoxRequest& r) override {
+      numbers.push_back(r.number);
+      return 0;
+    }
+    void setStatusText(const std::string&) override {}
+    void beep() override {}
+    std::vector<int> numbers;
+  } boxes;
+  SetMessagePresenter(&boxes);
+  SetLanguageDir(QV_SOURCE_DIR "/resources/lang/ENG");
+  for (const char* typed : {"10+100%", "100%", "150+5"}) {
+    SCOPED_TRACE(typed);
+    boxes.numbers.clear();
+    Field f(typed, 14);
+    double gross = -1.0;
+    EXPECT_EQ(ApplyLineDiscountText(f.text(), 14, 900.0, &gross), 0);
+    EXPECT_EQ(gross, 900.0);
+    std::string left = f.Trimmed();
+    left.erase(left.find_last_not_of(' ') + 1);
+    EXPECT_EQ(left, typed);
+    EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgFullLineDiscount});
+  }
+  SetLanguageDir(nullptr);
+  SetMessagePresenter(nullptr);
 }
 
 TEST(DiscountTextTest, TheFieldCheckNormalisesAndAccepts) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 
+#include "shell/resources_qt.h"
 #include "support/engine_fixture.h"
 #include "support/qt_app.h"
 
@@ -28,6 +29,42 @@ void expectBottomCentre(CLockWaitDlg& dlg, QWidget& owner) {
   QRect window = dlg.geometry();
   EXPECT_EQ(window.bottom(), form.bottom());
   EXPECT_LE(std::abs(window.center().x() - form.center().x()), 1);
+}
+
+// The labels are those of the window's dialog in the active language: a
+// Thai user reads Thai, an English one English.
+TEST(LockWaitWindow, LabelsComeFromTheDialogOfTheUsersLanguage) {
+  qvtest::app();
+  auto labels = [](const CLockWaitDlg& dlg) {
+    std::set<QString> texts;
+    for (QLabel* label : dlg.findChildren<QLabel*>())
+      if (!label->text().isEmpty()) texts.insert(label->text());
+    texts.insert(dlg.cancelButton()->text());
+    return texts;
+  };
+  InstallBuiltInResources();
+  {
+    CLockWaitDlg dlg;
+    EXPECT_EQ(labels(dlg), (std::set<QString>{"ผู้ใช้อื่นกำลังใช้ระเบียนนี้อยู่", "แฟ้ม", "ระเบียน",
+                                              "กำลังลองล็อกซ้ำ...", "ยกเลิก"}));
+  }
+  ResourceSet english;
+  english.Parse(ResourceKind::Dialogs,
+                "dialog 28432\n  font \"Tahoma\" 8\n  size 202 107\n"
+                "  static - \"Use by other user\" 8 6 186 10 center\n  static - \"File\" 12 24 44 10\n"
+                "  static 28424 \"\" 61 23 128 10\n  static - \"Record\" 12 42 44 10\n"
+                "  static 28425 \"\" 61 41 64 10\n  static - \"Retry Lock...\" 12 60 44 10\n"
+                "  static 28426 \"\" 61 59 44 10\n  button 2 \"Cancel\" 76 82 50 16\nend\n",
+                "dialogs.txt");
+  ASSERT_TRUE(english.Errors().empty());
+  SetActiveResources(&english);
+  {
+    CLockWaitDlg dlg;
+    EXPECT_EQ(labels(dlg), (std::set<QString>{"Use by other user", "File", "Record", "Retry Lock...", "Cancel"}));
+    dlg.SetLockInfo("ARMAS", 7);
+    EXPECT_EQ(dlg.aliasField()->text(), "ARMAS");
+  }
+  InstallBuiltInResources();
 }
 
 TEST(LockWaitWindow, SitsAtTheBottomCentreOfItsFormAndFollowsIt) {

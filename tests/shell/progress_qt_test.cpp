@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "shell/resources.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -28,6 +29,7 @@ class ProgressDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qvtest::app();
+    SetActiveResources(nullptr);  // no strings: the default caption
     SetProgressCancelFlag(0);
     owner.setGeometry(40, 40, 500, 300);
     owner.show();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "shell/resources.h"
 
 namespace {
 
@@ -42,6 +45,23 @@ struct FakeDialog : ProgressDialogView {
   bool answerYes = false;
   int questions = 0;
 };
+
+// Every caption id is a string of the user's language.
+TEST_F(ProgressTest, CaptionsComeFromTheStringTable) {
+  ResourceSet strings;
+  strings.Parse(ResourceKind::Strings, "1\t\"Reindex now\"\n9241\t\"Backup\"\n", "strings.txt");
+  ASSERT_TRUE(strings.Errors().empty());
+  SetActiveResources(&strings);
+  for (auto [id, caption] : {std::pair{0, "Reindex now"}, {1, "Reindex now"}, {9241, "Backup"}, {9242, ""}}) {
+    FakeDialog view;
+    ProgressDialogLogic dialog(id);
+    dialog.Open(&view);
+    EXPECT_EQ(view.caption, caption) << id;
+  }
+  SetActiveResources(nullptr);
+  EXPECT_EQ(ProgressCaption(1), "Reindex...");
+  EXPECT_EQ(ProgressCaption(9241), "");
+}
 
 TEST_F(ProgressTest, DialogOpensWithItsDefaults) {
   FakeDialog view;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -30,12 +32,16 @@
 #include <sstream>
 
 #include "data/company.h"
+#include "data/periods.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
 #include "shell/cp874literal.h"
 #include "shell/launcher_qt.h"
+#include "shell/lockwait_qt.h"
 #include "shell/mainframe_qt.h"
+#include "shell/messages.h"
 #include "shell/modules.h"
+#include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/startup.h"
@@ -344,7 +350,7 @@ TEST_F(StartUpTest, TheMenuIsGreyedAsTheUsersRightsSay) {
     bool enabled;
   } expected[] = {
       {"1.", false}, {"2.", true},  {"3.", false}, {"4.", false}, {"5.", false}, {"6.", false},
-      {"7.", false}, {"8.", false}, {"9.", false}, {"A.", false}, {"B.", false}, {"เกี่ยวกับ", true},
+      {"7.", false}, {"8.", false}, {"9.", false}, {"A.", false}, {"B.", true},  {"เกี่ยวกับ", true},
       {"ออกจากโปรแกรม", true},
   };
   for (const Expected& e : expected) {
@@ -541,6 +547,236 @@ TEST_F(StartUpTest, ABrokenInstallationEndsTheStartUpWithAMessageAndWritesNothin
     EXPECT_EQ(driver.seen, c.seen);
     EXPECT_EQ(Changed(before, Snapshot(install_->program())), std::vector<std::string>{});
   }
+}
+
+// The button of a window with the text of a string resource.
+QPushButton* button(QWidget* window, int stringId) {
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == ResourceString(stringId)) return b;
+  return nullptr;
+}
+
+// A key as the user types it: to the control with the focus, or to the
+// active window when none has it.
+void typeKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+  QTest::keyClick(target, key, modifiers);
+  QApplication::processEvents();
+}
+
+TEST_F(StartUpTest, TheWorkingDateWindowAndTheMainWindowKeys) {
+  DialogDriver driver;
+  driver.logins = {{"ADMIN", qvtest::Installation::kPassword}};
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(frame()->isMaximized());  // no place kept yet: the whole screen
+  QMdiArea* area = frame()->mdiClient();
+  ASSERT_EQ(area->subWindowList().size(), 1);
+  auto* dates = qobject_cast<CWorkDateWindow*>(area->subWindowList()[0]->widget());
+  ASSERT_NE(dates, nullptr);
+  const std::string today = WorkingDate();
+
+  // A date outside the company's periods is refused, the first time with
+  // what the working date is for.
+  for (int round = 0; round < 2; ++round) {
+    dates->dateEdit()->setText("01/01/1990");
+    driver.seen.clear();
+    QTest::mouseClick(button(dates, 28416), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(driver.seen, (std::vector<std::string>{"box 71", "box 70"}));
+    EXPECT_EQ(WorkingDate(), today);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+  }
+
+  // Cancel closes that window alone; the program goes on, nothing asked.
+  driver.seen.clear();
+  QTest::mouseClick(button(dates, 28419), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(area->subWindowList().isEmpty());
+  EXPECT_TRUE(frame()->isVisible());
+  EXPECT_TRUE(driver.seen.empty());
+
+  // With no module window, the main window's keys still work.
+  QApplication::setActiveWindow(frame());
+  QApplication::processEvents();
+  typeKey(frame(), Qt::Key_Insert);
+  EXPECT_EQ(frame()->statusPane(CMainFrame::kPaneInsert)->text(), "INS");
+  typeKey(frame(), Qt::Key_Insert);
+  EXPECT_EQ(frame()->statusPane(CMainFrame::kPaneInsert)->text(), "OVR");
+  frame()->SetStatusMessage("");
+  typeKey(frame(), Qt::Key_F2, Qt::ShiftModifier);  // the calculator: none installed here
+  EXPECT_EQ(frame()->statusPane(CMainFrame::kPaneMessage)->text(), "CALCPAD");
+  typeKey(frame(), Qt::Key_F3, Qt::ShiftModifier);
+  ASSERT_EQ(area->subWindowList().size(), 1);
+  dates = qobject_cast<CWorkDateWindow*>(area->subWindowList()[0]->widget());
+  ASSERT_NE(dates, nullptr);
+
+  // A date inside the periods is taken; the background shows it in the
+  // company's date picture.
+  char first[9] = {};
+  ASSERT_EQ(GetPeriodDates(1, first, nullptr), 0);
+  char typed[16] = {};
+  date4format(first, typed, "DD/MM/YYYY");
+  dates->dateEdit()->setText(QString::fromLatin1(typed));
+  driver.seen.clear();
+  QTest::mouseClick(button(dates, 28416), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(driver.seen.empty());
+  EXPECT_EQ(WorkingDate(), std::string(first, 8));
+  EXPECT_TRUE(area->subWindowList().isEmpty());
+  code4dateFormatSet(&qv.cb4, "DD/MM/CCYY");
+  frame()->RefreshPanel();
+  char shown[16] = {};
+  date4format(first, shown, "DD/MM/CCYY");
+  EXPECT_TRUE(frame()->mdiClient()->PanelLines()[3].contains(QString::fromLatin1(shown)))
+      << frame()->mdiClient()->PanelLines()[3].toStdString();
+  typeKey(frame(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(area->subWindowList().size(), 1);
+}
+
+// A user without rights in "others" still reaches Exit (and the window
+// list) and leaves the program from the menu.
+TEST_F(StartUpTest, ARestrictedUserCanExitFromTheMenu) {
+  addUser({.id = "CLERK"});
+  addRights("", QV_CP874("ขาย"), "CLERK", "YYYYYYY");
+  addRights("DAT", "", "CLERK", "Y");
+  DialogDriver driver;
+  driver.logins = {{"CLERK", "pass12"}};
+  ASSERT_TRUE(start());
+  QAction* others = frame()->menuBar()->actions().at(7);
+  EXPECT_TRUE(others->isEnabled());
+  EXPECT_FALSE(entry(topMenu(7), "8.")->isEnabled());
+  QAction* windows = entry(topMenu(7), "B.");
+  ASSERT_NE(windows, nullptr);
+  EXPECT_TRUE(windows->isEnabled());
+  for (QAction* a : windows->menu()->actions()) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  QAction* quit = entry(topMenu(7), QString::fromUtf8("ออกจากโปรแกรม"));
+  ASSERT_NE(quit, nullptr);
+  ASSERT_TRUE(quit->isEnabled());
+  driver.buttons[664] = kButtonOk;  // the working-date window is closed with it
+  quit->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(frame()->isVisible());
+}
+
+// A user who may open no company is told so, and the start-up ends.
+TEST_F(StartUpTest, AUserWithoutCompaniesIsToldAndTheStartUpEnds) {
+  addUser({.id = "CLERK"});
+  addRights("", QV_CP874("ขาย"), "CLERK", "YYYYYYY");
+  DialogDriver driver;
+  driver.logins = {{"CLERK", "pass12"}};
+  EXPECT_FALSE(start());
+  exit();
+  EXPECT_EQ(driver.seen, (std::vector<std::string>{"login", "box 81"}));
+}
+
+// Engine failures reach the user in the engine's box, and an error shown
+// drops a Save the user already asked for.
+TEST_F(StartUpTest, EngineErrorsAndTypedAheadSavesAreHandledFromTheStart) {
+  DialogDriver driver;
+  driver.logins = {{"ADMIN", qvtest::Installation::kPassword}};
+  ASSERT_TRUE(start());
+  driver.seen.clear();
+  CQVData db;
+  ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
+  error4describe(&db.cb4, e4index, 0, "Index file is damaged:", "ARMAS.CDX");
+  CloseFormDatabase(db);
+  QApplication::processEvents();
+  EXPECT_EQ(driver.seen, std::vector<std::string>{"box 0"});  // "Error No : -310 (0)"
+
+  const long save = QueuePostedCommand(kPostedSave);
+  ShowMessage(kMsgError, 601, "ARMAS");
+  EXPECT_FALSE(TakePostedCommand(save));
+}
+
+// A damaged company met when changing company is reported; the program
+// comes back to the company that was open and can change again.
+TEST_F(StartUpTest, ChangingToADamagedCompanyComesBackToTheOpenOne) {
+  fs::copy(install_->data(), install_->program() + "/BRANCH");
+  std::ofstream(install_->program() + "/BRANCH/ISRUN.CDX", std::ios::binary | std::ios::trunc)
+      << std::string(1024, 'Z');
+  append(UseSCCOMP, [](CQVData& db) {
+    SCCOMP_FLD* f = GetFldSCCOMP(db);
+    f4assign(f->compnam, "Branch");
+    f4assign(f->compcod, "BRANCH");
+    f4assign(f->datapath, "BRANCH");
+  });
+  DialogDriver driver;
+  driver.logins = {{"ADMIN", qvtest::Installation::kPassword}};
+  driver.companies = {1};
+  ASSERT_TRUE(start());
+  ASSERT_EQ(std::string(is_path), install_->data());
+  driver.buttons[664] = kButtonOk;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    driver.companies = {0};
+    driver.seen.clear();
+    frame()->ChangeCompany();
+    QApplication::processEvents();
+    ASSERT_GE(driver.seen.size(), 2u);
+    EXPECT_EQ(driver.seen.back(), "box 0");  // the engine's box on the damaged index
+    EXPECT_EQ(std::string(is_path), install_->data());
+    EXPECT_STREQ(CurrentCompanyCode(), "DAT     ");
+    EXPECT_EQ(error4code(&qv.cb4), 0);
+    EXPECT_EQ(frame()->mdiClient()->PanelLines()[0], "บริษัท ตัวอย่าง จำกัด");
+  }
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A damaged security index is rebuilt at start-up; while another user holds
+// one of the tables the start-up waits behind the lock-wait window, without
+// spinning, and Cancel ends it with a message.
+TEST_F(StartUpTest, AStartUpWaitsForASecurityTableBehindTheLockWaitWindow) {
+  std::ofstream(install_->secure() + "/SCUSER.CDX", std::ios::binary | std::ios::trunc) << std::string(1024, 'Z');
+  CQVData holder;
+  ASSERT_EQ(InitFormDatabase(holder, nullptr), 0);
+  DATA4* held = UseSCPRN(holder);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(d4lockAll(held), 0);
+
+  DialogDriver driver;
+  QElapsedTimer clock;
+  qint64 shownAt = -1;
+  double cpuShown = 0;
+  double cpuUsed = -1;
+  QString table;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (frame() == nullptr) return;
+    CLockWaitDlg* wait = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<CLockWaitDlg*>(w); dlg != nullptr && dlg->isVisible()) wait = dlg;
+    if (wait == nullptr) return;
+    if (shownAt < 0) {
+      shownAt = clock.elapsed();
+      cpuShown = processCpuSeconds();
+      table = wait->aliasField()->text();
+      return;
+    }
+    if (clock.elapsed() - shownAt < 1000) return;
+    EXPECT_TRUE(wait->cancelButton()->isEnabled());
+    cpuUsed = (processCpuSeconds() - cpuShown) / (static_cast<double>(clock.elapsed() - shownAt) / 1000.0);
+    watch.stop();
+    QTest::mouseClick(wait->cancelButton(), Qt::LeftButton);
+
+  });
+  watch.start(20);
+  clock.start();
+  EXPECT_FALSE(start());
+  exit();
+  d4unlock(held);
+  CloseFormDatabase(holder);
+
+  ASSERT_GE(shownAt, 0) << "no lock-wait window";
+  EXPECT_LT(shownAt, 1000);
+  EXPECT_EQ(table, "SCPRN");
+  EXPECT_GE(cpuUsed, 0.0);
+  EXPECT_LT(cpuUsed, 0.10) << "share of a core while waiting";
+  EXPECT_EQ(driver.seen, std::vector<std::string>{"box 5015"});
 }
 
 TEST(MainWindowBackground, PanelSizedByTheCompanyNameAndPlacedAboveTheBottom) {

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The one table without an index whose use accessor gives it a tag record.
+const char* const kEmptyTagRecordTable = "STLOT";
+
 // Key expressions and filters are shown up to this many characters.
 constexpr size_t kShownExprLength = 127;
 
@@ -329,6 +332,11 @@ void WriteTableSource(DATA4* data, const std::string& tableName, const std::stri
     for (size_t i = 0; i < tags.size(); ++i)
       Put(src, "\t\tptr2->tag%d = d4tag( data4, \"%s\" );\n", static_cast<int>(i + 1), t4alias(tags[i]));
     src << "\t\td4tagSelect( data4, ptr2->tag1 );\n";
+    src << "\t\tdata4->pTag = ptr2;\n";
+  } else if (tableName == kEmptyTagRecordTable) {
+    // The lot table of the older data is read as an indexed one would be:
+    // it gets a tag record of one empty member, never a null one.
+    src << "\n\t\tTAG4 ** ptr2 = (TAG4 **)u4alloc( sizeof(TAG4 *) );\n";
     src << "\t\tdata4->pTag = ptr2;\n";
   }
   src << "\t}\n";
