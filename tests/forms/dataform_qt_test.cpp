@@ -26,6 +26,7 @@
 #include "forms/linklabel_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
+#include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
 #include "support/installation.h"
@@ -47,6 +48,7 @@ class ScriptedBoxes : public MessagePresenter {
   }
   void setStatusText(const std::string&) override {}
   void beep() override {}
+  void dropPendingSave() override { DropPendingSave(); }
   void clear() {
     numbers.clear();
     texts.clear();
@@ -1051,6 +1053,29 @@ TEST_F(DataFormTest, AFailedSaveShowsTheEngineErrorAndTheNextSaveWorks) {
   d4go(form->table, 1);
   EXPECT_EQ(Str(form->table, "NAME"), "Full disk");
   InstallEngineErrorBox(false);
+}
+
+// F9 typed while an error is on its way: the error stops that Save, and
+// the entry stays for the user to look at.
+TEST_F(DataFormTest, AnErrorDropsASaveAlreadyAskedFor) {
+  auto form = OpenForm();
+  AddRow(form->table, "S1");
+  form->GoFirst();
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  Type(*form, "NAME", "Typed ahead");
+  form->PostCommand(kCmdSave);
+  ShowMessage(kMsgError, 601, "TSTITEM");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->GetMode(), 2);
+  d4go(form->table, 1);
+  EXPECT_NE(Str(form->table, "NAME"), "Typed ahead");
+  // A Save asked for afterwards runs.
+  form->PostCommand(kCmdSave);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->GetMode(), 0);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "NAME"), "Typed ahead");
 }
 
 }  // namespace

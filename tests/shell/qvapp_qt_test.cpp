@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -631,6 +633,19 @@ TEST_F(StartUpTest, TheWorkingDateWindowAndTheMainWindowKeys) {
       << frame()->mdiClient()->PanelLines()[3].toStdString();
   typeKey(frame(), Qt::Key_F3, Qt::ShiftModifier);
   EXPECT_EQ(area->subWindowList().size(), 1);
+}
+
+// A place kept off the screen (another monitor, now gone) comes back inside
+// it, the title bar reachable.
+TEST_F(StartUpTest, AKeptPlaceOffTheScreenComesBackInside) {
+  OpenProfile()->setValue("Settings/WindowPlacement", "0,1,-3000,-2000,-2300,-1500");
+  DialogDriver driver;
+  driver.logins = {{"ADMIN", qvtest::Installation::kPassword}};
+  ASSERT_TRUE(start());
+  EXPECT_FALSE(frame()->isMaximized());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(frame()->geometry())) << frame()->geometry().x() << "," << frame()->geometry().y();
+  EXPECT_EQ(frame()->width(), std::min(700, screen.width()));
 }
 
 // A user without rights in "others" still reaches Exit (and the window
