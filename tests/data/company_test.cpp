@@ -423,7 +423,9 @@ TEST_F(CompanyTest, ADamagedRunningNumberIndexFailsOnlyThatCompany) {
     EXPECT_EQ(error4code(&db.cb4), 0);
     EXPECT_EQ(code4data(&db.cb4, "ISRUN"), nullptr);
     EXPECT_EQ(code4data(&db.cb4, "ISINFO"), nullptr);
-    if (!damaged) EXPECT_STREQ(Company().thaiName, "Second");
+    if (!damaged) {
+      EXPECT_STREQ(Company().thaiName, "Second");
+    }
   }
   // Opening the running numbers again after the failure gives nothing to
   // dereference.

@@ -56,7 +56,7 @@ TEST_F(RwtDialogsQt, OutputDialogAloneGivesTheChoice) {
     auto* d = qobject_cast<COutputDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
     shown = d->metaObject()->className();
-    QTest::qWaitForWindowExposed(d);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
     QTest::mouseClick(d->buttons()->button(3), Qt::LeftButton, {}, QPoint(4, 4));
     clickOk(d);
   });
