@@ -302,7 +302,7 @@ int CRwtReport::load(const std::string& text, const std::string& path, const std
   tpl_.options[kOptQuery].text = replaceQuotedCallbacks(tpl_.options[kOptQuery].text, &ok);
   const std::string& cond = tpl_.options[kOptCondition].text;
   condition_.clear();
-  if (!equalsNoCase(cond, "ON") && !equalsNoCase(cond, "OFF")) {
+  if (!cond.empty() && !equalsNoCase(cond, "ON") && !equalsNoCase(cond, "OFF")) {
     condition_ = cond;
     if (equalsNoCase(path, g_lastTemplate) && !g_lastCondition.empty()) condition_ = g_lastCondition;
   }
@@ -1385,9 +1385,14 @@ int CRwtReport::runSteps() {
       }
       int pass = RunPass();
       if (pass != 0 && result == 0) result = pass;
-      if (copy_ == 1 && viaPrinter && afterPrint_ && pass == 0) afterPrint_(this, owner_);
+      if (copy_ == 1 && viaPrinter && afterPrint_ && pass == 0 && !writeError_) afterPrint_(this, owner_);
       if (!form || m == nullptr || pass != 0) break;
-      if (moveMaster(false) != 0 || pastRangeEnd() || o[kOptSample].value) break;
+      if (endedOnNewDocument_) {
+        // The body-item run ended on the next document's first record.
+        if (d4eof(m) || pastRangeEnd() || o[kOptSample].value) break;
+      } else if (moveMaster(false) != 0 || pastRangeEnd() || o[kOptSample].value) {
+        break;
+      }
       if (viaPrinter && beforePrint_) {
         beforePrintResult_ = beforePrint_(this, owner_);
         bool ended = false;
@@ -1488,13 +1493,12 @@ int CRwtReport::RunPass() {
     contState_ = 0;
     endLine();
   }
-  if (printedAnything_ && lineOnPage_ >= 0) closePage();
+  if (printedAnything_ && lineOnPage_ != -1) closePage();
   if (cancelled_) return kRwtCancelled;
   return result;
 }
 
 int CRwtReport::NewPage(int band) {
-  (void)band;
   if (lineOnPage_ > lastBodyLine_ || breakRequest_) {
     if (lineOnPage_ >= 0) EndPage();
   }
@@ -1518,6 +1522,15 @@ int CRwtReport::NewPage(int band) {
   if (headerPhase_) {
     int saveBand = currentBand_;
     PrintBand(kBandHe);
+    if (tpl_.options[kOptSubgroup].value == 1 &&
+        (band == kBandBo || band == kBandIh || band == kBandIb || band == kBandIf)) {
+      // The groups the page continues, headed again.
+      for (int g : groupLines_)
+        if (printBlock(g)) {
+          currentBand_ = saveBand;
+          return kRwtGroupFailed;
+        }
+    }
     currentBand_ = saveBand;
   }
   return 0;
@@ -1584,6 +1597,8 @@ int CRwtReport::printBlock(int line) {
   for (int i = line; i < static_cast<int>(tpl_.lines.size()); ++i) {
     const RwtBandLine& bl = tpl_.lines[i];
     if (bl.band != head.band || (bl.level != head.level && bl.level != -1 && i != line)) break;
+    bool item = bl.band == kBandIh || bl.band == kBandIb || bl.band == kBandIf;
+    if (item && bl.entry1 != head.entry1) break;  // a nested table's own lines
     if (stop_) return 0;
     int r = PrintFrameLine(i);
     if (r) return r;
@@ -1705,12 +1720,8 @@ int CRwtReport::PrintItems(int line) {
     while (result == 0 && !stop_ && (found ? matches() : false)) {
       if (ib >= 0) result = printBlock(ib);
       // Items nested in this item table.
-      for (size_t i = 0; i < tpl_.lines.size() && result == 0; ++i) {
-        const RwtBandLine& bl = tpl_.lines[i];
-        if (bl.band == kBandIh && bl.entry2 == head.entry1 && bl.entry1 != head.entry1 &&
-            (i == 0 || !(tpl_.lines[i - 1].band == kBandIh && tpl_.lines[i - 1].entry1 == bl.entry1)))
-          result = PrintItems(static_cast<int>(i));
-      }
+      int nested = firstItemLine(head.entry1);
+      if (nested >= 0) result = PrintItems(nested);
       if (sample) break;
       if (ie.runTag) {
         SkipDbf(item, 1);
@@ -1739,46 +1750,94 @@ int CRwtReport::body() {
   return result;
 }
 
+int CRwtReport::firstItemLine(int parentEntry) const {
+  for (size_t i = 0; i < tpl_.lines.size(); ++i) {
+    const RwtBandLine& bl = tpl_.lines[i];
+    bool item = bl.band == kBandIh || bl.band == kBandIb || bl.band == kBandIf;
+    if (!item || bl.entry1 < 0 || bl.entry1 == parentEntry) continue;
+    if (bl.entry2 == parentEntry || (bl.entry2 < 0 && parentEntry == masterEntry_)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CRwtReport::printItemsOf(int line, long record) {
+  DATA4* m = master();
+  bool wasEof = d4eof(m) != 0;
+  long here = d4recNo(m);
+  d4go(m, record);
+  if (m->pRelate) RefreshDbfRelation(m);
+  int r = PrintItems(line);
+  if (wasEof) d4goEof(m);
+  else d4go(m, here);
+  if (m->pRelate) RefreshDbfRelation(m);
+  return r;
+}
+
 int CRwtReport::masterLoop() {
   DATA4* m = master();
   const auto& o = tpl_.options;
+  endedOnNewDocument_ = false;
   if (pastRangeEnd()) return 0;
   bool sample = o[kOptSample].value != 0;
   bool form = o[kOptForm].value != 0;
-  int ih = -1;
-  for (size_t i = 0; i < tpl_.lines.size(); ++i) {
-    const RwtBandLine& bl = tpl_.lines[i];
-    if (bl.band == kBandIh && bl.entry2 < 0) {
-      ih = static_cast<int>(i);
-      break;
+  int items = firstItemLine(masterEntry_);
+  EXPR4* bodyItem = nullptr;
+  std::string kept;
+  if (!o[kOptBodyItem].text.empty()) {
+    bodyItem = parse(m, o[kOptBodyItem].text, true);
+    if (bodyItem == nullptr) {
+      stop_ = true;
+      return kRwtGroupFailed;
     }
-    if (bl.band == kBandIh && bl.entry2 == masterEntry_) {
-      ih = static_cast<int>(i);
-      break;
-    }
+    kept = expr4str(bodyItem);
   }
+  struct Free {
+    EXPR4* e;
+    ~Free() {
+      if (e) expr4free(e);
+    }
+  } freeBodyItem{bodyItem};
   int records = 0;
+  long lastRecord = 0;
+  bool pending = false;
   while (!stop_) {
     if (CheckGroups()) return kRwtGroupFailed;
     int its = std::max(iterations_, 1);
     for (int it = 0; it < its && !stop_; ++it) {
       int r = PrintBand(kBandBo);
       if (r) return r;
-      if (ih >= 0) {
-        r = PrintItems(ih);
+      if (items >= 0 && !bodyItem) {
+        r = PrintItems(items);
         if (r) return r;
       }
     }
     ++records;
-    if (form || (sample && records >= 3) || rangeMode_ == 1) break;
+    lastRecord = d4recNo(m);
+    pending = bodyItem && items >= 0;
+    if ((form && !bodyItem) || (sample && records >= 3) || rangeMode_ == 1) break;
     int rc = moveMaster(false);
     if (checkCancel()) {
       EndPage();
       return kRwtCancelled;
     }
     if (rc != 0 || pastRangeEnd()) break;
+    if (bodyItem) {
+      std::string value = expr4str(bodyItem);
+      if (value != kept) {
+        if (form) {
+          endedOnNewDocument_ = true;
+          break;
+        }
+        if (items >= 0) {
+          int r = printItemsOf(items, lastRecord);
+          if (r) return r;
+          pending = false;
+        }
+        kept = value;
+      }
+    }
   }
-  (void)m;
+  if (pending && !stop_) return printItemsOf(items, lastRecord);
   return 0;
 }
 
@@ -2029,9 +2088,9 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
     std::vector<char> m = mainBuf_, s = secondBuf_, fr = frameBuf_;
     std::string r = callCallback(value, &type, false);
     if (currentBand_ != band) {
-      mainBuf_ = m;
-      secondBuf_ = s;
-      frameBuf_ = fr;
+      std::copy(m.begin(), m.end(), mainBuf_.begin());
+      std::copy(s.begin(), s.end(), secondBuf_.begin());
+      std::copy(fr.begin(), fr.end(), frameBuf_.begin());
       currentBand_ = band;
     }
     if (at && type == 'n') {
@@ -2423,8 +2482,9 @@ int CRwtReport::printComposed() {
       std::string keepSdf = sdfLine_;
       NewPage(currentBand_);
       sdfLine_ = std::move(keepSdf);
-      mainBuf_ = std::move(keepMain);
-      secondBuf_ = std::move(keepSecond);
+      // Copied back into the same storage: a composition may hold it.
+      std::copy(keepMain.begin(), keepMain.end(), mainBuf_.begin());
+      std::copy(keepSecond.begin(), keepSecond.end(), secondBuf_.begin());
       secondPending_ = keepPending;
       bottomApplies_ = keepBottom;
       currentBand_ = keepBand;
@@ -2484,6 +2544,8 @@ int CRwtReport::writeLine(const char* buffer, bool second) {
   if (bottomApplies_ && !bottomText_.empty()) {
     for (size_t k = 0; k < line.size() && k < bottomText_.size(); ++k)
       if (line[k] == ' ' || static_cast<unsigned char>(line[k]) == 0xA0) line[k] = bottomText_[k];
+    // Where the line has ended, the bottom text goes on.
+    if (contState_ != 1 && contState_ != 3 && bottomText_.size() > line.size()) line += bottomText_.substr(line.size());
   }
   std::string piece = static_cast<int>(line.size()) > printedColumn_ ? line.substr(static_cast<size_t>(printedColumn_)) : "";
   int newColumn = std::max(printedColumn_, static_cast<int>(line.size()));

@@ -226,6 +226,8 @@ class CRwtReport {
   int load(const std::string& text, const std::string& path, const std::vector<RwtPathVariable>& vars);
   int runSteps();
   int masterLoop();
+  int firstItemLine(int parentEntry) const;
+  int printItemsOf(int line, long record);
   int body();
   int startGroups();
   int endGroups(int fromIndex);
@@ -354,6 +356,7 @@ class CRwtReport {
   std::string forcedOutput_;
   int forcedSdf_ = 0;
   std::string defaultFolder_;
+  bool endedOnNewDocument_ = false;
 };
 
 // Fills the shell's hooks at start-up: the company opening gives the

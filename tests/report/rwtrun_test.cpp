@@ -103,6 +103,16 @@ class ReportRun : public ::testing::Test {
       f4assign(d4field(l, "LINE"), line);
       ASSERT_EQ(d4append(l), 0);
     }
+    static const FIELD4INFO noteFields[] = {{"LINE", 'C', 10, 0, 0}, {"NOTE", 'C', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO noteTags[] = {{"NLINE", "LINE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* n = d4create(&db.cb4, dir.file("NOTES.DBF").c_str(), noteFields, noteTags);
+    ASSERT_NE(n, nullptr);
+    for (auto [line, note] : {std::pair{"x2", "n1"}, {"x2", "n2"}, {"y1", "n3"}}) {
+      d4blank(n);
+      f4assign(d4field(n, "LINE"), line);
+      f4assign(d4field(n, "NOTE"), note);
+      ASSERT_EQ(d4append(n), 0);
+    }
     code4close(&db.cb4);
     vars = {{"DATA_PATH", dir.path()}, {"SECURE_PATH", dir.path() + "/sec"}};
   }
@@ -193,12 +203,33 @@ TEST_F(ReportRun, CompositionCases) {
        "~C: 4 \"\",\"CODE\",\"\"\n~A: 6 \"999.99\",\"AMT\",\"\"\n", "XXXX 999.99|XXXX 999.99|XXXX 999.99|"},
       {"range from and to", "Lines=0\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n", "A002|B001|"},
       {"condition", "Lines=0\nCondition=AMT>5\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n", "A001|B001|B002|"},
+      {"nested items", "Lines=0\n", "Bo:~C\nIb: ~L;1 LINES->CODE ITEMS->CODE\nIb:  ~N;1 NOTES->LINE LINES->LINE\n",
+       "~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n~N: 4 \"\",\"NOTES->NOTE\",\"\"\n",
+       "A001| x1| x2|  n1|  n2|A002|B001|B002| y1|  n3|"},
+      {"body item prints the items of each run once", "Lines=0\nBody Item=GRP\n",
+       "Bo:~C\nIb: ~L;1 LINES->CODE ITEMS->CODE\n", "~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n",
+       "A001|A002|B001|B002| y1|"},
+      {"groups headed again on a new page", "Lines=2\nSubgroup=1\nFeed After Print=0\n", "Gh:[~G];1 GRP\nBo:~C\n",
+       "~G: 2 \"\",\"GRP\",\"\"\n~C: 4 \"\",\"CODE\",\"\"\n", "[G1]|A001|[G1]|A002|[G2]|B001|[G2]|B002|"},
+      {"bottom line under body lines", "Lines=0\n", "Ti:title\nBt:....+....+\nBo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
+       "title|A001+....+|A002+....+|B001+....+|B002+....+|"},
+      {"feed at the end and in the middle", "Lines=10\nRight=10\n", "Ti:one\\FEED\nTi:two\\FEEDthree\n", "",
+       "one|<FF>two|<FF>   three|<FF>"},
+      {"left margin", "Lines=0\nLeft=3\n", "Ti:x\n", "", "  x|"},
+      {"attributes and printer codes in a file", "Lines=0\nPrint Control=27 64\n", "Ti:$Bbold$B\\27\\69x\n", "",
+       "\x1b@\x1b" "Ebold\x1b" "F\x1b" "Ex|"},
+      {"financial report positions the body on its keys", "Lines=0\nReport Type=Financial\n",
+       "Bo:~C;\"B001\"\nBo:~C;\"A002\"\n", "~C: 4 \"\",\"CODE\",\"\"\n", "B001|A002|"},
       {"sort and query", "Lines=0\nSort=NAME\nQuery=AMT<200\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
        "B001|A001|A002|"},
   };
   for (Case& c : cases) {
     std::string range = std::string(c.name) == "range from and to" ? "[range of report]\nfrom=A002\nto=B001\n" : "";
-    std::string items = std::string(c.name) == "items" ? "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n" : "";
+    std::string n = c.name;
+    std::string items = n == "items" || n == "nested items" || n.rfind("body item", 0) == 0
+                            ? "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n"
+                            : "";
+    if (n == "nested items") items += "[item file]\nFile=NOTES\nSystem=DATA_PATH\nTag=NLINE\n";
     std::string tpl = c.options + master() + items + range + "[report frame]\n" + c.frame + "[end frame]\n[data spec]\n" + c.spec;
     int result = -5;
     EXPECT_EQ(run(tpl, &result), c.expected) << c.name;
