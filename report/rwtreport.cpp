@@ -1075,8 +1075,9 @@ bool CRwtReport::checkCancel() {
 
 int CRwtReport::AskUser() {
   const auto& o = tpl_.options;
-  bool scope = o[kOptSelectScope].value || o[kOptSelectPage].value || equalsNoCase(o[kOptCondition].text, "ON") ||
-               o[kOptCopy].value == 1 || o[kOptIteration].value;
+  bool conditionField = !o[kOptCondition].text.empty() && !equalsNoCase(o[kOptCondition].text, "OFF");
+  bool scope = o[kOptSelectScope].value || o[kOptSelectPage].value || conditionField || o[kOptCopy].value == 1 ||
+               o[kOptIteration].value;
   if (output_ != kOutputAsk && !scope) return 0;
   if (output_ == kOutputAsk && !scope) {
     if (firstPage_ > lastPage_) return kRwtBadPages;
@@ -1091,7 +1092,7 @@ int CRwtReport::AskUser() {
     req.enableMask |= 1;
     rangeMode_ = 2;
   }
-  if (!equalsNoCase(o[kOptCondition].text, "OFF") && (!o[kOptCondition].text.empty())) req.enableMask |= 2;
+  if (conditionField) req.enableMask |= 2;
   if (o[kOptSelectPage].value) req.enableMask |= 16;
   if (o[kOptCopy].value == 1) req.enableMask |= 4;
   if (o[kOptIteration].value) req.enableMask |= 8;

@@ -432,3 +432,169 @@ TEST_F(ReportRun, TwoProcessesRunOneTemplateWithAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST_F(ReportRun, ScreenOnlyUserGetsThePreviewAfter1039) {
+  rights[5] = 3;
+  RwtPreviewRequest seen;
+  std::string text;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    seen = r;
+    text = readFile(r.path);
+  });
+  SetReportWorkFolder(dir.path().c_str());
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=Printer\nLines=0\nTop=0\n" + master() +
+                                   "[report frame]\nTi:shown\n[end frame]\n",
+                               "S.RWT", vars),
+            0);
+  boxes.shown.clear();
+  EXPECT_EQ(r.Run(), 0);
+  SetReportPreviewHook(nullptr);
+  SetReportWorkFolder("");
+  EXPECT_EQ(boxes.shown, std::vector<int>{1039});
+  EXPECT_EQ(text, "shown\r\n");
+  EXPECT_EQ(seen.mayPrint, 0);
+  EXPECT_FALSE(std::filesystem::exists(seen.path));  // deleted once the preview has read it
+}
+
+TEST_F(ReportRun, SettersAndOptionsAroundTheRun) {
+  std::string tpl = "[print options]\nOutput=File\nFile Name=S,TXT\nTop=0\nLines=-60\nAfter Finish Show=1\n" + master() +
+                    "[report frame]\nBo:~C\nIb: ~L;1 LINES->CODE ITEMS->CODE\n[end frame]\n"
+                    "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n"
+                    "[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n";
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText(tpl, "S.RWT", vars), 0);
+  r.SetPageLines(10);      // the template fixed 60
+  r.EnableItemHeader(0);   // no item lines at all
+  boxes.shown.clear();
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_EQ(readFile(dir.file("S")), "A001\r\nA002\r\nB001\r\nB002\r\n\f");
+  EXPECT_EQ(boxes.shown, std::vector<int>{9601});
+}
+
+class DebugCancel : public RwtDialogs {
+ public:
+  bool Debug(const std::string& mainLine, const std::string&) override {
+    lines.push_back(mainLine);
+    return lines.size() < 2;
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(ReportRun, DebugDialogShowsEachLineAndCancelEndsThePass) {
+  DebugCancel debug;
+  SetReportDialogs(&debug);
+  int result = 0;
+  std::string out = run("Lines=0\nDebug=1\n" + master() +
+                            "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n",
+                        &result);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(debug.lines, (std::vector<std::string>{"A001", "A002"}));
+  EXPECT_EQ(out, "A001|A002|");
+}
+
+// A callback that tries to run the report again, then closes its owner.
+struct Owner {
+  CRwtReport* report = nullptr;
+  int nested = -5;
+  bool alive = true;
+};
+Owner* g_owner = nullptr;
+
+TEST_F(ReportRun, NoSecondRunWhileOneRunsAndAClosedOwnerStopsIt) {
+  Owner owner;
+  g_owner = &owner;
+  static const RwtCallback callbacks[] = {{"c_again", [](CRwtReport* r, const char*) -> const void* {
+                                             g_owner->nested = r->Run();
+                                             g_owner->alive = false;
+                                             return "";
+                                           }},
+                                          {nullptr, nullptr}};
+  SetReportOwnerHooks({nullptr, nullptr, nullptr, [](void* o) { return static_cast<Owner*>(o)->alive; }});
+  CRwtReport r(&db, rights, &owner, callbacks);
+  owner.report = &r;
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=File\nFile Name=N,TXT\nTop=0\nLines=0\n" + master() +
+                                   "[report frame]\nBo:~C~X\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n"
+                                   "~X: 1 \"\",\"c_again()\",\"\"\n",
+                               "N.RWT", vars),
+            0);
+  EXPECT_EQ(r.Run(), kRwtCancelled);
+  SetReportOwnerHooks({});
+  EXPECT_EQ(owner.nested, kRwtCancelled);  // refused while running
+  EXPECT_EQ(readFile(dir.file("N")), "");   // stopped before its first line was written
+}
+
+TEST_F(ReportRun, QuotedCallbackInAFilterAndTheConditionOfferedAgain) {
+  static const RwtCallback callbacks[] = {
+      {"c_grp", [](CRwtReport*, const char*) -> const void* { return "G2"; }}, {nullptr, nullptr}};
+  std::string tpl = "[print options]\nOutput=File\nFile Name=Q,TXT\nTop=0\nLines=0\nCondition=ON\n"
+                    "[master file]\nFile=ITEMS\nSystem=DATA_PATH\nTag=CODE\nFilter=GRP='c_grp()'\n"
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  CRwtReport r(&db, rights, nullptr, callbacks);
+  ASSERT_EQ(r.LoadTemplateText(tpl, "Q.RWT", vars), 0);
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_EQ(readFile(dir.file("Q")), "B001\r\nB002\r\n");
+
+  // A typed condition is offered again when the same template runs next.
+  struct Typed : RwtDialogs {
+    std::string offered;
+    int AskScope(RwtScopeRequest& req) override {
+      offered = req.condition;
+      req.condition = "AMT>200";
+      return 0;
+    }
+  } typed;
+  SetReportDialogs(&typed);
+  std::string expr = "[print options]\nOutput=File\nFile Name=Q,TXT\nTop=0\nLines=0\nCondition=AMT>5\n" + master() +
+                     "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  {
+    CRwtReport first(&db, rights, nullptr, nullptr);
+    ASSERT_EQ(first.LoadTemplateText(expr, "E.RWT", vars), 0);
+    EXPECT_EQ(first.Run(), 0);
+    EXPECT_EQ(typed.offered, "AMT>5");
+    EXPECT_EQ(readFile(dir.file("Q")), "B002\r\n");
+  }
+  CRwtReport second(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(second.LoadTemplateText(expr, "E.RWT", vars), 0);
+  EXPECT_EQ(second.Run(), 0);
+  EXPECT_EQ(typed.offered, "AMT>200");
+}
+
+TEST(ReportOutputPath, NamesPlacedInTheOutputFolder) {
+  unsetenv("TMP");
+  SetReportWorkFolder("/data/co");
+  EXPECT_EQ(MakeOutputPath("out.txt", "REP"), "/data/co/OUT.TXT");
+  EXPECT_EQ(MakeOutputPath("", "REP"), "/data/co/REP.TXT");
+  EXPECT_EQ(MakeOutputPath("/x/", "REP"), "/x/REP");
+  SetOutputFileOverride("mine.txt");
+  EXPECT_EQ(MakeOutputPath("out.txt", "REP"), "/data/co/MINE.TXT");
+  EXPECT_EQ(MakeOutputPath("out.txt", "REP", false), "/data/co/OUT.TXT");
+  SetOutputFileOverride("");
+  SetReportWorkFolder("");
+  for (const char* bad : {"../x", "/etc/x", "a/b", "ARMAS.DBF", "x.cdx", "m.FPT", "..", ""}) EXPECT_FALSE(IsSafeOutputName(bad)) << bad;
+  for (const char* good : {"x", "OUT.TXT", "report1.csv"}) EXPECT_TRUE(IsSafeOutputName(good)) << good;
+}
+
+TEST(ReportIndexCurrent, ComparesTheRealFilesTimes) {
+  qvtest::TempDir d;
+  std::ofstream(d.file("T.DBF")) << "t";
+  EXPECT_EQ(CheckIndexCurrent(d.path(), "T", d.path(), "T_1.TMP"), 2);
+  std::ofstream(d.file("T_1.TMP")) << "i";
+  std::filesystem::last_write_time(d.file("T.DBF"), std::filesystem::last_write_time(d.file("T_1.TMP")) - std::chrono::seconds(5));
+  EXPECT_EQ(CheckIndexCurrent(d.path(), "T", d.path(), "T_1.TMP"), 1);
+  std::filesystem::last_write_time(d.file("T.DBF"), std::filesystem::last_write_time(d.file("T_1.TMP")) + std::chrono::seconds(5));
+  EXPECT_EQ(CheckIndexCurrent(d.path(), "T", d.path(), "T_1.TMP"), 0);
+  std::ofstream(d.file("X.CDX")) << "i";
+  EXPECT_NE(CheckIndexCurrent(d.path(), "T", d.path(), "X"), 2);  // no extension: CDX
+}
+
+}  // namespace
