@@ -22,6 +22,7 @@
 #include "shell/messages.h"
 #include "shell/picture.h"
 #include "shell/rights.h"
+#include "shell/textutil.h"
 
 const RwtCallback* GlobalReportCallbacks = nullptr;
 
@@ -413,7 +414,7 @@ CRwtReport::Variable* CRwtReport::findVariable(const std::string& name) {
 
 CRwtReport::Variable* CRwtReport::makeVariable(const std::string& name, char type) {
   if (static_cast<int>(variables_.size()) + 1 >= kMaxVariables) {
-    ShowTextBox("Too many variables");
+    ShowTextBox(SessionLanguage() == 'E' ? "Too many variables" : "\xB5\xD1\xC7\xE1\xBB\xC3\xC1\xD2\xA1\xE0\xA1\xD4\xB9\xE4\xBB");
     stop_ = true;
     return nullptr;
   }
@@ -439,10 +440,14 @@ EXPR4* CRwtReport::parse(DATA4* table, const std::string& text, bool showError) 
   CODE4* cb = &db_->cb4;
   int oldErr = c4getErrExpr(cb);
   c4setErrExpr(cb, 0);
+  unknownName_.clear();
   auto hook = [](const char* name, E4PARSE* state, void* data) -> int {
     auto* self = static_cast<CRwtReport*>(data);
     Variable* v = self->findVariable(name);
-    if (v == nullptr) return -1;
+    if (v == nullptr) {
+      if (self->unknownName_.empty()) self->unknownName_ = name;
+      return -1;
+    }
     switch (v->type) {
       case 'n': return e4functionAdd(state, 'n', 8, &v->number);
       case 'D': return e4functionAdd(state, 'D', 8, v->date);
@@ -457,7 +462,11 @@ EXPR4* CRwtReport::parse(DATA4* table, const std::string& text, bool showError) 
   }
   if (e == nullptr) {
     error4set(cb, 0);
-    if (showError) ShowLibMessage(kMsgError, 4002, text.c_str());
+    // A name that is neither a field nor a variable is told by name.
+    if (showError) {
+      if (!unknownName_.empty()) ShowLibMessage(kMsgError, 9112, unknownName_.c_str());
+      else ShowLibMessage(kMsgError, 4002, text.c_str());
+    }
   }
   c4setErrExpr(cb, oldErr);
   return e;
@@ -1154,8 +1163,11 @@ int CRwtReport::OpenOutput() {
     if (g_outputOpen) {
       out_ = g_outputOpen(path);
     } else {
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+      // Created or emptied, others kept from writing; asks again while it
+      // cannot be opened.
+      int fd = OpenFileRetry(path.c_str(), O_NOFOLLOW);
       out_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+      if (out_ == nullptr && fd >= 0) ::close(fd);
     }
     if (out_) std::setvbuf(out_, nullptr, _IOFBF, 1 << 16);
     return out_ != nullptr;

@@ -357,6 +357,7 @@ class CRwtReport {
   int forcedSdf_ = 0;
   std::string defaultFolder_;
   bool endedOnNewDocument_ = false;
+  std::string unknownName_;  // the first name a parse could not resolve
 };
 
 // Fills the shell's hooks at start-up: the company opening gives the

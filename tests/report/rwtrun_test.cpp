@@ -25,10 +25,12 @@ namespace {
 class Boxes : public MessagePresenter {
  public:
   std::vector<int> shown;
+  std::vector<std::string> plain;
   int answer = kButtonOk;
   int showBox(const MessageBoxRequest& r) override {
     if (getenv("QV_SHOW_BOXES")) fprintf(stderr, "box %d: %s\n", r.number, r.text.c_str());
     if (r.number != 0) shown.push_back(r.number);  // not the missing message file's box
+    else plain.push_back(r.text);
     return answer;
   }
   void setStatusText(const std::string&) override {}
@@ -595,6 +597,36 @@ TEST(ReportIndexCurrent, ComparesTheRealFilesTimes) {
   EXPECT_EQ(CheckIndexCurrent(d.path(), "T", d.path(), "T_1.TMP"), 0);
   std::ofstream(d.file("X.CDX")) << "i";
   EXPECT_NE(CheckIndexCurrent(d.path(), "T", d.path(), "X"), 2);  // no extension: CDX
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportRun, UnknownNamesAndTooManyVariablesStopTheRun) {
+  boxes.shown.clear();
+  int result = -5;
+  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo:~X\n[end frame]\n[data spec]\n~X: 5 \"\",\"\",\"V=NOSUCH+1\"\n",
+                &result),
+            "");
+  EXPECT_EQ(boxes.shown, std::vector<int>{9112});
+
+  std::string spec;
+  for (int f = 0; f < 3; ++f) {  // 3 x 90 assignments; a line holds at most 1,318 bytes
+    spec += "~X" + std::to_string(f) + ": 1 \"\",\"\",\"";
+    for (int i = 0; i < 90; ++i) spec += "V" + std::to_string(f * 90 + i) + "=1;";
+    spec += "\"\n";
+  }
+  boxes.shown.clear();
+  boxes.plain.clear();
+  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo::~X0~X1~X2\nSu:end\n[end frame]\n[data spec]\n" + spec, &result),
+            "");
+  EXPECT_EQ(boxes.shown, std::vector<int>{});  // a plain box without a number
+  EXPECT_EQ(std::count(boxes.plain.begin(), boxes.plain.end(), "\xB5\xD1\xC7\xE1\xBB\xC3\xC1\xD2\xA1\xE0\xA1\xD4\xB9\xE4\xBB"), 1);
+  // A variable assigned a value of another type.
+  boxes.shown.clear();
+  run("Lines=0\n" + master() + "[report frame]\nBo:~X\n[end frame]\n[data spec]\n~X: 1 \"\",\"\",\"V=1;V='a'\"\n", &result);
+  EXPECT_EQ(boxes.shown, std::vector<int>{9122});
 }
 
 }  // namespace
