@@ -243,11 +243,9 @@ struct CRwtReport::FieldState {
   bool assignsParsed = false;
 };
 
-
 CRwtReport::CRwtReport(CQVData* tableSet, const unsigned char* rights, void* owner, const RwtCallback* callbacks)
     : owner_(owner), rights_(rights), db_(tableSet), callbacks_(callbacks) {
   tpl_.options = RwtDefaultOptions(g_sample);
-  frameBuf_.assign(kLineBuffer, 0);
   mainBuf_.assign(kLineBuffer, 0);
   secondBuf_.assign(kLineBuffer, 0);
   rememberBuf_.assign(kLineBuffer, 0);
@@ -426,7 +424,6 @@ CRwtReport::Variable* CRwtReport::makeVariable(const std::string& name, char typ
   return variables_.back().get();
 }
 
-
 EXPR4* CRwtReport::parse(DATA4* table, const std::string& text, bool showError) {
   if (table == nullptr) table = master();
   if (table == nullptr) {
@@ -585,13 +582,6 @@ std::string CRwtReport::replaceQuotedCallbacks(const std::string& text, bool* ok
     out += text[i++];
   }
   return out;
-}
-
-int CRwtReport::assign(const std::string& assignments) {
-  // Parsed per call site through the field state; this path serves one-off
-  // lists (not used by the composition, which keeps the parsed form).
-  (void)assignments;
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -2098,12 +2088,11 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
     bool at = !value.empty() && value[0] == '@';
     // Callbacks may print lines: keep this line's buffers.
     int band = currentBand_;
-    std::vector<char> m = mainBuf_, s = secondBuf_, fr = frameBuf_;
+    std::vector<char> m = mainBuf_, s = secondBuf_;
     std::string r = callCallback(value, &type, false);
     if (currentBand_ != band) {
       std::copy(m.begin(), m.end(), mainBuf_.begin());
       std::copy(s.begin(), s.end(), secondBuf_.begin());
-      std::copy(fr.begin(), fr.end(), frameBuf_.begin());
       currentBand_ = band;
     }
     if (at && type == 'n') {
