@@ -1,21 +1,15 @@
 #include "report/rwtdialogs_qt.h"
 
+#include <map>
+
 #include <QApplication>
-#include <QButtonGroup>
-#include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "data/company.h"
 #include "shell/messages.h"
@@ -24,212 +18,220 @@
 
 namespace {
 
+constexpr int kDialogOutput = 28418;
+constexpr int kDialogFontSize = 28419;
+constexpr int kDialogDebug = 28421;
+constexpr int kDialogScope = 28422;
+constexpr int kDialogWait = 28449;
+
 QString tr2(const char* thai, const char* english) {
   return QString::fromUtf8(SessionLanguage() == 'E' ? english : thai);
 }
 
-QDialogButtonBox* okCancel(QDialog* d) {
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-  box->button(QDialogButtonBox::Ok)->setText(tr2("ตกลง", "OK"));
-  box->button(QDialogButtonBox::Cancel)->setText(tr2("ยกเลิก", "Cancel"));
-  QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-  return box;
+// The template of the active set; an empty one of that id when missing.
+const DialogTemplate& dialogTemplate(int id) {
+  if (const DialogTemplate* t = UiResources().FindDialog(id)) return *t;
+  static std::map<int, DialogTemplate> empty;
+  DialogTemplate& t = empty[id];
+  t.id = id;
+  t.width = 200;
+  t.height = 100;
+  t.styles = {"popup", "caption", "modalframe"};
+  return t;
 }
 
-QButtonGroup* outputGroup(QWidget* parent, QLayout* layout, int choice) {
-  auto* group = new QButtonGroup(parent);
-  const std::pair<int, QString> rows[] = {{1, tr2("จอภาพ", "Screen")}, {2, tr2("เครื่องพิมพ์", "Printer")},
-                                          {3, tr2("แฟ้มข้อมูล", "File")}};
-  for (const auto& [id, text] : rows) {
-    auto* b = new QRadioButton(text, parent);
-    b->setObjectName(QString::number(28501 + id));
-    group->addButton(b, id);
-    layout->addWidget(b);
-  }
-  if (group->button(choice)) group->button(choice)->setChecked(true);
-  return group;
+int readNumber(QLineEdit* edit, int fallback) {
+  if (edit == nullptr) return fallback;
+  bool ok = false;
+  int v = edit->text().trimmed().toInt(&ok);
+  return ok ? v : -1;
 }
 
 }  // namespace
 
-COutputDlg::COutputDlg(int choice, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(tr2("ส่งรายงานไปที่", "Output To"));
-  auto* layout = new QVBoxLayout(this);
-  group_ = outputGroup(this, layout, choice);
-  if (group_->button(choice)) group_->button(choice)->setFocus();
-  layout->addWidget(okCancel(this));
+// ---------------------------------------------------------------------------
+
+COutputDlg::COutputDlg(int choice, QWidget* parent) : CResourceDialog(dialogTemplate(kDialogOutput), parent) {
+  QRadioButton* preset = radio(choice) ? radio(choice) : radio(1);
+  if (preset) {
+    preset->setChecked(true);
+    preset->setFocus();
+  }
 }
 
-int COutputDlg::choice() const { return group_->checkedId() > 0 ? group_->checkedId() : 1; }
+QRadioButton* COutputDlg::radio(int choice) const { return ControlAs<QRadioButton>(28501 + choice); }
 
-CPrintScopeDlg::CPrintScopeDlg(RwtScopeRequest& request, QWidget* parent) : QDialog(parent), request_(request) {
-  setWindowTitle(tr2("กำหนดขอบเขตรายงาน", "Input Report Scope"));
-  auto* layout = new QVBoxLayout(this);
-  auto* scope = new QGroupBox(tr2("เลือกขอบเขต", "Select Scope"), this);
-  auto* sl = new QFormLayout(scope);
-  from_ = new QLineEdit(FromCp874(request.from), scope);
-  to_ = new QLineEdit(FromCp874(request.to), scope);
-  from_->setObjectName("28501");
-  to_->setObjectName("28509");
-  sl->addRow(tr2("จาก", "From"), from_);
-  sl->addRow(tr2("ถึง", "To"), to_);
-  layout->addWidget(scope);
-  auto* cond = new QGroupBox(tr2("กำหนดเงื่อนไข", "Set Condition"), this);
-  auto* cl = new QVBoxLayout(cond);
+int COutputDlg::choice() const {
+  for (int c = 1; c <= 3; ++c)
+    if (radio(c) && radio(c)->isChecked()) return c;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+
+CPrintScopeDlg::CPrintScopeDlg(RwtScopeRequest& request, QWidget* parent)
+    : CResourceDialog(dialogTemplate(kDialogScope), parent), request_(request) {
+  auto set = [this](int id, const QString& text) {
+    if (QLineEdit* e = edit(id)) e->setText(text);
+  };
+  set(28501, FromCp874(request.from));
+  set(28509, FromCp874(request.to));
   std::string shown = request.condition;
   for (char& c : shown)
     if (static_cast<unsigned char>(c) == 0xA0) c = static_cast<char>(0x95);
-  condition_ = new QLineEdit(FromCp874(shown), cond);
-  condition_->setObjectName("28512");
-  condition_->setMaxLength(256);
-  condition_->setTextMargins(3, 0, 3, 0);
-  cl->addWidget(condition_);
-  layout->addWidget(cond);
-  auto* nums = new QFormLayout;
-  auto spin = [this](int value, int max, const char* name) {
-    auto* s = new QSpinBox(this);
-    s->setRange(1, max);
-    s->setValue(std::max(1, std::min(value, max)));
-    s->setObjectName(name);
-    return s;
+  set(28512, FromCp874(shown));
+  if (QLineEdit* c = edit(28512)) {
+    c->setMaxLength(256);
+    c->setTextMargins(3, 0, 3, 0);
+  }
+  set(28513, QString::number(request.copies));
+  set(28514, QString::number(request.iterations));
+  set(28510, QString::number(request.firstPage));
+  set(28511, QString::number(request.lastPage));
+  for (int c = 1; c <= 3; ++c)
+    if (auto* r = ControlAs<QRadioButton>(28501 + c)) {
+      r->setChecked(c == request.output);
+      r->setEnabled(!request.outputFixed);
+    }
+  const int m = request.enableMask;
+  auto enable = [this](int id, bool on) {
+    if (QWidget* w = Control(id)) w->setEnabled(on);
   };
-  copies_ = spin(request.copies, 999999, "28513");
-  iterations_ = spin(request.iterations, 999999, "28514");
-  first_ = spin(request.firstPage, 999999, "28510");
-  last_ = spin(request.lastPage, 999999, "28511");
-  nums->addRow(tr2("จำนวนชุด", "No.OfCopies"), copies_);
-  nums->addRow(tr2("จำนวนรอบ", "Iteration"), iterations_);
-  auto* pages = new QHBoxLayout;
-  pages->addWidget(first_);
-  pages->addWidget(last_);
-  nums->addRow(tr2("เลือกหน้าที่พิมพ์", "Select Print Page"), pages);
-  layout->addLayout(nums);
-  auto* out = new QGroupBox(tr2("ส่งรายงานไปที่", "Output To"), this);
-  auto* ol = new QHBoxLayout(out);
-  output_ = outputGroup(out, ol, request.output);
-  out->setEnabled(!request.outputFixed);
-  layout->addWidget(out);
-  layout->addWidget(okCancel(this));
-  int m = request.enableMask;
-  scope->setEnabled(m & 1);
-  cond->setEnabled(m & 2);
-  first_->setEnabled(m & 16);
-  last_->setEnabled(m & 16);
-  copies_->setEnabled(m & 4);
-  iterations_->setEnabled(m & 8);
-  QWidget* focus = (m & 1) ? static_cast<QWidget*>(from_) : (m & 2) ? static_cast<QWidget*>(condition_)
-                 : (m & 16) ? static_cast<QWidget*>(first_) : (m & 4) ? static_cast<QWidget*>(copies_)
-                 : (m & 8) ? static_cast<QWidget*>(iterations_) : nullptr;
-  if (focus) focus->setFocus();
+  enable(28501, m & 1);
+  enable(28509, m & 1);
+  enable(28512, m & 2);
+  enable(28510, m & 16);
+  enable(28511, m & 16);
+  enable(28513, m & 4);
+  enable(28514, m & 8);
+  // The first enabled field gets the focus once.
+  for (int id : {28501, 28512, 28510, 28513, 28514})
+    if (QWidget* w = Control(id); w && w->isEnabled()) {
+      w->setFocus();
+      break;
+    }
 }
 
-void CPrintScopeDlg::accept() {
-  std::string cond = ToCp874(condition_->text());
+QLineEdit* CPrintScopeDlg::edit(int id) const { return ControlAs<QLineEdit>(id); }
+
+void CPrintScopeDlg::OnCommand(int id) {
+  if (id != 1) {
+    CResourceDialog::OnCommand(id);
+    return;
+  }
+  std::string cond = edit(28512) ? ToCp874(edit(28512)->text()) : std::string();
   for (char& c : cond)
     if (static_cast<unsigned char>(c) == 0x95) c = static_cast<char>(0xA0);
-  if ((request_.enableMask & 2) && !cond.empty() && request_.conditionParses && !request_.conditionParses(cond))
+  if ((request_.enableMask & 2) && !cond.empty() && request_.conditionParses && !request_.conditionParses(cond)) {
+    if (edit(28512)) edit(28512)->setFocus();
     return;  // the parse showed 4002; the dialog stays open
-  if (!request_.outputFixed) request_.output = output_->checkedId() > 0 ? output_->checkedId() : request_.output;
+  }
+  int numbers[4] = {readNumber(edit(28513), request_.copies), readNumber(edit(28514), request_.iterations),
+                    readNumber(edit(28510), request_.firstPage), readNumber(edit(28511), request_.lastPage)};
+  const int ids[4] = {28513, 28514, 28510, 28511};
+  for (int i = 0; i < 4; ++i)
+    if (numbers[i] < 1 || numbers[i] > 999999) {
+      if (edit(ids[i])) edit(ids[i])->setFocus();
+      return;  // pages and counts lie between 1 and 999,999
+    }
+  if (!request_.outputFixed)
+    for (int c = 1; c <= 3; ++c)
+      if (auto* r = ControlAs<QRadioButton>(28501 + c); r && r->isChecked()) request_.output = c;
   if (request_.enableMask & 1) {
-    request_.from = ToCp874(from_->text());
-    request_.to = ToCp874(to_->text());
+    request_.from = ToCp874(edit(28501)->text());
+    request_.to = ToCp874(edit(28509)->text());
   }
   if (request_.enableMask & 2) request_.condition = cond;
-  request_.copies = copies_->value();
-  request_.firstPage = first_->value();
-  request_.lastPage = last_->value();
-  request_.iterations = iterations_->value();
+  request_.copies = numbers[0];
+  request_.iterations = numbers[1];
+  request_.firstPage = numbers[2];
+  request_.lastPage = numbers[3];
   result_ = request_.firstPage > request_.lastPage ? kRwtBadPages : 0;
-  QDialog::accept();
+  accept();
 }
 
-CFontSizeDlg::CFontSizeDlg(int enableMask, int choice, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(tr2("เลือกขนาดตัวอักษร", "Select Font Size"));
-  auto* layout = new QVBoxLayout(this);
-  group_ = new QButtonGroup(this);
-  const std::pair<int, QString> rows[] = {{1, tr2("กระดาษกว้าง 8 นิ้ว", "Paper width 8 inch")},
-                                          {2, tr2("กระดาษกว้าง 15 นิ้ว", "Paper width 15 inch")},
-                                          {4, tr2("เลือกขนาดตัวอักษรที่เครื่องพิมพ์", "Select font size at printer")}};
-  for (const auto& [id, text] : rows) {
-    auto* b = new QRadioButton(text, this);
-    b->setEnabled(enableMask & id);
-    group_->addButton(b, id);
-    layout->addWidget(b);
-  }
+// ---------------------------------------------------------------------------
+
+CFontSizeDlg::CFontSizeDlg(int enableMask, int choice, QWidget* parent)
+    : CResourceDialog(dialogTemplate(kDialogFontSize), parent) {
+  for (int c : {1, 2, 4})
+    if (QRadioButton* r = radio(c)) r->setEnabled(enableMask & c);
   if (!(enableMask & choice)) choice = 4;
-  group_->button(choice)->setChecked(true);
-  layout->addWidget(okCancel(this));
+  if (QRadioButton* r = radio(choice)) {
+    r->setChecked(true);
+    r->setFocus();
+  }
 }
 
-int CFontSizeDlg::choice() const { return group_->checkedId(); }
+QRadioButton* CFontSizeDlg::radio(int choice) const {
+  int id = choice == 1 ? 28524 : choice == 2 ? 28525 : 28526;
+  return ControlAs<QRadioButton>(id);
+}
 
-CPrintWaitDlg::CPrintWaitDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(tr2("กำลังพิมพ์...", "Printing..."));
-  auto* layout = new QVBoxLayout(this);
-  auto* counters = new QFormLayout;
-  auto ro = [this](const char* name) {
-    auto* e = new QLineEdit(this);
-    e->setReadOnly(true);
-    e->setObjectName(name);
-    return e;
-  };
-  copy_ = ro("28569");
-  page_ = ro("28567");
-  line_ = ro("28568");
-  counters->addRow(tr2("ชุดที่", "Copy"), copy_);
-  counters->addRow(tr2("หน้า", "Page"), page_);
-  counters->addRow(tr2("บรรทัด", "Line"), line_);
-  layout->addLayout(counters);
-  auto* buttons = new QHBoxLayout;
-  cancel_ = new QPushButton(tr2("ยกเลิกการพิมพ์ <Esc>", "Cancel Printing <Esc>"), this);
-  pause_ = new QPushButton(tr2("หยุดพิมพ์ชั่วคราว", "Pause Printing"), this);
-  more_ = new QPushButton("More >>", this);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(pause_);
-  buttons->addWidget(more_);
-  layout->addLayout(buttons);
-  for (int i = 0; i < 3; ++i) {
-    pieces_[i] = ro(i == 0 ? "28564" : i == 1 ? "28565" : "28566");
-    layout->addWidget(pieces_[i]);
-  }
-  connect(cancel_, &QPushButton::clicked, this, &CPrintWaitDlg::reject);
-  connect(pause_, &QPushButton::clicked, this, &CPrintWaitDlg::OnPause);
-  connect(more_, &QPushButton::clicked, this, &CPrintWaitDlg::OnMore);
-  OnMore();  // starts folded
+int CFontSizeDlg::choice() const {
+  for (int c : {1, 2, 4})
+    if (radio(c) && radio(c)->isChecked()) return c;
+  return 4;
+}
+
+// ---------------------------------------------------------------------------
+
+CPrintWaitDlg::CPrintWaitDlg(QWidget* parent) : CResourceDialog(dialogTemplate(kDialogWait), parent) {
+  setModal(false);
+  fullHeight_ = height();
+  OnMore();  // starts folded, as a click on "More >>" leaves it
+}
+
+QPushButton* CPrintWaitDlg::cancelButton() const { return ControlAs<QPushButton>(2); }
+QPushButton* CPrintWaitDlg::moreButton() const { return ControlAs<QPushButton>(28571); }
+
+void CPrintWaitDlg::OnCommand(int id) {
+  if (id == 28570) OnPause();
+  else if (id == 28571) OnMore();
+  else if (id == 2) reject();
 }
 
 void CPrintWaitDlg::OnMore() {
   expanded_ = !expanded_;
-  for (QLineEdit* p : pieces_) p->setVisible(expanded_);
-  more_->setText(expanded_ ? "More <<" : "More >>");
-  adjustSize();
+  QPushButton* more = moreButton();
+  for (int id : {28564, 28565, 28566})
+    if (QWidget* w = Control(id)) w->setVisible(expanded_);
+  if (more) {
+    more->setText(expanded_ ? "More <<" : "More >>");
+    setFixedHeight(expanded_ ? fullHeight_ : more->geometry().bottom() + 6);
+  }
 }
 
 void CPrintWaitDlg::OnPause() {
   QMessageBox::information(this, windowTitle(), tr2("พิมพ์ต่อ?", "Continue?"));
-  pause_->setFocus();
+  if (QWidget* pause = Control(28570)) pause->setFocus();
 }
 
 void CPrintWaitDlg::reject() {
   if (cancelled_) return;
   if (AskMessageDefault(302, true) != 1) return;  // Cancel: printing goes on
-  cancel_->setEnabled(false);
-  cancel_->setText(tr2("รอสักครู่...", "Wait..."));
+  if (QPushButton* cancel = cancelButton()) {
+    cancel->setEnabled(false);
+    cancel->setText(tr2("รอสักครู่...", "Wait..."));
+  }
   PumpDialogMessages(this);
   cancelled_ = true;
 }
 
 void CPrintWaitDlg::SetLines(const std::string& piece) {
-  pieces_[0]->setText(pieces_[1]->text());
-  pieces_[1]->setText(pieces_[2]->text());
-  pieces_[2]->setText(FromCp874(piece));
+  auto* a = ControlAs<QLineEdit>(28564);
+  auto* b = ControlAs<QLineEdit>(28565);
+  auto* c = ControlAs<QLineEdit>(28566);
+  if (!a || !b || !c) return;
+  a->setText(b->text());
+  b->setText(c->text());
+  c->setText(FromCp874(piece));
 }
 
 void CPrintWaitDlg::SetCounters(const std::string& copies, int page, long line) {
-  copy_->setText(QString::fromStdString(copies));
-  page_->setText(QString::number(page));
-  line_->setText(QString::number(line));
+  if (auto* e = ControlAs<QLineEdit>(28569)) e->setText(QString::fromStdString(copies));
+  if (auto* e = ControlAs<QLineEdit>(28567)) e->setText(QString::number(page));
+  if (auto* e = ControlAs<QLineEdit>(28568)) e->setText(QString::number(line));
 }
 
 bool CPrintWaitDlg::IsCancelled() {
@@ -239,24 +241,27 @@ bool CPrintWaitDlg::IsCancelled() {
 
 void CPrintWaitDlg::ResetCancel() {
   cancelled_ = false;
-  cancel_->setEnabled(true);
-  cancel_->setText(tr2("ยกเลิกการพิมพ์ <Esc>", "Cancel Printing <Esc>"));
+  if (QPushButton* cancel = cancelButton()) {
+    cancel->setEnabled(true);
+    cancel->setText(QString::fromStdString(dialogTemplate(kDialogWait).FindControl(2)
+                                               ? dialogTemplate(kDialogWait).FindControl(2)->text
+                                               : std::string("Cancel")));
+  }
 }
 
+// ---------------------------------------------------------------------------
+
 CRwtDebugDlg::CRwtDebugDlg(const std::string& mainLine, const std::string& secondLine, QWidget* parent)
-    : QDialog(parent) {
-  setWindowTitle("Debug");
-  auto* layout = new QVBoxLayout(this);
-  auto* a = new QLabel(FromCp874(mainLine), this);
-  auto* b = new QLabel(FromCp874(secondLine), this);
-  a->setObjectName("28507");
-  b->setObjectName("28508");
-  layout->addWidget(a);
-  layout->addWidget(b);
-  layout->addWidget(okCancel(this));
+    : CResourceDialog(dialogTemplate(kDialogDebug), parent) {
+  if (auto* a = ControlAs<QLabel>(28507)) a->setText(FromCp874(mainLine));
+  if (auto* b = ControlAs<QLabel>(28508)) b->setText(FromCp874(secondLine));
 }
 
 void PumpDialogMessages(QDialog*) { QApplication::processEvents(QEventLoop::AllEvents); }
+
+// ---------------------------------------------------------------------------
+
+QtReportDialogs::~QtReportDialogs() { delete wait_; }
 
 bool QtReportDialogs::AskOutput(int* choice) {
   COutputDlg d(*choice, QApplication::activeWindow());
@@ -272,18 +277,20 @@ int QtReportDialogs::AskScope(RwtScopeRequest& request) {
 }
 
 bool QtReportDialogs::AskPaper(int enableMask, int* choice) {
-  static int last = 2;
-  CFontSizeDlg d(enableMask, last, QApplication::activeWindow());
+  CFontSizeDlg d(enableMask, lastPaper_, QApplication::activeWindow());
   if (d.exec() != QDialog::Accepted) return false;
-  *choice = last = d.choice();
+  *choice = lastPaper_ = d.choice();
   return true;
 }
 
 bool QtReportDialogs::AskSaveFile(std::string* path) {
-  QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), FromCp874(*path), "*.txt");
-  if (chosen.isEmpty()) return false;
-  if (QFileInfo(chosen).suffix().isEmpty()) chosen += ".txt";
-  *path = ToCp874(chosen);
+  QFileDialog d(QApplication::activeWindow());
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setDefaultSuffix("txt");
+  d.setOption(QFileDialog::DontConfirmOverwrite, false);
+  d.selectFile(FromCp874(*path));
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+  *path = ToCp874(d.selectedFiles().front());
   return true;
 }
 

@@ -1,69 +1,58 @@
-// The print-time dialogs as widgets: thin shells over the report run's
-// dialog interface (rwtdialogs.h). Texts follow the user's language.
+// The print-time dialogs as widgets, laid out from the dialog templates of
+// the language set (28418, 28419, 28421, 28422, 28449): thin shells over the
+// report run's dialog interface (rwtdialogs.h).
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 #include <string>
 
 #include "report/rwtdialogs.h"
+#include "shell/resources_qt.h"
 
-class QButtonGroup;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
+class QRadioButton;
 
-// 28418 "Output To": Screen 28502, Printer 28503, File 28504.
-class COutputDlg : public QDialog {
+// 28418 "Output To": Screen 28502, Printer 28503, File 28504; choice 1 to 3.
+class COutputDlg : public CResourceDialog {
   Q_OBJECT
  public:
   explicit COutputDlg(int choice, QWidget* parent = nullptr);
   int choice() const;
-  QButtonGroup* buttons() const { return group_; }
-
- private:
-  QButtonGroup* group_;
+  QRadioButton* radio(int choice) const;
 };
 
 // 28422 "Input Report Scope". OK stays open on a condition that does not
-// parse; the run reads the request back after OK.
-class CPrintScopeDlg : public QDialog {
+// parse or a number out of range; the run reads the request back after OK.
+class CPrintScopeDlg : public CResourceDialog {
   Q_OBJECT
  public:
   CPrintScopeDlg(RwtScopeRequest& request, QWidget* parent = nullptr);
-  void accept() override;
   // 0 after OK, kRwtBadPages, or kRwtCancelled.
   int result() const { return result_; }
-  QLineEdit* fromEdit() const { return from_; }
-  QLineEdit* toEdit() const { return to_; }
-  QLineEdit* conditionEdit() const { return condition_; }
-  QSpinBox* firstPageEdit() const { return first_; }
-  QSpinBox* lastPageEdit() const { return last_; }
+  QLineEdit* edit(int id) const;
+
+ protected:
+  void OnCommand(int id) override;
 
  private:
   RwtScopeRequest& request_;
-  QLineEdit *from_, *to_, *condition_;
-  QSpinBox *copies_, *iterations_, *first_, *last_;
-  QButtonGroup* output_;
   int result_ = kRwtCancelled;
 };
 
 // 28419 "Select Font Size": 8 inch 28524 (1), 15 inch 28525 (2), at the
-// printer 28526 (4).
-class CFontSizeDlg : public QDialog {
+// printer 28526 (4); only the choices of the mask are enabled.
+class CFontSizeDlg : public CResourceDialog {
   Q_OBJECT
  public:
   CFontSizeDlg(int enableMask, int choice, QWidget* parent = nullptr);
   int choice() const;
-
- private:
-  QButtonGroup* group_;
+  QRadioButton* radio(int choice) const;
 };
 
-// 28449 "Printing...": modeless; Esc or Cancel asks IS 302 once per press
-// until a cancel is confirmed.
-class CPrintWaitDlg : public QDialog {
+// 28449 "Printing...": modeless, owned by the run's dialogs. Esc or Cancel
+// asks IS 302 until a cancel is confirmed; the flag is cleared for each run.
+class CPrintWaitDlg : public CResourceDialog {
   Q_OBJECT
  public:
   explicit CPrintWaitDlg(QWidget* parent = nullptr);
@@ -71,34 +60,39 @@ class CPrintWaitDlg : public QDialog {
   void SetCounters(const std::string& copies, int page, long line);
   bool IsCancelled();
   void ResetCancel();
-  QPushButton* cancelButton() const { return cancel_; }
-  QPushButton* moreButton() const { return more_; }
+  QPushButton* cancelButton() const;
+  QPushButton* moreButton() const;
   void reject() override;
+
  public slots:
   virtual void OnPause();
   virtual void OnMore();
 
+ protected:
+  void OnCommand(int id) override;
+
  private:
-  QLineEdit *copy_, *page_, *line_;
-  QLineEdit* pieces_[3];
-  QPushButton *cancel_, *pause_, *more_;
   bool cancelled_ = false;
   bool expanded_ = true;
+  int fullHeight_ = 0;
 };
 
 // 28421 "Debug": the main line 28507 and the second line 28508.
-class CRwtDebugDlg : public QDialog {
+class CRwtDebugDlg : public CResourceDialog {
   Q_OBJECT
  public:
   CRwtDebugDlg(const std::string& mainLine, const std::string& secondLine, QWidget* parent = nullptr);
 };
 
-// Takes every waiting event of the thread's queue.
+// Takes every waiting event of the thread's queue, so that the dialog sees
+// its keys and clicks while a run goes on.
 void PumpDialogMessages(QDialog* dialog);
 
-// The dialogs of a run as widgets; install with SetReportDialogs.
+// The dialogs of a run as widgets; the program installs one with
+// SetReportDialogs.
 class QtReportDialogs : public RwtDialogs {
  public:
+  ~QtReportDialogs() override;
   bool AskOutput(int* choice) override;
   int AskScope(RwtScopeRequest& request) override;
   bool AskPaper(int enableMask, int* choice) override;
@@ -115,4 +109,5 @@ class QtReportDialogs : public RwtDialogs {
 
  private:
   QPointer<CPrintWaitDlg> wait_;
+  int lastPaper_ = 2;
 };

@@ -22,6 +22,7 @@
 #include "shell/messages.h"
 #include "shell/picture.h"
 #include "shell/rights.h"
+#include "shell/textutil.h"
 
 const RwtCallback* GlobalReportCallbacks = nullptr;
 
@@ -242,11 +243,9 @@ struct CRwtReport::FieldState {
   bool assignsParsed = false;
 };
 
-
 CRwtReport::CRwtReport(CQVData* tableSet, const unsigned char* rights, void* owner, const RwtCallback* callbacks)
     : owner_(owner), rights_(rights), db_(tableSet), callbacks_(callbacks) {
   tpl_.options = RwtDefaultOptions(g_sample);
-  frameBuf_.assign(kLineBuffer, 0);
   mainBuf_.assign(kLineBuffer, 0);
   secondBuf_.assign(kLineBuffer, 0);
   rememberBuf_.assign(kLineBuffer, 0);
@@ -302,7 +301,7 @@ int CRwtReport::load(const std::string& text, const std::string& path, const std
   tpl_.options[kOptQuery].text = replaceQuotedCallbacks(tpl_.options[kOptQuery].text, &ok);
   const std::string& cond = tpl_.options[kOptCondition].text;
   condition_.clear();
-  if (!equalsNoCase(cond, "ON") && !equalsNoCase(cond, "OFF")) {
+  if (!cond.empty() && !equalsNoCase(cond, "ON") && !equalsNoCase(cond, "OFF")) {
     condition_ = cond;
     if (equalsNoCase(path, g_lastTemplate) && !g_lastCondition.empty()) condition_ = g_lastCondition;
   }
@@ -413,7 +412,7 @@ CRwtReport::Variable* CRwtReport::findVariable(const std::string& name) {
 
 CRwtReport::Variable* CRwtReport::makeVariable(const std::string& name, char type) {
   if (static_cast<int>(variables_.size()) + 1 >= kMaxVariables) {
-    ShowTextBox("Too many variables");
+    ShowTextBox(SessionLanguage() == 'E' ? "Too many variables" : "\xB5\xD1\xC7\xE1\xBB\xC3\xC1\xD2\xA1\xE0\xA1\xD4\xB9\xE4\xBB");
     stop_ = true;
     return nullptr;
   }
@@ -424,7 +423,6 @@ CRwtReport::Variable* CRwtReport::makeVariable(const std::string& name, char typ
   variables_.push_back(std::move(v));
   return variables_.back().get();
 }
-
 
 EXPR4* CRwtReport::parse(DATA4* table, const std::string& text, bool showError) {
   if (table == nullptr) table = master();
@@ -439,10 +437,14 @@ EXPR4* CRwtReport::parse(DATA4* table, const std::string& text, bool showError) 
   CODE4* cb = &db_->cb4;
   int oldErr = c4getErrExpr(cb);
   c4setErrExpr(cb, 0);
+  unknownName_.clear();
   auto hook = [](const char* name, E4PARSE* state, void* data) -> int {
     auto* self = static_cast<CRwtReport*>(data);
     Variable* v = self->findVariable(name);
-    if (v == nullptr) return -1;
+    if (v == nullptr) {
+      if (self->unknownName_.empty()) self->unknownName_ = name;
+      return -1;
+    }
     switch (v->type) {
       case 'n': return e4functionAdd(state, 'n', 8, &v->number);
       case 'D': return e4functionAdd(state, 'D', 8, v->date);
@@ -457,7 +459,11 @@ EXPR4* CRwtReport::parse(DATA4* table, const std::string& text, bool showError) 
   }
   if (e == nullptr) {
     error4set(cb, 0);
-    if (showError) ShowLibMessage(kMsgError, 4002, text.c_str());
+    // A name that is neither a field nor a variable is told by name.
+    if (showError) {
+      if (!unknownName_.empty()) ShowLibMessage(kMsgError, 9112, unknownName_.c_str());
+      else ShowLibMessage(kMsgError, 4002, text.c_str());
+    }
   }
   c4setErrExpr(cb, oldErr);
   return e;
@@ -576,13 +582,6 @@ std::string CRwtReport::replaceQuotedCallbacks(const std::string& text, bool* ok
     out += text[i++];
   }
   return out;
-}
-
-int CRwtReport::assign(const std::string& assignments) {
-  // Parsed per call site through the field state; this path serves one-off
-  // lists (not used by the composition, which keeps the parsed form).
-  (void)assignments;
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -1075,8 +1074,9 @@ bool CRwtReport::checkCancel() {
 
 int CRwtReport::AskUser() {
   const auto& o = tpl_.options;
-  bool scope = o[kOptSelectScope].value || o[kOptSelectPage].value || equalsNoCase(o[kOptCondition].text, "ON") ||
-               o[kOptCopy].value == 1 || o[kOptIteration].value;
+  bool conditionField = !o[kOptCondition].text.empty() && !equalsNoCase(o[kOptCondition].text, "OFF");
+  bool scope = o[kOptSelectScope].value || o[kOptSelectPage].value || conditionField || o[kOptCopy].value == 1 ||
+               o[kOptIteration].value;
   if (output_ != kOutputAsk && !scope) return 0;
   if (output_ == kOutputAsk && !scope) {
     if (firstPage_ > lastPage_) return kRwtBadPages;
@@ -1091,7 +1091,7 @@ int CRwtReport::AskUser() {
     req.enableMask |= 1;
     rangeMode_ = 2;
   }
-  if (!equalsNoCase(o[kOptCondition].text, "OFF") && (!o[kOptCondition].text.empty())) req.enableMask |= 2;
+  if (conditionField) req.enableMask |= 2;
   if (o[kOptSelectPage].value) req.enableMask |= 16;
   if (o[kOptCopy].value == 1) req.enableMask |= 4;
   if (o[kOptIteration].value) req.enableMask |= 8;
@@ -1153,8 +1153,11 @@ int CRwtReport::OpenOutput() {
     if (g_outputOpen) {
       out_ = g_outputOpen(path);
     } else {
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+      // Created or emptied, others kept from writing; asks again while it
+      // cannot be opened.
+      int fd = OpenFileRetry(path.c_str(), O_NOFOLLOW);
       out_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+      if (out_ == nullptr && fd >= 0) ::close(fd);
     }
     if (out_) std::setvbuf(out_, nullptr, _IOFBF, 1 << 16);
     return out_ != nullptr;
@@ -1385,9 +1388,14 @@ int CRwtReport::runSteps() {
       }
       int pass = RunPass();
       if (pass != 0 && result == 0) result = pass;
-      if (copy_ == 1 && viaPrinter && afterPrint_ && pass == 0) afterPrint_(this, owner_);
+      if (copy_ == 1 && viaPrinter && afterPrint_ && pass == 0 && !writeError_) afterPrint_(this, owner_);
       if (!form || m == nullptr || pass != 0) break;
-      if (moveMaster(false) != 0 || pastRangeEnd() || o[kOptSample].value) break;
+      if (endedOnNewDocument_) {
+        // The body-item run ended on the next document's first record.
+        if (d4eof(m) || pastRangeEnd() || o[kOptSample].value) break;
+      } else if (moveMaster(false) != 0 || pastRangeEnd() || o[kOptSample].value) {
+        break;
+      }
       if (viaPrinter && beforePrint_) {
         beforePrintResult_ = beforePrint_(this, owner_);
         bool ended = false;
@@ -1488,13 +1496,12 @@ int CRwtReport::RunPass() {
     contState_ = 0;
     endLine();
   }
-  if (printedAnything_ && lineOnPage_ >= 0) closePage();
+  if (printedAnything_ && lineOnPage_ != -1) closePage();
   if (cancelled_) return kRwtCancelled;
   return result;
 }
 
 int CRwtReport::NewPage(int band) {
-  (void)band;
   if (lineOnPage_ > lastBodyLine_ || breakRequest_) {
     if (lineOnPage_ >= 0) EndPage();
   }
@@ -1518,6 +1525,15 @@ int CRwtReport::NewPage(int band) {
   if (headerPhase_) {
     int saveBand = currentBand_;
     PrintBand(kBandHe);
+    if (tpl_.options[kOptSubgroup].value == 1 &&
+        (band == kBandBo || band == kBandIh || band == kBandIb || band == kBandIf)) {
+      // The groups the page continues, headed again.
+      for (int g : groupLines_)
+        if (printBlock(g)) {
+          currentBand_ = saveBand;
+          return kRwtGroupFailed;
+        }
+    }
     currentBand_ = saveBand;
   }
   return 0;
@@ -1584,6 +1600,8 @@ int CRwtReport::printBlock(int line) {
   for (int i = line; i < static_cast<int>(tpl_.lines.size()); ++i) {
     const RwtBandLine& bl = tpl_.lines[i];
     if (bl.band != head.band || (bl.level != head.level && bl.level != -1 && i != line)) break;
+    bool item = bl.band == kBandIh || bl.band == kBandIb || bl.band == kBandIf;
+    if (item && bl.entry1 != head.entry1) break;  // a nested table's own lines
     if (stop_) return 0;
     int r = PrintFrameLine(i);
     if (r) return r;
@@ -1705,12 +1723,8 @@ int CRwtReport::PrintItems(int line) {
     while (result == 0 && !stop_ && (found ? matches() : false)) {
       if (ib >= 0) result = printBlock(ib);
       // Items nested in this item table.
-      for (size_t i = 0; i < tpl_.lines.size() && result == 0; ++i) {
-        const RwtBandLine& bl = tpl_.lines[i];
-        if (bl.band == kBandIh && bl.entry2 == head.entry1 && bl.entry1 != head.entry1 &&
-            (i == 0 || !(tpl_.lines[i - 1].band == kBandIh && tpl_.lines[i - 1].entry1 == bl.entry1)))
-          result = PrintItems(static_cast<int>(i));
-      }
+      int nested = firstItemLine(head.entry1);
+      if (nested >= 0) result = PrintItems(nested);
       if (sample) break;
       if (ie.runTag) {
         SkipDbf(item, 1);
@@ -1739,46 +1753,94 @@ int CRwtReport::body() {
   return result;
 }
 
+int CRwtReport::firstItemLine(int parentEntry) const {
+  for (size_t i = 0; i < tpl_.lines.size(); ++i) {
+    const RwtBandLine& bl = tpl_.lines[i];
+    bool item = bl.band == kBandIh || bl.band == kBandIb || bl.band == kBandIf;
+    if (!item || bl.entry1 < 0 || bl.entry1 == parentEntry) continue;
+    if (bl.entry2 == parentEntry || (bl.entry2 < 0 && parentEntry == masterEntry_)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CRwtReport::printItemsOf(int line, long record) {
+  DATA4* m = master();
+  bool wasEof = d4eof(m) != 0;
+  long here = d4recNo(m);
+  d4go(m, record);
+  if (m->pRelate) RefreshDbfRelation(m);
+  int r = PrintItems(line);
+  if (wasEof) d4goEof(m);
+  else d4go(m, here);
+  if (m->pRelate) RefreshDbfRelation(m);
+  return r;
+}
+
 int CRwtReport::masterLoop() {
   DATA4* m = master();
   const auto& o = tpl_.options;
+  endedOnNewDocument_ = false;
   if (pastRangeEnd()) return 0;
   bool sample = o[kOptSample].value != 0;
   bool form = o[kOptForm].value != 0;
-  int ih = -1;
-  for (size_t i = 0; i < tpl_.lines.size(); ++i) {
-    const RwtBandLine& bl = tpl_.lines[i];
-    if (bl.band == kBandIh && bl.entry2 < 0) {
-      ih = static_cast<int>(i);
-      break;
+  int items = firstItemLine(masterEntry_);
+  EXPR4* bodyItem = nullptr;
+  std::string kept;
+  if (!o[kOptBodyItem].text.empty()) {
+    bodyItem = parse(m, o[kOptBodyItem].text, true);
+    if (bodyItem == nullptr) {
+      stop_ = true;
+      return kRwtGroupFailed;
     }
-    if (bl.band == kBandIh && bl.entry2 == masterEntry_) {
-      ih = static_cast<int>(i);
-      break;
-    }
+    kept = expr4str(bodyItem);
   }
+  struct Free {
+    EXPR4* e;
+    ~Free() {
+      if (e) expr4free(e);
+    }
+  } freeBodyItem{bodyItem};
   int records = 0;
+  long lastRecord = 0;
+  bool pending = false;
   while (!stop_) {
     if (CheckGroups()) return kRwtGroupFailed;
     int its = std::max(iterations_, 1);
     for (int it = 0; it < its && !stop_; ++it) {
       int r = PrintBand(kBandBo);
       if (r) return r;
-      if (ih >= 0) {
-        r = PrintItems(ih);
+      if (items >= 0 && !bodyItem) {
+        r = PrintItems(items);
         if (r) return r;
       }
     }
     ++records;
-    if (form || (sample && records >= 3) || rangeMode_ == 1) break;
+    lastRecord = d4recNo(m);
+    pending = bodyItem && items >= 0;
+    if ((form && !bodyItem) || (sample && records >= 3) || rangeMode_ == 1) break;
     int rc = moveMaster(false);
     if (checkCancel()) {
       EndPage();
       return kRwtCancelled;
     }
     if (rc != 0 || pastRangeEnd()) break;
+    if (bodyItem) {
+      std::string value = expr4str(bodyItem);
+      if (value != kept) {
+        if (form) {
+          endedOnNewDocument_ = true;
+          break;
+        }
+        if (items >= 0) {
+          int r = printItemsOf(items, lastRecord);
+          if (r) return r;
+          pending = false;
+        }
+        kept = value;
+      }
+    }
   }
-  (void)m;
+  if (pending && !stop_) return printItemsOf(items, lastRecord);
   return 0;
 }
 
@@ -2026,12 +2088,11 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
     bool at = !value.empty() && value[0] == '@';
     // Callbacks may print lines: keep this line's buffers.
     int band = currentBand_;
-    std::vector<char> m = mainBuf_, s = secondBuf_, fr = frameBuf_;
+    std::vector<char> m = mainBuf_, s = secondBuf_;
     std::string r = callCallback(value, &type, false);
     if (currentBand_ != band) {
-      mainBuf_ = m;
-      secondBuf_ = s;
-      frameBuf_ = fr;
+      std::copy(m.begin(), m.end(), mainBuf_.begin());
+      std::copy(s.begin(), s.end(), secondBuf_.begin());
       currentBand_ = band;
     }
     if (at && type == 'n') {
@@ -2423,8 +2484,9 @@ int CRwtReport::printComposed() {
       std::string keepSdf = sdfLine_;
       NewPage(currentBand_);
       sdfLine_ = std::move(keepSdf);
-      mainBuf_ = std::move(keepMain);
-      secondBuf_ = std::move(keepSecond);
+      // Copied back into the same storage: a composition may hold it.
+      std::copy(keepMain.begin(), keepMain.end(), mainBuf_.begin());
+      std::copy(keepSecond.begin(), keepSecond.end(), secondBuf_.begin());
       secondPending_ = keepPending;
       bottomApplies_ = keepBottom;
       currentBand_ = keepBand;
@@ -2484,6 +2546,8 @@ int CRwtReport::writeLine(const char* buffer, bool second) {
   if (bottomApplies_ && !bottomText_.empty()) {
     for (size_t k = 0; k < line.size() && k < bottomText_.size(); ++k)
       if (line[k] == ' ' || static_cast<unsigned char>(line[k]) == 0xA0) line[k] = bottomText_[k];
+    // Where the line has ended, the bottom text goes on.
+    if (contState_ != 1 && contState_ != 3 && bottomText_.size() > line.size()) line += bottomText_.substr(line.size());
   }
   std::string piece = static_cast<int>(line.size()) > printedColumn_ ? line.substr(static_cast<size_t>(printedColumn_)) : "";
   int newColumn = std::max(printedColumn_, static_cast<int>(line.size()));

@@ -226,6 +226,8 @@ class CRwtReport {
   int load(const std::string& text, const std::string& path, const std::vector<RwtPathVariable>& vars);
   int runSteps();
   int masterLoop();
+  int firstItemLine(int parentEntry) const;
+  int printItemsOf(int line, long record);
   int body();
   int startGroups();
   int endGroups(int fromIndex);
@@ -242,7 +244,6 @@ class CRwtReport {
   void clearRun();
   std::string evaluateField(const RwtFieldSpec& field, int* overflowLen, std::string* overflow,
                             bool* numeric);
-  int assign(const std::string& assignments);
   Variable* findVariable(const std::string& name);
   Variable* makeVariable(const std::string& name, char type);
   EXPR4* parse(DATA4* table, const std::string& text, bool showError);
@@ -306,14 +307,12 @@ class CRwtReport {
   int zeroWidth_ = 0;
   std::string bottomText_;
   bool bottomApplies_ = false;
-  std::vector<char> frameBuf_, mainBuf_, secondBuf_, rememberBuf_;
+  std::vector<char> mainBuf_, secondBuf_, rememberBuf_;
   int rememberBand_ = -1;
   bool rememberBeyondBody_ = false;
   std::vector<std::string> groupValues_;
   std::vector<int> groupLines_;
   std::vector<int> groupLevels_;
-  bool pendingItems_ = false;
-  long pendingItemRecord_ = 0;
   std::array<int, 128> attrState_{};
   int totalPages_ = 0;
   bool countingPass_ = false;
@@ -342,7 +341,6 @@ class CRwtReport {
   bool running_ = false;
   const char* workingDate_ = nullptr;
   std::string savedDateFormat_;
-  bool keepScreen_ = false;
   bool userReport_ = false;
   bool useRelationWalk_ = false;
   bool cancelled_ = false;
@@ -354,6 +352,8 @@ class CRwtReport {
   std::string forcedOutput_;
   int forcedSdf_ = 0;
   std::string defaultFolder_;
+  bool endedOnNewDocument_ = false;
+  std::string unknownName_;  // the first name a parse could not resolve
 };
 
 // Fills the shell's hooks at start-up: the company opening gives the

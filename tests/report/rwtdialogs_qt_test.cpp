@@ -9,7 +9,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QRadioButton>
+
 #include <QTest>
 #include <QTimer>
 
@@ -44,10 +45,7 @@ class RwtDialogsQt : public ::testing::Test {
   Answers answers;
 };
 
-void clickOk(QDialog* d) {
-  auto* box = d->findChild<QDialogButtonBox*>();
-  QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
-}
+void clickOk(CResourceDialog* d) { QTest::mouseClick(d->ControlAs<QPushButton>(1), Qt::LeftButton); }
 
 TEST_F(RwtDialogsQt, OutputDialogAloneGivesTheChoice) {
   QtReportDialogs dialogs;
@@ -57,7 +55,7 @@ TEST_F(RwtDialogsQt, OutputDialogAloneGivesTheChoice) {
     ASSERT_NE(d, nullptr);
     shown = d->metaObject()->className();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-    QTest::mouseClick(d->buttons()->button(3), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseClick(d->radio(3), Qt::LeftButton, {}, QPoint(4, 4));
     clickOk(d);
   });
   int choice = 1;
@@ -80,13 +78,13 @@ TEST_F(RwtDialogsQt, ConditionThatDoesNotParseKeepsTheScopeDialogOpen) {
   };
   CPrintScopeDlg d(r);
   d.show();
-  d.conditionEdit()->setFocus();
-  QTest::keyClicks(d.conditionEdit(), "BAD(");
+  d.edit(28512)->setFocus();
+  QTest::keyClicks(d.edit(28512), "BAD(");
   clickOk(&d);
   EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(answers.asked, std::vector<int>{4002});
-  d.conditionEdit()->clear();
-  QTest::keyClicks(d.conditionEdit(), "AMT>5");
+  d.edit(28512)->clear();
+  QTest::keyClicks(d.edit(28512), "AMT>5");
   clickOk(&d);
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(d.result(), 0);
@@ -99,8 +97,10 @@ TEST_F(RwtDialogsQt, PagesFiveToTwoGive9111) {
   r.enableMask = 16;
   CPrintScopeDlg d(r);
   d.show();
-  d.firstPageEdit()->setValue(5);
-  d.lastPageEdit()->setValue(2);
+  d.edit(28510)->selectAll();
+  QTest::keyClicks(d.edit(28510), "5");
+  d.edit(28511)->selectAll();
+  QTest::keyClicks(d.edit(28511), "2");
   clickOk(&d);
   EXPECT_EQ(d.result(), kRwtBadPages);
 }
@@ -122,6 +122,40 @@ TEST_F(RwtDialogsQt, EscWhilePrintingAsksAndOnlyOkCancels) {
   EXPECT_FALSE(w.IsCancelled());
 }
 
+TEST_F(RwtDialogsQt, PaperDialogWithOnlyDefaultOffersThePrinterChoice) {
+  CFontSizeDlg d(4, 2, nullptr);
+  EXPECT_TRUE(d.radio(4)->isChecked());
+  EXPECT_FALSE(d.radio(1)->isEnabled());
+  EXPECT_FALSE(d.radio(2)->isEnabled());
+  EXPECT_EQ(d.choice(), 4);
+}
+
+TEST_F(RwtDialogsQt, ScopeNumbersOutOfRangeKeepTheDialogOpen) {
+  RwtScopeRequest r;
+  r.enableMask = 4;
+  CPrintScopeDlg d(r);
+  d.show();
+  d.edit(28513)->selectAll();
+  QTest::keyClicks(d.edit(28513), "0");
+  clickOk(&d);
+  EXPECT_TRUE(d.isVisible());
+  d.edit(28513)->selectAll();
+  QTest::keyClicks(d.edit(28513), "3");
+  clickOk(&d);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(r.copies, 3);
+}
+
+TEST_F(RwtDialogsQt, EnglishTextsComeFromTheLanguageLibrary) {
+  ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+  COutputDlg english(1);
+  EXPECT_EQ(english.windowTitle(), "Output To");
+  EXPECT_EQ(english.radio(2)->text(), "Printer");
+  FreeLanguageLibrary();
+  COutputDlg thai(1);
+  EXPECT_EQ(thai.radio(2)->text(), QString::fromUtf8("เครื่องพิมพ์"));
+}
+
 TEST_F(RwtDialogsQt, MoreShowsTheLastPieces) {
   CPrintWaitDlg w;
   w.show();
@@ -132,6 +166,83 @@ TEST_F(RwtDialogsQt, MoreShowsTheLastPieces) {
   EXPECT_EQ(w.moreButton()->text(), "More <<");
   EXPECT_EQ(w.findChild<QLineEdit*>("28566")->text(), "b");
   EXPECT_EQ(w.findChild<QLineEdit*>("28565")->text(), "a");
+}
+
+}  // namespace
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "data/qvdata.h"
+#include "report/rwtreport.h"
+#include "support/tempdir.h"
+
+namespace {
+
+QtReportDialogs* g_dialogs = nullptr;
+
+TEST_F(RwtDialogsQt, EscWhilePrintingCancelsTheRunAndTheObjectRunsAgain) {
+  qvtest::TempDir dir;
+  auto db = std::make_unique<CQVData>();
+  std::memset(db.get(), 0, sizeof(CQVData));
+  ASSERT_EQ(code4init(&db->cb4, nullptr, kEngineVersion, kCode4Size), 0);
+  db->cb4.safety = 0;
+  static const FIELD4INFO fields[] = {{"CODE", 'C', 4, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  DATA4* d = d4create(&db->cb4, dir.file("ITEMS.DBF").c_str(), fields, nullptr);
+  ASSERT_NE(d, nullptr);
+  for (const char* code : {"A", "B", "C", "D"}) {
+    d4blank(d);
+    f4assign(d4field(d, "CODE"), code);
+    ASSERT_EQ(d4append(d), 0);
+  }
+  code4close(&db->cb4);
+
+  QtReportDialogs dialogs;
+  g_dialogs = &dialogs;
+  SetReportDialogs(&dialogs);
+  // At record B the user presses Esc on the wait dialog.
+  static const RwtCallback callbacks[] = {{"c_esc", [](CRwtReport* r, const char*) -> const void* {
+                                             const RwtValue* v = r->EvaluateExpression("CODE");
+                                             if (v && v->text.rfind("B", 0) == 0) QTest::keyClick(g_dialogs->waitDialog(), Qt::Key_Escape);
+                                             return "";
+                                           }},
+                                          {nullptr, nullptr}};
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  std::vector<RwtPathVariable> vars = {{"DATA_PATH", dir.path()}};
+  std::string tpl = "[print options]\nTop=0\nLines=0\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\n"
+                    "[report frame]\nBo:~C~X\n[end frame]\n[data spec]\n~C: 1 \"\",\"CODE\",\"\"\n"
+                    "~X: 1 \"\",\"c_esc()\",\"\"\n";
+  CRwtReport report(db.get(), rights, nullptr, callbacks);
+  report.ForceOutputFile(dir.file("OUT"), 0);
+  answers.replies = {kButtonCancel};  // the first Esc: go on
+  ASSERT_EQ(report.LoadTemplateText(tpl, "ESC.RWT", vars), 0);
+  answers.asked.clear();
+  // Once B is printed the question is asked; Cancel goes on.
+  EXPECT_EQ(report.Run(), 0);
+  EXPECT_EQ(answers.asked, std::vector<int>{302});
+
+  answers.replies = {kButtonOk};  // now confirm the cancel
+  report.ForceOutputFile(dir.file("OUT"), 0);
+  ASSERT_EQ(report.LoadTemplateText(tpl, "ESC.RWT", vars), 0);
+  EXPECT_EQ(report.Run(), kRwtCancelled);
+  std::ifstream first(dir.file("OUT"), std::ios::binary);
+  std::stringstream fs;
+  fs << first.rdbuf();
+  EXPECT_EQ(fs.str(), "A\r\n");  // B was being composed when the cancel came
+
+  // The same object runs again: the cancel belonged to the last run.
+  report.ForceOutputFile(dir.file("OUT"), 0);
+  ASSERT_EQ(report.LoadTemplateText(tpl.substr(0, tpl.find("Bo:")) + "Bo:~C\n[end frame]\n[data spec]\n~C: 1 \"\",\"CODE\",\"\"\n",
+                                    "ESC2.RWT", vars),
+            0);
+  EXPECT_EQ(report.Run(), 0);
+  std::ifstream second(dir.file("OUT"), std::ios::binary);
+  std::stringstream ss;
+  ss << second.rdbuf();
+  EXPECT_EQ(ss.str(), "A\r\nB\r\nC\r\nD\r\n");
+  SetReportDialogs(nullptr);
+  code4initUndo(&db->cb4);
 }
 
 }  // namespace

@@ -25,10 +25,12 @@ namespace {
 class Boxes : public MessagePresenter {
  public:
   std::vector<int> shown;
+  std::vector<std::string> plain;
   int answer = kButtonOk;
   int showBox(const MessageBoxRequest& r) override {
     if (getenv("QV_SHOW_BOXES")) fprintf(stderr, "box %d: %s\n", r.number, r.text.c_str());
     if (r.number != 0) shown.push_back(r.number);  // not the missing message file's box
+    else plain.push_back(r.text);
     return answer;
   }
   void setStatusText(const std::string&) override {}
@@ -102,6 +104,16 @@ class ReportRun : public ::testing::Test {
       f4assign(d4field(l, "CODE"), code);
       f4assign(d4field(l, "LINE"), line);
       ASSERT_EQ(d4append(l), 0);
+    }
+    static const FIELD4INFO noteFields[] = {{"LINE", 'C', 10, 0, 0}, {"NOTE", 'C', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO noteTags[] = {{"NLINE", "LINE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* n = d4create(&db.cb4, dir.file("NOTES.DBF").c_str(), noteFields, noteTags);
+    ASSERT_NE(n, nullptr);
+    for (auto [line, note] : {std::pair{"x2", "n1"}, {"x2", "n2"}, {"y1", "n3"}}) {
+      d4blank(n);
+      f4assign(d4field(n, "LINE"), line);
+      f4assign(d4field(n, "NOTE"), note);
+      ASSERT_EQ(d4append(n), 0);
     }
     code4close(&db.cb4);
     vars = {{"DATA_PATH", dir.path()}, {"SECURE_PATH", dir.path() + "/sec"}};
@@ -193,12 +205,33 @@ TEST_F(ReportRun, CompositionCases) {
        "~C: 4 \"\",\"CODE\",\"\"\n~A: 6 \"999.99\",\"AMT\",\"\"\n", "XXXX 999.99|XXXX 999.99|XXXX 999.99|"},
       {"range from and to", "Lines=0\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n", "A002|B001|"},
       {"condition", "Lines=0\nCondition=AMT>5\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n", "A001|B001|B002|"},
+      {"nested items", "Lines=0\n", "Bo:~C\nIb: ~L;1 LINES->CODE ITEMS->CODE\nIb:  ~N;1 NOTES->LINE LINES->LINE\n",
+       "~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n~N: 4 \"\",\"NOTES->NOTE\",\"\"\n",
+       "A001| x1| x2|  n1|  n2|A002|B001|B002| y1|  n3|"},
+      {"body item prints the items of each run once", "Lines=0\nBody Item=GRP\n",
+       "Bo:~C\nIb: ~L;1 LINES->CODE ITEMS->CODE\n", "~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n",
+       "A001|A002|B001|B002| y1|"},
+      {"groups headed again on a new page", "Lines=2\nSubgroup=1\nFeed After Print=0\n", "Gh:[~G];1 GRP\nBo:~C\n",
+       "~G: 2 \"\",\"GRP\",\"\"\n~C: 4 \"\",\"CODE\",\"\"\n", "[G1]|A001|[G1]|A002|[G2]|B001|[G2]|B002|"},
+      {"bottom line under body lines", "Lines=0\n", "Ti:title\nBt:....+....+\nBo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
+       "title|A001+....+|A002+....+|B001+....+|B002+....+|"},
+      {"feed at the end and in the middle", "Lines=10\nRight=10\n", "Ti:one\\FEED\nTi:two\\FEEDthree\n", "",
+       "one|<FF>two|<FF>   three|<FF>"},
+      {"left margin", "Lines=0\nLeft=3\n", "Ti:x\n", "", "  x|"},
+      {"attributes and printer codes in a file", "Lines=0\nPrint Control=27 64\n", "Ti:$Bbold$B\\27\\69x\n", "",
+       "\x1b@\x1b" "Ebold\x1b" "F\x1b" "Ex|"},
+      {"financial report positions the body on its keys", "Lines=0\nReport Type=Financial\n",
+       "Bo:~C;\"B001\"\nBo:~C;\"A002\"\n", "~C: 4 \"\",\"CODE\",\"\"\n", "B001|A002|"},
       {"sort and query", "Lines=0\nSort=NAME\nQuery=AMT<200\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
        "B001|A001|A002|"},
   };
   for (Case& c : cases) {
     std::string range = std::string(c.name) == "range from and to" ? "[range of report]\nfrom=A002\nto=B001\n" : "";
-    std::string items = std::string(c.name) == "items" ? "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n" : "";
+    std::string n = c.name;
+    std::string items = n == "items" || n == "nested items" || n.rfind("body item", 0) == 0
+                            ? "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n"
+                            : "";
+    if (n == "nested items") items += "[item file]\nFile=NOTES\nSystem=DATA_PATH\nTag=NLINE\n";
     std::string tpl = c.options + master() + items + range + "[report frame]\n" + c.frame + "[end frame]\n[data spec]\n" + c.spec;
     int result = -5;
     EXPECT_EQ(run(tpl, &result), c.expected) << c.name;
@@ -398,6 +431,202 @@ TEST_F(ReportRun, TwoProcessesRunOneTemplateWithAKey) {
   });
   qvtest::ReleaseAndWait(go, children);
   EXPECT_TRUE(tmpFiles(dir.path()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST_F(ReportRun, ScreenOnlyUserGetsThePreviewAfter1039) {
+  rights[5] = 3;
+  RwtPreviewRequest seen;
+  std::string text;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    seen = r;
+    text = readFile(r.path);
+  });
+  SetReportWorkFolder(dir.path().c_str());
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=Printer\nLines=0\nTop=0\n" + master() +
+                                   "[report frame]\nTi:shown\n[end frame]\n",
+                               "S.RWT", vars),
+            0);
+  boxes.shown.clear();
+  EXPECT_EQ(r.Run(), 0);
+  SetReportPreviewHook(nullptr);
+  SetReportWorkFolder("");
+  EXPECT_EQ(boxes.shown, std::vector<int>{1039});
+  EXPECT_EQ(text, "shown\r\n");
+  EXPECT_EQ(seen.mayPrint, 0);
+  EXPECT_FALSE(std::filesystem::exists(seen.path));  // deleted once the preview has read it
+}
+
+TEST_F(ReportRun, SettersAndOptionsAroundTheRun) {
+  std::string tpl = "[print options]\nOutput=File\nFile Name=S,TXT\nTop=0\nLines=-60\nAfter Finish Show=1\n" + master() +
+                    "[report frame]\nBo:~C\nIb: ~L;1 LINES->CODE ITEMS->CODE\n[end frame]\n"
+                    "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n"
+                    "[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n";
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText(tpl, "S.RWT", vars), 0);
+  r.SetPageLines(10);      // the template fixed 60
+  r.EnableItemHeader(0);   // no item lines at all
+  boxes.shown.clear();
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_EQ(readFile(dir.file("S")), "A001\r\nA002\r\nB001\r\nB002\r\n\f");
+  EXPECT_EQ(boxes.shown, std::vector<int>{9601});
+}
+
+class DebugCancel : public RwtDialogs {
+ public:
+  bool Debug(const std::string& mainLine, const std::string&) override {
+    lines.push_back(mainLine);
+    return lines.size() < 2;
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(ReportRun, DebugDialogShowsEachLineAndCancelEndsThePass) {
+  DebugCancel debug;
+  SetReportDialogs(&debug);
+  int result = 0;
+  std::string out = run("Lines=0\nDebug=1\n" + master() +
+                            "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n",
+                        &result);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(debug.lines, (std::vector<std::string>{"A001", "A002"}));
+  EXPECT_EQ(out, "A001|A002|");
+}
+
+// A callback that tries to run the report again, then closes its owner.
+struct Owner {
+  CRwtReport* report = nullptr;
+  int nested = -5;
+  bool alive = true;
+};
+Owner* g_owner = nullptr;
+
+TEST_F(ReportRun, NoSecondRunWhileOneRunsAndAClosedOwnerStopsIt) {
+  Owner owner;
+  g_owner = &owner;
+  static const RwtCallback callbacks[] = {{"c_again", [](CRwtReport* r, const char*) -> const void* {
+                                             g_owner->nested = r->Run();
+                                             g_owner->alive = false;
+                                             return "";
+                                           }},
+                                          {nullptr, nullptr}};
+  SetReportOwnerHooks({nullptr, nullptr, nullptr, [](void* o) { return static_cast<Owner*>(o)->alive; }});
+  CRwtReport r(&db, rights, &owner, callbacks);
+  owner.report = &r;
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=File\nFile Name=N,TXT\nTop=0\nLines=0\n" + master() +
+                                   "[report frame]\nBo:~C~X\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n"
+                                   "~X: 1 \"\",\"c_again()\",\"\"\n",
+                               "N.RWT", vars),
+            0);
+  EXPECT_EQ(r.Run(), kRwtCancelled);
+  SetReportOwnerHooks({});
+  EXPECT_EQ(owner.nested, kRwtCancelled);  // refused while running
+  EXPECT_EQ(readFile(dir.file("N")), "");   // stopped before its first line was written
+}
+
+TEST_F(ReportRun, QuotedCallbackInAFilterAndTheConditionOfferedAgain) {
+  static const RwtCallback callbacks[] = {
+      {"c_grp", [](CRwtReport*, const char*) -> const void* { return "G2"; }}, {nullptr, nullptr}};
+  std::string tpl = "[print options]\nOutput=File\nFile Name=Q,TXT\nTop=0\nLines=0\nCondition=ON\n"
+                    "[master file]\nFile=ITEMS\nSystem=DATA_PATH\nTag=CODE\nFilter=GRP='c_grp()'\n"
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  CRwtReport r(&db, rights, nullptr, callbacks);
+  ASSERT_EQ(r.LoadTemplateText(tpl, "Q.RWT", vars), 0);
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_EQ(readFile(dir.file("Q")), "B001\r\nB002\r\n");
+
+  // A typed condition is offered again when the same template runs next.
+  struct Typed : RwtDialogs {
+    std::string offered;
+    int AskScope(RwtScopeRequest& req) override {
+      offered = req.condition;
+      req.condition = "AMT>200";
+      return 0;
+    }
+  } typed;
+  SetReportDialogs(&typed);
+  std::string expr = "[print options]\nOutput=File\nFile Name=Q,TXT\nTop=0\nLines=0\nCondition=AMT>5\n" + master() +
+                     "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  {
+    CRwtReport first(&db, rights, nullptr, nullptr);
+    ASSERT_EQ(first.LoadTemplateText(expr, "E.RWT", vars), 0);
+    EXPECT_EQ(first.Run(), 0);
+    EXPECT_EQ(typed.offered, "AMT>5");
+    EXPECT_EQ(readFile(dir.file("Q")), "B002\r\n");
+  }
+  CRwtReport second(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(second.LoadTemplateText(expr, "E.RWT", vars), 0);
+  EXPECT_EQ(second.Run(), 0);
+  EXPECT_EQ(typed.offered, "AMT>200");
+}
+
+TEST(ReportOutputPath, NamesPlacedInTheOutputFolder) {
+  unsetenv("TMP");
+  SetReportWorkFolder("/data/co");
+  EXPECT_EQ(MakeOutputPath("out.txt", "REP"), "/data/co/OUT.TXT");
+  EXPECT_EQ(MakeOutputPath("", "REP"), "/data/co/REP.TXT");
+  EXPECT_EQ(MakeOutputPath("/x/", "REP"), "/x/REP");
+  SetOutputFileOverride("mine.txt");
+  EXPECT_EQ(MakeOutputPath("out.txt", "REP"), "/data/co/MINE.TXT");
+  EXPECT_EQ(MakeOutputPath("out.txt", "REP", false), "/data/co/OUT.TXT");
+  SetOutputFileOverride("");
+  SetReportWorkFolder("");
+  for (const char* bad : {"../x", "/etc/x", "a/b", "ARMAS.DBF", "x.cdx", "m.FPT", "..", ""}) EXPECT_FALSE(IsSafeOutputName(bad)) << bad;
+  for (const char* good : {"x", "OUT.TXT", "report1.csv"}) EXPECT_TRUE(IsSafeOutputName(good)) << good;
+}
+
+TEST(ReportIndexCurrent, ComparesTheRealFilesTimes) {
+  qvtest::TempDir d;
+  std::ofstream(d.file("T.DBF")) << "t";
+  EXPECT_EQ(CheckIndexCurrent(d.path(), "T", d.path(), "T_1.TMP"), 2);
+  std::ofstream(d.file("T_1.TMP")) << "i";
+  std::filesystem::last_write_time(d.file("T.DBF"), std::filesystem::last_write_time(d.file("T_1.TMP")) - std::chrono::seconds(5));
+  EXPECT_EQ(CheckIndexCurrent(d.path(), "T", d.path(), "T_1.TMP"), 1);
+  std::filesystem::last_write_time(d.file("T.DBF"), std::filesystem::last_write_time(d.file("T_1.TMP")) + std::chrono::seconds(5));
+  EXPECT_EQ(CheckIndexCurrent(d.path(), "T", d.path(), "T_1.TMP"), 0);
+  std::ofstream(d.file("X.CDX")) << "i";
+  EXPECT_NE(CheckIndexCurrent(d.path(), "T", d.path(), "X"), 2);  // no extension: CDX
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportRun, UnknownNamesAndTooManyVariablesStopTheRun) {
+  boxes.shown.clear();
+  int result = -5;
+  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo:~X\n[end frame]\n[data spec]\n~X: 5 \"\",\"\",\"V=NOSUCH+1\"\n",
+                &result),
+            "");
+  EXPECT_EQ(boxes.shown, std::vector<int>{9112});
+
+  std::string spec;
+  for (int f = 0; f < 3; ++f) {  // 3 x 90 assignments; a line holds at most 1,318 bytes
+    spec += "~X" + std::to_string(f) + ": 1 \"\",\"\",\"";
+    for (int i = 0; i < 90; ++i) spec += "V" + std::to_string(f * 90 + i) + "=1;";
+    spec += "\"\n";
+  }
+  boxes.shown.clear();
+  boxes.plain.clear();
+  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo::~X0~X1~X2\nSu:end\n[end frame]\n[data spec]\n" + spec, &result),
+            "");
+  EXPECT_EQ(boxes.shown, std::vector<int>{});  // a plain box without a number
+  EXPECT_EQ(std::count(boxes.plain.begin(), boxes.plain.end(), "\xB5\xD1\xC7\xE1\xBB\xC3\xC1\xD2\xA1\xE0\xA1\xD4\xB9\xE4\xBB"), 1);
+  // A variable assigned a value of another type.
+  boxes.shown.clear();
+  run("Lines=0\n" + master() + "[report frame]\nBo:~X\n[end frame]\n[data spec]\n~X: 1 \"\",\"\",\"V=1;V='a'\"\n", &result);
+  EXPECT_EQ(boxes.shown, std::vector<int>{9122});
 }
 
 }  // namespace
