@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "data/company.h"
+#include "engine/file4.h"
 #include "data/dates.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -90,6 +91,15 @@ std::string baseName(const std::string& path) {
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
   return name;
+}
+
+// A template's file: "RWT" when the name has no extension, found whatever
+// the case of its folders and name on the disk.
+std::string templatePath(const std::string& name) {
+  std::string path = xb::normalizeSeparators(name);
+  size_t slash = path.find_last_of('/');
+  if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ".RWT";
+  return xb::resolvePath(path);
 }
 
 std::string rightAligned(long value, int width) {
@@ -261,9 +271,7 @@ CRwtReport::~CRwtReport() {
 // Loading.
 
 int CRwtReport::LoadTemplate(const char* name, const std::vector<RwtPathVariable>& pathVariables) {
-  std::string path = name ? name : "";
-  if (baseName(path) == path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1))
-    path += ".RWT";
+  std::string path = templatePath(name ? name : "");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     ShowLibMessage(kMsgError, 9101, path.c_str());
@@ -618,9 +626,7 @@ int CRwtReport::LoadAndRun(const char* name, int, const std::vector<RwtPathVaria
 int CRwtReport::RunTemplate(const char* name, int closeTables, int, bool userReport) {
   std::string path = name ? name : "";
   std::error_code ec;
-  std::string probe = path;
-  if (std::filesystem::path(probe).extension().empty()) probe += ".RWT";
-  if (!std::filesystem::exists(probe, ec)) {
+  if (!std::filesystem::is_regular_file(templatePath(path), ec)) {
     ShowMessage(kMsgError | kMsgBeep, 305);
     return -1;
   }

@@ -316,8 +316,8 @@ TEST_F(ReportRun, OverwritingAnOutputFileAsks) {
 TEST_F(ReportRun, UserTemplateReachesOnlyTheDataFolder) {
   std::filesystem::create_directory(dir.path() + "/sec");
   std::filesystem::copy_file(dir.file("ITEMS.DBF"), dir.path() + "/sec/SCUSER.DBF");
-  std::string path = dir.file("USER.RWT");
-  std::ofstream(path) << "[print options]\nOutput=File\nFile Name=U,TXT\n[master file]\nFile=SCUSER\n"
+  std::string path = dir.file("USER");  // found as user.rwt
+  std::ofstream(dir.file("user.rwt")) << "[print options]\nOutput=File\nFile Name=U,TXT\n[master file]\nFile=SCUSER\n"
                          "System=SECURE_PATH\n[report frame]\nBo:x\n[end frame]\n";
   SetReportPathVariables(dir.path(), dir.path() + "/sec");
   CRwtReport r(&db, rights, nullptr, nullptr);
