@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "data/filter.h"
 #include "data/qvdata.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
@@ -627,6 +628,59 @@ TEST_F(ReportRun, UnknownNamesAndTooManyVariablesStopTheRun) {
   boxes.shown.clear();
   run("Lines=0\n" + master() + "[report frame]\nBo:~X\n[end frame]\n[data spec]\n~X: 1 \"\",\"\",\"V=1;V='a'\"\n", &result);
   EXPECT_EQ(boxes.shown, std::vector<int>{9122});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportRun, FileSpecSetterAndExpressionEvaluation) {
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=File\nFile Name=F,TXT\nTop=0\nLines=0\n"
+                               "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n",
+                               "F.RWT", vars),
+            0);
+  EXPECT_EQ(r.SetFileSpec(0, "ITEMS", "", "", "", "", "", "", "", "", "", "", ""), -1);  // no alias
+  ASSERT_EQ(r.SetFileSpec(0, "ITEMS", "I", "", "CODE", dir.path().c_str(), "", "", "AMT>50", "", "", "", ""), 0);
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_EQ(readFile(dir.file("F")), "B001\r\nB002\r\n");
+
+  // Evaluation against the first table: numbers, texts, and null on a parse error.
+  CRwtReport e(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(e.LoadTemplateText(master(), "G.RWT", vars), 0);
+  ASSERT_EQ(e.OpenTables(), 0);
+  GoTopDbf(code4data(&db.cb4, "ITEMS"));
+  const RwtValue* v = e.EvaluateExpression("AMT*2");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->type, 'n');
+  EXPECT_DOUBLE_EQ(v->number, 20.0);
+  v = e.EvaluateExpression("TRIM(NAME)+'!'");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->text, "ONE TWO THREE FOUR!");
+  boxes.shown.clear();
+  EXPECT_EQ(e.EvaluateExpression("AMT*("), nullptr);
+  EXPECT_EQ(boxes.shown, std::vector<int>{4002});
+  e.Finish(0);
+}
+
+TEST_F(ReportRun, RunTemplateClosesTheTemplatesTablesWhenAsked) {
+  std::ofstream(dir.file("C.RWT")) << "[print options]\nOutput=File\nFile Name=C,TXT\nTop=0\nLines=0\n" << master()
+                                   << "[report frame]\nBo:x\n[end frame]\n";
+  SetReportPathVariables(dir.path(), dir.path());
+  DATA4* open = OpenDbf(&db.cb4, dir.path().c_str(), "ITEMS", nullptr);
+  ASSERT_NE(open, nullptr);
+  d4go(open, 3);
+  {
+    CRwtReport r(&db, rights, nullptr, nullptr);
+    EXPECT_EQ(r.RunTemplate(dir.file("C").c_str(), 0, 0), 0);
+    // A table the caller had open stays open, on its record.
+    ASSERT_EQ(code4data(&db.cb4, "ITEMS"), open);
+    EXPECT_EQ(d4recNo(open), 3);
+  }
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  EXPECT_EQ(r.RunTemplate(dir.file("C").c_str(), 1, 0), 0);
+  EXPECT_EQ(code4data(&db.cb4, "ITEMS"), nullptr);
+  SetReportPathVariables("", "");
 }
 
 }  // namespace
