@@ -1639,10 +1639,19 @@ int CRwtReport::startGroups() {
     groupLines_.push_back(static_cast<int>(i));
   }
   groupValues_.resize(groupLines_.size());
-  for (size_t g = 0; g < groupLines_.size(); ++g) {
+  for (size_t g = 0; g < groupLines_.size();) {
+    // An expression that gives nothing switches its group off.
+    EXPR4* e = parse(master(), tpl_.lines[groupLines_[g]].expr1, true);
+    std::string whole = e ? trimRight(expr4str(e)) : std::string();
+    if (e) expr4free(e);
+    if (whole.empty()) {
+      groupLines_.erase(groupLines_.begin() + static_cast<long>(g));
+      groupValues_.erase(groupValues_.begin() + static_cast<long>(g));
+      continue;
+    }
     groupValue(g, &groupValues_[g]);
-    int r = printBlock(groupLines_[g]);
-    if (r) return kRwtGroupFailed;
+    if (printBlock(groupLines_[g])) return kRwtGroupFailed;
+    ++g;
   }
   return 0;
 }
@@ -1726,7 +1735,8 @@ int CRwtReport::PrintItems(int line) {
       if (bl.band == kBandIf && iff < 0) iff = static_cast<int>(i);
     }
     if (ih >= 0) result = printBlock(ih);
-    while (result == 0 && !stop_ && (found ? matches() : false)) {
+    // A sample shows one item line even without a matching record.
+    while (result == 0 && !stop_ && (found ? matches() : sample)) {
       if (ib >= 0) result = printBlock(ib);
       // Items nested in this item table.
       int nested = firstItemLine(head.entry1);

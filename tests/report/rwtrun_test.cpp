@@ -223,13 +223,17 @@ TEST_F(ReportRun, CompositionCases) {
        "\x1b@\x1b" "Ebold\x1b" "F\x1b" "Ex|"},
       {"financial report positions the body on its keys", "Lines=0\nReport Type=Financial\n",
        "Bo:~C;\"B001\"\nBo:~C;\"A002\"\n", "~C: 4 \"\",\"CODE\",\"\"\n", "B001|A002|"},
+      {"sample shows one item line", "Lines=0\nSample=1\n", "Bo:~C\nIb: ~L;1 LINES->CODE ITEMS->CODE\n",
+       "~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n", "XXXX| XXXX|XXXX| XXXX|XXXX| XXXX|"},
+      {"a group whose expression gives nothing is off", "Lines=0\n", "Gh:head;1 '^^'\nBo:~C\nGf:foot;1\n",
+       "~C: 4 \"\",\"CODE\",\"\"\n", "A001|A002|B001|B002|"},
       {"sort and query", "Lines=0\nSort=NAME\nQuery=AMT<200\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
        "B001|A001|A002|"},
   };
   for (Case& c : cases) {
     std::string range = std::string(c.name) == "range from and to" ? "[range of report]\nfrom=A002\nto=B001\n" : "";
     std::string n = c.name;
-    std::string items = n == "items" || n == "nested items" || n.rfind("body item", 0) == 0
+    std::string items = n == "items" || n == "nested items" || n.rfind("body item", 0) == 0 || n.rfind("sample shows", 0) == 0
                             ? "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n"
                             : "";
     if (n == "nested items") items += "[item file]\nFile=NOTES\nSystem=DATA_PATH\nTag=NLINE\n";
