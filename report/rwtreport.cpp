@@ -1359,8 +1359,16 @@ int CRwtReport::runSteps() {
   int result = 0;
   for (copy_ = 1; copy_ <= copies_ && !stop_; ++copy_) {
     if (m) {
-      if (rangeMode_ == 1 || rangeMode_ == 3) d4go(m, startRec);
-      else if (moveMaster(true) < 0) {
+      // The start of the range, as the scope dialog may have changed it.
+      if (rangeMode_ == 1) {
+        d4go(m, startRec);
+      } else if (rangeMode_ == 3 && !useRelationWalk_) {
+        SeekDbf(m, rangeFrom_.c_str());
+        if (d4eof(m) || pastRangeEnd()) {
+          result = kRwtEmpty;
+          continue;
+        }
+      } else if (moveMaster(true) < 0) {
         result = kRwtEmpty;
         continue;
       }

@@ -688,3 +688,49 @@ TEST_F(ReportRun, RunTemplateClosesTheTemplatesTablesWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+class TypedScope : public RwtDialogs {
+ public:
+  std::string from, to, shownFrom, shownTo;
+  int AskScope(RwtScopeRequest& r) override {
+    shownFrom = r.from;
+    shownTo = r.to;
+    r.from = from;
+    r.to = to;
+    return 0;
+  }
+};
+
+TEST_F(ReportRun, CurrentRecordRangeAndTheScopeDialogLiftingIt) {
+  DATA4* open = OpenDbf(&db.cb4, dir.path().c_str(), "ITEMS", nullptr);
+  ASSERT_NE(open, nullptr);
+  d4tagSelect(open, d4tag(open, "CODE"));
+  d4go(open, 3);  // B001
+  std::string tpl = "Lines=0\n" + master() + "[range of report]\nfrom=CUR\n[report frame]\nBo:~C\n[end frame]\n"
+                    "[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  EXPECT_EQ(run(tpl), "B001|");
+  EXPECT_EQ(d4recNo(open), 3);
+
+  TypedScope typed;
+  typed.from = "A002";
+  typed.to = "B001";
+  SetReportDialogs(&typed);
+  EXPECT_EQ(run("Select Scope=1\n" + tpl), "A002|B001|");
+  EXPECT_EQ(typed.shownFrom.substr(0, 4), "B001");  // the current key was offered
+  typed.from = "A001";
+  typed.to = "";  // the key shown stays
+  EXPECT_EQ(run("Select Scope=1\n" + tpl), "A001|A002|B001|");
+}
+
+TEST_F(ReportRun, ToShorterThanTheKeyComparesItsOwnLength) {
+  std::string tpl = "Lines=0\n" + master() + "[range of report]\nfrom=A\nto=A\n[report frame]\nBo:~C\n[end frame]\n"
+                    "[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  EXPECT_EQ(run(tpl), "A001|A002|");
+  int result = 0;
+  run("Lines=0\n" + master() + "[range of report]\nfrom=C\n[report frame]\nBo:x\n[end frame]\n", &result);
+  EXPECT_EQ(result, kRwtEmpty);
+}
+
+}  // namespace
