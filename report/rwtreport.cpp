@@ -1229,6 +1229,7 @@ int CRwtReport::OpenOutput() {
 
 int CRwtReport::writeRaw(const char* bytes, size_t length) {
   if (countingPass_ || length == 0) return 0;
+  if (writeError_) return -1;  // nothing more after a failed write
   bool ok;
   if (printerOpen_) ok = g_printer.write && g_printer.write(bytes, length);
   else ok = out_ && std::fwrite(bytes, 1, length, out_) == length;

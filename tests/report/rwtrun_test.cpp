@@ -734,3 +734,47 @@ TEST_F(ReportRun, ToShorterThanTheKeyComparesItsOwnLength) {
 }
 
 }  // namespace
+
+namespace {
+
+bool g_afterPrinted = false;
+
+TEST_F(ReportRun, AFailedPrinterWriteStopsWithoutTheAfterPrintCallback) {
+  int writes = 0;
+  SetReportPrinterHooks({[](const std::string&) { return true; },
+                         [&writes](const char*, size_t) { return ++writes < 3; },  // the third write fails
+                         []() { return true; }, nullptr});
+  g_afterPrinted = false;
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  r.SetAfterPrintCallback([](CRwtReport*, void*) { g_afterPrinted = true; });
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=Printer\nTop=0\nLines=0\n" + master() +
+                                   "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n",
+                               "P.RWT", vars),
+            0);
+  boxes.shown.clear();
+  EXPECT_NE(r.Run(), 0);
+  SetReportPrinterHooks({});
+  EXPECT_FALSE(g_afterPrinted);
+  EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), 9115), 1);
+  EXPECT_EQ(writes, 3);  // nothing more after the failure
+}
+
+TEST_F(ReportRun, NothingIsWrittenPastALineBuffer) {
+  std::string far(1400, ' ');
+  std::string tpl = "Lines=0\nRight=5000\nPrint Control=27 27 27\n" + master() + "[report frame]\nTi:\\LINE\nTi:`right\nTi:^mid^\n"
+                    "Bo:" + far + "~N\nBo:~C" + far + "x\n[end frame]\n[data spec]\n~N: -90 \"\",\"NAME\",\"\"\n"
+                    "~C: 4 \"\",\"CODE\",\"\",CZ,1\n";
+  int result = -5;
+  std::string out = run(tpl, &result);
+  EXPECT_EQ(result, 0);
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t bar = out.find('|', start);
+    if (bar == std::string::npos) break;
+    EXPECT_LE(bar - start, 1322u);  // the codes sent first, then at most a buffer's width
+    start = bar + 1;
+  }
+  EXPECT_NE(out.find("A001"), std::string::npos);
+}
+
+}  // namespace
