@@ -1185,7 +1185,11 @@ int CRwtReport::OpenOutput() {
     return out_ ? 0 : -1;
   }
   if (output_ == kOutputPrinter) {
-    if (!g_printer.open || !g_printer.open("Corvane")) return -1;
+    if (!g_printer.open) {
+      ShowLibMessage(kMsgError, 9104);  // no printer output in this program yet
+      return -1;
+    }
+    if (!g_printer.open("Corvane")) return -1;
     printerOpen_ = true;
     return 0;
   }
