@@ -239,7 +239,7 @@ struct CRwtReport::Variable {
 };
 
 struct CRwtReport::FieldState {
-  const RwtFieldSpec* spec = nullptr;
+  const RwtFieldSpec* def = nullptr;
   EXPR4* value = nullptr;
   FIELD4* field = nullptr;
   bool resolved = false;
@@ -361,8 +361,8 @@ int CRwtReport::SetFileSpec(int kind, const char* file, const char* alias, const
     entries_.push_back(std::make_unique<Entry>());
     target = entries_.back().get();
     target->report = this;
-    RwtTableSpec spec;
-    tpl_.tables.push_back(spec);
+    RwtTableSpec entry;
+    tpl_.tables.push_back(entry);
   }
   target->kind = kind;
   target->keys[kKeyAlias] = starred;
@@ -1200,18 +1200,18 @@ int CRwtReport::OpenOutput() {
     return openFile(outputPath_) ? 0 : -1;
   }
   // File.
-  std::string spec = tpl_.options[kOptFileName].text;
-  size_t comma = spec.find(',');
+  std::string fileName = tpl_.options[kOptFileName].text;
+  size_t comma = fileName.find(',');
   std::string type;
   if (comma != std::string::npos) {
-    type = spec.substr(comma + 1);
+    type = fileName.substr(comma + 1);
     size_t i = 0;
     while (i < type.size() && type[i] == ' ') ++i;
     type = upper(type.substr(i, 3));
   }
   std::string path;
   if (type == "TXT" || type == "SDF") {
-    std::string name = trimBoth(spec.substr(0, comma));
+    std::string name = trimBoth(fileName.substr(0, comma));
     if (!IsSafeOutputName(name)) {
       ShowLibMessage(kMsgError, 9115, name.c_str());
       return -1;
@@ -1222,7 +1222,7 @@ int CRwtReport::OpenOutput() {
     if (std::filesystem::exists(path, ec) && !AskLibMessage(9124, path.c_str())) return -2;
   } else {
     if (!ReportDialogs().AskFileType(&sdf_)) return -2;
-    path = MakeOutputPath(spec.substr(0, comma), templateBase_);
+    path = MakeOutputPath(fileName.substr(0, comma), templateBase_);
     if (!ReportDialogs().AskSaveFile(&path)) return -2;
     if (!g_outputOverride.empty() && g_outputOverride != path) g_outputOverride = path;
   }
@@ -1957,11 +1957,11 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
   *overflowLen = 0;
   FieldState* st = nullptr;
   for (auto& s : fieldStates_)
-    if (s->spec == &f) st = s.get();
+    if (s->def == &f) st = s.get();
   if (st == nullptr) {
     fieldStates_.push_back(std::make_unique<FieldState>());
     st = fieldStates_.back().get();
-    st->spec = &f;
+    st->def = &f;
   }
   // Assignments.
   if (!st->assignsParsed) {

@@ -170,7 +170,7 @@ class ReportRun : public ::testing::Test {
 TEST_F(ReportRun, CompositionCases) {
   struct Case {
     const char* name;
-    std::string options, frame, spec, expected;
+    std::string options, frame, fields, expected;
   } cases[] = {
       {"no page breaks: header once, no feed", "Lines=0\n", "He:Head\nBo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
        "Head|A001|A002|B001|B002|"},
@@ -237,7 +237,7 @@ TEST_F(ReportRun, CompositionCases) {
                             ? "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n"
                             : "";
     if (n == "nested items") items += "[item file]\nFile=NOTES\nSystem=DATA_PATH\nTag=NLINE\n";
-    std::string tpl = c.options + master() + items + range + "[report frame]\n" + c.frame + "[end frame]\n[data spec]\n" + c.spec;
+    std::string tpl = c.options + master() + items + range + "[report frame]\n" + c.frame + "[end frame]\n[data spec]\n" + c.fields;
     int result = -5;
     EXPECT_EQ(run(tpl, &result), c.expected) << c.name;
     EXPECT_EQ(result, 0) << c.name;
@@ -616,15 +616,15 @@ TEST_F(ReportRun, UnknownNamesAndTooManyVariablesStopTheRun) {
             "");
   EXPECT_EQ(boxes.shown, std::vector<int>{9112});
 
-  std::string spec;
+  std::string defs;
   for (int f = 0; f < 3; ++f) {  // 3 x 90 assignments; a line holds at most 1,318 bytes
-    spec += "~X" + std::to_string(f) + ": 1 \"\",\"\",\"";
-    for (int i = 0; i < 90; ++i) spec += "V" + std::to_string(f * 90 + i) + "=1;";
-    spec += "\"\n";
+    defs += "~X" + std::to_string(f) + ": 1 \"\",\"\",\"";
+    for (int i = 0; i < 90; ++i) defs += "V" + std::to_string(f * 90 + i) + "=1;";
+    defs += "\"\n";
   }
   boxes.shown.clear();
   boxes.plain.clear();
-  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo::~X0~X1~X2\nSu:end\n[end frame]\n[data spec]\n" + spec, &result),
+  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo::~X0~X1~X2\nSu:end\n[end frame]\n[data spec]\n" + defs, &result),
             "");
   EXPECT_EQ(boxes.shown, std::vector<int>{});  // a plain box without a number
   EXPECT_EQ(std::count(boxes.plain.begin(), boxes.plain.end(), "\xB5\xD1\xC7\xE1\xBB\xC3\xC1\xD2\xA1\xE0\xA1\xD4\xB9\xE4\xBB"), 1);
