@@ -903,7 +903,10 @@ int CRwtReport::OpenTables() {
       tag = tagName;
     } else if (!index.empty()) {
       if (tag.empty()) tag = baseName(index);
-      std::string ipath = index.find_first_of("/\\") != std::string::npos ? index : (folder.empty() ? "." : folder) + "/" + index;
+      std::string dir = folder.empty() ? "." : folder;
+      std::string ext = upper(std::filesystem::path(index).extension().string());
+      if (ext == ".TMP" && !tempFolder().empty()) dir = tempFolder();
+      std::string ipath = index.find_first_of("/\\") != std::string::npos ? index : dir + "/" + index;
       if (d4index(e.data, baseName(index).c_str()) == nullptr) {
         if (i4open(e.data, ipath.c_str()) == nullptr) {
           error4set(cb, 0);
@@ -911,6 +914,14 @@ int CRwtReport::OpenTables() {
           return kRwtIndexFailed;
         }
       }
+    }
+    if (index.empty() && k[kKeyKey].empty() && d4tagDefault(e.data) == nullptr) {
+      // A table without an index of its own takes the one named like it.
+      std::string own = (folder.empty() ? "." : folder) + "/" + baseName(k[kKeyCloneFrom].empty() ? k[kKeyFile] : k[kKeyCloneFrom]);
+      int oldErr = c4getErrOpen(cb);
+      c4setErrOpen(cb, 0);
+      if (i4open(e.data, own.c_str()) == nullptr) error4set(cb, 0);
+      c4setErrOpen(cb, oldErr);
     }
     if (!tag.empty()) {
       TAG4* t = d4tag(e.data, upper(tag).c_str());

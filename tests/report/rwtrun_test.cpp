@@ -778,3 +778,13 @@ TEST_F(ReportRun, NothingIsWrittenPastALineBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportRun, ATableWithoutAnOpenIndexTakesTheOneNamedLikeIt) {
+  db.cb4.autoOpen = 0;
+  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n"),
+            "A001|A002|B001|B002|");
+}
+
+}  // namespace
