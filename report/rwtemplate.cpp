@@ -495,7 +495,7 @@ void ParseTemplate(std::string_view text, RwtTemplate& tpl, const RwtParseSettin
 
   int section = kSecNone;
   int lineNumber = 0;
-  std::vector<std::pair<int, std::string>> frame, spec;
+  std::vector<std::pair<int, std::string>> frame, definitions;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
@@ -586,7 +586,7 @@ void ParseTemplate(std::string_view text, RwtTemplate& tpl, const RwtParseSettin
           break;
         }
         case kSecDataSpec:
-          if (lead.front() == '~' && lead.find(':') != std::string_view::npos) spec.emplace_back(lineNumber, std::string(lead));
+          if (lead.front() == '~' && lead.find(':') != std::string_view::npos) definitions.emplace_back(lineNumber, std::string(lead));
           break;
         default:
           break;
@@ -594,7 +594,7 @@ void ParseTemplate(std::string_view text, RwtTemplate& tpl, const RwtParseSettin
     }
   }
   for (auto& [n, line] : frame) parseFrameLine(tpl, line, n);
-  for (auto& [n, line] : spec) parseFieldLine(tpl, line, n, settings);
+  for (auto& [n, line] : definitions) parseFieldLine(tpl, line, n, settings);
 
   tpl.bandFirst.fill(-1);
   tpl.bandCount.fill(0);

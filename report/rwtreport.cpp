@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "data/company.h"
+#include "engine/file4.h"
 #include "data/dates.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -90,6 +91,15 @@ std::string baseName(const std::string& path) {
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
   return name;
+}
+
+// A template's file: "RWT" when the name has no extension, found whatever
+// the case of its folders and name on the disk.
+std::string templatePath(const std::string& name) {
+  std::string path = xb::normalizeSeparators(name);
+  size_t slash = path.find_last_of('/');
+  if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ".RWT";
+  return xb::resolvePath(path);
 }
 
 std::string rightAligned(long value, int width) {
@@ -229,7 +239,7 @@ struct CRwtReport::Variable {
 };
 
 struct CRwtReport::FieldState {
-  const RwtFieldSpec* spec = nullptr;
+  const RwtFieldSpec* def = nullptr;
   EXPR4* value = nullptr;
   FIELD4* field = nullptr;
   bool resolved = false;
@@ -261,9 +271,7 @@ CRwtReport::~CRwtReport() {
 // Loading.
 
 int CRwtReport::LoadTemplate(const char* name, const std::vector<RwtPathVariable>& pathVariables) {
-  std::string path = name ? name : "";
-  if (baseName(path) == path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1))
-    path += ".RWT";
+  std::string path = templatePath(name ? name : "");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     ShowLibMessage(kMsgError, 9101, path.c_str());
@@ -353,8 +361,8 @@ int CRwtReport::SetFileSpec(int kind, const char* file, const char* alias, const
     entries_.push_back(std::make_unique<Entry>());
     target = entries_.back().get();
     target->report = this;
-    RwtTableSpec spec;
-    tpl_.tables.push_back(spec);
+    RwtTableSpec entry;
+    tpl_.tables.push_back(entry);
   }
   target->kind = kind;
   target->keys[kKeyAlias] = starred;
@@ -618,9 +626,7 @@ int CRwtReport::LoadAndRun(const char* name, int, const std::vector<RwtPathVaria
 int CRwtReport::RunTemplate(const char* name, int closeTables, int, bool userReport) {
   std::string path = name ? name : "";
   std::error_code ec;
-  std::string probe = path;
-  if (std::filesystem::path(probe).extension().empty()) probe += ".RWT";
-  if (!std::filesystem::exists(probe, ec)) {
+  if (!std::filesystem::is_regular_file(templatePath(path), ec)) {
     ShowMessage(kMsgError | kMsgBeep, 305);
     return -1;
   }
@@ -897,7 +903,10 @@ int CRwtReport::OpenTables() {
       tag = tagName;
     } else if (!index.empty()) {
       if (tag.empty()) tag = baseName(index);
-      std::string ipath = index.find_first_of("/\\") != std::string::npos ? index : (folder.empty() ? "." : folder) + "/" + index;
+      std::string dir = folder.empty() ? "." : folder;
+      std::string ext = upper(std::filesystem::path(index).extension().string());
+      if (ext == ".TMP" && !tempFolder().empty()) dir = tempFolder();
+      std::string ipath = index.find_first_of("/\\") != std::string::npos ? index : dir + "/" + index;
       if (d4index(e.data, baseName(index).c_str()) == nullptr) {
         if (i4open(e.data, ipath.c_str()) == nullptr) {
           error4set(cb, 0);
@@ -905,6 +914,14 @@ int CRwtReport::OpenTables() {
           return kRwtIndexFailed;
         }
       }
+    }
+    if (index.empty() && k[kKeyKey].empty() && d4tagDefault(e.data) == nullptr) {
+      // A table without an index of its own takes the one named like it.
+      std::string own = (folder.empty() ? "." : folder) + "/" + baseName(k[kKeyCloneFrom].empty() ? k[kKeyFile] : k[kKeyCloneFrom]);
+      int oldErr = c4getErrOpen(cb);
+      c4setErrOpen(cb, 0);
+      if (i4open(e.data, own.c_str()) == nullptr) error4set(cb, 0);
+      c4setErrOpen(cb, oldErr);
     }
     if (!tag.empty()) {
       TAG4* t = d4tag(e.data, upper(tag).c_str());
@@ -1179,7 +1196,11 @@ int CRwtReport::OpenOutput() {
     return out_ ? 0 : -1;
   }
   if (output_ == kOutputPrinter) {
-    if (!g_printer.open || !g_printer.open("Corvane")) return -1;
+    if (!g_printer.open) {
+      ShowLibMessage(kMsgError, 9104);  // no printer output in this program yet
+      return -1;
+    }
+    if (!g_printer.open("Corvane")) return -1;
     printerOpen_ = true;
     return 0;
   }
@@ -1190,18 +1211,18 @@ int CRwtReport::OpenOutput() {
     return openFile(outputPath_) ? 0 : -1;
   }
   // File.
-  std::string spec = tpl_.options[kOptFileName].text;
-  size_t comma = spec.find(',');
+  std::string fileName = tpl_.options[kOptFileName].text;
+  size_t comma = fileName.find(',');
   std::string type;
   if (comma != std::string::npos) {
-    type = spec.substr(comma + 1);
+    type = fileName.substr(comma + 1);
     size_t i = 0;
     while (i < type.size() && type[i] == ' ') ++i;
     type = upper(type.substr(i, 3));
   }
   std::string path;
   if (type == "TXT" || type == "SDF") {
-    std::string name = trimBoth(spec.substr(0, comma));
+    std::string name = trimBoth(fileName.substr(0, comma));
     if (!IsSafeOutputName(name)) {
       ShowLibMessage(kMsgError, 9115, name.c_str());
       return -1;
@@ -1212,7 +1233,7 @@ int CRwtReport::OpenOutput() {
     if (std::filesystem::exists(path, ec) && !AskLibMessage(9124, path.c_str())) return -2;
   } else {
     if (!ReportDialogs().AskFileType(&sdf_)) return -2;
-    path = MakeOutputPath(spec.substr(0, comma), templateBase_);
+    path = MakeOutputPath(fileName.substr(0, comma), templateBase_);
     if (!ReportDialogs().AskSaveFile(&path)) return -2;
     if (!g_outputOverride.empty() && g_outputOverride != path) g_outputOverride = path;
   }
@@ -1223,6 +1244,7 @@ int CRwtReport::OpenOutput() {
 
 int CRwtReport::writeRaw(const char* bytes, size_t length) {
   if (countingPass_ || length == 0) return 0;
+  if (writeError_) return -1;  // nothing more after a failed write
   bool ok;
   if (printerOpen_) ok = g_printer.write && g_printer.write(bytes, length);
   else ok = out_ && std::fwrite(bytes, 1, length, out_) == length;
@@ -1353,8 +1375,16 @@ int CRwtReport::runSteps() {
   int result = 0;
   for (copy_ = 1; copy_ <= copies_ && !stop_; ++copy_) {
     if (m) {
-      if (rangeMode_ == 1 || rangeMode_ == 3) d4go(m, startRec);
-      else if (moveMaster(true) < 0) {
+      // The start of the range, as the scope dialog may have changed it.
+      if (rangeMode_ == 1) {
+        d4go(m, startRec);
+      } else if (rangeMode_ == 3 && !useRelationWalk_) {
+        SeekDbf(m, rangeFrom_.c_str());
+        if (d4eof(m) || pastRangeEnd()) {
+          result = kRwtEmpty;
+          continue;
+        }
+      } else if (moveMaster(true) < 0) {
         result = kRwtEmpty;
         continue;
       }
@@ -1633,10 +1663,19 @@ int CRwtReport::startGroups() {
     groupLines_.push_back(static_cast<int>(i));
   }
   groupValues_.resize(groupLines_.size());
-  for (size_t g = 0; g < groupLines_.size(); ++g) {
+  for (size_t g = 0; g < groupLines_.size();) {
+    // An expression that gives nothing switches its group off.
+    EXPR4* e = parse(master(), tpl_.lines[groupLines_[g]].expr1, true);
+    std::string whole = e ? trimRight(expr4str(e)) : std::string();
+    if (e) expr4free(e);
+    if (whole.empty()) {
+      groupLines_.erase(groupLines_.begin() + static_cast<long>(g));
+      groupValues_.erase(groupValues_.begin() + static_cast<long>(g));
+      continue;
+    }
     groupValue(g, &groupValues_[g]);
-    int r = printBlock(groupLines_[g]);
-    if (r) return kRwtGroupFailed;
+    if (printBlock(groupLines_[g])) return kRwtGroupFailed;
+    ++g;
   }
   return 0;
 }
@@ -1720,7 +1759,8 @@ int CRwtReport::PrintItems(int line) {
       if (bl.band == kBandIf && iff < 0) iff = static_cast<int>(i);
     }
     if (ih >= 0) result = printBlock(ih);
-    while (result == 0 && !stop_ && (found ? matches() : false)) {
+    // A sample shows one item line even without a matching record.
+    while (result == 0 && !stop_ && (found ? matches() : sample)) {
       if (ib >= 0) result = printBlock(ib);
       // Items nested in this item table.
       int nested = firstItemLine(head.entry1);
@@ -1928,11 +1968,11 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
   *overflowLen = 0;
   FieldState* st = nullptr;
   for (auto& s : fieldStates_)
-    if (s->spec == &f) st = s.get();
+    if (s->def == &f) st = s.get();
   if (st == nullptr) {
     fieldStates_.push_back(std::make_unique<FieldState>());
     st = fieldStates_.back().get();
-    st->spec = &f;
+    st->def = &f;
   }
   // Assignments.
   if (!st->assignsParsed) {

@@ -62,9 +62,10 @@ struct RwtPreviewRequest {
 using ReportPreviewHook = std::function<void(const RwtPreviewRequest&)>;
 void SetReportPreviewHook(ReportPreviewHook hook);
 
-// Hook: the raw printer output, until the printer output fills it. open
-// gets the document name and answers false when no printer can be used;
-// write answers false on a failed write.
+// Hook: the raw printer output, until the printer output (spooler, printer
+// set-up, three-level Thai) fills it. open gets the document name and
+// answers false when no printer can be used (it has said why); write
+// answers false on a failed write. Unset: a printer run ends with 9104.
 struct ReportPrinterHooks {
   std::function<bool(const std::string& documentName)> open;
   std::function<bool(const char* bytes, size_t length)> write;
@@ -78,8 +79,9 @@ void SetReportPrinterHooks(ReportPrinterHooks hooks);
 using ReportOutputOpenHook = std::function<std::FILE*(const std::string& path)>;
 void SetReportOutputOpenHook(ReportOutputOpenHook hook);
 
-// Hook: a data form owner's print right check, record and table, filled by
-// the form framework.
+// Hook: a data form owner's print right check, record and table, and
+// whether it is still open; filled by the document print path that makes
+// reports for forms. Unset: rights granted, no table, always open.
 struct ReportOwnerHooks {
   std::function<int(void* owner)> checkPrintRight;
   std::function<bool(void* owner)> withoutRecord;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "data/filter.h"
 #include "data/qvdata.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
@@ -169,7 +170,7 @@ class ReportRun : public ::testing::Test {
 TEST_F(ReportRun, CompositionCases) {
   struct Case {
     const char* name;
-    std::string options, frame, spec, expected;
+    std::string options, frame, fields, expected;
   } cases[] = {
       {"no page breaks: header once, no feed", "Lines=0\n", "He:Head\nBo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
        "Head|A001|A002|B001|B002|"},
@@ -222,17 +223,21 @@ TEST_F(ReportRun, CompositionCases) {
        "\x1b@\x1b" "Ebold\x1b" "F\x1b" "Ex|"},
       {"financial report positions the body on its keys", "Lines=0\nReport Type=Financial\n",
        "Bo:~C;\"B001\"\nBo:~C;\"A002\"\n", "~C: 4 \"\",\"CODE\",\"\"\n", "B001|A002|"},
+      {"sample shows one item line", "Lines=0\nSample=1\n", "Bo:~C\nIb: ~L;1 LINES->CODE ITEMS->CODE\n",
+       "~C: 4 \"\",\"CODE\",\"\"\n~L: 4 \"\",\"LINES->LINE\",\"\"\n", "XXXX| XXXX|XXXX| XXXX|XXXX| XXXX|"},
+      {"a group whose expression gives nothing is off", "Lines=0\n", "Gh:head;1 '^^'\nBo:~C\nGf:foot;1\n",
+       "~C: 4 \"\",\"CODE\",\"\"\n", "A001|A002|B001|B002|"},
       {"sort and query", "Lines=0\nSort=NAME\nQuery=AMT<200\n", "Bo:~C\n", "~C: 4 \"\",\"CODE\",\"\"\n",
        "B001|A001|A002|"},
   };
   for (Case& c : cases) {
     std::string range = std::string(c.name) == "range from and to" ? "[range of report]\nfrom=A002\nto=B001\n" : "";
     std::string n = c.name;
-    std::string items = n == "items" || n == "nested items" || n.rfind("body item", 0) == 0
+    std::string items = n == "items" || n == "nested items" || n.rfind("body item", 0) == 0 || n.rfind("sample shows", 0) == 0
                             ? "[item file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\n"
                             : "";
     if (n == "nested items") items += "[item file]\nFile=NOTES\nSystem=DATA_PATH\nTag=NLINE\n";
-    std::string tpl = c.options + master() + items + range + "[report frame]\n" + c.frame + "[end frame]\n[data spec]\n" + c.spec;
+    std::string tpl = c.options + master() + items + range + "[report frame]\n" + c.frame + "[end frame]\n[data spec]\n" + c.fields;
     int result = -5;
     EXPECT_EQ(run(tpl, &result), c.expected) << c.name;
     EXPECT_EQ(result, 0) << c.name;
@@ -316,8 +321,8 @@ TEST_F(ReportRun, OverwritingAnOutputFileAsks) {
 TEST_F(ReportRun, UserTemplateReachesOnlyTheDataFolder) {
   std::filesystem::create_directory(dir.path() + "/sec");
   std::filesystem::copy_file(dir.file("ITEMS.DBF"), dir.path() + "/sec/SCUSER.DBF");
-  std::string path = dir.file("USER.RWT");
-  std::ofstream(path) << "[print options]\nOutput=File\nFile Name=U,TXT\n[master file]\nFile=SCUSER\n"
+  std::string path = dir.file("USER");  // found as user.rwt
+  std::ofstream(dir.file("user.rwt")) << "[print options]\nOutput=File\nFile Name=U,TXT\n[master file]\nFile=SCUSER\n"
                          "System=SECURE_PATH\n[report frame]\nBo:x\n[end frame]\n";
   SetReportPathVariables(dir.path(), dir.path() + "/sec");
   CRwtReport r(&db, rights, nullptr, nullptr);
@@ -611,15 +616,15 @@ TEST_F(ReportRun, UnknownNamesAndTooManyVariablesStopTheRun) {
             "");
   EXPECT_EQ(boxes.shown, std::vector<int>{9112});
 
-  std::string spec;
+  std::string defs;
   for (int f = 0; f < 3; ++f) {  // 3 x 90 assignments; a line holds at most 1,318 bytes
-    spec += "~X" + std::to_string(f) + ": 1 \"\",\"\",\"";
-    for (int i = 0; i < 90; ++i) spec += "V" + std::to_string(f * 90 + i) + "=1;";
-    spec += "\"\n";
+    defs += "~X" + std::to_string(f) + ": 1 \"\",\"\",\"";
+    for (int i = 0; i < 90; ++i) defs += "V" + std::to_string(f * 90 + i) + "=1;";
+    defs += "\"\n";
   }
   boxes.shown.clear();
   boxes.plain.clear();
-  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo::~X0~X1~X2\nSu:end\n[end frame]\n[data spec]\n" + spec, &result),
+  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo::~X0~X1~X2\nSu:end\n[end frame]\n[data spec]\n" + defs, &result),
             "");
   EXPECT_EQ(boxes.shown, std::vector<int>{});  // a plain box without a number
   EXPECT_EQ(std::count(boxes.plain.begin(), boxes.plain.end(), "\xB5\xD1\xC7\xE1\xBB\xC3\xC1\xD2\xA1\xE0\xA1\xD4\xB9\xE4\xBB"), 1);
@@ -627,6 +632,159 @@ TEST_F(ReportRun, UnknownNamesAndTooManyVariablesStopTheRun) {
   boxes.shown.clear();
   run("Lines=0\n" + master() + "[report frame]\nBo:~X\n[end frame]\n[data spec]\n~X: 1 \"\",\"\",\"V=1;V='a'\"\n", &result);
   EXPECT_EQ(boxes.shown, std::vector<int>{9122});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportRun, FileSpecSetterAndExpressionEvaluation) {
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=File\nFile Name=F,TXT\nTop=0\nLines=0\n"
+                               "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n",
+                               "F.RWT", vars),
+            0);
+  EXPECT_EQ(r.SetFileSpec(0, "ITEMS", "", "", "", "", "", "", "", "", "", "", ""), -1);  // no alias
+  ASSERT_EQ(r.SetFileSpec(0, "ITEMS", "I", "", "CODE", dir.path().c_str(), "", "", "AMT>50", "", "", "", ""), 0);
+  EXPECT_EQ(r.Run(), 0);
+  EXPECT_EQ(readFile(dir.file("F")), "B001\r\nB002\r\n");
+
+  // Evaluation against the first table: numbers, texts, and null on a parse error.
+  CRwtReport e(&db, rights, nullptr, nullptr);
+  ASSERT_EQ(e.LoadTemplateText(master(), "G.RWT", vars), 0);
+  ASSERT_EQ(e.OpenTables(), 0);
+  GoTopDbf(code4data(&db.cb4, "ITEMS"));
+  const RwtValue* v = e.EvaluateExpression("AMT*2");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->type, 'n');
+  EXPECT_DOUBLE_EQ(v->number, 20.0);
+  v = e.EvaluateExpression("TRIM(NAME)+'!'");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->text, "ONE TWO THREE FOUR!");
+  boxes.shown.clear();
+  EXPECT_EQ(e.EvaluateExpression("AMT*("), nullptr);
+  EXPECT_EQ(boxes.shown, std::vector<int>{4002});
+  e.Finish(0);
+}
+
+TEST_F(ReportRun, RunTemplateClosesTheTemplatesTablesWhenAsked) {
+  std::ofstream(dir.file("C.RWT")) << "[print options]\nOutput=File\nFile Name=C,TXT\nTop=0\nLines=0\n" << master()
+                                   << "[report frame]\nBo:x\n[end frame]\n";
+  SetReportPathVariables(dir.path(), dir.path());
+  DATA4* open = OpenDbf(&db.cb4, dir.path().c_str(), "ITEMS", nullptr);
+  ASSERT_NE(open, nullptr);
+  d4go(open, 3);
+  {
+    CRwtReport r(&db, rights, nullptr, nullptr);
+    EXPECT_EQ(r.RunTemplate(dir.file("C").c_str(), 0, 0), 0);
+    // A table the caller had open stays open, on its record.
+    ASSERT_EQ(code4data(&db.cb4, "ITEMS"), open);
+    EXPECT_EQ(d4recNo(open), 3);
+  }
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  EXPECT_EQ(r.RunTemplate(dir.file("C").c_str(), 1, 0), 0);
+  EXPECT_EQ(code4data(&db.cb4, "ITEMS"), nullptr);
+  SetReportPathVariables("", "");
+}
+
+}  // namespace
+
+namespace {
+
+class TypedScope : public RwtDialogs {
+ public:
+  std::string from, to, shownFrom, shownTo;
+  int AskScope(RwtScopeRequest& r) override {
+    shownFrom = r.from;
+    shownTo = r.to;
+    r.from = from;
+    r.to = to;
+    return 0;
+  }
+};
+
+TEST_F(ReportRun, CurrentRecordRangeAndTheScopeDialogLiftingIt) {
+  DATA4* open = OpenDbf(&db.cb4, dir.path().c_str(), "ITEMS", nullptr);
+  ASSERT_NE(open, nullptr);
+  d4tagSelect(open, d4tag(open, "CODE"));
+  d4go(open, 3);  // B001
+  std::string tpl = "Lines=0\n" + master() + "[range of report]\nfrom=CUR\n[report frame]\nBo:~C\n[end frame]\n"
+                    "[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  EXPECT_EQ(run(tpl), "B001|");
+  EXPECT_EQ(d4recNo(open), 3);
+
+  TypedScope typed;
+  typed.from = "A002";
+  typed.to = "B001";
+  SetReportDialogs(&typed);
+  EXPECT_EQ(run("Select Scope=1\n" + tpl), "A002|B001|");
+  EXPECT_EQ(typed.shownFrom.substr(0, 4), "B001");  // the current key was offered
+  typed.from = "A001";
+  typed.to = "";  // the key shown stays
+  EXPECT_EQ(run("Select Scope=1\n" + tpl), "A001|A002|B001|");
+}
+
+TEST_F(ReportRun, ToShorterThanTheKeyComparesItsOwnLength) {
+  std::string tpl = "Lines=0\n" + master() + "[range of report]\nfrom=A\nto=A\n[report frame]\nBo:~C\n[end frame]\n"
+                    "[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  EXPECT_EQ(run(tpl), "A001|A002|");
+  int result = 0;
+  run("Lines=0\n" + master() + "[range of report]\nfrom=C\n[report frame]\nBo:x\n[end frame]\n", &result);
+  EXPECT_EQ(result, kRwtEmpty);
+}
+
+}  // namespace
+
+namespace {
+
+bool g_afterPrinted = false;
+
+TEST_F(ReportRun, AFailedPrinterWriteStopsWithoutTheAfterPrintCallback) {
+  int writes = 0;
+  SetReportPrinterHooks({[](const std::string&) { return true; },
+                         [&writes](const char*, size_t) { return ++writes < 3; },  // the third write fails
+                         []() { return true; }, nullptr});
+  g_afterPrinted = false;
+  CRwtReport r(&db, rights, nullptr, nullptr);
+  r.SetAfterPrintCallback([](CRwtReport*, void*) { g_afterPrinted = true; });
+  ASSERT_EQ(r.LoadTemplateText("[print options]\nOutput=Printer\nTop=0\nLines=0\n" + master() +
+                                   "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n",
+                               "P.RWT", vars),
+            0);
+  boxes.shown.clear();
+  EXPECT_NE(r.Run(), 0);
+  SetReportPrinterHooks({});
+  EXPECT_FALSE(g_afterPrinted);
+  EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), 9115), 1);
+  EXPECT_EQ(writes, 3);  // nothing more after the failure
+}
+
+TEST_F(ReportRun, NothingIsWrittenPastALineBuffer) {
+  std::string far(1400, ' ');
+  std::string tpl = "Lines=0\nRight=5000\nPrint Control=27 27 27\n" + master() + "[report frame]\nTi:\\LINE\nTi:`right\nTi:^mid^\n"
+                    "Bo:" + far + "~N\nBo:~C" + far + "x\n[end frame]\n[data spec]\n~N: -90 \"\",\"NAME\",\"\"\n"
+                    "~C: 4 \"\",\"CODE\",\"\",CZ,1\n";
+  int result = -5;
+  std::string out = run(tpl, &result);
+  EXPECT_EQ(result, 0);
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t bar = out.find('|', start);
+    if (bar == std::string::npos) break;
+    EXPECT_LE(bar - start, 1322u);  // the codes sent first, then at most a buffer's width
+    start = bar + 1;
+  }
+  EXPECT_NE(out.find("A001"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportRun, ATableWithoutAnOpenIndexTakesTheOneNamedLikeIt) {
+  db.cb4.autoOpen = 0;
+  EXPECT_EQ(run("Lines=0\n" + master() + "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n"),
+            "A001|A002|B001|B002|");
 }
 
 }  // namespace
