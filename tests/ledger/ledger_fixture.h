@@ -66,6 +66,8 @@ class LedgerFixture : public CompanyFixture {
     for (const auto& a : accounts())
       appendRecord(data() + "/GLACC.DBF",
                    {{"ACCNUM", a.number}, {"ACCTYP", a.summary ? "1" : "0"}, {"USEDEP", a.useDep}, {"LEVEL", "1"}});
+    for (const auto& [slot, account] : linkAccounts())
+      appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", account}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
     for (const char* d : {"D1", "D2"}) appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "50"}, {"TYPCOD", d}});
     ASSERT_EQ(OpenCompanyData(&db), 0);
     ReloadPeriodTable(&qv);
