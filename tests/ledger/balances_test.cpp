@@ -28,12 +28,6 @@ class BalancesTest : public LedgerFixture {
     ASSERT_EQ(d4write(b, d4recNo(b), 0), 0);
     d4unlock(b);
   }
-  std::pair<double, double> totals(const std::string& key, int period) {
-    EXPECT_TRUE(seekBalance(key));
-    double d = 0, c = 0;
-    GetPeriodTotals(&db, period, &d, &c);
-    return {d, c};
-  }
 };
 
 TEST_F(BalancesTest, OpeningAndPeriodBalances) {

@@ -199,6 +199,14 @@ class LedgerFixture : public CompanyFixture {
     return out;
   }
 
+  // Period totals of key through the lazy query.
+  std::pair<double, double> totals(const std::string& key, int period) {
+    EXPECT_TRUE(seekBalance(key));
+    double d = 0, c = 0;
+    GetPeriodTotals(&db, period, &d, &c);
+    return {d, c};
+  }
+
   // The GLBAL record of key made current in db (appended stale when absent).
   bool seekBalance(const std::string& key) {
     DATA4* b = SelectGLBAL1(db);
