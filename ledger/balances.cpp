@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "data/company.h"
@@ -77,6 +78,21 @@ std::string PeriodEnd(int n) {
 
 void RunLog(int message, const std::string& text) {
   if (g_runLog != nullptr) g_runLog(message, text);
+}
+
+// A message's text with its %s filled in order.
+std::string Fill(int message, std::initializer_list<std::string> values) {
+  char text[320];
+  GetMessageText(message, text);
+  std::string out = text;
+  size_t at = 0;
+  for (const std::string& v : values) {
+    at = out.find("%s", at);
+    if (at == std::string::npos) break;
+    out.replace(at, 2, v);
+    at += v.size();
+  }
+  return out;
 }
 
 // Restores the selected tags of the journal tables on every way out.
@@ -318,10 +334,9 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
     const char* voucher = f4ptr(lf->voucher);
     if (d4seekN(jnl, voucher, 12) != 0 || d4eof(jnl)) {
       if (mode == 2) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.12s %.2s/%.2s/%.4s", voucher, date.c_str() + 6, date.c_str() + 4,
-                      date.c_str());
-        RunLog(kMsgRebuildMissingVoucher, text);
+        char day[16];
+        std::snprintf(day, sizeof day, "%.2s/%.2s/%.4s", date.c_str() + 6, date.c_str() + 4, date.c_str());
+        RunLog(kMsgRebuildMissingVoucher, Fill(kMsgRebuildMissingVoucher, {std::string(voucher, 12), day}));
       }
       continue;
     }

@@ -153,7 +153,7 @@ TEST_F(BalancesTest, ALineWithoutVoucherIsLogged) {
   RebuildGlBalancePeriods(&db, 1, 12, 0, nullptr);
   SetBalanceRunLogSink(nullptr);
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[1], "1937 LOST         05/01/2026");
+  EXPECT_EQ(log[1], "1937 Voucher LOST         of a journal line dated 05/01/2026 does not exist.");
   EXPECT_DOUBLE_EQ(balances()[K("1100")].debit[1], 0);
 }
 
