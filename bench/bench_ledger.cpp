@@ -1,0 +1,197 @@
+// The ledger at size: re-posting a 6-line document (its old voucher deleted
+// and written again in one save, as a document change does) into a journal
+// of 10,000 and 1,000,000 lines, and the full balance rebuild of periods 1
+// to 12 over the same journals.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "bench/scratch.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "engine/xbase.h"
+#include "ledger/balances.h"
+#include "ledger/journal.h"
+
+namespace {
+
+constexpr int kAccounts = 60;
+constexpr int kLinesPerVoucher = 6;
+
+void printError(CODE4*, const char* title, const char* text) { std::fprintf(stderr, "%s %s\n", title, text); }
+
+std::string SchemaTables() {
+  char exe[4096] = {0};
+  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) std::abort();
+  return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
+}
+
+std::string Account(int i) {
+  char a[16];
+  std::snprintf(a, sizeof a, "A%03d", i);
+  return a;
+}
+
+// Appends with the index closed, then rebuilds it: how a large journal is
+// laid down quickly.
+struct Bulk {
+  CODE4 cb{};
+  DATA4* d = nullptr;
+  std::string path;
+  explicit Bulk(const std::string& file) : path(file) {
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.autoOpen = 0;
+    cb.safety = 0;
+    d = d4open(&cb, path.c_str());
+    if (d == nullptr) std::abort();
+  }
+  void append(const std::map<std::string, std::string>& values, double amount = 0, const char* amountField = nullptr) {
+    d4blank(d);
+    for (const auto& [k, v] : values) f4assign(d4field(d, k.c_str()), v.c_str());
+    if (amountField) f4assignDouble(d4field(d, amountField), amount);
+    if (d4append(d) != 0) std::abort();
+  }
+  ~Bulk() {
+    std::string cdx = path.substr(0, path.size() - 4) + ".CDX";
+    if (std::filesystem::exists(cdx)) {
+      INDEX4* i = i4open(d, cdx.c_str());
+      if (i == nullptr || i4reindex(i) != 0) std::abort();
+    }
+    code4initUndo(&cb);
+  }
+};
+
+struct Ledger {
+  std::string folder;
+  CQVData db{};
+  long vouchers = 0;
+
+  explicit Ledger(long lines) {
+    static int n = 0;
+    folder = scratch().file(("L" + std::to_string(++n)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}, {"LINKGL", "Y"}});
+    }
+    {
+      Bulk prd(folder + "/ISPRD.DBF");
+      std::map<std::string, std::string> p;
+      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      for (int m = 1; m <= 24; ++m) {
+        char beg[16], end[16];
+        int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
+        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+        std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
+        p["BEG" + suffix] = beg;
+        p["END" + suffix] = end;
+      }
+      prd.append(p);
+    }
+    {
+      Bulk acc(folder + "/GLACC.DBF");
+      for (int i = 0; i < kAccounts; ++i) acc.append({{"ACCNUM", Account(i)}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
+    }
+    {
+      Bulk tab(folder + "/ISTAB.DBF");
+      tab.append({{"TABTYP", "50"}, {"TYPCOD", "D1"}});
+    }
+    std::mt19937 rng(42);
+    vouchers = lines / kLinesPerVoucher;
+    {
+      Bulk h(folder + "/GLJNL.DBF");
+      Bulk l(folder + "/GLJNLIT.DBF");
+      for (long v = 0; v < vouchers; ++v) {
+        char number[32], date[16];
+        std::snprintf(number, sizeof number, "JV%08ld", v);
+        std::snprintf(date, sizeof date, "2026%02d%02d", static_cast<int>(1 + v % 12), static_cast<int>(1 + v % 28));
+        h.append({{"JNLTYP", "01"}, {"VOUDAT", date}, {"VOUCHER", number}, {"TRNSTAT", "P"}, {"DOCSTAT", "N"}});
+        for (int i = 0; i < kLinesPerVoucher; ++i) {
+          double amount = 100.0 + static_cast<double>(rng() % 100000) / 100.0;
+          l.append({{"VOUCHER", number},
+                    {"VOUDAT", date},
+                    {"ACCNUM", Account(static_cast<int>(rng() % kAccounts))},
+                    {"SIDE", i < 3 ? "0" : "1"}},
+                   i < 3 ? amount : amount, "AMOUNT");
+        }
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    ReloadPeriodTable(&qv);
+  }
+};
+
+Ledger& LedgerOf(long lines) {
+  static std::map<long, std::unique_ptr<Ledger>> ledgers;
+  auto& l = ledgers[lines];
+  if (!l) l = std::make_unique<Ledger>(lines);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", l->folder.c_str());
+  return *l;
+}
+
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  error4setReporter(printError);
+  SetSessionUser("BENCH", 9, 'E');
+  if (InitDatabase(&qv.cb4) != 0) std::abort();
+}
+
+JournalLine Line(int i, int account, char side, double amount) {
+  return MakeJournalLine(i, Account(account).c_str(), "", side, amount, "document line");
+}
+
+void BM_PostSixLineDocument(benchmark::State& state) {
+  Setup();
+  Ledger& ledger = LedgerOf(state.range(0));
+  RebuildGlBalancePeriods(&ledger.db, 1, 12, 0, nullptr);
+  long n = 0;
+  for (auto _ : state) {
+    char number[32];
+    std::snprintf(number, sizeof number, "JV%08ld", (n * 7919) % ledger.vouchers);
+    VoucherHeader h = MakeVoucherHeader("01", "20260315", number);
+    const double a = 100 + static_cast<double>(n % 1000);
+    JournalLine lines[kLinesPerVoucher] = {Line(1, static_cast<int>(n % 60), '0', a),
+                                          Line(2, static_cast<int>((n + 1) % 60), '0', a),
+                                          Line(3, static_cast<int>((n + 2) % 60), '0', a),
+                                          Line(4, static_cast<int>((n + 3) % 60), '1', a),
+                                          Line(5, static_cast<int>((n + 4) % 60), '1', a),
+                                          Line(6, static_cast<int>((n + 5) % 60), '1', a)};
+    LedgerSave save(&ledger.db);
+    WriteJournalVoucher(&ledger.db, kJournalDelete, &h, nullptr, 0, 1);
+    WriteJournalVoucher(&ledger.db, kJournalMerge, &h, lines, kLinesPerVoucher, 1);
+    if (save.Commit() != 1) std::abort();
+    ++n;
+  }
+}
+BENCHMARK(BM_PostSixLineDocument)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_RebuildPeriods1To12(benchmark::State& state) {
+  Setup();
+  Ledger& ledger = LedgerOf(state.range(0));
+  for (auto _ : state) RebuildGlPeriodsFromJournal(&ledger.db, nullptr, 1, 12, 0);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RebuildPeriods1To12)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
+
+}  // namespace

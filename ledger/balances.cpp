@@ -1,0 +1,526 @@
+#include "ledger/balances.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "qvtables.h"
+#include "shell/cp874literal.h"
+#include "shell/messages.h"
+#include "shell/progress.h"
+#include "shell/rounding.h"
+
+namespace {
+
+BalanceRunLogSink g_runLog = nullptr;
+
+constexpr int kKeyLength = 19;
+
+// The period fields of GLBAL by number: DEBIT1..24, CREDIT1..24, and last
+// year's DEBIT1LY..12LY / CREDIT1LY..12LY.
+struct BalanceFields {
+  FIELD4* debit[25];
+  FIELD4* credit[25];
+  FIELD4* debitLy[13];
+  FIELD4* creditLy[13];
+  FIELD4* debitCls;
+  FIELD4* creditCls;
+  FIELD4* begly;
+  FIELD4* status;
+  FIELD4* accnum;
+  FIELD4* depcod;
+};
+
+BalanceFields Fields(DATA4* b) {
+  BalanceFields f{};
+  char name[16];
+  for (int n = 1; n <= 24; ++n) {
+    std::snprintf(name, sizeof name, "DEBIT%d", n);
+    f.debit[n] = d4field(b, name);
+    std::snprintf(name, sizeof name, "CREDIT%d", n);
+    f.credit[n] = d4field(b, name);
+  }
+  for (int n = 1; n <= 12; ++n) {
+    std::snprintf(name, sizeof name, "DEBIT%dLY", n);
+    f.debitLy[n] = d4field(b, name);
+    std::snprintf(name, sizeof name, "CREDIT%dLY", n);
+    f.creditLy[n] = d4field(b, name);
+  }
+  f.debitCls = d4field(b, "DEBITCLS");
+  f.creditCls = d4field(b, "CREDITCLS");
+  f.begly = d4field(b, "BEGLY");
+  f.status = d4field(b, "PRDSTAT");
+  f.accnum = d4field(b, "ACCNUM");
+  f.depcod = d4field(b, "DEPCOD");
+  return f;
+}
+
+std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+bool BlankAccount(const BalanceFields& f) { return Raw(f.accnum).find_first_not_of(' ') == std::string::npos; }
+
+std::string PeriodStart(int n) {
+  char s[9] = {0};
+  if (GetPeriodDates(n, s, nullptr) != 0) return "";
+  return std::string(s, 8);
+}
+std::string PeriodEnd(int n) {
+  char e[9] = {0};
+  if (GetPeriodDates(n, nullptr, e) != 0) return "";
+  return std::string(e, 8);
+}
+
+void RunLog(int message, const std::string& text) {
+  if (g_runLog != nullptr) g_runLog(message, text);
+}
+
+// A message's text with its %s filled in order.
+std::string Fill(int message, std::initializer_list<std::string> values) {
+  char text[320];
+  GetMessageText(message, text);
+  std::string out = text;
+  size_t at = 0;
+  for (const std::string& v : values) {
+    at = out.find("%s", at);
+    if (at == std::string::npos) break;
+    out.replace(at, 2, v);
+    at += v.size();
+  }
+  return out;
+}
+
+// Restores the selected tags of the journal tables on every way out.
+struct TagKeeper {
+  explicit TagKeeper(DATA4* a, DATA4* b) : a_(a), b_(b), ta_(d4tagSelected(a)), tb_(d4tagSelected(b)) {}
+  ~TagKeeper() {
+    d4tagSelect(a_, ta_);
+    d4tagSelect(b_, tb_);
+  }
+  DATA4* a_;
+  DATA4* b_;
+  TAG4* ta_;
+  TAG4* tb_;
+};
+
+// Writes the current GLBAL record: through the open save when there is one
+// (which keeps the record until it ends), else directly.
+int WriteBalance(DATA4* b, long rec) {
+  if (WriteScope::Active()) {
+    WriteScope save;
+    save.Write(b, rec);
+    return save.Commit();
+  }
+  return d4write(b, rec, 0);
+}
+
+// Rebuilds the current record's period n under its lock. False when the
+// record could not be locked (then nothing is written).
+bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
+  const long rec = d4recNo(b);
+  const bool held = d4lockTest(b, rec) > 0;
+  if (!held) {
+    if (d4lock(b, rec) != 0) return false;
+    // What the last holder wrote.
+    if (d4go(b, rec) != 0) {
+      if (!WriteScope::Active()) d4unlock(b);
+      return false;
+    }
+  }
+  if (f4ptr(f.status)[n - 1] != '1') {
+    f4assignDouble(f.debit[n], 0.0);
+    f4assignDouble(f.credit[n], 0.0);
+    const std::string start = PeriodStart(n), end = PeriodEnd(n);
+    int rc = SumJournalForBalance(db, start.c_str(), end.c_str(), 1, nullptr, nullptr);
+    // Only a complete sum is up to date.
+    if (rc == 0) f4ptr(f.status)[n - 1] = '1';
+    WriteBalance(b, rec);
+  }
+  if (!held && !WriteScope::Active()) d4unlock(b);
+  return true;
+}
+
+}  // namespace
+
+void SetBalanceRunLogSink(BalanceRunLogSink sink) { g_runLog = sink; }
+
+int MarkBalancePeriodStale(CQVData* db, int n, const char* key) {
+  DATA4* b = SelectGLBAL1(*db);
+  if (b == nullptr || n < 1 || n > 24) return -1;
+  BalanceFields f = Fields(b);
+  WriteScope save;
+  auto found = [&] { return d4seekN(b, key, kKeyLength) == 0 && !d4eof(b); };
+  if (!found()) {
+    if (LockRecord(b, 1) != 0) {
+      save.Fail();
+      save.Commit();
+      return -1;
+    }
+    if (!found()) {
+      d4blank(b);
+      f4assignN(f.accnum, key, 15);
+      f4assignN(f.depcod, key + 15, 4);
+      save.Append(b);
+      d4unlockAppend(b);
+      return save.Commit() == 0 ? 0 : -1;
+    }
+    d4unlockAppend(b);
+  }
+  const long rec = d4recNo(b);
+  if (LockRecord(b, 0) != 0) {
+    save.Fail();
+    save.Commit();
+    return -1;
+  }
+  if (f4ptr(f.status)[n - 1] == '1') f4ptr(f.status)[n - 1] = '0';
+  // Written also when already stale, so the save holds and frees the lock.
+  save.Write(b, rec);
+  return save.Commit() == 0 ? 0 : -1;
+}
+
+double GetOpeningBalance(CQVData* db) {
+  DATA4* b = db->GLBAL_data;
+  if (b == nullptr) return 0;
+  BalanceFields f = Fields(b);
+  double v = f4double(f.begly) + f4double(f.debitCls) - f4double(f.creditCls);
+  for (int n = 1; n <= 12; ++n) v += f4double(f.debitLy[n]) - f4double(f.creditLy[n]);
+  return v;
+}
+
+void GetPeriodTotals(CQVData* db, int n, double* debit, double* credit) {
+  DATA4* b = db->GLBAL_data;
+  if (b == nullptr || n < 1 || n > 24 || d4recNo(b) < 1 || d4eof(b)) return;
+  BalanceFields f = Fields(b);
+  if (f4ptr(f.status)[n - 1] != '1' && !RebuildPeriodLocked(db, b, f, n)) {
+    // Held by another user: the journal answers, the cache stays as it is.
+    double d = 0, c = 0;
+    const std::string start = PeriodStart(n), end = PeriodEnd(n);
+    SumJournalForBalance(db, start.c_str(), end.c_str(), 0, &d, &c);
+    if (debit) *debit += d;
+    if (credit) *credit += c;
+    return;
+  }
+  if (debit) *debit += f4double(f.debit[n]);
+  if (credit) *credit += f4double(f.credit[n]);
+}
+
+int GetPeriodRangeTotals(CQVData* db, int first, int last, double* debit, double* credit) {
+  if (debit) *debit = 0;
+  if (credit) *credit = 0;
+  if (first > last) return -1;
+  if (last > 24) last = 24;
+  if (first < -11) first = -11;
+  DATA4* b = db->GLBAL_data;
+  if (b == nullptr) return -1;
+  BalanceFields f = Fields(b);
+  if (BlankAccount(f)) return 0;
+  for (int p = first; p <= last; ++p) {
+    if (p < 1) {
+      int ly = 12 + p;  // 0 is last year's 12
+      if (debit) *debit += f4double(f.debitLy[ly]);
+      if (credit) *credit += f4double(f.creditLy[ly]);
+    } else {
+      GetPeriodTotals(db, p, debit, credit);
+    }
+  }
+  return 0;
+}
+
+double GetBalanceAtPeriod(CQVData* db, int n) {
+  DATA4* b = db->GLBAL_data;
+  if (b == nullptr || n < 0) return 0;
+  if (BlankAccount(Fields(b))) return 0;
+  double v = GetOpeningBalance(db);
+  if (n > 24) n = 24;
+  for (int p = 1; p <= n; ++p) {
+    double d = 0, c = 0;
+    GetPeriodTotals(db, p, &d, &c);
+    v += d - c;
+  }
+  RoundAmount(&v);
+  return v;
+}
+
+int GetMovementBetweenDates(CQVData* db, const char* from, const char* to, double* debit, double* credit) {
+  if (debit) *debit = 0;
+  if (credit) *credit = 0;
+  DATA4* b = db->GLBAL_data;
+  if (b == nullptr || BlankAccount(Fields(b))) return -1;
+  std::string f8(from, 8), t8(to, 8);
+  if (f8 > t8) return -1;
+  if (GetPeriodOfDate(f8.c_str()) < 0) f8 = PeriodStart(1);
+  if (GetPeriodOfDate(t8.c_str()) < 0) t8 = PeriodEnd(24);
+  int p = GetPeriodOfDate(f8.c_str());
+  int q = GetPeriodOfDate(t8.c_str());
+  if (p < 0 || q < 0) return -1;
+  double d = 0, c = 0;
+  auto addSum = [&](const std::string& s, const std::string& e) {
+    double sd = 0, sc = 0;
+    SumJournalForBalance(db, s.c_str(), e.c_str(), 0, &sd, &sc);
+    d += sd;
+    c += sc;
+  };
+  if (f8 != PeriodStart(p)) {
+    if (t8 <= PeriodEnd(p)) {
+      addSum(f8, t8);
+      if (debit) *debit = d;
+      if (credit) *credit = c;
+      return 0;
+    }
+    addSum(f8, PeriodEnd(p));
+    ++p;
+  }
+  for (int k = p; k < q; ++k) GetPeriodTotals(db, k, &d, &c);
+  if (p <= q) {
+    if (t8 == PeriodEnd(q))
+      GetPeriodTotals(db, q, &d, &c);
+    else
+      addSum(PeriodStart(q), t8);
+  }
+  if (debit) *debit = d;
+  if (credit) *credit = c;
+  return 0;
+}
+
+double GetBalanceAtDate(CQVData* db, const char* date) {
+  DATA4* b = db->GLBAL_data;
+  if (b == nullptr || BlankAccount(Fields(b))) return 0;
+  double v = GetOpeningBalance(db);
+  const std::string start = PeriodStart(1);
+  if (std::string(date, 8) >= start) {
+    double d = 0, c = 0;
+    if (GetMovementBetweenDates(db, start.c_str(), date, &d, &c) != 0) return 0;
+    v += d - c;
+  }
+  RoundAmount(&v);
+  return v;
+}
+
+int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mode, double* debit,
+                         double* credit) {
+  DATA4* b = db->GLBAL_data;
+  DATA4* jnl = UseGLJNL(*db);
+  DATA4* it = UseGLJNLIT(*db);
+  if (b == nullptr || jnl == nullptr || it == nullptr) return -1;
+  TagKeeper keep(jnl, it);
+  d4tagSelect(jnl, GetTagGLJNL(*db)->tag1);
+  d4tagSelect(it, GetTagGLJNLIT(*db)->tag2);
+  GLJNL_FLD* hf = GetFldGLJNL(*db);
+  GLJNLIT_FLD* lf = GetFldGLJNLIT(*db);
+  BalanceFields f = Fields(b);
+  if (mode == 0) {
+    if (debit) *debit = 0;
+    if (credit) *credit = 0;
+  }
+  const std::string key = Raw(f.accnum) + Raw(f.depcod);
+  const std::string seek = key + std::string(start, 8);
+  const std::string last(end, 8);
+  int period = -1;
+  std::string periodEnd;
+  int result = 0;
+  long counted = 0;
+  for (int rc = d4seekN(it, seek.c_str(), static_cast<int>(seek.size())); rc != r4eof && !d4eof(it);
+       rc = d4skip(it, 1)) {
+    if (std::memcmp(f4ptr(lf->accnum), key.data(), 15) != 0 || std::memcmp(f4ptr(lf->depcod), key.data() + 15, 4) != 0)
+      break;
+    const std::string date(f4ptr(lf->voudat), 8);
+    if (date > last) break;
+    if (++counted % 16 == 0) PumpMessages();
+    const char* voucher = f4ptr(lf->voucher);
+    if (d4seekN(jnl, voucher, 12) != 0 || d4eof(jnl)) {
+      if (mode == 2) {
+        char day[16];
+        std::snprintf(day, sizeof day, "%.2s/%.2s/%.4s", date.c_str() + 6, date.c_str() + 4, date.c_str());
+        RunLog(kMsgRebuildMissingVoucher, Fill(kMsgRebuildMissingVoucher, {std::string(voucher, 12), day}));
+      }
+      continue;
+    }
+    if (f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C') continue;
+    const double amount = f4double(lf->amount);
+    const bool isDebit = f4ptr(lf->side)[0] == '0';
+    if (mode == 0) {
+      if (isDebit && debit) *debit += amount;
+      if (!isDebit && credit) *credit += amount;
+      continue;
+    }
+    if (period < 0 || date > periodEnd) {
+      period = GetPeriodOfDate(date.c_str());
+      if (period < 0) {
+        result = -1;
+        break;
+      }
+      periodEnd = PeriodEnd(period);
+    }
+    FIELD4* target = isDebit ? f.debit[period] : f.credit[period];
+    f4assignDouble(target, f4double(target) + amount);
+  }
+  return result;
+}
+
+namespace {
+
+// One GLBAL record of account + department rebuilt for first..last.
+void RebuildBalanceRecord(CQVData* db, DATA4* b, const BalanceFields& f, const std::string& account,
+                          const std::string& dept, bool departmentRecord, char useDep, int first, int last) {
+  bool applies = !departmentRecord || useDep == 'Y' || useDep == 'M';
+  const std::string key = account + dept;
+  auto found = [&] { return d4seekN(b, key.c_str(), kKeyLength) == 0 && !d4eof(b); };
+  if (!applies) {
+    // A department record stays while lines still carry the department.
+    if (!found()) return;
+    DATA4* it = SelectGLJNLIT2(*db);
+    const bool used = it != nullptr && d4seekN(it, key.c_str(), kKeyLength) == 0 && !d4eof(it);
+    if (!used) {
+      if (LockRecord(b, 0) == 0) {
+        d4delete(b);
+        d4unlock(b);
+      }
+      return;
+    }
+    applies = true;
+  }
+  if (!found()) {
+    if (LockRecord(b, 1) != 0) return;
+    if (!found()) {
+      d4blank(b);
+      f4assignN(f.accnum, key.data(), 15);
+      f4assignN(f.depcod, key.data() + 15, 4);
+      int rc = d4append(b);
+      d4unlockAppend(b);
+      if (rc != 0 || !found()) return;
+    } else {
+      d4unlockAppend(b);
+    }
+  }
+  const long rec = d4recNo(b);
+  if (LockRecord(b, 0) != 0) return;
+  for (int n = first; n <= last; ++n) {
+    f4assignDouble(f.debit[n], 0.0);
+    f4assignDouble(f.credit[n], 0.0);
+  }
+  const std::string start = PeriodStart(first), end = PeriodEnd(last);
+  int rc = SumJournalForBalance(db, start.c_str(), end.c_str(), 2, nullptr, nullptr);
+  if (rc == 0)
+    for (int n = first; n <= last; ++n) f4ptr(f.status)[n - 1] = '1';
+  d4write(b, rec, 0);
+  d4unlock(b);
+}
+
+bool AllZero(const BalanceFields& f) {
+  auto zero = [](FIELD4* x) {
+    double v = f4double(x);
+    return GetAmountSign(&v) == 0;
+  };
+  if (!zero(f.begly)) return false;
+  for (int n = 1; n <= 12; ++n)
+    if (!zero(f.debitLy[n]) || !zero(f.creditLy[n])) return false;
+  for (int n = 1; n <= 24; ++n)
+    if (!zero(f.debit[n]) || !zero(f.credit[n])) return false;
+  return true;
+}
+
+}  // namespace
+
+void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int first, int last, int purge) {
+  if (first < 1) first = 1;
+  if (last > 24) last = 24;
+  if (first > last) return;
+  DATA4* info = UseISINFO(*db);
+  long stored = 0;
+  if (info != nullptr && d4recCount(info) > 0 && d4go(info, 1) == 0)
+    stored = f4long(GetFldISINFO(*db)->glpostcnt);
+  if (panel) {
+    panel->Start(0, stored > 50 ? stored : 50);
+    panel->SetText(SessionLanguage() == 'E' ? "Account No." : QV_CP874("เลขที่บัญชี"));
+  }
+  char heading[320];
+  GetMessageText(kMsgRebuildLogHeading, heading);
+  RunLog(kMsgRebuildLogHeading, heading);
+
+  DATA4* acc = SelectGLACC1(*db);
+  DATA4* b = SelectGLBAL1(*db);
+  DATA4* tab = SelectISTAB2(*db);
+  if (acc == nullptr || b == nullptr || tab == nullptr || SelectGLJNL1(*db) == nullptr ||
+      SelectGLJNLIT2(*db) == nullptr)
+    return;
+  GLACC_FLD* af = GetFldGLACC(*db);
+  ISTAB_FLD* tf = GetFldISTAB(*db);
+  BalanceFields f = Fields(b);
+  long count = 0;
+  std::string previous;
+  for (int rc = d4top(acc); rc == 0 && !d4eof(acc); rc = d4skip(acc, 1)) {
+    const std::string account = Raw(af->accnum);
+    if (account == previous) {
+      // A second record of one account number.
+      if (LockRecord(acc, 0) == 0) {
+        d4delete(acc);
+        d4unlock(acc);
+      }
+      continue;
+    }
+    previous = account;
+    if (f4ptr(af->acctyp)[0] != '0') continue;
+    ++count;
+    if (panel) {
+      panel->SetPos(count);
+      panel->SetDetail(account.c_str());
+      panel->Pump();
+    }
+    const char useDep = f4ptr(af->usedep)[0];
+    RebuildBalanceRecord(db, b, f, account, "    ", false, useDep, first, last);
+    for (int t = d4top(tab); t == 0 && !d4eof(tab); t = d4skip(tab, 1)) {
+      PumpMessages();
+      const std::string dept = Raw(tf->typcod);
+      RebuildBalanceRecord(db, b, f, account, dept, true, useDep, first, last);
+    }
+  }
+  if (panel) panel->Finish();
+
+  if (purge) {
+    long seen = 0;
+    for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
+      if (panel && ++seen % 100 == 0) panel->SetPos(seen);
+      const std::string dept = Raw(f.depcod);
+      if (dept == "    ") continue;
+      const bool isDepartment = d4seekN(tab, dept.c_str(), 4) == 0 && !d4eof(tab);
+      if (isDepartment || !AllZero(f)) continue;
+      if (LockRecord(b, 0) == 0) {
+        d4delete(b);
+        d4unlock(b);
+      }
+    }
+  }
+  if (info != nullptr && d4recCount(info) > 0 && count != stored && d4go(info, 1) == 0 && LockRecord(info, 0) == 0) {
+    f4assignLong(GetFldISINFO(*db)->glpostcnt, count);
+    d4write(info, 1, 0);
+    d4unlock(info);
+  }
+  CloseISINFO(*db);
+  if (purge) {
+    ShowInfoBox(kMsgRebuildPurged);
+    if (panel) panel->SetPos(0);
+  }
+}
+
+void RebuildGlBalancePeriods(CQVData* db, int first, int last, int, ProgressPanelLogic* panel) {
+  if (SelectGLACC1(*db) == nullptr || SelectGLBAL1(*db) == nullptr || SelectGLJNL1(*db) == nullptr ||
+      SelectGLJNLIT2(*db) == nullptr || SelectISTAB2(*db) == nullptr)
+    return;
+  if (error4code(&db->cb4) < 0) return;
+  RebuildGlPeriodsFromJournal(db, panel, first, last, 0);
+}
+
+int RebuildGlBalances(CQVData* db, ProgressPanelLogic* panel) {
+  RebuildGlBalancePeriods(db, 1, 12, 0, panel);
+  CloseGLACC(*db);
+  CloseGLBAL(*db);
+  CloseGLJNL(*db);
+  CloseGLJNLIT(*db);
+  CloseISTAB(*db);
+  return 0;
+}

@@ -1,0 +1,64 @@
+// Ledger balances: GLBAL keeps, per posting account and department, the
+// debit and credit totals of each period. The journal is the truth; GLBAL
+// is its cache, rebuilt period by period. Journal writers mark periods
+// stale; the queries rebuild a stale period (under the record's lock) before
+// they answer, and the full rebuild recomputes a range of periods for every
+// account and department.
+//
+// Only lines of vouchers that are posted (not 'U') and not cancelled count.
+// Balances are debit-positive and rounded to the satang; movements are not.
+// The queries work on the current GLBAL record of db.
+#pragma once
+
+#include <string>
+
+struct CQVData;
+class ProgressPanelLogic;
+
+constexpr int kMsgRebuildLogHeading = 321;
+constexpr int kMsgRebuildPurged = 1602;
+constexpr int kMsgRebuildMissingVoucher = 1937;
+
+// Period n (1..24) of key (account 15 + department 4) stale; appends the
+// record (all periods stale) when absent, under its append lock after a
+// second seek. Joins an open write scope. 0, or -1 when a write failed.
+int MarkBalancePeriodStale(CQVData* db, int n, const char* key);
+
+// BEGLY + last year's debits (closing included) - last year's credits.
+double GetOpeningBalance(CQVData* db);
+// Adds period n's totals to the accumulators (either may be null), after
+// rebuilding the period when it is stale. A record another user holds
+// locked is answered from the journal without being written.
+void GetPeriodTotals(CQVData* db, int n, double* debit, double* credit);
+// Periods first..last (last above 24 taken as 24; first at least -11;
+// 0..-11 are last year's 12..1). 0, or -1 when first > last.
+int GetPeriodRangeTotals(CQVData* db, int first, int last, double* debit, double* credit);
+// Rounded balance at the end of period n (opening for 0; 0 below 0).
+double GetBalanceAtPeriod(CQVData* db, int n);
+// Movements between two dates (CCYYMMDD, inclusive). 0, or -1 for a blank
+// account or from after to.
+int GetMovementBetweenDates(CQVData* db, const char* from, const char* to, double* debit, double* credit);
+// Rounded balance at the end of date.
+double GetBalanceAtDate(CQVData* db, const char* date);
+
+// The journal of the current record between two dates. mode 0: into the
+// accumulators (zeroed first); 1: into the record's period fields; 2: as 1
+// and report missing vouchers to the run log. 0, or -1 when a line lies
+// outside the 24 periods (modes 1 and 2; the sum stops there).
+int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mode, double* debit,
+                         double* credit);
+
+// The full rebuild of periods first..last for every posting account and
+// department, from the journal; purge removes department records no longer
+// used whose amounts are all zero, then shows message 1602. panel may be
+// null. This is what the recalculation window runs.
+void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int first, int last, int purge);
+// Without purge; flag is accepted for the year-end's call and changes nothing.
+void RebuildGlBalancePeriods(CQVData* db, int first, int last, int flag, ProgressPanelLogic* panel);
+// Periods 1 to 12, then the ledger tables are closed. 0.
+int RebuildGlBalances(CQVData* db, ProgressPanelLogic* panel);
+
+// The rebuild's run log: until the run-log window exists, its lines go to
+// this sink (message number and the filled text). Null drops them.
+using BalanceRunLogSink = void (*)(int message, const std::string& text);
+void SetBalanceRunLogSink(BalanceRunLogSink sink);

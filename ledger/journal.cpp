@@ -1,0 +1,569 @@
+#include "ledger/journal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "ledger/balances.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+#include "shell/rounding.h"
+
+namespace {
+
+// What a table set keeps between a voucher's deletion and its re-posting.
+struct VoucherMemory {
+  std::string savedNumber;  // 12 characters
+  char savedCancel = ' ';
+  bool unknownAccountWarning = true;
+};
+std::map<const CQVData*, VoucherMemory> g_memory;
+std::string g_lastLoggedNumber;
+
+JournalCaptureHook g_capture = nullptr;
+JournalClock g_clock = nullptr;
+
+// The ledger saves in progress: the outermost owns the failure message and
+// the periods to mark again.
+int g_ledgerDepth = 0;
+bool g_messageShown = false;
+std::set<std::pair<std::string, int>> g_touched;
+
+std::string Raw(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+std::string Fixed(const char* p, size_t n) { return std::string(p, n); }
+
+void Now(char* date8, char* time4) {
+  if (g_clock != nullptr) {
+    g_clock(date8, time4);
+    return;
+  }
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  std::memcpy(date8, buf, 8);
+  std::snprintf(buf, sizeof buf, "%02d%02d", tm.tm_hour, tm.tm_min);
+  std::memcpy(time4, buf, 4);
+}
+
+int PeriodOf(const std::string& date8) { return GetPeriodOfDate(date8.c_str()); }
+
+bool IsZero(double v) { return GetAmountSign(&v) == 0; }
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The lines of a voucher as stored, by record number in tag order.
+struct StoredLine {
+  long rec;
+  std::string key;  // account + department (19)
+  std::string date;
+  char side;
+  double amount;
+};
+
+std::vector<StoredLine> ReadStoredLines(CQVData* db, const char* number) {
+  std::vector<StoredLine> out;
+  DATA4* it = SelectGLJNLIT1(*db);
+  GLJNLIT_FLD* f = GetFldGLJNLIT(*db);
+  if (it == nullptr) return out;
+  for (int rc = d4seekN(it, number, 12); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
+    if (std::memcmp(f4ptr(f->voucher), number, 12) != 0) break;
+    out.push_back({d4recNo(it), Raw(f->accnum) + Raw(f->depcod), Raw(f->voudat), f4ptr(f->side)[0],
+                   f4double(f->amount)});
+  }
+  return out;
+}
+
+// The header's record number, or 0 when the voucher is absent.
+long FindHeader(CQVData* db, const char* number) {
+  DATA4* h = SelectGLJNL1(*db);
+  if (h == nullptr) return 0;
+  if (d4seekN(h, number, 12) != 0 || d4eof(h)) return 0;
+  return d4recNo(h);
+}
+
+VoucherMemory& Memory(CQVData* db) { return g_memory[db]; }
+
+// Posting status of a header written now (the audit rule).
+char StatusFor(CQVData* db, const char* number) {
+  if (!AuditMode()) return 'P';
+  VoucherMemory& m = Memory(db);
+  const std::string n(number, 12);
+  if (m.savedNumber == n && m.savedCancel != 'C') {
+    char status = db->voucherStatus != 0 ? db->voucherStatus : 'U';
+    if (status == 'P' && g_lastLoggedNumber != n) {
+      g_lastLoggedNumber = n;
+      WriteActivityLogKey(db, kLogPostedVoucherRewritten, n.c_str());
+    }
+    return status;
+  }
+  return 'U';
+}
+
+std::string HeaderDescription(const char* number, const JournalLine* lines, int count) {
+  if (std::memcmp(number, "FA", 2) == 0) {
+    char buf[320];
+    GetMessageText(kMsgAssetVoucherDescription, buf);
+    return buf;
+  }
+  for (int i = 0; i < count; ++i)
+    if (!IsZero(lines[i].amount)) return Fixed(lines[i].description, 50);
+  return count > 0 ? Fixed(lines[0].description, 50) : std::string();
+}
+
+// Fills the current GLJNLIT buffer from a line: the amount is made
+// non-negative by turning the side.
+void FillLine(GLJNLIT_FLD* f, const VoucherHeader& h, const JournalLine& l, const char* today, const char* now) {
+  f4assignN(f->voucher, h.number, 12);
+  char seq[8];
+  std::snprintf(seq, sizeof seq, "%2d", l.lineNo % 100);
+  f4assignN(f->linseq, seq, 2);
+  f4assignN(f->voudat, h.date, 8);
+  f4assignN(f->accnum, l.account, 15);
+  f4assignN(f->depcod, l.department, 4);
+  if (Trim(Fixed(l.description, 50)).size() > 0) f4assignN(f->descrp, l.description, 50);
+  char side = l.side == '1' ? '1' : '0';
+  double amount = l.amount;
+  if (amount < 0) {
+    amount = -amount;
+    side = side == '0' ? '1' : '0';
+  }
+  f4assignChar(f->side, side);
+  f4assignDouble(f->amount, amount);
+  f4assignN(f->chgdat, today, 8);
+  f4assignN(f->chgtim, now, 4);
+  f4assign(f->adjflag, "");
+}
+
+// Marks period of date for account + department (19 characters).
+int MarkKey(CQVData* db, const std::string& date, const std::string& key, int messages) {
+  int period = PeriodOf(date);
+  return MarkBalanceStale(db, period, key.substr(0, 15).c_str(), key.substr(15, 4).c_str(), messages);
+}
+
+// The writer's work inside the save. 1 done, 0 refused or failed.
+int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in, int count, int stamp,
+          WriteScope& save) {
+  DATA4* gljnl = SelectGLJNL1(*db);
+  DATA4* gljnlit = SelectGLJNLIT1(*db);
+  if (gljnl == nullptr || gljnlit == nullptr || SelectGLACC1(*db) == nullptr || SelectGLBAL1(*db) == nullptr)
+    return 0;
+  GLJNL_FLD* hf = GetFldGLJNL(*db);
+  GLJNLIT_FLD* lf = GetFldGLJNLIT(*db);
+  VoucherMemory& mem = Memory(db);
+  mem.unknownAccountWarning = true;
+  char today[9] = {0}, now[5] = {0};
+  Now(today, now);
+  const std::string number(hdr.number, 12);
+  const std::string hdrDate(hdr.date, 8);
+  long headerRec = FindHeader(db, hdr.number);
+  bool appendLocked = false;
+  auto releaseAppend = [&] {
+    if (appendLocked) d4unlockAppend(gljnl);
+    appendLocked = false;
+  };
+
+  // A voucher that may be created is sought again under the append lock.
+  if ((mode == kJournalAdd || mode == kJournalMerge) && headerRec == 0) {
+    if (LockRecord(gljnl, 1) != 0) {
+      ShowErrorBox(kMsgVoucherLocked, number.c_str());
+      NoteLedgerMessageShown();
+      return 0;
+    }
+    appendLocked = true;
+    headerRec = FindHeader(db, hdr.number);
+    if (headerRec != 0) releaseAppend();
+  }
+
+  auto lockHeader = [&]() -> bool {
+    if (d4go(gljnl, headerRec) != 0) return false;
+    if (LockRecord(gljnl, 0) != 0) {
+      ShowErrorBox(kMsgVoucherLocked, number.c_str());
+      NoteLedgerMessageShown();
+      return false;
+    }
+    return true;
+  };
+
+  if (mode == kJournalMerge && headerRec != 0) {
+    if (!lockHeader()) return 0;
+    std::string description = Raw(hf->descrp);
+    for (int i = 0; i < count; ++i) {
+      const JournalLine& l = in[i];
+      if (IsZero(l.amount)) continue;
+      const std::string key = Fixed(l.account, 15) + Fixed(l.department, 4);
+      std::vector<StoredLine> stored = ReadStoredLines(db, hdr.number);
+      auto match = std::find_if(stored.begin(), stored.end(), [&](const StoredLine& s) { return s.key == key; });
+      if (match != stored.end()) {
+        const char lineSide = l.side == '1' ? '1' : '0';
+        double amount = match->amount + (match->side == lineSide ? l.amount : -l.amount);
+        if (d4go(gljnlit, match->rec) != 0) return 0;
+        if (IsZero(amount)) {
+          if (save.Delete(gljnlit) != 0) return 0;
+        } else {
+          char side = match->side;
+          if (amount < 0) {
+            amount = -amount;
+            side = side == '0' ? '1' : '0';
+          }
+          RoundAmount(&amount);
+          f4assignChar(lf->side, side);
+          f4assignDouble(lf->amount, amount);
+          if (!Trim(Fixed(l.description, 50)).empty()) description = Fixed(l.description, 50);
+          if (stamp) {
+            f4assignN(lf->chgdat, today, 8);
+            f4assignN(lf->chgtim, now, 4);
+          }
+          if (save.Write(gljnlit, match->rec) != 0) return 0;
+        }
+        if (MarkKey(db, match->date, key, 1) != 0) return 0;
+        if (match->date != hdrDate && MarkKey(db, hdrDate, key, 1) != 0) return 0;
+      } else {
+        d4blank(gljnlit);
+        FillLine(lf, hdr, l, today, now);
+        if (save.Append(gljnlit) != 0) return 0;
+        if (MarkKey(db, hdrDate, key, 1) != 0) return 0;
+      }
+    }
+    if (d4go(gljnl, headerRec) != 0) return 0;
+    if (!ReadStoredLines(db, hdr.number).empty()) {
+      if (d4go(gljnl, headerRec) != 0) return 0;
+      if (stamp && number.compare(0, 2, "FA") == 0) description = HeaderDescription(hdr.number, in, count);
+      f4assignN(hf->descrp, description.data(), description.size());
+      if (stamp) return StampVoucherUser(db, today) == 0 ? 1 : 0;
+      return save.Write(gljnl, headerRec) == 0 ? 1 : 0;
+    }
+    return save.Delete(gljnl) == 0 ? 1 : 0;
+  }
+
+  if (mode == kJournalAdd || mode == kJournalMerge || mode == kJournalRewrite) {
+    std::vector<JournalLine> lines(in, in + count);
+    MergeVoucherLines(lines.data(), count);
+    if (mode == kJournalAdd && headerRec != 0) {
+      ShowErrorBox(kMsgVoucherExists, number.c_str());
+      NoteLedgerMessageShown();
+      return 0;
+    }
+    if (mode == kJournalRewrite && headerRec == 0) {
+      ShowErrorBox(kMsgVoucherMissing, number.c_str());
+      NoteLedgerMessageShown();
+      return 0;
+    }
+    const std::string description = HeaderDescription(hdr.number, lines.data(), count);
+    // Zero lines are dropped and negative ones turned in every mode, so no
+    // stored amount is negative.
+    std::vector<JournalLine> kept;
+    for (const JournalLine& l : lines)
+      if (!IsZero(l.amount)) kept.push_back(l);
+
+    if (mode != kJournalRewrite) {
+      for (const JournalLine& l : kept) {
+        d4blank(gljnlit);
+        FillLine(lf, hdr, l, today, now);
+        if (save.Append(gljnlit) != 0) return releaseAppend(), 0;
+        if (MarkKey(db, hdrDate, Fixed(l.account, 15) + Fixed(l.department, 4), 1) != 0) return releaseAppend(), 0;
+      }
+      if (kept.empty()) return releaseAppend(), 1;
+      d4blank(gljnl);
+      f4assignN(hf->jnltyp, hdr.book, 2);
+      f4assignN(hf->voudat, hdr.date, 8);
+      f4assignN(hf->voucher, hdr.number, 12);
+      f4assignN(hf->descrp, description.data(), description.size());
+      f4assignChar(hf->trnstat, StatusFor(db, hdr.number));
+      f4assignChar(hf->docstat, 'N');
+      f4assign(hf->creby, SessionUserId());
+      f4assignN(hf->credat, today, 8);
+      f4assign(hf->userid, SessionUserId());
+      f4assignN(hf->chgdat, today, 8);
+      int rc = save.Append(gljnl);
+      releaseAppend();
+      return rc == 0 ? 1 : 0;
+    }
+
+    // Rewrite in place: stored lines are overwritten pair by pair; the
+    // header keeps the fields the writer does not own.
+    if (!lockHeader()) return 0;
+    std::vector<StoredLine> stored = ReadStoredLines(db, hdr.number);
+    size_t i = 0;
+    for (; i < kept.size() && i < stored.size(); ++i) {
+      const std::string key = Fixed(kept[i].account, 15) + Fixed(kept[i].department, 4);
+      if (d4go(gljnlit, stored[i].rec) != 0) return 0;
+      FillLine(lf, hdr, kept[i], today, now);
+      if (save.Write(gljnlit, stored[i].rec) != 0) return 0;
+      if (MarkKey(db, stored[i].date, stored[i].key, 0) != 0) return 0;
+      if (MarkKey(db, hdrDate, key, 1) != 0) return 0;
+    }
+    for (size_t j = i; j < kept.size(); ++j) {
+      d4blank(gljnlit);
+      FillLine(lf, hdr, kept[j], today, now);
+      if (save.Append(gljnlit) != 0) return 0;
+      if (MarkKey(db, hdrDate, Fixed(kept[j].account, 15) + Fixed(kept[j].department, 4), 1) != 0) return 0;
+    }
+    for (size_t j = i; j < stored.size(); ++j) {
+      if (d4go(gljnlit, stored[j].rec) != 0 || save.Delete(gljnlit) != 0) return 0;
+      if (MarkKey(db, stored[j].date, stored[j].key, 0) != 0) return 0;
+    }
+    if (d4go(gljnl, headerRec) != 0) return 0;
+    f4assignN(hf->jnltyp, hdr.book, 2);
+    f4assignN(hf->voudat, hdr.date, 8);
+    f4assignN(hf->descrp, description.data(), description.size());
+    f4assignChar(hf->trnstat, StatusFor(db, hdr.number));
+    f4assignChar(hf->docstat, 'N');
+    if (kept.empty()) return save.Delete(gljnl) == 0 ? 1 : 0;
+    return StampVoucherUser(db, today) == 0 ? 1 : 0;
+  }
+
+  if (mode == kJournalDelete || mode == kJournalCancel) {
+    if (headerRec == 0) {
+      // Lines left without a header still leave the balances.
+      for (const StoredLine& s : ReadStoredLines(db, hdr.number)) {
+        if (MarkKey(db, s.date, s.key, 0) != 0) return 0;
+        if (d4go(gljnlit, s.rec) != 0) return 0;
+        if (mode == kJournalDelete ? save.Delete(gljnlit) != 0 : false) return 0;
+      }
+      return 1;
+    }
+    if (!lockHeader()) return 0;
+    if (mode == kJournalDelete) mem.unknownAccountWarning = false;
+    for (const StoredLine& s : ReadStoredLines(db, hdr.number)) {
+      if (d4go(gljnlit, s.rec) != 0) return 0;
+      if (mode == kJournalCancel) {
+        f4assignDouble(lf->amount, 0.0);
+        if (save.Write(gljnlit, s.rec) != 0) return 0;
+      } else if (save.Delete(gljnlit) != 0) {
+        return 0;
+      }
+      if (MarkKey(db, s.date, s.key, mode == kJournalCancel ? 1 : 0) != 0) return 0;
+    }
+    if (d4go(gljnl, headerRec) != 0) return 0;
+    mem.savedNumber = number;
+    mem.savedCancel = f4ptr(hf->docstat)[0];
+    db->voucherStatus = f4ptr(hf->trnstat)[0];
+    if (mode == kJournalCancel) {
+      f4assignChar(hf->docstat, 'C');
+      return StampVoucherUser(db, today) == 0 ? 1 : 0;
+    }
+    // Every header of the number goes.
+    for (;;) {
+      long rec = FindHeader(db, hdr.number);
+      if (rec == 0) break;
+      if (d4go(gljnl, rec) != 0 || save.Delete(gljnl) != 0) return 0;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SetFixed(char* dest, int width, const char* text) {
+  size_t n = text != nullptr ? std::min(std::strlen(text), static_cast<size_t>(width)) : 0;
+  std::memcpy(dest, text, n);
+  std::memset(dest + n, ' ', static_cast<size_t>(width) - n);
+}
+
+VoucherHeader MakeVoucherHeader(const char* book, const char* date, const char* number) {
+  VoucherHeader h;
+  SetFixed(h.book, 2, book);
+  SetFixed(h.date, 8, date);
+  SetFixed(h.number, 12, number);
+  return h;
+}
+
+JournalLine MakeJournalLine(int lineNo, const char* account, const char* department, char side, double amount,
+                            const char* description) {
+  JournalLine l{};
+  l.lineNo = lineNo;
+  SetFixed(l.account, 15, account);
+  SetFixed(l.department, 4, department);
+  SetFixed(l.codes, 15, "");
+  SetFixed(l.description, 50, description);
+  l.side = side;
+  l.amount = amount;
+  return l;
+}
+
+int WriteJournalVoucher(CQVData* db, int mode, const VoucherHeader* header, const JournalLine* lines, int count,
+                        int stamp) {
+  if (g_capture != nullptr) return g_capture(db, mode, header, lines, count, stamp);
+  if (db == nullptr || header == nullptr || (count > 0 && lines == nullptr)) return 0;
+  LedgerSave save(db);
+  if (Write(db, mode, *header, lines, count, stamp, save.scope()) != 1) save.Fail();
+  return save.Commit();
+}
+
+void MergeVoucherLines(JournalLine* lines, int count) {
+  for (int i = 0; i + 1 < count; ++i) {
+    for (int j = i + 1; j < count; ++j) {
+      JournalLine& a = lines[i];
+      JournalLine& b = lines[j];
+      if (std::memcmp(a.account, b.account, 15) != 0 || std::memcmp(a.department, b.department, 4) != 0) continue;
+      if (a.side == b.side) {
+        a.amount += b.amount;
+        b.amount = 0;
+        continue;
+      }
+      int cmp = CompareAmounts(a.amount, b.amount);
+      if (cmp == 0) {
+        a.amount = 0;
+        b.amount = 0;
+      } else if (cmp > 0) {
+        a.amount -= b.amount;
+        b.amount = 0;
+      } else {
+        b.amount -= a.amount;
+        a.amount = 0;
+      }
+    }
+  }
+}
+
+int MarkBalanceStale(CQVData* db, int period, const char* account, const char* department, int messages) {
+  DATA4* acc = SelectGLACC1(*db);
+  if (acc == nullptr) return -1;
+  GLACC_FLD* af = GetFldGLACC(*db);
+  char acc15[16];
+  SetFixed(acc15, 15, account);
+  acc15[15] = 0;
+  if (d4seekN(acc, acc15, 15) != 0 || d4eof(acc)) {
+    VoucherMemory& m = Memory(db);
+    if (m.unknownAccountWarning) {
+      m.unknownAccountWarning = false;
+      if (messages) ShowErrorBox(kMsgAccountNotInChart, acc15);
+    }
+    return 0;
+  }
+  if (f4ptr(af->acctyp)[0] == '1') {
+    if (messages) ShowErrorBox(kMsgGroupAccount, acc15);
+    return 0;
+  }
+  if (period < 1 || period > 24) return 0;
+  char key[20];
+  std::memcpy(key, acc15, 15);
+  SetFixed(key + 15, 4, department);
+  key[19] = 0;
+  if (g_ledgerDepth > 0) g_touched.insert({std::string(key, 19), period});
+  return MarkBalancePeriodStale(db, period, key);
+}
+
+void NormalizeAccountDepartment(CQVData* db, const char* account, char* department) {
+  DATA4* acc = SelectGLACC1(*db);
+  if (acc == nullptr) return;
+  GLACC_FLD* af = GetFldGLACC(*db);
+  if (d4seekN(acc, account, 15) != 0 || d4eof(acc)) return;
+  if (f4ptr(af->acctyp)[0] != '0') return;
+  char use = f4ptr(af->usedep)[0];
+  if (use != 'Y' && use != 'M') {
+    std::memset(department, ' ', 4);
+    return;
+  }
+  if (std::string(department, 4) == "    ") return;
+  DATA4* tab = SelectISTAB2(*db);
+  if (tab == nullptr) return;
+  if (d4seekN(tab, department, 4) != 0 || d4eof(tab)) std::memset(department, ' ', 4);
+}
+
+int CheckVoucherFree(CQVData* db, const char* number) {
+  long rec = FindHeader(db, number);
+  if (rec == 0) return 0;
+  DATA4* h = db->GLJNL_data;
+  if (AuditMode() && f4ptr(GetFldGLJNL(*db)->trnstat)[0] == 'P') {
+    ShowErrorBox(kMsgVoucherPostedProtected);
+    return -3;
+  }
+  if (d4lock(h, rec) != 0) {
+    ShowErrorBox(kMsgVoucherLocked, std::string(number, 12).c_str());
+    return -2;
+  }
+  return 0;
+}
+
+int GetVoucherStatus(CQVData* db, const char* number) {
+  if (FindHeader(db, number) == 0) return -1;
+  GLJNL_FLD* f = GetFldGLJNL(*db);
+  if (f4ptr(f->docstat)[0] == 'C') return 'C';
+  return f4ptr(f->trnstat)[0];
+}
+
+void UnlockJournal(CQVData* db) {
+  if (db->GLJNL_data != nullptr) d4unlock(db->GLJNL_data);
+}
+
+void SetSavedVoucherStatus(CQVData* db, char status) { db->voucherStatus = status; }
+
+int StampVoucherUser(CQVData* db, const char* date) {
+  DATA4* h = db->GLJNL_data;
+  if (h == nullptr || d4recNo(h) < 1) return -1;
+  GLJNL_FLD* f = GetFldGLJNL(*db);
+  f4assign(f->userid, SessionUserId());
+  f4assignN(f->chgdat, date, 8);
+  WriteScope save;
+  save.Write(h, d4recNo(h));
+  return save.Commit();
+}
+
+int SumVoucherSides(CQVData* db, const char* number, double* debit, double* credit) {
+  double d = 0, c = 0;
+  std::vector<StoredLine> lines = ReadStoredLines(db, number);
+  for (const StoredLine& l : lines) (l.side == '0' ? d : c) += l.amount;
+  if (debit) *debit = d;
+  if (credit) *credit = c;
+  return lines.empty() ? -1 : 0;
+}
+
+LedgerSave::LedgerSave(CQVData* db)
+    : db_(db), scope_(), outermostLedger_(g_ledgerDepth == 0) {
+  if (outermostLedger_) {
+    g_messageShown = false;
+    g_touched.clear();
+  }
+  ++g_ledgerDepth;
+}
+
+LedgerSave::~LedgerSave() {
+  if (!ended_) {
+    scope_.Fail();
+    Commit();
+  }
+}
+
+int LedgerSave::Commit() {
+  if (ended_) return scope_.failed() ? 0 : 1;
+  ended_ = true;
+  const bool wasFailed = scope_.failed();
+  int rc = scope_.Commit();
+  --g_ledgerDepth;
+  const bool failedNow = rc != 0 || wasFailed;
+  if (failedNow && outermostLedger_) {
+    if (!g_messageShown) ShowErrorBox(kMsgVoucherSaveFailed);
+    g_messageShown = false;
+    // Put back: the periods this save touched are rebuilt on their next use.
+    if (!WriteScope::Active()) {
+      auto touched = std::move(g_touched);
+      g_touched.clear();
+      for (const auto& [key, period] : touched) MarkBalancePeriodStale(db_, period, key.c_str());
+    }
+  }
+  if (outermostLedger_) g_touched.clear();
+  return failedNow ? 0 : 1;
+}
+
+void NoteLedgerMessageShown() { g_messageShown = true; }
+
+void SetJournalCaptureHook(JournalCaptureHook hook) { g_capture = hook; }
+void SetJournalClock(JournalClock clock) { g_clock = clock; }

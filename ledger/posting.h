@@ -1,0 +1,62 @@
+// Posting of receivable, payable, bank and petty-cash documents: a posting
+// type picks a fixed rule list; each row names a default account, a side, a
+// line number and the document field holding the amount. The accounts are
+// resolved (link accounts, the customer's, supplier's or bank's account, the
+// running-number record's overrides), and the voucher goes to the journal
+// writer. Nothing is posted while the company's ledger link is off.
+//
+// Before a call the document's tables are positioned: ARTRN or APTRN on the
+// document, ARMAS or APMAS on its customer or supplier, BKTRN and BKMAS on a
+// bank document and its bank account, ARRCPCQ or APRCPCQ on a cheque line,
+// ISVAT on the document's purchase entry, ISRUN on the document type.
+#pragma once
+
+struct CQVData;
+
+constexpr int kMsgBadDescriptionExpression = 44;
+constexpr int kMsgPettyCashChequeDescription = 1501;
+
+// Writer mode (0 add, 1 rewrite, 2 delete, 3 add or merge, 4 cancel) and
+// posting type (0..20 receivable and bank, 0..11 payable; 10 and 5 are
+// not types). The writer's answer, or 1 when nothing was to be written.
+int PostArVoucher(CQVData* db, int mode, int type);
+int PostApVoucher(CQVData* db, int mode, int type);
+// A transfer between two bank accounts (15 characters each): type 7, mode 0.
+int PostBankTransferVoucher(CQVData* db, const char* debitAccount, const char* creditAccount, const char* description);
+
+// The accounts the document forms keep: the deposit applied by the current
+// document, and the account one cheque line is cleared to (set before each
+// cheque line is posted).
+void SetAdvanceAccount(const char* account);
+void SetChequeClearingAccount(const char* account);
+// The description of the last posting (200 characters) and the flag set
+// whenever a posting reached the writer; the VAT writers reuse the one and
+// clear the other.
+const char* PostingDescription();
+int PostedFlag();
+void ClearPostedFlag();
+
+// The posting type of a receivable or payable document kind (ARTRN / APTRN
+// field RECTYP), and the description message handed to the VAT writer; -1
+// for a kind that posts nothing.
+int ArPostingType(char kind);
+int ApPostingType(char kind);
+int ArPostingMessage(int type);
+int ApPostingMessage(int type);
+
+// The rule lists as data, for tests and the journal comparison.
+struct PostingRule {
+  int account;        // link slot 0..40, or one of the codes below
+  char side;          // '0' debit, '1' credit
+  int line;
+  const char* field;  // "ALIAS->FIELD"
+};
+constexpr int kRuleDocAccount1 = 101;  // the type's own document accounts
+constexpr int kRuleDocAccount2 = 102;
+constexpr int kRuleDocAccount3 = 103;
+constexpr int kRuleAdvance = 110;
+constexpr int kRuleChequeClearing = 111;
+// Rows of a list (ended by a row with a null field); null for a type
+// outside the lists.
+const PostingRule* ArPostingRules(int type);
+const PostingRule* ApPostingRules(int type);

@@ -1,0 +1,310 @@
+// The journal voucher writer: a table of cases per mode (merging, a header
+// gone with its last line, cancel, the audit status with its log entry),
+// the companions, and saves that fail at every write.
+#include "ledger/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/company.h"
+#include "ledger/balances.h"
+#include "ledger_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using Lines = std::vector<JournalLine>;
+using Expect = std::vector<std::tuple<std::string, char, double>>;  // key, side, amount
+
+std::string K(const char* acc, const char* dep = "") { return Pad(acc, 15) + Pad(dep, 4); }
+
+class JournalWriterTest : public LedgerFixture {
+ public:
+  Expect stored(const std::string& number) {
+    Expect e;
+    for (const auto& l : linesOf(number)) e.emplace_back(l.key, l.side, l.amount);
+    return e;
+  }
+};
+
+struct Step {
+  int mode;
+  Lines lines;
+  int rc = 1;
+};
+
+struct WriterCase {
+  const char* name;
+  std::function<std::vector<Step>()> steps;
+  Expect lines;
+  int headers;      // headers of the number after the steps
+  char docstat;     // of the header when there is one
+  std::vector<int> messages;
+};
+
+TEST_F(JournalWriterTest, WriterCasesPerMode) {
+  using L_ = JournalLine;
+  auto l = [](const char* a, char s, double v, const char* dep = "") { return LedgerFixture::L(a, dep, s, v, "text"); };
+  const std::vector<WriterCase> cases = {
+      {"mode 0 merges one account: 100 D and 30 C give 70 D",
+       [&] { return std::vector<Step>{{0, {l("1100", '0', 100), l("1100", '1', 30), l("4200", '1', 70)}}}; },
+       {{K("1100"), '0', 70}, {K("4200"), '1', 70}}, 1, 'N', {}},
+      {"equal and opposite lines leave no line; the others stay",
+       [&] { return std::vector<Step>{{0, {l("1100", '0', 100), l("1100", '1', 100), l("1200", '0', 5), l("4200", '1', 5)}}}; },
+       {{K("1200"), '0', 5}, {K("4200"), '1', 5}}, 1, 'N', {}},
+      {"mode 0 with every amount zero writes nothing and answers 1",
+       [&] { return std::vector<Step>{{0, {l("1100", '0', 0.004), l("4200", '1', 0)}}}; }, {}, 0, 0, {}},
+      {"0.005 is kept and stored at the satang",
+       [&] { return std::vector<Step>{{0, {l("1100", '0', 0.005), l("4200", '1', 0.005)}}}; },
+       {{K("1100"), '0', 0.01}, {K("4200"), '1', 0.01}}, 1, 'N', {}},
+      {"a negative debit is stored as a credit by mode 0",
+       [&] { return std::vector<Step>{{0, {l("1100", '0', -50), l("4200", '0', 50)}}}; },
+       {{K("1100"), '1', 50}, {K("4200"), '0', 50}}, 1, 'N', {}},
+      {"mode 1 turns a negative line and drops a zero one, like the other modes",
+       [&] {
+         return std::vector<Step>{{0, {l("1100", '0', 10), l("4200", '1', 10)}},
+                                  {1, {l("1100", '0', -50), l("4200", '0', 50), l("1200", '0', 0)}}};
+       },
+       {{K("1100"), '1', 50}, {K("4200"), '0', 50}}, 1, 'N', {}},
+      {"mode 1 with fewer lines deletes the stored rest",
+       [&] {
+         return std::vector<Step>{{0, {l("1100", '0', 10), l("1200", '0', 5), l("4200", '1', 15)}},
+                                  {1, {l("1100", '0', 7), l("4200", '1', 7)}}};
+       },
+       {{K("1100"), '0', 7}, {K("4200"), '1', 7}}, 1, 'N', {}},
+      {"mode 3 merges into the stored voucher and adds a new account",
+       [&] {
+         return std::vector<Step>{{3, {l("1100", '0', 100), l("4200", '1', 100)}},
+                                  {3, {l("1100", '0', 20), l("2100", '1', 20)}}};
+       },
+       {{K("1100"), '0', 120}, {K("2100"), '1', 20}, {K("4200"), '1', 100}}, 1, 'N', {}},
+      {"mode 3: an opposite line larger than the stored one turns its side",
+       [&] {
+         return std::vector<Step>{{3, {l("1100", '0', 30), l("4200", '1', 30)}},
+                                  {3, {l("1100", '1', 50), l("4200", '0', 50)}}};
+       },
+       {{K("1100"), '1', 20}, {K("4200"), '0', 20}}, 1, 'N', {}},
+      {"mode 3: lines cancelling the stored ones remove them and the header",
+       [&] {
+         return std::vector<Step>{{3, {l("1100", '0', 20), l("4200", '1', 20)}},
+                                  {3, {l("1100", '1', 20), l("4200", '0', 20)}}};
+       },
+       {}, 0, 0, {}},
+      {"mode 0 on an existing voucher is refused with 1152",
+       [&] {
+         return std::vector<Step>{{0, {l("1100", '0', 1), l("4200", '1', 1)}},
+                                  {0, {l("1100", '0', 9), l("4200", '1', 9)}, 0}};
+       },
+       {{K("1100"), '0', 1}, {K("4200"), '1', 1}}, 1, 'N', {kMsgVoucherExists}},
+      {"mode 1 on a missing voucher is refused with 1153",
+       [&] { return std::vector<Step>{{1, {l("1100", '0', 1), l("4200", '1', 1)}, 0}}; }, {}, 0, 0,
+       {kMsgVoucherMissing}},
+      {"mode 4 keeps the header cancelled and the lines blank",
+       [&] { return std::vector<Step>{{0, {l("1100", '0', 8), l("4200", '1', 8)}}, {4, {}}}; },
+       {{K("1100"), '0', 0}, {K("4200"), '1', 0}}, 1, 'C', {}},
+      {"mode 2 removes lines and header; a missing voucher answers 1",
+       [&] { return std::vector<Step>{{0, {l("1100", '0', 8), l("4200", '1', 8)}}, {2, {}}, {2, {}}}; }, {}, 0, 0,
+       {}},
+      {"an account missing from the chart is shown once per call, the lines are written",
+       [&] { return std::vector<Step>{{0, {l("9999", '0', 1), l("9999", '1', 2, "D1"), l("1100", '0', 1)}}}; },
+       {{K("1100"), '0', 1}, {K("9999"), '0', 1}, {K("9999", "D1"), '1', 2}}, 1, 'N', {kMsgAccountNotInChart}},
+      {"mode 2 of a voucher on an unknown account shows nothing",
+       [&] {
+         return std::vector<Step>{{0, {l("9999", '0', 1), l("1100", '1', 1)}}, {2, {}}};
+       },
+       {}, 0, 0, {kMsgAccountNotInChart}},
+      {"a group account is shown and still written",
+       [&] { return std::vector<Step>{{0, {l("1000", '0', 1), l("1100", '1', 1)}}}; },
+       {{K("1000"), '0', 1}, {K("1100"), '1', 1}}, 1, 'N', {kMsgGroupAccount}},
+  };
+  int k = 0;
+  for (const WriterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string number = "IV" + std::to_string(1000000 + ++k);
+    messages.boxes.clear();
+    for (const Step& s : c.steps()) EXPECT_EQ(post(s.mode, number.c_str(), "20260315", s.lines), s.rc);
+    EXPECT_EQ(stored(number), c.lines);
+    auto headers = headersOf(number);
+    ASSERT_EQ(static_cast<int>(headers.size()), c.headers);
+    if (c.headers == 1) {
+      EXPECT_EQ(headers[0].docstat, c.docstat);
+    }
+    EXPECT_EQ(messages.numbers(), c.messages);
+    if (c.headers == 1) {
+      EXPECT_EQ(GetVoucherStatus(&db, Pad(number, 12).c_str()), c.docstat == 'C' ? 'C' : 'P');
+    }
+  }
+  (void)sizeof(L_);
+}
+
+TEST_F(JournalWriterTest, HeaderFieldsAndTheAssetDescription) {
+  ASSERT_EQ(post(0, "IV0000001", "20260402", {L("1100", "", '0', 5, "first line"), L("4200", "", '1', 5, "x")}), 1);
+  auto h = headersOf("IV0000001");
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0].book, "03");
+  EXPECT_EQ(h[0].date, "20260402");
+  EXPECT_EQ(h[0].description, Pad("first line", 50));
+  EXPECT_EQ(h[0].status, 'P');
+  EXPECT_EQ(h[0].creby, Pad("ADMIN", 8));
+  ASSERT_EQ(post(0, "FA0000001", "20260402", {L("1100", "", '0', 5, "x"), L("4200", "", '1', 5, "x")}), 1);
+  EXPECT_EQ(headersOf("FA0000001")[0].description, Pad("Depreciation of fixed assets", 50));
+  // Mode 1 keeps what the writer does not own (who entered it).
+  ASSERT_EQ(post(1, "IV0000001", "20260403", {L("1100", "", '0', 6, "z"), L("4200", "", '1', 6, "z")}), 1);
+  h = headersOf("IV0000001");
+  EXPECT_EQ(h[0].creby, Pad("ADMIN", 8));
+  EXPECT_EQ(h[0].date, "20260403");
+}
+
+TEST_F(JournalWriterTest, AuditStatusAndItsLogEntry) {
+  SetAuditMode(true);
+  ASSERT_EQ(post(3, "RE0000001", "20260310", {L("1100", "", '0', 5), L("1200", "", '1', 5)}), 1);
+  EXPECT_EQ(GetVoucherStatus(&db, Pad("RE0000001", 12).c_str()), 'U');
+  // Posted by the journal form.
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLJNL.DBF");
+    ASSERT_EQ(d4top(d), 0);
+    f4assign(d4field(d, "TRNSTAT"), "P");
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+  }
+  EXPECT_EQ(CheckVoucherFree(&db, Pad("RE0000001", 12).c_str()), -3);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherPostedProtected});
+  auto logged = [&] {
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    return d == nullptr ? -1L : d4recCount(d);
+  };
+  const long before = logged();
+  // The usual change: delete, then write again in the same table set.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(post(2, "RE0000001", "20260310", {}), 1);
+    ASSERT_EQ(post(3, "RE0000001", "20260311", {L("1100", "", '0', 7), L("1200", "", '1', 7)}), 1);
+    EXPECT_EQ(GetVoucherStatus(&db, Pad("RE0000001", 12).c_str()), 'P');
+  }
+  EXPECT_EQ(logged(), before + 1);
+  ASSERT_EQ(post(3, "RE0000002", "20260311", {L("1100", "", '0', 7), L("1200", "", '1', 7)}), 1);
+  EXPECT_EQ(GetVoucherStatus(&db, Pad("RE0000002", 12).c_str()), 'U');
+  SetAuditMode(false);
+}
+
+TEST_F(JournalWriterTest, NormalizeAccountDepartment) {
+  struct {
+    const char* account;
+    const char* dept;
+    const char* expect;
+  } cases[] = {{"1100", "D1", "    "},  // no department use
+               {"4100", "D1", "D1  "},  // 'Y' and a department
+               {"5100", "ZZ", "    "},  // 'M' but not a department
+               {"9999", "D1", "D1  "},  // unknown: unchanged
+               {"1000", "D1", "D1  "}};  // summary: unchanged
+  for (const auto& c : cases) {
+    char acc[16], dep[5] = {0};
+    SetFixed(acc, 15, c.account);
+    SetFixed(dep, 4, c.dept);
+    NormalizeAccountDepartment(&db, acc, dep);
+    EXPECT_EQ(std::string(dep, 4), c.expect) << c.account;
+  }
+}
+
+TEST_F(JournalWriterTest, MarksEveryTouchedPeriodByTheLinesOwnDate) {
+  ASSERT_EQ(post(0, "IV0000001", "20260315", {L("1100", "", '0', 5), L("4100", "D1", '1', 5)}), 1);
+  // Rebuilt: up to date.
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  auto b = balances();
+  ASSERT_EQ(b[K("1100")].status.substr(0, 4), "1111");
+  // Changed into another period: both the old and the new period go stale.
+  ASSERT_EQ(post(2, "IV0000001", "20260315", {}), 1);
+  ASSERT_EQ(post(3, "IV0000001", "20260520", {L("1100", "", '0', 6), L("4100", "D1", '1', 6)}), 1);
+  b = balances();
+  EXPECT_EQ(b[K("1100")].status.substr(0, 6), "110101");
+  EXPECT_EQ(b[K("4100", "D1")].status.substr(0, 6), "110101");
+  double d = 0, c = 0;
+  ASSERT_TRUE(seekBalance(K("1100")));
+  GetPeriodTotals(&db, 3, &d, &c);
+  GetPeriodTotals(&db, 5, &d, &c);
+  EXPECT_DOUBLE_EQ(d, 6);
+  EXPECT_EQ(balances()[K("1100")].status.substr(0, 6), "111111");
+}
+
+TEST_F(JournalWriterTest, SumVoucherSidesReportsAnUnbalancedVoucher) {
+  ASSERT_EQ(post(3, "IV0000001", "20260315", {L("1100", "", '0', 10), L("4200", "", '1', 9.99)}), 1);
+  double d = 0, c = 0;
+  ASSERT_EQ(SumVoucherSides(&db, Pad("IV0000001", 12).c_str(), &d, &c), 0);
+  EXPECT_DOUBLE_EQ(d, 10);
+  EXPECT_DOUBLE_EQ(c, 9.99);
+  EXPECT_EQ(SumVoucherSides(&db, Pad("IV0000009", 12).c_str(), &d, &c), -1);
+}
+
+TEST_F(JournalWriterTest, CaptureHookTakesTheCallAndTouchesNoTable) {
+  static int captured = 0;
+  SetJournalCaptureHook([](CQVData*, int, const VoucherHeader*, const JournalLine*, int count, int) {
+    captured += count;
+    return 1;
+  });
+  EXPECT_EQ(post(0, "IV0000001", "20260315", {L("1100", "", '0', 10), L("4200", "", '1', 10)}), 1);
+  SetJournalCaptureHook(nullptr);
+  EXPECT_EQ(captured, 2);
+  EXPECT_TRUE(headersOf("IV0000001").empty());
+}
+
+// A document save: mode 2 of the old voucher, then mode 3 of document and
+// cheque lines, in one save. Failing at each of its writes leaves the
+// journal and the balances exactly as before.
+TEST_F(JournalWriterTest, ASaveFailingAtAnyWriteLeavesEverythingAsBefore) {
+  ASSERT_EQ(post(3, "RE0000001", "20260310", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
+  ASSERT_EQ(post(3, "RE0000002", "20260310", {L("1100", "", '0', 1), L("1300", "", '1', 1)}), 1);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  auto save = [&]() {
+    LedgerSave s(&db);
+    post(2, "RE0000001", "20260310", {});
+    post(3, "RE0000001", "20260410", {L("1100", "", '0', 80), L("1200", "", '1', 80), L("1300", "", '0', 1)});
+    post(3, "RE0000001", "20260410", {L("1140", "", '0', 20), L("1200", "", '1', 21)});
+    return s.Commit();
+  };
+  static int writes = 0;
+  SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+    if (stage == WriteScopeStage::BeforeChange) writes = std::max(writes, w);
+    return 0;
+  });
+  const auto beforeJournal = linesOf("RE0000001");
+  const auto beforeSums = journalSums();
+  // Dry run to count the writes, then put back by hand.
+  {
+    std::string snap;
+    auto files = snapshot(data());
+    ASSERT_EQ(save(), 1);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+  }
+  SetWriteScopeTestHook(nullptr);
+  const int total = writes;
+  ASSERT_GT(total, 10);
+  static int failAt = 0;
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE("failing write " + std::to_string(n));
+    CloseAllTables(&db);
+    failAt = n;
+    SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+      return stage == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0;
+    });
+    messages.boxes.clear();
+    EXPECT_EQ(save(), 0);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherSaveFailed});
+    EXPECT_EQ(linesOf("RE0000001"), beforeJournal);
+    EXPECT_EQ(headersOf("RE0000001").size(), 1u);
+    EXPECT_EQ(journalSums(), beforeSums);
+    // Every period flagged up to date holds the journal's sum.
+    for (const auto& [key, b] : balances())
+      for (int p = 1; p <= 24; ++p)
+        if (b.status[static_cast<size_t>(p - 1)] == '1') {
+          auto s = beforeSums.count({key, p}) ? beforeSums.at({key, p}) : std::pair<double, double>{0, 0};
+          EXPECT_TRUE(Near(b.debit[p], s.first) && Near(b.credit[p], s.second)) << key << " period " << p;
+        }
+  }
+}
+
+}  // namespace
+}  // namespace qvtest
