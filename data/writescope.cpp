@@ -20,9 +20,9 @@ constexpr int kMsgUndoKept = 639;
 // Runs f with the engine's pending error put aside, then puts it back: the
 // caller's failure stays what it was.
 template <typename F>
-int withErrorAside(CODE4* cb, F f) {
+auto withErrorAside(CODE4* cb, F f) {
   int pending = error4set(cb, 0);
-  int result = f();
+  auto result = f();
   if (pending != 0) error4set(cb, pending);
   return result;
 }
@@ -36,7 +36,7 @@ struct Writer {
 struct Table {
   std::string path;
   CODE4* cb = nullptr;
-  DATA4* reader = nullptr;  // a second handle: stored images, and the way back
+  DATA4* reader = nullptr;  // a second handle for the way back, opened on failure only
   std::vector<Writer> writers;
   std::vector<int> memos;
 };
@@ -85,10 +85,6 @@ int tableFor(Save& s, DATA4* d, std::string& entries) {
   Table t;
   t.path = file;
   t.cb = d->codeBase;
-  t.reader = d4openClone(d);
-  if (t.reader == nullptr) return -1;
-  // Named so that nothing looking for the table by its alias finds it.
-  d4aliasSet(t.reader, "~UNDO");
   t.writers.push_back({d, d->codeBase, d4alias(d)});
   t.memos = undo::MemoFields(d);
   undo::AddTable(entries, static_cast<int>(s.tables.size()), d, t.memos);
@@ -118,16 +114,15 @@ int changeRecord(DATA4* d, long rec, Change how) {
   if (table < 0) return failSave(s, -1);
   Table& t = s.tables[static_cast<size_t>(table)];
   if (s.kept.find({table, rec}) == s.kept.end()) {
-    Kept k{table, rec, false, {}, {}};
-    int rc = d4go(t.reader, rec);
+    // Read as stored, beside the caller's buffer, each memo once.
+    Kept k{table, rec, false, std::string(static_cast<size_t>(d4recWidth(d)), '\0'), {}};
+    int rc = d4recordStored(d, rec, k.image.data());
     if (rc != 0) return failSave(s, rc);
-    k.image.assign(d4record(t.reader), static_cast<size_t>(d4recWidth(t.reader)));
     for (int j : t.memos) {
-      FIELD4* f = d4fieldJ(t.reader, j);
-      // The text as read last stays valid: its length first, then the text.
-      const auto len = static_cast<size_t>(std::max(0L, f4memoLen(f)));
-      const char* text = f4memoStr(f);
-      k.memoTexts.emplace_back(text != nullptr ? text : "", text != nullptr ? len : 0);
+      long len = 0;
+      const char* text = f4memoStored(d4fieldJ(d, j), k.image.data(), &len);
+      if (text == nullptr) return failSave(s, error4code(t.cb));
+      k.memoTexts.emplace_back(text, static_cast<size_t>(std::max(0L, len)));
     }
     if (error4code(t.cb) < 0) return failSave(s, error4code(t.cb));
     undo::AddBefore(entries, table, rec, k.image, k.memoTexts);
@@ -148,11 +143,34 @@ int changeRecord(DATA4* d, long rec, Change how) {
   return 0;
 }
 
+// A handle is touched only while it is still open in its engine.
+bool stillOpen(CODE4* cb, DATA4* d, const std::string& alias) { return code4data(cb, alias.c_str()) == d; }
+
+// The second handle puts records back without moving the caller's handles
+// or touching their buffers. A save that succeeds never needs it.
+DATA4* readerFor(Table& t) {
+  if (t.reader != nullptr) return t.reader;
+  for (Writer& w : t.writers) {
+    if (!stillOpen(w.cb, w.d, w.alias)) continue;
+    t.reader = withErrorAside(w.cb, [&] { return d4openClone(w.d); });
+    if (t.reader == nullptr) continue;
+    t.cb = w.cb;
+    // Named so that nothing looking for the table by its alias finds it.
+    d4aliasSet(t.reader, "~UNDO");
+    break;
+  }
+  return t.reader;
+}
+
 // Every kept record back in reverse order, through the second handles.
 bool rollBack(Save& s) {
   bool ok = true;
   for (auto it = s.order.rbegin(); it != s.order.rend(); ++it) {
     Table& t = s.tables[static_cast<size_t>(it->table)];
+    if (readerFor(t) == nullptr) {
+      ok = false;
+      continue;
+    }
     int rc = withErrorAside(t.cb, [&] {
       int r = undo::PutBack(t.reader, t.memos, it->rec, it->appended, it->image, it->memoTexts);
       return r == 0 && error4code(t.cb) < 0 ? error4code(t.cb) : r;
@@ -161,9 +179,6 @@ bool rollBack(Save& s) {
   }
   return ok;
 }
-
-// A handle is touched only while it is still open in its engine.
-bool stillOpen(CODE4* cb, DATA4* d, const std::string& alias) { return code4data(cb, alias.c_str()) == d; }
 
 int endSave(Save& s) {
   const bool commit = !s.failed;
