@@ -276,6 +276,15 @@ namespace {
 
 using namespace undo;
 
+// Why an undo file is kept: the problem and what it names, and the same
+// in English.
+struct Problem {
+  UndoProblem problem = UndoProblem::Damaged;
+  std::string table;
+  std::string detail;
+  std::string text;
+};
+
 struct UndoTable {
   std::string path;
   std::string name;
@@ -299,9 +308,9 @@ struct UndoFile {
   std::map<std::pair<int, long>, std::vector<std::string>> written;
 };
 
-bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
+bool parseUndo(const std::string& bytes, UndoFile* out, Problem* why) {
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-    *why = "not an undo file";
+    *why = {UndoProblem::Damaged, "", "", "not an undo file"};
     return false;
   }
   size_t at = kHeaderSize;
@@ -323,14 +332,14 @@ bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
       uint32_t indexes = r.get32();
       for (uint32_t i = 0; i < indexes && r.ok(); ++i) t.indexes.push_back(r.text());
       if (!r.ok() || table != out->tables.size()) {
-        *why = "damaged table entry";
+        *why = {UndoProblem::Damaged, "", "", "damaged table entry"};
         return false;
       }
       out->tables.push_back(std::move(t));
       continue;
     }
     if (table >= out->tables.size()) {
-      *why = "entry for an unknown table";
+      *why = {UndoProblem::Damaged, "", "", "entry for an unknown table"};
       return false;
     }
     long rec = static_cast<long>(r.get32());
@@ -345,11 +354,11 @@ bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
     } else if (kind == kAppended) {
       out->kept.push_back(std::move(k));
     } else {
-      *why = "unknown entry";
+      *why = {UndoProblem::Damaged, "", "", "unknown entry"};
       return false;
     }
     if (!r.ok()) {
-      *why = "damaged entry";
+      *why = {UndoProblem::Damaged, "", "", "damaged entry"};
       return false;
     }
   }
@@ -386,10 +395,10 @@ std::string joinNames(const UndoFile& u) {
 // Every kept record is locked and checked against what the save wrote (a
 // record someone else changed since is never overwritten) before anything
 // is put back.
-bool applyUndo(UndoFile& u, std::string* why) {
+bool applyUndo(UndoFile& u, Problem* why) {
   CODE4 cb{};
   if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) {
-    *why = "the table engine cannot start";
+    *why = {UndoProblem::EngineStart, "", "", "the table engine cannot start"};
     return false;
   }
   c4setAccessMode(&cb, OPEN4DENY_NONE);
@@ -400,53 +409,60 @@ bool applyUndo(UndoFile& u, std::string* why) {
   c4setErrOpen(&cb, 0);
   c4setErrTagName(&cb, 0);
   c4setErrGo(&cb, 0);
-  std::string failure;
-  auto fail = [&](const std::string& text) {
-    if (failure.empty()) failure = text;
+  Problem failure;
+  bool failed = false;
+  auto fail = [&](UndoProblem problem, const std::string& table, const std::string& detail, const std::string& text) {
+    if (failed) return;
+    failed = true;
+    failure = {problem, table, detail, text};
+  };
+  auto failRecord = [&](UndoProblem problem, const std::string& table, long rec, const char* what) {
+    fail(problem, table, std::to_string(rec), table + " record " + std::to_string(rec) + what);
   };
   for (UndoTable& t : u.tables) {
     t.d = d4open(&cb, t.path.c_str());
     if (t.d == nullptr) {
-      fail(t.name + " cannot be opened");
+      fail(UndoProblem::TableOpen, t.name, "", t.name + " cannot be opened");
       break;
     }
-    if (d4recWidth(t.d) != t.width) fail(t.name + " has another record layout");
+    if (d4recWidth(t.d) != t.width) fail(UndoProblem::Layout, t.name, "", t.name + " has another record layout");
     for (const std::string& i : t.indexes)
-      if (failure.empty() && i4open(t.d, i.c_str()) == nullptr) fail(t.name + ": index " + i + " cannot be opened");
-    if (!failure.empty()) break;
+      if (!failed && i4open(t.d, i.c_str()) == nullptr)
+        fail(UndoProblem::IndexOpen, t.name, i.substr(i.find_last_of("/\\") + 1),
+             t.name + ": index " + i + " cannot be opened");
+    if (failed) break;
   }
-  for (size_t i = 0; failure.empty() && i < u.kept.size(); ++i) {
+  for (size_t i = 0; !failed && i < u.kept.size(); ++i) {
     const Kept& k = u.kept[i];
     UndoTable& t = u.tables[static_cast<size_t>(k.table)];
-    const std::string where = t.name + " record " + std::to_string(k.rec);
     if (k.appended && k.rec > d4recCount(t.d)) continue;  // the append never happened
     if (d4lock(t.d, k.rec) != 0) {
-      fail(where + " is in use");
+      failRecord(UndoProblem::InUse, t.name, k.rec, " is in use");
     } else if (d4go(t.d, k.rec) != 0) {
-      fail(where + " cannot be read");
+      failRecord(UndoProblem::Unreadable, t.name, k.rec, " cannot be read");
     } else {
       bool ours = !k.appended && sameRecord(t.d, k.image, t.memos, false);
       auto found = u.written.find({k.table, k.rec});
       if (found != u.written.end())
         for (const std::string& image : found->second) ours = ours || sameRecord(t.d, image, t.memos, k.appended);
-      if (!ours) fail(where + " was changed by someone else since");
+      if (!ours) failRecord(UndoProblem::ChangedSince, t.name, k.rec, " was changed by someone else since");
     }
   }
-  for (auto it = u.kept.rbegin(); failure.empty() && it != u.kept.rend(); ++it) {
+  for (auto it = u.kept.rbegin(); !failed && it != u.kept.rend(); ++it) {
     UndoTable& t = u.tables[static_cast<size_t>(it->table)];
     if (it->appended && it->rec > d4recCount(t.d)) continue;
     if (PutBack(t.d, t.memos, it->rec, it->appended, it->image, it->memoTexts) != 0 || error4code(&cb) < 0)
-      fail(t.name + " record " + std::to_string(it->rec) + " cannot be written back");
+      failRecord(UndoProblem::WriteBack, t.name, it->rec, " cannot be written back");
   }
   error4set(&cb, 0);
   code4initUndo(&cb);
-  if (!failure.empty()) *why = failure;
-  return failure.empty();
+  if (failed) *why = failure;
+  return !failed;
 }
 
 // One undo file: 1 put back and removed, 0 not ours to touch (its owner
 // lives, or it went away), -1 kept.
-int recoverFile(const std::string& path, std::string* names, std::string* why) {
+int recoverFile(const std::string& path, std::string* names, Problem* why) {
   int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   if (lockWhole(fd) != 0) {
@@ -496,12 +512,13 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
   std::sort(files.begin(), files.end());
   int rc = 0;
   for (const std::string& path : files) {
-    std::string names, why;
+    std::string names;
+    Problem why;
     int r = recoverFile(path, &names, &why);
     if (r > 0 && !names.empty() && result != nullptr) result->restored.push_back(names);
     if (r < 0) {
       rc = -1;
-      if (result != nullptr) result->kept.push_back({path, why});
+      if (result != nullptr) result->kept.push_back({path, why.text, why.problem, why.table, why.detail});
     }
   }
   return rc;

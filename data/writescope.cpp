@@ -2,6 +2,7 @@
 #include "data/writescope.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <map>
 #include <set>
 
@@ -16,6 +17,20 @@ namespace {
 
 constexpr int kMsgSavePutBack = 580;
 constexpr int kMsgUndoKept = 639;
+// Why an undo file is kept, in the user's language (UndoProblem order).
+constexpr int kMsgUndoReasons[] = {649, 648, 641, 642, 643, 644, 645, 646, 647};
+
+std::string messageText(int number, ...) {
+  va_list args;
+  va_start(args, number);
+  std::string text = FormatMessageText(MessageText(MessageFileKind::Application, number), &args);
+  va_end(args);
+  return text;
+}
+
+std::string reasonText(UndoProblem problem, const std::string& table, const std::string& detail) {
+  return messageText(kMsgUndoReasons[static_cast<int>(problem)], table.c_str(), detail.c_str());
+}
 
 // Runs f with the engine's pending error put aside, then puts it back: the
 // caller's failure stays what it was.
@@ -162,32 +177,38 @@ DATA4* readerFor(Table& t) {
   return t.reader;
 }
 
-// Every kept record back in reverse order, through the second handles.
-bool rollBack(Save& s) {
+// Every kept record back in reverse order, through the second handles;
+// why the first that could not be put back failed goes to reason.
+bool rollBack(Save& s, std::string* reason) {
   bool ok = true;
+  auto failed = [&](const Table& t, const Kept& k) {
+    if (ok) *reason = reasonText(UndoProblem::WriteBack, undo::TableName(t.path), std::to_string(k.rec));
+    ok = false;
+  };
   for (auto it = s.order.rbegin(); it != s.order.rend(); ++it) {
     Table& t = s.tables[static_cast<size_t>(it->table)];
     if (readerFor(t) == nullptr) {
-      ok = false;
+      failed(t, *it);
       continue;
     }
     int rc = withErrorAside(t.cb, [&] {
       int r = undo::PutBack(t.reader, t.memos, it->rec, it->appended, it->image, it->memoTexts);
       return r == 0 && error4code(t.cb) < 0 ? error4code(t.cb) : r;
     });
-    if (rc != 0) ok = false;
+    if (rc != 0) failed(t, *it);
   }
   return ok;
 }
 
 int endSave(Save& s) {
   const bool commit = !s.failed;
-  if (commit || rollBack(s)) {
+  std::string reason;
+  if (commit || rollBack(s, &reason)) {
     s.file.Remove();
   } else if (s.file.IsOpen()) {
     std::string path = s.file.path();
     s.file.Keep();
-    ShowErrorBox(kMsgUndoKept, path.c_str(), "");
+    ShowErrorBox(kMsgUndoKept, path.c_str(), reason.c_str());
   }
   for (Table& t : s.tables) {
     for (Writer& w : t.writers) {
@@ -307,5 +328,5 @@ void RecoverCompanySaves(CQVData* db, const char* folder) {
     if (db != nullptr) WriteActivityLog(db, kMsgSavePutBack, names.c_str());
   for (const UndoRecovery::KeptFile& kept : found.kept)
     if (reported.insert(kept.path + kept.reason).second)
-      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), kept.reason.c_str());
+      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), reasonText(kept.problem, kept.table, kept.detail).c_str());
 }

@@ -513,7 +513,7 @@ class KilledSaveTest : public CompanyFixture {
  public:
   void SetUp() override {
     CompanyFixture::SetUp();
-    std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "580\tput back %s\n639\tkept %s (%s)\n";
+    std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "580\tput back %s\n639\tkept %s (%s)\n643\tno index %s %s\n";
     writeCompany();
   }
 
@@ -607,7 +607,9 @@ TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile)
   // The table cannot be opened: its index is gone.
   fs::rename(folder + "/LINE.CDX", folder + "/LINE.SAVED");
   ASSERT_EQ(OpenCompanyData(&db), 0);
-  EXPECT_EQ(messages.numbers(), std::vector<int>{639});
+  ASSERT_EQ(messages.numbers(), std::vector<int>{639});
+  // The reason comes from the message file, in the user's language.
+  EXPECT_NE(messages.boxes[0].text.find("(no index LINE LINE.CDX)"), std::string::npos) << messages.boxes[0].text;
   EXPECT_EQ(undoFiles(folder).size(), 1u);
   ASSERT_EQ(OpenCompanyData(&db), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{639});
