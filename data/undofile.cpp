@@ -10,6 +10,8 @@
 #include "data/undofile.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/vfs.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "engine/xbase.h"
@@ -522,4 +525,72 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
     }
   }
   return rc;
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files of killed programs.
+
+namespace {
+
+// The process number in "<name>$<pid>_<n>.TMP", or 0 for any other name.
+pid_t tempFileOwner(const std::string& name) {
+  static const std::string suffix = ".TMP";
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return 0;
+  const size_t dollar = name.rfind('$');
+  if (dollar == std::string::npos || dollar == 0) return 0;
+  const std::string numbers = name.substr(dollar + 1, name.size() - suffix.size() - dollar - 1);
+  const size_t underscore = numbers.find('_');
+  if (underscore == std::string::npos || underscore == 0 || underscore + 1 == numbers.size() || underscore > 9)
+    return 0;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    if (i != underscore && !std::isdigit(static_cast<unsigned char>(numbers[i]))) return 0;
+  return static_cast<pid_t>(std::stol(numbers.substr(0, underscore)));
+}
+
+bool processGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Whether other computers may write in the folder (their process numbers
+// mean nothing here).
+bool sharedOverNetwork(const std::string& folder) {
+  struct statfs fs {};
+  if (statfs(folder.c_str(), &fs) != 0) return true;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2/3/4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x2FC12FC1:  // zfs
+    case 0xF2F52010:  // f2fs
+    case 0x4D44:      // fat
+    case 0x5346544E:  // ntfs
+      return false;
+    default:
+      return true;
+  }
+}
+
+constexpr time_t kNetworkQuietSeconds = 3600;
+
+}  // namespace
+
+int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed) {
+  const std::string dir = folder != nullptr && *folder ? folder : ".";
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return 0;
+  const bool network = sharedOverNetwork(dir);
+  const time_t now = std::time(nullptr);
+  int count = 0;
+  while (dirent* e = readdir(listing)) {
+    const pid_t pid = tempFileOwner(e->d_name);
+    if (pid <= 0 || pid == getpid() || !processGone(pid)) continue;
+    const std::string path = dir + "/" + e->d_name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (network && now - st.st_mtime < kNetworkQuietSeconds) continue;
+    if (unlink(path.c_str()) != 0) continue;
+    ++count;
+    if (removed != nullptr) removed->push_back(path);
+  }
+  closedir(listing);
+  return count;
 }

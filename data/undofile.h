@@ -90,3 +90,12 @@ struct UndoRecovery {
   std::vector<KeptFile> kept;
 };
 int RecoverInterruptedSaves(const char* folder, UndoRecovery* result);
+
+// Temporary files ("<name>$<pid>_<n>.TMP") that the engine's safe file
+// creation leaves when its program is killed mid-way are removed from folder
+// once their process is gone: a process of this computer that no longer
+// runs. In a folder shared over the network a process number may belong to
+// another computer, so there the file must also have lain unchanged for an
+// hour. Never a file of this process, nor anything but a regular file. The
+// paths removed go to removed; answers their number.
+int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -619,6 +620,39 @@ TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile)
   ASSERT_EQ(OpenCompanyData(&db), 0);
   EXPECT_TRUE(undoFiles(folder).empty());
   EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
+}
+
+// Temporary files that a killed rebuild or pack left ("<name>$<pid>_<n>.TMP")
+// go when the company is opened, but only those whose process is gone.
+TEST_F(KilledSaveTest, TheOpeningRemovesTemporaryFilesOfProgramsThatAreGone) {
+  const std::string folder = data();
+  makeTables(folder);
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), living = std::to_string(getppid()), own = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"HDR$" + dead + "_3.TMP", true},     {"LINE$" + dead + "_12.TMP", true},
+      {"HDR$" + living + "_3.TMP", false},  {"HDR$" + own + "_3.TMP", false},
+      {"HDR$" + dead + ".TMP", false},      {"HDR$" + dead + "_x.TMP", false},
+      {"HDR" + dead + "_3.TMP", false},     {"HDR$" + dead + "_3.TMP.BAK", false},
+      {"NOTES.TMP", false},
+  };
+  for (const Case& c : cases) std::ofstream(folder + "/" + c.name) << "part of an index";
+  // A link under such a name is no file of the engine: it and what it leads to stay.
+  const std::string target = folder + "/TARGET.TXT";
+  std::ofstream(target) << "kept";
+  fs::create_symlink(target, folder + "/CARD$" + dead + "_4.TMP");
+
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(folder + "/CARD$" + dead + "_4.TMP"));
+  EXPECT_TRUE(fs::exists(target));
 }
 
 // ---------------------------------------------------------------------------
