@@ -277,7 +277,9 @@ TEST_F(RunNumberTest, FourProcessesNumberAndSaveVouchersAtOnce) {
     SCOPED_TRACE(table);
     DATA4* d = w.open(data() + "/" + table + ".DBF");
     ASSERT_NE(d, nullptr);
-    if (d4tagNext(d, nullptr) == nullptr) ASSERT_NE(i4open(d, (data() + "/" + table).c_str()), nullptr);
+    if (d4tagNext(d, nullptr) == nullptr) {
+      ASSERT_NE(i4open(d, (data() + "/" + table).c_str()), nullptr);
+    }
     // Live records: each saved voucher's header once and both its lines.
     std::map<std::string, int> live;
     for (long r = 1; r <= d4recCount(d); ++r) {
@@ -285,7 +287,9 @@ TEST_F(RunNumberTest, FourProcessesNumberAndSaveVouchersAtOnce) {
       if (d4deleted(d)) continue;
       const std::string voucher = f4str(d4field(d, "VOUCHER"));
       ++live[voucher];
-      if (std::string(table) == "GLJNL") EXPECT_EQ(std::string(f4str(d4field(d, "TRNSTAT"))), "P") << voucher;
+      if (std::string(table) == "GLJNL") {
+        EXPECT_EQ(std::string(f4str(d4field(d, "TRNSTAT"))), "P") << voucher;
+      }
     }
     const int perVoucher = std::string(table) == "GLJNL" ? 1 : 2;
     size_t saved = 0;
