@@ -11,7 +11,16 @@ using namespace xb;
 int d4recordStored(DATA4* d, long rec, char* image) {
   if (d == nullptr || image == nullptr) return -1;
   if (pending(d->codeBase)) return e4codeBase;
-  return readRecordInto(*d->impl, rec, image);
+  Data4Impl& t = *d->impl;
+  // A record within the count last seen is there still: shared, nobody can
+  // shorten the table (a pack or zap needs it to themselves), so the header
+  // need not be read again.
+  if (!ownsTable(t) && rec >= 1 && rec <= t.lastCount) {
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, rec), image, t.header.recordLen, &got);
+    return got == t.header.recordLen ? 0 : r4entry;
+  }
+  return readRecordInto(t, rec, image);
 }
 
 const char* f4memoStored(FIELD4* f, const char* image, long* len) {
