@@ -15,6 +15,7 @@
 
 #include "data/actlog.h"
 #include "data/recordlock.h"
+#include "data/undofile.h"
 #include "data/writescope.h"
 #include "engine/file4.h"
 #include "qvtables.h"
@@ -577,6 +578,8 @@ int OpenCompanyData(CQVData* db) {
   // A save that a killed program left half done is put back before anyone
   // reads the company's tables.
   RecoverCompanySaves(db, is_path);
+  // Temporary files of an index rebuild or pack that was killed.
+  RemoveLeftTempFiles(is_path, nullptr);
   allocateKeptParameterRecord();
 
   double dataVersion = ReadDbVersion(is_path, 0);

@@ -10,6 +10,8 @@
 #include "data/undofile.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/vfs.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "engine/xbase.h"
@@ -276,6 +279,15 @@ namespace {
 
 using namespace undo;
 
+// Why an undo file is kept: the problem and what it names, and the same
+// in English.
+struct Problem {
+  UndoProblem problem = UndoProblem::Damaged;
+  std::string table;
+  std::string detail;
+  std::string text;
+};
+
 struct UndoTable {
   std::string path;
   std::string name;
@@ -299,9 +311,9 @@ struct UndoFile {
   std::map<std::pair<int, long>, std::vector<std::string>> written;
 };
 
-bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
+bool parseUndo(const std::string& bytes, UndoFile* out, Problem* why) {
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-    *why = "not an undo file";
+    *why = {UndoProblem::Damaged, "", "", "not an undo file"};
     return false;
   }
   size_t at = kHeaderSize;
@@ -323,14 +335,14 @@ bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
       uint32_t indexes = r.get32();
       for (uint32_t i = 0; i < indexes && r.ok(); ++i) t.indexes.push_back(r.text());
       if (!r.ok() || table != out->tables.size()) {
-        *why = "damaged table entry";
+        *why = {UndoProblem::Damaged, "", "", "damaged table entry"};
         return false;
       }
       out->tables.push_back(std::move(t));
       continue;
     }
     if (table >= out->tables.size()) {
-      *why = "entry for an unknown table";
+      *why = {UndoProblem::Damaged, "", "", "entry for an unknown table"};
       return false;
     }
     long rec = static_cast<long>(r.get32());
@@ -345,11 +357,11 @@ bool parseUndo(const std::string& bytes, UndoFile* out, std::string* why) {
     } else if (kind == kAppended) {
       out->kept.push_back(std::move(k));
     } else {
-      *why = "unknown entry";
+      *why = {UndoProblem::Damaged, "", "", "unknown entry"};
       return false;
     }
     if (!r.ok()) {
-      *why = "damaged entry";
+      *why = {UndoProblem::Damaged, "", "", "damaged entry"};
       return false;
     }
   }
@@ -386,10 +398,10 @@ std::string joinNames(const UndoFile& u) {
 // Every kept record is locked and checked against what the save wrote (a
 // record someone else changed since is never overwritten) before anything
 // is put back.
-bool applyUndo(UndoFile& u, std::string* why) {
+bool applyUndo(UndoFile& u, Problem* why) {
   CODE4 cb{};
   if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) {
-    *why = "the table engine cannot start";
+    *why = {UndoProblem::EngineStart, "", "", "the table engine cannot start"};
     return false;
   }
   c4setAccessMode(&cb, OPEN4DENY_NONE);
@@ -400,53 +412,60 @@ bool applyUndo(UndoFile& u, std::string* why) {
   c4setErrOpen(&cb, 0);
   c4setErrTagName(&cb, 0);
   c4setErrGo(&cb, 0);
-  std::string failure;
-  auto fail = [&](const std::string& text) {
-    if (failure.empty()) failure = text;
+  Problem failure;
+  bool failed = false;
+  auto fail = [&](UndoProblem problem, const std::string& table, const std::string& detail, const std::string& text) {
+    if (failed) return;
+    failed = true;
+    failure = {problem, table, detail, text};
+  };
+  auto failRecord = [&](UndoProblem problem, const std::string& table, long rec, const char* what) {
+    fail(problem, table, std::to_string(rec), table + " record " + std::to_string(rec) + what);
   };
   for (UndoTable& t : u.tables) {
     t.d = d4open(&cb, t.path.c_str());
     if (t.d == nullptr) {
-      fail(t.name + " cannot be opened");
+      fail(UndoProblem::TableOpen, t.name, "", t.name + " cannot be opened");
       break;
     }
-    if (d4recWidth(t.d) != t.width) fail(t.name + " has another record layout");
+    if (d4recWidth(t.d) != t.width) fail(UndoProblem::Layout, t.name, "", t.name + " has another record layout");
     for (const std::string& i : t.indexes)
-      if (failure.empty() && i4open(t.d, i.c_str()) == nullptr) fail(t.name + ": index " + i + " cannot be opened");
-    if (!failure.empty()) break;
+      if (!failed && i4open(t.d, i.c_str()) == nullptr)
+        fail(UndoProblem::IndexOpen, t.name, i.substr(i.find_last_of("/\\") + 1),
+             t.name + ": index " + i + " cannot be opened");
+    if (failed) break;
   }
-  for (size_t i = 0; failure.empty() && i < u.kept.size(); ++i) {
+  for (size_t i = 0; !failed && i < u.kept.size(); ++i) {
     const Kept& k = u.kept[i];
     UndoTable& t = u.tables[static_cast<size_t>(k.table)];
-    const std::string where = t.name + " record " + std::to_string(k.rec);
     if (k.appended && k.rec > d4recCount(t.d)) continue;  // the append never happened
     if (d4lock(t.d, k.rec) != 0) {
-      fail(where + " is in use");
+      failRecord(UndoProblem::InUse, t.name, k.rec, " is in use");
     } else if (d4go(t.d, k.rec) != 0) {
-      fail(where + " cannot be read");
+      failRecord(UndoProblem::Unreadable, t.name, k.rec, " cannot be read");
     } else {
       bool ours = !k.appended && sameRecord(t.d, k.image, t.memos, false);
       auto found = u.written.find({k.table, k.rec});
       if (found != u.written.end())
         for (const std::string& image : found->second) ours = ours || sameRecord(t.d, image, t.memos, k.appended);
-      if (!ours) fail(where + " was changed by someone else since");
+      if (!ours) failRecord(UndoProblem::ChangedSince, t.name, k.rec, " was changed by someone else since");
     }
   }
-  for (auto it = u.kept.rbegin(); failure.empty() && it != u.kept.rend(); ++it) {
+  for (auto it = u.kept.rbegin(); !failed && it != u.kept.rend(); ++it) {
     UndoTable& t = u.tables[static_cast<size_t>(it->table)];
     if (it->appended && it->rec > d4recCount(t.d)) continue;
     if (PutBack(t.d, t.memos, it->rec, it->appended, it->image, it->memoTexts) != 0 || error4code(&cb) < 0)
-      fail(t.name + " record " + std::to_string(it->rec) + " cannot be written back");
+      failRecord(UndoProblem::WriteBack, t.name, it->rec, " cannot be written back");
   }
   error4set(&cb, 0);
   code4initUndo(&cb);
-  if (!failure.empty()) *why = failure;
-  return failure.empty();
+  if (failed) *why = failure;
+  return !failed;
 }
 
 // One undo file: 1 put back and removed, 0 not ours to touch (its owner
 // lives, or it went away), -1 kept.
-int recoverFile(const std::string& path, std::string* names, std::string* why) {
+int recoverFile(const std::string& path, std::string* names, Problem* why) {
   int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   if (lockWhole(fd) != 0) {
@@ -496,13 +515,82 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
   std::sort(files.begin(), files.end());
   int rc = 0;
   for (const std::string& path : files) {
-    std::string names, why;
+    std::string names;
+    Problem why;
     int r = recoverFile(path, &names, &why);
     if (r > 0 && !names.empty() && result != nullptr) result->restored.push_back(names);
     if (r < 0) {
       rc = -1;
-      if (result != nullptr) result->kept.push_back({path, why});
+      if (result != nullptr) result->kept.push_back({path, why.text, why.problem, why.table, why.detail});
     }
   }
   return rc;
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files of killed programs.
+
+namespace {
+
+// The process number in "<name>$<pid>_<n>.TMP", or 0 for any other name.
+pid_t tempFileOwner(const std::string& name) {
+  static const std::string suffix = ".TMP";
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return 0;
+  const size_t dollar = name.rfind('$');
+  if (dollar == std::string::npos || dollar == 0) return 0;
+  const std::string numbers = name.substr(dollar + 1, name.size() - suffix.size() - dollar - 1);
+  const size_t underscore = numbers.find('_');
+  if (underscore == std::string::npos || underscore == 0 || underscore + 1 == numbers.size() || underscore > 9)
+    return 0;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    if (i != underscore && !std::isdigit(static_cast<unsigned char>(numbers[i]))) return 0;
+  return static_cast<pid_t>(std::stol(numbers.substr(0, underscore)));
+}
+
+bool processGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Whether other computers may write in the folder (their process numbers
+// mean nothing here).
+bool sharedOverNetwork(const std::string& folder) {
+  struct statfs fs {};
+  if (statfs(folder.c_str(), &fs) != 0) return true;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2/3/4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x2FC12FC1:  // zfs
+    case 0xF2F52010:  // f2fs
+    case 0x4D44:      // fat
+    case 0x5346544E:  // ntfs
+      return false;
+    default:
+      return true;
+  }
+}
+
+constexpr time_t kNetworkQuietSeconds = 3600;
+
+}  // namespace
+
+int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed) {
+  const std::string dir = folder != nullptr && *folder ? folder : ".";
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return 0;
+  const bool network = sharedOverNetwork(dir);
+  const time_t now = std::time(nullptr);
+  int count = 0;
+  while (dirent* e = readdir(listing)) {
+    const pid_t pid = tempFileOwner(e->d_name);
+    if (pid <= 0 || pid == getpid() || !processGone(pid)) continue;
+    const std::string path = dir + "/" + e->d_name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (network && now - st.st_mtime < kNetworkQuietSeconds) continue;
+    if (unlink(path.c_str()) != 0) continue;
+    ++count;
+    if (removed != nullptr) removed->push_back(path);
+  }
+  closedir(listing);
+  return count;
 }

@@ -64,13 +64,38 @@ int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, co
 // removed. The tables of each save put back are named in restored
 // ("ARTRN, ARTRNIT"); an undo file that cannot be applied (a record changed
 // by someone else since, a table that cannot be opened) is kept and named
-// in kept with the reason (for the log, in English). 0 when nothing was kept, else -1.
+// in kept with the reason: as a problem with the table and record or index
+// it names, for a message in the user's language, and in English for the
+// console tools. 0 when nothing was kept, else -1.
+enum class UndoProblem {
+  Damaged,       // not a readable undo file
+  EngineStart,   // the table engine cannot start
+  TableOpen,     // table cannot be opened
+  Layout,        // table has another record layout
+  IndexOpen,     // table: index (detail) cannot be opened
+  InUse,         // table record (detail) is in use
+  Unreadable,    // table record (detail) cannot be read
+  ChangedSince,  // table record (detail) was changed by someone else since
+  WriteBack,     // table record (detail) cannot be written back
+};
 struct UndoRecovery {
   struct KeptFile {
     std::string path;
-    std::string reason;
+    std::string reason;  // English
+    UndoProblem problem = UndoProblem::Damaged;
+    std::string table;
+    std::string detail;
   };
   std::vector<std::string> restored;
   std::vector<KeptFile> kept;
 };
 int RecoverInterruptedSaves(const char* folder, UndoRecovery* result);
+
+// Temporary files ("<name>$<pid>_<n>.TMP") that the engine's safe file
+// creation leaves when its program is killed mid-way are removed from folder
+// once their process is gone: a process of this computer that no longer
+// runs. In a folder shared over the network a process number may belong to
+// another computer, so there the file must also have lain unchanged for an
+// hour. Never a file of this process, nor anything but a regular file. The
+// paths removed go to removed; answers their number.
+int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed);

@@ -2,6 +2,7 @@
 #include "data/writescope.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <map>
 #include <set>
 
@@ -16,13 +17,27 @@ namespace {
 
 constexpr int kMsgSavePutBack = 580;
 constexpr int kMsgUndoKept = 639;
+// Why an undo file is kept, in the user's language (UndoProblem order).
+constexpr int kMsgUndoReasons[] = {649, 648, 641, 642, 643, 644, 645, 646, 647};
+
+std::string messageText(int number, ...) {
+  va_list args;
+  va_start(args, number);
+  std::string text = FormatMessageText(MessageText(MessageFileKind::Application, number), &args);
+  va_end(args);
+  return text;
+}
+
+std::string reasonText(UndoProblem problem, const std::string& table, const std::string& detail) {
+  return messageText(kMsgUndoReasons[static_cast<int>(problem)], table.c_str(), detail.c_str());
+}
 
 // Runs f with the engine's pending error put aside, then puts it back: the
 // caller's failure stays what it was.
 template <typename F>
-int withErrorAside(CODE4* cb, F f) {
+auto withErrorAside(CODE4* cb, F f) {
   int pending = error4set(cb, 0);
-  int result = f();
+  auto result = f();
   if (pending != 0) error4set(cb, pending);
   return result;
 }
@@ -36,7 +51,7 @@ struct Writer {
 struct Table {
   std::string path;
   CODE4* cb = nullptr;
-  DATA4* reader = nullptr;  // a second handle: stored images, and the way back
+  DATA4* reader = nullptr;  // a second handle for the way back, opened on failure only
   std::vector<Writer> writers;
   std::vector<int> memos;
 };
@@ -85,10 +100,6 @@ int tableFor(Save& s, DATA4* d, std::string& entries) {
   Table t;
   t.path = file;
   t.cb = d->codeBase;
-  t.reader = d4openClone(d);
-  if (t.reader == nullptr) return -1;
-  // Named so that nothing looking for the table by its alias finds it.
-  d4aliasSet(t.reader, "~UNDO");
   t.writers.push_back({d, d->codeBase, d4alias(d)});
   t.memos = undo::MemoFields(d);
   undo::AddTable(entries, static_cast<int>(s.tables.size()), d, t.memos);
@@ -118,16 +129,15 @@ int changeRecord(DATA4* d, long rec, Change how) {
   if (table < 0) return failSave(s, -1);
   Table& t = s.tables[static_cast<size_t>(table)];
   if (s.kept.find({table, rec}) == s.kept.end()) {
-    Kept k{table, rec, false, {}, {}};
-    int rc = d4go(t.reader, rec);
+    // Read as stored, beside the caller's buffer, each memo once.
+    Kept k{table, rec, false, std::string(static_cast<size_t>(d4recWidth(d)), '\0'), {}};
+    int rc = d4recordStored(d, rec, k.image.data());
     if (rc != 0) return failSave(s, rc);
-    k.image.assign(d4record(t.reader), static_cast<size_t>(d4recWidth(t.reader)));
     for (int j : t.memos) {
-      FIELD4* f = d4fieldJ(t.reader, j);
-      // The text as read last stays valid: its length first, then the text.
-      const auto len = static_cast<size_t>(std::max(0L, f4memoLen(f)));
-      const char* text = f4memoStr(f);
-      k.memoTexts.emplace_back(text != nullptr ? text : "", text != nullptr ? len : 0);
+      long len = 0;
+      const char* text = f4memoStored(d4fieldJ(d, j), k.image.data(), &len);
+      if (text == nullptr) return failSave(s, error4code(t.cb));
+      k.memoTexts.emplace_back(text, static_cast<size_t>(std::max(0L, len)));
     }
     if (error4code(t.cb) < 0) return failSave(s, error4code(t.cb));
     undo::AddBefore(entries, table, rec, k.image, k.memoTexts);
@@ -148,31 +158,57 @@ int changeRecord(DATA4* d, long rec, Change how) {
   return 0;
 }
 
-// Every kept record back in reverse order, through the second handles.
-bool rollBack(Save& s) {
+// A handle is touched only while it is still open in its engine.
+bool stillOpen(CODE4* cb, DATA4* d, const std::string& alias) { return code4data(cb, alias.c_str()) == d; }
+
+// The second handle puts records back without moving the caller's handles
+// or touching their buffers. A save that succeeds never needs it.
+DATA4* readerFor(Table& t) {
+  if (t.reader != nullptr) return t.reader;
+  for (Writer& w : t.writers) {
+    if (!stillOpen(w.cb, w.d, w.alias)) continue;
+    t.reader = withErrorAside(w.cb, [&] { return d4openClone(w.d); });
+    if (t.reader == nullptr) continue;
+    t.cb = w.cb;
+    // Named so that nothing looking for the table by its alias finds it.
+    d4aliasSet(t.reader, "~UNDO");
+    break;
+  }
+  return t.reader;
+}
+
+// Every kept record back in reverse order, through the second handles;
+// why the first that could not be put back failed goes to reason.
+bool rollBack(Save& s, std::string* reason) {
   bool ok = true;
+  auto failed = [&](const Table& t, const Kept& k) {
+    if (ok) *reason = reasonText(UndoProblem::WriteBack, undo::TableName(t.path), std::to_string(k.rec));
+    ok = false;
+  };
   for (auto it = s.order.rbegin(); it != s.order.rend(); ++it) {
     Table& t = s.tables[static_cast<size_t>(it->table)];
+    if (readerFor(t) == nullptr) {
+      failed(t, *it);
+      continue;
+    }
     int rc = withErrorAside(t.cb, [&] {
       int r = undo::PutBack(t.reader, t.memos, it->rec, it->appended, it->image, it->memoTexts);
       return r == 0 && error4code(t.cb) < 0 ? error4code(t.cb) : r;
     });
-    if (rc != 0) ok = false;
+    if (rc != 0) failed(t, *it);
   }
   return ok;
 }
 
-// A handle is touched only while it is still open in its engine.
-bool stillOpen(CODE4* cb, DATA4* d, const std::string& alias) { return code4data(cb, alias.c_str()) == d; }
-
 int endSave(Save& s) {
   const bool commit = !s.failed;
-  if (commit || rollBack(s)) {
+  std::string reason;
+  if (commit || rollBack(s, &reason)) {
     s.file.Remove();
   } else if (s.file.IsOpen()) {
     std::string path = s.file.path();
     s.file.Keep();
-    ShowErrorBox(kMsgUndoKept, path.c_str(), "");
+    ShowErrorBox(kMsgUndoKept, path.c_str(), reason.c_str());
   }
   for (Table& t : s.tables) {
     for (Writer& w : t.writers) {
@@ -292,5 +328,5 @@ void RecoverCompanySaves(CQVData* db, const char* folder) {
     if (db != nullptr) WriteActivityLog(db, kMsgSavePutBack, names.c_str());
   for (const UndoRecovery::KeptFile& kept : found.kept)
     if (reported.insert(kept.path + kept.reason).second)
-      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), kept.reason.c_str());
+      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), reasonText(kept.problem, kept.table, kept.detail).c_str());
 }

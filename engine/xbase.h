@@ -359,3 +359,15 @@ double c4atod(const char* text, int len);
 #include "engine/date4.h"
 #include "engine/expr4.h"
 #include "engine/relate4.h"
+
+// ---------------------------------------------------------------------------
+// A record as stored, read beside the handle: its position, buffer and any
+// memo assigned but not yet written stay as they are.
+
+// Copies record rec's stored bytes (d4recWidth of them) into image: 0,
+// r4entry when rec is not in the table, or a negative error code.
+int d4recordStored(DATA4* d, long rec, char* image);
+// The text of memo field f in image (a stored record of f's table), read
+// once: valid until the next read of f, its length in *len (a memo may hold
+// zero bytes). Null on a failed read (the engine's error is set).
+const char* f4memoStored(FIELD4* f, const char* image, long* len);

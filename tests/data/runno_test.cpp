@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -196,6 +197,125 @@ TEST_F(RunNumberTest, TwoProcessesShareOneCounter) {
   EXPECT_EQ(*issued.begin(), "IV0000041   ");
   EXPECT_EQ(*issued.rbegin(), "IV0002040   ");
   EXPECT_EQ(counterOf(3), "0002041");
+}
+
+// Four programs number and save vouchers (a header, two lines, the header
+// rewritten) at the same time, through the data layer's running numbers and
+// write scopes; every seventh save fails and is put back. Every number is
+// issued once (a failed save leaves a gap), every voucher saved is whole,
+// none put back is left, and every tag equals a rebuild.
+TEST_F(RunNumberTest, FourProcessesNumberAndSaveVouchersAtOnce) {
+  constexpr int kChildren = 4;
+  constexpr int kEach = 5000;
+  CloseFormDatabase(db);
+  CloseAllTables(&qv);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children = qvtest::ForkWaiting(go, kChildren, [this](int child) {
+    CQVData mine;
+    if (InitFormDatabase(mine, nullptr) != 0) return 3;
+    DATA4* hdr = UseGLJNL(mine);
+    DATA4* line = UseGLJNLIT(mine);
+    if (hdr == nullptr || line == nullptr) return 4;
+    std::ofstream out(dir.file("vouchers" + std::to_string(child)));
+    for (int i = 0; i < kEach; ++i) {
+      if (SeekRunningNumber(&mine, "IV", nullptr) != 0) return 5;
+      char number[13] = {};
+      if (NextRunningNumber(&mine, number) != 0) return 6;
+      const bool fails = i % 7 == 6;
+      WriteScope save(data().c_str());
+      d4blank(hdr);
+      f4assign(d4field(hdr, "VOUCHER"), number);
+      f4assign(d4field(hdr, "JNLTYP"), "03");
+      f4assign(d4field(hdr, "VOUDAT"), "20240115");
+      f4assign(d4field(hdr, "SOURCE"), std::to_string(child).c_str());
+      f4assign(d4field(hdr, "TRNSTAT"), "U");
+      if (save.Append(hdr) != 0) return 7;
+      const long rec = d4recNo(hdr);
+      for (const char* side : {"D", "C"}) {
+        d4blank(line);
+        f4assign(d4field(line, "VOUCHER"), number);
+        f4assign(d4field(line, "VOUDAT"), "20240115");
+        f4assign(d4field(line, "ACCNUM"), *side == 'D' ? "1100" : "4100");
+        f4assign(d4field(line, "SIDE"), side);
+        f4assignDouble(d4field(line, "AMOUNT"), 100 + i);
+        if (save.Append(line) != 0) return 8;
+      }
+      f4assign(d4field(hdr, "TRNSTAT"), "P");
+      if (save.Write(hdr, rec) != 0) return 9;
+      if (fails) save.Fail();
+      if (save.Commit() != (fails ? -1 : 0)) return 10;
+      out << std::string(number, 12) << (fails ? " failed" : " saved") << "\n";
+    }
+    out.close();
+    CloseFormDatabase(mine);
+    return out ? 0 : 11;
+  });
+  qvtest::ReleaseAndWait(go, children);
+  if (HasFatalFailure()) return;
+
+  std::map<std::string, bool> issued;  // number: saved
+  for (int child = 0; child < kChildren; ++child) {
+    std::ifstream in(dir.file("vouchers" + std::to_string(child)));
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+      ASSERT_EQ(line.size() > 12, true) << line;
+      EXPECT_TRUE(issued.emplace(line.substr(0, 12), line.substr(13) == "saved").second) << line;
+      ++count;
+    }
+    EXPECT_EQ(count, kEach);
+  }
+  ASSERT_EQ(issued.size(), static_cast<size_t>(kChildren * kEach));
+  EXPECT_EQ(issued.begin()->first, "IV0000041   ");
+  EXPECT_EQ(issued.rbegin()->first, "IV0020040   ");
+  EXPECT_EQ(counterOf(3), "0020041");
+
+  Writer w;
+  w.cb.accessMode = OPEN4DENY_RW;
+  for (const char* table : {"GLJNL", "GLJNLIT"}) {
+    SCOPED_TRACE(table);
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    ASSERT_NE(d, nullptr);
+    if (d4tagNext(d, nullptr) == nullptr) {
+      ASSERT_NE(i4open(d, (data() + "/" + table).c_str()), nullptr);
+    }
+    // Live records: each saved voucher's header once and both its lines.
+    std::map<std::string, int> live;
+    for (long r = 1; r <= d4recCount(d); ++r) {
+      ASSERT_EQ(d4go(d, r), 0);
+      if (d4deleted(d)) continue;
+      const std::string voucher = f4str(d4field(d, "VOUCHER"));
+      ++live[voucher];
+      if (std::string(table) == "GLJNL") {
+        EXPECT_EQ(std::string(f4str(d4field(d, "TRNSTAT"))), "P") << voucher;
+      }
+    }
+    const int perVoucher = std::string(table) == "GLJNL" ? 1 : 2;
+    size_t saved = 0;
+    for (const auto& [number, ok] : issued) {
+      auto found = live.find(number);
+      EXPECT_EQ(found != live.end() ? found->second : 0, ok ? perVoucher : 0) << number;
+      saved += ok ? 1 : 0;
+    }
+    EXPECT_EQ(live.size(), saved);
+    auto walk = [&] {
+      std::vector<std::vector<long>> all;
+      for (TAG4* tag = d4tagNext(d, nullptr); tag != nullptr; tag = d4tagNext(d, tag)) {
+        d4tagSelect(d, tag);
+        std::vector<long> order;
+        for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) order.push_back(d4recNo(d));
+        all.push_back(order);
+      }
+      return all;
+    };
+    const auto written = walk();
+    EXPECT_EQ(written.front().size(), saved * static_cast<size_t>(perVoucher));
+    ASSERT_EQ(d4reindex(d), 0);
+    EXPECT_EQ(written, walk());
+    d4close(d);
+  }
+  ASSERT_EQ(InitFormDatabase(db, this), 0);
 }
 
 TEST(DocNumberTest, Normalizes) {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -513,7 +514,7 @@ class KilledSaveTest : public CompanyFixture {
  public:
   void SetUp() override {
     CompanyFixture::SetUp();
-    std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "580\tput back %s\n639\tkept %s (%s)\n";
+    std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "580\tput back %s\n639\tkept %s (%s)\n643\tno index %s %s\n";
     writeCompany();
   }
 
@@ -607,7 +608,9 @@ TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile)
   // The table cannot be opened: its index is gone.
   fs::rename(folder + "/LINE.CDX", folder + "/LINE.SAVED");
   ASSERT_EQ(OpenCompanyData(&db), 0);
-  EXPECT_EQ(messages.numbers(), std::vector<int>{639});
+  ASSERT_EQ(messages.numbers(), std::vector<int>{639});
+  // The reason comes from the message file, in the user's language.
+  EXPECT_NE(messages.boxes[0].text.find("(no index LINE LINE.CDX)"), std::string::npos) << messages.boxes[0].text;
   EXPECT_EQ(undoFiles(folder).size(), 1u);
   ASSERT_EQ(OpenCompanyData(&db), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{639});
@@ -617,6 +620,39 @@ TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile)
   ASSERT_EQ(OpenCompanyData(&db), 0);
   EXPECT_TRUE(undoFiles(folder).empty());
   EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
+}
+
+// Temporary files that a killed rebuild or pack left ("<name>$<pid>_<n>.TMP")
+// go when the company is opened, but only those whose process is gone.
+TEST_F(KilledSaveTest, TheOpeningRemovesTemporaryFilesOfProgramsThatAreGone) {
+  const std::string folder = data();
+  makeTables(folder);
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), living = std::to_string(getppid()), own = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"HDR$" + dead + "_3.TMP", true},     {"LINE$" + dead + "_12.TMP", true},
+      {"HDR$" + living + "_3.TMP", false},  {"HDR$" + own + "_3.TMP", false},
+      {"HDR$" + dead + ".TMP", false},      {"HDR$" + dead + "_x.TMP", false},
+      {"HDR" + dead + "_3.TMP", false},     {"HDR$" + dead + "_3.TMP.BAK", false},
+      {"NOTES.TMP", false},
+  };
+  for (const Case& c : cases) std::ofstream(folder + "/" + c.name) << "part of an index";
+  // A link under such a name is no file of the engine: it and what it leads to stay.
+  const std::string target = folder + "/TARGET.TXT";
+  std::ofstream(target) << "kept";
+  fs::create_symlink(target, folder + "/CARD$" + dead + "_4.TMP");
+
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(folder + "/CARD$" + dead + "_4.TMP"));
+  EXPECT_TRUE(fs::exists(target));
 }
 
 // ---------------------------------------------------------------------------

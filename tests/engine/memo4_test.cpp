@@ -507,5 +507,43 @@ TEST(MemoFile, ConcurrentAppendsThroughTwoHandlesNeverOverlap) {
   expectDisjointMemos(dir.file("m.fpt"), written[0]);
 }
 
+// A before-image is read beside the handle: the stored record and its memo
+// (zero bytes included), while the handle keeps its changed buffer and the
+// memo assigned but not yet written, which a later write still stores.
+TEST(MemoFile, StoredRecordAndMemoReadBesideTheHandle) {
+  TempDir dir;
+  CODE4 cb{};
+  ASSERT_EQ(code4init(&cb, nullptr, kEngineVersion, kCode4Size), 0);
+  const FIELD4INFO fields[] = {{"NAME", 'C', 8, 0, 0}, {"NOTE", 'M', 4, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  DATA4* d = d4create(&cb, dir.file("T.DBF").c_str(), fields, nullptr);
+  ASSERT_NE(d, nullptr);
+  const std::string stored("old\0text", 8);
+  d4blank(d);
+  f4assign(d4field(d, "NAME"), "FIRST");
+  f4memoAssignN(d4field(d, "NOTE"), stored.data(), stored.size());
+  ASSERT_EQ(d4append(d), 0);
+  ASSERT_EQ(d4go(d, 1), 0);
+  f4assign(d4field(d, "NAME"), "CHANGED");
+  f4memoAssign(d4field(d, "NOTE"), "new text");
+  const std::string buffer(d4record(d), static_cast<size_t>(d4recWidth(d)));
+
+  std::string image(static_cast<size_t>(d4recWidth(d)), '\0');
+  ASSERT_EQ(d4recordStored(d, 1, image.data()), 0);
+  EXPECT_EQ(image.substr(1, 8), "FIRST   ");
+  long len = -1;
+  const char* text = f4memoStored(d4field(d, "NOTE"), image.data(), &len);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text, static_cast<size_t>(len)), stored);
+  EXPECT_EQ(d4recordStored(d, 2, image.data()), r4entry);
+
+  EXPECT_EQ(std::string(d4record(d), buffer.size()), buffer);
+  EXPECT_EQ(d4recNo(d), 1);
+  ASSERT_EQ(d4write(d, 1, 0), 0);
+  ASSERT_EQ(d4go(d, 1), 0);
+  EXPECT_STREQ(f4memoStr(d4field(d, "NOTE")), "new text");
+  EXPECT_EQ(std::string(f4str(d4field(d, "NAME"))), "CHANGED ");
+  code4initUndo(&cb);
+}
+
 }  // namespace
 }  // namespace xb

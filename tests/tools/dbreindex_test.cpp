@@ -20,6 +20,7 @@
 #include "data/reindex.h"
 #include "data/schema.h"
 #include "data/writescope.h"
+#include "engine/file4.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -676,6 +677,50 @@ std::vector<std::string> UndoFiles(const std::string& folder) {
 }
 
 }  // namespace
+
+// A rebuild killed at each write in turn until one leaves its temporary
+// file: the next run removes it (and no file of a process still running) and
+// rebuilds every tag as before.
+TEST_F(DbreindexTest, RemovesTheTemporaryFilesOfAKilledRebuild) {
+  MakeCompany(Company());
+  std::vector<TagSnapshot> before = Snapshot("ARTRN.DBF");
+  auto tempFiles = [&] {
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find('$') != std::string::npos && name.size() > 4 && name.substr(name.size() - 4) == ".TMP")
+        files.insert(name);
+    }
+    return files;
+  };
+  std::set<std::string> left;
+  for (long n = 1; n < 400 && left.empty(); ++n) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      xb::killAtStep(n);
+      Reindex({data, "-a"});
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) break;
+    left = tempFiles();
+  }
+  ASSERT_FALSE(left.empty());
+  const std::string living = "ARMAS$" + std::to_string(getppid()) + "_1.TMP";
+  const std::string own = "ARMAS$" + std::to_string(getpid()) + "_1.TMP";
+  std::ofstream(data + "/" + living) << "being written";
+  std::ofstream(data + "/" + own) << "being written";
+
+  ToolResult r = Reindex({data, "-a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(tempFiles(), (std::set<std::string>{living, own}));
+  std::vector<TagSnapshot> after = Snapshot("ARTRN.DBF");
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].order, before[i].order) << after[i].name;
+}
 
 TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
   MakeCompany(Company());

@@ -197,6 +197,8 @@ int RunReindex(int argc, char** argv, std::istream& in, std::ostream& out, std::
     Report(run, kept.path, "the interrupted save cannot be put back and the file is kept (" + kept.reason + ")");
     ++run.failures;
   }
+  // Temporary files of a rebuild or pack that was killed.
+  RemoveLeftTempFiles(run.data_folder.c_str(), nullptr);
 
   ChooseTables(run, dbinf, in);
   if (run.table_shown) out << "\n";
