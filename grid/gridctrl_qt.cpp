@@ -128,7 +128,7 @@ class QtCellDC : public CellDC {
 
 CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* parent)
     : QWidget(parent),
-      CGridCore(rows, cols, fixedRows, fixedCols),
+      CBoundGrid(rows, cols, fixedRows, fixedCols),
       hbar_(new QScrollBar(Qt::Horizontal, this)),
       vbar_(new QScrollBar(Qt::Vertical, this)),
       title_tip_(new QLabel(this, Qt::ToolTip)) {

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "grid/gridcore.h"
+#include "grid/gridbound.h"
 
 class QLabel;
 class QScrollBar;
@@ -20,7 +20,7 @@ LOGFONT LogFontFromQFont(const QFont& font);
 QFont QFontFromLogFont(const LOGFONT* font, const QFont& base);
 QColor QColorFromRef(COLORREF c);
 
-class CGridCtrl : public QWidget, public CGridCore {
+class CGridCtrl : public QWidget, public CBoundGrid {
   Q_OBJECT
 
  public:

@@ -1,0 +1,391 @@
+// The bound grid without a window: rows refilled from a keyed table within
+// a prefix range, from a form's numbered lines, header captions, colours
+// and widths, key switching and the find box.
+#include "grid/gridbound.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/filter.h"
+#include "forms/screendef.h"
+#include "shell/messages.h"
+#include "shell/textutil.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class QuietPresenter : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& request) override {
+    boxes.push_back(request.number);
+    return 0;
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> boxes;
+};
+
+// ITEM: CODE C2, NAME C10, AMT N10.2, CODE3 C2 (a third key); tags CODE,
+// NAME, CODE3. Records in the order B1, AB, A2, A1 so that the key order is
+// not the record order.
+class BoundGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessagePresenter(&presenter);
+    SetLanguageDir(dir.path().c_str());
+    for (const char* name : {"IS.TXT", "LIB.TXT"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, dir.file(name));
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    static const FIELD4INFO fields[] = {{"CODE", 'C', 2, 0, 0},
+                                        {"NAME", 'C', 10, 0, 0},
+                                        {"AMT", 'N', 10, 2, 0},
+                                        {"CODE3", 'C', 2, 0, 0},
+                                        {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0},
+                                    {"NAME", "NAME", nullptr, 0, 0},
+                                    {"CODE3", "CODE3", nullptr, 0, 0},
+                                    {nullptr, nullptr, nullptr, 0, 0}};
+    table = d4create(&cb, dir.file("ITEM").c_str(), fields, tags);
+    ASSERT_NE(table, nullptr);
+    const char* rows[][3] = {{"B1", "delta", "4"}, {"AB", "gamma", "1234.5"}, {"A2", "beta", "2"}, {"A1", "alpha", "1"}};
+    for (auto& r : rows) {
+      d4appendBlank(table);
+      f4assign(d4field(table, "CODE"), r[0]);
+      f4assign(d4field(table, "NAME"), r[1]);
+      f4assignDouble(d4field(table, "AMT"), std::atof(r[2]));
+      f4assign(d4field(table, "CODE3"), r[0]);
+      d4write(table, d4recNo(table), 0);
+    }
+    tagCode = d4tag(table, "CODE");
+    tagName = d4tag(table, "NAME");
+    tagCode3 = d4tag(table, "CODE3");
+    AddColumn("CODE", 'C', 2, 2, "Code", "");
+    AddColumn("NAME", 'C', 10, 10, "Name", "");
+    AddColumn("AMT", 'N', 10, 10, ">Amount", "");
+    keys.count = 1;
+    keys.keys[0].tag = &tagCode;
+    keys.keys[0].column = 1;
+    lookup.table = &table;
+    lookup.keys = &keys;
+    lookup.form = &form;
+    lookup.firstColumn = 0;
+    lookup.columnCount = 3;
+  }
+  void TearDown() override {
+    SetMessagePresenter(nullptr);
+    SetLanguageDir(nullptr);
+    code4initUndo(&cb);
+  }
+
+  FieldDesc& AddColumn(const char* name, char type, int width, int display, const char* cap1, const char* cap2) {
+    auto desc = std::make_unique<FieldDesc>();
+    desc->name = name;
+    desc->field = d4field(table, name);
+    desc->type = type;
+    desc->width = width;
+    desc->displayLength = display;
+    desc->editState = 1;
+    desc->caption1 = cap1;
+    desc->caption2 = cap2;
+    desc->page = kColumnPageBase;
+    form.columns.push_back(std::move(desc));
+    return *form.columns.back();
+  }
+
+  // What the form's binding does: counts from the descriptor, column 0 of
+  // width 0, the first fill.
+  void Bind(CBoundGrid& grid, int dataRows, bool formGrid = false, int width = 400) {
+    if (formGrid)
+      grid.AttachFormGrid(1, &lookup);
+    else
+      grid.AttachLookup(1, &lookup);
+    grid.SetWindowSize(width, 300);
+    grid.SetRowCount(dataRows + lookup.headerRows);
+    grid.SetColumnCount(lookup.columnCount + 1);
+    grid.SetFixedRowCount(lookup.headerRows);
+    grid.SetFixedColumnCount(1);
+    grid.SetColumnWidth(0, 0);
+    grid.FillRowsFromTable(1, 0, kFillFirst);
+  }
+
+  long RecordOf(const char* code) {
+    d4tagSelect(table, tagCode);
+    EXPECT_EQ(d4seek(table, code), 0);
+    return d4recNo(table);
+  }
+
+  // The codes of the rows that hold a record, and "-" for an empty row.
+  static std::string Rows(const CBoundGrid& grid) {
+    std::string out;
+    for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r) {
+      if (!out.empty()) out += ' ';
+      std::string code = grid.GetItemText(r, 1);
+      out += grid.RowRecord(r) > 0 ? code : "-";
+    }
+    return out;
+  }
+
+  QuietPresenter presenter;
+  qvtest::TempDir dir;
+  CODE4 cb{};
+  DATA4* table = nullptr;
+  TAG4* tagCode = nullptr;
+  TAG4* tagName = nullptr;
+  TAG4* tagCode3 = nullptr;
+  FormScreen form;
+  KeySet keys;
+  LookupDesc lookup;
+};
+
+TEST_F(BoundGridTest, FillsTheKeyRangeFromEachStart) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    int dataRows;
+    int direction;
+    const char* start;  // "" range start, "-" range end, else the record of that code
+    int reason;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"prefix from its start", "A", 5, 1, "", 0x86, "A1 A2 AB - -"},
+      {"prefix from a record", "A", 5, 1, "A2", 0x22, "A2 AB - - -"},
+      {"prefix end, room for a new line", "A", 3, 1, "-", 0x87, "A2 AB -"},
+      {"prefix end on a tall grid falls back to the start", "A", 5, 1, "-", 0x87, "A1 A2 AB - -"},
+      {"page up ending at a record", "A", 2, -1, "AB", 0x21, "A2 AB"},
+      {"page up past the start gives the start", "A", 3, -1, "A2", 0x21, "A1 A2 AB"},
+      {"one record back", "A", 2, -2, "AB", 0x26, "A2 AB"},
+      {"one record back at the start", "A", 2, -2, "A1", 0x26, "A1 A2"},
+      {"a whole key as prefix, its end", "A1", 3, 1, "-", 0x87, "A1 - -"},
+      {"a whole key as prefix, its start", "A2", 3, 1, "", 0x86, "A2 - -"},
+      {"no prefix, Ctrl+End: the last record first", "", 3, 1, "-", 0x87, "B1 - -"},
+      {"no prefix from the start", "", 3, 1, "", 0x86, "A1 A2 AB"},
+      {"no prefix, page up from the end", "", 3, -1, "B1", 0x21, "A2 AB B1"},
+      {"a prefix no key has", "C", 3, 1, "", 0x86, "- - -"},
+      {"a prefix past every key, its end", "Z", 3, 1, "-", 0x87, "- - -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys.keys[0].prefix = c.prefix;
+    CBoundGrid grid;
+    Bind(grid, c.dataRows);
+    long start = c.start[0] == 0 ? 0 : c.start[0] == '-' ? -1 : RecordOf(c.start);
+    grid.FillRowsFromTable(c.direction, start, c.reason);
+    EXPECT_EQ(Rows(grid), c.rows);
+  }
+}
+
+TEST_F(BoundGridTest, ShrinkingListStopsAtItsRecords) {
+  keys.keys[0].prefix = "A";
+  lookup.shrinkToRecords = 1;
+  CBoundGrid grid;
+  Bind(grid, 8);
+  // Three records and the row after them.
+  EXPECT_EQ(grid.GetRowCount(), 5);
+  EXPECT_EQ(lookup.rows, 5);
+  EXPECT_EQ(Rows(grid), "A1 A2 AB -");
+}
+
+TEST_F(BoundGridTest, HeadersCellsAndWidths) {
+  form.columns[1]->displayLength = -1;  // the stretch column
+  form.columns[2]->decimals = 2;
+  CBoundGrid grid;
+  Bind(grid, 4, true, 400);
+  EXPECT_EQ(grid.GetItemText(0, 1), "Code");
+  EXPECT_EQ(grid.GetItemText(0, 3), "Amount");
+  EXPECT_TRUE(grid.GetItemFormat(0, 3) & DT_RIGHT);
+  EXPECT_EQ(grid.GetItemText(0, 0), "");
+  GV_ITEM header;
+  header.row = 0;
+  header.col = 2;
+  header.mask = GVIF_BKCLR;
+  ASSERT_TRUE(grid.GetItem(&header));
+  EXPECT_EQ(header.crBkClr, kFormHeaderColour);
+  // Widths in characters of 8 pixels: Code max(4, 2); Amount max(6, 10).
+  EXPECT_EQ(grid.GetColumnWidth(1), 4 * 8);
+  EXPECT_EQ(grid.GetColumnWidth(3), 10 * 8);
+  // The stretch column takes what is left: min(4, 3) characters plus the rest.
+  GridRect client = grid.GetClientRect();
+  EXPECT_EQ(grid.GetColumnWidth(2), 3 * 8 + (client.right - client.left) - (4 + 3 + 10) * 8);
+  // Amounts right-aligned with separators, column 0 the record number.
+  EXPECT_EQ(grid.GetItemText(3, 1), "AB");
+  EXPECT_EQ(grid.GetItemText(3, 3), "1,234.50");
+  EXPECT_TRUE(grid.GetItemFormat(3, 3) & DT_RIGHT);
+  EXPECT_EQ(grid.RowRecord(3), RecordOf("AB"));
+
+  // A window too narrow for the columns: the stretch column gets 20 pixels.
+  CBoundGrid narrow;
+  Bind(narrow, 4, true, 100);
+  EXPECT_EQ(narrow.GetColumnWidth(2), 20);
+}
+
+TEST_F(BoundGridTest, DeletedRecordToldOncePerAttach) {
+  d4tagSelect(table, tagCode);
+  d4seek(table, "A2");
+  d4delete(table);
+  d4write(table, d4recNo(table), 0);
+  CBoundGrid grid;
+  Bind(grid, 4);
+  grid.FillRowsFromTable(1, 0, 0x86);
+  EXPECT_EQ(Rows(grid), "A1 A2 AB B1");
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0], 1040);
+  Bind(grid, 4);
+  EXPECT_EQ(presenter.boxes.size(), 2u);
+}
+
+// A form that keeps its lines itself: line n loads into the record buffer.
+std::vector<std::string>* g_lines = nullptr;
+DATA4* g_line_table = nullptr;
+int LinesSetDataBuf(CallbackCall& call) {
+  if (call.line == kNewLinePosition) return static_cast<int>(g_lines->size());
+  if (call.line < 0 || call.line >= static_cast<long>(g_lines->size())) return 1;
+  f4assign(d4field(g_line_table, "CODE"), (*g_lines)[static_cast<size_t>(call.line)].c_str());
+  return 0;
+}
+
+TEST_F(BoundGridTest, LinesFromTheForm) {
+  std::vector<std::string> lines = {"L1", "L2", "L3"};
+  g_lines = &lines;
+  g_line_table = table;
+  lookup.setDataBuf = &LinesSetDataBuf;
+  struct Case {
+    int direction;
+    long start;
+    int dataRows;
+    const char* rows;  // column 0 of each row
+  };
+  const Case cases[] = {
+      {1, 0, 4, "1 2 3 -"},
+      {1, 2, 4, "2 3 - -"},
+      {1, -1, 3, "2 3 -"},   // the last line and room for a new one
+      {-1, 3, 2, "2 3"},
+      {-2, 3, 2, "2 3"},
+      {-1, 1, 2, "1 2"},     // before the first line: from the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.direction) + " from " + std::to_string(c.start));
+    CBoundGrid grid;
+    Bind(grid, c.dataRows, true);
+    grid.FillRowsFromTable(c.direction, c.start, 0x22);
+    std::string out;
+    for (int r = 1; r < grid.GetRowCount(); ++r) {
+      if (!out.empty()) out += ' ';
+      std::string n = grid.GetItemText(r, 0);
+      out += n.empty() ? "-" : n;
+      if (!n.empty()) EXPECT_EQ(grid.GetItemText(r, 1), "L" + n);
+    }
+    EXPECT_EQ(out, c.rows);
+  }
+  g_lines = nullptr;
+}
+
+TEST_F(BoundGridTest, SelectKeyCyclesOverTheKeysThatExist) {
+  // Keys 1 and 3, no key 2.
+  keys.count = 3;
+  keys.keys[2].tag = &tagCode3;
+  keys.keys[2].column = 1;
+  CBoundGrid grid;
+  Bind(grid, 4);
+  EXPECT_EQ(grid.SelectKey(0), 0);
+  EXPECT_EQ(keys.ActiveKey(), 1);
+  EXPECT_EQ(grid.SelectKey(3), 1);
+  EXPECT_EQ(keys.ActiveKey(), 3);
+  EXPECT_EQ(d4tagSelected(table), tagCode3);
+  EXPECT_EQ(grid.SelectKey(0), 1);  // from 3 back to 1
+  EXPECT_EQ(keys.ActiveKey(), 1);
+
+  // Keys 1 and 2: the order follows the name and the header shows the key.
+  keys.count = 2;
+  keys.keys[1].tag = &tagName;
+  keys.keys[1].column = 2;
+  keys.keys[2] = LookupKey{};
+  CBoundGrid two;
+  Bind(two, 4);
+  EXPECT_EQ(two.SelectKey(0), 1);
+  EXPECT_EQ(keys.ActiveKey(), 2);
+  EXPECT_EQ(Rows(two), "A1 A2 B1 AB");  // alpha beta delta gamma
+  GV_ITEM header;
+  header.row = 0;
+  header.col = 2;
+  header.mask = GVIF_BKCLR;
+  ASSERT_TRUE(two.GetItem(&header));
+  EXPECT_EQ(header.crBkClr, kActiveKeyColour);
+  header.col = 1;
+  ASSERT_TRUE(two.GetItem(&header));
+  EXPECT_EQ(header.crBkClr, kListHeaderColour);
+  EXPECT_EQ(two.GetSortColumn(), 2);
+  EXPECT_EQ(two.GetFocusCell().row, 1);
+}
+
+// The find box: answers with the scripted text and records what it was given.
+FindBoxRequest g_request;
+std::string g_answer;
+int g_box_result = 1;
+int g_box_calls = 0;
+int ScriptedFindBox(const FindBoxRequest& request, std::string* text) {
+  g_request = request;
+  ++g_box_calls;
+  *text = g_answer;
+  return g_box_result;
+}
+
+TEST_F(BoundGridTest, QuickFindSeeksWithinThePrefix) {
+  SetGridFindBoxHook(&ScriptedFindBox);
+  struct Case {
+    const char* name;
+    const char* prefix;
+    char flag;
+    const char* picture;
+    int ch;
+    const char* remembered;
+    const char* typed;
+    int result;
+    const char* startText;  // what the box opened with ("" when not opened)
+    const char* firstRow;
+  };
+  const Case cases[] = {
+      {"typed letter starts the box", "", 0, "", 'A', "", "AB", 1, "A", "AB"},
+      {"'9' picture and a letter: the last text", "", 0, "99", 'A', "B", "B1", 1, "B", "B1"},
+      {"within the prefix", "A", 0, "", '2', "", "2", 1, "2", "A2"},
+      {"past the range", "A", 0, "", 'Z', "", "Z", 0, "Z", "A1"},
+      {"no find box for '#'", "", '#', "", 'A', "", "A1", 0, "", "A1"},
+      {"upper case with '!'", "", 'U', "!!", 'b', "", "B1", 1, "B", "B1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys.keys[0].prefix = c.prefix;
+    keys.keys[0].flag = c.flag;
+    form.columns[0]->picture = c.picture;
+    lookup.findText = c.remembered;
+    g_answer = c.typed;
+    g_box_calls = 0;
+    CBoundGrid grid;
+    Bind(grid, 2);
+    EXPECT_EQ(grid.QuickFind(c.ch), c.result);
+    if (c.startText[0] != 0) {
+      ASSERT_EQ(g_box_calls, 1);
+      EXPECT_EQ(g_request.text, c.startText);
+      EXPECT_EQ(lookup.findText, c.typed);
+    } else {
+      EXPECT_EQ(g_box_calls, 0);
+    }
+    EXPECT_EQ(grid.GetItemText(1, 1), c.firstRow);
+  }
+  // A long text is remembered whole, trailing blanks cut.
+  keys.keys[0].prefix.clear();
+  keys.keys[0].flag = 0;
+  form.columns[0]->picture.clear();
+  g_answer = std::string(70, 'Q') + "  ";
+  CBoundGrid grid;
+  Bind(grid, 2);
+  EXPECT_EQ(grid.QuickFind('Q'), 0);
+  EXPECT_EQ(lookup.findText, std::string(70, 'Q'));
+  SetGridFindBoxHook(nullptr);
+}
+
+}  // namespace
