@@ -243,7 +243,7 @@ void CBoundGrid::FormatCellFromRecord(int row, int col, GV_ITEM* item) {
     case 'B':
     case 'N': {
       item->format = DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-      double v = std::atof(text.c_str());
+      double v = desc->display != nullptr ? std::atof(text.c_str()) : f4double(desc->field);
       if (desc->picture == "Z" && GetAmountSign(&v) == 0) break;
       char out[64];
       int width = desc->displayLength >= 0 ? desc->displayLength + 5 : 20;

@@ -94,6 +94,34 @@ class CBoundGrid : public CGridCore {
   // SetDataBuf(form, line): 0 when the line exists.
   int CallSetDataBuf(long line);
 
+  // --- Editing and the row cycle
+  void OnEditCell(int row, int col, int pointX, int pointY, int ch) override;
+  // The editor closed: the text is checked and stored, then the last key acts.
+  void OnEndEditCell(int row, int col, const std::string& text, int* lastKey) override;
+  bool ValidateEdit(int row, int col, const std::string& text, int key) override;
+  void OnKeyDown(int key, bool ctrl, bool shift) override;
+  void RouteKey(int key) override;
+  // The column where the user must go on; the column count when none.
+  int CheckRowColumns(int from, int limit, int row);
+  void ShowCellFromRecord(int row, int col);
+  int ValidateCellFromRecord(int row, int col, int key);
+  void ResetRowEdit();
+  void ClearRow(int row);
+  void AbandonRowEdit();
+  void StartRowAdd();
+  void StartRowEdit();
+  void EnterBrowse();
+  // The row operations of the keys F13, F14/F20, F15 and the store.
+  void AddRow();
+  void EditRow(int key);
+  void DeleteRow();
+  // Stores the edited row; false when it stays in its edit state.
+  bool StoreRow(int key);
+  void EscInGrid();
+  // Focus changes of the window.
+  void OnFocusGained();
+  void OnFocusLost();
+
   // --- Binding state
   void SetEditState(int state);
   long GetRecordToShow() const { return record_to_show_; }
@@ -115,7 +143,49 @@ class CBoundGrid : public CGridCore {
   virtual std::string FormLowKey() const { return {}; }
   bool RowCheckStopped() const override { return stopped_at_column_; }
 
+  // The owning form: the data form's window fills these; a grid without one
+  // checks every value and has every right.
+  virtual int FormChecksEnabled() const { return 1; }
+  virtual void SetFormChecksEnabled(int on) {}
+  virtual int FormLastKey() const { return last_key_; }
+  virtual void SetFormLastKey(int key) { last_key_ = key; }
+  virtual int FormCommandOrigin() const { return 0; }
+  virtual void ClearFormClickFlags() {}
+  // op 0 add, 1 edit, 2 delete: 0 refused (the form told the user).
+  virtual int CheckFormRight(int op) { return 1; }
+  // The row was stored or deleted: a grid-mode form logs it (560, 561,
+  // 563) with its key, another form is marked changed.
+  virtual void FormRowChanged(int op) {}
+  virtual void SetFormMode(int mode);
+  virtual int FormCallbackChangedTable() const { return 0; }
+  virtual void SetFormCallbackChangedTable(int on) {}
+  virtual void SetFormActiveGrid() {}
+  virtual void FormBackToBrowse() {}
+  virtual void PostFormCommand(int command) {}
+  // A command to the dialog that owns a lookup list (1 OK, 2 Cancel).
+  virtual void SendParentCommand(int command) {}
+  // A key the grid posts to itself; runs after the current handler.
+  virtual void PostKey(int key) { OnKeyDown(key, false, false); }
+  virtual void ClearPendingEditText() {}
+  virtual void SetPromptText(const std::string& text) {}
+  virtual void RecordGridInDesc(FieldDesc* desc) {}
+  virtual bool IsEditorOpen(int row, int col) const { return IsItemEditing(row, col); }
+
   void Attach(int on, LookupDesc* lookup, bool formGrid);
+  // The next editable column after col in the row (passing the columns
+  // whose save check refuses, checked from the record); -1 past the end.
+  int NextEditColumn(int row, int col, int step);
+  bool ColumnEditable(int col) const;
+  // 1 when the column must be entered (no save check, or it says so).
+  int ColumnMustBeEntered(FieldDesc* desc);
+  int CallBeforeAdd();
+  int CallBeforeEdit(long line);
+  int CallEvent(ScreenCallback f, long line);
+  bool Has(ScreenCallback f) const { return f != nullptr && !IsNoAction(f); }
+  long LineOf(int row) const { return RowRecord(row) - 1; }
+  void FocusRow(int row, int col);
+  void MoveTo(int row, int col, int key);
+  bool StoreFailed();
   bool KeyBeginsWith(const std::string& prefix) const;
   LookupKey* ActiveKeyEntry() const;
   int FormGridMode() const;
@@ -144,4 +214,14 @@ class CBoundGrid : public CGridCore {
   bool stored_by_click_ = false;
   int edit_start_column_ = -1;
   bool before_called_ = false;
+  bool in_row_check_ = false;
+  bool adding_on_ = false;
+  int stopped_column_ = -1;
+  int last_key_ = 0;
+  std::string edited_key_;
 };
+
+// Faults of the writes a grid makes, for tests: the next append, write or
+// delete of a bound grid fails as a full disk would.
+enum class GridWriteFault { None, Append, Write, Delete };
+void SetGridWriteFault(GridWriteFault fault);

@@ -22,11 +22,12 @@ class QuietPresenter : public MessagePresenter {
  public:
   int showBox(const MessageBoxRequest& request) override {
     boxes.push_back(request.number);
-    return 0;
+    return answer;
   }
   void setStatusText(const std::string&) override {}
   void beep() override {}
   std::vector<int> boxes;
+  int answer = 0;
 };
 
 // ITEM: CODE C2, NAME C10, AMT N10.2, CODE3 C2 (a third key); tags CODE,
@@ -44,6 +45,9 @@ class BoundGridTest : public ::testing::Test {
                                         {"NAME", 'C', 10, 0, 0},
                                         {"AMT", 'N', 10, 2, 0},
                                         {"CODE3", 'C', 2, 0, 0},
+                                        {"DAT", 'D', 8, 0, 0},
+                                        {"KIND", 'C', 1, 0, 0},
+                                        {"RATE", 'B', 8, 2, 0},
                                         {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0},
                                     {"NAME", "NAME", nullptr, 0, 0},
@@ -54,6 +58,8 @@ class BoundGridTest : public ::testing::Test {
     const char* rows[][3] = {{"B1", "delta", "4"}, {"AB", "gamma", "1234.5"}, {"A2", "beta", "2"}, {"A1", "alpha", "1"}};
     for (auto& r : rows) {
       d4appendBlank(table);
+      f4assign(d4field(table, "DAT"), "20260101");
+      f4assign(d4field(table, "KIND"), "B");
       f4assign(d4field(table, "CODE"), r[0]);
       f4assign(d4field(table, "NAME"), r[1]);
       f4assignDouble(d4field(table, "AMT"), std::atof(r[2]));
@@ -389,3 +395,317 @@ TEST_F(BoundGridTest, QuickFindSeeksWithinThePrefix) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The row cycle of a form grid.
+
+namespace {
+
+// A form grid whose form hooks are recorded: posted keys and commands,
+// rights, and one log line per stored or deleted row.
+class RowGrid : public CBoundGrid {
+ public:
+  int CheckFormRight(int op) override { return rights[op]; }
+  void FormRowChanged(int op) override { changes.push_back(op); }
+  void PostFormCommand(int command) override { commands.push_back(command); }
+  void PostKey(int key) override { posted.push_back(key); }
+  int FormCallbackChangedTable() const override { return changedTable; }
+  void SetFormCallbackChangedTable(int on) override { changedTable = on; }
+  void ShowComboNotFound() override { ++comboBoxes; }
+
+  int rights[3] = {1, 1, 1};
+  std::vector<int> changes;
+  std::vector<int> commands;
+  std::vector<int> posted;
+  int changedTable = 0;
+  int comboBoxes = 0;
+};
+
+int g_add_result = 0;
+int g_before_add_result = 1;
+int g_edit_result = 0;
+int g_before_add_calls = 0;
+bool g_change_table = false;
+int AddAnswer(CallbackCall&) { return g_add_result; }
+int EditAnswer(CallbackCall&) { return g_edit_result; }
+int BeforeAddAnswer(CallbackCall&) {
+  ++g_before_add_calls;
+  return g_before_add_result;
+}
+int RefuseBad(CallbackCall& call) { return call.text->compare(0, 3, "bad") == 0 ? 0 : 1; }
+int PickZed(CallbackCall& call) {
+  f4assign(call.field, "zed");
+  return 1;
+}
+
+}  // namespace
+
+class RowCycleTest : public BoundGridTest {
+ protected:
+  void SetUp() override {
+    BoundGridTest::SetUp();
+    AddColumn("DAT", 'D', 8, 8, "Date", "");
+    FieldDesc& kind = AddColumn("KIND", 'C', 1, 6, "Kind", "");
+    kind.kind = kFieldComboBox;
+    kind.comboValues = "AB";
+    kind.comboTexts = {"Alpha", "Beta"};
+    FieldDesc& rate = AddColumn("RATE", 'B', 8, 8, "Rate", "");
+    rate.decimals = 2;
+    lookup.columnCount = 6;
+    form.gridMode = 1;
+    g_add_result = 0;
+    g_before_add_result = 1;
+    g_edit_result = 0;
+    g_before_add_calls = 0;
+  }
+
+  long Count() { return d4recCount(table); }
+  // The user types text into the focus cell's editor and leaves with key.
+  void Type(RowGrid& grid, const std::string& text, int key = GK_TAB) {
+    CCellID focus = grid.GetFocusCell();
+    int k = key;
+    grid.OnEndEditCell(focus.row, focus.col, text, &k);
+  }
+};
+
+TEST_F(RowCycleTest, ValidateEditStoresOnlyWhatPasses) {
+  form.columns[1]->validate = &RefuseBad;
+  form.columns[1]->selectList = &PickZed;
+  struct Case {
+    const char* name;
+    int col;
+    const char* text;
+    int key;
+    bool accepted;
+    const char* field;   // the field afterwards
+    const char* stored;  // its bytes
+  };
+  const Case cases[] = {
+      {"blank date", 4, "        ", GK_TAB, true, "DAT", "        "},
+      {"31/02", 4, "20260231", GK_TAB, false, "DAT", "20260101"},
+      {"a validator refuses", 2, "bad name", GK_TAB, false, "NAME", "alpha     "},
+      {"a validator passes", 2, "good", GK_TAB, true, "NAME", "good      "},
+      {"empty combo takes the first value", 5, "", GK_TAB, true, "KIND", "A"},
+      {"combo text outside the list", 5, " *Error*", GK_TAB, false, "KIND", "B"},
+      {"combo text", 5, "Alpha", GK_TAB, true, "KIND", "A"},
+      {"F6 picks from the select list", 2, "", GK_F6, true, "NAME", "zed       "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RowGrid grid;
+    Bind(grid, 4, true);
+    GoDbf(table, RecordOf("A1"));
+    grid.SetEditState(2);
+    grid.OnEditCell(1, c.col, -1, -1, 1);  // the editor opens
+    EXPECT_EQ(grid.ValidateEdit(1, c.col, c.text, c.key), c.accepted);
+    FIELD4* f = d4field(table, c.field);
+    EXPECT_EQ(std::string(f4ptr(f), static_cast<size_t>(f4len(f))), c.stored);
+    EXPECT_EQ(grid.comboBoxes, std::string(c.text) == " *Error*" ? 1 : 0);
+  }
+  // Separators of an amount are dropped; the cell shows them again.
+  RowGrid grid;
+  Bind(grid, 4, true);
+  grid.SetEditState(2);
+  EXPECT_TRUE(grid.ValidateEdit(1, 6, "1,234.5", GK_TAB));
+  EXPECT_DOUBLE_EQ(f4double(d4field(table, "RATE")), 1234.5);
+  EXPECT_EQ(grid.GetItemText(1, 6), "1,234.50");
+}
+
+TEST_F(RowCycleTest, AddingLinesByTyping) {
+  RowGrid grid;
+  Bind(grid, 6, true);
+  grid.SetFocusCell(1, 1);
+  grid.OnKeyDown(GK_F13, false, false);
+  ASSERT_EQ(grid.GetEditState(), 1);
+  EXPECT_EQ(form.mode, 1);
+  EXPECT_EQ(grid.GetFocusCell().row, 5);  // under the four lines
+  Type(grid, "C1");
+  Type(grid, "new");
+  Type(grid, "5");
+  Type(grid, "20260315");
+  Type(grid, "Alpha");
+  Type(grid, "1,000");  // past the last column: stored
+  EXPECT_EQ(Count(), 5);
+  EXPECT_EQ(grid.changes, std::vector<int>{0});
+  // The next new line opens at once; it would be the last row, so the
+  // stored line moves to the top with the new line under it.
+  EXPECT_EQ(grid.GetEditState(), 1);
+  EXPECT_EQ(Rows(grid), "C1 - - - - -");
+  EXPECT_EQ(grid.RowRecord(1), 5);
+  EXPECT_EQ(grid.GetFocusCell().row, 2);
+  // A refused value keeps the typed text for the reopened editor and the
+  // cell's old text.
+  Type(grid, "C2");
+  form.columns[1]->validate = &RefuseBad;
+  Type(grid, "bad one");
+  EXPECT_EQ(grid.GetFocusCell().col, 2);
+  EXPECT_EQ(grid.GetItemText(2, 2), std::string(10, ' '));
+  // Esc drops the new line; nothing more is stored.
+  Type(grid, "", GK_ESCAPE);
+  EXPECT_EQ(grid.GetEditState(), 0);
+  EXPECT_EQ(Count(), 5);
+  EXPECT_EQ(form.mode, 0);
+}
+
+TEST_F(RowCycleTest, CallbackAnswers) {
+  lookup.add = &AddAnswer;
+  lookup.beforeAdd = &BeforeAddAnswer;
+  lookup.edit = &EditAnswer;
+  struct Case {
+    const char* name;
+    int addResult;
+    long records;      // in the table afterwards
+    int state;         // the grid's edit state afterwards
+    int posted;        // a key posted, 0 none
+  };
+  const Case cases[] = {
+      {"Add -1 stores nothing", -1, 4, 0, 0},
+      {"Add 0 appends", 0, 5, 1, 0},
+      {"Add 2 appends nothing, next row", 2, 4, 1, GK_F13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_add_result = c.addResult;
+    RowGrid grid;
+    Bind(grid, 8, true);
+    grid.SetFocusCell(1, 1);
+    grid.OnKeyDown(GK_F13, false, false);
+    ASSERT_EQ(grid.GetEditState(), 1);
+    for (const char* text : {"C9", "nine", "9", "20260909", "Beta", "9"}) Type(grid, text);
+    EXPECT_EQ(Count(), c.records);
+    EXPECT_EQ(grid.GetEditState(), c.state);
+    EXPECT_EQ(grid.posted.empty() ? 0 : grid.posted.back(), c.posted);
+    EXPECT_EQ(grid.changes.size(), c.addResult == -1 ? 0u : 1u);
+    if (c.records == 5) d4zap(table, 5, 5);
+  }
+
+  // BeforeAdd refusing leaves no trace; with the changed-table flag the
+  // grid is refilled around what was appended.
+  for (int changed : {0, 1}) {
+    SCOPED_TRACE(changed ? "table changed" : "table as it was");
+    g_before_add_result = 0;
+    RowGrid grid;
+    Bind(grid, 8, true);
+    grid.SetFocusCell(1, 1);
+    grid.changedTable = 0;
+    g_before_add_calls = 0;
+    // The module's BeforeAdd sets the flag after the grid cleared it.
+    struct Flag {
+      static int Refuse(CallbackCall&) {
+        ++g_before_add_calls;
+        return 0;
+      }
+    };
+    lookup.beforeAdd = &Flag::Refuse;
+    if (changed) grid.SetRecordToShow(RecordOf("B1"));
+    grid.OnKeyDown(GK_F13, false, false);
+    EXPECT_EQ(g_before_add_calls, 1);
+    EXPECT_EQ(grid.GetEditState(), 0);
+    EXPECT_EQ(form.mode, 0);
+    EXPECT_EQ(Rows(grid), "A1 A2 AB B1 - - - -");
+    lookup.beforeAdd = &BeforeAddAnswer;
+  }
+  g_before_add_result = 1;
+
+  // Edit -1: nothing written, the row read again.
+  g_edit_result = -1;
+  RowGrid grid;
+  Bind(grid, 8, true);
+  grid.SetFocusCell(2, 1);
+  grid.OnKeyDown(GK_F14, false, false);
+  ASSERT_EQ(grid.GetEditState(), 2);
+  f4assign(d4field(table, "NAME"), "changed");
+  grid.OnKeyDown(GK_F19, false, false);
+  EXPECT_EQ(grid.GetEditState(), 0);
+  d4go(table, RecordOf("A2"));
+  EXPECT_EQ(std::string(f4str(d4field(table, "NAME"))), "beta      ");
+  EXPECT_TRUE(grid.changes.empty());
+}
+
+TEST_F(RowCycleTest, FullGridAndTheLastRow) {
+  // Every row holds a line: the last line moves to the first data row and
+  // the new line opens under it.
+  RowGrid grid;
+  Bind(grid, 4, true);
+  grid.SetFocusCell(1, 1);
+  grid.OnKeyDown(GK_F13, false, false);
+  EXPECT_EQ(Rows(grid), "B1 - - -");
+  EXPECT_EQ(grid.GetFocusCell().row, 2);
+  grid.OnKeyDown(GK_ESCAPE, false, false);
+  EXPECT_EQ(grid.GetEditState(), 0);
+
+  // Storing an edit in the last row scrolls it to the first data row.
+  RowGrid edit;
+  Bind(edit, 3, true);
+  edit.SetFocusCell(3, 1);
+  edit.OnKeyDown(GK_F14, false, false);
+  ASSERT_EQ(edit.GetEditState(), 2);
+  f4assign(d4field(table, "NAME"), "stored");
+  EXPECT_TRUE(edit.StoreRow(GK_TAB));
+  EXPECT_EQ(Rows(edit), "AB B1 -");
+  d4go(table, RecordOf("AB"));
+  EXPECT_EQ(std::string(f4str(d4field(table, "NAME"))), "stored    ");
+  EXPECT_EQ(edit.changes, std::vector<int>{1});
+}
+
+TEST_F(RowCycleTest, DeleteAsksAndFailedWritesChangeNothing) {
+  // Without confirmation nothing is deleted.
+  RowGrid grid;
+  Bind(grid, 6, true);
+  grid.SetFocusCell(2, 1);
+  presenter.answer = 0;
+  grid.OnKeyDown(GK_F15, false, false);
+  EXPECT_EQ(Rows(grid), "A1 A2 AB B1 - -");
+  EXPECT_TRUE(grid.changes.empty());
+  EXPECT_EQ(grid.GetEditState(), 0);
+  // Confirmed: gone from the grid and marked deleted in the table.
+  presenter.answer = kButtonOk;
+  grid.OnKeyDown(GK_F15, false, false);
+  EXPECT_EQ(grid.changes, std::vector<int>{2});
+  d4go(table, RecordOf("A2"));
+  EXPECT_TRUE(d4deleted(table));
+
+  // A failing delete: the record stays, nothing is logged.
+  RowGrid failing;
+  Bind(failing, 6, true);
+  failing.SetFocusCell(1, 1);
+  SetGridWriteFault(GridWriteFault::Delete);
+  failing.OnKeyDown(GK_F15, false, false);
+  d4go(table, failing.RowRecord(1));
+  EXPECT_FALSE(d4deleted(table));
+  EXPECT_TRUE(failing.changes.empty());
+  presenter.answer = 0;
+
+  // A failing append and a failing write: the row stays in its state.
+  for (GridWriteFault fault : {GridWriteFault::Append, GridWriteFault::Write}) {
+    RowGrid g;
+    Bind(g, 8, true);
+    g.SetFocusCell(1, 1);
+    long before = Count();
+    g.OnKeyDown(fault == GridWriteFault::Append ? GK_F13 : GK_F14, false, false);
+    int state = g.GetEditState();
+    ASSERT_NE(state, 0);
+    f4assign(d4field(table, "NAME"), "lost?");
+    SetGridWriteFault(fault);
+    EXPECT_FALSE(g.StoreRow(GK_F19));
+    EXPECT_EQ(g.GetEditState(), state);
+    EXPECT_EQ(Count(), before);
+    EXPECT_TRUE(g.changes.empty());
+    EXPECT_EQ(std::string(f4str(d4field(table, "NAME"))), "lost?     ");
+    SetGridWriteFault(GridWriteFault::None);
+    g.OnKeyDown(GK_ESCAPE, false, false);
+  }
+}
+
+TEST_F(RowCycleTest, RightsAndNone) {
+  RowGrid grid;
+  Bind(grid, 6, true);
+  grid.SetFocusCell(1, 1);
+  grid.rights[0] = 0;
+  grid.OnKeyDown(GK_F13, false, false);
+  EXPECT_EQ(grid.GetEditState(), 0);
+  lookup.edit = &NoActionCallback;
+  grid.OnKeyDown(GK_F14, false, false);
+  EXPECT_EQ(grid.GetEditState(), 0);
+  EXPECT_TRUE(presenter.boxes.empty());
+}
