@@ -100,6 +100,8 @@ class CBoundGrid : public CGridCore {
   void OnEndEditCell(int row, int col, const std::string& text, int* lastKey) override;
   bool ValidateEdit(int row, int col, const std::string& text, int key) override;
   void OnKeyDown(int key, bool ctrl, bool shift) override;
+  // A character typed into a browsing bound grid opens the find box.
+  bool OnChar(int c, bool ctrl) override;
   void RouteKey(int key) override;
   // The column where the user must go on; the column count when none.
   int CheckRowColumns(int from, int limit, int row);

@@ -938,6 +938,21 @@ void CBoundGrid::MoveTo(int row, int col, int key) {
   Refresh();
 }
 
+bool CBoundGrid::OnChar(int c, bool ctrl) {
+  if (!bound_ || edit_state_ != 0) return CGridCore::OnChar(c, ctrl);
+  if (ctrl || c < 0x20 || !IsValid(GetFocusCell())) return false;
+  int saved = entry_flag_;
+  entry_flag_ = kEntryAway;
+  int found = QuickFind(c);
+  entry_flag_ = saved;
+  TakeFocus();
+  if (found) {
+    Refresh();
+    FocusRow(GetFixedRowCount(), 0);
+  }
+  return true;
+}
+
 void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
   if (!bound_) {
     CGridCore::OnKeyDown(key, ctrl, shift);
