@@ -546,6 +546,8 @@ void CBoundGrid::AddRow() {
   if (!CheckFormRight(0)) return;
   if (lookup_->add != nullptr && IsNoAction(lookup_->add)) return;
   if (FormGridMode() == 1) SetFormMode(1);
+  // Values typed into the new row are checked however the row was started.
+  SetFormChecksEnabled(1);
   edit_state_ = 1;
   reopen_ = false;
   ResetRowEdit();
