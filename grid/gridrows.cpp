@@ -628,8 +628,9 @@ void CBoundGrid::EditRow(int key) {
   DATA4* d = Table();
   const bool sdb = HasSetDataBuf();
   if (!sdb && d != nullptr) {
-    // Locked by its number before it is read, so the row shows what is stored.
-    if (d4lock(d, n) != 0) {
+    // Locked (waiting as the form's locks do) before the row is read again,
+    // so the row shows what is stored.
+    if (d4go(d, n) != 0 || LockRecord(d, 0) != 0) {
       ShowMessage(1, kMsgCannotLock, d4alias(d));
       edit_state_ = 0;
       if (FormGridMode() == 1) SetFormMode(0);
@@ -695,7 +696,7 @@ void CBoundGrid::DeleteRow() {
   if (!sdb && (d == nullptr || GoDbf(d, n) != 0)) return;
   if (!CheckFormRight(2)) return;
   if (lookup_->remove != nullptr && IsNoAction(lookup_->remove)) return;
-  if (!sdb && d4lock(d, n) != 0) {
+  if (!sdb && LockRecord(d, 0) != 0) {
     ShowMessage(1, kMsgCannotLock, d4alias(d));
     return;
   }

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/filter.h"
+#include "data/recordlock.h"
 #include "forms/screendef.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
@@ -41,6 +45,7 @@ class BoundGridTest : public ::testing::Test {
     for (const char* name : {"IS.TXT", "LIB.TXT"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, dir.file(name));
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    c4setLockAttempts(&cb, 1);  // as the program's engine: one try per lock call
     static const FIELD4INFO fields[] = {{"CODE", 'C', 2, 0, 0},
                                         {"NAME", 'C', 10, 0, 0},
                                         {"AMT", 'N', 10, 2, 0},
@@ -708,4 +713,61 @@ TEST_F(RowCycleTest, RightsAndNone) {
   grid.OnKeyDown(GK_F14, false, false);
   EXPECT_EQ(grid.GetEditState(), 0);
   EXPECT_TRUE(presenter.boxes.empty());
+}
+
+// Gives up at once, as a user pressing Cancel in the lock-wait window.
+class CancelLockWait : public LockWaitPresenter {
+ public:
+  void open(void*, const char*, long) override {}
+  void nextAttempt(int) override {}
+  bool isCancelled() override { return true; }
+  void close() override {}
+  void beep() override {}
+  void pause(int) override {}
+};
+
+TEST_F(RowCycleTest, LineLockedByAnotherProcess) {
+  CancelLockWait cancel;
+  SetLockWaitPresenter(&cancel);
+  d4flush(table);
+  const long rec = RecordOf("A2");
+  int locked[2], done[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CODE4 other{};
+    code4init(&other, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&other, dir.file("ITEM").c_str());
+    int ok = d != nullptr && d4lock(d, rec) == 0;
+    char c = ok ? 'l' : 'x';
+    if (write(locked[1], &c, 1) != 1) _exit(3);
+    if (read(done[0], &c, 1) != 1) _exit(4);
+    _exit(ok ? 0 : 1);
+  }
+  close(locked[1]);
+  close(done[0]);
+  char c = 0;
+  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  ASSERT_EQ(c, 'l');
+  RowGrid grid;
+  Bind(grid, 6, true);
+  grid.SetFocusCell(2, 1);
+  ASSERT_EQ(grid.RowRecord(2), rec);
+  grid.OnKeyDown(GK_F14, false, false);
+  EXPECT_EQ(grid.GetEditState(), 0);
+  EXPECT_EQ(form.mode, 0);
+  ASSERT_FALSE(presenter.boxes.empty());
+  EXPECT_EQ(presenter.boxes.back(), 601);
+  // Another line is free.
+  grid.SetFocusCell(1, 1);
+  grid.OnKeyDown(GK_F14, false, false);
+  EXPECT_EQ(grid.GetEditState(), 2);
+  grid.OnKeyDown(GK_ESCAPE, false, false);
+  ASSERT_EQ(write(done[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SetLockWaitPresenter(nullptr);
 }
