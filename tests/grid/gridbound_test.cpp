@@ -771,3 +771,67 @@ TEST_F(RowCycleTest, LineLockedByAnotherProcess) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   SetLockWaitPresenter(nullptr);
 }
+
+TEST_F(RowCycleTest, LookupListPagesAndPicks) {
+  keys.count = 2;
+  keys.keys[1].tag = &tagName;
+  keys.keys[1].column = 2;
+  form.gridMode = 0;
+  RowGrid list;
+  struct Recorder : RowGrid {
+    void SendParentCommand(int command) override { parent.push_back(command); }
+    std::vector<int> parent;
+  } grid;
+  grid.AttachLookup(1, &lookup);
+  grid.SetWindowSize(400, 300);
+  grid.SetRowCount(3);
+  grid.SetColumnCount(lookup.columnCount + 1);
+  grid.SetFixedRowCount(1);
+  grid.SetFixedColumnCount(1);
+  grid.SetColumnWidth(0, 0);
+  grid.FillRowsFromTable(1, 0, kFillFirst);
+  EXPECT_EQ(Rows(grid), "A1 A2");
+  grid.SetFocusCell(1, 1);
+  grid.OnKeyDown(GK_NEXT, false, false);
+  EXPECT_EQ(Rows(grid), "A2 AB");
+  grid.OnVScroll(SB_PAGEDOWN);  // the bar pages as the key does
+  EXPECT_EQ(Rows(grid), "AB B1");
+  grid.OnKeyDown(GK_DOWN, false, false);
+  grid.OnKeyDown(GK_DOWN, false, false);  // past the last row: one record on
+  EXPECT_EQ(Rows(grid), "B1 -");
+  grid.OnKeyDown(GK_PRIOR, false, false);
+  EXPECT_EQ(Rows(grid), "AB B1");
+  grid.OnKeyDown(GK_HOME, true, false);
+  EXPECT_EQ(Rows(grid), "A1 A2");
+  grid.OnKeyDown(GK_END, true, false);  // no prefix: the last record on top
+  EXPECT_EQ(Rows(grid), "B1 -");
+  grid.OnKeyDown(GK_UP, false, false);
+  grid.OnKeyDown(GK_UP, false, false);  // above the first row: one record back
+  EXPECT_EQ(Rows(grid), "AB B1");
+  // Ctrl+H orders by name from the focus record: gamma is the last name.
+  grid.OnKeyDown(GK_HOME, true, false);
+  grid.OnKeyDown('H', true, false);
+  EXPECT_EQ(keys.ActiveKey(), 2);
+  EXPECT_EQ(Rows(grid), "A1 A2");
+  grid.OnKeyDown(GK_NEXT, false, false);
+  EXPECT_EQ(Rows(grid), "A2 B1");
+  // Enter picks the focus row; the lookup's keys go to its dialog.
+  grid.OnKeyDown(GK_RETURN, false, false);
+  grid.OnKeyDown(GK_F13, false, false);
+  grid.OnKeyDown(GK_ESCAPE, false, false);
+  EXPECT_EQ(grid.parent, (std::vector<int>{1, 53525, 2}));
+}
+
+TEST_F(RowCycleTest, SaveKeyInTheFirstCellDropsTheEmptyLine) {
+  RowGrid grid;
+  Bind(grid, 8, true);
+  grid.SetFocusCell(1, 1);
+  grid.OnKeyDown(GK_F13, false, false);
+  ASSERT_EQ(grid.GetEditState(), 1);
+  int key = GK_F9;
+  grid.OnEndEditCell(grid.GetFocusCell().row, 1, "", &key);
+  EXPECT_EQ(grid.GetEditState(), 0);
+  EXPECT_EQ(grid.commands, std::vector<int>{53507});  // the form saves
+  EXPECT_EQ(Count(), 4);
+  EXPECT_EQ(Rows(grid), "A1 A2 AB B1 - - - -");
+}
