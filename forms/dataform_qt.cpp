@@ -767,6 +767,11 @@ void CDataForm::GridRowChanged(int op) {
     dirty = 1;
 }
 
+void CDataForm::GridEscaped() {
+  if (dirty && gridMode != 1 && gridResumed == 0) LogChange(kRightEdit, kLogChanged);
+  gridResumed = 0;
+}
+
 int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }
 int CDataForm::CheckEditRight() { return CheckRight(kRightEdit, kLibNoEditRight); }
 int CDataForm::CheckDeleteRight() { return CheckRight(kRightDelete, kLibNoDeleteRight); }

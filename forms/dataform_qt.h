@@ -197,6 +197,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // A grid row stored (op 0 added, 1 changed) or deleted (2): a grid-mode
   // form logs it by its key when the right says so, another is marked dirty.
   void GridRowChanged(int op);
+  // Esc in a grid ends the entry: a changed document (not a grid-mode form)
+  // that did not come back from its grid logs the change.
+  void GridEscaped();
 
   // --- FieldOwnerForm -------------------------------------------------------
   int FormMode() const override { return mode; }

@@ -163,6 +163,7 @@ class CBoundGrid : public CGridCore {
   virtual void SetFormCallbackChangedTable(int on) {}
   virtual void SetFormActiveGrid() {}
   virtual void FormBackToBrowse() {}
+  virtual void FormEscaped() {}
   virtual void PostFormCommand(int command) {}
   // A command to the dialog that owns a lookup list (1 OK, 2 Cancel).
   virtual void SendParentCommand(int command) {}

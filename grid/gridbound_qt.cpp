@@ -135,6 +135,9 @@ void CGridCtrl::FormBackToBrowse() {
     form->BackToBrowse(true);
   }
 }
+void CGridCtrl::FormEscaped() {
+  if (CDataForm* form = Form()) form->GridEscaped();
+}
 void CGridCtrl::PostFormCommand(int command) {
   if (CDataForm* form = Form()) form->PostCommand(command);
 }

@@ -90,6 +90,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   void SetFormCallbackChangedTable(int on) override;
   void SetFormActiveGrid() override;
   void FormBackToBrowse() override;
+  void FormEscaped() override;
   void PostFormCommand(int command) override;
   void SendParentCommand(int command) override;
   void PostKey(int key) override;

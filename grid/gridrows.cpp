@@ -914,6 +914,7 @@ void CBoundGrid::EscInGrid() {
     }
     if (Has(lookup_->esc)) CallEvent(lookup_->esc, 0);
   }
+  FormEscaped();
   edit_state_ = 0;
   SetFormMode(0);
   if (FormGridMode() == 1) return;

@@ -324,3 +324,24 @@ TEST_F(GridFormTest, ClicksMenuAndWheel) {
 }
 
 }  // namespace
+
+TEST_F(GridFormTest, DoubleClickEditsTheLine) {
+  for (const char* code : {"A1", "B2"}) {
+    d4blank(form->table);
+    f4assign(d4field(form->table, "CODE"), code);
+    f4assign(d4field(form->table, "NAME"), "Name");
+    d4append(form->table);
+  }
+  Bind();
+  GridRect rect;
+  ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
+  QTest::mouseDClick(grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  EXPECT_EQ(grid->GetEditState(), 2);
+  EXPECT_EQ(grid->GetFocusCell().row, 2);
+  EXPECT_EQ(grid->GetFocusCell().col, 2);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(grid->GetEditState(), 0);
+}

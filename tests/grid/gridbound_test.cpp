@@ -835,3 +835,48 @@ TEST_F(RowCycleTest, SaveKeyInTheFirstCellDropsTheEmptyLine) {
   EXPECT_EQ(Count(), 4);
   EXPECT_EQ(Rows(grid), "A1 A2 AB B1 - - - -");
 }
+
+TEST_F(RowCycleTest, WholeTableListKeepsItsRange) {
+  lookup.wholeTable = 1;
+  keys.keys[0].prefix = "A";
+  CBoundGrid grid;
+  Bind(grid, 4);
+  EXPECT_EQ(Rows(grid), "A1 A2 AB -");
+  // A refill asked from a record lists the range from its start.
+  grid.FillRowsFromTable(1, RecordOf("AB"), kFillPage);
+  EXPECT_EQ(Rows(grid), "A1 A2 AB -");
+  grid.SetFocusCell(1, 1);
+  grid.OnKeyDown(GK_UP, false, false);  // row 1: the list stays
+  EXPECT_EQ(Rows(grid), "A1 A2 AB -");
+  grid.OnKeyDown(GK_END, true, false);
+  EXPECT_EQ(Rows(grid), "A1 A2 AB -");
+}
+
+namespace {
+RowGrid* g_grid = nullptr;
+DATA4* g_table = nullptr;
+// A BeforeAdd that ran a sub-screen: it appended a line itself, then refuses.
+int AppendThenRefuse(CallbackCall&) {
+  d4blank(g_table);
+  f4assign(d4field(g_table, "CODE"), "A3");
+  d4append(g_table);
+  g_grid->SetRecordToShow(d4recNo(g_table));
+  g_grid->changedTable = 1;
+  return 0;
+}
+}  // namespace
+
+TEST_F(RowCycleTest, RefusingBeforeAddAfterChangingTheTable) {
+  RowGrid grid;
+  g_grid = &grid;
+  g_table = table;
+  lookup.beforeAdd = &AppendThenRefuse;
+  keys.keys[0].prefix = "A";
+  Bind(grid, 6, true);
+  grid.SetFocusCell(1, 1);
+  grid.OnKeyDown(GK_F13, false, false);
+  EXPECT_EQ(grid.GetEditState(), 0);
+  // Refilled around what the module appended.
+  EXPECT_EQ(Rows(grid), "A1 A2 A3 AB - -");
+  g_grid = nullptr;
+}
