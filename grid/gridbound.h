@@ -144,6 +144,13 @@ class CBoundGrid : public CGridCore {
   // The key text that bounds a grid-mode form's records.
   virtual std::string FormLowKey() const { return {}; }
   bool RowCheckStopped() const override { return stopped_at_column_; }
+  // Scrolling a form grid enters it, stores or resumes the row edit.
+  bool BeforeScroll(int bar, int code) override;
+  void AfterVScroll(int code) override;
+  // A form grid refills the rows that now fit.
+  void AfterResize() override;
+  virtual bool FormHasActiveGrid() const { return true; }
+  virtual void FormRememberRecord() {}
 
   // The owning form: the data form's window fills these; a grid without one
   // checks every value and has every right.
@@ -222,6 +229,10 @@ class CBoundGrid : public CGridCore {
   int stopped_column_ = -1;
   int last_key_ = 0;
   std::string edited_key_;
+  int scroll_start_col_ = -1;
+  int stored_width_ = -1;
+  // Scrolling entered the grid (focus, entry flag, the form's record).
+  void ScrollEntry();
 };
 
 // Faults of the writes a grid makes, for tests: the next append, write or

@@ -135,6 +135,13 @@ void CGridCtrl::FormBackToBrowse() {
     form->BackToBrowse(true);
   }
 }
+bool CGridCtrl::FormHasActiveGrid() const {
+  CDataForm* form = Form();
+  return form == nullptr || form->activeGrid != -1;
+}
+void CGridCtrl::FormRememberRecord() {
+  if (CDataForm* form = Form()) form->RememberRecord();
+}
 void CGridCtrl::FormEscaped() {
   if (CDataForm* form = Form()) form->GridEscaped();
 }

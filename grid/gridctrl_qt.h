@@ -91,6 +91,8 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   void SetFormActiveGrid() override;
   void FormBackToBrowse() override;
   void FormEscaped() override;
+  bool FormHasActiveGrid() const override;
+  void FormRememberRecord() override;
   void PostFormCommand(int command) override;
   void SendParentCommand(int command) override;
   void PostKey(int key) override;

@@ -1200,3 +1200,84 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
     default: return;
   }
 }
+
+// ---------------------------------------------------------------------------
+// Scrolling and resizing a bound grid.
+
+void CBoundGrid::ScrollEntry() {
+  if (!remembered_record_ && edit_state_ == 0 && FormMode() == 0 && FormGridMode() != 1) {
+    remembered_record_ = true;
+    FormRememberRecord();
+  }
+  TakeFocus();
+  entry_flag_ = 0;
+  if (!IsValid(GetFocusCell()) && GetRowCount() > GetFixedRowCount()) FocusRow(GetFixedRowCount(), 0);
+}
+
+bool CBoundGrid::BeforeScroll(int bar, int code) {
+  if (!bound_) return true;
+  if (bar == SB_HORZ) {
+    if (form_grid_ && (entry_flag_ != 0 || edit_state_ == 0)) {
+      if (FormMode() == 2 && !FormHasActiveGrid()) return false;
+      ScrollEntry();
+    }
+    return true;
+  }
+  const long n = RowRecord(FirstSelectedRow());
+  scroll_start_col_ = GetFocusCell().col;
+  if (edit_state_ != 0 && ((FormGridMode() == 1 && FormMode() != 0) || n <= 0)) return false;
+  SetFormChecksEnabled(1);
+  if (!form_grid_) return true;
+  EndEditing();
+  if (edit_state_ == 1) {
+    CCellID focus = GetFocusCell();
+    if (code == SB_ENDSCROLL && IsValid(focus) && IsCellVisible(focus.row, focus.col))
+      OnEditCell(focus.row, focus.col, -1, -1, 1);
+    return false;
+  }
+  if (edit_state_ == 2) {
+    if (code == SB_ENDSCROLL) {
+      OnKeyDown(GK_F19, false, false);
+      edit_state_ = 0;
+    }
+    return false;
+  }
+  if (entry_flag_ != 0 || edit_state_ == 0) {
+    if (FormMode() == 2 && !FormHasActiveGrid()) return false;
+    ScrollEntry();
+  }
+  return true;
+}
+
+void CBoundGrid::AfterVScroll(int code) {
+  if (!form_grid_ || edit_state_ != 2) return;
+  long n = RowRecord(FirstSelectedRow());
+  DATA4* d = Table();
+  if (n > 0 && d != nullptr && n <= d4recCount(d)) {
+    if (HasSetDataBuf())
+      CallSetDataBuf(n - 1);
+    else
+      GoDbf(d, n);
+    if (scroll_start_col_ >= 0) SetFocusCell(GetFocusCell().row, scroll_start_col_);
+    OnKeyDown(GK_F20, false, false);
+  } else {
+    if (d != nullptr) d4blank(d);
+    edit_state_ = 0;
+  }
+}
+
+void CBoundGrid::AfterResize() {
+  if (!form_grid_ || lookup_ == nullptr || lookup_->rowHeight <= 0) return;
+  const GridRect client = GetClientRect();
+  const int fit = client.Height() / lookup_->rowHeight;
+  if (fit == lookup_->rows && client.Width() == stored_width_) return;
+  if (fit <= GetFixedRowCount()) return;
+  const bool wasValid = IsValid(GetFocusCell());
+  lookup_->rows = fit;
+  const long first = RowRecord(GetFixedRowCount());
+  SetRowCount(fit);
+  FillRowsFromTable(1, first > 0 ? first : 0, kFillRowChanged);
+  ExpandRowsToFit(true);
+  stored_width_ = client.Width();
+  if (wasValid && !IsValid(GetFocusCell())) FocusRow(fit - 1, 0);
+}

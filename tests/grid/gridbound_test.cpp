@@ -880,3 +880,21 @@ TEST_F(RowCycleTest, RefusingBeforeAddAfterChangingTheTable) {
   EXPECT_EQ(Rows(grid), "A1 A2 A3 AB - -");
   g_grid = nullptr;
 }
+
+TEST_F(RowCycleTest, ScrollingWhileEditingStoresTheRow) {
+  form.gridMode = 0;  // a document's lines while the document is edited
+  form.mode = 2;
+  RowGrid grid;
+  Bind(grid, 6, true);
+  grid.SetFocusCell(2, 1);
+  grid.OnKeyDown(GK_F14, false, false);
+  ASSERT_EQ(grid.GetEditState(), 2);
+  f4assign(d4field(table, "NAME"), "scrolled");
+  grid.OnVScroll(SB_LINEDOWN);  // the row stays while the bar moves
+  EXPECT_EQ(grid.GetEditState(), 2);
+  grid.OnVScroll(SB_ENDSCROLL);
+  EXPECT_EQ(grid.GetEditState(), 0);
+  d4go(table, RecordOf("A2"));
+  EXPECT_EQ(std::string(f4str(d4field(table, "NAME"))), "scrolled  ");
+  EXPECT_EQ(grid.changes, std::vector<int>{1});
+}
