@@ -69,6 +69,7 @@ void CBoundGrid::Attach(int on, LookupDesc* lookup, bool formGrid) {
   SetFixedColumnSelection(false);
   SetAutoSizeStyle(1);
   SetEditable(formGrid);
+  if (!formGrid) AttachRowMarks();
   MeasureCharSize(&char_w_, &char_h_);
   if (char_w_ <= 0) char_w_ = 8;
   if (char_h_ <= 0) char_h_ = 16;

@@ -135,6 +135,9 @@ class CBoundGrid : public CGridCore {
   // What the window supplies: the data font's character size, whether the
   // owning form has no record, the focus, the tab order.
   virtual void MeasureCharSize(int* width, int* height) { *width = 8; *height = 16; }
+  // A lookup list's row marks (the 16-pixel images of bitmap 28416): the
+  // grid's image list fills it.
+  virtual void AttachRowMarks() {}
   virtual bool FormHasNoRecord() const { return false; }
   virtual void TakeFocus() {}
   virtual void SetInTabOrder(bool on) {}
