@@ -200,6 +200,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // Esc in a grid ends the entry: a changed document (not a grid-mode form)
   // that did not come back from its grid logs the change.
   void GridEscaped();
+  // A Save is running.
+  int IsSaving() const { return saving_; }
 
   // --- FieldOwnerForm -------------------------------------------------------
   int FormMode() const override { return mode; }

@@ -153,6 +153,9 @@ class CBoundGrid : public CGridCore {
   // A form grid refills the rows that now fit.
   void AfterResize() override;
   virtual bool FormHasActiveGrid() const { return true; }
+  // Entering a document's grid while its header is added or edited: the
+  // form saves the header first. 0 when the user stays in the header.
+  virtual int EnterFromHeader() { return 1; }
   virtual void FormRememberRecord() {}
 
   // The owning form: the data form's window fills these; a grid without one

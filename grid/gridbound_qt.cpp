@@ -24,6 +24,7 @@ constexpr int kStringComboNotFound = 28480;
 constexpr int kCmdAddRow = 53568;
 constexpr int kCmdEditRow = 53569;
 constexpr int kCmdDeleteRow = 53570;
+constexpr int kEnteringGrid = 88888;
 
 }  // namespace
 
@@ -138,6 +139,16 @@ void CGridCtrl::FormBackToBrowse() {
 bool CGridCtrl::FormHasActiveGrid() const {
   CDataForm* form = Form();
   return form == nullptr || form->activeGrid != -1;
+}
+int CGridCtrl::EnterFromHeader() {
+  CDataForm* form = Form();
+  if (form == nullptr) return 1;
+  if (form->activeGrid == -2) return 0;
+  if (form->gridMode != 0 || form->activeGrid != -1 || (form->mode != 1 && form->mode != 2)) return 1;
+  form->activeGrid = kEnteringGrid;
+  form->gridToResume = grid_index_;
+  if (!form->IsSaving()) form->RecordSaveResume();
+  return form->activeGrid >= 0 ? 1 : 0;
 }
 void CGridCtrl::FormRememberRecord() {
   if (CDataForm* form = Form()) form->RememberRecord();

@@ -92,6 +92,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   void FormBackToBrowse() override;
   void FormEscaped() override;
   bool FormHasActiveGrid() const override;
+  int EnterFromHeader() override;
   void FormRememberRecord() override;
   void PostFormCommand(int command) override;
   void SendParentCommand(int command) override;

@@ -490,6 +490,13 @@ void CBoundGrid::OnFocusGained() {
   const int fixed = GetFixedRowCount();
   if (entry_flag_ == 1) {
     if (form_grid_ && FormMode() == 0 && FormGridMode() != 1) return;
+    if (form_grid_ && !EnterFromHeader()) {
+      SetFocusCell(-1, -1);
+      ResetSelectedRange();
+      entry_flag_ = 1;
+      edit_state_ = 0;
+      return;
+    }
     entry_flag_ = 0;
     SetFormChecksEnabled(1);
     reopen_ = false;

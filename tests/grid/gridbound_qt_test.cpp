@@ -345,3 +345,31 @@ TEST_F(GridFormTest, DoubleClickEditsTheLine) {
   Settle();
   EXPECT_EQ(grid->GetEditState(), 0);
 }
+
+TEST_F(GridFormTest, EnteringTheLinesSavesTheHeaderFirst) {
+  form->gridMode = 0;
+  d4blank(form->table);
+  f4assign(d4field(form->table, "CODE"), "A1");
+  d4append(form->table);
+  Bind();
+  form->setFocus();
+  Settle();
+  // Locked out: the grid stays without focus cell and selection.
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  form->activeGrid = -2;
+  grid->SetFocusCell(-1, -1);
+  grid->setFocus();
+  Settle();
+  EXPECT_FALSE(grid->IsValid(grid->GetFocusCell()));
+  EXPECT_EQ(grid->GetEntryFlag(), 1);
+  // Otherwise the header is saved before the first line.
+  form->setFocus();
+  Settle();
+  form->activeGrid = -1;
+  grid->setFocus();
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(form->gridToResume, grid->GridIndex());
+  EXPECT_GE(form->activeGrid, 0);
+}
