@@ -775,6 +775,21 @@ int CDataForm::CheckRight(int right, int message) {
   }
   return byte;
 }
+void CDataForm::GridRowChanged(int op) {
+  static constexpr int kRight[3] = {kRightAdd, kRightEdit, kRightDelete};
+  static constexpr int kLog[3] = {kLogAdded, kLogChanged, kLogDeleted};
+  if (op < 0 || op > 2) return;
+  if (gridMode == 1)
+    LogChange(kRight[op], kLog[op]);
+  else
+    dirty = 1;
+}
+
+void CDataForm::GridEscaped() {
+  if (dirty && gridMode != 1 && gridResumed == 0) LogChange(kRightEdit, kLogChanged);
+  gridResumed = 0;
+}
+
 int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }
 int CDataForm::CheckEditRight() { return CheckRight(kRightEdit, kLibNoEditRight); }
 int CDataForm::CheckDeleteRight() { return CheckRight(kRightDelete, kLibNoDeleteRight); }

@@ -180,9 +180,32 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   int deletedWarningGiven = 0;
   CQVData formDb{};
 
+  // --- What the form's grids use ------------------------------------------
+  // The grid the form's commands address: -1 none, -2 none may be entered,
+  // 88888 a grid entered from the header being saved, else its index.
+  int activeGrid = -1;
+  int gridToResume = -1;
+  // The user clicked into a grid (the click already started the row edit).
+  int clickFlag = 0;
+  // A module's BeforeAdd or BeforeEdit moved or changed the grid's table.
+  int callbackChangedTable = 0;
+  // The entry came back from a grid (Save and resume).
+  int gridResumed = 0;
+  // The current record as the one a cancel goes back to.
+  void RememberRecord() { rememberedRecord = currentTable != nullptr ? d4recNo(currentTable) : 0; }
+  void BackToBrowse(bool reread);
+  // A grid row stored (op 0 added, 1 changed) or deleted (2): a grid-mode
+  // form logs it by its key when the right says so, another is marked dirty.
+  void GridRowChanged(int op);
+  // Esc in a grid ends the entry: a changed document (not a grid-mode form)
+  // that did not come back from its grid logs the change.
+  void GridEscaped();
+  // A Save is running.
+  int IsSaving() const { return saving_; }
+
   // --- FieldOwnerForm -------------------------------------------------------
   int FormMode() const override { return mode; }
-  int ActiveGrid() const override { return -1; }
+  int ActiveGrid() const override { return activeGrid; }
   int FieldEditState(int controlId) const override;
   void SetFocusOnEditControl(int controlId) override { focusOnEdit_ = controlId; }
   void PostCommand(int command) override;
@@ -238,7 +261,6 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   bool HandleFormKey(QKeyEvent* key, FieldDesc* desc);
   bool HandleFieldKey(QKeyEvent* key, FieldDesc& desc);
   void RunFieldSelectList(FieldDesc& desc, int key);
-  void BackToBrowse(bool reread);
   void Unlock();
   // After a failed write: the engine's error shown (once) and cleared, so
   // that the form's next call of its engine works.

@@ -133,7 +133,7 @@ class QtCellDC : public CellDC {
 
 CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* parent)
     : QWidget(parent),
-      CGridCore(rows, cols, fixedRows, fixedCols),
+      CBoundGrid(rows, cols, fixedRows, fixedCols),
       hbar_(new QScrollBar(Qt::Horizontal, this)),
       vbar_(new QScrollBar(Qt::Vertical, this)),
       title_tip_(new QLabel(this, Qt::ToolTip)) {
@@ -444,6 +444,7 @@ void CGridCtrl::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     return;
   }
+  if (BoundPress(event->position().toPoint())) return;
   setFocus(Qt::MouseFocusReason);
   left_button_down_ = true;
   const QPoint p = event->position().toPoint();
@@ -561,6 +562,10 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
 
 void CGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
+    if (event->button() == Qt::RightButton && BoundRightClick(event->position().toPoint())) {
+      event->accept();
+      return;
+    }
     if (event->button() == Qt::RightButton) {
       const QPoint p = event->position().toPoint();
       const CCellID cell = GetCellFromPt(p.x(), p.y());
@@ -619,6 +624,7 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
 void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint p = event->position().toPoint();
+  if (BoundDoubleClick(p)) return;
   if (allow_col_resize_ && MouseOverColumnResizeArea(p.x(), p.y())) {
     AutoSizeColumn(DividerColumn(p));
     update();
@@ -638,6 +644,10 @@ void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CGridCtrl::wheelEvent(QWheelEvent* event) {
   HideTitleTip();
+  if (BoundWheel(event->angleDelta().y())) {
+    event->accept();
+    return;
+  }
   EndEditing();
   OnMouseWheel(event->angleDelta().y());
   event->accept();

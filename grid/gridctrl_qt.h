@@ -10,17 +10,18 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "grid/gridcore.h"
+#include "grid/gridbound.h"
 
 class QLabel;
 class QScrollBar;
+class CDataForm;
 
 // LOGFONT and colours at the widget's edge.
 LOGFONT LogFontFromQFont(const QFont& font);
 QFont QFontFromLogFont(const LOGFONT* font, const QFont& base);
 QColor QColorFromRef(COLORREF c);
 
-class CGridCtrl : public QWidget, public CGridCore {
+class CGridCtrl : public QWidget, public CBoundGrid {
   Q_OBJECT
 
  public:
@@ -51,7 +52,16 @@ class CGridCtrl : public QWidget, public CGridCore {
   int SendMessageToParent(int row, int col, int code) override;
   void OnScrollBarsChanged() override;
 
+  // The data form that owns a bound grid, or null.
+  CDataForm* Form() const;
+  // The grid's place among its form's grids (the form's active-grid number).
+  void SetGridIndex(int index) { grid_index_ = index; }
+  int GridIndex() const { return grid_index_; }
+
  signals:
+  // A command to the dialog that owns a lookup list (1 OK, 2 Cancel, the
+  // list's Add, Edit, Reorder and Select All commands).
+  void ParentCommand(int command);
   // A notification to the owner: -100, -101, -105, -106 and the clicks
   // (-2 click, -3 double click, -5 right click).
   void Notify(int row, int col, int code);
@@ -59,6 +69,40 @@ class CGridCtrl : public QWidget, public CGridCore {
   void EndLabelEdit(int row, int col, const QByteArray& text, int lastKey);
 
  protected:
+  // The form's side of a bound grid.
+  void MeasureCharSize(int* width, int* height) override;
+  bool FormHasNoRecord() const override;
+  void TakeFocus() override;
+  void SetInTabOrder(bool on) override;
+  void ShowComboNotFound() override;
+  void ClientToScreen(int* x, int* y) const override;
+  std::string FormLowKey() const override;
+  int FormChecksEnabled() const override;
+  void SetFormChecksEnabled(int on) override;
+  int FormLastKey() const override;
+  void SetFormLastKey(int key) override;
+  int FormCommandOrigin() const override;
+  void ClearFormClickFlags() override;
+  int CheckFormRight(int op) override;
+  void FormRowChanged(int op) override;
+  void SetFormMode(int mode) override;
+  int FormCallbackChangedTable() const override;
+  void SetFormCallbackChangedTable(int on) override;
+  void SetFormActiveGrid() override;
+  void FormBackToBrowse() override;
+  void FormEscaped() override;
+  bool FormHasActiveGrid() const override;
+  int EnterFromHeader() override;
+  void FormRememberRecord() override;
+  void PostFormCommand(int command) override;
+  void SendParentCommand(int command) override;
+  void PostKey(int key) override;
+  void ClearPendingEditText() override;
+  void SetPromptText(const std::string& text) override;
+  void RecordGridInDesc(FieldDesc* desc) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -74,6 +118,14 @@ class CGridCtrl : public QWidget, public CGridCore {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Mouse steps of a bound grid; true when the event was taken.
+  bool BoundPress(const QPoint& p);
+  bool BoundDoubleClick(const QPoint& p);
+  bool BoundRightClick(const QPoint& p);
+  bool BoundWheel(int delta);
+  void ShowRowMenu(const QPoint& p);
+
+  int grid_index_ = 0;
   void OnEditorEnded(int row, int col, const QByteArray& text, int lastKey);
   void OnBarAction(QScrollBar* bar, int action);
   void ShowTitleTip(const CCellID& cell);

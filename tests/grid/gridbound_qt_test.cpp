@@ -1,0 +1,375 @@
+// A grid-mode form's grid driven as a user would: lines added by typing,
+// edited, deleted with and without confirmation, refused values, the row
+// menu and the wheel; the table and the activity log afterwards.
+#include "forms/screendef.h"
+#include "grid/gridctrl_qt.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QWheelEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "data/filter.h"
+#include "data/recordlock.h"
+#include "forms/dataform_qt.h"
+#include "shell/messages.h"
+#include "shell/textutil.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class ScriptedBoxes : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    texts.push_back(r.text);
+    if (answer != 0) return answer;
+    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> numbers;
+  std::vector<std::string> texts;
+  int answer = 0;
+};
+
+class CancelLockWait : public LockWaitPresenter {
+ public:
+  void open(void*, const char*, long) override {}
+  void nextAttempt(int) override {}
+  bool isCancelled() override { return true; }
+  void close() override {}
+  void beep() override {}
+  void pause(int) override {}
+};
+
+// Refuses a name beginning with 'X'.
+int NoXName(CallbackCall& call) { return !call.text->empty() && (*call.text)[0] == 'X' ? 0 : 1; }
+
+// A grid-mode form on TSTITEM (CODE, NAME, AMOUNT) with every right logged.
+class ItemForm : public CDataForm {
+ public:
+  explicit ItemForm(const std::string& data) {
+    rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
+    formDb.moduleCode = "ISTST";
+    table = d4open(&formDb.cb4, (data + "/TSTITEM").c_str());
+    i4open(table, nullptr);
+    currentTable = table;
+    SetKeyField(d4field(table, "CODE"));
+  }
+  DATA4* table = nullptr;
+};
+
+class GridFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    ASSERT_TRUE(install.ok());
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&cancelWait);
+    SetLanguageDir(lang.path().c_str());
+    for (const char* name : {"IS.TXT", "LIB.TXT"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, lang.file(name));
+    std::ofstream(lang.file("TSTITEM.SCN"), std::ios::binary)
+        << "[General]\nConfirmToSave=N\n[Field]\nCODE,,,1,,,,,,Code\n";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    static const FIELD4INFO fields[] = {
+        {"CODE", 'C', 6, 0, 0}, {"NAME", 'C', 20, 0, 0}, {"AMOUNT", 'N', 12, 2, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = d4create(&cb, (install.data() + "/TSTITEM").c_str(), fields, tags);
+    ASSERT_NE(d, nullptr);
+    d4close(d);
+    code4initUndo(&cb);
+
+    form = std::make_unique<ItemForm>(install.data());
+    ASSERT_TRUE(form->FirstUpdate());
+    ASSERT_GE(form->LoadScreen("TSTITEM", nullptr, nullptr, nullptr, 1, 1), 0);
+    form->gridMode = 1;
+    form->resize(600, 400);
+    const char* names[] = {"CODE", "NAME", "AMOUNT"};
+    const char* captions[] = {"Code", "Name", ">Amount"};
+    first = form->columns.size();
+    for (int i = 0; i < 3; ++i) {
+      auto desc = std::make_unique<FieldDesc>();
+      desc->name = names[i];
+      desc->field = d4field(form->table, names[i]);
+      desc->type = i == 2 ? 'N' : 'C';
+      desc->width = f4len(desc->field);
+      desc->decimals = i == 2 ? 2 : 0;
+      desc->displayLength = i == 1 ? -1 : desc->width;
+      desc->editState = 1;
+      desc->caption1 = captions[i];
+      desc->page = kColumnPageBase;
+      if (i == 1) desc->validate = &NoXName;
+      form->columns.push_back(std::move(desc));
+    }
+    tag = d4tag(form->table, "CODE");
+    keys.count = 1;
+    keys.keys[0].tag = &tag;
+    keys.keys[0].column = 1;
+    lookup.table = &form->table;
+    lookup.keys = &keys;
+    lookup.form = form.get();
+    lookup.firstColumn = static_cast<int>(first);
+    lookup.columnCount = 3;
+    lookup.rows = 8;
+    lookup.clickToSave = 1;
+    form->show();
+    QApplication::setActiveWindow(form.get());
+  }
+  void TearDown() override {
+    grid.reset();
+    form.reset();
+    SetLockWaitPresenter(nullptr);
+    SetMessagePresenter(nullptr);
+    SetLanguageDir(nullptr);
+  }
+
+  // As the form's binding will do it.
+  void Bind() {
+    grid = std::make_unique<CGridCtrl>(form.get());
+    grid->setGeometry(10, 10, 560, 300);
+    grid->AttachFormGrid(1, &lookup);
+    grid->SetRowCount(lookup.rows);
+    grid->SetColumnCount(lookup.columnCount + 1);
+    grid->SetFixedRowCount(lookup.headerRows);
+    grid->SetFixedColumnCount(1);
+    grid->EnableSelection(true);
+    grid->SetColumnWidth(0, 0);
+    grid->FillRowsFromTable(1, 0, kFillFirst);
+    grid->show();
+    grid->setFocus();
+    Settle();
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  static QWidget* Focus() { return QApplication::focusWidget(); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* target = Focus();
+    if (target == nullptr || (target != grid.get() && !grid->isAncestorOf(target))) target = grid.get();
+    QTest::keyClick(target, key, mods);
+    Settle();
+  }
+  // Types into the open editor and leaves it with Tab.
+  void TypeCell(const char* text) {
+    QWidget* editor = grid->EditorWindow();
+    ASSERT_NE(editor, nullptr) << "no editor open for " << text;
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    Settle();
+  }
+  std::vector<std::string> Codes() {
+    std::vector<std::string> out;
+    DATA4* t = form->table;
+    for (int rc = d4top(t); rc == 0 && !d4eof(t); rc = d4skip(t, 1))
+      if (!d4deleted(t)) out.push_back(TrimmedRight(f4str(d4field(t, "CODE"))));
+    return out;
+  }
+  std::vector<int> LogEvents() {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    std::vector<int> out;
+    if (DATA4* log = d4open(&cb, (install.secure() + "/ISLOG").c_str())) {
+      FIELD4* mod = d4field(log, "MODULE");
+      FIELD4* ev = d4field(log, "EVENT");
+      for (int rc = d4top(log); rc == 0 && !d4eof(log); rc = d4skip(log, 1))
+        if (mod && ev && std::string(f4str(mod)).rfind("ISTST", 0) == 0) out.push_back(atoi(f4str(ev)));
+      d4close(log);
+    }
+    code4initUndo(&cb);
+    return out;
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  ScriptedBoxes boxes;
+  CancelLockWait cancelWait;
+  std::unique_ptr<ItemForm> form;
+  std::unique_ptr<CGridCtrl> grid;
+  size_t first = 0;
+  TAG4* tag = nullptr;
+  KeySet keys;
+  LookupDesc lookup;
+};
+
+TEST_F(GridFormTest, LinesTypedEditedDeletedAndLogged) {
+  Bind();
+  Key(Qt::Key_A, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 1);
+  for (const char* line : {"A1|Apple|1", "B2|Banana|2", "C3|Cherry|1,234.5"}) {
+    std::string s = line;
+    size_t a = s.find('|'), b = s.rfind('|');
+    TypeCell(s.substr(0, a).c_str());
+    TypeCell(s.substr(a + 1, b - a - 1).c_str());
+    TypeCell(s.substr(b + 1).c_str());
+  }
+  EXPECT_EQ(grid->GetEditState(), 1);
+  // A refused value: the editor stays on the cell with the typed text.
+  TypeCell("D4");
+  TypeCell("Xylophone");
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  EXPECT_EQ(grid->GetFocusCell().col, 2);
+  auto* edit = qobject_cast<QLineEdit*>(grid->EditorWindow());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text().trimmed(), "Xylophone");
+  // Esc drops the unfinished line.
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(grid->GetEditState(), 0);
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1", "B2", "C3"}));
+  d4tagSelect(form->table, tag);
+  ASSERT_EQ(d4seek(form->table, "C3"), 0);
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->table, "AMOUNT")), 1234.5);
+
+  // Back to the first line; edit B2's name, F9 stores it.
+  grid->setFocus();
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(TrimmedRight(grid->GetItemText(2, 1)), "B2");
+  grid->SetFocusCell(2, 1);
+  grid->SetSelectedRange(2, 0, 2, 3);
+  Key(Qt::Key_E, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 2);
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  QWidget* nameEditor = grid->EditorWindow();
+  ASSERT_NE(nameEditor, nullptr);
+  qobject_cast<QLineEdit*>(nameEditor)->selectAll();
+  QTest::keyClicks(nameEditor, "Blueberry");
+  grid->RouteKey(GK_F9);
+  Settle();
+  d4tagSelect(form->table, tag);
+  ASSERT_EQ(d4seek(form->table, "B2"), 0);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->table, "NAME"))), "Blueberry");
+  grid->EscInGrid();
+
+  // Delete A1: refused at the question, then confirmed.
+  grid->setFocus();
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "A1");
+  grid->SetFocusCell(1, 1);
+  boxes.answer = 0;
+  Key(Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1", "B2", "C3"}));
+  boxes.answer = kButtonOk;
+  grid->SetFocusCell(1, 1);
+  Key(Qt::Key_D, Qt::AltModifier);
+  boxes.answer = 0;
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"B2", "C3"}));
+  // One entry per stored change; none for the refused line or the refused delete.
+  // The log keeps the event less 500.
+  EXPECT_EQ(LogEvents(), (std::vector<int>{60, 60, 60, 61, 63}));
+}
+
+TEST_F(GridFormTest, ClicksMenuAndWheel) {
+  form->gridMode = 0;  // a document's lines
+  for (const char* code : {"A1", "B2"}) {
+    d4blank(form->table);
+    f4assign(d4field(form->table, "CODE"), code);
+    d4append(form->table);
+  }
+  Bind();
+  // Browse: a click selects the line and opens no editor.
+  GridRect rect;
+  ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
+  QTest::mouseClick(grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  EXPECT_EQ(grid->GetFocusCell().row, 2);
+  EXPECT_EQ(grid->EditorWindow(), nullptr);
+  EXPECT_EQ(grid->GetEditState(), 0);
+
+  // The row menu greys what the rights and "NONE" forbid.
+  form->gridMode = 1;
+  form->rights[kRightAdd] = 0;
+  lookup.remove = &NoActionCallback;
+  std::vector<bool> enabled;
+  QTimer::singleShot(50, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions()) enabled.push_back(a->isEnabled());
+      menu->close();
+    }
+  });
+  QTest::mouseClick(grid.get(), Qt::RightButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  EXPECT_EQ(enabled, (std::vector<bool>{false, true, false}));
+  form->rights[kRightAdd] = 2;
+  lookup.remove = nullptr;
+
+  // No wheel while a line is added; a click under the new line stores it.
+  grid->setFocus();
+  Key(Qt::Key_A, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 1);
+  int row = grid->GetFocusCell().row;
+  TypeCell("C3");
+  TypeCell("Cherry");
+  QWheelEvent wheel(QPointF(20, 40), grid->mapToGlobal(QPointF(20, 40)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(grid.get(), &wheel);
+  Settle();
+  EXPECT_EQ(grid->GetFocusCell().row, row);
+  ASSERT_TRUE(grid->GetCellRect(row + 1, 1, &rect));
+  QTest::mouseClick(grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"A1", "B2", "C3"}));
+  EXPECT_EQ(grid->GetEditState(), 1);
+}
+
+}  // namespace
+
+TEST_F(GridFormTest, DoubleClickEditsTheLine) {
+  for (const char* code : {"A1", "B2"}) {
+    d4blank(form->table);
+    f4assign(d4field(form->table, "CODE"), code);
+    f4assign(d4field(form->table, "NAME"), "Name");
+    d4append(form->table);
+  }
+  Bind();
+  GridRect rect;
+  ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
+  QTest::mouseDClick(grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  EXPECT_EQ(grid->GetEditState(), 2);
+  EXPECT_EQ(grid->GetFocusCell().row, 2);
+  EXPECT_EQ(grid->GetFocusCell().col, 2);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(grid->GetEditState(), 0);
+}
+
+TEST_F(GridFormTest, EnteringTheLinesSavesTheHeaderFirst) {
+  form->gridMode = 0;
+  d4blank(form->table);
+  f4assign(d4field(form->table, "CODE"), "A1");
+  d4append(form->table);
+  Bind();
+  form->setFocus();
+  Settle();
+  // Locked out: the grid stays without focus cell and selection.
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  form->activeGrid = -2;
+  grid->SetFocusCell(-1, -1);
+  grid->setFocus();
+  Settle();
+  EXPECT_FALSE(grid->IsValid(grid->GetFocusCell()));
+  EXPECT_EQ(grid->GetEntryFlag(), 1);
+  // Otherwise the header is saved before the first line.
+  form->setFocus();
+  Settle();
+  form->activeGrid = -1;
+  grid->setFocus();
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(form->gridToResume, grid->GridIndex());
+  EXPECT_GE(form->activeGrid, 0);
+}
