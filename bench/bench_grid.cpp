@@ -35,7 +35,7 @@ BoundTable& TableOf(long records) {
   std::string name = scratch().file(("GRID" + std::to_string(records)).c_str());
   t.table = d4create(&t.cb, name.c_str(), fields, nullptr);
   // Appended in reverse key order, so that key order is not record order.
-  char code[16];
+  char code[32];
   for (long i = records; i > 0; --i) {
     d4blank(t.table);
     std::snprintf(code, sizeof code, "%08ld", i);

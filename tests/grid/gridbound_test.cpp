@@ -288,7 +288,9 @@ TEST_F(BoundGridTest, LinesFromTheForm) {
       if (!out.empty()) out += ' ';
       std::string n = grid.GetItemText(r, 0);
       out += n.empty() ? "-" : n;
-      if (!n.empty()) EXPECT_EQ(grid.GetItemText(r, 1), "L" + n);
+      if (!n.empty()) {
+        EXPECT_EQ(grid.GetItemText(r, 1), "L" + n);
+      }
     }
     EXPECT_EQ(out, c.rows);
   }
@@ -430,7 +432,6 @@ int g_add_result = 0;
 int g_before_add_result = 1;
 int g_edit_result = 0;
 int g_before_add_calls = 0;
-bool g_change_table = false;
 int AddAnswer(CallbackCall&) { return g_add_result; }
 int EditAnswer(CallbackCall&) { return g_edit_result; }
 int BeforeAddAnswer(CallbackCall&) {
