@@ -15,7 +15,9 @@
 
 #include "grid/flatcombo_qt.h"
 #include "report/rwtdialogs_qt.h"
+#include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
+#include "report/rwtspool_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
   // What the higher subsystems offer the lower ones.
   RegisterFlatComboBox();
   InstallReportWriterHooks();
+  InstallReportPrinterHooks();
+  InstallProcessSpooler();
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 

@@ -19,6 +19,7 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "report/rwtdialogs.h"
+#include "report/rwtprnsetup.h"
 #include "shell/messages.h"
 #include "shell/picture.h"
 #include "shell/rights.h"
@@ -1180,6 +1181,7 @@ int CRwtReport::OpenOutput() {
   }
   if (output_ == kOutputPrinter) {
     if (!g_printer.open || !g_printer.open("Corvane")) return -1;
+    if (!tpl_.options[kOptFeedLevel].text.empty()) SetFeedLevel(tpl_.options[kOptFeedLevel].text.c_str());
     printerOpen_ = true;
     return 0;
   }
@@ -1264,7 +1266,16 @@ int CRwtReport::RunLoop() {
   stop_ = false;
   cancelled_ = false;
   ReportDialogs().WaitReset();
+  // A template's own printer holds for this run only; it never starts a
+  // printer program.
+  const std::string& printer = tpl_.options[kOptPrinter].text;
+  std::string previousPrinter;
+  if (!printer.empty()) {
+    previousPrinter = GetSelectedPrinterCode();
+    SelectReportPrinter(printer.c_str(), false, true);
+  }
   int result = runSteps();
+  if (!printer.empty()) SelectReportPrinter(previousPrinter.c_str(), false, true);
   if (db_) code4dateFormatSet(&db_->cb4, savedDateFormat_.c_str());
   if (printerOpen_) {
     if (g_printer.close && !g_printer.close()) {
@@ -2614,7 +2625,8 @@ void InstallReportWriterHooks() {
     SetReportWorkFolder(dataFolder);
     SetReportPathVariables(dataFolder ? dataFolder : "", secureFolder ? secureFolder : "");
   });
-  SetUserLoggedInHook([](const char*, const char* outputName, const char*) {
+  SetUserLoggedInHook([](const char*, const char* outputName, const char* printerCode) {
     if (outputName && trimBoth(outputName).size() > 0) SetOutputFileOverride(outputName);
+    OpenUserPrinter(printerCode, true);
   });
 }
