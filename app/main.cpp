@@ -15,6 +15,7 @@
 
 #include "grid/flatcombo_qt.h"
 #include "report/rwtdialogs_qt.h"
+#include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   InstallReportWriterHooks();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
+  InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 
