@@ -74,7 +74,8 @@ QString ScreenCellText(const std::string& bytes) {
 }
 
 QFont PreviewFont(int pixelWidth) {
-  QFont font(QStringLiteral("Tlwg Mono"));
+  // A fixed-pitch Thai font of the installation whose marks sit on their base.
+  QFont font(QStringLiteral("Tlwg Typo"));
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
   font.setPixelSize(std::max(6, pixelWidth * 17 / 10));

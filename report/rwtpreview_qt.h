@@ -48,7 +48,7 @@ void SetAskPrintOrTestHook(AskPrintOrTestHook hook);
 // Unicode text of a screen cell: box codes 0x80..0x8A as box-drawing
 // characters, the rest from code page 874.
 QString ScreenCellText(const std::string& bytes);
-// The font of the preview: the installation's fixed-pitch Thai font.
+// The font of the preview: the installation's fixed-pitch Thai font (Tlwg Typo).
 QFont PreviewFont(int pixelWidth);
 
 class CShowView : public QAbstractScrollArea {
