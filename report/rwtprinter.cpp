@@ -86,6 +86,7 @@ struct State {
   int type = 0;
   bool fontDownload = false;
   bool fontsDownloaded = false;
+  bool downloadTried = false;
   int feedUpper = 19, feedBase = 19, feedLower = 7;
   std::string initCodes;
 
@@ -667,14 +668,17 @@ std::string RewriteForDownloadedFonts(const std::string& bytes) {
 bool FontsDownloaded() { return S().fontsDownloaded; }
 void ResetFontsDownloaded() {
   S().fontsDownloaded = false;
+  S().downloadTried = false;
   S().rewrite.clear();
   S().rewriteMode = 0;
 }
 
 bool DownloadPrinterFonts(const std::string& folder, const std::function<bool()>& newDocument) {
   State& s = S();
-  if (s.fontsDownloaded) return true;
-  s.fontsDownloaded = true;
+  // Once per program run, whatever came of it; only a whole download
+  // turns the laser rewrite on.
+  if (s.fontsDownloaded || s.downloadTried) return s.fontsDownloaded;
+  s.downloadTried = true;
   for (int n = 0; n <= 10; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "FONT%02d", n);
@@ -692,5 +696,6 @@ bool DownloadPrinterFonts(const std::string& folder, const std::function<bool()>
     if (!FlushPrinterBytes()) return false;
     if (newDocument && !newDocument()) return false;
   }
+  s.fontsDownloaded = true;
   return true;
 }

@@ -267,6 +267,31 @@ bool StartPrinterJob(const std::string& title) {
     SetPrinterByteSink([](const char* b, size_t n) { return g_spooler.write && g_spooler.write(b, n); });
   }
   g_jobOpen = true;
+  if (FontDownload() && !FontsDownloaded()) {
+    // The fonts go first, each file a job of its own; the output goes on in
+    // a new one.
+    bool toFile = g_fileJob != nullptr;
+    DownloadPrinterFonts(prog_path, [toFile] {
+      if (toFile) return true;
+      std::string error;
+      if (g_spooler.finish && !g_spooler.finish(&error)) {
+        reportFailure(error);
+        return false;
+      }
+      if (!g_spooler.start || !g_spooler.start(g_printerName, "Download Font...", &error)) {
+        reportFailure(error);
+        g_jobOpen = false;
+        return false;
+      }
+      return true;
+    });
+    if (!g_jobOpen || PrinterWriteFailed()) {
+      SetPrinterByteSink(nullptr);
+      g_jobOpen = false;
+      CloseSpoolerConnection();
+      return false;
+    }
+  }
   return true;
 }
 

@@ -21,6 +21,7 @@ struct FakeSpooler {
   bool startOk = true, writeOk = true, finishOk = true;
   std::string queue, title, bytes;
   bool finished = false;
+  int jobs = 0;
 };
 FakeSpooler* g_fake = nullptr;
 
@@ -29,6 +30,7 @@ SpoolerHooks FakeHooks() {
   h.defaultQueue = [] { return g_fake->defaultQueue; };
   h.queues = [] { return g_fake->queues; };
   h.start = [](const std::string& q, const std::string& t, std::string* error) {
+    ++g_fake->jobs;
     g_fake->queue = q;
     g_fake->title = t;
     if (!g_fake->startOk) *error = "lp: not found";
@@ -243,6 +245,43 @@ TEST_F(PrinterSelection, EveryFailedJobIsReportedWithThePrinter) {
     ASSERT_EQ(messages.boxes.size(), 1u) << c.what;
     EXPECT_EQ(messages.boxes[0].text.rfind("printing on dotmatrix failed", 0), 0u) << c.what;
   }
+}
+
+TEST_F(PrinterSelection, FontsGoOnceBeforeTheFirstOutputThenTheLaserRewrite) {
+  addPrinter({{"PRNNUM", "9"}, {"PRNNAM", "dotmatrix"}, {"PRNLEV", "9"}});
+  ResetFontsDownloaded();
+  // A missing file stops the download with message 1; printing goes on
+  // without the rewrite, and the download is not tried again.
+  for (int n = 0; n <= 2; ++n) std::ofstream(program + "/FONT0" + std::to_string(n)) << "F" << n;
+  SelectReportPrinter("9", false);
+  ASSERT_TRUE(StartPrinterJob("Corvane"));
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_NE(messages.boxes[0].text.find("FONT03"), std::string::npos);
+  EXPECT_TRUE(WritePrinterJob("\x1bJ\x05", 3));
+  EXPECT_TRUE(FinishPrinterJob());
+  EXPECT_EQ(fake.bytes, std::string("F0F1F2\x1bJ\x05\r\x1bJ\x00\r\x1bJ\x00\r\x1bJ\x00", 21));
+  EXPECT_FALSE(FontsDownloaded());
+
+  // All eleven files: each its own job, then the output rewritten for them.
+  ResetFontsDownloaded();
+  for (int n = 3; n <= 10; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/FONT%02d", n);
+    std::ofstream(program + name) << "F" << n;
+  }
+  fake.bytes.clear();
+  fake.jobs = 0;
+  messages.boxes.clear();
+  ASSERT_TRUE(StartPrinterJob("Corvane"));
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_EQ(fake.jobs, 12);
+  EXPECT_TRUE(FontsDownloaded());
+  EXPECT_TRUE(WritePrinterJob("\x1b" "E", 2));
+  EXPECT_TRUE(FinishPrinterJob());
+  EXPECT_EQ(fake.bytes.substr(0, 6), "F0F1F2");
+  EXPECT_NE(fake.bytes.find("F10\x1b(3X"), std::string::npos);
+  ResetFontsDownloaded();
+  SetFontDownload(false);
 }
 
 }  // namespace
