@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTest>
 #include <fstream>
 
@@ -181,6 +185,31 @@ TEST_F(PreviewWindow, ThaiReportPrintedToPdfShowsItsText) {
     QFile::copy(QString::fromStdString(dir.path() + "/page-1.png"), keep);
     QFile::copy(pdf, QString::fromLocal8Bit(keep) + ".pdf");
   }
+}
+
+TEST_F(PreviewWindow, SearchDialogTakesTheWordAndDirection) {
+  SetSessionUser("ADMIN", 9, 'E');
+  CShowFrame frame(Doc("alpha\nbeta\ngamma\nbeta again\n"));
+  frame.show();
+  CShowView* v = frame.View(0, 0);
+  v->setFocus();
+  QString caption;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<CSearchDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    caption = dlg->windowTitle();
+    EXPECT_TRUE(dlg->down()->isChecked());
+    QTest::keyClicks(dlg->word()->lineEdit(), "beta");
+    QTest::keyClick(dlg->word()->lineEdit(), Qt::Key_Return);  // Find Next is the default
+  });
+  QTest::keyClick(v, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(caption, "Search");
+  EXPECT_EQ(v->TopLine(), 1);
+  EXPECT_EQ(v->SearchString(), "beta");
+  QTest::keyClick(v, Qt::Key_F3);
+  EXPECT_EQ(v->TopLine(), 3);
+  EXPECT_EQ(frame.Action(kCmdSearch)->toolTip(), "Search  <Ctrl+F>");
+  EXPECT_EQ(frame.Action(kCmdPrintGraphic)->toolTip(), "Print Style Graphic Mode  <Ctrl+G>");
 }
 
 }  // namespace
