@@ -15,7 +15,10 @@
 
 #include "grid/flatcombo_qt.h"
 #include "report/rwtdialogs_qt.h"
+#include "report/rwtpreview_qt.h"
+#include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
+#include "report/rwtspool_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -59,6 +62,9 @@ int main(int argc, char** argv) {
   // What the higher subsystems offer the lower ones.
   RegisterFlatComboBox();
   InstallReportWriterHooks();
+  InstallReportPrinterHooks();
+  InstallProcessSpooler();
+  InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 

@@ -20,6 +20,7 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "report/rwtdialogs.h"
+#include "report/rwtprnsetup.h"
 #include "shell/messages.h"
 #include "shell/picture.h"
 #include "shell/rights.h"
@@ -1197,10 +1198,11 @@ int CRwtReport::OpenOutput() {
   }
   if (output_ == kOutputPrinter) {
     if (!g_printer.open) {
-      ShowLibMessage(kMsgError, 9104);  // no printer output in this program yet
+      ShowLibMessage(kMsgError, 9104);  // no printer output in this program
       return -1;
     }
     if (!g_printer.open("Corvane")) return -1;
+    if (!tpl_.options[kOptFeedLevel].text.empty()) SetFeedLevel(tpl_.options[kOptFeedLevel].text.c_str());
     printerOpen_ = true;
     return 0;
   }
@@ -1286,7 +1288,16 @@ int CRwtReport::RunLoop() {
   stop_ = false;
   cancelled_ = false;
   ReportDialogs().WaitReset();
+  // A template's own printer holds for this run only; it never starts a
+  // printer program.
+  const std::string& printer = tpl_.options[kOptPrinter].text;
+  std::string previousPrinter;
+  if (!printer.empty()) {
+    previousPrinter = GetSelectedPrinterCode();
+    SelectReportPrinter(printer.c_str(), false, true);
+  }
   int result = runSteps();
+  if (!printer.empty()) SelectReportPrinter(previousPrinter.c_str(), false, true);
   if (db_) code4dateFormatSet(&db_->cb4, savedDateFormat_.c_str());
   if (printerOpen_) {
     if (g_printer.close && !g_printer.close()) {
@@ -2654,7 +2665,8 @@ void InstallReportWriterHooks() {
     SetReportWorkFolder(dataFolder);
     SetReportPathVariables(dataFolder ? dataFolder : "", secureFolder ? secureFolder : "");
   });
-  SetUserLoggedInHook([](const char*, const char* outputName, const char*) {
+  SetUserLoggedInHook([](const char*, const char* outputName, const char* printerCode) {
     if (outputName && trimBoth(outputName).size() > 0) SetOutputFileOverride(outputName);
+    OpenUserPrinter(printerCode, true);
   });
 }

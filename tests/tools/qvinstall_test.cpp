@@ -311,6 +311,12 @@ TEST_F(InstalledTest, FoldersVersionFilesAndUpgradeTables) {
   for (const char* language : {"THAI", "ENG"}) {
     EXPECT_TRUE(fs::is_directory(fs::path(program()) / language));
     EXPECT_TRUE(fs::exists(fs::path(program()) / language / "IS.TXT"));
+    // Printer code tables arrive byte for byte: 256 translations and the flag.
+    for (const char* table : {"TAC11X__.TBL", "TAC11XEP.TBL"}) {
+      std::string bytes = ReadFile(fs::path(program()) / language / table);
+      ASSERT_EQ(bytes.size(), 257u) << table;
+      EXPECT_EQ(bytes.substr(0, 0xA0), ReadFile(fs::path(kResources) / "lang" / language / table).substr(0, 0xA0));
+    }
   }
   EXPECT_TRUE(fs::exists(program() + "/DAT/STLOT.DBF"));  // the old fixed folder C:\QV4\DAT
   EXPECT_FALSE(fs::exists(program() + "/.qvinstall-work"));

@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -425,6 +426,13 @@ bool LoadLanguageFiles(const std::string& lang_dir, std::map<fs::path, std::stri
         continue;
       }
       std::string& converted = (*files)[fs::path(language) / path.filename()];
+      // Printer code tables are bytes for the printer: copied as they are.
+      std::string extension = path.extension().string();
+      for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (extension == ".TBL") {
+        converted = text;
+        continue;
+      }
       size_t start = 0;
       for (int line = 1; start < text.size(); ++line) {
         size_t end = text.find('\n', start);

@@ -1,0 +1,62 @@
+// The report preview on a long report: opening a 10,000-page output file
+// (60 lines a page, Thai and figures) and jumping to its last page.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "report/rwtpreview_qt.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench_report_qt";
+  static char* argv[] = {name, nullptr};
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+const std::string& ReportFile() {
+  static std::string path;
+  if (!path.empty()) return path;
+  char name[] = "/tmp/bench_previewXXXXXX";
+  int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  path = name;
+  std::ofstream out(path, std::ios::binary);
+  char line[160];
+  for (int page = 1; page <= 10000; ++page) {
+    for (int l = 0; l < 60; ++l) {
+      std::snprintf(line, sizeof line, "%6d %-8s \xA1\xD4\xE8\xA7\xE4\xC1\xE9 \xCA\xD4\xB9\xA4\xE9\xD2 %5d %12.2f %12.2f\r\n",
+                    page, "ST000123", l, page * 13.75, l * 1.5);
+      out << line;
+    }
+    out << "\f\r\n";
+  }
+  return path;
+}
+
+void BM_OpenPreviewAndJumpToTheLastPage(benchmark::State& state) {
+  App();
+  const std::string& path = ReportFile();
+  for (auto _ : state) {
+    CShowFrame* frame = ShowReportPreview(path, 1, -1, 0, -1, 0, nullptr);
+    frame->resize(1024, 720);
+    CShowView* view = frame->View(0, 0);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(view, &end);
+    view->viewport()->repaint();
+    benchmark::DoNotOptimize(view->TopLine());
+    delete frame;
+  }
+}
+BENCHMARK(BM_OpenPreviewAndJumpToTheLastPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The preview as a user meets it: a Thai report shown with its columns in
+// line, searched, zoomed, split, printed as text and to a PDF.
+#include "report/rwtpreview_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTest>
+#include <fstream>
+
+#include "data/company_fixture.h"
+#include "report/rwtprinter.h"
+#include "report/rwtprnsetup.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+std::shared_ptr<CShowDoc> Doc(const std::string& text) {
+  auto doc = std::make_shared<CShowDoc>();
+  doc->SetText(text);
+  return doc;
+}
+
+// The leftmost dark pixel of a row band right of x0, -1 when none.
+int InkFrom(const QImage& img, int y0, int y1, int x0) {
+  for (int x = x0; x < img.width(); ++x)
+    for (int y = y0; y < y1 && y < img.height(); ++y)
+      if (qGray(img.pixel(x, y)) < 200) return x;
+  return -1;
+}
+
+class PreviewWindow : public qvtest::CompanyFixture {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    qvtest::CompanyFixture::SetUp();
+    SetPreviewFontWidth(10);
+  }
+  void TearDown() override {
+    SetSelectLineHook(nullptr);
+    ResetPrinterSelection();
+    qvtest::CompanyFixture::TearDown();
+  }
+};
+
+TEST_F(PreviewWindow, ColumnsAfterAThaiWordLineUpWithTheFileBytes) {
+  // Both "|" stand at byte column 5 of their lines.
+  CShowFrame frame(Doc("\xA1\xD4\xE8\xA7 |\r\nabcde|\r\n"));
+  frame.resize(400, 200);
+  frame.show();
+  CShowView* v = frame.View(0, 0);
+  QImage img = v->viewport()->grab().toImage();
+  if (const char* keep = getenv("QV_PREVIEW_GRAB")) img.save(keep);
+  int h = v->LineHeight(), w = v->CharWidth();
+  int from = 2 * w + 5 * w;  // where column 5 begins
+  int thai = InkFrom(img, 0, h, from);
+  int latin = InkFrom(img, h, 2 * h, from);
+  ASSERT_GT(thai, 0);
+  EXPECT_NEAR(thai, latin, 1);
+  EXPECT_LT(thai, 2 * w + 6 * w);
+}
+
+TEST_F(PreviewWindow, SearchDownAndUpFindsLineZeroAndAMissKeepsThePlace) {
+  CShowFrame frame(Doc("total 1\nb\nc total\nd\ne\n"));
+  frame.resize(400, 300);
+  frame.show();
+  CShowView* v = frame.View(0, 0);
+  v->setFocus();
+  v->SetSearch("total", -1);
+  QTest::keyClick(v, Qt::Key_N);
+  EXPECT_EQ(v->TopLine(), 2);
+  EXPECT_EQ(frame.RowText(), "Row:      3");
+  QTest::keyClick(v, Qt::Key_N);  // nothing further down
+  EXPECT_EQ(v->TopLine(), 2);
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].text, "\xA4\xE9\xB9\xCB\xD2 'total' \xE4\xC1\xE8\xBE\xBA");
+  QTest::keyClick(v, Qt::Key_N, Qt::ShiftModifier);  // up: line 0 counts
+  EXPECT_EQ(v->TopLine(), 0);
+  EXPECT_EQ(v->FoundLine(), 0);
+  QTest::keyClick(v, Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(v->TopLine(), 0);
+  EXPECT_EQ(messages.boxes.size(), 2u);
+}
+
+TEST_F(PreviewWindow, ZoomStopsAtTwentyAndSix) {
+  CShowFrame frame(Doc("x\n"));
+  frame.show();
+  CShowView* v = frame.View(0, 0);
+  for (int i = 0; i < 8; ++i) QTest::keyClick(v, Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_EQ(PreviewFontWidth(), 20);
+  EXPECT_FALSE(frame.Action(kCmdZoomIn)->isEnabled());
+  EXPECT_EQ(v->CharWidth(), 20);
+  for (int i = 0; i < 12; ++i) QTest::keyClick(v, Qt::Key_Minus, Qt::KeypadModifier);
+  EXPECT_EQ(PreviewFontWidth(), 6);
+  EXPECT_FALSE(frame.Action(kCmdZoomOut)->isEnabled());
+  EXPECT_TRUE(frame.Action(kCmdZoomIn)->isEnabled());
+  SetPreviewFontWidth(10);
+}
+
+TEST_F(PreviewWindow, SplitPanesScrollTogether) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += std::string(150, static_cast<char>('a' + i % 26)) + "\n";
+  CShowFrame frame(Doc(text));
+  frame.resize(600, 400);
+  frame.show();
+  QTest::keyClick(&frame, Qt::Key_L);
+  ASSERT_TRUE(frame.IsSplit());
+  CShowView* topLeft = frame.View(0, 0);
+  topLeft->setFocus();
+  QTest::keyClick(topLeft, Qt::Key_Down);
+  QTest::keyClick(topLeft, Qt::Key_Down);
+  EXPECT_EQ(frame.View(0, 1)->TopLine(), 2);   // the same row follows the line
+  EXPECT_EQ(frame.View(1, 0)->TopLine(), 0);   // the other row keeps its own
+  QTest::keyClick(topLeft, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(frame.View(1, 0)->LeftColumn(), 20);  // the same column follows the column
+  EXPECT_EQ(frame.View(0, 1)->LeftColumn(), 0);
+  QTest::keyClick(topLeft, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(frame.View(0, 1)->TopLine(), 199);
+}
+
+TEST_F(PreviewWindow, TextModeLinesThreeToFiveSendExactlyThreeLines) {
+  std::string out = program + "/DRAFT.PRN";
+  appendRecord(program + "/SECURE/SCPRN.DBF", {{"PRNNUM", "1"}, {"PRNNAM", "file:" + out}, {"PRNLEV", "0"}});
+  SelectReportPrinter("1", true);
+  SetSelectLineHook([](bool textMode, int* first, int* last) {
+    EXPECT_TRUE(textMode);
+    *first = 3;
+    *last = 5;
+    return true;
+  });
+  CShowFrame frame(Doc("l1\nl2\n$Bl3\nl4$B\nl5\nl6\n"));
+  frame.show();
+  QTest::keyClick(frame.View(0, 0), Qt::Key_T, Qt::ControlModifier);
+  std::ifstream in(out, std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "\x1b" "El3\nl4\x1b" "F\nl5\n");
+  EXPECT_FALSE(SpoolerConnectionOpen());
+}
+
+TEST_F(PreviewWindow, ThaiReportPrintedToPdfShowsItsText) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) {
+    if (qgetenv("CI") == "true") FAIL() << "pdftoppm is missing (scripts/setup.sh installs poppler-utils)";
+    GTEST_SKIP() << "pdftoppm is not installed";
+  }
+  qvtest::TempDir dir;
+  std::string text = "\xC3\xD2\xC2\xA7\xD2\xB9\xC2\xCD\xB4\xA2\xD2\xC2 \xA1\xD4\xE8\xA7\xE4\xC1\xE9 Sales report\r\n"
+                     "\x80\x85\x85\x85\x89\x85\x85\x85\x81\r\n\x84\xB9\xE9\xD3\x84 12\x84\r\n"
+                     "\x82\x85\x85\x85\x88\x85\x85\x85\x83\r\n\f\r\n"
+                     "page two\r\n";
+  CShowFrame frame(Doc(text));
+  frame.show();
+  CShowView* v = frame.View(0, 0);
+  v->SetSearch("Sales", -1);
+  EXPECT_TRUE(v->SearchText(1) || v->FoundLine() == 0);
+  QString pdf = QString::fromStdString(dir.path() + "/report.pdf");
+  ASSERT_TRUE(v->PrintToPdf(pdf));
+  QProcess render;
+  render.start("pdftoppm", {"-r", qEnvironmentVariableIsSet("QV_PREVIEW_PICTURE") ? "150" : "60", "-png", pdf, QString::fromStdString(dir.path() + "/page")});
+  ASSERT_TRUE(render.waitForFinished(30000));
+  ASSERT_EQ(render.exitCode(), 0);
+  QImage page1(QString::fromStdString(dir.path() + "/page-1.png"));
+  QImage page2(QString::fromStdString(dir.path() + "/page-2.png"));
+  ASSERT_FALSE(page1.isNull());
+  ASSERT_FALSE(page2.isNull());  // the page break made a second page
+  // Ink on the first lines of page one, none below them.
+  int inkTop = 0, inkBottom = 0;
+  for (int y = 0; y < page1.height(); ++y)
+    for (int x = 0; x < page1.width(); ++x)
+      if (qGray(page1.pixel(x, y)) < 128) (y < page1.height() / 3 ? inkTop : inkBottom)++;
+  EXPECT_GT(inkTop, 200);
+  EXPECT_EQ(inkBottom, 0);
+  // The Thai font is in the file.
+  QProcess fonts;
+  fonts.start("pdffonts", {pdf});
+  ASSERT_TRUE(fonts.waitForFinished(30000));
+  EXPECT_TRUE(fonts.readAllStandardOutput().contains("Tlwg")) << "the Thai text was not set in the Thai font";
+  if (const char* keep = getenv("QV_PREVIEW_PICTURE")) {
+    QFile::copy(QString::fromStdString(dir.path() + "/page-1.png"), keep);
+    QFile::copy(pdf, QString::fromLocal8Bit(keep) + ".pdf");
+  }
+}
+
+TEST_F(PreviewWindow, SearchDialogTakesTheWordAndDirection) {
+  SetSessionUser("ADMIN", 9, 'E');
+  CShowFrame frame(Doc("alpha\nbeta\ngamma\nbeta again\n"));
+  frame.show();
+  CShowView* v = frame.View(0, 0);
+  v->setFocus();
+  QString caption;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<CSearchDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    caption = dlg->windowTitle();
+    EXPECT_TRUE(dlg->down()->isChecked());
+    QTest::keyClicks(dlg->word()->lineEdit(), "beta");
+    QTest::keyClick(dlg->word()->lineEdit(), Qt::Key_Return);  // Find Next is the default
+  });
+  QTest::keyClick(v, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(caption, "Search");
+  EXPECT_EQ(v->TopLine(), 1);
+  EXPECT_EQ(v->SearchString(), "beta");
+  QTest::keyClick(v, Qt::Key_F3);
+  EXPECT_EQ(v->TopLine(), 3);
+  EXPECT_EQ(frame.Action(kCmdSearch)->toolTip(), "Search  <Ctrl+F>");
+  EXPECT_EQ(frame.Action(kCmdPrintGraphic)->toolTip(), "Print Style Graphic Mode  <Ctrl+G>");
+}
+
+}  // namespace
