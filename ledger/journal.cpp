@@ -332,9 +332,14 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     if (headerRec == 0) {
       // Lines left without a header still leave the balances.
       for (const StoredLine& s : ReadStoredLines(db, hdr.number)) {
-        if (MarkKey(db, s.date, s.key, 0) != 0) return 0;
         if (d4go(gljnlit, s.rec) != 0) return 0;
-        if (mode == kJournalDelete ? save.Delete(gljnlit) != 0 : false) return 0;
+        if (mode == kJournalCancel) {
+          f4assignDouble(lf->amount, 0.0);
+          if (save.Write(gljnlit, s.rec) != 0) return 0;
+        } else if (save.Delete(gljnlit) != 0) {
+          return 0;
+        }
+        if (MarkKey(db, s.date, s.key, 0) != 0) return 0;
       }
       return 1;
     }
