@@ -154,14 +154,15 @@ bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
 
 void SetBalanceRunLogSink(BalanceRunLogSink sink) { g_runLog = sink; }
 
-int MarkBalancePeriodStale(CQVData* db, int n, const char* key) {
+int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
   DATA4* b = SelectGLBAL1(*db);
   if (b == nullptr || n < 1 || n > 24) return -1;
   BalanceFields f = Fields(b);
   WriteScope save;
   auto found = [&] { return d4seekN(b, key, kKeyLength) == 0 && !d4eof(b); };
+  auto lock = [&](int append) { return wait ? LockRecord(b, append) : append ? d4lockAppend(b) : d4lock(b, d4recNo(b)); };
   if (!found()) {
-    if (LockRecord(b, 1) != 0) {
+    if (lock(1) != 0) {
       save.Fail();
       save.Commit();
       return -1;
@@ -177,7 +178,13 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key) {
     d4unlockAppend(b);
   }
   const long rec = d4recNo(b);
-  if (LockRecord(b, 0) != 0) {
+  if (lock(0) != 0) {
+    save.Fail();
+    save.Commit();
+    return -1;
+  }
+  // What the last holder wrote.
+  if (!wait && d4go(b, rec) != 0) {
     save.Fail();
     save.Commit();
     return -1;

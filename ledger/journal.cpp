@@ -561,7 +561,7 @@ int LedgerSave::Commit() {
     if (!WriteScope::Active()) {
       auto touched = std::move(g_touched);
       g_touched.clear();
-      for (const auto& [key, period] : touched) MarkBalancePeriodStale(db_, period, key.c_str());
+      for (const auto& [key, period] : touched) MarkBalancePeriodStale(db_, period, key.c_str(), 0);
     }
   }
   if (outermostLedger_) g_touched.clear();
