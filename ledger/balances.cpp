@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 
 #include "data/company.h"
 #include "data/periods.h"
@@ -19,6 +20,10 @@
 namespace {
 
 BalanceRunLogSink g_runLog = nullptr;
+
+// During a full rebuild each voucher's header is looked up once: whether
+// its lines count (1), not (0), or it is missing (-1).
+std::unordered_map<std::string, int>* g_voucherCache = nullptr;
 
 constexpr int kKeyLength = 19;
 
@@ -149,14 +154,15 @@ bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
 
 void SetBalanceRunLogSink(BalanceRunLogSink sink) { g_runLog = sink; }
 
-int MarkBalancePeriodStale(CQVData* db, int n, const char* key) {
+int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
   DATA4* b = SelectGLBAL1(*db);
   if (b == nullptr || n < 1 || n > 24) return -1;
   BalanceFields f = Fields(b);
   WriteScope save;
   auto found = [&] { return d4seekN(b, key, kKeyLength) == 0 && !d4eof(b); };
+  auto lock = [&](int append) { return wait ? LockRecord(b, append) : append ? d4lockAppend(b) : d4lock(b, d4recNo(b)); };
   if (!found()) {
-    if (LockRecord(b, 1) != 0) {
+    if (lock(1) != 0) {
       save.Fail();
       save.Commit();
       return -1;
@@ -172,7 +178,13 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key) {
     d4unlockAppend(b);
   }
   const long rec = d4recNo(b);
-  if (LockRecord(b, 0) != 0) {
+  if (lock(0) != 0) {
+    save.Fail();
+    save.Commit();
+    return -1;
+  }
+  // What the last holder wrote.
+  if (!wait && d4go(b, rec) != 0) {
     save.Fail();
     save.Commit();
     return -1;
@@ -332,7 +344,19 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
     if (date > last) break;
     if (++counted % 16 == 0) PumpMessages();
     const char* voucher = f4ptr(lf->voucher);
-    if (d4seekN(jnl, voucher, 12) != 0 || d4eof(jnl)) {
+    int counts = -2;
+    if (g_voucherCache != nullptr) {
+      auto hit = g_voucherCache->find(std::string(voucher, 12));
+      if (hit != g_voucherCache->end()) counts = hit->second;
+    }
+    if (counts == -2) {
+      if (d4seekN(jnl, voucher, 12) != 0 || d4eof(jnl))
+        counts = -1;
+      else
+        counts = f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C' ? 0 : 1;
+      if (g_voucherCache != nullptr) (*g_voucherCache)[std::string(voucher, 12)] = counts;
+    }
+    if (counts == -1) {
       if (mode == 2) {
         char day[16];
         std::snprintf(day, sizeof day, "%.2s/%.2s/%.4s", date.c_str() + 6, date.c_str() + 4, date.c_str());
@@ -340,7 +364,7 @@ int SumJournalForBalance(CQVData* db, const char* start, const char* end, int mo
       }
       continue;
     }
-    if (f4ptr(hf->trnstat)[0] == 'U' || f4ptr(hf->docstat)[0] == 'C') continue;
+    if (counts == 0) continue;
     const double amount = f4double(lf->amount);
     const bool isDebit = f4ptr(lf->side)[0] == '0';
     if (mode == 0) {
@@ -450,6 +474,11 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
     return;
   GLACC_FLD* af = GetFldGLACC(*db);
   ISTAB_FLD* tf = GetFldISTAB(*db);
+  std::unordered_map<std::string, int> vouchers;
+  g_voucherCache = &vouchers;
+  // Read buffering of the tables the walk reads.
+  for (DATA4* d : {tab, db->GLJNL_data, db->GLJNLIT_data}) d4optimize(d, 1);
+  code4optStart(&db->cb4);
   BalanceFields f = Fields(b);
   long count = 0;
   std::string previous;
@@ -479,6 +508,9 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
       RebuildBalanceRecord(db, b, f, account, dept, true, useDep, first, last);
     }
   }
+  g_voucherCache = nullptr;
+  code4optSuspend(&db->cb4);
+  for (DATA4* d : {tab, db->GLJNL_data, db->GLJNLIT_data}) d4optimize(d, 0);
   if (panel) panel->Finish();
 
   if (purge) {

@@ -22,7 +22,10 @@ constexpr int kMsgRebuildMissingVoucher = 1937;
 // Period n (1..24) of key (account 15 + department 4) stale; appends the
 // record (all periods stale) when absent, under its append lock after a
 // second seek. Joins an open write scope. 0, or -1 when a write failed.
-int MarkBalancePeriodStale(CQVData* db, int n, const char* key);
+// Without wait a lock held by another user is tried once and the record
+// left (after a save was put back: whoever holds it reads the journal as
+// it is now).
+int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait = 1);
 
 // BEGLY + last year's debits (closing included) - last year's credits.
 double GetOpeningBalance(CQVData* db);

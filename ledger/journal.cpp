@@ -332,9 +332,14 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
     if (headerRec == 0) {
       // Lines left without a header still leave the balances.
       for (const StoredLine& s : ReadStoredLines(db, hdr.number)) {
-        if (MarkKey(db, s.date, s.key, 0) != 0) return 0;
         if (d4go(gljnlit, s.rec) != 0) return 0;
-        if (mode == kJournalDelete ? save.Delete(gljnlit) != 0 : false) return 0;
+        if (mode == kJournalCancel) {
+          f4assignDouble(lf->amount, 0.0);
+          if (save.Write(gljnlit, s.rec) != 0) return 0;
+        } else if (save.Delete(gljnlit) != 0) {
+          return 0;
+        }
+        if (MarkKey(db, s.date, s.key, 0) != 0) return 0;
       }
       return 1;
     }
@@ -556,7 +561,7 @@ int LedgerSave::Commit() {
     if (!WriteScope::Active()) {
       auto touched = std::move(g_touched);
       g_touched.clear();
-      for (const auto& [key, period] : touched) MarkBalancePeriodStale(db_, period, key.c_str());
+      for (const auto& [key, period] : touched) MarkBalancePeriodStale(db_, period, key.c_str(), 0);
     }
   }
   if (outermostLedger_) g_touched.clear();

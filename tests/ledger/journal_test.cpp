@@ -308,3 +308,52 @@ TEST_F(JournalWriterTest, ASaveFailingAtAnyWriteLeavesEverythingAsBefore) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Another user's locks: a held header refuses the change with 1151 once the
+// user cancels the wait; a balance record held through a save's quiet wait
+// fails the save, which is put back with one message.
+TEST_F(JournalWriterTest, AnotherUsersLocksRefuseTheSaveAndChangeNothing) {
+  ASSERT_EQ(post(3, "RE0000001", "20260310", {L("1100", "", '0', 100), L("1200", "", '1', 100)}), 1);
+  const auto before = linesOf("RE0000001");
+  Writer other;
+  DATA4* h = other.open(data() + "/GLJNL.DBF");
+  ASSERT_EQ(d4top(h), 0);
+  ASSERT_EQ(d4lock(h, d4recNo(h)), 0);
+  lockWait.cancel = true;
+  for (int mode : {kJournalMerge, kJournalDelete, kJournalCancel}) {
+    SCOPED_TRACE(mode);
+    messages.boxes.clear();
+    EXPECT_EQ(post(mode, "RE0000001", "20260310", {L("1100", "", '0', 5), L("1300", "", '1', 5)}), 0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherLocked});
+    EXPECT_EQ(linesOf("RE0000001"), before);
+  }
+  lockWait.cancel = false;
+  d4unlock(h);
+
+  // The balance record of 1300 held: the change fails after its first writes.
+  DATA4* b = other.open(data() + "/GLBAL.DBF");
+  long rec = 0;
+  for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1))
+    if (std::string(f4str(d4field(b, "ACCNUM"))) == Pad("1200", 15)) rec = d4recNo(b);
+  ASSERT_GT(rec, 0);
+  ASSERT_EQ(d4lock(b, rec), 0);
+  const auto sums = journalSums();
+  messages.boxes.clear();
+  {
+    LedgerSave save(&db);
+    post(2, "RE0000001", "20260310", {});
+    post(3, "RE0000001", "20260311", {L("1100", "", '0', 7), L("1200", "", '1', 7)});
+    EXPECT_EQ(save.Commit(), 0);
+  }
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherSaveFailed});
+  EXPECT_EQ(linesOf("RE0000001"), before);
+  EXPECT_EQ(headersOf("RE0000001").size(), 1u);
+  EXPECT_EQ(journalSums(), sums);
+  d4unlock(b);
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -5,6 +5,10 @@
 #include "ledger/posting.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <tuple>
@@ -236,19 +240,37 @@ TEST_F(PostingTest, InvalidTypesAndTheLedgerLinkOff) {
   EXPECT_EQ(PostedFlag(), 0);
 }
 
+// The Thai message file as the installer lays it down: code page 874.
+std::string ThaiMessages() {
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/IS.TXT", std::ios::binary);
+  std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* src = utf8.data();
+  char* dst = out.data();
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  EXPECT_NE(iconv(cd, &src, &inLeft, &dst, &outLeft), static_cast<size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
 TEST_F(PostingTest, EveryDescriptionMessageIsAnExpression) {
   d4go(UseARMAS(db), 1);
   d4go(UseAPMAS(db), 1);
-  for (int n = 4501; n <= 4527; ++n) {
-    char text[320];
-    GetMessageText(n, text);
-    DATA4* master = (n == 4509 || n == 4510 || n == 4511 || n == 4512 || n == 4516 || n == 4524 || n == 4527)
-                        ? db.APMAS_data
-                        : db.ARMAS_data;
-    messages.boxes.clear();
-    const char* value = EvalExpression(master, text);
-    EXPECT_TRUE(value != nullptr && *value != 0) << n;
-    EXPECT_TRUE(messages.boxes.empty()) << n << ": " << text;
+  for (int language = 0; language < 2; ++language) {
+    if (language == 1) std::ofstream(program + "/THAI/IS.TXT", std::ios::binary) << ThaiMessages();
+    for (int n = 4501; n <= 4527; ++n) {
+      char text[320];
+      GetMessageText(n, text);
+      DATA4* master = (n == 4509 || n == 4510 || n == 4511 || n == 4512 || n == 4516 || n == 4524 || n == 4527)
+                          ? db.APMAS_data
+                          : db.ARMAS_data;
+      messages.boxes.clear();
+      const char* value = EvalExpression(master, text);
+      EXPECT_TRUE(value != nullptr && *value != 0) << n;
+      EXPECT_TRUE(messages.boxes.empty()) << n << ": " << text;
+    }
   }
 }
 
