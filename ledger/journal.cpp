@@ -167,6 +167,13 @@ int Write(CQVData* db, int mode, const VoucherHeader& hdr, const JournalLine* in
   GLJNLIT_FLD* lf = GetFldGLJNLIT(*db);
   VoucherMemory& mem = Memory(db);
   mem.unknownAccountWarning = true;
+  // A document that is not positioned gives a blank number; its voucher
+  // could never be found again.
+  if (std::all_of(hdr.number, hdr.number + 12, [](char c) { return c == ' ' || c == 0; })) {
+    ShowErrorBox(kMsgVoucherWithoutNumber);
+    NoteLedgerMessageShown();
+    return 0;
+  }
   char today[9] = {0}, now[5] = {0};
   Now(today, now);
   const std::string number(hdr.number, 12);

@@ -24,6 +24,7 @@ constexpr int kMsgVoucherPostedProtected = 46;
 constexpr int kMsgVoucherLocked = 1151;
 constexpr int kMsgVoucherExists = 1152;
 constexpr int kMsgVoucherMissing = 1153;
+constexpr int kMsgVoucherWithoutNumber = 1154;
 constexpr int kMsgAccountNotInChart = 1155;
 constexpr int kMsgGroupAccount = 1156;
 constexpr int kMsgVoucherSaveFailed = 1157;  // everything put back

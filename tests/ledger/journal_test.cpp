@@ -140,6 +140,18 @@ TEST_F(JournalWriterTest, WriterCasesPerMode) {
   (void)sizeof(L_);
 }
 
+TEST_F(JournalWriterTest, AVoucherWithoutANumberIsRefusedInEveryWritingMode) {
+  const std::vector<JournalLine> lines = {L("1100", "", '0', 10), L("4200", "", '1', 10)};
+  for (int mode : {kJournalAdd, kJournalRewrite, kJournalMerge}) {
+    SCOPED_TRACE(mode);
+    messages.boxes.clear();
+    EXPECT_EQ(post(mode, "", "20260315", lines), 0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherWithoutNumber});
+    EXPECT_TRUE(headersOf("").empty());
+    EXPECT_TRUE(linesOf("").empty());
+  }
+}
+
 TEST_F(JournalWriterTest, HeaderFieldsAndTheAssetDescription) {
   ASSERT_EQ(post(0, "IV0000001", "20260402", {L("1100", "", '0', 5, "first line"), L("4200", "", '1', 5, "x")}), 1);
   auto h = headersOf("IV0000001");
