@@ -13,6 +13,7 @@
 
 #include "data/filter.h"
 #include "forms/dataform_qt.h"
+#include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
@@ -41,6 +42,14 @@ void CGridCtrl::MeasureCharSize(int* width, int* height) {
   const QRect extent = m.boundingRect(QStringLiteral("ABCDEFGHIJKLMNOPQRSATUVWXYZ").left(26));
   *width = std::max(1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSATUVWXYZ").left(26)) / 26);
   *height = std::max(1, extent.height());
+}
+
+void CGridCtrl::AttachRowMarks() {
+  if (row_marks_ == nullptr) {
+    row_marks_ = std::make_unique<CImageList>(16, 16);
+    AddRowMarks(row_marks_.get());
+  }
+  SetImageList(row_marks_.get());
 }
 
 bool CGridCtrl::FormHasNoRecord() const {

@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 #include "grid/gridbound.h"
 
 class QLabel;
+class CImageList;
 class QScrollBar;
 class CDataForm;
 
@@ -71,6 +73,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
  protected:
   // The form's side of a bound grid.
   void MeasureCharSize(int* width, int* height) override;
+  void AttachRowMarks() override;
   bool FormHasNoRecord() const override;
   void TakeFocus() override;
   void SetInTabOrder(bool on) override;
@@ -151,4 +154,6 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   CCellID tip_cell_;
   QList<QPointer<QWidget>> editors_;
   class QtCellDC* measure_dc_ = nullptr;
+  // A lookup list's row marks.
+  std::unique_ptr<CImageList> row_marks_;
 };

@@ -18,6 +18,7 @@
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
+#include "grid/imagelist_qt.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
 #include "support/installation.h"
@@ -135,10 +136,13 @@ class GridFormTest : public ::testing::Test {
   }
 
   // As the form's binding will do it.
-  void Bind() {
-    grid = std::make_unique<CGridCtrl>(form.get());
+  void Bind(std::unique_ptr<CGridCtrl> made = nullptr, bool formGrid = true) {
+    grid = made != nullptr ? std::move(made) : std::make_unique<CGridCtrl>(form.get());
     grid->setGeometry(10, 10, 560, 300);
-    grid->AttachFormGrid(1, &lookup);
+    if (formGrid)
+      grid->AttachFormGrid(1, &lookup);
+    else
+      grid->AttachLookup(1, &lookup);
     grid->SetRowCount(lookup.rows);
     grid->SetColumnCount(lookup.columnCount + 1);
     grid->SetFixedRowCount(lookup.headerRows);
@@ -174,6 +178,14 @@ class GridFormTest : public ::testing::Test {
     for (int rc = d4top(t); rc == 0 && !d4eof(t); rc = d4skip(t, 1))
       if (!d4deleted(t)) out.push_back(TrimmedRight(f4str(d4field(t, "CODE"))));
     return out;
+  }
+  void AddItems(std::initializer_list<const char*> codes) {
+    for (const char* code : codes) {
+      d4blank(form->table);
+      f4assign(d4field(form->table, "CODE"), code);
+      f4assign(d4field(form->table, "NAME"), "Name");
+      d4append(form->table);
+    }
   }
   std::vector<int> LogEvents() {
     CODE4 cb{};
@@ -372,4 +384,40 @@ TEST_F(GridFormTest, EnteringTheLinesSavesTheHeaderFirst) {
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(form->gridToResume, grid->GridIndex());
   EXPECT_GE(form->activeGrid, 0);
+}
+
+TEST_F(GridFormTest, LookupListDrawsItsRowMarks) {
+  AddItems({"A1"});
+  Bind(nullptr, false);
+  auto* marks = dynamic_cast<CImageList*>(grid->GetImageList());
+  ASSERT_NE(marks, nullptr);
+  ASSERT_EQ(marks->GetImageCount(), 2);
+  EXPECT_EQ(marks->GetImageSize().cx, 16);
+  auto darkPixels = [](const QImage& image, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 0 && qGray(image.pixel(x, y)) < 80) ++n;
+    return n;
+  };
+  const QImage chosen = marks->GetImage(kRowMarkChosen).toImage();
+  const QImage open = marks->GetImage(kRowMarkNotChosen).toImage();
+  // The tick inside the box marks a chosen row; the ground is transparent.
+  EXPECT_GT(darkPixels(chosen, QRect(4, 4, 8, 8)), 5);
+  EXPECT_EQ(darkPixels(open, QRect(4, 4, 8, 8)), 0);
+  EXPECT_EQ(qAlpha(chosen.pixel(0, 0)), 0);
+  // A row's mark is drawn at the left of its cell.
+  grid->GetCell(1, 1)->SetImage(kRowMarkChosen);
+  grid->GetCell(1, 2)->SetImage(kRowMarkNotChosen);
+  GridRect rect1, rect2;
+  ASSERT_TRUE(grid->GetCellRect(1, 1, &rect1));
+  ASSERT_TRUE(grid->GetCellRect(1, 2, &rect2));
+  const QImage shot = grid->grab().toImage();
+  auto markArea = [](const GridRect& r) { return QRect(r.left, r.top, 16, r.Height()).adjusted(4, 2, -4, -2); };
+  EXPECT_GT(darkPixels(shot, markArea(rect1)), 5);
+  EXPECT_EQ(darkPixels(shot, markArea(rect2)), 0);
+
+  // A form grid has no marks.
+  Bind();
+  EXPECT_EQ(grid->GetImageList(), nullptr);
 }
