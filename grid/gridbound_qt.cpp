@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -164,6 +165,15 @@ void CGridCtrl::FormRememberRecord() {
 }
 void CGridCtrl::FormEscaped() {
   if (CDataForm* form = Form()) form->GridEscaped();
+}
+void CGridCtrl::SendFormCommand(int command) {
+  CDataForm* form = Form();
+  if (form == nullptr) return;
+  switch (command) {
+    case kCmdEdit: form->RecordEdit(); break;
+    case kCmdSaveResume: form->RecordSaveResume(); break;
+    default: break;
+  }
 }
 void CGridCtrl::PostFormCommand(int command) {
   if (CDataForm* form = Form()) form->PostCommand(command);
@@ -341,7 +351,45 @@ bool CGridCtrl::BoundDoubleClick(const QPoint& p) {
 
 bool CGridCtrl::BoundRightClick(const QPoint& p) {
   if (!form_grid_) return false;
+  if (entry_flag_ == 1) BoundPress(p);
   right_click_ = true;
+  if (entry_flag_ == 0 || entry_flag_ == kEntryAway) {
+    const CCellID focus = GetFocusCell();
+    if ((edit_state_ == 1 || edit_state_ == 2) && IsValid(focus) && IsEditorOpen(focus.row, focus.col)) {
+      if (QWidget* editor = EditorWindow()) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(editor, &esc);
+      }
+    }
+    BoundPress(p);
+    update();
+  }
+  CDataForm* form = Form();
+  if (form != nullptr && form->mode == 0 && form->gridMode != 1) {
+    // A browsing document: into Edit, the header saved, back to this grid;
+    // the menu then comes with the right click sent again.
+    QPointer<CGridCtrl> self(this);
+    SendFormCommand(kCmdEdit);
+    if (!self) return true;
+    remembered_record_ = false;
+    if (form->mode == 2) {
+      form->gridToResume = grid_index_;
+      SendFormCommand(kCmdSaveResume);
+      if (!self) return true;
+      if (form->mode == 2) {
+        const long n = RowRecord(FirstSelectedRow());
+        DATA4* d = Table();
+        if (HasSetDataBuf())
+          CallSetDataBuf(n - 1);
+        else if (d != nullptr && n >= 1 && n <= d4recCount(d))
+          GoDbf(d, n);
+        right_click_ = false;
+        return BoundRightClick(p);
+      }
+    }
+    right_click_ = false;
+    return true;
+  }
   ShowRowMenu(p);
   right_click_ = false;
   return true;

@@ -69,6 +69,19 @@ class ItemForm : public CDataForm {
   DATA4* table = nullptr;
 };
 
+// Records the commands the grid sends its form; Edit puts the form into
+// mode 2 and the save keeps it there, as a form resuming in its grid does.
+class CommandGrid : public CGridCtrl {
+ public:
+  explicit CommandGrid(CDataForm* form) : CGridCtrl(form), owner(form) {}
+  void SendFormCommand(int command) override {
+    commands.push_back(command);
+    if (command == kCmdEdit) owner->SetMode(2);
+  }
+  CDataForm* owner;
+  std::vector<int> commands;
+};
+
 class GridFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,6 +200,18 @@ class GridFormTest : public ::testing::Test {
       d4append(form->table);
     }
   }
+  // The commands of the row menu when it shows (empty when none showed);
+  // the menu is closed unchosen.
+  std::vector<int>* WatchMenu() {
+    menu_seen_.clear();
+    QTimer::singleShot(50, [this] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions()) menu_seen_.push_back(a->isEnabled() ? 1 : 0);
+        menu->close();
+      }
+    });
+    return &menu_seen_;
+  }
   std::vector<int> LogEvents() {
     CODE4 cb{};
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
@@ -212,6 +237,7 @@ class GridFormTest : public ::testing::Test {
   TAG4* tag = nullptr;
   KeySet keys;
   LookupDesc lookup;
+  std::vector<int> menu_seen_;
 };
 
 TEST_F(GridFormTest, LinesTypedEditedDeletedAndLogged) {
@@ -420,4 +446,38 @@ TEST_F(GridFormTest, LookupListDrawsItsRowMarks) {
   // A form grid has no marks.
   Bind();
   EXPECT_EQ(grid->GetImageList(), nullptr);
+}
+
+TEST_F(GridFormTest, RightClickOnABrowsingDocumentEditsItFirst) {
+  form->gridMode = 0;
+  AddItems({"A1", "B2"});
+  auto made = std::make_unique<CommandGrid>(form.get());
+  CommandGrid* commands = made.get();
+  Bind(std::move(made));
+  ASSERT_EQ(form->GetMode(), 0);
+  GridRect rect;
+  ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
+  std::vector<int> atMenu;
+  QTimer::singleShot(40, [&] { atMenu = commands->commands; });
+  std::vector<int>* menu = WatchMenu();
+  QTest::mouseClick(grid.get(), Qt::RightButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  // Edit, then the header saved with the return to this grid, then the menu.
+  EXPECT_EQ(atMenu, (std::vector<int>{kCmdEdit, kCmdSaveResume}));
+  EXPECT_EQ(menu->size(), 3u);
+  EXPECT_EQ(form->gridToResume, grid->GridIndex());
+  EXPECT_EQ(grid->GetFocusCell().row, 2);
+  EXPECT_EQ(d4recNo(form->table), grid->RowRecord(2));
+  form->SetMode(0);
+
+  // A form that does not go into Edit shows no menu.
+  form->editAllowed = 0;
+  auto refusing = std::make_unique<CGridCtrl>(form.get());
+  Bind(std::move(refusing));
+  ASSERT_TRUE(grid->GetCellRect(1, 2, &rect));
+  menu = WatchMenu();
+  QTest::mouseClick(grid.get(), Qt::RightButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  EXPECT_TRUE(menu->empty());
+  EXPECT_EQ(form->GetMode(), 0);
 }
