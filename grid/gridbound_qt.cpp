@@ -228,7 +228,15 @@ bool CGridCtrl::BoundPress(const QPoint& p) {
     }
     return true;
   }
+  left_click_down_point_ = p;
+  left_click_down_cell_ = cell;
   if (!IsValid(cell)) return true;
+  if (cell.row < fixed && form_grid_ && edit_state_ != 0) {
+    // A header while a row is edited only takes the focus; an open editor keeps it.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != this && (focus == nullptr || !isAncestorOf(focus))) setFocus(Qt::MouseFocusReason);
+    return true;
+  }
   if (cell.row < fixed) {
     // Header: a list switches to a key column's order through its dialog.
     if (!form_grid_ && lookup_ != nullptr && lookup_->keys != nullptr && lookup_->keys->count > 1) {
@@ -239,7 +247,7 @@ bool CGridCtrl::BoundPress(const QPoint& p) {
           break;
         }
     }
-    return form_grid_ && edit_state_ != 0;
+    return false;
   }
   setFocus(Qt::MouseFocusReason);
   if (!form_grid_ || edit_state_ == 0 || edit_state_ == 3) {
@@ -393,6 +401,10 @@ bool CGridCtrl::BoundRightClick(const QPoint& p) {
   ShowRowMenu(p);
   right_click_ = false;
   return true;
+}
+
+bool CGridCtrl::BoundSizingAllowed() const {
+  return edit_state_ == 0 && (FormGridMode() == 1 || FormMode() != 0);
 }
 
 void CGridCtrl::ShowRowMenu(const QPoint& p) {

@@ -128,6 +128,9 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   bool BoundPress(const QPoint& p);
   bool BoundDoubleClick(const QPoint& p);
   bool BoundRightClick(const QPoint& p);
+  // Whether a bound grid shows the sizing cursor over a column divider:
+  // browsing, in a grid-mode form or a form in a mode.
+  bool BoundSizingAllowed() const;
   bool BoundWheel(int delta);
   void ShowRowMenu(const QPoint& p);
 

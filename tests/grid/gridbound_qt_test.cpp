@@ -5,6 +5,8 @@
 #include "grid/gridctrl_qt.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QMenu>
@@ -211,6 +213,11 @@ class GridFormTest : public ::testing::Test {
       }
     });
     return &menu_seen_;
+  }
+  void Move(const QPoint& p, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), grid->mapToGlobal(QPointF(p)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid.get(), &move);
   }
   std::vector<int> LogEvents() {
     CODE4 cb{};
@@ -480,4 +487,68 @@ TEST_F(GridFormTest, RightClickOnABrowsingDocumentEditsItFirst) {
   Settle();
   EXPECT_TRUE(menu->empty());
   EXPECT_EQ(form->GetMode(), 0);
+}
+
+TEST_F(GridFormTest, HeaderDividersAndTitleTipsFollowTheRowCycle) {
+  AddItems({"A1", "B2"});
+  Bind();
+  GridRect head, cell;
+  ASSERT_TRUE(grid->GetCellRect(0, 1, &head));
+  const QPoint divider(head.right - 1, head.top + 3);
+  const QPoint inside(head.left + 8, head.top + 3);
+  // The sizing cursor over a divider: browsing, in grid mode or a form in a mode.
+  struct Case {
+    int gridMode, mode, editState;
+    bool sizing;
+  } cases[] = {{1, 0, 0, true}, {0, 2, 0, true}, {0, 0, 0, false}, {1, 2, 2, false}};
+  for (const Case& c : cases) {
+    form->gridMode = c.gridMode;
+    form->SetMode(c.mode);
+    grid->SetEditState(c.editState);
+    Move(inside);
+    ASSERT_EQ(grid->GetMouseMode(), MOUSE_NOTHING);
+    Move(divider);
+    EXPECT_EQ(grid->GetMouseMode() == MOUSE_OVER_COL_DIVIDE, c.sizing) << c.gridMode << c.mode << c.editState;
+    EXPECT_EQ(grid->cursor().shape() == Qt::SplitHCursor, c.sizing) << c.gridMode << c.mode << c.editState;
+    // Leaving the divider with the button held gives the arrow back.
+    Move(inside, Qt::LeftButton);
+    EXPECT_EQ(grid->cursor().shape(), Qt::ArrowCursor);
+  }
+  grid->SetEditState(0);
+  form->SetMode(0);
+  form->gridMode = 1;
+
+  // Title tips while browsing, from column 1, over data rows and the one header row.
+  grid->SetColumnWidth(2, 12);
+  ASSERT_TRUE(grid->GetCellRect(1, 2, &cell));
+  Move(QPoint(cell.left + 4, cell.top + 3));
+  EXPECT_TRUE(grid->TitleTip()->isVisible());
+  grid->SetColumnWidth(1, 14);
+  ASSERT_TRUE(grid->GetCellRect(0, 1, &head));
+  Move(QPoint(head.left + 7, head.top + 3));
+  EXPECT_TRUE(grid->TitleTip()->isVisible());
+  grid->SetEditState(2);
+  Move(QPoint(cell.left + 4, cell.top + 3));
+  EXPECT_FALSE(grid->TitleTip()->isVisible());
+  grid->SetEditState(0);
+  grid->SetColumnWidth(1, 60);
+
+  // A header clicked while a line is edited only takes the focus (which ends
+  // the cell's editor): the line stays in its edit, no sorting, no sizing.
+  grid->SetFocusCell(1, 1);
+  grid->SetSelectedRange(1, 0, 1, 3);
+  Key(Qt::Key_E, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 2);
+  QWidget* editor = grid->EditorWindow();
+  ASSERT_NE(editor, nullptr);
+  const CCellID before = grid->GetFocusCell();
+  ASSERT_TRUE(grid->GetCellRect(0, 2, &head));
+  QTest::mouseClick(grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(head.left + 8, head.top + 3));
+  Settle();
+  EXPECT_EQ(grid->GetEditState(), 2);
+  EXPECT_EQ(grid->GetFocusCell(), before);
+  EXPECT_EQ(grid->GetSelectedCellRange().minRow, 1);
+  EXPECT_EQ(grid->GetMouseMode(), MOUSE_NOTHING);
+  EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+  grid->EscInGrid();
 }
