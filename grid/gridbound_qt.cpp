@@ -166,6 +166,12 @@ void CGridCtrl::FormRememberRecord() {
 void CGridCtrl::FormEscaped() {
   if (CDataForm* form = Form()) form->GridEscaped();
 }
+void CGridCtrl::FormRestoreFields() {
+  if (CDataForm* form = Form()) {
+    form->SetFieldsEditable(1);
+    form->EnableAllTabPages();
+  }
+}
 void CGridCtrl::SendFormCommand(int command) {
   CDataForm* form = Form();
   if (form == nullptr) return;

@@ -921,6 +921,7 @@ void CBoundGrid::EscInGrid() {
     }
     if (Has(lookup_->esc)) CallEvent(lookup_->esc, 0);
   }
+  if (!Has(lookup_->esc)) FormRestoreFields();
   FormEscaped();
   edit_state_ = 0;
   SetFormMode(0);

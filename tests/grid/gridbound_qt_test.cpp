@@ -68,7 +68,9 @@ class ItemForm : public CDataForm {
     currentTable = table;
     SetKeyField(d4field(table, "CODE"));
   }
+  void EnableAllTabPages() override { ++tabPagesEnabled; }
   DATA4* table = nullptr;
+  int tabPagesEnabled = 0;
 };
 
 // Records the commands the grid sends its form; Edit puts the form into
@@ -83,6 +85,12 @@ class CommandGrid : public CGridCtrl {
   CDataForm* owner;
   std::vector<int> commands;
 };
+
+int g_esc_calls = 0;
+int CountEsc(CallbackCall&) {
+  ++g_esc_calls;
+  return 1;
+}
 
 class GridFormTest : public ::testing::Test {
  protected:
@@ -551,4 +559,25 @@ TEST_F(GridFormTest, HeaderDividersAndTitleTipsFollowTheRowCycle) {
   EXPECT_EQ(grid->GetMouseMode(), MOUSE_NOTHING);
   EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
   grid->EscInGrid();
+}
+
+TEST_F(GridFormTest, EscWithoutAnEscCallbackRestoresTheFormsFields) {
+  AddItems({"A1"});
+  Bind();
+  ASSERT_FALSE(form->fields.empty());
+  FieldDesc& code = *form->fields.front();
+  for (bool withEsc : {false, true}) {
+    g_esc_calls = 0;
+    form->tabPagesEnabled = 0;
+    lookup.esc = withEsc ? &CountEsc : nullptr;
+    form->SetFieldsEditable(0);
+    ASSERT_EQ(code.editState, 0);
+    form->SetMode(2);
+    grid->EscInGrid();
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(g_esc_calls, withEsc ? 1 : 0);
+    EXPECT_EQ(form->tabPagesEnabled, withEsc ? 0 : 1);
+    EXPECT_EQ(code.editState, withEsc ? 0 : code.screenEditState) << withEsc;
+  }
+  lookup.esc = nullptr;
 }
