@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
@@ -36,9 +37,12 @@ CDataForm* CGridCtrl::Form() const {
 
 void CGridCtrl::MeasureCharSize(int* width, int* height) {
   QFont f = font();
-  // A form grid draws at most 14 pixels high, a list in the full size.
-  if (form_grid_ && f.pixelSize() >= 15) f.setPixelSize(14);
+  // A form grid draws at most 14 pixels high, a list in the full size. A
+  // font given in points is measured in pixels for the cap.
+  if (form_grid_ && QFontInfo(f).pixelSize() >= 15) f.setPixelSize(14);
   setFont(f);
+  // The cells draw with the default cells' font, not the widget's.
+  SetGridFont(LogFontFromQFont(f));
   const QFontMetrics m(f);
   const QRect extent = m.boundingRect(QStringLiteral("ABCDEFGHIJKLMNOPQRSATUVWXYZ").left(26));
   *width = std::max(1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSATUVWXYZ").left(26)) / 26);
@@ -180,6 +184,11 @@ void CGridCtrl::SendFormCommand(int command) {
     case kCmdSaveResume: form->RecordSaveResume(); break;
     default: break;
   }
+}
+void CGridCtrl::ContextMenuAtFocus() {
+  GridRect rect;
+  if (!GetCellRect(GetFocusCell(), &rect)) return;
+  BoundRightClick(QPoint(rect.left, rect.top));
 }
 void CGridCtrl::PostFormCommand(int command) {
   if (CDataForm* form = Form()) form->PostCommand(command);

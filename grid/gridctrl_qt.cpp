@@ -736,6 +736,11 @@ bool CGridCtrl::focusNextPrevChild(bool next) {
 void CGridCtrl::keyPressEvent(QKeyEvent* event) {
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   const bool shift = event->modifiers() & Qt::ShiftModifier;
+  if (event->key() == Qt::Key_Menu) {
+    OnKeyDown(GK_APPS, ctrl, shift);
+    event->accept();
+    return;
+  }
   if (event->modifiers() & Qt::AltModifier) {
     // Alt+A, Alt+E and Alt+D: add, edit and delete the row (F13 to F15).
     switch (event->key()) {

@@ -95,6 +95,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   void FormBackToBrowse() override;
   void FormEscaped() override;
   void FormRestoreFields() override;
+  void ContextMenuAtFocus() override;
   // A command sent to the owning form (53505 Edit, 53542 save and return
   // to the grid); it has run when this returns.
   virtual void SendFormCommand(int command);

@@ -972,6 +972,11 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
   }
   CCellID focus = GetFocusCell();
   if (!IsValid(focus)) return;
+  if (form_grid_ && key == GK_APPS) {
+    ContextMenuAtFocus();
+    focus = GetFocusCell();
+    if (!IsValid(focus)) return;
+  }
   const int fixed = GetFixedRowCount();
   const int rows = GetRowCount();
   const int cols = GetColumnCount();

@@ -5,6 +5,7 @@
 #include "grid/gridctrl_qt.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -497,6 +498,20 @@ TEST_F(GridFormTest, RightClickOnABrowsingDocumentEditsItFirst) {
   EXPECT_EQ(form->GetMode(), 0);
 }
 
+TEST_F(GridFormTest, ContextMenuKeyOpensTheRowMenu) {
+  AddItems({"A1", "B2"});
+  Bind();
+  form->rights[kRightDelete] = 0;
+  grid->SetFocusCell(2, 1);
+  grid->SetSelectedRange(2, 0, 2, 3);
+  std::vector<int>* menu = WatchMenu();
+  QTest::keyClick(grid.get(), Qt::Key_Menu);
+  Settle();
+  EXPECT_EQ(*menu, (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(grid->GetFocusCell().row, 2);
+  EXPECT_EQ(grid->GetEditState(), 0);
+}
+
 TEST_F(GridFormTest, HeaderDividersAndTitleTipsFollowTheRowCycle) {
   AddItems({"A1", "B2"});
   Bind();
@@ -580,4 +595,25 @@ TEST_F(GridFormTest, EscWithoutAnEscCallbackRestoresTheFormsFields) {
     EXPECT_EQ(code.editState, withEsc ? 0 : code.screenEditState) << withEsc;
   }
   lookup.esc = nullptr;
+}
+
+TEST_F(GridFormTest, FormGridCellsDrawAtMost14PixelsHigh) {
+  for (bool formGrid : {true, false}) {
+    auto made = std::make_unique<CGridCtrl>(form.get());
+    QFont big = made->font();
+    big.setPointSize(16);  // more than 14 pixels, given in points
+    made->setFont(big);
+    ASSERT_GT(QFontInfo(big).pixelSize(), 14);
+    Bind(std::move(made), formGrid);
+    for (int i = 0; i < 4; ++i) {
+      const LOGFONT* f = grid->GetDefaultCell(i & 1, i & 2)->GetFont();
+      ASSERT_NE(f, nullptr);
+      if (formGrid)
+        EXPECT_EQ(f->lfHeight, 14) << i;
+      else
+        EXPECT_NE(f->lfHeight, 14) << i;
+    }
+    const QFont drawn = QFontFromLogFont(grid->GetDefaultCell(false, false)->GetFont(), grid->font());
+    EXPECT_EQ(QFontInfo(drawn).pixelSize() <= 14, formGrid);
+  }
 }
