@@ -78,6 +78,9 @@ class FieldOwnerForm {
   virtual void PostCommand(int command) = 0;
   // The field-entered notice of a control that got the focus.
   virtual void PostFieldEntered(int controlId) {}
+  // Every tab page of the form enabled again; a form without pages has
+  // nothing to do.
+  virtual void EnableAllTabPages() {}
 };
 
 // A double click on a form's field control: the form forgets its remembered

@@ -177,6 +177,11 @@ class CBoundGrid : public CGridCore {
   virtual void SetFormActiveGrid() {}
   virtual void FormBackToBrowse() {}
   virtual void FormEscaped() {}
+  // Esc ended the entry of a form without an Esc callback: its fields go
+  // back to what the screen allows and its tab pages are enabled again.
+  virtual void FormRestoreFields() {}
+  // The context-menu key: the row menu as a right click on the focus cell.
+  virtual void ContextMenuAtFocus() {}
   virtual void PostFormCommand(int command) {}
   // A command to the dialog that owns a lookup list (1 OK, 2 Cancel).
   virtual void SendParentCommand(int command) {}

@@ -6,13 +6,16 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "data/filter.h"
 #include "forms/dataform_qt.h"
+#include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
@@ -34,13 +37,24 @@ CDataForm* CGridCtrl::Form() const {
 
 void CGridCtrl::MeasureCharSize(int* width, int* height) {
   QFont f = font();
-  // A form grid draws at most 14 pixels high, a list in the full size.
-  if (form_grid_ && f.pixelSize() >= 15) f.setPixelSize(14);
+  // A form grid draws at most 14 pixels high, a list in the full size. A
+  // font given in points is measured in pixels for the cap.
+  if (form_grid_ && QFontInfo(f).pixelSize() >= 15) f.setPixelSize(14);
   setFont(f);
+  // The cells draw with the default cells' font, not the widget's.
+  SetGridFont(LogFontFromQFont(f));
   const QFontMetrics m(f);
   const QRect extent = m.boundingRect(QStringLiteral("ABCDEFGHIJKLMNOPQRSATUVWXYZ").left(26));
   *width = std::max(1, m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSATUVWXYZ").left(26)) / 26);
   *height = std::max(1, extent.height());
+}
+
+void CGridCtrl::AttachRowMarks() {
+  if (row_marks_ == nullptr) {
+    row_marks_ = std::make_unique<CImageList>(16, 16);
+    AddRowMarks(row_marks_.get());
+  }
+  SetImageList(row_marks_.get());
 }
 
 bool CGridCtrl::FormHasNoRecord() const {
@@ -156,6 +170,26 @@ void CGridCtrl::FormRememberRecord() {
 void CGridCtrl::FormEscaped() {
   if (CDataForm* form = Form()) form->GridEscaped();
 }
+void CGridCtrl::FormRestoreFields() {
+  if (CDataForm* form = Form()) {
+    form->SetFieldsEditable(1);
+    form->EnableAllTabPages();
+  }
+}
+void CGridCtrl::SendFormCommand(int command) {
+  CDataForm* form = Form();
+  if (form == nullptr) return;
+  switch (command) {
+    case kCmdEdit: form->RecordEdit(); break;
+    case kCmdSaveResume: form->RecordSaveResume(); break;
+    default: break;
+  }
+}
+void CGridCtrl::ContextMenuAtFocus() {
+  GridRect rect;
+  if (!GetCellRect(GetFocusCell(), &rect)) return;
+  BoundRightClick(QPoint(rect.left, rect.top));
+}
 void CGridCtrl::PostFormCommand(int command) {
   if (CDataForm* form = Form()) form->PostCommand(command);
 }
@@ -209,7 +243,15 @@ bool CGridCtrl::BoundPress(const QPoint& p) {
     }
     return true;
   }
+  left_click_down_point_ = p;
+  left_click_down_cell_ = cell;
   if (!IsValid(cell)) return true;
+  if (cell.row < fixed && form_grid_ && edit_state_ != 0) {
+    // A header while a row is edited only takes the focus; an open editor keeps it.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != this && (focus == nullptr || !isAncestorOf(focus))) setFocus(Qt::MouseFocusReason);
+    return true;
+  }
   if (cell.row < fixed) {
     // Header: a list switches to a key column's order through its dialog.
     if (!form_grid_ && lookup_ != nullptr && lookup_->keys != nullptr && lookup_->keys->count > 1) {
@@ -220,7 +262,7 @@ bool CGridCtrl::BoundPress(const QPoint& p) {
           break;
         }
     }
-    return form_grid_ && edit_state_ != 0;
+    return false;
   }
   setFocus(Qt::MouseFocusReason);
   if (!form_grid_ || edit_state_ == 0 || edit_state_ == 3) {
@@ -332,10 +374,52 @@ bool CGridCtrl::BoundDoubleClick(const QPoint& p) {
 
 bool CGridCtrl::BoundRightClick(const QPoint& p) {
   if (!form_grid_) return false;
+  if (entry_flag_ == 1) BoundPress(p);
   right_click_ = true;
+  if (entry_flag_ == 0 || entry_flag_ == kEntryAway) {
+    const CCellID focus = GetFocusCell();
+    if ((edit_state_ == 1 || edit_state_ == 2) && IsValid(focus) && IsEditorOpen(focus.row, focus.col)) {
+      if (QWidget* editor = EditorWindow()) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(editor, &esc);
+      }
+    }
+    BoundPress(p);
+    update();
+  }
+  CDataForm* form = Form();
+  if (form != nullptr && form->mode == 0 && form->gridMode != 1) {
+    // A browsing document: into Edit, the header saved, back to this grid;
+    // the menu then comes with the right click sent again.
+    QPointer<CGridCtrl> self(this);
+    SendFormCommand(kCmdEdit);
+    if (!self) return true;
+    remembered_record_ = false;
+    if (form->mode == 2) {
+      form->gridToResume = grid_index_;
+      SendFormCommand(kCmdSaveResume);
+      if (!self) return true;
+      if (form->mode == 2) {
+        const long n = RowRecord(FirstSelectedRow());
+        DATA4* d = Table();
+        if (HasSetDataBuf())
+          CallSetDataBuf(n - 1);
+        else if (d != nullptr && n >= 1 && n <= d4recCount(d))
+          GoDbf(d, n);
+        right_click_ = false;
+        return BoundRightClick(p);
+      }
+    }
+    right_click_ = false;
+    return true;
+  }
   ShowRowMenu(p);
   right_click_ = false;
   return true;
+}
+
+bool CGridCtrl::BoundSizingAllowed() const {
+  return edit_state_ == 0 && (FormGridMode() == 1 || FormMode() != 0);
 }
 
 void CGridCtrl::ShowRowMenu(const QPoint& p) {

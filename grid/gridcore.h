@@ -57,6 +57,7 @@ enum GridKey {
   GK_RIGHT = 39,
   GK_DOWN = 40,
   GK_DELETE = 46,
+  GK_APPS = 0x5D,  // the context-menu key
   GK_F5 = 116,
   GK_F6 = 117,
   GK_F7 = 118,

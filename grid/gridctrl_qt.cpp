@@ -475,6 +475,11 @@ void CGridCtrl::mousePressEvent(QMouseEvent* event) {
   if (!fixed) SetFocusCell(cell);
 
   if (allow_col_resize_ && MouseOverColumnResizeArea(p.x(), p.y())) {
+    // A browsing form grid sizes only from a divider the mouse showed as one.
+    if (form_grid_ && GetEditState() == 0 && FormMode() != 2 && GetMouseMode() != MOUSE_OVER_COL_DIVIDE) {
+      setCursor(Qt::ArrowCursor);
+      return;
+    }
     sizing_index_ = DividerColumn(p);
     SetMouseMode(MOUSE_SIZING_COL);
     sizing_pos_ = p.x();
@@ -516,8 +521,12 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
   const bool left = event->buttons() & Qt::LeftButton;
   if (!left) {
     if (allow_col_resize_ && MouseOverColumnResizeArea(p.x(), p.y())) {
-      setCursor(Qt::SplitHCursor);
-      SetMouseMode(MOUSE_OVER_COL_DIVIDE);
+      // A bound grid offers sizing only while browsing in a form that is
+      // in a mode or in grid mode; otherwise the divider changes nothing.
+      if (!bound_ || BoundSizingAllowed()) {
+        setCursor(Qt::SplitHCursor);
+        SetMouseMode(MOUSE_OVER_COL_DIVIDE);
+      }
     } else if (allow_row_resize_ && MouseOverRowResizeArea(p.x(), p.y())) {
       setCursor(Qt::SplitVCursor);
       SetMouseMode(MOUSE_OVER_ROW_DIVIDE);
@@ -537,6 +546,11 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
         HideTitleTip();
     }
     return;
+  }
+  if (bound_ && BoundSizingAllowed() && GetMouseMode() == MOUSE_OVER_COL_DIVIDE &&
+      !MouseOverColumnResizeArea(p.x(), p.y())) {
+    setCursor(Qt::ArrowCursor);
+    SetMouseMode(MOUSE_NOTHING);
   }
   switch (GetMouseMode()) {
     case MOUSE_SELECT_COL:
@@ -579,6 +593,12 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
   auto_scroll_.stop();
   const QPoint p = event->position().toPoint();
   const CCellID cell = left_click_down_cell_;
+  if (form_grid_ && GetEditState() != 0 && IsValid(cell) && cell.row < GetFixedRowCount()) {
+    // A header clicked while a row is edited: nothing but the arrow again.
+    SetMouseMode(MOUSE_NOTHING);
+    setCursor(Qt::ArrowCursor);
+    return;
+  }
   switch (GetMouseMode()) {
     case MOUSE_PREPARE_EDIT:
       SetMouseMode(MOUSE_NOTHING);
@@ -716,6 +736,11 @@ bool CGridCtrl::focusNextPrevChild(bool next) {
 void CGridCtrl::keyPressEvent(QKeyEvent* event) {
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   const bool shift = event->modifiers() & Qt::ShiftModifier;
+  if (event->key() == Qt::Key_Menu) {
+    OnKeyDown(GK_APPS, ctrl, shift);
+    event->accept();
+    return;
+  }
   if (event->modifiers() & Qt::AltModifier) {
     // Alt+A, Alt+E and Alt+D: add, edit and delete the row (F13 to F15).
     switch (event->key()) {

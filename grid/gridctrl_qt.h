@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 #include "grid/gridbound.h"
 
 class QLabel;
+class CImageList;
 class QScrollBar;
 class CDataForm;
 
@@ -71,6 +73,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
  protected:
   // The form's side of a bound grid.
   void MeasureCharSize(int* width, int* height) override;
+  void AttachRowMarks() override;
   bool FormHasNoRecord() const override;
   void TakeFocus() override;
   void SetInTabOrder(bool on) override;
@@ -91,6 +94,11 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   void SetFormActiveGrid() override;
   void FormBackToBrowse() override;
   void FormEscaped() override;
+  void FormRestoreFields() override;
+  void ContextMenuAtFocus() override;
+  // A command sent to the owning form (53505 Edit, 53542 save and return
+  // to the grid); it has run when this returns.
+  virtual void SendFormCommand(int command);
   bool FormHasActiveGrid() const override;
   int EnterFromHeader() override;
   void FormRememberRecord() override;
@@ -122,6 +130,9 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   bool BoundPress(const QPoint& p);
   bool BoundDoubleClick(const QPoint& p);
   bool BoundRightClick(const QPoint& p);
+  // Whether a bound grid shows the sizing cursor over a column divider:
+  // browsing, in a grid-mode form or a form in a mode.
+  bool BoundSizingAllowed() const;
   bool BoundWheel(int delta);
   void ShowRowMenu(const QPoint& p);
 
@@ -151,4 +162,6 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   CCellID tip_cell_;
   QList<QPointer<QWidget>> editors_;
   class QtCellDC* measure_dc_ = nullptr;
+  // A lookup list's row marks.
+  std::unique_ptr<CImageList> row_marks_;
 };

@@ -921,6 +921,7 @@ void CBoundGrid::EscInGrid() {
     }
     if (Has(lookup_->esc)) CallEvent(lookup_->esc, 0);
   }
+  if (!Has(lookup_->esc)) FormRestoreFields();
   FormEscaped();
   edit_state_ = 0;
   SetFormMode(0);
@@ -971,6 +972,11 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
   }
   CCellID focus = GetFocusCell();
   if (!IsValid(focus)) return;
+  if (form_grid_ && key == GK_APPS) {
+    ContextMenuAtFocus();
+    focus = GetFocusCell();
+    if (!IsValid(focus)) return;
+  }
   const int fixed = GetFixedRowCount();
   const int rows = GetRowCount();
   const int cols = GetColumnCount();

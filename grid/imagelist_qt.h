@@ -31,3 +31,12 @@ class CImageList : public GridImageList {
   GridSize size_;
   QList<QPixmap> images_;
 };
+
+// The marks of a multi-select list's rows (bitmap 28416), drawn here: image
+// 0 a chosen row (a ticked box), image 1 a row not chosen (an empty box).
+// They carry no text, so both language sets share them.
+constexpr int kRowMarksBitmap = 28416;
+constexpr int kRowMarkChosen = 0;
+constexpr int kRowMarkNotChosen = 1;
+// Appends the two 16-pixel marks; the index of the first, or -1.
+int AddRowMarks(CImageList* list);

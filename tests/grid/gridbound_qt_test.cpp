@@ -5,6 +5,9 @@
 #include "grid/gridctrl_qt.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QMenu>
@@ -18,6 +21,7 @@
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
+#include "grid/imagelist_qt.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
 #include "support/installation.h"
@@ -65,8 +69,29 @@ class ItemForm : public CDataForm {
     currentTable = table;
     SetKeyField(d4field(table, "CODE"));
   }
+  void EnableAllTabPages() override { ++tabPagesEnabled; }
   DATA4* table = nullptr;
+  int tabPagesEnabled = 0;
 };
+
+// Records the commands the grid sends its form; Edit puts the form into
+// mode 2 and the save keeps it there, as a form resuming in its grid does.
+class CommandGrid : public CGridCtrl {
+ public:
+  explicit CommandGrid(CDataForm* form) : CGridCtrl(form), owner(form) {}
+  void SendFormCommand(int command) override {
+    commands.push_back(command);
+    if (command == kCmdEdit) owner->SetMode(2);
+  }
+  CDataForm* owner;
+  std::vector<int> commands;
+};
+
+int g_esc_calls = 0;
+int CountEsc(CallbackCall&) {
+  ++g_esc_calls;
+  return 1;
+}
 
 class GridFormTest : public ::testing::Test {
  protected:
@@ -135,10 +160,13 @@ class GridFormTest : public ::testing::Test {
   }
 
   // As the form's binding will do it.
-  void Bind() {
-    grid = std::make_unique<CGridCtrl>(form.get());
+  void Bind(std::unique_ptr<CGridCtrl> made = nullptr, bool formGrid = true) {
+    grid = made != nullptr ? std::move(made) : std::make_unique<CGridCtrl>(form.get());
     grid->setGeometry(10, 10, 560, 300);
-    grid->AttachFormGrid(1, &lookup);
+    if (formGrid)
+      grid->AttachFormGrid(1, &lookup);
+    else
+      grid->AttachLookup(1, &lookup);
     grid->SetRowCount(lookup.rows);
     grid->SetColumnCount(lookup.columnCount + 1);
     grid->SetFixedRowCount(lookup.headerRows);
@@ -175,6 +203,31 @@ class GridFormTest : public ::testing::Test {
       if (!d4deleted(t)) out.push_back(TrimmedRight(f4str(d4field(t, "CODE"))));
     return out;
   }
+  void AddItems(std::initializer_list<const char*> codes) {
+    for (const char* code : codes) {
+      d4blank(form->table);
+      f4assign(d4field(form->table, "CODE"), code);
+      f4assign(d4field(form->table, "NAME"), "Name");
+      d4append(form->table);
+    }
+  }
+  // The commands of the row menu when it shows (empty when none showed);
+  // the menu is closed unchosen.
+  std::vector<int>* WatchMenu() {
+    menu_seen_.clear();
+    QTimer::singleShot(50, [this] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions()) menu_seen_.push_back(a->isEnabled() ? 1 : 0);
+        menu->close();
+      }
+    });
+    return &menu_seen_;
+  }
+  void Move(const QPoint& p, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), grid->mapToGlobal(QPointF(p)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid.get(), &move);
+  }
   std::vector<int> LogEvents() {
     CODE4 cb{};
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
@@ -200,6 +253,7 @@ class GridFormTest : public ::testing::Test {
   TAG4* tag = nullptr;
   KeySet keys;
   LookupDesc lookup;
+  std::vector<int> menu_seen_;
 };
 
 TEST_F(GridFormTest, LinesTypedEditedDeletedAndLogged) {
@@ -372,4 +426,194 @@ TEST_F(GridFormTest, EnteringTheLinesSavesTheHeaderFirst) {
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(form->gridToResume, grid->GridIndex());
   EXPECT_GE(form->activeGrid, 0);
+}
+
+TEST_F(GridFormTest, LookupListDrawsItsRowMarks) {
+  AddItems({"A1"});
+  Bind(nullptr, false);
+  auto* marks = dynamic_cast<CImageList*>(grid->GetImageList());
+  ASSERT_NE(marks, nullptr);
+  ASSERT_EQ(marks->GetImageCount(), 2);
+  EXPECT_EQ(marks->GetImageSize().cx, 16);
+  auto darkPixels = [](const QImage& image, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 0 && qGray(image.pixel(x, y)) < 80) ++n;
+    return n;
+  };
+  const QImage chosen = marks->GetImage(kRowMarkChosen).toImage();
+  const QImage open = marks->GetImage(kRowMarkNotChosen).toImage();
+  // The tick inside the box marks a chosen row; the ground is transparent.
+  EXPECT_GT(darkPixels(chosen, QRect(4, 4, 8, 8)), 5);
+  EXPECT_EQ(darkPixels(open, QRect(4, 4, 8, 8)), 0);
+  EXPECT_EQ(qAlpha(chosen.pixel(0, 0)), 0);
+  // A row's mark is drawn at the left of its cell.
+  grid->GetCell(1, 1)->SetImage(kRowMarkChosen);
+  grid->GetCell(1, 2)->SetImage(kRowMarkNotChosen);
+  GridRect rect1, rect2;
+  ASSERT_TRUE(grid->GetCellRect(1, 1, &rect1));
+  ASSERT_TRUE(grid->GetCellRect(1, 2, &rect2));
+  const QImage shot = grid->grab().toImage();
+  auto markArea = [](const GridRect& r) { return QRect(r.left, r.top, 16, r.Height()).adjusted(4, 2, -4, -2); };
+  EXPECT_GT(darkPixels(shot, markArea(rect1)), 5);
+  EXPECT_EQ(darkPixels(shot, markArea(rect2)), 0);
+
+  // A form grid has no marks.
+  Bind();
+  EXPECT_EQ(grid->GetImageList(), nullptr);
+}
+
+TEST_F(GridFormTest, RightClickOnABrowsingDocumentEditsItFirst) {
+  form->gridMode = 0;
+  AddItems({"A1", "B2"});
+  auto made = std::make_unique<CommandGrid>(form.get());
+  CommandGrid* commands = made.get();
+  Bind(std::move(made));
+  ASSERT_EQ(form->GetMode(), 0);
+  GridRect rect;
+  ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
+  std::vector<int> atMenu;
+  QTimer::singleShot(40, [&] { atMenu = commands->commands; });
+  std::vector<int>* menu = WatchMenu();
+  QTest::mouseClick(grid.get(), Qt::RightButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  // Edit, then the header saved with the return to this grid, then the menu.
+  EXPECT_EQ(atMenu, (std::vector<int>{kCmdEdit, kCmdSaveResume}));
+  EXPECT_EQ(menu->size(), 3u);
+  EXPECT_EQ(form->gridToResume, grid->GridIndex());
+  EXPECT_EQ(grid->GetFocusCell().row, 2);
+  EXPECT_EQ(d4recNo(form->table), grid->RowRecord(2));
+  form->SetMode(0);
+
+  // A form that does not go into Edit shows no menu.
+  form->editAllowed = 0;
+  auto refusing = std::make_unique<CGridCtrl>(form.get());
+  Bind(std::move(refusing));
+  ASSERT_TRUE(grid->GetCellRect(1, 2, &rect));
+  menu = WatchMenu();
+  QTest::mouseClick(grid.get(), Qt::RightButton, Qt::NoModifier, QPoint(rect.left + 3, rect.top + 3));
+  Settle();
+  EXPECT_TRUE(menu->empty());
+  EXPECT_EQ(form->GetMode(), 0);
+}
+
+TEST_F(GridFormTest, ContextMenuKeyOpensTheRowMenu) {
+  AddItems({"A1", "B2"});
+  Bind();
+  form->rights[kRightDelete] = 0;
+  grid->SetFocusCell(2, 1);
+  grid->SetSelectedRange(2, 0, 2, 3);
+  std::vector<int>* menu = WatchMenu();
+  QTest::keyClick(grid.get(), Qt::Key_Menu);
+  Settle();
+  EXPECT_EQ(*menu, (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(grid->GetFocusCell().row, 2);
+  EXPECT_EQ(grid->GetEditState(), 0);
+}
+
+TEST_F(GridFormTest, HeaderDividersAndTitleTipsFollowTheRowCycle) {
+  AddItems({"A1", "B2"});
+  Bind();
+  GridRect head, cell;
+  ASSERT_TRUE(grid->GetCellRect(0, 1, &head));
+  const QPoint divider(head.right - 1, head.top + 3);
+  const QPoint inside(head.left + 8, head.top + 3);
+  // The sizing cursor over a divider: browsing, in grid mode or a form in a mode.
+  struct Case {
+    int gridMode, mode, editState;
+    bool sizing;
+  } cases[] = {{1, 0, 0, true}, {0, 2, 0, true}, {0, 0, 0, false}, {1, 2, 2, false}};
+  for (const Case& c : cases) {
+    form->gridMode = c.gridMode;
+    form->SetMode(c.mode);
+    grid->SetEditState(c.editState);
+    Move(inside);
+    ASSERT_EQ(grid->GetMouseMode(), MOUSE_NOTHING);
+    Move(divider);
+    EXPECT_EQ(grid->GetMouseMode() == MOUSE_OVER_COL_DIVIDE, c.sizing) << c.gridMode << c.mode << c.editState;
+    EXPECT_EQ(grid->cursor().shape() == Qt::SplitHCursor, c.sizing) << c.gridMode << c.mode << c.editState;
+    // Leaving the divider with the button held gives the arrow back.
+    Move(inside, Qt::LeftButton);
+    EXPECT_EQ(grid->cursor().shape(), Qt::ArrowCursor);
+  }
+  grid->SetEditState(0);
+  form->SetMode(0);
+  form->gridMode = 1;
+
+  // Title tips while browsing, from column 1, over data rows and the one header row.
+  grid->SetColumnWidth(2, 12);
+  ASSERT_TRUE(grid->GetCellRect(1, 2, &cell));
+  Move(QPoint(cell.left + 4, cell.top + 3));
+  EXPECT_TRUE(grid->TitleTip()->isVisible());
+  grid->SetColumnWidth(1, 14);
+  ASSERT_TRUE(grid->GetCellRect(0, 1, &head));
+  Move(QPoint(head.left + 7, head.top + 3));
+  EXPECT_TRUE(grid->TitleTip()->isVisible());
+  grid->SetEditState(2);
+  Move(QPoint(cell.left + 4, cell.top + 3));
+  EXPECT_FALSE(grid->TitleTip()->isVisible());
+  grid->SetEditState(0);
+  grid->SetColumnWidth(1, 60);
+
+  // A header clicked while a line is edited only takes the focus (which ends
+  // the cell's editor): the line stays in its edit, no sorting, no sizing.
+  grid->SetFocusCell(1, 1);
+  grid->SetSelectedRange(1, 0, 1, 3);
+  Key(Qt::Key_E, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 2);
+  QWidget* editor = grid->EditorWindow();
+  ASSERT_NE(editor, nullptr);
+  const CCellID before = grid->GetFocusCell();
+  ASSERT_TRUE(grid->GetCellRect(0, 2, &head));
+  QTest::mouseClick(grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(head.left + 8, head.top + 3));
+  Settle();
+  EXPECT_EQ(grid->GetEditState(), 2);
+  EXPECT_EQ(grid->GetFocusCell(), before);
+  EXPECT_EQ(grid->GetSelectedCellRange().minRow, 1);
+  EXPECT_EQ(grid->GetMouseMode(), MOUSE_NOTHING);
+  EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+  grid->EscInGrid();
+}
+
+TEST_F(GridFormTest, EscWithoutAnEscCallbackRestoresTheFormsFields) {
+  AddItems({"A1"});
+  Bind();
+  ASSERT_FALSE(form->fields.empty());
+  FieldDesc& code = *form->fields.front();
+  for (bool withEsc : {false, true}) {
+    g_esc_calls = 0;
+    form->tabPagesEnabled = 0;
+    lookup.esc = withEsc ? &CountEsc : nullptr;
+    form->SetFieldsEditable(0);
+    ASSERT_EQ(code.editState, 0);
+    form->SetMode(2);
+    grid->EscInGrid();
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(g_esc_calls, withEsc ? 1 : 0);
+    EXPECT_EQ(form->tabPagesEnabled, withEsc ? 0 : 1);
+    EXPECT_EQ(code.editState, withEsc ? 0 : code.screenEditState) << withEsc;
+  }
+  lookup.esc = nullptr;
+}
+
+TEST_F(GridFormTest, FormGridCellsDrawAtMost14PixelsHigh) {
+  for (bool formGrid : {true, false}) {
+    auto made = std::make_unique<CGridCtrl>(form.get());
+    QFont big = made->font();
+    big.setPointSize(16);  // more than 14 pixels, given in points
+    made->setFont(big);
+    ASSERT_GT(QFontInfo(big).pixelSize(), 14);
+    Bind(std::move(made), formGrid);
+    for (int i = 0; i < 4; ++i) {
+      const LOGFONT* f = grid->GetDefaultCell(i & 1, i & 2)->GetFont();
+      ASSERT_NE(f, nullptr);
+      if (formGrid)
+        EXPECT_EQ(f->lfHeight, 14) << i;
+      else
+        EXPECT_NE(f->lfHeight, 14) << i;
+    }
+    const QFont drawn = QFontFromLogFont(grid->GetDefaultCell(false, false)->GetFont(), grid->font());
+    EXPECT_EQ(QFontInfo(drawn).pixelSize() <= 14, formGrid);
+  }
 }
