@@ -38,6 +38,19 @@
 //    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
 // Index writes are unbuffered and happen where listed; a later buffering of
 // them must keep them inside the mark.
+//
+// What reads see. With the table to itself (opened exclusive or deny-write,
+// or under this handle's file lock, and `optimize` on) a handle reads
+// records 64 KB ahead and keeps the record count. In plain shared use a
+// move that is not a skip (go, top, bottom, seek) and any read after a lock
+// reads the count and the record from the disk, so it sees every write
+// committed before it. A skip is a walk: in record order it reads ahead by
+// one 64 KB buffer it filled itself (records may show as they were when the
+// buffer was read) and keeps the count until it reaches the last record it
+// knew; in tag order it steps through the index leaf it holds without
+// checking the change counter, and the record it lands on, always read from
+// the disk, must still carry that entry's key, else the step is taken again
+// after the counter check.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -143,10 +156,20 @@ long readCount(Data4Impl& t) {
 // Whether nobody else can change the count: then the last one read holds.
 // A clone shares the file with its base, so it always reads the header.
 bool countIsOurs(const Data4Impl& t) {
-  return (t.accessMode == OPEN4DENY_RW && !t.isClone) || t.fileLocked || t.appendLocked;
+  return (t.accessMode != OPEN4DENY_NONE && !t.isClone) || t.fileLocked || t.appendLocked;
 }
 
-long currentCount(Data4Impl& t) { return countIsOurs(t) ? t.lastCount : readCount(t); }
+// The count for a move. Under the rules of the top comment it is read again
+// unless the table is ours or the move is a step of a walk; a walk still
+// reads it when it reaches the end it knew, or when this process wrote.
+long currentCount(Data4Impl& t) {
+  uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
+  if (countIsOurs(t) && t.countGeneration == gen) return t.lastCount;
+  if (t.walking && t.countGeneration == gen && t.recNo >= 0 && t.recNo < t.lastCount) return t.lastCount;
+  long n = readCount(t);
+  t.countGeneration = gen;
+  return n;
+}
 
 uint64_t recordOffset(const Data4Impl& t, long rec) {
   return static_cast<uint64_t>(t.header.headerLen) +
@@ -157,44 +180,59 @@ void dropPendingMemos(Data4Impl& t) {
   for (auto& f : t.fields) f->memoPending = false;
 }
 
+void dropReadAhead(Data4Impl& t) {
+  t.cacheCount = 0;
+  t.lastRead = -1;
+}
+
 // Reads record rec into dst: 0, or r4entry when it is not in the table or
 // not in the file.
 int readRecordInto(Data4Impl& t, long rec, char* dst) {
   long count = currentCount(t);
+  if (rec > count && !countIsOurs(t)) count = readCount(t);  // appended since the walk began
   if (rec < 1 || rec > count) return r4entry;
   const size_t width = t.header.recordLen;
-  if (ownsTable(t)) {
-    uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
-    if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount &&
-        t.cacheGeneration == gen) {
-      std::memcpy(dst, t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * width, width);
-      t.lastRead = rec;
-      return 0;
-    }
-    // Read ahead only when the walk goes on from where it was: a random go
-    // would pay for 64 KB to use one record.
-    bool sequential = rec == t.lastRead + 1 || rec == t.cacheFirst + t.cacheCount;
+  const bool owned = ownsTable(t);
+  // Plain shared use: only a walk in record order reads ahead, and only
+  // from a buffer it filled itself; any other move reads the disk.
+  const bool walk = !owned && t.walking && t.selectedTag == nullptr;
+  if (!owned && !walk) {
+    if (t.cacheShared) dropReadAhead(t);
     t.lastRead = rec;
-    if (!sequential) {
-      size_t got = 0;
-      t.file.readAt(recordOffset(t, rec), dst, width, &got);
-      return got == width ? 0 : r4entry;
-    }
-    long n = std::max<long>(1, static_cast<long>(kReadAhead / width));
-    n = std::min(n, count - rec + 1);
-    t.cache.resize(static_cast<size_t>(n) * width);
     size_t got = 0;
-    t.file.readAt(recordOffset(t, rec), t.cache.data(), t.cache.size(), &got);
-    t.cacheFirst = rec;
-    t.cacheCount = static_cast<long>(got / width);
-    t.cacheGeneration = gen;
-    if (t.cacheCount == 0) return r4entry;
-    std::memcpy(dst, t.cache.data(), width);
+    t.file.readAt(recordOffset(t, rec), dst, width, &got);
+    return got == width ? 0 : r4entry;
+  }
+  if (t.cacheShared == owned) dropReadAhead(t);  // filled under the other rule
+  t.cacheShared = !owned;
+  uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
+  if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount &&
+      t.cacheGeneration == gen) {
+    std::memcpy(dst, t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * width, width);
+    t.lastRead = rec;
     return 0;
   }
+  // Read ahead only when the walk goes on from where it was: a random go
+  // would pay for 64 KB to use one record.
+  bool sequential = rec == t.lastRead + 1 || (t.cacheCount > 0 && rec == t.cacheFirst + t.cacheCount);
+  t.lastRead = rec;
+  if (!sequential) {
+    t.cacheCount = 0;
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, rec), dst, width, &got);
+    return got == width ? 0 : r4entry;
+  }
+  long n = std::max<long>(1, static_cast<long>(kReadAhead / width));
+  n = std::min(n, count - rec + 1);
+  t.cache.resize(static_cast<size_t>(n) * width);
   size_t got = 0;
-  t.file.readAt(recordOffset(t, rec), dst, width, &got);
-  return got == width ? 0 : r4entry;
+  t.file.readAt(recordOffset(t, rec), t.cache.data(), t.cache.size(), &got);
+  t.cacheFirst = rec;
+  t.cacheCount = static_cast<long>(got / width);
+  t.cacheGeneration = gen;
+  if (t.cacheCount == 0) return r4entry;
+  std::memcpy(dst, t.cache.data(), width);
+  return 0;
 }
 
 int positionOn(Data4Impl& t, long rec) {
@@ -398,7 +436,8 @@ int storeMemos(Data4Impl& t, long rec) {
 
 void noteWrite(Data4Impl& t, long rec) {
   ++t.moveSerial;  // a tag place taken before may no longer hold the record's key
-  g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+  uint64_t gen = g_writeGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (countIsOurs(t) && t.countGeneration == gen - 1) t.countGeneration = gen;  // our own count holds
   if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount)
     std::memcpy(t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * t.header.recordLen,
                 t.record.data(), t.header.recordLen);
@@ -569,7 +608,9 @@ DATA4* openPath(CODE4* cb, const std::string& resolved, const std::string& alias
 
 }  // namespace
 
-bool ownsTable(const Data4Impl& t) { return t.optimize && t.accessMode != OPEN4DENY_NONE; }
+bool ownsTable(const Data4Impl& t) {
+  return t.optimize && (t.accessMode != OPEN4DENY_NONE || t.fileLocked);
+}
 
 }  // namespace xb
 
@@ -855,8 +896,9 @@ int d4bottom(DATA4* d) {
 
 int d4skip(DATA4* d, long n) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
-  if (d->impl->selectedTag) return indexSkip(d, n);
   Data4Impl& t = *d->impl;
+  WalkScope walk(t);
+  if (t.selectedTag) return indexSkip(d, n);
   long count = currentCount(t);
   long from = t.recNo < 0 ? 0 : t.recNo;
   if (t.eof) from = count + 1;
@@ -1143,7 +1185,10 @@ int d4lock(DATA4* d, long rec) {
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked || t.lockedRecords.count(rec)) return 0;
   autoUnlock(d);
   int rc = tryLock(t, t.file, recordLockByte(rec), 1);
-  if (rc == 0) t.lockedRecords.insert(rec);
+  if (rc == 0) {
+    t.lockedRecords.insert(rec);
+    if (t.cacheShared) dropReadAhead(t);
+  }
   return rc;
 }
 
@@ -1155,7 +1200,9 @@ int d4lockAppend(DATA4* d) {
   int rc = tryLock(t, t.file, kLockAppend, 1);
   if (rc == 0) {
     t.appendLocked = true;
+    if (t.cacheShared) dropReadAhead(t);
     readCount(t);
+    t.countGeneration = g_writeGeneration.load(std::memory_order_relaxed);
   }
   return rc;
 }
@@ -1179,7 +1226,9 @@ int d4lockAll(DATA4* d) {
   int rc = tryLock(t, t.file, kLockFileStart, kLockFileLen);
   if (rc == 0) {
     t.fileLocked = true;
+    dropReadAhead(t);
     readCount(t);
+    t.countGeneration = g_writeGeneration.load(std::memory_order_relaxed);
   }
   return rc;
 }
@@ -1209,6 +1258,7 @@ int d4unlock(DATA4* d) {
   int rc = d4flush(d);
   if (t.fileLocked || t.appendLocked || !t.lockedRecords.empty())
     t.file.unlock(kLockFileStart, kLockFileLen);
+  if (t.fileLocked && t.accessMode == OPEN4DENY_NONE) dropReadAhead(t);  // others may write now
   t.fileLocked = false;
   t.appendLocked = false;
   t.lockedRecords.clear();

@@ -47,6 +47,11 @@ void notify(unsigned message, intptr_t data) {
   if (g_progressWindow != nullptr && g_progressSink != nullptr) g_progressSink(g_progressWindow, message, data);
 }
 
+size_t cacheBytes(DATA4* d) {
+  int kb = d->codeBase->indexCacheKB;
+  return static_cast<size_t>(kb > 0 ? kb : 4096) * 1024;
+}
+
 cdx::KeyKind kindOf(int type) { return type == 'n' || type == 'D' ? cdx::KeyKind::Binary : cdx::KeyKind::Character; }
 
 TableIndexes& indexesOf(DATA4* d) {
@@ -513,6 +518,19 @@ int indexBottom(DATA4* d) {
   return prc;
 }
 
+namespace {
+// Whether the current record still has the key of the entry the cursor is on.
+bool entryHolds(DATA4* d, TAG4* tag, HandleTag& ht) {
+  if (!ht.cursor.onEntry()) return true;
+  std::string key;
+  bool inTag = true;
+  if (evalKey(d, tag, &key, &inTag) != 0) return true;  // reported by the next move
+  key.resize(static_cast<size_t>(tag->keyLen), kindOf(tag->type) == cdx::KeyKind::Binary ? '\0' : ' ');
+  ht.serial = d->impl->moveSerial;
+  return inTag && key == ht.cursor.key();
+}
+}  // namespace
+
 int indexSkip(DATA4* d, long n) {
   Data4Impl& t = *d->impl;
   TAG4* tag = t.selectedTag;
@@ -557,8 +575,12 @@ int indexSkip(DATA4* d, long n) {
   }
   if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
   if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
+  // A walk reads ahead within the leaf it holds; in plain shared use the
+  // record it lands on (read fresh) must still carry the entry's key, else
+  // the index changed under the walk and the step is taken again checked.
+  const bool ahead = steps == 1;
   for (; steps > 0; --steps) {
-    rc = n > 0 ? ctag.next(ht->cursor) : ctag.prev(ht->cursor);
+    rc = n > 0 ? ctag.next(ht->cursor, ahead) : ctag.prev(ht->cursor, ahead);
     if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
     if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
     if (rc == r4bof) {
@@ -566,6 +588,19 @@ int indexSkip(DATA4* d, long n) {
       t.bof = true;
       return prc != 0 ? prc : r4bof;
     }
+  }
+  int prc = positionFromCursor(d, *ht, 0);
+  if (!ahead || t.accessMode != OPEN4DENY_NONE || prc < 0 || entryHolds(d, tag, *ht)) return prc;
+  std::string key(ht->cursor.key());
+  rc = ctag.find(key, ht->cursor.recno(), ht->cursor);  // checks the counter
+  if (rc == r4after && n < 0) rc = ctag.prev(ht->cursor);
+  else if (rc == r4eof && n < 0) rc = ctag.last(ht->cursor);
+  if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
+  if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
+  if (rc == r4bof) {
+    prc = positionFromCursor(d, *ht, 0);
+    t.bof = true;
+    return prc != 0 ? prc : r4bof;
   }
   return positionFromCursor(d, *ht, 0);
 }
@@ -586,6 +621,7 @@ INDEX4* i4open(DATA4* d, const char* name) {
   auto index = std::make_unique<INDEX4>();
   index->path = path;
   index->owner = &all;
+  index->file.setCacheBytes(cacheBytes(d));
   int rc = index->file.open(path, d->impl->readOnly);
   if (rc == e4open) {
     raise(d->codeBase, e4open, "File Name:", path.c_str());
@@ -717,6 +753,7 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
   auto index = std::make_unique<INDEX4>();
   index->path = path;
   index->owner = &all;
+  index->file.setCacheBytes(cacheBytes(d));
   // Exclusive use: a new file renamed into place. Shared (under the file
   // lock) others keep the file open, so it is rewritten where it is.
   rc = index->file.create(path, builds, {}, d->impl->accessMode != OPEN4DENY_RW);

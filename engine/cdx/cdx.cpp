@@ -77,6 +77,14 @@ Tag* CdxFile::tag(std::string_view name) const {
   return nullptr;
 }
 
+void CdxFile::setCacheBytes(size_t bytes) {
+  cachePages_ = std::max<size_t>(64, bytes / kPageBytes);
+  while (lru_.size() > cachePages_) {
+    cached_.erase(lru_.back().offset);
+    lru_.pop_back();
+  }
+}
+
 void CdxFile::setLockRetry(int attempts, int delayMs) {
   lockAttempts_ = attempts;
   lockDelayMs_ = std::max(0, delayMs);
@@ -325,7 +333,14 @@ int CdxFile::refresh() {
   uint8_t c[4];
   if (!file_.readAt(8, c, 4)) return e4read;
   if (get32(c) == counter_ && !stale_) return 0;
-  dropCache();
+  if (stale_) {
+    dropCache();
+  } else {
+    // Another writer: every cached page is checked against the disk before
+    // its next use; cursors find their entries again.
+    ++epoch_;
+    ++generation_;
+  }
   stale_ = false;
   int rc = readHeaderState();
   if (rc < 0) stale_ = true;
@@ -365,16 +380,20 @@ void CdxFile::dropCache() {
   ++generation_;
 }
 
-void CdxFile::remember(const std::shared_ptr<Node>& node) {
+void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw) {
   auto it = cached_.find(node->offset);
   if (it != cached_.end()) {
     it->second->node = node;
+    it->second->epoch = epoch_;
+    std::memcpy(it->second->raw.get(), raw, kPageBytes);
     lru_.splice(lru_.begin(), lru_, it->second);
     return;
   }
-  lru_.push_front({node->offset, node});
+  CachedPage page{node->offset, node, epoch_, std::make_unique<uint8_t[]>(kPageBytes)};
+  std::memcpy(page.raw.get(), raw, kPageBytes);
+  lru_.push_front(std::move(page));
   cached_[node->offset] = lru_.begin();
-  if (lru_.size() > kCachePages) {
+  if (lru_.size() > cachePages_) {
     cached_.erase(lru_.back().offset);
     lru_.pop_back();
   }
@@ -382,20 +401,29 @@ void CdxFile::remember(const std::shared_ptr<Node>& node) {
 
 int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out) {
   if (!validPage(offset, fileEnd_)) return e4index;
+  uint8_t page[kPageSize];
   auto it = cached_.find(offset);
   if (it != cached_.end()) {
-    lru_.splice(lru_.begin(), lru_, it->second);
-    // A page reached from two tags is damage, not sharing.
-    if (it->second->node->owner != owner.header_) return e4index;
-    out = it->second->node;
-    return 0;
+    CachedPage& hit = *it->second;
+    if (hit.epoch != epoch_) {
+      // Written by another process since: reuse it only when unchanged.
+      if (!file_.readAt(offset, page, kPageSize)) return e4read;
+      if (std::memcmp(page, hit.raw.get(), kPageSize) == 0) hit.epoch = epoch_;
+    }
+    if (hit.epoch == epoch_) {
+      lru_.splice(lru_.begin(), lru_, it->second);
+      // A page reached from two tags is damage, not sharing.
+      if (hit.node->owner != owner.header_) return e4index;
+      out = hit.node;
+      return 0;
+    }
+  } else if (!file_.readAt(offset, page, kPageSize)) {
+    return e4read;
   }
-  uint8_t page[kPageSize];
-  if (!file_.readAt(offset, page, kPageSize)) return e4read;
   auto node = std::make_shared<Node>();
   node->owner = owner.header_;
   if (int rc = decodeNode(owner.format(), page, offset, fileEnd_, *node); rc < 0) return rc;
-  remember(node);
+  remember(node, page);
   out = std::move(node);
   return 0;
 }
@@ -406,7 +434,7 @@ int CdxFile::writeNode(const Tag& owner, const std::shared_ptr<Node>& node) {
   if (!encodeNode(owner.format(), *node, page)) return e4index;
   if (!file_.writeAt(node->offset, page, kPageSize)) return e4write;
   fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
-  remember(node);
+  remember(node, page);
   changed();
   return 0;
 }
