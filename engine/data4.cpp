@@ -143,6 +143,7 @@ int readHeader(Data4Impl& t) {
 
 // Re-reads the record count from the header on disk.
 long readCount(Data4Impl& t) {
+  if (t.countPending) return t.lastCount;  // ours, not yet written
   uint8_t b[4];
   if (t.file.readAt(4, b, 4)) {
     t.lastCount = static_cast<long>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
@@ -279,14 +280,32 @@ int addToMark(Data4Impl& t, int delta) {
 
 bool exclusiveUse(const Data4Impl& t) { return t.accessMode == OPEN4DENY_RW; }
 
+int writeCount(Data4Impl& t);
+
 }  // namespace
+
+// Whether writes may be batched: the handle has the table to itself or holds
+// its file or append lock, and write optimisation is on. Clones, and tables
+// whose open indexes serve clones, write through.
+bool batching(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  return t.optimizeWrite && !t.isClone && !indexesShared(d) &&
+         (t.accessMode == OPEN4DENY_RW || t.fileLocked || (t.appendLocked && !t.appendTemp));
+}
 
 int beginChange(DATA4* d) {
   Data4Impl& t = *d->impl;
+  if (t.indexHeld) return 0;  // a batch is open: locks and mark are in place
+  const bool batch = batching(d);
   if (exclusiveUse(t)) {
-    if (t.markHeld) return 0;
-    int rc = addToMark(t, 1);
-    if (rc == 0) t.markHeld = true;
+    if (!t.markHeld) {
+      int rc = addToMark(t, 1);
+      if (rc != 0) return rc;
+      t.markHeld = true;
+    }
+    if (!batch) return 0;
+    int rc = indexLockAll(d);
+    if (rc == 0) t.indexHeld = true;
     return rc;
   }
   // The index locks are held for the whole change, so one writer at a time
@@ -302,18 +321,48 @@ int beginChange(DATA4* d) {
     rc = raise(t.cb, e4read, "Read failed:", t.path.c_str());
   }
   if (rc != 0) indexUnlockAll(d);
+  else t.indexHeld = batch;
   return rc;
 }
 
 void endChange(DATA4* d, bool done) {
   Data4Impl& t = *d->impl;
+  if (t.indexHeld) {  // the batch ends at d4flush
+    if (!done) t.batchFailed = true;
+    return;
+  }
   if (exclusiveUse(t)) return;  // lowered at close
-  // A change that failed half-way, or a mark a killed writer left, stays.
+  // The index pages are on disk before the mark goes; a change that failed
+  // half-way, or a mark a killed writer left, stays.
+  if (indexCommitAll(d) < 0) done = false;
   if (done && !t.markFound) {
     uint8_t b = 0;
     t.file.writeAt(kMarkByte, &b, 1);
   }
   indexUnlockAll(d);
+}
+
+// Ends a batch: the count, then the index pages and counters, then the
+// mark (shared use; exclusive handles lower theirs at close), then the
+// index locks go.
+int flushChanges(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  int rc = 0;
+  if (t.countPending) {
+    t.countPending = false;
+    rc = writeCount(t);
+  }
+  if (!t.indexHeld) return rc;
+  int crc = indexCommitAll(d);
+  if (rc == 0) rc = crc;
+  if (!exclusiveUse(t) && rc == 0 && !t.batchFailed && !t.markFound) {
+    uint8_t b = 0;
+    if (!t.file.writeAt(kMarkByte, &b, 1)) rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  }
+  indexUnlockAll(d);
+  t.indexHeld = false;
+  t.batchFailed = false;
+  return rc;
 }
 
 bool markStale(DATA4* d) {
@@ -452,11 +501,13 @@ int appendRecord(DATA4* d) {
     if (rc != 0) return rc;
     took = true;
     t.appendLocked = true;
+    t.appendTemp = true;
   }
   auto release = [&] {
     if (took) {
       t.file.unlock(kLockAppend, 1);
       t.appendLocked = false;
+      t.appendTemp = false;
     }
   };
   long count = countIsOurs(t) && !took ? t.lastCount : readCount(t);
@@ -491,8 +542,14 @@ int appendRecord(DATA4* d) {
   }
   t.lastCount = rec;
   t.header.count = static_cast<uint32_t>(rec);
-  // Others (clones too) learn of the record through the header.
-  rc = writeCount(t);
+  // Others (clones too) learn of the record through the header; in a batch
+  // once, at its end.
+  if (batching(d) && !t.appendTemp) {
+    t.countPending = true;
+    rc = 0;
+  } else {
+    rc = writeCount(t);
+  }
   if (rc < 0) {
     unmark();
     release();
@@ -980,6 +1037,8 @@ int d4deleted(DATA4* d) { return d && !d->impl->record.empty() && d->impl->recor
 int xb::takeTable(DATA4* d, bool* took) {
   Data4Impl& t = *d->impl;
   *took = false;
+  // Whole-table work starts from what is on disk: a batch ends first.
+  if (int rc = flushChanges(d); rc < 0) return rc;
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked) return 0;
   int rc = d4lockAll(d);
   *took = rc == 0;
@@ -1158,8 +1217,7 @@ int d4zap(DATA4* d, long first, long last) {
 
 int d4flush(DATA4* d) {
   if (d == nullptr) return -1;
-  (void)d;  // records and counts are written through at once
-  return 0;
+  return flushChanges(d);  // records themselves are written through at once
 }
 
 int d4optimize(DATA4* d, int on) {

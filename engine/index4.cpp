@@ -416,6 +416,22 @@ void indexUnlockAll(DATA4* d) {
   for (auto& index : t.indexes->list) unlockIndex(d, index.get(), 0);
 }
 
+int indexCommitAll(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return 0;
+  int result = 0;
+  for (auto& index : t.indexes->list) {
+    int rc = index->file.commit();
+    if (rc < 0 && result == 0) result = indexError(d, rc, index.get());
+  }
+  return result;
+}
+
+bool indexesShared(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  return t.indexes && t.indexes->handles.size() > 1;
+}
+
 bool indexesFree(DATA4* d) {
   Data4Impl& t = *d->impl;
   if (!t.indexes) return true;

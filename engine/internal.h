@@ -83,6 +83,12 @@ struct Data4Impl {
   long lastCount = 0;        // header count as last read or written
   bool markHeld = false;     // exclusive use: this handle's change mark is set
   bool markFound = false;    // the change in progress found the mark raised
+  // Batched writes (see data4.cpp): index locks kept and index pages
+  // buffered from the first write to d4flush; the count written there.
+  bool indexHeld = false;
+  bool batchFailed = false;
+  bool countPending = false;
+  bool appendTemp = false;   // the append lock is the append's own, for one record
   // Index layer: open indexes (shared with clones), the selected tag, and
   // this handle's use of each tag.
   std::shared_ptr<xb::TableIndexes> indexes;

@@ -58,6 +58,7 @@ CdxFile::~CdxFile() { close(); }
 
 void CdxFile::close() {
   while (lockDepth_ > 0) unlock();
+  flush();
   dropCache();
   tagList_.clear();
   tags_.clear();
@@ -318,13 +319,21 @@ int CdxFile::lock(int attempts, int delayMs) {
 
 int CdxFile::unlock() {
   if (lockDepth_ == 0 || --lockDepth_ > 0) return 0;
-  int rc = 0;
-  if (dirty_) {
+  // What was buffered goes out before others may look.
+  int rc = commit();
+  file_.unlock(kLockAppend, 1);
+  return rc;
+}
+
+int CdxFile::commit() {
+  int rc = flush();
+  if (dirty_ && rc == 0) {
     dirty_ = false;
     ++counter_;
-    rc = writeWord(8, counter_);
+    uint8_t b[4];
+    put32(b, counter_);
+    if (!file_.writeAt(8, b, 4)) rc = e4write;
   }
-  file_.unlock(kLockAppend, 1);
   return rc;
 }
 
@@ -368,7 +377,80 @@ int CdxFile::endChange(int rc) {
 int CdxFile::writeWord(uint64_t offset, uint32_t value) {
   uint8_t b[4];
   put32(b, value);
-  return file_.writeAt(offset, b, 4) ? 0 : e4write;
+  return writeRaw(offset, b, 4) ? 0 : e4write;
+}
+
+bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
+  if (!buffer_) return file_.writeAt(offset, data, len);
+  const auto* from = static_cast<const uint8_t*>(data);
+  while (len > 0) {
+    uint64_t page = offset / kPageBytes * kPageBytes;
+    size_t at = static_cast<size_t>(offset - page);
+    size_t n = std::min<size_t>(len, kPageBytes - at);
+    auto it = pending_.find(page);
+    if (it == pending_.end()) {
+      std::vector<uint8_t> bytes(kPageBytes, 0);
+      size_t got = 0;
+      if (n < kPageBytes) file_.readAt(page, bytes.data(), kPageBytes, &got);  // past the end: zeros
+      it = pending_.emplace(page, std::move(bytes)).first;
+    }
+    std::memcpy(it->second.data() + at, from, n);
+    from += n;
+    offset += n;
+    len -= n;
+  }
+  return true;
+}
+
+bool CdxFile::readRaw(uint64_t offset, void* data, size_t len) const {
+  if (pending_.empty()) return file_.readAt(offset, data, len);
+  auto* to = static_cast<uint8_t*>(data);
+  while (len > 0) {
+    uint64_t page = offset / kPageBytes * kPageBytes;
+    size_t at = static_cast<size_t>(offset - page);
+    size_t n = std::min<size_t>(len, kPageBytes - at);
+    auto it = pending_.find(page);
+    if (it != pending_.end()) {
+      std::memcpy(to, it->second.data() + at, n);
+    } else if (!file_.readAt(offset, to, n)) {
+      return false;
+    }
+    to += n;
+    offset += n;
+    len -= n;
+  }
+  return true;
+}
+
+// Writes the buffered pages in file order (the file grows once, from the
+// front), then empties the buffer.
+int CdxFile::flush() {
+  int rc = 0;
+  auto it = pending_.begin();
+  while (it != pending_.end() && rc == 0) {
+    // Neighbouring pages go out in one write.
+    auto end = it;
+    std::vector<uint8_t> run;
+    uint64_t start = it->first;
+    while (end != pending_.end() && end->first == start + run.size() && run.size() < 256 * 1024) {
+      run.insert(run.end(), end->second.begin(), end->second.end());
+      ++end;
+    }
+    if (!file_.writeAt(start, run.data(), run.size())) rc = e4write;
+    it = end;
+  }
+  pending_.clear();
+  if (rc < 0) {
+    dropCache();
+    stale_ = true;
+  }
+  return rc;
+}
+
+int CdxFile::setBuffered(bool on) {
+  int rc = on ? 0 : flush();
+  buffer_ = on;
+  return rc;
 }
 
 // ---------------------------------------------------------------------------
@@ -407,7 +489,7 @@ int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& 
     CachedPage& hit = *it->second;
     if (hit.epoch != epoch_) {
       // Written by another process since: reuse it only when unchanged.
-      if (!file_.readAt(offset, page, kPageSize)) return e4read;
+      if (!readRaw(offset, page, kPageSize)) return e4read;
       if (std::memcmp(page, hit.raw.get(), kPageSize) == 0) hit.epoch = epoch_;
     }
     if (hit.epoch == epoch_) {
@@ -417,7 +499,7 @@ int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& 
       out = hit.node;
       return 0;
     }
-  } else if (!file_.readAt(offset, page, kPageSize)) {
+  } else if (!readRaw(offset, page, kPageSize)) {
     return e4read;
   }
   auto node = std::make_shared<Node>();
@@ -432,7 +514,7 @@ int CdxFile::writeNode(const Tag& owner, const std::shared_ptr<Node>& node) {
   uint8_t page[kPageSize];
   node->owner = owner.header_;
   if (!encodeNode(owner.format(), *node, page)) return e4index;
-  if (!file_.writeAt(node->offset, page, kPageSize)) return e4write;
+  if (!writeRaw(node->offset, page, kPageSize)) return e4write;
   fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
   remember(node, page);
   changed();
@@ -444,7 +526,7 @@ int CdxFile::allocPage(uint32_t& offset) {
   if (freeHead_ != kNone) {
     if (!validPage(freeHead_, fileEnd_)) return e4index;
     uint8_t b[4];
-    if (!file_.readAt(freeHead_, b, 4)) return e4read;
+    if (!readRaw(freeHead_, b, 4)) return e4read;
     uint32_t next = get32(b);
     if (next == freeHead_ || (next != kNone && !validPage(next, fileEnd_)) ||
         isHeaderPage(freeHead_))
@@ -473,7 +555,7 @@ bool CdxFile::isHeaderPage(uint32_t offset) const {
 int CdxFile::freePage(uint32_t offset) {
   uint8_t page[kPageSize] = {};
   put32(page, freeHead_);
-  if (!file_.writeAt(offset, page, kPageSize)) return e4write;
+  if (!writeRaw(offset, page, kPageSize)) return e4write;
   if (auto it = cached_.find(offset); it != cached_.end()) {
     lru_.erase(it->second);
     cached_.erase(it);

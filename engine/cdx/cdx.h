@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -226,6 +227,15 @@ class CdxFile {
   int refresh();
   // Size of the page cache in bytes of index pages (at least 64 pages).
   void setCacheBytes(size_t bytes);
+  // Buffered writes: while on, every write of the file stays in memory
+  // until flush() (the caller holds the lock or the file exclusively, and
+  // flushes before it lets go). Turning it off flushes. 0 or e4write.
+  int setBuffered(bool on);
+  bool buffered() const { return buffer_; }
+  int flush();
+  // flush(), then the change counter moved once when anything changed, so
+  // others drop what they cached: 0 or e4write.
+  int commit();
   uint32_t changeCounter() const { return counter_; }
   // The descriptor, so the table layer can hold its sharing locks on it.
   File& file() { return file_; }
@@ -251,6 +261,8 @@ class CdxFile {
   int freePage(uint32_t offset);
   bool isHeaderPage(uint32_t offset) const;
   int writeWord(uint64_t offset, uint32_t value);
+  bool writeRaw(uint64_t offset, const void* data, size_t len);
+  bool readRaw(uint64_t offset, void* data, size_t len) const;
   void dropCache();
   void changed() { ++generation_, dirty_ = true; }
   uint64_t pageLimit() const { return fileEnd_ / kPageBytes + 1; }
@@ -272,6 +284,8 @@ class CdxFile {
   uint64_t generation_ = 1;
   uint64_t epoch_ = 1;  // bumped when another writer moved the counter
   size_t cachePages_ = kDefaultCachePages;
+  bool buffer_ = true;
+  std::map<uint64_t, std::vector<uint8_t>> pending_;  // page offset -> bytes, not yet written
   std::unique_ptr<Tag> directory_;
   std::vector<std::unique_ptr<Tag>> tags_;
   std::vector<Tag*> tagList_;

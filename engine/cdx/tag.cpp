@@ -545,6 +545,8 @@ int Tag::rebuildLocked(const KeyList& keys, const Progress& progress) {
     }
     std::sort(old.begin(), old.end());
   }
+  // The new pages go straight to the file: nothing buffered may land on them later.
+  if (int rc = file_->flush(); rc < 0) return rc;
   file_->dropCache();
   if (progress) progress(ProgressEvent::TagStart, spec_.name, 0);
   std::vector<uint32_t> order = sortKeys(keys, spec_.unique != 0, spec_.descending);
