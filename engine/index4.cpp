@@ -706,7 +706,6 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
       break;
     }
   std::vector<TAG4> specs;  // scratch tags for evaluating keys
-  std::vector<cdx::KeyList> lists;
   std::vector<cdx::TagBuild> builds;
   std::vector<int> uniqueCodes;
   std::vector<HandleTag> exprs;
@@ -734,22 +733,15 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
     specs.push_back(std::move(tag));
     exprs.push_back(std::move(ht));
   }
-  if (rc == 0) {
-    lists.reserve(specs.size());
-    for (size_t i = 0; i < specs.size() && rc == 0; ++i) {
-      TAG4& tag = specs[i];
-      lists.emplace_back(tag.keyLen, kindOf(tag.type));
-      // Evaluate through a handle-state entry for this scratch tag.
-      d->impl->tagState[&tag] = std::move(exprs[i]);
-      rc = collectKeys(d, &tag, &lists.back());
-      exprs[i] = std::move(d->impl->tagState[&tag]);
-      d->impl->tagState.erase(&tag);
+  struct FreeExprs {
+    std::vector<HandleTag>& exprs;
+    ~FreeExprs() {
+      for (HandleTag& ht : exprs) {
+        expr4free(ht.key);
+        expr4free(ht.filter);
+      }
     }
-  }
-  for (HandleTag& ht : exprs) {
-    expr4free(ht.key);
-    expr4free(ht.filter);
-  }
+  } freeExprs{exprs};
   if (rc != 0) {
     if (rc > 0) raise(cb, e4index, "Index build failed:", path.c_str());
     return nullptr;
@@ -763,7 +755,15 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
     b.spec.kind = kindOf(specs[i].type);
     b.spec.unique = specs[i].unique;
     b.spec.descending = specs[i].descending;
-    b.keys = &lists[i];
+    // Keys are gathered when the tag is built, one tag at a time.
+    b.produce = [d, i, &specs, &exprs](cdx::KeyList* out) {
+      TAG4& tag = specs[i];
+      d->impl->tagState[&tag] = std::move(exprs[i]);  // evaluated through this scratch tag
+      int r = collectKeys(d, &tag, out);
+      exprs[i] = std::move(d->impl->tagState[&tag]);
+      d->impl->tagState.erase(&tag);
+      return r > 0 ? e4index : r;
+    };
     builds.push_back(std::move(b));
   }
   auto index = std::make_unique<INDEX4>();
@@ -823,14 +823,7 @@ int i4reindex(INDEX4* i) {
   if (d->impl->accessMode == OPEN4DENY_RW) {
     // Nobody else has the index open: it is built anew into a file renamed
     // over the old one, so a kill leaves the old index or the new one.
-    std::vector<cdx::KeyList> lists;
-    lists.reserve(i->tags.size());
     std::vector<cdx::TagBuild> builds;
-    for (auto& tag : i->tags) {
-      lists.emplace_back(tag->keyLen, kindOf(tag->type));
-      rc = collectKeys(d, tag.get(), &lists.back());
-      if (rc != 0) return rc;
-    }
     for (size_t n = 0; n < i->tags.size(); ++n) {
       TAG4& tag = *i->tags[n];
       cdx::TagBuild b;
@@ -839,7 +832,11 @@ int i4reindex(INDEX4* i) {
       b.spec.kind = kindOf(tag.type);
       b.spec.unique = tag.unique;
       b.spec.descending = tag.descending;
-      b.keys = &lists[n];
+      TAG4* source = &tag;
+      b.produce = [d, source](cdx::KeyList* out) {
+        int r = collectKeys(d, source, out);
+        return r > 0 ? e4index : r;
+      };
       builds.push_back(std::move(b));
     }
     rc = i->file.create(i->path, builds);

@@ -78,6 +78,14 @@ Tag* CdxFile::tag(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+bool validKeys(const KeyList& keys) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys.recno(i) == 0) return false;
+  return true;
+}
+}  // namespace
+
 void CdxFile::setCacheBytes(size_t bytes) {
   cachePages_ = std::max<size_t>(64, bytes / kPageBytes);
   while (lru_.size() > cachePages_) {
@@ -108,9 +116,7 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
     if (s.keyLen < 1 || s.keyLen > kMaxKeyLen || exprBytes > kHeaderSize - 512 ||
         (t.keys && t.keys->keyLen() != s.keyLen))
       return e4parm;
-    if (t.keys)
-      for (size_t i = 0; i < t.keys->size(); ++i)
-        if (t.keys->recno(i) == 0) return e4parm;
+    if (t.keys && !validKeys(*t.keys)) return e4parm;
   }
   std::string tempPath;
   if (!inPlace || file_.truncateExisting(path) != 0) {
@@ -135,13 +141,23 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
     next += kHeaderSize;
     directory.add(name, headerAt);
     if (progress) progress(ProgressEvent::TagStart, name, 0);
+    KeyList produced(s.keyLen, s.kind);
+    const KeyList* keys = t.keys;
+    if (t.produce) {
+      if ((rc = t.produce(&produced)) < 0) break;
+      if (produced.keyLen() != s.keyLen || !validKeys(produced)) {
+        rc = e4parm;
+        break;
+      }
+      keys = &produced;
+    }
     std::vector<uint32_t> order;
-    if (t.keys) order = sortKeys(*t.keys, s.unique != 0, s.descending);
+    if (keys) order = sortKeys(*keys, s.unique != 0, s.descending);
     BuildInput in;
     in.format = {s.keyLen, static_cast<uint8_t>(s.kind == KeyKind::Binary ? 0 : 0x20),
                  s.descending};
     in.owner = headerAt;
-    in.keys = t.keys;
+    in.keys = keys;
     in.order = &order;
     in.allocPage = allocSequential;
     if (progress) in.progress = [&](long done) { progress(ProgressEvent::Records, name, done); };
@@ -155,7 +171,7 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
       break;
     }
     if (progress)
-      progress(ProgressEvent::TagDone, name, static_cast<long>(t.keys ? t.keys->size() : 0) + 1);
+      progress(ProgressEvent::TagDone, name, static_cast<long>(keys ? keys->size() : 0) + 1);
   }
   if (rc == 0) {
     std::vector<uint32_t> order = sortKeys(directory, true, false);

@@ -75,7 +75,10 @@ using Progress = std::function<void(ProgressEvent, const std::string& tag, long 
 
 struct TagBuild {
   TagSpec spec;
-  const KeyList* keys = nullptr;  // null: an empty tag
+  const KeyList* keys = nullptr;  // null: an empty tag, unless produce is set
+  // Fills the keys when the tag's turn comes (0 or < 0), so a build holds
+  // one tag's keys at a time.
+  std::function<int(KeyList*)> produce = nullptr;
 };
 
 // A place in a tag. It remembers the entry it is on, so it stays usable
