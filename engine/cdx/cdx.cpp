@@ -415,6 +415,9 @@ bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
     offset += n;
     len -= n;
   }
+  // A long batch writes out as it goes (still under the lock and the
+  // mark), so the buffer stays within the cache's size.
+  if (pending_.size() > cachePages_ / 4) return flush() == 0;
   return true;
 }
 
