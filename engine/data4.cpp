@@ -36,8 +36,15 @@
 //    compacted in place, as they must go on seeing it.
 //  * New files (tables, memo files, indexes) are written under a temporary
 //    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
-// Index writes are unbuffered and happen where listed; a later buffering of
-// them must keep them inside the mark.
+//  * Batches: with `optimizeWrite` on, a handle that has the table to itself
+//    (exclusive) or holds its file or append lock keeps the index locks and
+//    the raised mark from its first write until d4flush (d4unlock,
+//    d4unlockAppend and d4close flush), buffers the index pages meanwhile
+//    (written out early when the buffer grows past a quarter of the page
+//    cache, still under the mark) and writes the count once: count, index
+//    pages, index counters, then the mark lowered, then the locks released.
+//    Records themselves are always written at once. Without a batch a
+//    single write's index pages are written before its mark is lowered.
 //
 // What reads see. With the table to itself (opened exclusive or deny-write,
 // or under this handle's file lock, and `optimize` on) a handle reads
@@ -218,7 +225,6 @@ int readRecordInto(Data4Impl& t, long rec, char* dst) {
   bool sequential = rec == t.lastRead + 1 || (t.cacheCount > 0 && rec == t.cacheFirst + t.cacheCount);
   t.lastRead = rec;
   if (!sequential) {
-    t.cacheCount = 0;
     size_t got = 0;
     t.file.readAt(recordOffset(t, rec), dst, width, &got);
     return got == width ? 0 : r4entry;
