@@ -192,6 +192,25 @@ TEST_F(CrashTest, AppendKilledAtAnyStepLeavesTheRecordOutOrWhole) {
   });
 }
 
+// Appends batched under a file lock (shared) or an exclusive open: index
+// pages buffered and the count written once, at the unlock.
+TEST_F(CrashTest, BatchedAppendsKilledAtAnyStepLeaveNoneOrAll) {
+  for (int mode : {OPEN4DENY_NONE, OPEN4DENY_RW}) {
+    SCOPED_TRACE(mode == OPEN4DENY_RW ? "exclusive" : "shared, file lock");
+    killAtEveryStep(mode, [](DATA4* d) {
+      if (d4lockAll(d) != 0) return -1;
+      for (int i = 0; i < 3; ++i) {
+        d4blank(d);
+        f4assign(d4field(d, "CODE"), i == 1 ? "A0001" : "K0600");
+        f4assignDouble(d4field(d, "AMOUNT"), 10.5 + i);
+        f4memoAssign(d4field(d, "NOTE"), "batched");
+        if (d4write(d, 0, 0) != 0) return -2;
+      }
+      return d4unlock(d);
+    });
+  }
+}
+
 TEST_F(CrashTest, RewriteWithMemoKilledAtAnyStepLeavesOldOrNew) {
   killAtEveryStep(OPEN4DENY_NONE, [](DATA4* d) {
     if (d4go(d, 7) != 0) return -1;
