@@ -642,7 +642,9 @@ TEST_F(DbreindexTest, DictionaryRecordsThatNameTooManyOrTooFewTags) {
 namespace {
 
 // A save killed half-way in ARTRN: record 1 rewritten, one record appended.
-void KilledSave(const std::string& folder) {
+// underAppendLock: the save holds the table's append lock, so its index
+// writes are one batch and the kill leaves the table's change mark raised.
+void KilledSave(const std::string& folder, bool underAppendLock = false) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -656,6 +658,8 @@ void KilledSave(const std::string& folder) {
     cb.autoOpen = 0;
     DATA4* d = d4open(&cb, (folder + "/ARTRN.DBF").c_str());
     if (d == nullptr || i4open(d, (folder + "/ARTRN").c_str()) == nullptr) _exit(3);
+    cb.unlockAuto = underAppendLock ? 0 : cb.unlockAuto;  // the record locks keep the append lock
+    if (underAppendLock && d4lockAppend(d) != 0) _exit(3);
     WriteScope save(folder.c_str());
     d4go(d, 1);
     f4assign(d4field(d, "CUSCOD"), "KILLED");
@@ -723,36 +727,48 @@ TEST_F(DbreindexTest, RemovesTheTemporaryFilesOfAKilledRebuild) {
 }
 
 TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
-  MakeCompany(Company());
-  std::vector<TagSnapshot> before = Snapshot("ARTRN.DBF");
-  DATA4* d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
-  ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d4go(d, 1), 0);
-  const std::string first(d4record(d), static_cast<size_t>(d4recWidth(d)));
-  const long count = d4recCount(d);
-  d4close(d);
+  DATA4* d = nullptr;
+  ToolResult r;
+  for (bool underAppendLock : {false, true}) {
+    SCOPED_TRACE(underAppendLock ? "under the append lock" : "record locks only");
+    MakeCompany(Company());
+    std::vector<TagSnapshot> before = Snapshot("ARTRN.DBF");
+    d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 1), 0);
+    const std::string first(d4record(d), static_cast<size_t>(d4recWidth(d)));
+    const long count = d4recCount(d);
+    d4close(d);
 
-  KilledSave(data);
-  ASSERT_EQ(UndoFiles(data).size(), 1u);
-  ToolResult r = Reindex({data, "-a"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("Interrupted save put back: ARTRN\n", 0), 0u) << r.out;
-  EXPECT_TRUE(UndoFiles(data).empty());
-  d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
-  ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d4go(d, 1), 0);
-  EXPECT_EQ(std::string(d4record(d), static_cast<size_t>(d4recWidth(d))), first);
-  ASSERT_EQ(d4recCount(d), count + 1);
-  ASSERT_EQ(d4go(d, count + 1), 0);
-  EXPECT_TRUE(d4deleted(d));
-  d4close(d);
-  std::vector<TagSnapshot> after = Snapshot("ARTRN.DBF");
-  ASSERT_EQ(after.size(), before.size());
-  for (size_t i = 0; i < after.size(); ++i) {
-    std::vector<long> order;
-    for (long rec : after[i].order)
-      if (rec <= count) order.push_back(rec);
-    EXPECT_EQ(order, before[i].order) << after[i].name;
+    KilledSave(data, underAppendLock);
+    ASSERT_EQ(UndoFiles(data).size(), 1u);
+    std::ifstream table(data + "/ARTRN.DBF", std::ios::binary);
+    table.seekg(14);
+    EXPECT_EQ(table.get() != 0, underAppendLock) << "the change mark";
+    table.close();
+    r = Reindex({data, "-a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Interrupted save put back: ARTRN\n", 0), 0u) << r.out;
+    EXPECT_TRUE(UndoFiles(data).empty());
+    d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 1), 0);
+    EXPECT_EQ(std::string(d4record(d), static_cast<size_t>(d4recWidth(d))), first);
+    // A batch writes the count at its end: the killed append never showed.
+    ASSERT_EQ(d4recCount(d), underAppendLock ? count : count + 1);
+    if (!underAppendLock) {
+      ASSERT_EQ(d4go(d, count + 1), 0);
+      EXPECT_TRUE(d4deleted(d));
+    }
+    d4close(d);
+    std::vector<TagSnapshot> after = Snapshot("ARTRN.DBF");
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      std::vector<long> order;
+      for (long rec : after[i].order)
+        if (rec <= count) order.push_back(rec);
+      EXPECT_EQ(order, before[i].order) << after[i].name;
+    }
   }
 
   // One that cannot be put back (the record was changed since) is kept, and
