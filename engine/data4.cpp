@@ -37,7 +37,8 @@
 //  * New files (tables, memo files, indexes) are written under a temporary
 //    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
 //  * Batches: with `optimizeWrite` on, a handle that has the table to itself
-//    (exclusive) or holds its file or append lock keeps the index locks and
+//    (exclusive, or under its file lock; not the append lock alone, as
+//    others go on writing records meanwhile) keeps the index locks and
 //    the raised mark from its first write until d4flush (d4unlock,
 //    d4unlockAppend and d4close flush), buffers the index pages meanwhile
 //    (written out early when the buffer grows past a quarter of the page
@@ -290,13 +291,16 @@ int writeCount(Data4Impl& t);
 
 }  // namespace
 
-// Whether writes may be batched: the handle has the table to itself or holds
-// its file or append lock, and write optimisation is on. Clones, and tables
-// whose open indexes serve clones, write through.
+// Whether writes may be batched: the handle has the table to itself (opened
+// exclusive, or under its file lock) and write optimisation is on. Not under
+// the append lock alone: others still write the table's records then, and a
+// batch would hold the index locks they need for the whole save, and a kill
+// inside it would leave a mark that only a user with the table to himself
+// can answer, where a kill between two unbatched writes leaves none. Clones,
+// and tables whose open indexes serve clones, write through.
 bool batching(DATA4* d) {
   Data4Impl& t = *d->impl;
-  return t.optimizeWrite && !t.isClone && !indexesShared(d) &&
-         (t.accessMode == OPEN4DENY_RW || t.fileLocked || (t.appendLocked && !t.appendTemp));
+  return t.optimizeWrite && !t.isClone && !indexesShared(d) && (t.accessMode == OPEN4DENY_RW || t.fileLocked);
 }
 
 int beginChange(DATA4* d) {
@@ -550,7 +554,7 @@ int appendRecord(DATA4* d) {
   t.header.count = static_cast<uint32_t>(rec);
   // Others (clones too) learn of the record through the header; in a batch
   // once, at its end.
-  if (batching(d) && !t.appendTemp) {
+  if (batching(d)) {
     t.countPending = true;
     rc = 0;
   } else {

@@ -635,10 +635,11 @@ void raiseChangeMark(const std::string& table) {
   f.put('\x01');
 }
 
-// A save killed while it holds a table's append lock leaves that table's
-// index half written under a raised mark, which the engine refuses to
-// shared opens: the opening rebuilds the index, then puts the save back.
-TEST_F(KilledSaveTest, ASaveKilledUnderAnAppendLockIsPutBackOverRebuiltIndexes) {
+// A save killed while it holds a whole table locked (its index writes one
+// batch) leaves that table's index half written under a raised mark, which
+// the engine refuses to shared opens: the opening rebuilds the index, then
+// puts the save back.
+TEST_F(KilledSaveTest, ASaveKilledUnderATableLockIsPutBackOverRebuiltIndexes) {
   const std::string folder = data();
   makeTables(folder);
   const std::string before = tableState(folder);
@@ -649,7 +650,7 @@ TEST_F(KilledSaveTest, ASaveKilledUnderAnAppendLockIsPutBackOverRebuiltIndexes) 
     Engine e;
     DATA4* hdr = e.open(folder, "HDR");
     DATA4* line = e.open(folder, "LINE");
-    if (hdr == nullptr || line == nullptr || d4lockAppend(line) != 0) _exit(1);
+    if (hdr == nullptr || line == nullptr || d4lockAll(line) != 0) _exit(1);
     WriteScope s(folder.c_str());
     d4go(hdr, 1);
     assignAll(hdr, {{"AMOUNT", "999.00"}});
@@ -685,7 +686,7 @@ TEST_F(WriteScopeTest, InterruptedIndexesAreRebuiltUnlessAnotherUserHasTheTable)
   Engine writer;
   DATA4* cards = writer.open(folder, "CARD");
   ASSERT_NE(cards, nullptr);
-  ASSERT_EQ(d4lockAppend(cards), 0);
+  ASSERT_EQ(d4lockAll(cards), 0);
   d4blank(cards);
   assignAll(cards, {{"ITEM", "IT7"}, {"BAL", "7.00"}});
   ASSERT_EQ(d4append(cards), 0);
@@ -709,7 +710,7 @@ TEST_F(WriteScopeTest, InterruptedIndexesAreRebuiltUnlessAnotherUserHasTheTable)
   EXPECT_NE(qvtest::reportedErrors()[0].find("LINE.DBF"), std::string::npos);
 
   d4close(held);
-  ASSERT_EQ(d4unlockAppend(cards), 0);
+  ASSERT_EQ(d4unlock(cards), 0);
   EXPECT_EQ(changeMark(card), 0);
   d4close(cards);
   IndexRepair second;

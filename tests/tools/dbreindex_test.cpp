@@ -642,9 +642,9 @@ TEST_F(DbreindexTest, DictionaryRecordsThatNameTooManyOrTooFewTags) {
 namespace {
 
 // A save killed half-way in ARTRN: record 1 rewritten, one record appended.
-// underAppendLock: the save holds the table's append lock, so its index
-// writes are one batch and the kill leaves the table's change mark raised.
-void KilledSave(const std::string& folder, bool underAppendLock = false) {
+// underTableLock: the save holds the whole table locked, so its index writes
+// are one batch and the kill leaves the table's change mark raised.
+void KilledSave(const std::string& folder, bool underTableLock = false) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -658,8 +658,8 @@ void KilledSave(const std::string& folder, bool underAppendLock = false) {
     cb.autoOpen = 0;
     DATA4* d = d4open(&cb, (folder + "/ARTRN.DBF").c_str());
     if (d == nullptr || i4open(d, (folder + "/ARTRN").c_str()) == nullptr) _exit(3);
-    cb.unlockAuto = underAppendLock ? 0 : cb.unlockAuto;  // the record locks keep the append lock
-    if (underAppendLock && d4lockAppend(d) != 0) _exit(3);
+    cb.unlockAuto = underTableLock ? 0 : cb.unlockAuto;  // the record locks keep the table lock
+    if (underTableLock && d4lockAll(d) != 0) _exit(3);
     WriteScope save(folder.c_str());
     d4go(d, 1);
     f4assign(d4field(d, "CUSCOD"), "KILLED");
@@ -729,8 +729,8 @@ TEST_F(DbreindexTest, RemovesTheTemporaryFilesOfAKilledRebuild) {
 TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
   DATA4* d = nullptr;
   ToolResult r;
-  for (bool underAppendLock : {false, true}) {
-    SCOPED_TRACE(underAppendLock ? "under the append lock" : "record locks only");
+  for (bool underTableLock : {false, true}) {
+    SCOPED_TRACE(underTableLock ? "under the table lock" : "record locks only");
     MakeCompany(Company());
     std::vector<TagSnapshot> before = Snapshot("ARTRN.DBF");
     d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
@@ -740,11 +740,11 @@ TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
     const long count = d4recCount(d);
     d4close(d);
 
-    KilledSave(data, underAppendLock);
+    KilledSave(data, underTableLock);
     ASSERT_EQ(UndoFiles(data).size(), 1u);
     std::ifstream table(data + "/ARTRN.DBF", std::ios::binary);
     table.seekg(14);
-    EXPECT_EQ(table.get() != 0, underAppendLock) << "the change mark";
+    EXPECT_EQ(table.get() != 0, underTableLock) << "the change mark";
     table.close();
     r = Reindex({data, "-a"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -755,8 +755,8 @@ TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
     ASSERT_EQ(d4go(d, 1), 0);
     EXPECT_EQ(std::string(d4record(d), static_cast<size_t>(d4recWidth(d))), first);
     // A batch writes the count at its end: the killed append never showed.
-    ASSERT_EQ(d4recCount(d), underAppendLock ? count : count + 1);
-    if (!underAppendLock) {
+    ASSERT_EQ(d4recCount(d), underTableLock ? count : count + 1);
+    if (!underTableLock) {
       ASSERT_EQ(d4go(d, count + 1), 0);
       EXPECT_TRUE(d4deleted(d));
     }
