@@ -785,4 +785,30 @@ TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(UndoFiles(data).size(), 1u);
+
+  // A marked table another user holds open cannot be rebuilt: named, and
+  // the run fails; once it is let go the next run rebuilds it.
+  MakeCompany(Company());
+  {
+    std::fstream table(data + "/ARTRN.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    table.seekp(14);
+    table.put('\x01');
+  }
+  CODE4 other{};
+  ASSERT_EQ(code4init(&other, nullptr, kEngineVersion, kCode4Size), 0);
+  other.autoOpen = 0;
+  DATA4* held = d4open(&other, (data + "/ARTRN.DBF").c_str());
+  ASSERT_NE(held, nullptr);
+  r = Reindex({data, "-a"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("ARTRN: a killed program left its index unfinished, and another user has the table open"),
+            std::string::npos)
+      << r.err;
+  d4close(held);
+  code4initUndo(&other);
+  r = Reindex({data, "-a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream table(data + "/ARTRN.DBF", std::ios::binary);
+  table.seekg(14);
+  EXPECT_EQ(table.get(), 0) << "the change mark";
 }
