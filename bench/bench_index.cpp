@@ -6,8 +6,11 @@
 // Durability differs: the engine writes every change through to the file
 // system without fsync. The append cases therefore also run the engine with
 // one fsync of both files at the end (beside SQLite's single transaction)
-// and SQLite in autocommit with synchronous=OFF (beside the engine's write
-// through, record by record).
+// and SQLite in autocommit with synchronous=OFF and in WAL mode (beside the
+// engine's write through, record by record). Reads run in SQLite both in
+// autocommit and inside one read transaction (as a walk over a locked
+// table), and every engine read both shared and exclusive. Builds and loads
+// report their peak memory ("peak_MB", above the size before the work).
 //
 // SQLite is built in only where the build defines QV_BENCH_SQLITE and links
 // the library; elsewhere only the engine's cases run.
@@ -182,8 +185,11 @@ void BM_Engine_Build3Tags(benchmark::State& state) {
   DATA4* d = d4open(&e.cb, engineTable().c_str());
   if (d == nullptr) return state.SkipWithError("open failed");
   const std::string build = scratch().file("BUILD.CDX");  // another index than the table's own
+  PeakMemory peak;
+  peak.start();
   for (auto _ : state)
     if (i4create(d, build.c_str(), kTags) == nullptr) state.SkipWithError("i4create failed");
+  state.counters["peak_MB"] = peak.megabytes();
   state.SetItemsProcessed(state.iterations() * kRecords * 3);
   d4close(d);
 }
@@ -231,10 +237,11 @@ void BM_Engine_WalkTagOrder(benchmark::State& state) {
 BENCHMARK(BM_Engine_WalkTagOrder)->Arg(OPEN4DENY_NONE)->Arg(OPEN4DENY_RW)->Unit(benchmark::kMillisecond);
 
 // 0 shared, written through; 1 the same plus one fsync of both files at
-// the end; 2 exclusive.
+// the end; 2 exclusive; 3 shared under one d4lockAll (a batch).
 void BM_Engine_Appends(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
-  const char* labels[] = {"shared, write-through", "shared, write-through, fsync at end", "exclusive"};
+  const char* labels[] = {"shared, write-through", "shared, write-through, fsync at end", "exclusive",
+                          "shared, one lock"};
   state.SetLabel(labels[mode]);
   std::string table = scratch().file("APPEND.DBF");
   for (auto _ : state) {
@@ -247,10 +254,12 @@ void BM_Engine_Appends(benchmark::State& state) {
       if (d == nullptr || d4index(d, nullptr) == nullptr) return state.SkipWithError("open failed");
       EngineFields f(d);
       state.ResumeTiming();
+      if (mode == 3 && d4lockAll(d) != 0) state.SkipWithError("lock failed");
       for (const Row& r : newRows()) {
         f.assign(d, r);
         if (d4write(d, 0, 0) != 0) state.SkipWithError("append failed");
       }
+      if (mode == 3) d4unlock(d);
       d4close(d);
       if (mode == 1 && !(syncFile(table) && syncFile(indexOf(table)))) state.SkipWithError("fsync failed");
       state.PauseTiming();
@@ -259,7 +268,33 @@ void BM_Engine_Appends(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kAppends);
 }
-BENCHMARK(BM_Engine_Appends)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Engine_Appends)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The million rows into a new table without index: exclusive, or shared
+// under one d4lockAll.
+void BM_Engine_LoadPlain(benchmark::State& state) {
+  const bool exclusive = state.range(0) == OPEN4DENY_RW;
+  state.SetLabel(exclusive ? "exclusive" : "shared, one lock");
+  std::string table = scratch().file("LOAD.DBF");
+  rows();  // made before the measured work
+  PeakMemory peak;
+  peak.start();
+  for (auto _ : state) {
+    Engine e(static_cast<int>(state.range(0)));
+    DATA4* d = d4create(&e.cb, table.c_str(), kFields, nullptr);
+    if (d == nullptr) return state.SkipWithError("create failed");
+    EngineFields f(d);
+    if (!exclusive && d4lockAll(d) != 0) state.SkipWithError("lock failed");
+    for (const Row& r : rows()) {
+      f.assign(d, r);
+      if (d4write(d, 0, 0) != 0) state.SkipWithError("append failed");
+    }
+    d4close(d);
+  }
+  state.counters["peak_MB"] = peak.megabytes();
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_Engine_LoadPlain)->Arg(OPEN4DENY_NONE)->Arg(OPEN4DENY_RW)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 #ifdef QV_WITH_SQLITE
 // ---------------------------------------------------------------------------
@@ -333,6 +368,8 @@ void BM_Sqlite_Build3Indexes(benchmark::State& state) {
   std::string path = scratch().file("build.sqlite");
   copyFile(sqlitePlain(), path);
   sqlite3* db = openDb(path);
+  PeakMemory peak;
+  peak.start();
   for (auto _ : state) {
     exec(db, "BEGIN");
     exec(db, kCreateIndexes);
@@ -341,19 +378,26 @@ void BM_Sqlite_Build3Indexes(benchmark::State& state) {
     exec(db, "DROP INDEX t_code; DROP INDEX t_amt; DROP INDEX t_docdat;");
     state.ResumeTiming();
   }
+  state.counters["peak_MB"] = peak.megabytes();
   state.SetItemsProcessed(state.iterations() * kRecords * 3);
   sqlite3_close(db);
 }
 BENCHMARK(BM_Sqlite_Build3Indexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+const char* readLabel(benchmark::State& state) {
+  return state.range(0) == 0 ? "autocommit" : "one read transaction";
+}
+
 // A seek: the first row whose code is not below the key, read whole.
 void BM_Sqlite_Seeks(benchmark::State& state) {
+  state.SetLabel(readLabel(state));
   sqlite3* db = openDb(sqliteIndexed());
   sqlite3_stmt* st = nullptr;
   must(sqlite3_prepare_v2(db, "SELECT rowid, code, amt, docdat, name FROM t WHERE code >= ?1 ORDER BY code LIMIT 1", -1,
                           &st, nullptr),
        db);
   for (auto _ : state) {
+    if (state.range(0) == 1) exec(db, "BEGIN");
     double sum = 0;
     for (const std::string& k : seekKeys()) {
       sqlite3_bind_text(st, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
@@ -361,23 +405,27 @@ void BM_Sqlite_Seeks(benchmark::State& state) {
       sum += sqlite3_column_double(st, 2);
       sqlite3_reset(st);
     }
+    if (state.range(0) == 1) exec(db, "COMMIT");
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kSeeks);
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
-BENCHMARK(BM_Sqlite_Seeks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_Seeks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Sqlite_WalkIndexOrder(benchmark::State& state) {
+  state.SetLabel(readLabel(state));
   sqlite3* db = openDb(sqliteIndexed());
   sqlite3_stmt* st = nullptr;
   must(sqlite3_prepare_v2(db, "SELECT rowid, code, amt, docdat, name FROM t ORDER BY code", -1, &st, nullptr), db);
   for (auto _ : state) {
+    if (state.range(0) == 1) exec(db, "BEGIN");
     double sum = 0;
     long n = 0;
     for (; sqlite3_step(st) == SQLITE_ROW; ++n) sum += sqlite3_column_double(st, 2);
     sqlite3_reset(st);
+    if (state.range(0) == 1) exec(db, "COMMIT");
     benchmark::DoNotOptimize(sum);
     if (n != kRecords) state.SkipWithError("short walk");
   }
@@ -385,19 +433,22 @@ void BM_Sqlite_WalkIndexOrder(benchmark::State& state) {
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
-BENCHMARK(BM_Sqlite_WalkIndexOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_WalkIndexOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 0: all inserts in one transaction (one commit, fsync'd); 1: autocommit
-// with synchronous=OFF (a commit per row, no fsync).
+// with synchronous=OFF (a commit per row, no fsync); 2: autocommit in WAL
+// mode with synchronous=NORMAL (a commit per row, fsync at checkpoints).
 void BM_Sqlite_Inserts(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
-  state.SetLabel(mode == 0 ? "one transaction" : "autocommit, synchronous=OFF");
+  const char* labels[] = {"one transaction", "autocommit, synchronous=OFF", "autocommit, WAL"};
+  state.SetLabel(labels[mode]);
   std::string path = scratch().file("append.sqlite");
   for (auto _ : state) {
     state.PauseTiming();
     copyFile(sqliteIndexed(), path);
     sqlite3* db = openDb(path);
     if (mode == 1) exec(db, "PRAGMA synchronous=OFF");
+    if (mode == 2) exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
     state.ResumeTiming();
     if (mode == 0) exec(db, "BEGIN");
     insertRows(db, newRows(), &state);
@@ -406,7 +457,30 @@ void BM_Sqlite_Inserts(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kAppends);
 }
-BENCHMARK(BM_Sqlite_Inserts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Sqlite_Inserts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The million rows into a new table without index, in one transaction.
+void BM_Sqlite_LoadPlain(benchmark::State& state) {
+  std::string path = scratch().file("load.sqlite");
+  rows();
+  PeakMemory peak;
+  peak.start();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + "-journal");
+    state.ResumeTiming();
+    sqlite3* db = openDb(path);
+    exec(db, "CREATE TABLE t(code TEXT, amt REAL, docdat TEXT, name TEXT)");
+    exec(db, "BEGIN");
+    insertRows(db, rows(), &state);
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+  }
+  state.counters["peak_MB"] = peak.megabytes();
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_Sqlite_LoadPlain)->Unit(benchmark::kMillisecond)->Iterations(2);
 #endif
 
 }  // namespace

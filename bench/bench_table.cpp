@@ -100,9 +100,12 @@ void BM_AppendExclusive(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendExclusive)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Exclusive (buffered) and shared.
 void BM_ReadSequentialEngine(benchmark::State& state) {
   const std::string& path = readTable();
   Engine e;
+  e.cb.accessMode = static_cast<int>(state.range(0));
+  state.SetLabel(e.cb.accessMode == OPEN4DENY_RW ? "exclusive" : "shared");
   DATA4* d = d4open(&e.cb, path.c_str());
   if (d == nullptr) {
     state.SkipWithError("open failed");
@@ -126,7 +129,7 @@ void BM_ReadSequentialEngine(benchmark::State& state) {
   state.SetItemsProcessed(records);
   d4close(d);
 }
-BENCHMARK(BM_ReadSequentialEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSequentialEngine)->Unit(benchmark::kMillisecond)->Arg(OPEN4DENY_RW)->Arg(OPEN4DENY_NONE);
 
 // Exclusive (buffered) and, for comparison, shared (one read per record).
 void BM_ReadRandomEngine(benchmark::State& state) {

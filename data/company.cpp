@@ -576,7 +576,8 @@ int OpenCompanyData(CQVData* db) {
     return -1;
   }
   // A save that a killed program left half done is put back before anyone
-  // reads the company's tables.
+  // reads the company's tables, over indexes rebuilt where that program was
+  // killed mid-write.
   RecoverCompanySaves(db, is_path);
   // Temporary files of an index rebuild or pack that was killed.
   RemoveLeftTempFiles(is_path, nullptr);

@@ -528,6 +528,95 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
 }
 
 // ---------------------------------------------------------------------------
+// Indexes of killed writers.
+
+namespace {
+
+constexpr off_t kChangeMarkByte = 14;  // the engine's change mark in a table's header
+
+bool endsWithDbf(const std::string& name) {
+  if (name.size() <= 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".DBF";
+}
+
+// Read straight from the file: opening the table would already act on it.
+bool markRaised(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  unsigned char b = 0;
+  bool raised = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && pread(fd, &b, 1, kChangeMarkByte) == 1 && b != 0;
+  close(fd);
+  return raised;
+}
+
+}  // namespace
+
+int RepairInterruptedIndexes(const char* folder, IndexRepair* result) {
+  std::string dir = folder != nullptr && *folder ? folder : ".";
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return 0;
+  std::vector<std::string> marked;
+  while (dirent* e = readdir(listing)) {
+    std::string name = e->d_name;
+    if (endsWithDbf(name) && markRaised(dir + "/" + name)) marked.push_back(dir + "/" + name);
+  }
+  closedir(listing);
+  if (marked.empty()) return 0;
+  std::sort(marked.begin(), marked.end());
+  CODE4 cb{};
+  if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) {
+    if (result != nullptr)
+      for (const std::string& path : marked) result->failed.push_back(undo::TableName(path));
+    return -1;
+  }
+  c4setLockAttempts(&cb, 1);
+  c4setAutoOpen(&cb, 1);
+  c4setSingleOpen(&cb, 0);
+  c4setUnlockAuto(&cb, 0);
+  c4setErrOpen(&cb, 0);
+  c4setErrTagName(&cb, 0);
+  c4setErrGo(&cb, 0);
+  int rc = 0;
+  for (const std::string& path : marked) {
+    const std::string name = undo::TableName(path);
+    // Exclusive: the engine rebuilds the production index of a marked table
+    // it holds alone, and clears the mark.
+    c4setAccessMode(&cb, OPEN4DENY_RW);
+    DATA4* d = d4open(&cb, path.c_str());
+    int code = error4set(&cb, 0);
+    if (d != nullptr) {
+      bool closed = d4close(d) == 0 && error4set(&cb, 0) == 0;
+      if (result != nullptr) (closed ? result->rebuilt : result->failed).push_back(name);
+      if (!closed) rc = -1;
+      continue;
+    }
+    if (code != e4open) {  // the file opened, but its index could not be rebuilt
+      rc = -1;
+      if (result != nullptr) result->failed.push_back(name);
+      continue;
+    }
+    // Someone has it open. Shared, the engine takes it while a living
+    // writer holds the mark, and refuses it (naming the table to the user)
+    // when the writer is gone.
+    c4setAccessMode(&cb, OPEN4DENY_NONE);
+    d = d4open(&cb, path.c_str());
+    code = error4set(&cb, 0);
+    if (d != nullptr) {
+      d4close(d);
+      error4set(&cb, 0);
+      continue;
+    }
+    rc = -1;
+    if (result != nullptr) (code == e4index ? result->inUse : result->failed).push_back(name);
+  }
+  code4initUndo(&cb);
+  return rc;
+}
+
+// ---------------------------------------------------------------------------
 // Temporary files of killed programs.
 
 namespace {

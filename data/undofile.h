@@ -59,6 +59,24 @@ int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, co
 
 }  // namespace undo
 
+// The indexes a killed writer left behind. A table's change mark (a byte of
+// its header) stays raised when its writer was killed between the table and
+// its index, and the engine then refuses the table to shared opens, the
+// undo recovery's among them. Every table of folder whose mark is raised is
+// opened exclusively, which rebuilds its production index from the index's
+// own tags and clears the mark; the name goes to rebuilt. A table that
+// cannot be had exclusively is opened shared: when that works a living
+// writer owns the mark and nothing is wrong; when the engine refuses it the
+// table goes to inUse (another user holds it open, so it cannot be rebuilt
+// now). Any other failure goes to failed. Names as TableName gives them.
+// 0 when every raised mark was answered, else -1.
+struct IndexRepair {
+  std::vector<std::string> rebuilt;
+  std::vector<std::string> inUse;
+  std::vector<std::string> failed;
+};
+int RepairInterruptedIndexes(const char* folder, IndexRepair* result);
+
 // Puts back the saves that a killed program left in folder: every undo file
 // whose lock no living process holds is applied through the engine and
 // removed. The tables of each save put back are named in restored

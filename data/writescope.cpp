@@ -322,6 +322,10 @@ void SetWriteScopeTestHook(WriteScopeTestHook hook) { g_hook = hook; }
 
 void RecoverCompanySaves(CQVData* db, const char* folder) {
   static std::set<std::string> reported;
+  // The undo recovery opens the tables shared, which the engine refuses
+  // while a killed writer's mark stands: their indexes are rebuilt first.
+  // A table another user holds open is named by the engine's refusal.
+  RepairInterruptedIndexes(folder, nullptr);
   UndoRecovery found;
   RecoverInterruptedSaves(folder, &found);
   for (const std::string& names : found.restored)

@@ -73,7 +73,8 @@ enum class WriteScopeStage { BeforeChange, AfterChange };
 using WriteScopeTestHook = int (*)(int write, WriteScopeStage stage);
 void SetWriteScopeTestHook(WriteScopeTestHook hook);
 
-// The company opening's part: recovery of the data folder, an activity-log
+// The company opening's part: the indexes that killed writers left marked
+// rebuilt (data/undofile.h), then recovery of the data folder, an activity-log
 // entry in db naming the tables of each save put back, and a message for
 // each undo file kept (once per file in a run).
 void RecoverCompanySaves(CQVData* db, const char* folder);

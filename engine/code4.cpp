@@ -76,6 +76,7 @@ int code4init(CODE4* cb, void*, long version, long size) {
   cb->optimize = 1;
   cb->optimizeWrite = 1;
   cb->memoBlockSize = 64;
+  cb->indexCacheKB = 4096;
   std::strcpy(cb->dateFormat, "MM/DD/YY");
   cb->state = new (std::nothrow) Code4State;
   if (cb->state == nullptr) return e4memory;
@@ -171,6 +172,7 @@ QV_SETTING(ErrSkip, errSkip)
 QV_SETTING(ErrTagName, errTagName)
 QV_SETTING(Optimize, optimize)
 QV_SETTING(OptimizeWrite, optimizeWrite)
+QV_SETTING(IndexCacheKB, indexCacheKB)
 #undef QV_SETTING
 
 void c4setHWnd(CODE4* cb, void* owner) {

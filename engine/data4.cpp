@@ -36,8 +36,29 @@
 //    compacted in place, as they must go on seeing it.
 //  * New files (tables, memo files, indexes) are written under a temporary
 //    name opened with O_EXCL | O_NOFOLLOW and renamed into place.
-// Index writes are unbuffered and happen where listed; a later buffering of
-// them must keep them inside the mark.
+//  * Batches: with `optimizeWrite` on, a handle that has the table to itself
+//    (exclusive, or under its file lock; not the append lock alone, as
+//    others go on writing records meanwhile) keeps the index locks and
+//    the raised mark from its first write until d4flush (d4unlock,
+//    d4unlockAppend and d4close flush), buffers the index pages meanwhile
+//    (written out early when the buffer grows past a quarter of the page
+//    cache, still under the mark) and writes the count once: count, index
+//    pages, index counters, then the mark lowered, then the locks released.
+//    Records themselves are always written at once. Without a batch a
+//    single write's index pages are written before its mark is lowered.
+//
+// What reads see. With the table to itself (opened exclusive or deny-write,
+// or under this handle's file lock, and `optimize` on) a handle reads
+// records 64 KB ahead and keeps the record count. In plain shared use a
+// move that is not a skip (go, top, bottom, seek) and any read after a lock
+// reads the count and the record from the disk, so it sees every write
+// committed before it. A skip is a walk: in record order it reads ahead by
+// one 64 KB buffer it filled itself (records may show as they were when the
+// buffer was read) and keeps the count until it reaches the last record it
+// knew; in tag order it steps through the index leaf it holds without
+// checking the change counter, and the record it lands on, always read from
+// the disk, must still carry that entry's key, else the step is taken again
+// after the counter check.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -130,6 +151,7 @@ int readHeader(Data4Impl& t) {
 
 // Re-reads the record count from the header on disk.
 long readCount(Data4Impl& t) {
+  if (t.countPending) return t.lastCount;  // ours, not yet written
   uint8_t b[4];
   if (t.file.readAt(4, b, 4)) {
     t.lastCount = static_cast<long>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
@@ -143,10 +165,20 @@ long readCount(Data4Impl& t) {
 // Whether nobody else can change the count: then the last one read holds.
 // A clone shares the file with its base, so it always reads the header.
 bool countIsOurs(const Data4Impl& t) {
-  return (t.accessMode == OPEN4DENY_RW && !t.isClone) || t.fileLocked || t.appendLocked;
+  return (t.accessMode != OPEN4DENY_NONE && !t.isClone) || t.fileLocked || t.appendLocked;
 }
 
-long currentCount(Data4Impl& t) { return countIsOurs(t) ? t.lastCount : readCount(t); }
+// The count for a move. Under the rules of the top comment it is read again
+// unless the table is ours or the move is a step of a walk; a walk still
+// reads it when it reaches the end it knew, or when this process wrote.
+long currentCount(Data4Impl& t) {
+  uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
+  if (countIsOurs(t) && t.countGeneration == gen) return t.lastCount;
+  if (t.walking && t.countGeneration == gen && t.recNo >= 0 && t.recNo < t.lastCount) return t.lastCount;
+  long n = readCount(t);
+  t.countGeneration = gen;
+  return n;
+}
 
 uint64_t recordOffset(const Data4Impl& t, long rec) {
   return static_cast<uint64_t>(t.header.headerLen) +
@@ -157,44 +189,58 @@ void dropPendingMemos(Data4Impl& t) {
   for (auto& f : t.fields) f->memoPending = false;
 }
 
+void dropReadAhead(Data4Impl& t) {
+  t.cacheCount = 0;
+  t.lastRead = -1;
+}
+
 // Reads record rec into dst: 0, or r4entry when it is not in the table or
 // not in the file.
 int readRecordInto(Data4Impl& t, long rec, char* dst) {
   long count = currentCount(t);
+  if (rec > count && !countIsOurs(t)) count = readCount(t);  // appended since the walk began
   if (rec < 1 || rec > count) return r4entry;
   const size_t width = t.header.recordLen;
-  if (ownsTable(t)) {
-    uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
-    if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount &&
-        t.cacheGeneration == gen) {
-      std::memcpy(dst, t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * width, width);
-      t.lastRead = rec;
-      return 0;
-    }
-    // Read ahead only when the walk goes on from where it was: a random go
-    // would pay for 64 KB to use one record.
-    bool sequential = rec == t.lastRead + 1 || rec == t.cacheFirst + t.cacheCount;
+  const bool owned = ownsTable(t);
+  // Plain shared use: only a walk in record order reads ahead, and only
+  // from a buffer it filled itself; any other move reads the disk.
+  const bool walk = !owned && t.walking && t.selectedTag == nullptr;
+  if (!owned && !walk) {
+    if (t.cacheShared) dropReadAhead(t);
     t.lastRead = rec;
-    if (!sequential) {
-      size_t got = 0;
-      t.file.readAt(recordOffset(t, rec), dst, width, &got);
-      return got == width ? 0 : r4entry;
-    }
-    long n = std::max<long>(1, static_cast<long>(kReadAhead / width));
-    n = std::min(n, count - rec + 1);
-    t.cache.resize(static_cast<size_t>(n) * width);
     size_t got = 0;
-    t.file.readAt(recordOffset(t, rec), t.cache.data(), t.cache.size(), &got);
-    t.cacheFirst = rec;
-    t.cacheCount = static_cast<long>(got / width);
-    t.cacheGeneration = gen;
-    if (t.cacheCount == 0) return r4entry;
-    std::memcpy(dst, t.cache.data(), width);
+    t.file.readAt(recordOffset(t, rec), dst, width, &got);
+    return got == width ? 0 : r4entry;
+  }
+  if (t.cacheShared == owned) dropReadAhead(t);  // filled under the other rule
+  t.cacheShared = !owned;
+  uint64_t gen = g_writeGeneration.load(std::memory_order_relaxed);
+  if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount &&
+      t.cacheGeneration == gen) {
+    std::memcpy(dst, t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * width, width);
+    t.lastRead = rec;
     return 0;
   }
+  // Read ahead only when the walk goes on from where it was: a random go
+  // would pay for 64 KB to use one record.
+  bool sequential = rec == t.lastRead + 1 || (t.cacheCount > 0 && rec == t.cacheFirst + t.cacheCount);
+  t.lastRead = rec;
+  if (!sequential) {
+    size_t got = 0;
+    t.file.readAt(recordOffset(t, rec), dst, width, &got);
+    return got == width ? 0 : r4entry;
+  }
+  long n = std::max<long>(1, static_cast<long>(kReadAhead / width));
+  n = std::min(n, count - rec + 1);
+  t.cache.resize(static_cast<size_t>(n) * width);
   size_t got = 0;
-  t.file.readAt(recordOffset(t, rec), dst, width, &got);
-  return got == width ? 0 : r4entry;
+  t.file.readAt(recordOffset(t, rec), t.cache.data(), t.cache.size(), &got);
+  t.cacheFirst = rec;
+  t.cacheCount = static_cast<long>(got / width);
+  t.cacheGeneration = gen;
+  if (t.cacheCount == 0) return r4entry;
+  std::memcpy(dst, t.cache.data(), width);
+  return 0;
 }
 
 int positionOn(Data4Impl& t, long rec) {
@@ -241,14 +287,35 @@ int addToMark(Data4Impl& t, int delta) {
 
 bool exclusiveUse(const Data4Impl& t) { return t.accessMode == OPEN4DENY_RW; }
 
+int writeCount(Data4Impl& t);
+
 }  // namespace
+
+// Whether writes may be batched: the handle has the table to itself (opened
+// exclusive, or under its file lock) and write optimisation is on. Not under
+// the append lock alone: others still write the table's records then, and a
+// batch would hold the index locks they need for the whole save, and a kill
+// inside it would leave a mark that only a user with the table to himself
+// can answer, where a kill between two unbatched writes leaves none. Clones,
+// and tables whose open indexes serve clones, write through.
+bool batching(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  return t.optimizeWrite && !t.isClone && !indexesShared(d) && (t.accessMode == OPEN4DENY_RW || t.fileLocked);
+}
 
 int beginChange(DATA4* d) {
   Data4Impl& t = *d->impl;
+  if (t.indexHeld) return 0;  // a batch is open: locks and mark are in place
+  const bool batch = batching(d);
   if (exclusiveUse(t)) {
-    if (t.markHeld) return 0;
-    int rc = addToMark(t, 1);
-    if (rc == 0) t.markHeld = true;
+    if (!t.markHeld) {
+      int rc = addToMark(t, 1);
+      if (rc != 0) return rc;
+      t.markHeld = true;
+    }
+    if (!batch) return 0;
+    int rc = indexLockAll(d);
+    if (rc == 0) t.indexHeld = true;
     return rc;
   }
   // The index locks are held for the whole change, so one writer at a time
@@ -264,18 +331,48 @@ int beginChange(DATA4* d) {
     rc = raise(t.cb, e4read, "Read failed:", t.path.c_str());
   }
   if (rc != 0) indexUnlockAll(d);
+  else t.indexHeld = batch;
   return rc;
 }
 
 void endChange(DATA4* d, bool done) {
   Data4Impl& t = *d->impl;
+  if (t.indexHeld) {  // the batch ends at d4flush
+    if (!done) t.batchFailed = true;
+    return;
+  }
   if (exclusiveUse(t)) return;  // lowered at close
-  // A change that failed half-way, or a mark a killed writer left, stays.
+  // The index pages are on disk before the mark goes; a change that failed
+  // half-way, or a mark a killed writer left, stays.
+  if (indexCommitAll(d) < 0) done = false;
   if (done && !t.markFound) {
     uint8_t b = 0;
     t.file.writeAt(kMarkByte, &b, 1);
   }
   indexUnlockAll(d);
+}
+
+// Ends a batch: the count, then the index pages and counters, then the
+// mark (shared use; exclusive handles lower theirs at close), then the
+// index locks go.
+int flushChanges(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  int rc = 0;
+  if (t.countPending) {
+    t.countPending = false;
+    rc = writeCount(t);
+  }
+  if (!t.indexHeld) return rc;
+  int crc = indexCommitAll(d);
+  if (rc == 0) rc = crc;
+  if (!exclusiveUse(t) && rc == 0 && !t.batchFailed && !t.markFound) {
+    uint8_t b = 0;
+    if (!t.file.writeAt(kMarkByte, &b, 1)) rc = raise(t.cb, e4write, "Write failed:", t.path.c_str());
+  }
+  indexUnlockAll(d);
+  t.indexHeld = false;
+  t.batchFailed = false;
+  return rc;
 }
 
 bool markStale(DATA4* d) {
@@ -398,7 +495,8 @@ int storeMemos(Data4Impl& t, long rec) {
 
 void noteWrite(Data4Impl& t, long rec) {
   ++t.moveSerial;  // a tag place taken before may no longer hold the record's key
-  g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+  uint64_t gen = g_writeGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (countIsOurs(t) && t.countGeneration == gen - 1) t.countGeneration = gen;  // our own count holds
   if (t.cacheCount > 0 && rec >= t.cacheFirst && rec < t.cacheFirst + t.cacheCount)
     std::memcpy(t.cache.data() + static_cast<size_t>(rec - t.cacheFirst) * t.header.recordLen,
                 t.record.data(), t.header.recordLen);
@@ -413,11 +511,13 @@ int appendRecord(DATA4* d) {
     if (rc != 0) return rc;
     took = true;
     t.appendLocked = true;
+    t.appendTemp = true;
   }
   auto release = [&] {
     if (took) {
       t.file.unlock(kLockAppend, 1);
       t.appendLocked = false;
+      t.appendTemp = false;
     }
   };
   long count = countIsOurs(t) && !took ? t.lastCount : readCount(t);
@@ -452,8 +552,14 @@ int appendRecord(DATA4* d) {
   }
   t.lastCount = rec;
   t.header.count = static_cast<uint32_t>(rec);
-  // Others (clones too) learn of the record through the header.
-  rc = writeCount(t);
+  // Others (clones too) learn of the record through the header; in a batch
+  // once, at its end.
+  if (batching(d)) {
+    t.countPending = true;
+    rc = 0;
+  } else {
+    rc = writeCount(t);
+  }
   if (rc < 0) {
     unmark();
     release();
@@ -569,7 +675,9 @@ DATA4* openPath(CODE4* cb, const std::string& resolved, const std::string& alias
 
 }  // namespace
 
-bool ownsTable(const Data4Impl& t) { return t.optimize && t.accessMode != OPEN4DENY_NONE; }
+bool ownsTable(const Data4Impl& t) {
+  return t.optimize && (t.accessMode != OPEN4DENY_NONE || t.fileLocked);
+}
 
 }  // namespace xb
 
@@ -855,8 +963,9 @@ int d4bottom(DATA4* d) {
 
 int d4skip(DATA4* d, long n) {
   if (d == nullptr || pending(d->codeBase)) return e4codeBase;
-  if (d->impl->selectedTag) return indexSkip(d, n);
   Data4Impl& t = *d->impl;
+  WalkScope walk(t);
+  if (t.selectedTag) return indexSkip(d, n);
   long count = currentCount(t);
   long from = t.recNo < 0 ? 0 : t.recNo;
   if (t.eof) from = count + 1;
@@ -938,6 +1047,8 @@ int d4deleted(DATA4* d) { return d && !d->impl->record.empty() && d->impl->recor
 int xb::takeTable(DATA4* d, bool* took) {
   Data4Impl& t = *d->impl;
   *took = false;
+  // Whole-table work starts from what is on disk: a batch ends first.
+  if (int rc = flushChanges(d); rc < 0) return rc;
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked) return 0;
   int rc = d4lockAll(d);
   *took = rc == 0;
@@ -1116,8 +1227,7 @@ int d4zap(DATA4* d, long first, long last) {
 
 int d4flush(DATA4* d) {
   if (d == nullptr) return -1;
-  (void)d;  // records and counts are written through at once
-  return 0;
+  return flushChanges(d);  // records themselves are written through at once
 }
 
 int d4optimize(DATA4* d, int on) {
@@ -1143,7 +1253,10 @@ int d4lock(DATA4* d, long rec) {
   if (t.accessMode == OPEN4DENY_RW || t.fileLocked || t.lockedRecords.count(rec)) return 0;
   autoUnlock(d);
   int rc = tryLock(t, t.file, recordLockByte(rec), 1);
-  if (rc == 0) t.lockedRecords.insert(rec);
+  if (rc == 0) {
+    t.lockedRecords.insert(rec);
+    if (t.cacheShared) dropReadAhead(t);
+  }
   return rc;
 }
 
@@ -1155,7 +1268,9 @@ int d4lockAppend(DATA4* d) {
   int rc = tryLock(t, t.file, kLockAppend, 1);
   if (rc == 0) {
     t.appendLocked = true;
+    if (t.cacheShared) dropReadAhead(t);
     readCount(t);
+    t.countGeneration = g_writeGeneration.load(std::memory_order_relaxed);
   }
   return rc;
 }
@@ -1179,7 +1294,9 @@ int d4lockAll(DATA4* d) {
   int rc = tryLock(t, t.file, kLockFileStart, kLockFileLen);
   if (rc == 0) {
     t.fileLocked = true;
+    dropReadAhead(t);
     readCount(t);
+    t.countGeneration = g_writeGeneration.load(std::memory_order_relaxed);
   }
   return rc;
 }
@@ -1209,6 +1326,7 @@ int d4unlock(DATA4* d) {
   int rc = d4flush(d);
   if (t.fileLocked || t.appendLocked || !t.lockedRecords.empty())
     t.file.unlock(kLockFileStart, kLockFileLen);
+  if (t.fileLocked && t.accessMode == OPEN4DENY_NONE) dropReadAhead(t);  // others may write now
   t.fileLocked = false;
   t.appendLocked = false;
   t.lockedRecords.clear();

@@ -47,6 +47,11 @@ void notify(unsigned message, intptr_t data) {
   if (g_progressWindow != nullptr && g_progressSink != nullptr) g_progressSink(g_progressWindow, message, data);
 }
 
+size_t cacheBytes(DATA4* d) {
+  int kb = d->codeBase->indexCacheKB;
+  return static_cast<size_t>(kb > 0 ? kb : 4096) * 1024;
+}
+
 cdx::KeyKind kindOf(int type) { return type == 'n' || type == 'D' ? cdx::KeyKind::Binary : cdx::KeyKind::Character; }
 
 TableIndexes& indexesOf(DATA4* d) {
@@ -411,6 +416,22 @@ void indexUnlockAll(DATA4* d) {
   for (auto& index : t.indexes->list) unlockIndex(d, index.get(), 0);
 }
 
+int indexCommitAll(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  if (!t.indexes) return 0;
+  int result = 0;
+  for (auto& index : t.indexes->list) {
+    int rc = index->file.commit();
+    if (rc < 0 && result == 0) result = indexError(d, rc, index.get());
+  }
+  return result;
+}
+
+bool indexesShared(DATA4* d) {
+  Data4Impl& t = *d->impl;
+  return t.indexes && t.indexes->handles.size() > 1;
+}
+
 bool indexesFree(DATA4* d) {
   Data4Impl& t = *d->impl;
   if (!t.indexes) return true;
@@ -513,6 +534,19 @@ int indexBottom(DATA4* d) {
   return prc;
 }
 
+namespace {
+// Whether the current record still has the key of the entry the cursor is on.
+bool entryHolds(DATA4* d, TAG4* tag, HandleTag& ht) {
+  if (!ht.cursor.onEntry()) return true;
+  std::string key;
+  bool inTag = true;
+  if (evalKey(d, tag, &key, &inTag) != 0) return true;  // reported by the next move
+  key.resize(static_cast<size_t>(tag->keyLen), kindOf(tag->type) == cdx::KeyKind::Binary ? '\0' : ' ');
+  ht.serial = d->impl->moveSerial;
+  return inTag && key == ht.cursor.key();
+}
+}  // namespace
+
 int indexSkip(DATA4* d, long n) {
   Data4Impl& t = *d->impl;
   TAG4* tag = t.selectedTag;
@@ -557,8 +591,12 @@ int indexSkip(DATA4* d, long n) {
   }
   if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
   if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
+  // A walk reads ahead within the leaf it holds; in plain shared use the
+  // record it lands on (read fresh) must still carry the entry's key, else
+  // the index changed under the walk and the step is taken again checked.
+  const bool ahead = steps == 1;
   for (; steps > 0; --steps) {
-    rc = n > 0 ? ctag.next(ht->cursor) : ctag.prev(ht->cursor);
+    rc = n > 0 ? ctag.next(ht->cursor, ahead) : ctag.prev(ht->cursor, ahead);
     if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
     if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
     if (rc == r4bof) {
@@ -566,6 +604,19 @@ int indexSkip(DATA4* d, long n) {
       t.bof = true;
       return prc != 0 ? prc : r4bof;
     }
+  }
+  int prc = positionFromCursor(d, *ht, 0);
+  if (!ahead || t.accessMode != OPEN4DENY_NONE || prc < 0 || entryHolds(d, tag, *ht)) return prc;
+  std::string key(ht->cursor.key());
+  rc = ctag.find(key, ht->cursor.recno(), ht->cursor);  // checks the counter
+  if (rc == r4after && n < 0) rc = ctag.prev(ht->cursor);
+  else if (rc == r4eof && n < 0) rc = ctag.last(ht->cursor);
+  if (rc < 0) return raise(d->codeBase, rc, "Index file:", t.path.c_str());
+  if (rc == r4eof) return positionFromCursor(d, *ht, r4eof);
+  if (rc == r4bof) {
+    prc = positionFromCursor(d, *ht, 0);
+    t.bof = true;
+    return prc != 0 ? prc : r4bof;
   }
   return positionFromCursor(d, *ht, 0);
 }
@@ -586,6 +637,7 @@ INDEX4* i4open(DATA4* d, const char* name) {
   auto index = std::make_unique<INDEX4>();
   index->path = path;
   index->owner = &all;
+  index->file.setCacheBytes(cacheBytes(d));
   int rc = index->file.open(path, d->impl->readOnly);
   if (rc == e4open) {
     raise(d->codeBase, e4open, "File Name:", path.c_str());
@@ -654,7 +706,6 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
       break;
     }
   std::vector<TAG4> specs;  // scratch tags for evaluating keys
-  std::vector<cdx::KeyList> lists;
   std::vector<cdx::TagBuild> builds;
   std::vector<int> uniqueCodes;
   std::vector<HandleTag> exprs;
@@ -682,22 +733,15 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
     specs.push_back(std::move(tag));
     exprs.push_back(std::move(ht));
   }
-  if (rc == 0) {
-    lists.reserve(specs.size());
-    for (size_t i = 0; i < specs.size() && rc == 0; ++i) {
-      TAG4& tag = specs[i];
-      lists.emplace_back(tag.keyLen, kindOf(tag.type));
-      // Evaluate through a handle-state entry for this scratch tag.
-      d->impl->tagState[&tag] = std::move(exprs[i]);
-      rc = collectKeys(d, &tag, &lists.back());
-      exprs[i] = std::move(d->impl->tagState[&tag]);
-      d->impl->tagState.erase(&tag);
+  struct FreeExprs {
+    std::vector<HandleTag>& exprs;
+    ~FreeExprs() {
+      for (HandleTag& ht : exprs) {
+        expr4free(ht.key);
+        expr4free(ht.filter);
+      }
     }
-  }
-  for (HandleTag& ht : exprs) {
-    expr4free(ht.key);
-    expr4free(ht.filter);
-  }
+  } freeExprs{exprs};
   if (rc != 0) {
     if (rc > 0) raise(cb, e4index, "Index build failed:", path.c_str());
     return nullptr;
@@ -711,12 +755,21 @@ INDEX4* i4create(DATA4* d, const char* name, const TAG4INFO* info) {
     b.spec.kind = kindOf(specs[i].type);
     b.spec.unique = specs[i].unique;
     b.spec.descending = specs[i].descending;
-    b.keys = &lists[i];
+    // Keys are gathered when the tag is built, one tag at a time.
+    b.produce = [d, i, &specs, &exprs](cdx::KeyList* out) {
+      TAG4& tag = specs[i];
+      d->impl->tagState[&tag] = std::move(exprs[i]);  // evaluated through this scratch tag
+      int r = collectKeys(d, &tag, out);
+      exprs[i] = std::move(d->impl->tagState[&tag]);
+      d->impl->tagState.erase(&tag);
+      return r > 0 ? e4index : r;
+    };
     builds.push_back(std::move(b));
   }
   auto index = std::make_unique<INDEX4>();
   index->path = path;
   index->owner = &all;
+  index->file.setCacheBytes(cacheBytes(d));
   // Exclusive use: a new file renamed into place. Shared (under the file
   // lock) others keep the file open, so it is rewritten where it is.
   rc = index->file.create(path, builds, {}, d->impl->accessMode != OPEN4DENY_RW);
@@ -770,14 +823,7 @@ int i4reindex(INDEX4* i) {
   if (d->impl->accessMode == OPEN4DENY_RW) {
     // Nobody else has the index open: it is built anew into a file renamed
     // over the old one, so a kill leaves the old index or the new one.
-    std::vector<cdx::KeyList> lists;
-    lists.reserve(i->tags.size());
     std::vector<cdx::TagBuild> builds;
-    for (auto& tag : i->tags) {
-      lists.emplace_back(tag->keyLen, kindOf(tag->type));
-      rc = collectKeys(d, tag.get(), &lists.back());
-      if (rc != 0) return rc;
-    }
     for (size_t n = 0; n < i->tags.size(); ++n) {
       TAG4& tag = *i->tags[n];
       cdx::TagBuild b;
@@ -786,7 +832,11 @@ int i4reindex(INDEX4* i) {
       b.spec.kind = kindOf(tag.type);
       b.spec.unique = tag.unique;
       b.spec.descending = tag.descending;
-      b.keys = &lists[n];
+      TAG4* source = &tag;
+      b.produce = [d, source](cdx::KeyList* out) {
+        int r = collectKeys(d, source, out);
+        return r > 0 ? e4index : r;
+      };
       builds.push_back(std::move(b));
     }
     rc = i->file.create(i->path, builds);

@@ -28,6 +28,10 @@ bool hasIndexes(DATA4* d);
 int indexLockAll(DATA4* d);
 void indexUnlockAll(DATA4* d);
 bool indexesFree(DATA4* d);
+// Writes every open index's buffered pages and moves its counter: 0 or < 0.
+int indexCommitAll(DATA4* d);
+// Whether other handles (clones) use the same open indexes.
+bool indexesShared(DATA4* d);
 // The keys a rewrite of record rec from the buffer changes.
 struct IndexChanges {
   struct Item {

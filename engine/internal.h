@@ -75,11 +75,20 @@ struct Data4Impl {
   long cacheCount = 0;
   uint64_t cacheGeneration = 0;
   long lastRead = -1;
+  bool cacheShared = false;  // filled in plain shared use (a walk's read-ahead)
+  bool walking = false;      // the move in progress is a skip
+  uint64_t countGeneration = 0;  // process write generation when lastCount was read
   std::vector<char> cache;
   std::vector<char> writeBuf;
   long lastCount = 0;        // header count as last read or written
   bool markHeld = false;     // exclusive use: this handle's change mark is set
   bool markFound = false;    // the change in progress found the mark raised
+  // Batched writes (see data4.cpp): index locks kept and index pages
+  // buffered from the first write to d4flush; the count written there.
+  bool indexHeld = false;
+  bool batchFailed = false;
+  bool countPending = false;
+  bool appendTemp = false;   // the append lock is the append's own, for one record
   // Index layer: open indexes (shared with clones), the selected tag, and
   // this handle's use of each tag.
   std::shared_ptr<xb::TableIndexes> indexes;
@@ -100,6 +109,15 @@ inline bool pending(CODE4* cb) { return cb == nullptr || cb->state == nullptr ||
 
 // Whether nobody else can write the table now, so records may be cached.
 bool ownsTable(const Data4Impl& t);
+// Drops the record read-ahead (a lock, an unlock, a write elsewhere).
+void dropReadAhead(Data4Impl& t);
+// Marks the moves of a skip: in plain shared use they may read ahead and
+// keep the count (see data4.cpp).
+struct WalkScope {
+  Data4Impl& t;
+  explicit WalkScope(Data4Impl& impl) : t(impl) { t.walking = true; }
+  ~WalkScope() { t.walking = false; }
+};
 
 // Record access shared by the table and index layers.
 long readCount(Data4Impl& t);

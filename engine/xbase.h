@@ -95,10 +95,11 @@ struct CODE4 {
   int optimize;          // read buffering when exclusive or file-locked
   int optimizeWrite;     // write buffering when exclusive or file-locked
   int memoBlockSize;     // block size of memo files created
+  int indexCacheKB;      // page cache of each index file opened next, in KB
   void* hWnd;            // owner of the engine's windows (opaque)
   char dateFormat[20];   // display picture of dates
   Code4State* state;
-  char reserved[kCode4Size - 20 * sizeof(int) - 2 * sizeof(void*) - 20 -
+  char reserved[kCode4Size - 21 * sizeof(int) - 2 * sizeof(void*) - 20 -
                 2 * sizeof(void*)];
   ExprNameHook exprNameHook;
   void* exprNameHookData;
@@ -193,6 +194,8 @@ void c4setOptimize(CODE4* cb, int on);
 int c4getOptimize(const CODE4* cb);
 void c4setOptimizeWrite(CODE4* cb, int on);
 int c4getOptimizeWrite(const CODE4* cb);
+void c4setIndexCacheKB(CODE4* cb, int kb);
+int c4getIndexCacheKB(const CODE4* cb);
 void c4setHWnd(CODE4* cb, void* owner);
 void* c4getHWnd(const CODE4* cb);
 

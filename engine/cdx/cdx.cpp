@@ -58,6 +58,7 @@ CdxFile::~CdxFile() { close(); }
 
 void CdxFile::close() {
   while (lockDepth_ > 0) unlock();
+  flush();
   dropCache();
   tagList_.clear();
   tags_.clear();
@@ -75,6 +76,22 @@ Tag* CdxFile::tag(std::string_view name) const {
   for (Tag* t : tagList_)
     if (t->name() == want) return t;
   return nullptr;
+}
+
+namespace {
+bool validKeys(const KeyList& keys) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys.recno(i) == 0) return false;
+  return true;
+}
+}  // namespace
+
+void CdxFile::setCacheBytes(size_t bytes) {
+  cachePages_ = std::max<size_t>(64, bytes / kPageBytes);
+  while (lru_.size() > cachePages_) {
+    cached_.erase(lru_.back().offset);
+    lru_.pop_back();
+  }
 }
 
 void CdxFile::setLockRetry(int attempts, int delayMs) {
@@ -99,9 +116,7 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
     if (s.keyLen < 1 || s.keyLen > kMaxKeyLen || exprBytes > kHeaderSize - 512 ||
         (t.keys && t.keys->keyLen() != s.keyLen))
       return e4parm;
-    if (t.keys)
-      for (size_t i = 0; i < t.keys->size(); ++i)
-        if (t.keys->recno(i) == 0) return e4parm;
+    if (t.keys && !validKeys(*t.keys)) return e4parm;
   }
   std::string tempPath;
   if (!inPlace || file_.truncateExisting(path) != 0) {
@@ -126,13 +141,23 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
     next += kHeaderSize;
     directory.add(name, headerAt);
     if (progress) progress(ProgressEvent::TagStart, name, 0);
+    KeyList produced(s.keyLen, s.kind);
+    const KeyList* keys = t.keys;
+    if (t.produce) {
+      if ((rc = t.produce(&produced)) < 0) break;
+      if (produced.keyLen() != s.keyLen || !validKeys(produced)) {
+        rc = e4parm;
+        break;
+      }
+      keys = &produced;
+    }
     std::vector<uint32_t> order;
-    if (t.keys) order = sortKeys(*t.keys, s.unique != 0, s.descending);
+    if (keys) order = sortKeys(*keys, s.unique != 0, s.descending);
     BuildInput in;
     in.format = {s.keyLen, static_cast<uint8_t>(s.kind == KeyKind::Binary ? 0 : 0x20),
                  s.descending};
     in.owner = headerAt;
-    in.keys = t.keys;
+    in.keys = keys;
     in.order = &order;
     in.allocPage = allocSequential;
     if (progress) in.progress = [&](long done) { progress(ProgressEvent::Records, name, done); };
@@ -146,7 +171,7 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
       break;
     }
     if (progress)
-      progress(ProgressEvent::TagDone, name, static_cast<long>(t.keys ? t.keys->size() : 0) + 1);
+      progress(ProgressEvent::TagDone, name, static_cast<long>(keys ? keys->size() : 0) + 1);
   }
   if (rc == 0) {
     std::vector<uint32_t> order = sortKeys(directory, true, false);
@@ -310,13 +335,21 @@ int CdxFile::lock(int attempts, int delayMs) {
 
 int CdxFile::unlock() {
   if (lockDepth_ == 0 || --lockDepth_ > 0) return 0;
-  int rc = 0;
-  if (dirty_) {
+  // What was buffered goes out before others may look.
+  int rc = commit();
+  file_.unlock(kLockAppend, 1);
+  return rc;
+}
+
+int CdxFile::commit() {
+  int rc = flush();
+  if (dirty_ && rc == 0) {
     dirty_ = false;
     ++counter_;
-    rc = writeWord(8, counter_);
+    uint8_t b[4];
+    put32(b, counter_);
+    if (!file_.writeAt(8, b, 4)) rc = e4write;
   }
-  file_.unlock(kLockAppend, 1);
   return rc;
 }
 
@@ -325,7 +358,14 @@ int CdxFile::refresh() {
   uint8_t c[4];
   if (!file_.readAt(8, c, 4)) return e4read;
   if (get32(c) == counter_ && !stale_) return 0;
-  dropCache();
+  if (stale_) {
+    dropCache();
+  } else {
+    // Another writer: every cached page is checked against the disk before
+    // its next use; cursors find their entries again.
+    ++epoch_;
+    ++generation_;
+  }
   stale_ = false;
   int rc = readHeaderState();
   if (rc < 0) stale_ = true;
@@ -353,7 +393,83 @@ int CdxFile::endChange(int rc) {
 int CdxFile::writeWord(uint64_t offset, uint32_t value) {
   uint8_t b[4];
   put32(b, value);
-  return file_.writeAt(offset, b, 4) ? 0 : e4write;
+  return writeRaw(offset, b, 4) ? 0 : e4write;
+}
+
+bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
+  if (!buffer_) return file_.writeAt(offset, data, len);
+  const auto* from = static_cast<const uint8_t*>(data);
+  while (len > 0) {
+    uint64_t page = offset / kPageBytes * kPageBytes;
+    size_t at = static_cast<size_t>(offset - page);
+    size_t n = std::min<size_t>(len, kPageBytes - at);
+    auto it = pending_.find(page);
+    if (it == pending_.end()) {
+      std::vector<uint8_t> bytes(kPageBytes, 0);
+      size_t got = 0;
+      if (n < kPageBytes) file_.readAt(page, bytes.data(), kPageBytes, &got);  // past the end: zeros
+      it = pending_.emplace(page, std::move(bytes)).first;
+    }
+    std::memcpy(it->second.data() + at, from, n);
+    from += n;
+    offset += n;
+    len -= n;
+  }
+  // A long batch writes out as it goes (still under the lock and the
+  // mark), so the buffer stays within the cache's size.
+  if (pending_.size() > cachePages_ / 4) return flush() == 0;
+  return true;
+}
+
+bool CdxFile::readRaw(uint64_t offset, void* data, size_t len) const {
+  if (pending_.empty()) return file_.readAt(offset, data, len);
+  auto* to = static_cast<uint8_t*>(data);
+  while (len > 0) {
+    uint64_t page = offset / kPageBytes * kPageBytes;
+    size_t at = static_cast<size_t>(offset - page);
+    size_t n = std::min<size_t>(len, kPageBytes - at);
+    auto it = pending_.find(page);
+    if (it != pending_.end()) {
+      std::memcpy(to, it->second.data() + at, n);
+    } else if (!file_.readAt(offset, to, n)) {
+      return false;
+    }
+    to += n;
+    offset += n;
+    len -= n;
+  }
+  return true;
+}
+
+// Writes the buffered pages in file order (the file grows once, from the
+// front), then empties the buffer.
+int CdxFile::flush() {
+  int rc = 0;
+  auto it = pending_.begin();
+  while (it != pending_.end() && rc == 0) {
+    // Neighbouring pages go out in one write.
+    auto end = it;
+    std::vector<uint8_t> run;
+    uint64_t start = it->first;
+    while (end != pending_.end() && end->first == start + run.size() && run.size() < 256 * 1024) {
+      run.insert(run.end(), end->second.begin(), end->second.end());
+      ++end;
+    }
+    if (!file_.writeAt(start, run.data(), run.size())) rc = e4write;
+    it = end;
+  }
+  pending_.clear();
+  if (rc < 0) {
+    dropCache();
+    stale_ = true;
+  }
+  return rc;
+}
+
+int CdxFile::setBuffered(bool on) {
+  int rc = on ? 0 : flush();
+  buffer_ = on;
+  return rc;
 }
 
 // ---------------------------------------------------------------------------
@@ -365,16 +481,20 @@ void CdxFile::dropCache() {
   ++generation_;
 }
 
-void CdxFile::remember(const std::shared_ptr<Node>& node) {
+void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw) {
   auto it = cached_.find(node->offset);
   if (it != cached_.end()) {
     it->second->node = node;
+    it->second->epoch = epoch_;
+    std::memcpy(it->second->raw.get(), raw, kPageBytes);
     lru_.splice(lru_.begin(), lru_, it->second);
     return;
   }
-  lru_.push_front({node->offset, node});
+  CachedPage page{node->offset, node, epoch_, std::make_unique<uint8_t[]>(kPageBytes)};
+  std::memcpy(page.raw.get(), raw, kPageBytes);
+  lru_.push_front(std::move(page));
   cached_[node->offset] = lru_.begin();
-  if (lru_.size() > kCachePages) {
+  if (lru_.size() > cachePages_) {
     cached_.erase(lru_.back().offset);
     lru_.pop_back();
   }
@@ -382,20 +502,29 @@ void CdxFile::remember(const std::shared_ptr<Node>& node) {
 
 int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out) {
   if (!validPage(offset, fileEnd_)) return e4index;
+  uint8_t page[kPageSize];
   auto it = cached_.find(offset);
   if (it != cached_.end()) {
-    lru_.splice(lru_.begin(), lru_, it->second);
-    // A page reached from two tags is damage, not sharing.
-    if (it->second->node->owner != owner.header_) return e4index;
-    out = it->second->node;
-    return 0;
+    CachedPage& hit = *it->second;
+    if (hit.epoch != epoch_) {
+      // Written by another process since: reuse it only when unchanged.
+      if (!readRaw(offset, page, kPageSize)) return e4read;
+      if (std::memcmp(page, hit.raw.get(), kPageSize) == 0) hit.epoch = epoch_;
+    }
+    if (hit.epoch == epoch_) {
+      lru_.splice(lru_.begin(), lru_, it->second);
+      // A page reached from two tags is damage, not sharing.
+      if (hit.node->owner != owner.header_) return e4index;
+      out = hit.node;
+      return 0;
+    }
+  } else if (!readRaw(offset, page, kPageSize)) {
+    return e4read;
   }
-  uint8_t page[kPageSize];
-  if (!file_.readAt(offset, page, kPageSize)) return e4read;
   auto node = std::make_shared<Node>();
   node->owner = owner.header_;
   if (int rc = decodeNode(owner.format(), page, offset, fileEnd_, *node); rc < 0) return rc;
-  remember(node);
+  remember(node, page);
   out = std::move(node);
   return 0;
 }
@@ -404,9 +533,9 @@ int CdxFile::writeNode(const Tag& owner, const std::shared_ptr<Node>& node) {
   uint8_t page[kPageSize];
   node->owner = owner.header_;
   if (!encodeNode(owner.format(), *node, page)) return e4index;
-  if (!file_.writeAt(node->offset, page, kPageSize)) return e4write;
+  if (!writeRaw(node->offset, page, kPageSize)) return e4write;
   fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
-  remember(node);
+  remember(node, page);
   changed();
   return 0;
 }
@@ -416,7 +545,7 @@ int CdxFile::allocPage(uint32_t& offset) {
   if (freeHead_ != kNone) {
     if (!validPage(freeHead_, fileEnd_)) return e4index;
     uint8_t b[4];
-    if (!file_.readAt(freeHead_, b, 4)) return e4read;
+    if (!readRaw(freeHead_, b, 4)) return e4read;
     uint32_t next = get32(b);
     if (next == freeHead_ || (next != kNone && !validPage(next, fileEnd_)) ||
         isHeaderPage(freeHead_))
@@ -445,7 +574,7 @@ bool CdxFile::isHeaderPage(uint32_t offset) const {
 int CdxFile::freePage(uint32_t offset) {
   uint8_t page[kPageSize] = {};
   put32(page, freeHead_);
-  if (!file_.writeAt(offset, page, kPageSize)) return e4write;
+  if (!writeRaw(offset, page, kPageSize)) return e4write;
   if (auto it = cached_.find(offset); it != cached_.end()) {
     lru_.erase(it->second);
     cached_.erase(it);

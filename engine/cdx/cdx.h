@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,7 +75,10 @@ using Progress = std::function<void(ProgressEvent, const std::string& tag, long 
 
 struct TagBuild {
   TagSpec spec;
-  const KeyList* keys = nullptr;  // null: an empty tag
+  const KeyList* keys = nullptr;  // null: an empty tag, unless produce is set
+  // Fills the keys when the tag's turn comes (0 or < 0), so a build holds
+  // one tag's keys at a time.
+  std::function<int(KeyList*)> produce = nullptr;
 };
 
 // A place in a tag. It remembers the entry it is on, so it stays usable
@@ -120,10 +124,12 @@ class Tag {
   int first(Cursor& c);  // 0 or r4eof when empty
   int last(Cursor& c);
   // 0, or r4eof (cursor at eof); next from eof stays there; an unpositioned
-  // cursor starts at the first entry.
-  int next(Cursor& c);
+  // cursor starts at the first entry. With ahead, a step inside the leaf the
+  // cursor holds skips the change-counter check (a walk's read-ahead; the
+  // caller checks what it lands on).
+  int next(Cursor& c, bool ahead = false);
   // 0, or r4bof (cursor stays on the first entry); from eof: the last entry.
-  int prev(Cursor& c);
+  int prev(Cursor& c, bool ahead = false);
 
   // Changes take the index lock themselves when it is not held (r4locked
   // when refused) and answer e4write on a file opened read-only.
@@ -146,6 +152,14 @@ class Tag {
   struct Target;
 
   Tag(CdxFile* file, uint32_t header, TagSpec spec, uint32_t root);
+  template <typename Fn>
+  int retried(Fn fn);
+  int seekOnce(std::string_view key, Cursor& c);
+  int findOnce(std::string_view key, uint32_t recno, Cursor& c);
+  int firstOnce(Cursor& c);
+  int lastOnce(Cursor& c);
+  int nextOnce(Cursor& c, bool ahead);
+  int prevOnce(Cursor& c, bool ahead);
   KeyFormat format() const;
   std::string normalize(std::string_view key) const;
   int load(uint32_t offset, std::shared_ptr<Node>& out) const;
@@ -210,8 +224,21 @@ class CdxFile {
   void setLockRetry(int attempts, int delayMs);
   // Exclusive use: nobody else writes, so reads need not check the counter.
   void setExclusive(bool on) { exclusive_ = on; }
-  // Drops cached pages when the change counter moved: 0 or < 0.
+  // After the change counter moved (another writer), cached pages are kept
+  // but each is compared with the disk again when it is next used, so only
+  // pages that really changed are decoded anew: 0 or < 0.
   int refresh();
+  // Size of the page cache in bytes of index pages (at least 64 pages).
+  void setCacheBytes(size_t bytes);
+  // Buffered writes: while on, every write of the file stays in memory
+  // until flush() (the caller holds the lock or the file exclusively, and
+  // flushes before it lets go). Turning it off flushes. 0 or e4write.
+  int setBuffered(bool on);
+  bool buffered() const { return buffer_; }
+  int flush();
+  // flush(), then the change counter moved once when anything changed, so
+  // others drop what they cached: 0 or e4write.
+  int commit();
   uint32_t changeCounter() const { return counter_; }
   // The descriptor, so the table layer can hold its sharing locks on it.
   File& file() { return file_; }
@@ -221,6 +248,8 @@ class CdxFile {
   struct CachedPage {
     uint32_t offset;
     std::shared_ptr<Node> node;
+    uint64_t epoch;                 // the epoch_ in which it last agreed with the disk
+    std::unique_ptr<uint8_t[]> raw;  // the page as on disk
   };
 
   int readHeaderState();
@@ -230,17 +259,19 @@ class CdxFile {
   int endChange(int rc);
   int readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out);
   int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
-  void remember(const std::shared_ptr<Node>& node);
+  void remember(const std::shared_ptr<Node>& node, const uint8_t* raw);
   int allocPage(uint32_t& offset);
   int freePage(uint32_t offset);
   bool isHeaderPage(uint32_t offset) const;
   int writeWord(uint64_t offset, uint32_t value);
+  bool writeRaw(uint64_t offset, const void* data, size_t len);
+  bool readRaw(uint64_t offset, void* data, size_t len) const;
   void dropCache();
   void changed() { ++generation_, dirty_ = true; }
   uint64_t pageLimit() const { return fileEnd_ / kPageBytes + 1; }
 
   static constexpr uint32_t kPageBytes = 512;
-  static constexpr size_t kCachePages = 256;
+  static constexpr size_t kDefaultCachePages = 8192;  // 4 MB
 
   File file_;
   bool readOnly_ = false;
@@ -254,6 +285,10 @@ class CdxFile {
   uint32_t freeHead_ = 0xFFFFFFFFu;
   uint64_t fileEnd_ = 0;
   uint64_t generation_ = 1;
+  uint64_t epoch_ = 1;  // bumped when another writer moved the counter
+  size_t cachePages_ = kDefaultCachePages;
+  bool buffer_ = true;
+  std::map<uint64_t, std::vector<uint8_t>> pending_;  // page offset -> bytes, not yet written
   std::unique_ptr<Tag> directory_;
   std::vector<std::unique_ptr<Tag>> tags_;
   std::vector<Tag*> tagList_;

@@ -189,14 +189,14 @@ int Tag::position(const Target& t, Cursor& c, bool prefix) {
   return cmp == 0 ? r4success : r4after;
 }
 
-int Tag::seek(std::string_view key, Cursor& c) {
+int Tag::seekOnce(std::string_view key, Cursor& c) {
   if (int rc = file_->checkReads(); rc < 0) return rc;
   key = key.substr(0, static_cast<size_t>(spec_.keyLen));
   Target t{reinterpret_cast<const uint8_t*>(key.data()), key.size(), false, 0};
   return position(t, c, true);
 }
 
-int Tag::find(std::string_view key, uint32_t recno, Cursor& c) {
+int Tag::findOnce(std::string_view key, uint32_t recno, Cursor& c) {
   if (int rc = file_->checkReads(); rc < 0) return rc;
   std::string k = normalize(key);
   Target t{reinterpret_cast<const uint8_t*>(k.data()), k.size(), true, recno};
@@ -230,19 +230,25 @@ int Tag::edge(Cursor& c, bool toLast) {
   return 0;
 }
 
-int Tag::first(Cursor& c) {
+int Tag::firstOnce(Cursor& c) {
   if (int rc = file_->checkReads(); rc < 0) return rc;
   return edge(c, false);
 }
 
-int Tag::last(Cursor& c) {
+int Tag::lastOnce(Cursor& c) {
   if (int rc = file_->checkReads(); rc < 0) return rc;
   return edge(c, true);
 }
 
-int Tag::next(Cursor& c) {
+int Tag::nextOnce(Cursor& c, bool ahead) {
   if (c.tag_ != this || c.state_ == Cursor::State::None) return first(c);
   if (c.state_ == Cursor::State::Eof) return r4eof;
+  // A walk may read ahead by one leaf: the counter is then checked when it
+  // moves to another page, not at every entry of the page it has.
+  if (ahead && current(c) && c.index_ + 1 < c.leaf_->count()) {
+    place(c, c.leaf_, c.index_ + 1);
+    return 0;
+  }
   if (int rc = file_->checkReads(); rc < 0) return rc;
   std::shared_ptr<Node> leaf;
   int index = 0;
@@ -275,10 +281,14 @@ int Tag::next(Cursor& c) {
   return 0;
 }
 
-int Tag::prev(Cursor& c) {
+int Tag::prevOnce(Cursor& c, bool ahead) {
   if (c.tag_ != this || c.state_ != Cursor::State::Entry) {
     int rc = last(c);
     return rc == r4eof ? r4bof : rc;
+  }
+  if (ahead && current(c) && c.index_ > 0 && c.index_ - 1 < c.leaf_->count()) {
+    place(c, c.leaf_, c.index_ - 1);
+    return 0;
   }
   if (int rc = file_->checkReads(); rc < 0) return rc;
   std::shared_ptr<Node> leaf;
@@ -535,6 +545,8 @@ int Tag::rebuildLocked(const KeyList& keys, const Progress& progress) {
     }
     std::sort(old.begin(), old.end());
   }
+  // The new pages go straight to the file: nothing buffered may land on them later.
+  if (int rc = file_->flush(); rc < 0) return rc;
   file_->dropCache();
   if (progress) progress(ProgressEvent::TagStart, spec_.name, 0);
   std::vector<uint32_t> order = sortKeys(keys, spec_.unique != 0, spec_.descending);
@@ -570,5 +582,27 @@ int Tag::rebuildLocked(const KeyList& keys, const Progress& progress) {
   if (progress) progress(ProgressEvent::TagDone, spec_.name, static_cast<long>(keys.size()) + 1);
   return 0;
 }
+
+
+// Reads without the index lock may meet a page another process is writing
+// at that moment, which then looks damaged: such a read is done again once
+// under the lock before the damage is believed.
+template <typename Fn>
+int Tag::retried(Fn fn) {
+  int rc = fn();
+  if (rc != e4index || file_->lockDepth_ > 0 || file_->exclusive_) return rc;
+  file_->stale_ = true;  // read everything again
+  if (file_->lock() != 0) return rc;
+  rc = fn();
+  int u = file_->unlock();
+  return rc < 0 ? rc : (u < 0 ? u : rc);
+}
+
+int Tag::seek(std::string_view key, Cursor& c) { return retried([&] { return seekOnce(key, c); }); }
+int Tag::find(std::string_view key, uint32_t recno, Cursor& c) { return retried([&] { return findOnce(key, recno, c); }); }
+int Tag::first(Cursor& c) { return retried([&] { return firstOnce(c); }); }
+int Tag::last(Cursor& c) { return retried([&] { return lastOnce(c); }); }
+int Tag::next(Cursor& c, bool ahead) { return retried([&] { return nextOnce(c, ahead); }); }
+int Tag::prev(Cursor& c, bool ahead) { return retried([&] { return prevOnce(c, ahead); }); }
 
 }  // namespace xb::cdx

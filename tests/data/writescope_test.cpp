@@ -622,6 +622,107 @@ TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile)
   EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
 }
 
+// The change mark of a table (byte 14 of its header), read from the file.
+int changeMark(const std::string& table) {
+  std::ifstream in(table, std::ios::binary);
+  in.seekg(14);
+  return in.get();
+}
+
+void raiseChangeMark(const std::string& table) {
+  std::fstream f(table, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(14);
+  f.put('\x01');
+}
+
+// A save killed while it holds a whole table locked (its index writes one
+// batch) leaves that table's index half written under a raised mark, which
+// the engine refuses to shared opens: the opening rebuilds the index, then
+// puts the save back.
+TEST_F(KilledSaveTest, ASaveKilledUnderATableLockIsPutBackOverRebuiltIndexes) {
+  const std::string folder = data();
+  makeTables(folder);
+  const std::string before = tableState(folder);
+  const auto countsBefore = counts(folder);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Engine e;
+    DATA4* hdr = e.open(folder, "HDR");
+    DATA4* line = e.open(folder, "LINE");
+    if (hdr == nullptr || line == nullptr || d4lockAll(line) != 0) _exit(1);
+    WriteScope s(folder.c_str());
+    d4go(hdr, 1);
+    assignAll(hdr, {{"AMOUNT", "999.00"}});
+    if (s.Write(hdr, 1) != 0) _exit(1);
+    for (int seq = 1; seq <= 3; ++seq) {
+      d4blank(line);
+      assignAll(line, {{"DOCNUM", "IV003"}, {"SEQ", std::to_string(seq)}, {"ITEM", "IT9"}, {"QTY", "1.00"}});
+      if (s.Append(line) != 0) _exit(1);
+    }
+    kill(getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_NE(changeMark(folder + "/LINE.DBF"), 0);
+
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(undoFiles(folder).empty());
+  EXPECT_EQ(changeMark(folder + "/LINE.DBF"), 0);
+  EXPECT_EQ(tableState(folder, countsBefore), before);
+  EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
+}
+
+// A raised mark: rebuilt when nobody has the table open, left to a living
+// writer that holds it, and named when another user holds the table open.
+TEST_F(WriteScopeTest, InterruptedIndexesAreRebuiltUnlessAnotherUserHasTheTable) {
+  const std::string folder = fresh("repair");
+  const std::string line = folder + "/LINE.DBF", card = folder + "/CARD.DBF";
+  const std::string before = tableState(folder);
+
+  // A living writer's batch holds CARD's mark and index locks.
+  Engine writer;
+  DATA4* cards = writer.open(folder, "CARD");
+  ASSERT_NE(cards, nullptr);
+  ASSERT_EQ(d4lockAll(cards), 0);
+  d4blank(cards);
+  assignAll(cards, {{"ITEM", "IT7"}, {"BAL", "7.00"}});
+  ASSERT_EQ(d4append(cards), 0);
+  ASSERT_NE(changeMark(card), 0);
+  // LINE's writer is gone; another user holds LINE open.
+  raiseChangeMark(line);
+  Engine other;
+  DATA4* held = d4open(&other.cb, line.c_str());
+  ASSERT_NE(held, nullptr);
+
+  IndexRepair first;
+  EXPECT_EQ(RepairInterruptedIndexes(folder.c_str(), &first), -1);
+  EXPECT_TRUE(first.rebuilt.empty());
+  EXPECT_EQ(first.inUse, std::vector<std::string>{"LINE"});
+  EXPECT_TRUE(first.failed.empty());
+  EXPECT_NE(changeMark(line), 0);
+  EXPECT_NE(changeMark(card), 0);
+  // The engine's refusal names the table to the user.
+  ASSERT_EQ(qvtest::reportedErrors().size(), 1u);
+  EXPECT_NE(qvtest::reportedErrors()[0].find("interrupted; rebuild its index"), std::string::npos);
+  EXPECT_NE(qvtest::reportedErrors()[0].find("LINE.DBF"), std::string::npos);
+
+  d4close(held);
+  ASSERT_EQ(d4unlock(cards), 0);
+  EXPECT_EQ(changeMark(card), 0);
+  d4close(cards);
+  IndexRepair second;
+  EXPECT_EQ(RepairInterruptedIndexes(folder.c_str(), &second), 0);
+  EXPECT_EQ(second.rebuilt, std::vector<std::string>{"LINE"});
+  EXPECT_TRUE(second.inUse.empty());
+  EXPECT_EQ(changeMark(line), 0);
+  const std::string now = tableState(folder);
+  EXPECT_NE(now.find("LINE"), std::string::npos);
+  EXPECT_EQ(now.substr(0, now.find("CARD")), before.substr(0, before.find("CARD")));
+}
+
 // Temporary files that a killed rebuild or pack left ("<name>$<pid>_<n>.TMP")
 // go when the company is opened, but only those whose process is gone.
 TEST_F(KilledSaveTest, TheOpeningRemovesTemporaryFilesOfProgramsThatAreGone) {

@@ -192,6 +192,54 @@ TEST_F(CrashTest, AppendKilledAtAnyStepLeavesTheRecordOutOrWhole) {
   });
 }
 
+// Appends batched under a file lock (shared) or an exclusive open: index
+// pages buffered and the count written once, at the unlock.
+TEST_F(CrashTest, BatchedAppendsKilledAtAnyStepLeaveNoneOrAll) {
+  for (int mode : {OPEN4DENY_NONE, OPEN4DENY_RW}) {
+    SCOPED_TRACE(mode == OPEN4DENY_RW ? "exclusive" : "shared, file lock");
+    killAtEveryStep(mode, [](DATA4* d) {
+      if (d4lockAll(d) != 0) return -1;
+      for (int i = 0; i < 3; ++i) {
+        d4blank(d);
+        f4assign(d4field(d, "CODE"), i == 1 ? "A0001" : "K0600");
+        f4assignDouble(d4field(d, "AMOUNT"), 10.5 + i);
+        f4memoAssign(d4field(d, "NOTE"), "batched");
+        if (d4write(d, 0, 0) != 0) return -2;
+      }
+      return d4unlock(d);
+    });
+  }
+}
+
+// Under the append lock alone others go on writing the table's records, so
+// no batch: each append is whole on its own, and a kill between two leaves
+// the mark down and the table open to everyone, holding the first.
+TEST_F(CrashTest, AppendsUnderTheAppendLockAloneAreWholeOneByOne) {
+  auto appends = [](int n) {
+    return [n](DATA4* d) {
+      if (d4lockAppend(d) != 0) return -1;
+      for (int i = 0; i < n; ++i) {
+        d4blank(d);
+        f4assign(d4field(d, "CODE"), i == 0 ? "A0001" : "K0600");
+        f4assignDouble(d4field(d, "AMOUNT"), 10.5 + i);
+        if (d4write(d, 0, 0) != 0) return -2;
+      }
+      return d4unlockAppend(d);
+    };
+  };
+  long oneAppend = 0;
+  ASSERT_EQ(runChild(OPEN4DENY_NONE, 0, appends(1), &oneAppend), 0);
+  const State first = readState();
+  restoreFiles(saved);
+  ASSERT_EQ(runChild(OPEN4DENY_NONE, oneAppend + 1, appends(2)), xb::kKilledExit);
+  EXPECT_EQ(readFile(dbf())[14], 0) << "the change mark";
+  DATA4* d = d4open(&cb, dbf().c_str());
+  EXPECT_NE(d, nullptr);
+  if (d != nullptr) d4close(d);
+  EXPECT_EQ(error4set(&cb, 0), 0);
+  EXPECT_EQ(readState(), first);
+}
+
 TEST_F(CrashTest, RewriteWithMemoKilledAtAnyStepLeavesOldOrNew) {
   killAtEveryStep(OPEN4DENY_NONE, [](DATA4* d) {
     if (d4go(d, 7) != 0) return -1;

@@ -642,7 +642,9 @@ TEST_F(DbreindexTest, DictionaryRecordsThatNameTooManyOrTooFewTags) {
 namespace {
 
 // A save killed half-way in ARTRN: record 1 rewritten, one record appended.
-void KilledSave(const std::string& folder) {
+// underTableLock: the save holds the whole table locked, so its index writes
+// are one batch and the kill leaves the table's change mark raised.
+void KilledSave(const std::string& folder, bool underTableLock = false) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -656,6 +658,8 @@ void KilledSave(const std::string& folder) {
     cb.autoOpen = 0;
     DATA4* d = d4open(&cb, (folder + "/ARTRN.DBF").c_str());
     if (d == nullptr || i4open(d, (folder + "/ARTRN").c_str()) == nullptr) _exit(3);
+    cb.unlockAuto = underTableLock ? 0 : cb.unlockAuto;  // the record locks keep the table lock
+    if (underTableLock && d4lockAll(d) != 0) _exit(3);
     WriteScope save(folder.c_str());
     d4go(d, 1);
     f4assign(d4field(d, "CUSCOD"), "KILLED");
@@ -723,36 +727,48 @@ TEST_F(DbreindexTest, RemovesTheTemporaryFilesOfAKilledRebuild) {
 }
 
 TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
-  MakeCompany(Company());
-  std::vector<TagSnapshot> before = Snapshot("ARTRN.DBF");
-  DATA4* d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
-  ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d4go(d, 1), 0);
-  const std::string first(d4record(d), static_cast<size_t>(d4recWidth(d)));
-  const long count = d4recCount(d);
-  d4close(d);
+  DATA4* d = nullptr;
+  ToolResult r;
+  for (bool underTableLock : {false, true}) {
+    SCOPED_TRACE(underTableLock ? "under the table lock" : "record locks only");
+    MakeCompany(Company());
+    std::vector<TagSnapshot> before = Snapshot("ARTRN.DBF");
+    d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 1), 0);
+    const std::string first(d4record(d), static_cast<size_t>(d4recWidth(d)));
+    const long count = d4recCount(d);
+    d4close(d);
 
-  KilledSave(data);
-  ASSERT_EQ(UndoFiles(data).size(), 1u);
-  ToolResult r = Reindex({data, "-a"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("Interrupted save put back: ARTRN\n", 0), 0u) << r.out;
-  EXPECT_TRUE(UndoFiles(data).empty());
-  d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
-  ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d4go(d, 1), 0);
-  EXPECT_EQ(std::string(d4record(d), static_cast<size_t>(d4recWidth(d))), first);
-  ASSERT_EQ(d4recCount(d), count + 1);
-  ASSERT_EQ(d4go(d, count + 1), 0);
-  EXPECT_TRUE(d4deleted(d));
-  d4close(d);
-  std::vector<TagSnapshot> after = Snapshot("ARTRN.DBF");
-  ASSERT_EQ(after.size(), before.size());
-  for (size_t i = 0; i < after.size(); ++i) {
-    std::vector<long> order;
-    for (long rec : after[i].order)
-      if (rec <= count) order.push_back(rec);
-    EXPECT_EQ(order, before[i].order) << after[i].name;
+    KilledSave(data, underTableLock);
+    ASSERT_EQ(UndoFiles(data).size(), 1u);
+    std::ifstream table(data + "/ARTRN.DBF", std::ios::binary);
+    table.seekg(14);
+    EXPECT_EQ(table.get() != 0, underTableLock) << "the change mark";
+    table.close();
+    r = Reindex({data, "-a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Interrupted save put back: ARTRN\n", 0), 0u) << r.out;
+    EXPECT_TRUE(UndoFiles(data).empty());
+    d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 1), 0);
+    EXPECT_EQ(std::string(d4record(d), static_cast<size_t>(d4recWidth(d))), first);
+    // A batch writes the count at its end: the killed append never showed.
+    ASSERT_EQ(d4recCount(d), underTableLock ? count : count + 1);
+    if (!underTableLock) {
+      ASSERT_EQ(d4go(d, count + 1), 0);
+      EXPECT_TRUE(d4deleted(d));
+    }
+    d4close(d);
+    std::vector<TagSnapshot> after = Snapshot("ARTRN.DBF");
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      std::vector<long> order;
+      for (long rec : after[i].order)
+        if (rec <= count) order.push_back(rec);
+      EXPECT_EQ(order, before[i].order) << after[i].name;
+    }
   }
 
   // One that cannot be put back (the record was changed since) is kept, and
@@ -769,4 +785,30 @@ TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(UndoFiles(data).size(), 1u);
+
+  // A marked table another user holds open cannot be rebuilt: named, and
+  // the run fails; once it is let go the next run rebuilds it.
+  MakeCompany(Company());
+  {
+    std::fstream table(data + "/ARTRN.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    table.seekp(14);
+    table.put('\x01');
+  }
+  CODE4 other{};
+  ASSERT_EQ(code4init(&other, nullptr, kEngineVersion, kCode4Size), 0);
+  other.autoOpen = 0;
+  DATA4* held = d4open(&other, (data + "/ARTRN.DBF").c_str());
+  ASSERT_NE(held, nullptr);
+  r = Reindex({data, "-a"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("ARTRN: a killed program left its index unfinished, and another user has the table open"),
+            std::string::npos)
+      << r.err;
+  d4close(held);
+  code4initUndo(&other);
+  r = Reindex({data, "-a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream table(data + "/ARTRN.DBF", std::ios::binary);
+  table.seekg(14);
+  EXPECT_EQ(table.get(), 0) << "the change mark";
 }

@@ -189,7 +189,19 @@ int RunReindex(int argc, char** argv, std::istream& in, std::ostream& out, std::
   }
 
   // A save a killed program left half done is put back before any index is
-  // rebuilt; one that cannot be is kept, and the run fails.
+  // rebuilt; one that cannot be is kept, and the run fails. The put-back
+  // needs the indexes a killed writer left marked, so those are rebuilt
+  // first; one another user holds open fails the run.
+  IndexRepair repaired;
+  RepairInterruptedIndexes(run.data_folder.c_str(), &repaired);
+  for (const std::string& name : repaired.inUse) {
+    Report(run, name, "a killed program left its index unfinished, and another user has the table open");
+    ++run.failures;
+  }
+  for (const std::string& name : repaired.failed) {
+    Report(run, name, "a killed program left its index unfinished, and it cannot be rebuilt");
+    ++run.failures;
+  }
   UndoRecovery undone;
   RecoverInterruptedSaves(run.data_folder.c_str(), &undone);
   for (const std::string& names : undone.restored) out << "Interrupted save put back: " << names << "\n";

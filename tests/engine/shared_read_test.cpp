@@ -1,0 +1,241 @@
+// Reads in shared use beside a writing process, under each read setting:
+// optimisation on and off, a small and the default index page cache, and
+// the reader holding the file lock or not. The writer appends, changes keys
+// and deletes; after each change it waits while the reader checks that a
+// go, a seek, a lock and a bottom see it, then both carry on at once (the
+// reader walking and scanning while the writer writes). Afterwards every tag
+// equals a rebuild from the table.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/engine_fixture.h"
+
+namespace {
+
+using qvtest::EngineTest;
+
+constexpr int kSeed = 2000;
+constexpr int kChanges = 150;
+
+const FIELD4INFO kFields[] = {{"CODE", 'C', 8, 0, 0}, {"AMT", 'N', 10, 2, 0}, {"NAME", 'C', 60, 0, 0},
+                              {nullptr, 0, 0, 0, 0}};
+const TAG4INFO kTags[] = {{"CODE", "CODE", ".NOT.DELETED()", 0, 0},
+                          {"AMT", "AMT", nullptr, 0, 0},
+                          {nullptr, nullptr, nullptr, 0, 0}};
+
+std::string codeOf(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "K%07d", n);
+  return b;
+}
+
+// What the writer tells the reader after each change.
+struct Change {
+  long rec;
+  int code;  // the record's code number now
+  int deleted;
+};
+
+bool readAll(int fd, void* p, size_t n) {
+  auto* c = static_cast<char*>(p);
+  while (n > 0) {
+    ssize_t got = read(fd, c, n);
+    if (got <= 0) return false;
+    c += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// The writer: appends, key changes and deletes in turn, each announced on
+// `tell` and then waited for on `wait`. 0 or where it went wrong.
+int writer(const std::string& table, int tell, int wait, unsigned seed) {
+  CODE4 c{};
+  if (code4init(&c, nullptr, kEngineVersion, kCode4Size) != 0) return 1;
+  c.lockAttempts = -1;
+  c.lockDelay = 1;
+  c.autoOpen = 1;
+  DATA4* d = d4open(&c, table.c_str());
+  if (d == nullptr || d4index(d, nullptr) == nullptr) return 2;
+  std::mt19937 rng(seed);
+  int nextCode = kSeed + 1;
+  for (int i = 0; i < kChanges; ++i) {
+    Change ch{0, 0, 0};
+    switch (i % 3) {
+      case 0:  // append
+        d4blank(d);
+        f4assign(d4field(d, "CODE"), codeOf(nextCode).c_str());
+        f4assignDouble(d4field(d, "AMT"), static_cast<double>(rng() % 10000) / 100.0);
+        f4assign(d4field(d, "NAME"), "appended");
+        if (d4write(d, 0, 0) != 0) return 3;
+        ch = {d4recNo(d), nextCode++, 0};
+        break;
+      case 1: {  // a new key for a record
+        long rec = 1 + static_cast<long>(rng() % static_cast<unsigned>(d4recCount(d)));
+        if (d4lock(d, rec) != 0 || d4go(d, rec) != 0) return 4;
+        f4assign(d4field(d, "CODE"), codeOf(nextCode).c_str());
+        f4assignDouble(d4field(d, "AMT"), static_cast<double>(rng() % 10000) / 100.0);
+        if (d4write(d, rec, 0) != 0 || d4unlock(d) != 0) return 5;
+        ch = {rec, nextCode++, d4deleted(d)};
+        break;
+      }
+      default: {  // a deletion
+        long rec = 1 + static_cast<long>(rng() % static_cast<unsigned>(d4recCount(d)));
+        if (d4lock(d, rec) != 0 || d4go(d, rec) != 0) return 6;
+        if (d4delete(d) != 0 || d4unlock(d) != 0) return 7;
+        std::string code = f4str(d4field(d, "CODE"));
+        ch = {rec, std::atoi(code.c_str() + 1), 1};
+        break;
+      }
+    }
+    if (write(tell, &ch, sizeof ch) != static_cast<ssize_t>(sizeof ch)) return 8;
+    char ack;
+    if (!readAll(wait, &ack, 1)) return 9;
+  }
+  code4initUndo(&c);
+  return 0;
+}
+
+struct Setting {
+  int optimize;
+  int cacheKB;
+  bool fileLock;
+};
+
+class SharedReads : public EngineTest, public ::testing::WithParamInterface<Setting> {
+ protected:
+  static std::vector<long> walk(DATA4* d, const char* tag) {
+    d4tagSelect(d, d4tag(d, tag));
+    std::vector<long> recs;
+    for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) recs.push_back(d4recNo(d));
+    return recs;
+  }
+};
+
+TEST_P(SharedReads, ReadsAfterAMoveOrLockSeeTheWriterAndTagsEqualARebuild) {
+  const Setting s = GetParam();
+  std::string table = dir.file("SHARED.DBF");
+  {
+    DATA4* d = d4create(&cb, table.c_str(), kFields, nullptr);
+    ASSERT_NE(d, nullptr);
+    for (int i = 1; i <= kSeed; ++i) {
+      d4blank(d);
+      f4assign(d4field(d, "CODE"), codeOf(i).c_str());
+      f4assignDouble(d4field(d, "AMT"), (i * 37 % 1000) / 10.0);
+      f4assign(d4field(d, "NAME"), "seed");
+      ASSERT_EQ(d4write(d, 0, 0), 0);
+    }
+    ASSERT_NE(i4create(d, nullptr, kTags), nullptr);
+    ASSERT_EQ(d4close(d), 0);  // before forking: children would share its locks
+  }
+  int toReader[2], toWriter[2];
+  ASSERT_EQ(pipe(toReader), 0);
+  ASSERT_EQ(pipe(toWriter), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(toReader[0]);
+    close(toWriter[1]);
+    _exit(writer(table, toReader[1], toWriter[0], 7));
+  }
+  close(toReader[1]);
+  close(toWriter[0]);
+
+  cb.optimize = s.optimize;
+  cb.indexCacheKB = s.cacheKB;
+  cb.lockAttempts = -1;
+  cb.lockDelay = 1;
+  cb.autoOpen = 1;
+  DATA4* d = d4open(&cb, table.c_str());
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d4index(d, nullptr), nullptr);
+  FIELD4* code = d4field(d, "CODE");
+  TAG4* byCode = d4tag(d, "CODE");
+  TAG4* byAmt = d4tag(d, "AMT");
+  std::mt19937 rng(5);
+  long steps = 0;
+  for (int i = 0; i < kChanges; ++i) {
+    Change ch{};
+    ASSERT_TRUE(readAll(toReader[0], &ch, sizeof ch)) << "writer gone after " << i;
+    SCOPED_TRACE("change " + std::to_string(i));
+    if (s.fileLock) {
+      ASSERT_EQ(d4lockAll(d), 0);
+    }
+    // A go, a seek and a bottom after the change see it.
+    d4tagSelect(d, nullptr);
+    ASSERT_EQ(d4go(d, ch.rec), 0);
+    EXPECT_EQ(std::string(f4str(code)), codeOf(ch.code));
+    EXPECT_EQ(d4deleted(d), ch.deleted);
+    ASSERT_EQ(d4bottom(d), 0);
+    EXPECT_GE(d4recNo(d), ch.rec);
+    EXPECT_EQ(d4recNo(d), d4recCount(d));
+    d4tagSelect(d, byCode);
+    int rc = d4seek(d, codeOf(ch.code).c_str());
+    if (ch.deleted) {
+      EXPECT_NE(rc, 0) << "a deleted record is out of the tag";
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(d4recNo(d), ch.rec);
+    }
+    if (s.fileLock) {
+      ASSERT_EQ(d4unlock(d), 0);
+    }
+    char ack = 1;
+    ASSERT_EQ(write(toWriter[1], &ack, 1), 1);
+    // While the writer goes on: a walk in tag order from a seek, a walk
+    // back, and a scan in record order. They must work, whatever they see.
+    d4tagSelect(d, (i & 1) ? byAmt : byCode);
+    rc = d4seek(d, (i & 1) ? "50" : codeOf(1 + static_cast<int>(rng() % kSeed)).c_str());
+    for (int n = 0; n < 150 && rc >= 0 && rc != r4eof; ++n, ++steps) rc = d4skip(d, 1);
+    ASSERT_GE(rc, 0);
+    for (int n = 0; n < 50 && rc >= 0 && rc != r4bof; ++n) rc = d4skip(d, -1);
+    ASSERT_GE(rc, 0);
+    d4tagSelect(d, nullptr);
+    rc = d4top(d);
+    for (int n = 0; n < 400 && rc == 0; ++n) rc = d4skip(d, 1);
+    ASSERT_GE(rc, 0);
+  }
+  close(toWriter[1]);
+  close(toReader[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "writer failed";
+  EXPECT_GT(steps, 0);
+
+  // The tags as kept equal the tags built anew from the table.
+  std::map<std::string, std::vector<long>> kept;
+  for (const char* name : {"CODE", "AMT"}) kept[name] = walk(d, name);
+  ASSERT_EQ(d4close(d), 0);
+  std::string copy = dir.file("REBUILT.DBF");
+  std::filesystem::copy_file(table, copy);
+  CODE4 fresh{};
+  ASSERT_EQ(code4init(&fresh, nullptr, kEngineVersion, kCode4Size), 0);
+  fresh.safety = 0;
+  fresh.autoOpen = 0;
+  DATA4* r = d4open(&fresh, copy.c_str());
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(i4create(r, nullptr, kTags), nullptr);
+  for (const char* name : {"CODE", "AMT"}) EXPECT_EQ(kept[name], walk(r, name)) << name;
+  code4initUndo(&fresh);
+  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SharedReads,
+                         ::testing::Values(Setting{1, 4096, false}, Setting{0, 4096, false},
+                                           Setting{1, 32, false}, Setting{1, 4096, true},
+                                           Setting{0, 32, true}),
+                         [](const auto& info) {
+                           const Setting& s = info.param;
+                           return std::string(s.optimize ? "Optimized" : "Plain") +
+                                  (s.cacheKB < 100 ? "SmallCache" : "DefaultCache") +
+                                  (s.fileLock ? "FileLocked" : "Unlocked");
+                         });
+
+}  // namespace
