@@ -8,6 +8,10 @@
 #include <sstream>
 
 #include "support/engine_fixture.h"
+#include "support/files.h"
+
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 namespace {
 
@@ -22,18 +26,6 @@ constexpr size_t kHeaderLen = 32 + 4 * 32 + 1 + 263;
 constexpr size_t kRecordLen = 1 + 6 + 8 + 8 + 4;
 constexpr size_t kNoteOffset = 1 + 6 + 8 + 8;
 constexpr long kRecords = 3;
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 void put16(std::string& s, size_t at, unsigned v) {
   s[at] = static_cast<char>(v & 0xFF);
@@ -71,8 +63,8 @@ class CorruptTableTest : public EngineTest {
       ASSERT_EQ(d4write(d, 0, 0), 0);
     }
     ASSERT_EQ(d4close(d), 0);
-    goodDbf = readFile(dbf());
-    goodFpt = readFile(fpt());
+    goodDbf = ReadFile(dbf());
+    goodFpt = ReadFile(fpt());
     ASSERT_EQ(goodDbf.size(), kHeaderLen + kRecords * kRecordLen + 1);
     qvtest::reportedErrors().clear();
   }
@@ -120,13 +112,13 @@ TEST_F(CorruptTableTest, DamagedHeadersAreRefusedAtOpen) {
     SCOPED_TRACE(c.what);
     std::string bytes = goodDbf;
     c.damage(bytes);
-    writeFile(dbf(), bytes);
+    WriteFile(dbf(), bytes);
     EXPECT_EQ(open(), nullptr);
     EXPECT_EQ(error4set(&cb, 0), e4data);
     EXPECT_EQ(code4data(&cb, "GOOD"), nullptr);
   }
   // The same engine still opens the good file afterwards.
-  writeFile(dbf(), goodDbf);
+  WriteFile(dbf(), goodDbf);
   DATA4* d = open();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d4recCount(d), kRecords);
@@ -149,8 +141,8 @@ TEST_F(CorruptTableTest, DbaseMemoTablesAreRefusedNamingTheirMemoFormat) {
     bytes[descriptor(1) + 16] = 10;
     bytes[descriptor(2)] = 0x0D;
     bytes += '\x1A';
-    writeFile(dir.file("SHEET.DBF"), bytes);
-    writeFile(dir.file("SHEET.DBT"), std::string(512, '\0'));
+    WriteFile(dir.file("SHEET.DBF"), bytes);
+    WriteFile(dir.file("SHEET.DBT"), std::string(512, '\0'));
     qvtest::reportedErrors().clear();
     EXPECT_EQ(d4open(&cb, dir.file("SHEET.DBF").c_str()), nullptr);
     EXPECT_EQ(error4set(&cb, 0), e4memo);
@@ -178,7 +170,7 @@ TEST_F(CorruptTableTest, CountBeyondTheFileAnswersEntryUntilLowered) {
       SCOPED_TRACE(std::string(c.what) + (mode == OPEN4DENY_RW ? ", exclusive" : ", shared"));
       std::string bytes = goodDbf.substr(0, c.size);
       put32(bytes, 4, c.count);
-      writeFile(dbf(), bytes);
+      WriteFile(dbf(), bytes);
       DATA4* d = open(mode);
       ASSERT_NE(d, nullptr);
       EXPECT_EQ(d4recCount(d), static_cast<long>(c.count));
@@ -204,7 +196,7 @@ TEST_F(CorruptTableTest, CountBeyondTheFileAnswersEntryUntilLowered) {
       d = open(mode);
       ASSERT_NE(d, nullptr);
       EXPECT_EQ(d4recCount(d), c.physical);
-      EXPECT_EQ(le32(readFile(dbf()), 4), static_cast<uint32_t>(c.physical));
+      EXPECT_EQ(le32(ReadFile(dbf()), 4), static_cast<uint32_t>(c.physical));
       ASSERT_EQ(d4close(d), 0);
     }
   }
@@ -247,8 +239,8 @@ TEST_F(CorruptTableTest, BadMemoPointersGiveEmptyTextAndTheMemoError) {
     SCOPED_TRACE(c.what);
     std::string bytes = goodDbf, memo = goodFpt;
     c.damage(bytes, memo);
-    writeFile(dbf(), bytes);
-    writeFile(fpt(), memo);
+    WriteFile(dbf(), bytes);
+    WriteFile(fpt(), memo);
     DATA4* d = open();
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d4go(d, 2), 0);
@@ -280,7 +272,7 @@ TEST_F(CorruptTableTest, AMissingOrDamagedMemoFileIsRefusedAtOpen) {
     if (c.damage) {
       std::string memo = goodFpt;
       c.damage(memo);
-      writeFile(fpt(), memo);
+      WriteFile(fpt(), memo);
     }
     EXPECT_EQ(open(), nullptr);
     EXPECT_EQ(error4set(&cb, 0), c.error);

@@ -10,6 +10,10 @@
 
 #include "support/engine_fixture.h"
 #include "support/oracle.h"
+#include "support/files.h"
+
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 namespace {
 
@@ -17,13 +21,6 @@ using qvtest::EngineTest;
 using qvtest::Json;
 
 const std::string kThai = "\xC1\xA1\xC3\xD2\xA4\xC1";  // the month name "January"
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string padded(const std::string& s, size_t width) {
   std::string out = s.substr(0, width);
@@ -189,7 +186,7 @@ TEST_F(OracleTest, DbfreadSeesTheIntendedBytesValuesAndHeader) {
   }
 
   // The file ends after the last record with one end mark.
-  std::string file = readFile(dbfPath());
+  std::string file = ReadFile(dbfPath());
   ASSERT_EQ(file.size(), h["headerlen"].number() + ourRows().size() * kOurRecordLength + 1);
   EXPECT_EQ(file.back(), '\x1A');
 
@@ -225,7 +222,7 @@ TEST_F(OracleTest, MemoBlocksDoNotOverlapAndLieInsideTheMemoFile) {
   QV_REQUIRE_ORACLE(qvtest::pythonOracle(), "python3 with dbf and dbfread");
   ASSERT_NO_FATAL_FAILURE(makeOurTable());
   Json seen = runPython("oracle_dbfread.py", {dbfPath()});
-  std::string fpt = readFile(fptPath());
+  std::string fpt = ReadFile(fptPath());
   ASSERT_GE(fpt.size(), 512u);
   const uint32_t blockSize = (static_cast<uint8_t>(fpt[6]) << 8) | static_cast<uint8_t>(fpt[7]);
   ASSERT_GT(blockSize, 0u);
@@ -367,8 +364,8 @@ class OracleForeignTest : public EngineTest, public ::testing::WithParamInterfac
   // Has python3-dbf write the table; returns what it reads back.
   Json makeForeignTable() {
     Json made = runPython("oracle_pydbf.py", {"make", dbfPath()}, foreignRequest(GetParam()));
-    std::string dbf = readFile(dbfPath());
-    std::string fpt = readFile(fptPath());
+    std::string dbf = ReadFile(dbfPath());
+    std::string fpt = ReadFile(fptPath());
     // What makes these tables unlike ours, so the cases below cover it.
     EXPECT_EQ(static_cast<uint8_t>(dbf[29]), 0x50);
     EXPECT_EQ(dbf.size(), le32(dbf, 4) * (static_cast<uint8_t>(dbf[10]) | static_cast<uint8_t>(dbf[11]) << 8) +
@@ -427,8 +424,8 @@ TEST_P(OracleForeignTest, WeReadWhatPythonDbfWrote) {
 TEST_P(OracleForeignTest, OurChangesShowInBothReadersAndLeaveTheRestOfTheFile) {
   QV_REQUIRE_ORACLE(qvtest::pythonOracle(), "python3 with dbf and dbfread");
   Json made = makeForeignTable();
-  const std::string dbfBefore = readFile(dbfPath());
-  const std::string fptBefore = readFile(fptPath());
+  const std::string dbfBefore = ReadFile(dbfPath());
+  const std::string fptBefore = ReadFile(fptPath());
   Json layout = runPython("oracle_dbfread.py", {dbfPath()});
   const size_t headerLen = static_cast<size_t>(layout["header"]["headerlen"].number());
   const size_t recordLen = static_cast<size_t>(layout["header"]["recordlen"].number());
@@ -507,7 +504,7 @@ TEST_P(OracleForeignTest, OurChangesShowInBothReadersAndLeaveTheRestOfTheFile) {
 
   // Byte by byte: only the count and date in the header, the deletion mark of
   // record 1, NAME and AMOUNT of record 2 and the memo pointer of record 3.
-  const std::string dbfAfter = readFile(dbfPath());
+  const std::string dbfAfter = ReadFile(dbfPath());
   ASSERT_GE(dbfAfter.size(), headerLen + 5 * recordLen);
   EXPECT_LE(dbfAfter.size(), headerLen + 5 * recordLen + 1);
   if (dbfAfter.size() > headerLen + 5 * recordLen) {
@@ -535,7 +532,7 @@ TEST_P(OracleForeignTest, OurChangesShowInBothReadersAndLeaveTheRestOfTheFile) {
   expectSameExcept(4, {});
 
   // The memo file only grew: old memos and their blocks untouched.
-  const std::string fptAfter = readFile(fptPath());
+  const std::string fptAfter = ReadFile(fptPath());
   ASSERT_GT(fptAfter.size(), fptBefore.size());
   EXPECT_EQ(fptAfter.substr(4, fptBefore.size() - 4), fptBefore.substr(4));
   const uint32_t blockSize = 128;

@@ -17,8 +17,12 @@
 #include "shell/messages.h"
 #include "support/processes.h"
 #include "support/tempdir.h"
+#include "support/files.h"
 
 #include <sys/stat.h>
+
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 namespace {
 
@@ -442,20 +446,13 @@ TEST_F(ReportRun, TwoProcessesRunOneTemplateWithAKey) {
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST_F(ReportRun, ScreenOnlyUserGetsThePreviewAfter1039) {
   rights[5] = 3;
   RwtPreviewRequest seen;
   std::string text;
   SetReportPreviewHook([&](const RwtPreviewRequest& r) {
     seen = r;
-    text = readFile(r.path);
+    text = ReadFile(r.path);
   });
   SetReportWorkFolder(dir.path().c_str());
   CRwtReport r(&db, rights, nullptr, nullptr);
@@ -484,7 +481,7 @@ TEST_F(ReportRun, SettersAndOptionsAroundTheRun) {
   r.EnableItemHeader(0);   // no item lines at all
   boxes.shown.clear();
   EXPECT_EQ(r.Run(), 0);
-  EXPECT_EQ(readFile(dir.file("S")), "A001\r\nA002\r\nB001\r\nB002\r\n\f");
+  EXPECT_EQ(ReadFile(dir.file("S")), "A001\r\nA002\r\nB001\r\nB002\r\n\f");
   EXPECT_EQ(boxes.shown, std::vector<int>{9601});
 }
 
@@ -537,7 +534,7 @@ TEST_F(ReportRun, NoSecondRunWhileOneRunsAndAClosedOwnerStopsIt) {
   EXPECT_EQ(r.Run(), kRwtCancelled);
   SetReportOwnerHooks({});
   EXPECT_EQ(owner.nested, kRwtCancelled);  // refused while running
-  EXPECT_EQ(readFile(dir.file("N")), "");   // stopped before its first line was written
+  EXPECT_EQ(ReadFile(dir.file("N")), "");   // stopped before its first line was written
 }
 
 TEST_F(ReportRun, QuotedCallbackInAFilterAndTheConditionOfferedAgain) {
@@ -549,7 +546,7 @@ TEST_F(ReportRun, QuotedCallbackInAFilterAndTheConditionOfferedAgain) {
   CRwtReport r(&db, rights, nullptr, callbacks);
   ASSERT_EQ(r.LoadTemplateText(tpl, "Q.RWT", vars), 0);
   EXPECT_EQ(r.Run(), 0);
-  EXPECT_EQ(readFile(dir.file("Q")), "B001\r\nB002\r\n");
+  EXPECT_EQ(ReadFile(dir.file("Q")), "B001\r\nB002\r\n");
 
   // A typed condition is offered again when the same template runs next.
   struct Typed : RwtDialogs {
@@ -568,7 +565,7 @@ TEST_F(ReportRun, QuotedCallbackInAFilterAndTheConditionOfferedAgain) {
     ASSERT_EQ(first.LoadTemplateText(expr, "E.RWT", vars), 0);
     EXPECT_EQ(first.Run(), 0);
     EXPECT_EQ(typed.offered, "AMT>5");
-    EXPECT_EQ(readFile(dir.file("Q")), "B002\r\n");
+    EXPECT_EQ(ReadFile(dir.file("Q")), "B002\r\n");
   }
   CRwtReport second(&db, rights, nullptr, nullptr);
   ASSERT_EQ(second.LoadTemplateText(expr, "E.RWT", vars), 0);
@@ -647,7 +644,7 @@ TEST_F(ReportRun, FileSpecSetterAndExpressionEvaluation) {
   EXPECT_EQ(r.SetFileSpec(0, "ITEMS", "", "", "", "", "", "", "", "", "", "", ""), -1);  // no alias
   ASSERT_EQ(r.SetFileSpec(0, "ITEMS", "I", "", "CODE", dir.path().c_str(), "", "", "AMT>50", "", "", "", ""), 0);
   EXPECT_EQ(r.Run(), 0);
-  EXPECT_EQ(readFile(dir.file("F")), "B001\r\nB002\r\n");
+  EXPECT_EQ(ReadFile(dir.file("F")), "B001\r\nB002\r\n");
 
   // Evaluation against the first table: numbers, texts, and null on a parse error.
   CRwtReport e(&db, rights, nullptr, nullptr);

@@ -20,22 +20,15 @@
 #include "data/qvdata.h"
 #include "shell/textutil.h"
 #include "support/tempdir.h"
+#include "support/files.h"
+
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 namespace {
 
 namespace fs = std::filesystem;
 using qvtest::TempDir;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A language folder of its own for each test.
 class MessageFolder {

@@ -21,22 +21,15 @@
 #include "shell/picture.h"
 #include "support/engine_fixture.h"
 #include "support/tempdir.h"
+#include "support/files.h"
+
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 namespace {
 
 using qvtest::EngineTest;
 using qvtest::TempDir;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // ---------------------------------------------------------------------------
 // Fixed-width texts.

@@ -14,25 +14,17 @@
 #include <vector>
 
 #include "support/engine_fixture.h"
+#include "support/files.h"
 #include "support/oracle.h"
 #include "tools/dbfgen/dbfgen.h"
+
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 namespace {
 
 using qvtest::EngineTest;
 using qvtest::TempDir;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 

@@ -19,6 +19,10 @@
 #include "data/schema.h"
 #include "support/tempdir.h"
 #include "tools/qvinstall/seed.h"
+#include "support/files.h"
+
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 namespace {
 
@@ -30,19 +34,6 @@ const std::string kSeedDir = kResources + "/seed";
 // Thai letters and ASCII: stored as the hash of its code page 874 bytes.
 const std::string kPassword = "\xE0\xB8\x81" "2026x!z";  // "ก2026x!z"
 const std::string kPasswordCp874 = "\xA1" "2026x!z";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::string Trimmed(const char* s) {
   std::string text = s ? s : "";
