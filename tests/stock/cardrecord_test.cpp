@@ -45,7 +45,28 @@ TEST(StockTables, MatchTheLayout) {
   code4initUndo(&cb);
 }
 
-class CardTest : public StockFixture {};
+class CardTest : public StockFixture {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    setUpCompany();
+  }
+  void addLine(const CardLine& l) {
+    FieldValues v = {{"STKCOD", l.item}, {"LOCCOD", l.location.empty() ? "01" : l.location},
+                     {"DOCNUM", l.doc},  {"SEQNUM", l.seq.empty() ? "001" : l.seq},
+                     {"DOCDAT", l.date}, {"POSOPR", std::string(1, l.code)},
+                     {"TQUCOD", l.unit}, {"TRNQTY", Num(l.qty)}, {"TFACTOR", Num(l.factor)},
+                     {"UNITPR", Num(l.price)}, {"XUNITPR", Num(l.unitCost)}, {"REMUNITPR", Num(l.remUnitCost)}};
+    append(db.STCRD_data, v);
+  }
+  void standOn(const std::string& item, const std::string& doc) {
+    SelectSTMAS1(db);
+    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
+    SelectSTLOC1(db);
+    ASSERT_EQ(d4seek(db.STLOC_data, (Pad(item, 20) + "01  ").c_str()), 0);
+    ASSERT_TRUE(seekLine(doc));
+  }
+};
 
 // Same-date lines stand in tags 1, 2, 8 and 9 in the order of their running
 // keys: date, movement code, document key.
@@ -82,8 +103,8 @@ TEST(MovementSign, EveryCode) {
 
 TEST_F(CardTest, LoadSaveAndRestore) {
   addItem("A", "AVG");
-  appendRecord(data() + "/STCRD.DBF",
-               {{"STKCOD", "A"}, {"DOCNUM", "SI1"}, {"SEQNUM", "001"}, {"DOCDAT", "20260203"}, {"POSOPR", ";"},
+  append(db.STCRD_data,
+         {{"STKCOD", "A"}, {"DOCNUM", "SI1"}, {"SEQNUM", "001"}, {"DOCDAT", "20260203"}, {"POSOPR", ";"},
                 {"TRNQTY", "3"}, {"TQUCOD", "BX"}, {"TFACTOR", "12"}, {"DISC", "5%"}, {"DISCAMT", "1.5"},
                 {"TRNVAL", "40"}, {"NETVAL", "41"}, {"XTRNQTY", "36"}, {"XTRNVAL", "72.5"}, {"POSTAMT", "7"},
                 {"RETVAL", "2.25"}, {"REMVAL", "9"}, {"REMUNITPR", "1.125"}, {"ACCNUMDR", "1100"},
@@ -184,37 +205,38 @@ TEST_F(CardTest, CostPriceCases) {
   };
   for (const CostCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CloseAllTables(&db);
-    for (const char* t : {"STMAS", "STLOC", "STCRD"}) {
-      Writer w;
-      DATA4* d = w.open(data() + "/" + t + ".DBF");
-      ASSERT_NE(d, nullptr);
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) d4delete(d);
-      d4close(d);
+    static int n = 0;
+    std::string item = "C" + std::to_string(++n);
+    addItem(item, c.set, c.item);
+    for (CardLine l : c.card) {
+      l.item = item;
+      l.doc = item + l.doc;
+      addLine(l);
     }
-    addItem("A", c.set, c.item);
-    for (const CardLine& l : c.card) addLine(l);
-    addLine(c.line);
-    standOn("A", c.line.doc);
+    CardLine l = c.line;
+    l.item = item;
+    l.doc = item + l.doc;
+    addLine(l);
+    standOn(item, l.doc);
     char source[16] = {};
     EXPECT_DOUBLE_EQ(GetCostPrice(&db, c.average, "19000101", source), c.price);
-    EXPECT_EQ(std::string(source, 15), Pad(c.source, 15));
+    std::string expected = c.source;
+    if (expected.rfind("PO", 0) == 0) expected = item + expected;
+    EXPECT_EQ(std::string(source, 15), Pad(expected, 15));
   }
 }
 
 // With cost by location, only receipts at the line's location count.
-TEST_F(CardTest, CostPriceByLocation) {
-  CloseAllTables(&db);
-  {
-    Writer w;
-    DATA4* d = w.open(data() + "/ISINFO.DBF");
-    ASSERT_EQ(d4go(d, 1), 0);
-    f4assign(d4field(d, "LOC_COST"), "Y");
-    ASSERT_EQ(d4write(d, 1, 0), 0);
+class CardByLocationTest : public CardTest {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    setUpCompany({{"LOC_COST", "Y"}});
   }
-  ASSERT_EQ(OpenCompanyData(&db), 0);
-  addItem("A", "AVG");
-  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "A"}, {"LOCCOD", "02"}});
+};
+
+TEST_F(CardByLocationTest, CostPriceByLocation) {
+  addItem("A", "AVG", {}, {"01", "02"});
   CardLine p1{"A", "01", "PO1", "001", "20260101", '0'};
   p1.unitCost = 7;
   CardLine p2{"A", "02", "PO2", "001", "20260201", '0'};

@@ -1,16 +1,27 @@
-// A company with stock tables for the costing tests: price decimals 4,
-// quantity decimals 2, an average and a FIFO account set, and helpers that
-// append items, locations and card lines and open the stock tables in the
-// form's database object.
+// A company with stock tables for the costing tests: 24 monthly periods
+// from January 2026, price decimals 4, quantity decimals 2, an average and a
+// FIFO account set, helpers that add items, locations and document lines
+// (through RecalcStockCard, as a document does), and an independent
+// moving-average calculator the cards are checked against.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "data/company_fixture.h"
 #include "data/periods.h"
+#include "data/writescope.h"
 #include "qvtables.h"
+#include "stock/cardrecord.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
 
 namespace qvtest {
 
@@ -21,60 +32,215 @@ struct CardLine {
   std::string unit = "PC";
 };
 
+inline double Round2(double v) { return std::round(v * 100 + (v >= 0 ? 1e-9 : -1e-9)) / 100; }
+
+// The moving average as a user works it out by hand, line by line in date
+// order: receipts add their amount; an issue takes the running average
+// (never more than the running value) while stock lasts, the rest at the
+// standard cost; a receipt that ends a negative balance re-bases the value
+// on its own unit cost.
+struct CalcLine {
+  std::string key;  // date + code + document + line key
+  char code;
+  double qty, amount;
+  char goods = 'Y';
+};
+struct CalcResult {
+  std::map<std::string, double> value;  // by key
+  std::map<std::string, std::pair<double, double>> before;
+  double qty = 0, total = 0;
+};
+inline CalcResult Calculate(std::vector<CalcLine> lines, double standard, double bfQty = 0, double bfValue = 0) {
+  std::sort(lines.begin(), lines.end(), [](const CalcLine& a, const CalcLine& b) { return a.key < b.key; });
+  CalcResult out;
+  double q = bfQty, v = bfValue, avg = 0;
+  for (const CalcLine& l : lines) {
+    out.before[l.key] = {q, v};
+    if (std::fabs(q) > 1e-9 && std::round(std::fabs(v / q) * 10000) != 0) avg = std::round(std::fabs(v / q) * 10000) / 10000;
+    if (l.code == '0' || l.code == '1') {
+      double before = q;
+      q += l.qty;
+      v += l.amount;
+      double unit = l.qty != 0 ? std::round(std::fabs(l.amount / l.qty) * 10000) / 10000 : 0;
+      if (before < -1e-9 && q > -1e-9) v = Round2(unit * q);
+      out.value[l.key] = l.amount;
+    } else if (l.code == '5') {
+      v += l.amount;
+      out.value[l.key] = l.amount;
+    } else if (l.code == '6' || l.code == '9') {
+      double n = l.qty, cost;
+      if (q - n > 1e-9) {
+        cost = Round2(n * avg);
+        if (cost > v + 1e-9) cost = v;
+      } else {
+        cost = v > 0 ? v : 0;
+        double rest = q > 0 ? n - q : n;
+        cost = Round2(cost + standard * rest);
+      }
+      q -= n;
+      v = Round2(v - cost);
+      out.value[l.key] = cost;
+    } else {
+      out.value[l.key] = 0;
+    }
+    v = Round2(v);
+  }
+  out.qty = q;
+  out.total = v;
+  return out;
+}
+
 class StockFixture : public CompanyFixture {
  public:
   void SetUp() override {
     CompanyFixture::SetUp();
-    setUpCompany(false);
+    ClearRunLogSink();
+  }
+  void TearDown() override {
+    SetStockLockTestHook(nullptr);
+    SetWriteScopeTestHook(nullptr);
+    CompanyFixture::TearDown();
   }
 
-  void setUpCompany(bool costByLocation) {
-    writeCompany({{"DSIMLPRI", "4"}, {"DSIMLQTY", "2"}, {"LOC_COST", costByLocation ? "Y" : "N"}});
+  void setUpCompany(FieldValues more = {}) {
+    FieldValues company = {{"DSIMLPRI", "4"}, {"DSIMLQTY", "2"}, {"LOC_COST", "N"}, {"NEGALLOW", "Y"}};
+    for (const auto& [k, v] : more) company[k] = v;
+    writeCompany(company);
+    writePeriods();
     appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "AVG"}, {"METHOD", "A"}});
     appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "FIFO"}, {"METHOD", "F"}});
     ASSERT_EQ(OpenCompanyData(&db), 0);
+    ReloadPeriodTable(&qv);
+    openStock();
   }
 
-  void addItem(const std::string& code, const std::string& set, FieldValues more = {}) {
-    FieldValues v = {{"STKCOD", code}, {"ACCCOD", set}, {"STKTYP", "0"}, {"QUCOD", "PC"}};
-    for (const auto& [k, x] : more) v[k] = x;
-    appendRecord(data() + "/STMAS.DBF", v);
-    appendRecord(data() + "/STLOC.DBF", {{"STKCOD", code}, {"LOCCOD", "01"}});
+  void writePeriods() {
+    FieldValues p;
+    for (int n = 1; n <= 24; ++n) {
+      int year = 2026 + (n - 1) / 12, month = (n - 1) % 12 + 1;
+      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      char beg[16], end[16], name[16];
+      std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+      std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+      const char* next = n > 12 ? "NY" : "";
+      std::snprintf(name, sizeof name, "BEG%d%s", (n - 1) % 12 + 1, next);
+      p[name] = beg;
+      std::snprintf(name, sizeof name, "END%d%s", (n - 1) % 12 + 1, next);
+      p[name] = end;
+    }
+    appendRecord(data() + "/ISPRD.DBF", p);
   }
 
-  void addLine(const CardLine& l) {
-    char buf[64];
-    FieldValues v = {{"STKCOD", l.item}, {"LOCCOD", l.location.empty() ? "01" : l.location},
-                     {"DOCNUM", l.doc},  {"SEQNUM", l.seq.empty() ? "001" : l.seq},
-                     {"DOCDAT", l.date}, {"POSOPR", std::string(1, l.code)},
-                     {"TQUCOD", l.unit}};
-    auto num = [&](const char* name, double x) {
-      std::snprintf(buf, sizeof buf, "%.7f", x);
-      v[name] = buf;
-    };
-    num("TRNQTY", l.qty);
-    num("TFACTOR", l.factor);
-    num("UNITPR", l.price);
-    num("XUNITPR", l.unitCost);
-    num("REMUNITPR", l.remUnitCost);
-    appendRecord(data() + "/STCRD.DBF", v);
-  }
-
-  // Opens the stock tables in db with the card clone and stands STMAS,
-  // STLOC and STCRD on the item's records and the given card line.
-  void standOn(const std::string& item, const std::string& doc) {
+  void openStock() {
     ASSERT_NE(UseSTMAS(db), nullptr);
     ASSERT_NE(UseSTLOC(db), nullptr);
     ASSERT_NE(UseSTCRD(db), nullptr);
     ASSERT_NE(UseISACC(db), nullptr);
+    ASSERT_NE(UseSTBOM(db), nullptr);
     OpenStockClones(&db);
     ASSERT_NE(db.STCRDX_data, nullptr);
-    SelectSTMAS1(db);
-    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
-    SelectSTLOC1(db);
-    ASSERT_EQ(d4seek(db.STLOC_data, (Pad(item, 20) + "01  ").c_str()), 0);
+  }
+
+  // Through the form's own handles, as the item form does.
+  void addItem(const std::string& code, const std::string& set = "AVG", FieldValues more = {},
+               std::vector<std::string> locations = {"01"}) {
+    FieldValues v = {{"STKCOD", code}, {"ACCCOD", set}, {"STKTYP", "0"}, {"QUCOD", "PC"}};
+    for (const auto& [k, x] : more) v[k] = x;
+    append(db.STMAS_data, v);
+    for (const std::string& l : locations) append(db.STLOC_data, {{"STKCOD", code}, {"LOCCOD", l}});
+  }
+
+  static void append(DATA4* d, const FieldValues& values) {
+    d4blank(d);
+    for (const auto& [name, value] : values) {
+      FIELD4* f = d4field(d, name.c_str());
+      ASSERT_NE(f, nullptr) << name;
+      f4assign(f, value.c_str());
+    }
+    ASSERT_EQ(d4append(d), 0);
+    d4unlock(d);
+  }
+
+  static std::string Num(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.6f", v);
+    return buf;
+  }
+
+  // Stands STCRD on the document line (tag 3).
+  bool seekLine(const std::string& doc, const std::string& seq = "001") {
     SelectSTCRD3(db);
-    ASSERT_EQ(d4seek(db.STCRD_data, Pad(doc, 12).c_str()), 0);
+    return d4seek(db.STCRD_data, (Pad(doc, 12) + Pad(seq, 3)).c_str()) == 0;
+  }
+
+  // A document line added as a document adds it: appended, loaded, applied.
+  int addLine(const std::string& item, const std::string& doc, const std::string& date, char code, double qty,
+              double amount, FieldValues more = {}, const std::string& location = "01") {
+    FieldValues v = {{"STKCOD", item}, {"LOCCOD", location}, {"DOCNUM", doc}, {"SEQNUM", "001"},
+                     {"DOCDAT", date}, {"POSOPR", std::string(1, code)}, {"TRNQTY", Num(qty)},
+                     {"TFACTOR", "1"}, {"TQUCOD", "PC"}, {"NETVAL", Num(amount)},
+                     {"UNITPR", Num(qty != 0 ? std::fabs(amount / qty) : 0)}};
+    for (const auto& [k, x] : more) v[k] = x;
+    append(db.STCRD_data, v);
+    EXPECT_TRUE(seekLine(doc, v["SEQNUM"]));
+    StockCardRecord r;
+    LoadCardRecord(&db, &r);
+    return RecalcStockCard(&db, kCardAdd, &r);
+  }
+  int changeLine(const std::string& doc, double qty, double amount) {
+    EXPECT_TRUE(seekLine(doc));
+    STCRD_FLD* f = GetFldSTCRD(db);
+    f4assignDouble(f->trnqty, qty);
+    f4assignDouble(f->netval, amount);
+    f4assignDouble(f->unitpr, qty != 0 ? std::fabs(amount / qty) : 0);
+    StockCardRecord r;
+    LoadCardRecord(&db, &r);
+    return RecalcStockCard(&db, kCardChange, &r);
+  }
+  int removeLine(const std::string& doc, int mode = kCardRemove) {
+    EXPECT_TRUE(seekLine(doc));
+    StockCardRecord r;
+    LoadCardRecord(&db, &r);
+    return RecalcStockCard(&db, mode, &r);
+  }
+
+  struct StoredCard {
+    std::string key, location, runkey;
+    char code;
+    double qty, value, unitCost, runQty, runValue, reval;
+  };
+  // The live card of an item in running-key order (tag 1), read through an
+  // engine of its own.
+  std::vector<StoredCard> card(const std::string& item) {
+    std::vector<StoredCard> out;
+    Writer w;
+    DATA4* d = w.open(data() + "/STCRD.DBF");
+    d4tagSelect(d, d4tag(d, "STCRD1"));
+    for (int rc = d4seek(d, Pad(item, 20).c_str()); rc >= 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (std::string(f4str(d4field(d, "STKCOD"))) != Pad(item, 20)) break;
+      auto s = [&](const char* n) { return std::string(f4str(d4field(d, n))); };
+      auto x = [&](const char* n) { return f4double(d4field(d, n)); };
+      out.push_back({s("DOCDAT") + s("POSOPR") + s("DOCNUM") + s("SEQNUM"), s("LOCCOD"), s("RUNKEY"),
+                     s("POSOPR")[0], x("XTRNQTY"), x("XTRNVAL"), x("XUNITPR"), x("RUNQTY"), x("RUNVAL"),
+                     x("RETVAL")});
+    }
+    return out;
+  }
+  std::map<std::string, double> itemFields(const std::string& item, std::vector<const char*> names) {
+    std::map<std::string, double> out;
+    Writer w;
+    DATA4* d = w.open(data() + "/STMAS.DBF");
+    d4tagSelect(d, d4tag(d, "STMAS1"));
+    if (d4seek(d, Pad(item, 20).c_str()) != 0) return out;
+    for (const char* n : names) out[n] = f4double(d4field(d, n));
+    return out;
+  }
+  double locField(const std::string& item, const std::string& loc, const char* name) {
+    Writer w;
+    DATA4* d = w.open(data() + "/STLOC.DBF");
+    d4tagSelect(d, d4tag(d, "STLOC1"));
+    if (d4seek(d, (Pad(item, 20) + Pad(loc, 4)).c_str()) != 0) return -999999;
+    return f4double(d4field(d, name));
   }
 
   static std::string Pad(std::string s, size_t n) {
