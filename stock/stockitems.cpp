@@ -135,12 +135,9 @@ int AddOrderTotal(CQVData* db, const char* item, const char* location, double qt
       if (StockWrite(loc) != 0) result = -1;
     }
   } else if (location != nullptr && type == '1') {
-    std::vector<SetComponent> parts;
-    if (ExplodeSet(db, item, location) == 0) {
-      SpreadSetAmounts(0, 0, 0);
-      parts = SetComponents();
-    }
-    for (const SetComponent& c : parts) {
+    // No explosion runs inside the walk, so the list stays as it is.
+    if (ExplodeSet(db, item, location) == 0) SpreadSetAmounts(0, 0, 0);
+    for (const SetComponent& c : SetComponents()) {
       d4go(mas, c.itemRec);
       if (f4ptr(GetFldSTMAS(*db)->stktyp)[0] != '0') continue;
       std::string component = FieldText(GetFldSTMAS(*db)->stkcod);
@@ -392,7 +389,8 @@ int GetItemStockQty(CQVData* db, const char* item, const char* location, const c
   DATA4* mas = db->STMAS_data;
   DATA4* loc = UseSTLOC(*db);
   long masRec = d4recNo(mas), locRec = d4recNo(loc);
-  std::string loccode = location ? Code(location, 4) : FieldText(GetFldSTLOC(*db)->loccod);
+  // Without a location the item counts over all its locations.
+  std::string loccode = location ? Code(location, 4) : "    ";
   std::string day = date && Code(date, 8) != "        " ? Code(date, 8) : "";
   if (day.empty()) {
     char end[9] = {};
