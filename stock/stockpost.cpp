@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/company.h"
+#include "engine/expr4.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
@@ -64,6 +65,20 @@ std::string SetAccount(CQVData* db, int field) {  // ISACC field 6..11
 }
 
 std::string g_adjustText;
+
+// Names of a description that are no card field come from the line's
+// customer or supplier record (CUSNAM, SUPNAM ...).
+int PartnerName(const char* name, E4PARSE* state, void* data) {
+  auto* partner = static_cast<DATA4*>(data);
+  if (partner == nullptr) return -1;
+  for (int j = 1; j <= d4numFields(partner); ++j) {
+    FIELD4* f = d4fieldJ(partner, j);
+    if (std::strcmp(f4name(f), name) != 0) continue;
+    if (f4type(f) == 'N' || f4type(f) == 'F') return -1;
+    return e4functionAdd(state, 'C', f4len(f), f4ptr(f));
+  }
+  return -1;
+}
 
 bool AZeroValue(double v) { return GetAmountSign(&v) == 0; }
 
@@ -177,7 +192,12 @@ void BuildStockJournalText(CQVData* db, const StockCardRecord* r, char* text50) 
   if (expression.empty() && msg != 0) expression = MessageText(MessageFileKind::Application, msg);
   std::string text;
   if (!expression.empty()) {
+    CODE4* cb = db->STCRD_data->codeBase;
+    cb->exprNameHook = PartnerName;
+    cb->exprNameHookData = partner;
     char* value = EvalExpression(db->STCRD_data, expression.c_str());
+    cb->exprNameHook = nullptr;
+    cb->exprNameHookData = nullptr;
     if (value != nullptr && *value) {
       text = value;
     } else {

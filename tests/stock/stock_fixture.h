@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -94,6 +95,9 @@ class StockFixture : public CompanyFixture {
  public:
   void SetUp() override {
     CompanyFixture::SetUp();
+    // The program's own messages, so their numbers and texts are the real ones.
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/IS.TXT", program + "/THAI/IS.TXT",
+                               std::filesystem::copy_options::overwrite_existing);
     ClearRunLogSink();
   }
   void TearDown() override {
