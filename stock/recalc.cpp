@@ -9,6 +9,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
+#include "ledger/journal.h"
 #include "qvtables.h"
 #include "shell/messages.h"
 #include "shell/rounding.h"
@@ -222,6 +223,30 @@ int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* r, const char* cal
   }
   d4tagSelect(cards, oldTag);
   return result;
+}
+
+// Another user's pass may have rewritten the line between the caller's
+// read and the item lock: what the passes own is taken from the stored
+// line, and the work record's old amounts with it, so the balances move by
+// the true difference.
+void RefreshStoredLine(CQVData* db, StockCardRecord* r) {
+  DATA4* cards = db->STCRD_data;
+  DATA4* x = db->STCRDX_data;
+  long rec = d4recNo(cards);
+  if (x == nullptr || rec < 1 || rec > d4recCount(cards)) return;
+  long oldRec = d4recNo(x);
+  if (d4go(x, rec) != 0) return;
+  static const char* const kPassFields[] = {"XTRNQTY", "XUNITPR", "XTRNVAL", "POSTAMT", "RUNKEY", "RUNQTY",
+                                            "RUNVAL",  "RETQTY",  "RETVAL",  "REMQTY",  "REMVAL", "REMUNITPR"};
+  for (const char* name : kPassFields) SetFieldText(d4field(cards, name), FieldText(d4field(x, name)));
+  if (oldRec >= 1 && oldRec <= d4recCount(x)) d4go(x, oldRec);
+  STCRD_FLD* c = Card(db);
+  r->newQty = r->oldQty = Num(c->xtrnqty);
+  r->newValue = r->oldValue = Num(c->xtrnval);
+  r->oldPosted = Num(c->postamt);
+  r->oldReval = Num(c->retval);
+  r->oldRemUnitCost = Num(c->remunitpr);
+  r->oldRemValue = Num(c->remval);
 }
 
 bool FirstNineBlank(const std::string& key) { return key.substr(0, 9) == std::string(9, ' '); }
@@ -737,7 +762,9 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
   int result;
   int committed;
   {
-    WriteScope save;
+    // A ledger save, so that the voucher writer's failures inside it show
+    // no message of their own: this call shows one.
+    LedgerSave save(db);
     result = SeekAndLockStockItem(db, item.c_str());
     if (result != 0) {
       g_boxShown = true;
@@ -747,6 +774,7 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
       if (policy != 'Y' && policy != 'N' && policy != 'A') policy = Company().negativeStockPolicy;
       if (policy != 'Y' && policy != 'N' && policy != 'A') policy = 'N';
       g_policy = policy;
+      RefreshStoredLine(db, record);
       char type = f4ptr(Item(db)->stktyp)[0];
       if (type == '0') {
         if (GetItemCostingMethod(db) == 'F') {
@@ -774,9 +802,12 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
       if (result != -1 && StockWrite(items) != 0) result = -1;
     }
     if (result == -1) save.Fail();
-    committed = save.Commit();
+    if (save.failed()) {
+      if (!g_boxShown && !LedgerMessageShown()) ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+      NoteLedgerMessageShown();
+    }
+    committed = save.Commit() == 1 ? 0 : -1;
   }
-  if (committed != 0 && !g_boxShown) ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
   d4tagSelect(cards, cardTag);
   d4tagSelect(items, itemTag);
   if (cardRec >= 1 && cardRec <= d4recCount(cards)) d4go(cards, cardRec);
