@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ledger/journal.h"
 #include "stock/stockitems.h"
+#include "stock/stockpost.h"
 #include "stock_fixture.h"
 
 namespace qvtest {
@@ -287,14 +291,47 @@ class RandomHistory : public StockFixture, public ::testing::WithParamInterface<
  public:
   void SetUp() override {
     StockFixture::SetUp();
-    setUpCompany({{"LOC_COST", GetParam() ? "Y" : "N"}});
+    setUpLedgerCompany(true, true, {{"LOC_COST", GetParam() ? "Y" : "N"}});
+  }
+  // Cards, balances and the journal, for comparing whole states.
+  std::string everything() {
+    std::ostringstream out;
+    for (const StoredCard& s : card("X"))
+      out << s.key << s.location << s.runkey << " " << s.qty << " " << s.value << " " << s.runQty << " " << s.runValue
+          << "\n";
+    for (const auto& [k, v] : itemFields("X", {"TOTBAL", "TOTVAL", "OPNBAL", "OPNVAL"}))
+      out << k << " " << v << "\n";
+    for (const char* loc : {"01", "02"})
+      for (const char* f : {"LOCBAL", "LOCVAL", "QTY03", "VAL03"}) out << loc << f << " " << locField("X", loc, f) << "\n";
+    Writer w;
+    DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+    std::map<std::string, double> net;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      double a = f4double(d4field(d, "AMOUNT"));
+      net[std::string(f4str(d4field(d, "VOUCHER"))) + f4str(d4field(d, "ACCNUM"))] +=
+          f4str(d4field(d, "SIDE"))[0] == '0' ? a : -a;
+    }
+    for (const auto& [k, v] : net)
+      if (std::fabs(v) > 0.005) out << k << " " << v << "\n";
+    return out.str();
   }
 };
+
+std::map<std::string, double> g_fresh;
+int CaptureFresh(CQVData*, int, const VoucherHeader*, const JournalLine* lines, int count, int) {
+  for (int i = 0; i < count; ++i) {
+    std::string account(lines[i].account, 15);
+    while (!account.empty() && account.back() == ' ') account.pop_back();
+    g_fresh[account] += lines[i].side == '0' ? lines[i].amount : -lines[i].amount;
+  }
+  return 1;
+}
 
 TEST_P(RandomHistory, InvariantsHoldAfterEveryStep) {
   const bool byLocation = GetParam();
   std::mt19937 rng(byLocation ? 7 : 11);
-  addItem("X", "AVG", {{"STNPR", "2.5"}}, {"01", "02"});
+  addItem("X", "AVS", {{"STNPR", "2.5"}}, {"01", "02"});
   struct Live {
     std::string date, location;
     char code;
@@ -307,12 +344,20 @@ TEST_P(RandomHistory, InvariantsHoldAfterEveryStep) {
     std::snprintf(d, sizeof d, "2026%02d%02d", 1 + static_cast<int>(rng() % 6), 1 + static_cast<int>(rng() % 28));
     return std::string(d);
   };
-  for (int step = 0; step < 60; ++step) {
+  for (int step = 0; step < 100; ++step) {
     SCOPED_TRACE(step);
-    int what = static_cast<int>(rng() % 10);
+    int what = static_cast<int>(rng() % 11);
+    if (what == 10) {
+      // A line added and removed again leaves everything as before.
+      const std::string before = everything();
+      ASSERT_NE(addLine("X", "IVTMP", randomDate(), rng() % 2 ? '0' : '9', 3, 30, {}, rng() % 2 ? "01" : "02"), -1);
+      ASSERT_NE(removeLine("IVTMP"), -1);
+      ASSERT_EQ(everything(), before);
+      continue;
+    }
     if (live.empty() || what < 6) {
-      std::string doc = "R" + std::to_string(++next);
       char code = rng() % 2 ? '0' : (rng() % 2 ? '9' : '6');
+      std::string doc = (code == '0' ? "RR" : "IV") + std::to_string(++next);
       double qty = 1 + static_cast<int>(rng() % 9);
       double amount = code == '6' ? 0 : Round2((1 + rng() % 5000) / 100.0 * qty);
       Live l{randomDate(), rng() % 2 ? "01" : "02", code, qty, amount};
@@ -354,6 +399,20 @@ TEST_P(RandomHistory, InvariantsHoldAfterEveryStep) {
         ASSERT_NEAR(s.value, expected.value[s.key], 0.001) << s.key;
         ASSERT_NEAR(s.runQty, expected.before[s.key].first, 0.001) << s.key;
         ASSERT_NEAR(s.runValue, expected.before[s.key].second, 0.001) << s.key;
+      }
+    }
+    // Each document's stock lines in the journal equal a fresh posting.
+    if (step % 6 == 5) {
+      for (const auto& entry : live) {
+        g_fresh.clear();
+        SetJournalCaptureHook(CaptureFresh);
+        PostStockVoucher(&db, Pad(entry.first, 12).c_str(), nullptr);
+        SetJournalCaptureHook(nullptr);
+        auto stored = journal(entry.first);
+        for (auto it = g_fresh.begin(); it != g_fresh.end();)
+          it = std::fabs(it->second) < 0.005 ? g_fresh.erase(it) : ++it;
+        ASSERT_EQ(stored.size(), g_fresh.size()) << entry.first;
+        for (const auto& [account, amount] : g_fresh) ASSERT_NEAR(stored[account], amount, 0.001) << entry.first;
       }
     }
     auto item = itemFields("X", {"TOTBAL", "TOTVAL"});

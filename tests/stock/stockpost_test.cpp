@@ -27,43 +27,8 @@ class PostingTest : public StockFixture, public ::testing::WithParamInterface<bo
     setUpLedger(true, GetParam());
   }
 
-  void setUpLedger(bool link, bool perpetual) {
-    FieldValues company = {{"LINKGL", link ? "Y" : "N"}, {"ISPERPETUA", perpetual ? "Y" : "N"}};
-    for (int slot = 0; slot <= 40; ++slot) {
-      char name[16];
-      std::snprintf(name, sizeof name, "ACCNUM%02d", slot);
-      company[name] = "L" + std::to_string(100 + slot);
-      appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", company[name]}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
-    }
-    for (const char* a : {"1300", "5100", "4100", "4200", "5300", "5400", "4110"})
-      appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", a}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
-    appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "AVS"}, {"METHOD", "A"}, {"ACCNUM01", "1300"},
-                                         {"ACCNUM02", "5100"}, {"ACCNUM03", "4100"}, {"ACCNUM04", "4200"},
-                                         {"ACCNUM05", "5300"}, {"ACCNUM06", "5400"}});
-    appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "AVN"}, {"METHOD", "A"}});
-    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "IV"}, {"JNLTYP", "03"}, {"ACCNUM03", "4110"}});
-    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "RR"}, {"JNLTYP", "02"}});
-    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "OU"}, {"JNLTYP", "04"}});
-    setUpCompany(company);
-    ASSERT_NE(UseISRUN(db), nullptr);
-    messages.boxes.clear();
-  }
+  void setUpLedger(bool link, bool perpetual) { setUpLedgerCompany(link, perpetual); }
 
-  // The stored lines of a voucher, netted by account.
-  Net journal(const std::string& number) {
-    Net out;
-    Writer w;
-    DATA4* d = w.open(data() + "/GLJNLIT.DBF");
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (d4deleted(d) || std::string(f4str(d4field(d, "VOUCHER"))) != Pad(number, 12)) continue;
-      double amount = f4double(d4field(d, "AMOUNT"));
-      std::string account = f4str(d4field(d, "ACCNUM"));
-      while (!account.empty() && account.back() == ' ') account.pop_back();
-      out[account] += f4str(d4field(d, "SIDE"))[0] == '0' ? amount : -amount;
-    }
-    for (auto it = out.begin(); it != out.end();) it = std::fabs(it->second) < 0.005 ? out.erase(it) : ++it;
-    return out;
-  }
   static double Sum(const Net& n) {
     double s = 0;
     for (const auto& [a, v] : n) s += v;
