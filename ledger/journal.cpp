@@ -576,6 +576,7 @@ int LedgerSave::Commit() {
 }
 
 void NoteLedgerMessageShown() { g_messageShown = true; }
+bool LedgerMessageShown() { return g_messageShown; }
 
 void SetJournalCaptureHook(JournalCaptureHook hook) { g_capture = hook; }
 void SetJournalClock(JournalClock clock) { g_clock = clock; }

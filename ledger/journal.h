@@ -122,6 +122,9 @@ class LedgerSave {
 };
 // A refusal the writer showed: the save's failure needs no second message.
 void NoteLedgerMessageShown();
+// Whether the ledger save in progress has shown its refusal already (a
+// caller owning the save then shows no failure message of its own).
+bool LedgerMessageShown();
 
 // Capture switch of the journal comparison: while a hook is set the writer
 // hands every call to it and touches no table. Null switches it off.

@@ -1,0 +1,817 @@
+#include "stock/recalc.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/writescope.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+#include "shell/rounding.h"
+#include "stock/cardrecord.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+#include "stock/stockpost.h"
+
+namespace {
+
+FifoLineStep g_fifo = nullptr;
+SetCardStep g_setCard = nullptr;
+TransferTwinStep g_twin = nullptr;
+SetCostNotice g_setCost = nullptr;
+char g_shortage[21] = {};
+char g_policy = 'N';
+// A lookup or lock of this call showed its own box: no second message.
+bool g_boxShown = false;
+
+double Num(FIELD4* f) { return f4double(f); }
+void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
+double Rq(double v) {
+  RoundQuantity(&v);
+  return v;
+}
+double R2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+bool QZero(double v) { return QuantitySign(v) == 0; }
+bool AZero(double v) { return GetAmountSign(&v) == 0; }
+bool APos(double v) { return GetAmountSign(&v) > 0; }
+
+STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
+STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
+STLOC_FLD* Loc(CQVData* db) { return GetFldSTLOC(*db); }
+
+bool ByLocation() { return Company().costByLocation; }
+
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void Need(const char* what) {
+  ShowErrorBox(kMsgNeedsStockII, what);
+  g_boxShown = true;
+}
+
+// The voucher step: the line's difference to the ledger.
+int Voucher(CQVData* db, StockCardRecord* r, int flag) { return PostStockMovement(db, r, flag); }
+
+bool HasMarker(CQVData* db) {
+  std::string source = FieldText(Card(db)->refkey);
+  std::string marker = source.substr(12, 3);
+  return marker == "LY*" || marker == "FIX";
+}
+
+int ServiceLine(CQVData* db, int mode, StockCardRecord* r) {
+  STCRD_FLD* c = Card(db);
+  int rc = 0;
+  if (mode == kCardAdd || mode == kCardChange) {
+    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
+    Set(c->xtrnqty, qty);
+    if (r->code == kMoveSale || r->code == kMoveSalesReturn || r->code == kMoveNoStock)
+      Set(c->xtrnval, R2(Num(Item(db)->stnpr) * Num(c->trnqty)));
+    else if (r->code != kMoveLedgerOnly)
+      Set(c->xtrnval, Num(c->netval));
+    Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), qty));
+    r->newQty = qty;
+    r->newValue = Num(c->xtrnval);
+    r->newAmount = Num(c->netval);
+    if (StockWrite(db->STCRD_data) != 0) return -1;
+    rc = Voucher(db, r, 1);
+  } else if (mode == kCardRemove) {
+    r->newValue = r->newAmount = 0;
+    rc = Voucher(db, r, 1);
+  }
+  return rc < 0 ? -1 : 0;
+}
+
+int TypeTwoLine(CQVData* db, int mode, StockCardRecord* r) {
+  STCRD_FLD* c = Card(db);
+  if (mode == kCardAdd || mode == kCardChange) {
+    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
+    Set(c->xtrnqty, qty);
+    Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), qty));
+    r->newQty = qty;
+    r->newValue = Num(c->xtrnval);
+    r->newAmount = Num(c->netval);
+    if (StockWrite(db->STCRD_data) != 0) return -1;
+  } else if (mode == kCardRemove || mode == kCardCancel) {
+    r->newValue = r->newAmount = 0;
+  }
+  return Voucher(db, r, 1) < 0 ? -1 : 0;
+}
+
+// Removal of the line's voucher part: the cancellation step in mode 4, the
+// movement step otherwise.
+int VoucherRemoval(CQVData* db, int mode, StockCardRecord* r) {
+  if (mode == kCardCancel) return ClearMovementVoucher(db, r);
+  return Voucher(db, r, 1);
+}
+
+int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
+  STCRD_FLD* c = Card(db);
+  DATA4* cards = db->STCRD_data;
+  if (mode == kCardChange && FieldText(c->runkey).substr(0, 9) == std::string(9, ' ')) mode = kCardAdd;
+  TAG4* oldTag = d4tagSelected(cards);
+  // Selecting a tag keeps the record and the caller's entries in its buffer.
+  d4tagSelect(cards, d4tag(cards, ByLocation() ? "STCRD2" : "STCRD1"));
+  std::string ownKey = FieldText(c->stkcod) + FieldText(c->loccod);
+  if (FindAndLockStockLocation(db, ownKey.c_str()) != 0) {
+    g_boxShown = true;
+    d4tagSelect(cards, oldTag);
+    return -1;
+  }
+  std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
+  int failed = 0;
+  if (r->sign > 0) {
+    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
+    Set(c->xtrnqty, qty);
+    r->newQty = qty;
+    if (r->code == kMoveSalesReturn) {
+      r->newAmount = Num(c->netval);
+    } else {
+      Set(c->xtrnval, Num(c->netval));
+      Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), qty));
+      r->newValue = Num(c->xtrnval);
+    }
+    bool goods = f4ptr(c->retstk)[0] == 'Y';
+    if (r->code == kMoveSalesReturn && goods) {
+      char changed = ' ';
+      bool keep = mode == kCardChange && FieldText(c->refkey).substr(0, 5) == "AVGPR";
+      GetReturnCost(db, keep ? mode : 0, r, &changed, keep ? Num(c->xunitpr) : 0);
+      r->newValue = Num(c->xtrnval);
+      if (Voucher(db, r, 1) < 0) failed = -1;
+      if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
+      if (StockWrite(cards) != 0) failed = -1;
+      LoadCardRecord(db, r);
+    } else if (r->code == kMoveSalesReturn) {
+    } else if (r->code == kMoveTransferIn && !ByLocation()) {
+      Set(c->retqty, 0), Set(c->retval, 0), Set(c->remunitpr, 0);
+      Set(c->remqty, 0), Set(c->remval, 0);
+    } else {
+      Set(c->remqty, Num(c->retqty) + Num(c->xtrnqty));
+      Set(c->remval, Num(c->retval) + Num(c->xtrnval));
+      Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+    }
+  } else if (r->sign < 0) {
+    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
+    Set(c->xtrnqty, qty);
+    r->newQty = qty;
+  } else if (r->code == kMoveValueAdjust) {
+    Set(c->xtrnqty, 0);
+    r->newQty = 0;
+    Set(c->xtrnval, Num(c->netval));
+    r->newValue = Num(c->xtrnval);
+  } else if (r->code == kMoveLedgerOnly) {
+    if (!QZero(Num(c->xtrnqty)) || APos(Num(c->xtrnval))) {
+      Set(c->xtrnqty, 0);
+      Set(c->xtrnval, 0);
+      r->newQty = r->newValue = 0;
+    }
+    r->newAmount = Num(c->netval);
+    if (Voucher(db, r, 1) < 0) failed = -1;
+    if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
+    if (StockWrite(cards) != 0) failed = -1;
+    LoadCardRecord(db, r);
+  }
+  // Last purchase and last sale.
+  if ((r->code == kMovePurchase || r->code == kMoveSale) && mode != kCardRemove && mode != kCardCancel) {
+    bool purchase = r->code == kMovePurchase;
+    FIELD4* lastDate = purchase ? Loc(db)->lpurdat : Loc(db)->lseldat;
+    double price = Num(c->unitpr);
+    if (FieldText(lastDate) <= date && GetRoundedSign(&price, GetCompanyPriceDecimals()) > 0) {
+      SetFieldText(lastDate, date);
+      STMAS_FLD* m = Item(db);
+      SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
+      Set(purchase ? m->lpurfac : m->lsellfac, Num(c->tfactor));
+      Set(purchase ? m->lpurpr : m->lsellpr, price);
+      SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
+      SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
+    }
+  }
+  if (StockWrite(cards) != 0) failed = -1;
+  if (mode == kCardRemove || mode == kCardCancel) {
+    r->newQty = r->newValue = r->newAmount = r->newReval = 0;
+    if (r->code != kMoveTransferOut && VoucherRemoval(db, mode, r) < 0) failed = -1;
+    ApplyCardDelta(db, r, date.c_str(), doc.c_str());
+  }
+  int result = failed != 0 ? -1 : AverageCardPass(db, mode, r, callingLocation);
+  // The pass may have left STLOC on another location of the item.
+  if (result != -1 && FindOrAddStockLocation(db, ownKey.c_str()) != 0) result = -1;
+  STLOC_FLD* l = Loc(db);
+  if (result != -1) {
+    if (QuantitySign(Num(l->locbal)) > 0 && APos(Num(l->locval)))
+      Set(l->locunitpr, ComputeUnitPrice(Num(l->locval), Num(l->locbal)));
+    if (mode != kCardRemove && mode != kCardCancel && FieldText(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
+    if (ByLocation()) {
+      SetFieldText(l->runkey, FieldText(Item(db)->mrunkey));
+      Set(l->runqty, Num(Item(db)->mrembal));
+      Set(l->runval, Num(Item(db)->mremval));
+    }
+    if (StockWrite(db->STLOC_data) != 0) result = -1;
+    STMAS_FLD* m = Item(db);
+    if (QuantitySign(Num(m->totbal)) > 0 && APos(Num(m->totval)))
+      Set(m->unitpr, ComputeUnitPrice(Num(m->totval), Num(m->totbal)));
+    if (FieldText(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
+  }
+  d4tagSelect(cards, oldTag);
+  return result;
+}
+
+// Another user's pass may have rewritten the line between the caller's
+// read and the item lock: what the passes own is taken from the stored
+// line, and the work record's old amounts with it, so the balances move by
+// the true difference.
+void RefreshStoredLine(CQVData* db, StockCardRecord* r) {
+  DATA4* cards = db->STCRD_data;
+  DATA4* x = db->STCRDX_data;
+  long rec = d4recNo(cards);
+  if (x == nullptr || rec < 1 || rec > d4recCount(cards)) return;
+  long oldRec = d4recNo(x);
+  if (d4go(x, rec) != 0) return;
+  static const char* const kPassFields[] = {"XTRNQTY", "XUNITPR", "XTRNVAL", "POSTAMT", "RUNKEY", "RUNQTY",
+                                            "RUNVAL",  "RETQTY",  "RETVAL",  "REMQTY",  "REMVAL", "REMUNITPR"};
+  for (const char* name : kPassFields) SetFieldText(d4field(cards, name), FieldText(d4field(x, name)));
+  if (oldRec >= 1 && oldRec <= d4recCount(x)) d4go(x, oldRec);
+  STCRD_FLD* c = Card(db);
+  r->newQty = r->oldQty = Num(c->xtrnqty);
+  r->newValue = r->oldValue = Num(c->xtrnval);
+  r->oldPosted = Num(c->postamt);
+  r->oldReval = Num(c->retval);
+  r->oldRemUnitCost = Num(c->remunitpr);
+  r->oldRemValue = Num(c->remval);
+}
+
+bool FirstNineBlank(const std::string& key) { return key.substr(0, 9) == std::string(9, ' '); }
+
+}  // namespace
+
+const char* StockShortageItem() { return g_shortage; }
+void SetFifoLineStep(FifoLineStep step) { g_fifo = step; }
+void SetSetCardStep(SetCardStep step) { g_setCard = step; }
+void SetTransferTwinStep(TransferTwinStep step) { g_twin = step; }
+void SetSetCostNotice(SetCostNotice notice) { g_setCost = notice; }
+
+int ApplyCardDelta(CQVData* db, StockCardRecord* r, const char* date, const char* docNumber) {
+  double dq = r->newQty - r->oldQty;
+  double dv = r->newValue - r->oldValue;
+  if (GetItemCostingMethod(db) == 'A' && r->sign > 0) dv += r->newReval - r->oldReval;
+  if (QZero(dq) && AZero(dv)) return 0;
+  if (r->sign < 0 && r->code != kMoveQuantityAdjust && r->code != kMoveCountOut) {
+    dq = -dq;
+    dv = -dv;
+  }
+  std::string day(date, 8);
+  STLOC_FLD* l = Loc(db);
+  STMAS_FLD* m = Item(db);
+  char start[8];
+  GetPeriodDates(1, start, nullptr);
+  if (day < std::string(start, 8)) {
+    Set(l->opnbal, Rq(Num(l->opnbal) + dq));
+    Set(l->opnval, R2(Num(l->opnval) + dv));
+    Set(m->opnbal, Rq(Num(m->opnbal) + dq));
+    Set(m->opnval, R2(Num(m->opnval) + dv));
+  } else {
+    int p = GetPeriodOfDate(day.c_str());
+    if (p < 1) {
+      ShowErrorBox(kMsgDateAfterPeriods, Trim(std::string(docNumber, 12)).c_str(), day.c_str());
+      return -1;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "QTY%02d", p);
+    FIELD4* fq = d4field(db->STLOC_data, name);
+    std::snprintf(name, sizeof name, "VAL%02d", p);
+    FIELD4* fv = d4field(db->STLOC_data, name);
+    Set(fq, Rq(Num(fq) + dq));
+    Set(fv, R2(Num(fv) + dv));
+  }
+  Set(m->totbal, Rq(Num(m->totbal) + dq));
+  Set(m->totval, R2(Num(m->totval) + dv));
+  int rc = StockWrite(db->STMAS_data);
+  Set(l->locbal, Rq(Num(l->locbal) + dq));
+  if (ByLocation()) {
+    Set(l->locval, R2(Num(l->locval) + dv));
+    return rc;
+  }
+  if (StockWrite(db->STLOC_data) != 0) rc = -1;
+  return rc;
+}
+
+long FindCardLineByDocument(CQVData* db, const char* docKey15, const char* item, int notTransferOut) {
+  DATA4* clone = db->STCRDX_data;
+  if (clone == nullptr) return -1;
+  STCRD_FLD* c = reinterpret_cast<STCRD_FLD*>(clone->pFld);
+  std::string key(docKey15, 15), code(item, 20);
+  TAG4* old = d4tagSelected(clone);
+  d4tagSelect(clone, d4tag(clone, "STCRD3"));
+  long found = -1;
+  for (int rc = d4seek(clone, key.c_str()); rc == 0 && !d4eof(clone); rc = d4skip(clone, 1)) {
+    if (FieldText(c->docnum) + FieldText(c->seqnum) != key) break;
+    if (FieldText(c->stkcod) != code) continue;
+    if (notTransferOut && f4ptr(c->posopr)[0] == '4') continue;
+    found = d4recNo(clone);
+    break;
+  }
+  d4tagSelect(clone, old);
+  if (found > 0) d4go(clone, found);
+  return found;
+}
+
+void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, double average) {
+  STCRD_FLD* c = Card(db);
+  double returned = r->newQty;
+  if (QuantitySign(returned) <= 0) {
+    r->newValue = 0;
+    Set(c->xunitpr, 0);
+    return;
+  }
+  char state = f4ptr(c->linstat)[0];
+  double value;
+  if (state == '3' || state == '4') {
+    r->newValue = r->oldValue;
+    Set(c->xunitpr, ComputeUnitPrice(r->oldValue, returned));
+    return;
+  }
+  std::string date = FieldText(c->docdat);
+  char start[8];
+  GetPeriodDates(1, start, nullptr);
+  if (date < std::string(start, 8)) return;
+  std::string source = FieldText(c->refkey);
+  std::string item = FieldText(c->stkcod);
+  bool priced = false;
+  if (source != std::string(15, ' ')) {
+    long rec = FindCardLineByDocument(db, source.c_str(), item.c_str(), 0);
+    STCRD_FLD* s = reinterpret_cast<STCRD_FLD*>(db->STCRDX_data->pFld);
+    if (rec > 0 && f4ptr(s->posopr)[0] == '9') {
+      std::string saleDate = FieldText(s->docdat);
+      if (saleDate > date && state != '2')
+        WriteRunLog(kLogReturnBeforeSale, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
+                    FieldText(c->seqnum).c_str(), saleDate.c_str(), Trim(source.substr(0, 12)).c_str(),
+                    source.substr(12, 3).c_str());
+      double saleQty = Num(s->xtrnqty);
+      if (CompareQuantities(saleQty, returned) == 0) {
+        value = Num(s->xtrnval);
+      } else {
+        value = R2(Num(s->xunitpr) * returned);
+        if (CompareQuantities(saleQty, returned) < 0 && state != '2') {
+          std::string q1 = FixedText(returned, GetCompanyQuantityDecimals());
+          std::string q2 = FixedText(saleQty, GetCompanyQuantityDecimals());
+          WriteRunLog(kLogReturnMoreThanSold, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
+                      FieldText(c->seqnum).c_str(), q1.c_str(), Trim(source.substr(0, 12)).c_str(),
+                      source.substr(12, 3).c_str(), q2.c_str());
+        }
+      }
+      f4assignChar(c->linstat, '2');
+      priced = true;
+    } else if (rec <= 0 && state == '2') {
+      value = r->oldValue;
+      f4assignChar(c->linstat, '3');
+      priced = true;
+    }
+  }
+  if (!priced) {
+    double unit;
+    if (HasMarker(db)) {
+      unit = Num(c->xunitpr);
+    } else {
+      char name[15];
+      unit = GetCostPrice(db, average, nullptr, name);
+      SetFieldText(c->refkey, std::string(name, 15));
+    }
+    value = R2(unit * returned);
+    f4assignChar(c->linstat, '1');
+  }
+  (void)mode;
+  value = R2(value);
+  double old = r->oldValue;
+  if (CompareRounded(&value, &old, 4) != 0 || CompareRounded(&value, &r->newValue, 4) != 0) {
+    r->newValue = value;
+    Set(c->xtrnval, value);
+    Set(c->xunitpr, ComputeUnitPrice(value, returned));
+    Set(c->remqty, Num(c->retqty) + Num(c->xtrnqty));
+    Set(c->remval, Num(c->retval) + Num(c->xtrnval));
+    Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+    if (CompareRounded(&value, &old, 4) != 0) *changed = 'x';
+  }
+}
+
+int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockCardRecord* r, int keyLength) {
+  DATA4* cards = db->STCRD_data;
+  STCRD_FLD* c = Card(db);
+  STMAS_FLD* m = Item(db);
+  std::string key(locationKey, static_cast<size_t>(keyLength));
+  auto lineKey = [&](STCRD_FLD* f) { return (FieldText(f->stkcod) + FieldText(f->loccod)).substr(0, key.size()); };
+  auto take = [&](STCRD_FLD* f) {
+    SetFieldText(m->mrunkey, FieldText(f->runkey));
+    Set(m->mrembal, Num(f->runqty));
+    Set(m->mremval, Num(f->runval));
+  };
+  int rc = 0;
+  if (mode == kCardAdd) {
+    DATA4* clone = db->STCRDX_data;
+    STCRD_FLD* x = reinterpret_cast<STCRD_FLD*>(clone->pFld);
+    TAG4* old = d4tagSelected(clone);
+    long oldRec = d4recNo(clone);
+    d4tagSelect(clone, d4tag(clone, ByLocation() ? "STCRD2" : "STCRD1"));
+    if (d4go(clone, d4recNo(cards)) == 0 && d4skip(clone, 1) == 0 && !d4eof(clone) && lineKey(x) == key) take(x);
+    d4tagSelect(clone, old);
+    if (oldRec >= 1 && oldRec <= d4recCount(clone)) d4go(clone, oldRec);
+  } else if (mode == kCardRemove || mode == kCardCancel) {
+    take(c);
+    // The next line found before the removal: the order loses this one.
+    DATA4* clone = db->STCRDX_data;
+    TAG4* old = d4tagSelected(clone);
+    d4tagSelect(clone, d4tag(clone, ByLocation() ? "STCRD2" : "STCRD1"));
+    long next = 0;
+    if (d4go(clone, d4recNo(cards)) == 0 && d4skip(clone, 1) == 0 && !d4eof(clone)) next = d4recNo(clone);
+    d4tagSelect(clone, old);
+    if (StockDelete(cards) != 0) rc = -1;
+    if (next > 0) {
+      d4go(cards, next);
+    } else {
+      d4bottom(cards);
+      d4skip(cards, 1);
+    }
+    if (!d4eof(cards)) LoadCardRecord(db, r);
+  } else {
+    take(c);
+  }
+  if (FirstNineBlank(FieldText(m->mrunkey))) {
+    if (ByLocation()) {
+      Set(m->mrembal, Num(Loc(db)->opnbal));
+      Set(m->mremval, Num(Loc(db)->opnval));
+    } else {
+      Set(m->mrembal, Num(m->opnbal));
+      Set(m->mremval, Num(m->opnval));
+    }
+    SetFieldText(m->mrunkey, PadText("B/F", 24));
+  }
+  return rc;
+}
+
+int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
+  DATA4* cards = db->STCRD_data;
+  STCRD_FLD* c = Card(db);
+  STMAS_FLD* m = Item(db);
+  int result = 0;
+  double average = 0;
+  long remembered = d4recNo(cards);
+  bool byLocation = ByLocation();
+  if (byLocation) {
+    SetFieldText(m->mrunkey, FieldText(Loc(db)->runkey));
+    Set(m->mrembal, Num(Loc(db)->runqty));
+    Set(m->mremval, Num(Loc(db)->runval));
+  }
+  size_t keyLength = byLocation ? 24 : 20;
+  std::string locKey = (FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)).substr(0, keyLength);
+  auto lineKey = [&] { return (FieldText(c->stkcod) + FieldText(c->loccod)).substr(0, keyLength); };
+  if (lineKey() != locKey) {
+    d4go(cards, remembered);
+    return 0;
+  }
+  if (PrepareRunningBalance(db, locKey.c_str(), mode, r, static_cast<int>(keyLength)) != 0) return -1;
+  double q = Num(m->mrembal), v = Num(m->mremval);
+  std::string runKey = FieldText(m->mrunkey);
+  char start1[8];
+  GetPeriodDates(1, start1, nullptr);
+  const int qd = GetCompanyQuantityDecimals();
+  const int pd = GetCompanyPriceDecimals();
+  char policy = g_policy;
+  int lineNo = 0;
+  for (; !d4eof(cards) && d4recNo(cards) >= 1 && lineKey() == locKey; ++lineNo) {
+    if (lineNo > 0) LoadCardRecord(db, r);
+    std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
+    SetFieldText(c->runkey, runKey);
+    Set(c->runqty, q);
+    Set(c->runval, v);
+    // Lines of another location of the item: balances go to that location.
+    std::string ownLocKey = FieldText(c->stkcod) + FieldText(c->loccod);
+    if (!byLocation && mode != kCardRecalc &&
+        ownLocKey != FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)) {
+      bool blankParty = FieldText(c->stkcod) == std::string(20, ' ') || FieldText(c->loccod) == "    ";
+      if ((r->code == kMoveLedgerOnly && blankParty) ||
+          (r->code == kMoveSalesReturn && f4ptr(c->retstk)[0] != 'Y')) {
+        if (StockWrite(cards) != 0) return -1;
+        if (d4skip(cards, 1) != 0) break;
+        continue;
+      }
+      if (FindAndLockStockLocation(db, ownLocKey.c_str()) != 0) {
+        g_boxShown = true;
+        return -1;
+      }
+    }
+    double factor = Num(c->tfactor);
+    if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
+      WriteRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+                  FieldText(c->seqnum).c_str());
+    // A count line: its quantity is what the count finds against the run.
+    if (f4ptr(c->linstat)[0] == '5' && byLocation) {
+      double qty = Rq(Num(c->cntqty) - q);
+      r->newQty = qty;
+      Set(c->trnqty, qty);
+      Set(c->xtrnqty, qty);
+      if (QuantitySign(qty) < 0) {
+        r->code = kMoveCountOut;
+        r->sign = -1;
+        f4assignChar(c->posopr, ';');
+        SetFieldText(c->refkey, std::string(15, ' '));
+      } else {
+        r->code = kMoveCountIn;
+        r->sign = 1;
+        f4assignChar(c->posopr, ':');
+        if (StockWrite(cards) != 0) return -1;
+        if (!HasMarker(db)) {
+          char name[15];
+          double p = GetCostPrice(db, 0, nullptr, name);
+          std::string stored = FieldText(c->refkey);
+          double storedPrice = Num(c->unitpr);
+          if (stored.substr(0, 5) == "STNPR" && std::string(name, 5) == "STNPR" &&
+              CompareRounded(&storedPrice, &p, pd) != 0)
+            WriteRunLog(kLogCountPriceKept, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+                        FieldText(c->seqnum).c_str());
+          else
+            Set(c->unitpr, p);
+          SetFieldText(c->refkey, std::string(name, 15));
+        }
+        Set(c->xunitpr, Num(c->unitpr));
+        Set(c->trnval, R2(qty * Num(c->unitpr)));
+        Set(c->xtrnval, Num(c->trnval));
+      }
+    }
+    // The running quantity and value.
+    std::string lineRunKey = date + f4ptr(c->posopr)[0] + doc + FieldText(c->seqnum);
+    if (r->sign > 0) {
+      if (r->code == kMoveSalesReturn || (r->code == kMoveTransferIn && !byLocation)) {
+        Set(c->retval, 0);
+      } else {
+        double before = q;
+        q = Rq(q + r->newQty);
+        v += Num(c->xtrnval);
+        runKey = lineRunKey;
+        if (QuantitySign(before) < 0 && QuantitySign(q) >= 0) {
+          double reval = R2(Num(c->xunitpr) * q - v);
+          Set(c->retval, reval);
+          v += reval;
+        } else {
+          Set(c->retval, 0);
+        }
+      }
+    } else if (r->sign < 0) {
+      Set(c->retval, 0);
+    }
+    double avg = ComputeUnitPrice(v, q);
+    if (GetRoundedSign(&avg, pd) != 0) average = avg;
+
+    bool issue = false;
+    bool goods = f4ptr(c->retstk)[0] == 'Y';
+    bool nextLine = false;
+    switch (r->code) {
+      case kMovePurchase:
+      case kMoveReceipt:
+      case kMoveCountIn:
+        break;
+      case kMoveTransferIn:
+        if (!byLocation) Set(c->xunitpr, 0), Set(c->xtrnval, 0);
+        break;
+      case kMoveSalesReturn:
+        if (goods) {
+          Set(byLocation ? Loc(db)->locunitpr : m->unitpr, average);
+          char changed = ' ';
+          GetReturnCost(db, mode, r, &changed, average);
+          r->newAmount = Num(c->netval);
+          double before = q;
+          q = Rq(q + r->newQty);
+          v += r->newValue;
+          runKey = lineRunKey;
+          if (QuantitySign(before) < 0 && QuantitySign(q) >= 0) {
+            double reval = R2(Num(c->xunitpr) * q - v);
+            Set(c->retval, reval);
+            v += reval;
+          } else {
+            Set(c->retval, 0);
+          }
+          avg = ComputeUnitPrice(v, q);
+          if (GetRoundedSign(&avg, pd) != 0) average = avg;
+        } else {
+          if (!QZero(Num(c->xtrnqty)) || !AZero(Num(c->xtrnval)) || !AZero(Num(c->retval))) {
+            Set(c->xtrnqty, 0), Set(c->xtrnval, 0), Set(c->retval, 0);
+          }
+          if (StockWrite(cards) != 0) return -1;
+          r->newQty = r->newValue = 0;
+          r->newAmount = Num(c->netval);
+          if (Voucher(db, r, 0) < 0) return -1;
+          if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
+          nextLine = true;
+        }
+        break;
+      case kMoveValueAdjust:
+        Set(c->xtrnqty, 0);
+        v += r->newValue;
+        break;
+      case kMovePurchaseReturn:
+        if (goods) {
+          issue = true;
+        } else {
+          double entered = Num(c->netval), value = Num(c->xtrnval);
+          if (!QZero(Num(c->xtrnqty)) || CompareAmounts(value, entered) != 0) {
+            Set(c->xtrnqty, 0);
+            Set(c->xtrnval, entered);
+          }
+          if (StockWrite(cards) != 0) return -1;
+          r->newQty = 0;
+          r->newValue = entered;
+          if (Voucher(db, r, 0) < 0) return -1;
+          if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
+          v -= r->newValue;
+          Set(m->mrembal, q);
+          Set(m->mremval, R2(v));
+          nextLine = true;
+        }
+        break;
+      case kMoveNoStock:
+        if (StockWrite(cards) != 0) return -1;
+        nextLine = true;
+        break;
+      case kMoveLedgerOnly:
+        if (StockWrite(cards) != 0) return -1;
+        if (FieldText(c->stkcod) != std::string(20, ' ') && FieldText(c->loccod) != "    ") {
+          r->newAmount = Num(c->netval);
+          if (Voucher(db, r, 0) < 0) return -1;
+          if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
+        }
+        nextLine = true;
+        break;
+      case kMoveTransferOut:
+      case kMoveSale:
+        r->newAmount = Num(c->netval);
+        issue = true;
+        break;
+      case kMoveIssue:
+      case kMoveQuantityAdjust:
+      case kMoveCountOut:
+        issue = true;
+        break;
+      default:
+        if (StockWrite(cards) != 0) return -1;
+        nextLine = true;
+        break;
+    }
+    if (issue && !(r->code == kMoveTransferOut && !byLocation)) {
+      double field24 = Num(c->xtrnqty);
+      double n = (r->code == kMoveQuantityAdjust || r->code == kMoveCountOut) ? std::abs(field24) : field24;
+      double cost = 0, rest = n;
+      if (CompareQuantities(q, n) > 0) {
+        double part = R2(n * average);
+        if (CompareAmounts(part, v) > 0) {
+          part = v;
+          if (AZero(v)) average = 0;
+        }
+        cost = part;
+        rest = 0;
+      } else {
+        if (QuantitySign(q) > 0) rest = n - q;
+        if (APos(v)) cost = v;
+      }
+      if (QuantitySign(rest) > 0) {
+        cost = R2(cost + Num(m->stnpr) * rest);
+        runKey[0] = '-';
+        if (policy == 'N' || policy == 'A') {
+          result = result == -1 ? -1 : kMsgStockShortage;
+          std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", FieldText(c->stkcod).c_str());
+        }
+        Set(c->xunitpr, ComputeUnitPrice(cost, field24));
+      } else {
+        Set(c->xunitpr, average);
+      }
+      q = Rq(q - n);
+      v = R2(v - cost);
+      if (r->code == kMoveTransferOut || r->code == kMoveIssue || r->code == kMoveQuantityAdjust ||
+          r->code == kMoveCountOut) {
+        if (QuantitySign(field24) < 0) cost = -cost;
+        Set(c->trnval, cost);
+        Set(c->unitpr, ComputeUnitPrice(cost, Num(c->trnqty)));
+      }
+      Set(c->xtrnval, cost);
+      double oldValue = r->oldValue;
+      if (FieldText(c->pstkcod) != std::string(20, ' ') && mode != kCardRecalc &&
+          CompareAmounts(cost, oldValue) != 0) {
+        if (g_setCost == nullptr) {
+          Need("set");
+          return -1;
+        }
+        g_setCost(db, FieldText(c->pstkcod).c_str(), doc.c_str(), cost - oldValue);
+      }
+    } else if (issue) {
+      Set(c->xunitpr, 0), Set(c->xtrnval, 0);
+    }
+    if (!nextLine) {
+      Set(m->mrembal, q);
+      v = R2(v);
+      Set(m->mremval, v);
+      SetFieldText(m->mrunkey, runKey);
+      if (StockWrite(cards) != 0) return -1;
+      r->newValue = Num(c->xtrnval);
+      if (r->code == kMoveTransferOut) {
+        bool unchanged = mode != kCardAdd && mode != kCardRecalc && CompareAmounts(r->oldValue, r->newValue) == 0 &&
+                         CompareQuantities(r->oldQty, Num(c->xtrnqty)) == 0;
+        if (mode != kCardRemove && mode != kCardCancel && !unchanged) {
+          if (g_twin == nullptr) {
+            Need("transfer");
+            return -1;
+          }
+          bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
+          if (g_twin(db, r, same ? 1 : 0) != 1) {
+            g_boxShown = true;
+            return -1;
+          }
+        }
+      } else {
+        r->newReval = Num(c->retval);
+        if (Voucher(db, r, 0) < 0) return -1;
+      }
+      if (mode != kCardRecalc) ApplyCardDelta(db, r, date.c_str(), doc.c_str());
+    } else {
+      SetFieldText(m->mrunkey, runKey);
+    }
+    if (d4skip(cards, 1) != 0) break;
+  }
+  if (remembered >= 1 && remembered <= d4recCount(cards)) d4go(cards, remembered);
+  return result;
+}
+
+int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
+  DATA4* cards = db->STCRD_data;
+  DATA4* locs = UseSTLOC(*db);
+  DATA4* items = UseSTMAS(*db);
+  if (cards == nullptr || locs == nullptr || items == nullptr) return -1;
+  OpenStockClones(db);
+  ResetStockLockCount();
+  g_boxShown = false;
+  long cardRec = d4recNo(cards), locRec = d4recNo(locs), itemRec = d4recNo(items);
+  TAG4* cardTag = d4tagSelected(cards);
+  TAG4* itemTag = d4tagSelected(items);
+  std::string item = FieldText(Card(db)->stkcod);
+  std::string restoreBuffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
+  int result;
+  int committed;
+  {
+    // A ledger save, so that the voucher writer's failures inside it show
+    // no message of their own: this call shows one.
+    LedgerSave save(db);
+    result = SeekAndLockStockItem(db, item.c_str());
+    if (result != 0) {
+      g_boxShown = true;
+      result = -1;
+    } else {
+      char policy = f4ptr(Item(db)->negallow)[0];
+      if (policy != 'Y' && policy != 'N' && policy != 'A') policy = Company().negativeStockPolicy;
+      if (policy != 'Y' && policy != 'N' && policy != 'A') policy = 'N';
+      g_policy = policy;
+      RefreshStoredLine(db, record);
+      char type = f4ptr(Item(db)->stktyp)[0];
+      if (type == '0') {
+        if (GetItemCostingMethod(db) == 'F') {
+          if (g_fifo == nullptr) {
+            Need("FIFO");
+            result = -1;
+          } else {
+            result = g_fifo(db, mode, record, "DUMY");
+          }
+        } else {
+          result = RecalcAverageLine(db, mode, record, "DUMY");
+        }
+      } else if (type == '1') {
+        if (g_setCard == nullptr) {
+          Need("set");
+          result = -1;
+        } else {
+          result = g_setCard(db, mode, record);
+        }
+      } else if (type == '2') {
+        result = TypeTwoLine(db, mode, record);
+      } else {
+        result = ServiceLine(db, mode, record);
+      }
+      if (result != -1 && StockWrite(items) != 0) result = -1;
+    }
+    if (result == -1) save.Fail();
+    if (save.failed()) {
+      if (!g_boxShown && !LedgerMessageShown()) ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+      NoteLedgerMessageShown();
+    }
+    committed = save.Commit() == 1 ? 0 : -1;
+  }
+  d4tagSelect(cards, cardTag);
+  d4tagSelect(items, itemTag);
+  if (cardRec >= 1 && cardRec <= d4recCount(cards)) d4go(cards, cardRec);
+  if (locRec >= 1 && locRec <= d4recCount(locs)) d4go(locs, locRec);
+  if (itemRec >= 1 && itemRec <= d4recCount(items)) d4go(items, itemRec);
+  return committed != 0 ? -1 : result;
+}

@@ -1,0 +1,63 @@
+// Small helpers shared by the stock library: field texts and numbers, the
+// writes that go through the data layer's write scope, the run-log hook and
+// the test hook that refuses the n-th lock of a call.
+#pragma once
+
+#include <string>
+
+struct CQVData;
+struct DATA4;
+struct FIELD4;
+
+// Message numbers of the stock library.
+constexpr int kMsgNoJournalBook = 43;
+constexpr int kMsgDescriptionExpression = 44;
+constexpr int kMsgStockShortage = 605;
+constexpr int kMsgSetContainsItself = 2010;
+constexpr int kMsgItemMissing = 2101;
+constexpr int kMsgItemLocked = 2102;
+constexpr int kMsgDocumentItemMissing = 2108;
+constexpr int kMsgAccountSetMissing = 2109;
+constexpr int kMsgLocationBlank = 2111;
+constexpr int kMsgLocationLocked = 2112;
+constexpr int kMsgLocationNotAdded = 2117;
+constexpr int kMsgCardLineMissing = 2121;
+constexpr int kMsgDateAfterPeriods = 2164;
+constexpr int kMsgStockNotWritten = 2165;  // everything put back
+constexpr int kMsgNeedsStockII = 2166;     // FIFO, set and transfer lines
+// Run-log messages (their log wording is the number plus 1000).
+constexpr int kLogBadFactor = 2672;
+constexpr int kLogReturnBeforeSale = 2676;
+constexpr int kLogReturnMoreThanSold = 2678;
+constexpr int kLogCountPriceKept = 2695;
+
+// The field's bytes at full width.
+std::string FieldText(FIELD4* f);
+void SetFieldText(FIELD4* f, const std::string& text);
+std::string PadText(const std::string& s, size_t width);
+
+// Writes the current record of d through the write scope (a scope of its
+// own joins the open one). 0, or -1: the save has failed.
+int StockWrite(DATA4* d);
+int StockAppend(DATA4* d);
+int StockDelete(DATA4* d);
+
+// LockRecord through the stock test hook. 0 or the lock's failure.
+int StockLockRecord(DATA4* d);
+// Test hook: asked before every lock the stock library takes, with its
+// number in the current top-level call (from 1); a non-zero answer refuses
+// the lock. Null removes it.
+using StockLockTestHook = int (*)(int lock);
+void SetStockLockTestHook(StockLockTestHook hook);
+// Starts the lock count of a top-level call.
+void ResetStockLockCount();
+
+// The run log of long runs. Until the form framework's run log is there,
+// entries go to a sink the tests read; the framework sets its writer at
+// start-up. number: the message; text: the formatted entry.
+using RunLogWriter = int (*)(int number, const char* text);
+void SetRunLogWriter(RunLogWriter writer);
+int WriteRunLog(int number, ...);
+// Entries written while no writer is set (the sink), and clearing it.
+const std::string& RunLogSink();
+void ClearRunLogSink();

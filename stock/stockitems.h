@@ -1,0 +1,53 @@
+// Finding an item and its location record, the on-order and back-order
+// totals, and an item's quantity and value at the end of a period or on a
+// date. Code arguments are fixed-width buffers (item 20, location 4, date
+// 8), not ended by a zero byte.
+#pragma once
+
+struct CQVData;
+
+// STMAS on the item (no seek when it stands there), ISACC on its account
+// set. 0, or -1 after box 2101.
+int SeekStockItem(CQVData* db, const char* item);
+// The same, then the STMAS record locked (with the retry) and read again.
+// 0, or -1 after box 2101 or 2102.
+int SeekAndLockStockItem(CQVData* db, const char* item);
+// STLOC on item + location; a missing record with a location is appended
+// ('A' in LOCSTAT). 0, or -1 after box 2111 (blank location) or 2117.
+int FindOrAddStockLocation(CQVData* db, const char* key24);
+int FindItemLocation(CQVData* db, const char* item, const char* location);
+// The same, then the record locked and read again (box 2112 when refused).
+int FindAndLockStockLocation(CQVData* db, const char* key24);
+
+// Adds factor-weighted quantities to the back-order (TOTRES, LOCRES) and
+// on-order (TOTREO, LOCREO) totals of an item, a set's stock components
+// with it. location may be null. All or nothing: 0, or -1 after one box
+// with everything put back.
+int AddBackOrderQty(CQVData* db, const char* item, const char* location, double qty);
+int AddOnOrderQty(CQVData* db, const char* item, const char* location, double qty);
+
+// Balance of one STLOC record at the end of period n (0: brought forward).
+// With item and location, STLOC is put on them first.
+int GetLocationPeriodBalance(CQVData* db, const char* item, const char* location, int n, double* qty,
+                             double* value);
+// Sum over every location of the item (null: the current STMAS record).
+int GetItemPeriodBalance(CQVData* db, const char* item, int n, double* qty, double* value, double* average);
+// As of the end of the date: the period balance before it plus the card.
+int GetItemBalanceAtDate(CQVData* db, const char* item, const char* date, double* qty, double* value,
+                         double* average);
+int GetLocationBalanceAtDate(CQVData* db, const char* item, const char* location, const char* date, double* qty,
+                             double* value);
+// What the document lines' stock check may take: 99999999 / 999999999 when
+// nothing limits it.
+int GetItemStockQty(CQVData* db, const char* item, const char* location, const char* date, double* qty,
+                    double* value);
+
+// 0 when the card holds a line of the 15-character document key for the
+// item (notTransferOut: one whose code is not 4), else 2121.
+int FindDocumentCardLine(CQVData* db, const char* docKey15, const char* item, int notTransferOut);
+int FindDocumentCardLineBySeq(CQVData* db, const char* docNumber, const char* seq, const char* item,
+                              int notTransferOut);
+
+// The period of a date for the balance walks: 25 for no date or one after
+// period 24, 1 before period 1.
+int StockPeriodOfDate(const char* date);
