@@ -10,7 +10,9 @@
 // engine's write through, record by record). Reads run in SQLite both in
 // autocommit and inside one read transaction (as a walk over a locked
 // table), and every engine read both shared and exclusive. Builds and loads
-// report their peak memory ("peak_MB", above the size before the work).
+// report their peak memory ("peak_MB", above the size before the work); the
+// build also runs on tables of 1M and 4M records, where the peak should stay
+// the same.
 //
 // SQLite is built in only where the build defines QV_BENCH_SQLITE and links
 // the library; elsewhere only the engine's cases run.

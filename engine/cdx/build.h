@@ -1,5 +1,8 @@
 // Bulk building of a tag's tree: sort the pairs, fill leaves left to right,
 // then the interior levels bottom-up, and write the pages in long runs.
+// Past a memory bound the pairs are sorted in runs written to a temporary
+// file and merged, and the tree is built from the merged stream one node
+// per level at a time, so the memory of a build does not grow with the table.
 #pragma once
 
 #include <cstdint>

@@ -92,7 +92,8 @@ struct TagBuild {
   TagSpec spec;
   const KeyList* keys = nullptr;  // null: an empty tag, unless produce is set
   // Fills the keys when the tag's turn comes (0 or < 0), so a build holds
-  // one tag's keys at a time.
+  // one tag's keys at a time, and no more of them than sortMemory() allows
+  // (the list is emptied into sorted runs on disk as it fills).
   std::function<int(KeyList*)> produce = nullptr;
 };
 
