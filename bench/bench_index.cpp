@@ -10,7 +10,9 @@
 // engine's write through, record by record). Reads run in SQLite both in
 // autocommit and inside one read transaction (as a walk over a locked
 // table), and every engine read both shared and exclusive. Builds and loads
-// report their peak memory ("peak_MB", above the size before the work).
+// report their peak memory ("peak_MB", above the size before the work); the
+// build also runs on tables of 1M and 4M records, where the peak should stay
+// the same.
 //
 // SQLite is built in only where the build defines QV_BENCH_SQLITE and links
 // the library; elsewhere only the engine's cases run.
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,6 +197,46 @@ void BM_Engine_Build3Tags(benchmark::State& state) {
   d4close(d);
 }
 BENCHMARK(BM_Engine_Build3Tags)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A table of n records of the same kind, made once per size without
+// holding its rows, so the build's memory can be seen to stay flat.
+const std::string& engineTableOf(long n) {
+  static std::map<long, std::string> made;
+  auto it = made.find(n);
+  if (it != made.end()) return it->second;
+  std::string p = scratch().file(("PLAIN" + std::to_string(n / 1000) + "K.DBF").c_str());
+  Engine e(OPEN4DENY_RW);
+  e.cb.optimize = e.cb.optimizeWrite = 1;
+  DATA4* d = d4create(&e.cb, p.c_str(), kFields, nullptr);
+  if (d == nullptr) std::abort();
+  EngineFields f(d);
+  std::mt19937 rng(1);
+  for (long i = 0; i < n; ++i) {
+    f.assign(d, makeRow(rng));
+    if (d4write(d, 0, 0) != 0) std::abort();
+  }
+  if (d4close(d) != 0) std::abort();
+  return made.emplace(n, p).first->second;
+}
+
+// Three tags over 1M and 4M records: the peak should not grow with the table.
+void BM_Engine_Build3TagsBySize(benchmark::State& state) {
+  const long n = state.range(0);
+  const std::string& table = engineTableOf(n);
+  Engine e(OPEN4DENY_RW);
+  DATA4* d = d4open(&e.cb, table.c_str());
+  if (d == nullptr) return state.SkipWithError("open failed");
+  const std::string build = scratch().file("BUILDN.CDX");
+  PeakMemory peak;
+  peak.start();
+  for (auto _ : state)
+    if (i4create(d, build.c_str(), kTags) == nullptr) state.SkipWithError("i4create failed");
+  state.counters["peak_MB"] = peak.megabytes();
+  state.SetItemsProcessed(state.iterations() * n * 3);
+  d4close(d);
+  std::remove(table.c_str());
+}
+BENCHMARK(BM_Engine_Build3TagsBySize)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Shared use checks the index's change counter on every call; exclusive
 // use does not.

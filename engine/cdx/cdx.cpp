@@ -141,28 +141,60 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
     next += kHeaderSize;
     directory.add(name, headerAt);
     if (progress) progress(ProgressEvent::TagStart, name, 0);
+    const KeyFormat format{s.keyLen, static_cast<uint8_t>(s.kind == KeyKind::Binary ? 0 : 0x20),
+                           s.descending};
+    // Produced keys past the memory bound go out in sorted runs, merged
+    // into the tree at the end.
     KeyList produced(s.keyLen, s.kind);
+    RunSorter runs(path, format, s.unique != 0, sortMemory());
+    size_t pairs = 0;
     const KeyList* keys = t.keys;
     if (t.produce) {
+      int spillRc = 0;
+      produced.setSpill(
+          [&](KeyList& k) {
+            pairs += k.size();
+            if (spillRc == 0) spillRc = k.keyLen() != s.keyLen || !validKeys(k) ? e4parm : runs.spill(k);
+            k.clear();
+          },
+          pairsWithin(sortMemory(), s.keyLen));
       if ((rc = t.produce(&produced)) < 0) break;
+      if ((rc = spillRc) < 0) break;
       if (produced.keyLen() != s.keyLen || !validKeys(produced)) {
         rc = e4parm;
         break;
       }
+      pairs += produced.size();
+      if (runs.runs() > 0) {
+        if ((rc = runs.spill(produced)) < 0) break;
+        produced.release();
+      }
       keys = &produced;
+    } else if (keys) {
+      pairs = keys->size();
     }
-    std::vector<uint32_t> order;
-    if (keys) order = sortKeys(*keys, s.unique != 0, s.descending);
-    BuildInput in;
-    in.format = {s.keyLen, static_cast<uint8_t>(s.kind == KeyKind::Binary ? 0 : 0x20),
-                 s.descending};
-    in.owner = headerAt;
-    in.keys = keys;
-    in.order = &order;
-    in.allocPage = allocSequential;
-    if (progress) in.progress = [&](long done) { progress(ProgressEvent::Records, name, done); };
+    std::function<void(long)> onPairs;
+    if (progress) onPairs = [&](long done) { progress(ProgressEvent::Records, name, done); };
     uint32_t root = 0;
-    if ((rc = buildTree(in, out, root)) < 0) break;
+    if (runs.runs() > 0) {
+      StreamBuilder tree(format, headerAt, allocSequential, out, onPairs);
+      out.allowGaps(true);
+      rc = runs.merge([&](const uint8_t* key, uint32_t recno) { return tree.add(key, recno); });
+      if (rc == 0) rc = tree.finish(root);
+      out.allowGaps(false);
+      if (rc < 0) break;
+    } else {
+      std::vector<uint32_t> order;
+      if (keys) order = sortKeys(*keys, s.unique != 0, s.descending);
+      BuildInput in;
+      in.format = format;
+      in.owner = headerAt;
+      in.keys = keys;
+      in.order = &order;
+      in.allocPage = allocSequential;
+      in.progress = onPairs;
+      if ((rc = buildTree(in, out, root)) < 0) break;
+    }
     uint8_t options = static_cast<uint8_t>(kOptTag | (s.unique ? kOptUnique : 0) |
                                            (s.forExpr.empty() ? 0 : kOptFor));
     encodeHeader(header, root, kNone, s.keyLen, options, s.descending, s.keyExpr, s.forExpr);
@@ -171,7 +203,7 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
       break;
     }
     if (progress)
-      progress(ProgressEvent::TagDone, name, static_cast<long>(keys ? keys->size() : 0) + 1);
+      progress(ProgressEvent::TagDone, name, static_cast<long>(pairs) + 1);
   }
   if (rc == 0) {
     std::vector<uint32_t> order = sortKeys(directory, true, false);

@@ -8,6 +8,7 @@
 // error (e4index for a damaged file, e4read / e4write for I/O).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,7 @@ class KeyList {
  public:
   KeyList(int keyLen, KeyKind kind) : keyLen_(keyLen), pad_(kind == KeyKind::Binary ? 0 : 0x20) {}
   void reserve(size_t n) {
+    if (spill_) n = std::min(n, spillAt_);
     keys_.reserve(n * static_cast<size_t>(keyLen_));
     recnos_.reserve(n);
   }
@@ -58,6 +60,17 @@ class KeyList {
   }
   size_t size() const { return recnos_.size(); }
   int keyLen() const { return keyLen_; }
+  // Hands the list to `spill` whenever it holds `atSize` pairs (a bounded
+  // build writes them out as a sorted run and empties the list).
+  void setSpill(std::function<void(KeyList&)> spill, size_t atSize) {
+    spill_ = std::move(spill);
+    spillAt_ = std::max<size_t>(1, atSize);
+  }
+  // Gives the memory back.
+  void release() {
+    std::vector<uint8_t>().swap(keys_);
+    std::vector<uint32_t>().swap(recnos_);
+  }
   const uint8_t* key(size_t i) const { return keys_.data() + i * static_cast<size_t>(keyLen_); }
   uint32_t recno(size_t i) const { return recnos_[i]; }
 
@@ -66,6 +79,8 @@ class KeyList {
   uint8_t pad_;
   std::vector<uint8_t> keys_;
   std::vector<uint32_t> recnos_;
+  std::function<void(KeyList&)> spill_;
+  size_t spillAt_ = 0;
 };
 
 // Bulk build progress: a tag starts (n 0), every 256th pair (n = pairs
@@ -77,7 +92,8 @@ struct TagBuild {
   TagSpec spec;
   const KeyList* keys = nullptr;  // null: an empty tag, unless produce is set
   // Fills the keys when the tag's turn comes (0 or < 0), so a build holds
-  // one tag's keys at a time.
+  // one tag's keys at a time, and no more of them than sortMemory() allows
+  // (the list is emptied into sorted runs on disk as it fills).
   std::function<int(KeyList*)> produce = nullptr;
 };
 

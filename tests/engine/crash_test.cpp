@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cdx/build.h"
 #include "engine/file4.h"
 #include "support/engine_fixture.h"
 #include "support/processes.h"
@@ -254,6 +255,16 @@ TEST_F(CrashTest, PackKilledAtAnyStepLeavesTheOldTableOrThePackedOne) {
   killAtEveryStep(OPEN4DENY_RW, [](DATA4* d) { return d4pack(d); });
   // Opened shared but alone, under the file lock: packed the same way.
   killAtEveryStep(OPEN4DENY_NONE, [](DATA4* d) { return d4lockAll(d) != 0 ? -1 : d4pack(d); });
+}
+
+// The index rebuilt by a pack with a memory bound of a few pairs: its keys
+// go through many runs in a temporary file, and a kill at any of their
+// writes still leaves the old index or the new one.
+TEST_F(CrashTest, PackWithSortRunsKilledAtAnyStepLeavesTheOldTableOrThePackedOne) {
+  killAtEveryStep(OPEN4DENY_RW, [](DATA4* d) {
+    xb::cdx::setSortMemory(60);
+    return d4pack(d);
+  });
 }
 
 // A killed writer's mark on a shared table: the production index is refused
