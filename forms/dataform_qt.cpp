@@ -45,7 +45,10 @@ constexpr int kLibNoCancelRight = 1018;
 constexpr int kRightPrint = 5;
 constexpr int kRightCancelDoc = 6;
 constexpr int kLibEditNotAllowed = 5639;
-constexpr int kRangeStop = 90;  // the range filter's verdict at the range's ends
+constexpr int kRangeStop = 90;
+constexpr int kLibKeyNotFound = 1031;
+constexpr int kLibShowFollowing = 1633;
+constexpr int kLibBadCondition = 9125;  // the range filter's verdict at the range's ends
 
 // A CCYYMMDD text that names a day of the calendar.
 bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
@@ -169,23 +172,116 @@ void CDataForm::PostCommand(int command) {
   const long ticket = QueuePostedCommand(command);
   QTimer::singleShot(0, this, [this, command, ticket] {
     if (!TakePostedCommand(ticket)) return;  // an error dropped it
-    switch (command) {
-      case kCmdAdd: RecordAdd(); break;
-      case kCmdEdit: RecordEdit(); break;
-      case kCmdEditKey: RecordEditKey(); break;
-      case kCmdParamEntry: RecordParamEntry(); break;
-      case kCmdDelete: RecordDelete(); break;
-      case kCmdSave:
-        commandOrigin = 1;
-        RecordSave();
-        break;
-      case kCmdSaveResume: RecordSaveResume(); break;
-      case kCmdCancel: RecordCancel(); break;
-      case kCmdRecordInfo: OnRecordInfo(); break;
-      case kCmdParamEsc: OnParamEsc(); break;
-      default: break;
-    }
+    RunCommand(command);
   });
+}
+
+namespace {
+BrowseListRunner& BrowseListHook() {
+  static BrowseListRunner runner;
+  return runner;
+}
+InquiryPrompt& InquiryHook() {
+  static InquiryPrompt prompt;
+  return prompt;
+}
+RecordInfoRunner& RecordInfoHook() {
+  static RecordInfoRunner runner;
+  return runner;
+}
+
+// The state rule of a command; rights false leaves the right bytes out.
+bool CommandRule(const CDataForm& form, int command, bool rights) {
+  const int mode = form.GetMode();
+  const bool record = !form.IsNoRecord();
+  auto right = [&](int byte) { return !rights || form.rights[static_cast<size_t>(byte)] != 0; };
+  switch (command) {
+    case kCmdAdd: return (mode == 0 || mode == 1) && right(kRightAdd);
+    case kCmdEdit:
+    case kCmdEditKey: return (mode == 0 || mode == 2) && right(kRightEdit) && record;
+    case kCmdDelete: return (mode == 0 || mode == 3) && right(kRightDelete) && record;
+    case kCmdSave: return mode == 1 || mode == 2 || mode == 4;
+    case kCmdCancel: return mode != 0;
+    case kCmdFirst:
+    case kCmdPrevious:
+    case kCmdNext:
+    case kCmdLast:
+    case kCmdBrowseList:
+    case kCmdBrowseListFromStart:
+    case kCmdChangeCode:
+    case kCmdInquiry:
+    case kCmdFindKey: return mode == 0 && record;
+    case kCmdCancelDocument: return mode == 0 && right(kRightCancelDoc) && record;
+    case kCmdPrint: return mode == 0 && right(kRightPrint) && record;
+    case kCmdPrintMenu: return mode == 0;
+    default: return true;
+  }
+}
+}  // namespace
+
+void SetBrowseListRunner(BrowseListRunner runner) { BrowseListHook() = std::move(runner); }
+void SetInquiryPrompt(InquiryPrompt prompt) { InquiryHook() = std::move(prompt); }
+void SetRecordInfoRunner(RecordInfoRunner runner) { RecordInfoHook() = std::move(runner); }
+
+void CDataForm::OnRecordInfo() {
+  if (RecordInfoHook()) RecordInfoHook()(*this);
+}
+
+bool CDataForm::CommandEnabled(int command) const { return CommandRule(*this, command, true); }
+
+bool CDataForm::CommandChecked(int command) const {
+  switch (command) {
+    case kCmdAdd: return mode == 1;
+    case kCmdEdit: return mode == 2;
+    case kCmdDelete: return mode == 3;
+    default: return false;
+  }
+}
+
+bool CDataForm::RunCommand(int command) {
+  if (!CommandEnabled(command)) {
+    // Refused by a right alone: the command itself says which right.
+    const bool rightOnly = CommandRule(*this, command, false) &&
+                           (command == kCmdAdd || command == kCmdEdit || command == kCmdEditKey ||
+                            command == kCmdDelete || command == kCmdPrint || command == kCmdCancelDocument);
+    if (!rightOnly) return true;
+    switch (command) {
+      case kCmdAdd: CheckAddRight(); break;
+      case kCmdEdit:
+      case kCmdEditKey: CheckEditRight(); break;
+      case kCmdDelete: CheckDeleteRight(); break;
+      case kCmdPrint: CheckPrintRight(); break;
+      default: CheckCancelDocRight(); break;
+    }
+    return true;
+  }
+  switch (command) {
+    case kCmdAdd: RecordAdd(); break;
+    case kCmdEdit: RecordEdit(); break;
+    case kCmdEditKey: RecordEditKey(); break;
+    case kCmdParamEntry: RecordParamEntry(); break;
+    case kCmdDelete: RecordDelete(); break;
+    case kCmdSave:
+      commandOrigin = 1;
+      RecordSave();
+      break;
+    case kCmdSaveResume: RecordSaveResume(); break;
+    case kCmdCancel: RecordCancel(); break;
+    case kCmdRecordInfo: OnRecordInfo(); break;
+    case kCmdParamEsc: OnParamEsc(); break;
+    case kCmdFirst: GoFirst(); break;
+    case kCmdPrevious: GoPrevious(); break;
+    case kCmdNext: GoNext(); break;
+    case kCmdLast: GoLast(); break;
+    case kCmdBrowseList: BrowseList(false); break;
+    case kCmdBrowseListFromStart: BrowseList(true); break;
+    case kCmdInquiry: Inquiry(); break;
+    case kCmdPrintMenu: emit printMenuRequested(); break;
+    case kCmdPrint: OnPrintCommand(kCmdPrintFirst); break;
+    default: return false;
+  }
+  emit commandStatesChanged();
+  return true;
 }
 
 void CDataForm::FrameMinimised(bool minimised) {
@@ -464,12 +560,8 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
         PostCommand(kCmdEditKey);
         return true;
       case Qt::Key_D: PostCommand(kCmdDelete); return true;
-      case Qt::Key_T:
-        if (mode == 0) GoFirst();
-        return true;
-      case Qt::Key_B:
-        if (mode == 0) GoLast();
-        return true;
+      case Qt::Key_T: RunCommand(kCmdFirst); return true;
+      case Qt::Key_B: RunCommand(kCmdLast); return true;
       default: return false;
     }
   }
@@ -499,15 +591,15 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
   }
   switch (key->key()) {
     case Qt::Key_Space: RereadRecord(); return true;
-    case Qt::Key_PageDown: GoNext(); return true;
-    case Qt::Key_PageUp: GoPrevious(); return true;
+    case Qt::Key_PageDown: RunCommand(kCmdNext); return true;
+    case Qt::Key_PageUp: RunCommand(kCmdPrevious); return true;
     case Qt::Key_End:
       if (!ctrl) return false;
-      GoLast();
+      RunCommand(kCmdLast);
       return true;
     case Qt::Key_Home:
       if (!ctrl) return false;
-      GoFirst();
+      RunCommand(kCmdFirst);
       return true;
     default: return false;
   }
@@ -705,6 +797,184 @@ int CDataForm::SkipRecords(long n) {
 void CDataForm::GoPrevious() {
   if (currentTable == nullptr) return;
   SkipRecords(-1);
+  ShowRecord();
+}
+
+int CDataForm::SeekRecord(const std::string& key, const std::string& prefix) {
+  if (currentTable == nullptr) return -1;
+  const long kept = d4recNo(currentTable);
+  navDirection = 1;
+  const bool withPrefix = !prefix.empty();
+  const std::string text = withPrefix ? prefix + key : key;
+  if (withPrefix) ApplyRangeFilter();
+  const int rc = SeekDbf(currentTable, text.c_str());
+  if (withPrefix) RemoveRangeFilter();
+  auto back = [&] {
+    d4go(currentTable, kept);
+    RefreshDbfRelation(currentTable);
+  };
+  if (rc == r4success) {
+    ShowRecord();
+  } else if (rc == r4after && !d4eof(currentTable)) {
+    bool outside = false;
+    if (rangeExpr_ != nullptr) {
+      const std::string found = ExpressionKeyText(rangeExpr_);
+      outside = CompareOver(found, lowKey_) < 0 || CompareOver(found, highKey_) > 0;
+    }
+    if (outside) {
+      ShowLibMessage(kMsgError, kLibKeyNotFound, key.c_str());
+      back();
+    } else if (ShowMessageBox(MessageFileKind::Library, kIconQuestion, 1, kButtonOk, kButtonCancel, -1, kLibShowFollowing) ==
+               kButtonOk) {
+      ShowRecord();
+    } else {
+      back();
+    }
+  } else if (rc == r4eof || rc == kRangeStop || rc == r4after) {
+    ShowLibMessage(kMsgError, kLibKeyNotFound, key.c_str());
+    back();
+  } else {
+    back();
+  }
+  return rc;
+}
+
+void CDataForm::SelectTag(TAG4* tag) {
+  currentTag = tag;
+  if (currentTable != nullptr) d4tagSelect(currentTable, tag);
+  FieldDesc* field = ListField();
+  if (field == nullptr || ListLookup(*field) == nullptr) return;
+  LookupSlot& slot = field->lookup->entries[0];
+  if (slot.keys->count < 2) {
+    slot.tags[0] = tag;
+    return;
+  }
+  for (int k = std::min(slot.keys->count, kLookupKeys); k >= 1; --k)
+    if (slot.tags[static_cast<size_t>(k - 1)] == tag) {
+      activeKey = k;
+      return;
+    }
+}
+
+FieldDesc* CDataForm::ListField() {
+  if (listField.empty()) return nullptr;
+  FieldDesc* f = FindPageField(listField, false);
+  return f != nullptr ? f : FindPageField(listField, true);
+}
+
+// The List field's lookup, read from the lookup library when it has none
+// yet; it shares the form's active key.
+LookupDesc* CDataForm::ListLookup(FieldDesc& field) {
+  if (!field.lookup || !field.lookup->entries[0].desc) {
+    if (listLookup.empty() || LoadLookup(listLookup, field, 1) == nullptr) return nullptr;
+  }
+  LookupSlot& slot = field.lookup->entries[0];
+  if (!slot.desc || !slot.keys || slot.table == nullptr) return nullptr;
+  slot.keys->activeKey = &activeKey;
+  return slot.desc.get();
+}
+
+void CDataForm::TakeListChoice(FieldDesc& field, bool applyRange) {
+  LookupSlot& slot = field.lookup->entries[0];
+  const long chosen = d4recNo(slot.table);
+  navDirection = 1;
+  if (applyRange) ApplyRangeFilter();
+  GoDbf(currentTable, chosen);
+  if (applyRange) RemoveRangeFilter();
+  const int count = slot.keys->count;
+  const int key = (count >= 3 && activeKey == 3) ? 3 : (activeKey != 2 || count < 2) ? 1 : 2;
+  if (TAG4* tag = slot.tags[static_cast<size_t>(key - 1)]) {
+    currentTag = tag;
+    d4tagSelect(currentTable, tag);
+  }
+}
+
+void CDataForm::BrowseList(bool fromStart) {
+  if (mode != 0 || currentTable == nullptr) return;
+  FieldDesc* field = ListField();
+  if (field == nullptr) return;
+  LookupDesc* list = ListLookup(*field);
+  if (list == nullptr || !BrowseListHook()) return;
+  DATA4* table = field->lookup->entries[0].table;
+  const long kept = d4recNo(table);
+  list->rect = rememberedListRect_;
+  navDirection = 1;
+  ApplyRangeFilter();
+  const int ok = BrowseListHook()(*this, *list, fromStart);
+  RemoveRangeFilter();
+  rememberedListRect_ = list->rect;
+  if (ok == 1) {
+    TakeListChoice(*field, false);
+  } else {
+    d4go(table, kept);
+    RefreshDbfRelation(table);
+  }
+  if (list->wholeTable == 1 && list->rowsAgain == 1) list->rowsAgain = 0;
+  ShowRecord();
+}
+
+// Skips (40) the records the condition is false on; asks the table's own
+// filter about the others.
+int CDataForm::InquiryFilter(void* data) {
+  auto* form = static_cast<CDataForm*>(data);
+  if (expr4true(form->inquiryExpr_) != 1) return x4skipRecord;
+  if (form->asideRoutine_ == nullptr) return x4keep;
+  return form->asideRoutine_(form->asideData_) == x4keep ? x4keep : x4skipRecord;
+}
+
+void CDataForm::Inquiry() {
+  if (mode != 0 || currentTable == nullptr || listField.empty() || !InquiryHook()) return;
+  std::string answer = inquiryExpression;
+  if (!InquiryHook()(answer)) return;
+  for (char& c : answer)
+    if (c == '\x95') c = '\xA0';
+  if (answer.size() > 99) answer.resize(99);
+  inquiryExpression = answer;
+  FieldDesc* field = ListField();
+  if (field == nullptr) return;
+  LookupDesc* list = ListLookup(*field);
+  if (list == nullptr || !BrowseListHook()) return;
+  DATA4* table = field->lookup->entries[0].table;
+  const long kept = d4recNo(table);
+  const bool blank = answer.find_first_not_of(' ') == std::string::npos;
+  if (!blank) {
+    // A condition that does not parse is told here, not in the engine's box.
+    CODE4* cb = table->codeBase;
+    const int reportKept = cb->errExpr;
+    cb->errExpr = 0;
+    EXPR4* expr = expr4parse(table, answer.c_str());
+    cb->errExpr = reportKept;
+    error4set(cb, 0);
+    if (expr == nullptr || expr4type(expr) != 'L') {
+      if (expr != nullptr) expr4free(expr);
+      ShowLibMessage(kMsgError, kLibBadCondition, answer.c_str());
+      return;
+    }
+    inquiryExpr_ = expr;
+    asideRoutine_ = table->pFilter != nullptr ? table->pFilter->routine : nullptr;
+    asideData_ = table->pFilter != nullptr ? table->pFilter->data : nullptr;
+    SetDbfFilter(table, &InquiryFilter, this);
+  }
+  list->rect = rememberedListRect_;
+  navDirection = 1;
+  const int ok = BrowseListHook()(*this, *list, false);
+  list->rect = {};
+  if (!blank) {
+    if (asideRoutine_ != nullptr)
+      SetDbfFilter(table, asideRoutine_, asideData_);
+    else
+      ClearDbfFilter(table);
+    expr4free(inquiryExpr_);
+    inquiryExpr_ = nullptr;
+    asideRoutine_ = nullptr;
+    asideData_ = nullptr;
+  }
+  if (ok == 1) {
+    TakeListChoice(*field, true);
+  } else {
+    d4go(table, kept);
+    RefreshDbfRelation(table);
+  }
   ShowRecord();
 }
 

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "data/filter.h"
@@ -48,6 +49,37 @@ constexpr int kCmdSaveResume = 53542;
 constexpr int kCmdRecordInfo = 53544;
 constexpr int kCmdParamEsc = 53609;
 
+// Browse commands every form answers.
+constexpr int kCmdFirst = 53508;
+constexpr int kCmdPrevious = 53509;
+constexpr int kCmdNext = 53510;
+constexpr int kCmdLast = 53511;
+constexpr int kCmdBrowseList = 53527;
+constexpr int kCmdBrowseListFromStart = 53528;
+constexpr int kCmdChangeCode = 53550;
+constexpr int kCmdInquiry = 53553;
+constexpr int kCmdCancelDocument = 53515;
+constexpr int kCmdPrint = 53517;
+constexpr int kCmdPrintMenu = 53538;
+constexpr int kCmdPrintFirst = 53592;  // the first entry of a Print menu
+constexpr int kCmdFindKey = 53601;
+
+// The select-list dialog over a form's List lookup (filled by the select
+// lists at start-up). It opens on the lookup table's current record (or its
+// first row with fromStart) and returns 1 with the table on the chosen
+// record, 0 for Cancel.
+struct LookupDesc;
+using BrowseListRunner = std::function<int(class CDataForm& form, LookupDesc& list, bool fromStart)>;
+void SetBrowseListRunner(BrowseListRunner runner);
+// The "Inquiry by Condition" box: expression holds the last condition and
+// receives the answer; false for Cancel.
+using InquiryPrompt = std::function<bool(std::string& expression)>;
+void SetInquiryPrompt(InquiryPrompt prompt);
+// The record information of a form's current record (or of its active
+// grid's table), filled by the record information dialog.
+using RecordInfoRunner = std::function<void(class CDataForm& form)>;
+void SetRecordInfoRunner(RecordInfoRunner runner);
+
 // Results of OnAdd, OnEdit and OnDelete.
 constexpr int kOpRefused = -1;
 constexpr int kOpDefault = 0;
@@ -78,7 +110,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   virtual void OnEsc();
   virtual void OnParamEsc();
   // The record information of the current record (Tab or Ctrl+I in browse).
-  virtual void OnRecordInfo() {}
+  virtual void OnRecordInfo();
+  // Print (53517) in the forms that map it: the first entry of the Print menu.
+  virtual void OnPrintCommand(int command) {}
   // F1 on a form with a help page: "::/page" or "::/page#anchor"; the
   // help window of the language folder unless a form shows it otherwise.
   virtual void OpenHelp(const std::string& topic);
@@ -110,6 +144,14 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void SetTitleText(const std::string& code, const std::string& text);
   void SetTitleFromResource(int stringId);
   const std::string& GetTitle() const { return title; }
+  // The command-state rules of the toolbar and menus, also asked by every
+  // command before it runs, however it was sent.
+  bool CommandEnabled(int command) const;
+  bool CommandChecked(int command) const;
+  // A command from the toolbar, a menu, a key or posted: refused without a
+  // word when its state rule disables it (a right of 0 on its own still
+  // gets the command's message). False for a command the form does not know.
+  bool RunCommand(int command);
   // Buttons and menus follow the mode at once.
   void UpdateToolbar() { emit commandStatesChanged(); }
 
@@ -144,6 +186,18 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void GoPrevious();
   // n records on; a move that fails goes back to where it started.
   int SkipRecords(long n);
+  // The record of key (prefix + key) on the current tag. A key not there asks
+  // whether to show the following record; one outside the range or past
+  // the end says so and keeps the record shown. Returns the seek's result.
+  int SeekRecord(const std::string& key, const std::string& prefix = std::string());
+  // The form's current tag; the List lookup's active key follows it.
+  void SelectTag(TAG4* tag);
+  // Alt+L: the List lookup's select list, on the current record or from its
+  // first row; the chosen record is shown and its key's tag kept.
+  void BrowseList(bool fromStart);
+  // Alt+K: the select list of the records that meet a typed condition.
+  void Inquiry();
+  std::string inquiryExpression;
 
   // --- Key range --------------------------------------------------------------
   // Keys of the current tag from low (over its length) up to every key that
@@ -221,6 +275,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void commandStatesChanged();
   // The frame moved (for a listener placed at the form's edge).
   void frameMoved();
+  // Print menu (53538): the frame shows its Print button's menu.
+  void printMenuRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -272,6 +328,16 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void WarnIfDeleted();
 
   static int RangeFilter(void* form);
+  static int InquiryFilter(void* form);
+  FieldDesc* ListField();
+  LookupDesc* ListLookup(FieldDesc& field);
+  // After a list closed with OK: the chosen record through the range, and
+  // the tag of the key the user ended on.
+  void TakeListChoice(FieldDesc& field, bool applyRange);
+  EXPR4* inquiryExpr_ = nullptr;
+  std::array<int, 4> rememberedListRect_{};
+  X4FilterRoutine asideRoutine_ = nullptr;
+  void* asideData_ = nullptr;
   void ClearKeyRange();
 
   std::string templateKey_;
