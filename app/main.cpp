@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "grid/flatcombo_qt.h"
+#include "grid/tablegrid_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   ForceCNumericLocale();
   // What the higher subsystems offer the lower ones.
   RegisterFlatComboBox();
+  RegisterTableGrid();
   InstallReportWriterHooks();
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);

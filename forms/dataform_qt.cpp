@@ -48,7 +48,8 @@ constexpr int kLibEditNotAllowed = 5639;
 constexpr int kRangeStop = 90;
 constexpr int kLibKeyNotFound = 1031;
 constexpr int kLibShowFollowing = 1633;
-constexpr int kLibBadCondition = 9125;  // the range filter's verdict at the range's ends
+constexpr int kLibBadCondition = 9125;
+constexpr int kLibTooManyGrids = 9126;  // the range filter's verdict at the range's ends
 
 // A CCYYMMDD text that names a day of the calendar.
 bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
@@ -218,6 +219,14 @@ bool CommandRule(const CDataForm& form, int command, bool rights) {
   }
 }
 }  // namespace
+
+namespace {
+FormGridFactory& GridFactory() {
+  static FormGridFactory factory;
+  return factory;
+}
+}  // namespace
+void SetFormGridFactory(FormGridFactory factory) { GridFactory() = std::move(factory); }
 
 void SetBrowseListRunner(BrowseListRunner runner) { BrowseListHook() = std::move(runner); }
 void SetInquiryPrompt(InquiryPrompt prompt) { InquiryHook() = std::move(prompt); }
@@ -992,6 +1001,124 @@ void CDataForm::RereadRecord() {
     return;
   }
   ShowRecord();
+}
+
+// --- Grids -------------------------------------------------------------------------
+
+QWidget* CDataForm::MakeFormGrid(FieldDesc& desc, const QRect& rect) {
+  if (!GridFactory()) return nullptr;
+  if (gridCount >= kMaxFormGrids) {
+    ShowLibMessage(kMsgError, kLibTooManyGrids, desc.name.c_str(), kMaxFormGrids);
+    return nullptr;
+  }
+  FormGrid* grid = GridFactory()(this);
+  if (grid == nullptr) return nullptr;
+  LookupDesc* lookup = ReadGridSection(desc, rect.height(), lowKey_.empty() ? nullptr : lowKey_.c_str(), grid->Ctrl());
+  if (lookup == nullptr) {
+    delete grid->Window();
+    return nullptr;
+  }
+  if (!rect.isEmpty()) grid->Window()->setGeometry(rect);
+  lookup->form = this;
+  lookup->rect = {};
+  grid->Bind(lookup);
+  desc.control = grid->Window();
+  desc.control->setObjectName(QString::fromLatin1(desc.name.c_str()));
+  grid->SetIndex(gridCount);
+  grids[static_cast<size_t>(gridCount)] = grid;
+  gridPages[static_cast<size_t>(gridCount)] = currentPage - 1;
+  ++gridCount;
+  return desc.control;
+}
+
+void CDataForm::GridCommand(int kind, int index) {
+  FormGrid* grid = Grid(index);
+  if (grid == nullptr) {
+    MessageBoxRequest box;
+    box.icon = kIconWarning;
+    box.buttons = {kButtonOk};
+    box.defaultButton = 0;
+    box.text = "Grid was not defined in this page";
+    box.rich = BuildRichText(box.text);
+    if (MessagePresenter* p = GetMessagePresenter()) p->showBox(box);
+    return;
+  }
+  ShowPage(gridPages[static_cast<size_t>(index)]);
+  activeGrid = index;
+  grid->StartRow(kind);
+}
+
+void CDataForm::BeginGridEdit(int index, int lock) {
+  FormGrid* grid = Grid(index);
+  if (grid == nullptr || currentTable == nullptr) return;
+  rememberedRecord = d4recNo(currentTable);
+  if (mode == 0) mode = 2;
+  // The header is locked and read again before the module sees it: a header
+  // saved from the grid must not write over another user's change.
+  const bool locking = lockOnEdit && lock && rememberedRecord > 0;
+  if (locking) {
+    const std::string alias = d4alias(currentTable);
+    if (LockRecord(currentTable, 0) != 0) {
+      ShowMessage(0, kIsCannotLock, alias.c_str());
+      mode = 0;
+      OnEsc();
+      ShowRecord();
+      return;
+    }
+    ApplyRangeFilter();
+    GoDbf(currentTable, rememberedRecord);
+    RemoveRangeFilter();
+    ShowRecord();
+  }
+  if (BeforeEdit() == 0) {
+    mode = 0;
+    OnEsc();
+    if (locking) Unlock();
+    ShowRecord();
+    return;
+  }
+  ActivateGrid(index);
+}
+
+void CDataForm::ActivateGrid(int index) {
+  FormGrid* grid = Grid(index);
+  if (grid == nullptr) return;
+  ShowPage(gridPages[static_cast<size_t>(index)]);
+  activeGrid = index;
+  grid->Browse();
+}
+
+int CDataForm::GetGridEditState(int index) const {
+  FormGrid* grid = Grid(index);
+  return grid != nullptr ? grid->RowEditState() : 0;
+}
+
+int CDataForm::GetGridIndex(const FormGrid* grid) const {
+  for (int i = 0; i < gridCount; ++i)
+    if (grids[static_cast<size_t>(i)] == grid) return i;
+  return -1;
+}
+
+void CDataForm::ReloadGrid(int index, int clear) {
+  if (FormGrid* grid = Grid(index)) grid->Reload(clear);
+}
+
+void CDataForm::GoToGridRowRecord() {
+  if (FormGrid* grid = Grid(activeGrid)) grid->GoToFocusedRecord();
+}
+
+void CDataForm::SetGridKeyPrefix(const std::string& text) {
+  if (!gridMode || gridCount == 0) return;
+  for (auto& f : fields) {
+    if (f->kind != kFieldGrid || f->control != grids[0]->Window() || !f->lookup) continue;
+    if (KeySet* keys = f->lookup->entries[0].keys.get())
+      for (LookupKey& key : keys->keys) key.prefix = text;
+  }
+  grids[0]->Reload(1);
+}
+
+void CDataForm::ShowPage(int page) {
+  if (page >= 0) emit pageRequested(page);
 }
 
 // --- Record cycle -------------------------------------------------------------

@@ -19,6 +19,34 @@ struct DialogTemplate;
 class QAbstractButton;
 
 class CDataForm;
+class CGridCtrl;
+
+// A form grid as the form drives it. The grid layer makes them (its table
+// grid) through the factory it installs at start-up.
+constexpr int kMaxFormGrids = 7;
+class FormGrid {
+ public:
+  virtual ~FormGrid() = default;
+  virtual QWidget* Window() = 0;
+  virtual CGridCtrl* Ctrl() = 0;
+  // Binds the grid to its lookup and fills its rows from the table.
+  virtual void Bind(LookupDesc* lookup) = 0;
+  // The rows again from the table; the table stays on its record.
+  virtual void Reload(int clear) = 0;
+  // 0 browsing, 1 adding a row, 2 editing a row.
+  virtual int RowEditState() const = 0;
+  // Starts a row add (1) or edit (2).
+  virtual void StartRow(int kind) = 0;
+  // Browse state with the focus.
+  virtual void Browse() = 0;
+  // One of the grid's keys (first, last, up, down).
+  virtual void SendKey(int vk) = 0;
+  virtual void ShowRecordRow(long record) = 0;
+  virtual int GoToFocusedRecord() = 0;
+  virtual void SetIndex(int index) = 0;
+};
+using FormGridFactory = std::function<FormGrid*(QWidget* parent)>;
+void SetFormGridFactory(FormGridFactory factory);
 
 // Closes only when its form agrees.
 class CDataFrame : public QMdiSubWindow {
@@ -216,7 +244,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   bool ValidateField(FieldDesc& desc);
   // The current record in the controls: with readOnlyOnly only the fields
   // that cannot be edited.
-  void ShowRecord(int readOnlyOnly = 0, int grids = 1);
+  void ShowRecord(int readOnlyOnly = 0, int withGrids = 1);
   void SetFieldControlText(FieldDesc& desc, const std::string& text) override;
   // The buttons beside editable fields, and whether radio buttons can be chosen.
   void EnableFieldControls(int flag);
@@ -257,6 +285,32 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // A Save is running.
   int IsSaving() const { return saving_; }
 
+  // --- Grids -----------------------------------------------------------------
+  // Shows the grid's page, makes it active and starts a row add (kind 1) or
+  // edit (kind 2); an empty slot says "Grid was not defined in this page".
+  void GridCommand(int kind, int index);
+  void GridAddRow(int index) { GridCommand(1, index); }
+  void GridEditRow(int index) { GridCommand(2, index); }
+  // The header's record locked and read again, BeforeEdit asked, then the
+  // grid entered in browse state; a refusal or a failed lock unlocks and
+  // goes back to browse.
+  void BeginGridEdit(int index, int lock);
+  void ActivateGrid(int index);
+  int GetGridEditState(int index) const;
+  int GetGridIndex(const FormGrid* grid) const;
+  void ReloadGrid(int index, int clear);
+  void GoToGridRowRecord();
+  // Grid-mode forms: every key of grid 0 begins with text.
+  void SetGridKeyPrefix(const std::string& text);
+  FormGrid* Grid(int index) const {
+    return index >= 0 && index < gridCount ? grids[static_cast<size_t>(index)] : nullptr;
+  }
+  std::array<FormGrid*, kMaxFormGrids> grids{};
+  std::array<int, kMaxFormGrids> gridPages{};
+  int gridCount = 0;
+  // The tab page a grid or field is on (-1 none); grids shows it.
+  void ShowPage(int page);
+
   // --- FieldOwnerForm -------------------------------------------------------
   int FormMode() const override { return mode; }
   int ActiveGrid() const override { return activeGrid; }
@@ -277,6 +331,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void frameMoved();
   // Print menu (53538): the frame shows its Print button's menu.
   void printMenuRequested();
+  // A grid or field on tab page (0 the first) is to be shown.
+  void pageRequested(int page);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -292,6 +348,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void BuildDefaultLayout();
   void BindTemplate(const DialogTemplate& dialog);
   void BindControl(FieldDesc& desc, QWidget* control);
+  // The Grid field's grid at rect (empty: laid out by the caller); null
+  // without a section, a factory or a free slot.
+  QWidget* MakeFormGrid(FieldDesc& desc, const QRect& rect);
   void ApplyLabelRules(QWidget* label, int id, bool textStatic, PanelTracker& panels);
   void Anchor(QWidget* control, const Anchors& anchors);
   void ApplyColours(FieldDesc& desc);

@@ -144,6 +144,13 @@ void CDataForm::BuildDefaultLayout() {
   for (size_t i = 0; i < fields.size(); ++i) {
     FieldDesc& f = *fields[i];
     if (f.page != 0 || f.control != nullptr) continue;
+    if (f.kind == kFieldGrid) {
+      if (QWidget* grid = MakeFormGrid(f, QRect(0, 0, 400, 160))) {
+        grid->setMinimumHeight(160);
+        layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), grid);
+      }
+      continue;
+    }
     if (f.kind == kFieldRadio) {
       // One button per value of the combo list, when the field has one.
       auto* row = new QWidget(this);
@@ -207,7 +214,15 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
         }
       }
       if (!name.empty()) desc = FindPageField(name, false);
-      if (desc != nullptr && desc->kind == kFieldGrid) desc = nullptr;  // grids come with their own binding
+      if (desc != nullptr && desc->kind == kFieldGrid) {
+        if (desc->control == nullptr && MakeFormGrid(*desc, placeholder->geometry()) != nullptr) {
+          desc->control->setParent(placeholder->parentWidget());
+          desc->control->setGeometry(placeholder->geometry());
+          desc->control->show();
+          placeholder->hide();
+        }
+        continue;
+      }
       if (desc != nullptr && c.kind == ControlKind::Radio && desc->kind != kFieldRadio) desc = nullptr;
       if (desc != nullptr && c.kind != ControlKind::Radio && desc->control != nullptr) desc = nullptr;
     }
@@ -511,8 +526,11 @@ void CDataForm::SetFieldControlText(FieldDesc& desc, const std::string& text) {
   if (desc.control != nullptr) SetControlValue(desc, text);
 }
 
-void CDataForm::ShowRecord(int readOnlyOnly, int grids) {
-  (void)grids;  // grids are shown by their own binding
+void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
+  // The lines of the header shown, unless a grid is being entered.
+  if (withGrids != 0 && readOnlyOnly == 0)
+    for (int i = 0; i < gridCount; ++i)
+      if (grids[static_cast<size_t>(i)]->RowEditState() == 0) grids[static_cast<size_t>(i)]->Reload(mode == 0 ? 1 : 0);
   for (auto& f : fields) {
     if (f->control == nullptr || f->field == nullptr) continue;
     if (readOnlyOnly && f->editState != 0) continue;
