@@ -22,6 +22,7 @@
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
+#include "shell/pagetab_qt.h"
 #include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -400,6 +401,16 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
 
 // Edit state 8 sends the focus back to where the entry came from.
 void CDataForm::AfterFieldPassed(FieldDesc& desc) {
+  // Edit state 9 sends the next field's focus to the page's first field.
+  if (desc.editState == 9 && tabCtrl_ != nullptr) {
+    const int page = tabCtrl_->GetCurSel() + 1;
+    for (auto& f : fields)
+      if (f->page == page && f->control != nullptr && f->editState != 0 && IsInput(*f)) {
+        refocusControl_ = f->control;
+        refocusFlag_ = 1;
+        break;
+      }
+  }
   if (desc.editState == 8 && refocusControl_ != nullptr) {
     QWidget* target = refocusControl_;
     refocusControl_ = nullptr;
@@ -599,6 +610,13 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
     return false;
   }
   switch (key->key()) {
+    case Qt::Key_F4:
+    case Qt::Key_F3: {
+      if (tabCtrl_ == nullptr || (mods & Qt::ShiftModifier) || (key->key() == Qt::Key_F4 && ctrl)) return false;
+      const int to = tabCtrl_->GetCurSel() + (key->key() == Qt::Key_F4 ? 1 : -1);
+      if (to >= 0 && to < tabCtrl_->GetItemCount()) ShowPage(to);
+      return true;
+    }
     case Qt::Key_Space: RereadRecord(); return true;
     case Qt::Key_PageDown: RunCommand(kCmdNext); return true;
     case Qt::Key_PageUp: RunCommand(kCmdPrevious); return true;
@@ -1118,7 +1136,49 @@ void CDataForm::SetGridKeyPrefix(const std::string& text) {
 }
 
 void CDataForm::ShowPage(int page) {
-  if (page >= 0) emit pageRequested(page);
+  if (tabCtrl_ == nullptr || page < 0 || page >= tabCtrl_->GetItemCount()) return;
+  tabCtrl_->SelectPage(page);
+  emit pageRequested(page);
+}
+
+void CDataForm::DisableTabPage(int index) {
+  if (tabCtrl_ != nullptr) tabCtrl_->DisableTab(index);
+}
+void CDataForm::EnableTabPage(int index) {
+  if (tabCtrl_ != nullptr && tabCtrl_->IsTabDisabled(index)) tabCtrl_->EnableTab(index);
+}
+void CDataForm::EnableAllTabPages() {
+  if (tabCtrl_ == nullptr) return;
+  for (int i = 0; i < tabCtrl_->GetItemCount(); ++i) {
+    while (tabCtrl_->IsTabDisabled(i)) tabCtrl_->EnableTab(i);
+    SetPageFieldsEditable(i, 1, 1);
+  }
+}
+
+void CDataForm::SetPageFieldsEditable(int index, int flag, int withGrids) {
+  const int page = index + 1;
+  for (auto& f : fields) {
+    if (f->page != page || f->kind < kFieldEdit || f->kind > kFieldRadio || f->screenEditState == 0 ||
+        f->control == nullptr)
+      continue;
+    f->editState = flag ? f->screenEditState : 0;
+    f->control->setFocusPolicy(flag ? Qt::StrongFocus : Qt::ClickFocus);
+    if (f->button != nullptr) f->button->setEnabled(flag != 0);
+    if (f->linkButton != nullptr) f->linkButton->setEnabled(flag != 0);
+    if (flag && firstFocus_ == nullptr) firstFocus_ = f->control;
+  }
+  for (int i = 0; i < gridCount; ++i) {
+    if (gridPages[static_cast<size_t>(i)] != index) continue;
+    const bool on = withGrids ? flag != 0 : flag == 0;
+    grids[static_cast<size_t>(i)]->Window()->setEnabled(on);
+    if (on) EnableTabPage(index);
+  }
+}
+
+void CDataForm::PostFormMessage(int message) {
+  QTimer::singleShot(0, this, [this, message] {
+    if (message == kMsgActivateFirstGrid) ActivateGrid(0);
+  });
 }
 
 // --- Record cycle -------------------------------------------------------------
@@ -1211,6 +1271,7 @@ void CDataForm::RecordAdd() {
     return;
   }
   EnableFieldControls(1);
+  ShowPage(0);
   ShowRecord();
   FocusFirst();
 }

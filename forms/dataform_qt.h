@@ -20,10 +20,12 @@ class QAbstractButton;
 
 class CDataForm;
 class CGridCtrl;
+class CPageTabCtrl;
 
 // A form grid as the form drives it. The grid layer makes them (its table
 // grid) through the factory it installs at start-up.
 constexpr int kMaxFormGrids = 7;
+constexpr int kMsgActivateFirstGrid = 12345;
 class FormGrid {
  public:
   virtual ~FormGrid() = default;
@@ -308,8 +310,19 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   std::array<FormGrid*, kMaxFormGrids> grids{};
   std::array<int, kMaxFormGrids> gridPages{};
   int gridCount = 0;
-  // The tab page a grid or field is on (-1 none); grids shows it.
+  // Shows a tab page (0 the first); -1 or no tab control: nothing.
   void ShowPage(int page);
+
+  // --- Tab pages -------------------------------------------------------------
+  CPageTabCtrl* TabControl() const { return tabCtrl_; }
+  void DisableTabPage(int index);
+  void EnableTabPage(int index);
+  void EnableAllTabPages();
+  // The fields of page index + 1 to their screen edit state (flag) or read
+  // only; its grids like them with grids, else the opposite.
+  void SetPageFieldsEditable(int index, int flag, int grids);
+  // Message 12345: grid 0 active, in browse state with the focus.
+  void PostFormMessage(int message);
 
   // --- FieldOwnerForm -------------------------------------------------------
   int FormMode() const override { return mode; }
@@ -347,6 +360,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void PlaceButtons(FieldDesc& desc);
   void BuildDefaultLayout();
   void BindTemplate(const DialogTemplate& dialog);
+  // The [Tab] section: a page per line, its fields read from its own file.
+  void LoadTabPages(QWidget* placeholder);
+  QWidget* bindHost_ = this;  // where template controls are bound
+  CPageTabCtrl* tabCtrl_ = nullptr;
   void BindControl(FieldDesc& desc, QWidget* control);
   // The Grid field's grid at rect (empty: laid out by the caller); null
   // without a section, a factory or a free slot.

@@ -11,7 +11,9 @@
 #include <cstdio>
 
 #include "data/company.h"
+#include "engine/file4.h"
 #include "forms/dataform_qt.h"
+#include "forms/formpage_qt.h"
 #include "forms/dateedit_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/formcombo_qt.h"
@@ -105,10 +107,18 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
   }
   anchored_.clear();
   firstFocus_ = nullptr;
-  if (const DialogTemplate* dialog = ActiveResources().FindDialog(key))
+  tabCtrl_ = nullptr;
+  if (const DialogTemplate* dialog = ActiveResources().FindDialog(key)) {
     BindTemplate(*dialog);
-  else
+    QWidget* placeholder = nullptr;
+    for (const DialogControl& c : dialog->controls)
+      if (c.kind == ControlKind::Custom && xb::equalsNoCase(c.windowClass, "SysTabControl32"))
+        placeholder = FindTemplateControl(this, c.id);
+    LoadTabPages(placeholder);
+  } else {
     BuildDefaultLayout();
+    LoadTabPages(nullptr);
+  }
   if (!title.empty()) emit titleChanged(FromCp874(title));
   EnableFieldControls(0);
   if (currentTable != nullptr) {
@@ -123,6 +133,42 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
   }
   ShowRecord();
   return count;
+}
+
+void CDataForm::LoadTabPages(QWidget* placeholder) {
+  const std::vector<TabLine> tabs = ReadTabSection();
+  if (tabs.empty()) return;
+  tabCtrl_ = new CPageTabCtrl(this);
+  if (placeholder != nullptr) {
+    tabCtrl_->setGeometry(placeholder->geometry());
+    placeholder->hide();
+  } else if (auto* rows = qobject_cast<QFormLayout*>(layout())) {
+    tabCtrl_->setMinimumHeight(300);
+    rows->addRow(tabCtrl_);
+  }
+  tabCtrl_->show();
+  // The page comes bare; the form binds its template's controls itself.
+  tabCtrl_->SetPageFactory([this](const std::string& name, QWidget*, QColor) -> CResourceDialog* {
+    const DialogTemplate* t = ActiveResources().FindDialog(name);
+    if (t == nullptr) return nullptr;
+    DialogTemplate bare = *t;
+    bare.controls.clear();
+    return new CFormPageDlg(bare, this);
+  });
+  setFocus();
+  const int keptPage = currentPage;
+  for (const TabLine& tab : tabs) {
+    const int index = tabCtrl_->AddPage(EditTextToQString(tab.caption), tab.templateName);
+    if (index < 0) continue;
+    const DialogTemplate* t = ActiveResources().FindDialog(tab.templateName);
+    if (BeginPageScreen(tab.screenFile) >= 0 && t != nullptr) {
+      bindHost_ = tabCtrl_->GetPage(index);
+      BindTemplate(*t);
+      bindHost_ = this;
+    }
+    EndPageScreen();
+  }
+  currentPage = keptPage;
 }
 
 void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
@@ -192,8 +238,9 @@ void CDataForm::BuildDefaultLayout() {
 }
 
 void CDataForm::BindTemplate(const DialogTemplate& dialog) {
-  auto built = BuildTemplateControls(this, dialog);
-  layoutBase_ = size();
+  QWidget* host = bindHost_;
+  auto built = BuildTemplateControls(host, dialog);
+  if (host == this) layoutBase_ = size();
   PanelTracker panels;
   for (size_t i = 0; i < built.size() && i < dialog.controls.size(); ++i) {
     const DialogControl& c = dialog.controls[i];
@@ -245,7 +292,7 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
       control = MakeControl(*desc);
       if (control == nullptr) continue;
       placeholder->setProperty(kControlIdProperty, desc->controlId);
-      if (ReplaceTemplateControl(this, desc->controlId, control) == nullptr) {
+      if (ReplaceTemplateControl(host, desc->controlId, control) == nullptr) {
         delete control;
         continue;
       }
@@ -258,7 +305,7 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
       desc->panelColour = panels.Current();
       SetBackground(control, desc->panelColour);
     }
-    if (desc->anchor != 0) Anchor(control, desc->anchors);
+    if (desc->anchor != 0 && host == this) Anchor(control, desc->anchors);
   }
 }
 
@@ -275,7 +322,7 @@ void CDataForm::ApplyLabelRules(QWidget* label, int id, bool textStatic, PanelTr
     auto* link = new CLinkLabel(this);
     link->SetText(ToCp874(plain->text()));
     link->ApplyStyle(line.linkPreset, line.linkSize);
-    if (ReplaceTemplateControl(this, id, link) == nullptr) {
+    if (ReplaceTemplateControl(label->parentWidget(), id, link) == nullptr) {
       delete link;
     } else {
       label = link;
@@ -304,7 +351,7 @@ void CDataForm::AddButtons(FieldDesc& desc) {
   auto* edit = qobject_cast<CFieldEdit*>(desc.control);
   if (edit == nullptr) return;
   if (desc.kind == kFieldEditButton && desc.button == nullptr) {
-    auto* button = new CDropButton(kVkF24, this);
+    auto* button = new CDropButton(kVkF24, edit->parentWidget());
     button->SetTarget(edit);
     button->setProperty(kControlIdProperty, desc.controlId);
     button->setFixedWidth(19);
@@ -312,7 +359,7 @@ void CDataForm::AddButtons(FieldDesc& desc) {
     desc.button = button;
   }
   if (desc.link && desc.linkButton == nullptr) {
-    auto* button = new CDropButton(kVkF7, this);
+    auto* button = new CDropButton(kVkF7, edit->parentWidget());
     button->SetTarget(edit);
     button->setProperty(kControlIdProperty, desc.controlId);
     button->setFixedWidth(19);
@@ -324,7 +371,9 @@ void CDataForm::AddButtons(FieldDesc& desc) {
 // The buttons share a 19-pixel column right of the edit.
 void CDataForm::PlaceButtons(FieldDesc& desc) {
   if (desc.control == nullptr || (desc.button == nullptr && desc.linkButton == nullptr)) return;
-  if (desc.control->parentWidget() != this || layoutBase_.isEmpty()) return;  // a layout places them
+  // A layout places them.
+  QWidget* parent = desc.control->parentWidget();
+  if (parent == nullptr || parent->layout() != nullptr || (parent == this && layoutBase_.isEmpty())) return;
   QRect r = desc.control->geometry();
   if (desc.button != nullptr && desc.linkButton != nullptr) {
     desc.button->setGeometry(r.right() + 1, r.top(), 19, 20);
