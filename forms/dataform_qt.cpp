@@ -50,7 +50,9 @@ constexpr int kRangeStop = 90;
 constexpr int kLibKeyNotFound = 1031;
 constexpr int kLibShowFollowing = 1633;
 constexpr int kLibBadCondition = 9125;
-constexpr int kLibTooManyGrids = 9126;  // the range filter's verdict at the range's ends
+constexpr int kLibTooManyGrids = 9126;
+constexpr int kEnteringGrid = 88888;  // a grid entered from the header being saved
+constexpr int kVkF14 = 125;  // the range filter's verdict at the range's ends
 
 // A CCYYMMDD text that names a day of the calendar.
 bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
@@ -274,6 +276,7 @@ bool CDataForm::RunCommand(int command) {
     case kCmdSave:
       commandOrigin = 1;
       RecordSave();
+      if (gridMode == 0 && gridToResume < 0 && Grid(activeGrid) == nullptr) activeGrid = -1;
       break;
     case kCmdSaveResume: RecordSaveResume(); break;
     case kCmdCancel: RecordCancel(); break;
@@ -1369,7 +1372,6 @@ void CDataForm::RecordDelete() {
 }
 
 void CDataForm::SaveRecord(bool noResume) {
-  (void)noResume;  // no grid to resume until forms hold grids
   if (mode == 4) {
     FieldDesc* d = DescOf(focusWidget());
     if (d == nullptr || ValidateField(*d)) {
@@ -1379,10 +1381,20 @@ void CDataForm::SaveRecord(bool noResume) {
     return;
   }
   if (mode != 1 && mode != 2) return;
+  // A grid being entered stores its row first; the next Save saves the record.
+  if (FormGrid* grid = Grid(activeGrid)) {
+    grid->SendKey(kVkF9);
+    gridToResume = -1;
+    grid->SendKey(kVkEscape);
+    if (activeGrid >= 0 && activeGrid != kEnteringGrid && gridToResume < 0 && Grid(activeGrid) != nullptr)
+      Grid(activeGrid)->SendKey(kVkEscape);
+    return;
+  }
   if (FieldDesc* d = DescOf(focusWidget()); d != nullptr && !ValidateField(*d)) return;
   if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText("");
   UpdateToolbar();
   saving_ = 1;
+  const int enteringGrid = activeGrid;
   bool skipQuestion = false;
   for (auto& f : fields) {
     FieldDesc& desc = *f;
@@ -1445,8 +1457,23 @@ void CDataForm::SaveRecord(bool noResume) {
   }
   if (confirmToSave && !skipQuestion && !AskLibMessage(kLibSaveQuestion)) {
     saving_ = 0;
+    if (enteringGrid != kEnteringGrid) activeGrid = -1;
     return;
   }
+  if (noResume) gridToResume = -1;
+  if (gridToResume >= 0) activeGrid = gridToResume;
+  gridResumed = 0;
+  // The grid the entry goes back to, when it is one of the form's.
+  auto resume = [this](int kind) {
+    FormGrid* grid = Grid(activeGrid);
+    gridResumed = 1;
+    mode = 2;
+    checksEnabled = 1;
+    ShowPage(gridPages[static_cast<size_t>(activeGrid)]);
+    grid->Window()->setFocus();
+    grid->StartRow(kind);
+    UpdateToolbar();
+  };
   checksEnabled = 0;
   if (mode == 1) {
     int r = OnAdd();
@@ -1475,12 +1502,17 @@ void CDataForm::SaveRecord(bool noResume) {
     LogChange(kRightAdd, kLogAdded);
     rememberedRecord = d4recNo(currentTable);
     ShowRecord();
+    if (r == kOpDone && Grid(activeGrid) != nullptr) {
+      resume(lastKey == kVkF14 ? 2 : 1);
+      return;
+    }
     if (r != kOpDone && continueAdding) {
       mode = 0;
       RecordAdd();
       return;
     }
     mode = 0;
+    if (Grid(activeGrid) != nullptr || activeGrid == -2) activeGrid = -1;
     EnableFieldControls(0);
     ShowRecord();
     setFocus();
@@ -1499,6 +1531,14 @@ void CDataForm::SaveRecord(bool noResume) {
   }
   if (r != kOpRefused && dirty) LogChange(kRightEdit, kLogChanged);
   dirty = 0;
+  if (noResume || r == kOpRefused) activeGrid = -2;
+  if (Grid(activeGrid) != nullptr) {
+    Unlock();
+    ShowRecord();
+    resume(2);
+    return;
+  }
+  if (activeGrid == -2) activeGrid = -1;
   // A refused edit is dropped: the record is read again from disk.
   BackToBrowse(true);
 }
@@ -1512,6 +1552,14 @@ void CDataForm::RecordCancel() {
   }
   if (mode == 4) {
     OnParamEsc();
+    return;
+  }
+  // A grid being entered ends its row first.
+  if (FormGrid* grid = Grid(activeGrid)) {
+    gridToResume = -1;
+    grid->SendKey(kVkEscape);
+    if (mode != 0 && gridToResume < 0 && Grid(activeGrid) != nullptr) Grid(activeGrid)->SendKey(kVkEscape);
+    SetLastEditWindow(nullptr);
     return;
   }
   if (dirty && !AskLibMessage(kLibCancelQuestion)) {

@@ -20,7 +20,7 @@ class CTableGridCtrl : public CGridCtrl, public FormGrid {
   int RowEditState() const override { return GetEditState(); }
   void StartRow(int kind) override;
   void Browse() override { EnterBrowse(); }
-  void SendKey(int vk) override { PostKey(vk); }
+  void SendKey(int vk) override { OnKeyDown(vk, false, false); }
   void ShowRecordRow(long record) override;
   int GoToFocusedRecord() override;
   void SetIndex(int index) override { SetGridIndex(index); }
