@@ -409,8 +409,17 @@ void CDataForm::AfterFieldPassed(FieldDesc& desc) {
     const int page = tabCtrl_->GetCurSel() + 1;
     for (auto& f : fields)
       if (f->page == page && f->control != nullptr && f->editState != 0 && IsInput(*f)) {
-        refocusControl_ = f->control;
-        refocusFlag_ = 1;
+        QWidget* now = QApplication::focusWidget();
+        if (now != nullptr && now != desc.control && DescOf(now) != nullptr) {
+          // The focus already moved on: it goes to the page's first field now,
+          // and the field it left is where edit state 8 returns to.
+          refocusControl_ = now;
+          QWidget* first = f->control;
+          QTimer::singleShot(0, first, [first] { first->setFocus(); });
+        } else {
+          refocusControl_ = f->control;
+          refocusFlag_ = 1;
+        }
         break;
       }
   }

@@ -139,6 +139,8 @@ void CDataForm::LoadTabPages(QWidget* placeholder) {
   const std::vector<TabLine> tabs = ReadTabSection();
   if (tabs.empty()) return;
   tabCtrl_ = new CPageTabCtrl(this);
+  // Tab goes on into the page; F3 and F4 switch pages.
+  tabCtrl_->setFocusPolicy(Qt::NoFocus);
   if (placeholder != nullptr) {
     tabCtrl_->setGeometry(placeholder->geometry());
     placeholder->hide();
