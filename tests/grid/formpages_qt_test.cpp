@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "data/filter.h"
 #include "data/recordlock.h"
@@ -315,12 +317,42 @@ TEST_F(FormPagesTest, BeginGridEditLocksAndReadsTheHeaderAgain) {
   d4unlock(form->table);
   form->GoFirst();
 
-  CODE4 cb{};
-  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-  DATA4* other = d4open(&cb, (install.data() + "/TSTDOC").c_str());
-  ASSERT_NE(other, nullptr);
-  ASSERT_EQ(d4go(other, 1), 0);
-  ASSERT_EQ(d4lock(other, 1), 0);
+  // The other process: locks the header ('l'), changes its name and lets it
+  // go ('c'), tries the lock again ('t': 'y' when it got it), ends ('e').
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  const std::string path = install.data() + "/TSTDOC";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.lockAttempts = 1;
+    DATA4* other = d4open(&cb, path.c_str());
+    char c = 0;
+    while (other != nullptr && read(toChild[0], &c, 1) == 1 && c != 'e') {
+      char reply = 'n';
+      if (c == 'l') {
+        reply = d4go(other, 1) == 0 && d4lock(other, 1) == 0 ? 'y' : 'n';
+      } else if (c == 'c') {
+        f4assign(d4field(other, "NAME"), "After");
+        reply = d4write(other, 1, 1) == 0 && d4unlock(other) == 0 ? 'y' : 'n';
+      } else if (c == 't') {
+        reply = d4lock(other, 1) == 0 ? 'y' : 'n';
+        d4unlock(other);
+      }
+      if (write(fromChild[1], &reply, 1) != 1) break;
+    }
+    _exit(0);
+  }
+  auto ask = [&](char c) {
+    char reply = 0;
+    EXPECT_EQ(write(toChild[1], &c, 1), 1);
+    EXPECT_EQ(read(fromChild[0], &reply, 1), 1);
+    return reply;
+  };
+  ASSERT_EQ(ask('l'), 'y');
   boxes.numbers.clear();
   form->BeginGridEdit(0, 1);
   EXPECT_EQ(boxes.numbers, std::vector<int>{601});
@@ -328,25 +360,30 @@ TEST_F(FormPagesTest, BeginGridEditLocksAndReadsTheHeaderAgain) {
   EXPECT_EQ(form->beforeEdits, 0);
   EXPECT_EQ(form->escs, 1);
 
-  // Changed by the other process, then let go: the module sees the new name.
-  f4assign(d4field(other, "NAME"), "After");
-  ASSERT_EQ(d4write(other, 1, 1), 0);
-  d4unlock(other);
+  // Changed by the other process, then let go: the module and the form see
+  // the new name.
+  ASSERT_EQ(ask('c'), 'y');
   form->BeginGridEdit(0, 1);
   EXPECT_EQ(form->seenName, "After");
+  EXPECT_EQ(TrimmedRight(qobject_cast<CFieldEdit*>(form->FindPageField("NAME", true)->control)->GetWindowText()),
+            "After");
   EXPECT_EQ(form->GetMode(), 2);
   EXPECT_EQ(form->activeGrid, 0);
-  // A refusal lets go of the lock: the other process can lock again.
+  EXPECT_EQ(ask('t'), 'n');  // held by the form meanwhile
+  // A refusal lets go of the lock.
   form->activeGrid = -1;
   form->RecordCancel();
   Settle();
   form->refuseEdit = true;
   form->BeginGridEdit(0, 1);
   EXPECT_EQ(form->GetMode(), 0);
-  EXPECT_EQ(d4lock(other, 1), 0);
-  d4unlock(other);
-  d4close(other);
-  code4initUndo(&cb);
+  EXPECT_EQ(ask('t'), 'y');
+  const char end = 'e';
+  ASSERT_EQ(write(toChild[1], &end, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
 }
 
 }  // namespace
