@@ -52,7 +52,9 @@ constexpr int kLibShowFollowing = 1633;
 constexpr int kLibBadCondition = 9125;
 constexpr int kLibTooManyGrids = 9126;
 constexpr int kEnteringGrid = 88888;  // a grid entered from the header being saved
-constexpr int kVkF14 = 125;  // the range filter's verdict at the range's ends
+constexpr int kVkF14 = 125;
+constexpr int kVkF23 = 134;  // the grid's first row
+constexpr int kVkF24Last = 135;  // the range filter's verdict at the range's ends
 
 // A CCYYMMDD text that names a day of the calendar.
 bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
@@ -282,10 +284,23 @@ bool CDataForm::RunCommand(int command) {
     case kCmdCancel: RecordCancel(); break;
     case kCmdRecordInfo: OnRecordInfo(); break;
     case kCmdParamEsc: OnParamEsc(); break;
-    case kCmdFirst: GoFirst(); break;
-    case kCmdPrevious: GoPrevious(); break;
-    case kCmdNext: GoNext(); break;
-    case kCmdLast: GoLast(); break;
+    case kCmdFirst:
+    case kCmdPrevious:
+    case kCmdNext:
+    case kCmdLast:
+      // A grid-mode form moves in grid 0 unless it is entering a row.
+      if (gridMode == 1 && Grid(0) != nullptr) {
+        if (Grid(0)->RowEditState() == 0) {
+          static const int keys[] = {kVkF23, kVkUp, kVkDown, kVkF24Last};
+          Grid(0)->SendKey(keys[command - kCmdFirst]);
+        }
+        break;
+      }
+      if (command == kCmdFirst) GoFirst();
+      if (command == kCmdPrevious) GoPrevious();
+      if (command == kCmdNext) GoNext();
+      if (command == kCmdLast) GoLast();
+      break;
     case kCmdBrowseList: BrowseList(false); break;
     case kCmdBrowseListFromStart: BrowseList(true); break;
     case kCmdInquiry: Inquiry(); break;
@@ -314,6 +329,8 @@ void CDataForm::FrameActivated(bool active) {
     if (mode == 0) p->setStatusText("");
   }
   checksEnabled = active ? 1 : 0;
+  // A grid-mode form gives its grid the focus again.
+  if (active && gridMode == 1 && Grid(0) != nullptr) Grid(0)->Window()->setFocus();
 }
 
 // --- Field entry ---------------------------------------------------------------
@@ -852,8 +869,15 @@ int CDataForm::SeekRecord(const std::string& key, const std::string& prefix) {
     d4go(currentTable, kept);
     RefreshDbfRelation(currentTable);
   };
+  // A grid-mode form shows the rows from the record found in its active grid.
+  auto show = [&] {
+    if (gridMode == 1 && Grid(activeGrid >= 0 ? activeGrid : 0) != nullptr)
+      Grid(activeGrid >= 0 ? activeGrid : 0)->ShowRecordRow(d4recNo(currentTable));
+    else
+      ShowRecord();
+  };
   if (rc == r4success) {
-    ShowRecord();
+    show();
   } else if (rc == r4after && !d4eof(currentTable)) {
     bool outside = false;
     if (rangeExpr_ != nullptr) {
@@ -865,7 +889,7 @@ int CDataForm::SeekRecord(const std::string& key, const std::string& prefix) {
       back();
     } else if (ShowMessageBox(MessageFileKind::Library, kIconQuestion, 1, kButtonOk, kButtonCancel, -1, kLibShowFollowing) ==
                kButtonOk) {
-      ShowRecord();
+      show();
     } else {
       back();
     }
@@ -949,7 +973,10 @@ void CDataForm::BrowseList(bool fromStart) {
     RefreshDbfRelation(table);
   }
   if (list->wholeTable == 1 && list->rowsAgain == 1) list->rowsAgain = 0;
-  ShowRecord();
+  if (gridMode == 1 && Grid(0) != nullptr)
+    Grid(0)->Reload(0);
+  else
+    ShowRecord();
 }
 
 // Skips (40) the records the condition is false on; asks the table's own

@@ -386,4 +386,50 @@ TEST_F(FormPagesTest, BeginGridEditLocksAndReadsTheHeaderAgain) {
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
 }
 
+// A grid-mode form: the browse commands move in grid 0.
+TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
+  Write("TSTGM.SCN",
+        "[General]\nTag=DOCITEM\nConfirmToSave=N\n[Field]\nDOCNUM,Grid,ALL,1\n"
+        "[ALL]\nControl=TSTLN1,6\nTag=DOCITEM,,1\nField\nITEM,,,1,0,,,,,,,Item\n");
+  auto gm = std::make_unique<DocForm>(install.data());
+  gm->currentTable = code4data(&gm->formDb.cb4, "TSTLN1");
+  gm->currentTag = d4tag(gm->currentTable, "DOCITEM");
+  DATA4* t = gm->currentTable;
+  for (const char* item : {"A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1", "J1", "K1"}) {
+    d4blank(t);
+    f4assign(d4field(t, "DOCNUM"), "D1");
+    f4assign(d4field(t, "ITEM"), item);
+    ASSERT_EQ(d4append(t), 0);
+  }
+  d4unlock(t);
+  ASSERT_TRUE(gm->FirstUpdate());
+  ASSERT_GE(gm->LoadScreen("TSTGM", kCallbacks, nullptr, nullptr, 1, 1), 0);
+  gm->resize(600, 400);
+  gm->show();
+  Settle();
+  auto* grid = dynamic_cast<CTableGridCtrl*>(gm->Grid(0));
+  ASSERT_NE(grid, nullptr);
+  auto focused = [&] {
+    const int row = grid->GetFocusCell().row;
+    return row < 1 ? std::string("-") : TrimmedRight(grid->GetItemText(row, 1));
+  };
+  grid->setFocus();
+  Settle();
+  const struct {
+    int command;
+    const char* item;
+  } steps[] = {{kCmdNext, "B1"}, {kCmdNext, "C1"}, {kCmdPrevious, "B1"}, {kCmdFirst, "A1"}, {kCmdNext, "B1"}};
+  for (const auto& step : steps) {
+    gm->RunCommand(step.command);
+    Settle();
+    EXPECT_EQ(focused(), step.item) << step.command;
+  }
+  // Entering a row, the commands leave the grid alone.
+  grid->SetEditState(1);
+  gm->RunCommand(kCmdNext);
+  Settle();
+  EXPECT_EQ(focused(), "B1");
+  grid->SetEditState(0);
+}
+
 }  // namespace
