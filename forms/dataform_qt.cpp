@@ -376,6 +376,7 @@ void CDataForm::FocusFirst() {
 }
 
 void CDataForm::Refocus(FieldDesc& desc) {
+  if (desc.page >= 1 && desc.page < kFirstSubScreenPage) ShowPage(desc.page - 1);
   int saved = checksEnabled;
   checksEnabled = 0;
   desc.control->setFocus();
@@ -1299,6 +1300,8 @@ void CDataForm::RecordAdd() {
   BackToBrowse(true);
   checksEnabled = 1;
   commandOrigin = 0;
+  activeGrid = -1;
+  gridToResume = -1;
   for (auto& f : fields)
     if (f->kind != kFieldStatic && f->kind != kFieldComboBox && f->kind != kFieldCheckBox) f->entered = 0;
   mode = 1;
@@ -1430,7 +1433,8 @@ void CDataForm::SaveRecord(bool noResume) {
   if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText("");
   UpdateToolbar();
   saving_ = 1;
-  const int enteringGrid = activeGrid;
+  // No grid is entered while the fields are walked, nor after a failed save.
+  activeGrid = -2;
   bool skipQuestion = false;
   for (auto& f : fields) {
     FieldDesc& desc = *f;
@@ -1457,6 +1461,7 @@ void CDataForm::SaveRecord(bool noResume) {
     }
     if (ShowsErrorItem(desc)) {
       saving_ = 0;
+      activeGrid = -1;
       Refocus(desc);
       return;
     }
@@ -1466,6 +1471,7 @@ void CDataForm::SaveRecord(bool noResume) {
       CallbackCall call{&text, desc.field, this, &desc};
       if (desc.validate(call) == 0) {
         saving_ = 0;
+        activeGrid = -1;
         Refocus(desc);
         return;
       }
@@ -1477,6 +1483,7 @@ void CDataForm::SaveRecord(bool noResume) {
       // The user sees the changed value and saves again.
       ShowRecord();
       dirty = 1;
+      activeGrid = -1;
       SetControlValue(desc, text);
       Refocus(desc);
       saving_ = 0;
@@ -1493,7 +1500,7 @@ void CDataForm::SaveRecord(bool noResume) {
   }
   if (confirmToSave && !skipQuestion && !AskLibMessage(kLibSaveQuestion)) {
     saving_ = 0;
-    if (enteringGrid != kEnteringGrid) activeGrid = -1;
+    activeGrid = -1;
     return;
   }
   if (noResume) gridToResume = -1;
@@ -1516,6 +1523,7 @@ void CDataForm::SaveRecord(bool noResume) {
     saving_ = 0;
     if (r == kOpRefused) {
       checksEnabled = 1;
+      activeGrid = -1;
       return;
     }
     if (r == kOpDefault) {
@@ -1525,12 +1533,14 @@ void CDataForm::SaveRecord(bool noResume) {
         EndWriteFailure(errorBefore, 0);
         d4unlockAppend(currentTable);
         checksEnabled = 1;
+        activeGrid = -1;
         return;
       }
       if (int rc = d4append(currentTable); rc != 0) {
         EndWriteFailure(errorBefore, rc);
         d4unlockAppend(currentTable);
         checksEnabled = 1;
+        activeGrid = -1;
         return;
       }
       d4unlock(currentTable);
@@ -1562,6 +1572,7 @@ void CDataForm::SaveRecord(bool noResume) {
       // Nothing half-stored: the entry stays for another try.
       EndWriteFailure(errorBefore, rc);
       checksEnabled = 1;
+      activeGrid = -1;
       return;
     }
   }

@@ -55,7 +55,9 @@ int LineAdd(CallbackCall& call) {
   f4assign(d4field(line, "DOCNUM"), f4str(d4field(call.form->currentTable, "DOCNUM")));
   return 0;
 }
-const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd}, {nullptr, nullptr}};
+// Refuses a name beginning with 'X'.
+int NoXName(CallbackCall& call) { return !call.text->empty() && (*call.text)[0] == 'X' ? 0 : 1; }
+const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd}, {"v_nox", &NoXName}, {nullptr, nullptr}};
 
 // A document form: the header is written by the form's own add, which then
 // goes on to the lines of page 1.
@@ -112,7 +114,7 @@ class FormPagesTest : public ::testing::Test {
           "[General]\nTag=DOCNUM\nConfirmToSave=N\n[Field]\nDOCNUM,,,1,,,,,,Doc\n"
           "[Tab]\nPAGE1,Lines one,TSTPG1.SCN\nPAGE2,Lines two,TSTPG2.SCN\n");
     Write("TSTPG1.SCN",
-          "[Field]\nNAME,,,2,,,,,,Name\nDOCNUM,Grid,LINES1,1\n"
+          "[Field]\nNAME,,,2,,,v_nox,,,Name\nDOCNUM,Grid,LINES1,1\n"
           "[LINES1]\nControl=TSTLN1,5\nTag=DOCITEM,TSTDOC->DOCNUM,1\nAdd=ln_add\nField\n"
           "ITEM,,,1,0,,,,,,,Item\nQTY,,,1,0,,,,,,,Qty\n");
     Write("TSTPG2.SCN",
@@ -430,6 +432,42 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   Settle();
   EXPECT_EQ(focused(), "B1");
   grid->SetEditState(0);
+}
+
+// A header that fails its check when the grid is entered: the grid is not
+// entered and the field's page shows it.
+TEST_F(FormPagesTest, AFailedHeaderSaveLeavesTheGridUnentered) {
+  Open();
+  form->setFocus();
+  Key(Qt::Key_A, Qt::AltModifier);
+  ASSERT_EQ(form->GetMode(), 1);
+  Type("D2");
+  Key(Qt::Key_Tab);
+  Type("Xbad");
+  form->ShowPage(1);
+  form->ShowPage(0);
+  GridAt(0)->setFocus();
+  Settle();
+  EXPECT_EQ(form->activeGrid, -1);
+  EXPECT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(d4recCount(form->table), 0);
+  EXPECT_EQ(GridAt(0)->RowEditState(), 0);
+  EXPECT_EQ(Page(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), form->FindPageField("NAME", true)->control);
+}
+
+TEST_F(FormPagesTest, GridsPastTheSeventhAreRefusedWithAMessage) {
+  std::string screen = "[General]\nTag=DOCNUM\nConfirmToSave=N\n[Field]\n";
+  for (int i = 0; i < 8; ++i) screen += "DOCNUM,Grid,LINES1,1\n";
+  screen += "[LINES1]\nControl=TSTLN1,3\nTag=DOCITEM,TSTDOC->DOCNUM,1\nField\nITEM,,,1,0,,,,,,,Item\n";
+  Write("TSTDOC.SCN", screen);
+  Open();
+  EXPECT_EQ(form->gridCount, kMaxFormGrids);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{9126});
+  int withGrid = 0;
+  for (auto& f : form->fields)
+    if (f->kind == kFieldGrid && f->control != nullptr) ++withGrid;
+  EXPECT_EQ(withGrid, kMaxFormGrids);
 }
 
 }  // namespace
