@@ -52,7 +52,10 @@ constexpr int kLibShowFollowing = 1633;
 constexpr int kLibBadCondition = 9125;
 constexpr int kLibTooManyGrids = 9126;
 constexpr int kEnteringGrid = 88888;  // a grid entered from the header being saved
+constexpr int kVkF13 = 124;  // grid keys: add, edit and delete a row, store it
 constexpr int kVkF14 = 125;
+constexpr int kVkF15 = 126;
+constexpr int kVkF19 = 130;
 constexpr int kVkF23 = 134;  // the grid's first row
 constexpr int kVkF24Last = 135;  // the range filter's verdict at the range's ends
 
@@ -1297,6 +1300,11 @@ void CDataForm::RecordAdd() {
   if (mode != 0 || !addAllowed || currentTable == nullptr) return;
   // The command may come from a menu or a toolbar as well as from a key.
   if (CheckAddRight() == 0) return;
+  // A grid-mode form adds a row in grid 0.
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkF13);
+    return;
+  }
   BackToBrowse(true);
   checksEnabled = 1;
   commandOrigin = 0;
@@ -1327,7 +1335,12 @@ void CDataForm::RecordEditKey() {
 }
 
 void CDataForm::RecordEdit() {
-  if (!editAllowed || mode != 0 || IsNoRecord()) return;
+  if (!editAllowed) return;
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkF14);
+    return;
+  }
+  if (mode != 0 || IsNoRecord()) return;
   if (CheckEditRight() == 0) return;
   for (auto& f : fields) f->entered = 0;
   commandOrigin = 0;
@@ -1372,7 +1385,12 @@ void CDataForm::RecordParamEntry() {
 }
 
 void CDataForm::RecordDelete() {
-  if (mode != 0 || !deleteAllowed || IsNoRecord()) return;
+  if (mode != 0 || !deleteAllowed) return;
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkF15);
+    return;
+  }
+  if (IsNoRecord()) return;
   if (CheckDeleteRight() == 0) return;
   long rec = d4recNo(currentTable);
   if (d4lock(currentTable, rec) != 0) {
@@ -1411,6 +1429,14 @@ void CDataForm::RecordDelete() {
 }
 
 void CDataForm::SaveRecord(bool noResume) {
+  // A grid-mode form stores grid 0's row; the form is browsing again once
+  // the row is stored.
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkF19);
+    if (Grid(0)->RowEditState() == 0) mode = 0;
+    UpdateToolbar();
+    return;
+  }
   if (mode == 4) {
     FieldDesc* d = DescOf(focusWidget());
     if (d == nullptr || ValidateField(*d)) {
@@ -1592,6 +1618,10 @@ void CDataForm::SaveRecord(bool noResume) {
 
 void CDataForm::RecordCancel() {
   commandOrigin = 1;
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkEscape);
+    return;
+  }
   if (mode == 0) {
     ShowRecord();
     setFocus();

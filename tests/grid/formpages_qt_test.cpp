@@ -432,6 +432,23 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   Settle();
   EXPECT_EQ(focused(), "B1");
   grid->SetEditState(0);
+
+  // Add, Save and Cancel of the form are grid 0's row add, store and Esc.
+  gm->rights.fill(1);
+  gm->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(grid->RowEditState(), 1);
+  ASSERT_EQ(gm->GetMode(), 1);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClicks(grid->EditorWindow(), "L1");
+  Settle();
+  gm->RunCommand(kCmdSave);
+  Settle();
+  EXPECT_EQ(d4recCount(t), 11);
+  gm->RunCommand(kCmdCancel);
+  Settle();
+  EXPECT_EQ(grid->RowEditState(), 0);
+  EXPECT_EQ(gm->GetMode(), 0);
 }
 
 // A header that fails its check when the grid is entered: the grid is not
