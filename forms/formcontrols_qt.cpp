@@ -93,6 +93,14 @@ bool IsTextStatic(const DialogControl& c) {
 int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, const char* lowKey,
                           const char* highKey, int goFirst, int grid) {
   gridMode = grid;
+  // The grids and pages of a screen loaded before go with its fields.
+  for (int i = 0; i < gridCount; ++i) delete grids[static_cast<size_t>(i)]->Window();
+  grids = {};
+  gridCount = 0;
+  activeGrid = -1;
+  gridToResume = -1;
+  delete tabCtrl_;
+  tabCtrl_ = nullptr;
   int count = LoadScreenFile(name, table);
   if (count < 0) return -1;
   if (lowKey != nullptr) {
@@ -107,7 +115,6 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
   }
   anchored_.clear();
   firstFocus_ = nullptr;
-  tabCtrl_ = nullptr;
   if (const DialogTemplate* dialog = ActiveResources().FindDialog(key)) {
     BindTemplate(*dialog);
     QWidget* placeholder = nullptr;
