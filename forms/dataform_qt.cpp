@@ -1149,6 +1149,10 @@ void CDataForm::ActivateGrid(int index) {
   grid->Browse();
 }
 
+void CDataForm::LoadGridRow(int index, int row) {
+  if (FormGrid* grid = Grid(index)) grid->LoadRow(row);
+}
+
 int CDataForm::GetGridEditState(int index) const {
   FormGrid* grid = Grid(index);
   return grid != nullptr ? grid->RowEditState() : 0;

@@ -45,6 +45,8 @@ class FormGrid {
   virtual void SendKey(int vk) = 0;
   virtual void ShowRecordRow(long record) = 0;
   virtual int GoToFocusedRecord() = 0;
+  // The grid's table (or its lines) on a row's record.
+  virtual void LoadRow(int row) = 0;
   virtual void SetIndex(int index) = 0;
 };
 using FormGridFactory = std::function<FormGrid*(QWidget* parent)>;
@@ -299,6 +301,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void BeginGridEdit(int index, int lock);
   void ActivateGrid(int index);
   int GetGridEditState(int index) const;
+  void LoadGridRow(int index, int row);
   int GetGridIndex(const FormGrid* grid) const;
   void ReloadGrid(int index, int clear);
   void GoToGridRowRecord();

@@ -85,6 +85,15 @@ int CTableGridCtrl::GoToFocusedRecord() {
   return 1;
 }
 
+void CTableGridCtrl::LoadRow(int row) {
+  const long n = RowRecord(row);
+  if (n <= 0) return;
+  if (HasSetDataBuf())
+    CallSetDataBuf(n - 1);
+  else if (Table() != nullptr)
+    GoDbf(Table(), n);
+}
+
 void RegisterTableGrid() {
   SetFormGridFactory([](QWidget* parent) -> FormGrid* {
     auto* grid = new CTableGridCtrl(0, 0, 0, 0, parent);

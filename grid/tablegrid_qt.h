@@ -23,6 +23,7 @@ class CTableGridCtrl : public CGridCtrl, public FormGrid {
   void SendKey(int vk) override { OnKeyDown(vk, false, false); }
   void ShowRecordRow(long record) override;
   int GoToFocusedRecord() override;
+  void LoadRow(int row) override;
   void SetIndex(int index) override { SetGridIndex(index); }
 
   bool IsBoundGrid() const { return bound_grid_ != nullptr; }

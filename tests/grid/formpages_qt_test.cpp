@@ -426,6 +426,15 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
     Settle();
     EXPECT_EQ(focused(), step.item) << step.command;
   }
+  // A row's record, and back to the focused row's.
+  gm->LoadGridRow(0, 4);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(t, "ITEM"))), "D1");
+  gm->activeGrid = 0;
+  grid->SetSelectedRange(2, 0, 2, 1);
+  gm->GoToGridRowRecord();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(t, "ITEM"))), "B1");
+  gm->activeGrid = -1;
+
   // Entering a row, the commands leave the grid alone.
   grid->SetEditState(1);
   gm->RunCommand(kCmdNext);
@@ -449,6 +458,12 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   Settle();
   EXPECT_EQ(grid->RowEditState(), 0);
   EXPECT_EQ(gm->GetMode(), 0);
+
+  // A key prefix confines the rows.
+  gm->SetGridKeyPrefix("D2");
+  EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "");
+  gm->SetGridKeyPrefix("D1");
+  EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "A1");
 }
 
 // A header that fails its check when the grid is entered: the grid is not
