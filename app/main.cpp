@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "grid/flatcombo_qt.h"
+#include "grid/tablegrid_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   ForceCNumericLocale();
   // What the higher subsystems offer the lower ones.
   RegisterFlatComboBox();
+  RegisterTableGrid();
   InstallReportWriterHooks();
   InstallReportPrinterHooks();
   InstallProcessSpooler();

@@ -22,6 +22,7 @@
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
+#include "shell/pagetab_qt.h"
 #include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -45,7 +46,18 @@ constexpr int kLibNoCancelRight = 1018;
 constexpr int kRightPrint = 5;
 constexpr int kRightCancelDoc = 6;
 constexpr int kLibEditNotAllowed = 5639;
-constexpr int kRangeStop = 90;  // the range filter's verdict at the range's ends
+constexpr int kRangeStop = 90;
+constexpr int kLibKeyNotFound = 1031;
+constexpr int kLibShowFollowing = 1633;
+constexpr int kLibBadCondition = 9125;
+constexpr int kLibTooManyGrids = 9126;
+constexpr int kEnteringGrid = 88888;  // a grid entered from the header being saved
+constexpr int kVkF13 = 124;  // grid keys: add, edit and delete a row, store it
+constexpr int kVkF14 = 125;
+constexpr int kVkF15 = 126;
+constexpr int kVkF19 = 130;
+constexpr int kVkF23 = 134;  // the grid's first row
+constexpr int kVkF24Last = 135;  // the range filter's verdict at the range's ends
 
 // A CCYYMMDD text that names a day of the calendar.
 bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
@@ -169,23 +181,138 @@ void CDataForm::PostCommand(int command) {
   const long ticket = QueuePostedCommand(command);
   QTimer::singleShot(0, this, [this, command, ticket] {
     if (!TakePostedCommand(ticket)) return;  // an error dropped it
-    switch (command) {
-      case kCmdAdd: RecordAdd(); break;
-      case kCmdEdit: RecordEdit(); break;
-      case kCmdEditKey: RecordEditKey(); break;
-      case kCmdParamEntry: RecordParamEntry(); break;
-      case kCmdDelete: RecordDelete(); break;
-      case kCmdSave:
-        commandOrigin = 1;
-        RecordSave();
-        break;
-      case kCmdSaveResume: RecordSaveResume(); break;
-      case kCmdCancel: RecordCancel(); break;
-      case kCmdRecordInfo: OnRecordInfo(); break;
-      case kCmdParamEsc: OnParamEsc(); break;
-      default: break;
-    }
+    RunCommand(command);
   });
+}
+
+namespace {
+BrowseListRunner& BrowseListHook() {
+  static BrowseListRunner runner;
+  return runner;
+}
+InquiryPrompt& InquiryHook() {
+  static InquiryPrompt prompt;
+  return prompt;
+}
+RecordInfoRunner& RecordInfoHook() {
+  static RecordInfoRunner runner;
+  return runner;
+}
+
+// The state rule of a command; rights false leaves the right bytes out.
+bool CommandRule(const CDataForm& form, int command, bool rights) {
+  const int mode = form.GetMode();
+  const bool record = !form.IsNoRecord();
+  auto right = [&](int byte) { return !rights || form.rights[static_cast<size_t>(byte)] != 0; };
+  switch (command) {
+    case kCmdAdd: return (mode == 0 || mode == 1) && right(kRightAdd);
+    case kCmdEdit:
+    case kCmdEditKey: return (mode == 0 || mode == 2) && right(kRightEdit) && record;
+    case kCmdDelete: return (mode == 0 || mode == 3) && right(kRightDelete) && record;
+    case kCmdSave: return mode == 1 || mode == 2 || mode == 4;
+    case kCmdCancel: return mode != 0;
+    case kCmdFirst:
+    case kCmdPrevious:
+    case kCmdNext:
+    case kCmdLast:
+    case kCmdBrowseList:
+    case kCmdBrowseListFromStart:
+    case kCmdChangeCode:
+    case kCmdInquiry:
+    case kCmdFindKey: return mode == 0 && record;
+    case kCmdCancelDocument: return mode == 0 && right(kRightCancelDoc) && record;
+    case kCmdPrint: return mode == 0 && right(kRightPrint) && record;
+    case kCmdPrintMenu: return mode == 0;
+    default: return true;
+  }
+}
+}  // namespace
+
+namespace {
+FormGridFactory& GridFactory() {
+  static FormGridFactory factory;
+  return factory;
+}
+}  // namespace
+void SetFormGridFactory(FormGridFactory factory) { GridFactory() = std::move(factory); }
+
+void SetBrowseListRunner(BrowseListRunner runner) { BrowseListHook() = std::move(runner); }
+void SetInquiryPrompt(InquiryPrompt prompt) { InquiryHook() = std::move(prompt); }
+void SetRecordInfoRunner(RecordInfoRunner runner) { RecordInfoHook() = std::move(runner); }
+
+void CDataForm::OnRecordInfo() {
+  if (RecordInfoHook()) RecordInfoHook()(*this);
+}
+
+bool CDataForm::CommandEnabled(int command) const { return CommandRule(*this, command, true); }
+
+bool CDataForm::CommandChecked(int command) const {
+  switch (command) {
+    case kCmdAdd: return mode == 1;
+    case kCmdEdit: return mode == 2;
+    case kCmdDelete: return mode == 3;
+    default: return false;
+  }
+}
+
+bool CDataForm::RunCommand(int command) {
+  if (!CommandEnabled(command)) {
+    // Refused by a right alone: the command itself says which right.
+    const bool rightOnly = CommandRule(*this, command, false) &&
+                           (command == kCmdAdd || command == kCmdEdit || command == kCmdEditKey ||
+                            command == kCmdDelete || command == kCmdPrint || command == kCmdCancelDocument);
+    if (!rightOnly) return true;
+    switch (command) {
+      case kCmdAdd: CheckAddRight(); break;
+      case kCmdEdit:
+      case kCmdEditKey: CheckEditRight(); break;
+      case kCmdDelete: CheckDeleteRight(); break;
+      case kCmdPrint: CheckPrintRight(); break;
+      default: CheckCancelDocRight(); break;
+    }
+    return true;
+  }
+  switch (command) {
+    case kCmdAdd: RecordAdd(); break;
+    case kCmdEdit: RecordEdit(); break;
+    case kCmdEditKey: RecordEditKey(); break;
+    case kCmdParamEntry: RecordParamEntry(); break;
+    case kCmdDelete: RecordDelete(); break;
+    case kCmdSave:
+      commandOrigin = 1;
+      RecordSave();
+      if (gridMode == 0 && gridToResume < 0 && Grid(activeGrid) == nullptr) activeGrid = -1;
+      break;
+    case kCmdSaveResume: RecordSaveResume(); break;
+    case kCmdCancel: RecordCancel(); break;
+    case kCmdRecordInfo: OnRecordInfo(); break;
+    case kCmdParamEsc: OnParamEsc(); break;
+    case kCmdFirst:
+    case kCmdPrevious:
+    case kCmdNext:
+    case kCmdLast:
+      // A grid-mode form moves in grid 0 unless it is entering a row.
+      if (gridMode == 1 && Grid(0) != nullptr) {
+        if (Grid(0)->RowEditState() == 0) {
+          static const int keys[] = {kVkF23, kVkUp, kVkDown, kVkF24Last};
+          Grid(0)->SendKey(keys[command - kCmdFirst]);
+        }
+        break;
+      }
+      if (command == kCmdFirst) GoFirst();
+      if (command == kCmdPrevious) GoPrevious();
+      if (command == kCmdNext) GoNext();
+      if (command == kCmdLast) GoLast();
+      break;
+    case kCmdBrowseList: BrowseList(false); break;
+    case kCmdBrowseListFromStart: BrowseList(true); break;
+    case kCmdInquiry: Inquiry(); break;
+    case kCmdPrintMenu: emit printMenuRequested(); break;
+    case kCmdPrint: OnPrintCommand(kCmdPrintFirst); break;
+    default: return false;
+  }
+  emit commandStatesChanged();
+  return true;
 }
 
 void CDataForm::FrameMinimised(bool minimised) {
@@ -205,6 +332,8 @@ void CDataForm::FrameActivated(bool active) {
     if (mode == 0) p->setStatusText("");
   }
   checksEnabled = active ? 1 : 0;
+  // A grid-mode form gives its grid the focus again.
+  if (active && gridMode == 1 && Grid(0) != nullptr) Grid(0)->Window()->setFocus();
 }
 
 // --- Field entry ---------------------------------------------------------------
@@ -250,6 +379,7 @@ void CDataForm::FocusFirst() {
 }
 
 void CDataForm::Refocus(FieldDesc& desc) {
+  if (desc.page >= 1 && desc.page < kFirstSubScreenPage) ShowPage(desc.page - 1);
   int saved = checksEnabled;
   checksEnabled = 0;
   desc.control->setFocus();
@@ -295,6 +425,25 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
 
 // Edit state 8 sends the focus back to where the entry came from.
 void CDataForm::AfterFieldPassed(FieldDesc& desc) {
+  // Edit state 9 sends the next field's focus to the page's first field.
+  if (desc.editState == 9 && tabCtrl_ != nullptr) {
+    const int page = tabCtrl_->GetCurSel() + 1;
+    for (auto& f : fields)
+      if (f->page == page && f->control != nullptr && f->editState != 0 && IsInput(*f)) {
+        QWidget* now = QApplication::focusWidget();
+        if (now != nullptr && now != desc.control && DescOf(now) != nullptr) {
+          // The focus already moved on: it goes to the page's first field now,
+          // and the field it left is where edit state 8 returns to.
+          refocusControl_ = now;
+          QWidget* first = f->control;
+          QTimer::singleShot(0, first, [first] { first->setFocus(); });
+        } else {
+          refocusControl_ = f->control;
+          refocusFlag_ = 1;
+        }
+        break;
+      }
+  }
   if (desc.editState == 8 && refocusControl_ != nullptr) {
     QWidget* target = refocusControl_;
     refocusControl_ = nullptr;
@@ -464,12 +613,8 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
         PostCommand(kCmdEditKey);
         return true;
       case Qt::Key_D: PostCommand(kCmdDelete); return true;
-      case Qt::Key_T:
-        if (mode == 0) GoFirst();
-        return true;
-      case Qt::Key_B:
-        if (mode == 0) GoLast();
-        return true;
+      case Qt::Key_T: RunCommand(kCmdFirst); return true;
+      case Qt::Key_B: RunCommand(kCmdLast); return true;
       default: return false;
     }
   }
@@ -498,16 +643,23 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
     return false;
   }
   switch (key->key()) {
+    case Qt::Key_F4:
+    case Qt::Key_F3: {
+      if (tabCtrl_ == nullptr || (mods & Qt::ShiftModifier) || (key->key() == Qt::Key_F4 && ctrl)) return false;
+      const int to = tabCtrl_->GetCurSel() + (key->key() == Qt::Key_F4 ? 1 : -1);
+      if (to >= 0 && to < tabCtrl_->GetItemCount()) ShowPage(to);
+      return true;
+    }
     case Qt::Key_Space: RereadRecord(); return true;
-    case Qt::Key_PageDown: GoNext(); return true;
-    case Qt::Key_PageUp: GoPrevious(); return true;
+    case Qt::Key_PageDown: RunCommand(kCmdNext); return true;
+    case Qt::Key_PageUp: RunCommand(kCmdPrevious); return true;
     case Qt::Key_End:
       if (!ctrl) return false;
-      GoLast();
+      RunCommand(kCmdLast);
       return true;
     case Qt::Key_Home:
       if (!ctrl) return false;
-      GoFirst();
+      RunCommand(kCmdFirst);
       return true;
     default: return false;
   }
@@ -708,6 +860,194 @@ void CDataForm::GoPrevious() {
   ShowRecord();
 }
 
+int CDataForm::SeekRecord(const std::string& key, const std::string& prefix) {
+  if (currentTable == nullptr) return -1;
+  const long kept = d4recNo(currentTable);
+  navDirection = 1;
+  const bool withPrefix = !prefix.empty();
+  const std::string text = withPrefix ? prefix + key : key;
+  if (withPrefix) ApplyRangeFilter();
+  const int rc = SeekDbf(currentTable, text.c_str());
+  if (withPrefix) RemoveRangeFilter();
+  auto back = [&] {
+    d4go(currentTable, kept);
+    RefreshDbfRelation(currentTable);
+  };
+  // A grid-mode form shows the rows from the record found in its active grid.
+  auto show = [&] {
+    if (gridMode == 1 && Grid(activeGrid >= 0 ? activeGrid : 0) != nullptr)
+      Grid(activeGrid >= 0 ? activeGrid : 0)->ShowRecordRow(d4recNo(currentTable));
+    else
+      ShowRecord();
+  };
+  if (rc == r4success) {
+    show();
+  } else if (rc == r4after && !d4eof(currentTable)) {
+    bool outside = false;
+    if (rangeExpr_ != nullptr) {
+      const std::string found = ExpressionKeyText(rangeExpr_);
+      outside = CompareOver(found, lowKey_) < 0 || CompareOver(found, highKey_) > 0;
+    }
+    if (outside) {
+      ShowLibMessage(kMsgError, kLibKeyNotFound, key.c_str());
+      back();
+    } else if (ShowMessageBox(MessageFileKind::Library, kIconQuestion, 1, kButtonOk, kButtonCancel, -1, kLibShowFollowing) ==
+               kButtonOk) {
+      show();
+    } else {
+      back();
+    }
+  } else if (rc == r4eof || rc == kRangeStop || rc == r4after) {
+    ShowLibMessage(kMsgError, kLibKeyNotFound, key.c_str());
+    back();
+  } else {
+    back();
+  }
+  return rc;
+}
+
+void CDataForm::SelectTag(TAG4* tag) {
+  currentTag = tag;
+  if (currentTable != nullptr) d4tagSelect(currentTable, tag);
+  FieldDesc* field = ListField();
+  if (field == nullptr || ListLookup(*field) == nullptr) return;
+  LookupSlot& slot = field->lookup->entries[0];
+  if (slot.keys->count < 2) {
+    slot.tags[0] = tag;
+    return;
+  }
+  for (int k = std::min(slot.keys->count, kLookupKeys); k >= 1; --k)
+    if (slot.tags[static_cast<size_t>(k - 1)] == tag) {
+      activeKey = k;
+      return;
+    }
+}
+
+FieldDesc* CDataForm::ListField() {
+  if (listField.empty()) return nullptr;
+  FieldDesc* f = FindPageField(listField, false);
+  return f != nullptr ? f : FindPageField(listField, true);
+}
+
+// The List field's lookup, read from the lookup library when it has none
+// yet; it shares the form's active key.
+LookupDesc* CDataForm::ListLookup(FieldDesc& field) {
+  if (!field.lookup || !field.lookup->entries[0].desc) {
+    if (listLookup.empty() || LoadLookup(listLookup, field, 1) == nullptr) return nullptr;
+  }
+  LookupSlot& slot = field.lookup->entries[0];
+  if (!slot.desc || !slot.keys || slot.table == nullptr) return nullptr;
+  slot.keys->activeKey = &activeKey;
+  return slot.desc.get();
+}
+
+void CDataForm::TakeListChoice(FieldDesc& field, bool applyRange) {
+  LookupSlot& slot = field.lookup->entries[0];
+  const long chosen = d4recNo(slot.table);
+  navDirection = 1;
+  if (applyRange) ApplyRangeFilter();
+  GoDbf(currentTable, chosen);
+  if (applyRange) RemoveRangeFilter();
+  const int count = slot.keys->count;
+  const int key = (count >= 3 && activeKey == 3) ? 3 : (activeKey != 2 || count < 2) ? 1 : 2;
+  if (TAG4* tag = slot.tags[static_cast<size_t>(key - 1)]) {
+    currentTag = tag;
+    d4tagSelect(currentTable, tag);
+  }
+}
+
+void CDataForm::BrowseList(bool fromStart) {
+  if (mode != 0 || currentTable == nullptr) return;
+  FieldDesc* field = ListField();
+  if (field == nullptr) return;
+  LookupDesc* list = ListLookup(*field);
+  if (list == nullptr || !BrowseListHook()) return;
+  DATA4* table = field->lookup->entries[0].table;
+  const long kept = d4recNo(table);
+  list->rect = rememberedListRect_;
+  navDirection = 1;
+  ApplyRangeFilter();
+  const int ok = BrowseListHook()(*this, *list, fromStart);
+  RemoveRangeFilter();
+  rememberedListRect_ = list->rect;
+  if (ok == 1) {
+    TakeListChoice(*field, false);
+  } else {
+    d4go(table, kept);
+    RefreshDbfRelation(table);
+  }
+  if (list->wholeTable == 1 && list->rowsAgain == 1) list->rowsAgain = 0;
+  if (gridMode == 1 && Grid(0) != nullptr)
+    Grid(0)->Reload(0);
+  else
+    ShowRecord();
+}
+
+// Skips (40) the records the condition is false on; asks the table's own
+// filter about the others.
+int CDataForm::InquiryFilter(void* data) {
+  auto* form = static_cast<CDataForm*>(data);
+  if (expr4true(form->inquiryExpr_) != 1) return x4skipRecord;
+  if (form->asideRoutine_ == nullptr) return x4keep;
+  return form->asideRoutine_(form->asideData_) == x4keep ? x4keep : x4skipRecord;
+}
+
+void CDataForm::Inquiry() {
+  if (mode != 0 || currentTable == nullptr || listField.empty() || !InquiryHook()) return;
+  std::string answer = inquiryExpression;
+  if (!InquiryHook()(answer)) return;
+  for (char& c : answer)
+    if (c == '\x95') c = '\xA0';
+  if (answer.size() > 99) answer.resize(99);
+  inquiryExpression = answer;
+  FieldDesc* field = ListField();
+  if (field == nullptr) return;
+  LookupDesc* list = ListLookup(*field);
+  if (list == nullptr || !BrowseListHook()) return;
+  DATA4* table = field->lookup->entries[0].table;
+  const long kept = d4recNo(table);
+  const bool blank = answer.find_first_not_of(' ') == std::string::npos;
+  if (!blank) {
+    // A condition that does not parse is told here, not in the engine's box.
+    CODE4* cb = table->codeBase;
+    const int reportKept = cb->errExpr;
+    cb->errExpr = 0;
+    EXPR4* expr = expr4parse(table, answer.c_str());
+    cb->errExpr = reportKept;
+    error4set(cb, 0);
+    if (expr == nullptr || expr4type(expr) != 'L') {
+      if (expr != nullptr) expr4free(expr);
+      ShowLibMessage(kMsgError, kLibBadCondition, answer.c_str());
+      return;
+    }
+    inquiryExpr_ = expr;
+    asideRoutine_ = table->pFilter != nullptr ? table->pFilter->routine : nullptr;
+    asideData_ = table->pFilter != nullptr ? table->pFilter->data : nullptr;
+    SetDbfFilter(table, &InquiryFilter, this);
+  }
+  list->rect = rememberedListRect_;
+  navDirection = 1;
+  const int ok = BrowseListHook()(*this, *list, false);
+  list->rect = {};
+  if (!blank) {
+    if (asideRoutine_ != nullptr)
+      SetDbfFilter(table, asideRoutine_, asideData_);
+    else
+      ClearDbfFilter(table);
+    expr4free(inquiryExpr_);
+    inquiryExpr_ = nullptr;
+    asideRoutine_ = nullptr;
+    asideData_ = nullptr;
+  }
+  if (ok == 1) {
+    TakeListChoice(*field, true);
+  } else {
+    d4go(table, kept);
+    RefreshDbfRelation(table);
+  }
+  ShowRecord();
+}
+
 // The record again from disk, through the range; the next one when it is
 // deleted or gone.
 void CDataForm::RereadRecord() {
@@ -722,6 +1062,170 @@ void CDataForm::RereadRecord() {
     return;
   }
   ShowRecord();
+}
+
+// --- Grids -------------------------------------------------------------------------
+
+QWidget* CDataForm::MakeFormGrid(FieldDesc& desc, const QRect& rect) {
+  if (!GridFactory()) return nullptr;
+  if (gridCount >= kMaxFormGrids) {
+    ShowLibMessage(kMsgError, kLibTooManyGrids, desc.name.c_str(), kMaxFormGrids);
+    return nullptr;
+  }
+  FormGrid* grid = GridFactory()(this);
+  if (grid == nullptr) return nullptr;
+  LookupDesc* lookup = ReadGridSection(desc, rect.height(), lowKey_.empty() ? nullptr : lowKey_.c_str(), grid->Ctrl());
+  if (lookup == nullptr) {
+    delete grid->Window();
+    return nullptr;
+  }
+  if (!rect.isEmpty()) grid->Window()->setGeometry(rect);
+  lookup->form = this;
+  lookup->rect = {};
+  grid->Bind(lookup);
+  desc.control = grid->Window();
+  desc.control->setObjectName(QString::fromLatin1(desc.name.c_str()));
+  grid->SetIndex(gridCount);
+  grids[static_cast<size_t>(gridCount)] = grid;
+  gridPages[static_cast<size_t>(gridCount)] = currentPage - 1;
+  ++gridCount;
+  return desc.control;
+}
+
+void CDataForm::GridCommand(int kind, int index) {
+  FormGrid* grid = Grid(index);
+  if (grid == nullptr) {
+    MessageBoxRequest box;
+    box.icon = kIconWarning;
+    box.buttons = {kButtonOk};
+    box.defaultButton = 0;
+    box.text = "Grid was not defined in this page";
+    box.rich = BuildRichText(box.text);
+    if (MessagePresenter* p = GetMessagePresenter()) p->showBox(box);
+    return;
+  }
+  ShowPage(gridPages[static_cast<size_t>(index)]);
+  activeGrid = index;
+  grid->StartRow(kind);
+}
+
+void CDataForm::BeginGridEdit(int index, int lock) {
+  FormGrid* grid = Grid(index);
+  if (grid == nullptr || currentTable == nullptr) return;
+  rememberedRecord = d4recNo(currentTable);
+  if (mode == 0) mode = 2;
+  // The header is locked and read again before the module sees it: a header
+  // saved from the grid must not write over another user's change.
+  const bool locking = lockOnEdit && lock && rememberedRecord > 0;
+  if (locking) {
+    const std::string alias = d4alias(currentTable);
+    if (LockRecord(currentTable, 0) != 0) {
+      ShowMessage(0, kIsCannotLock, alias.c_str());
+      mode = 0;
+      OnEsc();
+      ShowRecord();
+      return;
+    }
+    ApplyRangeFilter();
+    GoDbf(currentTable, rememberedRecord);
+    RemoveRangeFilter();
+    ShowRecord();
+  }
+  if (BeforeEdit() == 0) {
+    mode = 0;
+    OnEsc();
+    if (locking) Unlock();
+    ShowRecord();
+    return;
+  }
+  ActivateGrid(index);
+}
+
+void CDataForm::ActivateGrid(int index) {
+  FormGrid* grid = Grid(index);
+  if (grid == nullptr) return;
+  ShowPage(gridPages[static_cast<size_t>(index)]);
+  activeGrid = index;
+  grid->Browse();
+}
+
+void CDataForm::LoadGridRow(int index, int row) {
+  if (FormGrid* grid = Grid(index)) grid->LoadRow(row);
+}
+
+int CDataForm::GetGridEditState(int index) const {
+  FormGrid* grid = Grid(index);
+  return grid != nullptr ? grid->RowEditState() : 0;
+}
+
+int CDataForm::GetGridIndex(const FormGrid* grid) const {
+  for (int i = 0; i < gridCount; ++i)
+    if (grids[static_cast<size_t>(i)] == grid) return i;
+  return -1;
+}
+
+void CDataForm::ReloadGrid(int index, int clear) {
+  if (FormGrid* grid = Grid(index)) grid->Reload(clear);
+}
+
+void CDataForm::GoToGridRowRecord() {
+  if (FormGrid* grid = Grid(activeGrid)) grid->GoToFocusedRecord();
+}
+
+void CDataForm::SetGridKeyPrefix(const std::string& text) {
+  if (!gridMode || gridCount == 0) return;
+  for (auto& f : fields) {
+    if (f->kind != kFieldGrid || f->control != grids[0]->Window() || !f->lookup) continue;
+    if (KeySet* keys = f->lookup->entries[0].keys.get())
+      for (LookupKey& key : keys->keys) key.prefix = text;
+  }
+  grids[0]->Reload(1);
+}
+
+void CDataForm::ShowPage(int page) {
+  if (tabCtrl_ == nullptr || page < 0 || page >= tabCtrl_->GetItemCount()) return;
+  tabCtrl_->SelectPage(page);
+  emit pageRequested(page);
+}
+
+void CDataForm::DisableTabPage(int index) {
+  if (tabCtrl_ != nullptr) tabCtrl_->DisableTab(index);
+}
+void CDataForm::EnableTabPage(int index) {
+  if (tabCtrl_ != nullptr && tabCtrl_->IsTabDisabled(index)) tabCtrl_->EnableTab(index);
+}
+void CDataForm::EnableAllTabPages() {
+  if (tabCtrl_ == nullptr) return;
+  for (int i = 0; i < tabCtrl_->GetItemCount(); ++i) {
+    while (tabCtrl_->IsTabDisabled(i)) tabCtrl_->EnableTab(i);
+    SetPageFieldsEditable(i, 1, 1);
+  }
+}
+
+void CDataForm::SetPageFieldsEditable(int index, int flag, int withGrids) {
+  const int page = index + 1;
+  for (auto& f : fields) {
+    if (f->page != page || f->kind < kFieldEdit || f->kind > kFieldRadio || f->screenEditState == 0 ||
+        f->control == nullptr)
+      continue;
+    f->editState = flag ? f->screenEditState : 0;
+    f->control->setFocusPolicy(flag ? Qt::StrongFocus : Qt::ClickFocus);
+    if (f->button != nullptr) f->button->setEnabled(flag != 0);
+    if (f->linkButton != nullptr) f->linkButton->setEnabled(flag != 0);
+    if (flag && firstFocus_ == nullptr) firstFocus_ = f->control;
+  }
+  for (int i = 0; i < gridCount; ++i) {
+    if (gridPages[static_cast<size_t>(i)] != index) continue;
+    const bool on = withGrids ? flag != 0 : flag == 0;
+    grids[static_cast<size_t>(i)]->Window()->setEnabled(on);
+    if (on) EnableTabPage(index);
+  }
+}
+
+void CDataForm::PostFormMessage(int message) {
+  QTimer::singleShot(0, this, [this, message] {
+    if (message == kMsgActivateFirstGrid) ActivateGrid(0);
+  });
 }
 
 // --- Record cycle -------------------------------------------------------------
@@ -800,9 +1304,16 @@ void CDataForm::RecordAdd() {
   if (mode != 0 || !addAllowed || currentTable == nullptr) return;
   // The command may come from a menu or a toolbar as well as from a key.
   if (CheckAddRight() == 0) return;
+  // A grid-mode form adds a row in grid 0.
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkF13);
+    return;
+  }
   BackToBrowse(true);
   checksEnabled = 1;
   commandOrigin = 0;
+  activeGrid = -1;
+  gridToResume = -1;
   for (auto& f : fields)
     if (f->kind != kFieldStatic && f->kind != kFieldComboBox && f->kind != kFieldCheckBox) f->entered = 0;
   mode = 1;
@@ -814,6 +1325,7 @@ void CDataForm::RecordAdd() {
     return;
   }
   EnableFieldControls(1);
+  ShowPage(0);
   ShowRecord();
   FocusFirst();
 }
@@ -827,7 +1339,12 @@ void CDataForm::RecordEditKey() {
 }
 
 void CDataForm::RecordEdit() {
-  if (!editAllowed || mode != 0 || IsNoRecord()) return;
+  if (!editAllowed) return;
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkF14);
+    return;
+  }
+  if (mode != 0 || IsNoRecord()) return;
   if (CheckEditRight() == 0) return;
   for (auto& f : fields) f->entered = 0;
   commandOrigin = 0;
@@ -872,7 +1389,12 @@ void CDataForm::RecordParamEntry() {
 }
 
 void CDataForm::RecordDelete() {
-  if (mode != 0 || !deleteAllowed || IsNoRecord()) return;
+  if (mode != 0 || !deleteAllowed) return;
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkF15);
+    return;
+  }
+  if (IsNoRecord()) return;
   if (CheckDeleteRight() == 0) return;
   long rec = d4recNo(currentTable);
   if (d4lock(currentTable, rec) != 0) {
@@ -911,7 +1433,14 @@ void CDataForm::RecordDelete() {
 }
 
 void CDataForm::SaveRecord(bool noResume) {
-  (void)noResume;  // no grid to resume until forms hold grids
+  // A grid-mode form stores grid 0's row; the form is browsing again once
+  // the row is stored.
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkF19);
+    if (Grid(0)->RowEditState() == 0) mode = 0;
+    UpdateToolbar();
+    return;
+  }
   if (mode == 4) {
     FieldDesc* d = DescOf(focusWidget());
     if (d == nullptr || ValidateField(*d)) {
@@ -921,10 +1450,21 @@ void CDataForm::SaveRecord(bool noResume) {
     return;
   }
   if (mode != 1 && mode != 2) return;
+  // A grid being entered stores its row first; the next Save saves the record.
+  if (FormGrid* grid = Grid(activeGrid)) {
+    grid->SendKey(kVkF9);
+    gridToResume = -1;
+    grid->SendKey(kVkEscape);
+    if (activeGrid >= 0 && activeGrid != kEnteringGrid && gridToResume < 0 && Grid(activeGrid) != nullptr)
+      Grid(activeGrid)->SendKey(kVkEscape);
+    return;
+  }
   if (FieldDesc* d = DescOf(focusWidget()); d != nullptr && !ValidateField(*d)) return;
   if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText("");
   UpdateToolbar();
   saving_ = 1;
+  // No grid is entered while the fields are walked, nor after a failed save.
+  activeGrid = -2;
   bool skipQuestion = false;
   for (auto& f : fields) {
     FieldDesc& desc = *f;
@@ -951,6 +1491,7 @@ void CDataForm::SaveRecord(bool noResume) {
     }
     if (ShowsErrorItem(desc)) {
       saving_ = 0;
+      activeGrid = -1;
       Refocus(desc);
       return;
     }
@@ -960,6 +1501,7 @@ void CDataForm::SaveRecord(bool noResume) {
       CallbackCall call{&text, desc.field, this, &desc};
       if (desc.validate(call) == 0) {
         saving_ = 0;
+        activeGrid = -1;
         Refocus(desc);
         return;
       }
@@ -971,6 +1513,7 @@ void CDataForm::SaveRecord(bool noResume) {
       // The user sees the changed value and saves again.
       ShowRecord();
       dirty = 1;
+      activeGrid = -1;
       SetControlValue(desc, text);
       Refocus(desc);
       saving_ = 0;
@@ -987,14 +1530,30 @@ void CDataForm::SaveRecord(bool noResume) {
   }
   if (confirmToSave && !skipQuestion && !AskLibMessage(kLibSaveQuestion)) {
     saving_ = 0;
+    activeGrid = -1;
     return;
   }
+  if (noResume) gridToResume = -1;
+  if (gridToResume >= 0) activeGrid = gridToResume;
+  gridResumed = 0;
+  // The grid the entry goes back to, when it is one of the form's.
+  auto resume = [this](int kind) {
+    FormGrid* grid = Grid(activeGrid);
+    gridResumed = 1;
+    mode = 2;
+    checksEnabled = 1;
+    ShowPage(gridPages[static_cast<size_t>(activeGrid)]);
+    grid->Window()->setFocus();
+    grid->StartRow(kind);
+    UpdateToolbar();
+  };
   checksEnabled = 0;
   if (mode == 1) {
     int r = OnAdd();
     saving_ = 0;
     if (r == kOpRefused) {
       checksEnabled = 1;
+      activeGrid = -1;
       return;
     }
     if (r == kOpDefault) {
@@ -1004,12 +1563,14 @@ void CDataForm::SaveRecord(bool noResume) {
         EndWriteFailure(errorBefore, 0);
         d4unlockAppend(currentTable);
         checksEnabled = 1;
+        activeGrid = -1;
         return;
       }
       if (int rc = d4append(currentTable); rc != 0) {
         EndWriteFailure(errorBefore, rc);
         d4unlockAppend(currentTable);
         checksEnabled = 1;
+        activeGrid = -1;
         return;
       }
       d4unlock(currentTable);
@@ -1017,12 +1578,17 @@ void CDataForm::SaveRecord(bool noResume) {
     LogChange(kRightAdd, kLogAdded);
     rememberedRecord = d4recNo(currentTable);
     ShowRecord();
+    if (r == kOpDone && Grid(activeGrid) != nullptr) {
+      resume(lastKey == kVkF14 ? 2 : 1);
+      return;
+    }
     if (r != kOpDone && continueAdding) {
       mode = 0;
       RecordAdd();
       return;
     }
     mode = 0;
+    if (Grid(activeGrid) != nullptr || activeGrid == -2) activeGrid = -1;
     EnableFieldControls(0);
     ShowRecord();
     setFocus();
@@ -1036,17 +1602,30 @@ void CDataForm::SaveRecord(bool noResume) {
       // Nothing half-stored: the entry stays for another try.
       EndWriteFailure(errorBefore, rc);
       checksEnabled = 1;
+      activeGrid = -1;
       return;
     }
   }
   if (r != kOpRefused && dirty) LogChange(kRightEdit, kLogChanged);
   dirty = 0;
+  if (noResume || r == kOpRefused) activeGrid = -2;
+  if (Grid(activeGrid) != nullptr) {
+    Unlock();
+    ShowRecord();
+    resume(2);
+    return;
+  }
+  if (activeGrid == -2) activeGrid = -1;
   // A refused edit is dropped: the record is read again from disk.
   BackToBrowse(true);
 }
 
 void CDataForm::RecordCancel() {
   commandOrigin = 1;
+  if (gridMode == 1 && Grid(0) != nullptr) {
+    Grid(0)->SendKey(kVkEscape);
+    return;
+  }
   if (mode == 0) {
     ShowRecord();
     setFocus();
@@ -1054,6 +1633,14 @@ void CDataForm::RecordCancel() {
   }
   if (mode == 4) {
     OnParamEsc();
+    return;
+  }
+  // A grid being entered ends its row first.
+  if (FormGrid* grid = Grid(activeGrid)) {
+    gridToResume = -1;
+    grid->SendKey(kVkEscape);
+    if (mode != 0 && gridToResume < 0 && Grid(activeGrid) != nullptr) Grid(activeGrid)->SendKey(kVkEscape);
+    SetLastEditWindow(nullptr);
     return;
   }
   if (dirty && !AskLibMessage(kLibCancelQuestion)) {

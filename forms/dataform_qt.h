@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "data/filter.h"
@@ -18,6 +19,38 @@ struct DialogTemplate;
 class QAbstractButton;
 
 class CDataForm;
+class CGridCtrl;
+class CPageTabCtrl;
+
+// A form grid as the form drives it. The grid layer makes them (its table
+// grid) through the factory it installs at start-up.
+constexpr int kMaxFormGrids = 7;
+constexpr int kMsgActivateFirstGrid = 12345;
+class FormGrid {
+ public:
+  virtual ~FormGrid() = default;
+  virtual QWidget* Window() = 0;
+  virtual CGridCtrl* Ctrl() = 0;
+  // Binds the grid to its lookup and fills its rows from the table.
+  virtual void Bind(LookupDesc* lookup) = 0;
+  // The rows again from the table; the table stays on its record.
+  virtual void Reload(int clear) = 0;
+  // 0 browsing, 1 adding a row, 2 editing a row.
+  virtual int RowEditState() const = 0;
+  // Starts a row add (1) or edit (2).
+  virtual void StartRow(int kind) = 0;
+  // Browse state with the focus.
+  virtual void Browse() = 0;
+  // One of the grid's keys (first, last, up, down).
+  virtual void SendKey(int vk) = 0;
+  virtual void ShowRecordRow(long record) = 0;
+  virtual int GoToFocusedRecord() = 0;
+  // The grid's table (or its lines) on a row's record.
+  virtual void LoadRow(int row) = 0;
+  virtual void SetIndex(int index) = 0;
+};
+using FormGridFactory = std::function<FormGrid*(QWidget* parent)>;
+void SetFormGridFactory(FormGridFactory factory);
 
 // Closes only when its form agrees.
 class CDataFrame : public QMdiSubWindow {
@@ -47,6 +80,37 @@ constexpr int kCmdParamEntry = 53541;
 constexpr int kCmdSaveResume = 53542;
 constexpr int kCmdRecordInfo = 53544;
 constexpr int kCmdParamEsc = 53609;
+
+// Browse commands every form answers.
+constexpr int kCmdFirst = 53508;
+constexpr int kCmdPrevious = 53509;
+constexpr int kCmdNext = 53510;
+constexpr int kCmdLast = 53511;
+constexpr int kCmdBrowseList = 53527;
+constexpr int kCmdBrowseListFromStart = 53528;
+constexpr int kCmdChangeCode = 53550;
+constexpr int kCmdInquiry = 53553;
+constexpr int kCmdCancelDocument = 53515;
+constexpr int kCmdPrint = 53517;
+constexpr int kCmdPrintMenu = 53538;
+constexpr int kCmdPrintFirst = 53592;  // the first entry of a Print menu
+constexpr int kCmdFindKey = 53601;
+
+// The select-list dialog over a form's List lookup (filled by the select
+// lists at start-up). It opens on the lookup table's current record (or its
+// first row with fromStart) and returns 1 with the table on the chosen
+// record, 0 for Cancel.
+struct LookupDesc;
+using BrowseListRunner = std::function<int(class CDataForm& form, LookupDesc& list, bool fromStart)>;
+void SetBrowseListRunner(BrowseListRunner runner);
+// The "Inquiry by Condition" box: expression holds the last condition and
+// receives the answer; false for Cancel.
+using InquiryPrompt = std::function<bool(std::string& expression)>;
+void SetInquiryPrompt(InquiryPrompt prompt);
+// The record information of a form's current record (or of its active
+// grid's table), filled by the record information dialog.
+using RecordInfoRunner = std::function<void(class CDataForm& form)>;
+void SetRecordInfoRunner(RecordInfoRunner runner);
 
 // Results of OnAdd, OnEdit and OnDelete.
 constexpr int kOpRefused = -1;
@@ -78,7 +142,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   virtual void OnEsc();
   virtual void OnParamEsc();
   // The record information of the current record (Tab or Ctrl+I in browse).
-  virtual void OnRecordInfo() {}
+  virtual void OnRecordInfo();
+  // Print (53517) in the forms that map it: the first entry of the Print menu.
+  virtual void OnPrintCommand(int command) {}
   // F1 on a form with a help page: "::/page" or "::/page#anchor"; the
   // help window of the language folder unless a form shows it otherwise.
   virtual void OpenHelp(const std::string& topic);
@@ -110,6 +176,14 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void SetTitleText(const std::string& code, const std::string& text);
   void SetTitleFromResource(int stringId);
   const std::string& GetTitle() const { return title; }
+  // The command-state rules of the toolbar and menus, also asked by every
+  // command before it runs, however it was sent.
+  bool CommandEnabled(int command) const;
+  bool CommandChecked(int command) const;
+  // A command from the toolbar, a menu, a key or posted: refused without a
+  // word when its state rule disables it (a right of 0 on its own still
+  // gets the command's message). False for a command the form does not know.
+  bool RunCommand(int command);
   // Buttons and menus follow the mode at once.
   void UpdateToolbar() { emit commandStatesChanged(); }
 
@@ -144,6 +218,18 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void GoPrevious();
   // n records on; a move that fails goes back to where it started.
   int SkipRecords(long n);
+  // The record of key (prefix + key) on the current tag. A key not there asks
+  // whether to show the following record; one outside the range or past
+  // the end says so and keeps the record shown. Returns the seek's result.
+  int SeekRecord(const std::string& key, const std::string& prefix = std::string());
+  // The form's current tag; the List lookup's active key follows it.
+  void SelectTag(TAG4* tag);
+  // Alt+L: the List lookup's select list, on the current record or from its
+  // first row; the chosen record is shown and its key's tag kept.
+  void BrowseList(bool fromStart);
+  // Alt+K: the select list of the records that meet a typed condition.
+  void Inquiry();
+  std::string inquiryExpression;
 
   // --- Key range --------------------------------------------------------------
   // Keys of the current tag from low (over its length) up to every key that
@@ -162,7 +248,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   bool ValidateField(FieldDesc& desc);
   // The current record in the controls: with readOnlyOnly only the fields
   // that cannot be edited.
-  void ShowRecord(int readOnlyOnly = 0, int grids = 1);
+  void ShowRecord(int readOnlyOnly = 0, int withGrids = 1);
   void SetFieldControlText(FieldDesc& desc, const std::string& text) override;
   // The buttons beside editable fields, and whether radio buttons can be chosen.
   void EnableFieldControls(int flag);
@@ -203,6 +289,44 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // A Save is running.
   int IsSaving() const { return saving_; }
 
+  // --- Grids -----------------------------------------------------------------
+  // Shows the grid's page, makes it active and starts a row add (kind 1) or
+  // edit (kind 2); an empty slot says "Grid was not defined in this page".
+  void GridCommand(int kind, int index);
+  void GridAddRow(int index) { GridCommand(1, index); }
+  void GridEditRow(int index) { GridCommand(2, index); }
+  // The header's record locked and read again, BeforeEdit asked, then the
+  // grid entered in browse state; a refusal or a failed lock unlocks and
+  // goes back to browse.
+  void BeginGridEdit(int index, int lock);
+  void ActivateGrid(int index);
+  int GetGridEditState(int index) const;
+  void LoadGridRow(int index, int row);
+  int GetGridIndex(const FormGrid* grid) const;
+  void ReloadGrid(int index, int clear);
+  void GoToGridRowRecord();
+  // Grid-mode forms: every key of grid 0 begins with text.
+  void SetGridKeyPrefix(const std::string& text);
+  FormGrid* Grid(int index) const {
+    return index >= 0 && index < gridCount ? grids[static_cast<size_t>(index)] : nullptr;
+  }
+  std::array<FormGrid*, kMaxFormGrids> grids{};
+  std::array<int, kMaxFormGrids> gridPages{};
+  int gridCount = 0;
+  // Shows a tab page (0 the first); -1 or no tab control: nothing.
+  void ShowPage(int page);
+
+  // --- Tab pages -------------------------------------------------------------
+  CPageTabCtrl* TabControl() const { return tabCtrl_; }
+  void DisableTabPage(int index);
+  void EnableTabPage(int index);
+  void EnableAllTabPages();
+  // The fields of page index + 1 to their screen edit state (flag) or read
+  // only; its grids like them with grids, else the opposite.
+  void SetPageFieldsEditable(int index, int flag, int grids);
+  // Message 12345: grid 0 active, in browse state with the focus.
+  void PostFormMessage(int message);
+
   // --- FieldOwnerForm -------------------------------------------------------
   int FormMode() const override { return mode; }
   int ActiveGrid() const override { return activeGrid; }
@@ -221,6 +345,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void commandStatesChanged();
   // The frame moved (for a listener placed at the form's edge).
   void frameMoved();
+  // Print menu (53538): the frame shows its Print button's menu.
+  void printMenuRequested();
+  // A grid or field on tab page (0 the first) is to be shown.
+  void pageRequested(int page);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -235,7 +363,14 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void PlaceButtons(FieldDesc& desc);
   void BuildDefaultLayout();
   void BindTemplate(const DialogTemplate& dialog);
+  // The [Tab] section: a page per line, its fields read from its own file.
+  void LoadTabPages(QWidget* placeholder);
+  QWidget* bindHost_ = this;  // where template controls are bound
+  CPageTabCtrl* tabCtrl_ = nullptr;
   void BindControl(FieldDesc& desc, QWidget* control);
+  // The Grid field's grid at rect (empty: laid out by the caller); null
+  // without a section, a factory or a free slot.
+  QWidget* MakeFormGrid(FieldDesc& desc, const QRect& rect);
   void ApplyLabelRules(QWidget* label, int id, bool textStatic, PanelTracker& panels);
   void Anchor(QWidget* control, const Anchors& anchors);
   void ApplyColours(FieldDesc& desc);
@@ -272,6 +407,16 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void WarnIfDeleted();
 
   static int RangeFilter(void* form);
+  static int InquiryFilter(void* form);
+  FieldDesc* ListField();
+  LookupDesc* ListLookup(FieldDesc& field);
+  // After a list closed with OK: the chosen record through the range, and
+  // the tag of the key the user ended on.
+  void TakeListChoice(FieldDesc& field, bool applyRange);
+  EXPR4* inquiryExpr_ = nullptr;
+  std::array<int, 4> rememberedListRect_{};
+  X4FilterRoutine asideRoutine_ = nullptr;
+  void* asideData_ = nullptr;
   void ClearKeyRange();
 
   std::string templateKey_;

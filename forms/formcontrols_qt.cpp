@@ -11,7 +11,9 @@
 #include <cstdio>
 
 #include "data/company.h"
+#include "engine/file4.h"
 #include "forms/dataform_qt.h"
+#include "forms/formpage_qt.h"
 #include "forms/dateedit_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/formcombo_qt.h"
@@ -91,6 +93,14 @@ bool IsTextStatic(const DialogControl& c) {
 int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, const char* lowKey,
                           const char* highKey, int goFirst, int grid) {
   gridMode = grid;
+  // The grids and pages of a screen loaded before go with its fields.
+  for (int i = 0; i < gridCount; ++i) delete grids[static_cast<size_t>(i)]->Window();
+  grids = {};
+  gridCount = 0;
+  activeGrid = -1;
+  gridToResume = -1;
+  delete tabCtrl_;
+  tabCtrl_ = nullptr;
   int count = LoadScreenFile(name, table);
   if (count < 0) return -1;
   if (lowKey != nullptr) {
@@ -105,10 +115,17 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
   }
   anchored_.clear();
   firstFocus_ = nullptr;
-  if (const DialogTemplate* dialog = ActiveResources().FindDialog(key))
+  if (const DialogTemplate* dialog = ActiveResources().FindDialog(key)) {
     BindTemplate(*dialog);
-  else
+    QWidget* placeholder = nullptr;
+    for (const DialogControl& c : dialog->controls)
+      if (c.kind == ControlKind::Custom && xb::equalsNoCase(c.windowClass, "SysTabControl32"))
+        placeholder = FindTemplateControl(this, c.id);
+    LoadTabPages(placeholder);
+  } else {
     BuildDefaultLayout();
+    LoadTabPages(nullptr);
+  }
   if (!title.empty()) emit titleChanged(FromCp874(title));
   EnableFieldControls(0);
   if (currentTable != nullptr) {
@@ -123,6 +140,44 @@ int CDataForm::LoadScreen(const std::string& name, const CallbackEntry* table, c
   }
   ShowRecord();
   return count;
+}
+
+void CDataForm::LoadTabPages(QWidget* placeholder) {
+  const std::vector<TabLine> tabs = ReadTabSection();
+  if (tabs.empty()) return;
+  tabCtrl_ = new CPageTabCtrl(this);
+  // Tab goes on into the page; F3 and F4 switch pages.
+  tabCtrl_->setFocusPolicy(Qt::NoFocus);
+  if (placeholder != nullptr) {
+    tabCtrl_->setGeometry(placeholder->geometry());
+    placeholder->hide();
+  } else if (auto* rows = qobject_cast<QFormLayout*>(layout())) {
+    tabCtrl_->setMinimumHeight(300);
+    rows->addRow(tabCtrl_);
+  }
+  tabCtrl_->show();
+  // The page comes bare; the form binds its template's controls itself.
+  tabCtrl_->SetPageFactory([this](const std::string& name, QWidget*, QColor) -> CResourceDialog* {
+    const DialogTemplate* t = ActiveResources().FindDialog(name);
+    if (t == nullptr) return nullptr;
+    DialogTemplate bare = *t;
+    bare.controls.clear();
+    return new CFormPageDlg(bare, this);
+  });
+  setFocus();
+  const int keptPage = currentPage;
+  for (const TabLine& tab : tabs) {
+    const int index = tabCtrl_->AddPage(EditTextToQString(tab.caption), tab.templateName);
+    if (index < 0) continue;
+    const DialogTemplate* t = ActiveResources().FindDialog(tab.templateName);
+    if (BeginPageScreen(tab.screenFile) >= 0 && t != nullptr) {
+      bindHost_ = tabCtrl_->GetPage(index);
+      BindTemplate(*t);
+      bindHost_ = this;
+    }
+    EndPageScreen();
+  }
+  currentPage = keptPage;
 }
 
 void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
@@ -144,6 +199,13 @@ void CDataForm::BuildDefaultLayout() {
   for (size_t i = 0; i < fields.size(); ++i) {
     FieldDesc& f = *fields[i];
     if (f.page != 0 || f.control != nullptr) continue;
+    if (f.kind == kFieldGrid) {
+      if (QWidget* grid = MakeFormGrid(f, QRect(0, 0, 400, 160))) {
+        grid->setMinimumHeight(160);
+        layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), grid);
+      }
+      continue;
+    }
     if (f.kind == kFieldRadio) {
       // One button per value of the combo list, when the field has one.
       auto* row = new QWidget(this);
@@ -185,8 +247,9 @@ void CDataForm::BuildDefaultLayout() {
 }
 
 void CDataForm::BindTemplate(const DialogTemplate& dialog) {
-  auto built = BuildTemplateControls(this, dialog);
-  layoutBase_ = size();
+  QWidget* host = bindHost_;
+  auto built = BuildTemplateControls(host, dialog);
+  if (host == this) layoutBase_ = size();
   PanelTracker panels;
   for (size_t i = 0; i < built.size() && i < dialog.controls.size(); ++i) {
     const DialogControl& c = dialog.controls[i];
@@ -207,7 +270,15 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
         }
       }
       if (!name.empty()) desc = FindPageField(name, false);
-      if (desc != nullptr && desc->kind == kFieldGrid) desc = nullptr;  // grids come with their own binding
+      if (desc != nullptr && desc->kind == kFieldGrid) {
+        if (desc->control == nullptr && MakeFormGrid(*desc, placeholder->geometry()) != nullptr) {
+          desc->control->setParent(placeholder->parentWidget());
+          desc->control->setGeometry(placeholder->geometry());
+          desc->control->show();
+          placeholder->hide();
+        }
+        continue;
+      }
       if (desc != nullptr && c.kind == ControlKind::Radio && desc->kind != kFieldRadio) desc = nullptr;
       if (desc != nullptr && c.kind != ControlKind::Radio && desc->control != nullptr) desc = nullptr;
     }
@@ -230,7 +301,7 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
       control = MakeControl(*desc);
       if (control == nullptr) continue;
       placeholder->setProperty(kControlIdProperty, desc->controlId);
-      if (ReplaceTemplateControl(this, desc->controlId, control) == nullptr) {
+      if (ReplaceTemplateControl(host, desc->controlId, control) == nullptr) {
         delete control;
         continue;
       }
@@ -243,7 +314,7 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
       desc->panelColour = panels.Current();
       SetBackground(control, desc->panelColour);
     }
-    if (desc->anchor != 0) Anchor(control, desc->anchors);
+    if (desc->anchor != 0 && host == this) Anchor(control, desc->anchors);
   }
 }
 
@@ -260,7 +331,7 @@ void CDataForm::ApplyLabelRules(QWidget* label, int id, bool textStatic, PanelTr
     auto* link = new CLinkLabel(this);
     link->SetText(ToCp874(plain->text()));
     link->ApplyStyle(line.linkPreset, line.linkSize);
-    if (ReplaceTemplateControl(this, id, link) == nullptr) {
+    if (ReplaceTemplateControl(label->parentWidget(), id, link) == nullptr) {
       delete link;
     } else {
       label = link;
@@ -289,7 +360,7 @@ void CDataForm::AddButtons(FieldDesc& desc) {
   auto* edit = qobject_cast<CFieldEdit*>(desc.control);
   if (edit == nullptr) return;
   if (desc.kind == kFieldEditButton && desc.button == nullptr) {
-    auto* button = new CDropButton(kVkF24, this);
+    auto* button = new CDropButton(kVkF24, edit->parentWidget());
     button->SetTarget(edit);
     button->setProperty(kControlIdProperty, desc.controlId);
     button->setFixedWidth(19);
@@ -297,7 +368,7 @@ void CDataForm::AddButtons(FieldDesc& desc) {
     desc.button = button;
   }
   if (desc.link && desc.linkButton == nullptr) {
-    auto* button = new CDropButton(kVkF7, this);
+    auto* button = new CDropButton(kVkF7, edit->parentWidget());
     button->SetTarget(edit);
     button->setProperty(kControlIdProperty, desc.controlId);
     button->setFixedWidth(19);
@@ -309,7 +380,9 @@ void CDataForm::AddButtons(FieldDesc& desc) {
 // The buttons share a 19-pixel column right of the edit.
 void CDataForm::PlaceButtons(FieldDesc& desc) {
   if (desc.control == nullptr || (desc.button == nullptr && desc.linkButton == nullptr)) return;
-  if (desc.control->parentWidget() != this || layoutBase_.isEmpty()) return;  // a layout places them
+  // A layout places them.
+  QWidget* parent = desc.control->parentWidget();
+  if (parent == nullptr || parent->layout() != nullptr || (parent == this && layoutBase_.isEmpty())) return;
   QRect r = desc.control->geometry();
   if (desc.button != nullptr && desc.linkButton != nullptr) {
     desc.button->setGeometry(r.right() + 1, r.top(), 19, 20);
@@ -511,8 +584,11 @@ void CDataForm::SetFieldControlText(FieldDesc& desc, const std::string& text) {
   if (desc.control != nullptr) SetControlValue(desc, text);
 }
 
-void CDataForm::ShowRecord(int readOnlyOnly, int grids) {
-  (void)grids;  // grids are shown by their own binding
+void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
+  // The lines of the header shown, unless a grid is being entered.
+  if (withGrids != 0 && readOnlyOnly == 0)
+    for (int i = 0; i < gridCount; ++i)
+      if (grids[static_cast<size_t>(i)]->RowEditState() == 0) grids[static_cast<size_t>(i)]->Reload(mode == 0 ? 1 : 0);
   for (auto& f : fields) {
     if (f->control == nullptr || f->field == nullptr) continue;
     if (readOnlyOnly && f->editState != 0) continue;

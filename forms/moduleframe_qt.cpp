@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kModuleAccelerators = 129;
 
-constexpr int kRightCancel = 6;
-constexpr int kRightPrint = 5;
 
 }  // namespace
 
@@ -21,30 +19,7 @@ const int kRecordToolbar[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparato
                               kToolSeparator, kCmdChangeCode};
 const int kRecordToolbarCount = static_cast<int>(std::size(kRecordToolbar));
 
-bool FormCommandEnabled(const CDataForm& form, int command) {
-  const int mode = form.GetMode();
-  const bool record = !form.IsNoRecord();
-  switch (command) {
-    case kCmdAdd: return (mode == 0 || mode == 1) && form.rights[kRightAdd] != 0;
-    case kCmdEdit:
-    case kCmdEditKey: return (mode == 0 || mode == 2) && form.rights[kRightEdit] != 0 && record;
-    case kCmdDelete: return (mode == 0 || mode == 3) && form.rights[kRightDelete] != 0 && record;
-    case kCmdSave: return mode == 1 || mode == 2 || mode == 4;
-    case kCmdCancel: return mode != 0;
-    case kCmdFirst:
-    case kCmdPrevious:
-    case kCmdNext:
-    case kCmdLast:
-    case kCmdBrowseList:
-    case kCmdBrowseListFromStart:
-    case kCmdChangeCode:
-    case kCmdInquiry:
-    case 53601: return mode == 0 && record;
-    case kCmdCancelDocument: return mode == 0 && form.rights[kRightCancel] != 0 && record;
-    case kCmdPrint: return mode == 0 && form.rights[kRightPrint] != 0 && record;
-    default: return true;
-  }
-}
+bool FormCommandEnabled(const CDataForm& form, int command) { return form.CommandEnabled(command); }
 
 CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) {
   if (const AcceleratorTable* keys = UiResources().FindAccelerators(kModuleAccelerators))
@@ -66,6 +41,10 @@ void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const
   column->addWidget(form, 1);
   setWidget(pane);
   connect(form, &CDataForm::commandStatesChanged, this, &CModuleFrame::UpdateButtons);
+  connect(form, &CDataForm::printMenuRequested, this, [this] {
+    if (toolbar_ == nullptr) return;
+    if (QToolButton* print = toolbar_->Button(kCmdPrint)) print->showMenu();
+  });
   // The form changes its mode in many places; the buttons follow while the
   // program is idle, as the class library's idle update did.
   auto* idle = new QTimer(this);
@@ -78,19 +57,7 @@ bool CModuleFrame::OnFrameCommand(int command) {
   CDataForm* form = Form();
   if (form == nullptr) return false;
   switch (command) {
-    case kCmdFirst:
-      if (form->GetMode() == 0) form->GoFirst();
-      break;
-    case kCmdPrevious:
-      if (form->GetMode() == 0) form->GoPrevious();
-      break;
-    case kCmdNext:
-      if (form->GetMode() == 0) form->GoNext();
-      break;
-    case kCmdLast:
-      if (form->GetMode() == 0) form->GoLast();
-      break;
-    case kCmdEdit: form->PostCommand(kCmdEditKey); break;
+    case kCmdEdit: command = kCmdEditKey; [[fallthrough]];
     case kCmdSave:
     case kCmdAdd:
     case kCmdDelete:
@@ -99,8 +66,13 @@ bool CModuleFrame::OnFrameCommand(int command) {
     case kCmdSaveResume:
     case kCmdRecordInfo:
     case kCmdParamEsc:
-    case kCmdEditKey: form->PostCommand(command); break;
-    default: return false;
+    case kCmdEditKey:
+      // The state rule is asked when the posted command runs.
+      form->PostCommand(command);
+      break;
+    default:
+      if (!form->RunCommand(command)) return false;
+      break;
   }
   QTimer::singleShot(0, this, &CModuleFrame::UpdateButtons);
   return true;
@@ -110,6 +82,11 @@ void CModuleFrame::UpdateButtons() {
   if (toolbar_ == nullptr || Form() == nullptr) return;
   for (QAction* action : toolbar_->actions()) {
     const int command = action->data().toInt();
-    if (command != 0) action->setEnabled(FormCommandEnabled(*Form(), command));
+    if (command == 0) continue;
+    action->setEnabled(Form()->CommandEnabled(command));
+    if (Form()->CommandChecked(command) != action->isChecked()) {
+      action->setCheckable(true);
+      action->setChecked(Form()->CommandChecked(command));
+    }
   }
 }

@@ -15,18 +15,6 @@
 extern const int kRecordToolbar[];
 extern const int kRecordToolbarCount;
 
-// Commands of the record forms besides those of dataform_qt.h.
-constexpr int kCmdFirst = 53508;
-constexpr int kCmdPrevious = 53509;
-constexpr int kCmdNext = 53510;
-constexpr int kCmdLast = 53511;
-constexpr int kCmdBrowseList = 53527;
-constexpr int kCmdBrowseListFromStart = 53528;
-constexpr int kCmdChangeCode = 53550;
-constexpr int kCmdInquiry = 53553;
-constexpr int kCmdCancelDocument = 53515;
-constexpr int kCmdPrint = 53517;
-
 // Whether a shared form command can be used now: the form's mode, rights
 // and whether it shows a record. Commands without a rule are enabled.
 bool FormCommandEnabled(const CDataForm& form, int command);

@@ -1,0 +1,505 @@
+// A document form with two tab pages and a line grid on each, driven as a
+// user would: pages by clicks and F3/F4, a header and its lines typed and
+// saved with F9, the grid commands, edit state 9, a missing page file, and
+// a header another process holds or changed.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "data/filter.h"
+#include "data/recordlock.h"
+#include "forms/dataform_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "grid/tablegrid_qt.h"
+#include "shell/messages.h"
+#include "shell/pagetab_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/textutil.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class ScriptedBoxes : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    texts.push_back(r.text);
+    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> numbers;
+  std::vector<std::string> texts;
+};
+
+class CancelLockWait : public LockWaitPresenter {
+ public:
+  void open(void*, const char*, long) override {}
+  void nextAttempt(int) override {}
+  bool isCancelled() override { return true; }
+  void close() override {}
+  void beep() override {}
+  void pause(int) override {}
+};
+
+// A new line belongs to the header shown.
+int LineAdd(CallbackCall& call) {
+  DATA4* line = *call.lookup->table;
+  f4assign(d4field(line, "DOCNUM"), f4str(d4field(call.form->currentTable, "DOCNUM")));
+  return 0;
+}
+// Refuses a name beginning with 'X'.
+int NoXName(CallbackCall& call) { return !call.text->empty() && (*call.text)[0] == 'X' ? 0 : 1; }
+const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd}, {"v_nox", &NoXName}, {nullptr, nullptr}};
+
+// A document form: the header is written by the form's own add, which then
+// goes on to the lines of page 1.
+class DocForm : public CDataForm {
+ public:
+  explicit DocForm(const std::string& data) {
+    rights.fill(1);
+    formDb.moduleCode = "ISTST";
+    for (const char* name : {"TSTLN1", "TSTLN2"}) {
+      DATA4* d = d4open(&formDb.cb4, (data + "/" + name).c_str());
+      i4open(d, nullptr);
+    }
+    table = d4open(&formDb.cb4, (data + "/TSTDOC").c_str());
+    i4open(table, nullptr);
+    currentTable = table;
+    currentTag = d4tag(table, "DOCNUM");
+    SetKeyField(d4field(table, "DOCNUM"));
+  }
+  int BeforeAdd() override {
+    d4blank(table);
+    gridToResume = 0;
+    return 1;
+  }
+  int OnAdd() override {
+    if (LockRecord(table, 1) != 0 || d4append(table) != 0) return kOpRefused;
+    d4unlock(table);
+    return kOpDone;
+  }
+  int BeforeEdit() override {
+    ++beforeEdits;
+    seenName = TrimmedRight(f4str(d4field(table, "NAME")));
+    return refuseEdit ? 0 : 1;
+  }
+  void OnEsc() override { ++escs; }
+  DATA4* table = nullptr;
+  int beforeEdits = 0;
+  int escs = 0;
+  bool refuseEdit = false;
+  std::string seenName;
+};
+
+class FormPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    ASSERT_TRUE(install.ok());
+    RegisterTableGrid();
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&cancelWait);
+    SetLanguageDir(lang.path().c_str());
+    for (const char* name : {"IS.TXT", "LIB.TXT"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, lang.file(name));
+    Write("TSTDOC.SCN",
+          "[General]\nTag=DOCNUM\nConfirmToSave=N\n[Field]\nDOCNUM,,,1,,,,,,Doc\n"
+          "[Tab]\nPAGE1,Lines one,TSTPG1.SCN\nPAGE2,Lines two,TSTPG2.SCN\n");
+    Write("TSTPG1.SCN",
+          "[Field]\nNAME,,,2,,,v_nox,,,Name\nDOCNUM,Grid,LINES1,1\n"
+          "[LINES1]\nControl=TSTLN1,5\nTag=DOCITEM,TSTDOC->DOCNUM,1\nAdd=ln_add\nField\n"
+          "ITEM,,,1,0,,,,,,,Item\nQTY,,,1,0,,,,,,,Qty\n");
+    Write("TSTPG2.SCN",
+          "[Field]\nNOTE,,,1,,,,,,Note\nREF,,,9,,,,,,Ref\nMEMO,,,1,,,,,,Memo\nDOCNUM,Grid,LINES2,1\n"
+          "[LINES2]\nControl=TSTLN2,5\nTag=DOCITEM,TSTDOC->DOCNUM,1\nAdd=ln_add\nField\n"
+          "ITEM,,,1,0,,,,,,,Item\nQTY,,,1,0,,,,,,,Qty\n");
+    UseDialogs(
+        "dialog PAGE1\n size 300 150\n"
+        "  static 1001 \"NAME\" 5 5 100 12 tabstop\n"
+        "  static 1002 \"DOCNUM\" 5 25 280 110 tabstop\n"
+        "end\n"
+        "dialog PAGE2\n size 300 150\n"
+        "  static 1001 \"NOTE\" 5 5 60 12 tabstop\n"
+        "  static 1002 \"REF\" 70 5 60 12 tabstop\n"
+        "  static 1003 \"MEMO\" 135 5 60 12 tabstop\n"
+        "  static 1004 \"DOCNUM\" 5 25 280 110 tabstop\n"
+        "end\n");
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    static const FIELD4INFO head[] = {{"DOCNUM", 'C', 8, 0, 0}, {"NAME", 'C', 20, 0, 0}, {"NOTE", 'C', 10, 0, 0},
+                                      {"REF", 'C', 10, 0, 0},   {"MEMO", 'C', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO headTags[] = {{"DOCNUM", "DOCNUM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    static const FIELD4INFO lines[] = {
+        {"DOCNUM", 'C', 8, 0, 0}, {"ITEM", 'C', 6, 0, 0}, {"QTY", 'N', 10, 2, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO lineTags[] = {{"DOCITEM", "DOCNUM+ITEM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = d4create(&cb, (install.data() + "/TSTDOC").c_str(), head, headTags);
+    ASSERT_NE(d, nullptr);
+    d4close(d);
+    for (const char* name : {"TSTLN1", "TSTLN2"}) {
+      d = d4create(&cb, (install.data() + "/" + name).c_str(), lines, lineTags);
+      ASSERT_NE(d, nullptr);
+      d4close(d);
+    }
+    code4initUndo(&cb);
+  }
+  void TearDown() override {
+    form.reset();
+    SetFormGridFactory(nullptr);
+    SetActiveResources(nullptr);
+    SetLockWaitPresenter(nullptr);
+    SetMessagePresenter(nullptr);
+    SetLanguageDir(nullptr);
+  }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(lang.file(name), std::ios::binary) << text;
+  }
+  static void UseDialogs(const std::string& text) {
+    static std::vector<std::unique_ptr<ResourceSet>> sets;
+    sets.push_back(std::make_unique<ResourceSet>());
+    sets.back()->Parse(ResourceKind::Dialogs, text, "dialogs.txt");
+    ASSERT_TRUE(sets.back()->Errors().empty()) << sets.back()->Errors()[0].Text();
+    SetActiveResources(sets.back().get());
+  }
+  void Open() {
+    form = std::make_unique<DocForm>(install.data());
+    ASSERT_TRUE(form->FirstUpdate());
+    ASSERT_GE(form->LoadScreen("TSTDOC", kCallbacks), 0);
+    form->resize(800, 600);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->setFocus();
+    Settle();
+  }
+  static void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : form.get(), key, mods);
+    Settle();
+  }
+  void Type(const char* text) {
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    Settle();
+  }
+  CTableGridCtrl* GridAt(int index) { return dynamic_cast<CTableGridCtrl*>(form->Grid(index)); }
+  // Types into the grid's open editor and leaves it with Tab.
+  void TypeCell(int grid, const char* text) {
+    QWidget* editor = GridAt(grid)->EditorWindow();
+    ASSERT_NE(editor, nullptr) << "no editor for " << text;
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    Settle();
+  }
+  int Page() const { return form->TabControl()->GetCurSel(); }
+  std::vector<std::string> Lines(const char* table) {
+    std::vector<std::string> out;
+    DATA4* t = code4data(&form->formDb.cb4, table);
+    for (int rc = d4top(t); rc == 0 && !d4eof(t); rc = d4skip(t, 1))
+      if (!d4deleted(t))
+        out.push_back(TrimmedRight(f4str(d4field(t, "DOCNUM"))) + "/" + TrimmedRight(f4str(d4field(t, "ITEM"))));
+    return out;
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  ScriptedBoxes boxes;
+  CancelLockWait cancelWait;
+  std::unique_ptr<DocForm> form;
+};
+
+TEST_F(FormPagesTest, PagesGridsAndADocumentTypedAndSaved) {
+  Open();
+  ASSERT_NE(form->TabControl(), nullptr);
+  ASSERT_EQ(form->TabControl()->GetItemCount(), 2);
+  ASSERT_EQ(form->gridCount, 2);
+  EXPECT_EQ(form->gridPages[0], 0);
+  EXPECT_EQ(form->gridPages[1], 1);
+  EXPECT_EQ(form->FindPageField("NAME", true)->page, 1);
+
+  // Pages by a click on the tab and by F3/F4 in browse (not past either end).
+  CPageTabCtrl* tabs = form->TabControl();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->GetItemRect(1).center());
+  Settle();
+  EXPECT_EQ(Page(), 1);
+  form->setFocus();
+  const struct {
+    Qt::Key key;
+    int page;
+  } keys[] = {{Qt::Key_F3, 0}, {Qt::Key_F3, 0}, {Qt::Key_F4, 1}, {Qt::Key_F4, 1}, {Qt::Key_F3, 0}};
+  for (const auto& k : keys) {
+    Key(k.key);
+    EXPECT_EQ(Page(), k.page) << k.key;
+  }
+  // A grid command shows its grid's page; an empty slot says so.
+  form->GridAddRow(1);
+  Settle();
+  EXPECT_EQ(Page(), 1);
+  EXPECT_EQ(form->activeGrid, 1);
+  form->activeGrid = -1;
+  boxes.texts.clear();
+  form->GridAddRow(5);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Grid was not defined in this page"});
+
+  // A header and three lines: Enter in the last field (edit state 2) saves
+  // the header and starts a row add in page 1's grid.
+  form->setFocus();
+  Key(Qt::Key_A, Qt::AltModifier);
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(Page(), 0);
+  Type("D1");
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->FindPageField("NAME", true)->control);
+  Type("Head");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->activeGrid, 0);
+  ASSERT_EQ(GridAt(0)->RowEditState(), 1);
+  for (const char* item : {"I1", "I2", "I3"}) {
+    TypeCell(0, item);
+    TypeCell(0, "2");
+  }
+  // F9 stores the grid's entry, F9 again saves the document.
+  Key(Qt::Key_F9);
+  if (form->GetMode() != 0) Key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(Lines("TSTLN1"), (std::vector<std::string>{"D1/I1", "D1/I2", "D1/I3"}));
+  EXPECT_TRUE(Lines("TSTLN2").empty());
+  d4go(form->table, 1);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->table, "NAME"))), "Head");
+  EXPECT_EQ(d4recCount(form->table), 1);
+}
+
+TEST_F(FormPagesTest, EditStateNineReturnsToThePagesFirstField) {
+  Open();
+  form->setFocus();
+  Key(Qt::Key_A, Qt::AltModifier);
+  ASSERT_EQ(form->GetMode(), 1);
+  form->ShowPage(1);
+  Settle();
+  form->FindPageField("NOTE", true)->control->setFocus();
+  Settle();
+  Type("n");
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->FindPageField("REF", true)->control);
+  Type("r");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->FindPageField("NOTE", true)->control);
+  Key(Qt::Key_Escape);
+}
+
+TEST_F(FormPagesTest, AMissingPageFileIsSaidAndThePageStaysEmpty) {
+  std::filesystem::remove(lang.file("TSTPG2.SCN"));
+  Open();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{313});
+  ASSERT_EQ(form->TabControl()->GetItemCount(), 2);
+  EXPECT_EQ(form->gridCount, 1);
+  EXPECT_EQ(form->FindPageField("NOTE", true), nullptr);
+  form->ShowPage(1);
+  EXPECT_EQ(Page(), 1);
+}
+
+// Another process holds the header: entering its lines is refused (IS 601)
+// and nothing is asked of the module; one it changed is read again first.
+TEST_F(FormPagesTest, BeginGridEditLocksAndReadsTheHeaderAgain) {
+  Open();
+  d4blank(form->table);
+  f4assign(d4field(form->table, "DOCNUM"), "D1");
+  f4assign(d4field(form->table, "NAME"), "Before");
+  ASSERT_EQ(d4append(form->table), 0);
+  d4unlock(form->table);
+  form->GoFirst();
+
+  // The other process: locks the header ('l'), changes its name and lets it
+  // go ('c'), tries the lock again ('t': 'y' when it got it), ends ('e').
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  const std::string path = install.data() + "/TSTDOC";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.lockAttempts = 1;
+    DATA4* other = d4open(&cb, path.c_str());
+    char c = 0;
+    while (other != nullptr && read(toChild[0], &c, 1) == 1 && c != 'e') {
+      char reply = 'n';
+      if (c == 'l') {
+        reply = d4go(other, 1) == 0 && d4lock(other, 1) == 0 ? 'y' : 'n';
+      } else if (c == 'c') {
+        f4assign(d4field(other, "NAME"), "After");
+        reply = d4write(other, 1, 1) == 0 && d4unlock(other) == 0 ? 'y' : 'n';
+      } else if (c == 't') {
+        reply = d4lock(other, 1) == 0 ? 'y' : 'n';
+        d4unlock(other);
+      }
+      if (write(fromChild[1], &reply, 1) != 1) break;
+    }
+    _exit(0);
+  }
+  auto ask = [&](char c) {
+    char reply = 0;
+    EXPECT_EQ(write(toChild[1], &c, 1), 1);
+    EXPECT_EQ(read(fromChild[0], &reply, 1), 1);
+    return reply;
+  };
+  ASSERT_EQ(ask('l'), 'y');
+  boxes.numbers.clear();
+  form->BeginGridEdit(0, 1);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{601});
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(form->beforeEdits, 0);
+  EXPECT_EQ(form->escs, 1);
+
+  // Changed by the other process, then let go: the module and the form see
+  // the new name.
+  ASSERT_EQ(ask('c'), 'y');
+  form->BeginGridEdit(0, 1);
+  EXPECT_EQ(form->seenName, "After");
+  EXPECT_EQ(TrimmedRight(qobject_cast<CFieldEdit*>(form->FindPageField("NAME", true)->control)->GetWindowText()),
+            "After");
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->activeGrid, 0);
+  EXPECT_EQ(ask('t'), 'n');  // held by the form meanwhile
+  // A refusal lets go of the lock.
+  form->activeGrid = -1;
+  form->RecordCancel();
+  Settle();
+  form->refuseEdit = true;
+  form->BeginGridEdit(0, 1);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(ask('t'), 'y');
+  const char end = 'e';
+  ASSERT_EQ(write(toChild[1], &end, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+}
+
+// A grid-mode form: the browse commands move in grid 0.
+TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
+  Write("TSTGM.SCN",
+        "[General]\nTag=DOCITEM\nConfirmToSave=N\n[Field]\nDOCNUM,Grid,ALL,1\n"
+        "[ALL]\nControl=TSTLN1,6\nTag=DOCITEM,,1\nField\nITEM,,,1,0,,,,,,,Item\n");
+  auto gm = std::make_unique<DocForm>(install.data());
+  gm->currentTable = code4data(&gm->formDb.cb4, "TSTLN1");
+  gm->currentTag = d4tag(gm->currentTable, "DOCITEM");
+  DATA4* t = gm->currentTable;
+  for (const char* item : {"A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1", "J1", "K1"}) {
+    d4blank(t);
+    f4assign(d4field(t, "DOCNUM"), "D1");
+    f4assign(d4field(t, "ITEM"), item);
+    ASSERT_EQ(d4append(t), 0);
+  }
+  d4unlock(t);
+  ASSERT_TRUE(gm->FirstUpdate());
+  ASSERT_GE(gm->LoadScreen("TSTGM", kCallbacks, nullptr, nullptr, 1, 1), 0);
+  gm->resize(600, 400);
+  gm->show();
+  Settle();
+  auto* grid = dynamic_cast<CTableGridCtrl*>(gm->Grid(0));
+  ASSERT_NE(grid, nullptr);
+  auto focused = [&] {
+    const int row = grid->GetFocusCell().row;
+    return row < 1 ? std::string("-") : TrimmedRight(grid->GetItemText(row, 1));
+  };
+  grid->setFocus();
+  Settle();
+  const struct {
+    int command;
+    const char* item;
+  } steps[] = {{kCmdNext, "B1"}, {kCmdNext, "C1"}, {kCmdPrevious, "B1"}, {kCmdFirst, "A1"}, {kCmdNext, "B1"}};
+  for (const auto& step : steps) {
+    gm->RunCommand(step.command);
+    Settle();
+    EXPECT_EQ(focused(), step.item) << step.command;
+  }
+  // A row's record, and back to the focused row's.
+  gm->LoadGridRow(0, 4);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(t, "ITEM"))), "D1");
+  gm->activeGrid = 0;
+  grid->SetSelectedRange(2, 0, 2, 1);
+  gm->GoToGridRowRecord();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(t, "ITEM"))), "B1");
+  gm->activeGrid = -1;
+
+  // Entering a row, the commands leave the grid alone.
+  grid->SetEditState(1);
+  gm->RunCommand(kCmdNext);
+  Settle();
+  EXPECT_EQ(focused(), "B1");
+  grid->SetEditState(0);
+
+  // Add, Save and Cancel of the form are grid 0's row add, store and Esc.
+  gm->rights.fill(1);
+  gm->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(grid->RowEditState(), 1);
+  ASSERT_EQ(gm->GetMode(), 1);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClicks(grid->EditorWindow(), "L1");
+  Settle();
+  gm->RunCommand(kCmdSave);
+  Settle();
+  EXPECT_EQ(d4recCount(t), 11);
+  gm->RunCommand(kCmdCancel);
+  Settle();
+  EXPECT_EQ(grid->RowEditState(), 0);
+  EXPECT_EQ(gm->GetMode(), 0);
+
+  // A key prefix confines the rows.
+  gm->SetGridKeyPrefix("D2");
+  EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "");
+  gm->SetGridKeyPrefix("D1");
+  EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "A1");
+}
+
+// A header that fails its check when the grid is entered: the grid is not
+// entered and the field's page shows it.
+TEST_F(FormPagesTest, AFailedHeaderSaveLeavesTheGridUnentered) {
+  Open();
+  form->setFocus();
+  Key(Qt::Key_A, Qt::AltModifier);
+  ASSERT_EQ(form->GetMode(), 1);
+  Type("D2");
+  Key(Qt::Key_Tab);
+  Type("Xbad");
+  form->ShowPage(1);
+  form->ShowPage(0);
+  GridAt(0)->setFocus();
+  Settle();
+  EXPECT_EQ(form->activeGrid, -1);
+  EXPECT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(d4recCount(form->table), 0);
+  EXPECT_EQ(GridAt(0)->RowEditState(), 0);
+  EXPECT_EQ(Page(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), form->FindPageField("NAME", true)->control);
+}
+
+TEST_F(FormPagesTest, GridsPastTheSeventhAreRefusedWithAMessage) {
+  std::string screen = "[General]\nTag=DOCNUM\nConfirmToSave=N\n[Field]\n";
+  for (int i = 0; i < 8; ++i) screen += "DOCNUM,Grid,LINES1,1\n";
+  screen += "[LINES1]\nControl=TSTLN1,3\nTag=DOCITEM,TSTDOC->DOCNUM,1\nField\nITEM,,,1,0,,,,,,,Item\n";
+  Write("TSTDOC.SCN", screen);
+  Open();
+  EXPECT_EQ(form->gridCount, kMaxFormGrids);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{9126});
+  int withGrid = 0;
+  for (auto& f : form->fields)
+    if (f->kind == kFieldGrid && f->control != nullptr) ++withGrid;
+  EXPECT_EQ(withGrid, kMaxFormGrids);
+}
+
+}  // namespace
