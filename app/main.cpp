@@ -13,7 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "grid/findbox_qt.h"
 #include "grid/flatcombo_qt.h"
+#include "report/filetype_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
   ForceCNumericLocale();
   // What the higher subsystems offer the lower ones.
   RegisterFlatComboBox();
+  RegisterGridFindBox();
+  RegisterFileTypeDialog();
   InstallReportWriterHooks();
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);

@@ -78,7 +78,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   virtual void OnEsc();
   virtual void OnParamEsc();
   // The record information of the current record (Tab or Ctrl+I in browse).
-  virtual void OnRecordInfo() {}
+  virtual void OnRecordInfo();
   // F1 on a form with a help page: "::/page" or "::/page#anchor"; the
   // help window of the language folder unless a form shows it otherwise.
   virtual void OpenHelp(const std::string& topic);
