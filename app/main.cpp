@@ -15,6 +15,7 @@
 
 #include "grid/findbox_qt.h"
 #include "grid/flatcombo_qt.h"
+#include "grid/selectlist_qt.h"
 #include "report/filetype_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtreport.h"
@@ -52,6 +53,14 @@ bool saveMenuPictures(QMainWindow* frame, const QString& prefix) {
   return true;
 }
 
+// The callbacks every screen may name beside its module's own.
+const CallbackEntry kGlobalScreenTable[] = {
+    {"fi_while", &ValidateCodeWhile},
+    {"fi_valid", &ValidateCode},
+    {"isdepsl", &DepartmentSelectList},
+    {nullptr, nullptr},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +70,7 @@ int main(int argc, char** argv) {
   // What the higher subsystems offer the lower ones.
   RegisterFlatComboBox();
   RegisterGridFindBox();
+  SetScreenCallbackTable(kGlobalScreenTable);
   RegisterFileTypeDialog();
   InstallReportWriterHooks();
   QtReportDialogs reportDialogs;
