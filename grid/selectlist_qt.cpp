@@ -1,16 +1,20 @@
 #include "grid/selectlist_qt.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/screendef.h"
+#include "grid/gridcell.h"
 #include "grid/gridctrl_qt.h"
 #include "shell/messages.h"
 
@@ -294,6 +298,196 @@ void CSelectListDlg::reject() {
     lookup_->rect[3] = height();
   }
   Back();
+  done(2);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const DialogTemplate& MultiTemplateOf() {
+  const DialogTemplate* found = UiResources().FindDialog(kMultiSelectDialog);
+  return found ? *found : TemplateOf();
+}
+
+constexpr int kCountEdit = 28537;
+constexpr int kCmdSelectAll = 53540;
+constexpr int kMarkChosen = 0;
+constexpr int kMarkFree = 1;
+
+}  // namespace
+
+CMultiSelectDlg::CMultiSelectDlg(QWidget* parent) : CResourceDialog(MultiTemplateOf(), parent) {
+  setMinimumSize(350, 100);
+}
+
+void CMultiSelectDlg::Setup(LookupDesc* lookup, MultiSelectNotify notify, char* items, int itemSize, int maxItems,
+                            int selectAll) {
+  lookup_ = lookup;
+  notify_ = notify;
+  items_ = items;
+  itemSize_ = std::max(itemSize, static_cast<int>(sizeof(int32_t)));
+  maxItems_ = maxItems;
+  selectAll_ = selectAll;
+  count_ = 0;
+  if (items_ != nullptr) std::memset(items_, 0, static_cast<size_t>(itemSize_) * static_cast<size_t>(maxItems_));
+}
+
+long CMultiSelectDlg::ItemRecord(int index) const {
+  if (items_ == nullptr || index < 0 || index >= count_) return 0;
+  int32_t record = 0;
+  std::memcpy(&record, items_ + static_cast<size_t>(index) * static_cast<size_t>(itemSize_), sizeof record);
+  return record;
+}
+
+int CMultiSelectDlg::Find(long record) const {
+  for (int i = 0; i < count_; ++i)
+    if (ItemRecord(i) == record) return i;
+  return -1;
+}
+
+void CMultiSelectDlg::ShowCount() {
+  if (auto* edit = ControlAs<QLineEdit>(kCountEdit)) edit->setText(QString::asprintf("%7d", count_));
+}
+
+void CMultiSelectDlg::Mark(int row, int image) {
+  if (CGridCellBase* cell = grid_->GetCell(row, 0)) cell->SetImage(image);
+  grid_->RedrawCell(row, 0);
+}
+
+void CMultiSelectDlg::RowHandler(CBoundGrid*, LookupDesc*, int row, int key, long record, void* arg) {
+  static_cast<CMultiSelectDlg*>(arg)->Row(row, key, record);
+}
+
+void CMultiSelectDlg::Row(int row, int key, long record) {
+  FormScreen* form = lookup_ != nullptr ? lookup_->form : nullptr;
+  const int at = Find(record);
+  if (key == kRowCallbackFill) {
+    Mark(row, at >= 0 ? kMarkChosen : kMarkFree);
+    return;
+  }
+  if (key != 13) return;
+  if (at >= 0) {
+    if (notify_ != nullptr && notify_(form, 13, at, count_) != 1) {
+      ShowCount();
+      return;
+    }
+    char* entry = items_ + static_cast<size_t>(at) * static_cast<size_t>(itemSize_);
+    std::memmove(entry, entry + itemSize_, static_cast<size_t>(count_ - at - 1) * static_cast<size_t>(itemSize_));
+    --count_;
+    std::memset(items_ + static_cast<size_t>(count_) * static_cast<size_t>(itemSize_), 0, static_cast<size_t>(itemSize_));
+    Mark(row, kMarkFree);
+  } else {
+    if (count_ >= maxItems_) {
+      ShowTextBox("Max items was selected!");
+      return;
+    }
+    char* entry = items_ + static_cast<size_t>(count_) * static_cast<size_t>(itemSize_);
+    const int32_t value = static_cast<int32_t>(record);
+    std::memcpy(entry, &value, sizeof value);
+    if (notify_ != nullptr && notify_(form, 13, -1, count_) != 1) {
+      std::memset(entry, 0, static_cast<size_t>(itemSize_));
+      ShowCount();
+      return;
+    }
+    ++count_;
+    Mark(row, kMarkChosen);
+  }
+  ShowCount();
+  QCoreApplication::postEvent(grid_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+}
+
+void CMultiSelectDlg::showEvent(QShowEvent* event) {
+  if (!opened_) {
+    opened_ = true;
+    QRect place(8, 8, width() - 16, height() - 50);
+    if (QWidget* p = Control(kSelectListGridPlace)) {
+      place = p->geometry();
+      delete p;
+    }
+    grid_ = new CGridCtrl(this);
+    grid_->setGeometry(place);
+    grid_->show();
+    connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
+    if (lookup_ != nullptr && !lookup_->title.empty()) {
+      setWindowFlag(Qt::FramelessWindowHint, false);
+      setWindowTitle(QString::fromStdString(lookup_->title));
+    }
+    if (lookup_ != nullptr && lookup_->table != nullptr && *lookup_->table != nullptr) {
+      if (lookup_->wholeTable == 1) lookup_->wholeTable = 0;
+      grid_->AttachSelectList(1, lookup_, &CMultiSelectDlg::RowHandler, this);
+      const int configured = std::max(lookup_->rows, 3);
+      grid_->SetRowCount((lookup_->wholeTable == 2 ? configured : kTriedRows) + 1);
+      grid_->SetColumnCount(lookup_->columnCount + 1);
+      grid_->SetFixedRowCount(1);
+      grid_->SetFixedColumnCount(1);
+      grid_->EnableSelection(true);
+      grid_->SetListMode(true);
+      grid_->SetSingleRowSelection(true);
+      grid_->SetEditable(false);
+      grid_->SetColumnWidth(0, 18);
+      grid_->FillRowsFromTable(1, startRecord_, kFillFirst);
+      if (lookup_->wholeTable != 2) {
+        int filled = 0;
+        for (int r = 1; r < grid_->GetRowCount(); ++r)
+          if (grid_->RowRecord(r) != 0) ++filled;
+        if (filled >= kTriedRows) {
+          lookup_->wholeTable = 2;
+          grid_->SetRowCount(configured + 1);
+          grid_->FillRowsFromTable(1, grid_->RowRecord(1), kFillFirst);
+        } else {
+          lookup_->wholeTable = 1;
+          grid_->SetRowCount(std::max(filled, 3) + 1);
+        }
+      }
+      const LookupKey* second = Key(lookup_, 2);
+      if (second == nullptr || second->column <= 0)
+        if (QWidget* w = Control(kCmdReorder)) w->hide();
+      const LookupKey* first = Key(lookup_, 1);
+      if (first == nullptr || first->column <= 0)
+        if (QWidget* w = Control(kCmdSearch)) w->hide();
+    }
+    if (!selectAll_)
+      if (QWidget* w = Control(kCmdSelectAll)) w->hide();
+    ShowCount();
+    grid_->setFocus();
+  }
+  CResourceDialog::showEvent(event);
+}
+
+void CMultiSelectDlg::OnCommand(int id) {
+  FormScreen* form = lookup_ != nullptr ? lookup_->form : nullptr;
+  switch (id) {
+    case 1:
+      if (count_ == 0) {
+        ShowLibInfoBox(1041);
+        return;
+      }
+      if (notify_ != nullptr && notify_(form, 116, -1, count_) == 0) return;
+      done(1);
+      return;
+    case kCmdSelectAll:
+      if (notify_ != nullptr && notify_(form, 117, -1, count_) == 1) done(1);
+      return;
+    case 2: reject(); return;
+    case kCmdReorder:
+      if (grid_) {
+        grid_->SelectKey(0);
+        grid_->setFocus();
+      }
+      return;
+    case kCmdSearch:
+      if (grid_) {
+        grid_->QuickFind(0);
+        grid_->setFocus();
+      }
+      return;
+    default: CResourceDialog::OnCommand(id);
+  }
+}
+
+void CMultiSelectDlg::reject() {
+  if (count_ > 0 && !ConfirmMessage(302)) return;
   done(2);
 }
 

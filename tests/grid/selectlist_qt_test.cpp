@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -192,6 +193,67 @@ TEST_F(SelectListTest, MissingTableOrSectionSaysSoAndChoosesNothing) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find("ISTAB"), std::string::npos);
   EXPECT_EQ(text, "X");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectListTest, MultiSelectTakesThreeAndRefusesTheFourth) {
+  AddCustomer("C4", "Name", "T1");
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTLIST", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  char items[3 * 8];
+  CMultiSelectDlg dlg(nullptr);
+  dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+  QTimer::singleShot(0, [&] {
+    auto enter = [&] {
+      QTest::keyClick(dlg.Grid(), Qt::Key_Return);
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 4; ++i) enter();
+    EXPECT_EQ(dlg.ItemCount(), 3);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Max items was selected!");
+    EXPECT_EQ(dlg.ControlAs<QLineEdit>(28537)->text(), "      3");
+    EXPECT_TRUE(dlg.Control(53540)->isHidden());  // no Select All
+    QTest::keyClick(dlg.Grid(), Qt::Key_F5);
+  });
+  EXPECT_EQ(dlg.exec(), 1);
+  ASSERT_EQ(dlg.ItemCount(), 3);
+  std::vector<std::string> codes;
+  for (int i = 0; i < 3; ++i) {
+    d4go(cust, dlg.ItemRecord(i));
+    codes.push_back(FieldText(cust, "CODE"));
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"C1", "C2", "C3"}));
+}
+
+TEST_F(SelectListTest, MultiSelectEnterTwiceUnchoosesAndProceedNeedsAChoice) {
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTLIST", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  char items[3 * 8];
+  CMultiSelectDlg dlg(nullptr);
+  dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+  QTimer::singleShot(0, [&] {
+    QTest::keyClick(dlg.Grid(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTest::keyClick(dlg.Grid(), Qt::Key_Up);
+    QTest::keyClick(dlg.Grid(), Qt::Key_Return);  // the same row again: out
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.ItemCount(), 0);
+    QTest::keyClick(dlg.Grid(), Qt::Key_F5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.isVisible());  // nothing chosen: LIB 1041
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().number, 1041);
+    QTest::keyClick(dlg.Grid(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dlg.exec(), 2);
 }
 
 }  // namespace
