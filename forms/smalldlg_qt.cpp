@@ -219,6 +219,12 @@ void CInputBoxDlg::Open() {
   edit->installEventFilter(new FocusKeepsCaret(edit, !value.empty()));
   edit_ = edit;
   edit->setFocus();
+  if (!value.empty()) {
+    // After the text now, and again once the focus arrives (which puts the
+    // caret at the start).
+    QKeyEvent f24(QEvent::KeyPress, Qt::Key_F24, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &f24);
+  }
 }
 
 void CInputBoxDlg::OnCommand(int id) {

@@ -326,3 +326,35 @@ TEST_F(SubScreenTest, MissingFileIsCancelWithItsMessage) {
 }
 
 }  // namespace
+
+#include <QLabel>
+
+#include "forms/recinfo_qt.h"
+
+namespace {
+
+TEST_F(SubScreenTest, TabAndCtrlIInBrowseShowTheRecordInformation) {
+  form->RecordCancel();
+  ASSERT_EQ(form->GetMode(), 0);
+  for (auto [key, mods] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()}, {Qt::Key_I, Qt::ControlModifier}}) {
+    std::string shown;
+    bool opened = false;
+    QTimer::singleShot(50, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = qobject_cast<CRecInfoDlg*>(w); dlg && dlg->isVisible()) {
+          opened = true;
+          shown = (dlg->ControlAs<QLabel>(28429)->text() + "|" + dlg->ControlAs<QLabel>(28432)->text() + "|" +
+                   dlg->ControlAs<QLabel>(28441)->text() + "|" + dlg->ControlAs<QLabel>(28442)->text())
+                      .toStdString();
+          dlg->done(1);
+        }
+    });
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+    QTest::keyClick(target, key, mods);
+    for (int i = 0; i < 20 && !opened; ++i) QTest::qWait(10);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(shown, "TSTITEM|TSTITEM|1|1");
+  }
+}
+
+}  // namespace
