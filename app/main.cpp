@@ -13,8 +13,11 @@
 #include <cstring>
 #include <vector>
 
+#include "grid/findbox_qt.h"
 #include "grid/flatcombo_qt.h"
+#include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
+#include "report/filetype_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
@@ -54,6 +57,14 @@ bool saveMenuPictures(QMainWindow* frame, const QString& prefix) {
   return true;
 }
 
+// The callbacks every screen may name beside its module's own.
+const CallbackEntry kGlobalScreenTable[] = {
+    {"fi_while", &ValidateCodeWhile},
+    {"fi_valid", &ValidateCode},
+    {"isdepsl", &DepartmentSelectList},
+    {nullptr, nullptr},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +74,9 @@ int main(int argc, char** argv) {
   // What the higher subsystems offer the lower ones.
   RegisterFlatComboBox();
   RegisterTableGrid();
+  RegisterGridFindBox();
+  SetScreenCallbackTable(kGlobalScreenTable);
+  RegisterFileTypeDialog();
   InstallReportWriterHooks();
   InstallReportPrinterHooks();
   InstallProcessSpooler();

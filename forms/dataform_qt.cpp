@@ -19,6 +19,7 @@
 #include "data/recordlock.h"
 #include "data/filter.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/recinfo_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
@@ -241,7 +242,12 @@ void SetInquiryPrompt(InquiryPrompt prompt) { InquiryHook() = std::move(prompt);
 void SetRecordInfoRunner(RecordInfoRunner runner) { RecordInfoHook() = std::move(runner); }
 
 void CDataForm::OnRecordInfo() {
-  if (RecordInfoHook()) RecordInfoHook()(*this);
+  if (RecordInfoHook()) {
+    RecordInfoHook()(*this);
+    return;
+  }
+  CRecInfoDlg dialog(this);
+  dialog.exec();
 }
 
 bool CDataForm::CommandEnabled(int command) const { return CommandRule(*this, command, true); }

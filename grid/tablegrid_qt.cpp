@@ -1,6 +1,7 @@
 #include "grid/tablegrid_qt.h"
 
 #include "data/filter.h"
+#include "forms/recinfo_qt.h"
 #include "grid/gridcell.h"
 
 CTableGridCtrl::CTableGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* parent)
@@ -99,5 +100,12 @@ void RegisterTableGrid() {
     auto* grid = new CTableGridCtrl(0, 0, 0, 0, parent);
     grid->show();
     return grid;
+  });
+  // The record information of a form with an active grid tells of the
+  // grid's table.
+  SetRecInfoGridTableHook([](CDataForm& form) -> DATA4* {
+    FormGrid* grid = form.Grid(form.activeGrid);
+    auto* table = grid != nullptr ? dynamic_cast<CTableGridCtrl*>(grid) : nullptr;
+    return table != nullptr ? table->Table() : nullptr;
   });
 }

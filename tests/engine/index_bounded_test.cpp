@@ -98,13 +98,17 @@ TEST_F(BoundedBuildTest, ManyRunsGiveTheTagsOfABuildInMemory) {
   for (const auto& [name, pairs] : want) {
     SCOPED_TRACE(name);
     EXPECT_EQ(got[name], pairs);
-    if (name != "EMPTY") EXPECT_GE(pairs.size(), 150u);
+    if (name != "EMPTY") {
+      EXPECT_GE(pairs.size(), 150u);
+    }
   }
   // Equal keys by record number: ascending in CODE, reversed in DCODE; the
   // unique tags keep each key's first record.
   const auto& code = want["CODE"];
   for (size_t i = 1; i < code.size(); ++i)
-    if (code[i - 1].first == code[i].first) EXPECT_LT(code[i - 1].second, code[i].second);
+    if (code[i - 1].first == code[i].first) {
+      EXPECT_LT(code[i - 1].second, code[i].second);
+    }
   EXPECT_EQ(want["UCODE"].size(), 150u);
   for (const auto& [key, recno] : want["DUCODE"]) {
     auto first = std::lower_bound(code.begin(), code.end(), cdxtest::Pair{key, 0});

@@ -1,0 +1,79 @@
+#include "forms/recinfo.h"
+
+#include "engine/date4.h"
+#include <cstring>
+
+namespace {
+
+// Quietly: a missing stamp field is no error.
+FIELD4* Field(DATA4* table, const char* name) {
+  if (table == nullptr) return nullptr;
+  for (int j = 1; j <= d4numFields(table); ++j) {
+    FIELD4* f = d4fieldJ(table, j);
+    if (f != nullptr && std::strcmp(f4name(f), name) == 0) return f;
+  }
+  return nullptr;
+}
+
+std::string Text(FIELD4* f) { return f ? std::string(f4str(f)) : std::string(); }
+
+std::string DateText(FIELD4* f, DATA4* table) {
+  std::string raw = Text(f);
+  raw.resize(8, ' ');
+  const char* picture = table && table->codeBase ? code4dateFormat(table->codeBase) : "DD/MM/YY";
+  std::string out(std::string(picture).size() + 1, '\0');
+  date4format(raw.c_str(), out.data(), picture);
+  out.resize(std::string(picture).size());
+  return out;
+}
+
+}  // namespace
+
+RecInfoContent BuildRecInfo(DATA4* shown, DATA4* main, const std::string& screen, const std::array<char, 8>& rights) {
+  RecInfoContent c;
+  if (shown == nullptr) shown = main;
+  c.screen = screen;
+  for (int i = 0; i < 7; ++i) c.rights[static_cast<size_t>(i)] = rights[static_cast<size_t>(i + 1)];
+  if (shown == nullptr) return c;
+  c.alias = d4alias(shown);
+  if (TAG4* tag = d4tagSelected(shown)) {
+    c.tagName = t4alias(tag);
+    c.tagExpr = t4exprSource(tag);
+  }
+
+  FIELD4* user = Field(shown, "USERID");
+  if (user == nullptr) user = Field(main, "USERID");
+  if (user != nullptr) {
+    c.savedBy = Text(user);
+    if (FIELD4* date = Field(shown, "DATE"))
+      c.savedDate = DateText(date, shown);
+    else if (FIELD4* changed = Field(main, "CHGDAT"))
+      c.savedDate = DateText(changed, main);
+  }
+
+  if (FIELD4* printer = Field(main, "USERPRN")) {
+    c.hasPrintStamp = true;
+    c.printedBy = Text(printer);
+    if (FIELD4* date = Field(main, "PRNDAT")) {
+      c.printDate = DateText(date, main);
+      c.printTime = Text(Field(main, "PRNTIM"));
+    }
+  }
+  if (FIELD4* count = Field(main, "PRNCNT")) {
+    c.hasPrintCount = true;
+    c.printCount = Text(count);
+  }
+  if (FIELD4* approver = Field(main, "AUTHID")) {
+    c.hasApproval = true;
+    c.approvedBy = Text(approver);
+    if (FIELD4* date = Field(main, "APPROVE")) c.approvedDate = DateText(date, main);
+  } else if (FIELD4* creator = Field(main, "CREBY")) {
+    c.hasApproval = true;
+    c.created = true;
+    c.approvedBy = Text(creator);
+    if (FIELD4* date = Field(main, "CREDAT")) c.approvedDate = DateText(date, main);
+  }
+  c.record = d4recNo(shown);
+  c.count = d4recCount(shown);
+  return c;
+}

@@ -1,0 +1,460 @@
+// Sub-screens (see subscreen_qt.h).
+#include "forms/subscreen_qt.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <map>
+
+#include "engine/date4.h"
+#include "forms/dataform_qt.h"
+#include "forms/dateedit.h"
+#include "forms/dateedit_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/maskedit_qt.h"
+#include "forms/numedit_qt.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr int kMsgStopProcess = 34;      // confirm stopping the running routine
+constexpr int kLibMsgSaveSubScreen = 1311;
+
+std::map<const CDataForm*, CDataDlg*>& OpenDialogs() {
+  static std::map<const CDataForm*, CDataDlg*> open;
+  return open;
+}
+
+const DialogTemplate& TemplateOf(int id) {
+  static const DialogTemplate plain = [] {
+    DialogTemplate t;
+    t.styles = {"caption", "sysmenu", "modalframe"};
+    t.width = 220;
+    t.height = 60;
+    return t;
+  }();
+  const DialogTemplate* found = id != 0 ? UiResources().FindDialog(id) : nullptr;
+  return found ? *found : plain;
+}
+
+bool HasExtension(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.find_last_of('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+std::string TrimmedText(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+CDataDlg* OpenSubScreen(const CDataForm& form) {
+  auto it = OpenDialogs().find(&form);
+  return it == OpenDialogs().end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------
+
+CDataDlg::CDataDlg(int templateId, CDataForm* form, const char* caption)
+    : CResourceDialog(TemplateOf(templateId), nullptr), form_(form), caption_(caption ? caption : "") {
+  form_->redisplayRequest = 0;
+  form_->checksEnabled = 0;
+  setObjectName(QStringLiteral("CDataDlg"));
+  setStyleSheet(QStringLiteral(
+      "#CDataDlg { background: rgb(254,226,188); }"
+      "QLineEdit { background: rgb(255,255,255); color: black; }"
+      "QLineEdit:focus { background: rgb(194,253,155); }"));
+}
+
+CDataDlg::~CDataDlg() = default;
+
+bool CDataDlg::Mine(const FieldDesc& desc) const { return desc.page == page_ && desc.page <= 100; }
+
+FieldDesc* CDataDlg::FieldOf(QObject* control) const {
+  for (size_t i = first_; i < form_->fields.size(); ++i) {
+    FieldDesc& d = *form_->fields[i];
+    if (d.control == control && Mine(d)) return &d;
+  }
+  return nullptr;
+}
+
+void CDataDlg::showEvent(QShowEvent* event) {
+  const bool first = !opened_;
+  if (!opened_) InitDialog();
+  CResourceDialog::showEvent(event);
+  form_->checksEnabled = 1;
+  if (first && firstFocus_ != nullptr) firstFocus_->setFocus();
+}
+
+void CDataDlg::keyPressEvent(QKeyEvent* event) {
+  // Keys no control took (a button has the focus, or none does).
+  if (!HandleKey(event, nullptr)) CResourceDialog::keyPressEvent(event);
+}
+
+void CDataDlg::InitDialog() {
+  opened_ = true;
+  BindControls();
+  if (!caption_.empty()) setWindowTitle(EditTextToQString(caption_));
+  ShowRecord(0);
+  if (viewOnly_) {
+    firstFocus_ = Control(1);
+    for (int id : {2, 53529, 53530})
+      if (QWidget* w = Control(id)) w->hide();
+    for (size_t i = first_; i < form_->fields.size(); ++i) {
+      FieldDesc& d = *form_->fields[i];
+      if (!Mine(d) || d.control == nullptr) continue;
+      if (auto* edit = qobject_cast<QLineEdit*>(d.control)) edit->setReadOnly(true);
+      else d.control->setEnabled(false);
+    }
+  }
+  if (firstFocus_ != nullptr) firstFocus_->setFocus();
+  if (!form_->GetTitle().empty()) {
+    QWidget* over = form_->window();
+    QRect frame = frameGeometry();
+    frame.moveCenter(QRect(over->mapToGlobal(QPoint(0, 0)), over->size()).center());
+    move(frame.topLeft());
+  }
+}
+
+QWidget* CDataDlg::MakeControl(FieldDesc& desc) {
+  if (desc.kind == kFieldStatic) return new QLabel(this);
+  if (desc.kind == kFieldCheckBox) {
+    auto* box = new CCheckButton(this);
+    box->SetOwnerForm(form_, desc.controlId);
+    box->setEnabled(desc.editState != 0);
+    return box;
+  }
+  CFieldEdit* edit;
+  if (desc.type == 'N' || desc.type == 'B') {
+    auto* num = new CNumEdit(this);
+    num->SetDecimals(desc.type == 'B' && desc.picture.empty() ? 12 : desc.width, desc.decimals);
+    num->setAlignment(Qt::AlignRight);
+    edit = num;
+  } else if (desc.type == 'D') {
+    edit = new CDateEdit(desc.picture, this);
+    SetDateEditEra(IsBuddhistEra() != 0);
+  } else {
+    auto* mask = new CMaskEdit(this);
+    if (!desc.picture.empty())
+      mask->SetMask(desc.picture);
+    else
+      mask->SetMaxLength(desc.displayLength > 0 && desc.displayLength < desc.width ? desc.displayLength : desc.width);
+    edit = mask;
+  }
+  edit->SetOwnerForm(form_, desc.controlId);
+  edit->setTextMargins(3, 0, 0, 0);
+  return edit;
+}
+
+void CDataDlg::BindControls() {
+  // Template placeholders: a tab-stop static whose text names a field.
+  for (const DialogControl& c : Template().controls) {
+    if (c.kind != ControlKind::Static || !c.HasStyle("tabstop")) continue;
+    const std::string name = TrimmedText(c.text);
+    for (size_t i = first_; i < form_->fields.size(); ++i) {
+      FieldDesc& d = *form_->fields[i];
+      if (!Mine(d) || d.control != nullptr || d.name != name) continue;
+      QWidget* control = MakeControl(d);
+      if (!ReplaceControl(c.id, control)) {
+        delete control;
+        break;
+      }
+      d.control = control;
+      break;
+    }
+  }
+  // The rest, and every field without a template, in a plain layout.
+  QFormLayout* rows = nullptr;
+  for (size_t i = first_; i < form_->fields.size(); ++i) {
+    FieldDesc& d = *form_->fields[i];
+    if (!Mine(d) || d.control != nullptr || d.kind == kFieldGrid) continue;
+    if (rows == nullptr) {
+      auto* outer = new QVBoxLayout(this);
+      rows = new QFormLayout;
+      outer->addLayout(rows);
+      if (Control(1) == nullptr) {
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        for (auto [id, text] : {std::pair{1, "OK"}, std::pair{2, "Cancel"}}) {
+          auto* b = new QPushButton(QString::fromLatin1(text), this);
+          b->setProperty(kControlIdProperty, id);
+          b->setObjectName(QString::number(id));
+          const int command = id;
+          connect(b, &QPushButton::clicked, this, [this, command] { OnCommand(command); });
+          buttons->addWidget(b);
+        }
+        outer->addLayout(buttons);
+      }
+      setMinimumSize(0, 0);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    d.control = MakeControl(d);
+    rows->addRow(EditTextToQString(d.prompt), d.control);
+  }
+  if (rows != nullptr) adjustSize();
+  for (size_t i = first_; i < form_->fields.size(); ++i) {
+    FieldDesc& d = *form_->fields[i];
+    if (!Mine(d) || d.control == nullptr) continue;
+    d.control->setProperty(kControlIdProperty, d.controlId);
+    d.control->setObjectName(QString::fromLatin1(d.name.c_str()));
+    d.control->installEventFilter(this);
+    if (d.editState == 0 && d.kind != kFieldCheckBox) d.control->setFocusPolicy(Qt::ClickFocus);
+    if (firstFocus_ == nullptr && d.editState != 0 && d.kind <= kFieldRadio) firstFocus_ = d.control;
+  }
+}
+
+void CDataDlg::ShowRecord(int readOnlyOnly) { form_->ShowRecord(readOnlyOnly, 0); }
+
+bool CDataDlg::ValidateField(FieldDesc& desc) {
+  if (!form_->checksEnabled || desc.control == nullptr || desc.kind == kFieldCheckBox) return true;
+  return form_->ValidateField(desc);
+}
+
+int CDataDlg::CheckStopRequest() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return stopFlag_;
+}
+
+bool CDataDlg::CheckFocused() {
+  FieldDesc* desc = FieldOf(QApplication::focusWidget());
+  return desc == nullptr || ValidateField(*desc);
+}
+
+void CDataDlg::OnOK() {
+  if (okFlag_) return;  // the routine is running, or the dialog is closing
+  if (!CheckFocused()) return;
+  bool changed = false;
+  for (size_t i = first_; i < form_->fields.size(); ++i) {
+    FieldDesc& d = *form_->fields[i];
+    if (!Mine(d) || d.control == nullptr || !d.control->isEnabled()) continue;
+    if (d.entered) {
+      if (d.editState == 2 || d.editState == 3) break;
+      continue;
+    }
+    if (d.editState == 0 || d.kind == kFieldStatic || d.kind == kFieldCheckBox || d.kind == kFieldRadio) continue;
+    if (changed) {
+      // A value the check rewrote is seen before the dialog closes.
+      d.control->setFocus();
+      return;
+    }
+    auto* edit = qobject_cast<CFieldEdit*>(d.control);
+    const std::string before = edit ? edit->GetWindowText() : std::string();
+    if (!form_->ValidateField(d)) return;
+    if (edit && edit->GetWindowText() != before) {
+      changed = true;
+      form_->dirty = 1;
+    }
+    if (d.editState == 2 || d.editState == 3) break;
+  }
+  okFlag_ = 1;
+  if (process_ != nullptr) process_(*form_);
+  done(1);
+}
+
+void CDataDlg::OnCancel() {
+  if (ProcessRunning()) {
+    if (stopFlag_) return;
+    if (ConfirmMessage(kMsgStopProcess)) {
+      stopFlag_ = 1;
+      if (auto* cancel = ControlAs<QPushButton>(2)) {
+        cancel->setText(QStringLiteral("Wait"));
+        cancel->setEnabled(false);
+      }
+      QCoreApplication::processEvents();
+    }
+    return;  // the routine ends the dialog
+  }
+  done(2);
+}
+
+void CDataDlg::reject() {
+  form_->checksEnabled = 0;
+  OnCancel();
+}
+
+void CDataDlg::OnCommand(int id) {
+  if (id == 1) {
+    OnOK();
+  } else if (id == 2) {
+    OnCancel();
+  } else if (id >= 500 && id <= 999) {
+    // A check box of a field: its record character follows the box.
+    if (auto* box = qobject_cast<CCheckButton*>(Control(id)))
+      if (FieldDesc* d = FieldOf(box); d && d->field) {
+        f4assign(d->field, box->GetCheck() ? "Y" : "N");
+        form_->dirty = 1;
+      }
+  } else if (id != 0) {
+    form_->PostCommand(id);
+  }
+}
+
+void CDataDlg::RunSelectList(FieldDesc& desc) {
+  std::string text;
+  if (auto* edit = qobject_cast<CFieldEdit*>(desc.control)) text = edit->GetWindowText();
+  if (text.size() > 100) text.resize(100);
+  form_->lastKey = kVkF6;
+  CallbackCall call{&text, desc.field, form_, &desc};
+  if (desc.selectList(call) == 0) return;
+  if (auto* edit = qobject_cast<CFieldEdit*>(desc.control)) edit->SetWindowText(text);
+  const int saved = form_->checksEnabled;
+  form_->checksEnabled = 1;
+  form_->ValidateField(desc);
+  form_->checksEnabled = saved;
+  ShowRecord(0);
+}
+
+bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
+  const bool shift = key->modifiers() & Qt::ShiftModifier;
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  switch (key->key()) {
+    case Qt::Key_F5:
+    case Qt::Key_F8:
+    case Qt::Key_F9: {
+      form_->lastKey = key->key() == Qt::Key_F5 ? 116 : key->key() == Qt::Key_F8 ? kVkF8 : kVkF9;
+      if (ProcessRunning() || okFlag_) return true;
+      if (!CheckFocused()) return true;
+      if (key->key() == Qt::Key_F9 && !AskLibMessage(kLibMsgSaveSubScreen)) {
+        form_->checksEnabled = 0;
+        done(2);
+        return true;
+      }
+      QTimer::singleShot(0, this, [this] { OnOK(); });
+      return true;
+    }
+    case Qt::Key_Escape:
+      form_->lastKey = kVkEscape;
+      form_->checksEnabled = 0;
+      QTimer::singleShot(0, this, [this] { OnCancel(); });
+      return true;
+    case Qt::Key_F4:
+      if (!ctrl) return false;
+      QTimer::singleShot(0, this, [this] { OnCancel(); });
+      return true;
+    case Qt::Key_F6:
+    case Qt::Key_F24:
+      if (desc == nullptr || desc->selectList == nullptr || desc->editState == 0) return false;
+      RunSelectList(*desc);
+      return true;
+    case Qt::Key_Backtab:
+      form_->lastKey = 0;
+      return desc != nullptr && desc->control == firstFocus_;
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (desc == nullptr) return false;
+      if (shift && key->key() == Qt::Key_Tab) return false;
+      form_->lastKey = kVkTab;
+      // Tab out of the last field of the entry ends the sub-screen.
+      if (desc->editState == 2 || desc->editState == 3) {
+        if (ValidateField(*desc)) QTimer::singleShot(0, this, [this] { OnOK(); });
+        return true;
+      }
+      if (key->key() != Qt::Key_Tab) {
+        focusNextChild();
+        return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    if (HandleKey(static_cast<QKeyEvent*>(event), FieldOf(watched))) return true;
+  } else if (event->type() == QEvent::FocusOut) {
+    auto* focus = static_cast<QFocusEvent*>(event);
+    if (form_->checksEnabled && focus->reason() != Qt::PopupFocusReason &&
+        focus->reason() != Qt::ActiveWindowFocusReason) {
+      QPointer<QObject> left(watched);
+      QTimer::singleShot(0, this, [this, left] {
+        if (left.isNull() || okFlag_) return;
+        if (FieldDesc* d = FieldOf(left)) ValidateField(*d);
+      });
+    }
+  }
+  return CResourceDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+
+int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubScreenProcess process, int adding,
+                 const CallbackEntry* callbacks, const char* caption, int viewOnly) {
+  const std::string fileName = HasExtension(name) ? name : name + ".G";
+  auto file = form.OpenScreenFile(fileName);
+  if (!file) return 2;
+
+  // The form as it is; every part comes back after the dialog.
+  QPointer<QWidget> focus(QApplication::focusWidget());
+  const size_t fieldCount = form.fields.size();
+  const size_t columnCount = form.columns.size();
+  const int nextControlId = form.nextControlId;
+  DATA4* currentTable = form.currentTable;
+  TAG4* currentTag = form.currentTag;
+  const int activeGrid = form.activeGrid;
+  const int redisplay = form.redisplayRequest;
+  const int checks = form.checksEnabled;
+  const int mode = form.mode;
+  const std::string screenName = form.screenName;
+  const CallbackEntry* table = form.callbacks;
+  const int lastKey = form.lastKey;
+  const int page = form.currentPage;
+  const int subPage = form.subScreenPage;
+  const std::string helpPage = form.helpPage;
+  CDataDlg* outer = OpenSubScreen(form);
+
+  form.mode = adding ? 1 : 2;
+  form.screenName = fileName;
+  if (callbacks != nullptr) form.callbacks = callbacks;
+  form.currentPage = form.subScreenPage;
+  form.subScreenPage -= 1;
+  form.PushScreenFile(std::move(file));
+  form.ReadScreenSections(*form.CurrentScreenFile());
+
+  int result;
+  {
+    auto dialog = std::make_unique<CDataDlg>(templateId, &form, caption);
+    dialog->SetFieldRange(fieldCount, form.currentPage);
+    dialog->SetProcess(process);
+    dialog->SetViewOnly(viewOnly != 0);
+    OpenDialogs()[&form] = dialog.get();
+    result = dialog->exec();
+    for (size_t i = fieldCount; i < form.fields.size(); ++i) form.fields[i]->control = nullptr;
+    if (outer != nullptr)
+      OpenDialogs()[&form] = outer;
+    else
+      OpenDialogs().erase(&form);
+  }
+  form.TruncateFields(fieldCount);
+  form.TruncateColumns(columnCount);
+  form.PopScreenFile();
+
+  form.nextControlId = nextControlId;
+  form.currentTable = currentTable;
+  form.currentTag = currentTag;
+  form.activeGrid = activeGrid;
+  form.redisplayRequest = redisplay;
+  form.checksEnabled = checks;
+  form.mode = mode;
+  form.screenName = screenName;
+  form.callbacks = table;
+  form.lastKey = lastKey;
+  form.currentPage = page;
+  form.subScreenPage = subPage;
+  form.helpPage = helpPage;
+  if (!focus.isNull())
+    focus->setFocus();
+  else
+    form.setFocus();
+  return result == 1 ? 1 : 2;
+}

@@ -1,0 +1,541 @@
+#include "grid/selectlist_qt.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "forms/screendef.h"
+#include "grid/gridcell.h"
+#include "grid/gridctrl_qt.h"
+#include "shell/messages.h"
+
+namespace {
+
+const DialogTemplate& TemplateOf() {
+  static const DialogTemplate missing = [] {
+    DialogTemplate t;
+    t.width = 300;
+    t.height = 170;
+    t.styles = {"thickframe"};
+    DialogControl place;
+    place.id = kSelectListGridPlace;
+    place.x = 4;
+    place.y = 4;
+    place.width = 292;
+    place.height = 140;
+    t.controls.push_back(place);
+    return t;
+  }();
+  const DialogTemplate* found = UiResources().FindDialog(kSelectListDialog);
+  return found ? *found : missing;
+}
+
+constexpr int kTriedRows = 100;
+constexpr int kCmdReorder = 53523;
+constexpr int kCmdSearch = 53524;
+constexpr int kCmdAddEntry = 53525;
+constexpr int kCmdEditEntry = 53526;
+
+const LookupKey* Key(const LookupDesc* lookup, int number) {
+  if (lookup == nullptr || lookup->keys == nullptr || number < 1 || number > lookup->keys->count) return nullptr;
+  return &lookup->keys->keys[static_cast<size_t>(number - 1)];
+}
+
+}  // namespace
+
+CSelectListDlg::CSelectListDlg(QWidget* parent) : CResourceDialog(TemplateOf(), parent) {
+  setMinimumSize(350, 100);
+}
+
+CSelectListDlg::~CSelectListDlg() = default;
+
+DATA4* CSelectListDlg::Table() const {
+  return lookup_ != nullptr && lookup_->table != nullptr ? *lookup_->table : nullptr;
+}
+
+void CSelectListDlg::Setup(LookupDesc* lookup, FieldDesc* desc, std::string* text, int width) {
+  lookup_ = lookup;
+  desc_ = desc;
+  text_ = text;
+  width_ = width;
+  DATA4* table = Table();
+  if (table == nullptr) return;
+  savedTag_ = d4tagSelected(table);
+  const LookupKey* active = Key(lookup, lookup->keys->ActiveKey() == 2 ? 2 : 1);
+  if (active != nullptr && active->tag != nullptr && *active->tag != nullptr) d4tagSelect(table, *active->tag);
+  savedRecord_ = d4recNo(table);
+  FormScreen* form = lookup->form;
+  if (form != nullptr && form->currentTable == table && text != nullptr) {
+    savedBuffer_.assign(d4record(table), static_cast<size_t>(d4recWidth(table)));
+    hasSavedBuffer_ = true;
+  }
+  if (text == nullptr) return;
+  const LookupKey* first = Key(lookup, 1);
+  const std::string prefix = first != nullptr ? first->prefix : std::string();
+  std::string typed = text->substr(0, std::min(text->size(), static_cast<size_t>(std::max(width, 0))));
+  while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+  const std::string sought = prefix + typed;
+  int rc = sought.empty() ? d4top(table) : d4seek(table, sought.c_str());
+  if (rc == r4eof || d4eof(table)) {
+    d4go(table, savedRecord_);
+    return;
+  }
+  TAG4* tag = d4tagSelected(table);
+  std::string key;
+  if (tag != nullptr && t4expr(tag) != nullptr) key = ExpressionKeyText(t4expr(tag));
+  if (prefix.empty() || key.compare(0, prefix.size(), prefix) == 0) startRecord_ = d4recNo(table);
+  d4go(table, savedRecord_);
+}
+
+void CSelectListDlg::showEvent(QShowEvent* event) {
+  if (!opened_) InitDialog();
+  CResourceDialog::showEvent(event);
+}
+
+void CSelectListDlg::InitDialog() {
+  opened_ = true;
+  QRect place(8, 8, width() - 16, height() - 50);
+  if (QWidget* p = Control(kSelectListGridPlace)) {
+    place = p->geometry();
+    delete p;
+  }
+  grid_ = new CGridCtrl(this);
+  grid_->setGeometry(place);
+  grid_->setProperty(kControlIdProperty, kSelectListGridPlace);
+  grid_->show();
+  connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
+  if (!windowTitle().isEmpty() && lookup_ != nullptr && !lookup_->title.empty())
+    setWindowTitle(QString::fromStdString(lookup_->title));
+  if (lookup_ == nullptr || Table() == nullptr) return;
+
+  // Below the field's control, inside the screen.
+  if (desc_ != nullptr && desc_->control != nullptr && lookup_->rect[2] == 0) {
+    QWidget* anchor = desc_->control;
+    QPoint at = anchor->mapToGlobal(QPoint(-5, anchor->height()));
+    if (lookup_->control[0] >= 0) at.setY(lookup_->control[0]);
+    if (lookup_->control[1] >= 0) at.setX(lookup_->control[1]);
+    if (lookup_->control[2] > 0) resize(std::max(lookup_->control[2], 350), height());
+    if (QScreen* screen = anchor->screen()) {
+      const QRect area = screen->availableGeometry();
+      if (at.y() + height() > area.bottom()) {
+        const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - height();
+        if (above > area.top()) at.setY(above);
+      }
+      if (at.x() + width() > area.right()) at.setX(area.right() - width());
+    }
+    move(std::max(at.x(), 0), std::max(at.y(), 0));
+  } else if (lookup_->rect[2] > 0) {
+    resize(lookup_->rect[2], lookup_->rect[3]);
+  }
+
+  // Mode 1 is found again by every opening (the range may have grown); the
+  // grid then keeps the focus on the record sought.
+  if (lookup_->wholeTable == 1) lookup_->wholeTable = 0;
+  grid_->AttachLookup(1, lookup_);
+  const int configured = std::max(lookup_->rows, 3);
+  const int rows = lookup_->wholeTable == 2 ? configured : kTriedRows;
+  grid_->SetRowCount(rows + 1);
+  grid_->SetColumnCount(lookup_->columnCount + 1);
+  grid_->SetFixedRowCount(1);
+  grid_->SetFixedColumnCount(1);
+  grid_->EnableSelection(true);
+  grid_->SetFixedRowSelection(false);
+  grid_->SetListMode(true);
+  grid_->SetSingleRowSelection(true);
+  grid_->SetEditable(false);
+  grid_->EnableTitleTips(true);
+  grid_->SetRowResize(false);
+  grid_->SetColumnResize(true);
+  grid_->SetColumnWidth(0, 0);
+  const LookupKey* active = Key(lookup_, lookup_->keys->ActiveKey() == 2 ? 2 : 1);
+  if (active != nullptr && active->column > 0) grid_->SetSortColumn(active->column);
+  grid_->FillRowsFromTable(1, startRecord_, kFillFirst);
+
+  if (lookup_->wholeTable != 2) {
+    int filled = 0;
+    for (int r = 1; r < grid_->GetRowCount(); ++r)
+      if (grid_->RowRecord(r) != 0) ++filled;
+    if (filled >= kTriedRows) {
+      // A long range: a page of rows, refilled as it scrolls.
+      lookup_->wholeTable = 2;
+      grid_->SetRowCount(configured + 1);
+      grid_->FillRowsFromTable(1, grid_->RowRecord(1), kFillFirst);
+    } else {
+      lookup_->wholeTable = 1;
+      if (startRecord_ != 0 && filled > 0) {
+        // Every record of the range in the grid, the focus on the one sought.
+        grid_->FillRowsFromTable(1, 0, kFillFirst);
+        filled = 0;
+        int at = 1;
+        for (int r = 1; r < grid_->GetRowCount(); ++r) {
+          if (grid_->RowRecord(r) == 0) continue;
+          ++filled;
+          if (grid_->RowRecord(r) == startRecord_) at = r;
+        }
+        grid_->SetRowCount(filled + 1);
+        grid_->SetFocusCell(at, 1);
+        grid_->SetSelectedRange(at, 0, at, grid_->GetColumnCount() - 1, true);
+      }
+      if (filled == 0) {
+        grid_->SetRowCount(4);
+        for (int id : {1, kCmdSearch})
+          if (QWidget* w = Control(id)) w->hide();
+      } else if (grid_->GetRowCount() != filled + 1) {
+        grid_->SetRowCount(filled + 1);
+      }
+    }
+  }
+  const LookupKey* second = Key(lookup_, 2);
+  if (second == nullptr || second->column <= 0)
+    if (QWidget* w = Control(kCmdReorder)) w->hide();
+  if (lookup_->add == nullptr || IsNoAction(lookup_->add))
+    if (QWidget* w = Control(kCmdAddEntry)) w->hide();
+  if (lookup_->edit == nullptr || IsNoAction(lookup_->edit))
+    if (QWidget* w = Control(kCmdEditEntry)) w->hide();
+  const LookupKey* first = Key(lookup_, 1);
+  lookup_->noFindBox = first == nullptr || first->column <= 0 ? 1 : 0;
+  if (lookup_->noFindBox)
+    if (QWidget* w = Control(kCmdSearch)) w->hide();
+  grid_->setFocus();
+}
+
+void CSelectListDlg::OnCommand(int id) {
+  switch (id) {
+    case 1: TakeRow(); return;
+    case 2: reject(); return;
+    case kCmdReorder:
+      if (grid_) {
+        grid_->SelectKey(0);
+        grid_->setFocus();
+      }
+      return;
+    case kCmdSearch:
+      if (grid_ && !lookup_->noFindBox) {
+        grid_->QuickFind(0);
+        grid_->setFocus();
+      }
+      return;
+    case kCmdAddEntry:
+    case kCmdEditEntry: {
+      QWidget* button = Control(id);
+      if (grid_ == nullptr || (button != nullptr && (button->isHidden() || !button->isEnabled()))) return;
+      ScreenCallback event = id == kCmdAddEntry ? lookup_->add : lookup_->edit;
+      if (event == nullptr || IsNoAction(event)) return;
+      const long record = grid_->GetSelectedRecordNumber();
+      if (id == kCmdEditEntry && record <= 0) return;
+      if (record > 0) d4go(Table(), record);
+      CallbackCall call;
+      call.form = lookup_->form;
+      call.lookup = lookup_;
+      const int answer = event(call);
+      grid_->setFocus();
+      if (answer == 0) {
+        grid_->RefreshFocusRow(true);
+        // A record just added is the choice.
+        if (id == kCmdAddEntry) QMetaObject::invokeMethod(this, [this] { OnCommand(1); }, Qt::QueuedConnection);
+      }
+      return;
+    }
+    default: CResourceDialog::OnCommand(id);
+  }
+}
+
+void CSelectListDlg::TakeRow() {
+  DATA4* table = Table();
+  if (lookup_ != nullptr) {
+    lookup_->rect[2] = width();
+    lookup_->rect[3] = height();
+  }
+  const int row = grid_ != nullptr ? grid_->FirstSelectedRow() : -1;
+  const long record = row > 0 ? grid_->RowRecord(row) : 0;
+  if (table == nullptr || record <= 0) return;  // nothing chosen: stay open
+  if (table->pFilter != nullptr)
+    x4go(table->pFilter, record);
+  else
+    d4go(table, record);
+  std::string value;
+  if (text_ != nullptr) {
+    value = grid_->GetItemText(row, 1);
+    size_t limit = static_cast<size_t>(std::max(width_, 0));
+    if (desc_ != nullptr && desc_->width > 0) limit = std::min(limit, static_cast<size_t>(desc_->width));
+    value = value.substr(0, std::min(value.size(), limit));
+    value.resize(static_cast<size_t>(std::max(width_, 0)), ' ');
+  }
+  if (hasSavedBuffer_) {
+    // The form's own record stays as it was, unsaved changes and all.
+    d4go(table, savedRecord_);
+    std::memcpy(d4record(table), savedBuffer_.data(), savedBuffer_.size());
+    hasSavedBuffer_ = false;
+  }
+  if (text_ != nullptr) *text_ = value;
+  d4tagSelect(table, savedTag_);
+  done(1);
+}
+
+void CSelectListDlg::Back() {
+  DATA4* table = Table();
+  if (table == nullptr) return;
+  if (savedRecord_ > 0) d4go(table, savedRecord_);
+  if (hasSavedBuffer_) {
+    std::memcpy(d4record(table), savedBuffer_.data(), savedBuffer_.size());
+    hasSavedBuffer_ = false;
+  }
+  d4tagSelect(table, savedTag_);
+}
+
+void CSelectListDlg::reject() {
+  if (lookup_ != nullptr) {
+    lookup_->rect[2] = width();
+    lookup_->rect[3] = height();
+  }
+  Back();
+  done(2);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const DialogTemplate& MultiTemplateOf() {
+  const DialogTemplate* found = UiResources().FindDialog(kMultiSelectDialog);
+  return found ? *found : TemplateOf();
+}
+
+constexpr int kCountEdit = 28537;
+constexpr int kCmdSelectAll = 53540;
+constexpr int kMarkChosen = 0;
+constexpr int kMarkFree = 1;
+
+}  // namespace
+
+CMultiSelectDlg::CMultiSelectDlg(QWidget* parent) : CResourceDialog(MultiTemplateOf(), parent) {
+  setMinimumSize(350, 100);
+}
+
+void CMultiSelectDlg::Setup(LookupDesc* lookup, MultiSelectNotify notify, char* items, int itemSize, int maxItems,
+                            int selectAll) {
+  lookup_ = lookup;
+  notify_ = notify;
+  items_ = items;
+  itemSize_ = std::max(itemSize, static_cast<int>(sizeof(int32_t)));
+  maxItems_ = maxItems;
+  selectAll_ = selectAll;
+  count_ = 0;
+  if (items_ != nullptr) std::memset(items_, 0, static_cast<size_t>(itemSize_) * static_cast<size_t>(maxItems_));
+}
+
+long CMultiSelectDlg::ItemRecord(int index) const {
+  if (items_ == nullptr || index < 0 || index >= count_) return 0;
+  int32_t record = 0;
+  std::memcpy(&record, items_ + static_cast<size_t>(index) * static_cast<size_t>(itemSize_), sizeof record);
+  return record;
+}
+
+int CMultiSelectDlg::Find(long record) const {
+  for (int i = 0; i < count_; ++i)
+    if (ItemRecord(i) == record) return i;
+  return -1;
+}
+
+void CMultiSelectDlg::ShowCount() {
+  if (auto* edit = ControlAs<QLineEdit>(kCountEdit)) edit->setText(QString::asprintf("%7d", count_));
+}
+
+void CMultiSelectDlg::Mark(int row, int image) {
+  if (CGridCellBase* cell = grid_->GetCell(row, 0)) cell->SetImage(image);
+  grid_->RedrawCell(row, 0);
+}
+
+void CMultiSelectDlg::RowHandler(CBoundGrid*, LookupDesc*, int row, int key, long record, void* arg) {
+  static_cast<CMultiSelectDlg*>(arg)->Row(row, key, record);
+}
+
+void CMultiSelectDlg::Row(int row, int key, long record) {
+  FormScreen* form = lookup_ != nullptr ? lookup_->form : nullptr;
+  const int at = Find(record);
+  if (key == kRowCallbackFill) {
+    Mark(row, at >= 0 ? kMarkChosen : kMarkFree);
+    return;
+  }
+  if (key != 13) return;
+  if (at >= 0) {
+    if (notify_ != nullptr && notify_(form, 13, at, count_) != 1) {
+      ShowCount();
+      return;
+    }
+    char* entry = items_ + static_cast<size_t>(at) * static_cast<size_t>(itemSize_);
+    std::memmove(entry, entry + itemSize_, static_cast<size_t>(count_ - at - 1) * static_cast<size_t>(itemSize_));
+    --count_;
+    std::memset(items_ + static_cast<size_t>(count_) * static_cast<size_t>(itemSize_), 0, static_cast<size_t>(itemSize_));
+    Mark(row, kMarkFree);
+  } else {
+    if (count_ >= maxItems_) {
+      ShowTextBox("Max items was selected!");
+      return;
+    }
+    char* entry = items_ + static_cast<size_t>(count_) * static_cast<size_t>(itemSize_);
+    const int32_t value = static_cast<int32_t>(record);
+    std::memcpy(entry, &value, sizeof value);
+    if (notify_ != nullptr && notify_(form, 13, -1, count_) != 1) {
+      std::memset(entry, 0, static_cast<size_t>(itemSize_));
+      ShowCount();
+      return;
+    }
+    ++count_;
+    Mark(row, kMarkChosen);
+  }
+  ShowCount();
+  QCoreApplication::postEvent(grid_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+}
+
+void CMultiSelectDlg::showEvent(QShowEvent* event) {
+  if (!opened_) {
+    opened_ = true;
+    QRect place(8, 8, width() - 16, height() - 50);
+    if (QWidget* p = Control(kSelectListGridPlace)) {
+      place = p->geometry();
+      delete p;
+    }
+    grid_ = new CGridCtrl(this);
+    grid_->setGeometry(place);
+    grid_->show();
+    connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
+    if (lookup_ != nullptr && !lookup_->title.empty()) {
+      setWindowFlag(Qt::FramelessWindowHint, false);
+      setWindowTitle(QString::fromStdString(lookup_->title));
+    }
+    if (lookup_ != nullptr && lookup_->table != nullptr && *lookup_->table != nullptr) {
+      if (lookup_->wholeTable == 1) lookup_->wholeTable = 0;
+      grid_->AttachSelectList(1, lookup_, &CMultiSelectDlg::RowHandler, this);
+      const int configured = std::max(lookup_->rows, 3);
+      grid_->SetRowCount((lookup_->wholeTable == 2 ? configured : kTriedRows) + 1);
+      grid_->SetColumnCount(lookup_->columnCount + 1);
+      grid_->SetFixedRowCount(1);
+      grid_->SetFixedColumnCount(1);
+      grid_->EnableSelection(true);
+      grid_->SetListMode(true);
+      grid_->SetSingleRowSelection(true);
+      grid_->SetEditable(false);
+      grid_->SetColumnWidth(0, 18);
+      grid_->FillRowsFromTable(1, startRecord_, kFillFirst);
+      if (lookup_->wholeTable != 2) {
+        int filled = 0;
+        for (int r = 1; r < grid_->GetRowCount(); ++r)
+          if (grid_->RowRecord(r) != 0) ++filled;
+        if (filled >= kTriedRows) {
+          lookup_->wholeTable = 2;
+          grid_->SetRowCount(configured + 1);
+          grid_->FillRowsFromTable(1, grid_->RowRecord(1), kFillFirst);
+        } else {
+          lookup_->wholeTable = 1;
+          grid_->SetRowCount(std::max(filled, 3) + 1);
+        }
+      }
+      const LookupKey* second = Key(lookup_, 2);
+      if (second == nullptr || second->column <= 0)
+        if (QWidget* w = Control(kCmdReorder)) w->hide();
+      const LookupKey* first = Key(lookup_, 1);
+      if (first == nullptr || first->column <= 0)
+        if (QWidget* w = Control(kCmdSearch)) w->hide();
+    }
+    if (!selectAll_)
+      if (QWidget* w = Control(kCmdSelectAll)) w->hide();
+    ShowCount();
+    grid_->setFocus();
+  }
+  CResourceDialog::showEvent(event);
+}
+
+void CMultiSelectDlg::OnCommand(int id) {
+  FormScreen* form = lookup_ != nullptr ? lookup_->form : nullptr;
+  switch (id) {
+    case 1:
+      if (count_ == 0) {
+        ShowLibInfoBox(1041);
+        return;
+      }
+      if (notify_ != nullptr && notify_(form, 116, -1, count_) == 0) return;
+      done(1);
+      return;
+    case kCmdSelectAll:
+      if (notify_ != nullptr && notify_(form, 117, -1, count_) == 1) done(1);
+      return;
+    case 2: reject(); return;
+    case kCmdReorder:
+      if (grid_) {
+        grid_->SelectKey(0);
+        grid_->setFocus();
+      }
+      return;
+    case kCmdSearch:
+      if (grid_) {
+        grid_->QuickFind(0);
+        grid_->setFocus();
+      }
+      return;
+    default: CResourceDialog::OnCommand(id);
+  }
+}
+
+void CMultiSelectDlg::reject() {
+  if (count_ > 0 && !ConfirmMessage(302)) return;
+  done(2);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What the department list keeps between its runs.
+struct RememberedList {
+  int wholeTable = 0;
+  int rows = 100;
+  int rowHeight = 0;
+  std::array<int, 4> rect{};
+};
+
+}  // namespace
+
+int DepartmentSelectList(CallbackCall& call) {
+  static RememberedList remembered;
+  if (call.form == nullptr || call.desc == nullptr || call.form->db == nullptr) return 0;
+  FormScreen& form = *call.form;
+  FieldDesc& desc = *call.desc;
+  DATA4* codes = form.db->ISTAB_data;
+  if (codes != nullptr) form.SelectFieldLookup(codes, desc);
+  LookupDesc* lookup = nullptr;
+  const size_t warned = form.warnings.size();
+  if (desc.lookup && desc.lookup->entries[0].desc && desc.lookup->entries[0].table == codes && codes != nullptr)
+    lookup = desc.lookup->entries[0].desc.get();
+  else
+    lookup = form.LoadLookup("ISDEPSL", desc, 1);
+  if (lookup == nullptr) return 0;  // the library or the section is missing: a box said so
+  if (lookup->table == nullptr || *lookup->table == nullptr) {
+    // The section names a table that is not open.
+    const std::string why = form.warnings.size() > warned ? form.warnings[warned] : "ISDEPSL: no table";
+    ShowTextBox(why.c_str());
+    return 0;
+  }
+  EvaluateKeyPrefixes(desc.lookup->entries[0]);
+
+  CSelectListDlg list(nullptr);
+  list.Setup(lookup, &desc, call.text, 4);
+  lookup->wholeTable = remembered.wholeTable;
+  lookup->rows = std::max(remembered.rows, 9);
+  lookup->rowHeight = remembered.rowHeight;
+  lookup->rect = remembered.rect;
+  const int result = list.exec();
+  remembered = {lookup->wholeTable, lookup->rows, lookup->rowHeight, lookup->rect};
+  return result == 1 ? 1 : 0;
+}
+
+const CallbackEntry kSelectListCallbacks[] = {{"isdepsl", &DepartmentSelectList}, {nullptr, nullptr}};

@@ -1,0 +1,360 @@
+// Sub-screens over a data form, typed into as a user would: values kept
+// for the form's save, Cancel, the keys that close them, nesting, and a
+// process routine that the user stops.
+#include "forms/subscreen_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "data/recordlock.h"
+#include "forms/dataform_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "shell/messages.h"
+#include "shell/textutil.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class Boxes : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    if (auto it = answers.find(r.number); it != answers.end()) return it->second;
+    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> numbers;
+  std::map<int, int> answers;
+};
+
+class NoLockWait : public LockWaitPresenter {
+ public:
+  void open(void*, const char*, long) override {}
+  void nextAttempt(int) override {}
+  bool isCancelled() override { return true; }
+  void close() override {}
+  void beep() override {}
+  void pause(int) override {}
+};
+
+class ItemForm : public CDataForm {
+ public:
+  explicit ItemForm(const std::string& data) {
+    rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
+    formDb.moduleCode = "ISTST";
+    table = d4open(&formDb.cb4, (data + "/TSTITEM").c_str());
+    i4open(table, nullptr);
+    currentTable = table;
+    SetKeyField(d4field(table, "CODE"));
+  }
+  DATA4* table = nullptr;
+};
+
+// The nested sub-screen a callback of the first one opens, cancelled.
+int g_nested_result = 0;
+size_t g_nested_fields = 0;
+int OpenNested(CallbackCall& call) {
+  auto& form = static_cast<CDataForm&>(*call.form);
+  QTimer::singleShot(0, [&form] {
+    CDataDlg* dlg = OpenSubScreen(form);
+    QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Escape);
+  });
+  g_nested_result = RunSubScreen(form, "TSTNEST", 0, nullptr, 0, nullptr, nullptr, 0);
+  g_nested_fields = form.fields.size();
+  return 1;
+}
+const CallbackEntry kSubCallbacks[] = {{"v_nested", &OpenNested}, {nullptr, nullptr}};
+
+int g_runs = 0;
+std::string g_cancel_text;
+bool g_cancel_enabled = true;
+// A long routine: the user asks to stop and presses OK again meanwhile.
+void LongRoutine(CDataForm& form) {
+  ++g_runs;
+  CDataDlg* dlg = OpenSubScreen(form);
+  ASSERT_NE(dlg, nullptr);
+  QTimer::singleShot(0, [dlg] {
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);  // a second OK
+    QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_F9);
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
+  });
+  for (int step = 0; step < 1000 && !dlg->CheckStopRequest(); ++step) QTest::qWait(1);
+  g_cancel_text = dlg->ControlAs<QPushButton>(2)->text().toStdString();
+  g_cancel_enabled = dlg->ControlAs<QPushButton>(2)->isEnabled();
+}
+
+class SubScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    ASSERT_TRUE(install.ok());
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&noWait);
+    SetLanguageDir(lang.path().c_str());
+    for (const char* name : {"IS.TXT", "LIB.TXT"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, lang.file(name));
+    Write("TSTITEM.SCN", "[General]\nConfirmToSave=N\nContinueAddRecord=N\n[Field]\nCODE,,,1,,,,,,Code\n");
+    // NAME is entered first (state 1), AMOUNT ends the entry (state 2).
+    Write("TSTSUB.G", "[Field]\nNAME,,,1,,,,,,Name\nAMOUNT,,,2,,,,,,Amount\n");
+    Write("TSTOUTER.G", "[Field]\nNAME,,,1,,,v_nested,,,Name\nREF,,,2,,,,,,Ref\n");
+    Write("TSTNEST.G", "[Field]\nREF,,,1,,,,,,Ref\n");
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    static const FIELD4INFO fields[] = {{"CODE", 'C', 6, 0, 0},
+                                        {"NAME", 'C', 20, 0, 0},
+                                        {"AMOUNT", 'N', 12, 2, 0},
+                                        {"REF", 'C', 6, 0, 0},
+                                        {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = d4create(&cb, (install.data() + "/TSTITEM").c_str(), fields, tags);
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    f4assign(d4field(d, "CODE"), "A1");
+    f4assign(d4field(d, "NAME"), "Old name");
+    ASSERT_EQ(d4append(d), 0);
+    d4close(d);
+    code4initUndo(&cb);
+    form = std::make_unique<ItemForm>(install.data());
+    ASSERT_TRUE(form->FirstUpdate());
+    ASSERT_EQ(form->LoadScreen("TSTITEM", nullptr), 1);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->RecordEdit();
+    ASSERT_EQ(form->GetMode(), 2);
+  }
+  void TearDown() override {
+    form.reset();
+    SetLockWaitPresenter(nullptr);
+    SetMessagePresenter(nullptr);
+    SetLanguageDir(nullptr);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(lang.file(name), std::ios::binary) << text;
+  }
+  // Runs the sub-screen with what the user does once it is up.
+  int Run(const char* name, std::function<void(CDataDlg&)> user, SubScreenProcess process = nullptr,
+          const CallbackEntry* callbacks = nullptr) {
+    QTimer::singleShot(0, [this, user] {
+      CDataDlg* dlg = OpenSubScreen(*form);
+      ASSERT_NE(dlg, nullptr);
+      QApplication::setActiveWindow(dlg);
+      QCoreApplication::processEvents();
+      QPointer<CDataDlg> guard(dlg);
+      // A dialog the user's keys did not close is closed here, as a failure.
+      QTimer::singleShot(3000, [guard] {
+        if (guard.isNull() || !guard->isVisible()) return;
+        ADD_FAILURE() << "still open";
+        guard->done(2);
+      });
+      user(*dlg);
+    });
+    return RunSubScreen(*form, name, 0, process, 0, callbacks, nullptr, 0);
+  }
+  static CFieldEdit* Edit(CDataDlg& dlg, const char* name) {
+    return dlg.findChild<CFieldEdit*>(QString::fromLatin1(name));
+  }
+  static void Type(CDataDlg& dlg, const char* name, const char* text) {
+    CFieldEdit* e = Edit(dlg, name);
+    ASSERT_NE(e, nullptr) << name;
+    e->setFocus();
+    QCoreApplication::processEvents();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  }
+  // A key to the dialog's focused control (the dialog need not be the
+  // active window offscreen).
+  static void Key(CDataDlg& dlg, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* target = dlg.focusWidget() != nullptr ? dlg.focusWidget() : &dlg;
+    QTest::keyClick(target, key, mods);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  // A key to a field's control.
+  static void KeyOn(CDataDlg& dlg, const char* name, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(Edit(dlg, name), key, mods);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  std::string Stored(const char* field) {
+    std::string s = f4str(d4field(form->table, field));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  // The table as another reader sees it.
+  std::string OnFile(const char* field) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/TSTITEM").c_str());
+    d4top(d);
+    std::string s = f4str(d4field(d, field));
+    d4close(d);
+    code4initUndo(&cb);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  Boxes boxes;
+  NoLockWait noWait;
+  std::unique_ptr<ItemForm> form;
+};
+
+TEST_F(SubScreenTest, ConfirmedValuesAreSavedWithTheForm) {
+  const int answer = Run("TSTSUB", [](CDataDlg& dlg) {
+    Type(dlg, "NAME", "New name");
+    Key(dlg, Qt::Key_Tab);
+    Type(dlg, "AMOUNT", "12.50");
+    QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(Stored("NAME"), "New name");
+  EXPECT_EQ(OnFile("NAME"), "Old name");  // nothing reaches the table before the save
+  form->RecordSave();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(OnFile("NAME"), "New name");
+  EXPECT_EQ(OnFile("AMOUNT"), "       12.50");
+}
+
+TEST_F(SubScreenTest, KeysThatCloseAndKeysThatDoNot) {
+  struct Case {
+    const char* what;
+    std::function<void(CDataDlg&)> user;
+    int result;
+  } cases[] = {
+      {"Esc cancels",
+       [](CDataDlg& dlg) {
+         Type(dlg, "NAME", "Dropped");
+         Key(dlg, Qt::Key_Escape);
+       },
+       2},
+      {"Tab out of the edit-state-2 field is OK",
+       [](CDataDlg& dlg) {
+         Type(dlg, "AMOUNT", "3");
+         KeyOn(dlg, "AMOUNT", Qt::Key_Tab);
+       },
+       1},
+      {"Shift+Tab there is not",
+       [](CDataDlg& dlg) {
+         Type(dlg, "AMOUNT", "3");
+         KeyOn(dlg, "AMOUNT", Qt::Key_Tab, Qt::ShiftModifier);
+         EXPECT_TRUE(dlg.isVisible());
+         Key(dlg, Qt::Key_Escape);
+       },
+       2},
+      {"F9 answered Cancel cancels the sub-screen",
+       [this](CDataDlg& dlg) {
+         boxes.answers[1311] = kButtonCancel;
+         Type(dlg, "NAME", "Dropped");
+         KeyOn(dlg, "NAME", Qt::Key_F9);
+       },
+       2},
+      {"F5 confirms",
+       [](CDataDlg& dlg) {
+         Type(dlg, "NAME", "F5 name");
+         KeyOn(dlg, "NAME", Qt::Key_F5);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.answers.clear();
+    const size_t fields = form->fields.size();
+    EXPECT_EQ(Run("TSTSUB", c.user), c.result);
+    EXPECT_EQ(form->fields.size(), fields);
+    EXPECT_EQ(form->GetMode(), 2);
+  }
+  EXPECT_EQ(OnFile("NAME"), "Old name");
+}
+
+TEST_F(SubScreenTest, NestedCancelLeavesTheFormAsItWas) {
+  const size_t fields = form->fields.size();
+  const int page = form->subScreenPage;
+  const CallbackEntry* table = form->callbacks;
+  g_nested_result = 0;
+  const int answer = Run(
+      "TSTOUTER",
+      [](CDataDlg& dlg) {
+        Type(dlg, "NAME", "Outer");
+        Key(dlg, Qt::Key_Tab);  // the check opens the nested sub-screen, which is cancelled
+        QTest::mouseClick(dlg.ControlAs<QPushButton>(2), Qt::LeftButton);
+      },
+      nullptr, kSubCallbacks);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(g_nested_result, 2);
+  EXPECT_EQ(g_nested_fields, fields + 2);  // the outer sub-screen's fields, the nested ones gone
+  EXPECT_EQ(form->fields.size(), fields);
+  EXPECT_EQ(form->subScreenPage, page);
+  EXPECT_EQ(form->callbacks, table);
+  EXPECT_EQ(OpenSubScreen(*form), nullptr);
+}
+
+TEST_F(SubScreenTest, ProcessRoutineStopsOnConfirmedCancelAndRunsOnce) {
+  boxes.answers[34] = kButtonOk;
+  g_runs = 0;
+  const int answer = Run(
+      "TSTSUB", [](CDataDlg& dlg) { QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton); },
+      &LongRoutine);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(g_runs, 1);  // neither the second OK nor F9 ran it again
+  EXPECT_EQ(g_cancel_text, "Wait");
+  EXPECT_FALSE(g_cancel_enabled);
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 34), 1);
+}
+
+TEST_F(SubScreenTest, MissingFileIsCancelWithItsMessage) {
+  const size_t fields = form->fields.size();
+  EXPECT_EQ(RunSubScreen(*form, "NOSUCH", 0, nullptr, 0, nullptr, nullptr, 0), 2);
+  ASSERT_FALSE(boxes.numbers.empty());
+  EXPECT_EQ(boxes.numbers.back(), 313);
+  EXPECT_EQ(form->fields.size(), fields);
+  // The form goes on working.
+  EXPECT_EQ(Run("TSTSUB", [](CDataDlg& dlg) { Key(dlg, Qt::Key_F5); }), 1);
+}
+
+}  // namespace
+
+#include <QLabel>
+
+#include "forms/recinfo_qt.h"
+
+namespace {
+
+TEST_F(SubScreenTest, TabAndCtrlIInBrowseShowTheRecordInformation) {
+  form->RecordCancel();
+  ASSERT_EQ(form->GetMode(), 0);
+  for (auto [key, mods] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()}, {Qt::Key_I, Qt::ControlModifier}}) {
+    std::string shown;
+    bool opened = false;
+    QTimer::singleShot(50, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = qobject_cast<CRecInfoDlg*>(w); dlg && dlg->isVisible()) {
+          opened = true;
+          shown = (dlg->ControlAs<QLabel>(28429)->text() + "|" + dlg->ControlAs<QLabel>(28432)->text() + "|" +
+                   dlg->ControlAs<QLabel>(28441)->text() + "|" + dlg->ControlAs<QLabel>(28442)->text())
+                      .toStdString();
+          dlg->done(1);
+        }
+    });
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+    QTest::keyClick(target, key, mods);
+    for (int i = 0; i < 20 && !opened; ++i) QTest::qWait(10);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(shown, "TSTITEM|TSTITEM|1|1");
+  }
+}
+
+}  // namespace

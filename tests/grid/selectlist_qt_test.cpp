@@ -1,0 +1,259 @@
+// Select lists opened from a field as a user would: at the typed value,
+// picked with Enter, left with Esc; the form's own record untouched.
+#include "grid/selectlist_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "forms/form_fixture.h"
+#include "grid/gridctrl_qt.h"
+#include "support/qt_app.h"
+
+namespace {
+
+using formtest::FormFixture;
+
+DATA4* g_added_to = nullptr;
+// Add of a list: appends customer "NEW1" and leaves the table on it.
+int AddCustomer(CallbackCall& call) {
+  d4blank(g_added_to);
+  f4assign(d4field(g_added_to, "CODE"), "NEW1");
+  f4assign(d4field(g_added_to, "NAME"), "New one");
+  d4append(g_added_to);
+  return 0;
+}
+const CallbackEntry kListEvents[] = {{"cust_add", &AddCustomer}, {nullptr, nullptr}};
+
+class SelectListTest : public FormFixture {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    InstallBuiltInResources();
+    FormFixture::SetUp();
+    static const FIELD4INFO fields[] = {{"TABTYP", 'C', 2, 0, 0},  {"TYPCOD", 'C', 4, 0, 0},
+                                        {"TYPDES", 'C', 50, 0, 0}, {"TYPDES2", 'C', 50, 0, 0},
+                                        {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO tags[] = {{"ISTAB1", "TABTYP+TYPCOD", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    db.ISTAB_data = d4create(&db.cb4, dir.file("ISTAB.DBF").c_str(), fields, tags);
+    ASSERT_NE(db.ISTAB_data, nullptr);
+    d4aliasSet(db.ISTAB_data, "ISTAB");
+    for (auto [type, code, name] : {std::tuple{"21", "L1", "Store"}, {"50", "D100", "Sales"},
+                                    {"50", "D200", "Accounts"}, {"50", "D300", "Stock"}, {"60", "A1", "Other"}}) {
+      d4blank(db.ISTAB_data);
+      f4assign(d4field(db.ISTAB_data, "TABTYP"), type);
+      f4assign(d4field(db.ISTAB_data, "TYPCOD"), code);
+      f4assign(d4field(db.ISTAB_data, "TYPDES2"), name);
+      ASSERT_EQ(d4append(db.ISTAB_data), 0);
+    }
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/RIVOZUVE.LU",
+                               dir.file("RIVOZUVE.LU"));
+    // Test sections after the shipped ones.
+    std::ofstream(dir.file("RIVOZUVE.LU"), std::ios::binary | std::ios::app)
+        << "[CUSTLIST]\r\nControl=CUST\r\nTag=CODE,,1\r\nAdd=cust_add\r\nField\r\nCode,CODE,0\r\nName,NAME,20\r\n"
+           ;
+    g_added_to = cust;
+    form.callbacks = kListEvents;
+    desc.name = "DEPT";
+    desc.width = 4;
+    desc.controlId = 510;
+    for (const char* c : {"C1", "C2", "C3"}) AddCustomer(c, "Name", "T1");
+  }
+  void TearDown() override {
+    form.warnings.clear();
+    desc.lookup.reset();
+    FormFixture::TearDown();
+  }
+
+  // Runs the callback with what the user does once the list is up.
+  int Run(ScreenCallback list, std::string* text, std::function<void(CSelectListDlg&)> user) {
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CSelectListDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<CSelectListDlg*>(w); d && d->isVisible()) dlg = d;
+      }
+      ASSERT_NE(dlg, nullptr);
+      QCoreApplication::processEvents();
+      user(*dlg);
+    });
+    CallbackCall call;
+    call.text = text;
+    call.form = &form;
+    call.desc = &desc;
+    return list(call);
+  }
+  static void Key(CSelectListDlg& dlg, Qt::Key key) {
+    QTest::keyClick(dlg.Grid(), key);
+    QCoreApplication::processEvents();
+  }
+  static std::string FocusCode(CSelectListDlg& dlg) {
+    return dlg.Grid()->GetItemText(dlg.Grid()->GetFocusCell().row, 1);
+  }
+  // A select list on the form's own table.
+  static int CustomerList(CallbackCall& call) {
+    LookupDesc* lookup = call.form->LoadLookup("CUSTLIST", *call.desc, 1);
+    if (lookup == nullptr) return 0;
+    CSelectListDlg list(nullptr);
+    list.Setup(lookup, call.desc, call.text, 6);
+    return list.exec() == 1 ? 1 : 0;
+  }
+
+  FieldDesc desc;
+};
+
+TEST_F(SelectListTest, DepartmentsOpenAtTheTypedKeyAndEnterTakesTheRow) {
+  struct Case {
+    const char* typed;
+    const char* opensAt;
+    const char* taken;  // after Down and Enter; null: Esc
+  } cases[] = {
+      {"D200", "D200", "D300"},
+      {"D15", "D200", "D300"},  // absent: the next key within the prefix
+      {"ZZZ", "D100", "D200"},  // past the range: from its start
+      {"", "D100", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string text = c.typed;
+    std::string seen;
+    int rows = 0;
+    bool searchShown = false;
+    const int answer = Run(&DepartmentSelectList, &text, [&](CSelectListDlg& dlg) {
+      seen = FocusCode(dlg);
+      rows = dlg.Grid()->GetRowCount();
+      searchShown = !dlg.Control(53524)->isHidden();
+      if (c.taken == nullptr) {
+        Key(dlg, Qt::Key_Escape);
+        return;
+      }
+      Key(dlg, Qt::Key_Down);
+      Key(dlg, Qt::Key_Return);
+    });
+    EXPECT_EQ(seen.substr(0, 4), c.opensAt);
+    EXPECT_EQ(rows, 4);  // three departments and the header: the whole range
+    EXPECT_TRUE(searchShown);
+    if (c.taken == nullptr) {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(text, c.typed);
+    } else {
+      EXPECT_EQ(answer, 1);
+      EXPECT_EQ(text, c.taken);
+    }
+  }
+}
+
+TEST_F(SelectListTest, OwnTableKeepsTheUnsavedRecord) {
+  d4go(cust, 2);
+  f4assign(d4field(cust, "NAME"), "Typed, not saved");
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    std::string text = "C1";
+    const int answer = Run(&CustomerList, &text, [&](CSelectListDlg& dlg) {
+      Key(dlg, Qt::Key_Down);
+      Key(dlg, ok ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    EXPECT_EQ(answer, ok ? 1 : 0);
+    EXPECT_EQ(text, ok ? "C2    " : "C1");
+    EXPECT_EQ(d4recNo(cust), 2);
+    EXPECT_EQ(FieldText(cust, "NAME"), "Typed, not saved");
+    EXPECT_EQ(d4tagSelected(cust), nullptr);
+  }
+}
+
+TEST_F(SelectListTest, AddAnsweringZeroChoosesTheNewRecord) {
+  form.currentTable = line;  // the customers are not the form's own table here
+  std::string text;
+  const int answer = Run(&CustomerList, &text, [&](CSelectListDlg& dlg) {
+    QPushButton* add = dlg.ControlAs<QPushButton>(53525);
+    ASSERT_TRUE(add != nullptr && !add->isHidden());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(text, "NEW1  ");
+}
+
+TEST_F(SelectListTest, MissingTableOrSectionSaysSoAndChoosesNothing) {
+  std::string text = "X";
+  CallbackCall call;
+  call.text = &text;
+  call.form = &form;
+  call.desc = &desc;
+  // The department list without its table open.
+  d4close(db.ISTAB_data);
+  db.ISTAB_data = nullptr;
+  EXPECT_EQ(DepartmentSelectList(call), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("ISTAB"), std::string::npos);
+  EXPECT_EQ(text, "X");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectListTest, MultiSelectTakesThreeAndRefusesTheFourth) {
+  AddCustomer("C4", "Name", "T1");
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTLIST", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  char items[3 * 8];
+  CMultiSelectDlg dlg(nullptr);
+  dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+  QTimer::singleShot(0, [&] {
+    auto enter = [&] {
+      QTest::keyClick(dlg.Grid(), Qt::Key_Return);
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 4; ++i) enter();
+    EXPECT_EQ(dlg.ItemCount(), 3);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Max items was selected!");
+    EXPECT_EQ(dlg.ControlAs<QLineEdit>(28537)->text(), "      3");
+    EXPECT_TRUE(dlg.Control(53540)->isHidden());  // no Select All
+    QTest::keyClick(dlg.Grid(), Qt::Key_F5);
+  });
+  EXPECT_EQ(dlg.exec(), 1);
+  ASSERT_EQ(dlg.ItemCount(), 3);
+  std::vector<std::string> codes;
+  for (int i = 0; i < 3; ++i) {
+    d4go(cust, dlg.ItemRecord(i));
+    codes.push_back(FieldText(cust, "CODE"));
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"C1", "C2", "C3"}));
+}
+
+TEST_F(SelectListTest, MultiSelectEnterTwiceUnchoosesAndProceedNeedsAChoice) {
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTLIST", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  char items[3 * 8];
+  CMultiSelectDlg dlg(nullptr);
+  dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+  QTimer::singleShot(0, [&] {
+    QTest::keyClick(dlg.Grid(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTest::keyClick(dlg.Grid(), Qt::Key_Up);
+    QTest::keyClick(dlg.Grid(), Qt::Key_Return);  // the same row again: out
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.ItemCount(), 0);
+    QTest::keyClick(dlg.Grid(), Qt::Key_F5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.isVisible());  // nothing chosen: LIB 1041
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().number, 1041);
+    QTest::keyClick(dlg.Grid(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dlg.exec(), 2);
+}
+
+}  // namespace
