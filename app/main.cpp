@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   RegisterFlatComboBox();
   RegisterTableGrid();
   RegisterGridFindBox();
+  RegisterFormBrowseList();
   SetScreenCallbackTable(kGlobalScreenTable);
   RegisterFileTypeDialog();
   InstallReportWriterHooks();

@@ -99,7 +99,7 @@ ListTable& Table(long records) {
   const std::string path = scratch().file(("LIST" + std::to_string(records)).c_str());
   t.table = d4create(&t.cb, path.c_str(), fields, tags);
   if (t.table == nullptr) std::abort();
-  char code[16], name[40];
+  char code[32], name[40];
   for (long r = 1; r <= records; ++r) {
     d4blank(t.table);
     std::snprintf(code, sizeof code, "C%07ld", r * 2);  // even codes: odd ones are absent
@@ -139,7 +139,7 @@ void BM_SelectListOpenAtKeyAndPage(benchmark::State& state) {
   ListTable& t = Table(state.range(0));
   long n = 0;
   for (auto _ : state) {
-    char typed[16];
+    char typed[32];
     std::snprintf(typed, sizeof typed, "C%07ld", (n++ * 7919 % state.range(0)) * 2 + 1);  // absent: opens at the next
     std::string text = typed;
     t.lookup.wholeTable = 0;

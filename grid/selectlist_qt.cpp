@@ -13,7 +13,9 @@
 
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "forms/dataform_qt.h"
 #include "forms/screendef.h"
+#include "forms/smalldlg_qt.h"
 #include "grid/gridcell.h"
 #include "grid/gridctrl_qt.h"
 #include "shell/messages.h"
@@ -539,3 +541,21 @@ int DepartmentSelectList(CallbackCall& call) {
 }
 
 const CallbackEntry kSelectListCallbacks[] = {{"isdepsl", &DepartmentSelectList}, {nullptr, nullptr}};
+
+void RegisterFormBrowseList() {
+  SetBrowseListRunner([](CDataForm& form, LookupDesc& list, bool fromStart) -> int {
+    CSelectListDlg dialog(&form);
+    dialog.Setup(&list, nullptr, nullptr, 0);
+    // The list opens on the form's record, or at the start of the range.
+    DATA4* table = list.table != nullptr ? *list.table : nullptr;
+    dialog.SetStartRecord(fromStart || table == nullptr || d4eof(table) ? 0 : d4recNo(table));
+    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+  });
+  SetInquiryPrompt([](std::string& expression) {
+    CInquiryDlg dialog;
+    dialog.expression = expression;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    expression = dialog.expression;
+    return true;
+  });
+}

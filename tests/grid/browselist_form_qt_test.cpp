@@ -1,0 +1,155 @@
+// A form's browse list (Alt+L) through the real select-list dialog the grid
+// registers: the list opens on the form's record, Down and Enter show the
+// next record, Esc leaves the form where it was.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "forms/dataform_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/selectlist_qt.h"
+#include "shell/messages.h"
+#include "shell/textutil.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class QuietBoxes : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> numbers;
+};
+
+class ItemForm : public CDataForm {
+ public:
+  explicit ItemForm(const std::string& data) {
+    rights.fill(1);
+    formDb.moduleCode = "ISTST";
+    table = d4open(&formDb.cb4, (data + "/TSTNAV").c_str());
+    i4open(table, nullptr);
+    currentTable = table;
+    currentTag = d4tag(table, "CODE");
+    SetKeyField(d4field(table, "CODE"));
+  }
+  std::string Code() const {
+    std::string s = f4str(d4field(table, "CODE"));
+    return s.substr(0, s.find(' '));
+  }
+  DATA4* table = nullptr;
+};
+
+// The visible dialog of a kind, once the form has opened it.
+template <typename Dialog>
+Dialog* Shown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<Dialog*>(w); d != nullptr && d->isVisible()) return d;
+  return nullptr;
+}
+
+class BrowseListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    ASSERT_TRUE(install.ok());
+    SetMessagePresenter(&boxes);
+    SetLanguageDir(lang.path().c_str());
+    for (const char* name : {"IS.TXT", "LIB.TXT"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, lang.file(name));
+    std::ofstream(lang.file("TSTNAV.SCN"), std::ios::binary)
+        << "[General]\nTag=CODE\nConfirmToSave=N\nList=NAVSL,CODE\n[Field]\nCODE,,,1,,,,,,Code\nNAME,,,1,,,,,,Name\n";
+    std::ofstream(lang.file("RIVOZUVE.LU"), std::ios::binary)
+        << "[NAVSL]\nControl=TSTNAV,10\nTag=CODE,,1,U,6,NAME,,2\nTitle=Items\nField\nCode,CODE,0\nName,NAME,0\n";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    static const FIELD4INFO fields[] = {
+        {"CODE", 'C', 6, 0, 0}, {"NAME", 'C', 20, 0, 0}, {"AMT", 'N', 10, 2, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO tags[] = {
+        {"CODE", "CODE", nullptr, 0, 0}, {"NAME", "NAME", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = d4create(&cb, (install.data() + "/TSTNAV").c_str(), fields, tags);
+    ASSERT_NE(d, nullptr);
+    const struct {
+      const char *code, *name, *amt;
+    } rows[] = {{"AA1", "Axle", "1"}, {"AR1", "Pin", "8"}, {"AR2", "Nut", "7"}, {"AR3", "Gear", "2"}, {"BB1", "Bolt", "9"}};
+    for (const auto& r : rows) {
+      d4blank(d);
+      f4assign(d4field(d, "CODE"), r.code);
+      f4assign(d4field(d, "NAME"), r.name);
+      f4assign(d4field(d, "AMT"), r.amt);
+      ASSERT_EQ(d4append(d), 0);
+    }
+    d4close(d);
+    code4initUndo(&cb);
+    RegisterFormBrowseList();
+  }
+  void TearDown() override {
+    SetBrowseListRunner(nullptr);
+    SetInquiryPrompt(nullptr);
+    SetLanguageDir(nullptr);
+    SetMessagePresenter(nullptr);
+  }
+
+  std::unique_ptr<ItemForm> Open() {
+    auto form = std::make_unique<ItemForm>(install.data());
+    EXPECT_TRUE(form->FirstUpdate());
+    static const CallbackEntry none[] = {{nullptr, nullptr}};
+    EXPECT_EQ(form->LoadScreen("TSTNAV", none), 2);
+    form->resize(600, 300);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QCoreApplication::processEvents();
+    return form;
+  }
+
+  // Runs a form command and answers the list it opens with Down and the
+  // key; what the list's focus row showed when it opened.
+  std::string WithList(ItemForm& form, int command, Qt::Key key) {
+    std::string opened;
+    QTimer::singleShot(0, [&] {
+      auto* list = Shown<CSelectListDlg>();
+      if (list == nullptr) {
+        ADD_FAILURE() << "no list";
+        return;
+      }
+      opened = list->Grid()->GetItemText(list->Grid()->GetFocusCell().row, 1);
+      QTest::keyClick(list->Grid(), Qt::Key_Down);
+      QTest::keyClick(list->Grid(), key);
+    });
+    form.RunCommand(command);
+    QCoreApplication::processEvents();
+    return opened.substr(0, opened.find(' '));
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  QuietBoxes boxes;
+};
+
+TEST_F(BrowseListTest, TheListOpensOnTheRecordAndEnterShowsTheNextOne) {
+  auto form = Open();
+  ASSERT_EQ(form->RunCommand(kCmdFirst), true);
+  ASSERT_EQ(form->RunCommand(kCmdNext), true);
+  ASSERT_EQ(form->Code(), "AR1");
+  EXPECT_EQ(WithList(*form, kCmdBrowseList, Qt::Key_Return), "AR1");
+  EXPECT_EQ(form->Code(), "AR2");
+  const std::string shown = qobject_cast<CFieldEdit*>(form->FindField("CODE")->control)->GetWindowText();
+  EXPECT_EQ(shown.substr(0, 3), "AR2");
+  // Esc: the form stays on its record.
+  EXPECT_EQ(WithList(*form, kCmdBrowseList, Qt::Key_Escape), "AR2");
+  EXPECT_EQ(form->Code(), "AR2");
+}
+
+}  // namespace
