@@ -184,7 +184,7 @@ std::string LoadResourceString(int id);
 
 // A command's string: the prompt the status bar shows while its menu entry
 // or button is highlighted, a line break, its tool tip and, for print
-// commands, another line break and the print specification.
+// commands, another line break and the print directive.
 struct CommandText {
   std::string prompt;
   std::string toolTip;

@@ -134,7 +134,7 @@ TEST(MainMenu, EveryCommandOfTheModuleTableStandsAtItsMenuCode) {
     EXPECT_TRUE(walk.codes.count(command)) << command;
 }
 
-TEST(CommandTexts, SplitIntoPromptToolTipAndPrintSpecification) {
+TEST(CommandTexts, SplitIntoPromptToolTipAndPrintDirective) {
   struct Case {
     const char* text;
     const char* prompt;

@@ -19,7 +19,7 @@
 namespace {
 
 // Command texts: the prompt, a line break, the tool tip and, for a print
-// command, a further line break and its print specification.
+// command, a further line break and its print directive.
 const char* const kCommandTextFiles[] = {"strings-commands.txt", "strings-reports.txt", "strings-forms.txt"};
 
 // Resources only the Thai set holds: shown before the language is known,
@@ -298,7 +298,7 @@ std::vector<std::string> CompareSets(const ResourceSet& thai, const ResourceSet&
 
 // Every way a command text of one set breaks the form or differs from its
 // twin: both must have a prompt and a tool tip, the same placeholders and
-// the same print specification. The print routine takes the specification
+// the same print directive. The print routine takes the directive
 // from the first "(" of the text, so a print command's prompt and tool tip
 // hold none.
 std::vector<std::string> CommandTextProblems(const ResourceSet& thai, const ResourceSet& english) {
@@ -322,13 +322,13 @@ std::vector<std::string> CommandTextProblems(const ResourceSet& thai, const Reso
       if (parts.printSpec.empty()) continue;
       if (parts.printSpec.front() != '(' || parts.printSpec.find(')') == std::string::npos ||
           parts.printSpec.find('\n') != std::string::npos)
-        problems.push_back(where + "print specification is not one bracketed line in " + language);
+        problems.push_back(where + "print directive is not one bracketed line in " + language);
       if ((parts.prompt + parts.toolTip).find('(') != std::string::npos)
-        problems.push_back(where + "a bracket before the print specification in " + language);
+        problems.push_back(where + "a bracket before the print directive in " + language);
     }
     if (Placeholders(*t) != Placeholders(*e)) problems.push_back(where + "placeholders differ");
     if (SplitCommandText(*t).printSpec != SplitCommandText(*e).printSpec)
-      problems.push_back(where + "print specification differs");
+      problems.push_back(where + "print directive differs");
   }
   return problems;
 }
@@ -514,7 +514,7 @@ TEST(ResourceCorrespondence, CheckFindsEachBrokenRule) {
   }
 }
 
-TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintSpecificationInBothSets) {
+TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintDirectiveInBothSets) {
   const ResourceSet thai = LoadCommandTexts(QV_SOURCE_DIR "/resources/ui/THAI");
   const ResourceSet english = LoadCommandTexts(QV_SOURCE_DIR "/lngpack/ENG");
   EXPECT_EQ(Joined(CommandTextProblems(thai, english)), "");
@@ -525,7 +525,7 @@ TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintSpecificationInBothS
   EXPECT_EQ(english.Strings().size(), 1287u);  // no English text for 45380
   EXPECT_EQ(prints, 536);
 
-  // Every entry of the print menus carries its specification.
+  // Every entry of the print menus carries its directive.
   const std::pair<int, int> print_menus[] = {
       {41300, 41316}, {41800, 41815}, {41817, 41833}, {41836, 41903}, {42300, 42333}, {42401, 42444},
       {42800, 42815}, {42817, 42833}, {42836, 42878}, {42880, 42899}, {42902, 42909}, {42912, 42920},
@@ -537,7 +537,7 @@ TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintSpecificationInBothS
       EXPECT_TRUE(text && !SplitCommandText(*text).printSpec.empty()) << id;
     }
   }
-  // Specifications as the print routine reads them, blanks included.
+  // Directives as the print routine reads them, blanks included.
   const std::pair<int, const char*> specs[] = {
       {41300, "( X, 1, popr.rl ) "},  {41308, "( X, 9 ) "},          {41309, "( E, popr.rl)"},
       {41806, "( O, apadv.rn )"},     {41825, "( X, 9 )"},           {41903, "( O, apmassti.rlx ) "},
@@ -583,11 +583,11 @@ TEST(CommandTexts, CheckFindsEachBrokenCommandText) {
       {"missing", "45004 \"Open Deposit Payments\\nDeposit Payments\"\n", "", "command 45004: not in English"},
       {"extra", "45370", "45371 \"x\\ny\"\n45370", "command 45371: not in Thai"},
       {"placeholder", "Restore %s", "Restore %d", "command 45370: placeholders differ"},
-      {"specification", "( X, 1, popr.rl ) ", "( X, 1, popr.rl )", "command 41300: print specification differs"},
-      {"specification lost", "\\n( X, 1, popr.rl ) ", "", "command 41300: print specification differs"},
+      {"directive", "( X, 1, popr.rl ) ", "( X, 1, popr.rl )", "command 41300: print directive differs"},
+      {"directive lost", "\\n( X, 1, popr.rl ) ", "", "command 41300: print directive differs"},
       {"bracket in the prompt", "purchase order on form 1", "purchase order (form 1)",
-       "command 41300: a bracket before the print specification in English"},
-      {"unbracketed specification", "( X, 1, popr.rl ) ", "X, 1, popr.rl", "command 41300: print specification is not"},
+       "command 41300: a bracket before the print directive in English"},
+      {"unbracketed directive", "( X, 1, popr.rl ) ", "X, 1, popr.rl", "command 41300: print directive is not"},
   };
   for (const Breakage& c : cases) {
     SCOPED_TRACE(c.what);
