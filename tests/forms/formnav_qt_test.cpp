@@ -14,6 +14,7 @@
 #include "forms/callbacks.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/moduleframe_qt.h"
+#include "forms/nav_fixture.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
@@ -68,30 +69,7 @@ class FormNavTest : public ::testing::Test {
     SetLanguageDir(lang.path().c_str());
     for (const char* name : {"IS.TXT", "LIB.TXT"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, lang.file(name));
-    std::ofstream(lang.file("TSTNAV.SCN"), std::ios::binary)
-        << "[General]\nTag=CODE\nConfirmToSave=N\nList=NAVSL,CODE\n[Field]\nCODE,,,1,,,,,,Code\nNAME,,,1,,,,,,Name\n";
-    std::ofstream(lang.file("RIVOZUVE.LU"), std::ios::binary)
-        << "[NAVSL]\nControl=TSTNAV,10\nTag=CODE,,1,U,6,NAME,,2\nTitle=Items\nField\nCode,CODE,0\nName,NAME,0\n";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    static const FIELD4INFO fields[] = {
-        {"CODE", 'C', 6, 0, 0}, {"NAME", 'C', 20, 0, 0}, {"AMT", 'N', 10, 2, 0}, {nullptr, 0, 0, 0, 0}};
-    static const TAG4INFO tags[] = {
-        {"CODE", "CODE", nullptr, 0, 0}, {"NAME", "NAME", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
-    DATA4* d = d4create(&cb, (install.data() + "/TSTNAV").c_str(), fields, tags);
-    ASSERT_NE(d, nullptr);
-    const struct {
-      const char *code, *name, *amt;
-    } rows[] = {{"BB1", "Bolt", "9"}, {"AR2", "Nut", "7"}, {"AA1", "Axle", "1"}, {"AR3", "Gear", "2"}, {"AR1", "Pin", "8"}};
-    for (const auto& r : rows) {
-      d4blank(d);
-      f4assign(d4field(d, "CODE"), r.code);
-      f4assign(d4field(d, "NAME"), r.name);
-      f4assign(d4field(d, "AMT"), r.amt);
-      ASSERT_EQ(d4append(d), 0);
-    }
-    d4close(d);
-    code4initUndo(&cb);
+    ASSERT_TRUE(navtest::WriteNavFixture(lang.path(), install.data(), {{"BB1", "Bolt", "9"}, {"AR2", "Nut", "7"}, {"AA1", "Axle", "1"}, {"AR3", "Gear", "2"}, {"AR1", "Pin", "8"}}));
     const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/ui/THAI/";
     resources.Parse(ResourceKind::Accelerators, ReadFile(thai + "accelerators.txt"), "accelerators.txt");
     resources.Parse(ResourceKind::Strings, ReadFile(thai + "strings-commands.txt"), "strings-commands.txt");
