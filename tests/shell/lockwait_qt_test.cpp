@@ -227,7 +227,10 @@ TEST_F(LockWaitTest, CancelGivesUpTheWait) {
   poll.stop();
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_TRUE(placed);
-  EXPECT_EQ(counts, (std::set<int>{0, 1, 2}));
+  // The count climbs to 2, where Cancel ends the wait: no attempt after it.
+  // (A loaded machine may let a poll miss an earlier count.)
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(*counts.rbegin(), 2);
   EXPECT_EQ(d4lockTest(d, 2), 0);
   EXPECT_EQ(code(), "B");
 }
