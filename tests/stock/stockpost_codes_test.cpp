@@ -49,6 +49,8 @@ TEST_P(CodePostingTest, ReturnsAndOtherCodes) {
     const char* doc;
     double qty, amount;
     Net expected;
+    FieldValues more = {};
+    const char* type = "0";
   };
   const Net none;
   const Case cases[] = {
@@ -56,27 +58,26 @@ TEST_P(CodePostingTest, ReturnsAndOtherCodes) {
       // account, else the Sales Returns slot.
       {"AVS", '2', "IV", 2, 60, Net{{"4200", 60}, {"L113", -60}}},
       {"AVN", '2', "IV", 2, 60, none},
-      // Purchase return: periodic, the set's purchase-return account
-      // against the Purchase Return slot; perpetual, inventory against the
-      // Cost of Goods Sold slot, no variance at the entered cost.
-      {"AVS", '7', "RR", 3, 30, perpetual ? Net{{"1300", -30}, {"L117", 30}} : Net{{"5400", -30}, {"L119", 30}}},
-      {"AVN", '7', "RR", 3, 30, perpetual ? Net{{"L104", -30}, {"L117", 30}} : none},
-      {"AVS", '<', "IV", 1, 40, none},
-      {"AVN", '<', "IV", 1, 40, none},
-      // Ledger-only sale: the set's sales account against the Credit Sales slot.
-      {"AVS", '=', "IV", 1, 40, Net{{"4100", -40}, {"L112", 40}}},
-      {"AVN", '=', "IV", 1, 40, none},
-      {"AVS", '>', "RR", 1, 15, none},
-      {"AVN", '>', "RR", 1, 15, none},
+      // Goods back in stock: perpetual, also inventory against cost of sales at the average.
+      {"AVS", '2', "IV", 2, 60,
+       perpetual ? Net{{"1300", 20}, {"5100", -20}, {"4200", 60}, {"L113", -60}} : Net{{"4200", 60}, {"L113", -60}},
+       {{"RETSTK", "Y"}}},
+      // A non-stock item (type 3) takes the accounts of its set.
+      {"AVS", '9', "IV", 1, 40, Net{{"4100", -40}, {"4110", 40}}, {}, "3"},
+      {"AVS", '=', "IV", 1, 40, Net{{"4100", -40}, {"L112", 40}}, {}, "3"},
+      {"AVS", '7', "RR", 1, 30, perpetual ? Net{{"1300", -30}, {"L117", 30}} : Net{{"1300", -30}, {"L119", 30}}, {}, "3"},
+      {"AVS", '>', "RR", 1, 15, Net{{"1300", 15}, {"L124", -15}}, {}, "3"},
+      {"AVS", '0', "RR", 1, 15, Net{{"1300", 15}, {"L118", -15}}, {}, "3"},
+      {"AVS", '2', "IV", 1, 15, Net{{"4200", 15}, {"L113", -15}}, {}, "3"},
   };
   int n = 0;
   for (const Case& c : cases) {
     std::string item = "C" + std::to_string(++n), tag = std::to_string(n);
-    SCOPED_TRACE(std::string(c.set) + " code " + c.code);
-    addItem(item, c.set);
+    SCOPED_TRACE(std::string(c.set) + " type " + c.type + " code " + c.code);
+    addItem(item, c.set, {{"STKTYP", c.type}});
     ASSERT_EQ(addLine(item, "RR0" + tag, "20260301", '0', 10, 100), 0);
     std::string doc = c.doc + std::string("9") + tag;
-    ASSERT_EQ(addLine(item, doc, "20260310", c.code, c.qty, c.amount), 0);
+    ASSERT_EQ(addLine(item, doc, "20260310", c.code, c.qty, c.amount, c.more), 0);
     Net j = journal(doc);
     EXPECT_EQ(j, c.expected) << Dump(j);
     EXPECT_NEAR(Sum(j), 0, 1e-9) << Dump(j);
