@@ -85,6 +85,29 @@ TEST_P(CodePostingTest, ReturnsAndOtherCodes) {
   EXPECT_EQ(messages.numbers(), std::vector<int>{});
 }
 
+// Perpetual posting: a purchase return leaves at its entered amount, so
+// the cost-variance line stays empty; the line keeps the posted base
+// (remaining value) and each change posts only its difference against it.
+TEST_P(CodePostingTest, PurchaseReturnPostsAgainstItsBase) {
+  if (!GetParam()) GTEST_SKIP() << "perpetual posting only";
+  addItem("P", "AVS");
+  ASSERT_EQ(addLine("P", "RR1", "20260301", '0', 10, 100), 0);
+  bool first = true;
+  for (double amount : {45.0, 60.0, 60.0, 30.0}) {
+    SCOPED_TRACE(amount);
+    if (first) ASSERT_EQ(addLine("P", "RR2", "20260310", '7', 3, amount), 0);
+    else ASSERT_EQ(changeLine("RR2", 3, amount), 0);
+    first = false;
+    Net j = journal("RR2");
+    EXPECT_EQ(j, (Net{{"L117", amount}, {"1300", -amount}})) << Dump(j);
+    EXPECT_NEAR(Sum(j), 0, 1e-9);
+    ASSERT_TRUE(seekLine("RR2"));
+    EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), amount, 1e-9);
+    EXPECT_NEAR(f4double(GetFldSTCRD(db)->remunitpr), 0, 1e-9);
+  }
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Perpetual, CodePostingTest, ::testing::Bool());
 
 }  // namespace
