@@ -85,25 +85,35 @@ TEST_P(CodePostingTest, ReturnsAndOtherCodes) {
   EXPECT_EQ(messages.numbers(), std::vector<int>{});
 }
 
-// Perpetual posting: a purchase return leaves at its entered amount, so
-// the cost-variance line stays empty; the line keeps the posted base
-// (remaining value) and each change posts only its difference against it.
-TEST_P(CodePostingTest, PurchaseReturnPostsAgainstItsBase) {
+// Perpetual posting: a purchase return without goods leaves at its
+// entered amount; with goods it leaves inventory at the average cost (10)
+// and the difference to the entered amount goes to cost of sales. The line
+// keeps the posted base (remaining value and variance) and each change posts
+// only its difference against it; an unchanged one nothing.
+TEST_P(CodePostingTest, PurchaseReturnCostVariance) {
   if (!GetParam()) GTEST_SKIP() << "perpetual posting only";
-  addItem("P", "AVS");
-  ASSERT_EQ(addLine("P", "RR1", "20260301", '0', 10, 100), 0);
-  bool first = true;
-  for (double amount : {45.0, 60.0, 60.0, 30.0}) {
-    SCOPED_TRACE(amount);
-    if (first) ASSERT_EQ(addLine("P", "RR2", "20260310", '7', 3, amount), 0);
-    else ASSERT_EQ(changeLine("RR2", 3, amount), 0);
-    first = false;
-    Net j = journal("RR2");
-    EXPECT_EQ(j, (Net{{"L117", amount}, {"1300", -amount}})) << Dump(j);
-    EXPECT_NEAR(Sum(j), 0, 1e-9);
-    ASSERT_TRUE(seekLine("RR2"));
-    EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), amount, 1e-9);
-    EXPECT_NEAR(f4double(GetFldSTCRD(db)->remunitpr), 0, 1e-9);
+  int n = 0;
+  for (bool goods : {false, true}) {
+    SCOPED_TRACE(goods ? "goods" : "no goods");
+    std::string item = "P" + std::to_string(++n), doc = "RR9" + std::to_string(n);
+    addItem(item, "AVS");
+    ASSERT_EQ(addLine(item, "RR0" + std::to_string(n), "20260301", '0', 10, 100), 0);
+    bool first = true;
+    for (double amount : {45.0, 60.0, 60.0, 30.0, 24.0}) {
+      SCOPED_TRACE(amount);
+      if (first) ASSERT_EQ(addLine(item, doc, "20260310", '7', 3, amount, {{"RETSTK", goods ? "Y" : "N"}}), 0);
+      else ASSERT_EQ(changeLine(doc, 3, amount), 0);
+      first = false;
+      double cost = goods ? 30 : amount;
+      Net expected = {{"L117", amount}, {"1300", -cost}};
+      if (goods && amount != cost) expected["5100"] = cost - amount;
+      Net j = journal(doc);
+      EXPECT_EQ(j, expected) << Dump(j);
+      EXPECT_NEAR(Sum(j), 0, 1e-9);
+      ASSERT_TRUE(seekLine(doc));
+      EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), amount, 1e-9);
+      EXPECT_NEAR(f4double(GetFldSTCRD(db)->remunitpr), cost - amount, 1e-9);
+    }
   }
   EXPECT_EQ(messages.numbers(), std::vector<int>{});
 }
