@@ -40,35 +40,6 @@ std::string Account(int i) {
   return a;
 }
 
-// Appends with the index closed, then rebuilds it: how a large journal is
-// laid down quickly.
-struct Bulk {
-  CODE4 cb{};
-  DATA4* d = nullptr;
-  std::string path;
-  explicit Bulk(const std::string& file) : path(file) {
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    cb.autoOpen = 0;
-    cb.safety = 0;
-    d = d4open(&cb, path.c_str());
-    if (d == nullptr) std::abort();
-  }
-  void append(const std::map<std::string, std::string>& values, double amount = 0, const char* amountField = nullptr) {
-    d4blank(d);
-    for (const auto& [k, v] : values) f4assign(d4field(d, k.c_str()), v.c_str());
-    if (amountField) f4assignDouble(d4field(d, amountField), amount);
-    if (d4append(d) != 0) std::abort();
-  }
-  ~Bulk() {
-    std::string cdx = path.substr(0, path.size() - 4) + ".CDX";
-    if (std::filesystem::exists(cdx)) {
-      INDEX4* i = i4open(d, cdx.c_str());
-      if (i == nullptr || i4reindex(i) != 0) std::abort();
-    }
-    code4initUndo(&cb);
-  }
-};
-
 struct Ledger {
   std::string folder;
   CQVData db{};

@@ -33,34 +33,6 @@ std::string SchemaTables() {
   return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
 }
 
-// Appends with the index closed, then rebuilds it.
-struct Bulk {
-  CODE4 cb{};
-  DATA4* d = nullptr;
-  std::string path;
-  explicit Bulk(const std::string& file) : path(file) {
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    cb.autoOpen = 0;
-    cb.safety = 0;
-    d = d4open(&cb, path.c_str());
-    if (d == nullptr) std::abort();
-  }
-  void blank() { d4blank(d); }
-  void set(const char* name, const std::string& v) { f4assign(d4field(d, name), v.c_str()); }
-  void set(const char* name, double v) { f4assignDouble(d4field(d, name), v); }
-  void append() {
-    if (d4append(d) != 0) std::abort();
-  }
-  ~Bulk() {
-    std::string cdx = path.substr(0, path.size() - 4) + ".CDX";
-    if (std::filesystem::exists(cdx)) {
-      INDEX4* i = i4open(d, cdx.c_str());
-      if (i == nullptr || i4reindex(i) != 0) std::abort();
-    }
-    code4initUndo(&cb);
-  }
-};
-
 // One item "B": purchases of 2 at 20.00 and sales of 1 at the average of
 // 10.00, alternating, from 2 January 2026 over the year, each line with the
 // running state that stands before it.

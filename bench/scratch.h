@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+
+#include "engine/xbase.h"
 
 class Scratch {
  public:
@@ -59,4 +62,40 @@ class PeakMemory {
     return kb;
   }
   long base_ = 0;
+};
+
+// A table filled fast for a benchmark's fixture: opened without its index,
+// appended to, and its production index rebuilt once at the end.
+struct Bulk {
+  CODE4 cb{};
+  DATA4* d = nullptr;
+  std::string path;
+  explicit Bulk(const std::string& file) : path(file) {
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.autoOpen = 0;
+    cb.safety = 0;
+    d = d4open(&cb, path.c_str());
+    if (d == nullptr) std::abort();
+  }
+  void blank() { d4blank(d); }
+  void set(const char* name, const std::string& v) { f4assign(d4field(d, name), v.c_str()); }
+  void set(const char* name, double v) { f4assignDouble(d4field(d, name), v); }
+  void append() {
+    if (d4append(d) != 0) std::abort();
+  }
+  // One record of the given texts (and an amount in amountField).
+  void append(const std::map<std::string, std::string>& values, double amount = 0, const char* amountField = nullptr) {
+    d4blank(d);
+    for (const auto& [k, v] : values) f4assign(d4field(d, k.c_str()), v.c_str());
+    if (amountField) f4assignDouble(d4field(d, amountField), amount);
+    append();
+  }
+  ~Bulk() {
+    std::string cdx = path.substr(0, path.size() - 4) + ".CDX";
+    if (std::filesystem::exists(cdx)) {
+      INDEX4* i = i4open(d, cdx.c_str());
+      if (i == nullptr || i4reindex(i) != 0) std::abort();
+    }
+    code4initUndo(&cb);
+  }
 };
