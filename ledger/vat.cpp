@@ -60,6 +60,22 @@ void Describe(DATA4* master, int message) {
   ClearPostedFlag();
 }
 
+// The amount a document's VAT is charged on: with VAT included (type 1) the
+// net value of a type 9 document, else the net amount less the VAT; without,
+// the total.
+double DocumentVatBase(DATA4* t) {
+  const bool included = Text(t, "FLGVAT") == "1";
+  double base;
+  if (included && Text(t, "RECTYP") == "9")
+    base = Number(t, "NETVAL");
+  else if (included)
+    base = Number(t, "NETAMT") - Number(t, "VATAMT");
+  else
+    base = Number(t, "TOTAL");
+  RoundAmount(&base);
+  return base;
+}
+
 // The customer or supplier named by a tax-invoice code, else the current
 // one: tax id, name and title into the entry.
 void FillParty(DATA4* v, DATA4* master, const std::string& code, const char* nameField, const char* taxField) {
@@ -147,15 +163,7 @@ void FillSalesVatRecord(CQVData* db) {
   Set(v, "DOCNUM", Text(t, "DOCNUM"));
   Set(v, "REFNUM", Text(t, "DOCNUM"));
   Set(v, "DEPCOD", Text(t, "DEPCOD"));
-  const std::string type = Text(t, "FLGVAT");
-  double base;
-  if (type == "1" && Text(t, "RECTYP") == "9")
-    base = Number(t, "NETVAL");
-  else if (type == "1")
-    base = Number(t, "NETAMT") - Number(t, "VATAMT");
-  else
-    base = Number(t, "TOTAL");
-  RoundAmount(&base);
+  double base = DocumentVatBase(t);
   SetNumber(v, "AMT01", base);
   SetNumber(v, "VAT01", Number(t, "VATAMT"));
   SetNumber(v, "AMT02", 0);
@@ -185,15 +193,7 @@ void FillPurchaseVatRecord(CQVData* db) {
   Set(v, "DOCNUM", Text(t, "DOCNUM"));
   Set(v, "REFNUM", Text(t, "REFNUM"));
   Set(v, "DEPCOD", Text(t, "DEPCOD"));
-  const std::string type = Text(t, "FLGVAT");
-  double base;
-  if (type == "1" && Text(t, "RECTYP") == "9")
-    base = Number(t, "NETVAL");
-  else if (type == "1")
-    base = Number(t, "NETAMT") - Number(t, "VATAMT");
-  else
-    base = Number(t, "TOTAL");
-  RoundAmount(&base);
+  double base = DocumentVatBase(t);
   double vat = Number(t, "VATAMT");
   double baseOut = 0, vatOut = 0;
   if (Text(t, "PVATPRORAT") == "Y") {
