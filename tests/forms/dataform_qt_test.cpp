@@ -29,6 +29,7 @@
 #include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
+#include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -61,15 +62,7 @@ class ScriptedBoxes : public MessagePresenter {
 };
 
 // Gives up at once, as a user pressing Cancel in the lock-wait window.
-class CancelLockWait : public LockWaitPresenter {
- public:
-  void open(void*, const char*, long) override {}
-  void nextAttempt(int) override {}
-  bool isCancelled() override { return true; }
-  void close() override {}
-  void beep() override {}
-  void pause(int) override {}
-};
+using CancelLockWait = qvtest::NoLockWait;
 
 // Refuses a name beginning with 'X'.
 int NoXName(CallbackCall& call) {

@@ -18,23 +18,16 @@
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
+#include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
 
 namespace {
 
-class ScriptedBoxes : public MessagePresenter {
+class ScriptedBoxes : public qvtest::ScriptedBoxes {
  public:
-  int showBox(const MessageBoxRequest& r) override {
-    numbers.push_back(r.number);
-    if (auto it = answers.find(r.number); it != answers.end()) return it->second;
-    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
-  }
-  void setStatusText(const std::string&) override {}
-  void beep() override {}
-  std::vector<int> numbers;
-  std::map<int, int> answers{{1313, kButtonOk}};
+  ScriptedBoxes() { answers = {{1313, kButtonOk}}; }
 };
 
 class NavForm : public CDataForm {

@@ -21,34 +21,16 @@
 #include "forms/fieldedit_qt.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
+#include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
 
 namespace {
 
-class Boxes : public MessagePresenter {
- public:
-  int showBox(const MessageBoxRequest& r) override {
-    numbers.push_back(r.number);
-    if (auto it = answers.find(r.number); it != answers.end()) return it->second;
-    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
-  }
-  void setStatusText(const std::string&) override {}
-  void beep() override {}
-  std::vector<int> numbers;
-  std::map<int, int> answers;
-};
+using Boxes = qvtest::ScriptedBoxes;
 
-class NoLockWait : public LockWaitPresenter {
- public:
-  void open(void*, const char*, long) override {}
-  void nextAttempt(int) override {}
-  bool isCancelled() override { return true; }
-  void close() override {}
-  void beep() override {}
-  void pause(int) override {}
-};
+using NoLockWait = qvtest::NoLockWait;
 
 class ItemForm : public CDataForm {
  public:

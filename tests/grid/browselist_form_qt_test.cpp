@@ -18,22 +18,14 @@
 #include "grid/selectlist_qt.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
+#include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
 
 namespace {
 
-class QuietBoxes : public MessagePresenter {
- public:
-  int showBox(const MessageBoxRequest& r) override {
-    numbers.push_back(r.number);
-    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
-  }
-  void setStatusText(const std::string&) override {}
-  void beep() override {}
-  std::vector<int> numbers;
-};
+using QuietBoxes = qvtest::ScriptedBoxes;
 
 class ItemForm : public CDataForm {
  public:

@@ -20,6 +20,7 @@
 #include "shell/pagetab_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
+#include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -39,15 +40,7 @@ class ScriptedBoxes : public MessagePresenter {
   std::vector<std::string> texts;
 };
 
-class CancelLockWait : public LockWaitPresenter {
- public:
-  void open(void*, const char*, long) override {}
-  void nextAttempt(int) override {}
-  bool isCancelled() override { return true; }
-  void close() override {}
-  void beep() override {}
-  void pause(int) override {}
-};
+using CancelLockWait = qvtest::NoLockWait;
 
 // A new line belongs to the header shown.
 int LineAdd(CallbackCall& call) {

@@ -24,6 +24,7 @@
 #include "grid/imagelist_qt.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
+#include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -45,15 +46,7 @@ class ScriptedBoxes : public MessagePresenter {
   int answer = 0;
 };
 
-class CancelLockWait : public LockWaitPresenter {
- public:
-  void open(void*, const char*, long) override {}
-  void nextAttempt(int) override {}
-  bool isCancelled() override { return true; }
-  void close() override {}
-  void beep() override {}
-  void pause(int) override {}
-};
+using CancelLockWait = qvtest::NoLockWait;
 
 // Refuses a name beginning with 'X'.
 int NoXName(CallbackCall& call) { return !call.text->empty() && (*call.text)[0] == 'X' ? 0 : 1; }

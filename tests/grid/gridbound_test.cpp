@@ -18,6 +18,7 @@
 #include "forms/screendef.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
+#include "support/boxes.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -717,15 +718,7 @@ TEST_F(RowCycleTest, RightsAndNone) {
 }
 
 // Gives up at once, as a user pressing Cancel in the lock-wait window.
-class CancelLockWait : public LockWaitPresenter {
- public:
-  void open(void*, const char*, long) override {}
-  void nextAttempt(int) override {}
-  bool isCancelled() override { return true; }
-  void close() override {}
-  void beep() override {}
-  void pause(int) override {}
-};
+using CancelLockWait = qvtest::NoLockWait;
 
 TEST_F(RowCycleTest, LineLockedByAnotherProcess) {
   CancelLockWait cancel;

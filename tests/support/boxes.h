@@ -1,0 +1,38 @@
+// Message boxes and lock waits answered by a test: every box's number is
+// noted, a box with a scripted answer gets it, any other its default button;
+// a lock wait gives up at once.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/recordlock.h"
+#include "shell/messages.h"
+
+namespace qvtest {
+
+class ScriptedBoxes : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    if (auto it = answers.find(r.number); it != answers.end()) return it->second;
+    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> numbers;
+  std::map<int, int> answers;
+};
+
+class NoLockWait : public LockWaitPresenter {
+ public:
+  void open(void*, const char*, long) override {}
+  void nextAttempt(int) override {}
+  bool isCancelled() override { return true; }
+  void close() override {}
+  void beep() override {}
+  void pause(int) override {}
+};
+
+}  // namespace qvtest
