@@ -13,12 +13,19 @@
 #include <cstring>
 #include <vector>
 
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/globaltables.h"
+#include "forms/linkfile_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
 #include "grid/findbox_qt.h"
 #include "grid/flatcombo_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "report/filetype_qt.h"
 #include "report/rwtdialogs_qt.h"
+#include "report/rwtglobals.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
@@ -57,13 +64,25 @@ bool saveMenuPictures(QMainWindow* frame, const QString& prefix) {
   return true;
 }
 
-// The callbacks every screen may name beside its module's own.
-const CallbackEntry kGlobalScreenTable[] = {
-    {"fi_while", &ValidateCodeWhile},
-    {"fi_valid", &ValidateCode},
-    {"isdepsl", &DepartmentSelectList},
-    {nullptr, nullptr},
-};
+// The global callback tables: every subsystem's family of shared screen
+// callbacks and report values, lowest layer first. A name no family gives
+// keeps a stand-in that says it is not available yet; a later subsystem adds
+// its family to the list.
+void InstallGlobalCallbackTables() {
+  InstallScreenCallbackFamilies({
+      kCodeCheckCallbacks,
+      kSharedValidatorCallbacks,
+      kSharedEntryCallbacks,
+      kCodeTableCallbacks,
+      kLinkMessageCallbacks,
+      kSharedListCallbacks,
+      kCodeTableEventCallbacks,
+      kSelectListCallbacks,
+  });
+  InstallReportCallbackFamilies({
+      kCodeTextReportCallbacks,
+  });
+}
 
 }  // namespace
 
@@ -76,7 +95,8 @@ int main(int argc, char** argv) {
   RegisterTableGrid();
   RegisterGridFindBox();
   RegisterFormBrowseList();
-  SetScreenCallbackTable(kGlobalScreenTable);
+  InstallGlobalCallbackTables();
+  RegisterLinkFileChooser();
   RegisterFileTypeDialog();
   InstallReportWriterHooks();
   InstallReportPrinterHooks();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "data/filter.h"
 #include "engine/file4.h"
@@ -290,3 +291,20 @@ const CallbackEntry kCodeCheckCallbacks[] = {
     {"fi_valid", ValidateCode},
     {nullptr, nullptr},
 };
+
+// ---------------------------------------------------------------------------
+// Select lists
+
+namespace {
+SelectListRunner& Runner() {
+  static SelectListRunner runner;
+  return runner;
+}
+}  // namespace
+
+void SetSelectListRunner(SelectListRunner runner) { Runner() = std::move(runner); }
+
+int RunSelectList(LookupDesc& lookup, FieldDesc* desc, std::string* text, int width) {
+  if (!Runner()) return 0;
+  return Runner()(lookup, desc, text, width) == 1 ? 1 : 0;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -182,3 +183,13 @@ int ValidateCodeWhile(CallbackCall& call);  // "fi_while"
 
 // "fi_while" and "fi_valid", for the global screen table.
 extern const CallbackEntry kCodeCheckCallbacks[];
+
+// ---------------------------------------------------------------------------
+// The select-list dialog over a lookup, for the list callbacks of this
+// layer (filled by the grid layer at start-up): shows the lookup's table
+// from its key prefix and the typed text, and on OK puts the chosen row's
+// key, width characters, into text. 1 chosen, 0 cancelled.
+using SelectListRunner = std::function<int(LookupDesc& lookup, FieldDesc* desc, std::string* text, int width)>;
+void SetSelectListRunner(SelectListRunner runner);
+// 0 without a runner.
+int RunSelectList(LookupDesc& lookup, FieldDesc* desc, std::string* text, int width);

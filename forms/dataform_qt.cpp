@@ -1164,6 +1164,14 @@ int CDataForm::GetGridEditState(int index) const {
   return grid != nullptr ? grid->RowEditState() : 0;
 }
 
+int CDataForm::GridRowEditState(const FieldDesc& column) const {
+  for (int i = 0; i < gridCount; ++i) {
+    FormGrid* grid = grids[static_cast<size_t>(i)];
+    if (grid != nullptr && column.grid != nullptr && grid->Ctrl() == column.grid) return grid->RowEditState();
+  }
+  return 0;
+}
+
 int CDataForm::GetGridIndex(const FormGrid* grid) const {
   for (int i = 0; i < gridCount; ++i)
     if (grids[static_cast<size_t>(i)] == grid) return i;

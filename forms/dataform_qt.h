@@ -328,6 +328,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   void PostFormMessage(int message);
 
   // --- FieldOwnerForm -------------------------------------------------------
+  int GridRowEditState(const FieldDesc& column) const override;
+  int GetLastKey() const override { return lastKey; }
+  void SetLastKey(int key) override { lastKey = key; }
+
   int FormMode() const override { return mode; }
   int ActiveGrid() const override { return activeGrid; }
   int FieldEditState(int controlId) const override;

@@ -238,6 +238,11 @@ class FormScreen {
   // "HelpFile" of a [General] section: the form's help page; an open
   // sub-screen takes it as its own instead.
   virtual void SetHelpFile(const std::string& page) { helpPage = page; }
+  // The grid row of a column: 0 browsing, 1 being added, 2 being edited.
+  virtual int GridRowEditState(const FieldDesc& column) const { return 0; }
+  // The key that started the running field callback (F6 117, F7 118).
+  virtual int GetLastKey() const { return 0; }
+  virtual void SetLastKey(int key) {}
 
   // --- Members ------------------------------------------------------------
 

@@ -543,6 +543,11 @@ int DepartmentSelectList(CallbackCall& call) {
 const CallbackEntry kSelectListCallbacks[] = {{"isdepsl", &DepartmentSelectList}, {nullptr, nullptr}};
 
 void RegisterFormBrowseList() {
+  SetSelectListRunner([](LookupDesc& lookup, FieldDesc* desc, std::string* text, int width) -> int {
+    CSelectListDlg list(nullptr);
+    list.Setup(&lookup, desc, text, width);
+    return list.exec() == 1 ? 1 : 0;
+  });
   SetBrowseListRunner([](CDataForm& form, LookupDesc& list, bool fromStart) -> int {
     CSelectListDlg dialog(&form);
     dialog.Setup(&list, nullptr, nullptr, 0);

@@ -103,8 +103,9 @@ class CMultiSelectDlg : public CResourceDialog {
 // "isdepsl": the department list (code table ISTAB, type 50) for a field.
 int DepartmentSelectList(CallbackCall& call);
 
-// The form's browse list (Alt+L) and condition inquiry (Alt+K) through the
-// select-list and inquiry dialogs; called at start-up.
+// The form's browse list (Alt+L), the select lists of the form layer's
+// list callbacks and the condition inquiry (Alt+K) through the select-list
+// and inquiry dialogs; called at start-up.
 void RegisterFormBrowseList();
 // The select lists of this layer, for the global screen table.
 extern const CallbackEntry kSelectListCallbacks[];

@@ -207,6 +207,8 @@ class CRwtReport {
   int PageNumber() const { return page_; }
   int TotalPages() const { return totalPages_; }
   bool Stopped() const { return stop_; }
+  // A callback that cannot give its value ends the run after the line.
+  void RequestStop() { stop_ = true; }
   bool Running() const { return running_; }
   // Sends the run to this file whatever the template says (the command-line
   // runner): no output question, no file-name check.

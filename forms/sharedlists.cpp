@@ -1,0 +1,233 @@
+// Link-file, standard-message and shared master lists (see sharedlists.h).
+#include "forms/sharedlists.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "forms/linklabel.h"
+#include "forms/screendef.h"
+#include "forms/sharedcallbacks.h"
+#include "qvtables.h"
+#include "shell/discount.h"
+#include "shell/messages.h"
+#include "shell/textutil.h"
+
+namespace {
+
+constexpr int kMsgPathTooLong = 104;
+constexpr int kMsgReplaceLink = 4659;
+
+LinkFileChooser& Chooser() {
+  static LinkFileChooser chooser;
+  return chooser;
+}
+NoteTypeSink& NoteSink() {
+  static NoteTypeSink sink;
+  return sink;
+}
+ReplaceLinkQuestion& ReplaceQuestion() {
+  static ReplaceLinkQuestion ask;
+  return ask;
+}
+
+bool AskReplace() {
+  if (ReplaceQuestion()) return ReplaceQuestion()();
+  return AskYesNoMessage(kMsgReplaceLink);
+}
+
+std::string PadTo(std::string_view s, int width) {
+  std::string out(s.substr(0, static_cast<size_t>(std::max(width, 0))));
+  out.resize(static_cast<size_t>(std::max(width, 0)), ' ');
+  return out;
+}
+
+// A field's text that is a link, or the name of a file that exists, is
+// replaced only after the user agreed.
+bool HoldsLink(const std::string& text) {
+  const std::string trimmed = TrimmedRight(text);
+  if (trimmed.empty()) return false;
+  return IsUrlText(trimmed.c_str()) || FileExists(trimmed.c_str());
+}
+
+int LinkFileList(CallbackCall& call) {
+  FormScreen* form = call.form;
+  FieldDesc* desc = call.desc;
+  if (form == nullptr || desc == nullptr || call.text == nullptr) return 0;
+  std::string& text = *call.text;
+  const bool blank = IsBlankText(text.c_str(), static_cast<int>(text.size())) != 0;
+  const std::string initial = blank ? std::string("./dat/*.*") : text;
+  std::string chosen;
+  if (!Chooser() || !Chooser()(initial, &chosen)) {
+    form->SetLastKey(0);
+    return 0;
+  }
+  std::string current = text;
+  while (!current.empty() && static_cast<unsigned char>(current.back()) <= 32) current.pop_back();
+  if (!blank && current != chosen && HoldsLink(text) && !AskReplace()) return 0;
+  while (!chosen.empty() && static_cast<unsigned char>(chosen.back()) <= 32) chosen.pop_back();
+  if (static_cast<int>(chosen.size()) > desc->width) {
+    ShowErrorBox(kMsgPathTooLong, desc->width);
+    return 0;
+  }
+  text = chosen;
+  if (desc->field != nullptr) f4assign(desc->field, text.c_str());
+  form->SetLastKey(0);
+  return 1;
+}
+
+int LinkCheck(CallbackCall& call) {
+  if (call.form == nullptr || call.form->GetLastKey() != kKeyF7) return 1;
+  LinkFileList(call);
+  return 0;
+}
+
+int MessageList(CallbackCall& call) {
+  FormScreen* form = call.form;
+  FieldDesc* desc = call.desc;
+  if (form == nullptr || desc == nullptr || call.text == nullptr || form->db == nullptr) return 0;
+  if (form->db->ISTAB_data == nullptr) UseISTAB(*form->db);
+  DATA4* codes = form->db->ISTAB_data;
+  if (codes == nullptr) return 0;
+  TAG4* kept = d4tagSelected(codes);
+  if (TAG4* third = d4tag(codes, "ISTAB3")) d4tagSelect(codes, third);
+  else error4set(codes->codeBase, 0);
+  const std::string prefix = PadTo(desc->validArgs, 2) + "  ";
+  if (NoteSink()) NoteSink()(PadTo(desc->validArgs, 4));
+  const int width = desc->width;
+  const std::string previous = *call.text;
+  int result = 0;
+  if (!desc->lookup || !desc->lookup->entries[0].desc) form->LoadLookup("ISMSGSL", *desc, 1);
+  if (desc->lookup && desc->lookup->entries[0].desc && desc->lookup->entries[0].keys &&
+      desc->lookup->entries[0].keys->count > 0) {
+    LookupSlot& slot = desc->lookup->entries[0];
+    slot.keys->keys[0].prefix = prefix;
+    result = RunSelectList(*slot.desc, desc, call.text, desc->displayLength > 0 ? desc->displayLength : width);
+    if (result == 1 && HoldsLink(previous) && !AskReplace()) result = 0;
+    if (result == 1) {
+      FIELD4* message = d4numFields(codes) > 4 ? d4fieldJ(codes, 5) : nullptr;
+      *call.text = PadTo(message != nullptr ? std::string(f4ptr(message), static_cast<size_t>(f4len(message))) : "",
+                         width);
+    } else {
+      *call.text = PadTo(previous, width);
+    }
+    slot.keys->keys[0].prefix.clear();
+  }
+  d4tagSelect(codes, kept);
+  form->SetLastKey(0);
+  return result;
+}
+
+int MessageCheck(CallbackCall& call) {
+  if (call.form == nullptr || call.form->GetLastKey() != kKeyF6) return 1;
+  MessageList(call);
+  return 0;
+}
+
+int MessageCheckNotBlank(CallbackCall& call) {
+  ScreenCallback notBlank = FindCallback(kSharedValidatorCallbacks, "notblank");
+  if (notBlank != nullptr && notBlank(call) == 0) return 0;
+  return MessageCheck(call);
+}
+
+// ---------------------------------------------------------------------------
+// Master lists
+
+// The field's lookup of that name, loaded on first use; null when the
+// library lacks it (a box said so).
+LookupSlot* FieldLookup(FormScreen& form, FieldDesc& desc, const char* name) {
+  if (!desc.lookup || !desc.lookup->entries[0].desc) form.LoadLookup(name, desc, 1);
+  if (!desc.lookup || !desc.lookup->entries[0].desc || !desc.lookup->entries[0].keys) return nullptr;
+  return &desc.lookup->entries[0];
+}
+
+void ForgetListState(LookupDesc& lookup) {
+  lookup.wholeTable = 0;
+  lookup.rect = {};
+  lookup.foundRow = 0;
+}
+
+int PlainList(CallbackCall& call, const char* name, int width, bool forget) {
+  if (call.form == nullptr || call.desc == nullptr || call.text == nullptr) return 0;
+  LookupSlot* slot = FieldLookup(*call.form, *call.desc, name);
+  if (slot == nullptr) return 0;
+  EvaluateKeyPrefixes(*slot);
+  const int result = RunSelectList(*slot->desc, call.desc, call.text, width);
+  if (forget) ForgetListState(*slot->desc);
+  return result;
+}
+
+int AccountSetList(CallbackCall& call, char type) {
+  if (call.form == nullptr || call.desc == nullptr || call.text == nullptr) return 0;
+  LookupSlot* slot = FieldLookup(*call.form, *call.desc, type == 'S' ? "ISACCSL" : "ISACCSL_F");
+  if (slot == nullptr || slot->keys->count < 1) return 0;
+  EvaluateKeyPrefixes(*slot);
+  std::string& prefix = slot->keys->keys[0].prefix;
+  const std::string kept = prefix;
+  prefix = std::string(1, type);
+  const int result = RunSelectList(*slot->desc, call.desc, call.text, call.desc->width);
+  prefix = kept;
+  return result;
+}
+
+int AccountSets(CallbackCall& call) {
+  std::string args = call.desc != nullptr ? ExtractCallbackArgs(call.desc->selectListText) : std::string();
+  if (args.empty() && call.desc != nullptr) args = call.desc->validArgs;
+  return AccountSetList(call, args.empty() ? ' ' : args[0]);
+}
+int StockAccountSets(CallbackCall& call) { return AccountSetList(call, 'S'); }
+int Salesmen(CallbackCall& call) { return PlainList(call, "OESLMSL", 10, false); }
+int SalesmenX(CallbackCall& call) { return PlainList(call, "OESLMXSL", 10, false); }
+int ShipTo(CallbackCall& call) { return PlainList(call, "ARSHIPSL", 10, true); }
+
+int BankFilter(void* data) { return FilterBankTransaction(static_cast<CQVData*>(data)); }
+
+int BankTransactions(CallbackCall& call, const char* name) {
+  FormScreen* form = call.form;
+  if (form == nullptr || call.desc == nullptr || call.text == nullptr || form->db == nullptr) return 0;
+  if (form->db->BKTRN_data == nullptr) UseBKTRN(*form->db);
+  DATA4* bank = form->db->BKTRN_data;
+  if (bank == nullptr) return 0;
+  TAG4* keptTag = d4tagSelected(bank);
+  if (TAG4* second = d4tag(bank, "BKTRN2")) d4tagSelect(bank, second);
+  else error4set(bank->codeBase, 0);
+  LookupSlot* slot = FieldLookup(*form, *call.desc, name);
+  if (slot == nullptr) {
+    d4tagSelect(bank, keptTag);
+    return 0;
+  }
+  // The list hides void and returned cheques; whatever filter BKTRN had
+  // before comes back afterwards.
+  X4FilterRoutine keptRoutine = bank->pFilter != nullptr ? bank->pFilter->routine : nullptr;
+  void* keptData = bank->pFilter != nullptr ? bank->pFilter->data : nullptr;
+  SetDbfFilter(bank, &BankFilter, form->db);
+  EvaluateKeyPrefixes(*slot);
+  const int result = RunSelectList(*slot->desc, call.desc, call.text, 12);
+  if (keptRoutine != nullptr) SetDbfFilter(bank, keptRoutine, keptData);
+  else ClearDbfFilter(bank);
+  ForgetListState(*slot->desc);
+  d4tagSelect(bank, keptTag);
+  return result;
+}
+
+int BankTransactionList(CallbackCall& call) { return BankTransactions(call, "BKTRNSL"); }
+int BankTransactionListP(CallbackCall& call) { return BankTransactions(call, "BKTRNSLP"); }
+
+}  // namespace
+
+void SetLinkFileChooser(LinkFileChooser chooser) { Chooser() = std::move(chooser); }
+void SetReplaceLinkQuestion(ReplaceLinkQuestion ask) { ReplaceQuestion() = std::move(ask); }
+void SetNoteTypeSink(NoteTypeSink sink) { NoteSink() = std::move(sink); }
+
+const CallbackEntry kLinkMessageCallbacks[] = {
+    {"islnksl", &LinkFileList}, {"v_lnk", &LinkCheck},           {"ismsgsl", &MessageList},
+    {"v_msg", &MessageCheck},   {"v_msg_nb", &MessageCheckNotBlank}, {nullptr, nullptr},
+};
+
+const CallbackEntry kSharedListCallbacks[] = {
+    {"isaccsl", &AccountSets},        {"isaccsl_st", &StockAccountSets},
+    {"oeslmsl", &Salesmen},           {"oeslmxsl", &SalesmenX},
+    {"arshipsl", &ShipTo},            {"bktrnsl", &BankTransactionList},
+    {"bktrnslP", &BankTransactionListP}, {nullptr, nullptr},
+};

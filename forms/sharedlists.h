@@ -1,0 +1,37 @@
+// Select lists and list-opening checks the global screen table shares:
+// the link-file list (F7) and the standard-message list (F6) with their
+// field checks, and the account-set, salesman, ship-to and bank-transaction
+// lists.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "forms/callbacks.h"
+
+struct CQVData;
+
+constexpr int kKeyF6 = 117;
+constexpr int kKeyF7 = 118;
+
+// The open-file dialog of the link list: initial is the file name or
+// pattern it starts at; true with the chosen full path, false cancelled.
+// Filled by the widget layer at start-up; unset, nothing is chosen.
+using LinkFileChooser = std::function<bool(const std::string& initial, std::string* chosen)>;
+void SetLinkFileChooser(LinkFileChooser chooser);
+
+// The question before a link or an existing file is replaced (IS 4659):
+// true Replace, false Cancel. Unset: the numbered question box.
+using ReplaceLinkQuestion = std::function<bool()>;
+void SetReplaceLinkQuestion(ReplaceLinkQuestion ask);
+
+// The remark editor's note type and current line, which the message list
+// sets before it opens (an Add event of the list adds a note of that type):
+// filled by the remark editor. Unset: nothing is told.
+using NoteTypeSink = std::function<void(const std::string& type)>;
+void SetNoteTypeSink(NoteTypeSink sink);
+
+// The families: link and message lists with their checks; the account-set,
+// salesman, ship-to and bank-transaction lists.
+extern const CallbackEntry kLinkMessageCallbacks[];
+extern const CallbackEntry kSharedListCallbacks[];
