@@ -9,6 +9,8 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "forms/sharedcallbacks.h"
 #include "forms/screendef.h"
 #include "qvtables.h"
 #include "shell/cp874literal.h"
@@ -315,6 +317,31 @@ int EnsureVoidChequeStatus(CQVData* db) {
   const int rc = d4append(codes);
   d4unlockAppend(codes);
   return rc == 0 ? 0 : -1;
+}
+
+int AppendCodeEntry(CQVData* db) {
+  DATA4* codes = db != nullptr ? db->ISTAB_data : nullptr;
+  if (codes == nullptr) return -1;
+  SetCodeKindWidth(codes, -1);
+  const std::string entry(d4record(codes), static_cast<size_t>(d4recWidth(codes)));
+  if (LockRecord(codes, 1) != 0) return -1;
+  std::memcpy(d4record(codes), entry.data(), entry.size());
+  FIELD4* type = FieldAt(codes, 0);
+  FIELD4* code = FieldAt(codes, 1);
+  const std::string typeText(f4ptr(type), static_cast<size_t>(f4len(type)));
+  const std::string codeText(f4ptr(code), static_cast<size_t>(f4len(code)));
+  if (IsDuplicateKey(nullptr, codeText.c_str(), static_cast<int>(codeText.size()), nullptr, d4tag(codes, "ISTAB1"),
+                     typeText.c_str(), 2, 1, 0)) {
+    d4unlockAppend(codes);
+    return -1;
+  }
+  const int rc = d4append(codes);
+  d4unlockAppend(codes);
+  if (rc != 0) {
+    error4set(codes->codeBase, 0);
+    return -1;
+  }
+  return 0;
 }
 
 int RunCodeTableList(const char* lookup, CallbackCall& call) { return RunList(lookup, call, ValidArgs(call)); }

@@ -45,6 +45,12 @@ int SeekDepartmentCode(CQVData* db, const char* code);
 // missing. 0, or -1 when it could not be added (the engine said why).
 int EnsureVoidChequeStatus(CQVData* db);
 
+// Appends the entry in ISTAB's buffer as a new code: the work byte blanked,
+// then, under the append lock (waited for), its type and code looked for
+// again, since another user may have added the same code meanwhile (LIB
+// 1029, -1). 0 appended; -1 refused, nothing written.
+int AppendCodeEntry(CQVData* db);
+
 // The list named by lookup for the field, filtered to the argument's type;
 // 1 when a code was chosen (it is in call.text).
 int RunCodeTableList(const char* lookup, CallbackCall& call);

@@ -65,25 +65,7 @@ int AddEntry(CallbackCall& call, bool second) {
       type == "50" ? Caption(kStringAddDepartment, "") : Caption(kStringAddTable, type);
   if (RunSubScreen(*form, ScreenOf(second, type), kCodeEntryAddDialog, nullptr, 1, nullptr, caption.c_str(), 0) != 1)
     return -1;
-  SetCodeKindWidth(codes, -1);
-  // Two users may add the same code from their lists: under the append
-  // lock the key is looked for again before the record goes in.
-  const std::string kept(d4record(codes), static_cast<size_t>(d4recWidth(codes)));
-  if (LockRecord(codes, 1) != 0) return -1;
-  std::memcpy(d4record(codes), kept.data(), kept.size());
-  const std::string code = FieldText(codes, 1);
-  if (IsDuplicateKey(nullptr, code.c_str(), static_cast<int>(code.size()), nullptr, d4tag(codes, "ISTAB1"),
-                     type.c_str(), 2, 1, 0)) {
-    d4unlockAppend(codes);
-    return -1;
-  }
-  const int rc = d4append(codes);
-  d4unlockAppend(codes);
-  if (rc != 0) {
-    error4set(codes->codeBase, 0);
-    return -1;
-  }
-  return 0;
+  return AppendCodeEntry(form->db);
 }
 
 int EditEntry(CallbackCall& call, bool second) {

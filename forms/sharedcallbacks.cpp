@@ -160,7 +160,7 @@ int NextFreeLineNumber(char* number, char* copy, DATA4* lines, const char* prefi
   d4tagSelect(clone, d4tagSelected(lines));
   int result = 0;
   for (int n = std::atoi(typed) + 1; n <= 999; ++n) {
-    char digits[8];
+    char digits[16];
     std::snprintf(digits, sizeof digits, "%3d", n);
     const std::string key = PadTo(prefix != nullptr ? prefix : "", 12) + digits;
     if (d4seek(clone, key.c_str()) != 0) {
@@ -296,7 +296,7 @@ int LineNumber(CallbackCall& call) {
   if (form == nullptr || desc == nullptr || call.text == nullptr) return 0;
   if (form->GridRowEditState(*desc) != 1) return 1;
   if (IsBlankText(PadTo(*call.text, 3).c_str(), 3)) return 1;
-  char digits[8];
+  char digits[16];
   std::snprintf(digits, sizeof digits, "%3d", std::atoi(call.text->c_str()));
   *call.text = digits;
   if (desc->field != nullptr) f4assign(desc->field, digits);
