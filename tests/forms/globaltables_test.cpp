@@ -1,0 +1,219 @@
+// The global screen table: composed from families over a stand-in for every
+// name, and complete for the shipped content: every callback that a screen,
+// sub-screen, page or lookup of the Thai and English folders names resolves
+// in the installed table (or in its module's own table).
+#include "forms/globaltables.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "forms/codetable.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "shell/messages.h"
+#include "shell/textutil.h"
+
+namespace {
+
+int First(CallbackCall&) { return 11; }
+int Second(CallbackCall&) { return 22; }
+int Extra(CallbackCall&) { return 33; }
+
+class Recorder : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& request) override {
+    boxes.push_back(request);
+    return 0;
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<MessageBoxRequest> boxes;
+};
+
+TEST(GlobalScreenTable, FamiliesReplaceStandInsInTableOrder) {
+  const CallbackEntry low[] = {{"NOTBLANK", &First}, {"my_extra", &Extra}, {nullptr, nullptr}};
+  const CallbackEntry high[] = {{"notblank", &Second}, {"v_tab", &Second}, {nullptr, nullptr}};
+  const CallbackEntry* table = InstallScreenCallbackFamilies({low, high});
+  std::vector<std::string> names;
+  for (const CallbackEntry* e = table; e->name != nullptr; ++e) names.push_back(e->name);
+  ASSERT_EQ(names.size(), kGlobalScreenNameCount + 1);
+  for (size_t i = 0; i < kGlobalScreenNameCount; ++i) EXPECT_EQ(names[i], kGlobalScreenNames[i]);
+  EXPECT_EQ(names.back(), "my_extra");
+
+  CallbackCall call;
+  EXPECT_EQ(ResolveCallback(nullptr, "notblank")(call), 11);  // the first family of a name wins
+  EXPECT_EQ(ResolveCallback(nullptr, "V_TAB(21)")(call), 22);
+  EXPECT_EQ(ResolveCallback(nullptr, "my_extra")(call), 33);
+  const CallbackEntry module[] = {{"v_tab", &Extra}, {nullptr, nullptr}};
+  EXPECT_EQ(ResolveCallback(module, "v_tab")(call), 33);  // a module's own table first
+  EXPECT_EQ(ResolveCallback(nullptr, "no_such_name"), nullptr);
+
+  // A name no family gives keeps its stand-in, which says so and refuses.
+  Recorder boxes;
+  SetMessagePresenter(&boxes);
+  SetLanguageDir(QV_SOURCE_DIR "/resources/lang/ENG");
+  ScreenCallback standIn = ResolveCallback(nullptr, "v_accnum");
+  ASSERT_NE(standIn, nullptr);
+  EXPECT_TRUE(IsUnavailableScreenCallback(standIn));
+  EXPECT_FALSE(IsUnavailableScreenCallback(&First));
+  EXPECT_EQ(standIn(call), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].number, kMsgNotAvailableYet);
+  EXPECT_EQ(boxes.boxes[0].text, "v_accnum is not available yet in this version of the program.");
+  SetMessagePresenter(nullptr);
+  SetLanguageDir(nullptr);
+  SetScreenCallbackTable(nullptr);
+}
+
+TEST(GlobalScreenTable, NamesAreUnique) {
+  std::set<std::string> seen;
+  for (const char* name : kGlobalScreenNames) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(seen.insert(lower).second) << name;
+  }
+  // Within a family, and across the families of this layer, a name is given once.
+  std::set<std::string> given;
+  for (const CallbackEntry* family : {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                      kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks})
+    for (const CallbackEntry* e = family; e->name != nullptr; ++e) EXPECT_TRUE(given.insert(e->name).second) << e->name;
+}
+
+// ---------------------------------------------------------------------------
+// The shipped content.
+
+// Every callback name a file of a language folder writes, with where.
+struct NameUse {
+  std::string name;
+  std::string where;
+};
+
+std::vector<std::string> Tokens(const std::string& line) {
+  std::vector<std::string> out;
+  char token[600];
+  const char* cursor = line.c_str();
+  while (ReadToken(token, &cursor)) out.push_back(Trimmed(token));
+  return out;
+}
+
+void AddName(const std::string& text, const std::string& where, std::vector<NameUse>* uses) {
+  std::string name(CallbackName(Trimmed(text)));
+  if (!name.empty() && name != "NONE") uses->push_back({name, where});
+}
+
+// The callbacks of a screen or lookup file: field lines (select list of
+// button fields, display callback, validator, entry check, picture
+// callback), grid and lookup event keys, and the display and picture
+// callbacks of columns.
+std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
+  static const std::set<std::string> kEventKeys = {"setdatabuf", "beforeadd", "add",    "beforeedit", "edit",
+                                                   "delete",     "hotkey",    "beforeesc", "esc"};
+  std::vector<NameUse> uses;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::string section;
+  bool columns = false;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string text = Trimmed(line);
+    const std::string where = path.filename().string() + ":" + std::to_string(number);
+    if (text.empty() || text[0] == '*' || text[0] == ';' || text[0] == ':') continue;
+    if (text[0] == '[') {
+      section = text.substr(1, text.find(']') - 1);
+      for (char& c : section) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      columns = false;
+      continue;
+    }
+    const size_t eq = text.find('=');
+    if (section == "field") {
+      const std::vector<std::string> t = Tokens(text);
+      const std::string kind = t.size() > 1 ? t[1] : "";
+      if ((kind == "EditBt" || kind == "EditBt2") && t.size() > 2) AddName(t[2], where, &uses);
+      for (size_t i = 5; i <= 7 && i < t.size(); ++i) AddName(t[i], where, &uses);
+      if (t.size() > 8 && t[8].find('(') != std::string::npos) AddName(t[8], where, &uses);
+    } else if (section == "general" || section == "tab" || section == "text" || section == "combobox") {
+      continue;
+    } else if (columns) {
+      const std::vector<std::string> t = Tokens(text);
+      if (t.size() > 3) AddName(t[3], where, &uses);
+      if (t.size() > 4 && t[4].find('(') != std::string::npos) AddName(t[4], where, &uses);
+    } else if (Trimmed(text) == "Field") {
+      columns = true;
+    } else if (eq != std::string::npos) {
+      std::string key = Trimmed(text.substr(0, eq));
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (kEventKeys.count(key) != 0) AddName(text.substr(eq + 1), where, &uses);
+    }
+  }
+  return uses;
+}
+
+// The families installed at start-up that this layer can see; the higher
+// layers' families join this list in their own tests as they arrive.
+const std::initializer_list<const CallbackEntry*> kFormsFamilies = {
+    kCodeCheckCallbacks,  kSharedValidatorCallbacks, kSharedEntryCallbacks,
+    kCodeTableCallbacks,  kLinkMessageCallbacks,     kSharedListCallbacks,
+};
+
+// Module screens and their own tables: the screen files a module loads with
+// its table (none shipped yet).
+const std::map<std::string, const CallbackEntry*> kModuleTables = {};
+
+// Names the shipped content uses whose functions other subsystems build:
+// their stand-ins answer until their families are installed.
+const std::set<std::string> kBuiltElsewhere = {
+    "isnote_Add",                                      // standard notes
+    "istab_Add", "istab_Edit", "istab_Add2", "istab_Edit2",  // the widget layer's entry screens
+};
+
+TEST(GlobalScreenTable, EveryNameInTheShippedScreensAndLookupsResolves) {
+  InstallScreenCallbackFamilies(kFormsFamilies);
+  int files = 0;
+  for (const char* language : {"THAI", "ENG"}) {
+    const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::string ext = entry.path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (ext != ".SCN" && ext != ".G" && ext != ".LU" && ext != ".PG") continue;
+      ++files;
+      auto module = kModuleTables.find(entry.path().filename().string());
+      const CallbackEntry* own = module != kModuleTables.end() ? module->second : nullptr;
+      for (const NameUse& use : CallbackNames(entry.path())) {
+        SCOPED_TRACE(std::string(language) + "/" + use.where + " " + use.name);
+        ScreenCallback f = ResolveCallback(own, use.name);
+        EXPECT_NE(f, nullptr) << "names no callback";
+        if (IsUnavailableScreenCallback(f))
+          EXPECT_EQ(kBuiltElsewhere.count(use.name), 1u) << "only a stand-in answers";
+      }
+    }
+  }
+  EXPECT_GE(files, 8);  // the lookup library and three entry screens per language
+  SetScreenCallbackTable(nullptr);
+}
+
+TEST(GlobalScreenTable, TheContentScanFindsEveryKindOfName) {
+  const std::string dir = std::filesystem::temp_directory_path() / "qv-names-XXXXXX";
+  std::vector<char> buffer(dir.begin(), dir.end());
+  buffer.push_back('\0');
+  ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+  const std::filesystem::path file = std::filesystem::path(buffer.data()) / "T.SCN";
+  std::ofstream(file) << "[General]\nTitle=x\n[Field]\n"
+                         "CODE,EditBt,pick_list!,1,,show_it,\"check(a,b)\",may_enter,pict(),Code\n"
+                         "NAME,,,1\n[LINES]\nAdd=row_add\nEdit=NONE\nField\nHead,CODE,5,col_show,col_pict()\n";
+  std::vector<std::string> names;
+  for (const NameUse& u : CallbackNames(file)) names.push_back(u.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"pick_list", "show_it", "check", "may_enter", "pict", "row_add",
+                                             "col_show", "col_pict"}));
+  std::filesystem::remove_all(buffer.data());
+}
+
+}  // namespace
