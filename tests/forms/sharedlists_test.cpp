@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "data/filter.h"
+#include "support/processes.h"
 #include "shared_fixture.h"
 
 namespace {
@@ -265,6 +267,43 @@ TEST_F(SharedFixture, ACodeAnotherUserAddedFirstIsRefused) {
   f4assign(d4field(other.ISTAB_data, "TYPCOD"), "CASE");
   EXPECT_EQ(AppendCodeEntry(&other), 0);
   CloseFormDatabase(other);
+}
+
+TEST_F(SharedFixture, TwoProcessesAddingOneCodeFromTheirListsStoreItOnce) {
+  for (const char* code : {"BOX", "CASE", "PACK"}) {
+    SCOPED_TRACE(code);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    // Each child is another user with an engine of its own: 10 stored, 11
+    // refused with LIB 1029, anything else a failure.
+    std::vector<pid_t> children = qvtest::ForkWaiting(go, 2, [&](int) {
+      CQVData mine{};
+      if (InitFormDatabase(mine, nullptr) != 0 || UseISTAB(mine) == nullptr) return 12;
+      d4blank(mine.ISTAB_data);
+      f4assign(d4field(mine.ISTAB_data, "TABTYP"), "21");
+      f4assign(d4field(mine.ISTAB_data, "TYPCOD"), code);
+      boxes.boxes.clear();
+      const int rc = AppendCodeEntry(&mine);
+      CloseFormDatabase(mine);
+      if (rc == 0 && boxes.boxes.empty()) return 10;
+      if (rc == -1 && boxes.numbers() == std::vector<int>{1029}) return 11;
+      return 13;
+    });
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    close(go[1]);
+    std::vector<int> codes;
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      codes.push_back(WEXITSTATUS(status));
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{10, 11}));
+  }
+  // Three codes, each stored once.
+  EXPECT_EQ(d4recCount(db.ISTAB_data), 3);
 }
 
 }  // namespace
