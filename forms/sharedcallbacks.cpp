@@ -176,6 +176,80 @@ int NextFreeLineNumber(char* number, char* copy, DATA4* lines, const char* prefi
   return result;
 }
 
+int CheckChequeNumberFree(const char* number, FIELD4* field, FormScreen* form, FieldDesc* desc, int keepPosition) {
+  CQVData* db = form != nullptr ? form->db : nullptr;
+  DATA4* bank = db != nullptr ? db->BKTRN_data : nullptr;
+  if (bank == nullptr) return 1;
+  const std::string kept(d4record(bank), static_cast<size_t>(d4recWidth(bank)));
+  const long keptRecord = d4recNo(bank);
+  TAG4* keptTag = d4tagSelected(bank);
+  TAG4* third = d4tag(bank, "BKTRN3");
+  if (third == nullptr) {
+    ClearEngineError(bank);
+    return 1;
+  }
+  d4tagSelect(bank, third);
+  const bool found = d4seek(bank, PadTo(number != nullptr ? number : "", 12).c_str()) == 0;
+  d4tagSelect(bank, keptTag);
+  ClearEngineError(bank);
+  if (!found || keepPosition) {
+    if (keptRecord >= 1 && keptRecord <= d4recCount(bank)) d4go(bank, keptRecord);
+    std::memcpy(d4record(bank), kept.data(), kept.size());
+    return found ? 0 : 1;
+  }
+  if (desc != nullptr && desc->IsColumn()) form->RefreshGridRow(*desc);
+  return 0;
+}
+
+namespace {
+bool (*g_thaiKeyboard)() = nullptr;
+}  // namespace
+
+void SetThaiKeyboardQuery(bool (*query)()) { g_thaiKeyboard = query; }
+
+std::string MapThaiNumberRow(std::string text) {
+  static const std::pair<unsigned char, char> kKeys[] = {
+      {0x2D, '3'}, {0x2F, '2'}, {0xA0, ' '}, {0xA2, '-'}, {0xA4, '8'}, {0xA8, '0'}, {0xB5, '9'},
+      {0xB6, '5'}, {0xBD, '/'}, {0xC0, '4'}, {0xD6, '7'}, {0xD8, '6'}, {0xE3, '.'}, {0xE5, '1'}};
+  for (char& c : text)
+    for (auto [from, to] : kKeys)
+      if (static_cast<unsigned char>(c) == from) {
+        c = to;
+        break;
+      }
+  return text;
+}
+
+int ResolveStockCodeByAltTag(CallbackCall& call) {
+  FormScreen* form = call.form;
+  FieldDesc* desc = call.desc;
+  if (form == nullptr || desc == nullptr || call.text == nullptr || form->db == nullptr) return 1;
+  if (!Company().freeStockCodes) return 1;
+  if (IsBlankText(PadTo(*call.text, 20).c_str(), 20)) return 1;
+  if (desc->IsColumn() && form->GridRowEditState(*desc) != 1) return 1;
+  DATA4* items = form->db->STMASX_data;
+  if (items == nullptr) return 1;
+  TAG4* kept = d4tagSelected(items);
+  TAG4* alternative = FieldAt(items, 0) != nullptr ? d4tag(items, "STMAS9") : nullptr;
+  if (alternative == nullptr) {
+    ClearEngineError(items);
+    return 1;
+  }
+  d4tagSelect(items, alternative);
+  std::string typed = *call.text;
+  if (g_thaiKeyboard != nullptr && g_thaiKeyboard()) typed = MapThaiNumberRow(typed);
+  if (d4seek(items, TrimmedRight(typed).c_str()) == 0) {
+    *call.text = TrimmedRight(f4str(FieldAt(items, 0)));
+    if (desc->IsColumn()) {
+      if (desc->field != nullptr) f4assign(desc->field, call.text->c_str());
+      form->RefreshGridRow(*desc);
+    }
+  }
+  d4tagSelect(items, kept);
+  ClearEngineError(items);
+  return 1;
+}
+
 bool IsPlaceholderDocNumber(const char* text) {
   return text != nullptr && std::strlen(text) >= 5 && std::strncmp(text + 2, "...", 3) == 0;
 }

@@ -56,6 +56,23 @@ bool IsFieldYes(FIELD4* field);
 int MatchCodePattern(const char* pattern, const char* value);
 int MatchFieldPattern(FIELD4* pattern, FIELD4* value);
 
+// 1 when no document of BKTRN carries the cheque number (12 characters) on
+// BKTRN's third tag, 0 when one does. The tag is kept. The record buffer
+// comes back unless the number was found and keepPosition is 0: then BKTRN
+// stays on the found record and a grid column's row is shown again.
+int CheckChequeNumberFree(const char* number, FIELD4* field, FormScreen* form, FieldDesc* desc, int keepPosition);
+
+// Validator shape, for stock-code fields with free stock-code entry on: a
+// value that is an item's alternative code (ninth tag of the second stock
+// handle) becomes that item's code. Characters the Thai keyboard layout
+// puts on the number-row keys are first read as that key's English
+// character when the layout is Thai. Never refuses.
+int ResolveStockCodeByAltTag(CallbackCall& call);
+// Whether the keyboard layout is Thai; the widget layer tells. Unset: no.
+void SetThaiKeyboardQuery(bool (*query)());
+// The number-row characters of the Thai layout as the English layout gives them.
+std::string MapThaiNumberRow(std::string text);
+
 // A value blank by the field's picture, else over its width.
 bool IsBlankFieldValue(const FieldDesc& desc, const std::string& value);
 

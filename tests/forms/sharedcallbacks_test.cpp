@@ -378,4 +378,38 @@ TEST_F(SharedFixture, DocumentStatusTextsTurnEnglishOnceAndStay) {
   EXPECT_EQ(std::string(DocumentStatusText('N')), std::string(21, ' '));
 }
 
+TEST_F(SharedFixture, ChequeNumberFreeKeepsOrLeavesThePosition) {
+  ASSERT_NE(UseBKTRN(db), nullptr);
+  DATA4* bank = db.BKTRN_data;
+  for (const char* number : {"QR00000001", "QR00000002"}) {
+    d4blank(bank);
+    f4assign(d4field(bank, "BKTRNTYP"), "QR");
+    f4assign(d4field(bank, "CHQNUM"), number);
+    ASSERT_EQ(d4append(bank), 0);
+  }
+  TAG4* tag = d4tag(bank, "BKTRN1");
+  struct Case {
+    const char* number;
+    int keep;
+    int result;
+    long recordAfter;  // 0: where it was
+  };
+  const Case cases[] = {{"QR00000009", 0, 1, 0}, {"QR00000001", 1, 0, 0}, {"QR00000001", 0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.number) + " keep " + std::to_string(c.keep));
+    d4tagSelect(bank, tag);
+    d4go(bank, 2);
+    f4assign(d4field(bank, "NAME"), "being typed");
+    FieldDesc desc;
+    EXPECT_EQ(CheckChequeNumberFree(c.number, nullptr, &form, &desc, c.keep), c.result);
+    EXPECT_EQ(d4tagSelected(bank), tag);
+    EXPECT_EQ(d4recNo(bank), c.recordAfter != 0 ? c.recordAfter : 2);
+    if (c.recordAfter == 0) EXPECT_EQ(TrimmedRight(f4str(d4field(bank, "NAME"))), "being typed");
+  }
+}
+
+TEST(ThaiNumberRow, KeysReadAsTheEnglishLayoutGivesThem) {
+  EXPECT_EQ(MapThaiNumberRow("\xE5\x2F\x2D\xC0\xB6\xD8\xD6\xA4\xB5\xA8\xA2\xE3\xBD\xA0" "AB"), "1234567890-./ AB");
+}
+
 }  // namespace
