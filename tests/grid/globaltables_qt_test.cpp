@@ -1,0 +1,25 @@
+// The shipped screens and lookups against the global screen table as far as
+// the grid layer composes it: every name resolves, and only the names whose
+// subsystems are not built yet answer through their stand-ins.
+#include <gtest/gtest.h>
+
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/selectlist_qt.h"
+#include "support/callback_names.h"
+
+namespace {
+
+TEST(GlobalScreenTableContent, EveryNameResolvesWithTheFamiliesUpToTheGrid) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks});
+  // The standard notes' Add event comes with the remark editor.
+  EXPECT_GE(qvtest::CheckContentCallbacks({}, {"isnote_Add"}), 8);
+  SetScreenCallbackTable(nullptr);
+}
+
+}  // namespace

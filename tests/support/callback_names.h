@@ -1,0 +1,117 @@
+// The callback names that the shipped screens, sub-screens, pages and
+// lookups of the Thai and English language folders write, and the check that
+// each resolves in the installed global screen table (or in its module's own
+// table). The tests of each layer run it with the families that layer sees.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "forms/callbacks.h"
+#include "forms/globaltables.h"
+#include "shell/textutil.h"
+
+namespace qvtest {
+
+// Every callback name a file of a language folder writes, with where.
+struct NameUse {
+  std::string name;
+  std::string where;
+};
+
+inline std::vector<std::string> Tokens(const std::string& line) {
+  std::vector<std::string> out;
+  char token[600];
+  const char* cursor = line.c_str();
+  while (ReadToken(token, &cursor)) out.push_back(Trimmed(token));
+  return out;
+}
+
+inline void AddName(const std::string& text, const std::string& where, std::vector<NameUse>* uses) {
+  std::string name(CallbackName(Trimmed(text)));
+  if (!name.empty() && name != "NONE") uses->push_back({name, where});
+}
+
+// The callbacks of a screen or lookup file: field lines (select list of
+// button fields, display callback, validator, entry check, picture
+// callback), grid and lookup event keys, and the display and picture
+// callbacks of columns.
+inline std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
+  static const std::set<std::string> kEventKeys = {"setdatabuf", "beforeadd", "add",    "beforeedit", "edit",
+                                                   "delete",     "hotkey",    "beforeesc", "esc"};
+  std::vector<NameUse> uses;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::string section;
+  bool columns = false;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string text = Trimmed(line);
+    const std::string where = path.filename().string() + ":" + std::to_string(number);
+    if (text.empty() || text[0] == '*' || text[0] == ';' || text[0] == ':') continue;
+    if (text[0] == '[') {
+      section = text.substr(1, text.find(']') - 1);
+      for (char& c : section) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      columns = false;
+      continue;
+    }
+    const size_t eq = text.find('=');
+    if (section == "field") {
+      const std::vector<std::string> t = Tokens(text);
+      const std::string kind = t.size() > 1 ? t[1] : "";
+      if ((kind == "EditBt" || kind == "EditBt2") && t.size() > 2) AddName(t[2], where, &uses);
+      for (size_t i = 5; i <= 7 && i < t.size(); ++i) AddName(t[i], where, &uses);
+      if (t.size() > 8 && t[8].find('(') != std::string::npos) AddName(t[8], where, &uses);
+    } else if (section == "general" || section == "tab" || section == "text" || section == "combobox") {
+      continue;
+    } else if (columns) {
+      const std::vector<std::string> t = Tokens(text);
+      if (t.size() > 3) AddName(t[3], where, &uses);
+      if (t.size() > 4 && t[4].find('(') != std::string::npos) AddName(t[4], where, &uses);
+    } else if (Trimmed(text) == "Field") {
+      columns = true;
+    } else if (eq != std::string::npos) {
+      std::string key = Trimmed(text.substr(0, eq));
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (kEventKeys.count(key) != 0) AddName(text.substr(eq + 1), where, &uses);
+    }
+  }
+  return uses;
+}
+
+// Every name of the shipped content resolves: in the module's own table
+// (by screen file name) or in the installed table; a stand-in answers only
+// for the names given as built elsewhere. Returns the number of files read.
+inline int CheckContentCallbacks(const std::map<std::string, const CallbackEntry*>& moduleTables,
+                                 const std::set<std::string>& builtElsewhere) {
+  int files = 0;
+  for (const char* language : {"THAI", "ENG"}) {
+    const std::filesystem::path folder = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::string ext = entry.path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (ext != ".SCN" && ext != ".G" && ext != ".LU" && ext != ".PG") continue;
+      ++files;
+      auto module = moduleTables.find(entry.path().filename().string());
+      const CallbackEntry* own = module != moduleTables.end() ? module->second : nullptr;
+      for (const NameUse& use : CallbackNames(entry.path())) {
+        SCOPED_TRACE(std::string(language) + "/" + use.where + " " + use.name);
+        ScreenCallback f = ResolveCallback(own, use.name);
+        EXPECT_NE(f, nullptr) << "names no callback";
+        if (IsUnavailableScreenCallback(f))
+          EXPECT_EQ(builtElsewhere.count(use.name), 1u) << "only a stand-in answers";
+      }
+    }
+  }
+  return files;
+}
+
+}  // namespace qvtest
