@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   RegisterFormBrowseList();
   InstallGlobalCallbackTables();
   RegisterLinkFileChooser();
+  RegisterThaiKeyboardQuery();
   RegisterFileTypeDialog();
   InstallReportWriterHooks();
   InstallReportPrinterHooks();

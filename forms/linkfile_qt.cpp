@@ -1,9 +1,13 @@
-// The link list's open-file dialog (see linkfile_qt.h).
+// The link list's open-file dialog and the keyboard layout (see linkfile_qt.h).
 #include "forms/linkfile_qt.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLocale>
 #include <QFileInfo>
 
+#include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
@@ -17,5 +21,12 @@ void RegisterLinkFileChooser() {
     if (path.isEmpty()) return false;
     *chosen = ToCp874(path);
     return true;
+  });
+}
+
+void RegisterThaiKeyboardQuery() {
+  SetThaiKeyboardQuery([] {
+    const QInputMethod* input = QGuiApplication::inputMethod();
+    return input != nullptr && input->locale().language() == QLocale::Thai;
   });
 }
