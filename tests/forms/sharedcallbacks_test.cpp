@@ -408,6 +408,65 @@ TEST_F(SharedFixture, ChequeNumberFreeKeepsOrLeavesThePosition) {
   }
 }
 
+TEST_F(SharedFixture, LineNumbersOfAnAddedRowAreRightAlignedAndUniqueInTheDocument) {
+  static const FIELD4INFO fields[] = {{"DOCKEY", 'C', 12, 0, 0}, {"SEQNUM", 'C', 3, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  static const TAG4INFO tags[] = {{"LINES", "DOCKEY+SEQNUM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  DATA4* lines = d4create(&db.cb4, tables.file("TSTLINE").c_str(), fields, tags);
+  ASSERT_NE(lines, nullptr);
+  for (const char* n : {"  1", "  2"}) {
+    d4blank(lines);
+    f4assign(d4field(lines, "DOCKEY"), "IV0000001");
+    f4assign(d4field(lines, "SEQNUM"), n);
+    ASSERT_EQ(d4append(lines), 0);
+  }
+  // The document's key in the buffer of the form's table, a new line being typed.
+  form.currentTable = lines;
+  form.currentTag = d4tag(lines, "LINES");
+  d4blank(lines);
+  f4assign(d4field(lines, "DOCKEY"), "IV0000001");
+  // The grid field with its key set, and its line-number column.
+  auto grid = std::make_unique<FieldDesc>();
+  grid->controlId = 510;
+  grid->lookup = std::make_unique<LookupHolder>();
+  LookupSlot& slot = grid->lookup->entries[0];
+  slot.keys = std::make_unique<KeySet>();
+  slot.keys->count = 1;
+  slot.table = lines;
+  slot.tags[0] = d4tag(lines, "LINES");
+  LinkLookupSlot(slot);
+  form.fields.push_back(std::move(grid));
+  FieldDesc column;
+  column.page = kColumnPageBase + 510;
+  column.name = "SEQNUM";
+  column.field = d4field(lines, "SEQNUM");
+  column.width = column.displayLength = 3;
+  column.validArgs = "DOCKEY";
+  ScreenCallback seqnum = ResolveCallback(nullptr, "v_seqnum");
+  struct Case {
+    int row;
+    const char* value;
+    int result;
+    const char* after;
+    std::vector<int> messages;
+  };
+  const Case cases[] = {
+      {1, "3", 1, "  3", {}},
+      {1, "2", 0, "  2", {1029}},
+      {1, "   ", 1, "   ", {}},
+      {2, "2", 1, "2", {}},  // an edited row keeps its number unchecked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + " '" + c.value + "'");
+    boxes.boxes.clear();
+    form.refreshed.clear();
+    form.rowState = c.row;
+    std::string v = c.value;
+    EXPECT_EQ(Call(seqnum, form, column, &v), c.result);
+    EXPECT_EQ(v, c.after);
+    EXPECT_EQ(boxes.numbers(), c.messages);
+  }
+}
+
 TEST(ThaiNumberRow, KeysReadAsTheEnglishLayoutGivesThem) {
   EXPECT_EQ(MapThaiNumberRow("\xE5\x2F\x2D\xC0\xB6\xD8\xD6\xA4\xB5\xA8\xA2\xE3\xBD\xA0" "AB"), "1234567890-./ AB");
 }
