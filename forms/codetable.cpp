@@ -123,7 +123,8 @@ int RunList(const char* lookupName, CallbackCall& call, const CodeArgs& args) {
   if (form == nullptr || desc == nullptr || call.text == nullptr || form->db == nullptr) return 0;
   DATA4* codes = CodeTable(form->db);
   if (codes != nullptr) form->SelectFieldLookup(codes, *desc);
-  if (!desc->lookup || !desc->lookup->entries[0].desc) form->LoadLookup(lookupName, *desc, 1);
+  if (!desc->lookup || !desc->lookup->entries[0].desc || desc->lookup->entries[0].table != codes)
+    form->LoadLookup(lookupName, *desc, 1);
   if (!desc->lookup || !desc->lookup->entries[0].desc) return 0;
   LookupSlot& slot = desc->lookup->entries[0];
   if (!slot.keys || slot.keys->count < 1) return 0;

@@ -98,7 +98,9 @@ int MessageList(CallbackCall& call) {
   const int width = desc->width;
   const std::string previous = *call.text;
   int result = 0;
-  if (!desc->lookup || !desc->lookup->entries[0].desc) form->LoadLookup("ISMSGSL", *desc, 1);
+  form->SelectFieldLookup(codes, *desc);
+  if (!desc->lookup || !desc->lookup->entries[0].desc || desc->lookup->entries[0].table != codes)
+    form->LoadLookup("ISMSGSL", *desc, 1);
   if (desc->lookup && desc->lookup->entries[0].desc && desc->lookup->entries[0].keys &&
       desc->lookup->entries[0].keys->count > 0) {
     LookupSlot& slot = desc->lookup->entries[0];
@@ -134,10 +136,13 @@ int MessageCheckNotBlank(CallbackCall& call) {
 // ---------------------------------------------------------------------------
 // Master lists
 
-// The field's lookup of that name, loaded on first use; null when the
-// library lacks it (a box said so).
-LookupSlot* FieldLookup(FormScreen& form, FieldDesc& desc, const char* name) {
-  if (!desc.lookup || !desc.lookup->entries[0].desc) form.LoadLookup(name, desc, 1);
+// The field's lookup of that name over table, brought to the front or
+// loaded on first use; null when the library lacks it (a box said so).
+LookupSlot* FieldLookup(FormScreen& form, FieldDesc& desc, const char* name, DATA4* table) {
+  if (table != nullptr) form.SelectFieldLookup(table, desc);
+  if (!desc.lookup || !desc.lookup->entries[0].desc ||
+      (table != nullptr && desc.lookup->entries[0].table != table))
+    form.LoadLookup(name, desc, 1);
   if (!desc.lookup || !desc.lookup->entries[0].desc || !desc.lookup->entries[0].keys) return nullptr;
   return &desc.lookup->entries[0];
 }
@@ -148,9 +153,10 @@ void ForgetListState(LookupDesc& lookup) {
   lookup.foundRow = 0;
 }
 
-int PlainList(CallbackCall& call, const char* name, int width, bool forget) {
+int PlainList(CallbackCall& call, const char* name, DATA4* CQVData::*table, int width, bool forget) {
   if (call.form == nullptr || call.desc == nullptr || call.text == nullptr) return 0;
-  LookupSlot* slot = FieldLookup(*call.form, *call.desc, name);
+  CQVData* db = call.form->db;
+  LookupSlot* slot = FieldLookup(*call.form, *call.desc, name, db != nullptr ? db->*table : nullptr);
   if (slot == nullptr) return 0;
   EvaluateKeyPrefixes(*slot);
   const int result = RunSelectList(*slot->desc, call.desc, call.text, width);
@@ -160,7 +166,9 @@ int PlainList(CallbackCall& call, const char* name, int width, bool forget) {
 
 int AccountSetList(CallbackCall& call, char type) {
   if (call.form == nullptr || call.desc == nullptr || call.text == nullptr) return 0;
-  LookupSlot* slot = FieldLookup(*call.form, *call.desc, type == 'S' ? "ISACCSL" : "ISACCSL_F");
+  CQVData* db = call.form->db;
+  LookupSlot* slot =
+      FieldLookup(*call.form, *call.desc, type == 'S' ? "ISACCSL" : "ISACCSL_F", db != nullptr ? db->ISACC_data : nullptr);
   if (slot == nullptr || slot->keys->count < 1) return 0;
   EvaluateKeyPrefixes(*slot);
   std::string& prefix = slot->keys->keys[0].prefix;
@@ -177,9 +185,9 @@ int AccountSets(CallbackCall& call) {
   return AccountSetList(call, args.empty() ? ' ' : args[0]);
 }
 int StockAccountSets(CallbackCall& call) { return AccountSetList(call, 'S'); }
-int Salesmen(CallbackCall& call) { return PlainList(call, "OESLMSL", 10, false); }
-int SalesmenX(CallbackCall& call) { return PlainList(call, "OESLMXSL", 10, false); }
-int ShipTo(CallbackCall& call) { return PlainList(call, "ARSHIPSL", 10, true); }
+int Salesmen(CallbackCall& call) { return PlainList(call, "OESLMSL", &CQVData::OESLM_data, 10, false); }
+int SalesmenX(CallbackCall& call) { return PlainList(call, "OESLMXSL", &CQVData::OESLM_data, 10, false); }
+int ShipTo(CallbackCall& call) { return PlainList(call, "ARSHIPSL", &CQVData::ARSHIP_data, 10, true); }
 
 int BankFilter(void* data) { return FilterBankTransaction(static_cast<CQVData*>(data)); }
 
@@ -192,7 +200,7 @@ int BankTransactions(CallbackCall& call, const char* name) {
   TAG4* keptTag = d4tagSelected(bank);
   if (TAG4* second = d4tag(bank, "BKTRN2")) d4tagSelect(bank, second);
   else error4set(bank->codeBase, 0);
-  LookupSlot* slot = FieldLookup(*form, *call.desc, name);
+  LookupSlot* slot = FieldLookup(*form, *call.desc, name, bank);
   if (slot == nullptr) {
     d4tagSelect(bank, keptTag);
     return 0;
