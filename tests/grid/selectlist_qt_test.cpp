@@ -10,8 +10,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 
+#include "forms/codetable.h"
 #include "forms/form_fixture.h"
 #include "grid/gridctrl_qt.h"
 #include "support/qt_app.h"
@@ -254,6 +256,49 @@ TEST_F(SelectListTest, MultiSelectEnterTwiceUnchoosesAndProceedNeedsAChoice) {
     QTest::keyClick(dlg.Grid(), Qt::Key_Escape);
   });
   EXPECT_EQ(dlg.exec(), 2);
+}
+
+TEST_F(SelectListTest, ACodeTableValidatorOpensTheListThroughTheFormLayersRunner) {
+  RegisterFormBrowseList();
+  ScreenCallback validate = FindCallback(kCodeTableCallbacks, "v_tab");
+  desc.validArgs = "50";
+  desc.displayLength = 4;
+  struct Case {
+    const char* typed;
+    bool pick;
+    int result;
+    const char* after;
+  } cases[] = {
+      {"D200", false, 1, "D200"},  // on file: no list
+      {"D15", true, 1, "D300"},    // the list opens at the next key; Down, Enter
+      {"D15", false, 0, "D15"},    // Esc refuses
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string text = c.typed;
+    bool opened = false;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    const bool listExpected = std::string(c.typed) != "D200";
+    if (listExpected) QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CSelectListDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr)
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<CSelectListDlg*>(w); d && d->isVisible()) dlg = d;
+      ASSERT_NE(dlg, nullptr);
+      opened = true;
+      QCoreApplication::processEvents();
+      if (c.pick) Key(*dlg, Qt::Key_Down);
+      Key(*dlg, c.pick ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    EXPECT_EQ(validate(call), c.result);
+    EXPECT_EQ(opened, listExpected);
+    EXPECT_EQ(text.substr(0, std::strlen(c.after)), c.after);
+    if (listExpected) EXPECT_EQ(desc.lookup->entries[0].keys->keys[0].prefix, "");  // the type only for the run
+  }
+  SetSelectListRunner(nullptr);
 }
 
 }  // namespace
