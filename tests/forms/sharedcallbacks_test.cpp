@@ -467,6 +467,48 @@ TEST_F(SharedFixture, LineNumbersOfAnAddedRowAreRightAlignedAndUniqueInTheDocume
   }
 }
 
+TEST_F(SharedFixture, DisplayCallbacksWriteDerivedTextsIntoTheParameterRecord) {
+  ASSERT_NE(UseGLACC(db), nullptr);
+  ASSERT_NE(UseSCPRN(db), nullptr);
+  ASSERT_NE(UseSTCRD(db), nullptr);
+  auto at = [&](DATA4* d, int position) { return d4fieldJ(d, position + 1); };
+  auto parameter = [&](int position) { return TrimmedRight(f4str(at(db.ISFLD_data, position))); };
+  FieldDesc desc;
+  struct Case {
+    const char* callback;
+    DATA4* table;
+    int field;
+    const char* value;
+    char language;
+    const char* text202;
+  };
+  const Case cases[] = {
+      {"wlu_acc", db.GLACC_data, 5, "1", 'E', "Asset"},
+      {"wlu_acc", db.GLACC_data, 5, "5", 'E', "Exp."},
+      {"wlu_acc", db.GLACC_data, 5, "9", 'E', ""},
+      {"wlu_pmode", db.SCPRN_data, 12, "1", 'E', "Graphic Mode"},
+      {"wlu_pmode", db.SCPRN_data, 12, "X", 'E', "Not defined(Text Mode)"},
+      {"w_ischild", db.STCRD_data, 36, "PARENT", 'E', "Y"},
+      {"w_ischild", db.STCRD_data, 36, "", 'E', ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.callback) + " " + c.value);
+    SetSessionUser("TEST", 9, c.language);
+    d4blank(c.table);
+    f4assign(at(c.table, c.field), c.value);
+    f4assign(at(db.ISFLD_data, 202), "old");
+    std::string text;
+    EXPECT_EQ(Call(ResolveCallback(nullptr, c.callback), form, desc, &text), 1);
+    EXPECT_EQ(parameter(202), c.text202);
+  }
+  // The posting kind of an account goes to the next parameter field.
+  d4blank(db.GLACC_data);
+  f4assign(at(db.GLACC_data, 6), "1");
+  std::string text;
+  Call(ResolveCallback(nullptr, "wlu_acc"), form, desc, &text);
+  EXPECT_EQ(parameter(203), "SUM");
+}
+
 TEST(ThaiNumberRow, KeysReadAsTheEnglishLayoutGivesThem) {
   EXPECT_EQ(MapThaiNumberRow("\xE5\x2F\x2D\xC0\xB6\xD8\xD6\xA4\xB5\xA8\xA2\xE3\xBD\xA0" "AB"), "1234567890-./ AB");
 }
