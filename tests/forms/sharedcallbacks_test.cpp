@@ -404,7 +404,7 @@ TEST_F(SharedFixture, ChequeNumberFreeKeepsOrLeavesThePosition) {
     EXPECT_EQ(CheckChequeNumberFree(c.number, nullptr, &form, &desc, c.keep), c.result);
     EXPECT_EQ(d4tagSelected(bank), tag);
     EXPECT_EQ(d4recNo(bank), c.recordAfter != 0 ? c.recordAfter : 2);
-    if (c.recordAfter == 0) EXPECT_EQ(TrimmedRight(f4str(d4field(bank, "NAME"))), "being typed");
+    if (c.recordAfter == 0) { EXPECT_EQ(TrimmedRight(f4str(d4field(bank, "NAME"))), "being typed"); }
   }
 }
 

@@ -237,7 +237,7 @@ TEST_F(ListTest, LinkListStoresAChosenPathThatFits) {
     EXPECT_EQ(text, c.after);
     EXPECT_EQ(boxes.numbers(), c.messages);
     // A choice or a cancel clears the key: a second check right afterwards accepts.
-    if (c.messages.empty()) EXPECT_EQ(Call(vlnk, form, desc, &text), 1);
+    if (c.messages.empty()) { EXPECT_EQ(Call(vlnk, form, desc, &text), 1); }
   }
   SetLinkFileChooser(nullptr);
 }

@@ -296,7 +296,7 @@ TEST_F(SelectListTest, ACodeTableValidatorOpensTheListThroughTheFormLayersRunner
     EXPECT_EQ(validate(call), c.result);
     EXPECT_EQ(opened, listExpected);
     EXPECT_EQ(text.substr(0, std::strlen(c.after)), c.after);
-    if (listExpected) EXPECT_EQ(desc.lookup->entries[0].keys->keys[0].prefix, "");  // the type only for the run
+    if (listExpected) { EXPECT_EQ(desc.lookup->entries[0].keys->keys[0].prefix, ""); }  // the type only for the run
   }
   SetSelectListRunner(nullptr);
 }

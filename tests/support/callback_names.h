@@ -106,8 +106,9 @@ inline int CheckContentCallbacks(const std::map<std::string, const CallbackEntry
         SCOPED_TRACE(std::string(language) + "/" + use.where + " " + use.name);
         ScreenCallback f = ResolveCallback(own, use.name);
         EXPECT_NE(f, nullptr) << "names no callback";
-        if (IsUnavailableScreenCallback(f))
+        if (IsUnavailableScreenCallback(f)) {
           EXPECT_EQ(builtElsewhere.count(use.name), 1u) << "only a stand-in answers";
+        }
       }
     }
   }
