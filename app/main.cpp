@@ -19,6 +19,7 @@
 #include "grid/tablegrid_qt.h"
 #include "report/filetype_qt.h"
 #include "report/rwtdialogs_qt.h"
+#include "report/rwtedit_qt.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
+  RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 
