@@ -390,10 +390,11 @@ bool CMdiRwtEdDoc::ReplaceRange(int from, int to, std::string_view fileText, int
   if (removed.empty() && inserted.empty()) return true;
   // A new edit after undo or redo forgets what could be redone.
   m_undo.ClearRedo();
+  // Typing joins the step it continues; other edits join when asked (the
+  // parts of one action).
   bool merge = join && !m_bAfterUndo && m_undo.CanUndo();
-  if (kind != kUndoReplace)
-    merge = merge && kind != kUndoSingle && kind == m_nLastEditKind && caretBefore == m_nLastEditEnd &&
-            removed.empty() && pos == caretBefore;
+  if (kind == kUndoTyping || kind == kUndoSpace)
+    merge = merge && kind == m_nLastEditKind && caretBefore == m_nLastEditEnd && removed.empty() && pos == caretBefore;
   m_bAfterUndo = false;
   bool newStep = !merge;
   if (!removed.empty()) {
@@ -523,7 +524,7 @@ bool CMdiRwtEdDoc::TypeChar(RwtPane& pane, unsigned char c, bool overtype) {
     const int line = LineFromChar(pane.caret);
     const int end = LineStart(line) + LineLength(line);
     if (pane.caret >= end) {
-      ok = ReplaceRange(pane.caret, pane.caret, text, kind, true, pane.caret, &caret);
+      ok = ReplaceRange(pane.caret, pane.caret, text, kind, kind != kUndoSingle, pane.caret, &caret);
     } else if (c == ' ' && m_text[static_cast<size_t>(pane.caret)] == ' ') {
       Move(pane, RwtMove::Right, false);
       return true;
@@ -531,10 +532,10 @@ bool CMdiRwtEdDoc::TypeChar(RwtPane& pane, unsigned char c, bool overtype) {
       // The character under the caret with its marks goes.
       int next = pane.caret + 1;
       while (next < end && IsZeroWidthMark(static_cast<unsigned char>(m_text[static_cast<size_t>(next)]))) ++next;
-      ok = ReplaceRange(pane.caret, next, text, kind, true, pane.caret, &caret);
+      ok = ReplaceRange(pane.caret, next, text, kind, false, pane.caret, &caret);
     }
   } else {
-    ok = ReplaceRange(pane.caret, pane.caret, text, kind, true, pane.caret, &caret);
+    ok = ReplaceRange(pane.caret, pane.caret, text, kind, kind != kUndoSingle, pane.caret, &caret);
   }
   if (ok) pane.Place(caret);
   return ok;

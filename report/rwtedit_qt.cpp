@@ -531,6 +531,7 @@ void CMdiRwtEdView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  m_bMouseDown = true;
   if (pt.x() < m_nLeftMargin) {
     const int line = Doc().LineFromChar(pos);
     m_nLineAnchor = line;
@@ -553,7 +554,7 @@ void CMdiRwtEdView::mousePressEvent(QMouseEvent* event) {
 void CMdiRwtEdView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pt = event->position().toPoint();
   m_lastMouse = pt;
-  if (!(event->buttons() & Qt::LeftButton)) {
+  if (!m_bMouseDown) {
     const int pos = PosAt(pt);
     if (pt.x() < m_nLeftMargin) viewport()->setCursor(Qt::PointingHandCursor);
     else if (m_pane.HasSelection() && pos > m_pane.SelStart() && pos < m_pane.SelEnd())
@@ -594,7 +595,7 @@ void CMdiRwtEdView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CMdiRwtEdView::autoScroll() {
-  if (!(QApplication::mouseButtons() & Qt::LeftButton)) {
+  if (!m_bMouseDown) {
     m_pTimer->stop();
     return;
   }
@@ -609,6 +610,7 @@ void CMdiRwtEdView::autoScroll() {
 
 void CMdiRwtEdView::mouseReleaseEvent(QMouseEvent* event) {
   m_pTimer->stop();
+  m_bMouseDown = false;
   const QPoint pt = event->position().toPoint();
   if (m_bPressedInSelection) {
     if (m_bDraggingText) {

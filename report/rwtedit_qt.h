@@ -141,6 +141,7 @@ class CMdiRwtEdView : public QAbstractScrollArea {
   QPoint m_lastMouse;
   QPoint m_pressPoint;
   bool m_bPressedInSelection = false;
+  bool m_bMouseDown = false;
   QPointer<QDialog> m_pFindDialog;
   int m_cyEditLine = 16, m_cxEditChar = 8, m_nFontHeight = 14;
   QMenu* m_pMenu = nullptr;

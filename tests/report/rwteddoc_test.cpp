@@ -483,3 +483,25 @@ TEST(TemplateEditorSearch, HistoryKeepsFifteenNewestFirst) {
 }
 
 }  // namespace
+
+namespace {
+TEST(TemplateEditorText, DropCopiesOrMovesTheSelection) {
+  CMdiRwtEdDoc doc = docOf("abc def");
+  RwtPane pane;
+  pane.anchor = 0;
+  pane.caret = 3;
+  ASSERT_TRUE(doc.DropText(pane, 7, true));
+  EXPECT_EQ(doc.Text(), "abc defabc");
+  EXPECT_EQ(pane.SelStart(), 7);
+  EXPECT_EQ(pane.SelEnd(), 10);
+  ASSERT_TRUE(doc.DropText(pane, 0, false));
+  EXPECT_EQ(doc.Text(), "abcabc def");
+  EXPECT_EQ(doc.UndoManager().UndoCount(), 2);
+  ASSERT_TRUE(doc.Undo(pane));
+  EXPECT_EQ(doc.Text(), "abc defabc");
+  // Inside the selection nothing happens.
+  pane.anchor = 0;
+  pane.caret = 3;
+  EXPECT_FALSE(doc.DropText(pane, 1, true));
+}
+}  // namespace
