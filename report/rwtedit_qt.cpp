@@ -203,16 +203,19 @@ QPoint CMdiRwtEdView::PointOf(int pos) const {
                 (line - m_pane.firstLine) * m_cyEditLine);
 }
 
-void CMdiRwtEdView::paintEvent(QPaintEvent*) {
+void CMdiRwtEdView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), Qt::white);
+  const QRect dirty = event->rect();
+  painter.fillRect(dirty, Qt::white);
   const QFont font = EditorFont(m_nFontHeight);
   painter.setFont(font);
   const int ascent = QFontMetrics(font).ascent();
   const int visible = viewport()->height() / m_cyEditLine + 1;
   const int selStart = m_pane.SelStart(), selEnd = m_pane.SelEnd();
   const QColor selColor = palette().color(QPalette::Highlight);
-  for (int line = m_pane.firstLine; line < Doc().LineCount() && line <= m_pane.firstLine + visible; ++line) {
+  const int fromLine = m_pane.firstLine + std::max(0, dirty.top() / m_cyEditLine);
+  const int toLine = std::min(m_pane.firstLine + visible, m_pane.firstLine + dirty.bottom() / m_cyEditLine);
+  for (int line = fromLine; line < Doc().LineCount() && line <= toLine; ++line) {
     const std::string_view text = Doc().Line(line);
     const int start = Doc().LineStart(line);
     const int y = (line - m_pane.firstLine) * m_cyEditLine;
@@ -254,6 +257,7 @@ void CMdiRwtEdView::paintEvent(QPaintEvent*) {
 }
 
 void CMdiRwtEdView::EnsureCaretVisible() {
+  const int firstLine = m_pane.firstLine, firstColumn = m_pane.firstColumn;
   const int line = Doc().LineFromChar(m_pane.caret);
   const int lines = std::max(1, viewport()->height() / m_cyEditLine);
   if (line < m_pane.firstLine) m_pane.firstLine = line;
@@ -263,7 +267,25 @@ void CMdiRwtEdView::EnsureCaretVisible() {
   if (column < m_pane.firstColumn) m_pane.firstColumn = std::max(0, column - columns / 4);
   else if (column >= m_pane.firstColumn + columns) m_pane.firstColumn = column - columns + columns / 4;
   updateBars();
-  viewport()->update();
+  if (firstLine != m_pane.firstLine || firstColumn != m_pane.firstColumn) viewport()->update();
+}
+
+void CMdiRwtEdView::updateLines(int fromPos, int toPos) {
+  const int a = Doc().LineFromChar(std::clamp(std::min(fromPos, toPos), 0, Doc().TextLength()));
+  const int b = Doc().LineFromChar(std::clamp(std::max(fromPos, toPos), 0, Doc().TextLength()));
+  const int top = (a - m_pane.firstLine) * m_cyEditLine;
+  const int bottom = (b - m_pane.firstLine + 1) * m_cyEditLine;
+  if (bottom < 0 || top > viewport()->height()) return;
+  viewport()->update(QRect(0, std::max(0, top), viewport()->width(), bottom - std::max(0, top)));
+}
+
+void CMdiRwtEdView::refreshAround(const RwtPane& before) {
+  if (before.firstLine != m_pane.firstLine || before.firstColumn != m_pane.firstColumn) {
+    viewport()->update();
+    return;
+  }
+  updateLines(std::min({before.caret, before.anchor, m_pane.caret, m_pane.anchor}),
+              std::max({before.caret, before.anchor, m_pane.caret, m_pane.anchor}));
 }
 
 QString CMdiRwtEdView::StatusText() const {
@@ -283,6 +305,8 @@ void CMdiRwtEdView::UpdateStatus() {
 }
 
 void CMdiRwtEdView::TextChanged(int pos, int removed, int inserted) {
+  const RwtPane before = m_pane;
+  bool lineLocal = false;
   if (removed < 0) {
     m_pane.Place(0);
   } else {
@@ -292,11 +316,21 @@ void CMdiRwtEdView::TextChanged(int pos, int removed, int inserted) {
     };
     shift(m_pane.caret);
     shift(m_pane.anchor);
+    // A change within one line repaints that line only.
+    const std::string& text = Doc().Text();
+    lineLocal = text.find('\n', static_cast<size_t>(pos)) >= static_cast<size_t>(pos + inserted) &&
+                m_nLineCount == Doc().LineCount();
   }
+  m_nLineCount = Doc().LineCount();
   m_pane.caret = std::clamp(m_pane.caret, 0, Doc().TextLength());
   m_pane.anchor = std::clamp(m_pane.anchor, 0, Doc().TextLength());
   updateBars();
-  viewport()->update();
+  if (lineLocal) {
+    updateLines(pos, pos + inserted);
+    refreshAround(before);
+  } else {
+    viewport()->update();
+  }
 }
 
 void CMdiRwtEdView::afterEdit(bool ok) {
@@ -417,6 +451,12 @@ bool CMdiRwtEdView::RunCommand(int command) {
 }
 
 void CMdiRwtEdView::keyPressEvent(QKeyEvent* event) {
+  const RwtPane before = m_pane;
+  handleKey(event);
+  refreshAround(before);
+}
+
+void CMdiRwtEdView::handleKey(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool ctrl = mods & Qt::ControlModifier;
   const bool shift = mods & Qt::ShiftModifier;

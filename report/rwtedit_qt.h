@@ -121,6 +121,9 @@ class CMdiRwtEdView : public QAbstractScrollArea {
 
  private:
   void afterEdit(bool ok);
+  void handleKey(QKeyEvent* event);
+  void updateLines(int fromPos, int toPos);
+  void refreshAround(const RwtPane& before);
   void updateBars();
   void autoScroll();
   void typeChar(unsigned char c);
@@ -142,6 +145,7 @@ class CMdiRwtEdView : public QAbstractScrollArea {
   QPoint m_pressPoint;
   bool m_bPressedInSelection = false;
   bool m_bMouseDown = false;
+  int m_nLineCount = 1;
   QPointer<QDialog> m_pFindDialog;
   int m_cyEditLine = 16, m_cxEditChar = 8, m_nFontHeight = 14;
   QMenu* m_pMenu = nullptr;
