@@ -974,12 +974,13 @@ CMdiRwtEdFrame::CMdiRwtEdFrame(std::shared_ptr<CMdiRwtEdDoc> doc, QWidget* paren
     m_views[row] = new CMdiRwtEdView(m_pDoc, this, m_pSplitter);
     connect(m_views[row], &CMdiRwtEdView::statusChanged, this, [this](const QString& text) { m_pInfo->setText(text); });
   }
-  m_views[1]->hide();
+  // The second pane lies collapsed under the first: dragging the bar at
+  // the bottom up splits the editor, dragging it back unsplits it.
+  m_pSplitter->setCollapsible(0, true);
+  m_pSplitter->setCollapsible(1, true);
+  m_pSplitter->setSizes({1000, 0});
   layout->addWidget(m_pSplitter, 1);
-  connect(m_pSplitter, &QSplitter::splitterMoved, this, [this] {
-    const QList<int> sizes = m_pSplitter->sizes();
-    if (sizes.size() == 2 && sizes[0] < 10) SetSplit(false);
-  });
+  connect(m_pSplitter, &QSplitter::splitterMoved, this, [this] { splitterMoved(); });
 
   auto* status = new QStatusBar(this);
   status->setSizeGripEnabled(false);
@@ -1035,29 +1036,45 @@ CMdiRwtEdFrame::~CMdiRwtEdFrame() {
 }
 
 CMdiRwtEdView* CMdiRwtEdFrame::ActiveView() const {
-  if (m_views[1]->isVisible() && m_views[1]->hasFocus()) return m_views[1];
-  if (m_views[0]->isVisible() || !m_views[1]->isVisible()) return m_views[0];
-  return m_views[1];
+  if (IsSplit() && (m_views[1]->hasFocus() || focusWidget() == m_views[1])) return m_views[1];
+  return m_views[0];
 }
 
-bool CMdiRwtEdFrame::IsSplit() const { return !m_views[1]->isHidden() && !m_views[0]->isHidden(); }
+bool CMdiRwtEdFrame::IsSplit() const {
+  const QList<int> sizes = m_pSplitter->sizes();
+  return sizes.size() == 2 && sizes[0] >= 10 && sizes[1] >= 10;
+}
+
+void CMdiRwtEdFrame::splitterMoved() {
+  const bool split = IsSplit();
+  if (split == m_bWasSplit) return;
+  const QList<int> sizes = m_pSplitter->sizes();
+  if (split) {
+    // The new lower pane starts where the upper one stands.
+    m_views[1]->SetPane(m_views[0]->Pane());
+  } else if (sizes[0] < 10) {
+    // The upper pane went: the lower one's place becomes the only pane's.
+    m_views[0]->SetPane(m_views[1]->Pane());
+    m_pSplitter->setSizes({sizes[0] + sizes[1], 0});
+    m_views[0]->setFocus();
+  }
+  m_bWasSplit = split;
+  UpdateCommands();
+}
 
 void CMdiRwtEdFrame::SetSplit(bool split) {
   if (split == IsSplit()) return;
+  const int h = std::max(40, m_pSplitter->height());
   if (split) {
-    // The new pane starts where the upper one is.
     m_views[1]->SetPane(m_views[0]->Pane());
-    m_views[1]->show();
-    const int h = std::max(20, m_pSplitter->height());
     m_pSplitter->setSizes({h / 2, h - h / 2});
-    m_views[1]->SetFirstLine(m_views[0]->Pane().firstLine);
   } else {
     CMdiRwtEdView* keep = ActiveView();
     if (keep != m_views[0]) m_views[0]->SetPane(keep->Pane());
-    m_views[1]->hide();
-    m_views[0]->show();
+    m_pSplitter->setSizes({h, 0});
     m_views[0]->setFocus();
   }
+  m_bWasSplit = IsSplit();
   UpdateCommands();
 }
 

@@ -184,6 +184,7 @@ class CMdiRwtEdFrame : public QWidget {
   CRwtComboBox* SearchBox() const { return m_pSearchBox; }
   QComboBox* FontSizeBox() const { return m_pFontSizeBox; }
   QToolBar* ToolBar() const { return m_pToolBar; }
+  QSplitter* Splitter() const { return m_pSplitter; }
   QAction* Action(int command) const;
   QString MessageText() const;
   QString InfoText() const;
@@ -205,6 +206,7 @@ class CMdiRwtEdFrame : public QWidget {
 
  private:
   void searchBoxLeft();
+  void splitterMoved();
 
   std::shared_ptr<CMdiRwtEdDoc> m_pDoc;
   QToolBar* m_pToolBar = nullptr;
@@ -221,6 +223,7 @@ class CMdiRwtEdFrame : public QWidget {
   bool m_bTableMode = false;
   bool m_bSearchBoxFocus = false;
   bool m_bClosing = false;
+  bool m_bWasSplit = false;
 };
 
 // Opens the template at path in an editor (activating the one already open

@@ -10,10 +10,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "report/rwtpicker_qt.h"
 #include "shell/messages.h"
 #include "shell/resources.h"
+#include "shell/resources_qt.h"
 #include "support/files.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -251,6 +254,19 @@ TEST_F(EditorWindow, SplitPanesKeepTextAndCaretAndTheFontSizeBoxSetsTheFont) {
   EXPECT_FALSE(frame->IsSplit());
   EXPECT_EQ(frame->View(0)->Pane().caret, caret + 4);
   EXPECT_EQ(frame->View(0)->Doc().Line(30), "line 30");
+  // Dragging the bar at the bottom up splits; dragging it down again joins.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  QSplitterHandle* bar = frame->Splitter()->handle(1);
+  const QPoint grip(bar->width() / 2, bar->height() / 2);
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grip);
+  QTest::mouseMove(bar, grip - QPoint(0, 150));
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, 150));
+  EXPECT_TRUE(frame->IsSplit());
+  EXPECT_EQ(frame->View(1)->Pane().caret, frame->View(0)->Pane().caret);
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grip);
+  QTest::mouseMove(bar, grip + QPoint(0, 400));
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, 400));
+  EXPECT_FALSE(frame->IsSplit());
   // "18" in the font-size box.
   frame->FontSizeBox()->setCurrentText(QStringLiteral("18"));
   EXPECT_EQ(frame->View(0)->FontHeight(), 18);
@@ -386,6 +402,65 @@ TEST_F(EditorWindow, PrintedToPdfWithPagesAndHeaders) {
   EXPECT_TRUE(out.contains(QStringLiteral("Page: 1")));
   EXPECT_TRUE(out.contains(QStringLiteral("Page: 2")));
   EXPECT_TRUE(out.contains(QStringLiteral("Bo:line 149")));
+}
+
+TEST_F(EditorWindow, ScrollLockDrawsTableBytesAndThaiDigitsStayDigits) {
+  CMdiRwtEdFrame* frame = open("TBL.RWT", "\r\n");
+  frame->show();
+  CMdiRwtEdView* v = frame->View(0);
+  EXPECT_FALSE(frame->Pane(59139)->isEnabled());
+  QTest::keyClick(v, Qt::Key_ScrollLock);
+  EXPECT_TRUE(frame->Pane(59139)->isEnabled());
+  EXPECT_EQ(frame->Pane(59139)->text(), QStringLiteral("TBL"));
+  for (Qt::Key k : {Qt::Key_7, Qt::Key_Minus, Qt::Key_9}) QTest::keyClick(v, k, Qt::KeypadModifier);
+  QTest::keyClick(v, Qt::Key_ScrollLock);
+  QTest::keyClick(v, Qt::Key_7, Qt::KeypadModifier);
+  typeText(v, QString(QChar(0x0E53)));  // Thai digit three
+  QTest::keyClick(v, Qt::Key_F9);
+  QApplication::processEvents();
+  EXPECT_EQ(qvtest::ReadFile(dir.file("TBL.RWT")), "\x80\x85\x81" "7\xF3\r\n");
+}
+
+TEST_F(EditorWindow, InsertShowsOvertypeAndTheContextMenuFollowsTheState) {
+  CMdiRwtEdFrame* frame = open("M.RWT", "abc\r\n");
+  CMdiRwtEdView* v = frame->View(0);
+  EXPECT_FALSE(frame->Pane(59140)->isEnabled());
+  QTest::keyClick(v, Qt::Key_Insert);
+  EXPECT_TRUE(frame->Pane(59140)->isEnabled());
+  QMenu* menu = v->ContextMenu();
+  auto enabled = [&](int command) {
+    QAction* a = FindMenuCommand(menu, command);
+    return a && a->isEnabled();
+  };
+  EXPECT_FALSE(enabled(kCmdEdUndo));
+  EXPECT_FALSE(enabled(kCmdEdCut));
+  EXPECT_TRUE(enabled(kCmdEdFind));
+  EXPECT_TRUE(enabled(kCmdEdInsertField));
+  QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier);
+  typeText(v, QStringLiteral("x"));
+  menu = v->ContextMenu();
+  EXPECT_TRUE(enabled(kCmdEdUndo));
+  EXPECT_EQ(v->Doc().Text(), "x");
+  EXPECT_TRUE(frame->InfoText().endsWith(QStringLiteral("Undo 1, Redo 0")));
+}
+
+TEST_F(EditorWindow, TheSearchBoxKeepsItsWordsAndF3SearchesTheBoxWord) {
+  CMdiRwtEdFrame* frame = open("SB.RWT", "one two\r\ntwo one\r\n");
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  CMdiRwtEdView* v = frame->View(0);
+  frame->activateWindow();
+  frame->SearchBox()->setFocus();
+  QApplication::processEvents();
+  frame->SearchBox()->setEditText(QStringLiteral("TWO"));
+  QTest::keyClick(frame->SearchBox(), Qt::Key_F3);
+  EXPECT_EQ(v->Pane().SelStart(), 4);
+  v->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(frame->SearchBox()->itemText(0), QStringLiteral("TWO"));
+  EXPECT_EQ(v->Doc().m_strSearchWord, "TWO");
+  QTest::keyClick(v, Qt::Key_F3);
+  EXPECT_EQ(v->Pane().SelStart(), 8);
 }
 
 // ---------------------------------------------------------------------------
