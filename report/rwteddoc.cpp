@@ -173,8 +173,16 @@ bool CMdiRwtEdDoc::SaveTemplate(std::string* error) {
     return false;
   };
   if (m_strPath.empty()) return fail(std::strerror(ENOENT));
-  const fs::path target(m_strPath);
   std::error_code ec;
+  // A template reached through a link is written where the link points,
+  // and the link stays.
+  fs::path target(m_strPath);
+  if (fs::is_symlink(target, ec)) {
+    const fs::path real = fs::canonical(target, ec);
+    if (ec) return fail(ec.message());
+    target = real;
+  }
+  const std::string file = target.string();
   const bool exists = fs::exists(target, ec);
   mode_t mode = 0644;
   // Only a file (and folder) that may be written is replaced: marked
@@ -185,9 +193,9 @@ bool CMdiRwtEdDoc::SaveTemplate(std::string* error) {
     return stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
   };
   if (exists) {
-    if (!writable(m_strPath)) return fail(std::strerror(EACCES));
+    if (!writable(file)) return fail(std::strerror(EACCES));
     struct stat st {};
-    if (stat(m_strPath.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
   }
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -210,7 +218,7 @@ bool CMdiRwtEdDoc::SaveTemplate(std::string* error) {
   if (err == 0 && fchmod(fd, mode) != 0) err = errno;
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && std::rename(temp.c_str(), m_strPath.c_str()) != 0) err = errno;
+  if (err == 0 && std::rename(temp.c_str(), file.c_str()) != 0) err = errno;
   if (err != 0) {
     unlink(temp.c_str());
     return fail(std::strerror(err));

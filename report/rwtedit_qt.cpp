@@ -104,6 +104,23 @@ int tableByteOfKey(int key) {
 
 }  // namespace
 
+QCursor LineSelectCursor() {
+  // An arrow pointing right, up and into the line it selects.
+  static const QCursor cursor = [] {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF arrow[] = {{15, 1}, {3, 5}, {7, 8}, {2, 14}, {4, 15}, {9, 10}, {12, 13}};
+    p.setBrush(Qt::white);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawPolygon(arrow, 7);
+    p.end();
+    return QCursor(pixmap, 15, 1);
+  }();
+  return cursor;
+}
+
 QFont EditorFont(int pixelHeight) {
   QFont font(QStringLiteral("Tlwg Mono"));
   font.setStyleHint(QFont::Monospace);
@@ -413,7 +430,7 @@ bool CMdiRwtEdView::RunCommand(int command) {
     case kCmdEdPrintDirect:
     case kCmdEdPrintScript: {
       QPrinter printer(QPrinter::HighResolution);
-      printer.setDocName(FromCp874(Doc().GetTitle()));
+      printer.setDocName(QString::fromStdString(Doc().GetTitle()));
       QPrintDialog dialog(&printer, this);
       dialog.setOption(QAbstractPrintDialog::PrintSelection, m_pane.HasSelection());
       if (dialog.exec() != QDialog::Accepted) return false;
@@ -596,7 +613,7 @@ void CMdiRwtEdView::mouseMoveEvent(QMouseEvent* event) {
   m_lastMouse = pt;
   if (!m_bMouseDown) {
     const int pos = PosAt(pt);
-    if (pt.x() < m_nLeftMargin) viewport()->setCursor(Qt::PointingHandCursor);
+    if (pt.x() < m_nLeftMargin) viewport()->setCursor(LineSelectCursor());
     else if (m_pane.HasSelection() && pos > m_pane.SelStart() && pos < m_pane.SelEnd())
       viewport()->setCursor(Qt::ArrowCursor);
     else viewport()->setCursor(Qt::IBeamCursor);
@@ -715,7 +732,10 @@ bool CMdiRwtEdView::FindText(const std::string& word, int start, int flags) {
   RwtPane found = m_pane;
   if (!Doc().FindText(found, word, start, flags, &wrapped)) return false;
   m_pane = found;
-  if (m_pFrame) m_pFrame->SetMessage(wrapped ? QStringLiteral("* Passed the end of file *") : QString());
+  if (m_pFrame) {
+    m_pFrame->SetMessage(wrapped ? QStringLiteral("* Passed the end of file *") : QString());
+    m_pFrame->FillSearchBox();
+  }
   EnsureCaretVisible();
   // Keep the open dialog off the match.
   if (m_pFindDialog && m_pFindDialog->isVisible()) {
@@ -821,7 +841,7 @@ bool CMdiRwtEdView::PrintOn(QPagedPaintDevice* device, QPainter& painter, bool s
   const int bottom = device->height() - margin;
   const int columns = std::max(1, width / cell);
   const bool landscape = device->width() > device->height();
-  const QString file = FromCp874(Doc().GetPathName().empty() ? Doc().GetTitle() : Doc().GetPathName());
+  const QString file = QString::fromStdString(Doc().GetPathName().empty() ? Doc().GetTitle() : Doc().GetPathName());
   int page = 0;
   int y = bottom;  // a page starts at the first line
   auto header = [&] {
@@ -865,7 +885,7 @@ bool CMdiRwtEdView::PrintToPdf(const QString& path) {
   QPdfWriter writer(path);
   writer.setResolution(150);
   writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setTitle(FromCp874(Doc().GetTitle()));
+  writer.setTitle(QString::fromStdString(Doc().GetTitle()));
   QPainter painter;
   if (!painter.begin(&writer)) return false;
   const bool ok = PrintOn(&writer, painter, false);
@@ -905,7 +925,7 @@ void CRwtComboBox::keyPressEvent(QKeyEvent* e) {
 CMdiRwtEdFrame::CMdiRwtEdFrame(std::shared_ptr<CMdiRwtEdDoc> doc, QWidget* parent)
     : QWidget(parent), m_pDoc(std::move(doc)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(FromCp874(m_pDoc->GetTitle()));
+  setWindowTitle(QString::fromStdString(m_pDoc->GetTitle()));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCursor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -47,6 +48,8 @@ constexpr int kEdSearchBoxId = 110;
 constexpr int kEdFontSizeBoxId = 111;
 constexpr int kEdInfoPaneId = 53560;
 
+// The pointer over the left margin, where a click selects lines.
+QCursor LineSelectCursor();
 // The editor's font: the installation's fixed-pitch Thai font, height in pixels.
 QFont EditorFont(int pixelHeight);
 // Unicode text of a shown byte run (a base byte and its marks): box bytes as

@@ -73,8 +73,6 @@ QRadioButton* CRwtFindDlg::Down() const { return ControlAs<QRadioButton>(kDown);
 bool CRwtFindDlg::FindNext() {
   const std::string word = ToCp874(WordBox()->currentText()).substr(0, 100);
   if (word.empty()) return false;
-  CMdiRwtEdFrame* frame = qobject_cast<CMdiRwtEdFrame*>(m_pView->window()->findChild<CMdiRwtEdFrame*>());
-  (void)frame;
   RwtPane& pane = m_pView->Pane();
   const bool down = Down()->isChecked();
   const int flags = (down ? CMdiRwtEdDoc::kFindDown : 1) | CMdiRwtEdDoc::kFindWrap;

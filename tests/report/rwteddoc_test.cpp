@@ -74,7 +74,9 @@ TEST(TemplateEditorText, ReadAndSaveRoundTrip) {
     qvtest::WriteFile(path, c.file);
     CMdiRwtEdDoc doc;
     ASSERT_TRUE(doc.ReadTemplate(path));
-    if (!c.shown.empty()) EXPECT_EQ(doc.Text(), c.shown);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(doc.Text(), c.shown);
+    }
     EXPECT_EQ(doc.GetTitle(), path);
     doc.SetModifiedFlag(true);
     ASSERT_TRUE(doc.SaveTemplate());
@@ -142,6 +144,19 @@ TEST(TemplateEditorText, ReadFailureAndSaveIntoReadOnlyFolder) {
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1);
+}
+
+TEST(TemplateEditorText, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
+  qvtest::TempDir dir;
+  qvtest::WriteFile(dir.file("REAL.RWT"), "A\r\n");
+  std::filesystem::create_symlink(dir.file("REAL.RWT"), dir.file("LINK.RWT"));
+  CMdiRwtEdDoc doc;
+  ASSERT_TRUE(doc.ReadTemplate(dir.file("LINK.RWT")));
+  RwtPane pane;
+  ASSERT_TRUE(doc.TypeChar(pane, 'B', false));
+  ASSERT_TRUE(doc.SaveTemplate());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.RWT")));
+  EXPECT_EQ(qvtest::ReadFile(dir.file("REAL.RWT")), "BA\r\n");
 }
 
 TEST(TemplateEditorText, SaveIfNeededByKey) {
