@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "report/rwtprinter.h"
 #include "shell/messages.h"
 #include "shell/resources.h"
 
@@ -31,9 +32,7 @@ unsigned char lowerByte(unsigned char c) { return c < 0x80 ? static_cast<unsigne
 
 }  // namespace
 
-bool IsZeroWidthMark(unsigned char c) {
-  return c == 0xD1 || (c >= 0xD4 && c <= 0xDA) || (c >= 0xDC && c <= 0xDE) || (c >= 0xE7 && c <= 0xED);
-}
+bool IsZeroWidthMark(unsigned char c) { return IsThaiMark(c); }
 
 std::string ExpandTemplateLine(std::string_view line, int tabWidth, std::vector<int>* fileToDisplay) {
   if (tabWidth < 1) tabWidth = 4;

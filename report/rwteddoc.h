@@ -20,9 +20,10 @@
 
 #include "report/rwtundo.h"
 
-// Bytes that take no column: Thai upper and lower vowels and tone marks.
+// Bytes that take no column: Thai upper and lower vowels and tone marks
+// (the printer's character classes tell them).
 bool IsZeroWidthMark(unsigned char c);
-// Table-drawing bytes.
+// Table-drawing bytes 0x80..0x8A.
 inline bool IsTableByte(unsigned char c) { return c >= 0x80 && c <= 0x8A; }
 
 // Limits of a line: the editor's columns, and the bytes the report writer

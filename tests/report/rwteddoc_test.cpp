@@ -85,6 +85,13 @@ TEST(TemplateEditorText, ReadAndSaveRoundTrip) {
   }
 }
 
+TEST(TemplateEditorText, ZeroWidthMarks) {
+  std::string marks;
+  for (int c = 0; c < 256; ++c)
+    if (IsZeroWidthMark(static_cast<unsigned char>(c))) marks += static_cast<char>(c);
+  EXPECT_EQ(marks, "\xD1\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDC\xDD\xDE\xE7\xE8\xE9\xEA\xEB\xEC\xED");
+}
+
 TEST(TemplateEditorText, CollapseUndoesExpandForAnyLine) {
   // Lines of marks, blanks, box bytes, letters and no-break blanks in any
   // order come back byte for byte.
