@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kKeyF9 = 120;
-
 QString tr2(const char* thai, const char* english) {
   return QString::fromUtf8(SessionLanguage() == 'E' ? english : thai);
 }
@@ -122,12 +120,8 @@ CMdiRwtEdFrame::CMdiRwtEdFrame(std::shared_ptr<CMdiRwtEdDoc> doc, QWidget* paren
     a->setData(b.id);
     a->setToolTip(tip);
     connect(a, &QAction::triggered, this, [this, id = b.id] {
-      if (id == kCmdEdSaveF9) {
-        m_pDoc->SaveTemplateIfNeeded(kKeyF9);
-        return;
-      }
       ActiveView()->RunCommand(id);
-      if (ActiveView()) ActiveView()->setFocus();
+      ActiveView()->setFocus();
     });
   }
   m_pSearchBox = new CRwtComboBox(m_pToolBar);
@@ -161,6 +155,7 @@ CMdiRwtEdFrame::CMdiRwtEdFrame(std::shared_ptr<CMdiRwtEdDoc> doc, QWidget* paren
   m_pSplitter->setSizes({1000, 0});
   layout->addWidget(m_pSplitter, 1);
   connect(m_pSplitter, &QSplitter::splitterMoved, this, [this] { splitterMoved(); });
+  m_pSplitter->handle(1)->installEventFilter(this);
 
   auto* status = new QStatusBar(this);
   status->setSizeGripEnabled(false);
@@ -331,7 +326,14 @@ void CMdiRwtEdFrame::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void CMdiRwtEdFrame::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
+bool CMdiRwtEdFrame::eventFilter(QObject* watched, QEvent* event) {
+  // A double click on the bar splits or joins the panes.
+  if (event->type() == QEvent::MouseButtonDblClick && watched == m_pSplitter->handle(1)) {
+    SetSplit(!IsSplit());
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void CMdiRwtEdFrame::SetReturnCommand(QWidget* window, int command) {
   QPointer<QWidget> target(window);

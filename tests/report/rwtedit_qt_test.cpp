@@ -267,6 +267,10 @@ TEST_F(EditorWindow, SplitPanesKeepTextAndCaretAndTheFontSizeBoxSetsTheFont) {
   QTest::mouseMove(bar, grip + QPoint(0, 400));
   QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, 400));
   EXPECT_FALSE(frame->IsSplit());
+  QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, grip);
+  EXPECT_TRUE(frame->IsSplit());
+  QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, grip);
+  EXPECT_FALSE(frame->IsSplit());
   // "18" in the font-size box.
   frame->FontSizeBox()->setCurrentText(QStringLiteral("18"));
   EXPECT_EQ(frame->View(0)->FontHeight(), 18);
