@@ -831,7 +831,7 @@ bool CMdiRwtEdView::PrintOn(QPagedPaintDevice* device, QPainter& painter, bool s
     y += landscape ? lineHeight : lineHeight / 4;
   };
   for (int line = first; line <= last; ++line) {
-    std::string text(Doc().Line(line).substr(0, 999));
+    const std::string text(Doc().Line(line));  // whole: a long line goes on in rows
     int column = 0;
     if (y + lineHeight > bottom) header();
     size_t i = 0;
