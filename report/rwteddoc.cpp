@@ -361,12 +361,12 @@ bool CMdiRwtEdDoc::ReplaceRange(int from, int to, std::string_view fileText, int
     size_t end = newFile.find('\n', o);
     const bool last = end == std::string::npos;
     if (last) end = newFile.size();
-    std::string_view piece = std::string_view(newFile).substr(o, end - o);
-    if (piece.size() > static_cast<size_t>(kMaxTemplateLineBytes) && piece.size() > oldMaxFile) {
+    std::string_view fileLine = std::string_view(newFile).substr(o, end - o);
+    if (fileLine.size() > static_cast<size_t>(kMaxTemplateLineBytes) && fileLine.size() > oldMaxFile) {
       m_strRefusal = "bytes";
       return false;
     }
-    std::string e = ExpandTemplateLine(piece, m_nTabWidth, &f2d);
+    std::string e = ExpandTemplateLine(fileLine, m_nTabWidth, &f2d);
     if (e.size() > static_cast<size_t>(kMaxEditColumns) && e.size() > oldMaxShown) {
       m_strRefusal = "columns";
       return false;
