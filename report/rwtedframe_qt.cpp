@@ -136,6 +136,9 @@ CMdiRwtEdFrame::CMdiRwtEdFrame(std::shared_ptr<CMdiRwtEdDoc> doc, QWidget* paren
   m_pFontSizeBox = new QComboBox(m_pToolBar);
   m_pFontSizeBox->setProperty("qvControlId", kEdFontSizeBoxId);
   m_pFontSizeBox->setFixedWidth(60);
+  QFont small(QStringLiteral("Tahoma"));
+  small.setPixelSize(12);
+  m_pFontSizeBox->setFont(small);
   m_pFontSizeBox->setToolTip(tr2("ขนาดตัวอักษร", "Font size"));
   for (int size : {6, 8, 10, 12, 14, 16, 18, 20, 22, 24}) m_pFontSizeBox->addItem(QString::number(size));
   m_pFontSizeBox->setCurrentText(QStringLiteral("14"));

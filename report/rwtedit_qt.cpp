@@ -534,15 +534,27 @@ void CMdiRwtEdView::handleKey(QKeyEvent* event) {
   }
   const QString text = event->text();
   if (!text.isEmpty() && text[0].isPrint()) {
-    TypeBytes(ToCp874(text));
+    typeText(text);
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
 }
 
 void CMdiRwtEdView::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) TypeBytes(ToCp874(event->commitString()));
+  if (!event->commitString().isEmpty()) typeText(event->commitString());
   event->accept();
+}
+
+void CMdiRwtEdView::typeText(const QString& text) {
+  // A character the code page cannot hold is not typed.
+  for (QChar ch : text) {
+    const std::string bytes = ToCp874(QString(ch));
+    if (bytes == "?" && ch != QLatin1Char('?')) {
+      QApplication::beep();
+      continue;
+    }
+    TypeBytes(bytes);
+  }
 }
 
 void CMdiRwtEdView::mousePressEvent(QMouseEvent* event) {

@@ -130,6 +130,7 @@ class CMdiRwtEdView : public QAbstractScrollArea {
   void updateBars();
   void autoScroll();
   void typeChar(unsigned char c);
+  void typeText(const QString& text);
   void copy();
   void paste();
 

@@ -420,6 +420,7 @@ TEST_F(EditorWindow, ScrollLockDrawsTableBytesAndThaiDigitsStayDigits) {
   QTest::keyClick(v, Qt::Key_ScrollLock);
   QTest::keyClick(v, Qt::Key_7, Qt::KeypadModifier);
   typeText(v, QString(QChar(0x0E53)));  // Thai digit three
+  typeText(v, QString(QChar(0x4E2D)));  // no code page 874 form: not typed
   QTest::keyClick(v, Qt::Key_F9);
   QApplication::processEvents();
   EXPECT_EQ(qvtest::ReadFile(dir.file("TBL.RWT")), "\x80\x85\x81" "7\xF3\r\n");
