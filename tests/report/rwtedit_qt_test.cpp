@@ -354,6 +354,9 @@ TEST_F(EditorWindow, SaveIntoAReadOnlyFolderKeepsTheEditorAndTheFile) {
   chmod(folder.c_str(), 0555);
   QTest::keyClick(v, Qt::Key_Escape);
   QApplication::processEvents();
+  // Closing by path is refused too, and so is the return to the caller.
+  EXPECT_EQ(CloseTemplateEditors("T.RWT"), 0);
+  EXPECT_FALSE(v->Doc().ReturnToCaller());
   chmod(folder.c_str(), 0755);
   ASSERT_EQ(TemplateEditors().size(), 1u);
   ASSERT_FALSE(boxes.numbers.empty());
