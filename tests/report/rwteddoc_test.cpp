@@ -527,3 +527,43 @@ TEST(TemplateEditorText, DropCopiesOrMovesTheSelection) {
   EXPECT_FALSE(doc.DropText(pane, 1, true));
 }
 }  // namespace
+
+namespace {
+// Random editing: after every operation each line is shown as its file
+// form would be, and undoing everything gives the text back.
+TEST(TemplateEditorText, RandomEditsKeepTheRuleAndUndoToTheStart) {
+  const std::string alphabet = "ab \xA1\xA2\xE8\xE9\xD4\x83\xA0";
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    CMdiRwtEdDoc doc = docOf("\xA1\xE8 X \xA2\xD4\xE9 Y\n\x80\xA1\xE8\x81 Z");
+    const std::string start = doc.Text();
+    RwtPane pane;
+    for (int step = 0; step < 150; ++step) {
+      const int op = static_cast<int>(random() % 12);
+      switch (op) {
+        case 0:
+        case 1:
+        case 2: doc.TypeChar(pane, static_cast<unsigned char>(alphabet[random() % alphabet.size()]), random() % 4 == 0); break;
+        case 3: doc.KeyDelete(pane, random() % 8 == 0); break;
+        case 4: doc.KeyBackspace(pane); break;
+        case 5: doc.KeyEnter(pane, false); break;
+        case 6: doc.KeyTab(pane, random() % 2 == 0); break;
+        case 7: doc.Move(pane, static_cast<RwtMove>(random() % 10), random() % 3 == 0); break;
+        case 8: doc.Move(pane, random() % 2 ? RwtMove::Left : RwtMove::Right, false); break;
+        case 9: doc.Undo(pane); break;
+        case 10: doc.Redo(pane); break;
+        case 11: doc.Paste(pane, doc.CopyText(pane)); break;
+      }
+      ASSERT_LE(pane.caret, doc.TextLength());
+      ASSERT_LE(pane.anchor, doc.TextLength());
+      for (int l = 0; l < doc.LineCount(); ++l) {
+        const std::string shown(doc.Line(l));
+        ASSERT_EQ(ExpandTemplateLine(CollapseTemplateLine(shown)), shown) << round << " " << step << " op " << op;
+      }
+    }
+    while (doc.Undo(pane)) {
+    }
+    EXPECT_EQ(doc.Text(), start) << round;
+  }
+}
+}  // namespace
