@@ -310,9 +310,12 @@ void CMdiRwtEdFrame::searchBoxLeft() {
 }
 
 void CMdiRwtEdFrame::CloseFrame() {
+  // Saved already: the close asks nothing more.
   m_bClosing = true;
+  QPointer<CMdiRwtEdFrame> self(this);
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
   else close();
+  if (self) m_bClosing = false;
 }
 
 void CMdiRwtEdFrame::closeEvent(QCloseEvent* event) {
@@ -320,9 +323,6 @@ void CMdiRwtEdFrame::closeEvent(QCloseEvent* event) {
   if (!m_bClosing && m_pDoc->IsModified() && m_pDoc->SaveTemplateIfNeeded(0) != 1) {
     event->ignore();
     return;
-  }
-  if (m_pDoc->IsModified() && m_bClosing) {
-    // Closed after a save that needed no question (F9, Esc): nothing more.
   }
   for (CMdiRwtEdView* v : m_views)
     if (v->FindDialog()) v->FindDialog()->close();
