@@ -26,6 +26,7 @@
 #include "report/filetype_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtglobals.h"
+#include "report/rwtedit_qt.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
+  RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 
