@@ -345,7 +345,9 @@ TEST_F(FifoTest, ReturnOfMoreThanIsLeft) {
   ASSERT_EQ(add("F", {"P2", "20260302", '0', 10, 60}), 0);
   ClearRunLogSink();
   ASSERT_EQ(add("F", {"R1", "20260303", '7', 12, 70, "P1"}), 0);
-  EXPECT_NE(RunLogSink().find("2675\t"), std::string::npos) << RunLogSink();
+  EXPECT_NE(RunLogSink().find("2675\tF                    20260303 R1-001  more than receipt P1001 holds, not applied"),
+            std::string::npos)
+      << RunLogSink();
   EXPECT_EQ(RunLogSink().find("2694\t"), std::string::npos);
   ASSERT_TRUE(seekLine("R1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 62, 1e-9);  // 10 x 5.00 + 2 x 6.00
@@ -375,7 +377,7 @@ TEST_F(FifoTest, ReturnOfMoreThanIsLeft) {
 TEST_F(FifoTest, ReceiptCutBelowItsReturns) {
   addItem("F", "FIFO");
   ASSERT_EQ(add("F", {"P1", "20260301", '0', 10, 50}), 0);
-  ASSERT_EQ(add("F", {"R1", "20260303", '7', 4, 20, "P1"}), 0) << ::testing::PrintToString(messages.numbers());
+  ASSERT_EQ(add("F", {"R1", "20260303", '7', 4, 20, "P1"}), 0);
   ASSERT_EQ(add("F", {"S1", "20260304", '9', 3, 0}), 0);
   std::vector<StoredCard> before = card("F");
   auto totals = itemFields("F", {"TOTBAL", "TOTVAL", "MREMBAL", "MREMVAL"});
