@@ -771,10 +771,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
           bool cursorWas = g_cursorOn;
           int twinDone = ApplyTransferToTwin(db, mode, r, same ? 1 : 0);
           g_cursorOn = cursorWas;
-          if (twinDone != 1) {
-            NoteStockBoxShown();
-            return -1;
-          }
+          if (twinDone != 1) return -1;
         }
       } else if (r->code != kMoveTransferIn) {
         if (Voucher(db, r, 0) < 0) return -1;
