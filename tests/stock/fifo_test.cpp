@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "data/writescope.h"
 #include "stock/recalc.h"
+#include "stock/stockitems.h"
 #include "stock_fixture.h"
 
 namespace qvtest {
@@ -119,6 +121,10 @@ struct FifoCalc {
       double n = op.code == '7' && op.goods != 'Y' ? 0 : op.qty, c = 0;
       bool took = n > 0;
       while (n > 1e-9 && s.key != "-") {
+        if (layers.empty()) {
+          s = {"-", 0, 0};
+          break;
+        }
         double unit = Unit(layers[at].value, layers[at].qty);
         if (s.qty - n > 1e-9) {
           double part = std::min(R2(n * unit), s.value);
@@ -171,6 +177,30 @@ class FifoTest : public StockFixture {
     if (!op.source.empty()) more["REFKEY"] = Pad(op.source, 12) + "001";
     if (op.code == '7' || op.code == '2') more["RETSTK"] = std::string(1, op.goods);
     return addLine(item, op.doc, op.date, op.code, op.code == '5' ? 0 : op.qty, op.amount, more);
+  }
+
+  // The whole card again, as the item recalculation runs it: layers
+  // rebuilt, then one pass in recalculation mode from the first line.
+  int recalculate(const std::string& item) {
+    ResetStockLockCount();
+    WriteScope save;
+    std::string code = Pad(item, 20);
+    if (SeekAndLockStockItem(&db, code.c_str()) != 0 || FifoPrePass(&db, 'F') != 0) save.Fail();
+    SelectSTCRD1(db);
+    int rc = -1;
+    if (d4seek(db.STCRD_data, code.c_str()) >= 0 && !d4eof(db.STCRD_data) &&
+        FindItemLocation(&db, code.c_str(), "01  ") == 0) {
+      STCRD_FLD* c = GetFldSTCRD(db);
+      f4assign(c->runkey, "");
+      f4assignDouble(c->runqty, 0);
+      f4assignDouble(c->runval, 0);
+      StockCardRecord r;
+      LoadCardRecord(&db, &r);
+      SetStockPolicy(ItemStockPolicy(&db));
+      rc = FifoCardPass(&db, kCardRecalc, &r, "DUMY");
+    }
+    if (rc < 0 || save.Write(db.STMAS_data, d4recNo(db.STMAS_data)) != 0) save.Fail();
+    return save.Commit() == 0 && rc >= 0 ? 0 : -1;
   }
 
   // Every line of the card and the item's totals as the calculator has them.
@@ -415,44 +445,82 @@ TEST_F(FifoTest, RemovingReturnsAndAdjustments) {
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 50, 1e-9);
 }
 
-// Random histories of receipts, issues, changes and removals, entered in
-// any date order: after each step the card is the calculator's.
+// Random histories of receipts, issues, returns and value adjustments,
+// changes and removals, entered in any date order: after each step the
+// card is the calculator's, and a recalculation of the whole card (layers
+// rebuilt, returns and adjustments applied again, one pass) changes none of
+// its lines.
 TEST_F(FifoTest, RandomHistoriesMatchTheCalculator) {
   std::mt19937 random(28);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     std::string item = "R" + std::to_string(round);
     addItem(item, "FIFO", {{"STNPR", "3"}});
     std::vector<FifoOp> ops;
     static const char* const kDates[] = {"20260301", "20260302", "20260303", "20260304", "20260305",
                                          "20260306", "20260307", "20260308"};
-    for (int step = 0; step < 14; ++step) {
-      int what = static_cast<int>(random() % 10);
+    // A receipt that a return or adjustment refers to stays as it is.
+    auto referred = [&](const std::string& doc) {
+      return std::any_of(ops.begin(), ops.end(), [&](const FifoOp& o) { return o.source == doc; });
+    };
+    for (int step = 0; step < 24; ++step) {
+      int what = static_cast<int>(random() % 12);
       std::string doc = "D" + std::to_string(round) + "-" + std::to_string(step);
       const char* date = kDates[random() % 8];
+      std::vector<size_t> free;
+      for (size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].code == '0' && ops[i].qty >= 2 && !referred(ops[i].doc)) free.push_back(i);
       if (what < 4 || ops.empty()) {
         FifoOp op{doc, date, '0', double(random() % 9 + 1), double(random() % 9000 + 100) / 100};
         ops.push_back(op);
         ASSERT_EQ(add(item, op), 0) << doc;
-      } else if (what < 8) {
+      } else if (what < 7) {
         FifoOp op{doc, date, random() % 2 ? '9' : '6', double(random() % 7 + 1), 0};
         ops.push_back(op);
         ASSERT_GE(add(item, op), 0) << doc;
-      } else if (what == 8) {
+      } else if (what == 7 && !free.empty()) {
+        const FifoOp& receipt = ops[free[random() % free.size()]];
+        FifoOp op{doc, date, '7', double(random() % static_cast<int>(receipt.qty - 1) + 1),
+                  double(random() % 2000 + 1) / 100, receipt.doc};
+        ops.push_back(op);
+        ASSERT_GE(add(item, op), 0) << doc;
+      } else if (what == 8 && !free.empty()) {
+        const FifoOp& receipt = ops[free[random() % free.size()]];
+        FifoOp op{doc, date, '5', 0, double(random() % 2000 + 1) / 100, receipt.doc};
+        ops.push_back(op);
+        ASSERT_GE(add(item, op), 0) << doc;
+      } else if (what < 10) {
         size_t i = random() % ops.size();
         FifoOp& op = ops[i];
+        if (op.code != '0' && op.code != '6' && op.code != '9') continue;
+        if (op.code == '0' && referred(op.doc)) continue;
         op.qty = double(random() % 9 + 1);
         if (op.code == '0') op.amount = double(random() % 9000 + 100) / 100;
         ASSERT_GE(changeLine(op.doc, op.qty, op.amount), 0) << op.doc;
       } else {
         size_t i = random() % ops.size();
+        if (referred(ops[i].doc)) continue;
         ASSERT_GE(removeLine(ops[i].doc), 0) << ops[i].doc;
         ops.erase(ops.begin() + static_cast<long>(i));
       }
       SCOPED_TRACE(step);
       expectCard(item, ops, 3);
-      if (HasFatalFailure() || HasFailure()) return;
+      if (HasFailure()) return;
     }
+    auto stored = [&] {
+      std::vector<std::string> out;
+      for (const StoredCard& l : card(item)) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s %.2f %.2f %s %.2f %.2f", l.key.c_str(), l.qty, l.value, l.runkey.c_str(),
+                      l.runQty, l.runValue);
+        out.push_back(buf);
+      }
+      return out;
+    };
+    std::vector<std::string> incremental = stored();
+    ASSERT_EQ(recalculate(item), 0);
+    EXPECT_EQ(stored(), incremental);
+    expectCard(item, ops, 3);
   }
 }
 
