@@ -722,7 +722,9 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
       if (r->code == kMoveTransferOut) {
         bool unchanged = mode != kCardAdd && mode != kCardRecalc && CompareAmounts(r->oldValue, r->newValue) == 0 &&
                          CompareQuantities(r->oldQty, Num(c->xtrnqty)) == 0;
-        if (mode != kCardRemove && mode != kCardCancel && !unchanged) {
+        // The removed line itself never gets here (it went before the
+        // pass): a later transfer re-costed by a removal updates its twin.
+        if (!unchanged) {
           bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
           // A box the twin's own step showed is noted there.
           if (ApplyTransferToTwin(db, mode, r, same ? 1 : 0) != 1) return -1;

@@ -252,6 +252,37 @@ TEST_P(TransferTest, DeletedTwinComesBack) {
   EXPECT_NEAR(t.qty, 3, 1e-9);
 }
 
+// With cost by location the twin carries the out line's cost into the
+// destination, for FIFO as a layer there, also when the out line is
+// re-costed by a line removed before it.
+TEST_P(TransferTest, TwinFollowsTheOutLinesCost) {
+  for (const char* method : {"AVG", "FIFO"}) {
+    SCOPED_TRACE(method);
+    std::string m = method, item = "X" + m;
+    addItem(item, method, {}, {"01", "02"});
+    ASSERT_EQ(addLine(item, m + "P0", "20260301", '0', 10, 200), 0);
+    ASSERT_EQ(addLine(item, m + "P1", "20260302", '0', 10, 50), 0);
+    ASSERT_EQ(addLine(item, m + "TR", "20260305", '4', 4, 0, {{"PEOPLE", "02"}}), 0);
+    ASSERT_EQ(addLine(item, m + "S2", "20260306", '9', 1, 0, {}, "02"), 0);
+    double first = m == "FIFO" ? 80 : 50;  // 4 at 20.00, or at the average 12.50
+    if (GetParam()) {
+      EXPECT_NEAR(cost(m + "TR"), first, 1e-9);
+      EXPECT_NEAR(twin(m + "TR").amount, first, 1e-9);
+      EXPECT_NEAR(cost(m + "S2"), first / 4, 1e-9);
+    }
+    ASSERT_EQ(removeLine(m + "P0"), 0);
+    EXPECT_NEAR(locField(item, "02", "LOCBAL"), 3, 1e-9);
+    EXPECT_NEAR(itemFields(item, {"TOTBAL"})["TOTBAL"], 9, 1e-9);
+    if (!GetParam()) continue;
+    EXPECT_NEAR(cost(m + "TR"), 20, 1e-9);
+    EXPECT_NEAR(twin(m + "TR").amount, 20, 1e-9);
+    EXPECT_NEAR(cost(m + "S2"), 5, 1e-9);
+    EXPECT_NEAR(locField(item, "02", "LOCVAL"), 15, 1e-9);
+    EXPECT_NEAR(locField(item, "01", "LOCVAL"), 30, 1e-9);
+    EXPECT_NEAR(itemFields(item, {"TOTVAL"})["TOTVAL"], 45, 1e-9);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(CostByLocation, TransferTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "On" : "Off"; });
 
