@@ -396,10 +396,24 @@ TEST_F(FifoTest, ReturnOfMoreThanIsLeft) {
   auto item = itemFields("F", {"TOTBAL", "TOTVAL"});
   EXPECT_NEAR(item["TOTBAL"], 10, 1e-9);
   EXPECT_NEAR(item["TOTVAL"], 60, 1e-9);
-  // A return whose receipt is not on the card is logged and goes out as an issue.
+  // A return whose receipt is not on the card is logged and goes out as an
+  // issue; without goods it says so too.
   ClearRunLogSink();
   ASSERT_EQ(add("F", {"R2", "20260304", '7', 1, 6, "NOSUCH"}), 0);
   EXPECT_NE(RunLogSink().find("2015\t"), std::string::npos) << RunLogSink();
+  ASSERT_TRUE(seekLine("R2"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 6, 1e-9);
+  ClearRunLogSink();
+  ASSERT_EQ(add("F", {"R3", "20260305", '7', 0, 6, "NOSUCH", 'N'}), 0);
+  EXPECT_NE(RunLogSink().find("2694\t"), std::string::npos) << RunLogSink();
+  // An adjustment dated before its receipt is applied and logged.
+  ClearRunLogSink();
+  ASSERT_EQ(add("F", {"A1", "20260301", '5', 0, 10, "P2"}), 0);
+  EXPECT_NE(RunLogSink().find("2679\tF                    20260301 A1-001  adjustment before its receipt of 20260302"),
+            std::string::npos)
+      << RunLogSink();
+  ASSERT_TRUE(seekLine("P2"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 70, 1e-9);
 }
 
 // Cutting a receipt below what was returned from it is refused and writes
