@@ -76,7 +76,7 @@ struct FifoCalc {
     std::vector<Layer> layers;
     std::map<std::string, size_t> byDoc;
     for (const FifoOp& op : ops)
-      if (op.code == '0' || op.code == '1' || (op.code == '2' && op.goods == 'Y')) {
+      if (op.code == '0' || op.code == '1' || op.code == '3' || (op.code == '2' && op.goods == 'Y')) {
         double v = op.code == '2' ? returnValue(op) : op.amount;
         byDoc[op.doc] = layers.size();
         layers.push_back({op.doc, Key(op), op.date, op.qty, v});
@@ -111,9 +111,9 @@ struct FifoCalc {
     if (!layers.empty()) s = {layers[0].key, layers[0].qty, layers[0].value};
     for (const FifoOp& op : ops) {
       before[Key(op)] = s;
-      bool issue = op.code == '6' || op.code == '9' ||
+      bool issue = op.code == '4' || op.code == '6' || op.code == '9' ||
                    (op.code == '7' && std::find(notApplied.begin(), notApplied.end(), op.doc) != notApplied.end());
-      if (op.code == '0' || op.code == '1') qty += op.qty, value += op.amount;
+      if (op.code == '0' || op.code == '1' || op.code == '3') qty += op.qty, value += op.amount;
       if (op.code == '2' && op.goods == 'Y') qty += op.qty, value += layers[byDoc.at(op.doc)].value;
       if (op.code == '5') value += op.amount;
       if (op.code == '7' && !issue) value -= cost[op.doc], qty -= op.goods == 'Y' ? op.qty : 0;
@@ -535,6 +535,102 @@ TEST_F(FifoTest, RandomHistoriesMatchTheCalculator) {
     ASSERT_EQ(recalculate(item), 0);
     EXPECT_EQ(stored(), incremental);
     expectCard(item, ops, 3);
+  }
+}
+
+// With cost by location each location's card is FIFO of its own; a
+// transfer out is an issue at its location and its twin a layer at the
+// destination, worth what the transfer cost. Random histories of both
+// locations and transfers between them: every line, each location's
+// balance and running state and the item's totals as the calculator has
+// them, the twin always the out line's.
+class FifoByLocationTest : public FifoTest {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    setUpCompany({{"LOC_COST", "Y"}});
+  }
+  struct LocOp {
+    FifoOp op;
+    std::string location;
+  };
+  void expectLocations(const std::string& item, const std::vector<LocOp>& ops) {
+    std::vector<FifoOp> first, second;
+    for (const LocOp& o : ops) (o.location == "01" ? first : second).push_back(o.op);
+    FifoCalc one(first, 3);
+    std::vector<FifoOp> twins = second;
+    for (const LocOp& o : ops)
+      if (o.op.code == '4') twins.push_back({o.op.doc, o.op.date, '3', o.op.qty, one.cost[o.op.doc]});
+    FifoCalc two(twins, 3);
+    for (const StoredCard& line : card(item)) {
+      SCOPED_TRACE(line.location + " " + line.key);
+      std::string doc = line.key.substr(9, 12);
+      while (!doc.empty() && doc.back() == ' ') doc.pop_back();
+      FifoCalc& calc = line.location == "01  " ? one : two;
+      if (line.code == '3')
+        EXPECT_NEAR(line.value, one.cost[doc], 0.001);
+      else if (calc.cost.count(doc))
+        EXPECT_NEAR(line.value, calc.cost[doc], 0.001);
+      const FifoCalc::State& s = calc.before[line.key];
+      if (s.key == "-")
+        EXPECT_EQ(line.runkey[0], '-');
+      else if (!s.key.empty())
+        EXPECT_EQ(line.runkey, s.key);
+      EXPECT_NEAR(line.runQty, s.qty, 0.001);
+      EXPECT_NEAR(line.runValue, s.value, 0.001);
+    }
+    EXPECT_NEAR(locField(item, "01", "LOCBAL"), one.qty, 0.001);
+    EXPECT_NEAR(locField(item, "01", "LOCVAL"), one.value, 0.001);
+    EXPECT_NEAR(locField(item, "02", "LOCBAL"), two.qty, 0.001);
+    EXPECT_NEAR(locField(item, "02", "LOCVAL"), two.value, 0.001);
+    EXPECT_NEAR(locField(item, "01", "RUNQTY"), one.end.qty, 0.001);
+    EXPECT_NEAR(locField(item, "02", "RUNVAL"), two.end.value, 0.001);
+    auto totals = itemFields(item, {"TOTBAL", "TOTVAL"});
+    EXPECT_NEAR(totals["TOTBAL"], one.qty + two.qty, 0.001);
+    EXPECT_NEAR(totals["TOTVAL"], one.value + two.value, 0.001);
+  }
+};
+
+TEST_F(FifoByLocationTest, RandomHistoriesWithTransfers) {
+  std::mt19937 random(2802);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    std::string item = "L" + std::to_string(round);
+    addItem(item, "FIFO", {{"STNPR", "3"}}, {"01", "02"});
+    std::vector<LocOp> ops;
+    static const char* const kDates[] = {"20260301", "20260302", "20260303", "20260304", "20260305", "20260306"};
+    for (int step = 0; step < 18; ++step) {
+      int what = static_cast<int>(random() % 10);
+      std::string doc = "L" + std::to_string(round) + "-" + std::to_string(step);
+      const char* date = kDates[random() % 6];
+      std::string location = random() % 3 ? "01" : "02";
+      if (what < 4 || ops.empty()) {
+        LocOp o{{doc, date, '0', double(random() % 9 + 1), double(random() % 9000 + 100) / 100}, location};
+        ops.push_back(o);
+        ASSERT_EQ(addLine(item, doc, date, '0', o.op.qty, o.op.amount, {}, location), 0) << doc;
+      } else if (what < 6) {
+        LocOp o{{doc, date, '9', double(random() % 6 + 1), 0}, location};
+        ops.push_back(o);
+        ASSERT_GE(addLine(item, doc, date, '9', o.op.qty, 0, {}, location), 0) << doc;
+      } else if (what < 8) {
+        LocOp o{{doc, date, '4', double(random() % 6 + 1), 0}, "01"};
+        ops.push_back(o);
+        ASSERT_GE(addLine(item, doc, date, '4', o.op.qty, 0, {{"PEOPLE", "02"}}), 0) << doc;
+      } else if (what == 8) {
+        LocOp& o = ops[random() % ops.size()];
+        o.op.qty = double(random() % 8 + 1);
+        if (o.op.code == '0') o.op.amount = double(random() % 9000 + 100) / 100;
+        ASSERT_GE(changeLine(o.op.doc, o.op.qty, o.op.amount), 0) << o.op.doc;
+      } else {
+        size_t i = random() % ops.size();
+        if (ops[i].op.code == '4') continue;  // a transfer goes with its document, twin and all
+        ASSERT_GE(removeLine(ops[i].op.doc), 0) << ops[i].op.doc;
+        ops.erase(ops.begin() + static_cast<long>(i));
+      }
+      SCOPED_TRACE(step);
+      expectLocations(item, ops);
+      if (HasFailure()) return;
+    }
   }
 }
 
