@@ -122,6 +122,36 @@ TEST_F(SetCardTest, ComponentShortage) {
   EXPECT_EQ(line("S1", "C1").qty, -1);
 }
 
+// A set moved between locations: its components go as transfers with
+// their twins, and a change of the set line finds the components again, not
+// their twins.
+TEST_F(SetCardTest, SetTransfer) {
+  addItem("C1", "AVG", {}, {"01", "02"});
+  addSet("SET", {{"C1", 2}});
+  ASSERT_EQ(addLine("C1", "P1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("SET", "TS1", "20260305", '4', 2, 0, {{"PEOPLE", "02"}}), 0);
+  EXPECT_NEAR(locField("C1", "01", "LOCBAL"), 6, 1e-9);
+  EXPECT_NEAR(locField("C1", "02", "LOCBAL"), 4, 1e-9);
+  ASSERT_EQ(changeLine("TS1", 3, 0), 0);
+  EXPECT_NEAR(locField("C1", "01", "LOCBAL"), 4, 1e-9);
+  EXPECT_NEAR(locField("C1", "02", "LOCBAL"), 6, 1e-9);
+  EXPECT_NEAR(itemFields("C1", {"TOTBAL"})["TOTBAL"], 10, 1e-9);
+  int outs = 0, ins = 0;
+  Writer w;
+  DATA4* d = w.open(data() + "/STCRD.DBF");
+  d4tagSelect(d, d4tag(d, "STCRD3"));
+  for (int rc = d4seek(d, (Pad("TS1", 12) + "001").c_str()); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (std::string(f4str(d4field(d, "DOCNUM"))) != Pad("TS1", 12)) break;
+    if (std::string(f4str(d4field(d, "STKCOD"))) != Pad("C1", 20)) continue;
+    char code = f4str(d4field(d, "POSOPR"))[0];
+    outs += code == '4';
+    ins += code == '3';
+    EXPECT_NEAR(f4double(d4field(d, "XTRNQTY")), 6, 1e-9);
+  }
+  EXPECT_EQ(outs, 1);
+  EXPECT_EQ(ins, 1);
+}
+
 class TransferTest : public SetCardTest, public ::testing::WithParamInterface<bool> {
  public:
   void SetUp() override {
