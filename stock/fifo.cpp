@@ -255,7 +255,9 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   bool removing = mode == kCardRemove || mode == kCardCancel;
   double newValue = removing ? 0 : Num(c->xtrnval);
   std::string source = FieldText(c->refkey);
-  long rec = source == std::string(15, ' ') ? -1 : FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 1);
+  long rec = source == std::string(15, ' ')
+                 ? -1
+                 : FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 1);
   if (rec <= 0) {
     LogLine(kLogReceiptMissing, c);
     return Applied::No;
@@ -442,7 +444,6 @@ int FindPriorLayerState(CQVData* db, const char* key24, int* mode) {
 }
 
 int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCardRecord* r, int keyLength) {
-  DATA4* cards = db->STCRD_data;
   STCRD_FLD* c = Card(db);
   STMAS_FLD* m = Item(db);
   std::string key(locationKey, static_cast<size_t>(keyLength));
@@ -522,7 +523,6 @@ int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCar
     Delta(db, r);
   }
   if (!removing) TakeRunning(db, c);
-  (void)cards;
   PlaceCursor(db, key);
   return 0;
 }

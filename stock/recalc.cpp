@@ -256,7 +256,9 @@ char ItemStockPolicy(CQVData* db) {
   if (policy != 'Y' && policy != 'N' && policy != 'A') policy = 'N';
   return policy;
 }
-void NoteStockShortage(const std::string& item) { std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", item.c_str()); }
+void NoteStockShortage(const std::string& item) {
+  std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", item.c_str());
+}
 void NoteStockBoxShown() { g_boxShown = true; }
 int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* record, const char* callingLocation) {
   return AverageLineStep(db, mode, record, callingLocation);
