@@ -430,6 +430,27 @@ TEST_F(FifoTest, ReturnOfMoreThanIsLeft) {
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 70, 1e-9);
 }
 
+// A sale that runs past the last receipt takes its own return as a layer:
+// the return keeps its value from then on (marked '4') and says so.
+TEST_F(FifoTest, SaleTakingItsOwnReturn) {
+  addItem("F", "FIFO", {{"STNPR", "7"}});
+  ASSERT_EQ(add("F", {"P1", "20260301", '0', 2, 10}), 0);
+  ASSERT_EQ(add("F", {"S1", "20260302", '9', 3, 0}), 0);
+  ASSERT_TRUE(seekLine("S1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 17, 1e-9);
+  ClearRunLogSink();
+  ASSERT_EQ(add("F", {"C1", "20260303", '2', 1, 0, "S1"}), 0);
+  EXPECT_NE(RunLogSink().find("2677\t"), std::string::npos) << RunLogSink();
+  ASSERT_TRUE(seekLine("C1"));
+  EXPECT_EQ(f4str(GetFldSTCRD(db)->linstat)[0], '4');
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 5.67, 1e-9);
+  ASSERT_TRUE(seekLine("S1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 15.67, 1e-9);
+  auto item = itemFields("F", {"TOTBAL", "TOTVAL"});
+  EXPECT_NEAR(item["TOTBAL"], 0, 1e-9);
+  EXPECT_NEAR(item["TOTVAL"], 0, 1e-9);
+}
+
 // Cutting a receipt below what was returned from it is refused and writes
 // nothing.
 TEST_F(FifoTest, ReceiptCutBelowItsReturns) {
