@@ -671,6 +671,20 @@ TEST_F(FifoByLocationTest, RandomHistoriesWithTransfers) {
   }
 }
 
+// A return at another location than its receipt is not taken off the
+// receipt: without goods it says so (2178).
+TEST_F(FifoByLocationTest, ReturnAtAnotherLocation) {
+  addItem("F", "FIFO", {}, {"01", "02"});
+  ASSERT_EQ(addLine("F", "P1", "20260301", '0', 10, 50), 0);
+  ClearRunLogSink();
+  ASSERT_EQ(addLine("F", "R1", "20260302", '7', 0, 10, {{"RETSTK", "N"}, {"REFKEY", Pad("P1", 12) + "001"}}, "02"), 0);
+  EXPECT_NE(RunLogSink().find("2178\t"), std::string::npos) << RunLogSink();
+  ASSERT_TRUE(seekLine("P1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 50, 1e-9);
+  ASSERT_TRUE(seekLine("R1"));
+  EXPECT_EQ(f4str(GetFldSTCRD(db)->linstat)[0], '6');
+}
+
 // The year end's brought-forward mark lives in a field no pass writes.
 TEST_F(FifoTest, BroughtForwardMarkSurvivesThePasses) {
   addItem("F", "FIFO");
