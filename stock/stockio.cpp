@@ -15,6 +15,7 @@ StockLockTestHook g_lockHook = nullptr;
 int g_lockCount = 0;
 RunLogWriter g_runLog = nullptr;
 std::string g_sink;
+size_t g_entries = 0;
 
 }  // namespace
 
@@ -65,12 +66,15 @@ int WriteRunLog(int number, ...) {
   va_start(args, number);
   std::string entry = FormatMessageText(text, &args);
   va_end(args);
+  ++g_entries;
   if (g_runLog != nullptr) return g_runLog(number, entry.c_str());
   char head[16];
   std::snprintf(head, sizeof head, "%d\t", number);
   g_sink += head + entry + "\n";
   return static_cast<int>(entry.size());
 }
+
+size_t RunLogEntries() { return g_entries; }
 
 const std::string& RunLogSink() { return g_sink; }
 void ClearRunLogSink() { g_sink.clear(); }

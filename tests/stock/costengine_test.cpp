@@ -1,0 +1,153 @@
+// The cost engine on small cards written as a document writes them: count
+// lines, quantity adjustments, unit and document checks, items without
+// locations, and a second run that changes nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stock/costengine.h"
+#include "stock/recalcstock.h"
+#include "stock/stockio.h"
+#include "stock_fixture.h"
+
+namespace qvtest {
+namespace {
+
+class CostEngineTest : public StockFixture {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    setUpCompany();
+    ASSERT_NE(UseSTTRN(db), nullptr);
+    ASSERT_NE(UseAPTRN(db), nullptr);
+    ASSERT_NE(UseARTRN(db), nullptr);
+  }
+
+  // The documents the lines name.
+  void header(const std::string& doc, char kind = ' ') {
+    if (doc.rfind("RR", 0) == 0) append(db.APTRN_data, {{"DOCNUM", doc}});
+    else if (doc.rfind("IV", 0) == 0) append(db.ARTRN_data, {{"DOCNUM", doc}});
+    else append(db.STTRN_data, {{"DOCNUM", doc}, {"POSOPR", std::string(1, kind)}});
+  }
+  // A line written straight into the card (no pass), as an import leaves it.
+  void rawLine(const std::string& item, const std::string& doc, const std::string& date, char code, double qty,
+               double amount, FieldValues more = {}) {
+    FieldValues v = {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", doc}, {"SEQNUM", "001"},
+                     {"DOCDAT", date}, {"POSOPR", std::string(1, code)}, {"TRNQTY", Num(qty)},
+                     {"TFACTOR", "1"}, {"TQUCOD", "PC"}, {"NETVAL", Num(amount)}, {"XTRNQTY", Num(qty)},
+                     {"UNITPR", Num(qty != 0 ? std::fabs(amount / qty) : 0)}};
+    for (const auto& [k, x] : more) v[k] = x;
+    append(db.STCRD_data, v);
+  }
+  int run(const std::string& item) {
+    SelectSTMAS1(db);
+    EXPECT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
+    return RecalcItemStock(&db, 0);
+  }
+  std::string lineField(const std::string& doc, const char* name, const std::string& item = "A") {
+    Writer w;
+    DATA4* d = w.open(data() + "/STCRD.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(doc, 12) &&
+          std::string(f4str(d4field(d, "STKCOD"))) == Pad(item, 20))
+        return f4str(d4field(d, name));
+    return "(none)";
+  }
+  bool logged(int number) { return RunLogSink().find(std::to_string(number) + "\t") != std::string::npos; }
+};
+
+// Of two count lines of one location and day only the one with the
+// greater document key stays; it becomes the difference between the count
+// and the quantity before it, and the issue it turns into is costed.
+TEST_F(CostEngineTest, TwoCountLinesOnOneDay) {
+  addItem("A", "AVG", {{"STNPR", "4"}});
+  header("RR1"), header("TK1", ':'), header("TK2", ':'), header("IV1");
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("A", "IV1", "20260320", '9', 1, 0), 0);
+  rawLine("A", "TK1", "20260310", ':', 0, 0, {{"LINSTAT", "5"}, {"CNTQTY", "7"}});
+  rawLine("A", "TK2", "20260310", ':', 0, 0, {{"LINSTAT", "5"}, {"CNTQTY", "8"}});
+  ASSERT_EQ(run("A"), 0);
+  EXPECT_EQ(lineField("TK1", "POSOPR"), "(none)");
+  EXPECT_EQ(lineField("TK2", "POSOPR"), ";");
+  EXPECT_NEAR(std::stod(lineField("TK2", "XTRNQTY")), -2, 1e-9);
+  EXPECT_NEAR(std::stod(lineField("TK2", "XTRNVAL")), -10, 1e-9);
+  auto m = itemFields("A", {"TOTBAL", "TOTVAL"});
+  EXPECT_NEAR(m["TOTBAL"], 7, 1e-9);
+  EXPECT_NEAR(m["TOTVAL"], 35, 1e-9);
+  Writer w;
+  DATA4* l = w.open(data() + "/STLOC.DBF");
+  ASSERT_EQ(d4top(l), 0);
+  EXPECT_EQ(std::string(f4str(d4field(l, "LTAKDAT"))), "20260310");
+}
+
+// A quantity adjustment stored as code 1 with a negative quantity becomes
+// code 8 and takes the goods out; a positive one stored as code 8 becomes
+// a receipt.
+TEST_F(CostEngineTest, QuantityAdjustmentFollowsItsSign) {
+  addItem("A", "AVG", {{"STNPR", "4"}});
+  header("RR1"), header("JU1", '8'), header("JU2", '8');
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  rawLine("A", "JU1", "20260305", '1', -3, 0);
+  rawLine("A", "JU2", "20260306", '8', 2, 12, {{"TRNVAL", "12"}});
+  ASSERT_EQ(run("A"), 0);
+  EXPECT_EQ(lineField("JU1", "POSOPR"), "8");
+  EXPECT_EQ(lineField("JU2", "POSOPR"), "1");
+  EXPECT_NEAR(std::stod(lineField("JU1", "XTRNVAL")), -15, 1e-9);
+  auto m = itemFields("A", {"TOTBAL", "TOTVAL"});
+  EXPECT_NEAR(m["TOTBAL"], 9, 1e-9);
+  EXPECT_NEAR(m["TOTVAL"], 47, 1e-9);
+  EXPECT_FALSE(logged(kLogCodeNotDocumentKind)) << RunLogSink();
+}
+
+// The checks against documents and units: each finding once in the log;
+// an issue whose stock quantity disagrees with its units is corrected, a
+// receipt only reported.
+TEST_F(CostEngineTest, DocumentAndUnitChecks) {
+  addItem("A", "AVG", {{"STNPR", "4"}, {"CQUCOD", "BX"}, {"CFACTOR", "10"}});
+  ASSERT_NE(UseISFLD(db), nullptr);
+  if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+  d4top(db.ISFLD_data);
+  f4assign(d4field(db.ISFLD_data, "METHOD"), "Y");
+  header("RR1"), header("OU1", '4'), header("JU1", '8');
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("A", "RR2", "20260302", '0', 2, 12, {{"TQUCOD", "BX"}, {"TFACTOR", "12"}}), 0);
+  rawLine("A", "OU1", "20260303", '6', 2, 0, {{"XTRNQTY", "5"}});      // kind 4 document, issue line
+  rawLine("A", "JU1", "20260304", '1', 1, 5, {{"XTRNQTY", "3"}, {"TRNVAL", "5"}});
+  rawLine("A", "IV9", "20260305", '9', 1, 0);                          // no such invoice
+  rawLine("A", "XX1", "2026AB01", '0', 1, 1);                          // no date
+  rawLine("A", "RR3", "20260306", '0', 1, 1, {{"LOCCOD", ""}});        // no location
+  ASSERT_EQ(run("A"), 0);
+  const std::string log = RunLogSink();
+  for (int n : {kLogCodeNotDocumentKind, kLogDocumentMissing, kLogUnitFactor, kLogQuantityNotUnits,
+                kLogInvalidDate, kLogLineWithoutLocation})
+    EXPECT_TRUE(logged(n)) << n << "\n" << log;
+  EXPECT_NE(log.find("IV9"), std::string::npos);
+  EXPECT_NE(log.find("RR2"), std::string::npos);  // RR2 has no document and an unknown factor
+  // The issue's stock quantity follows its units; the receipt keeps its own.
+  EXPECT_NEAR(std::stod(lineField("OU1", "XTRNQTY")), 2, 1e-9);
+  EXPECT_NEAR(std::stod(lineField("JU1", "XTRNQTY")), 3, 1e-9);
+  // A second run finds the same and corrects nothing more.
+  ClearRunLogSink();
+  ASSERT_EQ(run("A"), 0);
+  EXPECT_EQ(RunLogSink(), log);
+}
+
+// An item without location records gets location "01"; lines before the
+// first period stay in the brought-forward balance, which the rebuild
+// leaves alone.
+TEST_F(CostEngineTest, ItemWithoutLocations) {
+  addItem("A", "AVG", {{"STNPR", "4"}, {"OPNBAL", "5"}, {"OPNVAL", "20"}}, {});
+  header("RR0"), header("RR1");
+  rawLine("A", "RR0", "20251201", '0', 5, 20, {{"XTRNVAL", "20"}});
+  rawLine("A", "RR1", "20260201", '0', 5, 30, {{"XTRNVAL", "30"}});
+  ASSERT_EQ(run("A"), 0);
+  EXPECT_NEAR(locField("A", "01", "LOCBAL"), 5, 1e-9);
+  auto m = itemFields("A", {"TOTBAL", "TOTVAL", "OPNBAL"});
+  EXPECT_NEAR(m["TOTBAL"], 5, 1e-9);  // the location's brought forward is 0
+  EXPECT_NEAR(m["TOTVAL"], 30, 1e-9);
+  EXPECT_NEAR(m["OPNBAL"], 5, 1e-9);
+  EXPECT_NEAR(locField("A", "01", "QTY02"), 5, 1e-9);
+}
+
+}  // namespace
+}  // namespace qvtest
