@@ -524,7 +524,7 @@ int UpdateBalanceForwardCmd(CQVData* db, int oneItem) {
       return -1;
     }
     g_lotsChanged = false;
-    if (++g_updates >= 3 && AskMessage(kMsgClearForwardMarker) &&
+    if (++g_updates >= 3 && AskYesNoMessage(kMsgClearForwardMarker) &&
         (SessionUserLevel() >= 9 || AuthorizeEdit(db, 9, 0) > 0)) {
       WriteScope save;
       SetMarker(save, info, 27, ' ');

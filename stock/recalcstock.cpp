@@ -535,7 +535,7 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   cb->errOpen = 0;
   bool first = OpenRunTables(db);
   if (!first) {
-    if (exclusive || !AskMessage(kMsgTablesInUse)) {
+    if (exclusive || !AskYesNoMessage(kMsgTablesInUse)) {
       restore();
       return -1;
     }
