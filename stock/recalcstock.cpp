@@ -505,8 +505,8 @@ int RecalcStock(CQVData* db, int oneItem, ProgressPanelLogic* progress) {
     CloseRunTables(db);
     if (OpenRunTables(db)) RecalcAllItems(db, progress);
   }
-  CloseRunTables(db);
   error4set(cb, 0);
+  CloseRunTables(db);
   cb->accessMode = mode;
   cb->errOpen = errOpen;
   return 0;
@@ -515,15 +515,16 @@ int RecalcStock(CQVData* db, int oneItem, ProgressPanelLogic* progress) {
 int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   CODE4* cb = &db->cb4;
   const int mode = cb->accessMode, errOpen = cb->errOpen, optimize = cb->optimize, optimizeWrite = cb->optimizeWrite;
+  if (!exclusive || error4code(cb) == 0) CloseRunTables(db);
   auto restore = [&] {
-    CloseRunTables(db);
+    // A pending error would refuse the closing.
     error4set(cb, 0);
+    CloseRunTables(db);
     cb->accessMode = mode;
     cb->errOpen = errOpen;
     cb->optimize = optimize;
     cb->optimizeWrite = optimizeWrite;
   };
-  CloseRunTables(db);
   // An error left by the caller fails the opening, not the program.
   if (exclusive && error4code(cb) != 0) {
     restore();
@@ -539,8 +540,8 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
       restore();
       return -1;
     }
-    CloseRunTables(db);
     error4set(cb, 0);
+    CloseRunTables(db);
     cb->accessMode = mode;
     if (!OpenRunTables(db)) {
       restore();

@@ -329,5 +329,39 @@ TEST_F(RecalcAllTest, KilledAtAWriteEachItemIsBeforeOrAfter) {
   }
 }
 
+// Tables another user holds: question 659; declining answers -1 with the
+// settings put back, accepting runs shared. A year-end run (exclusive)
+// answers -1 without asking. A run's stamp is new and ends as 32.
+TEST_F(RecalcAllTest, TablesInUseAndThePassStamp) {
+  generate(1, 10);
+  CloseAllTables(&db);
+  const int mode = db.cb4.accessMode;
+  Writer other;
+  ASSERT_NE(other.open(data() + "/STCRD.DBF"), nullptr);
+  messages.boxes.clear();
+  messages.answers = {kButtonNo};
+  EXPECT_EQ(RecalcAllStock(&db, 0, nullptr), -1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgTablesInUse});
+  EXPECT_EQ(db.cb4.accessMode, mode);
+  EXPECT_EQ(error4code(&db.cb4), 0);
+  messages.boxes.clear();
+  EXPECT_EQ(RecalcAllStock(&db, 1, nullptr), -1);
+  EXPECT_TRUE(messages.numbers().empty());
+  error4set(&db.cb4, -120);
+  EXPECT_EQ(RecalcAllStock(&db, 1, nullptr), -1);
+  EXPECT_EQ(error4code(&db.cb4), 0);
+  messages.answers = {kButtonYes};
+  EXPECT_EQ(RecalcAllStock(&db, 0, nullptr), 0);
+  EXPECT_EQ(CurrentPassStamp(), 32);
+  int last = NewPassStamp();
+  for (int i = 0; i < 200; ++i) {
+    int stamp = NewPassStamp();
+    ASSERT_NE(stamp, last);
+    ASSERT_GE(stamp, 49);
+    ASSERT_LE(stamp, 206);
+    last = stamp;
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
