@@ -11,6 +11,7 @@
 #include "qvtables.h"
 #include "shell/rounding.h"
 #include "stock/cardrecord.h"
+#include "stock/fifo.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -22,8 +23,6 @@ bool g_orphanRemoval = false;
 // The repeat of an item finds again what its first round wrote to the log.
 bool g_quiet = false;
 
-FifoCardPassStep g_fifoPass = nullptr;
-FifoPrePassStep g_fifoPrePass = nullptr;
 
 double Num(FIELD4* f) { return f4double(f); }
 void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
@@ -240,10 +239,6 @@ int RecountLine(CQVData* db, double running) {
 
 bool CostEngineRepeatFlag() { return g_repeat; }
 void SetOrphanRemoval(bool on) { g_orphanRemoval = on; }
-void SetCostEngineFifoSteps(FifoCardPassStep pass, FifoPrePassStep prePass) {
-  g_fifoPass = pass;
-  g_fifoPrePass = prePass;
-}
 
 int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
   std::string item(item20, 20);
@@ -253,10 +248,8 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
   char method = GetItemCostingMethod(db);
   std::string from = start != nullptr ? std::string(start, 8) : method == 'F' ? std::string(8, ' ') : PeriodOneStart();
   if (method != 'A' && method != 'F') return 0;
-  if (method == 'F') {
-    if (g_fifoPass == nullptr) return 0;
-    if (start == nullptr && g_fifoPrePass != nullptr && g_fifoPrePass(db, item.c_str()) != 0) return -1;
-  }
+  // The layers are rebuilt before a FIFO card is run from its start.
+  if (method == 'F' && start == nullptr && FifoPrePass(db, method) != 0) return -1;
   DATA4* cards = db->STCRD_data;
   DATA4* loc = db->STLOC_data;
   STCRD_FLD* c = Card(db);
@@ -286,7 +279,7 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
       StockCardRecord r;
       LoadCardRecord(db, &r);
       int pass = method == 'A' ? AverageCardPass(db, kCardRecalc, &r, "DUMY")
-                               : g_fifoPass(db, kCardRecalc, &r, "DUMY");
+                               : FifoCardPass(db, kCardRecalc, &r, "DUMY");
       if (pass == -1) {
         result = -1;
         break;

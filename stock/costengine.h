@@ -38,10 +38,3 @@ bool CostEngineRepeatFlag();
 // While on, the period rebuild deletes component lines whose set line is
 // gone; off when the program starts.
 void SetOrphanRemoval(bool on);
-
-// The FIFO costing's steps, installed at start-up: the pass over a card
-// from the current line, and the pre-pass that rebuilds an item's receipt
-// layers before a whole-card run. Unset, FIFO cards are not rerun.
-using FifoCardPassStep = int (*)(CQVData* db, int mode, StockCardRecord* record, const char* callingLocation);
-using FifoPrePassStep = int (*)(CQVData* db, const char* item);
-void SetCostEngineFifoSteps(FifoCardPassStep pass, FifoPrePassStep prePass);

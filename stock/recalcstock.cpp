@@ -1,8 +1,6 @@
 #include "stock/recalcstock.h"
 
-#include <chrono>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,13 +15,12 @@
 #include "shell/rounding.h"
 #include "stock/cardrecord.h"
 #include "stock/costengine.h"
+#include "stock/passstamp.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 
 namespace {
 
-int g_stamp = 32;
-int g_lastStamp = 32;
 bool g_stop = false;
 
 double Num(FIELD4* f) { return f4double(f); }
@@ -132,19 +129,6 @@ void RecalcRange(CQVData* db, const std::string& from, const std::string& to, Pr
 }
 
 }  // namespace
-
-int NewPassStamp() {
-  static std::minstd_rand random(static_cast<unsigned>(
-      std::chrono::system_clock::now().time_since_epoch().count()));
-  int stamp;
-  do {
-    stamp = static_cast<int>(random() % 158) + 49;
-  } while (stamp == g_lastStamp);
-  g_lastStamp = stamp;
-  return stamp;
-}
-int CurrentPassStamp() { return g_stamp; }
-void SetCurrentPassStamp(int stamp) { g_stamp = stamp; }
 
 void SetStockRecalcStop(bool stop) { g_stop = stop; }
 bool StockRecalcStopRequested() { return g_stop; }
@@ -276,7 +260,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
   TAG4* oldX = d4tagSelected(x);
   d4tagSelect(cards, d4tag(cards, "STCRD13"));
   d4tagSelect(x, d4tag(x, "STCRD3"));
-  const char stamp = static_cast<char>(g_stamp);
+  const char stamp = static_cast<char>(PassStamp());
   std::vector<long> outs;
   for (int rc = d4seek(cards, "4"); rc >= 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
     if (f4ptr(c->posopr)[0] != '4') break;
@@ -446,13 +430,13 @@ int ClearCode13Values(CQVData* db) {
 }
 
 int RecalcAllItems(CQVData* db, ProgressPanelLogic* progress) {
-  g_stamp = NewPassStamp();
+  BeginPassStampRun();
   RunLogCount log;
   OpenStockClones(db);
   if (CheckTransferPairs(db, 1) == 0) ClearCode13Values(db);
   RecalcRange(db, RangeField(db, "STKCOD1", ' '), RangeField(db, "STKCOD2", '\xff'), progress);
   if (log.empty()) ShowMessage(0, kMsgNothingToReport);
-  g_stamp = 32;
+  EndPassStampRun();
   return 0;
 }
 
@@ -550,7 +534,7 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   } else {
     code4optStart(cb);
   }
-  g_stamp = NewPassStamp();
+  BeginPassStampRun();
   OpenStockClones(db);
   DATA4* items = db->STMAS_data;
   if (progress != nullptr)
@@ -558,7 +542,7 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   RecalcRange(db, std::string(20, ' '), std::string(20, '\xff'), progress);
   (void)items;
   if (first) code4optSuspend(cb);
-  g_stamp = 32;
+  EndPassStampRun();
   restore();
   return 0;
 }

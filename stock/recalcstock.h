@@ -22,12 +22,6 @@ constexpr int kLogTransferNegative = 2025;
 constexpr int kLogTransferHeader = 2026;
 constexpr int kLogItemNotRecalculated = 2165;
 
-// The pass stamp: 49..206 during a whole-range run, 32 outside one. A new
-// stamp always differs from the one before.
-int NewPassStamp();
-int CurrentPassStamp();
-void SetCurrentPassStamp(int stamp);
-
 // The stop flag that the recalculation command's Stop sets; the item loops
 // end after the current item.
 void SetStockRecalcStop(bool stop);
@@ -50,7 +44,8 @@ int ClearNonStockBalances(CQVData* db);
 int CheckTransferPairs(CQVData* db, int ask);
 int ClearCode13Values(CQVData* db);
 
-// Every stock item, then every set and type '2' item. exclusive: year end
+// Every stock item, then every set and type '2' item, under a new pass
+// stamp that is 32 again when the run ends. exclusive: year end
 // and conversion, which have closed the global tables and need them to
 // open with writes denied to others. 0 when the run went through, -1 when
 // the tables could not be opened (everything closed, settings restored).

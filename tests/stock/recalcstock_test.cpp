@@ -16,6 +16,7 @@
 
 #include "data/writescope.h"
 #include "stock/costengine.h"
+#include "stock/passstamp.h"
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
 #include "stock_fixture.h"
@@ -352,15 +353,16 @@ TEST_F(RecalcAllTest, TablesInUseAndThePassStamp) {
   EXPECT_EQ(error4code(&db.cb4), 0);
   messages.answers = {kButtonYes};
   EXPECT_EQ(RecalcAllStock(&db, 0, nullptr), 0);
-  EXPECT_EQ(CurrentPassStamp(), 32);
-  int last = NewPassStamp();
+  EXPECT_EQ(PassStamp(), kBlankPassStamp);
+  int last = BeginPassStampRun();
   for (int i = 0; i < 200; ++i) {
-    int stamp = NewPassStamp();
+    int stamp = BeginPassStampRun();
     ASSERT_NE(stamp, last);
     ASSERT_GE(stamp, 49);
     ASSERT_LE(stamp, 206);
     last = stamp;
   }
+  EndPassStampRun();
 }
 
 }  // namespace
