@@ -7,6 +7,7 @@
 
 #include "stock/costengine.h"
 #include "stock/recalcstock.h"
+#include "stock/passstamp.h"
 #include "stock/stockio.h"
 #include "stock_fixture.h"
 
@@ -147,6 +148,24 @@ TEST_F(CostEngineTest, ItemWithoutLocations) {
   EXPECT_NEAR(m["TOTVAL"], 30, 1e-9);
   EXPECT_NEAR(m["OPNBAL"], 5, 1e-9);
   EXPECT_NEAR(locField("A", "01", "QTY02"), 5, 1e-9);
+}
+
+// With cost by location off a transfer moves the quantity between the
+// locations and no value; the item keeps both.
+TEST_F(CostEngineTest, TransferWithoutCostByLocationMovesNoValue) {
+  addItem("A", "AVG", {{"STNPR", "4"}}, {"01", "02"});
+  header("RR1"), header("TR1", '4');
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  rawLine("A", "TR1", "20260305", '4', 4, 0, {{"PEOPLE", "02"}});
+  rawLine("A", "TR1", "20260305", '3', 4, 0, {{"LOCCOD", "02"}, {"PEOPLE", "01"}});
+  ASSERT_EQ(run("A"), 0);
+  EXPECT_NEAR(locField("A", "01", "LOCBAL"), 6, 1e-9);
+  EXPECT_NEAR(locField("A", "02", "LOCBAL"), 4, 1e-9);
+  EXPECT_NEAR(locField("A", "01", "VAL03"), 50, 1e-9);
+  EXPECT_NEAR(locField("A", "02", "VAL03"), 0, 1e-9);
+  auto m = itemFields("A", {"TOTBAL", "TOTVAL"});
+  EXPECT_NEAR(m["TOTBAL"], 10, 1e-9);
+  EXPECT_NEAR(m["TOTVAL"], 50, 1e-9);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ inline std::string Differences(const std::string& a, const std::string& b) {
   std::istringstream ia(a), ib(b);
   std::string la, lb, out;
   int shown = 0;
-  while (std::getline(ia, la) && std::getline(ib, lb) && shown < 8) {
+  while (std::getline(ia, la) && std::getline(ib, lb) && shown < 40) {
     if (la == lb) continue;
     ++shown;
     std::istringstream fa(la), fb(lb);
@@ -55,7 +55,14 @@ class RecalcAllTest : public StockFixture {
  public:
   void SetUp() override {
     StockFixture::SetUp();
-    setUpLedgerCompany(true, true);
+    company(false);
+  }
+  void TearDown() override {
+    EndPassStampRun();
+    StockFixture::TearDown();
+  }
+  void company(bool costByLocation) {
+    setUpLedgerCompany(true, true, {{"LOC_COST", costByLocation ? "Y" : "N"}});
     ASSERT_NE(UseSTTRN(db), nullptr);
     ASSERT_NE(UseAPTRN(db), nullptr);
     ASSERT_NE(UseARTRN(db), nullptr);
@@ -67,7 +74,17 @@ class RecalcAllTest : public StockFixture {
     std::mt19937 rng(seed);
     const std::vector<std::string> items = {"A1", "A2", "A3"};
     for (const std::string& i : items) addItem(i, "AVS", {{"STNPR", "3"}}, {"01", "02"});
-    std::vector<std::pair<std::string, std::string>> sales;  // document, item
+    // A FIFO item with enough stock that no issue runs past its layers, and
+    // a set of two of A1 and one of it.
+    if (withFifoAndSets) {
+      addItem("F1", "FIFO", {{"STNPR", "3"}}, {"01", "02"});
+      addItem("S", "AVS", {{"STKTYP", "1"}}, {});
+      append(db.STBOM_data, {{"PSTKCOD", "S"}, {"SEQNUM", "1"}, {"STKCOD", "A1"}, {"BOMQTY", "2"}});
+      append(db.STBOM_data, {{"PSTKCOD", "S"}, {"SEQNUM", "2"}, {"STKCOD", "F1"}, {"BOMQTY", "1"}});
+      append(db.APTRN_data, {{"DOCNUM", "RRF"}});
+      ASSERT_NE(addLine("F1", "RRF", "20260101", '0', 300, 1500), -1);
+    }
+    std::vector<std::tuple<std::string, std::string, std::string>> sales;  // document, item, date
     for (int n = 0; n < lines; ++n) {
       const std::string item = items[rng() % items.size()];
       const std::string loc = rng() % 3 == 0 ? "02" : "01";
@@ -75,7 +92,7 @@ class RecalcAllTest : public StockFixture {
       char date[16];
       std::snprintf(date, sizeof date, "2026%02d%02d", 1 + day / 28 % 6, 1 + day % 28);
       const double qty = 1 + rng() % 6;
-      int kind = static_cast<int>(rng() % 10);
+      int kind = static_cast<int>(rng() % (withFifoAndSets ? 13 : 11));
       char num[16];
       std::snprintf(num, sizeof num, "%05d", n);
       if (kind < 4) {
@@ -86,20 +103,36 @@ class RecalcAllTest : public StockFixture {
         std::string doc = std::string("IV") + num;
         append(db.ARTRN_data, {{"DOCNUM", doc}});
         ASSERT_NE(addLine(item, doc, date, '9', qty, qty * 10, {}, loc), -1);
-        sales.push_back({doc, item});
+        sales.push_back({doc, item, date});
       } else if (kind < 8) {
         std::string doc = std::string("OU") + num;
         append(db.STTRN_data, {{"DOCNUM", doc}, {"POSOPR", "6"}});
         ASSERT_NE(addLine(item, doc, date, '6', qty, 0, {}, loc), -1);
       } else if (kind < 9 && !sales.empty()) {
-        auto [sale, saleItem] = sales[rng() % sales.size()];
+        // A return is dated on or after its sale: one before it is valued
+        // by whichever of the two a pass meets first.
+        auto [sale, saleItem, saleDate] = sales[rng() % sales.size()];
+        if (saleDate > date) std::snprintf(date, sizeof date, "%s", saleDate.c_str());
         std::string doc = std::string("SR") + num;
         append(db.ARTRN_data, {{"DOCNUM", doc}});
         ASSERT_NE(addLine(saleItem, doc, date, '2', 1, 10, {{"RETSTK", "Y"}, {"REFKEY", Pad(sale, 12) + "001"}}), -1);
-      } else {
+      } else if (kind < 10) {
         std::string doc = std::string("RT") + num;
         append(db.APTRN_data, {{"DOCNUM", doc}});
         ASSERT_NE(addLine(item, doc, date, '7', 1, 5, {{"RETSTK", "Y"}}), -1);
+      } else if (kind < 11) {
+        std::string doc = std::string("TR") + num;
+        append(db.STTRN_data, {{"DOCNUM", doc}, {"POSOPR", "4"}, {"DOCDAT", date}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
+        ASSERT_NE(addLine(item, doc, date, '4', qty, 0, {{"PEOPLE", "02"}}), -1);
+      } else if (kind < 12) {
+        std::string doc = std::string("IS") + num;
+        append(db.ARTRN_data, {{"DOCNUM", doc}});
+        ASSERT_NE(addLine("S", doc, date, '9', 1, 30), -1);
+      } else {
+        const bool receipt = rng() % 3 == 0;
+        std::string doc = std::string(receipt ? "RF" : "IF") + num;
+        append(receipt ? db.APTRN_data : db.ARTRN_data, {{"DOCNUM", doc}});
+        ASSERT_NE(addLine("F1", doc, date, receipt ? '0' : '9', qty, receipt ? qty * (4 + rng() % 5) : qty * 10), -1);
       }
     }
   }
@@ -139,8 +172,11 @@ class RecalcAllTest : public StockFixture {
     for (const std::string& r : records("STCRD", {"CALCPASS"}, item)) out << "C " << r << "\n";
     for (const std::string& r : records("STLOC", {"LOCUNITPR", "LPURDAT", "LSELDAT", "LMOVDAT", "LTAKDAT"}, item))
       out << "L " << r << "\n";
+    // The item's running fields are the scratch state of whichever card
+    // pass ran last (a transfer's twin runs one of its own).
     for (const std::string& r : records("STMAS", {"UNITPR", "LPURDAT", "LSELDAT", "LMOVDAT", "LPURQU", "LPURFAC",
-                                                  "LPURPR", "LPDISC", "LSELLQU", "LSELLFAC", "LSELLPR", "LSDISC"},
+                                                  "LPURPR", "LPDISC", "LSELLQU", "LSELLFAC", "LSELLPR", "LSDISC",
+                                                  "MRUNKEY", "MREMBAL", "MREMVAL"},
                                         item))
       out << "M " << r << "\n";
     return out.str();
@@ -179,16 +215,43 @@ class RecalcAllTest : public StockFixture {
     CloseAllTables(&db);
     return RecalcAllStock(&db, 0, nullptr);
   }
-  std::vector<std::string> itemCodes() { return {"A1", "A2", "A3"}; }
+  std::vector<std::string> itemCodes() {
+    if (withFifoAndSets) return {"A1", "A2", "A3", "F1", "S"};
+    return {"A1", "A2", "A3"};
+  }
+  // FIFO items and sets in the generated company.
+  bool withFifoAndSets = false;
+
+  // First in, first out worked out by hand: what is on hand is the newest
+  // receipts, the oldest of them in part at its unit cost.
+  void expectFifoValue(const std::string& item) {
+    std::vector<std::pair<std::string, std::pair<double, double>>> layers;
+    double onHand = 0;
+    for (const StoredCard& s : card(item)) {
+      if (s.code == '0') layers.push_back({s.key, {s.qty, s.value}});
+      onHand += GetMovementSign(MovementCodeOf(s.code)) * s.qty;
+    }
+    std::sort(layers.begin(), layers.end());
+    double left = onHand, value = 0;
+    for (auto it = layers.rbegin(); it != layers.rend() && left > 1e-9; ++it) {
+      double take = std::min(left, it->second.first);
+      value += take == it->second.first ? it->second.second : Round2(take * it->second.second / it->second.first);
+      left -= take;
+    }
+    auto m = itemFields(item, {"TOTBAL", "TOTVAL"});
+    EXPECT_NEAR(m["TOTBAL"], onHand, 1e-6) << item;
+    EXPECT_NEAR(m["TOTVAL"], value, 0.05) << item;
+  }
 };
 
 // The run puts back what the documents' postings left; quantities are the
 // sums of the movements, every voucher balances, and a second run changes
 // nothing and writes no voucher line.
 TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
-  for (unsigned seed : {3u, 11u}) {
-    SCOPED_TRACE(seed);
-    SetUp();
+  for (auto [seed, byLocation] : {std::pair{3u, false}, {11u, false}, {5u, true}, {13u, true}}) {
+    SCOPED_TRACE(std::to_string(seed) + (byLocation ? " by location" : ""));
+    StockFixture::SetUp();
+    company(byLocation);
     generate(seed, 120);
     const std::string incremental = stockState();
     const std::vector<std::string> journalBefore = records("GLJNLIT");
@@ -198,6 +261,7 @@ TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
     EXPECT_EQ(Differences(incremental, stockState()), "");
     EXPECT_EQ(RunLogSink(), "");
     // Quantities: brought forward plus the signed movements.
+    if (withFifoAndSets) expectFifoValue("F1");
     for (const std::string& item : itemCodes())
       for (const char* loc : {"01", "02"}) {
         double q = 0;
