@@ -183,7 +183,7 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
   }
   DATA4* xd = db->STCRDX_data;
   STCRD_FLD* x = Fields(xd);
-  if (StockLockRecord(xd) != 0) return Applied::Failed;
+  if (StockLockThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
   // A return that was not applied before carries nothing on the receipt.
   bool wasApplied = f4ptr(c->linstat)[0] != '6';
   double oldQty = wasApplied ? r->oldQty : 0, oldValue = wasApplied ? r->oldValue : 0;
@@ -212,7 +212,7 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
       Set(x->remqty, Rq(Num(x->xtrnqty) + Num(x->retqty)));
       Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
       Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
-      if (StockWrite(xd) != 0) return Applied::Failed;
+      if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
       restart->set = true;
       restart->docKey = DocKey(x);
       restart->ownKey = OwnKey(x);
@@ -228,7 +228,7 @@ Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* resta
   Set(x->remqty, Rq(Num(x->xtrnqty) + Num(x->retqty)));
   Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
   Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
-  if (StockWrite(xd) != 0) return Applied::Failed;
+  if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
   if (f4ptr(c->linstat)[0] == '6' || f4ptr(c->linstat)[0] == '2') f4assignChar(c->linstat, ' ');
   if (removing) {
     newQty = Num(c->xtrnqty);
@@ -262,7 +262,7 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   }
   DATA4* xd = db->STCRDX_data;
   STCRD_FLD* x = Fields(xd);
-  if (StockLockRecord(xd) != 0) return Applied::Failed;
+  if (StockLockThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
   if (FieldText(x->docdat) > FieldText(c->docdat) && f4ptr(c->linstat)[0] != '2') {
     WriteRunLog(kLogAdjustmentBeforeReceipt, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
                 Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(x->docdat).c_str(),
@@ -288,7 +288,7 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   Set(x->retval, R2(Num(x->retval) + newValue - oldValue));
   Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
   Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
-  if (StockWrite(xd) != 0) return Applied::Failed;
+  if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
   if (FieldText(c->loccod) == "    ") SetFieldText(c->loccod, FieldText(x->loccod));
   bool receiptChanged = CompareAmounts(newValue, oldValue) != 0;
   if (receiptChanged || CompareAmounts(newValue, Num(c->xtrnval)) != 0 || removing) {
@@ -674,14 +674,14 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
           if (Code(x) == '2' && state != '3') {
             if (FieldText(x->refkey) == docKey) {
               f4assignChar(x->linstat, '4');
-              if (StockWrite(lot) != 0) return -1;
+              if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
               std::string source = FieldText(x->refkey);
               WriteRunLog(kLogReturnTakenBySale, Trim(FieldText(x->stkcod)).c_str(), FieldText(x->docdat).c_str(),
                           Trim(FieldText(x->docnum)).c_str(), FieldText(x->seqnum).c_str(),
                           Trim(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
             } else if (state == '4') {
               f4assignChar(x->linstat, '1');
-              if (StockWrite(lot) != 0) return -1;
+              if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
             }
           }
         }
@@ -771,10 +771,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
           bool cursorWas = g_cursorOn;
           int twinDone = ApplyTransferToTwin(db, mode, r, same ? 1 : 0);
           g_cursorOn = cursorWas;
-          if (twinDone != 1) {
-            NoteStockBoxShown();
-            return -1;
-          }
+          if (twinDone != 1) return -1;
         }
       } else if (r->code != kMoveTransferIn) {
         if (Voucher(db, r, 0) < 0) return -1;
@@ -1032,7 +1029,7 @@ int ResetFifoLayers(CQVData* db, const char* item) {
     if (mc == '3' && !ByLocation()) {
       Set(x->xunitpr, 0), Set(x->xtrnval, 0), Set(x->netval, 0);
       Set(x->remqty, 0), Set(x->remval, 0), Set(x->remunitpr, 0);
-      if (StockWrite(lot) != 0) return -1;
+      if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
       continue;
     }
     if (AZero(Num(x->netval)) && !AZero(Num(x->trnval))) {
@@ -1050,7 +1047,7 @@ int ResetFifoLayers(CQVData* db, const char* item) {
     Set(x->remval, Num(x->xtrnval));
     Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
     if (f4ptr(x->linstat)[0] == '4') f4assignChar(x->linstat, ' ');
-    if (StockWrite(lot) != 0) return -1;
+    if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
   }
   return 0;
 }

@@ -724,10 +724,8 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
                          CompareQuantities(r->oldQty, Num(c->xtrnqty)) == 0;
         if (mode != kCardRemove && mode != kCardCancel && !unchanged) {
           bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
-          if (ApplyTransferToTwin(db, mode, r, same ? 1 : 0) != 1) {
-            g_boxShown = true;
-            return -1;
-          }
+          // A box the twin's own step showed is noted there.
+          if (ApplyTransferToTwin(db, mode, r, same ? 1 : 0) != 1) return -1;
         }
       } else {
         r->newReval = Num(c->retval);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -45,6 +46,41 @@ int StockDelete(DATA4* d) {
   WriteScope scope;
   if (scope.Delete(d) != 0) scope.Fail();
   return scope.Commit();
+}
+
+namespace {
+
+// Runs step with base on the clone's record (its stored bytes, then the
+// clone's buffer when write), then puts base back where it stood.
+template <typename Step>
+int ThroughBase(DATA4* base, DATA4* clone, bool write, Step step) {
+  long rec = d4recNo(clone);
+  if (rec < 1 || rec > d4recCount(base)) return -1;
+  long here = d4recNo(base);
+  size_t width = static_cast<size_t>(d4recWidth(base));
+  std::string kept(d4record(base), width);
+  std::string image(d4record(clone), width);
+  int rc = d4go(base, rec);
+  if (rc == 0) {
+    if (write) std::memcpy(d4record(base), image.data(), width);
+    rc = step();
+  }
+  if (here >= 1 && here <= d4recCount(base)) d4go(base, here);
+  std::memcpy(d4record(base), kept.data(), width);
+  return rc == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int StockLockThrough(DATA4* base, DATA4* clone) {
+  long rec = d4recNo(clone);
+  int rc = ThroughBase(base, clone, false, [&] { return StockLockRecord(base); });
+  if (rc == 0 && d4go(clone, rec) != 0) rc = -1;
+  return rc;
+}
+
+int StockWriteThrough(DATA4* base, DATA4* clone) {
+  return ThroughBase(base, clone, true, [&] { return StockWrite(base); });
 }
 
 int StockLockRecord(DATA4* d) {

@@ -51,6 +51,14 @@ int StockWrite(DATA4* d);
 int StockAppend(DATA4* d);
 int StockDelete(DATA4* d);
 
+// The current record of a second handle (clone) on the table of base,
+// locked or written through base, whose position and buffer are put back:
+// handles of one process refuse each other's record locks, so every card
+// line a save changes goes through the one handle that holds them. The
+// locked record is read again into the clone. 0, or -1.
+int StockLockThrough(DATA4* base, DATA4* clone);
+int StockWriteThrough(DATA4* base, DATA4* clone);
+
 // LockRecord through the stock test hook. 0 or the lock's failure.
 int StockLockRecord(DATA4* d);
 // Test hook: asked before every lock the stock library takes, with its
