@@ -78,9 +78,11 @@ class RecalcAllTest : public StockFixture {
     // a set of two of A1 and one of it.
     if (withFifoAndSets) {
       addItem("F1", "FIFO", {{"STNPR", "3"}}, {"01", "02"});
-      addItem("S", "AVS", {{"STKTYP", "1"}}, {});
-      append(db.STBOM_data, {{"PSTKCOD", "S"}, {"SEQNUM", "1"}, {"STKCOD", "A1"}, {"BOMQTY", "2"}});
-      append(db.STBOM_data, {{"PSTKCOD", "S"}, {"SEQNUM", "2"}, {"STKCOD", "F1"}, {"BOMQTY", "1"}});
+      if (withSets) {
+        addItem("S", "AVS", {{"STKTYP", "1"}}, {});
+        append(db.STBOM_data, {{"PSTKCOD", "S"}, {"SEQNUM", "1"}, {"STKCOD", "A1"}, {"BOMQTY", "2"}});
+        append(db.STBOM_data, {{"PSTKCOD", "S"}, {"SEQNUM", "2"}, {"STKCOD", "F1"}, {"BOMQTY", "1"}});
+      }
       append(db.APTRN_data, {{"DOCNUM", "RRF"}});
       ASSERT_NE(addLine("F1", "RRF", "20260101", '0', 300, 1500), -1);
     }
@@ -124,7 +126,7 @@ class RecalcAllTest : public StockFixture {
         std::string doc = std::string("TR") + num;
         append(db.STTRN_data, {{"DOCNUM", doc}, {"POSOPR", "4"}, {"DOCDAT", date}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
         ASSERT_NE(addLine(item, doc, date, '4', qty, 0, {{"PEOPLE", "02"}}), -1);
-      } else if (kind < 12) {
+      } else if (kind < 12 && withSets) {
         std::string doc = std::string("IS") + num;
         append(db.ARTRN_data, {{"DOCNUM", doc}});
         ASSERT_NE(addLine("S", doc, date, '9', 1, 30), -1);
@@ -195,6 +197,7 @@ class RecalcAllTest : public StockFixture {
     Writer w;
     DATA4* c = w.open(data() + "/STCRD.DBF");
     for (int rc = d4top(c); rc == 0 && !d4eof(c); rc = d4skip(c, 1)) {
+      if (std::string(f4str(d4field(c, "STKCOD"))) == Pad("S", 20)) continue;  // a set line runs no state
       f4assign(d4field(c, "RUNKEY"), "");
       f4assignDouble(d4field(c, "RUNQTY"), 99);
       d4write(c, d4recNo(c), 0);
@@ -216,11 +219,17 @@ class RecalcAllTest : public StockFixture {
     return RecalcAllStock(&db, 0, nullptr);
   }
   std::vector<std::string> itemCodes() {
-    if (withFifoAndSets) return {"A1", "A2", "A3", "F1", "S"};
+    std::vector<std::string> codes = stockItems();
+    if (withSets) codes.push_back("S");
+    return codes;
+  }
+  std::vector<std::string> stockItems() {
+    if (withFifoAndSets) return {"A1", "A2", "A3", "F1"};
     return {"A1", "A2", "A3"};
   }
   // FIFO items and sets in the generated company.
-  bool withFifoAndSets = false;
+  bool withFifoAndSets = true;
+  bool withSets = false;
 
   // First in, first out worked out by hand: what is on hand is the newest
   // receipts, the oldest of them in part at its unit cost.
@@ -262,7 +271,7 @@ TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
     EXPECT_EQ(RunLogSink(), "");
     // Quantities: brought forward plus the signed movements.
     if (withFifoAndSets) expectFifoValue("F1");
-    for (const std::string& item : itemCodes())
+    for (const std::string& item : stockItems())
       for (const char* loc : {"01", "02"}) {
         double q = 0;
         for (const StoredCard& s : card(item))
