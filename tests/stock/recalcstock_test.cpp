@@ -298,6 +298,59 @@ TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
   }
 }
 
+// With sets: component lines of every set sale on the component cards;
+// after the run each set line is worth its components, quantities are the
+// movements, every voucher balances, and a second run changes nothing.
+TEST_F(RecalcAllTest, SetsAreWorthTheirComponents) {
+  withSets = true;
+  for (bool byLocation : {false, true}) {
+    SCOPED_TRACE(byLocation ? "by location" : "one cost");
+    StockFixture::SetUp();
+    company(byLocation);
+    generate(21, 120);
+    scramble();
+    ASSERT_EQ(runAll(), 0);
+    int setLines = 0;
+    for (const StoredCard& line : card("S")) {
+      if (line.code != '9') continue;
+      ++setLines;
+      double components = 0;
+      const std::string docKey = line.key.substr(9);
+      Writer w;
+      DATA4* d = w.open(data() + "/STCRD.DBF");
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && std::string(f4str(d4field(d, "PSTKCOD"))) == Pad("S", 20) &&
+            std::string(f4str(d4field(d, "DOCNUM"))) + f4str(d4field(d, "SEQNUM")) == docKey)
+          components += f4double(d4field(d, "XTRNVAL"));
+      EXPECT_NEAR(line.value, components, 0.005) << line.key;
+    }
+    EXPECT_GT(setLines, 3);
+    for (const std::string& item : stockItems())
+      for (const char* loc : {"01", "02"}) {
+        double q = 0;
+        for (const StoredCard& s : card(item))
+          if (s.location == Pad(loc, 4)) q += GetMovementSign(MovementCodeOf(s.code)) * s.qty;
+        EXPECT_NEAR(locField(item, loc, "LOCBAL"), q, 1e-6) << item << loc;
+      }
+    expectFifoValue("F1");
+    std::map<std::string, double> net;
+    {
+      Writer w;
+      DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+        if (d4deleted(d)) continue;
+        double a = f4double(d4field(d, "AMOUNT"));
+        net[f4str(d4field(d, "VOUCHER"))] += f4str(d4field(d, "SIDE"))[0] == '0' ? a : -a;
+      }
+    }
+    for (const auto& [voucher, sum] : net) EXPECT_NEAR(sum, 0, 0.001) << voucher;
+    const std::string once = fullState();
+    ASSERT_EQ(runAll(), 0);
+    EXPECT_EQ(Differences(once, fullState()), "");
+    TearDown();
+  }
+}
+
 int g_failAt = 0;
 int FailWrite(int n, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange && n == g_failAt ? -1 : 0; }
 
