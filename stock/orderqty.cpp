@@ -400,7 +400,7 @@ int RecalcOrderQuantitiesCmd(CQVData* db, int oneItem, OrderRunProgress* progres
     if (items == nullptr || d4recNo(items) < 1) return -1;
     std::string item = FieldText(GetFldSTMAS(*db)->stkcod);
     RecalcItemOrderQuantities(db, item.c_str());
-    ShowMessage(0, 633);
+    ShowMessage(kMsgStatus, 633);
     return 0;
   }
   int rc = RecalcOrderQuantitiesRange(db, progress);
@@ -409,7 +409,7 @@ int RecalcOrderQuantitiesCmd(CQVData* db, int oneItem, OrderRunProgress* progres
     return -1;
   }
   SaveIsfldRecord(db);
-  ShowMessage(0, 633);
+  ShowMessage(kMsgStatus, 633);
   CloseAllTables(db);
   return 0;
 }

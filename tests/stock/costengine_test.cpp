@@ -170,3 +170,119 @@ TEST_F(CostEngineTest, TransferWithoutCostByLocationMovesNoValue) {
 
 }  // namespace
 }  // namespace qvtest
+namespace qvtest {
+namespace {
+
+class RangeRunTest : public CostEngineTest {
+ public:
+  void range(const std::string& from, const std::string& to) {
+    ASSERT_NE(UseISFLD(db), nullptr);
+    if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+    d4top(db.ISFLD_data);
+    f4assign(d4field(db.ISFLD_data, "STKCOD1"), from.c_str());
+    f4assign(d4field(db.ISFLD_data, "STKCOD2"), to.c_str());
+  }
+  int count(const char* table, const std::string& item, const char* extra = nullptr, const std::string& value = "") {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    int n = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "STKCOD"))) == Pad(item, 20) &&
+          (extra == nullptr || std::string(f4str(d4field(d, extra))) == value))
+        ++n;
+    return n;
+  }
+};
+
+// The range run: a transfer out without its transfer in gets one, a line
+// unlike its document takes the document's date, a transfer in without
+// its transfer out is reported (deleted for a set), the second record of
+// a code goes, a service item ends without locations and totals, the code
+// 13 values are blanked once per company; the stamp is blank at the end.
+TEST_F(RangeRunTest, RepairsTransfersAndRecalculatesTheRange) {
+  addItem("A", "AVG", {{"STNPR", "4"}}, {"01", "02"});
+  addItem("B");
+  addItem("B");
+  addItem("SV", "AVG", {{"STKTYP", "3"}, {"TOTBAL", "5"}});
+  addItem("S", "AVG", {{"STKTYP", "1"}}, {});
+  header("RR1");
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  append(db.STTRN_data, {{"DOCNUM", "TR1"}, {"POSOPR", "4"}, {"DOCDAT", "20260305"}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
+  append(db.STTRN_data, {{"DOCNUM", "TR2"}, {"POSOPR", "4"}, {"DOCDAT", "20260306"}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
+  rawLine("A", "TR1", "20260305", '4', 4, 0, {{"PEOPLE", "02"}});
+  rawLine("A", "TR2", "20260307", '4', 1, 0, {{"PEOPLE", "02"}});
+  rawLine("A", "TR9", "20260308", '3', 2, 0, {{"LOCCOD", "02"}, {"PEOPLE", "01"}});
+  rawLine("S", "TR8", "20260308", '3', 2, 0, {{"LOCCOD", "02"}, {"PEOPLE", "01"}});
+  rawLine("A", "IV5", "20260309", '=', 0, 0, {{"XTRNVAL", "5"}});
+  range("", "");
+  messages.answers = {kButtonOk};
+  ClearRunLogSink();
+  ASSERT_EQ(RecalcStock(&db, 0, nullptr), 0);
+  const std::string log = RunLogSink();
+  EXPECT_EQ(count("STCRD", "A", "POSOPR", "3"), 3);  // TR1's and TR2's twins, TR9
+  EXPECT_EQ(count("STCRD", "S"), 0);
+  EXPECT_EQ(lineField("TR2", "DOCDAT"), "20260306");
+  EXPECT_NE(log.find(std::to_string(kLogTransferHeader) + "\t"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::to_string(kLogTransferInAlone) + "\t"), std::string::npos) << log;
+  EXPECT_EQ(count("STMAS", "B"), 1);
+  EXPECT_EQ(count("STLOC", "SV"), 0);
+  EXPECT_NEAR(itemFields("SV", {"TOTBAL"})["TOTBAL"], 0, 1e-9);
+  EXPECT_NEAR(locField("A", "02", "LOCBAL"), 4 + 1 + 2, 1e-9);
+  EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 12, 1e-9);
+  EXPECT_NEAR(std::stod(lineField("IV5", "XTRNVAL")), 0, 1e-9);
+  EXPECT_EQ(PassStamp(), kBlankPassStamp);
+  // The code 13 fix ran once.
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  openStock();
+  ASSERT_TRUE(seekLine("IV5"));
+  f4assignDouble(d4field(db.STCRD_data, "XTRNVAL"), 7);
+  d4write(db.STCRD_data, d4recNo(db.STCRD_data), 0);
+  d4unlock(db.STCRD_data);
+  range("", "");
+  messages.answers = {kButtonOk};
+  ASSERT_EQ(RecalcStock(&db, 0, nullptr), 0);
+  EXPECT_NEAR(std::stod(lineField("IV5", "XTRNVAL")), 7, 1e-9);
+}
+
+// A range without items: the log stays empty and says so; a stopped run
+// ends after the item it was on.
+TEST_F(RangeRunTest, EmptyRangeAndStop) {
+  addItem("A", "AVG", {}, {"01"});
+  addItem("B", "AVG", {}, {"01"});
+  for (const char* item : {"A", "B"}) {
+    std::string doc = std::string("RR") + item;
+    header(doc);
+    ASSERT_EQ(addLine(item, doc, "20260301", '0', 10, 50), 0);
+  }
+  range("X", "Y");
+  messages.boxes.clear();
+  ASSERT_EQ(RecalcStock(&db, 0, nullptr), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNothingToReport});
+  // Both scrambled; the stop asked before the run leaves both alone, the
+  // stop asked while A runs leaves B.
+  for (const char* item : {"A", "B"}) {
+    SelectSTMAS1(db);
+    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0);
+    f4assignDouble(d4field(db.STMAS_data, "TOTBAL"), 99);
+    d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0);
+    d4unlock(db.STMAS_data);
+  }
+  range("", "");
+  SetStockRecalcStop(true);
+  ASSERT_EQ(RecalcStock(&db, 0, nullptr), 0);
+  EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 99, 1e-9);
+  SetStockRecalcStop(false);
+  static int seen = 0;
+  SetWriteScopeTestHook([](int, WriteScopeStage) {
+    if (++seen == 3) SetStockRecalcStop(true);
+    return 0;
+  });
+  ASSERT_EQ(RecalcStock(&db, 0, nullptr), 0);
+  SetWriteScopeTestHook(nullptr);
+  SetStockRecalcStop(false);
+  EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 10, 1e-9);
+  EXPECT_NEAR(itemFields("B", {"TOTBAL"})["TOTBAL"], 99, 1e-9);
+}
+
+}  // namespace
+}  // namespace qvtest

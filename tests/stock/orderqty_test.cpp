@@ -137,6 +137,40 @@ TEST_F(OrderQtyTest, WholeRangeClosesFinishedOrdersOnlyWhenItEnds) {
   EXPECT_NEAR(itemFields("B", {"TOTREO"})["TOTREO"], 5, 1e-9);
 }
 
+// Quotations count no back order; one without validity days keeps its
+// full quantity outstanding and its header as it is. A sales line without
+// its order is reported. The one-time fixes give the lines their headers'
+// kind and date, and mark themselves done.
+TEST_F(OrderQtyTest, QuotationsMissingOrdersAndOneTimeFixes) {
+  addItem("A");
+  salesOrder("QT1", "20260201", '5', 0);
+  salesLine("QT1", "A", 6, 2, '5');
+  salesOrder("SO1", "20260203");
+  salesLine("SO1", "A", 4, 4, ' ');  // kind not yet copied from its header
+  append(db.OESOIT_data, {{"RECTYP", "0"}, {"SONUM", "SO9"}, {"SEQNUM", "001"}, {"STKCOD", "A"}, {"LOCCOD", "01"},
+                          {"ORDQTY", "1"}, {"REMQTY", "1"}, {"TFACTOR", "1"}});
+  purchaseOrder("PO1", "20260201");
+  append(db.POPRIT_data, {{"PONUM", "PO1"}, {"SEQNUM", "001"}, {"STKCOD", "A"}, {"LOCCOD", "01"},
+                          {"ORDQTY", "2"}, {"REMQTY", "2"}, {"TFACTOR", "1"}});
+  StopAfter never(100);
+  messages.boxes.clear();
+  ASSERT_EQ(RecalcOrderQuantitiesRange(&db, &never), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgSalesOrderMissing});
+  EXPECT_NEAR(num("OESOIT", "OESOIT1", Pad("QT1", 12) + "001", "REMQTY"), 6, 1e-9);
+  EXPECT_EQ(field("OESOIT", "OESOIT1", Pad("SO1", 12) + "001", "RECTYP"), "0");
+  EXPECT_EQ(field("OESOIT", "OESOIT1", Pad("SO1", 12) + "001", "SODAT"), "20260203");
+  EXPECT_EQ(field("POPRIT", "POPRIT1", Pad("PO1", 12) + "001", "RECTYP"), "0");
+  auto m = itemFields("A", {"TOTREO", "TOTRES"});
+  EXPECT_NEAR(m["TOTRES"], 4 + 1, 1e-9);
+  EXPECT_NEAR(m["TOTREO"], 2, 1e-9);
+  Writer w;
+  DATA4* info = w.open(data() + "/ISINFO.DBF");
+  ASSERT_EQ(d4top(info), 0);
+  std::string switches = f4str(d4field(info, "SWITCHES"));
+  EXPECT_EQ(switches.substr(21, 2), "RP");
+  EXPECT_EQ(switches.substr(29, 1), "S");
+}
+
 // A FIFO item's brought-forward balance is the sum of its lots (the card
 // lines before the first period); an average item keeps its own. The
 // update asked for again without a changed lot is refused; from the third
