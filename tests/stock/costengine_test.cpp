@@ -133,6 +133,26 @@ TEST_F(CostEngineTest, DocumentAndUnitChecks) {
   EXPECT_EQ(RunLogSink(), log);
 }
 
+// A component line whose set line is gone is reported, or deleted while
+// the set form's orphan removal is on; an issue's stock quantity is
+// written rounded to the quantity decimals.
+TEST_F(CostEngineTest, OrphanComponentsAndRoundedQuantities) {
+  addItem("A", "AVG", {{"STNPR", "4"}});
+  header("RR1"), header("IV1"), header("IV2"), header("OU1", '6');
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  rawLine("A", "IV1", "20260302", '9', 1, 0, {{"PSTKCOD", "S"}});
+  rawLine("A", "OU1", "20260303", '6', 3, 0, {{"TFACTOR", "0.333333"}, {"XTRNQTY", "3"}});
+  ASSERT_EQ(run("A"), 0);
+  EXPECT_TRUE(logged(kLogSetLineMissing)) << RunLogSink();
+  EXPECT_EQ(lineField("IV1", "POSOPR"), "9");
+  EXPECT_EQ(lineField("OU1", "XTRNQTY"), "        1.000000");
+  SetOrphanRemoval(true);
+  ASSERT_EQ(run("A"), 0);
+  SetOrphanRemoval(false);
+  EXPECT_EQ(lineField("IV1", "POSOPR"), "(none)");
+  EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 9, 1e-9);
+}
+
 // An item without location records gets location "01"; lines before the
 // first period stay in the brought-forward balance, which the rebuild
 // leaves alone.
