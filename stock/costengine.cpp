@@ -406,7 +406,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       }
       if (d4recNo(loc) != run.rec && d4go(loc, run.rec) != 0) return -1;
       SetFieldText(Loc(db)->ltakdat, date);
-      if (RecountLine(db, run.running) != 0) return -1;
+      if (RecountLine(db, Rq(run.running)) != 0) return -1;
       code = MovementCodeOf(f4ptr(c->posopr)[0]);
     }
     std::string link = FieldText(c->pstkcod);
@@ -466,8 +466,10 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
         if (!g_quiet) WriteRunLog(kLogUnitFactor, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
                     FixedText(Num(c->trnqty), qd).c_str(), unit.c_str(), FixedText(factor, 6).c_str());
       }
-      double expected = Rq(Num(c->trnqty) * factor);
-      if (CompareQuantities(Num(c->xtrnqty), expected) != 0) {
+      // Most lines are in stock units: nothing to round then.
+      double entered = Num(c->trnqty), stored = Num(c->xtrnqty);
+      double expected = factor == 1.0 ? entered : Rq(entered * factor);
+      if (stored != expected && CompareQuantities(stored, expected) != 0) {
         if (sign < 0) {
           Set(c->xtrnqty, expected);
           if (StockWrite(cards) != 0) return -1;
@@ -478,13 +480,16 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       }
     }
     double value26 = Num(c->xtrnval);
-    if ((code == kMovePurchase &&
+    if ((code == kMovePurchase && value26 != Num(c->netval) &&
          (CompareAmounts(value26, Num(c->netval)) != 0 || GetAmountSign(&value26) < 0)) ||
-        (code == kMoveReceipt && CompareAmounts(value26, Num(c->trnval)) != 0))
+        (code == kMovePurchase && value26 < 0 && GetAmountSign(&value26) < 0) ||
+        (code == kMoveReceipt && value26 != Num(c->trnval) && CompareAmounts(value26, Num(c->trnval)) != 0))
       if (!g_quiet) WriteRunLog(kLogIncomingValue, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str());
 
     // The period movement.
-    double q = Num(c->xtrnqty), v = R2(value26), dq = 0, dv = 0;
+    // Stored values carry their decimals already: the sums are rounded once,
+    // when the location is written.
+    double q = Num(c->xtrnqty), v = value26, dq = 0, dv = 0;
     switch (code) {
       case kMovePurchase:
       case kMoveReceipt:
@@ -516,9 +521,9 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
         break;
     }
     if (method == 'A' && sign > 0 && (code != kMoveSalesReturn || goods)) dv += Num(c->retval);
-    run.qty[p] = Rq(run.qty[p] + dq);
-    run.value[p] = R2(run.value[p] + dv);
-    if (fromStart) run.running = Rq(run.running + dq);
+    run.qty[p] += dq;
+    run.value[p] += dv;
+    if (fromStart) run.running += dq;
     if (run.lastMove.empty() || date > run.lastMove) run.lastMove = date;
     if (code == kMovePurchase) {
       if (run.lastPurchase.empty() || date > run.lastPurchase) run.lastPurchase = date;
