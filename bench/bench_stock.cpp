@@ -393,4 +393,29 @@ BENCHMARK(BM_RecalcAllStock)
     ->Iterations(1)
     ->Complexity(benchmark::oNLogN);
 
+// The same run on a company whose cards are as the run leaves them (the
+// usual case: the balances are checked, little is wrong): the lines are
+// read and costed again, and only what changed is written.
+void BM_RecalcAllStockAgain(benchmark::State& state) {
+  Setup();
+  SetRunLogWriter(DropEntry);
+  Company company(state.range(0));
+  for (char* path : {is_path, sec_path, prog_path, stlot_path})
+    std::snprintf(path, kPathSize, "%s", company.folder.c_str());
+  CloseAllTables(&company.db);
+  if (RecalcAllStock(&company.db, 1, nullptr) != 0) std::abort();
+  for (auto _ : state) {
+    CloseAllTables(&company.db);
+    if (RecalcAllStock(&company.db, 1, nullptr) != 0) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RecalcAllStockAgain)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
+
 }  // namespace recalc_bench

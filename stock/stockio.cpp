@@ -30,7 +30,24 @@ std::string PadText(const std::string& s, size_t width) {
   return out;
 }
 
+namespace {
+
+// Whether the buffer holds the record as stored (a table without memos):
+// a recalculation finds most lines as they were and need not write them.
+bool AsStored(DATA4* d) {
+  const long rec = d4recNo(d);
+  if (rec < 1 || rec > d4recCount(d)) return false;
+  for (int j = 1; j <= d4numFields(d); ++j)
+    if (f4type(d4fieldJ(d, j)) == 'M') return false;
+  const size_t width = static_cast<size_t>(d4recWidth(d));
+  std::string stored(width, '\0');
+  return d4recordStored(d, rec, stored.data()) == 0 && std::memcmp(stored.data(), d4record(d), width) == 0;
+}
+
+}  // namespace
+
 int StockWrite(DATA4* d) {
+  if (AsStored(d)) return 0;
   WriteScope scope;
   if (scope.Write(d, d4recNo(d)) != 0) scope.Fail();
   return scope.Commit();
