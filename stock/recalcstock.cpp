@@ -72,9 +72,12 @@ struct ItemRef {
   char type;
 };
 
-// Runs the items of the range: stock items first (duplicate codes deleted
-// on the way), then sets, then type '2' items.
-void RecalcRange(CQVData* db, const std::string& from, const std::string& to, ProgressPanelLogic* progress) {
+// Runs the items of the range: stock items first, then sets, then type '2'
+// items. The range run also deletes the second record of a code and clears
+// the balances of service, income and expense items; the whole-file run
+// only counts those on the bar.
+void RecalcRange(CQVData* db, const std::string& from, const std::string& to, ProgressPanelLogic* progress,
+                 bool rangeRun, const char* heading = nullptr) {
   DATA4* items = db->STMAS_data;
   STMAS_FLD* m = Item(db);
   TAG4* oldTag = d4tagSelected(items);
@@ -87,13 +90,16 @@ void RecalcRange(CQVData* db, const std::string& from, const std::string& to, Pr
     all.push_back({d4recNo(items), code, f4ptr(m->stktyp)[0]});
   }
   d4tagSelect(items, oldTag);
-  if (progress != nullptr) progress->Start(0, d4recCount(items));
+  if (progress != nullptr) {
+    progress->Start(0, d4recCount(items));
+    if (heading != nullptr) progress->SetText(heading);
+  }
   std::string previous;
   bool first = true;
   std::vector<const ItemRef*> sets, chosen;
   for (const ItemRef& ref : all) {
     if (g_stop) break;
-    if (!first && ref.code == previous) {
+    if (rangeRun && !first && ref.code == previous) {
       if (d4go(items, ref.rec) == 0) StockDelete(items);
       continue;
     }
@@ -107,11 +113,12 @@ void RecalcRange(CQVData* db, const std::string& from, const std::string& to, Pr
       chosen.push_back(&ref);
       continue;
     }
-    if (d4go(items, ref.rec) != 0) continue;
     if (progress != nullptr) {
       progress->SetDetail(Trim(ref.code).c_str());
       progress->StepIt();
     }
+    if (ref.type != '0' && !rangeRun) continue;
+    if (d4go(items, ref.rec) != 0) continue;
     RecalcItemStock(db, 0);
   }
   for (const auto* group : {&sets, &chosen}) {
@@ -434,7 +441,7 @@ int RecalcAllItems(CQVData* db, ProgressPanelLogic* progress) {
   RunLogCount log;
   OpenStockClones(db);
   if (CheckTransferPairs(db, 1) == 0) ClearCode13Values(db);
-  RecalcRange(db, RangeField(db, "STKCOD1", ' '), RangeField(db, "STKCOD2", '\xff'), progress);
+  RecalcRange(db, RangeField(db, "STKCOD1", ' '), RangeField(db, "STKCOD2", '\xff'), progress, true);
   if (log.empty()) ShowMessage(0, kMsgNothingToReport);
   EndPassStampRun();
   return 0;
@@ -537,9 +544,9 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   BeginPassStampRun();
   OpenStockClones(db);
   DATA4* items = db->STMAS_data;
-  if (progress != nullptr)
-    progress->SetText(SessionLanguage() == 'E' ? "Calculating Stock" : "\xA4\xD3\xB9\xC7\xB3\xB5\xE9\xB9\xB7\xD8\xB9\xCA\xD4\xB9\xA4\xE9\xD2");
-  RecalcRange(db, std::string(20, ' '), std::string(20, '\xff'), progress);
+  const char* heading = SessionLanguage() == 'E' ? "Calculating Stock"
+                                                  : "\xA4\xD3\xB9\xC7\xB3\xB5\xE9\xB9\xB7\xD8\xB9\xCA\xD4\xB9\xA4\xE9\xD2";
+  RecalcRange(db, std::string(20, ' '), std::string(20, '\xff'), progress, false, heading);
   (void)items;
   if (first) code4optSuspend(cb);
   EndPassStampRun();

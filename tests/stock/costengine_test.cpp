@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "shell/progress.h"
 #include "stock/costengine.h"
 #include "stock/recalcstock.h"
 #include "stock/passstamp.h"
@@ -262,6 +263,37 @@ TEST_F(RangeRunTest, RepairsTransfersAndRecalculatesTheRange) {
   messages.answers = {kButtonOk};
   ASSERT_EQ(RecalcStock(&db, 0, nullptr), 0);
   EXPECT_NEAR(std::stod(lineField("IV5", "XTRNVAL")), 7, 1e-9);
+}
+
+struct Bar : ProgressPanelView {
+  long upper = 0, pos = 0;
+  std::string text;
+  bool hasBar() const override { return true; }
+  void setBarRange(long, long u) override { upper = u; }
+  void setBarPos(long p) override { pos = p; }
+  void setLineText(int line, const std::string& t) override {
+    if (line == 0) text = t;
+  }
+};
+
+// The whole-file run: stock items, then sets; a service item is counted
+// on the bar and left as it is; the bar ends at the number of items.
+TEST_F(RangeRunTest, WholeFileRunLeavesServiceItems) {
+  addItem("A", "AVG", {{"STNPR", "4"}});
+  addItem("SV", "AVG", {{"STKTYP", "3"}, {"TOTBAL", "5"}});
+  header("RR1");
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  SetSessionUser("U", 1, 'E');
+  Bar bar;
+  ProgressPanelLogic panel(&bar);
+  CloseAllTables(&db);
+  ASSERT_EQ(RecalcAllStock(&db, 1, &panel), 0);
+  EXPECT_EQ(bar.text, "Calculating Stock");
+  EXPECT_EQ(bar.upper, 2);
+  EXPECT_EQ(bar.pos, 2);
+  EXPECT_EQ(count("STLOC", "SV"), 1);
+  EXPECT_NEAR(itemFields("SV", {"TOTBAL"})["TOTBAL"], 5, 1e-9);
+  EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 10, 1e-9);
 }
 
 // A range without items: the log stays empty and says so; a stopped run
