@@ -440,7 +440,9 @@ int RecalcAllItems(CQVData* db, ProgressPanelLogic* progress) {
   BeginPassStampRun();
   RunLogCount log;
   OpenStockClones(db);
-  if (CheckTransferPairs(db, 1) == 0) ClearCode13Values(db);
+  // Declining the transfer check skips only that pass.
+  CheckTransferPairs(db, 1);
+  ClearCode13Values(db);
   RecalcRange(db, RangeField(db, "STKCOD1", ' '), RangeField(db, "STKCOD2", '\xff'), progress, true);
   if (log.empty()) ShowMessage(0, kMsgNothingToReport);
   EndPassStampRun();
