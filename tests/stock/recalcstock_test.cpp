@@ -353,8 +353,10 @@ TEST_F(RecalcAllTest, SetsAreWorthTheirComponents) {
 
 int g_failAt = 0;
 int FailWrite(int n, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange && n == g_failAt ? -1 : 0; }
+int FailLock(int n) { return n == g_failAt ? -1 : 0; }
 
-// The n-th write of an item's save fails, for a spread of n: that item
+// The n-th write of an item's save (or the n-th lock it asks for) fails,
+// for a spread of n: that item
 // stays as it was (named in the log), the others are done; the next run
 // gives the uninterrupted result.
 TEST_F(RecalcAllTest, AFailedWriteLeavesItsItemAsItWas) {
@@ -399,6 +401,26 @@ TEST_F(RecalcAllTest, AFailedWriteLeavesItsItemAsItWas) {
     }
     // The count restarts with each item's save: every item with n writes
     // or more is put back.
+    EXPECT_GE(failed, 1);
+    EXPECT_NE(RunLogSink().find(std::to_string(kLogItemNotRecalculated)), std::string::npos);
+    ASSERT_EQ(runAll(), 0);
+    EXPECT_EQ(fullState(), done);
+  }
+  // The n-th lock an item's recalculation asks for is refused.
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE("lock " + std::to_string(n));
+    restore();
+    ClearRunLogSink();
+    g_failAt = n;
+    SetStockLockTestHook(FailLock);
+    ASSERT_EQ(runAll(), 0);
+    SetStockLockTestHook(nullptr);
+    int failed = 0;
+    for (const std::string& i : itemCodes()) {
+      std::string now = stockState(i);
+      ASSERT_TRUE(now == before[i] || now == after[i]) << i;
+      failed += now == before[i] ? 1 : 0;
+    }
     EXPECT_GE(failed, 1);
     EXPECT_NE(RunLogSink().find(std::to_string(kLogItemNotRecalculated)), std::string::npos);
     ASSERT_EQ(runAll(), 0);
