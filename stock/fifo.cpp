@@ -255,7 +255,9 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   bool removing = mode == kCardRemove || mode == kCardCancel;
   double newValue = removing ? 0 : Num(c->xtrnval);
   std::string source = FieldText(c->refkey);
-  long rec = source == std::string(15, ' ') ? -1 : FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 1);
+  long rec = source == std::string(15, ' ')
+                 ? -1
+                 : FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 1);
   if (rec <= 0) {
     LogLine(kLogReceiptMissing, c);
     return Applied::No;
@@ -442,7 +444,6 @@ int FindPriorLayerState(CQVData* db, const char* key24, int* mode) {
 }
 
 int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCardRecord* r, int keyLength) {
-  DATA4* cards = db->STCRD_data;
   STCRD_FLD* c = Card(db);
   STMAS_FLD* m = Item(db);
   std::string key(locationKey, static_cast<size_t>(keyLength));
@@ -522,7 +523,6 @@ int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCar
     Delta(db, r);
   }
   if (!removing) TakeRunning(db, c);
-  (void)cards;
   PlaceCursor(db, key);
   return 0;
 }
@@ -938,6 +938,8 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
         r->newValue = Num(c->xtrnval);
         if (Voucher(db, r, 0) < 0) failed = -1;
         if (mode != kCardRecalc) Delta(db, r);
+        // Posted: a pass that goes on from this line finds nothing new.
+        LoadCardRecord(db, r);
       } else if (r->code == kMoveValueAdjust) {
         if (StockDelete(cards) != 0) failed = -1;
       } else if (r->code == kMovePurchaseReturn) {
@@ -1065,10 +1067,11 @@ int FifoPrePass(CQVData* db, char costingMethod) {
   d4tagSelect(cards, d4tag(cards, "STCRD1"));
   char start[8];
   GetPeriodDates(1, start, nullptr);
+  // An exact hit or the line after the key both start the walk.
   int rc = d4seek(cards, (item + std::string(start, 8)).c_str());
   int result = 0;
   if (rc >= 0) {
-    for (; rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+    for (rc = 0; rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
       if (FieldText(c->stkcod) != item) break;
       char mc = Code(c);
       if (mc != '5' && mc != '7') continue;

@@ -256,7 +256,9 @@ char ItemStockPolicy(CQVData* db) {
   if (policy != 'Y' && policy != 'N' && policy != 'A') policy = 'N';
   return policy;
 }
-void NoteStockShortage(const std::string& item) { std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", item.c_str()); }
+void NoteStockShortage(const std::string& item) {
+  std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", item.c_str());
+}
 void NoteStockBoxShown() { g_boxShown = true; }
 int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* record, const char* callingLocation) {
   return AverageLineStep(db, mode, record, callingLocation);
@@ -722,7 +724,9 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
       if (r->code == kMoveTransferOut) {
         bool unchanged = mode != kCardAdd && mode != kCardRecalc && CompareAmounts(r->oldValue, r->newValue) == 0 &&
                          CompareQuantities(r->oldQty, Num(c->xtrnqty)) == 0;
-        if (mode != kCardRemove && mode != kCardCancel && !unchanged) {
+        // The removed line itself never gets here (it went before the
+        // pass): a later transfer re-costed by a removal updates its twin.
+        if (!unchanged) {
           bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
           // A box the twin's own step showed is noted there.
           if (ApplyTransferToTwin(db, mode, r, same ? 1 : 0) != 1) return -1;

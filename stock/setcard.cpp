@@ -101,6 +101,7 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
   double q = Rq(Num(c->trnqty) * Num(c->tfactor));
   double amount = Num(c->trnval);
   long setRec = d4recNo(cards);
+  const char setCode = f4ptr(c->posopr)[0];
   TAG4* cardTag = d4tagSelected(cards);
   bool addsStock = (r->sign > 0 && CompareQuantities(q, Num(c->xtrnqty)) > 0) ||
                    (r->sign < 0 && CompareQuantities(q, Num(c->xtrnqty)) < 0);
@@ -126,7 +127,17 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
       }
       CheckStockAccountSet(db, 0);
       d4tagSelect(cards, cardTag);
-      long rec = FindCardLineByDocument(db, docKey.c_str(), item.c_str(), 0);
+      // The component's line of this set line; a transfer's twins share
+      // the key, item and link but are no component line.
+      long rec = 0;
+      for (long candidate : LinesOfDocument(db, docKey)) {
+        STCRD_FLD* x = Fields(db->STCRDX_data);
+        d4go(db->STCRDX_data, candidate);
+        if (FieldText(x->stkcod) != item || FieldText(x->pstkcod) != setItem) continue;
+        if (setCode == '4' && f4ptr(x->posopr)[0] == '3') continue;
+        rec = candidate;
+        break;
+      }
       StockCardRecord cr;
       if (rec <= 0) {
         std::memcpy(d4record(cards), kept.data(), kept.size());

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "data/writescope.h"
 #include "stock/recalc.h"
+#include "stock/stockitems.h"
 #include "stock_fixture.h"
 
 namespace qvtest {
@@ -74,7 +76,7 @@ struct FifoCalc {
     std::vector<Layer> layers;
     std::map<std::string, size_t> byDoc;
     for (const FifoOp& op : ops)
-      if (op.code == '0' || op.code == '1' || (op.code == '2' && op.goods == 'Y')) {
+      if (op.code == '0' || op.code == '1' || op.code == '3' || (op.code == '2' && op.goods == 'Y')) {
         double v = op.code == '2' ? returnValue(op) : op.amount;
         byDoc[op.doc] = layers.size();
         layers.push_back({op.doc, Key(op), op.date, op.qty, v});
@@ -109,9 +111,9 @@ struct FifoCalc {
     if (!layers.empty()) s = {layers[0].key, layers[0].qty, layers[0].value};
     for (const FifoOp& op : ops) {
       before[Key(op)] = s;
-      bool issue = op.code == '6' || op.code == '9' ||
+      bool issue = op.code == '4' || op.code == '6' || op.code == '9' ||
                    (op.code == '7' && std::find(notApplied.begin(), notApplied.end(), op.doc) != notApplied.end());
-      if (op.code == '0' || op.code == '1') qty += op.qty, value += op.amount;
+      if (op.code == '0' || op.code == '1' || op.code == '3') qty += op.qty, value += op.amount;
       if (op.code == '2' && op.goods == 'Y') qty += op.qty, value += layers[byDoc.at(op.doc)].value;
       if (op.code == '5') value += op.amount;
       if (op.code == '7' && !issue) value -= cost[op.doc], qty -= op.goods == 'Y' ? op.qty : 0;
@@ -119,6 +121,10 @@ struct FifoCalc {
       double n = op.code == '7' && op.goods != 'Y' ? 0 : op.qty, c = 0;
       bool took = n > 0;
       while (n > 1e-9 && s.key != "-") {
+        if (layers.empty()) {
+          s = {"-", 0, 0};
+          break;
+        }
         double unit = Unit(layers[at].value, layers[at].qty);
         if (s.qty - n > 1e-9) {
           double part = std::min(R2(n * unit), s.value);
@@ -171,6 +177,30 @@ class FifoTest : public StockFixture {
     if (!op.source.empty()) more["REFKEY"] = Pad(op.source, 12) + "001";
     if (op.code == '7' || op.code == '2') more["RETSTK"] = std::string(1, op.goods);
     return addLine(item, op.doc, op.date, op.code, op.code == '5' ? 0 : op.qty, op.amount, more);
+  }
+
+  // The whole card again, as the item recalculation runs it: layers
+  // rebuilt, then one pass in recalculation mode from the first line.
+  int recalculate(const std::string& item) {
+    ResetStockLockCount();
+    WriteScope save;
+    std::string code = Pad(item, 20);
+    if (SeekAndLockStockItem(&db, code.c_str()) != 0 || FifoPrePass(&db, 'F') != 0) save.Fail();
+    SelectSTCRD1(db);
+    int rc = -1;
+    if (d4seek(db.STCRD_data, code.c_str()) >= 0 && !d4eof(db.STCRD_data) &&
+        FindItemLocation(&db, code.c_str(), "01  ") == 0) {
+      STCRD_FLD* c = GetFldSTCRD(db);
+      f4assign(c->runkey, "");
+      f4assignDouble(c->runqty, 0);
+      f4assignDouble(c->runval, 0);
+      StockCardRecord r;
+      LoadCardRecord(&db, &r);
+      SetStockPolicy(ItemStockPolicy(&db));
+      rc = FifoCardPass(&db, kCardRecalc, &r, "DUMY");
+    }
+    if (rc < 0 || save.Write(db.STMAS_data, d4recNo(db.STMAS_data)) != 0) save.Fail();
+    return save.Commit() == 0 && rc >= 0 ? 0 : -1;
   }
 
   // Every line of the card and the item's totals as the calculator has them.
@@ -366,10 +396,24 @@ TEST_F(FifoTest, ReturnOfMoreThanIsLeft) {
   auto item = itemFields("F", {"TOTBAL", "TOTVAL"});
   EXPECT_NEAR(item["TOTBAL"], 10, 1e-9);
   EXPECT_NEAR(item["TOTVAL"], 60, 1e-9);
-  // A return whose receipt is not on the card is logged and goes out as an issue.
+  // A return whose receipt is not on the card is logged and goes out as an
+  // issue; without goods it says so too.
   ClearRunLogSink();
   ASSERT_EQ(add("F", {"R2", "20260304", '7', 1, 6, "NOSUCH"}), 0);
   EXPECT_NE(RunLogSink().find("2015\t"), std::string::npos) << RunLogSink();
+  ASSERT_TRUE(seekLine("R2"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 6, 1e-9);
+  ClearRunLogSink();
+  ASSERT_EQ(add("F", {"R3", "20260305", '7', 0, 6, "NOSUCH", 'N'}), 0);
+  EXPECT_NE(RunLogSink().find("2694\t"), std::string::npos) << RunLogSink();
+  // An adjustment dated before its receipt is applied and logged.
+  ClearRunLogSink();
+  ASSERT_EQ(add("F", {"A1", "20260301", '5', 0, 10, "P2"}), 0);
+  EXPECT_NE(RunLogSink().find("2679\tF                    20260301 A1-001  adjustment before its receipt of 20260302"),
+            std::string::npos)
+      << RunLogSink();
+  ASSERT_TRUE(seekLine("P2"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 70, 1e-9);
 }
 
 // Cutting a receipt below what was returned from it is refused and writes
@@ -415,43 +459,177 @@ TEST_F(FifoTest, RemovingReturnsAndAdjustments) {
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 50, 1e-9);
 }
 
-// Random histories of receipts, issues, changes and removals, entered in
-// any date order: after each step the card is the calculator's.
+// Random histories of receipts, issues, returns and value adjustments,
+// changes and removals, entered in any date order: after each step the
+// card is the calculator's, and a recalculation of the whole card (layers
+// rebuilt, returns and adjustments applied again, one pass) changes none of
+// its lines.
 TEST_F(FifoTest, RandomHistoriesMatchTheCalculator) {
   std::mt19937 random(28);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     std::string item = "R" + std::to_string(round);
     addItem(item, "FIFO", {{"STNPR", "3"}});
     std::vector<FifoOp> ops;
     static const char* const kDates[] = {"20260301", "20260302", "20260303", "20260304", "20260305",
                                          "20260306", "20260307", "20260308"};
-    for (int step = 0; step < 14; ++step) {
-      int what = static_cast<int>(random() % 10);
+    // A receipt that a return or adjustment refers to stays as it is.
+    auto referred = [&](const std::string& doc) {
+      return std::any_of(ops.begin(), ops.end(), [&](const FifoOp& o) { return o.source == doc; });
+    };
+    for (int step = 0; step < 24; ++step) {
+      int what = static_cast<int>(random() % 12);
       std::string doc = "D" + std::to_string(round) + "-" + std::to_string(step);
       const char* date = kDates[random() % 8];
+      std::vector<size_t> free;
+      for (size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].code == '0' && ops[i].qty >= 2 && !referred(ops[i].doc)) free.push_back(i);
       if (what < 4 || ops.empty()) {
         FifoOp op{doc, date, '0', double(random() % 9 + 1), double(random() % 9000 + 100) / 100};
         ops.push_back(op);
         ASSERT_EQ(add(item, op), 0) << doc;
-      } else if (what < 8) {
+      } else if (what < 7) {
         FifoOp op{doc, date, random() % 2 ? '9' : '6', double(random() % 7 + 1), 0};
         ops.push_back(op);
         ASSERT_GE(add(item, op), 0) << doc;
-      } else if (what == 8) {
+      } else if (what == 7 && !free.empty()) {
+        const FifoOp& receipt = ops[free[random() % free.size()]];
+        FifoOp op{doc, date, '7', double(random() % static_cast<int>(receipt.qty - 1) + 1),
+                  double(random() % 2000 + 1) / 100, receipt.doc};
+        ops.push_back(op);
+        ASSERT_GE(add(item, op), 0) << doc;
+      } else if (what == 8 && !free.empty()) {
+        const FifoOp& receipt = ops[free[random() % free.size()]];
+        FifoOp op{doc, date, '5', 0, double(random() % 2000 + 1) / 100, receipt.doc};
+        ops.push_back(op);
+        ASSERT_GE(add(item, op), 0) << doc;
+      } else if (what < 10) {
         size_t i = random() % ops.size();
         FifoOp& op = ops[i];
+        if (op.code != '0' && op.code != '6' && op.code != '9') continue;
+        if (op.code == '0' && referred(op.doc)) continue;
         op.qty = double(random() % 9 + 1);
         if (op.code == '0') op.amount = double(random() % 9000 + 100) / 100;
         ASSERT_GE(changeLine(op.doc, op.qty, op.amount), 0) << op.doc;
       } else {
         size_t i = random() % ops.size();
+        if (referred(ops[i].doc)) continue;
         ASSERT_GE(removeLine(ops[i].doc), 0) << ops[i].doc;
         ops.erase(ops.begin() + static_cast<long>(i));
       }
       SCOPED_TRACE(step);
       expectCard(item, ops, 3);
-      if (HasFatalFailure() || HasFailure()) return;
+      if (HasFailure()) return;
+    }
+    auto stored = [&] {
+      std::vector<std::string> out;
+      for (const StoredCard& l : card(item)) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s %.2f %.2f %s %.2f %.2f", l.key.c_str(), l.qty, l.value, l.runkey.c_str(),
+                      l.runQty, l.runValue);
+        out.push_back(buf);
+      }
+      return out;
+    };
+    std::vector<std::string> incremental = stored();
+    ASSERT_EQ(recalculate(item), 0);
+    EXPECT_EQ(stored(), incremental);
+    expectCard(item, ops, 3);
+  }
+}
+
+// With cost by location each location's card is FIFO of its own; a
+// transfer out is an issue at its location and its twin a layer at the
+// destination, worth what the transfer cost. Random histories of both
+// locations and transfers between them: every line, each location's
+// balance and running state and the item's totals as the calculator has
+// them, the twin always the out line's.
+class FifoByLocationTest : public FifoTest {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    setUpCompany({{"LOC_COST", "Y"}});
+  }
+  struct LocOp {
+    FifoOp op;
+    std::string location;
+  };
+  void expectLocations(const std::string& item, const std::vector<LocOp>& ops) {
+    std::vector<FifoOp> first, second;
+    for (const LocOp& o : ops) (o.location == "01" ? first : second).push_back(o.op);
+    FifoCalc one(first, 3);
+    std::vector<FifoOp> twins = second;
+    for (const LocOp& o : ops)
+      if (o.op.code == '4') twins.push_back({o.op.doc, o.op.date, '3', o.op.qty, one.cost[o.op.doc]});
+    FifoCalc two(twins, 3);
+    for (const StoredCard& line : card(item)) {
+      SCOPED_TRACE(line.location + " " + line.key);
+      std::string doc = line.key.substr(9, 12);
+      while (!doc.empty() && doc.back() == ' ') doc.pop_back();
+      FifoCalc& calc = line.location == "01  " ? one : two;
+      if (line.code == '3')
+        EXPECT_NEAR(line.value, one.cost[doc], 0.001);
+      else if (calc.cost.count(doc))
+        EXPECT_NEAR(line.value, calc.cost[doc], 0.001);
+      const FifoCalc::State& s = calc.before[line.key];
+      if (s.key == "-")
+        EXPECT_EQ(line.runkey[0], '-');
+      else if (!s.key.empty())
+        EXPECT_EQ(line.runkey, s.key);
+      EXPECT_NEAR(line.runQty, s.qty, 0.001);
+      EXPECT_NEAR(line.runValue, s.value, 0.001);
+    }
+    EXPECT_NEAR(locField(item, "01", "LOCBAL"), one.qty, 0.001);
+    EXPECT_NEAR(locField(item, "01", "LOCVAL"), one.value, 0.001);
+    EXPECT_NEAR(locField(item, "02", "LOCBAL"), two.qty, 0.001);
+    EXPECT_NEAR(locField(item, "02", "LOCVAL"), two.value, 0.001);
+    EXPECT_NEAR(locField(item, "01", "RUNQTY"), one.end.qty, 0.001);
+    EXPECT_NEAR(locField(item, "02", "RUNVAL"), two.end.value, 0.001);
+    auto totals = itemFields(item, {"TOTBAL", "TOTVAL"});
+    EXPECT_NEAR(totals["TOTBAL"], one.qty + two.qty, 0.001);
+    EXPECT_NEAR(totals["TOTVAL"], one.value + two.value, 0.001);
+  }
+};
+
+TEST_F(FifoByLocationTest, RandomHistoriesWithTransfers) {
+  std::mt19937 random(2802);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    std::string item = "L" + std::to_string(round);
+    addItem(item, "FIFO", {{"STNPR", "3"}}, {"01", "02"});
+    std::vector<LocOp> ops;
+    static const char* const kDates[] = {"20260301", "20260302", "20260303", "20260304", "20260305", "20260306"};
+    for (int step = 0; step < 18; ++step) {
+      int what = static_cast<int>(random() % 10);
+      std::string doc = "L" + std::to_string(round) + "-" + std::to_string(step);
+      const char* date = kDates[random() % 6];
+      std::string location = random() % 3 ? "01" : "02";
+      if (what < 4 || ops.empty()) {
+        LocOp o{{doc, date, '0', double(random() % 9 + 1), double(random() % 9000 + 100) / 100}, location};
+        ops.push_back(o);
+        ASSERT_EQ(addLine(item, doc, date, '0', o.op.qty, o.op.amount, {}, location), 0) << doc;
+      } else if (what < 6) {
+        LocOp o{{doc, date, '9', double(random() % 6 + 1), 0}, location};
+        ops.push_back(o);
+        ASSERT_GE(addLine(item, doc, date, '9', o.op.qty, 0, {}, location), 0) << doc;
+      } else if (what < 8) {
+        LocOp o{{doc, date, '4', double(random() % 6 + 1), 0}, "01"};
+        ops.push_back(o);
+        ASSERT_GE(addLine(item, doc, date, '4', o.op.qty, 0, {{"PEOPLE", "02"}}), 0) << doc;
+      } else if (what == 8) {
+        LocOp& o = ops[random() % ops.size()];
+        o.op.qty = double(random() % 8 + 1);
+        if (o.op.code == '0') o.op.amount = double(random() % 9000 + 100) / 100;
+        ASSERT_GE(changeLine(o.op.doc, o.op.qty, o.op.amount), 0) << o.op.doc;
+      } else {
+        size_t i = random() % ops.size();
+        if (ops[i].op.code == '4') continue;  // a transfer goes with its document, twin and all
+        ASSERT_GE(removeLine(ops[i].op.doc), 0) << ops[i].op.doc;
+        ops.erase(ops.begin() + static_cast<long>(i));
+      }
+      SCOPED_TRACE(step);
+      expectLocations(item, ops);
+      if (HasFailure()) return;
     }
   }
 }

@@ -122,6 +122,36 @@ TEST_F(SetCardTest, ComponentShortage) {
   EXPECT_EQ(line("S1", "C1").qty, -1);
 }
 
+// A set moved between locations: its components go as transfers with
+// their twins, and a change of the set line finds the components again, not
+// their twins.
+TEST_F(SetCardTest, SetTransfer) {
+  addItem("C1", "AVG", {}, {"01", "02"});
+  addSet("SET", {{"C1", 2}});
+  ASSERT_EQ(addLine("C1", "P1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("SET", "TS1", "20260305", '4', 2, 0, {{"PEOPLE", "02"}}), 0);
+  EXPECT_NEAR(locField("C1", "01", "LOCBAL"), 6, 1e-9);
+  EXPECT_NEAR(locField("C1", "02", "LOCBAL"), 4, 1e-9);
+  ASSERT_EQ(changeLine("TS1", 3, 0), 0);
+  EXPECT_NEAR(locField("C1", "01", "LOCBAL"), 4, 1e-9);
+  EXPECT_NEAR(locField("C1", "02", "LOCBAL"), 6, 1e-9);
+  EXPECT_NEAR(itemFields("C1", {"TOTBAL"})["TOTBAL"], 10, 1e-9);
+  int outs = 0, ins = 0;
+  Writer w;
+  DATA4* d = w.open(data() + "/STCRD.DBF");
+  d4tagSelect(d, d4tag(d, "STCRD3"));
+  for (int rc = d4seek(d, (Pad("TS1", 12) + "001").c_str()); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (std::string(f4str(d4field(d, "DOCNUM"))) != Pad("TS1", 12)) break;
+    if (std::string(f4str(d4field(d, "STKCOD"))) != Pad("C1", 20)) continue;
+    char code = f4str(d4field(d, "POSOPR"))[0];
+    outs += code == '4';
+    ins += code == '3';
+    EXPECT_NEAR(f4double(d4field(d, "XTRNQTY")), 6, 1e-9);
+  }
+  EXPECT_EQ(outs, 1);
+  EXPECT_EQ(ins, 1);
+}
+
 class TransferTest : public SetCardTest, public ::testing::WithParamInterface<bool> {
  public:
   void SetUp() override {
@@ -250,6 +280,37 @@ TEST_P(TransferTest, DeletedTwinComesBack) {
   Twin t = twin("TR1");
   EXPECT_EQ(t.count, 1);
   EXPECT_NEAR(t.qty, 3, 1e-9);
+}
+
+// With cost by location the twin carries the out line's cost into the
+// destination, for FIFO as a layer there, also when the out line is
+// re-costed by a line removed before it.
+TEST_P(TransferTest, TwinFollowsTheOutLinesCost) {
+  for (const char* method : {"AVG", "FIFO"}) {
+    SCOPED_TRACE(method);
+    std::string m = method, item = "X" + m;
+    addItem(item, method, {}, {"01", "02"});
+    ASSERT_EQ(addLine(item, m + "P0", "20260301", '0', 10, 200), 0);
+    ASSERT_EQ(addLine(item, m + "P1", "20260302", '0', 10, 50), 0);
+    ASSERT_EQ(addLine(item, m + "TR", "20260305", '4', 4, 0, {{"PEOPLE", "02"}}), 0);
+    ASSERT_EQ(addLine(item, m + "S2", "20260306", '9', 1, 0, {}, "02"), 0);
+    double first = m == "FIFO" ? 80 : 50;  // 4 at 20.00, or at the average 12.50
+    if (GetParam()) {
+      EXPECT_NEAR(cost(m + "TR"), first, 1e-9);
+      EXPECT_NEAR(twin(m + "TR").amount, first, 1e-9);
+      EXPECT_NEAR(cost(m + "S2"), first / 4, 1e-9);
+    }
+    ASSERT_EQ(removeLine(m + "P0"), 0);
+    EXPECT_NEAR(locField(item, "02", "LOCBAL"), 3, 1e-9);
+    EXPECT_NEAR(itemFields(item, {"TOTBAL"})["TOTBAL"], 9, 1e-9);
+    if (!GetParam()) continue;
+    EXPECT_NEAR(cost(m + "TR"), 20, 1e-9);
+    EXPECT_NEAR(twin(m + "TR").amount, 20, 1e-9);
+    EXPECT_NEAR(cost(m + "S2"), 5, 1e-9);
+    EXPECT_NEAR(locField(item, "02", "LOCVAL"), 15, 1e-9);
+    EXPECT_NEAR(locField(item, "01", "LOCVAL"), 30, 1e-9);
+    EXPECT_NEAR(itemFields(item, {"TOTVAL"})["TOTVAL"], 45, 1e-9);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(CostByLocation, TransferTest, ::testing::Values(false, true),
