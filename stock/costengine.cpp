@@ -356,7 +356,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
     TAG4* old = d4tagSelected(cards);
     d4tagSelect(cards, d4tag(cards, "STCRD2"));
     for (int rc = d4seek(cards, item.c_str()); rc >= 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
-      if (FieldText(c->stkcod) != item) break;
+      if (std::memcmp(f4ptr(c->stkcod), item.data(), 20) != 0) break;
       if (!d4deleted(cards)) lines.push_back(d4recNo(cards));
     }
     d4tagSelect(cards, old);
@@ -409,8 +409,9 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       if (RecountLine(db, Rq(run.running)) != 0) return -1;
       code = MovementCodeOf(f4ptr(c->posopr)[0]);
     }
-    std::string link = FieldText(c->pstkcod);
-    if (link != std::string(20, ' ')) {
+    static const std::string kNoLink(20, ' ');
+    const std::string link = FieldText(c->pstkcod);
+    if (link != kNoLink) {
       if (!Seek(x, d4tag(x, "STCRD5"), doc + seq + link) || d4deleted(x)) {
         if (g_orphanRemoval) {
           if (StockDelete(cards) != 0) return -1;
@@ -461,7 +462,7 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
         !((code == kMoveSalesReturn || code == kMovePurchaseReturn) && !goods)) {
       double factor = Num(c->tfactor);
       std::string unit = FieldText(c->tqucod);
-      if (unitOption && link == std::string(20, ' ') && !FactorKnown(db, unit, factor)) {
+      if (unitOption && link == kNoLink && !FactorKnown(db, unit, factor)) {
         const int qd = GetCompanyQuantityDecimals();
         if (!g_quiet) WriteRunLog(kLogUnitFactor, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
                     FixedText(Num(c->trnqty), qd).c_str(), unit.c_str(), FixedText(factor, 6).c_str());
