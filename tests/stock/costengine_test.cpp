@@ -154,6 +154,46 @@ TEST_F(CostEngineTest, OrphanComponentsAndRoundedQuantities) {
   EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 9, 1e-9);
 }
 
+// Each mode runs its own steps: 10 the card passes, 11 the period
+// rebuild, 12 the totals from the locations; 3 and others nothing.
+TEST_F(CostEngineTest, ModesRunTheirOwnSteps) {
+  addItem("A", "AVG", {{"STNPR", "4"}});
+  header("RR1"), header("IV1");
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("A", "IV1", "20260302", '9', 4, 40), 0);
+  auto scramble = [&] {
+    ASSERT_TRUE(seekLine("IV1"));
+    f4assignDouble(d4field(db.STCRD_data, "RUNQTY"), 77);
+    d4write(db.STCRD_data, d4recNo(db.STCRD_data), 0);
+    SelectSTLOC1(db);
+    ASSERT_EQ(d4seek(db.STLOC_data, (Pad("A", 20) + "01  ").c_str()), 0);
+    f4assignDouble(d4field(db.STLOC_data, "QTY03"), 5);
+    d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0);
+    SelectSTMAS1(db);
+    ASSERT_EQ(d4seek(db.STMAS_data, Pad("A", 20).c_str()), 0);
+    f4assignDouble(d4field(db.STMAS_data, "TOTBAL"), 99);
+    d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0);
+    d4unlock(db.STCRD_data), d4unlock(db.STLOC_data), d4unlock(db.STMAS_data);
+  };
+  struct Case {
+    int mode;
+    double runQty, periodQty, total;
+  } cases[] = {
+      {3, 77, 5, 99}, {12, 77, 5, 5}, {11, 77, 6, 99}, {10, 10, 5, 99}, {0, 10, 6, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    scramble();
+    SelectSTMAS1(db);
+    ASSERT_EQ(d4seek(db.STMAS_data, Pad("A", 20).c_str()), 0);
+    ASSERT_EQ(CostEngineDispatch(&db, c.mode, nullptr), 0);
+    d4unlock(db.STCRD_data), d4unlock(db.STLOC_data), d4unlock(db.STMAS_data);
+    EXPECT_NEAR(std::stod(lineField("IV1", "RUNQTY")), c.runQty, 1e-9);
+    EXPECT_NEAR(locField("A", "01", "QTY03"), c.periodQty, 1e-9);
+    EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], c.total, 1e-9);
+  }
+}
+
 // An item without location records gets location "01"; lines before the
 // first period stay in the brought-forward balance, which the rebuild
 // leaves alone.
