@@ -80,7 +80,7 @@ FIELD4* PeriodField(DATA4* loc, const char* stem, int p) {
   return d4field(loc, name);
 }
 
-// The card's running key with the leading characters blank.
+// A cost source marked as kept ("LY*" or "FIX" after the document key).
 bool IsMarked(STCRD_FLD* c) {
   std::string marker = FieldText(c->refkey).substr(12, 3);
   return marker == "LY*" || marker == "FIX";
@@ -104,7 +104,8 @@ bool DocumentExists(CQVData* db, DATA4* (*use)(CQVData&), const char* tag, const
   return found;
 }
 
-// The unit factor the item knows for the line's unit, or -1 when none.
+// Whether the factor is the one the item (or the unit's code-table entry)
+// gives the line's unit.
 bool FactorKnown(CQVData* db, const std::string& unit, double factor) {
   STMAS_FLD* m = Item(db);
   const int fd = GetCompanyQuantityDecimals();
