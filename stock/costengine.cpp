@@ -23,7 +23,6 @@ bool g_orphanRemoval = false;
 // The repeat of an item finds again what its first round wrote to the log.
 bool g_quiet = false;
 
-
 double Num(FIELD4* f) { return f4double(f); }
 void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
 double Rq(double v) {
@@ -279,8 +278,8 @@ int RecalcItemCards(CQVData* db, const char* item20, const char* start) {
       Set(c->runval, 0);
       StockCardRecord r;
       LoadCardRecord(db, &r);
-      int pass = method == 'A' ? AverageCardPass(db, kCardRecalc, &r, "DUMY")
-                               : FifoCardPass(db, kCardRecalc, &r, "DUMY");
+      int pass =
+          method == 'A' ? AverageCardPass(db, kCardRecalc, &r, "DUMY") : FifoCardPass(db, kCardRecalc, &r, "DUMY");
       if (pass == -1) {
         result = -1;
         break;
@@ -418,8 +417,9 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
           if (StockDelete(cards) != 0) return -1;
           continue;
         }
-        if (!g_quiet) WriteRunLog(kLogSetLineMissing, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
-                    Trim(link).c_str());
+        if (!g_quiet)
+          WriteRunLog(kLogSetLineMissing, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
+                      Trim(link).c_str());
       }
     }
     // The line against its document.
@@ -448,7 +448,8 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
               code = MovementCodeOf(want);
             }
           } else if (kind != '8' && own != kind && own != '3' && own != ';') {
-            if (!g_quiet) WriteRunLog(kLogCodeNotDocumentKind, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str());
+            if (!g_quiet)
+              WriteRunLog(kLogCodeNotDocumentKind, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str());
           }
         } else if (code == kMoveValueAdjust) {
           found = DocumentExists(db, UseAPTRN, "APTRN1", doc);
@@ -465,8 +466,9 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
       std::string unit = FieldText(c->tqucod);
       if (unitOption && link == kNoLink && !FactorKnown(db, unit, factor)) {
         const int qd = GetCompanyQuantityDecimals();
-        if (!g_quiet) WriteRunLog(kLogUnitFactor, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
-                    FixedText(Num(c->trnqty), qd).c_str(), unit.c_str(), FixedText(factor, 6).c_str());
+        if (!g_quiet)
+          WriteRunLog(kLogUnitFactor, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
+                      FixedText(Num(c->trnqty), qd).c_str(), unit.c_str(), FixedText(factor, 6).c_str());
       }
       // Most lines are in stock units: nothing to round then.
       double entered = Num(c->trnqty), stored = Num(c->xtrnqty);
@@ -477,7 +479,8 @@ int RebuildPeriodMovements(CQVData* db, const char* item20, const char* start, l
           if (StockWrite(cards) != 0) return -1;
           g_repeat = true;
         } else {
-          if (!g_quiet) WriteRunLog(kLogQuantityNotUnits, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str());
+          if (!g_quiet)
+            WriteRunLog(kLogQuantityNotUnits, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str());
         }
       }
     }

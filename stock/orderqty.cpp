@@ -71,32 +71,32 @@ struct OrderSide {
   bool sales;
   DATA4* header;
   DATA4* lines;
-  const char* lineTag;   // item + location order
-  const char* number;    // order number field
+  const char* lineTag;  // item + location order
+  const char* number;   // order number field
   const char* ordered;
   const char* cancelled;
   const char* outstanding;
   const char* factor;
   const char* status;
-  const char* closed;    // closing date
-  int missing;           // message of a missing header
+  const char* closed;  // closing date
+  int missing;         // message of a missing header
 };
 
 OrderSide Purchases(CQVData* db) {
-  return {false, db->POPR_data, db->POPRIT_data, "POPRIT2", "PONUM", "ORDQTY", "CANQTY", "REMQTY",
-          "TFACTOR", "DOCSTAT", "CMPDAT", kMsgPurchaseOrderMissing};
+  return {false,    db->POPR_data, db->POPRIT_data, "POPRIT2", "PONUM",  "ORDQTY",
+          "CANQTY", "REMQTY",      "TFACTOR",       "DOCSTAT", "CMPDAT", kMsgPurchaseOrderMissing};
 }
 OrderSide Sales(CQVData* db) {
-  return {true, db->OESO_data, db->OESOIT_data, "OESOIT3", "SONUM", "ORDQTY", "CANQTY", "REMQTY",
-          "TFACTOR", "DOCSTAT", "CMPDAT", kMsgSalesOrderMissing};
+  return {true,     db->OESO_data, db->OESOIT_data, "OESOIT3", "SONUM",  "ORDQTY",
+          "CANQTY", "REMQTY",      "TFACTOR",       "DOCSTAT", "CMPDAT", kMsgSalesOrderMissing};
 }
 
 // The order lines of key (item, or item + location) with their outstanding
 // quantities corrected; the sum of factor x outstanding x perSet. check:
 // the received or delivered quantity is taken into account (not for the
 // lines of a set).
-int WalkOrderLines(CQVData* db, WriteScope& save, const OrderSide& side, const std::string& key, const std::string& item,
-                   double perSet, bool check, double* sum) {
+int WalkOrderLines(CQVData* db, WriteScope& save, const OrderSide& side, const std::string& key,
+                   const std::string& item, double perSet, bool check, double* sum) {
   DATA4* lines = side.lines;
   DATA4* header = side.header;
   if (lines == nullptr || header == nullptr) return 0;
@@ -532,9 +532,9 @@ int UpdateBalanceForwardCmd(CQVData* db, int oneItem) {
     }
   }
   if (oneItem) return UpdateItemBalanceForward(db);
-  DATA4* (*const selects[])(CQVData&) = {SelectISTAB1, SelectISRUN1, SelectARMAS1, SelectARTRN1, SelectAPMAS1,
-                                          SelectAPTRN1, SelectSTTRN1, SelectSTCRD1, SelectSTMAS1, SelectSTLOC1,
-                                          SelectISACC1};
+  DATA4* (*const selects[])(CQVData&) = {SelectISTAB1, SelectISRUN1, SelectARMAS1, SelectARTRN1,
+                                         SelectAPMAS1, SelectAPTRN1, SelectSTTRN1, SelectSTCRD1,
+                                         SelectSTMAS1, SelectSTLOC1, SelectISACC1};
   for (auto select : selects)
     if (select(*db) == nullptr) {
       CloseAllTables(db);

@@ -153,8 +153,10 @@ int RecalcSetLineFromComponents(CQVData* db, const char* item20, const char* doc
   for (int rc = d4seek(x, key.c_str()); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
     if (FieldText(f->docnum) + FieldText(f->seqnum) != key) break;
     if (d4deleted(x)) continue;
-    if (FieldText(f->stkcod) == item) own = d4recNo(x);
-    else if (FieldText(f->pstkcod) == item) sum += Num(f->xtrnval);
+    if (FieldText(f->stkcod) == item)
+      own = d4recNo(x);
+    else if (FieldText(f->pstkcod) == item)
+      sum += Num(f->xtrnval);
   }
   d4tagSelect(x, old);
   int rc = 0;
@@ -327,7 +329,8 @@ int CheckTransferPairs(CQVData* db, int ask) {
         DATA4* o = x;
         d4go(o, outs[i]);
         STCRD_FLD* of = Fields(o);
-        for (auto pick : {&STCRD_FLD::depcod, &STCRD_FLD::docdat, &STCRD_FLD::tqucod}) SetFieldText(c->*pick, FieldText(of->*pick));
+        for (auto pick : {&STCRD_FLD::depcod, &STCRD_FLD::docdat, &STCRD_FLD::tqucod})
+          SetFieldText(c->*pick, FieldText(of->*pick));
         for (auto pick : {&STCRD_FLD::trnqty, &STCRD_FLD::tfactor, &STCRD_FLD::trnval, &STCRD_FLD::unitpr,
                           &STCRD_FLD::xtrnqty, &STCRD_FLD::xtrnval})
           Set(c->*pick, Num(of->*pick));
@@ -452,7 +455,7 @@ int RecalcAllItems(CQVData* db, ProgressPanelLogic* progress) {
 namespace {
 
 void CloseRunTables(CQVData* db) {
-  for (DATA4* CQVData::* clone : {&CQVData::STLOTX_data, &CQVData::STCRDX_data, &CQVData::STLOCX_data}) {
+  for (DATA4* CQVData::*clone : {&CQVData::STLOTX_data, &CQVData::STCRDX_data, &CQVData::STLOCX_data}) {
     if (db->*clone != nullptr) d4close(db->*clone);
     db->*clone = nullptr;
   }
@@ -463,9 +466,9 @@ void CloseRunTables(CQVData* db) {
 
 // Opens the run's tables on tag 1. True when every one opened.
 bool OpenRunTables(CQVData* db) {
-  DATA4* (*const selects[])(CQVData&) = {SelectISRUN1, SelectSTBOM2, SelectAPMAS1, SelectAPTRN1, SelectARMAS1,
-                                          SelectARTRNRM1, SelectARTRN1, SelectSTTRN1, SelectISTAB1, SelectSTCRD1,
-                                          SelectSTMAS1, SelectSTLOC1, SelectISACC1};
+  DATA4* (*const selects[])(CQVData&) = {SelectISRUN1,   SelectSTBOM2, SelectAPMAS1, SelectAPTRN1, SelectARMAS1,
+                                         SelectARTRNRM1, SelectARTRN1, SelectSTTRN1, SelectISTAB1, SelectSTCRD1,
+                                         SelectSTMAS1,   SelectSTLOC1, SelectISACC1};
   for (auto select : selects) {
     if (error4code(&db->cb4) != 0) return false;
     if (select(*db) == nullptr) return false;
@@ -546,8 +549,9 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   BeginPassStampRun();
   OpenStockClones(db);
   DATA4* items = db->STMAS_data;
-  const char* heading = SessionLanguage() == 'E' ? "Calculating Stock"
-                                                  : "\xA4\xD3\xB9\xC7\xB3\xB5\xE9\xB9\xB7\xD8\xB9\xCA\xD4\xB9\xA4\xE9\xD2";
+  const char* heading = SessionLanguage() == 'E'
+                            ? "Calculating Stock"
+                            : "\xA4\xD3\xB9\xC7\xB3\xB5\xE9\xB9\xB7\xD8\xB9\xCA\xD4\xB9\xA4\xE9\xD2";
   RecalcRange(db, std::string(20, ' '), std::string(20, '\xff'), progress, false, heading);
   (void)items;
   if (first) code4optSuspend(cb);

@@ -50,4 +50,3 @@ int ClearCode13Values(CQVData* db);
 // open with writes denied to others. 0 when the run went through, -1 when
 // the tables could not be opened (everything closed, settings restored).
 int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress);
-

@@ -268,8 +268,10 @@ TEST_F(RangeRunTest, RepairsTransfersAndRecalculatesTheRange) {
   addItem("S", "AVG", {{"STKTYP", "1"}}, {});
   header("RR1");
   ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
-  append(db.STTRN_data, {{"DOCNUM", "TR1"}, {"POSOPR", "4"}, {"DOCDAT", "20260305"}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
-  append(db.STTRN_data, {{"DOCNUM", "TR2"}, {"POSOPR", "4"}, {"DOCDAT", "20260306"}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
+  append(db.STTRN_data,
+         {{"DOCNUM", "TR1"}, {"POSOPR", "4"}, {"DOCDAT", "20260305"}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
+  append(db.STTRN_data,
+         {{"DOCNUM", "TR2"}, {"POSOPR", "4"}, {"DOCDAT", "20260306"}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
   rawLine("A", "TR1", "20260305", '4', 4, 0, {{"PEOPLE", "02"}});
   rawLine("A", "TR2", "20260307", '4', 1, 0, {{"PEOPLE", "02"}});
   rawLine("A", "TR9", "20260308", '3', 2, 0, {{"LOCCOD", "02"}, {"PEOPLE", "01"}});
