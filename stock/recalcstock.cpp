@@ -511,6 +511,8 @@ int RecalcStock(CQVData* db, int oneItem, ProgressPanelLogic* progress) {
 int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   CODE4* cb = &db->cb4;
   const int mode = cb->accessMode, errOpen = cb->errOpen, optimize = cb->optimize, optimizeWrite = cb->optimizeWrite;
+  // Year end and conversion hold nothing open in the program's own tables.
+  if (exclusive && db != &qv) CloseAllTables(&qv);
   if (!exclusive || error4code(cb) == 0) CloseRunTables(db);
   auto restore = [&] {
     // A pending error would refuse the closing.
