@@ -212,12 +212,15 @@ class FifoTest : public StockFixture {
       SCOPED_TRACE(line.key);
       std::string doc = line.key.substr(9, 12);
       while (!doc.empty() && doc.back() == ' ') doc.pop_back();
-      if (calc.cost.count(doc)) EXPECT_NEAR(line.value, calc.cost[doc], 0.001);
+      if (calc.cost.count(doc)) {
+        EXPECT_NEAR(line.value, calc.cost[doc], 0.001);
+      }
       const FifoCalc::State& s = calc.before[line.key];
-      if (s.key == "-")
+      if (s.key == "-") {
         EXPECT_EQ(line.runkey[0], '-');
-      else if (!s.key.empty())
+      } else if (!s.key.empty()) {
         EXPECT_EQ(line.runkey, s.key);
+      }
       EXPECT_NEAR(line.runQty, s.qty, 0.001);
       EXPECT_NEAR(line.runValue, s.value, 0.001);
     }
@@ -337,12 +340,21 @@ TEST_F(FifoTest, IssueAcrossTwoLayers) {
   EXPECT_NEAR(item["MREMVAL"], 30, 1e-9);
   EXPECT_NEAR(item["TOTBAL"], 5, 1e-9);
   EXPECT_NEAR(item["TOTVAL"], 30, 1e-9);
-  // Taking the issue back leaves both layers whole.
-  ASSERT_EQ(removeLine("S1"), 0);
-  item = itemFields("F", {"MREMBAL", "MREMVAL", "TOTBAL", "TOTVAL"});
-  EXPECT_NEAR(item["TOTVAL"], 110, 1e-9);
-  EXPECT_NEAR(item["MREMBAL"], 10, 1e-9);
-  EXPECT_NEAR(item["MREMVAL"], 50, 1e-9);
+  // Taking the issue back (removed, or its document cancelled) leaves both
+  // layers whole.
+  for (int mode : {kCardRemove, kCardCancel}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(removeLine("S1", mode), 0);
+    EXPECT_FALSE(seekLine("S1"));
+    item = itemFields("F", {"MREMBAL", "MREMVAL", "TOTBAL", "TOTVAL"});
+    EXPECT_NEAR(item["TOTBAL"], 20, 1e-9);
+    EXPECT_NEAR(item["TOTVAL"], 110, 1e-9);
+    EXPECT_NEAR(item["MREMBAL"], 10, 1e-9);
+    EXPECT_NEAR(item["MREMVAL"], 50, 1e-9);
+    if (mode == kCardRemove) {
+      ASSERT_EQ(add("F", {"S1", "20260310", '9', 15, 200}), 0);
+    }
+  }
 }
 
 TEST_F(FifoTest, ShortagesUnderThePolicy) {
@@ -360,7 +372,9 @@ TEST_F(FifoTest, ShortagesUnderThePolicy) {
     EXPECT_EQ(add(item, {item + "S1", "20260301", '9', 5, 0}), c.result);
     // Beyond the last layer.
     EXPECT_EQ(add(item, {item + "S2", "20260310", '9', 7, 0}), c.result);
-    if (c.result != 0) EXPECT_EQ(std::string(StockShortageItem()), Pad(item, 20));
+    if (c.result != 0) {
+      EXPECT_EQ(std::string(StockShortageItem()), Pad(item, 20));
+    }
     ASSERT_TRUE(seekLine(item + "S2"));
     EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 25 + 8, 1e-9);
     EXPECT_EQ(itemFields(item, {"MREMBAL"})["MREMBAL"], 0);
@@ -414,6 +428,27 @@ TEST_F(FifoTest, ReturnOfMoreThanIsLeft) {
       << RunLogSink();
   ASSERT_TRUE(seekLine("P2"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 70, 1e-9);
+}
+
+// A sale that runs past the last receipt takes its own return as a layer:
+// the return keeps its value from then on (marked '4') and says so.
+TEST_F(FifoTest, SaleTakingItsOwnReturn) {
+  addItem("F", "FIFO", {{"STNPR", "7"}});
+  ASSERT_EQ(add("F", {"P1", "20260301", '0', 2, 10}), 0);
+  ASSERT_EQ(add("F", {"S1", "20260302", '9', 3, 0}), 0);
+  ASSERT_TRUE(seekLine("S1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 17, 1e-9);
+  ClearRunLogSink();
+  ASSERT_EQ(add("F", {"C1", "20260303", '2', 1, 0, "S1"}), 0);
+  EXPECT_NE(RunLogSink().find("2677\t"), std::string::npos) << RunLogSink();
+  ASSERT_TRUE(seekLine("C1"));
+  EXPECT_EQ(f4str(GetFldSTCRD(db)->linstat)[0], '4');
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 5.67, 1e-9);
+  ASSERT_TRUE(seekLine("S1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 15.67, 1e-9);
+  auto item = itemFields("F", {"TOTBAL", "TOTVAL"});
+  EXPECT_NEAR(item["TOTBAL"], 0, 1e-9);
+  EXPECT_NEAR(item["TOTVAL"], 0, 1e-9);
 }
 
 // Cutting a receipt below what was returned from it is refused and writes
@@ -567,15 +602,17 @@ class FifoByLocationTest : public FifoTest {
       std::string doc = line.key.substr(9, 12);
       while (!doc.empty() && doc.back() == ' ') doc.pop_back();
       FifoCalc& calc = line.location == "01  " ? one : two;
-      if (line.code == '3')
+      if (line.code == '3') {
         EXPECT_NEAR(line.value, one.cost[doc], 0.001);
-      else if (calc.cost.count(doc))
+      } else if (calc.cost.count(doc)) {
         EXPECT_NEAR(line.value, calc.cost[doc], 0.001);
+      }
       const FifoCalc::State& s = calc.before[line.key];
-      if (s.key == "-")
+      if (s.key == "-") {
         EXPECT_EQ(line.runkey[0], '-');
-      else if (!s.key.empty())
+      } else if (!s.key.empty()) {
         EXPECT_EQ(line.runkey, s.key);
+      }
       EXPECT_NEAR(line.runQty, s.qty, 0.001);
       EXPECT_NEAR(line.runValue, s.value, 0.001);
     }
@@ -632,6 +669,20 @@ TEST_F(FifoByLocationTest, RandomHistoriesWithTransfers) {
       if (HasFailure()) return;
     }
   }
+}
+
+// A return at another location than its receipt is not taken off the
+// receipt: without goods it says so (2178).
+TEST_F(FifoByLocationTest, ReturnAtAnotherLocation) {
+  addItem("F", "FIFO", {}, {"01", "02"});
+  ASSERT_EQ(addLine("F", "P1", "20260301", '0', 10, 50), 0);
+  ClearRunLogSink();
+  ASSERT_EQ(addLine("F", "R1", "20260302", '7', 0, 10, {{"RETSTK", "N"}, {"REFKEY", Pad("P1", 12) + "001"}}, "02"), 0);
+  EXPECT_NE(RunLogSink().find("2178\t"), std::string::npos) << RunLogSink();
+  ASSERT_TRUE(seekLine("P1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 50, 1e-9);
+  ASSERT_TRUE(seekLine("R1"));
+  EXPECT_EQ(f4str(GetFldSTCRD(db)->linstat)[0], '6');
 }
 
 // The year end's brought-forward mark lives in a field no pass writes.
