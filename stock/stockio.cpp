@@ -16,6 +16,7 @@ StockLockTestHook g_lockHook = nullptr;
 int g_lockCount = 0;
 RunLogWriter g_runLog = nullptr;
 std::string g_sink;
+size_t g_entries = 0;
 
 }  // namespace
 
@@ -29,7 +30,24 @@ std::string PadText(const std::string& s, size_t width) {
   return out;
 }
 
+namespace {
+
+// Whether the buffer holds the record as stored (a table without memos):
+// a recalculation finds most lines as they were and need not write them.
+bool AsStored(DATA4* d) {
+  const long rec = d4recNo(d);
+  if (rec < 1 || rec > d4recCount(d)) return false;
+  for (int j = 1; j <= d4numFields(d); ++j)
+    if (f4type(d4fieldJ(d, j)) == 'M') return false;
+  const size_t width = static_cast<size_t>(d4recWidth(d));
+  std::string stored(width, '\0');
+  return d4recordStored(d, rec, stored.data()) == 0 && std::memcmp(stored.data(), d4record(d), width) == 0;
+}
+
+}  // namespace
+
 int StockWrite(DATA4* d) {
+  if (AsStored(d)) return 0;
   WriteScope scope;
   if (scope.Write(d, d4recNo(d)) != 0) scope.Fail();
   return scope.Commit();
@@ -101,12 +119,15 @@ int WriteRunLog(int number, ...) {
   va_start(args, number);
   std::string entry = FormatMessageText(text, &args);
   va_end(args);
+  ++g_entries;
   if (g_runLog != nullptr) return g_runLog(number, entry.c_str());
   char head[16];
   std::snprintf(head, sizeof head, "%d\t", number);
   g_sink += head + entry + "\n";
   return static_cast<int>(entry.size());
 }
+
+size_t RunLogEntries() { return g_entries; }
 
 const std::string& RunLogSink() { return g_sink; }
 void ClearRunLogSink() { g_sink.clear(); }

@@ -75,6 +75,9 @@ void ResetStockLockCount();
 using RunLogWriter = int (*)(int number, const char* text);
 void SetRunLogWriter(RunLogWriter writer);
 int WriteRunLog(int number, ...);
+// Entries written since the program started (a run compares the count
+// before and after to know whether its log stayed empty).
+size_t RunLogEntries();
 // Entries written while no writer is set (the sink), and clearing it.
 const std::string& RunLogSink();
 void ClearRunLogSink();
