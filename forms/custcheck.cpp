@@ -322,9 +322,9 @@ double GetOpenSalesOrderAmount(CQVData* db) {
   d4tagSelect(lines, d4tag(lines, "OESOIT5"));
   const std::string code = Text(armas, 0, 10);
   double sum = 0;
-  for (int rc = d4seekNextN(lines, code.data(), 10); rc == 0; rc = d4seekNextN(lines, code.data(), 10)) {
+  for (int rc = d4seekN(lines, code.data(), 10); rc == 0; rc = d4seekNextN(lines, code.data(), 10)) {
     const double remaining = Number(lines, 16);
-    if (Text(lines, 0, 1)[0] == '0' && QuantitySign(remaining) > 0)
+    if (Text(lines, 0, 1)[0] == '0' && GetRoundedSign(&remaining, 6) > 0)
       sum += DivideOrZero(Number(lines, 22), Number(lines, 12)) * remaining;
   }
   RoundAmount(&sum);
