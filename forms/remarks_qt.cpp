@@ -56,7 +56,9 @@ int EditRemarks(CDataForm& form, const std::string& key, int keyLength) {
   RemarkEditorState& state = RemarkEditor();
   state.readOnly = readOnly;
   state.currentLine = 0;
-  state.noteType = k.substr(0, 4);
+  state.notePicked = false;
+  // Notes are kept by document type: its two letters, then blanks.
+  state.noteType = k.substr(0, 2);
   state.noteType.resize(4, ' ');
   RemarkBuffer buf;
   buf.key = k;
@@ -90,9 +92,15 @@ int EditDocRemarks(CDataForm& form, const std::string& documentNumber, const std
 
 int RemarkLineCheck(CallbackCall& call) {
   auto* form = dynamic_cast<CDataForm*>(call.form);
+  const bool picked = RemarkEditor().notePicked;
+  RemarkEditor().notePicked = false;
+  // F6 is answered once: the checks that follow see it no more.
   if (form != nullptr && form->lastKey == kVkF6) {
-    if (ScreenCallback list = NoteListHook()) list(call);
-    return 0;
+    form->lastKey = 0;
+    if (!picked) {
+      if (ScreenCallback list = NoteListHook()) list(call);
+      return 0;
+    }
   }
   if (call.desc != nullptr && call.field != nullptr && call.form != nullptr && call.form->db != nullptr &&
       call.form->db->ISFLD_data != nullptr) {
