@@ -15,6 +15,7 @@
 
 #include "grid/findbox_qt.h"
 #include "grid/flatcombo_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "report/filetype_qt.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   RegisterTableGrid();
   RegisterGridFindBox();
   RegisterFormBrowseList();
+  RegisterMasterLists();
   SetScreenCallbackTable(kGlobalScreenTable);
   RegisterFileTypeDialog();
   InstallReportWriterHooks();

@@ -294,3 +294,36 @@ TEST_F(MasterListTest, ANoteAddedFromTheListJoinsTheDocumentsGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MasterListTest, EveryLookupOfTheListsReadsInBothLanguages) {
+  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseBKMAS, &UseGLACC, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISRUN,
+                                  &UseGLREP, &UseISTAB, &UseOESOIT, &UsePOPRIT})
+    ASSERT_NE(use(form->formDb), nullptr);
+  const char* const names[] = {"ARMASSL", "ARMASXSL", "APMASSL",  "APMASXSL", "BKMASSL",     "BKMASXSL", "GLACCSL",
+                               "GLACCXSL", "STMASSL", "STMASXSL", "STMASXSL0", "STMASSLX",   "STMASSL5PTT",
+                               "STLOCSL",  "SOLOCSL", "POLOCSL",  "STCRDAR",  "STCRDRE",     "STCRDAP",  "STCRDPS",
+                               "ISRUNCQ",  "ISRUNSL", "ISRUNSLX", "ISRUNGL",  "GLREPSL",     "ISNOTESL"};
+  for (const char* language : {"THAI", "ENG"}) {
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/RIVOZUVE.LU",
+                               lang.file("RIVOZUVE.LU"), std::filesystem::copy_options::overwrite_existing);
+    for (const char* name : names) {
+      SCOPED_TRACE(std::string(language) + " " + name);
+      FieldDesc desc;
+      desc.name = "TEST";
+      form->warnings.clear();
+      LookupDesc* lookup = form->LoadLookup(name, desc, 1);
+      ASSERT_NE(lookup, nullptr);
+      EXPECT_TRUE(form->warnings.empty()) << form->warnings.front();
+      ASSERT_NE(lookup->table, nullptr);
+      EXPECT_NE(*lookup->table, nullptr);
+      ASSERT_NE(lookup->keys, nullptr);
+      EXPECT_GE(lookup->keys->count, 1);
+      EXPECT_GE(lookup->columnCount, 2);
+    }
+  }
+  EXPECT_TRUE(boxes.numbers.empty());
+}
+
+}  // namespace
