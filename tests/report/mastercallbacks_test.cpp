@@ -29,7 +29,7 @@ class ReportCallbackTest : public CompanyFixture {
     appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "P001"}, {"STKDES", "Thai name"}, {"STKDES2", "Pen"},
                                          {"QUCOD", "01"}});
     appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "20"}, {"TYPCOD", "01"}, {"TYPDES", "Thai unit"},
-                                         {"TYPDES2", "Piece"}});
+                                         {"TYPDES2", "Box"}});
     ASSERT_NE(UseARTRN(db), nullptr);
     ASSERT_NE(UseSTMAS(db), nullptr);
     d4top(db.ARTRN_data);
@@ -67,7 +67,7 @@ TEST_F(ReportCallbackTest, DocumentTypeItemAndSkip) {
   EXPECT_EQ(Text(PrintRunTypeText(&report, "'IV', AR, 1, 5")), "Sales");
   EXPECT_EQ(Text(PrintRunTypeText(&report, "'XX', AR, 1, 5")), "");
   EXPECT_EQ(Text(PrintItemDescription(&report, "'P001'")).substr(0, 4), "Pen ");
-  EXPECT_EQ(Text(PrintItemUnit(&report, "")), "Piece   ");
+  EXPECT_EQ(Text(PrintItemUnit(&report, "")), "Box     ");
   EXPECT_EQ(Text(PrintItemDescription(&report, "'NONE'")), std::string(50, ' '));
   EXPECT_EQ(Text(PrintItemUnit(&report, "")), std::string(8, ' '));
   EXPECT_EQ(d4recNo(db.ARTRN_data), 1);
