@@ -327,3 +327,31 @@ TEST_F(MasterListTest, EveryLookupOfTheListsReadsInBothLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MasterListTest, RemarksNeedTheAddOrEditRightAndAReadOnlyEditorStoresNothing) {
+  append("ARTRNRM", {{"DOCNUM", "IV0000001"}, {"KEYTAIL", "@1"}, {"REMARK", "kept"}});
+  form->rights[kRightAdd] = form->rights[kRightEdit] = 0;
+  EXPECT_EQ(EditDocRemarks(*form, "IV0000001   ", "", ""), -1);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1021});
+  form->rights[kRightEdit] = 1;
+
+  bool editable = true;
+  std::string shown;
+  QTimer::singleShot(0, [&] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    ASSERT_NE(dlg, nullptr);
+    CFieldEdit* line = Line(*dlg, "TXT1");
+    ASSERT_NE(line, nullptr);
+    shown = line->GetWindowText();
+    editable = !line->isReadOnly();
+    Ok(*dlg);
+  });
+  EXPECT_EQ(EditDocRemarks(*form, "IV0000001   ", "", "posted"), 0);
+  EXPECT_EQ(TrimmedRight(shown), "kept");
+  EXPECT_FALSE(editable);
+  EXPECT_EQ(remarks(), std::vector<std::string>{"kept"});
+}
+
+}  // namespace
