@@ -253,6 +253,8 @@ TEST_F(MasterListTest, F6OnARemarkLinePicksAStandardNoteOfTheDocumentsGroup) {
 }
 
 TEST_F(MasterListTest, ANoteAddedFromTheListJoinsTheDocumentsGroup) {
+  for (const char* code : {"THANKS", "WARRANTY"}) {  // the first is there already
+  SCOPED_TRACE(code);
   EXPECT_EQ(Remarks([&](CDataDlg& dlg) {
               CFieldEdit* line = Line(dlg, "TXT1");
               ASSERT_NE(line, nullptr);
@@ -264,7 +266,7 @@ TEST_F(MasterListTest, ANoteAddedFromTheListJoinsTheDocumentsGroup) {
                 QTimer::singleShot(0, [&] {
                   CDataDlg* add = OpenSubScreen(*form);
                   ASSERT_NE(add, nullptr);
-                  for (auto [field, text] : {std::pair{"ISTAB->SHORTNAM", "WARRANTY"},
+                  for (auto [field, text] : {std::pair{"ISTAB->SHORTNAM", code},
                                              std::pair{"ISTAB->TYPDES", "One year warranty"}}) {
                     auto* e = add->findChild<CFieldEdit*>(QString::fromLatin1(field));
                     ASSERT_NE(e, nullptr) << field;
@@ -283,6 +285,8 @@ TEST_F(MasterListTest, ANoteAddedFromTheListJoinsTheDocumentsGroup) {
               dlg.OnCancel();
             }),
             0);
+  }
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1029});
   CODE4 cb{};
   code4init(&cb, nullptr, kEngineVersion, kCode4Size);
   DATA4* d = d4open(&cb, (install.data() + "/ISTAB").c_str());
@@ -290,6 +294,10 @@ TEST_F(MasterListTest, ANoteAddedFromTheListJoinsTheDocumentsGroup) {
   ASSERT_EQ(d4seek(d, "IV  WARRANTY"), 0);
   EXPECT_EQ(TrimmedRight(f4str(d4field(d, "TYPDES"))), "One year warranty");
   EXPECT_EQ(std::string(f4str(d4field(d, "TABTYP"))), "51");
+  ASSERT_EQ(d4seek(d, "IV  THANKS"), 0);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(d, "TYPDES"))), "Thank you");  // not replaced, not doubled
+  d4skip(d, 1);
+  EXPECT_NE(TrimmedRight(f4str(d4field(d, "SHORTNAM"))), "THANKS");
   code4initUndo(&cb);
 }
 
