@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
 #include "forms/codetable_qt.h"
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
@@ -21,9 +24,11 @@
 #include "forms/sharedlists.h"
 #include "grid/findbox_qt.h"
 #include "grid/flatcombo_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "report/filetype_qt.h"
+#include "report/mastercallbacks.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtglobals.h"
 #include "report/rwtedit_qt.h"
@@ -79,9 +84,14 @@ void InstallGlobalCallbackTables() {
       kSharedListCallbacks,
       kCodeTableEventCallbacks,
       kSelectListCallbacks,
+      kMasterCallbacks,
+      kCustomerCheckCallbacks,
+      kRemarkCallbacks,
+      kMasterListCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
+      kMasterReportCallbacks,
   });
 }
 
@@ -99,6 +109,7 @@ int main(int argc, char** argv) {
   InstallGlobalCallbackTables();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
+  RegisterMasterLists();
   RegisterFileTypeDialog();
   InstallReportWriterHooks();
   InstallReportPrinterHooks();
