@@ -48,7 +48,7 @@ TEST(CreditAuthorizationLevel, TheFirstThresholdNotBelowTheAmountOrOneAboveTheLa
     int level = -1;
     double counting = -1;
     ASSERT_EQ(CreditAuthorizationLevel(c.amount, c.thresholds, c.levels, &level, &counting), c.set);
-    if (c.set) EXPECT_EQ(level, c.level);
+    if (c.set) { EXPECT_EQ(level, c.level); }
   }
 }
 
@@ -152,13 +152,14 @@ TEST_F(CustomerCheckTest, CreditWarningsAndTheOverCreditCheck) {
                                   {"TRNVAL", "5000"}});
     EXPECT_EQ(WarnCustomerCreditLimit(&db), 1);
     EXPECT_EQ(messages.numbers(), c.warned);
-    if (!c.warned.empty() && std::string(c.countOrders) == "Y")
+    if (!c.warned.empty() && std::string(c.countOrders) == "Y") {
       EXPECT_NE(messages.boxes[0].text.find("2,000.00"), std::string::npos) << messages.boxes[0].text;
+    }
     messages.boxes.clear();
     messages.answers = {0};
     EXPECT_EQ(CheckCustomerCreditLimit(&db), c.checkResult);
     EXPECT_EQ(messages.numbers(), c.checked);
-    if (c.checked == std::vector<int>{4003}) EXPECT_EQ(messages.boxes[0].requiredLevel, 3);
+    if (c.checked == std::vector<int>{4003}) { EXPECT_EQ(messages.boxes[0].requiredLevel, 3); }
   }
 }
 
