@@ -18,6 +18,7 @@
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "report/filetype_qt.h"
+#include "report/formhooks_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
+  InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 
