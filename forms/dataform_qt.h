@@ -236,6 +236,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // begins with high. The table's own filter is asked after the range's.
   void SetKeyRange(const std::string& low, const std::string& high);
   bool HasKeyRange() const { return rangeExpr_ != nullptr; }
+  const std::string& LowKey() const { return lowKey_; }
   // The range as the table's filter, only for the length of a move.
   void ApplyRangeFilter() override;
   void RemoveRangeFilter() override;
