@@ -24,6 +24,7 @@
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
+#include "report/selectprinter_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
+  InstallSelectPrinterCommand();
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 

@@ -103,6 +103,9 @@ constexpr int kCmdFindKey = 53601;
 struct LookupDesc;
 using BrowseListRunner = std::function<int(class CDataForm& form, LookupDesc& list, bool fromStart)>;
 void SetBrowseListRunner(BrowseListRunner runner);
+// The installed list over any lookup of a form; 0 (nothing shown) when
+// none is installed.
+int RunBrowseListDialog(CDataForm& form, LookupDesc& list, bool fromStart);
 // The "Inquiry by Condition" box: expression holds the last condition and
 // receives the answer; false for Cancel.
 using InquiryPrompt = std::function<bool(std::string& expression)>;

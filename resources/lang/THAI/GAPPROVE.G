@@ -1,5 +1,5 @@
 [Field]
-ISFLD->DOCNUM1,,,1,,,,,,�ҡ�͡���
-ISFLD->DOCNUM2,,,1,,,,,,�֧�͡���
-ISFLD->DATE1,,,1,,,,,,�ҡ�ѹ���
-ISFLD->DATE2,,,1,,,,,,�֧�ѹ���
+ISFLD->DOCNUM1,,,1,,,,,,จากเอกสาร
+ISFLD->DOCNUM2,,,1,,,,,,ถึงเอกสาร
+ISFLD->DATE1,,,1,,,,,,จากวันที่
+ISFLD->DATE2,,,1,,,,,,ถึงวันที่
