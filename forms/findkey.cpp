@@ -66,28 +66,28 @@ void Fill() {
 
 }  // namespace
 
-SearchSpec ParseSearchSpec(const std::string& spec) {
-  SearchSpec out;
+SearchDescription ParseSearchDescription(const std::string& description) {
+  SearchDescription out;
   size_t at = 0;
-  if (at < spec.size() && spec[at] == ' ') ++at;
-  out.kind = NextWord(spec, &at);
-  out.tag = NextWord(spec, &at);
-  out.keyWidth = NextNumber(spec, &at, 0);
+  if (at < description.size() && description[at] == ' ') ++at;
+  out.kind = NextWord(description, &at);
+  out.tag = NextWord(description, &at);
+  out.keyWidth = NextNumber(description, &at, 0);
   // The mode follows a comma after the width ("12, 2" or "12,2").
-  out.mode = NextNumber(spec, &at, 0);
+  out.mode = NextNumber(description, &at, 0);
   // The caption runs to the next comma, trailing blanks removed.
-  while (at < spec.size() && (spec[at] == ',' || spec[at] == ' ')) ++at;
-  const size_t comma = spec.find(',', at);
-  out.caption = spec.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+  while (at < description.size() && (description[at] == ',' || description[at] == ' ')) ++at;
+  const size_t comma = description.find(',', at);
+  out.caption = description.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
   while (!out.caption.empty() && out.caption.back() == ' ') out.caption.pop_back();
   // The picture word may be empty (", , 1"): only blanks are skipped before it.
-  at = comma == std::string::npos ? spec.size() : comma + 1;
-  while (at < spec.size() && spec[at] == ' ') ++at;
-  const size_t end = spec.find_first_of(", ", at);
-  out.picture = spec.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  at = end == std::string::npos ? spec.size() : end;
-  out.prefixFlag = NextNumber(spec, &at, 0);
-  out.prefixLength = NextNumber(spec, &at, -1);
+  at = comma == std::string::npos ? description.size() : comma + 1;
+  while (at < description.size() && description[at] == ' ') ++at;
+  const size_t end = description.find_first_of(", ", at);
+  out.picture = description.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  at = end == std::string::npos ? description.size() : end;
+  out.prefixFlag = NextNumber(description, &at, 0);
+  out.prefixLength = NextNumber(description, &at, -1);
   return out;
 }
 

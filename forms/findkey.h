@@ -1,4 +1,4 @@
-// Find by key, the rules without a window: the document search spec a
+// Find by key, the rules without a window: the document search description a
 // module hands the Search command, the program-wide last-search texts per
 // kind of key, and the key made of what the user typed.
 #pragma once
@@ -6,7 +6,7 @@
 #include <string>
 
 // "kind, tag, width,mode, caption, picture, prefix flag, prefix length".
-struct SearchSpec {
+struct SearchDescription {
   std::string kind;
   std::string tag;
   int keyWidth = 0;
@@ -16,7 +16,7 @@ struct SearchSpec {
   int prefixFlag = 0;
   int prefixLength = -1;
 };
-SearchSpec ParseSearchSpec(const std::string& spec);
+SearchDescription ParseSearchDescription(const std::string& description);
 
 // The last-search text of a kind (kinds compare exactly, case included):
 // one of the 35 known kinds, or the one text all other kinds share. The

@@ -39,36 +39,36 @@ void AskKeyAndSeek(CDataForm& form, std::string& lastSearch, int keyWidth, int m
   QApplication::restoreOverrideCursor();
 }
 
-int FindRecordByKey(CDataForm& form, const char* specText, const char* prefix) {
+int FindRecordByKey(CDataForm& form, const char* searchText, const char* prefix) {
   DATA4* table = form.currentTable;
   // At the end of the table (an empty one) there is no record to start from.
   if (table == nullptr || form.IsNoRecord() || d4eof(table)) return 0;
-  const SearchSpec spec = ParseSearchSpec(specText != nullptr ? specText : "");
+  const SearchDescription search = ParseSearchDescription(searchText != nullptr ? searchText : "");
   TAG4* remembered = d4tagSelected(table);
   if (d4tagDefault(table) == nullptr) {
     ShowLibMessage(kMsgError, kLibNoIndex);
     return -1;
   }
-  TAG4* tag = d4tag(table, spec.tag.c_str());
+  TAG4* tag = d4tag(table, search.tag.c_str());
   if (tag == nullptr) {
     // The engine has named the unknown tag; the form stays where it is.
     error4set(table->codeBase, 0);
     return -1;
   }
   d4tagSelect(table, tag);
-  LastSearch last = LastSearchOf(spec.kind);
+  LastSearch last = LastSearchOf(search.kind);
   // A key wider than its kind's text is cut to it.
-  const int width = std::min(spec.keyWidth, last.width);
-  std::string picture = last.ownPicture ? last.picture : spec.picture;
-  if (spec.picture.rfind("@@", 0) == 0) {
+  const int width = std::min(search.keyWidth, last.width);
+  std::string picture = last.ownPicture ? last.picture : search.picture;
+  if (search.picture.rfind("@@", 0) == 0) {
     std::string type = prefix != nullptr ? std::string(prefix).substr(0, 2) : std::string();
-    if (type.size() < 2 || IsBlank(type)) type = spec.kind.substr(0, 2);
+    if (type.size() < 2 || IsBlank(type)) type = search.kind.substr(0, 2);
     std::string& text = *last.text;
     if (text.size() < 2) text.resize(2, ' ');
     text.replace(0, std::min<size_t>(2, type.size()), type.substr(0, 2));
     if (!last.ownPicture) picture.clear();
   }
-  AskKeyAndSeek(form, *last.text, width, spec.mode, spec.caption, picture, spec.prefixFlag, spec.prefixLength);
+  AskKeyAndSeek(form, *last.text, width, search.mode, search.caption, picture, search.prefixFlag, search.prefixLength);
   d4tagSelect(table, remembered);
   return -1;
 }

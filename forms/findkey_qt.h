@@ -10,13 +10,13 @@
 
 class CDataForm;
 
-// spec: kind, tag, key width, mode (0 as typed, 1 upper case, 2 also the
+// description: kind, tag, key width, mode (0 as typed, 1 upper case, 2 also the
 // document-number layout), caption, picture ("@@": the document type goes
 // in front), prefix flag and length (the key range's low key, or its first
 // characters, goes in front of the key). prefix: a document type, read only
 // with "@@". 0 when the form shows no record (nothing asked); -1 otherwise
 // (searched, cancelled, or the table has no index: LIB message 1032).
-int FindRecordByKey(CDataForm& form, const char* spec, const char* prefix);
+int FindRecordByKey(CDataForm& form, const char* description, const char* prefix);
 // The dialog and the seek: the text typed goes into lastSearch (cut to
 // keyWidth) and is sought under the key prefix the flag and length give.
 void AskKeyAndSeek(CDataForm& form, std::string& lastSearch, int keyWidth, int mode, const std::string& caption,

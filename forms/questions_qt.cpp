@@ -1,5 +1,7 @@
 #include "forms/questions_qt.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <string>
 
@@ -32,7 +34,9 @@ CQVData* FormDb(CDataForm& form) { return form.db != nullptr ? form.db : &form.f
 // table lacks the field or has no record.
 char FirstChar(CDataForm& form, const char* name) {
   if (form.currentTable == nullptr) return ' ';
-  FIELD4* f = d4field(form.currentTable, name);
+  FIELD4* f = nullptr;
+  for (int j = 1; j <= d4numFields(form.currentTable) && f == nullptr; ++j)
+    if (strcasecmp(f4name(d4fieldJ(form.currentTable, j)), name) == 0) f = d4fieldJ(form.currentTable, j);
   if (f == nullptr) return ' ';
   const char* p = f4ptr(f);
   return p != nullptr && f4len(f) > 0 ? p[0] : ' ';

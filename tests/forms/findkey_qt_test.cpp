@@ -59,7 +59,7 @@ class FindKeyTest : public ::testing::Test {
   }
   // Runs a search; typed null cancels the dialog. offered gets the text the
   // dialog opened with; opened whether it opened at all.
-  int Search(CDataForm& form, const char* spec, const char* prefix, const char* typed) {
+  int Search(CDataForm& form, const char* description, const char* prefix, const char* typed) {
     offered.clear();
     opened = false;
     QTimer::singleShot(0, [this, typed] {
@@ -75,7 +75,7 @@ class FindKeyTest : public ::testing::Test {
       dlg->Editor()->setText(QString::fromLatin1(typed));
       dlg->accept();
     });
-    const int rc = FindRecordByKey(form, spec, prefix);
+    const int rc = FindRecordByKey(form, description, prefix);
     QCoreApplication::processEvents();
     return rc;
   }
@@ -93,12 +93,12 @@ class FindKeyTest : public ::testing::Test {
 TEST_F(FindKeyTest, LandsOnTheRecordTypedAndOffersItNextTime) {
   ItemForm form(data.file("TSTNAV"), true);
   ASSERT_NE(form.table, nullptr);
-  const char* spec = "cc, CODE, 6, 1, Item code, ";
-  EXPECT_EQ(Search(form, spec, nullptr, "ar1"), -1);
+  const char* description = "cc, CODE, 6, 1, Item code, ";
+  EXPECT_EQ(Search(form, description, nullptr, "ar1"), -1);
   EXPECT_EQ(Trim(form.Code()), "AR1");
   EXPECT_TRUE(boxes.numbers.empty());
   // The second dialog opens with the code typed the first time, in upper case.
-  EXPECT_EQ(Search(form, spec, nullptr, nullptr), -1);
+  EXPECT_EQ(Search(form, description, nullptr, nullptr), -1);
   EXPECT_TRUE(opened);
   EXPECT_EQ(Trim(offered), "AR1");
   EXPECT_EQ(Trim(form.Code()), "AR1");

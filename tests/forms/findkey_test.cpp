@@ -1,4 +1,4 @@
-// Find by key without a window: the search spec's words and defaults, the
+// Find by key without a window: the search description's words and defaults, the
 // last-search texts per kind, and the key made of a typed text.
 #include "forms/findkey.h"
 
@@ -8,10 +8,10 @@
 
 namespace {
 
-TEST(SearchSpec, ReadsItsWordsWithDefaultsForMissingOnes) {
+TEST(SearchDescription, ReadsItsWordsWithDefaultsForMissingOnes) {
   struct Case {
-    const char* spec;
-    SearchSpec want;
+    const char* description;
+    SearchDescription want;
   };
   const Case cases[] = {
       {"IV, ARBIL1, 12, 2, Document No. , @@", {"IV", "ARBIL1", 12, 2, "Document No.", "@@", 0, -1}},
@@ -22,15 +22,15 @@ TEST(SearchSpec, ReadsItsWordsWithDefaultsForMissingOnes) {
       {"cc, CODE, 6, 1, Item code, , 1, 2", {"cc", "CODE", 6, 1, "Item code", "", 1, 2}},
   };
   for (const Case& c : cases) {
-    const SearchSpec s = ParseSearchSpec(c.spec);
-    EXPECT_EQ(s.kind, c.want.kind) << c.spec;
-    EXPECT_EQ(s.tag, c.want.tag) << c.spec;
-    EXPECT_EQ(s.keyWidth, c.want.keyWidth) << c.spec;
-    EXPECT_EQ(s.mode, c.want.mode) << c.spec;
-    EXPECT_EQ(s.caption, c.want.caption) << c.spec;
-    EXPECT_EQ(s.picture, c.want.picture) << c.spec;
-    EXPECT_EQ(s.prefixFlag, c.want.prefixFlag) << c.spec;
-    EXPECT_EQ(s.prefixLength, c.want.prefixLength) << c.spec;
+    const SearchDescription s = ParseSearchDescription(c.description);
+    EXPECT_EQ(s.kind, c.want.kind) << c.description;
+    EXPECT_EQ(s.tag, c.want.tag) << c.description;
+    EXPECT_EQ(s.keyWidth, c.want.keyWidth) << c.description;
+    EXPECT_EQ(s.mode, c.want.mode) << c.description;
+    EXPECT_EQ(s.caption, c.want.caption) << c.description;
+    EXPECT_EQ(s.picture, c.want.picture) << c.description;
+    EXPECT_EQ(s.prefixFlag, c.want.prefixFlag) << c.description;
+    EXPECT_EQ(s.prefixLength, c.want.prefixLength) << c.description;
   }
 }
 
