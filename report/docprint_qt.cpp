@@ -19,6 +19,7 @@
 #include "qvtables.h"
 #include "report/rwtreport.h"
 #include "shell/messages.h"
+#include "shell/resources.h"
 #include "shell/rights.h"
 #include "shell/textutil.h"
 
@@ -39,7 +40,12 @@ struct Directive {
 
 // The words after "(" up to the first ")": kind, second, third, and the
 // rest of the text as the fourth. False without "(".
-bool ReadDirective(const std::string& directive, Directive* out) {
+bool ReadDirective(const std::string& entryText, Directive* out) {
+  // A whole menu-entry string: its directive is the part after the prompt
+  // and the tool tip, whose "(Alt+P)" must not be taken for it.
+  std::string directive = entryText;
+  const std::string third = SplitCommandText(entryText).printSpec;
+  if (!third.empty()) directive = third;
   const std::string cut = directive.substr(0, directive.find(')'));
   const size_t open = cut.find('(');
   if (open == std::string::npos) return false;

@@ -139,6 +139,7 @@ TEST_F(DocPrintTest, PrintsTheCurrentDocumentOnTheUsersFormOrTheShippedOne) {
   };
   const Case cases[] = {
       {"Print Form 1\n( X, 1, docf.rl, DOCNUM )", -1, {"FORM1\r\nIV000002\r\n"}, {}},
+      {"Print with form 1 (Alt+P)\nPrint Form 1\n( X, 1, docf.rl, DOCNUM )", -1, {"FORM1\r\nIV000002\r\n"}, {}},
       {"Print Form 2\n( X, 2 )", -1, {}, {40}},
       {"Print Form 3\n( X, 3, docf.rl, DOCNUM )", -1, {"SHIPPED\r\nIV000002\r\n"}, {}},
       {"no directive", 0, {}, {}},
