@@ -254,4 +254,32 @@ TEST_F(SharedCallbacksTest, ATemplateOverARTRNLooksUpOtherDocumentsAndKeepsItsWa
   GlobalReportCallbacks = global;
 }
 
+// Called with "@", a date callback's value is formatted as a date; the
+// range text Doc1 and the words of dx_baht stay texts.
+TEST_F(SharedCallbacksTest, AReceiptTemplatePrintsTheCallbacksWithTheirTypes) {
+  const RwtCallback* global = GlobalReportCallbacks;
+  GlobalReportCallbacks = kSharedReportCallbacks;
+  report = std::make_unique<CRwtReport>(&db, rights, nullptr, nullptr);
+  Param("DOCNUM1", "IV0000001");
+  Param("POSDAT1", "20261231");
+  const std::string pad(30, ' ');
+  const std::string tpl =
+      "[print options]\nOutput=File\nFile Name=OUT,TXT\nTop=0\nLines=0\nRight=60\n"
+      "[master file]\nFile=ARRCPIT\nSystem=DATA_PATH\n"
+      "[report frame]\nBo:~A" + pad + "\nBo:~B" + pad + "\nBo:~C" + pad + "\nBo:~D" + pad + "\nBo:~E" + pad +
+      "\nBo:~F" + pad + "\n[end frame]\n[data spec]\n"
+      "~A: 8 \"9999.99\",\"@n_round(2.345 2)\",\"\"\n"
+      "~B: 12 \"\",\"@Doc1()\",\"\"\n"
+      "~C: 8 \"\",\"@dPosDat1()\",\"\"\n"
+      "~D: 30 \"\",\"@dx_baht(7)\",\"\"\n"
+      "~E: 12 \"\",\"arrcpit_get_sonum()\",\"\"\n"
+      "~F: 1 \"\",\"arrcpit_chk_cmplapp()\",\"\"\n";
+  report->ForceOutputFile(data() + "/OUT.TXT", 0);
+  ASSERT_EQ(report->LoadTemplateText(tpl, (data() + "/R.RWT").c_str(), ReportPathVariables()), 0);
+  EXPECT_EQ(report->Run(), 0);
+  EXPECT_EQ(qvtest::ReadFile(data() + "/OUT.TXT"),
+            "   2.35\r\nIV0000001\r\n31/12/26\r\nUS$:SEVEN AND 00/100\r\nSO0000001\r\n!\r\n");
+  GlobalReportCallbacks = global;
+}
+
 }  // namespace
