@@ -233,6 +233,16 @@ TEST_F(QuestionsTest, TheApprovalRangeOpensOnTheDocumentTypeAndTheWorkingDay) {
     QTimer::singleShot(0, [this, button] {
       QPointer<CDataDlg> dlg = OpenSubScreen(*form);
       ASSERT_FALSE(dlg.isNull());
+      // The dialog of the range, its fields in the places the template gives.
+      EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("อนุมัติเอกสารเป็นชุด"));
+      int placed = 0;
+      for (const auto& field : form->fields)
+        if (field->name.rfind("ISFLD->", 0) == 0) {
+          ASSERT_NE(field->control, nullptr) << field->name;
+          EXPECT_TRUE(dlg->isAncestorOf(field->control)) << field->name;
+          ++placed;
+        }
+      EXPECT_EQ(placed, 4);
       if (button == 1) dlg->OnOK(); else dlg->OnCancel();
     });
     EXPECT_EQ(AskApproveRange(*form, "IV", &RecordRange), button == 1);
