@@ -127,7 +127,20 @@ int WriteRunLogText(int number, const char* text) {
   const std::string line = text != nullptr ? std::string(text).substr(0, 511) : std::string();
   Notify(number, line);
   if (s.file == nullptr) {
-    ShowMessage(kMsgError, number, line.c_str());
+    // The entry is formatted already: shown as it stands, as an error box.
+    MessageBoxRequest box;
+    box.icon = kIconError;
+    box.number = number;
+    box.buttons = {kButtonOk};
+    box.defaultButton = 0;
+    box.text = line;
+    std::string body;
+    for (char c : line) {
+      if (c == '\\' || c == '{' || c == '}') body += '\\';
+      body += c;
+    }
+    box.rich = BuildRichText(body);
+    ShowBoxRequest(box);
     return 0;
   }
   std::fputs("\n", s.file);

@@ -108,6 +108,16 @@ TEST_F(RunLogTest, LogWordingOnlyWhileALogIsOpenAndEveryEntryReachesTheSink) {
   EXPECT_NE(shown[0].find("\nRecord B2: not processed\nThe form to print does not exist.\n\f"), std::string::npos);
 }
 
+TEST_F(RunLogTest, AnEntryFormattedByItsCallerIsWrittenOrShownAsItStands) {
+  EXPECT_EQ(WriteRunLogText(2105, "item 7 short by 50%"), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{2105});
+  OpenRunLog(nullptr, 0);
+  EXPECT_EQ(WriteRunLogText(2105, "item 7 short by 50%"), 19);
+  CloseRunLog();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Run log\n\nitem 7 short by 50%\n\f");
+}
+
 TEST_F(RunLogTest, APercentInAnArgumentIsWrittenAsItStands) {
   OpenRunLog(nullptr, 0);
   WriteRunLog(2105, "50%s %d");
