@@ -29,13 +29,16 @@
 #include "grid/tablegrid_qt.h"
 #include "report/filetype_qt.h"
 #include "report/mastercallbacks.h"
+#include "report/formhooks_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtglobals.h"
+#include "report/sharedcallbacks.h"
 #include "report/rwtedit_qt.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
+#include "report/selectprinter_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -92,6 +95,7 @@ void InstallGlobalCallbackTables() {
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
       kMasterReportCallbacks,
+      kSharedReportCallbacks,
   });
 }
 
@@ -116,6 +120,8 @@ int main(int argc, char** argv) {
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
   RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
+  InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
+  InstallSelectPrinterCommand();
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 

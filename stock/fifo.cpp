@@ -86,7 +86,7 @@ int Delta(CQVData* db, StockCardRecord* r) {
 
 void LogLine(int number, STCRD_FLD* c) {
   std::string source = FieldText(c->refkey);
-  WriteRunLog(number, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
+  StockRunLog(number, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
               Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), Trim(source.substr(0, 12)).c_str(),
               source.substr(12, 3).c_str());
 }
@@ -266,7 +266,7 @@ Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* rest
   STCRD_FLD* x = Fields(xd);
   if (StockLockThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
   if (FieldText(x->docdat) > FieldText(c->docdat) && f4ptr(c->linstat)[0] != '2') {
-    WriteRunLog(kLogAdjustmentBeforeReceipt, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
+    StockRunLog(kLogAdjustmentBeforeReceipt, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
                 Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(x->docdat).c_str(),
                 Trim(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
   }
@@ -583,7 +583,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
     }
     double factor = Num(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
-      WriteRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+      StockRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
                   FieldText(c->seqnum).c_str());
     double unitCost = CursorOnKey(lot, locKey) ? Num(Fields(lot)->remunitpr) : 0;
     Restart restart;
@@ -676,7 +676,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
               f4assignChar(x->linstat, '4');
               if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
               std::string source = FieldText(x->refkey);
-              WriteRunLog(kLogReturnTakenBySale, Trim(FieldText(x->stkcod)).c_str(), FieldText(x->docdat).c_str(),
+              StockRunLog(kLogReturnTakenBySale, Trim(FieldText(x->stkcod)).c_str(), FieldText(x->docdat).c_str(),
                           Trim(FieldText(x->docnum)).c_str(), FieldText(x->seqnum).c_str(),
                           Trim(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
             } else if (state == '4') {
@@ -736,7 +736,7 @@ int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingL
           NoteStockShortage(FieldText(c->stkcod));
         }
         if (r->code == kMoveTransferOut && mode == kCardRecalc && byLocation)
-          WriteRunLog(kLogTransferFromLaterLayer, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+          StockRunLog(kLogTransferFromLaterLayer, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
                       FieldText(c->seqnum).c_str(), FieldText(c->loccod).c_str());
       }
       if (r->code == kMoveTransferOut || r->code == kMoveIssue || r->code == kMoveQuantityAdjust ||

@@ -358,7 +358,7 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
     if (rec > 0 && f4ptr(s->posopr)[0] == '9') {
       std::string saleDate = FieldText(s->docdat);
       if (saleDate > date && state != '2')
-        WriteRunLog(kLogReturnBeforeSale, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
+        StockRunLog(kLogReturnBeforeSale, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
                     FieldText(c->seqnum).c_str(), saleDate.c_str(), Trim(source.substr(0, 12)).c_str(),
                     source.substr(12, 3).c_str());
       double saleQty = Num(s->xtrnqty);
@@ -369,7 +369,7 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
         if (CompareQuantities(saleQty, returned) < 0 && state != '2') {
           std::string q1 = FixedText(returned, GetCompanyQuantityDecimals());
           std::string q2 = FixedText(saleQty, GetCompanyQuantityDecimals());
-          WriteRunLog(kLogReturnMoreThanSold, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
+          StockRunLog(kLogReturnMoreThanSold, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
                       FieldText(c->seqnum).c_str(), q1.c_str(), Trim(source.substr(0, 12)).c_str(),
                       source.substr(12, 3).c_str(), q2.c_str());
         }
@@ -515,7 +515,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
     }
     double factor = Num(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
-      WriteRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+      StockRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
                   FieldText(c->seqnum).c_str());
     // A count line: its quantity is what the count finds against the run.
     if (f4ptr(c->linstat)[0] == '5' && byLocation) {
@@ -540,7 +540,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
           double storedPrice = Num(c->unitpr);
           if (stored.substr(0, 5) == "STNPR" && std::string(name, 5) == "STNPR" &&
               CompareRounded(&storedPrice, &p, pd) != 0)
-            WriteRunLog(kLogCountPriceKept, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+            StockRunLog(kLogCountPriceKept, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
                         FieldText(c->seqnum).c_str());
           else
             Set(c->unitpr, p);

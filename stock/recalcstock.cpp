@@ -252,7 +252,7 @@ int RecalcItemStock(CQVData* db, int flag) {
     NoteLedgerMessageShown();
     if (save.Commit() != 1) result = -1;
   }
-  if (result != 0) WriteRunLog(kLogItemNotRecalculated, Trim(item).c_str());
+  if (result != 0) StockRunLog(kLogItemNotRecalculated, Trim(item).c_str());
   d4tagSelect(cards, oldTag);
   GoBack(items, itemRec);
   return result;
@@ -284,7 +284,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
     std::string seq = FieldText(c->seqnum);
     bool changed = false;
     if (QuantitySign(Num(c->xtrnqty)) < 0)
-      WriteRunLog(kLogTransferNegative, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
+      StockRunLog(kLogTransferNegative, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
                   FieldText(c->loccod).c_str());
     if (CompareAmounts(Num(c->xtrnval), Num(c->trnval)) != 0) {
       Set(c->trnval, Num(c->xtrnval));
@@ -295,7 +295,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
       STTRN_FLD* h = GetFldSTTRN(*db);
       std::string hDate = FieldText(h->docdat), hLoc = FieldText(h->loccod), hDest = FieldText(h->people);
       if (hDate != date || hLoc != FieldText(c->loccod) || hDest != FieldText(c->people).substr(0, 4)) {
-        WriteRunLog(kLogTransferHeader, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
+        StockRunLog(kLogTransferHeader, Trim(item).c_str(), date.c_str(), Trim(doc).c_str(), seq.c_str(),
                     FieldText(c->loccod).c_str());
         SetFieldText(c->docdat, hDate);
         SetFieldText(c->loccod, hLoc);
@@ -304,7 +304,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
         changed = true;
       }
     } else {
-      WriteRunLog(kLogDocumentMissing, Trim(item).c_str(), date.c_str(), Trim(doc).c_str());
+      StockRunLog(kLogDocumentMissing, Trim(item).c_str(), date.c_str(), Trim(doc).c_str());
     }
     if (f4ptr(c->calcpass)[0] != stamp) {
       f4assignChar(c->calcpass, stamp);
@@ -381,7 +381,7 @@ int CheckTransferPairs(CQVData* db, int ask) {
       if (isSet) {
         StockDelete(cards);
       } else {
-        WriteRunLog(kLogTransferInAlone, Trim(item).c_str(), FieldText(c->docdat).c_str(),
+        StockRunLog(kLogTransferInAlone, Trim(item).c_str(), FieldText(c->docdat).c_str(),
                     Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(c->loccod).c_str());
       }
     }

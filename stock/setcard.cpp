@@ -263,7 +263,7 @@ int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocat
   };
   Block* b = new (std::nothrow) Block;
   if (b == nullptr) {
-    WriteRunLog(kLogNoMemory);
+    StockRunLog(kLogNoMemory);
     return 0;
   }
   TAG4* cardTag = d4tagSelected(cards);

@@ -111,7 +111,7 @@ void ResetStockLockCount() { g_lockCount = 0; }
 
 void SetRunLogWriter(RunLogWriter writer) { g_runLog = writer; }
 
-int WriteRunLog(int number, ...) {
+int StockRunLog(int number, ...) {
   // The log wording of a box message stands at its number plus 1000.
   std::string text = MessageText(MessageFileKind::Application, number + 1000);
   if (text.empty()) text = MessageText(MessageFileKind::Application, number);

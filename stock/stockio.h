@@ -74,7 +74,7 @@ void ResetStockLockCount();
 // start-up. number: the message; text: the formatted entry.
 using RunLogWriter = int (*)(int number, const char* text);
 void SetRunLogWriter(RunLogWriter writer);
-int WriteRunLog(int number, ...);
+int StockRunLog(int number, ...);
 // Entries written since the program started (a run compares the count
 // before and after to know whether its log stayed empty).
 size_t RunLogEntries();
