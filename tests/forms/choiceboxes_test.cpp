@@ -106,7 +106,7 @@ TEST_F(ChoiceBoxTest, EveryBoxHasItsButtonsInOrderItsDefaultAndItsAnswers) {
     EXPECT_EQ(r.defaultButton, c.defaultIndex);
     EXPECT_EQ(r.icon, 0);
     EXPECT_FALSE(r.caption.empty());
-    if (c.message != 0) EXPECT_EQ(r.text, MessageText(MessageFileKind::Application, c.message));
+    if (c.message != 0) { EXPECT_EQ(r.text, MessageText(MessageFileKind::Application, c.message)); }
   }
   EXPECT_EQ(boxes.last.buttons, (std::vector<int>{28600, 28601}));
 }

@@ -117,7 +117,7 @@ TEST_F(QuestionsTest, PostingAsksASupervisorBelowLevelNineOrWithoutTheRight) {
       EXPECT_EQ(asked[0].parameter, 573);
     }
     EXPECT_EQ(Texts(), c.confirmationShown ? std::vector<std::string>{Text(4621)} : std::vector<std::string>{});
-    if (c.confirmationShown) EXPECT_EQ(messages.boxes[0].buttons[messages.boxes[0].defaultButton], kButtonCancel);
+    if (c.confirmationShown) { EXPECT_EQ(messages.boxes[0].buttons[messages.boxes[0].defaultButton], kButtonCancel); }
   }
 }
 

@@ -360,7 +360,7 @@ TEST_F(DocPrintTest, ThePrintCheckFollowsApprovalPrintCountAndReprintLevel) {
     std::vector<int> asked;
     for (const Authorisation& a : authorisations) asked.insert(asked.end(), {a.level, a.event, a.count});
     EXPECT_EQ(asked, c.asked);
-    if (!authorisations.empty()) EXPECT_EQ(authorisations[0].text, "IV000002");
+    if (!authorisations.empty()) { EXPECT_EQ(authorisations[0].text, "IV000002"); }
     CloseISRUN(form->formDb);
   }
 }
