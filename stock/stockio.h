@@ -18,6 +18,7 @@ constexpr int kMsgItemMissing = 2101;
 constexpr int kMsgItemLocked = 2102;
 constexpr int kMsgDocumentItemMissing = 2108;
 constexpr int kMsgAccountSetMissing = 2109;
+constexpr int kMsgPostingAccountBlank = 2110;  // the pair of lines is not posted
 constexpr int kMsgLocationBlank = 2111;
 constexpr int kMsgLocationLocked = 2112;
 constexpr int kMsgLocationNotAdded = 2117;
