@@ -52,6 +52,8 @@ using StockLockTestHook = int (*)(int lock);
 void SetStockLockTestHook(StockLockTestHook hook);
 // Starts the lock count of a top-level call.
 void ResetStockLockCount();
+// Changes with every top-level call (each ResetStockLockCount).
+int StockCallSerial();
 
 // The run log of long runs. Until the form framework's run log is there,
 // entries go to a sink the tests read; the framework sets its writer at

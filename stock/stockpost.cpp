@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,10 @@ std::string NonStockSource(CQVData* db, int code, int side, bool negative, bool 
 }
 
 std::string g_adjustText;
+// Blank accounts already named in this call: a pass that re-posts many
+// lines names each once.
+std::set<std::string> g_warned;
+int g_warnedCall = -1;
 
 // Names of a description that are no card field come from the line's
 // customer or supplier record (CUSNAM, SUPNAM ...).
@@ -385,6 +390,8 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
   // voucher unreadable in the ledger.
   auto missing = [&](const std::string& where, double amount) {
     if (GetAmountSign(&amount) == 0) return;
+    if (g_warnedCall != StockCallSerial()) g_warned.clear(), g_warnedCall = StockCallSerial();
+    if (!g_warned.insert(FieldText(c->stkcod) + where).second) return;
     std::string shown = FixedText(std::fabs(amount), 2);
     ShowWarningBox(kMsgPostingAccountBlank, Trim(FieldText(c->stkcod)).c_str(), where.c_str(), shown.c_str(),
                    Trim(doc).c_str());
@@ -483,6 +490,7 @@ int PostStockVoucher(CQVData* db, const char* docNumber, const char* department)
   if (!Company().ledgerLink) return 0;
   DATA4* cards = db->STCRD_data;
   if (cards == nullptr) return -1;
+  ResetStockLockCount();
   STCRD_FLD* c = GetFldSTCRD(*db);
   std::string doc = PadText(std::string(docNumber, strnlen(docNumber, 12)), 12);
   TAG4* oldTag = d4tagSelected(cards);

@@ -225,5 +225,31 @@ TEST_P(VoucherTest, BlankAccountsAreNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Perpetual, VoucherTest, ::testing::Bool());
 
+// A company whose cost-of-sales link account is blank: a back-dated receipt
+// that re-costs three sales names the missing account once, not per sale.
+class BlankSlotTest : public StockFixture {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    setUpLedgerCompany(true, true, {{"ACCNUM17", ""}});
+  }
+};
+
+TEST_F(BlankSlotTest, APassNamesTheAccountOnce) {
+  addItem("K", "AVN");
+  ASSERT_EQ(addLine("K", "RR1", "20260301", '0', 10, 100), 0);
+  for (const char* doc : {"IV1", "IV2", "IV3"}) {
+    messages.boxes.clear();
+    ASSERT_EQ(addLine("K", doc, "20260310", '9', 1, 0), 0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{2110});
+  }
+  messages.boxes.clear();
+  ASSERT_EQ(addLine("K", "RR2", "20260305", '0', 10, 300), 0);
+  ASSERT_EQ(messages.numbers(), std::vector<int>{2110});
+  EXPECT_NE(messages.boxes[0].text.find("ISINFO->ACCNUM17"), std::string::npos) << messages.boxes[0].text;
+  EXPECT_EQ(journal("RR2"), (std::map<std::string, double>{{"L104", 300}, {"L118", -300}}));
+  for (const char* doc : {"IV1", "IV2", "IV3"}) EXPECT_TRUE(journal(doc).empty()) << doc;
+}
+
 }  // namespace
 }  // namespace qvtest
