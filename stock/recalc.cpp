@@ -120,9 +120,13 @@ int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* r, const char* cal
   DATA4* cards = db->STCRD_data;
   if (mode == kCardChange && FieldText(c->runkey).substr(0, 9) == std::string(9, ' ')) mode = kCardAdd;
   // Another user's pass went over the line between its append and this
-  // call: it stands on the card with the state before it, so it is changed
-  // from there rather than added again.
-  else if (mode == kCardAdd && FieldText(c->runkey).substr(0, 9) != std::string(9, ' ')) mode = kCardChange;
+  // call and gave it a value (an issue of nothing taking what value was
+  // left): the running state after it counts that value, so the line is
+  // changed from the state stored before it rather than added again. A pass
+  // that left no value, or a copied line carrying another line's running
+  // key, changes nothing: the state comes from the lines after it.
+  else if (mode == kCardAdd && FieldText(c->runkey).substr(0, 9) != std::string(9, ' ') && !AZero(Num(c->xtrnval)))
+    mode = kCardChange;
   TAG4* oldTag = d4tagSelected(cards);
   // Selecting a tag keeps the record and the caller's entries in its buffer.
   d4tagSelect(cards, d4tag(cards, ByLocation() ? "STCRD2" : "STCRD1"));

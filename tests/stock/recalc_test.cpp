@@ -161,6 +161,24 @@ TEST_F(RecalcTest, LinesAppendedButNotYetApplied) {
     EXPECT_NEAR(totals["TOTBAL"], expected.qty, 0.001);
     EXPECT_NEAR(totals["TOTVAL"], expected.total, 0.001);
   }
+  // A line appended as a copy of another keeps that line's running state
+  // until it is applied: its add starts from the lines after it all the same.
+  addItem("WC", "AVG");
+  ASSERT_EQ(addLine("WC", "R1", "20260301", '0', 10, 100), 0);
+  ASSERT_EQ(addLine("WC", "S1", "20260320", '9', 5, 0), 0);
+  append(db.STCRD_data, {{"STKCOD", "WC"}, {"LOCCOD", "01"}, {"DOCNUM", "R2"}, {"SEQNUM", "001"},
+                         {"DOCDAT", "20260310"}, {"POSOPR", "0"}, {"TRNQTY", "10"}, {"TFACTOR", "1"},
+                         {"NETVAL", "300"}, {"RUNKEY", "20260301" "0R1          001"}, {"RUNQTY", "0"},
+                         {"RUNVAL", "0"}});
+  ASSERT_TRUE(seekLine("R2"));
+  StockCardRecord r;
+  LoadCardRecord(&db, &r);
+  ASSERT_EQ(RecalcStockCard(&db, kCardAdd, &r), 0);
+  std::vector<StoredCard> copied = card("WC");
+  ASSERT_EQ(copied.size(), 3u);
+  EXPECT_NEAR(copied[1].runQty, 10, 1e-9);
+  EXPECT_NEAR(copied[1].runValue, 100, 1e-9);
+  EXPECT_NEAR(copied[2].value, 100, 1e-9);  // 5 x 400 / 20
 }
 
 // The movement of a line lands in the period of its date, in the
