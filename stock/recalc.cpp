@@ -113,6 +113,14 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
   STCRD_FLD* c = Card(db);
   DATA4* cards = db->STCRD_data;
   if (mode == kCardChange && FieldText(c->runkey).substr(0, 9) == std::string(9, ' ')) mode = kCardAdd;
+  // Another user's pass went over the line between its append and this
+  // call and gave it a value (an issue of nothing taking what value was
+  // left): the running state after it counts that value, so the line is
+  // changed from the state stored before it rather than added again. A pass
+  // that left no value, or a copied line carrying another line's running
+  // key, changes nothing: the state comes from the lines after it.
+  else if (mode == kCardAdd && FieldText(c->runkey).substr(0, 9) != std::string(9, ' ') && !AZero(Num(c->xtrnval)))
+    mode = kCardChange;
   TAG4* oldTag = d4tagSelected(cards);
   // Selecting a tag keeps the record and the caller's entries in its buffer.
   d4tagSelect(cards, d4tag(cards, ByLocation() ? "STCRD2" : "STCRD1"));
@@ -419,18 +427,33 @@ int PrepareRunningBalance(CQVData* db, const char* locationKey, int mode, StockC
     Set(m->mrembal, Num(f->runqty));
     Set(m->mremval, Num(f->runval));
   };
-  int rc = 0;
-  if (mode == kCardAdd) {
+  // The state before the current line as the first later line that a pass
+  // has reached keeps it. Lines never reached (another user's line appended
+  // but not yet applied) count for nothing so far and are passed over; with
+  // none reached after it, the item's running state stands before the line.
+  auto takeFollowing = [&] {
     DATA4* clone = db->STCRDX_data;
     STCRD_FLD* x = reinterpret_cast<STCRD_FLD*>(clone->pFld);
     TAG4* old = d4tagSelected(clone);
     long oldRec = d4recNo(clone);
     d4tagSelect(clone, d4tag(clone, ByLocation() ? "STCRD2" : "STCRD1"));
-    if (d4go(clone, d4recNo(cards)) == 0 && d4skip(clone, 1) == 0 && !d4eof(clone) && lineKey(x) == key) take(x);
+    if (d4go(clone, d4recNo(cards)) == 0) {
+      while (d4skip(clone, 1) == 0 && !d4eof(clone) && lineKey(x) == key) {
+        if (FirstNineBlank(FieldText(x->runkey))) continue;
+        take(x);
+        break;
+      }
+    }
     d4tagSelect(clone, old);
     if (oldRec >= 1 && oldRec <= d4recCount(clone)) d4go(clone, oldRec);
+  };
+  int rc = 0;
+  if (mode == kCardAdd) {
+    takeFollowing();
   } else if (mode == kCardRemove || mode == kCardCancel) {
-    take(c);
+    // A line no pass has reached holds no state of its own.
+    if (FirstNineBlank(FieldText(c->runkey))) takeFollowing();
+    else take(c);
     // The next line found before the removal: the order loses this one.
     DATA4* clone = db->STCRDX_data;
     TAG4* old = d4tagSelected(clone);

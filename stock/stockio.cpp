@@ -14,6 +14,7 @@ namespace {
 
 StockLockTestHook g_lockHook = nullptr;
 int g_lockCount = 0;
+int g_callSerial = 0;
 RunLogWriter g_runLog = nullptr;
 std::string g_sink;
 size_t g_entries = 0;
@@ -107,7 +108,11 @@ int StockLockRecord(DATA4* d) {
 }
 
 void SetStockLockTestHook(StockLockTestHook hook) { g_lockHook = hook; }
-void ResetStockLockCount() { g_lockCount = 0; }
+void ResetStockLockCount() {
+  g_lockCount = 0;
+  ++g_callSerial;
+}
+int StockCallSerial() { return g_callSerial; }
 
 void SetRunLogWriter(RunLogWriter writer) { g_runLog = writer; }
 

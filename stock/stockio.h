@@ -18,6 +18,7 @@ constexpr int kMsgItemMissing = 2101;
 constexpr int kMsgItemLocked = 2102;
 constexpr int kMsgDocumentItemMissing = 2108;
 constexpr int kMsgAccountSetMissing = 2109;
+constexpr int kMsgPostingAccountBlank = 2110;  // the pair of lines is not posted
 constexpr int kMsgLocationBlank = 2111;
 constexpr int kMsgLocationLocked = 2112;
 constexpr int kMsgLocationNotAdded = 2117;
@@ -68,6 +69,8 @@ using StockLockTestHook = int (*)(int lock);
 void SetStockLockTestHook(StockLockTestHook hook);
 // Starts the lock count of a top-level call.
 void ResetStockLockCount();
+// Changes with every top-level call (each ResetStockLockCount).
+int StockCallSerial();
 
 // The run log of long runs. Until the form framework's run log is there,
 // entries go to a sink the tests read; the framework sets its writer at

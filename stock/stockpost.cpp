@@ -1,7 +1,9 @@
 #include "stock/stockpost.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,48 @@ std::string SetAccount(CQVData* db, int field) {  // ISACC field 6..11
   return PadText(FieldText(d4field(db->ISACC_data, name)), 15);
 }
 
+// Where a blank account should have come from, for the warning: the item's
+// account set, the document type or the company's link accounts.
+std::string SetSource(CQVData* db, int field) {
+  char name[48];
+  std::snprintf(name, sizeof name, "ISACC->ACCNUM%02d (%s)", field - 5,
+                Trim(FieldText(GetFldSTMAS(*db)->acccod)).c_str());
+  return name;
+}
+std::string SlotSource(int slot) {
+  char name[32];
+  std::snprintf(name, sizeof name, "ISINFO->ACCNUM%02d", slot);
+  return name;
+}
+std::string RunSource(int field, const std::string& type) {
+  char name[40];
+  std::snprintf(name, sizeof name, "ISRUN->ACCNUM%02d (%s)", field - 11, type.c_str());
+  return name;
+}
+// The last place the rules look for a line's debit (side 0) or credit
+// account of an item that is neither a stock item nor type '2'.
+std::string NonStockSource(CQVData* db, int code, int side, bool negative, bool perpetual, const std::string& type) {
+  switch (code) {
+    case 0: return side == 0 ? SetSource(db, 6) : SlotSource(kSlotPurchase);
+    case 1: case 6: case 8: {
+      bool in = code == 1 || (code == 8 && negative);
+      if (in) return side == 0 ? SetSource(db, 6) : RunSource(13, type);
+      return side == 0 ? RunSource(12, type) : SetSource(db, 6);
+    }
+    case 2: return SetSource(db, side == 0 ? 7 : 6);
+    case 5: return side == 0 ? SetSource(db, 6) : SlotSource(perpetual ? kSlotCostOfSales : kSlotPurchase);
+    case 7: return side == 1 ? SetSource(db, 6) : SlotSource(perpetual ? kSlotCostOfSales : kSlotPurchaseReturn);
+    case 9: case 12: case 13: return SetSource(db, side == 0 ? 6 : 7);
+    case 14: return side == 0 ? SetSource(db, 6) : SlotSource(kSlotDummy);
+    default: return side == 0 ? "STCRD->ACCNUMDR" : "STCRD->ACCNUMCR";
+  }
+}
+
 std::string g_adjustText;
+// Blank accounts already named in this call: a pass that re-posts many
+// lines names each once.
+std::set<std::string> g_warned;
+int g_warnedCall = -1;
 
 // Names of a description that are no card field come from the line's
 // customer or supplier record (CUSNAM, SUPNAM ...).
@@ -308,6 +351,73 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
     if (row.debitSlot == kSlotInventory) debit = Slot(kSlotInventory);
     if (row.creditSlot == kSlotInventory) credit = Slot(kSlotInventory);
   }
+  // The accounts of the second-amount lines (the revenue transfer) and of
+  // the purchase-return cost variance.
+  std::string account2, account3, source2, source3;
+  int no2 = 5, no3 = 1;
+  bool silentBlank2 = false;  // the rules name no account here
+  if (line[2] && variance) {
+    // A set without a cost-of-sales account sends the variance where every
+    // other cost of sales goes without one.
+    account2 = Filled(SetAccount(db, 7)) ? SetAccount(db, 7) : Slot(kSlotCostOfSales);
+    source2 = SlotSource(kSlotCostOfSales), no2 = 2;
+  } else if (line[2]) {
+    if (code == 7) account2 = RunOr(db, 13, kSlotCostOfSales), source2 = SlotSource(kSlotCostOfSales), no2 = 2;
+    else if (code == 9) {
+      account2 = type == "HS" ? RunOr(db, 16, kSlotCashSales)
+                 : type == "IV" ? RunOr(db, 14, kSlotCreditSales) : std::string(15, ' ');
+      source2 = SlotSource(type == "HS" ? kSlotCashSales : kSlotCreditSales);
+      silentBlank2 = type != "HS" && type != "IV";
+    } else if (code == 12) account2 = RunOr(db, 16, kSlotDummy), source2 = SlotSource(kSlotDummy);
+    else if (code == 13) account2 = RunOr(db, 13, kSlotCreditSales), source2 = SlotSource(kSlotCreditSales);
+    else if (code == 2) {
+      no2 = 1;
+      account2 = Filled(SetAccount(db, 9)) ? SetAccount(db, 9)
+                 : Filled(RunAccount(db, 12)) ? RunAccount(db, 12)
+                 : stockType ? Slot(kSlotSalesReturns) : SetAccount(db, 8);
+      source2 = stockType ? SlotSource(kSlotSalesReturns) : SetSource(db, 8);
+    }
+  }
+  if (line[3]) {
+    bool sales = code == 9 || code == 12 || code == 13;
+    no3 = sales ? 5 : 1;
+    account3 = sales ? SetAccount(db, 8) : RunOr(db, 12, kSlotSalesReturns);
+    source3 = sales ? SetSource(db, 8) : SlotSource(kSlotSalesReturns);
+  }
+  // A pair of lines one of whose accounts is blank is not written (the
+  // amount stays where the document's own posting put it), and the user is
+  // told which account is missing: a line to no account would leave the
+  // voucher unreadable in the ledger.
+  auto missing = [&](const std::string& where, double amount) {
+    if (GetAmountSign(&amount) == 0) return;
+    if (g_warnedCall != StockCallSerial()) g_warned.clear(), g_warnedCall = StockCallSerial();
+    if (!g_warned.insert(FieldText(c->stkcod) + where).second) return;
+    std::string shown = FixedText(std::fabs(amount), 2);
+    ShowWarningBox(kMsgPostingAccountBlank, Trim(FieldText(c->stkcod)).c_str(), where.c_str(), shown.c_str(),
+                   Trim(doc).c_str());
+  };
+  auto valueSource = [&](int side) {
+    if (!stockType) return NonStockSource(db, code, side, f4double(c->trnqty) < 0, perpetual, type);
+    int slot = side == 0 ? row.debitSlot : row.creditSlot;
+    return slot != 0 ? SlotSource(slot) : std::string(side == 0 ? "STCRD->ACCNUMDR" : "STCRD->ACCNUMCR");
+  };
+  if (variance) {
+    double base = r->oldAmount - r->oldRemValue;
+    if (!Filled(debit) || !Filled(credit) || !Filled(account2)) {
+      missing(!Filled(debit) ? valueSource(0) : !Filled(credit) ? valueSource(1) : source2,
+              GetAmountSign(&base) != 0 ? base : valueDiff);
+      line[0] = line[1] = line[2] = false;
+    }
+  } else {
+    if (line[0] && line[1] && (!Filled(debit) || !Filled(credit))) {
+      missing(valueSource(Filled(debit) ? 1 : 0), valueDiff);
+      line[0] = line[1] = false;
+    }
+    if (line[2] && line[3] && (!Filled(account2) || !Filled(account3))) {
+      if (Filled(account2) || !silentBlank2) missing(Filled(account2) ? source3 : source2, amountDiff);
+      line[2] = line[3] = false;
+    }
+  }
   std::vector<JournalLine> lines;
   auto add = [&](int no, std::string account, std::string department, char side, double amount) {
     if (GetAmountSign(&amount) == 0) return;
@@ -333,7 +443,7 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
     if (variance) {
       double amount = r->newValue - r->oldAmount - r->oldRemUnitCost;
       RoundAmount(&amount);
-      add(2, SetAccount(db, 7), dept, '0', amount);
+      add(no2, account2, dept, '0', amount);
       double base = r->newValue - r->oldAmount;
       if (CompareAmounts(base, r->oldRemUnitCost) != 0 || CompareAmounts(r->oldAmount, r->oldRemValue) != 0) {
         f4assignDouble(c->remunitpr, base);
@@ -341,26 +451,10 @@ int PostStockMovement(CQVData* db, StockCardRecord* r, int writerFlag) {
         if (StockWrite(db->STCRD_data) != 0) result = -1;
       }
     } else {
-      std::string account;
-      int no = 5;
-      if (code == 7) account = RunOr(db, 13, kSlotCostOfSales), no = 2;
-      else if (code == 9) account = type == "HS" ? RunOr(db, 16, kSlotCashSales)
-                                   : type == "IV" ? RunOr(db, 14, kSlotCreditSales) : std::string(15, ' ');
-      else if (code == 12) account = RunOr(db, 16, kSlotDummy);
-      else if (code == 13) account = RunOr(db, 13, kSlotCreditSales);
-      else if (code == 2) {
-        no = 1;
-        account = Filled(SetAccount(db, 9)) ? SetAccount(db, 9)
-                  : Filled(RunAccount(db, 12)) ? RunAccount(db, 12)
-                  : stockType ? Slot(kSlotSalesReturns) : SetAccount(db, 8);
-      }
-      add(no, account, code == 12 ? "    " : dept, '0', amountDiff);
+      add(no2, account2, code == 12 ? "    " : dept, '0', amountDiff);
     }
   }
-  if (line[3]) {
-    bool sales = code == 9 || code == 12 || code == 13;
-    add(sales ? 5 : 1, sales ? SetAccount(db, 8) : RunOr(db, 12, kSlotSalesReturns), dept, '1', amountDiff);
-  }
+  if (line[3]) add(no3, account3, dept, '1', amountDiff);
   char book[2];
   if (!lines.empty() || (perpetual && r->sign > 0)) GetStockJournalBook(db, book);
   if (!lines.empty()) {
@@ -396,6 +490,7 @@ int PostStockVoucher(CQVData* db, const char* docNumber, const char* department)
   if (!Company().ledgerLink) return 0;
   DATA4* cards = db->STCRD_data;
   if (cards == nullptr) return -1;
+  ResetStockLockCount();
   STCRD_FLD* c = GetFldSTCRD(*db);
   std::string doc = PadText(std::string(docNumber, strnlen(docNumber, 12)), 12);
   TAG4* oldTag = d4tagSelected(cards);

@@ -11,7 +11,9 @@ struct StockCardRecord;
 // null. 0, or -1 when the writer or a card write failed (the save fails).
 int PostStockVoucher(CQVData* db, const char* docNumber, const char* department);
 // The difference of the work record's line against what was posted. 0, -1
-// for a code outside 0..14 or when the writer failed.
+// for a code outside 0..14 or when the writer failed. A pair of lines one of
+// whose accounts is blank is not written; warning 2110 names the item and
+// the account (once per account in a call).
 int PostStockMovement(CQVData* db, StockCardRecord* record, int writerFlag);
 // The journal book of the current document type ("00" after box 43).
 void GetStockJournalBook(CQVData* db, char* book2);

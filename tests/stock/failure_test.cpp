@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -154,12 +155,10 @@ TEST_F(FailureTest, KilledAtEveryWriteTheCardsAreAsBefore) {
 
 // Two processes add 500 lines each to three shared items, some back-dated:
 // every card equals the calculator, the item totals equal the cards, and
-// every voucher balances. Switched off for now: under load, about one run
-// in three ends with an item's value on hand far from the calculator's (a
-// card line's cost lost between the two processes' passes), so two users
-// posting to one item at once are not yet safe
-// (--gtest_also_run_disabled_tests runs it).
-TEST_F(FailureTest, DISABLED_TwoProcessesKeepTheCardsWhole) {
+// every voucher balances. A line appended by one process waits for the item
+// while the other's pass may go over it: neither pass may take its blank
+// running state for the brought-forward balance.
+TEST_F(FailureTest, TwoProcessesKeepTheCardsWhole) {
   constexpr int kLines = 500;
   for (const char* item : {"S1", "S2", "S3"}) addItem(item, "AVG", {{"STNPR", "1"}});
   CloseAllTables(&db);
@@ -207,10 +206,11 @@ TEST_F(FailureTest, DISABLED_TwoProcessesKeepTheCardsWhole) {
         LoadCardRecord(&db, &r);
         if (RecalcStockCard(&db, kCardAdd, &r) != -1) break;
         // Another user holds the item, a balance or the journal: try again
-        // (after the engine's box, as a user would).
+        // (after the engine's box, as a user would), a while later each
+        // time, so two passes that wait for each other's balances part.
         error4set(&db.cb4, 0);
         if (attempt > 1000) return 7;
-        usleep(1000 + rng() % 4000);
+        usleep(1000 + rng() % (4000 + 50000 * std::min(attempt, 20)));
       }
     }
     return 0;

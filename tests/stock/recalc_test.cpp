@@ -105,6 +105,82 @@ TEST_F(RecalcTest, ShortageNamesTheItem) {
   EXPECT_NEAR(itemFields("SHORT", {"TOTBAL"})["TOTBAL"], -2, 0.001);
 }
 
+// Another user's line appended but not yet applied (it waits for the item)
+// while this user adds a line before it: the new line starts from the state
+// after the lines already applied, not from the waiting line's blank state;
+// when the pass has gone over the waiting line, applying it later starts
+// from the state that pass left before it.
+TEST_F(RecalcTest, LinesAppendedButNotYetApplied) {
+  struct Line {
+    const char* doc;
+    const char* date;
+    char code;
+    double qty, amount;
+    bool waits;  // appended now, applied after the others
+  };
+  const std::vector<std::vector<Line>> scenarios = {
+      {{"R1", "20260301", '0', 10, 100, false}, {"SA", "20260320", '9', 4, 0, true},
+       {"R2", "20260310", '0', 10, 300, false}},
+      // The pass over the waiting sale finds 0.5 short with value 97.50 left.
+      {{"S1", "20260301", '9', 3, 0, false}, {"R1", "20260302", '0', 2, 100, false},
+       {"SA", "20260320", '9', 2, 0, true}, {"R0", "20260201", '0', 0.5, 5, false}},
+  };
+  int n = 0;
+  for (const auto& lines : scenarios) {
+    std::string item = "W" + std::to_string(++n);
+    SCOPED_TRACE(item);
+    addItem(item, "AVG", {{"STNPR", "1"}});
+    std::vector<CalcLine> calc;
+    std::vector<std::string> waiting;
+    for (const Line& l : lines) {
+      std::string doc = l.doc + std::to_string(n);
+      calc.push_back({std::string(l.date) + l.code + Pad(doc, 12) + "001", l.code, l.qty, l.amount});
+      if (!l.waits) {
+        ASSERT_EQ(addLine(item, doc, l.date, l.code, l.qty, l.amount), 0);
+        continue;
+      }
+      append(db.STCRD_data, {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", doc}, {"SEQNUM", "001"},
+                             {"DOCDAT", l.date}, {"POSOPR", std::string(1, l.code)}, {"TRNQTY", Num(l.qty)},
+                             {"TFACTOR", "1"}, {"NETVAL", Num(l.amount)}});
+      waiting.push_back(doc);
+    }
+    for (const std::string& doc : waiting) {
+      ASSERT_TRUE(seekLine(doc));
+      StockCardRecord r;
+      LoadCardRecord(&db, &r);
+      ASSERT_EQ(RecalcStockCard(&db, kCardAdd, &r), 0);
+    }
+    CalcResult expected = Calculate(calc, 1);
+    for (const StoredCard& line : card(item)) {
+      SCOPED_TRACE(line.key);
+      EXPECT_NEAR(line.value, expected.value[line.key], 0.001);
+      EXPECT_NEAR(line.runQty, expected.before[line.key].first, 0.001);
+      EXPECT_NEAR(line.runValue, expected.before[line.key].second, 0.001);
+    }
+    auto totals = itemFields(item, {"TOTBAL", "TOTVAL"});
+    EXPECT_NEAR(totals["TOTBAL"], expected.qty, 0.001);
+    EXPECT_NEAR(totals["TOTVAL"], expected.total, 0.001);
+  }
+  // A line appended as a copy of another keeps that line's running state
+  // until it is applied: its add starts from the lines after it all the same.
+  addItem("WC", "AVG");
+  ASSERT_EQ(addLine("WC", "R1", "20260301", '0', 10, 100), 0);
+  ASSERT_EQ(addLine("WC", "S1", "20260320", '9', 5, 0), 0);
+  append(db.STCRD_data, {{"STKCOD", "WC"}, {"LOCCOD", "01"}, {"DOCNUM", "R2"}, {"SEQNUM", "001"},
+                         {"DOCDAT", "20260310"}, {"POSOPR", "0"}, {"TRNQTY", "10"}, {"TFACTOR", "1"},
+                         {"NETVAL", "300"}, {"RUNKEY", "20260301" "0R1          001"}, {"RUNQTY", "0"},
+                         {"RUNVAL", "0"}});
+  ASSERT_TRUE(seekLine("R2"));
+  StockCardRecord r;
+  LoadCardRecord(&db, &r);
+  ASSERT_EQ(RecalcStockCard(&db, kCardAdd, &r), 0);
+  std::vector<StoredCard> copied = card("WC");
+  ASSERT_EQ(copied.size(), 3u);
+  EXPECT_NEAR(copied[1].runQty, 10, 1e-9);
+  EXPECT_NEAR(copied[1].runValue, 100, 1e-9);
+  EXPECT_NEAR(copied[2].value, 100, 1e-9);  // 5 x 400 / 20
+}
+
 // The movement of a line lands in the period of its date, in the
 // brought-forward fields before the year, and nowhere after the periods.
 TEST_F(RecalcTest, BalancesByPeriod) {

@@ -34,6 +34,9 @@ struct CardLine {
 };
 
 inline double Round2(double v) { return std::round(v * 100 + (v >= 0 ? 1e-9 : -1e-9)) / 100; }
+// A unit cost at 4 decimals, halves away from zero as on paper: 4848.36 / 96
+// = 50.50375 is 50.5038, though its nearest double lies just below the half.
+inline double Unit4(double value, double qty) { return std::round(std::fabs(value / qty) * 10000 + 1e-7) / 10000; }
 
 // The moving average as a user works it out by hand, line by line in date
 // order: receipts add their amount; an issue takes the running average
@@ -57,12 +60,12 @@ inline CalcResult Calculate(std::vector<CalcLine> lines, double standard, double
   double q = bfQty, v = bfValue, avg = 0;
   for (const CalcLine& l : lines) {
     out.before[l.key] = {q, v};
-    if (std::fabs(q) > 1e-9 && std::round(std::fabs(v / q) * 10000) != 0) avg = std::round(std::fabs(v / q) * 10000) / 10000;
+    if (std::fabs(q) > 1e-9 && Unit4(v, q) != 0) avg = Unit4(v, q);
     if (l.code == '0' || l.code == '1') {
       double before = q;
       q += l.qty;
       v += l.amount;
-      double unit = l.qty != 0 ? std::round(std::fabs(l.amount / l.qty) * 10000) / 10000 : 0;
+      double unit = l.qty != 0 ? Unit4(l.amount, l.qty) : 0;
       if (before < -1e-9 && q > -1e-9) v = Round2(unit * q);
       out.value[l.key] = l.amount;
     } else if (l.code == '5') {

@@ -116,6 +116,56 @@ TEST_F(ItemsTest, DateWalksPerCode) {
   }
 }
 
+// The location walk of each code, with cost by location on and off: the
+// location's value follows transfers only when it is kept per location.
+class LocationWalkTest : public ItemsTest, public ::testing::WithParamInterface<bool> {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    setUpCompany({{"LOC_COST", GetParam() ? "Y" : "N"}});
+  }
+};
+
+TEST_P(LocationWalkTest, EachCodeAtTheLocation) {
+  const bool byLocation = GetParam();
+  struct Case {
+    char code;
+    const char* goods;
+    double qty, value;
+  };
+  // Brought forward 10 / 100 at 02; one line of 2 / 20 (revaluation 3) on
+  // 10 March at 02, one of 5 / 50 at 01 the same day; asked at 02.
+  const Case cases[] = {
+      {'0', "", 12, 123}, {'1', "", 12, 123}, {'2', "Y", 12, 123}, {'2', "", 10, 100},
+      {'3', "", 12, byLocation ? 123.0 : 100.0}, {'4', "", 8, byLocation ? 80.0 : 100.0},
+      {'5', "", 10, 123}, {'6', "", 8, 80}, {'7', "Y", 8, 80}, {'7', "", 10, 80}, {'8', "", 12, 123},
+      {'9', "", 8, 80}, {':', "", 12, 123}, {';', "", 12, 123}, {'<', "", 10, 100}, {'=', "", 10, 100},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string code = "L" + std::to_string(++n);
+    SCOPED_TRACE(code + " " + c.code + c.goods);
+    addItem(code, "AVG", {}, {"01", "02"});
+    ASSERT_EQ(FindItemLocation(&db, item(code.c_str()).c_str(), "02  "), 0);
+    f4assignDouble(GetFldSTLOC(db)->opnbal, 10);
+    f4assignDouble(GetFldSTLOC(db)->opnval, 100);
+    ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
+    d4unlock(db.STLOC_data);
+    stored(code, "02", "D" + code, "20260310", c.code, 2, 20, {{"RETSTK", c.goods}, {"RETVAL", "3"}});
+    stored(code, "01", "E" + code, "20260310", '0', 5, 50);
+    double q, v;
+    ASSERT_EQ(GetLocationBalanceAtDate(&db, item(code.c_str()).c_str(), "02  ", "20260320", &q, &v), 0);
+    EXPECT_NEAR(q, c.qty, 1e-9);
+    EXPECT_NEAR(v, c.value, 1e-9);
+    // The day before, the brought-forward balance alone.
+    ASSERT_EQ(GetLocationBalanceAtDate(&db, item(code.c_str()).c_str(), "02  ", "20260309", &q, &v), 0);
+    EXPECT_NEAR(q, 10, 1e-9);
+    EXPECT_NEAR(v, 100, 1e-9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CostByLocation, LocationWalkTest, ::testing::Bool());
+
 // The stock check by mode and item type.
 TEST_F(ItemsTest, StockCheck) {
   addItem("S");
