@@ -363,6 +363,12 @@ int CBoundGrid::FillRowsFromTable(int direction, long start, int reason) {
       if (have) start = d4recNo(d);
     } else {
       have = GoDbf(d, start) == 0;
+      // A start the table's filter refuses (a list under a condition opened
+      // on the form's record): the rows from the range's start.
+      if (!have && d->pFilter != nullptr) {
+        have = rangeStart();
+        if (have) start = 0;
+      }
     }
     if (have && (direction == -1 || direction == -2)) {
       long back = direction == -2 ? 1 : (startWasEnd ? rows - fixed - 2 : rows - fixed - 1);
