@@ -207,9 +207,13 @@ bool CBoundGrid::ValidateEdit(int row, int col, const std::string& typed, int ke
     call.field = desc->field;
     call.form = form;
     call.desc = desc;
+    const std::string typedText = text;
     if (desc->selectList(call) != 1) return false;
     RefreshFocusRow(false);
-    if (desc->field != nullptr) text.assign(f4str(desc->field), static_cast<size_t>(f4len(desc->field)));
+    // The chosen value comes back in the text (and is stored below); a list
+    // that stored it into the record itself left the text as typed.
+    if (text == typedText && desc->field != nullptr)
+      text.assign(f4str(desc->field), static_cast<size_t>(f4len(desc->field)));
   }
   if (key == GK_F7 && desc->link != 0 && form != nullptr) {
     if (ScreenCallback list = form->ResolveCallback("islnksl")) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
+#include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "shell/messages.h"
 #include "shell/pagetab_qt.h"
@@ -50,7 +53,42 @@ int LineAdd(CallbackCall& call) {
 }
 // Refuses a name beginning with 'X'.
 int NoXName(CallbackCall& call) { return !call.text->empty() && (*call.text)[0] == 'X' ? 0 : 1; }
-const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd}, {"v_nox", &NoXName}, {nullptr, nullptr}};
+// Acts on the dialog of a kind once it is shown; a failure after two seconds.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog*)> act, int tries = 200) {
+  QTimer::singleShot(10, [act, tries] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<Dialog*>(w); d != nullptr && d->isVisible()) {
+        act(d);
+        return;
+      }
+    if (tries > 0)
+      WhenShown<Dialog>(act, tries - 1);
+    else
+      ADD_FAILURE() << "the dialog never showed";
+  });
+}
+// An item beginning with 'S' asks for the header's note in a sub-screen.
+int g_subScreenResult = 0;
+int ItemNote(CallbackCall& call) {
+  if (call.text->empty() || (*call.text)[0] != 'S') return 1;
+  auto& form = static_cast<CDataForm&>(*call.form);
+  WhenShown<CDataDlg>([](CDataDlg* dlg) {
+    QWidget* edit = dlg->findChild<QWidget*>("NOTE");
+    if (edit == nullptr) {
+      ADD_FAILURE() << "no NOTE";
+      dlg->done(2);
+      return;
+    }
+    QTest::keyClicks(edit, "Subnote");
+    QTest::keyClick(edit, Qt::Key_F5);
+  });
+  g_subScreenResult = RunSubScreen(form, "TSTGSUB", 0, nullptr, 0, nullptr, nullptr, 0);
+  return 1;
+}
+const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd},     {"v_nox", &NoXName},
+                                    {"v_itemnote", &ItemNote}, {"isdepsl", &DepartmentSelectList},
+                                    {nullptr, nullptr}};
 
 // A document form: the header is written by the form's own add, which then
 // goes on to the lines of page 1.
@@ -131,7 +169,8 @@ class FormPagesTest : public ::testing::Test {
                                       {"REF", 'C', 10, 0, 0},   {"MEMO", 'C', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO headTags[] = {{"DOCNUM", "DOCNUM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
     static const FIELD4INFO lines[] = {
-        {"DOCNUM", 'C', 8, 0, 0}, {"ITEM", 'C', 6, 0, 0}, {"QTY", 'N', 10, 2, 0}, {nullptr, 0, 0, 0, 0}};
+        {"DOCNUM", 'C', 8, 0, 0}, {"ITEM", 'C', 6, 0, 0}, {"QTY", 'N', 10, 2, 0}, {"DEPT", 'C', 4, 0, 0},
+        {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO lineTags[] = {{"DOCITEM", "DOCNUM+ITEM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
     DATA4* d = d4create(&cb, (install.data() + "/TSTDOC").c_str(), head, headTags);
     ASSERT_NE(d, nullptr);
@@ -493,6 +532,61 @@ TEST_F(FormPagesTest, GridsPastTheSeventhAreRefusedWithAMessage) {
   for (auto& f : form->fields)
     if (f->kind == kFieldGrid && f->control != nullptr) ++withGrid;
   EXPECT_EQ(withGrid, kMaxFormGrids);
+}
+
+// A grid column's select list by F6 (the department list) and a sub-screen
+// opened by a column's check: the line takes the chosen code, the form's
+// record buffer the sub-screen's value, and the row entry goes on in the
+// grid at the next column.
+TEST_F(FormPagesTest, GridColumnSelectListAndSubScreen) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/RIVOZUVE.LU", lang.file("RIVOZUVE.LU"));
+  Write("TSTPG1.SCN",
+        "[Field]\nNAME,,,2,,,v_nox,,,Name\nDOCNUM,Grid,LINES1,1\n"
+        "[LINES1]\nControl=TSTLN1,5\nTag=DOCITEM,TSTDOC->DOCNUM,1\nAdd=ln_add\nField\n"
+        "ITEM,,,1,0,,v_itemnote,,,,,Item\nDEPT,EditBt,isdepsl,1,0,,,,,,,Dept\n");
+  Write("TSTGSUB.G", "[Field]\nNOTE,,,2,,,,,,Note\n");
+  Open();
+  form->formDb.ISTAB_data = d4open(&form->formDb.cb4, (install.data() + "/ISTAB").c_str());
+  ASSERT_NE(form->formDb.ISTAB_data, nullptr);
+  i4open(form->formDb.ISTAB_data, nullptr);
+  const size_t fields = form->fields.size();
+
+  form->setFocus();
+  Key(Qt::Key_A, Qt::AltModifier);
+  Type("D2");
+  Key(Qt::Key_Tab);
+  Type("Head");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(GridAt(0)->RowEditState(), 1);
+  g_subScreenResult = 0;
+  TypeCell(0, "S1");
+  EXPECT_EQ(g_subScreenResult, 1);
+  EXPECT_EQ(form->fields.size(), fields);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->table, "NOTE"))), "Subnote");
+  EXPECT_EQ(GridAt(0)->RowEditState(), 1);
+  QWidget* editor = GridAt(0)->EditorWindow();
+  ASSERT_NE(editor, nullptr);  // the entry goes on at the department
+
+  std::string opensAt;
+  WhenShown<CSelectListDlg>([&](CSelectListDlg* list) {
+    opensAt = list->Grid()->GetItemText(list->Grid()->GetFocusCell().row, 1);
+    QTest::keyClick(list->Grid(), Qt::Key_Down);
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+  });
+  QTest::keyClick(editor, Qt::Key_F6);
+  Settle();
+  EXPECT_EQ(opensAt.substr(0, 3), "ACC");
+  // The form's window is active again once the list has gone.
+  QApplication::setActiveWindow(form.get());
+  Settle();
+  EXPECT_EQ(TrimmedRight(GridAt(0)->GetItemText(GridAt(0)->GetFocusCell().row, 2)), "ADM");
+  Key(Qt::Key_F9);
+  if (form->GetMode() != 0) Key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  DATA4* lines = code4data(&form->formDb.cb4, "TSTLN1");
+  ASSERT_EQ(d4top(lines), 0);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "ITEM"))), "S1");
+  EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "DEPT"))), "ADM");
 }
 
 }  // namespace
