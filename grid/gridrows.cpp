@@ -1144,6 +1144,9 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
         return;
       }
       if (row < rows - 1) {
+        // A browsing form grid stays on its last record (the row after it
+        // is kept empty for a new line).
+        if (form_grid_ && edit_state_ == 0 && RowRecord(row) > 0 && RowRecord(row + 1) == 0) return;
         MoveTo(row + 1, col, key);
       } else if (!whole_table_ && RowRecord(rows - 1) > 0) {
         long second = RowRecord(fixed + 1);
@@ -1194,7 +1197,14 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
         return;
       }
       if (!whole_table_) FillRowsFromTable(1, -1, key);
-      FocusRow(rows - 1, col);
+      {
+        // A browsing form grid: the last record's row, not the empty rows
+        // after it (where the focus would have no line to act on).
+        int last = rows - 1;
+        if (form_grid_ && edit_state_ == 0)
+          while (last > fixed && RowRecord(last) == 0) --last;
+        FocusRow(last, col);
+      }
       return;
     case GK_ESCAPE:
       if (!form_grid_)

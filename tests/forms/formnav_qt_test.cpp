@@ -361,16 +361,25 @@ TEST_F(FormNavTest, PrintMenuDropsTheButtonsMenuInBrowseOnly) {
                   "menu 7800\n popup \"Print\"\n  item 53592 \"Document\"\n  item 53593 \"Labels\"\n end\nend\n",
                   "menus.txt");
   ASSERT_TRUE(resources.Errors().empty());
+  // The built-in set is installed first, so that the menu is read from this one.
+  UiResources();
+  SetActiveResources(&resources);
   static const int buttons[] = {kCmdAdd, kCmdEdit, kCmdSave, kCmdFirst, kCmdPrint};
   NavForm* form = Open(nullptr, nullptr, buttons, static_cast<int>(std::size(buttons)));
   std::vector<int> chosen;
   frame->ToolBar()->AddDropDown([&](int command) { chosen.push_back(command); }, kCmdPrint, 7800);
   QStringList items;
   bool shown = false;
+  QObject timers;  // no pick outlives the test
   auto pickSecond = [&] {
-    QTimer::singleShot(50, [&] {
+    QTimer::singleShot(50, &timers, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       if (menu == nullptr) return;
+      if (menu->actions().size() < 2) {
+        ADD_FAILURE() << "menu of " << menu->actions().size();
+        menu->close();
+        return;
+      }
       shown = true;
       items.clear();
       for (QAction* a : menu->actions()) items << a->text();

@@ -452,12 +452,24 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   const struct {
     int command;
     const char* item;
-  } steps[] = {{kCmdNext, "B1"}, {kCmdNext, "C1"}, {kCmdPrevious, "B1"}, {kCmdFirst, "A1"}, {kCmdNext, "B1"}};
+  } steps[] = {{kCmdNext, "B1"}, {kCmdNext, "C1"},  {kCmdPrevious, "B1"}, {kCmdFirst, "A1"},
+               {kCmdLast, "K1"}, {kCmdNext, "K1"},  {kCmdFirst, "A1"},    {kCmdNext, "B1"}};
   for (const auto& step : steps) {
     gm->RunCommand(step.command);
     Settle();
     EXPECT_EQ(focused(), step.item) << step.command;
   }
+  // A seek shows the rows from the record found; a grid that holds its
+  // whole range keeps its rows from the top and focuses the record's row.
+  const std::string e1 = std::string("D1") + std::string(6, ' ') + "E1";
+  EXPECT_EQ(gm->SeekRecord(e1), 0);
+  Settle();
+  EXPECT_EQ(focused(), "E1");
+  EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "E1");
+  gm->RunCommand(kCmdFirst);
+  gm->RunCommand(kCmdNext);
+  Settle();
+  ASSERT_EQ(focused(), "B1");
   // A row's record, and back to the focused row's.
   gm->LoadGridRow(0, 4);
   EXPECT_EQ(TrimmedRight(f4str(d4field(t, "ITEM"))), "D1");
@@ -495,6 +507,14 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   gm->SetGridKeyPrefix("D2");
   EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "");
   gm->SetGridKeyPrefix("D1");
+  EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "A1");
+
+  LookupDesc* lines = gm->FindField("DOCNUM")->lookup->entries[0].desc.get();
+  lines->wholeTable = 1;
+  grid->Bind(lines);
+  EXPECT_EQ(gm->SeekRecord(e1), 0);
+  Settle();
+  EXPECT_EQ(focused(), "E1");
   EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "A1");
 }
 
