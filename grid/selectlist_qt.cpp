@@ -19,6 +19,7 @@
 #include "grid/gridcell.h"
 #include "grid/gridctrl_qt.h"
 #include "shell/messages.h"
+#include "shell/rights.h"
 
 namespace {
 
@@ -46,6 +47,22 @@ constexpr int kCmdReorder = 53523;
 constexpr int kCmdSearch = 53524;
 constexpr int kCmdAddEntry = 53525;
 constexpr int kCmdEditEntry = 53526;
+
+int LoggedInUserRights(const char* module, char* rights) {
+  return GetModuleRights(module, CurrentUser().userId, rights, nullptr);
+}
+ListRightsReader g_listRights = &LoggedInUserRights;
+
+// The user's right byte of the module a lookup names for its Add and Edit;
+// 1 (allowed) when it names none.
+int ListRight(const LookupDesc& lookup, int byte) {
+  std::string module = lookup.addEditModule;
+  module.erase(module.find_last_not_of(' ') + 1);
+  if (module.empty()) return 1;
+  char rights[8] = {};
+  g_listRights(module.c_str(), rights);  // all 0 without a rights record
+  return rights[byte];
+}
 
 const LookupKey* Key(const LookupDesc* lookup, int number) {
   if (lookup == nullptr || lookup->keys == nullptr || number < 1 || number > lookup->keys->count) return nullptr;
@@ -199,10 +216,20 @@ void CSelectListDlg::InitDialog() {
   const LookupKey* second = Key(lookup_, 2);
   if (second == nullptr || second->column <= 0)
     if (QWidget* w = Control(kCmdReorder)) w->hide();
-  if (lookup_->add == nullptr || IsNoAction(lookup_->add))
-    if (QWidget* w = Control(kCmdAddEntry)) w->hide();
-  if (lookup_->edit == nullptr || IsNoAction(lookup_->edit))
-    if (QWidget* w = Control(kCmdEditEntry)) w->hide();
+  // Add and Edit: hidden without their event, greyed for a user whose add
+  // (edit) right of the lookup's module is 0.
+  if (QWidget* w = Control(kCmdAddEntry)) {
+    if (lookup_->add == nullptr || IsNoAction(lookup_->add))
+      w->hide();
+    else if (ListRight(*lookup_, 2) == 0)
+      w->setEnabled(false);
+  }
+  if (QWidget* w = Control(kCmdEditEntry)) {
+    if (lookup_->edit == nullptr || IsNoAction(lookup_->edit))
+      w->hide();
+    else if (ListRight(*lookup_, 3) == 0)
+      w->setEnabled(false);
+  }
   const LookupKey* first = Key(lookup_, 1);
   lookup_->noFindBox = first == nullptr || first->column <= 0 ? 1 : 0;
   if (lookup_->noFindBox)
@@ -541,6 +568,10 @@ int DepartmentSelectList(CallbackCall& call) {
 }
 
 const CallbackEntry kSelectListCallbacks[] = {{"isdepsl", &DepartmentSelectList}, {nullptr, nullptr}};
+
+void SetListRightsReader(ListRightsReader reader) {
+  g_listRights = reader != nullptr ? reader : &LoggedInUserRights;
+}
 
 void RegisterFormBrowseList() {
   SetBrowseListRunner([](CDataForm& form, LookupDesc& list, bool fromStart) -> int {

@@ -14,6 +14,12 @@ class FormScreen;
 struct FieldDesc;
 
 constexpr int kSelectListDialog = 28416;
+
+// The logged-in user's eight right bytes of a module (Add and Edit of a list
+// are greyed by them); the security tables unless another is set (null sets
+// them back).
+using ListRightsReader = int (*)(const char* module, char* rights);
+void SetListRightsReader(ListRightsReader reader);
 constexpr int kSelectListGridPlace = 28417;
 
 class CSelectListDlg : public CResourceDialog {

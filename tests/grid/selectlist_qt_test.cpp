@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 
 #include "forms/form_fixture.h"
@@ -57,7 +58,8 @@ class SelectListTest : public FormFixture {
     // Test sections after the shipped ones.
     std::ofstream(dir.file("RIVOZUVE.LU"), std::ios::binary | std::ios::app)
         << "[CUSTLIST]\r\nControl=CUST\r\nTag=CODE,,1\r\nAdd=cust_add\r\nField\r\nCode,CODE,0\r\nName,NAME,20\r\n"
-           ;
+           "[CUSTRIGHTS]\r\nControl=CUST\r\nTag=CODE,,1\r\nAdd=cust_add\r\nEdit=cust_add\r\nAddEditModule=ARMAS\r\n"
+           "Field\r\nCode,CODE,0\r\nName,NAME,20\r\n";
     g_added_to = cust;
     form.callbacks = kListEvents;
     desc.name = "DEPT";
@@ -178,6 +180,51 @@ TEST_F(SelectListTest, AddAnsweringZeroChoosesTheNewRecord) {
   });
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(text, "NEW1  ");
+}
+
+// Add and Edit of a list naming a module follow the user's add and edit
+// right bytes of that module: a 0 greys the button, and its key does
+// nothing either.
+char g_addRight = 0;
+char g_editRight = 1;
+std::string g_rightsModule;
+int ListRights(const char* module, char* rights) {
+  g_rightsModule = module;
+  std::memset(rights, 1, 8);
+  rights[2] = g_addRight;
+  rights[3] = g_editRight;
+  return 0;
+}
+
+TEST_F(SelectListTest, AddAndEditGreyedByTheModulesRights) {
+  form.currentTable = line;
+  SetListRightsReader(&ListRights);
+  struct Case {
+    char add, edit;
+  } cases[] = {{0, 1}, {1, 0}, {2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.add) + "/" + std::to_string(c.edit));
+    g_addRight = c.add;
+    g_editRight = c.edit;
+    const long before = d4recCount(cust);
+    LookupDesc* lookup = form.LoadLookup("CUSTRIGHTS", desc, 1);
+    ASSERT_NE(lookup, nullptr);
+    CSelectListDlg list(nullptr);
+    list.Setup(lookup, &desc, nullptr, 6);
+    QTimer::singleShot(0, [&] {
+      EXPECT_EQ(list.Control(53525)->isEnabled(), c.add != 0);
+      EXPECT_EQ(list.Control(53526)->isEnabled(), c.edit != 0);
+      QTest::keyClick(list.Grid(), Qt::Key_F13);  // Add by key
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      if (list.isVisible()) QTest::keyClick(list.Grid(), Qt::Key_Escape);
+    });
+    list.exec();
+    EXPECT_EQ(d4recCount(cust), before + (c.add != 0 ? 1 : 0));
+    desc.lookup.reset();
+  }
+  EXPECT_EQ(g_rightsModule, "ARMAS");
+  SetListRightsReader(nullptr);
 }
 
 TEST_F(SelectListTest, MissingTableOrSectionSaysSoAndChoosesNothing) {
