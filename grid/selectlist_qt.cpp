@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -131,6 +134,7 @@ void CSelectListDlg::InitDialog() {
   grid_->setGeometry(place);
   grid_->setProperty(kControlIdProperty, kSelectListGridPlace);
   grid_->show();
+  RememberLayout();
   connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
   if (!windowTitle().isEmpty() && lookup_ != nullptr && !lookup_->title.empty())
     setWindowTitle(QString::fromStdString(lookup_->title));
@@ -188,6 +192,8 @@ void CSelectListDlg::InitDialog() {
       lookup_->wholeTable = 2;
       grid_->SetRowCount(configured + 1);
       grid_->FillRowsFromTable(1, grid_->RowRecord(1), kFillFirst);
+      grid_->ExpandRowsToFit();
+      lookup_->rowHeight = grid_->GetRowHeight(grid_->GetRowCount() - 1);
     } else {
       lookup_->wholeTable = 1;
       if (startRecord_ != 0 && filled > 0) {
@@ -235,6 +241,39 @@ void CSelectListDlg::InitDialog() {
   if (lookup_->noFindBox)
     if (QWidget* w = Control(kCmdSearch)) w->hide();
   grid_->setFocus();
+}
+
+void CSelectListDlg::RememberLayout() {
+  layoutBase_ = size();
+  gridBase_ = grid_ != nullptr ? grid_->geometry() : QRect();
+  buttonBase_.clear();
+  for (int id : {1, 2, kCmdReorder, kCmdSearch, kCmdAddEntry, kCmdEditEntry, 9})
+    if (QWidget* w = Control(id)) buttonBase_.emplace_back(w, w->pos());
+}
+
+void CSelectListDlg::resizeEvent(QResizeEvent* event) {
+  CResourceDialog::resizeEvent(event);
+  if (grid_ == nullptr || !layoutBase_.isValid()) return;
+  // The grid stretches with the dialog; the buttons keep their distance to
+  // its bottom-left corner.
+  const int dx = width() - layoutBase_.width();
+  const int dy = height() - layoutBase_.height();
+  grid_->setGeometry(gridBase_.adjusted(0, 0, dx, dy));
+  for (auto& [w, at] : buttonBase_) w->move(at.x(), at.y() + dy);
+  // A paged list shows as many rows as now fit, refilled from its first.
+  if (lookup_ == nullptr || lookup_->wholeTable != 2 || lookup_->rowHeight <= 0) return;
+  const int fit = std::max(1, (grid_->height() - grid_->GetFixedRowHeight()) / lookup_->rowHeight);
+  const int fixed = grid_->GetFixedRowCount();
+  if (fit == grid_->GetRowCount() - fixed) return;
+  const long first = grid_->RowRecord(fixed);
+  const int focusRow = grid_->GetFocusCell().row;
+  grid_->SetRowCount(fit + fixed);
+  grid_->FillRowsFromTable(1, first > 0 ? first : 0, kFillFirst);
+  grid_->ExpandRowsToFit();
+  const int row = std::clamp(focusRow, fixed, grid_->GetRowCount() - 1);
+  grid_->SetFocusCell(row, std::max(1, grid_->GetFocusCell().col));
+  grid_->SetSelectedRange(row, 0, row, grid_->GetColumnCount() - 1, true);
+  lookup_->rows = fit;
 }
 
 void CSelectListDlg::OnCommand(int id) {
@@ -442,6 +481,7 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
       setWindowFlag(Qt::FramelessWindowHint, false);
       setWindowTitle(QString::fromStdString(lookup_->title));
     }
+    Place();
     if (lookup_ != nullptr && lookup_->table != nullptr && *lookup_->table != nullptr) {
       if (lookup_->wholeTable == 1) lookup_->wholeTable = 0;
       grid_->AttachSelectList(1, lookup_, &CMultiSelectDlg::RowHandler, this);
@@ -484,10 +524,63 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
   CResourceDialog::showEvent(event);
 }
 
+void CMultiSelectDlg::Place() {
+  if (lookup_ == nullptr) return;
+  const std::array<int, 4>& kept = lookup_->rect;
+  if (kept[2] > 0 && kept[3] > 0) {
+    setGeometry(kept[0], kept[1], kept[2], kept[3]);
+    return;
+  }
+  // The main window's client area and the active document's view (the
+  // main area when no document is open).
+  QRect main = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                           : QRect(0, 0, 1024, 768);
+  QRect view = main;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* frame = qobject_cast<QMainWindow*>(top);
+    if (frame == nullptr || !frame->isVisible()) continue;
+    QWidget* client = frame->centralWidget() != nullptr ? frame->centralWidget() : frame;
+    main = QRect(client->mapToGlobal(QPoint(0, 0)), client->size());
+    view = main;
+    if (auto* area = frame->findChild<QMdiArea*>())
+      if (QMdiSubWindow* child = area->activeSubWindow(); child && child->widget())
+        view = QRect(child->widget()->mapToGlobal(QPoint(0, 0)), child->widget()->size());
+    break;
+  }
+  const int vertical = lookup_->control[0];
+  const int horizontal = lookup_->control[1];
+  int w = lookup_->control[2] >= 1 ? lookup_->control[2] : main.width() - horizontal;
+  w = std::clamp(w, minimumWidth(), std::max(minimumWidth(), 787));
+  const int h = height();
+  int y;
+  if (vertical < -1)
+    y = main.center().y() - h / 2;
+  else if (vertical <= 0)
+    y = view.center().y() - h / 2;
+  else
+    y = view.top() + vertical;
+  int x;
+  if (horizontal < -1)
+    x = main.center().x() - w / 2;
+  else if (horizontal == -1)
+    x = view.center().x() - w / 2;
+  else
+    x = view.left() + horizontal;
+  resize(w, h);
+  move(x, y);
+}
+
+void CMultiSelectDlg::Remember() {
+  if (lookup_ == nullptr) return;
+  const QRect r = geometry();
+  lookup_->rect = {r.x(), r.y(), r.width(), r.height()};
+}
+
 void CMultiSelectDlg::OnCommand(int id) {
   FormScreen* form = lookup_ != nullptr ? lookup_->form : nullptr;
   switch (id) {
     case 1:
+      Remember();
       if (count_ == 0) {
         ShowLibInfoBox(1041);
         return;
@@ -496,6 +589,7 @@ void CMultiSelectDlg::OnCommand(int id) {
       done(1);
       return;
     case kCmdSelectAll:
+      Remember();
       if (notify_ != nullptr && notify_(form, 117, -1, count_) == 1) done(1);
       return;
     case 2: reject(); return;
@@ -517,6 +611,7 @@ void CMultiSelectDlg::OnCommand(int id) {
 
 void CMultiSelectDlg::reject() {
   if (count_ > 0 && !ConfirmMessage(302)) return;
+  Remember();
   done(2);
 }
 

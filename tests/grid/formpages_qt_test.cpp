@@ -185,7 +185,8 @@ class FormPagesTest : public ::testing::Test {
   void TearDown() override {
     form.reset();
     SetFormGridFactory(nullptr);
-    SetActiveResources(nullptr);
+    // The built-in set again (a list or a box may have installed it meanwhile).
+    InstallBuiltInResources();
     SetLockWaitPresenter(nullptr);
     SetMessagePresenter(nullptr);
     SetLanguageDir(nullptr);

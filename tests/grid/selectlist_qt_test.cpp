@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -276,6 +280,95 @@ TEST_F(SelectListTest, MultiSelectTakesThreeAndRefusesTheFourth) {
     codes.push_back(FieldText(cust, "CODE"));
   }
   EXPECT_EQ(codes, (std::vector<std::string>{"C1", "C2", "C3"}));
+}
+
+// A long range pages through a window of rows; the dialog made taller shows
+// as many more rows as fit, from the same first record, and its buttons
+// keep their place at its bottom.
+TEST_F(SelectListTest, PagedListShowsTheRowsThatFitWhenResized) {
+  for (int i = 10; i < 130; ++i) AddCustomer(("K" + std::to_string(i)).c_str(), "Name", "T1");
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTLIST", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  lookup->rows = 8;
+  CSelectListDlg list(nullptr);
+  list.Setup(lookup, &desc, nullptr, 6);
+  QTimer::singleShot(0, [&] {
+    CGridCtrl* grid = list.Grid();
+    ASSERT_EQ(lookup->wholeTable, 2);
+    ASSERT_GT(lookup->rowHeight, 0);
+    const int rowsBefore = grid->GetRowCount();
+    const std::string first = grid->GetItemText(1, 1);
+    const int okTop = list.Control(1)->y();
+    const int gridHeight = grid->height();
+    list.resize(list.width(), list.height() + 4 * lookup->rowHeight + 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->height(), gridHeight + 4 * lookup->rowHeight + 2);
+    EXPECT_EQ(list.Control(1)->y(), okTop + 4 * lookup->rowHeight + 2);
+    EXPECT_EQ(grid->GetRowCount(), rowsBefore + 4);
+    EXPECT_EQ(lookup->rows, rowsBefore + 4 - 1);
+    EXPECT_EQ(grid->GetItemText(1, 1), first);
+    EXPECT_NE(grid->RowRecord(grid->GetRowCount() - 1), 0);  // the new rows are filled
+    QTest::keyClick(grid, Qt::Key_Escape);
+  });
+  list.exec();
+}
+
+// The multi-selection opens where its lookup says, over the main window or
+// the active view, and a second opening takes the rectangle the first one
+// was left at.
+TEST_F(SelectListTest, MultiSelectPlacementAndRememberedRectangle) {
+  form.currentTable = line;
+  QMainWindow main;
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  main.setGeometry(100, 80, 900, 600);
+  auto* doc = new QWidget;
+  QMdiSubWindow* child = area->addSubWindow(doc);
+  child->setGeometry(50, 40, 500, 400);
+  main.show();
+  child->show();
+  area->setActiveSubWindow(child);
+  QCoreApplication::processEvents();
+  const QRect client(area->mapToGlobal(QPoint(0, 0)), area->size());
+  const QRect view(doc->mapToGlobal(QPoint(0, 0)), doc->size());
+  struct Case {
+    std::array<int, 3> control;  // vertical, horizontal, width
+    std::function<QRect(QSize)> expected;
+  } cases[] = {
+      {{-2, -2, 400}, [&](QSize s) { return QRect(client.center().x() - 200, client.center().y() - s.height() / 2, 400, s.height()); }},
+      {{0, -1, 380}, [&](QSize s) { return QRect(view.center().x() - 190, view.center().y() - s.height() / 2, 380, s.height()); }},
+      {{10, 20, 0}, [&](QSize s) { return QRect(view.left() + 20, view.top() + 10, std::min(787, client.width() - 20), s.height()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.control[0]) + "," + std::to_string(c.control[1]) + "," + std::to_string(c.control[2]));
+    desc.lookup.reset();
+    LookupDesc* lookup = form.LoadLookup("CUSTLIST", desc, 1);
+    ASSERT_NE(lookup, nullptr);
+    lookup->control = {c.control[0], c.control[1], c.control[2]};
+    char items[3 * 8];
+    CMultiSelectDlg dlg(nullptr);
+    dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+      shown = dlg.geometry();
+      QTest::keyClick(dlg.Grid(), Qt::Key_Escape);
+    });
+    dlg.exec();
+    const QRect want = c.expected(shown.size());
+    EXPECT_EQ(shown.topLeft(), want.topLeft());
+    EXPECT_EQ(shown.width(), want.width());
+    // Opened again, the list is where it was left.
+    CMultiSelectDlg again(nullptr);
+    again.Setup(lookup, nullptr, items, 8, 3, 0);
+    QRect reopened;
+    QTimer::singleShot(0, [&] {
+      reopened = again.geometry();
+      QTest::keyClick(again.Grid(), Qt::Key_Escape);
+    });
+    again.exec();
+    EXPECT_EQ(reopened, shown);
+  }
 }
 
 TEST_F(SelectListTest, MultiSelectEnterTwiceUnchoosesAndProceedNeedsAChoice) {
