@@ -3,7 +3,9 @@
 // saved with F9, the grid commands, edit state 9, a missing page file, and
 // a header another process holds or changed.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -123,7 +125,12 @@ class DocForm : public CDataForm {
     return refuseEdit ? 0 : 1;
   }
   void OnEsc() override { ++escs; }
+  void PostCommand(int command) override {
+    posted.push_back(command);
+    CDataForm::PostCommand(command);
+  }
   DATA4* table = nullptr;
+  std::vector<int> posted;
   int beforeEdits = 0;
   int escs = 0;
   bool refuseEdit = false;
@@ -608,6 +615,61 @@ TEST_F(FormPagesTest, GridColumnSelectListAndSubScreen) {
   ASSERT_EQ(d4top(lines), 0);
   EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "ITEM"))), "S1");
   EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "DEPT"))), "ADM");
+}
+
+// A form template with its tab control: TabResize anchors the control on
+// the form, a page's anchored field follows its page, a page's button is a
+// command of the form, and a page's panel colours the label inside it.
+TEST_F(FormPagesTest, TemplateTabControlResizesAndPagesPassTheirCommands) {
+  Write("TSTDOC.SCN",
+        "[General]\nTag=DOCNUM\nConfirmToSave=N\nTabResize=0,0,100,100\n[Field]\nDOCNUM,,,1,,,,,,Doc\n"
+        "[Tab]\nPAGE1,Lines one,TSTPG1.SCN\nPAGE2,Lines two,TSTPG2.SCN\n");
+  Write("TSTPG2.SCN", "[Field]\nNOTE,,,1,,,,,,Note,,,1,0,0,0,100\nREF,,,9,,,,,,Ref\n");
+  UseDialogs(
+      "dialog TSTDOC\n size 300 200\n"
+      "  static 1001 \"DOCNUM\" 5 5 60 12 tabstop\n"
+      "  custom SysTabControl32 1100 \"\" 5 20 290 170\n"
+      "end\n"
+      "dialog PAGE1\n size 280 140\n"
+      "  static 1001 \"NAME\" 5 5 100 12 tabstop\n"
+      "  static 1002 \"DOCNUM\" 5 25 270 100 tabstop\n"
+      "end\n"
+      "dialog PAGE2\n size 280 140\n"
+      "  static 701 \"\" 2 2 200 60\n"
+      "  static 1005 \"Inside\" 10 40 60 10\n"
+      "  static 1001 \"NOTE\" 10 8 100 12 tabstop\n"
+      "  static 1002 \"REF\" 10 24 60 12 tabstop\n"
+      "  button 900 \"Recalc\" 210 8 50 14 tabstop\n"
+      "end\n");
+  Open();
+  CPageTabCtrl* tabs = form->TabControl();
+  ASSERT_NE(tabs, nullptr);
+  form->ShowPage(1);
+  Settle();
+  QWidget* note = form->FindPageField("NOTE", true)->control;
+  ASSERT_NE(note, nullptr);
+  const QRect tabsBefore = tabs->geometry();
+  const int noteWidth = note->width();
+  form->resize(form->width() + 100, form->height() + 50);
+  Settle();
+  EXPECT_EQ(tabs->width(), tabsBefore.width() + 100);
+  EXPECT_EQ(tabs->height(), tabsBefore.height() + 50);
+  EXPECT_EQ(tabs->pos(), tabsBefore.topLeft());
+  EXPECT_EQ(note->width(), noteWidth + 100);
+
+  CResourceDialog* page = tabs->GetPage(1);
+  auto* button = page->findChild<QPushButton*>();
+  ASSERT_NE(button, nullptr);
+  form->posted.clear();
+  QTest::mouseClick(button, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(form->posted, std::vector<int>{900});
+
+  QWidget* inside = nullptr;
+  for (QLabel* l : page->findChildren<QLabel*>())
+    if (l->text() == "Inside") inside = l;
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->palette().color(QPalette::Window), QColor(166, 202, 240));
 }
 
 }  // namespace
