@@ -321,6 +321,7 @@ void CDataDlg::BindControls() {
     rows->addRow(EditTextToQString(d.prompt), d.control);
   }
   if (rows != nullptr) adjustSize();
+  if (QWidget* cancel = Control(2)) cancel->installEventFilter(this);
   for (const DialogControl& c : Template().controls)
     if (c.id >= 500 && c.id <= 999)
       if (auto* button = ControlAs<QAbstractButton>(c.id); button && FieldOf(button) == nullptr)
@@ -564,6 +565,11 @@ bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
 }
 
 bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Pressing Cancel: the field being left is not checked on the way out.
+  if (event->type() == QEvent::MouseButtonPress && watched == Control(2)) {
+    form_->checksEnabled = 0;
+    return CResourceDialog::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::KeyPress && FieldOf(watched) == nullptr) {
     // Enter on a button of 500-999 moves on as Tab does.
     auto* key = static_cast<QKeyEvent*>(event);

@@ -412,6 +412,34 @@ TEST_F(SubScreenTest, TemplateFieldsPanelsAndKeys) {
   EXPECT_EQ(OnFile("KIND") + OnFile("FLAG") + OnFile("REF"), "AYLNK1");
 }
 
+// A field whose check refuses what was typed: pressing Cancel leaves the
+// field unchecked (no refusal holds the dialog) and cancels.
+int g_badChecks = 0;
+int RefuseBad(CallbackCall& call) {
+  ++g_badChecks;
+  return call.text->rfind("Bad", 0) == 0 ? 0 : 1;
+}
+const CallbackEntry kRefuseCallbacks[] = {{"v_bad", &RefuseBad}, {nullptr, nullptr}};
+
+TEST_F(SubScreenTest, CancelPressedLeavesTheFieldUnchecked) {
+  Write("TSTBAD.G", "[Field]\nNAME,,,1,,,v_bad,,,Name\nAMOUNT,,,2,,,,,,Amount\n");
+  const int answer = Run(
+      "TSTBAD",
+      [](CDataDlg& dlg) {
+        Type(dlg, "NAME", "Bad name");
+        g_badChecks = 0;
+        auto* cancel = dlg.ControlAs<QPushButton>(2);
+        QTest::mousePress(cancel, Qt::LeftButton);
+        QCoreApplication::processEvents();  // what runs between press and release
+        QCoreApplication::processEvents();
+        QTest::mouseRelease(cancel, Qt::LeftButton);
+      },
+      nullptr, kRefuseCallbacks);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(g_badChecks, 0);
+  EXPECT_EQ(Stored("NAME"), "Old name");
+}
+
 }  // namespace
 
 #include <QLabel>
