@@ -62,6 +62,7 @@ class SelectListTest : public FormFixture {
     // Test sections after the shipped ones.
     std::ofstream(dir.file("RIVOZUVE.LU"), std::ios::binary | std::ios::app)
         << "[CUSTLIST]\r\nControl=CUST\r\nTag=CODE,,1\r\nAdd=cust_add\r\nField\r\nCode,CODE,0\r\nName,NAME,20\r\n"
+           "[CUSTTWO]\r\nControl=CUST\r\nTag=CODE,,1,,,NAME,,2\r\nField\r\nCode,CODE,0\r\nName,NAME,20\r\n"
            "[CUSTRIGHTS]\r\nControl=CUST\r\nTag=CODE,,1\r\nAdd=cust_add\r\nEdit=cust_add\r\nAddEditModule=ARMAS\r\n"
            "Field\r\nCode,CODE,0\r\nName,NAME,20\r\n";
     g_added_to = cust;
@@ -369,6 +370,43 @@ TEST_F(SelectListTest, MultiSelectPlacementAndRememberedRectangle) {
     again.exec();
     EXPECT_EQ(reopened, shown);
   }
+}
+
+// Reorder (Tab) in a multi-selection: the rows again in the next key's
+// order from the selected row's record, the first row focused and
+// selected, the chosen records still marked.
+TEST_F(SelectListTest, MultiSelectReorderRefillsAndKeepsTheMarks) {
+  for (auto [code, name] : {std::pair{"C1", "Zed"}, {"C2", "Amy"}, {"C3", "Max"}}) {
+    ASSERT_EQ(d4seek(cust, code), 0);
+    f4assign(d4field(cust, "NAME"), name);
+    ASSERT_EQ(d4write(cust, d4recNo(cust), 0), 0);
+  }
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTTWO", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  char items[3 * 8];
+  CMultiSelectDlg dlg(nullptr);
+  dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+  QTimer::singleShot(0, [&] {
+    CGridCtrl* grid = dlg.Grid();
+    QTest::keyClick(grid, Qt::Key_Return);  // C1 chosen
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    std::vector<std::string> rows;
+    int chosenRow = -1;
+    for (int r = 1; r < grid->GetRowCount(); ++r) {
+      rows.push_back(grid->GetItemText(r, 1).substr(0, 2));
+      if (grid->GetCell(r, 0) != nullptr && grid->GetCell(r, 0)->GetImage() == 0) chosenRow = r;
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"C2", "C3", "C1"}));
+    EXPECT_EQ(chosenRow, 3);
+    EXPECT_EQ(grid->GetFocusCell().row, 1);
+    EXPECT_EQ(dlg.ItemCount(), 1);
+    QTest::keyClick(grid, Qt::Key_F5);
+  });
+  EXPECT_EQ(dlg.exec(), 1);
 }
 
 TEST_F(SelectListTest, MultiSelectEnterTwiceUnchoosesAndProceedNeedsAChoice) {
