@@ -26,6 +26,7 @@
 #include "forms/maskedit_qt.h"
 #include "forms/numedit_qt.h"
 #include "shell/calcresult_qt.h"
+#include "shell/mainframe_qt.h"
 #include "shell/messages.h"
 
 namespace {
@@ -537,6 +538,13 @@ bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
       form_->OpenHelp(topic);
       return true;
     }
+    case Qt::Key_F2:
+      // Shift+F2: the calculator, a command of the main window (whose
+      // keys a modal dialog does not reach).
+      if (!shift) return false;
+      if (CMainFrame* main = CMainFrame::Instance())
+        QTimer::singleShot(0, main, [main] { main->OnCommand(kCommandCalculator); });
+      return true;
     case Qt::Key_F7:
       if (desc == nullptr || !desc->link) return false;
       RunLinkList(*desc);
@@ -632,6 +640,7 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   form.subScreenPage -= 1;
   form.PushScreenFile(std::move(file));
   form.ReadScreenSections(*form.CurrentScreenFile());
+  if (fieldCount > 1) form.UpdateToolbar();  // the frame's buttons follow the sub-screen's mode
 
   int result;
   {
@@ -664,8 +673,11 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   form.currentPage = page;
   form.subScreenPage = subPage;
   form.helpPage = helpPage;
+  form.UpdateToolbar();
   if (!focus.isNull())
     focus->setFocus();
+  else if (FormGrid* grid = form.Grid(form.activeGrid))
+    grid->Window()->setFocus();
   else
     form.setFocus();
   return result == 1 ? 1 : 2;
