@@ -569,7 +569,8 @@ void CBoundGrid::FocusFirstRow(int col) {
   int fixed = GetFixedRowCount();
   if (GetRowCount() <= fixed) return;
   int row = fixed;
-  if (whole_table_ && lookup_ != nullptr) {
+  // The list's own mode counts: a select list learns it after binding.
+  if (lookup_ != nullptr && (whole_table_ || lookup_->wholeTable == 1)) {
     if (lookup_->foundRow >= fixed && lookup_->foundRow < GetRowCount()) row = lookup_->foundRow;
     lookup_->foundRow = 0;
     col = 0;

@@ -959,13 +959,11 @@ bool CBoundGrid::OnChar(int c, bool ctrl) {
   if (ctrl || c < 0x20 || !IsValid(GetFocusCell())) return false;
   int saved = entry_flag_;
   entry_flag_ = kEntryAway;
+  // The find box places the focus on what it found.
   int found = QuickFind(c);
   entry_flag_ = saved;
   TakeFocus();
-  if (found) {
-    Refresh();
-    FocusRow(GetFixedRowCount(), 0);
-  }
+  if (found) Refresh();
   return true;
 }
 

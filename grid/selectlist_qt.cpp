@@ -595,7 +595,13 @@ void CMultiSelectDlg::OnCommand(int id) {
     case 2: reject(); return;
     case kCmdReorder:
       if (grid_) {
-        grid_->SelectKey(0);
+        // The rows in the next key's order from the selected row's record,
+        // the first of them focused and selected.
+        if (grid_->SelectKey(0) && grid_->GetRowCount() > grid_->GetFixedRowCount()) {
+          const int first = grid_->GetFixedRowCount();
+          grid_->SetFocusCell(first, 1);
+          grid_->SetSelectedRange(first, 0, first, grid_->GetColumnCount() - 1, true);
+        }
         grid_->setFocus();
       }
       return;

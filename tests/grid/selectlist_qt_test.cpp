@@ -18,6 +18,9 @@
 #include <functional>
 
 #include "forms/form_fixture.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/smalldlg_qt.h"
+#include "grid/findbox_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "support/qt_app.h"
 
@@ -154,6 +157,41 @@ TEST_F(SelectListTest, DepartmentsOpenAtTheTypedKeyAndEnterTakesTheRow) {
       EXPECT_EQ(text, c.taken);
     }
   }
+}
+
+// Typing in the list opens its find box under the key column with the
+// first character; the rest typed there and Enter move the list to the key,
+// and Enter in the list takes it.
+TEST_F(SelectListTest, TypingInTheListFindsTheKey) {
+  RegisterGridFindBox();
+  std::string text;
+  std::string atFind;
+  const int answer = Run(&DepartmentSelectList, &text, [&](CSelectListDlg& dlg) {
+    std::function<void(int)> typeInBox = [&](int tries) {
+      CInputBoxDlg* box = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<CInputBoxDlg*>(w); b && b->isVisible()) box = b;
+      if (box == nullptr) {
+        if (tries > 0) QTimer::singleShot(10, [&typeInBox, tries] { typeInBox(tries - 1); });
+        else ADD_FAILURE() << "no find box";
+        return;
+      }
+      box->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+      QTest::qWait(20);  // the user reads the box before typing
+      QTest::keyClicks(box->Editor(), "300");
+      QTest::keyClick(box->Editor(), Qt::Key_Return);
+    };
+    QTimer::singleShot(0, [&typeInBox] { typeInBox(100); });
+    QTest::keyClicks(dlg.Grid(), "D");
+    QCoreApplication::processEvents();
+    atFind = FocusCode(dlg);
+    Key(dlg, Qt::Key_Return);
+  });
+  SetGridFindBoxHook(nullptr);
+  EXPECT_EQ(atFind.substr(0, 4), "D300");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(text, "D300");
 }
 
 TEST_F(SelectListTest, OwnTableKeepsTheUnsavedRecord) {
