@@ -511,6 +511,11 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   EXPECT_EQ(grid->RowEditState(), 0);
   EXPECT_EQ(gm->GetMode(), 0);
 
+  // A reload leaves the table on the record it was on.
+  d4go(t, 7);
+  gm->ReloadGrid(0, 1);
+  EXPECT_EQ(d4recNo(t), 7);
+
   // A key prefix confines the rows.
   gm->SetGridKeyPrefix("D2");
   EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "");
