@@ -149,9 +149,12 @@ void CDataDlg::InitDialog() {
     firstFocus_ = Control(1);
     for (int id : {2, 53529, 53530})
       if (QWidget* w = Control(id)) w->hide();
+    // Every field read-only: nothing typed, and OK stores nothing.
     for (size_t i = first_; i < form_->fields.size(); ++i) {
       FieldDesc& d = *form_->fields[i];
       if (!Mine(d) || d.control == nullptr) continue;
+      d.editState = 0;
+      d.control->setFocusPolicy(Qt::NoFocus);
       if (auto* edit = qobject_cast<QLineEdit*>(d.control)) edit->setReadOnly(true);
       else d.control->setEnabled(false);
     }

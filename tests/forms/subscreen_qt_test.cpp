@@ -440,6 +440,26 @@ TEST_F(SubScreenTest, CancelPressedLeavesTheFieldUnchecked) {
   EXPECT_EQ(Stored("NAME"), "Old name");
 }
 
+// A view-only sub-screen: no Cancel, every field read-only, OK closes it.
+TEST_F(SubScreenTest, ViewOnlyOffersOnlyOk) {
+  QTimer::singleShot(0, [this] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    ASSERT_NE(dlg, nullptr);
+    QPointer<CDataDlg> guard(dlg);
+    QTimer::singleShot(3000, [guard] {
+      if (!guard.isNull() && guard->isVisible()) guard->done(2);
+    });
+    EXPECT_TRUE(dlg->Control(2)->isHidden());
+    CFieldEdit* name = Edit(*dlg, "NAME");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isReadOnly());
+    QTest::keyClicks(name, "Typed");
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  EXPECT_EQ(RunSubScreen(*form, "TSTSUB", 0, nullptr, 0, nullptr, nullptr, 1), 1);
+  EXPECT_EQ(Stored("NAME"), "Old name");
+}
+
 }  // namespace
 
 #include <QLabel>
