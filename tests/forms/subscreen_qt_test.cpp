@@ -460,6 +460,37 @@ TEST_F(SubScreenTest, ViewOnlyOffersOnlyOk) {
   EXPECT_EQ(Stored("NAME"), "Old name");
 }
 
+// OK with a value its check completes: the dialog stays open on the next
+// field so that the user sees the completed value; a second OK closes it.
+// A name with an extension of its own is read as given.
+int CompleteName(CallbackCall& call) {
+  if (TrimmedRight(*call.text) == "a") *call.text = "Alpha";
+  return 1;
+}
+const CallbackEntry kCompleteCallbacks[] = {{"v_complete", &CompleteName}, {nullptr, nullptr}};
+
+TEST_F(SubScreenTest, OkWithARewrittenValueStopsAtTheNextField) {
+  Write("TSTDONE.SCN", "[Field]\nNAME,,,1,,,v_complete,,,Name\nAMOUNT,,,2,,,,,,Amount\n");
+  bool stayed = false;
+  std::string shown;
+  const int answer = Run(
+      "TSTDONE.SCN",
+      [&](CDataDlg& dlg) {
+        Type(dlg, "NAME", "a");
+        QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        stayed = dlg.isVisible();
+        shown = Edit(dlg, "NAME")->GetWindowText();
+        EXPECT_EQ(QApplication::focusWidget(), Edit(dlg, "AMOUNT"));
+        QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+      },
+      nullptr, kCompleteCallbacks);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown.substr(0, 5), "Alpha");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(Stored("NAME"), "Alpha");
+}
+
 }  // namespace
 
 #include <QLabel>
