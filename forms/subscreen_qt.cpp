@@ -575,6 +575,23 @@ bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
   }
 }
 
+void CDataDlg::FieldEntered(FieldDesc& desc) {
+  // The field's entry check may pass it by: the entry goes on to the next
+  // field, or ends at a last one.
+  if (form_->checksEnabled && desc.entryCheck != nullptr && !okFlag_) {
+    CallbackCall call{nullptr, desc.field, form_, &desc};
+    if (desc.entryCheck(call) == 0) {
+      desc.entered = 1;
+      if (desc.editState == 2 || desc.editState == 3)
+        QTimer::singleShot(0, this, [this] { OnOK(); });
+      else
+        QTimer::singleShot(0, this, [this] { focusNextChild(); });
+      return;
+    }
+  }
+  if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText(desc.prompt);
+}
+
 bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
   // Pressing Cancel: the field being left is not checked on the way out.
   if (event->type() == QEvent::MouseButtonPress && watched == Control(2)) {
@@ -593,7 +610,12 @@ bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyPress) {
     if (HandleKey(static_cast<QKeyEvent*>(event), FieldOf(watched))) return true;
+  } else if (event->type() == QEvent::FocusIn) {
+    if (FieldDesc* d = FieldOf(watched)) FieldEntered(*d);
   } else if (event->type() == QEvent::FocusOut) {
+    if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText("");
+    // The calculator's result goes to the edit last left.
+    if (auto* edit = qobject_cast<CFieldEdit*>(watched); edit && FieldOf(watched) != nullptr) SetLastEditWindow(edit);
     auto* focus = static_cast<QFocusEvent*>(event);
     if (form_->checksEnabled && focus->reason() != Qt::PopupFocusReason &&
         focus->reason() != Qt::ActiveWindowFocusReason) {

@@ -63,6 +63,8 @@ class CDataDlg : public CResourceDialog {
   // button's further button gets a copy of its field).
   FieldDesc* FreeField(const std::string& name, bool radio) const;
   void ButtonClicked(FieldDesc& desc);
+  // A field got the focus: its entry check, and its prompt in the status bar.
+  void FieldEntered(FieldDesc& desc);
   bool HandleKey(QKeyEvent* key, FieldDesc* desc);
   void RunSelectList(FieldDesc& desc);
   // F7 on a field with a link: the link list.

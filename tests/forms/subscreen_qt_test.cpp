@@ -491,6 +491,30 @@ TEST_F(SubScreenTest, OkWithARewrittenValueStopsAtTheNextField) {
   EXPECT_EQ(Stored("NAME"), "Alpha");
 }
 
+// A field whose entry check refuses it is passed: the focus goes on to the
+// next field.
+int NoEntry(CallbackCall&) { return 0; }
+const CallbackEntry kNoEntryCallbacks[] = {{"e_never", &NoEntry}, {nullptr, nullptr}};
+
+TEST_F(SubScreenTest, AFieldItsEntryCheckRefusesIsPassed) {
+  Write("TSTSKIP.G", "[Field]\nNAME,,,1,,,,,,Name\nREF,,,1,,,,e_never,,Ref\nAMOUNT,,,2,,,,,,Amount\n");
+  QWidget* landed = nullptr;
+  CFieldEdit* amount = nullptr;
+  const int answer = Run(
+      "TSTSKIP",
+      [&](CDataDlg& dlg) {
+        Type(dlg, "NAME", "Named");
+        Key(dlg, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        landed = QApplication::focusWidget();
+        amount = Edit(dlg, "AMOUNT");
+        Key(dlg, Qt::Key_Escape);
+      },
+      nullptr, kNoEntryCallbacks);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(landed, amount);
+}
+
 }  // namespace
 
 #include <QLabel>
