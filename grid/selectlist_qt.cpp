@@ -140,23 +140,61 @@ void CSelectListDlg::InitDialog() {
     setWindowTitle(QString::fromStdString(lookup_->title));
   if (lookup_ == nullptr || Table() == nullptr) return;
 
-  // Below the field's control, inside the screen.
-  if (desc_ != nullptr && desc_->control != nullptr && lookup_->rect[2] == 0) {
-    QWidget* anchor = desc_->control;
-    QPoint at = anchor->mapToGlobal(QPoint(-5, anchor->height()));
-    if (lookup_->control[0] >= 0) at.setY(lookup_->control[0]);
-    if (lookup_->control[1] >= 0) at.setX(lookup_->control[1]);
-    if (lookup_->control[2] > 0) resize(std::max(lookup_->control[2], 350), height());
-    if (QScreen* screen = anchor->screen()) {
-      const QRect area = screen->availableGeometry();
-      if (at.y() + height() > area.bottom()) {
-        const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - height();
-        if (above > area.top()) at.setY(above);
-      }
-      if (at.x() + width() > area.right()) at.setX(area.right() - width());
+  // Where the list opens: by the lookup's position and width around the
+  // field's control (for a grid column, its cell's editor or the cell),
+  // kept inside the main window's client area.
+  QRect anchor;
+  if (desc_ != nullptr && desc_->control != nullptr) {
+    anchor = QRect(desc_->control->mapToGlobal(QPoint(0, 0)), desc_->control->size());
+  } else if (desc_ != nullptr && desc_->grid != nullptr) {
+    CGridCtrl* grid = desc_->grid;
+    GridRect cell;
+    if (QWidget* editor = grid->EditorWindow())
+      anchor = QRect(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+    else if (grid->GetCellRect(grid->GetFocusCell(), &cell))
+      anchor = QRect(grid->mapToGlobal(QPoint(cell.left, cell.top)), QSize(cell.Width(), cell.Height()));
+  }
+  const bool remembered = lookup_->rect[2] > 0 && lookup_->rect[3] > 0;
+  if (!anchor.isNull()) {
+    QRect main = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                             : QRect(0, 0, 1024, 768);
+    QRect view;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* frame = qobject_cast<QMainWindow*>(top);
+      if (frame == nullptr || !frame->isVisible()) continue;
+      QWidget* client = frame->centralWidget() != nullptr ? frame->centralWidget() : frame;
+      main = QRect(client->mapToGlobal(QPoint(0, 0)), client->size());
+      if (auto* area = frame->findChild<QMdiArea*>())
+        if (QMdiSubWindow* child = area->activeSubWindow(); child && child->widget())
+          view = QRect(child->widget()->mapToGlobal(QPoint(0, 0)), child->widget()->size());
+      break;
     }
-    move(std::max(at.x(), 0), std::max(at.y(), 0));
-  } else if (lookup_->rect[2] > 0) {
+    if (view.isNull()) view = main;
+    int w = width();
+    int h = height();
+    if (remembered) {
+      w = lookup_->rect[2];
+      h = lookup_->rect[3];
+    } else if (lookup_->control[2] < 0) {
+      w = view.width();
+    } else if (lookup_->control[2] > 0) {
+      w = lookup_->control[2];
+    }
+    w = std::max(w, minimumWidth());
+    h = std::max(h, minimumHeight());
+    const int vertical = lookup_->control[0];
+    const int horizontal = lookup_->control[1];
+    int y = vertical == -1 ? anchor.bottom() + 1 : vertical == -2 ? view.center().y() - h / 2 : vertical;
+    int x = horizontal == -1 ? anchor.left() - 5 : horizontal == -2 ? view.center().x() - w / 2 : horizontal;
+    // The window's frame counts: the list is placed as a whole.
+    const int frameH = h + frameGeometry().height() - geometry().height();
+    const int frameW = w + frameGeometry().width() - geometry().width();
+    // Past the bottom: above the anchor, when it fits there.
+    if (y + frameH > main.bottom() && anchor.top() - frameH > main.top()) y = anchor.top() - frameH;
+    if (x + frameW > main.right()) x = main.right() - frameW;
+    resize(w, h);
+    move(std::max(x, 0), std::max(y, 0));
+  } else if (remembered) {
     resize(lookup_->rect[2], lookup_->rect[3]);
   }
 

@@ -194,6 +194,37 @@ TEST_F(SelectListTest, TypingInTheListFindsTheKey) {
   EXPECT_EQ(text, "D300");
 }
 
+// A field's list opens just below the field, five pixels to its left; a
+// field near the bottom of the main window gets it above instead.
+TEST_F(SelectListTest, ListOpensBelowTheFieldOrAboveNearTheBottom) {
+  QMainWindow main;
+  auto* client = new QWidget;
+  main.setCentralWidget(client);
+  main.setGeometry(100, 80, 800, 600);
+  auto* field = new QLineEdit(client);
+  main.show();
+  QCoreApplication::processEvents();
+  desc.control = field;
+  for (int fieldY : {100, client->height() - 40}) {
+    SCOPED_TRACE(fieldY);
+    field->setGeometry(50, fieldY, 120, 22);
+    QCoreApplication::processEvents();
+    const QRect at(field->mapToGlobal(QPoint(0, 0)), field->size());
+    QRect shown;
+    std::string text = "D100";
+    Run(&DepartmentSelectList, &text, [&](CSelectListDlg& dlg) {
+      shown = dlg.frameGeometry();  // the window as placed, frame and all
+      Key(dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(shown.left(), at.left() - 5);
+    if (fieldY == 100)
+      EXPECT_EQ(shown.top(), at.bottom() + 1);
+    else
+      EXPECT_EQ(shown.bottom(), at.top() - 1);
+  }
+  desc.control = nullptr;
+}
+
 TEST_F(SelectListTest, OwnTableKeepsTheUnsavedRecord) {
   d4go(cust, 2);
   f4assign(d4field(cust, "NAME"), "Typed, not saved");
