@@ -190,7 +190,10 @@ void CSelectListDlg::InitDialog() {
     const int frameH = h + frameGeometry().height() - geometry().height();
     const int frameW = w + frameGeometry().width() - geometry().width();
     // Past the bottom: above the anchor, when it fits there.
-    if (y + frameH > main.bottom() && anchor.top() - frameH > main.top()) y = anchor.top() - frameH;
+    if (y + frameH > main.bottom() && anchor.top() - frameH > main.top()) {
+      y = anchor.top() - frameH;
+      placedAbove_ = true;
+    }
     if (x + frameW > main.right()) x = main.right() - frameW;
     resize(w, h);
     move(std::max(x, 0), std::max(y, 0));
@@ -254,6 +257,14 @@ void CSelectListDlg::InitDialog() {
           if (QWidget* w = Control(id)) w->hide();
       } else if (grid_->GetRowCount() != filled + 1) {
         grid_->SetRowCount(filled + 1);
+      }
+      // The dialog takes the height of the rows it holds, keeping the side
+      // next to the field where it is.
+      const int diff = grid_->GetVirtualHeight() - grid_->GetClientRect().Height();
+      if (diff != 0) {
+        const QPoint at = pos();
+        resize(width(), std::max(minimumHeight(), height() + diff));
+        if (placedAbove_) move(at.x(), at.y() - diff);
       }
     }
   }

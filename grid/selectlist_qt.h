@@ -54,6 +54,7 @@ class CSelectListDlg : public CResourceDialog {
   void RememberLayout();
   QSize layoutBase_;
   QRect gridBase_;
+  bool placedAbove_ = false;  // opened above its field
   std::vector<std::pair<QWidget*, QPoint>> buttonBase_;
   void TakeRow();
   void Back();

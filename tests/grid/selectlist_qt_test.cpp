@@ -212,10 +212,14 @@ TEST_F(SelectListTest, ListOpensBelowTheFieldOrAboveNearTheBottom) {
     const QRect at(field->mapToGlobal(QPoint(0, 0)), field->size());
     QRect shown;
     std::string text = "D100";
+    int spare = -1;
     Run(&DepartmentSelectList, &text, [&](CSelectListDlg& dlg) {
       shown = dlg.frameGeometry();  // the window as placed, frame and all
+      // Three departments: the grid is as high as its rows, no more.
+      spare = dlg.Grid()->GetClientRect().Height() - dlg.Grid()->GetVirtualHeight();
       Key(dlg, Qt::Key_Escape);
     });
+    EXPECT_EQ(spare, 0);
     EXPECT_EQ(shown.left(), at.left() - 5);
     if (fieldY == 100)
       EXPECT_EQ(shown.top(), at.bottom() + 1);
