@@ -135,6 +135,22 @@ void CDataDlg::showEvent(QShowEvent* event) {
   if (first && firstFocus_ != nullptr) firstFocus_->setFocus();
 }
 
+void CDataDlg::changeEvent(QEvent* event) {
+  CResourceDialog::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !opened_) return;
+  // Active, the sub-screen is where the module's work goes on: its module
+  // in the status bar, its mode on the buttons; inactive, no checks run.
+  const bool active = isActiveWindow();
+  form_->checksEnabled = active ? 1 : 0;
+  if (!active) return;
+  if (MessagePresenter* p = GetMessagePresenter()) {
+    std::string module = form_->formDb.moduleCode != nullptr ? form_->formDb.moduleCode : "";
+    module.erase(module.find_last_not_of(' ') + 1);
+    p->setModuleText(module);
+  }
+  form_->UpdateToolbar();
+}
+
 void CDataDlg::keyPressEvent(QKeyEvent* event) {
   // Keys no control took (a button has the focus, or none does).
   if (!HandleKey(event, nullptr)) CResourceDialog::keyPressEvent(event);

@@ -50,6 +50,7 @@ class CDataDlg : public CResourceDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void OnCommand(int id) override;
   void reject() override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -32,7 +32,14 @@
 
 namespace {
 
-using Boxes = qvtest::ScriptedBoxes;
+// Boxes answered as scripted; the module and status texts noted.
+class Boxes : public qvtest::ScriptedBoxes {
+ public:
+  void setStatusText(const std::string& text) override { status = text; }
+  void setModuleText(const std::string& text) override { module = text; }
+  std::string status;
+  std::string module;
+};
 
 using NoLockWait = qvtest::NoLockWait;
 
@@ -513,6 +520,31 @@ TEST_F(SubScreenTest, AFieldItsEntryCheckRefusesIsPassed) {
       nullptr, kNoEntryCallbacks);
   EXPECT_EQ(answer, 2);
   EXPECT_EQ(landed, amount);
+}
+
+// The active sub-screen shows its form's module and the prompt of the field
+// being entered; while another window is active no field is checked.
+TEST_F(SubScreenTest, ActivationModuleAndPromptTexts) {
+  std::string module, prompt;
+  int checksAway = -1, checksBack = -1;
+  const int answer = Run("TSTSUB", [&](CDataDlg& dlg) {
+    module = boxes.module;
+    Edit(dlg, "NAME")->setFocus();
+    QCoreApplication::processEvents();
+    prompt = boxes.status;
+    QApplication::setActiveWindow(form.get());
+    QCoreApplication::processEvents();
+    checksAway = form->checksEnabled;
+    QApplication::setActiveWindow(&dlg);
+    QCoreApplication::processEvents();
+    checksBack = form->checksEnabled;
+    Key(dlg, Qt::Key_Escape);
+  });
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(module, "ISTST");
+  EXPECT_EQ(prompt, "Name");
+  EXPECT_EQ(checksAway, 0);
+  EXPECT_EQ(checksBack, 1);
 }
 
 }  // namespace
