@@ -151,11 +151,15 @@ void CDataForm::LoadTabPages(QWidget* placeholder) {
   if (placeholder != nullptr) {
     tabCtrl_->setGeometry(placeholder->geometry());
     placeholder->hide();
+    // The screen's TabResize anchors the tab control on the form.
+    if (tabResize != std::array<int, 4>{}) Anchor(tabCtrl_, Anchors{tabResize[0], tabResize[1], tabResize[2], tabResize[3]});
   } else if (auto* rows = qobject_cast<QFormLayout*>(layout())) {
     tabCtrl_->setMinimumHeight(300);
     rows->addRow(tabCtrl_);
   }
   tabCtrl_->show();
+  // The commands of a page's controls are the form's.
+  connect(tabCtrl_, &CPageTabCtrl::commandTriggered, this, [this](int id) { PostCommand(id); });
   // The page comes bare; the form binds its template's controls itself.
   tabCtrl_->SetPageFactory([this](const std::string& name, QWidget*, QColor) -> CResourceDialog* {
     const DialogTemplate* t = ActiveResources().FindDialog(name);
@@ -286,6 +290,12 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
       // Not a field: a label, a panel, a frame.
       if (c.kind == ControlKind::Static || c.kind == ControlKind::Icon)
         ApplyLabelRules(placeholder, c.id, IsTextStatic(c), panels);
+      // A page's own button: its command goes to the form.
+      if (host != this)
+        if (auto* button = qobject_cast<QAbstractButton*>(placeholder)) {
+          const int id = c.id;
+          connect(button, &QAbstractButton::clicked, this, [this, id] { PostCommand(id); });
+        }
       continue;
     }
     QWidget* control = nullptr;
@@ -314,7 +324,12 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
       desc->panelColour = panels.Current();
       SetBackground(control, desc->panelColour);
     }
-    if (desc->anchor != 0 && host == this) Anchor(control, desc->anchors);
+    if (desc->anchor != 0 && host == this) {
+      Anchor(control, desc->anchors);
+    } else if (desc->anchor != 0) {
+      // A page keeps its own anchored controls against its own size.
+      if (auto* page = dynamic_cast<CFormPageDlg*>(host)) page->Anchor(control, desc->anchors);
+    }
   }
 }
 

@@ -150,7 +150,11 @@ void CInquiryDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CInquiryDlg::OnCommand(int id) {
-  if (id == 1 && edit_ != nullptr) expression = edit_->GetWindowText().substr(0, 70);
+  if (id == 1 && edit_ != nullptr) {
+    // The edit pads to its length; the condition is what was typed.
+    expression = edit_->GetWindowText().substr(0, 70);
+    expression.erase(expression.find_last_not_of(' ') + 1);
+  }
   CResourceDialog::OnCommand(id);
 }
 

@@ -2,12 +2,15 @@
 #include "forms/subscreen_qt.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,8 +21,12 @@
 #include "forms/dateedit.h"
 #include "forms/dateedit_qt.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/formcombo_qt.h"
+#include "forms/formlayout.h"
 #include "forms/maskedit_qt.h"
 #include "forms/numedit_qt.h"
+#include "shell/calcresult_qt.h"
+#include "shell/mainframe_qt.h"
 #include "shell/messages.h"
 
 namespace {
@@ -54,6 +61,38 @@ std::string TrimmedText(const std::string& s) {
   const size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// "text,NAME" or "text,NAME,C" of a check box or radio placeholder, the
+// parts taken from the right so the text may hold commas.
+std::vector<std::string> CaptionParts(const std::string& caption, int count) {
+  std::vector<std::string> parts;
+  std::string rest = caption;
+  for (int i = 1; i < count; ++i) {
+    const size_t comma = rest.rfind(',');
+    if (comma == std::string::npos) break;
+    parts.insert(parts.begin(), TrimmedText(rest.substr(comma + 1)));
+    rest.erase(comma);
+  }
+  parts.insert(parts.begin(), rest);
+  return parts;
+}
+
+bool IsTextStatic(const DialogControl& c) {
+  if (c.kind != ControlKind::Static) return false;
+  for (const char* style : {"whiteframe", "grayframe", "blackframe", "whiterect", "grayrect", "blackrect",
+                            "etchedframe", "etchedhorz", "etchedvert"})
+    if (c.HasStyle(style)) return false;
+  return true;
+}
+
+// A control drawn on a panel's colour (kNoColour: the dialog's own).
+void PaintOn(QWidget* w, int colour) {
+  if (w == nullptr || colour == kNoColour) return;
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
 }
 
 }  // namespace
@@ -96,6 +135,22 @@ void CDataDlg::showEvent(QShowEvent* event) {
   if (first && firstFocus_ != nullptr) firstFocus_->setFocus();
 }
 
+void CDataDlg::changeEvent(QEvent* event) {
+  CResourceDialog::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !opened_) return;
+  // Active, the sub-screen is where the module's work goes on: its module
+  // in the status bar, its mode on the buttons; inactive, no checks run.
+  const bool active = isActiveWindow();
+  form_->checksEnabled = active ? 1 : 0;
+  if (!active) return;
+  if (MessagePresenter* p = GetMessagePresenter()) {
+    std::string module = form_->formDb.moduleCode != nullptr ? form_->formDb.moduleCode : "";
+    module.erase(module.find_last_not_of(' ') + 1);
+    p->setModuleText(module);
+  }
+  form_->UpdateToolbar();
+}
+
 void CDataDlg::keyPressEvent(QKeyEvent* event) {
   // Keys no control took (a button has the focus, or none does).
   if (!HandleKey(event, nullptr)) CResourceDialog::keyPressEvent(event);
@@ -110,9 +165,12 @@ void CDataDlg::InitDialog() {
     firstFocus_ = Control(1);
     for (int id : {2, 53529, 53530})
       if (QWidget* w = Control(id)) w->hide();
+    // Every field read-only: nothing typed, and OK stores nothing.
     for (size_t i = first_; i < form_->fields.size(); ++i) {
       FieldDesc& d = *form_->fields[i];
       if (!Mine(d) || d.control == nullptr) continue;
+      d.editState = 0;
+      d.control->setFocusPolicy(Qt::NoFocus);
       if (auto* edit = qobject_cast<QLineEdit*>(d.control)) edit->setReadOnly(true);
       else d.control->setEnabled(false);
     }
@@ -133,6 +191,18 @@ QWidget* CDataDlg::MakeControl(FieldDesc& desc) {
     box->SetOwnerForm(form_, desc.controlId);
     box->setEnabled(desc.editState != 0);
     return box;
+  }
+  if (desc.kind == kFieldRadio) return new QRadioButton(this);
+  if (desc.kind == kFieldComboBox) {
+    QComboBox* combo = CreateFormComboBox(this, form_, desc.controlId);
+    combo->setEditable(false);
+    combo->setMaxVisibleItems(20);
+    const size_t w = static_cast<size_t>(std::max(1, desc.width));
+    for (size_t i = 0; i < desc.comboTexts.size(); ++i) {
+      std::string value = desc.comboValues.size() >= (i + 1) * w ? desc.comboValues.substr(i * w, w) : std::string();
+      combo->addItem(EditTextToQString(desc.comboTexts[i]), QByteArray::fromStdString(value));
+    }
+    return combo;
   }
   CFieldEdit* edit;
   if (desc.type == 'N' || desc.type == 'B') {
@@ -156,21 +226,69 @@ QWidget* CDataDlg::MakeControl(FieldDesc& desc) {
   return edit;
 }
 
+FieldDesc* CDataDlg::FreeField(const std::string& name, bool radio) const {
+  FieldDesc* taken = nullptr;
+  for (size_t i = first_; i < form_->fields.size(); ++i) {
+    FieldDesc& d = *form_->fields[i];
+    if (!Mine(d) || d.name != name) continue;
+    if (d.control == nullptr) return &d;
+    if (radio && d.kind == kFieldRadio && taken == nullptr) taken = &d;
+  }
+  // A further button of a radio field: a copy of the field for it.
+  return taken != nullptr ? form_->AppendFieldCopy(*taken) : nullptr;
+}
+
 void CDataDlg::BindControls() {
-  // Template placeholders: a tab-stop static whose text names a field.
+  // Template placeholders in window order: a tab-stop static whose text
+  // names a field, a check box or radio button captioned "text,NAME[,C]";
+  // the other labels colour the panels they start or lie in.
+  PanelTracker panels;
   for (const DialogControl& c : Template().controls) {
-    if (c.kind != ControlKind::Static || !c.HasStyle("tabstop")) continue;
-    const std::string name = TrimmedText(c.text);
-    for (size_t i = first_; i < form_->fields.size(); ++i) {
-      FieldDesc& d = *form_->fields[i];
-      if (!Mine(d) || d.control != nullptr || d.name != name) continue;
-      QWidget* control = MakeControl(d);
+    QWidget* placeholder = Control(c.id);
+    FieldDesc* desc = nullptr;
+    std::string caption;
+    char radioChar = 0;
+    if (c.HasStyle("tabstop")) {
+      if (c.kind == ControlKind::Static) {
+        desc = FreeField(TrimmedText(c.text), false);
+      } else if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Radio) {
+        auto parts = CaptionParts(c.text, c.kind == ControlKind::Radio ? 3 : 2);
+        if (parts.size() >= 2) {
+          caption = parts[0];
+          if (parts.size() > 2 && !parts[2].empty()) radioChar = parts[2][0];
+          desc = FreeField(parts[1], c.kind == ControlKind::Radio);
+        }
+      }
+      if (desc != nullptr && (desc->kind == kFieldGrid || (c.kind == ControlKind::Radio) != (desc->kind == kFieldRadio)))
+        desc = nullptr;
+    }
+    if (desc == nullptr) {
+      if (placeholder != nullptr && (c.kind == ControlKind::Static || c.kind == ControlKind::Icon)) {
+        const QRect g = placeholder->geometry();
+        const int colour = panels.Label(c.id, IsTextStatic(c), {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+        if (colour != kNoColour) PaintOn(placeholder, colour);
+      }
+      continue;
+    }
+    QWidget* control;
+    if (c.kind == ControlKind::Radio && placeholder != nullptr) {
+      // The template's button stays: it keeps its group.
+      control = placeholder;
+      if (auto* radio = qobject_cast<QAbstractButton*>(control)) radio->setText(QString::fromStdString(caption));
+      if (radioChar != 0) desc->radioValue = radioChar;
+      control->disconnect(this);
+    } else {
+      control = MakeControl(*desc);
       if (!ReplaceControl(c.id, control)) {
         delete control;
-        break;
+        continue;
       }
-      d.control = control;
-      break;
+      if (auto* box = qobject_cast<CCheckButton*>(control)) box->setText(QString::fromStdString(caption));
+    }
+    desc->control = control;
+    if (desc->kind == kFieldCheckBox || desc->kind == kFieldRadio || desc->kind == kFieldStatic) {
+      desc->panelColour = panels.Current();
+      PaintOn(control, desc->panelColour);
     }
   }
   // The rest, and every field without a template, in a plain layout.
@@ -198,10 +316,36 @@ void CDataDlg::BindControls() {
       setMinimumSize(0, 0);
       setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
+    if (d.kind == kFieldRadio) {
+      // One button per value of the field's list.
+      auto* row = new QWidget(this);
+      auto* box = new QHBoxLayout(row);
+      box->setContentsMargins(0, 0, 0, 0);
+      auto* group = new QButtonGroup(row);
+      const size_t w = static_cast<size_t>(std::max(1, d.width));
+      for (size_t v = 0; v < std::max<size_t>(1, d.comboTexts.size()); ++v) {
+        FieldDesc* f = v == 0 ? &d : form_->AppendFieldCopy(d);
+        auto* radio = new QRadioButton(row);
+        if (v < d.comboTexts.size()) {
+          radio->setText(EditTextToQString(d.comboTexts[v]));
+          if (d.comboValues.size() >= (v + 1) * w) f->radioValue = d.comboValues[v * w];
+        }
+        group->addButton(radio);
+        box->addWidget(radio);
+        f->control = radio;
+      }
+      rows->addRow(EditTextToQString(d.prompt), row);
+      continue;
+    }
     d.control = MakeControl(d);
     rows->addRow(EditTextToQString(d.prompt), d.control);
   }
   if (rows != nullptr) adjustSize();
+  if (QWidget* cancel = Control(2)) cancel->installEventFilter(this);
+  for (const DialogControl& c : Template().controls)
+    if (c.id >= 500 && c.id <= 999)
+      if (auto* button = ControlAs<QAbstractButton>(c.id); button && FieldOf(button) == nullptr)
+        button->installEventFilter(this);
   for (size_t i = first_; i < form_->fields.size(); ++i) {
     FieldDesc& d = *form_->fields[i];
     if (!Mine(d) || d.control == nullptr) continue;
@@ -210,7 +354,39 @@ void CDataDlg::BindControls() {
     d.control->installEventFilter(this);
     if (d.editState == 0 && d.kind != kFieldCheckBox) d.control->setFocusPolicy(Qt::ClickFocus);
     if (firstFocus_ == nullptr && d.editState != 0 && d.kind <= kFieldRadio) firstFocus_ = d.control;
+    if (auto* button = qobject_cast<QAbstractButton*>(d.control)) {
+      QWidget* control = d.control;
+      connect(button, &QAbstractButton::clicked, this, [this, control] {
+        if (FieldDesc* f = FieldOf(control)) ButtonClicked(*f);
+      });
+    }
   }
+}
+
+void CDataDlg::ButtonClicked(FieldDesc& desc) {
+  if (desc.field == nullptr || desc.editState == 0) return;
+  std::string text = f4str(desc.field);
+  if (text.empty()) return;
+  if (auto* box = qobject_cast<CCheckButton*>(desc.control)) {
+    const bool was = box->GetCheck() != 0;
+    box->SetCheck(was ? 0 : 1);
+    text[0] = was ? 'N' : 'Y';
+  } else if (auto* radio = qobject_cast<QAbstractButton*>(desc.control)) {
+    if (!radio->isChecked()) return;
+    text[0] = desc.radioValue;
+  } else {
+    return;
+  }
+  f4assign(desc.field, text.c_str());
+  form_->dirty = 1;
+  if (desc.validate != nullptr) {
+    // Told, not asked: the click stands.
+    std::string check = text;
+    check.erase(check.find_last_not_of(' ') + 1);
+    CallbackCall call{&check, desc.field, form_, &desc};
+    desc.validate(call);
+  }
+  if (form_->redisplayRequest) ShowRecord(0);
 }
 
 void CDataDlg::ShowRecord(int readOnlyOnly) { form_->ShowRecord(readOnlyOnly, 0); }
@@ -287,14 +463,10 @@ void CDataDlg::OnCommand(int id) {
     OnOK();
   } else if (id == 2) {
     OnCancel();
-  } else if (id >= 500 && id <= 999) {
-    // A check box of a field: its record character follows the box.
-    if (auto* box = qobject_cast<CCheckButton*>(Control(id)))
-      if (FieldDesc* d = FieldOf(box); d && d->field) {
-        f4assign(d->field, box->GetCheck() ? "Y" : "N");
-        form_->dirty = 1;
-      }
+  } else if (id >= 500 && id <= 999 && FieldOf(Control(id)) != nullptr) {
+    // A field's button: its own click handler has taken it.
   } else if (id != 0) {
+    // Any other button (7036-7041, 28546-28547 and the like): the form's command.
     form_->PostCommand(id);
   }
 }
@@ -312,6 +484,35 @@ void CDataDlg::RunSelectList(FieldDesc& desc) {
   form_->ValidateField(desc);
   form_->checksEnabled = saved;
   ShowRecord(0);
+}
+
+void CDataDlg::RunLinkList(FieldDesc& desc) {
+  // Before any field was left here, F7 only marks where a result goes.
+  if (LastEditWindow() == nullptr) {
+    SetLastEditWindow(desc.control);
+    return;
+  }
+  auto* edit = qobject_cast<CFieldEdit*>(desc.control);
+  std::string text = edit != nullptr ? ShownToStored(edit->GetWindowText()) : std::string();
+  if (text.size() > 261) text.resize(261);
+  form_->lastKey = kVkF7;
+  ScreenCallback links = form_->ResolveCallback("islnksl");
+  if (links == nullptr) return;
+  CallbackCall call{&text, desc.field, form_, &desc};
+  if (links(call) != 1) return;
+  if (desc.field != nullptr) {
+    const std::string before = f4str(desc.field);
+    if (desc.type == 'N' || desc.type == 'B')
+      f4assignDouble(desc.field, std::atof(text.c_str()));
+    else
+      f4assign(desc.field, text.c_str());
+    if (f4str(desc.field) != before && desc.editState != 0 && desc.kind != kFieldStatic) form_->dirty = 1;
+  }
+  ShowRecord(0);
+  if (desc.kind == kFieldEditButton && desc.autoAdvance) {
+    form_->lastKey = kVkTab;
+    QTimer::singleShot(0, this, [this] { focusNextChild(); });
+  }
 }
 
 bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
@@ -346,6 +547,27 @@ bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
       if (desc == nullptr || desc->selectList == nullptr || desc->editState == 0) return false;
       RunSelectList(*desc);
       return true;
+    case Qt::Key_F1: {
+      // The sub-screen's own help page; none: nothing.
+      if (form_->helpPage.empty()) return true;
+      std::string topic = "::/" + form_->helpPage;
+      if ((form_->mode == 1 || form_->mode == 2) && desc != nullptr && !desc->help.empty() &&
+          desc->kind <= kFieldComboBox)
+        topic += "#" + desc->help;
+      form_->OpenHelp(topic);
+      return true;
+    }
+    case Qt::Key_F2:
+      // Shift+F2: the calculator, a command of the main window (whose
+      // keys a modal dialog does not reach).
+      if (!shift) return false;
+      if (CMainFrame* main = CMainFrame::Instance())
+        QTimer::singleShot(0, main, [main] { main->OnCommand(kCommandCalculator); });
+      return true;
+    case Qt::Key_F7:
+      if (desc == nullptr || !desc->link) return false;
+      RunLinkList(*desc);
+      return true;
     case Qt::Key_Backtab:
       form_->lastKey = 0;
       return desc != nullptr && desc->control == firstFocus_;
@@ -369,10 +591,47 @@ bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
   }
 }
 
+void CDataDlg::FieldEntered(FieldDesc& desc) {
+  // The field's entry check may pass it by: the entry goes on to the next
+  // field, or ends at a last one.
+  if (form_->checksEnabled && desc.entryCheck != nullptr && !okFlag_) {
+    CallbackCall call{nullptr, desc.field, form_, &desc};
+    if (desc.entryCheck(call) == 0) {
+      desc.entered = 1;
+      if (desc.editState == 2 || desc.editState == 3)
+        QTimer::singleShot(0, this, [this] { OnOK(); });
+      else
+        QTimer::singleShot(0, this, [this] { focusNextChild(); });
+      return;
+    }
+  }
+  if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText(desc.prompt);
+}
+
 bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Pressing Cancel: the field being left is not checked on the way out.
+  if (event->type() == QEvent::MouseButtonPress && watched == Control(2)) {
+    form_->checksEnabled = 0;
+    return CResourceDialog::eventFilter(watched, event);
+  }
+  if (event->type() == QEvent::KeyPress && FieldOf(watched) == nullptr) {
+    // Enter on a button of 500-999 moves on as Tab does.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      form_->lastKey = kVkTab;
+      focusNextChild();
+      return true;
+    }
+    return CResourceDialog::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::KeyPress) {
     if (HandleKey(static_cast<QKeyEvent*>(event), FieldOf(watched))) return true;
+  } else if (event->type() == QEvent::FocusIn) {
+    if (FieldDesc* d = FieldOf(watched)) FieldEntered(*d);
   } else if (event->type() == QEvent::FocusOut) {
+    if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText("");
+    // The calculator's result goes to the edit last left.
+    if (auto* edit = qobject_cast<CFieldEdit*>(watched); edit && FieldOf(watched) != nullptr) SetLastEditWindow(edit);
     auto* focus = static_cast<QFocusEvent*>(event);
     if (form_->checksEnabled && focus->reason() != Qt::PopupFocusReason &&
         focus->reason() != Qt::ActiveWindowFocusReason) {
@@ -413,13 +672,16 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   const std::string helpPage = form.helpPage;
   CDataDlg* outer = OpenSubScreen(form);
 
-  form.mode = adding ? 1 : 2;
+  form.SetMode(adding ? 1 : 2);
   form.screenName = fileName;
+  form.helpPage.clear();  // the sub-screen's own, from its [General]
+  SetLastEditWindow(nullptr);
   if (callbacks != nullptr) form.callbacks = callbacks;
   form.currentPage = form.subScreenPage;
   form.subScreenPage -= 1;
   form.PushScreenFile(std::move(file));
   form.ReadScreenSections(*form.CurrentScreenFile());
+  if (fieldCount > 1) form.UpdateToolbar();  // the frame's buttons follow the sub-screen's mode
 
   int result;
   {
@@ -445,15 +707,18 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   form.activeGrid = activeGrid;
   form.redisplayRequest = redisplay;
   form.checksEnabled = checks;
-  form.mode = mode;
+  form.SetMode(mode);
   form.screenName = screenName;
   form.callbacks = table;
   form.lastKey = lastKey;
   form.currentPage = page;
   form.subScreenPage = subPage;
   form.helpPage = helpPage;
+  form.UpdateToolbar();
   if (!focus.isNull())
     focus->setFocus();
+  else if (FormGrid* grid = form.Grid(form.activeGrid))
+    grid->Window()->setFocus();
   else
     form.setFocus();
   return result == 1 ? 1 : 2;

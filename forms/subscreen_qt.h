@@ -50,6 +50,7 @@ class CDataDlg : public CResourceDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void OnCommand(int id) override;
   void reject() override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -59,8 +60,16 @@ class CDataDlg : public CResourceDialog {
   void InitDialog();
   void BindControls();
   QWidget* MakeControl(FieldDesc& desc);
+  // The sub-screen field of that name without a control yet (a radio
+  // button's further button gets a copy of its field).
+  FieldDesc* FreeField(const std::string& name, bool radio) const;
+  void ButtonClicked(FieldDesc& desc);
+  // A field got the focus: its entry check, and its prompt in the status bar.
+  void FieldEntered(FieldDesc& desc);
   bool HandleKey(QKeyEvent* key, FieldDesc* desc);
   void RunSelectList(FieldDesc& desc);
+  // F7 on a field with a link: the link list.
+  void RunLinkList(FieldDesc& desc);
   bool CheckFocused();
   bool Mine(const FieldDesc& desc) const;
 

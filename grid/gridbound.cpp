@@ -363,6 +363,12 @@ int CBoundGrid::FillRowsFromTable(int direction, long start, int reason) {
       if (have) start = d4recNo(d);
     } else {
       have = GoDbf(d, start) == 0;
+      // A start the table's filter refuses (a list under a condition opened
+      // on the form's record): the rows from the range's start.
+      if (!have && d->pFilter != nullptr) {
+        have = rangeStart();
+        if (have) start = 0;
+      }
     }
     if (have && (direction == -1 || direction == -2)) {
       long back = direction == -2 ? 1 : (startWasEnd ? rows - fixed - 2 : rows - fixed - 1);
@@ -563,7 +569,8 @@ void CBoundGrid::FocusFirstRow(int col) {
   int fixed = GetFixedRowCount();
   if (GetRowCount() <= fixed) return;
   int row = fixed;
-  if (whole_table_ && lookup_ != nullptr) {
+  // The list's own mode counts: a select list learns it after binding.
+  if (lookup_ != nullptr && (whole_table_ || lookup_->wholeTable == 1)) {
     if (lookup_->foundRow >= fixed && lookup_->foundRow < GetRowCount()) row = lookup_->foundRow;
     lookup_->foundRow = 0;
     col = 0;

@@ -207,9 +207,13 @@ bool CBoundGrid::ValidateEdit(int row, int col, const std::string& typed, int ke
     call.field = desc->field;
     call.form = form;
     call.desc = desc;
+    const std::string typedText = text;
     if (desc->selectList(call) != 1) return false;
     RefreshFocusRow(false);
-    if (desc->field != nullptr) text.assign(f4str(desc->field), static_cast<size_t>(f4len(desc->field)));
+    // The chosen value comes back in the text (and is stored below); a list
+    // that stored it into the record itself left the text as typed.
+    if (text == typedText && desc->field != nullptr)
+      text.assign(f4str(desc->field), static_cast<size_t>(f4len(desc->field)));
   }
   if (key == GK_F7 && desc->link != 0 && form != nullptr) {
     if (ScreenCallback list = form->ResolveCallback("islnksl")) {
@@ -955,13 +959,11 @@ bool CBoundGrid::OnChar(int c, bool ctrl) {
   if (ctrl || c < 0x20 || !IsValid(GetFocusCell())) return false;
   int saved = entry_flag_;
   entry_flag_ = kEntryAway;
+  // The find box places the focus on what it found.
   int found = QuickFind(c);
   entry_flag_ = saved;
   TakeFocus();
-  if (found) {
-    Refresh();
-    FocusRow(GetFixedRowCount(), 0);
-  }
+  if (found) Refresh();
   return true;
 }
 
@@ -1140,6 +1142,9 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
         return;
       }
       if (row < rows - 1) {
+        // A browsing form grid stays on its last record (the row after it
+        // is kept empty for a new line).
+        if (form_grid_ && edit_state_ == 0 && RowRecord(row) > 0 && RowRecord(row + 1) == 0) return;
         MoveTo(row + 1, col, key);
       } else if (!whole_table_ && RowRecord(rows - 1) > 0) {
         long second = RowRecord(fixed + 1);
@@ -1190,7 +1195,14 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
         return;
       }
       if (!whole_table_) FillRowsFromTable(1, -1, key);
-      FocusRow(rows - 1, col);
+      {
+        // A browsing form grid: the last record's row, not the empty rows
+        // after it (where the focus would have no line to act on).
+        int last = rows - 1;
+        if (form_grid_ && edit_state_ == 0)
+          while (last > fixed && RowRecord(last) == 0) --last;
+        FocusRow(last, col);
+      }
       return;
     case GK_ESCAPE:
       if (!form_grid_)

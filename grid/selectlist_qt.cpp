@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "grid/gridcell.h"
 #include "grid/gridctrl_qt.h"
 #include "shell/messages.h"
+#include "shell/rights.h"
 
 namespace {
 
@@ -46,6 +50,22 @@ constexpr int kCmdReorder = 53523;
 constexpr int kCmdSearch = 53524;
 constexpr int kCmdAddEntry = 53525;
 constexpr int kCmdEditEntry = 53526;
+
+int LoggedInUserRights(const char* module, char* rights) {
+  return GetModuleRights(module, CurrentUser().userId, rights, nullptr);
+}
+ListRightsReader g_listRights = &LoggedInUserRights;
+
+// The user's right byte of the module a lookup names for its Add and Edit;
+// 1 (allowed) when it names none.
+int ListRight(const LookupDesc& lookup, int byte) {
+  std::string module = lookup.addEditModule;
+  module.erase(module.find_last_not_of(' ') + 1);
+  if (module.empty()) return 1;
+  char rights[8] = {};
+  g_listRights(module.c_str(), rights);  // all 0 without a rights record
+  return rights[byte];
+}
 
 const LookupKey* Key(const LookupDesc* lookup, int number) {
   if (lookup == nullptr || lookup->keys == nullptr || number < 1 || number > lookup->keys->count) return nullptr;
@@ -114,28 +134,70 @@ void CSelectListDlg::InitDialog() {
   grid_->setGeometry(place);
   grid_->setProperty(kControlIdProperty, kSelectListGridPlace);
   grid_->show();
+  RememberLayout();
   connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
   if (!windowTitle().isEmpty() && lookup_ != nullptr && !lookup_->title.empty())
     setWindowTitle(QString::fromStdString(lookup_->title));
   if (lookup_ == nullptr || Table() == nullptr) return;
 
-  // Below the field's control, inside the screen.
-  if (desc_ != nullptr && desc_->control != nullptr && lookup_->rect[2] == 0) {
-    QWidget* anchor = desc_->control;
-    QPoint at = anchor->mapToGlobal(QPoint(-5, anchor->height()));
-    if (lookup_->control[0] >= 0) at.setY(lookup_->control[0]);
-    if (lookup_->control[1] >= 0) at.setX(lookup_->control[1]);
-    if (lookup_->control[2] > 0) resize(std::max(lookup_->control[2], 350), height());
-    if (QScreen* screen = anchor->screen()) {
-      const QRect area = screen->availableGeometry();
-      if (at.y() + height() > area.bottom()) {
-        const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - height();
-        if (above > area.top()) at.setY(above);
-      }
-      if (at.x() + width() > area.right()) at.setX(area.right() - width());
+  // Where the list opens: by the lookup's position and width around the
+  // field's control (for a grid column, its cell's editor or the cell),
+  // kept inside the main window's client area.
+  QRect anchor;
+  if (desc_ != nullptr && desc_->control != nullptr) {
+    anchor = QRect(desc_->control->mapToGlobal(QPoint(0, 0)), desc_->control->size());
+  } else if (desc_ != nullptr && desc_->grid != nullptr) {
+    CGridCtrl* grid = desc_->grid;
+    GridRect cell;
+    if (QWidget* editor = grid->EditorWindow())
+      anchor = QRect(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+    else if (grid->GetCellRect(grid->GetFocusCell(), &cell))
+      anchor = QRect(grid->mapToGlobal(QPoint(cell.left, cell.top)), QSize(cell.Width(), cell.Height()));
+  }
+  const bool remembered = lookup_->rect[2] > 0 && lookup_->rect[3] > 0;
+  if (!anchor.isNull()) {
+    QRect main = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                             : QRect(0, 0, 1024, 768);
+    QRect view;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* frame = qobject_cast<QMainWindow*>(top);
+      if (frame == nullptr || !frame->isVisible()) continue;
+      QWidget* client = frame->centralWidget() != nullptr ? frame->centralWidget() : frame;
+      main = QRect(client->mapToGlobal(QPoint(0, 0)), client->size());
+      if (auto* area = frame->findChild<QMdiArea*>())
+        if (QMdiSubWindow* child = area->activeSubWindow(); child && child->widget())
+          view = QRect(child->widget()->mapToGlobal(QPoint(0, 0)), child->widget()->size());
+      break;
     }
-    move(std::max(at.x(), 0), std::max(at.y(), 0));
-  } else if (lookup_->rect[2] > 0) {
+    if (view.isNull()) view = main;
+    int w = width();
+    int h = height();
+    if (remembered) {
+      w = lookup_->rect[2];
+      h = lookup_->rect[3];
+    } else if (lookup_->control[2] < 0) {
+      w = view.width();
+    } else if (lookup_->control[2] > 0) {
+      w = lookup_->control[2];
+    }
+    w = std::max(w, minimumWidth());
+    h = std::max(h, minimumHeight());
+    const int vertical = lookup_->control[0];
+    const int horizontal = lookup_->control[1];
+    int y = vertical == -1 ? anchor.bottom() + 1 : vertical == -2 ? view.center().y() - h / 2 : vertical;
+    int x = horizontal == -1 ? anchor.left() - 5 : horizontal == -2 ? view.center().x() - w / 2 : horizontal;
+    // The window's frame counts: the list is placed as a whole.
+    const int frameH = h + frameGeometry().height() - geometry().height();
+    const int frameW = w + frameGeometry().width() - geometry().width();
+    // Past the bottom: above the anchor, when it fits there.
+    if (y + frameH > main.bottom() && anchor.top() - frameH > main.top()) {
+      y = anchor.top() - frameH;
+      placedAbove_ = true;
+    }
+    if (x + frameW > main.right()) x = main.right() - frameW;
+    resize(w, h);
+    move(std::max(x, 0), std::max(y, 0));
+  } else if (remembered) {
     resize(lookup_->rect[2], lookup_->rect[3]);
   }
 
@@ -171,6 +233,8 @@ void CSelectListDlg::InitDialog() {
       lookup_->wholeTable = 2;
       grid_->SetRowCount(configured + 1);
       grid_->FillRowsFromTable(1, grid_->RowRecord(1), kFillFirst);
+      grid_->ExpandRowsToFit();
+      lookup_->rowHeight = grid_->GetRowHeight(grid_->GetRowCount() - 1);
     } else {
       lookup_->wholeTable = 1;
       if (startRecord_ != 0 && filled > 0) {
@@ -194,20 +258,71 @@ void CSelectListDlg::InitDialog() {
       } else if (grid_->GetRowCount() != filled + 1) {
         grid_->SetRowCount(filled + 1);
       }
+      // The dialog takes the height of the rows it holds, keeping the side
+      // next to the field where it is.
+      const int diff = grid_->GetVirtualHeight() - grid_->GetClientRect().Height();
+      if (diff != 0) {
+        const QPoint at = pos();
+        resize(width(), std::max(minimumHeight(), height() + diff));
+        if (placedAbove_) move(at.x(), at.y() - diff);
+      }
     }
   }
   const LookupKey* second = Key(lookup_, 2);
   if (second == nullptr || second->column <= 0)
     if (QWidget* w = Control(kCmdReorder)) w->hide();
-  if (lookup_->add == nullptr || IsNoAction(lookup_->add))
-    if (QWidget* w = Control(kCmdAddEntry)) w->hide();
-  if (lookup_->edit == nullptr || IsNoAction(lookup_->edit))
-    if (QWidget* w = Control(kCmdEditEntry)) w->hide();
+  // Add and Edit: hidden without their event, greyed for a user whose add
+  // (edit) right of the lookup's module is 0.
+  if (QWidget* w = Control(kCmdAddEntry)) {
+    if (lookup_->add == nullptr || IsNoAction(lookup_->add))
+      w->hide();
+    else if (ListRight(*lookup_, 2) == 0)
+      w->setEnabled(false);
+  }
+  if (QWidget* w = Control(kCmdEditEntry)) {
+    if (lookup_->edit == nullptr || IsNoAction(lookup_->edit))
+      w->hide();
+    else if (ListRight(*lookup_, 3) == 0)
+      w->setEnabled(false);
+  }
   const LookupKey* first = Key(lookup_, 1);
   lookup_->noFindBox = first == nullptr || first->column <= 0 ? 1 : 0;
   if (lookup_->noFindBox)
     if (QWidget* w = Control(kCmdSearch)) w->hide();
   grid_->setFocus();
+}
+
+void CSelectListDlg::RememberLayout() {
+  layoutBase_ = size();
+  gridBase_ = grid_ != nullptr ? grid_->geometry() : QRect();
+  buttonBase_.clear();
+  for (int id : {1, 2, kCmdReorder, kCmdSearch, kCmdAddEntry, kCmdEditEntry, 9})
+    if (QWidget* w = Control(id)) buttonBase_.emplace_back(w, w->pos());
+}
+
+void CSelectListDlg::resizeEvent(QResizeEvent* event) {
+  CResourceDialog::resizeEvent(event);
+  if (grid_ == nullptr || !layoutBase_.isValid()) return;
+  // The grid stretches with the dialog; the buttons keep their distance to
+  // its bottom-left corner.
+  const int dx = width() - layoutBase_.width();
+  const int dy = height() - layoutBase_.height();
+  grid_->setGeometry(gridBase_.adjusted(0, 0, dx, dy));
+  for (auto& [w, at] : buttonBase_) w->move(at.x(), at.y() + dy);
+  // A paged list shows as many rows as now fit, refilled from its first.
+  if (lookup_ == nullptr || lookup_->wholeTable != 2 || lookup_->rowHeight <= 0) return;
+  const int fit = std::max(1, (grid_->height() - grid_->GetFixedRowHeight()) / lookup_->rowHeight);
+  const int fixed = grid_->GetFixedRowCount();
+  if (fit == grid_->GetRowCount() - fixed) return;
+  const long first = grid_->RowRecord(fixed);
+  const int focusRow = grid_->GetFocusCell().row;
+  grid_->SetRowCount(fit + fixed);
+  grid_->FillRowsFromTable(1, first > 0 ? first : 0, kFillFirst);
+  grid_->ExpandRowsToFit();
+  const int row = std::clamp(focusRow, fixed, grid_->GetRowCount() - 1);
+  grid_->SetFocusCell(row, std::max(1, grid_->GetFocusCell().col));
+  grid_->SetSelectedRange(row, 0, row, grid_->GetColumnCount() - 1, true);
+  lookup_->rows = fit;
 }
 
 void CSelectListDlg::OnCommand(int id) {
@@ -415,6 +530,7 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
       setWindowFlag(Qt::FramelessWindowHint, false);
       setWindowTitle(QString::fromStdString(lookup_->title));
     }
+    Place();
     if (lookup_ != nullptr && lookup_->table != nullptr && *lookup_->table != nullptr) {
       if (lookup_->wholeTable == 1) lookup_->wholeTable = 0;
       grid_->AttachSelectList(1, lookup_, &CMultiSelectDlg::RowHandler, this);
@@ -457,10 +573,63 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
   CResourceDialog::showEvent(event);
 }
 
+void CMultiSelectDlg::Place() {
+  if (lookup_ == nullptr) return;
+  const std::array<int, 4>& kept = lookup_->rect;
+  if (kept[2] > 0 && kept[3] > 0) {
+    setGeometry(kept[0], kept[1], kept[2], kept[3]);
+    return;
+  }
+  // The main window's client area and the active document's view (the
+  // main area when no document is open).
+  QRect main = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                           : QRect(0, 0, 1024, 768);
+  QRect view = main;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* frame = qobject_cast<QMainWindow*>(top);
+    if (frame == nullptr || !frame->isVisible()) continue;
+    QWidget* client = frame->centralWidget() != nullptr ? frame->centralWidget() : frame;
+    main = QRect(client->mapToGlobal(QPoint(0, 0)), client->size());
+    view = main;
+    if (auto* area = frame->findChild<QMdiArea*>())
+      if (QMdiSubWindow* child = area->activeSubWindow(); child && child->widget())
+        view = QRect(child->widget()->mapToGlobal(QPoint(0, 0)), child->widget()->size());
+    break;
+  }
+  const int vertical = lookup_->control[0];
+  const int horizontal = lookup_->control[1];
+  int w = lookup_->control[2] >= 1 ? lookup_->control[2] : main.width() - horizontal;
+  w = std::clamp(w, minimumWidth(), std::max(minimumWidth(), 787));
+  const int h = height();
+  int y;
+  if (vertical < -1)
+    y = main.center().y() - h / 2;
+  else if (vertical <= 0)
+    y = view.center().y() - h / 2;
+  else
+    y = view.top() + vertical;
+  int x;
+  if (horizontal < -1)
+    x = main.center().x() - w / 2;
+  else if (horizontal == -1)
+    x = view.center().x() - w / 2;
+  else
+    x = view.left() + horizontal;
+  resize(w, h);
+  move(x, y);
+}
+
+void CMultiSelectDlg::Remember() {
+  if (lookup_ == nullptr) return;
+  const QRect r = geometry();
+  lookup_->rect = {r.x(), r.y(), r.width(), r.height()};
+}
+
 void CMultiSelectDlg::OnCommand(int id) {
   FormScreen* form = lookup_ != nullptr ? lookup_->form : nullptr;
   switch (id) {
     case 1:
+      Remember();
       if (count_ == 0) {
         ShowLibInfoBox(1041);
         return;
@@ -469,12 +638,19 @@ void CMultiSelectDlg::OnCommand(int id) {
       done(1);
       return;
     case kCmdSelectAll:
+      Remember();
       if (notify_ != nullptr && notify_(form, 117, -1, count_) == 1) done(1);
       return;
     case 2: reject(); return;
     case kCmdReorder:
       if (grid_) {
-        grid_->SelectKey(0);
+        // The rows in the next key's order from the selected row's record,
+        // the first of them focused and selected.
+        if (grid_->SelectKey(0) && grid_->GetRowCount() > grid_->GetFixedRowCount()) {
+          const int first = grid_->GetFixedRowCount();
+          grid_->SetFocusCell(first, 1);
+          grid_->SetSelectedRange(first, 0, first, grid_->GetColumnCount() - 1, true);
+        }
         grid_->setFocus();
       }
       return;
@@ -490,6 +666,7 @@ void CMultiSelectDlg::OnCommand(int id) {
 
 void CMultiSelectDlg::reject() {
   if (count_ > 0 && !ConfirmMessage(302)) return;
+  Remember();
   done(2);
 }
 
@@ -541,6 +718,10 @@ int DepartmentSelectList(CallbackCall& call) {
 }
 
 const CallbackEntry kSelectListCallbacks[] = {{"isdepsl", &DepartmentSelectList}, {nullptr, nullptr}};
+
+void SetListRightsReader(ListRightsReader reader) {
+  g_listRights = reader != nullptr ? reader : &LoggedInUserRights;
+}
 
 void RegisterFormBrowseList() {
   SetSelectListRunner([](LookupDesc& lookup, FieldDesc* desc, std::string* text, int width) -> int {

@@ -3,7 +3,13 @@
 // select-list callbacks of the screens ("isdepsl" and its kin) run it.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forms/callbacks.h"
 #include "shell/resources_qt.h"
@@ -14,6 +20,12 @@ class FormScreen;
 struct FieldDesc;
 
 constexpr int kSelectListDialog = 28416;
+
+// The logged-in user's eight right bytes of a module (Add and Edit of a list
+// are greyed by them); the security tables unless another is set (null sets
+// them back).
+using ListRightsReader = int (*)(const char* module, char* rights);
+void SetListRightsReader(ListRightsReader reader);
 constexpr int kSelectListGridPlace = 28417;
 
 class CSelectListDlg : public CResourceDialog {
@@ -32,11 +44,18 @@ class CSelectListDlg : public CResourceDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void OnCommand(int id) override;
   void reject() override;
 
  private:
   void InitDialog();
+  // The first size and places that resizing moves from.
+  void RememberLayout();
+  QSize layoutBase_;
+  QRect gridBase_;
+  bool placedAbove_ = false;  // opened above its field
+  std::vector<std::pair<QWidget*, QPoint>> buttonBase_;
   void TakeRow();
   void Back();
   DATA4* Table() const;
@@ -83,6 +102,11 @@ class CMultiSelectDlg : public CResourceDialog {
 
  private:
   static void RowHandler(CBoundGrid* grid, LookupDesc* lookup, int row, int key, long record, void* arg);
+  // Where the list opens: the remembered rectangle, else by the lookup's
+  // position and width over the main window or the active view.
+  void Place();
+  // The window rectangle kept in the lookup for the next opening.
+  void Remember();
   void Row(int row, int key, long record);
   int Find(long record) const;
   void ShowCount();

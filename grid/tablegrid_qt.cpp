@@ -74,8 +74,17 @@ void CTableGridCtrl::ShowRecordRow(long record) {
   FillRowsFromTable(1, record, kFillReload);
   const int first = GetFixedRowCount();
   if (GetRowCount() <= first) return;
-  SetFocusCell(first, 1);
-  SelectRows(CCellID(first, 1));
+  // A grid that holds its whole range fills from the top: the focus goes to
+  // the record's own row.
+  int row = first;
+  for (int r = first; r < GetRowCount(); ++r)
+    if (RowRecord(r) == record) {
+      row = r;
+      break;
+    }
+  SetFocusCell(row, 1);
+  SelectRows(CCellID(row, 1));
+  EnsureVisible(row, 1);
   Refresh();
 }
 

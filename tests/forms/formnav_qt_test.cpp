@@ -2,7 +2,9 @@
 // range by toolbar and keys, the seek by key, the browse list and the
 // inquiry through scripted stand-ins of their dialogs, and the command
 // states that drive the toolbar and refuse a command however it is sent.
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -78,13 +80,14 @@ class FormNavTest : public ::testing::Test {
     SetLanguageDir(nullptr);
   }
 
-  NavForm* Open(const char* low = nullptr, const char* high = nullptr) {
+  NavForm* Open(const char* low = nullptr, const char* high = nullptr, const int* buttons = kRecordToolbar,
+               int buttonCount = kRecordToolbarCount) {
     frame = std::make_unique<CModuleFrame>();
     auto* form = new NavForm(install.data());
     EXPECT_TRUE(form->FirstUpdate());
     static const CallbackEntry none[] = {{nullptr, nullptr}};
     EXPECT_EQ(form->LoadScreen("TSTNAV", none, low, high), 2);
-    frame->Create(form, kRecordToolbar, kRecordToolbarCount);
+    frame->Create(form, buttons, buttonCount);
     frame->resize(700, 400);
     frame->show();
     QApplication::setActiveWindow(frame.get());
@@ -349,6 +352,55 @@ TEST_F(FormNavTest, CommandStatesByModeAndRightsDriveTheToolbarAndRefuseCommands
   d4go(form->table, 0);
   Key(Qt::Key_PageDown);
   EXPECT_EQ(Code(form), "-");
+}
+
+// The Print menu (Alt+Shift+P, 53538) drops the Print button's menu down in
+// browse; its entry goes to the frame's owner. Outside browse nothing shows.
+TEST_F(FormNavTest, PrintMenuDropsTheButtonsMenuInBrowseOnly) {
+  resources.Parse(ResourceKind::Menus,
+                  "menu 7800\n popup \"Print\"\n  item 53592 \"Document\"\n  item 53593 \"Labels\"\n end\nend\n",
+                  "menus.txt");
+  ASSERT_TRUE(resources.Errors().empty());
+  // The built-in set is installed first, so that the menu is read from this one.
+  UiResources();
+  SetActiveResources(&resources);
+  static const int buttons[] = {kCmdAdd, kCmdEdit, kCmdSave, kCmdFirst, kCmdPrint};
+  NavForm* form = Open(nullptr, nullptr, buttons, static_cast<int>(std::size(buttons)));
+  std::vector<int> chosen;
+  frame->ToolBar()->AddDropDown([&](int command) { chosen.push_back(command); }, kCmdPrint, 7800);
+  QStringList items;
+  bool shown = false;
+  QObject timers;  // no pick outlives the test
+  auto pickSecond = [&] {
+    QTimer::singleShot(50, &timers, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      if (menu->actions().size() < 2) {
+        ADD_FAILURE() << "menu of " << menu->actions().size();
+        menu->close();
+        return;
+      }
+      shown = true;
+      items.clear();
+      for (QAction* a : menu->actions()) items << a->text();
+      QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions()[1]).center());
+    });
+  };
+  pickSecond();
+  Key(Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier);
+  Settle();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(items, (QStringList{"Document", "Labels"}));
+  EXPECT_EQ(chosen, std::vector<int>{53593});
+
+  shown = false;
+  form->SetMode(2);
+  pickSecond();
+  Key(Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier);
+  QTest::qWait(100);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(chosen.size(), 1u);
+  form->SetMode(0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +21,8 @@
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
+#include "shell/resources.h"
+#include "shell/resources_qt.h"
 #include "shell/messages.h"
 #include "shell/textutil.h"
 #include "support/boxes.h"
@@ -28,7 +32,14 @@
 
 namespace {
 
-using Boxes = qvtest::ScriptedBoxes;
+// Boxes answered as scripted; the module and status texts noted.
+class Boxes : public qvtest::ScriptedBoxes {
+ public:
+  void setStatusText(const std::string& text) override { status = text; }
+  void setModuleText(const std::string& text) override { module = text; }
+  std::string status;
+  std::string module;
+};
 
 using NoLockWait = qvtest::NoLockWait;
 
@@ -42,8 +53,22 @@ class ItemForm : public CDataForm {
     currentTable = table;
     SetKeyField(d4field(table, "CODE"));
   }
+  void PostCommand(int command) override {
+    posted.push_back(command);
+    CDataForm::PostCommand(command);
+  }
+  void OpenHelp(const std::string& topic) override { helpTopics.push_back(topic); }
   DATA4* table = nullptr;
+  std::vector<int> posted;
+  std::vector<std::string> helpTopics;
 };
+
+// The link list: a chosen file name.
+int LinkList(CallbackCall& call) {
+  *call.text = "LNK1";
+  return 1;
+}
+const CallbackEntry kLinkCallbacks[] = {{"islnksl", &LinkList}, {nullptr, nullptr}};
 
 // The nested sub-screen a callback of the first one opens, cancelled.
 int g_nested_result = 0;
@@ -99,6 +124,8 @@ class SubScreenTest : public ::testing::Test {
                                         {"NAME", 'C', 20, 0, 0},
                                         {"AMOUNT", 'N', 12, 2, 0},
                                         {"REF", 'C', 6, 0, 0},
+                                        {"KIND", 'C', 1, 0, 0},
+                                        {"FLAG", 'C', 1, 0, 0},
                                         {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
     DATA4* d = d4create(&cb, (install.data() + "/TSTITEM").c_str(), fields, tags);
@@ -106,6 +133,8 @@ class SubScreenTest : public ::testing::Test {
     d4blank(d);
     f4assign(d4field(d, "CODE"), "A1");
     f4assign(d4field(d, "NAME"), "Old name");
+    f4assign(d4field(d, "KIND"), "B");
+    f4assign(d4field(d, "FLAG"), "N");
     ASSERT_EQ(d4append(d), 0);
     d4close(d);
     code4initUndo(&cb);
@@ -128,7 +157,7 @@ class SubScreenTest : public ::testing::Test {
   }
   // Runs the sub-screen with what the user does once it is up.
   int Run(const char* name, std::function<void(CDataDlg&)> user, SubScreenProcess process = nullptr,
-          const CallbackEntry* callbacks = nullptr) {
+          const CallbackEntry* callbacks = nullptr, int templateId = 0) {
     QTimer::singleShot(0, [this, user] {
       CDataDlg* dlg = OpenSubScreen(*form);
       ASSERT_NE(dlg, nullptr);
@@ -143,7 +172,7 @@ class SubScreenTest : public ::testing::Test {
       });
       user(*dlg);
     });
-    return RunSubScreen(*form, name, 0, process, 0, callbacks, nullptr, 0);
+    return RunSubScreen(*form, name, templateId, process, 0, callbacks, nullptr, 0);
   }
   static CFieldEdit* Edit(CDataDlg& dlg, const char* name) {
     return dlg.findChild<CFieldEdit*>(QString::fromLatin1(name));
@@ -305,6 +334,217 @@ TEST_F(SubScreenTest, MissingFileIsCancelWithItsMessage) {
   EXPECT_EQ(form->fields.size(), fields);
   // The form goes on working.
   EXPECT_EQ(Run("TSTSUB", [](CDataDlg& dlg) { Key(dlg, Qt::Key_F5); }), 1);
+}
+
+// A sub-screen on its own dialog template: a list and a radio field show the
+// record and take the user's choice, the panel colours its labels and
+// buttons, F1 asks for the sub-screen's help page at the field's anchor, F7
+// runs the link list, Enter on a plain button moves on, and the buttons the
+// form answers reach it.
+TEST_F(SubScreenTest, TemplateFieldsPanelsAndKeys) {
+  Write("TSTOPT.G",
+        "[General]\nHelpFile=items.htm\n[Field]\nKIND,ComboBox,,1,,,,,,Kind,kinds\nFLAG,Radio,,1,,,,,,Flag\n"
+        "REF,,,2,,,,,0-0,Ref\n[ComboBox]\nKIND,2,A,Alpha,B,Beta\n");
+  static ResourceSet dialogs;
+  dialogs.Parse(ResourceKind::Dialogs,
+                "dialog 9001\n size 240 120\n"
+                "  static 701 \"\" 2 2 236 60\n"
+                "  static 1001 \"KIND\" 10 8 80 12 tabstop\n"
+                "  radio 1002 \"Yes,FLAG,Y\" 10 24 60 12 tabstop group\n"
+                "  radio 1003 \"No,FLAG,N\" 80 24 60 12 tabstop\n"
+                "  static 1004 \"Note\" 150 24 40 12\n"
+                "  static 1005 \"REF\" 10 70 80 12 tabstop\n"
+                "  button 600 \"Go\" 100 70 40 14 tabstop\n"
+                "  button 7036 \"Extra\" 150 70 40 14 tabstop\n"
+                "  button 1 \"OK\" 10 95 40 14 tabstop default\n"
+                "  button 2 \"Cancel\" 60 95 40 14 tabstop\n"
+                "end\n",
+                "dialogs.txt");
+  ASSERT_TRUE(dialogs.Errors().empty()) << dialogs.Errors()[0].Text();
+  // The built-in set is made first, so that it does not replace this one,
+  // and is put back afterwards.
+  struct Kept {
+    const ResourceSet* set = &UiResources();
+    ~Kept() { SetActiveResources(set); }
+  } kept;
+  SetActiveResources(&dialogs);
+  const QColor panel(166, 202, 240);
+  const int answer = Run(
+      "TSTOPT",
+      [&](CDataDlg& dlg) {
+        auto* kinds = dlg.findChild<QComboBox*>("KIND");
+        ASSERT_NE(kinds, nullptr);
+        EXPECT_EQ(kinds->currentText(), "Beta");
+        auto radios = dlg.findChildren<QRadioButton*>();
+        ASSERT_EQ(radios.size(), 2);
+        QRadioButton* yes = radios[0];
+        QRadioButton* no = radios[1];
+        EXPECT_EQ(yes->text(), "Yes");
+        EXPECT_FALSE(yes->isChecked());
+        EXPECT_TRUE(no->isChecked());
+        for (QWidget* w : {dlg.Control(701), dlg.Control(1004), static_cast<QWidget*>(yes)})
+          EXPECT_EQ(w->palette().color(QPalette::Window), panel) << w->objectName().toStdString();
+
+        kinds->setFocus();
+        QTest::keyClick(kinds, Qt::Key_Up);
+        QTest::keyClick(kinds, Qt::Key_F1);
+        QTest::mouseClick(yes, Qt::LeftButton, {}, QPoint(6, yes->height() / 2));  // on its circle
+        QCoreApplication::processEvents();
+
+        CFieldEdit* ref = Edit(dlg, "REF");
+        ref->setFocus();
+        QTest::keyClick(ref, Qt::Key_F7);  // nothing left yet: only marks the field
+        EXPECT_EQ(ref->GetWindowText().find_first_not_of(' '), std::string::npos);
+        QTest::keyClick(ref, Qt::Key_F7);
+        EXPECT_EQ(ref->GetWindowText().substr(0, 4), "LNK1");
+
+        auto* go = dlg.ControlAs<QPushButton>(600);
+        go->setFocus();
+        QTest::keyClick(go, Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_FALSE(go->hasFocus());
+        QTest::mouseClick(dlg.ControlAs<QPushButton>(7036), Qt::LeftButton);
+        QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+      },
+      nullptr, kLinkCallbacks, 9001);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(form->helpTopics, (std::vector<std::string>{"::/items.htm#kinds"}));
+  EXPECT_EQ(std::count(form->posted.begin(), form->posted.end(), 7036), 1);
+  EXPECT_EQ(Stored("KIND"), "A");
+  EXPECT_EQ(Stored("FLAG"), "Y");
+  EXPECT_EQ(Stored("REF"), "LNK1");
+  EXPECT_TRUE(form->helpPage.empty());  // the form's own again
+  form->RecordSave();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(OnFile("KIND") + OnFile("FLAG") + OnFile("REF"), "AYLNK1");
+}
+
+// A field whose check refuses what was typed: pressing Cancel leaves the
+// field unchecked (no refusal holds the dialog) and cancels.
+int g_badChecks = 0;
+int RefuseBad(CallbackCall& call) {
+  ++g_badChecks;
+  return call.text->rfind("Bad", 0) == 0 ? 0 : 1;
+}
+const CallbackEntry kRefuseCallbacks[] = {{"v_bad", &RefuseBad}, {nullptr, nullptr}};
+
+TEST_F(SubScreenTest, CancelPressedLeavesTheFieldUnchecked) {
+  Write("TSTBAD.G", "[Field]\nNAME,,,1,,,v_bad,,,Name\nAMOUNT,,,2,,,,,,Amount\n");
+  const int answer = Run(
+      "TSTBAD",
+      [](CDataDlg& dlg) {
+        Type(dlg, "NAME", "Bad name");
+        g_badChecks = 0;
+        auto* cancel = dlg.ControlAs<QPushButton>(2);
+        QTest::mousePress(cancel, Qt::LeftButton);
+        QCoreApplication::processEvents();  // what runs between press and release
+        QCoreApplication::processEvents();
+        QTest::mouseRelease(cancel, Qt::LeftButton);
+      },
+      nullptr, kRefuseCallbacks);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(g_badChecks, 0);
+  EXPECT_EQ(Stored("NAME"), "Old name");
+}
+
+// A view-only sub-screen: no Cancel, every field read-only, OK closes it.
+TEST_F(SubScreenTest, ViewOnlyOffersOnlyOk) {
+  QTimer::singleShot(0, [this] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    ASSERT_NE(dlg, nullptr);
+    QPointer<CDataDlg> guard(dlg);
+    QTimer::singleShot(3000, [guard] {
+      if (!guard.isNull() && guard->isVisible()) guard->done(2);
+    });
+    EXPECT_TRUE(dlg->Control(2)->isHidden());
+    CFieldEdit* name = Edit(*dlg, "NAME");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isReadOnly());
+    QTest::keyClicks(name, "Typed");
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  EXPECT_EQ(RunSubScreen(*form, "TSTSUB", 0, nullptr, 0, nullptr, nullptr, 1), 1);
+  EXPECT_EQ(Stored("NAME"), "Old name");
+}
+
+// OK with a value its check completes: the dialog stays open on the next
+// field so that the user sees the completed value; a second OK closes it.
+// A name with an extension of its own is read as given.
+int CompleteName(CallbackCall& call) {
+  if (TrimmedRight(*call.text) == "a") *call.text = "Alpha";
+  return 1;
+}
+const CallbackEntry kCompleteCallbacks[] = {{"v_complete", &CompleteName}, {nullptr, nullptr}};
+
+TEST_F(SubScreenTest, OkWithARewrittenValueStopsAtTheNextField) {
+  Write("TSTDONE.SCN", "[Field]\nNAME,,,1,,,v_complete,,,Name\nAMOUNT,,,2,,,,,,Amount\n");
+  bool stayed = false;
+  std::string shown;
+  const int answer = Run(
+      "TSTDONE.SCN",
+      [&](CDataDlg& dlg) {
+        Type(dlg, "NAME", "a");
+        QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        stayed = dlg.isVisible();
+        shown = Edit(dlg, "NAME")->GetWindowText();
+        EXPECT_EQ(QApplication::focusWidget(), Edit(dlg, "AMOUNT"));
+        QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+      },
+      nullptr, kCompleteCallbacks);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown.substr(0, 5), "Alpha");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(Stored("NAME"), "Alpha");
+}
+
+// A field whose entry check refuses it is passed: the focus goes on to the
+// next field.
+int NoEntry(CallbackCall&) { return 0; }
+const CallbackEntry kNoEntryCallbacks[] = {{"e_never", &NoEntry}, {nullptr, nullptr}};
+
+TEST_F(SubScreenTest, AFieldItsEntryCheckRefusesIsPassed) {
+  Write("TSTSKIP.G", "[Field]\nNAME,,,1,,,,,,Name\nREF,,,1,,,,e_never,,Ref\nAMOUNT,,,2,,,,,,Amount\n");
+  QWidget* landed = nullptr;
+  CFieldEdit* amount = nullptr;
+  const int answer = Run(
+      "TSTSKIP",
+      [&](CDataDlg& dlg) {
+        Type(dlg, "NAME", "Named");
+        Key(dlg, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        landed = QApplication::focusWidget();
+        amount = Edit(dlg, "AMOUNT");
+        Key(dlg, Qt::Key_Escape);
+      },
+      nullptr, kNoEntryCallbacks);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(landed, amount);
+}
+
+// The active sub-screen shows its form's module and the prompt of the field
+// being entered; while another window is active no field is checked.
+TEST_F(SubScreenTest, ActivationModuleAndPromptTexts) {
+  std::string module, prompt;
+  int checksAway = -1, checksBack = -1;
+  const int answer = Run("TSTSUB", [&](CDataDlg& dlg) {
+    module = boxes.module;
+    Edit(dlg, "NAME")->setFocus();
+    QCoreApplication::processEvents();
+    prompt = boxes.status;
+    QApplication::setActiveWindow(form.get());
+    QCoreApplication::processEvents();
+    checksAway = form->checksEnabled;
+    QApplication::setActiveWindow(&dlg);
+    QCoreApplication::processEvents();
+    checksBack = form->checksEnabled;
+    Key(dlg, Qt::Key_Escape);
+  });
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(module, "ISTST");
+  EXPECT_EQ(prompt, "Name");
+  EXPECT_EQ(checksAway, 0);
+  EXPECT_EQ(checksBack, 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/nav_fixture.h"
+#include "forms/smalldlg_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "shell/messages.h"
@@ -51,6 +52,21 @@ Dialog* Shown() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<Dialog*>(w); d != nullptr && d->isVisible()) return d;
   return nullptr;
+}
+
+// Acts on the dialog of a kind once it is shown (a command sent by key may
+// open it after the events already waiting); a failure after two seconds.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog*)> act, int tries = 200) {
+  QTimer::singleShot(10, [act, tries] {
+    if (auto* d = Shown<Dialog>()) {
+      act(d);
+    } else if (tries > 0) {
+      WhenShown<Dialog>(act, tries - 1);
+    } else {
+      ADD_FAILURE() << "the dialog never showed";
+    }
+  });
 }
 
 class BrowseListTest : public ::testing::Test {
@@ -120,6 +136,48 @@ TEST_F(BrowseListTest, TheListOpensOnTheRecordAndEnterShowsTheNextOne) {
   // Esc: the form stays on its record.
   EXPECT_EQ(WithList(*form, kCmdBrowseList, Qt::Key_Escape), "AR2");
   EXPECT_EQ(form->Code(), "AR2");
+}
+
+// Alt+K through the real inquiry box and list: the condition typed and
+// confirmed with Enter lists only the records it holds for, also when the
+// form's record is not among them; a broken one opens no list and says so.
+TEST_F(BrowseListTest, InquiryTypedInItsBoxListsTheRecordsItHoldsFor) {
+  auto form = Open();
+  ASSERT_EQ(form->RunCommand(kCmdFirst), true);
+  ASSERT_EQ(form->Code(), "AA1");
+  std::vector<std::string> listed;
+  auto inquire = [&](const char* condition, bool listOpens) {
+    listed.clear();
+    WhenShown<CInquiryDlg>([&, condition, listOpens](CInquiryDlg* box) {
+      box->Editor()->selectAll();
+      QTest::keyClicks(box->Editor(), condition);
+      if (listOpens)
+        WhenShown<CSelectListDlg>([&](CSelectListDlg* list) {
+          CGridCtrl* grid = list->Grid();
+          for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row) {
+            std::string code = grid->GetItemText(row, 1);
+            listed.push_back(code.substr(0, code.find(' ')));
+          }
+          QTest::keyClick(grid, Qt::Key_Down);
+          QTest::keyClick(grid, Qt::Key_Return);
+        });
+      QTest::keyClick(box->Editor(), Qt::Key_Return);
+    });
+    // Alt+K reaches the form as this command through the frame's keys.
+    form->RunCommand(kCmdInquiry);
+    QCoreApplication::processEvents();
+  };
+  inquire("AMT > 5", true);
+  EXPECT_EQ(listed, (std::vector<std::string>{"AR1", "AR2", "BB1"}));
+  EXPECT_EQ(form->Code(), "AR2");
+  EXPECT_EQ(form->inquiryExpression, "AMT > 5");
+  EXPECT_TRUE(boxes.numbers.empty());
+
+  inquire("AMT >", false);
+  EXPECT_TRUE(listed.empty());
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{9125}));
+  EXPECT_EQ(form->Code(), "AR2");
+  EXPECT_EQ(form->table->pFilter, nullptr);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // saved with F9, the grid commands, edit state 9, a missing page file, and
 // a header another process holds or changed.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
+#include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "shell/messages.h"
 #include "shell/pagetab_qt.h"
@@ -50,7 +55,42 @@ int LineAdd(CallbackCall& call) {
 }
 // Refuses a name beginning with 'X'.
 int NoXName(CallbackCall& call) { return !call.text->empty() && (*call.text)[0] == 'X' ? 0 : 1; }
-const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd}, {"v_nox", &NoXName}, {nullptr, nullptr}};
+// Acts on the dialog of a kind once it is shown; a failure after two seconds.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog*)> act, int tries = 200) {
+  QTimer::singleShot(10, [act, tries] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<Dialog*>(w); d != nullptr && d->isVisible()) {
+        act(d);
+        return;
+      }
+    if (tries > 0)
+      WhenShown<Dialog>(act, tries - 1);
+    else
+      ADD_FAILURE() << "the dialog never showed";
+  });
+}
+// An item beginning with 'S' asks for the header's note in a sub-screen.
+int g_subScreenResult = 0;
+int ItemNote(CallbackCall& call) {
+  if (call.text->empty() || (*call.text)[0] != 'S') return 1;
+  auto& form = static_cast<CDataForm&>(*call.form);
+  WhenShown<CDataDlg>([](CDataDlg* dlg) {
+    QWidget* edit = dlg->findChild<QWidget*>("NOTE");
+    if (edit == nullptr) {
+      ADD_FAILURE() << "no NOTE";
+      dlg->done(2);
+      return;
+    }
+    QTest::keyClicks(edit, "Subnote");
+    QTest::keyClick(edit, Qt::Key_F5);
+  });
+  g_subScreenResult = RunSubScreen(form, "TSTGSUB", 0, nullptr, 0, nullptr, nullptr, 0);
+  return 1;
+}
+const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd},     {"v_nox", &NoXName},
+                                    {"v_itemnote", &ItemNote}, {"isdepsl", &DepartmentSelectList},
+                                    {nullptr, nullptr}};
 
 // A document form: the header is written by the form's own add, which then
 // goes on to the lines of page 1.
@@ -85,7 +125,12 @@ class DocForm : public CDataForm {
     return refuseEdit ? 0 : 1;
   }
   void OnEsc() override { ++escs; }
+  void PostCommand(int command) override {
+    posted.push_back(command);
+    CDataForm::PostCommand(command);
+  }
   DATA4* table = nullptr;
+  std::vector<int> posted;
   int beforeEdits = 0;
   int escs = 0;
   bool refuseEdit = false;
@@ -131,7 +176,8 @@ class FormPagesTest : public ::testing::Test {
                                       {"REF", 'C', 10, 0, 0},   {"MEMO", 'C', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO headTags[] = {{"DOCNUM", "DOCNUM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
     static const FIELD4INFO lines[] = {
-        {"DOCNUM", 'C', 8, 0, 0}, {"ITEM", 'C', 6, 0, 0}, {"QTY", 'N', 10, 2, 0}, {nullptr, 0, 0, 0, 0}};
+        {"DOCNUM", 'C', 8, 0, 0}, {"ITEM", 'C', 6, 0, 0}, {"QTY", 'N', 10, 2, 0}, {"DEPT", 'C', 4, 0, 0},
+        {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO lineTags[] = {{"DOCITEM", "DOCNUM+ITEM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
     DATA4* d = d4create(&cb, (install.data() + "/TSTDOC").c_str(), head, headTags);
     ASSERT_NE(d, nullptr);
@@ -146,7 +192,8 @@ class FormPagesTest : public ::testing::Test {
   void TearDown() override {
     form.reset();
     SetFormGridFactory(nullptr);
-    SetActiveResources(nullptr);
+    // The built-in set again (a list or a box may have installed it meanwhile).
+    InstallBuiltInResources();
     SetLockWaitPresenter(nullptr);
     SetMessagePresenter(nullptr);
     SetLanguageDir(nullptr);
@@ -413,12 +460,24 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   const struct {
     int command;
     const char* item;
-  } steps[] = {{kCmdNext, "B1"}, {kCmdNext, "C1"}, {kCmdPrevious, "B1"}, {kCmdFirst, "A1"}, {kCmdNext, "B1"}};
+  } steps[] = {{kCmdNext, "B1"}, {kCmdNext, "C1"},  {kCmdPrevious, "B1"}, {kCmdFirst, "A1"},
+               {kCmdLast, "K1"}, {kCmdNext, "K1"},  {kCmdFirst, "A1"},    {kCmdNext, "B1"}};
   for (const auto& step : steps) {
     gm->RunCommand(step.command);
     Settle();
     EXPECT_EQ(focused(), step.item) << step.command;
   }
+  // A seek shows the rows from the record found; a grid that holds its
+  // whole range keeps its rows from the top and focuses the record's row.
+  const std::string e1 = std::string("D1") + std::string(6, ' ') + "E1";
+  EXPECT_EQ(gm->SeekRecord(e1), 0);
+  Settle();
+  EXPECT_EQ(focused(), "E1");
+  EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "E1");
+  gm->RunCommand(kCmdFirst);
+  gm->RunCommand(kCmdNext);
+  Settle();
+  ASSERT_EQ(focused(), "B1");
   // A row's record, and back to the focused row's.
   gm->LoadGridRow(0, 4);
   EXPECT_EQ(TrimmedRight(f4str(d4field(t, "ITEM"))), "D1");
@@ -452,10 +511,23 @@ TEST_F(FormPagesTest, GridModeFormMovesInItsGrid) {
   EXPECT_EQ(grid->RowEditState(), 0);
   EXPECT_EQ(gm->GetMode(), 0);
 
+  // A reload leaves the table on the record it was on.
+  d4go(t, 7);
+  gm->ReloadGrid(0, 1);
+  EXPECT_EQ(d4recNo(t), 7);
+
   // A key prefix confines the rows.
   gm->SetGridKeyPrefix("D2");
   EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "");
   gm->SetGridKeyPrefix("D1");
+  EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "A1");
+
+  LookupDesc* lines = gm->FindField("DOCNUM")->lookup->entries[0].desc.get();
+  lines->wholeTable = 1;
+  grid->Bind(lines);
+  EXPECT_EQ(gm->SeekRecord(e1), 0);
+  Settle();
+  EXPECT_EQ(focused(), "E1");
   EXPECT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "A1");
 }
 
@@ -493,6 +565,116 @@ TEST_F(FormPagesTest, GridsPastTheSeventhAreRefusedWithAMessage) {
   for (auto& f : form->fields)
     if (f->kind == kFieldGrid && f->control != nullptr) ++withGrid;
   EXPECT_EQ(withGrid, kMaxFormGrids);
+}
+
+// A grid column's select list by F6 (the department list) and a sub-screen
+// opened by a column's check: the line takes the chosen code, the form's
+// record buffer the sub-screen's value, and the row entry goes on in the
+// grid at the next column.
+TEST_F(FormPagesTest, GridColumnSelectListAndSubScreen) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/RIVOZUVE.LU", lang.file("RIVOZUVE.LU"));
+  Write("TSTPG1.SCN",
+        "[Field]\nNAME,,,2,,,v_nox,,,Name\nDOCNUM,Grid,LINES1,1\n"
+        "[LINES1]\nControl=TSTLN1,5\nTag=DOCITEM,TSTDOC->DOCNUM,1\nAdd=ln_add\nField\n"
+        "ITEM,,,1,0,,v_itemnote,,,,,Item\nDEPT,EditBt,isdepsl,1,0,,,,,,,Dept\n");
+  Write("TSTGSUB.G", "[Field]\nNOTE,,,2,,,,,,Note\n");
+  Open();
+  form->formDb.ISTAB_data = d4open(&form->formDb.cb4, (install.data() + "/ISTAB").c_str());
+  ASSERT_NE(form->formDb.ISTAB_data, nullptr);
+  i4open(form->formDb.ISTAB_data, nullptr);
+  const size_t fields = form->fields.size();
+
+  form->setFocus();
+  Key(Qt::Key_A, Qt::AltModifier);
+  Type("D2");
+  Key(Qt::Key_Tab);
+  Type("Head");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(GridAt(0)->RowEditState(), 1);
+  g_subScreenResult = 0;
+  TypeCell(0, "S1");
+  EXPECT_EQ(g_subScreenResult, 1);
+  EXPECT_EQ(form->fields.size(), fields);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->table, "NOTE"))), "Subnote");
+  EXPECT_EQ(GridAt(0)->RowEditState(), 1);
+  QWidget* editor = GridAt(0)->EditorWindow();
+  ASSERT_NE(editor, nullptr);  // the entry goes on at the department
+
+  std::string opensAt;
+  WhenShown<CSelectListDlg>([&](CSelectListDlg* list) {
+    opensAt = list->Grid()->GetItemText(list->Grid()->GetFocusCell().row, 1);
+    QTest::keyClick(list->Grid(), Qt::Key_Down);
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+  });
+  QTest::keyClick(editor, Qt::Key_F6);
+  Settle();
+  EXPECT_EQ(opensAt.substr(0, 3), "ACC");
+  // The form's window is active again once the list has gone.
+  QApplication::setActiveWindow(form.get());
+  Settle();
+  EXPECT_EQ(TrimmedRight(GridAt(0)->GetItemText(GridAt(0)->GetFocusCell().row, 2)), "ADM");
+  Key(Qt::Key_F9);
+  if (form->GetMode() != 0) Key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  DATA4* lines = code4data(&form->formDb.cb4, "TSTLN1");
+  ASSERT_EQ(d4top(lines), 0);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "ITEM"))), "S1");
+  EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "DEPT"))), "ADM");
+}
+
+// A form template with its tab control: TabResize anchors the control on
+// the form, a page's anchored field follows its page, a page's button is a
+// command of the form, and a page's panel colours the label inside it.
+TEST_F(FormPagesTest, TemplateTabControlResizesAndPagesPassTheirCommands) {
+  Write("TSTDOC.SCN",
+        "[General]\nTag=DOCNUM\nConfirmToSave=N\nTabResize=0,0,100,100\n[Field]\nDOCNUM,,,1,,,,,,Doc\n"
+        "[Tab]\nPAGE1,Lines one,TSTPG1.SCN\nPAGE2,Lines two,TSTPG2.SCN\n");
+  Write("TSTPG2.SCN", "[Field]\nNOTE,,,1,,,,,,Note,,,1,0,0,0,100\nREF,,,9,,,,,,Ref\n");
+  UseDialogs(
+      "dialog TSTDOC\n size 300 200\n"
+      "  static 1001 \"DOCNUM\" 5 5 60 12 tabstop\n"
+      "  custom SysTabControl32 1100 \"\" 5 20 290 170\n"
+      "end\n"
+      "dialog PAGE1\n size 280 140\n"
+      "  static 1001 \"NAME\" 5 5 100 12 tabstop\n"
+      "  static 1002 \"DOCNUM\" 5 25 270 100 tabstop\n"
+      "end\n"
+      "dialog PAGE2\n size 280 140\n"
+      "  static 701 \"\" 2 2 200 60\n"
+      "  static 1005 \"Inside\" 10 40 60 10\n"
+      "  static 1001 \"NOTE\" 10 8 100 12 tabstop\n"
+      "  static 1002 \"REF\" 10 24 60 12 tabstop\n"
+      "  button 900 \"Recalc\" 210 8 50 14 tabstop\n"
+      "end\n");
+  Open();
+  CPageTabCtrl* tabs = form->TabControl();
+  ASSERT_NE(tabs, nullptr);
+  form->ShowPage(1);
+  Settle();
+  QWidget* note = form->FindPageField("NOTE", true)->control;
+  ASSERT_NE(note, nullptr);
+  const QRect tabsBefore = tabs->geometry();
+  const int noteWidth = note->width();
+  form->resize(form->width() + 100, form->height() + 50);
+  Settle();
+  EXPECT_EQ(tabs->width(), tabsBefore.width() + 100);
+  EXPECT_EQ(tabs->height(), tabsBefore.height() + 50);
+  EXPECT_EQ(tabs->pos(), tabsBefore.topLeft());
+  EXPECT_EQ(note->width(), noteWidth + 100);
+
+  CResourceDialog* page = tabs->GetPage(1);
+  auto* button = page->findChild<QPushButton*>();
+  ASSERT_NE(button, nullptr);
+  form->posted.clear();
+  QTest::mouseClick(button, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(form->posted, std::vector<int>{900});
+
+  QWidget* inside = nullptr;
+  for (QLabel* l : page->findChildren<QLabel*>())
+    if (l->text() == "Inside") inside = l;
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->palette().color(QPalette::Window), QColor(166, 202, 240));
 }
 
 }  // namespace

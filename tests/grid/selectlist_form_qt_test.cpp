@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
@@ -88,31 +89,45 @@ TEST(SelectListFromForm, F6OnAFieldTakesTheChosenDepartment) {
     struct Case {
       Qt::Key key;
       const char* field;
-    } cases[] = {{Qt::Key_Return, "ADM"}, {Qt::Key_Escape, "ADM"}};  // by type and code: ACC, ADM, SAL, WH
+      bool byButton;  // the field's button instead of F6
+    } cases[] = {{Qt::Key_Return, "ADM", false}, {Qt::Key_Escape, "ADM", false}, {Qt::Key_Return, "SAL", true}};
+    // by type and code: ACC, ADM, SAL, WH
     for (const Case& c : cases) {
       SCOPED_TRACE(c.key);
       std::string opensAt;
       dept->setFocus();
       QCoreApplication::processEvents();
-      QTimer::singleShot(0, [&] {
+      // The list may open after the events already waiting (the button
+      // posts its key): looked for until it shows.
+      std::function<void(int)> answer = [&](int tries) {
         CSelectListDlg* list = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
           if (auto* l = qobject_cast<CSelectListDlg*>(w); l && l->isVisible()) list = l;
         if (list == nullptr) {
-          ADD_FAILURE() << "no list";
+          if (tries > 0)
+            QTimer::singleShot(10, [&answer, tries] { answer(tries - 1); });
+          else
+            ADD_FAILURE() << "no list";
           return;
         }
         opensAt = list->Grid()->GetItemText(list->Grid()->GetFocusCell().row, 1);
         QTest::keyClick(list->Grid(), Qt::Key_Down);
         QTest::keyClick(list->Grid(), c.key);
-      });
-      QTest::keyClick(dept, Qt::Key_F6);
+      };
+      QTimer::singleShot(0, [&answer] { answer(100); });
+      if (c.byButton) {
+        ASSERT_NE(form.FindField("DEPT")->button, nullptr);
+        QTest::mouseClick(form.FindField("DEPT")->button, Qt::LeftButton);
+      } else {
+        QTest::keyClick(dept, Qt::Key_F6);
+      }
+      QCoreApplication::processEvents();
       QCoreApplication::processEvents();
       std::string stored = f4str(d4field(form.table, "DEPT"));
       while (!stored.empty() && stored.back() == ' ') stored.pop_back();
       EXPECT_EQ(stored, c.field);
       if (c.key == Qt::Key_Return) {
-        EXPECT_EQ(opensAt.substr(0, 3), "ACC");  // the field's own code
+        EXPECT_EQ(opensAt.substr(0, 3), c.byButton ? "ADM" : "ACC");  // the field's own code
       }
     }
     EXPECT_EQ(d4recNo(form.formDb.ISTAB_data) > 0, true);

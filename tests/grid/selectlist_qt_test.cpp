@@ -6,15 +6,22 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
 #include "forms/codetable.h"
 #include "forms/form_fixture.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/smalldlg_qt.h"
+#include "grid/findbox_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "support/qt_app.h"
 
@@ -59,7 +66,9 @@ class SelectListTest : public FormFixture {
     // Test sections after the shipped ones.
     std::ofstream(dir.file("RIVOZUVE.LU"), std::ios::binary | std::ios::app)
         << "[CUSTLIST]\r\nControl=CUST\r\nTag=CODE,,1\r\nAdd=cust_add\r\nField\r\nCode,CODE,0\r\nName,NAME,20\r\n"
-           ;
+           "[CUSTTWO]\r\nControl=CUST\r\nTag=CODE,,1,,,NAME,,2\r\nField\r\nCode,CODE,0\r\nName,NAME,20\r\n"
+           "[CUSTRIGHTS]\r\nControl=CUST\r\nTag=CODE,,1\r\nAdd=cust_add\r\nEdit=cust_add\r\nAddEditModule=ARMAS\r\n"
+           "Field\r\nCode,CODE,0\r\nName,NAME,20\r\n";
     g_added_to = cust;
     form.callbacks = kListEvents;
     desc.name = "DEPT";
@@ -151,6 +160,76 @@ TEST_F(SelectListTest, DepartmentsOpenAtTheTypedKeyAndEnterTakesTheRow) {
   }
 }
 
+// Typing in the list opens its find box under the key column with the
+// first character; the rest typed there and Enter move the list to the key,
+// and Enter in the list takes it.
+TEST_F(SelectListTest, TypingInTheListFindsTheKey) {
+  RegisterGridFindBox();
+  std::string text;
+  std::string atFind;
+  const int answer = Run(&DepartmentSelectList, &text, [&](CSelectListDlg& dlg) {
+    std::function<void(int)> typeInBox = [&](int tries) {
+      CInputBoxDlg* box = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<CInputBoxDlg*>(w); b && b->isVisible()) box = b;
+      if (box == nullptr) {
+        if (tries > 0) QTimer::singleShot(10, [&typeInBox, tries] { typeInBox(tries - 1); });
+        else ADD_FAILURE() << "no find box";
+        return;
+      }
+      box->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+      QTest::qWait(20);  // the user reads the box before typing
+      QTest::keyClicks(box->Editor(), "300");
+      QTest::keyClick(box->Editor(), Qt::Key_Return);
+    };
+    QTimer::singleShot(0, [&typeInBox] { typeInBox(100); });
+    QTest::keyClicks(dlg.Grid(), "D");
+    QCoreApplication::processEvents();
+    atFind = FocusCode(dlg);
+    Key(dlg, Qt::Key_Return);
+  });
+  SetGridFindBoxHook(nullptr);
+  EXPECT_EQ(atFind.substr(0, 4), "D300");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(text, "D300");
+}
+
+// A field's list opens just below the field, five pixels to its left; a
+// field near the bottom of the main window gets it above instead.
+TEST_F(SelectListTest, ListOpensBelowTheFieldOrAboveNearTheBottom) {
+  QMainWindow main;
+  auto* client = new QWidget;
+  main.setCentralWidget(client);
+  main.setGeometry(100, 80, 800, 600);
+  auto* field = new QLineEdit(client);
+  main.show();
+  QCoreApplication::processEvents();
+  desc.control = field;
+  for (int fieldY : {100, client->height() - 40}) {
+    SCOPED_TRACE(fieldY);
+    field->setGeometry(50, fieldY, 120, 22);
+    QCoreApplication::processEvents();
+    const QRect at(field->mapToGlobal(QPoint(0, 0)), field->size());
+    QRect shown;
+    std::string text = "D100";
+    int spare = -1;
+    Run(&DepartmentSelectList, &text, [&](CSelectListDlg& dlg) {
+      shown = dlg.frameGeometry();  // the window as placed, frame and all
+      // Three departments: the grid is as high as its rows, no more.
+      spare = dlg.Grid()->GetClientRect().Height() - dlg.Grid()->GetVirtualHeight();
+      Key(dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(spare, 0);
+    EXPECT_EQ(shown.left(), at.left() - 5);
+    if (fieldY == 100)
+      EXPECT_EQ(shown.top(), at.bottom() + 1);
+    else
+      EXPECT_EQ(shown.bottom(), at.top() - 1);
+  }
+  desc.control = nullptr;
+}
+
 TEST_F(SelectListTest, OwnTableKeepsTheUnsavedRecord) {
   d4go(cust, 2);
   f4assign(d4field(cust, "NAME"), "Typed, not saved");
@@ -180,6 +259,51 @@ TEST_F(SelectListTest, AddAnsweringZeroChoosesTheNewRecord) {
   });
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(text, "NEW1  ");
+}
+
+// Add and Edit of a list naming a module follow the user's add and edit
+// right bytes of that module: a 0 greys the button, and its key does
+// nothing either.
+char g_addRight = 0;
+char g_editRight = 1;
+std::string g_rightsModule;
+int ListRights(const char* module, char* rights) {
+  g_rightsModule = module;
+  std::memset(rights, 1, 8);
+  rights[2] = g_addRight;
+  rights[3] = g_editRight;
+  return 0;
+}
+
+TEST_F(SelectListTest, AddAndEditGreyedByTheModulesRights) {
+  form.currentTable = line;
+  SetListRightsReader(&ListRights);
+  struct Case {
+    char add, edit;
+  } cases[] = {{0, 1}, {1, 0}, {2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.add) + "/" + std::to_string(c.edit));
+    g_addRight = c.add;
+    g_editRight = c.edit;
+    const long before = d4recCount(cust);
+    LookupDesc* lookup = form.LoadLookup("CUSTRIGHTS", desc, 1);
+    ASSERT_NE(lookup, nullptr);
+    CSelectListDlg list(nullptr);
+    list.Setup(lookup, &desc, nullptr, 6);
+    QTimer::singleShot(0, [&] {
+      EXPECT_EQ(list.Control(53525)->isEnabled(), c.add != 0);
+      EXPECT_EQ(list.Control(53526)->isEnabled(), c.edit != 0);
+      QTest::keyClick(list.Grid(), Qt::Key_F13);  // Add by key
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      if (list.isVisible()) QTest::keyClick(list.Grid(), Qt::Key_Escape);
+    });
+    list.exec();
+    EXPECT_EQ(d4recCount(cust), before + (c.add != 0 ? 1 : 0));
+    desc.lookup.reset();
+  }
+  EXPECT_EQ(g_rightsModule, "ARMAS");
+  SetListRightsReader(nullptr);
 }
 
 TEST_F(SelectListTest, MissingTableOrSectionSaysSoAndChoosesNothing) {
@@ -231,6 +355,132 @@ TEST_F(SelectListTest, MultiSelectTakesThreeAndRefusesTheFourth) {
     codes.push_back(FieldText(cust, "CODE"));
   }
   EXPECT_EQ(codes, (std::vector<std::string>{"C1", "C2", "C3"}));
+}
+
+// A long range pages through a window of rows; the dialog made taller shows
+// as many more rows as fit, from the same first record, and its buttons
+// keep their place at its bottom.
+TEST_F(SelectListTest, PagedListShowsTheRowsThatFitWhenResized) {
+  for (int i = 10; i < 130; ++i) AddCustomer(("K" + std::to_string(i)).c_str(), "Name", "T1");
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTLIST", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  lookup->rows = 8;
+  CSelectListDlg list(nullptr);
+  list.Setup(lookup, &desc, nullptr, 6);
+  QTimer::singleShot(0, [&] {
+    CGridCtrl* grid = list.Grid();
+    ASSERT_EQ(lookup->wholeTable, 2);
+    ASSERT_GT(lookup->rowHeight, 0);
+    const int rowsBefore = grid->GetRowCount();
+    const std::string first = grid->GetItemText(1, 1);
+    const int okTop = list.Control(1)->y();
+    const int gridHeight = grid->height();
+    list.resize(list.width(), list.height() + 4 * lookup->rowHeight + 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->height(), gridHeight + 4 * lookup->rowHeight + 2);
+    EXPECT_EQ(list.Control(1)->y(), okTop + 4 * lookup->rowHeight + 2);
+    EXPECT_EQ(grid->GetRowCount(), rowsBefore + 4);
+    EXPECT_EQ(lookup->rows, rowsBefore + 4 - 1);
+    EXPECT_EQ(grid->GetItemText(1, 1), first);
+    EXPECT_NE(grid->RowRecord(grid->GetRowCount() - 1), 0);  // the new rows are filled
+    QTest::keyClick(grid, Qt::Key_Escape);
+  });
+  list.exec();
+}
+
+// The multi-selection opens where its lookup says, over the main window or
+// the active view, and a second opening takes the rectangle the first one
+// was left at.
+TEST_F(SelectListTest, MultiSelectPlacementAndRememberedRectangle) {
+  form.currentTable = line;
+  QMainWindow main;
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  main.setGeometry(100, 80, 900, 600);
+  auto* doc = new QWidget;
+  QMdiSubWindow* child = area->addSubWindow(doc);
+  child->setGeometry(50, 40, 500, 400);
+  main.show();
+  child->show();
+  area->setActiveSubWindow(child);
+  QCoreApplication::processEvents();
+  const QRect client(area->mapToGlobal(QPoint(0, 0)), area->size());
+  const QRect view(doc->mapToGlobal(QPoint(0, 0)), doc->size());
+  struct Case {
+    std::array<int, 3> control;  // vertical, horizontal, width
+    std::function<QRect(QSize)> expected;
+  } cases[] = {
+      {{-2, -2, 400}, [&](QSize s) { return QRect(client.center().x() - 200, client.center().y() - s.height() / 2, 400, s.height()); }},
+      {{0, -1, 380}, [&](QSize s) { return QRect(view.center().x() - 190, view.center().y() - s.height() / 2, 380, s.height()); }},
+      {{10, 20, 0}, [&](QSize s) { return QRect(view.left() + 20, view.top() + 10, std::min(787, client.width() - 20), s.height()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.control[0]) + "," + std::to_string(c.control[1]) + "," + std::to_string(c.control[2]));
+    desc.lookup.reset();
+    LookupDesc* lookup = form.LoadLookup("CUSTLIST", desc, 1);
+    ASSERT_NE(lookup, nullptr);
+    lookup->control = {c.control[0], c.control[1], c.control[2]};
+    char items[3 * 8];
+    CMultiSelectDlg dlg(nullptr);
+    dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+      shown = dlg.geometry();
+      QTest::keyClick(dlg.Grid(), Qt::Key_Escape);
+    });
+    dlg.exec();
+    const QRect want = c.expected(shown.size());
+    EXPECT_EQ(shown.topLeft(), want.topLeft());
+    EXPECT_EQ(shown.width(), want.width());
+    // Opened again, the list is where it was left.
+    CMultiSelectDlg again(nullptr);
+    again.Setup(lookup, nullptr, items, 8, 3, 0);
+    QRect reopened;
+    QTimer::singleShot(0, [&] {
+      reopened = again.geometry();
+      QTest::keyClick(again.Grid(), Qt::Key_Escape);
+    });
+    again.exec();
+    EXPECT_EQ(reopened, shown);
+  }
+}
+
+// Reorder (Tab) in a multi-selection: the rows again in the next key's
+// order from the selected row's record, the first row focused and
+// selected, the chosen records still marked.
+TEST_F(SelectListTest, MultiSelectReorderRefillsAndKeepsTheMarks) {
+  for (auto [code, name] : {std::pair{"C1", "Zed"}, {"C2", "Amy"}, {"C3", "Max"}}) {
+    ASSERT_EQ(d4seek(cust, code), 0);
+    f4assign(d4field(cust, "NAME"), name);
+    ASSERT_EQ(d4write(cust, d4recNo(cust), 0), 0);
+  }
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTTWO", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  char items[3 * 8];
+  CMultiSelectDlg dlg(nullptr);
+  dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+  QTimer::singleShot(0, [&] {
+    CGridCtrl* grid = dlg.Grid();
+    QTest::keyClick(grid, Qt::Key_Return);  // C1 chosen
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    std::vector<std::string> rows;
+    int chosenRow = -1;
+    for (int r = 1; r < grid->GetRowCount(); ++r) {
+      rows.push_back(grid->GetItemText(r, 1).substr(0, 2));
+      if (grid->GetCell(r, 0) != nullptr && grid->GetCell(r, 0)->GetImage() == 0) chosenRow = r;
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"C2", "C3", "C1"}));
+    EXPECT_EQ(chosenRow, 3);
+    EXPECT_EQ(grid->GetFocusCell().row, 1);
+    EXPECT_EQ(dlg.ItemCount(), 1);
+    QTest::keyClick(grid, Qt::Key_F5);
+  });
+  EXPECT_EQ(dlg.exec(), 1);
 }
 
 TEST_F(SelectListTest, MultiSelectEnterTwiceUnchoosesAndProceedNeedsAChoice) {
