@@ -28,17 +28,6 @@ QString tr2(const char* thai, const char* english) {
   return QString::fromUtf8(SessionLanguage() == 'E' ? english : thai);
 }
 
-// The template of the active set; an empty one of that id when missing.
-const DialogTemplate& dialogTemplate(int id) {
-  if (const DialogTemplate* t = UiResources().FindDialog(id)) return *t;
-  static std::map<int, DialogTemplate> empty;
-  DialogTemplate& t = empty[id];
-  t.id = id;
-  t.width = 200;
-  t.height = 100;
-  t.styles = {"popup", "caption", "modalframe"};
-  return t;
-}
 
 int readNumber(QLineEdit* edit, int fallback) {
   if (edit == nullptr) return fallback;
@@ -49,9 +38,20 @@ int readNumber(QLineEdit* edit, int fallback) {
 
 }  // namespace
 
+const DialogTemplate& ReportDialogTemplate(int id, int width, int height) {
+  if (const DialogTemplate* t = UiResources().FindDialog(id)) return *t;
+  static std::map<int, DialogTemplate> empty;
+  DialogTemplate& t = empty[id];
+  t.id = id;
+  t.width = width;
+  t.height = height;
+  t.styles = {"popup", "caption", "modalframe"};
+  return t;
+}
+
 // ---------------------------------------------------------------------------
 
-COutputDlg::COutputDlg(int choice, QWidget* parent) : CResourceDialog(dialogTemplate(kDialogOutput), parent) {
+COutputDlg::COutputDlg(int choice, QWidget* parent) : CResourceDialog(ReportDialogTemplate(kDialogOutput), parent) {
   QRadioButton* preset = radio(choice) ? radio(choice) : radio(1);
   if (preset) {
     preset->setChecked(true);
@@ -70,7 +70,7 @@ int COutputDlg::choice() const {
 // ---------------------------------------------------------------------------
 
 CPrintScopeDlg::CPrintScopeDlg(RwtScopeRequest& request, QWidget* parent)
-    : CResourceDialog(dialogTemplate(kDialogScope), parent), request_(request) {
+    : CResourceDialog(ReportDialogTemplate(kDialogScope), parent), request_(request) {
   auto set = [this](int id, const QString& text) {
     if (QLineEdit* e = edit(id)) e->setText(text);
   };
@@ -153,7 +153,7 @@ void CPrintScopeDlg::OnCommand(int id) {
 // ---------------------------------------------------------------------------
 
 CFontSizeDlg::CFontSizeDlg(int enableMask, int choice, QWidget* parent)
-    : CResourceDialog(dialogTemplate(kDialogFontSize), parent) {
+    : CResourceDialog(ReportDialogTemplate(kDialogFontSize), parent) {
   for (int c : {1, 2, 4})
     if (QRadioButton* r = radio(c)) r->setEnabled(enableMask & c);
   if (!(enableMask & choice)) choice = 4;
@@ -176,7 +176,7 @@ int CFontSizeDlg::choice() const {
 
 // ---------------------------------------------------------------------------
 
-CPrintWaitDlg::CPrintWaitDlg(QWidget* parent) : CResourceDialog(dialogTemplate(kDialogWait), parent) {
+CPrintWaitDlg::CPrintWaitDlg(QWidget* parent) : CResourceDialog(ReportDialogTemplate(kDialogWait), parent) {
   setModal(false);
   fullHeight_ = height();
   OnMore();  // starts folded, as a click on "More >>" leaves it
@@ -243,8 +243,8 @@ void CPrintWaitDlg::ResetCancel() {
   cancelled_ = false;
   if (QPushButton* cancel = cancelButton()) {
     cancel->setEnabled(true);
-    cancel->setText(QString::fromStdString(dialogTemplate(kDialogWait).FindControl(2)
-                                               ? dialogTemplate(kDialogWait).FindControl(2)->text
+    cancel->setText(QString::fromStdString(ReportDialogTemplate(kDialogWait).FindControl(2)
+                                               ? ReportDialogTemplate(kDialogWait).FindControl(2)->text
                                                : std::string("Cancel")));
   }
 }
@@ -252,7 +252,7 @@ void CPrintWaitDlg::ResetCancel() {
 // ---------------------------------------------------------------------------
 
 CRwtDebugDlg::CRwtDebugDlg(const std::string& mainLine, const std::string& secondLine, QWidget* parent)
-    : CResourceDialog(dialogTemplate(kDialogDebug), parent) {
+    : CResourceDialog(ReportDialogTemplate(kDialogDebug), parent) {
   if (auto* a = ControlAs<QLabel>(28507)) a->setText(FromCp874(mainLine));
   if (auto* b = ControlAs<QLabel>(28508)) b->setText(FromCp874(secondLine));
 }

@@ -9,6 +9,10 @@
 #include "report/rwtdialogs.h"
 #include "shell/resources_qt.h"
 
+// The dialog template id of the active language set; an empty one of that
+// id and size (dialog units) when the set lacks it.
+const DialogTemplate& ReportDialogTemplate(int id, int width = 200, int height = 100);
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <map>
 
+#include "report/rwtdialogs_qt.h"
 #include "report/rwtedit_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
@@ -25,16 +26,6 @@ constexpr int kFindNext = 53559;
 constexpr int kReplaceOne = 53556;
 constexpr int kReplaceAllButton = 53557;
 constexpr int kCancel = 53558;
-
-const DialogTemplate& dialogTemplate(int id) {
-  if (const DialogTemplate* t = UiResources().FindDialog(id)) return *t;
-  static std::map<int, DialogTemplate> empty;
-  DialogTemplate& t = empty[id];
-  t.id = id;
-  t.width = 200;
-  t.height = 100;
-  return t;
-}
 
 void prepareBox(QComboBox* box, const std::vector<std::string>& words, const std::string& word) {
   if (!box) return;
@@ -60,7 +51,7 @@ void FillHistoryBox(QComboBox* box, const std::vector<std::string>& words, bool 
 // ---------------------------------------------------------------------------
 
 CRwtFindDlg::CRwtFindDlg(CMdiRwtEdView* view, const std::string& word)
-    : CResourceDialog(dialogTemplate(kDialogFind), view), m_pView(view) {
+    : CResourceDialog(ReportDialogTemplate(kDialogFind), view), m_pView(view) {
   prepareBox(WordBox(), SearchHistory().Words(), word);
   if (Down()) Down()->setChecked(true);
   if (WordBox()) WordBox()->setFocus();
@@ -97,7 +88,7 @@ void CRwtFindDlg::OnCommand(int id) {
 // ---------------------------------------------------------------------------
 
 CRwtReplaceDlg::CRwtReplaceDlg(CMdiRwtEdView* view, const std::string& word)
-    : CResourceDialog(dialogTemplate(kDialogReplace), view), m_pView(view) {
+    : CResourceDialog(ReportDialogTemplate(kDialogReplace), view), m_pView(view) {
   prepareBox(FindBox(), SearchHistory().Words(), word);
   prepareBox(ReplaceBox(), ReplaceHistory().Words(), ReplaceHistory().Words().empty() ? "" : ReplaceHistory().Words().front());
   if (Down()) Down()->setChecked(true);

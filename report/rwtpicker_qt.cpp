@@ -8,6 +8,7 @@
 #include <map>
 
 #include "data/qvdata.h"
+#include "report/rwtdialogs_qt.h"
 #include "report/rwtedit_qt.h"
 #include "report/rwtpicker.h"
 #include "shell/msgbox_qt.h"
@@ -22,16 +23,6 @@ constexpr int kFieldList = 28556;
 CPopup*& currentPopup() {
   static CPopup* popup = nullptr;
   return popup;
-}
-
-const DialogTemplate& dialogTemplate(int id) {
-  if (const DialogTemplate* t = UiResources().FindDialog(id)) return *t;
-  static std::map<int, DialogTemplate> empty;
-  DialogTemplate& t = empty[id];
-  t.id = id;
-  t.width = 200;
-  t.height = 150;
-  return t;
 }
 
 }  // namespace
@@ -158,7 +149,7 @@ void CPopup::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------
 
 CFieldPickDlg::CFieldPickDlg(CODE4* cb, QWidget* parent)
-    : CResourceDialog(dialogTemplate(kDialogInsertField), parent), m_pCode(cb) {
+    : CResourceDialog(ReportDialogTemplate(kDialogInsertField, 200, 150), parent), m_pCode(cb) {
   QComboBox* files = FileBox();
   if (files) {
     for (const std::string& entry : DictionaryEntries(cb, prog_path)) files->addItem(FromCp874(entry));
