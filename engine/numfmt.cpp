@@ -16,6 +16,36 @@ void formatNumber(double v, int len, int dec, char* out) {
     std::memset(out, '*', static_cast<size_t>(len));
     return;
   }
+  // A whole number below 10^15 is its own 15-digit form: its digits and
+  // dec zeros, without the detour through the decimal expansion (most
+  // quantities and many amounts are whole).
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+    char text[48];
+    char* t = text;
+    unsigned long long whole = static_cast<unsigned long long>(std::fabs(v));
+    if (v < 0) *t++ = '-';  // -0.0 is 0 and shows no sign
+    char rev[20];
+    int n = 0;
+    do {
+      rev[n++] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    while (n > 0) *t++ = rev[--n];
+    size_t size = static_cast<size_t>(t - text);
+    size_t total = size + (dec > 0 ? static_cast<size_t>(dec) + 1 : 0);
+    if (total > static_cast<size_t>(len)) {
+      std::memset(out, '*', static_cast<size_t>(len));
+      return;
+    }
+    size_t pad = static_cast<size_t>(len) - total;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, text, size);
+    if (dec > 0) {
+      out[pad + size] = '.';
+      std::memset(out + pad + size + 1, '0', static_cast<size_t>(dec));
+    }
+    return;
+  }
   // Round half away from zero on the value's 15-digit decimal form, so that
   // 1.005 (stored as 1.00499999...) becomes 1.01 as a clerk expects.
   char sci[40];
@@ -79,6 +109,32 @@ double parseNumber(const char* text, size_t len) {
     ++i;
   }
   if (!any) return 0.0;
+  // Up to 15 digits in all: the digits as a whole number (exact) divided by
+  // the power of ten of the decimals (exact up to 10^22) is one correctly
+  // rounded division, the double strtod reads.
+  {
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t k = 0;
+    bool negative = false;
+    if (buf[0] == '-' || buf[0] == '+') negative = buf[k++] == '-';
+    long long whole = 0;
+    int digits = 0, decimals = 0;
+    bool after = false;
+    for (; k < n; ++k) {
+      if (buf[k] == '.') {
+        after = true;
+        continue;
+      }
+      whole = whole * 10 + (buf[k] - '0');
+      if (whole != 0 && ++digits > 15) break;
+      if (after) ++decimals;
+    }
+    if (k == n && decimals <= 22) {
+      double v = static_cast<double>(whole) / kPow10[decimals];
+      return negative ? -v : v;
+    }
+  }
   buf[n] = 0;
   return std::strtod(buf, nullptr);
 }

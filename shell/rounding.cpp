@@ -161,8 +161,16 @@ std::string FixedText(double v, int n) {
   return text;
 }
 
+// A whole number below 10^14 has an exact 14-digit form: rounding it to
+// n >= 0 decimals, its sign and its comparisons need no digits.
+static bool WholeAndShort(double v) { return v == std::trunc(v) && std::fabs(v) < 1e14; }
+
 void RoundToDecimals(double* v, int n) {
   if (!std::isfinite(*v)) return;
+  if (n >= 0 && WholeAndShort(*v)) {
+    if (*v == 0.0) *v = 0.0;  // no negative zero, as below
+    return;
+  }
   // The value's 14-digit form: its 15-digit decimal form with the last digit
   // dropped. 1.005 (1.00499999999999989...) thus reads 1.0050000000000 and
   // rounds to 1.01, while a digit past the fourteenth never rounds: the 15th
@@ -244,6 +252,7 @@ double RoundPriceToStep(double price, double step, int mode) {
 }
 
 int GetRoundedSign(const double* v, int n) {
+  if (n >= 0 && WholeAndShort(*v)) return *v > 0 ? 1 : *v < 0 ? -1 : 0;
   int point = 0, negative = 0;
   std::string digits = EcvtDigits(*v, 15, &point, &negative);
   if (digits.find_first_not_of('0') == std::string::npos) return 0;
@@ -256,6 +265,7 @@ int GetAmountSign(const double* v) { return GetRoundedSign(v, 2); }
 int QuantitySign(double q) { return GetRoundedSign(&q, g_quantity_decimals); }
 
 int CompareRounded(const double* a, const double* b, int n) {
+  if (n >= 0 && WholeAndShort(*a) && WholeAndShort(*b)) return *a < *b ? -1 : (*a > *b ? 1 : 0);
   double ra = ReadBack(FixedText(*a, n));
   double rb = ReadBack(FixedText(*b, n));
   return ra < rb ? -1 : (ra > rb ? 1 : 0);

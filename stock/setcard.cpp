@@ -175,6 +175,10 @@ int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
       SetStockPolicy(policy);
       int rc = CostLine(db, mode, &cr, "DUMY");
       SetStockPolicy(setPolicy);
+      // The step leaves the component's running state (where a line added
+      // at the end of its card starts), balances and dates in its STMAS
+      // buffer: written before the next component moves the table on.
+      if (rc != -1 && StockWrite(db->STMAS_data) != 0) rc = -1;
       if (rc == kMsgStockShortage) {
         result = kMsgStockShortage;
         if (!addsStock && policy == 'N') break;

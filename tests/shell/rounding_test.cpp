@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -375,6 +376,39 @@ TEST_F(RoundingTest, NumericLocaleDoesNotMatter) {
     EXPECT_STREQ(probe, "1.5");
   }
   std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// Whole numbers take a short way through rounding, signs and comparisons:
+// the answers are those the decimal texts give, at the edge of 14 digits
+// and for a negative zero too.
+TEST(Rounding, WholeNumbersAnswerAsTheirTexts) {
+  std::mt19937_64 rng(5);
+  auto read = [](double v, int n) { return std::strtod(FixedText(v, n).c_str(), nullptr); };
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 99999999999999.0, -99999999999999.0, 100000000000000.0,
+                                123456789012345.0};
+  for (int i = 0; i < 20000; ++i) {
+    double v = static_cast<double>(static_cast<long long>(rng() % 200000000000000ULL) - 100000000000000LL);
+    values.push_back(i % 2 ? v : std::trunc(v / 1e8));
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    double v = values[i], w = values[(i * 7 + 3) % values.size()];
+    for (int n : {0, 2, 4}) {
+      double r = v;
+      RoundToDecimals(&r, n);
+      if (std::fabs(v) < 1e14) {
+        ASSERT_EQ(r, v) << v;
+        if (v == 0.0) {
+          ASSERT_FALSE(std::signbit(r));
+          continue;
+        }
+      }
+      double t = read(v, n);
+      int sign = t > 0 ? 1 : t < 0 ? -1 : 0;
+      ASSERT_EQ(GetRoundedSign(&v, n), sign) << v;
+      double rw = read(w, n);
+      ASSERT_EQ(CompareRounded(&v, &w, n), t < rw ? -1 : t > rw ? 1 : 0) << v << " " << w;
+    }
+  }
 }
 
 }  // namespace

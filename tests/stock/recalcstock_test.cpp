@@ -62,6 +62,7 @@ class RecalcAllTest : public StockFixture {
     StockFixture::TearDown();
   }
   void company(bool costByLocation) {
+    byLocation_ = costByLocation;
     setUpLedgerCompany(true, true, {{"LOC_COST", costByLocation ? "Y" : "N"}});
     ASSERT_NE(UseSTTRN(db), nullptr);
     ASSERT_NE(UseAPTRN(db), nullptr);
@@ -174,13 +175,14 @@ class RecalcAllTest : public StockFixture {
     for (const std::string& r : records("STCRD", {"CALCPASS"}, item)) out << "C " << r << "\n";
     for (const std::string& r : records("STLOC", {"LOCUNITPR", "LPURDAT", "LSELDAT", "LMOVDAT", "LTAKDAT"}, item))
       out << "L " << r << "\n";
-    // The item's running fields are the scratch state of whichever card
-    // pass ran last (a transfer's twin runs one of its own).
-    for (const std::string& r : records("STMAS", {"UNITPR", "LPURDAT", "LSELDAT", "LMOVDAT", "LPURQU", "LPURFAC",
-                                                  "LPURPR", "LPDISC", "LSELLQU", "LSELLFAC", "LSELLPR", "LSDISC",
-                                                  "MRUNKEY", "MREMBAL", "MREMVAL"},
-                                        item))
-      out << "M " << r << "\n";
+    // Without cost by location the item's running fields are its card's end
+    // state (a line added at the end starts from it); with it they are the
+    // scratch of whichever location's pass ran last, and each location
+    // keeps its own end state.
+    Fields without = {"UNITPR", "LPURDAT", "LPURPR", "LPDISC", "LSELLQU", "LSELLFAC", "LSELLPR",
+                      "LSDISC", "LSELDAT", "LMOVDAT", "LPURQU", "LPURFAC"};
+    if (byLocation_) without.insert({"MRUNKEY", "MREMBAL", "MREMVAL"});
+    for (const std::string& r : records("STMAS", without, item)) out << "M " << r << "\n";
     return out.str();
   }
   std::string fullState() {
@@ -230,6 +232,7 @@ class RecalcAllTest : public StockFixture {
   // FIFO items and sets in the generated company.
   bool withFifoAndSets = true;
   bool withSets = false;
+  bool byLocation_ = false;
 
   // First in, first out worked out by hand: what is on hand is the newest
   // receipts, the oldest of them in part at its unit cost.
@@ -253,11 +256,13 @@ class RecalcAllTest : public StockFixture {
   }
 };
 
-// The run puts back what the documents' postings left; quantities are the
-// sums of the movements, every voucher balances, and a second run changes
-// nothing and writes no voucher line.
+// The run puts back what the documents' postings left, set sales and their
+// component lines included; quantities are the sums of the movements, every
+// voucher balances, and a second run changes nothing and writes no voucher
+// line.
 TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
-  for (auto [seed, byLocation] : {std::pair{3u, false}, {11u, false}, {5u, true}, {13u, true}}) {
+  withSets = true;
+  for (auto [seed, byLocation] : {std::pair{3u, false}, {17u, false}, {9u, true}, {13u, true}}) {
     SCOPED_TRACE(std::to_string(seed) + (byLocation ? " by location" : ""));
     StockFixture::SetUp();
     company(byLocation);

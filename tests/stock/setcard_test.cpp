@@ -83,6 +83,40 @@ TEST_F(SetCardTest, SetLineMovesItsComponents) {
   }
 }
 
+// A set line dated back re-costs the component's later lines; a sale after
+// it that keeps its cost writes no balance. The component's running state
+// is still its card's end, so the next set line at the end of the card
+// starts from the state after the sale.
+TEST_F(SetCardTest, ComponentCardKeepsItsEndStateForTheNextSetLine) {
+  for (const char* method : {"AVG", "FIFO"}) {
+    SCOPED_TRACE(method);
+    std::string m = method, c1 = m + "C1", set = m + "SET";
+    addItem(c1, method);
+    addSet(set, {{c1, 2}});
+    ASSERT_EQ(addLine(c1, m + "P1", "20260301", '0', 10, 50), 0);
+    ASSERT_EQ(addLine(c1, m + "V1", "20260305", '9', 3, 30), 0);
+    ASSERT_EQ(addLine(set, m + "S1", "20260303", '9', 1, 40), 0);
+    auto end = itemFields(c1, {"MREMBAL", "MREMVAL"});
+    EXPECT_NEAR(end["MREMBAL"], 5, 1e-9);
+    EXPECT_NEAR(end["MREMVAL"], 25, 1e-9);
+    ASSERT_EQ(addLine(set, m + "S2", "20260310", '9', 1, 40), 0);
+    bool seen = false;
+    for (const StoredCard& s : card(c1)) {
+      if (s.key.find(m + "S2") == std::string::npos) continue;
+      seen = true;
+      EXPECT_NEAR(s.runQty, 5, 1e-9);
+      EXPECT_NEAR(s.runValue, 25, 1e-9);
+      EXPECT_NEAR(s.value, 10, 1e-9);
+    }
+    EXPECT_TRUE(seen);
+    end = itemFields(c1, {"MREMBAL", "MREMVAL", "TOTBAL", "TOTVAL"});
+    EXPECT_NEAR(end["MREMBAL"], 3, 1e-9);
+    EXPECT_NEAR(end["MREMVAL"], 15, 1e-9);
+    EXPECT_NEAR(end["TOTBAL"], 3, 1e-9);
+    EXPECT_NEAR(end["TOTVAL"], 15, 1e-9);
+  }
+}
+
 // A set return without goods recalculates its components but carries
 // nothing itself.
 TEST_F(SetCardTest, SetReturnWithoutGoods) {
