@@ -12,6 +12,7 @@
 
 #include "data/company.h"
 #include "engine/file4.h"
+#include "forms/formlayout.h"
 #include "forms/dataform_qt.h"
 #include "forms/formpage_qt.h"
 #include "forms/dateedit_qt.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int kLibDeletedRecord = 1040;
 const char* const kErrorItem = " *Error*";
-
 
 QColor Rgb(int colour) { return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF); }
 
@@ -61,29 +61,6 @@ std::string GroupedNumber(double value, int decimals) {
   if (point == std::string::npos) point = digits.size();
   for (size_t i = point; i > start + 3; i -= 3) digits.insert(i - 3, 1, ',');
   return digits;
-}
-
-// "text,NAME" or "text,NAME,C": the parts from the right, so the text may
-// hold commas.
-std::vector<std::string> CaptionParts(const std::string& caption, int count) {
-  std::vector<std::string> parts;
-  std::string rest = caption;
-  for (int i = 1; i < count; ++i) {
-    size_t comma = rest.rfind(',');
-    if (comma == std::string::npos) break;
-    parts.insert(parts.begin(), Trimmed(rest.substr(comma + 1)));
-    rest.erase(comma);
-  }
-  parts.insert(parts.begin(), rest);
-  return parts;
-}
-
-bool IsTextStatic(const DialogControl& c) {
-  if (c.kind != ControlKind::Static) return false;
-  for (const char* style : {"whiteframe", "grayframe", "blackframe", "whiterect", "grayrect", "blackrect",
-                            "etchedframe", "etchedhorz", "etchedvert"})
-    if (c.HasStyle(style)) return false;
-  return true;
 }
 
 }  // namespace

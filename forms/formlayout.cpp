@@ -1,5 +1,7 @@
 #include "forms/formlayout.h"
 
+#include "shell/textutil.h"
+
 LayoutRect AnchoredRect(const LayoutRect& original, const Anchors& anchors, int dx, int dy) {
   LayoutRect r;
   r.left = original.left + dx * anchors[1] / 100;
@@ -58,4 +60,25 @@ int PanelTracker::Label(int id, bool textStatic, const LayoutRect& rect) {
       return colour_ != kNoColour && rect_.Contains(rect) ? colour_ : kNoColour;
   }
   return kNoColour;
+}
+
+std::vector<std::string> CaptionParts(const std::string& caption, int count) {
+  std::vector<std::string> parts;
+  std::string rest = caption;
+  for (int i = 1; i < count; ++i) {
+    const size_t comma = rest.rfind(',');
+    if (comma == std::string::npos) break;
+    parts.insert(parts.begin(), Trimmed(rest.substr(comma + 1)));
+    rest.erase(comma);
+  }
+  parts.insert(parts.begin(), rest);
+  return parts;
+}
+
+bool IsTextStatic(const DialogControl& c) {
+  if (c.kind != ControlKind::Static) return false;
+  for (const char* style : {"whiteframe", "grayframe", "blackframe", "whiterect", "grayrect", "blackrect",
+                            "etchedframe", "etchedhorz", "etchedvert"})
+    if (c.HasStyle(style)) return false;
+  return true;
 }

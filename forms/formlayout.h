@@ -4,6 +4,10 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
+
+#include "shell/resources.h"
 
 // Colours as 0xRRGGBB.
 constexpr int kFieldTextColour = 0x070000;
@@ -74,3 +78,10 @@ class PanelTracker {
   int colour_ = kNoColour;
   LayoutRect rect_;
 };
+
+// "text,NAME" or "text,NAME,C" of a check box or radio placeholder: count
+// parts taken from the right, so the text may hold commas.
+std::vector<std::string> CaptionParts(const std::string& caption, int count);
+// Whether a static control of a dialog template shows text (frames and
+// rectangles do not).
+bool IsTextStatic(const DialogControl& c);

@@ -63,29 +63,6 @@ std::string TrimmedText(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// "text,NAME" or "text,NAME,C" of a check box or radio placeholder, the
-// parts taken from the right so the text may hold commas.
-std::vector<std::string> CaptionParts(const std::string& caption, int count) {
-  std::vector<std::string> parts;
-  std::string rest = caption;
-  for (int i = 1; i < count; ++i) {
-    const size_t comma = rest.rfind(',');
-    if (comma == std::string::npos) break;
-    parts.insert(parts.begin(), TrimmedText(rest.substr(comma + 1)));
-    rest.erase(comma);
-  }
-  parts.insert(parts.begin(), rest);
-  return parts;
-}
-
-bool IsTextStatic(const DialogControl& c) {
-  if (c.kind != ControlKind::Static) return false;
-  for (const char* style : {"whiteframe", "grayframe", "blackframe", "whiterect", "grayrect", "blackrect",
-                            "etchedframe", "etchedhorz", "etchedvert"})
-    if (c.HasStyle(style)) return false;
-  return true;
-}
-
 // A control drawn on a panel's colour (kNoColour: the dialog's own).
 void PaintOn(QWidget* w, int colour) {
   if (w == nullptr || colour == kNoColour) return;
