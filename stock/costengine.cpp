@@ -13,31 +13,19 @@
 #include "stock/cardrecord.h"
 #include "stock/fifo.h"
 #include "stock/recalc.h"
+#include "stock/stockcalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 
 namespace {
+
+using namespace stockcalc;
 
 bool g_repeat = false;
 bool g_orphanRemoval = false;
 // The repeat of an item finds again what its first round wrote to the log.
 bool g_quiet = false;
 
-double Num(FIELD4* f) { return f4double(f); }
-void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
-double Rq(double v) {
-  RoundQuantity(&v);
-  return v;
-}
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-bool APos(double v) { return GetAmountSign(&v) > 0; }
-
-STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
-STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
-STLOC_FLD* Loc(CQVData* db) { return GetFldSTLOC(*db); }
 bool ByLocation() { return Company().costByLocation; }
 
 std::string Trim(std::string s) {

@@ -15,34 +15,18 @@
 #include "stock/recalc.h"
 #include "stock/setcard.h"
 #include "stock/setexplode.h"
+#include "stock/stockcalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
 
 namespace {
 
+using namespace stockcalc;
+
 // Whether the layer cursor (STLOTX) stands on a layer; "blanking its
 // buffer" clears this instead of the buffer.
 bool g_cursorOn = false;
-
-double Num(FIELD4* f) { return f4double(f); }
-void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
-double Rq(double v) {
-  RoundQuantity(&v);
-  return v;
-}
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-bool QZero(double v) { return QuantitySign(v) == 0; }
-bool AZero(double v) { return GetAmountSign(&v) == 0; }
-bool APos(double v) { return GetAmountSign(&v) > 0; }
-
-STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
-STCRD_FLD* Fields(DATA4* d) { return reinterpret_cast<STCRD_FLD*>(d->pFld); }
-STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
-STLOC_FLD* Loc(CQVData* db) { return GetFldSTLOC(*db); }
 
 bool ByLocation() { return Company().costByLocation; }
 size_t KeyLength() { return ByLocation() ? 24 : 20; }

@@ -13,10 +13,13 @@
 #include "shell/rights.h"
 #include "shell/rounding.h"
 #include "stock/cardrecord.h"
+#include "stock/stockcalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 
 namespace {
+
+using namespace stockcalc;
 
 bool g_lotsChanged = false;
 int g_updates = 0;
@@ -28,14 +31,6 @@ double Num(DATA4* d, const char* name) { return f4double(d4field(d, name)); }
 void Set(DATA4* d, const char* name, double v) { f4assignDouble(d4field(d, name), v); }
 std::string Text(DATA4* d, const char* name) { return FieldText(d4field(d, name)); }
 void SetText(DATA4* d, const char* name, const std::string& v) { SetFieldText(d4field(d, name), v); }
-double Rq(double v) {
-  RoundQuantity(&v);
-  return v;
-}
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;

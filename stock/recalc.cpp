@@ -17,37 +17,21 @@
 #include "stock/fifo.h"
 #include "stock/setcard.h"
 #include "stock/setexplode.h"
+#include "stock/stockcalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
 
 namespace {
 
+using namespace stockcalc;
+
 char g_shortage[21] = {};
 char g_policy = 'N';
 // A lookup or lock of this call showed its own box: no second message.
 bool g_boxShown = false;
 
-double Num(FIELD4* f) { return f4double(f); }
-void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
-double Rq(double v) {
-  RoundQuantity(&v);
-  return v;
-}
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-bool QZero(double v) { return QuantitySign(v) == 0; }
-bool AZero(double v) { return GetAmountSign(&v) == 0; }
-bool APos(double v) { return GetAmountSign(&v) > 0; }
-
-STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
-STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
-STLOC_FLD* Loc(CQVData* db) { return GetFldSTLOC(*db); }
-
 bool ByLocation() { return Company().costByLocation; }
-
 
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

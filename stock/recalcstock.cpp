@@ -16,26 +16,15 @@
 #include "stock/cardrecord.h"
 #include "stock/costengine.h"
 #include "stock/passstamp.h"
+#include "stock/stockcalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 
 namespace {
 
-bool g_stop = false;
+using namespace stockcalc;
 
-double Num(FIELD4* f) { return f4double(f); }
-void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
-double Rq(double v) {
-  RoundQuantity(&v);
-  return v;
-}
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
-STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
-STCRD_FLD* Fields(DATA4* d) { return reinterpret_cast<STCRD_FLD*>(d->pFld); }
+bool g_stop = false;
 
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

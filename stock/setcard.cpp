@@ -16,28 +16,16 @@
 #include "stock/passstamp.h"
 #include "stock/recalc.h"
 #include "stock/setexplode.h"
+#include "stock/stockcalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 
 namespace {
 
+using namespace stockcalc;
+
 char g_setPolicy = 'N';
 
-double Num(FIELD4* f) { return f4double(f); }
-void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
-double Rq(double v) {
-  RoundQuantity(&v);
-  return v;
-}
-double R2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-
-STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
-STCRD_FLD* Fields(DATA4* d) { return reinterpret_cast<STCRD_FLD*>(d->pFld); }
-STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
-STLOC_FLD* Loc(CQVData* db) { return GetFldSTLOC(*db); }
 bool ByLocation() { return Company().costByLocation; }
 
 std::string Trim(std::string s) {
