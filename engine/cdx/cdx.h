@@ -275,7 +275,10 @@ class CdxFile {
   int endChange(int rc);
   int readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out);
   int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
+  int writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw);
+  void evictOne();
+  std::shared_ptr<Node> freshNode();
   int allocPage(uint32_t& offset);
   int freePage(uint32_t offset);
   bool isHeaderPage(uint32_t offset) const;
@@ -309,6 +312,7 @@ class CdxFile {
   std::vector<std::unique_ptr<Tag>> tags_;
   std::vector<Tag*> tagList_;
   std::list<CachedPage> lru_;  // most recent first
+  std::list<CachedPage> spare_;  // a few evicted entries, reused
   std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached_;
 };
 

@@ -216,7 +216,12 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
     for (int i = 0; i < count; ++i) {
       const uint8_t* at = page + kLeafHead + i * infoBytes;
       uint64_t info = 0;
-      for (int b = 0; b < infoBytes; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
+      if (at + 8 <= page + kPageSize) {
+        for (int b = 0; b < 8; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
+        info &= lowMask(8 * infoBytes);
+      } else {
+        for (int b = 0; b < infoBytes; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
+      }
       uint32_t recno = static_cast<uint32_t>(info & recMask);
       int dup = static_cast<int>(shiftDown(info, recBits) & dupMask);
       int trail = static_cast<int>(shiftDown(info, recBits + dupBits) & trailMask);

@@ -426,7 +426,9 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
 int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node) {
   std::shared_ptr<Node> extra;
   for (;;) {
-    int rc = nodeFits(format(), *node) ? file_->writeNode(*this, node) : split(node, extra);
+    bool fits = false;
+    int rc = file_->writeNodeIfFits(*this, node, fits);
+    if (rc == 0 && !fits) rc = split(node, extra);
     if (rc < 0) return rc;
     if (level == 0) {
       if (!extra) return 0;
