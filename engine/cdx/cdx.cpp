@@ -239,6 +239,7 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
 int CdxFile::open(const std::string& path, bool readOnly) {
   close();
   if (file_.open(path, readOnly) != 0) return e4open;
+  path_ = path;
   readOnly_ = readOnly;
   // Another process may be growing the index: read its headers under the
   // index lock, or a root could point past the size read a moment before.

@@ -158,6 +158,10 @@ class Tag {
   long count();
   // Replaces the whole content by `keys` (reindex, pack).
   int rebuild(const KeyList& keys, const Progress& progress = {});
+  // The same with the keys produced into a list that goes out in sorted
+  // runs to a temporary file past sortMemory(), so the memory of a rebuild
+  // does not grow with the table. A non-zero result of produce is returned.
+  int rebuild(const std::function<int(KeyList*)>& produce, const Progress& progress = {});
 
  private:
   friend class CdxFile;
@@ -192,7 +196,8 @@ class Tag {
   int setRoot(uint32_t root);
   int insertLocked(std::string_view key, uint32_t recno);
   int removeLocked(std::string_view key, uint32_t recno);
-  int rebuildLocked(const KeyList& keys, const Progress& progress);
+  int rebuildLocked(const KeyList* keys, const std::function<int(KeyList*)>& produce,
+                    const Progress& progress);
 
   CdxFile* file_;
   uint32_t header_;
@@ -293,6 +298,7 @@ class CdxFile {
   static constexpr size_t kDefaultCachePages = 8192;  // 4 MB
 
   File file_;
+  std::string path_;
   bool readOnly_ = false;
   bool exclusive_ = false;
   int lockDepth_ = 0;

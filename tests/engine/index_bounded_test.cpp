@@ -134,6 +134,40 @@ TEST_F(BoundedBuildTest, ManyRunsGiveTheTagsOfABuildInMemory) {
   EXPECT_EQ(leftovers(), 0u);
 }
 
+// A table others may hold open is rebuilt where it lies, tag by tag, with
+// its keys in sorted runs past the bound: the tags come out as a build in
+// memory made them, and the file is still the one the others have open.
+TEST_F(BoundedBuildTest, InPlaceRebuildWithinTheBoundGivesTheSameTags) {
+  DATA4* d = makeTable(3000);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(i4create(d, nullptr, kTags), nullptr);
+  ASSERT_EQ(d4close(d), 0);
+  const std::string index = dir.file("BOUND.CDX");
+  auto want = contents(index);
+  cb.accessMode = OPEN4DENY_NONE;
+  cb.autoOpen = 1;
+  d = d4open(&cb, table().c_str());
+  ASSERT_NE(d, nullptr);
+  CODE4 cb2{};
+  ASSERT_EQ(code4init(&cb2, nullptr, kEngineVersion, kCode4Size), 0);
+  cb2.autoOpen = 1;
+  DATA4* other = d4open(&cb2, table().c_str());
+  ASSERT_NE(other, nullptr);
+  {
+    SortMemory tiny(300);
+    ASSERT_EQ(i4reindex(d4index(d, nullptr)), 0);
+  }
+  EXPECT_EQ(leftovers(), 0u);
+  EXPECT_EQ(contents(index), want);
+  // The other handle reads the rebuilt tags through its open file.
+  d4tagSelect(other, d4tag(other, "UCODE"));
+  EXPECT_EQ(d4seek(other, want["UCODE"][5].first.c_str()), 0);
+  EXPECT_EQ(static_cast<uint32_t>(d4recNo(other)), want["UCODE"][5].second);
+  EXPECT_EQ(d4close(other), 0);
+  code4initUndo(&cb2);
+  EXPECT_EQ(d4close(d), 0);
+}
+
 }  // namespace
 
 namespace {
