@@ -601,6 +601,33 @@ int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node
   return 0;
 }
 
+// A split only moves its right neighbour's left link: the page is patched
+// where it lies (in the cache or as read), never decoded and encoded again.
+int CdxFile::setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf) {
+  if (!validPage(offset, fileEnd_)) return e4index;
+  uint8_t page[kPageSize];
+  auto it = cached_.find(offset);
+  if (it != cached_.end() && it->second->epoch == epoch_) {
+    CachedPage& hit = *it->second;
+    if (hit.node->owner != owner.header_ || hit.node->leaf != leaf) return e4index;
+    hit.node->left = left;
+    put32(hit.raw.get() + 4, left);
+    std::memcpy(page, hit.raw.get(), kPageSize);
+  } else {
+    if (!readRaw(offset, page, kPageSize)) return e4read;
+    const uint16_t attr = get16(page);
+    if (attr > 3 || ((attr & 2) != 0) != leaf) return e4index;
+    put32(page + 4, left);
+    if (it != cached_.end()) {
+      lru_.erase(it->second);
+      cached_.erase(it);
+    }
+  }
+  if (!writeRaw(offset, page, kPageSize)) return e4write;
+  changed();
+  return 0;
+}
+
 int CdxFile::allocPage(uint32_t& offset) {
   changed();
   if (freeHead_ != kNone) {

@@ -282,6 +282,7 @@ class CdxFile {
   int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
   int writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw);
+  int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
   void evictOne();
   std::shared_ptr<Node> freshNode();
   int allocPage(uint32_t& offset);

@@ -483,13 +483,7 @@ int Tag::split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra) {
   x->left = node->offset;
   x->right = node->right;
   node->right = x->offset;
-  if (x->right != kNone) {
-    std::shared_ptr<Node> r;
-    if ((rc = load(x->right, r)) < 0) return rc;
-    if (r->leaf != x->leaf) return e4index;
-    r->left = x->offset;
-    if ((rc = file_->writeNode(*this, r)) < 0) return rc;
-  }
+  if (x->right != kNone && (rc = file_->setLeftLink(*this, x->right, x->offset, x->leaf)) < 0) return rc;
   if ((rc = file_->writeNode(*this, x)) < 0) return rc;
   if ((rc = file_->writeNode(*this, node)) < 0) return rc;
   extra = std::move(x);
