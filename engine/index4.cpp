@@ -852,11 +852,10 @@ int i4reindex(INDEX4* i) {
     return rc < 0 ? indexError(d, rc, i) : 0;
   }
   for (auto& tag : i->tags) {
-    cdx::KeyList keys(tag->keyLen, kindOf(tag->type));
-    rc = collectKeys(d, tag.get(), &keys);
-    if (rc != 0) return rc;
-    rc = tag->tag->rebuild(keys);
+    TAG4* source = tag.get();
+    rc = tag->tag->rebuild([d, source](cdx::KeyList* out) { return collectKeys(d, source, out); });
     if (rc < 0) return indexError(d, rc, i);
+    if (rc != 0) return rc;
   }
   for (DATA4* h : i->owner->handles) ++h->impl->moveSerial;
   return 0;

@@ -43,7 +43,10 @@ int PageWriter::put(uint32_t offset, const uint8_t* page) {
       std::memcpy(run_.data() + (offset - start_), page, kPageSize);
       return 0;
     }
-    if (offset > end && offset - end <= 64 * kPageSize) run_.resize(offset - start_, 0);
+    // Zeros may fill only pages never written: once a run has gone out,
+    // a later run that starts lower (a node closed late) must not cover
+    // what lies beyond it.
+    if (offset > end && offset - end <= 64 * kPageSize && end >= written_) run_.resize(offset - start_, 0);
   }
   if (!run_.empty() && start_ + run_.size() != offset) {
     if (int rc = flush(); rc < 0) return rc;
@@ -57,6 +60,7 @@ int PageWriter::put(uint32_t offset, const uint8_t* page) {
 int PageWriter::flush() {
   if (run_.empty()) return 0;
   bool ok = file_.writeAt(start_, run_.data(), run_.size());
+  written_ = std::max<uint64_t>(written_, start_ + run_.size());
   run_.clear();
   return ok ? 0 : e4write;
 }

@@ -35,6 +35,7 @@ class PageWriter {
   const File& file_;
   bool gaps_ = false;
   uint64_t start_ = 0;
+  uint64_t written_ = 0;  // end of the highest run written so far
   std::vector<uint8_t> run_;
 };
 

@@ -88,10 +88,8 @@ bool validKeys(const KeyList& keys) {
 
 void CdxFile::setCacheBytes(size_t bytes) {
   cachePages_ = std::max<size_t>(64, bytes / kPageBytes);
-  while (lru_.size() > cachePages_) {
-    cached_.erase(lru_.back().offset);
-    lru_.pop_back();
-  }
+  while (lru_.size() > cachePages_) evictOne();
+  spare_.clear();
 }
 
 void CdxFile::setLockRetry(int attempts, int delayMs) {
@@ -241,6 +239,7 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
 int CdxFile::open(const std::string& path, bool readOnly) {
   close();
   if (file_.open(path, readOnly) != 0) return e4open;
+  path_ = path;
   readOnly_ = readOnly;
   // Another process may be growing the index: read its headers under the
   // index lock, or a root could point past the size read a moment before.
@@ -449,7 +448,7 @@ bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
   }
   // A long batch writes out as it goes (still under the lock and the
   // mark), so the buffer stays within the cache's size.
-  if (pending_.size() > cachePages_ / 4) return flush() == 0;
+  if (pending_.size() > cachePages_) return flush() == 0;
   return true;
 }
 
@@ -509,6 +508,7 @@ int CdxFile::setBuffered(bool on) {
 
 void CdxFile::dropCache() {
   lru_.clear();
+  spare_.clear();
   cached_.clear();
   ++generation_;
 }
@@ -522,14 +522,34 @@ void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw) {
     lru_.splice(lru_.begin(), lru_, it->second);
     return;
   }
-  CachedPage page{node->offset, node, epoch_, std::make_unique<uint8_t[]>(kPageBytes)};
-  std::memcpy(page.raw.get(), raw, kPageBytes);
-  lru_.push_front(std::move(page));
-  cached_[node->offset] = lru_.begin();
-  if (lru_.size() > cachePages_) {
-    cached_.erase(lru_.back().offset);
-    lru_.pop_back();
+  while (lru_.size() >= cachePages_) evictOne();
+  if (spare_.empty()) {
+    spare_.push_front(CachedPage{0, nullptr, 0, std::make_unique<uint8_t[]>(kPageBytes)});
   }
+  lru_.splice(lru_.begin(), spare_, spare_.begin());
+  CachedPage& page = lru_.front();
+  page.offset = node->offset;
+  page.node = node;
+  page.epoch = epoch_;
+  std::memcpy(page.raw.get(), raw, kPageBytes);
+  cached_[node->offset] = lru_.begin();
+}
+
+// The least recent page leaves the cache; its memory (and its node, when
+// no cursor holds it) is kept for the next page read.
+void CdxFile::evictOne() {
+  auto last = std::prev(lru_.end());
+  cached_.erase(last->offset);
+  if (last->node.use_count() != 1) last->node.reset();
+  spare_.splice(spare_.begin(), lru_, last);
+  while (spare_.size() > 4) spare_.pop_back();
+}
+
+std::shared_ptr<Node> CdxFile::freshNode() {
+  if (lru_.size() >= cachePages_) evictOne();
+  for (CachedPage& p : spare_)
+    if (p.node) return std::move(p.node);
+  return std::make_shared<Node>();
 }
 
 int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out) {
@@ -553,7 +573,7 @@ int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& 
   } else if (!readRaw(offset, page, kPageSize)) {
     return e4read;
   }
-  auto node = std::make_shared<Node>();
+  std::shared_ptr<Node> node = freshNode();
   node->owner = owner.header_;
   if (int rc = decodeNode(owner.format(), page, offset, fileEnd_, *node); rc < 0) return rc;
   remember(node, page);
@@ -562,12 +582,48 @@ int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& 
 }
 
 int CdxFile::writeNode(const Tag& owner, const std::shared_ptr<Node>& node) {
+  bool fits = false;
+  int rc = writeNodeIfFits(owner, node, fits);
+  return rc < 0 ? rc : (fits ? 0 : e4index);
+}
+
+// Encoding is the fit test: a node that does not fit is left unwritten
+// (fits false) for the caller to split.
+int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits) {
   uint8_t page[kPageSize];
   node->owner = owner.header_;
-  if (!encodeNode(owner.format(), *node, page)) return e4index;
+  fits = encodeNode(owner.format(), *node, page);
+  if (!fits) return 0;
   if (!writeRaw(node->offset, page, kPageSize)) return e4write;
   fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
   remember(node, page);
+  changed();
+  return 0;
+}
+
+// A split only moves its right neighbour's left link: the page is patched
+// where it lies (in the cache or as read), never decoded and encoded again.
+int CdxFile::setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf) {
+  if (!validPage(offset, fileEnd_)) return e4index;
+  uint8_t page[kPageSize];
+  auto it = cached_.find(offset);
+  if (it != cached_.end() && it->second->epoch == epoch_) {
+    CachedPage& hit = *it->second;
+    if (hit.node->owner != owner.header_ || hit.node->leaf != leaf) return e4index;
+    hit.node->left = left;
+    put32(hit.raw.get() + 4, left);
+    std::memcpy(page, hit.raw.get(), kPageSize);
+  } else {
+    if (!readRaw(offset, page, kPageSize)) return e4read;
+    const uint16_t attr = get16(page);
+    if (attr > 3 || ((attr & 2) != 0) != leaf) return e4index;
+    put32(page + 4, left);
+    if (it != cached_.end()) {
+      lru_.erase(it->second);
+      cached_.erase(it);
+    }
+  }
+  if (!writeRaw(offset, page, kPageSize)) return e4write;
   changed();
   return 0;
 }

@@ -158,6 +158,10 @@ class Tag {
   long count();
   // Replaces the whole content by `keys` (reindex, pack).
   int rebuild(const KeyList& keys, const Progress& progress = {});
+  // The same with the keys produced into a list that goes out in sorted
+  // runs to a temporary file past sortMemory(), so the memory of a rebuild
+  // does not grow with the table. A non-zero result of produce is returned.
+  int rebuild(const std::function<int(KeyList*)>& produce, const Progress& progress = {});
 
  private:
   friend class CdxFile;
@@ -192,7 +196,8 @@ class Tag {
   int setRoot(uint32_t root);
   int insertLocked(std::string_view key, uint32_t recno);
   int removeLocked(std::string_view key, uint32_t recno);
-  int rebuildLocked(const KeyList& keys, const Progress& progress);
+  int rebuildLocked(const KeyList* keys, const std::function<int(KeyList*)>& produce,
+                    const Progress& progress);
 
   CdxFile* file_;
   uint32_t header_;
@@ -275,7 +280,11 @@ class CdxFile {
   int endChange(int rc);
   int readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out);
   int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
+  int writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits);
   void remember(const std::shared_ptr<Node>& node, const uint8_t* raw);
+  int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
+  void evictOne();
+  std::shared_ptr<Node> freshNode();
   int allocPage(uint32_t& offset);
   int freePage(uint32_t offset);
   bool isHeaderPage(uint32_t offset) const;
@@ -290,6 +299,7 @@ class CdxFile {
   static constexpr size_t kDefaultCachePages = 8192;  // 4 MB
 
   File file_;
+  std::string path_;
   bool readOnly_ = false;
   bool exclusive_ = false;
   int lockDepth_ = 0;
@@ -309,6 +319,7 @@ class CdxFile {
   std::vector<std::unique_ptr<Tag>> tags_;
   std::vector<Tag*> tagList_;
   std::list<CachedPage> lru_;  // most recent first
+  std::list<CachedPage> spare_;  // a few evicted entries, reused
   std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached_;
 };
 

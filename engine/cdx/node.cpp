@@ -216,7 +216,12 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
     for (int i = 0; i < count; ++i) {
       const uint8_t* at = page + kLeafHead + i * infoBytes;
       uint64_t info = 0;
-      for (int b = 0; b < infoBytes; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
+      if (at + 8 <= page + kPageSize) {
+        for (int b = 0; b < 8; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
+        info &= lowMask(8 * infoBytes);
+      } else {
+        for (int b = 0; b < infoBytes; ++b) info |= static_cast<uint64_t>(at[b]) << (8 * b);
+      }
       uint32_t recno = static_cast<uint32_t>(info & recMask);
       int dup = static_cast<int>(shiftDown(info, recBits) & dupMask);
       int trail = static_cast<int>(shiftDown(info, recBits + dupBits) & trailMask);
@@ -229,10 +234,19 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
       std::memcpy(k + dup, page + pos, static_cast<size_t>(stored));
       std::memset(k + dup + stored, f.pad, static_cast<size_t>(trail));
       out.recnos[static_cast<size_t>(i)] = recno;
+      // Entries strictly in stored order: a page that is not cannot be
+      // trusted, and it keeps walks from going round in circles. The first
+      // dup bytes are the previous key's, so the comparison starts after.
+      if (i > 0) {
+        const uint32_t before = out.recnos[static_cast<size_t>(i - 1)];
+        int c = std::memcmp(k - kl + dup, k + dup, kl - static_cast<size_t>(dup));
+        c = c != 0 ? (c < 0 ? -1 : 1) : (before < recno ? -1 : (before > recno ? 1 : 0));
+        if ((f.descending ? -c : c) >= 0) return e4index;
+      }
     }
+    return 0;
   }
-  // Entries strictly in stored order: a page that is not cannot be trusted,
-  // and it keeps walks from going round in circles.
+  // Entries strictly in stored order (see above).
   for (int i = 1; i < count; ++i)
     if (comparePair(f, out.key(i - 1), out.recnos[static_cast<size_t>(i - 1)], out.key(i),
                     out.recnos[static_cast<size_t>(i)]) >= 0)

@@ -355,7 +355,12 @@ int Tag::rebuild(const KeyList& keys, const Progress& progress) {
   for (size_t i = 0; i < keys.size(); ++i)
     if (keys.recno(i) == 0) return e4parm;
   if (int rc = file_->beginChange(); rc != 0) return rc;
-  return file_->endChange(rebuildLocked(keys, progress));
+  return file_->endChange(rebuildLocked(&keys, nullptr, progress));
+}
+
+int Tag::rebuild(const std::function<int(KeyList*)>& produce, const Progress& progress) {
+  if (int rc = file_->beginChange(); rc != 0) return rc;
+  return file_->endChange(rebuildLocked(nullptr, produce, progress));
 }
 
 int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
@@ -426,7 +431,9 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
 int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node) {
   std::shared_ptr<Node> extra;
   for (;;) {
-    int rc = nodeFits(format(), *node) ? file_->writeNode(*this, node) : split(node, extra);
+    bool fits = false;
+    int rc = file_->writeNodeIfFits(*this, node, fits);
+    if (rc == 0 && !fits) rc = split(node, extra);
     if (rc < 0) return rc;
     if (level == 0) {
       if (!extra) return 0;
@@ -476,13 +483,7 @@ int Tag::split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra) {
   x->left = node->offset;
   x->right = node->right;
   node->right = x->offset;
-  if (x->right != kNone) {
-    std::shared_ptr<Node> r;
-    if ((rc = load(x->right, r)) < 0) return rc;
-    if (r->leaf != x->leaf) return e4index;
-    r->left = x->offset;
-    if ((rc = file_->writeNode(*this, r)) < 0) return rc;
-  }
+  if (x->right != kNone && (rc = file_->setLeftLink(*this, x->right, x->offset, x->leaf)) < 0) return rc;
   if ((rc = file_->writeNode(*this, x)) < 0) return rc;
   if ((rc = file_->writeNode(*this, node)) < 0) return rc;
   extra = std::move(x);
@@ -511,7 +512,8 @@ int Tag::setRoot(uint32_t root) {
   return 0;
 }
 
-int Tag::rebuildLocked(const KeyList& keys, const Progress& progress) {
+int Tag::rebuildLocked(const KeyList* given, const std::function<int(KeyList*)>& produce,
+                       const Progress& progress) {
   // Pages of the old tree are reused first, when the tree is sound enough
   // to trust (each child ends with its separator). A damaged tree is left
   // behind: rebuilding is how it gets repaired.
@@ -549,15 +551,39 @@ int Tag::rebuildLocked(const KeyList& keys, const Progress& progress) {
   if (int rc = file_->flush(); rc < 0) return rc;
   file_->dropCache();
   if (progress) progress(ProgressEvent::TagStart, spec_.name, 0);
-  std::vector<uint32_t> order = sortKeys(keys, spec_.unique != 0, spec_.descending);
+  const KeyFormat f = format();
+  auto validRecnos = [](const KeyList& k) {
+    for (size_t i = 0; i < k.size(); ++i)
+      if (k.recno(i) == 0) return false;
+    return true;
+  };
+  // Produced keys past the memory bound go out in sorted runs.
+  KeyList produced(spec_.keyLen, spec_.kind);
+  RunSorter runs(file_->path_, f, spec_.unique != 0, sortMemory());
+  const KeyList* keys = given;
+  size_t pairs = given ? given->size() : 0;
+  if (produce) {
+    int spillRc = 0;
+    produced.setSpill(
+        [&](KeyList& k) {
+          pairs += k.size();
+          if (spillRc == 0) spillRc = validRecnos(k) ? runs.spill(k) : e4parm;
+          k.clear();
+        },
+        pairsWithin(sortMemory(), spec_.keyLen));
+    if (int rc = produce(&produced); rc != 0) return rc;
+    if (spillRc < 0) return spillRc;
+    if (!validRecnos(produced)) return e4parm;
+    pairs += produced.size();
+    if (runs.runs() > 0) {
+      if (int rc = runs.spill(produced); rc < 0) return rc;
+      produced.release();
+    }
+    keys = &produced;
+  }
   size_t reused = 0;
   std::unordered_set<uint32_t> used;
-  BuildInput in;
-  in.format = format();
-  in.owner = header_;
-  in.keys = &keys;
-  in.order = &order;
-  in.allocPage = [&](uint32_t& off) {
+  std::function<int(uint32_t&)> allocPage = [&](uint32_t& off) {
     if (reused < old.size()) {
       off = old[reused++];
       used.insert(off);
@@ -568,18 +594,35 @@ int Tag::rebuildLocked(const KeyList& keys, const Progress& progress) {
     if (rc == 0 && !used.insert(off).second) rc = e4index;
     return rc;
   };
-  if (progress)
-    in.progress = [&](long done) { progress(ProgressEvent::Records, spec_.name, done); };
+  std::function<void(long)> onPairs;
+  if (progress) onPairs = [&](long done) { progress(ProgressEvent::Records, spec_.name, done); };
   PageWriter out(file_->file_);
   uint32_t root = 0;
-  int rc = buildTree(in, out, root);
+  int rc = 0;
+  if (runs.runs() > 0) {
+    // Pages here are old pages of this tag or free ones, never a fresh
+    // stretch: each goes to its own place, without gaps.
+    StreamBuilder tree(f, header_, allocPage, out, onPairs);
+    rc = runs.merge([&](const uint8_t* key, uint32_t recno) { return tree.add(key, recno); });
+    if (rc == 0) rc = tree.finish(root);
+  } else {
+    std::vector<uint32_t> order = sortKeys(*keys, spec_.unique != 0, spec_.descending);
+    BuildInput in;
+    in.format = f;
+    in.owner = header_;
+    in.keys = keys;
+    in.order = &order;
+    in.allocPage = allocPage;
+    in.progress = onPairs;
+    rc = buildTree(in, out, root);
+  }
   if (rc < 0) return rc;
   file_->fileEnd_ = std::max<uint64_t>(file_->fileEnd_, static_cast<uint64_t>(file_->file_.size()));
   if ((rc = setRoot(root)) < 0) return rc;
   for (size_t i = reused; i < old.size(); ++i)
     if ((rc = file_->freePage(old[i])) < 0) return rc;
   file_->dropCache();
-  if (progress) progress(ProgressEvent::TagDone, spec_.name, static_cast<long>(keys.size()) + 1);
+  if (progress) progress(ProgressEvent::TagDone, spec_.name, static_cast<long>(pairs) + 1);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // must hold what a build in memory gives, in the same order, and read the
 // same both ways and by seeks.
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "engine/cdx/build.h"
@@ -131,6 +132,92 @@ TEST_F(BoundedBuildTest, ManyRunsGiveTheTagsOfABuildInMemory) {
   }
   EXPECT_EQ(d4close(d), 0);
   EXPECT_EQ(leftovers(), 0u);
+}
+
+// A table others may hold open is rebuilt where it lies, tag by tag, with
+// its keys in sorted runs past the bound: the tags come out as a build in
+// memory made them, and the file is still the one the others have open.
+TEST_F(BoundedBuildTest, InPlaceRebuildWithinTheBoundGivesTheSameTags) {
+  DATA4* d = makeTable(3000);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(i4create(d, nullptr, kTags), nullptr);
+  ASSERT_EQ(d4close(d), 0);
+  const std::string index = dir.file("BOUND.CDX");
+  auto want = contents(index);
+  cb.accessMode = OPEN4DENY_NONE;
+  cb.autoOpen = 1;
+  d = d4open(&cb, table().c_str());
+  ASSERT_NE(d, nullptr);
+  CODE4 cb2{};
+  ASSERT_EQ(code4init(&cb2, nullptr, kEngineVersion, kCode4Size), 0);
+  cb2.autoOpen = 1;
+  DATA4* other = d4open(&cb2, table().c_str());
+  ASSERT_NE(other, nullptr);
+  {
+    SortMemory tiny(300);
+    ASSERT_EQ(i4reindex(d4index(d, nullptr)), 0);
+  }
+  EXPECT_EQ(leftovers(), 0u);
+  EXPECT_EQ(contents(index), want);
+  // The other handle reads the rebuilt tags through its open file.
+  d4tagSelect(other, d4tag(other, "UCODE"));
+  EXPECT_EQ(d4seek(other, want["UCODE"][5].first.c_str()), 0);
+  EXPECT_EQ(static_cast<uint32_t>(d4recNo(other)), want["UCODE"][5].second);
+  EXPECT_EQ(d4close(other), 0);
+  code4initUndo(&cb2);
+  EXPECT_EQ(d4close(d), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A tree of more than a megabyte of pages from merged runs: interior nodes
+// opened early are written after the leaves beneath them have gone out,
+// and nothing already written may be covered by the gap before them.
+TEST(BoundedBuildPages, LargeTreeFromRunsHasEveryLeaf) {
+  qvtest::TempDir dir;
+  SortMemory small(64 * 1024);
+  constexpr uint32_t kPairs = 300'000;
+  std::mt19937 rng(11);
+  std::vector<cdxtest::Pair> want;
+  want.reserve(kPairs);
+  for (uint32_t r = 1; r <= kPairs; ++r) {
+    char k[16];
+    std::snprintf(k, sizeof k, "C%08u", static_cast<unsigned>(rng() % (4 * kPairs)));
+    want.emplace_back(std::string(k) + " ", r);
+  }
+  xb::cdx::TagBuild build{{"CODE", "CODE", "", 10, xb::cdx::KeyKind::Character, 0, false}, nullptr,
+                          [&](xb::cdx::KeyList* keys) {
+                            for (const auto& [key, recno] : want) keys->add(key, recno);
+                            return 0;
+                          }};
+  const std::string path = dir.file("BIG.CDX");
+  {
+    xb::cdx::CdxFile f;
+    ASSERT_EQ(f.create(path, {build}), 0);
+  }
+  // Every page past the headers was written: none is left all zero.
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> page(512), zero(512, 0);
+    in.seekg(2048);
+    size_t zeros = 0, pages = 0;
+    for (; in.read(page.data(), 512); ++pages) zeros += page == zero;
+    EXPECT_GT(pages, 2048u);
+    EXPECT_EQ(zeros, 0u);
+  }
+  std::sort(want.begin(), want.end());
+  xb::cdx::CdxFile f;
+  ASSERT_EQ(f.open(path, true), 0);
+  int rc = 0;
+  std::vector<cdxtest::Pair> got = cdxtest::walk(*f.tag("CODE"), &rc);
+  EXPECT_TRUE(got == want) << got.size() << " pairs walked of " << want.size();
+  EXPECT_EQ(rc, 0);
+  for (size_t i = 0; i < want.size(); i += 997) {
+    xb::cdx::Cursor c;
+    EXPECT_EQ(f.tag("CODE")->find(want[i].first, want[i].second, c), 0) << want[i].first;
+  }
 }
 
 }  // namespace
