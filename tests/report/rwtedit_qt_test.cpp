@@ -44,6 +44,7 @@ class Boxes : public MessagePresenter {
     numbers.push_back(r.number);
     texts.push_back(r.text);
     if (r.number == 0 && answerCancel) return kButtonCancel;
+    if (r.number == 0 && answerNo) return kButtonNo;
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : static_cast<size_t>(r.defaultButton)];
   }
   void setStatusText(const std::string&) override {}
@@ -51,6 +52,7 @@ class Boxes : public MessagePresenter {
   std::vector<int> numbers;
   std::vector<std::string> texts;
   bool answerCancel = false;
+  bool answerNo = false;
 };
 
 // Typed text, one key event per character (Thai included).
@@ -147,10 +149,20 @@ TEST_F(EditorWindow, ClosingByPathAsksBeforeClosingAChangedEditor) {
   ASSERT_EQ(TemplateEditors().size(), 1u);
   EXPECT_EQ(TemplateEditors()[0]->Doc().GetPathName(), dir.file("OTHER.RWT"));
 
-  // An unchanged editor closes without a question.
+  // No closes it with the file as it was.
+  typeText(TemplateEditors()[0]->View(0), "z");
+  boxes.answerNo = true;
   EXPECT_EQ(CloseDocumentsByPath("OTHER"), 1);
   QApplication::processEvents();
-  EXPECT_EQ(boxes.numbers.size(), 2u);
+  EXPECT_EQ(boxes.numbers.size(), 3u);
+  EXPECT_TRUE(TemplateEditors().empty());
+  EXPECT_EQ(qvtest::ReadFile(dir.file("OTHER.RWT")), "o\r\n");
+
+  // An unchanged editor closes without a question.
+  ASSERT_EQ(edit(dir.file("OTHER.RWT")), 1);
+  EXPECT_EQ(CloseDocumentsByPath("OTHER"), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.numbers.size(), 3u);
   EXPECT_TRUE(TemplateEditors().empty());
 }
 
