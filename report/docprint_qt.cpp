@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -32,6 +33,17 @@ constexpr int kMsgNotApproved = 77;
 constexpr int kMsgApprovedNoPrint = 78;
 constexpr int kEventReprint = 557;
 constexpr int kEventFormMaintenance = 564;
+
+// A print allowed with the logged right (2, the user's own or a
+// supervisor's) leaves its activity-log entry under the document's key: a
+// re-print names the document and the copy.
+void LogPrint(CQVData* db, int right, int event, const char* text, int copy) {
+  if (right != 2) return;
+  if (event == kEventReprint)
+    WriteActivityLogKey(db, event, text, text, copy);
+  else
+    WriteActivityLogKey(db, event, text);
+}
 
 struct Directive {
   char kind = 0;
@@ -280,14 +292,18 @@ int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* document
   if (level < 1) level = Company().reprintLevel;
   FIELD4* countField = doc != nullptr ? FieldNamed(doc, "PRNCNT") : nullptr;
   const int printed = countField != nullptr ? f4int(countField) : 0;
+  const char* text = documentText != nullptr ? documentText : "";
   if (printed >= 1 && level >= 1) {
-    const int right = form.CheckPrintRight();
-    if (right > 0 && AuthorityUserLevel() >= level) return right;
-    const int granted = AuthorityReprint(db, level, kEventReprint, documentText, printed + 1);
-    return granted < 1 ? -1 : granted;
+    int right = form.CheckPrintRight();
+    if (!(right > 0 && AuthorityUserLevel() >= level))
+      right = AuthorityReprint(db, level, kEventReprint, text, printed + 1);
+    if (right < 1) return -1;
+    LogPrint(db, right, kEventReprint, text, printed + 1);
+    return right;
   }
-  const int right = form.CheckPrintRight();
-  if (right > 0) return right;
-  const int granted = AuthorityReprint(db, level, kEventFormMaintenance, documentText, 0);
-  return granted < 1 ? -1 : granted;
+  int right = form.CheckPrintRight();
+  if (right < 1) right = AuthorityReprint(db, level, kEventFormMaintenance, text, 0);
+  if (right < 1) return -1;
+  LogPrint(db, right, kEventFormMaintenance, text, 0);
+  return right;
 }

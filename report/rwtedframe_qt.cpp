@@ -20,6 +20,7 @@
 #include "data/company.h"
 #include "forms/dataform_qt.h"
 #include "report/rwtfinddlg_qt.h"
+#include "report/rwtpreview_qt.h"
 #include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
@@ -28,6 +29,17 @@ namespace {
 
 QString tr2(const char* thai, const char* english) {
   return QString::fromUtf8(SessionLanguage() == 'E' ? english : thai);
+}
+
+// Yes, No, or Cancel (or 0 for Esc) to saving a changed template.
+int askSaveChanges(const std::string& path) {
+  MessageBoxRequest box;
+  box.icon = kIconQuestion;
+  box.text = ToCp874(tr2("บันทึกการเปลี่ยนแปลงของ ", "Save changes to ")) + path +
+             ToCp874(tr2(" หรือไม่?", "?"));
+  box.buttons = {kButtonYes, kButtonNo, kButtonCancel};
+  box.defaultButton = 0;
+  return ShowBoxRequest(box);
 }
 
 std::vector<CMdiRwtEdFrame*>& openFrames() {
@@ -416,10 +428,11 @@ void RegisterTemplateEditor(std::function<QWidget*()> parent) {
   TemplateEditorHooks hooks;
   hooks.openDocuments = [] {
     std::vector<OpenDocumentWindow> windows;
-    for (CMdiRwtEdFrame* frame : openFrames()) {
-      QPointer<CMdiRwtEdFrame> alive(frame);
+    // A frame in an MDI area is activated and closed through its sub-window.
+    auto add = [&windows](QWidget* frame, const std::string& path) {
+      QPointer<QWidget> alive(frame);
       OpenDocumentWindow w;
-      w.path = frame->Doc().GetPathName();
+      w.path = path;
       w.activate = [alive] {
         if (!alive) return;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(alive->parentWidget())) {
@@ -434,6 +447,25 @@ void RegisterTemplateEditor(std::function<QWidget*()> parent) {
         return alive->close();
       };
       windows.push_back(std::move(w));
+    };
+    for (CShowFrame* preview : ReportPreviews()) add(preview, preview->Doc().m_path);
+    for (CMdiRwtEdFrame* frame : openFrames()) {
+      add(frame, frame->Doc().GetPathName());
+      // A changed template is asked about before the close.
+      QPointer<CMdiRwtEdFrame> alive(frame);
+      windows.back().saveAndClose = [alive, close = windows.back().saveAndClose] {
+        if (alive && alive->Doc().IsModified()) {
+          const int answer = askSaveChanges(alive->Doc().GetPathName());
+          if (answer == kButtonYes) {
+            if (alive->Doc().SaveTemplateIfNeeded(0) != 1) return false;
+          } else if (answer == kButtonNo) {
+            alive->Doc().SetModifiedFlag(false);
+          } else {
+            return false;
+          }
+        }
+        return close();
+      };
     }
     return windows;
   };

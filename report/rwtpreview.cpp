@@ -12,6 +12,7 @@ bool CShowDoc::Open(const std::string& path) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
   SetText(bytes);
+  m_path = path;
   return true;
 }
 

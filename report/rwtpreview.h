@@ -20,6 +20,7 @@ class CShowDoc {
   int m_nFormFeeds = 0;
   int m_nPageLines = 0;
   int m_nLineWidth = 0;
+  std::string m_path;  // the file shown, as opened
   std::vector<std::string> m_lines;
 };
 

@@ -466,7 +466,22 @@ int CSearchDlg::Direction() const { return down_->isChecked() ? -1 : 1; }
 
 // ---------------------------------------------------------------------------
 
+namespace {
+std::vector<CShowFrame*>& previewFrames() {
+  static std::vector<CShowFrame*> frames;
+  return frames;
+}
+}  // namespace
+
+std::vector<CShowFrame*> ReportPreviews() { return previewFrames(); }
+
+CShowFrame::~CShowFrame() {
+  auto& frames = previewFrames();
+  frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+}
+
 CShowFrame::CShowFrame(std::shared_ptr<CShowDoc> doc, QWidget* parent) : QWidget(parent), doc_(std::move(doc)) {
+  previewFrames().push_back(this);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr2("\xE0\xB8\x94\xE0\xB8\xB9\xE0\xB8\xA3\xE0\xB8\xB2\xE0\xB8\xA2\xE0\xB8\x87\xE0\xB8\xB2\xE0\xB8\x99", "Report Preview"));
   auto* layout = new QVBoxLayout(this);

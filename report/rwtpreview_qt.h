@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "report/rwtpreview.h"
 
@@ -146,6 +147,8 @@ class CShowFrame : public QWidget {
   Q_OBJECT
  public:
   explicit CShowFrame(std::shared_ptr<CShowDoc> doc, QWidget* parent = nullptr);
+  ~CShowFrame() override;
+  const CShowDoc& Doc() const { return *doc_; }
   CShowView* View(int row, int column) const { return views_[row][column]; }
   CShowView* ActiveView() const;
   bool IsSplit() const { return split_; }
@@ -173,6 +176,8 @@ class CShowFrame : public QWidget {
 // once). Returns the frame, null when the file cannot be read.
 CShowFrame* ShowReportPreview(const std::string& path, int mayPrint, int lineWidth, int printNow, int printMode,
                               int landscape, QWidget* parent = nullptr);
+// The open preview windows, oldest first.
+std::vector<CShowFrame*> ReportPreviews();
 // Installs the report writer's preview hook: previews open in the given
 // window's MDI area (or as windows of their own without one).
 void InstallReportPreview(std::function<QWidget*()> parent);

@@ -81,6 +81,7 @@ class DocPrintTest : public qvtest::CompanyFixture {
     hooks.userLevel = [this] { return level; };
     hooks.reprint = [this](CQVData*, int lvl, int event, const char* text, int count) {
       authorisations.push_back({lvl, event, text != nullptr ? text : "", count});
+      if (granted >= 1) SetAuthorizingUser("BOSS");
       return granted;
     };
     SetAuthorityHooks(hooks);
@@ -110,6 +111,29 @@ class DocPrintTest : public qvtest::CompanyFixture {
                              current, nullptr, nullptr);
   }
   std::string Data(const std::string& name) { return data() + "/" + name; }
+
+  // The activity log as written to the file: its entries, and those after
+  // the first n as "event|key|text|authorising user".
+  long LogEntries() {
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    return d != nullptr ? d4recCount(d) : 0;
+  }
+  std::vector<std::string> LogSince(long n) {
+    std::vector<std::string> list;
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    if (d == nullptr) return list;
+    auto field = [&](const char* name) {
+      std::string s = f4str(d4field(d, name));
+      return s.substr(0, s.find_last_not_of(' ') + 1);
+    };
+    for (long r = n + 1; r <= d4recCount(d); ++r) {
+      d4go(d, r);
+      list.push_back(field("EVENT") + "|" + field("RECKEY") + "|" + field("MSGTEXT") + "|" + field("AUTHID"));
+    }
+    return list;
+  }
 
   struct Authorisation {
     int level, event;
@@ -310,21 +334,29 @@ TEST_F(DocPrintTest, ThePrintCheckFollowsApprovalPrintCountAndReprintLevel) {
     int result;
     std::vector<int> boxes;
     std::vector<int> asked;  // level, event, count
+    std::vector<std::string> log;  // event, key, text, authorising user
   };
   const Case cases[] = {
-      {"first print with the right", "", "", "", 0, "", "", 1, 3, 0, 1, {}, {}},
-      {"not approved, type approves first", "", "2", "", 0, "", "", 1, 9, 0, -1, {77}, {}},
-      {"not approved, company approves first", "", "", "2", 0, "", "", 1, 9, 0, -1, {77}, {}},
-      {"not approved, type prints first", "", "1", "2", 0, "", "", 2, 9, 0, 2, {}, {}},
-      {"approved, type prints first", "20261214", "1", "", 0, "", "", 1, 9, 0, -1, {78}, {}},
-      {"approved, approve first", "20261214", "2", "", 0, "", "", 1, 9, 0, 1, {}, {}},
-      {"re-print below the level, authorised", "", "", "", 1, "5", "", 1, 3, 2, 2, {}, {5, 557, 2}},
-      {"re-print below the level, refused", "", "", "", 1, "5", "", 1, 3, -1, -1, {}, {5, 557, 2}},
-      {"re-print at the level", "", "", "", 3, "5", "", 1, 5, 0, 1, {}, {}},
-      {"re-print at the company's level", "", "", "", 2, "", "4", 1, 3, 1, 1, {}, {4, 557, 3}},
-      {"re-print without a level", "", "", "", 2, "", "", 1, 0, 0, 1, {}, {}},
-      {"first print without the right", "", "", "", 0, "", "", 0, 9, 1, 1, {1023}, {0, 564, 0}},
-      {"first print without the right, refused", "", "", "", 0, "", "", 0, 9, -1, -1, {1023}, {0, 564, 0}},
+      {"first print with the right", "", "", "", 0, "", "", 1, 3, 0, 1, {}, {}, {}},
+      {"not approved, type approves first", "", "2", "", 0, "", "", 1, 9, 0, -1, {77}, {}, {}},
+      {"not approved, company approves first", "", "", "2", 0, "", "", 1, 9, 0, -1, {77}, {}, {}},
+      {"not approved, type prints first, logged right", "", "1", "2", 0, "", "", 2, 9, 0, 2, {}, {},
+       {"64|IV000002|Print the document|"}},
+      {"approved, type prints first", "20261214", "1", "", 0, "", "", 2, 9, 0, -1, {78}, {}, {}},
+      {"approved, approve first", "20261214", "2", "", 0, "", "", 1, 9, 0, 1, {}, {}, {}},
+      {"re-print below the level, authorised and logged", "", "", "", 1, "5", "", 1, 3, 2, 2, {}, {5, 557, 2},
+       {"57|IV000002|Re-print IV000002, copy 2|BOSS"}},
+      {"re-print below the level, refused", "", "", "", 1, "5", "", 2, 3, -1, -1, {}, {5, 557, 2}, {}},
+      {"re-print at the level", "", "", "", 3, "5", "", 1, 5, 0, 1, {}, {}, {}},
+      {"re-print at the level, logged right", "", "", "", 3, "5", "", 2, 5, 0, 2, {}, {},
+       {"57|IV000002|Re-print IV000002, copy 4|"}},
+      {"re-print at the company's level", "", "", "", 2, "", "4", 1, 3, 1, 1, {}, {4, 557, 3}, {}},
+      {"re-print without a level", "", "", "", 2, "", "", 2, 0, 0, 2, {}, {},
+       {"64|IV000002|Print the document|"}},
+      {"first print without the right", "", "", "", 0, "", "", 0, 9, 1, 1, {1023}, {0, 564, 0}, {}},
+      {"first print without the right, authorised and logged", "", "", "", 0, "", "", 0, 9, 2, 2, {1023},
+       {0, 564, 0}, {"64|IV000002|Print the document|BOSS"}},
+      {"first print without the right, refused", "", "", "", 0, "", "", 0, 9, -1, -1, {1023}, {0, 564, 0}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,7 +387,10 @@ TEST_F(DocPrintTest, ThePrintCheckFollowsApprovalPrintCountAndReprintLevel) {
     granted = c.granted;
     authorisations.clear();
     messages.boxes.clear();
+    SetAuthorizingUser("OTHER");
+    const long logged = LogEntries();
     EXPECT_EQ(CheckDocumentPrint(nullptr, *form, "IV000002"), c.result);
+    EXPECT_EQ(LogSince(logged), c.log);
     EXPECT_EQ(messages.numbers(), c.boxes);
     std::vector<int> asked;
     for (const Authorisation& a : authorisations) asked.insert(asked.end(), {a.level, a.event, a.count});

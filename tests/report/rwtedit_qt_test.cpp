@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QListWidget>
 #include <QProcess>
@@ -22,8 +24,10 @@
 
 #include "data/qvdata.h"
 #include "engine/xbase.h"
+#include "forms/templatedoors.h"
 #include "report/rwtfinddlg_qt.h"
 #include "report/rwtpicker_qt.h"
+#include "report/rwtpreview_qt.h"
 #include "shell/messages.h"
 #include "shell/resources.h"
 #include "shell/resources_qt.h"
@@ -40,6 +44,7 @@ class Boxes : public MessagePresenter {
     numbers.push_back(r.number);
     texts.push_back(r.text);
     if (r.number == 0 && answerCancel) return kButtonCancel;
+    if (r.number == 0 && answerNo) return kButtonNo;
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : static_cast<size_t>(r.defaultButton)];
   }
   void setStatusText(const std::string&) override {}
@@ -47,6 +52,7 @@ class Boxes : public MessagePresenter {
   std::vector<int> numbers;
   std::vector<std::string> texts;
   bool answerCancel = false;
+  bool answerNo = false;
 };
 
 // Typed text, one key event per character (Thai included).
@@ -69,18 +75,24 @@ class EditorWindow : public ::testing::Test {
   void SetUp() override {
     qvtest::app();
     SetMessagePresenter(&boxes);
+    // The editor is reached through the framework's doors, as print
+    // maintenance reaches it.
+    RegisterTemplateEditor();
   }
   void TearDown() override {
     for (CMdiRwtEdFrame* f : TemplateEditors()) {
       f->Doc().SetModifiedFlag(false);
       delete f;
     }
+    for (CShowFrame* f : ReportPreviews()) delete f;
+    SetTemplateEditorHooks({});
     SetMessagePresenter(nullptr);
   }
+  static int edit(const std::string& path) { return EditReportTemplate(nullptr, path.c_str(), nullptr, 0); }
   CMdiRwtEdFrame* open(const std::string& name, const std::string& bytes) {
     const std::string path = dir.file(name);
     qvtest::WriteFile(path, bytes);
-    if (!OpenTemplateEditor(nullptr, path)) return nullptr;
+    if (!edit(path)) return nullptr;
     CMdiRwtEdFrame* frame = TemplateEditors().back();
     frame->resize(700, 400);
     return frame;
@@ -98,9 +110,9 @@ TEST_F(EditorWindow, OneEditorPerPathTitledByIt) {
   std::string other = dir.file("a.rwt");
   for (char& c : other) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   // The same path in other letters finds the open one.
-  EXPECT_EQ(OpenTemplateEditor(nullptr, dir.file("A.RWT")), 1);
+  EXPECT_EQ(edit(other), 1);
   EXPECT_EQ(TemplateEditors().size(), 1u);
-  EXPECT_EQ(OpenTemplateEditor(nullptr, dir.file("MISSING.RWT")), 0);
+  EXPECT_EQ(edit(dir.file("MISSING.RWT")), 0);
   EXPECT_EQ(TemplateEditors().size(), 1u);
   // Closing by path saves a changed one first.
   typeText(frame->View(0), "y");
@@ -108,6 +120,88 @@ TEST_F(EditorWindow, OneEditorPerPathTitledByIt) {
   QApplication::processEvents();
   EXPECT_TRUE(TemplateEditors().empty());
   EXPECT_EQ(qvtest::ReadFile(dir.file("A.RWT")), "yx\r\n");
+}
+
+// Closing the windows of a file about to be rewritten: a changed editor
+// asks first; Cancel keeps it (and its text) and stops, No drops the
+// change, Yes saves it.
+TEST_F(EditorWindow, ClosingByPathAsksBeforeClosingAChangedEditor) {
+  CMdiRwtEdFrame* changed = open("FORM.RF1", "x\r\n");
+  ASSERT_NE(changed, nullptr);
+  ASSERT_NE(open("OTHER.RWT", "o\r\n"), nullptr);
+  typeText(changed->View(0), "y");
+
+  boxes.answerCancel = true;
+  EXPECT_EQ(CloseDocumentsByPath("form.rf1"), 0);
+  QApplication::processEvents();
+  ASSERT_EQ(boxes.numbers.size(), 1u);
+  EXPECT_NE(boxes.texts[0].find(dir.file("FORM.RF1")), std::string::npos) << boxes.texts[0];
+  ASSERT_EQ(TemplateEditors().size(), 2u);
+  EXPECT_TRUE(changed->Doc().IsModified());
+  EXPECT_EQ(changed->Doc().Text(), "yx\n");
+  EXPECT_EQ(qvtest::ReadFile(dir.file("FORM.RF1")), "x\r\n");
+
+  boxes.answerCancel = false;
+  EXPECT_EQ(CloseDocumentsByPath("FORM.RF1"), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.numbers.size(), 2u);
+  EXPECT_EQ(qvtest::ReadFile(dir.file("FORM.RF1")), "yx\r\n");
+  ASSERT_EQ(TemplateEditors().size(), 1u);
+  EXPECT_EQ(TemplateEditors()[0]->Doc().GetPathName(), dir.file("OTHER.RWT"));
+
+  // No closes it with the file as it was.
+  typeText(TemplateEditors()[0]->View(0), "z");
+  boxes.answerNo = true;
+  EXPECT_EQ(CloseDocumentsByPath("OTHER"), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.numbers.size(), 3u);
+  EXPECT_TRUE(TemplateEditors().empty());
+  EXPECT_EQ(qvtest::ReadFile(dir.file("OTHER.RWT")), "o\r\n");
+
+  // An unchanged editor closes without a question.
+  ASSERT_EQ(edit(dir.file("OTHER.RWT")), 1);
+  EXPECT_EQ(CloseDocumentsByPath("OTHER"), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.numbers.size(), 3u);
+  EXPECT_TRUE(TemplateEditors().empty());
+}
+
+// Every document window counts, previews included: editing a path already
+// shown brings that window forward instead of opening a second.
+TEST_F(EditorWindow, EditingAPathAlreadyShownActivatesItsWindow) {
+  QMdiArea area;
+  area.resize(900, 700);
+  area.show();
+  RegisterTemplateEditor([&area]() -> QWidget* { return &area; });
+  const std::string shown = dir.file("SHOWN.TXT");
+  qvtest::WriteFile(shown, "printed\r\n");
+  CShowFrame* preview = ShowReportPreview(shown, 1, -1, 0, -1, 0, &area);
+  ASSERT_NE(preview, nullptr);
+  qvtest::WriteFile(dir.file("E.RWT"), "e\r\n");
+  ASSERT_EQ(edit(dir.file("E.RWT")), 1);
+  ASSERT_EQ(TemplateEditors().size(), 1u);
+  CMdiRwtEdFrame* editor = TemplateEditors()[0];
+  ASSERT_NE(area.activeSubWindow(), nullptr);
+  EXPECT_EQ(area.activeSubWindow()->widget(), editor);
+
+  std::string upper = shown;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(edit(upper), 1);
+  EXPECT_EQ(area.activeSubWindow()->widget(), preview);
+  EXPECT_EQ(TemplateEditors().size(), 1u);
+  EXPECT_EQ(ReportPreviews().size(), 1u);
+  EXPECT_EQ(area.subWindowList().size(), 2);
+
+  EXPECT_EQ(edit(dir.file("E.RWT")), 1);
+  EXPECT_EQ(area.activeSubWindow()->widget(), editor);
+  EXPECT_EQ(area.subWindowList().size(), 2);
+
+  // A preview has nothing to save: closing by path just closes it.
+  EXPECT_EQ(CloseDocumentsByPath("shown.txt"), 1);
+  QApplication::processEvents();
+  EXPECT_TRUE(ReportPreviews().empty());
+  EXPECT_EQ(TemplateEditors().size(), 1u);
+  EXPECT_TRUE(boxes.numbers.empty());
 }
 
 TEST_F(EditorWindow, KeySequences) {
@@ -346,7 +440,7 @@ TEST_F(EditorWindow, SaveIntoAReadOnlyFolderKeepsTheEditorAndTheFile) {
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/T.RWT";
   qvtest::WriteFile(path, "OLD\r\n");
-  ASSERT_EQ(OpenTemplateEditor(nullptr, path), 1);
+  ASSERT_EQ(edit(path), 1);
   CMdiRwtEdFrame* frame = TemplateEditors().back();
   frame->show();
   CMdiRwtEdView* v = frame->View(0);
@@ -354,8 +448,9 @@ TEST_F(EditorWindow, SaveIntoAReadOnlyFolderKeepsTheEditorAndTheFile) {
   chmod(folder.c_str(), 0555);
   QTest::keyClick(v, Qt::Key_Escape);
   QApplication::processEvents();
-  // Closing by path is refused too, and so is the return to the caller.
-  EXPECT_EQ(CloseTemplateEditors("T.RWT"), 0);
+  // Closing by path is refused too (Yes to the question, the save fails),
+  // and so is the return to the caller.
+  EXPECT_EQ(CloseDocumentsByPath("T.RWT"), 0);
   EXPECT_FALSE(v->Doc().ReturnToCaller());
   chmod(folder.c_str(), 0755);
   ASSERT_EQ(TemplateEditors().size(), 1u);
