@@ -34,6 +34,8 @@
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
+#include "setup/codetypes.h"
+#include "setup/isset_qt.h"
 
 namespace {
 
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
   RegisterThaiKeyboardQuery();
   RegisterFileTypeDialog();
   InstallReportWriterHooks();
+  RegisterSetupCodeChangeOpeners();
+  RegisterSetupFrames();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
