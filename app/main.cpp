@@ -31,11 +31,11 @@
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
+#include "setup/codetypes.h"
+#include "setup/isset_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
-#include "setup/codetypes.h"
-#include "setup/isset_qt.h"
 
 namespace {
 

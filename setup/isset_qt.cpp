@@ -158,6 +158,12 @@ int RatePair(CallbackCall& call, const char* other) {
   FIELD4* prorate = CompanyField(call, "PVATPRORAT");
   if (prorate == nullptr) return 0;
   char p = FirstChar(prorate);
+  // Without prorating the rates stay zero, also when the form checks the
+  // fields a move passed over.
+  if (p == 'N') {
+    *call.text = "0";
+    return 1;
+  }
   RuleAnswer a = CheckProrateRates(Number(*call.text), f4double(CompanyField(call, other)), &p);
   if (!a.accepted) {
     ShowErrorBox(a.message);
@@ -172,6 +178,10 @@ int RatePair(CallbackCall& call, const char* other) {
 int CheckRefundable(CallbackCall& call) {
   CIssetForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
+  if (FirstChar(CompanyField(call, "PVATPRORAT")) == 'N') {
+    *call.text = "0";
+    return 1;
+  }
   const int key = form->GetLastKey();
   const bool shift = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
   // Moving on to the other rate: the pair is checked when that one is left.

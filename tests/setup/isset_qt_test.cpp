@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <cstring>
@@ -140,7 +140,7 @@ class IssetTest : public ::testing::Test {
     QTest::keyClick(to != nullptr ? to : &f, k, mods);
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   }
-  static void toggle(QCheckBox* box) {
+  static void toggle(QAbstractButton* box) {
     box->setFocus();
     QCoreApplication::processEvents();
     QTest::keyClick(box, Qt::Key_Space);
@@ -199,12 +199,16 @@ TEST_F(IssetTest, ProratingRatesMustMakeAHundred) {
   type(*form, "PVAT_RF", "0");
   key(*form, Qt::Key_Backtab);
   EXPECT_EQ(field(*form, "PVATPRORAT"), "N");
-  // 'N' typed clears both rates and closes them.
-  form->RecordCancel();
+}
+
+TEST_F(IssetTest, TypingNClearsBothRates) {
   setCompany({{"PVATPRORAT", "Y"}, {"PVAT_RF", "60"}, {"PVAT_NRF", "40"}});
+  CIssetForm* form = open(45378);
+  ASSERT_NE(form, nullptr);
   form->RecordEditKey();
   type(*form, "PVATPRORAT", "N");
   key(*form, Qt::Key_Return);
+  EXPECT_EQ(field(*form, "PVATPRORAT"), "N") << form->GetMode();
   EXPECT_EQ(f4double(d4field(form->currentTable, "PVAT_RF")), 0.0);
   EXPECT_EQ(f4double(d4field(form->currentTable, "PVAT_NRF")), 0.0);
 }
@@ -278,10 +282,10 @@ TEST_F(IssetTest, SwitchesRoundTripAndOtherMarkersSurvive) {
   setCompany({{"SWITCHES", "                    $RPY YY S5"}});
   form->RecordCancel();
   form->RecordEditKey();
-  auto* box = qobject_cast<QCheckBox*>(form->FindField("ISFLD->ARBI")->control);
+  auto* box = qobject_cast<QAbstractButton*>(form->FindField("ISFLD->ARBI")->control);
   ASSERT_NE(box, nullptr);
   toggle(box);
-  auto* chq = qobject_cast<QCheckBox*>(form->FindField("ISFLD->CHQSTAT1")->control);
+  auto* chq = qobject_cast<QAbstractButton*>(form->FindField("ISFLD->CHQSTAT1")->control);
   ASSERT_NE(chq, nullptr);
   toggle(chq);
   QCoreApplication::processEvents();
