@@ -213,12 +213,12 @@ int ChangeAccountSetCode(CQVData* db, const char* newCode, int right, std::vecto
 
 DATA4* OpenStcrdLocationMoves(CQVData& db) { return Filtered(UseSTCRD(db), "STCRD7", &TransferCards); }
 DATA4* OpenBktrnBankMoves(CQVData& db) { return Filtered(UseBKTRN(db), "BKTRN3", &ReceivedCheques); }
-DATA4* OpenOesoDeliveryType0(CQVData& db) { return Filtered(UseOESO(db), nullptr, &OrderKind<'0'>); }
-DATA4* OpenOesoDeliveryType5(CQVData& db) { return Filtered(UseOESO(db), nullptr, &OrderKind<'5'>); }
+DATA4* OpenOesoDeliveryType0(CQVData& db) { return Filtered(UseOESO(db), "OESO1", &OrderKind<'0'>); }
+DATA4* OpenOesoDeliveryType5(CQVData& db) { return Filtered(UseOESO(db), "OESO1", &OrderKind<'5'>); }
 DATA4* OpenStmasUnitChange(CQVData& db) {
   DATA4* d = UseSTMAS(db);
   if (d == nullptr || !RenameSecondaryUnits(d)) return nullptr;
-  return Filtered(d, nullptr, &ItemsOfOldUnit);
+  return Filtered(d, "STMAS1", &ItemsOfOldUnit);
 }
 
 void RegisterSetupCodeChangeOpeners() {

@@ -15,6 +15,7 @@
 #include "data/recordlock.h"
 #include "forms/fieldedit.h"
 #include "qvtables.h"
+#include "setup/isprd_qt.h"
 #include "setup/setuprules.h"
 #include "shell/launcher_qt.h"
 #include "shell/messages.h"
@@ -384,4 +385,6 @@ void RegisterSetupFrames() {
   RegisterFrameFactory(45376, [] { return new CIsset6Frame; });
   RegisterFrameFactory(45382, [] { return new CIsset7Frame; });
   RegisterFrameFactory(45381, [] { return new CIsset8Frame; });
+  RegisterFrameFactory(45387, [] { return new CIsprdFrame; });
+  RegisterFrameFactory(45384, [] { return new CIsprdLockFrame; });
 }

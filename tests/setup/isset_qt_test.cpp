@@ -328,3 +328,27 @@ TEST_F(IssetTest, OneLogEntryPerLedgerLinkChange) {
 }
 
 }  // namespace
+
+#include "forms/codetable.h"
+#include "grid/masterlists_qt.h"
+#include "setup/isprd_qt.h"
+#include "support/callback_names.h"
+
+namespace {
+
+// Every name the set-up screens use resolves in the form's table or in the
+// global one the program installs.
+TEST(SetupScreenNames, EveryNameResolves) {
+  InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks, kCodeTableCallbacks,
+                                 kMasterListCallbacks});
+  std::map<std::string, const CallbackEntry*> tables;
+  for (const char* n : {"01", "02", "03", "04", "05", "06", "07", "08"})
+    tables[std::string("ISSET") + n + ".SCN"] = CIssetForm::kCallbacks;
+  tables["ISPERIOD.SCN"] = CIsprdForm::kCallbacks;
+  static const CallbackEntry none[] = {{nullptr, nullptr}};
+  tables["ISLOCK.SCN"] = none;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 20);
+  SetScreenCallbackTable(nullptr);
+}
+
+}  // namespace
