@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
 #include "forms/codetable_qt.h"
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
@@ -21,16 +24,21 @@
 #include "forms/sharedlists.h"
 #include "grid/findbox_qt.h"
 #include "grid/flatcombo_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "report/filetype_qt.h"
+#include "report/mastercallbacks.h"
+#include "report/formhooks_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtglobals.h"
+#include "report/sharedcallbacks.h"
 #include "report/rwtedit_qt.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
+#include "report/selectprinter_qt.h"
 #include "setup/codetypes.h"
 #include "setup/isset_qt.h"
 #include "shell/mainframe_qt.h"
@@ -81,9 +89,15 @@ void InstallGlobalCallbackTables() {
       kSharedListCallbacks,
       kCodeTableEventCallbacks,
       kSelectListCallbacks,
+      kMasterCallbacks,
+      kCustomerCheckCallbacks,
+      kRemarkCallbacks,
+      kMasterListCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
+      kMasterReportCallbacks,
+      kSharedReportCallbacks,
   });
 }
 
@@ -101,6 +115,7 @@ int main(int argc, char** argv) {
   InstallGlobalCallbackTables();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
+  RegisterMasterLists();
   RegisterFileTypeDialog();
   InstallReportWriterHooks();
   RegisterSetupCodeChangeOpeners();
@@ -109,6 +124,8 @@ int main(int argc, char** argv) {
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
   RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
+  InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
+  InstallSelectPrinterCommand();
   QtReportDialogs reportDialogs;
   SetReportDialogs(&reportDialogs);
 

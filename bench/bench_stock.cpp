@@ -22,6 +22,8 @@
 #include "qvtables.h"
 #include "stock/cardrecord.h"
 #include "stock/recalc.h"
+#include "stock/recalcstock.h"
+#include "stock/stockio.h"
 
 namespace {
 
@@ -236,3 +238,184 @@ BENCHMARK(BM_SaleAtTheCardsStart)
     ->Complexity(benchmark::oN);
 
 }  // namespace
+
+// Whole-file stock recalculation at size: items of 200 card lines each,
+// 10,000 to 1,000,000 lines in all, every item rebuilt from its card (the
+// passes, the period movements and checks, the totals) with the tables
+// opened for the run's own use.
+namespace recalc_bench {
+
+constexpr long kLinesPerItem = 200;
+
+struct Company {
+  std::string folder;
+  CQVData db{};
+  long lines;
+
+  explicit Company(long n) : lines(n) {
+    static int k = 0;
+    folder = scratch().file(("R" + std::to_string(++k)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.blank();
+      info.set("THINAM", "Bench");
+      info.set("ONLINE", "Y");
+      info.set("DSIMLPRI", "4");
+      info.set("DSIMLQTY", "2");
+      info.set("NEGALLOW", "Y");
+      info.append();
+    }
+    {
+      Bulk prd(folder + "/ISPRD.DBF");
+      prd.blank();
+      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      for (int m = 1; m <= 24; ++m) {
+        char beg[16], end[16];
+        int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
+        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+        std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
+        prd.set(("BEG" + suffix).c_str(), beg);
+        prd.set(("END" + suffix).c_str(), end);
+      }
+      prd.append();
+    }
+    {
+      Bulk acc(folder + "/ISACC.DBF");
+      acc.blank();
+      acc.set("SETTYP", "S");
+      acc.set("ACCCOD", "AVG");
+      acc.set("METHOD", "A");
+      acc.append();
+    }
+    // Items of 200 lines each: receipts of 2 at 20.00 and sales of 1,
+    // alternating over the year, at location "01".
+    const long items = n / kLinesPerItem;
+    {
+      Bulk c(folder + "/STCRD.DBF");
+      for (long it = 0; it < items; ++it) {
+        char code[32];
+        std::snprintf(code, sizeof code, "I%07ld", it);
+        for (long i = 0; i < kLinesPerItem; ++i) {
+          int day = 1 + static_cast<int>(i * 362 / kLinesPerItem);
+          static const int starts[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+          int month = 1;
+          while (day >= starts[month]) ++month;
+          char date[32], doc[32];
+          std::snprintf(date, sizeof date, "2026%02d%02d", month, day - starts[month - 1] + 1);
+          const bool receipt = i % 2 == 0;
+          // One document per line position and thousand items, the item's
+          // line key within it.
+          char seq[8];
+          std::snprintf(doc, sizeof doc, "%s%03ld%06ld", receipt ? "RR" : "IV", i, it / 1000);
+          std::snprintf(seq, sizeof seq, "%03ld", it % 1000);
+          const double qty = receipt ? 2 : 1;
+          c.blank();
+          c.set("STKCOD", code);
+          c.set("LOCCOD", "01");
+          c.set("DOCNUM", doc);
+          c.set("SEQNUM", seq);
+          c.set("DOCDAT", date);
+          c.set("POSOPR", receipt ? "0" : "9");
+          c.set("TRNQTY", qty);
+          c.set("TFACTOR", 1.0);
+          c.set("TQUCOD", "PC");
+          c.set("UNITPR", receipt ? 20.0 : 25.0);
+          c.set("NETVAL", receipt ? 40.0 : 25.0);
+          c.set("XTRNQTY", qty);
+          c.set("XTRNVAL", receipt ? 40.0 : 0.0);
+          c.append();
+        }
+      }
+    }
+    {
+      Bulk ap(folder + "/APTRN.DBF");
+      Bulk ar(folder + "/ARTRN.DBF");
+      for (long block = 0; block * 1000 < items; ++block)
+        for (long i = 0; i < kLinesPerItem; ++i) {
+          char doc[32];
+          Bulk& b = i % 2 == 0 ? ap : ar;
+          std::snprintf(doc, sizeof doc, "%s%03ld%06ld", i % 2 == 0 ? "RR" : "IV", i, block);
+          b.blank();
+          b.set("DOCNUM", doc);
+          b.append();
+        }
+    }
+    {
+      Bulk m(folder + "/STMAS.DBF");
+      Bulk l(folder + "/STLOC.DBF");
+      for (long it = 0; it < items; ++it) {
+        char code[32];
+        std::snprintf(code, sizeof code, "I%07ld", it);
+        m.blank();
+        m.set("STKCOD", code);
+        m.set("STKTYP", "0");
+        m.set("ACCCOD", "AVG");
+        m.set("QUCOD", "PC");
+        m.set("STNPR", 10.0);
+        m.append();
+        l.blank();
+        l.set("STKCOD", code);
+        l.set("LOCCOD", "01");
+        l.append();
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    ReloadPeriodTable(&qv);
+  }
+};
+
+// The findings of the checks go nowhere (there should be none).
+int DropEntry(int, const char*) { return 0; }
+
+void BM_RecalcAllStock(benchmark::State& state) {
+  Setup();
+  SetRunLogWriter(DropEntry);
+  Company company(state.range(0));
+  for (char* path : {is_path, sec_path, prog_path, stlot_path})
+    std::snprintf(path, kPathSize, "%s", company.folder.c_str());
+  for (auto _ : state) {
+    CloseAllTables(&company.db);
+    if (RecalcAllStock(&company.db, 1, nullptr) != 0) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RecalcAllStock)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
+
+// The same run on a company whose cards are as the run leaves them (the
+// usual case: the balances are checked, little is wrong): the lines are
+// read and costed again, and only what changed is written.
+void BM_RecalcAllStockAgain(benchmark::State& state) {
+  Setup();
+  SetRunLogWriter(DropEntry);
+  Company company(state.range(0));
+  for (char* path : {is_path, sec_path, prog_path, stlot_path})
+    std::snprintf(path, kPathSize, "%s", company.folder.c_str());
+  CloseAllTables(&company.db);
+  if (RecalcAllStock(&company.db, 1, nullptr) != 0) std::abort();
+  for (auto _ : state) {
+    CloseAllTables(&company.db);
+    if (RecalcAllStock(&company.db, 1, nullptr) != 0) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RecalcAllStockAgain)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
+
+}  // namespace recalc_bench

@@ -238,6 +238,10 @@ FormGridFactory& GridFactory() {
 void SetFormGridFactory(FormGridFactory factory) { GridFactory() = std::move(factory); }
 
 void SetBrowseListRunner(BrowseListRunner runner) { BrowseListHook() = std::move(runner); }
+
+int RunBrowseListDialog(CDataForm& form, LookupDesc& list, bool fromStart) {
+  return BrowseListHook() ? BrowseListHook()(form, list, fromStart) : 0;
+}
 void SetInquiryPrompt(InquiryPrompt prompt) { InquiryHook() = std::move(prompt); }
 void SetRecordInfoRunner(RecordInfoRunner runner) { RecordInfoHook() = std::move(runner); }
 

@@ -103,6 +103,9 @@ constexpr int kCmdFindKey = 53601;
 struct LookupDesc;
 using BrowseListRunner = std::function<int(class CDataForm& form, LookupDesc& list, bool fromStart)>;
 void SetBrowseListRunner(BrowseListRunner runner);
+// The installed list over any lookup of a form; 0 (nothing shown) when
+// none is installed.
+int RunBrowseListDialog(CDataForm& form, LookupDesc& list, bool fromStart);
 // The "Inquiry by Condition" box: expression holds the last condition and
 // receives the answer; false for Cancel.
 using InquiryPrompt = std::function<bool(std::string& expression)>;
@@ -238,6 +241,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // begins with high. The table's own filter is asked after the range's.
   void SetKeyRange(const std::string& low, const std::string& high);
   bool HasKeyRange() const { return rangeExpr_ != nullptr; }
+  const std::string& LowKey() const { return lowKey_; }
   // The range as the table's filter, only for the length of a move.
   void ApplyRangeFilter() override;
   void RemoveRangeFilter() override;

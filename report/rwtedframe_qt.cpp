@@ -1,10 +1,13 @@
 #include "report/rwtedit_qt.h"
 
+#include "forms/templatedoors.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QStatusBar>
@@ -407,4 +410,36 @@ int CloseTemplateEditors(const std::string& text) {
 
 std::vector<CMdiRwtEdFrame*> TemplateEditors() { return openFrames(); }
 
-void RegisterTemplateEditor(std::function<QWidget*()> parent) { parentProvider() = std::move(parent); }
+void RegisterTemplateEditor(std::function<QWidget*()> parent) {
+  parentProvider() = std::move(parent);
+  // The framework's print maintenance reaches the editors through its doors.
+  TemplateEditorHooks hooks;
+  hooks.openDocuments = [] {
+    std::vector<OpenDocumentWindow> windows;
+    for (CMdiRwtEdFrame* frame : openFrames()) {
+      QPointer<CMdiRwtEdFrame> alive(frame);
+      OpenDocumentWindow w;
+      w.path = frame->Doc().GetPathName();
+      w.activate = [alive] {
+        if (!alive) return;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(alive->parentWidget())) {
+          if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        } else {
+          alive->activateWindow();
+        }
+      };
+      w.saveAndClose = [alive] {
+        if (!alive) return true;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(alive->parentWidget())) return sub->close();
+        return alive->close();
+      };
+      windows.push_back(std::move(w));
+    }
+    return windows;
+  };
+  // The report writer belongs to the caller: the editor keeps no pointer to it.
+  hooks.open = [](const std::string& path, void*, void* returnWindow, int command) {
+    return OpenTemplateEditor(nullptr, path, static_cast<QWidget*>(returnWindow), command) == 1;
+  };
+  SetTemplateEditorHooks(std::move(hooks));
+}

@@ -535,7 +535,10 @@ std::string CRwtReport::callCallback(const std::string& nameAndArgs, char* type,
     return {};
   }
   char first = static_cast<char>(std::tolower(static_cast<unsigned char>(name.empty() ? 'c' : name[0])));
-  bool baht = startsNoCase(name, "d_baht");
+  // Dates are the names with a lower-case 'd' first ("Doc1" and "Date1"
+  // are texts), except the amounts in words "d_baht" and "dx_baht".
+  bool baht = startsNoCase(name, "d_baht") || startsNoCase(name, "dx_baht");
+  const bool dateName = !name.empty() && name[0] == 'd' && !baht;
   const void* r = cb->function(this, arg.c_str());
   if (first == 'l') {
     *type = 'L';
@@ -548,7 +551,7 @@ std::string CRwtReport::callCallback(const std::string& nameAndArgs, char* type,
     std::memcpy(out.data(), &v, sizeof v);
     return out;
   }
-  *type = first == 'd' && !baht ? 'D' : 'C';
+  *type = dateName ? 'D' : 'C';
   if (r == nullptr) return {};
   std::string text(static_cast<const char*>(r));
   if (text.size() > 255) text.resize(255);

@@ -494,6 +494,13 @@ void SetMessagePresenter(MessagePresenter* presenter) { g_presenter = presenter;
 
 MessagePresenter* GetMessagePresenter() { return g_presenter; }
 
+int ShowBoxRequest(const MessageBoxRequest& request) {
+  if (!request.caption.empty()) return Present(request);
+  MessageBoxRequest named = request;
+  named.caption = ProgramName();
+  return Present(named);
+}
+
 int ShowMessageBox(MessageFileKind file, int icon, int defaultButton, ...) {
   va_list args;
   va_start(args, defaultButton);

@@ -63,6 +63,17 @@ struct MessageBoxRequest {
   std::string caption;
   std::string text;              // formatted plain text (code page 874)
   std::string rich;              // the same as rich text
+  // Captions of the buttons by position (code page 874); a missing or empty
+  // one is the box's own caption of the id.
+  std::vector<std::string> buttonTexts;
+  // A button of a box built by its caller (the choice boxes): id, caption
+  // and whether it is the default (the last one so marked wins).
+  void AddButton(int id, const std::string& caption, bool isDefault) {
+    if (isDefault) defaultButton = static_cast<int>(buttons.size());
+    buttons.push_back(id);
+    buttonTexts.resize(buttons.size() - 1);
+    buttonTexts.push_back(caption);
+  }
 };
 
 // Texts of the box's string resources (buttons kButtonOk..kButtonCancel and
@@ -88,6 +99,9 @@ class MessagePresenter {
   virtual void dropPendingSave() {}
 };
 void SetMessagePresenter(MessagePresenter* presenter);
+// Shows a box its caller built (an empty caption becomes the program's
+// name); without a presenter the default button answers (0 when none).
+int ShowBoxRequest(const MessageBoxRequest& request);
 MessagePresenter* GetMessagePresenter();
 
 // The numbered box: buttons ids up to -1 (with kIconAuthorization the third

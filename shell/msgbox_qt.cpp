@@ -266,7 +266,8 @@ CMsgBoxDlg::CMsgBoxDlg(const MessageBoxRequest& request, QWidget* parent) : QDia
 
   for (size_t i = 0; i < request_.buttons.size(); ++i) {
     const int id = request_.buttons[i];
-    auto* button = new QPushButton(ButtonCaption(id), this);
+    const bool ownCaption = i < request_.buttonTexts.size() && !request_.buttonTexts[i].empty();
+    auto* button = new QPushButton(ownCaption ? FromCp874(request_.buttonTexts[i]) : ButtonCaption(id), this);
     // Enter is decided by the box itself: the focused button, else the default.
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);

@@ -322,6 +322,11 @@ void SetUserReportName(const char* name) {
   std::snprintf(g_profile.reportName, sizeof g_profile.reportName, "%.*s", kReportNameWidth, s.c_str());
 }
 
+void SetUserPrinterCode(char code) {
+  g_profile.printerCode[0] = code;
+  g_profile.printerCode[1] = '\0';
+}
+
 void SetCurrentCompanyCode(const char* code) {
   std::string c;
   if (!padded(code, kIdWidth, &c)) c = std::string(code).substr(0, kIdWidth);

@@ -66,6 +66,8 @@ using UserLoggedInHook = void (*)(const char* userId, const char* reportOutputNa
 void SetUserLoggedInHook(UserLoggedInHook hook);
 // The report output name the user set for this session ("Set Report Name").
 void SetUserReportName(const char* name);
+// The printer the user chose for this session ("Select Printer").
+void SetUserPrinterCode(char code);
 // Forgets the logged-in user (tests, and the end of the session).
 void ResetUserProfile();
 

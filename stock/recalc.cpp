@@ -14,16 +14,15 @@
 #include "shell/messages.h"
 #include "shell/rounding.h"
 #include "stock/cardrecord.h"
+#include "stock/fifo.h"
+#include "stock/setcard.h"
+#include "stock/setexplode.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
 
 namespace {
 
-FifoLineStep g_fifo = nullptr;
-SetCardStep g_setCard = nullptr;
-TransferTwinStep g_twin = nullptr;
-SetCostNotice g_setCost = nullptr;
 char g_shortage[21] = {};
 char g_policy = 'N';
 // A lookup or lock of this call showed its own box: no second message.
@@ -53,11 +52,6 @@ bool ByLocation() { return Company().costByLocation; }
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
-}
-
-void Need(const char* what) {
-  ShowErrorBox(kMsgNeedsStockII, what);
-  g_boxShown = true;
 }
 
 // The voucher step: the line's difference to the ledger.
@@ -115,7 +109,7 @@ int VoucherRemoval(CQVData* db, int mode, StockCardRecord* r) {
   return Voucher(db, r, 1);
 }
 
-int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
+int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
   STCRD_FLD* c = Card(db);
   DATA4* cards = db->STCRD_data;
   if (mode == kCardChange && FieldText(c->runkey).substr(0, 9) == std::string(9, ' ')) mode = kCardAdd;
@@ -254,10 +248,22 @@ bool FirstNineBlank(const std::string& key) { return key.substr(0, 9) == std::st
 }  // namespace
 
 const char* StockShortageItem() { return g_shortage; }
-void SetFifoLineStep(FifoLineStep step) { g_fifo = step; }
-void SetSetCardStep(SetCardStep step) { g_setCard = step; }
-void SetTransferTwinStep(TransferTwinStep step) { g_twin = step; }
-void SetSetCostNotice(SetCostNotice notice) { g_setCost = notice; }
+char StockPolicy() { return g_policy; }
+void SetStockPolicy(char policy) { g_policy = policy; }
+char ItemStockPolicy(CQVData* db) {
+  char policy = f4ptr(Item(db)->negallow)[0];
+  if (policy != 'Y' && policy != 'N' && policy != 'A') policy = Company().negativeStockPolicy;
+  if (policy != 'Y' && policy != 'N' && policy != 'A') policy = 'N';
+  return policy;
+}
+void NoteStockShortage(const std::string& item) {
+  std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", item.c_str());
+}
+void NoteStockBoxShown() { g_boxShown = true; }
+int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* record, const char* callingLocation) {
+  return AverageLineStep(db, mode, record, callingLocation);
+}
+int RecalcServiceLine(CQVData* db, int mode, StockCardRecord* record) { return ServiceLine(db, mode, record); }
 
 int ApplyCardDelta(CQVData* db, StockCardRecord* r, const char* date, const char* docNumber) {
   double dq = r->newQty - r->oldQty;
@@ -352,7 +358,7 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
     if (rec > 0 && f4ptr(s->posopr)[0] == '9') {
       std::string saleDate = FieldText(s->docdat);
       if (saleDate > date && state != '2')
-        WriteRunLog(kLogReturnBeforeSale, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
+        StockRunLog(kLogReturnBeforeSale, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
                     FieldText(c->seqnum).c_str(), saleDate.c_str(), Trim(source.substr(0, 12)).c_str(),
                     source.substr(12, 3).c_str());
       double saleQty = Num(s->xtrnqty);
@@ -363,7 +369,7 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
         if (CompareQuantities(saleQty, returned) < 0 && state != '2') {
           std::string q1 = FixedText(returned, GetCompanyQuantityDecimals());
           std::string q2 = FixedText(saleQty, GetCompanyQuantityDecimals());
-          WriteRunLog(kLogReturnMoreThanSold, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
+          StockRunLog(kLogReturnMoreThanSold, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),
                       FieldText(c->seqnum).c_str(), q1.c_str(), Trim(source.substr(0, 12)).c_str(),
                       source.substr(12, 3).c_str(), q2.c_str());
         }
@@ -509,7 +515,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
     }
     double factor = Num(c->tfactor);
     if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
-      WriteRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+      StockRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
                   FieldText(c->seqnum).c_str());
     // A count line: its quantity is what the count finds against the run.
     if (f4ptr(c->linstat)[0] == '5' && byLocation) {
@@ -534,7 +540,7 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
           double storedPrice = Num(c->unitpr);
           if (stored.substr(0, 5) == "STNPR" && std::string(name, 5) == "STNPR" &&
               CompareRounded(&storedPrice, &p, pd) != 0)
-            WriteRunLog(kLogCountPriceKept, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+            StockRunLog(kLogCountPriceKept, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
                         FieldText(c->seqnum).c_str());
           else
             Set(c->unitpr, p);
@@ -702,11 +708,8 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
       double oldValue = r->oldValue;
       if (FieldText(c->pstkcod) != std::string(20, ' ') && mode != kCardRecalc &&
           CompareAmounts(cost, oldValue) != 0) {
-        if (g_setCost == nullptr) {
-          Need("set");
-          return -1;
-        }
-        g_setCost(db, FieldText(c->pstkcod).c_str(), doc.c_str(), cost - oldValue);
+        std::string docKey = doc + FieldText(c->seqnum);
+        AddCardLineValue(db, FieldText(c->pstkcod).c_str(), docKey.c_str(), cost - oldValue);
       }
     } else if (issue) {
       Set(c->xunitpr, 0), Set(c->xtrnval, 0);
@@ -721,16 +724,12 @@ int AverageCardPass(CQVData* db, int mode, StockCardRecord* r, const char* calli
       if (r->code == kMoveTransferOut) {
         bool unchanged = mode != kCardAdd && mode != kCardRecalc && CompareAmounts(r->oldValue, r->newValue) == 0 &&
                          CompareQuantities(r->oldQty, Num(c->xtrnqty)) == 0;
-        if (mode != kCardRemove && mode != kCardCancel && !unchanged) {
-          if (g_twin == nullptr) {
-            Need("transfer");
-            return -1;
-          }
+        // The removed line itself never gets here (it went before the
+        // pass): a later transfer re-costed by a removal updates its twin.
+        if (!unchanged) {
           bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
-          if (g_twin(db, r, same ? 1 : 0) != 1) {
-            g_boxShown = true;
-            return -1;
-          }
+          // A box the twin's own step showed is noted there.
+          if (ApplyTransferToTwin(db, mode, r, same ? 1 : 0) != 1) return -1;
         }
       } else {
         r->newReval = Num(c->retval);
@@ -761,6 +760,7 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
   std::string restoreBuffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   int result;
   int committed;
+  bool setLine = false;
   {
     // A ledger save, so that the voucher writer's failures inside it show
     // no message of their own: this call shows one.
@@ -770,30 +770,17 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
       g_boxShown = true;
       result = -1;
     } else {
-      char policy = f4ptr(Item(db)->negallow)[0];
-      if (policy != 'Y' && policy != 'N' && policy != 'A') policy = Company().negativeStockPolicy;
-      if (policy != 'Y' && policy != 'N' && policy != 'A') policy = 'N';
-      g_policy = policy;
+      g_policy = ItemStockPolicy(db);
       RefreshStoredLine(db, record);
       char type = f4ptr(Item(db)->stktyp)[0];
       if (type == '0') {
-        if (GetItemCostingMethod(db) == 'F') {
-          if (g_fifo == nullptr) {
-            Need("FIFO");
-            result = -1;
-          } else {
-            result = g_fifo(db, mode, record, "DUMY");
-          }
-        } else {
-          result = RecalcAverageLine(db, mode, record, "DUMY");
-        }
+        if (GetItemCostingMethod(db) == 'F')
+          result = RecalcFifoLine(db, mode, record, "DUMY");
+        else
+          result = AverageLineStep(db, mode, record, "DUMY");
       } else if (type == '1') {
-        if (g_setCard == nullptr) {
-          Need("set");
-          result = -1;
-        } else {
-          result = g_setCard(db, mode, record);
-        }
+        setLine = true;
+        result = RecalcSetCard(db, mode, record);
       } else if (type == '2') {
         result = TypeTwoLine(db, mode, record);
       } else {
@@ -813,5 +800,8 @@ int RecalcStockCard(CQVData* db, int mode, StockCardRecord* record) {
   if (cardRec >= 1 && cardRec <= d4recCount(cards)) d4go(cards, cardRec);
   if (locRec >= 1 && locRec <= d4recCount(locs)) d4go(locs, locRec);
   if (itemRec >= 1 && itemRec <= d4recCount(items)) d4go(items, itemRec);
+  // The caller judges a set's shortage by the policy its components ended
+  // with: put into the buffer only, never written.
+  if (setLine && FieldText(Item(db)->stkcod) == item) f4assignChar(Item(db)->negallow, SetResultPolicy());
   return committed != 0 ? -1 : result;
 }

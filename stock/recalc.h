@@ -3,6 +3,8 @@
 // pass that re-costs the lines after it, and the balance update.
 #pragma once
 
+#include <string>
+
 struct CQVData;
 struct StockCardRecord;
 
@@ -43,14 +45,19 @@ long FindCardLineByDocument(CQVData* db, const char* docKey15, const char* item,
 // Item code (20 characters and a zero byte) of the last shortage.
 const char* StockShortageItem();
 
-// Hooks filled by the FIFO, set and transfer costing at start-up. Unset,
-// such a line answers -1 after message 2166.
-using FifoLineStep = int (*)(CQVData* db, int mode, StockCardRecord* record, const char* callingLocation);
-using SetCardStep = int (*)(CQVData* db, int mode, StockCardRecord* record);
-// 1 when the paired line was updated.
-using TransferTwinStep = int (*)(CQVData* db, StockCardRecord* record, int sameLocation);
-using SetCostNotice = void (*)(CQVData* db, const char* link, const char* docNumber, double change);
-void SetFifoLineStep(FifoLineStep step);
-void SetSetCardStep(SetCardStep step);
-void SetTransferTwinStep(TransferTwinStep step);
-void SetSetCostNotice(SetCostNotice notice);
+// The average line step of a stock item (RecalcStockCard's for method 'A';
+// the set and transfer steps call it for components and twins). Results as
+// RecalcStockCard; the item is locked and current on STMAS.
+int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* record, const char* callingLocation);
+// The line step of a service, income or expense item. 0, or -1.
+int RecalcServiceLine(CQVData* db, int mode, StockCardRecord* record);
+
+// The negative-stock policy the current step works under ('Y', 'N', 'A').
+char StockPolicy();
+void SetStockPolicy(char policy);
+// The policy of the current STMAS item: its own, else the company's.
+char ItemStockPolicy(CQVData* db);
+// A shortage (605) of the item: its code into StockShortageItem().
+void NoteStockShortage(const std::string& item);
+// A step showed its own box: RecalcStockCard shows no second one.
+void NoteStockBoxShown();

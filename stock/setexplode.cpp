@@ -222,7 +222,7 @@ int AddCardLineValue(CQVData* db, const char* item, const char* docKey15, double
       f4assignDouble(c->trnval, value);
       f4assignDouble(c->unitpr, unitCost);
     }
-    StockWrite(clone);
+    StockWriteThrough(db->STCRD_data, clone);
   }
   d4tagSelect(clone, old);
   return 0;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -15,6 +16,7 @@ StockLockTestHook g_lockHook = nullptr;
 int g_lockCount = 0;
 RunLogWriter g_runLog = nullptr;
 std::string g_sink;
+size_t g_entries = 0;
 
 }  // namespace
 
@@ -28,7 +30,24 @@ std::string PadText(const std::string& s, size_t width) {
   return out;
 }
 
+namespace {
+
+// Whether the buffer holds the record as stored (a table without memos):
+// a recalculation finds most lines as they were and need not write them.
+bool AsStored(DATA4* d) {
+  const long rec = d4recNo(d);
+  if (rec < 1 || rec > d4recCount(d)) return false;
+  for (int j = 1; j <= d4numFields(d); ++j)
+    if (f4type(d4fieldJ(d, j)) == 'M') return false;
+  const size_t width = static_cast<size_t>(d4recWidth(d));
+  std::string stored(width, '\0');
+  return d4recordStored(d, rec, stored.data()) == 0 && std::memcmp(stored.data(), d4record(d), width) == 0;
+}
+
+}  // namespace
+
 int StockWrite(DATA4* d) {
+  if (AsStored(d)) return 0;
   WriteScope scope;
   if (scope.Write(d, d4recNo(d)) != 0) scope.Fail();
   return scope.Commit();
@@ -46,6 +65,41 @@ int StockDelete(DATA4* d) {
   return scope.Commit();
 }
 
+namespace {
+
+// Runs step with base on the clone's record (its stored bytes, then the
+// clone's buffer when write), then puts base back where it stood.
+template <typename Step>
+int ThroughBase(DATA4* base, DATA4* clone, bool write, Step step) {
+  long rec = d4recNo(clone);
+  if (rec < 1 || rec > d4recCount(base)) return -1;
+  long here = d4recNo(base);
+  size_t width = static_cast<size_t>(d4recWidth(base));
+  std::string kept(d4record(base), width);
+  std::string image(d4record(clone), width);
+  int rc = d4go(base, rec);
+  if (rc == 0) {
+    if (write) std::memcpy(d4record(base), image.data(), width);
+    rc = step();
+  }
+  if (here >= 1 && here <= d4recCount(base)) d4go(base, here);
+  std::memcpy(d4record(base), kept.data(), width);
+  return rc == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int StockLockThrough(DATA4* base, DATA4* clone) {
+  long rec = d4recNo(clone);
+  int rc = ThroughBase(base, clone, false, [&] { return StockLockRecord(base); });
+  if (rc == 0 && d4go(clone, rec) != 0) rc = -1;
+  return rc;
+}
+
+int StockWriteThrough(DATA4* base, DATA4* clone) {
+  return ThroughBase(base, clone, true, [&] { return StockWrite(base); });
+}
+
 int StockLockRecord(DATA4* d) {
   ++g_lockCount;
   if (g_lockHook != nullptr && g_lockHook(g_lockCount) != 0) return -1;
@@ -57,7 +111,7 @@ void ResetStockLockCount() { g_lockCount = 0; }
 
 void SetRunLogWriter(RunLogWriter writer) { g_runLog = writer; }
 
-int WriteRunLog(int number, ...) {
+int StockRunLog(int number, ...) {
   // The log wording of a box message stands at its number plus 1000.
   std::string text = MessageText(MessageFileKind::Application, number + 1000);
   if (text.empty()) text = MessageText(MessageFileKind::Application, number);
@@ -65,12 +119,15 @@ int WriteRunLog(int number, ...) {
   va_start(args, number);
   std::string entry = FormatMessageText(text, &args);
   va_end(args);
+  ++g_entries;
   if (g_runLog != nullptr) return g_runLog(number, entry.c_str());
   char head[16];
   std::snprintf(head, sizeof head, "%d\t", number);
   g_sink += head + entry + "\n";
   return static_cast<int>(entry.size());
 }
+
+size_t RunLogEntries() { return g_entries; }
 
 const std::string& RunLogSink() { return g_sink; }
 void ClearRunLogSink() { g_sink.clear(); }

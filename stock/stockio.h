@@ -24,9 +24,18 @@ constexpr int kMsgLocationNotAdded = 2117;
 constexpr int kMsgCardLineMissing = 2121;
 constexpr int kMsgDateAfterPeriods = 2164;
 constexpr int kMsgStockNotWritten = 2165;  // everything put back
-constexpr int kMsgNeedsStockII = 2166;     // FIFO, set and transfer lines
+constexpr int kMsgReceiptBelowReturns = 2016;
+constexpr int kMsgSetComponentShort = 4091;
 // Run-log messages (their log wording is the number plus 1000).
+constexpr int kLogNoMemory = 5;  // below 2000: its own wording
+constexpr int kLogReceiptMissing = 2015;
+constexpr int kLogReturnOtherLocation = 2178;
 constexpr int kLogBadFactor = 2672;
+constexpr int kLogNotApplied = 2675;
+constexpr int kLogReturnTakenBySale = 2677;
+constexpr int kLogAdjustmentBeforeReceipt = 2679;
+constexpr int kLogTransferFromLaterLayer = 2688;
+constexpr int kLogReturnAsIssue = 2694;
 constexpr int kLogReturnBeforeSale = 2676;
 constexpr int kLogReturnMoreThanSold = 2678;
 constexpr int kLogCountPriceKept = 2695;
@@ -41,6 +50,14 @@ std::string PadText(const std::string& s, size_t width);
 int StockWrite(DATA4* d);
 int StockAppend(DATA4* d);
 int StockDelete(DATA4* d);
+
+// The current record of a second handle (clone) on the table of base,
+// locked or written through base, whose position and buffer are put back:
+// handles of one process refuse each other's record locks, so every card
+// line a save changes goes through the one handle that holds them. The
+// locked record is read again into the clone. 0, or -1.
+int StockLockThrough(DATA4* base, DATA4* clone);
+int StockWriteThrough(DATA4* base, DATA4* clone);
 
 // LockRecord through the stock test hook. 0 or the lock's failure.
 int StockLockRecord(DATA4* d);
@@ -57,7 +74,10 @@ void ResetStockLockCount();
 // start-up. number: the message; text: the formatted entry.
 using RunLogWriter = int (*)(int number, const char* text);
 void SetRunLogWriter(RunLogWriter writer);
-int WriteRunLog(int number, ...);
+int StockRunLog(int number, ...);
+// Entries written since the program started (a run compares the count
+// before and after to know whether its log stayed empty).
+size_t RunLogEntries();
 // Entries written while no writer is set (the sink), and clearing it.
 const std::string& RunLogSink();
 void ClearRunLogSink();

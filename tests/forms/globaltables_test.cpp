@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/mastercheck.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "shell/messages.h"
@@ -95,6 +97,7 @@ TEST(GlobalScreenTable, NamesAreUnique) {
 const std::initializer_list<const CallbackEntry*> kFormsFamilies = {
     kCodeCheckCallbacks,  kSharedValidatorCallbacks, kSharedEntryCallbacks,
     kCodeTableCallbacks,  kLinkMessageCallbacks,     kSharedListCallbacks,
+    kMasterCallbacks,     kCustomerCheckCallbacks,
 };
 
 // Module screens and their own tables: the screen files a module loads with
@@ -104,7 +107,8 @@ const std::map<std::string, const CallbackEntry*> kModuleTables = {};
 // Names the shipped content uses whose functions other subsystems build:
 // their stand-ins answer until their families are installed.
 const std::set<std::string> kBuiltElsewhere = {
-    "isnote_Add",                                      // standard notes
+    "isnote_Add", "v_note", "isnotesl",                // standard notes and remarks
+    "glacc_Add",                                       // master lists
     "istab_Add", "istab_Edit", "istab_Add2", "istab_Edit2",  // the widget layer's entry screens
 };
 

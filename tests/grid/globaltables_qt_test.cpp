@@ -5,6 +5,10 @@
 
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "grid/masterlists_qt.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
@@ -16,9 +20,10 @@ namespace {
 TEST(GlobalScreenTableContent, EveryNameResolvesWithTheFamiliesUpToTheGrid) {
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
-                                 kCodeTableEventCallbacks, kSelectListCallbacks});
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks});
   // The standard notes' Add event comes with the remark editor.
-  EXPECT_GE(qvtest::CheckContentCallbacks({}, {"isnote_Add"}), 8);
+  EXPECT_GE(qvtest::CheckContentCallbacks({}, {}), 8);
   SetScreenCallbackTable(nullptr);
 }
 

@@ -240,19 +240,6 @@ TEST_F(RecalcTest, ServiceAndTypeTwoLines) {
   EXPECT_EQ(itemFields("SV", {"TOTBAL"})["TOTBAL"], 0);
 }
 
-TEST_F(RecalcTest, FifoSetsAndTransfersWaitForTheirCosting) {
-  addItem("F", "FIFO");
-  addItem("SET", "AVG", {{"STKTYP", "1"}});
-  messages.boxes.clear();
-  EXPECT_EQ(addLine("F", "P1", "20260301", '0', 1, 5), -1);
-  EXPECT_EQ(addLine("SET", "S1", "20260301", '9', 1, 5), -1);
-  EXPECT_EQ(messages.numbers(), (std::vector<int>{2166, 2166}));
-  EXPECT_EQ(itemFields("F", {"TOTBAL"})["TOTBAL"], 0);
-  // The card line itself stays as the document appended it.
-  ASSERT_TRUE(seekLine("P1"));
-  EXPECT_EQ(f4double(GetFldSTCRD(db)->xtrnqty), 0);
-}
-
 // Count lines (cost by location): the counted quantity against the run
 // decides the code, and a back-dated line flips it.
 class CountTest : public StockFixture {

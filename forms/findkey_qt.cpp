@@ -1,0 +1,74 @@
+#include "forms/findkey_qt.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <algorithm>
+
+#include "forms/dataform_qt.h"
+#include "forms/findkey.h"
+#include "shell/messages.h"
+#include "shell/textdlg_qt.h"
+
+namespace {
+
+constexpr int kLibNoIndex = 1032;
+
+bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+void AskKeyAndSeek(CDataForm& form, std::string& lastSearch, int keyWidth, int mode, const std::string& caption,
+                   const std::string& picture, int prefixFlag, int prefixLength) {
+  std::string prompt = caption;
+  while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
+  CTextInputDlg dialog(prompt, &form);
+  dialog.SetValue(lastSearch);
+  dialog.SetUpperCase(mode != 0);
+  dialog.SetPicture(picture);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  lastSearch = MakeSearchKey(dialog.Value(), keyWidth, mode);
+  // A prefix comes from the form's key range; without a range there is none.
+  std::string keyPrefix;
+  if (prefixFlag != 0 && form.HasKeyRange()) {
+    keyPrefix = form.LowKey();
+    if (prefixLength >= 0) keyPrefix = keyPrefix.substr(0, static_cast<size_t>(prefixLength));
+  }
+  form.SeekRecord(lastSearch, keyPrefix);
+  QApplication::restoreOverrideCursor();
+}
+
+int FindRecordByKey(CDataForm& form, const char* searchText, const char* prefix) {
+  DATA4* table = form.currentTable;
+  // At the end of the table (an empty one) there is no record to start from.
+  if (table == nullptr || form.IsNoRecord() || d4eof(table)) return 0;
+  const SearchDescription search = ParseSearchDescription(searchText != nullptr ? searchText : "");
+  TAG4* remembered = d4tagSelected(table);
+  if (d4tagDefault(table) == nullptr) {
+    ShowLibMessage(kMsgError, kLibNoIndex);
+    return -1;
+  }
+  TAG4* tag = d4tag(table, search.tag.c_str());
+  if (tag == nullptr) {
+    // The engine has named the unknown tag; the form stays where it is.
+    error4set(table->codeBase, 0);
+    return -1;
+  }
+  d4tagSelect(table, tag);
+  LastSearch last = LastSearchOf(search.kind);
+  // A key wider than its kind's text is cut to it.
+  const int width = std::min(search.keyWidth, last.width);
+  std::string picture = last.ownPicture ? last.picture : search.picture;
+  if (search.picture.rfind("@@", 0) == 0) {
+    std::string type = prefix != nullptr ? std::string(prefix).substr(0, 2) : std::string();
+    if (type.size() < 2 || IsBlank(type)) type = search.kind.substr(0, 2);
+    std::string& text = *last.text;
+    if (text.size() < 2) text.resize(2, ' ');
+    text.replace(0, std::min<size_t>(2, type.size()), type.substr(0, 2));
+    if (!last.ownPicture) picture.clear();
+  }
+  AskKeyAndSeek(form, *last.text, width, search.mode, search.caption, picture, search.prefixFlag, search.prefixLength);
+  d4tagSelect(table, remembered);
+  return -1;
+}

@@ -1,0 +1,51 @@
+// Printing a document form's current document through its print forms,
+// and the maintenance of the user's own copies of those forms; the check
+// that a document may be printed (again).
+//
+// A print menu entry's string carries its print directive, "( kind, ... )":
+//   X, n [, shipped]   print form n (the user's "<form>.RF<n>"; the shipped
+//                      template when that is missing and one is named)
+//   s, shipped         print with a form chosen from the forms
+//   p, file            print a named file of the data folder
+//   E, shipped         edit the test form ("<form>.RR<n>"; made from the
+//                      shipped template when missing)
+//   P, shipped         print the test form
+//   C, shipped         copy the test form over form n
+//   R, shipped         copy form n over the test form
+//   O, shipped         copy the shipped template over the test form
+// A fourth word is the document's key expression (printing the current
+// document).
+#pragma once
+
+#include <string>
+
+class CDataForm;
+class CRwtReport;
+
+// Prints or maintains a form of the document. formNumber is the form in
+// use, changed when the user chooses another ("Select Form"). The report
+// (made by the caller for the form) is deleted in every case. valueA and
+// valueB go to the template editor as its return window and command; a
+// valueB other than -1 also opens the user table for the report. -1 for
+// the printing kinds X, p and s, 0 for the others and when nothing was
+// done. The record filter and the sample mode are what they were on every
+// way out.
+int PrintDocumentForm(CDataForm& form, const char* formName, int formCount, int* formNumber, CRwtReport* report,
+                      const char* directive, void* valueA = nullptr, int valueB = -1);
+// The same, printing the current document (currentDocument: from its key
+// to the same key) or a range of keys with the company's page length.
+int PrintDocumentForm(CDataForm& form, const char* formName, int formCount, int* formNumber, CRwtReport* report,
+                      const char* directive, void* valueA, int valueB, int currentDocument, const char* rangeFrom,
+                      const char* rangeTo);
+
+// Loads the template and runs it from one key to another; withPageLength
+// sets the page length of the company's printer set-up (ISFLD LINE).
+int RangePrint(CRwtReport* report, const char* path, const char* rangeFrom, const char* rangeTo, int withPageLength);
+
+// Whether the form's current document may be printed: its approval against
+// the document type's and the company's approval setting (messages 77 and
+// 78), then the print right, or a supervisor's authorisation at the
+// re-print level for a document printed before (event 557, with
+// documentText and the copy number) or for a first print (event 564).
+// The right to use, or -1.
+int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* documentText);

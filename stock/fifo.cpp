@@ -1,0 +1,1099 @@
+#include "stock/fifo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+#include "shell/rounding.h"
+#include "stock/cardrecord.h"
+#include "stock/recalc.h"
+#include "stock/setcard.h"
+#include "stock/setexplode.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+#include "stock/stockpost.h"
+
+namespace {
+
+// Whether the layer cursor (STLOTX) stands on a layer; "blanking its
+// buffer" clears this instead of the buffer.
+bool g_cursorOn = false;
+
+double Num(FIELD4* f) { return f4double(f); }
+void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
+double Rq(double v) {
+  RoundQuantity(&v);
+  return v;
+}
+double R2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+bool QZero(double v) { return QuantitySign(v) == 0; }
+bool AZero(double v) { return GetAmountSign(&v) == 0; }
+bool APos(double v) { return GetAmountSign(&v) > 0; }
+
+STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
+STCRD_FLD* Fields(DATA4* d) { return reinterpret_cast<STCRD_FLD*>(d->pFld); }
+STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
+STLOC_FLD* Loc(CQVData* db) { return GetFldSTLOC(*db); }
+
+bool ByLocation() { return Company().costByLocation; }
+size_t KeyLength() { return ByLocation() ? 24 : 20; }
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Date + movement code + document key: the line's place in the card and
+// layer orders, and the running key that names it.
+std::string OwnKey(STCRD_FLD* c) {
+  return FieldText(c->docdat) + std::string(1, f4ptr(c->posopr)[0]) + FieldText(c->docnum) + FieldText(c->seqnum);
+}
+// Item, or item and location with cost by location.
+std::string CardKey(STCRD_FLD* c) { return (FieldText(c->stkcod) + FieldText(c->loccod)).substr(0, KeyLength()); }
+std::string DocKey(STCRD_FLD* c) { return FieldText(c->docnum) + FieldText(c->seqnum); }
+char Code(STCRD_FLD* c) { return f4ptr(c->posopr)[0]; }
+bool Goods(STCRD_FLD* c) { return f4ptr(c->retstk)[0] == 'Y'; }
+bool Blank9(const std::string& key) { return key.substr(0, 9) == std::string(9, ' '); }
+
+bool OnRecord(DATA4* d) { return d4recNo(d) >= 1 && d4recNo(d) <= d4recCount(d) && !d4eof(d) && !d4bof(d); }
+
+void SetRunning(CQVData* db, const std::string& key, double q, double v) {
+  SetFieldText(Item(db)->mrunkey, PadText(key, 24));
+  Set(Item(db)->mrembal, q);
+  Set(Item(db)->mremval, v);
+}
+
+void TakeRunning(CQVData* db, STCRD_FLD* from) {
+  SetRunning(db, FieldText(from->runkey), Num(from->runqty), Num(from->runval));
+}
+
+int Voucher(CQVData* db, StockCardRecord* r, int flag) { return PostStockMovement(db, r, flag) < 0 ? -1 : 0; }
+
+int Delta(CQVData* db, StockCardRecord* r) {
+  STCRD_FLD* c = Card(db);
+  ApplyCardDelta(db, r, FieldText(c->docdat).c_str(), FieldText(c->docnum).c_str());
+  return 0;
+}
+
+void LogLine(int number, STCRD_FLD* c) {
+  std::string source = FieldText(c->refkey);
+  StockRunLog(number, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
+              Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), Trim(source.substr(0, 12)).c_str(),
+              source.substr(12, 3).c_str());
+}
+
+// The card orders: tag 2 (item, location, date) with cost by location, else
+// tag 1; the layer order on the cursor: tag 9, else tag 8.
+const char* CardTag() { return ByLocation() ? "STCRD2" : "STCRD1"; }
+const char* LayerTag() { return ByLocation() ? "STCRD9" : "STCRD8"; }
+
+// Lines the layer order holds but that are no layer.
+bool NotALayer(STCRD_FLD* x) {
+  char code = Code(x);
+  return (code == '2' && !Goods(x)) || (code == '3' && !ByLocation()) || code < '0';
+}
+
+void SkipNonLayers(DATA4* lot, const std::string& key) {
+  STCRD_FLD* x = Fields(lot);
+  while (!d4eof(lot) && CardKey(x) == key && NotALayer(x))
+    if (d4skip(lot, 1) != 0) break;
+}
+
+bool CursorOnKey(DATA4* lot, const std::string& key) {
+  return g_cursorOn && OnRecord(lot) && CardKey(Fields(lot)) == key;
+}
+
+// The next line after the current one in the card order, through STCRDX:
+// its record number, or 0.
+long NextLine(CQVData* db) {
+  DATA4* cards = db->STCRD_data;
+  DATA4* x = db->STCRDX_data;
+  TAG4* old = d4tagSelected(x);
+  long oldRec = d4recNo(x);
+  d4tagSelect(x, d4tag(x, CardTag()));
+  long next = 0;
+  if (d4go(x, d4recNo(cards)) == 0 && d4skip(x, 1) == 0 && !d4eof(x)) next = d4recNo(x);
+  d4tagSelect(x, old);
+  if (oldRec >= 1 && oldRec <= d4recCount(x)) d4go(x, oldRec);
+  return next;
+}
+long PreviousLine(CQVData* db) {
+  DATA4* cards = db->STCRD_data;
+  DATA4* x = db->STCRDX_data;
+  TAG4* old = d4tagSelected(x);
+  long oldRec = d4recNo(x);
+  d4tagSelect(x, d4tag(x, CardTag()));
+  long prev = 0;
+  if (d4go(x, d4recNo(cards)) == 0 && d4skip(x, -1) == 0 && !d4bof(x)) prev = d4recNo(x);
+  d4tagSelect(x, old);
+  if (oldRec >= 1 && oldRec <= d4recCount(x)) d4go(x, oldRec);
+  return prev;
+}
+
+// Removes the current line (modes 2 and 4) and stands STCRD on the line
+// after it; 0 there, 1 when there is none, -1 when the delete failed.
+int RemoveCurrentLine(CQVData* db, long* previous) {
+  DATA4* cards = db->STCRD_data;
+  long next = NextLine(db);
+  if (previous != nullptr) *previous = PreviousLine(db);
+  if (StockDelete(cards) != 0) return -1;
+  if (next > 0) {
+    d4go(cards, next);
+    return 0;
+  }
+  return 1;
+}
+
+// Where a purchase return or value adjustment changed its receipt's layer.
+struct Restart {
+  bool set = false;
+  std::string docKey;  // the receipt's document key
+  std::string ownKey;  // its place in the card order
+  std::string cardKey;
+};
+
+// The result of the return and adjustment steps, and what they found.
+enum class Applied { Yes, No, Failed };
+
+Applied PurchaseReturn(CQVData* db, int mode, StockCardRecord* r, Restart* restart, bool* otherLocation) {
+  STCRD_FLD* c = Card(db);
+  if (otherLocation != nullptr) *otherLocation = false;
+  std::string source = FieldText(c->refkey);
+  if (source == std::string(15, ' ')) return Applied::No;
+  bool removing = mode == kCardRemove || mode == kCardCancel;
+  double newQty = 0, newValue = 0;
+  if (!removing) {
+    if (!Goods(c)) Set(c->xtrnqty, 0);
+    newQty = Num(c->xtrnqty);
+    newValue = Num(c->xtrnval);
+  }
+  long rec = FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 0);
+  if (rec <= 0) {
+    LogLine(kLogReceiptMissing, c);
+    return Applied::No;
+  }
+  DATA4* xd = db->STCRDX_data;
+  STCRD_FLD* x = Fields(xd);
+  if (StockLockThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
+  // A return that was not applied before carries nothing on the receipt.
+  bool wasApplied = f4ptr(c->linstat)[0] != '6';
+  double oldQty = wasApplied ? r->oldQty : 0, oldValue = wasApplied ? r->oldValue : 0;
+  double availQty = Num(x->remqty) + oldQty, availValue = Num(x->remval) + oldValue;
+  bool apply = true;
+  if (!removing) {
+    int cmp = CompareQuantities(availQty, newQty);
+    if (cmp == 0) {
+      newValue = availValue;
+    } else if (cmp > 0) {
+      newValue = r->oldAmount;
+    } else {
+      if (wasApplied) LogLine(kLogNotApplied, c);
+      apply = false;
+    }
+    if (ByLocation() && FieldText(x->loccod) != FieldText(c->loccod)) {
+      if (otherLocation != nullptr) *otherLocation = true;
+      apply = false;
+    }
+  }
+  if (!apply) {
+    // What an earlier application took from the receipt goes back to it.
+    if (wasApplied && (!QZero(oldQty) || !AZero(oldValue))) {
+      Set(x->retqty, Rq(Num(x->retqty) + oldQty));
+      Set(x->retval, R2(Num(x->retval) + oldValue));
+      Set(x->remqty, Rq(Num(x->xtrnqty) + Num(x->retqty)));
+      Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
+      Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
+      if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
+      restart->set = true;
+      restart->docKey = DocKey(x);
+      restart->ownKey = OwnKey(x);
+      restart->cardKey = CardKey(x);
+    }
+    f4assignChar(c->linstat, '6');
+    return Applied::No;
+  }
+  newValue = R2(newValue);
+  bool receiptChanged = CompareQuantities(newQty, oldQty) != 0 || CompareAmounts(newValue, oldValue) != 0;
+  Set(x->retqty, Rq(Num(x->retqty) - (newQty - oldQty)));
+  Set(x->retval, R2(Num(x->retval) - (newValue - oldValue)));
+  Set(x->remqty, Rq(Num(x->xtrnqty) + Num(x->retqty)));
+  Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
+  Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
+  if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
+  if (f4ptr(c->linstat)[0] == '6' || f4ptr(c->linstat)[0] == '2') f4assignChar(c->linstat, ' ');
+  if (removing) {
+    newQty = Num(c->xtrnqty);
+    newValue = Num(c->xtrnval);
+  }
+  bool lineChanged = CompareAmounts(newValue, Num(c->xtrnval)) != 0 || CompareQuantities(newQty, Num(c->xtrnqty)) != 0;
+  if (lineChanged || receiptChanged || removing) {
+    Set(c->xtrnval, newValue);
+    Set(c->xunitpr, ComputeUnitPrice(newValue, newQty));
+    restart->set = true;
+    restart->docKey = DocKey(x);
+    restart->ownKey = OwnKey(x);
+    restart->cardKey = CardKey(x);
+  }
+  if (!removing) {
+    r->newQty = newQty;
+    r->newValue = newValue;
+  }
+  return Applied::Yes;
+}
+
+Applied ValueAdjustment(CQVData* db, int mode, StockCardRecord* r, Restart* restart) {
+  STCRD_FLD* c = Card(db);
+  bool removing = mode == kCardRemove || mode == kCardCancel;
+  double newValue = removing ? 0 : Num(c->xtrnval);
+  std::string source = FieldText(c->refkey);
+  long rec = source == std::string(15, ' ')
+                 ? -1
+                 : FindCardLineByDocument(db, source.c_str(), FieldText(c->stkcod).c_str(), 1);
+  if (rec <= 0) {
+    LogLine(kLogReceiptMissing, c);
+    return Applied::No;
+  }
+  DATA4* xd = db->STCRDX_data;
+  STCRD_FLD* x = Fields(xd);
+  if (StockLockThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
+  if (FieldText(x->docdat) > FieldText(c->docdat) && f4ptr(c->linstat)[0] != '2') {
+    StockRunLog(kLogAdjustmentBeforeReceipt, Trim(FieldText(c->stkcod)).c_str(), FieldText(c->docdat).c_str(),
+                Trim(FieldText(c->docnum)).c_str(), FieldText(c->seqnum).c_str(), FieldText(x->docdat).c_str(),
+                Trim(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
+  }
+  f4assignChar(c->linstat, '2');
+  double oldValue = r->oldValue;
+  double remaining = R2(Num(x->remval) - oldValue);
+  // Nothing to change (a pass over a line applied already) always applies.
+  bool apply = removing || APos(remaining + newValue) || (CompareAmounts(newValue, oldValue) == 0 && !AZero(oldValue));
+  if (!apply && AZero(remaining) && AZero(oldValue)) {
+    newValue = r->oldAmount;
+    apply = true;
+  }
+  if (!apply) {
+    if (mode == kCardAdd || mode == kCardChange) LogLine(kLogNotApplied, c);
+    // The line keeps what its receipt carries, so stock and ledger agree.
+    Set(c->xtrnval, oldValue);
+    r->newValue = oldValue;
+    return Applied::No;
+  }
+  newValue = R2(newValue);
+  Set(x->retval, R2(Num(x->retval) + newValue - oldValue));
+  Set(x->remval, R2(Num(x->xtrnval) + Num(x->retval)));
+  Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
+  if (StockWriteThrough(db->STCRD_data, xd) != 0) return Applied::Failed;
+  if (FieldText(c->loccod) == "    ") SetFieldText(c->loccod, FieldText(x->loccod));
+  bool receiptChanged = CompareAmounts(newValue, oldValue) != 0;
+  if (receiptChanged || CompareAmounts(newValue, Num(c->xtrnval)) != 0 || removing) {
+    Set(c->xtrnval, newValue);
+    restart->set = true;
+    restart->docKey = DocKey(x);
+    restart->ownKey = OwnKey(x);
+    restart->cardKey = CardKey(x);
+  }
+  r->newValue = newValue;
+  return Applied::Yes;
+}
+
+// The layer cursor on the layer the running key names (step 6 of the
+// preparation).
+void PlaceCursor(CQVData* db, const std::string& key) {
+  DATA4* lot = db->STLOTX_data;
+  STMAS_FLD* m = Item(db);
+  std::string runKey = FieldText(m->mrunkey);
+  g_cursorOn = false;
+  if (lot == nullptr) return;
+  if (runKey[0] == '-') return;
+  d4tagSelect(lot, d4tag(lot, LayerTag()));
+  int rc = d4seek(lot, (key + runKey).c_str());
+  if (rc != 0 || OwnKey(Fields(lot)) != runKey) {
+    SetRunning(db, "", 0, 0);
+    runKey = std::string(24, ' ');
+    rc = d4seek(lot, key.c_str());
+    if (rc < 0 || d4eof(lot)) return;
+  }
+  g_cursorOn = true;
+  SkipNonLayers(lot, key);
+  if (CursorOnKey(lot, key) && Blank9(runKey)) {
+    STCRD_FLD* x = Fields(lot);
+    SetRunning(db, OwnKey(x), Num(x->remqty), Num(x->remval));
+  }
+}
+
+// Starts the pass over again at the line of a changed receipt. When the
+// receipt lies after the current line, only the lines whose layers reached
+// it are gone over again (none when the running state has not reached it).
+// 0 restarted (STCRD and the work record on the line to go on from), 1 no
+// restart needed, 2 no line of the key left, -1 failure.
+int RestartAt(CQVData* db, const Restart& restart, int* mode, StockCardRecord* r, const std::string& key,
+              int restartMode) {
+  STCRD_FLD* c = Card(db);
+  if (restart.cardKey != key) return 1;
+  std::string here = OwnKey(c);
+  if (restart.ownKey <= here) {
+    if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldText(c->stkcod).c_str()) != 0) return 1;
+    *mode = restartMode;
+    LoadCardRecord(db, r);
+    return 0;
+  }
+  std::string runKey = FieldText(Item(db)->mrunkey);
+  if (runKey[0] != '-' && runKey < restart.ownKey) return 1;
+  int found = FindPriorLayerState(db, restart.ownKey.c_str(), mode);
+  if (found < 0) return -1;
+  if (found == 0) return 2;
+  *mode = *mode == kCardRecalc ? kCardRecalc : 0;
+  LoadCardRecord(db, r);
+  return 0;
+}
+
+}  // namespace
+
+int FindDocumentLineOnCard(CQVData* db, const char* docKey15, const char* item) {
+  DATA4* cards = db->STCRD_data;
+  STCRD_FLD* c = Card(db);
+  TAG4* old = d4tagSelected(cards);
+  long remembered = d4recNo(cards);
+  std::string key(docKey15, 15), code(item, 20);
+  d4tagSelect(cards, d4tag(cards, "STCRD3"));
+  int result = 90;
+  int rc = d4seek(cards, key.c_str());
+  if (rc == 0) {
+    for (; rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+      if (DocKey(c) != key) break;
+      if (FieldText(c->stkcod) == code && Code(c) != '4') {
+        result = 0;
+        break;
+      }
+    }
+    if (rc != 0 && result != 0) result = rc;
+  } else if (rc != 2 && rc != 3) {
+    result = rc;
+  }
+  d4tagSelect(cards, old);
+  if (result != 0 && remembered >= 1 && remembered <= d4recCount(cards)) d4go(cards, remembered);
+  return result;
+}
+
+int ApplyFifoPurchaseReturn(CQVData* db, int mode, StockCardRecord* record, char* restartKey15) {
+  Restart restart;
+  Applied a = PurchaseReturn(db, mode, record, &restart, nullptr);
+  if (restart.set && restartKey15 != nullptr) std::memcpy(restartKey15, restart.docKey.data(), 15);
+  return a == Applied::Yes ? 1 : a == Applied::No ? 0 : -1;
+}
+
+int ApplyFifoValueAdjustment(CQVData* db, int mode, StockCardRecord* record, char* restartKey15) {
+  Restart restart;
+  Applied a = ValueAdjustment(db, mode, record, &restart);
+  if (restart.set && restartKey15 != nullptr) std::memcpy(restartKey15, restart.docKey.data(), 15);
+  return a == Applied::Yes ? 1 : a == Applied::No ? 0 : -1;
+}
+
+int FindPriorLayerState(CQVData* db, const char* key24, int* mode) {
+  DATA4* cards = db->STCRD_data;
+  STCRD_FLD* c = Card(db);
+  std::string given(key24, 24);
+  std::string key = CardKey(c);
+  bool haveLine = true;
+  if (*mode == kCardRemove || *mode == kCardCancel) {
+    long previous = 0;
+    int rc = RemoveCurrentLine(db, &previous);
+    if (rc < 0) return -1;
+    if (rc == 1 || CardKey(c) != key) {
+      if (previous > 0)
+        d4go(cards, previous);
+      else
+        haveLine = false;
+    }
+  }
+  bool met = false;
+  long earliest = 0;
+  for (bool more = haveLine && OnRecord(cards); more && CardKey(c) == key;) {
+    met = true;
+    earliest = d4recNo(cards);
+    std::string runKey = FieldText(c->runkey);
+    if (runKey[0] != '-' && runKey < given) {
+      TakeRunning(db, c);
+      if (*mode != kCardRecalc) *mode = 0;
+      return 1;
+    }
+    more = d4skip(cards, -1) == 0 && !d4bof(cards);
+  }
+  if (met) {
+    d4go(cards, earliest);
+  } else {
+    char start[8];
+    GetPeriodDates(1, start, nullptr);
+    int rc = d4seek(cards, (key + std::string(start, 8)).c_str());
+    if (rc < 0 || d4eof(cards) || CardKey(c) != key) return 0;
+  }
+  SetFieldText(c->runkey, std::string(24, ' '));
+  Set(c->runqty, 0);
+  Set(c->runval, 0);
+  SetRunning(db, "", 0, 0);
+  if (*mode != kCardRecalc) *mode = 0;
+  return 1;
+}
+
+int PrepareFifoRunning(CQVData* db, const char* locationKey, int* mode, StockCardRecord* r, int keyLength) {
+  STCRD_FLD* c = Card(db);
+  STMAS_FLD* m = Item(db);
+  std::string key(locationKey, static_cast<size_t>(keyLength));
+  bool removing = *mode == kCardRemove || *mode == kCardCancel;
+  if (*mode == kCardAdd && r->sign > 0 && f4ptr(m->mrunkey)[0] == '-') {
+    *mode = kCardChange;
+    std::string own = FieldText(c->runkey);
+    own[0] = '-';
+    SetFieldText(c->runkey, own);
+  }
+  if (*mode == kCardAdd) {
+    DATA4* xd = db->STCRDX_data;
+    STCRD_FLD* x = Fields(xd);
+    long next = NextLine(db);
+    long oldRec = d4recNo(xd);
+    bool sameKey = false;
+    if (next > 0 && d4go(xd, next) == 0 && CardKey(x) == key) {
+      sameKey = true;
+      if (r->sign > 0) {
+        // A receipt put in among lines already costed: it stands where the
+        // state before the next line stood; whether the lines before it
+        // reached its place decides where the pass starts.
+        SetFieldText(c->runkey, FieldText(x->runkey));
+        Set(c->runqty, Num(x->runqty));
+        Set(c->runval, Num(x->runval));
+        *mode = kCardChange;
+      } else {
+        TakeRunning(db, x);
+      }
+    }
+    if (oldRec >= 1 && oldRec <= d4recCount(xd)) d4go(xd, oldRec);
+    if (*mode == kCardAdd || !sameKey) {
+      PlaceCursor(db, key);
+      return 0;
+    }
+  }
+  bool incoming = r->sign > 0 || r->code == kMoveValueAdjust;
+  if (incoming) {
+    std::string own = OwnKey(c), runKey = FieldText(c->runkey);
+    bool ran = false;
+    int found = 1;
+    if (removing) {
+      found = FindPriorLayerState(db, own.c_str(), mode);
+      ran = true;
+    } else if (own <= runKey || runKey[0] == '-') {
+      r->newValue = Num(c->xtrnval);
+      if (r->code != kMoveTransferIn && r->code != kMoveTransferOut && Voucher(db, r, 0) < 0) return -1;
+      if (*mode != kCardRecalc) Delta(db, r);
+      found = FindPriorLayerState(db, own.c_str(), mode);
+      ran = true;
+    } else {
+      r->newQty = Num(c->xtrnqty);
+      r->newValue = Num(c->xtrnval);
+      if (*mode != kCardChange && *mode != kCardRecalc) Delta(db, r);
+    }
+    if (found < 0) return -1;
+    if (ran) {
+      if (found == 0) {
+        SetRunning(db, "", 0, 0);
+        g_cursorOn = false;
+        return 1;
+      }
+      LoadCardRecord(db, r);
+      removing = false;
+    }
+  } else if (removing) {
+    TakeRunning(db, c);
+    // The removed line goes at once, so that a restart never meets it.
+    int rc = RemoveCurrentLine(db, nullptr);
+    if (rc < 0) return -1;
+    if (rc == 1 || CardKey(c) != key) {
+      g_cursorOn = false;
+      return 1;
+    }
+    LoadCardRecord(db, r);
+  } else if (*mode != kCardChange && *mode != kCardRecalc) {
+    Delta(db, r);
+  }
+  if (!removing) TakeRunning(db, c);
+  PlaceCursor(db, key);
+  return 0;
+}
+
+int FifoCardPass(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
+  DATA4* cards = db->STCRD_data;
+  DATA4* lot = db->STLOTX_data;
+  STCRD_FLD* c = Card(db);
+  STMAS_FLD* m = Item(db);
+  int result = 0;
+  long remembered = d4recNo(cards);
+  bool byLocation = ByLocation();
+  if (byLocation) {
+    SetFieldText(m->mrunkey, FieldText(Loc(db)->runkey));
+    Set(m->mrembal, Num(Loc(db)->runqty));
+    Set(m->mremval, Num(Loc(db)->runval));
+  }
+  size_t keyLength = KeyLength();
+  std::string locKey = (FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)).substr(0, keyLength);
+  if (!OnRecord(cards) || CardKey(c) != locKey) {
+    if (remembered >= 1 && remembered <= d4recCount(cards)) d4go(cards, remembered);
+    return 0;
+  }
+  int prepared = PrepareFifoRunning(db, locKey.c_str(), &mode, r, static_cast<int>(keyLength));
+  if (prepared < 0) return -1;
+  // The lines after a removed one are gone over as after a restart.
+  if (mode == kCardRemove || mode == kCardCancel) mode = 0;
+  double q = Num(m->mrembal), v = Num(m->mremval);
+  std::string runKey = FieldText(m->mrunkey);
+  char start1[8];
+  GetPeriodDates(1, start1, nullptr);
+  const int qd = GetCompanyQuantityDecimals();
+  const char policy = StockPolicy();
+  // Every restart follows a change of a receipt; a second change of the
+  // same receipt in one pass settles it, so this only guards a loop.
+  int restarts = 0;
+  const int kMaxRestarts = 10000;
+  bool fresh = true;
+  while (prepared == 0 && OnRecord(cards) && CardKey(c) == locKey) {
+    if (!fresh) LoadCardRecord(db, r);
+    fresh = false;
+    std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
+    SetFieldText(c->runkey, runKey);
+    Set(c->runqty, q);
+    Set(c->runval, v);
+    std::string ownLocKey = FieldText(c->stkcod) + FieldText(c->loccod);
+    if (!byLocation && mode != kCardRecalc && ownLocKey != FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod)) {
+      bool blankParty = FieldText(c->stkcod) == std::string(20, ' ') || FieldText(c->loccod) == "    ";
+      if ((r->code == kMoveLedgerOnly && blankParty) || (r->code == kMoveSalesReturn && !Goods(c))) {
+        if (StockWrite(cards) != 0) return -1;
+        if (d4skip(cards, 1) != 0) break;
+        continue;
+      }
+      if (FindAndLockStockLocation(db, ownLocKey.c_str()) != 0) {
+        NoteStockBoxShown();
+        return -1;
+      }
+    }
+    double factor = Num(c->tfactor);
+    if (GetRoundedSign(&factor, qd) <= 0 && date >= std::string(start1, 8))
+      StockRunLog(kLogBadFactor, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+                  FieldText(c->seqnum).c_str());
+    double unitCost = CursorOnKey(lot, locKey) ? Num(Fields(lot)->remunitpr) : 0;
+    Restart restart;
+    bool issue = false, nextLine = false;
+    switch (r->code) {
+      case kMovePurchase:
+      case kMoveReceipt:
+      case kMoveCountIn:
+        break;
+      case kMoveTransferIn:
+        if (!byLocation) Set(c->xunitpr, 0), Set(c->xtrnval, 0);
+        break;
+      case kMoveSalesReturn:
+        if (Goods(c)) {
+          char changed = ' ';
+          GetReturnCost(db, mode, r, &changed, unitCost);
+          r->newAmount = Num(c->netval);
+          Set(c->remqty, Rq(Num(c->retqty) + Num(c->xtrnqty)));
+          Set(c->remval, R2(Num(c->retval) + Num(c->xtrnval)));
+          Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+        } else {
+          if (!QZero(Num(c->xtrnqty)) || APos(Num(c->xtrnval))) Set(c->xtrnqty, 0), Set(c->xtrnval, 0);
+          if (StockWrite(cards) != 0) return -1;
+          r->newQty = r->newValue = 0;
+          r->newAmount = Num(c->netval);
+          if (Voucher(db, r, 0) < 0) return -1;
+          if (mode != kCardRecalc) Delta(db, r);
+          nextLine = true;
+        }
+        break;
+      case kMoveValueAdjust: {
+        Set(c->xtrnqty, 0);
+        r->newQty = 0;
+        if (ValueAdjustment(db, kCardChange, r, &restart) == Applied::Failed) return -1;
+        break;
+      }
+      case kMovePurchaseReturn: {
+        bool otherLocation = false;
+        Applied a = PurchaseReturn(db, kCardChange, r, &restart, &otherLocation);
+        if (a == Applied::Failed) return -1;
+        if (a == Applied::No) {
+          f4assignChar(c->linstat, '6');
+          if (!Goods(c)) LogLine(byLocation && otherLocation ? kLogReturnOtherLocation : kLogReturnAsIssue, c);
+          issue = true;
+        }
+        break;
+      }
+      case kMoveNoStock:
+        if (StockWrite(cards) != 0) return -1;
+        nextLine = true;
+        break;
+      case kMoveLedgerOnly:
+        if (StockWrite(cards) != 0) return -1;
+        if (FieldText(c->stkcod) != std::string(20, ' ') && FieldText(c->loccod) != "    ") {
+          r->newAmount = Num(c->netval);
+          if (Voucher(db, r, 0) < 0) return -1;
+          if (mode != kCardRecalc) Delta(db, r);
+        }
+        nextLine = true;
+        break;
+      case kMoveSale:
+        r->newAmount = Num(c->netval);
+        issue = true;
+        break;
+      case kMoveTransferOut:
+      case kMoveIssue:
+      case kMoveQuantityAdjust:
+      case kMoveCountOut:
+        issue = true;
+        break;
+      default:
+        if (StockWrite(cards) != 0) return -1;
+        nextLine = true;
+        break;
+    }
+    if (issue && r->code == kMoveTransferOut && !byLocation) {
+      Set(c->xunitpr, 0), Set(c->xtrnval, 0);
+    } else if (issue) {
+      double field24 = Num(c->xtrnqty);
+      double n = (r->code == kMoveQuantityAdjust || r->code == kMoveCountOut) ? std::fabs(field24) : field24;
+      bool took = QuantitySign(n) > 0;
+      double cost = 0;
+      std::string docKey = DocKey(c);
+      while (QuantitySign(n) > 0 && runKey[0] != '-') {
+        if (CursorOnKey(lot, locKey)) {
+          STCRD_FLD* x = Fields(lot);
+          char state = f4ptr(x->linstat)[0];
+          if (Code(x) == '2' && state != '3') {
+            if (FieldText(x->refkey) == docKey) {
+              f4assignChar(x->linstat, '4');
+              if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
+              std::string source = FieldText(x->refkey);
+              StockRunLog(kLogReturnTakenBySale, Trim(FieldText(x->stkcod)).c_str(), FieldText(x->docdat).c_str(),
+                          Trim(FieldText(x->docnum)).c_str(), FieldText(x->seqnum).c_str(),
+                          Trim(source.substr(0, 12)).c_str(), source.substr(12, 3).c_str());
+            } else if (state == '4') {
+              f4assignChar(x->linstat, '1');
+              if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
+            }
+          }
+        }
+        if (CompareQuantities(q, n) > 0) {
+          double part = R2(n * unitCost);
+          if (CompareAmounts(part, v) > 0) part = v;
+          cost += part;
+          q = Rq(q - n);
+          v = R2(v - part);
+          n = 0;
+          break;
+        }
+        if (GetAmountSign(&v) > 0) cost += v;
+        n = Rq(n - q);
+        if (QuantitySign(n) == 0) {
+          q = v = 0;
+          break;
+        }
+        if (!CursorOnKey(lot, locKey)) {
+          runKey[0] = '-';
+          break;
+        }
+        runKey = OwnKey(Fields(lot));
+        bool more = d4skip(lot, 1) == 0 && !d4eof(lot);
+        if (more) SkipNonLayers(lot, locKey);
+        if (!more || !CursorOnKey(lot, locKey)) {
+          g_cursorOn = false;
+          runKey[0] = '-';
+          break;
+        }
+        STCRD_FLD* x = Fields(lot);
+        q = Num(x->remqty);
+        v = Num(x->remval);
+        unitCost = Num(x->remunitpr);
+      }
+      if (QuantitySign(n) > 0) cost += Num(m->stnpr) * n;
+      cost = R2(cost);
+      bool late = false;
+      if (CursorOnKey(lot, locKey) && runKey[0] != '-') {
+        runKey = OwnKey(Fields(lot));
+        late = FieldText(Fields(lot)->docdat) > date;
+      } else {
+        runKey[0] = '-';
+        q = v = 0;
+        late = true;
+      }
+      Set(m->mrembal, q);
+      Set(m->mremval, v);
+      if (late && took) {
+        if (policy == 'N' || policy == 'A') {
+          if (result != -1) result = kMsgStockShortage;
+          NoteStockShortage(FieldText(c->stkcod));
+        }
+        if (r->code == kMoveTransferOut && mode == kCardRecalc && byLocation)
+          StockRunLog(kLogTransferFromLaterLayer, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+                      FieldText(c->seqnum).c_str(), FieldText(c->loccod).c_str());
+      }
+      if (r->code == kMoveTransferOut || r->code == kMoveIssue || r->code == kMoveQuantityAdjust ||
+          r->code == kMoveCountOut) {
+        if (QuantitySign(field24) < 0) cost = -cost;
+        Set(c->trnval, cost);
+        Set(c->unitpr, ComputeUnitPrice(cost, Num(c->trnqty)));
+      }
+      Set(c->xunitpr, ComputeUnitPrice(cost, field24));
+      Set(c->xtrnval, cost);
+      if (FieldText(c->pstkcod) != std::string(20, ' ')) {
+        if (mode == kCardRecalc) {
+          SetFieldText(c->disc, std::string(10, ' '));
+          Set(c->discamt, 0);
+        } else if (CompareAmounts(cost, r->oldValue) != 0) {
+          AddCardLineValue(db, FieldText(c->pstkcod).c_str(), docKey.c_str(), cost - r->oldValue);
+        }
+      }
+    }
+    if (!nextLine) {
+      SetFieldText(m->mrunkey, PadText(runKey, 24));
+      Set(m->mrembal, q);
+      Set(m->mremval, v);
+      if (StockWrite(cards) != 0) return -1;
+      r->newValue = Num(c->xtrnval);
+      if (r->code == kMoveTransferOut) {
+        bool unchanged = mode != kCardAdd && CompareAmounts(r->oldValue, r->newValue) == 0 &&
+                         CompareQuantities(r->oldQty, Num(c->xtrnqty)) == 0;
+        if (!unchanged) {
+          bool same = FieldText(c->people).substr(0, 4) == std::string(callingLocation, 4);
+          // The twin's card may run a pass of its own: the cursor comes back.
+          bool cursorWas = g_cursorOn;
+          int twinDone = ApplyTransferToTwin(db, mode, r, same ? 1 : 0);
+          g_cursorOn = cursorWas;
+          if (twinDone != 1) return -1;
+        }
+      } else if (r->code != kMoveTransferIn) {
+        if (Voucher(db, r, 0) < 0) return -1;
+      }
+      if (mode != kCardRecalc) Delta(db, r);
+    } else {
+      SetFieldText(m->mrunkey, PadText(runKey, 24));
+    }
+    if (restart.set && ++restarts < kMaxRestarts) {
+      int rc = RestartAt(db, restart, &mode, r, locKey, mode == kCardRecalc ? kCardRecalc : 0);
+      if (rc < 0) return -1;
+      if (rc == 2) break;
+      if (rc == 0) {
+        fresh = true;
+        prepared = PrepareFifoRunning(db, locKey.c_str(), &mode, r, static_cast<int>(keyLength));
+        if (prepared < 0) return -1;
+        q = Num(m->mrembal);
+        v = Num(m->mremval);
+        runKey = FieldText(m->mrunkey);
+        continue;
+      }
+    }
+    if (d4skip(cards, 1) != 0) break;
+  }
+  if (remembered >= 1 && remembered <= d4recCount(cards)) d4go(cards, remembered);
+  return result;
+}
+
+int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
+  STCRD_FLD* c = Card(db);
+  DATA4* cards = db->STCRD_data;
+  if (mode == kCardChange && Blank9(FieldText(c->runkey))) mode = kCardAdd;
+  TAG4* oldTag = d4tagSelected(cards);
+  d4tagSelect(cards, d4tag(cards, CardTag()));
+  std::string ownKey = FieldText(c->stkcod) + FieldText(c->loccod);
+  if (FindAndLockStockLocation(db, ownKey.c_str()) != 0) {
+    NoteStockBoxShown();
+    d4tagSelect(cards, oldTag);
+    return -1;
+  }
+  std::string date = FieldText(c->docdat), doc = FieldText(c->docnum);
+  bool removing = mode == kCardRemove || mode == kCardCancel;
+  Restart restart;
+  int failed = 0;
+  if (r->sign > 0) {
+    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
+    Set(c->xtrnqty, qty);
+    r->newQty = qty;
+    if (r->code == kMoveSalesReturn) {
+      r->newAmount = Num(c->netval);
+    } else {
+      Set(c->xtrnval, Num(c->netval));
+      Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), qty));
+      r->newValue = Num(c->xtrnval);
+    }
+    // A receipt may not be cut below what was returned from it already.
+    if (mode == kCardChange) {
+      double returned = Num(c->retqty), taken = Num(c->retval);
+      double layerQty = Num(c->remqty) + (qty - r->oldQty);
+      double layerValue = Num(c->remval) + (Num(c->xtrnval) - r->oldValue);
+      if ((QuantitySign(returned) < 0 && QuantitySign(layerQty) < 0) ||
+          (GetAmountSign(&taken) < 0 && GetAmountSign(&layerValue) < 0)) {
+        int qd = GetCompanyQuantityDecimals();
+        ShowErrorBox(kMsgReceiptBelowReturns, Trim(FieldText(c->stkcod)).c_str(), date.c_str(), Trim(doc).c_str(),
+                     FieldText(c->seqnum).c_str(), FixedText(qty, qd).c_str(), FixedText(Num(c->xtrnval), 2).c_str(),
+                     FixedText(-returned, qd).c_str(), FixedText(-taken, 2).c_str());
+        NoteStockBoxShown();
+        d4tagSelect(cards, oldTag);
+        return -1;
+      }
+    }
+    bool goods = Goods(c);
+    if (r->code == kMoveSalesReturn && goods) {
+      char changed = ' ';
+      bool keep = mode == kCardChange && FieldText(c->refkey).substr(0, 5) == "AVGPR";
+      GetReturnCost(db, keep ? mode : 0, r, &changed, keep ? Num(c->xunitpr) : 0);
+      r->newValue = Num(c->xtrnval);
+      Set(c->remqty, Rq(Num(c->retqty) + Num(c->xtrnqty)));
+      Set(c->remval, R2(Num(c->retval) + Num(c->xtrnval)));
+      Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+      if (Voucher(db, r, 1) < 0) failed = -1;
+      if (mode != kCardRecalc) Delta(db, r);
+      if (StockWrite(cards) != 0) failed = -1;
+      LoadCardRecord(db, r);
+    } else if (r->code == kMoveSalesReturn) {
+    } else if (r->code == kMoveTransferIn && !ByLocation()) {
+      Set(c->retqty, 0), Set(c->retval, 0), Set(c->remunitpr, 0);
+      Set(c->remqty, 0), Set(c->remval, 0);
+    } else {
+      Set(c->remqty, Rq(Num(c->retqty) + Num(c->xtrnqty)));
+      Set(c->remval, R2(Num(c->retval) + Num(c->xtrnval)));
+      Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+    }
+  } else if (r->sign < 0) {
+    double qty = Rq(Num(c->trnqty) * Num(c->tfactor));
+    Set(c->xtrnqty, qty);
+    r->newQty = qty;
+    if (r->code == kMovePurchaseReturn) {
+      if (!Goods(c)) {
+        Set(c->xtrnqty, 0);
+        r->newQty = 0;
+      }
+      if (!removing) {
+        Set(c->xtrnval, Num(c->netval));
+        r->newValue = Num(c->xtrnval);
+      }
+      Applied a = PurchaseReturn(db, mode, r, &restart, nullptr);
+      if (a == Applied::Failed) failed = -1;
+      if (restart.set && removing) f4assignChar(c->posopr, '*');
+    }
+  } else if (r->code == kMoveValueAdjust) {
+    Set(c->xtrnqty, 0);
+    r->newQty = 0;
+    if (!removing) {
+      Set(c->xtrnval, Num(c->netval));
+      r->newValue = Num(c->xtrnval);
+    }
+    if (ValueAdjustment(db, mode, r, &restart) == Applied::Failed) failed = -1;
+    r->newValue = Num(c->xtrnval);
+    if (removing) r->newValue = 0;
+    if (Voucher(db, r, 1) < 0) failed = -1;
+    if (mode != kCardRecalc) Delta(db, r);
+    LoadCardRecord(db, r);
+  } else if (r->code == kMoveLedgerOnly) {
+    if (!QZero(Num(c->xtrnqty)) || APos(Num(c->xtrnval))) {
+      Set(c->xtrnqty, 0);
+      Set(c->xtrnval, 0);
+      r->newQty = r->newValue = 0;
+    }
+    r->newAmount = Num(c->netval);
+    if (Voucher(db, r, 1) < 0) failed = -1;
+    if (mode != kCardRecalc) Delta(db, r);
+    if (StockWrite(cards) != 0) failed = -1;
+    LoadCardRecord(db, r);
+  }
+  if ((r->code == kMovePurchase || r->code == kMoveSale) && !removing) {
+    bool purchase = r->code == kMovePurchase;
+    FIELD4* lastDate = purchase ? Loc(db)->lpurdat : Loc(db)->lseldat;
+    double price = Num(c->unitpr);
+    if (FieldText(lastDate) <= date && GetRoundedSign(&price, GetCompanyPriceDecimals()) > 0) {
+      SetFieldText(lastDate, date);
+      STMAS_FLD* m = Item(db);
+      SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
+      Set(purchase ? m->lpurfac : m->lsellfac, Num(c->tfactor));
+      Set(purchase ? m->lpurpr : m->lsellpr, price);
+      SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
+      SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
+    }
+  }
+  if (StockWrite(cards) != 0) failed = -1;
+  if (removing) {
+    r->newQty = r->newValue = r->newAmount = r->newReval = 0;
+    if (r->code != kMoveTransferOut) {
+      int rc = mode == kCardCancel ? ClearMovementVoucher(db, r) : PostStockMovement(db, r, 1);
+      if (rc < 0) failed = -1;
+    }
+    Delta(db, r);
+  }
+  int result = failed;
+  if (failed == 0) {
+    bool pass = true;
+    if (restart.set) {
+      if (!removing) {
+        r->newValue = Num(c->xtrnval);
+        if (Voucher(db, r, 0) < 0) failed = -1;
+        if (mode != kCardRecalc) Delta(db, r);
+        // Posted: a pass that goes on from this line finds nothing new.
+        LoadCardRecord(db, r);
+      } else if (r->code == kMoveValueAdjust) {
+        if (StockDelete(cards) != 0) failed = -1;
+      } else if (r->code == kMovePurchaseReturn) {
+        if (StockDelete(cards) != 0) failed = -1;
+      }
+      if (failed == 0) {
+        // The pass starts again at the receipt the line changed (or, when
+        // that lies later on the card, where the lines before reached it).
+        if (removing) {
+          // The removed line is gone: stand on the receipt itself.
+          if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldText(c->stkcod).c_str()) == 0) {
+            LoadCardRecord(db, r);
+            mode = kCardChange;
+          } else {
+            pass = false;
+          }
+        } else {
+          std::string here = FieldText(c->docdat) + std::string(1, f4ptr(c->posopr)[0]) + DocKey(c);
+          if (restart.ownKey <= here) {
+            if (FindDocumentLineOnCard(db, restart.docKey.c_str(), FieldText(c->stkcod).c_str()) == 0) {
+              LoadCardRecord(db, r);
+              mode = kCardChange;
+            }
+          } else {
+            // The state before the line; a new line stands where the next
+            // one did.
+            std::string before = FieldText(c->runkey);
+            if (mode == kCardAdd) {
+              long next = NextLine(db);
+              DATA4* xd = db->STCRDX_data;
+              long oldRec = d4recNo(xd);
+              if (next > 0 && d4go(xd, next) == 0 && CardKey(Fields(xd)) == CardKey(c)) {
+                before = FieldText(Fields(xd)->runkey);
+                SetFieldText(c->runkey, before);
+              }
+              if (oldRec >= 1 && oldRec <= d4recCount(xd)) d4go(xd, oldRec);
+            }
+            if (before[0] == '-' || !(before < restart.ownKey)) {
+              int found = FindPriorLayerState(db, restart.ownKey.c_str(), &mode);
+              if (found < 0) failed = -1;
+              else if (found == 0) pass = false;
+              else {
+                LoadCardRecord(db, r);
+                mode = 0;
+              }
+            }
+          }
+        }
+      }
+      result = failed;
+    }
+    if (failed == 0 && pass) result = FifoCardPass(db, mode, r, callingLocation);
+  }
+  if (result != -1 && FindOrAddStockLocation(db, ownKey.c_str()) != 0) result = -1;
+  STLOC_FLD* l = Loc(db);
+  if (result != -1) {
+    if (QuantitySign(Num(l->locbal)) > 0 && APos(Num(l->locval)))
+      Set(l->locunitpr, ComputeUnitPrice(Num(l->locval), Num(l->locbal)));
+    if (!removing && FieldText(l->lmovdat) < date) SetFieldText(l->lmovdat, date);
+    if (ByLocation()) {
+      SetFieldText(l->runkey, FieldText(Item(db)->mrunkey));
+      Set(l->runqty, Num(Item(db)->mrembal));
+      Set(l->runval, Num(Item(db)->mremval));
+    }
+    if (StockWrite(db->STLOC_data) != 0) result = -1;
+    STMAS_FLD* m = Item(db);
+    if (QuantitySign(Num(m->totbal)) > 0 && APos(Num(m->totval)))
+      Set(m->unitpr, ComputeUnitPrice(Num(m->totval), Num(m->totbal)));
+    if (FieldText(m->lmovdat) < date) SetFieldText(m->lmovdat, date);
+  }
+  d4tagSelect(cards, oldTag);
+  return result;
+}
+
+int ResetFifoLayers(CQVData* db, const char* item) {
+  DATA4* lot = db->STLOTX_data;
+  if (lot == nullptr) return 0;
+  STCRD_FLD* x = Fields(lot);
+  std::string code(item, 20);
+  d4tagSelect(lot, d4tag(lot, LayerTag()));
+  char start[8];
+  GetPeriodDates(1, start, nullptr);
+  std::string first(start, 8);
+  for (int rc = d4seek(lot, code.c_str()); rc >= 0 && !d4eof(lot); rc = d4skip(lot, 1)) {
+    if (FieldText(x->stkcod) != code) break;
+    Set(x->retqty, 0);
+    Set(x->retval, 0);
+    char mc = Code(x);
+    if (mc == '3' && !ByLocation()) {
+      Set(x->xunitpr, 0), Set(x->xtrnval, 0), Set(x->netval, 0);
+      Set(x->remqty, 0), Set(x->remval, 0), Set(x->remunitpr, 0);
+      if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
+      continue;
+    }
+    if (AZero(Num(x->netval)) && !AZero(Num(x->trnval))) {
+      Set(x->trnval, R2(Num(x->trnval)));
+      Set(x->netval, Num(x->trnval));
+    }
+    if (mc == '2' && !Goods(x)) {
+      Set(x->xunitpr, 0), Set(x->xtrnval, 0);
+    } else if (mc != '2' && FieldText(x->docdat) >= first) {
+      Set(x->netval, R2(Num(x->netval)));
+      Set(x->xtrnval, Num(x->netval));
+    }
+    Set(x->xunitpr, ComputeUnitPrice(Num(x->xtrnval), Num(x->xtrnqty)));
+    Set(x->remqty, Num(x->xtrnqty));
+    Set(x->remval, Num(x->xtrnval));
+    Set(x->remunitpr, ComputeUnitPrice(Num(x->remval), Num(x->remqty)));
+    if (f4ptr(x->linstat)[0] == '4') f4assignChar(x->linstat, ' ');
+    if (StockWriteThrough(db->STCRD_data, lot) != 0) return -1;
+  }
+  return 0;
+}
+
+int FifoPrePass(CQVData* db, char costingMethod) {
+  STMAS_FLD* m = Item(db);
+  if (costingMethod != 'F' || f4ptr(m->stktyp)[0] != '0') return 0;
+  if (StockLockRecord(db->STMAS_data) != 0) return -1;
+  std::string item = FieldText(m->stkcod);
+  if (ResetFifoLayers(db, item.c_str()) != 0) return -1;
+  DATA4* cards = db->STCRD_data;
+  STCRD_FLD* c = Card(db);
+  TAG4* old = d4tagSelected(cards);
+  long remembered = d4recNo(cards);
+  d4tagSelect(cards, d4tag(cards, "STCRD1"));
+  char start[8];
+  GetPeriodDates(1, start, nullptr);
+  // An exact hit or the line after the key both start the walk.
+  int rc = d4seek(cards, (item + std::string(start, 8)).c_str());
+  int result = 0;
+  if (rc >= 0) {
+    for (rc = 0; rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+      if (FieldText(c->stkcod) != item) break;
+      char mc = Code(c);
+      if (mc != '5' && mc != '7') continue;
+      StockCardRecord r;
+      LoadCardRecord(db, &r);
+      r.oldQty = r.oldValue = 0;
+      Restart restart;
+      if (mc == '5') {
+        Applied a = ValueAdjustment(db, kCardChange, &r, &restart);
+        if (a == Applied::Failed) result = -1;
+        if (a == Applied::Yes && StockWrite(cards) != 0) result = -1;
+      } else {
+        // Every return starts unapplied: the layers were just rebuilt.
+        f4assignChar(c->linstat, '6');
+        Applied a = PurchaseReturn(db, kCardChange, &r, &restart, nullptr);
+        if (a == Applied::Failed) result = -1;
+        if (StockWrite(cards) != 0) result = -1;
+      }
+      if (result != 0) break;
+    }
+  }
+  d4tagSelect(cards, old);
+  if (remembered >= 1 && remembered <= d4recCount(cards)) d4go(cards, remembered);
+  return result;
+}

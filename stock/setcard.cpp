@@ -1,0 +1,403 @@
+#include "stock/setcard.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "qvtables.h"
+#include "shell/discount.h"
+#include "shell/messages.h"
+#include "shell/rounding.h"
+#include "stock/cardrecord.h"
+#include "stock/fifo.h"
+#include "stock/passstamp.h"
+#include "stock/recalc.h"
+#include "stock/setexplode.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+
+namespace {
+
+char g_setPolicy = 'N';
+
+double Num(FIELD4* f) { return f4double(f); }
+void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
+double Rq(double v) {
+  RoundQuantity(&v);
+  return v;
+}
+double R2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+
+STCRD_FLD* Card(CQVData* db) { return GetFldSTCRD(*db); }
+STCRD_FLD* Fields(DATA4* d) { return reinterpret_cast<STCRD_FLD*>(d->pFld); }
+STMAS_FLD* Item(CQVData* db) { return GetFldSTMAS(*db); }
+STLOC_FLD* Loc(CQVData* db) { return GetFldSTLOC(*db); }
+bool ByLocation() { return Company().costByLocation; }
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+std::string DocKey(STCRD_FLD* c) { return FieldText(c->docnum) + FieldText(c->seqnum); }
+bool ValidRec(DATA4* d, long rec) { return rec >= 1 && rec <= d4recCount(d); }
+
+// The costing step of one component or twin line, by its item's type and
+// method; the item stands on STMAS.
+int CostLine(CQVData* db, int mode, StockCardRecord* r, const char* callingLocation) {
+  if (f4ptr(Item(db)->stktyp)[0] != '0') return RecalcServiceLine(db, mode, r);
+  if (GetItemCostingMethod(db) == 'F') return RecalcFifoLine(db, mode, r, callingLocation);
+  return RecalcAverageLine(db, mode, r, callingLocation);
+}
+
+// The lines of a document key on STCRDX (tag 3), in their order; the clone
+// is put back.
+std::vector<long> LinesOfDocument(CQVData* db, const std::string& docKey) {
+  std::vector<long> out;
+  DATA4* x = db->STCRDX_data;
+  STCRD_FLD* f = Fields(x);
+  TAG4* old = d4tagSelected(x);
+  long oldRec = d4recNo(x);
+  d4tagSelect(x, d4tag(x, "STCRD3"));
+  for (int rc = d4seek(x, docKey.c_str()); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
+    if (DocKey(f) != docKey) break;
+    if (!d4deleted(x)) out.push_back(d4recNo(x));
+  }
+  d4tagSelect(x, old);
+  if (ValidRec(x, oldRec)) d4go(x, oldRec);
+  return out;
+}
+
+}  // namespace
+
+char SetResultPolicy() { return g_setPolicy; }
+
+void SaveLocationRunning(CQVData* db) {
+  if (!ByLocation()) return;
+  SetFieldText(Loc(db)->runkey, FieldText(Item(db)->mrunkey));
+  Set(Loc(db)->runqty, Num(Item(db)->mrembal));
+  Set(Loc(db)->runval, Num(Item(db)->mremval));
+}
+
+void RestoreLocationRunning(CQVData* db) {
+  if (!ByLocation()) return;
+  SetFieldText(Item(db)->mrunkey, FieldText(Loc(db)->runkey));
+  Set(Item(db)->mrembal, Num(Loc(db)->runqty));
+  Set(Item(db)->mremval, Num(Loc(db)->runval));
+}
+
+int RecalcSetCard(CQVData* db, int mode, StockCardRecord* r) {
+  DATA4* cards = db->STCRD_data;
+  STCRD_FLD* c = Card(db);
+  if (mode == kCardRemove || mode == kCardCancel) return RemoveSetComponents(db, mode, DocKey(c).c_str());
+  std::string kept(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
+  std::string setItem = FieldText(c->stkcod), location = FieldText(c->loccod), source = FieldText(c->refkey);
+  std::string docKey = DocKey(c);
+  double q = Rq(Num(c->trnqty) * Num(c->tfactor));
+  double amount = Num(c->trnval);
+  long setRec = d4recNo(cards);
+  const char setCode = f4ptr(c->posopr)[0];
+  TAG4* cardTag = d4tagSelected(cards);
+  bool addsStock = (r->sign > 0 && CompareQuantities(q, Num(c->xtrnqty)) > 0) ||
+                   (r->sign < 0 && CompareQuantities(q, Num(c->xtrnqty)) < 0);
+  const char setPolicy = StockPolicy();
+  g_setPolicy = setPolicy;
+  int result = 0, failure = 0;
+  double setCost = 0;
+  if (ExplodeSet(db, setItem.c_str(), location.c_str()) != 0) {
+    failure = -1;
+  } else {
+    int direction = r->sign;
+    if (r->code == kMovePurchaseReturn || r->code == kMoveSalesReturn) direction = -direction;
+    SpreadSetAmounts(direction, DivideOrZero(amount, q), Num(c->netval));
+    // The steps below explode nothing, but the list is kept apart all the same.
+    std::vector<SetComponent> components = SetComponents();
+    for (const SetComponent& part : components) {
+      d4go(db->STMAS_data, part.itemRec);
+      std::string item = FieldText(Item(db)->stkcod);
+      if (SeekAndLockStockItem(db, item.c_str()) != 0) {
+        failure = -1;
+        NoteStockBoxShown();
+        break;
+      }
+      CheckStockAccountSet(db, 0);
+      d4tagSelect(cards, cardTag);
+      // The component's line of this set line; a transfer's twins share
+      // the key, item and link but are no component line.
+      long rec = 0;
+      for (long candidate : LinesOfDocument(db, docKey)) {
+        STCRD_FLD* x = Fields(db->STCRDX_data);
+        d4go(db->STCRDX_data, candidate);
+        if (FieldText(x->stkcod) != item || FieldText(x->pstkcod) != setItem) continue;
+        if (setCode == '4' && f4ptr(x->posopr)[0] == '3') continue;
+        rec = candidate;
+        break;
+      }
+      StockCardRecord cr;
+      if (rec <= 0) {
+        std::memcpy(d4record(cards), kept.data(), kept.size());
+        SetFieldText(c->stkcod, item);
+        SetFieldText(c->runkey, std::string(24, ' '));
+        for (FIELD4* f : {c->runqty, c->runval, c->xtrnqty, c->xtrnval, c->xunitpr, c->retqty, c->retval, c->remqty,
+                          c->remval, c->remunitpr, c->postamt})
+          Set(f, 0);
+      } else {
+        d4go(cards, rec);
+      }
+      SetFieldText(c->pstkcod, setItem);
+      Set(c->trnqty, q);
+      Set(c->tfactor, part.quantity);
+      Set(c->unitpr, part.spreadAmount1);
+      Set(c->trnval, R2(q * part.spreadAmount1));
+      Set(c->netval, part.spreadAmount2);
+      SetFieldText(c->tqucod, FieldText(Item(db)->qucod));
+      SetFieldText(c->refkey, source);
+      SetFieldText(c->disc, std::string(10, ' '));
+      Set(c->discamt, 0);
+      if (rec <= 0) {
+        if (StockAppend(cards) != 0) {
+          failure = -1;
+          break;
+        }
+        rec = d4recNo(cards);
+        LoadCardRecord(db, &cr);
+        cr.oldQty = cr.oldValue = 0;
+      } else {
+        LoadCardRecord(db, &cr);
+      }
+      char policy = ItemStockPolicy(db);
+      if (policy == 'N') g_setPolicy = 'N';
+      SetStockPolicy(policy);
+      int rc = CostLine(db, mode, &cr, "DUMY");
+      SetStockPolicy(setPolicy);
+      if (rc == kMsgStockShortage) {
+        result = kMsgStockShortage;
+        if (!addsStock && policy == 'N') break;
+      } else if (rc != 0) {
+        failure = rc;
+        if (rc < 0) break;
+      }
+      if (ValidRec(cards, rec)) {
+        d4go(cards, rec);
+        setCost += Num(c->xtrnval);
+      }
+    }
+  }
+  SeekStockItem(db, setItem.c_str());
+  d4tagSelect(cards, cardTag);
+  d4go(cards, setRec);
+  std::memcpy(d4record(cards), kept.data(), kept.size());
+  if (failure != 0) return failure;
+  bool noGoods = (r->code == kMovePurchaseReturn || r->code == kMoveSalesReturn) && f4ptr(c->retstk)[0] != 'Y';
+  double qty = noGoods ? 0 : q, cost = noGoods ? 0 : R2(setCost);
+  Set(c->xtrnqty, qty);
+  Set(c->xtrnval, cost);
+  Set(c->xunitpr, ComputeUnitPrice(cost, qty));
+  if (r->code == kMoveQuantityAdjust || r->code == kMoveIssue || r->code == kMoveCountOut) {
+    Set(c->trnval, cost);
+    Set(c->unitpr, ComputeUnitPrice(cost, Num(c->trnqty)));
+  }
+  if (StockWrite(cards) != 0) return -1;
+  return result;
+}
+
+int RemoveSetComponents(CQVData* db, int mode, const char* docKey15) {
+  DATA4* cards = db->STCRD_data;
+  STCRD_FLD* c = Card(db);
+  std::string docKey(docKey15, 15);
+  long setRec = d4recNo(cards);
+  TAG4* cardTag = d4tagSelected(cards);
+  std::string setItem = FieldText(c->stkcod);
+  const char setPolicy = StockPolicy();
+  int result = 0;
+  for (long rec : LinesOfDocument(db, docKey)) {
+    d4go(cards, rec);
+    if (d4deleted(cards) || FieldText(c->pstkcod) == std::string(20, ' ')) continue;
+    StockCardRecord cr;
+    LoadCardRecord(db, &cr);
+    std::string item = FieldText(c->stkcod), location = FieldText(c->loccod), doc = FieldText(c->docnum);
+    if (SeekAndLockStockItem(db, item.c_str()) != 0) {
+      NoteStockBoxShown();
+      result = -1;
+      break;
+    }
+    d4go(cards, rec);
+    SetStockPolicy(ItemStockPolicy(db));
+    d4tagSelect(cards, cardTag);
+    int rc = CostLine(db, mode, &cr, "DUMY");
+    SetStockPolicy(setPolicy);
+    d4go(cards, rec);
+    if (!d4deleted(cards) && StockDelete(cards) != 0) rc = -1;
+    if (StockWrite(db->STMAS_data) != 0) rc = -1;
+    if (rc < 0) {
+      result = -1;
+      break;
+    }
+    if (rc > 0) {
+      ShowErrorBox(rc == kMsgStockShortage ? kMsgSetComponentShort : rc, Trim(item).c_str(), location.c_str(),
+                   Trim(doc).c_str());
+      if (result == 0) result = rc;
+    }
+  }
+  SeekStockItem(db, setItem.c_str());
+  d4tagSelect(cards, cardTag);
+  if (ValidRec(cards, setRec)) d4go(cards, setRec);
+  return result;
+}
+
+int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocation) {
+  DATA4* cards = db->STCRD_data;
+  DATA4* locs = db->STLOC_data;
+  STCRD_FLD* c = Card(db);
+  // The work block: what the twin takes from the out line.
+  struct Block {
+    std::string docKey, item, source, destination, date, unit, department, buffer;
+    long outRec;
+    double qty, factor, amount, value, stockQty;
+    StockCardRecord caller;
+  };
+  Block* b = new (std::nothrow) Block;
+  if (b == nullptr) {
+    StockRunLog(kLogNoMemory);
+    return 0;
+  }
+  TAG4* cardTag = d4tagSelected(cards);
+  b->docKey = DocKey(c);
+  b->item = FieldText(c->stkcod);
+  b->source = FieldText(c->loccod);
+  b->destination = FieldText(c->people).substr(0, 4);
+  b->date = FieldText(c->docdat);
+  b->unit = FieldText(c->tqucod);
+  b->department = FieldText(c->depcod);
+  b->outRec = d4recNo(cards);
+  b->qty = Num(c->trnqty);
+  b->factor = Num(c->tfactor);
+  b->amount = Num(c->trnval);
+  b->value = Num(c->xtrnval);
+  b->stockQty = Num(c->xtrnqty);
+  b->buffer.assign(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
+  b->caller = *r;
+  const int stamp = PassStamp();
+  int ok = 1;
+
+  // The twin: the first transfer in of the item at the destination; any
+  // other line of the item under the document key is a stray and goes.
+  long twin = 0;
+  std::vector<long> strays;
+  for (long rec : LinesOfDocument(db, b->docKey)) {
+    if (rec == b->outRec) continue;
+    d4go(cards, rec);
+    if (FieldText(c->stkcod) != b->item) continue;
+    if (twin == 0 && f4ptr(c->posopr)[0] == '3' && FieldText(c->loccod) == b->destination)
+      twin = rec;
+    else
+      strays.push_back(rec);
+  }
+  for (long rec : strays) {
+    d4go(cards, rec);
+    if (StockDelete(cards) != 0) ok = 0;
+  }
+  long locRec = d4recNo(locs);
+  DATA4* lot = db->STLOTX_data;
+  long lotRec = lot != nullptr ? d4recNo(lot) : 0;
+  TAG4* lotTag = lot != nullptr ? d4tagSelected(lot) : nullptr;
+  const std::string callingLocation = b->source;
+  auto goBack = [&] {
+    if (ValidRec(locs, locRec)) d4go(locs, locRec);
+    if (lot != nullptr) {
+      d4tagSelect(lot, lotTag);
+      if (ValidRec(lot, lotRec)) d4go(lot, lotRec);
+    }
+    RestoreLocationRunning(db);
+  };
+  d4tagSelect(cards, cardTag);
+  if (ok && twin == 0 && mode != kCardRemove && mode != kCardCancel) {
+    std::memcpy(d4record(cards), b->buffer.data(), b->buffer.size());
+    f4assignChar(c->posopr, '3');
+    SetFieldText(c->loccod, b->destination);
+    SetFieldText(c->people, PadText(b->source, 10));
+    Set(c->netval, b->value);
+    SetFieldText(c->runkey, std::string(24, ' '));
+    for (FIELD4* f : {c->xtrnqty, c->xtrnval, c->xunitpr, c->runqty, c->runval, c->retqty, c->retval, c->remqty,
+                      c->remval, c->remunitpr, c->postamt})
+      Set(f, 0);
+    f4assignChar(c->calcpass, static_cast<char>(stamp));
+    if (StockAppend(cards) != 0) {
+      ok = 0;
+    } else {
+      StockCardRecord tr;
+      LoadCardRecord(db, &tr);
+      SaveLocationRunning(db);
+      if (StockWrite(locs) != 0) ok = 0;
+      int rc = ok ? CostLine(db, kCardAdd, &tr, callingLocation.c_str()) : -1;
+      if (rc == kMsgStockShortage) NoteStockShortage(b->item);
+      if (rc < 0) ok = 0;
+      goBack();
+    }
+  } else if (ok && twin != 0) {
+    d4go(cards, twin);
+    StockCardRecord tr;
+    SaveCardAmounts(db, &tr);
+    LoadCardRecord(db, &tr);
+    double oldQty = Num(c->xtrnqty), oldValue = Num(c->xtrnval);
+    SetFieldText(c->depcod, b->department);
+    SetFieldText(c->docdat, b->date);
+    Set(c->trnqty, b->qty);
+    SetFieldText(c->tqucod, b->unit);
+    Set(c->tfactor, b->factor);
+    Set(c->trnval, b->amount);
+    Set(c->unitpr, DivideOrZero(b->amount, b->qty));
+    Set(c->netval, b->value);
+    SetFieldText(c->loccod, b->destination);
+    SetFieldText(c->people, PadText(b->source, 10));
+    SaveLocationRunning(db);
+    if (StockWrite(locs) != 0) ok = 0;
+    double newQty = Rq(b->qty * b->factor);
+    bool unchanged = CompareQuantities(oldQty, newQty) == 0 && CompareAmounts(oldValue, b->value) == 0;
+    // Within a whole-range run a twin is recalculated once; outside one
+    // every change reaches the destination card.
+    bool done = PassStampRunActive() && static_cast<unsigned char>(f4ptr(c->calcpass)[0]) == stamp;
+    bool laterInRun = mode == kCardRecalc && b->destination > b->source;
+    if (ok && (sameLocation || laterInRun || unchanged || done)) {
+      Set(c->xtrnqty, newQty);
+      Set(c->xtrnval, Num(c->netval));
+      Set(c->xunitpr, ComputeUnitPrice(Num(c->xtrnval), newQty));
+      if (GetItemCostingMethod(db) == 'F') {
+        Set(c->remqty, Rq(Num(c->retqty) + newQty));
+        Set(c->remval, R2(Num(c->retval) + Num(c->xtrnval)));
+        Set(c->remunitpr, ComputeUnitPrice(Num(c->remval), Num(c->remqty)));
+      }
+      if (StockWrite(cards) != 0) ok = 0;
+    } else if (ok) {
+      f4assignChar(c->calcpass, static_cast<char>(stamp));
+      int rc = CostLine(db, kCardChange, &tr, callingLocation.c_str());
+      if (rc == kMsgStockShortage) {
+        NoteStockShortage(b->item);
+      } else if (rc < 0) {
+        ok = 0;
+      } else if (rc != 0) {
+        d4go(cards, twin);
+        RestoreCardAmounts(db, &tr);
+        LoadCardRecord(db, &tr);
+        rc = CostLine(db, kCardChange, &tr, callingLocation.c_str());
+        if (rc < 0) ok = 0;
+      }
+    }
+    goBack();
+  }
+  d4tagSelect(cards, cardTag);
+  d4go(cards, b->outRec);
+  std::memcpy(d4record(cards), b->buffer.data(), b->buffer.size());
+  if (ok && static_cast<unsigned char>(f4ptr(c->calcpass)[0]) != stamp) {
+    f4assignChar(c->calcpass, static_cast<char>(stamp));
+    if (StockWrite(cards) != 0) ok = 0;
+  }
+  *r = b->caller;
+  delete b;
+  return ok;
+}

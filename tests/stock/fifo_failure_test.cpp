@@ -1,0 +1,165 @@
+// FIFO cards, set lines and transfer twins are written all or nothing: a
+// back-dated receipt whose pass restarts at a returned receipt, re-costs a
+// set's component and a transfer's twin fails at every write and every lock
+// in turn, and a child is killed at its writes; the cards, balances and
+// journal are as before each time, and as after the call that went
+// through.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/company.h"
+#include "data/writescope.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
+#include "stock_fixture.h"
+
+namespace qvtest {
+namespace {
+
+class FifoFailureTest : public StockFixture {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    setUpLedgerCompany(true, true, {{"LOC_COST", "Y"}});
+  }
+
+  std::string state() {
+    std::ostringstream out;
+    for (const char* table : {"STCRD", "STLOC", "STMAS", "GLJNL", "GLJNLIT", "GLBAL"}) {
+      Writer w;
+      DATA4* d = w.open(data() + "/" + table + ".DBF");
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d)) out << table << " " << std::string(d4record(d), static_cast<size_t>(d4recWidth(d))) << "\n";
+    }
+    return out.str();
+  }
+
+  void history() {
+    addItem("F", "FIFO", {}, {"01", "02"});
+    addItem("SET", "AVG", {{"STKTYP", "1"}}, {});
+    append(db.STBOM_data, {{"PSTKCOD", "SET"}, {"SEQNUM", "1"}, {"STKCOD", "F"}, {"BOMQTY", "2"}});
+    ASSERT_EQ(addLine("F", "RR1", "20260301", '0', 10, 100), 0);
+    ASSERT_EQ(addLine("F", "RR2", "20260302", '0', 10, 150), 0);
+    ASSERT_EQ(addLine("F", "RR3", "20260312", '7', 2, 20, {{"RETSTK", "Y"}, {"REFKEY", Pad("RR1", 12) + "001"}}), 0);
+    ASSERT_EQ(addLine("F", "OU1", "20260315", '4', 3, 0, {{"PEOPLE", "02"}}), 0);
+    ASSERT_EQ(addLine("F", "IV1", "20260318", '9', 2, 80, {}, "02"), 0);
+    ASSERT_EQ(addLine("SET", "IV2", "20260320", '9', 2, 500), 0);
+    append(db.STCRD_data, {{"STKCOD", "F"}, {"LOCCOD", "01"}, {"DOCNUM", "RR0"}, {"SEQNUM", "001"},
+                           {"DOCDAT", "20260201"}, {"POSOPR", "0"}, {"TRNQTY", "5"}, {"TFACTOR", "1"},
+                           {"NETVAL", "200"}, {"UNITPR", "40"}});
+  }
+  int backDated() {
+    EXPECT_TRUE(seekLine("RR0"));
+    StockCardRecord r;
+    LoadCardRecord(&db, &r);
+    return RecalcStockCard(&db, kCardAdd, &r);
+  }
+  double cost(const std::string& doc, const std::string& item) {
+    Writer w;
+    DATA4* d = w.open(data() + "/STCRD.DBF");
+    d4tagSelect(d, d4tag(d, "STCRD5"));
+    if (d4seek(d, (Pad(doc, 12) + "001" + Pad(item, 20)).c_str()) != 0) return -1;
+    return f4double(d4field(d, "XTRNVAL"));
+  }
+};
+
+int g_failAt = 0;
+int FailWrite(int n, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange && n == g_failAt ? -1 : 0; }
+int FailLock(int n) { return n == g_failAt ? -1 : 0; }
+
+TEST_F(FifoFailureTest, EveryFailedWriteOrLockPutsEverythingBack) {
+  history();
+  const std::string before = state();
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  openStock();
+  ASSERT_EQ(backDated(), 0);
+  const std::string after = state();
+  ASSERT_NE(before, after);
+  // The receipt in front takes the first issues: the transfer, the sale at
+  // the destination through the twin, and the set's component move.
+  EXPECT_NEAR(cost("OU1", "F"), 120, 1e-9);  // 3 x 40.00
+  EXPECT_NEAR(cost("IV1", "F"), 80, 1e-9);   // from the twin, 40.00 a unit
+  EXPECT_NEAR(cost("IV2", "F"), 2 * 40 + 2 * 10, 1e-9);
+  EXPECT_NEAR(cost("IV2", "SET"), 100, 1e-9);
+  for (bool locks : {false, true}) {
+    SCOPED_TRACE(locks ? "locks" : "writes");
+    CloseAllTables(&db);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    openStock();
+    ASSERT_EQ(state(), before);
+    if (locks)
+      SetStockLockTestHook(FailLock);
+    else
+      SetWriteScopeTestHook(FailWrite);
+    int n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE(n);
+      g_failAt = n;
+      messages.boxes.clear();
+      int rc = backDated();
+      if (rc != -1) break;
+      ASSERT_EQ(messages.boxes.size(), 1u);
+      ASSERT_EQ(state(), before);
+      ASSERT_LT(n, 3000);
+    }
+    SetStockLockTestHook(nullptr);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_GT(n, locks ? 3 : 20);
+    EXPECT_EQ(state(), after);
+  }
+}
+
+TEST_F(FifoFailureTest, KilledAtItsWritesTheCardsAreAsBefore) {
+  history();
+  CloseAllTables(&db);
+  const std::string before = state();
+  static int writes = 0;
+  {
+    const auto files = snapshot(data());
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    openStock();
+    SetWriteScopeTestHook([](int w, WriteScopeStage) {
+      writes = std::max(writes, w);
+      return 0;
+    });
+    ASSERT_EQ(backDated(), 0);
+    SetWriteScopeTestHook(nullptr);
+    CloseAllTables(&db);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+  }
+  ASSERT_GT(writes, 10);
+  for (int n = 1; n <= writes; n += (n < 10 ? 1 : 11)) {
+    SCOPED_TRACE("killed at write " + std::to_string(n));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int killAt;
+      killAt = n;
+      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+        return 0;
+      });
+      if (OpenCompanyData(&db) != 0) _exit(5);
+      openStock();
+      _exit(backDated() == 0 ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    CloseAllTables(&db);
+    EXPECT_EQ(state(), before);
+  }
+}
+
+}  // namespace
+}  // namespace qvtest
