@@ -56,7 +56,8 @@ bool ChangedOnDisk() {
   if (g_stamp.path.empty()) return false;
   timespec modified{};
   off_t size = 0;
-  if (!ReadStamp(g_stamp.path, &modified, &size)) return false;
+  // A file gone (another company, a restore) is read again too.
+  if (!ReadStamp(g_stamp.path, &modified, &size)) return true;
   if (!SameTime(modified, g_stamp.modified) || size != g_stamp.size) return true;
   return g_stamp.loadedAt.tv_sec - modified.tv_sec <= 1;
 }

@@ -330,7 +330,13 @@ TEST_F(IssetTest, OneLogEntryPerLedgerLinkChange) {
 }  // namespace
 
 #include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedlists.h"
 #include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
 #include "setup/isprd_qt.h"
 #include "support/callback_names.h"
 
@@ -339,8 +345,10 @@ namespace {
 // Every name the set-up screens use resolves in the form's table or in the
 // global one the program installs.
 TEST(SetupScreenNames, EveryNameResolves) {
-  InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks, kCodeTableCallbacks,
-                                 kMasterListCallbacks});
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks});
   std::map<std::string, const CallbackEntry*> tables;
   for (const char* n : {"01", "02", "03", "04", "05", "06", "07", "08"})
     tables[std::string("ISSET") + n + ".SCN"] = CIssetForm::kCallbacks;
