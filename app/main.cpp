@@ -40,6 +40,7 @@
 #include "report/rwtspool_qt.h"
 #include "report/selectprinter_qt.h"
 #include "setup/codetypes.h"
+#include "setup/fonts_qt.h"
 #include "setup/isset_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
@@ -145,6 +146,9 @@ int main(int argc, char** argv) {
   }
   args.push_back(nullptr);
 
+  LoadFontSettings();
+  ValidateFontSettings();
+  ApplyFontSettings(nullptr);
   CAccountingApp app;
   int rc = 1;
   if (app.InitInstance(static_cast<int>(args.size()) - 1, args.data())) {
@@ -157,6 +161,7 @@ int main(int argc, char** argv) {
     }
     rc = application.exec();
   }
+  SaveFontSettings();
   app.ExitInstance();
   SetReportDialogs(nullptr);
   FreeReportGlobals();
