@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +39,7 @@ struct CommandScreen {
 const CommandScreen kScreens[] = {
     {45377, "ISSET01", 7162}, {45378, "ISSET02", 7163}, {45394, "ISSET03", 7103}, {45374, "ISSET04", 7104},
     {45372, "ISSET05", 7105}, {45376, "ISSET06", 7106}, {45382, "ISSET07", 7107}, {45381, "ISSET08", 7109},
+    {45383, "ISLINKAC", 7101}, {45388, "ISLINKGL", 7102},
 };
 
 CIssetForm* FormOf(CallbackCall& call) { return dynamic_cast<CIssetForm*>(call.form); }
@@ -251,7 +254,60 @@ void RepaintMainWindows() {
     }
 }
 
+// The book a posting-book field names: module (the first two characters of
+// the arguments) and book code on ISRUN3; ISRUN's tag is kept.
+bool SeekBook(CIssetForm* form, const std::string& module, const std::string& code) {
+  DATA4* series = UseISRUN(form->formDb);
+  if (series == nullptr) return false;
+  TAG4* saved = d4tagSelected(series);
+  d4tagSelect(series, d4tag(series, "ISRUN3"));
+  std::string key = module.substr(0, 2);
+  key.resize(2, ' ');
+  std::string book = code.substr(0, std::min<size_t>(code.size(), 2));
+  book.resize(2, ' ');
+  const bool found = d4seekN(series, (key + book).c_str(), 4) == 0;
+  if (!found) d4blank(series);
+  d4tagSelect(series, saved);
+  return found;
+}
+
+int CheckBook(CallbackCall& call) {
+  CIssetForm* form = FormOf(call);
+  if (form == nullptr || call.desc == nullptr || call.text == nullptr) return 0;
+  if (SeekBook(form, call.desc->validArgs, *call.text)) return 1;
+  return Shared(call, "isrungl_sl");
+}
+
+// Arguments "module, choice, ISFLD field": the book's short name (choice
+// 0) or its name in the user's language into the field.
+int ShowBook(CallbackCall& call) {
+  CIssetForm* form = FormOf(call);
+  if (form == nullptr || call.desc == nullptr || call.text == nullptr) return 1;
+  char module[8] = {};
+  int choice = 0;
+  char target[32] = {};
+  if (std::sscanf(call.desc->displayArgs.c_str(), "%7[^ ,]%*[ ,]%d,%31s", module, &choice, target) < 3) return 1;
+  SeekBook(form, module, *call.text);
+  DATA4* series = form->formDb.ISRUN_data;
+  DATA4* params = UseISFLD(form->formDb);
+  FIELD4* to = params != nullptr ? d4field(params, target) : nullptr;
+  if (series == nullptr || to == nullptr) return 1;
+  const char* from = choice == 0 ? "SHORTNAM" : (SessionLanguage() == 'E' ? "POSDES2" : "POSDES");
+  f4assign(to, f4str(d4field(series, from)));
+  form->RequestRedisplay();
+  return 1;
+}
+
+int BookList(CallbackCall& call) { return Shared(call, "isrungl_sl"); }
+
 }  // namespace
+
+const CallbackEntry CIssetForm::kBookCallbacks[] = {
+    {"wg_isrun", &ShowBook},
+    {"vg_isrun", &CheckBook},
+    {"isrungl_sl", &BookList},
+    {nullptr, nullptr},
+};
 
 const CallbackEntry CIssetForm::kCallbacks[] = {
     {"bkmassl", &BankList},
@@ -299,7 +355,8 @@ bool CIssetForm::InitialUpdate() {
     return false;
   }
   CopySwitchesIn();
-  if (LoadScreen(screen, kCallbacks) < 0) {
+  const CallbackEntry* table = command_ == 45388 ? kBookCallbacks : command_ == 45383 ? nullptr : kCallbacks;
+  if (LoadScreen(screen, table) < 0) {
     emit closeRequested();
     return false;
   }
@@ -385,6 +442,8 @@ void RegisterSetupFrames() {
   RegisterFrameFactory(45376, [] { return new CIsset6Frame; });
   RegisterFrameFactory(45382, [] { return new CIsset7Frame; });
   RegisterFrameFactory(45381, [] { return new CIsset8Frame; });
+  RegisterFrameFactory(45383, [] { return new CLinkAccFrame; });
+  RegisterFrameFactory(45388, [] { return new CLinkGLFrame; });
   RegisterFrameFactory(45387, [] { return new CIsprdFrame; });
   RegisterFrameFactory(45384, [] { return new CIsprdLockFrame; });
 }

@@ -31,6 +31,8 @@ class CIssetForm : public CDataForm {
   static int LayoutOf(unsigned command);
 
   static const CallbackEntry kCallbacks[];
+  // The posting-books screen's table.
+  static const CallbackEntry kBookCallbacks[];
 
  private:
   void CopySwitchesIn();
@@ -64,7 +66,17 @@ QV_ISSET_FRAME(5, 45372)
 QV_ISSET_FRAME(6, 45376)
 QV_ISSET_FRAME(7, 45382)
 QV_ISSET_FRAME(8, 45381)
+// The link accounts and the posting books: the same form on the one
+// company record, with the screens of their commands.
 #undef QV_ISSET_FRAME
+class CLinkAccFrame : public CIssetFrame {
+ public:
+  explicit CLinkAccFrame(QWidget* parent = nullptr) : CIssetFrame(45383, parent) {}
+};
+class CLinkGLFrame : public CIssetFrame {
+ public:
+  explicit CLinkGLFrame(QWidget* parent = nullptr) : CIssetFrame(45388, parent) {}
+};
 
 // The set-up windows on their menu commands.
 void RegisterSetupFrames();

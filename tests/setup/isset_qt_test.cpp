@@ -17,7 +17,17 @@
 #include <vector>
 
 #include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "setup/isprd_qt.h"
+#include "support/callback_names.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
@@ -58,7 +68,10 @@ class IssetTest : public ::testing::Test {
     SetLanguageDir(lang.path().c_str());
     for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG"))
       std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
-    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                   kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                   kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks});
     std::memset(static_cast<void*>(&qv), 0, sizeof qv);
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
     SetSessionUser("ADMIN", 9, 'E');
@@ -163,7 +176,7 @@ class IssetTest : public ::testing::Test {
 };
 
 TEST_F(IssetTest, EveryScreenLoadsWithoutAWarning) {
-  for (unsigned command : {45377u, 45378u, 45394u, 45374u, 45372u, 45376u, 45382u, 45381u}) {
+  for (unsigned command : {45377u, 45378u, 45394u, 45374u, 45372u, 45376u, 45382u, 45381u, 45383u, 45388u}) {
     frame = std::make_unique<CIssetFrame>(command);
     CIssetForm* form = frame->SettingsForm();
     ASSERT_NE(form, nullptr);
@@ -319,9 +332,17 @@ TEST_F(IssetTest, OneLogEntryPerLedgerLinkChange) {
   key(*form, Qt::Key_Return);
   form->RecordSave();
   EXPECT_EQ(logEntries(572), before);
-  form->RecordEditKey();
-  f4assign(d4field(form->currentTable, "LINKGL"), "N");  // the posting-books screen's field
-  form->RecordSave();
+  // The switch is typed on the posting-books screen.
+  CIssetForm* books = open(45388);
+  ASSERT_NE(books, nullptr);
+  books->RecordEditKey();
+  type(*books, "LINKGL", "N");
+  key(*books, Qt::Key_Return);
+  books->RecordSave();
+  EXPECT_EQ(books->GetMode(), 0);
+  EXPECT_EQ(logEntries(572), before + 1);
+  books->RecordEditKey();
+  books->RecordSave();
   EXPECT_EQ(logEntries(572), before + 1);
   EXPECT_EQ(company("LINKGL"), "N");
   EXPECT_FALSE(Company().ledgerLink);
@@ -329,16 +350,6 @@ TEST_F(IssetTest, OneLogEntryPerLedgerLinkChange) {
 
 }  // namespace
 
-#include "forms/codetable.h"
-#include "forms/codetable_qt.h"
-#include "forms/custcheck.h"
-#include "forms/mastercheck.h"
-#include "forms/remarks_qt.h"
-#include "forms/sharedlists.h"
-#include "grid/masterlists_qt.h"
-#include "grid/selectlist_qt.h"
-#include "setup/isprd_qt.h"
-#include "support/callback_names.h"
 
 namespace {
 
@@ -353,7 +364,9 @@ TEST(SetupScreenNames, EveryNameResolves) {
   for (const char* n : {"01", "02", "03", "04", "05", "06", "07", "08"})
     tables[std::string("ISSET") + n + ".SCN"] = CIssetForm::kCallbacks;
   tables["ISPERIOD.SCN"] = CIsprdForm::kCallbacks;
+  tables["ISLINKGL.SCN"] = CIssetForm::kBookCallbacks;
   static const CallbackEntry none[] = {{nullptr, nullptr}};
+  tables["ISLINKAC.SCN"] = none;
   tables["ISLOCK.SCN"] = none;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 20);
   SetScreenCallbackTable(nullptr);

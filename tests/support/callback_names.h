@@ -93,7 +93,8 @@ inline std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
 inline const std::set<std::string>& ModuleFormScreens() {
   static const std::set<std::string> screens = {
       "ISSET01.SCN", "ISSET02.SCN", "ISSET03.SCN", "ISSET04.SCN", "ISSET05.SCN",
-      "ISSET06.SCN", "ISSET07.SCN", "ISSET08.SCN", "ISPERIOD.SCN", "ISLOCK.SCN",
+      "ISSET06.SCN", "ISSET07.SCN", "ISSET08.SCN", "ISPERIOD.SCN", "ISLOCK.SCN", "ISLINKGL.SCN",
+      "ISLINKAC.SCN",
   };
   return screens;
 }
