@@ -41,6 +41,7 @@
 #include "report/selectprinter_qt.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
+#include "setup/gltplsl_qt.h"
 #include "setup/isset_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
@@ -94,6 +95,7 @@ void InstallGlobalCallbackTables() {
       kCustomerCheckCallbacks,
       kRemarkCallbacks,
       kMasterListCallbacks,
+      kSetupCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,

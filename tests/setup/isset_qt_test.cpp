@@ -186,6 +186,21 @@ TEST_F(IssetTest, EveryScreenLoadsWithoutAWarning) {
   }
 }
 
+// The journal-template list's lookup loads on a field of a form.
+TEST_F(IssetTest, TheTemplateListLoads) {
+  CIssetForm* form = open(45382);
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(UseGLTPL(form->formDb), nullptr);
+  FieldDesc* desc = form->FindField("GLPICT");
+  ASSERT_NE(desc, nullptr);
+  const size_t before = form->warnings.size();
+  LookupDesc* lookup = form->LoadLookup("GLTPLSL", *desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_EQ(form->warnings.size(), before) << form->warnings.back();
+  ASSERT_NE(lookup->table, nullptr);
+  EXPECT_EQ(*lookup->table, form->formDb.GLTPL_data);
+}
+
 TEST_F(IssetTest, ProratingRatesMustMakeAHundred) {
   setCompany({{"PVATPRORAT", "Y"}, {"PVAT_RF", "0"}, {"PVAT_NRF", "0"}});
   CIssetForm* form = open(45378);
