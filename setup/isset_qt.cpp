@@ -17,6 +17,7 @@
 #include "data/recordlock.h"
 #include "forms/fieldedit.h"
 #include "qvtables.h"
+#include "setup/isacc_qt.h"
 #include "setup/isprd_qt.h"
 #include "setup/setuprules.h"
 #include "shell/launcher_qt.h"
@@ -444,6 +445,8 @@ void RegisterSetupFrames() {
   RegisterFrameFactory(45381, [] { return new CIsset8Frame; });
   RegisterFrameFactory(45383, [] { return new CLinkAccFrame; });
   RegisterFrameFactory(45388, [] { return new CLinkGLFrame; });
+  RegisterFrameFactory(45393, [] { return new CIsaccSFrame; });
+  RegisterFrameFactory(45380, [] { return new CIsaccFFrame; });
   RegisterFrameFactory(45387, [] { return new CIsprdFrame; });
   RegisterFrameFactory(45384, [] { return new CIsprdLockFrame; });
 }

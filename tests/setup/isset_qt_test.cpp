@@ -10,7 +10,9 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@
 #include "forms/sharedlists.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
+#include "setup/isacc_qt.h"
 #include "setup/isprd_qt.h"
 #include "support/callback_names.h"
 #include "forms/globaltables.h"
@@ -184,6 +187,53 @@ TEST_F(IssetTest, EveryScreenLoadsWithoutAWarning) {
     EXPECT_GT(form->fields.size(), 2u) << CIssetForm::ScreenOf(command);
     for (const auto& d : form->fields) EXPECT_NE(d->field, nullptr) << d->name;
   }
+}
+
+// The account-set forms: both screens load; sets without a kind are
+// removed at the opening and sets marked '-' stay out of the list.
+TEST_F(IssetTest, AccountSetsShowTheirKindOnly) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ISACC").c_str());
+    ASSERT_NE(d, nullptr);
+    for (auto [kind, code, method] : {std::tuple{"S", "ZZ01", "A"}, std::tuple{"S", "ZZ02", "-"},
+                                      std::tuple{" ", "ZZ03", "A"}, std::tuple{"F", "ZZ04", " "}}) {
+      d4blank(d);
+      f4assign(d4field(d, "SETTYP"), kind);
+      f4assign(d4field(d, "ACCCOD"), code);
+      f4assign(d4field(d, "METHOD"), method);
+      ASSERT_EQ(d4append(d), 0);
+    }
+    code4initUndo(&cb);
+  }
+  for (char kind : {'S', 'F'}) {
+    CIsaccFrame frame(kind);
+    CIsaccForm* form = frame.SetForm();
+    EXPECT_TRUE(form->warnings.empty()) << form->warnings[0];
+    std::vector<std::string> codes;
+    form->GoFirst();
+    for (int i = 0; i < 200 && !form->IsNoRecord(); ++i) {
+      codes.push_back(std::string(f4ptr(d4field(form->currentTable, "ACCCOD")), 4));
+      EXPECT_EQ(*f4ptr(d4field(form->currentTable, "SETTYP")), kind);
+      const long rec = d4recNo(form->currentTable);
+      form->GoNext();
+      if (d4recNo(form->currentTable) == rec) break;
+    }
+    const auto has = [&](const char* c) { return std::find(codes.begin(), codes.end(), c) != codes.end(); };
+    EXPECT_EQ(has("ZZ01"), kind == 'S');
+    EXPECT_FALSE(has("ZZ02"));
+    EXPECT_FALSE(has("ZZ03"));
+    EXPECT_EQ(has("ZZ04"), kind == 'F');
+  }
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (install.data() + "/ISACC").c_str());
+  int blank = 0;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+    if (!d4deleted(d) && *f4ptr(d4field(d, "SETTYP")) == ' ') ++blank;
+  code4initUndo(&cb);
+  EXPECT_EQ(blank, 0);
 }
 
 // The journal-template list's lookup loads on a field of a form.
@@ -382,6 +432,7 @@ TEST(SetupScreenNames, EveryNameResolves) {
   tables["ISLINKGL.SCN"] = CIssetForm::kBookCallbacks;
   static const CallbackEntry none[] = {{nullptr, nullptr}};
   tables["ISLINKAC.SCN"] = none;
+  for (const char* f : {"ISACCST.SCN", "ISACCFA.SCN", "GSTACC.G", "GFAACC.G"}) tables[f] = CIsaccForm::kCallbacks;
   tables["ISLOCK.SCN"] = none;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 20);
   SetScreenCallbackTable(nullptr);

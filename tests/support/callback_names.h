@@ -94,7 +94,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
   static const std::set<std::string> screens = {
       "ISSET01.SCN", "ISSET02.SCN", "ISSET03.SCN", "ISSET04.SCN", "ISSET05.SCN",
       "ISSET06.SCN", "ISSET07.SCN", "ISSET08.SCN", "ISPERIOD.SCN", "ISLOCK.SCN", "ISLINKGL.SCN",
-      "ISLINKAC.SCN",
+      "ISLINKAC.SCN", "ISACCST.SCN", "ISACCFA.SCN", "GSTACC.G", "GFAACC.G",
   };
   return screens;
 }
