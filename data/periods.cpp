@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "engine/date4.h"
@@ -31,35 +31,41 @@ struct PeriodTable {
 PeriodTable g_table{};
 
 // The table file as it was when loaded: another program that saves the
-// calendar or a lock changes it, and the next query loads it again.
+// calendar or a lock changes it, and the next query loads it again. Times
+// in nanoseconds.
 struct FileStamp {
   std::string path;
-  timespec modified{};
+  long long modified = 0;
   off_t size = 0;
-  timespec loadedAt{};
+  long long loadedAt = 0;
 };
 FileStamp g_stamp;
 
-bool ReadStamp(const std::string& path, timespec* modified, off_t* size) {
+constexpr long long kSecond = 1000000000LL;
+
+bool ReadStamp(const std::string& path, long long* modified, off_t* size) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
-  *modified = st.st_mtim;
+  *modified = static_cast<long long>(st.st_mtim.tv_sec) * kSecond + st.st_mtim.tv_nsec;
   *size = st.st_size;
   return true;
 }
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+long long Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 // File times move in coarse steps: a file changed within the second before
 // the load may change again without its time moving, so it is read again.
 bool ChangedOnDisk() {
   if (g_stamp.path.empty()) return false;
-  timespec modified{};
+  long long modified = 0;
   off_t size = 0;
   // A file gone (another company, a restore) is read again too.
   if (!ReadStamp(g_stamp.path, &modified, &size)) return true;
-  if (!SameTime(modified, g_stamp.modified) || size != g_stamp.size) return true;
-  return g_stamp.loadedAt.tv_sec - modified.tv_sec <= 1;
+  if (modified != g_stamp.modified || size != g_stamp.size) return true;
+  return g_stamp.loadedAt - modified <= 2 * kSecond;
 }
 
 struct PeriodFields {
@@ -131,7 +137,7 @@ int LoadPeriodTable(CQVData* db) {
   if (d == nullptr) return -1;
   g_stamp.path = d4fileName(d) != nullptr ? d4fileName(d) : "";
   ReadStamp(g_stamp.path, &g_stamp.modified, &g_stamp.size);
-  clock_gettime(CLOCK_REALTIME, &g_stamp.loadedAt);
+  g_stamp.loadedAt = Now();
   d4top(d);  // an empty table leaves a blank buffer: no period at all
   ISPRD_FLD* fld = GetFldISPRD(*db);
   for (int n = 0; n < kPeriodCount; ++n) {

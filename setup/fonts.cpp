@@ -13,18 +13,18 @@ void ValidateFontChoices(FontChoices* choices, bool smallScreen) {
   if (choices->data < 1 || choices->data > 4) choices->data = smallScreen ? 1 : 3;
 }
 
-FontSpec MenuFontSpec(int menuChoice) {
+FontStyle MenuFontStyle(int menuChoice) {
   if (menuChoice < 1 || menuChoice > 8) menuChoice = 4;
   return {9 + (menuChoice - 1) / 2, menuChoice % 2 == 0};
 }
 
-FontSpec ListFontSpec(int menuChoice) {
-  FontSpec spec = MenuFontSpec(menuChoice);
-  spec.points = std::min(spec.points, 10);
-  return spec;
+FontStyle ListFontStyle(int menuChoice) {
+  FontStyle style = MenuFontStyle(menuChoice);
+  style.points = std::min(style.points, 10);
+  return style;
 }
 
-FontSpec DataFontSpec(int dataChoice) {
+FontStyle DataFontStyle(int dataChoice) {
   if (dataChoice < 1 || dataChoice > 4) dataChoice = 3;
   return {dataChoice <= 2 ? 9 : 10, dataChoice % 2 == 0};
 }

@@ -17,13 +17,13 @@ FontChoices& ProgramFontChoices();
 // becomes 1 on a small screen, else 3.
 void ValidateFontChoices(FontChoices* choices, bool smallScreen);
 
-struct FontSpec {
+struct FontStyle {
   int points;
   bool bold;
 };
-FontSpec MenuFontSpec(int menuChoice);
-FontSpec ListFontSpec(int menuChoice);
-FontSpec DataFontSpec(int dataChoice);
+FontStyle MenuFontStyle(int menuChoice);
+FontStyle ListFontStyle(int menuChoice);
+FontStyle DataFontStyle(int dataChoice);
 
 // The user record keeps the menu digit as the 101st and the data digit as
 // the 102nd character of its report-name field; a blank is not set (0).

@@ -29,12 +29,12 @@ Fonts& ProgramFonts() {
 }
 
 // Tahoma where it is installed, else the system's Thai families.
-QFont Make(const FontSpec& spec) {
+QFont Make(const FontStyle& style) {
   QFont font(QStringLiteral("Tahoma"));
   font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Loma"), QStringLiteral("Garuda"),
                     QStringLiteral("Noto Sans Thai"), QStringLiteral("Sans Serif")});
-  font.setPointSize(spec.points);
-  font.setBold(spec.bold);
+  font.setPointSize(style.points);
+  font.setBold(style.bold);
   return font;
 }
 
@@ -67,9 +67,9 @@ void ValidateFontSettings() { ValidateFontChoices(&ProgramFontChoices(), SmallSc
 void ApplyFontSettings(QWidget* window) {
   const FontChoices& c = ProgramFontChoices();
   Fonts& f = ProgramFonts();
-  f.menu = Make(MenuFontSpec(c.menu));
-  f.list = Make(ListFontSpec(c.menu));
-  f.data = Make(DataFontSpec(c.data));
+  f.menu = Make(MenuFontStyle(c.menu));
+  f.list = Make(ListFontStyle(c.menu));
+  f.data = Make(DataFontStyle(c.data));
   if (window == nullptr) return;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* main = qobject_cast<QMainWindow*>(top)) {

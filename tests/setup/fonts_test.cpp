@@ -18,15 +18,15 @@ TEST(FontChoices, SizesAndWeights) {
   const Case menus[] = {{1, 9, false, 9},  {2, 9, true, 9},    {3, 10, false, 10}, {4, 10, true, 10},
                         {5, 11, false, 10}, {6, 11, true, 10}, {7, 12, false, 10}, {8, 12, true, 10}};
   for (const Case& c : menus) {
-    EXPECT_EQ(MenuFontSpec(c.choice).points, c.menuPoints) << c.choice;
-    EXPECT_EQ(MenuFontSpec(c.choice).bold, c.menuBold) << c.choice;
-    EXPECT_EQ(ListFontSpec(c.choice).points, c.listPoints) << c.choice;
-    EXPECT_EQ(ListFontSpec(c.choice).bold, c.menuBold) << c.choice;
+    EXPECT_EQ(MenuFontStyle(c.choice).points, c.menuPoints) << c.choice;
+    EXPECT_EQ(MenuFontStyle(c.choice).bold, c.menuBold) << c.choice;
+    EXPECT_EQ(ListFontStyle(c.choice).points, c.listPoints) << c.choice;
+    EXPECT_EQ(ListFontStyle(c.choice).bold, c.menuBold) << c.choice;
   }
-  const FontSpec data[] = {{9, false}, {9, true}, {10, false}, {10, true}};
+  const FontStyle data[] = {{9, false}, {9, true}, {10, false}, {10, true}};
   for (int d = 1; d <= 4; ++d) {
-    EXPECT_EQ(DataFontSpec(d).points, data[d - 1].points) << d;
-    EXPECT_EQ(DataFontSpec(d).bold, data[d - 1].bold) << d;
+    EXPECT_EQ(DataFontStyle(d).points, data[d - 1].points) << d;
+    EXPECT_EQ(DataFontStyle(d).bold, data[d - 1].bold) << d;
   }
 }
 
