@@ -39,6 +39,10 @@
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
 #include "report/selectprinter_qt.h"
+#include "setup/codetypes.h"
+#include "setup/fonts_qt.h"
+#include "setup/gltplsl_qt.h"
+#include "setup/isset_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -91,6 +95,7 @@ void InstallGlobalCallbackTables() {
       kCustomerCheckCallbacks,
       kRemarkCallbacks,
       kMasterListCallbacks,
+      kSetupCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
@@ -116,6 +121,8 @@ int main(int argc, char** argv) {
   RegisterMasterLists();
   RegisterFileTypeDialog();
   InstallReportWriterHooks();
+  RegisterSetupCodeChangeOpeners();
+  RegisterSetupFrames();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
@@ -141,6 +148,9 @@ int main(int argc, char** argv) {
   }
   args.push_back(nullptr);
 
+  LoadFontSettings();
+  ValidateFontSettings();
+  ApplyFontSettings(nullptr);
   CAccountingApp app;
   int rc = 1;
   if (app.InitInstance(static_cast<int>(args.size()) - 1, args.data())) {
@@ -153,6 +163,7 @@ int main(int argc, char** argv) {
     }
     rc = application.exec();
   }
+  SaveFontSettings();
   app.ExitInstance();
   SetReportDialogs(nullptr);
   FreeReportGlobals();

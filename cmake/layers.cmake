@@ -15,7 +15,7 @@ set(QV_USES_stock ${QV_USES_ledger} stock)
 set(QV_USES_receivables ${QV_USES_stock} receivables)
 set(QV_USES_payables ${QV_USES_stock} payables)
 set(QV_USES_reports ${QV_USES_receivables} payables reports)
-set(QV_USES_setup ${QV_USES_forms} setup)
+set(QV_USES_setup ${QV_USES_reports} setup)
 set(QV_USES_maintenance ${QV_USES_receivables} payables maintenance)
 # The console tools need the engine and the schema reader; the calculator
 # program, which lives beside them, is a window of the shell.

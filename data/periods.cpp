@@ -1,7 +1,11 @@
 // The period table and the date checks built on it.
 #include "data/periods.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "engine/date4.h"
 #include "qvtables.h"
@@ -25,6 +29,44 @@ struct PeriodTable {
 };
 
 PeriodTable g_table{};
+
+// The table file as it was when loaded: another program that saves the
+// calendar or a lock changes it, and the next query loads it again. Times
+// in nanoseconds.
+struct FileStamp {
+  std::string path;
+  long long modified = 0;
+  off_t size = 0;
+  long long loadedAt = 0;
+};
+FileStamp g_stamp;
+
+constexpr long long kSecond = 1000000000LL;
+
+bool ReadStamp(const std::string& path, long long* modified, off_t* size) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  *modified = static_cast<long long>(st.st_mtim.tv_sec) * kSecond + st.st_mtim.tv_nsec;
+  *size = st.st_size;
+  return true;
+}
+
+long long Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// File times move in coarse steps: a file changed within the second before
+// the load may change again without its time moving, so it is read again.
+bool ChangedOnDisk() {
+  if (g_stamp.path.empty()) return false;
+  long long modified = 0;
+  off_t size = 0;
+  // A file gone (another company, a restore) is read again too.
+  if (!ReadStamp(g_stamp.path, &modified, &size)) return true;
+  if (modified != g_stamp.modified || size != g_stamp.size) return true;
+  return g_stamp.loadedAt - modified <= 2 * kSecond;
+}
 
 struct PeriodFields {
   FIELD4* ISPRD_FLD::*start;
@@ -67,7 +109,10 @@ void CopyDateText(char* dst, const char* src) {
   for (int i = 0; src != nullptr && i < kDateLength && src[i] != '\0'; ++i) dst[i] = src[i];
 }
 
-bool EnsureLoaded() { return LoadPeriodTable(&qv) == 0; }
+bool EnsureLoaded() {
+  if (g_table.loaded && ChangedOnDisk()) g_table.loaded = 0;
+  return LoadPeriodTable(&qv) == 0;
+}
 
 // Dates compare as their eight characters; a blank date sorts first.
 int CompareDates(const char* a, const char* b) { return std::memcmp(a, b, kDateLength); }
@@ -90,6 +135,9 @@ int LoadPeriodTable(CQVData* db) {
   }
   DATA4* d = code4data(&db->cb4, "ISPRD");
   if (d == nullptr) return -1;
+  g_stamp.path = d4fileName(d) != nullptr ? d4fileName(d) : "";
+  ReadStamp(g_stamp.path, &g_stamp.modified, &g_stamp.size);
+  g_stamp.loadedAt = Now();
   d4top(d);  // an empty table leaves a blank buffer: no period at all
   ISPRD_FLD* fld = GetFldISPRD(*db);
   for (int n = 0; n < kPeriodCount; ++n) {

@@ -597,7 +597,8 @@ void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
     SetControlValue(*f, text);
   }
   if (!readOnlyOnly) WarnIfDeleted();
-  redisplayRequest = 0;
+  // Only a whole redisplay answers a callback's request for one.
+  if (!readOnlyOnly) redisplayRequest = 0;
   RefreshColours();
 }
 

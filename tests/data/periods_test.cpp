@@ -1,6 +1,8 @@
 // The period table read from ISPRD, the period of a date and the date
 // checks with the messages they show.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
@@ -173,24 +175,50 @@ TEST_F(PeriodsTest, DatesAndStatusOfAPeriod) {
   EXPECT_EQ(GetPeriodStatus(25), -1);
 }
 
-TEST_F(PeriodsTest, TheTableIsKeptUntilReloaded) {
+// Sets or clears period n's lock through an engine of its own, as another
+// program would.
+void WriteLock(void* owner, int n, char lock) {
   CQVData form;
-  ASSERT_EQ(InitFormDatabase(form, this), 0);
+  ASSERT_EQ(InitFormDatabase(form, owner), 0);
   DATA4* d = UseISPRD(form);
   ASSERT_EQ(d4top(d), 0);
-  f4assignChar(GetFldISPRD(form)->lock3, 'Y');
+  f4assignChar(d4fieldJ(d, 3 * n), lock);
   ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
   CloseFormDatabase(form);
+}
 
+TEST_F(PeriodsTest, TheTableFollowsChangesOnDisk) {
   EXPECT_EQ(LoadPeriodTable(&qv), 0);
   EXPECT_EQ(GetPeriodStatus(3), 0);
-  ReloadPeriodTable(&qv);
+  WriteLock(this, 3, 'Y');
+  // The next query sees the lock without a reload.
   EXPECT_EQ(GetPeriodStatus(3), 1);
+  WriteLock(this, 3, ' ');
+  EXPECT_EQ(GetPeriodStatus(3), 0);
   // The loader closes ISPRD when it opened it, and leaves it open otherwise.
   EXPECT_EQ(code4data(&qv.cb4, "ISPRD"), nullptr);
   ASSERT_NE(UseISPRD(qv), nullptr);
   ReloadPeriodTable(&qv);
   EXPECT_NE(code4data(&qv.cb4, "ISPRD"), nullptr);
+}
+
+// A period locked in one program refuses its dates in another at once.
+TEST_F(PeriodsTest, ALockSetInAnotherProcessRefusesTheDate) {
+  EXPECT_EQ(v_datprd("20240315"), 1);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    if (InitDatabase(&qv.cb4) != 0) _exit(3);
+    WriteLock(this, 3, 'Y');
+    _exit(::testing::Test::HasFailure() ? 4 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(v_datprd("20240315"), 0);
+  EXPECT_EQ(Shown(), std::vector<int>{1021});
 }
 
 TEST_F(PeriodsTest, AnEmptyPeriodTableHoldsNoDate) {

@@ -87,6 +87,18 @@ inline std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
   return uses;
 }
 
+// Screens of module forms whose own callback tables live in a higher layer
+// than the forms and the grid: their names are checked by that layer's
+// tests, with the forms' tables.
+inline const std::set<std::string>& ModuleFormScreens() {
+  static const std::set<std::string> screens = {
+      "ISSET01.SCN", "ISSET02.SCN", "ISSET03.SCN", "ISSET04.SCN", "ISSET05.SCN",
+      "ISSET06.SCN", "ISSET07.SCN", "ISSET08.SCN", "ISPERIOD.SCN", "ISLOCK.SCN", "ISLINKGL.SCN",
+      "ISLINKAC.SCN", "ISACCST.SCN", "ISACCFA.SCN", "GSTACC.G", "GFAACC.G",
+  };
+  return screens;
+}
+
 // Every name of the shipped content resolves: in the module's own table
 // (by screen file name) or in the installed table; a stand-in answers only
 // for the names given as built elsewhere. Returns the number of files read.
@@ -99,8 +111,10 @@ inline int CheckContentCallbacks(const std::map<std::string, const CallbackEntry
       std::string ext = entry.path().extension().string();
       for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (ext != ".SCN" && ext != ".G" && ext != ".LU" && ext != ".PG") continue;
-      ++files;
       auto module = moduleTables.find(entry.path().filename().string());
+      // A module form's screen is checked only together with its table.
+      if (module == moduleTables.end() && ModuleFormScreens().count(entry.path().filename().string()) != 0) continue;
+      ++files;
       const CallbackEntry* own = module != moduleTables.end() ? module->second : nullptr;
       for (const NameUse& use : CallbackNames(entry.path())) {
         SCOPED_TRACE(std::string(language) + "/" + use.where + " " + use.name);

@@ -1,0 +1,263 @@
+// The running-number series, journal books and account sets as the set-up
+// edits them.
+#include "setup/series.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "engine/xbase.h"
+#include "forms/sharedcallbacks.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr char kCounterMark = '\xF9';
+
+std::string Field(DATA4* d, const char* name) {
+  FIELD4* f = d4field(d, name);
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+
+bool Blank(const char* text, size_t n) {
+  for (size_t i = 0; i < n && text[i] != 0; ++i)
+    if (text[i] != ' ') return false;
+  return true;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+DATA4* Series(CQVData* db) {
+  DATA4* d = code4data(&db->cb4, "ISRUN");
+  return d != nullptr ? d : UseISRUN(*db);
+}
+
+}  // namespace
+
+int CheckSeriesPrefix(CQVData* db, const char* text, long editingRec) {
+  char prefix[3] = {' ', ' ', 0};
+  for (int i = 0; i < 2 && text != nullptr && text[i] != 0; ++i) prefix[i] = text[i];
+  if (std::strncmp(prefix, "FA", 2) == 0) return 0;
+  if (std::strpbrk(prefix, "\\/") != nullptr) {
+    ShowErrorBox(kMsgPrefixSlash);
+    return 0;
+  }
+  DATA4* base = Series(db);
+  if (base == nullptr) return 0;
+  DATA4* other = d4openClone(base);
+  if (other == nullptr) {
+    error4set(&db->cb4, 0);
+    ShowLibErrorBox(kLibMsgNoSecondHandle, d4alias(base));
+    return 0;
+  }
+  int accepted = 1;
+  d4tagSelect(other, d4tag(other, "ISRUN2"));
+  if (d4seekN(other, prefix, 2) == 0) {
+    const long holder = d4recNo(other);
+    if (holder != editingRec) {
+      accepted = 0;
+      // The cash-payment series and the payment method share "QP".
+      if (std::strncmp(prefix, "QP", 2) == 0 && Field(other, "DOCTYP") == "QP") {
+        accepted = 1;
+        if (d4skip(other, 1) == 0 && !d4eof(other) && Field(other, "PREFIX") == "QP" &&
+            Field(other, "DOCTYP") == "ZP" && d4recNo(other) != editingRec)
+          accepted = 0;
+        d4go(other, holder);
+      }
+      if (accepted == 0) {
+        char arg[80];
+        std::snprintf(arg, sizeof arg, "%.2s - %s", prefix, Trimmed(Field(other, "POSDES")).c_str());
+        ShowLibErrorBox(kLibMsgPrefixInUse, arg);
+      }
+    }
+  }
+  d4close(other);
+  if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
+  return accepted;
+}
+
+int ValidateSeriesPrefix(CQVData* db, const char* type, const char* text, long editingRec) {
+  if (text == nullptr || Blank(text, 2)) return 0;
+  if (type != nullptr && Blank(type, 2) && text[0] == kCounterMark && text[1] == kCounterMark) return 1;
+  return CheckSeriesPrefix(db, text, editingRec);
+}
+
+bool SeriesPrefixEditable(bool adding, char status) { return adding || status == 'Y' || status == 'T'; }
+
+int FillSeriesNumber(const char* text, std::string* out) {
+  char* end = nullptr;
+  const long n = text != nullptr ? std::strtol(text, &end, 10) : 0;
+  bool digits = end != nullptr && end != text;
+  for (const char* p = end; digits && p != nullptr && *p != 0; ++p)
+    if (*p != ' ') digits = false;
+  if (!digits || n <= 0 || n > 9999999) {
+    ShowErrorBox(kMsgMustBeAboveZero);
+    return 0;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%07ld", n);
+  *out = buf;
+  return 1;
+}
+
+int SeriesDeleteRule(const char* type, const char* prefix, char status) {
+  if (status != 'F' && status != 'N') return 0;
+  return Blank(type, 2) && Blank(prefix, 2) ? 0 : -1;
+}
+
+int SeriesAddRefusal(const char* type, const char* prefix) {
+  if (!Blank(type, 2)) return 0;
+  return prefix != nullptr && prefix[0] == kCounterMark ? kMsgAddOnCounter : kMsgAddOnBlankType;
+}
+
+int BeginSeriesEdit(CQVData* db) {
+  DATA4* d = Series(db);
+  if (d == nullptr || d4recNo(d) < 1) return -1;
+  const long rec = d4recNo(d);
+  const int rc = LockRecord(d, 0);
+  if (rc != 0) {
+    d4unlock(d);
+    return rc;
+  }
+  // What issuing documents wrote meanwhile is what the screen shows.
+  d4go(d, rec);
+  return 0;
+}
+
+int EndSeriesEdit(CQVData* db, bool write) {
+  DATA4* d = Series(db);
+  if (d == nullptr) return -1;
+  int rc = 0;
+  if (write) {
+    rc = d4write(d, d4recNo(d), 0);
+    if (rc != 0) {
+      d4changed(d, 0);
+      error4set(&db->cb4, 0);
+    }
+  } else {
+    d4changed(d, 0);
+    d4go(d, d4recNo(d));
+  }
+  d4unlock(d);
+  return rc;
+}
+
+int AppendSeries(CQVData* db) {
+  DATA4* d = Series(db);
+  if (d == nullptr) return -1;
+  const std::string entry(d4record(d), static_cast<size_t>(d4recWidth(d)));
+  if (LockRecord(d, 1) != 0) {
+    d4unlockAppend(d);
+    return -1;
+  }
+  std::memcpy(d4record(d), entry.data(), entry.size());
+  const std::string type = Field(d, "DOCTYP");
+  const std::string prefix = Field(d, "PREFIX");
+  // Another user may have taken the prefix since it was typed.
+  const bool counter = Blank(type.c_str(), 2) && prefix[0] == kCounterMark && prefix[1] == kCounterMark;
+  if (!counter && CheckSeriesPrefix(db, prefix.c_str(), 0) == 0) {
+    d4unlockAppend(d);
+    std::memcpy(d4record(d), entry.data(), entry.size());
+    return -1;
+  }
+  std::memcpy(d4record(d), entry.data(), entry.size());
+  const int rc = d4append(d);
+  d4unlockAppend(d);
+  if (rc != 0) {
+    error4set(&db->cb4, 0);
+    return -1;
+  }
+  return 0;
+}
+
+int ValidateBookCode(CQVData* db, const char* code, bool editing) {
+  if (editing) return 1;
+  if (code == nullptr || Blank(code, 2)) {
+    ShowErrorBox(kMsgCodeBlank);
+    return 0;
+  }
+  DATA4* d = Series(db);
+  if (d == nullptr) return 0;
+  return CheckDuplicateKey(nullptr, code, 2, nullptr, d4tag(d, "ISRUN3"), "GL", 2, 0) ? 0 : 1;
+}
+
+int BookDeleteRule(CQVData* db, const char* code) {
+  DATA4* d = UseGLJNL(*db);
+  if (d == nullptr) return -1;
+  TAG4* tag = d4tag(d, "GLJNL4");
+  if (tag == nullptr) return -1;
+  char key[3] = {' ', ' ', 0};
+  for (int i = 0; i < 2 && code != nullptr && code[i] != 0; ++i) key[i] = code[i];
+  t4versionCheck(tag, 0, 0);
+  const int rc = tfile4seek(tag, key, 2);
+  if (rc == 0) {
+    ShowErrorBox(kMsgBookInUse);
+    return -1;
+  }
+  return 0;
+}
+
+int ValidateNewBookCode(CQVData* db, const char* code) {
+  if (code == nullptr || Blank(code, 2)) return 0;
+  DATA4* d = Series(db);
+  if (d == nullptr) return 0;
+  if (IsDuplicateKey(nullptr, code, 2, nullptr, d4tag(d, "ISRUN3"), "GL", 2, 0, 0)) {
+    char arg[8];
+    std::snprintf(arg, sizeof arg, "%.2s", code);
+    ShowErrorBox(kMsgNewCodeExists, arg);
+    return 0;
+  }
+  return 1;
+}
+
+int ValidateNewAccountSetCode(CQVData* db, char kind, const char* code) {
+  if (code == nullptr || Blank(code, 4)) return 0;
+  DATA4* d = UseISACC(*db);
+  if (d == nullptr) return 0;
+  const char prefix[2] = {kind, 0};
+  if (IsDuplicateKey(nullptr, code, 4, nullptr, d4tag(d, "ISACC1"), prefix, 1, 0, 0)) {
+    char arg[8];
+    std::snprintf(arg, sizeof arg, "%.4s", code);
+    ShowErrorBox(kMsgNewCodeExists, arg);
+    return 0;
+  }
+  return 1;
+}
+
+int RemoveBlankKindSets(CQVData* db) {
+  DATA4* d = UseISACC(*db);
+  if (d == nullptr) return -1;
+  TAG4* saved = d4tagSelected(d);
+  d4tagSelect(d, nullptr);
+  int removed = 0;
+  bool failed = false;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (d4deleted(d) || Field(d, "SETTYP") != " ") continue;
+    const long rec = d4recNo(d);
+    if (LockRecord(d, 0) != 0) {
+      failed = true;
+      continue;
+    }
+    d4go(d, rec);
+    if (!d4deleted(d) && Field(d, "SETTYP") == " ") {
+      d4delete(d);
+      if (d4write(d, rec, 0) == 0) {
+        ++removed;
+      } else {
+        d4changed(d, 0);
+        error4set(&db->cb4, 0);
+        failed = true;
+      }
+    }
+    d4unlock(d);
+  }
+  d4tagSelect(d, saved);
+  return failed ? -1 : removed;
+}
