@@ -1,9 +1,6 @@
 // The remark editor and the standard notes over a form.
 #include "forms/remarks_qt.h"
 
-#include <QPushButton>
-#include <QTimer>
-
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
@@ -26,25 +23,6 @@ bool g_nextReadOnly = false;
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-// The line commands of the open editor's buttons.
-void WireLineCommands(CDataForm& form) {
-  CDataDlg* dlg = OpenSubScreen(form);
-  if (dlg == nullptr) return;
-  CQVData* db = form.db;
-  for (int id : {kCmdRemarkLineDelete, kCmdRemarkLineAdd}) {
-    auto* button = dlg->ControlAs<QPushButton>(id);
-    if (button == nullptr) continue;
-    button->setEnabled(!RemarkEditor().readOnly);
-    QObject::connect(button, &QPushButton::clicked, dlg, [dlg, db, id] {
-      if (id == kCmdRemarkLineDelete)
-        DeleteRemarkLine(db);
-      else
-        InsertRemarkLine(db);
-      dlg->ShowRecord(0);
-    });
-  }
-}
-
 }  // namespace
 
 void SetRemarksReadOnly(bool readOnly) { g_nextReadOnly = readOnly; }
@@ -65,7 +43,6 @@ int EditRemarks(CDataForm& form, const std::string& key, int keyLength) {
   buf.key = k;
   LoadRemarkLines(form.db, &buf);
   for (;;) {
-    QTimer::singleShot(0, &form, [&form] { WireLineCommands(form); });
     const int result =
         RunSubScreen(form, "ISREMARK", kRemarkDialog, nullptr, 0, nullptr, nullptr, readOnly ? 1 : 0);
     if (result != 1 || readOnly) return 0;

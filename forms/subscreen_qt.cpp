@@ -16,6 +16,7 @@
 
 #include <map>
 
+#include "data/qvdata.h"
 #include "engine/date4.h"
 #include "forms/dataform_qt.h"
 #include "forms/dateedit.h"
@@ -25,6 +26,8 @@
 #include "forms/formlayout.h"
 #include "forms/maskedit_qt.h"
 #include "forms/numedit_qt.h"
+#include "forms/remarks.h"
+#include "forms/remarks_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/messages.h"
@@ -33,6 +36,26 @@ namespace {
 
 constexpr int kMsgStopProcess = 34;      // confirm stopping the running routine
 constexpr int kLibMsgSaveSubScreen = 1311;
+
+// The control of the field that last lost the focus in any sub-screen:
+// where the focus goes back after a line command.
+QPointer<QWidget>& LastLeftField() {
+  static QPointer<QWidget> control;
+  return control;
+}
+
+MainWindowCommand g_mainCommandReceiver = nullptr;
+
+// A command for the main window, sent once the key that asked has been handled.
+void SendMainWindowCommand(int command) {
+  if (g_mainCommandReceiver != nullptr) {
+    MainWindowCommand receiver = g_mainCommandReceiver;
+    QTimer::singleShot(0, qApp, [receiver, command] { receiver(command); });
+    return;
+  }
+  if (CMainFrame* main = CMainFrame::Instance())
+    QTimer::singleShot(0, main, [main, command] { main->OnCommand(command); });
+}
 
 std::map<const CDataForm*, CDataDlg*>& OpenDialogs() {
   static std::map<const CDataForm*, CDataDlg*> open;
@@ -440,12 +463,30 @@ void CDataDlg::OnCommand(int id) {
     OnOK();
   } else if (id == 2) {
     OnCancel();
+  } else if (id == kCmdRemarkLineDelete || id == kCmdRemarkLineAdd) {
+    RunLineCommand(id);
   } else if (id >= 500 && id <= 999 && FieldOf(Control(id)) != nullptr) {
     // A field's button: its own click handler has taken it.
   } else if (id != 0) {
     // Any other button (7036-7041, 28546-28547 and the like): the form's command.
     form_->PostCommand(id);
   }
+}
+
+void CDataDlg::RunLineCommand(int id) {
+  if (viewOnly_ || form_->db == nullptr || form_->db->ISFLD_data == nullptr) return;
+  QPointer<QWidget> left = LastLeftField();
+  // A button pressed straight after typing: the line just left is checked
+  // first, which also makes it the current line; a refused line runs nothing.
+  if (FieldDesc* d = left.isNull() ? nullptr : FieldOf(left); d != nullptr && form_->checksEnabled) {
+    if (!ValidateField(*d)) return;
+  }
+  if (id == kCmdRemarkLineDelete)
+    DeleteRemarkLine(form_->db);
+  else
+    InsertRemarkLine(form_->db);
+  ShowRecord(0);
+  if (!left.isNull() && left->isVisible()) left->setFocus(Qt::OtherFocusReason);
 }
 
 void CDataDlg::RunSelectList(FieldDesc& desc) {
@@ -538,8 +579,7 @@ bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
       // Shift+F2: the calculator, a command of the main window (whose
       // keys a modal dialog does not reach).
       if (!shift) return false;
-      if (CMainFrame* main = CMainFrame::Instance())
-        QTimer::singleShot(0, main, [main] { main->OnCommand(kCommandCalculator); });
+      SendMainWindowCommand(kCommandCalculator);
       return true;
     case Qt::Key_F7:
       if (desc == nullptr || !desc->link) return false;
@@ -609,6 +649,7 @@ bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
     if (MessagePresenter* p = GetMessagePresenter()) p->setStatusText("");
     // The calculator's result goes to the edit last left.
     if (auto* edit = qobject_cast<CFieldEdit*>(watched); edit && FieldOf(watched) != nullptr) SetLastEditWindow(edit);
+    if (FieldOf(watched) != nullptr) LastLeftField() = qobject_cast<QWidget*>(watched);
     auto* focus = static_cast<QFocusEvent*>(event);
     if (form_->checksEnabled && focus->reason() != Qt::PopupFocusReason &&
         focus->reason() != Qt::ActiveWindowFocusReason) {
@@ -623,6 +664,8 @@ bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------
+
+void SetMainWindowCommandReceiver(MainWindowCommand receiver) { g_mainCommandReceiver = receiver; }
 
 int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubScreenProcess process, int adding,
                  const CallbackEntry* callbacks, const char* caption, int viewOnly) {

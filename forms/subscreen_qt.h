@@ -68,6 +68,9 @@ class CDataDlg : public CResourceDialog {
   void FieldEntered(FieldDesc& desc);
   bool HandleKey(QKeyEvent* key, FieldDesc* desc);
   void RunSelectList(FieldDesc& desc);
+  // "Line Delete" / "Line Add" of the remark lines, then back to the field
+  // last left.
+  void RunLineCommand(int id);
   // F7 on a field with a link: the link list.
   void RunLinkList(FieldDesc& desc);
   bool CheckFocused();
@@ -92,5 +95,10 @@ class CDataDlg : public CResourceDialog {
 // the form's for the run; viewOnly shows every field read-only with OK only.
 int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubScreenProcess process, int adding,
                  const CallbackEntry* callbacks, const char* caption, int viewOnly);
+// Who receives the main window's commands sent from a sub-screen (Shift+F2,
+// the calculator): null, the main window itself.
+using MainWindowCommand = void (*)(int command);
+void SetMainWindowCommandReceiver(MainWindowCommand receiver);
+
 // The open sub-screen of a form, or null.
 CDataDlg* OpenSubScreen(const CDataForm& form);

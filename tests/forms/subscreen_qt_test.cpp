@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -236,6 +239,50 @@ TEST_F(SubScreenTest, ConfirmedValuesAreSavedWithTheForm) {
   EXPECT_EQ(OnFile("NAME"), "Old name");  // nothing reaches the table before the save
   form->RecordSave();
   QCoreApplication::processEvents();
+  EXPECT_EQ(OnFile("NAME"), "New name");
+  EXPECT_EQ(OnFile("AMOUNT"), "       12.50");
+}
+
+// The table's open files in this process, each reopened with the given
+// access in place (a disk that refuses writes, and back).
+void ReopenTable(const std::string& path, int access) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(entry.path(), ec);
+    if (ec || target != std::filesystem::path(path)) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    const int again = ::open(path.c_str(), access | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    ASSERT_GE(::dup2(again, fd), 0);
+    ::close(again);
+  }
+}
+
+TEST_F(SubScreenTest, AFailedSaveKeepsTheSubScreensValuesInTheForm) {
+  ASSERT_EQ(Run("TSTSUB",
+                [](CDataDlg& dlg) {
+                  Type(dlg, "NAME", "New name");
+                  Key(dlg, Qt::Key_Tab);
+                  Type(dlg, "AMOUNT", "12.50");
+                  QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+                }),
+            1);
+  const std::string amountBefore = OnFile("AMOUNT");
+  const std::string dbf = std::filesystem::canonical(install.data() + "/TSTITEM.DBF").string();
+  ReopenTable(dbf, O_RDONLY);
+  form->RecordSave();
+  QCoreApplication::processEvents();
+  ReopenTable(dbf, O_RDWR);
+  // Refused: still editing, the typed values in the form, none on file.
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(Stored("NAME"), "New name");
+  EXPECT_EQ(Stored("AMOUNT"), "       12.50");
+  EXPECT_EQ(OnFile("NAME"), "Old name");
+  EXPECT_EQ(OnFile("AMOUNT"), amountBefore);
+  // The next try stores them.
+  form->RecordSave();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(OnFile("NAME"), "New name");
   EXPECT_EQ(OnFile("AMOUNT"), "       12.50");
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
+#include "shell/mainframe_qt.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
@@ -144,8 +146,9 @@ class MasterListTest : public ::testing::Test {
       CDataDlg* dlg = OpenSubScreen(*form);
       ASSERT_NE(dlg, nullptr);
       QCoreApplication::processEvents();
-      // Whatever the user's steps left open is closed here, as a failure.
-      QTimer::singleShot(5000, [] {
+      // Whatever the user's steps left open is closed here, as a failure
+      // (not in a later test: the timer ends with this test's form).
+      QTimer::singleShot(5000, form.get(), [] {
         while (QWidget* open = QApplication::activeModalWidget()) {
           ADD_FAILURE() << "still open: " << open->metaObject()->className();
           if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
@@ -360,6 +363,84 @@ TEST_F(MasterListTest, RemarksNeedTheAddOrEditRightAndAReadOnlyEditorStoresNothi
   EXPECT_EQ(TrimmedRight(shown), "kept");
   EXPECT_FALSE(editable);
   EXPECT_EQ(remarks(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(MasterListTest, LineDeleteAndLineAddMoveTheLinesAndGiveTheFocusBack) {
+  std::vector<std::string> afterDelete, afterAdd;
+  bool focusBackAfterDelete = false, focusBackAfterAdd = false;
+  auto shown = [](CDataDlg& dlg) {
+    std::vector<std::string> lines;
+    for (const char* f : {"TXT1", "TXT2", "TXT3", "TXT4"}) lines.push_back(TrimmedRight(Line(dlg, f)->GetWindowText()));
+    return lines;
+  };
+  EXPECT_EQ(Remarks([&](CDataDlg& dlg) {
+              Type(dlg, "TXT1", "one");
+              Type(dlg, "TXT2", "two");
+              Type(dlg, "TXT3", "three");
+              Type(dlg, "TXT2", "second");  // typed, then straight to the button
+              QTest::mouseClick(dlg.ControlAs<QPushButton>(kCmdRemarkLineDelete), Qt::LeftButton);
+              QCoreApplication::processEvents();
+              afterDelete = shown(dlg);
+              focusBackAfterDelete = QApplication::focusWidget() == Line(dlg, "TXT2");
+              QTest::mouseClick(dlg.ControlAs<QPushButton>(kCmdRemarkLineAdd), Qt::LeftButton);
+              QCoreApplication::processEvents();
+              afterAdd = shown(dlg);
+              focusBackAfterAdd = QApplication::focusWidget() == Line(dlg, "TXT2");
+              QTest::keyClicks(Line(dlg, "TXT2"), "inserted");
+              QTest::keyClick(Line(dlg, "TXT2"), Qt::Key_Tab);
+              QCoreApplication::processEvents();
+              Ok(dlg);
+            }),
+            3);
+  EXPECT_EQ(afterDelete, (std::vector<std::string>{"one", "three", "", ""}));
+  EXPECT_TRUE(focusBackAfterDelete);
+  EXPECT_EQ(afterAdd, (std::vector<std::string>{"one", "", "three", ""}));
+  EXPECT_TRUE(focusBackAfterAdd);
+  EXPECT_EQ(remarks(), (std::vector<std::string>{"one", "inserted", "three"}));
+}
+
+TEST_F(MasterListTest, LineAddWithTenLinesUsedSaysSoAndMovesNothing) {
+  std::vector<std::string> before, after;
+  EXPECT_EQ(Remarks([&](CDataDlg& dlg) {
+              const char* names[] = {"TXT1", "TXT2", "TXT3", "TXT4", "TXT5", "TXT6", "TXT7", "TXT8", "TXT9", "TXTA"};
+              for (int i = 0; i < kRemarkLines; ++i) Type(dlg, names[i], std::to_string(i + 1).c_str());
+              Line(dlg, "TXT3")->setFocus();
+              QCoreApplication::processEvents();
+              for (const char* f : names) before.push_back(TrimmedRight(Line(dlg, f)->GetWindowText()));
+              QTest::mouseClick(dlg.ControlAs<QPushButton>(kCmdRemarkLineAdd), Qt::LeftButton);
+              QCoreApplication::processEvents();
+              for (const char* f : names) after.push_back(TrimmedRight(Line(dlg, f)->GetWindowText()));
+              Ok(dlg);
+            }),
+            kRemarkLines);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 4216), 1);
+}
+
+// Shift+F2 hands the calculator command to the main window's commands.
+std::vector<int>& SentToMain() {
+  static std::vector<int> commands;
+  return commands;
+}
+
+TEST_F(MasterListTest, ShiftF2InASubScreenSendsTheCalculatorCommandToTheMainWindow) {
+  SentToMain().clear();
+  SetMainWindowCommandReceiver([](int command) { SentToMain().push_back(command); });
+  std::vector<int> whileOpen;
+  bool stillOpen = false;
+  EXPECT_EQ(Remarks([&](CDataDlg& dlg) {
+              Type(dlg, "TXT1", "12");
+              QTest::keyClick(Line(dlg, "TXT1"), Qt::Key_F2, Qt::ShiftModifier);
+              QCoreApplication::processEvents();
+              whileOpen = SentToMain();
+              stillOpen = dlg.isVisible();
+              Ok(dlg);
+            }),
+            1);
+  SetMainWindowCommandReceiver(nullptr);
+  EXPECT_EQ(whileOpen, std::vector<int>{kCommandCalculator});
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(SentToMain(), std::vector<int>{kCommandCalculator});  // once
 }
 
 }  // namespace
