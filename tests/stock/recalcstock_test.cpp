@@ -20,6 +20,7 @@
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
 #include "stock_fixture.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -481,6 +482,42 @@ TEST_F(RecalcAllTest, KilledAtAWriteEachItemIsBeforeOrAfter) {
     ASSERT_EQ(runAll(), 0);
     EXPECT_EQ(fullState(), done);
   }
+}
+
+// A run that posts leaves the journal as it found it: another process can
+// write to it, and the lines are in the file for any reader.
+TEST_F(RecalcAllTest, AfterARunThatPostsOthersWriteToTheJournal) {
+  generate(1, 30);
+  CloseAllTables(&db);
+  {
+    // A sale's cost changed behind the card: the run puts it back and posts
+    // the difference.
+    Writer w;
+    DATA4* c = w.open(data() + "/STCRD.DBF");
+    int rc = d4top(c);
+    while (rc == 0 && !d4eof(c) && f4str(d4field(c, "POSOPR"))[0] != '9') rc = d4skip(c, 1);
+    ASSERT_FALSE(d4eof(c));
+    f4assignDouble(d4field(c, "XTRNVAL"), f4double(d4field(c, "XTRNVAL")) + 50);
+    ASSERT_EQ(d4write(c, d4recNo(c), 0), 0);
+  }
+  const std::vector<std::string> before = records("GLJNLIT");
+  ASSERT_EQ(runAll(), 0);
+  const std::vector<std::string> after = records("GLJNLIT");
+  EXPECT_NE(after, before);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const std::string path = data() + "/GLJNLIT.DBF";
+  auto children = ForkWaiting(go, 1, [&](int) -> int {
+    Writer w;
+    w.cb.errOpen = 0;
+    DATA4* d = w.open(path);
+    if (d == nullptr) return 3;
+    d4blank(d);
+    f4assign(d4field(d, "VOUCHER"), "OTHER");
+    return d4append(d) == 0 ? 0 : 4;
+  });
+  ReleaseAndWait(go, children);
+  EXPECT_EQ(records("GLJNLIT").size(), after.size() + 1);
 }
 
 // Tables another user holds: question 659; declining answers -1 with the
