@@ -263,7 +263,8 @@ class RecalcAllTest : public StockFixture {
 // line.
 TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
   withSets = true;
-  for (auto [seed, byLocation] : {std::pair{3u, false}, {17u, false}, {9u, true}, {13u, true}}) {
+  for (auto [seed, byLocation] : {std::pair{3u, false}, {11u, false}, {17u, false}, {19u, false}, {5u, true},
+                                   {7u, true}, {9u, true}, {13u, true}}) {
     SCOPED_TRACE(std::to_string(seed) + (byLocation ? " by location" : ""));
     StockFixture::SetUp();
     company(byLocation);
@@ -482,6 +483,28 @@ TEST_F(RecalcAllTest, KilledAtAWriteEachItemIsBeforeOrAfter) {
     ASSERT_EQ(runAll(), 0);
     EXPECT_EQ(fullState(), done);
   }
+}
+
+// A return on its sale's date stands before the sale in the card order: it
+// takes the cost the pass has reached there, keeps its link to the sale, and
+// a run over the card after a back-dated purchase changes nothing.
+TEST_F(RecalcAllTest, AReturnOnItsSalesDateTakesTheCostThePassReached) {
+  addItem("R", "AVS", {{"STNPR", "3"}}, {"01"});
+  for (const char* doc : {"P0", "P1"}) append(db.APTRN_data, {{"DOCNUM", doc}});
+  for (const char* doc : {"S1", "CN"}) append(db.ARTRN_data, {{"DOCNUM", doc}});
+  ASSERT_EQ(addLine("R", "P1", "20260301", '0', 3, 10), 0);
+  ASSERT_EQ(addLine("R", "S1", "20260305", '9', 3, 60), 0);
+  ASSERT_EQ(addLine("R", "CN", "20260305", '2', 1, 20, {{"RETSTK", "Y"}, {"REFKEY", Pad("S1", 12) + "001"}}), 0);
+  // Dated back: 4 for 16.67 stand before the return.
+  ASSERT_EQ(addLine("R", "P0", "20260201", '0', 1, 6.67), 0);
+  ASSERT_TRUE(seekLine("CN"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 4.17, 1e-9);
+  EXPECT_EQ(std::string(f4str(GetFldSTCRD(db)->refkey)), Pad("S1", 12) + "001");
+  ASSERT_TRUE(seekLine("S1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 12.50, 1e-9);  // 5 for 20.84 before it
+  const std::string once = fullState();
+  ASSERT_EQ(runAll(), 0);
+  EXPECT_EQ(Differences(once, fullState()), "");
 }
 
 // A run that posts leaves the journal as it found it: another process can
