@@ -347,7 +347,16 @@ void GetReturnCost(CQVData* db, int mode, StockCardRecord* r, char* changed, dou
   if (source != std::string(15, ' ')) {
     long rec = FindCardLineByDocument(db, source.c_str(), item.c_str(), 0);
     STCRD_FLD* s = reinterpret_cast<STCRD_FLD*>(db->STCRDX_data->pFld);
-    if (rec > 0 && f4ptr(s->posopr)[0] == '9') {
+    // A sale of the same date in the same pass stands after its return in
+    // the card order: its value is still the last run's, so the return takes
+    // the cost the pass has reached, keeping its link to the sale.
+    const bool saleLater = rec > 0 && f4ptr(s->posopr)[0] == '9' && FieldText(s->docdat) == date &&
+                           (!ByLocation() || FieldText(s->loccod) == FieldText(c->loccod));
+    if (saleLater) {
+      value = R2(GetCostPrice(db, average, nullptr, nullptr) * returned);
+      f4assignChar(c->linstat, '1');
+      priced = true;
+    } else if (rec > 0 && f4ptr(s->posopr)[0] == '9') {
       std::string saleDate = FieldText(s->docdat);
       if (saleDate > date && state != '2')
         StockRunLog(kLogReturnBeforeSale, Trim(item).c_str(), date.c_str(), Trim(FieldText(c->docnum)).c_str(),

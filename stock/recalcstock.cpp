@@ -451,6 +451,9 @@ void CloseRunTables(CQVData* db) {
   CloseISTAB(*db), CloseSTCRD(*db), CloseSTMAS(*db), CloseSTLOC(*db), CloseSTTRN(*db), CloseISACC(*db);
   CloseAPMAS(*db), CloseARMAS(*db), CloseAPTRN(*db), CloseARTRN(*db), CloseSTBOM(*db), CloseISRUN(*db);
   CloseARTRNRM(*db), CloseGLACC(*db);
+  // The vouchers a run posts open the journal on the run's access mode: left
+  // open they would keep others from writing to it.
+  CloseGLJNL(*db), CloseGLJNLIT(*db), CloseGLBAL(*db);
 }
 
 // Opens the run's tables on tag 1. True when every one opened.

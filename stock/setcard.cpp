@@ -343,7 +343,8 @@ int ApplyTransferToTwin(CQVData* db, int mode, StockCardRecord* r, int sameLocat
     SetFieldText(c->tqucod, b->unit);
     Set(c->tfactor, b->factor);
     Set(c->trnval, b->amount);
-    Set(c->unitpr, DivideOrZero(b->amount, b->qty));
+    // The out line's own unit price, as a twin made from a copy of it carries.
+    Set(c->unitpr, ComputeUnitPrice(b->amount, b->qty));
     Set(c->netval, b->value);
     SetFieldText(c->loccod, b->destination);
     SetFieldText(c->people, PadText(b->source, 10));

@@ -20,6 +20,7 @@
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
 #include "stock_fixture.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -262,7 +263,8 @@ class RecalcAllTest : public StockFixture {
 // line.
 TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
   withSets = true;
-  for (auto [seed, byLocation] : {std::pair{3u, false}, {17u, false}, {9u, true}, {13u, true}}) {
+  for (auto [seed, byLocation] : {std::pair{3u, false}, {11u, false}, {17u, false}, {19u, false}, {5u, true},
+                                   {7u, true}, {9u, true}, {13u, true}}) {
     SCOPED_TRACE(std::to_string(seed) + (byLocation ? " by location" : ""));
     StockFixture::SetUp();
     company(byLocation);
@@ -481,6 +483,64 @@ TEST_F(RecalcAllTest, KilledAtAWriteEachItemIsBeforeOrAfter) {
     ASSERT_EQ(runAll(), 0);
     EXPECT_EQ(fullState(), done);
   }
+}
+
+// A return on its sale's date stands before the sale in the card order: it
+// takes the cost the pass has reached there, keeps its link to the sale, and
+// a run over the card after a back-dated purchase changes nothing.
+TEST_F(RecalcAllTest, AReturnOnItsSalesDateTakesTheCostThePassReached) {
+  addItem("R", "AVS", {{"STNPR", "3"}}, {"01"});
+  for (const char* doc : {"P0", "P1"}) append(db.APTRN_data, {{"DOCNUM", doc}});
+  for (const char* doc : {"S1", "CN"}) append(db.ARTRN_data, {{"DOCNUM", doc}});
+  ASSERT_EQ(addLine("R", "P1", "20260301", '0', 3, 10), 0);
+  ASSERT_EQ(addLine("R", "S1", "20260305", '9', 3, 60), 0);
+  ASSERT_EQ(addLine("R", "CN", "20260305", '2', 1, 20, {{"RETSTK", "Y"}, {"REFKEY", Pad("S1", 12) + "001"}}), 0);
+  // Dated back: 4 for 16.67 stand before the return.
+  ASSERT_EQ(addLine("R", "P0", "20260201", '0', 1, 6.67), 0);
+  ASSERT_TRUE(seekLine("CN"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 4.17, 1e-9);
+  EXPECT_EQ(std::string(f4str(GetFldSTCRD(db)->refkey)), Pad("S1", 12) + "001");
+  ASSERT_TRUE(seekLine("S1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 12.50, 1e-9);  // 5 for 20.84 before it
+  const std::string once = fullState();
+  ASSERT_EQ(runAll(), 0);
+  EXPECT_EQ(Differences(once, fullState()), "");
+}
+
+// A run that posts leaves the journal as it found it: another process can
+// write to it, and the lines are in the file for any reader.
+TEST_F(RecalcAllTest, AfterARunThatPostsOthersWriteToTheJournal) {
+  generate(1, 30);
+  CloseAllTables(&db);
+  {
+    // A sale's cost changed behind the card: the run puts it back and posts
+    // the difference.
+    Writer w;
+    DATA4* c = w.open(data() + "/STCRD.DBF");
+    int rc = d4top(c);
+    while (rc == 0 && !d4eof(c) && f4str(d4field(c, "POSOPR"))[0] != '9') rc = d4skip(c, 1);
+    ASSERT_FALSE(d4eof(c));
+    f4assignDouble(d4field(c, "XTRNVAL"), f4double(d4field(c, "XTRNVAL")) + 50);
+    ASSERT_EQ(d4write(c, d4recNo(c), 0), 0);
+  }
+  const std::vector<std::string> before = records("GLJNLIT");
+  ASSERT_EQ(runAll(), 0);
+  const std::vector<std::string> after = records("GLJNLIT");
+  EXPECT_NE(after, before);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const std::string path = data() + "/GLJNLIT.DBF";
+  auto children = ForkWaiting(go, 1, [&](int) -> int {
+    Writer w;
+    w.cb.errOpen = 0;
+    DATA4* d = w.open(path);
+    if (d == nullptr) return 3;
+    d4blank(d);
+    f4assign(d4field(d, "VOUCHER"), "OTHER");
+    return d4append(d) == 0 ? 0 : 4;
+  });
+  ReleaseAndWait(go, children);
+  EXPECT_EQ(records("GLJNLIT").size(), after.size() + 1);
 }
 
 // Tables another user holds: question 659; declining answers -1 with the
