@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <map>
 
 #include "data/qvdata.h"
@@ -78,6 +81,15 @@ bool HasExtension(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   const size_t dot = name.find_last_of('.');
   return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+// A field name, with or without its table ("NAME", "ALIAS->NAME"): text of
+// a label never is one.
+bool LooksLikeFieldName(const std::string& s) {
+  if (s.empty()) return false;
+  for (char ch : s)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-' && ch != '>') return false;
+  return std::isalpha(static_cast<unsigned char>(s[0])) != 0;
 }
 
 std::string TrimmedText(const std::string& s) {
@@ -238,11 +250,56 @@ FieldDesc* CDataDlg::FreeField(const std::string& name, bool radio) const {
   return taken != nullptr ? form_->AppendFieldCopy(*taken) : nullptr;
 }
 
+void CDataDlg::DropUnusedRows(const std::vector<QWidget*>& unused) {
+  auto standing = [this] {
+    std::vector<QWidget*> list;
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!w->isHidden() && !w->isWindow()) list.push_back(w);
+    return list;
+  };
+  std::vector<std::pair<int, int>> bands;
+  for (QWidget* placeholder : unused) {
+    const QRect g = placeholder->geometry();
+    placeholder->hide();
+    for (QWidget* w : standing()) {
+      if (qobject_cast<QLabel*>(w) == nullptr || FieldOf(w) != nullptr) continue;
+      const int centre = w->geometry().center().y();
+      if (centre >= g.top() && centre <= g.bottom()) w->hide();
+    }
+    bands.emplace_back(g.top(), g.bottom());
+  }
+  // Lowest band first: moving what lies below it leaves the bands above in place.
+  std::sort(bands.begin(), bands.end(), [](auto a, auto b) { return a.first > b.first; });
+  for (auto [top, bottom] : bands) {
+    const std::vector<QWidget*> list = standing();
+    int below = INT_MAX;
+    bool crossed = false;
+    for (QWidget* w : list) {
+      const QRect g = w->geometry();
+      if (g.top() > bottom) below = std::min(below, g.top());
+      else if (g.bottom() >= top) crossed = true;  // something still stands in the row
+    }
+    if (crossed || below == INT_MAX) continue;
+    const int shift = below - top;
+    for (QWidget* w : list)
+      if (w->geometry().top() > bottom) w->move(w->x(), w->y() - shift);
+    if (minimumHeight() == maximumHeight()) setFixedSize(width(), height() - shift);
+    else resize(width(), height() - shift);
+  }
+}
+
+bool CDataDlg::HasField(const std::string& name) const {
+  for (size_t i = first_; i < form_->fields.size(); ++i)
+    if (Mine(*form_->fields[i]) && form_->fields[i]->name == name) return true;
+  return false;
+}
+
 void CDataDlg::BindControls() {
   // Template placeholders in window order: a tab-stop static whose text
   // names a field, a check box or radio button captioned "text,NAME[,C]";
   // the other labels colour the panels they start or lie in.
   PanelTracker panels;
+  std::vector<QWidget*> unused;
   for (const DialogControl& c : Template().controls) {
     QWidget* placeholder = Control(c.id);
     FieldDesc* desc = nullptr;
@@ -250,7 +307,10 @@ void CDataDlg::BindControls() {
     char radioChar = 0;
     if (c.HasStyle("tabstop")) {
       if (c.kind == ControlKind::Static) {
-        desc = FreeField(TrimmedText(c.text), false);
+        const std::string name = TrimmedText(c.text);
+        desc = FreeField(name, false);
+        if (desc == nullptr && placeholder != nullptr && LooksLikeFieldName(name) && !HasField(name))
+          unused.push_back(placeholder);
       } else if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Radio) {
         auto parts = CaptionParts(c.text, c.kind == ControlKind::Radio ? 3 : 2);
         if (parts.size() >= 2) {
@@ -341,6 +401,7 @@ void CDataDlg::BindControls() {
     rows->addRow(EditTextToQString(d.prompt), d.control);
   }
   if (rows != nullptr) adjustSize();
+  else if (!unused.empty()) DropUnusedRows(unused);
   if (QWidget* cancel = Control(2)) cancel->installEventFilter(this);
   for (const DialogControl& c : Template().controls)
     if (c.id >= 500 && c.id <= 999)

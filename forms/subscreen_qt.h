@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "forms/callbacks.h"
 #include "shell/resources_qt.h"
@@ -63,6 +64,11 @@ class CDataDlg : public CResourceDialog {
   // The sub-screen field of that name without a control yet (a radio
   // button's further button gets a copy of its field).
   FieldDesc* FreeField(const std::string& name, bool radio) const;
+  // Placeholders naming fields this screen does not carry (one template
+  // serves screens of more and fewer fields) go with the labels of their
+  // rows; the rows below move up into the gap.
+  void DropUnusedRows(const std::vector<QWidget*>& unused);
+  bool HasField(const std::string& name) const;
   void ButtonClicked(FieldDesc& desc);
   // A field got the focus: its entry check, and its prompt in the status bar.
   void FieldEntered(FieldDesc& desc);

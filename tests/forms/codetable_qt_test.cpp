@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -225,6 +227,93 @@ TEST_F(CodeEntryTest, EditWritesUnderItsLockAndAHeldEntryIsRefused) {
   // The entry is free again for the other user.
   EXPECT_EQ(d4lock(otherCodes, held), 0);
   d4unlock(otherCodes);
+}
+
+// Each entry screen over the shared add and edit layouts, in Thai and in
+// English: every field of the screen in its place, no row left naming a
+// field the screen does not carry, no warning, the buttons in the user's
+// language, and the typed code stored.
+TEST_F(CodeEntryTest, EachEntryScreenLaysOutOverItsTemplateInBothLanguages) {
+  struct Case {
+    const char* add;
+    const char* edit;
+    const char* list;
+    const char* type;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"istab_Add", "istab_Edit", "ISTABSL", "21", {"TYPCOD", "TYPDES", "TYPDES2", "SHORTNAM", "SHORTNAM2"}},
+      {"istab_Add2", "istab_Edit2", "QUTABXSL", "21",
+       {"TYPCOD", "TYPDES", "TYPDES2", "SHORTNAM", "SHORTNAM2", "RATIO"}},
+      {"istab_Add", "istab_Edit", "ISDEPXSL", "50", {"TYPCOD", "TYPDES", "TYPDES2"}},
+  };
+  const std::vector<std::string> all = {"TYPCOD", "TYPDES", "TYPDES2", "SHORTNAM", "SHORTNAM2", "RATIO"};
+  struct Language {
+    const char* dir;
+    const char* ok;
+    const char* cancel;
+  };
+  const Language languages[] = {{"THAI", "ตกลง", "ยกเลิก"}, {"ENG", "OK", "Cancel"}};
+  int serial = 0;
+  for (const Language& language : languages) {
+    if (std::string(language.dir) == "ENG") ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    for (const char* name : {"IS.TXT", "LIB.TXT", "RIVOZUVE.LU", "ISTABADD.SCN", "ISTABAD2.SCN", "ISDEPADD.SCN"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language.dir + "/" + name,
+                                 lang.file(name), std::filesystem::copy_options::overwrite_existing);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(language.dir) + " " + c.add + " " + c.list);
+      LookupDesc* lookup = List(c.list, 4);
+      ASSERT_NE(lookup, nullptr);
+      const std::string code = "C" + std::to_string(++serial);
+      auto laidOut = [&](CDataDlg& dlg) {
+        EXPECT_EQ(dlg.layout(), nullptr);  // no plain layout: the template's own
+        int lowest = 0;
+        for (const std::string& field : all) {
+          QWidget* w = dlg.findChild<QWidget*>(QString::fromStdString(field));
+          const bool carried = std::find(c.fields.begin(), c.fields.end(), field) != c.fields.end();
+          EXPECT_EQ(w != nullptr && w->isVisible(), carried) << field;
+          if (w != nullptr && carried) {
+            EXPECT_TRUE(dlg.rect().contains(w->geometry())) << field;
+            lowest = std::max(lowest, w->geometry().bottom());
+          }
+        }
+        for (QLabel* label : dlg.findChildren<QLabel*>())
+          if (label->isVisible())
+            EXPECT_TRUE(std::find(all.begin(), all.end(), label->text().toStdString()) == all.end())
+                << label->text().toStdString();
+        EXPECT_EQ(dlg.ControlAs<QPushButton>(1)->text(), QString::fromUtf8(language.ok));
+        EXPECT_EQ(dlg.ControlAs<QPushButton>(2)->text(), QString::fromUtf8(language.cancel));
+        QWidget* ok = dlg.ControlAs<QPushButton>(1);
+        EXPECT_TRUE(dlg.rect().contains(ok->geometry()));
+        // The buttons follow the last row the screen uses, with no gap of dropped rows.
+        EXPECT_LT(ok->geometry().top() - lowest, 2 * ok->height());
+      };
+      form->warnings.clear();
+      EXPECT_EQ(Event(c.add, lookup, [&](CDataDlg& dlg) {
+                  laidOut(dlg);
+                  Type(dlg, "TYPCOD", code.c_str());
+                  Type(dlg, "TYPDES2", "Added");
+                  Ok(dlg);
+                }),
+                0);
+      EXPECT_TRUE(opened);
+      EXPECT_EQ(OnFile(c.type, code.c_str(), "TYPDES2"), "Added");
+
+      DATA4* codes = form->formDb.ISTAB_data;
+      d4tagSelect(codes, d4tag(codes, "ISTAB1"));
+      ASSERT_EQ(d4seek(codes, (c.type + code).c_str()), 0);
+      EXPECT_EQ(Event(c.edit, lookup, [&](CDataDlg& dlg) {
+                  laidOut(dlg);
+                  Type(dlg, "TYPDES2", "Changed");
+                  Ok(dlg);
+                }),
+                0);
+      EXPECT_EQ(OnFile(c.type, code.c_str(), "TYPDES2"), "Changed");
+      EXPECT_TRUE(form->warnings.empty()) << form->warnings.front();
+    }
+    if (std::string(language.dir) == "ENG") FreeLanguageLibrary();
+  }
+  EXPECT_TRUE(boxes.numbers.empty());
 }
 
 }  // namespace

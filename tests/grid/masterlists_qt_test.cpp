@@ -231,6 +231,53 @@ TEST_F(MasterListTest, RemarkLinesAreTypedChangedAndCleared) {
   EXPECT_TRUE(remarks().empty());
 }
 
+// A line another user holds: OK stores nothing, and the editor comes back
+// with what was typed; once free, OK stores it.
+TEST_F(MasterListTest, AHeldRemarkLineKeepsTheEditorOpenWithTheTypedLines) {
+  append("ARTRNRM", {{"DOCNUM", "IV0000001"}, {"KEYTAIL", "@1"}, {"REMARK", "kept"}});
+  CODE4 other{};
+  code4init(&other, nullptr, kEngineVersion, kCode4Size);
+  DATA4* held = d4open(&other, (install.data() + "/ARTRNRM").c_str());
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(d4lock(held, 1), 0);
+
+  int opened = 0;
+  std::string shownAgain;
+  std::function<void()> user = [&] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    if (dlg == nullptr || !dlg->isVisible()) {
+      if (opened < 3) QTimer::singleShot(20, user);
+      return;
+    }
+    ++opened;
+    QCoreApplication::processEvents();
+    if (opened == 1) {
+      Type(*dlg, "TXT1", "changed");
+      Type(*dlg, "TXT2", "added");
+      QTimer::singleShot(50, user);
+      Ok(*dlg);
+      return;
+    }
+    shownAgain = TrimmedRight(Line(*dlg, "TXT1")->GetWindowText()) + "|" +
+                 TrimmedRight(Line(*dlg, "TXT2")->GetWindowText());
+    EXPECT_EQ(remarks(), std::vector<std::string>{"kept"});  // nothing stored meanwhile
+    d4unlock(held);
+    Ok(*dlg);
+  };
+  QTimer::singleShot(0, user);
+  QTimer::singleShot(5000, [] {
+    while (QWidget* open = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "still open: " << open->metaObject()->className();
+      if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+    }
+  });
+  EXPECT_EQ(EditDocRemarks(*form, "IV0000001   ", "", ""), 2);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(shownAgain, "changed|added");
+  EXPECT_EQ(remarks(), (std::vector<std::string>{"changed", "added"}));
+  code4initUndo(&other);
+}
+
 TEST_F(MasterListTest, F6OnARemarkLinePicksAStandardNoteOfTheDocumentsGroup) {
   std::vector<std::string> offered;
   EXPECT_EQ(Remarks([&](CDataDlg& dlg) {
