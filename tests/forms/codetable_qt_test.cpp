@@ -256,7 +256,7 @@ TEST_F(CodeEntryTest, EachEntryScreenLaysOutOverItsTemplateInBothLanguages) {
   const Language languages[] = {{"THAI", "ตกลง", "ยกเลิก"}, {"ENG", "OK", "Cancel"}};
   int serial = 0;
   for (const Language& language : languages) {
-    if (std::string(language.dir) == "ENG") ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    if (std::string(language.dir) == "ENG") { ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false)); }
     for (const char* name : {"IS.TXT", "LIB.TXT", "RIVOZUVE.LU", "ISTABADD.SCN", "ISTABAD2.SCN", "ISDEPADD.SCN"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language.dir + "/" + name,
                                  lang.file(name), std::filesystem::copy_options::overwrite_existing);
@@ -278,9 +278,10 @@ TEST_F(CodeEntryTest, EachEntryScreenLaysOutOverItsTemplateInBothLanguages) {
           }
         }
         for (QLabel* label : dlg.findChildren<QLabel*>())
-          if (label->isVisible())
+          if (label->isVisible()) {
             EXPECT_TRUE(std::find(all.begin(), all.end(), label->text().toStdString()) == all.end())
                 << label->text().toStdString();
+          }
         EXPECT_EQ(dlg.ControlAs<QPushButton>(1)->text(), QString::fromUtf8(language.ok));
         EXPECT_EQ(dlg.ControlAs<QPushButton>(2)->text(), QString::fromUtf8(language.cancel));
         QWidget* ok = dlg.ControlAs<QPushButton>(1);
