@@ -3,7 +3,10 @@
 // locations, and a second run that changes nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "shell/progress.h"
 #include "stock/costengine.h"
@@ -376,6 +379,41 @@ TEST_F(RangeRunTest, EmptyRangeAndStop) {
   SetStockRecalcStop(false);
   EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 10, 1e-9);
   EXPECT_NEAR(itemFields("B", {"TOTBAL"})["TOTBAL"], 99, 1e-9);
+}
+
+// A whole-file run's log: a run without findings shows nothing and says
+// so (633); a run with a finding hands its log, under the recalculation
+// heading and with the entry's wording, to the preview.
+TEST_F(RangeRunTest, WholeFileRunShowsItsLog) {
+  std::vector<std::string> shown;
+  SetRunLogHooks({nullptr, [&](const std::string& path) {
+                    std::ifstream in(path, std::ios::binary);
+                    shown.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                  }});
+  addItem("A", "AVG", {{"STNPR", "4"}});
+  header("RR1");
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  CloseAllTables(&db);
+  messages.boxes.clear();
+  ClearLog();
+  ASSERT_EQ(RecalcAllStock(&db, 0, nullptr), 0);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(runLog.entries.empty()) << LogText();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNothingToReport});
+
+  ASSERT_NE(UseSTCRD(db), nullptr);
+  rawLine("A", "IV9", "20260305", '9', 1, 0);  // no such invoice
+  CloseAllTables(&db);
+  messages.boxes.clear();
+  ASSERT_EQ(RecalcAllStock(&db, 0, nullptr), 0);
+  SetRunLogHooks({});
+  EXPECT_TRUE(messages.numbers().empty());
+  ASSERT_EQ(runLog.Numbers(), std::vector<int>{kLogDocumentMissing}) << LogText();
+  EXPECT_NE(runLog.entries[0].text.find("IV9"), std::string::npos);
+  EXPECT_FALSE(IsRunLogOpen());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("Stock recalculation"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find(runLog.entries[0].text), std::string::npos) << shown[0];
 }
 
 }  // namespace
