@@ -370,12 +370,8 @@ struct Company {
   }
 };
 
-// The findings of the checks go nowhere (there should be none).
-int DropEntry(int, const char*) { return 0; }
-
 void BM_RecalcAllStock(benchmark::State& state) {
   Setup();
-  SetRunLogWriter(DropEntry);
   Company company(state.range(0));
   for (char* path : {is_path, sec_path, prog_path, stlot_path})
     std::snprintf(path, kPathSize, "%s", company.folder.c_str());
@@ -398,7 +394,6 @@ BENCHMARK(BM_RecalcAllStock)
 // read and costed again, and only what changed is written.
 void BM_RecalcAllStockAgain(benchmark::State& state) {
   Setup();
-  SetRunLogWriter(DropEntry);
   Company company(state.range(0));
   for (char* path : {is_path, sec_path, prog_path, stlot_path})
     std::snprintf(path, kPathSize, "%s", company.folder.c_str());

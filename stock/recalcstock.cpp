@@ -8,6 +8,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
+#include "forms/runlog.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "shell/messages.h"
@@ -41,11 +42,12 @@ void GoBack(DATA4* d, long rec) {
   if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
 }
 
-// Count of run-log entries, so an empty log gives its notice.
-struct RunLogCount {
-  size_t before = RunLogEntries();
-  bool empty() const { return RunLogEntries() == before; }
-};
+// The log of a whole-range run: a temporary one under its heading, shown
+// in the preview at the end; nothing written says so with the notice.
+void OpenRecalcRunLog() {
+  OpenRunLog(nullptr, kMsgRecalcLogHeading);
+  SetRunLogNotice(1);
+}
 
 std::string RangeField(CQVData* db, const char* name, char fill) {
   DATA4* f = db->ISFLD_data;
@@ -430,13 +432,13 @@ int ClearCode13Values(CQVData* db) {
 
 int RecalcAllItems(CQVData* db, ProgressPanelLogic* progress) {
   BeginPassStampRun();
-  RunLogCount log;
+  OpenRecalcRunLog();
   OpenStockClones(db);
   // Declining the transfer check skips only that pass.
   CheckTransferPairs(db, 1);
   ClearCode13Values(db);
   RecalcRange(db, RangeField(db, "STKCOD1", ' '), RangeField(db, "STKCOD2", '\xff'), progress, true);
-  if (log.empty()) ShowMessage(0, kMsgNothingToReport);
+  CloseRunLog();
   EndPassStampRun();
   return 0;
 }
@@ -541,6 +543,7 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
     code4optStart(cb);
   }
   BeginPassStampRun();
+  OpenRecalcRunLog();
   OpenStockClones(db);
   DATA4* items = db->STMAS_data;
   const char* heading = SessionLanguage() == 'E'
@@ -549,6 +552,7 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   RecalcRange(db, std::string(20, ' '), std::string(20, '\xff'), progress, false, heading);
   (void)items;
   if (first) code4optSuspend(cb);
+  CloseRunLog();
   EndPassStampRun();
   restore();
   return 0;

@@ -8,6 +8,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
+#include "forms/runlog.h"
 #include "shell/messages.h"
 
 namespace {
@@ -15,9 +16,6 @@ namespace {
 StockLockTestHook g_lockHook = nullptr;
 int g_lockCount = 0;
 int g_callSerial = 0;
-RunLogWriter g_runLog = nullptr;
-std::string g_sink;
-size_t g_entries = 0;
 
 }  // namespace
 
@@ -114,25 +112,10 @@ void ResetStockLockCount() {
 }
 int StockCallSerial() { return g_callSerial; }
 
-void SetRunLogWriter(RunLogWriter writer) { g_runLog = writer; }
-
 int StockRunLog(int number, ...) {
-  // The log wording of a box message stands at its number plus 1000.
-  std::string text = MessageText(MessageFileKind::Application, number + 1000);
-  if (text.empty()) text = MessageText(MessageFileKind::Application, number);
   va_list args;
   va_start(args, number);
-  std::string entry = FormatMessageText(text, &args);
+  const int n = WriteRunLogV(number, args);
   va_end(args);
-  ++g_entries;
-  if (g_runLog != nullptr) return g_runLog(number, entry.c_str());
-  char head[16];
-  std::snprintf(head, sizeof head, "%d\t", number);
-  g_sink += head + entry + "\n";
-  return static_cast<int>(entry.size());
+  return n;
 }
-
-size_t RunLogEntries() { return g_entries; }
-
-const std::string& RunLogSink() { return g_sink; }
-void ClearRunLogSink() { g_sink.clear(); }

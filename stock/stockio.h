@@ -1,5 +1,5 @@
 // Small helpers shared by the stock library: field texts and numbers, the
-// writes that go through the data layer's write scope, the run-log hook and
+// writes that go through the data layer's write scope, the run-log entry and
 // the test hook that refuses the n-th lock of a call.
 #pragma once
 
@@ -72,15 +72,8 @@ void ResetStockLockCount();
 // Changes with every top-level call (each ResetStockLockCount).
 int StockCallSerial();
 
-// The run log of long runs. Until the form framework's run log is there,
-// entries go to a sink the tests read; the framework sets its writer at
-// start-up. number: the message; text: the formatted entry.
-using RunLogWriter = int (*)(int number, const char* text);
-void SetRunLogWriter(RunLogWriter writer);
+// One run-log entry: message number with its printf arguments, through the
+// form framework's run log (numbers 2000-2999 take their run-log wording).
+// The passes also run outside a run (posting); there, with no log open, the
+// entry is shown as a box as the framework does.
 int StockRunLog(int number, ...);
-// Entries written since the program started (a run compares the count
-// before and after to know whether its log stayed empty).
-size_t RunLogEntries();
-// Entries written while no writer is set (the sink), and clearing it.
-const std::string& RunLogSink();
-void ClearRunLogSink();

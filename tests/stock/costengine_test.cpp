@@ -3,7 +3,10 @@
 // locations, and a second run that changes nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "shell/progress.h"
 #include "stock/costengine.h"
@@ -55,7 +58,7 @@ class CostEngineTest : public StockFixture {
         return f4str(d4field(d, name));
     return "(none)";
   }
-  bool logged(int number) { return RunLogSink().find(std::to_string(number) + "\t") != std::string::npos; }
+  bool logged(int number) { return LogText().find(std::to_string(number) + "\t") != std::string::npos; }
 };
 
 // Of two count lines of one location and day only the one with the
@@ -98,7 +101,7 @@ TEST_F(CostEngineTest, QuantityAdjustmentFollowsItsSign) {
   auto m = itemFields("A", {"TOTBAL", "TOTVAL"});
   EXPECT_NEAR(m["TOTBAL"], 9, 1e-9);
   EXPECT_NEAR(m["TOTVAL"], 47, 1e-9);
-  EXPECT_FALSE(logged(kLogCodeNotDocumentKind)) << RunLogSink();
+  EXPECT_FALSE(logged(kLogCodeNotDocumentKind)) << LogText();
 }
 
 // The checks against documents and units: each finding once in the log;
@@ -119,7 +122,7 @@ TEST_F(CostEngineTest, DocumentAndUnitChecks) {
   rawLine("A", "XX1", "2026AB01", '0', 1, 1);                          // no date
   rawLine("A", "RR3", "20260306", '0', 1, 1, {{"LOCCOD", ""}});        // no location
   ASSERT_EQ(run("A"), 0);
-  const std::string log = RunLogSink();
+  const std::string log = LogText();
   for (int n : {kLogCodeNotDocumentKind, kLogDocumentMissing, kLogUnitFactor, kLogQuantityNotUnits,
                 kLogInvalidDate, kLogLineWithoutLocation})
     EXPECT_TRUE(logged(n)) << n << "\n" << log;
@@ -129,9 +132,9 @@ TEST_F(CostEngineTest, DocumentAndUnitChecks) {
   EXPECT_NEAR(std::stod(lineField("OU1", "XTRNQTY")), 2, 1e-9);
   EXPECT_NEAR(std::stod(lineField("JU1", "XTRNQTY")), 3, 1e-9);
   // A second run finds the same and corrects nothing more.
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(run("A"), 0);
-  EXPECT_EQ(RunLogSink(), log);
+  EXPECT_EQ(LogText(), log);
 }
 
 // A component line whose set line is gone is reported, or deleted while
@@ -144,7 +147,7 @@ TEST_F(CostEngineTest, OrphanComponentsAndRoundedQuantities) {
   rawLine("A", "IV1", "20260302", '9', 1, 0, {{"PSTKCOD", "S"}});
   rawLine("A", "OU1", "20260303", '6', 3, 0, {{"TFACTOR", "0.333333"}, {"XTRNQTY", "3"}});
   ASSERT_EQ(run("A"), 0);
-  EXPECT_TRUE(logged(kLogSetLineMissing)) << RunLogSink();
+  EXPECT_TRUE(logged(kLogSetLineMissing)) << LogText();
   EXPECT_EQ(lineField("IV1", "POSOPR"), "9");
   EXPECT_EQ(lineField("OU1", "XTRNQTY"), "        1.000000");
   SetOrphanRemoval(true);
@@ -279,9 +282,9 @@ TEST_F(RangeRunTest, RepairsTransfersAndRecalculatesTheRange) {
   rawLine("A", "IV5", "20260309", '=', 0, 0, {{"XTRNVAL", "5"}});
   range("", "");
   messages.answers = {kButtonOk};
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(RecalcStock(&db, 0, nullptr), 0);
-  const std::string log = RunLogSink();
+  const std::string log = LogText();
   EXPECT_EQ(count("STCRD", "A", "POSOPR", "3"), 3);  // TR1's and TR2's twins, TR9
   EXPECT_EQ(count("STCRD", "S"), 0);
   EXPECT_EQ(lineField("TR2", "DOCDAT"), "20260306");
@@ -376,6 +379,41 @@ TEST_F(RangeRunTest, EmptyRangeAndStop) {
   SetStockRecalcStop(false);
   EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 10, 1e-9);
   EXPECT_NEAR(itemFields("B", {"TOTBAL"})["TOTBAL"], 99, 1e-9);
+}
+
+// A whole-file run's log: a run without findings shows nothing and says
+// so (633); a run with a finding hands its log, under the recalculation
+// heading and with the entry's wording, to the preview.
+TEST_F(RangeRunTest, WholeFileRunShowsItsLog) {
+  std::vector<std::string> shown;
+  SetRunLogHooks({nullptr, [&](const std::string& path) {
+                    std::ifstream in(path, std::ios::binary);
+                    shown.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                  }});
+  addItem("A", "AVG", {{"STNPR", "4"}});
+  header("RR1");
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  CloseAllTables(&db);
+  messages.boxes.clear();
+  ClearLog();
+  ASSERT_EQ(RecalcAllStock(&db, 0, nullptr), 0);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(runLog.entries.empty()) << LogText();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNothingToReport});
+
+  ASSERT_NE(UseSTCRD(db), nullptr);
+  rawLine("A", "IV9", "20260305", '9', 1, 0);  // no such invoice
+  CloseAllTables(&db);
+  messages.boxes.clear();
+  ASSERT_EQ(RecalcAllStock(&db, 0, nullptr), 0);
+  SetRunLogHooks({});
+  EXPECT_TRUE(messages.numbers().empty());
+  ASSERT_EQ(runLog.Numbers(), std::vector<int>{kLogDocumentMissing}) << LogText();
+  EXPECT_NE(runLog.entries[0].text.find("IV9"), std::string::npos);
+  EXPECT_FALSE(IsRunLogOpen());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("Stock recalculation"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find(runLog.entries[0].text), std::string::npos) << shown[0];
 }
 
 }  // namespace

@@ -387,45 +387,45 @@ TEST_F(FifoTest, ReturnOfMoreThanIsLeft) {
   addItem("F", "FIFO");
   ASSERT_EQ(add("F", {"P1", "20260301", '0', 10, 50}), 0);
   ASSERT_EQ(add("F", {"P2", "20260302", '0', 10, 60}), 0);
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(add("F", {"R1", "20260303", '7', 12, 70, "P1"}), 0);
-  EXPECT_NE(RunLogSink().find("2675\tF                    20260303 R1-001  more than receipt P1001 holds, not applied"),
+  EXPECT_NE(LogText().find("2675\tF                    20260303 R1-001  more than receipt P1001 holds, not applied"),
             std::string::npos)
-      << RunLogSink();
-  EXPECT_EQ(RunLogSink().find("2694\t"), std::string::npos);
+      << LogText();
+  EXPECT_EQ(LogText().find("2694\t"), std::string::npos);
   ASSERT_TRUE(seekLine("R1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 62, 1e-9);  // 10 x 5.00 + 2 x 6.00
   EXPECT_EQ(f4str(GetFldSTCRD(db)->linstat)[0], '6');
   ASSERT_TRUE(seekLine("P1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->retqty), 0, 1e-9);
   // Brought down to what is there, it is applied.
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(changeLine("R1", 10, 50), 0);
   ASSERT_TRUE(seekLine("P1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->retqty), -10, 1e-9);
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 0, 1e-9);
   ASSERT_TRUE(seekLine("R1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 50, 1e-9);
-  EXPECT_EQ(RunLogSink(), "");
+  EXPECT_EQ(LogText(), "");
   auto item = itemFields("F", {"TOTBAL", "TOTVAL"});
   EXPECT_NEAR(item["TOTBAL"], 10, 1e-9);
   EXPECT_NEAR(item["TOTVAL"], 60, 1e-9);
   // A return whose receipt is not on the card is logged and goes out as an
   // issue; without goods it says so too.
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(add("F", {"R2", "20260304", '7', 1, 6, "NOSUCH"}), 0);
-  EXPECT_NE(RunLogSink().find("2015\t"), std::string::npos) << RunLogSink();
+  EXPECT_NE(LogText().find("2015\t"), std::string::npos) << LogText();
   ASSERT_TRUE(seekLine("R2"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 6, 1e-9);
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(add("F", {"R3", "20260305", '7', 0, 6, "NOSUCH", 'N'}), 0);
-  EXPECT_NE(RunLogSink().find("2694\t"), std::string::npos) << RunLogSink();
+  EXPECT_NE(LogText().find("2694\t"), std::string::npos) << LogText();
   // An adjustment dated before its receipt is applied and logged.
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(add("F", {"A1", "20260301", '5', 0, 10, "P2"}), 0);
-  EXPECT_NE(RunLogSink().find("2679\tF                    20260301 A1-001  adjustment before its receipt of 20260302"),
+  EXPECT_NE(LogText().find("2679\tF                    20260301 A1-001  adjustment before its receipt of 20260302"),
             std::string::npos)
-      << RunLogSink();
+      << LogText();
   ASSERT_TRUE(seekLine("P2"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 70, 1e-9);
 }
@@ -438,9 +438,9 @@ TEST_F(FifoTest, SaleTakingItsOwnReturn) {
   ASSERT_EQ(add("F", {"S1", "20260302", '9', 3, 0}), 0);
   ASSERT_TRUE(seekLine("S1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 17, 1e-9);
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(add("F", {"C1", "20260303", '2', 1, 0, "S1"}), 0);
-  EXPECT_NE(RunLogSink().find("2677\t"), std::string::npos) << RunLogSink();
+  EXPECT_NE(LogText().find("2677\t"), std::string::npos) << LogText();
   ASSERT_TRUE(seekLine("C1"));
   EXPECT_EQ(f4str(GetFldSTCRD(db)->linstat)[0], '4');
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->xtrnval), 5.67, 1e-9);
@@ -676,9 +676,9 @@ TEST_F(FifoByLocationTest, RandomHistoriesWithTransfers) {
 TEST_F(FifoByLocationTest, ReturnAtAnotherLocation) {
   addItem("F", "FIFO", {}, {"01", "02"});
   ASSERT_EQ(addLine("F", "P1", "20260301", '0', 10, 50), 0);
-  ClearRunLogSink();
+  ClearLog();
   ASSERT_EQ(addLine("F", "R1", "20260302", '7', 0, 10, {{"RETSTK", "N"}, {"REFKEY", Pad("P1", 12) + "001"}}, "02"), 0);
-  EXPECT_NE(RunLogSink().find("2178\t"), std::string::npos) << RunLogSink();
+  EXPECT_NE(LogText().find("2178\t"), std::string::npos) << LogText();
   ASSERT_TRUE(seekLine("P1"));
   EXPECT_NEAR(f4double(GetFldSTCRD(db)->remval), 50, 1e-9);
   ASSERT_TRUE(seekLine("R1"));

@@ -270,7 +270,7 @@ TEST_F(RecalcTest, SalesReturns) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ClearRunLogSink();
+    ClearLog();
     std::string doc = "CN" + std::to_string(++n);
     FieldValues more = {{"RETSTK", "Y"}, {"REFKEY", c.source[0] ? Pad(c.source, 12) + "001" : ""}};
     ASSERT_NE(addLine("T", doc, c.date, '2', c.qty, 99, more), -1);
@@ -284,9 +284,9 @@ TEST_F(RecalcTest, SalesReturns) {
       EXPECT_GT(value, 0);
     }
     if (c.logged[0]) {
-      EXPECT_NE(RunLogSink().find(c.logged), std::string::npos) << RunLogSink();
+      EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
     } else {
-      EXPECT_EQ(RunLogSink(), "");
+      EXPECT_EQ(LogText(), "");
     }
     ASSERT_EQ(removeLine(doc), 0);
   }

@@ -272,10 +272,10 @@ TEST_F(RecalcAllTest, ReproducesThePostingsAndChangesNothingTheSecondTime) {
     const std::string incremental = stockState();
     const std::vector<std::string> journalBefore = records("GLJNLIT");
     scramble();
-    ClearRunLogSink();
+    ClearLog();
     ASSERT_EQ(runAll(), 0);
     EXPECT_EQ(Differences(incremental, stockState()), "");
-    EXPECT_EQ(RunLogSink(), "");
+    EXPECT_EQ(LogText(), "");
     // Quantities: brought forward plus the signed movements.
     if (withFifoAndSets) expectFifoValue("F1");
     for (const std::string& item : stockItems())
@@ -395,7 +395,7 @@ TEST_F(RecalcAllTest, AFailedWriteLeavesItsItemAsItWas) {
     SCOPED_TRACE(n);
     restore();
     ASSERT_EQ(fullState(), scrambled);
-    ClearRunLogSink();
+    ClearLog();
     g_failAt = n;
     SetWriteScopeTestHook(FailWrite);
     ASSERT_EQ(runAll(), 0);
@@ -409,7 +409,7 @@ TEST_F(RecalcAllTest, AFailedWriteLeavesItsItemAsItWas) {
     // The count restarts with each item's save: every item with n writes
     // or more is put back.
     EXPECT_GE(failed, 1);
-    EXPECT_NE(RunLogSink().find(std::to_string(kLogItemNotRecalculated)), std::string::npos);
+    EXPECT_NE(LogText().find(std::to_string(kLogItemNotRecalculated)), std::string::npos);
     ASSERT_EQ(runAll(), 0);
     EXPECT_EQ(fullState(), done);
   }
@@ -417,7 +417,7 @@ TEST_F(RecalcAllTest, AFailedWriteLeavesItsItemAsItWas) {
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE("lock " + std::to_string(n));
     restore();
-    ClearRunLogSink();
+    ClearLog();
     g_failAt = n;
     SetStockLockTestHook(FailLock);
     ASSERT_EQ(runAll(), 0);
@@ -429,7 +429,7 @@ TEST_F(RecalcAllTest, AFailedWriteLeavesItsItemAsItWas) {
       failed += now == before[i] ? 1 : 0;
     }
     EXPECT_GE(failed, 1);
-    EXPECT_NE(RunLogSink().find(std::to_string(kLogItemNotRecalculated)), std::string::npos);
+    EXPECT_NE(LogText().find(std::to_string(kLogItemNotRecalculated)), std::string::npos);
     ASSERT_EQ(runAll(), 0);
     EXPECT_EQ(fullState(), done);
   }

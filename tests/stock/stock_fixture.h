@@ -19,10 +19,12 @@
 #include "data/company_fixture.h"
 #include "data/periods.h"
 #include "data/writescope.h"
+#include "forms/runlog.h"
 #include "qvtables.h"
 #include "stock/cardrecord.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
+#include "support/runlog.h"
 
 namespace qvtest {
 
@@ -96,14 +98,28 @@ inline CalcResult Calculate(std::vector<CalcLine> lines, double standard, double
 
 class StockFixture : public CompanyFixture {
  public:
+  // The run log's entries as "number<TAB>text" lines.
+  std::string LogText() const {
+    std::string out;
+    for (const auto& e : runLog.entries) out += std::to_string(e.number) + "\t" + e.text + "\n";
+    return out;
+  }
+  void ClearLog() { runLog.entries.clear(); }
+  qvtest::RecordedRunLog runLog;
   void SetUp() override {
     CompanyFixture::SetUp();
     // The program's own messages, so their numbers and texts are the real ones.
     std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/IS.TXT", program + "/THAI/IS.TXT",
                                std::filesystem::copy_options::overwrite_existing);
-    ClearRunLogSink();
+    // The passes log wherever they are called: a log stays open for the
+    // test, so entries are written rather than shown as boxes.
+    SetRunLogNotice(0);
+    OpenRunLog(nullptr, 0);
   }
   void TearDown() override {
+    SetRunLogNotice(0);
+    CloseRunLog();
+    SetRunLogNotice(1);
     SetStockLockTestHook(nullptr);
     SetWriteScopeTestHook(nullptr);
     CompanyFixture::TearDown();
