@@ -194,6 +194,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   int CheckPrintRight();
   int CheckCancelDocRight();
   int GetApproveRight() const { return rights[7]; }
+  // The eighth right byte also governs the Change Code commands.
+  int GetChangeCodeRight() const { return rights[7]; }
 
   // --- Record cycle ---------------------------------------------------------
   void RecordAdd();

@@ -1,0 +1,378 @@
+// Customer and supplier checks.
+#include "forms/custcheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "forms/screendef.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+#include "shell/numbertext.h"
+#include "shell/rounding.h"
+
+const char kNewPartyCode[11] = "\xF9\xF9**NEW** ";
+
+namespace {
+
+constexpr int kMsgCreditWarning = 4003;
+constexpr int kMsgSupplierCreditWarning = 4055;
+constexpr int kMsgOverCreditNoLevel = 4084;
+constexpr int kMsgCreditLineChange = 4089;
+constexpr int kMsgRefDocumentHeld = 4218;
+constexpr int kMsgRefDocumentMissing = 4219;
+constexpr int kMsgRefTypeAr = 4235;
+constexpr int kMsgRefTypeAp = 4236;
+constexpr int kMsgRefCustomer = 4256;
+constexpr int kMsgRefSupplier = 4257;
+constexpr int kLibMsgDuplicate = 1029;
+
+constexpr int kModeAdding = 1;
+constexpr int kModeEditing = 2;
+
+char g_postingDefault[16] = "";
+
+// Field n counted from 0 in the table's order.
+FIELD4* Field(DATA4* d, int n) { return d != nullptr ? d4fieldJ(d, n + 1) : nullptr; }
+double Number(DATA4* d, int n) { return f4double(Field(d, n)); }
+std::string Text(DATA4* d, int n, size_t width) {
+  const char* p = f4ptr(Field(d, n));
+  return std::string(p, std::min(width, static_cast<size_t>(f4len(Field(d, n)))));
+}
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+std::string Grouped(double v, int width) {
+  char out[64];
+  FormatGroupedNumber(out, v, width, 2);
+  return out;
+}
+
+// The company's authorisation table.
+void CompanyTable(double thresholds[5], int levels[5]) {
+  const CompanyValues& c = Company();
+  for (int i = 0; i < 5; ++i) {
+    thresholds[i] = c.creditLines[i];
+    levels[i] = c.creditLevels[i];
+  }
+}
+
+struct Exposure {
+  double limit = 0;
+  double balance = 0;
+  double cheques = 0;
+  double open = 0;
+  double Excess() const { return balance + cheques + open - limit; }
+};
+
+// Steps shared by the warning and the check: false when the customer is
+// blank, has no limit or is within it.
+bool CustomerOverLimit(CQVData* db, Exposure* e) {
+  DATA4* armas = db->ARMAS_data;
+  if (armas == nullptr) return false;
+  e->open = Company().creditCheckCountsOrders ? GetOpenSalesOrderAmount(db) : 0.0;
+  if (Blank(Text(armas, 0, 10))) return false;
+  e->limit = Number(armas, 27);
+  if (CompareAmounts(e->limit, 0.01) < 0) return false;
+  e->balance = Number(armas, 25);
+  e->cheques = Number(armas, 26);
+  return CompareAmounts(e->Excess(), 0.01) >= 0;
+}
+
+// Whether code is another record's key on the master's first tag; the
+// master's position is not moved.
+bool CodeTaken(DATA4* master, const std::string& code, bool editing) {
+  TAG4* tag = d4tagDefault(master);
+  if (tag == nullptr) return false;
+  t4versionCheck(tag, 0, 1);
+  if (tfile4seek(tag, code.data(), static_cast<int>(code.size())) != 0) return false;
+  return !(editing && tfile4recNo(tag) == d4recNo(master));
+}
+
+int AddPartyCode(CallbackCall& call, DATA4* master, DATA4* balance, int blankedField) {
+  if (call.text == nullptr || call.form == nullptr || master == nullptr) return 0;
+  std::string code = *call.text;
+  code.resize(10, ' ');
+  const int mode = call.form->mode;
+  if (mode == kModeAdding && Blank(code)) {
+    *call.text = std::string(kNewPartyCode, 10);
+    std::memcpy(f4ptr(Field(master, 1)), kNewPartyCode, 2);
+    f4blank(Field(master, blankedField));
+    call.form->RequestRedisplay();
+    return 1;
+  }
+  if (mode == kModeAdding && balance != nullptr) f4blank(Field(balance, 1));
+  if (CodeTaken(master, code, mode == kModeEditing)) {
+    std::string shown = code;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    ShowLibMessage(kMsgError, kLibMsgDuplicate, shown.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+struct RefSide {
+  DATA4* table;
+  int refField, typeField, partyField, amountField;
+  int typeMsg, partyMsg;
+  void (*loadDefault)(CQVData*, const char*);
+  double (*vatRate)(CQVData*);
+  int defaultAccountSlot;
+};
+
+int LookupRefDocument(CQVData* db, RefDocument* ref, const RefSide& side) {
+  DATA4* d = side.table;
+  if (d == nullptr || ref == nullptr) return 0;
+  const char enteredType = Text(d, 0, 1)[0];
+  const long entry = d4recNo(d);
+  const std::string buffer(d4record(d), static_cast<size_t>(d4recWidth(d)));
+  TAG4* tag = d4tagSelected(d);
+  const bool changed = d4changed(d, -1) != 0;
+  FIELD4* refField = Field(d, side.refField);
+  std::string key(f4ptr(refField), static_cast<size_t>(f4len(refField)));
+  std::string shownKey = key;
+  while (!shownKey.empty() && shownKey.back() == ' ') shownKey.pop_back();
+
+  // The entry's unsaved values must never be written by the move.
+  d4changed(d, 0);
+  d4tagSelect(d, d4tagDefault(d));
+  int result = 1;
+  if (d4seek(d, key.c_str()) == 0) {
+    const char foundType = Text(d, side.typeField, 1)[0];
+    ref->foundType = foundType;
+    if (foundType != ref->expectedType && enteredType != '9') {
+      ShowMessage(kMsgError, side.typeMsg);
+      result = 0;
+    } else if (std::memcmp(f4ptr(Field(d, side.partyField)), ref->partyCode, 10) != 0) {
+      ShowMessage(kMsgError, side.partyMsg, Text(d, side.partyField, 10).c_str());
+      result = 0;
+    } else if (d4lock(d, d4recNo(d)) != 0) {
+      ShowMessage(kMsgError, kMsgRefDocumentHeld, shownKey.c_str());
+      result = 0;
+    } else {
+      ref->record = d4recNo(d);
+      ref->amount = Number(d, side.amountField);
+      ref->vatRate = side.vatRate(db);
+      side.loadDefault(db, key.c_str());
+    }
+  } else {
+    if (key.size() >= 5 && key.compare(2, 3, "...") == 0) {
+      side.loadDefault(db, key.c_str());
+    } else {
+      ShowMessage(kMsgError, kMsgRefDocumentMissing, shownKey.c_str());
+      std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", Company().linkAccounts[side.defaultAccountSlot]);
+    }
+    ref->record = -1;
+    ref->amount = 0;
+    ref->vatRate = std::atof(Company().vatRateText);
+    ref->foundType = ' ';
+  }
+  if (error4code(d->codeBase) < 0) error4set(d->codeBase, 0);
+  d4tagSelect(d, tag);
+  if (entry > 0) d4go(d, entry);
+  std::memcpy(d4record(d), buffer.data(), buffer.size());
+  d4changed(d, changed ? 1 : 0);
+  RefreshDbfRelation(d);
+  return result;
+}
+
+void LoadRunDefault(CQVData* db, const char* documentNumber, int accountField, int defaultSlot) {
+  std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", Company().linkAccounts[defaultSlot]);
+  DATA4* isrun = UseISRUN(*db);
+  if (isrun == nullptr) {
+    error4set(&db->cb4, 0);
+    return;
+  }
+  const long rec = d4recNo(isrun);
+  TAG4* tag = d4tagSelected(isrun);
+  d4tagSelect(isrun, d4tag(isrun, "ISRUN2"));
+  if (SeekDbf(isrun, documentNumber) == 0) {
+    std::string account = Text(isrun, accountField, 15);
+    if (!Blank(account)) std::snprintf(g_postingDefault, sizeof g_postingDefault, "%s", account.c_str());
+  }
+  d4tagSelect(isrun, tag);
+  if (rec > 0) GoDbf(isrun, rec);
+  if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
+}
+
+double DocVatRate(DATA4* d, int rateField, int typeField, int baseField, int vatField) {
+  if (d == nullptr) return std::atof(Company().vatRateText);
+  double rate = Number(d, rateField);
+  if (GetAmountSign(&rate) > 0) return rate;
+  const double vat = Number(d, vatField);
+  double base = Number(d, baseField);
+  if (Text(d, typeField, 1)[0] == '1') base -= vat;
+  double percent = DivideOrZero(vat * 100.0, base);
+  RoundAmount(&percent);
+  if (percent > 9.5 && percent < 10.5) return 10;
+  if (percent > 6.5 && percent < 7.5) return 7;
+  if (percent > -0.5 && percent < 0.5) return 0;
+  return std::atof(Company().vatRateText);
+}
+
+// Link-account slots of the default receivable and payable accounts.
+constexpr int kReceivableSlot = 31;
+constexpr int kPayableSlot = 30;
+
+}  // namespace
+
+bool CreditAuthorizationLevel(double amount, const double thresholds[5], const int levels[5], int* level,
+                              double* counting) {
+  for (int i = 0; i < 5; ++i) {
+    double t = thresholds[i];
+    if (CompareAmounts(t, amount) >= 0) {
+      *level = levels[i];
+      *counting = t;
+      return true;
+    }
+    if (GetAmountSign(&t) == 0) {
+      if (i == 0) return false;
+      *level = std::min(levels[i - 1] + 1, 9);
+      *counting = thresholds[i - 1];
+      return true;
+    }
+    if (i == 4) {
+      *level = levels[i];
+      *counting = t;
+      return true;
+    }
+  }
+  return false;
+}
+
+int AuthorizeCreditLineChange(CallbackCall& call, double storedLimit) {
+  if (call.form == nullptr || call.text == nullptr) return 1;
+  double stored;
+  if (call.form->mode == kModeEditing)
+    stored = storedLimit;
+  else if (call.form->mode == kModeAdding)
+    stored = 0.0;  // a new customer's limit needs the same level as raising one
+  else
+    return 1;
+  const double typed = std::atof(call.text->c_str());
+  if (CompareAmounts(typed, stored) == 0) return 1;
+  double thresholds[5];
+  int levels[5];
+  CompanyTable(thresholds, levels);
+  int level = 0;
+  double counting = 0;
+  if (!CreditAuthorizationLevel(typed, thresholds, levels, &level, &counting) || GetAmountSign(&counting) <= 0)
+    return 1;
+  return AskAuthorization(call.form->db, level, kMsgCreditLineChange, Grouped(stored, 13).c_str(),
+                          Grouped(typed, 13).c_str()) == 0
+             ? 1
+             : 0;
+}
+
+int WarnCustomerCreditLimit(CQVData* db) {
+  Exposure e;
+  if (db == nullptr || !CustomerOverLimit(db, &e)) return 1;
+  ShowMessage(kMsgWarning, kMsgCreditWarning, Grouped(e.limit, 15).c_str(), Grouped(e.Excess(), 15).c_str(),
+              Grouped(e.balance, 15).c_str(), Grouped(e.cheques, 15).c_str(), Grouped(e.open, 15).c_str());
+  return 1;
+}
+
+int CheckCustomerCreditLimit(CQVData* db) {
+  Exposure e;
+  if (db == nullptr || !CustomerOverLimit(db, &e)) return 1;
+  const double exposure = e.balance + e.cheques + e.open;
+  double thresholds[5];
+  int levels[5];
+  CompanyTable(thresholds, levels);
+  int level = 0;
+  double counting = 0;
+  if (!CreditAuthorizationLevel(exposure, thresholds, levels, &level, &counting)) level = Company().overCreditLevel;
+  const std::string t1 = Grouped(e.limit, 15), t2 = Grouped(e.Excess(), 15), t3 = Grouped(e.balance, 15),
+                    t4 = Grouped(e.cheques, 15), t5 = Grouped(e.open, 15);
+  if (level > 0)
+    return AskAuthorization(db, level, kMsgCreditWarning, t1.c_str(), t2.c_str(), t3.c_str(), t4.c_str(),
+                            t5.c_str()) == 0
+               ? 1
+               : 0;
+  ShowMessage(kMsgWarning, kMsgOverCreditNoLevel, t1.c_str(), t2.c_str(), t3.c_str(), t4.c_str(), t5.c_str());
+  return 1;
+}
+
+void WarnSupplierCreditLimit(CQVData* db) {
+  DATA4* apmas = db != nullptr ? db->APMAS_data : nullptr;
+  if (apmas == nullptr || Blank(Text(apmas, 0, 10))) return;
+  const double limit = Number(apmas, 20);
+  if (CompareAmounts(limit, 0.01) < 0) return;
+  const double balance = Number(apmas, 18), cheques = Number(apmas, 19);
+  const double excess = balance + cheques - limit;
+  if (CompareAmounts(excess, 0.01) < 0) return;
+  ShowMessage(kMsgWarning, kMsgSupplierCreditWarning, Grouped(limit, 15).c_str(), Grouped(excess, 15).c_str(),
+              Grouped(balance, 15).c_str(), Grouped(cheques, 15).c_str());
+}
+
+double GetOpenSalesOrderAmount(CQVData* db) {
+  DATA4* armas = db->ARMAS_data;
+  if (armas == nullptr) return 0;
+  DATA4* before = code4data(&db->cb4, "OESOIT");
+  TAG4* tag = before != nullptr ? d4tagSelected(before) : nullptr;
+  DATA4* lines = UseOESOIT(*db);
+  if (lines == nullptr) {
+    error4set(&db->cb4, 0);
+    return 0;
+  }
+  d4tagSelect(lines, d4tag(lines, "OESOIT5"));
+  const std::string code = Text(armas, 0, 10);
+  double sum = 0;
+  for (int rc = d4seekN(lines, code.data(), 10); rc == 0; rc = d4seekNextN(lines, code.data(), 10)) {
+    const double remaining = Number(lines, 16);
+    if (Text(lines, 0, 1)[0] == '0' && GetRoundedSign(&remaining, 6) > 0)
+      sum += DivideOrZero(Number(lines, 22), Number(lines, 12)) * remaining;
+  }
+  RoundAmount(&sum);
+  if (before != nullptr) d4tagSelect(lines, tag);
+  if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
+  return sum;
+}
+
+int ValidateCustomerCode(CallbackCall& call) {
+  const int result = ValidateCode(call);
+  if (result == 1 && call.text != nullptr && !Blank(call.text->substr(0, 10)) && call.form != nullptr)
+    WarnCustomerCreditLimit(call.form->db);
+  return result;
+}
+
+int ValidateSupplierCode(CallbackCall& call) { return ValidateCode(call); }
+
+int AddCustomerCodeCheck(CallbackCall& call) {
+  CQVData* db = call.form != nullptr ? call.form->db : nullptr;
+  return db != nullptr ? AddPartyCode(call, db->ARMAS_data, db->ARBAL_data, 29) : 0;
+}
+
+int AddSupplierCodeCheck(CallbackCall& call) {
+  CQVData* db = call.form != nullptr ? call.form->db : nullptr;
+  return db != nullptr ? AddPartyCode(call, db->APMAS_data, db->APBAL_data, 22) : 0;
+}
+
+int LookupArRefDocument(CQVData* db, RefDocument* ref) {
+  return LookupRefDocument(db, ref,
+                           {db->ARTRN_data, 21, 7, 9, 30, kMsgRefTypeAr, kMsgRefCustomer, &LoadArRunDefault,
+                            &GetArDocVatRate, kReceivableSlot});
+}
+
+int LookupApRefDocument(CQVData* db, RefDocument* ref) {
+  return LookupRefDocument(db, ref,
+                           {db->APTRN_data, 24, 11, 12, 26, kMsgRefTypeAp, kMsgRefSupplier, &LoadApRunDefault,
+                            &GetApDocVatRate, kPayableSlot});
+}
+
+void LoadArRunDefault(CQVData* db, const char* documentNumber) { LoadRunDefault(db, documentNumber, 13, kReceivableSlot); }
+void LoadApRunDefault(CQVData* db, const char* documentNumber) { LoadRunDefault(db, documentNumber, 11, kPayableSlot); }
+const char* PostingDefaultAccount() { return g_postingDefault; }
+
+double GetArDocVatRate(CQVData* db) { return DocVatRate(db->ARTRN_data, 25, 7, 23, 26); }
+double GetApDocVatRate(CQVData* db) { return DocVatRate(db->APTRN_data, 28, 11, 26, 29); }
+
+const CallbackEntry kCustomerCheckCallbacks[] = {
+    {"v_addCuscod", &AddCustomerCodeCheck},
+    {"v_addSupcod", &AddSupplierCodeCheck},
+    {nullptr, nullptr},
+};
