@@ -23,6 +23,8 @@
 #include "grid/flatcombo_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
 #include "report/filetype_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtglobals.h"
@@ -79,6 +81,7 @@ void InstallGlobalCallbackTables() {
       kSharedListCallbacks,
       kCodeTableEventCallbacks,
       kSelectListCallbacks,
+      kAccountCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
   RegisterGridFindBox();
   RegisterFormBrowseList();
   InstallGlobalCallbackTables();
+  RegisterChartOfAccounts();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterFileTypeDialog();

@@ -13,12 +13,20 @@
 
 namespace {
 
+int Accept(CallbackCall&) { return 1; }
+
 TEST(GlobalScreenTableContent, EveryNameResolvesWithTheFamiliesUpToTheGrid) {
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
                                  kCodeTableEventCallbacks, kSelectListCallbacks});
   // The standard notes' Add event comes with the remark editor.
-  EXPECT_GE(qvtest::CheckContentCallbacks({}, {"isnote_Add"}), 8);
+  // The chart of accounts' names come with the ledger, its own table too.
+  static const CallbackEntry chartForm[] = {{"f_group", Accept},    {"f_parent", Accept}, {"f_usedep", Accept},
+                                            {"v_usedep", Accept},   {"v_accnum_x", Accept}, {nullptr, nullptr}};
+  EXPECT_GE(qvtest::CheckContentCallbacks({{"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
+                                          {"isnote_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp",
+                                           "v_level"}),
+            8);
   SetScreenCallbackTable(nullptr);
 }
 
