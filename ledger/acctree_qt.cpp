@@ -92,16 +92,18 @@ QTreeWidgetItem* CAccTreeCtrl::InsertItemForRecord(const AccItemRecord& record, 
   std::string label = Trim(record.accnum);
   const std::string n = Trim(name.c_str());
   if (!n.empty()) label += " " + n;
-  auto* item = new QTreeWidgetItem(QStringList(FromCp874(label)));
+  const QString text = FromCp874(label);
+  auto* item = new QTreeWidgetItem(QStringList(text));
   QTreeWidgetItem* parent = record.parentItem;
   auto siblings = [&](int i) { return parent != nullptr ? parent->child(i) : topLevelItem(i); };
   const int count = parent != nullptr ? parent->childCount() : topLevelItemCount();
   int at = count;
-  if (sorted) {
+  // Children are read in number order: most go last.
+  if (sorted && count > 0 && QString::compare(text, siblings(count - 1)->text(0)) < 0) {
     for (int i = 0; i < count; ++i) {
       QTreeWidgetItem* s = siblings(i);
       if (s->text(0).isEmpty()) continue;
-      if (QString::compare(FromCp874(label), s->text(0)) < 0) {
+      if (QString::compare(text, s->text(0)) < 0) {
         at = i;
         break;
       }
@@ -176,10 +178,12 @@ std::string CAccTreeCtrl::LabelOf(const std::string& accnum) const {
 
 bool CAccTreeCtrl::FillLevel(const std::string& parent, QTreeWidgetItem* parentItem) {
   if (db_ == nullptr || UseGLACC(*db_) == nullptr) return false;
-  // The placeholder goes; the children take its place.
+  // The first child takes over the placeholder: removing rows from a big
+  // tree costs far more than changing one.
+  QTreeWidgetItem* placeholder = nullptr;
   if (parentItem != nullptr)
-    for (int i = parentItem->childCount() - 1; i >= 0; --i)
-      if (FindRecord(parentItem->child(i)) == nullptr) delete parentItem->takeChild(i);
+    for (int i = 0; i < parentItem->childCount() && placeholder == nullptr; ++i)
+      if (FindRecord(parentItem->child(i)) == nullptr) placeholder = parentItem->child(i);
   bool inserted = false;
   for (const AccountFacts& a : ChildAccounts(db_, parent)) {
     if (summaryOnly && a.type == '0') continue;
@@ -188,11 +192,23 @@ bool CAccTreeCtrl::FillLevel(const std::string& parent, QTreeWidgetItem* parentI
     r.level = a.level;
     r.posting = a.type == '0';
     r.parentItem = parentItem;
-    QTreeWidgetItem* item = InsertItemForRecord(r, "", parentItem != nullptr);
+    QTreeWidgetItem* item = nullptr;
+    if (placeholder != nullptr) {
+      item = placeholder;
+      placeholder = nullptr;
+      auto copy = std::make_unique<AccItemRecord>(r);
+      copy->item = item;
+      item->setData(0, kRecordRole, QVariant::fromValue(static_cast<void*>(copy.get())));
+      records_.push_back(std::move(copy));
+      SetImage(item, r.posting ? kImagePosting : kImageSummary);
+    } else {
+      item = InsertItemForRecord(r, "", parentItem != nullptr);
+    }
     item->setText(0, FromCp874(LabelOf(a.number)));
     if (!r.posting) InsertPlaceholder(item);
     inserted = true;
   }
+  if (placeholder != nullptr) delete parentItem->takeChild(parentItem->indexOfChild(placeholder));
   return inserted;
 }
 
