@@ -17,10 +17,12 @@
 #include "forms/codetable_qt.h"
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
+#include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "grid/findbox_qt.h"
 #include "grid/flatcombo_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "ledger/glacc.h"
@@ -81,6 +83,8 @@ void InstallGlobalCallbackTables() {
       kSharedListCallbacks,
       kCodeTableEventCallbacks,
       kSelectListCallbacks,
+      kRemarkCallbacks,
+      kMasterListCallbacks,
       kAccountCallbacks,
   });
   InstallReportCallbackFamilies({
@@ -103,6 +107,7 @@ int main(int argc, char** argv) {
   RegisterChartOfAccounts();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
+  RegisterMasterLists();
   RegisterFileTypeDialog();
   InstallReportWriterHooks();
   InstallReportPrinterHooks();

@@ -49,6 +49,8 @@ struct RemarkEditorState {
   bool readOnly = false;
   int currentLine = 0;  // 1..10, 0 none
   std::string noteType;
+  // A note the list just wrote into a line: the line's check that follows accepts it.
+  bool notePicked = false;
 };
 RemarkEditorState& RemarkEditor();
 

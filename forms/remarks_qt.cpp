@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kLibNoEditRight = 1021;
+constexpr int kLibMsgDuplicate = 1029;
 constexpr int kNoteTableType = 51;
 
 bool g_nextReadOnly = false;
@@ -56,7 +57,9 @@ int EditRemarks(CDataForm& form, const std::string& key, int keyLength) {
   RemarkEditorState& state = RemarkEditor();
   state.readOnly = readOnly;
   state.currentLine = 0;
-  state.noteType = k.substr(0, 4);
+  state.notePicked = false;
+  // Notes are kept by document type: its two letters, then blanks.
+  state.noteType = k.substr(0, 2);
   state.noteType.resize(4, ' ');
   RemarkBuffer buf;
   buf.key = k;
@@ -90,9 +93,15 @@ int EditDocRemarks(CDataForm& form, const std::string& documentNumber, const std
 
 int RemarkLineCheck(CallbackCall& call) {
   auto* form = dynamic_cast<CDataForm*>(call.form);
+  const bool picked = RemarkEditor().notePicked;
+  RemarkEditor().notePicked = false;
+  // F6 is answered once: the checks that follow see it no more.
   if (form != nullptr && form->lastKey == kVkF6) {
-    if (ScreenCallback list = NoteListHook()) list(call);
-    return 0;
+    form->lastKey = 0;
+    if (!picked) {
+      if (ScreenCallback list = NoteListHook()) list(call);
+      return 0;
+    }
   }
   if (call.desc != nullptr && call.field != nullptr && call.form != nullptr && call.form->db != nullptr &&
       call.form->db->ISFLD_data != nullptr) {
@@ -115,16 +124,32 @@ int AddStandardNote(CallbackCall& call) {
   const std::string noteType = RemarkEditor().noteType;
   const std::string caption = LoadResourceString(kStringAddNote) + noteType;
   d4blank(istab);
-  if (RunSubScreen(*form, "ISNOTEAD.SCN", kNoteAddDialog, nullptr, 1, nullptr, caption.c_str(), 0) != 1) return -1;
+  // A note not added leaves nothing in the buffer for a later write.
+  auto refuse = [istab] {
+    d4changed(istab, 0);
+    return -1;
+  };
+  if (RunSubScreen(*form, "ISNOTEAD.SCN", kNoteAddDialog, nullptr, 1, nullptr, caption.c_str(), 0) != 1)
+    return refuse();
   f4assign(d4fieldJ(istab, 1), std::to_string(kNoteTableType).c_str());
   f4assign(d4fieldJ(istab, 2), noteType.c_str());
   // The append position is ours for the append only; a refusal adds nothing.
-  if (LockRecord(istab, 1) != 0) return -1;
+  if (LockRecord(istab, 1) != 0) return refuse();
+  // Another user may have added the same note meanwhile.
+  if (TAG4* notes = d4tag(istab, "ISTAB3")) {
+    const std::string key = std::string(f4ptr(d4fieldJ(istab, 2)), 4) + std::string(f4ptr(d4fieldJ(istab, 3)), 20);
+    t4versionCheck(notes, 0, 1);
+    if (tfile4seek(notes, key.data(), static_cast<int>(key.size())) == 0) {
+      d4unlock(istab);
+      ShowLibMessage(kMsgError, kLibMsgDuplicate, TrimmedRight(key.substr(4)).c_str());
+      return refuse();
+    }
+  }
   const int rc = d4append(istab);
   d4unlock(istab);
   if (rc != 0) {
     if (error4code(&form->db->cb4) < 0) error4set(&form->db->cb4, 0);
-    return -1;
+    return refuse();
   }
   return 0;
 }

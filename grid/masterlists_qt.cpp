@@ -373,6 +373,7 @@ int StandardNoteList(CallbackCall& call) {
     if (text.find_first_not_of(' ') == std::string::npos) text = f4str(d4field(istab, "TYPDES"));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     *call.text = text;
+    RemarkEditor().notePicked = true;
   }
   d4tagSelect(istab, before);
   return result;

@@ -185,6 +185,29 @@ TEST_F(BankCodeTest, AHeldAccountChangesNothingAndLogsNothing) {
   EXPECT_EQ(loggedChanges(), logged);
 }
 
+TEST_F(BankCodeTest, TheScreenRefusesACodeOnFileAndCancelChangesNothing) {
+  const int logged = loggedChanges();
+  QTimer::singleShot(0, [this] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    ASSERT_NE(dlg, nullptr);
+    auto* edit = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->BNKACC2"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    edit->selectAll();
+    QTest::keyClicks(edit, "02");
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg->isVisible());  // the check kept the user in the field
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
+  });
+  EXPECT_EQ(ChangeBankAccountCode(*form), 0);
+  ASSERT_FALSE(boxes.numbers.empty());
+  for (int n : boxes.numbers) EXPECT_EQ(n, 4);
+  EXPECT_EQ(values(install.data() + "/BKMAS", "BNKACC"), "01,02");
+  EXPECT_EQ(loggedChanges(), logged);
+}
+
 TEST_F(BankCodeTest, ACodeTheFileHoldsIsRefused) {
   std::string text = "02";
   CallbackCall call;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,49 @@ TEST_F(CustomerCheckTest, AReferredDocumentHeldByAnotherProcessIsRefused) {
   EXPECT_EQ(messages.numbers(), std::vector<int>{4219});
   EXPECT_EQ(none.record, -1);
   EXPECT_EQ(std::string(PostingDefaultAccount()).substr(0, 7), "1130-00");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CustomerCheckTest, ACustomerAddedFromADocumentGetsThePlaceholderOrAFreeCode) {
+  openCompany({});
+  appendRecord(path("ARMAS"), {{"CUSCOD", "C1"}});
+  DATA4* armas = UseARMAS(db);
+  ASSERT_NE(armas, nullptr);
+  ASSERT_NE(UseARBAL(db), nullptr);
+  struct Case {
+    int mode;
+    const char* typed;
+    int result;
+    const char* text;  // the text afterwards
+    std::vector<int> boxes;
+  } cases[] = {
+      {1, "", 1, kNewPartyCode, {}},
+      {1, "C2", 1, "C2", {}},
+      {1, "C1", 0, "C1", {1029}},
+      {2, "C1", 1, "C1", {}},  // the customer's own code while editing it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + c.typed);
+    messages.boxes.clear();
+    ASSERT_EQ(d4seek(armas, "C1"), 0);
+    if (c.mode == 1) d4blank(armas);
+    form.mode = c.mode;
+    form.redisplayRequest = 0;
+    std::string text = c.typed;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    EXPECT_EQ(AddCustomerCodeCheck(call), c.result);
+    EXPECT_EQ(text.substr(0, std::strlen(c.text)), c.text);
+    EXPECT_EQ(messages.numbers(), c.boxes);
+    if (*c.typed == 0) {
+      EXPECT_EQ(std::string(f4ptr(d4field(armas, "CUSTYP")), 2), "\xF9\xF9");
+      EXPECT_EQ(form.redisplayRequest, 1);
+    }
+  }
 }
 
 }  // namespace

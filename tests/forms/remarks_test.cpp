@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,46 @@ TEST_F(RemarksTest, TwoProcessesSavingOneDocumentNeverMixLines) {
   const char letter = lines.size() == 3 ? 'A' : 'B';
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], std::string(1, letter) + std::to_string(i + 1));
   EXPECT_EQ(Stored().size(), lines.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RemarksTest, LineAddAndLineDeleteMoveTheLinesAroundTheCurrentOne) {
+  std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "4216\tall %d lines used\n";
+  openIsfld(db);
+  auto lines = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < kRemarkLines; ++i) {
+      std::string t = f4str(d4fieldJ(db.ISFLD_data, kRemarkFirstIsfldField + i + 1));
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      out.push_back(t);
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  };
+  auto set = [&](std::vector<std::string> texts) {
+    for (int i = 0; i < kRemarkLines; ++i)
+      f4assign(d4fieldJ(db.ISFLD_data, kRemarkFirstIsfldField + i + 1),
+               i < static_cast<int>(texts.size()) ? texts[static_cast<size_t>(i)].c_str() : "");
+  };
+  set({"a", "b", "c"});
+  RemarkEditor().currentLine = 2;
+  EXPECT_EQ(InsertRemarkLine(&db), 1);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"a", "", "b", "c"}));
+  DeleteRemarkLine(&db);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b", "c"}));
+  RemarkEditor().currentLine = 1;
+  DeleteRemarkLine(&db);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"b", "c"}));
+
+  std::vector<std::string> full(kRemarkLines, "x");
+  set(full);
+  EXPECT_EQ(InsertRemarkLine(&db), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{4216});
+  EXPECT_EQ(lines(), full);
+  RemarkEditor().currentLine = 0;
 }
 
 }  // namespace

@@ -1,0 +1,365 @@
+// The master-file lists and the remark editor over a document form of the
+// demo company, driven as a user would: a customer picked from its list, the
+// first-key list leaving the company's key setting alone, remark lines typed,
+// changed and cleared, a standard note picked with F6 and a new one added
+// from the note list.
+#include "grid/masterlists_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "data/company.h"
+#include "data/recordlock.h"
+#include "forms/dataform_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/remarks.h"
+#include "forms/remarks_qt.h"
+#include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/selectlist_qt.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+#include "shell/resources_qt.h"
+#include "shell/textutil.h"
+#include "support/boxes.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class DocForm : public CDataForm {
+ public:
+  DocForm() {
+    rights[kRightAdd] = rights[kRightEdit] = rights[kRightDelete] = 2;
+    formDb.moduleCode = "ARTRN";
+  }
+};
+
+// The global table as the program composes it from the families.
+std::vector<CallbackEntry> Composed() {
+  std::vector<CallbackEntry> all;
+  for (const CallbackEntry* family : {kMasterListCallbacks, kRemarkCallbacks})
+    for (const CallbackEntry* e = family; e->name != nullptr; ++e) all.push_back(*e);
+  all.push_back({nullptr, nullptr});
+  return all;
+}
+
+class MasterListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    ASSERT_TRUE(install.ok());
+    InstallBuiltInResources();
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&noWait);
+    SetLanguageDir(lang.path().c_str());
+    for (const char* name : {"IS.TXT", "LIB.TXT", "RIVOZUVE.LU", "ISREMARK.G", "ISNOTEAD.SCN"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, lang.file(name));
+    std::ofstream(lang.file("TSTDOC.SCN"), std::ios::binary)
+        << "[General]\nConfirmToSave=N\n[Field]\nDOCNUM,,,1,,,,,,Number\nCUSCOD,EditBt,armassl,1,,,,,,Customer\n";
+    table = Composed();
+    SetScreenCallbackTable(table.data());
+    RegisterMasterLists();
+    ResetListStates();
+    append("ARTRN", {{"DOCNUM", "IV0000001"}, {"CUSCOD", "C0001"}});
+    append("ISTAB", {{"TABTYP", "51"}, {"TYPCOD", "IV"}, {"SHORTNAM", "THANKS"}, {"TYPDES", "Thank you"}});
+    append("ISTAB", {{"TABTYP", "51"}, {"TYPCOD", "IV"}, {"SHORTNAM", "TERMS"}, {"TYPDES", "Net 30 days"}});
+    append("ISTAB", {{"TABTYP", "51"}, {"TYPCOD", "PO"}, {"SHORTNAM", "OTHER"}, {"TYPDES", "Not for invoices"}});
+
+    form = std::make_unique<DocForm>();
+    ASSERT_TRUE(form->FirstUpdate());
+    ASSERT_NE(UseARMAS(form->formDb), nullptr);
+    ASSERT_NE(UseISFLD(form->formDb), nullptr);
+    form->currentTable = UseARTRN(form->formDb);
+    ASSERT_EQ(form->LoadScreen("TSTDOC", nullptr), 2);
+    ASSERT_EQ(d4seek(form->currentTable, "IV0000001"), 0);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+  }
+  void TearDown() override {
+    form.reset();
+    SetNoteListHook(nullptr);
+    SetScreenCallbackTable(nullptr);
+    SetLockWaitPresenter(nullptr);
+    SetMessagePresenter(nullptr);
+    SetLanguageDir(nullptr);
+  }
+
+  void append(const char* name, const std::map<std::string, std::string>& values) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + name).c_str());
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    for (const auto& [k, v] : values) f4assign(d4field(d, k.c_str()), v.c_str());
+    ASSERT_EQ(d4append(d), 0);
+    code4initUndo(&cb);
+  }
+  // Remark records on file: "text" per line in key order.
+  std::vector<std::string> remarks() {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    std::vector<std::string> out;
+    DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str());
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) out.push_back(TrimmedRight(f4str(d4field(d, "REMARK"))));
+    code4initUndo(&cb);
+    return out;
+  }
+
+  static CSelectListDlg* OpenList() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<CSelectListDlg*>(w); l && l->isVisible()) return l;
+    return nullptr;
+  }
+  static CFieldEdit* Line(CDataDlg& dlg, const char* field) {
+    return dlg.findChild<CFieldEdit*>(QString::fromLatin1("ISFLD->") + field);
+  }
+  static void Type(CDataDlg& dlg, const char* field, const char* text) {
+    CFieldEdit* e = Line(dlg, field);
+    ASSERT_NE(e, nullptr) << field;
+    e->setFocus();
+    QCoreApplication::processEvents();
+    e->selectAll();
+    if (*text == 0)
+      QTest::keyClick(e, Qt::Key_Delete);
+    else
+      QTest::keyClicks(e, text);
+  }
+  static void Ok(CDataDlg& dlg) { QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton); }
+
+  // The remark editor of the document with what the user does in it.
+  int Remarks(std::function<void(CDataDlg&)> user) {
+    QTimer::singleShot(0, [this, user] {
+      CDataDlg* dlg = OpenSubScreen(*form);
+      ASSERT_NE(dlg, nullptr);
+      QCoreApplication::processEvents();
+      // Whatever the user's steps left open is closed here, as a failure.
+      QTimer::singleShot(5000, [] {
+        while (QWidget* open = QApplication::activeModalWidget()) {
+          ADD_FAILURE() << "still open: " << open->metaObject()->className();
+          if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+        }
+      });
+      user(*dlg);
+    });
+    return EditDocRemarks(*form, "IV0000001   ", "", "");
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  qvtest::ScriptedBoxes boxes;
+  qvtest::NoLockWait noWait;
+  std::vector<CallbackEntry> table;
+  std::unique_ptr<DocForm> form;
+};
+
+TEST_F(MasterListTest, ACustomerIsPickedAndTheFirstKeyListLeavesTheSettingAlone) {
+  FieldDesc* desc = form->FindField("CUSCOD");
+  ASSERT_NE(desc, nullptr);
+  auto& key = const_cast<CompanyValues&>(Company()).customerListKey;
+  const int companyKey = key;
+  key = 1;
+  std::string text = "C0002";
+  std::string opensAt;
+  QTimer::singleShot(0, [&] {
+    CSelectListDlg* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    opensAt = list->Grid()->GetItemText(list->Grid()->GetFocusCell().row, 1);
+    QTest::keyClick(list->Grid(), Qt::Key_Down);
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+  });
+  CallbackCall call{&text, desc->field, form.get(), desc};
+  EXPECT_EQ(CustomerList(call), 1);
+  EXPECT_EQ(TrimmedRight(opensAt), "C0002");
+  EXPECT_EQ(text, "C0003     ");
+
+  // A user who ordered the customer lists by name still gets codes here.
+  key = 2;
+  int keyWhileOpen = 0;
+  QTimer::singleShot(0, [&] {
+    keyWhileOpen = Company().customerListKey;
+    if (CSelectListDlg* list = OpenList()) QTest::keyClick(list->Grid(), Qt::Key_Escape);
+  });
+  text = "C0002";
+  EXPECT_EQ(CustomerListFirstKey(call), 0);
+  EXPECT_EQ(keyWhileOpen, 1);
+  EXPECT_EQ(Company().customerListKey, 2);
+  EXPECT_EQ(text, "C0002");  // Cancel keeps what was typed
+  key = companyKey;
+}
+
+TEST_F(MasterListTest, RemarkLinesAreTypedChangedAndCleared) {
+  EXPECT_EQ(Remarks([](CDataDlg& dlg) {
+              Type(dlg, "TXT1", "Deliver to the back door");
+              Type(dlg, "TXT2", "Call first");
+              Type(dlg, "TXT3", "Fragile");
+              Ok(dlg);
+            }),
+            3);
+  EXPECT_EQ(remarks(), (std::vector<std::string>{"Deliver to the back door", "Call first", "Fragile"}));
+
+  std::string shown;
+  EXPECT_EQ(Remarks([&](CDataDlg& dlg) {
+              shown = Line(dlg, "TXT2")->GetWindowText();
+              Type(dlg, "TXT2", "");
+              Type(dlg, "TXT3", "Handle with care");
+              Ok(dlg);
+            }),
+            3);
+  EXPECT_EQ(TrimmedRight(shown), "Call first");
+  EXPECT_EQ(remarks(), (std::vector<std::string>{"Deliver to the back door", "", "Handle with care"}));
+
+  EXPECT_EQ(Remarks([](CDataDlg& dlg) {
+              for (const char* f : {"TXT1", "TXT3"}) Type(dlg, f, "");
+              Ok(dlg);
+            }),
+            0);
+  EXPECT_TRUE(remarks().empty());
+}
+
+TEST_F(MasterListTest, F6OnARemarkLinePicksAStandardNoteOfTheDocumentsGroup) {
+  std::vector<std::string> offered;
+  EXPECT_EQ(Remarks([&](CDataDlg& dlg) {
+              CFieldEdit* line = Line(dlg, "TXT1");
+              ASSERT_NE(line, nullptr);
+              line->setFocus();
+              QCoreApplication::processEvents();
+              QTimer::singleShot(0, [&] {
+                CSelectListDlg* list = OpenList();
+                ASSERT_NE(list, nullptr);
+                for (int row = 1; row < list->Grid()->GetRowCount(); ++row)
+                  offered.push_back(TrimmedRight(list->Grid()->GetItemText(row, 1)));
+                QTest::keyClick(list->Grid(), Qt::Key_Down);
+                QTest::keyClick(list->Grid(), Qt::Key_Return);
+              });
+              QTest::keyClick(line, Qt::Key_F6);
+              QCoreApplication::processEvents();
+              Ok(dlg);
+            }),
+            1);
+  EXPECT_EQ(offered, (std::vector<std::string>{"TERMS", "THANKS"}));
+  EXPECT_EQ(remarks(), std::vector<std::string>{"Thank you"});
+}
+
+TEST_F(MasterListTest, ANoteAddedFromTheListJoinsTheDocumentsGroup) {
+  for (const char* code : {"THANKS", "WARRANTY"}) {  // the first is there already
+  SCOPED_TRACE(code);
+  EXPECT_EQ(Remarks([&](CDataDlg& dlg) {
+              CFieldEdit* line = Line(dlg, "TXT1");
+              ASSERT_NE(line, nullptr);
+              line->setFocus();
+              QCoreApplication::processEvents();
+              QTimer::singleShot(0, [&] {
+                CSelectListDlg* list = OpenList();
+                ASSERT_NE(list, nullptr);
+                QTimer::singleShot(0, [&] {
+                  CDataDlg* add = OpenSubScreen(*form);
+                  ASSERT_NE(add, nullptr);
+                  for (auto [field, text] : {std::pair{"ISTAB->SHORTNAM", code},
+                                             std::pair{"ISTAB->TYPDES", "One year warranty"}}) {
+                    auto* e = add->findChild<CFieldEdit*>(QString::fromLatin1(field));
+                    ASSERT_NE(e, nullptr) << field;
+                    e->setFocus();
+                    QCoreApplication::processEvents();
+                    QTest::keyClicks(e, text);
+                  }
+                  Ok(*add);
+                });
+                QTest::mouseClick(list->ControlAs<QPushButton>(53525), Qt::LeftButton);
+                QCoreApplication::processEvents();
+                QTest::keyClick(list->Grid(), Qt::Key_Escape);
+              });
+              QTest::keyClick(line, Qt::Key_F6);
+              QCoreApplication::processEvents();
+              dlg.OnCancel();
+            }),
+            0);
+  }
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1029});
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (install.data() + "/ISTAB").c_str());
+  d4tagSelect(d, d4tag(d, "ISTAB3"));
+  ASSERT_EQ(d4seek(d, "IV  WARRANTY"), 0);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(d, "TYPDES"))), "One year warranty");
+  EXPECT_EQ(std::string(f4str(d4field(d, "TABTYP"))), "51");
+  ASSERT_EQ(d4seek(d, "IV  THANKS"), 0);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(d, "TYPDES"))), "Thank you");  // not replaced, not doubled
+  d4skip(d, 1);
+  EXPECT_NE(TrimmedRight(f4str(d4field(d, "SHORTNAM"))), "THANKS");
+  code4initUndo(&cb);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MasterListTest, EveryLookupOfTheListsReadsInBothLanguages) {
+  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseBKMAS, &UseGLACC, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISRUN,
+                                  &UseGLREP, &UseISTAB, &UseOESOIT, &UsePOPRIT})
+    ASSERT_NE(use(form->formDb), nullptr);
+  const char* const names[] = {"ARMASSL", "ARMASXSL", "APMASSL",  "APMASXSL", "BKMASSL",     "BKMASXSL", "GLACCSL",
+                               "GLACCXSL", "STMASSL", "STMASXSL", "STMASXSL0", "STMASSLX",   "STMASSL5PTT",
+                               "STLOCSL",  "SOLOCSL", "POLOCSL",  "STCRDAR",  "STCRDRE",     "STCRDAP",  "STCRDPS",
+                               "ISRUNCQ",  "ISRUNSL", "ISRUNSLX", "ISRUNGL",  "GLREPSL",     "ISNOTESL"};
+  for (const char* language : {"THAI", "ENG"}) {
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/RIVOZUVE.LU",
+                               lang.file("RIVOZUVE.LU"), std::filesystem::copy_options::overwrite_existing);
+    for (const char* name : names) {
+      SCOPED_TRACE(std::string(language) + " " + name);
+      FieldDesc desc;
+      desc.name = "TEST";
+      form->warnings.clear();
+      LookupDesc* lookup = form->LoadLookup(name, desc, 1);
+      ASSERT_NE(lookup, nullptr);
+      EXPECT_TRUE(form->warnings.empty()) << form->warnings.front();
+      ASSERT_NE(lookup->table, nullptr);
+      EXPECT_NE(*lookup->table, nullptr);
+      ASSERT_NE(lookup->keys, nullptr);
+      EXPECT_GE(lookup->keys->count, 1);
+      EXPECT_GE(lookup->columnCount, 2);
+    }
+  }
+  EXPECT_TRUE(boxes.numbers.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MasterListTest, RemarksNeedTheAddOrEditRightAndAReadOnlyEditorStoresNothing) {
+  append("ARTRNRM", {{"DOCNUM", "IV0000001"}, {"KEYTAIL", "@1"}, {"REMARK", "kept"}});
+  form->rights[kRightAdd] = form->rights[kRightEdit] = 0;
+  EXPECT_EQ(EditDocRemarks(*form, "IV0000001   ", "", ""), -1);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1021});
+  form->rights[kRightEdit] = 1;
+
+  bool editable = true;
+  std::string shown;
+  QTimer::singleShot(0, [&] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    ASSERT_NE(dlg, nullptr);
+    CFieldEdit* line = Line(*dlg, "TXT1");
+    ASSERT_NE(line, nullptr);
+    shown = line->GetWindowText();
+    editable = !line->isReadOnly();
+    Ok(*dlg);
+  });
+  EXPECT_EQ(EditDocRemarks(*form, "IV0000001   ", "", "posted"), 0);
+  EXPECT_EQ(TrimmedRight(shown), "kept");
+  EXPECT_FALSE(editable);
+  EXPECT_EQ(remarks(), std::vector<std::string>{"kept"});
+}
+
+}  // namespace
