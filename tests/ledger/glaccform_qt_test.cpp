@@ -8,6 +8,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
+
+#include "shell/uitext_qt.h"
+
 #include "chart_fixture.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
@@ -191,6 +196,51 @@ TEST_F(ChartFormTest, DeleteIsRefusedWithChildrenOrPostingsAndTakesAZeroOpening)
   form->RecordDelete();
   EXPECT_EQ(chart().count("1120"), 0u);
   EXPECT_EQ(tree->FindItem("1120"), nullptr);
+}
+
+// The picture of the chart for the documentation: the demonstration
+// company's chart in Thai, expanded, saved where QV_CHART_PICTURE says
+// (nothing is saved without it).
+class ChartPictureTest : public ChartFixture {};
+
+TEST_F(ChartPictureTest, ThaiChartPicture) {
+  const char* target = std::getenv("QV_CHART_PICTURE");
+  if (target == nullptr) GTEST_SKIP() << "QV_CHART_PICTURE not set";
+  app();
+  auto utf8File = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::ofstream(program + "/THAI/GLACC.SCN", std::ios::binary)
+      << ToCp874(QString::fromStdString(utf8File(std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/GLACC.SCN")));
+  std::istringstream seed(utf8File(std::string(QV_SOURCE_DIR) + "/resources/seed/DAT/GLACC.tsv"));
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(seed, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    std::string cell;
+    while (std::getline(row, cell, '\t')) cells.push_back(cell);
+    if (names.empty()) {
+      names = cells;
+      continue;
+    }
+    FieldValues v;
+    for (size_t i = 0; i < cells.size() && i < names.size(); ++i) v[names[i]] = ToCp874(QString::fromStdString(cells[i]));
+    appendRecord(data() + "/GLACC.DBF", v);
+  }
+  SetSessionUser("ADMIN", 9, 'T');
+  SetScreenCallbackTable(kAccountCallbacks);
+  auto* frame = new CGLAccFrame;
+  frame->resize(980, 640);
+  frame->show();
+  frame->AccForm()->ExpandChart(true);
+  frame->AccForm()->Tree()->SelectOnly(frame->AccForm()->Tree()->FindItem("1113-01"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->grab().save(QString::fromLocal8Bit(target), "PNG"));
+  delete frame;
+  SetScreenCallbackTable(nullptr);
 }
 
 TEST(ChartContent, EveryNameOfTheChartScreensResolves) {
