@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "forms/screendef.h"
@@ -149,6 +152,58 @@ TEST_F(GlaccTest, NewAccountGoesBelowASummaryCaretAndBesideAPostingOne) {
     parent = "D" + std::to_string(level);
   }
   EXPECT_FALSE(PlaceNewAccount(&db, "D9", &p));
+}
+
+TEST_F(GlaccTest, AnotherProgramEditingAnAccountOfTheBranchRefusesTheMove) {
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const std::string glacc = data() + "/GLACC.DBF";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other program edits 1111: locked, renamed, held until told.
+    close(ready[0]);
+    close(release[1]);
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, glacc.c_str());
+    int ok = 0;
+    for (int rc = d != nullptr ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (std::string(f4str(d4field(d, "ACCNUM"))).rfind("1111", 0) != 0) continue;
+      ok = d4lock(d, d4recNo(d)) == 0 ? 1 : 0;
+      f4assign(d4field(d, "ACCNAM"), "Edited elsewhere");
+      ok = ok && d4write(d, d4recNo(d), 0) == 0;
+      break;
+    }
+    const char byte = static_cast<char>(ok);
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    char go;
+    (void)!read(release[0], &go, 1);
+    _exit(ok ? 0 : 4);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 1);
+  EXPECT_EQ(MoveAccount(&db, "2000", "1100", {}), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgRecordInUse});
+  close(release[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(chart().at("1100").parent, "1000");
+  EXPECT_EQ(treeFaults(), "");
+  // Once the edit is saved the move goes through, and the edit stays.
+  ASSERT_EQ(MoveAccount(&db, "2000", "1100", {}), 1);
+  EXPECT_EQ(treeFaults(), "");
+  Writer w;
+  DATA4* d = w.open(glacc);
+  bool kept = false;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+    if (Trim(f4str(d4field(d, "ACCNUM"))) == "1111") kept = Trim(f4str(d4field(d, "ACCNAM"))) == "Edited elsewhere";
+  EXPECT_TRUE(kept);
 }
 
 // A form for the callbacks: its mode and last key.
