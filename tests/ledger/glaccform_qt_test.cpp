@@ -198,6 +198,22 @@ TEST_F(ChartFormTest, DeleteIsRefusedWithChildrenOrPostingsAndTakesAZeroOpening)
   EXPECT_EQ(tree->FindItem("1120"), nullptr);
 }
 
+TEST_F(ChartFormTest, PickerStartsAtTheNextAccountAndShowsSummaryAccountsOnly) {
+  CAccSelectDlg picker(form->db, "1150", true, false);
+  QTreeWidgetItem* caret = picker.Tree()->currentItem();
+  ASSERT_NE(caret, nullptr);
+  EXPECT_TRUE(caret->text(0).startsWith(QStringLiteral("1200")));  // 1150 is no account: the next one
+  QTreeWidgetItem* branch = picker.Tree()->FindItem("1100");
+  ASSERT_NE(branch, nullptr);
+  branch->setExpanded(true);
+  EXPECT_EQ(branch->childCount(), 0);  // only posting accounts below: no button once expanded
+  EXPECT_EQ(picker.Tree()->FindItem("1110"), nullptr);
+  picker.Tree()->setCurrentItem(picker.Tree()->FindItem("1210") != nullptr ? picker.Tree()->FindItem("1210")
+                                                                          : picker.Tree()->ExpandTo("1210"));
+  picker.accept();
+  EXPECT_EQ(Trim(picker.Chosen()), "1210");
+}
+
 // The picture of the chart for the documentation: the demonstration
 // company's chart in Thai, expanded, saved where QV_CHART_PICTURE says
 // (nothing is saved without it).
