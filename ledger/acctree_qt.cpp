@@ -185,6 +185,7 @@ bool CAccTreeCtrl::FillLevel(const std::string& parent, QTreeWidgetItem* parentI
     for (int i = 0; i < parentItem->childCount() && placeholder == nullptr; ++i)
       if (FindRecord(parentItem->child(i)) == nullptr) placeholder = parentItem->child(i);
   bool inserted = false;
+  QList<QTreeWidgetItem*> fresh;
   for (const AccountFacts& a : ChildAccounts(db_, parent)) {
     if (summaryOnly && a.type == '0') continue;
     AccItemRecord r;
@@ -196,17 +197,28 @@ bool CAccTreeCtrl::FillLevel(const std::string& parent, QTreeWidgetItem* parentI
     if (placeholder != nullptr) {
       item = placeholder;
       placeholder = nullptr;
-      auto copy = std::make_unique<AccItemRecord>(r);
-      copy->item = item;
-      item->setData(0, kRecordRole, QVariant::fromValue(static_cast<void*>(copy.get())));
-      records_.push_back(std::move(copy));
-      SetImage(item, r.posting ? kImagePosting : kImageSummary);
     } else {
-      item = InsertItemForRecord(r, "", parentItem != nullptr);
+      item = new QTreeWidgetItem;
+      fresh.append(item);
     }
-    item->setText(0, FromCp874(LabelOf(a.number)));
-    if (!r.posting) InsertPlaceholder(item);
+    auto copy = std::make_unique<AccItemRecord>(r);
+    copy->item = item;
+    item->setData(0, kRecordRole, QVariant::fromValue(static_cast<void*>(copy.get())));
+    records_.push_back(std::move(copy));
+    item->setIcon(0, Image(r.posting ? kImagePosting : kImageSummary));
+    std::string label = TrimmedRight(a.number);
+    const std::string name = TrimmedRight(SessionLanguage() == 'E' ? a.englishName : a.name);
+    if (!name.empty()) label += " " + name;
+    item->setText(0, FromCp874(label));
+    if (!r.posting) item->addChild(new QTreeWidgetItem(QStringList(QString())));
     inserted = true;
+  }
+  // The children come in number order and join the tree in one step.
+  if (!fresh.isEmpty()) {
+    if (parentItem != nullptr)
+      parentItem->addChildren(fresh);
+    else
+      addTopLevelItems(fresh);
   }
   if (placeholder != nullptr) delete parentItem->takeChild(parentItem->indexOfChild(placeholder));
   return inserted;

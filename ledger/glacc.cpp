@@ -114,6 +114,8 @@ AccountFacts CurrentAccount(CQVData* db) {
   a.side = FieldChar(f->nature);
   a.useDep = FieldChar(f->usedep);
   a.record = d4recNo(db->GLACC_data);
+  a.name = FieldString(f->accnam);
+  a.englishName = FieldString(f->accnam2);
   return a;
 }
 

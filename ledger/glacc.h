@@ -67,6 +67,8 @@ struct AccountFacts {
   char side = ' ';
   char useDep = ' ';
   long record = 0;
+  std::string name;         // Thai
+  std::string englishName;
 };
 
 // GLACC on the account (tag GLACC1); false when there is none.
@@ -86,7 +88,7 @@ bool AccountHasPostings(CQVData* db, const std::string& number);
 // account, else its parent; blank for no target (the top level).
 std::string DropParent(CQVData* db, const std::string& target);
 // Whether a move of dragged onto target (blank: the top level) keeps every
-// account of its branch at level 9 or above.
+// account of its branch no deeper than level 9.
 bool MoveLevelAllowed(CQVData* db, const std::string& target, const std::string& dragged);
 
 // Group and type that a move sets instead of the ones it would take (0:
