@@ -15,8 +15,10 @@
 
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
+#include "forms/mastercheck.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
@@ -83,6 +85,8 @@ void InstallGlobalCallbackTables() {
       kSharedListCallbacks,
       kCodeTableEventCallbacks,
       kSelectListCallbacks,
+      kMasterCallbacks,
+      kCustomerCheckCallbacks,
       kRemarkCallbacks,
       kMasterListCallbacks,
       kAccountCallbacks,

@@ -2,7 +2,9 @@
 // name, and complete for the shipped content: every callback that a screen,
 // sub-screen, page or lookup of the Thai and English folders names resolves
 // in the installed table (or in its module's own table).
+#include "forms/custcheck.h"
 #include "forms/globaltables.h"
+#include "forms/mastercheck.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +95,8 @@ TEST(GlobalScreenTable, NamesAreUnique) {
 // The families installed at start-up that this layer can see; the higher
 // layers' families join this list in their own tests as they arrive.
 const std::initializer_list<const CallbackEntry*> kFormsFamilies = {
-    kCodeCheckCallbacks,  kSharedValidatorCallbacks, kSharedEntryCallbacks,
-    kCodeTableCallbacks,  kLinkMessageCallbacks,     kSharedListCallbacks,
+    kCodeCheckCallbacks,  kSharedValidatorCallbacks, kSharedEntryCallbacks, kCodeTableCallbacks,
+    kLinkMessageCallbacks, kSharedListCallbacks,     kMasterCallbacks,      kCustomerCheckCallbacks,
 };
 
 // Module screens and their own tables: the screen files a module loads with
@@ -114,6 +116,8 @@ const std::set<std::string> kBuiltElsewhere = {
     "isnote_Add",                                      // standard notes
     "istab_Add", "istab_Edit", "istab_Add2", "istab_Edit2",  // the widget layer's entry screens
     "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level",  // the ledger's chart of accounts
+    "glacc_Add",                                       // the ledger's quick add of an account
+    "v_note", "isnotesl",                              // the remark editor's window and the note list
 };
 
 TEST(GlobalScreenTable, EveryNameInTheShippedScreensAndLookupsResolves) {

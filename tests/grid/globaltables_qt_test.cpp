@@ -5,7 +5,11 @@
 
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
 #include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "grid/masterlists_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "grid/selectlist_qt.h"
@@ -18,13 +22,14 @@ int Accept(CallbackCall&) { return 1; }
 TEST(GlobalScreenTableContent, EveryNameResolvesWithTheFamiliesUpToTheGrid) {
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
-                                 kCodeTableEventCallbacks, kSelectListCallbacks});
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks});
   // The standard notes' Add event comes with the remark editor.
   // The chart of accounts' names come with the ledger, its own table too.
   static const CallbackEntry chartForm[] = {{"f_group", Accept},    {"f_parent", Accept}, {"f_usedep", Accept},
                                             {"v_usedep", Accept},   {"v_accnum_x", Accept}, {nullptr, nullptr}};
   EXPECT_GE(qvtest::CheckContentCallbacks({{"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
-                                          {"isnote_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp",
+                                          {"isnote_Add", "glacc_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp",
                                            "v_level"}),
             8);
   SetScreenCallbackTable(nullptr);
