@@ -50,6 +50,25 @@ QPixmap DrawImage(int index) {
   return p;
 }
 
+// Labels of a big chart: code page 874 turned into text without a
+// converter per call; a byte outside the page goes the general way.
+QString LabelText(const std::string& text) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out.append(QChar(c));
+    } else if (c == 0xA0) {
+      out.append(QChar(0x00A0));
+    } else if ((c >= 0xA1 && c <= 0xDA) || (c >= 0xDF && c <= 0xFB)) {
+      out.append(QChar(static_cast<char16_t>(c + 0x0D60)));
+    } else {
+      return FromCp874(text);
+    }
+  }
+  return out;
+}
+
 std::string Trim(const char* s) { return TrimmedRight(s != nullptr ? s : ""); }
 
 }  // namespace
@@ -92,7 +111,7 @@ QTreeWidgetItem* CAccTreeCtrl::InsertItemForRecord(const AccItemRecord& record, 
   std::string label = Trim(record.accnum);
   const std::string n = Trim(name.c_str());
   if (!n.empty()) label += " " + n;
-  const QString text = FromCp874(label);
+  const QString text = LabelText(label);
   auto* item = new QTreeWidgetItem(QStringList(text));
   QTreeWidgetItem* parent = record.parentItem;
   auto siblings = [&](int i) { return parent != nullptr ? parent->child(i) : topLevelItem(i); };
@@ -209,7 +228,7 @@ bool CAccTreeCtrl::FillLevel(const std::string& parent, QTreeWidgetItem* parentI
     std::string label = TrimmedRight(a.number);
     const std::string name = TrimmedRight(SessionLanguage() == 'E' ? a.englishName : a.name);
     if (!name.empty()) label += " " + name;
-    item->setText(0, FromCp874(label));
+    item->setText(0, LabelText(label));
     if (!r.posting) item->addChild(new QTreeWidgetItem(QStringList(QString())));
     inserted = true;
   }
