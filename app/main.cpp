@@ -27,6 +27,8 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
 #include "report/filetype_qt.h"
 #include "report/mastercallbacks.h"
 #include "report/formhooks_qt.h"
@@ -95,6 +97,7 @@ void InstallGlobalCallbackTables() {
       kCustomerCheckCallbacks,
       kRemarkCallbacks,
       kMasterListCallbacks,
+      kAccountCallbacks,
       kSetupCallbacks,
   });
   InstallReportCallbackFamilies({
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
   RegisterGridFindBox();
   RegisterFormBrowseList();
   InstallGlobalCallbackTables();
+  RegisterChartOfAccounts();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterMasterLists();

@@ -534,6 +534,14 @@ bool AuditMode() { return g_audit_mode; }
 
 const CompanyValues& Company() { return g_company; }
 
+int ReloadLinkAccounts(CQVData* db) {
+  DATA4* info = db->ISINFO_data != nullptr ? db->ISINFO_data : UseISINFO(*db);
+  if (info == nullptr || d4go(info, 1) != 0) return -1;
+  ISINFO_FLD* f = GetFldISINFO(*db);
+  for (int i = 0; i < kLinkAccountSlots; ++i) copyField(g_company.linkAccounts[i], f->*kLinkAccountFields[i]);
+  return 0;
+}
+
 void ResetCompanyValues() {
   std::memset(static_cast<void*>(&g_company), 0, sizeof g_company);
   copyText(g_company.mainLocation, "01  ");

@@ -180,6 +180,9 @@ struct CompanyValues {
 };
 
 const CompanyValues& Company();
+// The link-account slots read again from the company record (after a
+// change of account number). 0, or -1 when the record cannot be read.
+int ReloadLinkAccounts(CQVData* db);
 // Back to the values before the first opening (tests).
 void ResetCompanyValues();
 

@@ -2,7 +2,9 @@
 // name, and complete for the shipped content: every callback that a screen,
 // sub-screen, page or lookup of the Thai and English folders names resolves
 // in the installed table (or in its module's own table).
+#include "forms/custcheck.h"
 #include "forms/globaltables.h"
+#include "forms/mastercheck.h"
 
 #include <gtest/gtest.h>
 
@@ -102,14 +104,22 @@ const std::initializer_list<const CallbackEntry*> kFormsFamilies = {
 
 // Module screens and their own tables: the screen files a module loads with
 // its table (none shipped yet).
-const std::map<std::string, const CallbackEntry*> kModuleTables = {};
+// The chart of accounts' own table lives with the ledger, whose tests check
+// it; here its names only have to be there.
+int LedgerFormCallback(CallbackCall&) { return 1; }
+const CallbackEntry kChartFormNames[] = {{"f_group", LedgerFormCallback},    {"f_parent", LedgerFormCallback},
+                                         {"f_usedep", LedgerFormCallback},   {"v_usedep", LedgerFormCallback},
+                                         {"v_accnum_x", LedgerFormCallback}, {nullptr, nullptr}};
+const std::map<std::string, const CallbackEntry*> kModuleTables = {{"GLACC.SCN", kChartFormNames},
+                                                                   {"GGLFIX.G", kChartFormNames}};
 
 // Names the shipped content uses whose functions other subsystems build:
 // their stand-ins answer until their families are installed.
 const std::set<std::string> kBuiltElsewhere = {
     "isnote_Add", "v_note", "isnotesl",                // standard notes and remarks
-    "glacc_Add",                                       // master lists
+    "glacc_Add",                                       // the ledger's quick add of an account
     "istab_Add", "istab_Edit", "istab_Add2", "istab_Edit2",  // the widget layer's entry screens
+    "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level",  // the ledger's chart of accounts
 };
 
 TEST(GlobalScreenTable, EveryNameInTheShippedScreensAndLookupsResolves) {

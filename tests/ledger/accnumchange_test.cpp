@@ -1,0 +1,189 @@
+// The account-number change: a posting account is renamed wherever the
+// company holds it and the next posting uses the new number; a summary
+// account renames only its children's parent; a number on file is refused;
+// a customer record another process holds stops the change, and a second
+// run finishes it.
+#include "ledger/accnumchange.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "chart_fixture.h"
+#include "data/codechange.h"
+#include "forms/screendef.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "support/processes.h"
+
+namespace qvtest {
+namespace {
+
+class AccountNumberChangeTest : public ChartFixture {
+ public:
+  void SetUp() override {
+    ChartFixture::SetUp();
+    account("1000", "", true, '1');
+    account("1100", "1000", true);
+    account("1110", "1100", false);
+    account("1120", "1100", false);
+    account("2000", "", true, '2');
+    account("2100", "2000", false);
+    // 1110 wherever an account number is kept.
+    const FieldValues a = {{"ACCNUM", "1110"}};
+    appendRecord(data() + "/GLJNLIT.DBF", {{"ACCNUM", "1110"}, {"VOUCHER", "JV1"}, {"AMOUNT", "10"}});
+    appendRecord(data() + "/GLJNLIT.DBF", {{"ACCNUM", "1110"}, {"VOUCHER", "JV2"}, {"AMOUNT", "20"}});
+    appendRecord(data() + "/GLJNLIT.DBF", {{"ACCNUM", "1120"}, {"VOUCHER", "JV2"}, {"AMOUNT", "20"}});
+    appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "1110"}, {"DEPCOD", "D1"}});
+    appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "1110"}});
+    appendRecord(data() + "/GLINV.DBF", a);
+    appendRecord(data() + "/GLBUD.DBF", a);
+    appendRecord(data() + "/GLTPLIT.DBF", a);
+    appendRecord(data() + "/GLPTTIT.DBF", a);
+    appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C1"}, {"ACCNUM", "1110"}});
+    appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C2"}, {"ACCNUM", "1120"}});
+    appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S1"}, {"ACCNUM", "1110"}});
+    appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"ACCNUM", "1110"}});
+    appendRecord(data() + "/STCRD.DBF", {{"ACCNUMDR", "1110"}, {"ACCNUMCR", "1110"}});
+    appendRecord(data() + "/ISRUN.DBF", {{"ACCNUM03", "1110"}, {"ACCNUM12", "1110"}});
+    appendRecord(data() + "/ISACC.DBF", {{"ACCNUM01", "1110"}, {"ACCNUM06", "1110"}});
+    appendRecord(data() + "/GLREPIT.DBF", {{"LINTYP", "A"}, {"SRCDAT", "1110"}});
+    appendRecord(data() + "/GLREPIT.DBF", {{"LINTYP", "N"}, {"SRCDAT", "1110"}});
+    // The company record: cash (slot 0) is 1110.
+    Writer w;
+    DATA4* info = w.open(data() + "/ISINFO.DBF");
+    ASSERT_EQ(d4go(info, 1), 0);
+    f4assign(d4field(info, "ACCNUM00"), "1110");
+    f4assign(d4field(info, "ACCNUM44"), "1110");
+    f4assign(d4field(info, "LINKGL"), "Y");
+    ASSERT_EQ(d4write(info, 1, 0), 0);
+    d4close(info);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    openChart();
+    messages.boxes.clear();
+  }
+
+  // How many records of the table hold value in the field.
+  int count(const char* table, const char* field, const char* value) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    int n = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && Trim(f4str(d4field(d, field))) == value) ++n;
+    return n;
+  }
+
+  struct Place {
+    const char* table;
+    const char* field;
+    int records;
+  };
+  const std::vector<Place> places = {
+      {"GLJNLIT", "ACCNUM", 2},   {"GLBAL", "ACCNUM", 2},    {"GLINV", "ACCNUM", 1},   {"GLBUD", "ACCNUM", 1},
+      {"GLTPLIT", "ACCNUM", 1},   {"GLPTTIT", "ACCNUM", 1},  {"ARMAS", "ACCNUM", 1},   {"APMAS", "ACCNUM", 1},
+      {"BKMAS", "ACCNUM", 1},     {"STCRD", "ACCNUMDR", 1},  {"STCRD", "ACCNUMCR", 1}, {"ISRUN", "ACCNUM03", 1},
+      {"ISRUN", "ACCNUM12", 1},   {"ISACC", "ACCNUM01", 1},  {"ISACC", "ACCNUM06", 1}, {"GLREPIT", "SRCDAT", 2},
+      {"ISINFO", "ACCNUM00", 1},  {"ISINFO", "ACCNUM44", 1}, {"GLACC", "ACCNUM", 1},
+  };
+};
+
+TEST_F(AccountNumberChangeTest, APostingAccountIsRenamedEverywhereAndPostedUnderItsNewNumber) {
+  ASSERT_TRUE(SeekAccount(&db, "1110"));
+  std::vector<std::string> notDone;
+  ASSERT_EQ(ChangeAccountNumber(&db, "1115", &notDone), kCascadeDone);
+  EXPECT_TRUE(notDone.empty());
+  for (const Place& p : places) {
+    const int expectedNew = std::string(p.table) == "GLREPIT" ? 1 : p.records;  // a constant line keeps its text
+    EXPECT_EQ(count(p.table, p.field, "1115"), expectedNew) << p.table << "." << p.field;
+    EXPECT_EQ(count(p.table, p.field, "1110"), p.records - expectedNew) << p.table << "." << p.field;
+  }
+  EXPECT_EQ(count("GLJNLIT", "ACCNUM", "1120"), 1);
+  EXPECT_EQ(count("ARMAS", "ACCNUM", "1120"), 1);
+  EXPECT_EQ(Trim(Company().linkAccounts[0]), "1115");
+  EXPECT_EQ(treeFaults(), "");
+}
+
+TEST_F(AccountNumberChangeTest, ASummaryAccountRenamesOnlyItsChildrensParent) {
+  ASSERT_TRUE(SeekAccount(&db, "1100"));
+  ASSERT_EQ(ChangeAccountNumber(&db, "1190"), kCascadeDone);
+  auto c = chart();
+  EXPECT_EQ(c.count("1100"), 0u);
+  EXPECT_EQ(c.at("1190").parent, "1000");
+  EXPECT_EQ(c.at("1110").parent, "1190");
+  EXPECT_EQ(c.at("1120").parent, "1190");
+  EXPECT_EQ(count("GLJNLIT", "ACCNUM", "1110"), 2);
+  EXPECT_EQ(treeFaults(), "");
+}
+
+TEST_F(AccountNumberChangeTest, ANumberOnFileIsRefusedBeforeAnyWrite) {
+  FormScreen form;
+  form.db = &db;
+  ASSERT_TRUE(SeekAccount(&db, "1110"));
+  auto check = [&](std::string text) {
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    return ValidateChangedAccountNumber(call);
+  };
+  EXPECT_EQ(check("1120"), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgCodeExists});
+  EXPECT_EQ(check("               "), 0);
+  EXPECT_EQ(check("1130"), 1);
+  EXPECT_EQ(ChangeAccountNumber(&db, "1120"), kCascadeRefused);
+  EXPECT_EQ(count("GLJNLIT", "ACCNUM", "1110"), 2);
+  EXPECT_EQ(Trim(f4str(GetFldGLACC(db)->accnum)), "1110");  // still on the account
+}
+
+TEST_F(AccountNumberChangeTest, AHeldCustomerStopsTheChangeAndASecondRunFinishesIt) {
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const std::string armas = data() + "/ARMAS.DBF";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another user's program: the customer C1 held until told.
+    close(ready[0]);
+    close(release[1]);
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, armas.c_str());
+    const int locked = d != nullptr && d4lock(d, 1) == 0 ? 1 : 0;
+    const char byte = static_cast<char>(locked);
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    char go;
+    (void)read(release[0], &go, 1);
+    _exit(locked ? 0 : 4);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 1);
+
+  lockWait.cancel = true;
+  ASSERT_TRUE(SeekAccount(&db, "1110"));
+  std::vector<std::string> notDone;
+  EXPECT_EQ(ChangeAccountNumber(&db, "1115", &notDone), kCascadeIncomplete);
+  ASSERT_EQ(notDone.size(), 1u);
+  EXPECT_EQ(notDone[0], "ARMAS");
+  bool named = false;
+  for (const auto& box : messages.boxes) named = named || box.text.find("ARMAS") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_EQ(count("GLACC", "ACCNUM", "1110"), 1);  // the old number still valid
+  EXPECT_EQ(count("ARMAS", "ACCNUM", "1110"), 1);
+
+  close(release[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  lockWait.cancel = false;
+
+  ASSERT_TRUE(SeekAccount(&db, "1110"));
+  notDone.clear();
+  EXPECT_EQ(ChangeAccountNumber(&db, "1115", &notDone), kCascadeDone);
+  for (const Place& p : places) EXPECT_EQ(count(p.table, p.field, "1110"), std::string(p.table) == "GLREPIT" ? 1 : 0) << p.table;
+  EXPECT_EQ(count("GLACC", "ACCNUM", "1115"), 1);
+}
+
+}  // namespace
+}  // namespace qvtest
