@@ -31,8 +31,6 @@ namespace {
 
 constexpr int kApprovalLevel = 9;
 
-CGLAccForm* FormOf(CallbackCall& call) { return dynamic_cast<CGLAccForm*>(call.form); }
-
 // f_parent, f_usedep: only in number order.
 int EnterInNumberOrder(CallbackCall&) { return ChartNumberOrder() ? 1 : 0; }
 // f_group: in number order and at the top.

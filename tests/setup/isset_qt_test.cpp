@@ -28,6 +28,8 @@
 #include "forms/sharedlists.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
 #include "setup/isacc_qt.h"
 #include "setup/isprd_qt.h"
 #include "support/callback_names.h"
@@ -424,8 +426,11 @@ TEST(SetupScreenNames, EveryNameResolves) {
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
                                  kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
-                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks});
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
   std::map<std::string, const CallbackEntry*> tables;
+  tables["GLACC.SCN"] = kChartFormCallbacks;
+  tables["GGLFIX.G"] = kChartFormCallbacks;
   for (const char* n : {"01", "02", "03", "04", "05", "06", "07", "08"})
     tables[std::string("ISSET") + n + ".SCN"] = CIssetForm::kCallbacks;
   tables["ISPERIOD.SCN"] = CIsprdForm::kCallbacks;
