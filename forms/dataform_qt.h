@@ -120,6 +120,11 @@ constexpr int kOpRefused = -1;
 constexpr int kOpDefault = 0;
 constexpr int kOpDone = 1;
 
+// A click on a check box or radio field: the box toggled, the field's first
+// character set to its value in text ('Y'/'N', or the radio's own). False
+// when the click changes nothing (a radio turned off, another control).
+bool TakeButtonClick(FieldDesc& desc, std::string& text);
+
 // Right bytes of the module.
 constexpr int kRightAdd = 2;
 constexpr int kRightEdit = 3;

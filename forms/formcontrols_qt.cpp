@@ -655,6 +655,21 @@ void CDataForm::SetFieldsFont(const QFont& font) {
 
 // --- Clicks on check boxes and radio buttons -----------------------------------------
 
+bool TakeButtonClick(FieldDesc& desc, std::string& text) {
+  if (auto* box = qobject_cast<CCheckButton*>(desc.control)) {
+    const bool was = box->GetCheck() != 0;
+    box->SetCheck(was ? 0 : 1);
+    text[0] = was ? 'N' : 'Y';
+    return true;
+  }
+  if (auto* radio = qobject_cast<QAbstractButton*>(desc.control)) {
+    if (!radio->isChecked()) return false;
+    text[0] = desc.radioValue;
+    return true;
+  }
+  return false;
+}
+
 void CDataForm::ButtonClicked(FieldDesc& desc) {
   if (mode == 0) {
     setFocus();
@@ -665,16 +680,7 @@ void CDataForm::ButtonClicked(FieldDesc& desc) {
   if (text.empty()) return;
   const char old = text[0];
   const int oldDirty = dirty;
-  if (auto* box = qobject_cast<CCheckButton*>(desc.control)) {
-    const bool was = box->GetCheck() != 0;
-    box->SetCheck(was ? 0 : 1);
-    text[0] = was ? 'N' : 'Y';
-  } else if (auto* radio = qobject_cast<QAbstractButton*>(desc.control)) {
-    if (!radio->isChecked()) return;
-    text[0] = desc.radioValue;
-  } else {
-    return;
-  }
+  if (!TakeButtonClick(desc, text)) return;
   f4assign(desc.field, text.c_str());
   dirty = 1;
   if (desc.validate != nullptr) {

@@ -428,16 +428,7 @@ void CDataDlg::ButtonClicked(FieldDesc& desc) {
   if (desc.field == nullptr || desc.editState == 0) return;
   std::string text = f4str(desc.field);
   if (text.empty()) return;
-  if (auto* box = qobject_cast<CCheckButton*>(desc.control)) {
-    const bool was = box->GetCheck() != 0;
-    box->SetCheck(was ? 0 : 1);
-    text[0] = was ? 'N' : 'Y';
-  } else if (auto* radio = qobject_cast<QAbstractButton*>(desc.control)) {
-    if (!radio->isChecked()) return;
-    text[0] = desc.radioValue;
-  } else {
-    return;
-  }
+  if (!TakeButtonClick(desc, text)) return;
   f4assign(desc.field, text.c_str());
   form_->dirty = 1;
   if (desc.validate != nullptr) {
