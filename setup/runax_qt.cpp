@@ -3,7 +3,11 @@
 
 #include "data/qvdata.h"
 #include "qvtables.h"
+#include "data/company.h"
+#include "forms/fieldedit.h"
 #include "setup/series.h"
+#include "setup/setuprules.h"
+#include "shell/messages.h"
 
 namespace {
 
@@ -56,9 +60,105 @@ int CheckMethodCode(CallbackCall& call) {
   return CheckSeriesPrefix(&form->formDb, call.text->c_str(), editing);
 }
 
+int Shared(CallbackCall& call, const char* name) {
+  ScreenCallback f = ResolveCallback(nullptr, name);
+  return f != nullptr ? f(call) : 1;
+}
+
+// The method row as the rules see it, from the record being entered.
+MethodRow RowOf(DATA4* d) {
+  MethodRow row;
+  const std::string type = Text(d, "DOCTYP");
+  if (type.size() >= 2) {
+    row.type[0] = type[0];
+    row.type[1] = type[1];
+  }
+  row.bank = Text(d, "SHORTNAM");
+  row.account = Text(d, "ACCNUM01");
+  const std::string cheque = Text(d, "SRV_VATTYP");
+  row.cheque = cheque.empty() ? ' ' : cheque[0];
+  return row;
+}
+
+void StoreRow(CRunAxForm* form, const MethodRow& row) {
+  DATA4* d = form->currentTable;
+  f4assign(d4field(d, "SHORTNAM"), row.bank.c_str());
+  f4assign(d4field(d, "ACCNUM01"), row.account.c_str());
+  form->RequestRedisplay();
+}
+
+bool Answer(const RuleAnswer& a) {
+  if (a.message != 0) ShowErrorBox(a.message);
+  return a.accepted;
+}
+
+bool OnSave(CRunAxForm* form) { return form->GetLastKey() == kVkF9; }
+
+int CheckCheque(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (!Shared(call, "vb_pickup")) return 0;
+  MethodRow row = RowOf(form->currentTable);
+  const char value = call.text->empty() ? ' ' : (*call.text)[0];
+  const bool ok = Answer(ValidateMethodCheque(&row, value, OnSave(form)));
+  if (ok) StoreRow(form, row);
+  return ok ? 1 : 0;
+}
+
+int CheckBank(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (call.text->find_first_not_of(' ') != std::string::npos) {
+    DATA4* banks = UseBKMAS(form->formDb);
+    if (banks == nullptr) return 0;
+    TAG4* saved = d4tagSelected(banks);
+    d4tagSelect(banks, d4tagDefault(banks));
+    const bool found = d4seek(banks, call.text->c_str()) == 0;
+    d4tagSelect(banks, saved);
+    if (!found && !Shared(call, "bkmassl")) return 0;
+  }
+  MethodRow row = RowOf(form->currentTable);
+  row.bank = *call.text;
+  const bool ok = Answer(ValidateMethodBank(&row, OnSave(form)));
+  if (ok) StoreRow(form, row);
+  return ok ? 1 : 0;
+}
+
+int BankActive(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  return form != nullptr && MethodBankActive(RowOf(form->currentTable)) ? 1 : 0;
+}
+
+int AccountActive(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  MethodRow row = RowOf(form->currentTable);
+  const bool active = MethodAccountActive(&row);
+  if (!active) StoreRow(form, row);
+  return active ? 1 : 0;
+}
+
+int CheckAccount(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  MethodRow row = RowOf(form->currentTable);
+  row.account = *call.text;
+  const bool link = Company().ledgerLink;
+  const bool exists = !link || row.account.find_first_not_of(' ') == std::string::npos ||
+                      Shared(call, "vgl_accnum") != 0;
+  const bool ok = Answer(ValidateMethodAccount(&row, OnSave(form), link, exists));
+  if (ok) *call.text = row.account;
+  return ok ? 1 : 0;
+}
+
 }  // namespace
 
 const CallbackEntry CRunAxForm::kCallbacks[] = {
+    {"visrun_ischq", &CheckCheque},
+    {"visrun_bnkacc", &CheckBank},
+    {"fisrun_bnkacc", &BankActive},
+    {"visrun_accnum", &CheckAccount},
+    {"fisrun_accnum", &AccountActive},
     {"v_prefix", &CheckMethodCode},
     {"runAx_BeforeAdd", &BeforeAddMethod},
     {"runAx_BeforeEdit", &BeforeEditMethod},
