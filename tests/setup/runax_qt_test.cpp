@@ -1,6 +1,7 @@
 // The collection methods driven as a user would: a delete decided on the
 // code of the row being deleted after an edit begun on another row, a
-// method in use kept, a free one deleted and a shipped one kept.
+// method in use kept, a free one deleted and a shipped one kept; a
+// collection method switched to cheques losing its bank.
 #include "setup/runax_qt.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,27 @@ TEST_F(RunAxTest, DeleteChecksTheRowBeingDeletedNotTheOneLastEdited) {
   form->RunCommand(kCmdDelete);
   Settle();
   EXPECT_TRUE(hasMethod("TX"));
+}
+
+// A collection method switched to cheques loses its bank.
+TEST_F(RunAxTest, ACollectionMethodByChequeLosesItsBank) {
+  append("ISRUN", {{"DOCTYP", "ZR"}, {"PREFIX", "X1"}, {"STATUS", "Y"}, {"SHORTNAM", "B1"}});
+  CRunAxForm* form = open();
+  ASSERT_TRUE(focusBook("X1"));
+  form->RunCommand(kCmdEdit);
+  Settle();
+  CGridCtrl* g = grid();
+  for (int i = 0; i < 8 && g->GetFocusCell().col != 4; ++i) {
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  ASSERT_EQ(g->GetFocusCell().col, 4);
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  QTest::keyClicks(g->EditorWindow(), "Y");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SHORTNAM"))), "");
 }
 
 }  // namespace
