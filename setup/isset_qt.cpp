@@ -17,8 +17,10 @@
 #include "data/recordlock.h"
 #include "forms/fieldedit.h"
 #include "qvtables.h"
+#include "setup/glbook_qt.h"
 #include "setup/isacc_qt.h"
 #include "setup/isprd_qt.h"
+#include "setup/runax_qt.h"
 #include "setup/setuprules.h"
 #include "shell/launcher_qt.h"
 #include "shell/messages.h"
@@ -445,6 +447,9 @@ void RegisterSetupFrames() {
   RegisterFrameFactory(45381, [] { return new CIsset8Frame; });
   RegisterFrameFactory(45383, [] { return new CLinkAccFrame; });
   RegisterFrameFactory(45388, [] { return new CLinkGLFrame; });
+  RegisterFrameFactory(45051, [] { return new CGlbookFrame; });
+  RegisterFrameFactory(45373, [] { return new CRunAxFrame(45373); });
+  RegisterFrameFactory(45375, [] { return new CRunAxFrame(45375); });
   RegisterFrameFactory(45393, [] { return new CIsaccSFrame; });
   RegisterFrameFactory(45380, [] { return new CIsaccFFrame; });
   RegisterFrameFactory(45387, [] { return new CIsprdFrame; });

@@ -30,7 +30,9 @@
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
+#include "setup/glbook_qt.h"
 #include "setup/isacc_qt.h"
+#include "setup/runax_qt.h"
 #include "setup/isprd_qt.h"
 #include "support/callback_names.h"
 #include "forms/globaltables.h"
@@ -439,6 +441,8 @@ TEST(SetupScreenNames, EveryNameResolves) {
   tables["ISLINKAC.SCN"] = none;
   for (const char* f : {"ISACCST.SCN", "ISACCFA.SCN", "GSTACC.G", "GFAACC.G"}) tables[f] = CIsaccForm::kCallbacks;
   tables["ISLOCK.SCN"] = none;
+  for (const char* f : {"GLBOOK.SCN", "GISFIXGL.G"}) tables[f] = CGlbookForm::kCallbacks;
+  for (const char* f : {"ISRUNAP.SCN", "ISRUNAR.SCN"}) tables[f] = CRunAxForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 20);
   SetScreenCallbackTable(nullptr);
 }

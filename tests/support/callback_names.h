@@ -50,6 +50,10 @@ inline std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
   std::string line;
   std::string section;
   bool columns = false;
+  bool gridSection = false;  // a form grid's columns are read as field lines
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool isLookup = ext == ".LU";
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
@@ -61,6 +65,7 @@ inline std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
       section = text.substr(1, text.find(']') - 1);
       for (char& c : section) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       columns = false;
+      gridSection = false;
       continue;
     }
     const size_t eq = text.find('=');
@@ -72,6 +77,9 @@ inline std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
       if (t.size() > 8 && t[8].find('(') != std::string::npos) AddName(t[8], where, &uses);
     } else if (section == "general" || section == "tab" || section == "text" || section == "combobox") {
       continue;
+    } else if (columns && gridSection) {
+      const std::vector<std::string> t = Tokens(text);
+      for (size_t i = 5; i <= 7 && i < t.size(); ++i) AddName(t[i], where, &uses);
     } else if (columns) {
       const std::vector<std::string> t = Tokens(text);
       if (t.size() > 3) AddName(t[3], where, &uses);
@@ -81,6 +89,7 @@ inline std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
     } else if (eq != std::string::npos) {
       std::string key = Trimmed(text.substr(0, eq));
       for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (key == "control" && !isLookup) gridSection = true;
       if (kEventKeys.count(key) != 0) AddName(text.substr(eq + 1), where, &uses);
     }
   }
@@ -95,6 +104,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISSET01.SCN", "ISSET02.SCN", "ISSET03.SCN", "ISSET04.SCN", "ISSET05.SCN",
       "ISSET06.SCN", "ISSET07.SCN", "ISSET08.SCN", "ISPERIOD.SCN", "ISLOCK.SCN", "ISLINKGL.SCN",
       "ISLINKAC.SCN", "ISACCST.SCN", "ISACCFA.SCN", "GSTACC.G", "GFAACC.G",
+      "GLBOOK.SCN", "GISFIXGL.G", "ISRUNAP.SCN", "ISRUNAR.SCN",
   };
   return screens;
 }

@@ -1,0 +1,29 @@
+// Journal books: the "GL" records of ISRUN in a grid, with the change of a
+// book's code through every series and voucher that names it.
+#pragma once
+
+#include "forms/moduleframe_qt.h"
+
+class CGlbookForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CGlbookForm(QWidget* parent = nullptr);
+  bool InitialUpdate();
+  // Change Code: the new code in its sub-screen, then the cascade.
+  void ChangeCode();
+
+  static const CallbackEntry kCallbacks[];
+};
+
+class CGlbookFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CGlbookFrame(QWidget* parent = nullptr);
+  CGlbookForm* BookForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CGlbookForm* form_ = nullptr;
+};

@@ -1,0 +1,195 @@
+// The payment and collection method form and its row events.
+#include "setup/runax_qt.h"
+
+#include "data/qvdata.h"
+#include "qvtables.h"
+#include "data/company.h"
+#include "forms/fieldedit.h"
+#include "setup/series.h"
+#include "setup/setuprules.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr int kLayoutMethods = 7110;
+constexpr unsigned kCmdCollectionMethods = 45375;
+
+CRunAxForm* FormOf(CallbackCall& call) { return dynamic_cast<CRunAxForm*>(call.form); }
+
+std::string Text(DATA4* d, const char* name) {
+  FIELD4* f = d4field(d, name);
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+
+int BeforeAddMethod(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || form->currentTable == nullptr) return 0;
+  f4assign(d4field(form->currentTable, "DOCTYP"), form->Type().c_str());
+  f4assign(d4field(form->currentTable, "STATUS"), "Y");
+  return 1;
+}
+
+int BeforeEditMethod(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || form->currentTable == nullptr) return 0;
+  form->remembered = Text(form->currentTable, "PREFIX");
+  return 1;
+}
+
+// Decided on the row being deleted: an edit begun on another row may have
+// left its code remembered.
+int DeleteMethod(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  DATA4* methods = form != nullptr ? form->currentTable : nullptr;
+  if (methods == nullptr) return -1;
+  if (call.line > 0 && d4recNo(methods) != call.line) d4go(methods, call.line);
+  const std::string code = Text(methods, "PREFIX");
+  DATA4* lines = form->Type() == "ZR" ? UseARRCPCQ(form->formDb) : UseAPRCPCQ(form->formDb);
+  TAG4* tag = lines != nullptr ? d4tag(lines, form->Type() == "ZR" ? "ARRCPCQ2" : "APRCPCQ2") : nullptr;
+  if (tag == nullptr) return -1;
+  t4versionCheck(tag, 0, 0);
+  if (tfile4seek(tag, code.c_str(), static_cast<int>(code.size())) == 0) return -1;
+  const std::string status = Text(methods, "STATUS");
+  return SeriesDeleteRule(Text(methods, "DOCTYP").c_str(), code.c_str(), status.empty() ? ' ' : status[0]);
+}
+
+int CheckMethodCode(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const long editing = form->GetMode() == 2 ? d4recNo(form->currentTable) : 0;
+  return CheckSeriesPrefix(&form->formDb, call.text->c_str(), editing);
+}
+
+int Shared(CallbackCall& call, const char* name) {
+  ScreenCallback f = ResolveCallback(nullptr, name);
+  return f != nullptr ? f(call) : 1;
+}
+
+// The method row as the rules see it, from the record being entered.
+MethodRow RowOf(DATA4* d) {
+  MethodRow row;
+  const std::string type = Text(d, "DOCTYP");
+  if (type.size() >= 2) {
+    row.type[0] = type[0];
+    row.type[1] = type[1];
+  }
+  row.bank = Text(d, "SHORTNAM");
+  row.account = Text(d, "ACCNUM01");
+  const std::string cheque = Text(d, "SRV_VATTYP");
+  row.cheque = cheque.empty() ? ' ' : cheque[0];
+  return row;
+}
+
+void StoreRow(CRunAxForm* form, const MethodRow& row) {
+  DATA4* d = form->currentTable;
+  f4assign(d4field(d, "SHORTNAM"), row.bank.c_str());
+  f4assign(d4field(d, "ACCNUM01"), row.account.c_str());
+  form->RequestRedisplay();
+}
+
+bool Answer(const RuleAnswer& a) {
+  if (a.message != 0) ShowErrorBox(a.message);
+  return a.accepted;
+}
+
+bool OnSave(CRunAxForm* form) { return form->GetLastKey() == kVkF9; }
+
+int CheckCheque(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (!Shared(call, "vb_pickup")) return 0;
+  MethodRow row = RowOf(form->currentTable);
+  const char value = call.text->empty() ? ' ' : (*call.text)[0];
+  const bool ok = Answer(ValidateMethodCheque(&row, value, OnSave(form)));
+  if (ok) StoreRow(form, row);
+  return ok ? 1 : 0;
+}
+
+int CheckBank(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (call.text->find_first_not_of(' ') != std::string::npos) {
+    DATA4* banks = UseBKMAS(form->formDb);
+    if (banks == nullptr) return 0;
+    TAG4* saved = d4tagSelected(banks);
+    d4tagSelect(banks, d4tagDefault(banks));
+    const bool found = d4seek(banks, call.text->c_str()) == 0;
+    d4tagSelect(banks, saved);
+    if (!found && !Shared(call, "bkmassl")) return 0;
+  }
+  MethodRow row = RowOf(form->currentTable);
+  row.bank = *call.text;
+  const bool ok = Answer(ValidateMethodBank(&row, OnSave(form)));
+  if (ok) StoreRow(form, row);
+  return ok ? 1 : 0;
+}
+
+int BankActive(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  return form != nullptr && MethodBankActive(RowOf(form->currentTable)) ? 1 : 0;
+}
+
+int AccountActive(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  MethodRow row = RowOf(form->currentTable);
+  const bool active = MethodAccountActive(&row);
+  if (!active) StoreRow(form, row);
+  return active ? 1 : 0;
+}
+
+int CheckAccount(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  MethodRow row = RowOf(form->currentTable);
+  row.account = *call.text;
+  const bool link = Company().ledgerLink;
+  const bool exists = !link || row.account.find_first_not_of(' ') == std::string::npos ||
+                      Shared(call, "vgl_accnum") != 0;
+  const bool ok = Answer(ValidateMethodAccount(&row, OnSave(form), link, exists));
+  if (ok) *call.text = row.account;
+  return ok ? 1 : 0;
+}
+
+}  // namespace
+
+const CallbackEntry CRunAxForm::kCallbacks[] = {
+    {"visrun_ischq", &CheckCheque},
+    {"visrun_bnkacc", &CheckBank},
+    {"fisrun_bnkacc", &BankActive},
+    {"visrun_accnum", &CheckAccount},
+    {"fisrun_accnum", &AccountActive},
+    {"v_prefix", &CheckMethodCode},
+    {"runAx_BeforeAdd", &BeforeAddMethod},
+    {"runAx_BeforeEdit", &BeforeEditMethod},
+    {"runAx_UserDelete", &DeleteMethod},
+    {nullptr, nullptr},
+};
+
+CRunAxForm::CRunAxForm(const char* type, QWidget* parent) : CDataForm(parent), type_(type) {}
+
+bool CRunAxForm::InitialUpdate() {
+  if (!FirstUpdate()) return false;
+  for (DATA4* (*use)(CQVData&) : {&UseGLACC, &UseISFLD, &UseARRCPCQ, &UseAPRCPCQ, &UseBKMAS, &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  currentTable = formDb.ISRUN_data;
+  d4tagSelect(currentTable, d4tag(currentTable, "ISRUN4"));
+  if (LoadScreen(type_ == "ZR" ? "ISRUNAR" : "ISRUNAP", kCallbacks, type_.c_str(), type_.c_str(), 1, 1) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(d4field(currentTable, "PREFIX"));
+  return true;
+}
+
+CRunAxFrame::CRunAxFrame(unsigned command, QWidget* parent) : CModuleFrame(parent) {
+  form_ = new CRunAxForm(command == kCmdCollectionMethods ? "ZR" : "ZP");
+  form_->SetTemplateName(std::to_string(kLayoutMethods));
+  static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
+                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}

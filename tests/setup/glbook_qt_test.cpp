@@ -1,0 +1,178 @@
+// The journal books driven as a user would: the books listed on opening,
+// a new book with the code of an existing one refused, and a book a
+// voucher uses kept on delete while another goes.
+#include "setup/glbook_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/company.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "grid/tablegrid_qt.h"
+#include "qvtables.h"
+#include "setup/series.h"
+#include "shell/messages.h"
+#include "shell/resources_qt.h"
+#include "shell/textutil.h"
+#include "support/boxes.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+constexpr int kAskDelete = 1313;
+
+class GlbookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    InstallBuiltInResources();
+    ASSERT_TRUE(install.ok());
+    boxes.answers[kAskDelete] = kButtonOk;
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&noWait);
+    SetLanguageDir(lang.path().c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG"))
+      std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
+    RegisterTableGrid();
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    SetSessionUser("ADMIN", 9, 'E');
+  }
+  void TearDown() override {
+    frame.reset();
+    SetMessagePresenter(nullptr);
+    SetLockWaitPresenter(nullptr);
+    SetLanguageDir(nullptr);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    SetSessionUser("", 0, 'T');
+  }
+  CGlbookForm* open() {
+    frame = std::make_unique<CGlbookFrame>();
+    frame->resize(1000, 700);
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    Settle();
+    CGlbookForm* f = frame->BookForm();
+    f->rights.fill(1);
+    return f;
+  }
+  static void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+  CGridCtrl* grid() {
+    FormGrid* g = frame->BookForm()->Grid(0);
+    return g != nullptr ? g->Ctrl() : nullptr;
+  }
+  // The books on file, code and voucher prefix.
+  std::vector<std::string> books() {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && std::string(f4ptr(d4field(d, "DOCTYP")), 2) == "GL")
+          out.push_back(std::string(f4ptr(d4field(d, "DOCCOD")), 2) + "/" + std::string(f4ptr(d4field(d, "STATUS")), 1));
+    code4initUndo(&cb);
+    return out;
+  }
+  bool hasBook(const char* code) {
+    for (const std::string& b : books())
+      if (b.compare(0, 2, code) == 0) return true;
+    return false;
+  }
+  void addVoucher(const char* book) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/GLJNL").c_str());
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    f4assign(d4field(d, "JNLTYP"), book);
+    f4assign(d4field(d, "VOUCHER"), "JV0001");
+    ASSERT_EQ(d4append(d), 0);
+    code4initUndo(&cb);
+  }
+  // Focuses the grid row of a book.
+  bool focusBook(const char* code) {
+    CGridCtrl* g = grid();
+    for (int row = g->GetFixedRowCount(); row < g->GetRowCount(); ++row)
+      if (TrimmedRight(g->GetItemText(row, 1)) == code) {
+        g->SetFocusCell(row, 1);
+        g->SetSelectedRange(row, 0, row, g->GetColumnCount() - 1);
+        g->setFocus();
+        Settle();
+        return true;
+      }
+    return false;
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  qvtest::ScriptedBoxes boxes;
+  qvtest::NoLockWait noWait;
+  std::unique_ptr<CGlbookFrame> frame;
+};
+
+TEST_F(GlbookTest, OpensOnItsCommandWithTheBooksOnly) {
+  CGlbookForm* form = open();
+  ASSERT_NE(grid(), nullptr);
+  EXPECT_TRUE(focusBook("00"));
+  EXPECT_TRUE(focusBook("01"));
+  // Document series and methods are not books.
+  EXPECT_FALSE(focusBook("IV"));
+  (void)form;
+}
+
+TEST_F(GlbookTest, AddingRefusesTheCodeOfAnExistingBook) {
+  CGlbookForm* form = open();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  CGridCtrl* g = grid();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  const int row = g->GetFocusCell().row;
+  QTest::keyClicks(g->EditorWindow(), "01");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  EXPECT_FALSE(boxes.numbers.empty()) << "the duplicate was not reported";
+  // Still on the code; a fresh one moves on to the names.
+  EXPECT_EQ(g->GetFocusCell().col, 1);
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(g->EditorWindow(), "77");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(g->GetFocusCell().row, row);
+  EXPECT_EQ(g->GetFocusCell().col, 2);
+  EXPECT_EQ(boxes.numbers.size(), 1u);
+}
+
+TEST_F(GlbookTest, ABookAVoucherUsesIsKeptOnDelete) {
+  addVoucher("01");
+  CGlbookForm* form = open();
+  ASSERT_TRUE(focusBook("01"));
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_TRUE(hasBook("01"));
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgBookInUse), boxes.numbers.end());
+  // Another row, not used by any voucher, goes.
+  ASSERT_TRUE(focusBook("02"));
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_FALSE(hasBook("02"));
+  EXPECT_TRUE(hasBook("01"));
+}
+
+}  // namespace

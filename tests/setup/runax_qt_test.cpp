@@ -1,0 +1,178 @@
+// The collection methods driven as a user would: a delete decided on the
+// code of the row being deleted after an edit begun on another row, a
+// method in use kept, a free one deleted and a shipped one kept; a
+// collection method switched to cheques losing its bank.
+#include "setup/runax_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/company.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "grid/tablegrid_qt.h"
+#include "qvtables.h"
+#include "setup/series.h"
+#include "shell/messages.h"
+#include "shell/resources_qt.h"
+#include "shell/textutil.h"
+#include "support/boxes.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+constexpr int kAskDelete = 1313;
+
+class RunAxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    InstallBuiltInResources();
+    ASSERT_TRUE(install.ok());
+    boxes.answers[kAskDelete] = kButtonOk;
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&noWait);
+    SetLanguageDir(lang.path().c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG"))
+      std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
+    RegisterTableGrid();
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    SetSessionUser("ADMIN", 9, 'E');
+  }
+  void TearDown() override {
+    frame.reset();
+    SetMessagePresenter(nullptr);
+    SetLockWaitPresenter(nullptr);
+    SetLanguageDir(nullptr);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    SetSessionUser("", 0, 'T');
+  }
+  CRunAxForm* open() {
+    frame = std::make_unique<CRunAxFrame>(45375u);
+    frame->resize(1000, 700);
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    Settle();
+    CRunAxForm* f = frame->MethodForm();
+    f->rights.fill(1);
+    return f;
+  }
+  static void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+  CGridCtrl* grid() {
+    FormGrid* g = frame->MethodForm()->Grid(0);
+    return g != nullptr ? g->Ctrl() : nullptr;
+  }
+  void append(const char* table, const std::vector<std::pair<const char*, const char*>>& values) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    for (const auto& [name, value] : values) f4assign(d4field(d, name), value);
+    ASSERT_EQ(d4append(d), 0);
+    code4initUndo(&cb);
+  }
+  bool hasMethod(const char* code) {
+    bool found = false;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && std::string(f4ptr(d4field(d, "DOCTYP")), 2) == "ZR" &&
+            std::string(f4ptr(d4field(d, "PREFIX")), 2) == code)
+          found = true;
+    code4initUndo(&cb);
+    return found;
+  }
+  // Focuses the row of a method, from the last rows when it is not shown.
+  bool focusBook(const char* code) {
+    for (int pass = 0; pass < 2; ++pass) {
+      CGridCtrl* g = grid();
+      for (int row = g->GetFixedRowCount(); row < g->GetRowCount(); ++row)
+        if (TrimmedRight(g->GetItemText(row, 1)) == code) {
+          g->SetFocusCell(row, 1);
+          g->SetSelectedRange(row, 0, row, g->GetColumnCount() - 1);
+          g->setFocus();
+          Settle();
+          return true;
+        }
+      frame->MethodForm()->RunCommand(kCmdLast);
+      Settle();
+    }
+    return false;
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  qvtest::ScriptedBoxes boxes;
+  qvtest::NoLockWait noWait;
+  std::unique_ptr<CRunAxFrame> frame;
+};
+
+TEST_F(RunAxTest, DeleteChecksTheRowBeingDeletedNotTheOneLastEdited) {
+  append("ISRUN", {{"DOCTYP", "ZR"}, {"PREFIX", "X1"}, {"STATUS", "Y"}});
+  append("ISRUN", {{"DOCTYP", "ZR"}, {"PREFIX", "X2"}, {"STATUS", "Y"}});
+  append("ARRCPCQ", {{"RCPNUM", "RE0001"}, {"CHQNUM", "X1 0001"}});
+  CRunAxForm* form = open();
+  ASSERT_NE(grid(), nullptr);
+  // An edit begun and left on the free method X2...
+  ASSERT_TRUE(focusBook("X2"));
+  form->RunCommand(kCmdEdit);
+  Settle();
+  form->RunCommand(kCmdCancel);
+  Settle();
+  EXPECT_EQ(form->remembered, "X2");
+  // ...does not let X1, which a receipt's cheque line uses, go.
+  ASSERT_TRUE(focusBook("X1"));
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_TRUE(hasMethod("X1"));
+  // X2 goes; a method that came with the data stays.
+  ASSERT_TRUE(focusBook("X2"));
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_FALSE(hasMethod("X2"));
+  ASSERT_TRUE(focusBook("TX"));
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_TRUE(hasMethod("TX"));
+}
+
+// A collection method switched to cheques loses its bank.
+TEST_F(RunAxTest, ACollectionMethodByChequeLosesItsBank) {
+  append("ISRUN", {{"DOCTYP", "ZR"}, {"PREFIX", "X1"}, {"STATUS", "Y"}, {"SHORTNAM", "B1"}});
+  CRunAxForm* form = open();
+  ASSERT_TRUE(focusBook("X1"));
+  form->RunCommand(kCmdEdit);
+  Settle();
+  CGridCtrl* g = grid();
+  for (int i = 0; i < 8 && g->GetFocusCell().col != 4; ++i) {
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  ASSERT_EQ(g->GetFocusCell().col, 4);
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  QTest::keyClicks(g->EditorWindow(), "Y");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SHORTNAM"))), "");
+}
+
+}  // namespace
