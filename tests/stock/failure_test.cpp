@@ -63,49 +63,13 @@ class FailureTest : public StockFixture {
   }
 };
 
-int g_failAt = 0;
-int FailWrite(int n, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange && n == g_failAt ? -1 : 0; }
-int FailLock(int n) { return n == g_failAt ? -1 : 0; }
-
 // For n = 1, 2, ... the n-th write (then the n-th lock) of the call fails
 // until the call has fewer: each failure answers -1 with one message and
 // changes nothing; the call that finally succeeds gives the same result as
 // one never failed.
 TEST_F(FailureTest, EveryFailedWriteOrLockPutsEverythingBack) {
   history();
-  const std::string before = state();
-  CloseAllTables(&db);
-  const auto files = snapshot(data());
-  ASSERT_EQ(OpenCompanyData(&db), 0);
-  openStock();
-  ASSERT_EQ(backDated(), 0);
-  const std::string after = state();
-  ASSERT_NE(before, after);
-  for (bool locks : {false, true}) {
-    SCOPED_TRACE(locks ? "locks" : "writes");
-    CloseAllTables(&db);
-    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    openStock();
-    ASSERT_EQ(state(), before);
-    if (locks) SetStockLockTestHook(FailLock);
-    else SetWriteScopeTestHook(FailWrite);
-    int n = 1;
-    for (;; ++n) {
-      SCOPED_TRACE(n);
-      g_failAt = n;
-      messages.boxes.clear();
-      int rc = backDated();
-      if (rc != -1) break;
-      ASSERT_EQ(messages.boxes.size(), 1u) << messages.boxes[0].number << " " << messages.boxes.back().number;
-      ASSERT_EQ(state(), before);
-      ASSERT_LT(n, 2000);
-    }
-    SetStockLockTestHook(nullptr);
-    SetWriteScopeTestHook(nullptr);
-    EXPECT_GT(n, locks ? 3 : 20);
-    EXPECT_EQ(state(), after);
-  }
+  expectFailuresPutBack({[&] { return state(); }, [&] { return backDated(); }}, 2000);
 }
 
 // A child killed at each write of the call: the next opening puts back
@@ -113,44 +77,7 @@ TEST_F(FailureTest, EveryFailedWriteOrLockPutsEverythingBack) {
 TEST_F(FailureTest, KilledAtEveryWriteTheCardsAreAsBefore) {
   history();
   CloseAllTables(&db);
-  const std::string before = state();
-  static int writes = 0;
-  {
-    const auto files = snapshot(data());
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    openStock();
-    SetWriteScopeTestHook([](int w, WriteScopeStage) {
-      writes = std::max(writes, w);
-      return 0;
-    });
-    ASSERT_EQ(backDated(), 0);
-    SetWriteScopeTestHook(nullptr);
-    CloseAllTables(&db);
-    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
-  }
-  ASSERT_GT(writes, 10);
-  for (int n = 1; n <= writes; n += (n < 10 ? 1 : 7)) {
-    SCOPED_TRACE("killed at write " + std::to_string(n));
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      static int killAt;
-      killAt = n;
-      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-        return 0;
-      });
-      if (OpenCompanyData(&db) != 0) _exit(5);
-      openStock();
-      _exit(backDated() == 0 ? 3 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    CloseAllTables(&db);
-    EXPECT_EQ(state(), before);
-  }
+  expectKilledWritesPutBack({[&] { return state(); }, [&] { return backDated(); }}, 7);
 }
 
 // Two processes add 500 lines each to three shared items, some back-dated:

@@ -69,96 +69,22 @@ class FifoFailureTest : public StockFixture {
   }
 };
 
-int g_failAt = 0;
-int FailWrite(int n, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange && n == g_failAt ? -1 : 0; }
-int FailLock(int n) { return n == g_failAt ? -1 : 0; }
-
 TEST_F(FifoFailureTest, EveryFailedWriteOrLockPutsEverythingBack) {
   history();
-  const std::string before = state();
-  CloseAllTables(&db);
-  const auto files = snapshot(data());
-  ASSERT_EQ(OpenCompanyData(&db), 0);
-  openStock();
-  ASSERT_EQ(backDated(), 0);
-  const std::string after = state();
-  ASSERT_NE(before, after);
-  // The receipt in front takes the first issues: the transfer, the sale at
-  // the destination through the twin, and the set's component move.
-  EXPECT_NEAR(cost("OU1", "F"), 120, 1e-9);  // 3 x 40.00
-  EXPECT_NEAR(cost("IV1", "F"), 80, 1e-9);   // from the twin, 40.00 a unit
-  EXPECT_NEAR(cost("IV2", "F"), 2 * 40 + 2 * 10, 1e-9);
-  EXPECT_NEAR(cost("IV2", "SET"), 100, 1e-9);
-  for (bool locks : {false, true}) {
-    SCOPED_TRACE(locks ? "locks" : "writes");
-    CloseAllTables(&db);
-    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    openStock();
-    ASSERT_EQ(state(), before);
-    if (locks)
-      SetStockLockTestHook(FailLock);
-    else
-      SetWriteScopeTestHook(FailWrite);
-    int n = 1;
-    for (;; ++n) {
-      SCOPED_TRACE(n);
-      g_failAt = n;
-      messages.boxes.clear();
-      int rc = backDated();
-      if (rc != -1) break;
-      ASSERT_EQ(messages.boxes.size(), 1u);
-      ASSERT_EQ(state(), before);
-      ASSERT_LT(n, 3000);
-    }
-    SetStockLockTestHook(nullptr);
-    SetWriteScopeTestHook(nullptr);
-    EXPECT_GT(n, locks ? 3 : 20);
-    EXPECT_EQ(state(), after);
-  }
+  expectFailuresPutBack({[&] { return state(); }, [&] { return backDated(); }}, 3000, [&] {
+    // The receipt in front takes the first issues: the transfer, the sale at
+    // the destination through the twin, and the set's component move.
+    EXPECT_NEAR(cost("OU1", "F"), 120, 1e-9);  // 3 x 40.00
+    EXPECT_NEAR(cost("IV1", "F"), 80, 1e-9);   // from the twin, 40.00 a unit
+    EXPECT_NEAR(cost("IV2", "F"), 2 * 40 + 2 * 10, 1e-9);
+    EXPECT_NEAR(cost("IV2", "SET"), 100, 1e-9);
+  });
 }
 
 TEST_F(FifoFailureTest, KilledAtItsWritesTheCardsAreAsBefore) {
   history();
   CloseAllTables(&db);
-  const std::string before = state();
-  static int writes = 0;
-  {
-    const auto files = snapshot(data());
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    openStock();
-    SetWriteScopeTestHook([](int w, WriteScopeStage) {
-      writes = std::max(writes, w);
-      return 0;
-    });
-    ASSERT_EQ(backDated(), 0);
-    SetWriteScopeTestHook(nullptr);
-    CloseAllTables(&db);
-    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
-  }
-  ASSERT_GT(writes, 10);
-  for (int n = 1; n <= writes; n += (n < 10 ? 1 : 11)) {
-    SCOPED_TRACE("killed at write " + std::to_string(n));
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      static int killAt;
-      killAt = n;
-      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-        return 0;
-      });
-      if (OpenCompanyData(&db) != 0) _exit(5);
-      openStock();
-      _exit(backDated() == 0 ? 3 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    CloseAllTables(&db);
-    EXPECT_EQ(state(), before);
-  }
+  expectKilledWritesPutBack({[&] { return state(); }, [&] { return backDated(); }}, 11);
 }
 
 }  // namespace

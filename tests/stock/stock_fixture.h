@@ -6,11 +6,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -306,6 +311,103 @@ class StockFixture : public CompanyFixture {
     d4tagSelect(d, d4tag(d, "STLOC1"));
     if (d4seek(d, (Pad(item, 20) + Pad(loc, 4)).c_str()) != 0) return -999999;
     return f4double(d4field(d, name));
+  }
+
+  // A stock call whose every write and lock may fail, or whose process may be
+  // killed at any write: the state function reads what the call may change.
+  struct FailingCall {
+    std::function<std::string()> state;
+    std::function<int()> call;
+  };
+
+  // For n = 1, 2, ... the n-th write (then the n-th lock) of the call fails
+  // until the call has fewer: each failure answers -1 with one message and
+  // changes nothing; the call that finally succeeds gives the same result as
+  // one never failed. checkResult looks at the unfailed result.
+  void expectFailuresPutBack(const FailingCall& c, int limit, const std::function<void()>& checkResult = {}) {
+    const std::string before = c.state();
+    CloseAllTables(&db);
+    const auto files = snapshot(data());
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    openStock();
+    ASSERT_EQ(c.call(), 0);
+    const std::string after = c.state();
+    ASSERT_NE(before, after);
+    if (checkResult) checkResult();
+    static int failAt = 0;
+    for (bool locks : {false, true}) {
+      SCOPED_TRACE(locks ? "locks" : "writes");
+      CloseAllTables(&db);
+      for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      openStock();
+      ASSERT_EQ(c.state(), before);
+      if (locks) {
+        SetStockLockTestHook([](int n) { return n == failAt ? -1 : 0; });
+      } else {
+        SetWriteScopeTestHook(
+            [](int n, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange && n == failAt ? -1 : 0; });
+      }
+      int n = 1;
+      for (;; ++n) {
+        SCOPED_TRACE(n);
+        failAt = n;
+        messages.boxes.clear();
+        if (c.call() != -1) break;
+        ASSERT_EQ(messages.boxes.size(), 1u) << messages.boxes[0].number << " " << messages.boxes.back().number;
+        ASSERT_EQ(c.state(), before);
+        ASSERT_LT(n, limit);
+      }
+      SetStockLockTestHook(nullptr);
+      SetWriteScopeTestHook(nullptr);
+      EXPECT_GT(n, locks ? 3 : 20);
+      EXPECT_EQ(c.state(), after);
+    }
+  }
+
+  // A child killed at the n-th write of the call, for n = 1 to 10 and then
+  // every step-th: the next opening puts back what it had written. The
+  // tables are closed on entry.
+  void expectKilledWritesPutBack(const FailingCall& c, int step) {
+    const std::string before = c.state();
+    static int writes = 0;
+    writes = 0;
+    {
+      const auto files = snapshot(data());
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      openStock();
+      SetWriteScopeTestHook([](int w, WriteScopeStage) {
+        writes = std::max(writes, w);
+        return 0;
+      });
+      ASSERT_EQ(c.call(), 0);
+      SetWriteScopeTestHook(nullptr);
+      CloseAllTables(&db);
+      for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+    }
+    ASSERT_GT(writes, 10);
+    for (int n = 1; n <= writes; n += (n < 10 ? 1 : step)) {
+      SCOPED_TRACE("killed at write " + std::to_string(n));
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        static int killAt;
+        killAt = n;
+        SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+          if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+          return 0;
+        });
+        if (OpenCompanyData(&db) != 0) _exit(5);
+        openStock();
+        _exit(c.call() == 0 ? 3 : 4);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      CloseAllTables(&db);
+      EXPECT_EQ(c.state(), before);
+    }
   }
 
   static std::string Pad(std::string s, size_t n) {
