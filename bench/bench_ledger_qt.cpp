@@ -59,16 +59,16 @@ CQVData& Chart() {
   if (d == nullptr) std::abort();
   char n[16], p1[16], p2[16], p3[16];
   for (int a = 1; a <= 5; ++a) {
-    std::snprintf(p1, sizeof p1, "%d000", a);
+    std::snprintf(p1, sizeof p1, "%d", a);
     Add(d, p1, "", 1, true);
     for (int b = 0; b < 10; ++b) {
-      std::snprintf(p2, sizeof p2, "%d%d00", a, b);
+      std::snprintf(p2, sizeof p2, "%d%02d", a, b);
       Add(d, p2, p1, 2, true);
       for (int c = 0; c < 10; ++c) {
-        std::snprintf(p3, sizeof p3, "%d%d%d0", a, b, c);
+        std::snprintf(p3, sizeof p3, "%d%02d%02d", a, b, c);
         Add(d, p3, p2, 3, true);
         for (int e = 1; e <= 9; ++e) {
-          std::snprintf(n, sizeof n, "%d%d%d%d", a, b, c, e);
+          std::snprintf(n, sizeof n, "%d%02d%02d%02d", a, b, c, e);
           Add(d, n, p3, 4, false);
         }
       }

@@ -205,8 +205,17 @@ bool CAccTreeCtrl::FillLevel(const std::string& parent, QTreeWidgetItem* parentI
       if (FindRecord(parentItem->child(i)) == nullptr) placeholder = parentItem->child(i);
   bool inserted = false;
   QList<QTreeWidgetItem*> fresh;
+  // A damaged chart can name an account as its own parent or ancestor;
+  // showing it again under itself would make expanding endless.
+  auto onPath = [&](const std::string& key) {
+    if (key == AccountKey(parent)) return true;
+    for (QTreeWidgetItem* i = parentItem; i != nullptr; i = i->parent())
+      if (AccItemRecord* up = FindRecord(i); up != nullptr && key == up->accnum) return true;
+    return false;
+  };
   for (const AccountFacts& a : ChildAccounts(db_, parent)) {
     if (summaryOnly && a.type == '0') continue;
+    if (onPath(AccountKey(a.number))) continue;
     AccItemRecord r;
     std::snprintf(r.accnum, sizeof r.accnum, "%s", AccountKey(a.number).c_str());
     r.level = a.level;

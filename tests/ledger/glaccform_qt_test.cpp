@@ -122,6 +122,23 @@ TEST_F(ChartFormTest, AddsAChildOfASummaryAndASiblingOfAPostingAccount) {
   EXPECT_EQ(treeFaults(), "");
 }
 
+TEST_F(ChartFormTest, ADamagedChartWithAnAccountUnderItselfStillExpandsFully) {
+  // A second "1000" record filed under 1100: its children would be 1100's
+  // parent's children again, without end.
+  appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", "1000"}, {"PARENT", "1100"}, {"LEVEL", "3"}, {"GROUP", "1"},
+                                        {"ACCTYP", "1"}, {"NATURE", "0"}});
+  tree->Empty();
+  tree->FillLevel(std::string(15, ' '), nullptr);
+  tree->ExpandAll(true);
+  int shown = 0;
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) ++shown;
+  EXPECT_EQ(shown, 10);
+  QTreeWidgetItem* i1100 = tree->FindItem("1100");
+  ASSERT_NE(i1100, nullptr);
+  EXPECT_TRUE(i1100->isExpanded());
+  EXPECT_EQ(i1100->childCount(), 2);
+}
+
 TEST_F(ChartFormTest, DraggingABranchMovesItAndUndoGoesBackAndForth) {
   item("2100")->setExpanded(true);
   click(item("1200"));
