@@ -380,7 +380,9 @@ bool markStale(DATA4* d) {
   int v = readMark(t);
   if (v <= 0) return false;
   if (exclusiveUse(t)) return !t.markHeld || v > 1;
-  return indexesFree(d);  // else a writer is at work
+  // A writer at work holds an index lock. One may lower the mark just
+  // after it was read: read again with the indexes held.
+  return indexesFree(d, [&t] { return readMark(t) > 0; });
 }
 
 int clearMark(Data4Impl& t) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/expr4internal.h"
 #include "engine/internal.h"
@@ -432,19 +433,24 @@ bool indexesShared(DATA4* d) {
   return t.indexes && t.indexes->handles.size() > 1;
 }
 
-bool indexesFree(DATA4* d) {
+bool indexesFree(DATA4* d, const std::function<bool()>& whileHeld) {
   Data4Impl& t = *d->impl;
-  if (!t.indexes) return true;
+  std::vector<INDEX4*> taken;
   bool free = true;
-  for (auto& index : t.indexes->list) {
-    if (index->file.locked()) continue;  // ours
-    if (index->file.lock(1, 0) != 0) {
-      free = false;
-      break;
+  if (t.indexes) {
+    for (auto& index : t.indexes->list) {
+      if (index->file.locked()) continue;  // ours
+      if (index->file.lock(1, 0) != 0) {
+        free = false;
+        break;
+      }
+      taken.push_back(index.get());
     }
-    index->file.unlock();
   }
-  return free;
+  // Asked with every index held, so no writer can change what it reads.
+  const bool result = free && (!whileHeld || whileHeld());
+  for (INDEX4* index : taken) index->file.unlock();
+  return result;
 }
 
 int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out) {

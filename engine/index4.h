@@ -2,6 +2,7 @@
 // open indexes when it opens, writes, moves in tag order and closes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,11 @@ int indexAdd(DATA4* d, long rec);
 // Whether the handle has indexes open (its changes then span files).
 bool hasIndexes(DATA4* d);
 // Every open index's lock, taken as a write takes it (nestable), and given
-// back; indexesFree tells whether nobody else holds any of them now.
+// back; indexesFree tells whether nobody else holds any of them now and,
+// when whileHeld is given, what it answers while they are all held.
 int indexLockAll(DATA4* d);
 void indexUnlockAll(DATA4* d);
-bool indexesFree(DATA4* d);
+bool indexesFree(DATA4* d, const std::function<bool()>& whileHeld = {});
 // Writes every open index's buffered pages and moves its counter: 0 or < 0.
 int indexCommitAll(DATA4* d);
 // Whether other handles (clones) use the same open indexes.
