@@ -35,6 +35,47 @@ std::string SchemaTables() {
   return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
 }
 
+// A company folder of the schema's tables with the settings, the two years
+// of periods and the average-cost account set every stock bench uses.
+void FillStockFolder(const std::string& folder) {
+  for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+    std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+  {
+    Bulk info(folder + "/ISINFO.DBF");
+    info.blank();
+    info.set("THINAM", "Bench");
+    info.set("ONLINE", "Y");
+    info.set("DSIMLPRI", "4");
+    info.set("DSIMLQTY", "2");
+    info.set("NEGALLOW", "Y");
+    info.append();
+  }
+  {
+    Bulk prd(folder + "/ISPRD.DBF");
+    prd.blank();
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 1; m <= 24; ++m) {
+      char beg[16], end[16];
+      int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
+      std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+      std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+      std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
+      prd.set(("BEG" + suffix).c_str(), beg);
+      prd.set(("END" + suffix).c_str(), end);
+    }
+    prd.append();
+  }
+  {
+    Bulk acc(folder + "/ISACC.DBF");
+    acc.blank();
+    acc.set("SETTYP", "S");
+    acc.set("ACCCOD", "AVG");
+    acc.set("METHOD", "A");
+    acc.append();
+  }
+}
+
 // One item "B": purchases of 2 at 20.00 and sales of 1 at the average of
 // 10.00, alternating, from 2 January 2026 over the year, each line with the
 // running state that stands before it.
@@ -47,42 +88,7 @@ struct Card {
     static int k = 0;
     folder = scratch().file(("S" + std::to_string(++k)).c_str());
     std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
-    {
-      Bulk info(folder + "/ISINFO.DBF");
-      info.blank();
-      info.set("THINAM", "Bench");
-      info.set("ONLINE", "Y");
-      info.set("DSIMLPRI", "4");
-      info.set("DSIMLQTY", "2");
-      info.set("NEGALLOW", "Y");
-      info.append();
-    }
-    {
-      Bulk prd(folder + "/ISPRD.DBF");
-      prd.blank();
-      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      for (int m = 1; m <= 24; ++m) {
-        char beg[16], end[16];
-        int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
-        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
-        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
-        std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
-        prd.set(("BEG" + suffix).c_str(), beg);
-        prd.set(("END" + suffix).c_str(), end);
-      }
-      prd.append();
-    }
-    {
-      Bulk acc(folder + "/ISACC.DBF");
-      acc.blank();
-      acc.set("SETTYP", "S");
-      acc.set("ACCCOD", "AVG");
-      acc.set("METHOD", "A");
-      acc.append();
-    }
+    FillStockFolder(folder);
     double q = 0, v = 0;
     std::string key = "B/F";
     double periodQty[13] = {};
@@ -256,42 +262,7 @@ struct Company {
     static int k = 0;
     folder = scratch().file(("R" + std::to_string(++k)).c_str());
     std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
-    {
-      Bulk info(folder + "/ISINFO.DBF");
-      info.blank();
-      info.set("THINAM", "Bench");
-      info.set("ONLINE", "Y");
-      info.set("DSIMLPRI", "4");
-      info.set("DSIMLQTY", "2");
-      info.set("NEGALLOW", "Y");
-      info.append();
-    }
-    {
-      Bulk prd(folder + "/ISPRD.DBF");
-      prd.blank();
-      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      for (int m = 1; m <= 24; ++m) {
-        char beg[16], end[16];
-        int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
-        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
-        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
-        std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
-        prd.set(("BEG" + suffix).c_str(), beg);
-        prd.set(("END" + suffix).c_str(), end);
-      }
-      prd.append();
-    }
-    {
-      Bulk acc(folder + "/ISACC.DBF");
-      acc.blank();
-      acc.set("SETTYP", "S");
-      acc.set("ACCCOD", "AVG");
-      acc.set("METHOD", "A");
-      acc.append();
-    }
+    FillStockFolder(folder);
     // Items of 200 lines each: receipts of 2 at 20.00 and sales of 1,
     // alternating over the year, at location "01".
     const long items = n / kLinesPerItem;

@@ -26,52 +26,20 @@
 #include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
+#include "frame_fixture.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
 
 namespace {
 
-constexpr int kAskDelete = 1313;
-
-class GlbookTest : public ::testing::Test {
+class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
  protected:
-  void SetUp() override {
-    qvtest::app();
-    InstallBuiltInResources();
-    ASSERT_TRUE(install.ok());
-    boxes.answers[kAskDelete] = kButtonOk;
-    SetMessagePresenter(&boxes);
-    SetLockWaitPresenter(&noWait);
-    SetLanguageDir(lang.path().c_str());
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG"))
-      std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
-    RegisterTableGrid();
-    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
-    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
-    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetSessionUser("ADMIN", 9, 'E');
-  }
-  void TearDown() override {
-    frame.reset();
-    SetMessagePresenter(nullptr);
-    SetLockWaitPresenter(nullptr);
-    SetLanguageDir(nullptr);
-    CloseAllTables(&qv);
-    code4initUndo(&qv.cb4);
-    SetSessionUser("", 0, 'T');
-  }
   CGlbookForm* open() {
     frame = std::make_unique<CGlbookFrame>();
-    frame->resize(1000, 700);
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    Settle();
+    showFrame();
     CGlbookForm* f = frame->BookForm();
     f->rights.fill(1);
     return f;
-  }
-  static void Settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   }
   CGridCtrl* grid() {
     FormGrid* g = frame->BookForm()->Grid(0);
@@ -119,11 +87,6 @@ class GlbookTest : public ::testing::Test {
     return false;
   }
 
-  qvtest::Installation install;
-  qvtest::TempDir lang;
-  qvtest::ScriptedBoxes boxes;
-  qvtest::NoLockWait noWait;
-  std::unique_ptr<CGlbookFrame> frame;
 };
 
 TEST_F(GlbookTest, OpensOnItsCommandWithTheBooksOnly) {

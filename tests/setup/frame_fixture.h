@@ -1,0 +1,77 @@
+// A set-up frame opened on an installed company, as a user opens it: the
+// program's resources and English messages, scripted message boxes (the
+// delete question answered OK) and no lock waits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/company.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "grid/tablegrid_qt.h"
+#include "qvtables.h"
+#include "shell/messages.h"
+#include "shell/resources_qt.h"
+#include "support/boxes.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace qvtest {
+
+template <class Frame>
+class SetupFrameTest : public ::testing::Test {
+ protected:
+  static constexpr int kAskDelete = 1313;
+
+  void SetUp() override {
+    qvtest::app();
+    InstallBuiltInResources();
+    ASSERT_TRUE(install.ok());
+    boxes.answers[kAskDelete] = kButtonOk;
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&noWait);
+    SetLanguageDir(lang.path().c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG"))
+      std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
+    RegisterTableGrid();
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    SetSessionUser("ADMIN", 9, 'E');
+  }
+  void TearDown() override {
+    frame.reset();
+    SetMessagePresenter(nullptr);
+    SetLockWaitPresenter(nullptr);
+    SetLanguageDir(nullptr);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    SetSessionUser("", 0, 'T');
+  }
+  // Shows the frame just made, active, with its events run.
+  void showFrame() {
+    frame->resize(1000, 700);
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    Settle();
+  }
+  static void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+
+  Installation install;
+  TempDir lang;
+  ScriptedBoxes boxes;
+  NoLockWait noWait;
+  std::unique_ptr<Frame> frame;
+};
+
+}  // namespace qvtest
