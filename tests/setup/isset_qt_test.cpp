@@ -448,3 +448,27 @@ TEST(SetupScreenNames, EveryNameResolves) {
 }
 
 }  // namespace
+
+// The decimals take no more digits than the stored prices (7), quantities
+// and unit factors (6) keep; a refused digit leaves the stored one.
+TEST_F(IssetTest, DecimalsStayWithinTheStoredFields) {
+  setCompany({{"DSIMLPRI", "2"}, {"DSIMLQTY", "2"}, {"DSIMLFAC", "2"}});
+  CIssetForm* form = open(45394);
+  ASSERT_NE(form, nullptr);
+  form->RecordEditKey();
+  ASSERT_EQ(form->GetMode(), 2);
+  struct Case {
+    const char* field;
+    const char* text;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"DSIMLPRI", "8", "2"}, {"DSIMLPRI", "7", "7"}, {"DSIMLQTY", "7", "2"},
+      {"DSIMLQTY", "6", "6"}, {"DSIMLFAC", "9", "2"}, {"DSIMLFAC", "6", "6"},
+  };
+  for (const Case& c : cases) {
+    type(*form, c.field, c.text);
+    key(*form, Qt::Key_Return);
+    EXPECT_EQ(field(*form, c.field), c.kept) << c.field << " " << c.text;
+  }
+}
