@@ -155,6 +155,7 @@ QTreeWidgetItem* CAccTreeCtrl::FindItem(const std::string& accnum) const {
 void CAccTreeCtrl::ForgetItem(QTreeWidgetItem* item) {
   if (item == nullptr) return;
   for (int i = item->childCount() - 1; i >= 0; --i) ForgetItem(item->child(i));
+  ItemForgotten(item);
   AccItemRecord* r = FindRecord(item);
   if (r == nullptr) return;
   item->setData(0, kRecordRole, QVariant());
@@ -163,6 +164,7 @@ void CAccTreeCtrl::ForgetItem(QTreeWidgetItem* item) {
 }
 
 void CAccTreeCtrl::FreeAllRecords() {
+  ItemForgotten(nullptr);
   for (const auto& r : records_)
     if (r->item != nullptr) r->item->setData(0, kRecordRole, QVariant());
   records_.clear();
@@ -445,6 +447,17 @@ void CDragTreeCtrl::ShowSelection() {
   }
 }
 
+void CDragTreeCtrl::ItemForgotten(QTreeWidgetItem* item) {
+  if (item == nullptr) {
+    selection_.SelectOnly(nullptr);
+  } else {
+    selection_.Remove(item);
+    if (selection_.caret == item) selection_.caret = nullptr;
+  }
+  for (QTreeWidgetItem** p : {&hoverTarget_, &firstDragged_, &dropTarget_, &clicked_})
+    if (item == nullptr || *p == item) *p = nullptr;
+}
+
 void CDragTreeCtrl::AddRangeToSelection(QTreeWidgetItem* from, QTreeWidgetItem* to, bool withSummary) {
   for (QTreeWidgetItem* i = from; i != nullptr; i = itemBelow(i)) {
     if ((withSummary || IsPosting(i)) && !selection_.IsSelected(i)) selection_.selected.push_back(i);
@@ -557,6 +570,7 @@ void CDragTreeCtrl::EndDrag() {
 void CDragTreeCtrl::DragOver(const QPoint& pos) {
   hover_.stop();
   const QPoint global = viewport()->mapToGlobal(pos);
+  dragGlobal_ = global;
   if (dragWnd_) {
     dragWnd_->move(global);
     dragWnd_->show();
@@ -644,7 +658,8 @@ void CDragTreeCtrl::keyPressEvent(QKeyEvent* event) {
 
 void CDragTreeCtrl::AutoScroll() {
   ++ticks_;
-  const int y = QCursor::pos().y();
+  // The mouse is captured while dragging: its last move is where it is.
+  const int y = dragGlobal_.y();
   const QPoint top = viewport()->mapToGlobal(QPoint(0, 0));
   const AutoScrollStep step = AutoScrollFor(y, top.y(), top.y() + viewport()->height());
   if (step.direction == 0 || ticks_ % step.interval != 0) return;

@@ -77,6 +77,9 @@ class CAccTreeCtrl : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // An item (null: every item) is about to go: whatever points at it lets
+  // go of it.
+  virtual void ItemForgotten(QTreeWidgetItem* item) {}
 
  private:
   CQVData* db_ = nullptr;
@@ -163,6 +166,7 @@ class CDragTreeCtrl : public CAccTreeCtrl, public AccTreeShape {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void ItemForgotten(QTreeWidgetItem* item) override;
 
  private:
   void ShowSelection();
@@ -188,4 +192,5 @@ class CDragTreeCtrl : public CAccTreeCtrl, public AccTreeShape {
   QTimer hover_;
   QPoint hoverPoint_;
   QPoint downPoint_;
+  QPoint dragGlobal_;
 };
