@@ -396,7 +396,28 @@ void CTreeDropWnd::MoveTo(int x, int y) {
 
 // --- CDragTreeCtrl -------------------------------------------------------------------
 
-CDragTreeCtrl::CDragTreeCtrl(QWidget* parent) : CAccTreeCtrl(parent) {
+namespace {
+
+// The no-drop cursor (5406): the arrow with a red ring crossed out.
+QCursor DrawNoDropCursor() {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(Qt::black, 1));
+  g.setBrush(Qt::white);
+  g.drawPolygon(QPolygonF({QPointF(1, 1), QPointF(1, 17), QPointF(5, 13), QPointF(8, 20), QPointF(10.5, 19),
+                           QPointF(7.5, 12), QPointF(12, 12)}));
+  g.setPen(QPen(QColor(200, 0, 0), 2.5));
+  g.setBrush(Qt::NoBrush);
+  g.drawEllipse(QPointF(22, 22), 7, 7);
+  g.drawLine(QPointF(17, 27), QPointF(27, 17));
+  return QCursor(p, 1, 1);
+}
+
+}  // namespace
+
+CDragTreeCtrl::CDragTreeCtrl(QWidget* parent) : CAccTreeCtrl(parent), noDrop_(DrawNoDropCursor()) {
   setSelectionMode(QAbstractItemView::NoSelection);
   setMouseTracking(false);
   autoScroll_.setInterval(kAutoScrollMs);
@@ -619,7 +640,7 @@ void CDragTreeCtrl::DragOver(const QPoint& pos) {
   if (dropAllowed_)
     unsetCursor();
   else
-    setCursor(Qt::ForbiddenCursor);
+    setCursor(noDrop_);
 }
 
 void CDragTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 // hover expansion.
 #pragma once
 
+#include <QCursor>
 #include <QIcon>
 #include <QTimer>
 #include <QTreeWidget>
@@ -193,4 +194,5 @@ class CDragTreeCtrl : public CAccTreeCtrl, public AccTreeShape {
   QPoint hoverPoint_;
   QPoint downPoint_;
   QPoint dragGlobal_;
+  QCursor noDrop_;
 };

@@ -280,12 +280,15 @@ TEST_F(ChartFormTest, DraggingABranchMovesItAndUndoGoesBackAndForth) {
   EXPECT_EQ(c["1211"].level, 5);
   EXPECT_EQ(treeFaults(), "");
 
-  form->OnCommand(kCmdUndoDrop);
+  QToolButton* undo = frame->ToolBar()->Button(kCmdUndoDrop);
+  ASSERT_NE(undo, nullptr);
+  QTest::mouseClick(undo, Qt::LeftButton);
   c = chart();
   EXPECT_EQ(c["1200"].parent, "1000");
   EXPECT_EQ(c["1211"].level, 4);
   EXPECT_EQ(c["1211"].group, '1');
-  form->OnCommand(kCmdUndoDrop);
+  EXPECT_EQ(tree->FindItem("1200")->parent(), tree->FindItem("1000"));
+  QTest::mouseClick(undo, Qt::LeftButton);
   c = chart();
   EXPECT_EQ(c["1200"].parent, "2100");
   EXPECT_EQ(c["1211"].level, 5);
@@ -312,16 +315,87 @@ TEST_F(ChartFormTest, ADropReachingLevelTenChangesNothing) {
 }
 
 TEST_F(ChartFormTest, InNameOrderNothingMovesAndTheParentCannotBeEntered) {
-  form->OnCommand(kCmdSortByName);
+  auto* byName = qobject_cast<QAbstractButton*>(FindTemplateControl(form, kCmdSortByName));
+  auto* byNumber = qobject_cast<QAbstractButton*>(FindTemplateControl(form, kCmdSortByNumber));
+  ASSERT_NE(byName, nullptr);
+  ASSERT_NE(byNumber, nullptr);
+  QTest::mouseClick(byName, Qt::LeftButton);
   EXPECT_EQ(tree->order, 1);
   const auto before = chart();
   drag(tree->FindItem("1200"), tree->FindItem("2100"));
+  EXPECT_FALSE(tree->Dragging());
   EXPECT_EQ(chart().at("1200").parent, before.at("1200").parent);
+  // Editing: the parent field passes the focus on.
+  QApplication::setActiveWindow(frame);
+  click(tree->FindItem("1210"));
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  control("PARENT")->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_NE(QApplication::focusWidget(), control("PARENT"));
+  form->RecordCancel();
   CallbackCall call;
   call.form = form;
   EXPECT_EQ(FindCallback(kChartFormCallbacks, "f_parent")(call), 0);
-  form->OnCommand(kCmdSortByNumber);
+  QTest::mouseClick(byNumber, Qt::LeftButton);
+  EXPECT_EQ(tree->order, 0);
   EXPECT_EQ(FindCallback(kChartFormCallbacks, "f_parent")(call), 1);
+  EXPECT_EQ(caretNumber(), "1210");
+}
+
+TEST_F(ChartFormTest, DraggingOverAForbiddenTargetShowsTheNoDropCursorAndReleasingThereChangesNothing) {
+  QTreeWidgetItem* from = item("1110");
+  tree->scrollToItem(from);
+  const QPoint start = tree->visualItemRect(from).center();
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(tree->viewport(), start + QPoint(0, 8));
+  ASSERT_TRUE(tree->Dragging());
+  // Its own parent: refused.
+  const QPoint parent = tree->visualItemRect(item("1100")).center();
+  QTest::mouseMove(tree->viewport(), parent);
+  EXPECT_EQ(tree->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_FALSE(tree->cursor().pixmap().isNull());
+  // Another summary account: allowed, the arrow.
+  QTest::mouseMove(tree->viewport(), tree->visualItemRect(item("2100")).center());
+  EXPECT_EQ(tree->cursor().shape(), Qt::ArrowCursor);
+  QTest::mouseMove(tree->viewport(), parent);
+  QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, parent);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(chart().at("1110").parent, "1100");
+  EXPECT_EQ(caretNumber(), "1110");
+  EXPECT_EQ(tree->SelectedItems(), std::vector<QTreeWidgetItem*>{tree->Caret()});
+}
+
+TEST_F(ChartFormTest, ADropWhileAnotherUserEditsAnAccountOfTheBranchIsRefusedAndChangesNothing) {
+  item("2100")->setExpanded(true);
+  const auto before = chart();
+  // Another program holds 1211, deep in the dragged branch.
+  Writer other;
+  DATA4* held = other.open(data() + "/GLACC.DBF");
+  ASSERT_NE(held, nullptr);
+  for (int rc = d4top(held); rc == 0 && !d4eof(held); rc = d4skip(held, 1))
+    if (Trim(f4str(d4field(held, "ACCNUM"))) == "1211") break;
+  ASSERT_EQ(d4lock(held, d4recNo(held)), 0);
+  click(item("1200"));
+  drag(item("1200"), item("2100"));
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgRecordInUse});
+  const auto after = chart();
+  for (const auto& [n, a] : before) {
+    EXPECT_EQ(after.at(n).parent, a.parent) << n;
+    EXPECT_EQ(after.at(n).level, a.level) << n;
+    EXPECT_EQ(after.at(n).group, a.group) << n;
+  }
+  EXPECT_EQ(tree->FindItem("1200")->parent(), tree->FindItem("1000"));
+  EXPECT_EQ(caretNumber(), "1200");
+  // Nothing to take back.
+  QTest::mouseClick(frame->ToolBar()->Button(kCmdUndoDrop), Qt::LeftButton);
+  EXPECT_EQ(chart().at("1200").parent, "1000");
+  // Once the other user is done the drop goes through.
+  d4unlock(held);
+  drag(item("1200"), item("2100"));
+  EXPECT_EQ(chart().at("1200").parent, "2100");
+  EXPECT_EQ(treeFaults(), "");
 }
 
 TEST_F(ChartFormTest, DeleteIsRefusedWithChildrenOrPostingsAndTakesAZeroOpening) {
