@@ -514,14 +514,20 @@ void CGLAccForm::ChangeAccountCode() {
   }
   if (RunSubScreen(*this, kAccountCodeScreen, kAccountCodeDialog, nullptr, 0, kChartFormCallbacks, nullptr, 0) != 1) return;
   const std::string fresh = f4str(newField);
-  if (right == 2) WriteActivityLogKey(db, kMsgAccountCodeChanged, old.c_str(), old.c_str(), fresh.c_str());
   QTreeWidgetItem* item = tree_->FindItem(old);
-  if (ChangeAccountNumber(db, fresh) == kCascadeDone && item != nullptr) {
+  const bool done = ChangeAccountNumber(db, fresh) == kCascadeDone;
+  // Only a change that was made is logged: one stopped by a record another
+  // user holds leaves the old number valid, and running it again logs it.
+  if (done && right == 2) {
+    const std::string from = TrimmedRight(old), to = TrimmedRight(fresh);
+    WriteActivityLogKey(db, kMsgAccountCodeChanged, from.c_str(), from.c_str(), to.c_str());
+  }
+  if (done && item != nullptr) {
     if (AccItemRecord* r = tree_->FindRecord(item)) std::snprintf(r->accnum, sizeof r->accnum, "%s", AccountKey(fresh).c_str());
     RefreshItem(item);
     if (item->parent() != nullptr) item->parent()->sortChildren(0, Qt::AscendingOrder);
   }
-  SeekAccount(db, fresh);
+  SeekAccount(db, done ? fresh : old);
   ShowRecord();
 }
 

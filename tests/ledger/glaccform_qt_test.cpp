@@ -594,6 +594,47 @@ TEST_F(ChartFormTest, ChangeCodeAtLevelNineRefusesANumberOnFileAndLogsOnlyWhenTh
   EXPECT_EQ(std::get<1>(log[0]), "1115");
 }
 
+TEST_F(ChartFormTest, AChangeStoppedByAHeldCustomerIsNotLoggedAndASecondRunFinishesIt) {
+  addUser("BOSS", "boss1", 9, '0', ' ');
+  loginAs("BOSS");
+  form->rights[7] = 2;
+  appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C1"}, {"ACCNUM", "1110"}});
+  Writer other;
+  DATA4* held = other.open(data() + "/ARMAS.DBF");
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(d4lock(held, 1), 0);
+  lockWait.cancel = true;
+  click(item("1110"));
+  {
+    ModalScript script({TypeNewNumber("1110", "1115")});
+    pressChangeCode();
+    EXPECT_TRUE(script.done());
+  }
+  bool named = false;
+  for (const auto& box : messages.boxes) named = named || box.text.find("ARMAS") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_EQ(chart().count("1110"), 1u);  // the old number stays valid
+  EXPECT_TRUE(logEntries().empty());
+  EXPECT_EQ(shownNumber(), "1110");
+  EXPECT_TRUE(tree->FindItem("1110")->text(0).startsWith(QStringLiteral("1110")));
+
+  d4unlock(held);
+  lockWait.cancel = false;
+  {
+    ModalScript script({TypeNewNumber("1110", "1115")});
+    pressChangeCode();
+    EXPECT_TRUE(script.done());
+  }
+  EXPECT_EQ(chart().count("1110"), 0u);
+  EXPECT_EQ(chart().count("1115"), 1u);
+  const auto log = logEntries();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(std::get<1>(log[0]), "1110");
+  EXPECT_EQ(shownNumber(), "1115");
+  ASSERT_NE(tree->FindItem("1115"), nullptr);
+  EXPECT_TRUE(tree->FindItem("1115")->text(0).startsWith(QStringLiteral("1115")));
+}
+
 TEST_F(ChartFormTest, ChangingTheDepartmentUseOfASummaryAccountAsksWhetherToPassItOn) {
   struct Case {
     const char* account;
