@@ -674,7 +674,10 @@ void CDragTreeCtrl::keyPressEvent(QKeyEvent* event) {
   QTreeWidgetItem* before = currentItem();
   QTreeWidget::keyPressEvent(event);
   QTreeWidgetItem* now = currentItem();
-  if (now != nullptr && now != before) SelectOnly(now);
+  if (now == nullptr || now == before) return;
+  // The view has moved its current item already: the form is told here.
+  SelectOnly(now);
+  emit caretChanged(now);
 }
 
 void CDragTreeCtrl::AutoScroll() {

@@ -367,6 +367,29 @@ TEST_F(ChartFormTest, DraggingOverAForbiddenTargetShowsTheNoDropCursorAndReleasi
   EXPECT_EQ(tree->SelectedItems(), std::vector<QTreeWidgetItem*>{tree->Caret()});
 }
 
+TEST_F(ChartFormTest, KeysMoveTheCaretOnlyWhileBrowsingAndNotDragging) {
+  item("1100");  // 1000 open
+  click(item("1000"));
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(caretNumber(), "1100");
+  EXPECT_EQ(shownNumber(), "1100");
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(caretNumber(), "1100");
+  form->RecordCancel();
+  ASSERT_EQ(form->GetMode(), 0);
+  const QPoint start = tree->visualItemRect(item("1100")).center();
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(tree->viewport(), start + QPoint(0, 8));
+  ASSERT_TRUE(tree->Dragging());
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(caretNumber(), "1100");
+  QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  EXPECT_EQ(chart().at("1100").parent, "1000");
+}
+
 TEST_F(ChartFormTest, ADropWhileAnotherUserEditsAnAccountOfTheBranchIsRefusedAndChangesNothing) {
   item("2100")->setExpanded(true);
   const auto before = chart();
