@@ -508,7 +508,8 @@ TEST_F(ChartFormTest, CtrlLAndTheButtonsExpandAndCollapseTheChart) {
   QCoreApplication::processEvents();
   QTreeWidgetItem* deep = tree->FindItem("1211");
   ASSERT_NE(deep, nullptr);  // loaded by expanding every level
-  for (const char* n : {"1000", "1100", "1200", "1210", "2000", "2100"}) EXPECT_TRUE(tree->FindItem(n)->isExpanded()) << n;
+  for (const char* n : {"1000", "1100", "1200", "1210", "2000", "2100"})
+    EXPECT_TRUE(tree->FindItem(n)->isExpanded()) << n;
   QTest::mouseClick(frame->ToolBar()->Button(kCmdCollapseChart), Qt::LeftButton);
   for (const char* n : {"1000", "1200", "2000"}) EXPECT_FALSE(tree->FindItem(n)->isExpanded()) << n;
   QTest::mouseClick(frame->ToolBar()->Button(kCmdExpandChart), Qt::LeftButton);
