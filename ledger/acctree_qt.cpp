@@ -155,6 +155,7 @@ QTreeWidgetItem* CAccTreeCtrl::FindItem(const std::string& accnum) const {
 void CAccTreeCtrl::ForgetItem(QTreeWidgetItem* item) {
   if (item == nullptr) return;
   for (int i = item->childCount() - 1; i >= 0; --i) ForgetItem(item->child(i));
+  ItemForgotten(item);
   AccItemRecord* r = FindRecord(item);
   if (r == nullptr) return;
   item->setData(0, kRecordRole, QVariant());
@@ -163,6 +164,7 @@ void CAccTreeCtrl::ForgetItem(QTreeWidgetItem* item) {
 }
 
 void CAccTreeCtrl::FreeAllRecords() {
+  ItemForgotten(nullptr);
   for (const auto& r : records_)
     if (r->item != nullptr) r->item->setData(0, kRecordRole, QVariant());
   records_.clear();
@@ -394,7 +396,28 @@ void CTreeDropWnd::MoveTo(int x, int y) {
 
 // --- CDragTreeCtrl -------------------------------------------------------------------
 
-CDragTreeCtrl::CDragTreeCtrl(QWidget* parent) : CAccTreeCtrl(parent) {
+namespace {
+
+// The no-drop cursor (5406): the arrow with a red ring crossed out.
+QCursor DrawNoDropCursor() {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(Qt::black, 1));
+  g.setBrush(Qt::white);
+  g.drawPolygon(QPolygonF({QPointF(1, 1), QPointF(1, 17), QPointF(5, 13), QPointF(8, 20), QPointF(10.5, 19),
+                           QPointF(7.5, 12), QPointF(12, 12)}));
+  g.setPen(QPen(QColor(200, 0, 0), 2.5));
+  g.setBrush(Qt::NoBrush);
+  g.drawEllipse(QPointF(22, 22), 7, 7);
+  g.drawLine(QPointF(17, 27), QPointF(27, 17));
+  return QCursor(p, 1, 1);
+}
+
+}  // namespace
+
+CDragTreeCtrl::CDragTreeCtrl(QWidget* parent) : CAccTreeCtrl(parent), noDrop_(DrawNoDropCursor()) {
   setSelectionMode(QAbstractItemView::NoSelection);
   setMouseTracking(false);
   autoScroll_.setInterval(kAutoScrollMs);
@@ -443,6 +466,17 @@ void CDragTreeCtrl::ShowSelection() {
     setCurrentItem(caret, 0, QItemSelectionModel::NoUpdate);
     emit caretChanged(caret);
   }
+}
+
+void CDragTreeCtrl::ItemForgotten(QTreeWidgetItem* item) {
+  if (item == nullptr) {
+    selection_.SelectOnly(nullptr);
+  } else {
+    selection_.Remove(item);
+    if (selection_.caret == item) selection_.caret = nullptr;
+  }
+  for (QTreeWidgetItem** p : {&hoverTarget_, &firstDragged_, &dropTarget_, &clicked_})
+    if (item == nullptr || *p == item) *p = nullptr;
 }
 
 void CDragTreeCtrl::AddRangeToSelection(QTreeWidgetItem* from, QTreeWidgetItem* to, bool withSummary) {
@@ -557,6 +591,7 @@ void CDragTreeCtrl::EndDrag() {
 void CDragTreeCtrl::DragOver(const QPoint& pos) {
   hover_.stop();
   const QPoint global = viewport()->mapToGlobal(pos);
+  dragGlobal_ = global;
   if (dragWnd_) {
     dragWnd_->move(global);
     dragWnd_->show();
@@ -605,7 +640,7 @@ void CDragTreeCtrl::DragOver(const QPoint& pos) {
   if (dropAllowed_)
     unsetCursor();
   else
-    setCursor(Qt::ForbiddenCursor);
+    setCursor(noDrop_);
 }
 
 void CDragTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
@@ -639,12 +674,16 @@ void CDragTreeCtrl::keyPressEvent(QKeyEvent* event) {
   QTreeWidgetItem* before = currentItem();
   QTreeWidget::keyPressEvent(event);
   QTreeWidgetItem* now = currentItem();
-  if (now != nullptr && now != before) SelectOnly(now);
+  if (now == nullptr || now == before) return;
+  // The view has moved its current item already: the form is told here.
+  SelectOnly(now);
+  emit caretChanged(now);
 }
 
 void CDragTreeCtrl::AutoScroll() {
   ++ticks_;
-  const int y = QCursor::pos().y();
+  // The mouse is captured while dragging: its last move is where it is.
+  const int y = dragGlobal_.y();
   const QPoint top = viewport()->mapToGlobal(QPoint(0, 0));
   const AutoScrollStep step = AutoScrollFor(y, top.y(), top.y() + viewport()->height());
   if (step.direction == 0 || ticks_ % step.interval != 0) return;

@@ -6,6 +6,7 @@
 // hover expansion.
 #pragma once
 
+#include <QCursor>
 #include <QIcon>
 #include <QTimer>
 #include <QTreeWidget>
@@ -77,6 +78,9 @@ class CAccTreeCtrl : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // An item (null: every item) is about to go: whatever points at it lets
+  // go of it.
+  virtual void ItemForgotten(QTreeWidgetItem* item) {}
 
  private:
   CQVData* db_ = nullptr;
@@ -163,6 +167,7 @@ class CDragTreeCtrl : public CAccTreeCtrl, public AccTreeShape {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void ItemForgotten(QTreeWidgetItem* item) override;
 
  private:
   void ShowSelection();
@@ -188,4 +193,6 @@ class CDragTreeCtrl : public CAccTreeCtrl, public AccTreeShape {
   QTimer hover_;
   QPoint hoverPoint_;
   QPoint downPoint_;
+  QPoint dragGlobal_;
+  QCursor noDrop_;
 };

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -26,6 +29,8 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/textutil.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
 
 namespace {
 
@@ -385,7 +390,17 @@ int CGLAccForm::OnEdit() {
 
 int CGLAccForm::OnDelete() {
   std::vector<QTreeWidgetItem*> items = tree_->SelectedItems();
-  if (items.empty()) return kOpDone;
+  if (items.empty()) return kOpRefused;
+  // Each account deleted is logged under its own number here: the
+  // framework's one entry would name the account shown next, and a refusal
+  // would be logged as a delete. So the form answers "refused" to the
+  // framework once it has done the work: nothing more is written or logged.
+  auto deleted = [this](const std::string& number) {
+    if (rights[kRightDelete] == 2) {
+      const std::string key = TrimmedRight(number);
+      WriteActivityLogKey(db, kMsgRecordDeleted, key.c_str(), key.c_str());
+    }
+  };
   QTreeWidgetItem* next = nullptr;
   if (items.size() == 1) {
     QTreeWidgetItem* item = items.front();
@@ -393,9 +408,10 @@ int CGLAccForm::OnDelete() {
     if (tree_->order == 0) tree_->LoadChildren(item);
     if (const int refusal = AccountDeleteRefusal(db, number)) {
       ShowErrorBox(refusal);
-      return kOpDone;
+      return kOpRefused;
     }
-    if (DeleteAccount(db, number) != 0) return kOpDone;
+    if (DeleteAccount(db, number) != 0) return kOpRefused;
+    deleted(number);
     QTreeWidgetItem* parent = item->parent();
     const int index = parent != nullptr ? parent->indexOfChild(item) : tree_->indexOfTopLevelItem(item);
     const int count = parent != nullptr ? parent->childCount() : tree_->topLevelItemCount();
@@ -404,28 +420,39 @@ int CGLAccForm::OnDelete() {
     tree_->ForgetItem(item);
     delete item;
   } else {
-    QTreeWidgetItem* parent = items.back()->parent();
+    // The caret goes to the parent of the last selected account; in name
+    // order to the account after the last, else the one before the first,
+    // else the first one not selected. An account chosen so stays: it is
+    // not among the selected ones.
+    if (tree_->order == 0) {
+      next = items.back()->parent();
+    } else {
+      auto kept = [this](QTreeWidgetItem* i) { return i != nullptr && !tree_->IsSelected(i); };
+      const int last = tree_->indexOfTopLevelItem(items.back());
+      const int first = tree_->indexOfTopLevelItem(items.front());
+      QTreeWidgetItem* after = last >= 0 ? tree_->topLevelItem(last + 1) : nullptr;
+      QTreeWidgetItem* before = first > 0 ? tree_->topLevelItem(first - 1) : nullptr;
+      next = kept(after) ? after : kept(before) ? before : nullptr;
+      for (int i = 0; next == nullptr && i < tree_->topLevelItemCount(); ++i)
+        if (kept(tree_->topLevelItem(i))) next = tree_->topLevelItem(i);
+    }
     for (QTreeWidgetItem* item : items) {
       const std::string number = Number(item, tree_);
       if (AccountDeleteRefusal(db, number) != 0 || DeleteAccount(db, number) != 0) continue;
+      deleted(number);
       tree_->ForgetItem(item);
       delete item;
     }
-    next = parent;
   }
   undoValid_ = false;
   undoAccounts_.clear();
   suppress_ = true;
-  tree_->ClearSelection(nullptr);
   tree_->SelectOnly(next);
   suppress_ = false;
-  if (next != nullptr) {
-    ShowAccount(next);
-  } else {
-    d4go(db->GLACC_data, 0);
-    ShowRecord();
-  }
-  return kOpDone;
+  // The framework shows GLACC's record once this returns: the new caret's
+  // account, or a blank record without one.
+  if (next == nullptr || !SeekAccount(db, Number(next, tree_))) d4go(db->GLACC_data, 0);
+  return kOpRefused;
 }
 
 void CGLAccForm::OnEsc() { tree_->setEnabled(true); }
@@ -487,14 +514,20 @@ void CGLAccForm::ChangeAccountCode() {
   }
   if (RunSubScreen(*this, kAccountCodeScreen, kAccountCodeDialog, nullptr, 0, kChartFormCallbacks, nullptr, 0) != 1) return;
   const std::string fresh = f4str(newField);
-  if (right == 2) WriteActivityLogKey(db, kMsgAccountCodeChanged, old.c_str(), old.c_str(), fresh.c_str());
   QTreeWidgetItem* item = tree_->FindItem(old);
-  if (ChangeAccountNumber(db, fresh) == kCascadeDone && item != nullptr) {
+  const bool done = ChangeAccountNumber(db, fresh) == kCascadeDone;
+  // Only a change that was made is logged: one stopped by a record another
+  // user holds leaves the old number valid, and running it again logs it.
+  if (done && right == 2) {
+    const std::string from = TrimmedRight(old), to = TrimmedRight(fresh);
+    WriteActivityLogKey(db, kMsgAccountCodeChanged, from.c_str(), from.c_str(), to.c_str());
+  }
+  if (done && item != nullptr) {
     if (AccItemRecord* r = tree_->FindRecord(item)) std::snprintf(r->accnum, sizeof r->accnum, "%s", AccountKey(fresh).c_str());
     RefreshItem(item);
     if (item->parent() != nullptr) item->parent()->sortChildren(0, Qt::AscendingOrder);
   }
-  SeekAccount(db, fresh);
+  SeekAccount(db, done ? fresh : old);
   ShowRecord();
 }
 
@@ -547,10 +580,102 @@ const ToolButtonRow kChartButtons[] = {
     {kCmdUndoDrop, 5302, 5302, 0},
     {0, 0, 0, 0},
 };
+
+// The chart's own button texts. The ids 45301 to 45303 also name report
+// commands, whose strings hold the report texts, and the shared texts of
+// 53518 and 53550 speak of documents: the chart keeps its texts apart.
+const std::pair<int, int> kChartButtonTexts[] = {
+    {kCmdExpandChart, kStrExpandChartTip}, {kCmdCollapseChart, kStrCollapseChartTip},
+    {kCmdUndoDrop, kStrUndoDropTip},       {kCmdRemark, kStrRemarkTip},
+    {kCmdChangeCode, kStrChangeCodeTip},
+};
+
+// The button pictures of the chart, drawn on the toolbar's 24 x 24 grid.
+QPixmap ChartButtonImage(int id) {
+  QPixmap image(24, 24);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool grey = id == 28455;
+  const QColor ink = grey ? QColor(150, 150, 150) : QColor(40, 40, 40);
+  const QColor folder = grey ? QColor(200, 200, 200) : QColor(240, 200, 80);
+  switch (id) {
+    case 5300:
+    case 5301: {
+      // A branch of the tree beside a box with plus (expand) or minus.
+      p.setPen(QPen(ink, 1));
+      p.drawLine(QPointF(12.5, 6), QPointF(12.5, 20.5));
+      for (qreal y : {10.5, 15.5, 20.5}) {
+        p.drawLine(QPointF(12.5, y), QPointF(15, y));
+        p.setBrush(folder);
+        p.drawRect(QRectF(15.5, y - 2.5, 6, 5));
+      }
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(2.5, 2.5, 9, 9));
+      p.drawLine(QPointF(4.5, 7), QPointF(9.5, 7));
+      if (id == 5300) p.drawLine(QPointF(7, 4.5), QPointF(7, 9.5));
+      break;
+    }
+    case 5302: {
+      // An arrow turning back.
+      p.setPen(QPen(QColor(30, 90, 170), 2.2, Qt::SolidLine, Qt::RoundCap));
+      QPainterPath path;
+      path.moveTo(7, 9);
+      path.cubicTo(14, 4, 22, 8, 20, 15);
+      path.cubicTo(19, 19, 14, 20, 10, 19);
+      p.drawPath(path);
+      p.setBrush(QColor(30, 90, 170));
+      p.setPen(Qt::NoPen);
+      p.drawPolygon(QPolygonF({QPointF(3, 9), QPointF(10, 4), QPointF(10, 14)}));
+      break;
+    }
+    default: {
+      // A note with lines and a pencil (remarks).
+      p.setPen(QPen(ink, 1));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(3.5, 2.5, 13, 18));
+      for (qreal y : {7.5, 11.5, 15.5}) p.drawLine(QPointF(6, y), QPointF(14, y));
+      p.setPen(QPen(grey ? ink : QColor(190, 60, 30), 3, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(QPointF(21, 9), QPointF(12, 19));
+      p.setPen(QPen(ink, 1));
+      p.drawLine(QPointF(12, 19), QPointF(10.5, 21.5));
+      break;
+    }
+  }
+  return image;
+}
+
+// Registered once, unless the program already has pictures of these ids.
+void RegisterChartImages() {
+  for (int id : {5300, 5301, 5302, 28454, 28455})
+    if (ToolbarImage(id).isNull()) RegisterToolbarImage(id, ChartButtonImage(id));
+}
+
+// Tips and status-bar prompts of the chart's own buttons.
+void ApplyChartButtonTexts(CModuleToolBar* bar) {
+  if (bar == nullptr) return;
+  for (const auto& [command, stringId] : kChartButtonTexts) {
+    QToolButton* button = bar->Button(command);
+    const std::string* text = UiResources().FindString(stringId);
+    if (button == nullptr || button->defaultAction() == nullptr || text == nullptr) continue;
+    QAction* action = button->defaultAction();
+    const CommandText parts = SplitCommandText(*text);
+    action->setToolTip(QString::fromStdString(parts.toolTip));
+    QObject::disconnect(action, &QAction::hovered, bar, nullptr);
+    QObject::connect(action, &QAction::hovered, bar, [prompt = parts.prompt] {
+      if (MessagePresenter* m = GetMessagePresenter()) m->setStatusText(ToCp874(QString::fromStdString(prompt)));
+    });
+  }
+}
 }  // namespace
 
 CGLAccFrame::CGLAccFrame(QWidget* parent) : CModuleFrame(parent), form_(new CGLAccForm) {
+  RegisterChartImages();
   Create(form_, kChartToolbar, static_cast<int>(std::size(kChartToolbar)), kChartButtons);
+  ApplyChartButtonTexts(ToolBar());
+  // Ctrl+L: expand the chart.
+  if (const AcceleratorTable* keys = UiResources().FindAccelerators(kChartAccelerators))
+    InstallAccelerators(this, *keys, [this](int command) { OnFrameCommand(command); });
   connect(form_, &CDataForm::closeRequested, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
   connect(form_, &CDataForm::titleChanged, this, &QWidget::setWindowTitle);
   form_->InitialUpdate();

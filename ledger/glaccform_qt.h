@@ -24,6 +24,14 @@ constexpr int kCmdSortByNumber = 5402;
 constexpr int kChartDialog = 5301;
 constexpr int kAccountPickerDialog = 5302;
 constexpr int kTreeControlId = 10000;
+constexpr int kMsgRecordDeleted = 563;
+// The chart's own keys (Ctrl+L) and the texts of its own buttons.
+constexpr int kChartAccelerators = 5301;
+constexpr int kStrExpandChartTip = 5311;
+constexpr int kStrCollapseChartTip = 5312;
+constexpr int kStrUndoDropTip = 5313;
+constexpr int kStrRemarkTip = 5314;
+constexpr int kStrChangeCodeTip = 5315;
 
 // The form's own callbacks: f_group, f_parent, f_usedep, v_usedep, v_accnum_x.
 extern const CallbackEntry kChartFormCallbacks[];

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "chart_fixture.h"
 #include "data/codechange.h"
+#include "data/periods.h"
 #include "forms/screendef.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
@@ -54,12 +57,48 @@ class AccountNumberChangeTest : public ChartFixture {
     ASSERT_EQ(d4go(info, 1), 0);
     f4assign(d4field(info, "ACCNUM00"), "1110");
     f4assign(d4field(info, "ACCNUM44"), "1110");
+    f4assign(d4field(info, "ACCNUM11"), "2100");  // sales
     f4assign(d4field(info, "LINKGL"), "Y");
     ASSERT_EQ(d4write(info, 1, 0), 0);
     d4close(info);
     ASSERT_EQ(OpenCompanyData(&db), 0);
     openChart();
     messages.boxes.clear();
+  }
+
+  // A cash sale of 100 posted as voucher number: cash (slot 0) debited,
+  // sales (slot 11) credited. The posted lines as account and side.
+  std::vector<std::pair<std::string, char>> postCashSale(const char* number) {
+    FieldValues periods;
+    for (int m = 1; m <= 12; ++m) {
+      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      char date[16];
+      std::snprintf(date, sizeof date, "2026%02d01", m);
+      periods["BEG" + std::to_string(m)] = date;
+      std::snprintf(date, sizeof date, "2026%02d%02d", m, days[m - 1]);
+      periods["END" + std::to_string(m)] = date;
+    }
+    appendRecord(data() + "/ISPRD.DBF", periods);
+    ReloadPeriodTable(&qv);
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "HS"}});
+    appendRecord(data() + "/ARTRN.DBF",
+                 {{"DOCNUM", number}, {"DOCDAT", "20260310"}, {"CSHRCV", "100"}, {"NETVAL", "100"}, {"CUSCOD", "C1"}});
+    DATA4* artrn = UseARTRN(db);
+    DATA4* isrun = UseISRUN(db);
+    DATA4* armas = UseARMAS(db);
+    EXPECT_TRUE(artrn != nullptr && isrun != nullptr && armas != nullptr);
+    d4go(artrn, d4recCount(artrn));
+    d4go(isrun, d4recCount(isrun));
+    d4go(armas, 1);
+    EXPECT_EQ(PostArVoucher(&db, 3, 0), 1);
+    std::vector<std::pair<std::string, char>> lines;
+    Writer w;
+    DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && Trim(f4str(d4field(d, "VOUCHER"))) == number)
+        lines.emplace_back(Trim(f4str(d4field(d, "ACCNUM"))), f4str(d4field(d, "SIDE"))[0]);
+    std::sort(lines.begin(), lines.end());
+    return lines;
   }
 
   // How many records of the table hold value in the field.
@@ -87,6 +126,7 @@ class AccountNumberChangeTest : public ChartFixture {
 };
 
 TEST_F(AccountNumberChangeTest, APostingAccountIsRenamedEverywhereAndPostedUnderItsNewNumber) {
+  ASSERT_EQ(Trim(Company().linkAccounts[0]), "1110");  // cash, as the company opened
   ASSERT_TRUE(SeekAccount(&db, "1110"));
   std::vector<std::string> notDone;
   ASSERT_EQ(ChangeAccountNumber(&db, "1115", &notDone), kCascadeDone);
@@ -100,6 +140,10 @@ TEST_F(AccountNumberChangeTest, APostingAccountIsRenamedEverywhereAndPostedUnder
   EXPECT_EQ(count("ARMAS", "ACCNUM", "1120"), 1);
   EXPECT_EQ(Trim(Company().linkAccounts[0]), "1115");
   EXPECT_EQ(treeFaults(), "");
+  // The next posting takes cash from the slot: the new number.
+  using Lines = std::vector<std::pair<std::string, char>>;
+  EXPECT_EQ(postCashSale("HS0000001"), (Lines{{"1115", '0'}, {"2100", '1'}}));
+  EXPECT_EQ(count("GLJNLIT", "ACCNUM", "1110"), 0);
 }
 
 TEST_F(AccountNumberChangeTest, ASummaryAccountRenamesOnlyItsChildrensParent) {

@@ -5,12 +5,24 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <sstream>
 
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
+#include "shell/logindlg_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 
 #include "chart_fixture.h"
@@ -22,13 +34,50 @@
 namespace qvtest {
 namespace {
 
+// Answers the modal windows as they open, one step per window, in order;
+// keeps the windows it saw.
+class ModalScript {
+ public:
+  using Step = std::function<void(QWidget*)>;
+  explicit ModalScript(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == last_ || !modal->isVisible() || steps_.empty()) return;
+      last_ = modal;
+      seen.push_back(modal->metaObject()->className());
+      Step step = steps_.front();
+      steps_.pop_front();
+      step(modal);
+    });
+    timer_.start();
+  }
+  bool done() const { return steps_.empty(); }
+  std::vector<std::string> seen;
+
+ private:
+  std::deque<Step> steps_;
+  QTimer timer_;
+  QWidget* last_ = nullptr;
+};
+
+// Waits, handling events, until the condition holds or seconds have passed.
+bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
+  for (int waited = 0; waited < seconds * 1000; waited += 20) {
+    if (condition()) return true;
+    QTest::qWait(20);
+  }
+  return condition();
+}
+
 class ChartFormTest : public ChartFixture {
  public:
   void SetUp() override {
     app();
     ChartFixture::SetUp();
-    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/GLACC.SCN",
-                               program + "/THAI/GLACC.SCN");
+    for (const char* name : {"GLACC.SCN", "GGLFIX.G"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name,
+                                 program + "/THAI/" + name);
     account("1000", "", true, '1');
     account("1100", "1000", true);
     account("1110", "1100", false);
@@ -52,7 +101,86 @@ class ChartFormTest : public ChartFixture {
   void TearDown() override {
     delete frame;
     SetScreenCallbackTable(previous_);
+    SetLoginPrompt(nullptr);
+    ResetUserProfile();
     ChartFixture::TearDown();
+  }
+
+  // A user of the security folder: level, whether his rights are checked
+  // ('1') or not ('0'), and status 'S' for one whose actions are logged.
+  void addUser(const char* id, const char* password, int level, char secure, char status) {
+    DATA4* d = UseSCUSER(qv);
+    ASSERT_NE(d, nullptr);
+    SCUSER_FLD* f = GetFldSCUSER(qv);
+    d4blank(d);
+    f4assign(f->rectyp, "U");
+    f4assign(f->reccod, id);
+    f4assignChar(f->secure, secure);
+    f4assignChar(f->status, status);
+    f4assignChar(f->language, 'T');
+    f4assignChar(f->authlev, static_cast<char>('0' + level));
+    f4assign(f->pwddat, "20260105");
+    ASSERT_EQ(CodePassword(kPasswordStore, password, f->passwd), 1);
+    ASSERT_EQ(d4append(d), 0);
+  }
+  void loginAs(const char* id) {
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, (std::string("U") + id).c_str()), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetAuthorizingUser(CurrentUser().userId);
+  }
+  // The entries of the activity log: event, key, authorising user.
+  std::vector<std::tuple<std::string, std::string, std::string>> logEntries() {
+    std::vector<std::tuple<std::string, std::string, std::string>> out;
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    for (int rc = d != nullptr ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      out.emplace_back(Trim(f4str(d4field(d, "EVENT"))), Trim(f4str(d4field(d, "RECKEY"))),
+                       Trim(f4str(d4field(d, "AUTHID"))));
+    return out;
+  }
+  // Live GLBAL records of the account.
+  int balanceRecords(const std::string& account) {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLBAL.DBF");
+    int n = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && Trim(f4str(d4field(d, "ACCNUM"))) == account) ++n;
+    return n;
+  }
+  std::string shownNumber() {
+    auto* edit = qobject_cast<QLineEdit*>(control("ACCNUM"));
+    return edit != nullptr ? Trim(edit->text().toStdString()) : std::string();
+  }
+  std::string caretNumber() {
+    AccItemRecord* r = tree->FindRecord(tree->Caret());
+    return r != nullptr ? Trim(r->accnum) : std::string();
+  }
+  // Ctrl+G on the tree, as the user presses it.
+  void pressChangeCode() {
+    QApplication::setActiveWindow(frame);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_G, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+  }
+  // The steps of the "GGLFIX" screen: the old number shown, the new one
+  // typed, then OK.
+  static ModalScript::Step TypeNewNumber(const char* old, const char* fresh) {
+    return [old, fresh](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      auto* shown = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->ACCNUM1"));
+      auto* edit = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->ACCNUM2"));
+      ASSERT_NE(shown, nullptr);
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ(Trim(shown->text().toStdString()), old);
+      edit->setFocus();
+      QCoreApplication::processEvents();
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(fresh));
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    };
   }
 
   QTreeWidgetItem* item(const std::string& number) { return tree->ExpandTo(number); }
@@ -152,12 +280,15 @@ TEST_F(ChartFormTest, DraggingABranchMovesItAndUndoGoesBackAndForth) {
   EXPECT_EQ(c["1211"].level, 5);
   EXPECT_EQ(treeFaults(), "");
 
-  form->OnCommand(kCmdUndoDrop);
+  QToolButton* undo = frame->ToolBar()->Button(kCmdUndoDrop);
+  ASSERT_NE(undo, nullptr);
+  QTest::mouseClick(undo, Qt::LeftButton);
   c = chart();
   EXPECT_EQ(c["1200"].parent, "1000");
   EXPECT_EQ(c["1211"].level, 4);
   EXPECT_EQ(c["1211"].group, '1');
-  form->OnCommand(kCmdUndoDrop);
+  EXPECT_EQ(tree->FindItem("1200")->parent(), tree->FindItem("1000"));
+  QTest::mouseClick(undo, Qt::LeftButton);
   c = chart();
   EXPECT_EQ(c["1200"].parent, "2100");
   EXPECT_EQ(c["1211"].level, 5);
@@ -184,21 +315,116 @@ TEST_F(ChartFormTest, ADropReachingLevelTenChangesNothing) {
 }
 
 TEST_F(ChartFormTest, InNameOrderNothingMovesAndTheParentCannotBeEntered) {
-  form->OnCommand(kCmdSortByName);
+  auto* byName = qobject_cast<QAbstractButton*>(FindTemplateControl(form, kCmdSortByName));
+  auto* byNumber = qobject_cast<QAbstractButton*>(FindTemplateControl(form, kCmdSortByNumber));
+  ASSERT_NE(byName, nullptr);
+  ASSERT_NE(byNumber, nullptr);
+  QTest::mouseClick(byName, Qt::LeftButton);
   EXPECT_EQ(tree->order, 1);
   const auto before = chart();
   drag(tree->FindItem("1200"), tree->FindItem("2100"));
+  EXPECT_FALSE(tree->Dragging());
   EXPECT_EQ(chart().at("1200").parent, before.at("1200").parent);
+  // Editing: the parent field passes the focus on.
+  QApplication::setActiveWindow(frame);
+  click(tree->FindItem("1210"));
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  control("PARENT")->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_NE(QApplication::focusWidget(), control("PARENT"));
+  form->RecordCancel();
   CallbackCall call;
   call.form = form;
   EXPECT_EQ(FindCallback(kChartFormCallbacks, "f_parent")(call), 0);
-  form->OnCommand(kCmdSortByNumber);
+  QTest::mouseClick(byNumber, Qt::LeftButton);
+  EXPECT_EQ(tree->order, 0);
   EXPECT_EQ(FindCallback(kChartFormCallbacks, "f_parent")(call), 1);
+  EXPECT_EQ(caretNumber(), "1210");
+}
+
+TEST_F(ChartFormTest, DraggingOverAForbiddenTargetShowsTheNoDropCursorAndReleasingThereChangesNothing) {
+  QTreeWidgetItem* from = item("1110");
+  tree->scrollToItem(from);
+  const QPoint start = tree->visualItemRect(from).center();
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(tree->viewport(), start + QPoint(0, 8));
+  ASSERT_TRUE(tree->Dragging());
+  // Its own parent: refused.
+  const QPoint parent = tree->visualItemRect(item("1100")).center();
+  QTest::mouseMove(tree->viewport(), parent);
+  EXPECT_EQ(tree->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_FALSE(tree->cursor().pixmap().isNull());
+  // Another summary account: allowed, the arrow.
+  QTest::mouseMove(tree->viewport(), tree->visualItemRect(item("2100")).center());
+  EXPECT_EQ(tree->cursor().shape(), Qt::ArrowCursor);
+  QTest::mouseMove(tree->viewport(), parent);
+  QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, parent);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(chart().at("1110").parent, "1100");
+  EXPECT_EQ(caretNumber(), "1110");
+  EXPECT_EQ(tree->SelectedItems(), std::vector<QTreeWidgetItem*>{tree->Caret()});
+}
+
+TEST_F(ChartFormTest, KeysMoveTheCaretOnlyWhileBrowsingAndNotDragging) {
+  item("1100");  // 1000 open
+  click(item("1000"));
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(caretNumber(), "1100");
+  EXPECT_EQ(shownNumber(), "1100");
+  form->RecordEdit();
+  ASSERT_EQ(form->GetMode(), 2);
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(caretNumber(), "1100");
+  form->RecordCancel();
+  ASSERT_EQ(form->GetMode(), 0);
+  const QPoint start = tree->visualItemRect(item("1100")).center();
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(tree->viewport(), start + QPoint(0, 8));
+  ASSERT_TRUE(tree->Dragging());
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(caretNumber(), "1100");
+  QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  EXPECT_EQ(chart().at("1100").parent, "1000");
+}
+
+TEST_F(ChartFormTest, ADropWhileAnotherUserEditsAnAccountOfTheBranchIsRefusedAndChangesNothing) {
+  item("2100")->setExpanded(true);
+  const auto before = chart();
+  // Another program holds 1211, deep in the dragged branch.
+  Writer other;
+  DATA4* held = other.open(data() + "/GLACC.DBF");
+  ASSERT_NE(held, nullptr);
+  for (int rc = d4top(held); rc == 0 && !d4eof(held); rc = d4skip(held, 1))
+    if (Trim(f4str(d4field(held, "ACCNUM"))) == "1211") break;
+  ASSERT_EQ(d4lock(held, d4recNo(held)), 0);
+  click(item("1200"));
+  drag(item("1200"), item("2100"));
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgRecordInUse});
+  const auto after = chart();
+  for (const auto& [n, a] : before) {
+    EXPECT_EQ(after.at(n).parent, a.parent) << n;
+    EXPECT_EQ(after.at(n).level, a.level) << n;
+    EXPECT_EQ(after.at(n).group, a.group) << n;
+  }
+  EXPECT_EQ(tree->FindItem("1200")->parent(), tree->FindItem("1000"));
+  EXPECT_EQ(caretNumber(), "1200");
+  // Nothing to take back.
+  QTest::mouseClick(frame->ToolBar()->Button(kCmdUndoDrop), Qt::LeftButton);
+  EXPECT_EQ(chart().at("1200").parent, "1000");
+  // Once the other user is done the drop goes through.
+  d4unlock(held);
+  drag(item("1200"), item("2100"));
+  EXPECT_EQ(chart().at("1200").parent, "2100");
+  EXPECT_EQ(treeFaults(), "");
 }
 
 TEST_F(ChartFormTest, DeleteIsRefusedWithChildrenOrPostingsAndTakesAZeroOpening) {
   appendRecord(data() + "/GLJNLIT.DBF", {{"ACCNUM", "1110"}, {"VOUCHER", "JV1"}, {"AMOUNT", "10"}});
   appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "1120"}, {"BEGLY", "0"}});
+  form->rights[kRightDelete] = 2;
   click(item("1100"));
   messages.answers = {kButtonOk};
   form->RecordDelete();
@@ -208,11 +434,21 @@ TEST_F(ChartFormTest, DeleteIsRefusedWithChildrenOrPostingsAndTakesAZeroOpening)
   form->RecordDelete();
   EXPECT_EQ(messages.numbers().back(), kMsgAccountHasPostings);
   EXPECT_EQ(chart().count("1110"), 1u);
+  ASSERT_EQ(balanceRecords("1120"), 1);
   click(item("1120"));
   messages.answers = {kButtonOk};
   form->RecordDelete();
   EXPECT_EQ(chart().count("1120"), 0u);
   EXPECT_EQ(tree->FindItem("1120"), nullptr);
+  EXPECT_EQ(balanceRecords("1120"), 0);  // the zero opening went with it
+  EXPECT_EQ(balanceRecords("1110"), 0);
+  EXPECT_EQ(chart().count("1100"), 1u);
+  // Only the delete that was made is logged; the caret went to the sibling.
+  const auto log = logEntries();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(std::get<1>(log[0]), "1120");
+  EXPECT_EQ(caretNumber(), "1110");
+  EXPECT_EQ(shownNumber(), "1110");
 }
 
 TEST_F(ChartFormTest, PickerStartsAtTheNextAccountAndShowsSummaryAccountsOnly) {
@@ -229,6 +465,343 @@ TEST_F(ChartFormTest, PickerStartsAtTheNextAccountAndShowsSummaryAccountsOnly) {
                                                                           : picker.Tree()->ExpandTo("1210"));
   picker.accept();
   EXPECT_EQ(Trim(picker.Chosen()), "1210");
+}
+
+TEST_F(ChartFormTest, TheChartsOwnButtonsShowTheirPicturesAndTipsInBothLanguages) {
+  CModuleToolBar* bar = frame->ToolBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<QImage> pictures;
+  for (int command : {kCmdRemark, kCmdExpandChart, kCmdCollapseChart, kCmdUndoDrop}) {
+    QToolButton* button = bar->Button(command);
+    ASSERT_NE(button, nullptr) << command;
+    const QImage picture = button->icon().pixmap(24, 24).toImage();
+    EXPECT_FALSE(picture.isNull()) << command;
+    for (const QImage& other : pictures) EXPECT_NE(picture, other) << command;
+    pictures.push_back(picture);
+  }
+  // The report commands that share the ids 45301 to 45303 keep their own
+  // texts; the chart's buttons show the chart's.
+  const std::pair<int, const char*> thai[] = {
+      {kCmdExpandChart, "ขยายผังบัญชี   <Ctrl+L>"}, {kCmdCollapseChart, "ย่อผังบัญชี"},
+      {kCmdUndoDrop, "ยกเลิกการลากวางครั้งล่าสุด"},   {kCmdRemark, "เพิ่ม/แก้ไขหมายเหตุ  <Alt+R>"},
+      {kCmdChangeCode, "เปลี่ยนรหัส  <Ctrl+G>"}};
+  for (const auto& [command, tip] : thai) EXPECT_EQ(bar->Button(command)->toolTip(), QString::fromUtf8(tip)) << command;
+  EXPECT_TRUE(ResourceString(kCmdExpandChart).contains(QString::fromUtf8("เงินสดย่อย")));
+
+  ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+  auto* english = new CGLAccFrame;
+  const std::pair<int, const char*> tips[] = {{kCmdExpandChart, "Expands Chart   <Ctrl+L>"},
+                                              {kCmdCollapseChart, "Collapses Chart"},
+                                              {kCmdUndoDrop, "Cancel Lastest Drag-Drop"},
+                                              {kCmdRemark, "Add/Edit Remark  <Alt+R>"},
+                                              {kCmdChangeCode, "Change Code  <Ctrl+G>"}};
+  for (const auto& [command, tip] : tips)
+    EXPECT_EQ(english->ToolBar()->Button(command)->toolTip(), QString::fromLatin1(tip)) << command;
+  delete english;
+  FreeLanguageLibrary();
+}
+
+TEST_F(ChartFormTest, CtrlLAndTheButtonsExpandAndCollapseTheChart) {
+  QApplication::setActiveWindow(frame);
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_L, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  QTreeWidgetItem* deep = tree->FindItem("1211");
+  ASSERT_NE(deep, nullptr);  // loaded by expanding every level
+  for (const char* n : {"1000", "1100", "1200", "1210", "2000", "2100"})
+    EXPECT_TRUE(tree->FindItem(n)->isExpanded()) << n;
+  QTest::mouseClick(frame->ToolBar()->Button(kCmdCollapseChart), Qt::LeftButton);
+  for (const char* n : {"1000", "1200", "2000"}) EXPECT_FALSE(tree->FindItem(n)->isExpanded()) << n;
+  QTest::mouseClick(frame->ToolBar()->Button(kCmdExpandChart), Qt::LeftButton);
+  EXPECT_TRUE(tree->FindItem("1210")->isExpanded());
+}
+
+TEST_F(ChartFormTest, ChangeCodeBelowLevelNineAsksASupervisorThenTheScreenAndLogsIt) {
+  addUser("CLERK", "clerk1", 5, '1', ' ');
+  addUser("BOSS", "boss1", 9, '0', 'S');
+  loginAs("CLERK");
+  QtLoginPrompt prompt(frame);
+  SetLoginPrompt(&prompt);
+  click(item("1120"));
+  ASSERT_EQ(shownNumber(), "1120");
+
+  // Cancelled at the authorisation: no screen, nothing changes.
+  {
+    ModalScript script({[](QWidget* w) {
+      auto* login = qobject_cast<CLoginDlg*>(w);
+      ASSERT_NE(login, nullptr) << w->metaObject()->className();
+      login->reject();
+    }});
+    pressChangeCode();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.seen, std::vector<std::string>{"CLoginDlg"});
+  }
+  EXPECT_EQ(chart().count("1120"), 1u);
+  EXPECT_TRUE(logEntries().empty());
+
+  // The supervisor authorises; the new number goes in on "GGLFIX".
+  ModalScript script({[](QWidget* w) {
+                        auto* login = qobject_cast<CLoginDlg*>(w);
+                        ASSERT_NE(login, nullptr) << w->metaObject()->className();
+                        QTest::keyClicks(login->userIdEdit(), "BOSS");
+                        QTest::keyClicks(login->passwordEdit(), "boss1");
+                        QTest::mouseClick(login->okButton(), Qt::LeftButton);
+                      },
+                      TypeNewNumber("1120", "1125")});
+  pressChangeCode();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.seen, (std::vector<std::string>{"CLoginDlg", "CDataDlg"}));
+  const auto c = chart();
+  EXPECT_EQ(c.count("1120"), 0u);
+  ASSERT_EQ(c.count("1125"), 1u);
+  EXPECT_EQ(c.at("1125").parent, "1100");
+  ASSERT_NE(tree->FindItem("1125"), nullptr);
+  EXPECT_TRUE(tree->FindItem("1125")->text(0).startsWith(QStringLiteral("1125")));
+  EXPECT_EQ(tree->FindItem("1120"), nullptr);
+  EXPECT_EQ(shownNumber(), "1125");
+  // Entry 559 (event 59) under the old number, authorised by the supervisor.
+  const auto log = logEntries();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], std::make_tuple(std::string("59"), std::string("1120"), std::string("BOSS")));
+}
+
+TEST_F(ChartFormTest, ChangeCodeAtLevelNineRefusesANumberOnFileAndLogsOnlyWhenTheRightSaysSo) {
+  addUser("BOSS", "boss1", 9, '0', ' ');
+  loginAs("BOSS");
+  click(item("1110"));
+  // A number on file: message 4, the screen stays; Cancel changes nothing.
+  {
+    ModalScript script({[this](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      auto* edit = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->ACCNUM2"));
+      ASSERT_NE(edit, nullptr);
+      edit->setFocus();
+      QCoreApplication::processEvents();
+      edit->selectAll();
+      QTest::keyClicks(edit, "1120");
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(dlg->isVisible());
+      ASSERT_FALSE(messages.numbers().empty());
+      for (int n : messages.numbers()) EXPECT_EQ(n, kMsgCodeExists);
+      auto* cancel = dlg->ControlAs<QPushButton>(2);
+      ASSERT_NE(cancel, nullptr);
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    }});
+    pressChangeCode();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.seen, std::vector<std::string>{"CDataDlg"});  // no authorisation at level 9
+  }
+  EXPECT_EQ(chart().count("1110"), 1u);
+  EXPECT_EQ(chart().count("1120"), 1u);
+
+  // The right without logging: changed, not logged.
+  {
+    ModalScript script({TypeNewNumber("1110", "1115")});
+    pressChangeCode();
+    EXPECT_TRUE(script.done());
+  }
+  EXPECT_EQ(chart().count("1115"), 1u);
+  EXPECT_TRUE(logEntries().empty());
+  // The right that logs.
+  form->rights[7] = 2;
+  {
+    ModalScript script({TypeNewNumber("1115", "1116")});
+    pressChangeCode();
+    EXPECT_TRUE(script.done());
+  }
+  EXPECT_EQ(chart().count("1116"), 1u);
+  const auto log = logEntries();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(std::get<0>(log[0]), "59");
+  EXPECT_EQ(std::get<1>(log[0]), "1115");
+}
+
+TEST_F(ChartFormTest, AChangeStoppedByAHeldCustomerIsNotLoggedAndASecondRunFinishesIt) {
+  addUser("BOSS", "boss1", 9, '0', ' ');
+  loginAs("BOSS");
+  form->rights[7] = 2;
+  appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C1"}, {"ACCNUM", "1110"}});
+  Writer other;
+  DATA4* held = other.open(data() + "/ARMAS.DBF");
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(d4lock(held, 1), 0);
+  lockWait.cancel = true;
+  click(item("1110"));
+  {
+    ModalScript script({TypeNewNumber("1110", "1115")});
+    pressChangeCode();
+    EXPECT_TRUE(script.done());
+  }
+  bool named = false;
+  for (const auto& box : messages.boxes) named = named || box.text.find("ARMAS") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_EQ(chart().count("1110"), 1u);  // the old number stays valid
+  EXPECT_TRUE(logEntries().empty());
+  EXPECT_EQ(shownNumber(), "1110");
+  EXPECT_TRUE(tree->FindItem("1110")->text(0).startsWith(QStringLiteral("1110")));
+
+  d4unlock(held);
+  lockWait.cancel = false;
+  {
+    ModalScript script({TypeNewNumber("1110", "1115")});
+    pressChangeCode();
+    EXPECT_TRUE(script.done());
+  }
+  EXPECT_EQ(chart().count("1110"), 0u);
+  EXPECT_EQ(chart().count("1115"), 1u);
+  const auto log = logEntries();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(std::get<1>(log[0]), "1110");
+  EXPECT_EQ(shownNumber(), "1115");
+  ASSERT_NE(tree->FindItem("1115"), nullptr);
+  EXPECT_TRUE(tree->FindItem("1115")->text(0).startsWith(QStringLiteral("1115")));
+}
+
+TEST_F(ChartFormTest, ChangingTheDepartmentUseOfASummaryAccountAsksWhetherToPassItOn) {
+  struct Case {
+    const char* account;
+    const char* useDep;
+    int answer;  // 0: not asked
+    std::vector<std::pair<const char*, char>> after;
+  };
+  const Case cases[] = {
+      {"1100", "Y", kButtonNo, {{"1100", 'Y'}, {"1110", ' '}, {"1120", ' '}}},
+      {"1000", "M", kButtonYes, {{"1000", 'M'}, {"1100", 'M'}, {"1110", 'M'}, {"1211", 'M'}, {"2110", ' '}}},
+      {"1110", "N", 0, {{"1110", 'N'}, {"1120", 'M'}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.account);
+    messages.boxes.clear();
+    click(item(k.account));
+    form->RecordEdit();
+    ASSERT_EQ(form->GetMode(), 2);
+    if (k.answer != 0) messages.answers = {k.answer};
+    type("USEDEP", k.useDep);
+    QTest::keyClick(control("USEDEP"), Qt::Key_F9);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->GetMode(), 0);
+    const std::vector<int> asked = messages.numbers();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), kMsgPassDepartmentUse), k.answer != 0 ? 1 : 0);
+    const auto c = chart();
+    for (const auto& [n, useDep] : k.after) EXPECT_EQ(c.at(n).useDep, useDep) << n;
+    messages.answers.clear();
+  }
+}
+
+TEST_F(ChartFormTest, HoldingADragOverACollapsedSummaryAccountExpandsItOnceTheTimerFires) {
+  QTreeWidgetItem* target = item("1200");
+  ASSERT_FALSE(target->isExpanded());
+  QTreeWidgetItem* from = item("1110");
+  tree->scrollToItem(from);
+  const QPoint start = tree->visualItemRect(from).center();
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(tree->viewport(), start + QPoint(0, 8));
+  ASSERT_TRUE(tree->Dragging());
+  const QPoint over = tree->visualItemRect(target).center();
+  QTest::mouseMove(tree->viewport(), over);
+  EXPECT_FALSE(target->isExpanded());  // not before the timer has fired
+  EXPECT_TRUE(WaitFor([&] { return target->isExpanded(); }));
+  EXPECT_NE(tree->FindItem("1210"), nullptr);  // its children were read
+  QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(target).center());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(chart().at("1110").parent, "1200");
+  EXPECT_EQ(treeFaults(), "");
+}
+
+TEST_F(ChartFormTest, HoldingADragNearAnEdgeScrollsTheTreeThatWay) {
+  for (int i = 10; i < 70; ++i) account("2A" + std::to_string(i), "2100", false);
+  tree->Empty();
+  tree->FillLevel(std::string(15, ' '), nullptr);
+  tree->ExpandAll(true);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = tree->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(0);
+  QTreeWidgetItem* from = tree->FindItem("1110");
+  const QPoint start = tree->visualItemRect(from).center();
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(tree->viewport(), start + QPoint(0, 8));
+  ASSERT_TRUE(tree->Dragging());
+  // Five pixels inside the bottom edge: down, a line at a time.
+  const int bottom = tree->viewport()->height() - 5;
+  QTest::mouseMove(tree->viewport(), QPoint(start.x(), bottom));
+  EXPECT_TRUE(WaitFor([&] { return bar->value() >= 2; }));
+  // Five pixels inside the top edge: back up.
+  const int reached = bar->value();
+  QTest::mouseMove(tree->viewport(), QPoint(start.x(), 5));
+  EXPECT_TRUE(WaitFor([&] { return bar->value() < reached; }));
+  // The right button ends the drag; nothing moved.
+  QTest::mousePress(tree->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(start.x(), 5));
+  QTest::mouseRelease(tree->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(start.x(), 5));
+  EXPECT_FALSE(tree->Dragging());
+  const int still = bar->value();
+  QTest::qWait(300);
+  EXPECT_EQ(bar->value(), still);  // the timer has stopped
+  QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(start.x(), 5));
+  EXPECT_EQ(chart().at("1110").parent, "1100");
+}
+
+TEST_F(ChartFormTest, DeletingSeveralAccountsLeavesTheCaretOnTheParentOrByNameOnTheNextAccount) {
+  // 1111 has a journal line: passed over without a word.
+  account("1111", "1100", false);
+  appendRecord(data() + "/GLJNLIT.DBF", {{"ACCNUM", "1111"}, {"VOUCHER", "JV1"}, {"AMOUNT", "10"}});
+  tree->Empty();
+  tree->FillLevel(std::string(15, ' '), nullptr);
+  form->rights[kRightDelete] = 2;  // deletes are logged
+  click(item("1110"));
+  click(item("1111"), Qt::ControlModifier);
+  click(item("1120"), Qt::ControlModifier);
+  ASSERT_EQ(tree->SelectedItems().size(), 3u);
+  messages.boxes.clear();
+  messages.answers = {kButtonOk};
+  form->RecordDelete();
+  QCoreApplication::processEvents();
+  auto c = chart();
+  EXPECT_EQ(c.count("1110"), 0u);
+  EXPECT_EQ(c.count("1120"), 0u);
+  EXPECT_EQ(c.count("1111"), 1u);
+  for (int n : messages.numbers()) EXPECT_NE(n, kMsgAccountHasPostings);
+  EXPECT_EQ(caretNumber(), "1100");
+  EXPECT_EQ(tree->SelectedItems(), std::vector<QTreeWidgetItem*>{tree->Caret()});
+  EXPECT_EQ(shownNumber(), "1100");
+  // One entry 563 (event 63) per account deleted, under its own number.
+  const auto log = logEntries();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(std::get<0>(log[0]), "63");
+  EXPECT_EQ(std::get<1>(log[0]), "1110");
+  EXPECT_EQ(std::get<1>(log[1]), "1120");
+
+  // Name order: after the last selected, else before the first.
+  account("1130", "1100", false);
+  account("1140", "1100", false);
+  account("2120", "2100", false);
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLACC.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      f4assign(d4field(d, "ACCNAM"), ("N" + Trim(f4str(d4field(d, "ACCNUM")))).c_str());
+      ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    }
+  }
+  for (auto [names, caret] : {std::pair<std::vector<const char*>, const char*>{{"1130", "1140"}, "1200"},
+                              {{"1211", "2120"}, "1210"}}) {
+    form->OnCommand(kCmdSortByNumber);
+    form->OnCommand(kCmdSortByName);
+    ASSERT_EQ(tree->order, 1);
+    click(tree->FindItem(names[0]));
+    click(tree->FindItem(names[1]), Qt::ControlModifier);
+    ASSERT_EQ(tree->SelectedItems().size(), 2u);
+    messages.answers = {kButtonOk};
+    form->RecordDelete();
+    QCoreApplication::processEvents();
+    c = chart();
+    for (const char* n : names) EXPECT_EQ(c.count(n), 0u) << n;
+    EXPECT_EQ(caretNumber(), caret);
+    EXPECT_EQ(shownNumber(), caret);
+  }
 }
 
 // The picture of the chart for the documentation: the demonstration
