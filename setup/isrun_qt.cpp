@@ -388,8 +388,8 @@ void CIsrunForm::HideOtherModules(bool hide) {
 }
 
 void CIsrunForm::Search() {
-  const std::string spec = "sn2, ISRUN2, 2, 1, " + LoadResourceString(kStringPrefixCaption) + ", !!, 0, 0";
-  FindRecordByKey(*this, spec.c_str(), nullptr);
+  const std::string search = "sn2, ISRUN2, 2, 1, " + LoadResourceString(kStringPrefixCaption) + ", !!, 0, 0";
+  FindRecordByKey(*this, search.c_str(), nullptr);
 }
 
 CIsrunFrame::CIsrunFrame(QWidget* parent) : CModuleFrame(parent) {

@@ -189,7 +189,6 @@ int ShowAccount(CallbackCall& call) {
     d4tagSelect(accounts, d4tagDefault(accounts));
     if (SeekDbf(accounts, Text(banks, "ACCNUM").c_str()) != 0) d4blank(accounts);
     d4tagSelect(accounts, savedAccounts);
-    form->RequestRedisplay();
   }
   d4tagSelect(banks, saved);
   if (error4code(&form->formDb.cb4) < 0) error4set(&form->formDb.cb4, 0);

@@ -35,6 +35,7 @@
 #include "grid/masterlists_qt.h"
 #include "forms/subscreen_qt.h"
 #include "setup/series.h"
+#include "shell/textdlg_qt.h"
 #include "shell/textutil.h"
 #include "frame_fixture.h"
 
@@ -383,8 +384,17 @@ TEST_F(IsrunTest, EachTypeHasItsLayout) {
       for (int n = 1; n <= 10; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "ACCNUM%02d", n);
-        if (control(*dlg, name) != nullptr && TrimmedRight(text(*dlg, name)).empty()) blank.push_back(n);
+        const bool shownAccount = control(*dlg, name) != nullptr;
+        if (shownAccount && TrimmedRight(text(*dlg, name)).empty()) blank.push_back(n);
+        // Beside an account entered here its name; beside one taken from
+        // elsewhere the note where from.
+        char txt[16];
+        std::snprintf(txt, sizeof txt, n == 10 ? "ISFLD->TXTA" : "ISFLD->TXT%d", n);
+        const bool elsewhere = std::find(c.elsewhere.begin(), c.elsewhere.end(), n) != c.elsewhere.end();
+        EXPECT_EQ(control(*dlg, txt) != nullptr, shownAccount && !elsewhere) << txt;
       }
+      EXPECT_EQ(control(*dlg, "ISFLD->LOOKTXT1") != nullptr, control(*dlg, "JNLTYP") != nullptr);
+      EXPECT_EQ(control(*dlg, "ISFLD->LOOKTXT2") != nullptr, control(*dlg, "DEPCOD") != nullptr);
       dlg->done(2);
     });
     EXPECT_EQ(RunSeriesSetup(*f, false), 0);  // cancelled
@@ -398,6 +408,26 @@ TEST_F(IsrunTest, EachTypeHasItsLayout) {
   }
   EXPECT_TRUE(f->warnings.empty()) << f->warnings.front();
   f->HideOtherModules(true);
+}
+
+// Search: the series of a typed prefix.
+TEST_F(IsrunTest, SearchFindsTheSeriesOfAPrefix) {
+  open();
+  form()->RunCommand(kCmdFirst);
+  Settle();
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr) return;
+    dlg->Editor()->setText(QStringLiteral("re"));
+    dlg->accept();
+  });
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
+  Settle();
+  CGridCtrl* g = grid();
+  const int row = g->GetFocusCell().row;
+  ASSERT_GE(row, g->GetFixedRowCount());
+  EXPECT_EQ(TrimmedRight(g->GetItemText(row, 1)), "RE");
+  EXPECT_EQ(TrimmedRight(g->GetItemText(row, 2)), "RE");
 }
 
 TEST_F(IsrunTest, AMissingSubScreenFileIsSaid) {
