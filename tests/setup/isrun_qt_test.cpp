@@ -34,6 +34,7 @@
 #include "forms/fieldedit_qt.h"
 #include "grid/masterlists_qt.h"
 #include "forms/subscreen_qt.h"
+#include "setup/glbook_qt.h"
 #include "setup/series.h"
 #include "shell/textdlg_qt.h"
 #include "shell/textutil.h"
@@ -174,6 +175,41 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
     code4initUndo(&cb);
     return rec;
   }
+  void setCompany(const char* field, const char* value) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ISINFO").c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 1), 0);
+    f4assign(d4field(d, field), value);
+    ASSERT_EQ(d4write(d, 1, 0), 0);
+    code4initUndo(&cb);
+  }
+  // The accounts a series' sub-screen shows blank after every one was set.
+  std::vector<int> blankAccounts(const char* type) {
+    std::vector<int> blank;
+    DATA4* d = form()->currentTable;
+    form()->HideOtherModules(false);
+    if (d4go(d, recordOf(type, type)) != 0) return {-1};
+    for (int n = 1; n <= 10; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "ACCNUM%02d", n);
+      f4assign(d4field(d, name), "1111-00");
+    }
+    QTimer::singleShot(0, [&] {
+      CDataDlg* dlg = OpenSubScreen(*form());
+      if (dlg == nullptr) return;
+      for (int n = 1; n <= 10; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "ACCNUM%02d", n);
+        if (control(*dlg, name) != nullptr && TrimmedRight(text(*dlg, name)).empty()) blank.push_back(n);
+      }
+      dlg->done(2);
+    });
+    RunSeriesSetup(*form(), false);
+    form()->HideOtherModules(true);
+    return blank;
+  }
   void appendSeries(const char* type, const char* prefix, const char* status) {
     CODE4 cb{};
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
@@ -192,6 +228,7 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
 TEST_F(IsrunTest, ListsTheSeriesOnlyAndOpensOnItsCommand) {
   open();
   ASSERT_NE(grid(), nullptr);
+  EXPECT_TRUE(form()->warnings.empty()) << form()->warnings.front();
   EXPECT_TRUE(focusSeries("IV", "IV"));
   EXPECT_TRUE(focusSeries("QP", "QP"));
   // Books and methods have modules of their own.
@@ -408,6 +445,42 @@ TEST_F(IsrunTest, EachTypeHasItsLayout) {
   }
   EXPECT_TRUE(f->warnings.empty()) << f->warnings.front();
   f->HideOtherModules(true);
+}
+
+// Without perpetual stock records the adjustments and internal issues
+// carry both their accounts.
+TEST_F(IsrunTest, StockAccountsAreEnteredWithPeriodicRecords) {
+  setCompany("ISPERPETUA", "N");
+  open();
+  for (const char* type : {"CA", "JU", "OU"}) EXPECT_EQ(blankAccounts(type), std::vector<int>{}) << type;
+  EXPECT_EQ(blankAccounts("IV"), (std::vector<int>{2, 5, 6}));
+}
+
+// The journal books' extended information is the series set-up on the
+// book's own layout: OK lets the grid write, Cancel refuses.
+TEST_F(IsrunTest, TheJournalBookUpdateRunsTheBookLayout) {
+  CGlbookFrame books;
+  books.resize(800, 500);
+  books.show();
+  Settle();
+  CGlbookForm* form = books.BookForm();
+  DATA4* d = form->currentTable;
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d4go(d, recordOf("GL", "JV")), 0);
+  for (int button : {1, 2}) {
+    bool bookLayout = false;
+    QTimer::singleShot(0, [&] {
+      CDataDlg* dlg = OpenSubScreen(*form);
+      if (dlg == nullptr) return;
+      bookLayout = control(*dlg, "DOCCOD") != nullptr && control(*dlg, "SRV_VATTYP") != nullptr &&
+                   control(*dlg, "JNLTYP") == nullptr;
+      press(*dlg, button);
+    });
+    CallbackCall call;
+    call.form = form;
+    EXPECT_EQ(glbook_Update(call), button == 1 ? 0 : -1);
+    EXPECT_TRUE(bookLayout);
+  }
 }
 
 // Search: the series of a typed prefix.
