@@ -264,7 +264,8 @@ int BeforeAddSeries(CallbackCall& call) {
   f4assign(d4field(d, "DOCNUM"), "0000001");
   form->HideOtherModules(false);
   bool added = false;
-  if (RunSeriesSetup(*form, true) == 1) added = AppendSeries(&form->formDb) == 0;
+  // A prefix taken meanwhile is said (1029); the entry comes back as typed.
+  while (!added && RunSeriesSetup(*form, true) == 1) added = AppendSeries(&form->formDb) == 0;
   if (added) {
     form->GridRowChanged(0);
   } else if (model >= 1 && model <= d4recCount(d)) {

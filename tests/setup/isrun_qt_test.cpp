@@ -579,12 +579,15 @@ TEST_F(IsrunTest, EditingWhileAnotherProcessIssuesNumbers) {
 }
 
 // The prefix typed is free, but another user takes it before OK: it is
-// checked again under the append lock and refused.
+// checked again under the append lock and refused, and the entry comes
+// back as typed for another prefix.
 TEST_F(IsrunTest, APrefixTakenMeanwhileIsRefusedOnOk) {
   open();
   ASSERT_TRUE(focusSeries("IV", "IV"));
+  std::string reopened;
   ASSERT_TRUE(withSubScreen(kCmdAdd, [&](CDataDlg& dlg) {
     type(dlg, "PREFIX", "I9");
+    type(dlg, "POSDES2", "Second invoices");
     ASSERT_TRUE(boxes.numbers.empty());
     const pid_t other = fork();
     ASSERT_GE(other, 0);
@@ -603,10 +606,31 @@ TEST_F(IsrunTest, APrefixTakenMeanwhileIsRefusedOnOk) {
     ASSERT_EQ(waitpid(other, &status, 0), other);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
+    // The entry comes back as typed, for another prefix.
+    QPointer<CDataDlg> first(&dlg);
+    auto* poll = new QTimer(form());
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [this, &reopened, poll, first, waited] {
+      CDataDlg* again = OpenSubScreen(*form());
+      if (++*waited > 300) {
+        poll->stop();
+        if (again != nullptr) again->done(2);
+        ADD_FAILURE() << "the entry did not come back";
+        return;
+      }
+      if (again == nullptr || (!first.isNull() && again == first.data()) || !again->isVisible()) return;
+      poll->stop();
+      reopened = text(*again, "POSDES2");
+      type(*again, "PREFIX", "I8");
+      press(*again, 1);
+    });
+    poll->start(10);
     press(dlg, 1);
   }));
   EXPECT_EQ(countPrefix("I9"), 1);
   EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kLibMsgPrefixInUse), boxes.numbers.end());
+  EXPECT_EQ(TrimmedRight(reopened), "Second invoices");
+  EXPECT_EQ(stored("IV", "I8", "POSDES2"), "Second invoices");
 }
 
 }  // namespace
