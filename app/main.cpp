@@ -44,6 +44,7 @@
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
+#include "setup/isrun_qt.h"
 #include "setup/isset_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   InstallReportWriterHooks();
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
+  RegisterSeriesSetupFrame();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });

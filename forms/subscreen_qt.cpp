@@ -351,11 +351,13 @@ void CDataDlg::BindControls() {
       PaintOn(control, desc->panelColour);
     }
   }
-  // The rest, and every field without a template, in a plain layout.
+  // The rest, and every field without a template, in a plain layout;
+  // unless the template alone decides what is shown.
+  const bool templateOnly = form_->templateFieldsOnly != 0 && !Template().controls.empty();
   QFormLayout* rows = nullptr;
   for (size_t i = first_; i < form_->fields.size(); ++i) {
     FieldDesc& d = *form_->fields[i];
-    if (!Mine(d) || d.control != nullptr || d.kind == kFieldGrid) continue;
+    if (!Mine(d) || d.control != nullptr || d.kind == kFieldGrid || templateOnly) continue;
     if (rows == nullptr) {
       auto* outer = new QVBoxLayout(this);
       rows = new QFormLayout;
@@ -742,6 +744,7 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   const int page = form.currentPage;
   const int subPage = form.subScreenPage;
   const std::string helpPage = form.helpPage;
+  const int templateFieldsOnly = form.templateFieldsOnly;
   CDataDlg* outer = OpenSubScreen(form);
 
   form.SetMode(adding ? 1 : 2);
@@ -751,6 +754,7 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   if (callbacks != nullptr) form.callbacks = callbacks;
   form.currentPage = form.subScreenPage;
   form.subScreenPage -= 1;
+  form.templateFieldsOnly = 0;
   form.PushScreenFile(std::move(file));
   form.ReadScreenSections(*form.CurrentScreenFile());
   if (fieldCount > 1) form.UpdateToolbar();  // the frame's buttons follow the sub-screen's mode
@@ -786,6 +790,7 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   form.currentPage = page;
   form.subScreenPage = subPage;
   form.helpPage = helpPage;
+  form.templateFieldsOnly = templateFieldsOnly;
   form.UpdateToolbar();
   if (!focus.isNull())
     focus->setFocus();

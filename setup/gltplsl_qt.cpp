@@ -6,6 +6,7 @@
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
 #include "setup/isprd_qt.h"
+#include "setup/isrun_qt.h"
 
 namespace {
 constexpr int kTemplateCodeWidth = 8;
@@ -30,6 +31,7 @@ int gltplsl(CallbackCall& call) {
 
 const CallbackEntry kSetupCallbacks[] = {
     {"gltplsl", &gltplsl},
+    {"glbook_Update", &glbook_Update},
     {"v_fiscal", &v_fiscal},
     {"v_pdate", &v_pdate},
     {nullptr, nullptr},

@@ -4,7 +4,9 @@
 #include "data/qvdata.h"
 #include "qvtables.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "forms/fieldedit.h"
+#include "grid/masterlists_qt.h"
 #include "setup/series.h"
 #include "setup/setuprules.h"
 #include "shell/messages.h"
@@ -151,9 +153,54 @@ int CheckAccount(CallbackCall& call) {
   return ok ? 1 : 0;
 }
 
+bool UsedByCheques(CRunAxForm* form, const std::string& code) {
+  DATA4* lines = form->Type() == "ZR" ? UseARRCPCQ(form->formDb) : UseAPRCPCQ(form->formDb);
+  TAG4* tag = lines != nullptr ? d4tag(lines, form->Type() == "ZR" ? "ARRCPCQ2" : "APRCPCQ2") : nullptr;
+  if (tag == nullptr) return true;
+  t4versionCheck(tag, 0, 0);
+  return tfile4seek(tag, code.c_str(), static_cast<int>(code.size())) == 0;
+}
+
+// The code of a method: free on a new row; a method that came with the
+// data keeps its code, and so does one that cheque lines name.
+int CodeEnterable(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || form->currentTable == nullptr) return 0;
+  if (form->GetMode() == 1 || (call.desc != nullptr && form->GridRowEditState(*call.desc) == 1)) return 1;
+  const std::string status = Text(form->currentTable, "STATUS");
+  if (status == "F" || status == "N") return 0;
+  return UsedByCheques(form, Text(form->currentTable, "PREFIX")) ? 0 : 1;
+}
+
+// A method paying through a bank without an account of its own shows the
+// bank's ledger account.
+int ShowAccount(CallbackCall& call) {
+  CRunAxForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr || call.text->find_first_not_of(' ') != std::string::npos) return 1;
+  DATA4* methods = form->currentTable;
+  const std::string bank = Text(methods, "SHORTNAM").substr(0, 2);
+  DATA4* banks = UseBKMAS(form->formDb);
+  DATA4* accounts = UseGLACC(form->formDb);
+  if (bank.find_first_not_of(' ') == std::string::npos || banks == nullptr || accounts == nullptr) return 1;
+  TAG4* saved = d4tagSelected(banks);
+  d4tagSelect(banks, d4tagDefault(banks));
+  if (d4seek(banks, bank.c_str()) == 0) {
+    TAG4* savedAccounts = d4tagSelected(accounts);
+    d4tagSelect(accounts, d4tagDefault(accounts));
+    if (SeekDbf(accounts, Text(banks, "ACCNUM").c_str()) != 0) d4blank(accounts);
+    d4tagSelect(accounts, savedAccounts);
+  }
+  d4tagSelect(banks, saved);
+  if (error4code(&form->formDb.cb4) < 0) error4set(&form->formDb.cb4, 0);
+  return 1;
+}
+
 }  // namespace
 
 const CallbackEntry CRunAxForm::kCallbacks[] = {
+    {"fisrunar_issue", &CodeEnterable},
+    {"fisrunap_issue", &CodeEnterable},
+    {"wisrun_accnum", &ShowAccount},
     {"visrun_ischq", &CheckCheque},
     {"visrun_bnkacc", &CheckBank},
     {"fisrun_bnkacc", &BankActive},
@@ -175,7 +222,12 @@ bool CRunAxForm::InitialUpdate() {
       emit closeRequested();
       return false;
     }
+  // Only posting accounts are taken; the grid shows the account's and
+  // the bank's names.
+  SetDbfFilter(formDb.GLACC_data, &FilterPostingAccount, formDb.GLACC_data);
   currentTable = formDb.ISRUN_data;
+  AddDbfRelation(currentTable, "ACCNUM01", formDb.GLACC_data, d4tagDefault(formDb.GLACC_data));
+  AddDbfRelation(currentTable, "SUBSTR(SHORTNAM,1,2)", formDb.BKMAS_data, d4tagDefault(formDb.BKMAS_data));
   d4tagSelect(currentTable, d4tag(currentTable, "ISRUN4"));
   if (LoadScreen(type_ == "ZR" ? "ISRUNAR" : "ISRUNAP", kCallbacks, type_.c_str(), type_.c_str(), 1, 1) < 0) {
     emit closeRequested();

@@ -12,6 +12,7 @@
 #include "engine/xbase.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
+#include "setup/setuprules.h"
 #include "shell/messages.h"
 
 namespace {
@@ -115,6 +116,36 @@ int SeriesDeleteRule(const char* type, const char* prefix, char status) {
 int SeriesAddRefusal(const char* type, const char* prefix) {
   if (!Blank(type, 2)) return 0;
   return prefix != nullptr && prefix[0] == kCounterMark ? kMsgAddOnCounter : kMsgAddOnBlankType;
+}
+
+SeriesScreen SeriesSetupScreen(const char* type, const char* prefix) {
+  static constexpr struct {
+    char type[3];
+    int layout;
+  } kLayouts[] = {
+      {"AE", 7119}, {"AI", 7120}, {"HP", 7121}, {"RR", 7122}, {"OE", 7123}, {"BD", 7124}, {"BQ", 7125},
+      {"BR", 7126}, {"BS", 7127}, {"BT", 7128}, {"BU", 7129}, {"BV", 7130}, {"BW", 7131}, {"CA", 7132},
+      {"CN", 7133}, {"CP", 7134}, {"DN", 7135}, {"DR", 7136}, {"HS", 7137}, {"IV", 7138}, {"JU", 7139},
+      {"OI", 7140}, {"OU", 7141}, {"PO", 7142}, {"PS", 7143}, {"QP", 7144}, {"QT", 7145}, {"RE", 7146},
+      {"RL", 7197}, {"SO", 7148}, {"VR", 7149}, {"DP", 7150},
+  };
+  if (type != nullptr && std::strncmp(type, "GL", 2) == 0) return {"ISRUNGL.G", 7167};
+  if (type == nullptr || Blank(type, 2))
+    return {"ISRUN.G", prefix != nullptr && prefix[0] == kCounterMark ? 7151 : 7150};
+  for (const auto& row : kLayouts)
+    if (std::strncmp(row.type, type, 2) == 0) return {"ISRUN.G", row.layout};
+  return {"ISRUN.G", 7150};
+}
+
+void ClearSeriesAccountsFromElsewhere(DATA4* series, bool perpetual) {
+  if (series == nullptr) return;
+  const std::string type = Field(series, "DOCTYP");
+  for (int n = 1; n <= 12; ++n) {
+    if (!SeriesAccountFromElsewhere(type.c_str(), n, perpetual)) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "ACCNUM%02d", n);
+    if (FIELD4* f = d4field(series, name)) f4assign(f, "");
+  }
 }
 
 int BeginSeriesEdit(CQVData* db) {

@@ -41,6 +41,19 @@ int SeriesDeleteRule(const char* type, const char* prefix, char status);
 // on a 0xF9 prefix, else 2021). 0 allowed, else the message.
 int SeriesAddRefusal(const char* type, const char* prefix);
 
+// The set-up sub-screen of a series and the dialog template of its type:
+// "ISRUNGL.G" on 7167 for a journal book, else "ISRUN.G" on the type's
+// layout (7151 for a code counter, 7150 for a type without a layout of its
+// own: name, prefix and number).
+struct SeriesScreen {
+  const char* file;
+  int layout;
+};
+SeriesScreen SeriesSetupScreen(const char* type, const char* prefix);
+// Blanks in ISRUN's buffer the accounts the series' type takes from
+// elsewhere (the postings read them from the methods, banks or items).
+void ClearSeriesAccountsFromElsewhere(DATA4* series, bool perpetual);
+
 // Holds the current series from its sub-screen to its write: the record is
 // locked and read again, so a document issuing from it waits and the
 // screen shows the counter as it is. 0, or the lock's refusal.

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
 #include "data/company.h"
+#include "grid/masterlists_qt.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "grid/tablegrid_qt.h"
@@ -35,8 +38,8 @@ namespace {
 
 class RunAxTest : public qvtest::SetupFrameTest<CRunAxFrame> {
  protected:
-  CRunAxForm* open() {
-    frame = std::make_unique<CRunAxFrame>(45375u);
+  CRunAxForm* open(unsigned command = 45375u) {
+    frame = std::make_unique<CRunAxFrame>(command);
     showFrame();
     CRunAxForm* f = frame->MethodForm();
     f->rights.fill(1);
@@ -115,6 +118,78 @@ TEST_F(RunAxTest, DeleteChecksTheRowBeingDeletedNotTheOneLastEdited) {
   form->RunCommand(kCmdDelete);
   Settle();
   EXPECT_TRUE(hasMethod("TX"));
+}
+
+// The code of a method: free on a user's method nobody uses; kept on one a
+// cheque line names and on one that came with the data (the row edit
+// starts past it).
+TEST_F(RunAxTest, TheCodeOfAMethodInUseCannotChange) {
+  append("ISRUN", {{"DOCTYP", "ZR"}, {"PREFIX", "X1"}, {"STATUS", "Y"}});
+  append("ISRUN", {{"DOCTYP", "ZR"}, {"PREFIX", "X2"}, {"STATUS", "Y"}});
+  append("ARRCPCQ", {{"RCPNUM", "RE0001"}, {"CHQNUM", "X1 0001"}});
+  CRunAxForm* form = open();
+  struct Case {
+    const char* code;
+    bool codeEnterable;
+  };
+  for (const Case c : {Case{"X2", true}, Case{"X1", false}, Case{"TX", false}}) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(focusBook(c.code));
+    form->RunCommand(kCmdEdit);
+    Settle();
+    EXPECT_EQ(grid()->GetFocusCell().col == 1, c.codeEnterable);
+    form->RunCommand(kCmdCancel);
+    Settle();
+  }
+}
+
+// A payment method paying through a bank without an account of its own
+// shows the bank's ledger account; the bank's name beside it.
+TEST_F(RunAxTest, ABankMethodShowsTheBanksAccount) {
+  open(45373u);
+  ASSERT_TRUE(focusBook("BP"));
+  CGridCtrl* g = grid();
+  const int row = g->GetFocusCell().row;
+  EXPECT_EQ(TrimmedRight(g->GetItemText(row, 6)), "");
+  EXPECT_EQ(TrimmedRight(g->GetItemText(row, 7)), "Kasikornbank - Current Account");
+  EXPECT_NE(TrimmedRight(g->GetItemText(row, 8)), "");
+  // Cash has no bank.
+  ASSERT_TRUE(focusBook("PC"));
+  EXPECT_EQ(TrimmedRight(g->GetItemText(g->GetFocusCell().row, 8)), "");
+}
+
+// With the ledger link on only a posting account is taken.
+TEST_F(RunAxTest, OnlyPostingAccountsAreTaken) {
+  InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
+  append("ISRUN", {{"DOCTYP", "ZP"}, {"PREFIX", "X3"}, {"STATUS", "Y"}, {"SRV_VATTYP", "N"}});
+  CRunAxForm* form = open(45373u);
+  ASSERT_TRUE(focusBook("X3"));
+  form->RunCommand(kCmdEdit);
+  Settle();
+  CGridCtrl* g = grid();
+  auto typeAccount = [&](const char* account) {
+    for (int i = 0; i < 8 && g->GetFocusCell().col != 6; ++i) {
+      ASSERT_NE(g->EditorWindow(), nullptr);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+      Settle();
+    }
+    ASSERT_EQ(g->GetFocusCell().col, 6);
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(g->EditorWindow(), account);
+    // The account list that opens for an account not taken is left.
+    QTimer::singleShot(50, [] {
+      if (QWidget* list = QApplication::activeModalWidget()) list->close();
+    });
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  };
+  typeAccount("1110-00");  // a summary account: the entry stays on it
+  EXPECT_NE(g->EditorWindow(), nullptr);
+  EXPECT_NE(TrimmedRight(f4str(d4field(form->currentTable, "ACCNUM01"))), "1110-00");
+  typeAccount("1111-00");  // the last field: the row is stored
+  EXPECT_EQ(g->EditorWindow(), nullptr);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "ACCNUM01"))), "1111-00");
 }
 
 // A collection method switched to cheques loses its bank.

@@ -105,6 +105,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISSET06.SCN", "ISSET07.SCN", "ISSET08.SCN", "ISPERIOD.SCN", "ISLOCK.SCN", "ISLINKGL.SCN",
       "ISLINKAC.SCN", "ISACCST.SCN", "ISACCFA.SCN", "GSTACC.G", "GFAACC.G",
       "GLBOOK.SCN", "GISFIXGL.G", "ISRUNAP.SCN", "ISRUNAR.SCN",
+      "ISRUN.SCN", "ISRUN.G", "ISRUNGL.G",
   };
   return screens;
 }
