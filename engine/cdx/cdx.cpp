@@ -382,7 +382,12 @@ int CdxFile::openFile(const std::string& path, bool readOnly, bool rewritten) {
     // Pages other handles here cached are good only for the counter they
     // were read under.
     SharedPages& s = *shared_;
-    if (rewritten) s.drop();
+    if (rewritten) {
+      // The other handles here read the new file from its headers on.
+      s.drop();
+      for (CdxFile* user : s.users)
+        if (user != this) user->stale_ = true;
+    }
     if (!fresh && !rewritten && counter_ != s.validCounter) ++s.epoch;
     s.validCounter = counter_;
     rc = loadTags();

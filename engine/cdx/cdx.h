@@ -246,7 +246,7 @@ struct SharedPages {
 
   uint64_t device = 0, inode = 0;
   bool registered = false;
-  std::vector<const CdxFile*> users;
+  std::vector<CdxFile*> users;
   size_t capacity = 64;
   uint64_t epoch = 1;          // bumped when another writer moved the counter
   uint32_t validCounter = 0;   // the counter the pages of this epoch agree with
