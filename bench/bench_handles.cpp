@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -101,8 +102,22 @@ const std::vector<std::string>& randomKeys() {
   return keys;
 }
 
+// Read calls the process has made (pread included), from /proc/self/io.
+long readCalls() {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (f == nullptr) return 0;
+  char line[128];
+  long n = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "syscr:", 6) == 0) n = std::atol(line + 6);
+  std::fclose(f);
+  return n;
+}
+
 // A handle opened anew (a form coming up), 20,000 random seeks, closed;
 // with arg 1 another handle of the file stays open with its pages read.
+// "reads_per_seek": read calls per seek (the counter and the record are
+// read on every seek in shared use; the rest are index pages).
 void BM_NewHandleSeeks(benchmark::State& state) {
   const bool warmOther = state.range(0) != 0;
   state.SetLabel(warmOther ? "another handle open and warm" : "alone");
@@ -111,10 +126,14 @@ void BM_NewHandleSeeks(benchmark::State& state) {
     other = std::make_unique<Handle>(table());
     if (!other->seekAll(allKeys())) return state.SkipWithError("seek failed");
   }
+  long reads = 0;
   for (auto _ : state) {
+    const long before = readCalls();
     Handle h(table());
     if (!h.seekAll(randomKeys())) return state.SkipWithError("seek failed");
+    reads += readCalls() - before;
   }
+  state.counters["reads_per_seek"] = static_cast<double>(reads) / static_cast<double>(state.iterations() * kSeeks);
   state.SetItemsProcessed(state.iterations() * kSeeks);
 }
 BENCHMARK(BM_NewHandleSeeks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
