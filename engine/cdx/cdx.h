@@ -283,7 +283,8 @@ class CdxFile {
   Tag* tag(std::string_view name) const;  // case-insensitive; null when absent
 
   // The index lock (one byte at 0x7FFFFFFE), nestable. Taking it re-reads the
-  // change counter and drops cached pages when another writer moved it;
+  // change counter and has cached pages checked again when another writer
+  // moved it;
   // releasing it after changes bumps the counter once. Several tags can so
   // be updated under one lock and one bump. attempts < 0: until granted.
   // 0, r4locked, e4lock.
