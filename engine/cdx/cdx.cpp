@@ -2,10 +2,14 @@
 // index lock and the change counter other processes watch.
 #include "engine/cdx/cdx.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -51,7 +55,119 @@ std::string textAt(const uint8_t* p, size_t max) {
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 
+// Generations are unique in the process, so a cursor can never mistake a
+// state of another file (or of this one before a reopen) for the current.
+uint64_t nextGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// The shared states of the files open here, by device and inode. Left to
+// the end of the process on purpose: handles may close after statics go.
+std::mutex& registryMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<SharedPages>>& registry() {
+  static auto* r = new std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<SharedPages>>;
+  return *r;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The page cache shared by the handles of a file.
+
+std::shared_ptr<SharedPages> SharedPages::attach(int fd, bool* fresh) {
+  *fresh = true;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    auto own = std::make_shared<SharedPages>();  // unknown file: kept to this handle
+    own->generation = nextGeneration();
+    return own;
+  }
+  const std::pair<uint64_t, uint64_t> key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  std::lock_guard<std::mutex> hold(registryMutex());
+  std::weak_ptr<SharedPages>& slot = registry()[key];
+  if (std::shared_ptr<SharedPages> known = slot.lock()) {
+    *fresh = false;
+    return known;
+  }
+  auto made = std::make_shared<SharedPages>();
+  made->device = key.first;
+  made->inode = key.second;
+  made->registered = true;
+  made->generation = nextGeneration();
+  slot = made;
+  return made;
+}
+
+SharedPages::~SharedPages() {
+  if (!registered) return;
+  std::lock_guard<std::mutex> hold(registryMutex());
+  auto it = registry().find({device, inode});
+  if (it != registry().end() && it->second.expired()) registry().erase(it);
+}
+
+void SharedPages::drop() {
+  lru.clear();
+  spare.clear();
+  cached.clear();
+  generation = nextGeneration();
+}
+
+// Holds what the most demanding handle asks for.
+void SharedPages::resize() {
+  size_t want = 64;
+  for (const CdxFile* user : users) want = std::max(want, user->cachePages_);
+  capacity = want;
+  while (lru.size() > capacity) evictOne();
+}
+
+// The least recent page leaves the cache; its memory (and its node, when
+// no cursor holds it) is kept for the next page read.
+void SharedPages::evictOne() {
+  auto last = std::prev(lru.end());
+  cached.erase(last->offset);
+  if (last->node.use_count() != 1) last->node.reset();
+  spare.splice(spare.begin(), lru, last);
+  while (spare.size() > 4) spare.pop_back();
+}
+
+void CdxFile::detach() {
+  if (!shared_) return;
+  // Pages changed here and not committed are nobody's to keep.
+  for (uint32_t offset : touched_) {
+    auto it = shared_->cached.find(offset);
+    if (it == shared_->cached.end()) continue;
+    shared_->lru.erase(it->second);
+    shared_->cached.erase(it);
+  }
+  touched_.clear();
+  auto& users = shared_->users;
+  users.erase(std::remove(users.begin(), users.end(), this), users.end());
+  shared_->resize();
+  shared_->generation = nextGeneration();
+  shared_.reset();
+}
+
+void CdxFile::publish() {
+  if (touched_.empty()) return;
+  SharedPages& s = *shared_;
+  for (uint32_t offset : touched_) {
+    auto it = s.cached.find(offset);
+    if (it == s.cached.end()) continue;
+    if (it->second->changedBy == this) {
+      it->second->changedBy = nullptr;
+    } else {
+      // Read by another handle before the commit: maybe the old page.
+      s.lru.erase(it->second);
+      s.cached.erase(it);
+    }
+  }
+  touched_.clear();
+}
 
 CdxFile::CdxFile() = default;
 CdxFile::~CdxFile() { close(); }
@@ -59,7 +175,7 @@ CdxFile::~CdxFile() { close(); }
 void CdxFile::close() {
   while (lockDepth_ > 0) unlock();
   flush();
-  dropCache();
+  detach();
   tagList_.clear();
   tags_.clear();
   directory_.reset();
@@ -88,8 +204,9 @@ bool validKeys(const KeyList& keys) {
 
 void CdxFile::setCacheBytes(size_t bytes) {
   cachePages_ = std::max<size_t>(64, bytes / kPageBytes);
-  while (lru_.size() > cachePages_) evictOne();
-  spare_.clear();
+  if (!shared_) return;
+  shared_->resize();
+  shared_->spare.clear();
 }
 
 void CdxFile::setLockRetry(int attempts, int delayMs) {
@@ -222,7 +339,8 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
     if (rc == 0 && commitTemp(file_, tempPath, path) != 0) rc = e4create;
     if (rc < 0) discardTemp(tempPath);
   }
-  if (rc == 0) rc = open(path, false);
+  // Rewritten in place, the file may have pages cached by other handles.
+  if (rc == 0) rc = openFile(path, false, tempPath.empty());
   if (rc < 0) {
     close();
     return rc;
@@ -236,11 +354,17 @@ int CdxFile::create(const std::string& path, const std::vector<TagBuild>& tags,
   return 0;
 }
 
-int CdxFile::open(const std::string& path, bool readOnly) {
+int CdxFile::open(const std::string& path, bool readOnly) { return openFile(path, readOnly, false); }
+
+int CdxFile::openFile(const std::string& path, bool readOnly, bool rewritten) {
   close();
   if (file_.open(path, readOnly) != 0) return e4open;
   path_ = path;
   readOnly_ = readOnly;
+  bool fresh = true;
+  shared_ = SharedPages::attach(file_.fd(), &fresh);
+  shared_->users.push_back(this);
+  shared_->resize();
   // Another process may be growing the index: read its headers under the
   // index lock, or a root could point past the size read a moment before.
   bool locked = false;
@@ -254,7 +378,20 @@ int CdxFile::open(const std::string& path, bool readOnly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(lockDelayMs_));
   }
   int rc = readHeaderState();
-  if (rc == 0) rc = loadTags();
+  if (rc == 0) {
+    // Pages other handles here cached are good only for the counter they
+    // were read under.
+    SharedPages& s = *shared_;
+    if (rewritten) {
+      // The other handles here read the new file from its headers on.
+      s.drop();
+      for (CdxFile* user : s.users)
+        if (user != this) user->stale_ = true;
+    }
+    if (!fresh && !rewritten && counter_ != s.validCounter) ++s.epoch;
+    s.validCounter = counter_;
+    rc = loadTags();
+  }
   if (locked) file_.unlock(kLockAppend, 1);
   if (rc < 0) close();
   return rc;
@@ -379,8 +516,16 @@ int CdxFile::commit() {
     ++counter_;
     uint8_t b[4];
     put32(b, counter_);
-    if (!file_.writeAt(8, b, 4)) rc = e4write;
+    if (!file_.writeAt(8, b, 4)) {
+      rc = e4write;
+      dropCache();
+      stale_ = true;
+    } else if (shared_->validCounter == counter_ - 1) {
+      // Only this handle's pages changed: the others' stay good.
+      shared_->validCounter = counter_;
+    }
   }
+  if (rc == 0) publish();
   return rc;
 }
 
@@ -388,15 +533,18 @@ int CdxFile::refresh() {
   if (!isOpen()) return e4parm;
   uint8_t c[4];
   if (!file_.readAt(8, c, 4)) return e4read;
-  if (get32(c) == counter_ && !stale_) return 0;
+  const uint32_t disk = get32(c);
+  SharedPages& s = *shared_;
+  if (disk == counter_ && disk == s.validCounter && !stale_) return 0;
   if (stale_) {
     dropCache();
-  } else {
+  } else if (disk != s.validCounter) {
     // Another writer: every cached page is checked against the disk before
-    // its next use; cursors find their entries again.
-    ++epoch_;
-    ++generation_;
+    // its next use.
+    ++s.epoch;
   }
+  s.validCounter = disk;
+  s.generation = nextGeneration();  // cursors find their entries again
   stale_ = false;
   int rc = readHeaderState();
   if (rc < 0) stale_ = true;
@@ -428,6 +576,10 @@ int CdxFile::writeWord(uint64_t offset, uint32_t value) {
 }
 
 bool CdxFile::writeRaw(uint64_t offset, const void* data, size_t len) {
+  // Until the commit, other handles here must not take these pages from
+  // the cache as committed.
+  for (uint64_t page = offset / kPageBytes * kPageBytes; page < offset + len; page += kPageBytes)
+    touched_.insert(static_cast<uint32_t>(page));
   if (!buffer_) return file_.writeAt(offset, data, len);
   const auto* from = static_cast<const uint8_t*>(data);
   while (len > 0) {
@@ -507,68 +659,92 @@ int CdxFile::setBuffered(bool on) {
 // Pages.
 
 void CdxFile::dropCache() {
-  lru_.clear();
-  spare_.clear();
-  cached_.clear();
-  ++generation_;
+  if (shared_) shared_->drop();
 }
 
-void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw) {
-  auto it = cached_.find(node->offset);
-  if (it != cached_.end()) {
-    it->second->node = node;
-    it->second->epoch = epoch_;
-    std::memcpy(it->second->raw.get(), raw, kPageBytes);
-    lru_.splice(lru_.begin(), lru_, it->second);
+void CdxFile::changed() {
+  shared_->generation = nextGeneration();
+  dirty_ = true;
+}
+
+// Caches a page as this handle sees it: marked as its own while it is a
+// change not yet committed.
+void CdxFile::remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad) {
+  SharedPages& s = *shared_;
+  const CdxFile* by = touched(node->offset) ? this : nullptr;
+  auto it = s.cached.find(node->offset);
+  if (it != s.cached.end()) {
+    CachedPage& page = *it->second;
+    if (page.changedBy != nullptr && page.changedBy != this) return;  // theirs until committed
+    page.node = node;
+    page.pad = pad;
+    page.epoch = s.epoch;
+    page.changedBy = by;
+    std::memcpy(page.raw.get(), raw, kPageBytes);
+    s.lru.splice(s.lru.begin(), s.lru, it->second);
     return;
   }
-  while (lru_.size() >= cachePages_) evictOne();
-  if (spare_.empty()) {
-    spare_.push_front(CachedPage{0, nullptr, 0, std::make_unique<uint8_t[]>(kPageBytes)});
+  while (s.lru.size() >= s.capacity) s.evictOne();
+  if (s.spare.empty()) {
+    s.spare.push_front(CachedPage{0, 0, nullptr, 0, nullptr, std::make_unique<uint8_t[]>(kPageBytes)});
   }
-  lru_.splice(lru_.begin(), spare_, spare_.begin());
-  CachedPage& page = lru_.front();
+  s.lru.splice(s.lru.begin(), s.spare, s.spare.begin());
+  CachedPage& page = s.lru.front();
   page.offset = node->offset;
+  page.pad = pad;
   page.node = node;
-  page.epoch = epoch_;
+  page.epoch = s.epoch;
+  page.changedBy = by;
   std::memcpy(page.raw.get(), raw, kPageBytes);
-  cached_[node->offset] = lru_.begin();
-}
-
-// The least recent page leaves the cache; its memory (and its node, when
-// no cursor holds it) is kept for the next page read.
-void CdxFile::evictOne() {
-  auto last = std::prev(lru_.end());
-  cached_.erase(last->offset);
-  if (last->node.use_count() != 1) last->node.reset();
-  spare_.splice(spare_.begin(), lru_, last);
-  while (spare_.size() > 4) spare_.pop_back();
+  s.cached[node->offset] = s.lru.begin();
 }
 
 std::shared_ptr<Node> CdxFile::freshNode() {
-  if (lru_.size() >= cachePages_) evictOne();
-  for (CachedPage& p : spare_)
+  SharedPages& s = *shared_;
+  if (s.lru.size() >= s.capacity) s.evictOne();
+  for (CachedPage& p : s.spare)
     if (p.node) return std::move(p.node);
   return std::make_shared<Node>();
 }
 
 int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out) {
   if (!validPage(offset, fileEnd_)) return e4index;
+  SharedPages& s = *shared_;
   uint8_t page[kPageSize];
-  auto it = cached_.find(offset);
-  if (it != cached_.end()) {
+  auto it = s.cached.find(offset);
+  if (it != s.cached.end()) {
     CachedPage& hit = *it->second;
-    if (hit.epoch != epoch_) {
-      // Written by another process since: reuse it only when unchanged.
+    if (hit.changedBy != nullptr && hit.changedBy != this) {
+      // Another handle here changed the page and has not committed: this
+      // handle reads the file, as another process would, and keeps nothing.
       if (!readRaw(offset, page, kPageSize)) return e4read;
-      if (std::memcmp(page, hit.raw.get(), kPageSize) == 0) hit.epoch = epoch_;
-    }
-    if (hit.epoch == epoch_) {
-      lru_.splice(lru_.begin(), lru_, it->second);
-      // A page reached from two tags is damage, not sharing.
-      if (hit.node->owner != owner.header_) return e4index;
-      out = hit.node;
+      auto node = std::make_shared<Node>();
+      node->owner = owner.header_;
+      if (int rc = decodeNode(owner.format(), page, offset, fileEnd_, *node); rc < 0) return rc;
+      out = std::move(node);
       return 0;
+    }
+    if (!mine(hit)) {
+      // Loaded by another handle while this one has a change to it.
+      if (!readRaw(offset, page, kPageSize)) return e4read;
+    } else {
+      bool agrees = hit.epoch == s.epoch;
+      if (!agrees) {
+        // Written by another process since: reuse it only when unchanged.
+        if (!readRaw(offset, page, kPageSize)) return e4read;
+        agrees = std::memcmp(page, hit.raw.get(), kPageSize) == 0;
+        if (agrees) hit.epoch = s.epoch;
+      }
+      if (agrees) {
+        s.lru.splice(s.lru.begin(), s.lru, it->second);
+        // A page reached from two tags is damage, not sharing.
+        if (hit.node->owner != owner.header_) return e4index;
+        if (hit.pad == owner.pad_) {
+          out = hit.node;
+          return 0;
+        }
+        std::memcpy(page, hit.raw.get(), kPageSize);  // decoded for another key kind
+      }
     }
   } else if (!readRaw(offset, page, kPageSize)) {
     return e4read;
@@ -576,7 +752,7 @@ int CdxFile::readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& 
   std::shared_ptr<Node> node = freshNode();
   node->owner = owner.header_;
   if (int rc = decodeNode(owner.format(), page, offset, fileEnd_, *node); rc < 0) return rc;
-  remember(node, page);
+  remember(node, page, owner.pad_);
   out = std::move(node);
   return 0;
 }
@@ -596,7 +772,7 @@ int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node
   if (!fits) return 0;
   if (!writeRaw(node->offset, page, kPageSize)) return e4write;
   fileEnd_ = std::max<uint64_t>(fileEnd_, static_cast<uint64_t>(node->offset) + kPageSize);
-  remember(node, page);
+  remember(node, page, owner.pad_);
   changed();
   return 0;
 }
@@ -606,21 +782,23 @@ int CdxFile::writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node
 int CdxFile::setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf) {
   if (!validPage(offset, fileEnd_)) return e4index;
   uint8_t page[kPageSize];
-  auto it = cached_.find(offset);
-  if (it != cached_.end() && it->second->epoch == epoch_) {
+  SharedPages& s = *shared_;
+  auto it = s.cached.find(offset);
+  if (it != s.cached.end() && it->second->epoch == s.epoch && mine(*it->second)) {
     CachedPage& hit = *it->second;
     if (hit.node->owner != owner.header_ || hit.node->leaf != leaf) return e4index;
     hit.node->left = left;
     put32(hit.raw.get() + 4, left);
+    hit.changedBy = this;
     std::memcpy(page, hit.raw.get(), kPageSize);
   } else {
     if (!readRaw(offset, page, kPageSize)) return e4read;
     const uint16_t attr = get16(page);
     if (attr > 3 || ((attr & 2) != 0) != leaf) return e4index;
     put32(page + 4, left);
-    if (it != cached_.end()) {
-      lru_.erase(it->second);
-      cached_.erase(it);
+    if (it != s.cached.end() && (it->second->changedBy == nullptr || it->second->changedBy == this)) {
+      s.lru.erase(it->second);
+      s.cached.erase(it);
     }
   }
   if (!writeRaw(offset, page, kPageSize)) return e4write;
@@ -640,9 +818,9 @@ int CdxFile::allocPage(uint32_t& offset) {
       return e4index;
     offset = freeHead_;
     freeHead_ = next;
-    if (auto it = cached_.find(offset); it != cached_.end()) {
-      lru_.erase(it->second);
-      cached_.erase(it);
+    if (auto it = shared_->cached.find(offset); it != shared_->cached.end()) {
+      shared_->lru.erase(it->second);
+      shared_->cached.erase(it);
     }
     return writeWord(4, freeHead_);
   }
@@ -663,9 +841,9 @@ int CdxFile::freePage(uint32_t offset) {
   uint8_t page[kPageSize] = {};
   put32(page, freeHead_);
   if (!writeRaw(offset, page, kPageSize)) return e4write;
-  if (auto it = cached_.find(offset); it != cached_.end()) {
-    lru_.erase(it->second);
-    cached_.erase(it);
+  if (auto it = shared_->cached.find(offset); it != shared_->cached.end()) {
+    shared_->lru.erase(it->second);
+    shared_->cached.erase(it);
   }
   freeHead_ = offset;
   changed();

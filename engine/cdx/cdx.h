@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/file4.h"
@@ -206,6 +207,55 @@ class Tag {
   uint8_t pad_ = 0x20;
 };
 
+// The page cache of one index file, shared by every handle of that file in
+// this process (found by device and inode, freed with the last handle), so
+// a table open in several engines (the global one and each form's) reads
+// and keeps its pages once, within the largest size its handles ask for.
+// What each handle sees stays what the lock rules allow:
+// - A page a handle changes under its index lock is that handle's until it
+//   commits (flush and counter move: at unlock, d4flush, close). Its entry
+//   carries the handle; another handle needing the page reads the file, as
+//   another process would, so buffered writes stay unseen until committed.
+//   At the commit the marks go, and an entry another handle loaded for such
+//   a page meanwhile is dropped.
+// - Other processes' writes are found by the change counter as before. The
+//   cache remembers the counter its pages agree with; a handle meeting
+//   another value has every page compared with the disk at its next use. A
+//   commit made here moves that value on, so the other handles keep their
+//   pages and only read the new roots.
+// - Descriptors, locks, roots, the free list and buffered writes stay each
+//   handle's own. Any change or drop moves the generation, so cursors of
+//   every handle find their entries again before trusting a held leaf.
+// Handles of one file are used from one thread, as the whole engine is.
+struct SharedPages {
+  struct CachedPage {
+    uint32_t offset;
+    uint8_t pad;  // the key pad it was decoded with (tags of handles may differ)
+    std::shared_ptr<Node> node;
+    uint64_t epoch;                  // the epoch in which it last agreed with the disk
+    const CdxFile* changedBy;        // a handle's change not yet committed, or null
+    std::unique_ptr<uint8_t[]> raw;  // the page as on disk (as that handle wrote it)
+  };
+  // The state of the file open on fd, made when this process has none yet;
+  // fresh tells which.
+  static std::shared_ptr<SharedPages> attach(int fd, bool* fresh);
+  ~SharedPages();
+  void drop();  // every page gone, cursors moved on
+  void resize();
+  void evictOne();
+
+  uint64_t device = 0, inode = 0;
+  bool registered = false;
+  std::vector<CdxFile*> users;
+  size_t capacity = 64;
+  uint64_t epoch = 1;          // bumped when another writer moved the counter
+  uint32_t validCounter = 0;   // the counter the pages of this epoch agree with
+  uint64_t generation = 0;
+  std::list<CachedPage> lru;    // most recent first
+  std::list<CachedPage> spare;  // a few evicted entries, reused
+  std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached;
+};
+
 class CdxFile {
  public:
   CdxFile();
@@ -233,7 +283,8 @@ class CdxFile {
   Tag* tag(std::string_view name) const;  // case-insensitive; null when absent
 
   // The index lock (one byte at 0x7FFFFFFE), nestable. Taking it re-reads the
-  // change counter and drops cached pages when another writer moved it;
+  // change counter and has cached pages checked again when another writer
+  // moved it;
   // releasing it after changes bumps the counter once. Several tags can so
   // be updated under one lock and one bump. attempts < 0: until granted.
   // 0, r4locked, e4lock.
@@ -249,7 +300,9 @@ class CdxFile {
   // but each is compared with the disk again when it is next used, so only
   // pages that really changed are decoded anew: 0 or < 0.
   int refresh();
-  // Size of the page cache in bytes of index pages (at least 64 pages).
+  // Size of the page cache in bytes of index pages (at least 64 pages). The
+  // cache is the file's, shared by its handles here: it holds the most any
+  // of them asks for.
   void setCacheBytes(size_t bytes);
   // Buffered writes: while on, every write of the file stays in memory
   // until flush() (the caller holds the lock or the file exclusively, and
@@ -266,13 +319,19 @@ class CdxFile {
 
  private:
   friend class Tag;
-  struct CachedPage {
-    uint32_t offset;
-    std::shared_ptr<Node> node;
-    uint64_t epoch;                 // the epoch_ in which it last agreed with the disk
-    std::unique_ptr<uint8_t[]> raw;  // the page as on disk
-  };
+  friend struct SharedPages;
+  using CachedPage = SharedPages::CachedPage;
 
+  int openFile(const std::string& path, bool readOnly, bool rewritten);
+  void detach();
+  // Whether the cached entry shows this handle's view of its page.
+  bool mine(const CachedPage& page) const {
+    return page.changedBy == this || (page.changedBy == nullptr && !touched(page.offset));
+  }
+  bool touched(uint32_t offset) const { return !touched_.empty() && touched_.count(offset) != 0; }
+  // After a commit: this handle's pages become everyone's.
+  void publish();
+  uint64_t generation() const { return shared_ ? shared_->generation : 0; }
   int readHeaderState();
   int loadTags();
   int checkReads();
@@ -281,9 +340,8 @@ class CdxFile {
   int readNode(const Tag& owner, uint32_t offset, std::shared_ptr<Node>& out);
   int writeNode(const Tag& owner, const std::shared_ptr<Node>& node);
   int writeNodeIfFits(const Tag& owner, const std::shared_ptr<Node>& node, bool& fits);
-  void remember(const std::shared_ptr<Node>& node, const uint8_t* raw);
+  void remember(const std::shared_ptr<Node>& node, const uint8_t* raw, uint8_t pad);
   int setLeftLink(const Tag& owner, uint32_t offset, uint32_t left, bool leaf);
-  void evictOne();
   std::shared_ptr<Node> freshNode();
   int allocPage(uint32_t& offset);
   int freePage(uint32_t offset);
@@ -292,7 +350,7 @@ class CdxFile {
   bool writeRaw(uint64_t offset, const void* data, size_t len);
   bool readRaw(uint64_t offset, void* data, size_t len) const;
   void dropCache();
-  void changed() { ++generation_, dirty_ = true; }
+  void changed();
   uint64_t pageLimit() const { return fileEnd_ / kPageBytes + 1; }
 
   static constexpr uint32_t kPageBytes = 512;
@@ -310,17 +368,14 @@ class CdxFile {
   uint32_t counter_ = 0;
   uint32_t freeHead_ = 0xFFFFFFFFu;
   uint64_t fileEnd_ = 0;
-  uint64_t generation_ = 1;
-  uint64_t epoch_ = 1;  // bumped when another writer moved the counter
-  size_t cachePages_ = kDefaultCachePages;
+  size_t cachePages_ = kDefaultCachePages;  // what this handle asks of the shared cache
   bool buffer_ = true;
   std::map<uint64_t, std::vector<uint8_t>> pending_;  // page offset -> bytes, not yet written
+  std::unordered_set<uint32_t> touched_;  // pages written since the last commit
   std::unique_ptr<Tag> directory_;
   std::vector<std::unique_ptr<Tag>> tags_;
   std::vector<Tag*> tagList_;
-  std::list<CachedPage> lru_;  // most recent first
-  std::list<CachedPage> spare_;  // a few evicted entries, reused
-  std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached_;
+  std::shared_ptr<SharedPages> shared_;  // while open
 };
 
 }  // namespace xb::cdx

@@ -56,7 +56,7 @@ void Tag::setKeyKind(KeyKind kind) {
   if (kind == spec_.kind) return;
   spec_.kind = kind;
   pad_ = kind == KeyKind::Binary ? 0 : 0x20;
-  file_->dropCache();  // pages were decoded with the other pad
+  // Cached pages carry the pad they were decoded with: no drop needed.
 }
 
 std::string Tag::normalize(std::string_view key) const {
@@ -159,12 +159,12 @@ void Tag::place(Cursor& c, std::shared_ptr<Node> leaf, int index) const {
   c.recno_ = leaf->recnos[static_cast<size_t>(index)];
   c.leaf_ = std::move(leaf);
   c.index_ = index;
-  c.generation_ = file_->generation_;
+  c.generation_ = file_->generation();
 }
 
 bool Tag::current(const Cursor& c) const {
   return c.tag_ == this && c.state_ == Cursor::State::Entry && c.leaf_ &&
-         c.generation_ == file_->generation_;
+         c.generation_ == file_->generation();
 }
 
 int Tag::position(const Target& t, Cursor& c, bool prefix) {
