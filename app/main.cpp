@@ -45,6 +45,7 @@
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
 #include "setup/isset_qt.h"
+#include "setup/istab_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   InstallReportWriterHooks();
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
+  RegisterCodeTableFrames();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });

@@ -351,11 +351,14 @@ void CDataDlg::BindControls() {
       PaintOn(control, desc->panelColour);
     }
   }
-  // The rest, and every field without a template, in a plain layout.
+  // The rest, and every field without a template, in a plain layout. A
+  // template of one of several layouts over one sub-screen places the
+  // fields of its layout only: the others stay out of the dialog.
+  const bool placedOnly = Template().HasStyle("placedonly");
   QFormLayout* rows = nullptr;
   for (size_t i = first_; i < form_->fields.size(); ++i) {
     FieldDesc& d = *form_->fields[i];
-    if (!Mine(d) || d.control != nullptr || d.kind == kFieldGrid) continue;
+    if (!Mine(d) || d.control != nullptr || d.kind == kFieldGrid || placedOnly) continue;
     if (rows == nullptr) {
       auto* outer = new QVBoxLayout(this);
       rows = new QFormLayout;

@@ -34,6 +34,7 @@
 #include "setup/isacc_qt.h"
 #include "setup/runax_qt.h"
 #include "setup/isprd_qt.h"
+#include "setup/istab_qt.h"
 #include "support/callback_names.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
@@ -443,6 +444,9 @@ TEST(SetupScreenNames, EveryNameResolves) {
   tables["ISLOCK.SCN"] = none;
   for (const char* f : {"GLBOOK.SCN", "GISFIXGL.G"}) tables[f] = CGlbookForm::kCallbacks;
   for (const char* f : {"ISRUNAP.SCN", "ISRUNAR.SCN"}) tables[f] = CRunAxForm::kCallbacks;
+  for (const char* f : {"ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
+                        "GISFIX.G", "GISFIX1.G", "GSTLOC.G"})
+    tables[f] = CIstabForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 20);
   SetScreenCallbackTable(nullptr);
 }

@@ -105,6 +105,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISSET06.SCN", "ISSET07.SCN", "ISSET08.SCN", "ISPERIOD.SCN", "ISLOCK.SCN", "ISLINKGL.SCN",
       "ISLINKAC.SCN", "ISACCST.SCN", "ISACCFA.SCN", "GSTACC.G", "GFAACC.G",
       "GLBOOK.SCN", "GISFIXGL.G", "ISRUNAP.SCN", "ISRUNAR.SCN",
+      "ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
+      "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
   };
   return screens;
 }
