@@ -29,7 +29,6 @@ namespace {
 constexpr int kLayoutCodes = 7111;
 constexpr int kCmdChangeCodeMenu = 53551;
 constexpr int kMsgBlankCode = 1015;
-constexpr int kMsgRatioChange = 672;
 constexpr unsigned kCmdDepartments = 45379;
 
 CIstabForm* FormOf(CallbackCall& call) { return dynamic_cast<CIstabForm*>(call.form); }
@@ -79,7 +78,7 @@ int v_ratio(CallbackCall& call) {
   if (!editing) return 1;
   const double fresh = std::atof(call.text->c_str());
   const double old = form->rememberedRatio;
-  if (old > 0 && fresh > 0 && fresh != old) return ConfirmMessage(kMsgRatioChange) ? 1 : 0;
+  if (old > 0 && fresh > 0 && fresh != old) return ConfirmMessage(kMsgRatioQuestion) ? 1 : 0;
   return 1;
 }
 
@@ -203,7 +202,8 @@ void CIstabForm::OnPrintCommand(int) {
 
 void CIstabForm::ChangeCode() {
   if (GetMode() != 0 || info_ == nullptr || info_->width == 0) return;
-  GoToGridRowRecord();
+  // The code of the row the user is on, whichever record the table was left on.
+  if (FormGrid* grid = Grid(0)) grid->GoToFocusedRecord();
   DATA4* codes = currentTable;
   DATA4* params = formDb.ISFLD_data;
   if (codes == nullptr || params == nullptr || d4eof(codes) || d4bof(codes) || d4recNo(codes) < 1) return;

@@ -8,6 +8,9 @@
 #include "forms/moduleframe_qt.h"
 
 struct CodeTypeInfo;
+
+// Asked before a unit's ratio changes from one above zero to another.
+constexpr int kMsgRatioQuestion = 672;
 struct RwtCallback;
 
 class CIstabForm : public CDataForm {
