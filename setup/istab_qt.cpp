@@ -249,6 +249,8 @@ CIstabFrame::CIstabFrame(unsigned command, bool withChangeCode, QWidget* parent)
 }
 
 bool CIstabFrame::OnFrameCommand(int command) {
+  // The Print menu's entry prints the same list as the button.
+  if (command == kCmdPrintFirst) return form_->RunCommand(kCmdPrint);
   if ((command == kCmdChangeCode || command == kCmdChangeCodeMenu) && form_->Info() != nullptr &&
       form_->Info()->width > 0) {
     form_->ChangeCode();

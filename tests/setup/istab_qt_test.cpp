@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -371,6 +376,31 @@ TEST_F(IstabTest, ChangeCodeRunsTheTypesSubScreenAndItsList) {
   }
 }
 
+// Every type's change-code layout shows the type's own pair of codes, the
+// old one filled in, and its sub-screen loads without a warning.
+TEST_F(IstabTest, EveryChangeCodeLayoutPlacesItsOwnPair) {
+  for (const CodeTypeInfo& t : CodeTypes()) {
+    if (t.width == 0) continue;
+    SCOPED_TRACE(t.type);
+    append("ISTAB", {{"TABTYP", t.type}, {"TYPCOD", "!A"}});
+    CIstabForm* form = open(t.command);
+    ASSERT_TRUE(focusCode("!A"));
+    std::string oldShown;
+    const std::vector<std::string> fields = changeCode([&](CDataDlg& dlg) {
+      if (auto* old = dlg.findChild<QWidget*>(QStringLiteral("ISFLD->") + QString::fromLatin1(t.oldField)))
+        if (auto* label = qobject_cast<QLabel*>(old)) oldShown = label->text().trimmed().toStdString();
+      if (auto* edit = dlg.findChild<CFieldEdit*>(QStringLiteral("ISFLD->") + QString::fromLatin1(t.newField)))
+        oldShown += "|" + edit->GetWindowText();
+      dlg.OnCancel();
+    });
+    EXPECT_EQ(fields, (std::vector<std::string>{std::string("ISFLD->") + t.oldField, std::string("ISFLD->") + t.newField}));
+    EXPECT_EQ(TrimmedRight(oldShown), "!A|!A");
+    EXPECT_TRUE(form->warnings.empty()) << form->warnings[0];
+    EXPECT_EQ(codeField(t.type, "!A", "TYPCOD"), "!A");
+    frame.reset();
+  }
+}
+
 TEST_F(IstabTest, ChangeCodeRefusalsLeaveEverythingAsItWas) {
   append("ARMAS", {{"CUSCOD", "C1"}, {"AREACOD", "BKK"}});
   const std::vector<std::string> before = column("ARMAS", "AREACOD");
@@ -410,6 +440,74 @@ TEST_F(IstabTest, ChangeCodeRefusalsLeaveEverythingAsItWas) {
   boxes.numbers.clear();
   changeCode(nullptr);
   EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgReservedCustomerType});
+}
+
+// A record another program holds stops the change before the code itself
+// is renamed, and the box names the table; run again, the change completes.
+TEST_F(IstabTest, AHeldRecordStopsTheChangeAndARunAgainCompletesIt) {
+  struct Texts : qvtest::ScriptedBoxes {
+    int showBox(const MessageBoxRequest& r) override {
+      texts.push_back(r.text);
+      return ScriptedBoxes::showBox(r);
+    }
+    std::vector<std::string> texts;
+  } texts;
+  SetMessagePresenter(&texts);
+  append("STMAS", {{"STKCOD", "A"}, {"STKGRP", "G001"}});
+  append("ISTAB", {{"TABTYP", "22"}, {"TYPCOD", "G001"}});
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+    if (d == nullptr || d4lockAll(d) != 0) _exit(3);
+    char c = 'h';
+    if (write(held[1], &c, 1) != 1) _exit(4);
+    if (read(release[0], &c, 1) != 1) _exit(5);
+    _exit(0);
+  }
+  close(held[1]);
+  close(release[0]);
+  // However the test ends, the other program lets go and is waited for.
+  bool released = false;
+  const auto letGo = [&] {
+    if (released) return;
+    released = true;
+    EXPECT_EQ(write(release[1], "g", 1), 1);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  };
+  struct Guard {
+    std::function<void()> f;
+    ~Guard() { f(); }
+  } guard{[&] {
+    letGo();
+    SetMessagePresenter(&boxes);
+  }};
+  char c;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
+  open(45398);
+  ASSERT_TRUE(focusCode("G001"));
+  changeCode([&](CDataDlg& dlg) { typeNewCode(dlg, "ISFLD->STKGRP2", "G002"); });
+  ASSERT_FALSE(texts.numbers.empty());
+  EXPECT_EQ(texts.numbers.back(), 5037);
+  EXPECT_NE(texts.texts.back().find("STMAS"), std::string::npos) << texts.texts.back();
+  EXPECT_EQ(codeField("22", "G001", "TYPCOD"), "G001");
+  std::vector<std::string> groups = column("STMAS", "STKGRP");
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), "G001"), 1);
+  letGo();
+  ASSERT_TRUE(focusCode("G001"));
+  changeCode([&](CDataDlg& dlg) { typeNewCode(dlg, "ISFLD->STKGRP2", "G002"); });
+  EXPECT_EQ(codeField("22", "G002", "TYPCOD"), "G002");
+  groups = column("STMAS", "STKGRP");
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), "G001"), 0);
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), "G002"), 1);
+  frame.reset();
 }
 
 // Closing the location list: the groups of the locations against the
