@@ -34,6 +34,7 @@
 #include "setup/setuprules.h"
 #include "shell/launcher_qt.h"
 #include "shell/textutil.h"
+#include "shell/uitext_qt.h"
 #include "frame_fixture.h"
 #include "support/files.h"
 
@@ -573,6 +574,23 @@ TEST_F(IstabTest, PrintListsTheCodesOfTheType) {
     ASSERT_EQ(printed.size(), 1u) << boxes.numbers.size();
     for (const char* text : c.present) EXPECT_NE(printed[0].find(text), std::string::npos) << text;
     for (const char* text : c.absent) EXPECT_EQ(printed[0].find(text), std::string::npos) << text;
+    frame.reset();
+  }
+  // The Thai templates print as well.
+  for (const char* name : {"ISTAB.RWT", "ISDEP.RWT"}) {
+    const std::string utf8 = qvtest::ReadFile(std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/" + name);
+    qvtest::WriteFile(lang.file(name), ToCp874(QString::fromUtf8(utf8.c_str())));
+  }
+  for (unsigned command : {45396u, 45379u}) {
+    SCOPED_TRACE(std::to_string(command));
+    printed.clear();
+    boxes.numbers.clear();
+    open(command)->RunCommand(kCmdPrint);
+    Settle();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_TRUE(boxes.numbers.empty());
+    EXPECT_NE(printed[0].find(ToCp874(QStringLiteral("คำอธิบาย (ไทย)"))), std::string::npos);
+    EXPECT_NE(printed[0].find(command == 45396u ? "Dozen" : "Accounting"), std::string::npos);
     frame.reset();
   }
   SetReportPathVariables("", "");
