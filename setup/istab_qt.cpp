@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -54,7 +53,7 @@ int v_typcod(CallbackCall& call) {
   DATA4* codes = form->currentTable;
   f4assign(d4field(codes, "TABTYP"), form->Type().c_str());
   const int width = f4len(d4field(codes, "TYPCOD"));
-  const int editing = form->GridRowEditState(*call.desc) == 2 ? 1 : 0;
+  const int editing = call.desc != nullptr && form->GridRowEditState(*call.desc) == 2 ? 1 : 0;
   return CheckDuplicateKey(form, call.text->c_str(), width, nullptr, d4tag(codes, "ISTAB1"), form->Type().c_str(), 2,
                            editing)
              ? 0
