@@ -46,6 +46,7 @@
 #include "setup/gltplsl_qt.h"
 #include "setup/isrun_qt.h"
 #include "setup/isset_qt.h"
+#include "setup/istab_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "shell/rounding.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
   RegisterSeriesSetupFrame();
+  RegisterCodeTableFrames();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });

@@ -322,8 +322,6 @@ void FormScreen::ReadGeneralKey(ScreenFile& file, size_t index) {
     SetHelpFile(value);
   } else if (xb::equalsNoCase(key, "ConfirmToSave")) {
     confirmToSave = UpperFirst(value) == 'Y' ? 1 : 0;
-  } else if (xb::equalsNoCase(key, "TemplateFields")) {
-    templateFieldsOnly = UpperFirst(value) == 'Y' ? 1 : 0;
   } else {
     Warn(file, index, "unknown key " + std::string(key) + " skipped");
   }

@@ -266,9 +266,6 @@ class FormScreen {
   int deleteAllowed = 1;
   int continueAdding = 1;
   int confirmToSave = 1;
-  // A sub-screen whose dialog template shows only the fields it places
-  // ("TemplateFields=Y"): one field list serves several layouts.
-  int templateFieldsOnly = 0;
   std::string helpPage;
   std::string listLookup;
   std::string listField;

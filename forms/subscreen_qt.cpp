@@ -351,13 +351,14 @@ void CDataDlg::BindControls() {
       PaintOn(control, desc->panelColour);
     }
   }
-  // The rest, and every field without a template, in a plain layout;
-  // unless the template alone decides what is shown.
-  const bool templateOnly = form_->templateFieldsOnly != 0 && !Template().controls.empty();
+  // The rest, and every field without a template, in a plain layout. A
+  // template of one of several layouts over one sub-screen places the
+  // fields of its layout only: the others stay out of the dialog.
+  const bool placedOnly = Template().HasStyle("placedonly");
   QFormLayout* rows = nullptr;
   for (size_t i = first_; i < form_->fields.size(); ++i) {
     FieldDesc& d = *form_->fields[i];
-    if (!Mine(d) || d.control != nullptr || d.kind == kFieldGrid || templateOnly) continue;
+    if (!Mine(d) || d.control != nullptr || d.kind == kFieldGrid || placedOnly) continue;
     if (rows == nullptr) {
       auto* outer = new QVBoxLayout(this);
       rows = new QFormLayout;
@@ -744,7 +745,6 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   const int page = form.currentPage;
   const int subPage = form.subScreenPage;
   const std::string helpPage = form.helpPage;
-  const int templateFieldsOnly = form.templateFieldsOnly;
   CDataDlg* outer = OpenSubScreen(form);
 
   form.SetMode(adding ? 1 : 2);
@@ -754,7 +754,6 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   if (callbacks != nullptr) form.callbacks = callbacks;
   form.currentPage = form.subScreenPage;
   form.subScreenPage -= 1;
-  form.templateFieldsOnly = 0;
   form.PushScreenFile(std::move(file));
   form.ReadScreenSections(*form.CurrentScreenFile());
   if (fieldCount > 1) form.UpdateToolbar();  // the frame's buttons follow the sub-screen's mode
@@ -790,7 +789,6 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
   form.currentPage = page;
   form.subScreenPage = subPage;
   form.helpPage = helpPage;
-  form.templateFieldsOnly = templateFieldsOnly;
   form.UpdateToolbar();
   if (!focus.isNull())
     focus->setFocus();

@@ -19,14 +19,17 @@ namespace {
 
 constexpr char kReserved[] = "\xF9\xF9";
 
+// The old and new code of a change live in a pair of ISFLD fields; the
+// types that share a sub-screen each have a pair of their own there (the
+// unit change's pair is also read by the items' unit filter).
 const std::vector<CodeTypeInfo> kTypes = {
-    {"01", 45395, "ISTAB", 2, 7183, "GISFIX1", CodeKind::Bank, "SUPTYP1", "SUPTYP2"},
+    {"01", 45395, "ISTAB", 2, 7183, "GISFIX1", CodeKind::Bank, "BNKACC1", "BNKACC2"},
     {"20", 45396, "ISTABQU", 2, 7184, "GISFIX1", CodeKind::Unit, "SUPTYP1", "SUPTYP2"},
     {"21", 45397, "ISTABL", 4, 7173, "GSTLOC", CodeKind::Location, "LOCCOD1", "LOCCOD2"},
     {"22", 45398, "ISTAB4", 4, 7113, "GISFIX", CodeKind::StockGroup, "STKGRP1", "STKGRP2"},
-    {"23", 45399, "ISTAB", 2, 7185, "GISFIX1", CodeKind::StockLevel, "SUPTYP1", "SUPTYP2"},
+    {"23", 45399, "ISTAB", 2, 7185, "GISFIX1", CodeKind::StockLevel, "CHQSTAT1", "CHQSTAT2"},
     {"40", 45400, "ISTAB4", 4, 7172, "GISFIX", CodeKind::Area, "AREACOD1", "AREACOD2"},
-    {"41", 45401, "ISTAB", 2, 7186, "GISFIX1", CodeKind::DeliveryMethod, "SUPTYP1", "SUPTYP2"},
+    {"41", 45401, "ISTAB", 2, 7186, "GISFIX1", CodeKind::DeliveryMethod, "QTSTAT1", "QTSTAT2"},
     {"42", 45402, "ISTAB", 2, 7187, "GISFIX", CodeKind::SalesOrderCancelType, "SOCANCEL1", "SOCANCEL2"},
     {"43", 45403, "ISTAB", 2, 7188, "GISFIX", CodeKind::PurchaseOrderCancelType, "POCANCEL1", "POCANCEL2"},
     {"44", 45404, "ISTAB", 2, 7189, "GISFIX", CodeKind::SalesOrderDelivery, "QTSTAT1", "QTSTAT2"},
@@ -34,7 +37,7 @@ const std::vector<CodeTypeInfo> kTypes = {
     {"46", 45406, "ISTAB", 2, 7190, "GISFIX", CodeKind::SupplierType, "SUPTYP1", "SUPTYP2"},
     {"47", 45407, "ISTAB", 2, 7191, "GISFIX", CodeKind::SalesmanType, "SLMTYP1", "SLMTYP2"},
     {"52", 45408, "ISTAB2", 2, 7114, "GISFIX", CodeKind::AssetGroup, "FASGRP1", "FASGRP2"},
-    {"53", 45409, "ISTAB", 2, 7192, "GISFIX1", CodeKind::PettyCashStatus, "SUPTYP1", "SUPTYP2"},
+    {"53", 45409, "ISTAB", 2, 7192, "GISFIX1", CodeKind::PettyCashStatus, "FASGRP1", "FASGRP2"},
     {"55", 45410, "ISTAB4", 0, 0, nullptr, CodeKind::Area, nullptr, nullptr},
     {"60", 45411, "ISTAB4", 0, 0, nullptr, CodeKind::Area, nullptr, nullptr},
     {"61", 45412, "ISTAB4", 0, 0, nullptr, CodeKind::Area, nullptr, nullptr},
@@ -61,11 +64,9 @@ std::string g_unit_new;
 
 // Runs a cascade on the master's code field after the authorisation, and
 // logs the change when asked for.
-int RunChange(CQVData* db, const std::vector<CodeChangeEntry>& list, FIELD4* codeField, const char* newCode,
-              int width, int right, std::vector<std::string>* notDone) {
-  if (codeField == nullptr) return kCascadeRefused;
-  const int allowed = AuthorizeCodeChange(db, right);
-  if (allowed < 0) return kCascadeRefused;
+int RunAuthorizedChange(CQVData* db, const std::vector<CodeChangeEntry>& list, FIELD4* codeField,
+                        const char* newCode, int width, int allowed, std::vector<std::string>* notDone) {
+  if (codeField == nullptr || allowed < 0) return kCascadeRefused;
   const std::string old(f4ptr(codeField), static_cast<size_t>(width));
   const int rc = ChangeCodeCascade(db, list, codeField, newCode, width, notDone);
   if (rc != kCascadeRefused && allowed == 2) {
@@ -73,6 +74,12 @@ int RunChange(CQVData* db, const std::vector<CodeChangeEntry>& list, FIELD4* cod
     WriteActivityLogKey(db, kMsgCodeChangeLogged, old.c_str(), old.c_str(), fresh.c_str());
   }
   return rc;
+}
+
+int RunChange(CQVData* db, const std::vector<CodeChangeEntry>& list, FIELD4* codeField, const char* newCode,
+              int width, int right, std::vector<std::string>* notDone) {
+  if (codeField == nullptr) return kCascadeRefused;
+  return RunAuthorizedChange(db, list, codeField, newCode, width, AuthorizeCodeChange(db, right), notDone);
 }
 
 // Record filters of the open routines.
@@ -178,7 +185,12 @@ void SetUnitChangeCodes(const char* oldCode, const char* newCode) {
   g_unit_new = newCode != nullptr ? Padded(newCode, 2) : "";
 }
 
-int ChangeTypeCode(CQVData* db, const char* type, const char* newCode, int right, std::vector<std::string>* notDone) {
+namespace {
+
+// The change of a code-table code; with ask the authorisation is asked for
+// here with the form's right, else allowed is its answer.
+int ChangeOfType(CQVData* db, const char* type, const char* newCode, bool ask, int allowed,
+                 std::vector<std::string>* notDone) {
   if (notDone != nullptr) notDone->clear();
   const CodeTypeInfo* info = FindCodeType(type);
   DATA4* codes = db != nullptr ? code4data(&db->cb4, "ISTAB") : nullptr;
@@ -189,9 +201,21 @@ int ChangeTypeCode(CQVData* db, const char* type, const char* newCode, int right
     return kCascadeRefused;
   }
   if (info->kind == CodeKind::Unit) SetUnitChangeCodes(std::string(f4ptr(code), 2).c_str(), newCode);
-  const int rc = RunChange(db, CodeChangeList(info->kind), code, newCode, info->width, right, notDone);
+  if (ask) allowed = AuthorizeCodeChange(db, allowed);
+  const int rc = RunAuthorizedChange(db, CodeChangeList(info->kind), code, newCode, info->width, allowed, notDone);
   SetUnitChangeCodes(nullptr, nullptr);
   return rc;
+}
+
+}  // namespace
+
+int ChangeTypeCode(CQVData* db, const char* type, const char* newCode, int right, std::vector<std::string>* notDone) {
+  return ChangeOfType(db, type, newCode, true, right, notDone);
+}
+
+int ChangeTypeCodeAuthorized(CQVData* db, const char* type, const char* newCode, int allowed,
+                             std::vector<std::string>* notDone) {
+  return ChangeOfType(db, type, newCode, false, allowed, notDone);
 }
 
 int ChangeBookCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone) {

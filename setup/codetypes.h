@@ -56,6 +56,10 @@ int AuthorizeCodeChange(CQVData* db, int right);
 // kCascadeRefused (nothing changed).
 int ChangeTypeCode(CQVData* db, const char* type, const char* newCode, int right,
                    std::vector<std::string>* notDone = nullptr);
+// The same once the authorisation was asked for: allowed is its answer (1,
+// or 2 to log; -1 refused).
+int ChangeTypeCodeAuthorized(CQVData* db, const char* type, const char* newCode, int allowed,
+                             std::vector<std::string>* notDone = nullptr);
 // The same for the journal book on ISRUN's current record ("GL"): first the
 // series that post into it, then the vouchers, then the book itself.
 int ChangeBookCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone = nullptr);

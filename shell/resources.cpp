@@ -94,6 +94,8 @@ constexpr const char* kDialogStyles[] = {
     "popup",     "child",        "caption",      "sysmenu", "modalframe",    "thickframe",  "border",
     "visible",   "disabled",     "center",       "control", "setforeground", "minimizebox", "maximizebox",
     "noidlemsg", "clipsiblings", "clipchildren", "3dlook",  "absalign",      "toolwindow",
+    // a sub-screen shows only the fields this template places
+    "placedonly",
 };
 
 constexpr const char* kControlStyles[] = {

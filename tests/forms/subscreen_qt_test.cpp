@@ -626,28 +626,28 @@ TEST_F(SubScreenTest, TabAndCtrlIInBrowseShowTheRecordInformation) {
   }
 }
 
-// One field list for several layouts: with "TemplateFields=Y" only the
-// fields the template places are shown (and checked); without it the rest
+// One field list for several layouts: a template styled "placedonly"
+// shows (and checks) only the fields it places; without the style the rest
 // join in a plain layout.
-TEST_F(SubScreenTest, TemplateFieldsShowsOnlyWhatTheTemplatePlaces) {
-  static ResourceSet dialogs;
-  dialogs.Parse(ResourceKind::Dialogs,
-                "dialog 9002\n size 200 60\n"
-                "  static 1001 \"NAME\" 10 8 120 12 tabstop\n"
-                "  button 1 \"OK\" 10 40 40 14 tabstop default\n"
-                "  button 2 \"Cancel\" 60 40 40 14 tabstop\n"
-                "end\n",
-                "dialogs.txt");
-  ASSERT_TRUE(dialogs.Errors().empty()) << dialogs.Errors()[0].Text();
+TEST_F(SubScreenTest, APlacedOnlyTemplateShowsOnlyWhatItPlaces) {
   struct Kept {
     const ResourceSet* set = &UiResources();
     ~Kept() { SetActiveResources(set); }
   } kept;
-  SetActiveResources(&dialogs);
+  Write("TSTTPL.G", "[General]\n[Field]\nNAME,,,1,,,,,,Name\nAMOUNT,,,1,,,,,,Amount\n");
   for (bool only : {true, false}) {
-    SCOPED_TRACE(only ? "template fields only" : "every field");
-    Write("TSTTPL.G", std::string("[General]\n") + (only ? "TemplateFields=Y\n" : "") +
-                          "[Field]\nNAME,,,1,,,,,,Name\nAMOUNT,,,1,,,,,,Amount\n");
+    SCOPED_TRACE(only ? "placed fields only" : "every field");
+    static ResourceSet dialogs[2];
+    ResourceSet& set = dialogs[only ? 1 : 0];
+    set.Parse(ResourceKind::Dialogs,
+              std::string("dialog 9002\n size 200 60\n") + (only ? " style popup caption placedonly\n" : "") +
+                  "  static 1001 \"NAME\" 10 8 120 12 tabstop\n"
+                  "  button 1 \"OK\" 10 40 40 14 tabstop default\n"
+                  "  button 2 \"Cancel\" 60 40 40 14 tabstop\n"
+                  "end\n",
+              "dialogs.txt");
+    ASSERT_TRUE(set.Errors().empty()) << set.Errors()[0].Text();
+    SetActiveResources(&set);
     bool name = false, amount = false;
     const int answer = Run(
         "TSTTPL",
@@ -660,7 +660,6 @@ TEST_F(SubScreenTest, TemplateFieldsShowsOnlyWhatTheTemplatePlaces) {
     EXPECT_EQ(answer, 2);
     EXPECT_TRUE(name);
     EXPECT_EQ(amount, !only);
-    EXPECT_EQ(form->templateFieldsOnly, 0);  // the form's own setting comes back
   }
 }
 

@@ -35,6 +35,7 @@
 #include "setup/runax_qt.h"
 #include "setup/isprd_qt.h"
 #include "setup/isrun_qt.h"
+#include "setup/istab_qt.h"
 #include "support/callback_names.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
@@ -445,6 +446,9 @@ TEST(SetupScreenNames, EveryNameResolves) {
   for (const char* f : {"GLBOOK.SCN", "GISFIXGL.G"}) tables[f] = CGlbookForm::kCallbacks;
   for (const char* f : {"ISRUNAP.SCN", "ISRUNAR.SCN"}) tables[f] = CRunAxForm::kCallbacks;
   for (const char* f : {"ISRUN.SCN", "ISRUN.G", "ISRUNGL.G"}) tables[f] = CIsrunForm::kCallbacks;
+  for (const char* f : {"ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
+                        "GISFIX.G", "GISFIX1.G", "GSTLOC.G"})
+    tables[f] = CIstabForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 20);
   SetScreenCallbackTable(nullptr);
 }

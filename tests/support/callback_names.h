@@ -106,6 +106,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISLINKAC.SCN", "ISACCST.SCN", "ISACCFA.SCN", "GSTACC.G", "GFAACC.G",
       "GLBOOK.SCN", "GISFIXGL.G", "ISRUNAP.SCN", "ISRUNAR.SCN",
       "ISRUN.SCN", "ISRUN.G", "ISRUNGL.G",
+      "ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
+      "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
   };
   return screens;
 }

@@ -2,7 +2,6 @@
 [General]
 File=ISRUN
 ConfirmToSave=N
-TemplateFields=Y
 [Field]
 POSDES,,,1,,,,,,Name (Thai)
 POSDES2,,,1,,,,,,Name (English)

@@ -2,7 +2,6 @@
 [General]
 File=ISRUN
 ConfirmToSave=N
-TemplateFields=Y
 [Field]
 DOCCOD,Static,,0,,,,,,Book Code
 POSDES,,,1,,,,,,Name (Thai)

@@ -2,7 +2,6 @@
 [General]
 File=ISRUN
 ConfirmToSave=N
-TemplateFields=Y
 [Field]
 POSDES,,,1,,,,,,ชื่อ (ไทย)
 POSDES2,,,1,,,,,,ชื่อ (อังกฤษ)

@@ -2,7 +2,6 @@
 [General]
 File=ISRUN
 ConfirmToSave=N
-TemplateFields=Y
 [Field]
 DOCCOD,Static,,0,,,,,,รหัสสมุด
 POSDES,,,1,,,,,,ชื่อ (ไทย)

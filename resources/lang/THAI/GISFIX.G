@@ -1,0 +1,24 @@
+* เปลี่ยนรหัส: รหัสเดิมและรหัสใหม่ของแต่ละประเภท
+[General]
+ConfirmToSave=N
+[Field]
+ISFLD->AREACOD1,Static,,0,,,,,,รหัสเขตการขายเดิม
+ISFLD->AREACOD2,,,1,,,v_areacod_x,,!!!!,รหัสเขตการขายใหม่
+ISFLD->CUSTYP1,Static,,0,,,,,,รหัสประเภทลูกค้าเดิม
+ISFLD->CUSTYP2,,,1,,,v_custyp_x,,!!,รหัสประเภทลูกค้าใหม่
+ISFLD->STKGRP1,Static,,0,,,,,,รหัสกลุ่มสินค้าเดิม
+ISFLD->STKGRP2,,,1,,,v_stkgrp_x,,!!!!,รหัสกลุ่มสินค้าใหม่
+ISFLD->FASGRP1,Static,,0,,,,,,รหัสประเภทสินทรัพย์ถาวรเดิม
+ISFLD->FASGRP2,,,1,,,v_fasgrp_x,,!!,รหัสประเภทสินทรัพย์ถาวรใหม่
+ISFLD->DEPCOD1,Static,,0,,,,,,รหัสแผนกเดิม
+ISFLD->DEPCOD2,,,1,,,v_depcod_x,,!!!!,รหัสแผนกใหม่
+ISFLD->SOCANCEL1,Static,,0,,,,,,รหัสเหตุผลการยกเลิกใบสั่งขายเดิม
+ISFLD->SOCANCEL2,,,1,,,v_socancel_x,,!!,รหัสเหตุผลการยกเลิกใบสั่งขายใหม่
+ISFLD->POCANCEL1,Static,,0,,,,,,รหัสเหตุผลการยกเลิกใบสั่งซื้อเดิม
+ISFLD->POCANCEL2,,,1,,,v_pocancel_x,,!!,รหัสเหตุผลการยกเลิกใบสั่งซื้อใหม่
+ISFLD->QTSTAT1,Static,,0,,,,,,รหัสสถานะใบเสนอราคาเดิม
+ISFLD->QTSTAT2,,,1,,,v_qtstat_x,,!!,รหัสสถานะใบเสนอราคาใหม่
+ISFLD->SUPTYP1,Static,,0,,,,,,รหัสประเภทผู้จำหน่ายเดิม
+ISFLD->SUPTYP2,,,1,,,v_suptyp_x,,!!,รหัสประเภทผู้จำหน่ายใหม่
+ISFLD->SLMTYP1,Static,,0,,,,,,รหัสประเภทพนักงานขายเดิม
+ISFLD->SLMTYP2,,,1,,,v_slmtyp_x,,!!,รหัสประเภทพนักงานขายใหม่
