@@ -320,6 +320,7 @@ int Tag::prevOnce(Cursor& c, bool ahead) {
 }
 
 long Tag::count() {
+  if (int rc = settle(); rc < 0) return rc;
   if (int rc = file_->checkReads(); rc < 0) return rc;
   Cursor c;
   int rc = edge(c, false);
@@ -341,16 +342,57 @@ long Tag::count() {
 
 int Tag::insert(std::string_view key, uint32_t recno) {
   if (recno == 0) return e4parm;
+  if (spec_.unique == 0 && file_->lockDepth_ > 0 && !file_->readOnly_) {
+    // Held by the caller, who commits before letting go: queued.
+    const size_t at = queuedKeys_.size();
+    const size_t len = std::min(key.size(), static_cast<size_t>(spec_.keyLen));
+    queuedKeys_.resize(at + static_cast<size_t>(spec_.keyLen), pad_);
+    std::memcpy(queuedKeys_.data() + at, key.data(), len);
+    queuedRecnos_.push_back(recno);
+    if (queuedKeys_.size() + 4 * queuedRecnos_.size() < kQueueBytes) return 0;
+    return settle();
+  }
   if (int rc = file_->beginChange(); rc != 0) return rc;
   return file_->endChange(insertLocked(key, recno));
 }
 
 int Tag::remove(std::string_view key, uint32_t recno) {
   if (int rc = file_->beginChange(); rc != 0) return rc;
-  return file_->endChange(removeLocked(key, recno));
+  int rc = applyQueued();
+  return file_->endChange(rc < 0 ? rc : removeLocked(key, recno));
+}
+
+// The queued inserts in stored order, so neighbours in the tree follow
+// each other and every leaf is read and changed while it is at hand.
+int Tag::applyQueued() {
+  const size_t n = queuedRecnos_.size();
+  if (n == 0) return 0;
+  const KeyFormat f = format();
+  const size_t kl = static_cast<size_t>(spec_.keyLen);
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return comparePair(f, queuedKeys_.data() + a * kl, queuedRecnos_[a], queuedKeys_.data() + b * kl,
+                       queuedRecnos_[b]) < 0;
+  });
+  std::vector<uint8_t> keys;
+  std::vector<uint32_t> recnos;
+  keys.swap(queuedKeys_);
+  recnos.swap(queuedRecnos_);
+  for (uint32_t i : order) {
+    std::string_view k(reinterpret_cast<const char*>(keys.data() + i * kl), kl);
+    if (int rc = insertLocked(k, recnos[i]); rc < 0) {
+      // Writes that were answered 0 are lost: the commit must fail too.
+      if (queueError_ == 0) queueError_ = rc;
+      return rc;
+    }
+  }
+  return 0;
 }
 
 int Tag::rebuild(const KeyList& keys, const Progress& progress) {
+  queuedKeys_.clear();  // the new content stands for them
+  queuedRecnos_.clear();
   if (keys.keyLen() != spec_.keyLen) return e4parm;
   for (size_t i = 0; i < keys.size(); ++i)
     if (keys.recno(i) == 0) return e4parm;
@@ -359,6 +401,8 @@ int Tag::rebuild(const KeyList& keys, const Progress& progress) {
 }
 
 int Tag::rebuild(const std::function<int(KeyList*)>& produce, const Progress& progress) {
+  queuedKeys_.clear();
+  queuedRecnos_.clear();
   if (int rc = file_->beginChange(); rc != 0) return rc;
   return file_->endChange(rebuildLocked(nullptr, produce, progress));
 }
@@ -431,8 +475,12 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
 int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node) {
   std::shared_ptr<Node> extra;
   for (;;) {
-    bool fits = false;
+    bool fits = false, moved = false;
     int rc = file_->writeNodeIfFits(*this, node, fits);
+    if (rc == 0 && !fits && !node->leaf && level > 0) {
+      rc = shift(path[level - 1], node, moved);
+      if (rc == 0 && moved) rc = file_->writeNodeIfFits(*this, node, fits);
+    }
     if (rc == 0 && !fits) rc = split(node, extra);
     if (rc < 0) return rc;
     if (level == 0) {
@@ -450,7 +498,7 @@ int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> nod
     }
     Step& step = path[level - 1];
     Node& parent = *step.node;
-    bool changed = extra != nullptr;
+    bool changed = extra != nullptr || moved;
     const uint8_t* greatest = node->key(node->count() - 1);
     uint32_t greatestRecno = node->recnos.back();
     size_t at = static_cast<size_t>(step.index);
@@ -467,6 +515,39 @@ int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> nod
     extra.reset();
     --level;
   }
+}
+
+// An interior node one entry over its capacity hands that entry to a
+// sibling under the same parent that has room (the left one first), and
+// writes the sibling. Splitting instead leaves a node of one entry beside a
+// full one when only two fit (keys of 159 bytes and more): inserts in key
+// order would then split every node up the path each time, adding a level
+// to the tree every few leaves.
+int Tag::shift(Step& up, const std::shared_ptr<Node>& node, bool& moved) {
+  moved = false;
+  Node& parent = *up.node;
+  if (node->count() != interiorCapacity(spec_.keyLen) + 1) return 0;
+  for (int side : {-1, 1}) {
+    const int at = up.index + side;
+    if (at < 0 || at >= parent.count()) continue;
+    std::shared_ptr<Node> sib;
+    if (int rc = load(parent.children[static_cast<size_t>(at)], sib); rc < 0) return rc;
+    if (sib->leaf || sib->count() >= interiorCapacity(spec_.keyLen)) continue;
+    if (side < 0) {
+      sib->insert(sib->count(), node->key(0), node->recnos[0], node->children[0]);
+      node->erase(0);
+      parent.set(at, sib->key(sib->count() - 1), sib->recnos.back());
+    } else {
+      const int last = node->count() - 1;
+      sib->insert(0, node->key(last), node->recnos[static_cast<size_t>(last)],
+                  node->children[static_cast<size_t>(last)]);
+      node->erase(last);  // the parent learns the node's new greatest entry from commit
+    }
+    if (int rc = file_->writeNode(*this, sib); rc < 0) return rc;
+    moved = true;
+    return 0;
+  }
+  return 0;
 }
 
 // Moves the upper part of `node` to a new right sibling `extra`; writes both.
@@ -632,6 +713,7 @@ int Tag::rebuildLocked(const KeyList* given, const std::function<int(KeyList*)>&
 // under the lock before the damage is believed.
 template <typename Fn>
 int Tag::retried(Fn fn) {
+  if (int rc = settle(); rc < 0) return rc;
   int rc = fn();
   if (rc != e4index || file_->lockDepth_ > 0 || file_->exclusive_) return rc;
   file_->stale_ = true;  // read everything again
@@ -639,6 +721,13 @@ int Tag::retried(Fn fn) {
   rc = fn();
   int u = file_->unlock();
   return rc < 0 ? rc : (u < 0 ? u : rc);
+}
+
+// Reads first put the queued inserts into the tree.
+int Tag::settle() {
+  if (queuedRecnos_.empty()) return 0;
+  if (int rc = file_->beginChange(); rc != 0) return rc;
+  return file_->endChange(applyQueued());
 }
 
 int Tag::seek(std::string_view key, Cursor& c) { return retried([&] { return seekOnce(key, c); }); }
