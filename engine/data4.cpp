@@ -600,7 +600,12 @@ int rewriteRecord(DATA4* d, long rec) {
   t.recNo = rec;
   t.eof = t.bof = false;
   t.changed = false;
+  const uint64_t serial = t.moveSerial;
   noteWrite(t, rec);
+  // No entry moved: the tag places taken on this record still hold.
+  if (changes.empty())
+    for (auto& entry : t.tagState)
+      if (entry.second.serial == serial) entry.second.serial = t.moveSerial;
   rc = indexApplyUpdate(d, rec, changes);
   if (marked) endChange(d, rc >= 0);
   return rc < 0 ? rc : 0;
