@@ -206,7 +206,7 @@ class Tag {
   int applyQueued();
   int settle();
 
-  static constexpr size_t kQueueBytes = 4u << 20;
+  static constexpr size_t kQueueBytes = 1u << 20;  // per tag
 
   CdxFile* file_;
   uint32_t header_;
