@@ -205,6 +205,7 @@ class Tag {
                     const Progress& progress);
   int applyQueued();
   int settle();
+  int dropQueued(int rc);
 
   static constexpr size_t kQueueBytes = 1u << 20;  // per tag
 

@@ -391,20 +391,25 @@ int Tag::applyQueued() {
 }
 
 int Tag::rebuild(const KeyList& keys, const Progress& progress) {
-  queuedKeys_.clear();  // the new content stands for them
-  queuedRecnos_.clear();
   if (keys.keyLen() != spec_.keyLen) return e4parm;
   for (size_t i = 0; i < keys.size(); ++i)
     if (keys.recno(i) == 0) return e4parm;
   if (int rc = file_->beginChange(); rc != 0) return rc;
-  return file_->endChange(rebuildLocked(&keys, nullptr, progress));
+  return file_->endChange(dropQueued(rebuildLocked(&keys, nullptr, progress)));
 }
 
 int Tag::rebuild(const std::function<int(KeyList*)>& produce, const Progress& progress) {
+  if (int rc = file_->beginChange(); rc != 0) return rc;
+  return file_->endChange(dropQueued(rebuildLocked(nullptr, produce, progress)));
+}
+
+// The new content of a rebuild stands for the queued inserts; when it
+// failed they are lost with it, and the commit must say so.
+int Tag::dropQueued(int rc) {
+  if (rc < 0 && !queuedRecnos_.empty() && queueError_ == 0) queueError_ = rc;
   queuedKeys_.clear();
   queuedRecnos_.clear();
-  if (int rc = file_->beginChange(); rc != 0) return rc;
-  return file_->endChange(rebuildLocked(nullptr, produce, progress));
+  return rc;
 }
 
 int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
