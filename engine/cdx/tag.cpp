@@ -379,13 +379,54 @@ int Tag::applyQueued() {
   std::vector<uint32_t> recnos;
   keys.swap(queuedKeys_);
   recnos.swap(queuedRecnos_);
-  for (uint32_t i : order) {
-    std::string_view k(reinterpret_cast<const char*>(keys.data() + i * kl), kl);
-    if (int rc = insertLocked(k, recnos[i]); rc < 0) {
-      // Writes that were answered 0 are lost: the commit must fail too.
-      if (queueError_ == 0) queueError_ = rc;
-      return rc;
+  auto fail = [&](int rc) {
+    // Writes that were answered 0 are lost: the commit must fail too.
+    if (queueError_ == 0) queueError_ = rc;
+    return rc;
+  };
+  // Each leaf takes every pair that belongs to it while it fits, and is
+  // written (or split) once.
+  for (size_t at = 0; at < n;) {
+    std::vector<Step> path;
+    std::shared_ptr<Node> leaf;
+    int index = 0;
+    Target t{keys.data() + order[at] * kl, kl, true, recnos[order[at]]};
+    if (int rc = descend(t, &path, leaf, index); rc < 0) return fail(rc);
+    int stored = 0;
+    uint32_t maxRecno = 0;
+    for (int i = 0; i < leaf->count(); ++i) {
+      stored += storedBytes(f, leaf->key(i), i ? leaf->key(i - 1) : nullptr);
+      maxRecno = std::max(maxRecno, leaf->recnos[static_cast<size_t>(i)]);
     }
+    bool changed = false;
+    for (bool first = true; at < n; first = false) {
+      const uint8_t* k = keys.data() + order[at] * kl;
+      const uint32_t r = recnos[order[at]];
+      // Past the leaf's last entry the pair belongs to a leaf further on,
+      // unless this is the last leaf.
+      if (!first && leaf->right != kNone && leaf->count() > 0 &&
+          comparePair(f, k, r, leaf->key(leaf->count() - 1), leaf->recnos.back()) > 0)
+        break;
+      ++at;
+      while (index < leaf->count() &&
+             comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) < 0)
+        ++index;
+      if (index < leaf->count() &&
+          comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) == 0)
+        continue;  // already there
+      const uint8_t* prev = index > 0 ? leaf->key(index - 1) : nullptr;
+      if (index < leaf->count()) {
+        const uint8_t* next = leaf->key(index);
+        stored += storedBytes(f, next, k) - storedBytes(f, next, prev);
+      }
+      stored += storedBytes(f, k, prev);
+      maxRecno = std::max(maxRecno, r);
+      leaf->insert(index, k, r, 0);
+      changed = true;
+      if ((leaf->count()) * leafInfoBytes(f, maxRecno) + stored > kLeafArea) break;  // split now
+    }
+    if (changed)
+      if (int rc = commit(path, path.size(), std::move(leaf)); rc < 0) return fail(rc);
   }
   return 0;
 }
