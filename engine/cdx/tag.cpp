@@ -371,14 +371,20 @@ int Tag::applyQueued() {
   const size_t kl = static_cast<size_t>(spec_.keyLen);
   std::vector<uint32_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return comparePair(f, queuedKeys_.data() + a * kl, queuedRecnos_[a], queuedKeys_.data() + b * kl,
-                       queuedRecnos_[b]) < 0;
-  });
-  std::vector<uint8_t> keys;
-  std::vector<uint32_t> recnos;
-  keys.swap(queuedKeys_);
-  recnos.swap(queuedRecnos_);
+  const std::vector<uint8_t>& keys = queuedKeys_;
+  const std::vector<uint32_t>& recnos = queuedRecnos_;
+  if (n > 1)
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return comparePair(f, keys.data() + a * kl, recnos[a], keys.data() + b * kl, recnos[b]) < 0;
+    });
+  // Emptied however it ends (keeping its memory for the next run).
+  struct Empty {
+    Tag& t;
+    ~Empty() {
+      t.queuedKeys_.clear();
+      t.queuedRecnos_.clear();
+    }
+  } empty{*this};
   auto fail = [&](int rc) {
     // Writes that were answered 0 are lost: the commit must fail too.
     if (queueError_ == 0) queueError_ = rc;
@@ -423,7 +429,7 @@ int Tag::applyQueued() {
       maxRecno = std::max(maxRecno, r);
       leaf->insert(index, k, r, 0);
       changed = true;
-      if ((leaf->count()) * leafInfoBytes(f, maxRecno) + stored > kLeafArea) break;  // split now
+      if (leaf->count() * leafInfoBytes(f, maxRecno) + stored > kLeafArea) break;  // split now
     }
     if (changed)
       if (int rc = commit(path, path.size(), std::move(leaf)); rc < 0) return fail(rc);
