@@ -44,6 +44,12 @@
 //    (written out early when the buffer grows past a quarter of the page
 //    cache, still under the mark) and writes the count once: count, index
 //    pages, index counters, then the mark lowered, then the locks released.
+//    While an index lock is held, new entries of tags that are not unique
+//    wait in a queue and go into the tree in key order at the tag's next
+//    read or change, or when the index commits (before its pages are
+//    written); one that cannot be put in fails that commit, so the mark
+//    stays. A rewrite that changes no byte a tag's key or condition reads
+//    leaves the tags, the index locks, the counter and the mark alone.
 //    Records themselves are always written at once. Without a batch a
 //    single write's index pages are written before its mark is lowered.
 //
@@ -600,7 +606,12 @@ int rewriteRecord(DATA4* d, long rec) {
   t.recNo = rec;
   t.eof = t.bof = false;
   t.changed = false;
+  const uint64_t serial = t.moveSerial;
   noteWrite(t, rec);
+  // No entry moved: the tag places taken on this record still hold.
+  if (changes.empty())
+    for (auto& entry : t.tagState)
+      if (entry.second.serial == serial) entry.second.serial = t.moveSerial;
   rc = indexApplyUpdate(d, rec, changes);
   if (marked) endChange(d, rc >= 0);
   return rc < 0 ? rc : 0;

@@ -542,6 +542,34 @@ const Value& run(EXPR4& e, size_t from, size_t to) {
   return *sp;
 }
 
+bool recordBytes(const EXPR4& e, std::vector<std::pair<uint32_t, uint32_t>>* out) {
+  for (const Op& op : e.ops) {
+    uint32_t n = 0;
+    switch (op.code) {
+      case Code::kFieldChar:
+      case Code::kFieldNumText: n = static_cast<uint32_t>(std::max(op.a, 0)); break;
+      case Code::kFieldDouble:
+      case Code::kFieldCurrency:
+      case Code::kFieldDate:
+      case Code::kFieldDateTime:
+      case Code::kFieldDateText: n = 8; break;
+      case Code::kFieldInt: n = 4; break;
+      case Code::kFieldLogical: n = 1; break;
+      case Code::kDeleted: out->emplace_back(0, 1); continue;
+      case Code::kFieldMemo:
+      case Code::kHookChar:
+      case Code::kHookNum:
+      case Code::kHookDate:
+      case Code::kHookLogical: return false;
+      default: continue;
+    }
+    const auto* f = static_cast<const FIELD4*>(op.ptr);
+    if (f == nullptr) return false;
+    out->emplace_back(f->desc.offset, std::max<uint32_t>(n, f->desc.len));
+  }
+  return true;
+}
+
 void encodeNumber(double v, char* out) {
   if (v == 0) v = 0.0;  // -0 and 0 are one key
   uint64_t bits = std::bit_cast<uint64_t>(v);

@@ -120,5 +120,8 @@ namespace xb::expr {
 const Value& run(EXPR4& e, size_t from, size_t to);
 // The 8 key bytes of a number: sorting them as bytes sorts the numbers.
 void encodeNumber(double v, char* out);
+// Adds the record bytes (offset, length) the expression reads to `out`;
+// false when its value also depends on something outside the record.
+bool recordBytes(const EXPR4& e, std::vector<std::pair<uint32_t, uint32_t>>* out);
 
 }  // namespace xb::expr

@@ -453,15 +453,39 @@ bool indexesFree(DATA4* d, const std::function<bool()>& whileHeld) {
   return result;
 }
 
+namespace {
+// Whether the bytes a tag's key and filter read are the same in both records,
+// so the tag's entry for the record stays as it is.
+bool sameInputs(HandleTag& ht, const std::vector<char>& a, const std::vector<char>& b) {
+  if (!ht.readsKnown) {
+    ht.reads.clear();
+    ht.readsOther = !expr::recordBytes(*ht.key, &ht.reads) ||
+                    (ht.filter != nullptr && !expr::recordBytes(*ht.filter, &ht.reads));
+    ht.readsKnown = true;
+  }
+  if (ht.readsOther) return false;
+  for (const auto& [at, len] : ht.reads) {
+    if (static_cast<size_t>(at) + len > a.size() || a.size() != b.size()) return false;
+    if (std::memcmp(a.data() + at, b.data() + at, len) != 0) return false;
+  }
+  return true;
+}
+}  // namespace
+
 int indexPrepareUpdate(DATA4* d, long rec, IndexChanges* out) {
   Data4Impl& t = *d->impl;
   out->items.clear();
   if (!hasIndexes(d)) return 0;
   using Change = IndexChanges::Item;
   std::vector<Change>& changes = out->items;
-  std::vector<char> disk(t.header.recordLen);
+  std::vector<char>& disk = t.diskImage;
+  disk.resize(t.header.recordLen);
   if (readRecordInto(t, rec, disk.data()) != 0) std::fill(disk.begin(), disk.end(), ' ');
   int rc = forEachTag(d, [&](INDEX4*, TAG4* tag) {
+    HandleTag* ht = handleTag(d, tag);
+    if (ht == nullptr) return e4index;
+    // Only the fields the tag reads can move its entry.
+    if (sameInputs(*ht, t.record, disk)) return 0;
     Change c{tag, {}, {}, false, false};
     int r = evalKey(d, tag, &c.newKey, &c.newIn);
     if (r != 0) return r;

@@ -27,6 +27,12 @@ struct HandleTag {
   EXPR4* filter = nullptr;
   cdx::Cursor cursor;
   uint64_t serial = 0;  // the handle's move serial the cursor agrees with
+  // The record bytes (offset, length) the key and filter read, so a write
+  // that leaves them alone needs no key work; `readsOther` when they also
+  // read what lies outside the record (memo text, hooked values).
+  std::vector<std::pair<uint32_t, uint32_t>> reads;
+  bool readsKnown = false;
+  bool readsOther = false;
 };
 
 }  // namespace xb
@@ -95,6 +101,7 @@ struct Data4Impl {
   TAG4* selectedTag = nullptr;
   std::map<TAG4*, xb::HandleTag> tagState;
   uint64_t moveSerial = 1;  // bumped by every move and write of this handle
+  std::vector<char> diskImage;  // a record as on disk, before a rewrite
 };
 
 namespace xb {

@@ -510,7 +510,9 @@ int CdxFile::unlock() {
 }
 
 int CdxFile::commit() {
-  int rc = flush();
+  int rc = applyQueued();
+  int frc = flush();
+  if (rc == 0) rc = frc;
   if (dirty_ && rc == 0) {
     dirty_ = false;
     ++counter_;
@@ -548,6 +550,24 @@ int CdxFile::refresh() {
   stale_ = false;
   int rc = readHeaderState();
   if (rc < 0) stale_ = true;
+  return rc;
+}
+
+// Queued inserts into the tree; on a failure nothing queued is kept and
+// memory is read again from the disk.
+int CdxFile::applyQueued() {
+  int rc = 0;
+  for (auto& t : tags_) {
+    int r = rc == 0 ? t->applyQueued() : 0;
+    if (r < 0 || (r = t->queueError_) < 0) rc = r;
+    t->queuedKeys_.clear();
+    t->queuedRecnos_.clear();
+    t->queueError_ = 0;
+  }
+  if (rc < 0) {
+    dropCache();
+    stale_ = true;
+  }
   return rc;
 }
 

@@ -152,6 +152,10 @@ class Tag {
   // when refused) and answer e4write on a file opened read-only.
   // 0 added (or already there); a key already present in a unique tag:
   // r4unique (nothing added) or r4uniqueContinue (silently skipped).
+  // While the caller holds the lock, inserts into a tag that is not unique
+  // are queued and go into the tree sorted, so a run of appends touches
+  // each leaf once: at the next read or change of the tag, when the queue
+  // is full, or when the file commits (at the latest as the lock goes).
   int insert(std::string_view key, uint32_t recno);
   // 0 removed, r4entry when the pair is not in the tag.
   int remove(std::string_view key, uint32_t recno);
@@ -192,6 +196,7 @@ class Tag {
   void place(Cursor& c, std::shared_ptr<Node> leaf, int index) const;
   bool current(const Cursor& c) const;
   int commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node);
+  int shift(Step& up, const std::shared_ptr<Node>& node, bool& moved);
   int split(std::shared_ptr<Node>& node, std::shared_ptr<Node>& extra);
   int unlink(const Node& node);
   int setRoot(uint32_t root);
@@ -199,12 +204,20 @@ class Tag {
   int removeLocked(std::string_view key, uint32_t recno);
   int rebuildLocked(const KeyList* keys, const std::function<int(KeyList*)>& produce,
                     const Progress& progress);
+  int applyQueued();
+  int settle();
+  int dropQueued(int rc);
+
+  static constexpr size_t kQueueBytes = 1u << 20;  // per tag
 
   CdxFile* file_;
   uint32_t header_;
   uint32_t root_;
   TagSpec spec_;
   uint8_t pad_ = 0x20;
+  std::vector<uint8_t> queuedKeys_;  // inserts not yet in the tree, keys padded
+  std::vector<uint32_t> queuedRecnos_;
+  int queueError_ = 0;  // a queued insert failed since the last commit
 };
 
 // The page cache of one index file, shared by every handle of that file in
@@ -332,6 +345,7 @@ class CdxFile {
   // After a commit: this handle's pages become everyone's.
   void publish();
   uint64_t generation() const { return shared_ ? shared_->generation : 0; }
+  int applyQueued();
   int readHeaderState();
   int loadTags();
   int checkReads();

@@ -320,6 +320,7 @@ int Tag::prevOnce(Cursor& c, bool ahead) {
 }
 
 long Tag::count() {
+  if (int rc = settle(); rc < 0) return rc;
   if (int rc = file_->checkReads(); rc < 0) return rc;
   Cursor c;
   int rc = edge(c, false);
@@ -341,13 +342,99 @@ long Tag::count() {
 
 int Tag::insert(std::string_view key, uint32_t recno) {
   if (recno == 0) return e4parm;
+  if (spec_.unique == 0 && file_->lockDepth_ > 0 && !file_->readOnly_) {
+    // Held by the caller, who commits before letting go: queued.
+    const size_t at = queuedKeys_.size();
+    const size_t len = std::min(key.size(), static_cast<size_t>(spec_.keyLen));
+    queuedKeys_.resize(at + static_cast<size_t>(spec_.keyLen), pad_);
+    std::memcpy(queuedKeys_.data() + at, key.data(), len);
+    queuedRecnos_.push_back(recno);
+    if (queuedKeys_.size() + 4 * queuedRecnos_.size() < kQueueBytes) return 0;
+    return settle();
+  }
   if (int rc = file_->beginChange(); rc != 0) return rc;
   return file_->endChange(insertLocked(key, recno));
 }
 
 int Tag::remove(std::string_view key, uint32_t recno) {
   if (int rc = file_->beginChange(); rc != 0) return rc;
-  return file_->endChange(removeLocked(key, recno));
+  int rc = applyQueued();
+  return file_->endChange(rc < 0 ? rc : removeLocked(key, recno));
+}
+
+// The queued inserts in stored order, so neighbours in the tree follow
+// each other and every leaf is read and changed while it is at hand.
+int Tag::applyQueued() {
+  const size_t n = queuedRecnos_.size();
+  if (n == 0) return 0;
+  const KeyFormat f = format();
+  const size_t kl = static_cast<size_t>(spec_.keyLen);
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  const std::vector<uint8_t>& keys = queuedKeys_;
+  const std::vector<uint32_t>& recnos = queuedRecnos_;
+  if (n > 1)
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return comparePair(f, keys.data() + a * kl, recnos[a], keys.data() + b * kl, recnos[b]) < 0;
+    });
+  // Emptied however it ends (keeping its memory for the next run).
+  struct Empty {
+    Tag& t;
+    ~Empty() {
+      t.queuedKeys_.clear();
+      t.queuedRecnos_.clear();
+    }
+  } empty{*this};
+  auto fail = [&](int rc) {
+    // Writes that were answered 0 are lost: the commit must fail too.
+    if (queueError_ == 0) queueError_ = rc;
+    return rc;
+  };
+  // Each leaf takes every pair that belongs to it while it fits, and is
+  // written (or split) once.
+  for (size_t at = 0; at < n;) {
+    std::vector<Step> path;
+    std::shared_ptr<Node> leaf;
+    int index = 0;
+    Target t{keys.data() + order[at] * kl, kl, true, recnos[order[at]]};
+    if (int rc = descend(t, &path, leaf, index); rc < 0) return fail(rc);
+    int stored = 0;
+    uint32_t maxRecno = 0;
+    for (int i = 0; i < leaf->count(); ++i) {
+      stored += storedBytes(f, leaf->key(i), i ? leaf->key(i - 1) : nullptr);
+      maxRecno = std::max(maxRecno, leaf->recnos[static_cast<size_t>(i)]);
+    }
+    bool changed = false;
+    for (bool first = true; at < n; first = false) {
+      const uint8_t* k = keys.data() + order[at] * kl;
+      const uint32_t r = recnos[order[at]];
+      // Past the leaf's last entry the pair belongs to a leaf further on,
+      // unless this is the last leaf.
+      if (!first && leaf->right != kNone && leaf->count() > 0 &&
+          comparePair(f, k, r, leaf->key(leaf->count() - 1), leaf->recnos.back()) > 0)
+        break;
+      ++at;
+      while (index < leaf->count() &&
+             comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) < 0)
+        ++index;
+      if (index < leaf->count() &&
+          comparePair(f, leaf->key(index), leaf->recnos[static_cast<size_t>(index)], k, r) == 0)
+        continue;  // already there
+      const uint8_t* prev = index > 0 ? leaf->key(index - 1) : nullptr;
+      if (index < leaf->count()) {
+        const uint8_t* next = leaf->key(index);
+        stored += storedBytes(f, next, k) - storedBytes(f, next, prev);
+      }
+      stored += storedBytes(f, k, prev);
+      maxRecno = std::max(maxRecno, r);
+      leaf->insert(index, k, r, 0);
+      changed = true;
+      if (leaf->count() * leafInfoBytes(f, maxRecno) + stored > kLeafArea) break;  // split now
+    }
+    if (changed)
+      if (int rc = commit(path, path.size(), std::move(leaf)); rc < 0) return fail(rc);
+  }
+  return 0;
 }
 
 int Tag::rebuild(const KeyList& keys, const Progress& progress) {
@@ -355,12 +442,21 @@ int Tag::rebuild(const KeyList& keys, const Progress& progress) {
   for (size_t i = 0; i < keys.size(); ++i)
     if (keys.recno(i) == 0) return e4parm;
   if (int rc = file_->beginChange(); rc != 0) return rc;
-  return file_->endChange(rebuildLocked(&keys, nullptr, progress));
+  return file_->endChange(dropQueued(rebuildLocked(&keys, nullptr, progress)));
 }
 
 int Tag::rebuild(const std::function<int(KeyList*)>& produce, const Progress& progress) {
   if (int rc = file_->beginChange(); rc != 0) return rc;
-  return file_->endChange(rebuildLocked(nullptr, produce, progress));
+  return file_->endChange(dropQueued(rebuildLocked(nullptr, produce, progress)));
+}
+
+// The new content of a rebuild stands for the queued inserts; when it
+// failed they are lost with it, and the commit must say so.
+int Tag::dropQueued(int rc) {
+  if (rc < 0 && !queuedRecnos_.empty() && queueError_ == 0) queueError_ = rc;
+  queuedKeys_.clear();
+  queuedRecnos_.clear();
+  return rc;
 }
 
 int Tag::insertLocked(std::string_view keyIn, uint32_t recno) {
@@ -431,8 +527,12 @@ int Tag::removeLocked(std::string_view keyIn, uint32_t recno) {
 int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> node) {
   std::shared_ptr<Node> extra;
   for (;;) {
-    bool fits = false;
+    bool fits = false, moved = false;
     int rc = file_->writeNodeIfFits(*this, node, fits);
+    if (rc == 0 && !fits && !node->leaf && level > 0) {
+      rc = shift(path[level - 1], node, moved);
+      if (rc == 0 && moved) rc = file_->writeNodeIfFits(*this, node, fits);
+    }
     if (rc == 0 && !fits) rc = split(node, extra);
     if (rc < 0) return rc;
     if (level == 0) {
@@ -450,7 +550,7 @@ int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> nod
     }
     Step& step = path[level - 1];
     Node& parent = *step.node;
-    bool changed = extra != nullptr;
+    bool changed = extra != nullptr || moved;
     const uint8_t* greatest = node->key(node->count() - 1);
     uint32_t greatestRecno = node->recnos.back();
     size_t at = static_cast<size_t>(step.index);
@@ -467,6 +567,39 @@ int Tag::commit(std::vector<Step>& path, size_t level, std::shared_ptr<Node> nod
     extra.reset();
     --level;
   }
+}
+
+// An interior node one entry over its capacity hands that entry to a
+// sibling under the same parent that has room (the left one first), and
+// writes the sibling. Splitting instead leaves a node of one entry beside a
+// full one when only two fit (keys of 159 bytes and more): inserts in key
+// order would then split every node up the path each time, adding a level
+// to the tree every few leaves.
+int Tag::shift(Step& up, const std::shared_ptr<Node>& node, bool& moved) {
+  moved = false;
+  Node& parent = *up.node;
+  if (node->count() != interiorCapacity(spec_.keyLen) + 1) return 0;
+  for (int side : {-1, 1}) {
+    const int at = up.index + side;
+    if (at < 0 || at >= parent.count()) continue;
+    std::shared_ptr<Node> sib;
+    if (int rc = load(parent.children[static_cast<size_t>(at)], sib); rc < 0) return rc;
+    if (sib->leaf || sib->count() >= interiorCapacity(spec_.keyLen)) continue;
+    if (side < 0) {
+      sib->insert(sib->count(), node->key(0), node->recnos[0], node->children[0]);
+      node->erase(0);
+      parent.set(at, sib->key(sib->count() - 1), sib->recnos.back());
+    } else {
+      const int last = node->count() - 1;
+      sib->insert(0, node->key(last), node->recnos[static_cast<size_t>(last)],
+                  node->children[static_cast<size_t>(last)]);
+      node->erase(last);  // the parent learns the node's new greatest entry from commit
+    }
+    if (int rc = file_->writeNode(*this, sib); rc < 0) return rc;
+    moved = true;
+    return 0;
+  }
+  return 0;
 }
 
 // Moves the upper part of `node` to a new right sibling `extra`; writes both.
@@ -632,6 +765,7 @@ int Tag::rebuildLocked(const KeyList* given, const std::function<int(KeyList*)>&
 // under the lock before the damage is believed.
 template <typename Fn>
 int Tag::retried(Fn fn) {
+  if (int rc = settle(); rc < 0) return rc;
   int rc = fn();
   if (rc != e4index || file_->lockDepth_ > 0 || file_->exclusive_) return rc;
   file_->stale_ = true;  // read everything again
@@ -639,6 +773,13 @@ int Tag::retried(Fn fn) {
   rc = fn();
   int u = file_->unlock();
   return rc < 0 ? rc : (u < 0 ? u : rc);
+}
+
+// Reads first put the queued inserts into the tree.
+int Tag::settle() {
+  if (queuedRecnos_.empty()) return 0;
+  if (int rc = file_->beginChange(); rc != 0) return rc;
+  return file_->endChange(applyQueued());
 }
 
 int Tag::seek(std::string_view key, Cursor& c) { return retried([&] { return seekOnce(key, c); }); }

@@ -154,4 +154,30 @@ TEST(CdxCorrupt, DamageGivesIndexErrorAndRebuildRepairs) {
   }
 }
 
+// Inserts queued under the lock were answered 0: when putting them into the
+// tree meets damage, at a read in between or at the commit, the commit must
+// still fail, so the table layer leaves its change mark raised.
+TEST(CdxCorrupt, QueuedInsertsThatMeetDamageFailTheCommit) {
+  cdxtest::TempDir dir;
+  RawFile raw(makeFile(dir));
+  uint32_t leaf = raw.level(kTag, 0)[6];
+  for (uint32_t i = 24; i < 200; ++i) raw.set8(leaf + i, 0xFF);
+  const std::string path = dir.file("bad.cdx");
+  raw.save(path);
+  for (bool readBetween : {false, true}) {
+    SCOPED_TRACE(readBetween ? "read between" : "no read");
+    CdxFile f;
+    ASSERT_EQ(f.open(path, false), 0);
+    Tag* tag = f.tag("T");
+    ASSERT_NE(tag, nullptr);
+    ASSERT_EQ(f.lock(), 0);
+    for (uint32_t i = 1; i <= kEntries; i += 50) ASSERT_EQ(tag->insert(keyOf(i) + "X", kEntries + i), 0);
+    if (readBetween) {
+      Cursor c;
+      EXPECT_EQ(tag->seek(keyOf(1), c), e4index);
+    }
+    EXPECT_EQ(f.unlock(), e4index);
+  }
+}
+
 }  // namespace

@@ -127,6 +127,60 @@ TEST_P(CdxModelTest, BulkBuildThenChangesMatchModel) {
   expectMatches(*tag, m, rng, c);
 }
 
+// Under a held lock inserts wait in a queue and go into the tree sorted.
+// Reads in between must see them, and keys coming in order (as appended
+// dates or numbers do) must not make the tree deeper than a build would.
+TEST_P(CdxModelTest, InsertsUnderTheLockAreSeenAtOnceAndKeepTheTreeShallow) {
+  const Config& c = GetParam();
+  std::mt19937 rng(4321);
+  cdxtest::TempDir dir;
+  Model m(c.keyLen, c.kind, c.unique, c.descending);
+  KeyList keys(c.keyLen, c.kind);
+  uint32_t next = 1;
+  for (; next <= 20000; ++next) {
+    std::string k = makeKey(c, rng);
+    keys.add(k, next);
+    m.insert(k, next);
+  }
+  CdxFile f;
+  ASSERT_EQ(f.create(dir.file("t.cdx"), {{specOf(c), &keys}}), 0);
+  Tag* tag = f.tag("T");
+  ASSERT_NE(tag, nullptr);
+  std::vector<std::string> ordered;
+  for (int i = 0; i < 3000; ++i) ordered.push_back(makeKey(c, rng));
+  std::sort(ordered.begin(), ordered.end());
+  if (c.descending) std::reverse(ordered.begin(), ordered.end());
+  ASSERT_EQ(f.lock(), 0);
+  for (int i = 0; i < 6000; ++i) {
+    std::string k = i < 3000 ? makeKey(c, rng) : ordered[static_cast<size_t>(i - 3000)];
+    uint32_t r = next++;
+    ASSERT_EQ(tag->insert(k, r), m.insert(k, r)) << "insert " << i;
+    if (i % 500 == 499 && m.pairs.count({m.full(k), r})) {
+      Cursor cur;
+      ASSERT_EQ(tag->find(k, r, cur), r4success) << "insert " << i;
+      ASSERT_EQ(cur.recno(), r);
+    }
+    if (i % 700 == 0) {
+      std::vector<Pair> all(m.pairs.begin(), m.pairs.end());
+      const Pair p = all[rng() % all.size()];
+      ASSERT_EQ(tag->remove(p.first, p.second), m.remove(p.first, p.second));
+    }
+  }
+  ASSERT_EQ(f.unlock(), 0);
+  expectMatches(*tag, m, rng, c);
+  // The same pairs built in bulk.
+  KeyList again(c.keyLen, c.kind);
+  for (const Pair& p : m.pairs) again.add(p.first, p.second);
+  CdxFile fresh;
+  ASSERT_EQ(fresh.create(dir.file("fresh.cdx"), {{specOf(c), &again}}), 0);
+  fresh.close();
+  f.close();
+  // Splits grow it by a level now and then; a tree of two-entry nodes
+  // grew one per few leaves until reads took it for a loop.
+  EXPECT_LE(cdxtest::RawFile(dir.file("t.cdx")).depth(1024),
+            2 * cdxtest::RawFile(dir.file("fresh.cdx")).depth(1024));
+}
+
 TEST_P(CdxModelTest, InsertsIntoEmptyTagMatchModel) {
   const Config& c = GetParam();
   std::mt19937 rng(99);
