@@ -1301,6 +1301,7 @@ void CDataForm::GridRowChanged(int op) {
   static constexpr int kRight[3] = {kRightAdd, kRightEdit, kRightDelete};
   static constexpr int kLog[3] = {kLogAdded, kLogChanged, kLogDeleted};
   if (op < 0 || op > 2) return;
+  if (op != 2) ++rowsStored_;
   if (gridMode == 1)
     LogChange(kRight[op], kLog[op]);
   else
@@ -1454,8 +1455,17 @@ void CDataForm::SaveRecord(bool noResume) {
   // A grid-mode form stores grid 0's row; the form is browsing again once
   // the row is stored.
   if (gridMode == 1 && Grid(0) != nullptr) {
-    Grid(0)->SendKey(kVkF19);
-    if (Grid(0)->RowEditState() == 0) mode = 0;
+    FormGrid* grid = Grid(0);
+    const long stored = rowsStored_;
+    grid->SendKey(kVkF19);
+    // A new row, once on file, leads the grid on to the next new row: the
+    // Save ends the adding there. A row the grid's checks stopped stays in
+    // entry with what was typed.
+    if (grid->RowEditState() == 1 && rowsStored_ != stored) {
+      commandOrigin = 1;
+      grid->SendKey(kVkEscape);
+    }
+    if (grid->RowEditState() == 0) mode = 0;
     UpdateToolbar();
     return;
   }

@@ -57,6 +57,19 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     code4initUndo(&cb);
     return out;
   }
+  // A field of a book on file, trimmed.
+  std::string field(const char* code, const char* name) {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && std::string(f4ptr(d4field(d, "DOCTYP")), 2) == "GL" &&
+            std::string(f4ptr(d4field(d, "DOCCOD")), 2) == code)
+          out = TrimmedRight(f4str(d4field(d, name)));
+    code4initUndo(&cb);
+    return out;
+  }
   bool hasBook(const char* code) {
     for (const std::string& b : books())
       if (b.compare(0, 2, code) == 0) return true;
@@ -136,6 +149,36 @@ TEST_F(GlbookTest, ABookAVoucherUsesIsKeptOnDelete) {
   Settle();
   EXPECT_FALSE(hasBook("02"));
   EXPECT_TRUE(hasBook("01"));
+}
+
+// A new book typed into the grid and saved with F9 is on file, and the
+// form is back in browse.
+TEST_F(GlbookTest, ANewBookSavedWithF9IsWritten) {
+  const std::vector<std::string> before = books();
+  CGlbookForm* form = open();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  CGridCtrl* g = grid();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  for (const char* text : {"77", "Thai name", "English name", "ZV"}) {
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    QTest::keyClicks(g->EditorWindow(), text);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_F9);
+  Settle();
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(g->GetEditState(), 0);
+  // One book more, the user's, with what was typed; the list shows it.
+  const std::vector<std::string> after = books();
+  EXPECT_EQ(after.size(), before.size() + 1);
+  EXPECT_NE(std::find(after.begin(), after.end(), "77/Y"), after.end());
+  EXPECT_EQ(field("77", "POSDES2"), "English name");
+  EXPECT_EQ(field("77", "PREFIX"), "ZV");
+  EXPECT_TRUE(focusBook("77"));
 }
 
 }  // namespace
