@@ -20,10 +20,13 @@
 #include "forms/sharedcallbacks.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "setup/series.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
+#include "shell/uitext_qt.h"
+#include "support/files.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "frame_fixture.h"
@@ -179,6 +182,38 @@ TEST_F(GlbookTest, ANewBookSavedWithF9IsWritten) {
   EXPECT_EQ(field("77", "POSDES2"), "English name");
   EXPECT_EQ(field("77", "PREFIX"), "ZV");
   EXPECT_TRUE(focusBook("77"));
+}
+
+// Print lists the books, not the series that share their table, from the
+// template of the user's language.
+TEST_F(GlbookTest, PrintListsTheBooksInEitherLanguage) {
+  SetReportPathVariables(install.data(), install.secure());
+  std::vector<std::string> printed;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { printed.push_back(qvtest::ReadFile(r.path)); });
+  struct Case {
+    const char* language;
+    const char* title;
+  } cases[] = {{"ENG", "Journal Books"}, {"THAI", "รายการสมุดรายวัน"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    const std::string source = std::string(QV_SOURCE_DIR) + "/resources/lang/" + c.language + "/GLBOOK.RWT";
+    qvtest::WriteFile(lang.file("GLBOOK.RWT"), ToCp874(QString::fromStdString(qvtest::ReadFile(source))));
+    printed.clear();
+    boxes.numbers.clear();
+    CGlbookForm* form = open();
+    form->RunCommand(kCmdPrint);
+    Settle();
+    ASSERT_EQ(printed.size(), 1u) << boxes.numbers.size();
+    EXPECT_TRUE(boxes.numbers.empty());
+    const std::string& list = printed[0];
+    EXPECT_NE(list.find(ToCp874(QString::fromUtf8(c.title))), std::string::npos);
+    for (const char* book : {"General Journal", "Cash Disbursements Journal", "Cash Receipts Journal"})
+      EXPECT_NE(list.find(book), std::string::npos) << book;
+    for (const char* series : {"Credit Sales", "Credit Purchases"}) EXPECT_EQ(list.find(series), std::string::npos);
+    frame.reset();
+  }
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
 }
 
 }  // namespace
