@@ -141,7 +141,9 @@ void CGlbookForm::OnPrintCommand(int) {
 
 void CGlbookForm::ChangeCode() {
   if (GetMode() != 0) return;
-  GoToGridRowRecord();
+  // The book of the row the user is on, whichever record the table was
+  // left on (no grid is active while browsing).
+  if (FormGrid* grid = Grid(0)) grid->GoToFocusedRecord();
   DATA4* books = currentTable;
   DATA4* params = formDb.ISFLD_data;
   if (books == nullptr || params == nullptr || d4eof(books) || d4bof(books)) return;
