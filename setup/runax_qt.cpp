@@ -5,6 +5,8 @@
 #include "qvtables.h"
 #include "data/company.h"
 #include "forms/fieldedit.h"
+#include "data/filter.h"
+#include "grid/masterlists_qt.h"
 #include "setup/series.h"
 #include "setup/setuprules.h"
 #include "shell/messages.h"
@@ -175,6 +177,8 @@ bool CRunAxForm::InitialUpdate() {
       emit closeRequested();
       return false;
     }
+  // A method's account is a posting account.
+  SetDbfFilter(formDb.GLACC_data, &FilterPostingAccount, formDb.GLACC_data);
   currentTable = formDb.ISRUN_data;
   d4tagSelect(currentTable, d4tag(currentTable, "ISRUN4"));
   if (LoadScreen(type_ == "ZR" ? "ISRUNAR" : "ISRUNAP", kCallbacks, type_.c_str(), type_.c_str(), 1, 1) < 0) {
