@@ -21,6 +21,7 @@
 #include "forms/dateedit.h"
 #include "forms/dateedit_qt.h"
 #include "forms/maskedit_qt.h"
+#include "forms/programfonts_qt.h"
 #include "shell/messages.h"
 
 namespace {
@@ -128,6 +129,7 @@ void CInquiryDlg::showEvent(QShowEvent* event) {
   if (edit_ == nullptr) {
     auto* edit = new CMaskEdit(this);
     edit->SetMaxLength(70);
+    if (const QFont* data = ProgramDataFontIfSet()) edit->setFont(*data);
     edit->setFrame(true);
     edit->setTextMargins(3, 0, 0, 0);
     edit->setFocusPolicy(Qt::StrongFocus);
@@ -162,6 +164,8 @@ void CInquiryDlg::OnCommand(int id) {
 
 CInputBoxDlg::CInputBoxDlg(const QFont* font, QWidget* parent)
     : CResourceDialog(TemplateOf(kInputBoxDialog), parent) {
+  // Without a font of its own the box takes the program's data font.
+  if (font == nullptr) font = ProgramDataFontIfSet();
   if (font != nullptr) {
     hasFont_ = true;
     font_ = *font;

@@ -1,6 +1,7 @@
 // The bound grid's window side: what it asks of its data form, the focus,
 // and the mouse of a form grid (a click chooses a line, a double click
 // edits, a click under the new line stores it, the row menu).
+#include "forms/programfonts_qt.h"
 #include "forms/screendef.h"
 #include "grid/gridctrl_qt.h"
 
@@ -36,7 +37,9 @@ CDataForm* CGridCtrl::Form() const {
 }
 
 void CGridCtrl::MeasureCharSize(int* width, int* height) {
-  QFont f = font();
+  // The program's data font once the font settings have made it.
+  const QFont* data = ProgramDataFontIfSet();
+  QFont f = data != nullptr ? *data : font();
   // A form grid draws at most 14 pixels high, a list in the full size. A
   // font given in points is measured in pixels for the cap.
   if (form_grid_ && QFontInfo(f).pixelSize() >= 15) f.setPixelSize(14);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "forms/dataform_qt.h"
+#include "forms/programfonts_qt.h"
 #include "setup/fonts.h"
 #include "shell/mainframe_qt.h"
 
@@ -70,6 +71,9 @@ void ApplyFontSettings(QWidget* window) {
   f.menu = Make(MenuFontStyle(c.menu));
   f.list = Make(ListFontStyle(c.menu));
   f.data = Make(DataFontStyle(c.data));
+  // From now on the grids and the small dialogs take these.
+  SetProgramFontSources([]() -> const QFont* { return &ProgramDataFont(); },
+                        []() -> const QFont* { return &ProgramListFont(); });
   if (window == nullptr) return;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* main = qobject_cast<QMainWindow*>(top)) {

@@ -1,0 +1,92 @@
+// The program's data font, made from the user's choice, reaches the grid of
+// a set-up frame (its cells and its measure) and the edits of the small
+// dialogs; a form grid caps it at 14 pixels. Before the fonts are made the
+// windows keep their own.
+#include "setup/fonts_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+
+#include <memory>
+
+#include "forms/fieldedit_qt.h"
+#include "forms/programfonts_qt.h"
+#include "forms/smalldlg_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "setup/fonts.h"
+#include "setup/glbook_qt.h"
+#include "shell/resources.h"
+#include "shell/textutil.h"
+#include "frame_fixture.h"
+
+namespace {
+
+class ProgramFontsTest : public qvtest::SetupFrameTest<CGlbookFrame> {
+ protected:
+  void TearDown() override {
+    SetProgramFontSources(nullptr, nullptr);
+    ProgramFontChoices() = saved_;
+    SetupFrameTest::TearDown();
+  }
+  // The fonts of the choices, as the program makes them at start-up.
+  void makeFonts(int menu, int data) {
+    ProgramFontChoices().menu = menu;
+    ProgramFontChoices().data = data;
+    ApplyFontSettings(nullptr);
+  }
+  CGridCtrl* openBooks() {
+    frame = std::make_unique<CGlbookFrame>();
+    showFrame();
+    return frame->BookForm()->Grid(0)->Ctrl();
+  }
+  FontChoices saved_ = ProgramFontChoices();
+};
+
+TEST_F(ProgramFontsTest, TheGridAndTheSmallDialogsTakeTheDataFont) {
+  EXPECT_EQ(ProgramDataFontIfSet(), nullptr);
+  makeFonts(4, 2);  // data: 9 points bold
+  ASSERT_NE(ProgramDataFontIfSet(), nullptr);
+  ASSERT_NE(ProgramListFontIfSet(), nullptr);
+  EXPECT_TRUE(ProgramDataFontIfSet()->bold());
+  EXPECT_EQ(ProgramListFontIfSet()->pointSize(), 10);
+
+  CGridCtrl* grid = openBooks();
+  ASSERT_NE(grid, nullptr);
+  // The cells draw with it, the grid measures with it.
+  const LOGFONT* cells = grid->GetDefaultCell(false, false)->GetFont();
+  ASSERT_NE(cells, nullptr);
+  EXPECT_GT(cells->lfWeight, 400);
+  EXPECT_TRUE(grid->font().bold());
+  EXPECT_EQ(QFontInfo(grid->font()).pixelSize(), QFontInfo(*ProgramDataFontIfSet()).pixelSize());
+
+  // The find box and the inquiry box of the form.
+  CInputBoxDlg find;
+  find.show();
+  QCoreApplication::processEvents();
+  ASSERT_NE(find.Editor(), nullptr);
+  EXPECT_TRUE(find.Editor()->font().bold());
+  find.hide();
+  CInquiryDlg inquiry;
+  inquiry.show();
+  QCoreApplication::processEvents();
+  ASSERT_NE(inquiry.Editor(), nullptr);
+  EXPECT_TRUE(inquiry.Editor()->font().bold());
+  inquiry.hide();
+}
+
+TEST_F(ProgramFontsTest, AFormGridDrawsAtMostFourteenPixelsHigh) {
+  makeFonts(4, 4);
+  QFont big = *ProgramDataFontIfSet();
+  big.setPixelSize(20);
+  static QFont large;
+  large = big;
+  SetProgramFontSources([]() -> const QFont* { return &large; }, nullptr);
+  CGridCtrl* grid = openBooks();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(QFontInfo(grid->font()).pixelSize(), 14);
+  EXPECT_EQ(std::abs(grid->GetDefaultCell(false, false)->GetFont()->lfHeight), 14);
+}
+
+}  // namespace
