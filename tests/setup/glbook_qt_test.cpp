@@ -243,6 +243,9 @@ TEST_F(GlbookTest, ANewBookSavedWithF9IsWritten) {
   EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(g->GetEditState(), 0);
+  // The list stands on the new book, the form's record too.
+  EXPECT_EQ(TrimmedRight(g->GetItemText(g->GetFocusCell().row, 1)), "77");
+  EXPECT_EQ(std::string(f4ptr(d4field(form->currentTable, "DOCCOD")), 2), "77");
   // One book more, the user's, with what was typed; the list shows it.
   const std::vector<std::string> after = books();
   EXPECT_EQ(after.size(), before.size() + 1);
