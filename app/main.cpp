@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   InstallReportWriterHooks();
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
+  RegisterUserFontChoices();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });

@@ -14,6 +14,7 @@
 #include "forms/programfonts_qt.h"
 #include "setup/fonts.h"
 #include "shell/mainframe_qt.h"
+#include "shell/rights.h"
 
 namespace {
 
@@ -82,6 +83,16 @@ void ApplyFontSettings(QWidget* window) {
     }
   if (auto* form = qobject_cast<CDataForm*>(window)) form->SetFieldsFont(f.data);
   window->update();
+}
+
+void RegisterUserFontChoices() {
+  SetUserFontsHook([](int menu, int data) {
+    FontChoices& c = ProgramFontChoices();
+    c.menu = menu;
+    c.data = data;
+    ValidateFontSettings();
+    ApplyFontSettings(nullptr);
+  });
 }
 
 const QFont& ProgramMenuFont() { return ProgramFonts().menu; }

@@ -18,6 +18,7 @@
 #include "setup/fonts.h"
 #include "setup/glbook_qt.h"
 #include "shell/resources.h"
+#include "shell/rights.h"
 #include "shell/textutil.h"
 #include "frame_fixture.h"
 
@@ -26,6 +27,8 @@ namespace {
 class ProgramFontsTest : public qvtest::SetupFrameTest<CGlbookFrame> {
  protected:
   void TearDown() override {
+    SetUserFontsHook(nullptr);
+    ResetUserProfile();
     SetProgramFontSources(nullptr, nullptr);
     ProgramFontChoices() = saved_;
     SetupFrameTest::TearDown();
@@ -87,6 +90,39 @@ TEST_F(ProgramFontsTest, AFormGridDrawsAtMostFourteenPixelsHigh) {
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(QFontInfo(grid->font()).pixelSize(), 14);
   EXPECT_EQ(std::abs(grid->GetDefaultCell(false, false)->GetFont()->lfHeight), 14);
+}
+
+// The user who logs in brings the two digits of his record: the program's
+// fonts are made again from them.
+TEST_F(ProgramFontsTest, TheUserLoggingInBringsHisChoices) {
+  makeFonts(4, 1);
+  EXPECT_FALSE(ProgramDataFontIfSet()->bold());
+  RegisterUserFontChoices();
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.secure() + "/SCUSER").c_str());
+    ASSERT_NE(d, nullptr);
+    d4tagSelect(d, d4tagDefault(d));
+    ASSERT_EQ(d4seek(d, "UADMIN"), 0);
+    FIELD4* report = d4field(d, "LASREPORT");
+    ASSERT_GE(f4len(report), 102);
+    f4ptr(report)[100] = '1';
+    f4ptr(report)[101] = '4';
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    code4initUndo(&cb);
+  }
+  DATA4* users = UseSCUSER(qv);
+  ASSERT_NE(users, nullptr);
+  ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+  ASSERT_EQ(LoadUserProfile(nullptr), 1);
+  EXPECT_EQ(ProgramFontChoices().menu, 1);
+  EXPECT_EQ(ProgramFontChoices().data, 4);
+  ASSERT_NE(ProgramDataFontIfSet(), nullptr);
+  EXPECT_TRUE(ProgramDataFontIfSet()->bold());
+  EXPECT_EQ(ProgramDataFontIfSet()->pointSize(), 10);
+  EXPECT_EQ(ProgramListFontIfSet()->pointSize(), 9);
+  EXPECT_FALSE(ProgramListFontIfSet()->bold());
 }
 
 }  // namespace
