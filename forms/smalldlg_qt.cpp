@@ -164,8 +164,6 @@ void CInquiryDlg::OnCommand(int id) {
 
 CInputBoxDlg::CInputBoxDlg(const QFont* font, QWidget* parent)
     : CResourceDialog(TemplateOf(kInputBoxDialog), parent) {
-  // Without a font of its own the box takes the program's data font.
-  if (font == nullptr) font = ProgramDataFontIfSet();
   if (font != nullptr) {
     hasFont_ = true;
     font_ = *font;
@@ -200,7 +198,11 @@ void CInputBoxDlg::Open() {
     SetDateEditEra(IsBuddhistEra() != 0);
     PlaceEditor(this, edit, kSmallDlgEdit);
     edit->setGeometry(place.x(), place.y(), 75, place.height() + 5);
-    if (hasFont_) edit->setFont(font_);
+    // A date is written in the program's data font.
+    if (const QFont* data = ProgramDataFontIfSet())
+      edit->setFont(*data);
+    else if (hasFont_)
+      edit->setFont(font_);
     edit->setTextMargins(1, 0, 0, 0);
     edit_ = edit;
     const bool oneDigit = value.size() == 1 && value[0] >= '0' && value[0] <= '9';

@@ -8,12 +8,16 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 #include "forms/fieldedit_qt.h"
 #include "forms/programfonts_qt.h"
 #include "forms/smalldlg_qt.h"
+#include "grid/findbox_qt.h"
+#include "grid/gridbound.h"
 #include "grid/gridctrl_qt.h"
 #include "setup/fonts.h"
 #include "setup/glbook_qt.h"
@@ -64,13 +68,36 @@ TEST_F(ProgramFontsTest, TheGridAndTheSmallDialogsTakeTheDataFont) {
   EXPECT_TRUE(grid->font().bold());
   EXPECT_EQ(QFontInfo(grid->font()).pixelSize(), QFontInfo(*ProgramDataFontIfSet()).pixelSize());
 
-  // The find box and the inquiry box of the form.
-  CInputBoxDlg find;
-  find.show();
-  QCoreApplication::processEvents();
-  ASSERT_NE(find.Editor(), nullptr);
-  EXPECT_TRUE(find.Editor()->font().bold());
-  find.hide();
+  EXPECT_EQ(cells->lfHeight, QFontInfo(*ProgramDataFontIfSet()).pixelSize());
+
+  // A key typed on the list opens its find box, which writes in the cells' font.
+  RegisterGridFindBox();
+  bool boxBold = false, boxOpened = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<CInputBoxDlg*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    poll.stop();
+    boxOpened = true;
+    boxBold = box->Editor() != nullptr && box->Editor()->font().bold();
+    box->done(2);
+  });
+  poll.start(10);
+  QTimer guard;  // never left open, whatever happens
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(2);
+  });
+  guard.start(5000);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_0);
+  Settle();
+  poll.stop();
+  EXPECT_TRUE(boxOpened);
+  EXPECT_TRUE(boxBold);
+  SetGridFindBoxHook(nullptr);
+
+  // The inquiry box of the form.
   CInquiryDlg inquiry;
   inquiry.show();
   QCoreApplication::processEvents();

@@ -139,12 +139,15 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
       opened = true;
       user(*dlg);
     });
-    QTimer::singleShot(5000, [] {
+    QTimer guard;  // never left open, whatever happens
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
       while (QWidget* open = QApplication::activeModalWidget()) {
         ADD_FAILURE() << "still open: " << open->metaObject()->className();
         if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
       }
     });
+    guard.start(5000);
     frame->OnFrameCommand(kCmdChangeCode);
     Settle();
     return opened;

@@ -87,12 +87,15 @@ class LinkAccTest : public qvtest::SetupFrameTest<CLinkAccFrame> {
     e->selectAll();
     QTest::keyClicks(e, QString::fromLatin1(account));
     std::unique_ptr<QTimer> poll(CancelNextList(seen));
-    QTimer::singleShot(5000, [] {
+    QTimer guard;  // never left open, whatever happens
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
       while (QWidget* open = QApplication::activeModalWidget()) {
         ADD_FAILURE() << "still open: " << open->metaObject()->className();
         if (auto* d = qobject_cast<QDialog*>(open)) d->done(0); else break;
       }
     });
+    guard.start(5000);
     QTest::keyClick(e, Qt::Key_Return);
     Settle();
   }
