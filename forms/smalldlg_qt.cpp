@@ -21,8 +21,8 @@
 #include "forms/dateedit.h"
 #include "forms/dateedit_qt.h"
 #include "forms/maskedit_qt.h"
-#include "forms/programfonts_qt.h"
 #include "shell/messages.h"
+#include "shell/programfonts_qt.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The bound grid's window side: what it asks of its data form, the focus,
 // and the mouse of a form grid (a click chooses a line, a double click
 // edits, a click under the new line stores it, the row menu).
-#include "forms/programfonts_qt.h"
 #include "forms/screendef.h"
 #include "grid/gridctrl_qt.h"
 
@@ -21,6 +20,7 @@
 #include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
+#include "shell/programfonts_qt.h"
 #include "shell/resources_qt.h"
 
 namespace {

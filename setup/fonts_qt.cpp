@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "forms/dataform_qt.h"
-#include "forms/programfonts_qt.h"
 #include "setup/fonts.h"
 #include "shell/mainframe_qt.h"
+#include "shell/programfonts_qt.h"
 #include "shell/rights.h"
 
 namespace {

@@ -8,13 +8,14 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
 
 #include "forms/fieldedit_qt.h"
-#include "forms/programfonts_qt.h"
+#include "shell/programfonts_qt.h"
 #include "forms/smalldlg_qt.h"
 #include "grid/findbox_qt.h"
 #include "grid/gridbound.h"
@@ -22,6 +23,7 @@
 #include "setup/fonts.h"
 #include "setup/glbook_qt.h"
 #include "shell/resources.h"
+#include "shell/textdlg_qt.h"
 #include "shell/rights.h"
 #include "shell/textutil.h"
 #include "frame_fixture.h"
@@ -96,6 +98,15 @@ TEST_F(ProgramFontsTest, TheGridAndTheSmallDialogsTakeTheDataFont) {
   EXPECT_TRUE(boxOpened);
   EXPECT_TRUE(boxBold);
   SetGridFindBoxHook(nullptr);
+
+  // The search box of the forms.
+  CTextInputDlg search("Code");
+  search.show();
+  QCoreApplication::processEvents();
+  auto* searchEdit = search.findChild<QLineEdit*>();
+  ASSERT_NE(searchEdit, nullptr);
+  EXPECT_TRUE(searchEdit->font().bold());
+  search.hide();
 
   // The inquiry box of the form.
   CInquiryDlg inquiry;

@@ -1,5 +1,5 @@
 // The sources of the program's fonts.
-#include "forms/programfonts_qt.h"
+#include "shell/programfonts_qt.h"
 
 namespace {
 ProgramFontSource g_data = nullptr;

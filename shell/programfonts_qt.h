@@ -8,8 +8,9 @@ class QFont;
 using ProgramFontSource = const QFont* (*)();
 void SetProgramFontSources(ProgramFontSource data, ProgramFontSource list);
 
-// The data font: the edits of the small shared dialogs, the grids' cells
-// (a form grid's at most 14 pixels high). Null while none is made.
+// The data font: the edits of the small shared dialogs and of the text
+// input dialog, the grids' cells (a form grid's at most 14 pixels high).
+// Null while none is made.
 const QFont* ProgramDataFontIfSet();
 // The list font: the menu font's face and weight, at most 10 points. Null
 // while none is made.
