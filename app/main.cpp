@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
   RegisterSetupFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
+  RegisterUserFontChoices();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });

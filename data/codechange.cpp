@@ -219,6 +219,8 @@ struct EntryRun {
   const char* newCode;  // width bytes
   bool tableLocked;
   WriteScope& scope;
+  long skipRec = 0;          // the master's own record, left to the master's write
+  bool masterHolds = false;  // ... which holds the old code in this field
   long changed = 0;
 
   bool Holds() const { return std::memcmp(f4ptr(field), oldCode, static_cast<size_t>(width)) == 0; }
@@ -247,7 +249,12 @@ struct EntryRun {
         d4tagSelect(d, nullptr);
         bool ok = true;
         for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-          if (Holds() && !Change()) {
+          if (!Holds()) continue;
+          if (skipRec > 0 && d4recNo(d) == skipRec) {
+            masterHolds = true;
+            continue;
+          }
+          if (!Change()) {
             ok = false;
             break;
           }
@@ -278,8 +285,13 @@ struct EntryRun {
 };
 
 // Whether the entry was done; its table is left as the cascade found it
-// (open or closed), unlocked.
-bool RunEntry(CQVData& db, const CodeChangeEntry& entry, const char* oldCode, const char* newCode, int width) {
+// (open or closed), unlocked. An entry on the master's own table runs on a
+// second handle of it: the scope that writes the entry releases the locks
+// of that handle, never the master's, which must hold until the master is
+// written. The master's own record is left to that write (*masterHolds
+// tells whether it holds the old code in the entry's field).
+bool RunEntry(CQVData& db, const CodeChangeEntry& entry, const char* oldCode, const char* newCode, int width,
+              DATA4* master, bool* masterHolds) {
   CODE4* cb = &db.cb4;
   DATA4* before = code4data(cb, entry.alias);
   const bool wasOpen = before != nullptr;
@@ -287,14 +299,29 @@ bool RunEntry(CQVData& db, const CodeChangeEntry& entry, const char* oldCode, co
   X4FilterRoutine routine = before != nullptr && before->pFilter != nullptr ? before->pFilter->routine : nullptr;
   void* routineData = before != nullptr && before->pFilter != nullptr ? before->pFilter->data : nullptr;
   DATA4* d = nullptr;
-  if (entry.opener != nullptr) {
+  bool done = false;
+  int mode = entry.mode;
+  DATA4* second = nullptr;
+  if (before != nullptr && before == master) {
+    // Only a plain scan can pass over the master's record; a filter belongs
+    // to the master's handle.
+    if (entry.opener != nullptr || mode == kMatchFiltered || mode == kMatchSeekFiltered) return false;
+    second = d4openClone(master);
+    if (second == nullptr) {
+      if (error4code(cb) < 0) error4set(cb, 0);
+      return false;
+    }
+    // Its own name, so that nothing looking for the master by alias finds it.
+    d4aliasSet(second, "~CHANGE");
+    d = second;
+    mode = kMatchAll;
+  } else if (entry.opener != nullptr) {
     CodeChangeOpener open = FindCodeChangeOpener(entry.opener);
     if (open == nullptr) return false;  // the owning module has not registered it
     d = open(db);
   } else {
     d = OpenByTag(db, entry);
   }
-  bool done = false;
   if (d != nullptr && error4code(cb) >= 0) {
     FIELD4* field = d4field(d, entry.field);
     if (field != nullptr) {
@@ -302,10 +329,17 @@ bool RunEntry(CQVData& db, const CodeChangeEntry& entry, const char* oldCode, co
       const bool tableLocked = d4lockAll(d) == 0;
       WriteScope scope;
       EntryRun run{db, d, field, compared, oldCode, newCode, tableLocked, scope};
-      if (!run.Run(entry.mode)) scope.Fail();
+      if (second != nullptr) run.skipRec = d4recNo(master);
+      if (!run.Run(mode)) scope.Fail();
       done = scope.Commit() == 0;
+      if (done && masterHolds != nullptr) *masterHolds = run.masterHolds;
     }
     d4unlock(d);
+  }
+  if (second != nullptr) {
+    d4close(second);
+    if (error4code(cb) < 0) error4set(cb, 0);
+    return done;
   }
   // A failure here must not stop the entries after it.
   if (error4code(cb) < 0) error4set(cb, 0);
@@ -388,9 +422,16 @@ int ChangeCodeCascade(CQVData* db, const std::vector<CodeChangeEntry>& list, FIE
   }
 
   std::vector<std::string> failed;
+  // Fields of the master's own record that an entry on its table found
+  // holding the old code: they change with the master's write.
+  std::vector<FIELD4*> ownFields;
   for (const CodeChangeEntry& entry : list) {
     if (entry.alias == nullptr) break;
-    if (!RunEntry(*db, entry, old.data(), fresh.data(), codeWidth)) {
+    bool masterHolds = false;
+    const bool done = RunEntry(*db, entry, old.data(), fresh.data(), codeWidth, master, &masterHolds);
+    if (done && masterHolds)
+      if (FIELD4* own = d4field(master, entry.field)) ownFields.push_back(own);
+    if (!done) {
       std::string name = entry.alias;
       bool named = false;
       for (const std::string& f : failed) named = named || f == name;
@@ -403,6 +444,8 @@ int ChangeCodeCascade(CQVData* db, const std::vector<CodeChangeEntry>& list, FIE
     // The master is renamed last: until then every table can be found again by its old code.
     d4go(master, rec);
     f4assign(codeField, fresh.c_str());
+    for (FIELD4* own : ownFields)
+      std::memcpy(f4ptr(own), fresh.data(), static_cast<size_t>(std::min(codeWidth, f4len(own))));
     if (d4write(master, rec, 0) != 0) {
       failed.push_back(d4alias(master));
       d4changed(master, 0);

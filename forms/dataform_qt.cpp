@@ -1301,6 +1301,10 @@ void CDataForm::GridRowChanged(int op) {
   static constexpr int kRight[3] = {kRightAdd, kRightEdit, kRightDelete};
   static constexpr int kLog[3] = {kLogAdded, kLogChanged, kLogDeleted};
   if (op < 0 || op > 2) return;
+  if (op != 2) {
+    ++rowsStored_;
+    storedRecord_ = currentTable != nullptr ? d4recNo(currentTable) : 0;
+  }
   if (gridMode == 1)
     LogChange(kRight[op], kLog[op]);
   else
@@ -1454,8 +1458,22 @@ void CDataForm::SaveRecord(bool noResume) {
   // A grid-mode form stores grid 0's row; the form is browsing again once
   // the row is stored.
   if (gridMode == 1 && Grid(0) != nullptr) {
-    Grid(0)->SendKey(kVkF19);
-    if (Grid(0)->RowEditState() == 0) mode = 0;
+    FormGrid* grid = Grid(0);
+    const long stored = rowsStored_;
+    grid->SendKey(kVkF19);
+    // A new row, once on file, leads the grid on to the next new row: the
+    // Save ends the adding there. A row the grid's checks stopped stays in
+    // entry with what was typed.
+    if (grid->RowEditState() == 1 && rowsStored_ != stored) {
+      const long rec = storedRecord_;
+      commandOrigin = 1;
+      grid->SendKey(kVkEscape);
+      // The list shows the row just stored, its record the current one.
+      if (grid->RowEditState() == 0 && currentTable != nullptr && rec >= 1 && rec <= d4recCount(currentTable) &&
+          d4go(currentTable, rec) == 0)
+        grid->ShowRecordRow(rec);
+    }
+    if (grid->RowEditState() == 0) mode = 0;
     UpdateToolbar();
     return;
   }

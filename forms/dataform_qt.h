@@ -443,6 +443,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   FIELD4* keyField_ = nullptr;
   int focusOnEdit_ = 0;
   int saving_ = 0;
+  long rowsStored_ = 0;  // grid rows added or changed, for a Save to tell whether its row went
+  long storedRecord_ = 0;  // ... and the record of the last one
   bool opened_ = false;
   QWidget* firstFocus_ = nullptr;  // the first editable control in the template's order
   QWidget* lastFocused_ = nullptr;

@@ -22,6 +22,7 @@
 #include "forms/dateedit_qt.h"
 #include "forms/maskedit_qt.h"
 #include "shell/messages.h"
+#include "shell/programfonts_qt.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ void CInquiryDlg::showEvent(QShowEvent* event) {
   if (edit_ == nullptr) {
     auto* edit = new CMaskEdit(this);
     edit->SetMaxLength(70);
+    if (const QFont* data = ProgramDataFontIfSet()) edit->setFont(*data);
     edit->setFrame(true);
     edit->setTextMargins(3, 0, 0, 0);
     edit->setFocusPolicy(Qt::StrongFocus);
@@ -196,7 +198,11 @@ void CInputBoxDlg::Open() {
     SetDateEditEra(IsBuddhistEra() != 0);
     PlaceEditor(this, edit, kSmallDlgEdit);
     edit->setGeometry(place.x(), place.y(), 75, place.height() + 5);
-    if (hasFont_) edit->setFont(font_);
+    // A date is written in the program's data font.
+    if (const QFont* data = ProgramDataFontIfSet())
+      edit->setFont(*data);
+    else if (hasFont_)
+      edit->setFont(font_);
     edit->setTextMargins(1, 0, 0, 0);
     edit_ = edit;
     const bool oneDigit = value.size() == 1 && value[0] >= '0' && value[0] <= '9';

@@ -4,9 +4,12 @@
 
 #include "forms/smalldlg_qt.h"
 #include "grid/gridbound.h"
+#include "grid/gridctrl_qt.h"
 
 int RunGridFindBox(const FindBoxRequest& request, std::string* text) {
-  CInputBoxDlg box(nullptr, QApplication::activeWindow());
+  // The box writes in the font of the grid's cells.
+  const QFont font = QFontFromLogFont(&request.font, QApplication::font());
+  CInputBoxDlg box(&font, QApplication::activeWindow());
   box.left = request.x;
   box.top = request.y;
   box.SetUpperCase(request.upperCase);

@@ -631,6 +631,8 @@ int CBoundGrid::QuickFind(int ch) {
   ClientToScreen(&request.x, &request.y);
   request.upperCase = key->flag == 'U';
   request.date = key->flag == 'D';
+  if (const CGridDefaultCell* cells = GetDefaultCell(false, false))
+    if (const LOGFONT* font = cells->GetFont()) request.font = *font;
   const std::string picture = desc != nullptr ? desc->picture : std::string();
   request.picture = picture;
   bool digitsOnly = !picture.empty() && picture[0] == '9';

@@ -43,6 +43,7 @@ struct FindBoxRequest {
   bool date = false;
   std::string picture;  // the key column's picture as the box's mask
   std::string text;     // what the box starts with
+  LOGFONT font;         // the grid's ordinary cells' font
 };
 // Returns 1 (or 13) when the box closed with OK; text then holds what was typed.
 using GridFindBoxHook = int (*)(const FindBoxRequest& request, std::string* text);

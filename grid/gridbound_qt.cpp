@@ -13,11 +13,14 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "data/filter.h"
 #include "forms/dataform_qt.h"
 #include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/messages.h"
+#include "shell/programfonts_qt.h"
 #include "shell/resources_qt.h"
 
 namespace {
@@ -36,10 +39,13 @@ CDataForm* CGridCtrl::Form() const {
 }
 
 void CGridCtrl::MeasureCharSize(int* width, int* height) {
-  QFont f = font();
+  // The program's data font once the font settings have made it.
+  const QFont* data = ProgramDataFontIfSet();
+  QFont f = data != nullptr ? *data : font();
   // A form grid draws at most 14 pixels high, a list in the full size. A
-  // font given in points is measured in pixels for the cap.
-  if (form_grid_ && QFontInfo(f).pixelSize() >= 15) f.setPixelSize(14);
+  // font given in points is measured in pixels: the cells take its height.
+  const int pixels = QFontInfo(f).pixelSize();
+  f.setPixelSize(form_grid_ && pixels >= 15 ? 14 : std::max(1, pixels));
   setFont(f);
   // The cells draw with the default cells' font, not the widget's.
   SetGridFont(LogFontFromQFont(f));

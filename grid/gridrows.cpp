@@ -228,9 +228,13 @@ bool CBoundGrid::ValidateEdit(int row, int col, const std::string& typed, int ke
     }
   }
   if (desc->entered) return true;
+  // F9 while adding saves the row as it is: a column left blank is taken
+  // blank, so that the row check after it does not stop there again.
   if (form_grid_ && edit_state_ == 1 && FormLastKey() == GK_F9 && !desc->picture.empty() &&
-      BlankForPicture(text, desc->picture))
+      BlankForPicture(text, desc->picture)) {
+    desc->entered = 1;
     return true;
+  }
 
   FIELD4* field = desc->field;
   // The field's bytes before the value: a refused value never stays.
@@ -1074,10 +1078,12 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
       if (key == GK_F9 || key == GK_F19) {
         if (edit_state_ == 1) {
           if (!last_check_passed_) return;
-          int stop = CheckRowColumns(col, col, row);
+          // The rest of the row, up to its end, before it is stored.
+          int stop = CheckRowColumns(col, cols, row);
           if (stop < cols) {
-            MoveTo(row, stop, key);
-            if (!IsEditorOpen(row, stop)) OnEditCell(row, stop, -1, -1, key);
+            // The save key is no character: the editor opens empty-handed.
+            MoveTo(row, stop, GK_RETURN);
+            if (!IsEditorOpen(row, stop)) OnEditCell(row, stop, -1, -1, GK_RETURN);
             return;
           }
         }

@@ -13,6 +13,8 @@
 #include "forms/dataform_qt.h"
 #include "setup/fonts.h"
 #include "shell/mainframe_qt.h"
+#include "shell/programfonts_qt.h"
+#include "shell/rights.h"
 
 namespace {
 
@@ -70,6 +72,9 @@ void ApplyFontSettings(QWidget* window) {
   f.menu = Make(MenuFontStyle(c.menu));
   f.list = Make(ListFontStyle(c.menu));
   f.data = Make(DataFontStyle(c.data));
+  // From now on the grids and the small dialogs take these.
+  SetProgramFontSources([]() -> const QFont* { return &ProgramDataFont(); },
+                        []() -> const QFont* { return &ProgramListFont(); });
   if (window == nullptr) return;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* main = qobject_cast<QMainWindow*>(top)) {
@@ -78,6 +83,16 @@ void ApplyFontSettings(QWidget* window) {
     }
   if (auto* form = qobject_cast<CDataForm*>(window)) form->SetFieldsFont(f.data);
   window->update();
+}
+
+void RegisterUserFontChoices() {
+  SetUserFontsHook([](int menu, int data) {
+    FontChoices& c = ProgramFontChoices();
+    c.menu = menu;
+    c.data = data;
+    ValidateFontSettings();
+    ApplyFontSettings(nullptr);
+  });
 }
 
 const QFont& ProgramMenuFont() { return ProgramFonts().menu; }

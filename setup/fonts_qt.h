@@ -17,6 +17,10 @@ void ValidateFontSettings();
 // window's menu bar and gives the data font to the window's fields.
 void ApplyFontSettings(QWidget* window);
 
+// The user who logs in brings his own choices: they replace the
+// program's and the fonts are made again. Called once at start-up.
+void RegisterUserFontChoices();
+
 const QFont& ProgramMenuFont();
 const QFont& ProgramListFont();
 const QFont& ProgramDataFont();

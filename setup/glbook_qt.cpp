@@ -1,11 +1,14 @@
 // The journal-book form and its callbacks.
 #include "setup/glbook_qt.h"
 
+#include <cstring>
 #include <string>
 
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
 #include "setup/codetypes.h"
 #include "setup/gltplsl_qt.h"
 #include "setup/series.h"
@@ -60,6 +63,16 @@ int CheckTemplate(CallbackCall& call) {
   }
   return gltplsl(call);
 }
+
+// The printed list keeps the books: ISRUN holds every series too.
+int BooksOnly(void* owner) {
+  auto* form = static_cast<CGlbookForm*>(owner);
+  DATA4* books = form != nullptr ? form->currentTable : nullptr;
+  if (books == nullptr) return x4skipRecord;
+  return std::strncmp(f4ptr(d4field(books, "DOCTYP")), "GL", 2) == 0 ? x4keep : x4skipRecord;
+}
+
+const RwtCallback kNoReportCallbacks[] = {{nullptr, nullptr}};
 
 int CheckNewBookCode(CallbackCall& call) {
   CGlbookForm* form = FormOf(call);
@@ -119,9 +132,18 @@ bool CGlbookForm::InitialUpdate() {
   return true;
 }
 
+void CGlbookForm::OnPrintCommand(int) {
+  auto* report =
+      new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kNoReportCallbacks);
+  report->SetRecordFilter(&BooksOnly);
+  PrintDocumentForm(*this, "GLBOOK", 1, &printForm_, report, "( X, 1, GLBOOK.RWT )");
+}
+
 void CGlbookForm::ChangeCode() {
   if (GetMode() != 0) return;
-  GoToGridRowRecord();
+  // The book of the row the user is on, whichever record the table was
+  // left on (no grid is active while browsing).
+  if (FormGrid* grid = Grid(0)) grid->GoToFocusedRecord();
   DATA4* books = currentTable;
   DATA4* params = formDb.ISFLD_data;
   if (books == nullptr || params == nullptr || d4eof(books) || d4bof(books)) return;
@@ -152,6 +174,11 @@ CGlbookFrame::CGlbookFrame(QWidget* parent) : CModuleFrame(parent) {
 bool CGlbookFrame::OnFrameCommand(int command) {
   if (command == kCmdChangeCode || command == kCmdChangeCodeMenu) {
     form_->ChangeCode();
+    return true;
+  }
+  // The Print menu's entry prints the same list as the button.
+  if (command == kCmdPrintFirst) {
+    if (form_->CommandEnabled(kCmdPrint)) form_->OnPrintCommand(command);
     return true;
   }
   return CModuleFrame::OnFrameCommand(command);

@@ -10,10 +10,15 @@ class CGlbookForm : public CDataForm {
  public:
   explicit CGlbookForm(QWidget* parent = nullptr);
   bool InitialUpdate();
+  // Print: the list of the books ("GLBOOK.RWT", or the user's own copy).
+  void OnPrintCommand(int command) override;
   // Change Code: the new code in its sub-screen, then the cascade.
   void ChangeCode();
 
   static const CallbackEntry kCallbacks[];
+
+ private:
+  int printForm_ = 1;
 };
 
 class CGlbookFrame : public CModuleFrame {

@@ -16,6 +16,8 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/fieldedit.h"
+#include "data/filter.h"
+#include "grid/masterlists_qt.h"
 #include "qvtables.h"
 #include "setup/glbook_qt.h"
 #include "setup/isacc_qt.h"
@@ -352,6 +354,9 @@ bool CIssetForm::InitialUpdate() {
       emit closeRequested();
       return false;
     }
+  // The link accounts take posting accounts only: the check and its
+  // select list both see the chart through this filter.
+  if (command_ == 45383) SetDbfFilter(formDb.GLACC_data, &FilterPostingAccount, formDb.GLACC_data);
   currentTable = formDb.ISINFO_data;
   if (d4top(currentTable) != 0) {
     emit closeRequested();

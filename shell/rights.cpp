@@ -280,6 +280,7 @@ void ResetUserProfile() {
 
 namespace {
 UserLoggedInHook g_userLoggedInHook = nullptr;
+UserFontsHook g_userFontsHook = nullptr;
 }  // namespace
 
 int LoadUserProfile(CQVData* db) {
@@ -312,10 +313,12 @@ int LoadUserProfile(CQVData* db) {
   g_profile = p;
   SetSessionUser(p.userId, p.level, p.language);
   if (g_userLoggedInHook) g_userLoggedInHook(p.userId, p.reportName, p.printerCode);
+  if (g_userFontsHook) g_userFontsHook(p.menuFont, p.dataFont);
   return 1;
 }
 
 void SetUserLoggedInHook(UserLoggedInHook hook) { g_userLoggedInHook = hook; }
+void SetUserFontsHook(UserFontsHook hook) { g_userFontsHook = hook; }
 
 void SetUserReportName(const char* name) {
   std::string s = trimRight(name != nullptr ? name : "");

@@ -64,6 +64,11 @@ int LoadUserProfile(CQVData* db);
 // report writer; unset: nothing.
 using UserLoggedInHook = void (*)(const char* userId, const char* reportOutputName, const char* printerCode);
 void SetUserLoggedInHook(UserLoggedInHook hook);
+// Hook: told after a profile was loaded at login with the user's menu and
+// data font choices, so that the program's fonts follow the user. Filled at
+// start-up by the font settings; unset: nothing.
+using UserFontsHook = void (*)(int menuChoice, int dataChoice);
+void SetUserFontsHook(UserFontsHook hook);
 // The report output name the user set for this session ("Set Report Name").
 void SetUserReportName(const char* name);
 // The printer the user chose for this session ("Select Printer").

@@ -7,6 +7,7 @@
 #include <QValidator>
 
 #include "shell/msgbox_qt.h"
+#include "shell/programfonts_qt.h"
 #include "shell/uitext_qt.h"
 
 namespace {
@@ -76,6 +77,7 @@ void CTextInputDlg::initDialog() {
   // The date editor is wider than the place kept for it, and a little lower.
   if (request.date) editor->setGeometry(editor->geometry().adjusted(0, 5, 75, 5));
   editor->setTextMargins(3, 0, 3, 0);
+  if (const QFont* data = ProgramDataFontIfSet()) editor->setFont(*data);
   editor->setFocusPolicy(Qt::StrongFocus);
   if (editor_.setValue) {
     editor_.setValue(value_);

@@ -440,6 +440,7 @@ int BeforeAddAnswer(CallbackCall&) {
   return g_before_add_result;
 }
 int RefuseBad(CallbackCall& call) { return call.text->compare(0, 3, "bad") == 0 ? 0 : 1; }
+int RefuseBlank(CallbackCall& call) { return call.text->find_first_not_of(' ') == std::string::npos ? 0 : 1; }
 int PickZed(CallbackCall& call) {
   f4assign(call.field, "zed");
   return 1;
@@ -552,6 +553,30 @@ TEST_F(RowCycleTest, AddingLinesByTyping) {
   EXPECT_EQ(grid.GetEditState(), 0);
   EXPECT_EQ(Count(), 5);
   EXPECT_EQ(form.mode, 0);
+}
+
+// F9 in a column of a new line stores the line as typed: a column left
+// blank by the save key is taken blank, however its check would answer,
+// and the columns after it are checked up to the end of the line.
+TEST_F(RowCycleTest, SaveKeyInAMiddleColumnStoresTheLine) {
+  form.columns[1]->picture = "XXXXXXXXXX";
+  form.columns[1]->validate = &RefuseBlank;
+  RowGrid grid;
+  Bind(grid, 6, true);
+  grid.SetFocusCell(1, 1);
+  grid.OnKeyDown(GK_F13, false, false);
+  ASSERT_EQ(grid.GetEditState(), 1);
+  Type(grid, "C1");
+  ASSERT_EQ(grid.GetFocusCell().col, 2);
+  Type(grid, "          ", GK_F9);
+  EXPECT_EQ(grid.commands, std::vector<int>{53507});  // the form saves
+  // The form's Save stores the line.
+  grid.OnKeyDown(GK_F19, false, false);
+  EXPECT_EQ(Count(), 5);
+  EXPECT_EQ(grid.changes, std::vector<int>{0});
+  ASSERT_EQ(d4go(table, 5), 0);
+  EXPECT_EQ(std::string(f4ptr(d4field(table, "CODE")), 2), "C1");
+  EXPECT_EQ(std::string(f4ptr(d4field(table, "NAME")), 10), std::string(10, ' '));
 }
 
 TEST_F(RowCycleTest, CallbackAnswers) {

@@ -11,6 +11,7 @@
 
 #include "data/company.h"
 #include "data/company_fixture.h"
+#include "data/writescope.h"
 #include "setup/series.h"
 #include "support/processes.h"
 
@@ -260,6 +261,54 @@ TEST_F(TypeCodeChangeTest, BooksAndAccountSets) {
   EXPECT_EQ(readField(data() + "/ISACC.DBF", "ACCCOD", 2), "ST01");
   EXPECT_EQ(readField(data() + "/STMAS.DBF", "ACCCOD"), "ST02");
   EXPECT_EQ(readField(data() + "/FAMAS.DBF", "ACCCOD"), "ST01");
+}
+
+// The book keeps its lock from the first write of the change to its own:
+// another program cannot take it while the vouchers are renamed.
+namespace {
+std::string g_books;
+int g_bookTakenAt = 0;
+// Whether another program can lock the book (record 1) now.
+bool AnotherProgramLocksTheBook() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.lockAttempts = 1;
+    cb.errOpen = 0;
+    DATA4* d = d4open(&cb, g_books.c_str());
+    _exit(d != nullptr && d4lock(d, 1) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+int TryTheBook(int write, WriteScopeStage stage) {
+  if (stage == WriteScopeStage::BeforeChange && g_bookTakenAt == 0 && AnotherProgramLocksTheBook())
+    g_bookTakenAt = write;
+  return 0;
+}
+}  // namespace
+
+TEST_F(TypeCodeChangeTest, TheBookStaysLockedUntilItIsWritten) {
+  // The book names itself as its series' book too.
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "GL"}, {"DOCCOD", "JV"}, {"PREFIX", "JV"}, {"JNLTYP", "JV"}});
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "IV"}, {"PREFIX", "IV"}, {"JNLTYP", "JV"}});
+  appendRecord(data() + "/GLJNL.DBF", {{"JNLTYP", "JV"}, {"VOUCHER", "JV0000001"}, {"VOUDAT", "20260105"}});
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  g_books = data() + "/ISRUN.DBF";
+  g_bookTakenAt = 0;
+  SetWriteScopeTestHook(&TryTheBook);
+  ASSERT_EQ(d4go(UseISRUN(db), 1), 0);
+  EXPECT_EQ(ChangeBookCode(&db, "GJ", 1), kCascadeDone);
+  SetWriteScopeTestHook(nullptr);
+  EXPECT_EQ(g_bookTakenAt, 0) << "another program took the book at write " << g_bookTakenAt;
+  // Once the change is over the book is free again.
+  EXPECT_TRUE(AnotherProgramLocksTheBook());
+  CloseAllTables(&db);
+  EXPECT_EQ(readField(data() + "/ISRUN.DBF", "DOCCOD", 1), "GJ");
+  EXPECT_EQ(readField(data() + "/ISRUN.DBF", "JNLTYP", 1), "GJ");
+  EXPECT_EQ(readField(data() + "/ISRUN.DBF", "JNLTYP", 2), "GJ");
+  EXPECT_EQ(readField(data() + "/GLJNL.DBF", "JNLTYP"), "GJ");
 }
 
 }  // namespace

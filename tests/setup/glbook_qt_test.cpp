@@ -7,23 +7,34 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/company.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
+#include "forms/subscreen_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
+#include "setup/codetypes.h"
 #include "setup/series.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "shell/textutil.h"
+#include "shell/uitext_qt.h"
+#include "support/files.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "frame_fixture.h"
@@ -57,10 +68,33 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     code4initUndo(&cb);
     return out;
   }
+  // A field of a book on file, trimmed.
+  std::string field(const char* code, const char* name) {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && std::string(f4ptr(d4field(d, "DOCTYP")), 2) == "GL" &&
+            std::string(f4ptr(d4field(d, "DOCCOD")), 2) == code)
+          out = TrimmedRight(f4str(d4field(d, name)));
+    code4initUndo(&cb);
+    return out;
+  }
   bool hasBook(const char* code) {
     for (const std::string& b : books())
       if (b.compare(0, 2, code) == 0) return true;
     return false;
+  }
+  void append(const char* table, const std::vector<std::pair<const char*, const char*>>& values) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    for (const auto& [name, value] : values) f4assign(d4field(d, name), value);
+    ASSERT_EQ(d4append(d), 0);
+    code4initUndo(&cb);
   }
   void addVoucher(const char* book) {
     CODE4 cb{};
@@ -72,6 +106,59 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     f4assign(d4field(d, "VOUCHER"), "JV0001");
     ASSERT_EQ(d4append(d), 0);
     code4initUndo(&cb);
+  }
+  // A field of a table's record (1 the first), trimmed.
+  std::string column(const char* table, const char* name, long rec = 1) {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      if (d4go(d, rec) == 0) out = TrimmedRight(f4str(d4field(d, name)));
+    code4initUndo(&cb);
+    return out;
+  }
+  // The book a series posts into.
+  std::string seriesBook(const char* prefix) {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (std::string(f4ptr(d4field(d, "DOCTYP")), 2) != "GL" && std::string(f4ptr(d4field(d, "PREFIX")), 2) == prefix)
+          out = TrimmedRight(f4str(d4field(d, "JNLTYP")));
+    code4initUndo(&cb);
+    return out;
+  }
+  // Runs Change Code with the user's steps in its sub-screen; false when
+  // it did not open.
+  bool changeCode(const std::function<void(CDataDlg&)>& user) {
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) return;
+      opened = true;
+      user(*dlg);
+    });
+    QTimer guard;  // never left open, whatever happens
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+      while (QWidget* open = QApplication::activeModalWidget()) {
+        ADD_FAILURE() << "still open: " << open->metaObject()->className();
+        if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+      }
+    });
+    guard.start(5000);
+    frame->OnFrameCommand(kCmdChangeCode);
+    Settle();
+    return opened;
+  }
+  static void typeNewCode(CDataDlg& dlg, const char* code) {
+    auto* edit = dlg.findChild<CFieldEdit*>(QStringLiteral("ISFLD->BNKACC2"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromLatin1(code));
+    dlg.OnOK();
   }
   // Focuses the grid row of a book.
   bool focusBook(const char* code) {
@@ -136,6 +223,150 @@ TEST_F(GlbookTest, ABookAVoucherUsesIsKeptOnDelete) {
   Settle();
   EXPECT_FALSE(hasBook("02"));
   EXPECT_TRUE(hasBook("01"));
+}
+
+// A new book typed into the grid and saved with F9 is on file, and the
+// form is back in browse.
+TEST_F(GlbookTest, ANewBookSavedWithF9IsWritten) {
+  const std::vector<std::string> before = books();
+  CGlbookForm* form = open();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  CGridCtrl* g = grid();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  for (const char* text : {"77", "Thai name", "English name", "ZV"}) {
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    QTest::keyClicks(g->EditorWindow(), text);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_F9);
+  Settle();
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(g->GetEditState(), 0);
+  // The list stands on the new book, the form's record too.
+  EXPECT_EQ(TrimmedRight(g->GetItemText(g->GetFocusCell().row, 1)), "77");
+  EXPECT_EQ(std::string(f4ptr(d4field(form->currentTable, "DOCCOD")), 2), "77");
+  // One book more, the user's, with what was typed; the list shows it.
+  const std::vector<std::string> after = books();
+  EXPECT_EQ(after.size(), before.size() + 1);
+  EXPECT_NE(std::find(after.begin(), after.end(), "77/Y"), after.end());
+  EXPECT_EQ(field("77", "POSDES2"), "English name");
+  EXPECT_EQ(field("77", "PREFIX"), "ZV");
+  EXPECT_TRUE(focusBook("77"));
+}
+
+// Print lists the books, not the series that share their table, from the
+// template of the user's language.
+TEST_F(GlbookTest, PrintListsTheBooksInEitherLanguage) {
+  SetReportPathVariables(install.data(), install.secure());
+  std::vector<std::string> printed;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { printed.push_back(qvtest::ReadFile(r.path)); });
+  struct Case {
+    const char* language;
+    const char* title;
+  } cases[] = {{"ENG", "Journal Books"}, {"THAI", "รายการสมุดรายวัน"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    const std::string source = std::string(QV_SOURCE_DIR) + "/resources/lang/" + c.language + "/GLBOOK.RWT";
+    qvtest::WriteFile(lang.file("GLBOOK.RWT"), ToCp874(QString::fromStdString(qvtest::ReadFile(source))));
+    printed.clear();
+    boxes.numbers.clear();
+    CGlbookForm* form = open();
+    form->RunCommand(kCmdPrint);
+    Settle();
+    ASSERT_EQ(printed.size(), 1u) << boxes.numbers.size();
+    EXPECT_TRUE(boxes.numbers.empty());
+    const std::string& list = printed[0];
+    EXPECT_NE(list.find(ToCp874(QString::fromUtf8(c.title))), std::string::npos);
+    for (const char* book : {"General Journal", "Cash Disbursements Journal", "Cash Receipts Journal"})
+      EXPECT_NE(list.find(book), std::string::npos) << book;
+    for (const char* series : {"Credit Sales", "Credit Purchases"}) EXPECT_EQ(list.find(series), std::string::npos);
+    frame.reset();
+  }
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// Boxes whose texts are kept too.
+class TextBoxes : public qvtest::ScriptedBoxes {
+ public:
+  int showBox(const MessageBoxRequest& r) override {
+    texts.push_back(r.text);
+    return ScriptedBoxes::showBox(r);
+  }
+  std::vector<std::string> texts;
+};
+
+// Change Code on a book's row renames it in the series that post into it
+// and in the vouchers. Below level 9 a supervisor decides. A voucher that
+// another program holds stops the change before the book is renamed, and
+// the box names the vouchers' table; run again, the change ends.
+TEST_F(GlbookTest, ChangeCodeThroughTheFrame) {
+  append("ISRUN", {{"DOCTYP", "IV"}, {"PREFIX", "XI"}, {"JNLTYP", "03"}});
+  addVoucher("03");
+  TextBoxes texts;
+  SetMessagePresenter(&texts);
+  SetSessionUser("CLERK", 5, 'E');
+  static int asked = 0;
+  static int answer = -1;
+  asked = 0;
+  SetCodeChangeAuthorizer([](CQVData*) { return ++asked, answer; });
+  open();
+  ASSERT_TRUE(focusBook("03"));
+  // Refused by the supervisor: nothing changes.
+  EXPECT_TRUE(changeCode([](CDataDlg& dlg) { typeNewCode(dlg, "33"); }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(hasBook("03"));
+  EXPECT_EQ(column("GLJNL", "JNLTYP"), "03");
+
+  // Granted, while another program holds the voucher: the vouchers' table
+  // is named, the book keeps its code.
+  answer = 1;
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const std::string vouchers = install.data() + "/GLJNL";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, vouchers.c_str());
+    if (d == nullptr || d4lock(d, 1) != 0) _exit(3);
+    char c = 'h';
+    if (write(held[1], &c, 1) != 1) _exit(4);
+    if (read(release[0], &c, 1) != 1) _exit(5);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
+  texts.texts.clear();
+  ASSERT_TRUE(focusBook("03"));
+  EXPECT_TRUE(changeCode([](CDataDlg& dlg) { typeNewCode(dlg, "33"); }));
+  ASSERT_EQ(write(release[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_FALSE(texts.texts.empty());
+  EXPECT_NE(texts.texts.back().find("GLJNL"), std::string::npos) << texts.texts.back();
+  EXPECT_TRUE(hasBook("03"));
+  EXPECT_FALSE(hasBook("33"));
+  EXPECT_EQ(column("GLJNL", "JNLTYP"), "03");
+
+  // Run again, it ends: the book, its series and its voucher hold the new code.
+  ASSERT_TRUE(focusBook("03"));
+  EXPECT_TRUE(changeCode([](CDataDlg& dlg) { typeNewCode(dlg, "33"); }));
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(hasBook("03"));
+  EXPECT_TRUE(hasBook("33"));
+  EXPECT_EQ(column("GLJNL", "JNLTYP"), "33");
+  EXPECT_EQ(seriesBook("XI"), "33");
+  EXPECT_TRUE(focusBook("33"));
+  SetCodeChangeAuthorizer(nullptr);
+  SetMessagePresenter(&boxes);
 }
 
 }  // namespace
