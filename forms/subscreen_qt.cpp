@@ -448,6 +448,13 @@ void CDataDlg::ShowRecord(int readOnlyOnly) { form_->ShowRecord(readOnlyOnly, 0)
 
 bool CDataDlg::ValidateField(FieldDesc& desc) {
   if (!form_->checksEnabled || desc.control == nullptr || desc.kind == kFieldCheckBox) return true;
+  return CheckField(desc);
+}
+
+bool CDataDlg::CheckField(FieldDesc& desc) {
+  // This check stands for the one still waiting since the field was left:
+  // one value, one answer (a refusal's message or a question shown once).
+  uncheckedLeft_.erase(std::remove(uncheckedLeft_.begin(), uncheckedLeft_.end(), desc.control), uncheckedLeft_.end());
   return form_->ValidateField(desc);
 }
 
@@ -480,7 +487,7 @@ void CDataDlg::OnOK() {
     }
     auto* edit = qobject_cast<CFieldEdit*>(d.control);
     const std::string before = edit ? edit->GetWindowText() : std::string();
-    if (!form_->ValidateField(d)) return;
+    if (!CheckField(d)) return;
     if (edit && edit->GetWindowText() != before) {
       changed = true;
       form_->dirty = 1;
@@ -708,9 +715,15 @@ bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* focus = static_cast<QFocusEvent*>(event);
     if (form_->checksEnabled && focus->reason() != Qt::PopupFocusReason &&
         focus->reason() != Qt::ActiveWindowFocusReason) {
+      // Checked once the focus has landed, unless something checks the
+      // field first (OK pressed at once, a line command).
       QPointer<QObject> left(watched);
+      uncheckedLeft_.push_back(watched);
       QTimer::singleShot(0, this, [this, left] {
         if (left.isNull() || okFlag_) return;
+        auto waiting = std::find(uncheckedLeft_.begin(), uncheckedLeft_.end(), left.data());
+        if (waiting == uncheckedLeft_.end()) return;
+        uncheckedLeft_.erase(waiting);
         if (FieldDesc* d = FieldOf(left)) ValidateField(*d);
       });
     }

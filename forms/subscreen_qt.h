@@ -80,6 +80,9 @@ class CDataDlg : public CResourceDialog {
   // F7 on a field with a link: the link list.
   void RunLinkList(FieldDesc& desc);
   bool CheckFocused();
+  // The field's check, run now in place of any check still waiting from
+  // when the field was left.
+  bool CheckField(FieldDesc& desc);
   bool Mine(const FieldDesc& desc) const;
 
   CDataForm* form_;
@@ -92,6 +95,8 @@ class CDataDlg : public CResourceDialog {
   int stopFlag_ = 0;
   bool opened_ = false;
   QWidget* firstFocus_ = nullptr;
+  // Fields left whose check waits for the focus to land.
+  std::vector<QObject*> uncheckedLeft_;
 };
 
 // Opens the sub-screen name (".G" added without an extension) on the

@@ -198,12 +198,13 @@ TEST_F(BankCodeTest, TheScreenRefusesACodeOnFileAndCancelChangesNothing) {
     QTest::keyClicks(edit, "02");
     QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(dlg->isVisible());  // the check kept the user in the field
+    EXPECT_EQ(QApplication::focusWidget(), edit);
     QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
   });
   EXPECT_EQ(ChangeBankAccountCode(*form), 0);
-  ASSERT_FALSE(boxes.numbers.empty());
-  for (int n : boxes.numbers) EXPECT_EQ(n, 4);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4});  // one click, one box
   EXPECT_EQ(values(install.data() + "/BKMAS", "BNKACC"), "01,02");
   EXPECT_EQ(loggedChanges(), logged);
 }

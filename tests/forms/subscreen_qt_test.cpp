@@ -494,6 +494,100 @@ TEST_F(SubScreenTest, CancelPressedLeavesTheFieldUnchecked) {
   EXPECT_EQ(Stored("NAME"), "Old name");
 }
 
+// The code-change screens' check: a code on file is refused with message 4.
+// A name "ASK" is kept only when the user says so.
+constexpr int kMsgCodeOnFile = 4;
+constexpr int kMsgKeepName = 34;
+int RefuseOnFile(CallbackCall& call) {
+  if (TrimmedRight(*call.text) != "ONFILE") return 1;
+  ShowMessage(kMsgError, kMsgCodeOnFile, "ONFILE");
+  return 0;
+}
+int AskToKeep(CallbackCall& call) { return TrimmedRight(*call.text) != "ASK" || AskMessage(kMsgKeepName) ? 1 : 0; }
+const CallbackEntry kOnFileCallbacks[] = {{"v_onfile", &RefuseOnFile}, {"v_ask", &AskToKeep}, {nullptr, nullptr}};
+
+// One click on OK, one box: the check of the field the click leaves and OK's
+// check of every field do not both report one refused value, nor ask one
+// question twice, whichever of them runs first (a click is pressed and
+// released at once, or the field's check runs between press and release).
+// OK stays open on the refused field; a second click is a second attempt; a
+// value changed after the refusal is checked again.
+TEST_F(SubScreenTest, OneClickOnOkReportsARefusedValueOnce) {
+  Write("TSTFIX.G", "[Field]\nNAME,,,1,,,v_ask,,,Name\nREF,,,2,,,v_onfile,,,Ref\n");
+  using User = std::function<void(CDataDlg&)>;
+  auto click = [](CDataDlg& dlg) {
+    QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  };
+  auto slowClick = [](CDataDlg& dlg) {
+    QTest::mousePress(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+    QCoreApplication::processEvents();  // what runs between press and release
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  };
+  struct Case {
+    const char* what;
+    const char* ref;  // on the record when the screen opens
+    int keepAnswer;
+    User user;
+    std::vector<int> boxes;
+    const char* focus;  // the field left with the focus; null: the screen closed
+  } cases[] = {
+      {"a click", "", kButtonOk, [&](CDataDlg& d) { Type(d, "REF", "ONFILE"); click(d); }, {kMsgCodeOnFile}, "REF"},
+      {"a slow click", "", kButtonOk, [&](CDataDlg& d) { Type(d, "REF", "ONFILE"); slowClick(d); },
+       {kMsgCodeOnFile}, "REF"},
+      {"a second click", "", kButtonOk, [&](CDataDlg& d) { Type(d, "REF", "ONFILE"); click(d); click(d); },
+       {kMsgCodeOnFile, kMsgCodeOnFile}, "REF"},
+      {"Tab again on the refused value", "", kButtonCancel,
+       [&](CDataDlg& d) { Type(d, "NAME", "ASK"); click(d); Key(d, Qt::Key_Tab); }, {kMsgKeepName, kMsgKeepName},
+       "NAME"},
+      {"a question declined", "", kButtonCancel, [&](CDataDlg& d) { Type(d, "NAME", "ASK"); click(d); },
+       {kMsgKeepName}, "NAME"},
+      {"a question declined, slow click", "", kButtonCancel,
+       [&](CDataDlg& d) { Type(d, "NAME", "ASK"); slowClick(d); }, {kMsgKeepName}, "NAME"},
+      {"a question answered, the next field refused", "ONFILE", kButtonOk,
+       [&](CDataDlg& d) { Type(d, "NAME", "ASK"); click(d); }, {kMsgKeepName, kMsgCodeOnFile}, "REF"},
+      {"changed after the refusal", "", kButtonOk,
+       [&](CDataDlg& d) { Type(d, "REF", "ONFILE"); click(d); Type(d, "REF", "FREE"); click(d); },
+       {kMsgCodeOnFile}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.numbers.clear();
+    boxes.answers = {{kMsgKeepName, c.keepAnswer}};
+    f4assign(d4field(form->table, "NAME"), "Old name");
+    f4assign(d4field(form->table, "REF"), c.ref);
+    std::vector<int> shown;
+    bool open = false;
+    QWidget* focus = nullptr;
+    QWidget* expected = nullptr;
+    const int answer = Run(
+        "TSTFIX",
+        [&](CDataDlg& dlg) {
+          QCoreApplication::sendPostedEvents();  // the rows the layout shows late
+          c.user(dlg);
+          shown = boxes.numbers;
+          open = dlg.isVisible();
+          focus = QApplication::focusWidget();
+          if (c.focus != nullptr) expected = Edit(dlg, c.focus);
+          if (open) QTest::mouseClick(dlg.ControlAs<QPushButton>(2), Qt::LeftButton);
+        },
+        nullptr, kOnFileCallbacks);
+    EXPECT_EQ(shown, c.boxes);
+    if (c.focus != nullptr) {
+      EXPECT_TRUE(open);
+      EXPECT_EQ(focus, expected);
+      EXPECT_EQ(answer, 2);
+    } else {
+      EXPECT_EQ(answer, 1);
+      EXPECT_EQ(Stored("REF"), "FREE");
+    }
+  }
+}
+
 // A view-only sub-screen: no Cancel, every field read-only, OK closes it.
 TEST_F(SubScreenTest, ViewOnlyOffersOnlyOk) {
   QTimer::singleShot(0, [this] {

@@ -582,9 +582,10 @@ TEST_F(ChartFormTest, ChangeCodeAtLevelNineRefusesANumberOnFileAndLogsOnlyWhenTh
       QTest::keyClicks(edit, "1120");
       QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
       QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
       EXPECT_TRUE(dlg->isVisible());
-      ASSERT_FALSE(messages.numbers().empty());
-      for (int n : messages.numbers()) EXPECT_EQ(n, kMsgCodeExists);
+      EXPECT_EQ(QApplication::focusWidget(), edit);
+      EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgCodeExists});  // one click, one box
       auto* cancel = dlg->ControlAs<QPushButton>(2);
       ASSERT_NE(cancel, nullptr);
       QTest::mouseClick(cancel, Qt::LeftButton);
