@@ -32,16 +32,7 @@ class FailureTest : public StockFixture {
   }
 
   // Cards, item and location records, journal and balances as one text.
-  std::string state() {
-    std::ostringstream out;
-    for (const char* table : {"STCRD", "STLOC", "STMAS", "GLJNL", "GLJNLIT", "GLBAL"}) {
-      Writer w;
-      DATA4* d = w.open(data() + "/" + table + ".DBF");
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d)) out << table << " " << std::string(d4record(d), static_cast<size_t>(d4recWidth(d))) << "\n";
-    }
-    return out.str();
-  }
+  std::string state() { return tablesState({"STCRD", "STLOC", "STMAS", "GLJNL", "GLJNLIT", "GLBAL"}); }
 
   // Two items with a few lines each; the call under test is a back-dated
   // receipt whose pass re-costs, re-posts and re-balances the later lines

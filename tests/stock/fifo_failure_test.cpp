@@ -29,16 +29,7 @@ class FifoFailureTest : public StockFixture {
     setUpLedgerCompany(true, true, {{"LOC_COST", "Y"}});
   }
 
-  std::string state() {
-    std::ostringstream out;
-    for (const char* table : {"STCRD", "STLOC", "STMAS", "GLJNL", "GLJNLIT", "GLBAL"}) {
-      Writer w;
-      DATA4* d = w.open(data() + "/" + table + ".DBF");
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d)) out << table << " " << std::string(d4record(d), static_cast<size_t>(d4recWidth(d))) << "\n";
-    }
-    return out.str();
-  }
+  std::string state() { return tablesState({"STCRD", "STLOC", "STMAS", "GLJNL", "GLJNLIT", "GLBAL"}); }
 
   void history() {
     addItem("F", "FIFO", {}, {"01", "02"});

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -311,6 +313,29 @@ class StockFixture : public CompanyFixture {
     d4tagSelect(d, d4tag(d, "STLOC1"));
     if (d4seek(d, (Pad(item, 20) + Pad(loc, 4)).c_str()) != 0) return -999999;
     return f4double(d4field(d, name));
+  }
+
+  // The live records of the tables as their bytes, the clock fields (when a
+  // record was entered, changed or printed) blanked: two runs a minute apart
+  // that write the same must compare equal.
+  std::string tablesState(std::initializer_list<const char*> tables) {
+    std::ostringstream out;
+    for (const char* table : tables) {
+      Writer w;
+      DATA4* d = w.open(data() + "/" + table + ".DBF");
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+        if (d4deleted(d)) continue;
+        std::string record(d4record(d), static_cast<size_t>(d4recWidth(d)));
+        for (int i = 1; i <= d4numFields(d); ++i) {
+          FIELD4* f = d4fieldJ(d, i);
+          for (const char* clock : {"CREDAT", "CHGDAT", "CHGTIM", "PRNDAT", "PRNTIM"})
+            if (std::strcmp(f4name(f), clock) == 0)
+              record.replace(static_cast<size_t>(f4ptr(f) - d4record(d)), f4len(f), f4len(f), ' ');
+        }
+        out << table << " " << record << "\n";
+      }
+    }
+    return out.str();
   }
 
   // A stock call whose every write and lock may fail, or whose process may be
