@@ -30,6 +30,13 @@
 #include "qvtables.h"
 #include "report/rwtreport.h"
 #include "setup/codetypes.h"
+#include "setup/isacc_qt.h"
+#include "setup/isprd_qt.h"
+#include "setup/isrun_qt.h"
+#include "setup/isset_qt.h"
+#include "setup/istab_qt.h"
+#include "setup/runax_qt.h"
+#include "shell/mainframe_qt.h"
 #include "setup/series.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
@@ -503,6 +510,50 @@ TEST_F(GlbookTest, ChangeCodeThroughTheFrame) {
   EXPECT_TRUE(focusBook("33"));
   SetCodeChangeAuthorizer(nullptr);
   SetMessagePresenter(&boxes);
+}
+
+// On a small screen the set-up's list windows fill the main window's area
+// and its one-record settings come up centred in it.
+TEST_F(GlbookTest, SetUpWindowsOpenAsTheirModulesAsk) {
+  struct Case {
+    const char* name;
+    std::function<CDataFrame*()> make;
+    bool fills;
+  } cases[] = {
+      {"journal books", [] { return new CGlbookFrame; }, true},
+      {"running numbers", [] { return new CIsrunFrame; }, true},
+      {"code table", [] { return new CIstabFrame(CodeTypes().front().command); }, true},
+      {"code table with change code", [] { return new CIstabxFrame(CodeTypes().back().command); }, true},
+      {"stock account sets", [] { return new CIsaccSFrame; }, true},
+      {"asset account sets", [] { return new CIsaccFFrame; }, true},
+      {"company settings", [] { return new CIsset1Frame; }, false},
+      {"link accounts", [] { return new CLinkAccFrame; }, false},
+      {"posting books", [] { return new CLinkGLFrame; }, false},
+      {"collection methods", [] { return new CRunAxFrame(45375); }, false},
+      {"periods", [] { return new CIsprdFrame; }, false},
+      {"period locking", [] { return new CIsprdLockFrame; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMdiClient area;
+    area.resize(1000, 700);
+    area.SetSmallScreen(true);
+    area.show();
+    CDataFrame* f = c.make();
+    f->resize(400, 300);
+    area.addSubWindow(f);
+    f->show();
+    area.setActiveSubWindow(f);
+    Settle();
+    EXPECT_EQ(f->isMaximized(), c.fills);
+    if (!c.fills) {
+      const QSize room = area.viewport()->size();
+      EXPECT_EQ(f->pos(), QPoint((room.width() - f->width()) / 2, (room.height() - f->height()) / 2));
+    }
+    QApplication::closeAllWindows();
+    Settle();
+  }
+  boxes.numbers.clear();
 }
 
 }  // namespace
