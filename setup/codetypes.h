@@ -66,10 +66,12 @@ int ChangeTypeCodeAuthorized(CQVData* db, const char* type, const char* newCode,
 // The same for the journal book on ISRUN's current record ("GL"): first the
 // series that post into it, then the vouchers, then the book itself.
 int ChangeBookCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone = nullptr);
+// Once the authorisation was asked for, as ChangeTypeCodeAuthorized.
 int ChangeBookCodeAuthorized(CQVData* db, const char* newCode, int allowed,
                              std::vector<std::string>* notDone = nullptr);
 // The same for the account set on ISACC's current record.
 int ChangeAccountSetCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone = nullptr);
+// Once the authorisation was asked for, as ChangeTypeCodeAuthorized.
 int ChangeAccountSetCodeAuthorized(CQVData* db, const char* newCode, int allowed,
                                    std::vector<std::string>* notDone = nullptr);
 
