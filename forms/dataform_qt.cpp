@@ -1,6 +1,7 @@
 #include "forms/dataform_qt.h"
 
 #include "shell/helpviewer_qt.h"
+#include "shell/mainframe_qt.h"
 
 #include "engine/date4.h"
 
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -102,6 +104,32 @@ void CDataFrame::changeEvent(QEvent* event) {
 void CDataFrame::moveEvent(QMoveEvent* event) {
   QMdiSubWindow::moveEvent(event);
   if (form_ != nullptr) emit form_->frameMoved();
+}
+
+void CDataFrame::showEvent(QShowEvent* event) {
+  QMdiSubWindow::showEvent(event);
+  QMdiArea* area = mdiArea();
+  if (opened_ || area == nullptr) return;
+  opened_ = true;
+  if (opening_ == Opening::kMaximiseWhenDue) {
+    if (!isMaximized() && OpensMaximised(area, this)) showMaximized();
+  } else if (opening_ == Opening::kCentreOnSmallScreen && IsSmallScreenArea(area) && !isMaximized()) {
+    const QSize room = area->viewport()->size();
+    move(std::max(0, (room.width() - width()) / 2), std::max(0, (room.height() - height()) / 2));
+  }
+}
+
+bool IsSmallScreenArea(const QMdiArea* area) {
+  const auto* client = qobject_cast<const CMdiClient*>(area);
+  return client != nullptr && client->SmallScreen();
+}
+
+bool OpensMaximised(const QMdiArea* area, const QMdiSubWindow* opening) {
+  if (area == nullptr) return false;
+  if (IsSmallScreenArea(area)) return true;
+  for (const QMdiSubWindow* w : area->subWindowList())
+    if (w != opening && w->isVisible() && w->isMaximized()) return true;
+  return false;
 }
 
 // --- CDataForm --------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 struct DialogTemplate;
 class QAbstractButton;
+class QMdiArea;
 
 class CDataForm;
 class CGridCtrl;
@@ -57,19 +58,36 @@ class CDataFrame : public QMdiSubWindow {
   Q_OBJECT
 
  public:
+  // How the frame comes up the first time it is shown in an area: as
+  // placed; filling the area when the screen is small or the window the
+  // user works in is maximised (the list modules); centred in the area
+  // when the screen is small (the one-record settings).
+  enum class Opening { kAsPlaced, kMaximiseWhenDue, kCentreOnSmallScreen };
+
   explicit CDataFrame(QWidget* parent = nullptr);
   // The frame takes the form as its widget.
   void SetForm(CDataForm* form);
   CDataForm* Form() const { return form_; }
+  void SetOpening(Opening opening) { opening_ = opening; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   CDataForm* form_ = nullptr;
+  Opening opening_ = Opening::kAsPlaced;
+  bool opened_ = false;
 };
+
+// The program's small-screen flag as the main window's area carries it
+// (false for any other area).
+bool IsSmallScreenArea(const QMdiArea* area);
+// Whether a window opening in the area is to fill it: the screen is small,
+// or another window of the area is maximised (the one the user works in).
+bool OpensMaximised(const QMdiArea* area, const QMdiSubWindow* opening);
 
 // Commands of the record cycle.
 constexpr int kCmdAdd = 53504;

@@ -76,12 +76,6 @@ int RunAuthorizedChange(CQVData* db, const std::vector<CodeChangeEntry>& list, F
   return rc;
 }
 
-int RunChange(CQVData* db, const std::vector<CodeChangeEntry>& list, FIELD4* codeField, const char* newCode,
-              int width, int right, std::vector<std::string>* notDone) {
-  if (codeField == nullptr) return kCascadeRefused;
-  return RunAuthorizedChange(db, list, codeField, newCode, width, AuthorizeCodeChange(db, right), notDone);
-}
-
 // Record filters of the open routines.
 int TransferCards(void* data) {
   const char kind = *f4ptr(d4field(static_cast<DATA4*>(data), "POSOPR"));
@@ -180,6 +174,11 @@ int AuthorizeCodeChange(CQVData* db, int right) {
   return g_authorize(db);
 }
 
+int BeginCodeChange(CQVData* db, int right) {
+  SetAuthorizingUser(SessionUserId());
+  return AuthorizeCodeChange(db, right);
+}
+
 void SetUnitChangeCodes(const char* oldCode, const char* newCode) {
   g_unit_old = oldCode != nullptr ? Padded(oldCode, 2) : "";
   g_unit_new = newCode != nullptr ? Padded(newCode, 2) : "";
@@ -218,21 +217,52 @@ int ChangeTypeCodeAuthorized(CQVData* db, const char* type, const char* newCode,
   return ChangeOfType(db, type, newCode, false, allowed, notDone);
 }
 
-int ChangeBookCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone) {
+namespace {
+
+// The change of a journal book's code; with ask the authorisation is asked
+// for here with the form's right, else allowed is its answer.
+int ChangeOfBook(CQVData* db, const char* newCode, bool ask, int allowed, std::vector<std::string>* notDone) {
+  if (notDone != nullptr) notDone->clear();
   DATA4* books = db != nullptr ? code4data(&db->cb4, "ISRUN") : nullptr;
   if (books == nullptr || d4recNo(books) < 1) return kCascadeRefused;
   // The series that post into the book come first.
   std::vector<CodeChangeEntry> list = {{"ISRUN", "JNLTYP", kMatchAll, 0, nullptr}};
   const std::vector<CodeChangeEntry> rest = CodeChangeList(CodeKind::JournalType);
   list.insert(list.end(), rest.begin(), rest.end());
-  return RunChange(db, list, d4field(books, "DOCCOD"), newCode, 2, right, notDone);
+  if (ask) allowed = AuthorizeCodeChange(db, allowed);
+  return RunAuthorizedChange(db, list, d4field(books, "DOCCOD"), newCode, 2, allowed, notDone);
 }
 
-int ChangeAccountSetCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone) {
+}  // namespace
+
+int ChangeBookCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone) {
+  return ChangeOfBook(db, newCode, true, right, notDone);
+}
+
+int ChangeBookCodeAuthorized(CQVData* db, const char* newCode, int allowed, std::vector<std::string>* notDone) {
+  return ChangeOfBook(db, newCode, false, allowed, notDone);
+}
+
+namespace {
+
+int ChangeOfAccountSet(CQVData* db, const char* newCode, bool ask, int allowed, std::vector<std::string>* notDone) {
+  if (notDone != nullptr) notDone->clear();
   DATA4* sets = db != nullptr ? code4data(&db->cb4, "ISACC") : nullptr;
   if (sets == nullptr || d4recNo(sets) < 1) return kCascadeRefused;
   const CodeKind kind = *f4ptr(d4field(sets, "SETTYP")) == 'F' ? CodeKind::AssetAccount : CodeKind::StockAccount;
-  return RunChange(db, CodeChangeList(kind), d4field(sets, "ACCCOD"), newCode, 4, right, notDone);
+  if (ask) allowed = AuthorizeCodeChange(db, allowed);
+  return RunAuthorizedChange(db, CodeChangeList(kind), d4field(sets, "ACCCOD"), newCode, 4, allowed, notDone);
+}
+
+}  // namespace
+
+int ChangeAccountSetCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone) {
+  return ChangeOfAccountSet(db, newCode, true, right, notDone);
+}
+
+int ChangeAccountSetCodeAuthorized(CQVData* db, const char* newCode, int allowed,
+                                   std::vector<std::string>* notDone) {
+  return ChangeOfAccountSet(db, newCode, false, allowed, notDone);
 }
 
 DATA4* OpenStcrdLocationMoves(CQVData& db) { return Filtered(UseSTCRD(db), "STCRD7", &TransferCards); }

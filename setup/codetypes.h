@@ -48,6 +48,9 @@ int ValidateNewTypeCode(CQVData* db, const char* type, const char* code);
 using CodeChangeAuthorizer = int (*)(CQVData* db);
 void SetCodeChangeAuthorizer(CodeChangeAuthorizer authorize);
 int AuthorizeCodeChange(CQVData* db, int right);
+// The first step of every code change, before its sub-screen: the logged-in
+// user becomes the authorising one, then AuthorizeCodeChange.
+int BeginCodeChange(CQVData* db, int right);
 
 // Changes the code of ISTAB's current record of the type to newCode through
 // the type's cascade. right is the form's change-code right. Logs 559 with
@@ -63,8 +66,14 @@ int ChangeTypeCodeAuthorized(CQVData* db, const char* type, const char* newCode,
 // The same for the journal book on ISRUN's current record ("GL"): first the
 // series that post into it, then the vouchers, then the book itself.
 int ChangeBookCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone = nullptr);
+// Once the authorisation was asked for, as ChangeTypeCodeAuthorized.
+int ChangeBookCodeAuthorized(CQVData* db, const char* newCode, int allowed,
+                             std::vector<std::string>* notDone = nullptr);
 // The same for the account set on ISACC's current record.
 int ChangeAccountSetCode(CQVData* db, const char* newCode, int right, std::vector<std::string>* notDone = nullptr);
+// Once the authorisation was asked for, as ChangeTypeCodeAuthorized.
+int ChangeAccountSetCodeAuthorized(CQVData* db, const char* newCode, int allowed,
+                                   std::vector<std::string>* notDone = nullptr);
 
 // The unit change also renames the items' secondary units: its open routine
 // needs the two codes.

@@ -9,8 +9,10 @@
 #include "qvtables.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
+#include "setup/codechange_qt.h"
 #include "setup/codetypes.h"
 #include "setup/gltplsl_qt.h"
+#include "setup/isrun_qt.h"
 #include "setup/series.h"
 
 namespace {
@@ -108,6 +110,7 @@ const CallbackEntry CGlbookForm::kCallbacks[] = {
     {"v_jnltyp_x", &CheckNewBookCode},
     {"gltplsl", &gltplsl},
     {"glbook_BeforeAdd", &BeforeAddBook},
+    {"glbook_Update", &glbook_Update},
     {"glbook_Delete", &DeleteBook},
     {nullptr, nullptr},
 };
@@ -152,16 +155,17 @@ void CGlbookForm::ChangeCode() {
   const std::string old(f4ptr(d4field(books, "DOCCOD")), 2);
   f4assign(d4field(params, "BNKACC1"), old.c_str());
   f4assign(d4field(params, "BNKACC2"), old.c_str());
-  if (RunSubScreen(*this, "GISFIXGL", kLayoutChange, nullptr, 0, kCallbacks, nullptr, 0) == 1) {
+  RunCodeChangeSteps(*this, "GISFIXGL", kLayoutChange, kCallbacks, [&](int allowed) {
     const std::string fresh(f4ptr(d4field(params, "BNKACC2")), 2);
     d4go(books, rec);
-    ChangeBookCode(&formDb, fresh.c_str(), GetChangeCodeRight());
-  }
+    ChangeBookCodeAuthorized(&formDb, fresh.c_str(), allowed);
+  });
   d4go(books, rec);
   ReloadGrid(0, 1);
 }
 
 CGlbookFrame::CGlbookFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CGlbookForm;
   form_->SetTemplateName(std::to_string(kLayoutBooks));
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,

@@ -8,6 +8,7 @@
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "setup/codechange_qt.h"
 #include "setup/codetypes.h"
 #include "setup/series.h"
 #include "shell/messages.h"
@@ -89,19 +90,19 @@ void CIsaccForm::ChangeCode() {
   f4assign(d4field(params, "ACCCOD1"), old.c_str());
   f4assign(d4field(params, "ACCCOD2"), old.c_str());
   const long rec = d4recNo(currentTable);
-  if (RunSubScreen(*this, kind_ == 'S' ? "GSTACC" : "GFAACC", kLayoutChange, nullptr, 0, kCallbacks, nullptr, 0) != 1) {
-    d4go(currentTable, rec);
-    ShowRecord();
-    return;
-  }
-  const std::string fresh(f4ptr(d4field(params, "ACCCOD2")), 4);
+  const bool ran =
+      RunCodeChangeSteps(*this, kind_ == 'S' ? "GSTACC" : "GFAACC", kLayoutChange, kCallbacks, [&](int allowed) {
+        const std::string fresh(f4ptr(d4field(params, "ACCCOD2")), 4);
+        d4go(currentTable, rec);
+        ChangeAccountSetCodeAuthorized(&formDb, fresh.c_str(), allowed);
+      });
   d4go(currentTable, rec);
-  ChangeAccountSetCode(&formDb, fresh.c_str(), GetChangeCodeRight());
-  RereadRecord();
+  if (ran) RereadRecord();
   ShowRecord();
 }
 
 CIsaccFrame::CIsaccFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CIsaccForm(kind);
   form_->SetTemplateName(std::to_string(kind == 'S' ? kLayoutStock : kLayoutAssets));
   static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel,

@@ -149,6 +149,7 @@ int CIsprdLockForm::OnEdit() {
 }
 
 CIsprdFrame::CIsprdFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CIsprdForm;
   form_->SetTemplateName(std::to_string(kTemplatePeriods));
   static const int kTools[] = {kCmdEdit, kCmdSave, kCmdCancel};
@@ -157,6 +158,7 @@ CIsprdFrame::CIsprdFrame(QWidget* parent) : CModuleFrame(parent) {
 }
 
 CIsprdLockFrame::CIsprdLockFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CIsprdLockForm;
   form_->SetTemplateName(std::to_string(kTemplateLocks));
   static const int kTools[] = {kCmdEdit, kCmdSave, kCmdCancel};

@@ -394,6 +394,7 @@ void CIsrunForm::Search() {
 }
 
 CIsrunFrame::CIsrunFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CIsrunForm;
   form_->SetTemplateName(std::to_string(kLayoutSeries));
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,

@@ -434,6 +434,7 @@ void CIssetForm::OnEsc() {
 }
 
 CIssetFrame::CIssetFrame(unsigned command, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CIssetForm(command);
   form_->SetTemplateName(std::to_string(CIssetForm::LayoutOf(command)));
   static const int kTools[] = {kCmdEdit, kCmdSave, kCmdCancel};

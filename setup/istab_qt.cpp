@@ -15,6 +15,7 @@
 #include "qvtables.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
+#include "setup/codechange_qt.h"
 #include "setup/codetypes.h"
 #include "setup/locgroups.h"
 #include "shell/launcher_qt.h"
@@ -218,18 +219,11 @@ void CIstabForm::ChangeCode() {
   if (oldField == nullptr || newField == nullptr) return;
   f4assign(oldField, old.c_str());
   f4assign(newField, old.c_str());
-  SetAuthorizingUser(SessionUserId());
-  const int allowed = AuthorizeCodeChange(&formDb, GetChangeCodeRight());
-  if (allowed >= 0 &&
-      RunSubScreen(*this, info_->subScreen, info_->layout, nullptr, 0, kCallbacks, nullptr, 0) == 1) {
+  RunCodeChangeSteps(*this, info_->subScreen, info_->layout, kCallbacks, [&](int allowed) {
     const std::string fresh(f4ptr(newField), static_cast<size_t>(info_->width));
     d4go(codes, rec);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     ChangeTypeCodeAuthorized(&formDb, type_.c_str(), fresh.c_str(), allowed);
-    QApplication::restoreOverrideCursor();
-  }
-  // The parameter record is scratch here: nothing of it is written.
-  d4changed(params, 0);
+  });
   d4go(codes, rec);
   ReloadGrid(0, 1);
 }
@@ -237,6 +231,7 @@ void CIstabForm::ChangeCode() {
 CIstabFrame::CIstabFrame(unsigned command, QWidget* parent) : CIstabFrame(command, false, parent) {}
 
 CIstabFrame::CIstabFrame(unsigned command, bool withChangeCode, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CIstabForm(command);
   form_->SetTemplateName(std::to_string(kLayoutCodes));
   static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel,

@@ -238,6 +238,7 @@ bool CRunAxForm::InitialUpdate() {
 }
 
 CRunAxFrame::CRunAxFrame(unsigned command, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CRunAxForm(command == kCmdCollectionMethods ? "ZR" : "ZP");
   form_->SetTemplateName(std::to_string(kLayoutMethods));
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,

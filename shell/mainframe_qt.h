@@ -65,6 +65,7 @@ class CMdiClient : public QMdiArea {
   void SetStarted(bool started);
   bool Started() const { return started_; }
   void SetSmallScreen(bool small) { small_screen_ = small; }
+  bool SmallScreen() const { return small_screen_; }
   // Company name, data folder line, version line, working-date line.
   void SetPanelLines(const QStringList& lines);
   const QStringList& PanelLines() const { return lines_; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +30,13 @@
 #include "qvtables.h"
 #include "report/rwtreport.h"
 #include "setup/codetypes.h"
+#include "setup/isacc_qt.h"
+#include "setup/isprd_qt.h"
+#include "setup/isrun_qt.h"
+#include "setup/isset_qt.h"
+#include "setup/istab_qt.h"
+#include "setup/runax_qt.h"
+#include "shell/mainframe_qt.h"
 #include "setup/series.h"
 #include "shell/messages.h"
 #include "shell/resources_qt.h"
@@ -160,6 +168,85 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     QTest::keyClicks(edit, QString::fromLatin1(code));
     dlg.OnOK();
   }
+  // The whole stored record of a book.
+  std::string record(const char* code) {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISRUN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && std::string(f4ptr(d4field(d, "DOCTYP")), 2) == "GL" &&
+            std::string(f4ptr(d4field(d, "DOCCOD")), 2) == code)
+          out.assign(d4record(d), static_cast<size_t>(d4recWidth(d)));
+    code4initUndo(&cb);
+    return out;
+  }
+  // The user's steps in the book's extended-information sub-screen, when
+  // it opens during what follows; opened tells whether it did.
+  void onSubScreen(std::function<void(CDataDlg&)> user, bool* opened) {
+    *opened = false;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [this, poll, user, opened] {
+      CDataDlg* dlg = frame ? OpenSubScreen(*frame->BookForm()) : nullptr;
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      *opened = true;
+      QApplication::setActiveWindow(dlg);
+      Settle();
+      user(*dlg);
+    });
+    poll->start();
+    // Never left open, whatever happens.
+    QTimer::singleShot(5000, [] {
+      while (QWidget* open = QApplication::activeModalWidget()) {
+        ADD_FAILURE() << "still open: " << open->metaObject()->className();
+        if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+      }
+    });
+    QTimer::singleShot(5000, poll, [poll] { poll->deleteLater(); });
+  }
+  // The name field the sub-screen shows (the user's language).
+  static CFieldEdit* nameEdit(CDataDlg& dlg) {
+    for (const char* name : {"POSDES2", "POSDES"})
+      if (auto* e = dlg.findChild<CFieldEdit*>(QString::fromLatin1(name))) return e;
+    return nullptr;
+  }
+  static void typeInto(CFieldEdit* e, const char* value) {
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    Settle();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(value));
+    QTest::keyClick(e, Qt::Key_Tab);
+    Settle();
+  }
+  static void press(CDataDlg& dlg, int id) {
+    auto* b = dlg.ControlAs<QPushButton>(id);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+    Settle();
+  }
+  // Adds book 77 through the grid and stores it with F9; the sub-screen
+  // gets the user's steps.
+  void addBook(CGlbookForm* form, const std::function<void(CDataDlg&)>& user, bool* opened) {
+    form->RunCommand(kCmdAdd);
+    Settle();
+    CGridCtrl* g = grid();
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    for (const char* text : {"77", "Thai name", "English name", "ZV"}) {
+      ASSERT_NE(g->EditorWindow(), nullptr) << text;
+      QTest::keyClicks(g->EditorWindow(), text);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+      Settle();
+    }
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    onSubScreen(user, opened);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_F9);
+    Settle();
+  }
+
   // Focuses the grid row of a book.
   bool focusBook(const char* code) {
     CGridCtrl* g = grid();
@@ -230,19 +317,15 @@ TEST_F(GlbookTest, ABookAVoucherUsesIsKeptOnDelete) {
 TEST_F(GlbookTest, ANewBookSavedWithF9IsWritten) {
   const std::vector<std::string> before = books();
   CGlbookForm* form = open();
-  form->RunCommand(kCmdAdd);
-  Settle();
   CGridCtrl* g = grid();
-  ASSERT_NE(g->EditorWindow(), nullptr);
-  for (const char* text : {"77", "Thai name", "English name", "ZV"}) {
-    ASSERT_NE(g->EditorWindow(), nullptr) << text;
-    QTest::keyClicks(g->EditorWindow(), text);
-    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
-    Settle();
-  }
-  ASSERT_NE(g->EditorWindow(), nullptr);
-  QTest::keyClick(g->EditorWindow(), Qt::Key_F9);
-  Settle();
+  // The extended information comes up on the way: the next number (a new
+  // book has none yet), then OK lets the row go.
+  bool opened = false;
+  addBook(form, [](CDataDlg& dlg) {
+    typeInto(dlg.findChild<CFieldEdit*>(QStringLiteral("DOCNUM")), "1");
+    press(dlg, 1);
+  }, &opened);
+  EXPECT_TRUE(opened);
   EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(g->GetEditState(), 0);
@@ -256,6 +339,65 @@ TEST_F(GlbookTest, ANewBookSavedWithF9IsWritten) {
   EXPECT_EQ(field("77", "POSDES2"), "English name");
   EXPECT_EQ(field("77", "PREFIX"), "ZV");
   EXPECT_TRUE(focusBook("77"));
+}
+
+// The extended information of a book as the grid stores it: Cancel there
+// leaves no new book and an edited one as stored; OK stores what was
+// typed in it.
+TEST_F(GlbookTest, TheExtendedInformationDecidesTheRow) {
+  const std::vector<std::string> before = books();
+  CGlbookForm* form = open();
+  bool opened = false;
+  addBook(form, [](CDataDlg& dlg) { press(dlg, 2); }, &opened);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(books(), before);
+  EXPECT_EQ(form->GetMode(), 0);
+
+  // An edited book, cancelled in its sub-screen, stays as stored.
+  const std::string stored = record("01");
+  ASSERT_FALSE(stored.empty());
+  form->RunCommand(kCmdFirst);
+  Settle();
+  ASSERT_TRUE(focusBook("01"));
+  form->RunCommand(kCmdEdit);
+  Settle();
+  CGridCtrl* g = grid();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(g->EditorWindow(), "Edited");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  onSubScreen([](CDataDlg& dlg) {
+    typeInto(nameEdit(dlg), "Not kept");
+    press(dlg, 2);
+  }, &opened);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_F9);
+  Settle();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(record("01"), stored);
+  EXPECT_EQ(form->GetMode(), 0);
+
+  // OK stores the name and the levels typed in the sub-screen.
+  std::string nameField;
+  addBook(form, [&nameField](CDataDlg& dlg) {
+    CFieldEdit* name = nameEdit(dlg);
+    ASSERT_NE(name, nullptr);
+    nameField = name->objectName().toStdString();
+    typeInto(name, "Petty cash");
+    typeInto(dlg.findChild<CFieldEdit*>(QStringLiteral("APPROV_LEV")), "3");
+    typeInto(dlg.findChild<CFieldEdit*>(QStringLiteral("REPRN_LEV")), "5");
+    typeInto(dlg.findChild<CFieldEdit*>(QStringLiteral("DOCNUM")), "1");
+    press(dlg, 1);
+  }, &opened);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  ASSERT_TRUE(hasBook("77"));
+  EXPECT_EQ(field("77", nameField.c_str()), "Petty cash");
+  EXPECT_EQ(field("77", "APPROV_LEV"), "3");
+  EXPECT_EQ(field("77", "REPRN_LEV"), "5");
+  EXPECT_EQ(field("77", "DOCNUM"), "0000001");
+  EXPECT_EQ(field("77", "PREFIX"), "ZV");
 }
 
 // Print lists the books, not the series that share their table, from the
@@ -316,8 +458,9 @@ TEST_F(GlbookTest, ChangeCodeThroughTheFrame) {
   SetCodeChangeAuthorizer([](CQVData*) { return ++asked, answer; });
   open();
   ASSERT_TRUE(focusBook("03"));
-  // Refused by the supervisor: nothing changes.
-  EXPECT_TRUE(changeCode([](CDataDlg& dlg) { typeNewCode(dlg, "33"); }));
+  // Refused by the supervisor, asked before the new code: no sub-screen,
+  // nothing changes.
+  EXPECT_FALSE(changeCode([](CDataDlg& dlg) { typeNewCode(dlg, "33"); }));
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(hasBook("03"));
   EXPECT_EQ(column("GLJNL", "JNLTYP"), "03");
@@ -367,6 +510,50 @@ TEST_F(GlbookTest, ChangeCodeThroughTheFrame) {
   EXPECT_TRUE(focusBook("33"));
   SetCodeChangeAuthorizer(nullptr);
   SetMessagePresenter(&boxes);
+}
+
+// On a small screen the set-up's list windows fill the main window's area
+// and its one-record settings come up centred in it.
+TEST_F(GlbookTest, SetUpWindowsOpenAsTheirModulesAsk) {
+  struct Case {
+    const char* name;
+    std::function<CDataFrame*()> make;
+    bool fills;
+  } cases[] = {
+      {"journal books", [] { return new CGlbookFrame; }, true},
+      {"running numbers", [] { return new CIsrunFrame; }, true},
+      {"code table", [] { return new CIstabFrame(CodeTypes().front().command); }, true},
+      {"code table with change code", [] { return new CIstabxFrame(CodeTypes().back().command); }, true},
+      {"stock account sets", [] { return new CIsaccSFrame; }, true},
+      {"asset account sets", [] { return new CIsaccFFrame; }, true},
+      {"company settings", [] { return new CIsset1Frame; }, false},
+      {"link accounts", [] { return new CLinkAccFrame; }, false},
+      {"posting books", [] { return new CLinkGLFrame; }, false},
+      {"collection methods", [] { return new CRunAxFrame(45375); }, false},
+      {"periods", [] { return new CIsprdFrame; }, false},
+      {"period locking", [] { return new CIsprdLockFrame; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMdiClient area;
+    area.resize(1000, 700);
+    area.SetSmallScreen(true);
+    area.show();
+    CDataFrame* f = c.make();
+    f->resize(400, 300);
+    area.addSubWindow(f);
+    f->show();
+    area.setActiveSubWindow(f);
+    Settle();
+    EXPECT_EQ(f->isMaximized(), c.fills);
+    if (!c.fills) {
+      const QSize room = area.viewport()->size();
+      EXPECT_EQ(f->pos(), QPoint((room.width() - f->width()) / 2, (room.height() - f->height()) / 2));
+    }
+    QApplication::closeAllWindows();
+    Settle();
+  }
+  boxes.numbers.clear();
 }
 
 }  // namespace
