@@ -73,7 +73,9 @@ TEST(FrameOpeningTest, MaximisedCentredOrAsPlaced) {
     EXPECT_EQ(f->isMaximized(), c.maximised);
     const QSize room = area.viewport()->size();
     const QPoint centre((room.width() - f->width()) / 2, (room.height() - f->height()) / 2);
-    if (!c.maximised) EXPECT_EQ(f->pos() == centre, c.centred) << f->pos().x() << "," << f->pos().y();
+    if (!c.maximised) {
+      EXPECT_EQ(f->pos() == centre, c.centred) << f->pos().x() << "," << f->pos().y();
+    }
     // Only the first showing decides: restored, the window stays restored
     // when shown again.
     if (c.maximised) {
