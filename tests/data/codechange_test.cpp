@@ -105,43 +105,6 @@ class CodeChangeTest : public CompanyFixture {
     return d4field(armas, "CUSCOD");
   }
 
-  // A second process holding record rec of table until told to let go.
-  struct Holder {
-    pid_t pid = -1;
-    int release[2];
-    Holder(const std::string& file, long rec) {
-      int locked[2];
-      EXPECT_EQ(pipe(locked), 0);
-      EXPECT_EQ(pipe(release), 0);
-      pid = fork();
-      if (pid == 0) {
-        CODE4 cb{};
-        code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-        cb.lockAttempts = 1;
-        DATA4* d = d4open(&cb, file.c_str());
-        char ok = d != nullptr && d4lock(d, rec) == 0 ? 'y' : 'n';
-        ssize_t w = write(locked[1], &ok, 1);
-        char go;
-        ssize_t r = read(release[0], &go, 1);
-        _exit(ok == 'y' && w == 1 && r >= 0 ? 0 : 1);
-      }
-      char ok = 0;
-      EXPECT_EQ(read(locked[0], &ok, 1), 1);
-      EXPECT_EQ(ok, 'y');
-      close(locked[0]);
-      close(locked[1]);
-    }
-    void letGo() {
-      if (pid <= 0) return;
-      char go = 'g';
-      EXPECT_EQ(write(release[1], &go, 1), 1);
-      int status = 0;
-      EXPECT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      pid = -1;
-    }
-    ~Holder() { letGo(); }
-  };
 
   void expectRenamed() {
     for (const auto& [table, field] : kCustomerTables) {
@@ -189,7 +152,7 @@ TEST_F(CodeChangeTest, EqualCodesAndAMissingOpenerChangeNothing) {
 TEST_F(CodeChangeTest, AHeldRecordStopsTheRenameUntilASecondRun) {
   lockWait.cancel = true;  // the user gives up waiting for the held line
   {
-    Holder holder(path("OESOIT"), 3);  // the second C001 line
+    qvtest::RecordHolder holder(path("OESOIT"), 3);  // the second C001 line
     std::vector<std::string> notDone;
     EXPECT_EQ(ChangeCodeCascade(&db, CodeKind::Customer, customer(db, "C001"), "C900", &notDone),
               kCascadeIncomplete);
@@ -239,7 +202,7 @@ TEST_F(CodeChangeTest, ARunKilledMidwayIsFinishedByTheNextRun) {
 
 TEST_F(CodeChangeTest, AMasterHeldElsewhereChangesNothing) {
   lockWait.cancel = true;
-  Holder holder(path("ARMAS"), 1);
+  qvtest::RecordHolder holder(path("ARMAS"), 1);
   EXPECT_EQ(ChangeCodeCascade(&db, CodeKind::Customer, customer(db, "C001"), "C900"), kCascadeRefused);
   EXPECT_EQ(messages.numbers(), std::vector<int>{5015});
   for (const auto& [table, field] : kCustomerTables) EXPECT_EQ(count(table, field, "C900"), 0) << table;

@@ -202,22 +202,7 @@ TEST_F(TypeCodeChangeTest, AHeldRecordStopsTheChangeUntilItIsRunAgain) {
   appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "A"}, {"STKGRP", "G001"}});
   appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "22"}, {"TYPCOD", "G001"}});
   ASSERT_EQ(OpenCompanyData(&db), 0);
-  int held[2], release[2];
-  ASSERT_EQ(pipe(held), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    Writer w;
-    DATA4* d = w.open(data() + "/STMAS.DBF");
-    if (d == nullptr || d4lock(d, 1) != 0) _exit(3);
-    char c = 'h';
-    if (write(held[1], &c, 1) != 1) _exit(4);
-    if (read(release[0], &c, 1) != 1) _exit(5);
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(held[0], &c, 1), 1);
+  qvtest::RecordHolder holder(data() + "/STMAS.DBF", 1);
   lockWait.cancel = true;
   DATA4* codes = UseISTAB(db);
   ASSERT_EQ(d4go(codes, 1), 0);
@@ -226,10 +211,7 @@ TEST_F(TypeCodeChangeTest, AHeldRecordStopsTheChangeUntilItIsRunAgain) {
   EXPECT_EQ(notDone, std::vector<std::string>{"STMAS"});
   EXPECT_EQ(readField(data() + "/ISTAB.DBF", "TYPCOD"), "G001");
   EXPECT_EQ(readField(data() + "/STMAS.DBF", "STKGRP"), "G001");
-  ASSERT_EQ(write(release[1], "g", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  holder.letGo();
   lockWait.cancel = false;
   ASSERT_EQ(d4go(codes, 1), 0);
   EXPECT_EQ(ChangeTypeCode(&db, "22", "G002", 1, &notDone), kCascadeDone);

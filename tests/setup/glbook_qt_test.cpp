@@ -48,6 +48,7 @@
 #include "frame_fixture.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -93,16 +94,6 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     for (const std::string& b : books())
       if (b.compare(0, 2, code) == 0) return true;
     return false;
-  }
-  void append(const char* table, const std::vector<std::pair<const char*, const char*>>& values) {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
-    ASSERT_NE(d, nullptr);
-    d4blank(d);
-    for (const auto& [name, value] : values) f4assign(d4field(d, name), value);
-    ASSERT_EQ(d4append(d), 0);
-    code4initUndo(&cb);
   }
   void addVoucher(const char* book) {
     CODE4 cb{};
@@ -468,31 +459,11 @@ TEST_F(GlbookTest, ChangeCodeThroughTheFrame) {
   // Granted, while another program holds the voucher: the vouchers' table
   // is named, the book keeps its code.
   answer = 1;
-  int held[2], release[2];
-  ASSERT_EQ(pipe(held), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const std::string vouchers = install.data() + "/GLJNL";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, vouchers.c_str());
-    if (d == nullptr || d4lock(d, 1) != 0) _exit(3);
-    char c = 'h';
-    if (write(held[1], &c, 1) != 1) _exit(4);
-    if (read(release[0], &c, 1) != 1) _exit(5);
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(held[0], &c, 1), 1);
+  qvtest::RecordHolder holder(install.data() + "/GLJNL", 1);
   texts.texts.clear();
   ASSERT_TRUE(focusBook("03"));
   EXPECT_TRUE(changeCode([](CDataDlg& dlg) { typeNewCode(dlg, "33"); }));
-  ASSERT_EQ(write(release[1], "g", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  holder.letGo();
   ASSERT_FALSE(texts.texts.empty());
   EXPECT_NE(texts.texts.back().find("GLJNL"), std::string::npos) << texts.texts.back();
   EXPECT_TRUE(hasBook("03"));

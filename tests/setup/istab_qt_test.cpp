@@ -136,16 +136,6 @@ class IstabTest : public qvtest::SetupFrameTest<CIstabFrame> {
     });
     return out;
   }
-  void append(const char* table, const Values& values) {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
-    ASSERT_NE(d, nullptr);
-    d4blank(d);
-    for (const auto& [name, value] : values) f4assign(d4field(d, name), value.c_str());
-    ASSERT_EQ(d4append(d), 0);
-    code4initUndo(&cb);
-  }
   // Sets fields of the records of a table that match one field.
   void update(const char* table, const char* key, const std::string& value, const Values& values) {
     CODE4 cb{};

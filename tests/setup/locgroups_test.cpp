@@ -12,6 +12,7 @@
 
 #include "data/company.h"
 #include "data/company_fixture.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -66,29 +67,11 @@ TEST_F(LocationGroupsTest, Cases) {
 // switch unchanged.
 TEST_F(LocationGroupsTest, AHeldCompanyRecordKeepsTheListOpen) {
   company("N", {"A", "B"});
-  int held[2], release[2];
-  ASSERT_EQ(pipe(held), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    Writer own;
-    DATA4* d = own.open(data() + "/ISINFO.DBF");
-    if (d == nullptr || d4lock(d, 1) != 0) _exit(3);
-    char c = 'h';
-    if (write(held[1], &c, 1) != 1) _exit(4);
-    if (read(release[0], &c, 1) != 1) _exit(5);
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(held[0], &c, 1), 1);
+  qvtest::RecordHolder holder(data() + "/ISINFO.DBF", 1);
   lockWait.cancel = true;
   messages.answers = {kButtonOk};
   EXPECT_EQ(CheckLocationGroupsOnClose(&db), 0);
-  ASSERT_EQ(write(release[1], "g", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  holder.letGo();
   CloseAllTables(&db);
   EXPECT_EQ(stored(), "N");
 }

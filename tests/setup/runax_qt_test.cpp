@@ -49,16 +49,6 @@ class RunAxTest : public qvtest::SetupFrameTest<CRunAxFrame> {
     FormGrid* g = frame->MethodForm()->Grid(0);
     return g != nullptr ? g->Ctrl() : nullptr;
   }
-  void append(const char* table, const std::vector<std::pair<const char*, const char*>>& values) {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
-    ASSERT_NE(d, nullptr);
-    d4blank(d);
-    for (const auto& [name, value] : values) f4assign(d4field(d, name), value);
-    ASSERT_EQ(d4append(d), 0);
-    code4initUndo(&cb);
-  }
   bool hasMethod(const char* code) {
     bool found = false;
     CODE4 cb{};
