@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
 
 #include <cstring>
 #include <filesystem>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "data/company.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
+#include "forms/subscreen_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
@@ -63,6 +67,23 @@ class SetupFrameTest : public ::testing::Test {
     frame->resize(1000, 700);
     frame->show();
     QApplication::setActiveWindow(frame.get());
+    Settle();
+  }
+  // Text typed into an edit of a sub-screen, then Tab, as a user does.
+  static void typeInto(CFieldEdit* e, const char* value) {
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    Settle();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(value));
+    QTest::keyClick(e, Qt::Key_Tab);
+    Settle();
+  }
+  // A click on a sub-screen's button.
+  static void press(CDataDlg& dlg, int id) {
+    auto* b = dlg.ControlAs<QPushButton>(id);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
     Settle();
   }
   // A record appended to a table of the company as another program would.

@@ -204,21 +204,6 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
       if (auto* e = dlg.findChild<CFieldEdit*>(QString::fromLatin1(name))) return e;
     return nullptr;
   }
-  static void typeInto(CFieldEdit* e, const char* value) {
-    ASSERT_NE(e, nullptr);
-    e->setFocus();
-    Settle();
-    e->selectAll();
-    QTest::keyClicks(e, QString::fromLatin1(value));
-    QTest::keyClick(e, Qt::Key_Tab);
-    Settle();
-  }
-  static void press(CDataDlg& dlg, int id) {
-    auto* b = dlg.ControlAs<QPushButton>(id);
-    ASSERT_NE(b, nullptr);
-    QTest::mouseClick(b, Qt::LeftButton);
-    Settle();
-  }
   // Adds book 77 through the grid and stores it with F9; the sub-screen
   // gets the user's steps.
   void addBook(CGlbookForm* form, const std::function<void(CDataDlg&)>& user, bool* opened) {

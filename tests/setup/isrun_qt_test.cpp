@@ -128,18 +128,7 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
   static void type(CDataDlg& dlg, const char* name, const char* value) {
     auto* e = qobject_cast<CFieldEdit*>(control(dlg, name));
     ASSERT_NE(e, nullptr) << name;
-    e->setFocus();
-    Settle();
-    e->selectAll();
-    QTest::keyClicks(e, value);
-    QTest::keyClick(e, Qt::Key_Tab);
-    Settle();
-  }
-  static void press(CDataDlg& dlg, int id) {
-    auto* b = dlg.ControlAs<QPushButton>(id);
-    ASSERT_NE(b, nullptr);
-    QTest::mouseClick(b, Qt::LeftButton);
-    Settle();
+    typeInto(e, value);
   }
   // ISRUN as stored: one record's field, by type and prefix.
   std::string stored(const char* type, const char* prefix, const char* field) {
