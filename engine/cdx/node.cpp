@@ -239,8 +239,8 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
       // dup bytes are the previous key's, so the comparison starts after.
       if (i > 0) {
         const uint32_t before = out.recnos[static_cast<size_t>(i - 1)];
-        int c = std::memcmp(k - kl + dup, k + dup, kl - static_cast<size_t>(dup));
-        c = c != 0 ? (c < 0 ? -1 : 1) : (before < recno ? -1 : (before > recno ? 1 : 0));
+        int c = compareBytes(k - kl + dup, k + dup, kl - static_cast<size_t>(dup));
+        if (c == 0) c = before < recno ? -1 : (before > recno ? 1 : 0);
         if ((f.descending ? -c : c) >= 0) return e4index;
       }
     }

@@ -31,6 +31,15 @@ struct KeyFormat {
   bool descending = false;
 };
 
+// memcmp's sign for the short keys of a tag: an inline loop, as a library
+// call costs more than the few bytes it compares on the hot paths (every
+// step of a seek's binary search, every entry of a decoded leaf).
+inline int compareBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
 // Entries are ordered by key bytes (unsigned), then record number; a
 // descending tag stores the reverse. Returns <0, 0, >0 in stored order.
 inline int comparePair(const KeyFormat& f, const uint8_t* a, uint32_t ra, const uint8_t* b,
