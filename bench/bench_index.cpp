@@ -238,8 +238,20 @@ void BM_Engine_Build3TagsBySize(benchmark::State& state) {
 }
 BENCHMARK(BM_Engine_Build3TagsBySize)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Read calls the process has made (pread included), from /proc/self/io.
+long readCalls() {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (f == nullptr) return 0;
+  char line[128];
+  long n = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "syscr:", 6) == 0) n = std::atol(line + 6);
+  std::fclose(f);
+  return n;
+}
+
 // Shared use checks the index's change counter on every call; exclusive
-// use does not.
+// use does not. "reads_per_seek": read calls per seek.
 void BM_Engine_Seeks(benchmark::State& state) {
   Engine e(static_cast<int>(state.range(0)));
   state.SetLabel(state.range(0) == OPEN4DENY_RW ? "exclusive" : "shared");
@@ -247,14 +259,18 @@ void BM_Engine_Seeks(benchmark::State& state) {
   if (d == nullptr) return state.SkipWithError("open failed");
   d4tagSelect(d, d4tag(d, "CODE"));
   FIELD4* amt = d4field(d, "AMT");
+  long reads = 0;
   for (auto _ : state) {
+    const long before = readCalls();
     double sum = 0;
     for (const std::string& k : seekKeys()) {
       if (d4seek(d, k.c_str()) != 0) state.SkipWithError("key not found");
       sum += f4double(amt);
     }
     benchmark::DoNotOptimize(sum);
+    reads += readCalls() - before;
   }
+  state.counters["reads_per_seek"] = static_cast<double>(reads) / static_cast<double>(state.iterations() * kSeeks);
   state.SetItemsProcessed(state.iterations() * kSeeks);
   d4close(d);
 }

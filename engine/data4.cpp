@@ -58,7 +58,9 @@
 // records 64 KB ahead and keeps the record count. In plain shared use a
 // move that is not a skip (go, top, bottom, seek) and any read after a lock
 // reads the count and the record from the disk, so it sees every write
-// committed before it. A skip is a walk: in record order it reads ahead by
+// committed before it; a move in tag order that lands within the count
+// known skips the count (the index, checked against its counter, names
+// only records whose count was written before their keys). A skip is a walk: in record order it reads ahead by
 // one 64 KB buffer it filled itself (records may show as they were when the
 // buffer was read) and keeps the count until it reaches the last record it
 // knew; in tag order it steps through the index leaf it holds without
@@ -202,8 +204,11 @@ void dropReadAhead(Data4Impl& t) {
 
 // Reads record rec into dst: 0, or r4entry when it is not in the table or
 // not in the file.
-int readRecordInto(Data4Impl& t, long rec, char* dst) {
-  long count = currentCount(t);
+int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex) {
+  // A record number a current index gives exists when it is within the
+  // count known: records go only after the count is written, and a pack
+  // rebuilds the index. Beyond it the count is read again below.
+  long count = fromIndex && rec >= 1 && rec <= t.lastCount ? t.lastCount : currentCount(t);
   if (rec > count && !countIsOurs(t)) count = readCount(t);  // appended since the walk began
   if (rec < 1 || rec > count) return r4entry;
   const size_t width = t.header.recordLen;
@@ -249,9 +254,9 @@ int readRecordInto(Data4Impl& t, long rec, char* dst) {
   return 0;
 }
 
-int positionOn(Data4Impl& t, long rec) {
+int positionOn(Data4Impl& t, long rec, bool fromIndex) {
   ++t.moveSerial;
-  int rc = readRecordInto(t, rec, t.record.data());
+  int rc = readRecordInto(t, rec, t.record.data(), fromIndex);
   dropPendingMemos(t);
   t.changed = false;
   if (rc != 0) {

@@ -261,7 +261,7 @@ int positionFromCursor(DATA4* d, HandleTag& ht, int rc) {
     ht.serial = t.moveSerial;
     return r4eof;
   }
-  int prc = positionOn(t, static_cast<long>(ht.cursor.recno()));
+  int prc = positionOn(t, static_cast<long>(ht.cursor.recno()), true);
   ht.serial = t.moveSerial;
   return prc != 0 ? prc : rc;
 }

@@ -133,9 +133,11 @@ bool countIsOurs(const Data4Impl& t);
 uint64_t recordOffset(const Data4Impl& t, long rec);
 void dropPendingMemos(Data4Impl& t);
 // Reads record rec into dst: 0, or r4entry when it is not in the table or the file.
-int readRecordInto(Data4Impl& t, long rec, char* dst);
+// fromIndex: rec comes from an index just checked against its change counter,
+// so the header count is read only when rec lies beyond the count known.
+int readRecordInto(Data4Impl& t, long rec, char* dst, bool fromIndex = false);
 // Makes rec the current record (0 or r4entry, buffer blank then).
-int positionOn(Data4Impl& t, long rec);
+int positionOn(Data4Impl& t, long rec, bool fromIndex = false);
 // The position after the last record: blank buffer, eof set.
 void positionEof(Data4Impl& t, long count);
 // The change mark of a table with indexes (see data4.cpp): a change that

@@ -468,7 +468,16 @@ int CdxFile::loadTags() {
   for (auto& t : found) {
     // Read each root now so a damaged tag shows at open.
     std::shared_ptr<Node> root;
-    if (int r = t->load(t->root_, root); r < 0) return r;
+    int r = t->load(t->root_, root);
+    if (r == e4index) {
+      // Files do not say a tag's key kind: a root leaf of numbers or dates
+      // is in order only with their zero pad, which the table layer sets
+      // after the open.
+      t->setKeyKind(KeyKind::Binary);
+      r = t->load(t->root_, root);
+      t->setKeyKind(KeyKind::Character);
+    }
+    if (r < 0) return r;
     tagList_.push_back(t.get());
     tags_.push_back(std::move(t));
   }

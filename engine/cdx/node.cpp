@@ -196,7 +196,7 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
     out.children.resize(static_cast<size_t>(count));
     const uint8_t* at = page + kInteriorHead;
     for (int i = 0; i < count; ++i) {
-      std::memcpy(out.keys.data() + i * kl, at, kl);
+      copyBytes(out.keys.data() + i * kl, at, kl);
       out.recnos[static_cast<size_t>(i)] = get32be(at + kl);
       uint32_t child = get32be(at + kl + 4);
       if (!validPage(child, fileEnd) || child == offset) return e4index;
@@ -230,17 +230,17 @@ int decodeNode(const KeyFormat& f, const uint8_t* page, uint32_t offset, uint64_
       pos -= stored;
       if (pos < infoEnd) return e4index;
       uint8_t* k = out.keys.data() + i * kl;
-      if (dup) std::memcpy(k, k - kl, static_cast<size_t>(dup));
-      std::memcpy(k + dup, page + pos, static_cast<size_t>(stored));
-      std::memset(k + dup + stored, f.pad, static_cast<size_t>(trail));
+      copyBytes(k, k - kl, static_cast<size_t>(dup));
+      copyBytes(k + dup, page + pos, static_cast<size_t>(stored));
+      for (int b = 0; b < trail; ++b) k[dup + stored + b] = f.pad;
       out.recnos[static_cast<size_t>(i)] = recno;
       // Entries strictly in stored order: a page that is not cannot be
       // trusted, and it keeps walks from going round in circles. The first
       // dup bytes are the previous key's, so the comparison starts after.
       if (i > 0) {
         const uint32_t before = out.recnos[static_cast<size_t>(i - 1)];
-        int c = std::memcmp(k - kl + dup, k + dup, kl - static_cast<size_t>(dup));
-        c = c != 0 ? (c < 0 ? -1 : 1) : (before < recno ? -1 : (before > recno ? 1 : 0));
+        int c = compareBytes(k - kl + dup, k + dup, kl - static_cast<size_t>(dup));
+        if (c == 0) c = before < recno ? -1 : (before > recno ? 1 : 0);
         if ((f.descending ? -c : c) >= 0) return e4index;
       }
     }

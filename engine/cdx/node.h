@@ -31,6 +31,38 @@ struct KeyFormat {
   bool descending = false;
 };
 
+// memcmp's sign for the short keys of a tag: an inline loop, as a library
+// call costs more than the few bytes it compares on the hot paths (every
+// step of a seek's binary search, every entry of a decoded leaf).
+inline int compareBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+// memcpy for the few bytes of a key's part, without the block-copy
+// instruction the compiler picks for a length it cannot bound (slow to
+// start for a handful of bytes, and a decoded leaf does it per entry).
+inline void copyBytes(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+  } else {
+    std::memcpy(dst, src, n);
+  }
+}
+
 // Entries are ordered by key bytes (unsigned), then record number; a
 // descending tag stores the reverse. Returns <0, 0, >0 in stored order.
 inline int comparePair(const KeyFormat& f, const uint8_t* a, uint32_t ra, const uint8_t* b,

@@ -33,8 +33,7 @@ namespace {
 // Sign of (entry - target) in stored order.
 int compareTarget(const KeyFormat& f, const uint8_t* k, uint32_t r, const uint8_t* key, size_t len,
                   bool pair, uint32_t recno) {
-  int c = std::memcmp(k, key, len);
-  c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+  int c = compareBytes(k, key, len);
   if (c == 0 && pair) c = r < recno ? -1 : (r > recno ? 1 : 0);
   return f.descending ? -c : c;
 }

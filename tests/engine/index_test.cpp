@@ -271,6 +271,36 @@ void recordProgress(void* window, unsigned message, intptr_t data) {
   progressSeen().push_back({message, value});
 }
 
+// A tag of numbers or dates small enough for one leaf: whole amounts leave
+// keys with long runs of zero bytes, in order only with the zero pad, which
+// the index file does not record. Built and opened again, it is used.
+TEST_F(IndexTest, AOneLeafTagOfWholeNumbersBuildsAndOpens) {
+  const TAG4INFO tags[] = {{"AMT", "AMT", nullptr, 0, 0}, {"DOCDAT", "DOCDAT", nullptr, 0, 0},
+                           {nullptr, nullptr, nullptr, 0, 0}};
+  const std::string table = dir.file("WHOLE.DBF");
+  DATA4* d = d4create(&cb, table.c_str(), kFields, nullptr);
+  ASSERT_NE(d, nullptr);
+  const int amounts[] = {7, 2, 10, 1, 4, 3, 9, 5, 8, 6};
+  for (int a : amounts) append(d, Row{"A", a % 2 ? "20240101" : "20240102", static_cast<double>(a)});
+  ASSERT_NE(i4create(d, nullptr, tags), nullptr) << qvtest::reportedErrors().back();
+  ASSERT_EQ(d4close(d), 0);
+
+  cb.autoOpen = 1;
+  d = d4open(&cb, table.c_str());
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d4index(d, nullptr), nullptr) << qvtest::reportedErrors().back();
+  std::vector<long> byAmount;
+  for (int a = 1; a <= 10; ++a)
+    byAmount.push_back(std::find(std::begin(amounts), std::end(amounts), a) - std::begin(amounts) + 1);
+  EXPECT_EQ(walk(d, "AMT"), byAmount);
+  d4tagSelect(d, d4tag(d, "AMT"));
+  ASSERT_EQ(d4seekDouble(d, 3), 0);
+  EXPECT_EQ(d4recNo(d), 6);
+  EXPECT_EQ(walk(d, "DOCDAT").size(), 10u);
+  ASSERT_EQ(d4close(d), 0);
+  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
+}
+
 TEST_F(IndexTest, BuildingATagReportsItsProgress) {
   DATA4* d = d4create(&cb, dir.file("PROG").c_str(), kFields, nullptr);
   ASSERT_NE(d, nullptr);

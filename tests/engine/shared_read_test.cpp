@@ -227,6 +227,133 @@ TEST_P(SharedReads, ReadsAfterAMoveOrLockSeeTheWriterAndTagsEqualARebuild) {
   EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
 }
 
+// One change made by another process at the reader's word.
+struct Order {
+  char op;  // 'a' append, 'k' new key, 'm' new amount, 'd' delete, 'q' quit
+  long rec;
+  int code;
+  double amt;
+};
+
+int orderedWriter(const std::string& table, int orders, int done) {
+  CODE4 c{};
+  if (code4init(&c, nullptr, kEngineVersion, kCode4Size) != 0) return 1;
+  c.lockAttempts = -1;
+  c.lockDelay = 1;
+  c.autoOpen = 1;
+  DATA4* d = d4open(&c, table.c_str());
+  if (d == nullptr || d4index(d, nullptr) == nullptr) return 2;
+  Order o{};
+  while (readAll(orders, &o, sizeof o) && o.op != 'q') {
+    int rc = 0;
+    if (o.op == 'a') {
+      d4blank(d);
+      f4assign(d4field(d, "CODE"), codeOf(o.code).c_str());
+      f4assignDouble(d4field(d, "AMT"), o.amt);
+      rc = d4write(d, 0, 0);
+    } else if ((rc = d4lock(d, o.rec)) == 0 && (rc = d4go(d, o.rec)) == 0) {
+      if (o.op == 'k') f4assign(d4field(d, "CODE"), codeOf(o.code).c_str());
+      if (o.op == 'm') f4assignDouble(d4field(d, "AMT"), o.amt);
+      rc = o.op == 'd' ? d4delete(d) : d4write(d, o.rec, 0);
+      if (d4unlock(d) != 0) rc = -1;
+    }
+    long rec = rc == 0 ? d4recNo(d) : -1;
+    if (write(done, &rec, sizeof rec) != static_cast<ssize_t>(sizeof rec)) return 3;
+  }
+  code4initUndo(&c);
+  return 0;
+}
+
+// A seek alone (no go, bottom or lock between) in plain shared use sees
+// what another process committed since this handle last read the count:
+// records appended past it, a key moved, an amount changed, a deletion.
+TEST_F(EngineTest, ASeekAloneSeesAnotherProcesssAppendsAndChanges) {
+  std::string table = dir.file("SEEKS.DBF");
+  {
+    DATA4* d = d4create(&cb, table.c_str(), kFields, nullptr);
+    ASSERT_NE(d, nullptr);
+    for (int i = 1; i <= 50; ++i) {
+      d4blank(d);
+      f4assign(d4field(d, "CODE"), codeOf(i).c_str());
+      f4assignDouble(d4field(d, "AMT"), i + 0.5);
+      ASSERT_EQ(d4write(d, 0, 0), 0);
+    }
+    ASSERT_NE(i4create(d, nullptr, kTags), nullptr) << qvtest::reportedErrors().back();
+    ASSERT_EQ(d4close(d), 0);
+  }
+  int orders[2], done[2];
+  ASSERT_EQ(pipe(orders), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(orders[1]);
+    close(done[0]);
+    _exit(orderedWriter(table, orders[0], done[1]));
+  }
+  close(orders[0]);
+  close(done[1]);
+  auto order = [&](Order o) {
+    long rec = -1;
+    if (write(orders[1], &o, sizeof o) != static_cast<ssize_t>(sizeof o) || !readAll(done[0], &rec, sizeof rec))
+      return -1L;
+    return rec;
+  };
+
+  cb.autoOpen = 1;
+  cb.lockAttempts = -1;
+  for (int optimize : {1, 0}) {
+    SCOPED_TRACE(optimize ? "optimize on" : "optimize off");
+    cb.optimize = optimize;
+    DATA4* d = d4open(&cb, table.c_str());
+    ASSERT_NE(d, nullptr);
+    FIELD4* code = d4field(d, "CODE");
+    FIELD4* amt = d4field(d, "AMT");
+    d4tagSelect(d, d4tag(d, "CODE"));
+    const int base = optimize ? 100 : 200;
+    ASSERT_EQ(d4seek(d, codeOf(3).c_str()), 0);  // the count is known from here on
+
+    struct Case {
+      Order o;
+      int seekCode;   // sought after the change
+      int expectRc;   // 0 found
+      double amount;  // of the record found
+    };
+    const Case cases[] = {
+        {{'a', 0, base + 1, 7.5}, base + 1, 0, 7.5},  // one past the count known
+        {{'a', 0, base + 2, 8.5}, base + 2, 0, 8.5},
+        {{'a', 0, base + 3, 9.5}, base + 3, 0, 9.5},  // again, without a seek between
+        {{'k', 10, base + 4, 0}, base + 4, 0, 10.5},   // a record under a new key
+        {{'m', 11, 0, 99.25}, 11, 0, 99.25},           // a record's amount
+        {{'d', 12, 0, 0}, 12, r4after, 0},             // out of the tag once deleted
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+      const Case& c = cases[n];
+      SCOPED_TRACE("case " + std::to_string(n));
+      if (n == 2) ASSERT_EQ(order({'a', 0, base + 50, 1}), d4recCount(d) + 1);
+      long rec = order(c.o);
+      ASSERT_GT(rec, 0);
+      EXPECT_EQ(d4seek(d, codeOf(c.seekCode).c_str()), c.expectRc);
+      if (c.expectRc == 0) {
+        EXPECT_EQ(d4recNo(d), rec);
+        EXPECT_EQ(std::string(f4str(code)), codeOf(c.seekCode));
+        EXPECT_EQ(f4double(amt), c.amount);
+      } else {
+        EXPECT_NE(d4recNo(d), rec);
+      }
+    }
+    EXPECT_NE(d4seek(d, codeOf(10).c_str()), 0) << "the old key is gone";
+    ASSERT_EQ(d4close(d), 0);
+  }
+  order({'q', 0, 0, 0});
+  close(orders[1]);
+  close(done[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, SharedReads,
                          ::testing::Values(Setting{1, 4096, false}, Setting{0, 4096, false},
                                            Setting{1, 32, false}, Setting{1, 4096, true},
