@@ -329,7 +329,9 @@ TEST_F(EngineTest, ASeekAloneSeesAnotherProcesssAppendsAndChanges) {
     for (size_t n = 0; n < std::size(cases); ++n) {
       const Case& c = cases[n];
       SCOPED_TRACE("case " + std::to_string(n));
-      if (n == 2) ASSERT_EQ(order({'a', 0, base + 50, 1}), d4recCount(d) + 1);
+      if (n == 2) {
+        ASSERT_EQ(order({'a', 0, base + 50, 1}), d4recCount(d) + 1);
+      }
       long rec = order(c.o);
       ASSERT_GT(rec, 0);
       EXPECT_EQ(d4seek(d, codeOf(c.seekCode).c_str()), c.expectRc);
