@@ -102,18 +102,6 @@ const std::vector<std::string>& randomKeys() {
   return keys;
 }
 
-// Read calls the process has made (pread included), from /proc/self/io.
-long readCalls() {
-  FILE* f = std::fopen("/proc/self/io", "r");
-  if (f == nullptr) return 0;
-  char line[128];
-  long n = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "syscr:", 6) == 0) n = std::atol(line + 6);
-  std::fclose(f);
-  return n;
-}
-
 // A handle opened anew (a form coming up), 20,000 random seeks, closed;
 // with arg 1 another handle of the file stays open with its pages read.
 // "reads_per_seek": read calls per seek (the counter and the record are

@@ -238,18 +238,6 @@ void BM_Engine_Build3TagsBySize(benchmark::State& state) {
 }
 BENCHMARK(BM_Engine_Build3TagsBySize)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Read calls the process has made (pread included), from /proc/self/io.
-long readCalls() {
-  FILE* f = std::fopen("/proc/self/io", "r");
-  if (f == nullptr) return 0;
-  char line[128];
-  long n = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "syscr:", 6) == 0) n = std::atol(line + 6);
-  std::fclose(f);
-  return n;
-}
-
 // Shared use checks the index's change counter on every call; exclusive
 // use does not. "reads_per_seek": read calls per seek.
 void BM_Engine_Seeks(benchmark::State& state) {

@@ -64,6 +64,18 @@ class PeakMemory {
   long base_ = 0;
 };
 
+// Read calls the process has made (pread included), from /proc/self/io.
+inline long readCalls() {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (f == nullptr) return 0;
+  char line[128];
+  long n = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "syscr:", 6) == 0) n = std::atol(line + 6);
+  std::fclose(f);
+  return n;
+}
+
 // A table filled fast for a benchmark's fixture: opened without its index,
 // appended to, and its production index rebuilt once at the end.
 struct Bulk {
