@@ -178,31 +178,8 @@ TEST_F(AccountNumberChangeTest, ANumberOnFileIsRefusedBeforeAnyWrite) {
 }
 
 TEST_F(AccountNumberChangeTest, AHeldCustomerStopsTheChangeAndASecondRunFinishesIt) {
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const std::string armas = data() + "/ARMAS.DBF";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Another user's program: the customer C1 held until told.
-    close(ready[0]);
-    close(release[1]);
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, armas.c_str());
-    const int locked = d != nullptr && d4lock(d, 1) == 0 ? 1 : 0;
-    const char byte = static_cast<char>(locked);
-    if (write(ready[1], &byte, 1) != 1) _exit(3);
-    char go;
-    (void)read(release[0], &go, 1);
-    _exit(locked ? 0 : 4);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char locked = 0;
-  ASSERT_EQ(read(ready[0], &locked, 1), 1);
-  ASSERT_EQ(locked, 1);
+  // Another user's program: the customer C1 held until told.
+  RecordHolder holder(data() + "/ARMAS.DBF", 1);
 
   lockWait.cancel = true;
   ASSERT_TRUE(SeekAccount(&db, "1110"));
@@ -216,10 +193,7 @@ TEST_F(AccountNumberChangeTest, AHeldCustomerStopsTheChangeAndASecondRunFinishes
   EXPECT_EQ(count("GLACC", "ACCNUM", "1110"), 1);  // the old number still valid
   EXPECT_EQ(count("ARMAS", "ACCNUM", "1110"), 1);
 
-  close(release[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  holder.letGo();
   lockWait.cancel = false;
 
   ASSERT_TRUE(SeekAccount(&db, "1110"));
