@@ -90,14 +90,7 @@ class BankCodeTest : public ::testing::Test {
   }
 
   void appendRecord(const char* table, const std::map<std::string, std::string>& values) {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
-    ASSERT_NE(d, nullptr);
-    d4blank(d);
-    for (const auto& [k, v] : values) f4assign(d4field(d, k.c_str()), v.c_str());
-    ASSERT_EQ(d4append(d), 0);
-    code4initUndo(&cb);
+    install.append(table, {values.begin(), values.end()});
   }
   // The field's values in record order, as another reader sees them.
   std::string values(const std::string& file, const char* field) {

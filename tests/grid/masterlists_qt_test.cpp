@@ -98,14 +98,7 @@ class MasterListTest : public ::testing::Test {
   }
 
   void append(const char* name, const std::map<std::string, std::string>& values) {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, (install.data() + "/" + name).c_str());
-    ASSERT_NE(d, nullptr);
-    d4blank(d);
-    for (const auto& [k, v] : values) f4assign(d4field(d, k.c_str()), v.c_str());
-    ASSERT_EQ(d4append(d), 0);
-    code4initUndo(&cb);
+    install.append(name, {values.begin(), values.end()});
   }
   // Remark records on file: "text" per line in key order.
   std::vector<std::string> remarks() {

@@ -88,14 +88,8 @@ class SetupFrameTest : public ::testing::Test {
   }
   // A record appended to a table of the company as another program would.
   void append(const char* table, const std::vector<std::pair<const char*, std::string>>& values) {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
-    ASSERT_NE(d, nullptr);
-    d4blank(d);
-    for (const auto& [name, value] : values) f4assign(d4field(d, name), value.c_str());
-    ASSERT_EQ(d4append(d), 0);
-    code4initUndo(&cb);
+    std::vector<std::pair<std::string, std::string>> named(values.begin(), values.end());
+    install.append(table, named);
   }
   static void Settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();

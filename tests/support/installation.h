@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/qvdata.h"
+#include "engine/xbase.h"
 #include "data/schema.h"
 #include "support/tempdir.h"
 #include "tools/qvinstall/install.h"
@@ -43,6 +45,18 @@ class Installation {
   std::string program() const { return dir_.path() + "/QV"; }
   std::string data() const { return program() + "/DAT"; }
   std::string secure() const { return program() + "/SECURE"; }
+  // A record appended to a table of the data folder, as another program
+  // would: opened, appended and closed on an engine of its own.
+  void append(const char* table, const std::vector<std::pair<std::string, std::string>>& values) const {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr) << table;
+    d4blank(d);
+    for (const auto& [name, value] : values) f4assign(d4field(d, name.c_str()), value.c_str());
+    EXPECT_EQ(d4append(d), 0) << table;
+    code4initUndo(&cb);
+  }
 
  private:
   static void set(char* to, const std::string& from) { std::snprintf(to, kPathSize, "%s", from.c_str()); }
