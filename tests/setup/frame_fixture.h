@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "data/company.h"
+#include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/subscreen_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
 #include "shell/messages.h"
@@ -32,8 +34,9 @@
 
 namespace qvtest {
 
-template <class Frame>
-class SetupFrameTest : public ::testing::Test {
+// The program's surroundings for a set-up screen: the resources, English
+// messages, an installed company open in qv and the supervisor logged in.
+class SetupScreenTest : public ::testing::Test {
  protected:
   static constexpr int kAskDelete = 1313;
 
@@ -54,20 +57,12 @@ class SetupFrameTest : public ::testing::Test {
     SetSessionUser("ADMIN", 9, 'E');
   }
   void TearDown() override {
-    frame.reset();
     SetMessagePresenter(nullptr);
     SetLockWaitPresenter(nullptr);
     SetLanguageDir(nullptr);
     CloseAllTables(&qv);
     code4initUndo(&qv.cb4);
     SetSessionUser("", 0, 'T');
-  }
-  // Shows the frame just made, active, with its events run.
-  void showFrame() {
-    frame->resize(1000, 700);
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    Settle();
   }
   // Text typed into an edit of a sub-screen, then Tab, as a user does.
   static void typeInto(CFieldEdit* e, const char* value) {
@@ -95,10 +90,34 @@ class SetupFrameTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   }
 
+  // The first grid of a form, or null.
+  static CGridCtrl* firstGrid(CDataForm* form) {
+    FormGrid* g = form != nullptr ? form->Grid(0) : nullptr;
+    return g != nullptr ? g->Ctrl() : nullptr;
+  }
+
   Installation install;
   TempDir lang;
   ScriptedBoxes boxes;
   NoLockWait noWait;
+};
+
+// A set-up frame opened on that company, as a user opens it.
+template <class Frame>
+class SetupFrameTest : public SetupScreenTest {
+ protected:
+  void TearDown() override {
+    frame.reset();
+    SetupScreenTest::TearDown();
+  }
+  // Shows the frame just made, active, with its events run.
+  void showFrame() {
+    frame->resize(1000, 700);
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    Settle();
+  }
+
   std::unique_ptr<Frame> frame;
 };
 

@@ -62,8 +62,7 @@ class GlbookTest : public qvtest::SetupFrameTest<CGlbookFrame> {
     return f;
   }
   CGridCtrl* grid() {
-    FormGrid* g = frame->BookForm()->Grid(0);
-    return g != nullptr ? g->Ctrl() : nullptr;
+    return firstGrid(frame->BookForm());
   }
   // The books on file, code and voucher prefix.
   std::vector<std::string> books() {

@@ -28,43 +28,16 @@
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
+#include "frame_fixture.h"
 
 namespace {
 
-class Boxes : public MessagePresenter {
- public:
-  int showBox(const MessageBoxRequest& r) override {
-    numbers.push_back(r.number);
-    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : static_cast<size_t>(r.defaultButton)];
-  }
-  void setStatusText(const std::string&) override {}
-  void beep() override {}
-  std::vector<int> numbers;
-};
-
-class PeriodFormTest : public ::testing::Test {
+class PeriodFormTest : public qvtest::SetupScreenTest {
  protected:
-  void SetUp() override {
-    qvtest::app();
-    InstallBuiltInResources();
-    ASSERT_TRUE(install.ok());
-    SetMessagePresenter(&boxes);
-    SetLanguageDir(lang.path().c_str());
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG"))
-      std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
-    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
-    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
-    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetSessionUser("ADMIN", 9, 'E');
-  }
   void TearDown() override {
     periods.reset();
     locks.reset();
-    SetMessagePresenter(nullptr);
-    SetLanguageDir(nullptr);
-    CloseAllTables(&qv);
-    code4initUndo(&qv.cb4);
-    SetSessionUser("", 0, 'T');
+    qvtest::SetupScreenTest::TearDown();
   }
   template <typename Form>
   Form* show(std::unique_ptr<Form>& form, int layout) {
@@ -108,9 +81,6 @@ class PeriodFormTest : public ::testing::Test {
     return keys;
   }
 
-  qvtest::Installation install;
-  qvtest::TempDir lang;
-  Boxes boxes;
   std::unique_ptr<CIsprdForm> periods;
   std::unique_ptr<CIsprdLockForm> locks;
 };

@@ -70,8 +70,7 @@ class IsrunTest : public qvtest::SetupFrameTest<CIsrunFrame> {
   }
   CIsrunForm* form() { return frame->SeriesForm(); }
   CGridCtrl* grid() {
-    FormGrid* g = form()->Grid(0);
-    return g != nullptr ? g->Ctrl() : nullptr;
+    return firstGrid(form());
   }
   // The grid row of a series, paging on when it is not shown.
   bool focusSeries(const std::string& type, const std::string& prefix) {

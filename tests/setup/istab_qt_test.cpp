@@ -65,8 +65,7 @@ class IstabTest : public qvtest::SetupFrameTest<CIstabFrame> {
     return f;
   }
   CGridCtrl* grid() {
-    FormGrid* g = frame->TableForm()->Grid(0);
-    return g != nullptr ? g->Ctrl() : nullptr;
+    return firstGrid(frame->TableForm());
   }
   // The codes of a grid, in its rows.
   std::vector<std::string> rows() {

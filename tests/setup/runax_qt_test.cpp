@@ -46,8 +46,7 @@ class RunAxTest : public qvtest::SetupFrameTest<CRunAxFrame> {
     return f;
   }
   CGridCtrl* grid() {
-    FormGrid* g = frame->MethodForm()->Grid(0);
-    return g != nullptr ? g->Ctrl() : nullptr;
+    return firstGrid(frame->MethodForm());
   }
   bool hasMethod(const char* code) {
     bool found = false;
