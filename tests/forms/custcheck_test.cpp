@@ -15,6 +15,7 @@
 
 #include "data/company_fixture.h"
 #include "forms/screendef.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -208,31 +209,12 @@ TEST_F(CustomerCheckTest, AReferredDocumentHeldByAnotherProcessIsRefused) {
     return std::pair{r, ref};
   };
 
-  int locked[2], release[2];
-  ASSERT_EQ(pipe(locked), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    Writer w;
-    DATA4* d = w.open(path("ARTRN"));
-    char ok = d != nullptr && d4lock(d, 1) == 0 ? 'y' : 'n';
-    ssize_t wr = write(locked[1], &ok, 1);
-    char go;
-    ssize_t rd = read(release[0], &go, 1);
-    _exit(ok == 'y' && wr == 1 && rd >= 0 ? 0 : 1);
-  }
-  char ok = 0;
-  ASSERT_EQ(read(locked[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+  qvtest::RecordHolder holder(path("ARTRN"), 1);
   auto [held, heldRef] = lookup('1', "C1");
   EXPECT_EQ(held, 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{4218});
   EXPECT_EQ(heldRef.record, -1);  // nothing taken over
-  char go = 'g';
-  ASSERT_EQ(write(release[1], &go, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  holder.letGo();
 
   messages.boxes.clear();
   auto [taken, ref] = lookup('1', "C1");

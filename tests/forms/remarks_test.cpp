@@ -102,28 +102,9 @@ TEST_F(RemarksTest, AKeyOfFifteenCharactersHasNoLineMarkers) {
 TEST_F(RemarksTest, AHeldLineStoresNothing) {
   openIsfld(db);
   ASSERT_EQ(Save(db, kDoc, {"first", "second", "third"}), 3);
-  int locked[2], release[2];
-  ASSERT_EQ(pipe(locked), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    Writer w;
-    DATA4* d = w.open(data() + "/ARTRNRM.DBF");
-    char ok = d != nullptr && d4lock(d, 3) == 0 ? 'y' : 'n';
-    ssize_t wr = write(locked[1], &ok, 1);
-    char go;
-    ssize_t rd = read(release[0], &go, 1);
-    _exit(ok == 'y' && wr == 1 && rd >= 0 ? 0 : 1);
-  }
-  char ok = 0;
-  ASSERT_EQ(read(locked[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+  qvtest::RecordHolder holder(data() + "/ARTRNRM.DBF", 3);
   EXPECT_EQ(Save(db, kDoc, {"one", "two"}), -1);
-  char go = 'g';
-  ASSERT_EQ(write(release[1], &go, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  holder.letGo();
   EXPECT_EQ(Load(db, kDoc), (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(Save(db, kDoc, {"one", "two"}), 2);
   EXPECT_EQ(Load(db, kDoc), (std::vector<std::string>{"one", "two"}));
