@@ -13,13 +13,14 @@
 #include <cstring>
 #include <vector>
 
+#include "base/rounding.h"
 #include "forms/codetable.h"
-#include "forms/custcheck.h"
-#include "forms/mastercheck.h"
-#include "forms/remarks_qt.h"
 #include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "grid/findbox_qt.h"
@@ -30,17 +31,17 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "report/filetype_qt.h"
-#include "report/mastercallbacks.h"
 #include "report/formhooks_qt.h"
+#include "report/mastercallbacks.h"
 #include "report/rwtdialogs_qt.h"
-#include "report/rwtglobals.h"
-#include "report/sharedcallbacks.h"
 #include "report/rwtedit_qt.h"
+#include "report/rwtglobals.h"
 #include "report/rwtpreview_qt.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
 #include "report/selectprinter_qt.h"
+#include "report/sharedcallbacks.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -49,7 +50,6 @@
 #include "setup/istab_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
-#include "shell/rounding.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <map>
 #include <memory>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "engine/xbase.h"
 #include "forms/dataform_qt.h"
 #include "scratch.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/messages.h"
 #include "data/qvdata.h"
 #include "ledger/acctree_qt.h"
 #include "qvtables.h"
 #include "scratch.h"
-#include "shell/messages.h"
 
 namespace {
 

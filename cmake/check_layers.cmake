@@ -1,12 +1,27 @@
 # Fails when a source includes a header of a folder it may not use (see
 # layers.cmake). Each folder's own tests (tests/<folder>) keep its rules.
-#   cmake -DQV_SOURCE_DIR=<tree> -P check_layers.cmake
+#   cmake -DQV_SOURCE_DIR=<tree> [-DQV_LAYERS_FILE=<table>] -P check_layers.cmake
 if(NOT QV_SOURCE_DIR)
   message(FATAL_ERROR "QV_SOURCE_DIR is not set")
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+if(NOT QV_LAYERS_FILE)
+  set(QV_LAYERS_FILE ${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+endif()
+include(${QV_LAYERS_FILE})
 
+# The table itself is a strict order: a folder uses only folders listed
+# before it (and itself), so no two folders use each other.
 set(violations "")
+set(position 0)
+foreach(folder ${QV_LAYER_FOLDERS})
+  foreach(used ${QV_USES_${folder}})
+    list(FIND QV_LAYER_FOLDERS ${used} at)
+    if(at GREATER position)
+      string(APPEND violations "  layers: ${folder}/ may use ${used}/, listed after it\n")
+    endif()
+  endforeach()
+  math(EXPR position "${position} + 1")
+endforeach()
 foreach(folder ${QV_LAYER_FOLDERS})
   set(files)
   foreach(root ${QV_SOURCE_DIR}/${folder} ${QV_SOURCE_DIR}/tests/${folder})

@@ -1,12 +1,13 @@
 # Which source folders each folder may include, from the order of building:
 # a folder uses the subsystems it needs and what those need, never one above.
-# shell/ and data/ are one subsystem and one library (qvshell).
-set(QV_LAYER_FOLDERS engine data shell forms grid report ledger stock receivables
+# The folders form a strict order: none uses a folder listed after it.
+set(QV_LAYER_FOLDERS engine base data shell forms grid report ledger stock receivables
     payables reports setup maintenance tools lngpack app)
 
 set(QV_USES_engine engine)
-set(QV_USES_data ${QV_USES_engine} data shell)
-set(QV_USES_shell ${QV_USES_data})
+set(QV_USES_base ${QV_USES_engine} base)
+set(QV_USES_data ${QV_USES_base} data)
+set(QV_USES_shell ${QV_USES_data} shell)
 set(QV_USES_forms ${QV_USES_shell} forms)
 set(QV_USES_grid ${QV_USES_forms} grid)
 set(QV_USES_report ${QV_USES_forms} report)
@@ -19,6 +20,6 @@ set(QV_USES_setup ${QV_USES_reports} setup)
 set(QV_USES_maintenance ${QV_USES_receivables} payables maintenance)
 # The console tools need the engine and the schema reader; the calculator
 # program, which lives beside them, is a window of the shell.
-set(QV_USES_tools engine data shell tools)
+set(QV_USES_tools ${QV_USES_shell} tools)
 set(QV_USES_lngpack lngpack)
 set(QV_USES_app ${QV_LAYER_FOLDERS})

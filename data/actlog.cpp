@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/recordlock.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <map>
 #include <string_view>
 
+#include "base/messages.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/recordlock.h"
 #include "data/undofile.h"
 #include "data/writescope.h"
 #include "engine/file4.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "engine/date4.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 
 namespace {
 

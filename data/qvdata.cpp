@@ -2,8 +2,11 @@
 // accessors call.
 #include "data/qvdata.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
+
+#include "base/messages.h"
 
 char is_path[kPathSize] = "./dat";
 char sec_path[kPathSize] = "./SECURE";
@@ -97,4 +100,17 @@ FIELD4* GetAliasField(DATA4* d, const char* name) {
   DATA4* other = code4data(d->codeBase, alias.c_str());
   if (other == nullptr) return nullptr;
   return d4field(other, arrow + 2);
+}
+
+int AskAuthorization(CQVData* db, int level, int number, ...) {
+  // The approval is asked for the caller's module while the box is open.
+  const char* before = qv.moduleCode;
+  if (db != nullptr) qv.moduleCode = db->moduleCode;
+  va_list args;
+  va_start(args, number);
+  int result = ShowAuthorizationBoxV(level, number, &args);
+  va_end(args);
+  const AuthorizationHooks& hooks = GetAuthorizationHooks();
+  qv.moduleCode = hooks.statusModuleCode ? hooks.statusModuleCode() : before;
+  return result;
 }

@@ -114,3 +114,7 @@ void CloseFormDatabase(CQVData& db);
 DATA4* OpenDbf(CODE4* cb4, const char* folder, const char* table, const char* index);
 int InitFld(DATA4* d, FIELD4** fld);
 FIELD4* GetAliasField(DATA4* d, const char* name);
+
+// The authorisation box of message number, asked under db's module (the
+// program's own when db is null): 0 when authorised, -1 otherwise.
+int AskAuthorization(CQVData* db, int level, int number, ...);

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "data/dictionary.h"
 #include "data/recordlock.h"
 #include "engine/xbase.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rights.h"
-#include "shell/textutil.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ const char* const kTypesWithoutPosting[] = {"PO", "SO", "QT", "BS", "BR", "DP", 
 const char* const kLedgerRightsKeys[] = {"\xba\xd1\xad\xaa\xd5" "1", "\xba\xd1\xad\xaa\xd5",
                                          "\xb7\xd8\xa1\xc3\xd0\xba\xba"};
 
-ModuleRightsReader g_rights_reader = GetModuleRights;
+ModuleRightsReader g_rights_reader = nullptr;
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -65,6 +64,7 @@ bool isDuplicate(DATA4* d, TAG4* tag, const char* number, bool editing) {
 // Whether the user may post through the journal book with this prefix: the
 // first rights record found decides; none leaves posting on.
 bool mayPost(const char* bookPrefix) {
+  if (g_rights_reader == nullptr) return true;
   for (const char* key : kLedgerRightsKeys) {
     char rights[8] = {};
     if (g_rights_reader(key, SessionUserId(), rights, bookPrefix) == 0) return rights[1] != 0;
@@ -74,9 +74,7 @@ bool mayPost(const char* bookPrefix) {
 
 }  // namespace
 
-void SetModuleRightsReader(ModuleRightsReader reader) {
-  g_rights_reader = reader != nullptr ? reader : GetModuleRights;
-}
+void SetModuleRightsReader(ModuleRightsReader reader) { g_rights_reader = reader; }
 
 int SeekRunningNumber(CQVData* db, const char* docType, const char* module) {
   if (db == nullptr || docType == nullptr) return -1;

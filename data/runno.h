@@ -40,8 +40,8 @@ struct RunningNumberSettings {
   int postsToLedger;     // the journal book exists and the user may post
 };
 // Reads the current user's eight right bytes for a module key and book
-// code: 0 when a rights record exists. GetModuleRights unless another is
-// set (null sets it back).
+// code: 0 when a rights record exists. The shell sets its rights reader at
+// start-up (InstallAuthorizationHooks); with none set every user may post.
 using ModuleRightsReader = int (*)(const char* module, const char* userId, char* rights, const char* book);
 void SetModuleRightsReader(ModuleRightsReader reader);
 

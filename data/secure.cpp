@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "data/dictionary.h"
 #include "data/reindex.h"
-#include "shell/messages.h"
 #include "qvtables.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <map>
 #include <set>
 
+#include "base/messages.h"
 #include "data/actlog.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/undofile.h"
 #include "engine/xbase.h"
-#include "shell/messages.h"
 
 namespace {
 

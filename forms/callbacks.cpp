@@ -8,11 +8,11 @@
 #include <cstring>
 #include <utility>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "engine/file4.h"
 #include "forms/screendef.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "shell/messages.h"
-#include "shell/resources.h"
+#include "base/messages.h"
+#include "base/resources.h"
 
 namespace {
 

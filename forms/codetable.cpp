@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/cp874literal.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
-#include "forms/sharedcallbacks.h"
 #include "forms/screendef.h"
+#include "forms/sharedcallbacks.h"
 #include "qvtables.h"
-#include "shell/cp874literal.h"
-#include "shell/textutil.h"
 
 namespace {
 

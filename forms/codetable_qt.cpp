@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/resources.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/codetable.h"
 #include "forms/dataform_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
-#include "shell/resources.h"
 
 namespace {
 

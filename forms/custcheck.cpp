@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
+#include "base/numbertext.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/screendef.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/numbertext.h"
-#include "shell/rounding.h"
 
 const char kNewPartyCode[11] = "\xF9\xF9**NEW** ";
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/messages.h"
-#include "shell/resources.h"
+#include "base/messages.h"
+#include "base/resources.h"
 
 namespace {
 

@@ -16,20 +16,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/postedcommands.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
-#include "data/recordlock.h"
 #include "data/filter.h"
+#include "data/recordlock.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/recinfo_qt.h"
 #include "shell/calcresult_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/pagetab_qt.h"
-#include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 #include "shell/uitext_qt.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 
 namespace {
 

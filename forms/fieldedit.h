@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/insertmode.h"
+#include "base/insertmode.h"
 
 // Key codes as the program compares them (last keys, keys posted to edits).
 enum VirtualKey : int {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "base/messages.h"
 #include "forms/dataform_qt.h"
 #include "forms/findkey.h"
-#include "shell/messages.h"
 #include "shell/textdlg_qt.h"
 
 namespace {

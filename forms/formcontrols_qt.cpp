@@ -10,22 +10,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "engine/file4.h"
-#include "forms/formlayout.h"
 #include "forms/dataform_qt.h"
-#include "forms/formpage_qt.h"
 #include "forms/dateedit_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/formcombo_qt.h"
+#include "forms/formlayout.h"
+#include "forms/formpage_qt.h"
 #include "forms/inplace_qt.h"
 #include "forms/linklabel_qt.h"
 #include "forms/maskedit_qt.h"
 #include "forms/numedit_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "shell/uitext_qt.h"
 
 namespace {

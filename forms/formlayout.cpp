@@ -1,6 +1,6 @@
 #include "forms/formlayout.h"
 
-#include "shell/textutil.h"
+#include "base/textutil.h"
 
 LayoutRect AnchoredRect(const LayoutRect& original, const Anchors& anchors, int dx, int dy) {
   LayoutRect r;

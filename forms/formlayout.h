@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resources.h"
+#include "base/resources.h"
 
 // Colours as 0xRRGGBB.
 constexpr int kFieldTextColour = 0x070000;

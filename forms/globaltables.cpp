@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 
 void ReportUnavailableCallback(const char* name) { ShowLibMessage(kMsgError, kMsgNotAvailableYet, name); }
 

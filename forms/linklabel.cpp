@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "shell/textutil.h"
+#include "base/textutil.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/screendef.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 
 namespace {
 constexpr int kMsgCodeExists = 4;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "forms/dataform_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 #include "shell/rights.h"
 
 namespace {

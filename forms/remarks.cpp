@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/messages.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 
 namespace {
 

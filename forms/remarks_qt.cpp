@@ -1,6 +1,9 @@
 // The remark editor and the standard notes over a form.
 #include "forms/remarks_qt.h"
 
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
@@ -8,10 +11,7 @@
 #include "forms/remarks.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/resources.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 
 namespace {
 

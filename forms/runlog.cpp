@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/cp874literal.h"
+#include "base/messages.h"
 #include "data/qvdata.h"
 #include "engine/relate4.h"
-#include "shell/cp874literal.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "engine/file4.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cp874literal.h"
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "forms/codetable.h"
 #include "forms/screendef.h"
-#include "shell/cp874literal.h"
-#include "shell/discount.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/linklabel.h"
+#include "forms/recordchecks.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
-#include "shell/discount.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/messages.h"
 #include "engine/date4.h"
 #include "forms/dateedit.h"
 #include "forms/dateedit_qt.h"
 #include "forms/maskedit_qt.h"
-#include "shell/messages.h"
 #include "shell/programfonts_qt.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <climits>
 #include <map>
 
+#include "base/messages.h"
 #include "data/qvdata.h"
 #include "engine/date4.h"
 #include "forms/dataform_qt.h"
@@ -33,7 +34,6 @@
 #include "forms/remarks_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/mainframe_qt.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/numbertext.h"
+#include "base/rounding.h"
 #include "data/dates.h"
 #include "data/filter.h"
 #include "engine/date4.h"
 #include "forms/screendef.h"
-#include "shell/messages.h"
-#include "shell/numbertext.h"
-#include "shell/rounding.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include <algorithm>
 
+#include "base/messages.h"
 #include "data/filter.h"
 #include "forms/dataform_qt.h"
 #include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
-#include "shell/messages.h"
 #include "shell/programfonts_qt.h"
 #include "shell/resources_qt.h"
 

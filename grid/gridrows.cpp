@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/numbertext.h"
 #include "data/dates.h"
 #include "data/filter.h"
+#include "data/recordlock.h"
 #include "engine/date4.h"
 #include "forms/screendef.h"
 #include "grid/gridbound.h"
-#include "shell/messages.h"
-#include "data/recordlock.h"
-#include "shell/numbertext.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -12,7 +13,6 @@
 #include "forms/screendef.h"
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/messages.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/dataform_qt.h"
@@ -21,7 +22,6 @@
 #include "forms/smalldlg_qt.h"
 #include "grid/gridcell.h"
 #include "grid/gridctrl_qt.h"
-#include "shell/messages.h"
 #include "shell/rights.h"
 
 namespace {

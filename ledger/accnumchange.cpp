@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -11,7 +12,6 @@
 #include "forms/screendef.h"
 #include "ledger/glacc.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "ledger/glacc.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
 

@@ -6,16 +6,16 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/cp874literal.h"
+#include "base/messages.h"
+#include "base/progress.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "qvtables.h"
-#include "shell/cp874literal.h"
-#include "shell/messages.h"
-#include "shell/progress.h"
-#include "shell/rounding.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
@@ -14,8 +16,6 @@
 #include "forms/screendef.h"
 #include "ledger/balances.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/codechange.h"
 #include "data/company.h"
@@ -24,11 +26,9 @@
 #include "ledger/glacc.h"
 #include "qvtables.h"
 #include "shell/launcher_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
@@ -17,8 +19,6 @@
 #include "data/recordlock.h"
 #include "ledger/balances.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
 
 namespace {
 

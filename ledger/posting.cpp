@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <map>
 #include <string>
 
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "ledger/posting.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
-#include "forms/dataform_qt.h"
 #include "forms/datafiles.h"
+#include "forms/dataform_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/smalldlg_qt.h"
 #include "forms/templatedoors.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
-#include "shell/messages.h"
-#include "shell/resources.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 
 namespace {
 

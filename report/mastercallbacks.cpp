@@ -7,12 +7,12 @@
 #include <map>
 #include <string>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/remarks.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "base/messages.h"
 #include "data/company.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
 

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/messages.h"
+#include "base/resources.h"
 #include "report/rwtprinter.h"
-#include "shell/messages.h"
-#include "shell/resources.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "forms/dataform_qt.h"
 #include "report/rwtfinddlg_qt.h"
 #include "report/rwtpreview_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
 

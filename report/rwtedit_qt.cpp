@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/dataform_qt.h"
@@ -35,7 +36,6 @@
 #include "report/rwtpicker.h"
 #include "report/rwtpicker_qt.h"
 #include "report/rwtpreview_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"

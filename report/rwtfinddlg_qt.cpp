@@ -6,9 +6,9 @@
 #include <QRadioButton>
 #include <map>
 
+#include "base/messages.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtedit_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/codetable.h"
 #include "forms/globaltables.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -25,14 +25,14 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "base/messages.h"
+#include "base/numbertext.h"
 #include "data/company.h"
 #include "report/rwtprinter.h"
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "shell/appcommands.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
-#include "shell/numbertext.h"
 #include "shell/uitext_qt.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
 #include "report/rwtprinter.h"
 #include "report/rwtreport.h"
-#include "shell/messages.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -14,17 +14,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/messages.h"
+#include "base/picture.h"
+#include "base/textutil.h"
 #include "data/company.h"
-#include "engine/file4.h"
 #include "data/dates.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "engine/file4.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtprnsetup.h"
-#include "shell/messages.h"
-#include "shell/picture.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 
 const RwtCallback* GlobalReportCallbacks = nullptr;
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 
 namespace {
 

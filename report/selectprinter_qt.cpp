@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/messages.h"
 #include "forms/dataform_qt.h"
 #include "qvtables.h"
 #include "report/rwtprnsetup.h"
 #include "shell/launcher_qt.h"
-#include "shell/messages.h"
 #include "shell/rights.h"
 
 CSelectPrinterDlg::CSelectPrinterDlg() : form_(std::make_unique<CDataForm>()) {

@@ -8,16 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/amountwords.h"
+#include "base/cp874literal.h"
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/dates.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
 #include "qvtables.h"
-#include "shell/amountwords.h"
-#include "shell/cp874literal.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
@@ -12,7 +13,6 @@
 #include "engine/xbase.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 #include "shell/rights.h"
 
 namespace {

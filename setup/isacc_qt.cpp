@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -11,7 +12,6 @@
 #include "setup/codechange_qt.h"
 #include "setup/codetypes.h"
 #include "setup/series.h"
-#include "shell/messages.h"
 
 namespace {
 

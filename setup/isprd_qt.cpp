@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "forms/fieldedit.h"
 #include "qvtables.h"
 #include "setup/setuprules.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -16,9 +19,6 @@
 #include "setup/series.h"
 #include "setup/setuprules.h"
 #include "shell/launcher_qt.h"
-#include "shell/messages.h"
-#include "shell/resources.h"
-#include "shell/textutil.h"
 
 namespace {
 

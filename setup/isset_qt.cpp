@@ -11,12 +11,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/fieldedit.h"
-#include "data/filter.h"
 #include "grid/masterlists_qt.h"
 #include "qvtables.h"
 #include "setup/glbook_qt.h"
@@ -25,7 +26,6 @@
 #include "setup/runax_qt.h"
 #include "setup/setuprules.h"
 #include "shell/launcher_qt.h"
-#include "shell/messages.h"
 
 const SwitchSlot kCompanySwitches[6] = {{16, "TAXLATE"}, {17, "ARBI"},     {18, "APBI"},
                                         {19, "QTSTAT1"}, {27, "CHQSTAT1"}, {28, "CHQSTAT2"}};

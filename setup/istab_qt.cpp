@@ -7,9 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "data/company.h"
-#include "data/qvdata.h"
 #include "data/filter.h"
+#include "data/qvdata.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
@@ -19,7 +20,6 @@
 #include "setup/codetypes.h"
 #include "setup/locgroups.h"
 #include "shell/launcher_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"

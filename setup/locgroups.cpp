@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "engine/xbase.h"
 #include "qvtables.h"
 #include "setup/setuprules.h"
-#include "shell/messages.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The payment and collection method form and its row events.
 #include "setup/runax_qt.h"
 
-#include "data/qvdata.h"
-#include "qvtables.h"
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/filter.h"
+#include "data/qvdata.h"
 #include "forms/fieldedit.h"
 #include "grid/masterlists_qt.h"
+#include "qvtables.h"
 #include "setup/series.h"
 #include "setup/setuprules.h"
-#include "shell/messages.h"
 
 namespace {
 

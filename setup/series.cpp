@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "engine/xbase.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
 #include "setup/setuprules.h"
-#include "shell/messages.h"
 
 namespace {
 

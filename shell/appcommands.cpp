@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
-#include "shell/messages.h"
 
 namespace {
 

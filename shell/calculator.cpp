@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "shell/rounding.h"
+#include "base/rounding.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 #include "shell/rights.h"
 
 namespace {

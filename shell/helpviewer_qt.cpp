@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "shell/textutil.h"
+#include "base/textutil.h"
 #include "shell/msgbox_qt.h"
 
 namespace {

@@ -25,20 +25,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/insertmode.h"
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
 #include "shell/companysel.h"
-#include "shell/insertmode.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
-#include "shell/rounding.h"
 #include "shell/startup.h"
 #include "shell/uitext_qt.h"
 

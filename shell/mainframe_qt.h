@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/resources.h"
 #include "shell/modules.h"
-#include "shell/resources.h"
 
 class QLabel;
 class QLineEdit;

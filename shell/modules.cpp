@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/cp874literal.h"
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/secure.h"
 #include "qvtables.h"
-#include "shell/cp874literal.h"
-#include "shell/messages.h"
 
 namespace {
 

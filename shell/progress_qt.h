@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "shell/progress.h"
+#include "base/progress.h"
 
 class QLabel;
 class QProgressBar;

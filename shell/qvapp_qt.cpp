@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/postedcommands.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
@@ -18,13 +21,10 @@
 #include "shell/launcher_qt.h"
 #include "shell/lockwait_qt.h"
 #include "shell/mainframe_qt.h"
-#include "shell/messages.h"
-#include "shell/postedcommands.h"
 #include "shell/progress_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/startup.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/resources.h"
+#include "base/resources.h"
 
 class QMenu;
 class QMenuBar;

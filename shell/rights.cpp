@@ -9,13 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/cp874literal.h"
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/recordlock.h"
+#include "data/runno.h"
 #include "qvtables.h"
-#include "shell/cp874literal.h"
-#include "shell/messages.h"
 #include "shell/modules.h"
-#include "shell/textutil.h"
 
 namespace {
 
@@ -683,9 +684,8 @@ int RequireLevel(int level) {
 void InstallAuthorizationHooks() {
   AuthorizationHooks hooks;
   hooks.levelReached = [](int level) { return GetUserLevel() >= level; };
-  hooks.showLevelPassed = [](CQVData* db, int level, int top) { ShowLevelPassed(db, level, top); };
-  hooks.authorizeApprove = [](CQVData* db, int level, int parameter, int top) {
-    return AuthorizeApprove(db, level, parameter, top);
-  };
+  hooks.showLevelPassed = [](int level, int top) { ShowLevelPassed(&qv, level, top); };
+  hooks.authorizeApprove = [](int level, int parameter, int top) { return AuthorizeApprove(&qv, level, parameter, top); };
   SetAuthorizationHooks(hooks);
+  SetModuleRightsReader(GetModuleRights);
 }

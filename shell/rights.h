@@ -232,5 +232,6 @@ void ShowLevelPassed(CQVData* db, int level, int windowTop);
 // Level check of a menu command: 1 at once when the user's level reaches
 // level, else the access authorisation for the current command's module.
 int RequireLevel(int level);
-// Lets the message box's authorisation run these checks.
+// Lets the message box's authorisation and the data layer's posting right
+// run these checks.
 void InstallAuthorizationHooks();

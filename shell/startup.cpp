@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
 #include "shell/launcher.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
 
 namespace {
 

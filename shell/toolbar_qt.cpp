@@ -2,7 +2,7 @@
 // commands' buttons.
 #include "shell/toolbar_qt.h"
 
-#include "shell/messages.h"
+#include "base/messages.h"
 #include "shell/uitext_qt.h"
 
 #include <QAction>

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/discount.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
-#include "shell/discount.h"
-#include "shell/rounding.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
-#include "shell/rounding.h"
 #include "stock/cardrecord.h"
 #include "stock/fifo.h"
 #include "stock/recalc.h"

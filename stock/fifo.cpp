@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
 #include "stock/cardrecord.h"
 #include "stock/recalc.h"
 #include "stock/setcard.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 #include "shell/rights.h"
-#include "shell/rounding.h"
 #include "stock/cardrecord.h"
 #include "stock/stockcalc.h"
 #include "stock/stockio.h"

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
 #include "stock/cardrecord.h"
 #include "stock/fifo.h"
 #include "stock/setcard.h"

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/progress.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -11,9 +14,6 @@
 #include "forms/runlog.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/progress.h"
-#include "shell/rounding.h"
 #include "stock/cardrecord.h"
 #include "stock/costengine.h"
 #include "stock/passstamp.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "forms/recordchecks.h"
 #include "qvtables.h"
-#include "shell/discount.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
 #include "stock/cardrecord.h"
 #include "stock/fifo.h"
 #include "stock/passstamp.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 

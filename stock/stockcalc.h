@@ -3,10 +3,10 @@
 // generated field views of the stock tables.
 #pragma once
 
+#include "base/rounding.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
 #include "qvtables.h"
-#include "shell/rounding.h"
 
 namespace stockcalc {
 

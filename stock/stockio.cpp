@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/messages.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "forms/runlog.h"
-#include "shell/messages.h"
 
 namespace {
 

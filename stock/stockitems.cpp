@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/rounding.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
+#include "forms/recordchecks.h"
 #include "qvtables.h"
-#include "shell/discount.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
 #include "stock/cardrecord.h"
 #include "stock/setexplode.h"
 #include "stock/stockio.h"

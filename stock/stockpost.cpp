@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
-#include "engine/expr4.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
+#include "engine/expr4.h"
+#include "forms/recordchecks.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
-#include "shell/discount.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
-#include "shell/textutil.h"
 #include "stock/cardrecord.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"

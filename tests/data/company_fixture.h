@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/recordlock.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/rounding.h"
-#include "shell/textutil.h"
 #include "support/engine_fixture.h"
 #include "support/tempdir.h"
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company_fixture.h"
-#include "shell/rounding.h"
-#include "shell/textutil.h"
 
 namespace {
 

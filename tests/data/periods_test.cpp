@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/dates.h"
 #include "data/periods.h"
 #include "engine/date4.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/schema_tables.h"
 #include "support/tempdir.h"
 

@@ -1,9 +1,13 @@
 // The database object's set-up and its opening routines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "support/tempdir.h"
 
@@ -96,6 +100,57 @@ TEST_F(QvDataTest, InitFldAndAliasFields) {
   EXPECT_EQ(GetAliasField(nullptr, "CUSCOD"), nullptr);
   std::string longAlias(33, 'A');
   EXPECT_EQ(GetAliasField(artrn, (longAlias + "->CUSCOD").c_str()), nullptr);
+}
+
+// The box is asked under the caller's module; afterwards the status bar's
+// module, or the one from before.
+TEST(AskAuthorizationTest, AsksUnderTheCallersModule) {
+  qvtest::TempDir lang;
+  std::FILE* f = std::fopen(lang.file("IS.TXT").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("4089\tLimit %s to %s\n", f);
+  std::fclose(f);
+  SetLanguageDir(lang.path().c_str());
+  struct Presenter : MessagePresenter {
+    Presenter() { SetMessagePresenter(this); }
+    ~Presenter() override { SetMessagePresenter(nullptr); }
+    int showBox(const MessageBoxRequest& r) override {
+      text = r.text;
+      level = r.requiredLevel;
+      module = qv.moduleCode;
+      return answer;
+    }
+    void setStatusText(const std::string&) override {}
+    void beep() override {}
+    std::string text;
+    int level = 0;
+    const char* module = nullptr;
+    int answer = 1;
+  };
+  CQVData form{};
+  form.moduleCode = "AR";
+  qv.moduleCode = "MAIN";
+  for (int answer : {1, kButtonCancel}) {
+    Presenter box;
+    box.answer = answer;
+    EXPECT_EQ(AskAuthorization(&form, 7, 4089, "1,000.00", "2,000.00"), answer == 1 ? 0 : -1);
+    EXPECT_EQ(box.text, "Limit 1,000.00 to 2,000.00");
+    EXPECT_EQ(box.level, 7);
+    EXPECT_STREQ(box.module, "AR");
+    EXPECT_STREQ(qv.moduleCode, "MAIN");
+  }
+  AuthorizationHooks shown;
+  shown.statusModuleCode = [] { return "SHOWN"; };
+  SetAuthorizationHooks(shown);
+  {
+    Presenter box;
+    AskAuthorization(nullptr, 7, 4089, "a", "b");
+    EXPECT_STREQ(box.module, "MAIN");
+  }
+  EXPECT_STREQ(qv.moduleCode, "SHOWN");
+  SetAuthorizationHooks({});
+  SetLanguageDir(nullptr);
+  qv.moduleCode = nullptr;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "data/recordlock.h"
@@ -24,10 +26,8 @@
 #include "forms/mastercheck.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

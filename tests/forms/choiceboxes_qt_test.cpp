@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "forms/choiceboxes.h"
 #include "shell/msgbox_qt.h"
-#include "shell/resources.h"
-#include "shell/textutil.h"
 #include "support/files.h"
 
 namespace {

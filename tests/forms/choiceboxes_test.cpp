@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/messages.h"
-#include "shell/resources.h"
-#include "shell/textutil.h"
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "support/files.h"
 
 namespace {

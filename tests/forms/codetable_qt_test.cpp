@@ -18,6 +18,9 @@
 #include <fstream>
 #include <functional>
 
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "data/recordlock.h"
 #include "forms/codetable.h"
 #include "forms/dataform_qt.h"
@@ -26,11 +29,8 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
-#include "shell/resources.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/messages.h"
-#include "shell/resources.h"
-#include "shell/textutil.h"
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "support/boxes.h"
 #include "support/files.h"
 #include "support/processes.h"

@@ -17,6 +17,9 @@
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 
+#include "base/messages.h"
+#include "base/postedcommands.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "engine/date4.h"
@@ -24,11 +27,8 @@
 #include "forms/fieldedit_qt.h"
 #include "forms/inplace_qt.h"
 #include "forms/linklabel_qt.h"
-#include "shell/messages.h"
 #include "shell/msgbox_qt.h"
-#include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

@@ -10,11 +10,11 @@
 #include <QSignalSpy>
 #include <QTextBrowser>
 
+#include "base/messages.h"
 #include "forms/field_window.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/maskedit_qt.h"
 #include "shell/calcresult_qt.h"
-#include "shell/messages.h"
 
 using fieldtest::FieldWindow;
 using fieldtest::RecordingForm;

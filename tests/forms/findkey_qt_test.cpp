@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <string>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "forms/dataform_qt.h"
 #include "forms/findkey.h"
 #include "forms/findkey_qt.h"
 #include "forms/nav_fixture.h"
-#include "shell/messages.h"
 #include "shell/textdlg_qt.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/tempdir.h"
 

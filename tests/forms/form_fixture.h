@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "forms/screendef.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/tempdir.h"
 
 namespace formtest {

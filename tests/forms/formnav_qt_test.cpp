@@ -12,14 +12,14 @@
 #include <sstream>
 #include <gtest/gtest.h>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "forms/callbacks.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/moduleframe_qt.h"
 #include "forms/nav_fixture.h"
-#include "shell/messages.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
 #include "forms/mastercheck.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/callback_names.h"
 
 namespace {

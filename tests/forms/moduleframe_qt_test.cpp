@@ -15,16 +15,16 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/messages.h"
+#include "base/textutil.h"
+#include "data/company.h"
+#include "data/qvdata.h"
 #include "shell/helpviewer_qt.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
-#include "shell/qvapp_qt.h"
-#include "data/company.h"
-#include "data/qvdata.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "shell/modules.h"
+#include "shell/qvapp_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/uitext_qt.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/company_fixture.h"
 #include "forms/dataform_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "support/boxes.h"
 #include "support/engine_fixture.h"
@@ -17,7 +18,6 @@
 #include "support/processes.h"
 #include "support/runlog.h"
 #include "support/tempdir.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/callbacks.h"
@@ -21,8 +23,6 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "qvtables.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/schema_tables.h"
 #include "support/tempdir.h"
 

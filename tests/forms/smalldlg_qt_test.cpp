@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "base/messages.h"
 #include "forms/fieldedit_qt.h"
-#include "shell/messages.h"
 #include "support/qt_app.h"
 
 namespace {

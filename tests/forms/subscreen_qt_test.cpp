@@ -21,13 +21,13 @@
 #include <functional>
 #include <map>
 
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
-#include "shell/resources.h"
 #include "shell/resources_qt.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

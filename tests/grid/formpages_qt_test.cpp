@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
@@ -21,10 +23,8 @@
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
-#include "shell/messages.h"
 #include "shell/pagetab_qt.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

@@ -18,12 +18,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
 #include "grid/imagelist_qt.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "forms/screendef.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/tempdir.h"
 

@@ -20,13 +20,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/cp874literal.h"
 #include "forms/fieldedit_qt.h"
 #include "grid/editbutton_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/gridinplace_qt.h"
 #include "grid/imagelist_qt.h"
 #include "shell/calcresult_qt.h"
-#include "shell/cp874literal.h"
 #include "support/qt_app.h"
 
 namespace {

@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
@@ -29,9 +31,7 @@
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
-#include "shell/messages.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

@@ -11,13 +11,13 @@
 #include <fstream>
 #include <functional>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"

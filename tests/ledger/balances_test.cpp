@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "data/company.h"
 #include "ledger/journal.h"
 #include "ledger_fixture.h"
-#include "shell/progress.h"
 
 namespace qvtest {
 namespace {

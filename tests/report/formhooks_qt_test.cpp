@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/qvdata.h"
 #include "forms/runlog.h"
 #include "report/formhooks_qt.h"
 #include "report/rwtpreview_qt.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/tempdir.h"
 

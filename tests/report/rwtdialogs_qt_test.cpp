@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 #include "support/qt_app.h"
 
 namespace {

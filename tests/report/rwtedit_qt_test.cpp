@@ -22,14 +22,14 @@
 #include <QTimer>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/resources.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
 #include "forms/templatedoors.h"
 #include "report/rwtfinddlg_qt.h"
 #include "report/rwtpicker_qt.h"
 #include "report/rwtpreview_qt.h"
-#include "shell/messages.h"
-#include "shell/resources.h"
 #include "shell/resources_qt.h"
 #include "support/files.h"
 #include "support/qt_app.h"

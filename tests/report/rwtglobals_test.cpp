@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/globaltables.h"
 #include "qvtables.h"
 #include "report/rwtdialogs.h"
-#include "shell/messages.h"
-#include "shell/textutil.h"
 #include "support/schema_tables.h"
 #include "support/tempdir.h"
 

@@ -10,14 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "base/messages.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
-#include "shell/messages.h"
+#include "support/files.h"
 #include "support/processes.h"
 #include "support/tempdir.h"
-#include "support/files.h"
 
 #include <sys/stat.h>
 

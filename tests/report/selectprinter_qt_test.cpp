@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "forms/dataform_qt.h"
 #include "qvtables.h"
 #include "report/rwtprnsetup.h"
 #include "report/selectprinter_qt.h"
-#include "shell/messages.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/tempdir.h"

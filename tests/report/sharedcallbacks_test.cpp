@@ -12,13 +12,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/amountwords.h"
+#include "base/cp874literal.h"
 #include "data/company.h"
 #include "data/company_fixture.h"
 #include "data/periods.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
-#include "shell/amountwords.h"
-#include "shell/cp874literal.h"
 #include "support/files.h"
 
 namespace {

@@ -14,19 +14,19 @@
 
 #include <memory>
 
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "forms/fieldedit_qt.h"
-#include "shell/programfonts_qt.h"
 #include "forms/smalldlg_qt.h"
+#include "frame_fixture.h"
 #include "grid/findbox_qt.h"
 #include "grid/gridbound.h"
 #include "grid/gridctrl_qt.h"
 #include "setup/fonts.h"
 #include "setup/glbook_qt.h"
-#include "shell/resources.h"
-#include "shell/textdlg_qt.h"
+#include "shell/programfonts_qt.h"
 #include "shell/rights.h"
-#include "shell/textutil.h"
-#include "frame_fixture.h"
+#include "shell/textdlg_qt.h"
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
-#include "forms/subscreen_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 #include "shell/resources_qt.h"
 #include "support/boxes.h"
 #include "support/installation.h"

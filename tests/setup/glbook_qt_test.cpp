@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
-#include "forms/subscreen_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "frame_fixture.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
@@ -36,19 +39,16 @@
 #include "setup/isset_qt.h"
 #include "setup/istab_qt.h"
 #include "setup/runax_qt.h"
-#include "shell/mainframe_qt.h"
 #include "setup/series.h"
-#include "shell/messages.h"
+#include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "shell/uitext_qt.h"
-#include "support/files.h"
 #include "support/boxes.h"
+#include "support/files.h"
 #include "support/installation.h"
-#include "frame_fixture.h"
+#include "support/processes.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
-#include "support/processes.h"
 
 namespace {
 

@@ -16,19 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
+#include "frame_fixture.h"
 #include "qvtables.h"
-#include "shell/messages.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
-#include "frame_fixture.h"
 
 namespace {
 

@@ -27,18 +27,18 @@
 #include <thread>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "forms/callbacks.h"
 #include "forms/codetable.h"
 #include "forms/fieldedit_qt.h"
-#include "grid/masterlists_qt.h"
 #include "forms/subscreen_qt.h"
+#include "frame_fixture.h"
+#include "grid/masterlists_qt.h"
 #include "setup/glbook_qt.h"
 #include "setup/series.h"
 #include "shell/textdlg_qt.h"
-#include "shell/textutil.h"
-#include "frame_fixture.h"
 
 namespace {
 

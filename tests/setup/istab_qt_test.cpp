@@ -23,19 +23,19 @@
 #include <string>
 #include <vector>
 
-#include "data/company.h"
+#include "base/textutil.h"
 #include "data/codechange.h"
+#include "data/company.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
+#include "frame_fixture.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
 #include "setup/codetypes.h"
 #include "setup/setuprules.h"
 #include "shell/launcher_qt.h"
-#include "shell/textutil.h"
 #include "shell/uitext_qt.h"
-#include "frame_fixture.h"
 #include "support/files.h"
 
 namespace {

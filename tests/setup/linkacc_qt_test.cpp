@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/resources.h"
+#include "base/textutil.h"
 #include "forms/fieldedit_qt.h"
+#include "frame_fixture.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
-#include "shell/resources.h"
-#include "shell/textutil.h"
-#include "frame_fixture.h"
 #include "setup/isset_qt.h"
 #include "setup/runax_qt.h"
 

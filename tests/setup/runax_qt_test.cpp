@@ -18,19 +18,19 @@
 
 #include <QTimer>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
-#include "grid/masterlists_qt.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
+#include "frame_fixture.h"
+#include "grid/masterlists_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
 #include "setup/series.h"
-#include "shell/messages.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "support/boxes.h"
 #include "support/installation.h"
-#include "frame_fixture.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
 

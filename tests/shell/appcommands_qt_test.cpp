@@ -10,13 +10,13 @@
 
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "shell/mainframe_qt.h"
-#include "shell/messages.h"
 #include "shell/resources_qt.h"
-#include "shell/textutil.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
 

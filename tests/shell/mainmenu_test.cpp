@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/cp874literal.h"
+#include "base/cp874literal.h"
+#include "base/resources.h"
 #include "shell/launcher.h"
 #include "shell/modules.h"
-#include "shell/resources.h"
 
 namespace {
 

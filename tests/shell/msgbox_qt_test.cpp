@@ -228,8 +228,8 @@ TEST_F(MessageBoxDialog, AuthorisationBoxRunsItsCheckWhenItOpens) {
   int passed_top = -99;
   AuthorizationHooks hooks;
   hooks.levelReached = [](int level) { return level <= 5; };
-  hooks.showLevelPassed = [&](CQVData*, int, int top) { passed_top = top; };
-  hooks.authorizeApprove = [](CQVData*, int level, int, int) { return level == 7 ? 1 : 0; };
+  hooks.showLevelPassed = [&](int, int top) { passed_top = top; };
+  hooks.authorizeApprove = [](int level, int, int) { return level == 7 ? 1 : 0; };
   SetAuthorizationHooks(hooks);
   MessageBoxRequest request = Request(kIconAuthorization, {kButtonOk, kButtonCancel}, 0, "Approve?");
 

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "shell/resources.h"
+#include "base/resources.h"
 #include "support/qt_app.h"
 
 namespace {

@@ -33,17 +33,17 @@
 #include <memory>
 #include <sstream>
 
+#include "base/cp874literal.h"
+#include "base/messages.h"
+#include "base/postedcommands.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
-#include "shell/cp874literal.h"
 #include "shell/launcher_qt.h"
 #include "shell/lockwait_qt.h"
 #include "shell/mainframe_qt.h"
-#include "shell/messages.h"
 #include "shell/modules.h"
-#include "shell/postedcommands.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/startup.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/textutil.h"
 #include "security_fixture.h"
 #include "shell/modules.h"
-#include "shell/textutil.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/cp874literal.h"
+#include "base/messages.h"
 #include "data/company.h"
 #include "qvtables.h"
-#include "shell/cp874literal.h"
-#include "shell/messages.h"
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "support/installation.h"

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "shell/cp874literal.h"
+#include "base/cp874literal.h"
 #include "support/qt_app.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/progress.h"
+#include "base/progress.h"
 #include "stock/costengine.h"
-#include "stock/recalcstock.h"
 #include "stock/passstamp.h"
+#include "stock/recalcstock.h"
 #include "stock/stockio.h"
 #include "stock_fixture.h"
 

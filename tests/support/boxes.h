@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "data/recordlock.h"
-#include "shell/messages.h"
 
 namespace qvtest {
 

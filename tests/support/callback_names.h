@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/textutil.h"
 #include "forms/callbacks.h"
 #include "forms/globaltables.h"
-#include "shell/textutil.h"
 
 namespace qvtest {
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "base/rounding.h"
 #include "data/company.h"
 #include "qvtables.h"
-#include "shell/rounding.h"
 #include "support/installation.h"
 
 namespace {

@@ -1,3 +1,3 @@
 // A form using the shell below it: allowed.
-#include "shell/messages.h"
+#include "base/messages.h"
 #include "engine/xbase.h"

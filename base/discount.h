@@ -1,18 +1,15 @@
-// Discount texts of trading documents and the small field checks the shared
+// Discount texts of trading documents and the VAT-type check the shared
 // screens call. A discount text is either an amount ("50.00") or a chain of
 // up to five percentages, each taken of what the previous ones left
 // ("10+5%"). The routines normalise the text in place so that what the
 // field shows is exactly what the computed amount was made from.
 #pragma once
 
-struct CQVData;
-
 // The longest normalised percentage chain of a header discount, '%' included.
 constexpr int kDiscountTextMax = 10;
 
 constexpr int kMsgBadVatType = 4014;
 constexpr int kMsgFullLineDiscount = 4013;  // a line discount of 100 % or more
-constexpr int kMsgNoAccountSet = 2109;  // with the item code and the account set
 
 // The discount the text gives on amount (header discounts). text holds
 // width + 1 bytes; its first width characters (up to a zero byte) are read,
@@ -43,14 +40,3 @@ int v_disc(char* value, int width);
 
 // VAT type '0', '1' or '2'; anything else shows error box 4014 and refuses.
 int v_flgvat(const char* value);
-
-// Record filter of the bank-transaction lists: 40 (skip) for records whose
-// status begins "20" or "21", else 30 (keep).
-int FilterBankTransaction(CQVData* db);
-
-// Whether the current stock item's account set exists ('S' + its set in
-// ISACC, which must be on the tag of set type and code). Sets (item types
-// '1' and '2') need none. 0 when none is needed or it was found (ISACC on it,
-// or blank when none is needed); -1 when it is missing: ISACC blank and,
-// unless quiet, error box 2109.
-int CheckStockAccountSet(CQVData* db, int quiet);

@@ -1,6 +1,6 @@
 // Field texts, tokeniser, paths, retrying file opening and expression
 // evaluation by text (see textutil.h).
-#include "shell/textutil.h"
+#include "base/textutil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

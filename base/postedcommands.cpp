@@ -1,5 +1,5 @@
 // The queue of posted commands.
-#include "shell/postedcommands.h"
+#include "base/postedcommands.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,5 +1,5 @@
 // The program-wide insert mode.
-#include "shell/insertmode.h"
+#include "base/insertmode.h"
 
 #include <utility>
 

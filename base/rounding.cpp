@@ -4,7 +4,7 @@
 // prints them: digits of the exact binary value, rounded half away from zero.
 // std::to_chars gives the exact digits (and, unlike printf, never a comma for
 // the point), so everything here is built on it.
-#include "shell/rounding.h"
+#include "base/rounding.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // The resource text format: good lines of every kind, bad lines reported
 // with file and line and skipped, lookups, dialog units and the active set.
-#include "shell/resources.h"
+#include "base/resources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Field texts, the tokeniser, paths, the retrying file open and expression
 // evaluation by text. Questions and boxes are scripted through the hooks.
-#include "shell/textutil.h"
+#include "base/textutil.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/amountwords.h"
-#include "shell/picture.h"
+#include "base/amountwords.h"
+#include "base/picture.h"
 #include "support/engine_fixture.h"
-#include "support/tempdir.h"
 #include "support/files.h"
+#include "support/tempdir.h"
 
 using qvtest::ReadFile;
 using qvtest::WriteFile;

@@ -1,7 +1,7 @@
 // Rules of the progress dialog and the progress panel, and the event pump.
-#include "shell/progress.h"
+#include "base/progress.h"
 
-#include "shell/resources.h"
+#include "base/resources.h"
 
 namespace {
 

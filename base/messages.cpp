@@ -1,7 +1,7 @@
 // Numbered messages: the reader of "IS.TXT" and "LIB.TXT", formatting with
 // printf arguments into bounded texts and rich text, and the box, beep and
 // status-bar routes (see messages.h).
-#include "shell/messages.h"
+#include "base/messages.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "data/qvdata.h"
-#include "shell/textutil.h"
+#include "base/textutil.h"
+#include "engine/xbase.h"
 
 namespace {
 
@@ -693,26 +693,21 @@ void ShowEngineErrorBox(CODE4* cb, const char* title, const char* text) {
 
 void InstallEngineErrorBox(bool on) { error4setReporter(on ? ShowEngineErrorBox : nullptr); }
 
-int AskAuthorization(CQVData* db, int level, int number, ...) {
-  // The approval is asked for the caller's module while the box is open.
-  const char* before = qv.moduleCode;
-  if (db != nullptr) qv.moduleCode = db->moduleCode;
-  va_list args;
-  va_start(args, number);
+int ShowAuthorizationBoxV(int level, int number, va_list* args) {
   int result = MessageBoxV(MessageFileKind::Application, kIconAuthorization, 0, {kButtonOk, kButtonCancel, level},
-                           number, &args);
-  va_end(args);
-  qv.moduleCode = g_authorization.statusModuleCode ? g_authorization.statusModuleCode() : before;
+                           number, args);
   return result == 1 ? 0 : -1;
 }
 
 void SetAuthorizationHooks(AuthorizationHooks hooks) { g_authorization = std::move(hooks); }
 
+const AuthorizationHooks& GetAuthorizationHooks() { return g_authorization; }
+
 int RunBoxAuthorization(int level, int window_top) {
   if (g_authorization.levelReached && g_authorization.levelReached(level)) {
-    if (g_authorization.showLevelPassed) g_authorization.showLevelPassed(&qv, level, window_top);
+    if (g_authorization.showLevelPassed) g_authorization.showLevelPassed(level, window_top);
     return 1;
   }
-  if (g_authorization.authorizeApprove && g_authorization.authorizeApprove(&qv, level, 0, window_top) > 0) return 1;
+  if (g_authorization.authorizeApprove && g_authorization.authorizeApprove(level, 0, window_top) > 0) return 1;
   return 0;
 }

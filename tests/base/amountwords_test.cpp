@@ -1,7 +1,7 @@
 // Amounts in words: the Thai place rules (เอ็ด, ยี่, the silent one of ten,
 // ล้าน for every six digits), the English groups with unit and cents words,
 // and the bound on the output.
-#include "shell/amountwords.h"
+#include "base/amountwords.h"
 
 #include <gtest/gtest.h>
 

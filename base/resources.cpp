@@ -1,5 +1,5 @@
 // Reader of the resource text format and the lookups of a language's set.
-#include "shell/resources.h"
+#include "base/resources.h"
 
 #include <iconv.h>
 

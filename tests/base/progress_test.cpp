@@ -1,5 +1,5 @@
 // Rules of the progress dialog and panel, driven through fake views.
-#include "shell/progress.h"
+#include "base/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/resources.h"
+#include "base/resources.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resources.h"
+#include "base/resources.h"
 
 namespace {
 

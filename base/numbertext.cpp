@@ -1,12 +1,12 @@
 // Number texts with thousands separators (see numbertext.h).
-#include "shell/numbertext.h"
+#include "base/numbertext.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "shell/rounding.h"
+#include "base/rounding.h"
 
 char* FormatGroupedNumber(char* out, double value, int width, int decimals) {
   decimals = std::clamp(decimals, 0, 40);

@@ -1,7 +1,7 @@
 // Numbered messages: the message-file reader, bounded formatting and rich
 // text, the routes of the flags, the box functions' buttons and results,
 // the authorisation box, and the shipped message files.
-#include "shell/messages.h"
+#include "base/messages.h"
 
 #include <iconv.h>
 
@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "data/qvdata.h"
-#include "shell/textutil.h"
-#include "support/tempdir.h"
+#include "base/textutil.h"
 #include "support/files.h"
+#include "support/tempdir.h"
 
 using qvtest::ReadFile;
 using qvtest::WriteFile;
@@ -429,17 +428,19 @@ TEST(MessageBoxes, ResourceStringsInBothLanguages) {
 class AuthorizationTest : public ::testing::Test {
  protected:
   void SetUp() override { folder_.Write("IS.TXT", "4089\tLimit %s to %s\n"); }
-  void TearDown() override {
-    SetAuthorizationHooks({});
-    qv.moduleCode = nullptr;
-  }
+  void TearDown() override { SetAuthorizationHooks({}); }
   MessageFolder folder_;
 };
 
-TEST_F(AuthorizationTest, BoxAsksForTheLevelUnderTheCallersModule) {
-  CQVData form{};
-  form.moduleCode = "AR";
-  qv.moduleCode = "MAIN";
+int AskBox(int level, int number, ...) {
+  va_list args;
+  va_start(args, number);
+  int result = ShowAuthorizationBoxV(level, number, &args);
+  va_end(args);
+  return result;
+}
+
+TEST_F(AuthorizationTest, BoxAsksForTheLevel) {
   struct Case {
     int answer;
     int result;
@@ -447,12 +448,8 @@ TEST_F(AuthorizationTest, BoxAsksForTheLevelUnderTheCallersModule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     ScriptedPresenter presenter;
-    const char* module_in_box = nullptr;
-    presenter.onBox = [&](const MessageBoxRequest&) {
-      module_in_box = qv.moduleCode;
-      return c.answer;
-    };
-    EXPECT_EQ(AskAuthorization(&form, 7, 4089, "1,000.00", "2,000.00"), c.result);
+    presenter.answers = {c.answer};
+    EXPECT_EQ(AskBox(7, 4089, "1,000.00", "2,000.00"), c.result);
     ASSERT_EQ(presenter.boxes.size(), 1u);
     const MessageBoxRequest& box = presenter.boxes[0];
     EXPECT_EQ(box.icon, kIconAuthorization);
@@ -460,15 +457,7 @@ TEST_F(AuthorizationTest, BoxAsksForTheLevelUnderTheCallersModule) {
     EXPECT_EQ(box.defaultButton, 0);
     EXPECT_EQ(box.requiredLevel, 7);
     EXPECT_EQ(box.text, "Limit 1,000.00 to 2,000.00");
-    EXPECT_STREQ(module_in_box, "AR");
-    EXPECT_STREQ(qv.moduleCode, "MAIN");  // without the status-bar hook: as before
   }
-  AuthorizationHooks shown;
-  shown.statusModuleCode = [] { return "SHOWN"; };
-  SetAuthorizationHooks(shown);
-  ScriptedPresenter presenter;
-  AskAuthorization(&form, 7, 4089, "a", "b");
-  EXPECT_STREQ(qv.moduleCode, "SHOWN");
 }
 
 TEST_F(AuthorizationTest, TheOpenBoxGrantsByLevelOrApproval) {
@@ -479,12 +468,12 @@ TEST_F(AuthorizationTest, TheOpenBoxGrantsByLevelOrApproval) {
       calls.push_back("level " + std::to_string(level));
       return reached;
     };
-    h.showLevelPassed = [&calls](CQVData* db, int level, int top) {
-      calls.push_back("passed " + std::to_string(level) + " at " + std::to_string(top) + (db == &qv ? " qv" : ""));
+    h.showLevelPassed = [&calls](int level, int top) {
+      calls.push_back("passed " + std::to_string(level) + " at " + std::to_string(top));
     };
-    h.authorizeApprove = [&calls, approval](CQVData* db, int level, int parameter, int top) {
+    h.authorizeApprove = [&calls, approval](int level, int parameter, int top) {
       calls.push_back("approve " + std::to_string(level) + " " + std::to_string(parameter) + " at " +
-                      std::to_string(top) + (db == &qv ? " qv" : ""));
+                      std::to_string(top));
       return approval;
     };
     return h;
@@ -495,11 +484,11 @@ TEST_F(AuthorizationTest, TheOpenBoxGrantsByLevelOrApproval) {
     int result;
     std::string calls;
   } cases[] = {
-      {true, 0, 1, "level 5, passed 5 at 240 qv"},
-      {false, 1, 1, "level 5, approve 5 0 at 240 qv"},
-      {false, 2, 1, "level 5, approve 5 0 at 240 qv"},
-      {false, 0, 0, "level 5, approve 5 0 at 240 qv"},
-      {false, -1, 0, "level 5, approve 5 0 at 240 qv"},
+      {true, 0, 1, "level 5, passed 5 at 240"},
+      {false, 1, 1, "level 5, approve 5 0 at 240"},
+      {false, 2, 1, "level 5, approve 5 0 at 240"},
+      {false, 0, 0, "level 5, approve 5 0 at 240"},
+      {false, -1, 0, "level 5, approve 5 0 at 240"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.calls + " " + std::to_string(c.approval));
@@ -515,7 +504,7 @@ TEST_F(AuthorizationTest, TheOpenBoxGrantsByLevelOrApproval) {
   SetAuthorizationHooks(hooks(false, 1));
   ScriptedPresenter presenter;
   presenter.onBox = [](const MessageBoxRequest& r) { return RunBoxAuthorization(r.requiredLevel, 0); };
-  EXPECT_EQ(AskAuthorization(nullptr, 3, 4089, "a", "b"), 0);
+  EXPECT_EQ(AskBox(3, 4089, "a", "b"), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // Rounding, sign tests and comparisons of amounts, quantities and prices:
 // the documented boundary cases, the digit helpers against the C library's
 // exact digits, and independence from the numeric locale.
-#include "shell/rounding.h"
+#include "base/rounding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Amounts in words, Thai and English (see amountwords.h). The amount is
 // first printed with two decimals, so words and printed figures always agree
 // on the rounding.
-#include "shell/amountwords.h"
+#include "base/amountwords.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "shell/rounding.h"
+#include "base/rounding.h"
 
 namespace {
 

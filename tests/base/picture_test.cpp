@@ -1,7 +1,7 @@
 // Character and numeric pictures: copying through '!'/'X' pictures, the
 // picture's width and decimals, and numbers through digit, fill, separator
 // and sign positions, including what does not fit.
-#include "shell/picture.h"
+#include "base/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Number texts with thousands separators and their way back.
-#include "shell/numbertext.h"
+#include "base/numbertext.h"
 
 #include <gtest/gtest.h>
 

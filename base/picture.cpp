@@ -1,12 +1,12 @@
 // Character and numeric pictures (see picture.h).
-#include "shell/picture.h"
+#include "base/picture.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "shell/rounding.h"
-#include "shell/textutil.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
 
 namespace {
 

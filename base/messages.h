@@ -11,8 +11,6 @@
 
 struct CODE4;
 
-struct CQVData;
-
 // Flags of ShowMessage / ShowLibMessage.
 constexpr int kMsgError = 1;
 constexpr int kMsgWarning = 2;
@@ -156,8 +154,10 @@ class QuietEngineErrors {
  private:
   CODE4* cb_;
 };
-// 0 when authorised, -1 otherwise (OK and Cancel only close the box).
-int AskAuthorization(CQVData* db, int level, int number, ...);
+// The authorisation box of an application message asking for level: 0 when
+// authorised, -1 otherwise (OK and Cancel only close the box). The module it
+// asks under is the data layer's (AskAuthorization in data/qvdata.h).
+int ShowAuthorizationBoxV(int level, int number, va_list* args);
 
 // The check an authorisation box runs once it is open; the login code
 // installs the real one, tests script it. Unset members refuse.
@@ -165,14 +165,15 @@ struct AuthorizationHooks {
   // Whether the logged-in user's level reaches level.
   std::function<bool(int level)> levelReached;
   // The "level passed" notice, its top at window_top.
-  std::function<void(CQVData* db, int level, int window_top)> showLevelPassed;
+  std::function<void(int level, int window_top)> showLevelPassed;
   // A supervisor's approval; above 0 when granted.
-  std::function<int(CQVData* db, int level, int message_parameter, int window_top)> authorizeApprove;
+  std::function<int(int level, int message_parameter, int window_top)> authorizeApprove;
   // The module code the status bar shows; unset keeps the one from before
   // the box.
   std::function<const char*()> statusModuleCode;
 };
 void SetAuthorizationHooks(AuthorizationHooks hooks);
+const AuthorizationHooks& GetAuthorizationHooks();
 // Run by the presenter on the box's first idle moment: 1 when granted (the
 // user's own level, or a supervisor's approval), else 0. window_top is the
 // top of the box's OK button on the screen.
