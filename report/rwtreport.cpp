@@ -707,6 +707,7 @@ void CRwtReport::clearRun() {
   groupValues_.clear();
   groupLines_.clear();
   printNow_ = 0;
+  useRelationWalk_ = false;
 }
 
 // Chained filter: the table's own filter, then the template's expression.
@@ -1010,10 +1011,29 @@ int CRwtReport::moveMaster(bool first) {
   DATA4* m = master();
   if (m == nullptr) return r4eof;
   int rc;
-  if (useRelationWalk_ && m->pRelate) rc = first ? relate4top(m->pRelate) : relate4skip(m->pRelate, 1);
-  else rc = first ? GoTopDbf(m) : SkipDbf(m, 1);
+  if (useRelationWalk_ && m->pRelate) {
+    rc = first ? relate4top(m->pRelate) : relate4skip(m->pRelate, 1);
+    walkStep_ = first ? 0 : walkStep_ + 1;
+  } else {
+    rc = first ? GoTopDbf(m) : SkipDbf(m, 1);
+  }
   if (rc < 0) error4set(&db_->cb4, 0);
   return rc;
+}
+
+// Puts the master back where a document began. A sorted or queried run walks
+// the relation, whose order a plain move would leave: the walk starts again
+// and steps as far as it had gone (a record may come more than once in it).
+void CRwtReport::returnToDocument(long record, long walkStep) {
+  DATA4* m = master();
+  if (m == nullptr) return;
+  if (useRelationWalk_ && m->pRelate && rangeMode_ != 1) {
+    int rc = moveMaster(true);
+    while (rc == 0 && walkStep_ < walkStep) rc = moveMaster(false);
+    return;
+  }
+  d4go(m, record);
+  if (m->pRelate && !useRelationWalk_) RefreshDbfRelation(m);
 }
 
 bool CRwtReport::pastRangeEnd() {
@@ -1414,6 +1434,7 @@ int CRwtReport::runSteps() {
     }
     while (!stop_) {
       long docStart = m ? d4recNo(m) : 0;
+      long docStep = walkStep_;
       if (tpl_.usesTotalPages) {
         int f = firstPage_, l = lastPage_;
         firstPage_ = lastPage_ = INT_MAX;
@@ -1425,10 +1446,7 @@ int CRwtReport::runSteps() {
         firstPage_ = f;
         lastPage_ = l;
         stop_ = cancelled_;
-        if (m) {
-          d4go(m, docStart);
-          if (m->pRelate && !useRelationWalk_) RefreshDbfRelation(m);
-        }
+        returnToDocument(docStart, docStep);
       }
       int pass = RunPass();
       if (pass != 0 && result == 0) result = pass;

@@ -242,6 +242,7 @@ class CRwtReport {
   int closePage();
   int writeRaw(const char* bytes, size_t length);
   int moveMaster(bool first);
+  void returnToDocument(long record, long walkStep);
   bool pastRangeEnd();
   bool checkCancel();
   void releaseTables();
@@ -347,6 +348,7 @@ class CRwtReport {
   std::string savedDateFormat_;
   bool userReport_ = false;
   bool useRelationWalk_ = false;
+  long walkStep_ = 0;  // steps of the relation walk since its first record
   bool cancelled_ = false;
   int writeErrno_ = 0;
   int copy_ = 1;

@@ -15,6 +15,7 @@
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
 #include "shell/messages.h"
+#include "support/installation.h"
 #include "support/processes.h"
 #include "support/tempdir.h"
 #include "support/files.h"
@@ -268,6 +269,64 @@ TEST_F(ReportRun, TotalPagesWithPagesThreeToFour) {
   int result = -5;
   EXPECT_EQ(run(tpl, &result), "  3/4|B001|  4/4|B002|");
   EXPECT_EQ(result, 0);
+}
+
+// The counting pass of the total pages leaves a sorted or queried walk at its
+// end; the real pass still prints every record in the walk's order.
+TEST_F(ReportRun, TotalPagesWithSortOrQueryPrintEveryRecord) {
+  struct Case {
+    const char* options;
+    const char* expected;
+  } cases[] = {
+      {"Lines=3\nSort=NAME\n", "  1/2|B001|A001|  2/2|B002|A002|"},
+      {"Lines=0\nQuery=AMT<200\n", "  1/1|A001|A002|B001|"},
+      {"Lines=2\nSort=NAME\nQuery=AMT<200\n", "  1/3|B001|  2/3|A001|  3/3|A002|"},
+      {"Lines=0\nSort=NAME\nForm=1\n", "  1/1|B001|  1/1|A001|  1/1|B002|  1/1|A002|"},
+      // A scanned relation brings a record once per line: each document is its own.
+      {"Lines=0\nSort=NAME\nForm=1\nScan\n", "  1/1|B001|  1/1|A001 x1|  1/1|A001 x2|  1/1|B002 y1|  1/1|A002|"},
+  };
+  for (const Case& c : cases) {
+    std::string options = c.options, tables = master(), body = "Bo:~C\n", fields = "~C: 4 \"\",\"CODE\",\"\"\n";
+    if (size_t scan = options.find("Scan\n"); scan != std::string::npos) {
+      options.erase(scan);
+      tables += "[relate file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\nMaster File=ITEMS\n"
+                "Master-Related Field=CODE\nRelate Type=SCAN\nRelate Error=BLANK\n";
+      body = "Bo:~C   ~L\n";
+      fields += "~L: 2 \"\",\"LINES->LINE\",\"\"\n";
+    }
+    std::string tpl = options + "Feed After Print=0\n" + tables + "[report frame]\nHe:\\P/\\TP\n" + body +
+                      "[end frame]\n[data spec]\n" + fields;
+    int result = -5;
+    EXPECT_EQ(run(tpl, &result), c.expected) << c.options;
+    EXPECT_EQ(result, 0) << c.options;
+  }
+}
+
+// The installation's chart of accounts, paged with "page \P of \TP": sorted or
+// queried, every account is printed, as without either.
+TEST_F(ReportRun, ChartOfAccountsWithTotalPagesAndSortOrQuery) {
+  qvtest::Installation installation;
+  ASSERT_TRUE(installation.ok());
+  vars = {{"DATA_PATH", installation.data()}, {"SECURE_PATH", installation.secure()}};
+  auto accounts = [&](const std::string& options, const std::string& header) {
+    std::string out = run("Lines=20\nRight=40\n" + options +
+                          "[master file]\nFile=GLACC\nSystem=DATA_PATH\n[report frame]\nHe:" + header +
+                          "\nBo:acc ~A\n[end frame]\n[data spec]\n~A: 15 \"\",\"ACCNUM\",\"\"\n");
+    std::vector<std::string> lines;
+    std::stringstream in(out);
+    for (std::string line; std::getline(in, line, '|');)
+      if (line.rfind("acc ", 0) == 0 || line.rfind("<FF>acc ", 0) == 0) lines.push_back(line.substr(line.find("acc ")));
+    return lines;
+  };
+  std::vector<std::string> plain = accounts("", "accounts");
+  ASSERT_EQ(plain.size(), 79u);
+  std::vector<std::string> sortedPlain = plain;
+  std::sort(sortedPlain.begin(), sortedPlain.end());
+  EXPECT_EQ(accounts("Sort=ACCNUM\n", "accounts"), sortedPlain);
+  EXPECT_EQ(accounts("Sort=ACCNUM\n", "page \\P of \\TP"), sortedPlain);
+  std::vector<std::string> queried = accounts("Query=LEVEL>0\n", "page \\P of \\TP");
+  std::sort(queried.begin(), queried.end());
+  EXPECT_EQ(queried, sortedPlain);
 }
 
 TEST_F(ReportRun, FormWithABeforePrintCallbackRefusingOneDocument) {
