@@ -1539,8 +1539,7 @@ int CRwtReport::RunPass() {
     int target = lastBodyLine_;
     if (o[kOptFixFootLine].value && !o[kOptFixSummaryLine].value) target -= tpl_.bandCount[kBandSu];
     while (lineOnPage_ <= target && !stop_) {
-      writeLine("", false);
-      endLine();
+      blankLine();
     }
   }
   lastBodyLine_ = static_cast<int>(bodyLines);
@@ -1578,8 +1577,7 @@ int CRwtReport::NewPage(int band) {
   lineOnPage_ = page_ == 1 && titlePrinted_ ? firstAfterTitle_ : 0;
   if (pageInRange_ && !afterTitle) {
     for (int i = 0; i < tpl_.options[kOptTop].value; ++i) {
-      writeLine("", false);
-      endLine();
+      blankLine();
     }
     lineOnPage_ = page_ == 1 && titlePrinted_ ? firstAfterTitle_ : 0;
   }
@@ -1607,8 +1605,7 @@ int CRwtReport::EndPage() {
     if (o[kOptFixFootLine].value || o[kOptFixSummaryLine].value) {
       int target = lastBodyLine_;
       while (lineOnPage_ <= target && !stop_) {
-        writeLine("", false);
-        endLine();
+        blankLine();
       }
     }
     lineOnPage_ = 0;
@@ -1618,8 +1615,7 @@ int CRwtReport::EndPage() {
       headerPhase_ = true;
       if (o[kOptFixSummaryLine].value)
         for (int i = 0; i < tpl_.bandCount[kBandSu]; ++i) {
-          writeLine("", false);
-          endLine();
+          blankLine();
         }
     }
   }
@@ -2661,6 +2657,15 @@ int CRwtReport::writeLine(const char* buffer, bool second) {
   contState_ = 0;
   endLine();
   return 0;
+}
+
+// One empty line of the page's frame (margin or padding). writeLine ends
+// the line itself; a line that waits to be joined keeps waiting.
+void CRwtReport::blankLine() {
+  const int waiting = contState_;
+  if (waiting == 1 || waiting == 3) contState_ = 0;
+  writeLine("", false);
+  if (waiting == 1 || waiting == 3) contState_ = waiting;
 }
 
 int CRwtReport::endLine() {

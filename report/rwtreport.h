@@ -239,6 +239,7 @@ class CRwtReport {
   int printComposed();
   int writeLine(const char* buffer, bool second);
   int endLine();
+  void blankLine();
   int closePage();
   int writeRaw(const char* bytes, size_t length);
   int moveMaster(bool first);

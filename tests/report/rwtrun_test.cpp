@@ -329,6 +329,41 @@ TEST_F(ReportRun, ChartOfAccountsWithTotalPagesAndSortOrQuery) {
   EXPECT_EQ(queried, sortedPlain);
 }
 
+// Each page holds "Top" blank lines, the header and as many body lines as
+// "Lines" leaves room for; with "Fix Summary Line" every page is padded to
+// "Lines", the summary last.
+TEST_F(ReportRun, TopMarginAndPageLengthCountEachLineOnce) {
+  struct Case {
+    int lines, top;
+    bool fixSummary;
+    std::vector<int> pageLines;
+  } cases[] = {
+      {4, 0, false, {4, 2}},       {4, 1, false, {4, 4}},    {4, 2, false, {4, 4, 4, 4}},
+      {7, 1, false, {6}},          {7, 2, false, {7}},       {7, 3, false, {7, 5}},
+      {7, 1, true, {7}},           {7, 2, true, {7, 7}},     {7, 3, true, {7, 7}},
+      {9, 3, true, {9}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "Lines " + std::to_string(c.lines) + ", Top " + std::to_string(c.top) +
+                             (c.fixSummary ? ", fixed summary" : "");
+    std::string tpl = "Lines=" + std::to_string(c.lines) + "\nTop=" + std::to_string(c.top) + "\nFeed After Print=1\n" +
+                      (c.fixSummary ? "Fix Summary Line=1\n" : "") + master() + "[report frame]\nHe:H\\P\nBo:~C\n" +
+                      (c.fixSummary ? "Su:total\n" : "") + "[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+    int result = -5;
+    std::string out = run(tpl, &result);
+    EXPECT_EQ(result, 0) << name;
+    std::vector<int> counts;
+    for (size_t start = 0, feed; (feed = out.find("<FF>", start)) != std::string::npos; start = feed + 4) {
+      std::string page = out.substr(start, feed - start);
+      counts.push_back(static_cast<int>(std::count(page.begin(), page.end(), '|')));
+      EXPECT_EQ(page.substr(0, static_cast<size_t>(c.top) + 1), std::string(static_cast<size_t>(c.top), '|') + "H")
+          << name << ": " << page;
+    }
+    EXPECT_EQ(counts, c.pageLines) << name << ": " << out;
+    if (c.fixSummary) EXPECT_NE(out.find("|total|<FF>", out.size() - 11), std::string::npos) << name << ": " << out;
+  }
+}
+
 TEST_F(ReportRun, FormWithABeforePrintCallbackRefusingOneDocument) {
   before = [](CRwtReport* r, void*) {
     const RwtValue* v = r->EvaluateExpression("CODE");
