@@ -275,8 +275,7 @@ int CRwtReport::LoadTemplate(const char* name, const std::vector<RwtPathVariable
   std::string path = templatePath(name ? name : "");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    ShowLibMessage(kMsgError, 9101, path.c_str());
-    return Finish(kRwtCannotOpen);
+    return Finish(failOn(9101, path, kRwtCannotOpen));
   }
   std::stringstream ss;
   ss << in.rdbuf();
@@ -683,9 +682,11 @@ int CRwtReport::Finish(int result) {
     if (!keepScreenFile_) std::remove(outputPath_.c_str());
   }
   if (tpl_.options[kOptAfterFinishShow].value) {
-    if (result != 0 && result != kRwtCancelled && result > 0) ShowLibMessage(kMsgError, result);
+    // The name its failure was about, for the texts that take one.
+    if (result != 0 && result != kRwtCancelled && result > 0) ShowLibMessage(kMsgError, result, resultName_.c_str());
     else if (result == 0 && !stop_) ShowLibMessage(0, 9601);
   }
+  resultName_.clear();
   beforePrint_ = nullptr;
   afterPrint_ = nullptr;
   previewMayPrint_ = 1;
@@ -838,16 +839,14 @@ int CRwtReport::OpenTables() {
       EXPR4* keyCheck = parse(e.data, k[kKeyKey], false);
       if (keyCheck == nullptr) {
         ShowLibMessage(kMsgError, 9118, k[kKeyKey].c_str());
-        ShowLibMessage(kMsgError, 9117, path.c_str());
-        return kRwtIndexFailed;
+        return failOn(9117, path, kRwtIndexFailed);
       }
       expr4free(keyCheck);
       if (!k[kKeyFilter].empty()) {
         EXPR4* f = parse(e.data, k[kKeyFilter], false);
         if (f == nullptr) {
           ShowLibMessage(kMsgError, 9119, k[kKeyFilter].c_str());
-          ShowLibMessage(kMsgError, 9117, path.c_str());
-          return kRwtIndexFailed;
+          return failOn(9117, path, kRwtIndexFailed);
         }
         expr4free(f);
       }
@@ -902,8 +901,7 @@ int CRwtReport::OpenTables() {
       ClearStatusMessage();
       if (e.tempIndex == nullptr) {
         error4set(cb, 0);
-        ShowLibMessage(kMsgError, 9117, path.c_str());
-        return kRwtIndexFailed;
+        return failOn(9117, path, kRwtIndexFailed);
       }
       tag = tagName;
     } else if (!index.empty()) {
@@ -915,8 +913,7 @@ int CRwtReport::OpenTables() {
       if (d4index(e.data, baseName(index).c_str()) == nullptr) {
         if (i4open(e.data, ipath.c_str()) == nullptr) {
           error4set(cb, 0);
-          ShowLibMessage(kMsgError, 9117, index.c_str());
-          return kRwtIndexFailed;
+          return failOn(9117, index, kRwtIndexFailed);
         }
       }
     }
@@ -932,8 +929,7 @@ int CRwtReport::OpenTables() {
       TAG4* t = d4tag(e.data, upper(tag).c_str());
       if (t == nullptr) {
         error4set(cb, 0);
-        ShowLibMessage(kMsgError, 9117, tag.c_str());
-        return kRwtIndexFailed;
+        return failOn(9117, tag, kRwtIndexFailed);
       }
       d4tagSelect(e.data, t);
     }
@@ -1019,6 +1015,14 @@ int CRwtReport::moveMaster(bool first) {
   }
   if (rc < 0) error4set(&db_->cb4, 0);
   return rc;
+}
+
+// Shows a failure's message about a name; the closing box of "After Finish
+// Show" names it again.
+int CRwtReport::failOn(int message, const std::string& name, int result) {
+  resultName_ = name;
+  ShowLibMessage(kMsgError, message, name.c_str());
+  return result;
 }
 
 // Puts the master back where a document began. A sorted or queried run walks

@@ -244,6 +244,7 @@ class CRwtReport {
   int writeRaw(const char* bytes, size_t length);
   int moveMaster(bool first);
   void returnToDocument(long record, long walkStep);
+  int failOn(int message, const std::string& name, int result);
   bool pastRangeEnd();
   bool checkCancel();
   void releaseTables();
@@ -349,6 +350,7 @@ class CRwtReport {
   std::string savedDateFormat_;
   bool userReport_ = false;
   bool useRelationWalk_ = false;
+  std::string resultName_;  // what the failing result's message names
   long walkStep_ = 0;  // steps of the relation walk since its first record
   bool cancelled_ = false;
   int writeErrno_ = 0;

@@ -15,6 +15,7 @@
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
 #include "shell/messages.h"
+#include "shell/textutil.h"
 #include "support/installation.h"
 #include "support/processes.h"
 #include "support/tempdir.h"
@@ -31,12 +32,17 @@ namespace {
 class Boxes : public MessagePresenter {
  public:
   std::vector<int> shown;
+  std::vector<std::string> texts;  // of the numbered boxes
   std::vector<std::string> plain;
   int answer = kButtonOk;
   int showBox(const MessageBoxRequest& r) override {
     if (getenv("QV_SHOW_BOXES")) fprintf(stderr, "box %d: %s\n", r.number, r.text.c_str());
-    if (r.number != 0) shown.push_back(r.number);  // not the missing message file's box
-    else plain.push_back(r.text);
+    if (r.number != 0) {  // not the missing message file's box
+      shown.push_back(r.number);
+      texts.push_back(r.text);
+    } else {
+      plain.push_back(r.text);
+    }
     return answer;
   }
   void setStatusText(const std::string&) override {}
@@ -360,7 +366,9 @@ TEST_F(ReportRun, TopMarginAndPageLengthCountEachLineOnce) {
           << name << ": " << page;
     }
     EXPECT_EQ(counts, c.pageLines) << name << ": " << out;
-    if (c.fixSummary) EXPECT_NE(out.find("|total|<FF>", out.size() - 11), std::string::npos) << name << ": " << out;
+    if (c.fixSummary) {
+      EXPECT_NE(out.find("|total|<FF>", out.size() - 11), std::string::npos) << name << ": " << out;
+    }
   }
 }
 
@@ -449,6 +457,20 @@ TEST_F(ReportRun, FrameLongerThanThePageAndPageLines) {
   boxes.shown.clear();
   EXPECT_EQ(r.Run(), kRwtFrameTooLong);
   EXPECT_EQ(boxes.shown, std::vector<int>{9116});
+}
+
+// "After Finish Show" repeats a failure's message with the name it was about.
+TEST_F(ReportRun, TheClosingBoxNamesWhatFailed) {
+  SetLanguageDir((std::string(QV_SOURCE_DIR) + "/resources/lang/ENG").c_str());
+  boxes.shown.clear();
+  boxes.texts.clear();
+  int result = 0;
+  run("Lines=0\nAfter Finish Show=1\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nTag=NOSUCH\n"
+      "[report frame]\nBo:x\n[end frame]\n",
+      &result);
+  SetLanguageDir(nullptr);
+  EXPECT_EQ(result, kRwtIndexFailed);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>(2, "Cannot open or build the index NOSUCH."));
 }
 
 TEST_F(ReportRun, UnknownCallbackStopsAfter4002) {
