@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/company.h"
