@@ -87,6 +87,8 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
     window->nextAttempt(attempt++);
     if (window->isCancelled()) break;
     window->pause(kRetryMilliseconds);
+    // The pause lets events run: a Cancel pressed meanwhile tries no more.
+    if (window->isCancelled()) break;
   }
   if (window) window->close();
   return rc;

@@ -290,7 +290,7 @@ int PostArVoucher(CQVData* db, int mode, int type) {
   else
     HeaderFrom(doc, artrn, "DOCDAT", "DOCNUM", "DEPCOD");
   static const char* const kBooks[21] = {"03", "03", "02", "02", "02", "00", "00", "00", "00", "00", "",
-                                         "02", "02", "",   "02", "03", "02", "00", "02", "03", "02"};
+                                         "03", "02", "",   "02", "03", "02", "00", "02", "03", "02"};
   SetBook(doc, kBooks[type]);
   doc.override = !(type == 4 || type == 11 || type == 12 || type == 13 || type == 14 || type == 20);
 

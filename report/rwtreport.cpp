@@ -275,8 +275,7 @@ int CRwtReport::LoadTemplate(const char* name, const std::vector<RwtPathVariable
   std::string path = templatePath(name ? name : "");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    ShowLibMessage(kMsgError, 9101, path.c_str());
-    return Finish(kRwtCannotOpen);
+    return Finish(failOn(9101, path, kRwtCannotOpen));
   }
   std::stringstream ss;
   ss << in.rdbuf();
@@ -683,9 +682,11 @@ int CRwtReport::Finish(int result) {
     if (!keepScreenFile_) std::remove(outputPath_.c_str());
   }
   if (tpl_.options[kOptAfterFinishShow].value) {
-    if (result != 0 && result != kRwtCancelled && result > 0) ShowLibMessage(kMsgError, result);
+    // The name its failure was about, for the texts that take one.
+    if (result != 0 && result != kRwtCancelled && result > 0) ShowLibMessage(kMsgError, result, resultName_.c_str());
     else if (result == 0 && !stop_) ShowLibMessage(0, 9601);
   }
+  resultName_.clear();
   beforePrint_ = nullptr;
   afterPrint_ = nullptr;
   previewMayPrint_ = 1;
@@ -707,6 +708,7 @@ void CRwtReport::clearRun() {
   groupValues_.clear();
   groupLines_.clear();
   printNow_ = 0;
+  useRelationWalk_ = false;
 }
 
 // Chained filter: the table's own filter, then the template's expression.
@@ -837,16 +839,14 @@ int CRwtReport::OpenTables() {
       EXPR4* keyCheck = parse(e.data, k[kKeyKey], false);
       if (keyCheck == nullptr) {
         ShowLibMessage(kMsgError, 9118, k[kKeyKey].c_str());
-        ShowLibMessage(kMsgError, 9117, path.c_str());
-        return kRwtIndexFailed;
+        return failOn(9117, path, kRwtIndexFailed);
       }
       expr4free(keyCheck);
       if (!k[kKeyFilter].empty()) {
         EXPR4* f = parse(e.data, k[kKeyFilter], false);
         if (f == nullptr) {
           ShowLibMessage(kMsgError, 9119, k[kKeyFilter].c_str());
-          ShowLibMessage(kMsgError, 9117, path.c_str());
-          return kRwtIndexFailed;
+          return failOn(9117, path, kRwtIndexFailed);
         }
         expr4free(f);
       }
@@ -901,8 +901,7 @@ int CRwtReport::OpenTables() {
       ClearStatusMessage();
       if (e.tempIndex == nullptr) {
         error4set(cb, 0);
-        ShowLibMessage(kMsgError, 9117, path.c_str());
-        return kRwtIndexFailed;
+        return failOn(9117, path, kRwtIndexFailed);
       }
       tag = tagName;
     } else if (!index.empty()) {
@@ -914,8 +913,7 @@ int CRwtReport::OpenTables() {
       if (d4index(e.data, baseName(index).c_str()) == nullptr) {
         if (i4open(e.data, ipath.c_str()) == nullptr) {
           error4set(cb, 0);
-          ShowLibMessage(kMsgError, 9117, index.c_str());
-          return kRwtIndexFailed;
+          return failOn(9117, index, kRwtIndexFailed);
         }
       }
     }
@@ -931,8 +929,7 @@ int CRwtReport::OpenTables() {
       TAG4* t = d4tag(e.data, upper(tag).c_str());
       if (t == nullptr) {
         error4set(cb, 0);
-        ShowLibMessage(kMsgError, 9117, tag.c_str());
-        return kRwtIndexFailed;
+        return failOn(9117, tag, kRwtIndexFailed);
       }
       d4tagSelect(e.data, t);
     }
@@ -1010,10 +1007,37 @@ int CRwtReport::moveMaster(bool first) {
   DATA4* m = master();
   if (m == nullptr) return r4eof;
   int rc;
-  if (useRelationWalk_ && m->pRelate) rc = first ? relate4top(m->pRelate) : relate4skip(m->pRelate, 1);
-  else rc = first ? GoTopDbf(m) : SkipDbf(m, 1);
+  if (useRelationWalk_ && m->pRelate) {
+    rc = first ? relate4top(m->pRelate) : relate4skip(m->pRelate, 1);
+    walkStep_ = first ? 0 : walkStep_ + 1;
+  } else {
+    rc = first ? GoTopDbf(m) : SkipDbf(m, 1);
+  }
   if (rc < 0) error4set(&db_->cb4, 0);
   return rc;
+}
+
+// Shows a failure's message about a name; the closing box of "After Finish
+// Show" names it again.
+int CRwtReport::failOn(int message, const std::string& name, int result) {
+  resultName_ = name;
+  ShowLibMessage(kMsgError, message, name.c_str());
+  return result;
+}
+
+// Puts the master back where a document began. A sorted or queried run walks
+// the relation, whose order a plain move would leave: the walk starts again
+// and steps as far as it had gone (a record may come more than once in it).
+void CRwtReport::returnToDocument(long record, long walkStep) {
+  DATA4* m = master();
+  if (m == nullptr) return;
+  if (useRelationWalk_ && m->pRelate && rangeMode_ != 1) {
+    int rc = moveMaster(true);
+    while (rc == 0 && walkStep_ < walkStep) rc = moveMaster(false);
+    return;
+  }
+  d4go(m, record);
+  if (m->pRelate && !useRelationWalk_) RefreshDbfRelation(m);
 }
 
 bool CRwtReport::pastRangeEnd() {
@@ -1414,6 +1438,7 @@ int CRwtReport::runSteps() {
     }
     while (!stop_) {
       long docStart = m ? d4recNo(m) : 0;
+      long docStep = walkStep_;
       if (tpl_.usesTotalPages) {
         int f = firstPage_, l = lastPage_;
         firstPage_ = lastPage_ = INT_MAX;
@@ -1425,10 +1450,7 @@ int CRwtReport::runSteps() {
         firstPage_ = f;
         lastPage_ = l;
         stop_ = cancelled_;
-        if (m) {
-          d4go(m, docStart);
-          if (m->pRelate && !useRelationWalk_) RefreshDbfRelation(m);
-        }
+        returnToDocument(docStart, docStep);
       }
       int pass = RunPass();
       if (pass != 0 && result == 0) result = pass;
@@ -1521,8 +1543,7 @@ int CRwtReport::RunPass() {
     int target = lastBodyLine_;
     if (o[kOptFixFootLine].value && !o[kOptFixSummaryLine].value) target -= tpl_.bandCount[kBandSu];
     while (lineOnPage_ <= target && !stop_) {
-      writeLine("", false);
-      endLine();
+      blankLine();
     }
   }
   lastBodyLine_ = static_cast<int>(bodyLines);
@@ -1560,8 +1581,7 @@ int CRwtReport::NewPage(int band) {
   lineOnPage_ = page_ == 1 && titlePrinted_ ? firstAfterTitle_ : 0;
   if (pageInRange_ && !afterTitle) {
     for (int i = 0; i < tpl_.options[kOptTop].value; ++i) {
-      writeLine("", false);
-      endLine();
+      blankLine();
     }
     lineOnPage_ = page_ == 1 && titlePrinted_ ? firstAfterTitle_ : 0;
   }
@@ -1589,8 +1609,7 @@ int CRwtReport::EndPage() {
     if (o[kOptFixFootLine].value || o[kOptFixSummaryLine].value) {
       int target = lastBodyLine_;
       while (lineOnPage_ <= target && !stop_) {
-        writeLine("", false);
-        endLine();
+        blankLine();
       }
     }
     lineOnPage_ = 0;
@@ -1600,8 +1619,7 @@ int CRwtReport::EndPage() {
       headerPhase_ = true;
       if (o[kOptFixSummaryLine].value)
         for (int i = 0; i < tpl_.bandCount[kBandSu]; ++i) {
-          writeLine("", false);
-          endLine();
+          blankLine();
         }
     }
   }
@@ -2643,6 +2661,15 @@ int CRwtReport::writeLine(const char* buffer, bool second) {
   contState_ = 0;
   endLine();
   return 0;
+}
+
+// One empty line of the page's frame (margin or padding). writeLine ends
+// the line itself; a line that waits to be joined keeps waiting.
+void CRwtReport::blankLine() {
+  const int waiting = contState_;
+  if (waiting == 1 || waiting == 3) contState_ = 0;
+  writeLine("", false);
+  if (waiting == 1 || waiting == 3) contState_ = waiting;
 }
 
 int CRwtReport::endLine() {

@@ -239,9 +239,12 @@ class CRwtReport {
   int printComposed();
   int writeLine(const char* buffer, bool second);
   int endLine();
+  void blankLine();
   int closePage();
   int writeRaw(const char* bytes, size_t length);
   int moveMaster(bool first);
+  void returnToDocument(long record, long walkStep);
+  int failOn(int message, const std::string& name, int result);
   bool pastRangeEnd();
   bool checkCancel();
   void releaseTables();
@@ -347,6 +350,8 @@ class CRwtReport {
   std::string savedDateFormat_;
   bool userReport_ = false;
   bool useRelationWalk_ = false;
+  std::string resultName_;  // what the failing result's message names
+  long walkStep_ = 0;  // steps of the relation walk since its first record
   bool cancelled_ = false;
   int writeErrno_ = 0;
   int copy_ = 1;

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/messages.h"
@@ -24,7 +26,9 @@ const char kUsage[] =
     "  --sample           sample print\n"
     "  --data-path DIR    folder of DATA_PATH (default: TABLE_FOLDER)\n"
     "  --secure-path DIR  folder of SECURE_PATH (default: TABLE_FOLDER)\n"
-    "  --lang DIR         folder of the message files (LIB.TXT, IS.TXT)\n"
+    "  --lang DIR         folder of the message files (LIB.TXT, IS.TXT); without it\n"
+    "                     THAI (ENG with --english) beside the program, else the\n"
+    "                     build's resources\n"
     "  --english          English date pictures and company name\n";
 
 // Every box becomes a line on err; questions take their default answer.
@@ -36,12 +40,14 @@ class ErrPresenter : public MessagePresenter {
     if (r.number) err_ << r.number << ": ";
     err_ << r.text << "\n";
     last = r.text;
+    if (r.number) shown.emplace_back(r.number, r.text);
     if (r.defaultButton >= 0 && r.defaultButton < static_cast<int>(r.buttons.size())) return r.buttons[r.defaultButton];
     return r.buttons.empty() ? kButtonOk : r.buttons.front();
   }
   void setStatusText(const std::string&) override {}
   void beep() override {}
   std::string last;
+  std::vector<std::pair<int, std::string>> shown;  // numbered boxes, in order
 
  private:
   std::ostream& err_;
@@ -56,9 +62,43 @@ class NoDialogs : public RwtDialogs {
   }
 };
 
+// The folder of the running program.
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : self.parent_path();
+}
+
+// The message files: the language folder beside the installed program, else
+// that of the build's resources. Never the working folder, whose files may
+// be anyone's: without either, the program's own folder is named, so that
+// the missing file's message says where it was looked for.
+std::string MessageFolder(const char* builtLanguages, bool english) {
+  const char* language = english ? "ENG" : "THAI";
+  std::vector<std::filesystem::path> candidates;
+  std::filesystem::path program = ProgramFolder();
+  if (!program.empty()) candidates.push_back(program / language);
+  if (builtLanguages != nullptr && *builtLanguages != '\0')
+    candidates.push_back(std::filesystem::path(builtLanguages) / language);
+  std::error_code ec;
+  for (const auto& folder : candidates)
+    if (folder.is_absolute() && std::filesystem::is_regular_file(folder / "LIB.TXT", ec)) return folder.string();
+  return candidates.empty() ? std::string("/") + language : candidates.front().string();
+}
+
+// What the closing line says of a failed run: the box that told the cause
+// (with its arguments), else the result's own text. 9104 has two causes: a
+// frame longer than the page (told by 9116) or an output that cannot be
+// opened.
+std::string ResultText(int result, const std::vector<std::pair<int, std::string>>& shown) {
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+    if (it->first == result || (result == kRwtFrameTooLong && it->first == 9116)) return it->second;
+  return MessageText(MessageFileKind::Library, result);
+}
+
 }  // namespace
 
-int RwtRunMain(int argc, const char* const* argv, std::ostream& err) {
+int RwtRunMain(int argc, const char* const* argv, std::ostream& err, const char* builtLanguages) {
   std::vector<std::string> positional;
   bool sdf = false, sample = false, english = false;
   std::string from, to, dataPath, securePath, lang;
@@ -95,7 +135,7 @@ int RwtRunMain(int argc, const char* const* argv, std::ostream& err) {
   const std::string& tableFolder = positional[1];
   if (dataPath.empty()) dataPath = tableFolder;
   if (securePath.empty()) securePath = tableFolder;
-  if (!lang.empty()) SetLanguageDir(lang.c_str());
+  SetLanguageDir(!lang.empty() ? lang.c_str() : MessageFolder(builtLanguages, english).c_str());
   SetSessionUser("RWTRUN", 9, english ? 'E' : 'T');
 
   ErrPresenter presenter(err);
@@ -133,7 +173,7 @@ int RwtRunMain(int argc, const char* const* argv, std::ostream& err) {
   if (result != 0) {
     err << "rwtrun: result " << result;
     if (result > 0) {
-      std::string text = MessageText(MessageFileKind::Library, result);
+      std::string text = ResultText(result, presenter.shown);
       if (!text.empty()) err << ": " << text;
     }
     err << "\n";

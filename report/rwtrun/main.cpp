@@ -3,4 +3,4 @@
 
 #include "report/rwtrun.h"
 
-int main(int argc, char** argv) { return RwtRunMain(argc, argv, std::cerr); }
+int main(int argc, char** argv) { return RwtRunMain(argc, argv, std::cerr, QV_RESOURCES_DIR "/lang"); }

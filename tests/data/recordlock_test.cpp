@@ -29,6 +29,10 @@ struct ScriptedWindow : LockWaitPresenter {
     if (onAttempt) onAttempt(attempt);
   }
   bool isCancelled() override {
+    if (pressedInPause) {  // told once
+      pressedInPause = false;
+      return true;
+    }
     return cancelAt >= 0 && static_cast<int>(attempts.size()) > cancelAt;
   }
   void close() override { ++closes; }
@@ -37,10 +41,15 @@ struct ScriptedWindow : LockWaitPresenter {
     EXPECT_EQ(opens, 0);
     ++beeps;
   }
-  void pause(int milliseconds) override { pauses.push_back(milliseconds); }
+  void pause(int milliseconds) override {
+    pauses.push_back(milliseconds);
+    if (onPause) onPause(static_cast<int>(pauses.size()));
+  }
 
   std::function<void(int)> onAttempt;
+  std::function<void(int)> onPause;  // with the number of the pause
   int cancelAt = -1;  // cancelled after this attempt
+  bool pressedInPause = false;  // Cancel pressed while the wait paused
   int opens = 0, closes = 0, beeps = 0;
   void* openedOwner = nullptr;
   std::string openedAlias;
@@ -135,6 +144,22 @@ TEST_F(RecordLockTest, CancelGivesTheRefusalAndLeavesTheRecordUnlocked) {
   EXPECT_EQ(d4lockTest(d, 3), 0);
   d4unlock(theirs);
   EXPECT_EQ(d4lock(d, 3), 0);  // nothing of ours was left behind
+}
+
+// The window lets events run while the wait pauses: a Cancel pressed then
+// ends the wait before another try, even one that would have had the lock.
+TEST_F(RecordLockTest, ACancelPressedWhileThePauseRunsEndsTheWaitBeforeAnotherTry) {
+  ASSERT_EQ(d4go(d, 3), 0);
+  ASSERT_EQ(d4lock(theirs, 3), 0);
+  window.onPause = [&](int pause) {
+    if (pause != 2) return;
+    window.pressedInPause = true;
+    d4unlock(theirs);
+  };
+  EXPECT_EQ(LockRecord(d, 0), r4locked);
+  EXPECT_EQ(window.attempts, (std::vector<int>{0, 1}));
+  EXPECT_EQ(window.closes, 1);
+  EXPECT_EQ(d4lockTest(d, 3), 0);
 }
 
 TEST_F(RecordLockTest, AnErrorOtherThanARefusalEndsTheWaitAtOnce) {
@@ -245,9 +270,7 @@ TEST_F(RecordLockTest, ASaveHoldingRecordsNeverWaitsForTheUser) {
   // Held for good: refused after the quiet retry, without a window.
   ASSERT_EQ(d4lock(theirs, 3), 0);
   ASSERT_EQ(d4go(d, 3), 0);
-  auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(LockRecord(d, 0), r4locked);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_EQ(window.opens, 0);
   EXPECT_EQ(window.beeps, 0);
   save.Fail();

@@ -215,6 +215,67 @@ TEST_F(PostingTest, BooksAndDescriptions) {
   EXPECT_EQ(headersOf("QR0000001")[0].book, "02");
 }
 
+// Every posting type of both routines writes the book of its type; a
+// running number that names a book replaces it except for the types that
+// keep their own.
+TEST_F(PostingTest, EveryTypeWritesTheBookOfItsTable) {
+  struct BookCase {
+    char ledger;  // 'R' PostArVoucher, 'P' PostApVoucher
+    int type;
+    const char* book;     // the running number names no book
+    const char* runBook;  // the running number names "07"
+  };
+  const BookCase cases[] = {
+      {'R', 0, "03", "07"},  {'R', 1, "03", "07"},  {'R', 2, "02", "07"},  {'R', 3, "02", "07"},
+      {'R', 4, "02", "02"},  {'R', 5, "00", "07"},  {'R', 6, "00", "07"},  {'R', 7, "00", "07"},
+      {'R', 8, "00", "07"},  {'R', 9, "00", "07"},  {'R', 11, "03", "03"}, {'R', 12, "02", "02"},
+      {'R', 13, "02", "07"}, {'R', 14, "02", "07"}, {'R', 15, "03", "07"}, {'R', 16, "02", "07"},
+      {'R', 17, "00", "07"}, {'R', 18, "02", "07"}, {'R', 19, "03", "07"}, {'R', 20, "02", "07"},
+      {'P', 0, "04", "07"},  {'P', 1, "04", "07"},  {'P', 2, "01", "07"},  {'P', 3, "01", "07"},
+      {'P', 4, "01", "01"},  {'P', 6, "01", "07"},  {'P', 7, "01", "07"},  {'P', 8, "04", "07"},
+      {'P', 9, "01", "01"},  {'P', 10, "01", "07"}, {'P', 11, "04", "07"},
+  };
+  d4go(UseARMAS(db), 1);
+  d4go(UseAPMAS(db), 1);
+  d4go(UseBKMAS(db), 1);
+  // The bank documents of the cheque lines are read through a second handle.
+  DATA4* clone = d4openClone(UseBKTRN(db));
+  ASSERT_NE(clone, nullptr);
+  d4aliasSet(clone, "BKTRNX");
+  int k = 0;
+  for (const BookCase& c : cases) {
+    for (bool runBook : {false, true}) {
+      SCOPED_TRACE(std::string(1, c.ledger) + std::to_string(c.type) + (runBook ? " with a book of its own" : ""));
+      const std::string number = "BK" + std::to_string(1000000 + ++k);
+      // Each table a type may read holds this document, with an amount in every field its rows read.
+      const std::string amount = "100";
+      current(UseISRUN(db), "ISRUN.DBF", {{"DOCTYP", "ZZ"}, {"JNLTYP", runBook ? "07" : ""}});
+      current(UseARTRN(db), "ARTRN.DBF",
+              {{"RECTYP", "9"}, {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"NETVAL", amount}, {"NETAMT", amount},
+               {"CSHRCV", amount}});
+      current(UseAPTRN(db), "APTRN.DBF",
+              {{"RECTYP", "9"}, {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"NETVAL", amount}, {"NETAMT", amount},
+               {"CSHPAY", amount}});
+      current(UseBKTRN(db), "BKTRN.DBF",
+              {{"CHQNUM", number}, {"TRNDAT", "20260310"}, {"AMOUNT", amount}, {"NETAMT", amount}, {"REMCUT", amount}});
+      ASSERT_EQ(d4go(clone, d4recNo(db.BKTRN_data)), 0);
+      current(UseGLPTT(db), "GLPTT.DBF", {{"DOCNUM", number}, {"DOCDAT", "20260310"}});
+      current(UseARRCPCQ(db), "ARRCPCQ.DBF", {{"RCPNUM", number}, {"RCVAMT", amount}});
+      current(UseAPRCPCQ(db), "APRCPCQ.DBF", {{"PAYAMT", amount}});
+      int posted;
+      if (c.ledger == 'R' && c.type == 7)
+        posted = PostBankTransferVoucher(&db, Pad("1140", 15).c_str(), Pad("1300", 15).c_str(), "transfer");
+      else
+        posted = c.ledger == 'R' ? PostArVoucher(&db, 3, c.type) : PostApVoucher(&db, 3, c.type);
+      ASSERT_EQ(posted, 1);
+      const auto h = headersOf(number);
+      ASSERT_EQ(h.size(), 1u);
+      EXPECT_EQ(h[0].book, runBook ? c.runBook : c.book);
+    }
+  }
+  d4close(clone);
+}
+
 TEST_F(PostingTest, InvalidTypesAndTheLedgerLinkOff) {
   EXPECT_EQ(PostArVoucher(&db, 3, 10), 1);
   EXPECT_EQ(PostApVoucher(&db, 3, 5), 1);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +87,105 @@ TEST_F(RwtRunner, FailuresGiveTheCodeOnStderr) {
   EXPECT_NE(err.find("result 9105"), std::string::npos) << err;
   EXPECT_EQ(run({"--bogus", "a", "b", "c"}, &err), 2);
   EXPECT_EQ(run({"a", "b"}, &err), 2);
+}
+
+// The last line on stderr: the result and what it says.
+std::string LastLine(const std::string& err) {
+  std::string text = err;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+}
+
+// Each failing result names its cause, arguments filled in; 9104 tells a
+// frame longer than the page from an output that cannot be opened.
+TEST_F(RwtRunner, TheClosingLineSaysWhatFailed) {
+  const std::string lang = std::string(QV_SOURCE_DIR) + "/resources/lang/ENG";
+  std::ofstream(dir.file("TAG.RWT")) << "[print options]\nTop=0\n[master file]\nFile=ITEMS\nTag=NOSUCH\n"
+                                        "[report frame]\nBo:x\n[end frame]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string last;
+  } cases[] = {
+      {{"--lines", "1", dir.file("R.RWT"), dir.path(), dir.file("OUT.TXT")},
+       "rwtrun: result 9104: The page is too short for the report's frame (2 lines are needed)."},
+      {{dir.file("R.RWT"), dir.path(), dir.file("no/such/folder/OUT.TXT")},
+       "rwtrun: result 9104: The report output cannot be opened."},
+      {{dir.file("TAG.RWT"), dir.path(), dir.file("OUT.TXT")},
+       "rwtrun: result 9117: Cannot open or build the index NOSUCH."},
+      {{dir.file("NONE.RWT"), dir.path(), dir.file("OUT.TXT")},
+       "rwtrun: result 9101: Cannot open " + dir.file("NONE.RWT") + "."},
+  };
+  for (Case& c : cases) {
+    c.args.insert(c.args.begin(), {"--lang", lang});
+    std::string err;
+    EXPECT_EQ(run(c.args, &err), 1) << err;
+    EXPECT_EQ(LastLine(err), c.last) << err;
+  }
+}
+
+// The built program, started in folder cwd; its exit status and stderr.
+int RunProgram(const std::string& program, const std::string& cwd, const std::vector<std::string>& args,
+               std::string* err) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  err->clear();
+  char buffer[512];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) err->append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without "--lang" the program reads the message files beside itself when
+// installed, else the build's resources; files in the working folder (here
+// of someone else's making) are never read.
+TEST_F(RwtRunner, TheProgramFindsItsMessagesWithoutTheWorkingFolder) {
+  namespace fs = std::filesystem;
+  const std::string work = dir.path() + "/work";
+  fs::create_directories(work + "/THAI");
+  fs::create_directories(work + "/ENG");
+  for (const char* file : {"LIB.TXT", "THAI/LIB.TXT", "ENG/LIB.TXT"})
+    std::ofstream(work + "/" + file) << "9101\tDECOY %s\n";
+  const std::string missing = dir.file("NONE.RWT");
+  const std::string installed = dir.path() + "/QV";
+  for (const char* language : {"THAI", "ENG"}) {
+    fs::create_directories(installed + "/" + language);
+    std::ofstream(installed + "/" + language + "/LIB.TXT") << "9101\tINSTALLED " << language << " %s\n";
+  }
+  fs::copy_file(QV_RWTRUN, installed + "/rwtrun");
+  struct Case {
+    std::string program;
+    bool english;
+    std::string last;
+  } cases[] = {
+      {QV_RWTRUN, false, "rwtrun: result 9101: \u0E40\u0E1B\u0E34\u0E14 " + missing + " \u0E44\u0E21\u0E48\u0E44\u0E14\u0E49"},
+      {QV_RWTRUN, true, "rwtrun: result 9101: Cannot open " + missing + "."},
+      {installed + "/rwtrun", false, "rwtrun: result 9101: INSTALLED THAI " + missing},
+      {installed + "/rwtrun", true, "rwtrun: result 9101: INSTALLED ENG " + missing},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {missing, dir.path(), dir.file("OUT.TXT")};
+    if (c.english) args.insert(args.begin(), "--english");
+    std::string err;
+    EXPECT_EQ(RunProgram(c.program, work, args, &err), 1) << c.program;
+    EXPECT_EQ(LastLine(err), c.last) << c.program << "\n" << err;
+    EXPECT_EQ(err.find("DECOY"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

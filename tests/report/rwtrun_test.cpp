@@ -11,11 +11,13 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtreport.h"
 #include "support/files.h"
+#include "support/installation.h"
 #include "support/processes.h"
 #include "support/tempdir.h"
 
@@ -30,12 +32,17 @@ namespace {
 class Boxes : public MessagePresenter {
  public:
   std::vector<int> shown;
+  std::vector<std::string> texts;  // of the numbered boxes
   std::vector<std::string> plain;
   int answer = kButtonOk;
   int showBox(const MessageBoxRequest& r) override {
     if (getenv("QV_SHOW_BOXES")) fprintf(stderr, "box %d: %s\n", r.number, r.text.c_str());
-    if (r.number != 0) shown.push_back(r.number);  // not the missing message file's box
-    else plain.push_back(r.text);
+    if (r.number != 0) {  // not the missing message file's box
+      shown.push_back(r.number);
+      texts.push_back(r.text);
+    } else {
+      plain.push_back(r.text);
+    }
     return answer;
   }
   void setStatusText(const std::string&) override {}
@@ -270,6 +277,101 @@ TEST_F(ReportRun, TotalPagesWithPagesThreeToFour) {
   EXPECT_EQ(result, 0);
 }
 
+// The counting pass of the total pages leaves a sorted or queried walk at its
+// end; the real pass still prints every record in the walk's order.
+TEST_F(ReportRun, TotalPagesWithSortOrQueryPrintEveryRecord) {
+  struct Case {
+    const char* options;
+    const char* expected;
+  } cases[] = {
+      {"Lines=3\nSort=NAME\n", "  1/2|B001|A001|  2/2|B002|A002|"},
+      {"Lines=0\nQuery=AMT<200\n", "  1/1|A001|A002|B001|"},
+      {"Lines=2\nSort=NAME\nQuery=AMT<200\n", "  1/3|B001|  2/3|A001|  3/3|A002|"},
+      {"Lines=0\nSort=NAME\nForm=1\n", "  1/1|B001|  1/1|A001|  1/1|B002|  1/1|A002|"},
+      // A scanned relation brings a record once per line: each document is its own.
+      {"Lines=0\nSort=NAME\nForm=1\nScan\n", "  1/1|B001|  1/1|A001 x1|  1/1|A001 x2|  1/1|B002 y1|  1/1|A002|"},
+  };
+  for (const Case& c : cases) {
+    std::string options = c.options, tables = master(), body = "Bo:~C\n", fields = "~C: 4 \"\",\"CODE\",\"\"\n";
+    if (size_t scan = options.find("Scan\n"); scan != std::string::npos) {
+      options.erase(scan);
+      tables += "[relate file]\nFile=LINES\nSystem=DATA_PATH\nTag=LCODE\nMaster File=ITEMS\n"
+                "Master-Related Field=CODE\nRelate Type=SCAN\nRelate Error=BLANK\n";
+      body = "Bo:~C   ~L\n";
+      fields += "~L: 2 \"\",\"LINES->LINE\",\"\"\n";
+    }
+    std::string tpl = options + "Feed After Print=0\n" + tables + "[report frame]\nHe:\\P/\\TP\n" + body +
+                      "[end frame]\n[data spec]\n" + fields;
+    int result = -5;
+    EXPECT_EQ(run(tpl, &result), c.expected) << c.options;
+    EXPECT_EQ(result, 0) << c.options;
+  }
+}
+
+// The installation's chart of accounts, paged with "page \P of \TP": sorted or
+// queried, every account is printed, as without either.
+TEST_F(ReportRun, ChartOfAccountsWithTotalPagesAndSortOrQuery) {
+  qvtest::Installation installation;
+  ASSERT_TRUE(installation.ok());
+  vars = {{"DATA_PATH", installation.data()}, {"SECURE_PATH", installation.secure()}};
+  auto accounts = [&](const std::string& options, const std::string& header) {
+    std::string out = run("Lines=20\nRight=40\n" + options +
+                          "[master file]\nFile=GLACC\nSystem=DATA_PATH\n[report frame]\nHe:" + header +
+                          "\nBo:acc ~A\n[end frame]\n[data spec]\n~A: 15 \"\",\"ACCNUM\",\"\"\n");
+    std::vector<std::string> lines;
+    std::stringstream in(out);
+    for (std::string line; std::getline(in, line, '|');)
+      if (line.rfind("acc ", 0) == 0 || line.rfind("<FF>acc ", 0) == 0) lines.push_back(line.substr(line.find("acc ")));
+    return lines;
+  };
+  std::vector<std::string> plain = accounts("", "accounts");
+  ASSERT_EQ(plain.size(), 79u);
+  std::vector<std::string> sortedPlain = plain;
+  std::sort(sortedPlain.begin(), sortedPlain.end());
+  EXPECT_EQ(accounts("Sort=ACCNUM\n", "accounts"), sortedPlain);
+  EXPECT_EQ(accounts("Sort=ACCNUM\n", "page \\P of \\TP"), sortedPlain);
+  std::vector<std::string> queried = accounts("Query=LEVEL>0\n", "page \\P of \\TP");
+  std::sort(queried.begin(), queried.end());
+  EXPECT_EQ(queried, sortedPlain);
+}
+
+// Each page holds "Top" blank lines, the header and as many body lines as
+// "Lines" leaves room for; with "Fix Summary Line" every page is padded to
+// "Lines", the summary last.
+TEST_F(ReportRun, TopMarginAndPageLengthCountEachLineOnce) {
+  struct Case {
+    int lines, top;
+    bool fixSummary;
+    std::vector<int> pageLines;
+  } cases[] = {
+      {4, 0, false, {4, 2}},       {4, 1, false, {4, 4}},    {4, 2, false, {4, 4, 4, 4}},
+      {7, 1, false, {6}},          {7, 2, false, {7}},       {7, 3, false, {7, 5}},
+      {7, 1, true, {7}},           {7, 2, true, {7, 7}},     {7, 3, true, {7, 7}},
+      {9, 3, true, {9}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "Lines " + std::to_string(c.lines) + ", Top " + std::to_string(c.top) +
+                             (c.fixSummary ? ", fixed summary" : "");
+    std::string tpl = "Lines=" + std::to_string(c.lines) + "\nTop=" + std::to_string(c.top) + "\nFeed After Print=1\n" +
+                      (c.fixSummary ? "Fix Summary Line=1\n" : "") + master() + "[report frame]\nHe:H\\P\nBo:~C\n" +
+                      (c.fixSummary ? "Su:total\n" : "") + "[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+    int result = -5;
+    std::string out = run(tpl, &result);
+    EXPECT_EQ(result, 0) << name;
+    std::vector<int> counts;
+    for (size_t start = 0, feed; (feed = out.find("<FF>", start)) != std::string::npos; start = feed + 4) {
+      std::string page = out.substr(start, feed - start);
+      counts.push_back(static_cast<int>(std::count(page.begin(), page.end(), '|')));
+      EXPECT_EQ(page.substr(0, static_cast<size_t>(c.top) + 1), std::string(static_cast<size_t>(c.top), '|') + "H")
+          << name << ": " << page;
+    }
+    EXPECT_EQ(counts, c.pageLines) << name << ": " << out;
+    if (c.fixSummary) {
+      EXPECT_NE(out.find("|total|<FF>", out.size() - 11), std::string::npos) << name << ": " << out;
+    }
+  }
+}
+
 TEST_F(ReportRun, FormWithABeforePrintCallbackRefusingOneDocument) {
   before = [](CRwtReport* r, void*) {
     const RwtValue* v = r->EvaluateExpression("CODE");
@@ -355,6 +457,20 @@ TEST_F(ReportRun, FrameLongerThanThePageAndPageLines) {
   boxes.shown.clear();
   EXPECT_EQ(r.Run(), kRwtFrameTooLong);
   EXPECT_EQ(boxes.shown, std::vector<int>{9116});
+}
+
+// "After Finish Show" repeats a failure's message with the name it was about.
+TEST_F(ReportRun, TheClosingBoxNamesWhatFailed) {
+  SetLanguageDir((std::string(QV_SOURCE_DIR) + "/resources/lang/ENG").c_str());
+  boxes.shown.clear();
+  boxes.texts.clear();
+  int result = 0;
+  run("Lines=0\nAfter Finish Show=1\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nTag=NOSUCH\n"
+      "[report frame]\nBo:x\n[end frame]\n",
+      &result);
+  SetLanguageDir(nullptr);
+  EXPECT_EQ(result, kRwtIndexFailed);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>(2, "Cannot open or build the index NOSUCH."));
 }
 
 TEST_F(ReportRun, UnknownCallbackStopsAfter4002) {
