@@ -62,6 +62,11 @@ constexpr int kVkF19 = 130;
 constexpr int kVkF23 = 134;  // the grid's first row
 constexpr int kVkF24Last = 135;  // the range filter's verdict at the range's ends
 
+// The record buffer's deletion mark taken off; nothing is written.
+void ClearDeletionMark(DATA4* table) {
+  if (table != nullptr && d4deleted(table)) d4record(table)[0] = ' ';
+}
+
 // A CCYYMMDD text that names a day of the calendar.
 bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
 bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFieldRadio; }
@@ -1374,6 +1379,9 @@ void CDataForm::RecordAdd() {
     mode = 0;
     return;
   }
+  // A module that keeps the buffer of the record on show must not carry
+  // that record's deletion mark into the new one.
+  ClearDeletionMark(currentTable);
   EnableFieldControls(1);
   ShowPage(0);
   ShowRecord();
@@ -1630,6 +1638,7 @@ void CDataForm::SaveRecord(bool noResume) {
         activeGrid = -1;
         return;
       }
+      ClearDeletionMark(currentTable);
       if (int rc = d4append(currentTable); rc != 0) {
         EndWriteFailure(errorBefore, rc);
         d4unlockAppend(currentTable);

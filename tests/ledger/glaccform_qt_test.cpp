@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 #include "shell/logindlg_qt.h"
+#include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
@@ -90,16 +93,21 @@ class ChartFormTest : public ChartFixture {
     account("2110", "2100", false);
     previous_ = GetScreenCallbackTable();
     SetScreenCallbackTable(kAccountCallbacks);
-    frame = new CGLAccFrame;
-    frame->resize(900, 600);
-    frame->show();
+    open();
+    ASSERT_NE(frame, nullptr);
     form = frame->AccForm();
     tree = form->Tree();
     QCoreApplication::processEvents();
     messages.boxes.clear();
   }
+  virtual void open() {
+    frame = new CGLAccFrame;
+    frame->resize(900, 600);
+    frame->show();
+  }
   void TearDown() override {
     delete frame;
+    main.reset();
     SetScreenCallbackTable(previous_);
     SetLoginPrompt(nullptr);
     ResetUserProfile();
@@ -215,6 +223,7 @@ class ChartFormTest : public ChartFixture {
   }
 
   const CallbackEntry* previous_ = nullptr;
+  std::unique_ptr<CMainFrame> main;
   CGLAccFrame* frame = nullptr;
   CGLAccForm* form = nullptr;
   CDragTreeCtrl* tree = nullptr;
@@ -803,6 +812,158 @@ TEST_F(ChartFormTest, DeletingSeveralAccountsLeavesTheCaretOnTheParentOrByNameOn
     EXPECT_EQ(caretNumber(), caret);
     EXPECT_EQ(shownNumber(), caret);
   }
+}
+
+// The chart opened from the main window's menu command, and everything the
+// user does sent to the main window at screen positions, as the window
+// system delivers it: the widgets' own routing (grabs, focus) is part of
+// what is tested.
+class ChartWindowTest : public ChartFormTest {
+ public:
+  void open() override {
+    RegisterChartOfAccounts();
+    main = std::make_unique<CMainFrame>();
+    main->ReloadMenus();
+    main->resize(1024, 768);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QCoreApplication::processEvents();
+    if (QAction* action = FindMenuCommand(main->menuBar(), kCmdChartAccounts))
+      action->trigger();
+    else
+      main->OnCommand(kCmdChartAccounts);
+    QCoreApplication::processEvents();
+    frame = qobject_cast<CGLAccFrame*>(main->mdiClient()->activeSubWindow());
+  }
+  void TearDown() override {
+    // The main window owns the frame.
+    frame = nullptr;
+    ChartFormTest::TearDown();
+  }
+
+  QWindow* top() const { return main->windowHandle(); }
+  // A point of a widget as a position in the main window.
+  QPoint at(QWidget* w, QPoint local) const { return top()->mapFromGlobal(w->mapToGlobal(local)); }
+  QPoint on(QTreeWidgetItem* i) {
+    tree->scrollToItem(i);
+    return at(tree->viewport(), tree->visualItemRect(i).center());
+  }
+  void clickAt(QPoint p) {
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, p);
+    QCoreApplication::processEvents();
+  }
+  void clickItem(const std::string& number) { clickAt(on(item(number))); }
+  void clickButton(int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    clickAt(at(b, b->rect().center()));
+    QCoreApplication::processEvents();
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top(), k, mods);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  void keys(const char* text) {
+    for (const char* c = text; *c != 0; ++c) QTest::keyClick(top(), *c);
+    QCoreApplication::processEvents();
+  }
+  // The drag image or the drop marker still on screen.
+  static int dragWindowsShown() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (dynamic_cast<CTreeDragWnd*>(w) != nullptr || dynamic_cast<CTreeDropWnd*>(w) != nullptr)) ++n;
+    return n;
+  }
+  // A drag from the item's label: pressed, moved past the start distance,
+  // then over the target.
+  void dragTo(const std::string& from, QPoint over) {
+    const QPoint start = on(item(from));
+    QTest::mousePress(top(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(top(), start + QPoint(0, 12));
+    QTest::mouseMove(top(), over);
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(ChartWindowTest, ADropEndsTheDragAndLaterClicksWorkEscapeCancelsADrag) {
+  ASSERT_NE(top(), nullptr);
+  item("2100")->setExpanded(true);
+  clickItem("1200");
+  ASSERT_EQ(caretNumber(), "1200");
+  const QPoint target = on(item("2100"));
+  dragTo("1200", target);
+  ASSERT_TRUE(tree->Dragging());
+  EXPECT_EQ(dragWindowsShown(), 2);
+  QTest::mouseRelease(top(), Qt::LeftButton, Qt::NoModifier, target);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(dragWindowsShown(), 0);
+  EXPECT_EQ(chart().at("1200").parent, "2100");
+  EXPECT_EQ(treeFaults(), "");
+
+  // Clicks reach the tree and the toolbar again.
+  clickItem("1110");
+  EXPECT_EQ(caretNumber(), "1110");
+  EXPECT_EQ(shownNumber(), "1110");
+  clickButton(kCmdCollapseChart);
+  EXPECT_FALSE(tree->FindItem("2000")->isExpanded());
+  clickButton(kCmdExpandChart);
+  EXPECT_TRUE(tree->FindItem("2000")->isExpanded());
+
+  // Escape: the drag ends where it is, nothing moves, the release after it
+  // is an ordinary one.
+  const QPoint other = on(item("2100"));
+  dragTo("1110", other);
+  ASSERT_TRUE(tree->Dragging());
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(dragWindowsShown(), 0);
+  QTest::mouseRelease(top(), Qt::LeftButton, Qt::NoModifier, other);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chart().at("1110").parent, "1100");
+  EXPECT_EQ(caretNumber(), "1110");
+  EXPECT_EQ(tree->SelectedItems(), std::vector<QTreeWidgetItem*>{tree->Caret()});
+  clickItem("1120");
+  EXPECT_EQ(caretNumber(), "1120");
+}
+
+TEST_F(ChartWindowTest, AddStartsFromTheAccountOnShowAfterAnEditAndADelete) {
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  // An edit of 1120 left with Cancel, then 1120 deleted.
+  clickItem("1120");
+  clickButton(kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2);
+  clickButton(kCmdCancel);
+  ASSERT_EQ(form->GetMode(), 0);
+  messages.answers = {kButtonOk};
+  clickButton(kCmdDelete);
+  ASSERT_EQ(chart().count("1120"), 0u);
+  // Another account on show; Add starts from it.
+  clickItem("2110");
+  ASSERT_EQ(shownNumber(), "2110");
+  clickButton(kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(shownNumber(), "2110");
+  auto* group = qobject_cast<QLineEdit*>(control("GROUP"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->text(), QStringLiteral("2"));
+  QWidget* number = control("ACCNUM");
+  ASSERT_EQ(QApplication::focusWidget(), number);
+  if (auto* edit = qobject_cast<QLineEdit*>(number)) edit->selectAll();
+  keys("2120");
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  const auto c = chart();
+  ASSERT_EQ(c.count("2120"), 1u);  // stored, not marked deleted
+  EXPECT_EQ(c.at("2120").parent, "2100");
+  EXPECT_EQ(c.at("2120").group, '2');
+  EXPECT_NE(tree->FindItem("2120"), nullptr);
+  EXPECT_EQ(treeFaults(), "");
 }
 
 // The picture of the chart for the documentation: the demonstration
