@@ -534,6 +534,10 @@ void CDataForm::DeferredCheck(FieldDesc& left) {
   QWidget* focus = QApplication::focusWidget();
   // The focus went to another window (a box, another form): no check now.
   if (focus == nullptr || (focus != this && !isAncestorOf(focus))) return;
+  // The focus is back on the field (a click that brought the window forward
+  // hands it back): the field was not left, and a refused value is not
+  // checked, nor refused, again.
+  if (focus == left.control) return;
   const int from = FieldIndex(left.control);
   const int to = FieldIndex(focus);
   if (from < 0) return;

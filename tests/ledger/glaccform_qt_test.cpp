@@ -23,6 +23,7 @@
 #include "forms/subscreen_qt.h"
 #include "shell/logindlg_qt.h"
 #include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
@@ -821,6 +822,7 @@ TEST_F(ChartFormTest, DeletingSeveralAccountsLeavesTheCaretOnTheParentOrByNameOn
 class ChartWindowTest : public ChartFormTest {
  public:
   void open() override {
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks, kAccountCallbacks});
     RegisterChartOfAccounts();
     main = std::make_unique<CMainFrame>();
     main->ReloadMenus();
@@ -964,6 +966,94 @@ TEST_F(ChartWindowTest, AddStartsFromTheAccountOnShowAfterAnEditAndADelete) {
   EXPECT_EQ(c.at("2120").group, '2');
   EXPECT_NE(tree->FindItem("2120"), nullptr);
   EXPECT_EQ(treeFaults(), "");
+}
+
+// The program's own message boxes, answered as a user answers them: each
+// box that opens gets the next key of the script (Enter takes its default
+// button); once the script is used up, Escape. Notes each box's number and
+// how many boxes were open at once.
+class AnsweredBoxes : public MessagePresenter {
+ public:
+  explicit AnsweredBoxes(std::vector<Qt::Key> keys) : keys_(keys.begin(), keys.end()) {
+    previous_ = GetMessagePresenter();
+    SetMessagePresenter(this);
+  }
+  ~AnsweredBoxes() override { SetMessagePresenter(previous_); }
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    ++open_;
+    most = std::max(most, open_);
+    if (numbers.size() > 12) {  // a loop: the test ends it
+      --open_;
+      return kButtonCancel;
+    }
+    const Qt::Key key = keys_.empty() ? Qt::Key_Escape : keys_.front();
+    if (!keys_.empty()) keys_.pop_front();
+    QTimer::singleShot(30, [key] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box != nullptr && box->windowHandle() != nullptr) QTest::keyClick(box->windowHandle(), key);
+    });
+    const int answer = real_.showBox(r);
+    --open_;
+    return answer;
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override { ++beeps; }
+  std::vector<int> numbers;
+  int most = 0;
+  int beeps = 0;
+
+ private:
+  std::deque<Qt::Key> keys_;
+  QtMessagePresenter real_;
+  MessagePresenter* previous_ = nullptr;
+  int open_ = 0;
+};
+
+TEST_F(ChartWindowTest, EscapeOrCancelOnARefusedTypeAsksOnceAndLeaves) {
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLACC.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      f4assign(d4field(d, "ACCNAM"), ("N" + Trim(f4str(d4field(d, "ACCNUM")))).c_str());
+      ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    }
+  }
+  for (bool button : {false, true}) {
+    SCOPED_TRACE(button ? "Cancel button" : "Escape");
+    clickItem("1100");
+    clickButton(kCmdEdit);
+    ASSERT_EQ(form->GetMode(), 2);
+    ASSERT_EQ(QApplication::focusWidget(), control("ACCNAM"));
+    keys("X");
+    // 1100 has sub-accounts: the posting type is refused (1026).
+    AnsweredBoxes boxes({Qt::Key_Return, Qt::Key_Return});
+    for (int i = 0; i < 6 && QApplication::focusWidget() != control("ACCTYP"); ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), control("ACCTYP"));
+    keys("0");
+    key(Qt::Key_Tab);
+    QTest::qWait(100);
+    ASSERT_EQ(boxes.numbers, std::vector<int>{kMsgSummaryHasChildren});
+    EXPECT_EQ(QApplication::focusWidget(), control("ACCTYP"));
+    // Leaving: one question, answered OK, and the entry is over.
+    if (button)
+      clickButton(kCmdCancel);
+    else
+      key(Qt::Key_Escape);
+    QTest::qWait(200);
+    EXPECT_EQ(boxes.numbers, (std::vector<int>{kMsgSummaryHasChildren, 1312}));
+    EXPECT_EQ(boxes.most, 1);
+    EXPECT_EQ(form->GetMode(), 0);
+    const auto c = chart();
+    EXPECT_EQ(c.at("1100").type, '1');
+    EXPECT_EQ(shownNumber(), "1100");
+    if (form->GetMode() != 0) {
+      form->checksEnabled = 0;
+      form->RecordCancel();
+    }
+  }
 }
 
 // The picture of the chart for the documentation: the demonstration
