@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTimer>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "data/company.h"
 #include "data/recordlock.h"
 #include "data/filter.h"
+#include "forms/dateedit.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/recinfo_qt.h"
 #include "shell/calcresult_qt.h"
@@ -54,6 +56,7 @@ constexpr int kLibKeyNotFound = 1031;
 constexpr int kLibShowFollowing = 1633;
 constexpr int kLibBadCondition = 9125;
 constexpr int kLibTooManyGrids = 9126;
+constexpr int kLibNumberTooLarge = 1044;
 constexpr int kEnteringGrid = 88888;  // a grid entered from the header being saved
 constexpr int kVkF13 = 124;  // grid keys: add, edit and delete a row, store it
 constexpr int kVkF14 = 125;
@@ -67,8 +70,6 @@ void ClearDeletionMark(DATA4* table) {
   if (table != nullptr && d4deleted(table)) d4record(table)[0] = ' ';
 }
 
-// A CCYYMMDD text that names a day of the calendar.
-bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
 bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFieldRadio; }
 
 }  // namespace
@@ -429,6 +430,28 @@ void CDataForm::Refocus(FieldDesc& desc) {
   checksEnabled = saved;
 }
 
+// A date the calendar has, or none: a day that does not exist and a year
+// that is no year are told, not only refused.
+bool CDataForm::DateFits(FieldDesc& desc, const std::string& text) {
+  if (desc.type != 'D') return true;
+  const int refusal = DateRefusal(text);
+  if (refusal == 0) return true;
+  auto* edit = qobject_cast<QLineEdit*>(desc.control);
+  const std::string shown = edit != nullptr ? ToCp874(edit->text()) : text;
+  ShowLibMessage(kMsgError, refusal, shown.c_str());
+  return false;
+}
+
+// A number the stored field can hold: one it would write as asterisks is
+// refused, naming the field, and so is an edit's own overflow mark.
+bool CDataForm::NumberFits(FieldDesc& desc, const std::string& text) {
+  if ((desc.type != 'N' && desc.type != 'B') || desc.field == nullptr) return true;
+  if (text.find('*') == std::string::npos && FieldHoldsNumber(desc.field, std::atof(text.c_str()))) return true;
+  const std::string name = Trimmed(desc.prompt).empty() ? desc.name : Trimmed(desc.prompt);
+  ShowLibMessage(kMsgError, kLibNumberTooLarge, text.c_str(), name.c_str(), LargestFieldNumber(desc.field).c_str());
+  return false;
+}
+
 bool CDataForm::ValidateField(FieldDesc& desc) {
   if (!checksEnabled || lastKey == kVkEscape) return true;
   if (desc.kind == kFieldCheckBox || desc.kind == kFieldGrid || desc.control == nullptr) return true;
@@ -438,7 +461,7 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
     return false;
   }
   std::string text = ControlValue(desc);
-  if (desc.type == 'D' && !Trimmed(text).empty() && !IsValidDate(text)) {
+  if (!DateFits(desc, text)) {
     Refocus(desc);
     return false;
   }
@@ -448,6 +471,10 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
       Refocus(desc);
       return false;
     }
+  }
+  if (!NumberFits(desc, text)) {
+    Refocus(desc);
+    return false;
   }
   desc.entered = 1;
   StoreValue(desc, text);
@@ -762,12 +789,20 @@ bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
         dirty = 1;
         if (desc.kind != kFieldCheckBox && desc.kind != kFieldGrid && desc.editState != 0) {
           std::string text = ControlValue(desc);
+          if (!DateFits(desc, text)) {
+            Refocus(desc);
+            return true;
+          }
           if (desc.validate != nullptr) {
             CallbackCall call{&text, desc.field, this, &desc};
             if (desc.validate(call) == 0) {
               Refocus(desc);
               return true;
             }
+          }
+          if (!NumberFits(desc, text)) {
+            Refocus(desc);
+            return true;
           }
           StoreValue(desc, text);
         }
@@ -1573,14 +1608,16 @@ void CDataForm::SaveRecord(bool noResume) {
     }
     std::string typed = ControlValue(desc);
     std::string text = typed;
-    if (desc.validate != nullptr) {
+    bool passed = DateFits(desc, text);
+    if (passed && desc.validate != nullptr) {
       CallbackCall call{&text, desc.field, this, &desc};
-      if (desc.validate(call) == 0) {
-        saving_ = 0;
-        activeGrid = -1;
-        Refocus(desc);
-        return;
-      }
+      passed = desc.validate(call) != 0;
+    }
+    if (!passed || !NumberFits(desc, text)) {
+      saving_ = 0;
+      activeGrid = -1;
+      Refocus(desc);
+      return;
     }
     desc.entered = 1;
     StoreValue(desc, text);

@@ -393,8 +393,7 @@ QWidget* CDataForm::MakeControl(FieldDesc& desc) {
       CFieldEdit* edit;
       if (desc.type == 'N' || desc.type == 'B') {
         auto* num = new CNumEdit(this);
-        int digits = desc.type == 'B' && desc.picture.empty() ? 12 : desc.width;
-        num->SetDecimals(digits, desc.decimals);
+        num->SetDecimals(NumericEditDigits(desc), desc.decimals);
         num->setAlignment(Qt::AlignRight);
         edit = num;
       } else if (desc.type == 'D') {

@@ -82,7 +82,7 @@ CInPlaceNumEdit::CInPlaceNumEdit(QWidget* grid, const QRect& rect, int controlId
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (grid != nullptr) setFont(grid->font());
   const bool numeric = field != nullptr && field->type == 'N';
-  SetDecimals(numeric ? field->width : 12, field != nullptr ? field->decimals : 0);
+  SetDecimals(numeric ? NumericEditDigits(*field) : 12, field != nullptr ? field->decimals : 0);
   SetWindowText(initialText);
   if (field != nullptr && field->kind == kFieldEditButton && grid != nullptr) {
     button_ = new CDropButton(0, grid);
