@@ -78,6 +78,12 @@ bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFie
 
 CDataFrame::CDataFrame(QWidget* parent) : QMdiSubWindow(parent) {
   resize(600, 300);
+  // A click on a part of the frame that takes no focus (its toolbar, the
+  // form's background) leaves the focus where it is: taken by the frame, it
+  // was handed back to the field at once, and the field's or the grid
+  // editor's leaving ran in between (a check refused again, a new row
+  // checked by the click on Cancel).
+  setFocusPolicy(Qt::TabFocus);
   connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     if (form_ != nullptr && (before & Qt::WindowActive) != (now & Qt::WindowActive))
       form_->FrameActivated((now & Qt::WindowActive) != 0);

@@ -921,6 +921,10 @@ void CBoundGrid::EscInGrid() {
   SetPromptText(std::string());
   DATA4* d = Table();
   if (FormMode() != 0) {
+    // The open cell is left without its check: a new row that is still
+    // empty would otherwise be refused on the way out (Cancel, Esc sent by
+    // the form).
+    SetFormLastKey(GK_ESCAPE);
     EndEditing();
     if (FormMode() == 2 && d != nullptr) d4unlock(d);
     if (Has(lookup_->beforeEsc) && CallEvent(lookup_->beforeEsc, 0) != 1) {
