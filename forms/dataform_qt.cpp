@@ -56,7 +56,6 @@ constexpr int kLibKeyNotFound = 1031;
 constexpr int kLibShowFollowing = 1633;
 constexpr int kLibBadCondition = 9125;
 constexpr int kLibTooManyGrids = 9126;
-constexpr int kLibNumberTooLarge = 1044;
 constexpr int kEnteringGrid = 88888;  // a grid entered from the header being saved
 constexpr int kVkF13 = 124;  // grid keys: add, edit and delete a row, store it
 constexpr int kVkF14 = 125;
@@ -453,8 +452,8 @@ bool CDataForm::DateFits(FieldDesc& desc, const std::string& text) {
 bool CDataForm::NumberFits(FieldDesc& desc, const std::string& text) {
   if ((desc.type != 'N' && desc.type != 'B') || desc.field == nullptr) return true;
   if (text.find('*') == std::string::npos && FieldHoldsNumber(desc.field, std::atof(text.c_str()))) return true;
-  const std::string name = Trimmed(desc.prompt).empty() ? desc.name : Trimmed(desc.prompt);
-  ShowLibMessage(kMsgError, kLibNumberTooLarge, text.c_str(), name.c_str(), LargestFieldNumber(desc.field).c_str());
+  ShowLibMessage(kMsgError, kLibNumberTooLarge, text.c_str(), FieldDisplayName(desc).c_str(),
+                 LargestFieldNumber(desc.field).c_str());
   return false;
 }
 

@@ -858,3 +858,13 @@ std::string LargestFieldNumber(FIELD4* field) {
   if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '9');
   return text;
 }
+
+std::string FieldDisplayName(const FieldDesc& desc) {
+  std::string name = Trimmed(desc.prompt);
+  if (name.empty()) {
+    name = Trimmed(desc.caption1);
+    // A caption may begin with its alignment mark.
+    if (!name.empty() && (name[0] == '>' || name[0] == '<' || name[0] == '^')) name = Trimmed(name.substr(1));
+  }
+  return name.empty() ? desc.name : name;
+}

@@ -317,3 +317,9 @@ int NumericEditDigits(const FieldDesc& desc);
 bool FieldHoldsNumber(FIELD4* field, double value);
 // The largest value the stored numeric field holds, as text ("99.99").
 std::string LargestFieldNumber(FIELD4* field);
+// LIB message of a number its field cannot hold: the value, the field's
+// name as the user sees it (FieldDisplayName) and the largest value.
+constexpr int kLibNumberTooLarge = 1044;
+// The name the user knows a field by: its prompt, a column's caption, or
+// its field name.
+std::string FieldDisplayName(const FieldDesc& desc);
