@@ -594,9 +594,7 @@ void CDragTreeCtrl::EndDrag() {
 
 void CDragTreeCtrl::CancelDrag() {
   QTreeWidgetItem* first = firstDragged_;
-  QTreeWidgetItem* target = hoverTarget_;
   EndDrag();
-  if (target != nullptr && target != first) update(visualItemRect(target));
   SelectOnly(first);
   selection_.pendingCollapse = false;
 }
