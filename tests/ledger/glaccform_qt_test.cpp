@@ -956,7 +956,7 @@ TEST_F(ChartWindowTest, AddStartsFromTheAccountOnShowAfterAnEditAndADelete) {
   EXPECT_EQ(group->text(), QStringLiteral("2"));
   QWidget* number = control("ACCNUM");
   ASSERT_EQ(QApplication::focusWidget(), number);
-  if (auto* edit = qobject_cast<QLineEdit*>(number)) edit->selectAll();
+  key(Qt::Key_A, Qt::ControlModifier);
   keys("2120");
   key(Qt::Key_F9);
   EXPECT_EQ(form->GetMode(), 0);
