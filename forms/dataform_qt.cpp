@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTimer>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
+#include "forms/dateedit.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/recinfo_qt.h"
 #include "shell/calcresult_qt.h"
@@ -62,8 +64,11 @@ constexpr int kVkF19 = 130;
 constexpr int kVkF23 = 134;  // the grid's first row
 constexpr int kVkF24Last = 135;  // the range filter's verdict at the range's ends
 
-// A CCYYMMDD text that names a day of the calendar.
-bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
+// The record buffer's deletion mark taken off; nothing is written.
+void ClearDeletionMark(DATA4* table) {
+  if (table != nullptr && d4deleted(table)) d4record(table)[0] = ' ';
+}
+
 bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFieldRadio; }
 
 }  // namespace
@@ -72,6 +77,12 @@ bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFie
 
 CDataFrame::CDataFrame(QWidget* parent) : QMdiSubWindow(parent) {
   resize(600, 300);
+  // A click on a part of the frame that takes no focus (its toolbar, the
+  // form's background) leaves the focus where it is: taken by the frame, it
+  // was handed back to the field at once, and the field's or the grid
+  // editor's leaving ran in between (a check refused again, a new row
+  // checked by the click on Cancel).
+  setFocusPolicy(Qt::TabFocus);
   connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
     if (form_ != nullptr && (before & Qt::WindowActive) != (now & Qt::WindowActive))
       form_->FrameActivated((now & Qt::WindowActive) != 0);
@@ -424,6 +435,28 @@ void CDataForm::Refocus(FieldDesc& desc) {
   checksEnabled = saved;
 }
 
+// A date the calendar has, or none: a day that does not exist and a year
+// that is no year are told, not only refused.
+bool CDataForm::DateFits(FieldDesc& desc, const std::string& text) {
+  if (desc.type != 'D') return true;
+  const int refusal = DateRefusal(text);
+  if (refusal == 0) return true;
+  auto* edit = qobject_cast<QLineEdit*>(desc.control);
+  const std::string shown = edit != nullptr ? ToCp874(edit->text()) : text;
+  ShowLibMessage(kMsgError, refusal, shown.c_str());
+  return false;
+}
+
+// A number the stored field can hold: one it would write as asterisks is
+// refused, naming the field, and so is an edit's own overflow mark.
+bool CDataForm::NumberFits(FieldDesc& desc, const std::string& text) {
+  if ((desc.type != 'N' && desc.type != 'B') || desc.field == nullptr) return true;
+  if (text.find('*') == std::string::npos && FieldHoldsNumber(desc.field, std::atof(text.c_str()))) return true;
+  ShowLibMessage(kMsgError, kLibNumberTooLarge, text.c_str(), FieldDisplayName(desc).c_str(),
+                 LargestFieldNumber(desc.field).c_str());
+  return false;
+}
+
 bool CDataForm::ValidateField(FieldDesc& desc) {
   if (!checksEnabled || lastKey == kVkEscape) return true;
   if (desc.kind == kFieldCheckBox || desc.kind == kFieldGrid || desc.control == nullptr) return true;
@@ -433,7 +466,7 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
     return false;
   }
   std::string text = ControlValue(desc);
-  if (desc.type == 'D' && !Trimmed(text).empty() && !IsValidDate(text)) {
+  if (!DateFits(desc, text)) {
     Refocus(desc);
     return false;
   }
@@ -443,6 +476,10 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
       Refocus(desc);
       return false;
     }
+  }
+  if (!NumberFits(desc, text)) {
+    Refocus(desc);
+    return false;
   }
   desc.entered = 1;
   StoreValue(desc, text);
@@ -529,6 +566,10 @@ void CDataForm::DeferredCheck(FieldDesc& left) {
   QWidget* focus = QApplication::focusWidget();
   // The focus went to another window (a box, another form): no check now.
   if (focus == nullptr || (focus != this && !isAncestorOf(focus))) return;
+  // The focus is back on the field (a click that brought the window forward
+  // hands it back): the field was not left, and a refused value is not
+  // checked, nor refused, again.
+  if (focus == left.control) return;
   const int from = FieldIndex(left.control);
   const int to = FieldIndex(focus);
   if (from < 0) return;
@@ -753,12 +794,20 @@ bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
         dirty = 1;
         if (desc.kind != kFieldCheckBox && desc.kind != kFieldGrid && desc.editState != 0) {
           std::string text = ControlValue(desc);
+          if (!DateFits(desc, text)) {
+            Refocus(desc);
+            return true;
+          }
           if (desc.validate != nullptr) {
             CallbackCall call{&text, desc.field, this, &desc};
             if (desc.validate(call) == 0) {
               Refocus(desc);
               return true;
             }
+          }
+          if (!NumberFits(desc, text)) {
+            Refocus(desc);
+            return true;
           }
           StoreValue(desc, text);
         }
@@ -1374,6 +1423,9 @@ void CDataForm::RecordAdd() {
     mode = 0;
     return;
   }
+  // A module that keeps the buffer of the record on show must not carry
+  // that record's deletion mark into the new one.
+  ClearDeletionMark(currentTable);
   EnableFieldControls(1);
   ShowPage(0);
   ShowRecord();
@@ -1561,14 +1613,16 @@ void CDataForm::SaveRecord(bool noResume) {
     }
     std::string typed = ControlValue(desc);
     std::string text = typed;
-    if (desc.validate != nullptr) {
+    bool passed = DateFits(desc, text);
+    if (passed && desc.validate != nullptr) {
       CallbackCall call{&text, desc.field, this, &desc};
-      if (desc.validate(call) == 0) {
-        saving_ = 0;
-        activeGrid = -1;
-        Refocus(desc);
-        return;
-      }
+      passed = desc.validate(call) != 0;
+    }
+    if (!passed || !NumberFits(desc, text)) {
+      saving_ = 0;
+      activeGrid = -1;
+      Refocus(desc);
+      return;
     }
     desc.entered = 1;
     StoreValue(desc, text);
@@ -1630,6 +1684,7 @@ void CDataForm::SaveRecord(bool noResume) {
         activeGrid = -1;
         return;
       }
+      ClearDeletionMark(currentTable);
       if (int rc = d4append(currentTable); rc != 0) {
         EndWriteFailure(errorBefore, rc);
         d4unlockAppend(currentTable);

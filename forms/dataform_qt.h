@@ -413,6 +413,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   std::string FieldText(const FieldDesc& desc) const;
   void StoreValue(FieldDesc& desc, const std::string& value);
   bool ShowsErrorItem(const FieldDesc& desc) const;
+  // The value checks every entered value passes; false after the message.
+  bool DateFits(FieldDesc& desc, const std::string& text);
+  bool NumberFits(FieldDesc& desc, const std::string& text);
   void ButtonClicked(FieldDesc& desc);
 
   // Entry (dataform_qt.cpp).

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/date4.h"
+
 namespace {
 
 bool g_date_edit_era = false;
@@ -485,4 +487,12 @@ void DateEditCore::FitText() {
   edit.text = text;
   edit.anchor = std::min(edit.anchor, L());
   edit.caret = std::min(edit.caret, L());
+}
+
+int DateRefusal(const std::string& storage) {
+  if (storage.find_first_not_of(' ') == std::string::npos) return 0;
+  const bool digits = storage.size() == 8 && std::all_of(storage.begin(), storage.end(),
+                                                          [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::atoi(storage.substr(0, 4).c_str()) < 1) return kLibBadYear;
+  return date4long(storage.c_str()) > 0 ? 0 : kLibNoSuchDate;
 }

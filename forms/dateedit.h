@@ -18,6 +18,13 @@
 void SetDateEditEra(bool on);
 bool GetDateEditEra();
 
+// Why a date field's value (CCYYMMDD, empty for no date) cannot be stored:
+// 0 when it can, else the message that says why: a year that is no year
+// (kLibBadYear) or a day the calendar does not have (kLibNoSuchDate).
+constexpr int kLibNoSuchDate = 1042;
+constexpr int kLibBadYear = 1043;
+int DateRefusal(const std::string& storage);
+
 class DateEditCore : public FieldEditCore {
  public:
   DateEditCore() { SetFormat(""); }

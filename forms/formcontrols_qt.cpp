@@ -393,8 +393,7 @@ QWidget* CDataForm::MakeControl(FieldDesc& desc) {
       CFieldEdit* edit;
       if (desc.type == 'N' || desc.type == 'B') {
         auto* num = new CNumEdit(this);
-        int digits = desc.type == 'B' && desc.picture.empty() ? 12 : desc.width;
-        num->SetDecimals(digits, desc.decimals);
+        num->SetDecimals(NumericEditDigits(desc), desc.decimals);
         num->setAlignment(Qt::AlignRight);
         edit = num;
       } else if (desc.type == 'D') {
@@ -597,6 +596,9 @@ void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
     SetControlValue(*f, text);
   }
   if (!readOnlyOnly) WarnIfDeleted();
+  // In browse the record on show is the one an add or a cancel comes back
+  // to, however the form or its frame reached it.
+  if (mode == 0 && !readOnlyOnly) rememberedRecord = IsNoRecord() || d4eof(currentTable) ? 0 : d4recNo(currentTable);
   // Only a whole redisplay answers a callback's request for one.
   if (!readOnlyOnly) redisplayRequest = 0;
   RefreshColours();

@@ -1,8 +1,8 @@
 // The drop button, the grid's numeric editor and the date picker.
 // The field descriptor comes before any Qt header: its lookup holder has a
 // member that Qt's "slots" keyword would rename.
-#include "forms/screendef.h"
 #include "forms/inplace_qt.h"
+#include "forms/screendef.h"
 #include "shell/resources_qt.h"
 
 #include <QAbstractItemView>
@@ -82,7 +82,7 @@ CInPlaceNumEdit::CInPlaceNumEdit(QWidget* grid, const QRect& rect, int controlId
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (grid != nullptr) setFont(grid->font());
   const bool numeric = field != nullptr && field->type == 'N';
-  SetDecimals(numeric ? field->width : 12, field != nullptr ? field->decimals : 0);
+  SetDecimals(numeric ? NumericEditDigits(*field) : 12, field != nullptr ? field->decimals : 0);
   SetWindowText(initialText);
   if (field != nullptr && field->kind == kFieldEditButton && grid != nullptr) {
     button_ = new CDropButton(0, grid);

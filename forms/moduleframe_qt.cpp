@@ -1,6 +1,8 @@
 // Module frames: toolbar, shared keys and the routing of commands to the form.
 #include "forms/moduleframe_qt.h"
 
+#include <QMdiArea>
+
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,7 +36,11 @@ void CModuleFrame::Create(CDataForm* form, const int* commands, int count, const
   if (count > 0) {
     toolbar_ = new CModuleToolBar(pane);
     toolbar_->LoadButtons(commands, count, table);
-    connect(toolbar_, &CModuleToolBar::commandTriggered, this, [this](int command) { OnFrameCommand(command); });
+    connect(toolbar_, &CModuleToolBar::commandTriggered, this, [this](int command) {
+      // A button of a window behind brings it forward, as any click on it.
+      if (QMdiArea* area = mdiArea(); area != nullptr && area->activeSubWindow() != this) area->setActiveSubWindow(this);
+      OnFrameCommand(command);
+    });
     column->addWidget(toolbar_);
   }
   SetForm(form);

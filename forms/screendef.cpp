@@ -825,3 +825,46 @@ FieldDesc* FormScreen::FindFieldById(int id) const {
 }
 
 ScreenCallback FormScreen::ResolveCallback(std::string_view text) const { return ::ResolveCallback(callbacks, text); }
+
+namespace {
+// Integer places of a stored number field; -1 for any other field.
+int StoredIntegerDigits(FIELD4* field) {
+  if (field == nullptr) return -1;
+  const int type = f4type(field);
+  if (type != 'N' && type != 'F') return -1;
+  const int decimals = f4decimals(field);
+  return std::max(1, static_cast<int>(f4len(field)) - (decimals > 0 ? decimals + 1 : 0));
+}
+}  // namespace
+
+int NumericEditDigits(const FieldDesc& desc) {
+  const int asked = desc.type == 'B' && desc.picture.empty() ? 12 : desc.width;
+  const int stored = StoredIntegerDigits(desc.field);
+  return stored < 0 ? asked : std::min(asked, stored);
+}
+
+bool FieldHoldsNumber(FIELD4* field, double value) {
+  if (StoredIntegerDigits(field) < 0) return true;
+  char text[400];
+  const int n = std::snprintf(text, sizeof text, "%.*f", static_cast<int>(f4decimals(field)), value);
+  return n > 0 && n <= static_cast<int>(f4len(field));
+}
+
+std::string LargestFieldNumber(FIELD4* field) {
+  const int digits = StoredIntegerDigits(field);
+  if (digits < 0) return std::string();
+  const int decimals = static_cast<int>(f4decimals(field));
+  std::string text(static_cast<size_t>(digits), '9');
+  if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '9');
+  return text;
+}
+
+std::string FieldDisplayName(const FieldDesc& desc) {
+  std::string name = Trimmed(desc.prompt);
+  if (name.empty()) {
+    name = Trimmed(desc.caption1);
+    // A caption may begin with its alignment mark.
+    if (!name.empty() && (name[0] == '>' || name[0] == '<' || name[0] == '^')) name = Trimmed(name.substr(1));
+  }
+  return name.empty() ? desc.name : name;
+}

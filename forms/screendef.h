@@ -306,3 +306,20 @@ FIELD4* LookUpTableField(DATA4* table, std::string_view name);
 // The text of an expression's value as keys are sought: characters as they
 // stand, numbers as text, dates CCYYMMDD.
 std::string ExpressionKeyText(EXPR4* e);
+
+// The integer digits the edit of a numeric field takes: those its picture
+// or width asks for, never more than the stored field holds (its length
+// less the point and the decimals).
+int NumericEditDigits(const FieldDesc& desc);
+// Whether the stored numeric field takes the value as text: false when the
+// engine would have to write it as asterisks (too many integer digits, the
+// minus counted). Other fields take any number.
+bool FieldHoldsNumber(FIELD4* field, double value);
+// The largest value the stored numeric field holds, as text ("99.99").
+std::string LargestFieldNumber(FIELD4* field);
+// LIB message of a number its field cannot hold: the value, the field's
+// name as the user sees it (FieldDisplayName) and the largest value.
+constexpr int kLibNumberTooLarge = 1044;
+// The name the user knows a field by: its prompt, a column's caption, or
+// its field name.
+std::string FieldDisplayName(const FieldDesc& desc);

@@ -219,7 +219,7 @@ QWidget* CDataDlg::MakeControl(FieldDesc& desc) {
   CFieldEdit* edit;
   if (desc.type == 'N' || desc.type == 'B') {
     auto* num = new CNumEdit(this);
-    num->SetDecimals(desc.type == 'B' && desc.picture.empty() ? 12 : desc.width, desc.decimals);
+    num->SetDecimals(NumericEditDigits(desc), desc.decimals);
     num->setAlignment(Qt::AlignRight);
     edit = num;
   } else if (desc.type == 'D') {

@@ -10,6 +10,7 @@
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "engine/date4.h"
+#include "forms/dateedit.h"
 #include "forms/screendef.h"
 #include "grid/gridbound.h"
 
@@ -271,10 +272,18 @@ bool CBoundGrid::ValidateEdit(int row, int col, const std::string& typed, int ke
       if (desc->type == 'B') {
         digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
       }
+      // A number the field would write as asterisks is told, naming it.
+      if (digits.find('*') != std::string::npos || !FieldHoldsNumber(field, std::atof(digits.c_str()))) {
+        ShowLibMessage(kMsgError, kLibNumberTooLarge, digits.c_str(), FieldDisplayName(*desc).c_str(),
+                       LargestFieldNumber(field).c_str());
+        restore();
+        return false;
+      }
       f4assignDouble(field, std::atof(digits.c_str()));
     } else if (desc->type == 'D') {
-      bool blank = text.find_first_not_of(' ') == std::string::npos;
-      if (!blank && (text.size() != 8 || date4long(text.c_str()) <= 0)) {
+      // A day the calendar does not have, or a year that is no year, is told.
+      if (const int refusal = DateRefusal(text); refusal != 0) {
+        ShowLibMessage(kMsgError, refusal, DateCellText(text).c_str());
         restore();
         return false;
       }
@@ -921,6 +930,10 @@ void CBoundGrid::EscInGrid() {
   SetPromptText(std::string());
   DATA4* d = Table();
   if (FormMode() != 0) {
+    // The open cell is left without its check: a new row that is still
+    // empty would otherwise be refused on the way out (Cancel, Esc sent by
+    // the form).
+    SetFormLastKey(GK_ESCAPE);
     EndEditing();
     if (FormMode() == 2 && d != nullptr) d4unlock(d);
     if (Has(lookup_->beforeEsc) && CallEvent(lookup_->beforeEsc, 0) != 1) {

@@ -345,7 +345,8 @@ void CTreeItemList::CopyTo(CTreeItemList& other) const {
 // --- Drag image and drop marker ---------------------------------------------
 
 CTreeDragWnd::CTreeDragWnd(CDragTreeCtrl* tree)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), tree_(tree) {
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput),
+      tree_(tree) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   QFont f = tree->font();
@@ -375,7 +376,8 @@ void CTreeDragWnd::paintEvent(QPaintEvent*) {
 }
 
 CTreeDropWnd::CTreeDropWnd(int scrollPosition)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), scroll_(scrollPosition) {
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput),
+      scroll_(scrollPosition) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   resize(20, 20);
@@ -574,7 +576,9 @@ void CDragTreeCtrl::StartDrag() {
   dragWnd_ = std::make_unique<CTreeDragWnd>(this);
   dragWnd_->Create(left, 0, right, height);
   dropWnd_ = std::make_unique<CTreeDropWnd>(horizontalScrollBar()->value());
-  grabMouse();
+  // The viewport takes the grab: the tree itself, a scroll area, would drop
+  // every mouse event, the release included, and the drag would never end.
+  viewport()->grabMouse();
 }
 
 void CDragTreeCtrl::EndDrag() {
@@ -584,8 +588,15 @@ void CDragTreeCtrl::EndDrag() {
   buttonDown_ = false;
   autoScroll_.stop();
   hover_.stop();
-  releaseMouse();
+  if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
   unsetCursor();
+}
+
+void CDragTreeCtrl::CancelDrag() {
+  QTreeWidgetItem* first = firstDragged_;
+  EndDrag();
+  SelectOnly(first);
+  selection_.pendingCollapse = false;
 }
 
 void CDragTreeCtrl::DragOver(const QPoint& pos) {
@@ -670,6 +681,10 @@ void CDragTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CDragTreeCtrl::keyPressEvent(QKeyEvent* event) {
+  if (dragging_ && event->key() == Qt::Key_Escape) {
+    CancelDrag();
+    return;
+  }
   if (dragging_ || (browsing && !browsing())) return;
   QTreeWidgetItem* before = currentItem();
   QTreeWidget::keyPressEvent(event);

@@ -173,6 +173,9 @@ class CDragTreeCtrl : public CAccTreeCtrl, public AccTreeShape {
   void ShowSelection();
   void StartDrag();
   void EndDrag();
+  // Escape while dragging: nothing moves, the first dragged item is the
+  // caret and the selection again.
+  void CancelDrag();
   void DragOver(const QPoint& pos);
   void AutoScroll();
   void HoverExpand();

@@ -187,6 +187,8 @@ int CGLAccForm::OnAdd() {
   StampAccount(db);
   f4assign(f->creby, f4str(f->userid));
   f4assign(f->credat, f4str(f->chgdat));
+  // The buffer began as the account on show: never with its deletion mark.
+  if (d4deleted(glacc)) d4record(glacc)[0] = ' ';
   if (d4append(glacc) != 0) return kOpRefused;
   // The item: under its parent in number order, at the root by name.
   QTreeWidgetItem* parentItem = nullptr;

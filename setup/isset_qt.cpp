@@ -184,6 +184,14 @@ int RatePair(CallbackCall& call, const char* other) {
   return 1;
 }
 
+// VATRAT: the company's VAT rate.
+int CheckVatRateField(CallbackCall& call) {
+  if (call.text == nullptr) return 0;
+  const RuleAnswer a = CheckVatRate(Number(*call.text));
+  if (!a.accepted) ShowErrorBox(a.message);
+  return a.accepted ? 1 : 0;
+}
+
 int CheckRefundable(CallbackCall& call) {
   CIssetForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
@@ -323,6 +331,7 @@ const CallbackEntry CIssetForm::kCallbacks[] = {
     {"v_chkneglev", &CheckReorderWarning},
     {"v_pickup", &Pickup},
     {"v_prorat", &CheckProrate},
+    {"v_vatrat", &CheckVatRateField},
     {"f_pvat_rf", &ProrateActive},
     {"v_pvat_rf", &CheckRefundable},
     {"v_pvat_nrf", &CheckNotRefundable},

@@ -49,6 +49,11 @@ RuleAnswer CheckProrateRates(double typed, double other, char* prorate) {
   return answer;
 }
 
+RuleAnswer CheckVatRate(double typed) {
+  if (Cents(typed) < 0 || Cents(typed) > 9999) return {false, kMsgVatRateRange, false};
+  return {};
+}
+
 RuleAnswer CheckCreditAmount(int line, double typed, bool minusSign, double previous, bool* blankLevel) {
   *blankLevel = false;
   if (minusSign || Cents(typed) < 0) return {false, kMsgCreditNegative, false};

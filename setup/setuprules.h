@@ -15,6 +15,7 @@ constexpr int kMsgCreditNotAbove = 91;
 constexpr int kMsgCreditLevelLower = 92;
 constexpr int kMsgProrateNot100 = 93;
 constexpr int kMsgCreditLevelNine = 94;
+constexpr int kMsgVatRateRange = 98;
 constexpr int kMsgPeriodEndBeforeStart = 17;
 constexpr int kMsgMethodNeedsAccount = 318;
 constexpr int kMsgLocationGroupsMixed = 84;
@@ -35,6 +36,9 @@ struct RuleAnswer {
 // prorating off ('N'); otherwise they must add up to 100 at two decimals
 // (93), and an 'N' becomes 'A'. prorate is updated in place.
 RuleAnswer CheckProrateRates(double typed, double other, char* prorate);
+
+// The company's VAT rate: 0 to 99.99 percent, as its field holds (98).
+RuleAnswer CheckVatRate(double typed);
 
 // --- Credit lines ------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <QPushButton>
 #include <filesystem>
@@ -410,6 +411,72 @@ TEST_F(DataFormTest, RefusingValidatorKeepsTheFocus) {
   EXPECT_EQ(QApplication::focusWidget(), form->FindField("NAME")->control);
   EXPECT_FALSE(boxes.numbers.empty());
   EXPECT_EQ(d4recCount(form->table), 0);
+}
+
+// Typed as a user types, every key to the form's window: a day the
+// calendar does not have is refused with its message; a number keeps to
+// the digits its field holds, and one the field cannot store is refused
+// naming the field.
+TEST_F(DataFormTest, ImpossibleDatesAndNumbersTooLargeForTheirFieldAreRefusedWithTheirMessage) {
+  auto form = OpenForm();
+  QWindow* window = form->windowHandle();
+  ASSERT_NE(window, nullptr);
+  auto keys = [&](const char* text) {
+    for (const char* c = text; *c != 0; ++c) QTest::keyClick(window, *c);
+    QCoreApplication::processEvents();
+  };
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(window, k, mods);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  SetBuddhistEra(1);
+  SetDateEditEra(true);
+  QTest::keyClick(window, Qt::Key_A, Qt::AltModifier);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 1);
+  ASSERT_EQ(QApplication::focusWidget(), form->FindField("CODE")->control);
+  keys("C1");
+  key(Qt::Key_Tab);
+  keys("Name");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->FindField("DATE")->control);
+  boxes.clear();
+  keys("310269");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(boxes.numbers, std::vector<int>{kLibNoSuchDate});
+  EXPECT_NE(boxes.texts[0].find("31/02/"), std::string::npos) << boxes.texts[0];
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("DATE")->control);
+  boxes.clear();
+  keys("280269");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty());
+  ASSERT_EQ(QApplication::focusWidget(), form->FindField("AMOUNT")->control);
+
+  // AMOUNT is N 12.2: nine integer digits. The tenth is not taken in.
+  keys("1234567890");
+  EXPECT_EQ(Edit(*form, "AMOUNT")->GetWindowText().find('*'), std::string::npos);
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty());
+  EXPECT_LT(f4double(d4field(form->table, "AMOUNT")), 1e9);
+  EXPECT_GE(f4double(d4field(form->table, "AMOUNT")), 1e8);
+  // With a minus the nine digits no longer fit the twelve places.
+  key(Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), form->FindField("AMOUNT")->control);
+  keys("-999999999");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(boxes.numbers, std::vector<int>{1044});
+  EXPECT_NE(boxes.texts[0].find("Amount"), std::string::npos) << boxes.texts[0];
+  EXPECT_NE(boxes.texts[0].find("999999999.99"), std::string::npos) << boxes.texts[0];
+  EXPECT_EQ(QApplication::focusWidget(), form->FindField("AMOUNT")->control);
+  keys("-5");
+  key(Qt::Key_F9);
+  SetDateEditEra(false);
+  SetBuddhistEra(0);
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(d4recCount(form->table), 1);
+  d4go(form->table, 1);
+  EXPECT_EQ(Str(form->table, "DATE"), "20260228");
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->table, "AMOUNT")), -5.0);
 }
 
 TEST_F(DataFormTest, SecondFormMeetsTheRecordLock) {

@@ -345,3 +345,22 @@ TEST_F(DateEditTest, UndoRestoresTheYearAsShown) {
 }
 
 }  // namespace
+
+namespace {
+TEST(DateRefusal, NamesTheDayOrTheYearThatCannotBeStored) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 0},
+      {"        ", 0},
+      {"20260228", 0},
+      {"20240229", 0},
+      {"20260231", kLibNoSuchDate},
+      {"20250229", kLibNoSuchDate},
+      {"20261301", kLibNoSuchDate},
+      {"20260100", kLibNoSuchDate},
+      {"00001231", kLibBadYear},
+      {"-0011231", kLibBadYear},
+      {"2026", kLibBadYear},
+  };
+  for (const auto& [storage, refusal] : cases) EXPECT_EQ(DateRefusal(storage), refusal) << storage;
+}
+}  // namespace

@@ -519,6 +519,34 @@ TEST_F(RowCycleTest, ValidateEditStoresOnlyWhatPasses) {
   EXPECT_EQ(grid.GetItemText(1, 6), "1,234.50");
 }
 
+// Cells that cannot be stored are refused with the message that says why:
+// a day the calendar does not have, a year that is no year, a number its
+// field would write as asterisks (AMT is N 10.2).
+TEST_F(RowCycleTest, ImpossibleDatesAndNumbersTooLargeAreToldNotOnlyRefused) {
+  const struct {
+    const char* name;
+    int col;
+    const char* text;
+    int message;  // 0: stored
+  } cases[] = {
+      {"31/02", 4, "20260231", 1042},     {"no year", 4, "00001231", 1043},
+      {"28/02", 4, "20260228", 0},        {"seven digits", 3, "9999999.99", 0},
+      {"eight digits", 3, "99999999", 1044}, {"minus and seven digits", 3, "-9999999", 1044},
+      {"the edit's overflow mark", 3, "****", 1044},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RowGrid grid;
+    Bind(grid, 4, true);
+    GoDbf(table, RecordOf("A1"));
+    grid.SetEditState(2);
+    grid.OnEditCell(1, c.col, -1, -1, 1);
+    presenter.boxes.clear();
+    EXPECT_EQ(grid.ValidateEdit(1, c.col, c.text, GK_TAB), c.message == 0);
+    EXPECT_EQ(presenter.boxes, c.message == 0 ? std::vector<int>{} : std::vector<int>{c.message});
+  }
+}
+
 TEST_F(RowCycleTest, AddingLinesByTyping) {
   RowGrid grid;
   Bind(grid, 6, true);

@@ -258,7 +258,8 @@ TEST_F(MasterListTest, AHeldRemarkLineKeepsTheEditorOpenWithTheTypedLines) {
     Ok(*dlg);
   };
   QTimer::singleShot(0, user);
-  QTimer::singleShot(5000, [] {
+  // Ends with this test's form: a later test's dialogs are not this one's to close.
+  QTimer::singleShot(5000, form.get(), [] {
     while (QWidget* open = QApplication::activeModalWidget()) {
       ADD_FAILURE() << "still open: " << open->metaObject()->className();
       if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;

@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 #include "shell/logindlg_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
@@ -90,16 +94,21 @@ class ChartFormTest : public ChartFixture {
     account("2110", "2100", false);
     previous_ = GetScreenCallbackTable();
     SetScreenCallbackTable(kAccountCallbacks);
-    frame = new CGLAccFrame;
-    frame->resize(900, 600);
-    frame->show();
+    open();
+    ASSERT_NE(frame, nullptr);
     form = frame->AccForm();
     tree = form->Tree();
     QCoreApplication::processEvents();
     messages.boxes.clear();
   }
+  virtual void open() {
+    frame = new CGLAccFrame;
+    frame->resize(900, 600);
+    frame->show();
+  }
   void TearDown() override {
     delete frame;
+    main.reset();
     SetScreenCallbackTable(previous_);
     SetLoginPrompt(nullptr);
     ResetUserProfile();
@@ -215,6 +224,7 @@ class ChartFormTest : public ChartFixture {
   }
 
   const CallbackEntry* previous_ = nullptr;
+  std::unique_ptr<CMainFrame> main;
   CGLAccFrame* frame = nullptr;
   CGLAccForm* form = nullptr;
   CDragTreeCtrl* tree = nullptr;
@@ -802,6 +812,247 @@ TEST_F(ChartFormTest, DeletingSeveralAccountsLeavesTheCaretOnTheParentOrByNameOn
     for (const char* n : names) EXPECT_EQ(c.count(n), 0u) << n;
     EXPECT_EQ(caretNumber(), caret);
     EXPECT_EQ(shownNumber(), caret);
+  }
+}
+
+// The chart opened from the main window's menu command, and everything the
+// user does sent to the main window at screen positions, as the window
+// system delivers it: the widgets' own routing (grabs, focus) is part of
+// what is tested.
+class ChartWindowTest : public ChartFormTest {
+ public:
+  void open() override {
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks, kAccountCallbacks});
+    RegisterChartOfAccounts();
+    main = std::make_unique<CMainFrame>();
+    main->ReloadMenus();
+    main->resize(1024, 768);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QCoreApplication::processEvents();
+    if (QAction* action = FindMenuCommand(main->menuBar(), kCmdChartAccounts))
+      action->trigger();
+    else
+      main->OnCommand(kCmdChartAccounts);
+    QCoreApplication::processEvents();
+    frame = qobject_cast<CGLAccFrame*>(main->mdiClient()->activeSubWindow());
+  }
+  void TearDown() override {
+    // The main window owns the frame.
+    frame = nullptr;
+    ChartFormTest::TearDown();
+  }
+
+  QWindow* top() const { return main->windowHandle(); }
+  // A point of a widget as a position in the main window.
+  QPoint at(QWidget* w, QPoint local) const { return top()->mapFromGlobal(w->mapToGlobal(local)); }
+  QPoint on(QTreeWidgetItem* i) {
+    tree->scrollToItem(i);
+    return at(tree->viewport(), tree->visualItemRect(i).center());
+  }
+  void clickAt(QPoint p) {
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, p);
+    QCoreApplication::processEvents();
+  }
+  void clickItem(const std::string& number) { clickAt(on(item(number))); }
+  void clickButton(int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    clickAt(at(b, b->rect().center()));
+    QCoreApplication::processEvents();
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top(), k, mods);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  void keys(const char* text) {
+    for (const char* c = text; *c != 0; ++c) QTest::keyClick(top(), *c);
+    QCoreApplication::processEvents();
+  }
+  // The drag image or the drop marker still on screen.
+  static int dragWindowsShown() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (dynamic_cast<CTreeDragWnd*>(w) != nullptr || dynamic_cast<CTreeDropWnd*>(w) != nullptr)) ++n;
+    return n;
+  }
+  // A drag from the item's label: pressed, moved past the start distance,
+  // then over the target.
+  void dragTo(const std::string& from, QPoint over) {
+    const QPoint start = on(item(from));
+    QTest::mousePress(top(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(top(), start + QPoint(0, 12));
+    QTest::mouseMove(top(), over);
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(ChartWindowTest, ADropEndsTheDragAndLaterClicksWorkEscapeCancelsADrag) {
+  ASSERT_NE(top(), nullptr);
+  item("2100")->setExpanded(true);
+  clickItem("1200");
+  ASSERT_EQ(caretNumber(), "1200");
+  const QPoint target = on(item("2100"));
+  dragTo("1200", target);
+  ASSERT_TRUE(tree->Dragging());
+  EXPECT_EQ(dragWindowsShown(), 2);
+  QTest::mouseRelease(top(), Qt::LeftButton, Qt::NoModifier, target);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(dragWindowsShown(), 0);
+  EXPECT_EQ(chart().at("1200").parent, "2100");
+  EXPECT_EQ(treeFaults(), "");
+
+  // Clicks reach the tree and the toolbar again.
+  clickItem("1110");
+  EXPECT_EQ(caretNumber(), "1110");
+  EXPECT_EQ(shownNumber(), "1110");
+  clickButton(kCmdCollapseChart);
+  EXPECT_FALSE(tree->FindItem("2000")->isExpanded());
+  clickButton(kCmdExpandChart);
+  EXPECT_TRUE(tree->FindItem("2000")->isExpanded());
+
+  // Escape: the drag ends where it is, nothing moves, the release after it
+  // is an ordinary one.
+  const QPoint other = on(item("2100"));
+  dragTo("1110", other);
+  ASSERT_TRUE(tree->Dragging());
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(dragWindowsShown(), 0);
+  QTest::mouseRelease(top(), Qt::LeftButton, Qt::NoModifier, other);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chart().at("1110").parent, "1100");
+  EXPECT_EQ(caretNumber(), "1110");
+  EXPECT_EQ(tree->SelectedItems(), std::vector<QTreeWidgetItem*>{tree->Caret()});
+  clickItem("1120");
+  EXPECT_EQ(caretNumber(), "1120");
+}
+
+TEST_F(ChartWindowTest, AddStartsFromTheAccountOnShowAfterAnEditAndADelete) {
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  // An edit of 1120 left with Cancel, then 1120 deleted.
+  clickItem("1120");
+  clickButton(kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2);
+  clickButton(kCmdCancel);
+  ASSERT_EQ(form->GetMode(), 0);
+  messages.answers = {kButtonOk};
+  clickButton(kCmdDelete);
+  ASSERT_EQ(chart().count("1120"), 0u);
+  // Another account on show; Add starts from it.
+  clickItem("2110");
+  ASSERT_EQ(shownNumber(), "2110");
+  clickButton(kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(shownNumber(), "2110");
+  auto* group = qobject_cast<QLineEdit*>(control("GROUP"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->text(), QStringLiteral("2"));
+  QWidget* number = control("ACCNUM");
+  ASSERT_EQ(QApplication::focusWidget(), number);
+  key(Qt::Key_A, Qt::ControlModifier);
+  keys("2120");
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  const auto c = chart();
+  ASSERT_EQ(c.count("2120"), 1u);  // stored, not marked deleted
+  EXPECT_EQ(c.at("2120").parent, "2100");
+  EXPECT_EQ(c.at("2120").group, '2');
+  EXPECT_NE(tree->FindItem("2120"), nullptr);
+  EXPECT_EQ(treeFaults(), "");
+}
+
+// The program's own message boxes, answered as a user answers them: each
+// box that opens gets the next key of the script (Enter takes its default
+// button); once the script is used up, Escape. Notes each box's number and
+// how many boxes were open at once.
+class AnsweredBoxes : public MessagePresenter {
+ public:
+  explicit AnsweredBoxes(std::vector<Qt::Key> keys) : keys_(keys.begin(), keys.end()) {
+    previous_ = GetMessagePresenter();
+    SetMessagePresenter(this);
+  }
+  ~AnsweredBoxes() override { SetMessagePresenter(previous_); }
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    ++open_;
+    most = std::max(most, open_);
+    if (numbers.size() > 12) {  // a loop: the test ends it
+      --open_;
+      return kButtonCancel;
+    }
+    const Qt::Key key = keys_.empty() ? Qt::Key_Escape : keys_.front();
+    if (!keys_.empty()) keys_.pop_front();
+    QTimer::singleShot(30, [key] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box != nullptr && box->windowHandle() != nullptr) QTest::keyClick(box->windowHandle(), key);
+    });
+    const int answer = real_.showBox(r);
+    --open_;
+    return answer;
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override { ++beeps; }
+  std::vector<int> numbers;
+  int most = 0;
+  int beeps = 0;
+
+ private:
+  std::deque<Qt::Key> keys_;
+  QtMessagePresenter real_;
+  MessagePresenter* previous_ = nullptr;
+  int open_ = 0;
+};
+
+TEST_F(ChartWindowTest, EscapeOrCancelOnARefusedTypeAsksOnceAndLeaves) {
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLACC.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      f4assign(d4field(d, "ACCNAM"), ("N" + Trim(f4str(d4field(d, "ACCNUM")))).c_str());
+      ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    }
+  }
+  for (bool button : {false, true}) {
+    SCOPED_TRACE(button ? "Cancel button" : "Escape");
+    clickItem("1100");
+    clickButton(kCmdEdit);
+    ASSERT_EQ(form->GetMode(), 2);
+    ASSERT_EQ(QApplication::focusWidget(), control("ACCNAM"));
+    keys("X");
+    // 1100 has sub-accounts: the posting type is refused (1026).
+    AnsweredBoxes boxes({Qt::Key_Return, Qt::Key_Return});
+    for (int i = 0; i < 6 && QApplication::focusWidget() != control("ACCTYP"); ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), control("ACCTYP"));
+    keys("0");
+    key(Qt::Key_Tab);
+    QTest::qWait(100);
+    ASSERT_EQ(boxes.numbers, std::vector<int>{kMsgSummaryHasChildren});
+    EXPECT_EQ(QApplication::focusWidget(), control("ACCTYP"));
+    // Leaving: one question, answered OK, and the entry is over.
+    if (button)
+      clickButton(kCmdCancel);
+    else
+      key(Qt::Key_Escape);
+    QTest::qWait(200);
+    EXPECT_EQ(boxes.numbers, (std::vector<int>{kMsgSummaryHasChildren, 1312}));
+    EXPECT_EQ(boxes.most, 1);
+    EXPECT_EQ(form->GetMode(), 0);
+    const auto c = chart();
+    EXPECT_EQ(c.at("1100").type, '1');
+    EXPECT_EQ(shownNumber(), "1100");
+    if (form->GetMode() != 0) {
+      form->checksEnabled = 0;
+      form->RecordCancel();
+    }
   }
 }
 

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QTest>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +45,7 @@
 #include "setup/isrun_qt.h"
 #include "setup/istab_qt.h"
 #include "setup/runax_qt.h"
+#include "setup/setuprules.h"
 #include "shell/resources_qt.h"
 #include "support/callback_names.h"
 #include "support/installation.h"
@@ -54,6 +58,7 @@ class Boxes : public MessagePresenter {
  public:
   int showBox(const MessageBoxRequest& r) override {
     numbers.push_back(r.number);
+    texts.push_back(r.text);
     if (!answers.empty()) {
       int a = answers.front();
       answers.erase(answers.begin());
@@ -64,6 +69,7 @@ class Boxes : public MessagePresenter {
   void setStatusText(const std::string&) override {}
   void beep() override {}
   std::vector<int> numbers;
+  std::vector<std::string> texts;
   std::vector<int> answers;
 };
 
@@ -283,6 +289,66 @@ TEST_F(IssetTest, ProratingRatesMustMakeAHundred) {
   type(*form, "PVAT_RF", "0");
   key(*form, Qt::Key_Backtab);
   EXPECT_EQ(field(*form, "PVATPRORAT"), "N");
+}
+
+// The VAT rate, typed into the form's window: the edit takes the two
+// integer digits its field holds, a negative rate is refused (98), and a
+// pasted rate that does not fit is refused naming the field; what is stored
+// reads back as typed, never as asterisks.
+TEST_F(IssetTest, TheVatRateKeepsToWhatItsFieldHolds) {
+  setCompany({{"VATRAT", "7"}});
+  CIssetForm* form = open(45378);
+  ASSERT_NE(form, nullptr);
+  QWindow* window = form->windowHandle();
+  ASSERT_NE(window, nullptr);
+  auto press = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(window, k, mods);
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  };
+  auto keys = [&](const char* text) {
+    for (const char* c = text; *c != 0; ++c) QTest::keyClick(window, *c);
+    QCoreApplication::processEvents();
+  };
+  CFieldEdit* rate = edit(*form, "VATRAT");
+  ASSERT_NE(rate, nullptr);
+  press(Qt::Key_E, Qt::AltModifier);
+  ASSERT_EQ(form->GetMode(), 2);
+  // A click on the rate, as the user reaches it.
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(rate->mapToGlobal(rate->rect().center())));
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), rate);
+  shown();
+  struct Case {
+    const char* typed;
+    int message;  // 0: taken
+    const char* stored;
+  };
+  const Case cases[] = {{"150", 0, "15.00"}, {"-5", kMsgVatRateRange, "15.00"}, {"99.99", 0, "99.99"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    press(Qt::Key_A, Qt::ControlModifier);
+    keys(c.typed);
+    EXPECT_EQ(rate->GetWindowText().find('*'), std::string::npos);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(shown(), c.message == 0 ? std::vector<int>{} : std::vector<int>{c.message});
+    if (c.message != 0) EXPECT_EQ(QApplication::focusWidget(), rate);
+    EXPECT_EQ(Trimmed(field(*form, "VATRAT")), c.stored);
+    if (QApplication::focusWidget() != rate) press(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), rate);
+  }
+  // Pasted, 150 is more than the edit shows: refused, naming the field.
+  QGuiApplication::clipboard()->setText(QStringLiteral("150"));
+  press(Qt::Key_A, Qt::ControlModifier);
+  press(Qt::Key_V, Qt::ControlModifier);
+  boxes.texts.clear();
+  press(Qt::Key_Tab);
+  ASSERT_EQ(shown(), std::vector<int>{1044});
+  EXPECT_NE(boxes.texts[0].find("VAT Rate"), std::string::npos) << boxes.texts[0];
+  EXPECT_EQ(QApplication::focusWidget(), rate);
+  keys("8");
+  press(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(Trimmed(company("VATRAT")), "8.00");
 }
 
 TEST_F(IssetTest, TypingNClearsBothRates) {

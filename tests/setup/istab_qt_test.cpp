@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
+#include <QWindow>
 #include <QTimer>
 
 #include <sys/wait.h>
@@ -257,6 +259,57 @@ TEST_F(IstabTest, NewCodesFollowTheirTypesWidthAndMayNotRepeatWithinTheType) {
       Settle();
       EXPECT_EQ(codes(tabtyp), before);
     }
+    frame.reset();
+  }
+}
+
+// The Cancel button (or Esc) on a new row, clicked as a user clicks it on
+// the frame's window: the row goes at once, empty or after its code was
+// refused, with no check of the row on the way out.
+TEST_F(IstabTest, CancelLeavesANewRowEmptyOrRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<Qt::Key> typed;  // before leaving
+    std::vector<int> messages;   // all the boxes shown
+    bool escape;                 // Esc instead of the button
+  };
+  const Case cases[] = {
+      {"empty row, button", {}, {}, false},
+      {"refused blank code, button", {Qt::Key_Space, Qt::Key_Tab}, {1015}, false},
+      {"empty row, Esc", {}, {}, true},
+      {"refused blank code, Esc", {Qt::Key_Space, Qt::Key_Tab}, {1015}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> before = codes("01");
+    CIstabForm* form = open(45405);
+    QWindow* window = frame->windowHandle();
+    ASSERT_NE(window, nullptr);
+    auto clickButton = [&](int command) {
+      QToolButton* b = frame->ToolBar()->Button(command);
+      ASSERT_NE(b, nullptr);
+      frame->UpdateButtons();
+      ASSERT_TRUE(b->isEnabled()) << command;
+      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(b->mapToGlobal(b->rect().center())));
+      Settle();
+    };
+    boxes.numbers.clear();
+    clickButton(kCmdAdd);
+    ASSERT_EQ(form->GetGridEditState(0), 1);
+    ASSERT_NE(grid()->EditorWindow(), nullptr);
+    for (Qt::Key k : c.typed) QTest::keyClick(window, k);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 1);
+    if (c.escape)
+      QTest::keyClick(window, Qt::Key_Escape);
+    else
+      clickButton(kCmdCancel);
+    Settle();
+    EXPECT_EQ(boxes.numbers, c.messages);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(form->GetGridEditState(0), 0);
+    EXPECT_EQ(grid()->EditorWindow(), nullptr);
+    EXPECT_EQ(codes("01"), before);
     frame.reset();
   }
 }
