@@ -22,6 +22,7 @@
 #include "grid/gridcell.h"
 #include "grid/gridctrl_qt.h"
 #include "shell/messages.h"
+#include "shell/msgbox_qt.h"
 #include "shell/rights.h"
 
 namespace {
@@ -65,6 +66,29 @@ int ListRight(const LookupDesc& lookup, int byte) {
   char rights[8] = {};
   g_listRights(module.c_str(), rights);  // all 0 without a rights record
   return rights[byte];
+}
+
+// A list is never taller or wider than the screen it opens on: its grid
+// scrolls and its buttons, which keep to its bottom, stay in view. A list
+// below its field that runs past the screen's bottom ends there when it
+// can; otherwise it moves up into the screen.
+void KeepOnScreen(QWidget* list, bool placedAbove) {
+  QScreen* screen = list->screen() != nullptr ? list->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize frame = list->frameGeometry().size() - list->size();
+  int w = std::min(list->width(), area.width() - frame.width());
+  int h = std::min(list->height(), area.height() - frame.height());
+  const QRect at = list->frameGeometry();
+  if (!placedAbove && at.top() >= area.top() && at.top() + frame.height() + h - 1 > area.bottom()) {
+    const int room = area.bottom() + 1 - at.top() - frame.height();
+    if (room >= list->minimumHeight()) h = room;
+  }
+  if (w != list->width() || h != list->height()) list->resize(std::max(w, 1), std::max(h, 1));
+  const QRect placed = list->frameGeometry();
+  const int x = std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1));
+  const int y = std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1));
+  if (x != placed.left() || y != placed.top()) list->move(x, y);
 }
 
 const LookupKey* Key(const LookupDesc* lookup, int number) {
@@ -137,7 +161,7 @@ void CSelectListDlg::InitDialog() {
   RememberLayout();
   connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
   if (!windowTitle().isEmpty() && lookup_ != nullptr && !lookup_->title.empty())
-    setWindowTitle(QString::fromStdString(lookup_->title));
+    setWindowTitle(FromCp874(lookup_->title));
   if (lookup_ == nullptr || Table() == nullptr) return;
 
   // Where the list opens: by the lookup's position and width around the
@@ -289,6 +313,7 @@ void CSelectListDlg::InitDialog() {
   lookup_->noFindBox = first == nullptr || first->column <= 0 ? 1 : 0;
   if (lookup_->noFindBox)
     if (QWidget* w = Control(kCmdSearch)) w->hide();
+  KeepOnScreen(this, placedAbove_);
   grid_->setFocus();
 }
 
@@ -528,7 +553,7 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
     connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
     if (lookup_ != nullptr && !lookup_->title.empty()) {
       setWindowFlag(Qt::FramelessWindowHint, false);
-      setWindowTitle(QString::fromStdString(lookup_->title));
+      setWindowTitle(FromCp874(lookup_->title));
     }
     Place();
     if (lookup_ != nullptr && lookup_->table != nullptr && *lookup_->table != nullptr) {
@@ -567,6 +592,7 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
     }
     if (!selectAll_)
       if (QWidget* w = Control(kCmdSelectAll)) w->hide();
+    KeepOnScreen(this, false);
     ShowCount();
     grid_->setFocus();
   }
