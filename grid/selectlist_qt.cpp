@@ -71,13 +71,14 @@ int ListRight(const LookupDesc& lookup, int byte) {
 // A list is never taller or wider than the screen it opens on: its grid
 // scrolls and its buttons, which keep to its bottom, stay in view. A list
 // below its field that runs past the screen's bottom ends there when it
-// can; otherwise it moves up into the screen.
-void KeepOnScreen(QWidget* list, bool placedAbove) {
+// can; otherwise it moves up into the screen. Sideways it moves only when
+// asked (the multi-selection keeps its given place across).
+void KeepOnScreen(QWidget* list, bool placedAbove, bool sideways = true) {
   QScreen* screen = list->screen() != nullptr ? list->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
   const QSize frame = list->frameGeometry().size() - list->size();
-  int w = std::min(list->width(), area.width() - frame.width());
+  int w = sideways ? std::min(list->width(), area.width() - frame.width()) : list->width();
   int h = std::min(list->height(), area.height() - frame.height());
   const QRect at = list->frameGeometry();
   if (!placedAbove && at.top() >= area.top() && at.top() + frame.height() + h - 1 > area.bottom()) {
@@ -86,7 +87,8 @@ void KeepOnScreen(QWidget* list, bool placedAbove) {
   }
   if (w != list->width() || h != list->height()) list->resize(std::max(w, 1), std::max(h, 1));
   const QRect placed = list->frameGeometry();
-  const int x = std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1));
+  const int x = !sideways ? placed.left()
+                          : std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1));
   const int y = std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1));
   if (x != placed.left() || y != placed.top()) list->move(x, y);
 }
@@ -592,7 +594,7 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
     }
     if (!selectAll_)
       if (QWidget* w = Control(kCmdSelectAll)) w->hide();
-    KeepOnScreen(this, false);
+    KeepOnScreen(this, false, false);
     ShowCount();
     grid_->setFocus();
   }

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -384,6 +385,7 @@ bool CShowView::PrintGraphic() {
   bool skipDialog = d.m_nPrintMode == 3 || (d.m_nPrintMode == -1 && SelectedPrintMode() == 2);
   if (!skipDialog) {
     QPrintDialog dialog(&printer, this);
+    OfferPdfPath(dialog, d.m_name);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -658,12 +660,18 @@ QString PreviewPdfPath(const std::string& name) {
 }
 
 void PreparePreviewPrinter(QPrinter& printer, const std::string& name) {
+  printer.setDocName(QFileInfo(PreviewPdfPath(name)).completeBaseName());
+}
+
+void OfferPdfPath(QPrintDialog& dialog, const std::string& name) {
+  // The dialog fills its file field when it shows; the report's PDF is put
+  // there afterwards, unless the user has typed one. The printer chosen
+  // stays the default one.
   const QString pdf = PreviewPdfPath(name);
-  printer.setDocName(QFileInfo(pdf).completeBaseName());
-  // The print dialog offers this file for a print to file; the printer
-  // chosen stays the default one.
-  printer.setOutputFileName(pdf);
-  printer.setOutputFormat(QPrinter::NativeFormat);
+  QTimer::singleShot(0, &dialog, [&dialog, pdf] {
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")); file != nullptr && !file->isModified())
+      file->setText(pdf);
+  });
 }
 
 CShowFrame* ShowReportPreview(const std::string& path, int mayPrint, int lineWidth, int printNow, int printMode,

@@ -21,6 +21,7 @@ class QLabel;
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
+class QPrintDialog;
 class QRadioButton;
 class QSplitter;
 class QToolBar;
@@ -188,9 +189,11 @@ QRect PreviewPlace(const QRect& visible, const QRect& activeView, int lineWidthP
 // "report") with ".pdf", in the user's documents folder.
 QString PreviewPdfPath(const std::string& name);
 // The printer as the print dialog gets it: the document named after the
-// report, a print to file offered as PreviewPdfPath, the printer itself
-// still the default.
+// report.
 void PreparePreviewPrinter(QPrinter& printer, const std::string& name);
+// A print to file in the dialog offers PreviewPdfPath; the printer chosen
+// stays the default one.
+void OfferPdfPath(QPrintDialog& dialog, const std::string& name);
 // The open preview windows, oldest first.
 std::vector<CShowFrame*> ReportPreviews();
 // Installs the report writer's preview hook: previews open in the given

@@ -590,10 +590,10 @@ void CMainFrame::OnCommand(int command) {
 void CMainFrame::launch(unsigned command) {
   const LaunchResult result = LaunchModule(client_, command, [this] { CloseAllWindows(); });
   if (result == LaunchResult::kCreated) {
-    // A window without a title of its own is called as its menu entry.
+    // A new window is called as its menu entry (a book's, for a book).
     QMdiSubWindow* opened = client_->activeSubWindow();
-    if (opened != nullptr && opened->windowTitle().isEmpty())
-      opened->setWindowTitle(MenuTitle(titleCommand_ != 0 ? titleCommand_ : static_cast<int>(command)));
+    const QString title = MenuTitle(titleCommand_ != 0 ? titleCommand_ : static_cast<int>(command));
+    if (opened != nullptr && !title.isEmpty()) opened->setWindowTitle(title);
     return;
   }
   if (result == LaunchResult::kNotAModule) {
