@@ -316,6 +316,21 @@ void CSelectListDlg::InitDialog() {
   if (lookup_->noFindBox)
     if (QWidget* w = Control(kCmdSearch)) w->hide();
   KeepOnScreen(this, placedAbove_);
+  if (lookup_->wholeTable == 1 && grid_->GetVirtualHeight() > grid_->GetClientRect().Height()) {
+    // More rows than the screen holds: a page of the rows that fit,
+    // refilled as it scrolls, from the row in focus.
+    const int fixed = grid_->GetFixedRowCount();
+    const int rowHeight = std::max(1, grid_->GetRowHeight(fixed));
+    const int fit = std::max(1, (grid_->GetClientRect().Height() - grid_->GetFixedRowHeight()) / rowHeight);
+    const long focus = grid_->RowRecord(std::max(fixed, grid_->GetFocusCell().row));
+    lookup_->wholeTable = 2;
+    grid_->SetRowCount(fit + fixed);
+    grid_->FillRowsFromTable(1, focus > 0 ? focus : grid_->RowRecord(fixed), kFillFirst);
+    grid_->ExpandRowsToFit();
+    lookup_->rowHeight = grid_->GetRowHeight(grid_->GetRowCount() - 1);
+    grid_->SetFocusCell(fixed, 1);
+    grid_->SetSelectedRange(fixed, 0, fixed, grid_->GetColumnCount() - 1, true);
+  }
   grid_->setFocus();
 }
 

@@ -234,8 +234,9 @@ TEST_F(SelectListTest, ListOpensBelowTheFieldOrAboveNearTheBottom) {
 }
 
 // A list's title from the lookup library (code page 874, as installed)
-// shows as Thai; a list longer than the screen stays on it: the grid
-// scrolls to its last row and OK and Cancel stay in view.
+// shows as Thai; a list longer than the screen stays on it: it shows the
+// rows that fit, pages on to its last record, and OK and Cancel stay in
+// view.
 TEST_F(SelectListTest, ThaiTitleAndAListTallerThanTheScreenStaysOnIt) {
   std::ofstream(dir.file("RIVOZUVE.LU"), std::ios::binary | std::ios::app)
       << "[CUSTTHAI]\r\nControl=CUST\r\nTag=CODE,,1\r\nTitle=" << ToCp874(QStringLiteral("สมุดรายวัน"))
@@ -255,6 +256,7 @@ TEST_F(SelectListTest, ThaiTitleAndAListTallerThanTheScreenStaysOnIt) {
   QRect shown;
   std::vector<std::pair<int, QRect>> buttons;
   int rows = 0, lastShown = 0, virtualHeight = 0, clientHeight = 0;
+  std::string lastCode;
   std::string text;
   auto list = [](CallbackCall& call) {
     LookupDesc* lookup = call.form->LoadLookup("CUSTTHAI", *call.desc, 1);
@@ -274,9 +276,11 @@ TEST_F(SelectListTest, ThaiTitleAndAListTallerThanTheScreenStaysOnIt) {
     for (int i = 0; i < 90; ++i) QTest::keyClick(dlg.Grid(), Qt::Key_Down);
     QCoreApplication::processEvents();
     lastShown = dlg.Grid()->GetFocusCell().row;
+    for (int r = 1; r < dlg.Grid()->GetRowCount(); ++r)
+      if (dlg.Grid()->RowRecord(r) > 0) lastCode = dlg.Grid()->GetItemText(r, 1);
     GridRect cell;
     EXPECT_TRUE(dlg.Grid()->GetCellRect(lastShown, 1, &cell));
-    EXPECT_LE(cell.bottom, dlg.Grid()->GetClientRect().bottom);  // scrolled into view
+    EXPECT_LE(cell.bottom, dlg.Grid()->GetClientRect().bottom);  // in view
     for (auto& [id, at] : buttons) EXPECT_TRUE(dlg.rect().contains(at)) << id;
     Key(dlg, Qt::Key_Escape);
   });
@@ -285,9 +289,11 @@ TEST_F(SelectListTest, ThaiTitleAndAListTallerThanTheScreenStaysOnIt) {
   EXPECT_TRUE(screen.contains(shown)) << "list " << shown.top() << ".." << shown.bottom() << " screen " << screen.top()
                                       << ".." << screen.bottom();
   EXPECT_EQ(buttons.size(), 2u);
-  EXPECT_EQ(rows, 84);  // every record in the grid, which scrolls
-  EXPECT_GT(virtualHeight, clientHeight);
+  // A page of the rows that fit, no more; paging reaches the last record.
+  EXPECT_LT(rows, 84);
+  EXPECT_LE(virtualHeight, clientHeight);
   EXPECT_EQ(lastShown, rows - 1);
+  EXPECT_EQ(lastCode.substr(0, 3), "K89");  // the last record, shown
 }
 
 TEST_F(SelectListTest, OwnTableKeepsTheUnsavedRecord) {
