@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
+#include "report/selectprinter_qt.h"
 #include "setup/codetypes.h"
 #include "setup/gltplsl_qt.h"
 #include "setup/isrun_qt.h"
@@ -85,6 +87,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
   }
   void TearDown() override {
     CloseHelpViewer();
+    UnregisterCommandHandler(kCmdSelectPrinter);
     if (main != nullptr) {
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
       main.reset();
@@ -269,6 +272,31 @@ TEST_F(WindowsFromTheMenu, TheWindowMenuBringsAListedWindowForward) {
   int entries = 0;
   for (QAction* a : windows->actions()) entries += a->isCheckable() ? 1 : 0;
   EXPECT_EQ(entries, 3);
+}
+
+// Select Printer (its menu command) in Thai: the list's title and headings
+// come from the lookup library in code page 874 and read as Thai.
+TEST_F(WindowsFromTheMenu, SelectPrinterReadsItsThaiTitleAndHeadings) {
+  InstallSelectPrinterCommand();
+  UseLanguage('T');
+  QString title, heading;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* list = qobject_cast<CSelectListDlg*>(w); list != nullptr && list->isVisible()) {
+        shown = true;
+        title = list->windowTitle();
+        heading = FromCp874(list->Grid()->GetItemText(0, 1));
+        QTest::keyClick(list->Grid(), Qt::Key_Escape);
+      }
+  });
+  QAction* entry = FindMenuCommand(main->menuBar(), kCmdSelectPrinter);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(title, QStringLiteral("เครื่องพิมพ์"));
+  EXPECT_EQ(heading.trimmed(), QStringLiteral("รหัส"));
 }
 
 }  // namespace
