@@ -701,8 +701,9 @@ bool CDataForm::HandleFormKey(QKeyEvent* key, FieldDesc* desc) {
   if (key->key() == Qt::Key_F1) {
     if (!helpPage.empty()) {
       std::string topic = "::/" + helpPage;
-      if ((mode == 1 || mode == 2) && desc != nullptr && !desc->help.empty() && desc->kind <= kFieldComboBox)
-        topic += "#" + desc->help;
+      if ((mode == 1 || mode == 2) && desc != nullptr && desc->kind <= kFieldRadio &&
+          !FieldHelpAnchor(*desc).empty())
+        topic += "#" + FieldHelpAnchor(*desc);
       OpenHelp(topic);
     }
     return true;

@@ -2,6 +2,7 @@
 // screendef.h).
 #include "forms/screendef.h"
 
+#include <cctype>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -867,4 +868,13 @@ std::string FieldDisplayName(const FieldDesc& desc) {
     if (!name.empty() && (name[0] == '>' || name[0] == '<' || name[0] == '^')) name = Trimmed(name.substr(1));
   }
   return name.empty() ? desc.name : name;
+}
+
+std::string FieldHelpAnchor(const FieldDesc& desc) {
+  if (!desc.help.empty()) return desc.help;
+  std::string name = desc.name;
+  const size_t arrow = name.rfind("->");
+  if (arrow != std::string::npos) name.erase(0, arrow + 2);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }

@@ -123,6 +123,11 @@ class ScreenFile {
 // when the line opens no section.
 std::string_view SectionName(std::string_view line);
 
+// The anchor F1 opens the help page at for a field: its own help anchor,
+// else its name in lower case without a table ("ISFLD->TAXLATE" is
+// "taxlate"), as the help pages name their sections.
+std::string FieldHelpAnchor(const FieldDesc& desc);
+
 // One [Tab] line: the page's dialog template, the tab's caption and the
 // page's screen file.
 struct TabLine {

@@ -631,9 +631,9 @@ bool CDataDlg::HandleKey(QKeyEvent* key, FieldDesc* desc) {
       // The sub-screen's own help page; none: nothing.
       if (form_->helpPage.empty()) return true;
       std::string topic = "::/" + form_->helpPage;
-      if ((form_->mode == 1 || form_->mode == 2) && desc != nullptr && !desc->help.empty() &&
-          desc->kind <= kFieldComboBox)
-        topic += "#" + desc->help;
+      if ((form_->mode == 1 || form_->mode == 2) && desc != nullptr && desc->kind <= kFieldRadio &&
+          !FieldHelpAnchor(*desc).empty())
+        topic += "#" + FieldHelpAnchor(*desc);
       form_->OpenHelp(topic);
       return true;
     }

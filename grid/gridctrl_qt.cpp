@@ -752,6 +752,11 @@ void CGridCtrl::keyPressEvent(QKeyEvent* event) {
       default: QWidget::keyPressEvent(event); return;
     }
   }
+  // F1 is the form's: its help page.
+  if (event->key() == Qt::Key_F1) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
   KeyInput key;
   const bool known = KeyInputFromEvent(event, &key);
   const QString text = event->text();

@@ -22,6 +22,7 @@
 #include "forms/smalldlg_qt.h"
 #include "grid/gridcell.h"
 #include "grid/gridctrl_qt.h"
+#include "shell/msgbox_qt.h"
 #include "shell/rights.h"
 
 namespace {
@@ -65,6 +66,31 @@ int ListRight(const LookupDesc& lookup, int byte) {
   char rights[8] = {};
   g_listRights(module.c_str(), rights);  // all 0 without a rights record
   return rights[byte];
+}
+
+// A list is never taller or wider than the screen it opens on: its grid
+// scrolls and its buttons, which keep to its bottom, stay in view. A list
+// below its field that runs past the screen's bottom ends there when it
+// can; otherwise it moves up into the screen. Sideways it moves only when
+// asked (the multi-selection keeps its given place across).
+void KeepOnScreen(QWidget* list, bool placedAbove, bool sideways = true) {
+  QScreen* screen = list->screen() != nullptr ? list->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize frame = list->frameGeometry().size() - list->size();
+  int w = sideways ? std::min(list->width(), area.width() - frame.width()) : list->width();
+  int h = std::min(list->height(), area.height() - frame.height());
+  const QRect at = list->frameGeometry();
+  if (!placedAbove && at.top() >= area.top() && at.top() + frame.height() + h - 1 > area.bottom()) {
+    const int room = area.bottom() + 1 - at.top() - frame.height();
+    if (room >= list->minimumHeight()) h = room;
+  }
+  if (w != list->width() || h != list->height()) list->resize(std::max(w, 1), std::max(h, 1));
+  const QRect placed = list->frameGeometry();
+  const int x = !sideways ? placed.left()
+                          : std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1));
+  const int y = std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1));
+  if (x != placed.left() || y != placed.top()) list->move(x, y);
 }
 
 const LookupKey* Key(const LookupDesc* lookup, int number) {
@@ -137,7 +163,7 @@ void CSelectListDlg::InitDialog() {
   RememberLayout();
   connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
   if (!windowTitle().isEmpty() && lookup_ != nullptr && !lookup_->title.empty())
-    setWindowTitle(QString::fromStdString(lookup_->title));
+    setWindowTitle(FromCp874(lookup_->title));
   if (lookup_ == nullptr || Table() == nullptr) return;
 
   // Where the list opens: by the lookup's position and width around the
@@ -289,6 +315,22 @@ void CSelectListDlg::InitDialog() {
   lookup_->noFindBox = first == nullptr || first->column <= 0 ? 1 : 0;
   if (lookup_->noFindBox)
     if (QWidget* w = Control(kCmdSearch)) w->hide();
+  KeepOnScreen(this, placedAbove_);
+  if (lookup_->wholeTable == 1 && grid_->GetVirtualHeight() > grid_->GetClientRect().Height()) {
+    // More rows than the screen holds: a page of the rows that fit,
+    // refilled as it scrolls, from the row in focus.
+    const int fixed = grid_->GetFixedRowCount();
+    const int rowHeight = std::max(1, grid_->GetRowHeight(fixed));
+    const int fit = std::max(1, (grid_->GetClientRect().Height() - grid_->GetFixedRowHeight()) / rowHeight);
+    const long focus = grid_->RowRecord(std::max(fixed, grid_->GetFocusCell().row));
+    lookup_->wholeTable = 2;
+    grid_->SetRowCount(fit + fixed);
+    grid_->FillRowsFromTable(1, focus > 0 ? focus : grid_->RowRecord(fixed), kFillFirst);
+    grid_->ExpandRowsToFit();
+    lookup_->rowHeight = grid_->GetRowHeight(grid_->GetRowCount() - 1);
+    grid_->SetFocusCell(fixed, 1);
+    grid_->SetSelectedRange(fixed, 0, fixed, grid_->GetColumnCount() - 1, true);
+  }
   grid_->setFocus();
 }
 
@@ -528,7 +570,7 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
     connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
     if (lookup_ != nullptr && !lookup_->title.empty()) {
       setWindowFlag(Qt::FramelessWindowHint, false);
-      setWindowTitle(QString::fromStdString(lookup_->title));
+      setWindowTitle(FromCp874(lookup_->title));
     }
     Place();
     if (lookup_ != nullptr && lookup_->table != nullptr && *lookup_->table != nullptr) {
@@ -567,6 +609,7 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
     }
     if (!selectAll_)
       if (QWidget* w = Control(kCmdSelectAll)) w->hide();
+    KeepOnScreen(this, false, false);
     ShowCount();
     grid_->setFocus();
   }

@@ -21,6 +21,7 @@ class CShowDoc {
   int m_nPageLines = 0;
   int m_nLineWidth = 0;
   std::string m_path;  // the file shown, as opened
+  std::string m_name;  // the report's name (code page 874); empty for a log
   std::vector<std::string> m_lines;
 };
 

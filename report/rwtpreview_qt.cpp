@@ -19,7 +19,11 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QDir>
+#include <QFileInfo>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -52,6 +56,14 @@ QString grouped(int value) {
   char buf[64];
   FormatGroupedNumber(buf, value, 7, 0);
   return QString::fromLatin1(buf);
+}
+
+// A line that puts ink on the page: anything but blanks, control bytes and
+// the form feed of a page break.
+bool HasInk(const std::string& line) {
+  for (unsigned char c : line)
+    if (c > ' ') return true;
+  return false;
 }
 
 int askPrintOrTest(bool moreThanOnePage) {
@@ -337,9 +349,13 @@ bool CShowView::PrintOn(QPagedPaintDevice* device, QPainter& painter, int firstL
   int count = static_cast<int>(d.m_lines.size());
   int next = std::max(0, firstLine);
   int end = std::min(count, lastLine);
+  // Blank lines and page breaks after the last printed text start no page.
+  int lastInk = -1;
+  for (int i = next; i < end; ++i)
+    if (HasInk(d.m_lines[static_cast<size_t>(i)])) lastInk = i;
   bool firstPage = true;
   while (next < end) {
-    if (!firstPage && !device->newPage()) return false;
+    if (!firstPage && (next > lastInk || !device->newPage())) return next > lastInk;
     firstPage = false;
     int y = 0, onPage = 0;
     while (next < end) {
@@ -364,11 +380,12 @@ bool CShowView::PrintGraphic() {
   SetDefaultPrinterOrientation(d.m_bLandscape ? PrinterOrientation::kLandscape : PrinterOrientation::kPortrait);
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageOrientation(d.m_bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  printer.setDocName(QStringLiteral("Corvane"));
+  PreparePreviewPrinter(printer, d.m_name);
   int first = 0, last = 100000;
   bool skipDialog = d.m_nPrintMode == 3 || (d.m_nPrintMode == -1 && SelectedPrintMode() == 2);
   if (!skipDialog) {
     QPrintDialog dialog(&printer, this);
+    OfferPdfPath(dialog, d.m_name);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -403,7 +420,7 @@ bool CShowView::PrintToPdf(const QString& path) {
   writer.setResolution(300);
   writer.setPageSize(QPageSize(QPageSize::A4));
   writer.setPageOrientation(doc_->m_bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  writer.setTitle(QStringLiteral("Corvane"));
+  writer.setTitle(doc_->m_name.empty() ? QStringLiteral("Corvane") : FromCp874(doc_->m_name));
   QPainter painter;
   if (!painter.begin(&writer)) return false;
   bool ok = PrintOn(&writer, painter, 0, static_cast<int>(doc_->m_lines.size()));
@@ -483,7 +500,9 @@ CShowFrame::~CShowFrame() {
 CShowFrame::CShowFrame(std::shared_ptr<CShowDoc> doc, QWidget* parent) : QWidget(parent), doc_(std::move(doc)) {
   previewFrames().push_back(this);
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(tr2("\xE0\xB8\x94\xE0\xB8\xB9\xE0\xB8\xA3\xE0\xB8\xB2\xE0\xB8\xA2\xE0\xB8\x87\xE0\xB8\xB2\xE0\xB8\x99", "Report Preview"));
+  QString title = tr2("\xE0\xB8\x94\xE0\xB8\xB9\xE0\xB8\xA3\xE0\xB8\xB2\xE0\xB8\xA2\xE0\xB8\x87\xE0\xB8\xB2\xE0\xB8\x99", "Report Preview");
+  if (!doc_->m_name.empty()) title += QStringLiteral(" - ") + FromCp874(doc_->m_name);
+  setWindowTitle(title);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -612,8 +631,51 @@ void CShowFrame::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+QRect PreviewPlace(const QRect& visible, const QRect& activeView, int lineWidthPixels) {
+  const int width = std::min(visible.width(), 800);
+  const int height = std::min(visible.height(), 600);
+  QRect place(0, 0, width, height);
+  if (activeView.height() > 50)
+    place.moveTopLeft(activeView.topLeft());
+  else
+    place.moveTopLeft(QPoint(visible.left() + (visible.width() - width) / 2,
+                             visible.top() + std::max(0, (visible.height() - 600) / 2)));
+  // As wide as the report's lines, never wider than the area.
+  if (lineWidthPixels > 0) place.setWidth(std::min(lineWidthPixels, visible.width()));
+  // Inside the visible part: the title bar, the buttons and the status bar
+  // are on the screen wherever the active window stood.
+  place.moveLeft(std::clamp(place.left(), visible.left(), visible.right() - place.width() + 1));
+  place.moveTop(std::clamp(place.top(), visible.top(), visible.bottom() - place.height() + 1));
+  return place;
+}
+
+QString PreviewPdfPath(const std::string& name) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  QString base = name.empty() ? QStringLiteral("report") : FromCp874(name).trimmed();
+  // A name is a file name here, never a path.
+  base.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+  if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..")) base = QStringLiteral("report");
+  return QDir(folder).filePath(base + QStringLiteral(".pdf"));
+}
+
+void PreparePreviewPrinter(QPrinter& printer, const std::string& name) {
+  printer.setDocName(QFileInfo(PreviewPdfPath(name)).completeBaseName());
+}
+
+void OfferPdfPath(QPrintDialog& dialog, const std::string& name) {
+  // The dialog fills its file field when it shows; the report's PDF is put
+  // there afterwards, unless the user has typed one. The printer chosen
+  // stays the default one.
+  const QString pdf = PreviewPdfPath(name);
+  QTimer::singleShot(0, &dialog, [&dialog, pdf] {
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")); file != nullptr && !file->isModified())
+      file->setText(pdf);
+  });
+}
+
 CShowFrame* ShowReportPreview(const std::string& path, int mayPrint, int lineWidth, int printNow, int printMode,
-                              int landscape, QWidget* parent) {
+                              int landscape, QWidget* parent, const std::string& name) {
   auto doc = std::make_shared<CShowDoc>();
   if (!doc->Open(path)) {
     ShowMessage(kMsgError, 313, path.c_str());
@@ -624,15 +686,25 @@ CShowFrame* ShowReportPreview(const std::string& path, int mayPrint, int lineWid
   doc->m_bPrintNow = printNow;
   doc->m_nPrintMode = printMode;
   doc->m_bLandscape = landscape;
+  doc->m_name = name;
   auto* frame = new CShowFrame(doc);
   QMdiArea* area = nullptr;
   for (QWidget* w = parent; w && !area; w = w->parentWidget()) area = qobject_cast<QMdiArea*>(w);
   if (!area && parent) area = parent->findChild<QMdiArea*>();
   if (area) {
+    QWidget* viewport = area->viewport();
+    QRect activeView;
+    if (QMdiSubWindow* active = area->activeSubWindow(); active != nullptr && active->widget() != nullptr &&
+                                                         active->isVisible() && !active->isMinimized())
+      activeView = QRect(active->widget()->mapTo(viewport, QPoint(0, 0)), active->widget()->size());
+    const QRect place =
+        PreviewPlace(viewport->rect(), activeView, frame->View(0, 0)->CharWidth() * doc->m_nLineWidth + 50);
     QMdiSubWindow* sub = area->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(std::min(area->width(), frame->View(0, 0)->CharWidth() * doc->m_nLineWidth + 50), std::min(area->height(), 600));
+    sub->setGeometry(place);
     sub->show();
+    // Shown beside a maximised window it is maximised too, inside the area.
+    if (!sub->isMaximized()) sub->setGeometry(place);
   } else {
     frame->resize(800, 600);
     frame->show();
@@ -643,6 +715,7 @@ CShowFrame* ShowReportPreview(const std::string& path, int mayPrint, int lineWid
 
 void InstallReportPreview(std::function<QWidget*()> parent) {
   SetReportPreviewHook([parent](const RwtPreviewRequest& r) {
-    ShowReportPreview(r.path, r.mayPrint, r.lineWidth, r.printNow, r.printMode, r.landscape, parent ? parent() : nullptr);
+    ShowReportPreview(r.path, r.mayPrint, r.lineWidth, r.printNow, r.printMode, r.landscape, parent ? parent() : nullptr,
+                      r.name);
   });
 }

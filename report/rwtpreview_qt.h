@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@ class QComboBox;
 class QLabel;
 class QPainter;
 class QPagedPaintDevice;
+class QPrinter;
+class QPrintDialog;
 class QRadioButton;
 class QSplitter;
 class QToolBar;
@@ -173,9 +176,24 @@ class CShowFrame : public QWidget {
 };
 
 // Opens a preview of the file (read whole: the caller may delete it at
-// once). Returns the frame, null when the file cannot be read.
+// once), named after the report (code page 874; empty for a log). In an MDI
+// area it opens inside the area's visible part, title bar and all. Returns
+// the frame, null when the file cannot be read.
 CShowFrame* ShowReportPreview(const std::string& path, int mayPrint, int lineWidth, int printNow, int printMode,
-                              int landscape, QWidget* parent = nullptr);
+                              int landscape, QWidget* parent = nullptr, const std::string& name = std::string());
+// Where a preview of the report opens in an area's visible part (the
+// sub-window's rectangle in the viewport): 800 wide at most, at the active
+// window's view or centred, widened to the lines, always inside.
+QRect PreviewPlace(const QRect& visible, const QRect& activeView, int lineWidthPixels);
+// The PDF a graphic print of the report offers: the report's name (else
+// "report") with ".pdf", in the user's documents folder.
+QString PreviewPdfPath(const std::string& name);
+// The printer as the print dialog gets it: the document named after the
+// report.
+void PreparePreviewPrinter(QPrinter& printer, const std::string& name);
+// A print to file in the dialog offers PreviewPdfPath; the printer chosen
+// stays the default one.
+void OfferPdfPath(QPrintDialog& dialog, const std::string& name);
 // The open preview windows, oldest first.
 std::vector<CShowFrame*> ReportPreviews();
 // Installs the report writer's preview hook: previews open in the given

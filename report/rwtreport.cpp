@@ -671,6 +671,7 @@ int CRwtReport::Finish(int result) {
     if (!writeError_ && g_preview) {
       RwtPreviewRequest req;
       req.path = outputPath_;
+      req.name = templateBase_;
       int right = rights_ ? rights_[5] : 1;
       req.mayPrint = printNow_ ? 1 : (right == 3 || !previewMayPrint_) ? 0 : 1;
       req.lineWidth = tpl_.options[kOptRight].value;

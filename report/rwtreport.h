@@ -51,6 +51,7 @@ struct RwtPathVariable {
 // call returns.
 struct RwtPreviewRequest {
   std::string path;
+  std::string name;  // the report's name: its template's, without folder and extension
   int mayPrint = 1;
   int lineWidth = -1;
   int printNow = 0;

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -159,6 +160,30 @@ void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMai
       }
     }
   }
+}
+
+constexpr int kCommandMinimize = 7061;  // the first entry of the Window menu
+
+// A menu entry's text as a window's title: without its key ("1. "), its
+// shortcut text and its mnemonic marks.
+QString titleOfMenuText(QString text) {
+  text = text.section(QLatin1Char('\t'), 0, 0);
+  text.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&'));
+  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  static const QRegularExpression key(QStringLiteral("^\\s*[0-9A-Za-z]{1,2}\\.\\s+"));
+  text.remove(key);
+  return text.trimmed();
+}
+
+// The popup that holds the command (the Window menu holds 7061).
+QMenu* menuHolding(QMenuBar* bar, int command) {
+  QAction* entry = FindMenuCommand(bar, command);
+  if (entry == nullptr) return nullptr;
+  for (QObject* p = entry->parent(); p != nullptr; p = p->parent())
+    if (auto* menu = qobject_cast<QMenu*>(p)) return menu;
+  for (QMenu* menu : bar->findChildren<QMenu*>())
+    if (menu->actions().contains(entry)) return menu;
+  return nullptr;
 }
 
 bool hasOpenWindows(QMdiArea* area) {
@@ -353,6 +378,41 @@ void CMainFrame::rebuildMenuBar() {
   QMenuBar* bar = menuBar();
   bar->clear();
   addMenuItems(bar, menu_, this);
+  // The Window menu lists the open windows after its own entries; choosing
+  // one brings it forward.
+  if (QMenu* windows = menuHolding(bar, kCommandMinimize))
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] { ListWindows(windows); });
+}
+
+void CMainFrame::ListWindows(QMenu* menu) {
+  for (QAction* action : menu->actions())
+    if (action->property("qvWindowEntry").toBool()) {
+      menu->removeAction(action);
+      delete action;
+    }
+  int n = 0;
+  for (QMdiSubWindow* w : client_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!w->isVisible() && !w->isMinimized()) continue;
+    if (n == 0) menu->addSeparator()->setProperty("qvWindowEntry", true);
+    ++n;
+    QString title = w->windowTitle();
+    title.replace(QLatin1Char('&'), QLatin1String("&&"));
+    QAction* entry = menu->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title);
+    entry->setProperty("qvWindowEntry", true);
+    entry->setCheckable(true);
+    entry->setChecked(w == client_->activeSubWindow());
+    QPointer<QMdiSubWindow> target = w;
+    connect(entry, &QAction::triggered, this, [this, target] {
+      if (target == nullptr) return;
+      if (target->isMinimized()) target->showNormal();
+      client_->setActiveSubWindow(target);
+    });
+  }
+}
+
+QString CMainFrame::MenuTitle(int command) const {
+  QAction* entry = FindMenuCommand(menuBar(), command);
+  return entry != nullptr ? titleOfMenuText(entry->text()) : QString();
 }
 
 void CMainFrame::SetStarted(bool started) {
@@ -475,7 +535,10 @@ void CMainFrame::OnCommand(int command) {
   if (command <= 0) return;
   const auto id = static_cast<unsigned>(command);
   if (id >= kUserMenuFirst && id <= kUserMenuLast) {
+    // The book's window takes the book's entry as its title.
+    titleCommand_ = command;
     if (unsigned module = RunUserMenuItem(id)) OnCommand(static_cast<int>(module));
+    titleCommand_ = 0;
     return;
   }
   if (command >= 7051 && command <= 7063) {
@@ -526,6 +589,13 @@ void CMainFrame::OnCommand(int command) {
 // whose module has no window yet says so in the status bar.
 void CMainFrame::launch(unsigned command) {
   const LaunchResult result = LaunchModule(client_, command, [this] { CloseAllWindows(); });
+  if (result == LaunchResult::kCreated) {
+    // A new window is called as its menu entry (a book's, for a book).
+    QMdiSubWindow* opened = client_->activeSubWindow();
+    const QString title = MenuTitle(titleCommand_ != 0 ? titleCommand_ : static_cast<int>(command));
+    if (opened != nullptr && !title.isEmpty()) opened->setWindowTitle(title);
+    return;
+  }
   if (result == LaunchResult::kNotAModule) {
     // Commands of the active window (forms send theirs to the main window).
     if (QMdiSubWindow* active = client_->activeSubWindow())

@@ -21,6 +21,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMdiSubWindow;
 class QSettings;
 
@@ -155,6 +156,13 @@ class CMainFrame : public QMainWindow {
   // no control in it has the focus.
   void InstallAccelerators(const AcceleratorTable& table);
 
+  // The title a window opened by the command takes: its menu entry's text
+  // without key and shortcut; empty when the menu has no such entry.
+  QString MenuTitle(int command) const;
+  // Puts the open windows at the end of the Window menu (done each time it
+  // opens).
+  void ListWindows(QMenu* menu);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -172,6 +180,7 @@ class CMainFrame : public QMainWindow {
   std::vector<MenuItem> menu_;
   std::string version_text_;
   std::vector<std::pair<QKeySequence, int>> accelerators_;
+  int titleCommand_ = 0;  // the book entry being opened
 };
 
 // After a data conversion: the company opened again in the global database

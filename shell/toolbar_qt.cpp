@@ -171,6 +171,18 @@ CommandText TextOf(int command) {
   return SplitCommandText(text != nullptr ? *text : std::string());
 }
 
+// The text of a button without a picture: its tool tip, else its prompt,
+// else its number.
+QString ButtonText(int command) {
+  const CommandText text = TextOf(command);
+  std::string shown = !text.toolTip.empty() ? text.toolTip : text.prompt;
+  // Keys named after the text ("Print  <Ctrl+P>") stay in the tool tip.
+  const size_t key = shown.find('<');
+  if (key != std::string::npos) shown.erase(key);
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown.empty() ? QString::number(command) : QString::fromStdString(shown);
+}
+
 }  // namespace
 
 const ToolButtonRow* FindToolButton(int command, const ToolButtonRow* table) {
@@ -230,19 +242,27 @@ bool CModuleToolBar::LoadButtons(const int* commands, int count, const ToolButto
     });
     connect(action, &QAction::triggered, this, [this, command] { emit commandTriggered(command); });
     buttons.push_back(action);
-    if (const ToolButtonRow* row = FindToolButton(command, table)) {
-      images_.push_back(row->icon);
-      disabledImages_.push_back(row->disabledIcon);
-    }
   }
 
-  // Images go to the buttons by position, as an image list would.
-  for (size_t k = 0; k < buttons.size() && k < images_.size(); ++k) {
+  // Each button shows its own command's picture; a command without one
+  // gets its name as text, never a neighbour's picture.
+  for (QAction* action : buttons) {
+    const int command = action->data().toInt();
+    const ToolButtonRow* row = FindToolButton(command, table);
+    const QPixmap normal = row != nullptr ? ToolbarImage(row->icon) : QPixmap();
+    if (normal.isNull()) {
+      action->setText(ButtonText(command));
+      if (QToolButton* button = Button(command)) button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      continue;
+    }
     QIcon icon;
-    icon.addPixmap(ToolbarImage(images_[k]), QIcon::Normal);
-    icon.addPixmap(ToolbarImage(disabledImages_[k]), QIcon::Disabled);
-    buttons[k]->setIcon(icon);
-    buttons[k]->setProperty(kImageProperty, images_[k]);
+    icon.addPixmap(normal, QIcon::Normal);
+    const QPixmap disabled = ToolbarImage(row->disabledIcon);
+    if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
+    action->setIcon(icon);
+    action->setProperty(kImageProperty, row->icon);
+    images_.push_back(row->icon);
+    disabledImages_.push_back(row->disabledIcon);
   }
 
   for (QAction* action : buttons) {
@@ -254,16 +274,26 @@ bool CModuleToolBar::LoadButtons(const int* commands, int count, const ToolButto
   }
 
   if (!buttons.empty()) {
-    const QSize plain = Button(buttons.front()->data().toInt())->sizeHint();
+    // The size of a picture button: the first one with a picture.
+    QAction* sample = buttons.front();
+    for (QAction* action : buttons)
+      if (!action->icon().isNull()) {
+        sample = action;
+        break;
+      }
+    const QSize plain = Button(sample->data().toInt())->sizeHint();
     const QSize size(count < 6 ? plain.width() * 2 : plain.width(), plain.height());
     for (QAction* action : buttons) {
       auto* button = qobject_cast<QToolButton*>(widgetForAction(action));
       if (!button) continue;
-      // A drop-down button keeps the room of its arrow.
+      // A drop-down button keeps the room of its arrow; a text button the
+      // room of its text.
       const int arrow = button->popupMode() == QToolButton::MenuButtonPopup
                             ? std::max(0, button->sizeHint().width() - plain.width())
                             : 0;
-      button->setFixedSize(size.width() + arrow, size.height());
+      const int width = action->icon().isNull() ? std::max(size.width(), button->sizeHint().width())
+                                                : size.width() + arrow;
+      button->setFixedSize(width, size.height());
     }
   }
   return true;

@@ -41,10 +41,10 @@ class CModuleToolBar : public QToolBar {
 
   explicit CModuleToolBar(QWidget* parent = nullptr);
 
-  // Makes one button per command (kToolSeparator: a separator). Images are
-  // taken in order from the commands that have a row and given to the
-  // buttons in order, so a command without a row shifts the images of the
-  // buttons after it. Rows with a menu make drop-down buttons whose items
+  // Makes one button per command (kToolSeparator: a separator). Each button
+  // shows the picture of its own command's row; a command without a row or
+  // without a picture shows its name as text (its tool tip, else its
+  // prompt). Rows with a menu make drop-down buttons whose items
   // go to commandTriggered. All buttons take the first button's size, twice
   // as wide when there are fewer than 6 entries. A button's tool tip is the
   // text after the last line break of its command's string, when the string
@@ -59,7 +59,8 @@ class CModuleToolBar : public QToolBar {
   QToolButton* Button(int command) const;
   // The icon id whose image the command's button shows; 0 for none.
   int ButtonImage(int command) const;
-  // The images in the order they were taken (normal, disabled).
+  // The pictures of the buttons that have one, in their order (normal,
+  // disabled).
   const std::vector<int>& Images() const { return images_; }
   const std::vector<int>& DisabledImages() const { return disabledImages_; }
 

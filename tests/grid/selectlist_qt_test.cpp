@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -18,11 +19,13 @@
 #include <functional>
 
 #include "forms/codetable.h"
-#include "forms/form_fixture.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/form_fixture.h"
 #include "forms/smalldlg_qt.h"
 #include "grid/findbox_qt.h"
 #include "grid/gridctrl_qt.h"
+#include "shell/msgbox_qt.h"
+#include "shell/uitext_qt.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -228,6 +231,69 @@ TEST_F(SelectListTest, ListOpensBelowTheFieldOrAboveNearTheBottom) {
       EXPECT_EQ(shown.bottom(), at.top() - 1);
   }
   desc.control = nullptr;
+}
+
+// A list's title from the lookup library (code page 874, as installed)
+// shows as Thai; a list longer than the screen stays on it: it shows the
+// rows that fit, pages on to its last record, and OK and Cancel stay in
+// view.
+TEST_F(SelectListTest, ThaiTitleAndAListTallerThanTheScreenStaysOnIt) {
+  std::ofstream(dir.file("RIVOZUVE.LU"), std::ios::binary | std::ios::app)
+      << "[CUSTTHAI]\r\nControl=CUST\r\nTag=CODE,,1\r\nTitle=" << ToCp874(QStringLiteral("สมุดรายวัน"))
+      << "\r\nField\r\nCode,CODE,0\r\nName,NAME,20\r\n";
+  for (int i = 10; i < 90; ++i) AddCustomer(("K" + std::to_string(i)).c_str(), "Name", "T1");
+  QMainWindow main;
+  auto* client = new QWidget;
+  main.setCentralWidget(client);
+  main.setGeometry(100, 80, 800, 600);
+  auto* field = new QLineEdit(client);
+  field->setGeometry(50, 100, 120, 22);
+  main.show();
+  QCoreApplication::processEvents();
+  desc.control = field;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QString title;
+  QRect shown;
+  std::vector<std::pair<int, QRect>> buttons;
+  int rows = 0, lastShown = 0, virtualHeight = 0, clientHeight = 0;
+  std::string lastCode;
+  std::string text;
+  auto list = [](CallbackCall& call) {
+    LookupDesc* lookup = call.form->LoadLookup("CUSTTHAI", *call.desc, 1);
+    if (lookup == nullptr) return 0;
+    CSelectListDlg dlg(nullptr);
+    dlg.Setup(lookup, call.desc, call.text, 6);
+    return dlg.exec() == 1 ? 1 : 0;
+  };
+  Run(list, &text, [&](CSelectListDlg& dlg) {
+    title = dlg.windowTitle();
+    shown = dlg.frameGeometry();
+    for (int id : {1, 2})
+      if (QWidget* b = dlg.Control(id); b != nullptr && b->isVisible()) buttons.emplace_back(id, b->geometry());
+    rows = dlg.Grid()->GetRowCount();
+    virtualHeight = dlg.Grid()->GetVirtualHeight();
+    clientHeight = dlg.Grid()->GetClientRect().Height();
+    for (int i = 0; i < 90; ++i) QTest::keyClick(dlg.Grid(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    lastShown = dlg.Grid()->GetFocusCell().row;
+    for (int r = 1; r < dlg.Grid()->GetRowCount(); ++r)
+      if (dlg.Grid()->RowRecord(r) > 0) lastCode = dlg.Grid()->GetItemText(r, 1);
+    GridRect cell;
+    EXPECT_TRUE(dlg.Grid()->GetCellRect(lastShown, 1, &cell));
+    EXPECT_LE(cell.bottom, dlg.Grid()->GetClientRect().bottom);  // in view
+    for (auto& [id, at] : buttons) EXPECT_TRUE(dlg.rect().contains(at)) << id;
+    Key(dlg, Qt::Key_Escape);
+  });
+  desc.control = nullptr;
+  EXPECT_EQ(title, QStringLiteral("สมุดรายวัน"));
+  EXPECT_TRUE(screen.contains(shown)) << "list " << shown.top() << ".." << shown.bottom() << " screen " << screen.top()
+                                      << ".." << screen.bottom();
+  EXPECT_EQ(buttons.size(), 2u);
+  // A page of the rows that fit, no more; paging reaches the last record.
+  EXPECT_LT(rows, 84);
+  EXPECT_LE(virtualHeight, clientHeight);
+  EXPECT_EQ(lastShown, rows - 1);
+  EXPECT_EQ(lastCode.substr(0, 3), "K89");  // the last record, shown
 }
 
 TEST_F(SelectListTest, OwnTableKeepsTheUnsavedRecord) {

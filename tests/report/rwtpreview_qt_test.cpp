@@ -12,11 +12,25 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTest>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QPrintDialog>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QLabel>
 #include <fstream>
 
 #include "data/company_fixture.h"
 #include "report/rwtprinter.h"
 #include "report/rwtprnsetup.h"
+#include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
+#include "shell/uitext_qt.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
 
@@ -184,6 +198,102 @@ TEST_F(PreviewWindow, ThaiReportPrintedToPdfShowsItsText) {
   if (const char* keep = getenv("QV_PREVIEW_PICTURE")) {
     QFile::copy(QString::fromStdString(dir.path() + "/page-1.png"), keep);
     QFile::copy(pdf, QString::fromLocal8Bit(keep) + ".pdf");
+  }
+}
+
+// The pages of a PDF file: its page objects.
+int PdfPages(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QString bytes = QString::fromLatin1(file.readAll());
+  return static_cast<int>(bytes.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))));
+}
+
+TEST_F(PreviewWindow, APdfEndsWithItsLastTextAndIsNamedAfterTheReport) {
+  qvtest::TempDir dir;
+  struct Case {
+    const char* text;
+    int pages;
+  } cases[] = {
+      {"line one\r\nline two\r\n\f\r\n", 1},                 // a report ends with a page break
+      {"line one\r\n\f\r\n\r\n   \r\n\f\r\n\r\n", 1},    // and blank lines after it
+      {"page one\r\n\f\r\npage two\r\n\f\r\n", 2},
+      {"page one\r\n\f\r\n\r\n\f\r\npage three\r\n", 3},  // a blank page inside stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CShowFrame frame(Doc(c.text));
+    const QString pdf = QString::fromStdString(dir.path() + "/report.pdf");
+    ASSERT_TRUE(frame.View(0, 0)->PrintToPdf(pdf));
+    EXPECT_EQ(PdfPages(pdf), c.pages);
+  }
+
+  // The print dialog offers the report's name in the documents folder; the
+  // printer stays the default one.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  QPrinter printer;
+  PreparePreviewPrinter(printer, "GLBOOK");
+  EXPECT_EQ(printer.docName(), "GLBOOK");
+  const QString before = printer.outputFileName();
+  QPrintDialog dialog(&printer);
+  OfferPdfPath(dialog, "GLBOOK");
+  QString offered;
+  QTimer::singleShot(50, &dialog, [&] {
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) offered = file->text();
+    dialog.reject();
+  });
+  dialog.exec();
+  EXPECT_EQ(offered, QDir(documents).filePath("GLBOOK.pdf"));
+  EXPECT_EQ(printer.outputFileName(), before);  // the printer is not turned to a file
+  EXPECT_EQ(PreviewPdfPath(ToCp874(QStringLiteral("งบทดลอง"))), QDir(documents).filePath("งบทดลอง.pdf"));
+  EXPECT_EQ(PreviewPdfPath(""), QDir(documents).filePath("report.pdf"));
+  EXPECT_EQ(PreviewPdfPath("../x"), QDir(documents).filePath(".._x.pdf"));
+}
+
+// In the main window, beside a module window standing low in the area, the
+// preview opens inside the area's visible part: its title bar, its buttons
+// and its status bar on the screen.
+TEST_F(PreviewWindow, OpensInsideTheVisibleMdiAreaWithItsTitleBarAndButtons) {
+  qvtest::TempDir dir;
+  const std::string path = dir.path() + "/out.txt";
+  std::ofstream(path, std::ios::binary) << std::string(130, 'x') << "\r\nline\r\n";
+  CMainFrame main;
+  main.setGeometry(0, 0, 1024, 768);
+  main.show();
+  QCoreApplication::processEvents();
+  QMdiArea* area = main.mdiClient();
+  for (QPoint at : {QPoint(0, 0), QPoint(520, 380), QPoint(900, 640)}) {
+    SCOPED_TRACE(at.x());
+    auto* module = area->addSubWindow(new QLabel(QStringLiteral("module")));
+    module->setGeometry(QRect(at, QSize(400, 300)));
+    module->show();
+    area->setActiveSubWindow(module);
+    QCoreApplication::processEvents();
+    CShowFrame* preview = ShowReportPreview(path, 1, 130, 0, -1, 0, &main, "GLTRIAL");
+    ASSERT_NE(preview, nullptr);
+    QCoreApplication::processEvents();
+    auto* sub = qobject_cast<QMdiSubWindow*>(preview->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    const QRect visible = area->viewport()->rect();
+    EXPECT_TRUE(visible.contains(sub->geometry()))
+        << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->geometry().width() << "x"
+        << sub->geometry().height();
+    EXPECT_EQ(sub->windowTitle(), preview->windowTitle());
+    EXPECT_TRUE(preview->windowTitle().endsWith(" - GLTRIAL"));
+    // Every button and the status bar lie in the area's part on the screen.
+    const QRect shown(area->viewport()->mapToGlobal(QPoint(0, 0)), visible.size());
+    for (QToolButton* b : preview->findChildren<QToolButton*>()) {
+      if (!b->isVisible()) continue;
+      EXPECT_TRUE(shown.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+    }
+    auto* status = preview->findChild<QStatusBar*>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(shown.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size())));
+    // As wide as its lines allow: 131 characters and the margin, at most the area.
+    EXPECT_EQ(sub->width(), std::min(visible.width(), preview->View(0, 0)->CharWidth() * 131 + 50));
+    sub->close();
+    module->close();
+    QCoreApplication::processEvents();
   }
 }
 

@@ -46,7 +46,9 @@ class ToolbarTest : public ::testing::Test {
                " end\nend\n"
                "menu 7701\n popup \"Remark\"\n  item 60021 \"Standard note\"\n end\nend\n",
                "menus.txt");
-    set_.Parse(ResourceKind::Strings, "53504 \"Add a record\\nAdd  <F2>\"\n53505 \"Edit\"\n", "strings.txt");
+    set_.Parse(ResourceKind::Strings,
+               "53504 \"Add a record\\nAdd  <F2>\"\n53505 \"Edit\"\n60030 \"Print the list\\nPrint  <Ctrl+P>\"\n",
+               "strings.txt");
     ASSERT_TRUE(set_.Errors().empty()) << set_.Errors()[0].Text();
     SetActiveResources(&set_);
     frame.resize(700, 200);
@@ -106,19 +108,45 @@ TEST_F(ToolbarTest, FewButtonsAreTwiceAsWide) {
   EXPECT_EQ(separators, 1);
 }
 
-TEST_F(ToolbarTest, ImagesFollowTheRowsInOrder) {
+TEST_F(ToolbarTest, EachButtonShowsItsOwnCommandsPictureOrItsName) {
+  // A command without a row sits before others: nobody's picture moves.
+  const ToolButtonRow noArt[] = {{kListAll, 5399, 5399, 0}, {0, 0, 0, 0}};
+  const ToolButtonRow* tables[] = {kCallerTable, noArt};
   CModuleToolBar* bar = makeToolbar({kAdd, kNoRow, kToolSeparator, kEdit, kRemark, kSearch, kCancel});
+  CModuleToolBar* bare = makeToolbar({kFirst, kListAll, kNext, 53550}, tables[1]);
   EXPECT_EQ(bar->Images(), (std::vector<int>{28420, 28422, 28422, 28448, 28426}));
   EXPECT_EQ(bar->DisabledImages(), (std::vector<int>{28421, 28423, 28423, 28449, 28426}));
-  // The command without a row takes the next command's image, and so on;
-  // the last button is left without one.
-  EXPECT_EQ(bar->ButtonImage(kAdd), 28420);
-  EXPECT_EQ(bar->ButtonImage(kNoRow), 28422);
-  EXPECT_EQ(bar->ButtonImage(kEdit), 28422);
-  EXPECT_EQ(bar->ButtonImage(kRemark), 28448);
-  EXPECT_EQ(bar->ButtonImage(kSearch), 28426);
-  EXPECT_EQ(bar->ButtonImage(kCancel), 0);
-  EXPECT_TRUE(bar->Button(kCancel)->icon().isNull());
+  struct Case {
+    CModuleToolBar* bar;
+    const ToolButtonRow* table;
+    int command;
+  } cases[] = {{bar, tables[0], kAdd},    {bar, tables[0], kNoRow},  {bar, tables[0], kEdit},
+               {bar, tables[0], kRemark}, {bar, tables[0], kSearch}, {bar, tables[0], kCancel},
+               {bare, tables[1], kFirst}, {bare, tables[1], kListAll}, {bare, tables[1], kNext},
+               {bare, tables[1], 53550}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    QToolButton* button = c.bar->Button(c.command);
+    ASSERT_NE(button, nullptr);
+    const ToolButtonRow* row = FindToolButton(c.command, c.table);
+    const QPixmap own = row != nullptr ? ToolbarImage(row->icon) : QPixmap();
+    if (own.isNull()) {
+      // No picture of its own (no row; a row whose picture is missing): its
+      // name as text, none of the others' pictures.
+      EXPECT_EQ(c.bar->ButtonImage(c.command), 0);
+      EXPECT_TRUE(button->icon().isNull());
+      EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextOnly);
+      EXPECT_FALSE(button->text().isEmpty());
+      EXPECT_GE(button->width(), button->sizeHint().width());
+    } else {
+      EXPECT_EQ(c.bar->ButtonImage(c.command), row->icon);
+      EXPECT_TRUE(SameImage(button->icon().pixmap(24, 24), own));
+    }
+  }
+  // The text is the tool tip without its key, else the command's number.
+  EXPECT_EQ(bar->Button(kNoRow)->text(), "Print");
+  EXPECT_EQ(bar->Button(kNoRow)->toolTip(), "Print  <Ctrl+P>");
+  EXPECT_EQ(bare->Button(kListAll)->text(), QString::number(kListAll));
 
   const QIcon icon = bar->Button(kAdd)->icon();
   EXPECT_TRUE(SameImage(icon.pixmap(24, 24, QIcon::Normal), ToolbarImage(28420)));

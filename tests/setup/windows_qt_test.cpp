@@ -1,0 +1,302 @@
+// The chart and every set-up window opened as a user opens them: through
+// their menu command in a main window of 1024 x 768, in Thai and in
+// English. Each is titled by its menu entry on its window and in the Window
+// menu, its toolbar shows each command's own picture, and F1 sent to the
+// main window opens the screen's own help page, at the field being edited.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "forms/callbacks.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/mastercheck.h"
+#include "forms/moduleframe_qt.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedlists.h"
+#include "grid/findbox_qt.h"
+#include "grid/flatcombo_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
+#include "qvtables.h"
+#include "report/selectprinter_qt.h"
+#include "setup/codetypes.h"
+#include "setup/frame_fixture.h"
+#include "setup/gltplsl_qt.h"
+#include "setup/isrun_qt.h"
+#include "setup/isset_qt.h"
+#include "setup/istab_qt.h"
+#include "shell/helpviewer_qt.h"
+#include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+
+namespace {
+
+// The chart and the set-up windows the launcher opens today.
+std::vector<unsigned> SetupCommands() {
+  std::vector<unsigned> commands = {45053, 45377, 45378, 45394, 45374, 45372, 45376, 45382, 45381, 45383,
+                                    45388, 45051, 45373, 45375, 45393, 45380, 45387, 45384, 45392};
+  for (const CodeTypeInfo& t : CodeTypes()) commands.push_back(t.command);
+  return commands;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class WindowsFromTheMenu : public qvtest::SetupScreenTest {
+ protected:
+  void SetUp() override {
+    qvtest::SetupScreenTest::SetUp();
+    RegisterFlatComboBox();
+    RegisterGridFindBox();
+    RegisterFormBrowseList();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                   kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                   kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                   kAccountCallbacks, kSetupCallbacks});
+    RegisterChartOfAccounts();
+    RegisterSetupFrames();
+    RegisterSeriesSetupFrame();
+    RegisterCodeTableFrames();
+  }
+  void TearDown() override {
+    CloseHelpViewer();
+    UnregisterCommandHandler(kCmdSelectPrinter);
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    FreeLanguageLibrary();
+    ResetUserProfile();
+    InstallBuiltInResources();
+    qvtest::SetupScreenTest::TearDown();
+  }
+
+  // The language folder as installed (code page 874) and the user's
+  // language; English also takes the English resource library.
+  void UseLanguage(char language) {
+    const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/" + (language == 'E' ? "ENG" : "THAI");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::string text = ReadAll(entry.path());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), text.size()));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    // The supervisor of the installation, logged in.
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    ASSERT_GE(GetUserLevel(), 5);
+    SetSessionUser("ADMIN", GetUserLevel(), language);
+    if (language == 'E') {
+      ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    }
+    main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->ReloadMenus());
+    main->setGeometry(0, 0, 1024, 768);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    Settle();
+  }
+
+  QMenu* windowMenu() const {
+    QAction* minimise = FindMenuCommand(main->menuBar(), 7061);
+    if (minimise == nullptr) return nullptr;
+    for (QMenu* menu : main->menuBar()->findChildren<QMenu*>())
+      if (menu->actions().contains(minimise)) return menu;
+    return nullptr;
+  }
+
+  // Opens every window by its menu command and checks it; the failures
+  // name the window and the rule.
+  void VisitEveryWindow() {
+    for (unsigned command : SetupCommands()) {
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+      ASSERT_NE(entry, nullptr) << command;
+      const QString title = main->MenuTitle(static_cast<int>(command));
+      SCOPED_TRACE(std::to_string(command) + " " + title.toStdString());
+      boxes.numbers.clear();
+      entry->trigger();
+      Settle();
+      EXPECT_TRUE(boxes.numbers.empty()) << "a message box " << boxes.numbers.front();
+      QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
+      ASSERT_NE(window, nullptr);
+
+      // Its title: the menu entry without its key, on the window and in
+      // the Window menu, which lists it.
+      EXPECT_FALSE(title.isEmpty());
+      EXPECT_FALSE(title.contains(QLatin1Char('\t')));
+      EXPECT_EQ(window->windowTitle(), title);
+      QMenu* windows = windowMenu();
+      ASSERT_NE(windows, nullptr);
+      emit windows->aboutToShow();
+      QAction* listed = nullptr;
+      for (QAction* a : windows->actions())
+        if (a->text().endsWith(QLatin1Char(' ') + title)) listed = a;
+      ASSERT_NE(listed, nullptr) << "not in the Window menu";
+      EXPECT_TRUE(listed->isChecked());
+
+      // Each toolbar button: its own command's picture or its name.
+      auto* frame = dynamic_cast<CModuleFrame*>(window);
+      ASSERT_NE(frame, nullptr);
+      if (CModuleToolBar* bar = frame->ToolBar()) {
+        for (QAction* a : bar->actions()) {
+          if (a->isSeparator() || !a->isVisible()) continue;
+          const int c = a->data().toInt();
+          const ToolButtonRow* builtIn = FindToolButton(c, nullptr);
+          if (builtIn != nullptr) {
+            EXPECT_EQ(bar->ButtonImage(c), builtIn->icon) << "button " << c;
+          }
+          if (bar->ButtonImage(c) == 0) {
+            EXPECT_TRUE(bar->Button(c)->icon().isNull()) << "button " << c;
+            EXPECT_FALSE(bar->Button(c)->text().isEmpty()) << "button " << c;
+          }
+        }
+      }
+
+      // F1 at the main window: the screen's page, not the home page.
+      CDataForm* form = frame->Form();
+      ASSERT_NE(form, nullptr);
+      CloseHelpViewer();
+      QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+      Settle();
+      ASSERT_NE(HelpViewer(), nullptr);
+      EXPECT_NE(HelpViewer()->Page(), "home.htm") << "F1 opened the home page";
+      EXPECT_EQ(HelpViewer()->Page(), form->helpPage);
+      pages.insert(HelpViewer()->Page());
+      CloseHelpViewer();
+      window->close();
+      Settle();
+    }
+  }
+
+  // Editing in a window: F1 opens its page at the field being edited.
+  void F1AtTheEditedField(unsigned command, const char* field) {
+    SCOPED_TRACE(command);
+    FindMenuCommand(main->menuBar(), static_cast<int>(command))->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    if (form->GetMode() == 0) {
+      QTest::keyClick(main->windowHandle(), Qt::Key_E, Qt::AltModifier);
+      Settle();
+    }
+    ASSERT_TRUE(form->GetMode() == 1 || form->GetMode() == 2) << form->GetMode();
+    FieldDesc* desc = form->FindField(field);
+    ASSERT_NE(desc, nullptr);
+    desc->control->setFocus();
+    Settle();
+    QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    Settle();
+    EXPECT_EQ(HelpViewer()->Page(), form->helpPage);
+    EXPECT_EQ(HelpViewer()->Anchor(), FieldHelpAnchor(*desc));
+    EXPECT_TRUE(HelpViewer()->Browser()->toHtml().contains(QString::fromStdString(FieldHelpAnchor(*desc))));
+    CloseHelpViewer();
+    form->RecordCancel();
+    Settle();
+    frame->close();
+    Settle();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  std::set<std::string> pages;
+};
+
+TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
+  UseLanguage('T');
+  VisitEveryWindow();
+  // A page of its own for the chart, each company settings window and
+  // each kind of code table.
+  EXPECT_GE(pages.size(), 15u);
+  F1AtTheEditedField(45053, "ACCNAM");
+  F1AtTheEditedField(45377, "TELNUM");
+}
+
+TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
+  UseLanguage('E');
+  VisitEveryWindow();
+  EXPECT_GE(pages.size(), 15u);
+  F1AtTheEditedField(45053, "ACCNAM");
+  F1AtTheEditedField(45377, "ISFLD->TAXLATE");
+}
+
+// The Window menu lists every open window in their order of opening; an
+// entry brings its window forward.
+TEST_F(WindowsFromTheMenu, TheWindowMenuBringsAListedWindowForward) {
+  UseLanguage('T');
+  for (unsigned command : {45053u, 45387u, 45377u}) {
+    FindMenuCommand(main->menuBar(), static_cast<int>(command))->trigger();
+    Settle();
+  }
+  QMenu* windows = windowMenu();
+  ASSERT_NE(windows, nullptr);
+  emit windows->aboutToShow();
+  std::vector<QAction*> listed;
+  for (QAction* a : windows->actions())
+    if (a->isCheckable()) listed.push_back(a);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_TRUE(listed[0]->text().endsWith(main->MenuTitle(45053)));
+  EXPECT_TRUE(listed[2]->isChecked());
+  listed[0]->trigger();
+  Settle();
+  EXPECT_EQ(main->mdiClient()->activeSubWindow()->windowTitle(), main->MenuTitle(45053));
+  // Listed again when the menu opens again: once each.
+  emit windows->aboutToShow();
+  int entries = 0;
+  for (QAction* a : windows->actions()) entries += a->isCheckable() ? 1 : 0;
+  EXPECT_EQ(entries, 3);
+}
+
+// Select Printer (its menu command) in Thai: the list's title and headings
+// come from the lookup library in code page 874 and read as Thai.
+TEST_F(WindowsFromTheMenu, SelectPrinterReadsItsThaiTitleAndHeadings) {
+  InstallSelectPrinterCommand();
+  UseLanguage('T');
+  QString title, heading;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* list = qobject_cast<CSelectListDlg*>(w); list != nullptr && list->isVisible()) {
+        shown = true;
+        title = list->windowTitle();
+        heading = FromCp874(list->Grid()->GetItemText(0, 1));
+        QTest::keyClick(list->Grid(), Qt::Key_Escape);
+      }
+  });
+  QAction* entry = FindMenuCommand(main->menuBar(), kCmdSelectPrinter);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(title, QStringLiteral("เครื่องพิมพ์"));
+  EXPECT_EQ(heading.trimmed(), QStringLiteral("รหัส"));
+}
+
+}  // namespace
