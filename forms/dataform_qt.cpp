@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "data/actlog.h"
 #include "data/company.h"
@@ -1340,8 +1341,34 @@ void CDataForm::GridRowChanged(int op) {
 }
 
 void CDataForm::GridEscaped() {
-  if (dirty && gridMode != 1 && gridResumed == 0) LogChange(kRightEdit, kLogChanged);
+  // The lines' sub-screens write into the header's buffer, which going back
+  // to browse would read again from disk.
+  const bool stored = gridMode != 1 && StoreChangedHeader();
+  if (gridMode != 1 && ((dirty && gridResumed == 0) || stored)) LogChange(kRightEdit, kLogChanged);
   gridResumed = 0;
+}
+
+bool CDataForm::StoreChangedHeader() {
+  DATA4* d = currentTable;
+  if (d == nullptr || d4changed(d, -1) != 1) return false;
+  const long rec = d4recNo(d);
+  if (rec < 1 || d4eof(d)) return false;
+  const bool held = d4lockTest(d, rec) > 0;
+  if (!held) {
+    // Taking the lock reads the record again: the entered values go back over it.
+    const std::vector<char> entered(d4record(d), d4record(d) + d4recWidth(d));
+    if (LockRecord(d, 0) != 0) return false;  // the wait has said why
+    std::memcpy(d4record(d), entered.data(), entered.size());
+    d4changed(d, 1);
+  }
+  const int errorBefore = error4code(&formDb.cb4);
+  const int rc = d4write(d, rec, 0);
+  if (!held) d4unlock(d);
+  if (rc < 0) {
+    EndWriteFailure(errorBefore, rc);
+    return false;
+  }
+  return true;
 }
 
 int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }
