@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "data/actlog.h"
@@ -67,6 +68,12 @@ constexpr int kVkF24Last = 135;  // the range filter's verdict at the range's en
 bool IsValidDate(const std::string& t) { return t.size() == 8 && date4long(t.c_str()) > 0; }
 bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFieldRadio; }
 
+// The forms made and not yet closed or destroyed.
+std::set<const CDataForm*>& OpenForms() {
+  static std::set<const CDataForm*> open;
+  return open;
+}
+
 }  // namespace
 
 // --- CDataFrame -------------------------------------------------------------
@@ -92,6 +99,7 @@ void CDataFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   QMdiSubWindow::closeEvent(event);
+  if (form_ != nullptr && event->isAccepted()) OpenForms().erase(form_);
 }
 
 void CDataFrame::changeEvent(QEvent* event) {
@@ -138,9 +146,13 @@ bool OpensMaximised(const QMdiArea* area, const QMdiSubWindow* opening) {
 CDataForm::CDataForm(QWidget* parent) : QWidget(parent) {
   InitFormDatabase(formDb, this);
   db = &formDb;
+  OpenForms().insert(this);
 }
 
+bool CDataForm::IsOpen(const CDataForm* form) { return OpenForms().count(form) != 0; }
+
 CDataForm::~CDataForm() {
+  OpenForms().erase(this);
   // Controls go before the engine their fields belong to.
   for (auto& f : fields) f->control = nullptr;
   anchored_.clear();

@@ -154,6 +154,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
  public:
   explicit CDataForm(QWidget* parent = nullptr);
   ~CDataForm() override;
+  // Whether the form is still open: made and neither closed by its frame
+  // nor destroyed. A report printing for a form stops once it is not.
+  static bool IsOpen(const CDataForm* form);
 
   // --- What module forms override -----------------------------------------
   // 1 when the frame may close; otherwise cancels the entry first.

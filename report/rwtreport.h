@@ -80,8 +80,9 @@ using ReportOutputOpenHook = std::function<std::FILE*(const std::string& path)>;
 void SetReportOutputOpenHook(ReportOutputOpenHook hook);
 
 // Hook: a data form owner's print right check, record and table, and
-// whether it is still open; filled by the document print path that makes
-// reports for forms. Unset: rights granted, no table, always open.
+// whether it is still open; filled at start-up by the form framework's
+// answers (InstallFormReportHooks). Unset: rights granted, no table,
+// always open.
 struct ReportOwnerHooks {
   std::function<int(void* owner)> checkPrintRight;
   std::function<bool(void* owner)> withoutRecord;
