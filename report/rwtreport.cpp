@@ -21,6 +21,7 @@
 #include "data/qvdata.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtprnsetup.h"
+#include "shell/appcommands.h"
 #include "shell/messages.h"
 #include "shell/picture.h"
 #include "shell/rights.h"
@@ -2672,4 +2673,6 @@ void InstallReportWriterHooks() {
     if (outputName && trimBoth(outputName).size() > 0) SetOutputFileOverride(outputName);
     OpenUserPrinter(printerCode, true);
   });
+  // The report-or-sample-form command: templates loaded from now on.
+  SetSampleFormHook([](bool sample) { SetSampleMode(sample ? 1 : 0); });
 }

@@ -363,5 +363,5 @@ class CRwtReport {
 
 // Fills the shell's hooks at start-up: the company opening gives the
 // decimals, the work folder and the path variables; the login gives the
-// output file override.
+// output file override; the report-or-sample-form command the sample mode.
 void InstallReportWriterHooks();
