@@ -54,6 +54,14 @@ QString grouped(int value) {
   return QString::fromLatin1(buf);
 }
 
+// The printer default the main window's orientation commands set: the
+// preview sends the one of its report first (45544 or 45545).
+QPageLayout::Orientation DefaultLayoutOf(const CShowDoc& d) {
+  SetDefaultPrinterOrientation(d.m_bLandscape ? PrinterOrientation::kLandscape : PrinterOrientation::kPortrait);
+  return DefaultPrinterOrientation() == PrinterOrientation::kLandscape ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait;
+}
+
 int askPrintOrTest(bool moreThanOnePage) {
   if (g_askPrintOrTest) return g_askPrintOrTest(moreThanOnePage);
   int answer = ShowMessageBox(MessageFileKind::Application, kIconQuestion, 0, kButtonOk, kButtonCancel, -1, 668);
@@ -361,9 +369,8 @@ bool CShowView::PrintGraphic() {
   CShowDoc& d = *doc_;
   if (!d.m_bMayPrint) return false;
   if (d.m_nPrintMode == 0 && !ConfirmMessage(671)) return false;
-  SetDefaultPrinterOrientation(d.m_bLandscape ? PrinterOrientation::kLandscape : PrinterOrientation::kPortrait);
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageOrientation(d.m_bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setPageOrientation(DefaultLayoutOf(d));
   printer.setDocName(QStringLiteral("Corvane"));
   int first = 0, last = 100000;
   bool skipDialog = d.m_nPrintMode == 3 || (d.m_nPrintMode == -1 && SelectedPrintMode() == 2);
@@ -402,7 +409,7 @@ bool CShowView::PrintToPdf(const QString& path) {
   QPdfWriter writer(path);
   writer.setResolution(300);
   writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageOrientation(doc_->m_bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  writer.setPageOrientation(DefaultLayoutOf(*doc_));
   writer.setTitle(QStringLiteral("Corvane"));
   QPainter painter;
   if (!painter.begin(&writer)) return false;

@@ -19,10 +19,10 @@ void SetSampleFormHook(std::function<void(bool sample)> hook);
 // --- Default printer orientation (45544, 45545) --------------------------------
 
 enum class PrinterOrientation { kPortrait = 1, kLandscape = 2 };
+// The printer default: the print dialogs and PDF files of the printing
+// layer start in it.
 PrinterOrientation DefaultPrinterOrientation();
-// Kept as the printer default and handed to the printing layer's hook.
 void SetDefaultPrinterOrientation(PrinterOrientation orientation);
-void SetPrinterOrientationHook(std::function<void(PrinterOrientation)> hook);
 
 // --- Company reload ---------------------------------------------------------
 

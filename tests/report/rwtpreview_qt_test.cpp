@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTest>
 #include <fstream>
+#include <regex>
 
 #include "data/company_fixture.h"
 #include "forms/runlog.h"
@@ -21,6 +22,7 @@
 #include "report/formhooks_qt.h"
 #include "report/rwtprinter.h"
 #include "report/rwtreport.h"
+#include "shell/appcommands.h"
 #include "report/rwtprnsetup.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
@@ -198,6 +200,28 @@ TEST_F(PreviewWindow, TextModeAsksWhichLinesAndCancelPrintsNothing) {
   SetReportOwnerHooks({});
   SetAskPrintOrTestHook(nullptr);
   SetRunLogHooks({});
+}
+
+// Printing sends the report's orientation to the printer default first
+// (the main window's 45544 or 45545), and the PDF's page starts in it.
+TEST_F(PreviewWindow, PrintingSetsThePrinterDefaultAndThePdfPageFollowsIt) {
+  qvtest::TempDir dir;
+  for (int landscape : {1, 0}) {
+    SCOPED_TRACE(landscape);
+    SetDefaultPrinterOrientation(landscape ? PrinterOrientation::kPortrait : PrinterOrientation::kLandscape);
+    auto doc = Doc("a line\n");
+    doc->m_bLandscape = landscape;
+    CShowFrame frame(doc);
+    const std::string pdf = dir.path() + "/page.pdf";
+    ASSERT_TRUE(frame.View(0, 0)->PrintToPdf(QString::fromStdString(pdf)));
+    EXPECT_EQ(DefaultPrinterOrientation(), landscape ? PrinterOrientation::kLandscape : PrinterOrientation::kPortrait);
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(bytes, box, std::regex(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])")));
+    EXPECT_EQ(std::stod(box[1]) > std::stod(box[2]), landscape == 1) << box[0];
+  }
+  SetDefaultPrinterOrientation(PrinterOrientation::kPortrait);
 }
 
 TEST_F(PreviewWindow, ThaiReportPrintedToPdfShowsItsText) {
