@@ -74,8 +74,8 @@ struct ReportPrinterHooks {
 };
 void SetReportPrinterHooks(ReportPrinterHooks hooks);
 
-// Hook: opening an output file for writing; tests make it fail. Unset: the
-// file is created or emptied.
+// Test seam: opening an output file for writing; tests make it fail. The
+// program leaves it unset, the real routine: the file is created or emptied.
 using ReportOutputOpenHook = std::function<std::FILE*(const std::string& path)>;
 void SetReportOutputOpenHook(ReportOutputOpenHook hook);
 
