@@ -1355,7 +1355,7 @@ void CDataForm::GridRowChanged(int op) {
 void CDataForm::GridEscaped() {
   // The lines' sub-screens write into the header's buffer, which going back
   // to browse would read again from disk.
-  const bool stored = gridMode != 1 && StoreChangedHeader();
+  const bool stored = gridMode != 1 && mode != 0 && StoreChangedHeader();
   if (gridMode != 1 && ((dirty && gridResumed == 0) || stored)) LogChange(kRightEdit, kLogChanged);
   gridResumed = 0;
 }

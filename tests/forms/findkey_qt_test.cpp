@@ -20,6 +20,7 @@
 #include "forms/findkey_qt.h"
 #include "forms/nav_fixture.h"
 #include "shell/messages.h"
+#include "shell/resources_qt.h"
 #include "shell/textdlg_qt.h"
 #include "shell/textutil.h"
 #include "support/boxes.h"
@@ -130,6 +131,7 @@ TEST_F(FindKeyTest, TheFormsEditorsGiveTheKeysOfDatesAndMaskedCodes) {
     }
     code4initUndo(&cb);
   }
+  InstallBuiltInResources();  // the dialog's own template, whatever a test before put in place
   RegisterTextInputEditors();
   ItemForm form(data.file("DATED"), true);
   ASSERT_NE(form.table, nullptr);
