@@ -34,13 +34,20 @@ void InstallFormReportHooks(std::function<QWidget*()> parent) {
     *last = static_cast<int>(dialog.toLine);
     return true;
   });
-  // A report printed for a form asks the form; one without a form prints
-  // with every right and no record of its own.
-  auto form = [](void* owner) { return static_cast<CDataForm*>(owner); };
+  // A report printed for a form asks the form while it is open; one
+  // without a form prints with every right and no record of its own.
+  auto openForm = [](void* owner) {
+    auto* form = static_cast<CDataForm*>(owner);
+    return CDataForm::IsOpen(form) ? form : nullptr;
+  };
   ReportOwnerHooks owner;
-  owner.checkPrintRight = [form](void* o) { return o != nullptr ? form(o)->CheckPrintRight() : 1; };
-  owner.withoutRecord = [form](void* o) { return o == nullptr || form(o)->IsNoRecord(); };
-  owner.table = [form](void* o) { return o != nullptr && CDataForm::IsOpen(form(o)) ? form(o)->currentTable : nullptr; };
-  owner.alive = [form](void* o) { return o == nullptr || CDataForm::IsOpen(form(o)); };
+  owner.checkPrintRight = [openForm](void* o) {
+    if (o == nullptr) return 1;
+    CDataForm* form = openForm(o);
+    return form != nullptr ? form->CheckPrintRight() : 0;
+  };
+  owner.withoutRecord = [openForm](void* o) { return openForm(o) == nullptr || openForm(o)->IsNoRecord(); };
+  owner.table = [openForm](void* o) { return openForm(o) != nullptr ? openForm(o)->currentTable : nullptr; };
+  owner.alive = [openForm](void* o) { return o == nullptr || openForm(o) != nullptr; };
   SetReportOwnerHooks(std::move(owner));
 }
