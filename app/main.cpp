@@ -17,6 +17,7 @@
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
 #include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
 #include "forms/mastercheck.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   RegisterChartOfAccounts();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
+  RegisterTextInputEditors();
   RegisterMasterLists();
   RegisterFileTypeDialog();
   InstallReportWriterHooks();

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/postedcommands.h"
@@ -71,6 +73,12 @@ void ClearDeletionMark(DATA4* table) {
 
 bool IsInput(const FieldDesc& d) { return d.kind >= kFieldEdit && d.kind <= kFieldRadio; }
 
+// The forms made and not yet closed or destroyed.
+std::set<const CDataForm*>& OpenForms() {
+  static std::set<const CDataForm*> open;
+  return open;
+}
+
 }  // namespace
 
 // --- CDataFrame -------------------------------------------------------------
@@ -102,6 +110,7 @@ void CDataFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   QMdiSubWindow::closeEvent(event);
+  if (form_ != nullptr && event->isAccepted()) OpenForms().erase(form_);
 }
 
 void CDataFrame::changeEvent(QEvent* event) {
@@ -148,9 +157,13 @@ bool OpensMaximised(const QMdiArea* area, const QMdiSubWindow* opening) {
 CDataForm::CDataForm(QWidget* parent) : QWidget(parent) {
   InitFormDatabase(formDb, this);
   db = &formDb;
+  OpenForms().insert(this);
 }
 
+bool CDataForm::IsOpen(const CDataForm* form) { return OpenForms().count(form) != 0; }
+
 CDataForm::~CDataForm() {
+  OpenForms().erase(this);
   // Controls go before the engine their fields belong to.
   for (auto& f : fields) f->control = nullptr;
   anchored_.clear();
@@ -1390,8 +1403,34 @@ void CDataForm::GridRowChanged(int op) {
 }
 
 void CDataForm::GridEscaped() {
-  if (dirty && gridMode != 1 && gridResumed == 0) LogChange(kRightEdit, kLogChanged);
+  // The lines' sub-screens write into the header's buffer, which going back
+  // to browse would read again from disk.
+  const bool stored = gridMode != 1 && mode != 0 && StoreChangedHeader();
+  if (gridMode != 1 && ((dirty && gridResumed == 0) || stored)) LogChange(kRightEdit, kLogChanged);
   gridResumed = 0;
+}
+
+bool CDataForm::StoreChangedHeader() {
+  DATA4* d = currentTable;
+  if (d == nullptr || d4changed(d, -1) != 1) return false;
+  const long rec = d4recNo(d);
+  if (rec < 1 || d4eof(d)) return false;
+  const bool held = d4lockTest(d, rec) > 0;
+  if (!held) {
+    // Taking the lock reads the record again: the entered values go back over it.
+    const std::vector<char> entered(d4record(d), d4record(d) + d4recWidth(d));
+    if (LockRecord(d, 0) != 0) return false;  // the wait has said why
+    std::memcpy(d4record(d), entered.data(), entered.size());
+    d4changed(d, 1);
+  }
+  const int errorBefore = error4code(&formDb.cb4);
+  const int rc = d4write(d, rec, 0);
+  if (!held) d4unlock(d);
+  if (rc < 0) {
+    EndWriteFailure(errorBefore, rc);
+    return false;
+  }
+  return true;
 }
 
 int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }

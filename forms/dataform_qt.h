@@ -154,6 +154,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
  public:
   explicit CDataForm(QWidget* parent = nullptr);
   ~CDataForm() override;
+  // Whether the form is still open: made and neither closed by its frame
+  // nor destroyed. A report printing for a form stops once it is not.
+  static bool IsOpen(const CDataForm* form);
 
   // --- What module forms override -----------------------------------------
   // 1 when the frame may close; otherwise cancels the entry first.
@@ -312,8 +315,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // A grid row stored (op 0 added, 1 changed) or deleted (2): a grid-mode
   // form logs it by its key when the right says so, another is marked dirty.
   void GridRowChanged(int op);
-  // Esc in a grid ends the entry: a changed document (not a grid-mode form)
-  // that did not come back from its grid logs the change.
+  // Esc in a grid ends the entry: a header value changed meanwhile (by a
+  // line's sub-screen) is stored before the record is read again, and a
+  // changed document (not a grid-mode form) that did not come back from its
+  // grid logs the change.
   void GridEscaped();
   // A Save is running.
   int IsSaving() const { return saving_; }
@@ -436,6 +441,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // After a failed write: the engine's error shown (once) and cleared, so
   // that the form's next call of its engine works.
   void EndWriteFailure(int errorBefore, int result);
+  // The header's unsaved buffer written at its record; true when stored.
+  bool StoreChangedHeader();
   void LogChange(int right, int msg);
   int CheckRight(int right, int message);
   FieldDesc* DescOf(QObject* control) const;

@@ -6,8 +6,11 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "engine/date4.h"
 #include "forms/dataform_qt.h"
+#include "forms/dateedit_qt.h"
 #include "forms/findkey.h"
+#include "forms/maskedit_qt.h"
 #include "shell/textdlg_qt.h"
 
 namespace {
@@ -71,4 +74,28 @@ int FindRecordByKey(CDataForm& form, const char* searchText, const char* prefix)
   AskKeyAndSeek(form, *last.text, width, search.mode, search.caption, picture, search.prefixFlag, search.prefixLength);
   d4tagSelect(table, remembered);
   return -1;
+}
+
+void RegisterTextInputEditors() {
+  SetTextInputEditorFactory([](QWidget* parent, const TextInputEditorRequest& request) {
+    if (request.date) {
+      auto* date = new CDateEdit(request.picture, parent);
+      SetDateEditEra(IsBuddhistEra() != 0);
+      return TextInputEditor{date, [date](const std::string& value) { date->SetWindowText(value); },
+                             [date] { return date->GetWindowText(); }};
+    }
+    auto* mask = new CMaskEdit(parent);
+    std::string picture = request.picture.substr(0, static_cast<size_t>(request.maxLength));
+    if (request.upperCase) {
+      // Every free position takes its letter in upper case.
+      if (picture.empty()) picture.assign(static_cast<size_t>(request.maxLength), '!');
+      std::replace(picture.begin(), picture.end(), 'X', '!');
+    }
+    if (picture.empty())
+      mask->SetMaxLength(request.maxLength);
+    else
+      mask->SetMask(picture);
+    return TextInputEditor{mask, [mask](const std::string& value) { mask->SetWindowText(value); },
+                           [mask] { return mask->GetWindowText(); }};
+  });
 }

@@ -21,3 +21,9 @@ int FindRecordByKey(CDataForm& form, const char* description, const char* prefix
 // keyWidth) and is sought under the key prefix the flag and length give.
 void AskKeyAndSeek(CDataForm& form, std::string& lastSearch, int keyWidth, int mode, const std::string& caption,
                    const std::string& picture, int prefixFlag, int prefixLength);
+
+// Gives "Enter Search Data" the forms' editors at start-up: a date edit in
+// the company's era for the picture "DD/MM/YY" (the value is CCYYMMDD, as a
+// date key reads), else a masked edit of the picture or of at most 20
+// characters, upper case when asked.
+void RegisterTextInputEditors();

@@ -34,8 +34,8 @@ int CheckCancelRight(CDataForm& form);
 int CheckDeleteCancelledRight(CDataForm& form);
 
 // Who the questions ask: the logged-in user's level and the supervisor's
-// authorisations of shell/rights.h. Tests put stand-ins here; unset members
-// are the real ones.
+// authorisations of shell/rights.h. A test seam: the program leaves it
+// unset, and unset members are the real routines; tests put stand-ins here.
 struct AuthorityHooks {
   std::function<int()> userLevel;
   std::function<int(CQVData* db, int level, int messageParameter)> approve;

@@ -61,6 +61,8 @@ void SetRunLogHooks(RunLogHooks hooks);
 
 // Every entry (written to a log or shown as a box) is also handed here, so
 // that tests read what a run reported: the number as given and the text.
+// A test seam: the program leaves it unset, and the entries go only where
+// the run sends them.
 using RunLogSink = std::function<void(int number, const std::string& text)>;
 void SetRunLogSink(RunLogSink sink);
 

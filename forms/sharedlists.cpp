@@ -10,6 +10,7 @@
 #include "data/qvdata.h"
 #include "forms/linklabel.h"
 #include "forms/recordchecks.h"
+#include "forms/remarks.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
@@ -22,10 +23,6 @@ constexpr int kMsgReplaceLink = 4659;
 LinkFileChooser& Chooser() {
   static LinkFileChooser chooser;
   return chooser;
-}
-NoteTypeSink& NoteSink() {
-  static NoteTypeSink sink;
-  return sink;
 }
 ReplaceLinkQuestion& ReplaceQuestion() {
   static ReplaceLinkQuestion ask;
@@ -94,7 +91,9 @@ int MessageList(CallbackCall& call) {
   if (TAG4* third = d4tag(codes, "ISTAB3")) d4tagSelect(codes, third);
   else error4set(codes->codeBase, 0);
   const std::string prefix = PadTo(desc->validArgs, 2) + "  ";
-  if (NoteSink()) NoteSink()(PadTo(desc->validArgs, 4));
+  // An Add from the list adds a note of this type.
+  RemarkEditor().noteType = PadTo(desc->validArgs, 4);
+  RemarkEditor().currentLine = 0;
   const int width = desc->width;
   const std::string previous = *call.text;
   int result = 0;
@@ -226,7 +225,6 @@ int BankTransactionListP(CallbackCall& call) { return BankTransactions(call, "BK
 
 void SetLinkFileChooser(LinkFileChooser chooser) { Chooser() = std::move(chooser); }
 void SetReplaceLinkQuestion(ReplaceLinkQuestion ask) { ReplaceQuestion() = std::move(ask); }
-void SetNoteTypeSink(NoteTypeSink sink) { NoteSink() = std::move(sink); }
 
 const CallbackEntry kLinkMessageCallbacks[] = {
     {"islnksl", &LinkFileList}, {"v_lnk", &LinkCheck},           {"ismsgsl", &MessageList},

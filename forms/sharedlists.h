@@ -25,12 +25,6 @@ void SetLinkFileChooser(LinkFileChooser chooser);
 using ReplaceLinkQuestion = std::function<bool()>;
 void SetReplaceLinkQuestion(ReplaceLinkQuestion ask);
 
-// The remark editor's note type and current line, which the message list
-// sets before it opens (an Add event of the list adds a note of that type):
-// filled by the remark editor. Unset: nothing is told.
-using NoteTypeSink = std::function<void(const std::string& type)>;
-void SetNoteTypeSink(NoteTypeSink sink);
-
 // The families: link and message lists with their checks; the account-set,
 // salesman, ship-to and bank-transaction lists.
 extern const CallbackEntry kLinkMessageCallbacks[];

@@ -107,7 +107,8 @@ class CDataDlg : public CResourceDialog {
 int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubScreenProcess process, int adding,
                  const CallbackEntry* callbacks, const char* caption, int viewOnly);
 // Who receives the main window's commands sent from a sub-screen (Shift+F2,
-// the calculator): null, the main window itself.
+// the calculator). A test seam: the program leaves it unset, the real
+// receiver, the main window itself.
 using MainWindowCommand = void (*)(int command);
 void SetMainWindowCommandReceiver(MainWindowCommand receiver);
 

@@ -36,6 +36,7 @@
 #include "report/rwtpicker.h"
 #include "report/rwtpicker_qt.h"
 #include "report/rwtpreview_qt.h"
+#include "shell/appcommands.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"
@@ -404,6 +405,9 @@ bool CMdiRwtEdView::RunCommand(int command) {
     case kCmdEdPrintDirect:
     case kCmdEdPrintScript: {
       QPrinter printer(QPrinter::HighResolution);
+      printer.setPageOrientation(DefaultPrinterOrientation() == PrinterOrientation::kLandscape
+                                     ? QPageLayout::Landscape
+                                     : QPageLayout::Portrait);
       printer.setDocName(QString::fromStdString(Doc().GetTitle()));
       QPrintDialog dialog(&printer, this);
       dialog.setOption(QAbstractPrintDialog::PrintSelection, m_pane.HasSelection());

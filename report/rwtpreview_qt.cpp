@@ -66,6 +66,14 @@ bool HasInk(const std::string& line) {
   return false;
 }
 
+// The printer default the main window's orientation commands set: the
+// preview sends the one of its report first (45544 or 45545).
+QPageLayout::Orientation DefaultLayoutOf(const CShowDoc& d) {
+  SetDefaultPrinterOrientation(d.m_bLandscape ? PrinterOrientation::kLandscape : PrinterOrientation::kPortrait);
+  return DefaultPrinterOrientation() == PrinterOrientation::kLandscape ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait;
+}
+
 int askPrintOrTest(bool moreThanOnePage) {
   if (g_askPrintOrTest) return g_askPrintOrTest(moreThanOnePage);
   int answer = ShowMessageBox(MessageFileKind::Application, kIconQuestion, 0, kButtonOk, kButtonCancel, -1, 668);
@@ -377,9 +385,8 @@ bool CShowView::PrintGraphic() {
   CShowDoc& d = *doc_;
   if (!d.m_bMayPrint) return false;
   if (d.m_nPrintMode == 0 && !ConfirmMessage(671)) return false;
-  SetDefaultPrinterOrientation(d.m_bLandscape ? PrinterOrientation::kLandscape : PrinterOrientation::kPortrait);
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageOrientation(d.m_bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setPageOrientation(DefaultLayoutOf(d));
   PreparePreviewPrinter(printer, d.m_name);
   int first = 0, last = 100000;
   bool skipDialog = d.m_nPrintMode == 3 || (d.m_nPrintMode == -1 && SelectedPrintMode() == 2);
@@ -419,7 +426,7 @@ bool CShowView::PrintToPdf(const QString& path) {
   QPdfWriter writer(path);
   writer.setResolution(300);
   writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageOrientation(doc_->m_bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  writer.setPageOrientation(DefaultLayoutOf(*doc_));
   writer.setTitle(doc_->m_name.empty() ? QStringLiteral("Corvane") : FromCp874(doc_->m_name));
   QPainter painter;
   if (!painter.begin(&writer)) return false;

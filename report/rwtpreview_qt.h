@@ -38,9 +38,10 @@ constexpr int kCmdZoomOut = 53572;
 int PreviewFontWidth();
 void SetPreviewFontWidth(int width);
 
-// Hook: the line range question ("Select Line to Print") until the form
-// framework's line dialog fills it. textMode prefixes its caption. Unset:
-// the offered range is taken as it is.
+// Hook: the line range question ("Select Line to Print"), the form
+// framework's line dialog, filled at start-up (InstallFormReportHooks).
+// textMode prefixes its caption; false prints nothing. Unset: the offered
+// range is taken as it is.
 using SelectLineHook = std::function<bool(bool textMode, int* first, int* last)>;
 void SetSelectLineHook(SelectLineHook hook);
 // Hook: the narrow print question (message 668) until the form framework's

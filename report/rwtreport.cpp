@@ -24,6 +24,7 @@
 #include "engine/file4.h"
 #include "report/rwtdialogs.h"
 #include "report/rwtprnsetup.h"
+#include "shell/appcommands.h"
 #include "shell/rights.h"
 
 const RwtCallback* GlobalReportCallbacks = nullptr;
@@ -2700,4 +2701,6 @@ void InstallReportWriterHooks() {
     if (outputName && trimBoth(outputName).size() > 0) SetOutputFileOverride(outputName);
     OpenUserPrinter(printerCode, true);
   });
+  // The report-or-sample-form command: templates loaded from now on.
+  SetSampleFormHook([](bool sample) { SetSampleMode(sample ? 1 : 0); });
 }

@@ -75,14 +75,15 @@ struct ReportPrinterHooks {
 };
 void SetReportPrinterHooks(ReportPrinterHooks hooks);
 
-// Hook: opening an output file for writing; tests make it fail. Unset: the
-// file is created or emptied.
+// Test seam: opening an output file for writing; tests make it fail. The
+// program leaves it unset, the real routine: the file is created or emptied.
 using ReportOutputOpenHook = std::function<std::FILE*(const std::string& path)>;
 void SetReportOutputOpenHook(ReportOutputOpenHook hook);
 
 // Hook: a data form owner's print right check, record and table, and
-// whether it is still open; filled by the document print path that makes
-// reports for forms. Unset: rights granted, no table, always open.
+// whether it is still open; filled at start-up by the form framework's
+// answers (InstallFormReportHooks). Unset: rights granted, no table,
+// always open.
 struct ReportOwnerHooks {
   std::function<int(void* owner)> checkPrintRight;
   std::function<bool(void* owner)> withoutRecord;
@@ -368,5 +369,5 @@ class CRwtReport {
 
 // Fills the shell's hooks at start-up: the company opening gives the
 // decimals, the work folder and the path variables; the login gives the
-// output file override.
+// output file override; the report-or-sample-form command the sample mode.
 void InstallReportWriterHooks();

@@ -16,7 +16,6 @@ constexpr int kMsgSampleOff = 42;  // print normally again?
 bool g_sampleForm = false;
 std::function<void(bool)> g_sampleHook;
 PrinterOrientation g_orientation = PrinterOrientation::kPortrait;
-std::function<void(PrinterOrientation)> g_orientationHook;
 int g_workingPeriod = 0;
 char g_workingYear[5] = {};
 
@@ -35,12 +34,7 @@ void SetSampleFormHook(std::function<void(bool)> hook) { g_sampleHook = std::mov
 
 PrinterOrientation DefaultPrinterOrientation() { return g_orientation; }
 
-void SetDefaultPrinterOrientation(PrinterOrientation orientation) {
-  g_orientation = orientation;
-  if (g_orientationHook) g_orientationHook(orientation);
-}
-
-void SetPrinterOrientationHook(std::function<void(PrinterOrientation)> hook) { g_orientationHook = std::move(hook); }
+void SetDefaultPrinterOrientation(PrinterOrientation orientation) { g_orientation = orientation; }
 
 int ReloadCompanyData() {
   if (OpenCompanyData(&qv) != 0) return -1;

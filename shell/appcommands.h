@@ -12,16 +12,17 @@ bool SampleFormMode();
 // Asks IS message 42 (sample form on) or 41 with Cancel as the default; on
 // OK flips the mode and tells the report writer. True when it flipped.
 bool ToggleSampleFormMode();
-// The report writer's receiver of the mode; null: none yet.
+// The report writer's receiver of the mode, filled at start-up
+// (InstallReportWriterHooks); null: none.
 void SetSampleFormHook(std::function<void(bool sample)> hook);
 
 // --- Default printer orientation (45544, 45545) --------------------------------
 
 enum class PrinterOrientation { kPortrait = 1, kLandscape = 2 };
+// The printer default: the print dialogs and PDF files of the printing
+// layer start in it.
 PrinterOrientation DefaultPrinterOrientation();
-// Kept as the printer default and handed to the printing layer's hook.
 void SetDefaultPrinterOrientation(PrinterOrientation orientation);
-void SetPrinterOrientationHook(std::function<void(PrinterOrientation)> hook);
 
 // --- Company reload ---------------------------------------------------------
 

@@ -35,10 +35,11 @@ struct TextInputEditor {
 
 // Makes the editor; the dialog places it, gives it the value, the margins
 // and the focus, and reads the value on OK. The form framework installs its
-// masked and date edits here; an empty function (or an editor without a
-// widget) stands for the built-in plain editors: a line edit holding at
-// most the length, upper case when asked; a line edit with the input mask
-// 99/99/99 for dates.
+// masked and date edits here at start-up (RegisterTextInputEditors); an
+// empty function (or an editor without a widget) stands for the built-in
+// plain editors the shell's own tests meet: a line edit holding at most the
+// length, upper case when asked; a line edit with the input mask 99/99/99
+// for dates.
 using TextInputEditorFactory = std::function<TextInputEditor(QWidget* parent, const TextInputEditorRequest& request)>;
 void SetTextInputEditorFactory(TextInputEditorFactory factory);
 

@@ -1,10 +1,12 @@
 // The Search command on a form: the record typed is found, an unknown key
 // says so and the form stays, the dialog offers what was searched last for
 // the kind, a form without records asks nothing, a table without an index
-// says 1032, and the prefix of the key range goes in front.
+// says 1032, and the prefix of the key range goes in front; with the forms'
+// editors a date is asked in the date edit and a code in its mask.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -14,9 +16,12 @@
 #include "base/messages.h"
 #include "base/textutil.h"
 #include "forms/dataform_qt.h"
+#include "forms/dateedit_qt.h"
 #include "forms/findkey.h"
 #include "forms/findkey_qt.h"
+#include "forms/maskedit_qt.h"
 #include "forms/nav_fixture.h"
+#include "shell/resources_qt.h"
 #include "shell/textdlg_qt.h"
 #include "support/boxes.h"
 #include "support/tempdir.h"
@@ -104,6 +109,61 @@ TEST_F(FindKeyTest, LandsOnTheRecordTypedAndOffersItNextTime) {
   EXPECT_EQ(Trim(form.Code()), "AR1");
   // The tag of before is selected again.
   EXPECT_EQ(d4tagSelected(form.table), d4tag(form.table, "CODE"));
+}
+
+// The program's editors: the date typed is sought as the date key it
+// gives, the code typed takes its mask's dash and upper case.
+TEST_F(FindKeyTest, TheFormsEditorsGiveTheKeysOfDatesAndMaskedCodes) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    static const FIELD4INFO fields[] = {{"CODE", 'C', 7, 0, 0}, {"DOCDAT", 'D', 8, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0},
+                                    {"DOCDAT", "DTOS(DOCDAT)", nullptr, 0, 0},
+                                    {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = d4create(&cb, data.file("DATED").c_str(), fields, tags);
+    ASSERT_NE(d, nullptr);
+    for (const auto& [code, date] : {std::pair{"AB-1200", "20240101"}, {"AB-1234", "20240315"}, {"CD-0001", "20250601"}}) {
+      d4blank(d);
+      f4assign(d4field(d, "CODE"), code);
+      f4assign(d4field(d, "DOCDAT"), date);
+      ASSERT_EQ(d4append(d), 0);
+    }
+    code4initUndo(&cb);
+  }
+  InstallBuiltInResources();  // the dialog's own template, whatever a test before put in place
+  RegisterTextInputEditors();
+  ItemForm form(data.file("DATED"), true);
+  ASSERT_NE(form.table, nullptr);
+  struct Case {
+    const char* description;
+    const char* typed;
+    const char* editor;  // class of the dialog's editor
+    const char* code;    // the record landed on
+  };
+  const Case cases[] = {
+      {"dt, DOCDAT, 8, 1, Date, DD/MM/YY", "150324", "CDateEdit", "AB-1234"},
+      {"cc, CODE, 7, 1, Code, !!-9999", "cd0001", "CMaskEdit", "CD-0001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    d4top(form.table);
+    std::string editor;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) return;
+      QCoreApplication::processEvents();
+      editor = dlg->Editor()->metaObject()->className();
+      dlg->Editor()->home(false);
+      QTest::keyClicks(dlg->Editor(), c.typed);
+      QTest::keyClick(dlg->Editor(), Qt::Key_Return);
+    });
+    EXPECT_EQ(FindRecordByKey(form, c.description, nullptr), -1);
+    EXPECT_EQ(editor, c.editor);
+    EXPECT_EQ(Trim(form.Code()), c.code);
+    EXPECT_TRUE(boxes.numbers.empty());
+  }
+  SetTextInputEditorFactory(nullptr);
 }
 
 TEST_F(FindKeyTest, AnUnknownKeySaysSoAndTheFormStays) {

@@ -1,7 +1,8 @@
 // The shared lists over the schema's tables with the shipped lookups: each
 // opens its lookup on its table with its key width and prefix; the bank
 // lists hide void and returned cheques and give BKTRN its filter back; the
-// message and link lists replace a link only when the user agrees; a code
+// message and link lists replace a link only when the user agrees, and the
+// message list tells the remark editor its note type; a code
 // added from a list while another user added it first is refused.
 #include "forms/sharedlists.h"
 
@@ -12,8 +13,9 @@
 #include <vector>
 
 #include "data/filter.h"
-#include "support/processes.h"
+#include "forms/remarks.h"
 #include "shared_fixture.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -143,8 +145,13 @@ TEST_F(ListTest, MessageListFillsTheFieldOnF6AndProtectsALink) {
   f4assign(d4field(t, "SHORTNAM"), "THANKS");
   f4assign(d4field(t, "TYPDES"), "Thank you for your order");
   ASSERT_EQ(d4append(t), 0);
-  SetSelectListRunner([this](LookupDesc& lookup, FieldDesc*, std::string* text, int) {
+  // What an Add from the open list would use: the remark editor's note type.
+  std::vector<std::string> noteTypes;
+  RemarkEditor().noteType = "XX  ";
+  RemarkEditor().currentLine = 3;
+  SetSelectListRunner([this, &noteTypes](LookupDesc& lookup, FieldDesc*, std::string* text, int) {
     runs.push_back({lookup.title, lookup.keys->keys[0].prefix, 0});
+    noteTypes.push_back(RemarkEditor().noteType + "|" + std::to_string(RemarkEditor().currentLine));
     if (pick.empty()) return 0;
     d4seek(*lookup.table, (lookup.keys->keys[0].prefix + pick).c_str());
     *text = pick;
@@ -188,6 +195,7 @@ TEST_F(ListTest, MessageListFillsTheFieldOnF6AndProtectsALink) {
     EXPECT_EQ(boxes.numbers(), c.answer != 0 ? std::vector<int>{4659} : std::vector<int>{});
     EXPECT_EQ(form.lastKey, 0);
   }
+  EXPECT_EQ(noteTypes, std::vector<std::string>(std::size(cases), "RM  |0"));
   // Not blank first: v_msg_nb refuses a blank field before any list opens.
   runs.clear();
   boxes.boxes.clear();

@@ -622,6 +622,61 @@ TEST_F(FormPagesTest, GridColumnSelectListAndSubScreen) {
   EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "DEPT"))), "ADM");
 }
 
+// A header value a line's sub-screen changed outlives Esc at the end of the
+// line entry: the header is stored before the form reads it again, whether
+// the lines followed a new header or an existing one taken for line entry.
+TEST_F(FormPagesTest, EscAfterALineSubScreenKeepsTheHeaderValue) {
+  Write("TSTPG1.SCN",
+        "[Field]\nNAME,,,2,,,v_nox,,,Name\nDOCNUM,Grid,LINES1,1\n"
+        "[LINES1]\nControl=TSTLN1,5\nTag=DOCITEM,TSTDOC->DOCNUM,1\nAdd=ln_add\nField\n"
+        "ITEM,,,1,0,,v_itemnote,,,,,Item\nQTY,,,1,0,,,,,,,Qty\n");
+  Write("TSTGSUB.G", "[Field]\nNOTE,,,2,,,,,,Note\n");
+  Open();
+  for (bool newHeader : {true, false}) {
+    SCOPED_TRACE(newHeader ? "new header" : "existing header");
+    form->setFocus();
+    if (newHeader) {
+      Key(Qt::Key_A, Qt::AltModifier);
+      Type("D1");
+      Key(Qt::Key_Tab);
+      Type("Head");
+      Key(Qt::Key_Return);
+    } else {
+      ASSERT_EQ(d4top(form->table), 0);
+      f4assign(d4field(form->table, "NOTE"), "Old");
+      ASSERT_EQ(d4write(form->table, 1, 1), 0);
+      form->GoFirst();
+      form->BeginGridEdit(0, 1);  // the header held while its lines are entered
+      form->GridAddRow(0);
+      Settle();
+    }
+    ASSERT_EQ(GridAt(0)->RowEditState(), 1);
+    g_subScreenResult = 0;
+    TypeCell(0, "S1");
+    ASSERT_EQ(g_subScreenResult, 1);
+    // Esc in the line's open editor, then in the grid, as the user presses it.
+    QApplication::setActiveWindow(form.get());
+    Settle();
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      QWidget* editor = GridAt(0)->EditorWindow();
+      QTest::keyClick(editor != nullptr ? editor : GridAt(0)->Window(), Qt::Key_Escape);
+      Settle();
+    }
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(TrimmedRight(f4str(d4field(form->table, "NOTE"))), "Subnote");
+    // On disk, as another user reads it.
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* other = d4open(&cb, (install.data() + "/TSTDOC").c_str());
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(d4go(other, 1), 0);
+    EXPECT_EQ(TrimmedRight(f4str(d4field(other, "NOTE"))), "Subnote");
+    EXPECT_EQ(TrimmedRight(f4str(d4field(other, "NAME"))), "Head");
+    code4initUndo(&cb);
+    EXPECT_TRUE(Lines("TSTLN1").empty());  // the abandoned line is not stored
+  }
+}
+
 // A form template with its tab control: TabResize anchors the control on
 // the form, a page's anchored field follows its page, a page's button is a
 // command of the form, and a page's panel colours the label inside it.

@@ -18,11 +18,15 @@
 #include "data/filter.h"
 #include "forms/dataform_qt.h"
 #include "forms/questions_qt.h"
+#include "forms/runlog.h"
 #include "forms/smalldlg_qt.h"
 #include "forms/templatedoors.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
+#include "report/formhooks_qt.h"
+#include "report/rwtpreview_qt.h"
 #include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
 #include "support/files.h"
 
 namespace {
@@ -317,6 +321,72 @@ TEST_F(DocPrintTest, TheRecordFilterAndSampleModeComeBackAlsoAfterAFailedRun) {
     EXPECT_EQ(SetSampleMode(-1), 0);
   }
   ClearDbfFilter(form->currentTable);
+}
+
+// The hooks the program installs at start-up: a report printed for a form
+// takes the form's print right, record and table, its copy number is the
+// form's print count plus one (1 on the first print, 2 on the re-print),
+// and closing the form while its report runs stops the run.
+CDataFrame* g_closing = nullptr;
+const void* CloseTheForm(CRwtReport*, const char*) {
+  if (g_closing != nullptr) g_closing->close();
+  return "";
+}
+
+TEST_F(DocPrintTest, TheStartUpHooksLetTheFormAnswerForItsReport) {
+  InstallFormReportHooks(nullptr);
+  const RwtCallback* global = GlobalReportCallbacks;
+  GlobalReportCallbacks = kSharedReportCallbacks;
+  const std::string head =
+      "[print options]\nOutput=Screen\nLines=0\nRight=30\n"
+      "[master file]\nFile=DOC\nSystem=DATA_PATH\nTag=DOCNUM\n[report frame]\n";
+  qvtest::WriteFile(Data("DOCF.RF1"), head + "Bo:~C       copy ~N\n[end frame]\n[data spec]\n"
+                                              "~C: 8 \"\",\"DOCNUM\",\"\"\n~N: 1 \"\",\"n_prncnt()\",\"\"\n");
+  for (int printed : {0, 1}) {
+    // The after-print update of a document form counts the print.
+    f4assignDouble(d4field(form->currentTable, "PRNCNT"), printed);
+    ASSERT_EQ(d4write(form->currentTable, d4recNo(form->currentTable), 1), 0);
+    previews.clear();
+    EXPECT_EQ(Print("( X, 1, docf.rl, DOCNUM )"), -1);
+    EXPECT_EQ(previews, std::vector<std::string>{"IV000002 copy " + std::to_string(printed + 1) + "\r\n"});
+  }
+
+  {
+    CRwtReport report(&form->formDb, rights, form.get(), nullptr);
+    EXPECT_EQ(report.GetOwnerTable(), form->currentTable);
+    EXPECT_FALSE(report.IsOwnerWithoutRecord());
+    EXPECT_EQ(report.CheckOwnerPrintRight(), 1);
+    form->rights[5] = 0;
+    messages.boxes.clear();
+    EXPECT_EQ(report.CheckOwnerPrintRight(), 0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{1023});
+    form->rights[5] = 1;
+    d4go(form->currentTable, 0);
+    EXPECT_TRUE(report.IsOwnerWithoutRecord());
+  }
+
+  // A list of all three documents whose first line closes the form.
+  qvtest::WriteFile(Data("DOCF.RF2"), head + "Bo:~C~X\n[end frame]\n[data spec]\n"
+                                              "~C: 8 \"\",\"DOCNUM\",\"\"\n~X: 1 \"\",\"c_close()\",\"\"\n");
+  static const RwtCallback closing[] = {{"c_close", &CloseTheForm}, {nullptr, nullptr}};
+  auto* listed = new DocForm(data() + "/DOC");
+  CDataFrame frame;
+  frame.SetForm(listed);
+  frame.show();
+  ASSERT_EQ(d4top(listed->currentTable), 0);
+  g_closing = &frame;
+  previews.clear();
+  auto* report = new CRwtReport(&listed->formDb, rights, listed, closing);
+  EXPECT_EQ(PrintDocumentForm(*listed, "DOCF", 1, &formNumber, report, "( X, 2 )", nullptr, 7, 0, nullptr, nullptr), -1);
+  g_closing = nullptr;
+  EXPECT_FALSE(CDataForm::IsOpen(listed));
+  for (const std::string& p : previews) EXPECT_EQ(p.find("IV000002"), std::string::npos) << p;
+
+  GlobalReportCallbacks = global;
+  SetReportOwnerHooks({});
+  SetSelectLineHook(nullptr);
+  SetAskPrintOrTestHook(nullptr);
+  SetRunLogHooks({});
 }
 
 // --- The print check ----------------------------------------------------------

@@ -1,11 +1,14 @@
 // The report writer's start-up hooks: opening a company gives it the
 // decimals of its pictures, the work folder and the real data and security
-// folders of the templates' path variables.
+// folders of the templates' path variables; the report-or-sample-form
+// command sets the sample option of every template loaded after it.
 #include <gtest/gtest.h>
 
 #include "data/company_fixture.h"
 #include "report/rwtreport.h"
+#include "shell/appcommands.h"
 #include "shell/rights.h"
+#include "support/boxes.h"
 
 namespace {
 
@@ -40,6 +43,26 @@ TEST_F(ReportHooks, CompanyOpeningSetsDecimalsAndFolders) {
   EXPECT_EQ(r.Template().fields[0].picture, "9999.999");
   EXPECT_EQ(r.Template().fields[1].picture, "99,999.9");
   EXPECT_EQ(r.Template().fields[2].picture, "9999,999");
+}
+
+TEST_F(ReportHooks, TheSampleFormCommandReachesTheTemplatesLoadedAfterIt) {
+  InstallReportWriterHooks();
+  qvtest::ScriptedBoxes boxes;
+  SetMessagePresenter(&boxes);
+  boxes.answers = {{41, kButtonOk}, {42, kButtonOk}};
+  auto sampleOption = [this] {
+    CRwtReport r(&db, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.LoadTemplateText("[print options]\nLines=0\n", "S.RWT", ReportPathVariables()), 0);
+    return r.Option(kOptSample);
+  };
+  EXPECT_EQ(sampleOption(), 0);
+  ASSERT_TRUE(ToggleSampleFormMode());  // on
+  EXPECT_EQ(sampleOption(), 1);
+  ASSERT_TRUE(ToggleSampleFormMode());  // off again
+  EXPECT_EQ(sampleOption(), 0);
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{41, 42}));
+  SetSampleFormHook(nullptr);
+  SetMessagePresenter(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QTest>
@@ -24,10 +25,16 @@
 #include <QToolButton>
 #include <QLabel>
 #include <fstream>
+#include <regex>
 
 #include "data/company_fixture.h"
+#include "forms/runlog.h"
+#include "forms/smalldlg_qt.h"
+#include "report/formhooks_qt.h"
 #include "report/rwtprinter.h"
 #include "report/rwtprnsetup.h"
+#include "report/rwtreport.h"
+#include "shell/appcommands.h"
 #include "shell/mainframe_qt.h"
 #include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
@@ -156,6 +163,79 @@ TEST_F(PreviewWindow, TextModeLinesThreeToFiveSendExactlyThreeLines) {
   std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, "\x1b" "El3\nl4\x1b" "F\nl5\n");
   EXPECT_FALSE(SpoolerConnectionOpen());
+}
+
+// With the program's start-up hooks the text print asks "Select Line to
+// Print" in its text mode, offering the top line: Cancel sends nothing, the
+// lines given are sent.
+TEST_F(PreviewWindow, TextModeAsksWhichLinesAndCancelPrintsNothing) {
+  InstallFormReportHooks(nullptr);
+  std::string out = program + "/DRAFT.PRN";
+  appendRecord(program + "/SECURE/SCPRN.DBF", {{"PRNNUM", "1"}, {"PRNNAM", "file:" + out}, {"PRNLEV", "0"}});
+  SelectReportPrinter("1", true);
+  struct Case {
+    const char* from;  // null: Cancel
+    const char* to;
+    const char* printed;  // null: no file
+  };
+  const Case cases[] = {{nullptr, nullptr, nullptr}, {"2", "3", "l2\nl3\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from != nullptr ? c.from : "Cancel");
+    std::remove(out.c_str());
+    CShowFrame frame(Doc("l1\nl2\nl3\nl4\n"));
+    frame.show();
+    bool asked = false;
+    QString caption, offered;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CSelectLineDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) return;
+      asked = true;
+      caption = dlg->windowTitle();
+      offered = dlg->ControlAs<QLineEdit>(28559)->text() + "-" + dlg->ControlAs<QLineEdit>(28560)->text();
+      if (c.from == nullptr) {
+        QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
+        return;
+      }
+      dlg->ControlAs<QLineEdit>(28559)->setText(c.from);
+      dlg->ControlAs<QLineEdit>(28560)->setText(c.to);
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+    QTest::keyClick(frame.View(0, 0), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(caption.startsWith("Print Text Mode : ")) << caption.toStdString();
+    EXPECT_EQ(offered, "0-99999");
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(in.good(), c.printed != nullptr);
+    if (c.printed != nullptr) {
+      std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(got, c.printed);
+    }
+  }
+  SetReportOwnerHooks({});
+  SetAskPrintOrTestHook(nullptr);
+  SetRunLogHooks({});
+}
+
+// Printing sends the report's orientation to the printer default first
+// (the main window's 45544 or 45545), and the PDF's page starts in it.
+TEST_F(PreviewWindow, PrintingSetsThePrinterDefaultAndThePdfPageFollowsIt) {
+  qvtest::TempDir dir;
+  for (int landscape : {1, 0}) {
+    SCOPED_TRACE(landscape);
+    SetDefaultPrinterOrientation(landscape ? PrinterOrientation::kPortrait : PrinterOrientation::kLandscape);
+    auto doc = Doc("a line\n");
+    doc->m_bLandscape = landscape;
+    CShowFrame frame(doc);
+    const std::string pdf = dir.path() + "/page.pdf";
+    ASSERT_TRUE(frame.View(0, 0)->PrintToPdf(QString::fromStdString(pdf)));
+    EXPECT_EQ(DefaultPrinterOrientation(), landscape ? PrinterOrientation::kLandscape : PrinterOrientation::kPortrait);
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(bytes, box, std::regex(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])")));
+    EXPECT_EQ(std::stod(box[1]) > std::stod(box[2]), landscape == 1) << box[0];
+  }
+  SetDefaultPrinterOrientation(PrinterOrientation::kPortrait);
 }
 
 TEST_F(PreviewWindow, ThaiReportPrintedToPdfShowsItsText) {

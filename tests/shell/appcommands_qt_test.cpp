@@ -48,7 +48,6 @@ class AppCommandsTest : public ::testing::Test {
   void TearDown() override {
     frame.reset();
     SetSampleFormHook(nullptr);
-    SetPrinterOrientationHook(nullptr);
     SetMessagePresenter(nullptr);
     SetLanguageDir(nullptr);
   }
@@ -73,13 +72,10 @@ TEST_F(AppCommandsTest, ReportOrSampleFormAsksFirstAndCancelIsTheDefault) {
 }
 
 TEST_F(AppCommandsTest, PrinterOrientationCommandsSetTheDefaultPrinter) {
-  std::vector<PrinterOrientation> told;
-  SetPrinterOrientationHook([&](PrinterOrientation o) { told.push_back(o); });
   frame->OnCommand(kCommandLandscape);
   EXPECT_EQ(DefaultPrinterOrientation(), PrinterOrientation::kLandscape);
   frame->OnCommand(kCommandPortrait);
   EXPECT_EQ(DefaultPrinterOrientation(), PrinterOrientation::kPortrait);
-  EXPECT_EQ(told, (std::vector<PrinterOrientation>{PrinterOrientation::kLandscape, PrinterOrientation::kPortrait}));
 }
 
 TEST_F(AppCommandsTest, WindowCommandsMinimiseRestoreAndMoveOn) {
