@@ -376,8 +376,8 @@ TEST_F(ScopeDefaultsTest, TheStatementListFiltersATableTheDefaultsNeverSaw) {
   SetSelectListRunner([&listed](LookupDesc& lookup, FieldDesc*, std::string* text, int) {
     DATA4* t = *lookup.table;
     for (int rc = GoTopDbf(t); rc == 0 && !d4eof(t); rc = SkipDbf(t, 1))
-      listed.push_back(TrimmedRight(f4str(d4field(t, "REPCOD"))));
-    *text = "BS";
+      listed.push_back(TrimmedRight(f4str(d4fieldJ(t, 1))));
+    *text = listed.empty() ? "" : listed.front();
     return 1;
   });
   EXPECT_EQ(Call(Named("glrepsl"), ""), 1);
@@ -388,6 +388,7 @@ TEST_F(ScopeDefaultsTest, TheStatementListFiltersATableTheDefaultsNeverSaw) {
   listed.clear();
   FieldDesc asset;
   EXPECT_EQ(Call(Named("famassl"), "", &asset), 1);
+  EXPECT_EQ(text, "FA-01");
   ASSERT_TRUE(asset.lookup && asset.lookup->entries[0].desc);
   EXPECT_EQ(asset.lookup->entries[0].desc->title, "Fixed assets");
 }
