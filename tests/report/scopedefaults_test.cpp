@@ -393,6 +393,26 @@ TEST_F(ScopeDefaultsTest, TheStatementListFiltersATableTheDefaultsNeverSaw) {
   EXPECT_EQ(asset.lookup->entries[0].desc->title, "Fixed assets");
 }
 
+TEST_F(ScopeDefaultsTest, TheFixedAssetListReadsInBothLanguages) {
+  ASSERT_NE(UseFAMAS(db), nullptr);
+  for (const char* language : {"THAI", "ENG"}) {
+    SCOPED_TRACE(language);
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/RIVOZUVE.LU",
+                               program + "/THAI/RIVOZUVE.LU", std::filesystem::copy_options::overwrite_existing);
+    FieldDesc desc;
+    desc.name = "FASCOD2";
+    form.warnings.clear();
+    LookupDesc* lookup = form.LoadLookup("FAMASSL", desc, 1);
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_TRUE(form.warnings.empty()) << form.warnings.front();
+    ASSERT_NE(lookup->table, nullptr);
+    EXPECT_EQ(*lookup->table, db.FAMAS_data);
+    ASSERT_NE(lookup->keys, nullptr);
+    EXPECT_EQ(lookup->keys->count, 2);
+    EXPECT_EQ(lookup->columnCount, 2);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Field callbacks
 
