@@ -310,7 +310,10 @@ TEST_F(ScopeDefaultsTest, StockDefaultsTwiceOpenOneSecondHandleOfPayables) {
   EXPECT_STREQ(d4alias(clone), "APTRNX");
   EXPECT_EQ(d4tagSelected(clone), GetTagAPTRN(db)->tag1);
 
+  SetScope("ACCNUM2", "4000");
+  SaveIsfldRecord(&db);
   ASSERT_EQ(SetStockScopeDefaults(&db), 0);
+  EXPECT_EQ(Scope("ACCNUM2"), "4000");  // set once
   EXPECT_EQ(db.APTRNX_data, clone);
   EXPECT_EQ(OpenHandles(data() + "/APTRN.DBF"), handles);
   EXPECT_TRUE(messages.boxes.empty());
@@ -354,6 +357,10 @@ TEST_F(ScopeDefaultsTest, LedgerDefaultsSkipStatementsTheUserMayNotOpen) {
   ExpectScope({{"GLDEFSET", "Y"}, {"ACCNUM1", "1100"}, {"ACCNUM2", "5900"}, {"BOOK1", "JV"}, {"BOOK2", "SV"},
                {"CFGNAM", "BS"}, {"FASCOD2", "FA-09"}, {"FASGRP2", "B2"}, {"FASCOD1", ""}});
   EXPECT_EQ(ScopeInt("NUM1"), 60);
+  SetScope("CFGNAM", "CF");
+  SaveIsfldRecord(&db);
+  ASSERT_EQ(SetGlScopeDefaults(&db), 0);
+  EXPECT_EQ(Scope("CFGNAM"), "CF");  // set once
 
   // The statement list shows what the filter keeps.
   std::vector<std::string> listed;
