@@ -4,7 +4,6 @@
 #include "report/scopedefaults.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -109,7 +108,9 @@ class ScopeDefaultsTest : public qvtest::CompanyFixture {
     CompanyFixture::TearDown();
   }
 
-  void Add(const char* table, const qvtest::FieldValues& values) { appendRecord(data() + "/" + table + ".DBF", values); }
+  void Add(const char* table, const qvtest::FieldValues& values) {
+    appendRecord(data() + "/" + table + ".DBF", values);
+  }
 
   // The masters of a small company.
   void AddMasters() {
