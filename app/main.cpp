@@ -41,6 +41,7 @@
 #include "report/rwtprnsetup.h"
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
+#include "report/scopecallbacks.h"
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
 #include "setup/codetypes.h"
@@ -107,6 +108,13 @@ void InstallGlobalCallbackTables() {
       kCodeTextReportCallbacks,
       kMasterReportCallbacks,
       kSharedReportCallbacks,
+  });
+  // The scope screens' table: the report window's own checks and lists,
+  // then the shared lists it names.
+  InstallScopeCallbackFamilies({
+      kScopeFieldCallbacks,
+      kSharedListCallbacks,
+      kMasterListCallbacks,
   });
 }
 
