@@ -26,8 +26,11 @@
 #include "data/company.h"
 #include "data/company_fixture.h"
 #include "data/writescope.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
 #include "forms/templatedoors.h"
 #include "qvtables.h"
+#include "support/callback_names.h"
 #include "support/processes.h"
 
 namespace {
@@ -451,6 +454,25 @@ TEST_F(UserReportsTest, OnlyAcceptedCodesBecomePaths) {
     EXPECT_EQ(DeleteUserReport(db, refused, "", nullptr), 0);
   }
   EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST(UserReportScreens, EveryNameOfBothSubScreensResolves) {
+  const CallbackEntry* previous = GetScreenCallbackTable();
+  InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+  int files = 0;
+  for (const char* language : {"THAI", "ENG"})
+    for (const char* name : {"ISREPAD.G", "ISREPED.G"}) {
+      const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / name;
+      ASSERT_TRUE(std::filesystem::exists(path)) << path;
+      ++files;
+      for (const qvtest::NameUse& use : qvtest::CallbackNames(path)) {
+        ScreenCallback f = ResolveCallback(UserReportScreenCallbacks(), use.name);
+        EXPECT_NE(f, nullptr) << use.where << " " << use.name;
+        EXPECT_FALSE(f != nullptr && IsUnavailableScreenCallback(f)) << use.where << " " << use.name;
+      }
+    }
+  EXPECT_EQ(files, 4);
+  SetScreenCallbackTable(previous);
 }
 
 }  // namespace
