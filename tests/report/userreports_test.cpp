@@ -30,6 +30,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/templatedoors.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "support/callback_names.h"
 #include "support/processes.h"
 
@@ -454,6 +455,23 @@ TEST_F(UserReportsTest, OnlyAcceptedCodesBecomePaths) {
     EXPECT_EQ(DeleteUserReport(db, refused, "", nullptr), 0);
   }
   EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(UserReportsTest, AUserReportRunsItsOwnTemplateOverDataFolderTablesOnly) {
+  std::ofstream(data() + "/SECRET.RWT") << "[print options]\nOutput=File\nFile Name=U,TXT\n[master file]\n"
+                                            "File=SCUSER\nSystem=SECURE_PATH\n[report frame]\nBo:x\n[end frame]\n";
+  SetReportPathVariables(data(), program + "/SECURE");
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  CRwtReport report(&db, rights, nullptr, nullptr);
+  EXPECT_EQ(RunUserReport(report, "SECRET"), kRwtTableFailed);
+  messages.boxes.clear();
+  std::ofstream(program + "/EVIL.RWT") << "[print options]\nOutput=File\nFile Name=E,TXT\n";
+  for (const char* refused : {"../EVIL", "/ETC/X", "A B"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(RunUserReport(report, refused), -1);
+  }
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(data() + "/E"));
 }
 
 TEST(UserReportScreens, EveryNameOfBothSubScreensResolves) {
