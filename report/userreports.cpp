@@ -247,6 +247,17 @@ const CallbackEntry* UserReportScreenCallbacks() {
   return kTable;
 }
 
+bool IsUserReportRow(const char* rowKey, bool hasChildren) {
+  return rowKey != nullptr && !hasChildren && StartsWith(rowKey, kUserReportModule);
+}
+
+bool UserReportCommandEnabled(int command, const char* rowKey, bool hasChildren, bool mayMaintain) {
+  if (!mayMaintain || rowKey == nullptr || rowKey[0] == '\0') return false;
+  return IsUserReportRow(rowKey, hasChildren) || command == kCmdAddUserReport;
+}
+
+const char* UserReportMaintenanceKey() { return QV_CP874("ร/ง92"); }
+
 int UserReportCopyRefusal(const char* rowKey) {
   if (rowKey == nullptr) return 0;
   if (StartsWith(rowKey, QV_CP874("ร/ง6"))) {

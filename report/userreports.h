@@ -64,6 +64,23 @@ bool UserReportLockHeld();
 // command was given, with UserReportScreenCallbacks(); true on OK.
 using UserReportDialog = std::function<bool(const char* screen, int dialog)>;
 
+// The maintenance commands of the report window.
+constexpr int kCmdAddUserReport = 53574;
+constexpr int kCmdEditUserReport = 53576;
+constexpr int kCmdEditUserReportScript = 46601;
+constexpr int kCmdEditUserReportScriptKey = 53606;
+constexpr int kCmdDeleteUserReport = 53575;
+
+// A tree row of a user report: key beginning "ร/ง91", no children.
+bool IsUserReportRow(const char* rowKey, bool hasChildren);
+// Whether one of the commands above is enabled: mayMaintain is the user's
+// right to maintain user reports (add, edit or delete under "ร/ง92");
+// with it, a user report's row enables all four, another row with a key
+// only adding.
+bool UserReportCommandEnabled(int command, const char* rowKey, bool hasChildren, bool mayMaintain);
+// The rights key whose add, edit or delete bytes give mayMaintain.
+const char* UserReportMaintenanceKey();
+
 // 0 when a user report may be made from the tree row of key (code page
 // 874), else the message that refuses it (101 tax reports, 106 financial
 // statements).

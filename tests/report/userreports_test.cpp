@@ -474,6 +474,29 @@ TEST_F(UserReportsTest, AUserReportRunsItsOwnTemplateOverDataFolderTablesOnly) {
   EXPECT_FALSE(std::filesystem::exists(data() + "/E"));
 }
 
+TEST(UserReportCommands, AUserReportRowEnablesAllFourAnotherRowOnlyAdding) {
+  const char* userRow = QV_CP874("ร/ง91");
+  struct Case {
+    const char* key;
+    bool children;
+    bool right;
+    bool add, others;
+  } cases[] = {
+      {userRow, false, true, true, true},        // a user report
+      {userRow, true, true, true, false},        // the user-report node itself
+      {kSalesRow, false, true, true, false},     // a standard report
+      {"", false, true, false, false},           // a separator
+      {userRow, false, false, false, false},     // without the right
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + (c.children ? " node" : "") + (c.right ? "" : " no right"));
+    EXPECT_EQ(UserReportCommandEnabled(kCmdAddUserReport, c.key, c.children, c.right), c.add);
+    for (int command : {kCmdEditUserReport, kCmdEditUserReportScript, kCmdEditUserReportScriptKey,
+                        kCmdDeleteUserReport})
+      EXPECT_EQ(UserReportCommandEnabled(command, c.key, c.children, c.right), c.others) << command;
+  }
+}
+
 TEST(UserReportScreens, EveryNameOfBothSubScreensResolves) {
   const CallbackEntry* previous = GetScreenCallbackTable();
   InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
