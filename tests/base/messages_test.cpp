@@ -547,6 +547,9 @@ const UsedMessage kUsedMessages[] = {
     {LIB, 1040, "s"},  {LIB, 1041, ""},    {LIB, 1311, ""},    {LIB, 1312, ""},    {LIB, 1313, ""},
     {LIB, 1633, ""},   {LIB, 4002, "s"},   {LIB, 5001, "s"},   {LIB, 5015, "s"},   {LIB, 5016, "s"},
     {LIB, 5601, ""},   {LIB, 5639, ""},    {LIB, 9112, "s"},   {LIB, 9116, "d"},
+    {IS, 37, ""},      {IS, 38, ""},       {IS, 39, "s"},      {IS, 69, "ddss"},   {IS, 98, "s"},
+    {IS, 101, ""},     {IS, 102, "s"},     {IS, 106, ""},      {IS, 679, "s"},     {IS, 683, ""},
+    {LIB, 9115, "s"},
 };
 
 std::string Cp874(const std::string& utf8) {

@@ -292,7 +292,7 @@ TEST_F(IssetTest, ProratingRatesMustMakeAHundred) {
 }
 
 // The VAT rate, typed into the form's window: the edit takes the two
-// integer digits its field holds, a negative rate is refused (98), and a
+// integer digits its field holds, a negative rate is refused (99), and a
 // pasted rate that does not fit is refused naming the field; what is stored
 // reads back as typed, never as asterisks.
 TEST_F(IssetTest, TheVatRateKeepsToWhatItsFieldHolds) {

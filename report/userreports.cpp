@@ -1,0 +1,476 @@
+#include "report/userreports.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/cp874literal.h"
+#include "base/messages.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "forms/datafiles.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/templatedoors.h"
+#include "qvtables.h"
+#include "report/rwtreport.h"
+
+namespace {
+
+// The rights module of the user reports: their records carry the code as
+// sub-key. Other modules' sub-keys (document prefixes, books) are left be.
+const char* const kUserReportModule = QV_CP874("ร/ง91");
+
+struct EditState {
+  CQVData* db = nullptr;
+  std::string code;  // remembered, blank-padded; empty when adding
+  DATA4* locked = nullptr;
+};
+EditState g_edit;
+
+std::string Trimmed(const char* text, size_t width = std::string::npos) {
+  std::string s(text ? text : "");
+  if (s.size() > width) s.resize(width);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+  std::string s = text.substr(0, width);
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string Field(FIELD4* f) { return Trimmed(f4str(f)); }
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+CQVData& EditDb() { return g_edit.db != nullptr ? *g_edit.db : qv; }
+
+// A rename that never replaces an existing file. 0, or errno.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a link cannot replace either.
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  if (unlink(from.c_str()) != 0) {
+    const int e = errno;
+    unlink(to.c_str());
+    return e;
+  }
+  return 0;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Files renamed by a change, put back in reverse order unless kept.
+class FileMoves {
+ public:
+  ~FileMoves() {
+    if (!keep_) putBack();
+  }
+  // Moves from to to when from exists: 0, or the system's error.
+  int move(const std::string& from, const std::string& to) {
+    if (!Exists(from)) return 0;
+    const int e = RenameNoReplace(from, to);
+    if (e == 0) done_.emplace_back(from, to);
+    return e;
+  }
+  void putBack() {
+    for (auto it = done_.rbegin(); it != done_.rend(); ++it) RenameNoReplace(it->second, it->first);
+    done_.clear();
+  }
+  void keep() { keep_ = true; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> done_;
+  bool keep_ = false;
+};
+
+// Ends every maintenance command: v_fname's lock goes and no edit is left
+// remembered, on every way out.
+struct CommandEnd {
+  explicit CommandEnd(CQVData& db, const char* code) { SetUserReportEditCode(&db, code); }
+  ~CommandEnd() { SetUserReportEditCode(nullptr, ""); }
+};
+
+// The rights records of a user report, by record number.
+std::vector<long> RightsRecords(DATA4* rights, const std::string& code) {
+  std::vector<long> records;
+  FIELD4* module = d4field(rights, "FILENAME");
+  FIELD4* sub = d4field(rights, "SUBMOD");
+  const std::string key = Padded(code, kUserReportCodeWidth);
+  TAG4* saved = d4tagSelected(rights);
+  d4tagSelect(rights, nullptr);
+  for (int rc = d4top(rights); rc == 0 && !d4eof(rights); rc = d4skip(rights, 1)) {
+    if (d4deleted(rights)) continue;
+    if (Field(module) == kUserReportModule && std::string(f4ptr(sub), kUserReportCodeWidth) == key)
+      records.push_back(d4recNo(rights));
+  }
+  d4tagSelect(rights, saved);
+  return records;
+}
+
+bool SeekCode(DATA4* d, const char* tag, const std::string& code) {
+  d4tagSelect(d, d4tag(d, tag));
+  return d4seek(d, Padded(code, kUserReportCodeWidth).c_str()) == 0;
+}
+
+// Source record values copied into a new user report.
+struct Source {
+  std::string repid, param, path;
+};
+
+// The source report: a standard one in ISREPORT, else a user report.
+bool FindSource(CQVData& db, const std::string& name, Source* out) {
+  DATA4* standard = UseISREPORT(db);
+  DATA4* user = UseISREP(db);
+  DATA4* d = nullptr;
+  bool dataFolder = false;
+  if (standard != nullptr && SeekCode(standard, "ISREPORT1", name)) {
+    d = standard;
+    dataFolder = f4true(d4field(d, "ISMODIFY")) != 0;
+  } else if (user != nullptr && SeekCode(user, "ISREP1", name)) {
+    d = user;
+    dataFolder = true;
+  }
+  if (d == nullptr) return false;
+  out->repid = f4str(d4field(d, "REPID"));
+  out->param = f4str(d4field(d, "PARAM"));
+  char path[kPathSize];
+  const std::string id = Trimmed(out->repid.c_str());
+  // A register report's template, made in the data folder, is named by its
+  // report identifier.
+  if (!dataFolder && Upper(id).rfind("ISVAT", 0) == 0) {
+    out->path = UserReportFilePath(id.c_str());
+    return !out->path.empty();
+  }
+  if (dataFolder && UserReportCodeFault(name.c_str()) != 0) return false;
+  MakeTemplatePath(path, name.c_str(), dataFolder ? 1 : 0);
+  out->path = path;
+  return true;
+}
+
+}  // namespace
+
+int MakeTemplatePath(char* out, const char* name, int user) {
+  char file[kPathSize];
+  MakeFileName(file, sizeof file, nullptr, name, "RWT");
+  if (user) {
+    std::snprintf(out, kPathSize, "%s", MakePath(is_path, file));
+    return static_cast<int>(std::strlen(out));
+  }
+  std::snprintf(out, kPathSize, "%s", MakeLanguagePath(file));
+  return 0;
+}
+
+int UserReportCodeFault(const char* code) {
+  const std::string text = Trimmed(code);
+  if (text.empty()) return 2642;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ') {
+      blank = true;
+      continue;
+    }
+    if (blank) return kMsgReportCodeInnerBlank;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return kMsgReportCodeCharacter;
+  }
+  return 0;
+}
+
+std::string UserReportFilePath(const char* code, const char* ext) {
+  if (UserReportCodeFault(code) != 0) return {};
+  return MakePath(is_path, (Trimmed(code) + ext).c_str());
+}
+
+void ReleaseUserReportLock() {
+  if (g_edit.locked != nullptr) d4unlock(g_edit.locked);
+  g_edit.locked = nullptr;
+}
+
+bool UserReportLockHeld() { return g_edit.locked != nullptr; }
+
+void SetUserReportEditCode(CQVData* db, const char* code) {
+  ReleaseUserReportLock();
+  g_edit.db = db;
+  const std::string trimmed = Trimmed(code);
+  g_edit.code = trimmed.empty() ? std::string() : Padded(trimmed, kUserReportCodeWidth);
+}
+
+int v_fname(CallbackCall& call) {
+  if (call.text == nullptr) return 0;
+  ReleaseUserReportLock();
+  const std::string code = Padded(Trimmed(call.text->c_str()), kUserReportCodeWidth);
+  const bool editing = !g_edit.code.empty();
+  const bool same = editing && code == g_edit.code;
+  CQVData& db = EditDb();
+  // The characters first: the duplicate test takes a blank code for a
+  // duplicate without a word.
+  if (const int fault = UserReportCodeFault(code.c_str()); fault != 0) {
+    ShowMessage(kMsgError, fault);
+    return 0;
+  }
+  if (editing && !same && !ConfirmMessage(kMsgChangeReportCode)) return 0;
+  if (!same) {
+    DATA4* reports = UseISREP(db);
+    if (reports == nullptr) return 0;
+    if (CheckDuplicateKey(nullptr, code.c_str(), kUserReportCodeWidth, nullptr, d4tag(reports, "ISREP1"), nullptr, 0, 0))
+      return 0;
+  }
+  if (!editing || same) return 1;
+  // The save will move the report's rights to the new code.
+  DATA4* rights = UseSCACCLV(db);
+  if (rights == nullptr || LockTable(rights) != 0) {
+    ShowMessage(kMsgError, 601, "SCACCLV");
+    return 0;
+  }
+  g_edit.locked = rights;
+  return 1;
+}
+
+const CallbackEntry* UserReportScreenCallbacks() {
+  static const CallbackEntry kTable[] = {{"v_fname", &v_fname}, {nullptr, nullptr}};
+  return kTable;
+}
+
+bool IsUserReportRow(const char* rowKey, bool hasChildren) {
+  return rowKey != nullptr && !hasChildren && StartsWith(rowKey, kUserReportModule);
+}
+
+bool UserReportCommandEnabled(int command, const char* rowKey, bool hasChildren, bool mayMaintain) {
+  if (!mayMaintain || rowKey == nullptr || rowKey[0] == '\0') return false;
+  return IsUserReportRow(rowKey, hasChildren) || command == kCmdAddUserReport;
+}
+
+const char* UserReportMaintenanceKey() { return QV_CP874("ร/ง92"); }
+
+int UserReportCopyRefusal(const char* rowKey) {
+  if (rowKey == nullptr) return 0;
+  if (StartsWith(rowKey, QV_CP874("ร/ง6"))) {
+    for (const char* allowed : {QV_CP874("ร/ง613"), QV_CP874("ร/ง6114"), QV_CP874("ร/ง6124")})
+      if (StartsWith(rowKey, allowed)) return 0;
+    return kMsgNoCopyOfTaxReport;
+  }
+  if (StartsWith(rowKey, QV_CP874("ร/ง59"))) return kMsgNoCopyOfStatement;
+  return 0;
+}
+
+int AddUserReport(CQVData& db, const char* rowKey, const char* source, const UserReportDialog& dialog,
+                  std::string* newCode) {
+  if (const int refusal = UserReportCopyRefusal(rowKey); refusal != 0) {
+    ShowMessage(kMsgError, refusal);
+    return 0;
+  }
+  DATA4* reports = UseISREP(db);
+  DATA4* standard = UseISREPORT(db);
+  if (reports == nullptr) return 0;
+  ISREP_FLD* f = GetFldISREP(db);
+  const std::string sourceName = Upper(Trimmed(source));
+  std::string description;
+  if (standard != nullptr && SeekCode(standard, "ISREPORT1", sourceName))
+    description = f4str(d4field(standard, "DESC"));
+  else if (SeekCode(reports, "ISREP1", sourceName))
+    description = f4str(f->desc);
+
+  CommandEnd end(db, "");
+  d4go(reports, 0);
+  d4blank(reports);
+  f4assign(f->userid, sourceName.c_str());
+  f4assign(f->desc, description.c_str());
+  f4assign(f->stdscp, "Y");
+  if (!dialog || !dialog("ISREPAD.G", 6604)) return 0;
+  const std::string from = Upper(Field(f->userid));
+  const std::string code = Field(f->fname);
+  description = f4str(f->desc);
+
+  Source src;
+  if (!FindSource(db, from, &src)) return 0;
+  const std::string target = UserReportFilePath(code.c_str());
+  if (target.empty()) {
+    ShowMessage(kMsgError, UserReportCodeFault(code.c_str()));
+    return 0;
+  }
+  if (!Exists(src.path)) {
+    ShowMessage(kMsgError, kMsgNoSourceTemplate, src.path.c_str());
+    return 0;
+  }
+
+  // Under the append lock no other user can add the same code between the
+  // check and the append.
+  d4go(reports, 0);
+  if (LockRecord(reports, 1) != 0) return 0;
+  struct AppendLock {
+    DATA4* d;
+    ~AppendLock() { d4unlockAppend(d); }
+  } appendLock{reports};
+  if (CheckDuplicateKey(nullptr, Padded(code, kUserReportCodeWidth).c_str(), kUserReportCodeWidth, nullptr,
+                        d4tag(reports, "ISREP1"), nullptr, 0, 0))
+    return 0;
+
+  // A file left under the code by a report deleted elsewhere is kept aside
+  // until the report is made.
+  FileMoves aside;
+  const std::string kept = target + "~";
+  if (Exists(kept)) unlink(kept.c_str());
+  if (aside.move(target, kept) != 0) return 0;
+  if (CopyDataFileMsg(target.c_str(), src.path.c_str()) != 0) return 0;
+
+  WriteScope save;
+  d4blank(reports);
+  f4assign(f->fname, code.c_str());
+  f4assign(f->desc, description.c_str());
+  f4assign(f->repid, src.repid.c_str());
+  f4assign(f->param, src.param.c_str());
+  f4assign(f->ismodify, "T");
+  f4assign(f->stdscp, "Y");
+  StampIsrepAuthUser(&db);
+  save.Append(reports);
+  if (save.Commit() != 0) {
+    unlink(target.c_str());
+    return 0;
+  }
+  aside.keep();
+  if (Exists(kept)) unlink(kept.c_str());
+  if (newCode != nullptr) *newCode = code;
+  return 1;
+}
+
+int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog, UserReportEdit* edit) {
+  DATA4* reports = UseISREP(db);
+  if (reports == nullptr || UserReportCodeFault(code) != 0) return 0;
+  ISREP_FLD* f = GetFldISREP(db);
+  const std::string oldCode = Trimmed(code);
+  if (!SeekCode(reports, "ISREP1", oldCode)) return 0;
+  const long rec = d4recNo(reports);
+  const std::string oldDesc = Field(f->desc);
+  const std::string oldRepid = Field(f->repid);
+
+  CommandEnd end(db, oldCode.c_str());
+  if (!dialog || !dialog("ISREPED.G", 6605)) {
+    d4go(reports, rec);
+    return 0;
+  }
+  const std::string newCode = Field(f->fname);
+  const bool codeChanged = Padded(newCode, kUserReportCodeWidth) != Padded(oldCode, kUserReportCodeWidth);
+  auto refuse = [&] {
+    d4go(reports, rec);
+    return 0;
+  };
+
+  FileMoves moves;
+  DATA4* rights = nullptr;
+  std::vector<long> granted;
+  if (codeChanged) {
+    if (UserReportCodeFault(newCode.c_str()) != 0) return refuse();
+    rights = UseSCACCLV(db);
+    // v_fname took the lock; a caller without the screen takes it here.
+    if (rights == nullptr || (!UserReportLockHeld() && LockTable(rights) != 0)) {
+      ShowMessage(kMsgError, 601, "SCACCLV");
+      return refuse();
+    }
+    if (!UserReportLockHeld()) g_edit.locked = rights;
+    for (const char* ext : {".RWT", ".RWX"}) {
+      const std::string from = UserReportFilePath(oldCode.c_str(), ext);
+      const std::string to = UserReportFilePath(newCode.c_str(), ext);
+      if (const int e = moves.move(from, to); e != 0) {
+        ShowMessage(kMsgError, kMsgRenameFailed, e, e, from.c_str(), to.c_str());
+        return refuse();
+      }
+    }
+    granted = RightsRecords(rights, oldCode);
+  }
+
+  // The buffer still holds the dialog's values on the record.
+  WriteScope save;
+  StampIsrepAuthUser(&db);
+  save.Write(reports, rec);
+  for (long r : granted) {
+    if (d4go(rights, r) != 0) {
+      save.Fail();
+      break;
+    }
+    f4assign(d4field(rights, "SUBMOD"), newCode.c_str());
+    if (save.Write(rights, r) != 0) break;
+  }
+  if (save.Commit() != 0) return refuse();
+  moves.keep();
+
+  if (edit != nullptr) {
+    edit->code = newCode;
+    edit->description = Field(f->desc);
+    edit->codeChanged = codeChanged;
+    edit->descriptionChanged = edit->description != oldDesc;
+    edit->sourceChanged = Field(f->repid) != oldRepid;
+  }
+  return 1;
+}
+
+int EditUserReportScript(const char* code, CRwtReport* report, void* returnWindow) {
+  const std::string path = UserReportFilePath(code);
+  if (path.empty()) return 0;
+  if (!Exists(path)) {
+    ShowMessage(kMsgError, kMsgNoReportScript, path.c_str());
+    return 0;
+  }
+  return EditReportTemplate(report, path.c_str(), returnWindow, kCmdPrintUserReport);
+}
+
+int DeleteUserReport(CQVData& db, const char* code, const char* caption, bool* anyLeft) {
+  DATA4* reports = UseISREP(db);
+  DATA4* rights = UseSCACCLV(db);
+  if (reports == nullptr || rights == nullptr || UserReportCodeFault(code) != 0) return 0;
+  if (!ConfirmMessageF(kMsgDeleteUserReport, caption ? caption : "")) return 0;
+  const std::string name = Trimmed(code);
+
+  // The files go aside first, so that a failed save can bring them back.
+  FileMoves aside;
+  std::vector<std::string> kept;
+  for (const char* ext : {".RWT", ".RWX"}) {
+    const std::string path = UserReportFilePath(name.c_str(), ext);
+    kept.push_back(path + "~");
+    if (Exists(kept.back())) unlink(kept.back().c_str());
+    if (const int e = aside.move(path, kept.back()); e != 0) {
+      ShowLibMessage(kMsgError, kMsgDeleteReportFailed, std::strerror(e));
+      return 0;
+    }
+  }
+
+  const std::vector<long> granted = RightsRecords(rights, name);
+  WriteScope save;
+  if (SeekCode(reports, "ISREP1", name)) save.Delete(reports);
+  for (long r : granted) {
+    if (d4go(rights, r) != 0) {
+      save.Fail();
+      break;
+    }
+    if (save.Delete(rights) != 0) break;
+  }
+  if (save.Commit() != 0) return 0;
+  aside.keep();
+  for (const std::string& path : kept) unlink(path.c_str());
+  if (anyLeft != nullptr) {
+    d4tagSelect(reports, d4tag(reports, "ISREP2"));
+    *anyLeft = d4top(reports) == 0 && !d4eof(reports);
+  }
+  return 1;
+}
+
+int RunUserReport(CRwtReport& report, const char* code) {
+  const std::string path = UserReportFilePath(code);
+  if (path.empty()) return -1;
+  return report.RunTemplate(path.c_str(), 1, 0, true);
+}
