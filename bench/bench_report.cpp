@@ -1,18 +1,30 @@
 // A report of 100,000 records to a text file: a page header, a body line of
 // three fields with a running total, page breaks every 60 lines and the
 // summary. Lines per second is the figure to watch (aim: 100,000 or more).
+//
+// The report window's tree filled for a restricted user over 5,000 rights
+// records, then its user-report node expanded over 1,000 user reports (aim:
+// under 300 ms for both).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "base/cp874literal.h"
 #include "bench/scratch.h"
+#include "data/company.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
+#include "qvtables.h"
+#include "report/reporttree.h"
 #include "report/rwtreport.h"
+#include "shell/rights.h"
 
 namespace {
 
@@ -73,5 +85,78 @@ void BM_ReportToFile(benchmark::State& state) {
   code4initUndo(&db->cb4);
 }
 BENCHMARK(BM_ReportToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kRightsRecords = 5000;
+constexpr int kUserReports = 1000;
+
+std::string schemaTables() {
+  char exe[4096] = {0};
+  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) std::abort();
+  return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
+}
+
+// A company whose user CLERK has a rights record for most rows of the
+// report table and for every user report; other users' records fill up the
+// rights table.
+void makeRightsCompany() {
+  const std::string folder = scratch().file("TREE");
+  std::filesystem::create_directories(folder);
+  for (const auto& e : std::filesystem::directory_iterator(schemaTables()))
+    std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+  {
+    Bulk users(folder + "/SCUSER.DBF");
+    users.append({{"RECTYP", "U"}, {"RECCOD", "CLERK"}, {"SECURE", "1"}, {"AUTHLEV", "2"}, {"LANGUAGE", "E"},
+                  {"PWDDAT", "20260105"}});
+  }
+  int records = 0;
+  {
+    Bulk rights(folder + "/SCACCLV.DBF");
+    auto add = [&](const char* module, const std::string& user, const std::string& sub, const char* access) {
+      rights.append({{"FILENAME", module}, {"ACCESSID", user}, {"SUBMOD", sub}, {"RGTACCESS", access},
+                     {"RGTPRINT", "Y"}});
+      ++records;
+    };
+    char code[16];
+    Bulk reports(folder + "/ISREP.DBF");
+    for (int i = 0; i < kUserReports; ++i) {
+      std::snprintf(code, sizeof code, "UR%05d", i);
+      reports.append({{"FNAME", code}, {"DESC", "A user report"}, {"REPID", i % 10 == 0 ? "no_such" : "ar_trnai"}});
+      std::ofstream(folder + "/" + code + ".RWT") << "[report frame]\n";
+      add(QV_CP874("ร/ง91"), "CLERK", code, "Y");
+    }
+    const ReportRow* rows = ReportTableRows();
+    for (std::size_t i = 0; i < kReportRowCount; ++i)
+      if (rows[i].key != nullptr && i % 7 != 0) add(rows[i].key, "CLERK", "", i % 11 == 0 ? "N" : "Y");
+    for (int n = 0; records < kRightsRecords; ++n) {
+      std::snprintf(code, sizeof code, "U%04d", n / 300);
+      const ReportRow& row = rows[static_cast<std::size_t>(n) % kReportRowCount];
+      if (row.key != nullptr) add(row.key, code, "", "Y");
+    }
+  }
+  if (InitDatabase(&qv.cb4) != 0) std::abort();
+  SetCurrentCompanyCode("DAT");
+  DATA4* users = SelectSCUSER1(qv);
+  if (users == nullptr || d4seek(users, "UCLERK") != 0 || LoadUserProfile(nullptr) != 1) std::abort();
+}
+
+// state.range(0): 0 the tree alone, 1 with the user reports.
+void BM_ReportTreeFill(benchmark::State& state) {
+  static bool made = false;
+  if (!made) makeRightsCompany();
+  made = true;
+  const bool userReports = state.range(0) != 0;
+  int shown = 0;
+  for (auto _ : state) {
+    ReportTree tree;
+    tree.fill(true);
+    if (tree.userReportNode() == nullptr) std::abort();
+    if (userReports && tree.expandUserReports(tree.userReportNode(), qv, is_path) == nullptr) std::abort();
+    shown = tree.userReportCount();
+  }
+  if (userReports && shown != kUserReports) std::abort();
+  state.counters["user reports"] = shown;
+}
+BENCHMARK(BM_ReportTreeFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

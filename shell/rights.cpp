@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
@@ -128,6 +129,38 @@ void promoteLogged(char* rights) {
     if (rights[i] == 1) rights[i] = 2;
 }
 
+// walkRights for a book: only the records of every company and of the
+// current one, each for the whole module and for the book, can apply, so
+// those four runs are sought instead of reading every book of the module
+// (a user report's rights among a thousand others).
+bool walkBookRights(DATA4* acc, const std::string& module, const std::string& id, const std::string& book,
+                    bool statements, char* rights) {
+  SCACCLV_FLD* f = GetFldSCACCLV(qv);
+  const std::string blank(kIdWidth, ' ');
+  const std::string company = g_company;
+  std::vector<std::string> companies{blank};
+  if (!isBlank(company)) companies.push_back(company);
+  bool found = false;
+  for (const std::string& c : companies) {
+    for (int part = 0; part < 2; ++part) {
+      const std::string& sub = part == 0 ? blank : book;
+      // A book longer than the field matches no record.
+      if (sub.size() > kIdWidth) continue;
+      const std::string key = module + id + c + sub;
+      for (int rc = d4seekN(acc, key.c_str(), static_cast<int>(key.size())); rc == 0 && !d4eof(acc);
+           rc = d4skip(acc, 1)) {
+        std::string record = fieldText(f->filename) + fieldText(f->accessid) + fieldText(f->compcod) +
+                             fieldText(f->submod);
+        if (record.compare(0, key.size(), key) != 0) break;
+        found = true;
+        applyRecord(f, fieldChar(f->rgtaccess), rights);
+        if (!isBlank(c) && part == 1 && (rights[1] != 0 || !statements)) return true;
+      }
+    }
+  }
+  return found;
+}
+
 // Walks the records of module + id (tag 1) in order. Records for every
 // company come first and give the default; a record of the current company
 // (and of the book, when one is asked for) decides. False when no record
@@ -138,6 +171,7 @@ bool walkRights(DATA4* acc, const std::string& module, const std::string& id, co
   const std::string key = module + id;
   const std::string company = g_company;
   const bool statements = module.compare(0, std::strlen(QV_CP874("ร/ง59")), QV_CP874("ร/ง59")) == 0;
+  if (!book.empty()) return walkBookRights(acc, module, id, book, statements, rights);
   bool found = false;
   for (int rc = d4seekN(acc, key.c_str(), static_cast<int>(key.size())); rc == 0 && !d4eof(acc);
        rc = d4skip(acc, 1)) {

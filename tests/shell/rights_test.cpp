@@ -298,6 +298,14 @@ TEST_F(SecurityTest, ModuleRightsFollowTheReadingRule) {
   addRights("DAT", QV_CP874("ร/ง59"), "CLERK", "AB", "YYNNNNN");
   addRights("DAT", "M9", "CLERK", "A", "NNNNNNN");
   addRights("DAT", "M9", "CLERK", "AB", "YYNNNNN");
+  // A book's record among other books' of its company and others'; the
+  // whole module's for every company as the default.
+  addRights("", "M10", "CLERK", "", "YNNNNNN");
+  addRights("AAA", "M10", "CLERK", "B", "NNNNNNN");
+  addRights("DAT", "M10", "CLERK", "A1", "YYYYYYY");
+  addRights("DAT", "M10", "CLERK", "A2", "NNNNNNN");
+  addRights("DAT", "M10", "CLERK", "B", "YNNNYNN");
+  addRights("ZZZ", "M10", "CLERK", "C", "YYYYYYY");
   loginAs("CLERK", "pass1");
 
   struct Case {
@@ -324,6 +332,10 @@ TEST_F(SecurityTest, ModuleRightsFollowTheReadingRule) {
       {QV_CP874("สินค้า631"), "CLERK", nullptr, -2, {0, 0, 0, 0, 0, 0, 0, 0}},
       {QV_CP874("ร/ง59"), "CLERK", "A", 0, {1, 1, 1, 0, 0, 0, 0, 0}},
       {"M9", "CLERK", "A", 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"M10", "CLERK", "B", 0, {1, 1, 0, 0, 0, 1, 0, 0}},
+      {"M10", "CLERK", "A", 0, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"M10", "CLERK", "C", 0, {1, 1, 0, 0, 0, 0, 0, 0}},
+      {"M10", "CLERK", "B23456789", 0, {1, 1, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " " + c.user + " " + (c.book ? c.book : "-"));
