@@ -66,6 +66,8 @@ struct Kept {
 
 struct Save {
   std::string folder;
+  // Locks taken after this are the save's own; older ones are its caller's.
+  unsigned long long lockMark = d4lockMark();
   int depth = 1;
   bool failed = false;
   bool locks = false;
@@ -217,7 +219,8 @@ int endSave(Save& s) {
         // A buffer a failed write left changed must not be stored behind
         // the scope's back by the next move.
         if (!commit) d4changed(w.d, 0);
-        return d4unlock(w.d);
+        // A form holding its document across an edit keeps it.
+        return d4unlockAfter(w.d, s.lockMark);
       });
     }
     if (t.reader != nullptr) withErrorAside(t.cb, [&] { return d4close(t.reader); });

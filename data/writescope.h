@@ -8,9 +8,11 @@
 //
 // Scopes nest: an inner scope joins the outer one, and the outermost decides.
 // Every record the scope changed stays locked until the outermost scope ends;
-// then the scope releases the locks of each table it wrote (d4unlock), so
-// inside a scope leave unlocking to it. The engines of the tables a scope
-// wrote live until it ends. Running-number counters are written outside any scope
+// then the scope releases, on each table it wrote, the locks taken since the
+// outermost scope began (its own and its caller's inside it), so inside a
+// scope leave unlocking to it. Locks held before the scope began stay held:
+// a form keeps its document and customer across an edit that saves. The
+// engines of the tables a scope wrote live until it ends. Running-number counters are written outside any scope
 // (NextRunningNumber writes directly) and are never put back.
 //
 //   WriteScope save;                     // undo file in the data folder

@@ -457,6 +457,88 @@ TEST_F(WriteScopeTest, ChangedRecordsStayLockedUntilTheScopeEnds) {
   EXPECT_EQ(std::string(f4str(d4field(theirs, "BAL"))), "       10.00");
 }
 
+// Whether another process can lock record rec of table (0: the whole table)
+// right now; it lets go at once.
+bool lockableByAnotherProcess(const std::string& folder, const char* table, long rec) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    Engine e;
+    DATA4* d = e.open(folder, table);
+    if (d == nullptr) _exit(2);
+    _exit((rec == 0 ? d4lockAll(d) : d4lock(d, rec)) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A form holds its document and its customer across an edit; a save inside
+// the edit writes them and a line, takes a lock of its own and appends. At
+// its end, committed or failed, only what the save locked is free.
+TEST_F(WriteScopeTest, TheScopeReleasesOnlyTheLocksTakenSinceItBegan) {
+  struct Case {
+    const char* name;
+    bool fail;
+    bool cardTableInside;  // the save locks the whole CARD table itself
+  };
+  const Case cases[] = {{"committed", false, false},
+                        {"failed", true, false},
+                        {"committed under a table lock of its own", false, true},
+                        {"failed under a table lock of its own", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = fresh("held");
+    Engine form;
+    DATA4* hdr = form.open(folder, "HDR");
+    DATA4* line = form.open(folder, "LINE");
+    DATA4* card = form.open(folder, "CARD");
+    ASSERT_EQ(d4go(hdr, 2), 0);
+    ASSERT_EQ(LockRecord(hdr, 0), 0);
+    ASSERT_EQ(d4go(card, 2), 0);
+    ASSERT_EQ(LockRecord(card, 0), 0);
+    {
+      WriteScope save(folder.c_str());
+      if (c.cardTableInside) {
+        ASSERT_EQ(LockTable(card), 0);
+      }
+      assignAll(hdr, {{"AMOUNT", "12.00"}});
+      ASSERT_EQ(save.Write(hdr, 2), 0);
+      assignAll(card, {{"BAL", "3.00"}});
+      ASSERT_EQ(save.Write(card, 2), 0);
+      ASSERT_EQ(d4go(card, 3), 0);
+      ASSERT_EQ(LockRecord(card, 0), 0);
+      assignAll(card, {{"BAL", "4.00"}});
+      ASSERT_EQ(save.Write(card, 3), 0);
+      ASSERT_EQ(d4go(line, 1), 0);
+      assignAll(line, {{"QTY", "8.00"}});
+      ASSERT_EQ(save.Write(line, 1), 0);
+      d4blank(line);
+      assignAll(line, {{"DOCNUM", "IV002"}, {"SEQ", "4"}});
+      ASSERT_EQ(save.Append(line), 0);
+      if (c.fail) save.Fail();
+      EXPECT_EQ(save.Commit(), c.fail ? -1 : 0);
+    }
+    EXPECT_FALSE(lockableByAnotherProcess(folder, "HDR", 2));
+    EXPECT_FALSE(lockableByAnotherProcess(folder, "CARD", 2));
+    EXPECT_FALSE(lockableByAnotherProcess(folder, "CARD", 0));
+    EXPECT_EQ(d4lockTest(hdr, 2), 1);
+    EXPECT_EQ(d4lockTest(card, 2), 1);
+    EXPECT_EQ(d4lockTestFile(card), 0);
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "CARD", 3));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "CARD", 4));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "LINE", 1));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "LINE", 7));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "LINE", 0));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "HDR", 1));
+    // The form's own end of the edit frees the rest.
+    d4unlock(hdr);
+    d4unlock(card);
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "HDR", 0));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "CARD", 0));
+  }
+}
+
 TEST_F(WriteScopeTest, AnUndoFileThatCannotBeAppliedIsKept) {
   const std::string folder = fresh("t");
   // A program dies in the middle of a save...
