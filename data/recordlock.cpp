@@ -110,6 +110,8 @@ int LockRecord(DATA4* d, int append) {
     // After the last record there is nothing to lock either.
     if (rec < 1 || d4eof(d)) return -1;
   }
+  // A dead save over the table is put back before anyone writes it.
+  if (PutBackDeadSaves(d) != 0) return -1;
   // A record locked just now may have been changed by its last holder.
   const bool reread = !append && d4lockTest(d, rec) <= 0;
   int rc = waitForLock(d, rec, errorBefore, [&] { return tryLock(d, append, rec); });
@@ -123,5 +125,6 @@ int LockRecord(DATA4* d, int append) {
 int LockTable(DATA4* d) {
   if (d == nullptr) return -1;
   const int errorBefore = error4code(d->codeBase);
+  if (PutBackDeadSaves(d) != 0) return -1;
   return waitForLock(d, 0, errorBefore, [&] { return d4lockAll(d); });
 }

@@ -6,7 +6,9 @@
 //   T  a table: id, path, record width, memo field numbers, index files
 //   B  before-image: table, record, stored bytes, memo texts
 //   W  the bytes a write is about to store
-//   N  record N is about to be appended to the table
+//   N  record N is about to be appended to the table; the W after it holds
+//      the record's bytes, so recovery tells the append from a later
+//      record that took the number when the append never happened
 #include "data/undofile.h"
 
 #include <dirent.h>
@@ -253,6 +255,34 @@ std::string TableName(const std::string& path) {
   return name;
 }
 
+int CutPastCount(DATA4* d, long lastAppended) {
+  if (d == nullptr) return -1;
+  const bool held = d4lockTestAppend(d) > 0;
+  if (!held && d4lockAppend(d) != 0) return 0;  // an append in progress owns the end
+  int result = 0;
+  int fd = open(d4fileName(d), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  unsigned char h[12];
+  struct stat st {};
+  if (fd >= 0 && pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) && fstat(fd, &st) == 0) {
+    const uint64_t count = h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint64_t>(h[7]) << 24;
+    const uint64_t header = h[8] | h[9] << 8, width = h[10] | h[11] << 8;
+    const uint64_t end = header + count * width;  // where the end mark belongs
+    const char mark = 0x1A;
+    // Bytes past the records the save appended are no append of its: a
+    // damaged count, whose records stay for the supervisor's repair.
+    const bool appendsOnly =
+        lastAppended > 0 && static_cast<uint64_t>(st.st_size) <= header + static_cast<uint64_t>(lastAppended) * width + 1;
+    if (static_cast<uint64_t>(st.st_size) > end + 1 && appendsOnly) {
+      result = pwrite(fd, &mark, 1, static_cast<off_t>(end)) == 1 && ftruncate(fd, static_cast<off_t>(end + 1)) == 0
+                   ? 1
+                   : -1;
+    }
+  }
+  if (fd >= 0) close(fd);
+  if (!held) d4unlockAppend(d);
+  return result;
+}
+
 int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, const std::string& image,
             const std::vector<std::string>& memoTexts) {
   d4changed(d, 0);
@@ -397,8 +427,12 @@ std::string joinNames(const UndoFile& u) {
 
 // Every kept record is locked and checked against what the save wrote (a
 // record someone else changed since is never overwritten) before anything
-// is put back.
-bool applyUndo(UndoFile& u, Problem* why) {
+// is put back. An append whose record is not the one logged never happened:
+// a later record took its number, and it is left alone. A record changed
+// by someone else keeps the whole file unless leaveChanged: then everything
+// else is put back and the record is named in left. Tables the save
+// appended to are cut back to their count (a killed append's bytes).
+bool applyUndo(UndoFile& u, bool leaveChanged, std::vector<std::string>* left, Problem* why) {
   CODE4 cb{};
   if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) {
     *why = {UndoProblem::EngineStart, "", "", "the table engine cannot start"};
@@ -435,27 +469,50 @@ bool applyUndo(UndoFile& u, Problem* why) {
              t.name + ": index " + i + " cannot be opened");
     if (failed) break;
   }
+  std::vector<char> skip(u.kept.size(), 0);
   for (size_t i = 0; !failed && i < u.kept.size(); ++i) {
     const Kept& k = u.kept[i];
     UndoTable& t = u.tables[static_cast<size_t>(k.table)];
-    if (k.appended && k.rec > d4recCount(t.d)) continue;  // the append never happened
+    if (k.appended && k.rec > d4recCount(t.d)) {
+      skip[i] = 1;  // the append never happened
+      continue;
+    }
     if (d4lock(t.d, k.rec) != 0) {
       failRecord(UndoProblem::InUse, t.name, k.rec, " is in use");
-    } else if (d4go(t.d, k.rec) != 0) {
-      failRecord(UndoProblem::Unreadable, t.name, k.rec, " cannot be read");
-    } else {
-      bool ours = !k.appended && sameRecord(t.d, k.image, t.memos, false);
-      auto found = u.written.find({k.table, k.rec});
-      if (found != u.written.end())
-        for (const std::string& image : found->second) ours = ours || sameRecord(t.d, image, t.memos, k.appended);
-      if (!ours) failRecord(UndoProblem::ChangedSince, t.name, k.rec, " was changed by someone else since");
+      continue;
     }
+    if (d4go(t.d, k.rec) != 0) {
+      failRecord(UndoProblem::Unreadable, t.name, k.rec, " cannot be read");
+      continue;
+    }
+    bool ours = !k.appended && sameRecord(t.d, k.image, t.memos, false);
+    auto found = u.written.find({k.table, k.rec});
+    if (found != u.written.end())
+      for (const std::string& image : found->second) ours = ours || sameRecord(t.d, image, t.memos, k.appended);
+    if (ours) continue;
+    skip[i] = 1;
+    if (k.appended) continue;  // a later record took the number of an append never made
+    if (leaveChanged)
+      left->push_back(t.name + " record " + std::to_string(k.rec));
+    else
+      failRecord(UndoProblem::ChangedSince, t.name, k.rec, " was changed by someone else since");
   }
-  for (auto it = u.kept.rbegin(); !failed && it != u.kept.rend(); ++it) {
-    UndoTable& t = u.tables[static_cast<size_t>(it->table)];
-    if (it->appended && it->rec > d4recCount(t.d)) continue;
-    if (PutBack(t.d, t.memos, it->rec, it->appended, it->image, it->memoTexts) != 0 || error4code(&cb) < 0)
-      failRecord(UndoProblem::WriteBack, t.name, it->rec, " cannot be written back");
+  for (size_t i = u.kept.size(); !failed && i-- > 0;) {
+    if (skip[i]) continue;
+    const Kept& k = u.kept[i];
+    UndoTable& t = u.tables[static_cast<size_t>(k.table)];
+    if (PutBack(t.d, t.memos, k.rec, k.appended, k.image, k.memoTexts) != 0 || error4code(&cb) < 0)
+      failRecord(UndoProblem::WriteBack, t.name, k.rec, " cannot be written back");
+  }
+  std::map<int, long> lastAppended;
+  for (const Kept& k : u.kept)
+    if (k.appended) lastAppended[k.table] = std::max(lastAppended[k.table], k.rec);
+  for (const auto& [table, rec] : lastAppended) {
+    UndoTable& t = u.tables[static_cast<size_t>(table)];
+    if (t.d == nullptr) continue;
+    d4unlock(t.d);
+    CutPastCount(t.d, rec);
+    error4set(&cb, 0);
   }
   error4set(&cb, 0);
   code4initUndo(&cb);
@@ -463,20 +520,40 @@ bool applyUndo(UndoFile& u, Problem* why) {
   return !failed;
 }
 
-// One undo file: 1 put back and removed, 0 not ours to touch (its owner
-// lives, or it went away), -1 kept.
-int recoverFile(const std::string& path, std::string* names, Problem* why) {
+enum class Outcome { Gone, Busy, NotCovering, Restored, Kept };
+
+// The table a hot-file check is about.
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+};
+
+bool covers(const UndoFile& u, const FileId& id) {
+  for (const UndoTable& t : u.tables) {
+    struct stat st {};
+    if (stat(t.path.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino) return true;
+  }
+  return false;
+}
+
+// One undo file, taken under its lock: put back and removed, or kept. A
+// file whose lock is held (its owner lives, or someone is putting it back)
+// is Busy; one that went away meanwhile is Gone. With only, a file that
+// covers no such table is left as it is.
+Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChanged, std::string* names,
+                    std::vector<std::string>* left, Problem* why) {
   int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) return Outcome::Gone;
   if (lockWhole(fd) != 0) {
     close(fd);
-    return 0;
+    return Outcome::Busy;
   }
-  // Its owner may have ended the save and removed the file meanwhile.
+  // Its owner may have ended the save and removed the file meanwhile, or
+  // another survivor put it back first.
   struct stat held {};
   if (!sameFile(fd, path) || fstat(fd, &held) != 0) {
     close(fd);
-    return 0;
+    return Outcome::Gone;
   }
   std::string bytes(static_cast<size_t>(held.st_size), '\0');
   size_t got = 0;
@@ -487,42 +564,63 @@ int recoverFile(const std::string& path, std::string* names, Problem* why) {
   }
   bytes.resize(got);
   UndoFile u;
-  int result = 1;
+  Outcome result = Outcome::Restored;
   // A file without its header yet protects no change.
-  if (bytes.size() >= kHeaderSize && (!parseUndo(bytes, &u, why) || !applyUndo(u, why))) result = -1;
+  if (bytes.size() >= kHeaderSize) {
+    if (!parseUndo(bytes, &u, why)) {
+      result = Outcome::Kept;
+    } else if (only != nullptr && !covers(u, *only)) {
+      close(fd);
+      return Outcome::NotCovering;
+    } else if (!applyUndo(u, leaveChanged, left, why)) {
+      result = Outcome::Kept;
+    }
+  }
   *names = joinNames(u);
-  if (result == 1) unlink(path.c_str());
+  if (result == Outcome::Restored) unlink(path.c_str());
   close(fd);
   return result;
 }
 
-}  // namespace
-
-int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
-  std::string dir = folder != nullptr && *folder ? folder : ".";
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return 0;
+std::vector<std::string> undoFilesIn(const std::string& dir, bool othersOnly) {
   std::vector<std::string> files;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return files;
   const size_t prefix = std::strlen(undo::kPrefix), suffix = std::strlen(undo::kSuffix);
+  const std::string own = undo::kPrefix + std::to_string(getpid()) + "_";
   while (dirent* e = readdir(listing)) {
     std::string name = e->d_name;
     if (name.size() <= prefix + suffix || name.compare(0, prefix, undo::kPrefix) != 0 ||
         name.compare(name.size() - suffix, suffix, undo::kSuffix) != 0)
       continue;
+    if (othersOnly && name.compare(0, own.size(), own) == 0) continue;
     files.push_back(dir + "/" + name);
   }
   closedir(listing);
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+void noteOutcome(Outcome o, const std::string& path, const std::string& names, const Problem& why,
+                 UndoRecovery* result) {
+  if (result == nullptr) return;
+  if (o == Outcome::Restored && !names.empty()) result->restored.push_back(names);
+  if (o == Outcome::Kept) result->kept.push_back({path, why.text, why.problem, why.table, why.detail});
+}
+
+}  // namespace
+
+int RecoverInterruptedSaves(const char* folder, UndoRecovery* result, bool leaveChanged) {
+  std::string dir = folder != nullptr && *folder ? folder : ".";
   int rc = 0;
-  for (const std::string& path : files) {
+  for (const std::string& path : undoFilesIn(dir, false)) {
     std::string names;
     Problem why;
-    int r = recoverFile(path, &names, &why);
-    if (r > 0 && !names.empty() && result != nullptr) result->restored.push_back(names);
-    if (r < 0) {
-      rc = -1;
-      if (result != nullptr) result->kept.push_back({path, why.text, why.problem, why.table, why.detail});
-    }
+    std::vector<std::string> left;
+    Outcome o = recoverFile(path, nullptr, leaveChanged, &names, &left, &why);
+    noteOutcome(o, path, names, why, result);
+    if (o == Outcome::Kept) rc = -1;
+    if (result != nullptr) result->left.insert(result->left.end(), left.begin(), left.end());
   }
   return rc;
 }
@@ -682,4 +780,89 @@ int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed) {
   }
   closedir(listing);
   return count;
+}
+
+// ---------------------------------------------------------------------------
+// Hot undo files: dead saves put back before a living process writes.
+
+namespace {
+
+// A folder's directory as last seen without undo files of others. The
+// check trusts it only while the directory is unchanged and was already
+// old when listed (a name made in the same clock tick leaves the time as
+// it was).
+struct FolderWatch {
+  timespec mtime{};
+  bool clean = false;
+};
+
+constexpr long kSettledNanoseconds = 50'000'000;
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool settled(const timespec& mtime) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long age = (now.tv_sec - mtime.tv_sec) * 1'000'000'000LL + (now.tv_nsec - mtime.tv_nsec);
+  return age > kSettledNanoseconds;
+}
+
+std::map<std::string, FolderWatch>& watches() {
+  static std::map<std::string, FolderWatch> w;
+  return w;
+}
+
+// Whether the program that made an undo file is gone (then a held lock is
+// another survivor putting it back). Unknown in a folder shared over the
+// network, where the number may be another computer's.
+bool ownerGone(const std::string& folder, const std::string& path) {
+  unsigned char h[kHeaderSize];
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool read = pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+  close(fd);
+  if (!read || std::memcmp(h, kMagic, sizeof kMagic) != 0) return false;
+  const pid_t pid = static_cast<pid_t>(h[8] | h[9] << 8 | h[10] << 16 | static_cast<uint32_t>(h[11]) << 24);
+  return pid > 0 && pid != getpid() && processGone(pid) && !sharedOverNetwork(folder);
+}
+
+constexpr int kRecoveryWaitTries = 500;  // of 10 ms
+
+}  // namespace
+
+int PutBackHotSaves(const char* table, UndoRecovery* result) {
+  if (table == nullptr || *table == 0) return 0;
+  const std::string path = table;
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat ds {};
+  if (stat(dir.c_str(), &ds) != 0) return 0;
+  FolderWatch& w = watches()[dir];
+  if (w.clean && sameTime(w.mtime, ds.st_mtim)) return 0;
+  const std::vector<std::string> files = undoFilesIn(dir, true);
+  w.mtime = ds.st_mtim;
+  w.clean = files.empty() && settled(ds.st_mtim);
+  if (files.empty()) return 0;
+  struct stat ts {};
+  if (stat(table, &ts) != 0) return 0;
+  const FileId id{ts.st_dev, ts.st_ino};
+  int rc = 0;
+  for (const std::string& file : files) {
+    for (int tries = 0;; ++tries) {
+      std::string names;
+      Problem why;
+      std::vector<std::string> left;
+      Outcome o = recoverFile(file, &id, false, &names, &left, &why);
+      // Another survivor is putting it back: its changes are in place once
+      // it lets go.
+      if (o == Outcome::Busy && tries < kRecoveryWaitTries && ownerGone(dir, file)) {
+        usleep(10'000);
+        continue;
+      }
+      noteOutcome(o, file, names, why, result);
+      if (o == Outcome::Kept) rc = -1;
+      break;
+    }
+  }
+  return rc;
 }

@@ -82,6 +82,31 @@ struct Save {
 thread_local Save* g_save = nullptr;
 WriteScopeTestHook g_hook = nullptr;
 
+// Dead saves put back by the check before a write, for the activity log:
+// written once no save is in progress.
+thread_local bool g_checking = false;
+std::vector<std::string> g_putBackNames;
+
+void logPutBacks() {
+  if (g_save != nullptr || g_putBackNames.empty() || qv.cb4.state == nullptr) return;
+  auto names = std::move(g_putBackNames);
+  g_putBackNames.clear();
+  for (const std::string& n : names) WriteActivityLog(&qv, kMsgSavePutBack, n.c_str());
+}
+
+// Once per kept file and reason in a run.
+void reportKept(const UndoRecovery& found) {
+  static std::set<std::string> reported;
+  for (const UndoRecovery::KeptFile& kept : found.kept)
+    if (reported.insert(kept.path + kept.reason).second)
+      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), reasonText(kept.problem, kept.table, kept.detail).c_str());
+}
+
+bool knownTable(const Save& s, DATA4* d) {
+  const char* file = d4fileName(d);
+  return file != nullptr && std::any_of(s.tables.begin(), s.tables.end(), [&](const Table& t) { return t.path == file; });
+}
+
 int failSave(Save& s, int rc) {
   s.failed = true;
   return rc == 0 ? -1 : rc;
@@ -117,6 +142,7 @@ int changeRecord(DATA4* d, long rec, Change how) {
   if (s.failed) return -1;
   const int n = ++s.writes;
   if (rec < 1) return failSave(s, -1);
+  if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) return failSave(s, -1);
 
   // The record stays ours until the save ends. One the caller did not lock
   // gets one try, never a wait.
@@ -231,6 +257,18 @@ int endSave(Save& s) {
 
 }  // namespace
 
+int PutBackDeadSaves(DATA4* d) {
+  if (d == nullptr || g_checking) return 0;
+  g_checking = true;
+  UndoRecovery found;
+  int rc = PutBackHotSaves(d4fileName(d), &found);
+  g_checking = false;
+  g_putBackNames.insert(g_putBackNames.end(), found.restored.begin(), found.restored.end());
+  reportKept(found);
+  logPutBacks();
+  return rc;
+}
+
 WriteScope::WriteScope(const char* folder) {
   if (g_save != nullptr) {
     ++g_save->depth;
@@ -258,6 +296,7 @@ int WriteScope::Commit() {
   result_ = endSave(s);
   delete g_save;
   g_save = nullptr;
+  logPutBacks();
   return result_;
 }
 
@@ -285,6 +324,7 @@ int WriteScope::Append(DATA4* d) {
   Save& s = *g_save;
   if (s.failed) return -1;
   const int n = ++s.writes;
+  if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) return failSave(s, -1);
 
   // The number the record will get holds only under the append lock.
   bool took = false;
@@ -324,7 +364,6 @@ int WriteScope::Append(DATA4* d) {
 void SetWriteScopeTestHook(WriteScopeTestHook hook) { g_hook = hook; }
 
 void RecoverCompanySaves(CQVData* db, const char* folder) {
-  static std::set<std::string> reported;
   // The undo recovery opens the tables shared, which the engine refuses
   // while a killed writer's mark stands: their indexes are rebuilt first.
   // A table another user holds open is named by the engine's refusal.
@@ -333,7 +372,9 @@ void RecoverCompanySaves(CQVData* db, const char* folder) {
   RecoverInterruptedSaves(folder, &found);
   for (const std::string& names : found.restored)
     if (db != nullptr) WriteActivityLog(db, kMsgSavePutBack, names.c_str());
+  // A record changed by someone else: the activity log names it too.
   for (const UndoRecovery::KeptFile& kept : found.kept)
-    if (reported.insert(kept.path + kept.reason).second)
-      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), reasonText(kept.problem, kept.table, kept.detail).c_str());
+    if (db != nullptr && kept.problem == UndoProblem::ChangedSince)
+      WriteActivityLog(db, kMsgUndoKept, kept.path.c_str(), reasonText(kept.problem, kept.table, kept.detail).c_str());
+  reportKept(found);
 }

@@ -75,8 +75,18 @@ enum class WriteScopeStage { BeforeChange, AfterChange };
 using WriteScopeTestHook = int (*)(int write, WriteScopeStage stage);
 void SetWriteScopeTestHook(WriteScopeTestHook hook);
 
+// A dead save (an undo file whose program is gone) that covers d's table is
+// put back before this process locks or writes the table: LockRecord,
+// LockTable, the scope's first change of a table and the balance rebuild
+// call it first. Put-backs go to the activity log once no save is in
+// progress; an undo file that cannot be applied is kept, shown (639, once)
+// and refuses the write: -1, else 0.
+int PutBackDeadSaves(DATA4* d);
+
 // The company opening's part: the indexes that killed writers left marked
-// rebuilt (data/undofile.h), then recovery of the data folder, an activity-log
-// entry in db naming the tables of each save put back, and a message for
-// each undo file kept (once per file in a run).
+// rebuilt (data/undofile.h), then recovery of the data folder (which cuts
+// back the records a killed append left past a table's count), an
+// activity-log entry in db naming the tables of each save put back (and the
+// record someone else changed), and a message for each undo file kept (once
+// per file in a run).
 void RecoverCompanySaves(CQVData* db, const char* folder);
