@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "data/undofile.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
 
@@ -92,6 +93,21 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
   return rc;
 }
 
+// A dead save over the table is put back before anyone locks it to write.
+// When its program died while this one waited for its lock, the lock had is
+// let go again until the save is back (the put-back needs that record).
+template <typename Lock>
+int lockAfterDeadSaves(DATA4* d, Lock lock) {
+  constexpr int kRounds = 20;
+  for (int round = 0;; ++round) {
+    if (PutBackDeadSaves(d) != 0) return -1;
+    const unsigned long long mark = d4lockMark();
+    int rc = lock();
+    if (rc != 0 || round == kRounds || !HotSavesCover(d4fileName(d))) return rc;
+    d4unlockAfter(d, mark);
+  }
+}
+
 }  // namespace
 
 int LockRecord(DATA4* d, int append) {
@@ -110,11 +126,9 @@ int LockRecord(DATA4* d, int append) {
     // After the last record there is nothing to lock either.
     if (rec < 1 || d4eof(d)) return -1;
   }
-  // A dead save over the table is put back before anyone writes it.
-  if (PutBackDeadSaves(d) != 0) return -1;
   // A record locked just now may have been changed by its last holder.
   const bool reread = !append && d4lockTest(d, rec) <= 0;
-  int rc = waitForLock(d, rec, errorBefore, [&] { return tryLock(d, append, rec); });
+  int rc = lockAfterDeadSaves(d, [&] { return waitForLock(d, rec, errorBefore, [&] { return tryLock(d, append, rec); }); });
   if (rc == 0 && reread) {
     int read = d4go(d, rec);
     if (read < 0) rc = read;
@@ -125,6 +139,5 @@ int LockRecord(DATA4* d, int append) {
 int LockTable(DATA4* d) {
   if (d == nullptr) return -1;
   const int errorBefore = error4code(d->codeBase);
-  if (PutBackDeadSaves(d) != 0) return -1;
-  return waitForLock(d, 0, errorBefore, [&] { return d4lockAll(d); });
+  return lockAfterDeadSaves(d, [&] { return waitForLock(d, 0, errorBefore, [&] { return d4lockAll(d); }); });
 }

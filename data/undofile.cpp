@@ -541,7 +541,7 @@ bool covers(const UndoFile& u, const FileId& id) {
 // is Busy; one that went away meanwhile is Gone. With only, a file that
 // covers no such table is left as it is.
 Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChanged, std::string* names,
-                    std::vector<std::string>* left, Problem* why) {
+                    std::vector<std::string>* left, Problem* why, bool probeOnly = false) {
   int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Outcome::Gone;
   if (lockWhole(fd) != 0) {
@@ -572,6 +572,9 @@ Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChang
     } else if (only != nullptr && !covers(u, *only)) {
       close(fd);
       return Outcome::NotCovering;
+    } else if (probeOnly) {
+      close(fd);
+      return Outcome::Kept;  // covering, and hot
     } else if (!applyUndo(u, leaveChanged, left, why)) {
       result = Outcome::Kept;
     }
@@ -830,22 +833,51 @@ constexpr int kRecoveryWaitTries = 500;  // of 10 ms
 
 }  // namespace
 
-int PutBackHotSaves(const char* table, UndoRecovery* result) {
-  if (table == nullptr || *table == 0) return 0;
+namespace {
+
+// The undo files of others in the folder of table, unless the folder is
+// known to hold none; the table's identity goes to id.
+bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* files, FileId* id) {
+  if (table == nullptr || *table == 0) return false;
   const std::string path = table;
   const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct stat ds {};
-  if (stat(dir.c_str(), &ds) != 0) return 0;
-  FolderWatch& w = watches()[dir];
-  if (w.clean && sameTime(w.mtime, ds.st_mtim)) return 0;
-  const std::vector<std::string> files = undoFilesIn(dir, true);
+  if (stat(dir->c_str(), &ds) != 0) return false;
+  FolderWatch& w = watches()[*dir];
+  if (w.clean && sameTime(w.mtime, ds.st_mtim)) return false;
+  *files = undoFilesIn(*dir, true);
   w.mtime = ds.st_mtim;
-  w.clean = files.empty() && settled(ds.st_mtim);
-  if (files.empty()) return 0;
+  w.clean = files->empty() && settled(ds.st_mtim);
+  if (files->empty()) return false;
   struct stat ts {};
-  if (stat(table, &ts) != 0) return 0;
-  const FileId id{ts.st_dev, ts.st_ino};
+  if (stat(table, &ts) != 0) return false;
+  *id = FileId{ts.st_dev, ts.st_ino};
+  return true;
+}
+
+}  // namespace
+
+bool HotSavesCover(const char* table) {
+  std::string dir;
+  std::vector<std::string> files;
+  FileId id{};
+  if (!othersFiles(table, &dir, &files, &id)) return false;
+  for (const std::string& file : files) {
+    std::string names;
+    Problem why;
+    std::vector<std::string> left;
+    Outcome o = recoverFile(file, &id, false, &names, &left, &why, true);
+    if (o == Outcome::Kept || (o == Outcome::Busy && ownerGone(dir, file))) return true;
+  }
+  return false;
+}
+
+int PutBackHotSaves(const char* table, UndoRecovery* result) {
+  std::string dir;
+  std::vector<std::string> files;
+  FileId id{};
+  if (!othersFiles(table, &dir, &files, &id)) return 0;
   int rc = 0;
   for (const std::string& file : files) {
     for (int tries = 0;; ++tries) {

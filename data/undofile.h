@@ -133,6 +133,10 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result, bool leave
 // covers the table cannot be applied (it is kept; writes to the table are
 // refused until dbreindex applies it), else 0.
 int PutBackHotSaves(const char* table, UndoRecovery* result);
+// Whether a dead save (or one being put back by another survivor) covers
+// table now: a lock had while waiting may have been the dead save's, which
+// goes back before the lock is used.
+bool HotSavesCover(const char* table);
 
 
 // Temporary files ("<name>$<pid>_<n>.TMP") that the engine's safe file

@@ -142,13 +142,15 @@ int changeRecord(DATA4* d, long rec, Change how) {
   if (s.failed) return -1;
   const int n = ++s.writes;
   if (rec < 1) return failSave(s, -1);
-  if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) return failSave(s, -1);
 
   // The record stays ours until the save ends. One the caller did not lock
-  // gets one try, never a wait.
+  // gets one try, never a wait, after any dead save over the table is back.
   if (d4lockTest(d, rec) <= 0) {
+    if (PutBackDeadSaves(d) != 0) return failSave(s, -1);
     int rc = d4lock(d, rec);
     if (rc != 0) return failSave(s, rc);
+  } else if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) {
+    return failSave(s, -1);
   }
   s.locks = true;
 
