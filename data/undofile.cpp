@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,9 +22,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "engine/xbase.h"
 
@@ -128,11 +131,36 @@ std::vector<std::string> indexFiles(DATA4* d) {
   return out;
 }
 
-int lockWhole(int fd) {
+// Who holds an undo file: its saver locks all of it but byte 1, whoever
+// puts it back locks all of it; so one question tells a living save from a
+// dead one and from one being put back.
+constexpr off_t kRecoveryByte = 1;
+
+int lockRange(int fd, off_t start, off_t len) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
   return fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+int lockWhole(int fd) { return lockRange(fd, 0, 0); }
+
+int lockAsSaver(int fd) {
+  return lockRange(fd, 0, kRecoveryByte) == 0 && lockRange(fd, kRecoveryByte + 1, 0) == 0 ? 0 : -1;
+}
+
+enum class Holder { Nobody, Saver, Recovery, Unknown };
+
+Holder holderOf(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fd < 0 || fcntl(fd, F_OFD_GETLK, &fl) != 0) return Holder::Unknown;
+  if (fl.l_type == F_UNLCK) return Holder::Nobody;
+  const bool coversByte = fl.l_start <= kRecoveryByte && (fl.l_len == 0 || fl.l_start + fl.l_len > kRecoveryByte);
+  return coversByte ? Holder::Recovery : Holder::Saver;
 }
 
 bool writeAll(int fd, const char* data, size_t size, uint64_t offset) {
@@ -206,7 +234,7 @@ bool File::Append(const std::string& folder, const std::string& entries) {
         if (errno == EEXIST) continue;
         return false;
       }
-      if (lockWhole(fd) != 0 || !sameFile(fd, path)) {
+      if (lockAsSaver(fd) != 0 || !sameFile(fd, path)) {
         close(fd);
         continue;
       }
@@ -585,19 +613,23 @@ Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChang
   return result;
 }
 
+// Whether name is an undo file's (with othersOnly: another program's).
+bool undoName(const std::string& name, bool othersOnly) {
+  const size_t prefix = std::strlen(undo::kPrefix), suffix = std::strlen(undo::kSuffix);
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, undo::kPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, undo::kSuffix) != 0)
+    return false;
+  const std::string own = undo::kPrefix + std::to_string(getpid()) + "_";
+  return !othersOnly || name.compare(0, own.size(), own) != 0;
+}
+
 std::vector<std::string> undoFilesIn(const std::string& dir, bool othersOnly) {
   std::vector<std::string> files;
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return files;
-  const size_t prefix = std::strlen(undo::kPrefix), suffix = std::strlen(undo::kSuffix);
-  const std::string own = undo::kPrefix + std::to_string(getpid()) + "_";
   while (dirent* e = readdir(listing)) {
     std::string name = e->d_name;
-    if (name.size() <= prefix + suffix || name.compare(0, prefix, undo::kPrefix) != 0 ||
-        name.compare(name.size() - suffix, suffix, undo::kSuffix) != 0)
-      continue;
-    if (othersOnly && name.compare(0, own.size(), own) == 0) continue;
-    files.push_back(dir + "/" + name);
+    if (undoName(name, othersOnly)) files.push_back(dir + "/" + name);
   }
   closedir(listing);
   std::sort(files.begin(), files.end());
@@ -790,24 +822,68 @@ int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed) {
 
 namespace {
 
-// A folder's directory as last seen without undo files of others. The
-// check trusts it only while the directory is unchanged and was already
-// old when listed (a name made in the same clock tick leaves the time as
-// it was).
+// The undo files of other programs in a folder, kept up to date from the
+// kernel's notices of names made and removed there (one read per check
+// while nothing happened). A folder shared over the network gets no
+// notices of other computers' files: it is listed at every check.
 struct FolderWatch {
-  timespec mtime{};
-  bool clean = false;
+  int notices = -1;
+  pid_t owner = 0;  // a forked child makes its own
+  bool network = false;
+  // Each held open, so asking whether its lock is free costs one call.
+  std::map<std::string, int> others;
+  void forget(const std::string& path) {
+    auto it = others.find(path);
+    if (it == others.end()) return;
+    if (it->second >= 0) close(it->second);
+    others.erase(it);
+  }
+  void note(const std::string& path) {
+    if (others.count(path) == 0) others[path] = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
 };
 
-constexpr long kSettledNanoseconds = 50'000'000;
+void startWatch(FolderWatch& w, const std::string& dir) {
+  if (w.notices >= 0) close(w.notices);
+  w.notices = -1;
+  while (!w.others.empty()) w.forget(w.others.begin()->first);
+  w.owner = getpid();
+  w.network = sharedOverNetwork(dir);
+  if (w.network) return;
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;
+  if (inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+    close(fd);
+    return;
+  }
+  w.notices = fd;
+  // Listed after the watch starts: nothing made meanwhile is missed.
+  for (const std::string& path : undoFilesIn(dir, true)) w.note(path);
+}
 
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool settled(const timespec& mtime) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const long long age = (now.tv_sec - mtime.tv_sec) * 1'000'000'000LL + (now.tv_nsec - mtime.tv_nsec);
-  return age > kSettledNanoseconds;
+// Brings the watch up to date; false when it cannot tell (then list).
+bool readNotices(FolderWatch& w, const std::string& dir) {
+  if (w.notices < 0) return false;
+  alignas(inotify_event) char buffer[8192];
+  for (;;) {
+    ssize_t n = read(w.notices, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 && errno == EAGAIN;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        startWatch(w, dir);
+        return w.notices >= 0;
+      }
+      if (e->len == 0 || !undoName(e->name, true)) continue;
+      const std::string path = dir + "/" + e->name;
+      if (e->mask & (IN_CREATE | IN_MOVED_TO))
+        w.note(path);
+      else
+        w.forget(path);
+    }
+  }
 }
 
 std::map<std::string, FolderWatch>& watches() {
@@ -815,21 +891,17 @@ std::map<std::string, FolderWatch>& watches() {
   return w;
 }
 
-// Whether the program that made an undo file is gone (then a held lock is
-// another survivor putting it back). Unknown in a folder shared over the
-// network, where the number may be another computer's.
-bool ownerGone(const std::string& folder, const std::string& path) {
-  unsigned char h[kHeaderSize];
+// Whether another survivor is putting the undo file back now.
+bool beingPutBack(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool read = pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
-  close(fd);
-  if (!read || std::memcmp(h, kMagic, sizeof kMagic) != 0) return false;
-  const pid_t pid = static_cast<pid_t>(h[8] | h[9] << 8 | h[10] << 16 | static_cast<uint32_t>(h[11]) << 24);
-  return pid > 0 && pid != getpid() && processGone(pid) && !sharedOverNetwork(folder);
+  const bool yes = holderOf(fd) == Holder::Recovery;
+  if (fd >= 0) close(fd);
+  return yes;
 }
 
 constexpr int kRecoveryWaitTries = 500;  // of 10 ms
+
+bool g_hotCheck = true;
 
 }  // namespace
 
@@ -838,18 +910,25 @@ namespace {
 // The undo files of others in the folder of table, unless the folder is
 // known to hold none; the table's identity goes to id.
 bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* files, FileId* id) {
-  if (table == nullptr || *table == 0) return false;
+  if (!g_hotCheck || table == nullptr || *table == 0) return false;
   const std::string path = table;
   const size_t slash = path.find_last_of('/');
   *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  struct stat ds {};
-  if (stat(dir->c_str(), &ds) != 0) return false;
   FolderWatch& w = watches()[*dir];
-  if (w.clean && sameTime(w.mtime, ds.st_mtim)) return false;
-  *files = undoFilesIn(*dir, true);
-  w.mtime = ds.st_mtim;
-  w.clean = files->empty() && settled(ds.st_mtim);
-  if (files->empty()) return false;
+  if (w.owner != getpid()) startWatch(w, *dir);
+  if (readNotices(w, *dir)) {
+    // Only a file whose lock is free (its program is gone), or held while
+    // its program is gone (another survivor puts it back), needs a look.
+    files->clear();
+    for (auto& [file, fd] : w.others) {
+      if (fd < 0) fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (holderOf(fd) != Holder::Saver) files->push_back(file);
+    }
+    if (files->empty()) return false;
+  } else {
+    *files = undoFilesIn(*dir, true);
+    if (files->empty()) return false;
+  }
   struct stat ts {};
   if (stat(table, &ts) != 0) return false;
   *id = FileId{ts.st_dev, ts.st_ino};
@@ -868,7 +947,7 @@ bool HotSavesCover(const char* table) {
     Problem why;
     std::vector<std::string> left;
     Outcome o = recoverFile(file, &id, false, &names, &left, &why, true);
-    if (o == Outcome::Kept || (o == Outcome::Busy && ownerGone(dir, file))) return true;
+    if (o == Outcome::Kept || (o == Outcome::Busy && beingPutBack(file))) return true;
   }
   return false;
 }
@@ -887,7 +966,7 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
       Outcome o = recoverFile(file, &id, false, &names, &left, &why);
       // Another survivor is putting it back: its changes are in place once
       // it lets go.
-      if (o == Outcome::Busy && tries < kRecoveryWaitTries && ownerGone(dir, file)) {
+      if (o == Outcome::Busy && tries < kRecoveryWaitTries && beingPutBack(file)) {
         usleep(10'000);
         continue;
       }
@@ -898,3 +977,5 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
   }
   return rc;
 }
+
+void SetHotSaveCheck(bool on) { g_hotCheck = on; }

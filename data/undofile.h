@@ -137,6 +137,9 @@ int PutBackHotSaves(const char* table, UndoRecovery* result);
 // table now: a lock had while waiting may have been the dead save's, which
 // goes back before the lock is used.
 bool HotSavesCover(const char* table);
+// Benchmark switch: both of the above do nothing while it is off (on at
+// start).
+void SetHotSaveCheck(bool on);
 
 
 // Temporary files ("<name>$<pid>_<n>.TMP") that the engine's safe file
