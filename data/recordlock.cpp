@@ -109,6 +109,7 @@ int lockAfterDeadSaves(DATA4* d, Lock lock) {
     if (PutBackDeadSaves(d) != 0) return -1;
     const unsigned long long mark = d4lockMark();
     int rc = lock();
+    if (rc == 0) NoteScopeLock(d);
     if (rc != 0 || round == kRounds || !g_refusedFirst || !HotSavesCover(d4fileName(d))) return rc;
     d4unlockAfter(d, mark);
   }

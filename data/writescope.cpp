@@ -74,6 +74,7 @@ struct Save {
   int writes = 0;
   undo::File file;
   std::vector<Table> tables;
+  std::vector<Writer> lockers;  // handles locked through LockRecord / LockTable
   std::map<std::pair<int, long>, bool> kept;  // records kept, appended or not
   std::vector<Kept> order;                    // in the order they were kept
 };
@@ -254,10 +255,20 @@ int endSave(Save& s) {
     if (t.reader != nullptr) withErrorAside(t.cb, [&] { return d4close(t.reader); });
     t.reader = nullptr;
   }
+  // A record locked for the save and found unchanged is let go too.
+  for (Writer& w : s.lockers)
+    if (stillOpen(w.cb, w.d, w.alias)) withErrorAside(w.cb, [&] { return d4unlockAfter(w.d, s.lockMark); });
   return commit ? 0 : -1;
 }
 
 }  // namespace
+
+void NoteScopeLock(DATA4* d) {
+  if (g_save == nullptr || d == nullptr) return;
+  for (const Writer& w : g_save->lockers)
+    if (w.d == d) return;
+  g_save->lockers.push_back({d, d->codeBase, d4alias(d)});
+}
 
 int PutBackDeadSaves(DATA4* d) {
   if (d == nullptr || g_checking) return 0;

@@ -83,6 +83,11 @@ void SetWriteScopeTestHook(WriteScopeTestHook hook);
 // and refuses the write: -1, else 0.
 int PutBackDeadSaves(DATA4* d);
 
+// LockRecord and LockTable tell an open save about the handles they locked:
+// its end lets go of what was locked since it began on those too, written
+// or not.
+void NoteScopeLock(DATA4* d);
+
 // The company opening's part: the indexes that killed writers left marked
 // rebuilt (data/undofile.h), then recovery of the data folder (which cuts
 // back the records a killed append left past a table's count), an

@@ -1366,7 +1366,7 @@ int d4unlockAfter(DATA4* d, unsigned long long mark) {
   Data4Impl& t = *d->impl;
   int rc = d4flush(d);
   const bool dropFile = t.fileLocked && t.fileSerial > mark;
-  const bool dropAppend = t.appendLocked && (dropFile || t.appendSerial > mark);
+  const bool dropAppend = t.appendLocked && t.appendSerial > mark;
   std::vector<long> kept;
   for (auto it = t.lockedRecords.begin(); it != t.lockedRecords.end();) {
     if (it->second > mark) {
