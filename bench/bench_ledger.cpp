@@ -1,8 +1,12 @@
 // The ledger at size: re-posting a 6-line document (its old voucher deleted
 // and written again in one save, as a document change does) into a journal
-// of 10,000 and 1,000,000 lines, and the full balance rebuild of periods 1
-// to 12 over the same journals.
+// of 10,000 and 1,000,000 lines, with and without the dead-save check
+// before writes, and the full balance rebuild of periods 1 to 12 over the
+// same journals. The check's 1,000,000-line pair runs with
+// QV_BENCH_LARGE=1 set.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/undofile.h"
 #include "engine/xbase.h"
 #include "ledger/balances.h"
 #include "ledger/journal.h"
@@ -150,6 +155,88 @@ void BM_PostSixLineDocument(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PostSixLineDocument)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// Another program in the middle of a save: its undo file stays in the
+// folder, locked, until the holder goes.
+class OtherSave {
+ public:
+  explicit OtherSave(const std::string& folder) {
+    int ready[2];
+    if (pipe(ready) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      undo::File file;
+      char ok = file.Append(folder, "") ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    char ok = 0;
+    if (read(ready[0], &ok, 1) != 1 || ok != 'y') std::abort();
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~OtherSave() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    for (const auto& e : std::filesystem::directory_iterator(is_path))
+      if (e.path().filename().string().rfind("QVUNDO_", 0) == 0) std::filesystem::remove(e.path());
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The same posting with the dead-save check off (0) or on (1), alone in
+// the company (0) or while another program's save is in progress (1: the
+// check then looks at its undo file on every lock).
+void BM_PostSixLineDocumentDeadSaveCheck(benchmark::State& state) {
+  Setup();
+  Ledger& ledger = LedgerOf(state.range(0));
+  RebuildGlBalancePeriods(&ledger.db, 1, 12, 0, nullptr);
+  SetHotSaveCheck(state.range(1) != 0);
+  std::unique_ptr<OtherSave> other;
+  if (state.range(2) != 0) other = std::make_unique<OtherSave>(ledger.folder);
+  long n = 0;
+  for (auto _ : state) {
+    char number[32];
+    std::snprintf(number, sizeof number, "JV%08ld", (n * 7919) % ledger.vouchers);
+    VoucherHeader h = MakeVoucherHeader("01", "20260315", number);
+    const double a = 100 + static_cast<double>(n % 1000);
+    JournalLine lines[kLinesPerVoucher] = {Line(1, static_cast<int>(n % 60), '0', a),
+                                          Line(2, static_cast<int>((n + 1) % 60), '0', a),
+                                          Line(3, static_cast<int>((n + 2) % 60), '0', a),
+                                          Line(4, static_cast<int>((n + 3) % 60), '1', a),
+                                          Line(5, static_cast<int>((n + 4) % 60), '1', a),
+                                          Line(6, static_cast<int>((n + 5) % 60), '1', a)};
+    LedgerSave save(&ledger.db);
+    WriteJournalVoucher(&ledger.db, kJournalDelete, &h, nullptr, 0, 1);
+    WriteJournalVoucher(&ledger.db, kJournalMerge, &h, lines, kLinesPerVoucher, 1);
+    if (save.Commit() != 1) std::abort();
+    ++n;
+  }
+  SetHotSaveCheck(true);
+}
+BENCHMARK(BM_PostSixLineDocumentDeadSaveCheck)
+    ->Args({10000, 0, 0})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 0, 1})
+    ->Args({10000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
+
+const bool g_largeCheck = [] {
+  const char* large = std::getenv("QV_BENCH_LARGE");
+  if (large == nullptr || std::string(large) != "1") return false;
+  benchmark::RegisterBenchmark("BM_PostSixLineDocumentDeadSaveCheck", BM_PostSixLineDocumentDeadSaveCheck)
+      ->Args({1000000, 0, 0})
+      ->Args({1000000, 1, 0})
+      ->Args({1000000, 0, 1})
+      ->Args({1000000, 1, 1})
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(300);
+  return true;
+}();
 
 void BM_RebuildPeriods1To12(benchmark::State& state) {
   Setup();

@@ -7,12 +7,16 @@
 #include <chrono>
 #include <thread>
 
+#include "data/undofile.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
 
 namespace {
 
 LockWaitPresenter* g_presenter = nullptr;
+
+// Whether the last lock call was refused at least once before it ended.
+bool g_refusedFirst = false;
 
 // Set while a wait runs. The window lets the user's events run between
 // attempts; a command reaching a form then must not start a second wait
@@ -64,9 +68,11 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
   int attempt = 0;
   auto started = std::chrono::steady_clock::now();
   int rc;
+  g_refusedFirst = false;
   for (;;) {
     rc = tryOnce();
     if (rc == 0) break;
+    g_refusedFirst = true;
     if (rc != r4locked) {
       reportFailure(d, rc, rec, errorBefore);
       break;
@@ -94,6 +100,23 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
   return rc;
 }
 
+// A dead save over the table is put back before anyone locks it to write.
+// When its program died while this one waited for its lock (a lock had at
+// the first try was nobody's), the lock had is let go again until the save
+// is back (the put-back needs that record).
+template <typename Lock>
+int lockAfterDeadSaves(DATA4* d, Lock lock) {
+  constexpr int kRounds = 20;
+  for (int round = 0;; ++round) {
+    if (PutBackDeadSaves(d) != 0) return -1;
+    const unsigned long long mark = d4lockMark();
+    int rc = lock();
+    if (rc == 0) NoteScopeLock(d);
+    if (rc != 0 || round == kRounds || !g_refusedFirst || !HotSavesCover(d4fileName(d))) return rc;
+    d4unlockAfter(d, mark);
+  }
+}
+
 }  // namespace
 
 int LockRecord(DATA4* d, int append) {
@@ -114,7 +137,7 @@ int LockRecord(DATA4* d, int append) {
   }
   // A record locked just now may have been changed by its last holder.
   const bool reread = !append && d4lockTest(d, rec) <= 0;
-  int rc = waitForLock(d, rec, errorBefore, [&] { return tryLock(d, append, rec); });
+  int rc = lockAfterDeadSaves(d, [&] { return waitForLock(d, rec, errorBefore, [&] { return tryLock(d, append, rec); }); });
   if (rc == 0 && reread) {
     int read = d4go(d, rec);
     if (read < 0) rc = read;
@@ -125,5 +148,5 @@ int LockRecord(DATA4* d, int append) {
 int LockTable(DATA4* d) {
   if (d == nullptr) return -1;
   const int errorBefore = error4code(d->codeBase);
-  return waitForLock(d, 0, errorBefore, [&] { return d4lockAll(d); });
+  return lockAfterDeadSaves(d, [&] { return waitForLock(d, 0, errorBefore, [&] { return d4lockAll(d); }); });
 }

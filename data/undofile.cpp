@@ -6,11 +6,14 @@
 //   T  a table: id, path, record width, memo field numbers, index files
 //   B  before-image: table, record, stored bytes, memo texts
 //   W  the bytes a write is about to store
-//   N  record N is about to be appended to the table
+//   N  record N is about to be appended to the table; the W after it holds
+//      the record's bytes, so recovery tells the append from a later
+//      record that took the number when the append never happened
 #include "data/undofile.h"
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,9 +22,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "engine/xbase.h"
 
@@ -126,11 +131,36 @@ std::vector<std::string> indexFiles(DATA4* d) {
   return out;
 }
 
-int lockWhole(int fd) {
+// Who holds an undo file: its saver locks all of it but byte 1, whoever
+// puts it back locks all of it; so one question tells a living save from a
+// dead one and from one being put back.
+constexpr off_t kRecoveryByte = 1;
+
+int lockRange(int fd, off_t start, off_t len) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
   return fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+int lockWhole(int fd) { return lockRange(fd, 0, 0); }
+
+int lockAsSaver(int fd) {
+  return lockRange(fd, 0, kRecoveryByte) == 0 && lockRange(fd, kRecoveryByte + 1, 0) == 0 ? 0 : -1;
+}
+
+enum class Holder { Nobody, Saver, Recovery, Unknown };
+
+Holder holderOf(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fd < 0 || fcntl(fd, F_OFD_GETLK, &fl) != 0) return Holder::Unknown;
+  if (fl.l_type == F_UNLCK) return Holder::Nobody;
+  const bool coversByte = fl.l_start <= kRecoveryByte && (fl.l_len == 0 || fl.l_start + fl.l_len > kRecoveryByte);
+  return coversByte ? Holder::Recovery : Holder::Saver;
 }
 
 bool writeAll(int fd, const char* data, size_t size, uint64_t offset) {
@@ -204,7 +234,7 @@ bool File::Append(const std::string& folder, const std::string& entries) {
         if (errno == EEXIST) continue;
         return false;
       }
-      if (lockWhole(fd) != 0 || !sameFile(fd, path)) {
+      if (lockAsSaver(fd) != 0 || !sameFile(fd, path)) {
         close(fd);
         continue;
       }
@@ -251,6 +281,34 @@ std::string TableName(const std::string& path) {
   if (dot != std::string::npos) name.resize(dot);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
+}
+
+int CutPastCount(DATA4* d, long lastAppended) {
+  if (d == nullptr) return -1;
+  const bool held = d4lockTestAppend(d) > 0;
+  if (!held && d4lockAppend(d) != 0) return 0;  // an append in progress owns the end
+  int result = 0;
+  int fd = open(d4fileName(d), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  unsigned char h[12];
+  struct stat st {};
+  if (fd >= 0 && pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) && fstat(fd, &st) == 0) {
+    const uint64_t count = h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint64_t>(h[7]) << 24;
+    const uint64_t header = h[8] | h[9] << 8, width = h[10] | h[11] << 8;
+    const uint64_t end = header + count * width;  // where the end mark belongs
+    const char mark = 0x1A;
+    // Bytes past the records the save appended are no append of its: a
+    // damaged count, whose records stay for the supervisor's repair.
+    const bool appendsOnly =
+        lastAppended > 0 && static_cast<uint64_t>(st.st_size) <= header + static_cast<uint64_t>(lastAppended) * width + 1;
+    if (static_cast<uint64_t>(st.st_size) > end + 1 && appendsOnly) {
+      result = pwrite(fd, &mark, 1, static_cast<off_t>(end)) == 1 && ftruncate(fd, static_cast<off_t>(end + 1)) == 0
+                   ? 1
+                   : -1;
+    }
+  }
+  if (fd >= 0) close(fd);
+  if (!held) d4unlockAppend(d);
+  return result;
 }
 
 int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, const std::string& image,
@@ -397,8 +455,12 @@ std::string joinNames(const UndoFile& u) {
 
 // Every kept record is locked and checked against what the save wrote (a
 // record someone else changed since is never overwritten) before anything
-// is put back.
-bool applyUndo(UndoFile& u, Problem* why) {
+// is put back. An append whose record is not the one logged never happened:
+// a later record took its number, and it is left alone. A record changed
+// by someone else keeps the whole file unless leaveChanged: then everything
+// else is put back and the record is named in left. Tables the save
+// appended to are cut back to their count (a killed append's bytes).
+bool applyUndo(UndoFile& u, bool leaveChanged, std::vector<std::string>* left, Problem* why) {
   CODE4 cb{};
   if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) {
     *why = {UndoProblem::EngineStart, "", "", "the table engine cannot start"};
@@ -435,27 +497,50 @@ bool applyUndo(UndoFile& u, Problem* why) {
              t.name + ": index " + i + " cannot be opened");
     if (failed) break;
   }
+  std::vector<char> skip(u.kept.size(), 0);
   for (size_t i = 0; !failed && i < u.kept.size(); ++i) {
     const Kept& k = u.kept[i];
     UndoTable& t = u.tables[static_cast<size_t>(k.table)];
-    if (k.appended && k.rec > d4recCount(t.d)) continue;  // the append never happened
+    if (k.appended && k.rec > d4recCount(t.d)) {
+      skip[i] = 1;  // the append never happened
+      continue;
+    }
     if (d4lock(t.d, k.rec) != 0) {
       failRecord(UndoProblem::InUse, t.name, k.rec, " is in use");
-    } else if (d4go(t.d, k.rec) != 0) {
-      failRecord(UndoProblem::Unreadable, t.name, k.rec, " cannot be read");
-    } else {
-      bool ours = !k.appended && sameRecord(t.d, k.image, t.memos, false);
-      auto found = u.written.find({k.table, k.rec});
-      if (found != u.written.end())
-        for (const std::string& image : found->second) ours = ours || sameRecord(t.d, image, t.memos, k.appended);
-      if (!ours) failRecord(UndoProblem::ChangedSince, t.name, k.rec, " was changed by someone else since");
+      continue;
     }
+    if (d4go(t.d, k.rec) != 0) {
+      failRecord(UndoProblem::Unreadable, t.name, k.rec, " cannot be read");
+      continue;
+    }
+    bool ours = !k.appended && sameRecord(t.d, k.image, t.memos, false);
+    auto found = u.written.find({k.table, k.rec});
+    if (found != u.written.end())
+      for (const std::string& image : found->second) ours = ours || sameRecord(t.d, image, t.memos, k.appended);
+    if (ours) continue;
+    skip[i] = 1;
+    if (k.appended) continue;  // a later record took the number of an append never made
+    if (leaveChanged)
+      left->push_back(t.name + " record " + std::to_string(k.rec));
+    else
+      failRecord(UndoProblem::ChangedSince, t.name, k.rec, " was changed by someone else since");
   }
-  for (auto it = u.kept.rbegin(); !failed && it != u.kept.rend(); ++it) {
-    UndoTable& t = u.tables[static_cast<size_t>(it->table)];
-    if (it->appended && it->rec > d4recCount(t.d)) continue;
-    if (PutBack(t.d, t.memos, it->rec, it->appended, it->image, it->memoTexts) != 0 || error4code(&cb) < 0)
-      failRecord(UndoProblem::WriteBack, t.name, it->rec, " cannot be written back");
+  for (size_t i = u.kept.size(); !failed && i-- > 0;) {
+    if (skip[i]) continue;
+    const Kept& k = u.kept[i];
+    UndoTable& t = u.tables[static_cast<size_t>(k.table)];
+    if (PutBack(t.d, t.memos, k.rec, k.appended, k.image, k.memoTexts) != 0 || error4code(&cb) < 0)
+      failRecord(UndoProblem::WriteBack, t.name, k.rec, " cannot be written back");
+  }
+  std::map<int, long> lastAppended;
+  for (const Kept& k : u.kept)
+    if (k.appended) lastAppended[k.table] = std::max(lastAppended[k.table], k.rec);
+  for (const auto& [table, rec] : lastAppended) {
+    UndoTable& t = u.tables[static_cast<size_t>(table)];
+    if (t.d == nullptr) continue;
+    d4unlock(t.d);
+    CutPastCount(t.d, rec);
+    error4set(&cb, 0);
   }
   error4set(&cb, 0);
   code4initUndo(&cb);
@@ -463,20 +548,40 @@ bool applyUndo(UndoFile& u, Problem* why) {
   return !failed;
 }
 
-// One undo file: 1 put back and removed, 0 not ours to touch (its owner
-// lives, or it went away), -1 kept.
-int recoverFile(const std::string& path, std::string* names, Problem* why) {
+enum class Outcome { Gone, Busy, NotCovering, Restored, Kept };
+
+// The table a hot-file check is about.
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+};
+
+bool covers(const UndoFile& u, const FileId& id) {
+  for (const UndoTable& t : u.tables) {
+    struct stat st {};
+    if (stat(t.path.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino) return true;
+  }
+  return false;
+}
+
+// One undo file, taken under its lock: put back and removed, or kept. A
+// file whose lock is held (its owner lives, or someone is putting it back)
+// is Busy; one that went away meanwhile is Gone. With only, a file that
+// covers no such table is left as it is.
+Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChanged, std::string* names,
+                    std::vector<std::string>* left, Problem* why, bool probeOnly = false) {
   int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) return Outcome::Gone;
   if (lockWhole(fd) != 0) {
     close(fd);
-    return 0;
+    return Outcome::Busy;
   }
-  // Its owner may have ended the save and removed the file meanwhile.
+  // Its owner may have ended the save and removed the file meanwhile, or
+  // another survivor put it back first.
   struct stat held {};
   if (!sameFile(fd, path) || fstat(fd, &held) != 0) {
     close(fd);
-    return 0;
+    return Outcome::Gone;
   }
   std::string bytes(static_cast<size_t>(held.st_size), '\0');
   size_t got = 0;
@@ -487,42 +592,70 @@ int recoverFile(const std::string& path, std::string* names, Problem* why) {
   }
   bytes.resize(got);
   UndoFile u;
-  int result = 1;
+  Outcome result = Outcome::Restored;
   // A file without its header yet protects no change.
-  if (bytes.size() >= kHeaderSize && (!parseUndo(bytes, &u, why) || !applyUndo(u, why))) result = -1;
+  if (bytes.size() >= kHeaderSize) {
+    if (!parseUndo(bytes, &u, why)) {
+      result = Outcome::Kept;
+    } else if (only != nullptr && !covers(u, *only)) {
+      close(fd);
+      return Outcome::NotCovering;
+    } else if (probeOnly) {
+      close(fd);
+      return Outcome::Kept;  // covering, and hot
+    } else if (!applyUndo(u, leaveChanged, left, why)) {
+      result = Outcome::Kept;
+    }
+  }
   *names = joinNames(u);
-  if (result == 1) unlink(path.c_str());
+  if (result == Outcome::Restored) unlink(path.c_str());
   close(fd);
   return result;
 }
 
-}  // namespace
-
-int RecoverInterruptedSaves(const char* folder, UndoRecovery* result) {
-  std::string dir = folder != nullptr && *folder ? folder : ".";
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return 0;
-  std::vector<std::string> files;
+// Whether name is an undo file's (with othersOnly: another program's).
+bool undoName(const std::string& name, bool othersOnly) {
   const size_t prefix = std::strlen(undo::kPrefix), suffix = std::strlen(undo::kSuffix);
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, undo::kPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, undo::kSuffix) != 0)
+    return false;
+  const std::string own = undo::kPrefix + std::to_string(getpid()) + "_";
+  return !othersOnly || name.compare(0, own.size(), own) != 0;
+}
+
+std::vector<std::string> undoFilesIn(const std::string& dir, bool othersOnly) {
+  std::vector<std::string> files;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return files;
   while (dirent* e = readdir(listing)) {
     std::string name = e->d_name;
-    if (name.size() <= prefix + suffix || name.compare(0, prefix, undo::kPrefix) != 0 ||
-        name.compare(name.size() - suffix, suffix, undo::kSuffix) != 0)
-      continue;
-    files.push_back(dir + "/" + name);
+    if (undoName(name, othersOnly)) files.push_back(dir + "/" + name);
   }
   closedir(listing);
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+void noteOutcome(Outcome o, const std::string& path, const std::string& names, const Problem& why,
+                 UndoRecovery* result) {
+  if (result == nullptr) return;
+  if (o == Outcome::Restored && !names.empty()) result->restored.push_back(names);
+  if (o == Outcome::Kept) result->kept.push_back({path, why.text, why.problem, why.table, why.detail});
+}
+
+}  // namespace
+
+int RecoverInterruptedSaves(const char* folder, UndoRecovery* result, bool leaveChanged) {
+  std::string dir = folder != nullptr && *folder ? folder : ".";
   int rc = 0;
-  for (const std::string& path : files) {
+  for (const std::string& path : undoFilesIn(dir, false)) {
     std::string names;
     Problem why;
-    int r = recoverFile(path, &names, &why);
-    if (r > 0 && !names.empty() && result != nullptr) result->restored.push_back(names);
-    if (r < 0) {
-      rc = -1;
-      if (result != nullptr) result->kept.push_back({path, why.text, why.problem, why.table, why.detail});
-    }
+    std::vector<std::string> left;
+    Outcome o = recoverFile(path, nullptr, leaveChanged, &names, &left, &why);
+    noteOutcome(o, path, names, why, result);
+    if (o == Outcome::Kept) rc = -1;
+    if (result != nullptr) result->left.insert(result->left.end(), left.begin(), left.end());
   }
   return rc;
 }
@@ -683,3 +816,166 @@ int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed) {
   closedir(listing);
   return count;
 }
+
+// ---------------------------------------------------------------------------
+// Hot undo files: dead saves put back before a living process writes.
+
+namespace {
+
+// The undo files of other programs in a folder, kept up to date from the
+// kernel's notices of names made and removed there (one read per check
+// while nothing happened). A folder shared over the network gets no
+// notices of other computers' files: it is listed at every check.
+struct FolderWatch {
+  int notices = -1;
+  pid_t owner = 0;  // a forked child makes its own
+  bool network = false;
+  // Each held open, so asking whether its lock is free costs one call.
+  std::map<std::string, int> others;
+  void forget(const std::string& path) {
+    auto it = others.find(path);
+    if (it == others.end()) return;
+    if (it->second >= 0) close(it->second);
+    others.erase(it);
+  }
+  void note(const std::string& path) {
+    if (others.count(path) == 0) others[path] = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+};
+
+void startWatch(FolderWatch& w, const std::string& dir) {
+  if (w.notices >= 0) close(w.notices);
+  w.notices = -1;
+  while (!w.others.empty()) w.forget(w.others.begin()->first);
+  w.owner = getpid();
+  w.network = sharedOverNetwork(dir);
+  if (w.network) return;
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;
+  if (inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+    close(fd);
+    return;
+  }
+  w.notices = fd;
+  // Listed after the watch starts: nothing made meanwhile is missed.
+  for (const std::string& path : undoFilesIn(dir, true)) w.note(path);
+}
+
+// Brings the watch up to date; false when it cannot tell (then list).
+bool readNotices(FolderWatch& w, const std::string& dir) {
+  if (w.notices < 0) return false;
+  alignas(inotify_event) char buffer[8192];
+  for (;;) {
+    ssize_t n = read(w.notices, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 && errno == EAGAIN;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        startWatch(w, dir);
+        return w.notices >= 0;
+      }
+      if (e->len == 0 || !undoName(e->name, true)) continue;
+      const std::string path = dir + "/" + e->name;
+      if (e->mask & (IN_CREATE | IN_MOVED_TO))
+        w.note(path);
+      else
+        w.forget(path);
+    }
+  }
+}
+
+std::map<std::string, FolderWatch>& watches() {
+  static std::map<std::string, FolderWatch> w;
+  return w;
+}
+
+// Whether another survivor is putting the undo file back now.
+bool beingPutBack(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool yes = holderOf(fd) == Holder::Recovery;
+  if (fd >= 0) close(fd);
+  return yes;
+}
+
+constexpr int kRecoveryWaitTries = 500;  // of 10 ms
+
+bool g_hotCheck = true;
+
+}  // namespace
+
+namespace {
+
+// The undo files of others in the folder of table, unless the folder is
+// known to hold none; the table's identity goes to id.
+bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* files, FileId* id) {
+  if (!g_hotCheck || table == nullptr || *table == 0) return false;
+  const std::string path = table;
+  const size_t slash = path.find_last_of('/');
+  *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  FolderWatch& w = watches()[*dir];
+  if (w.owner != getpid()) startWatch(w, *dir);
+  if (readNotices(w, *dir)) {
+    // Only a file whose lock is free (its program is gone), or held while
+    // its program is gone (another survivor puts it back), needs a look.
+    files->clear();
+    for (auto& [file, fd] : w.others) {
+      if (fd < 0) fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (holderOf(fd) != Holder::Saver) files->push_back(file);
+    }
+    if (files->empty()) return false;
+  } else {
+    *files = undoFilesIn(*dir, true);
+    if (files->empty()) return false;
+  }
+  struct stat ts {};
+  if (stat(table, &ts) != 0) return false;
+  *id = FileId{ts.st_dev, ts.st_ino};
+  return true;
+}
+
+}  // namespace
+
+bool HotSavesCover(const char* table) {
+  std::string dir;
+  std::vector<std::string> files;
+  FileId id{};
+  if (!othersFiles(table, &dir, &files, &id)) return false;
+  for (const std::string& file : files) {
+    std::string names;
+    Problem why;
+    std::vector<std::string> left;
+    Outcome o = recoverFile(file, &id, false, &names, &left, &why, true);
+    if (o == Outcome::Kept || (o == Outcome::Busy && beingPutBack(file))) return true;
+  }
+  return false;
+}
+
+int PutBackHotSaves(const char* table, UndoRecovery* result) {
+  std::string dir;
+  std::vector<std::string> files;
+  FileId id{};
+  if (!othersFiles(table, &dir, &files, &id)) return 0;
+  int rc = 0;
+  for (const std::string& file : files) {
+    for (int tries = 0;; ++tries) {
+      std::string names;
+      Problem why;
+      std::vector<std::string> left;
+      Outcome o = recoverFile(file, &id, false, &names, &left, &why);
+      // Another survivor is putting it back: its changes are in place once
+      // it lets go.
+      if (o == Outcome::Busy && tries < kRecoveryWaitTries && beingPutBack(file)) {
+        usleep(10'000);
+        continue;
+      }
+      noteOutcome(o, file, names, why, result);
+      if (o == Outcome::Kept) rc = -1;
+      break;
+    }
+  }
+  return rc;
+}
+
+void SetHotSaveCheck(bool on) { g_hotCheck = on; }

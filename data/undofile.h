@@ -54,6 +54,15 @@ std::string TableName(const std::string& path);
 
 // Puts a kept record back through d, its indexes following: the stored
 // bytes and memo texts, or for an appended record the deletion mark.
+// Cuts the table file back to its header count, keeping the end mark, when
+// a killed append left bytes past it (other xBase tools read to the end
+// mark): only bytes up to the end of record lastAppended, the last one a
+// dead save logged as appended (more is a damaged count, whose records are
+// never cut off), and under the append lock, so never an append in
+// progress. 1 cut, 0 nothing to cut or the append lock is another's, -1
+// failed.
+int CutPastCount(DATA4* d, long lastAppended);
+
 int PutBack(DATA4* d, const std::vector<int>& memos, long rec, bool appended, const std::string& image,
             const std::vector<std::string>& memoTexts);
 
@@ -79,12 +88,17 @@ int RepairInterruptedIndexes(const char* folder, IndexRepair* result);
 
 // Puts back the saves that a killed program left in folder: every undo file
 // whose lock no living process holds is applied through the engine and
-// removed. The tables of each save put back are named in restored
+// removed. An append whose record is not the logged one never happened (a
+// later record took its number) and is left alone; the tables appended to
+// are cut back to their count. The tables of each save put back are named in restored
 // ("ARTRN, ARTRNIT"); an undo file that cannot be applied (a record changed
 // by someone else since, a table that cannot be opened) is kept and named
 // in kept with the reason: as a problem with the table and record or index
 // it names, for a message in the user's language, and in English for the
-// console tools. 0 when nothing was kept, else -1.
+// console tools. With leaveChanged (the supervisor's dbreindex) records
+// changed by someone else are left as they are and named in left
+// ("ARMAS record 3"), and everything else is put back. 0 when nothing was
+// kept, else -1.
 enum class UndoProblem {
   Damaged,       // not a readable undo file
   EngineStart,   // the table engine cannot start
@@ -106,8 +120,27 @@ struct UndoRecovery {
   };
   std::vector<std::string> restored;
   std::vector<KeptFile> kept;
+  std::vector<std::string> left;
 };
-int RecoverInterruptedSaves(const char* folder, UndoRecovery* result);
+int RecoverInterruptedSaves(const char* folder, UndoRecovery* result, bool leaveChanged = false);
+
+// Hot undo files: before a process writes the table file table (locks a
+// record or the table, starts changing it in a save, rebuilds a balance)
+// it puts back every undo file of a dead save in the table's folder that
+// covers the table, as the opening would; one that another survivor is
+// putting back is waited for, so it is applied once. Costs a look at the
+// folder's time while nothing changed there. -1 when an undo file that
+// covers the table cannot be applied (it is kept; writes to the table are
+// refused until dbreindex applies it), else 0.
+int PutBackHotSaves(const char* table, UndoRecovery* result);
+// Whether a dead save (or one being put back by another survivor) covers
+// table now: a lock had while waiting may have been the dead save's, which
+// goes back before the lock is used.
+bool HotSavesCover(const char* table);
+// Benchmark switch: both of the above do nothing while it is off (on at
+// start).
+void SetHotSaveCheck(bool on);
+
 
 // Temporary files ("<name>$<pid>_<n>.TMP") that the engine's safe file
 // creation leaves when its program is killed mid-way are removed from folder

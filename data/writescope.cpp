@@ -66,12 +66,15 @@ struct Kept {
 
 struct Save {
   std::string folder;
+  // Locks taken after this are the save's own; older ones are its caller's.
+  unsigned long long lockMark = d4lockMark();
   int depth = 1;
   bool failed = false;
   bool locks = false;
   int writes = 0;
   undo::File file;
   std::vector<Table> tables;
+  std::vector<Writer> lockers;  // handles locked through LockRecord / LockTable
   std::map<std::pair<int, long>, bool> kept;  // records kept, appended or not
   std::vector<Kept> order;                    // in the order they were kept
 };
@@ -79,6 +82,31 @@ struct Save {
 // One interface thread saves; a save of another thread would have its own.
 thread_local Save* g_save = nullptr;
 WriteScopeTestHook g_hook = nullptr;
+
+// Dead saves put back by the check before a write, for the activity log:
+// written once no save is in progress.
+thread_local bool g_checking = false;
+std::vector<std::string> g_putBackNames;
+
+void logPutBacks() {
+  if (g_save != nullptr || g_putBackNames.empty() || qv.cb4.state == nullptr) return;
+  auto names = std::move(g_putBackNames);
+  g_putBackNames.clear();
+  for (const std::string& n : names) WriteActivityLog(&qv, kMsgSavePutBack, n.c_str());
+}
+
+// Once per kept file and reason in a run.
+void reportKept(const UndoRecovery& found) {
+  static std::set<std::string> reported;
+  for (const UndoRecovery::KeptFile& kept : found.kept)
+    if (reported.insert(kept.path + kept.reason).second)
+      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), reasonText(kept.problem, kept.table, kept.detail).c_str());
+}
+
+bool knownTable(const Save& s, DATA4* d) {
+  const char* file = d4fileName(d);
+  return file != nullptr && std::any_of(s.tables.begin(), s.tables.end(), [&](const Table& t) { return t.path == file; });
+}
 
 int failSave(Save& s, int rc) {
   s.failed = true;
@@ -117,10 +145,13 @@ int changeRecord(DATA4* d, long rec, Change how) {
   if (rec < 1) return failSave(s, -1);
 
   // The record stays ours until the save ends. One the caller did not lock
-  // gets one try, never a wait.
+  // gets one try, never a wait, after any dead save over the table is back.
   if (d4lockTest(d, rec) <= 0) {
+    if (PutBackDeadSaves(d) != 0) return failSave(s, -1);
     int rc = d4lock(d, rec);
     if (rc != 0) return failSave(s, rc);
+  } else if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) {
+    return failSave(s, -1);
   }
   s.locks = true;
 
@@ -217,16 +248,39 @@ int endSave(Save& s) {
         // A buffer a failed write left changed must not be stored behind
         // the scope's back by the next move.
         if (!commit) d4changed(w.d, 0);
-        return d4unlock(w.d);
+        // A form holding its document across an edit keeps it.
+        return d4unlockAfter(w.d, s.lockMark);
       });
     }
     if (t.reader != nullptr) withErrorAside(t.cb, [&] { return d4close(t.reader); });
     t.reader = nullptr;
   }
+  // A record locked for the save and found unchanged is let go too.
+  for (Writer& w : s.lockers)
+    if (stillOpen(w.cb, w.d, w.alias)) withErrorAside(w.cb, [&] { return d4unlockAfter(w.d, s.lockMark); });
   return commit ? 0 : -1;
 }
 
 }  // namespace
+
+void NoteScopeLock(DATA4* d) {
+  if (g_save == nullptr || d == nullptr) return;
+  for (const Writer& w : g_save->lockers)
+    if (w.d == d) return;
+  g_save->lockers.push_back({d, d->codeBase, d4alias(d)});
+}
+
+int PutBackDeadSaves(DATA4* d) {
+  if (d == nullptr || g_checking) return 0;
+  g_checking = true;
+  UndoRecovery found;
+  int rc = PutBackHotSaves(d4fileName(d), &found);
+  g_checking = false;
+  g_putBackNames.insert(g_putBackNames.end(), found.restored.begin(), found.restored.end());
+  reportKept(found);
+  logPutBacks();
+  return rc;
+}
 
 WriteScope::WriteScope(const char* folder) {
   if (g_save != nullptr) {
@@ -255,6 +309,7 @@ int WriteScope::Commit() {
   result_ = endSave(s);
   delete g_save;
   g_save = nullptr;
+  logPutBacks();
   return result_;
 }
 
@@ -282,6 +337,7 @@ int WriteScope::Append(DATA4* d) {
   Save& s = *g_save;
   if (s.failed) return -1;
   const int n = ++s.writes;
+  if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) return failSave(s, -1);
 
   // The number the record will get holds only under the append lock.
   bool took = false;
@@ -321,7 +377,6 @@ int WriteScope::Append(DATA4* d) {
 void SetWriteScopeTestHook(WriteScopeTestHook hook) { g_hook = hook; }
 
 void RecoverCompanySaves(CQVData* db, const char* folder) {
-  static std::set<std::string> reported;
   // The undo recovery opens the tables shared, which the engine refuses
   // while a killed writer's mark stands: their indexes are rebuilt first.
   // A table another user holds open is named by the engine's refusal.
@@ -330,7 +385,9 @@ void RecoverCompanySaves(CQVData* db, const char* folder) {
   RecoverInterruptedSaves(folder, &found);
   for (const std::string& names : found.restored)
     if (db != nullptr) WriteActivityLog(db, kMsgSavePutBack, names.c_str());
+  // A record changed by someone else: the activity log names it too.
   for (const UndoRecovery::KeptFile& kept : found.kept)
-    if (reported.insert(kept.path + kept.reason).second)
-      ShowErrorBox(kMsgUndoKept, kept.path.c_str(), reasonText(kept.problem, kept.table, kept.detail).c_str());
+    if (db != nullptr && kept.problem == UndoProblem::ChangedSince)
+      WriteActivityLog(db, kMsgUndoKept, kept.path.c_str(), reasonText(kept.problem, kept.table, kept.detail).c_str());
+  reportKept(found);
 }

@@ -8,9 +8,11 @@
 //
 // Scopes nest: an inner scope joins the outer one, and the outermost decides.
 // Every record the scope changed stays locked until the outermost scope ends;
-// then the scope releases the locks of each table it wrote (d4unlock), so
-// inside a scope leave unlocking to it. The engines of the tables a scope
-// wrote live until it ends. Running-number counters are written outside any scope
+// then the scope releases, on each table it wrote, the locks taken since the
+// outermost scope began (its own and its caller's inside it), so inside a
+// scope leave unlocking to it. Locks held before the scope began stay held:
+// a form keeps its document and customer across an edit that saves. The
+// engines of the tables a scope wrote live until it ends. Running-number counters are written outside any scope
 // (NextRunningNumber writes directly) and are never put back.
 //
 //   WriteScope save;                     // undo file in the data folder
@@ -73,8 +75,23 @@ enum class WriteScopeStage { BeforeChange, AfterChange };
 using WriteScopeTestHook = int (*)(int write, WriteScopeStage stage);
 void SetWriteScopeTestHook(WriteScopeTestHook hook);
 
+// A dead save (an undo file whose program is gone) that covers d's table is
+// put back before this process locks or writes the table: LockRecord,
+// LockTable, the scope's first change of a table and the balance rebuild
+// call it first. Put-backs go to the activity log once no save is in
+// progress; an undo file that cannot be applied is kept, shown (639, once)
+// and refuses the write: -1, else 0.
+int PutBackDeadSaves(DATA4* d);
+
+// LockRecord and LockTable tell an open save about the handles they locked:
+// its end lets go of what was locked since it began on those too, written
+// or not.
+void NoteScopeLock(DATA4* d);
+
 // The company opening's part: the indexes that killed writers left marked
-// rebuilt (data/undofile.h), then recovery of the data folder, an activity-log
-// entry in db naming the tables of each save put back, and a message for
-// each undo file kept (once per file in a run).
+// rebuilt (data/undofile.h), then recovery of the data folder (which cuts
+// back the records a killed append left past a table's count), an
+// activity-log entry in db naming the tables of each save put back (and the
+// record someone else changed), and a message for each undo file kept (once
+// per file in a run).
 void RecoverCompanySaves(CQVData* db, const char* folder);

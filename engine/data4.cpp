@@ -85,6 +85,11 @@ namespace {
 // outlives a write made through another handle of the same file.
 std::atomic<uint64_t> g_writeGeneration{0};
 
+// Counts the locks the process takes: a lock's number tells a save's own
+// locks from those its caller held before (d4unlockAfter).
+std::atomic<uint64_t> g_lockSerial{0};
+uint64_t nextLockSerial() { return g_lockSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 constexpr size_t kReadAhead = 64 * 1024;
 
 bool isMemoType(const FieldDesc& f, bool vfp) {
@@ -524,6 +529,7 @@ int appendRecord(DATA4* d) {
     if (rc != 0) return rc;
     took = true;
     t.appendLocked = true;
+    t.appendSerial = nextLockSerial();
     t.appendTemp = true;
   }
   auto release = [&] {
@@ -1155,7 +1161,7 @@ int compactIntoNewFile(DATA4* d, long first, long last, bool dropDeleted) {
     if (t.fileLocked) t.file.lock(kLockFileStart, kLockFileLen, true);
     if (t.appendLocked && !t.fileLocked) t.file.lock(kLockAppend, 1, true);
     if (!t.fileLocked)
-      for (long r : t.lockedRecords) t.file.lock(recordLockByte(r), 1, true);
+      for (const auto& held : t.lockedRecords) t.file.lock(recordLockByte(held.first), 1, true);
   }
   t.lastCount = written;
   t.header.count = static_cast<uint32_t>(written);
@@ -1272,7 +1278,7 @@ int d4lock(DATA4* d, long rec) {
   autoUnlock(d);
   int rc = tryLock(t, t.file, recordLockByte(rec), 1);
   if (rc == 0) {
-    t.lockedRecords.insert(rec);
+    t.lockedRecords[rec] = nextLockSerial();
     if (t.cacheShared) dropReadAhead(t);
   }
   return rc;
@@ -1286,6 +1292,7 @@ int d4lockAppend(DATA4* d) {
   int rc = tryLock(t, t.file, kLockAppend, 1);
   if (rc == 0) {
     t.appendLocked = true;
+    t.appendSerial = nextLockSerial();
     if (t.cacheShared) dropReadAhead(t);
     readCount(t);
     t.countGeneration = g_writeGeneration.load(std::memory_order_relaxed);
@@ -1312,6 +1319,7 @@ int d4lockAll(DATA4* d) {
   int rc = tryLock(t, t.file, kLockFileStart, kLockFileLen);
   if (rc == 0) {
     t.fileLocked = true;
+    t.fileSerial = nextLockSerial();
     dropReadAhead(t);
     readCount(t);
     t.countGeneration = g_writeGeneration.load(std::memory_order_relaxed);
@@ -1348,5 +1356,46 @@ int d4unlock(DATA4* d) {
   t.fileLocked = false;
   t.appendLocked = false;
   t.lockedRecords.clear();
+  return rc;
+}
+
+unsigned long long d4lockMark(void) { return g_lockSerial.load(std::memory_order_relaxed); }
+
+int d4unlockAfter(DATA4* d, unsigned long long mark) {
+  if (d == nullptr) return -1;
+  Data4Impl& t = *d->impl;
+  int rc = d4flush(d);
+  const bool dropFile = t.fileLocked && t.fileSerial > mark;
+  const bool dropAppend = t.appendLocked && t.appendSerial > mark;
+  std::vector<long> kept;
+  for (auto it = t.lockedRecords.begin(); it != t.lockedRecords.end();) {
+    if (it->second > mark) {
+      // Under a file lock kept, the byte stays locked with the rest.
+      if (!t.fileLocked) t.file.unlock(recordLockByte(it->first), 1);
+      it = t.lockedRecords.erase(it);
+    } else {
+      kept.push_back(it->first);
+      ++it;
+    }
+  }
+  if (dropAppend && !t.fileLocked) t.file.unlock(kLockAppend, 1);
+  if (dropFile) {
+    // The range goes except the bytes of the locks still held, which stay
+    // locked throughout (never released and taken again).
+    std::vector<std::pair<uint64_t, uint64_t>> held;  // start, length
+    for (long r : kept) held.push_back({recordLockByte(r), 1});
+    if (t.appendLocked && !dropAppend) held.push_back({kLockAppend, 1});
+    std::sort(held.begin(), held.end());
+    uint64_t from = kLockFileStart;
+    for (const auto& [start, len] : held) {
+      if (start > from) t.file.unlock(from, start - from);
+      from = start + len;
+    }
+    const uint64_t end = kLockFileStart + kLockFileLen;
+    if (end > from) t.file.unlock(from, end - from);
+    t.fileLocked = false;
+    if (t.accessMode == OPEN4DENY_NONE) dropReadAhead(t);  // others may write now
+  }
+  if (dropAppend) t.appendLocked = false;
   return rc;
 }

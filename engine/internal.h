@@ -70,10 +70,13 @@ struct Data4Impl {
   bool isClone = false;
   bool readOnly = false;
   int accessMode = 0;
-  // Locks held through this handle.
-  std::set<long> lockedRecords;
+  // Locks held through this handle, each with the process's lock count
+  // when it was taken (d4unlockAfter).
+  std::map<long, uint64_t> lockedRecords;
   bool appendLocked = false;
   bool fileLocked = false;
+  uint64_t appendSerial = 0;
+  uint64_t fileSerial = 0;
   // Read-ahead buffer, used only while nobody else can write the table.
   bool optimize = false;
   bool optimizeWrite = false;

@@ -261,6 +261,11 @@ int d4lockTest(DATA4* d, long rec);
 int d4lockTestAppend(DATA4* d);
 int d4lockTestFile(DATA4* d);
 int d4unlock(DATA4* d);
+// Our names. A mark of the locks this process has taken so far, and the
+// release of only those locks of d (records, append position, file lock)
+// taken after a mark: the older ones stay held. Flushes as d4unlock.
+unsigned long long d4lockMark(void);
+int d4unlockAfter(DATA4* d, unsigned long long mark);
 
 // ---------------------------------------------------------------------------
 // Indexes and tags. A tag belongs to its index and is shared by a table and

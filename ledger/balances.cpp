@@ -124,11 +124,20 @@ int WriteBalance(DATA4* b, long rec) {
   return d4write(b, rec, 0);
 }
 
+// A rebuild reads the journal and writes the balances: a dead save over
+// either is put back first. False when one cannot be (it was shown).
+bool DeadSavesPutBack(CQVData* db, DATA4* b) {
+  for (DATA4* d : {b, db->GLJNL_data, db->GLJNLIT_data})
+    if (d != nullptr && PutBackDeadSaves(d) != 0) return false;
+  return true;
+}
+
 // Rebuilds the current record's period n under its lock. False when the
 // record could not be locked (then nothing is written).
 bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
   const long rec = d4recNo(b);
   const bool held = d4lockTest(b, rec) > 0;
+  if (!DeadSavesPutBack(db, b)) return false;
   if (!held) {
     if (d4lock(b, rec) != 0) return false;
     // What the last holder wrote.
@@ -160,7 +169,11 @@ int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
   BalanceFields f = Fields(b);
   WriteScope save;
   auto found = [&] { return d4seekN(b, key, kKeyLength) == 0 && !d4eof(b); };
-  auto lock = [&](int append) { return wait ? LockRecord(b, append) : append ? d4lockAppend(b) : d4lock(b, d4recNo(b)); };
+  auto lock = [&](int append) {
+    if (wait) return LockRecord(b, append);
+    if (PutBackDeadSaves(b) != 0) return -1;
+    return append ? d4lockAppend(b) : d4lock(b, d4recNo(b));
+  };
   if (!found()) {
     if (lock(1) != 0) {
       save.Fail();
@@ -472,6 +485,7 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   if (acc == nullptr || b == nullptr || tab == nullptr || SelectGLJNL1(*db) == nullptr ||
       SelectGLJNLIT2(*db) == nullptr)
     return;
+  if (!DeadSavesPutBack(db, b)) return;
   GLACC_FLD* af = GetFldGLACC(*db);
   ISTAB_FLD* tf = GetFldISTAB(*db);
   std::unordered_map<std::string, int> vouchers;

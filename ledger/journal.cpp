@@ -498,7 +498,7 @@ int CheckVoucherFree(CQVData* db, const char* number) {
     ShowErrorBox(kMsgVoucherPostedProtected);
     return -3;
   }
-  if (d4lock(h, rec) != 0) {
+  if (PutBackDeadSaves(h) != 0 || d4lock(h, rec) != 0) {
     ShowErrorBox(kMsgVoucherLocked, std::string(number, 12).c_str());
     return -2;
   }

@@ -22,6 +22,7 @@
 
 #include "data/company_fixture.h"
 #include "data/undofile.h"
+#include "support/oracle.h"
 #include "support/processes.h"
 
 namespace {
@@ -457,6 +458,88 @@ TEST_F(WriteScopeTest, ChangedRecordsStayLockedUntilTheScopeEnds) {
   EXPECT_EQ(std::string(f4str(d4field(theirs, "BAL"))), "       10.00");
 }
 
+// Whether another process can lock record rec of table (0: the whole table)
+// right now; it lets go at once.
+bool lockableByAnotherProcess(const std::string& folder, const char* table, long rec) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    Engine e;
+    DATA4* d = e.open(folder, table);
+    if (d == nullptr) _exit(2);
+    _exit((rec == 0 ? d4lockAll(d) : d4lock(d, rec)) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A form holds its document and its customer across an edit; a save inside
+// the edit writes them and a line, takes a lock of its own and appends. At
+// its end, committed or failed, only what the save locked is free.
+TEST_F(WriteScopeTest, TheScopeReleasesOnlyTheLocksTakenSinceItBegan) {
+  struct Case {
+    const char* name;
+    bool fail;
+    bool cardTableInside;  // the save locks the whole CARD table itself
+  };
+  const Case cases[] = {{"committed", false, false},
+                        {"failed", true, false},
+                        {"committed under a table lock of its own", false, true},
+                        {"failed under a table lock of its own", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = fresh("held");
+    Engine form;
+    DATA4* hdr = form.open(folder, "HDR");
+    DATA4* line = form.open(folder, "LINE");
+    DATA4* card = form.open(folder, "CARD");
+    ASSERT_EQ(d4go(hdr, 2), 0);
+    ASSERT_EQ(LockRecord(hdr, 0), 0);
+    ASSERT_EQ(d4go(card, 2), 0);
+    ASSERT_EQ(LockRecord(card, 0), 0);
+    {
+      WriteScope save(folder.c_str());
+      if (c.cardTableInside) {
+        ASSERT_EQ(LockTable(card), 0);
+      }
+      assignAll(hdr, {{"AMOUNT", "12.00"}});
+      ASSERT_EQ(save.Write(hdr, 2), 0);
+      assignAll(card, {{"BAL", "3.00"}});
+      ASSERT_EQ(save.Write(card, 2), 0);
+      ASSERT_EQ(d4go(card, 3), 0);
+      ASSERT_EQ(LockRecord(card, 0), 0);
+      assignAll(card, {{"BAL", "4.00"}});
+      ASSERT_EQ(save.Write(card, 3), 0);
+      ASSERT_EQ(d4go(line, 1), 0);
+      assignAll(line, {{"QTY", "8.00"}});
+      ASSERT_EQ(save.Write(line, 1), 0);
+      d4blank(line);
+      assignAll(line, {{"DOCNUM", "IV002"}, {"SEQ", "4"}});
+      ASSERT_EQ(save.Append(line), 0);
+      if (c.fail) save.Fail();
+      EXPECT_EQ(save.Commit(), c.fail ? -1 : 0);
+    }
+    EXPECT_FALSE(lockableByAnotherProcess(folder, "HDR", 2));
+    EXPECT_FALSE(lockableByAnotherProcess(folder, "CARD", 2));
+    EXPECT_FALSE(lockableByAnotherProcess(folder, "CARD", 0));
+    EXPECT_EQ(d4lockTest(hdr, 2), 1);
+    EXPECT_EQ(d4lockTest(card, 2), 1);
+    EXPECT_EQ(d4lockTestFile(card), 0);
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "CARD", 3));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "CARD", 4));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "LINE", 1));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "LINE", 7));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "LINE", 0));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "HDR", 1));
+    // The form's own end of the edit frees the rest.
+    d4unlock(hdr);
+    d4unlock(card);
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "HDR", 0));
+    EXPECT_TRUE(lockableByAnotherProcess(folder, "CARD", 0));
+  }
+}
+
 TEST_F(WriteScopeTest, AnUndoFileThatCannotBeAppliedIsKept) {
   const std::string folder = fresh("t");
   // A program dies in the middle of a save...
@@ -514,7 +597,8 @@ class KilledSaveTest : public CompanyFixture {
  public:
   void SetUp() override {
     CompanyFixture::SetUp();
-    std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "580\tput back %s\n639\tkept %s (%s)\n643\tno index %s %s\n";
+    std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "580\tput back %s\n639\tkept %s (%s)\n643\tno index %s %s\n"
+                                                                 "646\tchanged %s record %s\n";
     writeCompany();
   }
 
@@ -620,6 +704,305 @@ TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile)
   ASSERT_EQ(OpenCompanyData(&db), 0);
   EXPECT_TRUE(undoFiles(folder).empty());
   EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
+}
+
+// A program killed at write n of ops (before or after that change).
+void runKilled(const std::string& folder, const std::vector<Op>& ops, int n, WriteScopeStage stage) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    static int killAt;
+    static WriteScopeStage killStage;
+    killAt = n;
+    killStage = stage;
+    SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+      if (write == killAt && s == killStage) kill(getpid(), SIGKILL);
+      return 0;
+    });
+    Engine e;
+    runScript(e, folder, ops);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// What another user does after the kill, through the engine alone (as a
+// program that bypassed the check would).
+void appendLineUnchecked(const std::string& folder, const char* docnum) {
+  Engine e;
+  DATA4* line = e.open(folder, "LINE");
+  ASSERT_NE(line, nullptr);
+  d4blank(line);
+  assignAll(line, {{"DOCNUM", docnum}, {"SEQ", "1"}, {"ITEM", "IT5"}, {"QTY", "5.00"}, {"TEXT", "survivor"}});
+  ASSERT_EQ(d4append(line), 0);
+}
+
+// CARD's records as they were before any save, written back by hand (as a
+// survivor that put back its part would have).
+void restoreCards(const std::string& pristine, const std::string& folder) {
+  Engine e;
+  DATA4* from = e.open(pristine, "CARD");
+  DATA4* to = e.open(folder, "CARD");
+  ASSERT_TRUE(from != nullptr && to != nullptr);
+  for (long rec = 1; rec <= d4recCount(from); ++rec) {
+    ASSERT_EQ(d4go(from, rec), 0);
+    ASSERT_EQ(d4go(to, rec), 0);
+    for (const char* name : {"ITEM", "BAL"}) f4assign(d4field(to, name), f4str(d4field(from, name)));
+    f4memoAssign(d4field(to, "REMARK"), f4memoStr(d4field(from, "REMARK")));
+    ASSERT_EQ(d4write(to, rec, 0), 0);
+  }
+  // The card the save appended goes too.
+  for (long rec = d4recCount(from) + 1; rec <= d4recCount(to); ++rec) {
+    ASSERT_EQ(d4go(to, rec), 0);
+    ASSERT_EQ(d4delete(to), 0);
+  }
+}
+
+// The dead save's own append never happened and a later record took its
+// number; the dead save rewrote a record twice; it moved a memo; another
+// survivor had already put one of its three tables back. Whether the next
+// company opening or the next process to write puts it back, the tables end
+// as if the dead save had never run, beside what others did since.
+TEST_F(KilledSaveTest, RecoveryCases) {
+  const std::vector<Op> appendAfterCard = {
+      {Op::Rewrite, "CARD", 2, {{"BAL", "1.00"}}},
+      {Op::Append, "LINE", 0, {{"DOCNUM", "IV009"}, {"SEQ", "1"}, {"ITEM", "IT9"}, {"TEXT", "dead"}}},
+  };
+  const std::vector<Op> twiceRewritten = {
+      {Op::Rewrite, "LINE", 1, {{"QTY", "7.00"}, {"TEXT", longText('l', 500)}}},
+      {Op::Rewrite, "CARD", 1, {{"BAL", "2.00"}}},
+      {Op::Rewrite, "LINE", 1, {{"SEQ", "9"}, {"TEXT", "second"}}},
+  };
+  const std::vector<Op> memoMoved = {
+      {Op::Rewrite, "HDR", 1, {{"NOTE", longText('m', 900)}}},
+      {Op::Rewrite, "CARD", 2, {{"REMARK", longText('q', 700)}}},
+  };
+  const std::vector<Op> threeTables = {
+      {Op::Rewrite, "HDR", 2, {{"AMOUNT", "1.00"}, {"NOTE", "three"}}},
+      {Op::Append, "LINE", 0, {{"DOCNUM", "IV002"}, {"SEQ", "4"}, {"ITEM", "IT3"}}},
+      {Op::Rewrite, "CARD", 3, {{"BAL", "3.00"}, {"REMARK", "three"}}},
+      {Op::Append, "CARD", 0, {{"ITEM", "IT8"}, {"BAL", "8.00"}}},
+  };
+  struct Case {
+    const char* name;
+    const std::vector<Op>* ops;
+    int killAt;
+    WriteScopeStage stage;
+    std::function<void(const std::string& pristine, const std::string& folder)> meanwhile;
+  };
+  const Case cases[] = {
+      {"append logged but not made, then the number reused", &appendAfterCard, 2, WriteScopeStage::BeforeChange,
+       [](const std::string&, const std::string& f) { appendLineUnchecked(f, "IV010"); }},
+      {"a record rewritten twice", &twiceRewritten, 3, WriteScopeStage::AfterChange, nullptr},
+      {"a memo moved", &memoMoved, 2, WriteScopeStage::AfterChange, nullptr},
+      {"three tables, one put back by another survivor", &threeTables, 4, WriteScopeStage::AfterChange,
+       [](const std::string& pristine, const std::string& f) { restoreCards(pristine, f); }},
+  };
+  const std::string folder = data();
+  const std::string pristine = dir.path() + "/pristine";
+  fs::create_directories(pristine);
+  makeTables(pristine);
+  for (const Case& c : cases) {
+    for (bool atOpening : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (atOpening ? ", at the opening" : ", by the next writer"));
+      // What the tables hold when only the others' work happened.
+      const std::string expectedFolder = dir.path() + "/expected";
+      fs::remove_all(expectedFolder);
+      fs::create_directories(expectedFolder);
+      makeTables(expectedFolder);
+      if (c.meanwhile) c.meanwhile(pristine, expectedFolder);
+      const std::string expected = tableState(expectedFolder);
+      const auto expectedCounts = counts(expectedFolder);
+
+      makeTables(folder);
+      runKilled(folder, *c.ops, c.killAt, c.stage);
+      ASSERT_EQ(undoFiles(folder).size(), 1u);
+      if (c.meanwhile) c.meanwhile(pristine, folder);
+      if (atOpening) {
+        ASSERT_EQ(OpenCompanyData(&db), 0);
+      } else {
+        // Another process locks a card: the dead save is put back first.
+        Engine e;
+        DATA4* card = e.open(folder, "CARD");
+        ASSERT_EQ(d4go(card, 4), 0);
+        ASSERT_EQ(LockRecord(card, 0), 0);
+      }
+      EXPECT_TRUE(messages.boxes.empty());
+      EXPECT_TRUE(undoFiles(folder).empty());
+      EXPECT_EQ(tableState(folder, expectedCounts), expected);
+      messages.boxes.clear();
+    }
+  }
+}
+
+// A record someone else truly changed after the dead save (only a program
+// that bypassed the check can): nothing of the save is put back, the file is
+// kept and named with the record, and writes to its tables are refused
+// until the supervisor's dbreindex puts the rest back.
+TEST_F(KilledSaveTest, ARecordChangedBySomeoneElseKeepsTheSaveAndRefusesWritesToItsTables) {
+  const std::string folder = data();
+  makeTables(folder);
+  const std::vector<Op> save = {
+      {Op::Rewrite, "HDR", 2, {{"AMOUNT", "5.00"}}},
+      {Op::Append, "LINE", 0, {{"DOCNUM", "IV002"}, {"SEQ", "4"}, {"ITEM", "IT3"}}},
+      {Op::Rewrite, "CARD", 3, {{"BAL", "3.00"}}},
+  };
+  runKilled(folder, save, 3, WriteScopeStage::AfterChange);
+  {
+    Engine e;
+    DATA4* hdr = e.open(folder, "HDR");
+    ASSERT_EQ(d4go(hdr, 2), 0);
+    assignAll(hdr, {{"AMOUNT", "6.00"}});
+    ASSERT_EQ(d4write(hdr, 2, 0), 0);
+  }
+  const std::string changed = tableState(folder);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  ASSERT_EQ(messages.numbers(), std::vector<int>{639});
+  EXPECT_NE(messages.boxes[0].text.find("HDR"), std::string::npos) << messages.boxes[0].text;
+  EXPECT_EQ(undoFiles(folder).size(), 1u);
+  EXPECT_EQ(tableState(folder), changed);
+
+  {
+    Engine e;
+    DATA4* card = e.open(folder, "CARD");
+    ASSERT_EQ(d4go(card, 1), 0);
+    EXPECT_EQ(LockRecord(card, 0), -1);
+    EXPECT_EQ(d4lockTest(card, 1), 0);
+    WriteScope s(folder.c_str());
+    assignAll(card, {{"BAL", "9.00"}});
+    EXPECT_EQ(s.Write(card, 1), -1);
+    EXPECT_EQ(s.Commit(), -1);
+  }
+  EXPECT_EQ(tableState(folder), changed);
+
+  UndoRecovery found;
+  EXPECT_EQ(RecoverInterruptedSaves(folder.c_str(), &found, true), 0);
+  EXPECT_EQ(found.left, std::vector<std::string>{"HDR record 2"});
+  EXPECT_TRUE(undoFiles(folder).empty());
+  Engine e;
+  DATA4* hdr = e.open(folder, "HDR");
+  DATA4* line = e.open(folder, "LINE");
+  DATA4* card = e.open(folder, "CARD");
+  ASSERT_EQ(d4go(hdr, 2), 0);
+  EXPECT_EQ(std::string(f4str(d4field(hdr, "AMOUNT"))), "        6.00");  // the other user's amount stays
+  ASSERT_EQ(d4go(card, 3), 0);
+  EXPECT_EQ(std::string(f4str(d4field(card, "BAL"))), "       20.00");  // the rest is put back
+  ASSERT_EQ(d4go(line, 7), 0);
+  EXPECT_TRUE(d4deleted(line));
+}
+
+// Two survivors meet one dead save at once: it is put back once, by one.
+TEST_F(KilledSaveTest, TwoSurvivorsPutADeadSaveBackOnce) {
+  const std::string folder = data();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    makeTables(folder);
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    runKilled(folder, kNewDocument, 7, WriteScopeStage::AfterChange);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        char start;
+        if (read(go[0], &start, 1) != 1) _exit(2);
+        Engine e;
+        DATA4* d = e.open(folder, child == 0 ? "CARD" : "LINE");
+        UndoRecovery found;
+        int rc = PutBackHotSaves(d4fileName(d), &found);
+        _exit(rc != 0 || !found.kept.empty() ? 3 : found.restored.size() == 1 ? 10 : 11);
+      }
+      children.push_back(pid);
+    }
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    close(go[1]);
+    int restored = 0;
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_NE(WEXITSTATUS(status), 3);
+      restored += WEXITSTATUS(status) == 10;
+    }
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(tableState(folder, countsBefore), before);
+  }
+}
+
+// An append killed after its record but before the count: the engine never
+// counts the record, and once the dead save is put back (by the survivor's
+// next save, or at the next opening) other xBase readers see exactly the
+// engine's records too.
+TEST_F(KilledSaveTest, AKilledAppendLeavesNoRecordOtherReadersSee) {
+  QV_REQUIRE_ORACLE(qvtest::pythonOracle(), "python3 with dbf and dbfread");
+  const std::string folder = data();
+  const std::string line = folder + "/LINE.DBF";
+  const std::vector<Op> save = {
+      {Op::Rewrite, "CARD", 2, {{"BAL", "1.00"}}},
+      {Op::Append, "LINE", 0, {{"DOCNUM", "IV009"}, {"SEQ", "1"}, {"ITEM", "PHANTOM"}}},
+  };
+  for (bool atOpening : {false, true}) {
+    SCOPED_TRACE(atOpening ? "after a reopening" : "after the survivor's next save");
+    makeTables(folder);
+    runKilled(folder, save, 2, WriteScopeStage::BeforeChange);
+    // The engine had written the record and its end mark, not the count.
+    long width = 0;
+    size_t size = 0;
+    {
+      Engine e;
+      DATA4* d = e.open(folder, "LINE");
+      width = d4recWidth(d);
+      size = static_cast<size_t>(fs::file_size(line));
+      std::string record(static_cast<size_t>(width), ' ');
+      std::memcpy(record.data() + 1, "IV009     ", 10);
+      std::ofstream f(line, std::ios::binary | std::ios::in | std::ios::out);
+      f.seekp(static_cast<std::streamoff>(size - 1));
+      f << record << '\x1A';
+    }
+    ASSERT_EQ(fs::file_size(line), size + static_cast<size_t>(width));
+    if (atOpening) {
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+    } else {
+      Engine e;
+      DATA4* card = e.open(folder, "CARD");
+      WriteScope s(folder.c_str());
+      ASSERT_EQ(d4go(card, 3), 0);
+      assignAll(card, {{"BAL", "33.00"}});
+      ASSERT_EQ(s.Write(card, 3), 0);
+      ASSERT_EQ(s.Commit(), 0);
+    }
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(fs::file_size(line), size);
+    std::vector<std::pair<bool, std::string>> engine;
+    {
+      Engine e;
+      DATA4* d = e.open(folder, "LINE");
+      for (long rec = 1; rec <= d4recCount(d); ++rec) {
+        d4go(d, rec);
+        engine.push_back({d4deleted(d) != 0, f4str(d4field(d, "DOCNUM"))});
+      }
+    }
+    std::string error;
+    qvtest::Json pydbf = qvtest::runHelper(qvtest::pythonOracle(), "oracle_pydbf.py", {"read", line}, {}, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    qvtest::Json dbfread = qvtest::runHelper(qvtest::pythonOracle(), "oracle_dbfread.py", {line}, {}, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(pydbf["records"].size(), engine.size());
+    for (size_t i = 0; i < engine.size(); ++i) {
+      EXPECT_EQ(pydbf["records"][i]["deleted"].boolean(), engine[i].first) << i;
+      EXPECT_EQ(pydbf["records"][i]["values"]["DOCNUM"].str(), engine[i].second) << i;
+    }
+    EXPECT_EQ(dbfread["live"].size() + dbfread["deleted"].size(), engine.size());
+    EXPECT_EQ(dbfread["header"]["count"].number(), engine.size());
+  }
 }
 
 // The change mark of a table (byte 14 of its header), read from the file.

@@ -113,6 +113,55 @@ TEST_F(LockTest, UnlockAutoFreesEarlierLocksWhenAsked) {
   EXPECT_EQ(d4lockTest(a, 2), 1);  // 0 keeps every lock
 }
 
+// The locks taken after a mark go; older ones stay, also where a file lock
+// taken after the mark covered them.
+TEST_F(LockTest, UnlockAfterAMarkKeepsTheOlderLocks) {
+  struct Case {
+    const char* name;
+    bool appendBefore;
+    bool fileAfter;
+  };
+  const Case cases[] = {{"records only", false, false},
+                        {"append lock held before", true, false},
+                        {"file lock taken after", false, true},
+                        {"append before, file lock after", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DATA4* a = d4open(&cb, path().c_str());
+    DATA4* b = d4open(&other, path().c_str());
+    ASSERT_EQ(d4lock(a, 2), 0);
+    ASSERT_EQ(d4lock(a, 7), 0);
+    if (c.appendBefore) {
+      ASSERT_EQ(d4lockAppend(a), 0);
+    }
+    const unsigned long long mark = d4lockMark();
+    ASSERT_EQ(d4lock(a, 3), 0);
+    ASSERT_EQ(d4lock(a, 7), 0);  // held already: stays the older lock
+    if (c.fileAfter) {
+      ASSERT_EQ(d4lockAll(a), 0);
+    } else if (!c.appendBefore) {
+      ASSERT_EQ(d4lockAppend(a), 0);
+    }
+    ASSERT_EQ(d4unlockAfter(a, mark), 0);
+    EXPECT_EQ(d4lockTest(a, 2), 1);
+    EXPECT_EQ(d4lockTest(a, 7), 1);
+    EXPECT_EQ(d4lockTest(a, 3), 0);
+    EXPECT_EQ(d4lockTestFile(a), 0);
+    EXPECT_EQ(d4lockTestAppend(a), c.appendBefore ? 1 : 0);
+    EXPECT_EQ(d4lock(b, 2), r4locked);
+    EXPECT_EQ(d4lock(b, 7), r4locked);
+    EXPECT_EQ(d4lockAppend(b), c.appendBefore ? r4locked : 0);
+    EXPECT_EQ(d4lock(b, 3), 0);
+    EXPECT_EQ(d4lock(b, 9), 0);
+    d4unlock(b);
+    d4unlock(a);
+    EXPECT_EQ(d4lockAll(b), 0);
+    d4unlock(b);
+    d4close(a);
+    d4close(b);
+  }
+}
+
 TEST_F(LockTest, AccessModesShareOrDenyTheFile) {
   cb.errOpen = 0;
   other.errOpen = 0;

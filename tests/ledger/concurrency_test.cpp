@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +21,8 @@
 #include "data/writescope.h"
 #include "ledger/balances.h"
 #include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "ledger/vat.h"
 #include "ledger_fixture.h"
 #include "support/processes.h"
 
@@ -192,6 +198,224 @@ TEST_F(LedgerProcessTest, TwoPostersAndAQueryKeepTheLedgerWhole) {
       auto lazy = totals(key, p);
       EXPECT_TRUE(Near(lazy.first, s.first) && Near(lazy.second, s.second)) << key << " period " << p;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Documents of two programs into one company, one of them killed.
+
+class KilledPosterTest : public LedgerProcessTest {
+ public:
+  void SetUp() override {
+    LedgerProcessTest::SetUp();
+    for (const char* c : {"C001", "C002"})
+      appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", c}, {"CUSNAM", c}, {"ACCNUM", "1200"}});
+    appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Supplier"}, {"ACCNUM", "2100"}});
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZZ"}});
+  }
+
+  static void setNumber(DATA4* d, const char* field, double value) { f4assignDouble(d4field(d, field), value); }
+  static void setText(DATA4* d, const char* field, const std::string& value) { f4assign(d4field(d, field), value.c_str()); }
+
+  // One document's save: the document, its customer's or supplier's
+  // balance, its VAT entry and its voucher, or for a receipt its share of
+  // the day's merged receipt voucher. 1 saved, 0 put back.
+  int saveDocument(char kind, const std::string& number, long master, double net, const std::string& merged) {
+    const double vat = std::round(net * 7) / 100, total = net + vat;
+    DATA4* run = UseISRUN(db);
+    if (run == nullptr || d4go(run, 1) != 0) return 0;
+    LedgerSave save(&db);
+    WriteScope& scope = save.scope();
+    const bool payable = kind == 'P';
+    DATA4* doc = payable ? UseAPTRN(db) : UseARTRN(db);
+    DATA4* mas = payable ? UseAPMAS(db) : UseARMAS(db);
+    if (doc == nullptr || mas == nullptr || d4go(mas, master) != 0 || LockRecord(mas, 0) != 0) {
+      save.Fail();
+      return save.Commit();
+    }
+    const double owed = kind == 'R' ? -net : total;
+    setNumber(mas, "BALANCE", f4double(d4field(mas, "BALANCE")) + owed);
+    if (scope.Write(mas, master) != 0) save.Fail();
+    d4blank(doc);
+    setText(doc, "RECTYP", kind == 'R' ? "9" : "3");
+    setText(doc, "DOCNUM", number);
+    setText(doc, "DOCDAT", "20260310");
+    setText(doc, payable ? "SUPCOD" : "CUSCOD", f4str(d4field(mas, payable ? "SUPCOD" : "CUSCOD")));
+    setText(doc, "YOUREF", merged);
+    setText(doc, "FLGVAT", "1");
+    if (kind == 'R') {
+      setNumber(doc, "NETAMT", net);
+    } else {
+      setText(doc, "VATDAT", "20260310");
+      setNumber(doc, "NETVAL", net);
+      setNumber(doc, "VATAMT", vat);
+      setNumber(doc, "NETAMT", total);
+    }
+    if (!save.failed() && scope.Append(doc) != 0) save.Fail();
+    if (!save.failed()) {
+      if (kind == 'S') {
+        if (WriteSalesVat(&db, -1) != 1 || PostArVoucher(&db, 3, 15) != 1) save.Fail();
+      } else if (kind == 'P') {
+        if (WritePurchaseVat(&db, -1, nullptr) != 1 || PostApVoucher(&db, 3, 8) != 1) save.Fail();
+      } else {
+        VoucherHeader h = MakeVoucherHeader("02", "20260310", merged.c_str());
+        JournalLine lines[] = {MakeJournalLine(1, "1100", "", '0', net), MakeJournalLine(2, "1200", "", '1', net)};
+        if (WriteJournalVoucher(&db, kJournalMerge, &h, lines, 2, 1) != 1) save.Fail();
+      }
+    }
+    return save.Commit();
+  }
+
+  // The child's loop: documents numbered by child, each save retried after
+  // a refusal. A kill hook stops the child at one write of its saves.
+  int poster(int child, int documents, unsigned seed) {
+    std::mt19937 rng(seed);
+    for (int i = 0; i < documents; ++i) {
+      const char kind = "SPR"[i % 3];
+      const std::string number = std::string(1, kind) + std::to_string(child) + std::to_string(10000 + i);
+      const double net = (100 + static_cast<int>(rng() % 90000)) / 100.0;
+      const long master = kind == 'P' ? 1 : 1 + static_cast<long>(rng() % 2);
+      const std::string merged = "RV" + std::to_string(100 + i / 6);  // both children's receipts share it
+      for (int attempt = 0; saveDocument(kind, number, master, net, merged) != 1; ++attempt)
+        if (attempt > 50) return 6;
+    }
+    return 0;
+  }
+
+  // Every saved document has its voucher and VAT entry, every voucher
+  // balances and has its header, balances equal their documents and the
+  // merged vouchers equal their receipts, the journal's balances equal a
+  // full rebuild, and no undo file is left. Read without the program.
+  void expectWhole(const std::string& when) {
+    SCOPED_TRACE(when);
+    for (const auto& entry : std::filesystem::directory_iterator(data()))
+      EXPECT_EQ(entry.path().filename().string().rfind("QVUNDO_", 0), std::string::npos) << entry.path();
+    auto live = [&](const char* table, auto each) {
+      Writer w;
+      DATA4* d = w.open(data() + "/" + table + ".DBF");
+      ASSERT_NE(d, nullptr);
+      for (long rec = 1; rec <= d4recCount(d); ++rec) {
+        ASSERT_EQ(d4go(d, rec), 0);
+        if (!d4deleted(d)) each(d);
+      }
+    };
+    auto text = [](DATA4* d, const char* f) {
+      std::string v = f4str(d4field(d, f));
+      return v.substr(0, v.find_last_not_of(' ') + 1);
+    };
+    auto cents = [](DATA4* d, const char* f) { return std::llround(f4double(d4field(d, f)) * 100); };
+    std::map<std::string, int> headers;
+    live("GLJNL", [&](DATA4* d) { ++headers[text(d, "VOUCHER")]; });
+    std::map<std::string, std::pair<long long, long long>> sides;  // debit, credit
+    std::map<std::string, long long> receivable;                   // account 1200 credits
+    live("GLJNLIT", [&](DATA4* d) {
+      const std::string v = text(d, "VOUCHER");
+      EXPECT_EQ(headers.count(v), 1u) << "journal line without a header: " << v;
+      (f4str(d4field(d, "SIDE"))[0] == '0' ? sides[v].first : sides[v].second) += cents(d, "AMOUNT");
+      if (text(d, "ACCNUM") == "1200" && f4str(d4field(d, "SIDE"))[0] == '1') receivable[v] += cents(d, "AMOUNT");
+    });
+    for (const auto& [v, n] : headers) {
+      EXPECT_EQ(n, 1) << v;
+      EXPECT_EQ(sides[v].first, sides[v].second) << "voucher " << v;
+    }
+    std::set<std::string> vats;
+    live("ISVAT", [&](DATA4* d) { vats.insert(text(d, "DOCNUM")); });
+    std::map<std::string, long long> customers, receipts;
+    long long supplier = 0;
+    live("ARTRN", [&](DATA4* d) {
+      const std::string n = text(d, "DOCNUM");
+      if (f4str(d4field(d, "RECTYP"))[0] == '9') {
+        customers[text(d, "CUSCOD")] -= cents(d, "NETAMT");
+        receipts[text(d, "YOUREF")] += cents(d, "NETAMT");
+        return;
+      }
+      customers[text(d, "CUSCOD")] += cents(d, "NETAMT");
+      EXPECT_EQ(headers.count(n), 1u) << "document without its voucher: " << n;
+      EXPECT_EQ(vats.count(n), 1u) << "document without its VAT entry: " << n;
+    });
+    live("APTRN", [&](DATA4* d) {
+      const std::string n = text(d, "DOCNUM");
+      supplier += cents(d, "NETAMT");
+      EXPECT_EQ(headers.count(n), 1u) << "document without its voucher: " << n;
+      EXPECT_EQ(vats.count(n), 1u) << "document without its VAT entry: " << n;
+    });
+    for (const auto& [v, total] : receipts) EXPECT_EQ(receivable[v], total) << "merged voucher " << v;
+    live("ARMAS", [&](DATA4* d) { EXPECT_EQ(cents(d, "BALANCE"), customers[text(d, "CUSCOD")]) << text(d, "CUSCOD"); });
+    live("APMAS", [&](DATA4* d) { EXPECT_EQ(cents(d, "BALANCE"), supplier); });
+  }
+};
+
+// Two programs post receivable and payable documents (shared customers and
+// supplier, merged receipt vouchers); one is killed at a different write
+// each run while the other goes on. The survivor's next saves put the dead
+// one back before building on it: whole while it still runs, and again
+// after a reopening.
+TEST_F(KilledPosterTest, ASurvivorPutsTheKilledSaveBackBeforeBuildingOnIt) {
+  constexpr int kRuns = 6;
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  std::mt19937 rng(20260310);
+  for (int run = 0; run < kRuns; ++run) {
+    restore(files);
+    // Each run's kill lands on a different write of the victim's saves.
+    static int killAt;
+    killAt = 5 + run * 23 + static_cast<int>(rng() % 20);
+    SCOPED_TRACE("run " + std::to_string(run) + ", killed at write " + std::to_string(killAt));
+    int victimDied[2], survivorDone[2], letGo[2];
+    ASSERT_EQ(pipe(victimDied), 0);
+    ASSERT_EQ(pipe(survivorDone), 0);
+    ASSERT_EQ(pipe(letGo), 0);
+    const unsigned seed = static_cast<unsigned>(rng());
+    pid_t victim = fork();
+    ASSERT_GE(victim, 0);
+    if (victim == 0) {
+      static int writes;
+      writes = 0;
+      SetWriteScopeTestHook([](int, WriteScopeStage stage) -> int {
+        if (stage == WriteScopeStage::BeforeChange && ++writes == killAt) kill(getpid(), SIGKILL);
+        return 0;
+      });
+      _exit(poster(0, 60, seed) == 0 ? 7 : 8);
+    }
+    pid_t survivor = fork();
+    ASSERT_GE(survivor, 0);
+    if (survivor == 0) {
+      close(victimDied[1]);
+      int rc = poster(1, 6, seed + 1);
+      // Goes on after the kill, then stays open while it is checked.
+      char byte;
+      if (rc == 0 && read(victimDied[0], &byte, 1) == 1) rc = poster(2, 9, seed + 2);
+      char done = rc == 0 ? 'y' : 'n';
+      if (write(survivorDone[1], &done, 1) != 1 || read(letGo[0], &byte, 1) != 1) _exit(9);
+      _exit(rc);
+    }
+    close(victimDied[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(victim, &status, 0), victim);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the victim ended by itself";
+    ASSERT_EQ(write(victimDied[1], "k", 1), 1);
+    char done = 0;
+    ASSERT_EQ(read(survivorDone[0], &done, 1), 1);
+    EXPECT_EQ(done, 'y');
+    expectWhole("the survivor still running");
+    ASSERT_EQ(write(letGo[1], "g", 1), 1);
+    ASSERT_EQ(waitpid(survivor, &status, 0), survivor);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {victimDied[1], survivorDone[0], survivorDone[1], letGo[0], letGo[1]}) close(fd);
+
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    EXPECT_TRUE(messages.boxes.empty());
+    // GLBAL equals the journal after a full rebuild.
+    RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+    auto sums = journalSums();
+    for (const auto& [key, b] : balances())
+      for (int p = 1; p <= 3; ++p) {
+        auto s = sums.count({key, p}) ? sums.at({key, p}) : std::pair<double, double>{0, 0};
+        EXPECT_TRUE(Near(b.debit[p], s.first) && Near(b.credit[p], s.second)) << key << " period " << p;
+      }
+    CloseAllTables(&db);
+    expectWhole("after reopening");
+    messages.boxes.clear();
+  }
 }
 
 }  // namespace

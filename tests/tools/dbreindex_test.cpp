@@ -771,20 +771,27 @@ TEST_F(DbreindexTest, PutsBackASaveAKilledProgramLeftBeforeRebuilding) {
     }
   }
 
-  // One that cannot be put back (the record was changed since) is kept, and
-  // the run fails.
+  // One whose record someone else changed since: the supervisor's run puts
+  // back the rest, leaves that record as it is and names it.
   KilledSave(data);
   d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+  const long countBefore = d4recCount(d) - 1;  // the killed save's append counted
   ASSERT_EQ(d4go(d, 1), 0);
   f4assign(d4field(d, "CUSCOD"), "SOMEONE");
   ASSERT_EQ(d4write(d, 1, 0), 0);
   d4close(d);
   r = Reindex({data, "-a"});
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("the interrupted save cannot be put back and the file is kept (ARTRN record 1"),
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Interrupted save: ARTRN record 1 was changed by someone else since and is left as it is"),
             std::string::npos)
-      << r.err;
-  EXPECT_EQ(UndoFiles(data).size(), 1u);
+      << r.out;
+  EXPECT_TRUE(UndoFiles(data).empty());
+  d = d4open(&cb, (data + "/ARTRN.DBF").c_str());
+  ASSERT_EQ(d4go(d, 1), 0);
+  EXPECT_EQ(std::string(f4str(d4field(d, "CUSCOD"))).substr(0, 7), "SOMEONE");
+  ASSERT_EQ(d4go(d, countBefore + 1), 0);
+  EXPECT_TRUE(d4deleted(d));
+  d4close(d);
 
   // A marked table another user holds open cannot be rebuilt: named, and
   // the run fails; once it is let go the next run rebuilds it.

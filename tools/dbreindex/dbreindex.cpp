@@ -202,9 +202,14 @@ int RunReindex(int argc, char** argv, std::istream& in, std::ostream& out, std::
     Report(run, name, "a killed program left its index unfinished, and it cannot be rebuilt");
     ++run.failures;
   }
+  // The supervisor's run puts a save back even where someone else changed
+  // one of its records since: that record stays as it is and is named.
   UndoRecovery undone;
-  RecoverInterruptedSaves(run.data_folder.c_str(), &undone);
+  RecoverInterruptedSaves(run.data_folder.c_str(), &undone, true);
   for (const std::string& names : undone.restored) out << "Interrupted save put back: " << names << "\n";
+  for (const std::string& record : undone.left)
+    out << "Interrupted save: " << record << " was changed by someone else since and is left as it is\n";
+
   for (const UndoRecovery::KeptFile& kept : undone.kept) {
     Report(run, kept.path, "the interrupted save cannot be put back and the file is kept (" + kept.reason + ")");
     ++run.failures;
