@@ -2,27 +2,13 @@
 // globaltables.h).
 #include "forms/globaltables.h"
 
-#include <array>
-#include <utility>
-
 #include "base/messages.h"
 
 void ReportUnavailableCallback(const char* name) { ShowLibMessage(kMsgError, kMsgNotAvailableYet, name); }
 
 namespace {
 
-template <size_t I>
-int UnavailableScreenCallback(CallbackCall&) {
-  ReportUnavailableCallback(kGlobalScreenNames[I]);
-  return 0;
-}
-
-template <size_t... I>
-constexpr std::array<CallbackEntry, sizeof...(I) + 1> MakeScreenStubs(std::index_sequence<I...>) {
-  return {{{kGlobalScreenNames[I], &UnavailableScreenCallback<I>}..., {nullptr, nullptr}}};
-}
-
-constexpr auto kScreenStubs = MakeScreenStubs(std::make_index_sequence<kGlobalScreenNameCount>{});
+constexpr auto kScreenStubs = MakeUnavailableCallbacks<kGlobalScreenNames>();
 
 std::vector<CallbackEntry>& InstalledScreenTable() {
   static std::vector<CallbackEntry> table;

@@ -7,11 +7,13 @@
 // instead of doing nothing.
 #pragma once
 
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forms/callbacks.h"
@@ -107,6 +109,25 @@ std::vector<Entry> ComposeCallbackTable(const Entry* stubs, std::initializer_lis
       if (e->function != nullptr && !known(e->name)) table.push_back(*e);
   table.push_back(Entry{nullptr, nullptr});
   return table;
+}
+
+// Screen stand-ins named after a constant array of names, one per name in
+// its order, ended by the null entry: each shows kMsgNotAvailableYet with
+// its own name and answers 0.
+template <const auto& Names, size_t I>
+int UnavailableNamedCallback(CallbackCall&) {
+  ReportUnavailableCallback(Names[I]);
+  return 0;
+}
+
+template <const auto& Names, size_t... I>
+constexpr std::array<CallbackEntry, sizeof...(I) + 1> MakeUnavailableCallbacks(std::index_sequence<I...>) {
+  return {{{Names[I], &UnavailableNamedCallback<Names, I>}..., {nullptr, nullptr}}};
+}
+
+template <const auto& Names>
+constexpr auto MakeUnavailableCallbacks() {
+  return MakeUnavailableCallbacks<Names>(std::make_index_sequence<std::size(Names)>{});
 }
 
 // The stand-ins of the global screen table, one per name above: each shows

@@ -289,18 +289,7 @@ const CallbackEntry kScopeFieldCallbacks[] = {
 
 namespace {
 
-template <size_t I>
-int UnavailableScopeCallback(CallbackCall&) {
-  ReportUnavailableCallback(kScopeCallbackNames[I]);
-  return 0;
-}
-
-template <size_t... I>
-constexpr std::array<CallbackEntry, sizeof...(I) + 1> MakeScopeStubs(std::index_sequence<I...>) {
-  return {{{kScopeCallbackNames[I], &UnavailableScopeCallback<I>}..., {nullptr, nullptr}}};
-}
-
-constexpr auto kScopeStubs = MakeScopeStubs(std::make_index_sequence<kScopeCallbackCount>{});
+constexpr auto kScopeStubs = MakeUnavailableCallbacks<kScopeCallbackNames>();
 
 std::vector<CallbackEntry> Compose(std::initializer_list<const CallbackEntry*> families) {
   std::vector<CallbackEntry> table = ComposeCallbackTable(kScopeStubs.data(), families);
