@@ -31,6 +31,7 @@
 #include "grid/tablegrid_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
+#include "ledger/glrecalc_qt.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   RegisterFormBrowseList();
   InstallGlobalCallbackTables();
   RegisterChartOfAccounts();
+  RegisterGlRecalc();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();

@@ -1,0 +1,171 @@
+// The balance recalculation window opened from the main window's menu and
+// driven by keys and clicks sent to the main window: the period range it
+// starts with, the periods it refuses, and a run that makes the balances
+// those of the journal again.
+#include "ledger/glrecalc_qt.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "ledger_fixture.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "support/qt_app.h"
+
+namespace qvtest {
+namespace {
+
+std::string K(const char* acc, const char* dep = "") { return Pad(acc, 15) + Pad(dep, 4); }
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
+  for (int waited = 0; waited < seconds * 1000; waited += 20) {
+    if (condition()) return true;
+    QTest::qWait(20);
+  }
+  return condition();
+}
+
+class GlRecalcWindowTest : public LedgerFixture {
+ public:
+  void SetUp() override {
+    app();
+    LedgerFixture::SetUp();
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/GLRECALC.SCN",
+                               program + "/THAI/GLRECALC.SCN");
+    // The parameter table as shipped: one blank record.
+    appendRecord(program + "/ISFLD.DBF", {});
+    previous_ = GetScreenCallbackTable();
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    RegisterGlRecalc();
+  }
+  void TearDown() override {
+    main.reset();
+    SetScreenCallbackTable(previous_);
+    LedgerFixture::TearDown();
+  }
+
+  void open() {
+    main = std::make_unique<CMainFrame>();
+    main->ReloadMenus();
+    main->resize(1024, 768);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QCoreApplication::processEvents();
+    QAction* action = FindMenuCommand(main->menuBar(), kCmdGlRecalc);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QCoreApplication::processEvents();
+    frame = qobject_cast<CGLRecalcFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    form = frame->RecalcForm();
+    // Parameter entry starts by itself, on the first period field.
+    ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 4; }));
+    QCoreApplication::processEvents();
+  }
+
+  QWindow* top() const { return main->windowHandle(); }
+  QWidget* control(const char* name) {
+    for (auto& f : form->fields)
+      if (f->name == name) return f->control;
+    return nullptr;
+  }
+  QString shown(const char* name) {
+    auto* edit = qobject_cast<QLineEdit*>(control(name));
+    return edit != nullptr ? edit->text().trimmed() : QString();
+  }
+  int stored(const char* name) { return f4int(d4field(form->formDb.ISFLD_data, name)); }
+  void key(Qt::Key k) {
+    QTest::keyClick(top(), k);
+    QCoreApplication::processEvents();
+  }
+  // Replaces what the focused field holds, then presses Enter.
+  void type(const char* text, bool enter = true) {
+    key(Qt::Key_End);
+    for (int i = 0; i < 4; ++i) key(Qt::Key_Backspace);
+    for (const char* c = text; *c != 0; ++c) QTest::keyClick(top(), *c);
+    if (enter) key(Qt::Key_Return);
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  QPointer<CGLRecalcFrame> frame;
+  CGLRecalcForm* form = nullptr;
+
+ private:
+  const CallbackEntry* previous_ = nullptr;
+};
+
+TEST_F(GlRecalcWindowTest, StartsAtPeriodOneAndRefusesPeriodsOutsideTheYear) {
+  open();
+  EXPECT_EQ(shown("PERIOD1"), "1");
+  EXPECT_EQ(stored("PERIOD1"), 1);
+  ASSERT_EQ(QApplication::focusWidget(), control("PERIOD1"));
+  for (const char* refused : {"0", "25"}) {
+    type(refused);
+    EXPECT_EQ(QApplication::focusWidget(), control("PERIOD1")) << refused;
+    EXPECT_EQ(stored("PERIOD1"), 1) << refused;
+  }
+  type("3");
+  EXPECT_EQ(stored("PERIOD1"), 3);
+  EXPECT_EQ(QApplication::focusWidget(), control("PERIOD2"));
+  for (const char* refused : {"0", "25"}) {
+    type(refused);
+    EXPECT_EQ(QApplication::focusWidget(), control("PERIOD2")) << refused;
+  }
+  EXPECT_TRUE(frame);
+}
+
+TEST_F(GlRecalcWindowTest, ProceedMakesTheBalancesThoseOfTheJournal) {
+  ASSERT_EQ(post(0, "P1", "20260110", {L("1100", "", '0', 100.25), L("4200", "", '1', 100.25)}), 1);
+  ASSERT_EQ(post(0, "P2", "20260315", {L("1100", "", '1', 40), L("4100", "D1", '1', 60), L("5100", "D2", '0', 100)}),
+            1);
+  ASSERT_EQ(post(0, "P3", "20260520", {L("1200", "", '0', 7.5), L("1100", "", '1', 7.5)}), 1);
+  // A cached figure gone wrong, marked up to date: only a rebuild mends it.
+  ASSERT_TRUE(seekBalance(K("1100")));
+  DATA4* b = db.GLBAL_data;
+  f4assignDouble(d4field(b, "DEBIT1"), 999);
+  f4assignDouble(d4field(b, "CREDIT3"), 1);
+  f4assign(d4field(b, "PRDSTAT"), std::string(24, '1').c_str());
+  ASSERT_EQ(d4write(b, d4recNo(b), 0), 0);
+  d4unlock(b);
+  CloseAllTables(&db);
+
+  open();
+  ASSERT_EQ(QApplication::focusWidget(), control("PERIOD1"));
+  type("1");
+  ASSERT_EQ(QApplication::focusWidget(), control("PERIOD2"));
+  // The button takes what the field holds.
+  type("12", false);
+  EXPECT_TRUE(messages.numbers().empty());
+  auto* proceed = qobject_cast<QAbstractButton*>(FindTemplateControl(form, 5011));
+  ASSERT_NE(proceed, nullptr);
+  QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier,
+                    top()->mapFromGlobal(proceed->mapToGlobal(proceed->rect().center())));
+  ASSERT_TRUE(WaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgRebuildPurged});
+
+  const auto sums = journalSums();
+  auto after = balances();
+  for (const char* key : {"1100", "1200", "4200"}) {
+    for (int p = 1; p <= 12; ++p) {
+      const auto s = sums.count({K(key), p}) ? sums.at({K(key), p}) : std::pair<double, double>{0, 0};
+      EXPECT_TRUE(Near(after[K(key)].debit[p], s.first) && Near(after[K(key)].credit[p], s.second)) << key << " " << p;
+      EXPECT_EQ(after[K(key)].status[static_cast<size_t>(p - 1)], '1') << key << " " << p;
+    }
+  }
+  EXPECT_DOUBLE_EQ(after[K("1100")].debit[1], 100.25);
+  EXPECT_DOUBLE_EQ(after[K("1100")].credit[3], 40);
+  EXPECT_DOUBLE_EQ(after[K("4100", "D1")].credit[3], 60);
+  EXPECT_DOUBLE_EQ(after[K("5100", "D2")].debit[3], 100);
+}
+
+}  // namespace
+}  // namespace qvtest
