@@ -3,8 +3,10 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMdiArea>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <string>
 
 #include "base/progress.h"
@@ -86,10 +88,18 @@ void CGLRecalcForm::Proceed() {
 }
 
 CGLRecalcFrame::CGLRecalcFrame(QWidget* parent) : CModuleFrame(parent) {
-  SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGLRecalcForm;
   Create(form_, nullptr, 0);
   form_->InitialUpdate();
+}
+
+void CGLRecalcFrame::showEvent(QShowEvent* event) {
+  CModuleFrame::showEvent(event);
+  QMdiArea* area = mdiArea();
+  if (centred_ || area == nullptr || isMaximized()) return;
+  centred_ = true;
+  const QSize room = area->viewport()->size();
+  move(std::max(0, (room.width() - width()) / 2), std::max(0, (room.height() - height()) / 2));
 }
 
 void RegisterGlRecalc() {

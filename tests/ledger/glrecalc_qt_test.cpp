@@ -105,6 +105,10 @@ class GlRecalcWindowTest : public LedgerFixture {
 
 TEST_F(GlRecalcWindowTest, StartsAtPeriodOneAndRefusesPeriodsOutsideTheYear) {
   open();
+  // Centred in the client area.
+  const QSize room = main->mdiClient()->viewport()->size();
+  EXPECT_NEAR(frame->x() + frame->width() / 2, room.width() / 2, 1);
+  EXPECT_NEAR(frame->y() + frame->height() / 2, room.height() / 2, 1);
   EXPECT_EQ(shown("PERIOD1"), "1");
   EXPECT_EQ(stored("PERIOD1"), 1);
   ASSERT_EQ(QApplication::focusWidget(), control("PERIOD1"));
