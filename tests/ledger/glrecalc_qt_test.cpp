@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "forms/globaltables.h"
@@ -19,6 +20,7 @@
 #include "ledger_fixture.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
+#include "support/callback_names.h"
 #include "support/qt_app.h"
 
 namespace qvtest {
@@ -169,6 +171,21 @@ TEST_F(GlRecalcWindowTest, ProceedMakesTheBalancesThoseOfTheJournal) {
   EXPECT_DOUBLE_EQ(after[K("1100")].credit[3], 40);
   EXPECT_DOUBLE_EQ(after[K("4100", "D1")].credit[3], 60);
   EXPECT_DOUBLE_EQ(after[K("5100", "D2")].debit[3], 100);
+}
+
+TEST(GlRecalcContent, EveryNameOfItsScreenResolvesInItsOwnTable) {
+  int files = 0;
+  for (const char* language : {"THAI", "ENG"}) {
+    const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / "GLRECALC.SCN";
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    ++files;
+    for (const NameUse& use : CallbackNames(path)) {
+      ScreenCallback f = ResolveCallback(CGLRecalcForm::kCallbacks, use.name);
+      EXPECT_NE(f, nullptr) << use.where << " " << use.name;
+      EXPECT_FALSE(f != nullptr && IsUnavailableScreenCallback(f)) << use.where << " " << use.name;
+    }
+  }
+  EXPECT_EQ(files, 2);
 }
 
 }  // namespace

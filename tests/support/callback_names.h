@@ -108,7 +108,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISRUN.SCN", "ISRUN.G", "ISRUNGL.G",
       "ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
       "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
-      "ISREPAD.G", "ISREPED.G",
+      "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
   };
   return screens;
 }
