@@ -470,6 +470,19 @@ bool CDataForm::NumberFits(FieldDesc& desc, const std::string& text) {
   return false;
 }
 
+bool CDataForm::ChangedFromEntry(const FieldDesc& desc, const std::string& fieldText) const {
+  return entryValue != EntryText(desc, fieldText) && desc.editState != 0 && desc.kind != kFieldStatic;
+}
+
+// Escape and Cancel do not take the focused field's text, so what was typed
+// there is compared with what the field showed when it was entered.
+bool CDataForm::TypedSinceEntry() const {
+  const FieldDesc* desc = DescOf(lastFocused_);
+  if (desc == nullptr || desc->editState == 0 || desc->kind == kFieldStatic || desc->kind == kFieldGrid) return false;
+  auto shown = shownOnEntry_.find(lastFocused_);
+  return shown != shownOnEntry_.end() && ControlValue(*desc) != shown->second;
+}
+
 bool CDataForm::ValidateField(FieldDesc& desc) {
   if (!checksEnabled || lastKey == kVkEscape) return true;
   if (desc.kind == kFieldCheckBox || desc.kind == kFieldGrid || desc.control == nullptr) return true;
@@ -497,9 +510,7 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
   desc.entered = 1;
   StoreValue(desc, text);
   std::string stored = FieldText(desc);
-  if (!entryValue.empty() && entryValue != EntryText(desc, stored) && desc.editState != 0 &&
-      desc.kind != kFieldStatic)
-    dirty = 1;
+  if (ChangedFromEntry(desc, stored)) dirty = 1;
   ShowRecord(1);
   if (desc.display != nullptr) {
     CallbackCall call{&stored, desc.field, this, &desc};
@@ -591,10 +602,12 @@ void CDataForm::DeferredCheck(FieldDesc& left) {
     ValidateField(left);
     return;
   }
-  // A click jumped over fields: each one on the way is checked.
+  // A click jumped over fields: each one on the way is checked, against
+  // its own text, as it was never entered.
   for (int i = from; i < to; ++i) {
     FieldDesc& f = *fields[static_cast<size_t>(i)];
     if (f.control == nullptr || f.editState == 0 || !IsInput(f)) continue;
+    if (i > from) entryValue = EntryText(f, FieldText(f));
     if (!ValidateField(f)) return;
   }
 }
@@ -609,9 +622,7 @@ void CDataForm::RunFieldSelectList(FieldDesc& desc, int key) {
   CallbackCall call{&text, desc.field, this, &desc};
   if (desc.selectList(call) == 0) return;
   StoreValue(desc, text);
-  if (!entryValue.empty() && entryValue != EntryText(desc, FieldText(desc)) && desc.editState != 0 &&
-      desc.kind != kFieldStatic)
-    dirty = 1;
+  if (ChangedFromEntry(desc, FieldText(desc))) dirty = 1;
   ShowRecord();
   if (desc.kind == kFieldEditButton && desc.editState != 2 && desc.editState != 3 && desc.autoAdvance) {
     lastKey = kVkTab;
@@ -647,6 +658,8 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
       }
       if (currentTable == nullptr) return false;
       QWidget* control = desc->control;
+      // Checks are off while the focus goes back to a refused field.
+      if (checksEnabled) shownOnEntry_[control] = ControlValue(*desc);
       QTimer::singleShot(0, this, [this, control] {
         if (FieldDesc* d = DescOf(control); d != nullptr && control->hasFocus() && mode != 0) FieldEntered(*d);
       });
@@ -774,8 +787,7 @@ bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
       CallbackCall call{&text, desc.field, this, &desc};
       if (links(call) != 1) return true;
       StoreValue(desc, text);
-      if (!entryValue.empty() && entryValue != EntryText(desc, FieldText(desc)) && desc.editState != 0)
-        dirty = 1;
+      if (ChangedFromEntry(desc, FieldText(desc))) dirty = 1;
       ShowRecord();
       if (desc.kind == kFieldEditButton && desc.autoAdvance) {
         lastKey = kVkTab;
@@ -1458,6 +1470,7 @@ void CDataForm::RecordAdd() {
   mode = 1;
   rememberedRecord = d4recNo(currentTable);
   dirty = 0;
+  shownOnEntry_.clear();
   lastKey = 0;
   if (BeforeAdd() == 0) {
     mode = 0;
@@ -1507,6 +1520,7 @@ void CDataForm::RecordEdit() {
   }
   dirty = 0;
   entryValue.clear();
+  shownOnEntry_.clear();
   lastKey = 0;
   if (BeforeEdit() != 0) {
     EnableFieldControls(1);
@@ -1802,7 +1816,7 @@ void CDataForm::RecordCancel() {
     SetLastEditWindow(nullptr);
     return;
   }
-  if (dirty && !AskLibMessage(kLibCancelQuestion)) {
+  if ((dirty || TypedSinceEntry()) && !AskLibMessage(kLibCancelQuestion)) {
     lastKey = 0;
     return;
   }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "data/filter.h"
@@ -421,6 +422,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // The value checks every entered value passes; false after the message.
   bool DateFits(FieldDesc& desc, const std::string& text);
   bool NumberFits(FieldDesc& desc, const std::string& text);
+  // A field's new text differs from its text on entry, an empty one included.
+  bool ChangedFromEntry(const FieldDesc& desc, const std::string& fieldText) const;
+  // The field last entered shows other text than when it was entered.
+  bool TypedSinceEntry() const;
   void ButtonClicked(FieldDesc& desc);
 
   // Entry (dataform_qt.cpp).
@@ -476,6 +481,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   bool opened_ = false;
   QWidget* firstFocus_ = nullptr;  // the first editable control in the template's order
   QWidget* lastFocused_ = nullptr;
+  // Each field's shown text when the focus came to it in this entry; a
+  // return after a refusal keeps the first one.
+  std::map<const QWidget*, std::string> shownOnEntry_;
   QWidget* refocusControl_ = nullptr;
   int refocusFlag_ = 0;
   QWidget* focusBeforeMinimise_ = nullptr;

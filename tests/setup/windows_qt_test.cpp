@@ -274,6 +274,87 @@ TEST_F(WindowsFromTheMenu, TheWindowMenuBringsAListedWindowForward) {
   EXPECT_EQ(entries, 3);
 }
 
+// Typing into a field that was empty when Add began is a change: Escape or
+// Cancel asks 1312 once, whether the focus is still in the field or has
+// moved on. No keeps the entry and what was typed; OK leaves without
+// writing. Without typing, Escape leaves at once.
+TEST_F(WindowsFromTheMenu, LeavingANewSetTypedIntoAsksBeforeDroppingIt) {
+  UseLanguage('E');
+  constexpr unsigned kStockAccountSets = 45393;
+  enum class Leave { EscapeInField, EscapeAfterTab, CancelButton };
+  for (Leave how : {Leave::EscapeInField, Leave::EscapeAfterTab, Leave::CancelButton}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    FindMenuCommand(main->menuBar(), static_cast<int>(kStockAccountSets))->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(frame->ToolBar(), nullptr);
+    QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+    QToolButton* cancel = frame->ToolBar()->Button(kCmdCancel);
+    ASSERT_TRUE(add != nullptr && cancel != nullptr);
+    const long records = d4recCount(form->currentTable);
+    // The sales account: a new set starts from the one on show, which has none.
+    auto* account = qobject_cast<CFieldEdit*>(form->FindField("ACCNUM03")->control);
+    ASSERT_NE(account, nullptr);
+    auto leave = [&] {
+      if (how == Leave::CancelButton)
+        QTest::mouseClick(cancel, Qt::LeftButton);
+      else
+        QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+      Settle();
+    };
+
+    auto clickAccount = [&] {
+      QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {},
+                        account->mapTo(main.get(), account->rect().center()));
+      Settle();
+      ASSERT_EQ(QApplication::focusWidget(), account);
+    };
+    // Nothing typed, the fields on the way passed over: no question.
+    QTest::mouseClick(add, Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 1);
+    boxes.numbers.clear();
+    clickAccount();
+    leave();
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_TRUE(boxes.numbers.empty());
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 1);
+    ASSERT_EQ(Trimmed(account->GetWindowText()), "");
+    clickAccount();
+    for (char c : std::string("5110-00")) QTest::keyClick(main->windowHandle(), c);
+    Settle();
+    if (how == Leave::EscapeAfterTab) {
+      QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+      Settle();
+      ASSERT_NE(QApplication::focusWidget(), account);
+    }
+    // Cancel on the question: still adding, the code as typed.
+    boxes.answers[1312] = kButtonCancel;
+    boxes.numbers.clear();
+    leave();
+    EXPECT_EQ(boxes.numbers, (std::vector<int>{1312}));
+    EXPECT_EQ(form->GetMode(), 1);
+    EXPECT_EQ(Trimmed(account->GetWindowText()), "5110-00");
+    // OK: the entry ends and nothing is written.
+    boxes.answers[1312] = kButtonOk;
+    boxes.numbers.clear();
+    leave();
+    EXPECT_EQ(boxes.numbers, (std::vector<int>{1312}));
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(d4recCount(form->currentTable), records);
+    EXPECT_EQ(Trimmed(account->GetWindowText()), "");
+    boxes.answers.erase(1312);
+    frame->close();
+    Settle();
+  }
+}
+
 // Select Printer (its menu command) in Thai: the list's title and headings
 // come from the lookup library in code page 874 and read as Thai.
 TEST_F(WindowsFromTheMenu, SelectPrinterReadsItsThaiTitleAndHeadings) {
