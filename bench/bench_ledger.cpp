@@ -131,27 +131,32 @@ JournalLine Line(int i, int account, char side, double amount) {
   return MakeJournalLine(i, Account(account).c_str(), "", side, amount, "document line");
 }
 
+// The n-th six-line voucher over an existing voucher number, posted in
+// one save.
+void PostSixLines(Ledger& ledger, long n) {
+  char number[32];
+  std::snprintf(number, sizeof number, "JV%08ld", (n * 7919) % ledger.vouchers);
+  VoucherHeader h = MakeVoucherHeader("01", "20260315", number);
+  const double a = 100 + static_cast<double>(n % 1000);
+  JournalLine lines[kLinesPerVoucher] = {Line(1, static_cast<int>(n % 60), '0', a),
+                                        Line(2, static_cast<int>((n + 1) % 60), '0', a),
+                                        Line(3, static_cast<int>((n + 2) % 60), '0', a),
+                                        Line(4, static_cast<int>((n + 3) % 60), '1', a),
+                                        Line(5, static_cast<int>((n + 4) % 60), '1', a),
+                                        Line(6, static_cast<int>((n + 5) % 60), '1', a)};
+  LedgerSave save(&ledger.db);
+  WriteJournalVoucher(&ledger.db, kJournalDelete, &h, nullptr, 0, 1);
+  WriteJournalVoucher(&ledger.db, kJournalMerge, &h, lines, kLinesPerVoucher, 1);
+  if (save.Commit() != 1) std::abort();
+}
+
 void BM_PostSixLineDocument(benchmark::State& state) {
   Setup();
   Ledger& ledger = LedgerOf(state.range(0));
   RebuildGlBalancePeriods(&ledger.db, 1, 12, 0, nullptr);
   long n = 0;
   for (auto _ : state) {
-    char number[32];
-    std::snprintf(number, sizeof number, "JV%08ld", (n * 7919) % ledger.vouchers);
-    VoucherHeader h = MakeVoucherHeader("01", "20260315", number);
-    const double a = 100 + static_cast<double>(n % 1000);
-    JournalLine lines[kLinesPerVoucher] = {Line(1, static_cast<int>(n % 60), '0', a),
-                                          Line(2, static_cast<int>((n + 1) % 60), '0', a),
-                                          Line(3, static_cast<int>((n + 2) % 60), '0', a),
-                                          Line(4, static_cast<int>((n + 3) % 60), '1', a),
-                                          Line(5, static_cast<int>((n + 4) % 60), '1', a),
-                                          Line(6, static_cast<int>((n + 5) % 60), '1', a)};
-    LedgerSave save(&ledger.db);
-    WriteJournalVoucher(&ledger.db, kJournalDelete, &h, nullptr, 0, 1);
-    WriteJournalVoucher(&ledger.db, kJournalMerge, &h, lines, kLinesPerVoucher, 1);
-    if (save.Commit() != 1) std::abort();
-    ++n;
+    PostSixLines(ledger, n++);
   }
 }
 BENCHMARK(BM_PostSixLineDocument)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -199,21 +204,7 @@ void BM_PostSixLineDocumentDeadSaveCheck(benchmark::State& state) {
   if (state.range(2) != 0) other = std::make_unique<OtherSave>(ledger.folder);
   long n = 0;
   for (auto _ : state) {
-    char number[32];
-    std::snprintf(number, sizeof number, "JV%08ld", (n * 7919) % ledger.vouchers);
-    VoucherHeader h = MakeVoucherHeader("01", "20260315", number);
-    const double a = 100 + static_cast<double>(n % 1000);
-    JournalLine lines[kLinesPerVoucher] = {Line(1, static_cast<int>(n % 60), '0', a),
-                                          Line(2, static_cast<int>((n + 1) % 60), '0', a),
-                                          Line(3, static_cast<int>((n + 2) % 60), '0', a),
-                                          Line(4, static_cast<int>((n + 3) % 60), '1', a),
-                                          Line(5, static_cast<int>((n + 4) % 60), '1', a),
-                                          Line(6, static_cast<int>((n + 5) % 60), '1', a)};
-    LedgerSave save(&ledger.db);
-    WriteJournalVoucher(&ledger.db, kJournalDelete, &h, nullptr, 0, 1);
-    WriteJournalVoucher(&ledger.db, kJournalMerge, &h, lines, kLinesPerVoucher, 1);
-    if (save.Commit() != 1) std::abort();
-    ++n;
+    PostSixLines(ledger, n++);
   }
   SetHotSaveCheck(true);
 }

@@ -617,6 +617,28 @@ class KilledSaveTest : public CompanyFixture {
   }
 };
 
+// The wait status of a program running ops that kills itself at write n
+// (before or after that change); with fewer writes it ends normally, 0 when
+// the script succeeded.
+int runKilledAt(const std::string& folder, const std::vector<Op>& ops, int n, WriteScopeStage stage) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    static int killAt;
+    static WriteScopeStage killStage;
+    killAt = n;
+    killStage = stage;
+    SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+      if (write == killAt && s == killStage) kill(getpid(), SIGKILL);
+      return 0;
+    });
+    Engine e;
+    _exit(runScript(e, folder, ops) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
 TEST_F(KilledSaveTest, KilledAtEveryWriteTheNextOpeningLeavesTablesBeforeOrAfter) {
   for (const ScriptCase& c : kScripts) {
     const std::string folder = data();
@@ -636,22 +658,8 @@ TEST_F(KilledSaveTest, KilledAtEveryWriteTheNextOpeningLeavesTablesBeforeOrAfter
                      (stage == WriteScopeStage::BeforeChange ? " before" : " after") + " the change");
         makeTables(folder);
         size_t logged = putBackEntries().size();
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-          static int killAt;
-          static WriteScopeStage killStage;
-          killAt = n;
-          killStage = stage;
-          SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
-            if (write == killAt && s == killStage) kill(getpid(), SIGKILL);
-            return 0;
-          });
-          Engine e;
-          _exit(runScript(e, folder, *c.ops) == 0 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const int status = runKilledAt(folder, *c.ops, n, stage);
+        ASSERT_NE(status, -1);
         const bool killed = n <= writes;
         ASSERT_EQ(WIFSIGNALED(status), killed);
 
@@ -708,24 +716,7 @@ TEST_F(KilledSaveTest, AnOpeningThatCannotPutASaveBackSaysSoOnceAndKeepsTheFile)
 
 // A program killed at write n of ops (before or after that change).
 void runKilled(const std::string& folder, const std::vector<Op>& ops, int n, WriteScopeStage stage) {
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    static int killAt;
-    static WriteScopeStage killStage;
-    killAt = n;
-    killStage = stage;
-    SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
-      if (write == killAt && s == killStage) kill(getpid(), SIGKILL);
-      return 0;
-    });
-    Engine e;
-    runScript(e, folder, ops);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(WIFSIGNALED(runKilledAt(folder, ops, n, stage)));
 }
 
 // What another user does after the kill, through the engine alone (as a

@@ -33,6 +33,7 @@
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
 
 namespace qvtest {
@@ -824,12 +825,7 @@ class ChartWindowTest : public ChartFormTest {
   void open() override {
     InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks, kAccountCallbacks});
     RegisterChartOfAccounts();
-    main = std::make_unique<CMainFrame>();
-    main->ReloadMenus();
-    main->resize(1024, 768);
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    QCoreApplication::processEvents();
+    main = ShowMainWindow();
     if (QAction* action = FindMenuCommand(main->menuBar(), kCmdChartAccounts))
       action->trigger();
     else

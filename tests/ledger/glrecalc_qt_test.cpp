@@ -21,6 +21,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
 
 namespace qvtest {
@@ -56,12 +57,7 @@ class GlRecalcWindowTest : public LedgerFixture {
   }
 
   void open() {
-    main = std::make_unique<CMainFrame>();
-    main->ReloadMenus();
-    main->resize(1024, 768);
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    QCoreApplication::processEvents();
+    main = ShowMainWindow();
     QAction* action = FindMenuCommand(main->menuBar(), kCmdGlRecalc);
     ASSERT_NE(action, nullptr);
     action->trigger();
