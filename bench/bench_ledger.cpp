@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -76,6 +77,11 @@ struct Ledger {
       }
       prd.append(p);
     }
+    // A period file changed in the last two seconds is read again at every
+    // look (its time may not have moved): aged, so postings measure alike
+    // however soon after set-up they run.
+    std::filesystem::last_write_time(folder + "/ISPRD.DBF",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     {
       Bulk acc(folder + "/GLACC.DBF");
       for (int i = 0; i < kAccounts; ++i) acc.append({{"ACCNUM", Account(i)}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
@@ -118,6 +124,9 @@ Ledger& LedgerOf(long lines) {
   return *l;
 }
 
+class OtherSaver;
+OtherSaver& Saver();
+
 void Setup() {
   static bool done = false;
   if (done) return;
@@ -125,6 +134,7 @@ void Setup() {
   error4setReporter(printError);
   SetSessionUser("BENCH", 9, 'E');
   if (InitDatabase(&qv.cb4) != 0) std::abort();
+  Saver();
 }
 
 JournalLine Line(int i, int account, char side, double amount) {
@@ -162,34 +172,74 @@ void BM_PostSixLineDocument(benchmark::State& state) {
 BENCHMARK(BM_PostSixLineDocument)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // Another program in the middle of a save: its undo file stays in the
-// folder, locked, until the holder goes.
-class OtherSave {
+// folder, locked, until it is told to end. The program is forked once, before
+// any ledger is built, so that the benchmark's own pages are never shared
+// with it (copying them on write would cost the posting, not the check).
+class OtherSaver {
  public:
-  explicit OtherSave(const std::string& folder) {
-    int ready[2];
-    if (pipe(ready) != 0) std::abort();
+  OtherSaver() {
+    if (pipe(orders_) != 0 || pipe(answers_) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
-      undo::File file;
-      char ok = file.Append(folder, "") ? 'y' : 'n';
-      if (write(ready[1], &ok, 1) != 1) _exit(1);
-      pause();
-      _exit(0);
+      close(orders_[1]);
+      close(answers_[0]);
+      serve();
     }
-    char ok = 0;
-    if (read(ready[0], &ok, 1) != 1 || ok != 'y') std::abort();
-    close(ready[0]);
-    close(ready[1]);
+    close(orders_[0]);
+    close(answers_[1]);
   }
-  ~OtherSave() {
+  ~OtherSaver() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
-    for (const auto& e : std::filesystem::directory_iterator(is_path))
-      if (e.path().filename().string().rfind("QVUNDO_", 0) == 0) std::filesystem::remove(e.path());
+  }
+  // Starts a save over folder (an empty folder ends the one in progress).
+  void ask(const std::string& folder) {
+    std::string order = folder + "\n";
+    char ok = 0;
+    if (write(orders_[1], order.data(), order.size()) != static_cast<ssize_t>(order.size()) ||
+        read(answers_[0], &ok, 1) != 1 || ok != 'y')
+      std::abort();
   }
 
  private:
+  [[noreturn]] void serve() {
+    std::unique_ptr<undo::File> file;
+    std::string order;
+    char c;
+    while (read(orders_[0], &c, 1) == 1) {
+      if (c != '\n') {
+        order += c;
+        continue;
+      }
+      bool ok = true;
+      if (order.empty()) {
+        if (file) file->Remove();
+        file.reset();
+      } else {
+        file = std::make_unique<undo::File>();
+        ok = file->Append(order, "");
+      }
+      order.clear();
+      char answer = ok ? 'y' : 'n';
+      if (write(answers_[1], &answer, 1) != 1) _exit(1);
+    }
+    _exit(0);
+  }
+
+  int orders_[2]{};
+  int answers_[2]{};
   pid_t pid_ = -1;
+};
+
+OtherSaver& Saver() {
+  static OtherSaver saver;
+  return saver;
+}
+
+class OtherSave {
+ public:
+  explicit OtherSave(const std::string& folder) { Saver().ask(folder); }
+  ~OtherSave() { Saver().ask(""); }
 };
 
 // The same posting with the dead-save check off (0) or on (1), alone in
@@ -215,6 +265,20 @@ BENCHMARK(BM_PostSixLineDocumentDeadSaveCheck)
     ->Args({10000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
+
+// One look for dead saves before a lock, alone (0) or while another
+// program's save is in progress (1): what the check adds to every lock.
+void BM_DeadSaveLook(benchmark::State& state) {
+  Setup();
+  Ledger& ledger = LedgerOf(10000);
+  std::unique_ptr<OtherSave> other;
+  if (state.range(0) != 0) other = std::make_unique<OtherSave>(ledger.folder);
+  DATA4* journal = d4open(&ledger.db.cb4, (ledger.folder + "/GLJNLIT.DBF").c_str());
+  if (journal == nullptr) std::abort();
+  for (auto _ : state) benchmark::DoNotOptimize(PutBackDeadSaves(journal));
+  d4close(journal);
+}
+BENCHMARK(BM_DeadSaveLook)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const bool g_largeCheck = [] {
   const char* large = std::getenv("QV_BENCH_LARGE");

@@ -15,9 +15,6 @@ namespace {
 
 LockWaitPresenter* g_presenter = nullptr;
 
-// Whether the last lock call was refused at least once before it ended.
-bool g_refusedFirst = false;
-
 // Set while a wait runs. The window lets the user's events run between
 // attempts; a command reaching a form then must not start a second wait
 // inside the first, so it gets one try only.
@@ -68,11 +65,9 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
   int attempt = 0;
   auto started = std::chrono::steady_clock::now();
   int rc;
-  g_refusedFirst = false;
   for (;;) {
     rc = tryOnce();
     if (rc == 0) break;
-    g_refusedFirst = true;
     if (rc != r4locked) {
       reportFailure(d, rc, rec, errorBefore);
       break;
@@ -100,20 +95,22 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
   return rc;
 }
 
-// A dead save over the table is put back before anyone locks it to write.
-// When its program died while this one waited for its lock (a lock had at
-// the first try was nobody's), the lock had is let go again until the save
-// is back (the put-back needs that record).
+// A dead save over the table is put back before anyone writes under a lock
+// of it. The look comes after the lock is had: a saver that died before
+// then has already let its locks go and is seen, one that dies later did
+// not hold what was locked. When one is found the lock had is let go again
+// until the save is back (the put-back needs those records). The look costs
+// one read while nothing changed.
 template <typename Lock>
 int lockAfterDeadSaves(DATA4* d, Lock lock) {
   constexpr int kRounds = 20;
   for (int round = 0;; ++round) {
-    if (PutBackDeadSaves(d) != 0) return -1;
     const unsigned long long mark = d4lockMark();
     int rc = lock();
     if (rc == 0) NoteScopeLock(d);
-    if (rc != 0 || round == kRounds || !g_refusedFirst || !HotSavesCover(d4fileName(d))) return rc;
+    if (rc != 0 || round == kRounds || !HotSavesCover(d4fileName(d))) return rc;
     d4unlockAfter(d, mark);
+    if (PutBackDeadSaves(d) != 0) return -1;
   }
 }
 

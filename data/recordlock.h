@@ -10,8 +10,8 @@ struct DATA4;
 // 0 when locked (append != 0: the append position); the lock's result when
 // the user cancelled or an error other than a lock conflict occurred; -1 when
 // the table has no current record, or when a dead save over the table cannot
-// be put back (data/writescope.h PutBackDeadSaves; it is put back first
-// otherwise).
+// be put back (data/writescope.h PutBackDeadSaves; otherwise it is put back
+// before this returns, the lock let go meanwhile).
 int LockRecord(DATA4* d, int append);
 
 // The whole table, waited for the same way (the window shows record 0):

@@ -16,6 +16,7 @@
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,15 @@ constexpr const char* kPrefix = "QVUNDO_";
 constexpr const char* kSuffix = ".UND";
 constexpr size_t kHeaderSize = sizeof kMagic + 4;  // the magic and the process id
 constexpr size_t kFrameOverhead = 9;                 // kind, length, checksum
+
+// This process's id, kept: the hot-save check asks for it before every
+// lock. A forked child learns its own as it starts.
+pid_t g_pid = 0;
+pid_t selfPid() {
+  static const bool hooked = [] { return pthread_atfork(nullptr, nullptr, [] { g_pid = getpid(); }) == 0; }();
+  if (g_pid == 0 || !hooked) g_pid = getpid();
+  return g_pid;
+}
 
 enum Kind : uint8_t { kTable = 'T', kBefore = 'B', kWritten = 'W', kAppended = 'N' };
 
@@ -226,7 +236,7 @@ bool sameFile(int fd, const std::string& path) {
 bool File::Append(const std::string& folder, const std::string& entries) {
   std::string bytes;
   if (fd_ < 0) {
-    const pid_t pid = getpid();
+    const pid_t pid = selfPid();
     for (int attempt = 0; fd_ < 0 && attempt < 1000; ++attempt) {
       std::string path = folder + "/" + kPrefix + std::to_string(pid) + "_" + std::to_string(++g_sequence) + kSuffix;
       int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -619,7 +629,7 @@ bool undoName(const std::string& name, bool othersOnly) {
   if (name.size() <= prefix + suffix || name.compare(0, prefix, undo::kPrefix) != 0 ||
       name.compare(name.size() - suffix, suffix, undo::kSuffix) != 0)
     return false;
-  const std::string own = undo::kPrefix + std::to_string(getpid()) + "_";
+  const std::string own = undo::kPrefix + std::to_string(selfPid()) + "_";
   return !othersOnly || name.compare(0, own.size(), own) != 0;
 }
 
@@ -804,7 +814,7 @@ int RemoveLeftTempFiles(const char* folder, std::vector<std::string>* removed) {
   int count = 0;
   while (dirent* e = readdir(listing)) {
     const pid_t pid = tempFileOwner(e->d_name);
-    if (pid <= 0 || pid == getpid() || !processGone(pid)) continue;
+    if (pid <= 0 || pid == selfPid() || !processGone(pid)) continue;
     const std::string path = dir + "/" + e->d_name;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -831,15 +841,26 @@ struct FolderWatch {
   pid_t owner = 0;  // a forked child makes its own
   bool network = false;
   // Each held open, so asking whether its lock is free costs one call.
-  std::map<std::string, int> others;
+  // Once its saver is seen holding it, nobody asks again until the file is
+  // closed after writing: the last close of a saver's file, its death
+  // included, is what lets its lock go.
+  struct Other {
+    int fd = -1;
+    bool saverSeen = false;
+  };
+  std::map<std::string, Other> others;
   void forget(const std::string& path) {
     auto it = others.find(path);
     if (it == others.end()) return;
-    if (it->second >= 0) close(it->second);
+    if (it->second.fd >= 0) close(it->second.fd);
     others.erase(it);
   }
   void note(const std::string& path) {
-    if (others.count(path) == 0) others[path] = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (others.count(path) == 0) others[path].fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  void closed(const std::string& path) {
+    auto it = others.find(path);
+    if (it != others.end()) it->second.saverSeen = false;
   }
 };
 
@@ -847,12 +868,12 @@ void startWatch(FolderWatch& w, const std::string& dir) {
   if (w.notices >= 0) close(w.notices);
   w.notices = -1;
   while (!w.others.empty()) w.forget(w.others.begin()->first);
-  w.owner = getpid();
+  w.owner = selfPid();
   w.network = sharedOverNetwork(dir);
   if (w.network) return;
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return;
-  if (inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+  if (inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
     close(fd);
     return;
   }
@@ -880,6 +901,8 @@ bool readNotices(FolderWatch& w, const std::string& dir) {
       const std::string path = dir + "/" + e->name;
       if (e->mask & (IN_CREATE | IN_MOVED_TO))
         w.note(path);
+      else if (e->mask & IN_CLOSE_WRITE)
+        w.closed(path);
       else
         w.forget(path);
     }
@@ -915,14 +938,18 @@ bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* 
   const size_t slash = path.find_last_of('/');
   *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   FolderWatch& w = watches()[*dir];
-  if (w.owner != getpid()) startWatch(w, *dir);
+  if (w.owner != selfPid()) startWatch(w, *dir);
   if (readNotices(w, *dir)) {
     // Only a file whose lock is free (its program is gone), or held while
     // its program is gone (another survivor puts it back), needs a look.
     files->clear();
-    for (auto& [file, fd] : w.others) {
-      if (fd < 0) fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (holderOf(fd) != Holder::Saver) files->push_back(file);
+    for (auto& [file, other] : w.others) {
+      if (other.saverSeen) continue;
+      if (other.fd < 0) other.fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (holderOf(other.fd) == Holder::Saver)
+        other.saverSeen = true;
+      else
+        files->push_back(file);
     }
     if (files->empty()) return false;
   } else {

@@ -137,6 +137,8 @@ int tableFor(Save& s, DATA4* d, std::string& entries) {
 
 enum class Change { Write, Delete, Recall };
 
+constexpr int kLockRounds = 20;
+
 int changeRecord(DATA4* d, long rec, Change how) {
   if (g_save == nullptr || d == nullptr) return -1;
   Save& s = *g_save;
@@ -147,9 +149,16 @@ int changeRecord(DATA4* d, long rec, Change how) {
   // The record stays ours until the save ends. One the caller did not lock
   // gets one try, never a wait, after any dead save over the table is back.
   if (d4lockTest(d, rec) <= 0) {
-    if (PutBackDeadSaves(d) != 0) return failSave(s, -1);
-    int rc = d4lock(d, rec);
-    if (rc != 0) return failSave(s, rc);
+    // Looked at once the lock is had (see LockRecord): a dead save over the
+    // table is put back with the lock let go, then the lock is taken again.
+    for (int round = 0;; ++round) {
+      const unsigned long long mark = d4lockMark();
+      int rc = d4lock(d, rec);
+      if (rc != 0) return failSave(s, rc);
+      if (round == kLockRounds || !HotSavesCover(d4fileName(d))) break;
+      d4unlockAfter(d, mark);
+      if (PutBackDeadSaves(d) != 0) return failSave(s, -1);
+    }
   } else if (!knownTable(s, d) && PutBackDeadSaves(d) != 0) {
     return failSave(s, -1);
   }

@@ -76,9 +76,10 @@ using WriteScopeTestHook = int (*)(int write, WriteScopeStage stage);
 void SetWriteScopeTestHook(WriteScopeTestHook hook);
 
 // A dead save (an undo file whose program is gone) that covers d's table is
-// put back before this process locks or writes the table: LockRecord,
-// LockTable, the scope's first change of a table and the balance rebuild
-// call it first. Put-backs go to the activity log once no save is in
+// put back before this process writes the table: LockRecord, LockTable and
+// the scope's own locks call it once the lock is had (letting the lock go
+// meanwhile), the scope's first change of a table it did not lock and the
+// balance rebuild call it first. Put-backs go to the activity log once no save is in
 // progress; an undo file that cannot be applied is kept, shown (639, once)
 // and refuses the write: -1, else 0.
 int PutBackDeadSaves(DATA4* d);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/company_fixture.h"
+#include "data/recordlock.h"
 #include "data/undofile.h"
 #include "support/oracle.h"
 #include "support/processes.h"
@@ -923,6 +924,118 @@ TEST_F(KilledSaveTest, TwoSurvivorsPutADeadSaveBackOnce) {
       restored += WEXITSTATUS(status) == 10;
     }
     EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(tableState(folder, countsBefore), before);
+  }
+}
+
+// A survivor that has already seen a save in progress, and so stops asking
+// after it, still puts it back at its next check once the saver is killed;
+// a save that ends normally leaves it nothing to do.
+TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackOnceItsProgramIsKilled) {
+  const std::string folder = data();
+  for (bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    makeTables(folder);
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int readyFd, goFd;
+      readyFd = ready[1];
+      goFd = go[0];
+      // Stops in the middle of the save until told to go on.
+      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+        if (write == 3 && s == WriteScopeStage::AfterChange) {
+          char c = 'r';
+          if (::write(readyFd, &c, 1) != 1 || read(goFd, &c, 1) != 1) _exit(2);
+        }
+        return 0;
+      });
+      Engine e;
+      _exit(runScript(e, folder, kNewDocument) == 0 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    Engine e;
+    DATA4* hdr = e.open(folder, "HDR");
+    for (int look = 0; look < 2; ++look) {
+      UndoRecovery alive;
+      EXPECT_EQ(PutBackHotSaves(d4fileName(hdr), &alive), 0);
+      EXPECT_TRUE(alive.restored.empty());
+      EXPECT_TRUE(alive.kept.empty());
+    }
+    if (killed) {
+      kill(pid, SIGKILL);
+    } else {
+      ASSERT_EQ(write(go[1], "g", 1), 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    UndoRecovery found;
+    EXPECT_EQ(PutBackHotSaves(d4fileName(hdr), &found), 0);
+    EXPECT_EQ(found.restored.size(), killed ? 1u : 0u);
+    EXPECT_TRUE(undoFiles(folder).empty());
+    if (killed) EXPECT_EQ(tableState(folder, countsBefore), before);
+    if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+// A survivor that saw a save in progress, and so stops asking after it,
+// still puts it back before it writes once the saver is killed: through
+// LockRecord and through a scope's first write to a record it had not locked.
+TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackBeforeTheSurvivorWrites) {
+  const std::string folder = data();
+  for (bool throughScope : {false, true}) {
+    SCOPED_TRACE(throughScope ? "scope write" : "LockRecord");
+    makeTables(folder);
+    const std::string before = tableState(folder);
+    const auto countsBefore = counts(folder);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int readyFd;
+      readyFd = ready[1];
+      // Stops in the middle of the save, holding its locks.
+      SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+        if (write == 3 && s == WriteScopeStage::AfterChange) {
+          char c = 'r';
+          if (::write(readyFd, &c, 1) != 1) _exit(2);
+          pause();
+        }
+        return 0;
+      });
+      Engine e;
+      _exit(runScript(e, folder, kNewDocument) == 0 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    Engine e;
+    DATA4* hdr = e.open(folder, "HDR");
+    ASSERT_EQ(PutBackDeadSaves(hdr), 0);  // alive: left alone
+    EXPECT_FALSE(undoFiles(folder).empty());
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    if (throughScope) {
+      // A record the dead save never touched, written back as it is.
+      d4go(hdr, 2);
+      WriteScope s(folder.c_str());
+      EXPECT_EQ(s.Write(hdr, 2), 0);
+      EXPECT_EQ(s.Commit(), 0);
+    } else {
+      d4go(hdr, 4);  // the dead save's own appended record
+      EXPECT_EQ(LockRecord(hdr, 0), 0);
+      d4unlock(hdr);
+    }
     EXPECT_TRUE(undoFiles(folder).empty());
     EXPECT_EQ(tableState(folder, countsBefore), before);
   }
