@@ -18,6 +18,7 @@
 #include "data/company.h"
 #include "engine/file4.h"
 #include "forms/dataform_qt.h"
+#include "forms/dateedit.h"
 #include "forms/dateedit_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/formcombo_qt.h"
@@ -605,6 +606,13 @@ void CDataForm::SetControlValue(FieldDesc& desc, const std::string& value) {
   } else if (auto* label = qobject_cast<QLabel*>(desc.control)) {
     std::string shown = value;
     if (desc.type == 'B' && desc.field != nullptr) shown = GroupedNumber(f4double(desc.field), desc.decimals);
+    if (desc.type == 'D') {
+      // A date as the date edits show it, not its stored digits.
+      DateEditCore date;
+      date.SetFormat(desc.picture);
+      SetDateEditEra(IsBuddhistEra() != 0);
+      shown = Trimmed(value).empty() ? std::string() : date.FormatForDisplay(value);
+    }
     QString text = EditTextToQString(StoredToShown(shown));
     if (auto* link = qobject_cast<CLinkLabel*>(label))
       link->SetText(StoredToShown(shown));

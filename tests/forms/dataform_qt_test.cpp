@@ -888,6 +888,33 @@ TEST_F(DataFormTest, FrameClosesOnlyWhenTheFormAgrees) {
   EXPECT_TRUE(frame->close());
 }
 
+// A date in a static field reads as a date in the company's era, as the
+// date edits show it; no date shows nothing.
+TEST_F(DataFormTest, AStaticDateFieldShowsADate) {
+  WriteScreen("TSTSDATE.SCN", "[General]\nConfirmToSave=N\n[Field]\nCODE,,,1,,,,,,Code\nDATE,Static,,0,,,,,,Date\n");
+  struct Case {
+    const char* stored;
+    int buddhist;
+    const char* shown;
+  } cases[] = {{"20260131", 1, "31/01/69"}, {"20260131", 0, "31/01/26"}, {"", 1, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto form = OpenForm("TSTSDATE", 2);
+    // The company's setting as it was read when the form opened.
+    SetBuddhistEra(c.buddhist);
+    d4blank(form->table);
+    f4assign(d4field(form->table, "CODE"), "D1");
+    f4assign(d4field(form->table, "DATE"), c.stored);
+    ASSERT_EQ(d4append(form->table), 0);
+    form->ShowRecord();
+    auto* label = qobject_cast<QLabel*>(form->FindField("DATE")->control);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().trimmed().toStdString(), c.shown);
+  }
+  SetBuddhistEra(0);
+  SetDateEditEra(false);
+}
+
 // A frame first opens at the size its screen wants, inside the area: the
 // template's size, or the rows of a layout made for a screen without one.
 // The made rows scroll in a window too small for them rather than being

@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -196,6 +197,12 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       names.insert(name);
       if (name.contains(QStringLiteral("->"))) names.insert(name.section(QStringLiteral("->"), 1));
     }
+    // A date shown as a date, never as its stored digits.
+    for (const auto& f : form->fields)
+      if (auto* label = qobject_cast<QLabel*>(f->control); label != nullptr && f->type == 'D') {
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\d{8}$")).match(label->text().trimmed()).hasMatch())
+            << "rule: dates shown as dates: " << f->name << " '" << label->text().toStdString() << "'";
+      }
     QWidget* pane = window->widget();
     ASSERT_NE(pane, nullptr);
     for (QWidget* w : pane->findChildren<QWidget*>()) {
