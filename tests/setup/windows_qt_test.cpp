@@ -205,6 +205,23 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       }
     QWidget* pane = window->widget();
     ASSERT_NE(pane, nullptr);
+    // No field, nor its buttons, lies over another or over a label's text.
+    auto placed = [pane](const QWidget* w) { return QRect(w->mapTo(pane, QPoint(0, 0)), w->size()); };
+    std::vector<std::pair<const QWidget*, std::string>> controls;
+    for (const auto& f : form->fields)
+      for (const QWidget* w : {f->control, static_cast<QWidget*>(f->button), static_cast<QWidget*>(f->linkButton)})
+        if (w != nullptr && w->isVisibleTo(pane)) controls.emplace_back(w, f->name);
+    for (size_t i = 0; i < controls.size(); ++i) {
+      for (size_t j = i + 1; j < controls.size(); ++j)
+        EXPECT_FALSE(placed(controls[i].first).intersects(placed(controls[j].first)))
+            << "rule: fields apart: " << controls[i].second << " and " << controls[j].second;
+      for (const QLabel* label : pane->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(pane) || label == controls[i].first || label->text().trimmed().isEmpty()) continue;
+        if (std::any_of(controls.begin(), controls.end(), [label](const auto& c) { return c.first == label; })) continue;
+        EXPECT_FALSE(placed(controls[i].first).intersects(placed(label)))
+            << "rule: fields apart from labels: " << controls[i].second << " and '" << label->text().toStdString() << "'";
+      }
+    }
     for (QWidget* w : pane->findChildren<QWidget*>()) {
       if (!w->isVisibleTo(pane)) continue;
       const QString text = ShownText(w);
