@@ -127,6 +127,8 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
                                    kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
                                    kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
                                    kAccountCallbacks, kSetupCallbacks});
+    // The windows the program's start-up registers (app/main.cpp); a module
+    // that adds windows adds its registration here as well.
     RegisterChartOfAccounts();
     RegisterSetupFrames();
     RegisterSeriesSetupFrame();
