@@ -131,12 +131,24 @@ void CDataFrame::showEvent(QShowEvent* event) {
   QMdiArea* area = mdiArea();
   if (opened_ || area == nullptr) return;
   opened_ = true;
+  FitToScreen(area);
   if (opening_ == Opening::kMaximiseWhenDue) {
     if (!isMaximized() && OpensMaximised(area, this)) showMaximized();
   } else if (opening_ == Opening::kCentreOnSmallScreen && IsSmallScreenArea(area) && !isMaximized()) {
     const QSize room = area->viewport()->size();
     move(std::max(0, (room.width() - width()) / 2), std::max(0, (room.height() - height()) / 2));
   }
+}
+
+void CDataFrame::FitToScreen(const QMdiArea* area) {
+  if (form_ == nullptr || isMaximized()) return;
+  if (!form_->ScreenSize().isValid()) return;
+  // The form's hint is its screen's size; the frame's adds the title bar,
+  // the borders and the toolbar.
+  const QSize room = area->viewport()->size();
+  resize(sizeHint().boundedTo(room));
+  // Inside the area, title bar included.
+  move(std::clamp(x(), 0, std::max(0, room.width() - width())), std::clamp(y(), 0, std::max(0, room.height() - height())));
 }
 
 bool IsSmallScreenArea(const QMdiArea* area) {

@@ -17,6 +17,7 @@
 #include "forms/screendef.h"
 
 struct DialogTemplate;
+class QFormLayout;
 class QAbstractButton;
 class QMdiArea;
 
@@ -78,6 +79,10 @@ class CDataFrame : public QMdiSubWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The first size: what the form's screen wants with the frame around
+  // it, as far as the area allows.
+  void FitToScreen(const QMdiArea* area);
+
   CDataForm* form_ = nullptr;
   Opening opening_ = Opening::kAsPlaced;
   bool opened_ = false;
@@ -194,6 +199,12 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
                  const char* highKey = nullptr, int goFirst = 1, int gridMode = 0);
   // The template a frame picks for its form: a name or a number as text.
   void SetTemplateName(const std::string& key) { templateKey_ = key; }
+  // Whether the screen was laid out by the program for want of a template.
+  bool HasGeneratedLayout() const { return generatedRows_ != nullptr; }
+  // The size the loaded screen wants: its template's, or what the rows of
+  // a generated layout need; invalid before a screen is loaded.
+  QSize ScreenSize() const;
+  QSize sizeHint() const override;
   // F24 (drop button), F6 or F7 (link button) on a field: its select list.
   // The field's own select-list callback runs first.
   virtual void OpenSelectList(FieldDesc& desc, int key) {}
@@ -495,4 +506,7 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   };
   std::vector<AnchoredControl> anchored_;
   QSize layoutBase_;
+  // The rows of the layout made from the screen when no template fits, in
+  // a scroll area; null otherwise.
+  QFormLayout* generatedRows_ = nullptr;
 };

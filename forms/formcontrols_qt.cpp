@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 
@@ -15,6 +18,7 @@
 #include "data/company.h"
 #include "engine/file4.h"
 #include "forms/dataform_qt.h"
+#include "forms/dateedit.h"
 #include "forms/dateedit_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/formcombo_qt.h"
@@ -130,9 +134,9 @@ void CDataForm::LoadTabPages(QWidget* placeholder) {
     placeholder->hide();
     // The screen's TabResize anchors the tab control on the form.
     if (tabResize != std::array<int, 4>{}) Anchor(tabCtrl_, Anchors{tabResize[0], tabResize[1], tabResize[2], tabResize[3]});
-  } else if (auto* rows = qobject_cast<QFormLayout*>(layout())) {
+  } else if (generatedRows_ != nullptr) {
     tabCtrl_->setMinimumHeight(300);
-    rows->addRow(tabCtrl_);
+    generatedRows_->addRow(tabCtrl_);
   }
   tabCtrl_->show();
   // The commands of a page's controls are the form's.
@@ -176,14 +180,34 @@ void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
 }
 
 void CDataForm::BuildDefaultLayout() {
-  auto* layout = new QFormLayout(this);
+  // The rows scroll when the window is smaller than they need, rather than
+  // being squeezed below the height of a line of text.
+  if (generatedRows_ == nullptr) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("qvGeneratedRows"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    generatedRows_ = new QFormLayout(content);
+  }
+  QFormLayout* layout = generatedRows_;
+  const int line = fontMetrics().height() + 4;
+  auto label = [&](const FieldDesc& f) {
+    auto* l = new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt));
+    l->setMinimumHeight(line);
+    return l;
+  };
   for (size_t i = 0; i < fields.size(); ++i) {
     FieldDesc& f = *fields[i];
     if (f.page != 0 || f.control != nullptr) continue;
     if (f.kind == kFieldGrid) {
       if (QWidget* grid = MakeFormGrid(f, QRect(0, 0, 400, 160))) {
         grid->setMinimumHeight(160);
-        layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), grid);
+        layout->addRow(label(f), grid);
       }
       continue;
     }
@@ -206,7 +230,8 @@ void CDataForm::BuildDefaultLayout() {
         box->addWidget(radio);
         BindControl(*d, radio);
       }
-      layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), row);
+      row->setMinimumHeight(line);
+      layout->addRow(label(f), row);
       continue;
     }
     QWidget* control = MakeControl(f);
@@ -223,8 +248,24 @@ void CDataForm::BuildDefaultLayout() {
       if (f.button != nullptr) box->addWidget(f.button);
       if (f.linkButton != nullptr) box->addWidget(f.linkButton);
     }
-    layout->addRow(new QLabel(EditTextToQString(f.prompt.empty() ? f.name : f.prompt)), cell);
+    cell->setMinimumHeight(std::max(cell->minimumHeight(), line));
+    layout->addRow(label(f), cell);
   }
+}
+
+QSize CDataForm::ScreenSize() const {
+  if (layoutBase_.isValid()) return layoutBase_;
+  if (generatedRows_ != nullptr) {
+    // Room for the rows and a scroll bar.
+    const QSize rows = generatedRows_->sizeHint();
+    return {rows.width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4, rows.height() + 4};
+  }
+  return {};
+}
+
+QSize CDataForm::sizeHint() const {
+  const QSize screen = ScreenSize();
+  return screen.isValid() ? screen : QWidget::sizeHint();
 }
 
 void CDataForm::BindTemplate(const DialogTemplate& dialog) {
@@ -257,6 +298,8 @@ void CDataForm::BindTemplate(const DialogTemplate& dialog) {
           desc->control->setGeometry(placeholder->geometry());
           desc->control->show();
           placeholder->hide();
+          // A list grows with its window unless its screen line says otherwise.
+          if (host == this) Anchor(desc->control, desc->anchor != 0 ? desc->anchors : Anchors{0, 0, 100, 100});
         }
         continue;
       }
@@ -563,6 +606,13 @@ void CDataForm::SetControlValue(FieldDesc& desc, const std::string& value) {
   } else if (auto* label = qobject_cast<QLabel*>(desc.control)) {
     std::string shown = value;
     if (desc.type == 'B' && desc.field != nullptr) shown = GroupedNumber(f4double(desc.field), desc.decimals);
+    if (desc.type == 'D') {
+      // A date as the date edits show it, not its stored digits.
+      DateEditCore date;
+      date.SetFormat(desc.picture);
+      SetDateEditEra(IsBuddhistEra() != 0);
+      shown = Trimmed(value).empty() ? std::string() : date.FormatForDisplay(value);
+    }
     QString text = EditTextToQString(StoredToShown(shown));
     if (auto* link = qobject_cast<CLinkLabel*>(label))
       link->SetText(StoredToShown(shown));

@@ -4,6 +4,9 @@
 #   docs/main-window-english.png  the same user with English as his language
 #   docs/menu-thai-N.png, docs/menu-english-N.png
 #                                 each top-level menu (1 purchases ... 8 others)
+#   docs/company-*-thai.png, link-accounts-thai.png, periods-thai.png,
+#   period-locks-thai.png, code-table-thai.png
+#                                 set-up windows in Thai, from the window census
 # A scratch installation is made with a random supervisor password and
 # removed afterwards. qvmain runs on a virtual X server (xvfb-run); xdotool
 # types the login; qvmain's hidden switch "--screenshot FILE" saves the main
@@ -83,3 +86,9 @@ open(path, "wb").write(data)
 EOF
 
 shoot docs/main-window-english.png docs/menu-english
+
+# The company settings, link accounts, periods, period locks and a code
+# table in Thai at 1024 x 768, pictured by the census of every window.
+QV_WINDOW_PICTURES="$PWD/docs" QT_QPA_PLATFORM=offscreen \
+  "$build_dir/tests/setup_ui_tests" --gtest_filter='WindowsFromTheMenu.EveryWindowInThai*' >/dev/null
+echo "Saved the set-up windows' pictures in docs/"

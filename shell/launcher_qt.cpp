@@ -42,6 +42,11 @@ bool RunCommandHandler(unsigned command) {
 void RegisterFrameFactory(unsigned command, FrameFactory factory) { factories()[command] = std::move(factory); }
 void UnregisterFrameFactory(unsigned command) { factories().erase(command); }
 bool HasFrameFactory(unsigned command) { return factories().count(command) != 0; }
+std::vector<unsigned> FrameFactoryCommands() {
+  std::vector<unsigned> commands;
+  for (const auto& entry : factories()) commands.push_back(entry.first);
+  return commands;
+}
 
 std::string FrameClassOf(const QMdiSubWindow* frame) {
   return frame->property(kClassProperty).toByteArray().toStdString();

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QMdiArea;
 
@@ -21,6 +22,8 @@ using FrameFactory = std::function<QMdiSubWindow*()>;
 void RegisterFrameFactory(unsigned command, FrameFactory factory);
 void UnregisterFrameFactory(unsigned command);
 bool HasFrameFactory(unsigned command);
+// Every command a window is registered for, in ascending order.
+std::vector<unsigned> FrameFactoryCommands();
 
 // Commands that open a dialog of a module rather than a window (backup,
 // restore, the cheque dialogs, system information, printer selection ...):

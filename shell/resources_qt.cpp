@@ -442,7 +442,12 @@ std::vector<std::pair<int, QWidget*>> BuildTemplateControls(QWidget* host, const
     if (control.kind == ControlKind::ComboBox) rect.setHeight(widget->sizeHint().height());
     widget->setGeometry(rect);
     if (control.HasStyle("disabled")) widget->setEnabled(false);
-    if (control.HasStyle("hidden")) widget->setHidden(true);
+    if (control.HasStyle("hidden")) {
+      widget->setHidden(true);
+    } else if (host->isVisible()) {
+      // A window already on screen shows no child made later by itself.
+      widget->show();
+    }
     if (control.HasStyle("tabstop")) {
       widget->setFocusPolicy(Qt::StrongFocus);
     } else if (control.kind != ControlKind::Static && control.kind != ControlKind::Icon &&

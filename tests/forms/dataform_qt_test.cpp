@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <cctype>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 #include <QTimer>
@@ -884,6 +886,99 @@ TEST_F(DataFormTest, FrameClosesOnlyWhenTheFormAgrees) {
   form->RecordCancel();
   form->SetMode(4);
   EXPECT_TRUE(frame->close());
+}
+
+// A date in a static field reads as a date in the company's era, as the
+// date edits show it; no date shows nothing.
+TEST_F(DataFormTest, AStaticDateFieldShowsADate) {
+  WriteScreen("TSTSDATE.SCN", "[General]\nConfirmToSave=N\n[Field]\nCODE,,,1,,,,,,Code\nDATE,Static,,0,,,,,,Date\n");
+  struct Case {
+    const char* stored;
+    int buddhist;
+    const char* shown;
+  } cases[] = {{"20260131", 1, "31/01/69"}, {"20260131", 0, "31/01/26"}, {"", 1, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto form = OpenForm("TSTSDATE", 2);
+    // The company's setting as it was read when the form opened.
+    SetBuddhistEra(c.buddhist);
+    d4blank(form->table);
+    f4assign(d4field(form->table, "CODE"), "D1");
+    f4assign(d4field(form->table, "DATE"), c.stored);
+    ASSERT_EQ(d4append(form->table), 0);
+    form->ShowRecord();
+    auto* label = qobject_cast<QLabel*>(form->FindField("DATE")->control);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().trimmed().toStdString(), c.shown);
+  }
+  SetBuddhistEra(0);
+  SetDateEditEra(false);
+}
+
+// A frame first opens at the size its screen wants, inside the area: the
+// template's size, or the rows of a layout made for a screen without one.
+// The made rows scroll in a window too small for them rather than being
+// squeezed below a line of text.
+TEST_F(DataFormTest, AFrameOpensAtItsScreensSizeAndMadeRowsScroll) {
+  struct Case {
+    const char* name;
+    const char* dialogs;  // none: the layout is made from the screen
+    QSize units;          // the template's size in dialog units
+    QSize area;
+    bool fits;
+  } cases[] = {
+      {"made rows", nullptr, {}, {1000, 700}, true},
+      {"made rows, small area", nullptr, {}, {400, 90}, false},
+      {"template", "dialog TSTITEM\n size 300 200\n  static 1 \"CODE\" 50 10 60 12 tabstop\nend\n", {300, 200},
+       {1000, 700}, true},
+      {"template larger than the area", "dialog TSTITEM\n size 900 600\n  static 1 \"CODE\" 50 10 60 12 tabstop\nend\n",
+       {900, 600}, {700, 500}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.dialogs != nullptr) {
+      UseDialogs(c.dialogs);
+    } else {
+      SetActiveResources(nullptr);
+    }
+    QMdiArea area;
+    area.resize(c.area);
+    area.show();
+    auto* frame = new CDataFrame;
+    auto* form = new ItemForm(install.data());
+    ASSERT_TRUE(form->FirstUpdate());
+    ASSERT_GT(form->LoadScreen("TSTITEM", kTestCallbacks), 0);
+    frame->SetForm(form);
+    area.addSubWindow(frame);
+    frame->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->HasGeneratedLayout(), c.dialogs == nullptr);
+    const QSize wanted = form->ScreenSize();
+    ASSERT_TRUE(wanted.isValid());
+    if (c.dialogs != nullptr) {
+      EXPECT_EQ(wanted, Units(*form, 0, 0, c.units.width(), c.units.height()).size());
+    }
+    EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry()));
+    if (c.fits) {
+      EXPECT_EQ(form->size(), wanted);
+    } else {
+      EXPECT_TRUE(form->width() < wanted.width() || form->height() < wanted.height());
+    }
+    if (c.dialogs == nullptr) {
+      for (const char* name : {"CODE", "NAME", "DATE", "AMOUNT", "REF"}) {
+        QWidget* w = form->FindField(name)->control;
+        EXPECT_GE(w->height(), w->fontMetrics().height()) << name;
+      }
+      for (QLabel* label : form->findChildren<QLabel*>())
+        EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
+      // The last row is reached by scrolling when it does not fit.
+      auto* scroll = form->findChild<QScrollArea*>();
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, !c.fits);
+    }
+    delete frame;
+  }
+  SetActiveResources(nullptr);
 }
 
 TEST_F(DataFormTest, TemplatePanelsAnchorsAndLinks) {

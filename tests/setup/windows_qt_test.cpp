@@ -1,21 +1,35 @@
-// The chart and every set-up window opened as a user opens them: through
-// their menu command in a main window of 1024 x 768, in Thai and in
-// English. Each is titled by its menu entry on its window and in the Window
-// menu, its toolbar shows each command's own picture, and F1 sent to the
-// main window opens the screen's own help page, at the field being edited.
+// A census of every window: each window a module registered is opened as a
+// user opens it, through its menu command in a main window of 1024 x 768, in
+// Thai and in English. Each is titled by its menu entry on its window and in
+// the Window menu, opens inside the area on a layout of its own whose labels
+// and fields are at least a line of text high, shows no replacement
+// character and no field name for a label, its toolbar shows each command's
+// own picture, and F1 sent to the main window opens the screen's own help
+// page, at the field being edited. A failure names the window and the rule.
+//
+// With QV_WINDOW_PICTURES set to a folder, the Thai run saves pictures of
+// the company settings, the periods and a code table there.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -55,12 +69,45 @@
 
 namespace {
 
-// The chart and the set-up windows the launcher opens today.
-std::vector<unsigned> SetupCommands() {
+// Every window a module registered: the launcher's factories. A module
+// library that adds windows registers them in the fixture's set-up, as the
+// program's start-up does, and the census visits them.
+std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
+
+// The windows of the chart and the set-up the census must find at least.
+std::vector<unsigned> KnownWindows() {
   std::vector<unsigned> commands = {45053, 45377, 45378, 45394, 45374, 45372, 45376, 45382, 45381, 45383,
                                     45388, 45051, 45373, 45375, 45393, 45380, 45387, 45384, 45392};
   for (const CodeTypeInfo& t : CodeTypes()) commands.push_back(t.command);
   return commands;
+}
+
+// The text a widget shows.
+QString ShownText(const QWidget* w) {
+  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+  if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+  return {};
+}
+
+bool InsideScrollArea(const QWidget* w, const QWidget* top) {
+  for (const QWidget* p = w->parentWidget(); p != nullptr && p != top; p = p->parentWidget())
+    if (qobject_cast<const QAbstractScrollArea*>(p) != nullptr) return true;
+  return false;
+}
+
+// The picture of a window for the documentation, by its command.
+const char* PictureName(unsigned command) {
+  switch (command) {
+    case 45377: return "company-profile-thai.png";
+    case 45378: return "company-general-thai.png";
+    case 45394: return "company-stock-thai.png";
+    case 45383: return "link-accounts-thai.png";
+    case 45387: return "periods-thai.png";
+    case 45384: return "period-locks-thai.png";
+    case 45395: return "code-table-thai.png";
+    default: return nullptr;
+  }
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -80,6 +127,8 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
                                    kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
                                    kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
                                    kAccountCallbacks, kSetupCallbacks});
+    // The windows the program's start-up registers (app/main.cpp); a module
+    // that adds windows adds its registration here as well.
     RegisterChartOfAccounts();
     RegisterSetupFrames();
     RegisterSeriesSetupFrame();
@@ -133,20 +182,91 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     return nullptr;
   }
 
-  // Opens every window by its menu command and checks it; the failures
-  // name the window and the rule.
-  void VisitEveryWindow() {
-    for (unsigned command : SetupCommands()) {
+  // What a window shows: its own layout, inside the area; each visible
+  // label, field and button at least a line of text high and inside the
+  // window unless it scrolls; no replacement character; no field's name
+  // where its label belongs.
+  void CheckContents(QMdiSubWindow* window, CDataForm* form) {
+    EXPECT_FALSE(form->HasGeneratedLayout()) << "rule: a layout of its own, not a generated one";
+    const QRect area = main->mdiClient()->viewport()->rect();
+    EXPECT_TRUE(area.contains(window->geometry()))
+        << "rule: inside the window area; at " << window->x() << "," << window->y() << " size " << window->width()
+        << "x" << window->height() << " in " << area.width() << "x" << area.height();
+    EXPECT_FALSE(window->windowTitle().contains(QChar::ReplacementCharacter)) << "rule: no U+FFFD in the title";
+    std::set<QString> names;
+    for (const auto& f : form->fields) {
+      const QString name = QString::fromStdString(f->name);
+      names.insert(name);
+      if (name.contains(QStringLiteral("->"))) names.insert(name.section(QStringLiteral("->"), 1));
+    }
+    // A date shown as a date, never as its stored digits.
+    for (const auto& f : form->fields)
+      if (auto* label = qobject_cast<QLabel*>(f->control); label != nullptr && f->type == 'D') {
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\d{8}$")).match(label->text().trimmed()).hasMatch())
+            << "rule: dates shown as dates: " << f->name << " '" << label->text().toStdString() << "'";
+      }
+    QWidget* pane = window->widget();
+    ASSERT_NE(pane, nullptr);
+    // No field, nor its buttons, lies over another or over a label's text.
+    auto placed = [pane](const QWidget* w) { return QRect(w->mapTo(pane, QPoint(0, 0)), w->size()); };
+    std::vector<std::pair<const QWidget*, std::string>> controls;
+    for (const auto& f : form->fields)
+      for (const QWidget* w : {f->control, static_cast<QWidget*>(f->button), static_cast<QWidget*>(f->linkButton)})
+        if (w != nullptr && w->isVisibleTo(pane)) controls.emplace_back(w, f->name);
+    for (size_t i = 0; i < controls.size(); ++i) {
+      for (size_t j = i + 1; j < controls.size(); ++j)
+        EXPECT_FALSE(placed(controls[i].first).intersects(placed(controls[j].first)))
+            << "rule: fields apart: " << controls[i].second << " and " << controls[j].second;
+      for (const QLabel* label : pane->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(pane) || label == controls[i].first || label->text().trimmed().isEmpty()) continue;
+        if (std::any_of(controls.begin(), controls.end(), [label](const auto& c) { return c.first == label; })) continue;
+        EXPECT_FALSE(placed(controls[i].first).intersects(placed(label)))
+            << "rule: fields apart from labels: " << controls[i].second << " and '" << label->text().toStdString() << "'";
+      }
+    }
+    for (QWidget* w : pane->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(pane)) continue;
+      const QString text = ShownText(w);
+      const std::string which = w->metaObject()->className() + std::string(" '") + text.toStdString() + "' (" +
+                                w->objectName().toStdString() + ")";
+      EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << "rule: no U+FFFD: " << which;
+      if (qobject_cast<QLabel*>(w) != nullptr) {
+        EXPECT_EQ(names.count(text.trimmed()), 0u) << "rule: a label in words, not a field name: " << which;
+      }
+      const bool textual = qobject_cast<QLineEdit*>(w) != nullptr ||
+                           ((qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr) &&
+                            !text.trimmed().isEmpty());
+      if (textual) {
+        EXPECT_GE(w->height(), w->fontMetrics().height()) << "rule: at least a line of text high: " << which;
+      }
+      if (!InsideScrollArea(w, pane)) {
+        const QRect at(w->mapTo(pane, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(pane->rect().contains(at))
+            << "rule: inside the window: " << which << " at " << at.x() << "," << at.y() << " " << at.width() << "x"
+            << at.height() << " in " << pane->width() << "x" << pane->height();
+      }
+    }
+  }
+
+  // Opens every registered window by its menu command and checks it; the
+  // failures name the window and the rule.
+  void VisitEveryWindow(char language) {
+    const char* pictures = language == 'T' ? std::getenv("QV_WINDOW_PICTURES") : nullptr;
+    std::vector<unsigned> visited;
+    for (unsigned command : RegisteredWindows()) {
       QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-      ASSERT_NE(entry, nullptr) << command;
+      // A window reached otherwise than from the menu (a voucher shown from
+      // a document) is visited by its own module's tests.
+      if (entry == nullptr) continue;
+      visited.push_back(command);
       const QString title = main->MenuTitle(static_cast<int>(command));
-      SCOPED_TRACE(std::to_string(command) + " " + title.toStdString());
+      SCOPED_TRACE("window " + std::to_string(command) + " " + title.toStdString());
       boxes.numbers.clear();
       entry->trigger();
       Settle();
-      EXPECT_TRUE(boxes.numbers.empty()) << "a message box " << boxes.numbers.front();
+      EXPECT_TRUE(boxes.numbers.empty()) << "rule: opens without a message box; " << boxes.numbers.front();
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
-      ASSERT_NE(window, nullptr);
+      ASSERT_NE(window, nullptr) << "rule: opens a window";
 
       // Its title: the menu entry without its key, on the window and in
       // the Window menu, which lists it.
@@ -183,6 +303,10 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       // F1 at the main window: the screen's page, not the home page.
       CDataForm* form = frame->Form();
       ASSERT_NE(form, nullptr);
+      CheckContents(window, form);
+      if (const char* name = PictureName(command); pictures != nullptr && name != nullptr) {
+        EXPECT_TRUE(main->grab().save(QString::fromLocal8Bit(pictures) + QLatin1Char('/') + QLatin1String(name), "PNG"));
+      }
       CloseHelpViewer();
       QTest::keyClick(main->windowHandle(), Qt::Key_F1);
       Settle();
@@ -194,6 +318,11 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       window->close();
       Settle();
     }
+    std::cout << "Windows visited (" << language << "):";
+    for (unsigned command : visited) std::cout << ' ' << command;
+    std::cout << '\n';
+    for (unsigned command : KnownWindows())
+      EXPECT_NE(std::find(visited.begin(), visited.end(), command), visited.end()) << "not visited: " << command;
   }
 
   // Editing in a window: F1 opens its page at the field being edited.
@@ -231,7 +360,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
 
 TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
   UseLanguage('T');
-  VisitEveryWindow();
+  VisitEveryWindow('T');
   // A page of its own for the chart, each company settings window and
   // each kind of code table.
   EXPECT_GE(pages.size(), 15u);
@@ -241,10 +370,29 @@ TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
 
 TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
   UseLanguage('E');
-  VisitEveryWindow();
+  VisitEveryWindow('E');
   EXPECT_GE(pages.size(), 15u);
   F1AtTheEditedField(45053, "ACCNAM");
   F1AtTheEditedField(45377, "ISFLD->TAXLATE");
+}
+
+// A list grows with its window, and the window first opens at its
+// layout's size: the code table's grid follows the frame.
+TEST_F(WindowsFromTheMenu, AListGrowsWithItsWindow) {
+  UseLanguage('T');
+  FindMenuCommand(main->menuBar(), 45395)->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CDataForm* form = frame->Form();
+  ASSERT_NE(form->Grid(0), nullptr);
+  QWidget* grid = form->Grid(0)->Window();
+  EXPECT_EQ(form->size(), form->ScreenSize());
+  EXPECT_EQ(grid->size(), form->size());
+  const QSize before = grid->size();
+  frame->resize(frame->size() + QSize(120, 80));
+  Settle();
+  EXPECT_EQ(grid->size(), before + QSize(120, 80));
 }
 
 // The Window menu lists every open window in their order of opening; an
