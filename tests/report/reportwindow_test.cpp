@@ -1,0 +1,172 @@
+// The report window's rules without its window: family and scope screen by
+// report id, the title of a row, how a row prints, the register file
+// names, the run object's hooks and the files a run removes.
+#include "report/reportwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/cp874literal.h"
+#include "report/scopereport.h"
+#include "support/tempdir.h"
+
+namespace {
+
+const ReportRow* Row(const char* key) {
+  for (ReportRow* r = ReportTableRows(); r->level >= 0; ++r)
+    if (r->key != nullptr && std::strcmp(r->key, key) == 0) return r;
+  return nullptr;
+}
+
+TEST(ReportWindowRules, FamilyAndScreenFollowTheReportId) {
+  struct Case {
+    int id;
+    ReportFamily family;
+    const char* screen;
+  } cases[] = {
+      {6100, ReportFamily::kPayables, "APREP"},    {6199, ReportFamily::kPayables, "APREP"},
+      {6200, ReportFamily::kReceivables, "ARREP"}, {6399, ReportFamily::kReceivables, "ARREP"},
+      {6400, ReportFamily::kStock, "STREP"},       {6499, ReportFamily::kStock, "STREP"},
+      {6500, ReportFamily::kLedger, "GLRP"},       {6549, ReportFamily::kLedger, "GLRP"},
+      // The first fixed-asset id shares the ledger's screen.
+      {6550, ReportFamily::kFixedAssets, "GLRP"},  {6551, ReportFamily::kFixedAssets, "FAREP"},
+      {6599, ReportFamily::kFixedAssets, "FAREP"}, {6600, ReportFamily::kReceivables, "ISREP"},
+      {6699, ReportFamily::kReceivables, "ISREP"}, {6700, ReportFamily::kReceivables, "NONE.scn"},
+      {9999, ReportFamily::kReceivables, "NONE.scn"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReportFamilyOf(c.id), c.family) << c.id;
+    EXPECT_STREQ(ScopeScreenName(c.id), c.screen) << c.id;
+  }
+}
+
+TEST(ReportWindowRules, TitleJoinsTheGroupAndTheRowUnlessTheRowIsHighOrUnderANineGroup) {
+  const ReportRow* sortByNumber = Row(QV_CP874("ร/ง111"));
+  const ReportRow* deposits = Row(QV_CP874("ร/ง11"));
+  ASSERT_NE(sortByNumber, nullptr);
+  ASSERT_NE(deposits, nullptr);
+  EXPECT_EQ(ScopeReportTitle(*sortByNumber, deposits, true), "111. Deposit Receipts / Sort by Number");
+  EXPECT_EQ(ScopeReportTitle(*sortByNumber, deposits, false),
+            std::string(QV_CP874("111. ใบรับเงินมัดจำ / เรียงตามเลขที่เอกสาร")));
+  // Level 1: the row's own caption only.
+  const ReportRow* statements = Row(QV_CP874("ร/ง59"));
+  ASSERT_NE(statements, nullptr);
+  EXPECT_EQ(ScopeReportTitle(*statements, Row(QV_CP874("ร/ง5")), true), "59. Financial Statements");
+  // Under a group whose English caption begins with "9".
+  ReportRow nine = *deposits;
+  nine.english = "9. Others";
+  EXPECT_EQ(ScopeReportTitle(*sortByNumber, &nine, true), "111. Sort by Number");
+}
+
+TEST(ReportWindowRules, RowsPrintThroughTheirOwnPrinters) {
+  struct Case {
+    const char* key;
+    RowPrint print;
+  } cases[] = {
+      {QV_CP874("ร/ง111"), RowPrint::kTemplate},     {QV_CP874("ร/ง59"), RowPrint::kStatement},
+      {QV_CP874("ร/ง6114"), RowPrint::kVatRegister}, {QV_CP874("ร/ง621"), RowPrint::kWhtRegister},
+      {QV_CP874("ร/ง5A41"), RowPrint::kTemplate},
+  };
+  for (const Case& c : cases) {
+    const ReportRow* row = Row(c.key);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(RowPrintOf(*row), c.print);
+  }
+  ReportRow user{QV_CP874("ร/ง91MYREP"), 3, "MYREP", "MYREP", 6230, "ar_trnai", "MYREP", nullptr, nullptr, {}};
+  EXPECT_EQ(RowPrintOf(user), RowPrint::kUserReport);
+  EXPECT_TRUE(ClearsVatMonth(QV_CP874("ร/ง6114")));
+  EXPECT_TRUE(ClearsVatMonth(QV_CP874("ร/ง6124")));
+  EXPECT_FALSE(ClearsVatMonth(QV_CP874("ร/ง6113")));
+}
+
+TEST(ReportWindowRules, RegisterSpecificationsGiveNameVariantSideAndFile) {
+  struct Case {
+    const char* spec;
+    const char* name;
+    int variant;
+    const char* side;
+  } cases[] = {
+      {"ISVATP.RF?, 4", "ISVATP.RF?", 4, "P"},
+      {"ISVATS.RF? 2", "ISVATS.RF?", 2, "S"},
+      {"ISVATS.RF?", "ISVATS.RF?", 0, "S"},
+      {".RF?, 1", ".RF?", 1, " "},
+      {"ISV", "ISV", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const RegisterSpec spec = ParseRegisterSpec(c.spec);
+    EXPECT_EQ(spec.name, c.name) << c.spec;
+    EXPECT_EQ(spec.variant, c.variant) << c.spec;
+    EXPECT_EQ(VatRegisterSide(c.spec), c.side) << c.spec;
+  }
+  EXPECT_EQ(WhtRegisterFileName("S53 ", ".RF?"), "ISTXS53.RF?");
+  EXPECT_EQ(WhtRegisterFileName("S3\r ", ".RF?"), "ISTXS3.RF?");
+  EXPECT_EQ(WhtRegisterFileName("S53 XYZ", ".RF?"), "ISTXS53.RF?");
+}
+
+TEST(ReportWindowRules, StandardReportsTakeTheirRightsByTemplate) {
+  const ReportRow* row = Row(QV_CP874("ร/ง111"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(ReportRightsName(*row), "artrnain");
+}
+
+class CountingReport : public CScopeReport {
+ public:
+  using CScopeReport::CScopeReport;
+  ~CountingReport() override { ++destroyed; }
+  static int destroyed;
+};
+int CountingReport::destroyed = 0;
+
+TEST(ScopeReportHooks, TheFactoryMakesTheRunObjectAndTheDefaultIsPlain) {
+  auto plain = MakeScopeReport(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->reportWindow, 0);
+  EXPECT_GT(plain->ageDay, 0);
+  EXPECT_EQ(plain->stockAgeDay, plain->ageDay);
+  SetScopeReportFactory([](CQVData* db, const unsigned char* rights, void* owner, const RwtCallback* callbacks) {
+    return std::make_unique<CountingReport>(db, rights, owner, callbacks);
+  });
+  CountingReport::destroyed = 0;
+  {
+    std::unique_ptr<CScopeReport> made = MakeScopeReport(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(dynamic_cast<CountingReport*>(made.get()), nullptr);
+  }
+  // Destroyed through the window's pointer as the catalogue's own class.
+  EXPECT_EQ(CountingReport::destroyed, 1);
+  SetScopeReportFactory(nullptr);
+
+  static const RwtCallback table[] = {{nullptr, nullptr}};
+  RegisterReportFamilyTable(ReportFamily::kStock, table);
+  EXPECT_EQ(ReportFamilyTable(ReportFamily::kStock), table);
+  EXPECT_EQ(ReportFamilyTable(ReportFamily::kLedger), nullptr);
+  RegisterReportFamilyTable(ReportFamily::kStock, nullptr);
+  EXPECT_EQ(VatRegisterFormNumber(), 1);
+  EXPECT_EQ(WhtRegisterFormNumber(), 1);
+  EXPECT_FALSE(GlStatementPrinter());
+  EXPECT_FALSE(VatRegisterPrinter());
+  EXPECT_FALSE(WhtRegisterPrinter());
+}
+
+TEST(ScopeReportHooks, ARunRemovesOnlyTheFilesItMade) {
+  qvtest::TempDir dir;
+  const std::string base = dir.path() + "/TMP12";
+  for (const char* name : {"TMP12.DBF", "TMP12.CDX", "TMP123.DBF", "TMP12A.TXT", "TMP12.OUT"})
+    std::ofstream(dir.path() + "/" + name) << "x";
+  CScopeReport report(nullptr, nullptr, nullptr, nullptr);
+  report.SetOutputFile(base);
+  report.AddRunFile(dir.path() + "/TMP12.OUT");
+  EXPECT_EQ(report.RemoveRunFiles(), 3);
+  EXPECT_TRUE(report.OutputFile().empty());
+  for (const char* gone : {"TMP12.DBF", "TMP12.CDX", "TMP12.OUT"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + gone)) << gone;
+  // Another user's table of a longer name and other files stay.
+  for (const char* kept : {"TMP123.DBF", "TMP12A.TXT"})
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + kept)) << kept;
+  EXPECT_EQ(report.RemoveRunFiles(), 0);
+}
+
+}  // namespace
