@@ -14,6 +14,7 @@
 #include <string>
 
 #include "forms/callbacks.h"
+#include "report/reporttree.h"  // kCmdEditUserReport
 
 struct CQVData;
 class CRwtReport;
@@ -66,7 +67,6 @@ using UserReportDialog = std::function<bool(const char* screen, int dialog)>;
 
 // The maintenance commands of the report window.
 constexpr int kCmdAddUserReport = 53574;
-constexpr int kCmdEditUserReport = 53576;
 constexpr int kCmdEditUserReportScript = 46601;
 constexpr int kCmdEditUserReportScriptKey = 53606;
 constexpr int kCmdDeleteUserReport = 53575;

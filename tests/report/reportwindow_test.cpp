@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "base/cp874literal.h"
 #include "report/scopereport.h"
+#include "base/resources.h"
+#include "report/scopecallbacks.h"
+#include "support/callback_names.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -167,6 +172,71 @@ TEST(ScopeReportHooks, ARunRemovesOnlyTheFilesItMade) {
   for (const char* kept : {"TMP123.DBF", "TMP12A.TXT"})
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + kept)) << kept;
   EXPECT_EQ(report.RemoveRunFiles(), 0);
+}
+
+// Field names of a screen file's [Field] lines.
+std::set<std::string> ScreenFields(const std::filesystem::path& path) {
+  std::set<std::string> names;
+  std::ifstream in(path);
+  std::string line;
+  bool fields = false;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '*') continue;
+    if (line[0] == '[') {
+      fields = line.rfind("[Field]", 0) == 0;
+      continue;
+    }
+    if (fields) names.insert(line.substr(0, line.find(',')));
+  }
+  return names;
+}
+
+const char* const kScopeScreens[] = {"APREP.SCN", "ARREP.SCN", "STREP.SCN", "GLRP.SCN",
+                                     "FAREP.SCN", "ISREP.SCN", "NONE.scn"};
+
+TEST(ScopeContent, EveryCallbackOfTheScopeScreensIsInTheScopeTable) {
+  const std::set<std::string> table(std::begin(kScopeCallbackNames), std::end(kScopeCallbackNames));
+  for (const char* language : {"THAI", "ENG"})
+    for (const char* screen : kScopeScreens) {
+      const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
+      ASSERT_TRUE(std::filesystem::exists(path)) << path;
+      for (const qvtest::NameUse& use : qvtest::CallbackNames(path))
+        EXPECT_EQ(table.count(use.name), 1u) << language << "/" << use.where << " " << use.name;
+      // Both languages give the same fields.
+      EXPECT_EQ(ScreenFields(path),
+                ScreenFields(std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / "ENG" / screen))
+          << language << "/" << screen;
+    }
+}
+
+TEST(ScopeContent, EveryScopeDialogPlacesOnlyFieldsOfTheScreenItsReportLoads) {
+  struct Dialog {
+    int id;
+    bool commonBlock;
+  } dialogs[] = {{6100, false}, {6201, true}, {6230, true}, {6405, true}, {6514, true},
+                 {6515, false}, {6554, true}, {6601, true}, {6602, true}};
+  for (const char* folder : {"/resources/ui/THAI", "/lngpack/ENG"}) {
+    ResourceSet set;
+    ASSERT_TRUE(set.LoadFolder(std::string(QV_SOURCE_DIR) + folder));
+    for (const Dialog& d : dialogs) {
+      const DialogTemplate* dialog = set.FindDialog(d.id);
+      ASSERT_NE(dialog, nullptr) << folder << " " << d.id;
+      std::string screen = ScopeScreenName(d.id);
+      if (screen.find('.') == std::string::npos) screen += ".SCN";
+      const std::set<std::string> fields =
+          ScreenFields(std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / "ENG" / screen);
+      std::set<std::string> placed;
+      for (const DialogControl& c : dialog->controls) {
+        if (!c.HasStyle("tabstop") || c.kind == ControlKind::Button) continue;
+        std::string name = c.text.substr(c.text.find(',') == std::string::npos ? 0 : c.text.find(',') + 1);
+        placed.insert(name);
+        EXPECT_EQ(fields.count(name), 1u) << folder << " " << d.id << " " << name << " not in " << screen;
+      }
+      for (const char* common : {"PAGE1", "PAGE2", "LINE", "TXT7"})
+        EXPECT_EQ(placed.count(common), d.commonBlock ? 1u : (d.id == 6515 && std::string(common) == "TXT7" ? 1u : 0u))
+            << folder << " " << d.id << " " << common;
+    }
+  }
 }
 
 }  // namespace
