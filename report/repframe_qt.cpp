@@ -491,6 +491,8 @@ void CRepFrame::ReplaceScopeView() {
   CScopeView* old = view_;
   view_ = new CScopeView(this, tree_);
   connect(view_, &CDataForm::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+  // Its controls are made before it shows, so that they show with it.
+  view_->OnInitialUpdate();
   if (old != nullptr) {
     splitter_->replaceWidget(1, view_);
     old->hide();
@@ -499,7 +501,6 @@ void CRepFrame::ReplaceScopeView() {
     splitter_->addWidget(view_);
   }
   splitter_->setSizes(sizes);
-  view_->OnInitialUpdate();
   view_->FrameActivated(mdiArea() == nullptr || mdiArea()->activeSubWindow() == this);
   view_->show();
   view_->update();
