@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "base/cp874literal.h"
 #include "report/scopereport.h"
+#include "report/standardreports.h"
 #include "base/resources.h"
 #include "report/scopecallbacks.h"
 #include "support/callback_names.h"
@@ -237,6 +239,59 @@ TEST(ScopeContent, EveryScopeDialogPlacesOnlyFieldsOfTheScreenItsReportLoads) {
             << folder << " " << d.id << " " << common;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StandardReportTable, HoldsOneRecordPerTemplateOfTheReportTableAfterInstallation) {
+  qvtest::TempDir dir;
+  std::filesystem::copy_file(std::string(QV_BINARY_DIR) + "/schema-tables/ISREPORT.DBF", dir.file("ISREPORT.DBF"));
+  std::filesystem::copy_file(std::string(QV_BINARY_DIR) + "/schema-tables/ISREPORT.CDX", dir.file("ISREPORT.CDX"));
+  std::string program = dir.path();
+  char name[] = "qvreptab";
+  char* argv[] = {name, program.data()};
+  ASSERT_EQ(StandardReportTableMain(2, argv), 0);
+  // Again: nothing doubles.
+  ASSERT_EQ(StandardReportTableMain(2, argv), 0);
+
+  std::set<std::string> templates;
+  for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+    if (!r->isReport() || r->templateName == nullptr || std::strpbrk(r->templateName, "?,.") != nullptr) continue;
+    std::string code = r->templateName;
+    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    templates.insert(code);
+  }
+  ASSERT_GT(templates.size(), 250u);
+
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, dir.file("ISREPORT").c_str());
+  ASSERT_NE(d, nullptr);
+  std::set<std::string> codes;
+  long records = 0;
+  std::string sortByNumber;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    ++records;
+    std::string code = f4str(d4field(d, "FNAME"));
+    code.erase(code.find_last_not_of(' ') + 1);
+    codes.insert(code);
+    if (code == "ARTRNAIN") {
+      sortByNumber = f4str(d4field(d, "DESCENG"));
+      sortByNumber.erase(sortByNumber.find_last_not_of(' ') + 1);
+      std::string name = f4str(d4field(d, "REPID"));
+      EXPECT_EQ(name.substr(0, name.find(' ')), "ar_trnai");
+      std::string thai = f4str(d4field(d, "DESC"));
+      EXPECT_EQ(thai.substr(0, thai.find_last_not_of(' ') + 1), QV_CP874("ใบรับเงินมัดจำ / เรียงตามเลขที่เอกสาร"));
+    }
+  }
+  d4close(d);
+  code4initUndo(&cb);
+  EXPECT_EQ(records, static_cast<long>(templates.size()));
+  EXPECT_EQ(codes, templates);
+  EXPECT_EQ(sortByNumber, "Deposit Receipts / Sort by Number");
+  EXPECT_EQ(StandardReports().size(), templates.size());
 }
 
 }  // namespace
