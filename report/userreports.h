@@ -121,3 +121,10 @@ int DeleteUserReport(CQVData& db, const char* code, const char* caption, bool* a
 // Runs a user report: its data-folder template, reaching only data-folder
 // tables. -1 when the code is refused (nothing is loaded).
 int RunUserReport(CRwtReport& report, const char* code);
+
+// The report files of a command that died between moving them and writing
+// its records are put where the records say they belong (its journal in
+// the data folder tells what it was doing). The add, edit and delete
+// commands and the user-report rows of the tree do it first. The number of
+// dead commands put in order.
+int RecoverUserReportFiles(CQVData& db);
