@@ -35,6 +35,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "forms/templatedoors.h"
 #include "support/files.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
@@ -109,7 +110,10 @@ class ReportWindowTest : public CompanyFixture {
     ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
     ASSERT_EQ(LoadUserProfile(&qv), 1);
     SetReportPathVariables(data(), program + "/SECURE");
-    SetReportPreviewHook([this](const RwtPreviewRequest& r) { previews.push_back(ReadFile(r.path)); });
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      previews.push_back(ReadFile(r.path));
+      mayPrint.push_back(r.mayPrint);
+    });
     previous_ = GetScreenCallbackTable();
     g_start = StartLog{};
     g_lines = 0;
@@ -122,6 +126,7 @@ class ReportWindowTest : public CompanyFixture {
     ClearReportFunctions();
     RegisterReportFamilyTable(ReportFamily::kReceivables, nullptr);
     SetReportPreviewHook(nullptr);
+    SetTemplateEditorHooks({});
     SetReportPathVariables("", "");
     SetScreenCallbackTable(previous_);
     ResetUserProfile();
@@ -235,6 +240,7 @@ class ReportWindowTest : public CompanyFixture {
   std::unique_ptr<CMainFrame> main;
   QPointer<CRepFrame> frame;
   std::vector<std::string> previews;
+  std::vector<int> mayPrint;
 
  private:
   const CallbackEntry* previous_ = nullptr;
@@ -329,6 +335,16 @@ TEST_F(ReportWindowTest, AnUnboundRowSaysItsReportIsMissing) {
   ClearReportFunctions();
   open();
   openReport(QV_CP874("ร/ง111"), 6230);
+  // Esc in the form goes back to the tree, and Ctrl+Esc too.
+  ASSERT_EQ(QApplication::focusWidget(), control("DATE1"));
+  key(Qt::Key_Escape);
+  EXPECT_EQ(QApplication::focusWidget(), frame->Tree());
+  control("DATE2")->setFocus();
+  QCoreApplication::processEvents();
+  key(Qt::Key_Escape, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), frame->Tree());
+  control("DATE1")->setFocus();
+  QCoreApplication::processEvents();
   previews.clear();
   key(Qt::Key_F5);
   EXPECT_TRUE(previews.empty());
@@ -401,6 +417,71 @@ TEST_F(ReportWindowTest, ClosingTheWindowDuringARunStopsItAndClosesAfterwards) {
   // ... and the window went once it had unwound.
   ASSERT_TRUE(WaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
   EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty() || frame.isNull() || !frame->isVisible());
+}
+
+TEST_F(ReportWindowTest, APreviewOnlyPrintRightGetsThePreviewWithoutPrinting) {
+  // A clerk whose rights of the deposit list by number are preview only.
+  appendRecord(program + "/SECURE/SCUSER.DBF",
+               {{"RECTYP", "U"}, {"RECCOD", "CLERK"}, {"SECURE", "1"}, {"AUTHLEV", "5"}, {"LANGUAGE", "E"}});
+  appendRecord(program + "/SECURE/SCACCLV.DBF",
+               {{"FILENAME", QV_CP874("ร/ง")}, {"ACCESSID", "CLERK"}, {"RGTACCESS", "Y"}, {"RGTPRINT", "Y"}});
+  appendRecord(program + "/SECURE/SCACCLV.DBF", {{"FILENAME", QV_CP874("ร/ง111")},
+                                                  {"ACCESSID", "CLERK"},
+                                                  {"SUBMOD", "artrnain"},
+                                                  {"RGTACCESS", "Y"},
+                                                  {"RGTPRINT", "S"}});
+  CloseAllTables(&qv);
+  ASSERT_NE(SelectSCUSER1(qv), nullptr);
+  ASSERT_EQ(d4seek(qv.SCUSER_data, "UCLERK   "), 0);
+  ASSERT_EQ(LoadUserProfile(&qv), 1);
+  open();
+  openReport(QV_CP874("ร/ง111"), 6230);
+  previews.clear();
+  key(Qt::Key_F5);
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_EQ(mayPrint, std::vector<int>{0});
+}
+
+TEST_F(ReportWindowTest, TheScriptEditorsReturnPrintsTheUserReport) {
+  appendRecord(data() + "/ISREP.DBF", {{"FNAME", "MYLIST"}, {"DESC", "My list"}, {"REPID", "ar_trnai"}});
+  WriteFile(data() + "/MYLIST.RWT", ReadFile(program + "/THAI/ARTRNAIN.RWT"));
+  std::string opened;
+  QPointer<QWidget> returnTo;
+  int returnCommand = 0;
+  TemplateEditorHooks hooks;
+  hooks.open = [&](const std::string& path, void*, void* window, int command) {
+    opened = path;
+    returnTo = static_cast<QWidget*>(window);
+    returnCommand = command;
+    return true;
+  };
+  SetTemplateEditorHooks(hooks);
+  open();
+  key(Qt::Key_F12);
+  QTreeWidgetItem* node = frame->Tree()->itemOf(QV_CP874("ร/ง91"));
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->childCount(), 1);
+  EXPECT_EQ(node->child(0)->text(0).left(13), "MYLIST.RWT  M");
+  // The row opens as the report it was made from.
+  ASSERT_TRUE(WaitFor([&] { return view() != nullptr && view()->ReportId() == 6230 && view()->GetMode() == 4; }));
+  QToolButton* script = frame->ToolBar()->Button(kCmdEditUserReportScript);
+  ASSERT_NE(script, nullptr);
+  frame->UpdateButtons();
+  ASSERT_TRUE(script->isEnabled());
+  QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(script, script->rect().center()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fs::path(opened).filename(), "MYLIST.RWT");
+  ASSERT_TRUE(returnTo);
+  EXPECT_EQ(returnCommand, kCmdScopePrintAlt);
+  // Saving in the editor sends its command back: the user report prints.
+  previews.clear();
+  bool answered = false;
+  ASSERT_TRUE(QMetaObject::invokeMethod(returnTo.data(), "OnCommand", Q_RETURN_ARG(bool, answered),
+                                        Q_ARG(int, returnCommand)));
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_NE(previews[0].find("C006"), std::string::npos);
+  EXPECT_EQ(g_start.calls, 1);
 }
 
 }  // namespace
