@@ -270,6 +270,13 @@ TEST_F(ReportWindowTest, OpensOnItsMenuCommandWithTheTreeBesideTheBlankForm) {
   // The account sets of single items are hidden from the start.
   ASSERT_NE(view()->formDb.ISACC_data, nullptr);
   EXPECT_NE(view()->formDb.ISACC_data->pFilter, nullptr);
+  std::vector<std::string> sets;
+  DATA4* isacc = view()->formDb.ISACC_data;
+  for (int rc = GoTopDbf(isacc); rc == 0 && !d4eof(isacc); rc = SkipDbf(isacc, 1)) {
+    std::string code = f4str(d4field(isacc, "ACCCOD"));
+    sets.push_back(code.substr(0, code.find(' ')));
+  }
+  EXPECT_EQ(sets, std::vector<std::string>{"A"});
   // The menu command again brings the same window forward.
   FindMenuCommand(main->menuBar(), kCmdReportWindow)->trigger();
   QCoreApplication::processEvents();
