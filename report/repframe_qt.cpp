@@ -208,7 +208,7 @@ void CScopeView::PrintStatement() {
 }
 
 void CScopeView::PrintVatReport(const ReportRow& row) {
-  const RegisterSpec spec = ParseRegisterSpec(row.templateName);
+  const RegisterTemplate entry = ParseRegisterTemplate(row.templateName);
   const std::string side = VatRegisterSide(row.templateName);
   const std::string path = std::string(MakePath(is_path, row.templateName != nullptr ? row.templateName : ""));
   if (const ModuleRecord* module = FindModuleByCode(row.key)) std::memcpy(rights.data(), module->rights, rights.size());
@@ -218,14 +218,14 @@ void CScopeView::PrintVatReport(const ReportRow& row) {
     ShowLibMessage(kMsgError, kMsgReportNotAvailable, "PrintVatRegister");
     return;
   }
-  print(this, path, row.templateName, spec.variant, side.c_str(), &VatRegisterFormNumber());
+  print(this, path, row.templateName, entry.variant, side.c_str(), &VatRegisterFormNumber());
 }
 
 void CScopeView::PrintWhtReport(const ReportRow& row) {
-  const RegisterSpec spec = ParseRegisterSpec(row.templateName);
+  const RegisterTemplate entry = ParseRegisterTemplate(row.templateName);
   ISFLD_FLD* s = GetFldISFLD(formDb);
   const std::string type(f4ptr(s->taxtyp), static_cast<size_t>(f4len(s->taxtyp)));
-  const std::string name = WhtRegisterFileName(type.c_str(), spec.name);
+  const std::string name = WhtRegisterFileName(type.c_str(), entry.name);
   const std::string path = MakePath(is_path, name.c_str());
   if (const ModuleRecord* module = FindModuleByCode(row.key)) std::memcpy(rights.data(), module->rights, rights.size());
   UseISTAX(formDb);
@@ -234,7 +234,7 @@ void CScopeView::PrintWhtReport(const ReportRow& row) {
     ShowLibMessage(kMsgError, kMsgReportNotAvailable, "PrintWhtRegister");
     return;
   }
-  print(this, path, name, spec.variant, type, &WhtRegisterFormNumber());
+  print(this, path, name, entry.variant, type, &WhtRegisterFormNumber());
 }
 
 void CScopeView::PrintTemplate(const ReportRow& row) {

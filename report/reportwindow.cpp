@@ -74,19 +74,19 @@ bool ClearsVatMonth(const char* rowKey) {
   return rowKey != nullptr && (std::strcmp(rowKey, QV_CP874("ร/ง6114")) == 0 || std::strcmp(rowKey, QV_CP874("ร/ง6124")) == 0);
 }
 
-RegisterSpec ParseRegisterSpec(const char* spec) {
-  RegisterSpec out;
-  if (spec == nullptr) return out;
+RegisterTemplate ParseRegisterTemplate(const char* entry) {
+  RegisterTemplate out;
+  if (entry == nullptr) return out;
   char name[128] = {};
   int variant = 0;
-  if (std::sscanf(spec, "%127[^ ,]%*[ ,]%d", name, &variant) >= 1) out.name = name;
+  if (std::sscanf(entry, "%127[^ ,]%*[ ,]%d", name, &variant) >= 1) out.name = name;
   out.variant = variant;
   return out;
 }
 
-std::string VatRegisterSide(const char* spec) {
-  if (spec == nullptr || std::strlen(spec) < 6) return {};
-  return std::string(1, spec[5]);
+std::string VatRegisterSide(const char* entry) {
+  if (entry == nullptr || std::strlen(entry) < 6) return {};
+  return std::string(1, entry[5]);
 }
 
 std::string WhtRegisterFileName(const char* formType, const std::string& namePart) {

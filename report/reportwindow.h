@@ -52,16 +52,16 @@ RowPrint RowPrintOf(const ReportRow& row);
 // VAT register rows sorted by invoice date: the scope's VAT month is blanked.
 bool ClearsVatMonth(const char* rowKey);
 
-// A register row's template specification: a name, and a variant after a
-// blank or comma (0 when none).
-struct RegisterSpec {
+// A register row's template text: a name, and a variant after a blank or
+// comma (0 when none).
+struct RegisterTemplate {
   std::string name;
   int variant = 0;
 };
-RegisterSpec ParseRegisterSpec(const char* spec);
-// The side of a VAT register specification: its sixth character as a
-// one-character text ("P" or "S"); "" when the specification is shorter.
-std::string VatRegisterSide(const char* spec);
+RegisterTemplate ParseRegisterTemplate(const char* entry);
+// The side of a VAT register's template text: its sixth character as a
+// one-character text ("P" or "S"); "" when the text is shorter.
+std::string VatRegisterSide(const char* entry);
 // "ISTX" + the form type (its first four characters, trailing blanks and
 // control characters removed) + the name part: "ISTXS53.RF?".
 std::string WhtRegisterFileName(const char* formType, const std::string& namePart);

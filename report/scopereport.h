@@ -76,11 +76,12 @@ using GlStatementPrintHook = std::function<int(CDataForm* scopeForm, const char 
 void SetGlStatementPrintHook(GlStatementPrintHook hook);
 const GlStatementPrintHook& GlStatementPrinter();
 
-// The VAT registers (rows "ร/ง611", "ร/ง612"): path is the data folder's
-// template of spec ("ISVATP.RF?"), side "P" purchase or "S" sales, variant
-// the number after the name; *formNumber the form last chosen, updated.
+// The VAT registers (rows "ร/ง611", "ร/ง612"): entry is the row's template
+// text ("ISVATP.RF?, 4"), path that text in the data folder, side "P"
+// purchase or "S" sales, variant the number after the name; *formNumber
+// the form last chosen, updated.
 using VatRegisterPrintHook = std::function<int(CDataForm* scopeForm, const std::string& path,
-                                               const std::string& spec, int variant, const char* side,
+                                               const std::string& entry, int variant, const char* side,
                                                int* formNumber)>;
 void SetVatRegisterPrintHook(VatRegisterPrintHook hook);
 const VatRegisterPrintHook& VatRegisterPrinter();

@@ -90,9 +90,9 @@ TEST(ReportWindowRules, RowsPrintThroughTheirOwnPrinters) {
   EXPECT_FALSE(ClearsVatMonth(QV_CP874("ร/ง6113")));
 }
 
-TEST(ReportWindowRules, RegisterSpecificationsGiveNameVariantSideAndFile) {
+TEST(ReportWindowRules, RegisterTemplateificationsGiveNameVariantSideAndFile) {
   struct Case {
-    const char* spec;
+    const char* entry;
     const char* name;
     int variant;
     const char* side;
@@ -104,10 +104,10 @@ TEST(ReportWindowRules, RegisterSpecificationsGiveNameVariantSideAndFile) {
       {"ISV", "ISV", 0, ""},
   };
   for (const Case& c : cases) {
-    const RegisterSpec spec = ParseRegisterSpec(c.spec);
-    EXPECT_EQ(spec.name, c.name) << c.spec;
-    EXPECT_EQ(spec.variant, c.variant) << c.spec;
-    EXPECT_EQ(VatRegisterSide(c.spec), c.side) << c.spec;
+    const RegisterTemplate entry = ParseRegisterTemplate(c.entry);
+    EXPECT_EQ(entry.name, c.name) << c.entry;
+    EXPECT_EQ(entry.variant, c.variant) << c.entry;
+    EXPECT_EQ(VatRegisterSide(c.entry), c.side) << c.entry;
   }
   EXPECT_EQ(WhtRegisterFileName("S53 ", ".RF?"), "ISTXS53.RF?");
   EXPECT_EQ(WhtRegisterFileName("S3\r ", ".RF?"), "ISTXS3.RF?");
