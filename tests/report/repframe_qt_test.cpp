@@ -491,5 +491,71 @@ TEST_F(ReportWindowTest, TheScriptEditorsReturnPrintsTheUserReport) {
   EXPECT_EQ(g_start.calls, 1);
 }
 
+TEST_F(ReportWindowTest, StatementsAndRegistersGoToTheirOwnPrintersAndSaySoWhileThereAreNone) {
+  appendRecord(data() + "/GLREP.DBF", {{"REPCOD", "BS"}, {"REPNAM", "Balance sheet"}});
+  open();
+  // Without their printers: the missing report is named, nothing prints.
+  for (auto [row, id] : {std::pair{QV_CP874("ร/ง59"), 6514}, std::pair{QV_CP874("ร/ง6114"), 6601},
+                         std::pair{QV_CP874("ร/ง621"), 6602}}) {
+    openReport(row, id);
+    control("DATE1")->setFocus();
+    QCoreApplication::processEvents();
+    messages.boxes.clear();
+    key(Qt::Key_F5);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgReportNotAvailable}) << id;
+    EXPECT_TRUE(previews.empty());
+  }
+
+  // The VAT month's check, as the VAT subsystem gives it.
+  static const CallbackEntry kVatMonth[] = {{"v_vatprd", [](CallbackCall&) { return 1; }}, {nullptr, nullptr}};
+  InstallScopeCallbackFamilies({kScopeFieldCallbacks, kVatMonth});
+  std::vector<std::string> calls;
+  SetGlStatementPrintHook([&](CDataForm* form, const char*) {
+    std::string code = f4str(d4field(form->formDb.GLREP_data, "REPCOD"));
+    calls.push_back("statement " + code.substr(0, code.find(' ')));
+    return 0;
+  });
+  SetVatRegisterPrintHook([&](CDataForm*, const std::string& path, const std::string& entry, int variant,
+                              const char* side, int* form) {
+    calls.push_back("vat " + fs::path(path).filename().string() + "|" + entry + "|" + std::to_string(variant) + "|" +
+                    side + "|" + std::to_string(*form));
+    *form = 2;
+    return 0;
+  });
+  SetWhtRegisterPrintHook([&](CDataForm*, const std::string& path, const std::string& name, int variant,
+                              const std::string& type, int*) {
+    calls.push_back("wht " + fs::path(path).filename().string() + "|" + name + "|" + std::to_string(variant) + "|" +
+                    type);
+    return 0;
+  });
+  openReport(QV_CP874("ร/ง59"), 6514);
+  EXPECT_EQ(stored("CFGNAM"), "BS");
+  key(Qt::Key_F5);
+  openReport(QV_CP874("ร/ง6114"), 6601);
+  // Sorted by invoice date: no month is asked.
+  EXPECT_EQ(stored("VATPRD"), "");
+  control("DATE1")->setFocus();
+  QCoreApplication::processEvents();
+  key(Qt::Key_F5);
+  key(Qt::Key_F5);
+  openReport(QV_CP874("ร/ง621"), 6602);
+  control("TAXTYP")->setFocus();
+  QCoreApplication::processEvents();
+  type("S53");
+  ASSERT_EQ(QApplication::focusWidget(), control("TAXPRD"));
+  key(Qt::Key_F5);
+  EXPECT_EQ(calls, (std::vector<std::string>{"statement BS", "vat ISVATP.RF?, 4|ISVATP.RF?, 4|4|P|1",
+                                             "vat ISVATP.RF?, 4|ISVATP.RF?, 4|4|P|2",
+                                             "wht ISTXS53.RF?|ISTXS53.RF?|1|S53 "}));
+  // The statement's start function never runs; the filters are gone.
+  EXPECT_EQ(g_start.calls, 0);
+  EXPECT_EQ(filtered(), std::vector<std::string>{"ISACC"});
+  SetGlStatementPrintHook(nullptr);
+  SetVatRegisterPrintHook(nullptr);
+  SetWhtRegisterPrintHook(nullptr);
+  VatRegisterFormNumber() = 1;
+  InstallScopeCallbackFamilies({kScopeFieldCallbacks});
+}
+
 }  // namespace
 }  // namespace qvtest
