@@ -35,6 +35,7 @@
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
+#include "report/repframe_qt.h"
 #include "report/rwtdialogs_qt.h"
 #include "report/rwtedit_qt.h"
 #include "report/rwtglobals.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
   InstallGlobalCallbackTables();
   RegisterChartOfAccounts();
   RegisterGlRecalc();
+  RegisterReportWindow();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <map>
 #include <set>
+#include <string>
 
 #include "base/messages.h"
 #include "data/actlog.h"
@@ -390,6 +391,10 @@ void RecoverCompanySaves(CQVData* db, const char* folder) {
   // while a killed writer's mark stands: their indexes are rebuilt first.
   // A table another user holds open is named by the engine's refusal.
   RepairInterruptedIndexes(folder, nullptr);
+  // A save may also have written the security folder's tables (the rights
+  // of a user report): their marks stand in the way of the put-back too.
+  if (*sec_path != 0 && folder != nullptr && std::string(sec_path) != folder)
+    RepairInterruptedIndexes(sec_path, nullptr);
   UndoRecovery found;
   RecoverInterruptedSaves(folder, &found);
   for (const std::string& names : found.restored)

@@ -11,6 +11,7 @@
 #include "data/qvdata.h"
 #include "engine/file4.h"
 #include "qvtables.h"
+#include "report/userreports.h"
 #include "shell/rights.h"
 
 struct ReportTree::UserRow {
@@ -133,6 +134,8 @@ ReportTreeItem* ReportTree::expandUserReports(ReportTreeItem* item, CQVData& db,
   userNode_ = item;
   built_ = true;
 
+  // Files a dead command left half moved follow their records first.
+  RecoverUserReportFiles(db);
   std::vector<long> records;
   const char* user = CurrentUser().userId;
   DATA4* rep = SelectISREP2(db);

@@ -220,6 +220,9 @@ class CRwtReport {
   }
   // Folder of tables whose entry names neither "Path" nor "System".
   void SetDefaultTableFolder(const std::string& folder) { defaultFolder_ = folder; }
+  // The template loaded next is a user's own: its tables only in the data
+  // folder (RunTemplate sets it itself).
+  void SetUserReport(bool on) { userReport_ = on; }
   // Output went to a file the caller keeps (not deleted after the preview).
   void SetKeepScreenFile(bool keep) { keepScreenFile_ = keep; }
 

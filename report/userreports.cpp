@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,92 @@ class FileMoves {
   bool keep_ = false;
 };
 
+// What a command is doing to the report files, in a journal file of the
+// data folder that the command holds locked until its records are written
+// or its files put back. A program killed in between leaves the journal
+// unheld; the next command reads it and puts the files where the records
+// say they belong, so that files and records are both as before the command
+// or both as after it. Lines: "R <old> <new>" a rename, "A <code>" an add,
+// "D <code>" a delete.
+constexpr const char* kJournalPrefix = "RWJ_";
+
+int LockJournal(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+class FileJournal {
+ public:
+  // False when the journal cannot be written: the command changes nothing.
+  bool Open(const std::string& line) {
+    path_ = std::string(is_path) + "/" + kJournalPrefix + "XXXXXX";
+    fd_ = mkstemp(path_.data());
+    if (fd_ < 0) return false;
+    const std::string text = line + "\n";
+    if (LockJournal(fd_) != 0 || write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        fsync(fd_) != 0) {
+      Close();
+      return false;
+    }
+    return true;
+  }
+  ~FileJournal() { Close(); }
+  void Close() {
+    if (fd_ < 0) return;
+    unlink(path_.c_str());
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+bool HasReportRecord(DATA4* reports, const std::string& code);
+
+// Puts the files of one dead command in order; true when done.
+bool RecoverJournal(DATA4* reports, const std::string& line) {
+  char kind = 0;
+  char a[64] = {}, b[64] = {};
+  const int n = std::sscanf(line.c_str(), "%c %63s %63s", &kind, a, b);
+  if (n < 2 || UserReportCodeFault(a) != 0) return false;
+  const std::string first = a;
+  if (kind == 'R') {
+    if (n < 3 || UserReportCodeFault(b) != 0) return false;
+    // The records went through under the new code: the files follow them.
+    const bool after = HasReportRecord(reports, b) && !HasReportRecord(reports, first);
+    for (const char* ext : {".RWT", ".RWX"}) {
+      const std::string from = UserReportFilePath(after ? first.c_str() : b, ext);
+      const std::string to = UserReportFilePath(after ? b : first.c_str(), ext);
+      if (Exists(from) && !Exists(to)) RenameNoReplace(from, to);
+    }
+    return true;
+  }
+  const std::string path = UserReportFilePath(first.c_str());
+  const bool held = HasReportRecord(reports, first);
+  if (kind == 'A') {
+    if (!held) {
+      unlink(path.c_str());
+      if (Exists(path + "~")) RenameNoReplace(path + "~", path);
+    } else if (Exists(path + "~")) {
+      unlink((path + "~").c_str());
+    }
+    return true;
+  }
+  if (kind == 'D') {
+    for (const char* ext : {".RWT", ".RWX"}) {
+      const std::string file = UserReportFilePath(first.c_str(), ext);
+      if (held && Exists(file + "~") && !Exists(file)) RenameNoReplace(file + "~", file);
+      if (!held && Exists(file + "~")) unlink((file + "~").c_str());
+    }
+    return true;
+  }
+  return false;
+}
+
 // Ends every maintenance command: v_fname's lock goes and no edit is left
 // remembered, on every way out.
 struct CommandEnd {
@@ -128,6 +215,8 @@ bool SeekCode(DATA4* d, const char* tag, const std::string& code) {
   d4tagSelect(d, d4tag(d, tag));
   return d4seek(d, Padded(code, kUserReportCodeWidth).c_str()) == 0;
 }
+
+bool HasReportRecord(DATA4* reports, const std::string& code) { return SeekCode(reports, "ISREP1", code); }
 
 // Source record values copied into a new user report.
 struct Source {
@@ -278,6 +367,7 @@ int AddUserReport(CQVData& db, const char* rowKey, const char* source, const Use
   DATA4* reports = UseISREP(db);
   DATA4* standard = UseISREPORT(db);
   if (reports == nullptr) return 0;
+  RecoverUserReportFiles(db);
   ISREP_FLD* f = GetFldISREP(db);
   const std::string sourceName = Upper(Trimmed(source));
   std::string description;
@@ -323,6 +413,8 @@ int AddUserReport(CQVData& db, const char* rowKey, const char* source, const Use
 
   // A file left under the code by a report deleted elsewhere is kept aside
   // until the report is made.
+  FileJournal journal;
+  if (!journal.Open("A " + code)) return 0;
   FileMoves aside;
   const std::string kept = target + "~";
   if (Exists(kept)) unlink(kept.c_str());
@@ -352,6 +444,7 @@ int AddUserReport(CQVData& db, const char* rowKey, const char* source, const Use
 int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog, UserReportEdit* edit) {
   DATA4* reports = UseISREP(db);
   if (reports == nullptr || UserReportCodeFault(code) != 0) return 0;
+  RecoverUserReportFiles(db);
   ISREP_FLD* f = GetFldISREP(db);
   const std::string oldCode = Trimmed(code);
   if (!SeekCode(reports, "ISREP1", oldCode)) return 0;
@@ -371,6 +464,7 @@ int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog
     return 0;
   };
 
+  FileJournal journal;
   FileMoves moves;
   DATA4* rights = nullptr;
   std::vector<long> granted;
@@ -383,6 +477,10 @@ int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog
       return refuse();
     }
     if (!UserReportLockHeld()) g_edit.locked = rights;
+    if (!journal.Open("R " + oldCode + " " + newCode)) {
+      ShowMessage(kMsgError, kMsgRenameFailed, errno, errno, oldCode.c_str(), newCode.c_str());
+      return refuse();
+    }
     for (const char* ext : {".RWT", ".RWX"}) {
       const std::string from = UserReportFilePath(oldCode.c_str(), ext);
       const std::string to = UserReportFilePath(newCode.c_str(), ext);
@@ -433,10 +531,16 @@ int DeleteUserReport(CQVData& db, const char* code, const char* caption, bool* a
   DATA4* reports = UseISREP(db);
   DATA4* rights = UseSCACCLV(db);
   if (reports == nullptr || rights == nullptr || UserReportCodeFault(code) != 0) return 0;
+  RecoverUserReportFiles(db);
   if (!ConfirmMessageF(kMsgDeleteUserReport, caption ? caption : "")) return 0;
   const std::string name = Trimmed(code);
 
   // The files go aside first, so that a failed save can bring them back.
+  FileJournal journal;
+  if (!journal.Open("D " + name)) {
+    ShowLibMessage(kMsgError, kMsgDeleteReportFailed, std::strerror(errno));
+    return 0;
+  }
   FileMoves aside;
   std::vector<std::string> kept;
   for (const char* ext : {".RWT", ".RWX"}) {
@@ -473,4 +577,30 @@ int RunUserReport(CRwtReport& report, const char* code) {
   const std::string path = UserReportFilePath(code);
   if (path.empty()) return -1;
   return report.RunTemplate(path.c_str(), 1, 0, true);
+}
+
+int RecoverUserReportFiles(CQVData& db) {
+  DATA4* reports = UseISREP(db);
+  if (reports == nullptr) return 0;
+  TAG4* tag = d4tagSelected(reports);
+  const long rec = d4recNo(reports);
+  int recovered = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(is_path, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kJournalPrefix, 0) != 0) continue;
+    const int fd = open(entry.path().c_str(), O_RDWR);
+    if (fd < 0) continue;
+    // A journal its command still holds is left alone.
+    if (LockJournal(fd) == 0) {
+      char text[256] = {};
+      const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+      if (n > 0 && RecoverJournal(reports, std::string(text, static_cast<size_t>(n)))) ++recovered;
+      if (n >= 0) unlink(entry.path().c_str());
+    }
+    close(fd);
+  }
+  d4tagSelect(reports, tag);
+  if (rec > 0) d4go(reports, rec);
+  return recovered;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "forms/callbacks.h"
+#include "report/reporttree.h"  // kCmdEditUserReport
 
 struct CQVData;
 class CRwtReport;
@@ -66,7 +67,6 @@ using UserReportDialog = std::function<bool(const char* screen, int dialog)>;
 
 // The maintenance commands of the report window.
 constexpr int kCmdAddUserReport = 53574;
-constexpr int kCmdEditUserReport = 53576;
 constexpr int kCmdEditUserReportScript = 46601;
 constexpr int kCmdEditUserReportScriptKey = 53606;
 constexpr int kCmdDeleteUserReport = 53575;
@@ -121,3 +121,10 @@ int DeleteUserReport(CQVData& db, const char* code, const char* caption, bool* a
 // Runs a user report: its data-folder template, reaching only data-folder
 // tables. -1 when the code is refused (nothing is loaded).
 int RunUserReport(CRwtReport& report, const char* code);
+
+// The report files of a command that died between moving them and writing
+// its records are put where the records say they belong (its journal in
+// the data folder tells what it was doing). The add, edit and delete
+// commands and the user-report rows of the tree do it first. The number of
+// dead commands put in order.
+int RecoverUserReportFiles(CQVData& db);

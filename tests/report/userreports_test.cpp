@@ -17,7 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <csignal>
+#include <sys/wait.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -373,6 +376,87 @@ TEST_F(UserReportsTest, AFailedWriteLeavesTheRenameAndTheAddUndone) {
   EXPECT_EQ(EditUserReport(db, "MYREP", typing("RENAMED"), nullptr), 1);
   EXPECT_EQ(AddUserReport(db, kSalesRow, "ARTRN1", typing("NEW1"), nullptr), 1);
   EXPECT_EQ(files().size(), 3u);
+}
+
+// Kills the program running op at write n of its save (before or after
+// that change); the wait status.
+int g_killAt = 0;
+WriteScopeStage g_killStage = WriteScopeStage::BeforeChange;
+int RunKilledAt(int n, WriteScopeStage stage, const std::function<void()>& op) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    g_killAt = n;
+    g_killStage = stage;
+    SetWriteScopeTestHook([](int write, WriteScopeStage s) -> int {
+      if (write == g_killAt && s == g_killStage) kill(getpid(), SIGKILL);
+      return 0;
+    });
+    op();
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+TEST_F(UserReportsTest, AProgramKilledInARenameOrAnAddLeavesFilesAndRecordsBeforeOrAfter) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    int writes;
+    std::function<void()> op;
+  } cases[] = {
+      {"rename", 3, [this] { EditUserReport(db, "MYREP", typing("RENAMED", "Renamed"), nullptr); }},
+      {"add", 1, [this] { AddUserReport(db, kSalesRow, "ARTRN1", typing("NEW1", "New"), nullptr); }},
+      {"delete", 3, [this] {
+         messages.answers = {kButtonOk};
+         DeleteUserReport(db, "MYREP", "MYREP.RWT  Mine", nullptr);
+       }},
+  };
+  const std::string saved = program + ".saved";
+  auto reopen = [&] {
+    CloseAllTables(&db);
+    CloseAllTables(&qv);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+  };
+  auto restore = [&] {
+    CloseAllTables(&db);
+    CloseAllTables(&qv);
+    fs::remove_all(program);
+    fs::copy(saved, program, fs::copy_options::recursive);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+  };
+  CloseAllTables(&db);
+  CloseAllTables(&qv);
+  fs::copy(program, saved, fs::copy_options::recursive);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  const State before = state();
+  for (const Case& c : cases) {
+    // The whole command once, unharmed.
+    ASSERT_EQ(RunKilledAt(0, WriteScopeStage::BeforeChange, c.op), 0) << c.name;
+    reopen();
+    const State after = state();
+    ASSERT_NE(after, before) << c.name;
+    for (int n = 1; n <= c.writes; ++n) {
+      for (WriteScopeStage stage : {WriteScopeStage::BeforeChange, WriteScopeStage::AfterChange}) {
+        SCOPED_TRACE(std::string(c.name) + ", killed at write " + std::to_string(n) +
+                     (stage == WriteScopeStage::BeforeChange ? " before" : " after") + " the change");
+        restore();
+        const int status = RunKilledAt(n, stage, c.op);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // The next program: its opening puts the save back, its next
+        // user-report command the files.
+        reopen();
+        RecoverUserReportFiles(db);
+        const State now = state();
+        EXPECT_TRUE(now == before || now == after);
+        for (const auto& entry : fs::directory_iterator(data()))
+          EXPECT_NE(entry.path().filename().string().rfind("RWJ_", 0), 0u) << entry.path();
+      }
+    }
+    restore();
+  }
+  fs::remove_all(saved);
 }
 
 TEST_F(UserReportsTest, DeletingTheLastReportTakesItsFilesAndRights) {

@@ -109,6 +109,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
       "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
       "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
+      "APREP.SCN", "ARREP.SCN", "STREP.SCN", "GLRP.SCN", "FAREP.SCN", "ISREP.SCN", "NONE.scn",
   };
   return screens;
 }
