@@ -20,6 +20,8 @@ if [[ ! -f "$program_dir/SECURE/SCUSER.DBF" && -z "${QV_SUPERVISOR_PASSWORD:-}" 
   fi
 fi
 "$build_dir/tools/qvinstall/qvinstall" "$program_dir"
+# The table of standard reports comes from the program's own report table.
+"$build_dir/report/qvreptab" "$program_dir"
 
 # The program folder holds the program and its English library beside the
 # folders it reads; it starts on the demonstration company's data folder.
