@@ -181,6 +181,30 @@ TEST_F(BankTest, ReceivedAndPaidChequesPostByStatus) {
   }
 }
 
+TEST_F(BankTest, AClearedSlipCarriesItsChequesAndTheDummyAccountNetsOut) {
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "BQ"}, {"PREFIX", "BQ"}, {"JNLTYP", "02"}});
+  for (const auto& [number, amount] : {std::pair{"QR00000011", "1000"}, std::pair{"QR00000012", "2000"}}) {
+    addCheque({{"BKTRNTYP", "QR"}, {"CHQNUM", number}, {"CHQSTAT", "10"}, {"AMOUNT", amount}, {"BNKACC", "01"},
+               {"REFDOC", "BQ0000001"}, {"TRNDAT", "20260305"}});
+    appendRecord(data() + "/BKTRNIT.DBF", {{"DOCNUM", "BQ0000001"}, {"CHQNUM", number}});
+  }
+  addCheque({{"BKTRNTYP", "BQ"}, {"CHQNUM", "BQ0000001"}, {"CHQSTAT", "10"}, {"AMOUNT", "3000"}, {"CHARGE", "10"},
+             {"VATAMT", "0.7"}, {"REMCUT", "0.3"}, {"NETAMT", "2989.6"}, {"BNKACC", "01"}, {"TRNDAT", "20260312"}});
+  const auto cheques = rows("BKTRN");
+  ASSERT_EQ(SeekRunningNumber(&db, "BQ", nullptr), 0);
+  LedgerSave save(&db);
+  ASSERT_EQ(PostReceivedCheque(&db), 1);
+  ASSERT_EQ(PostDepositSlipCheques(&db), 1);
+  ASSERT_EQ(save.Commit(), 1);
+  EXPECT_EQ(voucher("BQ0000001"), sorted({{K("1140"), '0', 2989.6}, {K("L122"), '0', 10}, {K("L106"), '0', 0.7},
+                                          {K("L109"), '1', 0.3}, {K("1300"), '1', 3000}}));
+  for (const auto& l : linesOf("BQ0000001")) EXPECT_EQ(l.date, "20260312");
+  // Nothing of the cheques is written; the series stays current.
+  const auto after = rows("BKTRN");
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].f, cheques[i].f);
+  EXPECT_EQ(std::string(f4str(d4field(UseISRUN(db), "DOCTYP"))), "BQ");
+}
+
 TEST_F(BankTest, StatusMachinesAllowOnlyTheirTransitions) {
   struct Case {
     const char* kind;
