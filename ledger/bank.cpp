@@ -331,7 +331,7 @@ int PostBankTransaction(CQVData* db, int mode) {
   else if (series == "BV") type = 9, direction = '1';
   else if (series == "QP") type = 17, direction = '1';
   if (type < 0) {
-    ShowErrorBox(kMsgNotBankKind, Trimmed(Get(bktrn, "CHQNUM")).c_str());
+    ShowErrorBox(kMsgNotBankKind, Trimmed(Get(bktrn, "CHQNUM")).c_str(), "");
     return 1;
   }
   Set(bktrn, "INOUT", std::string(1, direction));
@@ -517,7 +517,7 @@ int ClearPaidCheques(CQVData* db, const std::vector<PaidChequeMark>& marks) {
     const std::string supplier = Get(bktrn, "CUSCOD");
     const bool partner = !Blank(supplier);
     if (partner && (!SeekOn(apmas, "APMAS1", supplier) || LockRecord(apmas, 0) != 0)) {
-      ShowErrorBox(kMsgSupplierNotLockable, Trimmed(supplier).c_str());
+      ShowErrorBox(kMsgSupplierNotLockable);
       NoteLedgerMessageShown();
       save.Fail();
       save.Commit();

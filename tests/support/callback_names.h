@@ -109,6 +109,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
       "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
       "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
+      "BKTRN0.SCN", "BKTRN1.SCN", "BKTRN2.SCN", "BKTRN3.SCN", "BKTRN4.SCN", "BKTRN6.SCN",
+      "BKMAS.SCN", "BKMASADD.SCN", "GPASDAT.G", "GCHQDAT.G", "RCHQPASS.G",
   };
   return screens;
 }
