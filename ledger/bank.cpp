@@ -799,3 +799,33 @@ std::string MovementMnemonic(const char* kind, const char* seriesDescription) {
   if (k == "BT") return "TRW";
   return "---";
 }
+
+std::vector<StatementLine> CollectStatement(CQVData* db, const char* bank, const char* date1, const char* date2,
+                                            char pendingCheques) {
+  std::vector<StatementLine> lines;
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return lines;
+  const std::string account = Fixed(bank != nullptr ? bank : "", 2);
+  const std::string from = Fixed(date1 != nullptr ? date1 : "", 8);
+  const std::string to = Fixed(date2 != nullptr ? date2 : "", 8);
+  TAG4* old = d4tagSelected(bktrn);
+  const long keep = d4recNo(bktrn);
+  d4tagSelect(bktrn, d4tag(bktrn, "BKTRN5"));
+  const std::string start = account + from;
+  for (int rc = d4seekN(bktrn, start.data(), static_cast<int>(start.size())); rc != r4eof && !d4eof(bktrn);
+       rc = d4skip(bktrn, 1)) {
+    if (Get(bktrn, "BNKACC") != account || Get(bktrn, "TRNDAT") > to) break;
+    const std::string kind = Get(bktrn, "BKTRNTYP");
+    if (!StatementKeepsMovement(kind.c_str(), Get(bktrn, "CHQSTAT").c_str(), Get(bktrn, "TRNDAT").c_str(),
+                                from.c_str(), to.c_str(), pendingCheques))
+      continue;
+    StatementLine line{d4recNo(bktrn), kind, Get(bktrn, "TRNDAT"), Get(bktrn, "CHQNUM"), Trimmed(Get(bktrn, "REMARK"))};
+    const double net = Num(bktrn, "NETAMT");
+    const double amount = net != 0 ? net : Num(bktrn, "AMOUNT");
+    (Get(bktrn, "INOUT") == "1" || kind == "QP" ? line.out : line.in) = amount;
+    lines.push_back(line);
+  }
+  d4tagSelect(bktrn, old);
+  if (keep > 0) d4go(bktrn, keep);
+  return lines;
+}

@@ -134,6 +134,17 @@ constexpr int kMsgWithdrawChequeLocked = 4231;
 // cheques still on hand and open deposit slips.
 bool StatementKeepsMovement(const char* kind, const char* status, const char* date, const char* date1,
                             const char* date2, char pendingCheques);
+// One movement of an account statement: money in or out of the account.
+struct StatementLine {
+  long record;
+  std::string kind, date, number, remark;
+  double in = 0, out = 0;
+};
+// The movements of one account's statement (StatementKeepsMovement) in date
+// order. They are read on the account-and-date order from the first one
+// dated on or after date1, so a month costs the same in any size of table.
+std::vector<StatementLine> CollectStatement(CQVData* db, const char* bank, const char* date1, const char* date2,
+                                            char pendingCheques);
 // The statement's three-letter mnemonic of a movement: what follows '(' in
 // the description of its series, else by kind.
 std::string MovementMnemonic(const char* kind, const char* seriesDescription);

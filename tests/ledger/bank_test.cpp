@@ -440,6 +440,32 @@ TEST(BankStatementTest, TheFilterAndTheMnemonics) {
   EXPECT_EQ(MovementMnemonic("BU", ""), "---");
 }
 
+TEST_F(BankTest, AStatementTakesTheAccountsMonthInDateOrder) {
+  struct Move {
+    const char *kind, *number, *account, *date, *status, *direction, *amount;
+  };
+  const std::vector<Move> moves = {
+      {"BD", "BD1", "01", "20260310", "", "0", "100"},    {"BW", "BW1", "01", "20260305", "", "1", "40"},
+      {"BD", "BD2", "02", "20260306", "", "0", "999"},    {"BD", "BD3", "01", "20260228", "", "0", "5"},
+      {"BD", "BD4", "01", "20260401", "", "0", "5"},      {"QR", "QR1", "01", "20260307", "01", "0", "300"},
+      {"QR", "QR2", "01", "20260308", "10", "0", "200"},  {"QR", "QR3", "01", "20260309", "20", "0", "200"},
+      {"QP", "QP1", "01", "20260311", "10", "1", "70"},
+  };
+  for (const Move& m : moves)
+    addCheque({{"BKTRNTYP", m.kind}, {"CHQNUM", m.number}, {"BNKACC", m.account}, {"TRNDAT", m.date},
+               {"CHQSTAT", m.status}, {"INOUT", m.direction}, {"AMOUNT", m.amount}, {"NETAMT", m.amount}});
+  std::vector<std::string> numbers;
+  double in = 0, out = 0;
+  for (const StatementLine& l : CollectStatement(&db, "01", "20260301", "20260331", 'N')) {
+    numbers.push_back(Pad(l.number, 12));
+    in += l.in, out += l.out;
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{Pad("BW1", 12), Pad("QR2", 12), Pad("BD1", 12), Pad("QP1", 12)}));
+  EXPECT_EQ(in, 300);
+  EXPECT_EQ(out, 110);
+  EXPECT_EQ(CollectStatement(&db, "01", "20260301", "20260331", 'Y').size(), 5u);
+}
+
 TEST_F(BankTest, ClearingDateChecks) {
   messages.boxes.clear();
   EXPECT_EQ(CheckClearingDate("        "), 0);
