@@ -246,9 +246,10 @@ BENCHMARK(BM_RebuildPeriods1To12)
 
 
 // One month's account statement of one bank account from a movement table
-// of 10,000 and of 1,000,000 records spread over four accounts and two
-// years: the statement reads from its first movement on, so the month
-// costs the same at both sizes. The 1,000,000 run needs QV_BENCH_LARGE=1.
+// of 10,000 and of 1,000,000 records over four accounts, the month holding
+// the same movements at both sizes: the statement reads from its first
+// movement on, so it costs the same. The 1,000,000 run needs
+// QV_BENCH_LARGE=1.
 struct BankMovements {
   std::string folder;
   CQVData db{};
@@ -269,7 +270,10 @@ struct BankMovements {
       for (long i = 0; i < movements; ++i) {
         char number[16], date[16], account[4];
         std::snprintf(number, sizeof number, "%s%07ld", kKinds[i % 5], i);
-        std::snprintf(date, sizeof date, "%04ld%02ld%02ld", 2026 + (i / 28) % 2, 1 + (i / 56) % 12, 1 + i % 28);
+        // The first 10,000 over 2026 and 2027; the rest in earlier years, so
+        // the month asked for holds the same movements at every size.
+        const long year = i < 10000 ? 2026 + (i / 28) % 2 : 1990 + (i / 10000) % 30;
+        std::snprintf(date, sizeof date, "%04ld%02ld%02ld", year, 1 + (i / 56) % 12, 1 + i % 28);
         std::snprintf(account, sizeof account, "%02ld", 1 + (i / 7) % 4);
         moves.append({{"BKTRNTYP", kKinds[i % 5]}, {"CHQNUM", number}, {"TRNDAT", date}, {"BNKACC", account},
                       {"CHQSTAT", i % 5 >= 2 && i % 5 <= 3 ? "10" : "  "}, {"INOUT", i % 2 ? "1" : "0"}},

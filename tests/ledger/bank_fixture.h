@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/cp874literal.h"
 #include "data/company.h"
 #include "data/runno.h"
 #include "ledger/bank.h"
@@ -23,8 +24,8 @@ class BankFixture : public LedgerFixture {
   void SetUp() override {
     LedgerFixture::SetUp();
     SetWorkingDate("20260310");
-    appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNUM", "111-1"}, {"ACCNUM", "1140"}});
-    appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "02"}, {"BNKNUM", "222-2"}, {"ACCNUM", "1100"}});
+    appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", QV_CP874("กสิกรไทย กระแสรายวัน")}, {"BNKNUM", "111-1"}, {"ACCNUM", "1140"}});
+    appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "02"}, {"BNKNAM", QV_CP874("กรุงเทพ ออมทรัพย์")}, {"BNKNUM", "222-2"}, {"ACCNUM", "1100"}});
     for (const char* type : {"BD", "BW", "BT", "BU", "BV", "QP"})
       appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", type}, {"PREFIX", type}, {"DOCNUM", "0000001"}});
     appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZR"}, {"PREFIX", "QR"}, {"ACCNUM01", "1300"}});

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "bank_fixture.h"
@@ -21,6 +23,7 @@
 #include "grid/masterlists_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
+#include "shell/uitext_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
@@ -140,6 +143,21 @@ TEST_F(BankWindowTest, ATransferToItsOwnAccountIsRefused) {
   typeTransfer("01");
   EXPECT_EQ(QApplication::focusWidget(), control("BNKCOD"));
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgTransferTargetInvalid});
+}
+
+// The transfer window in Thai with a transfer typed, as the documentation
+// shows it (saved beside the build as transfer-thai.png).
+TEST_F(BankWindowTest, ThaiPicture) {
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/BKTRN2.SCN", std::ios::binary);
+  const std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(program + "/THAI/BKTRN2.SCN", std::ios::binary) << ToCp874(QString::fromUtf8(utf8.c_str()));
+  open(kCmdBankTransfer);
+  typeTransfer("02");
+  type("15");
+  QCoreApplication::processEvents();
+  const QImage image = frame->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(image.save(QStringLiteral(QV_BINARY_DIR "/transfer-thai.png")));
 }
 
 TEST(BankContent, EveryNameOfTheBankScreensResolves) {
