@@ -105,6 +105,67 @@ TEST_F(BankProcessTest, ATransferKilledAtEveryWriteIsWholeOrAbsent) {
   }
 }
 
+TEST_F(BankProcessTest, AClearingKilledAtEveryWriteIsWholeOrAbsent) {
+  appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "9"}, {"DOCNUM", "R1"}, {"DOCDAT", "20260305"},
+                                       {"CHQRCV", "1000"}, {"CHQCLR", "0"}, {"CMPLAPP", "N"}});
+  appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", "IV1"}, {"DOCDAT", "20260301"}, {"CMPLAPP", "Y"}});
+  appendRecord(data() + "/ARRCPIT.DBF", {{"RCPNUM", "R1"}, {"DOCNUM", "IV1"}, {"PAYAMT", "1000"}});
+  appendRecord(data() + "/ARRCPCQ.DBF", {{"RCPNUM", "R1"}, {"CHQNUM", "QR00000001"}, {"RCVAMT", "1000"}});
+  const long rec = addCheque({{"BKTRNTYP", "QR"}, {"CHQNUM", "QR00000001"}, {"CHQSTAT", "00"}, {"AMOUNT", "1000"},
+                              {"REMAMT", "0"}, {"CUSCOD", "C001"}, {"CHQDAT", "20260301"}, {"REFDOC", "~"}});
+  auto everything = [&] {
+    std::string all = state();
+    for (const char* table : {"ARTRN", "ARMAS"}) {
+      Writer w;
+      DATA4* d = w.open(data() + "/" + table + ".DBF");
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d)) all += std::string(d4record(d), static_cast<size_t>(d4recWidth(d))) + "\n";
+    }
+    return all;
+  };
+  const std::vector<ReceivedChequeMark> batch = {{rec, "01", "20260310", "20260312", 10}};
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  const std::string before = everything();
+  static int writes = 0;
+  SetWriteScopeTestHook([](int w, WriteScopeStage) {
+    writes = std::max(writes, w);
+    return 0;
+  });
+  ASSERT_EQ(ClearReceivedCheques(&db, batch), 1);
+  SetWriteScopeTestHook(nullptr);
+  ASSERT_NE(everything(), before);
+  const int total = writes;
+  ASSERT_GE(total, 5);
+  for (int n = 1; n <= total; ++n) {
+    for (WriteScopeStage stage : {WriteScopeStage::BeforeChange, WriteScopeStage::AfterChange}) {
+      SCOPED_TRACE("killed at write " + std::to_string(n) +
+                   (stage == WriteScopeStage::BeforeChange ? " before" : " after") + " the change");
+      restore(files);
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        static int killAt;
+        static WriteScopeStage killStage;
+        killAt = n;
+        killStage = stage;
+        if (OpenCompanyData(&db) != 0) _exit(5);
+        SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+          if (w == killAt && s == killStage) kill(getpid(), SIGKILL);
+          return 0;
+        });
+        _exit(ClearReceivedCheques(&db, batch) == 1 ? 3 : 4);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      EXPECT_EQ(everything(), before);
+    }
+  }
+}
+
 TEST_F(BankProcessTest, TwoClerksClearingOneChequeClearItOnce) {
   appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "9"}, {"DOCNUM", "R1"}, {"DOCDAT", "20260305"},
                                        {"CHQRCV", "1000"}, {"CHQCLR", "0"}, {"CMPLAPP", "N"}});
