@@ -16,7 +16,9 @@
 #include "ledger/bank.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "shell/launcher.h"
 #include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
 
 namespace {
 
@@ -247,6 +249,13 @@ int CBktrnForm::OnDelete() {
   return DeleteBankTransaction(&formDb) == 1 ? kOpDone : kOpRefused;
 }
 
+void CBktrnForm::OpenJournalEntry() {
+  if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0 || !SeekSeries()) return;
+  const std::string book = Field(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
+  PrepareVoucherView(&formDb, book.c_str(), Field(currentTable, "CHQNUM").c_str());
+  if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
+}
+
 void CBktrnForm::Repost() {
   if (GetMode() != 0 || IsNoRecord()) return;
   RereadRecord();
@@ -271,7 +280,7 @@ CBktrnFrame::CBktrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   static const int kTools[] = {kCmdAdd,      kCmdEdit, kCmdDelete,    kToolSeparator, kCmdCancel,
                                kCmdSave,     kToolSeparator, kCmdFirst, kCmdPrevious,   kCmdNext,
                                kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdRemark, kToolSeparator,
-                               kCmdRepostAccount};
+                               kCmdRepostAccount, kToolSeparator, kCmdOpenJournalEntry};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
   form_->InitialUpdate();
 }
@@ -284,6 +293,9 @@ bool CBktrnFrame::OnFrameCommand(int command) {
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())
         EditDocRemarks(*form_, Field(form_->currentTable, "CHQNUM"), form_->RemarkKind(), "");
+      return true;
+    case kCmdOpenJournalEntry:
+      form_->OpenJournalEntry();
       return true;
     default:
       return CModuleFrame::OnFrameCommand(command);

@@ -35,6 +35,8 @@ class CBktrnForm : public CDataForm {
   int OnDelete() override;
   // Re-post Account: the current transaction's voucher made again.
   void Repost();
+  // Open Journal Entry: the transaction's voucher in the journal window.
+  void OpenJournalEntry();
 
   bool IsTransfer() const { return docType_ == "BT"; }
   const std::string& Prefix() const { return prefix_; }
