@@ -5,7 +5,10 @@
 // the bank screens resolves in the forms' own tables.
 #include "ledger/bank_qt.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -18,7 +21,9 @@
 #include <functional>
 
 #include "bank_fixture.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
+#include "forms/subscreen_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "grid/masterlists_qt.h"
 #include "shell/mainframe_qt.h"
@@ -143,6 +148,45 @@ TEST_F(BankWindowTest, ATransferToItsOwnAccountIsRefused) {
   typeTransfer("01");
   EXPECT_EQ(QApplication::focusWidget(), control("BNKCOD"));
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgTransferTargetInvalid});
+}
+
+// The bank-account list's Add event: a new account typed in its sub-screen
+// is appended; an existing code is refused with message 4.
+TEST_F(BankWindowTest, ABankAccountAddedFromTheListIsAppended) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/BKMASADD.SCN",
+                             program + "/THAI/BKMASADD.SCN", std::filesystem::copy_options::overwrite_existing);
+  open(kCmdBankTransfer);
+  auto typeInto = [](CDataDlg* dlg, const char* field, const char* text) {
+    auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
+    ASSERT_NE(edit, nullptr) << field;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    typeInto(dlg, "BNKACC", "03");
+    typeInto(dlg, "BNKNAM", "Savings");
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  messages.boxes.clear();
+  CallbackCall call;
+  call.form = form;
+  EXPECT_EQ(bkmas_Add(call), 0);
+  const Row added = row("BKMAS", "BNKACC", "03");
+  EXPECT_EQ(added["BNKNAM"], "Savings");
+  EXPECT_EQ(rows("BKMAS").size(), 3u);
+  // The code check of the sub-screen refuses a code on file.
+  messages.boxes.clear();
+  std::string text = "01";
+  call.text = &text;
+  EXPECT_EQ(ResolveCallback(CBktrnForm::kCallbacks, "v_bnkacc_x")(call), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBankCodeExists});
+  text = "04";
+  EXPECT_EQ(ResolveCallback(CBktrnForm::kCallbacks, "v_bnkacc_x")(call), 1);
 }
 
 // The transfer window in Thai with a transfer typed, as the documentation
