@@ -32,6 +32,8 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/glrecalc_qt.h"
+#include "ledger/bank_qt.h"
+#include "ledger/chequepass_qt.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -135,6 +137,8 @@ int main(int argc, char** argv) {
   RegisterChartOfAccounts();
   RegisterGlRecalc();
   RegisterReportWindow();
+  RegisterBankWindows();
+  RegisterChequePassCommands();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();

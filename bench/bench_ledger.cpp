@@ -25,6 +25,7 @@
 #include "data/undofile.h"
 #include "engine/xbase.h"
 #include "ledger/balances.h"
+#include "ledger/bank.h"
 #include "ledger/journal.h"
 
 namespace {
@@ -306,5 +307,71 @@ BENCHMARK(BM_RebuildPeriods1To12)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Complexity(benchmark::oNLogN);
+
+
+// One month's account statement of one bank account from a movement table
+// of 10,000 and of 1,000,000 records over four accounts, the month holding
+// the same movements at both sizes: the statement reads from its first
+// movement on, so it costs the same. The 1,000,000 run needs
+// QV_BENCH_LARGE=1.
+struct BankMovements {
+  std::string folder;
+  CQVData db{};
+  explicit BankMovements(long movements) {
+    static int n = 0;
+    folder = scratch().file(("B" + std::to_string(++n)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}});
+    }
+    {
+      Bulk moves(folder + "/BKTRN.DBF");
+      static const char* const kKinds[] = {"BD", "BW", "QR", "QP", "BV"};
+      for (long i = 0; i < movements; ++i) {
+        char number[16], date[16], account[4];
+        std::snprintf(number, sizeof number, "%s%07ld", kKinds[i % 5], i);
+        // The first 10,000 over 2026 and 2027; the rest in earlier years, so
+        // the month asked for holds the same movements at every size.
+        const long year = i < 10000 ? 2026 + (i / 28) % 2 : 1990 + (i / 10000) % 30;
+        std::snprintf(date, sizeof date, "%04ld%02ld%02ld", year, 1 + (i / 56) % 12, 1 + i % 28);
+        std::snprintf(account, sizeof account, "%02ld", 1 + (i / 7) % 4);
+        moves.append({{"BKTRNTYP", kKinds[i % 5]}, {"CHQNUM", number}, {"TRNDAT", date}, {"BNKACC", account},
+                      {"CHQSTAT", i % 5 >= 2 && i % 5 <= 3 ? "10" : "  "}, {"INOUT", i % 2 ? "1" : "0"}},
+                     100.0 + static_cast<double>(i % 1000), "NETAMT");
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+  }
+};
+
+void BM_MonthStatementOf(benchmark::State& state, long movements) {
+  Setup();
+  static std::map<long, std::unique_ptr<BankMovements>> tables;
+  auto& t = tables[movements];
+  if (!t) t = std::make_unique<BankMovements>(movements);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", t->folder.c_str());
+  size_t lines = 0;
+  for (auto _ : state) {
+    auto statement = CollectStatement(&t->db, "02", "20260301", "20260331", 'N');
+    lines = statement.size();
+    benchmark::DoNotOptimize(statement);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+void BM_MonthStatement(benchmark::State& state) { BM_MonthStatementOf(state, state.range(0)); }
+BENCHMARK(BM_MonthStatement)->Arg(10000)->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool kLargeStatement = [] {
+  if (std::getenv("QV_BENCH_LARGE") != nullptr)
+    benchmark::RegisterBenchmark("BM_MonthStatement/1000000", [](benchmark::State& state) {
+      state.SetLabel("1000000 movements");
+      BM_MonthStatementOf(state, 1000000);
+    })->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 }  // namespace

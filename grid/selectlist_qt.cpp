@@ -490,6 +490,12 @@ void CMultiSelectDlg::Setup(LookupDesc* lookup, MultiSelectNotify notify, char* 
   selectAll_ = selectAll;
   count_ = 0;
   if (items_ != nullptr) std::memset(items_, 0, static_cast<size_t>(itemSize_) * static_cast<size_t>(maxItems_));
+  // A titled list gets its frame before it is shown: changing the flags of a
+  // shown window hides it.
+  if (lookup_ != nullptr && !lookup_->title.empty()) {
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    setWindowTitle(FromCp874(lookup_->title));
+  }
 }
 
 long CMultiSelectDlg::ItemRecord(int index) const {
@@ -568,10 +574,6 @@ void CMultiSelectDlg::showEvent(QShowEvent* event) {
     grid_->setGeometry(place);
     grid_->show();
     connect(grid_, &CGridCtrl::ParentCommand, this, [this](int command) { OnCommand(command); });
-    if (lookup_ != nullptr && !lookup_->title.empty()) {
-      setWindowFlag(Qt::FramelessWindowHint, false);
-      setWindowTitle(FromCp874(lookup_->title));
-    }
     Place();
     if (lookup_ != nullptr && lookup_->table != nullptr && *lookup_->table != nullptr) {
       if (lookup_->wholeTable == 1) lookup_->wholeTable = 0;

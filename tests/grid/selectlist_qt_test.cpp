@@ -423,6 +423,28 @@ TEST_F(SelectListTest, MultiSelectTakesThreeAndRefusesTheFourth) {
   EXPECT_EQ(codes, (std::vector<std::string>{"C1", "C2", "C3"}));
 }
 
+// A multi-selection over a lookup with a title is shown, with its title,
+// and its rows can be picked.
+TEST_F(SelectListTest, MultiSelectWithATitleIsShown) {
+  std::ofstream(dir.file("RIVOZUVE.LU"), std::ios::binary | std::ios::app)
+      << "[CUSTTITLED]\r\nControl=CUST\r\nTag=CODE,,1\r\nTitle=Customers\r\nField\r\nCode,CODE,0\r\n";
+  form.currentTable = line;
+  LookupDesc* lookup = form.LoadLookup("CUSTTITLED", desc, 1);
+  ASSERT_NE(lookup, nullptr);
+  char items[3 * 8];
+  CMultiSelectDlg dlg(nullptr);
+  dlg.Setup(lookup, nullptr, items, 8, 3, 0);
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), "Customers");
+    QTest::keyClick(dlg.Grid(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(dlg.Control(1), Qt::LeftButton);
+  });
+  EXPECT_EQ(dlg.exec(), 1);
+  EXPECT_EQ(dlg.ItemCount(), 1);
+}
+
 // A long range pages through a window of rows; the dialog made taller shows
 // as many more rows as fit, from the same first record, and its buttons
 // keep their place at its bottom.

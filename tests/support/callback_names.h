@@ -110,6 +110,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
       "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
       "APREP.SCN", "ARREP.SCN", "STREP.SCN", "GLRP.SCN", "FAREP.SCN", "ISREP.SCN", "NONE.scn",
+      "BKTRN0.SCN", "BKTRN1.SCN", "BKTRN2.SCN", "BKTRN3.SCN", "BKTRN4.SCN", "BKTRN6.SCN",
+      "BKMAS.SCN", "BKMASADD.SCN", "GPASDAT.G", "GCHQDAT.G", "RCHQPASS.G",
   };
   return screens;
 }

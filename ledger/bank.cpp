@@ -1,0 +1,831 @@
+#include "ledger/bank.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/cp874literal.h"
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "qvtables.h"
+
+namespace {
+
+std::string Fixed(const std::string& s, size_t n) {
+  std::string out = s;
+  out.resize(n, ' ');
+  return out;
+}
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : s.substr(first);
+}
+double Round2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+
+std::string Get(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+double Num(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? f4double(f) : 0.0;
+}
+void Set(DATA4* d, const char* name, const std::string& text) {
+  if (FIELD4* f = d4field(d, name)) f4assignN(f, text.data(), text.size());
+}
+void SetNum(DATA4* d, const char* name, double v) {
+  if (FIELD4* f = d4field(d, name)) f4assignDouble(f, Round2(v));
+}
+
+// Seeks key on the named tag, keeping the handle's own tag selected after.
+bool SeekOn(DATA4* d, const char* tag, const std::string& key) {
+  if (d == nullptr) return false;
+  TAG4* old = d4tagSelected(d);
+  d4tagSelect(d, d4tag(d, tag));
+  const bool found = d4seekN(d, key.data(), static_cast<int>(key.size())) == 0 && !d4eof(d);
+  d4tagSelect(d, old);
+  return found;
+}
+
+// The record image of a buffer, to put an unsaved buffer back as typed.
+std::string Image(DATA4* d) { return std::string(d4record(d), static_cast<size_t>(d4recWidth(d))); }
+void Restore(DATA4* d, const std::string& image) { std::memcpy(d4record(d), image.data(), image.size()); }
+
+// Positions BKMAS on the account of the cheque or transaction (or on none).
+void RelateBank(CQVData* db, const std::string& account) {
+  DATA4* bkmas = UseBKMAS(*db);
+  if (bkmas == nullptr) return;
+  if (!SeekOn(bkmas, "BKMAS1", Fixed(account, 2))) d4goEof(bkmas);
+}
+void RelateOwnBank(CQVData* db) { RelateBank(db, Get(UseBKTRN(*db), "BNKACC")); }
+
+// Finds the record of kind with the number, other than the one at skip.
+long FindByNumber(DATA4* d, const std::string& number, const char* kind, long skip) {
+  TAG4* old = d4tagSelected(d);
+  d4tagSelect(d, d4tag(d, "BKTRN3"));
+  long found = 0;
+  for (int rc = d4seekN(d, number.data(), 12); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (Get(d, "CHQNUM") != number) break;
+    if (d4recNo(d) != skip && (kind == nullptr || Get(d, "BKTRNTYP") == kind)) {
+      found = d4recNo(d);
+      break;
+    }
+  }
+  d4tagSelect(d, old);
+  return found;
+}
+
+// The amount of a bad-debt cheque posted is the applied part only.
+struct LoweredAmount {
+  DATA4* d;
+  double amount;
+  bool lowered = false;
+  explicit LoweredAmount(DATA4* bktrn) : d(bktrn), amount(Num(bktrn, "AMOUNT")) {
+    const double remaining = Num(d, "REMAMT");
+    if (Get(d, "CHQSTAT") == "21" && remaining > 0) {
+      SetNum(d, "AMOUNT", amount - remaining);
+      lowered = true;
+    }
+  }
+  ~LoweredAmount() {
+    if (lowered) SetNum(d, "AMOUNT", amount);
+  }
+};
+
+int PostTransfer(CQVData* db, int mode) {
+  DATA4* bktrn = UseBKTRN(*db);
+  const long self = d4recNo(bktrn);
+  const std::string image = Image(bktrn);
+  const std::string number = Get(bktrn, "CHQNUM");
+  const long target = FindByNumber(bktrn, number, "Bx", self);
+  std::string targetRemark;
+  if (target == 0) {
+    ShowErrorBox(kMsgTransferTargetMissing);
+  } else {
+    d4go(bktrn, target);
+    targetRemark = Get(bktrn, "REMARK");
+    if (mode == kJournalDelete) {
+      LedgerSave save(db);
+      std::string marked = number;
+      marked[0] = '*';
+      Set(bktrn, "CHQNUM", marked);
+      StampBktrnUser(db);
+      if (save.scope().Write(bktrn, target) != 0 || save.scope().Delete(bktrn) != 0) save.Fail();
+      if (save.Commit() != 1) {
+        d4go(bktrn, self);
+        return 0;
+      }
+    }
+  }
+  if (self > 0) d4go(bktrn, self);
+  Restore(bktrn, image);
+  if (mode == kJournalDelete) return PostArVoucher(db, kJournalDelete, 7);
+  if (mode == kJournalRewrite) {
+    const int rc = PostArVoucher(db, kJournalDelete, 7);
+    if (rc != 1) return rc;
+  }
+  const std::string description = Trimmed(targetRemark) + " " + Trimmed(Get(bktrn, "REMARK"));
+  RelateBank(db, Get(bktrn, "BNKCOD"));
+  const std::string debit = Fixed(Get(UseBKMAS(*db), "ACCNUM"), 15);
+  RelateOwnBank(db);
+  const std::string credit = Fixed(Get(UseBKMAS(*db), "ACCNUM"), 15);
+  return PostBankTransferVoucher(db, debit.c_str(), credit.c_str(), description.c_str());
+}
+
+// One side of the cheque clearing: receivables or payables.
+struct ClearingSide {
+  DATA4* lines;      // ARRCPCQ / APRCPCQ
+  DATA4* documents;  // ARTRN / APTRN
+  DATA4* items;      // ARRCPIT / APRCPIT
+  const char* lineAmount;
+  const char* chequeAmount;
+};
+
+int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (side.lines == nullptr || side.documents == nullptr || side.items == nullptr) return 0;
+  const std::string number = Get(bktrn, "CHQNUM");
+  const std::string clearDate = Get(bktrn, "TRNDAT");
+  const long keepDocument = d4recNo(side.documents);
+
+  struct Line {
+    std::string document;
+    double amount;
+  };
+  std::vector<Line> lines;
+  {
+    TAG4* old = d4tagSelected(side.lines);
+    d4tagSelect(side.lines, d4tag(side.lines, side.lines == db->ARRCPCQ_data ? "ARRCPCQ2" : "APRCPCQ2"));
+    for (int rc = d4seekN(side.lines, number.data(), 12); rc == 0 && !d4eof(side.lines); rc = d4skip(side.lines, 1)) {
+      if (Get(side.lines, "CHQNUM") != number) break;
+      lines.push_back({Get(side.lines, "RCPNUM"), Num(side.lines, side.lineAmount)});
+    }
+    d4tagSelect(side.lines, old);
+  }
+
+  LedgerSave save(db);
+  const char* docTag = side.documents == db->ARTRN_data ? "ARTRN1" : "APTRN1";
+  const char* itemTag = side.items == db->ARRCPIT_data ? "ARRCPIT1" : "APRCPIT1";
+  std::vector<std::pair<long, double>> found;
+  for (const Line& line : lines) {
+    if (!SeekOn(side.documents, docTag, line.document)) {
+      if (AskYesNoMessage(kMsgPaymentDocMissing, Trimmed(line.document).c_str())) continue;
+      ShowErrorBox(kMsgClearingNotCarried, Trimmed(number).c_str());
+      NoteLedgerMessageShown();
+      save.Fail();
+      save.Commit();
+      return 0;
+    }
+    if (LockRecord(side.documents, 0) != 0) {
+      ShowErrorBox(kMsgPaymentDocLocked, Trimmed(line.document).c_str());
+      NoteLedgerMessageShown();
+      save.Fail();
+      save.Commit();
+      return 0;
+    }
+    found.emplace_back(d4recNo(side.documents), line.amount);
+  }
+  for (const auto& [rec, amount] : found) {
+    d4go(side.documents, rec);
+    const double cleared = Round2(Num(side.documents, "CHQCLR") + amount * direction);
+    SetNum(side.documents, "CHQCLR", cleared);
+    const bool deposit = Get(side.documents, "RECTYP")[0] == '0';
+    std::string settled(8, ' ');
+    if (!deposit) {
+      const char flag = Get(side.documents, "CMPLAPP")[0];
+      if (direction == 1 && cleared >= Round2(Num(side.documents, side.chequeAmount)) && (flag == 'N' || flag == 'M')) {
+        const std::string own = Get(side.documents, "DOCDAT");
+        settled = own > clearDate ? own : clearDate;
+        Set(side.documents, "CMPLAPP", "M");
+      } else if (flag == 'M') {
+        Set(side.documents, "CMPLAPP", "N");
+      }
+      Set(side.documents, "CMPLDAT", settled);
+    }
+    if (save.scope().Write(side.documents, rec) != 0) break;
+    if (deposit) continue;
+    // The documents the receipt or payment settled take its settlement date.
+    std::vector<std::string> settledDocs;
+    const std::string payer = Get(side.documents, "DOCNUM");
+    TAG4* old = d4tagSelected(side.items);
+    d4tagSelect(side.items, d4tag(side.items, itemTag));
+    for (int rc = d4seekN(side.items, payer.data(), 12); rc == 0 && !d4eof(side.items); rc = d4skip(side.items, 1)) {
+      if (Get(side.items, "RCPNUM") != payer) break;
+      settledDocs.push_back(Get(side.items, "DOCNUM"));
+    }
+    d4tagSelect(side.items, old);
+    for (const std::string& doc : settledDocs) {
+      if (!SeekOn(side.documents, docTag, doc)) continue;
+      if (LockRecord(side.documents, 0) != 0) {
+        ShowErrorBox(kMsgSettledDocLocked, Trimmed(doc).c_str());
+        NoteLedgerMessageShown();
+        save.Fail();
+        break;
+      }
+      Set(side.documents, "CMPLDAT", settled);
+      if (save.scope().Write(side.documents, d4recNo(side.documents)) != 0) break;
+    }
+    if (save.failed()) break;
+  }
+  const int kept = save.Commit();
+  if (keepDocument > 0) d4go(side.documents, keepDocument);
+  return kept == 1 ? 1 : 0;
+}
+
+bool StatusIn(const char* const* from, const std::string& status) {
+  if (from[0] == nullptr) return true;
+  for (int i = 0; i < 4 && from[i] != nullptr; ++i) {
+    if (std::strcmp(from[i], "0?") == 0 ? status[0] == '0' : status == from[i]) return true;
+  }
+  return false;
+}
+
+// A document number of the prefix and placeholder, which the save numbers.
+bool Placeholder(const std::string& number) { return number.compare(2, 8, kNewDocNumber) == 0; }
+
+std::string MessageWords(int number) {
+  char text[320] = {};
+  GetMessageText(number, text);
+  std::string s = Trimmed(text);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+std::string Thousands(double v) {
+  char raw[32];
+  std::snprintf(raw, sizeof raw, "%.2f", std::fabs(v));
+  std::string whole(raw, std::strchr(raw, '.'));
+  std::string out;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
+    out += whole[i];
+  }
+  return (v < 0 ? "-" : "") + out + std::strchr(raw, '.');
+}
+
+bool InOpenPeriod(const std::string& date) { return v_datprd(date.c_str()) == 1; }
+
+// Whether the voucher of the current document may be changed (audit).
+bool VoucherChangeable(CQVData* db) {
+  if (!Company().ledgerLink || !AuditMode()) return true;
+  const std::string number = Get(UseBKTRN(*db), "CHQNUM");
+  const int rc = CheckVoucherFree(db, number.c_str());
+  UnlockJournal(db);
+  return rc != -3;
+}
+
+}  // namespace
+
+int PostBankTransaction(CQVData* db, int mode) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  const std::string kind = Get(bktrn, "BKTRNTYP");
+  RelateOwnBank(db);
+  if (kind == "QR") {
+    const std::string status = Get(bktrn, "CHQSTAT");
+    if (status == "20") return 1;
+    if (status != "10" && status != "21") {
+      int rc = PostArVoucher(db, kJournalDelete, 4);
+      if (rc == 1) rc = PostArVoucher(db, kJournalDelete, 11);
+      return rc == 1 ? 1 : rc;
+    }
+    const int type = status == "10" ? 4 : 11;
+    if (mode == kJournalRewrite) {
+      const int rc = PostArVoucher(db, kJournalDelete, type);
+      if (rc != 1) return rc;
+    }
+    const int postMode = mode == kJournalRewrite ? kJournalAdd : mode;
+    if (type == 11) {
+      LoweredAmount lowered(bktrn);
+      return PostArVoucher(db, postMode, 11);
+    }
+    int rc = PostArVoucher(db, postMode, 4);
+    if (rc == 1 && postMode != kJournalDelete && Num(bktrn, "REMCUT") > 0) rc = PostArVoucher(db, kJournalMerge, 12);
+    return rc;
+  }
+  if (kind == "BT") {
+    Set(bktrn, "INOUT", "1");
+    return PostTransfer(db, mode);
+  }
+  const std::string series = Get(UseISRUN(*db), "DOCTYP");
+  int type = -1;
+  char direction = '0';
+  if (series == "BD") type = 5;
+  else if (series == "BW") type = 6, direction = '1';
+  else if (series == "BU") type = 8;
+  else if (series == "BV") type = 9, direction = '1';
+  else if (series == "QP") type = 17, direction = '1';
+  if (type < 0) {
+    ShowErrorBox(kMsgNotBankKind, Trimmed(Get(bktrn, "CHQNUM")).c_str(), "");
+    return 1;
+  }
+  Set(bktrn, "INOUT", std::string(1, direction));
+  if (type == 17) {
+    const std::string date = Get(bktrn, "TRNDAT");
+    Set(bktrn, "GETDAT", date);
+    Set(bktrn, "CHQDAT", date);
+    Set(bktrn, "RCPNUM", Get(bktrn, "CHQNUM"));
+    Set(bktrn, "REFDOC", "~");
+    Set(bktrn, "BNKCOD", "--");
+    Set(bktrn, "CHQSTAT", "10");
+    Set(bktrn, "CMPLAPP", "Y");
+  }
+  if (mode == kJournalRewrite) {
+    const int rc = PostArVoucher(db, kJournalDelete, type);
+    if (rc != 1) return rc;
+  }
+  return PostArVoucher(db, mode == kJournalRewrite ? kJournalAdd : mode, type);
+}
+
+int PostReceivedCheque(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  RelateOwnBank(db);
+  const int type = Get(bktrn, "BKTRNTYP") == "QR" ? 4 : 16;
+  const std::string status = Get(bktrn, "CHQSTAT");
+  LedgerSave save(db);
+  int rc = 1;
+  if (status == "20") {
+    rc = 1;
+  } else if (status != "10" && status != "21") {
+    rc = PostArVoucher(db, kJournalDelete, type);
+    if (rc == 1) rc = PostArVoucher(db, kJournalDelete, 11);
+  } else if (status == "21") {
+    LoweredAmount lowered(bktrn);
+    rc = PostArVoucher(db, kJournalDelete, 11);
+    if (rc == 1) rc = PostArVoucher(db, kJournalAdd, 11);
+  } else {
+    const std::string slip = Get(bktrn, "REFDOC");
+    const bool onSlip = type == 4 && !Blank(slip) && slip[0] != '~';
+    rc = PostArVoucher(db, kJournalDelete, type);
+    if (rc == 1 && !onSlip) rc = PostArVoucher(db, kJournalAdd, type);
+    if (rc == 1 && type == 4 && Num(bktrn, "REMCUT") > 0) rc = PostArVoucher(db, kJournalMerge, 12);
+  }
+  if (rc != 1) save.Fail();
+  return save.Commit() == 1 ? rc : (rc == 1 ? 0 : rc);
+}
+
+int PostPaidCheque(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  RelateOwnBank(db);
+  const std::string status = Get(bktrn, "CHQSTAT");
+  if (status == "20") return 1;
+  LedgerSave save(db);
+  int rc = PostApVoucher(db, kJournalDelete, 4);
+  if (status == "10") {
+    if (rc == 1) rc = PostApVoucher(db, kJournalAdd, 4);
+    if (rc == 1 && Num(bktrn, "REMCUT") > 0) rc = PostApVoucher(db, kJournalMerge, 9);
+  }
+  if (rc != 1) save.Fail();
+  return save.Commit() == 1 ? rc : (rc == 1 ? 0 : rc);
+}
+
+int PostDepositSlipCheques(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  DATA4* items = UseBKTRNIT(*db);
+  DATA4* isrun = UseISRUN(*db);
+  if (bktrn == nullptr || items == nullptr || isrun == nullptr) return 0;
+  if (db->BKTRNX_data == nullptr) {
+    db->BKTRNX_data = d4openClone(bktrn);
+    if (db->BKTRNX_data == nullptr) return 0;
+    d4aliasSet(db->BKTRNX_data, "BKTRNX");
+  }
+  DATA4* cheque = db->BKTRNX_data;
+  const long keepSeries = d4recNo(isrun);
+  const std::string keepImage = Image(isrun);
+  const std::string book = Get(isrun, "JNLTYP");
+  const std::string expression = Get(isrun, "JNLEXP");
+  const std::string slip = Get(bktrn, "CHQNUM");
+  const std::string slipDate = Get(bktrn, "TRNDAT");
+
+  std::vector<std::string> numbers;
+  TAG4* old = d4tagSelected(items);
+  d4tagSelect(items, d4tag(items, "BKTRNIT1"));
+  for (int rc = d4seekN(items, slip.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Get(items, "DOCNUM") != slip) break;
+    numbers.push_back(Get(items, "CHQNUM"));
+  }
+  d4tagSelect(items, old);
+
+  LedgerSave save(db);
+  int rc = 1;
+  for (const std::string& number : numbers) {
+    if (!SeekOn(cheque, "BKTRN3", number)) continue;
+    if (SeekRunningNumber(db, number.substr(0, 2).c_str(), nullptr) != 0) d4blank(isrun);
+    Set(isrun, "JNLTYP", book);
+    Set(isrun, "JNLEXP", expression);
+    // The cheque is posted under the slip's number and date; nothing of it
+    // is written.
+    const std::string image = Image(cheque);
+    Set(cheque, "CHQNUM", slip);
+    Set(cheque, "TRNDAT", slipDate);
+    rc = PostArVoucher(db, kJournalMerge, 14);
+    Restore(cheque, image);
+    if (rc != 1) break;
+  }
+  if (keepSeries > 0) d4go(isrun, keepSeries);
+  Restore(isrun, keepImage);
+  if (rc != 1) save.Fail();
+  return save.Commit() == 1 ? rc : (rc == 1 ? 0 : rc);
+}
+
+int ApplyReceivedChequeClearing(CQVData* db, int direction) {
+  return ApplyClearing(db, direction,
+                       {UseARRCPCQ(*db), UseARTRN(*db), UseARRCPIT(*db), "RCVAMT", "CHQRCV"});
+}
+
+int ApplyPaidChequeClearing(CQVData* db, int direction) {
+  return ApplyClearing(db, direction,
+                       {UseAPRCPCQ(*db), UseAPTRN(*db), UseAPRCPIT(*db), "PAYAMT", "CHQPAY"});
+}
+
+int SetReceivedChequeCleared(CQVData* db, int direction, const char* bank, const char* date) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  const std::string status = Get(bktrn, "CHQSTAT");
+  // Already in the asked state: nothing moves a second time.
+  if ((direction == 1 && status == "10") || (direction == -1 && status != "10")) return 1;
+
+  const std::string image = Image(bktrn);
+  const std::string customer = Get(bktrn, "CUSCOD");
+  const bool followed = Num(bktrn, "REMAMT") != -1 && !Blank(customer);
+  DATA4* armas = followed ? UseARMAS(*db) : nullptr;
+  LedgerSave save(db);
+  if (followed && (!SeekOn(armas, "ARMAS1", customer) || LockRecord(armas, 0) != 0)) {
+    ShowErrorBox(kMsgCustomerNotLockable, Trimmed(customer).c_str());
+    NoteLedgerMessageShown();
+    save.Fail();
+    save.Commit();
+    return 0;
+  }
+  if (direction == -1) {
+    Set(bktrn, "CHQSTAT", "01");
+    Set(bktrn, "TRNDAT", Get(bktrn, "PAYINDAT"));
+  } else {
+    if (bank != nullptr && bank[0] != '\0') Set(bktrn, "BNKACC", bank);
+    if (date != nullptr && date[0] != '\0') Set(bktrn, "TRNDAT", date);
+    Set(bktrn, "CHQSTAT", "10");
+  }
+  const double amount = Num(bktrn, "AMOUNT");
+  if (Round2(Num(bktrn, "REMAMT")) != Round2(amount) && ApplyReceivedChequeClearing(db, direction) != 1) {
+    save.Fail();
+  }
+  if (!save.failed() && followed) {
+    SetNum(armas, "CHQRCV", Num(armas, "CHQRCV") - amount * direction);
+    save.scope().Write(armas, d4recNo(armas));
+  }
+  if (save.Commit() != 1) {
+    Restore(bktrn, image);
+    return 0;
+  }
+  if (direction == 1 && Get(bktrn, "CHQDAT") > Get(bktrn, "TRNDAT"))
+    ShowWarningBox(kMsgClearedBeforeChequeDate, Trimmed(Get(bktrn, "CHQNUM")).c_str());
+  return 1;
+}
+
+int ClearPaidCheques(CQVData* db, const std::vector<PaidChequeMark>& marks) {
+  DATA4* bktrn = UseBKTRN(*db);
+  DATA4* apmas = UseAPMAS(*db);
+  if (bktrn == nullptr || apmas == nullptr) return 0;
+  int done = 0;
+  for (const PaidChequeMark& mark : marks) {
+    if (d4go(bktrn, mark.record) != 0) continue;
+    LedgerSave save(db);
+    // Read again under the lock: another user may have cleared it meanwhile.
+    if (LockRecord(bktrn, 0) != 0 || d4go(bktrn, mark.record) != 0 || d4deleted(bktrn) ||
+        Get(bktrn, "BKTRNTYP") != "QP" || Get(bktrn, "CHQSTAT")[0] != '0') {
+      save.Fail();
+      save.Commit();
+      continue;
+    }
+    const std::string supplier = Get(bktrn, "CUSCOD");
+    const bool partner = !Blank(supplier);
+    if (partner && (!SeekOn(apmas, "APMAS1", supplier) || LockRecord(apmas, 0) != 0)) {
+      ShowErrorBox(kMsgSupplierNotLockable);
+      NoteLedgerMessageShown();
+      save.Fail();
+      save.Commit();
+      continue;
+    }
+    const std::string number = Get(bktrn, "CHQNUM");
+    if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP") != 0) d4blank(UseISRUN(*db));
+    Set(bktrn, "CHQSTAT", "10");
+    Set(bktrn, "REFDOC", "~");
+    Set(bktrn, "TRNDAT", mark.clearDate);
+    if (Blank(Get(bktrn, "CHQDAT")) && !mark.chequeDate.empty()) Set(bktrn, "CHQDAT", mark.chequeDate);
+    const double amount = Num(bktrn, "AMOUNT");
+    if (partner && Round2(Num(bktrn, "REMAMT")) != Round2(amount) && ApplyPaidChequeClearing(db, 1) != 1) save.Fail();
+    if (!save.failed() && PostPaidCheque(db) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, mark.record);
+    if (!save.failed() && partner) {
+      SetNum(apmas, "CHQPAY", Num(apmas, "CHQPAY") - amount);
+      save.scope().Write(apmas, d4recNo(apmas));
+    }
+    if (save.Commit() == 1) ++done;
+  }
+  return done;
+}
+
+namespace {
+
+int ProcessReceived(CQVData* db, const std::vector<ReceivedChequeMark>& marks, bool clearing) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  int done = 0;
+  for (const ReceivedChequeMark& mark : marks) {
+    if (d4go(bktrn, mark.record) != 0) continue;
+    LedgerSave save(db);
+    if (LockRecord(bktrn, 0) != 0 || d4go(bktrn, mark.record) != 0 || d4deleted(bktrn) ||
+        Get(bktrn, "BKTRNTYP") != "QR" || Get(bktrn, "CHQSTAT")[0] != '0') {
+      save.Fail();
+      save.Commit();
+      continue;
+    }
+    Set(bktrn, "BNKACC", Fixed(mark.bank, 2));
+    Set(bktrn, "REFDOC", "~");
+    Set(bktrn, "PAYINDAT", mark.payInDate);
+    SetNum(bktrn, "CHARGE", mark.charge);
+    SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT") - mark.charge);
+    if (!clearing) {
+      const std::string chequeDate = Get(bktrn, "CHQDAT");
+      Set(bktrn, "TRNDAT", mark.payInDate > chequeDate ? mark.payInDate : chequeDate);
+      Set(bktrn, "CHQSTAT", "01");
+    } else {
+      const std::string number = Get(bktrn, "CHQNUM");
+      if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZR") != 0) d4blank(UseISRUN(*db));
+      if (SetReceivedChequeCleared(db, 1, mark.bank.c_str(), mark.clearDate.c_str()) != 1) save.Fail();
+      if (!save.failed() && PostReceivedCheque(db) != 1) save.Fail();
+    }
+    if (!save.failed()) save.scope().Write(bktrn, mark.record);
+    if (save.Commit() == 1) ++done;
+  }
+  return done;
+}
+
+}  // namespace
+
+int PayInReceivedCheques(CQVData* db, const std::vector<ReceivedChequeMark>& marks) {
+  return ProcessReceived(db, marks, false);
+}
+
+int ClearReceivedCheques(CQVData* db, const std::vector<ReceivedChequeMark>& marks) {
+  return ProcessReceived(db, marks, true);
+}
+
+int CheckClearingDate(const char* date) {
+  const std::string d = date != nullptr ? date : "";
+  if (Blank(d)) return 0;
+  if (d < std::string(WorkingDate())) ShowWarningBox(kMsgClearBeforeWorkingDate);
+  return v_datprd(d.c_str());
+}
+
+namespace {
+std::string Shown(const std::string& date) {
+  if (date.size() < 8 || Blank(date)) return date;
+  return date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(0, 4);
+}
+}  // namespace
+
+int CheckClearingDateOfCheque(const char* date, const char* payInDate, const char* chequeDate,
+                              const char* chequeNumber) {
+  const std::string d = date != nullptr ? date : "";
+  if (Blank(d)) return 0;
+  const std::string payIn = payInDate != nullptr ? payInDate : "";
+  const std::string cheque = chequeDate != nullptr ? chequeDate : "";
+  if (!Blank(payIn) && d < payIn) {
+    ShowErrorBox(kMsgClearBeforePayIn);
+    return 0;
+  }
+  if (!Blank(cheque) && d < cheque &&
+      !AskYesNoMessage(kMsgClearBeforeChequeDate, Shown(d).c_str(), Shown(cheque).c_str(),
+                       Trimmed(chequeNumber != nullptr ? chequeNumber : "").c_str()))
+    return 0;
+  return v_datprd(d.c_str());
+}
+
+int AddBankTransaction(CQVData* db, bool english) {
+  DATA4* bktrn = UseBKTRN(*db);
+  DATA4* isrun = UseISRUN(*db);
+  if (bktrn == nullptr || isrun == nullptr) return -1;
+  const std::string typed = Image(bktrn);
+  const long seriesRec = d4recNo(isrun);
+  std::string number = Get(bktrn, "CHQNUM");
+  if (Placeholder(number)) {
+    for (;;) {
+      char issued[13] = {};
+      if (NextRunningNumberAt(db, issued, seriesRec) != 0) {
+        Restore(bktrn, typed);
+        return -1;
+      }
+      number = Fixed(issued, 12);
+      if (FindByNumber(bktrn, number, nullptr, 0) == 0) break;
+    }
+  } else if (FindByNumber(bktrn, number, nullptr, 0) != 0) {
+    Restore(bktrn, typed);
+    ShowErrorBox(kMsgDuplicateDocument);
+    return -1;
+  }
+  Restore(bktrn, typed);
+  Set(bktrn, "CHQNUM", number);
+  SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT"));
+  StampBktrnUser(db);
+
+  LedgerSave save(db);
+  if (Get(bktrn, "BKTRNTYP") != "BT") {
+    // Appended first: the posting reads the amounts from a current record,
+    // and what it sets in the buffer is written after it.
+    if (save.scope().Append(bktrn) != 0 || PostBankTransaction(db, kJournalAdd) != 1 ||
+        save.scope().Write(bktrn, d4recNo(bktrn)) != 0)
+      save.Fail();
+  } else {
+    const std::string source = Get(bktrn, "BNKACC");
+    const std::string target = Get(bktrn, "BNKCOD");
+    const double charge = Num(bktrn, "CHARGE");
+    const double amount = Num(bktrn, "AMOUNT");
+    RelateBank(db, source);
+    const std::string fromText = Trimmed(Get(UseBKMAS(*db), "BNKNUM"));
+    RelateBank(db, target);
+    std::string toRemark = MessageWords(kMsgTransferToText) + " " + Trimmed(Get(UseBKMAS(*db), "BNKNUM"));
+    if (charge > 0) toRemark += (english ? std::string(" BankFee ") : std::string(QV_CP874(" ธรรมเนียม "))) + Thousands(charge);
+    // The target record ("Bx"): money in, no fee.
+    Set(bktrn, "BKTRNTYP", "Bx");
+    Set(bktrn, "BNKACC", target);
+    Set(bktrn, "BNKCOD", source);
+    Set(bktrn, "INOUT", "0");
+    Set(bktrn, "REMARK", Fixed(MessageWords(kMsgTransferFromText) + " " + fromText, 50));
+    SetNum(bktrn, "CHARGE", 0);
+    SetNum(bktrn, "REMAMT", 0);
+    SetNum(bktrn, "NETAMT", amount);
+    if (save.scope().Append(bktrn) != 0) save.Fail();
+    // The source record ("BT"): money out, with the fee.
+    Set(bktrn, "BKTRNTYP", "BT");
+    Set(bktrn, "BNKACC", source);
+    Set(bktrn, "BNKCOD", target);
+    Set(bktrn, "INOUT", "1");
+    SetNum(bktrn, "CHARGE", charge);
+    SetNum(bktrn, "NETAMT", amount + charge);
+    Set(bktrn, "REMARK", Fixed(toRemark, 50));
+    if (!save.failed() && save.scope().Append(bktrn) != 0) save.Fail();
+    if (!save.failed() && (PostBankTransaction(db, kJournalAdd) != 1 || save.scope().Write(bktrn, d4recNo(bktrn)) != 0))
+      save.Fail();
+  }
+  if (save.Commit() != 1) {
+    Restore(bktrn, typed);
+    return -1;
+  }
+  return 1;
+}
+
+int EditBankTransaction(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return -1;
+  if (Get(bktrn, "BKTRNTYP") == "BT") {
+    ShowErrorBox(kMsgTransferNotEditable);
+    return 0;
+  }
+  if (!InOpenPeriod(Get(bktrn, "TRNDAT")) || !VoucherChangeable(db)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (PostBankTransaction(db, kJournalRewrite) != 1) save.Fail();
+  SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT") + Num(bktrn, "CHARGE"));
+  StampBktrnUser(db);
+  if (!save.failed()) save.scope().Write(bktrn, rec);
+  return save.Commit() == 1 ? 1 : -1;
+}
+
+int DeleteBankTransaction(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return -1;
+  if (!InOpenPeriod(Get(bktrn, "TRNDAT")) || !VoucherChangeable(db)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (PostBankTransaction(db, kJournalDelete) != 1) save.Fail();
+  if (!save.failed()) {
+    d4go(bktrn, rec);
+    std::string number = Get(bktrn, "CHQNUM");
+    number[0] = '*';
+    Set(bktrn, "CHQNUM", number);
+    StampBktrnUser(db);
+    if (save.scope().Write(bktrn, rec) != 0 || save.scope().Delete(bktrn) != 0) save.Fail();
+  }
+  return save.Commit() == 1 ? 1 : -1;
+}
+
+namespace {
+// clang-format off
+const ChequeTransition kReceived[] = {
+    {45038, {"00"}, kMsgChequeNotOnHand, "01", 0},              // deposit on a slip
+    {45039, {"0?"}, kMsgChequeNotOnHand, "01", 0},              // pay-in without a slip
+    {45043, {"0?"}, kMsgChequeNotOnHand, "10", 0},              // clear one cheque
+    {43005, {"01", "02"}, 7027, "00", 0},                        // cancel pay-in
+    {43006, {"10"}, 7008, "00", 0},                              // cancel clearing
+    {43007, {"0?"}, 7022, "02", 0},                              // record returned
+    {43008, {"20"}, 7046, nullptr, 0},                           // delete returned
+    {43009, {"10"}, 7008, nullptr, 604},                         // outstanding to income
+    {43010, {}, 0, nullptr, 4229},                               // cancel post to income
+    {43011, {"00", "01", "02"}, kMsgChequeNotOnHand, "21", 0},   // bad debt
+    {43012, {"21"}, 7044, "00", 0},                              // cancel bad debt
+    {0, {}, 0, nullptr, 0}};
+const ChequeTransition kPaid[] = {
+    {45040, {"0?"}, kMsgChequeNotOnHand, "10", 0},               // clear
+    {43013, {"10"}, 7008, "05", 0},                              // cancel clearing
+    {43014, {"0?"}, 7038, "02", 0},                              // void or return
+    {43015, {"20", "22"}, 7046, nullptr, 0},                     // delete void or returned
+    {43016, {"10"}, 7008, nullptr, 604},                         // outstanding to expense
+    {43017, {}, 0, nullptr, 4230},                               // cancel post to expense
+    {0, {}, 0, nullptr, 0}};
+// clang-format on
+}  // namespace
+
+const ChequeTransition* ReceivedChequeTransitions() { return kReceived; }
+const ChequeTransition* PaidChequeTransitions() { return kPaid; }
+
+int ChequeCommandRefusal(const char* kind, int command, const char* status, double remaining, double remcut,
+                         const char* bankCode) {
+  const bool paid = kind != nullptr && std::strncmp(kind, "QP", 2) == 0;
+  if (paid && bankCode != nullptr && std::strncmp(bankCode, "--", 2) == 0) return kMsgWithdrawChequeLocked;
+  const std::string s = Fixed(status != nullptr ? status : "", 2);
+  for (const ChequeTransition* t = paid ? kPaid : kReceived; t->command != 0; ++t) {
+    if (t->command != command) continue;
+    if (!StatusIn(t->from, s)) return t->message;
+    if (t->amountMessage != 0) {
+      // Outstanding to income or expense needs a remaining amount; the
+      // cancelling needs what was posted.
+      const bool cancelling = t->from[0] == nullptr;
+      if ((cancelling ? remcut : remaining) <= 0) return t->amountMessage;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+bool StatementKeepsMovement(const char* kind, const char* status, const char* date, const char* date1,
+                            const char* date2, char pendingCheques) {
+  const std::string d = Fixed(date != nullptr ? date : "", 8);
+  if (d < Fixed(date1 != nullptr ? date1 : "", 8) || d > Fixed(date2 != nullptr ? date2 : "", 8)) return false;
+  const std::string s = Fixed(status != nullptr ? status : "", 2);
+  if (s[0] == '2') return false;
+  if (pendingCheques != 'N') return true;
+  const std::string k = Fixed(kind != nullptr ? kind : "", 2);
+  const bool cheque = k == "QR" || k == "QP";
+  if (cheque && s[0] == '0') return false;
+  if (k == "BQ" && s[0] != '1') return false;
+  return true;
+}
+
+std::string MovementMnemonic(const char* kind, const char* seriesDescription) {
+  const std::string text = seriesDescription != nullptr ? seriesDescription : "";
+  const size_t open = text.find('(');
+  if (open != std::string::npos) return Fixed(text.substr(open + 1, 3), 3);
+  const std::string k = Fixed(kind != nullptr ? kind : "", 2);
+  if (k == "QR" || k == "QP") return "CHQ";
+  if (k == "Bx") return "TRD";
+  if (k == "BT") return "TRW";
+  return "---";
+}
+
+std::vector<StatementLine> CollectStatement(CQVData* db, const char* bank, const char* date1, const char* date2,
+                                            char pendingCheques) {
+  std::vector<StatementLine> lines;
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return lines;
+  const std::string account = Fixed(bank != nullptr ? bank : "", 2);
+  const std::string from = Fixed(date1 != nullptr ? date1 : "", 8);
+  const std::string to = Fixed(date2 != nullptr ? date2 : "", 8);
+  TAG4* old = d4tagSelected(bktrn);
+  const long keep = d4recNo(bktrn);
+  d4tagSelect(bktrn, d4tag(bktrn, "BKTRN5"));
+  const std::string start = account + from;
+  for (int rc = d4seekN(bktrn, start.data(), static_cast<int>(start.size())); rc != r4eof && !d4eof(bktrn);
+       rc = d4skip(bktrn, 1)) {
+    if (Get(bktrn, "BNKACC") != account || Get(bktrn, "TRNDAT") > to) break;
+    const std::string kind = Get(bktrn, "BKTRNTYP");
+    if (!StatementKeepsMovement(kind.c_str(), Get(bktrn, "CHQSTAT").c_str(), Get(bktrn, "TRNDAT").c_str(),
+                                from.c_str(), to.c_str(), pendingCheques))
+      continue;
+    StatementLine line{d4recNo(bktrn), kind, Get(bktrn, "TRNDAT"), Get(bktrn, "CHQNUM"), Trimmed(Get(bktrn, "REMARK"))};
+    const double net = Num(bktrn, "NETAMT");
+    const double amount = net != 0 ? net : Num(bktrn, "AMOUNT");
+    (Get(bktrn, "INOUT") == "1" || kind == "QP" ? line.out : line.in) = amount;
+    lines.push_back(line);
+  }
+  d4tagSelect(bktrn, old);
+  if (keep > 0) d4go(bktrn, keep);
+  return lines;
+}

@@ -1,0 +1,233 @@
+// The bank-transfer window opened from the main window's menu and driven by
+// keys sent to the main window: a transfer typed and saved with F9 is a
+// pair with one voucher, editing it is refused, the same account twice is
+// refused, deleting it takes the pair and the voucher; and every name of
+// the bank screens resolves in the forms' own tables.
+#include "ledger/bank_qt.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+
+#include "bank_fixture.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/globaltables.h"
+#include "forms/subscreen_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "grid/masterlists_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
+#include "support/qt_app.h"
+
+namespace qvtest {
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
+  for (int waited = 0; waited < seconds * 1000; waited += 20) {
+    if (condition()) return true;
+    QTest::qWait(20);
+  }
+  return condition();
+}
+
+class BankWindowTest : public BankFixture {
+ public:
+  void SetUp() override {
+    app();
+    BankFixture::SetUp();
+    for (const char* screen : {"BKTRN2.SCN", "BKMAS.SCN"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + screen,
+                                 program + "/THAI/" + screen, std::filesystem::copy_options::overwrite_existing);
+    appendRecord(program + "/ISFLD.DBF", {});
+    previous_ = GetScreenCallbackTable();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    RegisterBankWindows();
+    CloseAllTables(&db);
+  }
+  void TearDown() override {
+    main.reset();
+    SetScreenCallbackTable(previous_);
+    BankFixture::TearDown();
+  }
+
+  void open(int command) {
+    main = ShowMainWindow();
+    QAction* action = FindMenuCommand(main->menuBar(), command);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QCoreApplication::processEvents();
+    frame = qobject_cast<CBktrnFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    form = frame->BankForm();
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QWidget* control(const char* name) {
+    for (auto& f : form->fields)
+      if (f->name == name) return f->control;
+    return nullptr;
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(top(), k, m);
+    QCoreApplication::processEvents();
+  }
+  // Types into the focused field, then Enter.
+  void type(const char* text) {
+    for (const char* c = text; *c != 0; ++c) QTest::keyClick(top(), *c);
+    key(Qt::Key_Return);
+  }
+  // Enter over fields until the named one has the focus.
+  void moveTo(const char* name) {
+    for (int i = 0; i < 12 && QApplication::focusWidget() != control(name); ++i) key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), control(name)) << name;
+  }
+  void typeTransfer(const char* target) {
+    key(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(form->GetMode(), 1);
+    moveTo("BNKACC");
+    type("01");
+    moveTo("AMOUNT");
+    type("1000");
+    moveTo("BNKCOD");
+    type(target);
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  QPointer<CBktrnFrame> frame;
+  CBktrnForm* form = nullptr;
+
+ private:
+  const CallbackEntry* previous_ = nullptr;
+};
+
+TEST_F(BankWindowTest, ATransferTypedAndSavedIsAPairWithOneVoucher) {
+  open(kCmdBankTransfer);
+  typeTransfer("02");
+  ASSERT_EQ(QApplication::focusWidget(), control("CHARGE"));
+  type("15");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(control("NETAMT"))->text().trimmed().remove(','), "1015.00");
+  key(Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 0; }));
+  const auto records = rows("BKTRN");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["BKTRNTYP"], "Bx");
+  EXPECT_EQ(records[1]["BKTRNTYP"], "BT");
+  EXPECT_EQ(records[1].num("NETAMT"), 1015);
+  EXPECT_EQ(voucher("BT0000001"), sorted({{K("1100"), '0', 1000}, {K("L122"), '0', 15}, {K("1140"), '1', 1015}}));
+  EXPECT_EQ(headersOf("BT0000001").size(), 1u);
+
+  // Editing a transfer is refused.
+  messages.boxes.clear();
+  key(Qt::Key_E, Qt::AltModifier);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgTransferNotEditable});
+
+  // Deleting it takes both records and the voucher.
+  messages.answers = {kButtonOk};
+  key(Qt::Key_D, Qt::AltModifier);
+  ASSERT_TRUE(WaitFor([&] { return rows("BKTRN").empty(); }));
+  EXPECT_TRUE(voucher("BT0000001").empty());
+}
+
+TEST_F(BankWindowTest, ATransferToItsOwnAccountIsRefused) {
+  open(kCmdBankTransfer);
+  messages.boxes.clear();
+  typeTransfer("01");
+  EXPECT_EQ(QApplication::focusWidget(), control("BNKCOD"));
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgTransferTargetInvalid});
+}
+
+// The bank-account list's Add event: a new account typed in its sub-screen
+// is appended; an existing code is refused with message 4.
+TEST_F(BankWindowTest, ABankAccountAddedFromTheListIsAppended) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/BKMASADD.SCN",
+                             program + "/THAI/BKMASADD.SCN", std::filesystem::copy_options::overwrite_existing);
+  open(kCmdBankTransfer);
+  auto typeInto = [](CDataDlg* dlg, const char* field, const char* text) {
+    auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
+    ASSERT_NE(edit, nullptr) << field;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    typeInto(dlg, "BNKACC", "03");
+    typeInto(dlg, "BNKNAM", "Savings");
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  messages.boxes.clear();
+  CallbackCall call;
+  call.form = form;
+  EXPECT_EQ(bkmas_Add(call), 0);
+  const Row added = row("BKMAS", "BNKACC", "03");
+  EXPECT_EQ(added["BNKNAM"], "Savings");
+  EXPECT_EQ(rows("BKMAS").size(), 3u);
+  // The code check of the sub-screen refuses a code on file.
+  messages.boxes.clear();
+  std::string text = "01";
+  call.text = &text;
+  EXPECT_EQ(ResolveCallback(CBktrnForm::kCallbacks, "v_bnkacc_x")(call), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBankCodeExists});
+  text = "04";
+  EXPECT_EQ(ResolveCallback(CBktrnForm::kCallbacks, "v_bnkacc_x")(call), 1);
+}
+
+// The transfer window in Thai with a transfer typed, as the documentation
+// shows it (saved beside the build as transfer-thai.png).
+TEST_F(BankWindowTest, ThaiPicture) {
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/BKTRN2.SCN", std::ios::binary);
+  const std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(program + "/THAI/BKTRN2.SCN", std::ios::binary) << ToCp874(QString::fromUtf8(utf8.c_str()));
+  open(kCmdBankTransfer);
+  typeTransfer("02");
+  type("15");
+  QCoreApplication::processEvents();
+  const QImage image = frame->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(image.save(QStringLiteral(QV_BINARY_DIR "/transfer-thai.png")));
+}
+
+TEST(BankContent, EveryNameOfTheBankScreensResolves) {
+  const CallbackEntry* previous = GetScreenCallbackTable();
+  InstallScreenCallbackFamilies(
+      {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
+  int files = 0;
+  const std::vector<std::pair<const char*, const CallbackEntry*>> screens = {
+      {"BKTRN0.SCN", CBktrnForm::kCallbacks}, {"BKTRN1.SCN", CBktrnForm::kCallbacks},
+      {"BKTRN2.SCN", CBktrnForm::kCallbacks}, {"BKTRN3.SCN", CBktrnForm::kCallbacks},
+      {"BKTRN4.SCN", CBktrnForm::kCallbacks}, {"BKTRN6.SCN", CBktrnForm::kCallbacks},
+      {"BKMAS.SCN", CBKMasForm::kCallbacks},  {"BKMASADD.SCN", CBktrnForm::kCallbacks}};
+  for (const char* language : {"THAI", "ENG"}) {
+    for (const auto& [screen, table] : screens) {
+      const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
+      ASSERT_TRUE(std::filesystem::exists(path)) << path;
+      ++files;
+      for (const NameUse& use : CallbackNames(path)) {
+        ScreenCallback f = ResolveCallback(table, use.name);
+        EXPECT_NE(f, nullptr) << path << " " << use.where << " " << use.name;
+      }
+    }
+  }
+  EXPECT_EQ(files, 16);
+  SetScreenCallbackTable(previous);
+}
+
+}  // namespace
+}  // namespace qvtest
