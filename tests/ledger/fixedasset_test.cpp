@@ -12,6 +12,12 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <sstream>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -537,6 +543,109 @@ TEST_F(FixedAssetTest, SavesFailedAtEveryWriteLeaveTheBeforeState) {
     SetWriteScopeTestHook(nullptr);
     EXPECT_EQ(vouchers(), edited) << g_failAt;
   }
+}
+
+// Journal and assets as one text.
+std::string AssetState(FixedAssetTest& t) {
+  std::ostringstream out;
+  for (const char* table : {"GLJNL", "GLJNLIT", "FAMAS"}) {
+    FixedAssetTest::Writer w;
+    DATA4* d = w.open(t.data() + "/" + table + ".DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) out << table << " " << std::string(d4record(d), static_cast<size_t>(d4recWidth(d))) << "\n";
+  }
+  return out.str();
+}
+
+TEST_F(FixedAssetTest, AnAssetEditKilledAtEveryWriteIsBeforeOrAfter) {
+  Calc c;
+  c.monthly = false;  // periods 12 and 24: a save of few writes
+  add("A-1", c);
+  add("A-2", c);
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  const std::string before = AssetState(*this);
+  auto edit = [this] {
+    go("A-1");
+    AssetKept kept = KeepAsset(&db);
+    f4assignDouble(GetFldFAMAS(db)->cosval, 24001);
+    return SaveEditedAsset(&db, kept);
+  };
+  static int writes = 0;
+  SetWriteScopeTestHook([](int w, WriteScopeStage) {
+    writes = std::max(writes, w);
+    return 0;
+  });
+  ASSERT_EQ(edit(), 0);
+  SetWriteScopeTestHook(nullptr);
+  const std::string after = AssetState(*this);
+  ASSERT_NE(before, after);
+  const int total = writes;
+  ASSERT_GT(total, 4);
+  for (int n = 1; n <= total; ++n) {
+    for (WriteScopeStage stage : {WriteScopeStage::BeforeChange, WriteScopeStage::AfterChange}) {
+      SCOPED_TRACE("killed at write " + std::to_string(n) + (stage == WriteScopeStage::BeforeChange ? " before" : " after"));
+      CloseAllTables(&db);
+      for (const auto& entry : std::filesystem::directory_iterator(data()))
+        if (!files.count(entry.path().filename().string())) std::filesystem::remove(entry.path());
+      for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        static int killAt;
+        static WriteScopeStage killStage;
+        killAt = n;
+        killStage = stage;
+        SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+          if (w == killAt && s == killStage) kill(getpid(), SIGKILL);
+          return 0;
+        });
+        _exit(edit() == 0 ? 3 : 4);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      EXPECT_EQ(AssetState(*this), before);
+    }
+  }
+}
+
+TEST_F(FixedAssetTest, TwoProcessesAddingAssetsOfOneSetKeepEachVoucherTheSumOfTheAssets) {
+  constexpr int kAssets = 12;
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [&](int child) -> int {
+    std::mt19937 rng(static_cast<unsigned>(child + 11));
+    for (int i = 0; i < kAssets; ++i) {
+      Calc c;
+      c.cost = 1000 + rng() % 100000;
+      c.strdat = c.purdat = "2026" + std::string(rng() % 2 ? "03" : "09") + "15";
+      FieldValues f = Fields(c);
+      f["FASCOD"] = "P" + std::to_string(child) + "-" + std::to_string(i);
+      f["DEPCOD"] = i % 2 ? "D1" : "D2";
+      load(f);
+      int attempt = 0;
+      // A voucher the other process holds refuses the save: the clerk
+      // saves again a moment later.
+      while (AddAsset(&db, true) != 0) {
+        if (++attempt > 200) return 6;
+        usleep(1000 + rng() % 20000);
+      }
+    }
+    return 0;
+  });
+  ReleaseAndWait(go, children);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  int stored = 0;
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/FAMAS.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) stored += d4deleted(d) ? 0 : 1;
+  }
+  EXPECT_EQ(stored, 2 * kAssets);
+  expectVouchersMatchAssets();
 }
 
 }  // namespace
