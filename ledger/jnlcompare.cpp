@@ -480,9 +480,7 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
     return true;
   if (!IsPeriodOpenForCompare(date.c_str())) {
     if (GetPeriodOfDate(date.c_str()) > 0 && !r.lockedShown) {
-      char shown[11];
-      date4format(date.c_str(), shown, "DD/MM/CCYY");
-      ShowMessage(kMsgError, kMsgComparePeriodLocked, shown);
+      ShowMessage(kMsgError, kMsgComparePeriodLocked);
       r.lockedShown = true;
     }
     return true;
@@ -492,7 +490,7 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
   const std::string type = number.substr(0, 2);
   if (k.module != CompareModule::Stock && type != lastType) {
     if (SeekRunningNumber(db, type.c_str(), nullptr) != 0) {
-      ShowMessage(kMsgError, kMsgRunningNumberMissing, type.c_str());
+      ShowMessage(kMsgError, kMsgRunningNumberMissing, number.c_str(), type.c_str());
       return true;
     }
     lastType = type;
@@ -553,7 +551,7 @@ int RunJournalCompare(CQVData* db, const CompareProgress* progress) {
   name.push_back(0);
   int fd = mkstemp(name.data());
   if (fd < 0) {
-    ShowMessage(kMsgError, kMsgCompareReportFile);
+    ShowMessage(kMsgError, kMsgCompareReportFile, name.data());
     return -1;
   }
   FILE* file = fdopen(fd, "w");

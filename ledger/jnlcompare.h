@@ -17,13 +17,13 @@
 
 struct CQVData;
 
-constexpr int kMsgRunningNumberMissing = 43;  // with the document type
+constexpr int kMsgRunningNumberMissing = 43;  // with the document number and type
 constexpr int kMsgCompareHeading = 351;        // with today's date and the time
 constexpr int kMsgCompareHeadingLast = 361;
 constexpr int kMsgCompareEnd = 363;
 constexpr int kMsgCompareLinkOff = 364;
 constexpr int kMsgCompareNothingFound = 634;
-constexpr int kMsgComparePeriodLocked = 1021;  // with the date
+constexpr int kMsgComparePeriodLocked = 1021;
 constexpr int kMsgCompareReportFile = 1030;
 
 // --- Capture ----------------------------------------------------------------

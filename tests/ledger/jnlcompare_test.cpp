@@ -178,8 +178,8 @@ TEST_F(JournalCompareTest, TheReportOfOneDifferenceReadsAsExpected) {
   sale("IV2600001", "20260310", 100);
   tamper("IV2600001", [](DATA4* d) { f4assignDouble(d4field(d, "AMOUNT"), 50); d4write(d, d4recNo(d), 1); });
   ASSERT_EQ(run(), 0);
-  const size_t at = g_report.find("ERR:");
-  ASSERT_NE(at, std::string::npos) << g_report;
+  const size_t at = g_report.find("\nERR: ") + 1;
+  ASSERT_NE(at, 0u) << g_report;
   const std::string body = g_report.substr(at, g_report.find(MessageText(MessageFileKind::Application, kMsgCompareEnd)) - at);
   // The stored and captured images side by side, sorted by side and amount.
   const std::string expected =
