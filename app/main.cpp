@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/rounding.h"
@@ -32,6 +33,10 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/glrecalc_qt.h"
+#include "ledger/famasform_qt.h"
+#include "ledger/jnlcompare.h"
+#include "stock/stockpost.h"
+#include "qvtables.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -84,6 +89,23 @@ bool saveMenuPictures(QMainWindow* frame, const QString& prefix) {
   return true;
 }
 
+// The stock pass of the journal comparison: a stock document's voucher is
+// its card lines' voucher, removed or cancelled as a whole.
+int PostStockDocumentForJournal(CQVData* db, CompareModule, int, int mode) {
+  if (mode == kJournalDelete) return DeleteTransferVoucher(db) == 0 ? 1 : 0;
+  if (mode == kJournalCancel) {
+    char book[2];
+    GetStockJournalBook(db, book);
+    STTRN_FLD* t = GetFldSTTRN(*db);
+    VoucherHeader h = MakeVoucherHeader(std::string(book, 2).c_str(), std::string(f4ptr(t->docdat), 8).c_str(),
+                                        std::string(f4ptr(t->docnum), 12).c_str());
+    return WriteJournalVoucher(db, kJournalCancel, &h, nullptr, 0, 1);
+  }
+  const std::string number(f4ptr(GetFldSTTRN(*db)->docnum), 12);
+  const std::string department(f4ptr(GetFldSTTRN(*db)->depcod), 4);
+  return PostStockVoucher(db, number.c_str(), department.c_str()) == 0 ? 1 : 0;
+}
+
 // The global callback tables: every subsystem's family of shared screen
 // callbacks and report values, lowest layer first. A name no family gives
 // keeps a stand-in that says it is not available yet; a later subsystem adds
@@ -133,6 +155,9 @@ int main(int argc, char** argv) {
   InstallGlobalCallbackTables();
   RegisterChartOfAccounts();
   RegisterGlRecalc();
+  RegisterFixedAssetFrame();
+  SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
+  SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();
