@@ -20,6 +20,8 @@
 #include "forms/runlog.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
 #include "report/scopecallbacks.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -358,8 +360,33 @@ void CFamasForm::ChangeAssetCode() {
   ShowRecord();
 }
 
+namespace {
+const RwtCallback kNoAssetReportCallbacks[] = {{nullptr, nullptr}};
+}  // namespace
+
+void CFamasForm::OnPrintCommand(int command) {
+  if (command == kCmdPrint || command == kCmdPrintFirst) command = kCmdAssetPrintFirst;
+  if (command == kCmdPrintFirst + 1 || command == kCmdPrintFirst + 2) command = kCmdAssetPrintFirst + (command - kCmdPrintFirst);
+  if (command < kCmdAssetPrintFirst || command > kCmdAssetPrintLast) return;
+  // The command's string ends with the print form's directive.
+  const std::string* text = UiResources().FindString(command);
+  if (text == nullptr) return;
+  const size_t at = text->rfind('\n');
+  const std::string directive = at == std::string::npos ? *text : text->substr(at + 1);
+  auto* report =
+      new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kNoAssetReportCallbacks);
+  PrintDocumentForm(*this, "FAMAS", 1, &printForm_, report, directive.c_str());
+}
+
 bool CFamasForm::OnCommand(int command) {
-  if (command >= kCmdAssetPrintFirst && command <= kCmdAssetPrintLast) return false;
+  if (command >= kCmdAssetPrintFirst && command <= kCmdAssetPrintLast) {
+    if (CommandEnabled(kCmdPrint)) OnPrintCommand(command);
+    return true;
+  }
+  if (command == kCmdPrintFirst + 1 || command == kCmdPrintFirst + 2) {
+    if (CommandEnabled(kCmdPrint)) OnPrintCommand(command);
+    return true;
+  }
   switch (command) {
     case kCmdSellAsset:
       if (GetMode() == 0) SellAsset();

@@ -45,6 +45,9 @@ class CFamasForm : public CDataForm {
   int OnDelete() override;
 
   bool OnCommand(int command);
+  // The asset's print form: 53517 and Alt+P, Alt+2, Alt+3 print forms 1 to
+  // 3; 46004 to 46011 print or keep the form as their string says.
+  void OnPrintCommand(int command) override;
   void SellAsset();
   // 46002 (recalculate false) and 46003.
   void RepostAll(bool recalculate);
@@ -52,6 +55,7 @@ class CFamasForm : public CDataForm {
 
  private:
   AssetKept kept_;
+  int printForm_ = 1;
 };
 
 class CFamasFrame : public CModuleFrame {
