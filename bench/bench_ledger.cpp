@@ -29,6 +29,7 @@
 #include "ledger/jnlcompare.h"
 #include "ledger/posting.h"
 #include "data/runno.h"
+#include "qvtables.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ Ledger& AssetLedgerOf(long assets) {
       Bulk famas(l->folder + "/FAMAS.DBF");
       std::mt19937 rng(7);
       for (long a = 0; a < assets; ++a) {
-        char code[16], start[16];
+        char code[32], start[16];
         std::snprintf(code, sizeof code, "FA%08ld", a);
         std::snprintf(start, sizeof start, "20%02d%02d%02d", 20 + static_cast<int>(rng() % 8),
                       1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
@@ -316,7 +317,7 @@ Ledger& SalesLedgerOf(long documents) {
       r.append({{"DOCTYP", "AR"}, {"PREFIX", "IV"}, {"JNLTYP", "03"}});
       Bulk t(l->folder + "/ARTRN.DBF");
       for (long d = 0; d < documents; ++d) {
-        char number[16], date[16];
+        char number[32], date[16];
         std::snprintf(number, sizeof number, "IV%08ld", d);
         std::snprintf(date, sizeof date, "2026%02d%02d", static_cast<int>(1 + d % 12), static_cast<int>(1 + d % 28));
         t.append({{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", date}, {"CUSCOD", "C001"}, {"DOCSTAT", "N"},
