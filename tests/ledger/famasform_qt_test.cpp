@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -235,6 +236,12 @@ TEST_F(FixedAssetWindowTest, ANewAssetIsDepreciatedAndPosted) {
   EXPECT_DOUBLE_EQ(storedAmount("FA-001", "DEPR1"), 203.84);
   EXPECT_DOUBLE_EQ(storedAmount("FA-001", "DEPR12"), 203.81);
   EXPECT_DOUBLE_EQ(voucherDebit("FA26010001"), 203.84);
+  // A picture of the window for the documentation, when asked for.
+  if (const char* keep = std::getenv("QV_FAMAS_GRAB")) {
+    frame->resize(1000, 720);
+    QCoreApplication::processEvents();
+    frame->grab().save(QString::fromLocal8Bit(keep));
+  }
 }
 
 TEST_F(FixedAssetWindowTest, AnEditASaleAndACodeChangeKeepTheVouchersAndRemarks) {
