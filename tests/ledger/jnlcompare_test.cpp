@@ -15,6 +15,7 @@
 
 #include "data/company.h"
 #include "data/runno.h"
+#include "data/writescope.h"
 #include "ledger/posting.h"
 #include "ledger_fixture.h"
 #include "qvtables.h"
@@ -292,6 +293,35 @@ TEST_F(JournalCompareTest, DefaultsAreSetOnceAfterARequest) {
   EXPECT_TRUE(GetCompareOptions().receivables[1]);
   EXPECT_FALSE(GetCompareOptions().accountTolerance);
   EXPECT_EQ(GetCompareOptions().from, "20260401");
+}
+
+// The re-post failed at each of its writes: it stops there, and every
+// voucher is whole, either as it was or as the document posts it.
+int g_failAt = 0;
+int FailAt(int write, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange && write == g_failAt; }
+
+TEST_F(JournalCompareTest, ARepostFailedAtAnyWriteLeavesEveryVoucherWhole) {
+  company(4);
+  auto image = [&] {
+    std::map<std::string, std::vector<StoredJournalLine>> all;
+    for (const char* n : {"HS2600001", "IV2600002", "IV2600003", "HS2600004"}) all[n] = linesOf(n);
+    return all;
+  };
+  const auto good = image();
+  for (const char* n : {"IV2600002", "HS2600004"})
+    tamper(n, [](DATA4* d) { f4assignDouble(d4field(d, "AMOUNT"), 1); d4write(d, d4recNo(d), 1); });
+  const auto tampered = image();
+  for (g_failAt = 1; g_failAt < 12; ++g_failAt) {
+    SCOPED_TRACE("failed at write " + std::to_string(g_failAt));
+    SetWriteScopeTestHook(FailAt);
+    const int rc = RepostJournalByModules(&db, nullptr);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(rc, -1);
+    for (const auto& [number, lines] : image())
+      EXPECT_TRUE(lines == good.at(number) || lines == tampered.at(number)) << number;
+  }
+  ASSERT_EQ(RepostJournalByModules(&db, nullptr), 0);
+  EXPECT_EQ(image(), good);
 }
 
 }  // namespace
