@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "data/qvdata.h"
 #include "data/runno.h"
 #include "engine/date4.h"
+#include "ledger/vat.h"
 #include "qvtables.h"
 #include "report/rwtprnsetup.h"
 
@@ -470,6 +472,56 @@ bool StopRequested(Run& r) {
   return r.stopped;
 }
 
+// The purchase entry of the current ISVAT buffer as the check lists it: the
+// fields the document's save fills.
+std::string VatEntryLine(DATA4* v) {
+  auto text = [v](const char* name) { return Field(d4field(v, name)); };
+  auto amount = [v](const char* name) {
+    const double a = f4double(d4field(v, name));
+    char b[24] = "";
+    if (std::fabs(a) >= 0.01) std::snprintf(b, sizeof b, "%.2f", a);
+    return std::string(b);
+  };
+  char line[320];
+  std::snprintf(line, sizeof line, " %c%.12s %s%c %s %.15s %.30s %12s %12s %12s %12s %12s\n", text("VATTYP")[0],
+                text("DOCNUM").c_str(), text("VATDAT").c_str(), text("VATLATE")[0], text("VATPRD").c_str(),
+                text("REFNUM").c_str(), text("DESCRP").c_str(), amount("AMT01").c_str(), amount("VAT01").c_str(),
+                amount("AMT02").c_str(), amount("VAT02").c_str(), amount("DEDUCT").c_str());
+  return line;
+}
+
+// The stored purchase entries of the current payable document against the
+// entry its save would write now; a difference lists both.
+void CheckPurchaseVat(Run& r, const std::string& number) {
+  CQVData* db = r.db;
+  DATA4* v = SelectISVAT1(*db);
+  DATA4* t = db->APTRN_data;
+  if (v == nullptr || t == nullptr) return;
+  const std::string key = "P" + Fixed(number.c_str(), 12);
+  std::vector<std::string> stored;
+  for (int rc = d4seekN(v, key.c_str(), 13); rc == 0 && !d4eof(v); rc = d4skip(v, 1)) {
+    if (Field(d4field(v, "VATTYP")) + Field(d4field(v, "DOCNUM")) != key) break;
+    if (!d4deleted(v)) stored.push_back(VatEntryLine(v));
+  }
+  // An entry split by hand in the register is left as the save leaves it.
+  if (stored.size() > 1) return;
+  const bool keep = Field(d4field(t, "FLGVAT")) != "0" && !Blank(Field(d4field(t, "VATDAT")));
+  std::string fresh;
+  if (keep) {
+    // Filled in the buffer only: the stored record is put back untouched.
+    const std::string before(d4record(v), static_cast<size_t>(d4recWidth(v)));
+    FillPurchaseVatRecord(db);
+    fresh = VatEntryLine(v);
+    std::memcpy(d4record(v), before.data(), before.size());
+    d4changed(v, 0);
+  }
+  if (keep ? (stored.size() == 1 && stored.front() == fresh) : stored.empty()) return;
+  for (const std::string& s : stored) r.report += "VATOLD:" + s;
+  r.report += "   NEW:";
+  r.report += keep ? fresh : std::string(SessionLanguage() != 'E' ? QV_CP874("  ไม่ลงรายการ!") : "  Not entered!") + "\n";
+  r.differences = true;
+}
+
 // One document of a pass. False ends the run.
 bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& lastType) {
   CQVData* db = r.db;
@@ -519,6 +571,7 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
     hook(db, k.module, k.type, cancelled ? kJournalCancel : kJournalDelete);
     if (!cancelled) hook(db, k.module, k.type, kJournalMerge);
     if (CompareCapturedVoucher(db, number.c_str(), &r.report) != 0) r.differences = true;
+    if (k.module == CompareModule::Payables && g_options.checkPurchaseVat) CheckPurchaseVat(r, number);
   }
   // The hook may have moved the table: back to the document for the walk.
   d4go(t.data, rec);

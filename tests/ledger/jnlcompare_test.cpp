@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "data/runno.h"
 #include "data/writescope.h"
 #include "ledger/posting.h"
+#include "ledger/vat.h"
 #include "ledger_fixture.h"
 #include "qvtables.h"
 
@@ -322,6 +324,59 @@ TEST_F(JournalCompareTest, ARepostFailedAtAnyWriteLeavesEveryVoucherWhole) {
   }
   ASSERT_EQ(RepostJournalByModules(&db, nullptr), 0);
   EXPECT_EQ(image(), good);
+}
+
+// A credit purchase and its purchase entry: the check lists a stored entry
+// that differs from the one the document writes now.
+int PostPayable(CQVData* db, CompareModule, int type, int mode) {
+  if (mode != kJournalMerge) return PostApVoucher(db, mode, type);
+  // The entry filled afresh in the buffer is the one the posting reads.
+  DATA4* v = UseISVAT(*db);
+  const std::string before(d4record(v), static_cast<size_t>(d4recWidth(v)));
+  FillPurchaseVatRecord(db);
+  const int rc = PostApVoucher(db, kJournalMerge, type);
+  std::memcpy(d4record(v), before.data(), before.size());
+  d4changed(v, 0);
+  return rc;
+}
+
+TEST_F(JournalCompareTest, APurchaseEntryThatDiffersListsTheOldAndTheNew) {
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Supplier"}, {"ACCNUM", "2100"}});
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "AP"}, {"PREFIX", "RR"}, {"JNLTYP", "02"}});
+  appendRecord(data() + "/APTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", "RR2600001"}, {"DOCDAT", "20260310"},
+                                       {"SUPCOD", "S001"}, {"DOCSTAT", "N"}, {"FLGVAT", "2"}, {"VATDAT", "20260310"},
+                                       {"REFNUM", "INV-1"}, {"NETVAL", "100"}, {"VATAMT", "7"}, {"NETAMT", "107"}});
+  SetDocumentPostingHook(CompareModule::Payables, &PostPayable);
+  d4seek(SelectAPTRN1(db), Pad("RR2600001", 12).c_str());
+  d4seek(SelectAPMAS1(db), Pad("S001", 10).c_str());
+  ASSERT_EQ(SeekRunningNumber(&db, "RR", nullptr), 0);
+  {
+    LedgerSave save(&db);
+    PostPayable(&db, CompareModule::Payables, 8, kJournalDelete);
+    ASSERT_EQ(WritePurchaseVat(&db, -1, nullptr), 1);
+    PostPayable(&db, CompareModule::Payables, 8, kJournalMerge);
+    ASSERT_EQ(save.Commit(), 1);
+  }
+  CompareOptions o = GetCompareOptions();
+  o.payables[2] = true;  // credit purchases
+  o.checkPurchaseVat = true;
+  SetCompareOptions(o);
+  ASSERT_EQ(run(), 0);
+  EXPECT_TRUE(nothingFound()) << g_report;
+
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISVAT.DBF");
+    ASSERT_EQ(d4top(d), 0);
+    f4assignDouble(d4field(d, "VAT01"), 9);
+    d4write(d, d4recNo(d), 1);
+  }
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(g_viewed, 1);
+  EXPECT_NE(g_report.find("VATOLD: PRR2600001"), std::string::npos) << g_report;
+  EXPECT_NE(g_report.find("   NEW: PRR2600001"), std::string::npos) << g_report;
+  EXPECT_NE(g_report.find("9.00"), std::string::npos);
+  SetDocumentPostingHook(CompareModule::Payables, nullptr);
 }
 
 }  // namespace
