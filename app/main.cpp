@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/rounding.h"
@@ -29,11 +30,14 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
+#include "ledger/bank_qt.h"
+#include "ledger/chequepass_qt.h"
+#include "ledger/famasform_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/glrecalc_qt.h"
-#include "ledger/bank_qt.h"
-#include "ledger/chequepass_qt.h"
+#include "ledger/jnlcompare.h"
+#include "qvtables.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -56,6 +60,7 @@
 #include "setup/istab_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
+#include "stock/stockpost.h"
 
 namespace {
 
@@ -85,6 +90,23 @@ bool saveMenuPictures(QMainWindow* frame, const QString& prefix) {
     if (!shot.save(QStringLiteral("%1-%2.png").arg(prefix).arg(i + 1), "PNG")) return false;
   }
   return true;
+}
+
+// The stock pass of the journal comparison: a stock document's voucher is
+// its card lines' voucher, removed or cancelled as a whole.
+int PostStockDocumentForJournal(CQVData* db, CompareModule, int, int mode) {
+  if (mode == kJournalDelete) return DeleteTransferVoucher(db) == 0 ? 1 : 0;
+  if (mode == kJournalCancel) {
+    char book[2];
+    GetStockJournalBook(db, book);
+    STTRN_FLD* t = GetFldSTTRN(*db);
+    VoucherHeader h = MakeVoucherHeader(std::string(book, 2).c_str(), std::string(f4ptr(t->docdat), 8).c_str(),
+                                        std::string(f4ptr(t->docnum), 12).c_str());
+    return WriteJournalVoucher(db, kJournalCancel, &h, nullptr, 0, 1);
+  }
+  const std::string number(f4ptr(GetFldSTTRN(*db)->docnum), 12);
+  const std::string department(f4ptr(GetFldSTTRN(*db)->depcod), 4);
+  return PostStockVoucher(db, number.c_str(), department.c_str()) == 0 ? 1 : 0;
 }
 
 // The global callback tables: every subsystem's family of shared screen
@@ -139,6 +161,9 @@ int main(int argc, char** argv) {
   RegisterReportWindow();
   RegisterBankWindows();
   RegisterChequePassCommands();
+  RegisterFixedAssetFrame();
+  SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
+  SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();

@@ -27,6 +27,11 @@
 #include "ledger/balances.h"
 #include "ledger/bank.h"
 #include "ledger/journal.h"
+#include "ledger/fixedasset.h"
+#include "ledger/jnlcompare.h"
+#include "ledger/posting.h"
+#include "data/runno.h"
+#include "qvtables.h"
 
 namespace {
 
@@ -373,5 +378,114 @@ BENCHMARK(BM_MonthStatement)->Arg(10000)->Unit(benchmark::kMicrosecond);
     })->Unit(benchmark::kMicrosecond);
   return true;
 }();
+
+// Fixed assets: every asset recalculated and the 24 period vouchers built
+// again (command 46003) over 1,000, 10,000 and 100,000 assets of four
+// account sets in two departments (100,000 with QV_BENCH_LARGE=1).
+Ledger& AssetLedgerOf(long assets) {
+  static std::map<long, std::unique_ptr<Ledger>> ledgers;
+  auto& l = ledgers[assets];
+  if (!l) {
+    l = std::make_unique<Ledger>(600);
+    {
+      Bulk sets(l->folder + "/ISACC.DBF");
+      for (int i = 0; i < 4; ++i)
+        sets.append({{"SETTYP", "F"}, {"ACCCOD", "S" + std::to_string(i)}, {"ACCNUM02", Account(i)},
+                     {"ACCNUM03", Account(10 + i)}});
+    }
+    {
+      Bulk famas(l->folder + "/FAMAS.DBF");
+      std::mt19937 rng(7);
+      for (long a = 0; a < assets; ++a) {
+        char code[32], start[16];
+        std::snprintf(code, sizeof code, "FA%08ld", a);
+        std::snprintf(start, sizeof start, "20%02d%02d%02d", 20 + static_cast<int>(rng() % 8),
+                      1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
+        famas.append({{"FASCOD", code}, {"FASTYP", "Y"}, {"ACCCOD", "S" + std::to_string(a % 4)},
+                      {"DEPCOD", a % 2 ? "D1" : ""}, {"PURDAT", start}, {"STRDAT", start},
+                      {"METHOD", a % 3 ? "1" : "2"}, {"RATE", a % 3 ? "20" : "40"}, {"LIFE", "5"},
+                      {"SALVAG", "1"}, {"DPRMONLY", "Y"}},
+                     1000.0 + static_cast<double>(rng() % 1000000), "COSVAL");
+      }
+    }
+  }
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", l->folder.c_str());
+  return *l;
+}
+
+void BM_RecalculateAllAssets(benchmark::State& state) {
+  Setup();
+  Ledger& ledger = AssetLedgerOf(state.range(0));
+  for (auto _ : state)
+    if (PostDepreciationVouchers(&ledger.db, 1) != 0) std::abort();
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RecalculateAllAssets)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const bool g_largeAssets = [] {
+  const char* large = std::getenv("QV_BENCH_LARGE");
+  if (large == nullptr || std::string(large) != "1") return false;
+  benchmark::RegisterBenchmark("BM_RecalculateAllAssets", BM_RecalculateAllAssets)
+      ->Arg(100000)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  return true;
+}();
+
+// The journal comparison over 10,000 and 100,000 credit sales, each posted
+// once through the posting rules before the run.
+int PostSale(CQVData* db, CompareModule, int type, int mode) { return PostArVoucher(db, mode, type); }
+
+Ledger& SalesLedgerOf(long documents) {
+  static std::map<long, std::unique_ptr<Ledger>> ledgers;
+  auto& l = ledgers[documents];
+  if (!l) {
+    l = std::make_unique<Ledger>(600);
+    {
+      Bulk c(l->folder + "/ARMAS.DBF");
+      c.append({{"CUSCOD", "C001"}, {"ACCNUM", Account(1)}});
+      Bulk r(l->folder + "/ISRUN.DBF");
+      r.append({{"DOCTYP", "AR"}, {"PREFIX", "IV"}, {"JNLTYP", "03"}});
+      Bulk t(l->folder + "/ARTRN.DBF");
+      for (long d = 0; d < documents; ++d) {
+        char number[32], date[16];
+        std::snprintf(number, sizeof number, "IV%08ld", d);
+        std::snprintf(date, sizeof date, "2026%02d%02d", static_cast<int>(1 + d % 12), static_cast<int>(1 + d % 28));
+        t.append({{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", date}, {"CUSCOD", "C001"}, {"DOCSTAT", "N"},
+                  {"VATAMT", "7"}, {"NETAMT", "107"}},
+                 100, "NETVAL");
+      }
+    }
+    // Reopened over the new tables, then every sale posted as its save does.
+    OpenCompanyData(&l->db);
+    DATA4* docs = SelectARTRN1(l->db);
+    SelectARMAS1(l->db);
+    d4top(l->db.ARMAS_data);
+    SeekRunningNumber(&l->db, "IV", nullptr);
+    for (int rc = d4top(docs); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
+      LedgerSave save(&l->db);
+      PostArVoucher(&l->db, kJournalDelete, 15);
+      PostArVoucher(&l->db, kJournalMerge, 15);
+      if (save.Commit() != 1) std::abort();
+    }
+  }
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", l->folder.c_str());
+  return *l;
+}
+
+void BM_JournalCompare(benchmark::State& state) {
+  Setup();
+  Ledger& ledger = SalesLedgerOf(state.range(0));
+  SetDocumentPostingHook(CompareModule::Receivables, &PostSale);
+  CompareOptions o;
+  o.from = "20260101";
+  o.to = "20271231";
+  o.receivables[2] = true;
+  SetCompareOptions(o);
+  for (auto _ : state) RunJournalCompare(&ledger.db, nullptr);
+  SetDocumentPostingHook(CompareModule::Receivables, nullptr);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_JournalCompare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -112,6 +112,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "APREP.SCN", "ARREP.SCN", "STREP.SCN", "GLRP.SCN", "FAREP.SCN", "ISREP.SCN", "NONE.scn",
       "BKTRN0.SCN", "BKTRN1.SCN", "BKTRN2.SCN", "BKTRN3.SCN", "BKTRN4.SCN", "BKTRN6.SCN",
       "BKMAS.SCN", "BKMASADD.SCN", "GPASDAT.G", "GCHQDAT.G", "RCHQPASS.G",
+      "FAMAS.SCN", "FASOLD.G", "GISFIXFA.G",
   };
   return screens;
 }
