@@ -32,6 +32,7 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/glrecalc_qt.h"
+#include "ledger/vatreg.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -116,6 +117,7 @@ void InstallGlobalCallbackTables() {
       kScopeFieldCallbacks,
       kSharedListCallbacks,
       kMasterListCallbacks,
+      kVatScopeCallbacks,
   });
 }
 

@@ -6,7 +6,9 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "data/actlog.h"
 #include "data/company.h"
+#include "data/recordlock.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
 #include "forms/codetable.h"
@@ -438,3 +440,129 @@ const CallbackEntry kWhtSlipCallbacks[] = {
     {"v_amount", &AmountCheck},       {"v_taxamt", &TaxAmountCheck},     {"v_taxtypZ", &CustomerTypeCheck},
     {"v_taxtypS", &TypeCheck},        {nullptr, nullptr},
 };
+
+namespace {
+
+std::string Text(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return FieldText(f);
+}
+double Number(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? f4double(f) : 0.0;
+}
+
+// The slip blanked, the dialog's amount and remembered values cleared.
+ISTAX_FLD* BlankSlip(CQVData* db) {
+  if (db == nullptr || UseISTAX(*db) == nullptr) return nullptr;
+  d4blank(db->ISTAX_data);
+  if (ISFLD_FLD* p = Params(db)) {
+    f4assignDouble(p->amt1, 0);
+    Assign(p->desc, "");
+  }
+  g_payee.clear();
+  g_description.clear();
+  return GetFldISTAX(*db);
+}
+
+}  // namespace
+
+bool IsCustomerWhtType(std::string_view type) { return !type.empty() && type[0] == 'Z'; }
+
+void StartSupplierWhtSlip(CQVData* db) {
+  ISTAX_FLD* s = BlankSlip(db);
+  if (s == nullptr) return;
+  DATA4* doc = db->APTRN_data;
+  DATA4* sup = db->APMAS_data;
+  const std::string date = Text(doc, "DOCDAT");
+  Assign(s->refnum, Text(doc, "DOCNUM"));
+  Assign(s->taxdat, date);
+  if (!BlankText(date)) Assign(s->taxprd, date.substr(0, 6) + "01");
+  Assign(s->people, Text(doc, "SUPCOD"));
+  Assign(s->depcod, Text(doc, "DEPCOD"));
+  f4assignDouble(s->orgnum, Number(doc, "ORGNUM"));
+  f4assignDouble(s->taxamt, Number(doc, "TAX"));
+  if (sup != nullptr) {
+    FillPayee(db, sup, kSupplierFields, true);
+    // The document's branch, not the supplier's.
+    f4assignDouble(s->orgnum, Number(doc, "ORGNUM"));
+  }
+  g_payee = Text(doc, "SUPCOD");
+  if (ISFLD_FLD* p = Params(db)) f4assignDouble(p->amt1, 0);
+}
+
+void StartBankWhtSlip(CQVData* db) {
+  ISTAX_FLD* s = BlankSlip(db);
+  if (s == nullptr) return;
+  DATA4* doc = db->BKTRN_data;
+  const std::string date = Text(doc, "TRNDAT");
+  Assign(s->refnum, Text(doc, "CHQNUM"));
+  Assign(s->taxdat, date);
+  if (!BlankText(date)) Assign(s->taxprd, date.substr(0, 6) + "01");
+  Assign(s->depcod, Text(doc, "DEPCOD"));
+  f4assignDouble(s->taxamt, Number(doc, "REMCUT"));
+  f4assignDouble(s->taxrat, 3.0);
+  Assign(s->taxtyp, "S53 ");
+  Assign(s->taxcond, "1");
+}
+
+void PrepareWhtSlipEdit(CQVData* db) {
+  ISTAX_FLD* s = SlipFields(db);
+  ISFLD_FLD* p = Params(db);
+  if (s == nullptr || p == nullptr) return;
+  f4assignDouble(p->amt1, WhtBaseOfSlip(FieldText(s->taxcond)[0], f4double(s->amount), f4double(s->taxamt),
+                                        f4double(s->taxrat)));
+  Assign(p->desc, FieldText(s->taxdes));
+  g_payee = FieldText(s->people);
+  g_description = Trim(FieldText(s->taxdes));
+}
+
+namespace {
+
+// ISRUN's reprint level of the slip's type: ' ' without a type record.
+char ReprintLevel(CQVData* db) {
+  DATA4* run = db->ISRUN_data;
+  if (run == nullptr || d4recNo(run) < 1 || d4eof(run)) return ' ';
+  return Text(run, "REPRN_LEV")[0];
+}
+
+}  // namespace
+
+bool WhtPrintCountControlled(CQVData* db) {
+  if (db == nullptr) return false;
+  if (Company().reprintLevel >= 1) return true;
+  ISTAX_FLD* s = SlipFields(db);
+  const std::string type = s != nullptr ? FieldText(s->refnum).substr(0, 2) : "";
+  const char level = ReprintLevel(db);
+  return type != "DP" && type != "VR" && level >= '1' && level <= '9';
+}
+
+int RecordWhtCertificatePrint(CQVData* db, int beforePrintResult, const char* runDate, const char* runTime) {
+  ISTAX_FLD* s = SlipFields(db);
+  if (s == nullptr) return -1;
+  if (ReprintLevel(db) == '0') return f4int(s->prncnt);
+  DATA4* t = db->ISTAX_data;
+  const long rec = d4recNo(t);
+  if (rec < 1 || LockRecord(t, 0) != 0) return -1;
+  // Another user may have printed it since this form read it.
+  d4go(t, rec);
+  const int count = f4int(s->prncnt);
+  if (count > 0 && WhtPrintCountControlled(db)) {
+    const std::string date = FieldText(s->prndat);
+    std::string shown = date.size() >= 8 && !BlankText(date) ? date.substr(6, 2) + "/" + date.substr(4, 2) + "/" +
+                                                                   date.substr(2, 2)
+                                                             : std::string();
+    const std::string what = Trim(FieldText(s->refnum)) + " " + shown + " " + Trim(FieldText(s->userprn)) + " " +
+                             Trim(FieldText(s->prntim));
+    WriteActivityLog(db, kMsgLogReprint, what.c_str(), count + 1);
+  } else if (beforePrintResult == 2) {
+    WriteActivityLog(db, kMsgLogPrintAuthorised, Trim(FieldText(s->refnum)).c_str());
+  }
+  Assign(s->userprn, SessionUserId());
+  f4assignDouble(s->prncnt, count + 1);
+  Assign(s->prndat, runDate != nullptr ? runDate : "");
+  Assign(s->prntim, runTime != nullptr ? runTime : "");
+  const int rc = d4write(t, rec, 0);
+  d4unlock(t);
+  return rc == 0 ? count + 1 : -1;
+}

@@ -88,3 +88,36 @@ bool KeepWhtSlip(CQVData* db, WhtRegisterScope& scope);
 // "v_taxcond", "f_amount", "v_amount", "v_taxamt", "v_taxtypZ",
 // "v_taxtypS". Forms with slip dialogs put this family in their tables.
 extern const CallbackEntry kWhtSlipCallbacks[];
+
+// --- Starting, editing and printing slips (the dialogs are the widget
+// layer's: ledger/taxforms_qt.h) -------------------------------------------
+
+// A blank slip for the payables document (APTRN) and supplier (APMAS) db
+// stands on: document number, date and month, supplier, department, branch
+// and tax from the document; name, address, tax id and the supplier's
+// withholding defaults. AMT1 blank.
+void StartSupplierWhtSlip(CQVData* db);
+// A blank slip for the bank document (BKTRN): number, date, month,
+// department and tax from it; rate 3, type "S53 ", condition "1".
+void StartBankWhtSlip(CQVData* db);
+// The parameter record for editing the current slip: AMT1 from the slip by
+// the inverse of its condition, DESC its description; payee and description
+// remembered.
+void PrepareWhtSlipEdit(CQVData* db);
+// Whether a slip type is of the customer side ('Z' first).
+bool IsCustomerWhtType(std::string_view type);
+
+// Certificate prints. Whether the print count is controlled for the
+// current slip's document type (ISRUN on it, or blank): the company's
+// setting, or a reprint level of 1 or more for types other than "DP" and
+// "VR".
+bool WhtPrintCountControlled(CQVData* db);
+// After a certificate went to the printer: the slip read again under its
+// lock, logged (557 a re-print under control, 564 a print authorised
+// again), stamped with the user, the count raised by one and the run's
+// date (CCYYMMDD) and time, written and unlocked. Nothing when the type's
+// reprint level is '0'. The new count, or -1 when the slip could not be
+// written.
+int RecordWhtCertificatePrint(CQVData* db, int beforePrintResult, const char* runDate, const char* runTime);
+constexpr int kMsgLogReprint = 557;
+constexpr int kMsgLogPrintAuthorised = 564;

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tax_fixture.h"
 
 namespace qvtest {
@@ -309,6 +312,126 @@ TEST_F(WhtSlipTest, RegisterFilter) {
     EXPECT_EQ(kept(c.scope), c.expect);
     EXPECT_EQ(c.scope.lateFound, c.lateFound);
   }
+}
+
+TEST_F(WhtSlipTest, SlipsStartedFromDocumentsAndEdited) {
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"},
+                                       {"PRENAM", "Co"},
+                                       {"SUPNAM", "Supplier"},
+                                       {"ADDR01", "1 Road"},
+                                       {"TAXID", "0105556012341"},
+                                       {"ORGNUM", "0"},
+                                       {"TAXDES", "Rent"},
+                                       {"TAXRAT", "5"},
+                                       {"TAXTYP", "S53"},
+                                       {"TAXCOND", "2"}});
+  appendRecord(data() + "/APTRN.DBF", {{"DOCNUM", "PS6903001"},
+                                       {"DOCDAT", "20260312"},
+                                       {"SUPCOD", "S001"},
+                                       {"DEPCOD", "D1"},
+                                       {"ORGNUM", "3"},
+                                       {"TAX", "526.32"}});
+  d4go(UseAPMAS(db), 1);
+  d4go(UseAPTRN(db), 1);
+  StartSupplierWhtSlip(&db);
+  EXPECT_EQ(slip("REFNUM"), "PS6903001");
+  EXPECT_EQ(slip("TAXDAT"), "20260312");
+  EXPECT_EQ(slip("TAXPRD"), "20260301");
+  EXPECT_EQ(slip("PEOPLE"), "S001");
+  EXPECT_EQ(slip("DEPCOD"), "D1");
+  EXPECT_EQ(slip("NAME"), "Supplier");
+  EXPECT_EQ(slip("TAXID"), "0105556012341");
+  EXPECT_EQ(slip("TAXDES"), "Rent");
+  EXPECT_EQ(slip("TAXTYP"), "S53");
+  EXPECT_EQ(slip("TAXCOND"), "2");
+  EXPECT_DOUBLE_EQ(slipNumber("TAXRAT"), 5);
+  EXPECT_DOUBLE_EQ(slipNumber("ORGNUM"), 3);
+  EXPECT_DOUBLE_EQ(slipNumber("TAXAMT"), 526.32);
+  EXPECT_DOUBLE_EQ(param("AMT1"), 0);
+
+  appendRecord(data() + "/BKTRN.DBF",
+               {{"CHQNUM", "BD6903007"}, {"TRNDAT", "20260320"}, {"DEPCOD", "D2"}, {"REMCUT", "15.00"}});
+  d4go(UseBKTRN(db), 1);
+  StartBankWhtSlip(&db);
+  EXPECT_EQ(slip("REFNUM"), "BD6903007");
+  EXPECT_EQ(slip("TAXPRD"), "20260301");
+  EXPECT_EQ(slip("DEPCOD"), "D2");
+  EXPECT_EQ(slip("TAXTYP"), "S53");
+  EXPECT_EQ(slip("TAXCOND"), "1");
+  EXPECT_DOUBLE_EQ(slipNumber("TAXRAT"), 3);
+  EXPECT_DOUBLE_EQ(slipNumber("TAXAMT"), 15.00);
+
+  // Editing a condition-2 slip starts from AMOUNT less the tax.
+  setSlip("TAXCOND", "2");
+  setSlip("AMOUNT", "10309.28");
+  setSlip("TAXAMT", "309.28");
+  setSlip("TAXDES", "Fees");
+  PrepareWhtSlipEdit(&db);
+  EXPECT_DOUBLE_EQ(param("AMT1"), 10000.00);
+  EXPECT_EQ(paramText("DESC"), "Fees");
+}
+
+class WhtCertificateTest : public WhtSlipTest {
+ public:
+  void SetUp() override {
+    WhtSlipTest::SetUp();
+    appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS6903001"}, {"TAXTYP", "S53"}});
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCCOD", "PS"}, {"REPRN_LEV", "1"}});
+    d4go(UseISTAX(db), 1);
+    DATA4* run = UseISRUN(db);
+    d4go(run, 1);
+  }
+  std::vector<std::string> logged() {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    for (int rc = d != nullptr ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      out.push_back(TrimmedRight(f4str(d4field(d, "EVENT"))) + ":" + TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+    return out;
+  }
+};
+
+TEST_F(WhtCertificateTest, PrintCountAndReprintLog) {
+  EXPECT_TRUE(WhtPrintCountControlled(&db));
+  EXPECT_EQ(RecordWhtCertificatePrint(&db, 1, "20260315", "10:00:00"), 1);
+  EXPECT_TRUE(logged().empty());
+  EXPECT_EQ(RecordWhtCertificatePrint(&db, 1, "20260316", "11:30:00"), 2);
+  ASSERT_EQ(logged().size(), 1u);
+  EXPECT_EQ(logged()[0].substr(0, 3), "57:");
+  EXPECT_NE(logged()[0].find("PS6903001 15/03/26 ADMIN 10:00:00"), std::string::npos) << logged()[0];
+  EXPECT_EQ(column("ISTAX.DBF", "PRNCNT"), std::vector<std::string>{"   2"});
+  EXPECT_EQ(column("ISTAX.DBF", "PRNDAT"), std::vector<std::string>{"20260316"});
+  EXPECT_EQ(column("ISTAX.DBF", "USERPRN"), std::vector<std::string>{"ADMIN"});
+
+  // Reprint level '0': no count at all; deposit slips are not controlled
+  // by their type's level.
+  f4assign(d4field(db.ISRUN_data, "REPRN_LEV"), "0");
+  EXPECT_EQ(RecordWhtCertificatePrint(&db, 1, "20260317", "12:00:00"), 2);
+  f4assign(d4field(db.ISRUN_data, "REPRN_LEV"), "1");
+  setSlip("REFNUM", "DP0001");
+  EXPECT_FALSE(WhtPrintCountControlled(&db));
+}
+
+TEST_F(WhtCertificateTest, TwoProcessesPrintingOneSlipCountOneAndTwo) {
+  // This form read the slip before the other process printed it.
+  ASSERT_DOUBLE_EQ(slipNumber("PRNCNT"), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    CQVData other;
+    int rc = InitFormDatabase(other, nullptr) == 0 && OpenCompanyData(&other) == 0 ? 0 : 1;
+    if (rc == 0 && UseISTAX(other) != nullptr && UseISRUN(other) != nullptr) {
+      d4go(other.ISTAX_data, 1);
+      d4go(other.ISRUN_data, 1);
+      rc = RecordWhtCertificatePrint(&other, 1, "20260315", "10:00:00") == 1 ? 0 : 2;
+    }
+    _exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(RecordWhtCertificatePrint(&db, 1, "20260316", "10:05:00"), 2);
+  EXPECT_EQ(column("ISTAX.DBF", "PRNCNT"), std::vector<std::string>{"   2"});
 }
 
 }  // namespace
