@@ -38,6 +38,12 @@ double Rounded(double v) {
   return v;
 }
 
+std::string ShownDate(const std::string& date) {
+  char out[48] = {};
+  FormatDate(date.c_str(), out, "DD/MM/YYYY");
+  return std::string(out).size() >= 3 ? out : "   ";
+}
+
 CQVData* Db(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
 ISVAT_FLD* Entry(CQVData* db) { return db != nullptr && db->ISVAT_data != nullptr ? GetFldISVAT(*db) : nullptr; }
 ISFLD_FLD* Params(CQVData* db) { return db != nullptr && db->ISFLD_data != nullptr ? GetFldISFLD(*db) : nullptr; }
@@ -120,9 +126,9 @@ int InvoiceNumberCheck(CallbackCall& call) {
     for (int rc = d4seekN(t, key.c_str(), 16); rc == 0 && !d4eof(t); rc = d4skip(t, 1)) {
       if (FieldText(v->vattyp).substr(0, 1) + FieldText(v->refnum) != key) break;
       if (d4deleted(t) || (Editing(call) && d4recNo(t) == place.record())) continue;
-      month = FieldText(v->vatprd);
-      taxDate = FieldText(v->vatdat);
-      docDate = FieldText(v->docdat);
+      month = ShownDate(FieldText(v->vatprd)).substr(3);
+      taxDate = ShownDate(FieldText(v->vatdat));
+      docDate = ShownDate(FieldText(v->docdat));
       FIELD4* f[5] = {v->amt01, v->vat01, v->amt02, v->vat02, v->deduct};
       for (int i = 0; i < 5; ++i) amounts[i] = f4double(f[i]);
       found = true;

@@ -109,6 +109,9 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
       "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
       "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
+      // The tax registers' screens and dialogs.
+      "GTAX.G", "GTAXAR.G", "GSVAT.G", "GPVAT.G", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G", "GTAXPRD.G",
+      "GTAXDAT.G", "ISVATS.SCN", "ISVATP.SCN", "ISTAX.SCN",
   };
   return screens;
 }
