@@ -31,6 +31,7 @@
 #include "grid/tablegrid_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
+#include "ledger/balances.h"
 #include "ledger/glrecalc_qt.h"
 #include "ledger/vatreg.h"
 #include "report/filetype_qt.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   InstallGlobalCallbackTables();
   RegisterChartOfAccounts();
   RegisterGlRecalc();
+  InstallBalanceRunLog();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();
