@@ -33,6 +33,7 @@
 #include "ledger/glaccform_qt.h"
 #include "ledger/balances.h"
 #include "ledger/glrecalc_qt.h"
+#include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
   RegisterChartOfAccounts();
   RegisterGlRecalc();
   InstallBalanceRunLog();
+  RegisterTaxRegisters();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();

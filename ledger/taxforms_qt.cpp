@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
@@ -74,7 +75,10 @@ int AddSlip(CDataForm& form, void (*start)(CQVData*)) {
   return save.Commit() == 0 ? 1 : -1;
 }
 
-const char* CertificateDirective(int command) {
+// The directive of the command's string, else the standard one.
+std::string CertificateDirective(int command) {
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') != std::string::npos) return spec;
   switch (command) {
     case 53547: return "( X, 1, istax.rl2 )";
     case 53548: return "( X, 2 )";
@@ -89,7 +93,7 @@ const char* CertificateDirective(int command) {
     case 43724: return "( O, istax.rn1 )";
     case 43725: return "( O, istax.rl )";
     case 43726: return "( O, istax.rn )";
-    default: return nullptr;
+    default: return {};
   }
 }
 
@@ -231,8 +235,8 @@ int isvat_BeforeEdit(CDataForm& form, char side) {
 
 int PrintWhtCertificate(CDataForm& form, int command) {
   CQVData* db = form.db;
-  const char* directive = CertificateDirective(command);
-  if (db == nullptr || directive == nullptr || UseISTAX(*db) == nullptr) return 0;
+  const std::string directive = CertificateDirective(command);
+  if (db == nullptr || directive.empty() || UseISTAX(*db) == nullptr) return 0;
   if (FormGrid* grid = form.Grid(0); grid != nullptr && form.currentTable != db->ISTAX_data)
     grid->GoToFocusedRecord();
   auto* report = new CRwtReport(db, reinterpret_cast<const unsigned char*>(form.rights.data()), &form,
@@ -246,7 +250,7 @@ int PrintWhtCertificate(CDataForm& form, int command) {
   static int formNumber = 1;
   DATA4* kept = form.currentTable;
   form.currentTable = db->ISTAX_data;
-  PrintDocumentForm(form, "ISTAX", 3, &formNumber, report, directive, nullptr, -1, 1, nullptr, nullptr);
+  PrintDocumentForm(form, "ISTAX", 3, &formNumber, report, directive.c_str(), nullptr, -1, 1, nullptr, nullptr);
   form.currentTable = kept;
   d4unlock(db->ISTAX_data);
   return 1;
