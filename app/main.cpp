@@ -32,6 +32,7 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/balances.h"
+#include "ledger/glbalforms_qt.h"
 #include "ledger/glrecalc_qt.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   RegisterGlRecalc();
   InstallBalanceRunLog();
   RegisterTaxRegisters();
+  RegisterOpeningBalanceWindows();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();

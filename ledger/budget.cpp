@@ -1,6 +1,8 @@
 #include "ledger/budget.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/messages.h"
@@ -9,6 +11,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/codetable.h"
+#include "forms/screendef.h"
 #include "ledger/balances.h"
 #include "qvtables.h"
 
@@ -145,3 +148,228 @@ int VerifyBudgetFile(CQVData* db) {
   if (deleted == 0) ShowErrorBox(kMsgBudgetNothingDeleted);
   return deleted;
 }
+
+// ---------------------------------------------------------------------------
+// The windows' callbacks.
+
+namespace {
+
+bool g_forwardTyped = false;
+
+CQVData* DbOf(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
+
+std::string Padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The record's table: GLBUD for the budget window, else GLBAL.
+DATA4* KeyTable(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr) return nullptr;
+  return call.form->currentTable == db->GLBUD_data && db->GLBUD_data != nullptr ? db->GLBUD_data : db->GLBAL_data;
+}
+
+// An account on file (a posting account when asked), else one chosen from
+// the account list.
+int AccountCheck(CallbackCall& call, bool postingOnly) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || call.text == nullptr) return 0;
+  DATA4* accounts = UseGLACC(*db);
+  const std::string account = Padded(*call.text, 15);
+  if (SeekAccount(accounts, account) && (!postingOnly || FieldText(d4field(accounts, "ACCTYP"))[0] == '0')) return 1;
+  ScreenCallback list = ResolveCallback(call.form->callbacks, "glaccsl");
+  if (list == nullptr || list(call) != 1) return 0;
+  return SeekAccount(accounts, Padded(*call.text, 15)) ? 1 : 0;
+}
+
+// Account + department not on another record of the table: 1002.
+int KeyFree(CallbackCall& call, DATA4* table, const std::string& account, const std::string& department) {
+  if (table == nullptr) return 1;
+  const std::string key = Padded(account, 15) + Padded(department, 4);
+  const long current = d4recNo(table);
+  TAG4* tag = d4tagDefault(table);
+  const std::string buffer(d4record(table), static_cast<size_t>(d4recWidth(table)));
+  const int changed = d4changed(table, -1);
+  TAG4* kept = d4tagSelected(table);
+  d4tagSelect(table, tag);
+  const bool found = d4seekN(table, key.c_str(), 19) == 0 && !d4eof(table);
+  const long at = d4recNo(table);
+  d4tagSelect(table, kept);
+  if (current > 0 && current <= d4recCount(table)) d4go(table, current);
+  std::memcpy(d4record(table), buffer.data(), buffer.size());
+  d4changed(table, changed);
+  if (found && !(call.form->mode == 2 && at == current)) {
+    ShowErrorBox(kMsgKeyExists, key.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int OpeningAccount(CallbackCall& call) { return AccountCheck(call, true); }
+int LedgerAccount(CallbackCall& call) { return AccountCheck(call, false); }
+
+// "v_depcod" of Beginning Balances.
+int OpeningDepartment(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || call.text == nullptr) return 0;
+  DATA4* table = KeyTable(call);
+  const std::string account = FieldText(d4field(table, "ACCNUM"));
+  DATA4* accounts = UseGLACC(*db);
+  const char use = SeekAccount(accounts, account) ? FieldText(d4field(accounts, "USEDEP"))[0] : ' ';
+  std::string department = Padded(*call.text, 4);
+  if (!BlankText(department) && use != 'Y' && use != 'M') {
+    ShowErrorBox(kMsgNoDepartmentForAccount);
+    return 0;
+  }
+  if ((BlankText(department) && use == 'M') ||
+      (!BlankText(department) && SeekDepartmentCode(db, department.c_str()) != 0)) {
+    ScreenCallback list = ResolveCallback(call.form->callbacks, "isdepsl");
+    if (list == nullptr || list(call) != 1) return 0;
+    department = Padded(*call.text, 4);
+  }
+  return KeyFree(call, table, account, department);
+}
+
+// "vgl_depcod" of Last Year Maintenance and the budget.
+int LedgerDepartment(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || call.text == nullptr) return 0;
+  DATA4* table = KeyTable(call);
+  const std::string account = FieldText(d4field(table, "ACCNUM"));
+  const std::string department = Padded(*call.text, 4);
+  if (!BlankText(department) || (table == db->GLBAL_data && SeekAccount(UseGLACC(*db), account) &&
+                                 FieldText(d4field(db->GLACC_data, "USEDEP"))[0] == 'M')) {
+    if (CheckCodeOfType(call, "50") == 0 && SeekDepartmentCode(db, department.c_str()) != 0) return 0;
+  }
+  return KeyFree(call, table, account, Padded(*call.text, 4));
+}
+
+int OpeningBeforeAdd(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->GLBAL_data == nullptr) return 0;
+  d4blank(db->GLBAL_data);
+  if (db->GLREPTMP_data != nullptr) f4assignDouble(d4field(db->GLREPTMP_data, "C1"), 0);
+  return 1;
+}
+
+// "glbal_Update": the typed balance brought forward becomes BEGLY.
+int OpeningUpdate(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->GLREPTMP_data == nullptr) return 0;
+  SetOpeningBalance(db, f4double(d4field(db->GLREPTMP_data, "C1")));
+  return 0;
+}
+
+// "calc_bf": the column shows the row's opening balance.
+int OpeningColumn(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->GLREPTMP_data == nullptr || db->GLBAL_data == nullptr) return 1;
+  f4assignDouble(d4field(db->GLREPTMP_data, "C1"), GetOpeningBalance(db));
+  return 1;
+}
+
+int AccountEnterable(CallbackCall& call) {
+  OpeningColumn(call);
+  call.form->RequestRedisplay();
+  return 1;
+}
+
+// "wgl_totly": the last-year totals and, browsing, the balance forward.
+int LastYearTotalsShown(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->ISFLD_data == nullptr) return 1;
+  double debits = 0, credits = 0;
+  LastYearTotals(db, &debits, &credits);
+  f4assignDouble(d4field(db->ISFLD_data, "AMT1"), debits);
+  f4assignDouble(d4field(db->ISFLD_data, "AMT2"), credits);
+  if (call.form->mode == 0) {
+    f4assignDouble(d4field(db->ISFLD_data, "AMT3"), Field(db->GLBAL_data, "BEGLY") + debits - credits);
+    g_forwardTyped = false;
+  }
+  return 1;
+}
+
+int LastYearAmount(CallbackCall& call) {
+  call.form->RequestRedisplay();
+  return 1;
+}
+
+int ForwardTypedCheck(CallbackCall& call) {
+  g_forwardTyped = true;
+  return 1;
+}
+
+// "wgl_totbud": C1 = the twelve budgets.
+int BudgetTotalShown(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db != nullptr && db->GLREPTMP_data != nullptr)
+    f4assignDouble(d4field(db->GLREPTMP_data, "C1"), BudgetTotal(db));
+  return 1;
+}
+
+int BudgetAmount(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db != nullptr && call.desc != nullptr && call.text != nullptr && call.field != nullptr)
+    f4assignDouble(call.field, std::atof(call.text->c_str()));
+  BudgetTotalShown(call);
+  call.form->RequestRedisplay();
+  return 1;
+}
+
+// "wgl_actual": this year's and last year's actuals into the clone "C".
+int BudgetActualShown(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->GLBUD_data == nullptr) return 1;
+  double thisYear[12], lastYear[12];
+  BudgetActuals(db, thisYear, lastYear);
+  DATA4* shown = code4data(&db->cb4, "C");
+  double total = 0, totalLy = 0;
+  char name[16];
+  for (int i = 0; i < 12; ++i) {
+    if (shown != nullptr) {
+      std::snprintf(name, sizeof name, "AMT%d", i + 1);
+      f4assignDouble(d4field(shown, name), thisYear[i]);
+      std::snprintf(name, sizeof name, "AMT%dLY", i + 1);
+      f4assignDouble(d4field(shown, name), lastYear[i]);
+    }
+    total += thisYear[i];
+    totalLy += lastYear[i];
+  }
+  if (db->GLREPTMP_data != nullptr) {
+    f4assignDouble(d4field(db->GLREPTMP_data, "C2"), total);
+    f4assignDouble(d4field(db->GLREPTMP_data, "C3"), totalLy);
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool ForwardTyped() { return g_forwardTyped; }
+void ClearForwardTyped() { g_forwardTyped = false; }
+
+double BudgetTotal(CQVData* db) {
+  double total = 0;
+  char name[16];
+  for (int i = 1; i <= 12; ++i) {
+    std::snprintf(name, sizeof name, "AMT%d", i);
+    total += Field(db->GLBUD_data, name);
+  }
+  return total;
+}
+
+const CallbackEntry kOpeningBalanceCallbacks[] = {
+    {"glbal_BeforeAdd", &OpeningBeforeAdd}, {"glbal_Update", &OpeningUpdate}, {"calc_bf", &OpeningColumn},
+    {"f_accnum", &AccountEnterable},        {"v_accnum", &OpeningAccount},    {"v_depcod", &OpeningDepartment},
+    {nullptr, nullptr},
+};
+
+const CallbackEntry kLastYearCallbacks[] = {
+    {"wgl_totly", &LastYearTotalsShown}, {"vgl_ly", &LastYearAmount},       {"vgl_accnum", &LedgerAccount},
+    {"vgl_depcod", &LedgerDepartment},   {"vgl_forward", &ForwardTypedCheck}, {nullptr, nullptr},
+};
+
+const CallbackEntry kBudgetCallbacks[] = {
+    {"vgl_accnum", &LedgerAccount},      {"vgl_depcod", &LedgerDepartment}, {"vgl_budget", &BudgetAmount},
+    {"wgl_totbud", &BudgetTotalShown},   {"wgl_actual", &BudgetActualShown}, {nullptr, nullptr},
+};

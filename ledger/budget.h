@@ -4,6 +4,8 @@
 // amounts and check against the chart of accounts.
 #pragma once
 
+#include "forms/callbacks.h"
+
 struct CQVData;
 
 constexpr int kMsgNoDepartmentForAccount = 1012;
@@ -42,3 +44,21 @@ bool BudgetRecordValid(CQVData* db);
 // 1308 with its key; Cancel ends the walk, on that record). 1607 when
 // nothing was deleted. The number deleted.
 int VerifyBudgetFile(CQVData* db);
+
+// The fields' callbacks of the three windows (their tables, below): the
+// account and department of a balance or budget record, the balance brought
+// forward column and the last-year and budget totals.
+// Beginning Balances: "glbal_BeforeAdd", "glbal_Update", "calc_bf",
+// "f_accnum", "v_accnum", "v_depcod".
+extern const CallbackEntry kOpeningBalanceCallbacks[];
+// Last Year Maintenance: "wgl_totly", "vgl_ly", "vgl_accnum", "vgl_depcod",
+// "vgl_forward" (a typed balance brought forward, kept for the save).
+extern const CallbackEntry kLastYearCallbacks[];
+// Budget File: "vgl_accnum", "vgl_depcod", "vgl_budget", "wgl_totbud",
+// "wgl_actual".
+extern const CallbackEntry kBudgetCallbacks[];
+// Whether "Forward" was typed since the record was started or shown.
+bool ForwardTyped();
+void ClearForwardTyped();
+// The sums of the current GLBUD buffer's twelve budgets.
+double BudgetTotal(CQVData* db);

@@ -12,9 +12,12 @@
 #include "forms/sharedlists.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
+#include "ledger/budget.h"
 #include "ledger/glacc.h"
+#include "ledger/glbalforms_qt.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/taxforms_qt.h"
+#include "ledger/taxregisters_qt.h"
 #include "support/callback_names.h"
 
 namespace {
@@ -31,7 +34,14 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
   for (const char* screen : {"GTAX.G", "GTAXAR.G", "GSVAT.G", "GPVAT.G", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G",
                              "GTAXPRD.G", "GTAXDAT.G"})
     tables[screen] = dialogs;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {"isnote_Add"}), 17);
+  tables["ISVATS.SCN"] = CVatForm::Callbacks();
+  tables["ISVATP.SCN"] = CVatForm::Callbacks();
+  tables["ISTAX.SCN"] = CTaxForm::Callbacks();
+  tables["GLBAL.SCN"] = CGlbalForm::Callbacks();
+  tables["GLLY.SCN"] = CGLLYForm::Callbacks();
+  tables["GLBUDGET.SCN"] = CGLBudgetForm::Callbacks();
+  tables["GLBDMET.G"] = CGLBudgetForm::Callbacks();
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {"isnote_Add"}), 31);
   SetScreenCallbackTable(nullptr);
 }
 

@@ -111,7 +111,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
       // The tax registers' screens and dialogs.
       "GTAX.G", "GTAXAR.G", "GSVAT.G", "GPVAT.G", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G", "GTAXPRD.G",
-      "GTAXDAT.G", "ISVATS.SCN", "ISVATP.SCN", "ISTAX.SCN",
+      "GTAXDAT.G", "ISVATS.SCN", "ISVATP.SCN", "ISTAX.SCN", "GLBAL.SCN", "GLLY.SCN", "GLBUDGET.SCN", "GLBDMET.G",
   };
   return screens;
 }
