@@ -47,6 +47,7 @@ bool CGlbalForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
+  PostFormMessage(kMsgActivateFirstGrid);
   return true;
 }
 

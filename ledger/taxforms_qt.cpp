@@ -29,6 +29,10 @@ std::string Text(DATA4* d, const char* name) {
 void Assign(DATA4* d, const char* name, const std::string& v) {
   if (FIELD4* f = d != nullptr ? d4field(d, name) : nullptr) f4assignN(f, v.data(), v.size());
 }
+// The dialog template when the resources hold it, else the plain layout of
+// the sub-screen's fields.
+int Layout(int templateId) { return ActiveResources().FindDialog(templateId) != nullptr ? templateId : 0; }
+
 bool Positioned(DATA4* d) { return d != nullptr && d4recNo(d) >= 1 && !d4eof(d) && !d4bof(d); }
 
 int EventBeforeAdd(CallbackCall& call) {
@@ -46,7 +50,7 @@ int RunSlipDialog(CDataForm& form, bool adding, long rec) {
   CQVData* db = form.db;
   const bool customer = IsCustomerWhtType(Text(db->ISTAX_data, "TAXTYP"));
   const int answer = RunSubScreen(form, customer ? kWhtCustomerScreen : kWhtSupplierScreen,
-                                  customer ? kWhtCustomerDialog : kWhtSupplierDialog, nullptr, adding ? 1 : 0,
+                                  Layout(customer ? kWhtCustomerDialog : kWhtSupplierDialog), nullptr, adding ? 1 : 0,
                                   WhtDialogCallbacks(), nullptr, 0);
   if (answer != 1) {
     d4changed(db->ISTAX_data, 0);
@@ -67,7 +71,7 @@ int AddSlip(CDataForm& form, void (*start)(CQVData*)) {
   const std::string type = Text(db->ISTAX_data, "TAXTYP");
   // The supplier dialog whatever the type: a document's slip is the
   // company's own withholding.
-  const int answer = RunSubScreen(form, kWhtSupplierScreen, kWhtSupplierDialog, nullptr, 1, WhtDialogCallbacks(),
+  const int answer = RunSubScreen(form, kWhtSupplierScreen, Layout(kWhtSupplierDialog), nullptr, 1, WhtDialogCallbacks(),
                                   nullptr, 0);
   if (answer != 1) return 0;
   WriteScope save;
@@ -183,7 +187,7 @@ int isvat_BeforeAdd(CDataForm& form, char side) {
   Assign(v, "SELFEDIT", "N");
   Assign(db->ISFLD_data, "OLDREFNUM", Text(v, "REFNUM"));
   const bool sales = side == 'S';
-  if (RunSubScreen(form, sales ? kSalesVatScreen : kPurchaseVatScreen, sales ? kSalesVatDialog : kPurchaseVatDialog,
+  if (RunSubScreen(form, sales ? kSalesVatScreen : kPurchaseVatScreen, Layout(sales ? kSalesVatDialog : kPurchaseVatDialog),
                    nullptr, 1, form.callbacks, nullptr, 0) != 1)
     return 0;
   WriteScope save;
@@ -215,7 +219,7 @@ int isvat_BeforeEdit(CDataForm& form, char side) {
   Assign(db->ISFLD_data, "OLDREFNUM", Text(v, "REFNUM"));
   const std::string month = Text(v, "VATPRD");
   const bool sales = side == 'S';
-  if (RunSubScreen(form, sales ? kSalesVatScreen : kPurchaseVatScreen, sales ? kSalesVatDialog : kPurchaseVatDialog,
+  if (RunSubScreen(form, sales ? kSalesVatScreen : kPurchaseVatScreen, Layout(sales ? kSalesVatDialog : kPurchaseVatDialog),
                    nullptr, 0, form.callbacks, nullptr, 0) != 1) {
     d4changed(v, 0);
     return 0;

@@ -64,18 +64,31 @@ int VatBeforeEdit(CallbackCall& call) {
   CVatForm* form = VatFormOf(call);
   return form != nullptr ? isvat_BeforeEdit(*form, form->Side()) : 0;
 }
-// The entry was detached by the edit hook: nothing is removed.
-int DetachedAlready(CallbackCall&) { return 1; }
+// The row's delete: the entry is detached (or the slip marked '*'), never
+// removed. The edit hook has done it when the grid asked it first; a grid
+// that skips the hook (right after a refused add) gets it done here.
+int DetachEntry(CallbackCall& call) {
+  CVatForm* form = VatFormOf(call);
+  if (form == nullptr || form->formDb.ISVAT_data == nullptr) return -1;
+  if (f4ptr(d4field(form->formDb.ISVAT_data, "DOCNUM"))[0] == '*') return 1;
+  return isvat_BeforeEdit(*form, form->Side()) == 1 ? 1 : -1;
+}
+int MarkSlipDeleted(CallbackCall& call) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  if (form == nullptr || form->formDb.ISTAX_data == nullptr) return -1;
+  if (f4ptr(d4field(form->formDb.ISTAX_data, "CANCEL"))[0] == '*') return 1;
+  return istax_BeforeEdit(*form) == 1 ? 1 : -1;
+}
 
 const CallbackEntry kVatFormEvents[] = {
     {"isvat_BeforeAdd", &VatBeforeAdd},
     {"isvat_BeforeEdit", &VatBeforeEdit},
-    {"isvat_Delete", &DetachedAlready},
+    {"isvat_Delete", &DetachEntry},
     {nullptr, nullptr},
 };
 
 const CallbackEntry kTaxFormEvents[] = {
-    {"istax_Delete", &DetachedAlready},
+    {"istax_Delete", &MarkSlipDeleted},
     {nullptr, nullptr},
 };
 
@@ -112,6 +125,7 @@ bool CVatForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
+  PostFormMessage(kMsgActivateFirstGrid);
   return true;
 }
 
@@ -262,6 +276,7 @@ bool CTaxForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
+  PostFormMessage(kMsgActivateFirstGrid);
   return true;
 }
 
