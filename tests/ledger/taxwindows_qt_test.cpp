@@ -165,7 +165,11 @@ TEST_F(TaxWindowTest, PurchaseTaxAddDetachRenumberAndPrintWithLateEntries) {
                                        {"VATDAT", "20260311"}, {"DOCDAT", "20260311"}, {"VATPRD", "20260301"},
                                        {"DESCRP", "Third Supplier"}, {"AMT01", "300"}, {"VAT01", "21"},
                                        {"SELFADD", "N"}});
-  QPointer<CPVatFrame> frame = open<CPVatFrame>(kCmdPurchaseTax);
+  // The month typed in its prompt (Buddhist-era years shown: 2569 is 2026).
+  QPointer<CPVatFrame> frame = open<CPVatFrame>(kCmdPurchaseTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->VATPRD", "150369");
+    dlg.OnOK();
+  });
   ASSERT_FALSE(frame.isNull());
   CVatForm* form = frame->VatForm();
   form->rights.fill(1);
@@ -176,7 +180,6 @@ TEST_F(TaxWindowTest, PurchaseTaxAddDetachRenumberAndPrintWithLateEntries) {
   whenDialog([](CDataDlg& dlg) {
     type(dlg, "ISVAT->DOCNUM", "RR0009");
     type(dlg, "ISVAT->REFNUM", "HAND-77");
-    // The company shows Buddhist-era years: 2569 is 2026.
     type(dlg, "ISVAT->VATDAT", "120369");
     type(dlg, "ISVAT->DESCRP", "Hand Made Co");
     type(dlg, "ISVAT->AMT01", "1000");
