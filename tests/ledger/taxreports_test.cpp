@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,31 @@ TEST_F(TaxReportTest, Pnd53OfAMonth) {
   EXPECT_TRUE(g_asked.empty());
   EXPECT_NE(ReadFile(g_output).find("Late Payee"), std::string::npos);
   EXPECT_EQ(ReadFile(g_output).find("Siam Logistics"), std::string::npos);
+}
+
+TEST_F(TaxReportTest, TheCertificateOfASlip) {
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS0001"},
+                                       {"TAXNUM", "BK01/0007"},
+                                       {"TAXDAT", "20260305"},
+                                       {"PRENAM", "Co."},
+                                       {"NAME", "Siam Logistics"},
+                                       {"TAXID", "0105556012341"},
+                                       {"ADDR", "1 Road\xA0" "Bangkok"},
+                                       {"TAXDES", "Transport"},
+                                       {"AMOUNT", "10309.28"},
+                                       {"TAXRAT", "3"},
+                                       {"TAXAMT", "309.28"},
+                                       {"TAXTYP", "S53"},
+                                       {"TAXCOND", "2"}});
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX.RL2",
+                             program + "/THAI/ISTAX.RL2", std::filesystem::copy_options::overwrite_existing);
+  auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, WhtReportCallbacks());
+  report->ForceOutputFile(g_output, 0);
+  ASSERT_EQ(report->RunTemplate((program + "/THAI/ISTAX.RL2").c_str(), 0, 0), 0);
+  const std::string text = ReadFile(g_output);
+  for (const char* shown : {"WITHHOLDING TAX CERTIFICATE", "Thai Co", "BK01/0007", "Siam Logistics", "0105556012341",
+                            "Transport", "05/03/26", "10,309.28", "309.28"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
 }
 
 TEST_F(TaxReportTest, TheTemplateACommandNames) {
