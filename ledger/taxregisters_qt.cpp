@@ -311,6 +311,7 @@ void CTaxForm::PrintRegister(int command) {
   scope.to = Text(p, "DATE2");
   scope.department = Blank(Text(p, "DEP1")) ? "*" : TrimmedRight(Text(p, "DEP1"));
   const std::string type = TrimmedRight(Text(p, "TAXTYP"));
+  scope.type = type.empty() ? type_ : type;
   TaxRegisterRun run;
   run.db = &formDb;
   run.rights = reinterpret_cast<const unsigned char*>(rights.data());

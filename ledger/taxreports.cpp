@@ -13,6 +13,7 @@
 #include "data/dates.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "report/rwtglobals.h"
 #include "qvtables.h"
 
 namespace {
@@ -97,13 +98,20 @@ bool HasFormAboveOne(const std::string& folder, const std::string& pattern) {
   return above;
 }
 
-int RunOnce(const TaxRegisterRun& run, const std::string& path, DATA4* table, X4FilterRoutine filter) {
+// One run of the template over the keys beginning with key.
+int RunOnce(const TaxRegisterRun& run, const std::string& path, DATA4* table, X4FilterRoutine filter,
+            const std::string& key) {
   auto* report = new CRwtReport(run.db, run.rights, run.owner, table == run.db->ISVAT_data ? kVatReport : kWhtReport);
-  report->SetPageRange(run.firstPage, run.lastPage);
-  if (run.pageLines > 0) report->SetPageLines(run.pageLines);
-  SetDbfFilter(table, filter, run.db);
-  const int rc = run.runTemplate != nullptr ? run.runTemplate(report, path) : report->RunTemplate(path.c_str(), 0, 0);
-  ClearDbfFilter(table);
+  if (run.prepare != nullptr) run.prepare(report);
+  int rc = report->LoadTemplate(path.c_str(), ReportPathVariables());
+  if (rc == 0) {
+    report->SetRange(0, 0, 0, key.c_str(), key.c_str(), 0);
+    report->SetPageRange(run.firstPage, run.lastPage);
+    if (run.pageLines > 0) report->SetPageLines(run.pageLines);
+    SetDbfFilter(table, filter, run.db);
+    rc = report->Run();
+    ClearDbfFilter(table);
+  }
   delete report;
   return rc;
 }
@@ -156,11 +164,12 @@ int PrintVatRegister(const TaxRegisterRun& run, VatRegisterScope scope) {
   scope.lateMode = false;
   g_vatScope = &scope;
   g_lateMode = false;
-  int rc = RunOnce(run, path, run.db->ISVAT_data, &FilterVatRegister);
+  const std::string key = std::string(1, scope.side) + scope.month;
+  int rc = RunOnce(run, path, run.db->ISVAT_data, &FilterVatRegister, key);
   if (scope.lateFound && (run.askLate != nullptr ? run.askLate : &DefaultAsk)(kMsgVatLateEntries)) {
     scope.lateMode = true;
     g_lateMode = true;
-    rc = RunOnce(run, path, run.db->ISVAT_data, &FilterVatRegister);
+    rc = RunOnce(run, path, run.db->ISVAT_data, &FilterVatRegister, key);
   }
   g_lateMode = false;
   g_vatScope = nullptr;
@@ -176,11 +185,18 @@ int PrintWhtRegister(const TaxRegisterRun& run, WhtRegisterScope scope, int mode
   scope.lateMode = mode == 3;
   g_whtScope = &scope;
   g_lateMode = scope.lateMode;
-  int rc = RunOnce(run, path, run.db->ISTAX_data, &FilterWhtRegister);
+  // The type's slips, of the month when one is given.
+  std::string key;
+  if (!scope.type.empty()) {
+    key = scope.type;
+    key.resize(4, ' ');
+    key += scope.month;
+  }
+  int rc = RunOnce(run, path, run.db->ISTAX_data, &FilterWhtRegister, key);
   if (mode == 1 && scope.lateFound && (run.askLate != nullptr ? run.askLate : &DefaultAsk)(kMsgWhtLateSlips)) {
     scope.lateMode = true;
     g_lateMode = true;
-    rc = RunOnce(run, path, run.db->ISTAX_data, &FilterWhtRegister);
+    rc = RunOnce(run, path, run.db->ISTAX_data, &FilterWhtRegister, key);
   }
   g_lateMode = false;
   g_whtScope = nullptr;

@@ -41,13 +41,14 @@ struct TaxRegisterRun {
   // Answers the question of the late run (4613 / 4643); null asks the
   // user through the message box.
   bool (*askLate)(int message) = nullptr;
-  // Test seam: replaces the report writer's run of the template.
-  int (*runTemplate)(CRwtReport* report, const std::string& path) = nullptr;
+  // Test seam: told of each report before its run (an output file).
+  void (*prepare)(CRwtReport* report) = nullptr;
 };
 
 // The register of the scope's side and month: the regular run and, when a
 // late entry of the month was skipped, question 4613 and the late run. The
-// result of the last run; -1 when nothing ran.
+// run walks only the keys of the side and month (the registers' tags begin
+// with them). The result of the last run; -1 when nothing ran.
 int PrintVatRegister(const TaxRegisterRun& run, VatRegisterScope scope);
 // The withholding register: mode 1 the normal slips then the offer of the
 // late ones (4643), 3 the late slips only, 4 the month parameter blanked

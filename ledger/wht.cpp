@@ -414,6 +414,7 @@ bool KeepWhtSlip(CQVData* db, WhtRegisterScope& scope) {
   ISTAX_FLD* s = SlipFields(db);
   if (s == nullptr) return false;
   if (FieldText(s->cancel)[0] == '*' || FieldText(s->refnum)[0] == '*') return false;
+  if (!BlankText(scope.type) && FieldText(s->taxtyp) != Padded(scope.type, 4)) return false;
   const bool late = FieldText(s->late)[0] == 'Y';
   const std::string month = FieldText(s->taxprd).substr(0, 6);
   const std::string date = FieldText(s->taxdat);

@@ -78,6 +78,7 @@ struct WhtRegisterScope {
   std::string department = "*";
   bool lateMode = false;
   bool lateFound = false;  // set when a late slip of the month was skipped
+  std::string type;        // the tax form type, blank: every type
 };
 // True to print the current slip of ISTAX. Slips marked '*' and slips of a
 // detached document (number beginning with '*') never print.

@@ -23,10 +23,7 @@ namespace qvtest {
 namespace {
 
 std::string g_output;
-int RunToFile(CRwtReport* report, const std::string& path) {
-  report->ForceOutputFile(g_output, 0);
-  return report->RunTemplate(path.c_str(), 0, 0);
-}
+void ToFile(CRwtReport* report) { report->ForceOutputFile(g_output, 0); }
 std::vector<int> g_asked;
 bool AnswerYes(int message) {
   g_asked.push_back(message);
@@ -58,7 +55,7 @@ class TaxReportTest : public TaxFixture {
     r.rights = rights_;
     r.templateName = name;
     r.askLate = &AnswerYes;
-    r.runTemplate = &RunToFile;
+    r.prepare = &ToFile;
     return r;
   }
   // The body lines of an output, the lines holding a document number.
@@ -192,7 +189,11 @@ TEST_F(TaxReportTest, Pnd53OfAMonth) {
                                          {"TAXTYP", "S53"},
                                          {"TAXCOND", "1"}});
   f4assign(d4field(db.ISFLD_data, "TAXPRD"), "202603");
+  // A slip of another type in the month stays out.
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS0009"}, {"TAXDAT", "20260306"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Other Type"}, {"TAXTYP", "S03"}, {"TAXID", "0105556012341"}});
   WhtRegisterScope scope;
+  scope.type = "S53";
   scope.month = "202603";
   TaxRegisterRun r = run("ISTXS53.rf1");
   r.askLate = [](int message) {
@@ -213,6 +214,7 @@ TEST_F(TaxReportTest, Pnd53OfAMonth) {
   EXPECT_NE(body[2].find("20,309.28         609.28"), std::string::npos) << body[2];
   EXPECT_EQ(text.find("Late Payee"), std::string::npos);
   EXPECT_EQ(text.find("Deleted Payee"), std::string::npos);
+  EXPECT_EQ(text.find("Other Type"), std::string::npos);
 
   // Mode 3: the late slips only, without a question.
   g_asked.clear();

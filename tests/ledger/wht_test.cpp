@@ -300,12 +300,12 @@ TEST_F(WhtSlipTest, RegisterFilter) {
     bool lateFound;
   };
   std::vector<Case> cases = {
-      {"month: its normal slips, late ones noted", {"202603", "", "", "*", false}, {"PS01", "PS07"}, true},
-      {"late run of the month", {"202603", "", "", "*", true}, {"PS02", "PS06"}, false},
-      {"month and department", {"202603", "", "", "D2", false}, {"PS07"}, true},
-      {"dates without a month, late or not", {"", "20260310", "20260331", "*", false}, {"PS02", "PS07"}, false},
-      {"no month, no dates", {"", "", "", "*", false}, {"PS01", "PS02", "PS03", "PS06", "PS07"}, false},
-      {"another month", {"202604", "", "", "*", false}, {"PS03"}, false},
+      {"month: its normal slips, late ones noted", {"202603", "", "", "*", false, false, ""}, {"PS01", "PS07"}, true},
+      {"late run of the month", {"202603", "", "", "*", true, false, ""}, {"PS02", "PS06"}, false},
+      {"month and department", {"202603", "", "", "D2", false, false, ""}, {"PS07"}, true},
+      {"dates without a month, late or not", {"", "20260310", "20260331", "*", false, false, ""}, {"PS02", "PS07"}, false},
+      {"no month, no dates", {"", "", "", "*", false, false, ""}, {"PS01", "PS02", "PS03", "PS06", "PS07"}, false},
+      {"another month", {"202604", "", "", "*", false, false, ""}, {"PS03"}, false},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
