@@ -202,3 +202,61 @@ int PrintWhtRegister(const TaxRegisterRun& run, WhtRegisterScope scope, int mode
   g_whtScope = nullptr;
   return rc;
 }
+
+namespace {
+
+std::string ScopeText(CQVData* db, const char* name) {
+  FIELD4* f = db != nullptr && db->ISFLD_data != nullptr ? d4field(db->ISFLD_data, name) : nullptr;
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+double ScopeNumber(CQVData* db, const char* name) {
+  FIELD4* f = db != nullptr && db->ISFLD_data != nullptr ? d4field(db->ISFLD_data, name) : nullptr;
+  return f != nullptr ? f4double(f) : 0.0;
+}
+bool BlankScope(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+TaxRegisterRun RunOfScope(CQVData* db, const unsigned char* rights, void* owner, const std::string& templateName,
+                          RegisterFormChooser choose) {
+  TaxRegisterRun run;
+  run.db = db;
+  run.rights = rights;
+  run.owner = owner;
+  run.templateName = templateName;
+  run.choose = choose;
+  run.firstPage = static_cast<int>(ScopeNumber(db, "PAGE1"));
+  run.lastPage = static_cast<int>(ScopeNumber(db, "PAGE2"));
+  if (run.firstPage < 1) run.firstPage = 1;
+  if (run.lastPage < 1) run.lastPage = 9999;
+  run.pageLines = static_cast<int>(ScopeNumber(db, "LINE"));
+  return run;
+}
+
+}  // namespace
+
+int PrintVatRegisterFromScope(CQVData* db, const unsigned char* rights, void* owner, char side,
+                              const std::string& templateName, RegisterFormChooser choose) {
+  if (db == nullptr || UseISFLD(*db) == nullptr) return -1;
+  VatRegisterScope scope;
+  scope.side = side;
+  const std::string month = ScopeText(db, "VATPRD").substr(0, 6);
+  scope.month = BlankScope(month) ? std::string() : month;
+  scope.from = ScopeText(db, "DATE1");
+  scope.to = ScopeText(db, "DATE2");
+  const std::string department = TrimmedRight(ScopeText(db, "DEP1"));
+  scope.department = department.empty() ? "*" : department;
+  return PrintVatRegister(RunOfScope(db, rights, owner, templateName, choose), scope);
+}
+
+int PrintWhtRegisterFromScope(CQVData* db, const unsigned char* rights, void* owner, const std::string& templateName,
+                              int mode, RegisterFormChooser choose) {
+  if (db == nullptr || UseISFLD(*db) == nullptr) return -1;
+  WhtRegisterScope scope;
+  const std::string month = ScopeText(db, "TAXPRD");
+  scope.month = BlankScope(month) ? std::string() : month.substr(0, 6);
+  scope.from = ScopeText(db, "DATE1");
+  scope.to = ScopeText(db, "DATE2");
+  const std::string department = TrimmedRight(ScopeText(db, "DEP1"));
+  scope.department = department.empty() ? "*" : department;
+  scope.type = TrimmedRight(ScopeText(db, "TAXTYP"));
+  return PrintWhtRegister(RunOfScope(db, rights, owner, templateName, choose), scope, mode);
+}

@@ -59,3 +59,13 @@ int PrintWhtRegister(const TaxRegisterRun& run, WhtRegisterScope scope, int mode
 // table set); they read the running register's scope.
 int FilterVatRegister(void* data);
 int FilterWhtRegister(void* data);
+
+// The registers as the report window's rows 6601 and 6602 print them: the
+// scope from the parameter record (ISFLD: VATPRD or TAXPRD, DATE1, DATE2,
+// DEP1, TAXTYP, PAGE1, PAGE2, LINE), the template named by the row ("(
+// isvats.rf1, 1 )" or an "ISTX" type form; '?' asks the form number through
+// choose). Question 4613 / 4643 through the message box.
+int PrintVatRegisterFromScope(CQVData* db, const unsigned char* rights, void* owner, char side,
+                              const std::string& templateName, RegisterFormChooser choose);
+int PrintWhtRegisterFromScope(CQVData* db, const unsigned char* rights, void* owner, const std::string& templateName,
+                              int mode, RegisterFormChooser choose);

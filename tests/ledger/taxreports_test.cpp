@@ -154,6 +154,13 @@ TEST_F(TaxReportTest, SalesRegisterOfAMonth) {
   std::snprintf(totals, sizeof totals, "%.2f %.2f", base, vat);
   EXPECT_STREQ(totals, "13345.67 934.20");
   EXPECT_TRUE(g_asked.empty());
+
+  // As the report window's row prints it: the scope from the parameter
+  // record, the late run on the answer to 4613 (OK by default).
+  messages.boxes.clear();
+  f4assign(d4field(db.ISFLD_data, "DEP1"), "*");
+  ASSERT_EQ(PrintVatRegisterFromScope(&db, rights_, nullptr, 'S', "isvats.rf1, 1", nullptr), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVatLateEntries});
 }
 
 TEST_F(TaxReportTest, Pnd53OfAMonth) {
