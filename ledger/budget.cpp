@@ -12,6 +12,7 @@
 #include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/screendef.h"
+#include "forms/sharedcallbacks.h"
 #include "ledger/balances.h"
 #include "qvtables.h"
 
@@ -183,23 +184,18 @@ int AccountCheck(CallbackCall& call, bool postingOnly) {
   return SeekAccount(accounts, Padded(*call.text, 15)) ? 1 : 0;
 }
 
-// Account + department not on another record of the table: 1002.
+// Account + department not on another record of the table: 1002. Sought
+// on a second handle, so the table keeps the row being typed.
 int KeyFree(CallbackCall& call, DATA4* table, const std::string& account, const std::string& department) {
   if (table == nullptr) return 1;
   const std::string key = Padded(account, 15) + Padded(department, 4);
-  const long current = d4recNo(table);
-  TAG4* tag = d4tagDefault(table);
-  const std::string buffer(d4record(table), static_cast<size_t>(d4recWidth(table)));
-  const int changed = d4changed(table, -1);
-  TAG4* kept = d4tagSelected(table);
-  d4tagSelect(table, tag);
-  const bool found = d4seekN(table, key.c_str(), 19) == 0 && !d4eof(table);
-  const long at = d4recNo(table);
-  d4tagSelect(table, kept);
-  if (current > 0 && current <= d4recCount(table)) d4go(table, current);
-  std::memcpy(d4record(table), buffer.data(), buffer.size());
-  d4changed(table, changed);
-  if (found && !(call.form->mode == 2 && at == current)) {
+  DATA4* other = d4openClone(table);
+  if (other == nullptr) return 1;
+  d4tagSelect(other, d4tagDefault(other));
+  const bool found = d4seekN(other, key.c_str(), 19) == 0 && !d4eof(other);
+  const long at = found ? d4recNo(other) : 0;
+  d4close(other);
+  if (found && !(call.form->mode == 2 && at == d4recNo(table))) {
     ShowErrorBox(kMsgKeyExists, key.c_str());
     return 0;
   }
@@ -249,23 +245,25 @@ int OpeningBeforeAdd(CallbackCall& call) {
   CQVData* db = DbOf(call);
   if (db == nullptr || db->GLBAL_data == nullptr) return 0;
   d4blank(db->GLBAL_data);
-  if (db->GLREPTMP_data != nullptr) f4assignDouble(d4field(db->GLREPTMP_data, "C1"), 0);
+  if (db->ISFLD_data != nullptr) f4assignDouble(d4field(db->ISFLD_data, "AMT3"), 0);
   return 1;
 }
 
 // "glbal_Update": the typed balance brought forward becomes BEGLY.
 int OpeningUpdate(CallbackCall& call) {
   CQVData* db = DbOf(call);
-  if (db == nullptr || db->GLREPTMP_data == nullptr) return 0;
-  SetOpeningBalance(db, f4double(d4field(db->GLREPTMP_data, "C1")));
+  if (db == nullptr || db->ISFLD_data == nullptr) return 0;
+  SetOpeningBalance(db, f4double(d4field(db->ISFLD_data, "AMT3")));
   return 0;
 }
 
-// "calc_bf": the column shows the row's opening balance.
+// "calc_bf": the column shows the row's opening balance; a row being typed
+// keeps what the user typed there.
 int OpeningColumn(CallbackCall& call) {
   CQVData* db = DbOf(call);
-  if (db == nullptr || db->GLREPTMP_data == nullptr || db->GLBAL_data == nullptr) return 1;
-  f4assignDouble(d4field(db->GLREPTMP_data, "C1"), GetOpeningBalance(db));
+  if (db == nullptr || db->ISFLD_data == nullptr || db->GLBAL_data == nullptr) return 1;
+  if (call.desc != nullptr && call.form->GridRowEditState(*call.desc) != 0) return 1;
+  f4assignDouble(d4field(db->ISFLD_data, "AMT3"), GetOpeningBalance(db));
   return 1;
 }
 

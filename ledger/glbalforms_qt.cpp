@@ -36,7 +36,7 @@ const CallbackEntry* CGlbalForm::Callbacks() { return kOpeningBalanceCallbacks; 
 CGlbalForm::CGlbalForm(QWidget* parent) : CDataForm(parent) {}
 
 bool CGlbalForm::InitialUpdate() {
-  if (!OpenTables(*this, {&UseGLREPTMP, &UseGLACC, &UseGLBAL, &UseISTAB, &UseISFLD})) {
+  if (!OpenTables(*this, {&UseGLACC, &UseGLBAL, &UseISTAB, &UseISFLD})) {
     emit closeRequested();
     return false;
   }

@@ -24,10 +24,13 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
+#include "ledger/budget.h"
 #include "ledger/glacc.h"
+#include "ledger/glbalforms_qt.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "ledger/wht.h"
@@ -59,7 +62,7 @@ class TaxWindowTest : public TaxFixture {
     app();
     TaxFixture::SetUp();
     namespace fs = std::filesystem;
-    for (const char* f : {"GVATPRD.G", "GVATDAT.G", "GVATRENU.G", "GPVAT.G", "GSVAT.G", "ISVATP.SCN", "ISVATS.SCN",
+    for (const char* f : {"GLBAL.SCN", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G", "GPVAT.G", "GSVAT.G", "ISVATP.SCN", "ISVATS.SCN",
                           "ISVATP.RL", "GTAXPRD.G", "GTAX.G", "GTAXAR.G", "ISTAX.SCN", "RIVOZUVE.LU"})
       fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
                     fs::copy_options::overwrite_existing);
@@ -73,6 +76,7 @@ class TaxWindowTest : public TaxFixture {
                                    kAccountCallbacks});
     RegisterTableGrid();
     RegisterTaxRegisters();
+    RegisterOpeningBalanceWindows();
     globalReport_ = GlobalReportCallbacks;
     GlobalReportCallbacks = kSharedReportCallbacks;
     SetReportPathVariables(data(), program + "/SECURE");
@@ -222,6 +226,48 @@ TEST_F(TaxWindowTest, PurchaseTaxAddDetachRenumberAndPrintWithLateEntries) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVatLateEntries});
   EXPECT_EQ(ReportPreviews().size(), before + 2);
+}
+
+// Beginning balances typed in their grid: a department on an account that
+// takes none is refused (1012), and a balance brought forward is kept as
+// BEGLY.
+TEST_F(TaxWindowTest, BeginningBalancesTypedInTheGrid) {
+  QPointer<CGlbalFrame> frame;
+  {
+    QAction* action = FindMenuCommand(main->menuBar(), kCmdBeginningBalances);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    Settle();
+    frame = qobject_cast<CGlbalFrame*>(main->mdiClient()->activeSubWindow());
+  }
+  ASSERT_FALSE(frame.isNull());
+  CGlbalForm* form = frame->BalanceForm();
+  form->rights.fill(1);
+  CGridCtrl* g = form->Grid(0)->Ctrl();
+  auto cell = [&](const char* text) {
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+    QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  };
+  form->RunCommand(kCmdAdd);
+  Settle();
+  cell("1100");
+  messages.boxes.clear();
+  cell("D1");
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNoDepartmentForAccount});
+  cell("");
+  messages.boxes.clear();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  QTest::keyClicks(g->EditorWindow(), "1000");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  if (g->EditorWindow() != nullptr) QTest::keyClick(g->EditorWindow(), Qt::Key_F9);
+  Settle();
+  EXPECT_EQ(column("GLBAL.DBF", "ACCNUM"), std::vector<std::string>{"1100"});
+  EXPECT_EQ(column("GLBAL.DBF", "BEGLY"), std::vector<std::string>{"1000.00"});
 }
 
 }  // namespace
