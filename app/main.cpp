@@ -30,13 +30,17 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
+#include "ledger/balances.h"
 #include "ledger/bank_qt.h"
 #include "ledger/chequepass_qt.h"
 #include "ledger/famasform_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
+#include "ledger/glbalforms_qt.h"
 #include "ledger/glrecalc_qt.h"
 #include "ledger/jnlcompare.h"
+#include "ledger/taxregisters_qt.h"
+#include "ledger/vatreg.h"
 #include "qvtables.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
@@ -141,6 +145,7 @@ void InstallGlobalCallbackTables() {
       kScopeFieldCallbacks,
       kSharedListCallbacks,
       kMasterListCallbacks,
+      kVatScopeCallbacks,
   });
 }
 
@@ -164,6 +169,9 @@ int main(int argc, char** argv) {
   RegisterFixedAssetFrame();
   SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
   SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });
+  InstallBalanceRunLog();
+  RegisterTaxRegisters();
+  RegisterOpeningBalanceWindows();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();

@@ -3,7 +3,9 @@
 // of 10,000 and 1,000,000 lines, with and without the dead-save check
 // before writes, and the full balance rebuild of periods 1 to 12 over the
 // same journals. The check's 1,000,000-line pair runs with
-// QV_BENCH_LARGE=1 set.
+// QV_BENCH_LARGE=1 set. Also one month's VAT register (400 entries of
+// March) printed from an ISVAT of 10,000 and 1,000,000 entries: it should
+// grow with the month's entries and stay flat in the table's size.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -32,6 +35,10 @@
 #include "ledger/posting.h"
 #include "data/runno.h"
 #include "qvtables.h"
+#include "ledger/taxreports.h"
+#include "qvtables.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
 
 namespace {
 
@@ -328,6 +335,23 @@ struct BankMovements {
     std::filesystem::create_directories(folder);
     for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
       std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+// A company whose ISVAT holds entries sales and purchase entries of many
+// months, 400 sales entries in March 2026, and the standard sales register
+// in its data folder.
+constexpr int kMonthEntries = 400;
+
+struct VatCompany {
+  std::string folder;
+  CQVData db{};
+
+  explicit VatCompany(long entries) {
+    static int n = 0;
+    folder = scratch().file(("V" + std::to_string(++n)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    std::filesystem::copy_file(std::string(QV_BENCH_SOURCE_DIR) + "/resources/lang/ENG/ISVATS.RL",
+                               folder + "/isvats.rf1");
     for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
     {
       Bulk info(folder + "/ISINFO.DBF");
@@ -487,5 +511,80 @@ void BM_JournalCompare(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_JournalCompare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+    Bulk vat(folder + "/ISVAT.DBF");
+    for (long i = 0; i < entries; ++i) {
+      char number[32], date[32];
+      std::snprintf(number, sizeof number, "IV%08ld", i);
+      const bool march = i < kMonthEntries;
+      // Other entries fall in the months of the years before.
+      const long month = march ? 0 : 1 + i % 1200;
+      std::snprintf(date, sizeof date, "%04ld%02ld%02d", march ? 2026 : 1925 + month / 12, march ? 3 : 1 + month % 12,
+                    1 + static_cast<int>(i % 28));
+      std::string first(date, 6);
+      vat.append({{"VATTYP", i % 3 == 2 && !march ? "P" : "S"},
+                  {"DOCNUM", number},
+                  {"REFNUM", number},
+                  {"VATDAT", date},
+                  {"DOCDAT", date},
+                  {"VATPRD", first + "01"},
+                  {"DESCRP", "Customer"},
+                  {"TAXID", "0105556012341"}},
+                 1000.0 + static_cast<double>(i % 1000), "AMT01");
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    if (UseISVAT(db) == nullptr || UseISFLD(db) == nullptr) std::abort();
+    SetReportPathVariables(folder, folder);
+    GlobalReportCallbacks = kSharedReportCallbacks;
+  }
+};
+
+std::string g_registerOutput;
+void RegisterToFile(CRwtReport* report) { report->ForceOutputFile(g_registerOutput, 0); }
+bool NoLateRun(int) { return false; }
+
+void BM_SalesRegisterOfAMonth(benchmark::State& state) {
+  Setup();
+  static std::map<long, std::unique_ptr<VatCompany>> companies;
+  auto& company = companies[state.range(0)];
+  if (!company) company = std::make_unique<VatCompany>(state.range(0));
+  for (char* path : {is_path, sec_path, prog_path, stlot_path})
+    std::snprintf(path, kPathSize, "%s", company->folder.c_str());
+  g_registerOutput = company->folder + "/OUT.TXT";
+  static const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  TaxRegisterRun run;
+  run.db = &company->db;
+  run.rights = rights;
+  run.templateName = "isvats.rf1, 1";
+  run.askLate = &NoLateRun;
+  run.prepare = &RegisterToFile;
+  VatRegisterScope scope;
+  scope.side = 'S';
+  scope.month = "202603";
+  for (auto _ : state)
+    if (PrintVatRegister(run, scope) != 0) std::abort();
+  // Every entry of the month printed: one line each.
+  std::ifstream out(g_registerOutput);
+  long lines = 0;
+  for (std::string l; std::getline(out, l);)
+    if (l.find("IV0") != std::string::npos) ++lines;
+  if (lines != kMonthEntries) {
+    std::fprintf(stderr, "register printed %ld entries\n", lines);
+    std::abort();
+  }
+  state.counters["month entries"] = kMonthEntries;
+}
+BENCHMARK(BM_SalesRegisterOfAMonth)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+const bool g_largeRegister = [] {
+  const char* large = std::getenv("QV_BENCH_LARGE");
+  if (large == nullptr || std::string(large) != "1") return false;
+  benchmark::RegisterBenchmark("BM_SalesRegisterOfAMonth", BM_SalesRegisterOfAMonth)
+      ->Arg(1000000)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(20);
+  return true;
+}();
 
 }  // namespace

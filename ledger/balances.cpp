@@ -15,11 +15,15 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
+#include "forms/runlog.h"
 #include "qvtables.h"
 
 namespace {
 
 BalanceRunLogSink g_runLog = nullptr;
+BalanceRunLogEnd g_runLogEnd = nullptr;
+// The run log this module opened for a rebuild, closed at its end.
+bool g_logOpenedHere = false;
 
 // During a full rebuild each voucher's header is looked up once: whether
 // its lines count (1), not (0), or it is missing (-1).
@@ -162,6 +166,25 @@ bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
 }  // namespace
 
 void SetBalanceRunLogSink(BalanceRunLogSink sink) { g_runLog = sink; }
+void SetBalanceRunLogEnd(BalanceRunLogEnd end) { g_runLogEnd = end; }
+
+void InstallBalanceRunLog() {
+  SetBalanceRunLogSink([](int message, const std::string& text) {
+    if (message == kMsgRebuildLogHeading) {
+      if (!IsRunLogOpen()) {
+        OpenRunLog(nullptr, kMsgRebuildLogHeading);
+        g_logOpenedHere = IsRunLogOpen();
+      }
+      return;
+    }
+    WriteRunLogText(message, text.c_str());
+  });
+  SetBalanceRunLogEnd([] {
+    if (!g_logOpenedHere) return;
+    g_logOpenedHere = false;
+    CloseRunLog();
+  });
+}
 
 int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {
   DATA4* b = SelectGLBAL1(*db);
@@ -478,6 +501,11 @@ void RebuildGlPeriodsFromJournal(CQVData* db, ProgressPanelLogic* panel, int fir
   char heading[320];
   GetMessageText(kMsgRebuildLogHeading, heading);
   RunLog(kMsgRebuildLogHeading, heading);
+  struct RunEnd {
+    ~RunEnd() {
+      if (g_runLogEnd != nullptr) g_runLogEnd();
+    }
+  } runEnd;
 
   DATA4* acc = SelectGLACC1(*db);
   DATA4* b = SelectGLBAL1(*db);

@@ -65,3 +65,10 @@ int RebuildGlBalances(CQVData* db, ProgressPanelLogic* panel);
 // this sink (message number and the filled text). Null drops them.
 using BalanceRunLogSink = void (*)(int message, const std::string& text);
 void SetBalanceRunLogSink(BalanceRunLogSink sink);
+// Told once a rebuild run is over (after its last entry), so that a log
+// opened for the run is closed. Null: nothing told.
+using BalanceRunLogEnd = void (*)();
+void SetBalanceRunLogEnd(BalanceRunLogEnd end);
+// Fills both with the program's run log: a rebuild with no log open opens
+// a temporary one (heading 321), which its end closes and shows.
+void InstallBalanceRunLog();

@@ -11,6 +11,7 @@
 
 #include "base/progress.h"
 #include "data/company.h"
+#include "forms/runlog.h"
 #include "ledger/journal.h"
 #include "ledger_fixture.h"
 
@@ -256,6 +257,44 @@ TEST_F(BalancesTest, PropertyBalancesFollowTheJournal) {
     auto s = sums.count(kp) ? sums.at(kp) : std::pair<double, double>{0, 0};
     EXPECT_TRUE(Near(s.first, v.first) && Near(s.second, v.second)) << kp.first << kp.second;
   }
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The program's run log behind the rebuild: a run with no log open opens a
+// temporary one under heading 321 and shows it at its end; a log the caller
+// opened stays open for the caller's own entries.
+TEST_F(BalancesTest, TheRebuildReportsToTheProgramsRunLog) {
+  appendRecord(data() + "/GLJNLIT.DBF", {{"VOUCHER", "LOST"}, {"VOUDAT", "20260105"}, {"ACCNUM", "1100"},
+                                         {"SIDE", "0"}, {"AMOUNT", "5"}});
+  static std::vector<std::string>* shown = nullptr;
+  std::vector<std::string> texts;
+  shown = &texts;
+  SetRunLogHooks({nullptr, [](const std::string& path) {
+                    std::ifstream in(path, std::ios::binary);
+                    shown->push_back(std::string(std::istreambuf_iterator<char>(in), {}));
+                  }});
+  InstallBalanceRunLog();
+  RebuildGlPeriodsFromJournal(&db, nullptr, 1, 24, 0);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("Balance recalculation"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[0].find("Voucher LOST         of a journal line dated 05/01/2026 does not exist."),
+            std::string::npos)
+      << texts[0];
+  EXPECT_FALSE(IsRunLogOpen());
+
+  OpenRunLog(nullptr, 0);
+  RebuildGlPeriodsFromJournal(&db, nullptr, 1, 12, 0);
+  EXPECT_TRUE(IsRunLogOpen());
+  CloseRunLog();
+  EXPECT_EQ(texts.size(), 2u);
+  SetBalanceRunLogSink(nullptr);
+  SetBalanceRunLogEnd(nullptr);
+  SetRunLogHooks({});
 }
 
 }  // namespace

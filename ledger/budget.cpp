@@ -1,0 +1,373 @@
+#include "ledger/budget.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "forms/codetable.h"
+#include "forms/screendef.h"
+#include "forms/sharedcallbacks.h"
+#include "ledger/balances.h"
+#include "qvtables.h"
+
+namespace {
+
+std::string FieldText(FIELD4* f) {
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+bool BlankText(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+double Field(DATA4* d, const char* name) {
+  FIELD4* f = d4field(d, name);
+  return f != nullptr ? f4double(f) : 0.0;
+}
+
+// The account's record in GLACC (first tag), or false; GLACC keeps its tag.
+bool SeekAccount(DATA4* accounts, const std::string& account) {
+  if (accounts == nullptr) return false;
+  TAG4* kept = d4tagSelected(accounts);
+  d4tagSelect(accounts, d4tagDefault(accounts));
+  const bool found = d4seekN(accounts, account.c_str(), static_cast<int>(account.size())) == 0 && !d4eof(accounts);
+  d4tagSelect(accounts, kept);
+  return found;
+}
+
+}  // namespace
+
+double BeglyFromForward(double forward, double lastYearDebits, double lastYearCredits) {
+  double v = forward - (lastYearDebits - lastYearCredits);
+  RoundAmount(&v);
+  return v;
+}
+
+void LastYearTotals(CQVData* db, double* debits, double* credits) {
+  *debits = *credits = 0;
+  DATA4* b = db != nullptr ? db->GLBAL_data : nullptr;
+  if (b == nullptr) return;
+  char name[16];
+  for (int n = 1; n <= 12; ++n) {
+    std::snprintf(name, sizeof name, "DEBIT%dLY", n);
+    *debits += Field(b, name);
+    std::snprintf(name, sizeof name, "CREDIT%dLY", n);
+    *credits += Field(b, name);
+  }
+  *debits += Field(b, "DEBITCLS");
+  *credits += Field(b, "CREDITCLS");
+}
+
+void SetOpeningBalance(CQVData* db, double forward) {
+  double debits = 0, credits = 0;
+  LastYearTotals(db, &debits, &credits);
+  if (db != nullptr && db->GLBAL_data != nullptr)
+    f4assignDouble(d4field(db->GLBAL_data, "BEGLY"), BeglyFromForward(forward, debits, credits));
+}
+
+bool FillBudget(char method, double amount, double increase, const double lastYear[12], double out[12]) {
+  switch (method) {
+    case '1':
+      for (int i = 0; i < 12; ++i) out[i] = amount;
+      return true;
+    case '2':
+      for (int i = 0; i < 12; ++i) out[i] = amount * 0.08333333333333333;
+      return true;
+    case '3':
+      out[0] = amount;
+      for (int i = 1; i < 12; ++i) out[i] = out[i - 1] + increase;
+      return true;
+    case '4': {
+      double running = amount;
+      out[0] = amount;
+      for (int i = 1; i < 12; ++i) {
+        running *= 1.0 + increase * 0.01;
+        RoundAmount(&running);
+        out[i] = running;
+      }
+      return true;
+    }
+    case '5':
+      for (int i = 0; i < 12; ++i) out[i] = lastYear != nullptr ? lastYear[i] : 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool BudgetActuals(CQVData* db, double thisYear[12], double lastYear[12]) {
+  for (int i = 0; i < 12; ++i) thisYear[i] = lastYear[i] = 0;
+  if (db == nullptr || db->GLBUD_data == nullptr) return false;
+  DATA4* budget = db->GLBUD_data;
+  const std::string key = FieldText(d4field(budget, "ACCNUM")) + FieldText(d4field(budget, "DEPCOD"));
+  DATA4* b = SelectGLBAL1(*db);
+  DATA4* accounts = UseGLACC(*db);
+  if (b == nullptr || d4seekN(b, key.c_str(), static_cast<int>(key.size())) != 0 || d4eof(b)) return false;
+  const bool credit = SeekAccount(accounts, key.substr(0, 15)) && FieldText(d4field(accounts, "NATURE"))[0] == '1';
+  for (int i = 1; i <= 12; ++i) {
+    double debit = 0, creditSum = 0;
+    GetPeriodRangeTotals(db, i, i, &debit, &creditSum);
+    thisYear[i - 1] = credit ? creditSum - debit : debit - creditSum;
+    debit = creditSum = 0;
+    // Last year's period i is n = i - 12 of the balance queries.
+    GetPeriodRangeTotals(db, i - 12, i - 12, &debit, &creditSum);
+    lastYear[i - 1] = credit ? creditSum - debit : debit - creditSum;
+  }
+  return true;
+}
+
+bool BudgetRecordValid(CQVData* db) {
+  DATA4* budget = db->GLBUD_data;
+  const std::string account = FieldText(d4field(budget, "ACCNUM"));
+  const std::string department = FieldText(d4field(budget, "DEPCOD"));
+  const bool blank = BlankText(department);
+  if (!blank && SeekDepartmentCode(db, department.c_str()) != 0) return false;
+  DATA4* accounts = UseGLACC(*db);
+  if (!SeekAccount(accounts, account)) return false;
+  return !(blank && FieldText(d4field(accounts, "USEDEP"))[0] == 'M');
+}
+
+int VerifyBudgetFile(CQVData* db) {
+  if (db == nullptr || UseGLBUD(*db) == nullptr || UseISTAB(*db) == nullptr) return 0;
+  DATA4* budget = db->GLBUD_data;
+  int deleted = 0;
+  for (int rc = d4top(budget); rc == 0 && !d4eof(budget);) {
+    if (d4deleted(budget) || BudgetRecordValid(db)) {
+      rc = d4skip(budget, 1);
+      continue;
+    }
+    const std::string key = FieldText(d4field(budget, "ACCNUM")) + FieldText(d4field(budget, "DEPCOD"));
+    if (!AskMessageBox(kMsgBudgetInvalidRecord, key.c_str())) return deleted;
+    WriteScope save;
+    if (save.Delete(budget) == 0 && save.Commit() == 0) ++deleted;
+    rc = d4skip(budget, 1);
+  }
+  d4top(budget);
+  if (deleted == 0) ShowErrorBox(kMsgBudgetNothingDeleted);
+  return deleted;
+}
+
+// ---------------------------------------------------------------------------
+// The windows' callbacks.
+
+namespace {
+
+bool g_forwardTyped = false;
+
+CQVData* DbOf(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
+
+std::string Padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The record's table: GLBUD for the budget window, else GLBAL.
+DATA4* KeyTable(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr) return nullptr;
+  return call.form->currentTable == db->GLBUD_data && db->GLBUD_data != nullptr ? db->GLBUD_data : db->GLBAL_data;
+}
+
+// An account on file (a posting account when asked), else one chosen from
+// the account list.
+int AccountCheck(CallbackCall& call, bool postingOnly) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || call.text == nullptr) return 0;
+  DATA4* accounts = UseGLACC(*db);
+  const std::string account = Padded(*call.text, 15);
+  if (SeekAccount(accounts, account) && (!postingOnly || FieldText(d4field(accounts, "ACCTYP"))[0] == '0')) return 1;
+  ScreenCallback list = ResolveCallback(call.form->callbacks, "glaccsl");
+  if (list == nullptr || list(call) != 1) return 0;
+  return SeekAccount(accounts, Padded(*call.text, 15)) ? 1 : 0;
+}
+
+// Account + department not on another record of the table: 1002. Sought
+// on a second handle, so the table keeps the row being typed.
+int KeyFree(CallbackCall& call, DATA4* table, const std::string& account, const std::string& department) {
+  if (table == nullptr) return 1;
+  const std::string key = Padded(account, 15) + Padded(department, 4);
+  DATA4* other = d4openClone(table);
+  if (other == nullptr) return 1;
+  d4tagSelect(other, d4tagDefault(other));
+  const bool found = d4seekN(other, key.c_str(), 19) == 0 && !d4eof(other);
+  const long at = found ? d4recNo(other) : 0;
+  d4close(other);
+  if (found && !(call.form->mode == 2 && at == d4recNo(table))) {
+    ShowErrorBox(kMsgKeyExists, key.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int OpeningAccount(CallbackCall& call) { return AccountCheck(call, true); }
+int LedgerAccount(CallbackCall& call) { return AccountCheck(call, false); }
+
+// "v_depcod" of Beginning Balances.
+int OpeningDepartment(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || call.text == nullptr) return 0;
+  DATA4* table = KeyTable(call);
+  const std::string account = FieldText(d4field(table, "ACCNUM"));
+  DATA4* accounts = UseGLACC(*db);
+  const char use = SeekAccount(accounts, account) ? FieldText(d4field(accounts, "USEDEP"))[0] : ' ';
+  std::string department = Padded(*call.text, 4);
+  if (!BlankText(department) && use != 'Y' && use != 'M') {
+    ShowErrorBox(kMsgNoDepartmentForAccount);
+    return 0;
+  }
+  if ((BlankText(department) && use == 'M') ||
+      (!BlankText(department) && SeekDepartmentCode(db, department.c_str()) != 0)) {
+    ScreenCallback list = ResolveCallback(call.form->callbacks, "isdepsl");
+    if (list == nullptr || list(call) != 1) return 0;
+    department = Padded(*call.text, 4);
+  }
+  return KeyFree(call, table, account, department);
+}
+
+// "vgl_depcod" of Last Year Maintenance and the budget.
+int LedgerDepartment(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || call.text == nullptr) return 0;
+  DATA4* table = KeyTable(call);
+  const std::string account = FieldText(d4field(table, "ACCNUM"));
+  const std::string department = Padded(*call.text, 4);
+  if (!BlankText(department) || (table == db->GLBAL_data && SeekAccount(UseGLACC(*db), account) &&
+                                 FieldText(d4field(db->GLACC_data, "USEDEP"))[0] == 'M')) {
+    if (CheckCodeOfType(call, "50") == 0 && SeekDepartmentCode(db, department.c_str()) != 0) return 0;
+  }
+  return KeyFree(call, table, account, Padded(*call.text, 4));
+}
+
+int OpeningBeforeAdd(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->GLBAL_data == nullptr) return 0;
+  d4blank(db->GLBAL_data);
+  if (db->ISFLD_data != nullptr) f4assignDouble(d4field(db->ISFLD_data, "AMT3"), 0);
+  return 1;
+}
+
+// "glbal_Update": the typed balance brought forward becomes BEGLY.
+int OpeningUpdate(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->ISFLD_data == nullptr) return 0;
+  SetOpeningBalance(db, f4double(d4field(db->ISFLD_data, "AMT3")));
+  return 0;
+}
+
+// "calc_bf": the column shows the row's opening balance; a row being typed
+// keeps what the user typed there.
+int OpeningColumn(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->ISFLD_data == nullptr || db->GLBAL_data == nullptr) return 1;
+  if (call.desc != nullptr && call.form->GridRowEditState(*call.desc) != 0) return 1;
+  f4assignDouble(d4field(db->ISFLD_data, "AMT3"), GetOpeningBalance(db));
+  return 1;
+}
+
+int AccountEnterable(CallbackCall& call) {
+  OpeningColumn(call);
+  call.form->RequestRedisplay();
+  return 1;
+}
+
+// "wgl_totly": the last-year totals and, browsing, the balance forward.
+int LastYearTotalsShown(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->ISFLD_data == nullptr) return 1;
+  double debits = 0, credits = 0;
+  LastYearTotals(db, &debits, &credits);
+  f4assignDouble(d4field(db->ISFLD_data, "AMT1"), debits);
+  f4assignDouble(d4field(db->ISFLD_data, "AMT2"), credits);
+  if (call.form->mode == 0) {
+    f4assignDouble(d4field(db->ISFLD_data, "AMT3"), Field(db->GLBAL_data, "BEGLY") + debits - credits);
+    g_forwardTyped = false;
+  }
+  return 1;
+}
+
+int LastYearAmount(CallbackCall& call) {
+  call.form->RequestRedisplay();
+  return 1;
+}
+
+int ForwardTypedCheck(CallbackCall& call) {
+  g_forwardTyped = true;
+  return 1;
+}
+
+// "wgl_totbud": C1 = the twelve budgets.
+int BudgetTotalShown(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db != nullptr && db->GLREPTMP_data != nullptr)
+    f4assignDouble(d4field(db->GLREPTMP_data, "C1"), BudgetTotal(db));
+  return 1;
+}
+
+int BudgetAmount(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db != nullptr && call.desc != nullptr && call.text != nullptr && call.field != nullptr)
+    f4assignDouble(call.field, std::atof(call.text->c_str()));
+  BudgetTotalShown(call);
+  call.form->RequestRedisplay();
+  return 1;
+}
+
+// "wgl_actual": this year's and last year's actuals into the clone "C".
+int BudgetActualShown(CallbackCall& call) {
+  CQVData* db = DbOf(call);
+  if (db == nullptr || db->GLBUD_data == nullptr) return 1;
+  double thisYear[12], lastYear[12];
+  BudgetActuals(db, thisYear, lastYear);
+  DATA4* shown = code4data(&db->cb4, "C");
+  double total = 0, totalLy = 0;
+  char name[16];
+  for (int i = 0; i < 12; ++i) {
+    if (shown != nullptr) {
+      std::snprintf(name, sizeof name, "AMT%d", i + 1);
+      f4assignDouble(d4field(shown, name), thisYear[i]);
+      std::snprintf(name, sizeof name, "AMT%dLY", i + 1);
+      f4assignDouble(d4field(shown, name), lastYear[i]);
+    }
+    total += thisYear[i];
+    totalLy += lastYear[i];
+  }
+  if (db->GLREPTMP_data != nullptr) {
+    f4assignDouble(d4field(db->GLREPTMP_data, "C2"), total);
+    f4assignDouble(d4field(db->GLREPTMP_data, "C3"), totalLy);
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool ForwardTyped() { return g_forwardTyped; }
+void ClearForwardTyped() { g_forwardTyped = false; }
+
+double BudgetTotal(CQVData* db) {
+  double total = 0;
+  char name[16];
+  for (int i = 1; i <= 12; ++i) {
+    std::snprintf(name, sizeof name, "AMT%d", i);
+    total += Field(db->GLBUD_data, name);
+  }
+  return total;
+}
+
+const CallbackEntry kOpeningBalanceCallbacks[] = {
+    {"glbal_BeforeAdd", &OpeningBeforeAdd}, {"glbal_Update", &OpeningUpdate}, {"calc_bf", &OpeningColumn},
+    {"f_accnum", &AccountEnterable},        {"v_accnum", &OpeningAccount},    {"v_depcod", &OpeningDepartment},
+    {nullptr, nullptr},
+};
+
+const CallbackEntry kLastYearCallbacks[] = {
+    {"wgl_totly", &LastYearTotalsShown}, {"vgl_ly", &LastYearAmount},       {"vgl_accnum", &LedgerAccount},
+    {"vgl_depcod", &LedgerDepartment},   {"vgl_forward", &ForwardTypedCheck}, {nullptr, nullptr},
+};
+
+const CallbackEntry kBudgetCallbacks[] = {
+    {"vgl_accnum", &LedgerAccount},      {"vgl_depcod", &LedgerDepartment}, {"vgl_budget", &BudgetAmount},
+    {"wgl_totbud", &BudgetTotalShown},   {"wgl_actual", &BudgetActualShown}, {nullptr, nullptr},
+};

@@ -1,0 +1,267 @@
+#include "ledger/taxforms_qt.h"
+
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/resources.h"
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "forms/dataform_qt.h"
+#include "forms/globaltables.h"
+#include "forms/subscreen_qt.h"
+#include "ledger/journal.h"
+#include "ledger/taxreports.h"
+#include "ledger/vatreg.h"
+#include "ledger/wht.h"
+#include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
+
+namespace {
+
+std::string Text(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+void Assign(DATA4* d, const char* name, const std::string& v) {
+  if (FIELD4* f = d != nullptr ? d4field(d, name) : nullptr) f4assignN(f, v.data(), v.size());
+}
+// The dialog template when the resources hold it, else the plain layout of
+// the sub-screen's fields.
+int Layout(int templateId) { return ActiveResources().FindDialog(templateId) != nullptr ? templateId : 0; }
+
+bool Positioned(DATA4* d) { return d != nullptr && d4recNo(d) >= 1 && !d4eof(d) && !d4bof(d); }
+
+int EventBeforeAdd(CallbackCall& call) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  return form != nullptr ? istax_BeforeAdd(*form) : 0;
+}
+int EventBeforeEdit(CallbackCall& call) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  return form != nullptr ? istax_BeforeEdit(*form) : 0;
+}
+
+// The slip dialog of the slip's side; OK writes the slip (rec 0 appends).
+// 1 written, 0 cancelled, -1 a write failed.
+int RunSlipDialog(CDataForm& form, bool adding, long rec) {
+  CQVData* db = form.db;
+  const bool customer = IsCustomerWhtType(Text(db->ISTAX_data, "TAXTYP"));
+  const int answer = RunSubScreen(form, customer ? kWhtCustomerScreen : kWhtSupplierScreen,
+                                  Layout(customer ? kWhtCustomerDialog : kWhtSupplierDialog), nullptr, adding ? 1 : 0,
+                                  WhtDialogCallbacks(), nullptr, 0);
+  if (answer != 1) {
+    d4changed(db->ISTAX_data, 0);
+    return 0;
+  }
+  WriteScope save;
+  if (rec == 0)
+    save.Append(db->ISTAX_data);
+  else
+    save.Write(db->ISTAX_data, rec);
+  return save.Commit() == 0 ? 1 : -1;
+}
+
+int AddSlip(CDataForm& form, void (*start)(CQVData*)) {
+  CQVData* db = form.db;
+  if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr) return -1;
+  start(db);
+  const std::string type = Text(db->ISTAX_data, "TAXTYP");
+  // The supplier dialog whatever the type: a document's slip is the
+  // company's own withholding.
+  const int answer = RunSubScreen(form, kWhtSupplierScreen, Layout(kWhtSupplierDialog), nullptr, 1, WhtDialogCallbacks(),
+                                  nullptr, 0);
+  if (answer != 1) return 0;
+  WriteScope save;
+  save.Append(db->ISTAX_data);
+  return save.Commit() == 0 ? 1 : -1;
+}
+
+// The directive of the command's string, else the standard one.
+std::string CertificateDirective(int command) {
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') != std::string::npos) return spec;
+  switch (command) {
+    case 53547: return "( X, 1, istax.rl2 )";
+    case 53548: return "( X, 2 )";
+    case 53549: return "( X, 3 )";
+    case 43717: return "( E, istax.rl2 )";
+    case 43718: return "( P, istax.rl2 )";
+    case 43719: return "( C, istax.rl2 )";
+    case 43720: return "( R, istax.rl2 )";
+    case 43721: return "( O, istax.rl2 )";
+    case 43722: return "( O, istax.rn2 )";
+    case 43723: return "( O, istax.rl1 )";
+    case 43724: return "( O, istax.rn1 )";
+    case 43725: return "( O, istax.rl )";
+    case 43726: return "( O, istax.rn )";
+    default: return {};
+  }
+}
+
+// Before the certificate goes to the printer: the slip locked (a lock
+// refused cancels the print).
+int LockSlipBeforePrint(CRwtReport* report, void* owner) {
+  auto* form = static_cast<CDataForm*>(owner);
+  if (form == nullptr || form->db == nullptr) return 0;
+  DATA4* t = form->db->ISTAX_data;
+  if (LockRecord(t, 0) != 0) {
+    report->RequestStop();
+    return 0;
+  }
+  return 1;
+}
+
+void CountSlipAfterPrint(CRwtReport* report, void* owner) {
+  auto* form = static_cast<CDataForm*>(owner);
+  if (form == nullptr || form->db == nullptr) return;
+  RecordWhtCertificatePrint(form->db, report->GetBeforePrintResult(), report->GetRunDate(), report->GetRunTime());
+}
+
+// The ISRUN record of the slip's document type, or none.
+void PositionDocumentType(CQVData* db) {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) return;
+  const std::string type = Text(db->ISTAX_data, "REFNUM").substr(0, 2);
+  if (Positioned(run) && Text(run, "DOCCOD").substr(0, 2) == type) return;
+  d4tagSelect(run, d4tagDefault(run));
+  if (type.find_first_not_of(' ') == std::string::npos || d4seekN(run, type.c_str(), 2) != 0 || d4eof(run))
+    d4blank(run);
+}
+
+}  // namespace
+
+const CallbackEntry* WhtDialogCallbacks() {
+  static const std::vector<CallbackEntry> table =
+      ComposeCallbackTable<CallbackEntry>(nullptr, {kWhtSlipCallbacks, kVatLineCallbacks});
+  return table.data();
+}
+
+int AddSupplierWhtSlip(CDataForm& form) { return AddSlip(form, &StartSupplierWhtSlip); }
+int AddBankWhtSlip(CDataForm& form) { return AddSlip(form, &StartBankWhtSlip); }
+
+int istax_BeforeAdd(CDataForm& form) {
+  CQVData* db = form.db;
+  if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr) return 0;
+  DATA4* t = db->ISTAX_data;
+  d4blank(t);
+  Assign(t, "TAXTYP", form.LowKey().substr(0, 4));
+  const std::string today = WorkingDate();
+  Assign(t, "TAXDAT", today);
+  Assign(t, "TAXPRD", today.substr(0, 6) + "01");
+  Assign(db->ISFLD_data, "DESC", "");
+  f4assignDouble(d4field(db->ISFLD_data, "AMT1"), 0);
+  RememberWhtPayee("");
+  RememberWhtDescription("");
+  if (RunSlipDialog(form, true, 0) == 1) form.ShowRecord();
+  return 0;
+}
+
+int istax_BeforeEdit(CDataForm& form) {
+  CQVData* db = form.db;
+  if (db == nullptr || !Positioned(db->ISTAX_data)) return 0;
+  DATA4* t = db->ISTAX_data;
+  const long rec = d4recNo(t);
+  if (form.mode == 3) {
+    Assign(t, "CANCEL", "*");
+    WriteScope save;
+    save.Write(t, rec);
+    return save.Commit() == 0 ? 1 : 0;
+  }
+  PrepareWhtSlipEdit(db);
+  const std::string month = Text(t, "TAXPRD");
+  if (RunSlipDialog(form, false, rec) == 1 && Text(t, "TAXPRD") != month) form.RereadRecord();
+  form.ShowRecord();
+  return 0;
+}
+
+int isvat_BeforeAdd(CDataForm& form, char side) {
+  CQVData* db = form.db;
+  if (db == nullptr || UseISVAT(*db) == nullptr || UseISFLD(*db) == nullptr) return 0;
+  DATA4* v = db->ISVAT_data;
+  d4blank(v);
+  Assign(v, "VATTYP", std::string(1, side));
+  Assign(v, "SELFADD", "Y");
+  Assign(v, "SELFEDIT", "N");
+  Assign(db->ISFLD_data, "OLDREFNUM", Text(v, "REFNUM"));
+  const bool sales = side == 'S';
+  if (RunSubScreen(form, sales ? kSalesVatScreen : kPurchaseVatScreen, Layout(sales ? kSalesVatDialog : kPurchaseVatDialog),
+                   nullptr, 1, form.callbacks, nullptr, 0) != 1)
+    return 0;
+  WriteScope save;
+  save.Append(v);
+  if (save.Commit() == 0) form.dirty = 1;
+  return 0;
+}
+
+int isvat_BeforeEdit(CDataForm& form, char side) {
+  CQVData* db = form.db;
+  if (db == nullptr || !Positioned(db->ISVAT_data)) return 0;
+  DATA4* v = db->ISVAT_data;
+  const long rec = d4recNo(v);
+  if (AuditMode() && Company().ledgerLink) {
+    const int status = GetVoucherStatus(db, Text(v, "DOCNUM").c_str());
+    if (status == 'P' || (form.mode == 3 && status == 'C')) {
+      ShowErrorBox(kMsgVatVoucherPosted);
+      return 0;
+    }
+  }
+  if (form.mode == 3) {
+    std::string number = Text(v, "DOCNUM");
+    if (!number.empty()) number[0] = '*';
+    Assign(v, "DOCNUM", number);
+    WriteScope save;
+    save.Write(v, rec);
+    return save.Commit() == 0 ? 1 : 0;
+  }
+  Assign(db->ISFLD_data, "OLDREFNUM", Text(v, "REFNUM"));
+  const std::string month = Text(v, "VATPRD");
+  const bool sales = side == 'S';
+  if (RunSubScreen(form, sales ? kSalesVatScreen : kPurchaseVatScreen, Layout(sales ? kSalesVatDialog : kPurchaseVatDialog),
+                   nullptr, 0, form.callbacks, nullptr, 0) != 1) {
+    d4changed(v, 0);
+    return 0;
+  }
+  Assign(v, "SELFEDIT", "Y");
+  WriteScope save;
+  save.Write(v, rec);
+  if (save.Commit() == 0) {
+    if (Text(v, "VATPRD") != month)
+      form.RereadRecord();
+    else
+      form.dirty = 1;
+  }
+  form.ShowRecord();
+  return 0;
+}
+
+int PrintWhtCertificate(CDataForm& form, int command) {
+  CQVData* db = form.db;
+  const std::string directive = CertificateDirective(command);
+  if (db == nullptr || directive.empty() || UseISTAX(*db) == nullptr) return 0;
+  if (FormGrid* grid = form.Grid(0); grid != nullptr && form.currentTable != db->ISTAX_data)
+    grid->GoToFocusedRecord();
+  auto* report = new CRwtReport(db, reinterpret_cast<const unsigned char*>(form.rights.data()), &form,
+                                WhtReportCallbacks());
+  SetAuthorizingUser(SessionUserId());
+  PositionDocumentType(db);
+  const char level = Text(db->ISRUN_data, "REPRN_LEV")[0];
+  if (WhtPrintCountControlled(db) && level != '0') report->SetPreviewPrintAllowed(0);
+  report->SetBeforePrintCallback(&LockSlipBeforePrint);
+  report->SetAfterPrintCallback(&CountSlipAfterPrint);
+  static int formNumber = 1;
+  DATA4* kept = form.currentTable;
+  form.currentTable = db->ISTAX_data;
+  PrintDocumentForm(form, "ISTAX", 3, &formNumber, report, directive.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  form.currentTable = kept;
+  d4unlock(db->ISTAX_data);
+  return 1;
+}
+
+const CallbackEntry kWhtSlipEventCallbacks[] = {
+    {"istax_BeforeAdd", &EventBeforeAdd},
+    {"istax_BeforeEdit", &EventBeforeEdit},
+    {nullptr, nullptr},
+};

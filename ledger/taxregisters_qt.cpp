@@ -1,0 +1,376 @@
+#include "ledger/taxregisters_qt.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
+#include "data/qvdata.h"
+#include "forms/globaltables.h"
+#include "forms/smalldlg_qt.h"
+#include "forms/subscreen_qt.h"
+#include "ledger/taxforms_qt.h"
+#include "ledger/taxreports.h"
+#include "ledger/vatreg.h"
+#include "ledger/wht.h"
+#include "qvtables.h"
+#include "report/scopedefaults.h"
+#include "shell/mainframe_qt.h"
+
+namespace {
+
+constexpr int kCmdPrintShortcutFirst = 53592;
+constexpr int kCmdPrintShortcutLast = 53597;
+constexpr int kCmdVatRenumberAlt = 53518;
+constexpr int kCmdSearchInvoice = 53613;
+
+std::string Text(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+double Number(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? f4double(f) : 0.0;
+}
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// The template name and run mode of a print command's string: "( name, n )".
+bool PrintSpec(int command, std::string* name, int* mode) {
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  const size_t open = spec.find('(');
+  if (open == std::string::npos) return false;
+  char file[260] = {};
+  int n = 1;
+  if (std::sscanf(spec.c_str() + open + 1, " %259[^ ,]%*[ ,]%d", file, &n) < 1) return false;
+  *name = file;
+  *mode = n;
+  return true;
+}
+
+int ChooseForm(int count) {
+  CSelectFormDlg dlg(count, CMainFrame::Instance());
+  const int answer = dlg.exec();
+  return answer == 1 ? dlg.chosen : 0;
+}
+
+CVatForm* VatFormOf(CallbackCall& call) { return dynamic_cast<CVatForm*>(call.form); }
+int VatBeforeAdd(CallbackCall& call) {
+  CVatForm* form = VatFormOf(call);
+  return form != nullptr ? isvat_BeforeAdd(*form, form->Side()) : 0;
+}
+int VatBeforeEdit(CallbackCall& call) {
+  CVatForm* form = VatFormOf(call);
+  return form != nullptr ? isvat_BeforeEdit(*form, form->Side()) : 0;
+}
+// The row's delete: the entry is detached (or the slip marked '*'), never
+// removed. The edit hook has done it when the grid asked it first; a grid
+// that skips the hook (right after a refused add) gets it done here.
+int DetachEntry(CallbackCall& call) {
+  CVatForm* form = VatFormOf(call);
+  if (form == nullptr || form->formDb.ISVAT_data == nullptr) return -1;
+  if (f4ptr(d4field(form->formDb.ISVAT_data, "DOCNUM"))[0] == '*') return 1;
+  return isvat_BeforeEdit(*form, form->Side()) == 1 ? 1 : -1;
+}
+int MarkSlipDeleted(CallbackCall& call) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  if (form == nullptr || form->formDb.ISTAX_data == nullptr) return -1;
+  if (f4ptr(d4field(form->formDb.ISTAX_data, "CANCEL"))[0] == '*') return 1;
+  return istax_BeforeEdit(*form) == 1 ? 1 : -1;
+}
+
+const CallbackEntry kVatFormEvents[] = {
+    {"isvat_BeforeAdd", &VatBeforeAdd},
+    {"isvat_BeforeEdit", &VatBeforeEdit},
+    {"isvat_Delete", &DetachEntry},
+    {nullptr, nullptr},
+};
+
+const CallbackEntry kTaxFormEvents[] = {
+    {"istax_Delete", &MarkSlipDeleted},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// VAT registers.
+
+const CallbackEntry* CVatForm::Callbacks() {
+  static const std::vector<CallbackEntry> table =
+      ComposeCallbackTable<CallbackEntry>(nullptr, {kVatFormEvents, kVatLineCallbacks, kWhtSlipCallbacks});
+  return table.data();
+}
+
+CVatForm::CVatForm(char side, QWidget* parent) : CDataForm(parent), side_(side) {}
+
+bool CVatForm::InitialUpdate() {
+  if (!FirstUpdate() || UseISFLD(formDb) == nullptr || UseISTAB(formDb) == nullptr ||
+      UseISVAT(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  UseGLJNL(formDb);
+  SetArScopeDefaults(&formDb);
+  // The prompt runs over the parameter record before the register's screen.
+  currentTable = formDb.ISFLD_data;
+  if (!ChangeMonth()) {
+    emit closeRequested();
+    return false;
+  }
+  currentTable = formDb.ISVAT_data;
+  const std::string key = std::string(1, side_) + month_;
+  if (LoadScreen(side_ == 'S' ? "ISVATS" : "ISVATP", Callbacks(), key.c_str(), key.c_str(), 1, 1) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  PostFormMessage(kMsgActivateFirstGrid);
+  return true;
+}
+
+bool CVatForm::ChangeMonth() {
+  const CallbackEntry* table = Callbacks();
+  if (RunSubScreen(*this, "GVATPRD.G", 0, nullptr, 0, table, nullptr, 0) != 1) return false;
+  const std::string month = Text(formDb.ISFLD_data, "VATPRD").substr(0, 6);
+  month_ = Blank(month) ? std::string() : month;
+  if (gridCount > 0) ShowMonth();
+  return true;
+}
+
+void CVatForm::ShowMonth() {
+  const std::string key = std::string(1, side_) + month_;
+  SetKeyRange(key, key);
+  SetGridKeyPrefix(key);
+  GoFirst();
+}
+
+void CVatForm::Renumber(bool byTaxDate) {
+  if (month_.empty()) {
+    ShowErrorBox(kMsgVatRenumberNoMonth);
+    return;
+  }
+  if (RunSubScreen(*this, "GVATRENU.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  std::string department = Text(formDb.ISFLD_data, "DEP1");
+  if (Blank(department)) department = "*";
+  RenumberVatEntries(&formDb, side_, month_, byTaxDate, department);
+  ReloadGrid(0, 1);
+}
+
+void CVatForm::PrintRegister(int command) {
+  std::string name;
+  int mode = 1;
+  if (!PrintSpec(command, &name, &mode)) return;
+  if (RunSubScreen(*this, "GVATDAT.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  DATA4* p = formDb.ISFLD_data;
+  VatRegisterScope scope;
+  scope.side = side_;
+  const std::string month = Text(p, "VATPRD").substr(0, 6);
+  scope.month = Blank(month) ? std::string() : month;
+  scope.from = Text(p, "DATE1");
+  scope.to = Text(p, "DATE2");
+  scope.department = Blank(Text(p, "DEP1")) ? "*" : TrimmedRight(Text(p, "DEP1"));
+  TaxRegisterRun run;
+  run.db = &formDb;
+  run.rights = reinterpret_cast<const unsigned char*>(rights.data());
+  run.owner = this;
+  run.templateName = name;
+  run.firstPage = static_cast<int>(Number(p, "PAGE1"));
+  run.lastPage = static_cast<int>(Number(p, "PAGE2"));
+  if (run.lastPage < 1) run.lastPage = 9999;
+  run.pageLines = static_cast<int>(Number(p, "LINE"));
+  run.choose = &ChooseForm;
+  const long kept = d4recNo(formDb.ISVAT_data);
+  PrintVatRegister(run, scope);
+  if (kept > 0) d4go(formDb.ISVAT_data, kept);
+}
+
+bool CVatForm::OnCommand(int command) {
+  switch (command) {
+    case kCmdVatChangeMonth:
+      if (mode == 0) ChangeMonth();
+      return true;
+    case kCmdVatSortByDocumentDate:
+    case kCmdVatSortByTaxDate:
+      if (FormGrid* grid = Grid(0)) {
+        grid->SetIndex(command == kCmdVatSortByTaxDate ? 1 : 2);
+        ReloadGrid(0, 1);
+      }
+      return true;
+    case kCmdVatRenumber:
+    case kCmdVatRenumberAlt:
+    case kCmdVatRenumberByDocumentDate:
+      if (side_ == 'P' && mode == 0) Renumber(false);
+      return true;
+    case kCmdVatRenumberByTaxDate:
+      if (side_ == 'P' && mode == 0) Renumber(true);
+      return true;
+    default:
+      break;
+  }
+  if (command >= kCmdPrintShortcutFirst && command <= kCmdPrintShortcutLast) {
+    PrintRegister((side_ == 'S' ? 43500 : 43550) + command - kCmdPrintShortcutFirst);
+    return true;
+  }
+  const int first = side_ == 'S' ? 43500 : 43550;
+  if (command >= first && command <= first + 6) {
+    if (mode == 0 && CheckPrintRight() != 0) PrintRegister(command);
+    return true;
+  }
+  return false;
+}
+
+CVatFrame::CVatFrame(char side, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CVatForm(side);
+  static const int kPurchaseTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
+                                       kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast,
+                                       kToolSeparator, kCmdPrint, kCmdVatRenumber, kCmdVatChangeMonth};
+  static const int kSalesTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
+                                    kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast,
+                                    kToolSeparator, kCmdPrint, kCmdVatChangeMonth};
+  if (side == 'P')
+    Create(form_, kPurchaseTools, static_cast<int>(std::size(kPurchaseTools)));
+  else
+    Create(form_, kSalesTools, static_cast<int>(std::size(kSalesTools)));
+  form_->InitialUpdate();
+}
+
+bool CVatFrame::OnFrameCommand(int command) {
+  if (command == kCmdPrint || command == kCmdPrintFirst) {
+    if (form_->GetMode() == 0) form_->PrintRegister(form_->Side() == 'S' ? 43500 : 43550);
+    return true;
+  }
+  if (form_->OnCommand(command)) return true;
+  return CModuleFrame::OnFrameCommand(command);
+}
+
+// ---------------------------------------------------------------------------
+// Withholding tax.
+
+const CallbackEntry* CTaxForm::Callbacks() {
+  static const std::vector<CallbackEntry> table = ComposeCallbackTable<CallbackEntry>(
+      nullptr, {kTaxFormEvents, kWhtSlipEventCallbacks, kWhtSlipCallbacks, kVatLineCallbacks});
+  return table.data();
+}
+
+CTaxForm::CTaxForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CTaxForm::InitialUpdate() {
+  if (!FirstUpdate() || UseISRUN(formDb) == nullptr || UseISFLD(formDb) == nullptr ||
+      UseISTAB(formDb) == nullptr || UseAPMAS(formDb) == nullptr || UseISTAX(formDb) == nullptr ||
+      error4code(&formDb.cb4) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  UseARMAS(formDb);
+  SetArScopeDefaults(&formDb);
+  currentTable = formDb.ISFLD_data;
+  if (!ChangeMonth()) {
+    emit closeRequested();
+    return false;
+  }
+  currentTable = SelectISTAX2(formDb);
+  const std::string key = type_ + month_;
+  if (LoadScreen("ISTAX", Callbacks(), key.c_str(), key.c_str(), 1, 1) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  PostFormMessage(kMsgActivateFirstGrid);
+  return true;
+}
+
+bool CTaxForm::ChangeMonth() {
+  if (RunSubScreen(*this, "GTAXPRD.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return false;
+  type_ = Text(formDb.ISFLD_data, "TAXTYP");
+  type_.resize(4, ' ');
+  const std::string month = Text(formDb.ISFLD_data, "TAXPRD");
+  month_ = Blank(month) ? std::string() : month.substr(0, 6);
+  printBase_ = "ISTX" + TrimmedRight(type_);
+  if (gridCount > 0) ShowKey();
+  return true;
+}
+
+void CTaxForm::ShowKey() {
+  const std::string key = type_ + month_;
+  SetKeyRange(key, key);
+  SetGridKeyPrefix(key);
+  GoFirst();
+}
+
+void CTaxForm::PrintRegister(int command) {
+  std::string extension;
+  int mode = 1;
+  if (!PrintSpec(command, &extension, &mode)) return;
+  if (RunSubScreen(*this, "GTAXDAT.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  DATA4* p = formDb.ISFLD_data;
+  WhtRegisterScope scope;
+  const std::string month = Text(p, "TAXPRD");
+  scope.month = Blank(month) ? std::string() : month.substr(0, 6);
+  scope.from = Text(p, "DATE1");
+  scope.to = Text(p, "DATE2");
+  scope.department = Blank(Text(p, "DEP1")) ? "*" : TrimmedRight(Text(p, "DEP1"));
+  const std::string type = TrimmedRight(Text(p, "TAXTYP"));
+  scope.type = type.empty() ? type_ : type;
+  TaxRegisterRun run;
+  run.db = &formDb;
+  run.rights = reinterpret_cast<const unsigned char*>(rights.data());
+  run.owner = this;
+  run.templateName = "ISTX" + (type.empty() ? TrimmedRight(type_) : type) + extension;
+  run.firstPage = static_cast<int>(Number(p, "PAGE1"));
+  run.lastPage = static_cast<int>(Number(p, "PAGE2"));
+  if (run.lastPage < 1) run.lastPage = 9999;
+  run.pageLines = static_cast<int>(Number(p, "LINE"));
+  run.choose = &ChooseForm;
+  const long kept = d4recNo(formDb.ISTAX_data);
+  PrintWhtRegister(run, scope, mode);
+  if (kept > 0) d4go(formDb.ISTAX_data, kept);
+}
+
+bool CTaxForm::OnCommand(int command) {
+  if (command == kCmdWhtChangeMonth) {
+    if (mode == 0) ChangeMonth();
+    return true;
+  }
+  if (command >= kCmdPrintShortcutFirst && command <= kCmdPrintShortcutLast) {
+    PrintRegister(43700 + command - kCmdPrintShortcutFirst);
+    return true;
+  }
+  if (command >= 43700 && command <= 43706) {
+    if (mode == 0 && CheckPrintRight() != 0) PrintRegister(command);
+    return true;
+  }
+  if (command == 53546 || command == 53602) command = kCmdWhtCertificate1;
+  if (command == 53603) command = kCmdWhtCertificate1 + 1;
+  if ((command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) ||
+      (command >= kCmdWhtCertificateFirst && command <= kCmdWhtCertificateLast)) {
+    if (mode == 0) PrintWhtCertificate(*this, command);
+    return true;
+  }
+  return false;
+}
+
+CTaxFrame::CTaxFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CTaxForm;
+  static const int kTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
+                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast,
+                               kToolSeparator, kCmdPrint, kCmdWhtChangeMonth, 53546};
+  Create(form_, kTools, static_cast<int>(std::size(kTools)));
+  form_->InitialUpdate();
+}
+
+bool CTaxFrame::OnFrameCommand(int command) {
+  if (command == kCmdPrint || command == kCmdPrintFirst) {
+    if (form_->GetMode() == 0) form_->PrintRegister(43700);
+    return true;
+  }
+  if (form_->OnCommand(command)) return true;
+  return CModuleFrame::OnFrameCommand(command);
+}
+
+void RegisterTaxRegisters() {
+  RegisterFrameFactory(kCmdPurchaseTax, [] { return new CPVatFrame; });
+  RegisterFrameFactory(kCmdSalesTax, [] { return new CSVatFrame; });
+  RegisterFrameFactory(kCmdWithholdingTax, [] { return new CTaxFrame; });
+}

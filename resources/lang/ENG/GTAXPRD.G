@@ -1,0 +1,6 @@
+* The tax form type and month the withholding-tax module shows
+[General]
+ConfirmToSave=N
+[Field]
+ISFLD->TAXTYP,EditBt,istabsl,1,,,"v_taxtypS(55)",,!!!!,Tax Form Type
+ISFLD->TAXPRD,,,2,,,,,999999,Month YYYYMM  (Leave the month blank to show all periods)

@@ -1,0 +1,5 @@
+* The month the VAT register shows
+[General]
+ConfirmToSave=N
+[Field]
+ISFLD->VATPRD,,,2,,,v_vatprd,,,VAT Month (any day of the month)

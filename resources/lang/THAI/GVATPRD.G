@@ -1,0 +1,5 @@
+* เดือนภาษีที่แสดงในรายงานภาษี
+[General]
+ConfirmToSave=N
+[Field]
+ISFLD->VATPRD,,,2,,,v_vatprd,,,เดือนภาษี (วันใดก็ได้ของเดือน)

@@ -1,0 +1,159 @@
+// The Thai sales register and withholding-tax certificate as the preview
+// prints them to PDF: ink on the page and the Thai font in the file. With
+// QV_TAX_PICTURES set to a folder the rendered pages are kept there (the
+// pictures of docs/).
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ledger/taxreports.h"
+#include "report/rwtglobals.h"
+#include "report/rwtpreview_qt.h"
+#include "report/sharedcallbacks.h"
+#include "support/files.h"
+#include "support/qt_app.h"
+#include "tax_fixture.h"
+
+namespace qvtest {
+namespace {
+
+std::string Cp874(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* to = out.data();
+  size_t toLeft = out.size();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+std::string g_out;
+void ToFile(CRwtReport* report) { report->ForceOutputFile(g_out, 0); }
+
+class TaxPictureTest : public TaxFixture {
+ public:
+  void SetUp() override {
+    app();
+    TaxFixture::SetUp();
+    // The Thai templates as an installation holds them.
+    for (const char* t : {"ISVATS.RL", "ISTAX.RL2"})
+      WriteFile(program + "/THAI/" + t, Cp874(ReadFile(std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/" + t)));
+    SetReportPathVariables(data(), program + "/SECURE");
+    global_ = GlobalReportCallbacks;
+    GlobalReportCallbacks = kSharedReportCallbacks;
+    g_out = data() + "/OUT.TXT";
+  }
+  void TearDown() override {
+    GlobalReportCallbacks = global_;
+    SetReportPathVariables("", "");
+    TaxFixture::TearDown();
+  }
+
+  // The text as the preview prints it to PDF, rendered; the first page.
+  QImage render(const std::string& text, const char* keepAs) {
+    CShowFrame frame([&] {
+      auto doc = std::make_shared<CShowDoc>();
+      doc->SetText(text);
+      return doc;
+    }());
+    frame.show();
+    const QString pdf = QString::fromStdString(data() + "/page.pdf");
+    EXPECT_TRUE(frame.View(0, 0)->PrintToPdf(pdf));
+    QProcess run;
+    run.start("pdftoppm", {"-r", "110", "-png", "-f", "1", "-l", "1", pdf, QString::fromStdString(data() + "/page")});
+    EXPECT_TRUE(run.waitForFinished(30000));
+    QString png = QString::fromStdString(data() + "/page-1.png");
+    if (!QFile::exists(png)) png = QString::fromStdString(data() + "/page-01.png");
+    QImage page(png);
+    if (const char* folder = getenv("QV_TAX_PICTURES")) {
+      const QString keep = QString::fromLocal8Bit(folder) + "/" + keepAs;
+      QFile::remove(keep);
+      QFile::copy(png, keep);
+    }
+    QProcess fonts;
+    fonts.start("pdffonts", {pdf});
+    EXPECT_TRUE(fonts.waitForFinished(30000));
+    EXPECT_TRUE(fonts.readAllStandardOutput().contains("Tlwg")) << "the Thai text was not set in the Thai font";
+    return page;
+  }
+  static long Ink(const QImage& page) {
+    long ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (qGray(page.pixel(x, y)) < 128) ++ink;
+    return ink;
+  }
+
+  const RwtCallback* global_ = nullptr;
+  unsigned char rights_[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+TEST_F(TaxPictureTest, SalesRegisterAndCertificateInThai) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  const char* names[] = {"บริษัท สยามเทรดดิ้ง จำกัด", "ร้านข้าวเชียงใหม่", "ห้างหุ้นส่วนจำกัด รุ่งเรืองพาณิชย์"};
+  const char* amounts[] = {"1000.00", "12345.67", "8500.00"};
+  const char* vats[] = {"70.00", "864.20", "595.00"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = "IV690300" + std::to_string(i + 1);
+    appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "S"},
+                                         {"DOCNUM", n},
+                                         {"REFNUM", n},
+                                         {"VATSEQ", "03/0000" + std::to_string(i + 1)},
+                                         {"VATDAT", "2026030" + std::to_string(3 + i * 3)},
+                                         {"DOCDAT", "2026030" + std::to_string(3 + i * 3)},
+                                         {"VATPRD", "20260301"},
+                                         {"DESCRP", Cp874(names[i])},
+                                         {"TAXID", "010555601234" + std::to_string(i)},
+                                         {"AMT01", amounts[i]},
+                                         {"VAT01", vats[i]}});
+  }
+  f4assign(d4field(db.ISFLD_data, "VATPRD"), "20260301");
+  TaxRegisterRun run;
+  run.db = &db;
+  run.rights = rights_;
+  run.templateName = "isvats.rf1, 1";
+  run.prepare = &ToFile;
+  VatRegisterScope scope;
+  scope.side = 'S';
+  scope.month = "202603";
+  ASSERT_EQ(PrintVatRegister(run, scope), 0);
+  const std::string registerText = ReadFile(g_out);
+  EXPECT_NE(registerText.find(Cp874("รายงานภาษีขาย")), std::string::npos);
+  EXPECT_NE(registerText.find("21,845.67"), std::string::npos) << registerText;
+  EXPECT_GT(Ink(render(registerText, "sales-register-thai.png")), 500);
+
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS6903001"},
+                                       {"TAXNUM", "01/0007"},
+                                       {"TAXDAT", "20260305"},
+                                       {"PRENAM", Cp874("บริษัท")},
+                                       {"NAME", Cp874("สยามโลจิสติกส์ จำกัด")},
+                                       {"TAXID", "0105556012341"},
+                                       {"ADDR", Cp874("99 ถนนสุขุมวิท\xA0" "กรุงเทพมหานคร 10110")},
+                                       {"TAXDES", Cp874("ค่าขนส่ง")},
+                                       {"AMOUNT", "10000.00"},
+                                       {"TAXRAT", "1"},
+                                       {"TAXAMT", "100.00"},
+                                       {"TAXTYP", "S53"},
+                                       {"TAXCOND", "1"}});
+  auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, WhtReportCallbacks());
+  report->ForceOutputFile(g_out, 0);
+  ASSERT_EQ(report->RunTemplate((program + "/THAI/ISTAX.RL2").c_str(), 0, 0), 0);
+  const std::string certificate = ReadFile(g_out);
+  EXPECT_NE(certificate.find(Cp874("หนังสือรับรองการหักภาษี ณ ที่จ่าย")), std::string::npos);
+  EXPECT_NE(certificate.find("10,000.00"), std::string::npos);
+  EXPECT_GT(Ink(render(certificate, "wht-certificate-thai.png")), 1000);
+}
+
+}  // namespace
+}  // namespace qvtest

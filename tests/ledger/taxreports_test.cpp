@@ -1,0 +1,280 @@
+// The monthly registers printed to text files for a small company: the
+// sales register and PND.53 as the shipped templates lay them out, with
+// totals equal to the month's entries summed straight from the tables less
+// late and detached ones; the second run of late entries; the template a
+// command names.
+#include "ledger/taxreports.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/rwtglobals.h"
+#include "report/sharedcallbacks.h"
+#include "support/files.h"
+#include "tax_fixture.h"
+
+namespace qvtest {
+namespace {
+
+std::string g_output;
+void ToFile(CRwtReport* report) { report->ForceOutputFile(g_output, 0); }
+std::vector<int> g_asked;
+bool AnswerYes(int message) {
+  g_asked.push_back(message);
+  return true;
+}
+
+class TaxReportTest : public TaxFixture {
+ public:
+  void SetUp() override {
+    TaxFixture::SetUp();
+    namespace fs = std::filesystem;
+    for (const char* t : {"ISVATS.RL", "ISTXS53.RL"})
+      fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + t, program + "/THAI/" + t,
+                    fs::copy_options::overwrite_existing);
+    SetReportPathVariables(data(), program + "/SECURE");
+    g_output = data() + "/OUT.TXT";
+    g_asked.clear();
+    global_ = GlobalReportCallbacks;
+    GlobalReportCallbacks = kSharedReportCallbacks;
+  }
+  void TearDown() override {
+    GlobalReportCallbacks = global_;
+    SetReportPathVariables("", "");
+    TaxFixture::TearDown();
+  }
+  TaxRegisterRun run(const char* name) {
+    TaxRegisterRun r;
+    r.db = &db;
+    r.rights = rights_;
+    r.templateName = name;
+    r.askLate = &AnswerYes;
+    r.prepare = &ToFile;
+    return r;
+  }
+  // The body lines of an output, the lines holding a document number.
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      out.push_back(l);
+    }
+    return out;
+  }
+  const RwtCallback* global_ = nullptr;
+  unsigned char rights_[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+TEST_F(TaxReportTest, SalesRegisterOfAMonth) {
+  struct E {
+    const char* side;
+    const char* doc;
+    const char* date;
+    const char* month;
+    const char* late;
+    const char* name;
+    const char* amount;
+    const char* vat;
+  };
+  const E entries[] = {
+      {"S", "IV0001", "20260303", "20260301", "", "Siam Trading", "1000.00", "70.00"},
+      {"S", "IV0002", "20260315", "20260301", "", "Chiang Mai Rice", "12345.67", "864.20"},
+      {"S", "IV0003", "20260310", "20260301", "Y", "Late Shop", "500.00", "35.00"},
+      {"S", "*V0004", "20260311", "20260301", "", "Detached", "200.00", "14.00"},
+      {"S", "IV0005", "20260402", "20260401", "", "April Co", "300.00", "21.00"},
+      {"P", "RR0001", "20260305", "20260301", "", "Supplier", "800.00", "56.00"},
+  };
+  for (const E& e : entries)
+    appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", e.side},
+                                         {"DOCNUM", e.doc},
+                                         {"REFNUM", e.doc},
+                                         {"VATDAT", e.date},
+                                         {"DOCDAT", e.date},
+                                         {"VATPRD", e.month},
+                                         {"VATLATE", e.late},
+                                         {"DESCRP", e.name},
+                                         {"TAXID", "0105556012341"},
+                                         {"AMT01", e.amount},
+                                         {"VAT01", e.vat}});
+  f4assign(d4field(db.ISFLD_data, "VATPRD"), "20260301");
+  VatRegisterScope scope;
+  scope.side = 'S';
+  scope.month = "202603";
+  ASSERT_EQ(PrintVatRegister(run("isvats.rf1, 1"), scope), 0);
+  // The regular run, then the late entries on question 4613.
+  EXPECT_EQ(g_asked, std::vector<int>{kMsgVatLateEntries});
+  // The output file holds the last run; run the regular one again to read it.
+  g_asked.clear();
+  const std::string late = ReadFile(g_output);
+  EXPECT_NE(late.find("Late Shop"), std::string::npos);
+  EXPECT_EQ(late.find("Siam Trading"), std::string::npos);
+
+  // The regular register alone: its lines and totals.
+  TaxRegisterRun regular = run("isvats.rf1, 1");
+  regular.askLate = [](int) { return false; };
+  ASSERT_EQ(PrintVatRegister(regular, scope), 0);
+  const std::vector<std::string> out = lines(ReadFile(g_output));
+  std::vector<std::string> body;
+  for (const std::string& l : out)
+    if (l.find("0105556012341") != std::string::npos || l.rfind("Total", 0) == 0) body.push_back(l);
+  const std::vector<std::string> expected = {
+      "         03/03/26 IV0001           Siam Trading                             0105556012341     0          "
+      "1,000.00                 70.00",
+      "         15/03/26 IV0002           Chiang Mai Rice                          0105556012341     0         "
+      "12,345.67                864.20",
+      "Total                                                                                                   "
+      "13,345.67                934.20",
+  };
+  EXPECT_EQ(body, expected) << ReadFile(g_output);
+  EXPECT_NE(ReadFile(g_output).find("Sales Tax Report"), std::string::npos);
+  EXPECT_NE(ReadFile(g_output).find("Month 03/2026"), std::string::npos) << ReadFile(g_output);
+
+  // The totals are the month's entries summed from the table, less the late
+  // and detached ones.
+  double base = 0, vat = 0;
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISVAT.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (f4str(d4field(d, "VATTYP"))[0] != 'S' || f4str(d4field(d, "DOCNUM"))[0] == '*') continue;
+      if (std::string(f4str(d4field(d, "VATPRD"))).substr(0, 6) != "202603") continue;
+      if (f4str(d4field(d, "VATLATE"))[0] == 'Y') continue;
+      base += f4double(d4field(d, "AMT01"));
+      vat += f4double(d4field(d, "VAT01"));
+    }
+  }
+  char totals[64];
+  std::snprintf(totals, sizeof totals, "%.2f %.2f", base, vat);
+  EXPECT_STREQ(totals, "13345.67 934.20");
+  EXPECT_TRUE(g_asked.empty());
+
+  // As the report window's row prints it: the scope from the parameter
+  // record, the late run on the answer to 4613 (OK by default).
+  messages.boxes.clear();
+  f4assign(d4field(db.ISFLD_data, "DEP1"), "*");
+  ASSERT_EQ(PrintVatRegisterFromScope(&db, rights_, nullptr, 'S', "isvats.rf1, 1", nullptr), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVatLateEntries});
+}
+
+TEST_F(TaxReportTest, Pnd53OfAMonth) {
+  struct S {
+    const char* ref;
+    const char* date;
+    const char* late;
+    const char* cancel;
+    const char* name;
+    const char* amount;
+    const char* rate;
+    const char* tax;
+  };
+  const S slips[] = {
+      {"PS0001", "20260305", "", "", "Siam Logistics", "10000.00", "3", "300.00"},
+      {"PS0002", "20260320", "", "", "Bangkok Ads", "10309.28", "3", "309.28"},
+      {"PS0003", "20260321", "Y", "", "Late Payee", "1000.00", "3", "30.00"},
+      {"PS0004", "20260322", "", "*", "Deleted Payee", "2000.00", "3", "60.00"},
+  };
+  for (const S& s : slips)
+    appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", s.ref},
+                                         {"TAXDAT", s.date},
+                                         {"TAXPRD", "20260301"},
+                                         {"LATE", s.late},
+                                         {"CANCEL", s.cancel},
+                                         {"PRENAM", "Co."},
+                                         {"NAME", s.name},
+                                         {"TAXID", "0105556012341"},
+                                         {"TAXDES", "Services"},
+                                         {"AMOUNT", s.amount},
+                                         {"TAXRAT", s.rate},
+                                         {"TAXAMT", s.tax},
+                                         {"TAXTYP", "S53"},
+                                         {"TAXCOND", "1"}});
+  f4assign(d4field(db.ISFLD_data, "TAXPRD"), "202603");
+  // A slip of another type in the month stays out.
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS0009"}, {"TAXDAT", "20260306"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Other Type"}, {"TAXTYP", "S03"}, {"TAXID", "0105556012341"}});
+  WhtRegisterScope scope;
+  scope.type = "S53";
+  scope.month = "202603";
+  TaxRegisterRun r = run("ISTXS53.rf1");
+  r.askLate = [](int message) {
+    g_asked.push_back(message);
+    return false;
+  };
+  ASSERT_EQ(PrintWhtRegister(r, scope, 1), 0);
+  EXPECT_EQ(g_asked, std::vector<int>{kMsgWhtLateSlips});
+  const std::string text = ReadFile(g_output);
+  std::vector<std::string> body;
+  for (const std::string& l : lines(text))
+    if (l.find("0105556012341") != std::string::npos || l.rfind("Total", 0) == 0) body.push_back(l);
+  ASSERT_EQ(body.size(), 3u) << text;
+  EXPECT_EQ(body[0].substr(0, 5), "    1");
+  EXPECT_NE(body[0].find("Siam Logistics"), std::string::npos) << body[0];
+  EXPECT_NE(body[0].find("10,000.00         300.00  1"), std::string::npos) << body[0];
+  EXPECT_NE(body[1].find("10,309.28         309.28  1"), std::string::npos) << body[1];
+  EXPECT_NE(body[2].find("20,309.28         609.28"), std::string::npos) << body[2];
+  EXPECT_EQ(text.find("Late Payee"), std::string::npos);
+  EXPECT_EQ(text.find("Deleted Payee"), std::string::npos);
+  EXPECT_EQ(text.find("Other Type"), std::string::npos);
+
+  // Mode 3: the late slips only, without a question.
+  g_asked.clear();
+  ASSERT_EQ(PrintWhtRegister(r, scope, 3), 0);
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_NE(ReadFile(g_output).find("Late Payee"), std::string::npos);
+  EXPECT_EQ(ReadFile(g_output).find("Siam Logistics"), std::string::npos);
+}
+
+TEST_F(TaxReportTest, TheCertificateOfASlip) {
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS0001"},
+                                       {"TAXNUM", "BK01/0007"},
+                                       {"TAXDAT", "20260305"},
+                                       {"PRENAM", "Co."},
+                                       {"NAME", "Siam Logistics"},
+                                       {"TAXID", "0105556012341"},
+                                       {"ADDR", "1 Road\xA0" "Bangkok"},
+                                       {"TAXDES", "Transport"},
+                                       {"AMOUNT", "10309.28"},
+                                       {"TAXRAT", "3"},
+                                       {"TAXAMT", "309.28"},
+                                       {"TAXTYP", "S53"},
+                                       {"TAXCOND", "2"}});
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX.RL2",
+                             program + "/THAI/ISTAX.RL2", std::filesystem::copy_options::overwrite_existing);
+  auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, WhtReportCallbacks());
+  report->ForceOutputFile(g_output, 0);
+  ASSERT_EQ(report->RunTemplate((program + "/THAI/ISTAX.RL2").c_str(), 0, 0), 0);
+  const std::string text = ReadFile(g_output);
+  for (const char* shown : {"WITHHOLDING TAX CERTIFICATE", "Thai Co", "BK01/0007", "Siam Logistics", "0105556012341",
+                            "Transport", "05/03/26", "10,309.28", "309.28"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+}
+
+TEST_F(TaxReportTest, TheTemplateACommandNames) {
+  // The data folder's own form first, else the language folder's standard.
+  EXPECT_EQ(std::filesystem::path(ResolveRegisterTemplate("isvats.rf1, 1", nullptr)).filename(), "ISVATS.RL");
+  WriteFile(data() + "/isvats.rf1", "x");
+  EXPECT_EQ(ResolveRegisterTemplate("isvats.rf1, 1", nullptr), data() + "/isvats.rf1");
+  // '?' is the form number: asked only when a form above 1 exists.
+  static int asked = 0;
+  auto choose = [](int) {
+    ++asked;
+    return 3;
+  };
+  WriteFile(data() + "/isvats.rr1", "x");
+  EXPECT_EQ(std::filesystem::path(ResolveRegisterTemplate("isvats.rr?", choose)).filename(), "isvats.rr1");
+  EXPECT_EQ(asked, 0);
+  WriteFile(data() + "/isvats.rr3", "x");
+  EXPECT_EQ(std::filesystem::path(ResolveRegisterTemplate("isvats.rr?", choose)).filename(), "isvats.rr3");
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(ResolveRegisterTemplate("isvats.rr?", [](int) { return 0; }).empty());
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,48 @@
+// The tax registers' screens and dialogs as shipped: every callback name
+// they write resolves in the table they are run with.
+#include <gtest/gtest.h>
+
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/budget.h"
+#include "ledger/glacc.h"
+#include "ledger/glbalforms_qt.h"
+#include "ledger/glaccform_qt.h"
+#include "ledger/taxforms_qt.h"
+#include "ledger/taxregisters_qt.h"
+#include "support/callback_names.h"
+
+namespace {
+
+TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
+  const CallbackEntry* dialogs = WhtDialogCallbacks();
+  std::map<std::string, const CallbackEntry*> tables = {{"GLACC.SCN", kChartFormCallbacks},
+                                                        {"GGLFIX.G", kChartFormCallbacks}};
+  for (const char* screen : {"GTAX.G", "GTAXAR.G", "GSVAT.G", "GPVAT.G", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G",
+                             "GTAXPRD.G", "GTAXDAT.G"})
+    tables[screen] = dialogs;
+  tables["ISVATS.SCN"] = CVatForm::Callbacks();
+  tables["ISVATP.SCN"] = CVatForm::Callbacks();
+  tables["ISTAX.SCN"] = CTaxForm::Callbacks();
+  tables["GLBAL.SCN"] = CGlbalForm::Callbacks();
+  tables["GLLY.SCN"] = CGLLYForm::Callbacks();
+  tables["GLBUDGET.SCN"] = CGLBudgetForm::Callbacks();
+  tables["GLBDMET.G"] = CGLBudgetForm::Callbacks();
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {"isnote_Add"}), 31);
+  SetScreenCallbackTable(nullptr);
+}
+
+}  // namespace
