@@ -335,23 +335,6 @@ struct BankMovements {
     std::filesystem::create_directories(folder);
     for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
       std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-// A company whose ISVAT holds entries sales and purchase entries of many
-// months, 400 sales entries in March 2026, and the standard sales register
-// in its data folder.
-constexpr int kMonthEntries = 400;
-
-struct VatCompany {
-  std::string folder;
-  CQVData db{};
-
-  explicit VatCompany(long entries) {
-    static int n = 0;
-    folder = scratch().file(("V" + std::to_string(++n)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    std::filesystem::copy_file(std::string(QV_BENCH_SOURCE_DIR) + "/resources/lang/ENG/ISVATS.RL",
-                               folder + "/isvats.rf1");
     for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
     {
       Bulk info(folder + "/ISINFO.DBF");
@@ -377,6 +360,7 @@ struct VatCompany {
     if (OpenCompanyData(&db) != 0) std::abort();
   }
 };
+
 
 void BM_MonthStatementOf(benchmark::State& state, long movements) {
   Setup();
@@ -543,6 +527,61 @@ BENCHMARK(BM_JournalCompare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 std::string g_registerOutput;
 void RegisterToFile(CRwtReport* report) { report->ForceOutputFile(g_registerOutput, 0); }
 bool NoLateRun(int) { return false; }
+
+// A company whose ISVAT holds entries sales and purchase entries of many
+// months, 400 sales entries in March 2026, and the standard sales register
+// in its data folder.
+constexpr int kMonthEntries = 400;
+
+struct VatCompany {
+  std::string folder;
+  CQVData db{};
+
+  explicit VatCompany(long entries) {
+    static int n = 0;
+    folder = scratch().file(("V" + std::to_string(++n)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    std::filesystem::copy_file(std::string(QV_BENCH_SOURCE_DIR) + "/resources/lang/ENG/ISVATS.RL",
+                               folder + "/isvats.rf1");
+    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}});
+    }
+    Bulk vat(folder + "/ISVAT.DBF");
+    for (long i = 0; i < entries; ++i) {
+      char number[32], date[32];
+      std::snprintf(number, sizeof number, "IV%08ld", i);
+      const bool march = i < kMonthEntries;
+      // Other entries fall in the months of the years before.
+      const long month = march ? 0 : 1 + i % 1200;
+      std::snprintf(date, sizeof date, "%04ld%02ld%02d", march ? 2026 : 1925 + month / 12, march ? 3 : 1 + month % 12,
+                    1 + static_cast<int>(i % 28));
+      std::string first(date, 6);
+      vat.append({{"VATTYP", i % 3 == 2 && !march ? "P" : "S"},
+                  {"DOCNUM", number},
+                  {"REFNUM", number},
+                  {"VATDAT", date},
+                  {"DOCDAT", date},
+                  {"VATPRD", first + "01"},
+                  {"DESCRP", "Customer"},
+                  {"TAXID", "0105556012341"}},
+                 1000.0 + static_cast<double>(i % 1000), "AMT01");
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    if (UseISVAT(db) == nullptr || UseISFLD(db) == nullptr) std::abort();
+    SetReportPathVariables(folder, folder);
+    GlobalReportCallbacks = kSharedReportCallbacks;
+  }
+};
+
+std::string g_registerOutput;
+void RegisterToFile(CRwtReport* report) { report->ForceOutputFile(g_registerOutput, 0); }
+bool NoLateRun(int) { return false; }
+
 
 void BM_SalesRegisterOfAMonth(benchmark::State& state) {
   Setup();
