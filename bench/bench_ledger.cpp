@@ -496,37 +496,6 @@ void BM_JournalCompare(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalCompare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-    Bulk vat(folder + "/ISVAT.DBF");
-    for (long i = 0; i < entries; ++i) {
-      char number[32], date[32];
-      std::snprintf(number, sizeof number, "IV%08ld", i);
-      const bool march = i < kMonthEntries;
-      // Other entries fall in the months of the years before.
-      const long month = march ? 0 : 1 + i % 1200;
-      std::snprintf(date, sizeof date, "%04ld%02ld%02d", march ? 2026 : 1925 + month / 12, march ? 3 : 1 + month % 12,
-                    1 + static_cast<int>(i % 28));
-      std::string first(date, 6);
-      vat.append({{"VATTYP", i % 3 == 2 && !march ? "P" : "S"},
-                  {"DOCNUM", number},
-                  {"REFNUM", number},
-                  {"VATDAT", date},
-                  {"DOCDAT", date},
-                  {"VATPRD", first + "01"},
-                  {"DESCRP", "Customer"},
-                  {"TAXID", "0105556012341"}},
-                 1000.0 + static_cast<double>(i % 1000), "AMT01");
-    }
-    if (InitFormDatabase(db, nullptr) != 0) std::abort();
-    if (OpenCompanyData(&db) != 0) std::abort();
-    if (UseISVAT(db) == nullptr || UseISFLD(db) == nullptr) std::abort();
-    SetReportPathVariables(folder, folder);
-    GlobalReportCallbacks = kSharedReportCallbacks;
-  }
-};
-
-std::string g_registerOutput;
-void RegisterToFile(CRwtReport* report) { report->ForceOutputFile(g_registerOutput, 0); }
-bool NoLateRun(int) { return false; }
 
 // A company whose ISVAT holds entries sales and purchase entries of many
 // months, 400 sales entries in March 2026, and the standard sales register
