@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/runno.h"
@@ -217,6 +219,9 @@ DemoResult GenerateDemoCompany(const std::string& programDir, const std::string&
     char start[9] = {}, end[9] = {};
     if (GetPeriodDates(1, start, end) != 0) {
       log << "no accounting periods\n";
+    } else if (!std::filesystem::exists(MakeLanguagePath("IS.TXT"))) {
+      // The saves write texts of the message file into the records.
+      log << "no message file " << MakeLanguagePath("IS.TXT") << ": nothing added\n";
     } else if (HasTransactions(&db)) {
       log << "the company holds transactions already: nothing added\n";
       result.outcome = DemoOutcome::kAlreadyHasTransactions;
