@@ -215,6 +215,29 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   }
 }
 
+TEST(DemoGeneratorTest, AFailedStepKeepsNothingSoTheRunCanBeRepeated) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  // The bank step finds no series for its cash deposits; the opening
+  // balances saved before it go back.
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* run = d4open(&cb, (install.data() + "/ISRUN").c_str());
+  ASSERT_NE(run, nullptr);
+  for (int rc = d4top(run); rc == 0 && !d4eof(run); rc = d4skip(run, 1))
+    if (std::string(f4str(d4field(run, "DOCTYP"))) == "BD") d4delete(run);
+  code4initUndo(&cb);
+
+  std::ostringstream log;
+  const qvdemo::DemoResult result = qvdemo::GenerateDemoCompany(install.program(), install.data(), log);
+  EXPECT_EQ(result.outcome, qvdemo::DemoOutcome::kFailed);
+  EXPECT_EQ(result.failedStep, "BankMonth");
+  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN"}) EXPECT_TRUE(Records(install, table).empty()) << table;
+
+  install.append("ISRUN", {{"DOCTYP", "BD"}, {"PREFIX", "BD"}, {"DOCNUM", "0000001"}, {"JNLTYP", "00"}});
+  EXPECT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+}
+
 TEST(DemoGeneratorTest, TheCommandLineRefusesWrongArgumentsAndSaysWhenItAddsNothing) {
   qvtest::Installation install(true);
   ASSERT_TRUE(install.ok());

@@ -233,17 +233,21 @@ DemoResult GenerateDemoCompany(const std::string& programDir, const std::string&
       g_stampDate = context.monthEnd;
       SetWorkingDate(end);
       SetJournalClock(DemoClock);
-      result.outcome = DemoOutcome::kGenerated;
+      // One save around every step: a step that fails puts back what the
+      // steps before it saved (only the running numbers stay counted on),
+      // so the company is left without transactions and may be run again.
+      LedgerSave all(&db);
       for (const DemoStep& step : DemoSteps()) {
         if (step.run == nullptr) continue;
         if (!step.run(context)) {
           log << "step " << step.name << " failed\n";
-          result.outcome = DemoOutcome::kFailed;
           result.failedStep = step.name;
+          all.Fail();
           break;
         }
         log << "step " << step.name << " done\n";
       }
+      if (all.Commit() == 1) result.outcome = DemoOutcome::kGenerated;
       SetJournalClock(nullptr);
     }
   }

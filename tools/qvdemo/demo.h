@@ -43,7 +43,8 @@ struct DemoResult {
 };
 
 // Opens the company of dataDir as the program does (program folder
-// programDir) and runs the steps. A company that holds any transaction
+// programDir) and runs the steps, all in one save: when a step fails
+// nothing of any step is kept. A company that holds any transaction
 // already is left as it is (kAlreadyHasTransactions): the demonstration
 // data is never added twice.
 DemoResult GenerateDemoCompany(const std::string& programDir, const std::string& dataDir, std::ostream& log);
