@@ -250,6 +250,8 @@ DemoResult GenerateDemoCompany(const std::string& programDir, const std::string&
       if (all.Commit() == 1) result.outcome = DemoOutcome::kGenerated;
       SetJournalClock(nullptr);
     }
+  } else {
+    log << "the company of " << dataDir << " cannot be opened\n";
   }
   CloseFormDatabase(db);
   CloseAllTables(&qv);
@@ -266,15 +268,15 @@ int RunDemoCommandLine(const std::vector<std::string>& args, std::ostream& out, 
   const DemoResult result = GenerateDemoCompany(args[0], args[1], err);
   switch (result.outcome) {
     case DemoOutcome::kGenerated:
-      out << "The demonstration company's transactions are saved.\n";
+      out << "qvdemo: the demonstration company's transactions are saved in " << args[1] << "\n";
       return 0;
     case DemoOutcome::kAlreadyHasTransactions:
-      out << "The company holds transactions already; the demonstration data is not added again.\n";
+      out << "qvdemo: " << args[1] << " holds transactions already; the demonstration data is not added again\n";
       return 0;
     case DemoOutcome::kFailed:
       break;
   }
-  err << "The demonstration data could not be saved"
+  err << "qvdemo: the demonstration data could not be saved"
       << (result.failedStep.empty() ? std::string() : " (step " + result.failedStep + ")") << ".\n";
   return 1;
 }
