@@ -7,6 +7,10 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_COMPILERCHECK=content
 build_dir="${QV_BUILD_DIR:-build}"
 program_dir="$build_dir/QV"
 
+# A first run also gives the demonstration company its transactions.
+fresh_installation=0
+[[ -f "$program_dir/SECURE/SCUSER.DBF" ]] || fresh_installation=1
+
 # The first run sets up the installation; its supervisor password comes from
 # QV_SUPERVISOR_PASSWORD or is asked for here, and is never stored in clear.
 if [[ ! -f "$program_dir/SECURE/SCUSER.DBF" && -z "${QV_SUPERVISOR_PASSWORD:-}" ]]; then
@@ -22,6 +26,11 @@ fi
 "$build_dir/tools/qvinstall/qvinstall" "$program_dir"
 # The table of standard reports comes from the program's own report table.
 "$build_dir/report/qvreptab" "$program_dir"
+# The demonstration company's transactions, saved through the program's
+# own routines; only on the installation just made.
+if ((fresh_installation)); then
+  "$build_dir/tools/qvdemo/qvdemo" "$program_dir" "$program_dir/DAT"
+fi
 
 # The program folder holds the program and its English library beside the
 # folders it reads; it starts on the demonstration company's data folder.

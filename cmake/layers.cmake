@@ -19,7 +19,8 @@ set(QV_USES_reports ${QV_USES_receivables} payables reports)
 set(QV_USES_setup ${QV_USES_reports} setup)
 set(QV_USES_maintenance ${QV_USES_receivables} payables maintenance)
 # The console tools need the engine and the schema reader; the calculator
-# program, which lives beside them, is a window of the shell.
-set(QV_USES_tools ${QV_USES_shell} tools)
+# program, which lives beside them, is a window of the shell; the
+# demonstration company's generator saves through the ledger and stock.
+set(QV_USES_tools ${QV_USES_stock} tools)
 set(QV_USES_lngpack lngpack)
 set(QV_USES_app ${QV_LAYER_FOLDERS})

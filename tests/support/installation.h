@@ -21,7 +21,9 @@ class Installation {
  public:
   static constexpr const char* kPassword = "secret1";
 
-  Installation() {
+  // withLanguages: the language folders too, as a real installation has
+  // them (the texts saves write into records come from there).
+  explicit Installation(bool withLanguages = false) {
     SchemaResult schema = LoadSchema(std::string(QV_SOURCE_DIR) + "/resources/schema");
     ok_ = schema.ok();
     if (!ok_) return;
@@ -29,6 +31,7 @@ class Installation {
     request.program_dir = dir_.path() + "/QV";
     request.seed_dir = std::string(QV_SOURCE_DIR) + "/resources/seed";
     request.password = kPassword;
+    if (withLanguages) request.lang_dir = std::string(QV_SOURCE_DIR) + "/resources/lang";
     qvinstall::InstallResult result = qvinstall::InstallProgramFolder(schema.schema, request);
     ok_ = result.outcome == qvinstall::InstallOutcome::kInstalled;
     for (char* folder : {is_path, sec_path, prog_path, stlot_path}) saved_.emplace_back(folder);

@@ -1,13 +1,26 @@
 // The demonstration company of a fresh installation opens as the program
-// opens a company, with the values the seed gives it.
+// opens a company, with the values the seed gives it, and with the
+// transactions its generator saves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/rounding.h"
 #include "data/company.h"
+#include "data/periods.h"
+#include "ledger/balances.h"
+#include "ledger/bank.h"
+#include "ledger/journal.h"
 #include "qvtables.h"
 #include "support/installation.h"
+#include "tools/qvdemo/demo.h"
 
 namespace {
 
@@ -28,6 +41,221 @@ TEST(DemoCompanyTest, OpensWithItsSettings) {
   EXPECT_EQ(error4code(&db.cb4), 0);
   CloseFormDatabase(db);
   SetBuddhistEra(0);
+}
+
+// The demonstration company's transactions, regenerated in a scratch
+// installation by the generator the installation runs.
+
+using Record = std::map<std::string, std::string>;
+
+long Satang(double amount) { return std::lround(amount * 100); }
+
+std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// The live records of a table of the data folder, read on an engine of
+// their own: trimmed texts by field name.
+std::vector<Record> Records(const qvtest::Installation& install, const char* table) {
+  std::vector<Record> out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+  EXPECT_NE(d, nullptr) << table;
+  for (int rc = d == nullptr ? -1 : d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (d4deleted(d)) continue;
+    Record r;
+    for (int j = 1; j <= d4numFields(d); ++j) {
+      FIELD4* f = d4fieldJ(d, j);
+      std::string v = f4type(f) == 'B' ? std::to_string(Satang(f4double(f))) : std::string(f4str(f));
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+      r[f4name(f)] = v;
+    }
+    out.push_back(r);
+  }
+  code4initUndo(&cb);
+  return out;
+}
+
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().filename().string()] = bytes.str();
+  }
+  return files;
+}
+
+qvdemo::DemoOutcome Generate(const qvtest::Installation& install) {
+  std::ostringstream log;
+  const qvdemo::DemoResult result = qvdemo::GenerateDemoCompany(install.program(), install.data(), log);
+  EXPECT_TRUE(result.failedStep.empty()) << log.str();
+  return result.outcome;
+}
+
+// The company opened as the program opens it, on the program's own objects.
+class OpenedCompany {
+ public:
+  OpenedCompany() {
+    ResetCompanyValues();
+    opened_ = InitDatabase(&qv.cb4) == 0 && InitFormDatabase(db, nullptr) == 0 && OpenCompanyData(&db) == 0;
+    if (opened_) ReloadPeriodTable(&qv);
+  }
+  ~OpenedCompany() {
+    CloseFormDatabase(db);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    SetBuddhistEra(0);
+  }
+  bool opened() const { return opened_; }
+  CQVData db{};
+
+ private:
+  bool opened_ = false;
+};
+
+TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJournal) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+
+  OpenedCompany company;
+  ASSERT_TRUE(company.opened());
+  CQVData* db = &company.db;
+  EXPECT_TRUE(Company().ledgerLink);
+
+  // Every voucher balances to the satang, and every line belongs to one.
+  const std::vector<Record> headers = Records(install, "GLJNL");
+  ASSERT_GE(headers.size(), 10u);
+  std::map<std::string, int> voucherOf;
+  for (const Record& h : headers) {
+    double debit = 0, credit = 0;
+    ASSERT_EQ(SumVoucherSides(db, Padded(h.at("VOUCHER"), 12).c_str(), &debit, &credit), 0) << h.at("VOUCHER");
+    EXPECT_GT(Satang(debit), 0) << h.at("VOUCHER");
+    EXPECT_EQ(Satang(debit), Satang(credit)) << h.at("VOUCHER");
+    EXPECT_EQ(GetPeriodOfDate(h.at("VOUDAT").c_str()), 1) << h.at("VOUCHER");
+    voucherOf[h.at("VOUCHER")]++;
+  }
+  for (const auto& [number, count] : voucherOf) EXPECT_EQ(count, 1) << number;
+
+  // The journal summed by account and period, in satang.
+  std::map<std::pair<std::string, int>, std::pair<long, long>> journal;
+  for (const Record& l : Records(install, "GLJNLIT")) {
+    ASSERT_TRUE(voucherOf.count(l.at("VOUCHER"))) << l.at("VOUCHER");
+    auto& sums = journal[{l.at("ACCNUM"), GetPeriodOfDate(l.at("VOUDAT").c_str())}];
+    (l.at("SIDE") == "0" ? sums.first : sums.second) += Satang(std::stod(l.at("AMOUNT")));
+  }
+  // What the program answers before any rebuild, and the stored totals
+  // after the full rebuild, both equal the journal.
+  auto totals = [&](bool stored) {
+    std::map<std::pair<std::string, int>, std::pair<long, long>> out;
+    if (stored) {
+      for (const Record& r : Records(install, "GLBAL"))
+        for (int n = 1; n <= kPeriodCount; ++n) {
+          const long debit = std::stol(r.at("DEBIT" + std::to_string(n)));
+          const long credit = std::stol(r.at("CREDIT" + std::to_string(n)));
+          if (debit != 0 || credit != 0) out[{r.at("ACCNUM"), n}] = {debit, credit};
+        }
+      return out;
+    }
+    DATA4* bal = UseGLBAL(*db);
+    for (int rc = d4top(bal); rc == 0 && !d4eof(bal); rc = d4skip(bal, 1))
+      for (int n = 1; n <= kPeriodCount; ++n) {
+        double debit = 0, credit = 0;
+        GetPeriodTotals(db, n, &debit, &credit);
+        std::string account = f4str(d4field(bal, "ACCNUM"));
+        while (!account.empty() && account.back() == ' ') account.pop_back();
+        if (Satang(debit) != 0 || Satang(credit) != 0) out[{account, n}] = {Satang(debit), Satang(credit)};
+      }
+    return out;
+  };
+  EXPECT_EQ(totals(false), journal);
+  RebuildGlPeriodsFromJournal(db, nullptr, 1, kPeriodCount, 1);
+  EXPECT_EQ(totals(true), journal);
+
+  // Each bank account's statement over the year nets to its ledger
+  // account's balance, and to the month's figures.
+  const std::map<std::string, long> expected = {{"01", 18732500}, {"02", 8004110}};
+  const std::vector<Record> banks = Records(install, "BKMAS");
+  ASSERT_EQ(banks.size(), expected.size());
+  for (const Record& bank : banks) {
+    long net = 0;
+    for (const StatementLine& line : CollectStatement(db, bank.at("BNKACC").c_str(), "20260101", "20271231", 'Y'))
+      net += Satang(line.in) - Satang(line.out);
+    long ledger = 0;
+    for (const auto& [key, sums] : journal)
+      if (key.first == bank.at("ACCNUM")) ledger += sums.first - sums.second;
+    EXPECT_EQ(net, ledger) << bank.at("BNKACC");
+    EXPECT_EQ(net, expected.at(bank.at("BNKACC"))) << bank.at("BNKACC");
+  }
+  EXPECT_EQ(error4code(&db->cb4), 0);
+}
+
+TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
+  qvtest::Installation first(true);
+  ASSERT_TRUE(first.ok());
+  ASSERT_EQ(Generate(first), qvdemo::DemoOutcome::kGenerated);
+  const auto before = FolderBytes(first.data());
+  EXPECT_EQ(Generate(first), qvdemo::DemoOutcome::kAlreadyHasTransactions);
+  EXPECT_EQ(FolderBytes(first.data()), before);
+
+  // A second installation generated alike holds the same records (the
+  // change stamps of the bank records carry the day they were saved).
+  qvtest::Installation second(true);
+  ASSERT_TRUE(second.ok());
+  ASSERT_EQ(Generate(second), qvdemo::DemoOutcome::kGenerated);
+  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN", "ISRUN"}) {
+    std::vector<Record> a = Records(first, table), b = Records(second, table);
+    for (auto* records : {&a, &b})
+      for (Record& r : *records) r.erase("CHGDAT");
+    EXPECT_EQ(a, b) << table;
+  }
+}
+
+TEST(DemoGeneratorTest, AFailedStepKeepsNothingSoTheRunCanBeRepeated) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  // The bank step finds no series for its cash deposits; the opening
+  // balances saved before it go back.
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* run = d4open(&cb, (install.data() + "/ISRUN").c_str());
+  ASSERT_NE(run, nullptr);
+  for (int rc = d4top(run); rc == 0 && !d4eof(run); rc = d4skip(run, 1))
+    if (std::string(f4str(d4field(run, "DOCTYP"))) == "BD") d4delete(run);
+  code4initUndo(&cb);
+
+  std::ostringstream log;
+  const qvdemo::DemoResult result = qvdemo::GenerateDemoCompany(install.program(), install.data(), log);
+  EXPECT_EQ(result.outcome, qvdemo::DemoOutcome::kFailed);
+  EXPECT_EQ(result.failedStep, "BankMonth");
+  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN"}) EXPECT_TRUE(Records(install, table).empty()) << table;
+
+  install.append("ISRUN", {{"DOCTYP", "BD"}, {"PREFIX", "BD"}, {"DOCNUM", "0000001"}, {"JNLTYP", "00"}});
+  EXPECT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+}
+
+TEST(DemoGeneratorTest, TheCommandLineRefusesWrongArgumentsAndSaysWhenItAddsNothing) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  std::ostringstream out, err;
+  EXPECT_EQ(qvdemo::RunDemoCommandLine({install.program()}, out, err), 2);
+  EXPECT_EQ(qvdemo::RunDemoCommandLine({install.program(), install.data()}, out, err), 0);
+  out.str("");
+  EXPECT_EQ(qvdemo::RunDemoCommandLine({install.program(), install.data()}, out, err), 0);
+  EXPECT_NE(out.str().find("not added again"), std::string::npos) << out.str();
+  EXPECT_EQ(qvdemo::RunDemoCommandLine({install.program(), install.program() + "/NONE"}, out, err), 1);
+
+  // Without the message files the saves would write their complaint as the
+  // descriptions: nothing is added.
+  qvtest::Installation bare;
+  ASSERT_TRUE(bare.ok());
+  const auto before = FolderBytes(bare.data());
+  EXPECT_EQ(qvdemo::RunDemoCommandLine({bare.program(), bare.data()}, out, err), 1);
+  EXPECT_EQ(FolderBytes(bare.data()), before);
 }
 
 }  // namespace

@@ -1,0 +1,284 @@
+#include "tools/qvdemo/demo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+
+#include "base/cp874literal.h"
+#include "base/messages.h"
+#include "base/textutil.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/runno.h"
+#include "ledger/bank.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+
+namespace qvdemo {
+namespace {
+
+// Boxes the saves show go to the log; each answers its default button, as
+// nobody is there to answer.
+class LogPresenter : public MessagePresenter {
+ public:
+  explicit LogPresenter(std::ostream& log) : log_(log) {}
+  int showBox(const MessageBoxRequest& request) override {
+    log_ << "message " << request.number << ": " << request.text << "\n";
+    if (request.defaultButton >= 0 && request.defaultButton < static_cast<int>(request.buttons.size()))
+      return request.buttons[static_cast<size_t>(request.defaultButton)];
+    return 0;
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+
+ private:
+  std::ostream& log_;
+};
+
+// The writer's stamps: the last day of the month covered, so that every
+// run stamps the same.
+std::string g_stampDate = "00000000";
+void DemoClock(char* date8, char* time4) {
+  std::memcpy(date8, g_stampDate.data(), 8);
+  std::memcpy(time4, "1700", 4);
+}
+
+long Satang(double amount) { return std::lround(amount * 100); }
+
+struct Line {
+  const char* account;
+  char side;  // '0' debit, '1' credit
+  double amount;
+  const char* description;
+};
+
+// One voucher of a journal book under the book's own running number; a
+// voucher whose sides differ is not written.
+bool SaveVoucher(DemoContext& c, const char* book, const std::string& date, const std::vector<Line>& lines) {
+  long debit = 0, credit = 0;
+  std::vector<JournalLine> out;
+  for (const Line& l : lines) {
+    (l.side == '0' ? debit : credit) += Satang(l.amount);
+    out.push_back(MakeJournalLine(static_cast<int>(out.size()) + 1, l.account, "", l.side, l.amount, l.description));
+  }
+  if (debit != credit || debit == 0) return false;
+  if (SeekBookRunningNumber(c.db, "GL", book) != 1) return false;
+  char number[13] = {};
+  if (NextRunningNumber(c.db, number) != 0) return false;
+  const VoucherHeader header = MakeVoucherHeader(book, date.c_str(), number);
+  LedgerSave save(c.db);
+  if (WriteJournalVoucher(c.db, kJournalAdd, &header, out.data(), static_cast<int>(out.size()), 1) != 1) save.Fail();
+  return save.Commit() == 1;
+}
+
+// One bank transaction typed as the bank-transaction form fills its buffer,
+// saved by the form's own save.
+struct BankEntry {
+  const char* kind;  // BD, BW, BT, BU, BV, QP
+  int day;
+  const char* bank;
+  double amount;
+  const char* remark;
+  const char* target = "";  // transfer: the account money goes to
+  double charge = 0;
+};
+
+bool SaveBankTransaction(DemoContext& c, const BankEntry& e) {
+  DATA4* d = UseBKTRN(*c.db);
+  if (d == nullptr || SeekRunningNumber(c.db, e.kind, nullptr) != 0) return false;
+  d4blank(d);
+  const std::string date = c.Day(e.day);
+  char number[13];
+  std::snprintf(number, sizeof number, "%-2.2s%-10.10s", e.kind, kNewDocNumber);
+  f4assign(d4field(d, "BKTRNTYP"), e.kind);
+  f4assign(d4field(d, "CHQNUM"), number);
+  f4assign(d4field(d, "TRNDAT"), date.c_str());
+  f4assign(d4field(d, "CHQDAT"), date.c_str());
+  f4assign(d4field(d, "BNKACC"), e.bank);
+  f4assign(d4field(d, "BNKCOD"), e.target);
+  f4assignDouble(d4field(d, "AMOUNT"), e.amount);
+  f4assignDouble(d4field(d, "CHARGE"), e.charge);
+  f4assign(d4field(d, "REMARK"), e.remark);
+  return AddBankTransaction(c.db, false) == 1;
+}
+
+// The balances the company starts its year with. The cash it holds is
+// paid into the banks by the bank step; stock comes with the opening-stock
+// step, not here, so that the stock cards and the ledger agree.
+bool OpeningBalances(DemoContext& c) {
+  return SaveVoucher(c, "00", c.monthStart,
+                     {{"1111-00", '0', 450000.00, QV_CP874("ยอดยกมา เงินสด")},
+                      {"1210-00", '0', 185000.00, QV_CP874("ยอดยกมา เครื่องตกแต่งและอุปกรณ์สำนักงาน")},
+                      {"1220-00", '0', 720000.00, QV_CP874("ยอดยกมา ยานพาหนะ")},
+                      {"1215-00", '1', 37000.00, QV_CP874("ยอดยกมา ค่าเสื่อมราคาสะสม อุปกรณ์สำนักงาน")},
+                      {"1225-00", '1', 144000.00, QV_CP874("ยอดยกมา ค่าเสื่อมราคาสะสม ยานพาหนะ")},
+                      {"2210-00", '1', 400000.00, QV_CP874("ยอดยกมา เงินกู้ยืมระยะยาว")},
+                      {"3100-00", '1', 500000.00, QV_CP874("ยอดยกมา ทุนที่ออกและชำระแล้ว")},
+                      {"3200-00", '1', 274000.00, QV_CP874("ยอดยกมา กำไรสะสม")}});
+}
+
+// A month of the two bank accounts: the cash paid in, a transfer to the
+// savings account with its fee, a withdrawal by cheque and one in cash,
+// the month's charges and interest.
+bool BankMonth(DemoContext& c) {
+  const std::vector<BankEntry> entries = {
+      {"BD", 5, "01", 250000.00, QV_CP874("นำเงินสดฝากเข้าบัญชีกระแสรายวัน")},
+      {"BD", 5, "02", 50000.00, QV_CP874("นำเงินสดฝากเข้าบัญชีออมทรัพย์")},
+      {"BT", 10, "01", 30000.00, QV_CP874("โอนเงินเข้าบัญชีออมทรัพย์"), "02", 25.00},
+      {"QP", 15, "01", 12500.00, QV_CP874("เบิกเงินสดด้วยเช็คเพื่อใช้จ่ายในกิจการ")},
+      {"BW", 20, "01", 20000.00, QV_CP874("ถอนเงินสดเพื่อจ่ายเงินเดือน")},
+      {"BV", 31, "01", 150.00, QV_CP874("ค่าธรรมเนียมบัญชีกระแสรายวัน")},
+      {"BU", 31, "02", 41.10, QV_CP874("ดอกเบี้ยเงินฝากออมทรัพย์")},
+  };
+  for (const BankEntry& e : entries)
+    if (!SaveBankTransaction(c, e)) return false;
+  return true;
+}
+
+// The month's expenses paid in cash, with the tax withheld, and the
+// month's depreciation.
+bool MonthJournal(DemoContext& c) {
+  return SaveVoucher(c, "01", c.Day(25),
+                     {{"5310-00", '0', 45000.00, QV_CP874("เงินเดือนพนักงานสำนักงาน")},
+                      {"5210-00", '0', 18000.00, QV_CP874("เงินเดือนพนักงานขาย")},
+                      {"2140-00", '1', 1890.00, QV_CP874("ภาษีเงินได้หัก ณ ที่จ่าย เงินเดือน")},
+                      {"1111-00", '1', 61110.00, QV_CP874("จ่ายเงินเดือน")}}) &&
+         SaveVoucher(c, "01", c.Day(28),
+                     {{"5320-00", '0', 25000.00, QV_CP874("ค่าเช่าสำนักงานและโกดัง")},
+                      {"2140-00", '1', 1250.00, QV_CP874("ภาษีเงินได้หัก ณ ที่จ่าย ค่าเช่า 5%")},
+                      {"1111-00", '1', 23750.00, QV_CP874("จ่ายค่าเช่า")}}) &&
+         SaveVoucher(c, "01", c.Day(28),
+                     {{"5330-00", '0', 4812.65, QV_CP874("ค่าไฟฟ้าและค่าน้ำประปา")},
+                      {"1111-00", '1', 4812.65, QV_CP874("จ่ายค่าไฟฟ้าและค่าน้ำประปา")}}) &&
+         SaveVoucher(c, "00", c.monthEnd,
+                     {{"5360-00", '0', 15083.33, QV_CP874("ค่าเสื่อมราคาประจำเดือน")},
+                      {"1215-00", '1', 3083.33, QV_CP874("ค่าเสื่อมราคาสะสม อุปกรณ์สำนักงาน")},
+                      {"1225-00", '1', 12000.00, QV_CP874("ค่าเสื่อมราคาสะสม ยานพาหนะ")}});
+}
+
+// Whether the company holds any transaction: a journal voucher, a bank
+// movement, a receivable, payable or stock document.
+bool HasTransactions(CQVData* db) {
+  for (DATA4* d : {UseGLJNL(*db), UseBKTRN(*db), UseARTRN(*db), UseAPTRN(*db), UseSTTRN(*db), UseSTCRD(*db)}) {
+    if (d == nullptr) return true;  // cannot tell: add nothing
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string DemoContext::Day(int d) const {
+  char date[16];
+  std::snprintf(date, sizeof date, "%.6s%02d", monthStart.c_str(), d);
+  return std::string(date) > monthEnd ? monthEnd : std::string(date);
+}
+
+const std::vector<DemoStep>& DemoSteps() {
+  static const std::vector<DemoStep> steps = {
+      {"OpeningBalances", OpeningBalances},
+      // The stock module's opening lots of the items (STCRD, STLOC through
+      // the stock receipt's save) and their voucher.
+      {"OpeningStock", nullptr},
+      {"BankMonth", BankMonth},
+      // The payables' credit purchases and payments, with paid cheques.
+      {"Purchases", nullptr},
+      // The receivables' sales, receipts and received cheques with their
+      // deposit slip.
+      {"SalesAndReceipts", nullptr},
+      {"MonthJournal", MonthJournal},
+  };
+  return steps;
+}
+
+DemoResult GenerateDemoCompany(const std::string& programDir, const std::string& dataDir, std::ostream& log) {
+  DemoResult result;
+  const std::string argv0 = programDir + "/qvdemo";
+  const std::string data = "-d" + dataDir;
+  const char* argv[] = {argv0.c_str(), data.c_str()};
+  if (SetStartupPaths(2, argv) != 0) {
+    log << "folder names too long\n";
+    return result;
+  }
+  std::snprintf(stlot_path, kPathSize, "%s", is_path);
+  LogPresenter presenter(log);
+  MessagePresenter* savedPresenter = GetMessagePresenter();
+  SetMessagePresenter(&presenter);
+  SetSessionUser("ADMIN", 9, 'T');
+  SetAuthorizingUser("ADMIN");
+  SetProgramDbVersion(ReadProgramDbVersion());
+  ResetCompanyValues();
+
+  CQVData db{};
+  bool open = InitDatabase(&qv.cb4) == 0 && InitFormDatabase(db, nullptr) == 0;
+  if (open && OpenCompanyData(&db) == 0) {
+    ReloadPeriodTable(&qv);
+    char start[9] = {}, end[9] = {};
+    if (GetPeriodDates(1, start, end) != 0) {
+      log << "no accounting periods\n";
+    } else if (!std::filesystem::exists(MakeLanguagePath("IS.TXT"))) {
+      // The saves write texts of the message file into the records.
+      log << "no message file " << MakeLanguagePath("IS.TXT") << ": nothing added\n";
+    } else if (HasTransactions(&db)) {
+      log << "the company holds transactions already: nothing added\n";
+      result.outcome = DemoOutcome::kAlreadyHasTransactions;
+    } else {
+      DemoContext context;
+      context.db = &db;
+      context.monthStart = start;
+      context.monthEnd = end;
+      g_stampDate = context.monthEnd;
+      SetWorkingDate(end);
+      SetJournalClock(DemoClock);
+      // One save around every step: a step that fails puts back what the
+      // steps before it saved (only the running numbers stay counted on),
+      // so the company is left without transactions and may be run again.
+      LedgerSave all(&db);
+      for (const DemoStep& step : DemoSteps()) {
+        if (step.run == nullptr) continue;
+        if (!step.run(context)) {
+          log << "step " << step.name << " failed\n";
+          result.failedStep = step.name;
+          all.Fail();
+          break;
+        }
+        log << "step " << step.name << " done\n";
+      }
+      if (all.Commit() == 1) result.outcome = DemoOutcome::kGenerated;
+      SetJournalClock(nullptr);
+    }
+  } else {
+    log << "the company of " << dataDir << " cannot be opened\n";
+  }
+  CloseFormDatabase(db);
+  CloseAllTables(&qv);
+  code4initUndo(&qv.cb4);
+  SetMessagePresenter(savedPresenter);
+  return result;
+}
+
+int RunDemoCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) {
+    err << "usage: qvdemo PROGRAMDIR DATADIR\n";
+    return 2;
+  }
+  const DemoResult result = GenerateDemoCompany(args[0], args[1], err);
+  switch (result.outcome) {
+    case DemoOutcome::kGenerated:
+      out << "qvdemo: the demonstration company's transactions are saved in " << args[1] << "\n";
+      return 0;
+    case DemoOutcome::kAlreadyHasTransactions:
+      out << "qvdemo: " << args[1] << " holds transactions already; the demonstration data is not added again\n";
+      return 0;
+    case DemoOutcome::kFailed:
+      break;
+  }
+  err << "qvdemo: the demonstration data could not be saved"
+      << (result.failedStep.empty() ? std::string() : " (step " + result.failedStep + ")") << ".\n";
+  return 1;
+}
+
+}  // namespace qvdemo
