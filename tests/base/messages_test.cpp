@@ -550,6 +550,8 @@ const UsedMessage kUsedMessages[] = {
     {IS, 37, ""},      {IS, 38, ""},       {IS, 39, "s"},      {IS, 69, "ddss"},   {IS, 98, "s"},
     {IS, 101, ""},     {IS, 102, "s"},     {IS, 106, ""},      {IS, 679, "s"},     {IS, 683, ""},
     {LIB, 9115, "s"},
+    // Receivables: balances, amounts and the customer file.
+    {IS, 4094, "ss"},  {IS, 4225, ""},     {IS, 4603, ""},     {IS, 4614, ""},     {IS, 4655, "s"},
 };
 
 std::string Cp874(const std::string& utf8) {
