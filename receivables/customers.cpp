@@ -65,7 +65,7 @@ int PrepareNewCustomer(CQVData* db) {
   DATA4* mas = UseARMAS(*db);
   if (mas == nullptr) return 1;
   ARMAS_FLD* m = GetFldARMAS(*db);
-  d4recall(mas);
+  d4record(mas)[0] = ' ';  // the buffer only: nothing is written here
   f4assignN(m->custyp, "00", 2);
   f4assign(m->accnum, Company().linkAccounts[kArTradeSlot]);
   for (FIELD4* f : {m->balance, m->chqrcv}) f4assignDouble(f, 0);
