@@ -45,6 +45,7 @@
 #include "report/scopecallbacks.h"
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
+#include "receivables/armas_qt.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
   InstallReportWriterHooks();
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
+  RegisterReceivablesFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
   RegisterUserFontChoices();

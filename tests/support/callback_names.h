@@ -109,6 +109,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
       "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
       "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
+      "ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN", "ARMAS6.SCN",
+      "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G",
   };
   return screens;
 }
