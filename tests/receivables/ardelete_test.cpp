@@ -89,5 +89,16 @@ TEST_F(ArDeleteTest, AFailedWriteAnywhereKeepsEverything) {
   EXPECT_EQ(countRecords("ARTRN"), 0);
 }
 
+TEST_F(ArDeleteTest, KilledAtAnyWriteTheDocumentIsWhollyThereOrGone) {
+  ExpectKilledAtEveryWriteBeforeOrAfter(
+      *this, [this] { return state(); },
+      [this] {
+        for (DATA4* d : {UseARMAS(db), UseARTRN(db), UseARTRNRM(db), UseISVAT(db), UseISRUN(db)})
+          ASSERT_NE(d, nullptr);
+        ASSERT_EQ(SeekRunningNumber(&db, "IV", nullptr), 0);
+      },
+      [this] { return deleteIt(); }, 5);
+}
+
 }  // namespace
 }  // namespace qvtest

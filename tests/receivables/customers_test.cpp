@@ -89,6 +89,21 @@ TEST_F(CustomersTest, ANewCustomerWhoseSaveFailsLeavesNoRecordAndKeepsWhatWasTyp
   EXPECT_DOUBLE_EQ(openingOf("C001"), 500);
 }
 
+TEST_F(CustomersTest, ANewCustomerKilledAtAnyWriteIsWhollyThereOrNotAtAll) {
+  ExpectKilledAtEveryWriteBeforeOrAfter(
+      *this, [this] { return tablesState({"ARMAS", "ARBAL"}); },
+      [this] {
+        ASSERT_NE(UseARMAS(db), nullptr);
+        ASSERT_NE(UseARBAL(db), nullptr);
+        ASSERT_NE(UseISRUN(db), nullptr);
+      },
+      [this] {
+        typeNewCustomer("CU**NEW** ", 500);
+        return SaveNewCustomer(&db);
+      },
+      2);
+}
+
 TEST_F(CustomersTest, EditingTheOpeningBalanceMovesTheBalanceByTheChange) {
   const double bf = 500;
   addCustomer("C001", 1200, "", &bf);  // 500 opening + 700 of documents
