@@ -19,6 +19,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "receivables/ardocform_qt.h"
 #include "receivables/arfilters.h"
 #include "receivables/customers.h"
 #include "shell/rights.h"
@@ -311,4 +312,5 @@ bool CArmasFrame::OnFrameCommand(int command) {
 void RegisterReceivablesFrames() {
   RegisterReceivablesCodeChangeOpeners();
   RegisterFrameFactory(kCmdCustomerFile, [] { return new CArmasFrame; });
+  RegisterSalesDocumentFrames();
 }

@@ -3,6 +3,7 @@
 // the automatic code with an opening balance, that balance edited, the
 // delete rules, ship-to codes, and Change Code.
 #include "receivables/armas_qt.h"
+#include "receivables/ardocform_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,8 @@ class CustomerFileTest : public qvtest::SetupScreenTest {
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
       main.reset();
     }
-    UnregisterFrameFactory(kCmdCustomerFile);
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u})
+      UnregisterFrameFactory(c);
     ResetCodeChangeRegistry();
     ResetUserProfile();
     qvtest::SetupScreenTest::TearDown();
@@ -258,6 +260,9 @@ TEST(CustomerScreenNames, EveryNameResolves) {
   for (const char* f : {"ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN",
                         "ARMAS6.SCN", "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"})
     tables[f] = CArmasForm::kCallbacks;
+  for (const char* f : {"ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
+                        "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN"})
+    tables[f] = CArDocForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 10);
 }
 

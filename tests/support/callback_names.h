@@ -111,6 +111,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
       "ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN", "ARMAS6.SCN",
       "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G",
+      "ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
+      "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN",
   };
   return screens;
 }
