@@ -227,11 +227,10 @@ TEST_F(SalesDocumentTest, AFailedAppendKeepsTheHeaderAndHoldsNothing) {
       EXPECT_EQ(d4lock(customers, d4recNo(customers)), 0);
     }
   code4initUndo(&cb);
-  // The header typed is saved by the next F9, under the next free number
-  // (2 went with the failed save, 3 is a brought-forward invoice's).
+  // The header typed, with the number drawn for it, is saved by the next F9.
   key(Qt::Key_F9);
   EXPECT_EQ(form->GetMode(), 0);
-  EXPECT_EQ(countDocuments("IV0000004"), 1);
+  EXPECT_EQ(countDocuments("IV0000002"), 1);
 }
 
 TEST_F(SalesDocumentTest, AnOpenDocumentIsNotDeleted) {
