@@ -180,6 +180,13 @@ TEST_F(CustomerFileTest, ANewCustomerUnderTheAutomaticCodeKeepsItsOpeningBalance
   EXPECT_EQ(stored("ARMAS", kAutoCode, "BALANCE"), "650.00");
 }
 
+TEST_F(CustomerFileTest, TheDemonstrationCompanyHasShipToAddressesAndAnOpeningBalance) {
+  EXPECT_EQ(stored("ARMAS", "C0002", "BALANCE"), "12500.00");
+  EXPECT_EQ(stored("ARBAL", "C0002", "BEGBAL"), "12500.00");
+  EXPECT_EQ(stored("ARSHIP", "C0002", "SHIPTO"), "01");
+  EXPECT_EQ(stored("ARSHIP", "C0001", "ZIPCOD"), "10150");  // the second of two
+}
+
 TEST_F(CustomerFileTest, DeleteRules) {
   addCustomer("D001");
   addCustomer("D002");
