@@ -429,29 +429,6 @@ int CArDocForm::OnAdd() {
     if (!LockArCustomer(db)) return kOpRefused;
     lockedCustomer_ = customer;
   }
-  if (LockRecord(docs, 1) != 0) {
-    ReleaseDocumentLocks();
-    return kOpRefused;
-  }
-  auto refuse = [&] {
-    d4unlockAppend(docs);
-    ReleaseDocumentLocks();
-    return kOpRefused;
-  };
-  TAG4* numbers = d4tag(docs, "ARTRN1");
-  if (std::memcmp(f4ptr(f->docnum) + 2, kNewDocNumber, 8) == 0) {
-    // The series' next number, passing over any that is on file already.
-    for (;;) {
-      char number[13] = {};
-      if (SeekRunningNumber(db, settings_.docType, nullptr) != 0 || NextRunningNumber(db, number) != 0)
-        return refuse();
-      f4assignN(f->docnum, number, 12);
-      ShowRecord(0, 0);
-      if (!IsDuplicateKey(this, number, 12, nullptr, numbers, nullptr, 0, 0, 0)) break;
-    }
-  } else if (CheckDuplicateKey(this, Field(f->docnum).c_str(), 12, nullptr, numbers, nullptr, 0, 0)) {
-    return refuse();
-  }
   if (kind_ == kArReceipt) {
     f4assignN(f->docstat, "R", 1);
     f4assignN(f->cmplapp, "N", 1);
@@ -463,17 +440,12 @@ int CArDocForm::OnAdd() {
     if (kind_ == kArCashSale || kind_ == kArOtherIncome) f4assignN(f->duedat, f4ptr(f->docdat), 8);
   }
   StampArtrnUser(db);
-  // A ledger save shows its failure.
-  LedgerSave save(db);
-  if (save.scope().Append(docs) != 0) save.Fail();
-  if (save.Commit() != 1) {
+  if (AppendArDocumentHeader(db, settings_.docType) != 1) {
     // The typed header stays for another try; nothing is held.
-    d4unlockAppend(docs);
     ReleaseDocumentLocks();
     ShowRecord(0, 0);
     return kOpRefused;
   }
-  d4unlockAppend(docs);
   return kOpDone;
 }
 

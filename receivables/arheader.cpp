@@ -12,7 +12,10 @@
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/recordlock.h"
+#include "data/runno.h"
 #include "data/writescope.h"
+#include "forms/sharedcallbacks.h"
+#include "ledger/journal.h"
 #include "qvtables.h"
 
 namespace {
@@ -133,4 +136,35 @@ int CheckCashReceived(double received, double net, double* change) {
   }
   if (change != nullptr) *change = given;
   return 1;
+}
+
+int AppendArDocumentHeader(CQVData* db, const char* docType) {
+  DATA4* docs = UseARTRN(*db);
+  if (docs == nullptr) return -1;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (LockRecord(docs, 1) != 0) return -1;
+  TAG4* numbers = d4tag(docs, "ARTRN1");
+  const std::string number(f4ptr(f->docnum), 12);
+  int result = 1;
+  if (std::memcmp(number.data() + 2, kNewDocNumber, 8) == 0) {
+    // The series' next number, passing over any that is on file already.
+    for (;;) {
+      char next[13] = {};
+      if (SeekRunningNumber(db, docType, nullptr) != 0 || NextRunningNumber(db, next) != 0) {
+        result = -1;
+        break;
+      }
+      f4assignN(f->docnum, next, 12);
+      if (!IsDuplicateKey(nullptr, next, 12, nullptr, numbers, nullptr, 0, 0, 0)) break;
+    }
+  } else if (CheckDuplicateKey(nullptr, number.c_str(), 12, nullptr, numbers, nullptr, 0, 0)) {
+    result = -1;
+  }
+  if (result == 1) {
+    LedgerSave save(db);
+    if (save.scope().Append(docs) != 0) save.Fail();
+    if (save.Commit() != 1) result = -1;
+  }
+  d4unlockAppend(docs);
+  return result;
 }

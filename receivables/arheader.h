@@ -46,3 +46,11 @@ int CheckDepositAmount(CQVData* db, const char* depositNumber, double amount, co
 // 1 with the change (at most 1,000.00); 0 with 4150 (below the net) or
 // 4151 (change too large).
 int CheckCashReceived(double received, double net, double* change);
+
+// Appends the header in db's ARTRN buffer under the append lock: a number
+// of prefix + "**NEW** " takes the series' next running number (docType
+// sought in ISRUN), passing over numbers on file; a typed number on file is
+// refused (the duplicate-key message). The append is one ledger save, which
+// tells its failure. The append lock is let go either way. 1 appended;
+// -1 refused, nothing written (a number drawn stays in the buffer).
+int AppendArDocumentHeader(CQVData* db, const char* docType);
