@@ -47,14 +47,6 @@ int StandIn(CallbackCall& call) {
   return 0;
 }
 
-// Brought-forward invoices belong to their own form.
-int HideBroughtForward(void* data) {
-  auto* d = static_cast<DATA4*>(data);
-  const bool broughtForward =
-      f4ptr(d4fieldJ(d, 1))[0] == '3' && std::memcmp(f4ptr(d4fieldJ(d, 17)), " -1", 3) == 0;
-  return broughtForward ? x4skipRecord : x4keep;
-}
-
 // "vIV_docnum": another document's number is refused; a left-over without a
 // number gives its number up; then the shared number check.
 int CheckNumber(CallbackCall& call) {
@@ -349,7 +341,7 @@ bool CArDocForm::InitialUpdate() {
   OpenStockClones(&formDb);
   SetDbfFilter(formDb.ARTRNRM_data, &ArRemarkFilter, formDb.ARTRNRM_data);
   DATA4* docs = SelectARTRN2(formDb);
-  if (kind_ == kArCreditSale) SetDbfFilter(docs, &HideBroughtForward, docs);
+  if (kind_ == kArCreditSale) SetDbfFilter(docs, &BroughtForwardFilter, docs);
   RelateArmasByCuscod(formDb, docs);
   RelateOeslmBySlmcod(formDb, docs);
   RelateArshipByShipto(formDb, docs);

@@ -42,6 +42,12 @@ int CustomerMoveFilter(void* data) {
   return c == '9' || c == '2' || c == '<' || c == ' ' ? x4keep : x4skipRecord;
 }
 
+int BroughtForwardFilter(void* data) {
+  auto* d = static_cast<DATA4*>(data);
+  const bool broughtForward = FirstOf(data, 1) == '3' && std::memcmp(f4ptr(d4fieldJ(d, 17)), " -1", 3) == 0;
+  return broughtForward ? x4skipRecord : x4keep;
+}
+
 DATA4* OpenBktrnCustomerCheques(CQVData& db) { return Filtered(SelectBKTRN8(db), &CustomerChequeFilter); }
 DATA4* OpenStcrdCustomerMoves(CQVData& db) { return Filtered(SelectSTCRD7(db), &CustomerMoveFilter); }
 

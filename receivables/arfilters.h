@@ -12,6 +12,9 @@ int ItemTypeNot5Filter(void* data);   // STMAS: expense items (type '5') skipped
 int SalesMovementFilter(void* data);  // STCRD: movements '9', '2' and '=' kept
 int CustomerChequeFilter(void* data);  // BKTRN: received payments ("QR", "bR") kept
 int CustomerMoveFilter(void* data);    // STCRD: receivables lines ('9', '2', '<', blank) kept
+// ARTRN of the credit-sales form: invoices brought forward (type '3' with
+// " -1" as their line counter) belong to their own form and are skipped.
+int BroughtForwardFilter(void* data);
 
 // Open routines of the customer code change, by their registered names:
 // BKTRN on its customer tag with CustomerChequeFilter, STCRD on its party
