@@ -17,7 +17,10 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "base/textutil.h"
@@ -41,6 +44,7 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 
@@ -252,6 +256,57 @@ TEST_F(CustomerFileTest, ChangeCodeRenamesTheCustomerAndItsRemarks) {
 }  // namespace
 
 namespace {
+
+// Pictures for the manual: the customer file and a credit sale's header in
+// Thai, written to the folder QV_AR_PICTURES names.
+class ThaiPictureTest : public CustomerFileTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::getenv("QV_AR_PICTURES") != nullptr ? std::getenv("QV_AR_PICTURES") : "";
+    if (folder_.empty()) GTEST_SKIP() << "QV_AR_PICTURES not set";
+    CustomerFileTest::SetUp();
+    const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
+    for (const auto& entry : std::filesystem::directory_iterator(thai)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    SetSessionUser("ADMIN", GetUserLevel(), 'T');
+    SetWorkingDate("20260315");
+  }
+  void picture(QWidget* w, const char* name) {
+    Settle();
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(folder_ + "/" + name), "PNG"));
+  }
+  std::string folder_;
+};
+
+TEST_F(ThaiPictureTest, CustomerFileAndCreditSaleHeader) {
+  // The customer file opened again in Thai, on the first customer.
+  delete frame;
+  QAction* entry = FindMenuCommand(main->menuBar(), kCmdCustomerFile);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* customers = qobject_cast<CArmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(customers, nullptr);
+  customers->showMaximized();
+  customers->CustomerForm()->GoFirst();
+  picture(main.get(), "customer-file-thai.png");
+
+  entry = FindMenuCommand(main->menuBar(), 45026);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* sales = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(sales, nullptr);
+  sales->showMaximized();
+  sales->DocForm()->rights.fill(1);
+  sales->DocForm()->RecordAdd();
+  picture(main.get(), "credit-sale-header-thai.png");
+  sales->DocForm()->RecordCancel();
+}
 
 // Every name the customer file's screens use resolves in its table or in
 // the global one the program installs.
