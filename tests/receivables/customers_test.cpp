@@ -9,6 +9,7 @@
 #include "forms/screendef.h"
 #include "receivables/arfilters.h"
 #include "receivables/customers.h"
+#include "stock/shipto.h"
 
 namespace qvtest {
 namespace {
@@ -207,6 +208,44 @@ TEST_F(CustomersTest, TheNewCodeMustBeFreeAndNotBlank) {
     EXPECT_EQ(messages.numbers(), std::string(typed) == "C002" ? std::vector<int>{kMsgCustomerCodeExists}
                                                                : std::vector<int>{});
     EXPECT_EQ(std::string(f4str(d4field(db.ARMAS_data, "CUSCOD"))), Pad("C001", 10));
+  }
+}
+
+TEST_F(CustomersTest, AShipToCodeMustBeFilledAndFreeForItsCustomer) {
+  ASSERT_NE(UseARSHIP(db), nullptr);
+  append(db.ARSHIP_data, {{"CUSCOD", "C001"}, {"SHIPTO", "01"}});
+  append(db.ARSHIP_data, {{"CUSCOD", "C002"}, {"SHIPTO", "02"}});
+  const long first = 1;
+  FormScreen form;
+  form.db = &db;
+  struct Case {
+    const char* name;
+    int mode;        // 1 adding, 2 editing record 1
+    const char* code;
+    int ok;
+  };
+  const Case cases[] = {{"blank", 1, "    ", 0},
+                        {"on file for the customer", 1, "01", 0},
+                        {"another customer's code", 1, "02", 1},
+                        {"a new code", 1, "03", 1},
+                        {"its own code while edited", 2, "01", 1},
+                        {"another address's code while edited", 2, "02", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.boxes.clear();
+    form.mode = c.mode;
+    if (c.mode == 2) {
+      ASSERT_EQ(d4go(db.ARSHIP_data, first), 0);
+    } else {
+      d4blank(db.ARSHIP_data);
+      f4assign(d4field(db.ARSHIP_data, "CUSCOD"), "C001");
+    }
+    std::string text = c.code;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    EXPECT_EQ(varship_chkdup(call), c.ok);
+    EXPECT_EQ(messages.boxes.size(), c.ok || std::string(c.code) == "    " ? 0u : 1u);
   }
 }
 
