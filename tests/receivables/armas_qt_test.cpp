@@ -46,6 +46,7 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/callback_names.h"
+#include "support/processes.h"
 #include "support/mainwindow_qt.h"
 
 namespace {
@@ -224,6 +225,55 @@ TEST_F(CustomerFileTest, DeleteRules) {
   clickButton(kCmdDelete);
   EXPECT_EQ(stored("ARMAS", "D003", "CUSCOD"), "D003");
   EXPECT_EQ(boxes.numbers, (std::vector<int>{kAskDelete, kMsgCustomerHasDocuments}));
+}
+
+TEST_F(CustomerFileTest, AChangeStoppedByAHeldDocumentIsFinishedByASecondRun) {
+  addCustomer("F001", "100");
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV9999997"}, {"CUSCOD", "F001"}});
+  append("ARTRNRM", {{"DOCNUM", "F001"}, {"KEYTAIL", "@1"}, {"REMARK", "call first"}});
+  auto changeTo = [&](const char* code) {
+    withModal([&] { clickButton(kCmdChangeCode); },
+              [&](QWidget* modal) {
+                auto* edit = modal->findChild<QWidget*>(QStringLiteral("ISFLD->CUSCOD2"));
+                ASSERT_NE(edit, nullptr);
+                QWindow* w = modal->windowHandle();
+                QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier,
+                                  w->mapFromGlobal(edit->mapToGlobal(edit->rect().center())));
+                QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                for (const char* p = code; *p != 0; ++p) QTest::keyClick(w, *p);
+                QTest::keyClick(w, Qt::Key_Return);
+              });
+    Settle();
+  };
+  long held = 0;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ARTRN").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "IV9999997") held = d4recNo(d);
+    code4initUndo(&cb);
+  }
+  ASSERT_GT(held, 0);
+  {
+    qvtest::RecordHolder other(install.data() + "/ARTRN.DBF", held);
+    showCustomer("F001");
+    changeTo("F900");
+    EXPECT_EQ(stored("ARMAS", "F001", "BALANCE"), "100.00");
+    EXPECT_EQ(stored("ARTRN", "F001", "DOCNUM"), "IV9999997");
+  }
+  showCustomer("F001");
+  changeTo("F900");
+  EXPECT_EQ(stored("ARMAS", "F900", "BALANCE"), "100.00");
+  EXPECT_EQ(stored("ARTRN", "F900", "DOCNUM"), "IV9999997");
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* rm = d4open(&cb, (install.data() + "/ARTRNRM").c_str());
+  ASSERT_NE(rm, nullptr);
+  ASSERT_EQ(d4top(rm), 0);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(rm, "DOCNUM"))), "F900");
+  code4initUndo(&cb);
 }
 
 TEST_F(CustomerFileTest, ChangeCodeRenamesTheCustomerAndItsRemarks) {
