@@ -35,6 +35,7 @@ namespace {
 
 constexpr int kMsgEditNotAvailable = kMsgNotAvailableYet;
 constexpr unsigned char kKeyEnd = 0xF9;
+constexpr int kMsgReplaceDueDate = 4604;
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
 
@@ -128,7 +129,7 @@ int SetDueDate(CallbackCall& call) {
   if (IsBlankText(date.c_str(), 8)) return 1;
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + f4long(f->paytrm));
-  if (form->GetMode() == 1 || Field(f->duedat) == due || AskMessage(4604)) f4assignN(f->duedat, due, 8);
+  if (form->GetMode() == 1 || Field(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assignN(f->duedat, due, 8);
   return 1;
 }
 

@@ -553,7 +553,7 @@ const UsedMessage kUsedMessages[] = {
     // Receivables: balances, amounts and the customer file.
     {IS, 4094, "ss"},  {IS, 4225, ""},     {IS, 4603, ""},     {IS, 4614, ""},     {IS, 4655, "s"},
     {IS, 4037, ""},    {IS, 4070, "s"},    {IS, 4075, "s"},    {IS, 4150, "s"},    {IS, 4151, "ss"},
-    {IS, 4316, "s"},
+    {IS, 4316, "s"},   {IS, 4604, ""},
 };
 
 std::string Cp874(const std::string& utf8) {
