@@ -233,6 +233,51 @@ TEST_F(SalesDocumentTest, AFailedAppendKeepsTheHeaderAndHoldsNothing) {
   EXPECT_EQ(countDocuments("IV0000002"), 1);
 }
 
+// A credit sale for a customer over its credit line: with over-credit sales
+// allowed the clerk is warned and goes on; otherwise a refused authorisation
+// refuses the customer and nothing is saved.
+TEST_F(SalesDocumentTest, TheCreditCheckWarnsOrRefusesByTheCompanysSetting) {
+  auto setField = [&](const char* table, const char* keyField, const char* key, const char* field, const char* value) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (keyField == nullptr || TrimmedRight(f4str(d4field(d, keyField))) == key) {
+        f4assign(d4field(d, field), value);
+        ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
+      }
+    code4initUndo(&cb);
+  };
+  setField("ARMAS", "CUSCOD", "C0003", "CRLINE", "1000");
+  setField("ARMAS", "CUSCOD", "C0003", "BALANCE", "5000");
+  struct Case {
+    const char* allowed;
+    int answer;
+    bool saved;
+  };
+  for (const Case& c : {Case{"Y", kButtonOk, true}, Case{"N", kButtonCancel, false}}) {
+    SCOPED_TRACE(c.allowed);
+    setField("ISINFO", nullptr, "", "OVRCRALLOW", c.allowed);
+    CArDocFrame* frame = open(kCmdCreditSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    boxes.numbers.clear();
+    boxes.answers[4003] = c.answer;
+    type(form, "CUSCOD", "C0003");
+    key(Qt::Key_F9);
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4003), boxes.numbers.end());
+    EXPECT_EQ(form->GetMode() == 0, c.saved);
+    if (form->GetMode() != 0) form->RecordCancel();
+    Settle();
+    delete frame;
+    Settle();
+  }
+  EXPECT_EQ(countDocuments("IV0000002"), 1);
+  EXPECT_EQ(countDocuments("IV0000004"), 0);
+}
+
 TEST_F(SalesDocumentTest, AnOpenDocumentIsNotDeleted) {
   CArDocFrame* frame = open(kCmdCreditSales);
   ASSERT_NE(frame, nullptr);
