@@ -32,7 +32,7 @@
 #include "forms/sharedlists.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
-#include "setup/frame_fixture.h"
+#include "window_fixture.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -44,10 +44,10 @@ namespace {
 constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdCashSales = 45025;
 
-class SalesDocumentTest : public qvtest::SetupScreenTest {
+class SalesDocumentTest : public qvtest::ArWindowTest {
  protected:
   void SetUp() override {
-    qvtest::SetupScreenTest::SetUp();
+    qvtest::ArWindowTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks});
@@ -75,7 +75,7 @@ class SalesDocumentTest : public qvtest::SetupScreenTest {
       UnregisterFrameFactory(c);
     ResetCodeChangeRegistry();
     ResetUserProfile();
-    qvtest::SetupScreenTest::TearDown();
+    qvtest::ArWindowTest::TearDown();
   }
   void document(const char* type, const char* number, const char* customer, const char* lines = "",
                 const char* status = "N") {

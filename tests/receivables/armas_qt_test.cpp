@@ -39,7 +39,7 @@
 #include "ledger/glaccform_qt.h"
 #include "qvtables.h"
 #include "receivables/customers.h"
-#include "setup/frame_fixture.h"
+#include "window_fixture.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -53,10 +53,10 @@ namespace {
 
 constexpr const char* kAutoCode = "\xF9\xF9" "0000001";  // the demonstration company's counter
 
-class CustomerFileTest : public qvtest::SetupScreenTest {
+class CustomerFileTest : public qvtest::ArWindowTest {
  protected:
   void SetUp() override {
-    qvtest::SetupScreenTest::SetUp();
+    qvtest::ArWindowTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
                                    kRemarkCallbacks, kMasterCallbacks});
@@ -90,7 +90,7 @@ class CustomerFileTest : public qvtest::SetupScreenTest {
       UnregisterFrameFactory(c);
     ResetCodeChangeRegistry();
     ResetUserProfile();
-    qvtest::SetupScreenTest::TearDown();
+    qvtest::ArWindowTest::TearDown();
   }
 
   QWindow* top() const { return main->windowHandle(); }
