@@ -56,6 +56,7 @@
 #include "report/scopecallbacks.h"
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
+#include "receivables/armas_qt.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
   InstallReportWriterHooks();
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
+  RegisterReceivablesFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
   RegisterUserFontChoices();

@@ -680,3 +680,27 @@ void OpenStockClones(CQVData* db) {
   openClone(db, cards, "STCRDX", &CQVData::STCRDX_data, cardTags->tag8, false);
   openClone(db, locations, "STLOCX", &CQVData::STLOCX_data, GetTagSTLOC(*db)->tag1, false);
 }
+
+void OpenArClones(CQVData* db, bool notes) {
+  if (db == nullptr) return;
+  const char* alias = notes ? "ARTRNXY" : "ARTRNX";
+  DATA4* documents = UseARTRN(*db);
+  if (documents == nullptr) return;
+  if (error4code(&db->cb4) != 0) return;
+  if (code4data(&db->cb4, alias) != nullptr) return;
+  DATA4* clone = d4openClone(documents);
+  if (clone == nullptr) {
+    ShowLibErrorBox(kLibMsgNoSecondHandle, alias);
+    return;
+  }
+  auto** fields = static_cast<FIELD4**>(u4alloc(static_cast<long>(sizeof(FIELD4*)) * (d4numFields(clone) + 1)));
+  if (fields == nullptr) {
+    d4close(clone);
+    return;
+  }
+  InitFld(clone, fields);
+  clone->pFld = fields;
+  d4aliasSet(clone, alias);
+  d4tagSelect(clone, GetTagARTRN(*db)->tag1);
+  db->ARTRNX_data = clone;
+}

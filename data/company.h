@@ -221,3 +221,9 @@ void CloseAllTables(CQVData* db);
 // object. Library message 5016 with the base table's alias when one cannot
 // be opened.
 void OpenStockClones(CQVData* db);
+
+// The second handle on ARTRN a receivables document form keeps for the
+// documents its current one refers to: "ARTRNX", or "ARTRNXY" for debit and
+// credit notes, on the first tag; opened once per database object. Library
+// message 5016 with the alias when it cannot be opened.
+void OpenArClones(CQVData* db, bool notes);

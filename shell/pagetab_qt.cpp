@@ -95,7 +95,12 @@ int CPageTabCtrl::AddPage(const QString& caption, const std::string& templateNam
   tabs_[static_cast<size_t>(index)].focus = QApplication::focusWidget();
   layoutTabs();
   placePages();
-  if (index == 0) page->show();
+  // Hidden explicitly: a page made before the form is shown would otherwise
+  // show with it, over the current one.
+  if (index == current_)
+    page->show();
+  else
+    page->hide();
   update();
   return index;
 }

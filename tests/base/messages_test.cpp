@@ -562,6 +562,10 @@ const UsedMessage kUsedMessages[] = {
     {IS, 4060, ""},    {IS, 4065, "f"},    {IS, 4110, "f"},    {IS, 4127, "ff"},   {IS, 4128, "ff"},
     {IS, 4129, "ff"},  {IS, 4234, ""},     {IS, 4305, ""},     {IS, 4312, "sssfffff"}, {IS, 4613, ""},
     {IS, 4643, ""},    {IS, 4649, ""},     {IS, 4657, ""},
+    // Receivables: balances, amounts and the customer file.
+    {IS, 4094, "ss"},  {IS, 4225, ""},     {IS, 4603, ""},     {IS, 4614, ""},     {IS, 4655, "s"},
+    {IS, 4037, ""},    {IS, 4070, "s"},    {IS, 4075, "s"},    {IS, 4150, "s"},    {IS, 4151, "ss"},
+    {IS, 4316, "s"},   {IS, 4604, ""},
 };
 
 std::string Cp874(const std::string& utf8) {

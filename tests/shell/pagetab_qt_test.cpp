@@ -311,3 +311,24 @@ TEST_F(PageTabTest, Painting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages added before their form is shown: showing the form shows the first
+// page alone, so a later page never covers it.
+TEST_F(PageTabTest, PagesAddedBeforeTheFormIsShownStayHiddenButTheFirst) {
+  QWidget hidden;
+  hidden.resize(500, 360);
+  auto* early = new CPageTabCtrl(&hidden);
+  early->setGeometry(10, 40, 420, 280);
+  ASSERT_EQ(early->AddPage("One", "PAGE_A"), 0);
+  ASSERT_EQ(early->AddPage("Two", "PAGE_B"), 1);
+  hidden.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(early->GetPage(0)->isVisible());
+  EXPECT_FALSE(early->GetPage(1)->isVisible());
+  QWidget* first = early->GetPage(0)->Control(100);
+  EXPECT_EQ(QApplication::widgetAt(first->mapToGlobal(first->rect().center())), first);
+}
+
+}  // namespace

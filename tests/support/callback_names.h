@@ -116,6 +116,10 @@ inline const std::set<std::string>& ModuleFormScreens() {
       // The tax registers' screens and dialogs.
       "GTAX.G", "GTAXAR.G", "GSVAT.G", "GPVAT.G", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G", "GTAXPRD.G",
       "GTAXDAT.G", "ISVATS.SCN", "ISVATP.SCN", "ISTAX.SCN", "GLBAL.SCN", "GLLY.SCN", "GLBUDGET.SCN", "GLBDMET.G",
+      "ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN", "ARMAS6.SCN",
+      "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G",
+      "ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
+      "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN",
   };
   return screens;
 }

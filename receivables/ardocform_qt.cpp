@@ -1,0 +1,486 @@
+// The sales document form: frames, tables, the header's callbacks and the
+// record cycle of the header.
+#include "receivables/ardocform_qt.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "engine/date4.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/questions_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "receivables/arbalance.h"
+#include "receivables/ardelete.h"
+#include "receivables/arfilters.h"
+#include "receivables/arheader.h"
+#include "receivables/aramounts.h"
+#include "shell/modules.h"
+#include "stock/shipto.h"
+
+namespace {
+
+constexpr int kMsgEditNotAvailable = kMsgNotAvailableYet;
+constexpr unsigned char kKeyEnd = 0xF9;
+constexpr int kMsgReplaceDueDate = 4604;
+
+CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
+
+std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+// The names whose parts are not built yet: the box says so and the value
+// is refused.
+int StandIn(CallbackCall& call) {
+  ReportUnavailableCallback(call.desc != nullptr ? call.desc->name.c_str() : "");
+  return 0;
+}
+
+// "vIV_docnum": another document's number is refused; a left-over without a
+// number gives its number up; then the shared number check.
+int CheckNumber(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  std::string text = *call.text;
+  text.resize(12, ' ');
+  if (!IsPlaceholderDocNumber(text.c_str()) && !IsBlankText(text.c_str() + 2, 10)) {
+    char normal[13];
+    std::memcpy(normal, text.data(), 12);
+    normal[12] = 0;
+    NormalizeDocNumber(normal);
+    const long rec = form->GetMode() == 1 ? 0 : d4recNo(form->currentTable);
+    if (!CheckDocumentNumberFree(form->db, normal, rec)) return 0;
+  }
+  char number[13];
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(),
+                       form->currentTable};
+  if (!ValidateDocNumber(number, field, form->Settings().prefix)) return 0;
+  *call.text = std::string(number, 12);
+  return 1;
+}
+
+// "vIV_cuscod": the customer of a sales document or note.
+int CheckCustomer(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  SetAuthorizingUser("");
+  const int valid = ValidateCustomerCode(call);
+  if (!valid) return 0;
+  std::string code = *call.text;
+  code.resize(10, ' ');
+  ARTRN_FLD* f = GetFldARTRN(db);
+  ARMAS_FLD* m = GetFldARMAS(db);
+  if (form->Kind() == kArCreditSale && !IsBlankText(code.c_str(), 10) && !Company().overCreditAllowed &&
+      !CheckCustomerCreditLimit(&db))
+    return 0;
+  if (form->GetMode() == 2 && code != Field(f->cuscod) &&
+      !CustomerChangeAllowed(f4ptr(f->nxtseq), f4double(f->chqrcv)))
+    return 0;
+  if (!IsBlankText(code.c_str(), 10)) {
+    if (!CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(f->flgvat)[0], f4ptr(f->docdat)))
+      return 0;
+    f4assignN(f->slmcod, f4ptr(m->slmcod), 10);
+    f4assignDouble(f->orgnum, f4double(m->orgnum));
+    f4assignN(f->areacod, f4ptr(m->areacod), 4);
+    f4assignN(f->dlvby, f4ptr(m->dlvby), 2);
+    if (form->Kind() != kArDebitNote && form->Kind() != kArCreditNote) f4assignDouble(f->paytrm, f4double(m->paytrm));
+    if (form->Kind() != kArOtherIncome && form->Kind() != kArDeposit) f4assignN(f->disc, f4ptr(m->disc), 10);
+  }
+  if (code != form->LockedCustomer()) {
+    form->ReleaseDocumentLocks();
+    form->SetLockedCustomer("");
+  }
+  // The customer is held for the life of the document.
+  if (form->lastKey != kVkEscape && !IsBlankText(code.c_str(), 10) && form->Kind() != kArOtherIncome &&
+      form->Kind() != kArDeposit && form->LockedCustomer() != code) {
+    if (!LockArCustomer(&db)) return 0;
+    form->SetLockedCustomer(code);
+  }
+  f4assignN(f->cuscod, code.data(), 10);
+  return 1;
+}
+
+// "v_duedat" and "v_paytrm": the due date is the document date plus the
+// credit days; cash sales and other income are due on their date.
+int SetDueDate(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  if (form->Kind() == kArCashSale || form->Kind() == kArOtherIncome) {
+    f4assignN(f->duedat, f4ptr(f->docdat), 8);
+    return 1;
+  }
+  const std::string date = Field(f->docdat);
+  if (IsBlankText(date.c_str(), 8)) return 1;
+  char due[9] = {};
+  date4assign(due, date4long(date.c_str()) + f4long(f->paytrm));
+  if (form->GetMode() == 1 || Field(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assignN(f->duedat, due, 8);
+  return 1;
+}
+
+int CheckCreditDays(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  f4assignLong(GetFldARTRN(*form->db)->paytrm, std::atol(call.text->c_str()));
+  return SetDueDate(call);
+}
+
+int CheckVatType(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr || !v_flgvat(call.text->c_str())) return 0;
+  form->Snapshot().newVatType = (*call.text)[0];
+  f4assignN(GetFldARTRN(*form->db)->flgvat, call.text->c_str(), 1);
+  form->Recalculate();
+  return 1;
+}
+
+int CheckDiscount(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  std::string text = *call.text;
+  text.resize(11, '\0');
+  v_disc(text.data(), 10);
+  *call.text = std::string(text.c_str());
+  f4assign(GetFldARTRN(*form->db)->disc, call.text->c_str());
+  form->Recalculate();
+  return 1;
+}
+
+// "vIV_calnet", "vHS_calnet", "vRE_calnet": the typed amount, then the totals.
+int TakeAmount(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr || call.field == nullptr) return 1;
+  f4assignDouble(call.field, std::atof(call.text->c_str()));
+  form->Recalculate();
+  return 1;
+}
+
+// "w_net": the net amount into the parameter record's field 142.
+int ShowNet(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
+  if (FIELD4* shown = d4fieldJ(form->db->ISFLD_data, 142))
+    f4assignDouble(shown, f4double(GetFldARTRN(*form->db)->netamt));
+  return 1;
+}
+
+// "fIV_advamt": the deposit amount only behind a deposit number.
+int DepositAmountEnterable(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  return IsBlankText(f4ptr(GetFldARTRN(*form->db)->advnum) + 2, 10) ? 0 : 1;
+}
+
+int CheckDeposit(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const ArDocSnapshot& s = form->Snapshot();
+  if (!CheckDepositAmount(form->db, f4ptr(GetFldARTRN(*form->db)->advnum), std::atof(call.text->c_str()),
+                          s.depositNumber, s.deposit))
+    return 0;
+  return TakeAmount(call);
+}
+
+// "v_change": the cash received on the change calculator.
+int CheckChange(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr || form->db->ISFLD_data == nullptr) return 0;
+  const double received = std::atof(call.text->c_str());
+  const double net = f4double(GetFldARTRN(*form->db)->netamt);
+  f4assignDouble(d4fieldJ(form->db->ISFLD_data, 52), received);
+  double change = 0;
+  if (!CheckCashReceived(received, net, &change)) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.4f", net);
+    *call.text = text;
+    return 0;
+  }
+  f4assignDouble(d4fieldJ(form->db->ISFLD_data, 53), change);
+  return 1;
+}
+
+// "fRE_noEdit": fields that may change only while no money is attached.
+int NoEditWithMoney(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (form->GetMode() != 2) return 1;
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  return f4double(f->ivcamt) == 0 && f4double(f->netamt) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+const CallbackEntry CArDocForm::kCallbacks[] = {
+    // The header.
+    {"fRE_noEdit", &NoEditWithMoney},
+    {"vIV_docnum", &CheckNumber},
+    {"vIV_cuscod", &CheckCustomer},
+    {"vRE_cuscod", &StandIn},
+    {"vRE_date", &StandIn},
+    {"vRE_datprd", &StandIn},
+    {"v_sonum", &StandIn},
+    {"v_ivcnum", &StandIn},
+    {"oesosl", &StandIn},
+    {"arivcsl", &StandIn},
+    {"v_paytrm", &CheckCreditDays},
+    {"v_duedat", &SetDueDate},
+    {"vIV_flgvat", &CheckVatType},
+    {"vIV_disc", &CheckDiscount},
+    {"vOI_disc", &CheckDiscount},
+    {"vRE_disc", &CheckDiscount},
+    {"arcal_befvat", &StandIn},
+    {"vIV_advnum", &StandIn},
+    {"fIV_advamt", &DepositAmountEnterable},
+    {"vIV_advamt", &CheckDeposit},
+    {"vIV_calnet", &TakeAmount},
+    {"vHS_calnet", &TakeAmount},
+    {"vRE_calnet", &TakeAmount},
+    {"w_net", &ShowNet},
+    {"v_change", &CheckChange},
+    {"aradvsl", &StandIn},
+    // Lines, payments, tax grids, pickers and quick-adds of later parts.
+    {"v_squ", &StandIn},
+    {"f_sfactor", &StandIn},
+    {"squtabsl", &StandIn},
+    {"stmassl_only4", &StandIn},
+    {"v_stkcod", &StandIn},
+    {"vOI_depcod", &StandIn},
+    {"v_dlvqty", &StandIn},
+    {"fso_unitpr", &StandIn},
+    {"fIT_unitpr", &StandIn},
+    {"v_unitpr", &StandIn},
+    {"vIT_disc", &StandIn},
+    {"v_netamt", &StandIn},
+    {"vIT_free", &StandIn},
+    {"stmassl_not5", &StandIn},
+    {"vso_loccod", &StandIn},
+    {"vREcq_chqnum", &StandIn},
+    {"w_pasdat", &StandIn},
+    {"vivcmk_remqty", &StandIn},
+    {"varretmk_free", &StandIn},
+    {"ivccq_BeforeAdd", &StandIn},
+    {"arret_BeforeEdit", &StandIn},
+    {"v_taxdat", &StandIn},
+    {"f_refnum", &StandIn},
+    {"v_taxprd", &StandIn},
+    {"v_cuscod", &StandIn},
+    {"v_taxdes", &StandIn},
+    {"f_savamt1", &StandIn},
+    {"v_amt1", &StandIn},
+    {"f_taxrat", &StandIn},
+    {"v_taxrat", &StandIn},
+    {"f_taxcond", &StandIn},
+    {"v_taxcond", &StandIn},
+    {"f_amount", &StandIn},
+    {"v_amount", &StandIn},
+    {"f_taxamt", &StandIn},
+    {"v_taxamt", &StandIn},
+    {"armas_Add", &StandIn},
+    {"armas_Edit", &StandIn},
+    {"arship_Add", &StandIn},
+    {"arship_Edit", &StandIn},
+    {"w_billto", &StandIn},
+    {"v_billto", &StandIn},
+    {"oeslm_Add", &StandIn},
+    {"oeslm_Edit", &StandIn},
+    {"stmas_Add", &StandIn},
+    {"stmas_Edit", &StandIn},
+    {"v_custyp", &StandIn},
+    {"v_chgCrLine", &StandIn},
+    {"varship_chkdup", &varship_chkdup},
+    {"v_stkcod_dup", &StandIn},
+    {"barcod_chkdup", &StandIn},
+    {"vST_qucod", &StandIn},
+    {"vST_cfactor", &StandIn},
+    {"STqutabsl", &StandIn},
+    {"v_addCuscod", &AddCustomerCodeCheck},
+    {"v_descrp", &StandIn},
+    {"v_refdup", &StandIn},
+    {nullptr, nullptr},
+};
+
+CArDocForm::CArDocForm(ArDocKind kind, QWidget* parent) : CDataForm(parent), kind_(kind) {}
+
+CArDocForm::~CArDocForm() { ReleaseDocumentLocks(); }
+
+bool CArDocForm::InitialUpdate() {
+  const ArDocKindInfo& info = ArDocKindInfoOf(kind_);
+  formDb.moduleCode = "ARTRN";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  const char* menuType = GetMenuDocType();
+  std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : info.docType;
+  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
+  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
+  for (DATA4* (*use)(CQVData&) : {&UseSTTRN, &UseAPMAS, &UseOESLM, &UseARMAS, &UseISACC, &UseISTAB, &UseSTMAS,
+                                  &UseSTBOM, &UseAPTRN, &UseSTLOC, &UseARTRN, &UseBKTRN, &UseOESO, &UseOESOIT,
+                                  &UseGLACC, &UseBKMAS, &UseARRCPCQ, &UseARRCPIT, &UseARBAL, &UseSTPRI, &UseSTMIN,
+                                  &UseARSHIP, &UseISVAT, &UseSTCRD, &UseISFLD, &UseARTRNRM, &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  SetTitleText(settings_.prefix, settings_.description);
+  const bool note = kind_ == kArDebitNote || kind_ == kArCreditNote;
+  OpenArClones(&formDb, note);
+  OpenStockClones(&formDb);
+  SetDbfFilter(formDb.ARTRNRM_data, &ArRemarkFilter, formDb.ARTRNRM_data);
+  DATA4* docs = SelectARTRN2(formDb);
+  if (kind_ == kArCreditSale) SetDbfFilter(docs, &BroughtForwardFilter, docs);
+  RelateArmasByCuscod(formDb, docs);
+  RelateOeslmBySlmcod(formDb, docs);
+  RelateArshipByShipto(formDb, docs);
+  currentTable = docs;
+  keyPrefix_ = std::string(1, info.type) + std::string(settings_.prefix, 2);
+  keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
+  screen_ = info.screen;
+  int dialog = info.dialog;
+  if (info.altDialog != 0 && UseAltDocForm(docType.c_str())) {
+    screen_ += "0";
+    dialog = info.altDialog;
+  }
+  SetTemplateName(std::to_string(dialog));
+  if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldARTRN(formDb)->docnum);
+  return true;
+}
+
+void CArDocForm::Recalculate() {
+  if (kind_ == kArReceipt)
+    CalcReceiptNet(db);
+  else
+    CalcArDocAmounts(kind_, db);
+  ShowRecord(0, 0);
+}
+
+void CArDocForm::ReleaseDocumentLocks() {
+  if (!lockedCustomer_.empty()) UnlockArCustomer(db != nullptr ? db : &formDb);
+  else if (db != nullptr && Company().ledgerLink) UnlockJournal(db);
+  lockedCustomer_.clear();
+}
+
+int CArDocForm::BeforeAdd() {
+  const ArDocKindInfo& info = ArDocKindInfoOf(kind_);
+  DATA4* docs = currentTable;
+  d4goEof(docs);
+  d4blank(docs);
+  RefreshDbfRelation(docs);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  f4assignN(f->depcod, settings_.department, std::strlen(settings_.department));
+  f4assignN(f->rectyp, &info.type, 1);
+  f4assignN(f->docnum, settings_.prefix, 2);
+  f4assignN(f->bilref, "~", 1);
+  if (kind_ == kArReceipt) {
+    f4assign(f->duedat, WorkingDate());
+  } else {
+    f4assign(f->docdat, WorkingDate());
+    const char* rate = Company().vatRateText;
+    f4assignN(f->flgvat, Company().priceType, 1);
+    f4assignDouble(f->vatrat, std::atof(rate));
+  }
+  f4assignN(f->docstat, "N", 1);
+  if (kind_ == kArCreditSale || kind_ == kArCashSale) f4assignN(f->sonum, "SO", 2);
+  if (kind_ == kArCreditSale) f4assignN(f->advnum, "AI", 2);
+  if (kind_ == kArDebitNote || kind_ == kArCreditNote) f4assignN(f->sonum, "IV", 2);
+  f4assignN(f->srv_vattyp, "-", 1);
+  if (kind_ == kArDebitNote) f4assignN(f->dntyp, "2", 1);
+  snapshot_ = ArDocSnapshot{};
+  snapshot_.vatType = f4ptr(f->flgvat)[0];
+  SetAuthorizingUser("");
+  return 1;
+}
+
+int CArDocForm::BeforeEdit() { return 1; }
+
+int CArDocForm::OnAdd() {
+  DATA4* docs = currentTable;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  // The customer is held again after a save that failed let it go.
+  const std::string customer = Field(f->cuscod);
+  if (lockedCustomer_.empty() && !IsBlankText(customer.c_str(), 10) && kind_ != kArOtherIncome &&
+      kind_ != kArDeposit) {
+    RefreshDbfRelation(docs);
+    if (!LockArCustomer(db)) return kOpRefused;
+    lockedCustomer_ = customer;
+  }
+  if (kind_ == kArReceipt) {
+    f4assignN(f->docstat, "R", 1);
+    f4assignN(f->cmplapp, "N", 1);
+    f4assignN(f->docdat, f4ptr(f->duedat), 8);
+  } else {
+    f4assignN(f->cmplapp, "N", 1);
+    if (IsBlankText(f4ptr(f->sonum) + 2, 10)) f4assignN(f->sonum, "", 0);
+    if (IsBlankText(f4ptr(f->advnum) + 2, 10)) f4assignN(f->advnum, "", 0);
+    if (kind_ == kArCashSale || kind_ == kArOtherIncome) f4assignN(f->duedat, f4ptr(f->docdat), 8);
+  }
+  StampArtrnUser(db);
+  if (AppendArDocumentHeader(db, settings_.docType) != 1) {
+    // The typed header stays for another try; nothing is held.
+    ReleaseDocumentLocks();
+    ShowRecord(0, 0);
+    return kOpRefused;
+  }
+  return kOpDone;
+}
+
+int CArDocForm::OnEdit() {
+  // The header save posts the document; it comes with the posting.
+  ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
+  return kOpRefused;
+}
+
+int CArDocForm::OnDelete() {
+  const int right = CheckDeleteCancelledRight(*this);
+  if (right < 1) return kOpRefused;
+  const std::string number = Field(GetFldARTRN(*db)->docnum);
+  const int own = rights[kRightDelete];
+  if (!DeleteCancelledArDocument(db, AuthorizingUserId())) return kOpRefused;
+  if (right == 2 && own < 2) WriteActivityLogKey(db, 563, number.c_str(), TrimmedRight(number).c_str());
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
+  return kOpDone;
+}
+
+void CArDocForm::OnEsc() {
+  ReleaseDocumentLocks();
+  if (db != nullptr) UnlockJournal(db);
+}
+
+CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  resize(600, 300);
+  form_ = new CArDocForm(kind);
+  static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdCancelDocument, kCmdDelete, kToolSeparator,
+                               kCmdCancel, kCmdSave,    kToolSeparator,     kCmdFirst,  kCmdPrevious,
+                               kCmdNext,  kCmdLast,     kCmdFindKey,        kToolSeparator, kCmdPrint};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+void RegisterSalesDocumentFrames() {
+  RegisterFrameFactory(45018, [] { return new CAradvFrame; });
+  RegisterFrameFactory(45025, [] { return new CArcshFrame; });
+  RegisterFrameFactory(45017, [] { return new CArdnFrame; });
+  RegisterFrameFactory(45026, [] { return new CArivcFrame; });
+  RegisterFrameFactory(45021, [] { return new CArothFrame; });
+  RegisterFrameFactory(45024, [] { return new CArrcpFrame; });
+  RegisterFrameFactory(45028, [] { return new CArretFrame; });
+}

@@ -1,0 +1,105 @@
+// The sales document form shared by the seven receivables documents
+// (deposit receipts, cash sales, debit notes, credit sales, other income,
+// receipts, credit notes): the frame's command picks the kind, the kind the
+// screen, the record type and the documents the form browses.
+#pragma once
+
+#include <string>
+
+#include "data/runno.h"
+#include "forms/moduleframe_qt.h"
+#include "receivables/ardockind.h"
+
+class CArDocForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CArDocForm(ArDocKind kind, QWidget* parent = nullptr);
+  ~CArDocForm() override;
+  bool InitialUpdate();
+
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+  void OnEsc() override;
+
+  ArDocKind Kind() const { return kind_; }
+  const RunningNumberSettings& Settings() const { return settings_; }
+  const std::string& KeyPrefix() const { return keyPrefix_; }
+  const std::string& ScreenName() const { return screen_; }
+  ArDocSnapshot& Snapshot() { return snapshot_; }
+  // The customer whose record the form holds locked ("" none).
+  const std::string& LockedCustomer() const { return lockedCustomer_; }
+  void SetLockedCustomer(const std::string& code) { lockedCustomer_ = code; }
+  // Lets go of the customer and the journal locks the document held.
+  void ReleaseDocumentLocks();
+  // The amounts worked out again and shown.
+  void Recalculate();
+
+  // The callback table: the header's own checks; the names of the lines,
+  // payments, tax grids and pickers answer as stand-ins until their parts
+  // are built.
+  static const CallbackEntry kCallbacks[];
+
+ private:
+  ArDocKind kind_;
+  RunningNumberSettings settings_{};
+  std::string keyPrefix_;
+  std::string keyEnd_;
+  std::string screen_;
+  std::string lockedCustomer_;
+  ArDocSnapshot snapshot_;
+};
+
+class CArDocFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CArDocFrame(ArDocKind kind, QWidget* parent = nullptr);
+  CArDocForm* DocForm() const { return form_; }
+
+ private:
+  CArDocForm* form_ = nullptr;
+};
+
+// The seven frames, one class each as the launch table names them.
+class CAradvFrame : public CArDocFrame {
+  Q_OBJECT
+ public:
+  CAradvFrame() : CArDocFrame(kArDeposit) {}
+};
+class CArcshFrame : public CArDocFrame {
+  Q_OBJECT
+ public:
+  CArcshFrame() : CArDocFrame(kArCashSale) {}
+};
+class CArdnFrame : public CArDocFrame {
+  Q_OBJECT
+ public:
+  CArdnFrame() : CArDocFrame(kArDebitNote) {}
+};
+class CArivcFrame : public CArDocFrame {
+  Q_OBJECT
+ public:
+  CArivcFrame() : CArDocFrame(kArCreditSale) {}
+};
+class CArothFrame : public CArDocFrame {
+  Q_OBJECT
+ public:
+  CArothFrame() : CArDocFrame(kArOtherIncome) {}
+};
+class CArrcpFrame : public CArDocFrame {
+  Q_OBJECT
+ public:
+  CArrcpFrame() : CArDocFrame(kArReceipt) {}
+};
+class CArretFrame : public CArDocFrame {
+  Q_OBJECT
+ public:
+  CArretFrame() : CArDocFrame(kArCreditNote) {}
+};
+
+// The seven frames on their menu commands.
+void RegisterSalesDocumentFrames();

@@ -1,0 +1,170 @@
+#include "receivables/arheader.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "forms/sharedcallbacks.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+
+namespace {
+
+std::string Fixed(const char* s, size_t width) {
+  std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string Money(double v) { return FixedText(v, 2); }
+
+// ARTRN's position, tag and buffer, put back when it goes.
+class KeptDocument {
+ public:
+  explicit KeptDocument(DATA4* d)
+      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), changed_(d4changed(d, -1)),
+        buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
+  ~KeptDocument() {
+    d4tagSelect(d_, tag_);
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+    d4changed(d_, changed_);
+  }
+
+ private:
+  DATA4* d_;
+  long rec_;
+  TAG4* tag_;
+  int changed_;
+  std::vector<char> buffer_;
+};
+
+}  // namespace
+
+int CheckDocumentNumberFree(CQVData* db, const char* number, long rec) {
+  DATA4* docs = UseARTRN(*db);
+  if (docs == nullptr) return 0;
+  const std::string key = Fixed(number, 12);
+  KeptDocument kept(docs);
+  SelectARTRN1(*db);
+  if (d4seekN(docs, key.data(), 12) != 0 || d4recNo(docs) == rec) return 1;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (IsBlankText(f4ptr(f->docnum) + 2, 10)) {
+    // A left-over of a document never numbered: it goes, under its lock.
+    WriteScope save;
+    if (LockRecord(docs, 0) != 0 || save.Delete(docs) != 0) save.Fail();
+    if (save.Commit() != 0) {
+      ShowErrorBox(kMsgNumberTaken, TrimmedRight(key).c_str());
+      return 0;
+    }
+    WriteActivityLogKey(db, kMsgLeftOverRemoved, key.c_str(), TrimmedRight(key).c_str());
+    return 1;
+  }
+  const bool broughtForward = std::memcmp(f4ptr(f->nxtseq), " -1", 3) == 0;
+  ShowErrorBox(broughtForward ? kMsgNumberTakenBroughtForward : kMsgNumberTaken, TrimmedRight(key).c_str());
+  return 0;
+}
+
+int CheckDocumentCustomerTaxId(const char* customerCode, const char* taxId, char vatType, const char* docDate) {
+  const std::string code = Fixed(customerCode, 10);
+  if (IsBlankText(code.c_str(), 10)) return 1;
+  if (std::atof(Company().vatRateText) < 0.01 || vatType <= '0') return 1;
+  if (Fixed(docDate, 8) < "20140101") return 1;
+  const std::string id = Fixed(taxId, 15);
+  if (IsBlankText(id.c_str(), 13)) {
+    if (Company().blankTaxIdAllowed) return 1;
+    ShowErrorBox(kMsgTaxIdMissing, TrimmedRight(code).c_str());
+    return 0;
+  }
+  if (SessionLanguage() != 'E')
+    for (size_t i = 0; i < 13; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(id[i]))) {
+        ShowErrorBox(kMsgTaxIdInvalid, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
+        return 0;
+      }
+  return 1;
+}
+
+int CustomerChangeAllowed(const char* lineCounter, double chequesReceived) {
+  if (!IsBlankText(Fixed(lineCounter, 3).c_str(), 3) || chequesReceived > 0) {
+    ShowErrorBox(kMsgCustomerFixed);
+    return 0;
+  }
+  return 1;
+}
+
+int CheckDepositAmount(CQVData* db, const char* depositNumber, double amount, const char* numberAtStart,
+                       double appliedAtStart) {
+  const std::string number = Fixed(depositNumber, 12);
+  if (IsBlankText(number.c_str() + 2, 10) || number.compare(2, 3, "...") == 0) return 1;
+  DATA4* docs = UseARTRN(*db);
+  if (docs == nullptr) return 0;
+  double available = 0;
+  {
+    KeptDocument kept(docs);
+    SelectARTRN1(*db);
+    if (d4seekN(docs, number.data(), 12) == 0) available = f4double(GetFldARTRN(*db)->remamt);
+  }
+  if (Fixed(numberAtStart, 12) == number) available += appliedAtStart;
+  if (CompareAmounts(amount, available) > 0) {
+    ShowErrorBox(kMsgDepositTooHigh, Money(available).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int CheckCashReceived(double received, double net, double* change) {
+  if (CompareAmounts(received, net) < 0) {
+    ShowErrorBox(kMsgCashBelowNet, Money(net).c_str());
+    return 0;
+  }
+  double given = received - net;
+  RoundAmount(&given);
+  if (CompareAmounts(given, kMaxChange) > 0) {
+    ShowErrorBox(kMsgChangeTooLarge, Money(received).c_str(), Money(net).c_str());
+    return 0;
+  }
+  if (change != nullptr) *change = given;
+  return 1;
+}
+
+int AppendArDocumentHeader(CQVData* db, const char* docType) {
+  DATA4* docs = UseARTRN(*db);
+  if (docs == nullptr) return -1;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (LockRecord(docs, 1) != 0) return -1;
+  TAG4* numbers = d4tag(docs, "ARTRN1");
+  const std::string number(f4ptr(f->docnum), 12);
+  int result = 1;
+  if (std::memcmp(number.data() + 2, kNewDocNumber, 8) == 0) {
+    // The series' next number, passing over any that is on file already.
+    for (;;) {
+      char next[13] = {};
+      if (SeekRunningNumber(db, docType, nullptr) != 0 || NextRunningNumber(db, next) != 0) {
+        result = -1;
+        break;
+      }
+      f4assignN(f->docnum, next, 12);
+      if (!IsDuplicateKey(nullptr, next, 12, nullptr, numbers, nullptr, 0, 0, 0)) break;
+    }
+  } else if (CheckDuplicateKey(nullptr, number.c_str(), 12, nullptr, numbers, nullptr, 0, 0)) {
+    result = -1;
+  }
+  if (result == 1) {
+    LedgerSave save(db);
+    if (save.scope().Append(docs) != 0) save.Fail();
+    if (save.Commit() != 1) result = -1;
+  }
+  d4unlockAppend(docs);
+  return result;
+}

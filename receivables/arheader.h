@@ -1,0 +1,56 @@
+// Rules of a sales document's header that need no window: the number a
+// new document may take, the customer's tax ID on a VAT document, the
+// deposit amount a document may apply, and the change calculator.
+#pragma once
+
+struct CQVData;
+
+constexpr int kMsgNumberTaken = 4;            // number
+constexpr int kMsgNumberTakenBroughtForward = 4075;  // number
+constexpr int kMsgTaxIdInvalid = 4314;        // customer code, tax ID
+constexpr int kMsgTaxIdMissing = 4316;        // customer code
+constexpr int kMsgCustomerFixed = 4037;
+constexpr int kMsgDepositTooHigh = 4070;      // available amount
+constexpr int kMsgCashBelowNet = 4150;        // net amount
+constexpr int kMsgChangeTooLarge = 4151;      // received, net amount
+constexpr int kMsgLeftOverRemoved = 563;      // activity log: document number
+
+// The largest change the cash calculator gives.
+constexpr double kMaxChange = 1000.00;
+
+// Whether number (12 characters) is free for the document on record rec of
+// db's ARTRN (0 for one being added): another document holding it refuses
+// it (4, or 4075 for a brought-forward one). A left-over record without a
+// number part is deleted under its lock and logged; while another user
+// holds it the number is refused (4). The table's position, tag and buffer
+// are put back. 1 free, 0 refused.
+int CheckDocumentNumberFree(CQVData* db, const char* number, long rec);
+
+// The customer of a VAT document dated 1 January 2014 or later needs a
+// valid tax ID (the company's VAT rate at least 0.01, VAT type above '0').
+// 1 accepted; 0 with 4316 (blank, unless the company allows that) or 4314.
+int CheckDocumentCustomerTaxId(const char* customerCode, const char* taxId, char vatType, const char* docDate);
+
+// Whether the customer of a document being edited may change: not once it
+// has lines (lineCounter not blank) or cheques received. 1, or 0 with 4037.
+int CustomerChangeAllowed(const char* lineCounter, double chequesReceived);
+
+// The deposit amount a document may apply from deposit number (12): up to
+// the deposit's open amount, plus what this document applied at the start
+// of the edit when it is the same deposit. No number, or the placeholder:
+// any amount. 1, or 0 with 4070 and the available amount.
+int CheckDepositAmount(CQVData* db, const char* depositNumber, double amount, const char* numberAtStart,
+                       double appliedAtStart);
+
+// The cash calculator: received against net, compared at two decimals.
+// 1 with the change (at most 1,000.00); 0 with 4150 (below the net) or
+// 4151 (change too large).
+int CheckCashReceived(double received, double net, double* change);
+
+// Appends the header in db's ARTRN buffer under the append lock: a number
+// of prefix + "**NEW** " takes the series' next running number (docType
+// sought in ISRUN), passing over numbers on file; a typed number on file is
+// refused (the duplicate-key message). The append is one ledger save, which
+// tells its failure. The append lock is let go either way. 1 appended;
+// -1 refused, nothing written (a number drawn stays in the buffer).
+int AppendArDocumentHeader(CQVData* db, const char* docType);

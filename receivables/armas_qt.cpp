@@ -1,0 +1,316 @@
+// The customer file.
+#include "receivables/armas_qt.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
+#include "forms/globaltables.h"
+#include "forms/remarks_qt.h"
+#include "forms/subscreen_qt.h"
+#include "qvtables.h"
+#include "receivables/ardocform_qt.h"
+#include "receivables/arfilters.h"
+#include "receivables/customers.h"
+#include "shell/rights.h"
+#include "stock/shipto.h"
+
+namespace {
+
+constexpr int kApprovalLevel = 9;
+// The grids in page order: pending cheques, open documents,
+// ship-to addresses.
+constexpr int kOpenDocumentGrid = 1;
+constexpr int kShipToGrid = 2;
+constexpr int kRemarkKeyWidth = 12;
+constexpr const char* kCustomerTypeTable = "45";
+constexpr const char* kSpecialType = "\xF9\xF9";  // the customer type "๙๙"
+// The link-account slot of the special customer type's account.
+constexpr int kSpecialTypeSlot = 33;
+
+CArmasForm* FormOf(CallbackCall& call) { return dynamic_cast<CArmasForm*>(call.form); }
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+// The customer's received cheques: the list ends at the first record of
+// another customer.
+int PendingChequeFilter(void* data) {
+  auto* form = static_cast<CArmasForm*>(data);
+  if (form == nullptr || form->db == nullptr) return x4skipRecord;
+  CQVData& db = *form->db;
+  if (std::memcmp(f4ptr(GetFldBKTRN(db)->cuscod), f4ptr(GetFldARMAS(db)->cuscod), 10) != 0) return 90;
+  return std::memcmp(f4ptr(GetFldBKTRN(db)->bktrntyp), "QR", 2) == 0 ? x4keep : x4skipRecord;
+}
+
+// The documents that stay open against a customer.
+int OutstandingDocumentFilter(void* data) {
+  const char type = f4ptr(d4fieldJ(static_cast<DATA4*>(data), 1))[0];
+  return type == '3' || type == '4' || type == '5' || type == '9' ? x4keep : x4skipRecord;
+}
+
+// "v_custyp": a code of the customer-type table; leaving the special type
+// while the account is still that type's shows 4614 and is accepted.
+int CheckCustomerType(CallbackCall& call) {
+  CArmasForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (!CheckCodeOfType(call, kCustomerTypeTable)) return 0;
+  if (!Company().ledgerLink) return 1;
+  std::string typed = call.text->substr(0, std::min<size_t>(2, call.text->size()));
+  typed.resize(2, ' ');
+  if (form->StoredType() != kSpecialType || typed == kSpecialType) return 1;
+  const char* picture = Company().accountPicture;
+  const size_t width = picture[0] != '\0' ? std::strlen(picture) : 15;
+  const std::string account = Text(GetFldARMAS(*form->db)->accnum);
+  std::string special(Company().linkAccounts[kSpecialTypeSlot]);
+  special.resize(15, ' ');
+  if (account.compare(0, width, special, 0, width) == 0) ShowErrorBox(kMsgSpecialTypeAccount);
+  return 1;
+}
+
+// "v_chgCrLine": a changed credit limit needs the level its amount asks.
+int CheckCreditLineChange(CallbackCall& call) {
+  CArmasForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  return AuthorizeCreditLineChange(call, form->StoredCreditLine());
+}
+
+// "arship_BeforeAdd": the address on its sub-screen, appended on OK.
+int BeforeAddShipTo(CallbackCall& call) {
+  CArmasForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  CQVData& db = *form->db;
+  DATA4* ship = db.ARSHIP_data;
+  d4blank(ship);
+  f4assignN(GetFldARSHIP(db)->cuscod, f4ptr(GetFldARMAS(db)->cuscod), 10);
+  const int saved = form->mode;
+  const bool ok = RunSubScreen(*form, "GARSHIP", kShipToDialog, nullptr, 1, nullptr, nullptr, 0) == 1;
+  form->mode = saved;
+  if (ok && d4append(ship) == 0) {
+    d4unlock(ship);
+    form->callbackChangedTable = 1;
+  } else {
+    form->callbackChangedTable = 0;
+  }
+  return 0;
+}
+
+// "arship_BeforeEdit": the address on its sub-screen, rewritten on OK.
+int BeforeEditShipTo(CallbackCall& call) {
+  CArmasForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (call.desc != nullptr && form->GridRowEditState(*call.desc) == 3) return 1;
+  CQVData& db = *form->db;
+  DATA4* ship = db.ARSHIP_data;
+  if (d4recNo(ship) < 1 || d4eof(ship)) return 0;
+  const int saved = form->mode;
+  if (RunSubScreen(*form, "GARSHIP", kShipToDialog, nullptr, 0, nullptr, nullptr, 0) == 1) {
+    if (d4write(ship, d4recNo(ship), 1) == 0) form->callbackChangedTable = 1;
+  } else {
+    d4go(ship, d4recNo(ship));
+  }
+  form->mode = saved;
+  return 0;
+}
+
+int NewCodeCheck(CallbackCall& call) { return NewCustomerCodeCheck(call); }
+
+}  // namespace
+
+const CallbackEntry CArmasForm::kCallbacks[] = {
+    {"v_cuscod_x", &NewCodeCheck},
+    {"v_custyp", &CheckCustomerType},
+    {"v_chgCrLine", &CheckCreditLineChange},
+    {"arship_BeforeAdd", &BeforeAddShipTo},
+    {"arship_BeforeEdit", &BeforeEditShipTo},
+    {"varship_chkdup", &varship_chkdup},
+    {"v_addCuscod", &AddCustomerCodeCheck},
+    {nullptr, nullptr},
+};
+
+CArmasForm::CArmasForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CArmasForm::InitialUpdate() {
+  formDb.moduleCode = "ARMAS";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  for (DATA4* (*use)(CQVData&) : {&UseISFLD, &UseISTAB, &UseOESLM, &UseARMAS, &UseARBAL, &UseARSHIP, &UseARTRNRM,
+                                  &UseGLACC, &UseBKTRN, &UseARTRN, &UseSTCRD, &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  DATA4* customers = SelectARMAS1(formDb);
+  SelectARSHIP1(formDb);
+  SelectBKTRN8(formDb);
+  SelectARTRN8(formDb);
+  SelectARBAL1(formDb);
+  RelateArbalByCuscod(formDb, customers);
+  RelateOeslmBySlmcod(formDb, customers);
+  RelateGlaccByAccnum(formDb, customers);
+  SetDbfFilter(formDb.BKTRN_data, &PendingChequeFilter, this);
+  SetDbfFilter(formDb.ARTRN_data, &OutstandingDocumentFilter, formDb.ARTRN_data);
+  SetDbfFilter(formDb.ARTRNRM_data, &ArRemarkFilter, formDb.ARTRNRM_data);
+  currentTable = customers;
+  SetTemplateName(std::to_string(kCustomerDialog));
+  if (LoadScreen("ARMAS", kCallbacks) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldARMAS(formDb)->cuscod);
+  return true;
+}
+
+int CArmasForm::BeforeAdd() {
+  storedType_ = "  ";
+  PrepareNewCustomer(db);
+  // The opening balance is typed into a balance record of its own.
+  d4blank(db->ARBAL_data);
+  return 1;
+}
+
+int CArmasForm::BeforeEdit() {
+  SetAuthorizingUser(SessionUserId());
+  ARMAS_FLD* m = GetFldARMAS(*db);
+  storedCreditLine_ = f4double(m->crline);
+  storedType_ = Text(m->custyp);
+  storedOpening_ = 0;
+  if (Text(GetFldARBAL(*db)->cuscod) == Text(m->cuscod)) storedOpening_ = f4double(GetFldARBAL(*db)->begbal);
+  return 1;
+}
+
+int CArmasForm::OnAdd() {
+  if (SaveNewCustomer(db) != 1) return kOpRefused;
+  RefreshDbfRelation(currentTable);
+  return kOpDone;
+}
+
+int CArmasForm::OnEdit() {
+  if (SaveEditedCustomer(db, storedOpening_, AuthorizingUserId()) != 1) return kOpRefused;
+  RefreshDbfRelation(currentTable);
+  return kOpDone;
+}
+
+int CArmasForm::OnDelete() {
+  SetAuthorizingUser(SessionUserId());
+  int level = 0;
+  if (!CheckCustomerDeletable(db, &level)) return kOpRefused;
+  const int own = rights[kRightDelete];
+  int granted = own;
+  if (own <= 0 || GetUserLevel() < level) {
+    granted = AuthorizeDelete(db, level, kMsgCustomerDeleted);
+    if (granted < 1) return kOpRefused;
+  }
+  const std::string code = Text(GetFldARMAS(*db)->cuscod);
+  StampUserAndDate(GetFldARMAS(*db)->userid, AuthorizingUserId());
+  if (DeleteCustomer(db) != 1) return kOpRefused;
+  if (granted == 2 && own < 2) WriteActivityLogKey(db, kMsgCustomerDeleted, code.c_str(), TrimmedRight(code).c_str());
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
+  return kOpDone;
+}
+
+void CArmasForm::ChangeCode() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  DATA4* params = db->ISFLD_data;
+  ARMAS_FLD* m = GetFldARMAS(*db);
+  const long rec = d4recNo(currentTable);
+  const std::string oldCode = Text(m->cuscod);
+  f4assignN(d4field(params, "CUSCOD1"), oldCode.data(), oldCode.size());
+  f4assignN(d4field(params, "CUSCOD2"), oldCode.data(), oldCode.size());
+  SetAuthorizingUser(SessionUserId());
+  int right = GetChangeCodeRight();
+  if (right <= 0 || GetUserLevel() < kApprovalLevel) {
+    right = AuthorizeApprove(db, kApprovalLevel, kMsgCustomerCodeChanged, -1);
+    if (right < 1) return;
+  }
+  if (RunSubScreen(*this, "GARFIX", kCustomerCodeDialog, nullptr, 0, nullptr, nullptr, 0) != 1) {
+    d4go(currentTable, rec);
+    ShowRecord();
+    return;
+  }
+  const std::string fresh = Text(d4field(params, "CUSCOD2"));
+  d4go(currentTable, rec);
+  if (right == 2)
+    WriteActivityLogKey(db, kMsgCustomerCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
+                        TrimmedRight(fresh).c_str());
+  ChangeCustomerCodeTo(db, fresh.c_str());
+  d4go(currentTable, rec);
+  RefreshDbfRelation(currentTable);
+  ShowRecord();
+}
+
+void CArmasForm::EditShipTo() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  BeginGridEdit(kShipToGrid, 1);
+}
+
+void CArmasForm::EditOpenDocuments() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  BeginGridEdit(kOpenDocumentGrid, 1);
+}
+
+void CArmasForm::EditCustomerRemarks() {
+  if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
+  std::string key = Text(GetFldARMAS(*db)->cuscod);
+  key.resize(kRemarkKeyWidth, ' ');
+  EditRemarks(*this, key, kRemarkKeyWidth);
+}
+
+void CArmasForm::FindCustomer(bool byName) {
+  if (GetMode() != 0) return;
+  FindRecordByKey(*this, byName ? "cn, ARMAS2, 20, 0, Customer Name, " : "cc, ARMAS1, 10, 1, Customer Code, ",
+                  nullptr);
+  SelectTag(d4tag(currentTable, byName ? "ARMAS2" : "ARMAS1"));
+}
+
+CArmasFrame::CArmasFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CArmasForm;
+  static const int kTools[] = {kCmdAdd,  kCmdEdit,  kCmdDelete,   kToolSeparator, kCmdCancel,  kCmdSave,
+                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
+                               kToolSeparator, kCmdPrint, kToolSeparator, kCmdRemarks, kToolSeparator,
+                               kCmdChangeCode};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+bool CArmasFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdChangeCode:
+    case kCmdChangeCodeKey:
+      form_->ChangeCode();
+      return true;
+    case kCmdEditShipTo:
+      form_->EditShipTo();
+      return true;
+    case kCmdEditOpenDocuments:
+      form_->EditOpenDocuments();
+      return true;
+    case kCmdRemarks:
+      form_->EditCustomerRemarks();
+      return true;
+    case kCmdFindKey:
+      form_->FindCustomer(false);
+      return true;
+    case kCmdFindByName:
+      form_->FindCustomer(true);
+      return true;
+    default:
+      return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterReceivablesFrames() {
+  RegisterReceivablesCodeChangeOpeners();
+  RegisterFrameFactory(kCmdCustomerFile, [] { return new CArmasFrame; });
+  RegisterSalesDocumentFrames();
+}

@@ -1,0 +1,221 @@
+#include "receivables/customers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "forms/remarks.h"
+#include "forms/screendef.h"
+#include "forms/sharedcallbacks.h"
+#include "qvtables.h"
+
+namespace {
+
+constexpr int kRemarkKeyWidth = 12;
+// The link-account slot of trade receivables, which the posting also takes
+// for a customer without an account of its own.
+constexpr int kArTradeSlot = 2;  // a customer's remarks: its code padded to 12
+
+std::string CodeOf(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+std::string Padded(const char* s, size_t width) {
+  std::string out(s != nullptr ? s : "");
+  if (out.size() > width) out.resize(width);
+  out.resize(width, ' ');
+  return out;
+}
+
+// A seek on a tag of t's index that leaves the table where it stands.
+bool KeyOnTag(DATA4* t, const char* tagName, const std::string& key) {
+  TAG4* tag = t != nullptr ? d4tag(t, tagName) : nullptr;
+  if (tag == nullptr) return false;
+  t4versionCheck(tag, 0, 0);
+  return tfile4seek(tag, key.data(), static_cast<int>(key.size())) == 0;
+}
+
+void BlankAccountOfLiterals(FIELD4* account) {
+  const char* picture = Company().accountPicture;
+  if (IsBlankMasked(f4ptr(account), picture, f4len(account))) f4assignN(account, "", 0);
+}
+
+// The balance record of the customer whose code is given, made current;
+// false when there is none.
+bool SeekBalance(CQVData* db, const std::string& code) {
+  DATA4* bal = UseARBAL(*db);
+  if (bal == nullptr) return false;
+  TAG4* old = d4tagSelected(bal);
+  SelectARBAL1(*db);
+  const bool found = d4seekN(bal, code.data(), static_cast<int>(code.size())) == 0;
+  d4tagSelect(bal, old);
+  return found;
+}
+
+}  // namespace
+
+int PrepareNewCustomer(CQVData* db) {
+  DATA4* mas = UseARMAS(*db);
+  if (mas == nullptr) return 1;
+  ARMAS_FLD* m = GetFldARMAS(*db);
+  d4record(mas)[0] = ' ';  // the buffer only: nothing is written here
+  f4assignN(m->custyp, "00", 2);
+  f4assign(m->accnum, Company().linkAccounts[kArTradeSlot]);
+  for (FIELD4* f : {m->balance, m->chqrcv}) f4assignDouble(f, 0);
+  for (FIELD4* f : {m->lasivc, m->userid, m->chgdat}) f4assignN(f, "", 0);
+  return 1;
+}
+
+int SaveNewCustomer(CQVData* db) {
+  DATA4* mas = UseARMAS(*db);
+  DATA4* bal = UseARBAL(*db);
+  if (mas == nullptr || bal == nullptr) return -1;
+  ARMAS_FLD* m = GetFldARMAS(*db);
+  TAG4* codeTag = d4tag(mas, "ARMAS1");
+  StampUserAndDate(m->userid, AuthorizingUserId());
+
+  if (std::memcmp(f4ptr(m->cuscod) + 2, kNewDocNumber, 8) == 0) {
+    // The counter's code is twelve characters; a customer code holds ten.
+    for (;;) {
+      char next[13] = {};
+      if (NextCustomerCode(db, next) != 0) return -1;
+      f4assignN(m->cuscod, next, kCustomerCodeWidth);
+      if (!KeyOnTag(mas, "ARMAS1", CodeOf(m->cuscod))) break;
+    }
+  }
+  BlankAccountOfLiterals(m->accnum);
+  const std::string code = CodeOf(m->cuscod);
+  if (CheckDuplicateKey(nullptr, code.c_str(), kCustomerCodeWidth, nullptr, codeTag, nullptr, 0, 0)) return -1;
+
+  double opening = f4double(GetFldARBAL(*db)->begbal);
+  RoundAmount(&opening);
+  f4assignDouble(m->balance, opening);
+  f4assignN(m->creby, f4ptr(m->userid), static_cast<size_t>(f4len(m->userid)));
+  f4assignN(m->credat, f4ptr(m->chgdat), 8);
+
+  // The typed customer survives the seek on ARBAL only in a copy.
+  const std::vector<char> record(d4record(mas), d4record(mas) + d4recWidth(mas));
+  WriteScope save;
+  if (save.Append(mas) != 0) save.Fail();
+  if (!save.failed() && !SeekBalance(db, code)) {
+    d4blank(bal);
+    f4assignN(GetFldARBAL(*db)->cuscod, code.data(), code.size());
+    f4assignDouble(GetFldARBAL(*db)->begbal, opening);
+    if (save.Append(bal) != 0) save.Fail();
+  }
+  if (save.Commit() != 0) {
+    std::memcpy(d4record(mas), record.data(), record.size());
+    d4changed(mas, 1);
+    return -1;
+  }
+  return 1;
+}
+
+int SaveEditedCustomer(CQVData* db, double storedOpening, const char* user) {
+  DATA4* mas = UseARMAS(*db);
+  DATA4* bal = UseARBAL(*db);
+  if (mas == nullptr || bal == nullptr || d4recNo(mas) < 1) return -1;
+  ARMAS_FLD* m = GetFldARMAS(*db);
+  ARBAL_FLD* b = GetFldARBAL(*db);
+  const std::string code = CodeOf(m->cuscod);
+  BlankAccountOfLiterals(m->accnum);
+  StampUserAndDate(m->userid, user);
+
+  WriteScope save;
+  const double typed = f4double(b->begbal);
+  if (CompareAmounts(typed, storedOpening) != 0 && d4recNo(bal) >= 1 && !d4eof(bal) && CodeOf(b->cuscod) == code) {
+    // The balance keeps standing for opening balance plus documents.
+    double moved = f4double(m->balance) + typed - storedOpening;
+    RoundAmount(&moved);
+    f4assignDouble(m->balance, moved);
+    if (save.Write(bal, d4recNo(bal)) != 0) save.Fail();
+  }
+  if (!save.failed() && save.Write(mas, d4recNo(mas)) != 0) save.Fail();
+  return save.Commit() == 0 ? 1 : -1;
+}
+
+int CheckCustomerDeletable(CQVData* db, int* levelNeeded) {
+  if (levelNeeded != nullptr) *levelNeeded = 0;
+  DATA4* mas = UseARMAS(*db);
+  if (mas == nullptr || d4recNo(mas) < 1) return 0;
+  const std::string code = CodeOf(GetFldARMAS(*db)->cuscod);
+
+  // Documents of a deleted customer would refuse every later edit.
+  if (KeyOnTag(UseARTRN(*db), "ARTRN8", code) || KeyOnTag(UseOESO(*db), "OESO2", code) ||
+      KeyOnTag(UseARBIL(*db), "ARBIL5", code)) {
+    ShowErrorBox(kMsgCustomerHasDocuments, TrimmedRight(code).c_str());
+    return 0;
+  }
+  if (SeekBalance(db, code)) {
+    DATA4* bal = db->ARBAL_data;
+    bool active = false;
+    for (int j = 3; j <= 122 && j <= d4numFields(bal) && !active; ++j) {
+      double v = std::fabs(f4double(d4fieldJ(bal, j)));
+      RoundAmount(&v);
+      active = v >= 0.01;
+    }
+    if (active) {
+      if (!AskMessage(kMsgCustomerHasActivity)) return 0;
+      if (levelNeeded != nullptr) *levelNeeded = 9;
+    }
+  }
+  return 1;
+}
+
+int DeleteCustomer(CQVData* db) {
+  DATA4* mas = UseARMAS(*db);
+  if (mas == nullptr || d4recNo(mas) < 1) return -1;
+  const std::string code = CodeOf(GetFldARMAS(*db)->cuscod);
+  WriteScope save;
+  if (SeekBalance(db, code) && save.Delete(db->ARBAL_data) != 0) save.Fail();
+  if (!save.failed() && DeleteRemarks(db, code.c_str(), kRemarkKeyWidth) != 0) save.Fail();
+  if (!save.failed() && save.Delete(mas) != 0) save.Fail();
+  return save.Commit() == 0 ? 1 : -1;
+}
+
+int NewCustomerCodeCheck(CallbackCall& call) {
+  if (call.text == nullptr || call.form == nullptr || call.form->db == nullptr) return 0;
+  const std::string code = Padded(call.text->c_str(), kCustomerCodeWidth);
+  if (IsBlankText(code.c_str(), kCustomerCodeWidth)) return 0;
+  if (KeyOnTag(UseARMAS(*call.form->db), "ARMAS1", code)) {
+    ShowMessage(kMsgError, kMsgCustomerCodeExists, code.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int ChangeCustomerCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone) {
+  DATA4* mas = UseARMAS(*db);
+  if (mas == nullptr || d4recNo(mas) < 1) return kCascadeRefused;
+  const std::string oldKey = Padded(f4ptr(GetFldARMAS(*db)->cuscod), kCustomerCodeWidth);
+  const std::string fresh = Padded(newCode, kCustomerCodeWidth);
+  const int rc = ChangeCodeCascade(db, CodeKind::Customer, GetFldARMAS(*db)->cuscod, fresh.c_str(), notDone);
+  if (rc != kCascadeDone) return rc;
+
+  // The remarks follow only a change that is complete, so a second run
+  // still finds them under the old code.
+  DATA4* rm = UseARTRNRM(*db);
+  if (rm == nullptr) return kCascadeIncomplete;
+  const std::string oldRemarkKey = Padded(oldKey.c_str(), kRemarkKeyWidth);
+  const std::string newRemarkKey = Padded(fresh.c_str(), kRemarkKeyWidth);
+  TAG4* old = d4tagSelected(rm);
+  d4tagSelect(rm, d4tag(rm, "ARTRNRM1"));
+  WriteScope save;
+  while (!save.failed() && d4seekN(rm, oldRemarkKey.data(), kRemarkKeyWidth) == 0) {
+    f4assignN(GetFldARTRNRM(*db)->docnum, newRemarkKey.data(), kRemarkKeyWidth);
+    if (save.Write(rm, d4recNo(rm)) != 0) save.Fail();
+  }
+  d4tagSelect(rm, old);
+  if (save.Commit() != 0) {
+    if (notDone != nullptr) notDone->push_back("ARTRNRM");
+    return kCascadeIncomplete;
+  }
+  return kCascadeDone;
+}

@@ -1,0 +1,10 @@
+[General]
+ConfirmToSave=N
+[Field]
+ARSHIP->SHIPTO,,,1,,,varship_chkdup,,!!!!,รหัสสถานที่ส่ง
+ARSHIP->ADDR01,,,1,,,,,,ที่อยู่
+ARSHIP->ADDR02,,,1,,,,,,ที่อยู่
+ARSHIP->ADDR03,,,1,,,,,,ที่อยู่
+ARSHIP->ZIPCOD,,,1,,,,,99999,รหัสไปรษณีย์
+ARSHIP->TELNUM,,,1,,,,,,โทรศัพท์
+ARSHIP->CONTACT,,,2,,,,,,ผู้ติดต่อ

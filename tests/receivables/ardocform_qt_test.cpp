@@ -1,0 +1,293 @@
+// The sales document windows opened from their menu entries in the
+// demonstration company: each opens its own screen and shows only the
+// documents of its series, credit sales without those brought forward;
+// F9 numbers a new header past a number typed earlier; a failed append
+// keeps the header typed and holds nothing; an open document is not
+// deleted.
+#include "receivables/ardocform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "data/writescope.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "qvtables.h"
+#include "receivables/armas_qt.h"
+#include "window_fixture.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "support/mainwindow_qt.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdCashSales = 45025;
+
+class SalesDocumentTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks});
+    RegisterReceivablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    // Documents of several series, one credit sale brought forward.
+    document("3", "IV0000001", "C0001");
+    document("3", "IV0000005", "C0002");
+    document("3", "IV0000003", "C0001", " -1");
+    document("1", "HS0000001", "C0001");
+    document("3", "XX0000001", "C0001");  // another series of credit sales
+  }
+  void TearDown() override {
+    SetWriteScopeTestHook(nullptr);
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u})
+      UnregisterFrameFactory(c);
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  void document(const char* type, const char* number, const char* customer, const char* lines = "",
+                const char* status = "N") {
+    append("ARTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", customer}, {"DOCDAT", "20260310"},
+                     {"NXTSEQ", lines}, {"DOCSTAT", status}});
+  }
+  CArDocFrame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->DocForm()->rights.fill(1);
+    frame->DocForm()->UpdateToolbar();
+    return frame;
+  }
+  // The numbers the form browses, first to last.
+  static std::vector<std::string> browsed(CArDocForm* form) {
+    std::vector<std::string> out;
+    form->GoFirst();
+    for (int i = 0; i < 20 && !form->IsNoRecord() && !d4eof(form->currentTable); ++i) {
+      const std::string n = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+      if (!out.empty() && out.back() == n) break;
+      out.push_back(n);
+      form->GoNext();
+    }
+    return out;
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(CArDocFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  void type(CArDocForm* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k) {
+    QTest::keyClick(top(), k);
+    Settle();
+  }
+  int countDocuments(const std::string& number) {
+    int n = 0;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) ++n;
+    code4initUndo(&cb);
+    return n;
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(SalesDocumentTest, EachWindowOpensItsScreenAndBrowsesItsOwnSeries) {
+  struct Case {
+    unsigned command;
+    const char* screen;
+    std::vector<std::string> documents;
+  };
+  const Case cases[] = {{kCmdCreditSales, "ARIVC", {"IV0000001", "IV0000005"}},
+                        {kCmdCashSales, "ARCSH", {"HS0000001"}},
+                        {45018, "ARADV", {}},
+                        {45017, "ARDN", {}},
+                        {45021, "AROTH", {}},
+                        {45024, "ARRCP", {}},
+                        {45028, "ARRET", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    CArDocFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->DocForm()->ScreenName(), c.screen);
+    EXPECT_EQ(browsed(frame->DocForm()), c.documents);
+    EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  }
+}
+
+TEST_F(SalesDocumentTest, TheAlternativeFormOfASeriesOpensTheZeroScreen) {
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* run = d4open(&cb, (install.data() + "/ISRUN").c_str());
+  ASSERT_NE(run, nullptr);
+  for (int rc = d4top(run); rc == 0 && !d4eof(run); rc = d4skip(run, 1))
+    if (std::string(f4ptr(d4field(run, "DOCTYP")), 2) == "HS") {
+      f4assign(d4field(run, "VAT_INITEM"), "Y");
+      ASSERT_EQ(d4write(run, d4recNo(run), 1), 0);
+    }
+  code4initUndo(&cb);
+  CArDocFrame* frame = open(kCmdCashSales);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->DocForm()->ScreenName(), "ARCSH0");
+  EXPECT_EQ(browsed(frame->DocForm()), std::vector<std::string>{"HS0000001"});
+}
+
+TEST_F(SalesDocumentTest, F9NumbersANewHeaderPastANumberTypedEarlier) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "CUSCOD", "C0003");
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  // The series stood at 1, which is on file: the next free number is taken.
+  EXPECT_EQ(countDocuments("IV0000002"), 1);
+  EXPECT_EQ(countDocuments("IV0000001"), 1);
+}
+
+TEST_F(SalesDocumentTest, AFailedAppendKeepsTheHeaderAndHoldsNothing) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == 1 ? -1 : 0; });
+  key(Qt::Key_F9);
+  SetWriteScopeTestHook(nullptr);
+  EXPECT_EQ(form->GetMode(), 1);
+  EXPECT_FALSE(boxes.numbers.empty());  // the failure was told
+  EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(form->currentTable, "CUSCOD")))), "C0003");
+  EXPECT_EQ(countDocuments("IV0000002"), 0);
+  // Another user may append and take the customer.
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  cb.lockAttempts = 1;
+  DATA4* docs = d4open(&cb, (install.data() + "/ARTRN").c_str());
+  ASSERT_NE(docs, nullptr);
+  EXPECT_EQ(d4lockAppend(docs), 0);
+  DATA4* customers = d4open(&cb, (install.data() + "/ARMAS").c_str());
+  ASSERT_NE(customers, nullptr);
+  for (int rc = d4top(customers); rc == 0 && !d4eof(customers); rc = d4skip(customers, 1))
+    if (TrimmedRight(f4str(d4field(customers, "CUSCOD"))) == "C0003") {
+      EXPECT_EQ(d4lock(customers, d4recNo(customers)), 0);
+    }
+  code4initUndo(&cb);
+  // The header typed, with the number drawn for it, is saved by the next F9.
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(countDocuments("IV0000002"), 1);
+}
+
+// A credit sale for a customer over its credit line: with over-credit sales
+// allowed the clerk is warned and goes on; otherwise a refused authorisation
+// refuses the customer and nothing is saved.
+TEST_F(SalesDocumentTest, TheCreditCheckWarnsOrRefusesByTheCompanysSetting) {
+  auto setField = [&](const char* table, const char* keyField, const char* key, const char* field, const char* value) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (keyField == nullptr || TrimmedRight(f4str(d4field(d, keyField))) == key) {
+        f4assign(d4field(d, field), value);
+        ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
+      }
+    code4initUndo(&cb);
+  };
+  setField("ARMAS", "CUSCOD", "C0003", "CRLINE", "1000");
+  setField("ARMAS", "CUSCOD", "C0003", "BALANCE", "5000");
+  struct Case {
+    const char* allowed;
+    int answer;
+    bool saved;
+  };
+  for (const Case& c : {Case{"Y", kButtonOk, true}, Case{"N", kButtonCancel, false}}) {
+    SCOPED_TRACE(c.allowed);
+    setField("ISINFO", nullptr, "", "OVRCRALLOW", c.allowed);
+    CArDocFrame* frame = open(kCmdCreditSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    boxes.numbers.clear();
+    boxes.answers[4003] = c.answer;
+    type(form, "CUSCOD", "C0003");
+    key(Qt::Key_F9);
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4003), boxes.numbers.end());
+    EXPECT_EQ(form->GetMode() == 0, c.saved);
+    if (form->GetMode() != 0) form->RecordCancel();
+    Settle();
+    delete frame;
+    Settle();
+  }
+  EXPECT_EQ(countDocuments("IV0000002"), 1);
+  EXPECT_EQ(countDocuments("IV0000004"), 0);
+}
+
+TEST_F(SalesDocumentTest, AnOpenDocumentIsNotDeleted) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  form->GoFirst();
+  Settle();
+  boxes.numbers.clear();
+  clickButton(frame, kCmdDelete);
+  EXPECT_EQ(countDocuments("IV0000001"), 1);
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 36), boxes.numbers.end());
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The header rules of a sales document: a number held by another document
+// or by a left-over without a number, the tax ID of a VAT document's
+// customer either side of 1 January 2014, a deposit amount at its limit and
+// one satang over, the change calculator's limit, and a customer that can
+// no longer change.
+#include <gtest/gtest.h>
+
+#include "ar_fixture.h"
+#include "receivables/arheader.h"
+
+namespace qvtest {
+namespace {
+
+class ArHeaderTest : public ArFixture {
+ protected:
+  void SetUp() override {
+    ArFixture::SetUp();
+    setUpAr({{"VATRAT", "7"}});
+  }
+};
+
+TEST_F(ArHeaderTest, ANumberHeldByAnotherDocumentIsRefusedALeftOverGoes) {
+  append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}});
+  append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000002"}, {"NXTSEQ", " -1"}});
+  append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV"}});  // a left-over never numbered
+  append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000009"}, {"CUSCOD", "ON SHOW"}});
+  const long shown = d4recNo(db.ARTRN_data);
+  // The document on show, with a change not yet written.
+  f4assign(d4field(db.ARTRN_data, "CUSCOD"), "TYPED");
+
+  struct Case {
+    const char* number;
+    long rec;
+    int free;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {{"IV0000001", 0, 0, {kMsgNumberTaken}},
+                        {"IV0000002", 0, 0, {kMsgNumberTakenBroughtForward}},
+                        {"IV0000003", 0, 1, {}},
+                        {"IV0000009", shown, 1, {}}};  // its own number
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    messages.boxes.clear();
+    EXPECT_EQ(CheckDocumentNumberFree(&db, c.number, c.rec), c.free);
+    EXPECT_EQ(messages.numbers(), c.shown);
+    EXPECT_EQ(d4recNo(db.ARTRN_data), shown);
+    EXPECT_EQ(std::string(f4str(d4field(db.ARTRN_data, "CUSCOD"))), Pad("TYPED", 10));
+  }
+
+  // The left-over: held by another user, the number is refused; free, it goes.
+  Writer other;
+  DATA4* theirs = other.open(data() + "/ARTRN.DBF");
+  ASSERT_EQ(d4lock(theirs, 3), 0);
+  lockWait.cancel = true;
+  messages.boxes.clear();
+  EXPECT_EQ(CheckDocumentNumberFree(&db, "IV", 0), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNumberTaken});
+  EXPECT_EQ(countRecords("ARTRN"), 4);
+  d4unlock(theirs);
+  lockWait.cancel = false;
+  EXPECT_EQ(CheckDocumentNumberFree(&db, "IV", 0), 1);
+  EXPECT_EQ(countRecords("ARTRN"), 3);
+}
+
+TEST_F(ArHeaderTest, AVatDocumentFrom2014NeedsTheCustomersTaxId) {
+  struct Case {
+    const char* date;
+    char vat;
+    const char* taxId;
+    int ok;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {"20131231", '2', "", 1, {}},
+      {"20140101", '2', "", 0, {kMsgTaxIdMissing}},
+      {"20140101", '2', "12345", 0, {kMsgTaxIdInvalid}},
+      {"20140101", '1', "1234567890123", 1, {}},
+      {"20140101", '0', "", 1, {}},  // no VAT
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.vat + " '" + c.taxId + "'");
+    messages.boxes.clear();
+    EXPECT_EQ(CheckDocumentCustomerTaxId("C001", c.taxId, c.vat, c.date), c.ok);
+    EXPECT_EQ(messages.numbers(), c.shown);
+  }
+}
+
+TEST_F(ArHeaderTest, ADepositAppliesUpToWhatIsLeftPlusWhatThisDocumentHadApplied) {
+  append(db.ARTRN_data, {{"RECTYP", "0"}, {"DOCNUM", "AI0000001"}, {"REMAMT", "300"}});
+  struct Case {
+    const char* name;
+    double amount;
+    const char* atStart;
+    double appliedAtStart;
+    int ok;
+  };
+  const Case cases[] = {{"at the limit", 300.00, "", 0, 1},
+                        {"one satang over", 300.01, "", 0, 0},
+                        {"with what this document applied", 400.00, "AI0000001", 100, 1},
+                        {"over that", 400.01, "AI0000001", 100, 0},
+                        {"another deposit's application does not count", 400.00, "AI0000002", 100, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.boxes.clear();
+    EXPECT_EQ(CheckDepositAmount(&db, "AI0000001", c.amount, c.atStart, c.appliedAtStart), c.ok);
+    EXPECT_EQ(messages.numbers(), c.ok ? std::vector<int>{} : std::vector<int>{kMsgDepositTooHigh});
+  }
+  EXPECT_EQ(CheckDepositAmount(&db, "AI", 99999, "", 0), 1);
+  EXPECT_EQ(CheckDepositAmount(&db, "AI...", 99999, "", 0), 1);
+}
+
+TEST_F(ArHeaderTest, TheChangeCalculatorGivesAtMostOneThousand) {
+  struct Case {
+    double received, net;
+    int ok;
+    double change;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {{2000.00, 1000.00, 1, 1000.00, {}},
+                        {2000.01, 1000.00, 0, 0, {kMsgChangeTooLarge}},
+                        {1000.00, 1000.00, 1, 0, {}},
+                        {999.99, 1000.00, 0, 0, {kMsgCashBelowNet}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.received);
+    messages.boxes.clear();
+    double change = -1;
+    EXPECT_EQ(CheckCashReceived(c.received, c.net, &change), c.ok);
+    if (c.ok) EXPECT_DOUBLE_EQ(change, c.change);
+    EXPECT_EQ(messages.numbers(), c.shown);
+  }
+}
+
+TEST_F(ArHeaderTest, TheCustomerIsFixedOnceTheDocumentHasLinesOrCheques) {
+  EXPECT_EQ(CustomerChangeAllowed("   ", 0), 1);
+  EXPECT_EQ(CustomerChangeAllowed("002", 0), 0);
+  EXPECT_EQ(CustomerChangeAllowed("   ", 50), 0);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgCustomerFixed, kMsgCustomerFixed}));
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,381 @@
+// The customer file driven as a user drives it, opened from its menu entry
+// in the main window of the demonstration company: a customer added under
+// the automatic code with an opening balance, that balance edited, the
+// delete rules, ship-to codes, and Change Code.
+#include "receivables/armas_qt.h"
+#include "receivables/ardocform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "base/textutil.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "data/codechange.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
+#include "qvtables.h"
+#include "receivables/customers.h"
+#include "window_fixture.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/callback_names.h"
+#include "support/processes.h"
+#include "support/mainwindow_qt.h"
+
+namespace {
+
+constexpr const char* kAutoCode = "\xF9\xF9" "0000001";  // the demonstration company's counter
+
+class CustomerFileTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks});
+    RegisterReceivablesFrames();
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), kCmdCustomerFile);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    frame = qobject_cast<CArmasFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    // The user maximises the window to see the whole customer.
+    frame->showMaximized();
+    Settle();
+    form = frame->CustomerForm();
+    form->rights.fill(1);
+    form->UpdateToolbar();
+    boxes.numbers.clear();
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u})
+      UnregisterFrameFactory(c);
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  QWidget* control(const char* name) { return form->findChild<QWidget*>(QString::fromLatin1(name)); }
+  // A click into the field, its text selected, the text typed.
+  void type(const char* field, const char* text) {
+    QWidget* c = control(field);
+    ASSERT_NE(c, nullptr) << field;
+    ASSERT_TRUE(c->isVisible()) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top(), k, mods);
+    Settle();
+  }
+  // A field of the customer's record (or "<none>"), read as another program would.
+  std::string stored(const char* table, const std::string& code, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "CUSCOD"))) == code) {
+          out = TrimmedRight(f4str(d4field(d, field)));
+          out.erase(0, out.find_first_not_of(' '));
+        }
+    code4initUndo(&cb);
+    return out;
+  }
+  // Runs what with a timer answering the first modal window that opens.
+  void withModal(const std::function<void()>& what, const std::function<void(QWidget*)>& answer) {
+    bool answered = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (answered || modal == nullptr || !modal->isVisible()) return;
+      answered = true;
+      answer(modal);
+    });
+    timer.start();
+    what();
+    timer.stop();
+    EXPECT_TRUE(answered);
+  }
+  // A customer added as another program would.
+  void addCustomer(const char* code, const char* balance = "0") {
+    append("ARMAS", {{"CUSCOD", code}, {"CUSNAM", std::string("Customer ") + code}, {"BALANCE", balance}});
+  }
+  void showCustomer(const char* code) {
+    ASSERT_EQ(form->SeekRecord(code), 0) << code;
+    form->ShowRecord();
+    Settle();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  CArmasFrame* frame = nullptr;
+  CArmasForm* form = nullptr;
+};
+
+TEST_F(CustomerFileTest, ANewCustomerUnderTheAutomaticCodeKeepsItsOpeningBalanceAndItsEdit) {
+  clickButton(kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type("CUSCOD", "CU**NEW**");
+  type("CUSNAM", "Bangkok Trading");
+  type("ARBAL->BEGBAL", "500");
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  EXPECT_EQ(stored("ARMAS", kAutoCode, "CUSNAM"), "Bangkok Trading");
+  EXPECT_EQ(stored("ARMAS", kAutoCode, "BALANCE"), "500.00");
+  EXPECT_EQ(stored("ARBAL", kAutoCode, "BEGBAL"), "500.00");
+
+  // The opening balance edited: the balance moves by the change.
+  clickButton(kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2);
+  type("ARBAL->BEGBAL", "650");
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(stored("ARBAL", kAutoCode, "BEGBAL"), "650.00");
+  EXPECT_EQ(stored("ARMAS", kAutoCode, "BALANCE"), "650.00");
+}
+
+TEST_F(CustomerFileTest, TheDemonstrationCompanyHasShipToAddressesAndAnOpeningBalance) {
+  EXPECT_EQ(stored("ARMAS", "C0002", "BALANCE"), "12500.00");
+  EXPECT_EQ(stored("ARBAL", "C0002", "BEGBAL"), "12500.00");
+  EXPECT_EQ(stored("ARSHIP", "C0002", "SHIPTO"), "01");
+  EXPECT_EQ(stored("ARSHIP", "C0001", "ZIPCOD"), "10150");  // the second of two
+}
+
+TEST_F(CustomerFileTest, DeleteRules) {
+  addCustomer("D001");
+  addCustomer("D002");
+  addCustomer("D003");
+  append("ARBAL", {{"CUSCOD", "D001"}, {"BEGBAL", "300"}});
+  append("ARBAL", {{"CUSCOD", "D002"}, {"IV3", "-25"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV9999999"}, {"CUSCOD", "D003"}});
+
+  // Only an opening balance: no question.
+  showCustomer("D001");
+  clickButton(kCmdDelete);
+  EXPECT_EQ(stored("ARMAS", "D001", "CUSCOD"), "<none>");
+  EXPECT_EQ(stored("ARBAL", "D001", "CUSCOD"), "<none>");
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kAskDelete});
+
+  // A period amount, even a negative one: asked, and refused when declined.
+  boxes.numbers.clear();
+  boxes.answers[kMsgCustomerHasActivity] = kButtonCancel;
+  showCustomer("D002");
+  clickButton(kCmdDelete);
+  EXPECT_EQ(stored("ARMAS", "D002", "CUSCOD"), "D002");
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{kAskDelete, kMsgCustomerHasActivity}));
+  boxes.numbers.clear();
+  boxes.answers[kMsgCustomerHasActivity] = kButtonOk;
+  clickButton(kCmdDelete);
+  EXPECT_EQ(stored("ARMAS", "D002", "CUSCOD"), "<none>");
+
+  // A customer a document names stays.
+  boxes.numbers.clear();
+  showCustomer("D003");
+  clickButton(kCmdDelete);
+  EXPECT_EQ(stored("ARMAS", "D003", "CUSCOD"), "D003");
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{kAskDelete, kMsgCustomerHasDocuments}));
+}
+
+TEST_F(CustomerFileTest, AChangeStoppedByAHeldDocumentIsFinishedByASecondRun) {
+  addCustomer("F001", "100");
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV9999997"}, {"CUSCOD", "F001"}});
+  append("ARTRNRM", {{"DOCNUM", "F001"}, {"KEYTAIL", "@1"}, {"REMARK", "call first"}});
+  auto changeTo = [&](const char* code) {
+    withModal([&] { clickButton(kCmdChangeCode); },
+              [&](QWidget* modal) {
+                auto* edit = modal->findChild<QWidget*>(QStringLiteral("ISFLD->CUSCOD2"));
+                ASSERT_NE(edit, nullptr);
+                QWindow* w = modal->windowHandle();
+                QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier,
+                                  w->mapFromGlobal(edit->mapToGlobal(edit->rect().center())));
+                QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                for (const char* p = code; *p != 0; ++p) QTest::keyClick(w, *p);
+                QTest::keyClick(w, Qt::Key_Return);
+              });
+    Settle();
+  };
+  long held = 0;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ARTRN").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "IV9999997") held = d4recNo(d);
+    code4initUndo(&cb);
+  }
+  ASSERT_GT(held, 0);
+  {
+    qvtest::RecordHolder other(install.data() + "/ARTRN.DBF", held);
+    showCustomer("F001");
+    changeTo("F900");
+    EXPECT_EQ(stored("ARMAS", "F001", "BALANCE"), "100.00");
+    EXPECT_EQ(stored("ARTRN", "F001", "DOCNUM"), "IV9999997");
+  }
+  showCustomer("F001");
+  changeTo("F900");
+  EXPECT_EQ(stored("ARMAS", "F900", "BALANCE"), "100.00");
+  EXPECT_EQ(stored("ARTRN", "F900", "DOCNUM"), "IV9999997");
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* rm = d4open(&cb, (install.data() + "/ARTRNRM").c_str());
+  ASSERT_NE(rm, nullptr);
+  ASSERT_EQ(d4top(rm), 0);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(rm, "DOCNUM"))), "F900");
+  code4initUndo(&cb);
+}
+
+TEST_F(CustomerFileTest, ChangeCodeRenamesTheCustomerAndItsRemarks) {
+  addCustomer("E001", "100");
+  append("ARBAL", {{"CUSCOD", "E001"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV9999998"}, {"CUSCOD", "E001"}});
+  append("ARSHIP", {{"CUSCOD", "E001"}, {"SHIPTO", "01"}});
+  append("ARTRNRM", {{"DOCNUM", "E001"}, {"KEYTAIL", "@1"}, {"REMARK", "call first"}});
+  showCustomer("E001");
+  withModal([&] { clickButton(kCmdChangeCode); },
+            [&](QWidget* modal) {
+              auto* edit = modal->findChild<QWidget*>(QStringLiteral("ISFLD->CUSCOD2"));
+              ASSERT_NE(edit, nullptr);
+              QWindow* w = modal->windowHandle();
+              QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier,
+                                w->mapFromGlobal(edit->mapToGlobal(edit->rect().center())));
+              QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+              for (const char* p = "E900"; *p != 0; ++p) QTest::keyClick(w, *p);
+              QTest::keyClick(w, Qt::Key_Return);
+            });
+  Settle();
+  EXPECT_EQ(stored("ARMAS", "E900", "BALANCE"), "100.00");
+  EXPECT_EQ(stored("ARMAS", "E001", "CUSCOD"), "<none>");
+  EXPECT_EQ(stored("ARBAL", "E900", "CUSCOD"), "E900");
+  EXPECT_EQ(stored("ARTRN", "E900", "DOCNUM"), "IV9999998");
+  EXPECT_EQ(stored("ARSHIP", "E900", "SHIPTO"), "01");
+  EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(form->db->ARMAS_data, "CUSCOD")))), "E900");
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures for the manual: the customer file and a credit sale's header in
+// Thai, written to the folder QV_AR_PICTURES names.
+class ThaiPictureTest : public CustomerFileTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::getenv("QV_AR_PICTURES") != nullptr ? std::getenv("QV_AR_PICTURES") : "";
+    if (folder_.empty()) GTEST_SKIP() << "QV_AR_PICTURES not set";
+    CustomerFileTest::SetUp();
+    const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
+    for (const auto& entry : std::filesystem::directory_iterator(thai)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    SetSessionUser("ADMIN", GetUserLevel(), 'T');
+    SetWorkingDate("20260315");
+  }
+  void picture(QWidget* w, const char* name) {
+    Settle();
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(folder_ + "/" + name), "PNG"));
+  }
+  std::string folder_;
+};
+
+TEST_F(ThaiPictureTest, CustomerFileAndCreditSaleHeader) {
+  // The customer file opened again in Thai, on the first customer.
+  delete frame;
+  QAction* entry = FindMenuCommand(main->menuBar(), kCmdCustomerFile);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* customers = qobject_cast<CArmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(customers, nullptr);
+  customers->showMaximized();
+  customers->CustomerForm()->GoFirst();
+  picture(main.get(), "customer-file-thai.png");
+
+  entry = FindMenuCommand(main->menuBar(), 45026);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* sales = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(sales, nullptr);
+  sales->showMaximized();
+  sales->DocForm()->rights.fill(1);
+  sales->DocForm()->RecordAdd();
+  picture(main.get(), "credit-sale-header-thai.png");
+  sales->DocForm()->RecordCancel();
+}
+
+// Every name the customer file's screens use resolves in its table or in
+// the global one the program installs.
+TEST(CustomerScreenNames, EveryNameResolves) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
+  std::map<std::string, const CallbackEntry*> tables;
+  tables["GLACC.SCN"] = kChartFormCallbacks;
+  tables["GGLFIX.G"] = kChartFormCallbacks;
+  for (const char* f : {"ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN",
+                        "ARMAS6.SCN", "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"})
+    tables[f] = CArmasForm::kCallbacks;
+  for (const char* f : {"ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
+                        "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN"})
+    tables[f] = CArDocForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 10);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// A receivables window opened on the installed demonstration company, as a
+// user opens it: the program's resources and English messages, scripted
+// message boxes (the delete question answered OK) and no lock waits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/messages.h"
+#include "data/company.h"
+#include "forms/dataform_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "grid/tablegrid_qt.h"
+#include "qvtables.h"
+#include "shell/resources_qt.h"
+#include "support/boxes.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace qvtest {
+
+// The program's surroundings for a receivables window: the resources,
+// English screens and messages, the demonstration company installed and
+// open in qv, the supervisor logged in.
+class ArWindowTest : public ::testing::Test {
+ protected:
+  static constexpr int kAskDelete = 1313;
+
+  void SetUp() override {
+    qvtest::app();
+    InstallBuiltInResources();
+    ASSERT_TRUE(install.ok());
+    boxes.answers[kAskDelete] = kButtonOk;
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&noWait);
+    SetLanguageDir(lang.path().c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG"))
+      std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
+    RegisterTableGrid();
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    SetSessionUser("ADMIN", 9, 'E');
+  }
+  void TearDown() override {
+    SetMessagePresenter(nullptr);
+    SetLockWaitPresenter(nullptr);
+    SetLanguageDir(nullptr);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    SetSessionUser("", 0, 'T');
+  }
+  // Text typed into an edit of a sub-screen, then Tab, as a user does.
+  static void typeInto(CFieldEdit* e, const char* value) {
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    Settle();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(value));
+    QTest::keyClick(e, Qt::Key_Tab);
+    Settle();
+  }
+  // A click on a sub-screen's button.
+  static void press(CDataDlg& dlg, int id) {
+    auto* b = dlg.ControlAs<QPushButton>(id);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+    Settle();
+  }
+  // A record appended to a table of the company as another program would.
+  void append(const char* table, const std::vector<std::pair<const char*, std::string>>& values) {
+    std::vector<std::pair<std::string, std::string>> named(values.begin(), values.end());
+    install.append(table, named);
+  }
+  static void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+
+  Installation install;
+  TempDir lang;
+  ScriptedBoxes boxes;
+  NoLockWait noWait;
+};
+
+}  // namespace qvtest
