@@ -1,0 +1,80 @@
+#include "payables/suppliers.h"
+
+#include "data/codechange.h"
+#include "data/runno.h"
+#include "forms/partyfile.h"
+#include "forms/screendef.h"
+#include "ledger/wht.h"
+#include "payables/apfilters.h"
+#include "qvtables.h"
+
+namespace {
+
+// The supplier file's records by their roles.
+PartyFileRecords SupplierRecords(CQVData* db) {
+  PartyFileRecords r;
+  r.master = UseAPMAS(*db);
+  r.balances = UseAPBAL(*db);
+  if (r.master == nullptr || r.balances == nullptr) return PartyFileRecords{};
+  APMAS_FLD* m = GetFldAPMAS(*db);
+  r.code = m->supcod;
+  r.balance = m->balance;
+  r.account = m->accnum;
+  r.userid = m->userid;
+  r.chgdat = m->chgdat;
+  r.creby = m->creby;
+  r.credat = m->credat;
+  r.codeTag = "APMAS1";
+  r.balanceCode = GetFldAPBAL(*db)->supcod;
+  r.opening = GetFldAPBAL(*db)->begbal;
+  r.balanceTag = "APBAL1";
+  r.nextCode = &NextSupplierCode;
+  return r;
+}
+
+std::string Padded(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+int SaveNewSupplier(CQVData* db) { return SaveNewParty(db, SupplierRecords(db)); }
+
+int SaveEditedSupplier(CQVData* db, double storedOpening, const char* user) {
+  return SaveEditedParty(SupplierRecords(db), storedOpening, user);
+}
+
+void ApplySupplierTaxDescription(CQVData* db, std::string* text) {
+  if (text == nullptr || text->find_first_not_of(' ') == std::string::npos) return;
+  const WhtDescription d = ParseWhtDescription(*text);
+  APMAS_FLD* m = GetFldAPMAS(*db);
+  if (d.hasType) f4assign(m->taxtyp, Padded(d.type, 4).c_str());
+  if (d.hasCondition) f4assignN(m->taxcond, &d.condition, 1);
+  if (d.hasRate) f4assignDouble(m->taxrat, d.rate);
+  f4assign(m->taxdes, d.text.c_str());
+  *text = d.text;
+}
+
+int NewSupplierCodeCheck(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  return NewPartyCodeCheck(call, UseAPMAS(*call.form->db), "APMAS4");
+}
+
+int ChangeSupplierCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone) {
+  DATA4* mas = UseAPMAS(*db);
+  if (mas == nullptr || d4recNo(mas) < 1) return kCascadeRefused;
+  RegisterPayablesCodeChange();
+  const std::string oldCode(f4ptr(GetFldAPMAS(*db)->supcod), kPartyCodeWidth);
+  const std::string fresh = Padded(newCode != nullptr ? newCode : "", kPartyCodeWidth);
+  const int rc = ChangeCodeCascade(db, CodeKind::Supplier, GetFldAPMAS(*db)->supcod, fresh.c_str(), notDone);
+  if (rc != kCascadeDone) return rc;
+  // The remarks follow only a change that is complete, so a second run
+  // still finds them under the old code.
+  if (RenamePartyRemarks(db, oldCode, fresh) != 1) {
+    if (notDone != nullptr) notDone->push_back("ARTRNRM");
+    return kCascadeIncomplete;
+  }
+  return kCascadeDone;
+}

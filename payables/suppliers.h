@@ -1,0 +1,43 @@
+// The supplier file's record work that needs no window: a new supplier's
+// save with its balance record under the automatic code, the save of an
+// edited supplier, the withholding-tax description with its options, and
+// the change of a supplier's code in every table that holds it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "forms/callbacks.h"
+
+struct CQVData;
+
+constexpr int kMsgSupplierCodeChanged = 559;
+
+// Adds the supplier in db's APMAS buffer with the opening balance typed
+// into the APBAL buffer (BEGBAL): "**NEW** " after the prefix takes the
+// next supplier code, passing over codes on file; an account of nothing but
+// the picture's literals is blanked; a code on file is refused (message 4).
+// The supplier and its balance record go in one save, BALANCE set to the
+// opening balance. 1 added, -1 refused or not written.
+int SaveNewSupplier(CQVData* db);
+
+// Writes the edited supplier in db's APMAS buffer: an opening balance
+// changed from storedOpening moves BALANCE by the difference, and both
+// records go in one save. 1 written, -1 not.
+int SaveEditedSupplier(CQVData* db, double storedOpening, const char* user);
+
+// The withholding-tax description typed on the supplier ("Services;t53,
+// c1,r3"): the part before ';' is the description, t the form type, c the
+// condition and r the rate, each set on the supplier's buffer. A blank text
+// changes nothing. text takes the description alone.
+void ApplySupplierTaxDescription(CQVData* db, std::string* text);
+
+// "v_supcod_x": a blank new code, or one on file (message 4 with the
+// code), is refused.
+int NewSupplierCodeCheck(CallbackCall& call);
+
+// The code change of the current supplier to newCode through every table
+// of the supplier list (billed-supplier fields included), then its remark
+// lines once every table took it. The cascade's answer (data/codechange.h);
+// notDone names the tables left behind.
+int ChangeSupplierCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone = nullptr);
