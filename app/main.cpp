@@ -57,6 +57,7 @@
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
 #include "receivables/armas_qt.h"
+#include "payables/apmas_qt.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
   RegisterReceivablesFrames();
+  RegisterPayablesFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
   RegisterUserFontChoices();

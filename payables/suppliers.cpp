@@ -1,6 +1,10 @@
 #include "payables/suppliers.h"
 
+#include <cstring>
+
+#include "base/messages.h"
 #include "data/codechange.h"
+#include "data/company.h"
 #include "data/runno.h"
 #include "forms/partyfile.h"
 #include "forms/screendef.h"
@@ -77,4 +81,33 @@ int ChangeSupplierCodeTo(CQVData* db, const char* newCode, std::vector<std::stri
     return kCascadeIncomplete;
   }
   return kCascadeDone;
+}
+
+namespace {
+// Link-account slots: the company's cash account and its default payables
+// account.
+constexpr int kCashSlot = 0;
+constexpr int kPayableSlot = 30;
+}  // namespace
+
+int CheckSupplierTypeChange(const std::string& storedType, const std::string& newType, const std::string& account) {
+  if (!Company().ledgerLink) return 1;
+  if (Padded(storedType, 2) != kCashSupplierType || Padded(newType, 2) == kCashSupplierType) return 1;
+  const char* picture = Company().accountPicture;
+  const size_t width = picture[0] != '\0' ? std::strlen(picture) : 15;
+  const std::string cash = Padded(Company().linkAccounts[kCashSlot], 15);
+  if (Padded(account, 15).compare(0, width, cash, 0, width) != 0) return 1;
+  ShowErrorBox(kMsgCashSupplierAccount);
+  return 0;
+}
+
+void PrepareNewSupplier(CQVData* db) {
+  DATA4* mas = UseAPMAS(*db);
+  if (mas == nullptr) return;
+  APMAS_FLD* m = GetFldAPMAS(*db);
+  d4record(mas)[0] = ' ';  // the buffer only
+  f4assignN(m->suptyp, "00", 2);
+  f4assign(m->accnum, Company().linkAccounts[kPayableSlot]);
+  for (FIELD4* f : {m->balance, m->chqpay}) f4assignDouble(f, 0);
+  for (FIELD4* f : {m->laspur, m->userid, m->chgdat}) f4assignN(f, "", 0);
 }

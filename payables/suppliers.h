@@ -41,3 +41,17 @@ int NewSupplierCodeCheck(CallbackCall& call);
 // lines once every table took it. The cascade's answer (data/codechange.h);
 // notDone names the tables left behind.
 int ChangeSupplierCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone = nullptr);
+
+constexpr int kMsgCashSupplierAccount = 4615;
+constexpr const char* kCashSupplierType = "\xF9\xF9";  // the supplier type "๙๙"
+
+// "v_suptyp" after the code-table check: with the ledger link on, a cash
+// supplier (type "๙๙" when editing began) given another type while its
+// account is still the company's cash account (over the account picture's
+// length, 15 without one) is refused with 4615. 1 accepted, 0 refused.
+int CheckSupplierTypeChange(const std::string& storedType, const std::string& newType, const std::string& account);
+
+// The APMAS buffer of a supplier about to be added: not deleted, type
+// "00", the company's payables account, balance, cheques, latest purchase
+// and the change stamp blanked.
+void PrepareNewSupplier(CQVData* db);
