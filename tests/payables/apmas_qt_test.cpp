@@ -24,6 +24,13 @@
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/mastercheck.h"
+#include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/remarks_qt.h"
@@ -35,6 +42,7 @@
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "support/boxes.h"
+#include "support/callback_names.h"
 #include "support/installation.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
@@ -185,6 +193,21 @@ TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceA
   EXPECT_EQ(stored("APMAS", code, "BALANCE"), "600.00");
   // Only the save question was asked.
   for (int n : boxes.numbers) EXPECT_EQ(n, 1311);
+}
+
+// Every name the supplier file's screens use resolves in its table or in
+// the global one the program installs.
+TEST(SupplierScreenNames, EveryNameResolves) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
+  std::map<std::string, const CallbackEntry*> tables;
+  tables["GLACC.SCN"] = kChartFormCallbacks;
+  tables["GGLFIX.G"] = kChartFormCallbacks;
+  for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SupplierFileTest, ::testing::Values("ENG", "THAI"));
