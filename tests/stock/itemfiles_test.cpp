@@ -4,7 +4,10 @@
 // sets, the base-price adjustment and the serial units' print rule.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include "data/actlog.h"
+#include "forms/screendef.h"
 #include "stock/itemfiles.h"
 #include "stock_fixture.h"
 
@@ -539,6 +542,54 @@ TEST_F(ItemFilesTest, AnItemHeldByAnotherProcessKeepsItsPricesAndTheRestChange) 
   EXPECT_EQ(itemFields("A", {"SELLPR1"})["SELLPR1"], 105);
   EXPECT_EQ(itemFields("B", {"SELLPR1"})["SELLPR1"], 100);
   EXPECT_EQ(itemFields("C", {"SELLPR1"})["SELLPR1"], 105);
+}
+
+// --- Content ----------------------------------------------------------------------
+
+std::string Cp874(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* to = out.data();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+class PlainForm : public FormScreen {};
+
+int NoList(CallbackCall&) { return 0; }
+// The shared item list lives in the global screen table.
+const CallbackEntry kGlobalStandIn[] = {{"stmassl", NoList}, {nullptr, nullptr}};
+
+TEST_F(ItemFilesTest, TheStockRangePromptLoadsInBothLanguages) {
+  const CallbackEntry* previous = GetScreenCallbackTable();
+  SetScreenCallbackTable(kGlobalStandIn);
+  for (const char* language : {"THAI", "ENG"}) {
+    SCOPED_TRACE(language);
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/GTKREP.G", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string bytes = Cp874(text.str());
+    ASSERT_FALSE(bytes.empty());
+    std::ofstream(program + "/THAI/GTKREP.G", std::ios::binary) << bytes;
+    PlainForm form;
+    form.db = &db;
+    form.currentTable = db.ISFLD_data;
+    ASSERT_GE(form.LoadScreenFile("GTKREP.G", nullptr), 0);
+    for (const std::string& w : form.warnings) ADD_FAILURE() << w;
+    ASSERT_EQ(form.FieldCount(), 3u);
+    for (const char* name : {"STKCOD1", "STKCOD2", "TXT1"}) {
+      FieldDesc* f = nullptr;
+      for (auto& d : form.fields)
+        if (d->field == d4field(db.ISFLD_data, name)) f = d.get();
+      EXPECT_NE(f, nullptr) << name;
+    }
+  }
+  SetScreenCallbackTable(previous);
 }
 
 // --- Serial units -----------------------------------------------------------------
