@@ -8,6 +8,7 @@
 
 #include "data/actlog.h"
 #include "forms/screendef.h"
+#include "stock/itemcallbacks.h"
 #include "stock/itemfiles.h"
 #include "stock_fixture.h"
 
@@ -614,6 +615,125 @@ TEST(SerialPrint, ApprovalAndRePrintRules) {
     SCOPED_TRACE(std::string(1, c.setting) + (c.approved ? " approved" : "") + " count " + std::to_string(c.count));
     EXPECT_EQ(SerialPrintRule(c.setting, c.approved, c.count, c.reprintLevel, c.right, c.level), c.result);
   }
+}
+
+}  // namespace
+}  // namespace qvtest
+
+// --- Item callbacks ---------------------------------------------------------------
+
+namespace qvtest {
+namespace {
+
+int AcceptUnit(CallbackCall& call) { return call.text != nullptr && *call.text != "XX" ? 1 : 0; }
+const CallbackEntry kUnitStandIn[] = {{"v_qutab", AcceptUnit}, {nullptr, nullptr}};
+
+class ItemCallbacksTest : public ItemFilesTest {
+ protected:
+  int Call(const char* name, std::string value, int mode = 1) {
+    form.db = &db;
+    form.currentTable = db.STMAS_data;
+    form.mode = mode;
+    text = std::move(value);
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    ScreenCallback f = FindCallback(kStockItemCallbacks, name);
+    EXPECT_NE(f, nullptr) << name;
+    return f != nullptr ? f(call) : -99;
+  }
+  PlainForm form;
+  FieldDesc desc;
+  std::string text;
+};
+
+TEST_F(ItemCallbacksTest, NewCodesAndBarCodesMustBeFree) {
+  addItem("A", "AVG", {{"BARCOD", "885000"}}, {});
+  addItem("B", "AVG", {}, {});
+  goItem("B");
+  struct Case {
+    const char* name;
+    const char* value;
+    int mode, result;
+    std::vector<int> boxes;
+  } cases[] = {
+      {"v_stkcod_dup", "A", 1, 0, {1029}}, {"v_stkcod_dup", "NEW", 1, 1, {}}, {"v_stkcod_dup", "", 1, 0, {}},
+      {"v_stkcod_dup", "A", 2, 1, {}},     // editing: the code is not entered
+      {"barcod_chkdup", "885000", 2, 0, {1029}}, {"barcod_chkdup", "885001", 2, 1, {}},
+      {"barcod_chkdup", "", 1, 1, {}},
+      {"v_stkcod_x", "A", 2, 0, {4}},       {"v_stkcod_x", "", 2, 0, {}}, {"v_stkcod_x", "Z", 2, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " '" + c.value + "'");
+    goItem("B");
+    messages.boxes.clear();
+    EXPECT_EQ(Call(c.name, c.value, c.mode), c.result);
+    EXPECT_EQ(boxNumbers(), c.boxes);
+  }
+}
+
+TEST_F(ItemCallbacksTest, TheSmallUnitFillsThePurchaseAndSalesUnits) {
+  const CallbackEntry* previous = GetScreenCallbackTable();
+  SetScreenCallbackTable(kUnitStandIn);
+  addItem("S", "AVG", {{"PQUCOD", "BX"}, {"PFACTOR", "12"}}, {});
+  addItem("E", "", {{"STKTYP", "5"}, {"PQUCOD", "BX"}, {"SQUCOD", "BX"}}, {});
+  auto units = [&] {
+    STMAS_FLD* m = GetFldSTMAS(db);
+    return FieldText(m->pqucod) + FieldText(m->squcod) + std::to_string(int(f4double(m->pfactor))) +
+           std::to_string(int(f4double(m->sfactor)));
+  };
+  goItem("S");
+  EXPECT_EQ(Call("vST_qucod", "PC"), 1);
+  EXPECT_EQ(units(), "BXPC121");  // a purchase unit already given stays
+  EXPECT_EQ(Call("vST_qucod", "XX"), 0);
+  goItem("E");
+  EXPECT_EQ(Call("vST_qucod", "  "), 1);
+  EXPECT_EQ(units(), "    00");
+  EXPECT_EQ(Call("vST_qucod", "HR"), 1);
+  EXPECT_EQ(units(), "HRHR11");  // an expense item's units always follow
+  SetScreenCallbackTable(previous);
+}
+
+TEST_F(ItemCallbacksTest, BigUnitRatioSeasonDaysAndReorderLines) {
+  addItem("A", "AVG", {{"CQUCOD", "BX"}}, {"01"});
+  addItem("B", "AVG", {}, {});
+  goItem("A");
+  messages.boxes.clear();
+  EXPECT_EQ(Call("vST_cfactor", "0"), 0);
+  EXPECT_EQ(boxNumbers(), std::vector<int>{13});
+  EXPECT_EQ(Call("vST_cfactor", "12"), 1);
+  goItem("B");
+  EXPECT_EQ(Call("vST_cfactor", "0.001"), 1);
+  EXPECT_EQ(text, "0");
+  EXPECT_EQ(Call("v_mmdd", "02/29"), 1);
+  EXPECT_EQ(Call("v_mmdd", "02/30"), 0);
+  goLocation("A", "01");
+  d4blank(db.STMIN_data);
+  f4assign(GetFldSTMIN(db)->stkcod, "B");  // whatever the row showed before
+  EXPECT_EQ(Call("stmin_Add", ""), 0);
+  EXPECT_EQ(FieldText(GetFldSTMIN(db)->stkcod), Pad("A", 20));
+  EXPECT_EQ(FieldText(GetFldSTMIN(db)->loccod), "01  ");
+}
+
+TEST_F(ItemCallbacksTest, ACodeChangeLeavesTheOldCodeNowhere) {
+  addOpeningItem("OLD", "AVG", {{"01", 0, 0}, {"02", 0, 0}});
+  addLine("OLD", "RR0001", "20260105", '0', 1, 10);
+  append(db.STBOM_data, {{"PSTKCOD", "SET1"}, {"SEQNUM", "  1"}, {"STKCOD", "OLD"}, {"BOMQTY", "1"}});
+  append(db.STPRI_data, {{"STKCOD", "OLD"}, {"QU", "PC"}, {"PRICE1", "5"}});
+  append(db.STMIN_data, {{"STKCOD", "OLD"}, {"LOCCOD", "01"}, {"BEGDAY", "01/01"}});
+  append(db.ARTRNRM_data, {{"DOCNUM", "OLD"}, {"KEYTAIL", "        @1"}, {"REMARK", "note"}});
+  goItem("OLD");
+  ASSERT_EQ(ChangeStockItemCode(&db, "NEW"), 0);
+  for (const char* t : {"STMAS", "STLOC", "STCRD", "STBOM", "STPRI", "STMIN"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(count(t, "OLD"), 0);
+    EXPECT_GE(count(t, "NEW"), 1);
+  }
+  EXPECT_EQ(readField(data() + "/ARTRNRM.DBF", "DOCNUM", 1).substr(0, 3), "NEW");
+  // The same code again is refused.
+  goItem("NEW");
+  EXPECT_EQ(ChangeStockItemCode(&db, "NEW"), -1);
 }
 
 }  // namespace
