@@ -738,3 +738,52 @@ TEST_F(ItemCallbacksTest, ACodeChangeLeavesTheOldCodeNowhere) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+TEST_F(ItemFilesTest, TheLotListLoadsInBothLanguages) {
+  for (const char* language : {"THAI", "ENG"}) {
+    SCOPED_TRACE(language);
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/RIVOZUVE.LU", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ofstream(program + "/THAI/RIVOZUVE.LU", std::ios::binary) << Cp874(text.str());
+    PlainForm form;
+    form.db = &db;
+    form.currentTable = db.STCRD_data;
+    FieldDesc desc;
+    desc.name = "REFKEY";
+    LookupDesc* lookup = form.LoadLookup("STLOTSL", desc, 1);
+    ASSERT_NE(lookup, nullptr);
+    for (const std::string& w : form.warnings) ADD_FAILURE() << w;
+    ASSERT_NE(lookup->table, nullptr);
+    EXPECT_EQ(*lookup->table, db.STCRDX_data);
+    EXPECT_EQ(lookup->columnCount, 5);
+  }
+  // A chosen lot gives its document key; a cancelled list nothing.
+  addItem("F", "FIFO");
+  addLot("F", "01", "LOT1", "20251201", 10, 100);
+  long chosen = d4recNo(db.STCRD_data);
+  for (int answer : {1, 0}) {
+    SetSelectListRunner([&](LookupDesc& lookup, FieldDesc*, std::string*, int) {
+      d4go(*lookup.table, chosen);
+      return answer;
+    });
+    PlainForm form;
+    form.db = &db;
+    form.currentTable = db.STCRD_data;
+    FieldDesc desc;
+    std::string text = "typed";
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    EXPECT_EQ(SelectOpeningLot(call), answer);
+    EXPECT_EQ(text, answer == 1 ? Pad("LOT1", 12) + "001" : "typed");
+  }
+  SetSelectListRunner(nullptr);
+}
+
+}  // namespace
+}  // namespace qvtest
