@@ -51,6 +51,7 @@
 #include "setup/isrun_qt.h"
 #include "setup/isset_qt.h"
 #include "setup/istab_qt.h"
+#include "stock/streo_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   RegisterSetupFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
+  RegisterStockItemFrames();
   RegisterUserFontChoices();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
