@@ -9,6 +9,7 @@
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "stock/itemcallbacks.h"
+#include "stock/stfix_qt.h"
 
 namespace {
 
@@ -78,4 +79,6 @@ bool CStreoFrame::OnFrameCommand(int command) {
 
 void RegisterStockItemFrames() {
   RegisterFrameFactory(kCommandReorder, [] { return new CStreoFrame; });
+  RegisterFrameFactory(45426, [] { return new CStfix6Frame; });
+  RegisterFrameFactory(45427, [] { return new CStfix2Frame; });
 }

@@ -46,6 +46,9 @@
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "stock/itemcallbacks.h"
+#include "stock/stfix_qt.h"
+#include "forms/subscreen_qt.h"
+#include <QTimer>
 #include "support/boxes.h"
 #include "support/callback_names.h"
 #include "support/installation.h"
@@ -231,6 +234,65 @@ TEST_F(ReorderWindow, ASeasonLineTypedWithF8BelongsToTheLocationOnScreen) {
   QTest::keyClick(grid->EditorWindow(), Qt::Key_F9);
   Settle();
   EXPECT_EQ(seasons(), std::vector<std::string>{"B-200/02/02/29/15"});
+}
+
+// The on-order and back-order run from the menu: the range prompt
+// confirmed, the quantities follow the order lines (none here), the window
+// goes; the balance-forward run stops at its question.
+TEST_F(ReorderWindow, TheRepairRunsAskTheRangeRunAndClose) {
+  UseLanguage('E');
+  for (const char* item : {"A-100", "B-200"}) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (std::string(f4ptr(d4field(d, "STKCOD")), 5) == item) {
+        f4assignDouble(d4field(d, "TOTREO"), 5);
+        f4assignDouble(d4field(d, "TOTRES"), 3);
+        d4write(d, d4recNo(d), 0);
+      }
+    code4initUndo(&cb);
+  }
+  int prompts = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++prompts;
+      EXPECT_EQ(dlg->windowTitle().toStdString(), "Recalculate OnOrder & BackOrder Qty.");
+      dlg->OnOK();
+    }
+  });
+  poll.start(20);
+  QAction* entry = FindMenuCommand(main->menuBar(), 45426);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  for (int i = 0; i < 50 && !main->mdiClient()->subWindowList().isEmpty(); ++i) {
+    QTest::qWait(20);
+    Settle();
+  }
+  poll.stop();
+  EXPECT_EQ(prompts, 1);
+  EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+  ASSERT_NE(d, nullptr);
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    EXPECT_EQ(f4double(d4field(d, "TOTREO")), 0) << f4ptr(d4field(d, "STKCOD"));
+    EXPECT_EQ(f4double(d4field(d, "TOTRES")), 0);
+  }
+  code4initUndo(&cb);
+  // 45427 asks first; Cancel there runs nothing and closes the window.
+  boxes.answers[2698] = kButtonCancel;
+  boxes.numbers.clear();
+  FindMenuCommand(main->menuBar(), 45427)->trigger();
+  for (int i = 0; i < 20; ++i) {
+    QTest::qWait(10);
+    Settle();
+  }
+  EXPECT_EQ(boxes.numbers, std::vector<int>{2698});
+  EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
 }
 
 int Accept(CallbackCall&) { return 1; }
