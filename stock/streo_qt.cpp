@@ -10,6 +10,7 @@
 #include "shell/launcher_qt.h"
 #include "stock/itemcallbacks.h"
 #include "stock/stfix_qt.h"
+#include "stock/stmas_qt.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ bool CStreoFrame::OnFrameCommand(int command) {
 
 void RegisterStockItemFrames() {
   RegisterFrameFactory(kCommandReorder, [] { return new CStreoFrame; });
+  RegisterFrameFactory(45416, [] { return new CStmasFrame; });
   RegisterFrameFactory(45426, [] { return new CStfix6Frame; });
   RegisterFrameFactory(45427, [] { return new CStfix2Frame; });
 }

@@ -47,6 +47,7 @@
 #include "shell/uitext_qt.h"
 #include "stock/itemcallbacks.h"
 #include "stock/stfix_qt.h"
+#include "stock/stmas_qt.h"
 #include "forms/subscreen_qt.h"
 #include <QTimer>
 #include "support/boxes.h"
@@ -295,6 +296,56 @@ TEST_F(ReorderWindow, TheRepairRunsAskTheRangeRunAndClose) {
   EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
 }
 
+// The item form from the menu: the first stock item shown with its
+// figures, and F8 entering its locations grid, which lists the item's two
+// locations.
+TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
+  for (char language : {'E', 'T'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+    ASSERT_NE(entry, nullptr);
+    boxes.numbers.clear();
+    entry->trigger();
+    Settle();
+    EXPECT_TRUE(boxes.numbers.empty());
+    auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CStmasForm* form = frame->ItemForm();
+    for (const std::string& w : form->warnings) ADD_FAILURE() << w;
+    EXPECT_EQ(frame->windowTitle(), main->MenuTitle(45416));
+    ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
+    QTest::keyClick(main->windowHandle(), Qt::Key_F8);
+    Settle();
+    ASSERT_EQ(form->activeGrid, 0);
+    EXPECT_EQ(form->GetMode(), 2);
+    CGridCtrl* grid = form->Grid(0)->Ctrl();
+    ASSERT_NE(grid, nullptr);
+    // The item's two locations, and after the next item its own two.
+    auto rows = [&] {
+      std::vector<std::string> out;
+      for (int r = grid->GetFixedRowCount(); r < grid->GetRowCount(); ++r)
+        if (!grid->GetItemText(r, 0).empty()) out.push_back(grid->GetItemText(r, 0) + "/" + grid->GetItemText(r, 1));
+      return out;
+    };
+    const std::vector<std::string> first = rows();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].substr(first[0].size() - 4), "01  ");
+    QTest::keyClick(grid, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(form->GetMode(), 0);
+    QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+    Settle();
+    ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "B-200");
+    const std::vector<std::string> second = rows();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_NE(second, first);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
 int Accept(CallbackCall&) { return 1; }
 
 TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
@@ -306,7 +357,8 @@ TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
   static const CallbackEntry chartForm[] = {{"f_group", Accept},  {"f_parent", Accept},   {"f_usedep", Accept},
                                             {"v_usedep", Accept}, {"v_accnum_x", Accept}, {nullptr, nullptr}};
   EXPECT_GE(qvtest::CheckContentCallbacks(
-                {{"STREORD.SCN", CStreoForm::kCallbacks}, {"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
+                {{"STREORD.SCN", CStreoForm::kCallbacks}, {"STMAS.SCN", CStmasForm::kCallbacks},
+                 {"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
                 {"isnote_Add", "glacc_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level"}),
             8);
   SetScreenCallbackTable(nullptr);

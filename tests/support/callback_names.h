@@ -109,7 +109,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
       "GISFIX.G", "GISFIX1.G", "GSTLOC.G",
       "ISREPAD.G", "ISREPED.G", "GLRECALC.SCN",
-      "STREORD.SCN",
+      "STREORD.SCN", "STMAS.SCN",
   };
   return screens;
 }
