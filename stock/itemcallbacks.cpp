@@ -171,15 +171,21 @@ int ItemAccountSet(CallbackCall& call) {
   if (db == nullptr || call.text == nullptr) return 0;
   const char type = ItemType(db);
   const bool stock = type < '3';
-  if (!stock && Padded(*call.text, 4) == "    ") return 1;
-  if (Global("fi_valid", call) == 0) return 0;
+  const std::string code = Padded(*call.text, 4);
+  if (!stock && code == "    ") return 1;
   DATA4* sets = db->ISACC_data;
-  char method = ' ';
-  if (sets != nullptr) {
+  char method = 0;
+  if (sets != nullptr && code != "    ") {
     TAG4* old = d4tagSelected(sets);
+    const long rec = d4recNo(sets);
     d4tagSelect(sets, d4tag(sets, "ISACC1"));
-    if (d4seek(sets, ("S" + Padded(*call.text, 4)).c_str()) == 0) method = f4ptr(d4field(sets, "METHOD"))[0];
+    if (d4seek(sets, ("S" + code).c_str()) == 0) method = f4ptr(d4field(sets, "METHOD"))[0];
     d4tagSelect(sets, old);
+    if (rec > 0 && rec <= d4recCount(sets)) d4go(sets, rec);
+  }
+  if (method == 0 && code != "    ") {
+    ShowErrorBox(kMsgAccountSetMissing, FieldText(GetFldSTMAS(*db)->stkcod).c_str(), code.c_str());
+    return 0;
   }
   const bool costed = method == 'A' || method == 'F';
   if (!stock && costed) {

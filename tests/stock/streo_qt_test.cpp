@@ -87,9 +87,10 @@ class ReorderWindow : public ::testing::Test {
     RegisterStockItemFrames();
     std::memset(static_cast<void*>(&qv), 0, sizeof qv);
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", "AVG"}, {"METHOD", "A"}});
     for (const char* item : {"A-100", "B-200"}) {
       install.append("STMAS", {{"STKCOD", item}, {"STKDES", std::string("Item ") + item}, {"STKTYP", "0"},
-                               {"QUCOD", "PC"}});
+                               {"QUCOD", "PC"}, {"ACCCOD", "AVG"}});
       for (const char* loc : {"01", "02"}) install.append("STLOC", {{"STKCOD", item}, {"LOCCOD", loc}});
     }
   }
