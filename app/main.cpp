@@ -64,6 +64,7 @@
 #include "setup/isrun_qt.h"
 #include "setup/isset_qt.h"
 #include "setup/istab_qt.h"
+#include "stock/streo_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/stockpost.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
   RegisterPayablesFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
+  RegisterStockItemFrames();
   RegisterUserFontChoices();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
