@@ -1,5 +1,7 @@
 #include "forms/partyfile.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +51,13 @@ bool SeekBalance(const PartyFileRecords& r, const std::string& code) {
   const bool found = d4seekN(r.balances, code.data(), static_cast<int>(code.size())) == 0;
   d4tagSelect(r.balances, old);
   return found;
+}
+
+// Field texts carry no ending zero: at most width characters are read.
+std::string Fixed(const char* s, size_t width) {
+  std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
+  out.resize(width, ' ');
+  return out;
 }
 
 }  // namespace
@@ -140,4 +149,24 @@ int RenamePartyRemarks(CQVData* db, const std::string& oldCode, const std::strin
   }
   d4tagSelect(rm, old);
   return save.Commit() == 0 ? 1 : -1;
+}
+
+int CheckDocumentPartyTaxId(const char* partyCode, const char* taxId, char vatType, const char* docDate) {
+  const std::string code = Fixed(partyCode, 10);
+  if (IsBlankText(code.c_str(), 10)) return 1;
+  if (std::atof(Company().vatRateText) < 0.01 || vatType <= '0') return 1;
+  if (Fixed(docDate, 8) < "20140101") return 1;
+  const std::string id = Fixed(taxId, 15);
+  if (IsBlankText(id.c_str(), 13)) {
+    if (Company().blankTaxIdAllowed) return 1;
+    ShowErrorBox(kMsgPartyTaxIdMissing, TrimmedRight(code).c_str());
+    return 0;
+  }
+  if (SessionLanguage() != 'E')
+    for (size_t i = 0; i < 13; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(id[i]))) {
+        ShowErrorBox(kMsgPartyTaxIdInvalid, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
+        return 0;
+      }
+  return 1;
 }

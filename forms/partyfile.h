@@ -46,3 +46,12 @@ int NewPartyCodeCheck(CallbackCall& call, DATA4* master, const char* tag);
 // The remark lines (ARTRNRM, key = code padded to 12) of oldCode take
 // newCode, in one save. 1, or -1 when that failed.
 int RenamePartyRemarks(CQVData* db, const std::string& oldCode, const std::string& newCode);
+
+constexpr int kMsgPartyTaxIdInvalid = 4314;  // code, tax ID
+constexpr int kMsgPartyTaxIdMissing = 4316;  // code
+
+// The customer or supplier of a VAT document dated 1 January 2014 or later
+// needs a valid tax ID (the company's VAT rate at least 0.01, VAT type above
+// '0'). 1 accepted; 0 with 4316 (blank, unless the company allows that) or
+// 4314.
+int CheckDocumentPartyTaxId(const char* partyCode, const char* taxId, char vatType, const char* docDate);

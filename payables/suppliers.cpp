@@ -6,6 +6,7 @@
 #include "data/codechange.h"
 #include "data/company.h"
 #include "data/runno.h"
+#include "engine/date4.h"
 #include "forms/partyfile.h"
 #include "forms/screendef.h"
 #include "ledger/wht.h"
@@ -110,4 +111,17 @@ void PrepareNewSupplier(CQVData* db) {
   f4assign(m->accnum, Company().linkAccounts[kPayableSlot]);
   for (FIELD4* f : {m->balance, m->chqpay}) f4assignDouble(f, 0);
   for (FIELD4* f : {m->laspur, m->userid, m->chgdat}) f4assignN(f, "", 0);
+}
+
+int CheckDocumentSupplierTaxId(const char* supplierCode, const char* taxId, char vatType, const char* docDate) {
+  return CheckDocumentPartyTaxId(supplierCode, taxId, vatType, docDate);
+}
+
+std::string ApDueDate(ApDocKind kind, const char* docDate, int creditDays) {
+  const std::string day = docDate != nullptr ? std::string(docDate, strnlen(docDate, 8)) : std::string();
+  if (day.size() < 8 || day.find_first_not_of(' ') == std::string::npos) return std::string(8, ' ');
+  if (kind == kApCashPurchase || kind == kApOtherExpense) return day;
+  char out[9] = {};
+  date4assign(out, date4long(day.c_str()) + creditDays);
+  return std::string(out, 8);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/callbacks.h"
+#include "payables/apdockind.h"
 
 struct CQVData;
 
@@ -55,3 +56,12 @@ int CheckSupplierTypeChange(const std::string& storedType, const std::string& ne
 // "00", the company's payables account, balance, cheques, latest purchase
 // and the change stamp blanked.
 void PrepareNewSupplier(CQVData* db);
+
+// The supplier of a VAT purchase dated 1 January 2014 or later needs a
+// valid tax ID (forms/partyfile.h): 1, or 0 with 4316 or 4314.
+int CheckDocumentSupplierTaxId(const char* supplierCode, const char* taxId, char vatType, const char* docDate);
+
+// The due date of a document: kinds paid at once (cash purchases, other
+// expenses) fall due on the document date, the others creditDays later
+// (CCYYMMDD; blank for a blank date).
+std::string ApDueDate(ApDocKind kind, const char* docDate, int creditDays);

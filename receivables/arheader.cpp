@@ -14,6 +14,7 @@
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "data/writescope.h"
+#include "forms/partyfile.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
@@ -76,23 +77,7 @@ int CheckDocumentNumberFree(CQVData* db, const char* number, long rec) {
 }
 
 int CheckDocumentCustomerTaxId(const char* customerCode, const char* taxId, char vatType, const char* docDate) {
-  const std::string code = Fixed(customerCode, 10);
-  if (IsBlankText(code.c_str(), 10)) return 1;
-  if (std::atof(Company().vatRateText) < 0.01 || vatType <= '0') return 1;
-  if (Fixed(docDate, 8) < "20140101") return 1;
-  const std::string id = Fixed(taxId, 15);
-  if (IsBlankText(id.c_str(), 13)) {
-    if (Company().blankTaxIdAllowed) return 1;
-    ShowErrorBox(kMsgTaxIdMissing, TrimmedRight(code).c_str());
-    return 0;
-  }
-  if (SessionLanguage() != 'E')
-    for (size_t i = 0; i < 13; ++i)
-      if (!std::isdigit(static_cast<unsigned char>(id[i]))) {
-        ShowErrorBox(kMsgTaxIdInvalid, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
-        return 0;
-      }
-  return 1;
+  return CheckDocumentPartyTaxId(customerCode, taxId, vatType, docDate);
 }
 
 int CustomerChangeAllowed(const char* lineCounter, double chequesReceived) {
