@@ -10,6 +10,7 @@ packages=(
   python3 python3-dbf python3-dbfread libdbd-xbase-perl locales
   qt6-base-dev fonts-thai-tlwg xvfb
   cups cups-client poppler-utils
+  libarchive-dev ncompress
 )
 
 missing=()
