@@ -625,6 +625,8 @@ class OtherProgram {
     EXPECT_EQ(pipe(done), 0);
     pid_ = fork();
     if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(done[1]);
       CODE4 cb{};
       code4init(&cb, nullptr, kEngineVersion, kCode4Size);
       cb.autoOpen = 0;
@@ -674,11 +676,9 @@ class TableReplaceTest : public qvtest::CompanyFixture {
 
   // The files of the data folder, not counting the engine's leftovers.
   std::map<std::string, std::string> tableState() {
-    auto files = snapshot(data());
-    for (auto it = files.begin(); it != files.end();) {
-      if (fs::is_directory(data() + "/" + it->first)) it = files.erase(it);
-      else ++it;
-    }
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(data()))
+      if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path().string());
     return files;
   }
 
