@@ -51,6 +51,7 @@
 #include "setup/isrun_qt.h"
 #include "setup/isset_qt.h"
 #include "setup/istab_qt.h"
+#include "maintenance/backupdlg_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
   RegisterUserFontChoices();
+  RegisterBackupCommands();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
