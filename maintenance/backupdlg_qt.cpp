@@ -316,8 +316,10 @@ void CBackupDlg::OnProceed() {
 
   // The tables of the global database object are closed so the files on
   // disk are complete; the backup reads them denying writes to others.
-  CloseAllTables(&qv);
   WriteActivityLog(&qv, kMsgBackupStarted, companyName().c_str(), archivePath_.c_str());
+  // Closed after the log entry, which opens the log table of the security
+  // folder: a security backup reads it too.
+  CloseAllTables(&qv);
   auto* observer = new DialogObserver(this, list_, progress_, kMsgStopBackup);
   run_ = std::make_unique<backup::Run>(observer);
   run_->company = companyName();

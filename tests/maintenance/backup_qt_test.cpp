@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -190,6 +191,41 @@ TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCa
   EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 27591, 27594}));
   // The cancelled run keeps the previous archive.
   EXPECT_EQ(readFile(archive), "the previous archive");
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+TEST_F(BackupDialogTest, TheSecurityBackupWritesTheSecurityTablesAndACheckDiskShowsTheHeader) {
+  messages.answers = {kButtonOk, kButtonOk};  // 689, 27591
+  runCommand<CBackupDlg>(45367, [&](CBackupDlg* dlg) {
+    type(dlg, "destination", destination);
+    click(dlg, "proceed");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && visible(dlg, "done"); }));
+    click(dlg, "done");
+  });
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 27591}));
+  const std::string archive = destination + "/secure.5";
+  std::vector<backup::ListedEntry> entries;
+  backup::Run lister(nullptr);
+  ASSERT_EQ(backup::ListArchive(lister, archive, &entries), 0);
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.header.name);
+  for (const char* table : {"SCUSER.DBF", "SCACCLV.DBF", "ISLOG.DBF"})
+    EXPECT_NE(std::find(names.begin(), names.end(), table), names.end()) << table;
+
+  runCommand<CRestoreDlg>(45048, [&](CRestoreDlg* dlg) {
+    type(dlg, "archive", archive);
+    click(dlg, "start");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }));
+    auto* list = dlg->findChild<QListWidget*>("files");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().endsWith("#1 (Y)")) << list->item(0)->text().toStdString();
+  });
 }
 
 }  // namespace
