@@ -54,9 +54,16 @@ std::vector<std::string> entries(const std::string& folder, bool folders) {
   while (struct dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st{};
-    if (::lstat(join(folder, name).c_str(), &st) != 0) continue;
-    if (folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) names.push_back(name);
+    // The kind from the listing where the file system gives it: the company
+    // opening looks at its folder this way every time.
+    bool isDir = e->d_type == DT_DIR, isReg = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st{};
+      if (::lstat(join(folder, name).c_str(), &st) != 0) continue;
+      isDir = S_ISDIR(st.st_mode);
+      isReg = S_ISREG(st.st_mode);
+    }
+    if (folders ? isDir : isReg) names.push_back(name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
