@@ -169,13 +169,14 @@ TEST_F(BackupDialogTest, ABackupThroughItsCommandWritesTheArchiveAndARestoreBrin
 TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCancelled) {
   // A large table keeps the compressor busy.
   std::mt19937 gen(5);
-  std::string big(8 << 20, '\0');
+  std::string big(24 << 20, '\0');
   for (char& c : big) c = static_cast<char>('A' + gen() % 20);
   std::ofstream(data() + "/BIG.DBF", std::ios::binary) << big;
   const std::string archive = destination + "/corvane.5";
   std::ofstream(archive) << "the previous archive";
   messages.answers = {kButtonOk, kButtonOk, kButtonOk};  // 689, 27591, then Yes to 27594
   runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+    type(dlg, "fileName", "corvane.5");
     type(dlg, "destination", destination);
     click(dlg, "proceed");
     ASSERT_TRUE(dlg->IsBusy());
@@ -191,6 +192,33 @@ TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCa
   EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 27591, 27594}));
   // The cancelled run keeps the previous archive.
   EXPECT_EQ(readFile(archive), "the previous archive");
+
+  // Answering No lets the backup finish.
+  messages.boxes.clear();
+  messages.answers = {kButtonOk, kButtonOk, kButtonCancel};
+  runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+    type(dlg, "fileName", "corvane.5");
+    type(dlg, "destination", destination);
+    click(dlg, "proceed");
+    ASSERT_TRUE(dlg->IsBusy());
+    click(dlg, "cancel");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }));
+    EXPECT_TRUE(visible(dlg, "done"));
+    click(dlg, "done");
+  });
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 27591, 27594}));
+  std::vector<backup::ListedEntry> entries;
+  struct Told : backup::Observer {
+    void Message(int number, const std::vector<std::string>& args) override {
+      text += std::to_string(number) + " " + (args.empty() ? "" : args[0]) + "; ";
+    }
+    std::string text;
+  } told;
+  backup::Run lister(&told);
+  ASSERT_EQ(backup::ListArchive(lister, archive, &entries), 0) << told.text;
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const backup::ListedEntry& e) {
+    return e.header.name == "BIG.DBF" && e.header.method == 'Y';
+  }));
 }
 
 }  // namespace
