@@ -16,6 +16,7 @@
 #include "data/writescope.h"
 #include "forms/partyfile.h"
 #include "forms/sharedcallbacks.h"
+#include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 
@@ -126,30 +127,5 @@ int CheckCashReceived(double received, double net, double* change) {
 int AppendArDocumentHeader(CQVData* db, const char* docType) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr) return -1;
-  ARTRN_FLD* f = GetFldARTRN(*db);
-  if (LockRecord(docs, 1) != 0) return -1;
-  TAG4* numbers = d4tag(docs, "ARTRN1");
-  const std::string number(f4ptr(f->docnum), 12);
-  int result = 1;
-  if (std::memcmp(number.data() + 2, kNewDocNumber, 8) == 0) {
-    // The series' next number, passing over any that is on file already.
-    for (;;) {
-      char next[13] = {};
-      if (SeekRunningNumber(db, docType, nullptr) != 0 || NextRunningNumber(db, next) != 0) {
-        result = -1;
-        break;
-      }
-      f4assignN(f->docnum, next, 12);
-      if (!IsDuplicateKey(nullptr, next, 12, nullptr, numbers, nullptr, 0, 0, 0)) break;
-    }
-  } else if (CheckDuplicateKey(nullptr, number.c_str(), 12, nullptr, numbers, nullptr, 0, 0)) {
-    result = -1;
-  }
-  if (result == 1) {
-    LedgerSave save(db);
-    if (save.scope().Append(docs) != 0) save.Fail();
-    if (save.Commit() != 1) result = -1;
-  }
-  d4unlockAppend(docs);
-  return result;
+  return AppendDocumentHeader(db, docs, GetFldARTRN(*db)->docnum, "ARTRN1", docType);
 }

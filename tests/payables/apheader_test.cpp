@@ -4,6 +4,7 @@
 
 #include "ap_fixture.h"
 #include "forms/partyfile.h"
+#include "payables/apheader.h"
 #include "payables/suppliers.h"
 
 namespace qvtest {
@@ -13,9 +14,49 @@ class ApHeaderTest : public ApFixture {
  protected:
   void SetUp() override {
     ApFixture::SetUp();
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "RR"}, {"PREFIX", "RR"}, {"DOCNUM", "0000001"}});
     setUpAp({{"VATRAT", "7"}});
+    ASSERT_NE(UseISRUN(db), nullptr);
   }
+  int addHeader(const char* number) {
+    d4blank(db.APTRN_data);
+    f4assign(d4field(db.APTRN_data, "RECTYP"), "3");
+    f4assign(d4field(db.APTRN_data, "DOCNUM"), number);
+    f4assign(d4field(db.APTRN_data, "SUPCOD"), "S001");
+    return AppendApDocumentHeader(&db, "RR");
+  }
+  std::string number() { return f4str(d4field(db.APTRN_data, "DOCNUM")); }
 };
+
+// The first number of the series, the next free one past a number another
+// process took, a typed number on file refused; the append lock is free
+// for others after each.
+TEST_F(ApHeaderTest, ANewHeaderTakesTheNextFreeNumberAndLetsGoOfTheAppendLock) {
+  ASSERT_EQ(addHeader("RR**NEW** "), 1);
+  EXPECT_EQ(number(), Pad("RR0000001", 12));
+  {
+    Writer other;
+    DATA4* theirs = other.open(data() + "/APTRN.DBF");
+    EXPECT_EQ(d4lockAppend(theirs), 0);
+    d4blank(theirs);
+    f4assign(d4field(theirs, "RECTYP"), "3");
+    f4assign(d4field(theirs, "DOCNUM"), "RR0000002");
+    ASSERT_EQ(d4append(theirs), 0);
+    d4unlock(theirs);
+  }
+  ASSERT_EQ(addHeader("RR**NEW** "), 1);
+  EXPECT_EQ(number(), Pad("RR0000003", 12));
+
+  messages.boxes.clear();
+  const std::string before = tablesState({"APTRN"});
+  EXPECT_EQ(addHeader("RR0000002"), -1);
+  EXPECT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(tablesState({"APTRN"}), before);
+  Writer other;
+  DATA4* theirs = other.open(data() + "/APTRN.DBF");
+  EXPECT_EQ(d4lockAppend(theirs), 0);
+  d4unlock(theirs);
+}
 
 TEST_F(ApHeaderTest, TheSuppliersTaxIdOnVatPurchasesFrom2014) {
   struct Case {
