@@ -1,0 +1,155 @@
+// The journal entry form's window-less rules: voucher numbering by book, the
+// line buffer and its totals, F2 balancing, the line save with its stale
+// balance marks, and the voucher commands that change stored vouchers
+// (cancel, delete, approve, post). The form (ledger/glentry_qt.*) only
+// shows these; tests drive them directly.
+//
+// Every multi-record save here is one LedgerSave: the lines and their stale
+// marks first, the header last. A failure puts everything back and shows
+// one message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CQVData;
+
+// Messages of the journal entry form.
+constexpr int kMsgVoucherCancelled = 30;        // edit of a cancelled voucher
+constexpr int kMsgDeleteVoucherFirst = 36;      // delete before cancelling
+constexpr int kMsgVoucherApproved = 88;         // edit of an approved voucher
+constexpr int kMsgLineMarkedDeleted = 320;      // edit of a line marked deleted
+constexpr int kMsgCancelVoucherQuestion = 617;  // cancel the voucher?
+constexpr int kMsgApprovedCount = 657;          // vouchers approved
+constexpr int kMsgNumberExists = 1002;
+constexpr int kMsgUnbalancedLeave = 1010;
+constexpr int kMsgZeroAmount = 1011;
+constexpr int kMsgNotPostingAccount = 1014;
+constexpr int kMsgBlankVoucherNumber = 1015;
+constexpr int kMsgPostedVoucherAudit = 1017;
+constexpr int kMsgPeriodNotOpen = 1021;
+constexpr int kMsgVoucherDateOutsidePeriods = 1102;
+constexpr int kMsgClearedChequeBlocks = 7012;
+
+// The placeholder the number field holds until the voucher is numbered.
+constexpr const char* kNewVoucherPlaceholder = "**NEW** ";
+// A line description standing for the voucher description.
+constexpr const char* kVoucherDescriptionMarker = "\xA0\x20\xA0";
+
+// The part of a voucher number in front of the counter: the book prefix (2)
+// and the date parts of the layout (date CCYYMMDD; the year plus 543 in
+// the Buddhist era). Empty for layout 0.
+std::string VoucherNumberPrefix(const char* bookPrefix, const char* date, int layout, bool buddhistEra);
+// The number that follows last (the highest stored number beginning with
+// the prefix; null or blank when none), blank-padded to 12 into out. 0, or
+// -1 when the layout's counter is used up (layout 1 past "Z99", the others
+// past all nines), -2 for layout 0.
+int ComposeVoucherNumber(const char* bookPrefix, const char* date, int layout, bool buddhistEra, const char* last,
+                         char* out12);
+
+// Base-36 line sequence of the line save: " 1" .. " z", "10" .. "zz"; n
+// above 1295 stays "zz".
+void Base36Sequence(int n, char* out2);
+
+// One line of the voucher being edited.
+struct VoucherLineSlot {
+  bool deleted = false;
+  char side = '0';  // '0' debit, '1' credit
+  char flag = ' ';  // 'Y' adjusting line
+  std::string account;     // 15
+  std::string department;  // 4
+  std::string loadedKey;   // account + department as loaded (19), blank for a new line
+  std::string description;  // 50; the marker stands for the voucher description
+  std::string extra;        // 15: the three further line codes, kept
+  double amount = 0;        // positive; the side says which
+  long rec = 0;             // GLJNLIT record, 0 when not stored
+};
+
+struct VoucherTotals {
+  double debit = 0;
+  double credit = 0;
+  bool balanced() const;  // equal at two decimals
+};
+VoucherTotals ComputeVoucherTotals(const std::vector<VoucherLineSlot>& lines);
+
+// F2 in a line's amount column (side '0' debit, '1' credit): the line
+// takes the amount that balances the voucher, computed with the line's own
+// amount left out. A negative result goes on the other side as positive.
+void BalanceLineWithF2(std::vector<VoucherLineSlot>& lines, size_t row, char column);
+// A typed amount: a negative one moves to the other side. 0, or
+// kMsgZeroAmount for zero with nothing on the other side.
+int EnterLineAmount(VoucherLineSlot& line, char column, double amount);
+
+// The previous account a line save stores: blank, except for a stored line
+// of a voucher posted from another module (number without the book prefix)
+// whose account changed: then the account it had.
+std::string PreviousAccountOf(const VoucherLineSlot& line, const char* voucher, const char* bookPrefix);
+
+// The VAT base a tax line implies at rate percent, rounded to the satang;
+// 0 for a rate below 0.01.
+double VatBaseFromTax(double tax, double rate);
+
+// The book the form works in (from its running-number record).
+struct JournalBook {
+  std::string prefix = "JV";  // 2
+  std::string code = "01";    // 2
+  std::string templateCode;   // 8
+  bool lineNumbering = false;
+};
+
+// The voucher being edited.
+struct VoucherEdit {
+  JournalBook book;
+  std::string number;       // 12
+  std::string date;         // 8, CCYYMMDD
+  std::string savedDate;    // date when editing began, blank for a new voucher
+  std::string description;  // 50
+  std::vector<VoucherLineSlot> lines;
+  bool auditMode = false;
+  bool linesRewritable = true;
+  bool entryMode = true;
+};
+
+// Reads the lines of the voucher (loaded keys and record numbers set).
+void LoadVoucherLines(CQVData* db, VoucherEdit& v);
+// A template's lines into the buffer (the buffer cleared first); the
+// template's description becomes the voucher's when the template exists.
+// 1 found, 0 not.
+int LoadTemplateLines(CQVData* db, const char* templateCode, VoucherEdit& v);
+
+// Draws the next number of the book and appends the header under one hold
+// of GLJNL's append lock (the lock-wait window while another user holds
+// it). status is 'U' or 'P'. The number goes into v.number. 1 appended, 0
+// refused or failed (shown).
+int AppendNewVoucher(CQVData* db, VoucherEdit& v, int layout, char status);
+// The number the book would draw next (for tests and the benchmark).
+int NextVoucherNumber(CQVData* db, const char* bookPrefix, const char* date, int layout, char* out12);
+
+// Writes the lines: deleted stored lines are kept marked deleted with the
+// account "* deleted *", zero new lines dropped, the others appended or
+// rewritten, the periods touched marked stale, the header stamped last.
+// 1 written, 0 failed (everything put back, one message).
+int SaveVoucherLines(CQVData* db, VoucherEdit& v);
+// Marks the periods the lines touch stale (loaded keys in the saved date's
+// period, live lines in the current date's period). 0, or -1 on a failed write.
+int MarkVoucherBalancesStale(CQVData* db, const VoucherEdit& v);
+
+// Whether the voucher may be edited: 0, or the message refusing it (30
+// cancelled, 1017 posted under audit mode in batch mode with balanced
+// totals, 88 approved while approval is in use, 1102 / 1021 its date).
+int CheckVoucherEditable(CQVData* db, const char* number, bool auditMode, bool entryMode, int approvalLevel);
+
+// Voucher commands on the stored voucher of that number; the form asks
+// its questions first. 1 done, 0 refused or failed (shown).
+// Cancel: every line's amount blanked and its period marked stale, the
+// header stamped and set 'C'. Delete: only a cancelled voucher (else
+// message 36); lines marked deleted with their periods marked, then the
+// header deleted. Under audit mode a posted voucher is refused (46).
+int CancelVoucher(CQVData* db, const char* number, bool auditMode);
+int DeleteVoucher(CQVData* db, const char* number, bool auditMode);
+// Approval stamp (user and today) or its removal.
+int ApproveVoucher(CQVData* db, const char* number, int approve);
+// Change status to POST: every unposted voucher of the book becomes 'P'
+// and every line's balance period is marked stale, since balances count
+// posted lines only. The count posted, or -1 when the save failed.
+int PostBookVouchers(CQVData* db, const char* bookCode);

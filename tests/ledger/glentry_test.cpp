@@ -1,0 +1,373 @@
+// The journal entry form's rules without its window: numbering by book,
+// base-36 line numbers, totals and F2, the line save with its stale marks,
+// and the voucher commands, each save put back whole when a write fails.
+#include "ledger/glentry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "data/writescope.h"
+#include "engine/date4.h"
+#include "tests/ledger/ledger_fixture.h"
+
+namespace qvtest {
+namespace {
+
+struct NumberCase {
+  int layout;
+  bool era;
+  const char* date;
+  const char* last;  // highest stored number with the prefix, or null
+  const char* next;  // expected, or null for refused
+};
+
+TEST(VoucherNumbering, LayoutsEraLettersAndTheEnd) {
+  const NumberCase cases[] = {
+      {1, false, "20240315", nullptr, "JV4031501"},
+      {1, false, "20240315", "JV4031501", "JV4031502"},
+      {1, false, "20240315", "JV4031598", "JV4031599"},
+      {1, false, "20240315", "JV4031599", "JV40315A00"},
+      {1, false, "20240315", "JV40315A00", "JV40315A01"},
+      {1, false, "20240315", "JV40315A99", "JV40315B00"},
+      {1, false, "20240315", "JV40315Z99", nullptr},  // refused, never out of order
+      {2, true, "20240315", nullptr, "JV7030001"},
+      {2, false, "20240315", "JV4030041", "JV4030042"},
+      {3, false, "20240315", nullptr, "JV24030001"},
+      {4, false, "20240315", nullptr, "JV240315001"},
+      {7, false, "20240315", "JV240315009", "JV240315010"},
+      {2, false, "20240315", "JV4039999", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.last ? c.last : "none") + " layout " + std::to_string(c.layout));
+    char out[13] = {0};
+    int rc = ComposeVoucherNumber("JV", c.date, c.layout, c.era, c.last, out);
+    if (c.next == nullptr) {
+      EXPECT_EQ(rc, -1);
+    } else {
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(std::string(out, 12), Pad(c.next, 12));
+    }
+  }
+  char out[13] = {0};
+  EXPECT_EQ(ComposeVoucherNumber("JV", "20240315", 0, false, nullptr, out), -2);
+}
+
+TEST(VoucherLines, Base36Sequence) {
+  const std::pair<int, const char*> cases[] = {{1, " 1"}, {10, " a"}, {35, " z"}, {36, "10"}, {1295, "zz"}, {1400, "zz"}};
+  for (auto [n, text] : cases) {
+    char s[2];
+    Base36Sequence(n, s);
+    EXPECT_EQ(std::string(s, 2), text) << n;
+  }
+}
+
+VoucherLineSlot Line(char side, double amount, bool deleted = false) {
+  VoucherLineSlot s;
+  s.side = side;
+  s.amount = amount;
+  s.deleted = deleted;
+  return s;
+}
+
+TEST(VoucherLines, TotalsAndF2BalanceToTheSatang) {
+  std::vector<VoucherLineSlot> lines = {Line('0', 100.10), Line('0', 50, true), Line('1', 30.05), Line('0', 0)};
+  VoucherTotals t = ComputeVoucherTotals(lines);
+  EXPECT_DOUBLE_EQ(t.debit, 100.10);
+  EXPECT_DOUBLE_EQ(t.credit, 30.05);
+  EXPECT_FALSE(t.balanced());
+  // F2 in the credit column of the last line: the difference.
+  BalanceLineWithF2(lines, 3, '1');
+  EXPECT_EQ(lines[3].side, '1');
+  EXPECT_DOUBLE_EQ(lines[3].amount, 70.05);
+  EXPECT_TRUE(ComputeVoucherTotals(lines).balanced());
+  // F2 in the debit column where the debit side already outweighs: the
+  // amount goes on the credit side, positive.
+  std::vector<VoucherLineSlot> heavy = {Line('0', 80), Line('0', 0)};
+  BalanceLineWithF2(heavy, 1, '0');
+  EXPECT_EQ(heavy[1].side, '1');
+  EXPECT_DOUBLE_EQ(heavy[1].amount, 80);
+  // A line's own amount is left out of its F2.
+  std::vector<VoucherLineSlot> own = {Line('1', 40), Line('0', 999)};
+  BalanceLineWithF2(own, 1, '0');
+  EXPECT_DOUBLE_EQ(own[1].amount, 40);
+}
+
+TEST(VoucherLines, TypedAmountsMoveSidesAndZeroIsRefused) {
+  VoucherLineSlot l = Line('0', 0);
+  EXPECT_EQ(EnterLineAmount(l, '0', -100), 0);
+  EXPECT_EQ(l.side, '1');
+  EXPECT_DOUBLE_EQ(l.amount, 100);
+  EXPECT_EQ(EnterLineAmount(l, '1', -25.5), 0);
+  EXPECT_EQ(l.side, '0');
+  EXPECT_DOUBLE_EQ(l.amount, 25.5);
+  VoucherLineSlot z = Line('1', 0);
+  EXPECT_EQ(EnterLineAmount(z, '1', 0.004), kMsgZeroAmount);
+}
+
+TEST(VoucherLines, VatBaseFromTaxLine) {
+  EXPECT_DOUBLE_EQ(VatBaseFromTax(70.00, 7), 1000.00);
+  EXPECT_DOUBLE_EQ(VatBaseFromTax(70.03, 7), 1000.43);
+  EXPECT_DOUBLE_EQ(VatBaseFromTax(70.00, 0.009), 0);
+}
+
+TEST(VoucherLines, PreviousAccountOnlyForAForeignVouchersChangedLine) {
+  VoucherLineSlot l = Line('0', 10);
+  l.account = Pad("1200", 15);
+  l.loadedKey = Pad("1100", 15) + Pad("", 4);
+  l.rec = 7;
+  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), Pad("1100", 15));
+  EXPECT_EQ(PreviousAccountOf(l, "JV4031501   ", "JV"), Pad("", 15));
+  l.account = Pad("1100", 15);
+  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), Pad("", 15));
+  l.rec = 0;
+  l.account = Pad("1200", 15);
+  EXPECT_EQ(PreviousAccountOf(l, "RE0000001   ", "JV"), Pad("", 15));
+}
+
+class GlEntryTest : public LedgerFixture {
+ public:
+  VoucherEdit voucher(const char* date, std::vector<std::tuple<const char*, const char*, char, double>> lines) {
+    VoucherEdit v;
+    v.book.prefix = "JV";
+    v.book.code = "03";
+    v.book.lineNumbering = true;
+    v.date = date;
+    v.description = "rent";
+    v.number = "JV" + std::string(kNewVoucherPlaceholder);
+    for (auto [acc, dep, side, amount] : lines) {
+      VoucherLineSlot s;
+      s.account = Pad(acc, 15);
+      s.department = Pad(dep, 4);
+      s.side = side;
+      s.amount = amount;
+      s.description = Pad(kVoucherDescriptionMarker, 50);
+      v.lines.push_back(s);
+    }
+    return v;
+  }
+  // Every voucher balances and every period flagged up to date holds the
+  // journal's sum.
+  void expectInvariants() {
+    const auto sums = journalSums();
+    for (const auto& [key, b] : balances())
+      for (int p = 1; p <= 24; ++p)
+        if (b.status[static_cast<size_t>(p - 1)] == '1') {
+          auto s = sums.count({key, p}) ? sums.at({key, p}) : std::pair<double, double>{0, 0};
+          EXPECT_TRUE(Near(b.debit[p], s.first) && Near(b.credit[p], s.second)) << key << " period " << p;
+        }
+  }
+  char stale(const std::string& key, int period) {
+    auto b = balances();
+    if (!b.count(key)) return '?';
+    return b[key].status[static_cast<size_t>(period - 1)];
+  }
+};
+
+TEST_F(GlEntryTest, NewVouchersAreNumberedByBookAndWrittenBalanced) {
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  for (int i = 1; i <= 3; ++i) {
+    VoucherEdit v = voucher("20260310", {{"1100", "", '0', 100.0 * i}, {"4100", "D1", '1', 100.0 * i}, {"1200", "", '0', 0}});
+    ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+    EXPECT_EQ(v.number, Pad("JV60310" + std::string("0") + std::to_string(i), 12));
+    ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+    EXPECT_EQ(v.lines.size(), 2u);  // the zero new line is dropped
+  }
+  EXPECT_EQ(linesOf("JV6031002").size(), 2u);
+  EXPECT_EQ(headersOf("JV6031003")[0].status, 'P');
+  EXPECT_EQ(stale(Pad("4100", 15) + Pad("D1", 4), 3), '0');
+  const auto t = totals(Pad("1100", 15) + Pad("", 4), 3);
+  EXPECT_TRUE(Near(t.first, 600));
+  // Layout 0: a typed number that exists is refused with 1002.
+  VoucherEdit typed = voucher("20260310", {});
+  typed.number = Pad("JV6031001", 12);
+  EXPECT_EQ(AppendNewVoucher(&db, typed, 0, 'P'), 0);
+  VoucherEdit blank = voucher("20260310", {});
+  EXPECT_EQ(AppendNewVoucher(&db, blank, 0, 'P'), 0);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgNumberExists, kMsgBlankVoucherNumber}));
+  expectInvariants();
+}
+
+TEST_F(GlEntryTest, EditingDeletesMarksAndDateMovesLinesAndBothPeriods) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 50}, {"1200", "", '1', 50}, {"1300", "", '0', 5}, {"1300", "", '1', 5}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  VoucherEdit e = v;
+  LoadVoucherLines(&db, e);
+  ASSERT_EQ(e.lines.size(), 4u);
+  e.savedDate = "20260310";
+  e.date = "20260405";
+  e.lines[2].deleted = e.lines[3].deleted = true;
+  ASSERT_EQ(SaveVoucherLines(&db, e), 1);
+  const auto lines = linesOf(v.number.substr(0, 9));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].date, "20260405");
+  // The deleted lines keep their records, marked, as "* deleted *".
+  Writer w;
+  DATA4* it = w.open(data() + "/GLJNLIT.DBF");
+  int marked = 0;
+  for (int rc = d4top(it); rc == 0 && !d4eof(it); rc = d4skip(it, 1))
+    if (d4deleted(it) && std::string(f4str(d4field(it, "ACCNUM"))) == Pad("* deleted *", 15)) ++marked;
+  EXPECT_EQ(marked, 2);
+  EXPECT_EQ(stale(Pad("1100", 19), 3), '0');
+  EXPECT_EQ(stale(Pad("1100", 19), 4), '0');
+  EXPECT_EQ(stale(Pad("1300", 19), 3), '0');
+  expectInvariants();
+}
+
+TEST_F(GlEntryTest, TemplatesFillANewVoucher) {
+  appendRecord(data() + "/GLTPL.DBF", {{"TPLCOD", "RENT"}, {"DESCRP", "Monthly rent"}});
+  appendRecord(data() + "/GLTPLIT.DBF", {{"TPLCOD", "RENT"}, {"ACCNUM", "5200"}, {"SIDE", "0"}, {"AMOUNT", "1000"}});
+  appendRecord(data() + "/GLTPLIT.DBF",
+               {{"TPLCOD", "RENT"}, {"ACCNUM", "1100"}, {"SIDE", "1"}, {"AMOUNT", "1000"}, {"DESCRP", "cash"}});
+  VoucherEdit v = voucher("20260310", {});
+  ASSERT_EQ(LoadTemplateLines(&db, "RENT", v), 1);
+  EXPECT_EQ(v.description, Pad("Monthly rent", 50));
+  ASSERT_EQ(v.lines.size(), 2u);
+  EXPECT_EQ(v.lines[0].description, Pad(kVoucherDescriptionMarker, 50));
+  EXPECT_EQ(v.lines[1].description, Pad("cash", 50));
+  EXPECT_TRUE(ComputeVoucherTotals(v.lines).balanced());
+}
+
+TEST_F(GlEntryTest, CancelThenDeleteAndPostingMarksEveryPeriod) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 70}, {"1200", "", '1', 70}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'U'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 0));  // unposted
+  EXPECT_EQ(PostBookVouchers(&db, "03"), 1);
+  EXPECT_EQ(headersOf(v.number.substr(0, 9))[0].status, 'P');
+  EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 70));
+  EXPECT_EQ(DeleteVoucher(&db, v.number.c_str(), false), 0);  // not cancelled yet
+  EXPECT_EQ(CancelVoucher(&db, v.number.c_str(), true), 0);   // posted, audit mode
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgDeleteVoucherFirst, kMsgVoucherPostedProtected}));
+  ASSERT_EQ(CancelVoucher(&db, v.number.c_str(), false), 1);
+  EXPECT_EQ(headersOf(v.number.substr(0, 9))[0].docstat, 'C');
+  EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 0));
+  EXPECT_EQ(CheckVoucherEditable(&db, v.number.c_str(), false, true, 0), kMsgVoucherCancelled);
+  ASSERT_EQ(DeleteVoucher(&db, v.number.c_str(), false), 1);
+  EXPECT_TRUE(headersOf(v.number.substr(0, 9)).empty());
+  EXPECT_TRUE(linesOf(v.number.substr(0, 9)).empty());
+  expectInvariants();
+}
+
+TEST_F(GlEntryTest, ApprovalStampBlocksEditingWhileApprovalIsInUse) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 70}, {"1200", "", '1', 70}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  ASSERT_EQ(ApproveVoucher(&db, v.number.c_str(), 1), 1);
+  EXPECT_EQ(CheckVoucherEditable(&db, v.number.c_str(), false, true, 1), kMsgVoucherApproved);
+  EXPECT_EQ(CheckVoucherEditable(&db, v.number.c_str(), false, true, 0), 0);
+  ASSERT_EQ(ApproveVoucher(&db, v.number.c_str(), 0), 1);
+  EXPECT_EQ(CheckVoucherEditable(&db, v.number.c_str(), false, true, 1), 0);
+}
+
+// Each save failed at each of its writes leaves journal and balances as
+// before, with one message.
+TEST_F(GlEntryTest, EverySaveFailedAtEachWriteIsPutBackWhole) {
+  VoucherEdit base = voucher("20260310", {{"1100", "", '0', 50}, {"4100", "D1", '1', 50}, {"1300", "", '0', 5}, {"1300", "", '1', 5}});
+  ASSERT_EQ(AppendNewVoucher(&db, base, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, base), 1);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  using Save = std::function<int()>;
+  const std::vector<std::pair<const char*, Save>> saves = {
+      {"edit", [&] {
+         VoucherEdit e = base;
+         LoadVoucherLines(&db, e);
+         e.savedDate = e.date;
+         e.date = "20260402";
+         e.lines[0].amount = e.lines[1].amount = 60;
+         e.lines[2].deleted = true;
+         e.lines.push_back(e.lines[0]);
+         e.lines.back().rec = 0;
+         e.lines.back().side = '1';
+         e.lines.back().account = Pad("1200", 15);
+         e.lines.back().amount = 5;
+         return SaveVoucherLines(&db, e);
+       }},
+      {"cancel", [&] { return CancelVoucher(&db, base.number.c_str(), false); }},
+      {"post", [&] {
+         VoucherEdit u = voucher("20260311", {{"1100", "", '0', 9}, {"1200", "", '1', 9}});
+         return AppendNewVoucher(&db, u, 1, 'U') == 1 && SaveVoucherLines(&db, u) == 1 && PostBookVouchers(&db, "03") == 1
+                    ? 1
+                    : 0;
+       }},
+  };
+  for (const auto& [name, save] : saves) {
+    SCOPED_TRACE(name);
+    const auto files = snapshot(data());
+    static int writes = 0;
+    writes = 0;
+    SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+      if (stage == WriteScopeStage::BeforeChange) writes = std::max(writes, w);
+      return 0;
+    });
+    ASSERT_EQ(save(), 1);
+    SetWriteScopeTestHook(nullptr);
+    const int total = writes;
+    ASSERT_GT(total, 2);
+    CloseAllTables(&db);
+    for (const auto& [file, bytes] : files) std::ofstream(data() + "/" + file, std::ios::binary) << bytes;
+    const auto beforeSums = journalSums();
+    const auto beforeLines = linesOf(base.number.substr(0, 9));
+    if (std::string(name) == "post") continue;  // its appends are separate saves; checked below
+    static int failAt = 0;
+    for (int n = 1; n <= total; ++n) {
+      SCOPED_TRACE("failing write " + std::to_string(n));
+      CloseAllTables(&db);
+      failAt = n;
+      SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+        return stage == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0;
+      });
+      messages.boxes.clear();
+      EXPECT_EQ(save(), 0);
+      SetWriteScopeTestHook(nullptr);
+      EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherSaveFailed});
+      EXPECT_EQ(linesOf(base.number.substr(0, 9)), beforeLines);
+      EXPECT_EQ(journalSums(), beforeSums);
+      expectInvariants();
+    }
+  }
+}
+
+// Change status to POST failed at each write: no voucher half posted.
+TEST_F(GlEntryTest, PostingFailedAtEachWriteLeavesEveryVoucherUnposted) {
+  for (int i = 0; i < 2; ++i) {
+    VoucherEdit u = voucher("20260311", {{"1100", "", '0', 9}, {"1200", "", '1', 9}});
+    ASSERT_EQ(AppendNewVoucher(&db, u, 1, 'U'), 1);
+    ASSERT_EQ(SaveVoucherLines(&db, u), 1);
+  }
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  const auto files = snapshot(data());
+  static int writes = 0;
+  SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+    if (stage == WriteScopeStage::BeforeChange) writes = std::max(writes, w);
+    return 0;
+  });
+  ASSERT_EQ(PostBookVouchers(&db, "03"), 2);
+  SetWriteScopeTestHook(nullptr);
+  const int total = writes;
+  CloseAllTables(&db);
+  for (const auto& [file, bytes] : files) std::ofstream(data() + "/" + file, std::ios::binary) << bytes;
+  static int failAt = 0;
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE("failing write " + std::to_string(n));
+    CloseAllTables(&db);
+    failAt = n;
+    SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+      return stage == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0;
+    });
+    messages.boxes.clear();
+    EXPECT_EQ(PostBookVouchers(&db, "03"), -1);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherSaveFailed});
+    EXPECT_TRUE(journalSums().empty());
+    EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 0));
+    expectInvariants();
+  }
+}
+
+}  // namespace
+}  // namespace qvtest
