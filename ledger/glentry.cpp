@@ -410,6 +410,18 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
   return 1;
 }
 
+int MoveStoredVoucherLines(CQVData* db, VoucherEdit& v) {
+  if (v.savedDate.find_first_not_of(' ') == std::string::npos || Pad(v.savedDate, 8) == Pad(v.date, 8)) return 1;
+  VoucherEdit stored = v;
+  LoadVoucherLines(db, stored);
+  int rc = SaveVoucherLines(db, stored);
+  if (rc == 1) {
+    v.lines = stored.lines;
+    v.savedDate = stored.savedDate;
+  }
+  return rc;
+}
+
 int CheckVoucherEditable(CQVData* db, const char* number, bool auditMode, bool entryMode, int approvalLevel) {
   if (!SeekHeader(db, number)) return kMsgVoucherMissing;
   GLJNL_FLD* f = GetFldGLJNL(*db);

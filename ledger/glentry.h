@@ -130,6 +130,11 @@ int NextVoucherNumber(CQVData* db, const char* bookPrefix, const char* date, int
 // rewritten, the periods touched marked stale, the header stamped last.
 // 1 written, 0 failed (everything put back, one message).
 int SaveVoucherLines(CQVData* db, VoucherEdit& v);
+// Leaving the lines of an unbalanced voucher whose date changed: the stored
+// lines are read again and only they move to the new date (with their
+// periods' marks); the unsaved edits are dropped. 1 done (also when the
+// date did not change), 0 failed.
+int MoveStoredVoucherLines(CQVData* db, VoucherEdit& v);
 // Marks the periods the lines touch stale (loaded keys in the saved date's
 // period, live lines in the current date's period). 0, or -1 on a failed write.
 int MarkVoucherBalancesStale(CQVData* db, const VoucherEdit& v);

@@ -371,3 +371,34 @@ TEST_F(GlEntryTest, PostingFailedAtEachWriteLeavesEveryVoucherUnposted) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Leaving an unbalanced edit after a date change: the stored lines move to
+// the new date, the unsaved amounts never reach the journal.
+TEST_F(GlEntryTest, UnbalancedLeaveMovesOnlyTheStoredLines) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 50}, {"1200", "", '1', 50}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  VoucherEdit e = v;
+  e.date = "20260402";
+  e.lines[0].amount = 999;  // left unbalanced
+  e.lines[1].account = Pad("1300", 15);
+  ASSERT_FALSE(ComputeVoucherTotals(e.lines).balanced());
+  ASSERT_EQ(MoveStoredVoucherLines(&db, e), 1);
+  const auto lines = linesOf(v.number.substr(0, 9));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].key, Pad("1100", 19));
+  EXPECT_DOUBLE_EQ(lines[0].amount, 50);
+  EXPECT_EQ(lines[1].key, Pad("1200", 19));
+  EXPECT_EQ(lines[1].date, "20260402");
+  EXPECT_EQ(stale(Pad("1200", 19), 3), '0');
+  EXPECT_EQ(stale(Pad("1200", 19), 4), '0');
+  EXPECT_TRUE(Near(totals(Pad("1200", 19), 4).second, 50));
+  expectInvariants();
+}
+
+}  // namespace
+}  // namespace qvtest
