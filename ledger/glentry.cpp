@@ -548,3 +548,42 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
   }
   return save.Commit() == 1 ? posted : -1;
 }
+
+int AppendTemplateLine(CQVData* db, const char* templateCode, const char* account, const char* department,
+                       const char* description, char side, double amount) {
+  DATA4* it = SelectGLTPLIT1(*db);
+  if (it == nullptr) return 0;
+  GLTPLIT_FLD* f = GetFldGLTPLIT(*db);
+  LedgerSave save(db);
+  d4blank(it);
+  f4assignN(f->tplcod, Pad(templateCode, 8).c_str(), 8);
+  f4assignN(f->accnum, Pad(account, 15).c_str(), 15);
+  f4assignN(f->depcod, Pad(department, 4).c_str(), 4);
+  f4assignN(f->descrp, Pad(description, 50).c_str(), 50);
+  f4assignChar(f->side, side == '1' ? '1' : '0');
+  f4assignDouble(f->amount, Round2(amount));
+  save.scope().Append(it);
+  return save.Commit();
+}
+
+int DeleteTemplate(CQVData* db, const char* templateCode) {
+  DATA4* h = SelectGLTPL1(*db);
+  DATA4* it = SelectGLTPLIT1(*db);
+  if (h == nullptr || it == nullptr) return 0;
+  const std::string code = Pad(templateCode, 8);
+  if (d4seekN(h, code.c_str(), 8) != 0 || d4eof(h)) return 0;
+  const long headerRec = d4recNo(h);
+  if (LockRecord(h, 0) != 0) return Refuse(kMsgVoucherLocked, code.c_str());
+  LedgerSave save(db);
+  // The tag leaves out deleted lines, so each seek finds the next one.
+  while (!save.failed() && d4seekN(it, code.c_str(), 8) == 0 && !d4eof(it)) {
+    if (save.scope().Delete(it) != 0) break;
+  }
+  if (!save.failed()) {
+    if (d4go(h, headerRec) != 0)
+      save.Fail();
+    else
+      save.scope().Delete(h);
+  }
+  return save.Commit();
+}

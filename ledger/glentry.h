@@ -158,3 +158,11 @@ int ApproveVoucher(CQVData* db, const char* number, int approve);
 // and every line's balance period is marked stale, since balances count
 // posted lines only. The count posted, or -1 when the save failed.
 int PostBookVouchers(CQVData* db, const char* bookCode);
+
+// Journal templates. A line appended to a template: its code the
+// template's, a blank side stored as debit. 1, or 0 failed (shown).
+int AppendTemplateLine(CQVData* db, const char* templateCode, const char* account, const char* department,
+                       const char* description, char side, double amount);
+// Deletes a template: its lines first, then the header, in one save.
+// 1, or 0 absent or failed (everything put back, one message).
+int DeleteTemplate(CQVData* db, const char* templateCode);

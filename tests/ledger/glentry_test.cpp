@@ -402,3 +402,57 @@ TEST_F(GlEntryTest, UnbalancedLeaveMovesOnlyTheStoredLines) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A template's lines and header go in one save; a failed write at any
+// point leaves the whole template.
+TEST_F(GlEntryTest, TemplateLinesAndDeletionWithItsLines) {
+  appendRecord(data() + "/GLTPL.DBF", {{"TPLCOD", "PAY"}, {"DESCRP", "Payroll"}});
+  appendRecord(data() + "/GLTPL.DBF", {{"TPLCOD", "OTHER"}});
+  ASSERT_EQ(AppendTemplateLine(&db, "PAY", "5200", "", "", ' ', 300), 1);
+  ASSERT_EQ(AppendTemplateLine(&db, "PAY", "1100", "", "bank", '1', 200), 1);
+  ASSERT_EQ(AppendTemplateLine(&db, "PAY", "1200", "", "", '1', 100), 1);
+  ASSERT_EQ(AppendTemplateLine(&db, "OTHER", "1200", "", "", '0', 1), 1);
+  VoucherEdit v;
+  ASSERT_EQ(LoadTemplateLines(&db, "PAY", v), 1);
+  ASSERT_EQ(v.lines.size(), 3u);
+  EXPECT_EQ(v.lines[0].side, '0');  // a blank side is a debit
+  EXPECT_TRUE(ComputeVoucherTotals(v.lines).balanced());
+
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  static int writes = 0;
+  SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+    if (stage == WriteScopeStage::BeforeChange) writes = std::max(writes, w);
+    return 0;
+  });
+  ASSERT_EQ(DeleteTemplate(&db, "PAY"), 1);
+  SetWriteScopeTestHook(nullptr);
+  const int total = writes;
+  EXPECT_EQ(total, 4);  // three lines, then the header
+  EXPECT_EQ(LoadTemplateLines(&db, "PAY", v), 0);
+  EXPECT_TRUE(v.lines.empty());
+  ASSERT_EQ(LoadTemplateLines(&db, "OTHER", v), 1);
+  EXPECT_EQ(v.lines.size(), 1u);
+  static int failAt = 0;
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE("failing write " + std::to_string(n));
+    CloseAllTables(&db);
+    for (const auto& [file, bytes] : files) std::ofstream(data() + "/" + file, std::ios::binary) << bytes;
+    failAt = n;
+    SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+      return stage == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0;
+    });
+    messages.boxes.clear();
+    EXPECT_EQ(DeleteTemplate(&db, "PAY"), 0);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherSaveFailed});
+    ASSERT_EQ(LoadTemplateLines(&db, "PAY", v), 1);
+    EXPECT_EQ(v.lines.size(), 3u);
+  }
+}
+
+}  // namespace
+}  // namespace qvtest
