@@ -15,6 +15,7 @@
 #include "data/recordlock.h"
 #include "ledger/balances.h"
 #include "ledger/journal.h"
+#include "ledger/wht.h"
 #include "qvtables.h"
 
 namespace {
@@ -73,6 +74,53 @@ int MarkKey(CQVData* db, const std::string& date, const std::string& key19) {
   int period = GetPeriodOfDate(date.c_str());
   if (period < 1 || period > 24) return 0;
   return MarkBalancePeriodStale(db, period, key19.c_str());
+}
+
+// Whether a cheque recorded under the voucher (kinds "QR", "QP") is
+// cleared; such a cheque blocks cancel and delete.
+// Records of ISVAT (first tag) or BKTRN (first tag) under a kind and the
+// voucher number, in key order.
+std::vector<long> VatEntriesOf(CQVData* db, const std::string& number12) {
+  std::vector<long> recs;
+  DATA4* v = SelectISVAT1(*db);
+  if (v == nullptr) return recs;
+  ISVAT_FLD* f = GetFldISVAT(*db);
+  for (const char* side : {"S", "P"}) {
+    const std::string key = side + number12;
+    for (int rc = d4seekN(v, key.c_str(), 13); rc == 0 && !d4eof(v); rc = d4skip(v, 1)) {
+      if (Raw(f->vattyp) + Raw(f->docnum) != key) break;
+      recs.push_back(d4recNo(v));
+    }
+  }
+  return recs;
+}
+std::vector<long> ChequesOf(CQVData* db, const std::string& number12) {
+  std::vector<long> recs;
+  DATA4* b = SelectBKTRN1(*db);
+  if (b == nullptr) return recs;
+  BKTRN_FLD* f = GetFldBKTRN(*db);
+  for (const char* kind : {"QR", "QP"}) {
+    const std::string key = kind + number12;
+    for (int rc = d4seekN(b, key.c_str(), 14); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
+      if (Raw(f->bktrntyp) + Raw(f->rcpnum) != key) break;
+      recs.push_back(d4recNo(b));
+    }
+  }
+  return recs;
+}
+
+bool HasClearedCheque(CQVData* db, const std::string& number12) {
+  DATA4* b = SelectBKTRN1(*db);
+  if (b == nullptr) return false;
+  BKTRN_FLD* f = GetFldBKTRN(*db);
+  for (const char* kind : {"QR", "QP"}) {
+    const std::string key = kind + number12;
+    for (int rc = d4seekN(b, key.c_str(), 14); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
+      if (Raw(f->bktrntyp) + Raw(f->rcpnum) != key) break;
+      if (Raw(f->chqstat) == "10") return true;
+    }
+  }
+  return false;
 }
 
 int Refuse(int message, const char* arg = nullptr) {
@@ -383,6 +431,27 @@ int SaveVoucherLines(CQVData* db, VoucherEdit& v) {
     }
   }
   if (!save.failed() && MarkVoucherBalancesStale(db, v) != 0) save.Fail();
+  // The cheques of a voucher of the book follow its date.
+  const bool ownBook = number.compare(0, 2, Pad(v.book.prefix, 2)) == 0;
+  if (!save.failed() && ownBook && Pad(v.savedDate, 8) != Pad(v.date, 8)) {
+    DATA4* b = SelectBKTRN13(*db);
+    if (b != nullptr) {
+      BKTRN_FLD* bf = GetFldBKTRN(*db);
+      std::vector<long> cheques;
+      for (int rc = d4seekN(b, number.c_str(), 12); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
+        if (Raw(bf->rcpnum) != number) break;
+        cheques.push_back(d4recNo(b));
+      }
+      for (long rec : cheques) {
+        if (d4go(b, rec) != 0) {
+          save.Fail();
+          break;
+        }
+        f4assignN(bf->getdat, Pad(v.date, 8).c_str(), 8);
+        if (scope.Write(b, rec) != 0) break;
+      }
+    }
+  }
   // The header last: its stamp says the lines are complete.
   if (!save.failed()) {
     if (d4go(h, headerRec) != 0) {
@@ -443,8 +512,9 @@ namespace {
 
 // Lines of the voucher changed by change (on the current GLJNLIT record),
 // their periods marked, then the header by header; one save.
-template <typename LineChange, typename HeaderChange>
-int ChangeVoucher(CQVData* db, const char* number, LineChange change, HeaderChange header, bool deleteHeader) {
+template <typename LineChange, typename HeaderChange, typename Attachments>
+int ChangeVoucher(CQVData* db, const char* number, LineChange change, HeaderChange header, bool deleteHeader,
+                  Attachments attachments) {
   DATA4* h = SelectGLJNL1(*db);
   DATA4* it = SelectGLJNLIT1(*db);
   if (h == nullptr || it == nullptr || SelectGLBAL1(*db) == nullptr) return 0;
@@ -467,6 +537,7 @@ int ChangeVoucher(CQVData* db, const char* number, LineChange change, HeaderChan
       break;
     }
   }
+  if (!save.failed() && attachments(save.scope()) != 0) save.Fail();
   if (!save.failed()) {
     if (d4go(h, headerRec) != 0) {
       save.Fail();
@@ -480,10 +551,27 @@ int ChangeVoucher(CQVData* db, const char* number, LineChange change, HeaderChan
 
 }  // namespace
 
-int CancelVoucher(CQVData* db, const char* number, bool auditMode) {
+int CancelVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix) {
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   GLJNL_FLD* hf = GetFldGLJNL(*db);
   if (auditMode && Raw(hf->trnstat)[0] == 'P') return Refuse(kMsgVoucherPostedProtected);
+  const std::string key = Pad(number, 12);
+  if (HasClearedCheque(db, key)) return Refuse(kMsgClearedChequeBlocks);
+  const bool ownBook = bookPrefix != nullptr && key.compare(0, 2, Pad(bookPrefix, 2)) == 0;
+  // The voucher's VAT entries keep their record, amounts blanked, marked
+  // cancelled; its slips go.
+  auto attachments = [&](WriteScope& scope) {
+    if (!ownBook) return 0;
+    for (long rec : VatEntriesOf(db, key)) {
+      DATA4* v = SelectISVAT1(*db);
+      ISVAT_FLD* f = GetFldISVAT(*db);
+      if (d4go(v, rec) != 0) return -1;
+      for (FIELD4* amount : {f->amt01, f->vat01, f->amt02, f->vat02, f->deduct}) f4assignDouble(amount, 0.0);
+      f4assignChar(f->docstat, 'C');
+      if (scope.Write(v, rec) != 0) return -1;
+    }
+    return DeleteDocumentWhtSlips(db, key.c_str()) < 0 ? -1 : 0;
+  };
   const std::string today = Today();
   return ChangeVoucher(
       db, number,
@@ -496,16 +584,32 @@ int CancelVoucher(CQVData* db, const char* number, bool auditMode) {
         f4assignN(h->chgdat, today.c_str(), 8);
         f4assignChar(h->docstat, 'C');
       },
-      false);
+      false, attachments);
 }
 
-int DeleteVoucher(CQVData* db, const char* number, bool auditMode) {
+int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix) {
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   GLJNL_FLD* hf = GetFldGLJNL(*db);
   if (auditMode && Raw(hf->trnstat)[0] == 'P') return Refuse(kMsgVoucherPostedProtected);
+  const std::string key = Pad(number, 12);
+  if (HasClearedCheque(db, key)) return Refuse(kMsgClearedChequeBlocks);
   if (Raw(hf->docstat)[0] != 'C') return Refuse(kMsgDeleteVoucherFirst);
+  const bool ownBook = bookPrefix != nullptr && key.compare(0, 2, Pad(bookPrefix, 2)) == 0;
+  auto attachments = [&](WriteScope& scope) {
+    if (!ownBook) return 0;
+    for (long rec : VatEntriesOf(db, key)) {
+      DATA4* v = SelectISVAT1(*db);
+      if (d4go(v, rec) != 0 || scope.Delete(v) != 0) return -1;
+    }
+    for (long rec : ChequesOf(db, key)) {
+      DATA4* b = SelectBKTRN1(*db);
+      if (d4go(b, rec) != 0 || scope.Delete(b) != 0) return -1;
+    }
+    return DeleteDocumentWhtSlips(db, key.c_str()) < 0 ? -1 : 0;
+  };
   return ChangeVoucher(
-      db, number, [&](DATA4* it, long, WriteScope& s) { return s.Delete(it); }, [](GLJNL_FLD*) {}, true);
+      db, number, [&](DATA4* it, long, WriteScope& s) { return s.Delete(it); }, [](GLJNL_FLD*) {}, true,
+      attachments);
 }
 
 int ApproveVoucher(CQVData* db, const char* number, int approve) {
@@ -541,7 +645,7 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
     // Balances count posted lines only: every line's period is stale now.
     if (ChangeVoucher(
             db, number.c_str(), [](DATA4*, long, WriteScope&) { return 0; },
-            [](GLJNL_FLD* hh) { f4assignChar(hh->trnstat, 'P'); }, false) != 1)
+            [](GLJNL_FLD* hh) { f4assignChar(hh->trnstat, 'P'); }, false, [](WriteScope&) { return 0; }) != 1)
       save.Fail();
     if (save.failed()) break;
     ++posted;

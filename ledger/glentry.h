@@ -146,12 +146,16 @@ int CheckVoucherEditable(CQVData* db, const char* number, bool auditMode, bool e
 
 // Voucher commands on the stored voucher of that number; the form asks
 // its questions first. 1 done, 0 refused or failed (shown).
-// Cancel: every line's amount blanked and its period marked stale, the
-// header stamped and set 'C'. Delete: only a cancelled voucher (else
-// message 36); lines marked deleted with their periods marked, then the
-// header deleted. Under audit mode a posted voucher is refused (46).
-int CancelVoucher(CQVData* db, const char* number, bool auditMode);
-int DeleteVoucher(CQVData* db, const char* number, bool auditMode);
+// Cancel: every line's amount blanked and its period marked stale; for a
+// voucher of the book (number beginning with bookPrefix) its VAT entries
+// blanked and marked 'C' and its slips deleted; the header stamped and set
+// 'C'. Delete: only a cancelled voucher (else message 36); lines marked
+// deleted with their periods marked; for a voucher of the book its VAT
+// entries, cheques and slips deleted; the header last. Under audit mode a
+// posted voucher is refused (46); a cleared cheque of the voucher refuses
+// both (7012) before anything changes.
+int CancelVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix);
+int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix);
 // Approval stamp (user and today) or its removal.
 int ApproveVoucher(CQVData* db, const char* number, int approve);
 // Change status to POST: every unposted voucher of the book becomes 'P'

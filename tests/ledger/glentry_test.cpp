@@ -241,14 +241,14 @@ TEST_F(GlEntryTest, CancelThenDeleteAndPostingMarksEveryPeriod) {
   EXPECT_EQ(PostBookVouchers(&db, "03"), 1);
   EXPECT_EQ(headersOf(v.number.substr(0, 9))[0].status, 'P');
   EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 70));
-  EXPECT_EQ(DeleteVoucher(&db, v.number.c_str(), false), 0);  // not cancelled yet
-  EXPECT_EQ(CancelVoucher(&db, v.number.c_str(), true), 0);   // posted, audit mode
+  EXPECT_EQ(DeleteVoucher(&db, v.number.c_str(), false, "JV"), 0);  // not cancelled yet
+  EXPECT_EQ(CancelVoucher(&db, v.number.c_str(), true, "JV"), 0);   // posted, audit mode
   EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgDeleteVoucherFirst, kMsgVoucherPostedProtected}));
-  ASSERT_EQ(CancelVoucher(&db, v.number.c_str(), false), 1);
+  ASSERT_EQ(CancelVoucher(&db, v.number.c_str(), false, "JV"), 1);
   EXPECT_EQ(headersOf(v.number.substr(0, 9))[0].docstat, 'C');
   EXPECT_TRUE(Near(totals(Pad("1100", 19), 3).first, 0));
   EXPECT_EQ(CheckVoucherEditable(&db, v.number.c_str(), false, true, 0), kMsgVoucherCancelled);
-  ASSERT_EQ(DeleteVoucher(&db, v.number.c_str(), false), 1);
+  ASSERT_EQ(DeleteVoucher(&db, v.number.c_str(), false, "JV"), 1);
   EXPECT_TRUE(headersOf(v.number.substr(0, 9)).empty());
   EXPECT_TRUE(linesOf(v.number.substr(0, 9)).empty());
   expectInvariants();
@@ -270,6 +270,8 @@ TEST_F(GlEntryTest, EverySaveFailedAtEachWriteIsPutBackWhole) {
   VoucherEdit base = voucher("20260310", {{"1100", "", '0', 50}, {"4100", "D1", '1', 50}, {"1300", "", '0', 5}, {"1300", "", '1', 5}});
   ASSERT_EQ(AppendNewVoucher(&db, base, 1, 'P'), 1);
   ASSERT_EQ(SaveVoucherLines(&db, base), 1);
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", base.number}, {"AMT01", "700"}, {"VAT01", "49"}});
+  appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QP"}, {"RCPNUM", base.number}, {"CHQSTAT", "05"}});
   RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
   using Save = std::function<int()>;
   const std::vector<std::pair<const char*, Save>> saves = {
@@ -287,7 +289,7 @@ TEST_F(GlEntryTest, EverySaveFailedAtEachWriteIsPutBackWhole) {
          e.lines.back().amount = 5;
          return SaveVoucherLines(&db, e);
        }},
-      {"cancel", [&] { return CancelVoucher(&db, base.number.c_str(), false); }},
+      {"cancel", [&] { return CancelVoucher(&db, base.number.c_str(), false, "JV"); }},
       {"post", [&] {
          VoucherEdit u = voucher("20260311", {{"1100", "", '0', 9}, {"1200", "", '1', 9}});
          return AppendNewVoucher(&db, u, 1, 'U') == 1 && SaveVoucherLines(&db, u) == 1 && PostBookVouchers(&db, "03") == 1
@@ -452,6 +454,61 @@ TEST_F(GlEntryTest, TemplateLinesAndDeletionWithItsLines) {
     ASSERT_EQ(LoadTemplateLines(&db, "PAY", v), 1);
     EXPECT_EQ(v.lines.size(), 3u);
   }
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A voucher's VAT entries and cheques follow it: its cheques take a new
+// date, cancelling blanks its VAT entries, deleting removes both; a
+// cleared cheque refuses cancel and delete before anything changes.
+TEST_F(GlEntryTest, AttachmentsFollowTheVoucherAndAClearedChequeBlocks) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 749}, {"1200", "", '1', 749}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  appendRecord(data() + "/ISVAT.DBF",
+               {{"VATTYP", "P"}, {"DOCNUM", v.number}, {"AMT01", "700"}, {"VAT01", "49"}, {"DOCSTAT", "N"}});
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", "JV9999999"}, {"AMT01", "5"}});
+  appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QP"}, {"RCPNUM", v.number}, {"CHQSTAT", "05"}, {"CHQNUM", "QP1"}});
+  appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QR"}, {"RCPNUM", v.number}, {"CHQSTAT", "10"}, {"CHQNUM", "QR1"}});
+  CloseAllTables(&db);
+
+  VoucherEdit e = v;
+  LoadVoucherLines(&db, e);
+  e.date = "20260320";
+  ASSERT_EQ(SaveVoucherLines(&db, e), 1);
+  EXPECT_EQ(readField(data() + "/BKTRN.DBF", "GETDAT", 1), "20260320");
+  EXPECT_EQ(readField(data() + "/BKTRN.DBF", "GETDAT", 2), "20260320");
+
+  // The cleared received cheque blocks both commands.
+  EXPECT_EQ(CancelVoucher(&db, v.number.c_str(), false, "JV"), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgClearedChequeBlocks});
+  EXPECT_EQ(headersOf(v.number.substr(0, 9))[0].docstat, 'N');
+  {
+    Writer w;
+    DATA4* b = w.open(data() + "/BKTRN.DBF");
+    ASSERT_EQ(d4go(b, 2), 0);
+    f4assign(d4field(b, "CHQSTAT"), "00");
+    ASSERT_EQ(d4write(b, 2, 0), 0);
+  }
+  CloseAllTables(&db);
+  ASSERT_EQ(CancelVoucher(&db, v.number.c_str(), false, "JV"), 1);
+  EXPECT_EQ(readField(data() + "/ISVAT.DBF", "DOCSTAT", 1), "C");
+  EXPECT_EQ(readField(data() + "/ISVAT.DBF", "AMT01", 1).find_first_not_of(" 0.") , std::string::npos);
+  EXPECT_EQ(std::stod(readField(data() + "/ISVAT.DBF", "AMT01", 2)), 5.0);  // another voucher's entry
+  ASSERT_EQ(DeleteVoucher(&db, v.number.c_str(), false, "JV"), 1);
+  Writer w;
+  int liveVat = 0, liveCheques = 0;
+  DATA4* vat = w.open(data() + "/ISVAT.DBF");
+  for (int rc = d4top(vat); rc == 0 && !d4eof(vat); rc = d4skip(vat, 1)) liveVat += !d4deleted(vat);
+  DATA4* b = w.open(data() + "/BKTRN.DBF");
+  for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) liveCheques += !d4deleted(b);
+  EXPECT_EQ(liveVat, 1);
+  EXPECT_EQ(liveCheques, 0);
+  expectInvariants();
 }
 
 }  // namespace
