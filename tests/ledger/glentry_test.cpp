@@ -513,3 +513,40 @@ TEST_F(GlEntryTest, AttachmentsFollowTheVoucherAndAClearedChequeBlocks) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Under audit mode in the entry window: stored lines stay as they are, a
+// new line is written flagged as an adjustment.
+TEST_F(GlEntryTest, AuditModeAddsAdjustingLinesAndKeepsStoredOnes) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 50}, {"1200", "", '1', 50}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  VoucherEdit e = v;
+  e.auditMode = true;
+  e.linesRewritable = false;
+  LoadVoucherLines(&db, e);
+  e.lines[0].amount = 80;  // not written: stored lines are not rewritten
+  VoucherLineSlot adj = e.lines[0];
+  adj.rec = 0;
+  adj.loadedKey.clear();
+  adj.amount = 5;
+  adj.side = '0';
+  e.lines.push_back(adj);
+  adj.side = '1';
+  adj.account = Pad("1300", 15);
+  e.lines.push_back(adj);
+  ASSERT_EQ(SaveVoucherLines(&db, e), 1);
+  Writer w;
+  DATA4* it = w.open(data() + "/GLJNLIT.DBF");
+  std::vector<std::pair<double, std::string>> stored;
+  for (int rc = d4top(it); rc == 0 && !d4eof(it); rc = d4skip(it, 1))
+    if (!d4deleted(it)) stored.emplace_back(f4double(d4field(it, "AMOUNT")), f4str(d4field(it, "ADJFLAG")));
+  const std::vector<std::pair<double, std::string>> expected = {{50, " "}, {50, " "}, {5, "Y"}, {5, "Y"}};
+  EXPECT_EQ(stored, expected);
+  expectInvariants();
+}
+
+}  // namespace
+}  // namespace qvtest
