@@ -13,6 +13,8 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "forms/codetable.h"
+#include "forms/screendef.h"
 #include "ledger/balances.h"
 #include "ledger/journal.h"
 #include "ledger/wht.h"
@@ -690,4 +692,17 @@ int DeleteTemplate(CQVData* db, const char* templateCode) {
       save.scope().Delete(h);
   }
   return save.Commit();
+}
+
+bool IsDepartmentPattern(const std::string& text) {
+  const std::string head = Pad(text, 4).substr(0, 4);
+  return head == "    " || head.find_first_of("*?") != std::string::npos;
+}
+
+int vb_isdep(CallbackCall& call) {
+  if (call.text == nullptr || call.form == nullptr) return 0;
+  if (IsDepartmentPattern(*call.text)) return 1;
+  if (SeekDepartmentCode(call.form->db, Pad(*call.text, 4).c_str()) == 0) return 1;
+  ScreenCallback list = ResolveCallback(call.form->callbacks, "isdepsl");
+  return list != nullptr && list(call) == 1 ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct CQVData;
+struct CallbackCall;
 
 // Messages of the journal entry form.
 constexpr int kMsgVoucherCancelled = 30;        // edit of a cancelled voucher
@@ -170,3 +171,11 @@ int AppendTemplateLine(CQVData* db, const char* templateCode, const char* accoun
 // Deletes a template: its lines first, then the header, in one save.
 // 1, or 0 absent or failed (everything put back, one message).
 int DeleteTemplate(CQVData* db, const char* templateCode);
+
+// A department pattern of the statement columns: blank, or holding '*' or
+// '?' in its first four characters.
+bool IsDepartmentPattern(const std::string& text);
+// "vb_isdep": a pattern is accepted as typed; any other code must be a
+// department, else the department select list ("isdepsl") picks one.
+// 1 accepted, 0 refused.
+int vb_isdep(CallbackCall& call);

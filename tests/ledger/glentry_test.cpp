@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "data/writescope.h"
+#include "forms/screendef.h"
 #include "engine/date4.h"
 #include "tests/ledger/ledger_fixture.h"
 
@@ -546,6 +547,51 @@ TEST_F(GlEntryTest, AuditModeAddsAdjustingLinesAndKeepsStoredOnes) {
   const std::vector<std::pair<double, std::string>> expected = {{50, " "}, {50, " "}, {5, "Y"}, {5, "Y"}};
   EXPECT_EQ(stored, expected);
   expectInvariants();
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+TEST(DepartmentPattern, BlankOrWildcardsInTheFirstFour) {
+  const std::pair<const char*, bool> cases[] = {{"", true},     {"    ", true}, {"D*", true},  {"?1", true},
+                                                {"D1", false},  {"D1  *", false}, {"ABC?", true}};
+  for (auto [text, pattern] : cases) EXPECT_EQ(IsDepartmentPattern(text), pattern) << text;
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+int g_listRuns = 0;
+int CancelledList(CallbackCall&) {
+  ++g_listRuns;
+  return 0;
+}
+const CallbackEntry kListTable[] = {{"isdepsl", &CancelledList}, {nullptr, nullptr}};
+
+class PatternForm : public FormScreen {};
+
+TEST_F(GlEntryTest, DepartmentPatternValidatorFallsBackToTheList) {
+  PatternForm form;
+  form.db = &db;
+  form.callbacks = kListTable;
+  const std::tuple<const char*, int, int> cases[] = {
+      {"", 1, 0}, {"D*", 1, 0}, {"D1", 1, 0}, {"D2", 1, 0}, {"ZZ", 0, 1}};
+  for (auto [text, accepted, listRuns] : cases) {
+    SCOPED_TRACE(text);
+    g_listRuns = 0;
+    std::string t = text;
+    CallbackCall call;
+    call.text = &t;
+    call.form = &form;
+    EXPECT_EQ(vb_isdep(call), accepted);
+    EXPECT_EQ(g_listRuns, listRuns);
+  }
 }
 
 }  // namespace
