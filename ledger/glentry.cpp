@@ -614,12 +614,14 @@ int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* b
       attachments);
 }
 
-int ApproveVoucher(CQVData* db, const char* number, int approve) {
+namespace {
+
+int StampApproval(CQVData* db, const char* number, int approve, int lockedMessage) {
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return 0;
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   const long rec = d4recNo(h);
-  if (LockRecord(h, 0) != 0) return Refuse(kMsgVoucherLocked, number);
+  if (LockRecord(h, 0) != 0) return Refuse(lockedMessage, number);
   GLJNL_FLD* f = GetFldGLJNL(*db);
   LedgerSave save(db);
   if (approve) {
@@ -631,6 +633,42 @@ int ApproveVoucher(CQVData* db, const char* number, int approve) {
   }
   save.scope().Write(h, rec);
   return save.Commit();
+}
+
+}  // namespace
+
+int ApproveVoucher(CQVData* db, const char* number, int approve) {
+  return StampApproval(db, number, approve, kMsgVoucherLocked);
+}
+
+ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
+                                   const char* fromNumber, const char* toNumber) {
+  ApprovalCounts counts;
+  DATA4* h = SelectGLJNL1(*db);
+  if (h == nullptr) return counts;
+  GLJNL_FLD* f = GetFldGLJNL(*db);
+  const std::string book = Pad(bookCode, 2), from = Pad(fromNumber, 12), to = Pad(toNumber, 12);
+  const bool fromBlank = from == Pad("", 12), toBlank = to == Pad("", 12);
+  std::vector<std::string> numbers;
+  for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1)) {
+    const std::string number = Raw(f->voucher), date = Raw(f->voudat);
+    if (Raw(f->jnltyp) != book || date < std::string(first, 8) || date > std::string(last, 8)) continue;
+    if ((!fromBlank && number < from) || (!toBlank && number > to)) continue;
+    numbers.push_back(number);
+  }
+  for (const std::string& number : numbers) {
+    if (!SeekHeader(db, number.c_str())) continue;
+    const char status = Raw(f->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ++counts.failed;
+      continue;
+    }
+    if (StampApproval(db, number.c_str(), 1, kMsgVoucherInUseNotApproved) == 1)
+      ++counts.approved;
+    else
+      ++counts.failed;
+  }
+  return counts;
 }
 
 int PostBookVouchers(CQVData* db, const char* bookCode) {

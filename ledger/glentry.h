@@ -22,6 +22,7 @@ constexpr int kMsgVoucherApproved = 88;         // edit of an approved voucher
 constexpr int kMsgLineMarkedDeleted = 320;      // edit of a line marked deleted
 constexpr int kMsgCancelVoucherQuestion = 617;  // cancel the voucher?
 constexpr int kMsgApprovedCount = 657;          // vouchers approved
+constexpr int kMsgVoucherInUseNotApproved = 87;  // range approval: held by another user
 constexpr int kMsgNumberExists = 1002;
 constexpr int kMsgUnbalancedLeave = 1010;
 constexpr int kMsgZeroAmount = 1011;
@@ -159,6 +160,16 @@ int CancelVoucher(CQVData* db, const char* number, bool auditMode, const char* b
 int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix);
 // Approval stamp (user and today) or its removal.
 int ApproveVoucher(CQVData* db, const char* number, int approve);
+// Range approval of the book's vouchers dated first..last (CCYYMMDD) whose
+// numbers lie within fromNumber..toNumber (blank: no bound). A voucher not
+// normal ('N' or 'M') or held by another user (message 87) counts as
+// failed; each stamped counts as approved.
+struct ApprovalCounts {
+  int approved = 0;
+  int failed = 0;
+};
+ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
+                                   const char* fromNumber, const char* toNumber);
 // Change status to POST: every unposted voucher of the book becomes 'P'
 // and every line's balance period is marked stale, since balances count
 // posted lines only. The count posted, or -1 when the save failed.

@@ -11,6 +11,7 @@
 
 #include "data/writescope.h"
 #include "forms/screendef.h"
+#include "support/processes.h"
 #include "engine/date4.h"
 #include "tests/ledger/ledger_fixture.h"
 
@@ -592,6 +593,47 @@ TEST_F(GlEntryTest, DepartmentPatternValidatorFallsBackToTheList) {
     EXPECT_EQ(vb_isdep(call), accepted);
     EXPECT_EQ(g_listRuns, listRuns);
   }
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Range approval counts what it stamped and what it could not: a cancelled
+// voucher and one another user holds fail; other books and dates are left.
+TEST_F(GlEntryTest, RangeApprovalCountsApprovedAndFailed) {
+  std::vector<std::string> numbers;
+  for (const char* date : {"20260305", "20260310", "20260312", "20260315", "20260420"}) {
+    VoucherEdit v = voucher(date, {{"1100", "", '0', 1}, {"1200", "", '1', 1}});
+    ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+    numbers.push_back(v.number);
+  }
+  VoucherEdit other = voucher("20260310", {});
+  other.book.code = "04";
+  other.book.prefix = "PV";
+  ASSERT_EQ(AppendNewVoucher(&db, other, 1, 'P'), 1);
+  ASSERT_EQ(CancelVoucher(&db, numbers[1].c_str(), false, "JV"), 1);
+  RecordHolder held(data() + "/GLJNL.DBF", 3);
+  lockWait.cancel = true;
+  messages.boxes.clear();
+  ApprovalCounts c = ApproveVoucherRange(&db, "03", "20260301", "20260331", "", "");
+  EXPECT_EQ(c.approved, 2);  // the 5th and 15th
+  EXPECT_EQ(c.failed, 2);    // cancelled, held
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherInUseNotApproved});
+  EXPECT_FALSE(headersOf(numbers[0].substr(0, 9)).empty());
+  Writer w;
+  DATA4* h = w.open(data() + "/GLJNL.DBF");
+  int stamped = 0;
+  for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1))
+    stamped += std::string(f4str(d4field(h, "APPROVE"))).find_first_not_of(' ') != std::string::npos;
+  EXPECT_EQ(stamped, 2);
+  // A number range narrows it.
+  held.letGo();
+  c = ApproveVoucherRange(&db, "03", "20260301", "20260331", numbers[2].c_str(), numbers[2].c_str());
+  EXPECT_EQ(c.approved, 1);
+  EXPECT_EQ(c.failed, 0);
 }
 
 }  // namespace
