@@ -292,6 +292,27 @@ int LoadTemplateLines(CQVData* db, const char* templateCode, VoucherEdit& v) {
   return found;
 }
 
+int CopyVoucherInto(CQVData* db, const char* chosen, VoucherEdit& v) {
+  const std::string number = Pad(chosen, 12);
+  if (!SeekHeader(db, number.c_str())) return 0;
+  GLJNL_FLD* f = GetFldGLJNL(*db);
+  const std::string date = Raw(f->voudat), description = Raw(f->descrp);
+  VoucherEdit source = v;
+  source.number = number;
+  LoadVoucherLines(db, source);
+  v.lines.clear();
+  for (VoucherLineSlot l : source.lines) {
+    l.rec = 0;
+    l.loadedKey.clear();
+    l.flag = ' ';
+    v.lines.push_back(l);
+  }
+  v.number = Pad(v.book.prefix, 2) + number.substr(2);
+  v.date = date;
+  v.description = description;
+  return 1;
+}
+
 int NextVoucherNumber(CQVData* db, const char* bookPrefix, const char* date, int layout, char* out12) {
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return -1;

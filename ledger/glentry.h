@@ -119,6 +119,11 @@ void LoadVoucherLines(CQVData* db, VoucherEdit& v);
 // 1 found, 0 not.
 int LoadTemplateLines(CQVData* db, const char* templateCode, VoucherEdit& v);
 
+// Ctrl+F6 on a new voucher: the chosen voucher's lines become new lines
+// (no record numbers), its number follows the book prefix of v (the first
+// two characters replaced), and its date and description are taken over.
+// 1, or 0 when the chosen voucher does not exist.
+int CopyVoucherInto(CQVData* db, const char* chosen, VoucherEdit& v);
 // Draws the next number of the book and appends the header under one hold
 // of GLJNL's append lock (the lock-wait window while another user holds
 // it). status is 'U' or 'P'. The number goes into v.number. 1 appended, 0

@@ -638,3 +638,34 @@ TEST_F(GlEntryTest, RangeApprovalCountsApprovedAndFailed) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Ctrl+F6: a voucher of another book copied into a new one keeps its
+// number after this book's prefix and writes its lines anew.
+TEST_F(GlEntryTest, CopyingAVoucherOfAnotherBook) {
+  VoucherEdit cd = voucher("20260305", {{"1100", "", '0', 12.5}, {"4100", "D1", '1', 12.5}});
+  cd.book.prefix = "CD";
+  cd.book.code = "05";
+  cd.description = "supplies";
+  ASSERT_EQ(AppendNewVoucher(&db, cd, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, cd), 1);
+  VoucherEdit ab = voucher("20260310", {});
+  ab.book.prefix = "AB";
+  ASSERT_EQ(CopyVoucherInto(&db, cd.number.c_str(), ab), 1);
+  EXPECT_EQ(ab.number, "AB" + cd.number.substr(2));
+  EXPECT_EQ(ab.date, "20260305");
+  EXPECT_EQ(ab.description, Pad("supplies", 50));
+  ASSERT_EQ(ab.lines.size(), 2u);
+  EXPECT_EQ(ab.lines[0].rec, 0);
+  ASSERT_EQ(AppendNewVoucher(&db, ab, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, ab), 1);
+  EXPECT_EQ(linesOf(ab.number.substr(0, 9)).size(), 2u);
+  EXPECT_EQ(linesOf(cd.number.substr(0, 9)).size(), 2u);
+  EXPECT_EQ(CopyVoucherInto(&db, "XX0000000", ab), 0);
+  expectInvariants();
+}
+
+}  // namespace
+}  // namespace qvtest
