@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "base/textutil.h"
 #include "forms/callbacks.h"
 #include "forms/codetable.h"
@@ -69,9 +70,8 @@
 
 namespace {
 
-// Every window a module registered: the launcher's factories. A module
-// library that adds windows registers them in the fixture's set-up, as the
-// program's start-up does, and the census visits them.
+// Every window a module registered: the launcher's factories, as the
+// program's start-up installs them.
 std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
 
 // The windows of the chart and the set-up the census must find at least.
@@ -119,23 +119,12 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
  protected:
   void SetUp() override {
     qvtest::SetupScreenTest::SetUp();
-    RegisterFlatComboBox();
-    RegisterGridFindBox();
-    RegisterFormBrowseList();
-    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
-                                   kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
-                                   kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                   kAccountCallbacks, kSetupCallbacks});
-    // The windows the program's start-up registers (app/main.cpp); a module
-    // that adds windows adds its registration here as well.
-    RegisterChartOfAccounts();
-    RegisterSetupFrames();
-    RegisterSeriesSetupFrame();
-    RegisterCodeTableFrames();
+    // Every window, command and table the program's start-up installs.
+    InstallProgramParts();
   }
   void TearDown() override {
     CloseHelpViewer();
+    ReleaseProgramParts();
     UnregisterCommandHandler(kCmdSelectPrinter);
     if (main != nullptr) {
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;

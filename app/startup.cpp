@@ -1,0 +1,169 @@
+// What the program offers its lower layers at start-up: every subsystem's
+// windows, commands, callback families and hooks. The program and the
+// census of windows install the same.
+#include "app/startup.h"
+
+#include <memory>
+#include <string>
+
+#include "base/rounding.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
+#include "forms/globaltables.h"
+#include "forms/linkfile_qt.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/findbox_qt.h"
+#include "grid/flatcombo_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "grid/tablegrid_qt.h"
+#include "ledger/balances.h"
+#include "ledger/bank_qt.h"
+#include "ledger/chequepass_qt.h"
+#include "ledger/famasform_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
+#include "ledger/glbalforms_qt.h"
+#include "ledger/glrecalc_qt.h"
+#include "ledger/jnlcompare.h"
+#include "ledger/taxregisters_qt.h"
+#include "ledger/vatreg.h"
+#include "maintenance/backupdlg_qt.h"
+#include "payables/apmas_qt.h"
+#include "qvtables.h"
+#include "receivables/armas_qt.h"
+#include "report/filetype_qt.h"
+#include "report/formhooks_qt.h"
+#include "report/mastercallbacks.h"
+#include "report/repframe_qt.h"
+#include "report/rwtdialogs_qt.h"
+#include "report/rwtedit_qt.h"
+#include "report/rwtglobals.h"
+#include "report/rwtpreview_qt.h"
+#include "report/rwtprnsetup.h"
+#include "report/rwtreport.h"
+#include "report/rwtspool_qt.h"
+#include "report/scopecallbacks.h"
+#include "report/selectprinter_qt.h"
+#include "report/sharedcallbacks.h"
+#include "setup/codetypes.h"
+#include "setup/fonts_qt.h"
+#include "setup/gltplsl_qt.h"
+#include "setup/isrun_qt.h"
+#include "setup/isset_qt.h"
+#include "setup/istab_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/qvapp_qt.h"
+#include "stock/stockpost.h"
+#include "stock/streo_qt.h"
+
+namespace {
+
+// The stock pass of the journal comparison: a stock document's voucher is
+// its card lines' voucher, removed or cancelled as a whole.
+int PostStockDocumentForJournal(CQVData* db, CompareModule, int, int mode) {
+  if (mode == kJournalDelete) return DeleteTransferVoucher(db) == 0 ? 1 : 0;
+  if (mode == kJournalCancel) {
+    char book[2];
+    GetStockJournalBook(db, book);
+    STTRN_FLD* t = GetFldSTTRN(*db);
+    VoucherHeader h = MakeVoucherHeader(std::string(book, 2).c_str(), std::string(f4ptr(t->docdat), 8).c_str(),
+                                        std::string(f4ptr(t->docnum), 12).c_str());
+    return WriteJournalVoucher(db, kJournalCancel, &h, nullptr, 0, 1);
+  }
+  const std::string number(f4ptr(GetFldSTTRN(*db)->docnum), 12);
+  const std::string department(f4ptr(GetFldSTTRN(*db)->depcod), 4);
+  return PostStockVoucher(db, number.c_str(), department.c_str()) == 0 ? 1 : 0;
+}
+
+// The global callback tables: every subsystem's family of shared screen
+// callbacks and report values, lowest layer first. A name no family gives
+// keeps a stand-in that says it is not available yet; a later subsystem adds
+// its family to the list.
+void InstallGlobalCallbackTables() {
+  InstallScreenCallbackFamilies({
+      kCodeCheckCallbacks,
+      kSharedValidatorCallbacks,
+      kSharedEntryCallbacks,
+      kCodeTableCallbacks,
+      kLinkMessageCallbacks,
+      kSharedListCallbacks,
+      kCodeTableEventCallbacks,
+      kSelectListCallbacks,
+      kMasterCallbacks,
+      kCustomerCheckCallbacks,
+      kRemarkCallbacks,
+      kMasterListCallbacks,
+      kAccountCallbacks,
+      kSetupCallbacks,
+  });
+  InstallReportCallbackFamilies({
+      kCodeTextReportCallbacks,
+      kMasterReportCallbacks,
+      kSharedReportCallbacks,
+  });
+  // The scope screens' table: the report window's own checks and lists,
+  // then the shared lists it names.
+  InstallScopeCallbackFamilies({
+      kScopeFieldCallbacks,
+      kSharedListCallbacks,
+      kMasterListCallbacks,
+      kVatScopeCallbacks,
+  });
+}
+
+std::unique_ptr<QtReportDialogs> g_reportDialogs;
+
+}  // namespace
+
+void InstallProgramParts() {
+  RegisterFlatComboBox();
+  RegisterTableGrid();
+  RegisterGridFindBox();
+  RegisterFormBrowseList();
+  InstallGlobalCallbackTables();
+  RegisterChartOfAccounts();
+  RegisterGlRecalc();
+  RegisterReportWindow();
+  RegisterBankWindows();
+  RegisterChequePassCommands();
+  RegisterFixedAssetFrame();
+  SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
+  SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });
+  InstallBalanceRunLog();
+  RegisterTaxRegisters();
+  RegisterOpeningBalanceWindows();
+  RegisterLinkFileChooser();
+  RegisterThaiKeyboardQuery();
+  RegisterTextInputEditors();
+  RegisterMasterLists();
+  RegisterFileTypeDialog();
+  InstallReportWriterHooks();
+  RegisterSetupCodeChangeOpeners();
+  RegisterSetupFrames();
+  RegisterReceivablesFrames();
+  RegisterPayablesFrames();
+  RegisterSeriesSetupFrame();
+  RegisterCodeTableFrames();
+  RegisterStockItemFrames();
+  RegisterUserFontChoices();
+  RegisterBackupCommands();
+  InstallReportPrinterHooks();
+  InstallProcessSpooler();
+  InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
+  RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
+  InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
+  InstallSelectPrinterCommand();
+  g_reportDialogs = std::make_unique<QtReportDialogs>();
+  SetReportDialogs(g_reportDialogs.get());
+}
+
+void ReleaseProgramParts() {
+  SetReportDialogs(nullptr);
+  g_reportDialogs.reset();
+}
