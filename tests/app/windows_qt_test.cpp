@@ -237,6 +237,17 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     }
   }
 
+  // A window without a form: inside the area, no replacement character.
+  void CheckPlainWindow(QMdiSubWindow* window) {
+    const QRect area = main->mdiClient()->viewport()->rect();
+    EXPECT_TRUE(area.contains(window->geometry())) << "rule: inside the window area";
+    EXPECT_FALSE(window->windowTitle().contains(QChar::ReplacementCharacter)) << "rule: no U+FFFD in the title";
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (w->isVisibleTo(window))
+        EXPECT_FALSE(ShownText(w).contains(QChar::ReplacementCharacter))
+            << "rule: no U+FFFD: " << ShownText(w).toStdString();
+  }
+
   // Opens every registered window by its menu command and checks it; the
   // failures name the window and the rule.
   void VisitEveryWindow(char language) {
@@ -273,7 +284,20 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
 
       // Each toolbar button: its own command's picture or its name.
       auto* frame = dynamic_cast<CModuleFrame*>(window);
-      ASSERT_NE(frame, nullptr);
+      if (frame == nullptr) {
+        // A window that is no form (the report window): its place, its
+        // texts and its help page; its own tests check its panes.
+        CheckPlainWindow(window);
+        CloseHelpViewer();
+        QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+        Settle();
+        ASSERT_NE(HelpViewer(), nullptr);
+        EXPECT_NE(HelpViewer()->Page(), "home.htm") << "F1 opened the home page";
+        CloseHelpViewer();
+        window->close();
+        Settle();
+        continue;
+      }
       if (CModuleToolBar* bar = frame->ToolBar()) {
         for (QAction* a : bar->actions()) {
           if (a->isSeparator() || !a->isVisible()) continue;
