@@ -41,7 +41,9 @@
 #include "ledger/jnlcompare.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
+#include "maintenance/backupdlg_qt.h"
 #include "qvtables.h"
+#include "receivables/armas_qt.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -56,7 +58,6 @@
 #include "report/scopecallbacks.h"
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
-#include "receivables/armas_qt.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -66,6 +67,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/stockpost.h"
+#include "stock/streo_qt.h"
 
 namespace {
 
@@ -184,7 +186,9 @@ int main(int argc, char** argv) {
   RegisterReceivablesFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
+  RegisterStockItemFrames();
   RegisterUserFontChoices();
+  RegisterBackupCommands();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });
