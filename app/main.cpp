@@ -42,6 +42,7 @@
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "maintenance/backupdlg_qt.h"
+#include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
 #include "report/filetype_qt.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
   RegisterReceivablesFrames();
+  RegisterPayablesFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
   RegisterStockItemFrames();

@@ -31,6 +31,7 @@
 #include "ledger/bank.h"
 #include "ledger/journal.h"
 #include "ledger/fixedasset.h"
+#include "ledger/glentry.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/posting.h"
 #include "data/runno.h"
@@ -594,5 +595,69 @@ const bool g_largeRegister = [] {
       ->Iterations(20);
   return true;
 }();
+
+// The journal entry form: the next number of a book whose GLJNL holds
+// 100,000 and 1,000,000 vouchers (500 a day, layout 4), and a 20-line
+// voucher numbered and saved into the journal of 1,000,000 lines. Both
+// should stay flat as the tables grow.
+Ledger& NumberedBookOf(long vouchers) {
+  static std::map<long, std::unique_ptr<Ledger>> books;
+  auto& l = books[vouchers];
+  if (!l) {
+    l = std::make_unique<Ledger>(0);
+    Bulk h(l->folder + "/GLJNL.DBF");
+    for (long v = 0; v < vouchers; ++v) {
+      const long day = v / 500;
+      char number[32], date[16];
+      const int year = 2000 + static_cast<int>(day / 336), month = 1 + static_cast<int>(day / 28 % 12),
+                dd = 1 + static_cast<int>(day % 28);
+      std::snprintf(number, sizeof number, "JV%02d%02d%02d%03ld", year % 100, month, dd, v % 500 + 1);
+      std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, dd);
+      h.append({{"JNLTYP", "01"}, {"VOUDAT", date}, {"VOUCHER", number}, {"TRNSTAT", "P"}, {"DOCSTAT", "N"}});
+    }
+  }
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", l->folder.c_str());
+  return *l;
+}
+
+void BM_NextVoucherNumber(benchmark::State& state) {
+  Setup();
+  Ledger& book = NumberedBookOf(state.range(0));
+  // A day in the middle of the book.
+  const long day = state.range(0) / 1000;
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", 2000 + static_cast<int>(day / 336),
+                1 + static_cast<int>(day / 28 % 12), 1 + static_cast<int>(day % 28));
+  char number[13] = {0};
+  for (auto _ : state) {
+    if (NextVoucherNumber(&book.db, "JV", date, 4, number) != 0) std::abort();
+    benchmark::DoNotOptimize(number);
+  }
+}
+BENCHMARK(BM_NextVoucherNumber)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveTwentyLineVoucher(benchmark::State& state) {
+  Setup();
+  Ledger& ledger = LedgerOf(state.range(0));
+  long n = 0;
+  for (auto _ : state) {
+    VoucherEdit v;
+    v.book.prefix = "JV";
+    v.book.code = "01";
+    v.book.lineNumbering = true;
+    v.date = "20260316";
+    v.number = "JV" + std::string(kNewVoucherPlaceholder);
+    for (int i = 0; i < 20; ++i) {
+      VoucherLineSlot s;
+      s.account = Account(static_cast<int>((n + i) % kAccounts));
+      s.side = i < 10 ? '0' : '1';
+      s.amount = 100 + i % 10;
+      v.lines.push_back(s);
+    }
+    ++n;
+    if (AppendNewVoucher(&ledger.db, v, 4, 'P') != 1 || SaveVoucherLines(&ledger.db, v) != 1) std::abort();
+  }
+}
+BENCHMARK(BM_SaveTwentyLineVoucher)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -334,7 +334,7 @@ void loadCompanyValues(CQVData* db, bool haveRun) {
   c.customerListKey = digit(f->arprefer);
   c.supplierListKey = digit(f->apprefer);
   c.itemListKey = digit(f->stprefer);
-  c.voucherNumbering = digit(f->glrunning);
+  c.voucherNumbering = VoucherNumberLayout(firstChar(f->glrunning));
   c.customerNoteHandling = digit(f->cndeduct);
   c.supplierNoteHandling = digit(f->dndeduct);
   c.negativeStockLevel = digit(f->negauth);
@@ -707,4 +707,9 @@ void OpenArClones(CQVData* db, bool notes) {
   d4aliasSet(clone, alias);
   d4tagSelect(clone, GetTagARTRN(*db)->tag1);
   db->ARTRNX_data = clone;
+}
+
+int VoucherNumberLayout(char setting) {
+  if (setting >= '0' && setting <= '9') return setting - '0';
+  return setting == 'Y' || setting == 'y' ? 1 : 0;
 }

@@ -144,7 +144,7 @@ struct CompanyValues {
   int customerListKey;
   int supplierListKey;
   int itemListKey;
-  int voucherNumbering;
+  int voucherNumbering;  // the journal's number layout (VoucherNumberLayout)
   int customerNoteHandling;
   int supplierNoteHandling;
   int negativeStockLevel;
@@ -180,6 +180,10 @@ struct CompanyValues {
 };
 
 const CompanyValues& Company();
+// The journal's voucher-number layout from the stored setting: a digit
+// 0..9; the set-up screen's 'Y' is 1 (numbered by day), 'N' or blank 0
+// (numbers typed by hand).
+int VoucherNumberLayout(char setting);
 // The link-account slots read again from the company record (after a
 // change of account number). 0, or -1 when the record cannot be read.
 int ReloadLinkAccounts(CQVData* db);

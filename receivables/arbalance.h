@@ -24,8 +24,7 @@ constexpr int kMsgArDateOutsideYear = 4094;  // document reference, date
 // is locked here. Both records are written through the caller's save when
 // one is open (else one of their own). 1 when posted; 0 when the balance
 // record could not be had, the date lies after period 24 or in no period
-// (4094), or a write failed: nothing has changed then, except that a
-// missing balance record has been created.
+// (4094), or a write failed: nothing has changed then (data/partybalance.h).
 int UpdateArBalance(CQVData* db, int group, int sign, double amount, const char* date, const char* docRef);
 
 // The waiting lock on db's current ARMAS record: 1 locked, 0 when the user

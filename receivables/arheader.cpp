@@ -14,7 +14,9 @@
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "data/writescope.h"
+#include "forms/partyfile.h"
 #include "forms/sharedcallbacks.h"
+#include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 
@@ -76,23 +78,7 @@ int CheckDocumentNumberFree(CQVData* db, const char* number, long rec) {
 }
 
 int CheckDocumentCustomerTaxId(const char* customerCode, const char* taxId, char vatType, const char* docDate) {
-  const std::string code = Fixed(customerCode, 10);
-  if (IsBlankText(code.c_str(), 10)) return 1;
-  if (std::atof(Company().vatRateText) < 0.01 || vatType <= '0') return 1;
-  if (Fixed(docDate, 8) < "20140101") return 1;
-  const std::string id = Fixed(taxId, 15);
-  if (IsBlankText(id.c_str(), 13)) {
-    if (Company().blankTaxIdAllowed) return 1;
-    ShowErrorBox(kMsgTaxIdMissing, TrimmedRight(code).c_str());
-    return 0;
-  }
-  if (SessionLanguage() != 'E')
-    for (size_t i = 0; i < 13; ++i)
-      if (!std::isdigit(static_cast<unsigned char>(id[i]))) {
-        ShowErrorBox(kMsgTaxIdInvalid, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
-        return 0;
-      }
-  return 1;
+  return CheckDocumentPartyTaxId(customerCode, taxId, vatType, docDate);
 }
 
 int CustomerChangeAllowed(const char* lineCounter, double chequesReceived) {
@@ -141,30 +127,5 @@ int CheckCashReceived(double received, double net, double* change) {
 int AppendArDocumentHeader(CQVData* db, const char* docType) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr) return -1;
-  ARTRN_FLD* f = GetFldARTRN(*db);
-  if (LockRecord(docs, 1) != 0) return -1;
-  TAG4* numbers = d4tag(docs, "ARTRN1");
-  const std::string number(f4ptr(f->docnum), 12);
-  int result = 1;
-  if (std::memcmp(number.data() + 2, kNewDocNumber, 8) == 0) {
-    // The series' next number, passing over any that is on file already.
-    for (;;) {
-      char next[13] = {};
-      if (SeekRunningNumber(db, docType, nullptr) != 0 || NextRunningNumber(db, next) != 0) {
-        result = -1;
-        break;
-      }
-      f4assignN(f->docnum, next, 12);
-      if (!IsDuplicateKey(nullptr, next, 12, nullptr, numbers, nullptr, 0, 0, 0)) break;
-    }
-  } else if (CheckDuplicateKey(nullptr, number.c_str(), 12, nullptr, numbers, nullptr, 0, 0)) {
-    result = -1;
-  }
-  if (result == 1) {
-    LedgerSave save(db);
-    if (save.scope().Append(docs) != 0) save.Fail();
-    if (save.Commit() != 1) result = -1;
-  }
-  d4unlockAppend(docs);
-  return result;
+  return AppendDocumentHeader(db, docs, GetFldARTRN(*db)->docnum, "ARTRN1", docType);
 }

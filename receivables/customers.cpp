@@ -13,6 +13,7 @@
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "data/writescope.h"
+#include "forms/partyfile.h"
 #include "forms/remarks.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
@@ -42,11 +43,6 @@ bool KeyOnTag(DATA4* t, const char* tagName, const std::string& key) {
   return tfile4seek(tag, key.data(), static_cast<int>(key.size())) == 0;
 }
 
-void BlankAccountOfLiterals(FIELD4* account) {
-  const char* picture = Company().accountPicture;
-  if (IsBlankMasked(f4ptr(account), picture, f4len(account))) f4assignN(account, "", 0);
-}
-
 // The balance record of the customer whose code is given, made current;
 // false when there is none.
 bool SeekBalance(CQVData* db, const std::string& code) {
@@ -57,6 +53,28 @@ bool SeekBalance(CQVData* db, const std::string& code) {
   const bool found = d4seekN(bal, code.data(), static_cast<int>(code.size())) == 0;
   d4tagSelect(bal, old);
   return found;
+}
+
+// The customer file's records by their roles.
+PartyFileRecords CustomerRecords(CQVData* db) {
+  PartyFileRecords r;
+  r.master = UseARMAS(*db);
+  r.balances = UseARBAL(*db);
+  if (r.master == nullptr || r.balances == nullptr) return PartyFileRecords{};
+  ARMAS_FLD* m = GetFldARMAS(*db);
+  r.code = m->cuscod;
+  r.balance = m->balance;
+  r.account = m->accnum;
+  r.userid = m->userid;
+  r.chgdat = m->chgdat;
+  r.creby = m->creby;
+  r.credat = m->credat;
+  r.codeTag = "ARMAS1";
+  r.balanceCode = GetFldARBAL(*db)->cuscod;
+  r.opening = GetFldARBAL(*db)->begbal;
+  r.balanceTag = "ARBAL1";
+  r.nextCode = &NextCustomerCode;
+  return r;
 }
 
 }  // namespace
@@ -73,72 +91,10 @@ int PrepareNewCustomer(CQVData* db) {
   return 1;
 }
 
-int SaveNewCustomer(CQVData* db) {
-  DATA4* mas = UseARMAS(*db);
-  DATA4* bal = UseARBAL(*db);
-  if (mas == nullptr || bal == nullptr) return -1;
-  ARMAS_FLD* m = GetFldARMAS(*db);
-  TAG4* codeTag = d4tag(mas, "ARMAS1");
-  StampUserAndDate(m->userid, AuthorizingUserId());
-
-  if (std::memcmp(f4ptr(m->cuscod) + 2, kNewDocNumber, 8) == 0) {
-    // The counter's code is twelve characters; a customer code holds ten.
-    for (;;) {
-      char next[13] = {};
-      if (NextCustomerCode(db, next) != 0) return -1;
-      f4assignN(m->cuscod, next, kCustomerCodeWidth);
-      if (!KeyOnTag(mas, "ARMAS1", CodeOf(m->cuscod))) break;
-    }
-  }
-  BlankAccountOfLiterals(m->accnum);
-  const std::string code = CodeOf(m->cuscod);
-  if (CheckDuplicateKey(nullptr, code.c_str(), kCustomerCodeWidth, nullptr, codeTag, nullptr, 0, 0)) return -1;
-
-  double opening = f4double(GetFldARBAL(*db)->begbal);
-  RoundAmount(&opening);
-  f4assignDouble(m->balance, opening);
-  f4assignN(m->creby, f4ptr(m->userid), static_cast<size_t>(f4len(m->userid)));
-  f4assignN(m->credat, f4ptr(m->chgdat), 8);
-
-  // The typed customer survives the seek on ARBAL only in a copy.
-  const std::vector<char> record(d4record(mas), d4record(mas) + d4recWidth(mas));
-  WriteScope save;
-  if (save.Append(mas) != 0) save.Fail();
-  if (!save.failed() && !SeekBalance(db, code)) {
-    d4blank(bal);
-    f4assignN(GetFldARBAL(*db)->cuscod, code.data(), code.size());
-    f4assignDouble(GetFldARBAL(*db)->begbal, opening);
-    if (save.Append(bal) != 0) save.Fail();
-  }
-  if (save.Commit() != 0) {
-    std::memcpy(d4record(mas), record.data(), record.size());
-    d4changed(mas, 1);
-    return -1;
-  }
-  return 1;
-}
+int SaveNewCustomer(CQVData* db) { return SaveNewParty(db, CustomerRecords(db)); }
 
 int SaveEditedCustomer(CQVData* db, double storedOpening, const char* user) {
-  DATA4* mas = UseARMAS(*db);
-  DATA4* bal = UseARBAL(*db);
-  if (mas == nullptr || bal == nullptr || d4recNo(mas) < 1) return -1;
-  ARMAS_FLD* m = GetFldARMAS(*db);
-  ARBAL_FLD* b = GetFldARBAL(*db);
-  const std::string code = CodeOf(m->cuscod);
-  BlankAccountOfLiterals(m->accnum);
-  StampUserAndDate(m->userid, user);
-
-  WriteScope save;
-  const double typed = f4double(b->begbal);
-  if (CompareAmounts(typed, storedOpening) != 0 && d4recNo(bal) >= 1 && !d4eof(bal) && CodeOf(b->cuscod) == code) {
-    // The balance keeps standing for opening balance plus documents.
-    double moved = f4double(m->balance) + typed - storedOpening;
-    RoundAmount(&moved);
-    f4assignDouble(m->balance, moved);
-    if (save.Write(bal, d4recNo(bal)) != 0) save.Fail();
-  }
-  if (!save.failed() && save.Write(mas, d4recNo(mas)) != 0) save.Fail();
-  return save.Commit() == 0 ? 1 : -1;
+  return SaveEditedParty(CustomerRecords(db), storedOpening, user);
 }
 
 int CheckCustomerDeletable(CQVData* db, int* levelNeeded) {
@@ -181,14 +137,8 @@ int DeleteCustomer(CQVData* db) {
 }
 
 int NewCustomerCodeCheck(CallbackCall& call) {
-  if (call.text == nullptr || call.form == nullptr || call.form->db == nullptr) return 0;
-  const std::string code = Padded(call.text->c_str(), kCustomerCodeWidth);
-  if (IsBlankText(code.c_str(), kCustomerCodeWidth)) return 0;
-  if (KeyOnTag(UseARMAS(*call.form->db), "ARMAS1", code)) {
-    ShowMessage(kMsgError, kMsgCustomerCodeExists, code.c_str());
-    return 0;
-  }
-  return 1;
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  return NewPartyCodeCheck(call, UseARMAS(*call.form->db), "ARMAS1");
 }
 
 int ChangeCustomerCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone) {
@@ -201,19 +151,7 @@ int ChangeCustomerCodeTo(CQVData* db, const char* newCode, std::vector<std::stri
 
   // The remarks follow only a change that is complete, so a second run
   // still finds them under the old code.
-  DATA4* rm = UseARTRNRM(*db);
-  if (rm == nullptr) return kCascadeIncomplete;
-  const std::string oldRemarkKey = Padded(oldKey.c_str(), kRemarkKeyWidth);
-  const std::string newRemarkKey = Padded(fresh.c_str(), kRemarkKeyWidth);
-  TAG4* old = d4tagSelected(rm);
-  d4tagSelect(rm, d4tag(rm, "ARTRNRM1"));
-  WriteScope save;
-  while (!save.failed() && d4seekN(rm, oldRemarkKey.data(), kRemarkKeyWidth) == 0) {
-    f4assignN(GetFldARTRNRM(*db)->docnum, newRemarkKey.data(), kRemarkKeyWidth);
-    if (save.Write(rm, d4recNo(rm)) != 0) save.Fail();
-  }
-  d4tagSelect(rm, old);
-  if (save.Commit() != 0) {
+  if (RenamePartyRemarks(db, oldKey, fresh) != 1) {
     if (notDone != nullptr) notDone->push_back("ARTRNRM");
     return kCascadeIncomplete;
   }

@@ -543,4 +543,26 @@ TEST_F(CompanyTest, StockClones) {
   EXPECT_TRUE(messages.boxes.empty());
 }
 
+// The set-up screen stores the journal numbering as Y or N; a digit
+// stored by a conversion is a layout of its own.
+TEST_F(CompanyTest, VoucherNumberingFromYesNoOrDigit) {
+  const std::pair<const char*, int> cases[] = {{"Y", 1}, {"N", 0}, {"", 0}, {"0", 0}, {"3", 3}, {"9", 9}};
+  writeCompany();
+  for (auto [stored, layout] : cases) {
+    SCOPED_TRACE(stored);
+    {
+      Writer w;
+      DATA4* d = w.open(data() + "/ISINFO.DBF");
+      ASSERT_EQ(d4go(d, 1), 0);
+      f4assign(d4field(d, "GLRUNNING"), stored);
+      ASSERT_EQ(d4write(d, 1, 0), 0);
+    }
+    CQVData fresh;
+    ASSERT_EQ(InitFormDatabase(fresh, this), 0);
+    ASSERT_EQ(OpenCompanyData(&fresh), 0);
+    CloseFormDatabase(fresh);
+    EXPECT_EQ(Company().voucherNumbering, layout);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,192 @@
+#include "data/docamounts.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "engine/xbase.h"
+
+namespace {
+
+constexpr int kMsgPayingWithoutDate = 4225;
+
+double Get(FIELD4* f) { return f4double(f); }
+void Put(FIELD4* f, double v) {
+  RoundAmount(&v);
+  f4assignDouble(f, v);
+}
+double Round2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+
+// The discount a header discount text gives on amount, the field left
+// holding the text as it was normalised.
+double DiscountOf(FIELD4* text, double amount) {
+  const int width = static_cast<int>(f4len(text));
+  std::vector<char> buf(static_cast<size_t>(width) + 1, '\0');
+  std::memcpy(buf.data(), f4ptr(text), static_cast<size_t>(width));
+  double discount = 0;
+  ApplyDiscountText(buf.data(), width, amount, &discount);
+  f4assignN(text, buf.data(), std::strlen(buf.data()));
+  return Round2(discount);
+}
+
+void Blank(FIELD4* f) { f4assignN(f, "", 0); }
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+// The later of two CCYYMMDD texts; a blank one is lowest.
+std::string Later(const std::string& a, const std::string& b) { return a < b ? b : a; }
+
+}  // namespace
+
+void CalcTradeDocAmounts(const DocAmountFields& f, int kind, DocVatSplit* split) {
+  double total = Get(f.amount);
+  double exempt = Get(f.exempt);
+  const double rate = Get(f.rate);
+  if (kind != kTradeOther && kind != kTradeDeposit) {
+    double discount = DiscountOf(f.disc, total);
+    Put(f.discamt, discount);
+    // A fixed discount over a zero total leaves the exempt part as it is.
+    if (discount > 0 && exempt > 0) exempt = Round2(exempt - DivideOrZero(discount * exempt, total));
+    total -= discount;
+  }
+  Put(f.aftdisc, total);
+  Put(f.total, Get(f.aftdisc) - Get(f.advamt));
+  const double base = Round2(Get(f.total) - exempt);
+  if (split != nullptr) *split = DocVatSplit{base, exempt};
+  if (f.shownBase != nullptr) f4assignDouble(f.shownBase, base);
+  if (f.shownExempt != nullptr) f4assignDouble(f.shownExempt, exempt);
+
+  const char vatType = f4ptr(f.flgvat)[0];
+  if (vatType == '1') {
+    Put(f.netamt, exempt + base);
+    Put(f.vatamt, rate > 0 ? base - base * 100 / (rate + 100) : Get(f.vatamt));
+    Put(f.netval, Get(f.total) - Get(f.vatamt));
+  } else if (vatType == '2') {
+    Put(f.vatamt, rate > 0 ? rate * base * 0.01 : Get(f.vatamt));
+    Put(f.netamt, exempt + base + Get(f.vatamt));
+    Put(f.netval, Get(f.total));
+  } else {
+    Put(f.vatamt, 0);
+    Put(f.netamt, exempt + base);
+    Put(f.netval, Get(f.total));
+  }
+
+  if (kind == kTradeCash || kind == kTradeOther || kind == kTradePaying) {
+    // Paid at once.
+    Put(f.paid, Get(f.netamt));
+    f4assignN(f.settled, "Y", 1);
+    f4assignN(f.settledDate, f4ptr(f.docdat), 8);
+    CalcTradeCashPart(f);
+    if (kind != kTradePaying) Put(f.documents, Get(f.netamt));
+    return;
+  }
+
+  if (Get(f.paid) < 0 && Get(f.netamt) >= 0) Put(f.paid, 0);
+  double owed = Get(f.netamt);
+  if (kind == kTradeDeposit) owed = vatType == '1' ? Get(f.total) : Get(f.netval);
+  double open = owed - Get(f.paid);
+  if (kind == kTradeCredit && f.taxOffCreditOpen) open -= Get(f.tax);
+  open = Round2(open);
+  const bool note = kind == kTradeDebit || kind == kTradeNote;
+  if (GetAmountSign(&open) == 0) {
+    f4assignN(f.settled, "Y", 1);
+    if (!note) {
+      // Settled only once every cheque has cleared.
+      if (CompareAmounts(Get(f.cheques), Get(f.chequesCleared)) <= 0)
+        SetTradeSettledDate(f);
+      else
+        Blank(f.settledDate);
+    }
+    Put(f.open, 0);
+  } else {
+    f4assignN(f.settled, "N", 1);
+    Blank(f.settledDate);
+    Put(f.open, open);
+  }
+
+  if (kind == kTradeDeposit) {
+    CalcTradeCashPart(f);
+    Put(f.documents, Get(f.netamt));
+  }
+}
+
+void CalcTradeCashPart(const DocAmountFields& f) {
+  double cash = Round2(Get(f.interest) + Get(f.netamt) - Get(f.cheques) - Get(f.tax));
+  if (f4ptr(f.rectyp)[0] == '7') {
+    double discount = DiscountOf(f.disc, Get(f.paid));
+    Put(f.discamt, discount);
+    cash -= discount;
+  }
+  Put(f.cash, cash);
+}
+
+int CalcTradeSettlementNet(const DocAmountFields& f) {
+  Put(f.discamt, DiscountOf(f.disc, Get(f.documents)));
+  Put(f.netamt, Get(f.tax) + Get(f.cheques) + Get(f.cash) + Get(f.discamt) - Get(f.interest));
+  if (Get(f.netamt) > 0 && Text(f.docdat) == std::string(8, ' ')) {
+    ShowErrorBox(kMsgPayingWithoutDate);
+    return 0;
+  }
+  return 1;
+}
+
+void SetTradeSettledDate(const DocAmountFields& f) {
+  DATA4* doc = f.doc;
+  DATA4* items = f.items;
+  if (doc == nullptr || items == nullptr) return;
+
+  // The document as it stands, changes not yet written included.
+  const std::string number = Text(f.docnum);
+  const bool deposit = f4ptr(f.rectyp)[0] == '0';
+  const std::vector<char> kept(d4record(doc), d4record(doc) + d4recWidth(doc));
+  const long keptRec = d4recNo(doc);
+  const int keptChanged = d4changed(doc, -1);
+  TAG4* keptDocTag = d4tagSelected(doc);
+  TAG4* keptItemTag = d4tagSelected(items);
+  const long keptItemRec = d4recNo(items);
+
+  bool set = false;
+  std::string latest;
+  d4tagSelect(items, d4tag(items, f.itemTag));
+  const int width = static_cast<int>(f4len(f.docnum));
+  for (int rc = d4seekN(items, number.c_str(), width); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(f.itemSettled) != number) break;
+    d4tagSelect(doc, d4tag(doc, f.numberTag));
+    if (d4seekN(doc, f4ptr(f.itemPaying), width) != 0) continue;
+    if (f4ptr(f.rectyp)[0] == '9') {
+      if (deposit) {
+        latest = Later(latest, Text(f.docdat));
+      } else {
+        const std::string paid = Text(f.settledDate);
+        if (paid == std::string(8, ' ')) {
+          // A paying document not yet settled leaves the document open-dated.
+          latest.clear();
+          set = true;
+          break;
+        }
+        latest = Later(latest, paid);
+      }
+    } else {
+      latest = Later(latest, Text(f.docdat));
+    }
+    set = true;
+  }
+
+  d4tagSelect(items, keptItemTag);
+  if (keptItemRec >= 1 && keptItemRec <= d4recCount(items)) d4go(items, keptItemRec);
+  d4tagSelect(doc, keptDocTag);
+  if (keptRec >= 1 && keptRec <= d4recCount(doc)) d4go(doc, keptRec);
+  std::memcpy(d4record(doc), kept.data(), kept.size());
+  d4changed(doc, keptChanged);
+
+  if (!set && f4ptr(f.settled)[0] == 'Y')
+    f4assignN(f.settledDate, f4ptr(f.docdat), 8);
+  else
+    f4assignN(f.settledDate, latest.c_str(), latest.size());
+}

@@ -1,0 +1,172 @@
+#include "forms/partyfile.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "forms/callbacks.h"
+#include "forms/screendef.h"
+#include "forms/sharedcallbacks.h"
+#include "qvtables.h"
+
+namespace {
+
+constexpr int kRemarkKeyWidth = 12;
+
+std::string CodeOf(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+std::string Padded(const char* s, size_t width) {
+  std::string out(s != nullptr ? s : "");
+  if (out.size() > width) out.resize(width);
+  out.resize(width, ' ');
+  return out;
+}
+
+// A seek on a tag of t's index that leaves the table where it stands.
+bool KeyOnTag(DATA4* t, const char* tagName, const std::string& key) {
+  TAG4* tag = t != nullptr ? d4tag(t, tagName) : nullptr;
+  if (tag == nullptr) return false;
+  t4versionCheck(tag, 0, 0);
+  return tfile4seek(tag, key.data(), static_cast<int>(key.size())) == 0;
+}
+
+void BlankAccountOfLiterals(FIELD4* account) {
+  if (account == nullptr) return;
+  const char* picture = Company().accountPicture;
+  if (IsBlankMasked(f4ptr(account), picture, f4len(account))) f4assignN(account, "", 0);
+}
+
+// The balance record of code made current; false when there is none.
+bool SeekBalance(const PartyFileRecords& r, const std::string& code) {
+  TAG4* old = d4tagSelected(r.balances);
+  d4tagSelect(r.balances, d4tag(r.balances, r.balanceTag));
+  const bool found = d4seekN(r.balances, code.data(), static_cast<int>(code.size())) == 0;
+  d4tagSelect(r.balances, old);
+  return found;
+}
+
+// Field texts carry no ending zero: at most width characters are read.
+std::string Fixed(const char* s, size_t width) {
+  std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+int SaveNewParty(CQVData* db, const PartyFileRecords& r) {
+  if (r.master == nullptr || r.balances == nullptr) return -1;
+  TAG4* codeTag = d4tag(r.master, r.codeTag);
+  StampUserAndDate(r.userid, AuthorizingUserId());
+
+  if (std::memcmp(f4ptr(r.code) + 2, kNewDocNumber, 8) == 0) {
+    // The counter's code is twelve characters; a partner code holds ten.
+    for (;;) {
+      char next[13] = {};
+      if (r.nextCode == nullptr || r.nextCode(db, next) != 0) return -1;
+      f4assignN(r.code, next, kPartyCodeWidth);
+      if (!KeyOnTag(r.master, r.codeTag, CodeOf(r.code))) break;
+    }
+  }
+  BlankAccountOfLiterals(r.account);
+  const std::string code = CodeOf(r.code);
+  if (CheckDuplicateKey(nullptr, code.c_str(), kPartyCodeWidth, nullptr, codeTag, nullptr, 0, 0)) return -1;
+
+  double opening = f4double(r.opening);
+  RoundAmount(&opening);
+  f4assignDouble(r.balance, opening);
+  f4assignN(r.creby, f4ptr(r.userid), static_cast<size_t>(f4len(r.userid)));
+  f4assignN(r.credat, f4ptr(r.chgdat), 8);
+
+  // The typed partner survives the seek on the balances only in a copy.
+  const std::vector<char> record(d4record(r.master), d4record(r.master) + d4recWidth(r.master));
+  WriteScope save;
+  if (save.Append(r.master) != 0) save.Fail();
+  if (!save.failed() && !SeekBalance(r, code)) {
+    d4blank(r.balances);
+    f4assignN(r.balanceCode, code.data(), code.size());
+    f4assignDouble(r.opening, opening);
+    if (save.Append(r.balances) != 0) save.Fail();
+  }
+  if (save.Commit() != 0) {
+    std::memcpy(d4record(r.master), record.data(), record.size());
+    d4changed(r.master, 1);
+    return -1;
+  }
+  return 1;
+}
+
+int SaveEditedParty(const PartyFileRecords& r, double storedOpening, const char* user) {
+  if (r.master == nullptr || r.balances == nullptr || d4recNo(r.master) < 1) return -1;
+  const std::string code = CodeOf(r.code);
+  BlankAccountOfLiterals(r.account);
+  StampUserAndDate(r.userid, user);
+
+  WriteScope save;
+  const double typed = f4double(r.opening);
+  if (CompareAmounts(typed, storedOpening) != 0 && d4recNo(r.balances) >= 1 && !d4eof(r.balances) &&
+      CodeOf(r.balanceCode) == code) {
+    // The balance keeps standing for opening balance plus documents.
+    double moved = f4double(r.balance) + typed - storedOpening;
+    RoundAmount(&moved);
+    f4assignDouble(r.balance, moved);
+    if (save.Write(r.balances, d4recNo(r.balances)) != 0) save.Fail();
+  }
+  if (!save.failed() && save.Write(r.master, d4recNo(r.master)) != 0) save.Fail();
+  return save.Commit() == 0 ? 1 : -1;
+}
+
+int NewPartyCodeCheck(CallbackCall& call, DATA4* master, const char* tag) {
+  if (call.text == nullptr || master == nullptr) return 0;
+  const std::string code = Padded(call.text->c_str(), kPartyCodeWidth);
+  if (IsBlankText(code.c_str(), kPartyCodeWidth)) return 0;
+  if (KeyOnTag(master, tag, code)) {
+    ShowMessage(kMsgError, kMsgPartyCodeExists, code.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int RenamePartyRemarks(CQVData* db, const std::string& oldCode, const std::string& newCode) {
+  DATA4* rm = UseARTRNRM(*db);
+  if (rm == nullptr) return -1;
+  const std::string oldKey = Padded(oldCode.c_str(), kRemarkKeyWidth);
+  const std::string newKey = Padded(newCode.c_str(), kRemarkKeyWidth);
+  TAG4* old = d4tagSelected(rm);
+  d4tagSelect(rm, d4tag(rm, "ARTRNRM1"));
+  WriteScope save;
+  while (!save.failed() && d4seekN(rm, oldKey.data(), kRemarkKeyWidth) == 0) {
+    f4assignN(GetFldARTRNRM(*db)->docnum, newKey.data(), kRemarkKeyWidth);
+    if (save.Write(rm, d4recNo(rm)) != 0) save.Fail();
+  }
+  d4tagSelect(rm, old);
+  return save.Commit() == 0 ? 1 : -1;
+}
+
+int CheckDocumentPartyTaxId(const char* partyCode, const char* taxId, char vatType, const char* docDate) {
+  const std::string code = Fixed(partyCode, 10);
+  if (IsBlankText(code.c_str(), 10)) return 1;
+  if (std::atof(Company().vatRateText) < 0.01 || vatType <= '0') return 1;
+  if (Fixed(docDate, 8) < "20140101") return 1;
+  const std::string id = Fixed(taxId, 15);
+  if (IsBlankText(id.c_str(), 13)) {
+    if (Company().blankTaxIdAllowed) return 1;
+    ShowErrorBox(kMsgPartyTaxIdMissing, TrimmedRight(code).c_str());
+    return 0;
+  }
+  if (SessionLanguage() != 'E')
+    for (size_t i = 0; i < 13; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(id[i]))) {
+        ShowErrorBox(kMsgPartyTaxIdInvalid, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
+        return 0;
+      }
+  return 1;
+}

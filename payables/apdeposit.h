@@ -1,0 +1,17 @@
+// A deposit payment applied to a purchase document: the deposit's paid and
+// open amounts follow the amount the document applies, and a reference
+// (APRCPIT: the document as paying, the deposit as paid) records it.
+#pragma once
+
+struct CQVData;
+
+// Carries the application of db's current APTRN document (ADVNUM, ADVAMT)
+// into its deposits, against what it applied when the edit began
+// (savedNumber, savedAmount): the same deposit moves by the difference;
+// another deposit gives the old one its amount back and takes the new one.
+// Each deposit is read again under its lock; a deposit paid in full is
+// settled on the document's date. Everything goes through the caller's
+// save when one is open. The document's buffer, position and tag are put
+// back; a blank number is blanked whole. 1 done (or nothing to do); 0 when
+// a deposit is missing or held, or a write failed: nothing has changed.
+int ApplyApDeposit(CQVData* db, const char* savedNumber, double savedAmount);

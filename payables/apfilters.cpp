@@ -1,0 +1,52 @@
+#include "payables/apfilters.h"
+
+#include <cstring>
+
+#include "data/codechange.h"
+#include "data/filter.h"
+#include "qvtables.h"
+
+namespace {
+
+char FirstOf(void* data, int field) { return f4ptr(d4fieldJ(static_cast<DATA4*>(data), field))[0]; }
+
+DATA4* Filtered(DATA4* d, X4FilterRoutine routine) {
+  if (d == nullptr || SetDbfFilter(d, routine, d) != 0) return nullptr;
+  return d;
+}
+
+}  // namespace
+
+int SupplierChequeFilter(void* data) {
+  const char* kind = f4ptr(d4fieldJ(static_cast<DATA4*>(data), 1));
+  return std::memcmp(kind, "QP", 2) == 0 || std::memcmp(kind, "bP", 2) == 0 ? x4keep : x4skipRecord;
+}
+
+int PurchaseMoveFilter(void* data) {
+  const char c = FirstOf(data, 9);
+  return c == '0' || c == '5' || c == '7' || c == '>' ? x4keep : x4skipRecord;
+}
+
+int ItemTypeNot4Filter(void* data) { return FirstOf(data, 4) == '4' ? x4skipRecord : x4keep; }
+
+int PricePickFilter(void* data) {
+  const char c = FirstOf(data, 9);
+  return (c == '0' || c == '7') && FirstOf(data, 37) == ' ' ? x4keep : x4skipRecord;
+}
+
+int CreditPurchaseFilter(void* data) { return FirstOf(data, 1) == '3' ? x4keep : x4skipRecord; }
+
+DATA4* OpenBktrnSupplierCheques(CQVData& db) { return Filtered(SelectBKTRN8(db), &SupplierChequeFilter); }
+DATA4* OpenStcrdSupplierMoves(CQVData& db) { return Filtered(SelectSTCRD7(db), &PurchaseMoveFilter); }
+
+void RegisterPayablesCodeChange() {
+  RegisterCodeChangeOpener("OpenBktrnSupplierCheques", &OpenBktrnSupplierCheques);
+  RegisterCodeChangeOpener("OpenStcrdSupplierMoves", &OpenStcrdSupplierMoves);
+  // A supplier billing for another keeps its code on the other's documents.
+  for (const char* alias : {"APTRN", "POPR"}) {
+    bool listed = false;
+    for (const CodeChangeEntry& e : CodeChangeList(CodeKind::Supplier))
+      listed = listed || (std::strcmp(e.alias, alias) == 0 && std::strcmp(e.field, "BILLBE") == 0);
+    if (!listed) AddCodeChangeEntry(CodeKind::Supplier, {alias, "BILLBE", kMatchAll, 0, nullptr});
+  }
+}

@@ -1,0 +1,10 @@
+// Rules of a purchase document's header that need no window.
+#pragma once
+
+struct CQVData;
+
+// Appends the header in db's APTRN buffer under the append lock: a number
+// of prefix + "**NEW** " takes the series' next number (docType), passing
+// over numbers on file; a typed number on file is refused. The append lock
+// is let go either way. 1 appended; -1 refused, nothing written.
+int AppendApDocumentHeader(CQVData* db, const char* docType);

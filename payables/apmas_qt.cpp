@@ -1,0 +1,193 @@
+// The supplier file.
+#include "payables/apmas_qt.h"
+
+#include <string>
+
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
+#include "forms/remarks_qt.h"
+#include "forms/subscreen_qt.h"
+#include "payables/apfilters.h"
+#include "payables/suppliers.h"
+#include "qvtables.h"
+#include "shell/rights.h"
+
+namespace {
+
+constexpr int kApprovalLevel = 9;
+constexpr int kRemarkKeyWidth = 12;
+constexpr const char* kSupplierTypeTable = "46";
+
+CApmasForm* FormOf(CallbackCall& call) { return dynamic_cast<CApmasForm*>(call.form); }
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+// "v_suptyp": a code of the supplier-type table; a cash supplier keeps its
+// type while its account is the cash account.
+int CheckSupplierType(CallbackCall& call) {
+  CApmasForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (!CheckCodeOfType(call, kSupplierTypeTable)) return 0;
+  return CheckSupplierTypeChange(form->StoredType(), *call.text, Text(GetFldAPMAS(*form->db)->accnum));
+}
+
+// "v_taxdes": the description with its options.
+int CheckTaxDescription(CallbackCall& call) {
+  CApmasForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  ApplySupplierTaxDescription(form->db, call.text);
+  form->RequestRedisplay();
+  return 1;
+}
+
+int NewCodeCheck(CallbackCall& call) { return NewSupplierCodeCheck(call); }
+
+}  // namespace
+
+const CallbackEntry CApmasForm::kCallbacks[] = {
+    {"v_supcod_x", &NewCodeCheck},
+    {"v_suptyp", &CheckSupplierType},
+    {"v_taxdes", &CheckTaxDescription},
+    {"v_addSupcod", &AddSupplierCodeCheck},
+    {nullptr, nullptr},
+};
+
+CApmasForm::CApmasForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CApmasForm::InitialUpdate() {
+  formDb.moduleCode = "APMAS";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  for (DATA4* (*use)(CQVData&) : {&UseISFLD, &UseISTAB, &UseARTRNRM, &UseGLACC, &UseBKTRN, &UseBKMAS, &UseAPMAS,
+                                  &UseAPBAL, &UseAPTRN, &UseSTCRD, &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  DATA4* suppliers = SelectAPMAS1(formDb);
+  SelectAPBAL1(formDb);
+  RelateApbalBySupcod(formDb, suppliers);
+  RelateGlaccByAccnum(formDb, suppliers);
+  currentTable = suppliers;
+  SetTemplateName(std::to_string(kSupplierDialog));
+  if (LoadScreen("APMAS", kCallbacks) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldAPMAS(formDb)->supcod);
+  return true;
+}
+
+int CApmasForm::BeforeAdd() {
+  storedType_ = "  ";
+  PrepareNewSupplier(db);
+  // The opening balance is typed into a balance record of its own.
+  d4blank(db->APBAL_data);
+  return 1;
+}
+
+int CApmasForm::BeforeEdit() {
+  SetAuthorizingUser(SessionUserId());
+  APMAS_FLD* m = GetFldAPMAS(*db);
+  storedType_ = Text(m->suptyp);
+  storedOpening_ = 0;
+  if (Text(GetFldAPBAL(*db)->supcod) == Text(m->supcod)) storedOpening_ = f4double(GetFldAPBAL(*db)->begbal);
+  return 1;
+}
+
+int CApmasForm::OnAdd() {
+  if (SaveNewSupplier(db) != 1) return kOpRefused;
+  RefreshDbfRelation(currentTable);
+  return kOpDone;
+}
+
+int CApmasForm::OnEdit() {
+  if (SaveEditedSupplier(db, storedOpening_, AuthorizingUserId()) != 1) return kOpRefused;
+  RefreshDbfRelation(currentTable);
+  return kOpDone;
+}
+
+void CApmasForm::ChangeCode() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  DATA4* params = db->ISFLD_data;
+  const long rec = d4recNo(currentTable);
+  const std::string oldCode = Text(GetFldAPMAS(*db)->supcod);
+  f4assignN(d4field(params, "SUPCOD1"), oldCode.data(), oldCode.size());
+  f4assignN(d4field(params, "SUPCOD2"), oldCode.data(), oldCode.size());
+  SetAuthorizingUser(SessionUserId());
+  int right = GetChangeCodeRight();
+  if (right <= 0 || GetUserLevel() < kApprovalLevel) {
+    right = AuthorizeApprove(db, kApprovalLevel, kMsgSupplierCodeChanged, -1);
+    if (right < 1) return;
+  }
+  if (RunSubScreen(*this, "GAPFIX", kSupplierCodeDialog, nullptr, 0, nullptr, nullptr, 0) != 1) {
+    d4go(currentTable, rec);
+    ShowRecord();
+    return;
+  }
+  const std::string fresh = Text(d4field(params, "SUPCOD2"));
+  d4go(currentTable, rec);
+  // Logged only once the change is complete.
+  if (ChangeSupplierCodeTo(db, fresh.c_str()) == kCascadeDone && right == 2)
+    WriteActivityLogKey(db, kMsgSupplierCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
+                        TrimmedRight(fresh).c_str());
+  d4go(currentTable, rec);
+  RefreshDbfRelation(currentTable);
+  ShowRecord();
+}
+
+void CApmasForm::EditSupplierRemarks() {
+  if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
+  std::string key = Text(GetFldAPMAS(*db)->supcod);
+  key.resize(kRemarkKeyWidth, ' ');
+  EditRemarks(*this, key, kRemarkKeyWidth);
+}
+
+void CApmasForm::FindSupplier(bool byName) {
+  if (GetMode() != 0) return;
+  FindRecordByKey(*this, byName ? "sn, APMAS2, 20, 0, Supplier Name, " : "sc, APMAS1, 10, 1, Supplier Code, ", nullptr);
+  SelectTag(d4tag(currentTable, byName ? "APMAS2" : "APMAS1"));
+}
+
+CApmasFrame::CApmasFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CApmasForm;
+  static const int kTools[] = {kCmdAdd,  kCmdEdit,  kCmdDelete,   kToolSeparator, kCmdCancel,  kCmdSave,
+                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
+                               kToolSeparator, kCmdPrint, kToolSeparator, kCmdSupplierRemarks, kToolSeparator,
+                               kCmdChangeCode};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+bool CApmasFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdChangeCode:
+    case kCmdSupplierChangeCodeKey:
+      form_->ChangeCode();
+      return true;
+    case kCmdSupplierRemarks:
+      form_->EditSupplierRemarks();
+      return true;
+    case kCmdFindKey:
+      form_->FindSupplier(false);
+      return true;
+    case kCmdSupplierFindByName:
+      form_->FindSupplier(true);
+      return true;
+    default:
+      return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterPayablesFrames() {
+  RegisterPayablesCodeChange();
+  RegisterFrameFactory(kCmdSupplierFile, [] { return new CApmasFrame; });
+}

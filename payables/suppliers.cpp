@@ -1,0 +1,127 @@
+#include "payables/suppliers.h"
+
+#include <cstring>
+
+#include "base/messages.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "data/runno.h"
+#include "engine/date4.h"
+#include "forms/partyfile.h"
+#include "forms/screendef.h"
+#include "ledger/wht.h"
+#include "payables/apfilters.h"
+#include "qvtables.h"
+
+namespace {
+
+// The supplier file's records by their roles.
+PartyFileRecords SupplierRecords(CQVData* db) {
+  PartyFileRecords r;
+  r.master = UseAPMAS(*db);
+  r.balances = UseAPBAL(*db);
+  if (r.master == nullptr || r.balances == nullptr) return PartyFileRecords{};
+  APMAS_FLD* m = GetFldAPMAS(*db);
+  r.code = m->supcod;
+  r.balance = m->balance;
+  r.account = m->accnum;
+  r.userid = m->userid;
+  r.chgdat = m->chgdat;
+  r.creby = m->creby;
+  r.credat = m->credat;
+  r.codeTag = "APMAS1";
+  r.balanceCode = GetFldAPBAL(*db)->supcod;
+  r.opening = GetFldAPBAL(*db)->begbal;
+  r.balanceTag = "APBAL1";
+  r.nextCode = &NextSupplierCode;
+  return r;
+}
+
+std::string Padded(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+int SaveNewSupplier(CQVData* db) { return SaveNewParty(db, SupplierRecords(db)); }
+
+int SaveEditedSupplier(CQVData* db, double storedOpening, const char* user) {
+  return SaveEditedParty(SupplierRecords(db), storedOpening, user);
+}
+
+void ApplySupplierTaxDescription(CQVData* db, std::string* text) {
+  if (text == nullptr || text->find_first_not_of(' ') == std::string::npos) return;
+  const WhtDescription d = ParseWhtDescription(*text);
+  APMAS_FLD* m = GetFldAPMAS(*db);
+  if (d.hasType) f4assign(m->taxtyp, Padded(d.type, 4).c_str());
+  if (d.hasCondition) f4assignN(m->taxcond, &d.condition, 1);
+  if (d.hasRate) f4assignDouble(m->taxrat, d.rate);
+  f4assign(m->taxdes, d.text.c_str());
+  *text = d.text;
+}
+
+int NewSupplierCodeCheck(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  return NewPartyCodeCheck(call, UseAPMAS(*call.form->db), "APMAS4");
+}
+
+int ChangeSupplierCodeTo(CQVData* db, const char* newCode, std::vector<std::string>* notDone) {
+  DATA4* mas = UseAPMAS(*db);
+  if (mas == nullptr || d4recNo(mas) < 1) return kCascadeRefused;
+  RegisterPayablesCodeChange();
+  const std::string oldCode(f4ptr(GetFldAPMAS(*db)->supcod), kPartyCodeWidth);
+  const std::string fresh = Padded(newCode != nullptr ? newCode : "", kPartyCodeWidth);
+  const int rc = ChangeCodeCascade(db, CodeKind::Supplier, GetFldAPMAS(*db)->supcod, fresh.c_str(), notDone);
+  if (rc != kCascadeDone) return rc;
+  // The remarks follow only a change that is complete, so a second run
+  // still finds them under the old code.
+  if (RenamePartyRemarks(db, oldCode, fresh) != 1) {
+    if (notDone != nullptr) notDone->push_back("ARTRNRM");
+    return kCascadeIncomplete;
+  }
+  return kCascadeDone;
+}
+
+namespace {
+// Link-account slots: the company's cash account and its default payables
+// account.
+constexpr int kCashSlot = 0;
+constexpr int kPayableSlot = 30;
+}  // namespace
+
+int CheckSupplierTypeChange(const std::string& storedType, const std::string& newType, const std::string& account) {
+  if (!Company().ledgerLink) return 1;
+  if (Padded(storedType, 2) != kCashSupplierType || Padded(newType, 2) == kCashSupplierType) return 1;
+  const char* picture = Company().accountPicture;
+  const size_t width = picture[0] != '\0' ? std::strlen(picture) : 15;
+  const std::string cash = Padded(Company().linkAccounts[kCashSlot], 15);
+  if (Padded(account, 15).compare(0, width, cash, 0, width) != 0) return 1;
+  ShowErrorBox(kMsgCashSupplierAccount);
+  return 0;
+}
+
+void PrepareNewSupplier(CQVData* db) {
+  DATA4* mas = UseAPMAS(*db);
+  if (mas == nullptr) return;
+  APMAS_FLD* m = GetFldAPMAS(*db);
+  d4record(mas)[0] = ' ';  // the buffer only
+  f4assignN(m->suptyp, "00", 2);
+  f4assign(m->accnum, Company().linkAccounts[kPayableSlot]);
+  for (FIELD4* f : {m->balance, m->chqpay}) f4assignDouble(f, 0);
+  for (FIELD4* f : {m->laspur, m->userid, m->chgdat}) f4assignN(f, "", 0);
+}
+
+int CheckDocumentSupplierTaxId(const char* supplierCode, const char* taxId, char vatType, const char* docDate) {
+  return CheckDocumentPartyTaxId(supplierCode, taxId, vatType, docDate);
+}
+
+std::string ApDueDate(ApDocKind kind, const char* docDate, int creditDays) {
+  const std::string day = docDate != nullptr ? std::string(docDate, strnlen(docDate, 8)) : std::string();
+  if (day.size() < 8 || day.find_first_not_of(' ') == std::string::npos) return std::string(8, ' ');
+  if (kind == kApCashPurchase || kind == kApOtherExpense) return day;
+  char out[9] = {};
+  date4assign(out, date4long(day.c_str()) + creditDays);
+  return std::string(out, 8);
+}

@@ -1,0 +1,215 @@
+// The supplier file driven as a user drives it, opened from its menu entry
+// in the main window of the demonstration company, in English and in Thai:
+// a supplier added under the automatic code with its opening balance, that
+// balance edited, and the withholding description with its options.
+#include "payables/apmas_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/messages.h"
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/mastercheck.h"
+#include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "grid/tablegrid_qt.h"
+#include "qvtables.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "support/boxes.h"
+#include "support/callback_names.h"
+#include "support/installation.h"
+#include "support/mainwindow_qt.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// The supplier file on the installed demonstration company, the
+// supervisor logged in, message boxes scripted and lock waits refused.
+class SupplierFileTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    InstallBuiltInResources();
+    ASSERT_TRUE(install.ok());
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&noWait);
+    SetLanguageDir(lang.path().c_str());
+    const std::string screens = std::string(QV_SOURCE_DIR) + "/resources/lang/" + GetParam();
+    for (const auto& entry : std::filesystem::directory_iterator(screens))
+      std::filesystem::copy_file(entry.path(), lang.file(entry.path().filename().string()));
+    RegisterTableGrid();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kCustomerCheckCallbacks, kRemarkCallbacks});
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    RegisterPayablesFrames();
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), kCmdSupplierFile);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    frame = qobject_cast<CApmasFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    frame->showMaximized();
+    Settle();
+    form = frame->SupplierForm();
+    form->rights.fill(1);
+    form->UpdateToolbar();
+    boxes.numbers.clear();
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    UnregisterFrameFactory(kCmdSupplierFile);
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    SetMessagePresenter(nullptr);
+    SetLockWaitPresenter(nullptr);
+    SetLanguageDir(nullptr);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    SetSessionUser("", 0, 'T');
+  }
+  static void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  void type(const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    ASSERT_TRUE(c->isVisible()) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k) {
+    QTest::keyClick(top(), k);
+    Settle();
+  }
+  // A field of the supplier named name, read as another program would.
+  std::string stored(const char* table, const std::string& code, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SUPCOD"))) == code) {
+          out = TrimmedRight(f4str(d4field(d, field)));
+          out.erase(0, out.find_first_not_of(' '));
+        }
+    code4initUndo(&cb);
+    return out;
+  }
+  // The code of the supplier whose name is given.
+  std::string codeOf(const std::string& name) {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APMAS").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SUPNAM"))) == name)
+          out = TrimmedRight(f4str(d4field(d, "SUPCOD")));
+    code4initUndo(&cb);
+    return out;
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  qvtest::ScriptedBoxes boxes;
+  qvtest::NoLockWait noWait;
+  std::unique_ptr<CMainFrame> main;
+  CApmasFrame* frame = nullptr;
+  CApmasForm* form = nullptr;
+};
+
+TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceAndTaxOptions) {
+  clickButton(kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type("SUPCOD", "SU**NEW**");
+  type("SUPNAM", "Chiang Mai Supply");
+  type("TAXDES", "Services;t53,c1,r3");
+  type("APBAL->BEGBAL", "750");
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  const std::string code = codeOf("Chiang Mai Supply");
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ(stored("APMAS", code, "BALANCE"), "750.00");
+  EXPECT_EQ(stored("APBAL", code, "BEGBAL"), "750.00");
+  EXPECT_EQ(stored("APMAS", code, "TAXDES"), "Services");
+  EXPECT_EQ(stored("APMAS", code, "TAXTYP"), "53");
+  EXPECT_EQ(stored("APMAS", code, "TAXCOND"), "1");
+  EXPECT_EQ(stored("APMAS", code, "TAXRAT"), "3.00");
+
+  clickButton(kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2);
+  type("APBAL->BEGBAL", "600");
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(stored("APBAL", code, "BEGBAL"), "600.00");
+  EXPECT_EQ(stored("APMAS", code, "BALANCE"), "600.00");
+  // Only the save question was asked.
+  for (int n : boxes.numbers) EXPECT_EQ(n, 1311);
+}
+
+// Every name the supplier file's screens use resolves in its table or in
+// the global one the program installs.
+TEST(SupplierScreenNames, EveryNameResolves) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
+  std::map<std::string, const CallbackEntry*> tables;
+  tables["GLACC.SCN"] = kChartFormCallbacks;
+  tables["GGLFIX.G"] = kChartFormCallbacks;
+  for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SupplierFileTest, ::testing::Values("ENG", "THAI"));
+
+}  // namespace

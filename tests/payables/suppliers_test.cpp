@@ -1,0 +1,263 @@
+// Supplier file records: a new supplier under the automatic code with its
+// opening balance in one save (failing at each write, or killed at any),
+// the opening balance changed later, the withholding-tax description with
+// its options, the new code of a code change, and the change itself
+// through every table that holds a supplier code.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "ap_fixture.h"
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/writescope.h"
+#include "forms/partyfile.h"
+#include "forms/screendef.h"
+#include "payables/apfilters.h"
+#include "payables/suppliers.h"
+
+namespace qvtest {
+namespace {
+
+class SuppliersTest : public ApFixture {
+ protected:
+  void SetUp() override {
+    ApFixture::SetUp();
+    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "SU"}, {"DOCNUM", "0000003"}});
+    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "CU"}, {"DOCNUM", "0000001"}});
+    setUpAp();
+    ASSERT_NE(UseISRUN(db), nullptr);
+  }
+  void TearDown() override {
+    ResetCodeChangeRegistry();
+    ApFixture::TearDown();
+  }
+  void typeNewSupplier(const std::string& code, double opening) {
+    d4blank(db.APMAS_data);
+    f4assign(d4field(db.APMAS_data, "SUPCOD"), code.c_str());
+    f4assign(d4field(db.APMAS_data, "SUPNAM"), "New supplier");
+    f4assign(d4field(db.APMAS_data, "SUPTYP"), "00");
+    d4blank(db.APBAL_data);
+    f4assignDouble(d4field(db.APBAL_data, "BEGBAL"), opening);
+  }
+  double balanceOf(const std::string& code) { return number("APMAS", "APMAS1", code, "BALANCE"); }
+  double openingOf(const std::string& code) { return number("APBAL", "APBAL1", code, "BEGBAL"); }
+};
+
+TEST_F(SuppliersTest, ANewSupplierTakesTheNextFreeCodeWithItsOpeningBalance) {
+  addSupplier("SU0000003", 0);
+  addSupplier("SU0000004", 0);
+  typeNewSupplier("SU**NEW** ", 1250.50);
+  ASSERT_EQ(SaveNewSupplier(&db), 1);
+  EXPECT_EQ(text("APMAS", "APMAS1", "SU0000005", "SUPNAM"), Pad("New supplier", 60));
+  EXPECT_DOUBLE_EQ(balanceOf("SU0000005"), 1250.50);
+  EXPECT_DOUBLE_EQ(openingOf("SU0000005"), 1250.50);
+  EXPECT_EQ(text("APMAS", "APMAS1", "SU0000005", "CREBY"), Pad("ADMIN", 8));
+  EXPECT_EQ(live("APBAL"), 1);
+
+  // A typed code on file is refused; nothing is written.
+  const std::string before = tablesState({"APMAS", "APBAL"});
+  typeNewSupplier("SU0000004", 10);
+  EXPECT_EQ(SaveNewSupplier(&db), -1);
+  EXPECT_EQ(tablesState({"APMAS", "APBAL"}), before);
+}
+
+TEST_F(SuppliersTest, ANewSupplierFailingAtEachWriteLeavesNothingAndKeepsTheTyping) {
+  const std::string before = tablesState({"APMAS", "APBAL"});
+  for (int failAt : {1, 2}) {
+    SCOPED_TRACE(failAt);
+    static int n;
+    n = failAt;
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
+    typeNewSupplier("S100", 300);
+    EXPECT_EQ(SaveNewSupplier(&db), -1);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(tablesState({"APMAS", "APBAL"}), before);
+    EXPECT_EQ(std::string(f4str(d4field(db.APMAS_data, "SUPCOD"))), Pad("S100", 10));
+  }
+  ASSERT_EQ(SaveNewSupplier(&db), 1);
+  EXPECT_DOUBLE_EQ(openingOf("S100"), 300);
+}
+
+// A child killed after either write: the next opening finds both records or
+// neither.
+TEST_F(SuppliersTest, ANewSupplierKilledAtAWriteIsWhollyThereOrNotAtAll) {
+  CloseAllTables(&db);
+  const auto files = CompanyFixture::snapshot(data());
+  const std::string before = tablesState({"APMAS", "APBAL"});
+  for (int killAt : {1, 2}) {
+    SCOPED_TRACE(killAt);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int at;
+      at = killAt;
+      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+        if (w == at && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+        return 0;
+      });
+      if (OpenCompanyData(&db) != 0 || UseAPMAS(db) == nullptr || UseAPBAL(db) == nullptr || UseISRUN(db) == nullptr)
+        _exit(5);
+      typeNewSupplier("SU**NEW** ", 500);
+      _exit(SaveNewSupplier(&db) == 1 ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    CloseAllTables(&db);
+    EXPECT_EQ(tablesState({"APMAS", "APBAL"}), before);
+  }
+}
+
+TEST_F(SuppliersTest, AChangedOpeningBalanceMovesTheBalanceByTheDifference) {
+  const double bf = 400;
+  addSupplier("S001", 1000, "", &bf);  // 400 opening + 600 of documents
+  struct Step {
+    double stored, typed, balance;
+  };
+  for (const Step& s : {Step{400, 550, 1150}, Step{550, 550, 1150}, Step{550, 0, 600}}) {
+    SCOPED_TRACE(s.typed);
+    onSupplier("S001");
+    SelectAPBAL1(db);
+    ASSERT_EQ(d4seek(db.APBAL_data, "S001"), 0);
+    f4assignDouble(d4field(db.APBAL_data, "BEGBAL"), s.typed);
+    ASSERT_EQ(SaveEditedSupplier(&db, s.stored, "ADMIN"), 1);
+    EXPECT_DOUBLE_EQ(openingOf("S001"), s.typed);
+    EXPECT_DOUBLE_EQ(balanceOf("S001"), s.balance);
+  }
+}
+
+TEST_F(SuppliersTest, TheTaxDescriptionSetsItsOptions) {
+  struct Case {
+    const char* typed;
+    const char* description;
+    const char* type;
+    const char* condition;
+    double rate;
+  };
+  const Case cases[] = {{"Services;t53,c1,r3", "Services", "53  ", "1", 3},
+                        {"Rent;r5", "Rent", "OLD ", "9", 5},
+                        {"Transport", "Transport", "OLD ", "9", 1},
+                        {"", "Old", "OLD ", "9", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    d4blank(db.APMAS_data);
+    f4assign(d4field(db.APMAS_data, "TAXDES"), "Old");
+    f4assign(d4field(db.APMAS_data, "TAXTYP"), "OLD");
+    f4assign(d4field(db.APMAS_data, "TAXCOND"), "9");
+    f4assignDouble(d4field(db.APMAS_data, "TAXRAT"), 1);
+    std::string text = c.typed;
+    ApplySupplierTaxDescription(&db, &text);
+    EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(db.APMAS_data, "TAXDES")))), c.description);
+    EXPECT_EQ(std::string(f4str(d4field(db.APMAS_data, "TAXTYP"))), c.type);
+    EXPECT_EQ(std::string(f4str(d4field(db.APMAS_data, "TAXCOND"))), c.condition);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.APMAS_data, "TAXRAT")), c.rate);
+    if (*c.typed != '\0') EXPECT_EQ(text, c.description);
+  }
+}
+
+TEST_F(SuppliersTest, TheNewCodeMustBeFreeAndNotBlank) {
+  addSupplier("S001", 0);
+  FormScreen form;
+  form.db = &db;
+  for (const auto& [code, ok] : {std::pair<const char*, int>{"S002", 1}, {"S001", 0}, {"", 0}, {"   ", 0}}) {
+    SCOPED_TRACE(code);
+    messages.boxes.clear();
+    std::string typed = code;
+    CallbackCall call;
+    call.text = &typed;
+    call.form = &form;
+    EXPECT_EQ(NewSupplierCodeCheck(call), ok);
+    EXPECT_EQ(messages.numbers(), std::string(code) == "S001" ? std::vector<int>{kMsgPartyCodeExists} : std::vector<int>{});
+  }
+}
+
+class SupplierCodeChangeTest : public SuppliersTest {
+ protected:
+  // S001 in every table that holds a supplier code, as supplier and as the
+  // supplier billed, and rows of S002 and of customers that keep theirs.
+  void SetUp() override {
+    SuppliersTest::SetUp();
+    const double bf = 0;
+    addSupplier("S001", 0, "", &bf);
+    addSupplier("S002", 0, "", &bf);
+    for (DATA4* d : {UseBKTRN(db), UseAPBIL(db), UseSTCRD(db), UsePOPR(db), UsePOPRIT(db), UseSTMAS(db), UseISTAX(db),
+                     UseARTRNRM(db)})
+      ASSERT_NE(d, nullptr);
+    append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR1"}, {"SUPCOD", "S001"}});
+    append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR2"}, {"SUPCOD", "S002"}, {"BILLBE", "S001"}});
+    append(db.BKTRN_data, {{"BKTRNTYP", "QP"}, {"CHQNUM", "Q1"}, {"CUSCOD", "S001"}});
+    append(db.BKTRN_data, {{"BKTRNTYP", "bP"}, {"CHQNUM", "Q2"}, {"CUSCOD", "S001"}});
+    append(db.BKTRN_data, {{"BKTRNTYP", "QR"}, {"CHQNUM", "Q3"}, {"CUSCOD", "S001"}});  // a customer's
+    append(db.APBIL_data, {{"BILNUM", "BL1"}, {"SUPCOD", "S001"}});
+    append(db.STCRD_data, {{"DOCNUM", "RR1"}, {"POSOPR", "0"}, {"PEOPLE", "S001"}});
+    append(db.STCRD_data, {{"DOCNUM", "GR1"}, {"POSOPR", ">"}, {"PEOPLE", "S001"}});
+    append(db.STCRD_data, {{"DOCNUM", "IV1"}, {"POSOPR", "9"}, {"PEOPLE", "S001"}});  // a customer's sale
+    append(db.POPR_data, {{"RECTYP", "0"}, {"PONUM", "PO1"}, {"SUPCOD", "S001"}});
+    append(db.POPR_data, {{"RECTYP", "0"}, {"PONUM", "PO2"}, {"SUPCOD", "S002"}, {"BILLBE", "S001"}});
+    append(db.POPRIT_data, {{"PONUM", "PO1"}, {"SUPCOD", "S001"}});
+    append(db.STMAS_data, {{"STKCOD", "A1"}, {"SUPCOD", "S001"}});
+    append(db.ISTAX_data, {{"REFNUM", "RR1"}, {"PEOPLE", "S001"}});
+    append(db.ARTRNRM_data, {{"DOCNUM", "S001"}, {"KEYTAIL", "F1"}, {"REMARK", "r1"}});
+    append(db.ARTRNRM_data, {{"DOCNUM", "S0011"}, {"KEYTAIL", "F1"}, {"REMARK", "other"}});
+  }
+  std::string codes(const char* table, const char* field) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    std::string out;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) out += TrimmedRight(std::string(f4str(d4field(d, field)))) + ";";
+    return out;
+  }
+  std::map<std::string, std::string> everyTable() {
+    return {{"APMAS", codes("APMAS", "SUPCOD")},   {"APBAL", codes("APBAL", "SUPCOD")},
+            {"APTRN", codes("APTRN", "SUPCOD")},   {"APTRN.BILLBE", codes("APTRN", "BILLBE")},
+            {"BKTRN", codes("BKTRN", "CUSCOD")},   {"APBIL", codes("APBIL", "SUPCOD")},
+            {"STCRD", codes("STCRD", "PEOPLE")},   {"POPR", codes("POPR", "SUPCOD")},
+            {"POPR.BILLBE", codes("POPR", "BILLBE")}, {"POPRIT", codes("POPRIT", "SUPCOD")},
+            {"STMAS", codes("STMAS", "SUPCOD")},   {"ISTAX", codes("ISTAX", "PEOPLE")},
+            {"ARTRNRM", codes("ARTRNRM", "DOCNUM")}};
+  }
+  const std::map<std::string, std::string> changed = {
+      {"APMAS", "N001;S002;"},  {"APBAL", "N001;S002;"},        {"APTRN", "N001;S002;"},
+      {"APTRN.BILLBE", ";N001;"}, {"BKTRN", "N001;N001;S001;"}, {"APBIL", "N001;"},
+      {"STCRD", "N001;N001;S001;"}, {"POPR", "N001;S002;"},     {"POPR.BILLBE", ";N001;"},
+      {"POPRIT", "N001;"},      {"STMAS", "N001;"},             {"ISTAX", "N001;"},
+      {"ARTRNRM", "N001;S0011;"}};
+};
+
+TEST_F(SupplierCodeChangeTest, TheNewCodeReachesEveryTableTheBilledSupplierAndTheRemarks) {
+  onSupplier("S001");
+  std::vector<std::string> notDone;
+  EXPECT_EQ(ChangeSupplierCodeTo(&db, "N001", &notDone), kCascadeDone);
+  EXPECT_TRUE(notDone.empty());
+  EXPECT_EQ(everyTable(), changed);
+}
+
+TEST_F(SupplierCodeChangeTest, ARecordHeldElsewhereStopsItBeforeTheSupplierAndASecondRunCompletes) {
+  const auto before = everyTable();
+  Writer other;
+  DATA4* theirs = other.open(data() + "/POPR.DBF");
+  ASSERT_EQ(d4lock(theirs, 1), 0);
+  lockWait.cancel = true;
+  onSupplier("S001");
+  std::vector<std::string> notDone;
+  EXPECT_EQ(ChangeSupplierCodeTo(&db, "N001", &notDone), kCascadeIncomplete);
+  EXPECT_FALSE(notDone.empty());
+  const auto half = everyTable();
+  for (const char* kept : {"APMAS", "ARTRNRM", "POPR"}) EXPECT_EQ(half.at(kept), before.at(kept)) << kept;
+
+  d4unlock(theirs);
+  lockWait.cancel = false;
+  notDone.clear();
+  onSupplier("S001");
+  EXPECT_EQ(ChangeSupplierCodeTo(&db, "N001", &notDone), kCascadeDone);
+  EXPECT_EQ(everyTable(), changed);
+}
+
+}  // namespace
+}  // namespace qvtest
