@@ -50,6 +50,9 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
+#include "ledger/bank_qt.h"
+#include "ledger/chequepass_qt.h"
+#include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "qvtables.h"
 #include "report/selectprinter_qt.h"
@@ -133,6 +136,8 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     RegisterSetupFrames();
     RegisterSeriesSetupFrame();
     RegisterCodeTableFrames();
+    RegisterBankWindows();
+    RegisterChequePassCommands();
   }
   void TearDown() override {
     CloseHelpViewer();
