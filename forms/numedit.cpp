@@ -429,11 +429,14 @@ void NumEditCore::DeleteDecimalSelection(int s, int e) {
   }
   const bool at_start = s == 0 || (s == 1 && Negative());
   if (at_start && e == edit.length()) {
+    // Everything gone: the caret waits before the point, so that the digits
+    // typed next are the integer part (1000 after a select-all is 1,000.00).
     t = zero_;
-  } else {
-    t.replace(s, e - s, at_start ? "0." : ".");
-    t = FormatNumber(t);
+    edit.SetCaret(PointPos());
+    return;
   }
+  t.replace(s, e - s, at_start ? "0." : ".");
+  t = FormatNumber(t);
   edit.SetCaret(PointPos() + 1);
 }
 

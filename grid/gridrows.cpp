@@ -615,6 +615,7 @@ void CBoundGrid::AddRow() {
 
   if (Has(lookup_->beforeAdd) && !before_called_) {
     if (CallBeforeAdd() <= 0) {
+      before_called_ = false;  // no row is being entered
       if (FormCallbackChangedTable()) {
         if (record_to_show_ == 0) record_to_show_ = appended_record_;
         AbandonRowEdit();
@@ -675,6 +676,7 @@ void CBoundGrid::EditRow(int key) {
   SetFormActiveGrid();
   auto refuse = [&] {
     edit_state_ = 0;
+    before_called_ = false;
     if (!sdb && d != nullptr) d4unlock(d);
     if (FormGridMode() == 1) SetFormMode(0);
   };
@@ -715,6 +717,9 @@ void CBoundGrid::DeleteRow() {
   const int row = focus.row;
   long n = RowRecord(row);
   if (n <= 0) return;
+  // The edit hook's yes counts only for the line whose edit the delete
+  // interrupts; any other delete asks it.
+  const bool editAsked = before_called_ && edit_state_ == 2;
   DATA4* d = Table();
   const bool sdb = HasSetDataBuf();
   if (!sdb && (d == nullptr || GoDbf(d, n) != 0)) return;
@@ -736,7 +741,7 @@ void CBoundGrid::DeleteRow() {
     SetSelectedRange(row, 0, row, GetColumnCount() - 1);
   }
   if (go && right_click_) go = false;
-  if (go && Has(lookup_->beforeEdit) && !before_called_ && CallBeforeEdit(sdb ? n - 1 : n) <= 0) go = false;
+  if (go && Has(lookup_->beforeEdit) && !editAsked && CallBeforeEdit(sdb ? n - 1 : n) <= 0) go = false;
   int r = 0;
   if (go && Has(lookup_->remove)) {
     r = CallEvent(lookup_->remove, sdb ? n - 1 : n);

@@ -727,6 +727,45 @@ int DeleteBankTransaction(CQVData* db) {
   return save.Commit() == 1 ? 1 : -1;
 }
 
+int DeleteBankMovements(CQVData* db, const std::vector<long>& records) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return -1;
+  // The refusals first, so that the save holds only what may go.
+  std::vector<long> deletable;
+  for (long rec : records) {
+    if (d4go(bktrn, rec) != 0 || d4deleted(bktrn)) continue;
+    const std::string number = Get(bktrn, "CHQNUM");
+    if (number[0] == '*') continue;
+    const std::string kind = Get(bktrn, "BKTRNTYP");
+    std::string shown = number;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    if ((kind == "QR" || kind == "QP") && Get(bktrn, "CHQSTAT")[0] == '0') {
+      ShowErrorBox(kMsgMovementChequeOutstanding, shown.c_str());
+      continue;
+    }
+    const int voucher = GetVoucherStatus(db, number.c_str());
+    if (voucher != -1 && voucher != 'C') {
+      ShowErrorBox(kMsgMovementHasVoucher, shown.c_str());
+      continue;
+    }
+    deletable.push_back(rec);
+  }
+  if (deletable.empty()) return 0;
+  LedgerSave save(db);
+  for (long rec : deletable) {
+    d4go(bktrn, rec);
+    std::string number = Get(bktrn, "CHQNUM");
+    number[0] = '*';
+    Set(bktrn, "CHQNUM", number);
+    StampBktrnUser(db);
+    if (save.scope().Write(bktrn, rec) != 0 || save.scope().Delete(bktrn) != 0) {
+      save.Fail();
+      break;
+    }
+  }
+  return save.Commit() == 1 ? static_cast<int>(deletable.size()) : -1;
+}
+
 namespace {
 // clang-format off
 const ChequeTransition kReceived[] = {

@@ -37,6 +37,8 @@ constexpr int kMsgChequeLeftUnmarked = 7037;
 constexpr int kMsgPaymentDocMissing = 7048;
 constexpr int kMsgClearedBeforeChequeDate = 7049;
 constexpr int kMsgClearBeforePayIn = 7054;
+constexpr int kMsgMovementHasVoucher = 4036;
+constexpr int kMsgMovementChequeOutstanding = 4044;
 
 // Postings. Each answers what its last posting call answered, 1 meaning
 // done (also while the ledger link is off).
@@ -108,6 +110,13 @@ int EditBankTransaction(CQVData* db);
 // Deletes the current transaction, its voucher and a transfer's other
 // record: 1 deleted, 0 refused, -1 failed.
 int DeleteBankTransaction(CQVData* db);
+
+// Deletes marked movements of a bank account (records of BKTRN): each is
+// marked deleted with '*' as the first character of its number. A movement
+// whose voucher is still in the journal (4036) or a cheque still on hand,
+// status beginning '0' (4044), is refused and named; the others go in one
+// save. The number deleted, -1 when the save failed (nothing deleted).
+int DeleteBankMovements(CQVData* db, const std::vector<long>& records);
 
 // The status machines: a command of a cheque window, the statuses it may
 // start from and the message that refuses it.

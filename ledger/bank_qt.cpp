@@ -1,8 +1,11 @@
 // The bank-transaction forms and the bank account file.
 #include "ledger/bank_qt.h"
 
+#include <QApplication>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/messages.h"
 #include "data/company.h"
@@ -13,6 +16,7 @@
 #include "forms/mastercheck.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
+#include "grid/selectlist_qt.h"
 #include "ledger/bank.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
@@ -331,6 +335,37 @@ bool CBKMasForm::InitialUpdate() {
   return true;
 }
 
+void CBKMasForm::DeleteMovements() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  constexpr int kEntry = 4;  // the record number
+  constexpr int kMaxMarks = 999;
+  DATA4* bktrn = formDb.BKTRN_data;
+  TAG4* previous = d4tagSelected(bktrn);
+  d4tagSelect(bktrn, d4tag(bktrn, "BKTRN5"));
+  FieldDesc desc;
+  desc.name = "BNKNAM";
+  desc.width = 12;
+  std::vector<long> marked;
+  if (LookupDesc* lookup = LoadLookup("BKTRNDEL", desc, 1)) {
+    // The account's own movements: its code is the key's beginning.
+    if (lookup->keys != nullptr && lookup->keys->count > 0) lookup->keys->keys[0].prefix = Field(currentTable, "BNKACC");
+    std::vector<char> items(static_cast<size_t>(kEntry) * kMaxMarks, 0);
+    CMultiSelectDlg list(nullptr);
+    list.Setup(lookup, nullptr, items.data(), kEntry, kMaxMarks, 0);
+    if (list.exec() == 1)
+      for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
+    DeleteLookupHolder(desc);
+  }
+  d4tagSelect(bktrn, previous);
+  if (!marked.empty()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DeleteBankMovements(&formDb, marked);
+    QApplication::restoreOverrideCursor();
+  }
+  RereadRecord();
+  ShowRecord();
+}
+
 CBKMasFrame::CBKMasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBKMasForm;
@@ -348,6 +383,10 @@ bool CBKMasFrame::OnFrameCommand(int command) {
     case kCmdChangeCodeMenu:
       if (form_->GetMode() == 0 && !form_->IsNoRecord() && ChangeBankAccountCode(*form_) == 1) form_->RereadRecord();
       form_->ShowRecord();
+      return true;
+    case kCmdDeleteMovements:
+    case kCmdDeleteMarked:
+      form_->DeleteMovements();
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())

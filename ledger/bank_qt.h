@@ -19,6 +19,8 @@ constexpr int kCmdWithdrawByCheque = 45037;
 constexpr int kCmdRepostAccount = 53519;
 constexpr int kCmdOpenJournalEntry = 53619;
 constexpr int kCmdJournalEntryView = 45570;
+constexpr int kCmdDeleteMovements = 43003;
+constexpr int kCmdDeleteMarked = 53605;
 
 class CBktrnForm : public CDataForm {
   Q_OBJECT
@@ -99,6 +101,9 @@ class CBKMasForm : public CDataForm {
  public:
   explicit CBKMasForm(QWidget* parent = nullptr);
   bool InitialUpdate();
+  // Delete Movement Record: the account's movements marked in a list and
+  // deleted together (those that may not go are named and kept).
+  void DeleteMovements();
   static const CallbackEntry kCallbacks[];
 };
 

@@ -65,8 +65,8 @@ int VatBeforeEdit(CallbackCall& call) {
   return form != nullptr ? isvat_BeforeEdit(*form, form->Side()) : 0;
 }
 // The row's delete: the entry is detached (or the slip marked '*'), never
-// removed. The edit hook has done it when the grid asked it first; a grid
-// that skips the hook (right after a refused add) gets it done here.
+// removed. The edit hook has done it when the grid asked it first; a delete
+// that interrupts the row's own edit does not ask again and gets it done here.
 int DetachEntry(CallbackCall& call) {
   CVatForm* form = VatFormOf(call);
   if (form == nullptr || form->formDb.ISVAT_data == nullptr) return -1;

@@ -610,3 +610,140 @@ TEST_F(GridFormTest, FormGridCellsDrawAtMost14PixelsHigh) {
     EXPECT_EQ(QFontInfo(drawn).pixelSize() <= 14, formGrid);
   }
 }
+
+namespace {
+
+// The user's keys as the window system gives them: to the form's window,
+// which hands them to its focus widget.
+class GridKeysTest : public GridFormTest {
+ protected:
+  void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(form->windowHandle(), key, mods);
+    Settle();
+  }
+  void Typed(const char* text) {
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(form->windowHandle(), *p);
+    Settle();
+  }
+  // What the open editor holds is selected and deleted, the text typed, Tab.
+  void Retype(const char* text) {
+    ASSERT_NE(grid->EditorWindow(), nullptr) << "no editor open for " << text;
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_Backspace);
+    Typed(text);
+    Press(Qt::Key_Tab);
+  }
+  double StoredAmount(const char* code) {
+    d4tagSelect(form->table, tag);
+    if (d4seek(form->table, code) != 0) return -1;
+    return f4double(d4field(form->table, "AMOUNT"));
+  }
+};
+
+// A number typed over a select-all and Backspace is the number typed, to
+// the satang, in a new line and in a line edited; a fresh cell takes it too.
+TEST_F(GridKeysTest, NumberTypedAfterSelectAllAndBackspace) {
+  AddItems({"E1"});
+  d4tagSelect(form->table, tag);
+  ASSERT_EQ(d4seek(form->table, "E1"), 0);
+  f4assignDouble(d4field(form->table, "AMOUNT"), 25.5);
+  d4write(form->table, d4recNo(form->table), 0);
+  Bind();
+  const struct {
+    const char* code;
+    const char* typed;
+    double stored;
+  } cases[] = {{"N1", "1000", 1000}, {"N2", "1000.00", 1000}, {"N3", "1234.56", 1234.56}, {"N4", ".5", 0.5},
+               {"N5", "-12.3", -12.3}, {"N6", "7.05", 7.05},     {"N7", "0", 0}};
+  Press(Qt::Key_A, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 1);
+  for (const auto& c : cases) {
+    Retype(c.code);
+    Retype("Name");
+    Retype(c.typed);
+  }
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Escape);
+  Settle();
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(StoredAmount(c.code), c.stored) << c.code << " " << c.typed;
+
+  // A fresh cell, typed straight away.
+  Press(Qt::Key_A, Qt::AltModifier);
+  Typed("F1");
+  Press(Qt::Key_Tab);
+  Typed("Name");
+  Press(Qt::Key_Tab);
+  Typed("1000");
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Escape);
+  EXPECT_DOUBLE_EQ(StoredAmount("F1"), 1000);
+
+  // The amount of a stored line, edited.
+  grid->setFocus();
+  Press(Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(TrimmedRight(grid->GetItemText(1, 1)), "E1");
+  grid->SetFocusCell(1, 3);
+  grid->SetSelectedRange(1, 0, 1, 3);
+  Press(Qt::Key_E, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 2);
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Tab);
+  ASSERT_EQ(grid->GetFocusCell().col, 3);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  Press(Qt::Key_A, Qt::ControlModifier);
+  Press(Qt::Key_Backspace);
+  Typed("1000");
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Escape);
+  EXPECT_DOUBLE_EQ(StoredAmount("E1"), 1000);
+}
+
+}  // namespace
+
+namespace {
+
+int g_before_add_answer = 0;
+int g_before_edit_answer = 0;
+std::vector<long> g_before_edit_lines;
+int AnswerBeforeAdd(CallbackCall&) { return g_before_add_answer; }
+int AnswerBeforeEdit(CallbackCall& call) {
+  g_before_edit_lines.push_back(call.line);
+  return g_before_edit_answer;
+}
+
+// A line's delete asks the edit hook first, also right after the add or
+// edit hook refused a line; when the hook refuses, the line stays.
+TEST_F(GridKeysTest, DeleteAsksTheEditHookAfterARefusedAddOrEdit) {
+  AddItems({"A1", "B2"});
+  lookup.beforeAdd = &AnswerBeforeAdd;
+  lookup.beforeEdit = &AnswerBeforeEdit;
+  const struct {
+    Qt::Key refused;  // the row command whose hook says no first
+    int editAnswer;   // the edit hook's answer to the delete
+    std::vector<std::string> left;
+  } cases[] = {{Qt::Key_A, 0, {"A1", "B2"}}, {Qt::Key_E, 0, {"A1", "B2"}}, {Qt::Key_A, 1, {"B2"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.refused == Qt::Key_A ? "add" : "edit") << " " << c.editAnswer);
+    Bind();
+    grid->SetFocusCell(1, 1);
+    grid->SetSelectedRange(1, 0, 1, 3);
+    g_before_add_answer = 0;
+    g_before_edit_answer = 0;
+    Press(c.refused, Qt::AltModifier);
+    ASSERT_EQ(grid->GetEditState(), 0);
+    g_before_edit_lines.clear();
+    g_before_edit_answer = c.editAnswer;
+    grid->setFocus();
+    grid->SetFocusCell(1, 1);
+    grid->SetSelectedRange(1, 0, 1, 3);
+    boxes.answer = kButtonOk;
+    Press(Qt::Key_D, Qt::AltModifier);
+    boxes.answer = 0;
+    EXPECT_EQ(g_before_edit_lines.size(), 1u);
+    EXPECT_EQ(Codes(), c.left);
+  }
+  lookup.beforeAdd = nullptr;
+  lookup.beforeEdit = nullptr;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // the bank screens resolves in the forms' own tables.
 #include "ledger/bank_qt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +26,9 @@
 #include "forms/globaltables.h"
 #include "forms/subscreen_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"
@@ -187,6 +190,61 @@ TEST_F(BankWindowTest, ABankAccountAddedFromTheListIsAppended) {
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBankCodeExists});
   text = "04";
   EXPECT_EQ(ResolveCallback(CBktrnForm::kCallbacks, "v_bnkacc_x")(call), 1);
+}
+
+// Delete Movement Record (Ctrl+D) in the account file lists the account's
+// own movements; of the two marked, the one whose voucher is still in the
+// journal is named and kept, the other is deleted.
+TEST_F(BankWindowTest, DeleteMovementRecordTakesTheMarkedMovementsOfTheAccount) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/RIVOZUVE.LU",
+                             program + "/THAI/RIVOZUVE.LU", std::filesystem::copy_options::overwrite_existing);
+  typeTransaction("BD", {{"BNKACC", "01"}, {"AMOUNT", "500"}, {"TRNDAT", "20260302"}});
+  ASSERT_EQ(AddBankTransaction(&db, true), 1);
+  addCheque({{"BKTRNTYP", "BW"}, {"CHQNUM", "BW-OLD"}, {"BNKACC", "01"}, {"TRNDAT", "20260301"}, {"AMOUNT", "40"}});
+  addCheque({{"BKTRNTYP", "BW"}, {"CHQNUM", "BW-OTHER"}, {"BNKACC", "02"}, {"TRNDAT", "20260301"}, {"AMOUNT", "9"}});
+  CloseAllTables(&db);
+  main = ShowMainWindow();
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdBankAccounts);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  QCoreApplication::processEvents();
+  auto* accounts = qobject_cast<CBKMasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(accounts, nullptr);
+  ASSERT_EQ(std::string(f4str(d4field(accounts->AccountForm()->currentTable, "BNKACC"))), "01");
+
+  std::vector<std::string> listed;
+  bool marked = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || marked) return;
+    marked = true;
+    QTimer::singleShot(0, [&, list] {
+      for (int r = 1; r < list->Grid()->GetRowCount(); ++r) listed.push_back(list->Grid()->GetItemText(r, 3));
+      for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+        QTest::keyClick(list->Grid(), Qt::Key_Down);
+      }
+      QCoreApplication::processEvents();
+      EXPECT_EQ(list->ItemCount(), 2);
+      QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    });
+  });
+  driver.start(30);
+  messages.boxes.clear();
+  key(Qt::Key_D, Qt::ControlModifier);
+  driver.stop();
+  ASSERT_TRUE(marked);
+  std::vector<std::string> trimmed;
+  for (std::string t : listed) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (!t.empty()) trimmed.push_back(t);  // the list's empty rows below
+  }
+  EXPECT_EQ(trimmed, (std::vector<std::string>{"BW-OLD", "BD0000001"}));
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgMovementHasVoucher});
+  std::vector<std::string> left;
+  for (const Row& r : rows("BKTRN")) left.push_back(r["CHQNUM"]);
+  EXPECT_EQ(left, (std::vector<std::string>{"BD0000001", "BW-OTHER"}));
 }
 
 // The transfer window in Thai with a transfer typed, as the documentation

@@ -136,6 +136,50 @@ TEST_F(BankTest, ATypedNumberThatExistsRefusesTheSaveAndKeepsTheEntry) {
   EXPECT_EQ(row("BKTRN", "CHQNUM", "BD0000003").num("AMOUNT"), 300);
 }
 
+// Deleting an account's movements: a movement whose voucher is still in the
+// journal and a cheque still on hand are refused, naming them; the others
+// are deleted together with '*' first in their numbers; a failed write
+// deletes none of them.
+TEST_F(BankTest, DeletingMovementsRefusesThoseWithAVoucherOrOnHand) {
+  typeTransaction("BD", {{"BNKACC", "01"}, {"AMOUNT", "500"}});
+  ASSERT_EQ(AddBankTransaction(&db, true), 1);  // with its voucher
+  const long posted = d4recNo(UseBKTRN(db));
+  const long onHand = addCheque({{"BKTRNTYP", "QR"}, {"CHQNUM", "CQ-1"}, {"CHQSTAT", "00"}, {"BNKACC", "01"}});
+  const long cleared = addCheque({{"BKTRNTYP", "QR"}, {"CHQNUM", "CQ-2"}, {"CHQSTAT", "10"}, {"BNKACC", "01"}});
+  const long bare = addCheque({{"BKTRNTYP", "BW"}, {"CHQNUM", "BW-OLD"}, {"BNKACC", "01"}, {"AMOUNT", "40"}});
+  const std::vector<long> marked = {posted, onHand, cleared, bare};
+
+  // Each write failing in turn: nothing is deleted.
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE("failed at write " + std::to_string(n));
+    static int failAt;
+    failAt = n;
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int { return w == failAt && s == WriteScopeStage::BeforeChange; });
+    messages.boxes.clear();
+    EXPECT_EQ(DeleteBankMovements(&db, marked), -1);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(rows("BKTRN").size(), 4u);
+  }
+
+  messages.boxes.clear();
+  EXPECT_EQ(DeleteBankMovements(&db, marked), 2);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgMovementHasVoucher, kMsgMovementChequeOutstanding}));
+  std::vector<std::string> left;
+  for (const Row& r : rows("BKTRN")) left.push_back(r["CHQNUM"]);
+  EXPECT_EQ(left, (std::vector<std::string>{"BD0000001", "CQ-1"}));
+  EXPECT_FALSE(voucher("BD0000001").empty());
+  // The deleted ones keep '*' first, so their keys no longer match.
+  Writer w;
+  DATA4* d = w.open(data() + "/BKTRN.DBF");
+  for (long rec : {cleared, bare}) {
+    d4go(d, rec);
+    EXPECT_TRUE(d4deleted(d));
+    EXPECT_EQ(f4str(d4field(d, "CHQNUM"))[0], '*');
+  }
+  // Nothing left to delete: nothing done.
+  EXPECT_EQ(DeleteBankMovements(&db, {cleared, bare}), 0);
+}
+
 TEST_F(BankTest, ReceivedAndPaidChequesPostByStatus) {
   struct Case {
     const char* name;

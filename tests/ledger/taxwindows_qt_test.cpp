@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +40,7 @@
 #include "report/rwtpreview_qt.h"
 #include "report/sharedcallbacks.h"
 #include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
@@ -268,6 +271,97 @@ TEST_F(TaxWindowTest, BeginningBalancesTypedInTheGrid) {
   Settle();
   EXPECT_EQ(column("GLBAL.DBF", "ACCNUM"), std::vector<std::string>{"1100"});
   EXPECT_EQ(column("GLBAL.DBF", "BEGLY"), std::vector<std::string>{"1000.00"});
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The program's own message boxes, each closed with Enter sent to its
+// window as a user presses it; the numbers shown are noted.
+class EnterOnBoxes : public MessagePresenter {
+ public:
+  EnterOnBoxes() : previous_(GetMessagePresenter()) { SetMessagePresenter(this); }
+  ~EnterOnBoxes() override { SetMessagePresenter(previous_); }
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    QTimer::singleShot(30, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box != nullptr && box->windowHandle() != nullptr) QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    });
+    return real_.showBox(r);
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> numbers;
+
+ private:
+  MessagePresenter* previous_;
+  QtMessagePresenter real_;
+};
+
+// The beginning balances typed as a clerk does, keys and clicks going to the
+// main window: a balance typed over the cell's zero after select-all and
+// Backspace, stored with F9; a new row left with Esc; a fresh Add whose
+// account is already on file without a department (1002, the program's box
+// closed with Enter), the department's editor open again and typed into.
+TEST_F(TaxWindowTest, BeginningBalancesAfterAnEscapedRowAndADuplicateKey) {
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdBeginningBalances);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  Settle();
+  QPointer<CGlbalFrame> frame = qobject_cast<CGlbalFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_FALSE(frame.isNull());
+  CGlbalForm* form = frame->BalanceForm();
+  form->rights.fill(1);
+  CGridCtrl* g = form->Grid(0)->Ctrl();
+  QWindow* top = main->windowHandle();
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top, k, mods);
+    Settle();
+  };
+  auto add = [&] {
+    QToolButton* b = frame->ToolBar()->Button(kCmdAdd);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled());
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(b->mapToGlobal(b->rect().center())));
+    Settle();
+  };
+  auto cell = [&](const char* text) {
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    key(Qt::Key_Tab);
+  };
+
+  add();
+  cell("1100");
+  cell("");
+  cell("500");
+  key(Qt::Key_F9);
+  EXPECT_EQ(column("GLBAL.DBF", "BEGLY"), std::vector<std::string>{"500.00"});
+  if (g->GetEditState() == 0) add();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(g->GetEditState(), 0);
+  add();
+  cell("1100");
+  {
+    EnterOnBoxes boxes;
+    cell("");
+    QTest::qWait(100);
+    Settle();
+    EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgKeyExists});
+  }
+  // The department's editor is open again on the refused cell.
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  EXPECT_EQ(g->GetFocusCell().col, 3);
+  EXPECT_EQ(QApplication::focusWidget(), g->EditorWindow());
+  key(Qt::Key_Escape);
+  EXPECT_EQ(column("GLBAL.DBF", "ACCNUM"), std::vector<std::string>{"1100"});
 }
 
 }  // namespace
