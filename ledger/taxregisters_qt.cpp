@@ -17,6 +17,7 @@
 #include "ledger/wht.h"
 #include "qvtables.h"
 #include "report/scopedefaults.h"
+#include "report/scopereport.h"
 #include "shell/mainframe_qt.h"
 
 namespace {
@@ -373,4 +374,45 @@ void RegisterTaxRegisters() {
   RegisterFrameFactory(kCmdPurchaseTax, [] { return new CPVatFrame; });
   RegisterFrameFactory(kCmdSalesTax, [] { return new CSVatFrame; });
   RegisterFrameFactory(kCmdWithholdingTax, [] { return new CTaxFrame; });
+}
+
+namespace {
+
+// The form number the report window keeps between its register prints: the
+// chooser offers it and keeps the answer.
+int* g_rowFormNumber = nullptr;
+int ChooseRowForm(int count) {
+  CSelectFormDlg dlg(count, CMainFrame::Instance());
+  if (g_rowFormNumber != nullptr && *g_rowFormNumber >= 1 && *g_rowFormNumber <= count) dlg.chosen = *g_rowFormNumber;
+  if (dlg.exec() != 1) return 0;
+  if (g_rowFormNumber != nullptr) *g_rowFormNumber = dlg.chosen;
+  return dlg.chosen;
+}
+
+const unsigned char* RightsOf(CDataForm* form) { return reinterpret_cast<const unsigned char*>(form->rights.data()); }
+
+}  // namespace
+
+void InstallTaxRegisterPrintHooks() {
+  // The row's own text names the template ("ISVATP.RF?, 1"); the window
+  // has already blanked the month for the rows sorted by invoice date.
+  SetVatRegisterPrintHook([](CDataForm* scope, const std::string&, const std::string& entry, int,
+                             const char* side, int* formNumber) {
+    if (scope == nullptr || side == nullptr || (side[0] != 'P' && side[0] != 'S')) return -1;
+    g_rowFormNumber = formNumber;
+    const int rc = PrintVatRegisterFromScope(&scope->formDb, RightsOf(scope), scope, side[0], entry, &ChooseRowForm);
+    g_rowFormNumber = nullptr;
+    return rc;
+  });
+  // The row's variant is the register's run: 1 the month with the offer of
+  // the late slips, 2 the month alone, 3 the late slips only.
+  SetWhtRegisterPrintHook([](CDataForm* scope, const std::string&, const std::string& fileName, int variant,
+                             const std::string&, int* formNumber) {
+    if (scope == nullptr) return -1;
+    g_rowFormNumber = formNumber;
+    const int rc = PrintWhtRegisterFromScope(&scope->formDb, RightsOf(scope), scope, fileName,
+                                             variant < 1 ? 1 : variant, &ChooseRowForm);
+    g_rowFormNumber = nullptr;
+    return rc;
+  });
 }
