@@ -63,6 +63,7 @@
 #include "setup/isrun_qt.h"
 #include "setup/isset_qt.h"
 #include "setup/istab_qt.h"
+#include "stock/streo_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/stockpost.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
   RegisterReceivablesFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();
+  RegisterStockItemFrames();
   RegisterUserFontChoices();
   InstallReportPrinterHooks();
   InstallProcessSpooler();

@@ -21,6 +21,7 @@
 #include "engine/xbase.h"
 #include "qvtables.h"
 #include "stock/cardrecord.h"
+#include "stock/itemfiles.h"
 #include "stock/recalc.h"
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
@@ -385,3 +386,90 @@ BENCHMARK(BM_RecalcAllStockAgain)
     ->Complexity(benchmark::oNLogN);
 
 }  // namespace recalc_bench
+
+namespace {
+
+// The item files at size: n items, each with its main location holding an
+// opening balance that agrees. The balance-forward check walks them as the
+// check report does; the price adjustment changes every item's five prices.
+struct ItemFile {
+  std::string folder;
+  CQVData db{};
+
+  explicit ItemFile(long n) {
+    static int k = 0;
+    folder = scratch().file(("I" + std::to_string(++k)).c_str());
+    std::filesystem::create_directories(folder);
+    FillStockFolder(folder);
+    {
+      Bulk m(folder + "/STMAS.DBF");
+      Bulk l(folder + "/STLOC.DBF");
+      for (long i = 0; i < n; ++i) {
+        char code[32];
+        std::snprintf(code, sizeof code, "I%09ld", i);
+        m.blank();
+        m.set("STKCOD", code);
+        m.set("STKTYP", "0");
+        m.set("STKGRP", i % 2 == 0 ? "G1" : "G2");
+        m.set("ACCCOD", "AVG");
+        m.set("OPNBAL", 10.0);
+        m.set("OPNVAL", 100.0);
+        for (const char* p : {"SELLPR1", "SELLPR2", "SELLPR3", "SELLPR4", "SELLPR5"}) m.set(p, 200.0);
+        m.append();
+        l.blank();
+        l.set("STKCOD", code);
+        l.set("LOCCOD", "01");
+        l.set("OPNBAL", 10.0);
+        l.set("OPNVAL", 100.0);
+        l.append();
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    ReloadPeriodTable(&qv);
+    for (DATA4* (*use)(CQVData&) : {&UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseISFLD})
+      if (use(db) == nullptr) std::abort();
+    OpenStockClones(&db);
+    if (d4recCount(db.ISFLD_data) == 0) {
+      d4blank(db.ISFLD_data);
+      d4append(db.ISFLD_data);
+    }
+    d4go(db.ISFLD_data, 1);
+  }
+};
+
+void BM_BalanceForwardCheck(benchmark::State& state) {
+  Setup();
+  ItemFile file(state.range(0));
+  DATA4* items = file.db.STMAS_data;
+  d4tagSelect(items, d4tag(items, "STMAS1"));
+  for (auto _ : state) {
+    long faults = 0;
+    for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1))
+      if (CheckBalanceForward(&file.db, 0) != 0) ++faults;
+    if (faults != 0) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BalanceForwardCheck)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PriceAdjustment(benchmark::State& state) {
+  Setup();
+  ItemFile file(state.range(0));
+  DATA4* scope = file.db.ISFLD_data;
+  f4assign(d4field(scope, "STKCOD1"), "");
+  f4assign(d4field(scope, "STKCOD2"), "ZZZZ");
+  f4assign(d4field(scope, "STKGRP1"), "");
+  f4assign(d4field(scope, "STKGRP2"), "ZZZZ");
+  f4assign(d4field(scope, "WHICHPRI"), "0");
+  f4assign(d4field(scope, "METHOD"), "1");
+  f4assignDouble(d4field(scope, "AMT1"), 10);
+  f4assign(d4field(scope, "ROUNDUP"), "2");
+  for (auto _ : state) {
+    if (AdjustBasePrices(&file.db) != state.range(0)) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PriceAdjustment)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

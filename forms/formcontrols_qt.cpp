@@ -626,7 +626,11 @@ void CDataForm::SetFieldControlText(FieldDesc& desc, const std::string& text) {
 }
 
 void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
-  // The lines of the header shown, unless a grid is being entered.
+  // The lines of the header shown, unless a grid is being entered; a
+  // grid whose key prefix is an expression of the header takes it anew.
+  if (withGrids != 0 && readOnlyOnly == 0)
+    for (auto& f : fields)
+      if (f->kind == kFieldGrid && f->lookup && f->lookup->entries[0].keys) EvaluateKeyPrefixes(f->lookup->entries[0]);
   if (withGrids != 0 && readOnlyOnly == 0)
     for (int i = 0; i < gridCount; ++i)
       if (grids[static_cast<size_t>(i)]->RowEditState() == 0) grids[static_cast<size_t>(i)]->Reload(mode == 0 ? 1 : 0);

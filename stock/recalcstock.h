@@ -20,7 +20,7 @@ constexpr int kMsgRunStopped = 2723;
 constexpr int kLogTransferInAlone = 2023;
 constexpr int kLogTransferNegative = 2025;
 constexpr int kLogTransferHeader = 2026;
-constexpr int kLogItemNotRecalculated = 2165;
+constexpr int kLogItemNotRecalculated = 2179;
 
 // The stop flag that the recalculation command's Stop sets; the item loops
 // end after the current item.

@@ -24,7 +24,7 @@ constexpr int kMsgLocationLocked = 2112;
 constexpr int kMsgLocationNotAdded = 2117;
 constexpr int kMsgCardLineMissing = 2121;
 constexpr int kMsgDateAfterPeriods = 2164;
-constexpr int kMsgStockNotWritten = 2165;  // everything put back
+constexpr int kMsgStockNotWritten = 2179;  // everything put back
 constexpr int kMsgReceiptBelowReturns = 2016;
 constexpr int kMsgSetComponentShort = 4091;
 // Run-log messages (their log wording is the number plus 1000).

@@ -981,8 +981,11 @@ TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackOnceItsProgramIsKilled) {
     EXPECT_EQ(PutBackHotSaves(d4fileName(hdr), &found), 0);
     EXPECT_EQ(found.restored.size(), killed ? 1u : 0u);
     EXPECT_TRUE(undoFiles(folder).empty());
-    if (killed) EXPECT_EQ(tableState(folder, countsBefore), before);
-    if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (killed) {
+      EXPECT_EQ(tableState(folder, countsBefore), before);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
   }
 }
 

@@ -120,6 +120,7 @@ const std::set<std::string> kBuiltElsewhere = {
     "glacc_Add",                                       // the ledger's quick add of an account
     "istab_Add", "istab_Edit", "istab_Add2", "istab_Edit2",  // the widget layer's entry screens
     "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level",  // the ledger's chart of accounts
+    "stmassl",                                         // the grid's item list
 };
 
 TEST(GlobalScreenTable, EveryNameInTheShippedScreensAndLookupsResolves) {

@@ -1,0 +1,703 @@
+#include "stock/itemfiles.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "forms/remarks.h"
+#include "forms/sharedcallbacks.h"
+#include "qvtables.h"
+#include "stock/recalcstock.h"
+#include "stock/stockcalc.h"
+#include "stock/stockio.h"
+
+namespace {
+
+using namespace stockcalc;
+
+const char kMainLocation[] = "01  ";
+
+std::string Text(DATA4* d, const char* name) { return FieldText(d4field(d, name)); }
+void SetText(DATA4* d, const char* name, const std::string& v) { SetFieldText(d4field(d, name), v); }
+double Number(DATA4* d, const char* name) { return f4double(d4field(d, name)); }
+void SetNumber(DATA4* d, const char* name, double v) { f4assignDouble(d4field(d, name), v); }
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+void GoBack(DATA4* d, long rec) {
+  if (rec >= 1 && rec <= d4recCount(d)) d4go(d, rec);
+}
+
+// A tag chosen for a walk and given back when the walk ends.
+class TagKeeper {
+ public:
+  TagKeeper(DATA4* d, const char* tag) : d_(d), old_(d4tagSelected(d)) { d4tagSelect(d, d4tag(d, tag)); }
+  ~TagKeeper() { d4tagSelect(d_, old_); }
+  TagKeeper(const TagKeeper&) = delete;
+  TagKeeper& operator=(const TagKeeper&) = delete;
+
+ private:
+  DATA4* d_;
+  TAG4* old_;
+};
+
+// The record numbers of the tag's entries whose leading field keyField is
+// key (deleted records are not on the tags).
+std::vector<long> RecordsWithKey(DATA4* d, const char* tag, const std::string& key, const char* keyField = "STKCOD") {
+  std::vector<long> out;
+  TagKeeper keep(d, tag);
+  FIELD4* f = d4field(d, keyField);
+  for (int rc = d4seek(d, key.c_str()); rc >= 0 && rc != 3 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (FieldText(f) != key) break;
+    out.push_back(d4recNo(d));
+  }
+  return out;
+}
+
+std::string PeriodStart() {
+  char start[9] = {0};
+  if (GetPeriodDates(1, start, nullptr) != 0) return std::string(8, ' ');
+  return std::string(start, 8);
+}
+
+bool FifoMethodOf(CQVData* db, const std::string& set) {
+  DATA4* sets = db->ISACC_data;
+  if (sets == nullptr) return false;
+  TagKeeper keep(sets, "ISACC1");
+  if (d4seek(sets, ("S" + PadText(set, 4)).c_str()) != 0) return false;
+  return Text(sets, "METHOD")[0] == 'F';
+}
+
+double UnitCost(double value, double qty) { return ComputeUnitPrice(value, qty); }
+
+bool QDiffers(double a, double b) { return CompareQuantities(a, b) != 0; }
+bool ADiffers(double a, double b) { return CompareAmounts(a, b) != 0; }
+
+// The lots of key (item, or item + location) dated before the period start,
+// summed on the card's second handle: tag 8 by item, 9 by item and location.
+void SumLots(CQVData* db, const std::string& key, double* qty, double* value) {
+  *qty = 0;
+  *value = 0;
+  DATA4* x = db->STCRDX_data;
+  if (x == nullptr) return;
+  const std::string start = PeriodStart();
+  TagKeeper keep(x, key.size() > 20 ? "STCRD9" : "STCRD8");
+  STCRD_FLD* f = Fields(x);
+  for (int rc = d4seek(x, key.c_str()); rc >= 0 && rc != 3 && !d4eof(x); rc = d4skip(x, 1)) {
+    std::string k = FieldText(f->stkcod);
+    if (key.size() > 20) k += FieldText(f->loccod);
+    if (k != key) break;
+    if (FieldText(f->docdat) >= start) break;
+    if (d4deleted(x) || f4ptr(f->posopr)[0] < '0') continue;
+    *qty += f4double(f->xtrnqty);
+    *value += f4double(f->xtrnval);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+const char* FindStockMinRecord(CQVData* db) {
+  DATA4* lines = UseSTMIN(*db);
+  DATA4* locs = db->STLOC_data;
+  if (lines == nullptr || locs == nullptr) {
+    if (lines != nullptr) d4blank(lines);
+    return "}";
+  }
+  const std::string key = FieldText(Loc(db)->stkcod) + FieldText(Loc(db)->loccod);
+  std::string day = "     ";
+  if (DATA4* scope = UseISFLD(*db); scope != nullptr) {
+    std::string date = Text(scope, "ASDATE");
+    if (Trim(date).size() == 8) day = date.substr(4, 2) + "/" + date.substr(6, 2);
+  }
+  STMIN_FLD* f = GetFldSTMIN(*db);
+  d4tagSelect(lines, d4tag(lines, "STMIN1"));
+  long inForce = 0, last = 0;
+  for (int rc = d4seek(lines, key.c_str()); rc >= 0 && rc != 3 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (FieldText(f->stkcod) + FieldText(f->loccod) != key) break;
+    last = d4recNo(lines);
+    if (FieldText(f->begday) <= day) inForce = last;
+  }
+  if (last == 0) {
+    d4blank(lines);
+    return "}";
+  }
+  d4go(lines, inForce != 0 ? inForce : last);
+  return ":";
+}
+
+bool IsValidSeasonDay(const std::string& text) {
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  auto number = [&](size_t at) {
+    int n = 0;
+    bool any = false;
+    for (size_t i = at; i < at + 2 && i < text.size(); ++i) {
+      char c = text[i];
+      if (c == ' ') continue;
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+      any = true;
+    }
+    return any ? n : 0;
+  };
+  if (text.size() < 5) return false;
+  const int month = number(0), day = number(3);
+  if (month < 1 || month > 12) return false;
+  return day >= 1 && day <= kDays[month - 1];
+}
+
+char ItemCostMethod(CQVData* db) {
+  if (db->STMAS_data == nullptr) return 'A';
+  return FifoMethodOf(db, FieldText(Item(db)->acccod)) ? 'F' : 'A';
+}
+
+int ItemAccountSetFilter(void* data) {
+  DATA4* sets = static_cast<DATA4*>(data);
+  if (sets == nullptr) return 30;
+  return Text(sets, "METHOD")[0] == '-' ? 40 : 30;
+}
+
+int CheckBalanceForward(CQVData* db, int show) {
+  DATA4* locs = db->STLOC_data;
+  if (db->STMAS_data == nullptr || locs == nullptr) return 0;
+  STMAS_FLD* item = Item(db);
+  const std::string code = FieldText(item->stkcod);
+  const double q0 = Num(item->opnbal), v0 = Num(item->opnval);
+  if (GetAmountSign(&q0) < 0 || GetAmountSign(&v0) < 0) {
+    if (show) ShowErrorBox(kMsgOpeningNegative, Trim(code).c_str());
+    return kMsgOpeningNegative;
+  }
+  const bool fifo = ItemCostMethod(db) == 'F';
+  const bool perLocation = Company().costByLocation;
+  const long locRec = d4recNo(locs);
+  double sq = 0, sv = 0;
+  int error = 0;
+  bool any = false;
+  {
+    TagKeeper keep(locs, "STLOC1");
+    STLOC_FLD* l = Loc(db);
+    for (int rc = d4seek(locs, code.c_str()); rc >= 0 && rc != 3 && !d4eof(locs); rc = d4skip(locs, 1)) {
+      if (FieldText(l->stkcod) != code) break;
+      any = true;
+      const double q = Num(l->opnbal), v = Num(l->opnval);
+      sq += q;
+      sv += v;
+      const std::string location = FieldText(l->loccod);
+      if (GetAmountSign(&q) < 0 || GetAmountSign(&v) < 0) {
+        if (error == 0) error = kMsgLocationOpeningNegative;
+        if (show) ShowErrorBox(kMsgLocationOpeningNegative, Trim(code).c_str(), location.c_str());
+        continue;
+      }
+      if (fifo && perLocation) {
+        double lq, lv;
+        SumLots(db, code + location, &lq, &lv);
+        if (QDiffers(lq, q) || ADiffers(lv, v)) {
+          if (error == 0) error = kMsgLotsDiffer;
+          if (!show) break;
+          ShowErrorBox(kMsgLotsDiffer, Trim(code).c_str(), location.c_str());
+        }
+      }
+    }
+  }
+  GoBack(locs, locRec);
+  if (!any) {
+    if (f4ptr(item->stktyp)[0] != '0') return 0;
+    if (show) ShowErrorBox(kMsgItemWithoutLocation, Trim(code).c_str());
+    return kMsgItemWithoutLocation;
+  }
+  if (error != 0) return error;
+  if (fifo && !perLocation) {
+    double lq, lv;
+    SumLots(db, code, &lq, &lv);
+    if (QDiffers(lq, sq) || ADiffers(lv, sv)) {
+      if (show) ShowErrorBox(kMsgLotsDiffer, Trim(code).c_str(), "ALL ");
+      return kMsgLotsDiffer;
+    }
+  }
+  if (!QDiffers(sq, q0) && !ADiffers(sv, v0)) {
+    if (show) ShowWarningBox(kMsgBalanceForwardInOrder, Trim(code).c_str());
+    return 0;
+  }
+  if (show) ShowErrorBox(kMsgOpeningDiffers, Trim(code).c_str());
+  return kMsgOpeningDiffers;
+}
+
+// ---------------------------------------------------------------------------
+// Locations grid.
+
+int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue) {
+  DATA4* locs = db->STLOC_data;
+  DATA4* items = db->STMAS_data;
+  if (locs == nullptr || items == nullptr) return -1;
+  STLOC_FLD* l = Loc(db);
+  STMAS_FLD* m = Item(db);
+  const double dq = Rq(Num(l->opnbal) - oldQty), dv = R2(Num(l->opnval) - oldValue);
+  const long locRec = adding ? 0 : d4recNo(locs);
+  WriteScope save;
+  if (!QZero(dq) || !AZero(dv)) {
+    if (StockLockRecord(items) != 0) {
+      save.Fail();
+      save.Commit();
+      return -1;
+    }
+    d4go(items, d4recNo(items));
+    SetFieldText(l->runkey, "");
+    if (adding) {
+      Set(l->locbal, Num(l->opnbal));
+      Set(l->locval, Num(l->opnval));
+    } else {
+      Set(l->locbal, Rq(Num(l->locbal) + dq));
+      Set(l->locval, R2(Num(l->locval) + dv));
+    }
+    Set(l->locunitpr, UnitCost(Num(l->locval), Num(l->locbal)));
+    SetFieldText(m->mrunkey, "");
+    Set(m->opnbal, Rq(Num(m->opnbal) + dq));
+    Set(m->totbal, Rq(Num(m->totbal) + dq));
+    Set(m->opnval, R2(Num(m->opnval) + dv));
+    Set(m->totval, R2(Num(m->totval) + dv));
+    Set(m->unitpr, UnitCost(Num(m->totval), Num(m->totbal)));
+    StampStmasUser(db);
+    if (save.Write(items, d4recNo(items)) != 0) save.Fail();
+  }
+  if (!save.failed() && save.Write(locs, locRec) != 0) save.Fail();
+  if (save.Commit() != 0) {
+    ShowErrorBox(kMsgStockNotWritten, Trim(FieldText(m->stkcod)).c_str());
+    return -1;
+  }
+  return 0;
+}
+
+int DeleteItemLocation(CQVData* db) {
+  DATA4* locs = db->STLOC_data;
+  DATA4* items = db->STMAS_data;
+  if (locs == nullptr || items == nullptr) return -1;
+  STLOC_FLD* l = Loc(db);
+  STMAS_FLD* m = Item(db);
+  const std::string code = FieldText(l->stkcod), location = FieldText(l->loccod);
+  int error = 0;
+  if (location == kMainLocation) {
+    error = kMsgMainLocationKept;
+  } else if (!QZero(Num(l->locbal)) || !AZero(Num(l->locval))) {
+    error = kMsgLocationHoldsStock;
+  } else if (!QZero(Num(l->opnbal)) || !AZero(Num(l->opnval))) {
+    error = kMsgLocationHasOpening;
+  } else {
+    for (int k = 0; k < 24 && error == 0; ++k) {
+      char q[8], v[8];
+      std::snprintf(q, sizeof q, "QTY%02d", k + 1);
+      std::snprintf(v, sizeof v, "VAL%02d", k + 1);
+      if (!QZero(Number(locs, q)) || !AZero(Number(locs, v))) error = kMsgLocationHasMovements;
+    }
+  }
+  const long rec = d4recNo(locs);
+  if (error != 0) {
+    // A second record of the same item and location may always go.
+    bool duplicate = false;
+    {
+      TagKeeper keep(locs, "STLOC1");
+      if (d4go(locs, rec) == 0 && d4skip(locs, -1) == 0 && !d4bof(locs))
+        duplicate = FieldText(l->stkcod) == code && FieldText(l->loccod) == location;
+    }
+    d4go(locs, rec);
+    if (!duplicate) {
+      ShowErrorBox(error, Trim(code).c_str(), location.c_str());
+      return -1;
+    }
+  }
+  const double qty = Num(l->locbal), value = Num(l->locval);
+  WriteScope save;
+  if (StockLockRecord(items) != 0) {
+    save.Fail();
+  } else {
+    d4go(items, d4recNo(items));
+    SetFieldText(m->mrunkey, "");
+    Set(m->totbal, Rq(Num(m->totbal) - qty));
+    Set(m->totval, R2(Num(m->totval) - value));
+    Set(m->unitpr, UnitCost(Num(m->totval), Num(m->totbal)));
+    StampStmasUser(db);
+    if (save.Write(items, d4recNo(items)) != 0 || d4go(locs, rec) != 0 || save.Delete(locs) != 0) save.Fail();
+  }
+  if (save.Commit() != 0) {
+    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    return -1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Deleting and saving an item.
+
+namespace {
+
+// The locations and set lines of the item: checked, and deleted in the
+// delete pass (inside the caller's save). 0 or the refusal with the
+// location it concerns.
+int CheckItemLocationsAndSets(CQVData* db, WriteScope* save, const std::string& code, std::string* where) {
+  DATA4* locs = db->STLOC_data;
+  STLOC_FLD* l = Loc(db);
+  for (long rec : RecordsWithKey(locs, "STLOC1", code)) {
+    d4go(locs, rec);
+    if (FieldText(l->stkcod) != code) break;
+    *where = FieldText(l->loccod);
+    if (!QZero(Num(l->locbal))) return kMsgLocationHoldsStock;
+    if (StockLockRecord(locs) != 0) return kMsgLocationLocked;
+    d4go(locs, rec);
+    if (!QZero(Num(l->opnbal)) || !AZero(Num(l->opnval))) return kMsgLocationHasOpening;
+    for (int k = 0; k < 24; ++k) {
+      char q[8], v[8];
+      std::snprintf(q, sizeof q, "QTY%02d", k + 1);
+      std::snprintf(v, sizeof v, "VAL%02d", k + 1);
+      if (!QZero(Number(locs, q)) || !AZero(Number(locs, v))) return kMsgLocationHasMovements;
+    }
+    if (save != nullptr && save->Delete(locs) != 0) return -1;
+  }
+  where->assign(4, ' ');
+  DATA4* sets = db->STBOM_data;
+  if (sets == nullptr) return 0;
+  for (long rec : RecordsWithKey(sets, "STBOM2", code)) {
+    d4go(sets, rec);
+    if (Text(sets, "STKCOD") != code) break;
+    if (StockLockRecord(sets) != 0) return kMsgSetLineLocked;
+    if (save != nullptr && save->Delete(sets) != 0) return -1;
+  }
+  return 0;
+}
+
+bool DeleteLinesOf(WriteScope& save, DATA4* d, const char* tag, const std::string& code) {
+  if (d == nullptr) return true;
+  for (long rec : RecordsWithKey(d, tag, code)) {
+    d4go(d, rec);
+    if (Text(d, "STKCOD") != code) break;
+    if (StockLockRecord(d) != 0 || save.Delete(d) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int DeleteStockItem(CQVData* db) {
+  DATA4* items = db->STMAS_data;
+  DATA4* cards = db->STCRD_data;
+  if (items == nullptr || cards == nullptr || db->STLOC_data == nullptr) return -1;
+  const long itemRec = d4recNo(items);
+  d4go(items, itemRec);
+  const std::string code = FieldText(Item(db)->stkcod);
+  std::string where(4, ' ');
+  int error = 0;
+  {
+    TagKeeper keep(cards, "STCRD4");
+    if (d4seek(cards, code.c_str()) == 0) error = kMsgItemHasCards;
+  }
+  if (error == 0) {
+    ResetStockLockCount();
+    WriteScope save;
+    error = CheckItemLocationsAndSets(db, &save, code, &where);
+    if (error == 0) {
+      UseSTPRI(*db);
+      UseSTMIN(*db);
+      if (!DeleteLinesOf(save, db->STPRI_data, "STPRI1", code) ||
+          !DeleteLinesOf(save, db->STMIN_data, "STMIN1", code) || DeleteRemarks(db, code.c_str(), 20) != 0) {
+        error = -1;
+      } else {
+        d4go(items, itemRec);
+        StampStmasUser(db);
+        if (save.Write(items, itemRec) != 0 || save.Delete(items) != 0) error = -1;
+      }
+    }
+    if (error != 0) save.Fail();
+    if (save.Commit() != 0 && error == 0) error = -1;
+  }
+  GoBack(items, itemRec);
+  if (error > 0) ShowErrorBox(error, Trim(code).c_str(), where.c_str());
+  if (error < 0) ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+  return error;
+}
+
+int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double rememberedValue) {
+  DATA4* items = db->STMAS_data;
+  DATA4* locs = db->STLOC_data;
+  if (items == nullptr || locs == nullptr) return -1;
+  STMAS_FLD* m = Item(db);
+  const std::string code = FieldText(m->stkcod);
+  ResetStockLockCount();
+  // A new code is checked again under the append lock: another user may
+  // have stored it since the field was left.
+  if (adding) {
+    if (LockRecord(items, 1) != 0) return 1;
+    if (IsDuplicateKey(nullptr, code.c_str(), 20, nullptr, d4tag(items, "STMAS1"), "", 0, 1, 0) != 0) {
+      d4unlock(items);
+      return 1;
+    }
+  }
+  const std::string picture = Company().stockPicture;
+  auto blankByPicture = [&](const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i)
+      if (s[i] != ' ' && (i >= picture.size() || s[i] != picture[i])) return false;
+    return true;
+  };
+  if (blankByPicture(FieldText(m->stkcods))) SetFieldText(m->stkcods, "");
+  StampStmasUser(db);
+  if (adding) {
+    SetFieldText(m->creby, FieldText(m->userid));
+    SetFieldText(m->credat, FieldText(m->chgdat));
+  }
+  const bool opening = QDiffers(Num(m->opnbal), rememberedQty) || ADiffers(Num(m->opnval), rememberedValue);
+  const bool recalc = !adding && opening && Trim(FieldText(m->lmovdat)).size() > 0;
+
+  // The item's main location, made when missing.
+  STLOC_FLD* l = Loc(db);
+  const long locRec = d4recNo(locs);
+  bool haveMain;
+  {
+    TagKeeper keep(locs, "STLOC1");
+    haveMain = d4seek(locs, (code + kMainLocation).c_str()) == 0;
+  }
+  const std::string record(d4record(items), static_cast<size_t>(d4recWidth(items)));
+  WriteScope save;
+  if (!haveMain) {
+    d4blank(locs);
+    SetFieldText(l->stkcod, code);
+    SetFieldText(l->loccod, kMainLocation);
+    if (save.Append(locs) != 0) {
+      save.Fail();
+      save.Commit();
+      if (adding) d4unlock(items);
+      GoBack(locs, locRec);
+      ShowErrorBox(kMsgMainLocationNotWritten, Trim(code).c_str(), kMainLocation);
+      return 1;
+    }
+  }
+  std::memcpy(d4record(items), record.data(), record.size());
+  int rc = adding ? save.Append(items) : save.Write(items, d4recNo(items));
+  if (rc == 0 && recalc) {
+    // The cards follow the new opening balance at once.
+    ShowErrorBox(kMsgOpeningChangedAfterMoves, Trim(code).c_str());
+    if (RecalcItemStock(db, 1) != 0) rc = -1;
+  }
+  if (rc != 0) save.Fail();
+  const long newRec = d4recNo(items);
+  rc = save.Commit();
+  if (adding) d4unlock(items);
+  GoBack(locs, locRec);
+  if (rc != 0) {
+    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    return -1;
+  }
+  GoBack(items, newRec);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Item-owned account sets.
+
+bool NextSetCode(const char* code, char* next) {
+  std::memcpy(next, code, 4);
+  for (int i = 3; i >= 0; --i) {
+    unsigned char c = static_cast<unsigned char>(next[i]);
+    if (c < 'z') {
+      next[i] = static_cast<char>(c + 1);
+      return true;
+    }
+    next[i] = '0';
+  }
+  std::memcpy(next, code, 4);
+  return false;
+}
+
+int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
+  DATA4* sets = db->ISACC_data;
+  DATA4* items = db->STMAS_data;
+  if (sets == nullptr || items == nullptr) return 0;
+  STMAS_FLD* m = Item(db);
+  const std::string given(setCode, 4);
+  // The set related to the item: 'S' + its code.
+  long setRec = 0;
+  if (Trim(given).size() > 0) {
+    TagKeeper keep(sets, "ISACC1");
+    const std::string screen(d4record(sets), static_cast<size_t>(d4recWidth(sets)));
+    if (d4seek(sets, ("S" + given).c_str()) == 0) setRec = d4recNo(sets);
+    if (setRec != 0) std::memcpy(d4record(sets), screen.data(), screen.size());
+  }
+  auto fill = [&] {
+    SetText(sets, "ACCDES", FieldText(m->stkdes));
+    SetText(sets, "ACCDES2", FieldText(m->stkdes2));
+    const std::string picture = Company().accountPicture;
+    for (const char* name : {"ACCNUM01", "ACCNUM02", "ACCNUM03", "ACCNUM04", "ACCNUM05", "ACCNUM06"}) {
+      std::string s = Text(sets, name);
+      bool blank = true;
+      for (size_t i = 0; i < s.size() && blank; ++i)
+        blank = s[i] == ' ' || (i < picture.size() && s[i] == picture[i]);
+      if (blank) SetText(sets, name, "");
+    }
+    SetText(sets, "SETTYP", "S");
+  };
+  if (mode != 1 && setRec != 0) {
+    WriteScope save;
+    if (mode == 2) {
+      // The accounts typed on the screen are in the buffer; the set's own
+      // method mark stays.
+      const std::string screen(d4record(sets), static_cast<size_t>(d4recWidth(sets)));
+      d4go(sets, setRec);
+      const std::string method = Text(sets, "METHOD");
+      std::memcpy(d4record(sets), screen.data(), screen.size());
+      fill();
+      SetText(sets, "ACCCOD", given);
+      SetText(sets, "METHOD", method);
+      StampIsaccUser(db);
+      if (save.Write(sets, setRec) != 0) save.Fail();
+    } else if (mode == 3) {
+      if (d4go(sets, setRec) != 0 || StockLockRecord(sets) != 0 || save.Delete(sets) != 0) save.Fail();
+    } else {
+      save.Fail();
+    }
+    return save.Commit() == 0 ? 1 : 0;
+  }
+  if (mode == 3) return 0;  // an item without its set goes on its own
+  const std::string screen(d4record(sets), static_cast<size_t>(d4recWidth(sets)));
+  if (LockRecord(sets, 1) != 0) return 0;
+  char code[5] = "0000";
+  bool found = false;
+  {
+    // The last item-owned set in record order starts the search.
+    for (int rc = d4bottom(sets); rc == 0 && !d4bof(sets) && !d4eof(sets); rc = d4skip(sets, -1)) {
+      if (!d4deleted(sets) && Text(sets, "METHOD")[0] == '-') {
+        std::memcpy(code, PadText(Text(sets, "ACCCOD"), 4).data(), 4);
+        found = true;
+        break;
+      }
+    }
+  }
+  bool free = false;
+  if (found) {
+    TagKeeper keep(sets, "ISACC1");
+    int wraps = 0;
+    char next[5] = {0};
+    for (;;) {
+      if (!NextSetCode(code, next)) {
+        if (++wraps == 2) {
+          ShowErrorBox(kMsgNoFreeSetCode);
+          break;
+        }
+        std::memcpy(next, "0000", 4);
+      }
+      std::memcpy(code, next, 4);
+      if (d4seek(sets, (std::string("S") + std::string(code, 4)).c_str()) != 0) {
+        free = true;
+        break;
+      }
+    }
+  } else {
+    // The first item-owned set, unless "0001" is taken already.
+    TagKeeper keep(sets, "ISACC1");
+    std::memcpy(code, "0001", 4);
+    free = d4seek(sets, "S0001") != 0;
+    if (!free) {
+      char next[5] = {0};
+      for (int n = 0; n < 1 << 20 && !free; ++n) {
+        if (!NextSetCode(code, next)) break;
+        std::memcpy(code, next, 4);
+        free = d4seek(sets, (std::string("S") + std::string(code, 4)).c_str()) != 0;
+      }
+      if (!free) ShowErrorBox(kMsgNoFreeSetCode);
+    }
+  }
+  if (!free) {
+    d4unlock(sets);
+    return 0;
+  }
+  std::memcpy(d4record(sets), screen.data(), screen.size());
+  fill();
+  SetText(sets, "METHOD", "-");
+  SetText(sets, "ACCCOD", std::string(code, 4));
+  StampIsaccUser(db);
+  WriteScope save;
+  if (save.Append(sets) != 0) save.Fail();
+  const int rc = save.Commit();
+  d4unlock(sets);
+  if (rc != 0) return 0;
+  std::memcpy(setCode, code, 4);
+  SetFieldText(m->acccod, std::string(code, 4));
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Base prices.
+
+double AdjustedPrice(double old, char method, double value, double step, int mode) {
+  double price = old;
+  switch (method) {
+    case '1': price = (value * 0.01 + 1) * old; break;
+    case '2': price = old + value; break;
+    case '3': price = old - value * 0.01 * old; break;
+    case '4': price = old - value; break;
+    case '5': price = value; break;
+    default: return old;
+  }
+  return RoundPriceToStep(price, step, mode);
+}
+
+int AdjustBasePrices(CQVData* db) {
+  DATA4* items = db->STMAS_data;
+  DATA4* scope = UseISFLD(*db);
+  if (items == nullptr || scope == nullptr) return 0;
+  const std::string from = Text(scope, "STKCOD1"), to = Text(scope, "STKCOD2");
+  const std::string groupFrom = Text(scope, "STKGRP1"), groupTo = Text(scope, "STKGRP2");
+  const char which = Text(scope, "WHICHPRI")[0];
+  const char method = Text(scope, "METHOD")[0];
+  const double value = Number(scope, "AMT1"), step = Number(scope, "ROUNDNEAR");
+  const int mode = Text(scope, "ROUNDUP")[0] - '0';
+  const std::string unit = Text(scope, "QUCOD");
+  const double factor = Number(scope, "FACTOR");
+  static const char* const kColumns[] = {"SELLPR1", "SELLPR2", "SELLPR3", "SELLPR4", "SELLPR5"};
+  const long itemRec = d4recNo(items);
+  std::vector<long> recs;
+  {
+    TagKeeper keep(items, "STMAS1");
+    for (int rc = d4seek(items, from.c_str()); rc >= 0 && rc != 3 && !d4eof(items); rc = d4skip(items, 1)) {
+      if (FieldText(Item(db)->stkcod) > to) break;
+      const std::string group = FieldText(Item(db)->stkgrp);
+      if (group < groupFrom || group > groupTo) continue;
+      recs.push_back(d4recNo(items));
+    }
+  }
+  int changed = 0;
+  for (long rec : recs) {
+    d4go(items, rec);
+    if (StockLockRecord(items) != 0) {
+      ShowErrorBox(kMsgPriceItemLocked, Trim(FieldText(Item(db)->stkcod)).c_str());
+      continue;
+    }
+    d4go(items, rec);
+    for (int c = 0; c < 5; ++c) {
+      if (which != '0' && which - '1' != c) continue;
+      SetNumber(items, kColumns[c], AdjustedPrice(Number(items, kColumns[c]), method, value, step, mode));
+    }
+    if (Trim(unit).size() > 0) SetFieldText(Item(db)->squcod, unit);
+    if (factor > 0) Set(Item(db)->sfactor, factor);
+    if (StockWrite(items) == 0) ++changed;
+    d4unlock(items);
+  }
+  ShowErrorBox(kMsgPriceAdjustDone);
+  GoBack(items, itemRec);
+  return changed;
+}
+
+// ---------------------------------------------------------------------------
+
+int SerialPrintRule(char approvalSetting, bool approved, int printCount, int reprintLevel, bool printRight,
+                    int userLevel) {
+  if (approved && approvalSetting != ' ' && approvalSetting != '\0' && approvalSetting != '2') return 78;
+  if (!approved && approvalSetting == '2') return 77;
+  if (printCount < 1 || reprintLevel < 1) return printRight ? 0 : 564;
+  return printRight && userLevel >= reprintLevel ? 0 : 557;
+}

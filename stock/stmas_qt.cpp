@@ -1,0 +1,243 @@
+#include "stock/stmas_qt.h"
+
+#include <string>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "forms/dataform_qt.h"
+#include "qvtables.h"
+#include "shell/launcher.h"
+#include "stock/itemcallbacks.h"
+#include "stock/itemfiles.h"
+#include "stock/recalcstock.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+
+namespace {
+
+constexpr int kCmdLocations = 53587;
+constexpr int kCmdCheckForward = 44004;
+constexpr int kCmdCheckForwardKey = 53585;
+constexpr int kCmdRecalcCost = 44005;
+constexpr int kCmdReorder = 44014;
+constexpr int kCmdReorderKey = 53607;
+constexpr int kMsgRecalculated = 633;
+constexpr int kMsgNoMainLocation = 2111;
+constexpr char kMainLocation[] = "01  ";
+
+CStmasForm* FormOf(CallbackCall& call) { return dynamic_cast<CStmasForm*>(call.form); }
+
+DATA4* RowLocation(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  DATA4* locs = form != nullptr ? form->formDb.STLOC_data : nullptr;
+  if (locs != nullptr && call.line > 0 && d4recNo(locs) != call.line) d4go(locs, call.line);
+  return locs;
+}
+
+int LocationBeforeAdd(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  form->locOpenQty = form->locOpenValue = 0;
+  DATA4* locs = form->formDb.STLOC_data;
+  d4blank(locs);
+  f4assign(GetFldSTLOC(form->formDb)->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
+  f4assign(GetFldSTLOC(form->formDb)->locstat, "A");
+  return 1;
+}
+
+int LocationAdd(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  f4assign(GetFldSTLOC(form->formDb)->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
+  return SaveLocationOpening(&form->formDb, true, 0, 0) == 0 ? 1 : -1;
+}
+
+int LocationBeforeEdit(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  DATA4* locs = RowLocation(call);
+  if (form == nullptr || locs == nullptr) return 0;
+  form->locOpenQty = f4double(GetFldSTLOC(form->formDb)->opnbal);
+  form->locOpenValue = f4double(GetFldSTLOC(form->formDb)->opnval);
+  return 1;
+}
+
+int LocationEdit(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr || RowLocation(call) == nullptr) return -1;
+  return SaveLocationOpening(&form->formDb, false, form->locOpenQty, form->locOpenValue) == 0 ? 1 : -1;
+}
+
+int LocationDelete(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr || RowLocation(call) == nullptr) return -1;
+  return DeleteItemLocation(&form->formDb) == 0 ? 1 : -1;
+}
+
+int LocationEsc(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form != nullptr) form->SetFieldsEditable(1);
+  return 1;
+}
+
+// vloc_begbal / vloc_begval: a FIFO item's opening balance comes from its
+// lots; the remembered figure comes back.
+int OpeningFigure(CallbackCall& call, bool quantity) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const double typed = std::atof(call.text->c_str());
+  const double kept = quantity ? form->locOpenQty : form->locOpenValue;
+  const bool same = quantity ? CompareQuantities(typed, kept) == 0 : CompareAmounts(typed, kept) == 0;
+  if (same || ItemCostMethod(&form->formDb) != 'F') return 1;
+  ShowErrorBox(kMsgFifoOpeningFromLots);
+  *call.text = FixedText(kept, quantity ? GetCompanyQuantityDecimals() : 2);
+  return 0;
+}
+int OpeningQuantity(CallbackCall& call) { return OpeningFigure(call, true); }
+int OpeningValue(CallbackCall& call) { return OpeningFigure(call, false); }
+
+ScreenCallback Item(const char* name) { return FindCallback(kStockItemCallbacks, name); }
+
+}  // namespace
+
+const CallbackEntry CStmasForm::kCallbacks[] = {
+    {"v_stkcod_dup", Item("v_stkcod_dup")},
+    {"barcod_chkdup", Item("barcod_chkdup")},
+    {"v_stkcods", Item("v_stkcods")},
+    {"vST_qucod", Item("vST_qucod")},
+    {"vST_cfactor", Item("vST_cfactor")},
+    {"STqutabsl", Item("STqutabsl")},
+    {"f_can", Item("f_can")},
+    {"v_acccod", Item("v_acccod")},
+    {"vgrid_loccod", Item("vgrid_loccod")},
+    {"vloc_begbal", OpeningQuantity},
+    {"vloc_begval", OpeningValue},
+    {"stloc_BeforeAdd", LocationBeforeAdd},
+    {"stloc_Add", LocationAdd},
+    {"stloc_BeforeEdit", LocationBeforeEdit},
+    {"stloc_Edit", LocationEdit},
+    {"stloc_Delete", LocationDelete},
+    {"stloc_Esc", LocationEsc},
+    {nullptr, nullptr},
+};
+
+CStmasForm::CStmasForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CStmasForm::InitialUpdate() {
+  if (!FirstUpdate()) return false;
+  for (DATA4* (*use)(CQVData&) : {&UseISRUN, &UseARTRNRM, &UseISTAB, &UseISFLD, &UseSTCRD, &UseSTLOC, &UseSTBOM,
+                                  &UseSTPRI, &UseSTMIN, &UseISACC, &UseSTMAS})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  d4tagSelect(formDb.STBOM_data, d4tag(formDb.STBOM_data, "STBOM2"));
+  OpenStockClones(&formDb);
+  SetDbfFilter(formDb.ISACC_data, &ItemAccountSetFilter, formDb.ISACC_data);
+  currentTable = formDb.STMAS_data;
+  d4tagSelect(currentTable, d4tag(currentTable, "STMAS4"));
+  AddDbfRelation(currentTable, "'S'+ACCCOD", formDb.ISACC_data, d4tag(formDb.ISACC_data, "ISACC1"));
+  if (LoadScreen("STMAS", kCallbacks, "0", "0") < 0) {
+    emit closeRequested();
+    return false;
+  }
+  GoFirst();
+  SetKeyField(d4field(currentTable, "STKCOD"));
+  return true;
+}
+
+int CStmasForm::BeforeAdd() {
+  // A new item starts as a copy of the one on screen.
+  DATA4* items = currentTable;
+  STMAS_FLD* m = GetFldSTMAS(formDb);
+  f4assign(m->stktyp, "0");
+  FIELD4* from = d4fieldJ(items, 43);
+  char* record = d4record(items);
+  for (char* p = f4ptr(from); p < record + d4recWidth(items); ++p) *p = ' ';
+  for (int n : {18, 19, 21, 22, 23, 24, 27, 28, 40, 41, 42, 44, 45, 46, 47, 48, 49, 50, 54, 55, 59})
+    f4blank(d4fieldJ(items, n));
+  openQty = openValue = onHandQty = onHandValue = 0;
+  return 1;
+}
+
+int CStmasForm::BeforeEdit() {
+  const std::string key = ::FieldText(GetFldSTMAS(formDb)->stkcod) + kMainLocation;
+  const long rec = d4recNo(formDb.STLOC_data);
+  if (FindOrAddStockLocation(&formDb, key.c_str()) != 0) {
+    ShowErrorBox(kMsgNoMainLocation, ::FieldText(GetFldSTMAS(formDb)->stkcod).c_str(), kMainLocation);
+    return 0;
+  }
+  if (rec > 0) d4go(formDb.STLOC_data, rec);
+  STMAS_FLD* m = GetFldSTMAS(formDb);
+  openQty = f4double(m->opnbal);
+  openValue = f4double(m->opnval);
+  onHandQty = f4double(m->totbal);
+  onHandValue = f4double(m->totval);
+  return 1;
+}
+
+int CStmasForm::OnAdd() {
+  const int rc = SaveStockItem(&formDb, true, openQty, openValue);
+  return rc == 0 ? 1 : -1;
+}
+
+int CStmasForm::OnEdit() {
+  const int rc = SaveStockItem(&formDb, false, openQty, openValue);
+  return rc == 0 ? 1 : -1;
+}
+
+int CStmasForm::OnDelete() { return DeleteStockItem(&formDb) == 0 ? 1 : -1; }
+
+void CStmasForm::OnEsc() { SetFieldsEditable(1); }
+
+void CStmasForm::EditLocations() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  BeginGridEdit(0, 1);
+  if (activeGrid == 0) SetFieldsEditable(0);
+}
+
+void CStmasForm::CheckOpeningBalance() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  CheckBalanceForward(&formDb, 1);
+}
+
+void CStmasForm::RecalculateCost() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  RecalcItemStock(&formDb, 1);
+  ShowMessage(4, kMsgRecalculated);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CStmasForm::OpenReorder() {
+  if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
+  SetReorderItem(::FieldText(GetFldSTMAS(formDb)->stkcod).c_str());
+  PostCommand(static_cast<int>(kCommandReorderItem));
+}
+
+CStmasFrame::CStmasFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CStmasForm;
+  static const int kTools[] = {kCmdAdd,    kCmdEdit,       kCmdDelete,       kToolSeparator, kCmdCancel,
+                               kCmdSave,   kToolSeparator, kCmdFirst,        kCmdPrevious,   kCmdNext,
+                               kCmdLast,   kCmdFindKey,    kToolSeparator,   kCmdCheckForward, kCmdRecalcCost,
+                               kCmdChangeCode, kCmdReorder};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+bool CStmasFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdLocations: form_->EditLocations(); return true;
+    case kCmdCheckForward:
+    case kCmdCheckForwardKey: form_->CheckOpeningBalance(); return true;
+    case kCmdRecalcCost: form_->RecalculateCost(); return true;
+    case kCmdReorder:
+    case kCmdReorderKey: form_->OpenReorder(); return true;
+    default: return CModuleFrame::OnFrameCommand(command);
+  }
+}

@@ -1,0 +1,46 @@
+// The stock master form: stock items (type '0') with their units, prices
+// and account set, and the item's locations with their opening balances in
+// a grid (F8).
+#pragma once
+
+#include "forms/moduleframe_qt.h"
+
+class CStmasForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CStmasForm(QWidget* parent = nullptr);
+  bool InitialUpdate();
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+  void OnEsc() override;
+  // F8: the locations grid with the item locked.
+  void EditLocations();
+  // 44004: the balance-forward check with its messages.
+  void CheckOpeningBalance();
+  // 44005: the item's cards and costs recalculated.
+  void RecalculateCost();
+  // 44014: the reorder window on this item.
+  void OpenReorder();
+
+  // The opening and on-hand figures when the edit began, and a location's
+  // opening figures when its row edit began.
+  double openQty = 0, openValue = 0, onHandQty = 0, onHandValue = 0;
+  double locOpenQty = 0, locOpenValue = 0;
+  static const CallbackEntry kCallbacks[];
+};
+
+class CStmasFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CStmasFrame(QWidget* parent = nullptr);
+  CStmasForm* ItemForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CStmasForm* form_ = nullptr;
+};

@@ -1,0 +1,368 @@
+// The reorder quantities driven as a user would, opened by the menu
+// command: the item locations listed, the command the item form sends
+// showing the item's first location, and a season line typed into the grid
+// with F8 stored for the location on screen.
+#include "stock/streo_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "data/company.h"
+#include "forms/callbacks.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/findbox_qt.h"
+#include "grid/flatcombo_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "grid/tablegrid_qt.h"
+#include "qvtables.h"
+#include "shell/launcher.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "stock/itemcallbacks.h"
+#include "stock/stfix_qt.h"
+#include "stock/stmas_qt.h"
+#include "forms/subscreen_qt.h"
+#include <QTimer>
+#include "support/boxes.h"
+#include "support/callback_names.h"
+#include "support/installation.h"
+#include "support/qt_app.h"
+#include "support/tempdir.h"
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ReorderWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::app();
+    InstallBuiltInResources();
+    ASSERT_TRUE(install.ok());
+    SetMessagePresenter(&boxes);
+    SetLockWaitPresenter(&noWait);
+    SetLanguageDir(lang.path().c_str());
+    RegisterTableGrid();
+    RegisterFlatComboBox();
+    RegisterGridFindBox();
+    RegisterFormBrowseList();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                   kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                   kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks});
+    RegisterStockItemFrames();
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", "AVG"}, {"METHOD", "A"}});
+    for (const char* item : {"A-100", "B-200"}) {
+      install.append("STMAS", {{"STKCOD", item}, {"STKDES", std::string("Item ") + item}, {"STKTYP", "0"},
+                               {"QUCOD", "PC"}, {"ACCCOD", "AVG"}});
+      for (const char* loc : {"01", "02"}) install.append("STLOC", {{"STKCOD", item}, {"LOCCOD", loc}});
+    }
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    FreeLanguageLibrary();
+    ResetUserProfile();
+    InstallBuiltInResources();
+    SetScreenCallbackTable(nullptr);
+    SetMessagePresenter(nullptr);
+    SetLockWaitPresenter(nullptr);
+    SetLanguageDir(nullptr);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    SetSessionUser("", 0, 'T');
+  }
+
+  void UseLanguage(char language) {
+    const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/" + (language == 'E' ? "ENG" : "THAI");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::string text = ReadAll(entry.path());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), text.size()));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), language);
+    if (language == 'E') {
+      ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
+    }
+    main = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(main->ReloadMenus());
+    main->setGeometry(0, 0, 1024, 768);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    Settle();
+  }
+
+  CStreoFrame* openFromMenu() {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCommandReorder));
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return nullptr;
+    boxes.numbers.clear();
+    entry->trigger();
+    Settle();
+    return dynamic_cast<CStreoFrame*>(main->mdiClient()->activeSubWindow());
+  }
+  static std::string Shown(CDataForm* form, const char* name) {
+    FieldDesc* d = form->FindField(name);
+    return d != nullptr && d->field != nullptr ? std::string(f4ptr(d->field), static_cast<size_t>(f4len(d->field)))
+                                               : "<none>";
+  }
+  std::vector<std::string> seasons() {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/STMIN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d))
+          out.push_back(std::string(f4ptr(d4field(d, "STKCOD")), 5) + "/" + std::string(f4ptr(d4field(d, "LOCCOD")), 2) +
+                        "/" + std::string(f4ptr(d4field(d, "BEGDAY")), 5) + "/" +
+                        std::to_string(static_cast<int>(f4double(d4field(d, "MINQTY")))));
+    code4initUndo(&cb);
+    return out;
+  }
+
+  qvtest::Installation install;
+  qvtest::TempDir lang;
+  qvtest::ScriptedBoxes boxes;
+  qvtest::NoLockWait noWait;
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(ReorderWindow, OpensOnTheFirstLocationAndTheItemFormsCommandShowsItsItem) {
+  for (char language : {'E', 'T'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    CStreoFrame* frame = openFromMenu();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(boxes.numbers.empty());
+    CStreoForm* form = frame->ReorderForm();
+    EXPECT_TRUE(form->warnings.empty()) << form->warnings.front();
+    EXPECT_EQ(frame->windowTitle(), main->MenuTitle(static_cast<int>(kCommandReorder)));
+    EXPECT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
+    EXPECT_EQ(Shown(form, "STMAS->STKDES").substr(0, 10), "Item A-100");
+    // The item form keeps its item and sends 53639 to the main window.
+    SetReorderItem("B-200");
+    main->OnCommand(static_cast<int>(kCommandReorderItem));
+    Settle();
+    EXPECT_EQ(main->mdiClient()->activeSubWindow(), frame);
+    EXPECT_EQ(main->mdiClient()->subWindowList().size(), 1);
+    EXPECT_EQ(Shown(form, "STKCOD").substr(0, 5), "B-200");
+    EXPECT_EQ(Shown(form, "LOCCOD"), "01  ");
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
+TEST_F(ReorderWindow, ASeasonLineTypedWithF8BelongsToTheLocationOnScreen) {
+  UseLanguage('E');
+  CStreoFrame* frame = openFromMenu();
+  ASSERT_NE(frame, nullptr);
+  CStreoForm* form = frame->ReorderForm();
+  form->rights.fill(1);
+  SetReorderItem("B-200");
+  main->OnCommand(static_cast<int>(kCommandReorderItem));
+  Settle();
+  // The next record: B-200 at 02.
+  ASSERT_EQ(form->GetMode(), 0);
+  QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+  Settle();
+  ASSERT_EQ(Shown(form, "LOCCOD"), "02  ");
+  QTest::keyClick(main->windowHandle(), Qt::Key_F8);
+  Settle();
+  ASSERT_EQ(form->activeGrid, 0);
+  CGridCtrl* grid = form->Grid(0)->Ctrl();
+  ASSERT_NE(grid, nullptr);
+  // A new row (Alt+A in the grid): the season's first day, then its
+  // minimum; a day that does not exist is refused first.
+  QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  Settle();
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  const int row = grid->GetFocusCell().row;
+  QTest::keyClicks(grid->EditorWindow(), "0230");
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(grid->GetFocusCell().col, 1);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(grid->EditorWindow(), "0229");
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(grid->GetFocusCell().row, row);
+  EXPECT_EQ(grid->GetFocusCell().col, 2);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClicks(grid->EditorWindow(), "15");
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_F9);
+  Settle();
+  EXPECT_EQ(seasons(), std::vector<std::string>{"B-200/02/02/29/15"});
+}
+
+// The on-order and back-order run from the menu: the range prompt
+// confirmed, the quantities follow the order lines (none here), the window
+// goes; the balance-forward run stops at its question.
+TEST_F(ReorderWindow, TheRepairRunsAskTheRangeRunAndClose) {
+  UseLanguage('E');
+  for (const char* item : {"A-100", "B-200"}) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (std::string(f4ptr(d4field(d, "STKCOD")), 5) == item) {
+        f4assignDouble(d4field(d, "TOTREO"), 5);
+        f4assignDouble(d4field(d, "TOTRES"), 3);
+        d4write(d, d4recNo(d), 0);
+      }
+    code4initUndo(&cb);
+  }
+  int prompts = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++prompts;
+      EXPECT_EQ(dlg->windowTitle().toStdString(), "Recalculate OnOrder & BackOrder Qty.");
+      dlg->OnOK();
+    }
+  });
+  poll.start(20);
+  QAction* entry = FindMenuCommand(main->menuBar(), 45426);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  for (int i = 0; i < 50 && !main->mdiClient()->subWindowList().isEmpty(); ++i) {
+    QTest::qWait(20);
+    Settle();
+  }
+  poll.stop();
+  EXPECT_EQ(prompts, 1);
+  EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+  ASSERT_NE(d, nullptr);
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    EXPECT_EQ(f4double(d4field(d, "TOTREO")), 0) << f4ptr(d4field(d, "STKCOD"));
+    EXPECT_EQ(f4double(d4field(d, "TOTRES")), 0);
+  }
+  code4initUndo(&cb);
+  // 45427 asks first; Cancel there runs nothing and closes the window.
+  boxes.answers[2698] = kButtonCancel;
+  boxes.numbers.clear();
+  FindMenuCommand(main->menuBar(), 45427)->trigger();
+  for (int i = 0; i < 20; ++i) {
+    QTest::qWait(10);
+    Settle();
+  }
+  EXPECT_EQ(boxes.numbers, std::vector<int>{2698});
+  EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
+}
+
+// The item form from the menu: the first stock item shown with its
+// figures, and F8 entering its locations grid, which lists the item's two
+// locations.
+TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
+  for (char language : {'E', 'T'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+    ASSERT_NE(entry, nullptr);
+    boxes.numbers.clear();
+    entry->trigger();
+    Settle();
+    EXPECT_TRUE(boxes.numbers.empty());
+    auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CStmasForm* form = frame->ItemForm();
+    for (const std::string& w : form->warnings) ADD_FAILURE() << w;
+    EXPECT_EQ(frame->windowTitle(), main->MenuTitle(45416));
+    ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
+    QTest::keyClick(main->windowHandle(), Qt::Key_F8);
+    Settle();
+    ASSERT_EQ(form->activeGrid, 0);
+    EXPECT_EQ(form->GetMode(), 2);
+    CGridCtrl* grid = form->Grid(0)->Ctrl();
+    ASSERT_NE(grid, nullptr);
+    // The item's two locations, and after the next item its own two.
+    auto rows = [&] {
+      std::vector<std::string> out;
+      for (int r = grid->GetFixedRowCount(); r < grid->GetRowCount(); ++r)
+        if (!grid->GetItemText(r, 0).empty()) out.push_back(grid->GetItemText(r, 0) + "/" + grid->GetItemText(r, 1));
+      return out;
+    };
+    const std::vector<std::string> first = rows();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].substr(first[0].size() - 4), "01  ");
+    QTest::keyClick(grid, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(form->GetMode(), 0);
+    QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+    Settle();
+    ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "B-200");
+    const std::vector<std::string> second = rows();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_NE(second, first);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
+int Accept(CallbackCall&) { return 1; }
+
+TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks});
+  // The chart of accounts' own names are the ledger's to check.
+  static const CallbackEntry chartForm[] = {{"f_group", Accept},  {"f_parent", Accept},   {"f_usedep", Accept},
+                                            {"v_usedep", Accept}, {"v_accnum_x", Accept}, {nullptr, nullptr}};
+  EXPECT_GE(qvtest::CheckContentCallbacks(
+                {{"STREORD.SCN", CStreoForm::kCallbacks}, {"STMAS.SCN", CStmasForm::kCallbacks},
+                 {"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
+                {"isnote_Add", "glacc_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level"}),
+            8);
+  SetScreenCallbackTable(nullptr);
+}
+
+}  // namespace
