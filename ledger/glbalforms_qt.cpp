@@ -43,6 +43,7 @@ bool CGlbalForm::InitialUpdate() {
   SetDbfFilter(formDb.GLACC_data, &PostingAccountsOnly, formDb.GLACC_data);
   RelateGlaccByAccnum(formDb, formDb.GLBAL_data);
   currentTable = SelectGLBAL1(formDb);
+  SetTemplateName(std::to_string(kGlbalDialog));
   if (LoadScreen("GLBAL", Callbacks(), nullptr, nullptr, 1, 1) < 0) {
     emit closeRequested();
     return false;
@@ -76,6 +77,7 @@ bool CGLLYForm::InitialUpdate() {
   RelateGlaccByAccnum(formDb, formDb.GLBAL_data);
   currentTable = SelectGLBAL1(formDb);
   SetKeyField(d4field(currentTable, "ACCNUM"));
+  SetTemplateName(std::to_string(kGllyDialog));
   if (LoadScreen("GLLY.SCN", Callbacks()) < 0) {
     emit closeRequested();
     return false;
@@ -134,6 +136,7 @@ bool CGLBudgetForm::InitialUpdate() {
   SetDbfFilter(formDb.GLACC_data, &PostingAccountsOnly, formDb.GLACC_data);
   currentTable = SelectGLBUD1(formDb);
   SetKeyField(d4field(currentTable, "ACCNUM"));
+  SetTemplateName(std::to_string(kBudgetDialog));
   if (LoadScreen("GLBUDGET.SCN", Callbacks()) < 0) {
     emit closeRequested();
     return false;

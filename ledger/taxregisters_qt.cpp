@@ -122,6 +122,7 @@ bool CVatForm::InitialUpdate() {
   }
   currentTable = formDb.ISVAT_data;
   const std::string key = std::string(1, side_) + month_;
+  SetTemplateName(std::to_string(kVatDialog));
   if (LoadScreen(side_ == 'S' ? "ISVATS" : "ISVATP", Callbacks(), key.c_str(), key.c_str(), 1, 1) < 0) {
     emit closeRequested();
     return false;
@@ -273,6 +274,7 @@ bool CTaxForm::InitialUpdate() {
   }
   currentTable = SelectISTAX2(formDb);
   const std::string key = type_ + month_;
+  SetTemplateName(std::to_string(kTaxDialog));
   if (LoadScreen("ISTAX", Callbacks(), key.c_str(), key.c_str(), 1, 1) < 0) {
     emit closeRequested();
     return false;
