@@ -153,7 +153,7 @@ void CGLBudgetForm::AutoEntry() {
   if (mode != 1 && mode != 2) return;
   DATA4* p = formDb.ISFLD_data;
   f4assign(d4field(p, "GL00"), "1");
-  if (RunSubScreen(*this, "GLBDMET.G", 0, nullptr, mode == 1 ? 1 : 0, Callbacks(), nullptr, 0) != 1) return;
+  if (RunSubScreen(*this, "GLBDMET.G", ActiveResources().FindDialog(kAutoEntryDialog) != nullptr ? kAutoEntryDialog : 0, nullptr, mode == 1 ? 1 : 0, Callbacks(), nullptr, 0) != 1) return;
   double lastYear[12] = {};
   char name[16];
   if (shown_ != nullptr)

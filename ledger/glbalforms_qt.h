@@ -13,6 +13,7 @@ constexpr int kCmdBudgetVerify = 35133;
 constexpr int kGlbalDialog = 5116;
 constexpr int kGllyDialog = 5004;
 constexpr int kBudgetDialog = 5002;
+constexpr int kAutoEntryDialog = 5009;
 
 class CGlbalForm : public CDataForm {
   Q_OBJECT

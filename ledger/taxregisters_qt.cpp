@@ -50,6 +50,12 @@ bool PrintSpec(int command, std::string* name, int* mode) {
   return true;
 }
 
+// A sub-screen's layout when the language's resources hold it.
+int LayoutOf(int templateId) { return ActiveResources().FindDialog(templateId) != nullptr ? templateId : 0; }
+constexpr int kRenumberDialog = 3504;
+constexpr int kTaxMonthDialog = 3702;
+constexpr int kTaxScopeDialog = 3705;
+
 int ChooseForm(int count) {
   CSelectFormDlg dlg(count, CMainFrame::Instance());
   const int answer = dlg.exec();
@@ -152,7 +158,7 @@ void CVatForm::Renumber(bool byTaxDate) {
     ShowErrorBox(kMsgVatRenumberNoMonth);
     return;
   }
-  if (RunSubScreen(*this, "GVATRENU.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  if (RunSubScreen(*this, "GVATRENU.G", LayoutOf(kRenumberDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
   std::string department = Text(formDb.ISFLD_data, "DEP1");
   if (Blank(department)) department = "*";
   RenumberVatEntries(&formDb, side_, month_, byTaxDate, department);
@@ -284,7 +290,7 @@ bool CTaxForm::InitialUpdate() {
 }
 
 bool CTaxForm::ChangeMonth() {
-  if (RunSubScreen(*this, "GTAXPRD.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return false;
+  if (RunSubScreen(*this, "GTAXPRD.G", LayoutOf(kTaxMonthDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return false;
   type_ = Text(formDb.ISFLD_data, "TAXTYP");
   type_.resize(4, ' ');
   const std::string month = Text(formDb.ISFLD_data, "TAXPRD");
@@ -305,7 +311,7 @@ void CTaxForm::PrintRegister(int command) {
   std::string extension;
   int mode = 1;
   if (!PrintSpec(command, &extension, &mode)) return;
-  if (RunSubScreen(*this, "GTAXDAT.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  if (RunSubScreen(*this, "GTAXDAT.G", LayoutOf(kTaxScopeDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
   DATA4* p = formDb.ISFLD_data;
   WhtRegisterScope scope;
   const std::string month = Text(p, "TAXPRD");
