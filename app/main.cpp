@@ -41,7 +41,9 @@
 #include "ledger/jnlcompare.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
+#include "maintenance/backupdlg_qt.h"
 #include "qvtables.h"
+#include "receivables/armas_qt.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -56,17 +58,16 @@
 #include "report/scopecallbacks.h"
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
-#include "receivables/armas_qt.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
 #include "setup/isrun_qt.h"
 #include "setup/isset_qt.h"
 #include "setup/istab_qt.h"
-#include "stock/streo_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/stockpost.h"
+#include "stock/streo_qt.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
   RegisterCodeTableFrames();
   RegisterStockItemFrames();
   RegisterUserFontChoices();
+  RegisterBackupCommands();
   InstallReportPrinterHooks();
   InstallProcessSpooler();
   InstallReportPreview([]() -> QWidget* { return CMainFrame::Instance(); });

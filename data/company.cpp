@@ -18,6 +18,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/recordlock.h"
+#include "data/tablereplace.h"
 #include "data/undofile.h"
 #include "data/writescope.h"
 #include "engine/file4.h"
@@ -579,6 +580,9 @@ CompanyOpenedHook g_companyOpenedHook = nullptr;
 
 int OpenCompanyData(CQVData* db) {
   if (db == nullptr) return -1;
+  // A restore killed while it swapped the tables: all old or all new ones
+  // (the company table itself may be the one in between).
+  tables::CompleteTableReplace(is_path);
   if (!IsCompanyFolder(is_path, nullptr)) {
     ShowErrorBox(kMsgNoCompanyFolder, is_path);
     return -1;

@@ -11,6 +11,7 @@
 #include "base/rounding.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "data/tablereplace.h"
 #include "qvtables.h"
 #include "shell/launcher.h"
 
@@ -58,6 +59,8 @@ int CheckSecurityFolder() {
     ShowErrorBox(kMsgFileMissing, sec_path);
     return -1;
   }
+  // A restore of the security data killed while it swapped the tables.
+  tables::CompleteTableReplace(sec_path);
   // A probe engine of its own: only the tables themselves, read-only, no
   // engine box, so a damaged folder is reported here and left as it is.
   CQVData probe;

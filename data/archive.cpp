@@ -1,0 +1,1031 @@
+// The archive stream: writes in multiples of 512 bytes of the volume file
+// (the first chunk of a volume less its 78 header bytes), a short write
+// meaning the volume is full; reads mirror it.
+#include "data/archive.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <set>
+
+#include "data/archivecodec.h"
+
+namespace backup {
+
+namespace {
+
+void put16(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string fileName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string sizeText(uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string tempFolder() {
+  const char* t = std::getenv("TMPDIR");
+  struct stat st{};
+  if (t != nullptr && *t != 0 && ::stat(t, &st) == 0 && S_ISDIR(st.st_mode)) return t;
+  return "/tmp";
+}
+
+}  // namespace
+
+const std::vector<std::string>& StandardPatterns() {
+  static const std::vector<std::string> patterns = {"*.dbf", "*.r*", "*.cfg"};
+  return patterns;
+}
+
+void EncodeVolumeHeader(const VolumeHeader& h, unsigned char out[kVolumeHeaderSize]) {
+  std::memset(out, 0, kVolumeHeaderSize);
+  put16(out, h.version);
+  put16(out + 2, h.volume);
+  put32(out + 4, h.firstEntry);
+  out[8] = static_cast<unsigned char>(h.status);
+  put32(out + 9, h.time);
+  std::memcpy(out + 13, h.company.data(), std::min<size_t>(h.company.size(), kCompanyField - 1));
+}
+
+VolumeHeader DecodeVolumeHeader(const unsigned char in[kVolumeHeaderSize]) {
+  VolumeHeader h;
+  h.version = get16(in);
+  h.volume = get16(in + 2);
+  h.firstEntry = get32(in + 4);
+  h.status = static_cast<char>(in[8]);
+  h.time = get32(in + 9);
+  const char* name = reinterpret_cast<const char*>(in + 13);
+  h.company.assign(name, strnlen(name, kCompanyField - 1));
+  return h;
+}
+
+void EncodeEntryHeader(const EntryHeader& h, unsigned char out[kEntryHeaderSize]) {
+  std::memset(out, 0, kEntryHeaderSize);
+  std::memcpy(out, h.name.data(), std::min<size_t>(h.name.size(), kNameField - 1));
+  put32(out + 50, h.written);
+  put16(out + 60, h.mode);
+  put32(out + 70, h.size);
+  put32(out + 78, h.mtime);
+  put32(out + 86, h.stored);
+  out[90] = static_cast<unsigned char>(h.method);
+}
+
+EntryHeader DecodeEntryHeader(const unsigned char in[kEntryHeaderSize]) {
+  EntryHeader h;
+  const char* name = reinterpret_cast<const char*>(in);
+  h.name.assign(name, strnlen(name, kNameField));
+  h.written = get32(in + 50);
+  h.mode = get16(in + 60);
+  h.size = get32(in + 70);
+  h.mtime = get32(in + 78);
+  h.stored = get32(in + 86);
+  h.method = static_cast<char>(in[90]);
+  return h;
+}
+
+bool NameFieldValid(const unsigned char in[kNameField]) {
+  for (int i = 0; i < kNameField; ++i) {
+    if (in[i] == 0) return true;
+    if (in[i] < 32) return false;
+  }
+  return false;  // no NUL
+}
+
+bool SafeEntryName(const std::string& name) {
+  if (name.empty() || name[0] == '.' || name.size() >= static_cast<size_t>(kNameField)) return false;
+  for (unsigned char c : name)
+    if (c < 32 || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+bool WildcardMatch(const std::string& name, const std::string& pattern) {
+  // Iterative '*' matching with back-tracking to the last star.
+  size_t n = 0, p = 0, star = std::string::npos, mark = 0;
+  auto same = [](char a, char b) {
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+    return a == b;
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+namespace {
+
+// Base (up to the last dot) and extension with its dot.
+void split83(const std::string& s, std::string* base, std::string* ext) {
+  size_t dot = s.rfind('.');
+  if (dot == std::string::npos) {
+    *base = s;
+    ext->clear();
+  } else {
+    *base = s.substr(0, dot);
+    *ext = s.substr(dot);
+  }
+}
+
+bool partMatches(std::string name, std::string pattern, size_t width) {
+  name = upper(name.substr(0, std::min(name.size(), width)));
+  pattern = upper(pattern.substr(0, std::min(pattern.size(), width)));
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') return true;
+    if (i >= name.size()) return false;
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return name.size() == pattern.size();
+}
+
+}  // namespace
+
+bool Matches83(const std::string& name, const std::string& pattern) {
+  std::string nb, ne, pb, pe;
+  split83(name, &nb, &ne);
+  split83(pattern, &pb, &pe);
+  return partMatches(nb, pb, 8) && partMatches(ne, pe, 4);
+}
+
+std::string RestoredName(const std::string& name) {
+  std::string base, ext;
+  split83(name, &base, &ext);
+  size_t end = base.find_last_not_of(' ');
+  base = end == std::string::npos ? std::string() : base.substr(0, end + 1);
+  return base + ext;
+}
+
+// ---------------------------------------------------------------------------
+
+struct Run::Impl {
+  // Writing.
+  std::string archivePath;
+  std::string writePath;  // the temporary name of a folder archive
+  bool folderTemp = false;
+  xb::File vol;
+  VolumeHeader header;
+  int volume = 0;
+  uint64_t volPos = 0;
+  uint64_t streamWritten = 0;
+  uint64_t streamAppended = 0;
+  std::vector<unsigned char> buf;
+  std::deque<uint64_t> headerStarts;
+  std::vector<std::string> volumePaths;
+
+  // The codec's temporary file.
+  xb::File codecTemp;
+  std::string codecTempPath;
+
+  // Reading.
+  xb::File rvol;
+  std::string rpath;
+  VolumeHeader rhead;
+  uint64_t rpos = 0;
+  std::vector<unsigned char> rbuf;
+  size_t rstart = 0;
+  bool ended = false;
+  bool truncated = false;
+
+  // Progress.
+  uint64_t progressBytes = 0;
+  int lastPercent = -1;
+
+  void resetStream() {
+    vol.close();
+    volume = 0;
+    volPos = 0;
+    streamWritten = streamAppended = 0;
+    buf.clear();
+    buf.reserve(kStreamBufferSize);
+    headerStarts.clear();
+    volumePaths.clear();
+    header = VolumeHeader();
+    rvol.close();
+    rbuf.clear();
+    rbuf.reserve(kStreamBufferSize);
+    rstart = 0;
+    rpos = 0;
+    ended = truncated = false;
+    progressBytes = 0;
+    lastPercent = -1;
+  }
+  void dropCodecTemp() {
+    codecTemp.close();
+    xb::discardTemp(codecTempPath);
+    codecTempPath.clear();
+  }
+};
+
+Run::Run(Observer* o) : observer(o), impl(new Impl) {
+  clock = [] { return static_cast<uint32_t>(::time(nullptr)); };
+}
+
+Run::~Run() {
+  impl->dropCodecTemp();
+  if (!impl->writePath.empty()) xb::discardTemp(impl->writePath);
+  delete impl;
+}
+
+bool Run::Cancelled() {
+  if (cancelRequest.load(std::memory_order_relaxed)) {
+    bool confirmed = observer == nullptr || observer->ConfirmCancel();
+    cancelRequest = false;
+    if (confirmed) stop = true;
+  }
+  return stop.load(std::memory_order_relaxed);
+}
+
+void Run::Fail(int number, std::vector<std::string> args) {
+  stop = true;
+  if (observer != nullptr && number != 0) observer->Message(number, args);
+}
+
+namespace {
+
+void progress(Run& run, uint64_t bytes) {
+  Run::Impl& s = *run.impl;
+  s.progressBytes += bytes;
+  if (run.observer == nullptr || run.totalBytes < 100) return;
+  int percent = static_cast<int>(std::min<uint64_t>(100, s.progressBytes * 100 / run.totalBytes));
+  percent -= percent % 5;
+  if (percent != s.lastPercent) {
+    s.lastPercent = percent;
+    run.observer->Progress(percent);
+  }
+}
+
+// --- writing ---------------------------------------------------------------
+
+int openVolume(Run& run, int n) {
+  Run::Impl& s = *run.impl;
+  std::string path;
+  int err = 0;
+  if (n == 1) {
+    path = s.archivePath;
+    if (s.folderTemp) {
+      err = s.vol.createTemp(s.archivePath, &s.writePath);
+      path = s.writePath;
+    } else {
+      err = s.vol.create(path, false);
+    }
+  } else {
+    path = run.observer != nullptr ? run.observer->VolumePath(n, s.archivePath) : std::string();
+    if (path.empty()) {
+      run.Fail(0);
+      return -1;
+    }
+    err = s.vol.create(path, false);
+  }
+  if (err != 0) {
+    run.Fail(kMsgCannotCreate, {path});
+    return -1;
+  }
+  s.volumePaths.push_back(path);
+  s.volume = n;
+  s.header = VolumeHeader();
+  s.header.volume = static_cast<uint16_t>(n);
+  s.header.time = run.clock();
+  s.header.company = run.company.substr(0, kCompanyField - 1);
+  unsigned char h[kVolumeHeaderSize];
+  EncodeVolumeHeader(s.header, h);
+  if (!s.vol.writeAt(0, h, sizeof h)) {
+    run.Fail(kMsgWriteError, {path});
+    return -1;
+  }
+  s.volPos = kVolumeHeaderSize;
+  return 0;
+}
+
+int closeVolume(Run& run, char status) {
+  Run::Impl& s = *run.impl;
+  if (!s.vol.isOpen()) return 0;
+  s.header.status = status;
+  unsigned char h[kVolumeHeaderSize];
+  EncodeVolumeHeader(s.header, h);
+  bool ok = s.vol.writeAt(0, h, sizeof h);
+  if (ok && s.folderTemp && status == 'Y') {
+    ok = xb::commitTemp(s.vol, s.writePath, s.archivePath) == 0;
+    if (ok) s.writePath.clear();
+  } else if (ok && status != 'C') {
+    ok = s.vol.sync();
+  }
+  s.vol.close();
+  if (s.folderTemp && !s.writePath.empty()) {
+    // A folder archive that did not end keeps the previous one.
+    xb::discardTemp(s.writePath);
+    s.writePath.clear();
+  }
+  if (!ok) {
+    run.Fail(kMsgVolumeNotFinished, {s.archivePath});
+    return -1;
+  }
+  return 0;
+}
+
+// Writes whole 512-byte blocks of the volume file from the buffer (all of
+// it at the end), moving to the next volume when one is full.
+int flushStream(Run& run, bool final) {
+  Run::Impl& s = *run.impl;
+  while (!s.buf.empty()) {
+    uint64_t n = s.buf.size();
+    if (!final) {
+      uint64_t end = (s.volPos + s.buf.size()) / kChunk * kChunk;
+      if (end <= s.volPos) return 0;
+      n = end - s.volPos;
+    }
+    bool full = false;
+    if (run.volumeCap > 0) {
+      uint64_t room = run.volumeCap > s.volPos ? run.volumeCap - s.volPos : 0;
+      if (room < n) {
+        n = room;
+        full = true;
+      }
+    }
+    if (n > 0 && !s.vol.writeAt(s.volPos, s.buf.data(), n)) {
+      run.Fail(kMsgWriteError, {s.archivePath});
+      return -1;
+    }
+    // Where the first entry header that begins in this volume lies.
+    while (!s.headerStarts.empty() && s.headerStarts.front() < s.streamWritten + n) {
+      if (s.header.firstEntry == 0)
+        s.header.firstEntry = static_cast<uint32_t>(s.volPos + (s.headerStarts.front() - s.streamWritten));
+      s.headerStarts.pop_front();
+    }
+    s.volPos += n;
+    s.streamWritten += n;
+    s.buf.erase(s.buf.begin(), s.buf.begin() + static_cast<long>(n));
+    if (full) {
+      if (closeVolume(run, 'N') != 0 || run.Cancelled() || openVolume(run, s.volume + 1) != 0) return -1;
+      continue;
+    }
+    if (!final) return 0;
+  }
+  return 0;
+}
+
+int appendStream(Run& run, const unsigned char* p, size_t len) {
+  Run::Impl& s = *run.impl;
+  while (len > 0) {
+    size_t room = kStreamBufferSize - s.buf.size();
+    if (room < kChunk) {
+      if (flushStream(run, false) != 0) return -1;
+      room = kStreamBufferSize - s.buf.size();
+    }
+    size_t take = std::min(room, len);
+    s.buf.insert(s.buf.end(), p, p + take);
+    s.streamAppended += take;
+    p += take;
+    len -= take;
+  }
+  return 0;
+}
+
+// Opens a file for reading while denying writes to others, as the table
+// engine's deny-write open does: 0, or errno (EBUSY when another program
+// writes it).
+int openDenyWrite(xb::File* f, const std::string& path) {
+  // The writer lock needs a descriptor open for writing; a file nobody may
+  // write is read as it is.
+  bool readOnly = false;
+  int err = f->open(path, false);
+  if (err == EACCES || err == EROFS) {
+    readOnly = true;
+    err = f->open(path, true);
+  }
+  if (err != 0) return err;
+  int rc = f->lock(xb::kLockOpen, 1, false);
+  if (rc == 0 && !readOnly) rc = f->lock(xb::kLockWriter, 1, true);
+  if (rc != 0) {
+    f->close();
+    return rc > 0 ? EBUSY : EIO;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> PatternFiles(const std::string& folder, const std::vector<std::string>& patterns) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir != nullptr) {
+    while (struct dirent* e = ::readdir(dir)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st{};
+      if (::stat(joinPath(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> out;
+  std::set<std::string> taken;
+  for (const std::string& pattern : patterns) {
+    // A pattern that names a file takes just that file.
+    bool exact = pattern.find_first_of("*?") == std::string::npos;
+    for (const std::string& name : names) {
+      if (exact ? upper(name) != upper(pattern) : !WildcardMatch(name, pattern)) continue;
+      if (taken.insert(name).second) out.push_back(name);
+    }
+  }
+  return out;
+}
+
+int AddArchiveEntry(Run& run, const std::string& archiveName, const std::string& filePath) {
+  (void)archiveName;
+  Run::Impl& s = *run.impl;
+  struct stat st{};
+  if (::stat(filePath.c_str(), &st) != 0) {
+    // A file of the set that cannot be read fails the backup: an archive
+    // that lacks a table is no backup.
+    run.Fail(kMsgReadError, {filePath});
+    return -1;
+  }
+  if (S_ISCHR(st.st_mode)) return 0;
+
+  EntryHeader e;
+  e.name = fileName(filePath).substr(0, kNameField - 1);
+  e.size = static_cast<uint32_t>(st.st_size);
+  e.mode = static_cast<uint16_t>(kModeRegular | kModeReadable | ((st.st_mode & S_IWUSR) ? kModeWritable : 0));
+  e.mtime = static_cast<uint32_t>(st.st_mtime);
+  e.written = run.clock();
+
+  xb::File src;
+  int err = openDenyWrite(&src, filePath);
+  if (err == EBUSY) {
+    run.Fail(kMsgFileInUse, {filePath});
+    return -1;
+  }
+  if (err != 0) {
+    run.Fail(kMsgFileNotOpened, {filePath, std::to_string(err)});
+    return -1;
+  }
+
+  const xb::File* data = &src;
+  uint16_t sum = 0;
+  bool summed = false;
+  if (s.codecTemp.isOpen() && e.size >= kMinCompressed) {
+    if (!s.codecTemp.truncate(0)) {
+      run.Fail(kMsgCompressorWrite);
+      return -1;
+    }
+    CodecResult r;
+    int rc = CompressStream(run, src, s.codecTemp, &r);
+    if (rc == -2) return -1;
+    if (rc != 0) {
+      run.Fail(rc, rc == kMsgReadError ? std::vector<std::string>{filePath} : std::vector<std::string>{});
+      return -1;
+    }
+    if (r.inputBytes != e.size) {
+      run.Fail(kMsgReadError, {filePath});
+      return -1;
+    }
+    if (r.outputBytes < e.size) {
+      e.method = 'Y';
+      e.stored = static_cast<uint32_t>(r.outputBytes);
+      data = &s.codecTemp;
+      sum = r.inputSum;
+      summed = true;
+    }
+  }
+  if (e.method == 'N') e.stored = e.size;
+
+  unsigned char h[kEntryHeaderSize];
+  EncodeEntryHeader(e, h);
+  s.headerStarts.push_back(s.streamAppended);
+  if (appendStream(run, h, sizeof h) != 0) return -1;
+
+  std::vector<unsigned char> piece(kCodecBufferSize);
+  uint64_t offset = 0;
+  while (offset < e.stored) {
+    if (run.Cancelled()) return -1;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), e.stored - offset));
+    size_t got = 0;
+    data->readAt(offset, piece.data(), want, &got);
+    if (got != want) {
+      run.Fail(kMsgReadError, {filePath});
+      return -1;
+    }
+    if (!summed)
+      for (size_t i = 0; i < got; ++i) sum = static_cast<uint16_t>(sum + piece[i]);
+    if (appendStream(run, piece.data(), got) != 0) return -1;
+    if (e.method == 'N') progress(run, got);
+    offset += got;
+  }
+  if (run.stop) return -1;
+  unsigned char c[2];
+  put16(c, sum);
+  if (appendStream(run, c, 2) != 0) return -1;
+  ++run.files;
+  run.bytes += e.size;
+  return 0;
+}
+
+int AddArchiveFiles(Run& run, const std::string& archivePath, const std::string& sourceFolder,
+                    const std::vector<std::string>& patterns) {
+  for (const std::string& name : PatternFiles(sourceFolder, patterns)) {
+    if (run.Cancelled()) return -1;
+    std::string path = joinPath(sourceFolder, name);
+    if (AddArchiveEntry(run, archivePath, path) != 0) return -1;
+    if (run.observer != nullptr) run.observer->Line(" " + upper(path) + " ");
+  }
+  return run.stop ? -1 : 0;
+}
+
+int WriteArchive(Run& run, bool compress, const std::string& archivePath, const std::string& sourceFolder,
+                 const std::vector<std::string>& patterns) {
+  Run::Impl& s = *run.impl;
+  s.resetStream();
+  run.files = 0;
+  run.bytes = 0;
+  s.archivePath = archivePath;
+  s.folderTemp = run.volumeCap == 0;
+  s.dropCodecTemp();
+  if (compress) {
+    // Made exclusively under a name of its own in the system's temporary
+    // folder; no other file there is touched.
+    if (s.codecTemp.createTemp(tempFolder() + "/QVARC", &s.codecTempPath) != 0) {
+      run.Fail(kMsgCannotCreate, {tempFolder() + "/QVARC"});
+      return -1;
+    }
+  }
+  int rc = openVolume(run, 1);
+  if (rc == 0) rc = AddArchiveFiles(run, archivePath, sourceFolder, patterns);
+  if (rc == 0) rc = flushStream(run, true);
+  if (rc == 0) rc = closeVolume(run, 'Y');
+  if (rc != 0) {
+    run.stop = true;
+    closeVolume(run, 'C');
+  }
+  s.dropCodecTemp();
+  return rc == 0 ? 0 : -1;
+}
+
+int CompressStream(Run& run, const xb::File& in, const xb::File& out, CodecResult* result) {
+  uint64_t inPos = 0, outPos = 0;
+  // A short read is the end of the file; the caller compares the count of
+  // bytes read with the file's size.
+  codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+    size_t got = 0;
+    in.readAt(inPos, b, cap, &got);
+    inPos += got;
+    progress(run, got);
+    return static_cast<long>(got);
+  };
+  codec::Sink sink = [&](const unsigned char* b, size_t len) {
+    if (!out.writeAt(outPos, b, len)) return false;
+    outPos += len;
+    return true;
+  };
+  codec::Totals t;
+  int rc = codec::Compress(source, sink, [&run] { return run.Cancelled(); }, &t);
+  result->inputSum = t.inputSum;
+  result->inputBytes = t.inputBytes;
+  result->outputBytes = t.outputBytes;
+  if (rc == codec::kCodecStopped) return -2;
+  if (rc == codec::kCodecWriteError) return kMsgCompressorWrite;
+  if (rc != codec::kCodecOk) return kMsgReadError;
+  return 0;
+}
+
+// --- reading ---------------------------------------------------------------
+
+int OpenRestoreVolume(Run& run, int n) {
+  Run::Impl& s = *run.impl;
+  std::string path = n <= 1 ? s.archivePath : (run.observer ? run.observer->VolumePath(n, s.archivePath) : "");
+  if (path.empty()) {
+    run.Fail(0);
+    return -1;
+  }
+  s.rvol.close();
+  int err = s.rvol.open(path, true);
+  if (err != 0) {
+    run.Fail(err == ENOENT ? kMsgArchiveNotFound : kMsgCannotOpenVolume, {path});
+    return -1;
+  }
+  unsigned char h[kVolumeHeaderSize];
+  size_t got = 0;
+  s.rvol.readAt(0, h, sizeof h, &got);
+  if (got != sizeof h) {
+    run.Fail(kMsgReadError, {path});
+    return -1;
+  }
+  VolumeHeader head = DecodeVolumeHeader(h);
+  if (head.version != kFormatVersion) {
+    run.Fail(kMsgNotArchive, {path});
+    return -1;
+  }
+  if (head.status == 'C') {
+    run.Fail(kMsgCancelledArchive, {path});
+    return -1;
+  }
+  if (n > 0 && head.volume != n) {
+    run.Fail(kMsgWrongVolume, {std::to_string(head.volume)});
+    return -1;
+  }
+  s.rhead = head;
+  s.rpath = path;
+  s.rpos = kVolumeHeaderSize;
+  s.volume = head.volume;
+  if (head.volume == 1) run.company = head.company;
+  return 0;
+}
+
+int FillRestoreBuffer(Run& run) {
+  Run::Impl& s = *run.impl;
+  if (s.rstart > 0) {
+    s.rbuf.erase(s.rbuf.begin(), s.rbuf.begin() + static_cast<long>(s.rstart));
+    s.rstart = 0;
+  }
+  if (s.ended) return static_cast<int>(s.rbuf.size());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    size_t room = kStreamBufferSize - s.rbuf.size();
+    uint64_t end = (s.rpos + room) / kChunk * kChunk;
+    size_t want = end > s.rpos ? static_cast<size_t>(end - s.rpos) : room;
+    size_t old = s.rbuf.size();
+    s.rbuf.resize(old + want);
+    size_t got = 0;
+    s.rvol.readAt(s.rpos, s.rbuf.data() + old, want, &got);
+    s.rbuf.resize(old + got);
+    s.rpos += got;
+    if (got == want) return static_cast<int>(s.rbuf.size());
+    if (s.rhead.status == 'Y') {
+      s.ended = true;
+      return static_cast<int>(s.rbuf.size());
+    }
+    if (got > 0) return static_cast<int>(s.rbuf.size());
+    // This volume is done: the stream goes on in the next.
+    if (attempt == 1) {
+      run.Fail(kMsgReadError, {s.rpath});
+      return -1;
+    }
+    s.rvol.close();
+    if (OpenRestoreVolume(run, s.volume + 1) != 0) return -1;
+  }
+  return -1;
+}
+
+namespace {
+
+// At least want bytes buffered: how many are (fewer only at the end), -1.
+long ensure(Run& run, size_t want) {
+  Run::Impl& s = *run.impl;
+  while (s.rbuf.size() - s.rstart < want && !s.ended) {
+    size_t before = s.rbuf.size() - s.rstart;
+    if (FillRestoreBuffer(run) < 0) return -1;
+    if (s.rbuf.size() - s.rstart == before && s.ended) break;
+  }
+  return static_cast<long>(s.rbuf.size() - s.rstart);
+}
+
+}  // namespace
+
+int ReadEntryHeader(Run& run, EntryHeader* entry) {
+  Run::Impl& s = *run.impl;
+  long avail = ensure(run, kEntryHeaderSize);
+  if (avail < 0) return -1;
+  if (avail == 0) return 0;
+  if (avail < kEntryHeaderSize) {
+    run.Fail(kMsgDamaged, {s.archivePath});
+    return -1;
+  }
+  const unsigned char* h = s.rbuf.data() + s.rstart;
+  EntryHeader e = DecodeEntryHeader(h);
+  if (!NameFieldValid(h) || !SafeEntryName(e.name)) {
+    if (run.observer != nullptr) run.observer->Line(std::string(reinterpret_cast<const char*>(h), strnlen(reinterpret_cast<const char*>(h), kNameField)));
+    run.Fail(kMsgBadEntry, {s.archivePath});
+    return -1;
+  }
+  s.rstart += kEntryHeaderSize;
+  if (e.isDirectory()) {
+    e.stored = 0;
+    e.method = 'N';
+  }
+  *entry = e;
+  return 1;
+}
+
+int CopyStoredEntry(Run& run, const EntryHeader& e, xb::File* out, bool selected, uint16_t* sum) {
+  Run::Impl& s = *run.impl;
+  uint64_t remaining = e.stored, written = 0;
+  uint16_t total = 0;
+  while (remaining > 0) {
+    long avail = ensure(run, 1);
+    if (avail < 0) return -1;
+    if (avail == 0) {
+      run.Fail(kMsgDamaged, {s.archivePath});
+      return -1;
+    }
+    size_t take = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(avail), remaining));
+    const unsigned char* p = s.rbuf.data() + s.rstart;
+    if (selected)
+      for (size_t i = 0; i < take; ++i) total = static_cast<uint16_t>(total + p[i]);
+    if (selected && out != nullptr && !out->writeAt(written, p, take)) {
+      run.Fail(kMsgWriteError, {""});
+      return -1;
+    }
+    written += take;
+    s.rstart += take;
+    remaining -= take;
+  }
+  if (sum) *sum = total;
+  return 0;
+}
+
+int ExpandEntry(Run& run, const EntryHeader& e, xb::File* out, uint16_t* sum, uint64_t* produced) {
+  Run::Impl& s = *run.impl;
+  uint64_t remaining = e.stored, written = 0;
+  bool truncated = false, failed = false;
+  codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+    if (remaining == 0) return 0;
+    if (run.Cancelled()) {
+      failed = true;
+      return -1;
+    }
+    long avail = ensure(run, 1);
+    if (avail <= 0) {
+      truncated = avail == 0;
+      failed = avail < 0;
+      return -1;
+    }
+    size_t take = std::min<size_t>({cap, static_cast<size_t>(avail), static_cast<size_t>(remaining)});
+    std::memcpy(b, s.rbuf.data() + s.rstart, take);
+    s.rstart += take;
+    remaining -= take;
+    return static_cast<long>(take);
+  };
+  codec::Sink sink;
+  if (out != nullptr)
+    sink = [&](const unsigned char* b, size_t len) {
+      if (!out->writeAt(written, b, len)) return false;
+      written += len;
+      return true;
+    };
+  codec::Totals t;
+  int width = 0;
+  int rc = codec::Expand(source, sink, &t, &width);
+  if (failed) return -1;
+  if (truncated) {
+    run.Fail(kMsgDamaged, {s.archivePath});
+    return -1;
+  }
+  if (rc == codec::kCodecBadMagic) {
+    run.Fail(kMsgNotCompressed);
+    return -1;
+  }
+  if (rc == codec::kCodecTooWide) {
+    run.Fail(kMsgCodeWidth, {std::to_string(width), std::to_string(kMaxCodeBits)});
+    return -1;
+  }
+  if (rc == codec::kCodecWriteError) {
+    run.Fail(kMsgWriteError, {""});
+    return -1;
+  }
+  // The rest of a stream that could not be expanded is passed over, so the
+  // next entry is found where it begins.
+  EntryHeader rest;
+  rest.stored = static_cast<uint32_t>(remaining);
+  if (remaining > 0 && CopyStoredEntry(run, rest, nullptr, false, nullptr) != 0) return -1;
+  if (sum) *sum = t.outputSum;
+  if (produced) *produced = t.outputBytes;
+  return rc == codec::kCodecOk ? 0 : 1;
+}
+
+int ReadEntryChecksum(Run& run, uint16_t* stored) {
+  Run::Impl& s = *run.impl;
+  long avail = ensure(run, 2);
+  if (avail < 0) return -1;
+  if (avail < 2) {
+    run.Fail(kMsgDamaged, {s.archivePath});
+    return -1;
+  }
+  *stored = get16(s.rbuf.data() + s.rstart);
+  s.rstart += 2;
+  return 0;
+}
+
+namespace {
+
+int openArchive(Run& run, const std::string& archivePath) {
+  Run::Impl& s = *run.impl;
+  s.resetStream();
+  run.files = 0;
+  run.bytes = 0;
+  run.stop = false;
+  s.archivePath = archivePath;
+  return OpenRestoreVolume(run, 1);
+}
+
+}  // namespace
+
+int ExtractArchive(Run& run, const std::string& archivePath, const std::string& destFolder,
+                   const ExtractOptions& options, int* checksumErrors) {
+  Run::Impl& s = *run.impl;
+  int errors = 0;
+  if (openArchive(run, archivePath) != 0) return -1;
+  if (options.companyCheck && run.company != options.currentCompany) {
+    bool go = run.observer != nullptr && run.observer->Ask(kMsgOtherCompany, {run.company, options.currentCompany});
+    if (!go) {
+      run.stop = true;
+      s.rvol.close();
+      return -1;
+    }
+  }
+  const bool restore = options.mode == ExtractMode::Restore;
+  int rc = 0;
+  for (;;) {
+    if (run.Cancelled()) {
+      rc = -1;
+      break;
+    }
+    EntryHeader e;
+    int r = ReadEntryHeader(run, &e);
+    if (r == 0) break;
+    if (r < 0) {
+      rc = -1;
+      break;
+    }
+    // Folders in an archive create nothing: only plain files are restored.
+    if (e.isDirectory()) continue;
+    bool selected = options.patterns.empty();
+    for (const std::string& p : options.patterns)
+      if (Matches83(e.name, p)) selected = true;
+    if (e.name.compare(0, 5, "DBINF") == 0) selected = false;
+
+    std::string outName = restore ? RestoredName(e.name) : e.name;
+    std::string outPath = joinPath(destFolder, outName);
+    xb::File out;
+    if (selected) {
+      if (run.observer != nullptr) {
+        run.observer->Line(" " + outName + " ( " + sizeText(e.size) + " )");
+        run.observer->Counter(run.files + 1);
+      }
+      if (restore && (outName.empty() || !SafeEntryName(outName) || out.create(outPath, false) != 0)) {
+        run.Fail(kMsgCannotCreate, {outPath});
+        run.Fail(kMsgRestoredNotCreated);
+        rc = -1;
+        break;
+      }
+    }
+    uint16_t sum = 0;
+    int dr;
+    if (selected && e.method == 'Y') dr = ExpandEntry(run, e, restore ? &out : nullptr, &sum, nullptr);
+    else dr = CopyStoredEntry(run, e, restore && selected ? &out : nullptr, selected, &sum);
+    if (dr < 0) {
+      rc = -1;
+      break;
+    }
+    uint16_t stored = 0;
+    if (ReadEntryChecksum(run, &stored) != 0) {
+      rc = -1;
+      break;
+    }
+    if (!selected) continue;
+    if (dr == 1 || stored != sum) {
+      if (restore) {
+        run.Fail(kMsgChecksum, {outPath});
+        rc = -1;
+        break;
+      }
+      ++errors;
+      if (run.observer != nullptr) run.observer->MessageLine(kMsgChecksum, {e.name});
+    }
+    ++run.files;
+    run.bytes += e.size;
+    if (restore) {
+      // Staged files must be on disk before anything is swapped for them.
+      if (!out.sync()) {
+        run.Fail(kMsgWriteError, {outPath});
+        rc = -1;
+        break;
+      }
+      out.close();
+    }
+  }
+  s.rvol.close();
+  if (checksumErrors) *checksumErrors = errors;
+  if (errors > 0 && run.observer != nullptr) run.observer->Message(kMsgTestErrors, {std::to_string(errors)});
+  if (rc != 0) run.stop = true;
+  return rc;
+}
+
+int ListArchive(Run& run, const std::string& archivePath, std::vector<ListedEntry>* entries) {
+  if (openArchive(run, archivePath) != 0) return -1;
+  int rc = 0;
+  for (;;) {
+    ListedEntry item;
+    int r = ReadEntryHeader(run, &item.header);
+    if (r == 0) break;
+    if (r < 0 || CopyStoredEntry(run, item.header, nullptr, false, nullptr) != 0) {
+      rc = -1;
+      break;
+    }
+    if (!item.header.isDirectory() && ReadEntryChecksum(run, &item.checksum) != 0) {
+      rc = -1;
+      break;
+    }
+    ++run.files;
+    run.bytes += item.header.size;
+    if (entries) entries->push_back(item);
+  }
+  run.impl->rvol.close();
+  return rc;
+}
+
+int ReadVolumeHeader(const std::string& path, VolumeHeader* header) {
+  xb::File f;
+  int err = f.open(path, true);
+  if (err != 0) return err == ENOENT ? kMsgArchiveNotFound : kMsgCannotOpenVolume;
+  unsigned char h[kVolumeHeaderSize];
+  size_t got = 0;
+  f.readAt(0, h, sizeof h, &got);
+  if (got != sizeof h) return kMsgReadError;
+  *header = DecodeVolumeHeader(h);
+  return header->version == kFormatVersion ? 0 : kMsgNotArchive;
+}
+
+int ExpandBytes(const std::string& compressed, std::string* expanded) {
+  size_t pos = 0;
+  codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+    size_t take = std::min(cap, compressed.size() - pos);
+    std::memcpy(b, compressed.data() + pos, take);
+    pos += take;
+    return static_cast<long>(take);
+  };
+  codec::Sink sink = [&](const unsigned char* b, size_t len) {
+    expanded->append(reinterpret_cast<const char*>(b), len);
+    return true;
+  };
+  codec::Totals t;
+  int width = 0;
+  int rc = codec::Expand(source, sink, &t, &width);
+  if (rc == codec::kCodecBadMagic) return kMsgNotCompressed;
+  if (rc == codec::kCodecTooWide) return kMsgCodeWidth;
+  return rc == codec::kCodecOk ? 0 : -1;
+}
+
+std::string CompressBytes(const std::string& data) {
+  size_t pos = 0;
+  std::string out;
+  codec::Source source = [&](unsigned char* b, size_t cap) -> long {
+    size_t take = std::min(cap, data.size() - pos);
+    std::memcpy(b, data.data() + pos, take);
+    pos += take;
+    return static_cast<long>(take);
+  };
+  codec::Sink sink = [&](const unsigned char* b, size_t len) {
+    out.append(reinterpret_cast<const char*>(b), len);
+    return true;
+  };
+  codec::Totals t;
+  codec::Compress(source, sink, nullptr, &t);
+  return out;
+}
+
+}  // namespace backup

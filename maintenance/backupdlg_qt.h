@@ -1,0 +1,118 @@
+// The backup dialog (9001) and the restore dialog (9002): the archive is
+// written, tested, listed or restored on a worker thread while the dialog
+// shows the progress and stays able to cancel. The worker's questions (the
+// cancel hand-shake, another company's archive) and boxes are asked on the
+// dialog's thread while the worker waits for the answer.
+#pragma once
+
+#include <QDialog>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace backup {
+struct Run;
+}
+
+// Called when the first volume is prepared: the branch transfer writes its
+// control files there. 0 or a failure code.
+using BackupPrepareHook = std::function<int(void* data, const std::string& archivePath)>;
+
+class CBackupDlg : public QDialog {
+  Q_OBJECT
+ public:
+  // destination and fileName are the session's last choice, written back
+  // when the dialog closes. With automatic the backup starts at once and
+  // asks nothing. owner, when given, receives the "done" notice.
+  CBackupDlg(bool automatic, const std::string& sourceFolder, std::string* destination, std::string* fileName,
+             const QString& title, void* hookData = nullptr, BackupPrepareHook hook = nullptr,
+             QObject* owner = nullptr, QWidget* parent = nullptr);
+  ~CBackupDlg() override;
+
+  // The description path sent to the owner on Done ("...\\NAME.5BR").
+  static const char* kDoneProperty;
+
+  void OnProceed();
+  bool IsBusy() const { return busy_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void finishRun(bool ok, double seconds);
+  void OnDone();
+
+  bool automatic_;
+  std::string source_;
+  std::string* destinationOut_;
+  std::string* fileNameOut_;
+  void* hookData_;
+  BackupPrepareHook hook_;
+  QObject* owner_;
+  bool busy_ = false;
+  bool started_ = false;
+  std::string archivePath_;
+  unsigned long long totalBytes_ = 0;
+
+  QListWidget* list_;
+  QLineEdit* fileName_;
+  QLineEdit* destination_;
+  QLabel* summary_;
+  QLabel* status_;
+  QLabel* bytes_;
+  QProgressBar* progress_;
+  QPushButton* proceed_;
+  QPushButton* cancel_;
+  QPushButton* done_;
+  QPushButton* browse_;
+  QThread* worker_ = nullptr;
+  std::unique_ptr<backup::Run> run_;
+};
+
+class CRestoreDlg : public QDialog {
+  Q_OBJECT
+ public:
+  // kind: 0 company data, 1 branch transfer, 2 security data; mode '1'
+  // restore, '2' test, '3' list, '4' check disk.
+  CRestoreDlg(int kind, char mode, const std::string& archivePath, const std::string& destFolder,
+              QWidget* parent = nullptr);
+  ~CRestoreDlg() override;
+
+  void OnStart();
+  bool IsBusy() const { return busy_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void finishRun(int rc, const std::string& inUse, double seconds);
+
+  int kind_;
+  char mode_;
+  std::string dest_;
+  bool busy_ = false;
+  QLineEdit* archive_;
+  QLineEdit* destination_;
+  QListWidget* list_;
+  QLabel* result_;
+  QPushButton* start_;
+  QPushButton* cancel_;
+  QPushButton* finish_;
+  QThread* worker_ = nullptr;
+  std::unique_ptr<backup::Run> run_;
+};
+
+// Commands 45044, 45367 (backup) and 45045-45048, 45370 (test, list,
+// restore, check disk, security restore), registered with the main window.
+void RegisterBackupCommands();

@@ -1,0 +1,71 @@
+#include "maintenance/backuppaths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "data/archive.h"
+
+bool IsValidFileName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char edge : {name.front(), name.back()})
+    if (edge == '\t' || edge == ' ' || edge == '.') return false;
+  return name.find_first_of("\"*/:<>?\\|") == std::string::npos;
+}
+
+int CheckOrCreateFolder(const std::string& path, bool create) {
+  if (path.empty()) return -1;
+  size_t pos = path[0] == '/' ? 1 : 0;
+  for (;;) {
+    size_t slash = path.find('/', pos);
+    size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end > pos) {
+      std::string part = path.substr(0, end);
+      struct stat st{};
+      if (::stat(part.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return static_cast<int>(end);
+      } else if (!create || ::mkdir(part.c_str(), 0777) != 0) {
+        return -1;
+      }
+    }
+    if (slash == std::string::npos) return 0;
+    pos = slash + 1;
+  }
+}
+
+bool IsDisketteDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' && (path[0] == 'a' || path[0] == 'A' || path[0] == 'b' || path[0] == 'B');
+}
+
+int DeleteFiles(const std::string& folder, const std::string& pattern) {
+  const std::string dirPath = folder.empty() ? "." : folder;
+  DIR* dir = ::opendir(dirPath.c_str());
+  if (dir == nullptr) return 0;
+  int rc = 0;
+  while (struct dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (!backup::WildcardMatch(name, pattern)) continue;
+    std::string path = dirPath + "/" + name;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    if (::unlink(path.c_str()) != 0) {
+      rc = errno == EROFS ? 19 : -1;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return rc;
+}
+
+std::string ArchiveFileName(const std::string& name) {
+  return name.find('.') == std::string::npos ? name + ".5" : name;
+}
+
+std::string DescriptionPath(const std::string& folder, const std::string& fileName) {
+  size_t dot = fileName.rfind('.');
+  std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+  return (folder.empty() || folder.back() == '/' ? folder : folder + "/") + base + ".5BR";
+}

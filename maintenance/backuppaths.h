@@ -1,0 +1,23 @@
+// Names and folders of backup archives.
+#pragma once
+
+#include <string>
+
+// A file or folder name: refused when it begins or ends with a TAB, a blank
+// or '.', or holds a double quote or any of * / : < > ? \ |.
+bool IsValidFileName(const std::string& name);
+// 0 every part of path exists as a folder; -1 a part is missing; n > 0 the
+// first n characters name something that is not a folder. With create,
+// missing parts are made (then 0, or -1 when one cannot be).
+int CheckOrCreateFolder(const std::string& path, bool create);
+// "A:" and "B:" (either case) followed by anything: a removable medium.
+bool IsDisketteDrive(const std::string& path);
+// Deletes every file of folder matching pattern ('*', '?', without case),
+// each first made readable and writable for its owner. 0 all gone or none
+// matched; 19 the medium is write-protected; -1 another failure.
+int DeleteFiles(const std::string& folder, const std::string& pattern);
+// The file name with ".5" when it has no extension.
+std::string ArchiveFileName(const std::string& name);
+// The description file of an archive: its extension becomes "5BR" (only
+// the file name's, never a dot in a folder's name).
+std::string DescriptionPath(const std::string& folder, const std::string& fileName);

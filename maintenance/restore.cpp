@@ -1,0 +1,80 @@
+#include "maintenance/restore.h"
+
+#include <sys/stat.h>
+
+#include "data/dictionary.h"
+#include "data/tablereplace.h"
+#include "engine/xbase.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::string& dictionaryFolder,
+                          ReindexProgress* progress) {
+  const int savedAuto = cb->autoOpen, savedSafety = cb->safety;
+  cb->autoOpen = 0;
+  cb->safety = 0;
+  int rc = 0;
+  DATA4* dbinf = d4open(cb, join(dictionaryFolder, "DBINF.DBF").c_str());
+  if (dbinf == nullptr) {
+    rc = -1;
+  } else {
+    for (long rec = 1; rec <= d4recCount(dbinf); ++rec) {
+      if (progress != nullptr && progress->cancelled()) break;
+      if (d4go(dbinf, rec) != 0) {
+        rc = -1;
+        break;
+      }
+      // Tables the archive did not hold keep their own index.
+      const std::string name = DictionaryTableName(dbinf);
+      std::string file = name;
+      if (file.find('.') == std::string::npos) file += ".DBF";
+      if (!exists(join(folder, file))) continue;
+      if (progress != nullptr) progress->status(join(folder, file).c_str());
+      if (ReindexTable(cb, dbinf, 0, 0, folder.c_str(), progress) != 0) {
+        rc = -1;
+        break;
+      }
+    }
+    d4close(dbinf);
+  }
+  error4set(cb, 0);
+  cb->autoOpen = savedAuto;
+  cb->safety = savedSafety;
+  return rc;
+}
+
+int RestoreFolderArchive(backup::Run& run, CODE4* cb, const std::string& archivePath, const std::string& destFolder,
+                         const std::string& dictionaryFolder, const backup::ExtractOptions& options,
+                         ReindexProgress* progress, std::string* inUse) {
+  std::string staging = tables::MakeStagingFolder(destFolder);
+  if (staging.empty()) {
+    run.Fail(backup::kMsgCannotCreate, {destFolder});
+    return -1;
+  }
+  int rc = backup::ExtractArchive(run, archivePath, staging, options);
+  if (rc == 0 && !run.stop) {
+    rc = ReindexFromDictionary(cb, staging, dictionaryFolder, progress);
+    if (run.stop || (progress != nullptr && progress->cancelled())) rc = -1;
+  }
+  if (rc == 0) {
+    rc = tables::ReplaceFolderTables(destFolder, staging, inUse);
+    if (rc == tables::kReplaceInUse) {
+      tables::RemoveStagingFolder(staging);
+      return rc;
+    }
+  }
+  tables::RemoveStagingFolder(staging);
+  if (rc != 0) run.stop = true;
+  return rc == 0 ? 0 : -1;
+}

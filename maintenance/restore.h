@@ -1,0 +1,28 @@
+// Restoring a folder's tables from a backup archive, all or nothing: the
+// archive is extracted into a staging folder inside the destination, every
+// checksum verified and every index rebuilt there, and only then are the
+// destination's tables replaced (data/tablereplace.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/archive.h"
+#include "data/reindex.h"
+
+struct CODE4;
+
+// Rebuilds the production index of every table that DBINF (read from
+// dictionaryFolder) lists and that exists in folder. The engine opens the
+// tables without their index for the run. 0, or -1 when a table cannot be
+// rebuilt; a cancel stops between tables with the run's stop flag set.
+int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::string& dictionaryFolder,
+                          ReindexProgress* progress);
+
+// Restores archivePath over destFolder's tables. 0 done; -1 failed or
+// stopped (message given; the destination is as it was);
+// tables::kReplaceInUse when another user holds a table (*inUse names it;
+// nothing changed).
+int RestoreFolderArchive(backup::Run& run, CODE4* cb, const std::string& archivePath, const std::string& destFolder,
+                         const std::string& dictionaryFolder, const backup::ExtractOptions& options,
+                         ReindexProgress* progress, std::string* inUse);

@@ -1,0 +1,792 @@
+// The backup archive: layout, codec, volumes, refusals, and the replace of a
+// folder's tables that a restore ends with.
+#include "data/archive.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/company_fixture.h"
+#include "data/tablereplace.h"
+#include "engine/file4.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+using qvtest::TempDir;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+uint16_t sum16(const std::string& bytes) {
+  uint16_t s = 0;
+  for (unsigned char c : bytes) s = static_cast<uint16_t>(s + c);
+  return s;
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen() & 0xff);
+  return s;
+}
+
+std::string repeated(const std::string& unit, size_t n) {
+  std::string s;
+  while (s.size() < n) s += unit;
+  s.resize(n);
+  return s;
+}
+
+// Words drawn from a small vocabulary: repetitive, yet the table fills and
+// the ratio check runs.
+std::string wordSoup(size_t n, unsigned seed) {
+  static const char* words[] = {"ARMAS ", "STCRD ", "GLJNL ", "0001234 ", "บริษัท ", "ขาย ", "\r\n", "100.00 "};
+  std::mt19937 gen(seed);
+  std::string s;
+  while (s.size() < n) s += words[gen() % 8];
+  s.resize(n);
+  return s;
+}
+
+// What the engine tells, kept for the test to look at.
+struct Recorder : backup::Observer {
+  void Message(int number, const std::vector<std::string>& args) override { messages.push_back({number, args}); }
+  bool Ask(int number, const std::vector<std::string>& args) override {
+    asked.push_back({number, args});
+    return answer;
+  }
+  void Line(const std::string& text) override {
+    lines.push_back(text);
+    if (onLine) onLine(*this);
+  }
+  void MessageLine(int number, const std::vector<std::string>& args) override {
+    listed.push_back({number, args});
+  }
+  bool ConfirmCancel() override { return confirmCancel; }
+  std::string VolumePath(int n, const std::string& first) override {
+    if (n > maxVolumes) return {};
+    return first + "." + std::to_string(n);
+  }
+  std::vector<int> numbers() const {
+    std::vector<int> out;
+    for (const auto& m : messages) out.push_back(m.first);
+    return out;
+  }
+
+  std::vector<std::pair<int, std::vector<std::string>>> messages, asked, listed;
+  std::vector<std::string> lines;
+  bool answer = false;
+  bool confirmCancel = true;
+  int maxVolumes = 99;
+  std::function<void(Recorder&)> onLine;
+};
+
+// --- an independent reader and writer, from the archive's tables ----------
+
+uint32_t le(const std::string& s, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+std::string leBytes(uint32_t v, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+  return s;
+}
+std::string field(const std::string& text, size_t width) {
+  std::string s = text;
+  s.resize(width, '\0');
+  return s;
+}
+
+std::string specVolumeHeader(int volume, uint32_t firstEntry, char status, uint32_t time, const std::string& company) {
+  return leBytes(2, 2) + leBytes(static_cast<uint32_t>(volume), 2) + leBytes(firstEntry, 4) + std::string(1, status) +
+         leBytes(time, 4) + field(company, 65);
+}
+
+std::string specEntry(const std::string& name, uint32_t written, uint16_t mode, const std::string& data,
+                      uint32_t mtime) {
+  std::string h = field(name, 50) + leBytes(written, 4) + std::string(6, '\0') + leBytes(mode, 2) +
+                  std::string(8, '\0') + leBytes(static_cast<uint32_t>(data.size()), 4) + std::string(4, '\0') +
+                  leBytes(mtime, 4) + std::string(4, '\0') + leBytes(static_cast<uint32_t>(data.size()), 4) + "N";
+  return h + data + leBytes(sum16(data), 2);
+}
+
+struct SpecEntry {
+  std::string name;
+  uint32_t size, stored;
+  char method;
+  std::string data;
+  uint16_t checksum;
+  uint64_t streamOffset;
+};
+
+// The entries of a stream: volumes' slices after their 78-byte headers.
+std::vector<SpecEntry> specEntries(const std::string& stream) {
+  std::vector<SpecEntry> out;
+  size_t at = 0;
+  while (at + 91 <= stream.size()) {
+    SpecEntry e;
+    e.streamOffset = at;
+    e.name = stream.substr(at, stream.find('\0', at) - at);
+    e.size = le(stream, at + 70, 4);
+    e.stored = le(stream, at + 86, 4);
+    e.method = stream[at + 90];
+    e.data = stream.substr(at + 91, e.stored);
+    e.checksum = static_cast<uint16_t>(le(stream, at + 91 + e.stored, 2));
+    out.push_back(e);
+    at += 91 + e.stored + 2;
+  }
+  return out;
+}
+
+// Counts the clear codes of a 12-bit block-mode stream: codes LSB first in
+// groups of `width` bytes, the width growing past each power of two and
+// going back to 9 after a clear, where the rest of the group is passed over.
+int clearCodes(const std::string& z) {
+  size_t bit = 24, end = z.size() * 8;
+  int width = 9, clears = 0;
+  long next = 257;
+  size_t groupStart = bit;
+  auto code = [&]() -> long {
+    long c = 0;
+    for (int i = 0; i < width; ++i, ++bit)
+      if (static_cast<unsigned char>(z[bit / 8]) & (1 << (bit % 8))) c |= 1L << i;
+    return c;
+  };
+  bool first = true;
+  while (bit + static_cast<size_t>(width) <= end) {
+    long c = code();
+    if (c == 256) {
+      ++clears;
+      size_t group = static_cast<size_t>(width) * 8;
+      bit = groupStart + (bit - groupStart + group - 1) / group * group;
+      width = 9;
+      next = 256;
+      groupStart = bit;
+      first = true;
+      continue;
+    }
+    if (!first && next < 4096) ++next;
+    first = false;
+    if (next > (1L << width) - 1 && width < 12) {
+      size_t group = static_cast<size_t>(width) * 8;
+      bit = groupStart + (bit - groupStart + group - 1) / group * group;
+      ++width;
+      groupStart = bit;
+    }
+  }
+  return clears;
+}
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src = dir.path() + "/src";
+    dst = dir.path() + "/dst";
+    out = dir.path() + "/out";
+    for (const std::string& f : {src, dst, out}) fs::create_directories(f);
+  }
+
+  int write(backup::Run& run, bool compress, const std::string& archive,
+            const std::vector<std::string>& patterns = backup::StandardPatterns()) {
+    return backup::WriteArchive(run, compress, archive, src, patterns);
+  }
+
+  TempDir dir;
+  std::string src, dst, out;
+  Recorder rec;
+};
+
+struct RoundTripCase {
+  const char* name;
+  std::string bytes;
+  char method;
+};
+
+TEST_F(ArchiveTest, RoundTripOfFilesOfEveryKindIsByteIdentical) {
+  const std::vector<RoundTripCase> cases = {
+      {"EMPTY.DBF", "", 'N'},
+      {"ONE.DBF", "x", 'N'},
+      {"F49.DBF", std::string(49, 'a'), 'N'},
+      {"F50R.DBF", randomBytes(50, 1), 'N'},
+      {"F50C.DBF", std::string(50, 'a'), 'Y'},
+      {"TEXT.R01", wordSoup(5 * 1024, 2), 'Y'},
+      {"REP.CFG", repeated("INVOICE 0001 ARMAS 1,234.50\r\n", 700 * 1024), 'Y'},
+      {"RANDOM.DBF", randomBytes(20000, 3), 'N'},
+  };
+  for (const auto& c : cases) writeFile(src + "/" + c.name, c.bytes);
+  // The schema's tables, as a company holds them.
+  for (const auto& e : fs::directory_iterator(std::string(QV_BINARY_DIR) + "/schema-tables"))
+    if (e.path().extension() == ".DBF") fs::copy_file(e.path(), src + "/" + e.path().filename().string());
+  writeFile(src + "/ARMAS.CDX", "index, not archived");
+
+  const std::string archive = out + "/corvane.5";
+  backup::Run run(&rec);
+  run.company = "Thai Co";
+  ASSERT_EQ(write(run, true, archive), 0) << ::testing::PrintToString(rec.numbers());
+
+  std::vector<backup::ListedEntry> listed;
+  backup::Run lister(&rec);
+  ASSERT_EQ(backup::ListArchive(lister, archive, &listed), 0);
+  std::map<std::string, backup::ListedEntry> byName;
+  for (const auto& e : listed) byName[e.header.name] = e;
+  EXPECT_EQ(byName.count("ARMAS.CDX"), 0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(byName.count(c.name), 1u);
+    const auto& e = byName[c.name];
+    EXPECT_EQ(e.header.method, c.method);
+    EXPECT_EQ(e.header.size, c.bytes.size());
+    if (c.method == 'N') EXPECT_EQ(e.header.stored, c.bytes.size());
+    else EXPECT_LT(e.header.stored, c.bytes.size());
+    EXPECT_EQ(e.checksum, sum16(c.bytes));
+  }
+
+  backup::Run tester(&rec);
+  backup::ExtractOptions test;
+  test.mode = backup::ExtractMode::Test;
+  int errors = -1;
+  ASSERT_EQ(backup::ExtractArchive(tester, archive, dst, test, &errors), 0);
+  EXPECT_EQ(errors, 0);
+  EXPECT_TRUE(fs::is_empty(dst));
+
+  backup::Run restorer(&rec);
+  backup::ExtractOptions restore;
+  restore.patterns = backup::StandardPatterns();
+  ASSERT_EQ(backup::ExtractArchive(restorer, archive, dst, restore), 0) << ::testing::PrintToString(rec.numbers());
+  EXPECT_TRUE(rec.messages.empty());
+  for (const auto& e : fs::directory_iterator(src)) {
+    std::string name = e.path().filename().string();
+    // The dictionary stays the program's own.
+    if (name == "ARMAS.CDX" || name == "DBINF.DBF") {
+      EXPECT_FALSE(fs::exists(dst + "/" + name)) << name;
+      continue;
+    }
+    EXPECT_EQ(readFile(dst + "/" + name), readFile(e.path().string())) << name;
+  }
+  EXPECT_EQ(restorer.files, static_cast<long>(listed.size()) - 1);
+}
+
+TEST_F(ArchiveTest, AFolderArchiveOfTwoFilesIsTheLayoutByteForByte) {
+  const std::string a = "0123456789", b = "twenty bytes of data";
+  writeFile(src + "/A.DBF", a);
+  writeFile(src + "/B.CFG", b);
+  chmod((src + "/B.CFG").c_str(), 0444);
+  struct utimbuf t1{1000, 1111111111}, t2{1000, 1222222222};
+  utime((src + "/A.DBF").c_str(), &t1);
+  utime((src + "/B.CFG").c_str(), &t2);
+
+  backup::Run run(&rec);
+  run.clock = [] { return 1700000000u; };
+  run.company = "Thai Co";
+  const std::string archive = out + "/corvane.5";
+  ASSERT_EQ(write(run, true, archive), 0);
+
+  std::string expected = specVolumeHeader(1, 78, 'Y', 1700000000u, "Thai Co") +
+                         specEntry("A.DBF", 1700000000u, 0x8180, a, 1111111111) +
+                         specEntry("B.CFG", 1700000000u, 0x8100, b, 1222222222);
+  std::string got = readFile(archive);
+  EXPECT_EQ(got.size(), 78u + 2 * 93 + a.size() + b.size());
+  EXPECT_EQ(got, expected);
+  // Nothing but the archive is left in its folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+TEST_F(ArchiveTest, CompressedStreamsHaveTheStandardCodesAndExpandToTheSameBytes) {
+  // "ABABABA" by hand: A, B, then 257 (AB), then 259 (ABA), the code the
+  // expander meets before it has defined it; 9-bit codes, least significant
+  // bit first, after the header of a 12-bit block-mode stream.
+  const std::string hand("\x1f\x9d\x8c\x41\x84\x04\x1c\x08", 8);
+  EXPECT_EQ(backup::CompressBytes("ABABABA"), hand);
+  std::string expanded;
+  EXPECT_EQ(backup::ExpandBytes(hand, &expanded), 0);
+  EXPECT_EQ(expanded, "ABABABA");
+
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"small", std::string(50, 'a')},
+      {"text", wordSoup(5 * 1024, 4)},
+      {"random", randomBytes(70 * 1024, 3)},
+      {"mixed", wordSoup(300 * 1024, 5) + randomBytes(3000, 6)},
+      {"repetition", repeated("ABCDEFGH12345678", 600 * 1024)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    expanded.clear();
+    EXPECT_EQ(backup::ExpandBytes(backup::CompressBytes(bytes), &expanded), 0);
+    EXPECT_EQ(expanded, bytes);
+  }
+  // Several hundred KB of words fill the table and clear it; the stream
+  // still expands to the same bytes.
+  const std::string soup = wordSoup(600 * 1024, 7);
+  const std::string z = backup::CompressBytes(soup);
+  EXPECT_GT(clearCodes(z), 0);
+  expanded.clear();
+  EXPECT_EQ(backup::ExpandBytes(z, &expanded), 0);
+  EXPECT_EQ(expanded, soup);
+
+  // Wider codes and a wrong magic are refused; a stream cut inside its
+  // codes ends the expansion (the entry's checksum then decides).
+  EXPECT_EQ(backup::ExpandBytes(std::string("\x1f\x9d\x90\x41\x84", 5), &expanded), backup::kMsgCodeWidth);
+  EXPECT_EQ(backup::ExpandBytes(std::string("\x1f\x8b\x08rest", 7), &expanded), backup::kMsgNotCompressed);
+  expanded.clear();
+  EXPECT_EQ(backup::ExpandBytes(z.substr(0, z.size() / 2), &expanded), 0);
+  EXPECT_EQ(expanded, soup.substr(0, expanded.size()));
+  EXPECT_LT(expanded.size(), soup.size());
+}
+
+TEST_F(ArchiveTest, AnArchiveSplitIntoVolumesCutsThemOnBlocksAndRestoresWhole) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 9; ++i) {
+    std::string name = "T" + std::to_string(i) + ".DBF";
+    // The second entry header begins 40 bytes before the first volume ends.
+    size_t size = i == 0 ? 1024 - 78 - 40 - 91 - 2 : static_cast<size_t>(100 + i * 397);
+    files[name] = randomBytes(size, static_cast<unsigned>(10 + i));
+    writeFile(src + "/" + name, files[name]);
+  }
+  const std::string archive = out + "/corvane.5";
+  backup::Run run(&rec);
+  run.volumeCap = 1024;
+  run.company = "Thai Co";
+  ASSERT_EQ(write(run, false, archive), 0) << ::testing::PrintToString(rec.numbers());
+
+  std::vector<std::string> volumes = {readFile(archive)};
+  for (int n = 2; fs::exists(archive + "." + std::to_string(n)); ++n)
+    volumes.push_back(readFile(archive + "." + std::to_string(n)));
+  ASSERT_GT(volumes.size(), 2u);
+  std::string stream;
+  std::vector<uint64_t> volumeStart;
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    SCOPED_TRACE("volume " + std::to_string(v + 1));
+    const std::string& vol = volumes[v];
+    ASSERT_GE(vol.size(), 78u);
+    EXPECT_EQ(le(vol, 0, 2), 2u);
+    EXPECT_EQ(le(vol, 2, 2), v + 1);
+    EXPECT_EQ(vol[8], v + 1 == volumes.size() ? 'Y' : 'N');
+    if (v + 1 < volumes.size()) {
+      EXPECT_EQ(vol.size() % 512, 0u);
+    }
+    volumeStart.push_back(stream.size());
+    stream += vol.substr(78);
+  }
+  // Each volume's first-entry offset: the first entry header that begins in
+  // it, or 0; at least one header runs across two volumes.
+  auto entries = specEntries(stream);
+  ASSERT_EQ(entries.size(), files.size());
+  bool straddles = false;
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    uint64_t begin = volumeStart[v], end = begin + volumes[v].size() - 78;
+    uint32_t expected = 0;
+    for (const auto& e : entries)
+      if (e.streamOffset >= begin && e.streamOffset < end) {
+        expected = static_cast<uint32_t>(78 + e.streamOffset - begin);
+        break;
+      }
+    EXPECT_EQ(le(volumes[v], 4, 4), expected) << "volume " << v + 1;
+    for (const auto& e : entries)
+      if (e.streamOffset < end && e.streamOffset + 91 > end) straddles = true;
+  }
+  EXPECT_TRUE(straddles);
+  for (const auto& e : entries) EXPECT_EQ(e.data, files[e.name]);
+
+  backup::Run restorer(&rec);
+  ASSERT_EQ(backup::ExtractArchive(restorer, archive, dst, {}), 0) << ::testing::PrintToString(rec.numbers());
+  for (const auto& [name, bytes] : files) EXPECT_EQ(readFile(dst + "/" + name), bytes) << name;
+
+  // A run cancelled on a later volume closes it as cancelled, and the
+  // reader refuses it.
+  Recorder cancelling;
+  backup::Run cancelled(&cancelling);
+  cancelling.onLine = [&cancelled](Recorder& r) {
+    if (r.lines.size() == 6) cancelled.cancelRequest = true;
+  };
+  cancelled.volumeCap = 1024;
+  const std::string second = out + "/second.5";
+  ASSERT_EQ(backup::WriteArchive(cancelled, false, second, src, backup::StandardPatterns()), -1);
+  std::string last;
+  int n = 1;
+  for (; fs::exists(n == 1 ? second : second + "." + std::to_string(n)); ++n)
+    last = readFile(n == 1 ? second : second + "." + std::to_string(n));
+  ASSERT_GT(n, 2) << ::testing::PrintToString(cancelling.numbers()) << cancelling.lines.size();
+  EXPECT_EQ(last[8], 'C');
+  Recorder reader;
+  backup::Run refused(&reader);
+  EXPECT_EQ(backup::ExtractArchive(refused, second, dst, {}), -1);
+  EXPECT_EQ(reader.numbers().back(), backup::kMsgCancelledArchive);
+}
+
+// A two-file archive made by the test's own writer, to be spoiled.
+std::string twoFileArchive(const std::string& a, const std::string& b) {
+  return specVolumeHeader(1, 78, 'Y', 1, "Thai Co") + specEntry("A.DBF", 1, 0x8180, a, 1) +
+         specEntry("B.DBF", 1, 0x8180, b, 1);
+}
+
+TEST_F(ArchiveTest, TheReaderRefusesSpoiledArchivesBeforeWritingOutside) {
+  const std::string a = "first file's bytes", b = "second file's bytes";
+  const std::string good = twoFileArchive(a, b);
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> spoil;
+    int message;
+  };
+  auto renamed = [&](const std::string& name) {
+    return [name, a, b](std::string) {
+      return specVolumeHeader(1, 78, 'Y', 1, "Thai Co") + specEntry(name, 1, 0x8180, a, 1);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"cancelled backup", [](std::string s) { return s.replace(8, 1, "C"); }, backup::kMsgCancelledArchive},
+      {"other version", [](std::string s) { return s.replace(0, 1, "\3"); }, backup::kMsgNotArchive},
+      {"tab in a name", [](std::string s) { return s.replace(78 + 1, 1, "\t"); }, backup::kMsgBadEntry},
+      {"truncated header", [](std::string s) { return s.substr(0, 78 + 40); }, backup::kMsgDamaged},
+      {"truncated checksum", [&](std::string s) { return s.substr(0, 78 + 91 + a.size() + 1); }, backup::kMsgDamaged},
+      {"wrong volume", [](std::string s) { return s.replace(2, 1, "\2"); }, backup::kMsgWrongVolume},
+      {"parent folder", renamed("../EVIL.DBF"), backup::kMsgBadEntry},
+      {"subfolder", renamed("SUB/EVIL.DBF"), backup::kMsgBadEntry},
+      {"backslash", renamed("..\\EVIL.DBF"), backup::kMsgBadEntry},
+      {"drive", renamed("C:EVIL.DBF"), backup::kMsgBadEntry},
+      {"hidden", renamed(".EVIL"), backup::kMsgBadEntry},
+      {"16-bit codes", [&](std::string) {
+         std::string z = "\x1f\x9d\x90" + std::string(40, 'x');
+         std::string h = field("A.DBF", 50) + std::string(20, '\0') + leBytes(100, 4) + std::string(12, '\0') +
+                         leBytes(static_cast<uint32_t>(z.size()), 4) + "Y";
+         return specVolumeHeader(1, 78, 'Y', 1, "Thai Co") + h + z + leBytes(0, 2);
+       }, backup::kMsgCodeWidth},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir scratch;
+    const std::string dest = scratch.path() + "/dest";
+    fs::create_directories(dest);
+    const std::string archive = scratch.path() + "/corvane.5";
+    writeFile(archive, c.spoil(good));
+    Recorder r;
+    backup::Run run(&r);
+    EXPECT_EQ(backup::ExtractArchive(run, archive, dest, {}), -1);
+    EXPECT_EQ(r.numbers().back(), c.message) << ::testing::PrintToString(r.numbers());
+    EXPECT_TRUE(run.stop);
+    // Nothing appears beside the destination.
+    std::vector<std::string> around;
+    for (const auto& e : fs::directory_iterator(scratch.path())) around.push_back(e.path().filename().string());
+    std::sort(around.begin(), around.end());
+    EXPECT_EQ(around, (std::vector<std::string>{"corvane.5", "dest"}));
+    for (const auto& e : fs::directory_iterator(dest)) EXPECT_EQ(e.path().filename().string(), "A.DBF");
+  }
+}
+
+TEST_F(ArchiveTest, AFlippedByteStopsARestoreAndIsCountedByATest) {
+  const std::string a = "first file's bytes", b = "second file's bytes";
+  std::string archive = twoFileArchive(a, b);
+  archive[78 + 91 + 3] ^= 0x40;  // inside A.DBF's data
+  writeFile(out + "/corvane.5", archive);
+
+  backup::Run restore(&rec);
+  EXPECT_EQ(backup::ExtractArchive(restore, out + "/corvane.5", dst, {}), -1);
+  ASSERT_EQ(rec.numbers(), std::vector<int>{backup::kMsgChecksum});
+  EXPECT_EQ(rec.messages[0].second, std::vector<std::string>{dst + "/A.DBF"});
+  EXPECT_FALSE(fs::exists(dst + "/B.DBF"));
+
+  Recorder tested;
+  backup::Run test(&tested);
+  backup::ExtractOptions options;
+  options.mode = backup::ExtractMode::Test;
+  int errors = 0;
+  EXPECT_EQ(backup::ExtractArchive(test, out + "/corvane.5", dst, options, &errors), 0);
+  EXPECT_EQ(errors, 1);
+  ASSERT_EQ(tested.listed.size(), 1u);
+  EXPECT_EQ(tested.listed[0].first, backup::kMsgChecksum);
+  EXPECT_EQ(tested.listed[0].second, std::vector<std::string>{"A.DBF"});
+  ASSERT_EQ(tested.numbers(), std::vector<int>{backup::kMsgTestErrors});
+  EXPECT_EQ(tested.messages[0].second, std::vector<std::string>{"1"});
+  EXPECT_EQ(test.files, 2);
+}
+
+TEST_F(ArchiveTest, AnotherCompanysArchiveIsAskedAboutBeforeAnyFile) {
+  writeFile(out + "/corvane.5", twoFileArchive("a", "b"));
+  backup::ExtractOptions options;
+  options.companyCheck = true;
+  options.currentCompany = "Other Co";
+  backup::Run run(&rec);
+  EXPECT_EQ(backup::ExtractArchive(run, out + "/corvane.5", dst, options), -1);
+  ASSERT_EQ(rec.asked.size(), 1u);
+  EXPECT_EQ(rec.asked[0].first, backup::kMsgOtherCompany);
+  EXPECT_EQ(rec.asked[0].second, (std::vector<std::string>{"Thai Co", "Other Co"}));
+  EXPECT_TRUE(fs::is_empty(dst));
+
+  rec.answer = true;
+  backup::Run confirmed(&rec);
+  EXPECT_EQ(backup::ExtractArchive(confirmed, out + "/corvane.5", dst, options), 0);
+  EXPECT_EQ(readFile(dst + "/B.DBF"), "b");
+}
+
+TEST_F(ArchiveTest, DictionaryAndUnselectedEntriesAreNotRestored) {
+  std::string archive = specVolumeHeader(1, 78, 'Y', 1, "Thai Co") + specEntry("DBINF.DBF", 1, 0x8180, "dict", 1) +
+                        specEntry("ARMAS.DBF", 1, 0x8180, "table", 1) + specEntry("ARMAS.CDX", 1, 0x8180, "idx", 1) +
+                        specEntry("NAME    .R01", 1, 0x8180, "report", 1);
+  writeFile(out + "/corvane.5", archive);
+  backup::ExtractOptions options;
+  options.patterns = backup::StandardPatterns();
+  backup::Run run(&rec);
+  ASSERT_EQ(backup::ExtractArchive(run, out + "/corvane.5", dst, options), 0);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dst)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ARMAS.DBF", "NAME.R01"}));
+}
+
+TEST(ArchiveNames, EightThreeSelection) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"ARMAS.DBF", "*.dbf", true},     {"armas.dbf", "*.DBF", true},      {"ARMAS.DBF", "*.r*", false},
+      {"REPORT.R01", "*.r*", true},     {"SETUP.CFG", "*.cfg", true},      {"AB.DBF", "A?.DBF", true},
+      {"ABC.DBF", "A?.DBF", false},     {"A.DBF", "A?.DBF", false},        {"LONGNAME1.DBF", "LONGNAME.DBF", true},
+      {"ABC.DBFX", "*.DBF", true},      {"NOEXT", "*.dbf", false},         {"DBINF.DBF", "DBINF.DBF", true},
+      {"ARMAS.DBF", "ARM*.D?F", true},  {"STCRD.DBF", "ARM*.DBF", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(backup::Matches83(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+  EXPECT_EQ(backup::RestoredName("NAME    .R01"), "NAME.R01");
+  EXPECT_EQ(backup::RestoredName("ARMAS.DBF"), "ARMAS.DBF");
+}
+
+// --- kills and other programs ---------------------------------------------
+
+// Runs body in a child that ends itself at the engine's file step n.
+int runKilledAtStep(long n, const std::function<void()>& body) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    xb::killAtStep(n);
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+TEST_F(ArchiveTest, AKilledBackupLeavesThePreviousArchiveWhole) {
+  for (int i = 0; i < 4; ++i) writeFile(src + "/T" + std::to_string(i) + ".DBF", wordSoup(30000, static_cast<unsigned>(i)));
+  const std::string archive = out + "/corvane.5";
+  writeFile(archive, "the previous archive");
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("killed at step " + std::to_string(n));
+    int status = runKilledAtStep(n, [&] {
+      Recorder quiet;
+      backup::Run run(&quiet);
+      if (backup::WriteArchive(run, true, archive, src, backup::StandardPatterns()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", ::testing::PrintToString(quiet.numbers()).c_str());
+        _exit(1);
+      }
+    });
+    ASSERT_NE(status, -1);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      EXPECT_NE(readFile(archive), "the previous archive");
+      break;
+    }
+    ASSERT_EQ(WEXITSTATUS(status), xb::kKilledExit);
+    EXPECT_EQ(readFile(archive), "the previous archive");
+    ASSERT_LT(n, 200);
+  }
+}
+
+// A child process that holds a table open for writing until told to stop.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const std::string& table) {
+    int ready[2], done[2];
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(done), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(done[1]);
+      CODE4 cb{};
+      code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+      cb.autoOpen = 0;
+      DATA4* d = d4open(&cb, table.c_str());
+      char c = d != nullptr ? 'y' : 'n';
+      (void)!::write(ready[1], &c, 1);
+      (void)!::read(done[0], &c, 1);
+      _exit(0);
+    }
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    opened_ = c == 'y';
+    done_ = done[1];
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::close(done[0]);
+  }
+  ~OtherProgram() {
+    ::close(done_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  pid_t pid_ = -1;
+  int done_ = -1;
+  bool opened_ = false;
+};
+
+class TableReplaceTest : public qvtest::CompanyFixture {
+ protected:
+  void SetUp() override {
+    CompanyFixture::SetUp();
+    writeCompany();
+    // The restored company: the same tables, one of them with a record more,
+    // and a table the old company lacked.
+    newFolder = program + "/NEW";
+    fs::create_directories(newFolder);
+    for (const auto& e : fs::directory_iterator(data()))
+      fs::copy_file(e.path(), newFolder + "/" + e.path().filename().string());
+    appendRecord(newFolder + "/ISINFO.DBF", {{"THINAM", "Restored Co"}, {"ONLINE", "Y"}});
+    writeFile(newFolder + "/EXTRA.CFG", "new only");
+    oldState = tableState();
+    newState = snapshot(newFolder);
+  }
+
+  // The files of the data folder, not counting the engine's leftovers.
+  std::map<std::string, std::string> tableState() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(data()))
+      if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path().string());
+    return files;
+  }
+
+  std::string stage() {
+    std::string staging = tables::MakeStagingFolder(data());
+    for (const auto& e : fs::directory_iterator(newFolder))
+      fs::copy_file(e.path(), staging + "/" + e.path().filename().string());
+    return staging;
+  }
+
+  // State with the files the new company does not replace, as the old one.
+  std::map<std::string, std::string> expectedNew() {
+    auto files = oldState;
+    for (const auto& [k, v] : newState) files[k] = v;
+    return files;
+  }
+
+  std::string newFolder;
+  std::map<std::string, std::string> oldState, newState;
+};
+
+TEST_F(TableReplaceTest, ASwapKilledAtAnyStepLeavesAllOldOrAllNewTablesAndTheCompanyOpens) {
+  int steps = 0;
+  static int* counter;
+  counter = &steps;
+  {
+    std::string staging = stage();
+    tables::SetReplaceTestHook([](int) { ++*counter; });
+    ASSERT_EQ(tables::ReplaceFolderTables(data(), staging, nullptr), 0);
+    tables::SetReplaceTestHook(nullptr);
+    EXPECT_EQ(tableState(), expectedNew());
+  }
+  ASSERT_GT(steps, 4);
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("killed before step " + std::to_string(n));
+    for (const auto& e : fs::directory_iterator(data())) fs::remove_all(e.path());
+    for (const auto& [name, bytes] : oldState) writeFile(data() + "/" + name, bytes);
+    std::string staging = stage();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int killAt;
+      killAt = n;
+      tables::SetReplaceTestHook([](int step) {
+        if (step == killAt) kill(getpid(), SIGKILL);
+      });
+      tables::ReplaceFolderTables(data(), staging, nullptr);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ASSERT_EQ(OpenCompanyData(&db), 0) << ::testing::PrintToString(messages.numbers()) << " "
+                                       << ::testing::PrintToString(qvtest::reportedErrors());
+    auto state = tableState();
+    EXPECT_TRUE(state == oldState || state == expectedNew());
+    // Nothing of the swap is left.
+    for (const auto& e : fs::directory_iterator(data())) {
+      std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find("QVSTAGE"), std::string::npos) << name;
+      EXPECT_EQ(name.find("QVOLD"), std::string::npos) << name;
+      EXPECT_EQ(name.find("QVSWAP"), std::string::npos) << name;
+    }
+    CloseAllTables(&db);
+  }
+}
+
+TEST_F(TableReplaceTest, AnotherProgramUsingATableKeepsTheCompanyAsItWas) {
+  OtherProgram other(data() + "/ARMAS.DBF");
+  ASSERT_TRUE(other.opened());
+  std::string staging = stage();
+  std::string inUse;
+  EXPECT_EQ(tables::ReplaceFolderTables(data(), staging, &inUse), tables::kReplaceInUse);
+  EXPECT_EQ(inUse, "ARMAS.DBF");
+  EXPECT_EQ(tableState(), oldState);
+
+  // A backup meanwhile is refused with the file's name, the old archive kept.
+  Recorder rec;
+  backup::Run run(&rec);
+  const std::string archive = program + "/corvane.5";
+  writeFile(archive, "the previous archive");
+  EXPECT_EQ(backup::WriteArchive(run, true, archive, data(), backup::StandardPatterns()), -1);
+  ASSERT_EQ(rec.numbers(), std::vector<int>{backup::kMsgFileInUse});
+  EXPECT_EQ(rec.messages[0].second, std::vector<std::string>{data() + "/ARMAS.DBF"});
+  EXPECT_EQ(readFile(archive), "the previous archive");
+}
+
+TEST_F(TableReplaceTest, ARestoreKilledWhileExtractingLeavesTheOldCompany) {
+  // The new company as an archive.
+  Recorder rec;
+  backup::Run writer(&rec);
+  const std::string archive = program + "/corvane.5";
+  ASSERT_EQ(backup::WriteArchive(writer, true, archive, newFolder, backup::StandardPatterns()), 0);
+  for (long n : {1L, 3L, 6L}) {
+    SCOPED_TRACE(n);
+    int status = runKilledAtStep(n, [&] {
+      Recorder quiet;
+      backup::Run run(&quiet);
+      std::string staging = tables::MakeStagingFolder(data());
+      if (backup::ExtractArchive(run, archive, staging, {}) == 0) tables::ReplaceFolderTables(data(), staging, nullptr);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), xb::kKilledExit);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    EXPECT_EQ(tableState(), oldState);
+    for (const auto& e : fs::directory_iterator(data()))
+      EXPECT_FALSE(e.is_directory()) << e.path();
+    CloseAllTables(&db);
+  }
+}
+
+}  // namespace

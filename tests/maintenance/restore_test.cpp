@@ -1,0 +1,150 @@
+// Restoring a company from its backup: all or nothing, indexes rebuilt from
+// the dictionary, the dictionary itself never replaced.
+#include "maintenance/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "data/archive.h"
+#include "data/tablereplace.h"
+#include "engine/xbase.h"
+#include "maintenance/backuppaths.h"
+#include "support/installation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The tables (not their indexes) of a folder.
+std::map<std::string, std::string> tableFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file() && e.path().extension() == ".DBF") files[e.path().filename().string()] = readFile(e.path());
+  return files;
+}
+
+struct Quiet : backup::Observer {
+  void Message(int number, const std::vector<std::string>&) override { numbers.push_back(number); }
+  std::vector<int> numbers;
+};
+
+long recordCount(const std::string& table) {
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, table.c_str());
+  long n = d != nullptr ? d4recCount(d) : -1;
+  // The rebuilt index is there and finds the records.
+  if (d != nullptr && d4tagDefault(d) == nullptr) n = -2;
+  code4initUndo(&cb);
+  return n;
+}
+
+class RestoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(inst.ok());
+    inst.append("ARMAS.DBF", {{"CUSCOD", "C001"}, {"CUSNAM", "First customer"}});
+    archive = inst.program() + "/corvane.5";
+    backup::Run run(&quiet);
+    ASSERT_EQ(backup::WriteArchive(run, true, archive, inst.data(), backup::StandardPatterns()), 0);
+    backedUp = tableFiles(inst.data());
+    backedUpCount = recordCount(inst.data() + "/ARMAS.DBF");
+    // Work goes on after the backup.
+    inst.append("ARMAS.DBF", {{"CUSCOD", "C002"}, {"CUSNAM", "Second customer"}});
+    changed = tableFiles(inst.data());
+    ASSERT_NE(changed, backedUp);
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  }
+  void TearDown() override { code4initUndo(&cb); }
+
+  int restore(backup::Run& run, std::string* inUse = nullptr) {
+    backup::ExtractOptions options;
+    options.patterns = backup::StandardPatterns();
+    return RestoreFolderArchive(run, &cb, archive, inst.data(), inst.program(), options, nullptr, inUse);
+  }
+
+  qvtest::Installation inst;
+  Quiet quiet;
+  std::string archive;
+  std::map<std::string, std::string> backedUp, changed;
+  long backedUpCount = 0;
+  CODE4 cb{};
+};
+
+TEST_F(RestoreTest, TheBackedUpTablesComeBackWithTheirIndexesRebuilt) {
+  fs::remove(inst.data() + "/ARMAS.CDX");
+  backup::Run run(&quiet);
+  ASSERT_EQ(restore(run), 0) << ::testing::PrintToString(quiet.numbers);
+  EXPECT_EQ(tableFiles(inst.data()), backedUp);
+  EXPECT_EQ(recordCount(inst.data() + "/ARMAS.DBF"), backedUpCount);
+  for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+TEST_F(RestoreTest, ADamagedArchiveOrAnotherUserLeavesTheCompanyAsItWas) {
+  // One byte of the last entry's data spoiled: found after earlier tables
+  // were already extracted.
+  std::string bytes = readFile(archive);
+  bytes[bytes.size() - 5] ^= 0x01;
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  backup::Run run(&quiet);
+  EXPECT_EQ(restore(run), -1);
+  EXPECT_EQ(quiet.numbers.back(), backup::kMsgChecksum);
+  EXPECT_EQ(tableFiles(inst.data()), changed);
+  EXPECT_EQ(recordCount(inst.data() + "/ARMAS.DBF"), backedUpCount + 1);
+  for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+TEST_F(RestoreTest, AnotherUserHoldingATableStopsTheSwap) {
+  CODE4 other{};
+  code4init(&other, nullptr, kEngineVersion, kCode4Size);
+  DATA4* held = d4open(&other, (inst.data() + "/GLACC.DBF").c_str());
+  ASSERT_NE(held, nullptr);
+  backup::Run run(&quiet);
+  std::string inUse;
+  EXPECT_EQ(restore(run, &inUse), tables::kReplaceInUse);
+  EXPECT_EQ(inUse, "GLACC.DBF");
+  EXPECT_EQ(tableFiles(inst.data()), changed);
+  code4initUndo(&other);
+}
+
+TEST(BackupPaths, NamesFoldersAndDeletion) {
+  struct NameCase {
+    const char* name;
+    bool valid;
+  } names[] = {{"corvane.5", true}, {"DATA", true}, {" lead", false}, {"trail.", false}, {"a\tb", true},
+               {"\tx", false},      {"a*b", false},  {"a/b", false},    {"a:b", false},    {"q\"", false}};
+  for (const auto& c : names) EXPECT_EQ(IsValidFileName(c.name), c.valid) << c.name;
+  EXPECT_EQ(ArchiveFileName("DATA"), "DATA.5");
+  EXPECT_EQ(ArchiveFileName("DATA.ZIP"), "DATA.ZIP");
+  // Only the file name's extension changes, not a dot of the folder.
+  EXPECT_EQ(DescriptionPath("/home/a.b/backups", "TRANS.5"), "/home/a.b/backups/TRANS.5BR");
+  EXPECT_TRUE(IsDisketteDrive("a:\\"));
+  EXPECT_TRUE(IsDisketteDrive("B:"));
+  EXPECT_FALSE(IsDisketteDrive("C:\\"));
+
+  qvtest::TempDir dir;
+  std::ofstream(dir.file("file")) << "x";
+  EXPECT_EQ(CheckOrCreateFolder(dir.path(), false), 0);
+  EXPECT_EQ(CheckOrCreateFolder(dir.path() + "/new/deeper", false), -1);
+  EXPECT_EQ(CheckOrCreateFolder(dir.path() + "/new/deeper", true), 0);
+  EXPECT_TRUE(fs::is_directory(dir.path() + "/new/deeper"));
+  EXPECT_EQ(CheckOrCreateFolder(dir.path() + "/file/below", false), static_cast<int>(dir.file("file").size()));
+
+  for (const char* f : {"CORVANE.5", "corvane.jpg", "KEEP.DBF"}) std::ofstream(dir.file(f)) << "x";
+  fs::permissions(dir.file("CORVANE.5"), fs::perms::owner_read);
+  EXPECT_EQ(DeleteFiles(dir.path(), "CORVANE.*"), 0);
+  EXPECT_FALSE(fs::exists(dir.file("CORVANE.5")));
+  EXPECT_FALSE(fs::exists(dir.file("corvane.jpg")));
+  EXPECT_TRUE(fs::exists(dir.file("KEEP.DBF")));
+  EXPECT_EQ(DeleteFiles(dir.path(), "NOTHING.*"), 0);
+}
+
+}  // namespace
