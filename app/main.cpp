@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });
   InstallBalanceRunLog();
   RegisterTaxRegisters();
+  InstallTaxRegisterPrintHooks();
   RegisterOpeningBalanceWindows();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
