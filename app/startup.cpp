@@ -138,6 +138,7 @@ void InstallProgramParts() {
   InstallBalanceRunLog();
   RegisterTaxRegisters();
   RegisterOpeningBalanceWindows();
+  InstallTaxRegisterPrintHooks();
   RegisterLinkFileChooser();
   RegisterThaiKeyboardQuery();
   RegisterTextInputEditors();

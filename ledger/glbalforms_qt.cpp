@@ -43,6 +43,7 @@ bool CGlbalForm::InitialUpdate() {
   SetDbfFilter(formDb.GLACC_data, &PostingAccountsOnly, formDb.GLACC_data);
   RelateGlaccByAccnum(formDb, formDb.GLBAL_data);
   currentTable = SelectGLBAL1(formDb);
+  SetTemplateName(std::to_string(kGlbalDialog));
   if (LoadScreen("GLBAL", Callbacks(), nullptr, nullptr, 1, 1) < 0) {
     emit closeRequested();
     return false;
@@ -76,6 +77,7 @@ bool CGLLYForm::InitialUpdate() {
   RelateGlaccByAccnum(formDb, formDb.GLBAL_data);
   currentTable = SelectGLBAL1(formDb);
   SetKeyField(d4field(currentTable, "ACCNUM"));
+  SetTemplateName(std::to_string(kGllyDialog));
   if (LoadScreen("GLLY.SCN", Callbacks()) < 0) {
     emit closeRequested();
     return false;
@@ -134,6 +136,7 @@ bool CGLBudgetForm::InitialUpdate() {
   SetDbfFilter(formDb.GLACC_data, &PostingAccountsOnly, formDb.GLACC_data);
   currentTable = SelectGLBUD1(formDb);
   SetKeyField(d4field(currentTable, "ACCNUM"));
+  SetTemplateName(std::to_string(kBudgetDialog));
   if (LoadScreen("GLBUDGET.SCN", Callbacks()) < 0) {
     emit closeRequested();
     return false;
@@ -150,7 +153,7 @@ void CGLBudgetForm::AutoEntry() {
   if (mode != 1 && mode != 2) return;
   DATA4* p = formDb.ISFLD_data;
   f4assign(d4field(p, "GL00"), "1");
-  if (RunSubScreen(*this, "GLBDMET.G", 0, nullptr, mode == 1 ? 1 : 0, Callbacks(), nullptr, 0) != 1) return;
+  if (RunSubScreen(*this, "GLBDMET.G", ActiveResources().FindDialog(kAutoEntryDialog) != nullptr ? kAutoEntryDialog : 0, nullptr, mode == 1 ? 1 : 0, Callbacks(), nullptr, 0) != 1) return;
   double lastYear[12] = {};
   char name[16];
   if (shown_ != nullptr)

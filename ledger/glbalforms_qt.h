@@ -9,6 +9,11 @@ constexpr int kCmdLastYearMaintenance = 45060;
 constexpr int kCmdBudgetFile = 45052;
 constexpr int kCmdBudgetAutoEntry = 35131;
 constexpr int kCmdBudgetVerify = 35133;
+// The windows' layouts.
+constexpr int kGlbalDialog = 5116;
+constexpr int kGllyDialog = 5004;
+constexpr int kBudgetDialog = 5002;
+constexpr int kAutoEntryDialog = 5009;
 
 class CGlbalForm : public CDataForm {
   Q_OBJECT

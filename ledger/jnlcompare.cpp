@@ -19,7 +19,10 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
+#include "data/writescope.h"
 #include "engine/date4.h"
+#include "ledger/bank.h"
+#include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "qvtables.h"
 #include "report/rwtprnsetup.h"
@@ -522,6 +525,43 @@ void CheckPurchaseVat(Run& r, const std::string& number) {
   r.differences = true;
 }
 
+// The bank pass: the current BKTRN record posted as the bank's own saves
+// post it. The delete takes only the stored voucher: a transfer's own
+// delete would also remove its target record.
+int PostBankDocument(CQVData* db, CompareModule, int type, int mode) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  const std::string kind = Field(d4field(bktrn, "BKTRNTYP"));
+  const std::string status = Field(d4field(bktrn, "CHQSTAT"));
+  // A paid cheque of a payment (a withdrawal by cheque has "~" for its document).
+  const bool paidCheque = kind.compare(0, 2, "QP") == 0 && Field(d4field(bktrn, "REFDOC"))[0] != '~';
+  if (mode == kJournalDelete) {
+    if (paidCheque) return PostApVoucher(db, kJournalDelete, 4);
+    if (kind.compare(0, 2, "BT") == 0) return PostArVoucher(db, kJournalDelete, 7);
+    if (kind.compare(0, 2, "BQ") == 0) return PostArVoucher(db, kJournalDelete, 16);
+    return PostBankTransaction(db, kJournalDelete);
+  }
+  if (mode != kJournalMerge) return PostArVoucher(db, mode, type);
+  if (paidCheque) {
+    if (status != "10") return 1;
+    int rc = PostApVoucher(db, kJournalMerge, 4);
+    if (rc == 1 && f4double(d4field(bktrn, "REMCUT")) > 0) rc = PostApVoucher(db, kJournalMerge, 9);
+    return rc;
+  }
+  if (kind.compare(0, 2, "BQ") == 0) {
+    if (status != "10") return 1;
+    const int rc = PostArVoucher(db, kJournalMerge, 16);
+    return rc == 1 ? PostDepositSlipCheques(db) : rc;
+  }
+  if (kind.compare(0, 2, "QR") == 0 && status == "10") {
+    // A cheque paid in on a deposit slip is posted by the slip.
+    const std::string slip = Field(d4field(bktrn, "REFDOC"));
+    if (!Blank(slip) && slip[0] != '~')
+      return f4double(d4field(bktrn, "REMCUT")) > 0 ? PostArVoucher(db, kJournalMerge, 12) : 1;
+  }
+  return PostBankTransaction(db, kJournalMerge);
+}
+
 // One document of a pass. False ends the run.
 bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& lastType) {
   CQVData* db = r.db;
@@ -549,7 +589,8 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
   }
   if (k.module == CompareModule::Payables || k.module == CompareModule::Receivables)
     PositionPartner(db, k.module, Field(t.partner));
-  DocumentPostingHook hook = g_hooks[static_cast<int>(k.module)];
+  // The bank's routines are this folder's own; the other passes are filled at start-up.
+  DocumentPostingHook hook = k.module == CompareModule::Bank ? &PostBankDocument : g_hooks[static_cast<int>(k.module)];
   if (hook == nullptr) return true;
   const bool cancelled = t.status != nullptr && Field(t.status)[0] == 'C';
   const long rec = d4recNo(t.data);

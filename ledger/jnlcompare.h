@@ -99,6 +99,7 @@ enum class CompareModule { Payables = 0, Receivables = 1, Bank = 2, Stock = 3 };
 // (the document's voucher, its stock voucher, its cheques). type: the
 // posting type of the document kind. 1 done, 0 failed (shown).
 using DocumentPostingHook = int (*)(CQVData* db, CompareModule module, int type, int mode);
+// The bank pass needs none: it posts through this folder's bank routines.
 void SetDocumentPostingHook(CompareModule module, DocumentPostingHook hook);
 DocumentPostingHook GetDocumentPostingHook(CompareModule module);
 

@@ -17,6 +17,7 @@
 #include "ledger/wht.h"
 #include "qvtables.h"
 #include "report/scopedefaults.h"
+#include "report/scopereport.h"
 #include "shell/mainframe_qt.h"
 
 namespace {
@@ -48,6 +49,12 @@ bool PrintSpec(int command, std::string* name, int* mode) {
   *mode = n;
   return true;
 }
+
+// A sub-screen's layout when the language's resources hold it.
+int LayoutOf(int templateId) { return ActiveResources().FindDialog(templateId) != nullptr ? templateId : 0; }
+constexpr int kRenumberDialog = 3504;
+constexpr int kTaxMonthDialog = 3702;
+constexpr int kTaxScopeDialog = 3705;
 
 int ChooseForm(int count) {
   CSelectFormDlg dlg(count, CMainFrame::Instance());
@@ -121,6 +128,7 @@ bool CVatForm::InitialUpdate() {
   }
   currentTable = formDb.ISVAT_data;
   const std::string key = std::string(1, side_) + month_;
+  SetTemplateName(std::to_string(kVatDialog));
   if (LoadScreen(side_ == 'S' ? "ISVATS" : "ISVATP", Callbacks(), key.c_str(), key.c_str(), 1, 1) < 0) {
     emit closeRequested();
     return false;
@@ -150,7 +158,7 @@ void CVatForm::Renumber(bool byTaxDate) {
     ShowErrorBox(kMsgVatRenumberNoMonth);
     return;
   }
-  if (RunSubScreen(*this, "GVATRENU.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  if (RunSubScreen(*this, "GVATRENU.G", LayoutOf(kRenumberDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
   std::string department = Text(formDb.ISFLD_data, "DEP1");
   if (Blank(department)) department = "*";
   RenumberVatEntries(&formDb, side_, month_, byTaxDate, department);
@@ -272,6 +280,7 @@ bool CTaxForm::InitialUpdate() {
   }
   currentTable = SelectISTAX2(formDb);
   const std::string key = type_ + month_;
+  SetTemplateName(std::to_string(kTaxDialog));
   if (LoadScreen("ISTAX", Callbacks(), key.c_str(), key.c_str(), 1, 1) < 0) {
     emit closeRequested();
     return false;
@@ -281,7 +290,7 @@ bool CTaxForm::InitialUpdate() {
 }
 
 bool CTaxForm::ChangeMonth() {
-  if (RunSubScreen(*this, "GTAXPRD.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return false;
+  if (RunSubScreen(*this, "GTAXPRD.G", LayoutOf(kTaxMonthDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return false;
   type_ = Text(formDb.ISFLD_data, "TAXTYP");
   type_.resize(4, ' ');
   const std::string month = Text(formDb.ISFLD_data, "TAXPRD");
@@ -302,7 +311,7 @@ void CTaxForm::PrintRegister(int command) {
   std::string extension;
   int mode = 1;
   if (!PrintSpec(command, &extension, &mode)) return;
-  if (RunSubScreen(*this, "GTAXDAT.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  if (RunSubScreen(*this, "GTAXDAT.G", LayoutOf(kTaxScopeDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
   DATA4* p = formDb.ISFLD_data;
   WhtRegisterScope scope;
   const std::string month = Text(p, "TAXPRD");
@@ -373,4 +382,45 @@ void RegisterTaxRegisters() {
   RegisterFrameFactory(kCmdPurchaseTax, [] { return new CPVatFrame; });
   RegisterFrameFactory(kCmdSalesTax, [] { return new CSVatFrame; });
   RegisterFrameFactory(kCmdWithholdingTax, [] { return new CTaxFrame; });
+}
+
+namespace {
+
+// The form number the report window keeps between its register prints: the
+// chooser offers it and keeps the answer.
+int* g_rowFormNumber = nullptr;
+int ChooseRowForm(int count) {
+  CSelectFormDlg dlg(count, CMainFrame::Instance());
+  if (g_rowFormNumber != nullptr && *g_rowFormNumber >= 1 && *g_rowFormNumber <= count) dlg.chosen = *g_rowFormNumber;
+  if (dlg.exec() != 1) return 0;
+  if (g_rowFormNumber != nullptr) *g_rowFormNumber = dlg.chosen;
+  return dlg.chosen;
+}
+
+const unsigned char* RightsOf(CDataForm* form) { return reinterpret_cast<const unsigned char*>(form->rights.data()); }
+
+}  // namespace
+
+void InstallTaxRegisterPrintHooks() {
+  // The row's own text names the template ("ISVATP.RF?, 1"); the window
+  // has already blanked the month for the rows sorted by invoice date.
+  SetVatRegisterPrintHook([](CDataForm* scope, const std::string&, const std::string& entry, int,
+                             const char* side, int* formNumber) {
+    if (scope == nullptr || side == nullptr || (side[0] != 'P' && side[0] != 'S')) return -1;
+    g_rowFormNumber = formNumber;
+    const int rc = PrintVatRegisterFromScope(&scope->formDb, RightsOf(scope), scope, side[0], entry, &ChooseRowForm);
+    g_rowFormNumber = nullptr;
+    return rc;
+  });
+  // The row's variant is the register's run: 1 the month with the offer of
+  // the late slips, 2 the month alone, 3 the late slips only.
+  SetWhtRegisterPrintHook([](CDataForm* scope, const std::string&, const std::string& fileName, int variant,
+                             const std::string&, int* formNumber) {
+    if (scope == nullptr) return -1;
+    g_rowFormNumber = formNumber;
+    const int rc = PrintWhtRegisterFromScope(&scope->formDb, RightsOf(scope), scope, fileName,
+                                             variant < 1 ? 1 : variant, &ChooseRowForm);
+    g_rowFormNumber = nullptr;
+    return rc;
+  });
 }

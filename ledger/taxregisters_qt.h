@@ -112,3 +112,6 @@ class CTaxFrame : public CModuleFrame {
 
 // Registers the three windows for their menu commands.
 void RegisterTaxRegisters();
+// Fills the report window's register prints (its rows of the VAT and the
+// withholding-tax registers) with this folder's registers.
+void InstallTaxRegisterPrintHooks();

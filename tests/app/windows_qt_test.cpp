@@ -54,7 +54,12 @@
 #include "ledger/bank_qt.h"
 #include "ledger/chequepass_qt.h"
 #include "ledger/glacc.h"
+#include "ledger/famasform_qt.h"
 #include "ledger/glaccform_qt.h"
+#include "ledger/glbalforms_qt.h"
+#include "ledger/taxregisters_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "report/selectprinter_qt.h"
 #include "setup/codetypes.h"
@@ -80,7 +85,9 @@ std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
 // The windows of the chart and the set-up the census must find at least.
 std::vector<unsigned> KnownWindows() {
   std::vector<unsigned> commands = {45053, 45377, 45378, 45394, 45374, 45372, 45376, 45382, 45381, 45383,
-                                    45388, 45051, 45373, 45375, 45393, 45380, 45387, 45384, 45392};
+                                    45388, 45051, 45373, 45375, 45393, 45380, 45387, 45384, 45392,
+                                    // the tax registers, the balance windows and the fixed assets
+                                    45438, 45439, 45440, 45050, 45060, 45052, 45056};
   for (const CodeTypeInfo& t : CodeTypes()) commands.push_back(t.command);
   return commands;
 }
@@ -117,6 +124,27 @@ std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A window that asks its scope when it opens (the tax registers' month and
+// form type) gets the offered values confirmed, as a user pressing OK; a
+// blank form type gets the company's PND.53.
+class AnswerOpeningPrompts {
+ public:
+  AnswerOpeningPrompts() {
+    QObject::connect(&poll_, &QTimer::timeout, [] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      if (auto* type = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TAXTYP"));
+          type != nullptr && Trimmed(type->GetWindowText()).empty())
+        type->SetWindowText("S53");
+      dlg->OnOK();
+    });
+    poll_.start(20);
+  }
+
+ private:
+  QTimer poll_;
+};
 
 class WindowsFromTheMenu : public qvtest::SetupScreenTest {
  protected:
@@ -265,6 +293,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       const QString title = main->MenuTitle(static_cast<int>(command));
       SCOPED_TRACE("window " + std::to_string(command) + " " + title.toStdString());
       boxes.numbers.clear();
+      AnswerOpeningPrompts answer;
       entry->trigger();
       Settle();
       EXPECT_TRUE(boxes.numbers.empty()) << "rule: opens without a message box; " << boxes.numbers.front();

@@ -6,18 +6,75 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bank_fixture.h"
 #include "data/writescope.h"
 #include "ledger/balances.h"
+#include "ledger/jnlcompare.h"
 #include "ledger/posting.h"
 
 namespace qvtest {
 namespace {
 
 class BankTest : public BankFixture {};
+
+std::string g_compareReport;
+void KeepCompareReport(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  g_compareReport.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The journal comparison's bank pass posts through the bank routines: the
+// saved transactions compare equal, the data untouched (a transfer keeps
+// its target), and a tampered voucher alone is reported.
+TEST_F(BankTest, TheJournalComparisonChecksBankVouchers) {
+  for (const char* kind : {"BD", "BW", "BU", "BV", "QP"}) {
+    typeTransaction(kind, {{"BNKACC", "01"}, {"AMOUNT", "500"}, {"TRNDAT", "20260312"}});
+    ASSERT_EQ(AddBankTransaction(&db, true), 1) << kind;
+  }
+  typeTransaction("BT", {{"BNKACC", "01"}, {"BNKCOD", "02"}, {"AMOUNT", "1000"}, {"CHARGE", "15"}});
+  ASSERT_EQ(AddBankTransaction(&db, true), 1);
+  const size_t before = rows("BKTRN").size();
+  ASSERT_EQ(before, 7u);
+
+  SetCompareReportViewer(&KeepCompareReport);
+  SetSessionUser("ADMIN", 9, 'E');
+  CompareOptions o;
+  o.from = "20260101";
+  o.to = "20271231";
+  for (bool& b : o.bank) b = true;
+  SetCompareOptions(o);
+  auto run = [&] {
+    messages.boxes.clear();
+    g_compareReport.clear();
+    return RunJournalCompare(&db, nullptr);
+  };
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgCompareNothingFound}) << g_compareReport;
+  EXPECT_EQ(rows("BKTRN").size(), before);
+  EXPECT_EQ(row("BKTRN", "BKTRNTYP", "Bx")["CHQNUM"], "BT0000001");
+
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "VOUCHER"))) == Pad("BU0000001", 12)) {
+        f4assignDouble(d4field(d, "AMOUNT"), 499);
+        d4write(d, d4recNo(d), 1);
+        break;
+      }
+  }
+  ASSERT_EQ(run(), 0);
+  EXPECT_NE(g_compareReport.find("ERR: AMT"), std::string::npos) << g_compareReport;
+  EXPECT_NE(g_compareReport.find("BU0000001"), std::string::npos);
+  for (const char* other : {"BD0000001", "BW0000001", "BV0000001", "QP0000001", "BT0000001"})
+    EXPECT_EQ(g_compareReport.find(other), std::string::npos) << other;
+  SetCompareReportViewer(nullptr);
+}
 
 TEST_F(BankTest, EachBankTransactionPostsItsLines) {
   struct Case {

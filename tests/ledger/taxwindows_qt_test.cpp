@@ -11,8 +11,14 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <QTreeWidgetItem>
+#include <QWindow>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <tuple>
 
 #include "base/textutil.h"
 #include "data/company.h"
@@ -36,7 +42,16 @@
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "ledger/wht.h"
+#include "base/cp874literal.h"
+#include "qvtables.h"
+#include "report/menutree_qt.h"
+#include "report/repframe_qt.h"
+#include "report/reportwindow.h"
 #include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/scopecallbacks.h"
+#include "report/scopereport.h"
+#include "shell/rights.h"
 #include "report/rwtpreview_qt.h"
 #include "report/sharedcallbacks.h"
 #include "shell/mainframe_qt.h"
@@ -362,6 +377,79 @@ TEST_F(TaxWindowTest, BeginningBalancesAfterAnEscapedRowAndADuplicateKey) {
   EXPECT_EQ(QApplication::focusWidget(), g->EditorWindow());
   key(Qt::Key_Escape);
   EXPECT_EQ(column("GLBAL.DBF", "ACCNUM"), std::vector<std::string>{"1100"});
+// The report window (its menu command) prints a VAT register row through
+// the register printer installed at start-up: the month's sales entries in
+// the preview.
+TEST_F(TaxWindowTest, TheReportWindowsVatRegisterRowPrintsToThePreview) {
+  namespace fs = std::filesystem;
+  for (const char* f : {"APREP.SCN", "ARREP.SCN", "STREP.SCN", "GLRP.SCN", "FAREP.SCN", "ISREP.SCN", "NONE.scn",
+                        "ISVATS.RL", "LIB.TXT"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
+                  fs::copy_options::overwrite_existing);
+  for (auto [doc, name, amount] : {std::tuple{"IV0001", "Sale Customer One", "1000"},
+                                   std::tuple{"IV0002", "Sale Customer Two", "2000"}})
+    appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "S"}, {"DOCNUM", doc}, {"REFNUM", doc}, {"VATDAT", "20260310"},
+                                         {"DOCDAT", "20260310"}, {"VATPRD", "20260301"}, {"DESCRP", name},
+                                         {"AMT01", amount}, {"VAT01", "70"}, {"SELFADD", "N"}});
+  appendRecord(program + "/ISFLD.DBF", {});
+  appendRecord(program + "/SECURE/SCUSER.DBF",
+               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "E"}});
+  ASSERT_NE(SelectSCUSER1(qv), nullptr);
+  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+  ASSERT_EQ(LoadUserProfile(&qv), 1);
+  InstallScopeCallbackFamilies({kScopeFieldCallbacks, kVatScopeCallbacks});
+  RegisterReportWindow();
+  InstallTaxRegisterPrintHooks();
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdReportWindow);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  Settle();
+  QPointer<CRepFrame> frame = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_FALSE(frame.isNull()) << ::testing::PrintToString(messages.numbers());
+  QWindow* top = main->windowHandle();
+  // Two clicks on the row: the first selects it, the second opens its form.
+  CMenuTree* tree = frame->Tree();
+  QTreeWidgetItem* item = tree->itemOf(QV_CP874("ร/ง6121"));
+  ASSERT_NE(item, nullptr);
+  for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+  tree->scrollToItem(item);
+  Settle();
+  for (int i = 0; i < 2; ++i) {
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier,
+                      top->mapFromGlobal(tree->viewport()->mapToGlobal(r.center())));
+    Settle();
+  }
+  CScopeView* view = frame->ScopeView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->ReportId(), 6601);
+  // The month and its dates; every department.
+  for (auto [name, value] : {std::pair{"VATPRD", "20260301"}, std::pair{"DATE1", "20260301"},
+                             std::pair{"DATE2", "20260331"}, std::pair{"DEP1", ""}})
+    f4assign(d4field(view->formDb.ISFLD_data, name), value);
+  view->ShowRecord();
+  for (auto& f : view->fields)
+    if (f->name == "DATE1" && f->control != nullptr) f->control->setFocus();
+  Settle();
+  messages.boxes.clear();
+  QTest::keyClick(top, Qt::Key_F5);
+  Settle();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_NE(previews[0].find("Sales Tax Report"), std::string::npos) << previews[0];
+  for (const char* name : {"Sale Customer One", "Sale Customer Two"})
+    EXPECT_NE(previews[0].find(name), std::string::npos) << name;
+  SetReportPreviewHook(nullptr);
+  SetVatRegisterPrintHook(nullptr);
+  SetWhtRegisterPrintHook(nullptr);
+  InstallScopeCallbackFamilies({kScopeFieldCallbacks});
+  ResetUserProfile();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -136,7 +137,12 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
     ASSERT_EQ(SumVoucherSides(db, Padded(h.at("VOUCHER"), 12).c_str(), &debit, &credit), 0) << h.at("VOUCHER");
     EXPECT_GT(Satang(debit), 0) << h.at("VOUCHER");
     EXPECT_EQ(Satang(debit), Satang(credit)) << h.at("VOUCHER");
-    EXPECT_EQ(GetPeriodOfDate(h.at("VOUDAT").c_str()), 1) << h.at("VOUCHER");
+    // The fixed assets' depreciation vouchers cover every period; the rest
+    // the month of the demonstration.
+    if (h.at("VOUCHER").compare(0, 2, "FA") == 0)
+      EXPECT_GE(GetPeriodOfDate(h.at("VOUDAT").c_str()), 1) << h.at("VOUCHER");
+    else
+      EXPECT_EQ(GetPeriodOfDate(h.at("VOUDAT").c_str()), 1) << h.at("VOUCHER");
     voucherOf[h.at("VOUCHER")]++;
   }
   for (const auto& [number, count] : voucherOf) EXPECT_EQ(count, 1) << number;
@@ -194,6 +200,62 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   EXPECT_EQ(error4code(&db->cb4), 0);
 }
 
+// The four fixed assets are saved through the asset file's save: their
+// period amounts as the program computes them, each period's depreciation
+// voucher their sum by account set, and the opening voucher holding the
+// cost and the depreciation brought forward of the assets the year begins
+// with.
+TEST(DemoGeneratorTest, TheFixedAssetsPostTheirDepreciationAndOpenTheYear) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  EXPECT_TRUE(Records(install, "FAMAS").empty()) << "no asset comes with the seed";
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  OpenedCompany company;
+  ASSERT_TRUE(company.opened());
+
+  const std::vector<Record> assets = Records(install, "FAMAS");
+  ASSERT_EQ(assets.size(), 4u);
+  // Known amounts of both methods: the first and a middle period.
+  const std::map<std::string, std::pair<long, long>> known = {{"FA-0001", {203836, 197260}},
+                                                              {"FA-0002", {0, 123288}},
+                                                              {"FA-0003", {1836954, 1777697}},
+                                                              {"FA-0004", {0, 0}}};
+  std::map<std::pair<std::string, int>, long> byAccount;  // accumulated depreciation account, period
+  long openingCost[2] = {0, 0}, openingDepreciation[2] = {0, 0};
+  for (const Record& a : assets) {
+    SCOPED_TRACE(a.at("FASCOD"));
+    ASSERT_TRUE(known.count(a.at("FASCOD")));
+    EXPECT_EQ(std::lround(std::stod(a.at("DEPR1")) * 100), known.at(a.at("FASCOD")).first);
+    EXPECT_EQ(std::lround(std::stod(a.at("DEPR4")) * 100), known.at(a.at("FASCOD")).second);
+    const int set = a.at("ACCCOD") == "FA01" ? 0 : 1;
+    for (int n = 1; n <= 24; ++n) {
+      const std::string field = n <= 12 ? "DEPR" + std::to_string(n) : "DEPR" + std::to_string(n - 12) + "NY";
+      byAccount[{set == 0 ? "1215-00" : "1225-00", n}] += std::lround(std::stod(a.at(field)) * 100);
+    }
+    if (a.at("PURDAT") < "20260101") {
+      openingCost[set] += std::lround(std::stod(a.at("COSVAL")) * 100);
+      openingDepreciation[set] += std::lround(std::stod(a.at("ACCMBF")) * 100);
+    }
+  }
+  // The vouchers' credits to the accumulated depreciation by period.
+  std::map<std::pair<std::string, int>, long> posted;
+  std::map<std::string, long> opening;
+  for (const Record& l : Records(install, "GLJNLIT")) {
+    const long amount = std::lround(std::stod(l.at("AMOUNT")) * 100);
+    if (l.at("VOUCHER").compare(0, 2, "FA") == 0 && l.at("SIDE") == "1")
+      posted[{l.at("ACCNUM"), GetPeriodOfDate(l.at("VOUDAT").c_str())}] += amount;
+    if (l.at("VOUCHER").compare(0, 2, "FA") != 0 && l.at("VOUDAT") == "20260101")
+      opening[l.at("ACCNUM")] += amount;
+  }
+  for (auto it = byAccount.begin(); it != byAccount.end();)
+    it = it->second == 0 ? byAccount.erase(it) : std::next(it);
+  EXPECT_EQ(posted, byAccount);
+  EXPECT_EQ(opening["1210-00"], openingCost[0]);
+  EXPECT_EQ(opening["1220-00"], openingCost[1]);
+  EXPECT_EQ(opening["1215-00"], openingDepreciation[0]);
+  EXPECT_EQ(opening["1225-00"], openingDepreciation[1]);
+}
+
 TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   qvtest::Installation first(true);
   ASSERT_TRUE(first.ok());
@@ -207,7 +269,7 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   qvtest::Installation second(true);
   ASSERT_TRUE(second.ok());
   ASSERT_EQ(Generate(second), qvdemo::DemoOutcome::kGenerated);
-  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN", "ISRUN"}) {
+  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN", "ISRUN", "FAMAS"}) {
     std::vector<Record> a = Records(first, table), b = Records(second, table);
     for (auto* records : {&a, &b})
       for (Record& r : *records) r.erase("CHGDAT");
@@ -232,7 +294,8 @@ TEST(DemoGeneratorTest, AFailedStepKeepsNothingSoTheRunCanBeRepeated) {
   const qvdemo::DemoResult result = qvdemo::GenerateDemoCompany(install.program(), install.data(), log);
   EXPECT_EQ(result.outcome, qvdemo::DemoOutcome::kFailed);
   EXPECT_EQ(result.failedStep, "BankMonth");
-  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN"}) EXPECT_TRUE(Records(install, table).empty()) << table;
+  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN", "FAMAS"})
+    EXPECT_TRUE(Records(install, table).empty()) << table;
 
   install.append("ISRUN", {{"DOCTYP", "BD"}, {"PREFIX", "BD"}, {"DOCNUM", "0000001"}, {"JNLTYP", "00"}});
   EXPECT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);

@@ -13,6 +13,7 @@
 #include "data/periods.h"
 #include "data/runno.h"
 #include "ledger/bank.h"
+#include "ledger/fixedasset.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 
@@ -110,13 +111,73 @@ bool SaveBankTransaction(DemoContext& c, const BankEntry& e) {
 bool OpeningBalances(DemoContext& c) {
   return SaveVoucher(c, "00", c.monthStart,
                      {{"1111-00", '0', 450000.00, QV_CP874("ยอดยกมา เงินสด")},
-                      {"1210-00", '0', 185000.00, QV_CP874("ยอดยกมา เครื่องตกแต่งและอุปกรณ์สำนักงาน")},
-                      {"1220-00", '0', 720000.00, QV_CP874("ยอดยกมา ยานพาหนะ")},
-                      {"1215-00", '1', 37000.00, QV_CP874("ยอดยกมา ค่าเสื่อมราคาสะสม อุปกรณ์สำนักงาน")},
-                      {"1225-00", '1', 144000.00, QV_CP874("ยอดยกมา ค่าเสื่อมราคาสะสม ยานพาหนะ")},
+                      {"1210-00", '0', 120001.00, QV_CP874("ยอดยกมา เครื่องตกแต่งและอุปกรณ์สำนักงาน")},
+                      {"1220-00", '0', 850000.00, QV_CP874("ยอดยกมา ยานพาหนะ")},
+                      {"1215-00", '1', 36000.00, QV_CP874("ยอดยกมา ค่าเสื่อมราคาสะสม อุปกรณ์สำนักงาน")},
+                      {"1225-00", '1', 350000.00, QV_CP874("ยอดยกมา ค่าเสื่อมราคาสะสม ยานพาหนะ")},
                       {"2210-00", '1', 400000.00, QV_CP874("ยอดยกมา เงินกู้ยืมระยะยาว")},
                       {"3100-00", '1', 500000.00, QV_CP874("ยอดยกมา ทุนที่ออกและชำระแล้ว")},
-                      {"3200-00", '1', 274000.00, QV_CP874("ยอดยกมา กำไรสะสม")}});
+                      {"3200-00", '1', 134001.00, QV_CP874("ยอดยกมา กำไรสะสม")}});
+}
+
+// One fixed asset typed as the asset form fills its buffer, saved by the
+// form's own save: its period amounts computed and merged into the period
+// depreciation vouchers.
+struct AssetEntry {
+  const char* code;
+  const char* thai;
+  const char* english;
+  const char* group;
+  const char* bought;  // CCYYMMDD, also the start of depreciation
+  double cost;
+  double salvage;
+  char method;  // '1' straight line, '2' declining balance
+  int life;
+  const char* accountSet;
+  double broughtForward;  // depreciated before the company's first year
+};
+
+bool SaveAsset(DemoContext& c, const AssetEntry& e) {
+  DATA4* d = UseFAMAS(*c.db);
+  if (d == nullptr) return false;
+  d4blank(d);
+  char number[32];
+  f4assign(d4field(d, "FASCOD"), e.code);
+  f4assign(d4field(d, "FASDES"), e.thai);
+  f4assign(d4field(d, "FASDES2"), e.english);
+  f4assign(d4field(d, "FASGRP"), e.group);
+  f4assign(d4field(d, "FASTYP"), "Y");
+  f4assign(d4field(d, "PURDAT"), e.bought);
+  f4assign(d4field(d, "STRDAT"), e.bought);
+  f4assignDouble(d4field(d, "COSVAL"), e.cost);
+  f4assignDouble(d4field(d, "SALVAG"), e.salvage);
+  f4assign(d4field(d, "METHOD"), std::string(1, e.method).c_str());
+  std::snprintf(number, sizeof number, "%d", e.life);
+  f4assign(d4field(d, "LIFE"), number);
+  f4assignDouble(d4field(d, "RATE"), AssetRateFromLife(e.method, e.life, e.cost, e.salvage));
+  f4assign(d4field(d, "ENDDAT"), GetAssetLifeEnd(e.bought, e.life).c_str());
+  f4assign(d4field(d, "ACCCOD"), e.accountSet);
+  f4assign(d4field(d, "DPRMONLY"), "Y");
+  f4assignDouble(d4field(d, "ACCMBF"), e.broughtForward);
+  return AddAsset(c.db, true) == 0;
+}
+
+// The company's fixed assets of both methods: two held when the year
+// begins (their cost and the depreciation brought forward are in the
+// opening balances) and two bought during the year.
+bool FixedAssets(DemoContext& c) {
+  const std::vector<AssetEntry> assets = {
+      {"FA-0001", QV_CP874("ชุดโต๊ะประชุมและตู้เอกสาร"), "Meeting table and filing cabinets", "01", "20240701",
+       120001.00, 1.00, '1', 5, "FA01", 36000.00},
+      {"FA-0002", QV_CP874("เครื่องคอมพิวเตอร์สำนักงาน"), "Office computers", "01", "20260315", 45001.00, 1.00, '1', 3,
+       "FA01", 0.00},
+      {"FA-0003", QV_CP874("รถกระบะส่งสินค้า"), "Delivery pickup truck", "02", "20250110", 850000.00, 50000.00, '2', 5,
+       "FA02", 350000.00},
+      {"FA-0004", QV_CP874("รถจักรยานยนต์"), "Motorcycle", "02", "20260601", 60000.00, 1.00, '2', 5, "FA02", 0.00},
+  };
+  for (const AssetEntry& e : assets)
+    if (!SaveAsset(c, e)) return false;
+  return true;
 }
 
 // A month of the two bank accounts: the cash paid in, a transfer to the
@@ -137,8 +198,8 @@ bool BankMonth(DemoContext& c) {
   return true;
 }
 
-// The month's expenses paid in cash, with the tax withheld, and the
-// month's depreciation.
+// The month's expenses paid in cash, with the tax withheld (the month's
+// depreciation is the fixed assets' own voucher).
 bool MonthJournal(DemoContext& c) {
   return SaveVoucher(c, "01", c.Day(25),
                      {{"5310-00", '0', 45000.00, QV_CP874("เงินเดือนพนักงานสำนักงาน")},
@@ -151,11 +212,7 @@ bool MonthJournal(DemoContext& c) {
                       {"1111-00", '1', 23750.00, QV_CP874("จ่ายค่าเช่า")}}) &&
          SaveVoucher(c, "01", c.Day(28),
                      {{"5330-00", '0', 4812.65, QV_CP874("ค่าไฟฟ้าและค่าน้ำประปา")},
-                      {"1111-00", '1', 4812.65, QV_CP874("จ่ายค่าไฟฟ้าและค่าน้ำประปา")}}) &&
-         SaveVoucher(c, "00", c.monthEnd,
-                     {{"5360-00", '0', 15083.33, QV_CP874("ค่าเสื่อมราคาประจำเดือน")},
-                      {"1215-00", '1', 3083.33, QV_CP874("ค่าเสื่อมราคาสะสม อุปกรณ์สำนักงาน")},
-                      {"1225-00", '1', 12000.00, QV_CP874("ค่าเสื่อมราคาสะสม ยานพาหนะ")}});
+                      {"1111-00", '1', 4812.65, QV_CP874("จ่ายค่าไฟฟ้าและค่าน้ำประปา")}});
 }
 
 // Whether the company holds any transaction: a journal voucher, a bank
@@ -180,6 +237,7 @@ std::string DemoContext::Day(int d) const {
 const std::vector<DemoStep>& DemoSteps() {
   static const std::vector<DemoStep> steps = {
       {"OpeningBalances", OpeningBalances},
+      {"FixedAssets", FixedAssets},
       // The stock module's opening lots of the items (STCRD, STLOC through
       // the stock receipt's save) and their voucher.
       {"OpeningStock", nullptr},
