@@ -377,6 +377,14 @@ TEST_F(TaxWindowTest, BeginningBalancesAfterAnEscapedRowAndADuplicateKey) {
   EXPECT_EQ(QApplication::focusWidget(), g->EditorWindow());
   key(Qt::Key_Escape);
   EXPECT_EQ(column("GLBAL.DBF", "ACCNUM"), std::vector<std::string>{"1100"});
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
 // The report window (its menu command) prints a VAT register row through
 // the register printer installed at start-up: the month's sales entries in
 // the preview.
