@@ -189,6 +189,9 @@ void CDataForm::BuildDefaultLayout() {
     scroll->setObjectName(QStringLiteral("qvGeneratedRows"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form's own keys (Page Up and Down between records) are not the
+    // scroll area's to take.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     scroll->setWidget(content);
     outer->addWidget(scroll);
