@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -179,19 +180,36 @@ void CDataForm::BindControl(FieldDesc& desc, QWidget* control) {
     });
 }
 
+namespace {
+
+// The rows of a generated layout. Page Up and Page Down move between
+// records, so the area leaves them to the form rather than scrolling.
+class RowsScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+      event->ignore();
+      return;
+    }
+    QScrollArea::keyPressEvent(event);
+  }
+};
+
+}  // namespace
+
 void CDataForm::BuildDefaultLayout() {
   // The rows scroll when the window is smaller than they need, rather than
   // being squeezed below the height of a line of text.
   if (generatedRows_ == nullptr) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new RowsScrollArea(this);
     scroll->setObjectName(QStringLiteral("qvGeneratedRows"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // The form's own keys (Page Up and Down between records) are not the
-    // scroll area's to take.
-    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     scroll->setWidget(content);
     outer->addWidget(scroll);
