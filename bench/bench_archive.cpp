@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string SchemaTables() {
-  char exe[4096] = {0};
-  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) std::abort();
-  return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
-}
-
 // STCRD with n records: the schema's empty table and record images that
 // vary the way stock cards do (item, document, quantities).
 uint64_t MakeStcrd(const std::string& folder, long n) {

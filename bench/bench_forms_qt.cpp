@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "qtbench.h"
 #include "base/messages.h"
 #include "base/textutil.h"
 #include "engine/xbase.h"
@@ -18,24 +19,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_forms_qt";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-// Answers every box with its default button.
-class DefaultBoxes : public MessagePresenter {
- public:
-  int showBox(const MessageBoxRequest& r) override {
-    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
-  }
-  void setStatusText(const std::string&) override {}
-  void beep() override {}
-};
+QApplication& App() { return BenchApplication("bench_forms_qt"); }
 
 // ITEMn: CODE "K" + seven digits, NAME; tag CODE. Made once per size.
 std::string Table(long records) {

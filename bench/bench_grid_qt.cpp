@@ -8,18 +8,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "qtbench.h"
 #include "grid/gridctrl_qt.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_grid_qt";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+QApplication& App() { return BenchApplication("bench_grid_qt"); }
 
 std::unique_ptr<CGridCtrl> MakeGrid() {
   App();

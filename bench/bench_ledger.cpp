@@ -48,12 +48,6 @@ constexpr int kLinesPerVoucher = 6;
 
 void printError(CODE4*, const char* title, const char* text) { std::fprintf(stderr, "%s %s\n", title, text); }
 
-std::string SchemaTables() {
-  char exe[4096] = {0};
-  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) std::abort();
-  return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
-}
-
 std::string Account(int i) {
   char a[16];
   std::snprintf(a, sizeof a, "A%03d", i);

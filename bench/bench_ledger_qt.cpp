@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "qtbench.h"
 #include "base/messages.h"
 #include "data/qvdata.h"
 #include "ledger/acctree_qt.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_ledger_qt";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+QApplication& App() { return BenchApplication("bench_ledger_qt"); }
 
 void Add(DATA4* d, const std::string& number, const std::string& parent, int level, bool summary) {
   d4blank(d);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "qtbench.h"
 #include "base/messages.h"
 #include "base/textutil.h"
 #include "data/filter.h"
@@ -22,23 +23,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_receivables_qt";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-class DefaultBoxes : public MessagePresenter {
- public:
-  int showBox(const MessageBoxRequest& r) override {
-    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
-  }
-  void setStatusText(const std::string&) override {}
-  void beep() override {}
-};
+QApplication& App() { return BenchApplication("bench_receivables_qt"); }
 
 // The documents table of the schema with records documents: cash sales,
 // credit sales of two series, one credit sale in fifty brought forward;

@@ -11,19 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "qtbench.h"
 #include "report/rwtedit_qt.h"
 #include "report/rwtpreview_qt.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_report_qt";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+QApplication& App() { return BenchApplication("bench_report_qt"); }
 
 const std::string& ReportFile() {
   static std::string path;

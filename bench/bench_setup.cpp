@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string SchemaTables() {
-  char exe[4096] = {0};
-  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) std::abort();
-  return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
-}
-
 struct Company {
   std::string folder;
   CQVData db{};

@@ -30,12 +30,6 @@ namespace {
 
 void printError(CODE4*, const char* title, const char* text) { std::fprintf(stderr, "%s %s\n", title, text); }
 
-std::string SchemaTables() {
-  char exe[4096] = {0};
-  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) std::abort();
-  return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
-}
-
 // A company folder of the schema's tables with the settings, the two years
 // of periods and the average-cost account set every stock bench uses.
 void FillStockFolder(const std::string& folder) {

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/xbase.h"
 
 class Scratch {
@@ -111,3 +113,10 @@ struct Bulk {
     code4initUndo(&cb);
   }
 };
+
+// The empty tables of the schema, written by the build beside the programs.
+inline std::string SchemaTables() {
+  char exe[4096] = {0};
+  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) std::abort();
+  return std::filesystem::path(exe).parent_path().parent_path().string() + "/schema-tables";
+}

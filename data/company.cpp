@@ -404,8 +404,10 @@ void loadCompanyValues(CQVData* db, bool haveRun) {
   c.purchaseOrdersExemptFromPeriodCheck = at(29) != 'Y';
 }
 
+// A second handle on base under alias; the failure box names the table, or
+// named when given.
 void openClone(CQVData* db, DATA4* base, const char* alias, DATA4* CQVData::* member, TAG4* order,
-               bool reorderWhenOpen) {
+               bool reorderWhenOpen, const char* named = nullptr) {
   if (error4code(&db->cb4) != 0) return;
   if (DATA4* open = code4data(&db->cb4, alias)) {
     if (reorderWhenOpen) d4tagSelect(open, order);
@@ -414,7 +416,7 @@ void openClone(CQVData* db, DATA4* base, const char* alias, DATA4* CQVData::* me
   if (base == nullptr) return;
   DATA4* clone = d4openClone(base);
   if (clone == nullptr) {
-    ShowLibErrorBox(kLibMsgNoSecondHandle, d4alias(base));
+    ShowLibErrorBox(kLibMsgNoSecondHandle, named != nullptr ? named : d4alias(base));
     return;
   }
   auto** fields = static_cast<FIELD4**>(u4alloc(static_cast<long>(sizeof(FIELD4*)) * (d4numFields(clone) + 1)));
@@ -690,23 +692,7 @@ void OpenArClones(CQVData* db, bool notes) {
   const char* alias = notes ? "ARTRNXY" : "ARTRNX";
   DATA4* documents = UseARTRN(*db);
   if (documents == nullptr) return;
-  if (error4code(&db->cb4) != 0) return;
-  if (code4data(&db->cb4, alias) != nullptr) return;
-  DATA4* clone = d4openClone(documents);
-  if (clone == nullptr) {
-    ShowLibErrorBox(kLibMsgNoSecondHandle, alias);
-    return;
-  }
-  auto** fields = static_cast<FIELD4**>(u4alloc(static_cast<long>(sizeof(FIELD4*)) * (d4numFields(clone) + 1)));
-  if (fields == nullptr) {
-    d4close(clone);
-    return;
-  }
-  InitFld(clone, fields);
-  clone->pFld = fields;
-  d4aliasSet(clone, alias);
-  d4tagSelect(clone, GetTagARTRN(*db)->tag1);
-  db->ARTRNX_data = clone;
+  openClone(db, documents, alias, &CQVData::ARTRNX_data, GetTagARTRN(*db)->tag1, false, alias);
 }
 
 int VoucherNumberLayout(char setting) {
