@@ -68,6 +68,39 @@ void SetOpeningBalance(CQVData* db, double forward) {
     f4assignDouble(d4field(db->GLBAL_data, "BEGLY"), BeglyFromForward(forward, debits, credits));
 }
 
+int SaveOpeningBalance(CQVData* db, const char* account, const char* department, double forward) {
+  DATA4* b = db != nullptr ? SelectGLBAL1(*db) : nullptr;
+  if (b == nullptr || account == nullptr || department == nullptr) return -1;
+  char key[20];
+  std::snprintf(key, sizeof key, "%-15.15s%-4.4s", account, department);
+  auto found = [&] { return d4seekN(b, key, 19) == 0 && !d4eof(b); };
+  WriteScope save;
+  auto refuse = [&] {
+    save.Fail();
+    save.Commit();
+    return -1;
+  };
+  if (!found()) {
+    if (LockRecord(b, 1) != 0) return refuse();
+    // Another user may have added it while the lock was awaited.
+    if (!found()) {
+      d4blank(b);
+      f4assignN(d4field(b, "ACCNUM"), key, 15);
+      f4assignN(d4field(b, "DEPCOD"), key + 15, 4);
+      SetOpeningBalance(db, forward);
+      save.Append(b);
+      d4unlockAppend(b);
+      return save.Commit() == 0 ? 0 : -1;
+    }
+    d4unlockAppend(b);
+  }
+  const long rec = d4recNo(b);
+  if (LockRecord(b, 0) != 0 || d4go(b, rec) != 0) return refuse();
+  SetOpeningBalance(db, forward);
+  save.Write(b, rec);
+  return save.Commit() == 0 ? 0 : -1;
+}
+
 bool FillBudget(char method, double amount, double increase, const double lastYear[12], double out[12]) {
   switch (method) {
     case '1':

@@ -22,6 +22,11 @@ void LastYearTotals(CQVData* db, double* debits, double* credits);
 // Stores BEGLY in the current GLBAL buffer for a typed balance brought
 // forward.
 void SetOpeningBalance(CQVData* db, double forward);
+// Beginning Balances' save without its window: the GLBAL record of account
+// and department (appended when absent) gets the balance brought forward,
+// under the record's lock, in the caller's save when one is open. 0 saved,
+// -1 not (nothing written).
+int SaveOpeningBalance(CQVData* db, const char* account, const char* department, double forward);
 
 // The automatic budget of periods 1 to 12: method '1' fixed amount, '2'
 // the amount spread over twelve, '3' the amount increased by a step each

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ledger/balances.h"
+#include "ledger/journal.h"
 #include "ledger_fixture.h"
 #include "qvtables.h"
 
@@ -51,6 +52,33 @@ TEST_F(OpeningBudgetTest, ATypedBalanceBroughtForwardIsKeptThroughBegly) {
   EXPECT_DOUBLE_EQ(f4double(d4field(b, "BEGLY")), 800);
   EXPECT_DOUBLE_EQ(GetOpeningBalance(&db), 1000);
   EXPECT_DOUBLE_EQ(BeglyFromForward(-50, 0, 0), -50);
+}
+
+// The save without the window: a new record for a new account and
+// department, the same record again for a known one (BEGLY still counts
+// last year in), and nothing of either when the caller's save fails.
+TEST_F(OpeningBudgetTest, SavedOpeningBalancesAppendOnceAndGoBackWithTheirSave) {
+  appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "1100"}, {"PRDSTAT", std::string(24, '1')}, {"DEBIT3LY", "200"}});
+  ASSERT_EQ(SaveOpeningBalance(&db, "1100", "", 1000), 0);
+  ASSERT_EQ(SaveOpeningBalance(&db, "2100", "D1", -250.5), 0);
+  ASSERT_EQ(SaveOpeningBalance(&db, "2100", "D1", -300), 0);
+  {
+    LedgerSave save(&db);
+    ASSERT_EQ(SaveOpeningBalance(&db, "3100", "", 75), 0);
+    ASSERT_EQ(SaveOpeningBalance(&db, "1100", "", 5), 0);
+    save.Fail();
+    EXPECT_NE(save.Commit(), 1);
+  }
+  std::vector<std::pair<std::string, double>> rows;
+  Writer w;
+  DATA4* b = w.open(data() + "/GLBAL.DBF");
+  for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1))
+    if (!d4deleted(b))
+      rows.emplace_back(std::string(f4str(d4field(b, "ACCNUM"))).substr(0, 4) + "/" +
+                            std::string(f4str(d4field(b, "DEPCOD"))).substr(0, 2),
+                        f4double(d4field(b, "BEGLY")));
+  const std::vector<std::pair<std::string, double>> expected = {{"1100/  ", 800}, {"2100/D1", -300}};
+  EXPECT_EQ(rows, expected);
 }
 
 TEST_F(OpeningBudgetTest, ActualsComeThroughTheBalanceQueries) {

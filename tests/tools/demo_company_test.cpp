@@ -182,6 +182,23 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   RebuildGlPeriodsFromJournal(db, nullptr, 1, kPeriodCount, 1);
   EXPECT_EQ(totals(true), journal);
 
+  // The year opens with the beginning balances, counted once: they add up
+  // to zero, no voucher repeats them, and cash at the end of period 1 is
+  // its opening plus the month's movement.
+  long openingSum = 0, cashOpening = 0;
+  for (const Record& r : Records(install, "GLBAL")) {
+    const long begly = std::stol(r.at("BEGLY"));
+    openingSum += begly;
+    if (r.at("ACCNUM") == "1111-00") cashOpening += begly;
+  }
+  EXPECT_EQ(openingSum, 0);
+  EXPECT_EQ(cashOpening, 45000000);
+  for (const auto& [key, sums] : journal) EXPECT_NE(key.first, "3100-00") << "the capital is an opening balance only";
+  DATA4* cash = SelectGLBAL1(*db);
+  ASSERT_EQ(d4seekN(cash, Padded("1111-00", 19).c_str(), 19), 0);
+  const auto& month = journal[{"1111-00", 1}];
+  EXPECT_EQ(Satang(GetBalanceAtPeriod(db, 1)), cashOpening + month.first - month.second);
+
   // Each bank account's statement over the year nets to its ledger
   // account's balance, and to the month's figures.
   const std::map<std::string, long> expected = {{"01", 18732500}, {"02", 8004110}};
@@ -202,7 +219,7 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
 
 // The four fixed assets are saved through the asset file's save: their
 // period amounts as the program computes them, each period's depreciation
-// voucher their sum by account set, and the opening voucher holding the
+// voucher their sum by account set, and the beginning balances holding the
 // cost and the depreciation brought forward of the assets the year begins
 // with.
 TEST(DemoGeneratorTest, TheFixedAssetsPostTheirDepreciationAndOpenTheYear) {
@@ -244,16 +261,15 @@ TEST(DemoGeneratorTest, TheFixedAssetsPostTheirDepreciationAndOpenTheYear) {
     const long amount = std::lround(std::stod(l.at("AMOUNT")) * 100);
     if (l.at("VOUCHER").compare(0, 2, "FA") == 0 && l.at("SIDE") == "1")
       posted[{l.at("ACCNUM"), GetPeriodOfDate(l.at("VOUDAT").c_str())}] += amount;
-    if (l.at("VOUCHER").compare(0, 2, "FA") != 0 && l.at("VOUDAT") == "20260101")
-      opening[l.at("ACCNUM")] += amount;
   }
+  for (const Record& r : Records(install, "GLBAL")) opening[r.at("ACCNUM")] += std::stol(r.at("BEGLY"));
   for (auto it = byAccount.begin(); it != byAccount.end();)
     it = it->second == 0 ? byAccount.erase(it) : std::next(it);
   EXPECT_EQ(posted, byAccount);
   EXPECT_EQ(opening["1210-00"], openingCost[0]);
   EXPECT_EQ(opening["1220-00"], openingCost[1]);
-  EXPECT_EQ(opening["1215-00"], openingDepreciation[0]);
-  EXPECT_EQ(opening["1225-00"], openingDepreciation[1]);
+  EXPECT_EQ(opening["1215-00"], -openingDepreciation[0]);
+  EXPECT_EQ(opening["1225-00"], -openingDepreciation[1]);
 }
 
 TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
@@ -269,7 +285,7 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   qvtest::Installation second(true);
   ASSERT_TRUE(second.ok());
   ASSERT_EQ(Generate(second), qvdemo::DemoOutcome::kGenerated);
-  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN", "ISRUN", "FAMAS"}) {
+  for (const char* table : {"GLJNL", "GLJNLIT", "GLBAL", "BKTRN", "ISRUN", "FAMAS"}) {
     std::vector<Record> a = Records(first, table), b = Records(second, table);
     for (auto* records : {&a, &b})
       for (Record& r : *records) r.erase("CHGDAT");
@@ -296,6 +312,7 @@ TEST(DemoGeneratorTest, AFailedStepKeepsNothingSoTheRunCanBeRepeated) {
   EXPECT_EQ(result.failedStep, "BankMonth");
   for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN", "FAMAS"})
     EXPECT_TRUE(Records(install, table).empty()) << table;
+  for (const Record& r : Records(install, "GLBAL")) EXPECT_EQ(std::stol(r.at("BEGLY")), 0) << r.at("ACCNUM");
 
   install.append("ISRUN", {{"DOCTYP", "BD"}, {"PREFIX", "BD"}, {"DOCNUM", "0000001"}, {"JNLTYP", "00"}});
   EXPECT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);

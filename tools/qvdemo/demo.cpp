@@ -14,6 +14,7 @@
 #include "data/runno.h"
 #include "ledger/bank.h"
 #include "ledger/fixedasset.h"
+#include "ledger/budget.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 
@@ -105,19 +106,24 @@ bool SaveBankTransaction(DemoContext& c, const BankEntry& e) {
   return AddBankTransaction(c.db, false) == 1;
 }
 
-// The balances the company starts its year with. The cash it holds is
-// paid into the banks by the bank step; stock comes with the opening-stock
-// step, not here, so that the stock cards and the ledger agree.
+// The balances the company starts its year with, typed into Beginning
+// Balances (debits positive, credits negative). The cash it holds is paid
+// into the banks by the bank step; stock comes with the opening-stock step,
+// not here, so that the stock cards and the ledger agree. The receivable is
+// the balance the customer file brings forward.
 bool OpeningBalances(DemoContext& c) {
-  return SaveVoucher(c, "00", c.monthStart,
-                     {{"1111-00", '0', 450000.00, QV_CP874("ยอดยกมา เงินสด")},
-                      {"1210-00", '0', 120001.00, QV_CP874("ยอดยกมา เครื่องตกแต่งและอุปกรณ์สำนักงาน")},
-                      {"1220-00", '0', 850000.00, QV_CP874("ยอดยกมา ยานพาหนะ")},
-                      {"1215-00", '1', 36000.00, QV_CP874("ยอดยกมา ค่าเสื่อมราคาสะสม อุปกรณ์สำนักงาน")},
-                      {"1225-00", '1', 350000.00, QV_CP874("ยอดยกมา ค่าเสื่อมราคาสะสม ยานพาหนะ")},
-                      {"2210-00", '1', 400000.00, QV_CP874("ยอดยกมา เงินกู้ยืมระยะยาว")},
-                      {"3100-00", '1', 500000.00, QV_CP874("ยอดยกมา ทุนที่ออกและชำระแล้ว")},
-                      {"3200-00", '1', 134001.00, QV_CP874("ยอดยกมา กำไรสะสม")}});
+  const std::vector<std::pair<const char*, double>> balances = {
+      {"1111-00", 450000.00},  {"1121-00", 12500.00},    {"1210-00", 120001.00},  {"1215-00", -36000.00},
+      {"1220-00", 850000.00},  {"1225-00", -350000.00},  {"2210-00", -400000.00}, {"3100-00", -500000.00},
+      {"3200-00", -146501.00},
+  };
+  long sum = 0;
+  for (const auto& [account, amount] : balances) sum += Satang(amount);
+  if (sum != 0) return false;
+  LedgerSave save(c.db);
+  for (const auto& [account, amount] : balances)
+    if (SaveOpeningBalance(c.db, account, "", amount) != 0) save.Fail();
+  return save.Commit() == 1;
 }
 
 // One fixed asset typed as the asset form fills its buffer, saved by the
