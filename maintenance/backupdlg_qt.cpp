@@ -5,7 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,11 +14,16 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/messages.h"
 #include "base/resources.h"
@@ -29,6 +34,8 @@
 #include "data/tablereplace.h"
 #include "engine/xbase.h"
 #include "maintenance/backuppaths.h"
+#include "maintenance/diskette_qt.h"
+#include "maintenance/folderchooser_qt.h"
 #include "maintenance/restore.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
@@ -45,7 +52,9 @@ constexpr int kMsgSameDisk = 689;
 constexpr int kMsgBadFileName = 27540;
 constexpr int kMsgBadDestination = 27550;
 constexpr int kMsgCreateFolder = 27560;
+constexpr int kMsgNoDrive = 27570;
 constexpr int kMsgNotAFolder = 27580;
+constexpr int kMsgDisketteRoot = 27590;
 constexpr int kMsgConfirmBackup = 27591;
 constexpr int kMsgNoFileName = 27592;
 constexpr int kMsgArchiveMissing = 27593;
@@ -140,6 +149,12 @@ class DialogObserver : public backup::Observer {
     onDialogThread(dialog_, [&] { stop = askCancelDefault(cancelQuestion_); });
     return stop;
   }
+  std::string VolumePath(int n, const std::string& first) override {
+    return volumes ? volumes(n, first) : std::string();
+  }
+
+  // Where the volumes of a set on removable media come from or go to.
+  std::function<std::string(int n, const std::string& first)> volumes;
 
  private:
   QObject* dialog_;
@@ -171,6 +186,217 @@ std::string currentFolder() {
   return ::getcwd(buf, sizeof buf) != nullptr ? buf : ".";
 }
 
+std::string fileNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string driveText(char letter) { return std::string(1, static_cast<char>(std::toupper(letter))) + ":"; }
+
+// A numbered message's text with its arguments.
+std::string messageWith(int number, const std::vector<std::string>& args) {
+  std::string text = MessageText(MessageFileKind::Application, number), out;
+  size_t arg = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd')) {
+      out += arg < args.size() ? args[arg] : std::string();
+      ++arg;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The insert-medium question, OK the default: true on OK.
+bool askMedium(int number, const std::vector<std::string>& args) {
+  const char* a = args.size() > 0 ? args[0].c_str() : "";
+  const char* b = args.size() > 1 ? args[1].c_str() : "";
+  return ShowMessageBox(MessageFileKind::Application, kIconQuestion, 0, kButtonOk, kButtonCancel, -1, number, a,
+                        b) == kButtonOk;
+}
+
+// The volumes of a backup set on the removable medium of letter: each asked
+// for, checked and prepared on the dialog's thread while the worker waits.
+// Empty when the user gave up (the run's stop flag is set).
+class BackupMedia {
+ public:
+  BackupMedia(QObject* dialog, backup::Run* run, char letter, std::string fileName, void* hookData,
+              BackupPrepareHook hook)
+      : dialog_(dialog), run_(run), letter_(letter), fileName_(std::move(fileName)), hookData_(hookData),
+        hook_(std::move(hook)), label_(NewSetLabel()) {}
+
+  std::string Open(int n) {
+    const std::string folder = DisketteFolder(letter_);
+    const std::string path = folder + "/" + fileName_;
+    int prompt = kMsgInsertDisk;
+    std::vector<std::string> args = {std::to_string(n), driveText(letter_)};
+    for (;;) {
+      if (run_->Cancelled()) return {};
+      bool go = false;
+      onDialogThread(dialog_, [&] { go = askMedium(prompt, args); });
+      if (!go) {
+        run_->stop = true;
+        return {};
+      }
+      if (!IsDriveReady(letter_)) continue;
+      if (DisketteLabel(letter_) == label_) {
+        prompt = kMsgDiskInSet;
+        args.clear();
+        continue;
+      }
+      int rc = prepare(folder, n, path);
+      if (rc != 0) {
+        prompt = rc == 19 ? kMsgWriteProtected : kMsgDiskNotCleared;
+        args.clear();
+        continue;
+      }
+      if (int error = SetDisketteLabel(letter_, label_); error != 0) {
+        onDialogThread(dialog_, [&] { ShowErrorBox(kMsgLabelNotSet, std::to_string(error).c_str()); });
+        prompt = kMsgInsertDisk;
+        args = {std::to_string(n), driveText(letter_)};
+        continue;
+      }
+      const uint64_t room = DisketteVolumeBytes(letter_);
+      if (room <= static_cast<uint64_t>(backup::kVolumeHeaderSize)) {
+        prompt = kMsgDiskFull;
+        args.clear();
+        continue;
+      }
+      run_->volumeCap = room;
+      char line[256];
+      std::snprintf(line, sizeof line, LoadResourceString(9228).c_str(), n);
+      run_->observer->Line((n == 1 ? LoadResourceString(9223) + " " : std::string()) + line);
+      return path;
+    }
+  }
+
+  static constexpr int kMsgInsertDisk = 2728;
+  static constexpr int kMsgWriteProtected = 27604;
+  static constexpr int kMsgDiskNotCleared = 27605;
+  static constexpr int kMsgDiskFull = 27606;
+  static constexpr int kMsgDiskInSet = 27607;
+  static constexpr int kMsgLabelNotSet = 27618;
+
+ private:
+  // Earlier archives on the medium go; the first volume also gets what the
+  // caller writes beside the archive.
+  // Only files that begin with an archive's volume header are earlier
+  // archives; anything else on the medium stays.
+  int prepare(const std::string& folder, int n, const std::string& path) {
+    for (const std::string& name : backup::PatternFiles(folder, {"BACKUP.*", "CONTROL.*", "CORVANE.*", fileName_})) {
+      const std::string file = folder + "/" + name;
+      backup::VolumeHeader header;
+      if (backup::ReadVolumeHeader(file, &header) != 0) continue;
+      ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
+      if (::unlink(file.c_str()) != 0) return errno == EROFS || errno == EACCES ? 19 : -1;
+    }
+    if (n <= 1 && hook_) return hook_(hookData_, path);
+    return 0;
+  }
+
+  QObject* dialog_;
+  backup::Run* run_;
+  char letter_;
+  std::string fileName_;
+  void* hookData_;
+  BackupPrepareHook hook_;
+  std::string label_;
+};
+
+// The volumes of a set read from the removable medium of letter. Each is
+// asked for and its header checked before the engine opens it, so that a
+// wrong disk asks again instead of ending the run.
+class RestoreMedia {
+ public:
+  RestoreMedia(QObject* dialog, backup::Run* run, char letter, std::string fileName)
+      : dialog_(dialog), run_(run), letter_(letter), fileName_(std::move(fileName)) {}
+
+  // n 0: any volume (the disk check). Empty when the user gave up.
+  std::string Open(int n, backup::VolumeHeader* header = nullptr) {
+    const std::string path = DisketteFolder(letter_) + "/" + fileName_;
+    const int first = n == 0 ? kMsgInsertFirst : kMsgInsertDisk;
+    const std::vector<std::string> firstArgs =
+        n == 0 ? std::vector<std::string>{driveText(letter_)}
+               : std::vector<std::string>{std::to_string(n), driveText(letter_)};
+    const std::string plain = messageWith(first, firstArgs);
+    int prompt = first;
+    std::vector<std::string> args = firstArgs;
+    std::string text;  // a why-not and its hint, instead of a numbered prompt
+    for (;;) {
+      if (run_->Cancelled()) return {};
+      bool go = false;
+      onDialogThread(dialog_, [&] { go = text.empty() ? askMedium(prompt, args) : AskText(text.c_str(), false, false) == 1; });
+      if (!go) {
+        run_->stop = true;
+        return {};
+      }
+      text.clear();
+      prompt = first;
+      args = firstArgs;
+      if (!IsDriveReady(letter_)) continue;
+      if (n > 1 && !label_.empty() && DisketteLabel(letter_) != label_) {
+        prompt = kMsgOtherSet;
+        args = {plain, std::to_string(n)};
+        continue;
+      }
+      backup::VolumeHeader h;
+      int why = backup::ReadVolumeHeader(path, &h);
+      if (why == 0 && n > 0 && h.status == 'C') why = backup::kMsgCancelledArchive;
+      if (why == 0 && n > 0 && h.volume != n) why = backup::kMsgWrongVolume;
+      if (why != 0) {
+        const std::vector<std::string> whyArgs = {why == backup::kMsgWrongVolume ? std::to_string(h.volume) : path};
+        text = messageWith(why, whyArgs) + "\n" +
+               (n == 0 ? messageWith(kMsgAgainFirst, {}) : messageWith(kMsgAgain, {std::to_string(n)}));
+        continue;
+      }
+      if (n == 1) {
+        const std::string label = DisketteLabel(letter_);
+        if (label.rfind("DIZIR_", 0) == 0) label_ = label;
+      }
+      if (header != nullptr) *header = h;
+      return path;
+    }
+  }
+
+  static constexpr int kMsgInsertFirst = 27599;
+  static constexpr int kMsgInsertDisk = 2728;
+  static constexpr int kMsgOtherSet = 27600;
+  static constexpr int kMsgAgain = 27610;
+  static constexpr int kMsgAgainFirst = 27615;
+
+ private:
+  QObject* dialog_;
+  backup::Run* run_;
+  char letter_;
+  std::string fileName_;
+  std::string label_;
+};
+
+// The disk check's lines: the volume and company, when it was written, and
+// whether it ends its set.
+void describeVolume(backup::Run& run, const backup::VolumeHeader& header) {
+  run.observer->Line(messageWith(2734, {std::to_string(header.volume), header.company}));
+  const time_t when = static_cast<time_t>(header.time);
+  struct tm t{};
+  localtime_r(&when, &t);
+  char date[16], hours[4], minutes[4], seconds[4];
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+  std::snprintf(hours, sizeof hours, "%02d", t.tm_hour);
+  std::snprintf(minutes, sizeof minutes, "%02d", t.tm_min);
+  std::snprintf(seconds, sizeof seconds, "%02d", t.tm_sec);
+  run.observer->Line(messageWith(2742, {date, hours, minutes, seconds}));
+  if (header.status == 'Y') run.observer->Line(messageWith(2743, {}));
+}
+
+std::string workFolder() {
+  const char* t = std::getenv("TMPDIR");
+  struct stat st{};
+  if (t != nullptr && *t != 0 && ::stat(t, &st) == 0 && S_ISDIR(st.st_mode)) return t;
+  return "/tmp";
+}
+
 }  // namespace
 
 const char* CBackupDlg::kDoneProperty = "backupDescriptionPath";
@@ -200,9 +426,20 @@ CBackupDlg::CBackupDlg(bool automatic, const std::string& sourceFolder, std::str
   destination_ = new QLineEdit(FromCp874(destination != nullptr && !destination->empty() ? *destination : currentFolder()));
   destination_->setObjectName("destination");
   browse_ = new QPushButton("...");
+  browse_->setObjectName("browse");
   grid->addWidget(fileName_, 2, 0, 1, 3);
   grid->addWidget(destination_, 3, 0, 1, 2);
   grid->addWidget(browse_, 3, 2);
+  driveA_ = new QRadioButton("A:");
+  driveA_->setObjectName("driveA");
+  driveA_->setAutoExclusive(false);
+  disks_ = new QLabel("0");
+  disks_->setObjectName("disks");
+  auto* drive = new QHBoxLayout;
+  drive->addWidget(driveA_);
+  drive->addStretch();
+  drive->addWidget(disks_);
+  grid->addLayout(drive, 9, 0, 1, 3);
   summary_ = new QLabel;
   status_ = new QLabel;
   status_->setObjectName("status");
@@ -234,8 +471,21 @@ CBackupDlg::CBackupDlg(bool automatic, const std::string& sourceFolder, std::str
   connect(done_, &QPushButton::clicked, this, &CBackupDlg::OnDone);
   connect(browse_, &QPushButton::clicked, this, [this] {
     QString start = destination_->text().isEmpty() ? FromCp874(currentFolder()) : destination_->text();
-    QString chosen = QFileDialog::getExistingDirectory(this, S(9201), start);
-    if (!chosen.isEmpty()) destination_->setText(chosen);
+    if (!start.endsWith('/')) start += '/';
+    CFolderChooser chooser(S(9201), S(9202), start, this);
+    if (chooser.DoModal() == 1) destination_->setText(chooser.Path());
+  });
+  connect(destination_, &QLineEdit::textChanged, this, [this] { refreshDisks(); });
+  connect(driveA_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) {
+      keptDestination_ = destination_->text();
+      destination_->setText("A:\\");
+    } else {
+      destination_->setText(keptDestination_);
+    }
+    destination_->setReadOnly(on);
+    browse_->setEnabled(!on);
+    refreshDisks();
   });
 
   // The files the backup takes, and their total.
@@ -248,6 +498,8 @@ CBackupDlg::CBackupDlg(bool automatic, const std::string& sourceFolder, std::str
     list_->addItem(line);
     ++count;
   }
+  fileCount_ = count;
+  refreshDisks();
   if (list_->count() > 0) list_->setCurrentRow(list_->count() - 1);
   char text[256];
   std::snprintf(text, sizeof text, LoadResourceString(9203).c_str(), static_cast<int>(count),
@@ -269,6 +521,11 @@ void CBackupDlg::showEvent(QShowEvent* event) {
   if (automatic_ && !started_) QTimer::singleShot(0, this, &CBackupDlg::OnProceed);
 }
 
+void CBackupDlg::refreshDisks() {
+  const bool diskette = IsDisketteDrive(destination_->text().toStdString());
+  disks_->setText(QString::number(diskette ? static_cast<long long>(totalBytes_ / 6000000 + 1) : 0));
+}
+
 void CBackupDlg::OnProceed() {
   if (busy_ || started_) return;
   std::string name = fileName_->text().toStdString(), dest = destination_->text().toStdString();
@@ -279,32 +536,56 @@ void CBackupDlg::OnProceed() {
   }
   name = ArchiveFileName(name);
   fileName_->setText(QString::fromStdString(name));
-  if (dest[0] != '/') dest = join(currentFolder(), dest);
-  int check = CheckOrCreateFolder(dest, false);
-  if (check == -1) {
-    if (automatic_ || askCancelDefault(kMsgCreateFolder, dest)) check = CheckOrCreateFolder(dest, true);
-    if (check != 0) {
-      if (!automatic_) ShowErrorBox(kMsgBadDestination, dest.c_str());
+  const bool diskette = IsDisketteDrive(dest);
+  std::string full;
+  if (!CheckArchivePath(dest, &full)) {
+    if (diskette && DisketteFolder(dest[0]).empty())
+      ShowErrorBox(kMsgNoDrive, driveText(dest[0]).c_str());
+    else
+      ShowErrorBox(kMsgBadDestination, dest.c_str());
+    return;
+  }
+  if (diskette) {
+    // An archive on removable media starts at the medium's root.
+    const std::string root = driveText(dest[0]) + "\\";
+    if (full != DisketteFolder(dest[0]) && full != DisketteFolder(dest[0]) + "/") {
+      destination_->setText(QString::fromStdString(root));
+      if (!automatic_ && !askCancelDefault(kMsgDisketteRoot, root)) {
+        destination_->selectAll();
+        destination_->setFocus();
+        return;
+      }
+    }
+    dest = root;
+  } else {
+    dest = full;
+    // A backup on the disk that holds the data is lost with that disk.
+    if (!automatic_ && sameFileSystem(dest, source_) && !askCancelDefault(kMsgSameDisk)) {
+      destination_->setFocus();
       return;
     }
-  } else if (check > 0) {
-    ShowErrorBox(kMsgNotAFolder, dest.substr(0, static_cast<size_t>(check)).c_str());
-    return;
+    int check = CheckOrCreateFolder(dest, false);
+    if (check == -1) {
+      if (automatic_ || askCancelDefault(kMsgCreateFolder, dest)) check = CheckOrCreateFolder(dest, true);
+      if (check != 0) {
+        if (!automatic_) ShowErrorBox(kMsgBadDestination, dest.c_str());
+        return;
+      }
+    } else if (check > 0) {
+      ShowErrorBox(kMsgNotAFolder, dest.substr(0, static_cast<size_t>(check)).c_str());
+      return;
+    }
   }
-  // A backup on the disk that holds the data is lost with that disk.
-  if (!automatic_ && sameFileSystem(dest, source_) && !askCancelDefault(kMsgSameDisk)) {
-    destination_->setFocus();
-    return;
-  }
-  archivePath_ = join(dest, name);
+  archivePath_ = diskette ? dest + name : join(dest, name);
   if (!automatic_ && !askCancelDefault(kMsgConfirmBackup, source_, archivePath_)) return;
-  if (destinationOut_ != nullptr) *destinationOut_ = dest;
+  if (destinationOut_ != nullptr) *destinationOut_ = diskette ? keptDestination_.toStdString() : dest;
   if (fileNameOut_ != nullptr) *fileNameOut_ = name;
 
   started_ = true;
   busy_ = true;
   proceed_->hide();
   proceed_->setEnabled(false);
+  driveA_->setEnabled(false);
   fileName_->setReadOnly(true);
   destination_->setReadOnly(true);
   browse_->setEnabled(false);
@@ -312,7 +593,6 @@ void CBackupDlg::OnProceed() {
   bytes_->show();
   cancel_->setDefault(true);
   cancel_->setFocus();
-  status_->setText(S(9220));
 
   // The tables of the global database object are closed so the files on
   // disk are complete; the backup reads them denying writes to others.
@@ -324,10 +604,18 @@ void CBackupDlg::OnProceed() {
   run_ = std::make_unique<backup::Run>(observer);
   run_->company = companyName();
   run_->totalBytes = totalBytes_;
+  if (diskette)
+    runDiskette(dest[0], name);
+  else
+    runFolder(join(dest, name));
+}
+
+void CBackupDlg::runFolder(const std::string& archive) {
+  status_->setText(S(9220));
   char line[256];
   std::snprintf(line, sizeof line, LoadResourceString(9229).c_str(), companyName().c_str());
   list_->addItem(FromCp874(line));
-  std::string archive = archivePath_, source = source_;
+  const std::string source = source_;
   void* hookData = hookData_;
   BackupPrepareHook hook = hook_;
   backup::Run* run = run_.get();
@@ -335,6 +623,61 @@ void CBackupDlg::OnProceed() {
     auto start = std::chrono::steady_clock::now();
     int rc = hook ? hook(hookData, archive) : 0;
     if (rc == 0) rc = backup::WriteArchive(*run, true, archive, source, backup::StandardPatterns());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    QMetaObject::invokeMethod(this, [this, rc, seconds] { finishRun(rc == 0, seconds); });
+  });
+  worker_->start();
+}
+
+// Two phases: the whole archive compressed into a work copy in the
+// temporary folder, then that copy stored, as it is, over as many media as
+// it takes, each asked for in turn.
+void CBackupDlg::runDiskette(char letter, const std::string& fileName) {
+  status_->setText(S(9205));
+  char line[256];
+  std::snprintf(line, sizeof line, LoadResourceString(9204).c_str(), companyName().c_str());
+  list_->addItem(FromCp874(line));
+  const std::string source = source_;
+  backup::Run* run = run_.get();
+  auto media = std::make_shared<BackupMedia>(this, run, letter, fileName, hookData_, hook_);
+  static_cast<DialogObserver*>(run->observer)->volumes = [media](int n, const std::string&) {
+    return media->Open(n);
+  };
+  worker_ = QThread::create([this, run, media, source, fileName] {
+    auto start = std::chrono::steady_clock::now();
+    // A folder of its own in the temporary folder, so no other file is
+    // touched.
+    std::string work = workFolder() + "/QVDSKXXXXXX";
+    std::vector<char> pattern(work.begin(), work.end());
+    pattern.push_back('\0');
+    const bool made = ::mkdtemp(pattern.data()) != nullptr;
+    work = pattern.data();
+    const std::string workCopy = work + "/" + fileName;
+    int rc = made ? 0 : -1;
+    if (!made) run->Fail(backup::kMsgCannotCreate, {work});
+    long files = 0;
+    uint64_t bytes = 0;
+    if (rc == 0) rc = backup::WriteArchive(*run, true, workCopy, source, backup::StandardPatterns());
+    if (rc == 0) {
+      files = run->files;
+      bytes = run->bytes;
+      run->observer->Line(LoadResourceString(9206));
+      struct stat st{};
+      run->totalBytes = ::stat(workCopy.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+      run->observer->Progress(0);
+      QMetaObject::invokeMethod(this, [this] { status_->setText(S(9220)); });
+      const std::string first = media->Open(1);
+      rc = first.empty() ? -1 : backup::WriteArchive(*run, false, first, work, {fileName});
+    }
+    if (made) {
+      ::unlink(workCopy.c_str());
+      ::rmdir(work.c_str());
+    }
+    if (rc == 0) {
+      // The report counts the company's files, not the work copy.
+      run->files = files;
+      run->bytes = bytes;
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     QMetaObject::invokeMethod(this, [this, rc, seconds] { finishRun(rc == 0, seconds); });
   });
@@ -438,7 +781,8 @@ CRestoreDlg::CRestoreDlg(int kind, char mode, const std::string& archivePath, co
   connect(cancel_, &QPushButton::clicked, this, &CRestoreDlg::reject);
   connect(finish_, &QPushButton::clicked, this, &QDialog::accept);
   connect(browse, &QPushButton::clicked, this, [this] {
-    QString chosen = QFileDialog::getOpenFileName(this, S(9212), archive_->text(), "*.5");
+    const QString current = archive_->text();
+    QString chosen = ChooseRestoreFile(this, QFileInfo::exists(current) ? current : QString());
     if (!chosen.isEmpty()) archive_->setText(chosen);
   });
 }
@@ -466,11 +810,31 @@ void CRestoreDlg::OnStart() {
     archive_->setFocus();
     return;
   }
-  if (archive[0] != '/') archive = join(currentFolder(), archive);
-  struct stat st{};
-  if (::stat(archive.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-    ShowErrorBox(kMsgArchiveMissing, archive.c_str());
-    return;
+  const bool diskette = IsDisketteDrive(archive);
+  char letter = 0;
+  if (diskette) {
+    // Only the file's name counts: a set lies at the medium's root.
+    letter = archive[0];
+    std::string name = archive.substr(2);
+    size_t cut = name.find_last_of("/\\");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    if (name.empty()) {
+      ShowErrorBox(kMsgNoFileName);
+      archive_->setFocus();
+      return;
+    }
+    if (DisketteFolder(letter).empty()) {
+      ShowErrorBox(kMsgNoDrive, driveText(letter).c_str());
+      return;
+    }
+    archive = name;
+  } else {
+    if (archive[0] != '/') archive = join(currentFolder(), archive);
+    struct stat st{};
+    if (::stat(archive.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+      ShowErrorBox(kMsgArchiveMissing, archive.c_str());
+      return;
+    }
   }
   if (mode_ == '1') {
     int question = kind_ == 0 ? kMsgConfirmRestore : kind_ == 1 ? kMsgConfirmTransfer : kMsgConfirmSecurity;
@@ -494,14 +858,58 @@ void CRestoreDlg::OnStart() {
   const int kind = kind_;
   const std::string company = companyName();
   const std::string dictionary = kind == 2 ? dest : std::string(prog_path);
-  worker_ = QThread::create([this, run, mode, kind, archive, dest, company, dictionary] {
+  std::shared_ptr<RestoreMedia> media;
+  if (diskette) {
+    media = std::make_shared<RestoreMedia>(this, run, letter, archive);
+    static_cast<DialogObserver*>(run->observer)->volumes = [media](int n, const std::string&) {
+      return media->Open(n);
+    };
+  }
+  worker_ = QThread::create([this, run, mode, kind, archiveGiven = archive, dest, company, dictionary, media] {
     auto start = std::chrono::steady_clock::now();
     int rc = 0;
     std::string inUse;
-    if (mode == '1') {
+    std::string archive = archiveGiven;
+    std::string work;
+    if (media && mode == '4') {
+      backup::VolumeHeader header;
+      rc = media->Open(0, &header).empty() ? -1 : 0;
+      if (rc == 0) describeVolume(*run, header);
+    } else if (media) {
+      // The set holds one entry, the compressed archive the backup made
+      // first: it comes back into a work folder and the run goes on there.
+      const std::string first = media->Open(1);
+      rc = first.empty() ? -1 : 0;
+      if (rc == 0) {
+        work = workFolder() + "/QVDSKXXXXXX";
+        std::vector<char> pattern(work.begin(), work.end());
+        pattern.push_back('\0');
+        if (::mkdtemp(pattern.data()) == nullptr) {
+          run->Fail(backup::kMsgCannotCreate, {work});
+          work.clear();
+          rc = -1;
+        } else {
+          work = pattern.data();
+        }
+      }
+      if (rc == 0) {
+        backup::ExtractOptions options;
+        options.companyCheck = mode == '1' && kind != 1;
+        options.currentCompany = company;
+        rc = backup::ExtractArchive(*run, first, work, options);
+        const std::vector<std::string> copies = backup::PatternFiles(work, {"*"});
+        if (rc == 0 && copies.size() != 1) rc = -1;
+        if (rc == 0) archive = work + "/" + copies.front();
+        run->files = 0;
+        run->bytes = 0;
+      }
+    }
+    if (rc != 0 || (media && mode == '4')) {
+      // Nothing more to do.
+    } else if (mode == '1') {
       backup::ExtractOptions options;
       options.patterns = backup::StandardPatterns();
-      options.companyCheck = kind != 1;
+      options.companyCheck = kind != 1 && !media;
       options.currentCompany = company;
       CODE4 cb{};
       code4init(&cb, nullptr, kEngineVersion, kCode4Size);
@@ -524,9 +932,16 @@ void CRestoreDlg::OnStart() {
       }
     } else {
       backup::VolumeHeader header;
-      rc = backup::ReadVolumeHeader(archive, &header) == 0 ? 0 : -1;
-      if (rc == 0) run->observer->Line(header.company + " #" + std::to_string(header.volume) +
-                                       (header.status == 'Y' ? " (Y)" : ""));
+      const int why = backup::ReadVolumeHeader(archive, &header);
+      rc = why == 0 ? 0 : -1;
+      if (rc == 0)
+        describeVolume(*run, header);
+      else
+        run->Fail(why, {archive});
+    }
+    if (!work.empty()) {
+      for (const std::string& name : backup::PatternFiles(work, {"*"})) ::unlink((work + "/" + name).c_str());
+      ::rmdir(work.c_str());
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     QMetaObject::invokeMethod(this, [this, rc, inUse, seconds] { finishRun(rc, inUse, seconds); });

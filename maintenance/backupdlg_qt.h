@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
 
 namespace backup {
 struct Run;
@@ -50,6 +51,10 @@ class CBackupDlg : public QDialog {
  private:
   void finishRun(bool ok, double seconds);
   void OnDone();
+  // The estimated number of diskettes, shown while the destination is one.
+  void refreshDisks();
+  void runFolder(const std::string& archive);
+  void runDiskette(char letter, const std::string& fileName);
 
   bool automatic_;
   std::string source_;
@@ -62,6 +67,9 @@ class CBackupDlg : public QDialog {
   bool started_ = false;
   std::string archivePath_;
   unsigned long long totalBytes_ = 0;
+  long fileCount_ = 0;
+  // The destination typed before "A:" was chosen.
+  QString keptDestination_;
 
   QListWidget* list_;
   QLineEdit* fileName_;
@@ -74,6 +82,8 @@ class CBackupDlg : public QDialog {
   QPushButton* cancel_;
   QPushButton* done_;
   QPushButton* browse_;
+  QRadioButton* driveA_;
+  QLabel* disks_;
   QThread* worker_ = nullptr;
   std::unique_ptr<backup::Run> run_;
 };

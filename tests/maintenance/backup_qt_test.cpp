@@ -2,6 +2,8 @@
 // driven by clicks: a backup of the company and its restore, a test and a
 // listing of the archive, and a backup cancelled midway.
 #include "maintenance/backupdlg_qt.h"
+#include "maintenance/diskette_qt.h"
+#include "maintenance/folderchooser_qt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -251,9 +255,237 @@ TEST_F(BackupDialogTest, TheSecurityBackupWritesTheSecurityTablesAndACheckDiskSh
     ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }));
     auto* list = dlg->findChild<QListWidget*>("files");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_TRUE(list->item(0)->text().endsWith("#1 (Y)")) << list->item(0)->text().toStdString();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->item(0)->text().startsWith("Backup disk 1 of company ")) << list->item(0)->text().toStdString();
+    EXPECT_TRUE(list->item(1)->text().startsWith("Backed up on ")) << list->item(1)->text().toStdString();
+    EXPECT_EQ(list->item(2)->text(), "This is the last disk of its set.");
   });
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Removable media stood in for by a folder named in the profile: a box
+// asking for a disk is answered by taking the disk in the drive out (its
+// files onto a shelf) and putting in the one the test holds ready.
+class MediaTest : public BackupDialogTest {
+ public:
+  void SetUp() override {
+    BackupDialogTest::SetUp();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.path() + "/profile"));
+    medium = dir.path() + "/mediumA";
+    shelf = dir.path() + "/shelf";
+    fs::create_directories(medium);
+    fs::create_directories(shelf);
+    OpenProfile()->setValue("Diskette/A", QString::fromStdString(medium));
+    OpenProfile()->setValue("Diskette/VolumeSize", 4096);
+    SetMessagePresenter(&presenter);
+  }
+  void TearDown() override {
+    SetMessagePresenter(&messages);
+    OpenProfile()->remove("Diskette");
+    BackupDialogTest::TearDown();
+  }
+
+  // The disk in the drive goes onto the shelf as disk `number`.
+  void takeOut(int number) {
+    const fs::path slot = fs::path(shelf) / std::to_string(number);
+    fs::create_directories(slot);
+    for (const auto& e : fs::directory_iterator(medium)) fs::rename(e.path(), slot / e.path().filename());
+  }
+  // Disk `number` from the shelf goes into the (emptied) drive.
+  void putIn(int number) {
+    for (const auto& e : fs::directory_iterator(medium)) fs::remove(e.path());
+    const fs::path slot = fs::path(shelf) / std::to_string(number);
+    for (const auto& e : fs::directory_iterator(slot)) fs::copy_file(e.path(), fs::path(medium) / e.path().filename());
+  }
+
+  struct Presenter : MessagePresenter {
+    int showBox(const MessageBoxRequest& r) override {
+      seen.push_back(r.number != 0 ? std::to_string(r.number) : "text: " + r.text);
+      if (answer) return answer(r);
+      return r.defaultButton >= 0 ? r.buttons[static_cast<size_t>(r.defaultButton)] : kButtonOk;
+    }
+    void setStatusText(const std::string&) override {}
+    void beep() override {}
+    std::vector<std::string> seen;
+    std::function<int(const MessageBoxRequest&)> answer;
+  } presenter;
+  std::string medium, shelf;
+};
+
+TEST_F(MediaTest, ABackupOnRemovableMediaSpansDisksAndComesBackFromThemInOrder) {
+  const std::string before = readFile(data() + "/ISINFO.DBF");
+  int disksAsked = 0;
+  presenter.answer = [&](const MessageBoxRequest& r) {
+    if (r.number == 2728) {
+      // Disk n asked: the full disk before it is taken out, a blank one goes in.
+      if (disksAsked > 0) takeOut(disksAsked);
+      ++disksAsked;
+    }
+    return kButtonOk;
+  };
+  runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+    auto* driveA = dlg->findChild<QRadioButton*>("driveA");
+    ASSERT_NE(driveA, nullptr);
+    type(dlg, "destination", "/somewhere/typed");
+    QTest::mouseClick(driveA, Qt::LeftButton, {}, QPoint(5, driveA->height() / 2));
+    auto* destination = dlg->findChild<QLineEdit*>("destination");
+    EXPECT_EQ(destination->text(), "A:\\");
+    EXPECT_TRUE(destination->isReadOnly());
+    EXPECT_EQ(dlg->findChild<QLabel*>("disks")->text(), "1");
+    click(dlg, "proceed");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }, 60));
+    EXPECT_TRUE(visible(dlg, "done"));
+    click(dlg, "done");
+  });
+  takeOut(disksAsked);
+  ASSERT_GE(disksAsked, 3) << "the cap makes a set of several disks";
+  EXPECT_EQ(presenter.seen.front(), "27591");
+  EXPECT_EQ(std::count(presenter.seen.begin(), presenter.seen.end(), "2728"), disksAsked);
+  // Each disk: its volume, within the cap, 'N' but the last, one set label.
+  std::string label;
+  for (int n = 1; n <= disksAsked; ++n) {
+    SCOPED_TRACE(n);
+    const fs::path volume = fs::path(shelf) / std::to_string(n) / "corvane.5";
+    ASSERT_TRUE(fs::exists(volume));
+    EXPECT_LE(fs::file_size(volume), 4096u);
+    backup::VolumeHeader header;
+    ASSERT_EQ(backup::ReadVolumeHeader(volume.string(), &header), 0);
+    EXPECT_EQ(header.volume, n);
+    EXPECT_EQ(header.status, n == disksAsked ? 'Y' : 'N');
+    const std::string disk = readFile((fs::path(shelf) / std::to_string(n) / kDisketteLabelName).string());
+    EXPECT_EQ(disk.rfind("DIZIR_", 0), 0u) << disk;
+    if (n == 1) label = disk;
+    EXPECT_EQ(disk, label);
+  }
+
+  // Work after the backup; then the restore, given disk 3 when disk 2 is
+  // asked for: it says so and asks again.
+  CloseAllTables(&db);
+  CloseAllTables(&qv);
+  appendRecord(data() + "/ISINFO.DBF", {{"THINAM", "Later"}});
+  presenter.seen.clear();
+  int wrongOnce = 0;
+  presenter.answer = [&](const MessageBoxRequest& r) {
+    if (r.number == 2728) {
+      const int n = std::stoi(r.text.substr(r.text.find("disk ") + 5));
+      putIn(n == 2 && wrongOnce++ == 0 ? 3 : n);
+    } else if (r.number == 0 && r.text.find("Insert disk 2 again") != std::string::npos) {
+      putIn(2);
+    }
+    return kButtonOk;
+  };
+  putIn(1);
+  runCommand<CRestoreDlg>(45047, [&](CRestoreDlg* dlg) {
+    type(dlg, "archive", "A:\\corvane.5");
+    click(dlg, "start");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }, 60)) << ::testing::PrintToString(presenter.seen);
+    EXPECT_TRUE(visible(dlg, "finish"));
+    click(dlg, "finish");
+  });
+  EXPECT_EQ(readFile(data() + "/ISINFO.DBF"), before);
+  const auto wrong = std::find_if(presenter.seen.begin(), presenter.seen.end(),
+                                  [](const std::string& s) { return s.rfind("text: This is disk 3", 0) == 0; });
+  EXPECT_NE(wrong, presenter.seen.end()) << ::testing::PrintToString(presenter.seen);
+  EXPECT_EQ(std::count(presenter.seen.begin(), presenter.seen.end(), "2728"), disksAsked);
+
+  // The last disk checked: its number and the end of the set.
+  presenter.seen.clear();
+  presenter.answer = [&](const MessageBoxRequest& r) {
+    if (r.number == 27599) putIn(disksAsked);
+    return kButtonOk;
+  };
+  runCommand<CRestoreDlg>(45048, [&](CRestoreDlg* dlg) {
+    type(dlg, "archive", "A:\\corvane.5");
+    click(dlg, "start");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }, 60));
+    auto* list = dlg->findChild<QListWidget*>("files");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text().toStdString().substr(0, 14), "Backup disk " + std::to_string(disksAsked) + " ");
+    EXPECT_EQ(list->item(2)->text(), "This is the last disk of its set.");
+  });
+  EXPECT_EQ(presenter.seen, std::vector<std::string>{"27599"});
+}
+
+TEST_F(MediaTest, ADiskOfTheSameSetIsRefusedAndCancelStopsTheBackupCancelled) {
+  // The first disk offered again for disk 2: 27607, then Cancel.
+  int asked = 0;
+  presenter.answer = [&](const MessageBoxRequest& r) {
+    if (r.number == 2728) ++asked;
+    if (r.number == 27607) return kButtonCancel;
+    return kButtonOk;
+  };
+  runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+    QTest::mouseClick(dlg->findChild<QRadioButton*>("driveA"), Qt::LeftButton, {}, QPoint(5, 5));
+    click(dlg, "proceed");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }, 60));
+    EXPECT_TRUE(visible(dlg, "cancel"));
+    EXPECT_FALSE(visible(dlg, "done"));
+  });
+  EXPECT_EQ(asked, 2);
+  EXPECT_NE(std::find(presenter.seen.begin(), presenter.seen.end(), "27607"), presenter.seen.end());
+  backup::VolumeHeader header;
+  ASSERT_EQ(backup::ReadVolumeHeader(medium + "/corvane.5", &header), 0);
+  // The first disk was full and finished before the second was asked for:
+  // it says the set goes on, and no disk says the set is complete.
+  EXPECT_EQ(header.status, 'N');
+  // Nothing but the medium's own files was touched: no work folder is left.
+  for (const auto& e : fs::directory_iterator(medium))
+    EXPECT_TRUE(e.path().filename() == "corvane.5" || e.path().filename() == kDisketteLabelName) << e.path();
+}
+
+TEST_F(MediaTest, DestinationsAreCheckedAndMadeFull) {
+  const std::string cwd = fs::current_path().string();
+  const struct {
+    const char* path;
+    bool valid;
+    std::string full;
+  } cases[] = {
+      {"A:", true, medium},
+      {"a:\\", true, medium},
+      {"A:NAME", true, medium + "/NAME"},
+      {"A:\\SUB\\DIR", true, medium + "/SUB/DIR"},
+      {"A:SUB\\DIR", false, ""},
+      {"B:\\", false, ""},
+      {"C:\\DATA", false, ""},
+      {"/tmp/backups", true, "/tmp/backups"},
+      {"rel/dir", true, cwd + "/rel/dir"},
+      {"/tmp/a*b", false, ""},
+      {"/tmp/ lead", false, ""},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string full;
+    EXPECT_EQ(CheckArchivePath(c.path, &full), c.valid) << c.path;
+    if (c.valid) EXPECT_EQ(full, c.full) << c.path;
+  }
+  EXPECT_TRUE(IsDriveReady('A'));
+  EXPECT_FALSE(IsDriveReady('B'));
+  EXPECT_TRUE(IsDriveReady('C'));
+  fs::remove_all(medium);
+  EXPECT_FALSE(IsDriveReady('a'));
+  EXPECT_EQ(FilterListFromText("Backup (*.5)|*.5|All Files (*.*)|*.*||"),
+            (QStringList{"Backup (*.5)", "All Files (*.*)"}));
+}
+
+TEST_F(MediaTest, TheFolderChooserShowsThePathOfTheSelectionAndAnswersIt) {
+  fs::create_directories(dir.path() + "/pick/inner");
+  QTimer::singleShot(0, [&] {
+    auto* chooser = qobject_cast<CFolderChooser*>(QApplication::activeModalWidget());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), "Title");
+    auto* path = chooser->findChild<QLineEdit*>("path");
+    EXPECT_EQ(path->text().toStdString(), dir.path() + "/pick");
+    path->setText(QString::fromStdString(dir.path() + "/pick/inner"));
+    QTest::mouseClick(chooser->findChild<QPushButton*>("ok"), Qt::LeftButton);
+  });
+  CFolderChooser chooser("Title", "Prompt", QString::fromStdString(dir.path() + "/pick/"));
+  EXPECT_EQ(chooser.DoModal(), 1);
+  EXPECT_EQ(chooser.Path().toStdString(), dir.path() + "/pick/inner");
 }
 
 }  // namespace
