@@ -7,9 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "data/archive.h"
 #include "data/tablereplace.h"
+#include "engine/file4.h"
 #include "engine/xbase.h"
 #include "maintenance/backuppaths.h"
 #include "support/installation.h"
@@ -100,6 +105,59 @@ TEST_F(RestoreTest, ADamagedArchiveOrAnotherUserLeavesTheCompanyAsItWas) {
   EXPECT_EQ(tableFiles(inst.data()), changed);
   EXPECT_EQ(recordCount(inst.data() + "/ARMAS.DBF"), backedUpCount + 1);
   for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+// A restore killed at any file step of its extraction, its index rebuild
+// or its swap: once the folder is opened again its tables are all the old
+// ones or all the backed-up ones, each opens with its index, and nothing of
+// the restore is left behind.
+TEST_F(RestoreTest, ARestoreKilledAtAnyStepLeavesAllOldOrAllRestoredTables) {
+  const std::string before = readFile(archive);
+  // The steps of a whole restore; the kills take the first and the last
+  // ones (extraction begins, the swap) and some between (the rebuild).
+  long total = 0;
+  {
+    Quiet quiet;
+    backup::Run run(&quiet);
+    xb::resetSteps();
+    ASSERT_EQ(restore(run), 0);
+    total = xb::stepsTaken();
+  }
+  ASSERT_GT(total, 20);
+  std::vector<long> points;
+  for (long n = 1; n <= total; ++n)
+    if (n <= 5 || n > total - 12 || n % (total / 8 + 1) == 0) points.push_back(n);
+  points.push_back(total + 1);
+  bool finished = false;
+  for (long n : points) {
+    SCOPED_TRACE("killed at step " + std::to_string(n));
+    // The company as it was before each try.
+    for (const auto& [name, bytes] : changed) std::ofstream(inst.data() + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      xb::killAtStep(n);
+      Quiet quiet;
+      backup::Run run(&quiet);
+      _exit(restore(run) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0)
+      finished = true;
+    else
+      ASSERT_EQ(WEXITSTATUS(status), xb::kKilledExit);
+
+    tables::CompleteTableReplace(inst.data());
+    const auto state = tableFiles(inst.data());
+    EXPECT_TRUE(state == changed || state == backedUp);
+    const long count = recordCount(inst.data() + "/ARMAS.DBF");
+    EXPECT_EQ(count, state == backedUp ? backedUpCount : backedUpCount + 1);
+    for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
+    EXPECT_EQ(readFile(archive), before);
+  }
+  EXPECT_TRUE(finished);
 }
 
 TEST_F(RestoreTest, AnotherUserHoldingATableStopsTheSwap) {
