@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kCmdLines = 53587;
+constexpr int kReorderDialog = 4008;
 
 }  // namespace
 
@@ -37,6 +38,7 @@ bool CStreoForm::InitialUpdate() {
   d4tagSelect(currentTable, d4tag(currentTable, "STLOC1"));
   // The item's names and unit show with each of its locations.
   AddDbfRelation(currentTable, "STKCOD", formDb.STMAS_data, d4tag(formDb.STMAS_data, "STMAS1"));
+  SetTemplateName(std::to_string(kReorderDialog));
   if (LoadScreen("STREORD", kCallbacks) < 0) {
     emit closeRequested();
     return false;

@@ -347,6 +347,45 @@ TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
   }
 }
 
+// F7 enters the opening lots of a FIFO item on the third page; an average
+// item has none (2166), and the form stays in browse.
+TEST_F(ReorderWindow, F7EntersTheLotsOfAFifoItemOnly) {
+  install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", "FIF"}, {"METHOD", "F"}});
+  install.append("STMAS", {{"STKCOD", "C-300"}, {"STKDES", "Item C-300"}, {"STKTYP", "0"}, {"QUCOD", "PC"},
+                           {"ACCCOD", "FIF"}});
+  install.append("STLOC", {{"STKCOD", "C-300"}, {"LOCCOD", "01"}});
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CStmasForm* form = frame->ItemForm();
+  for (const std::string& w : form->warnings) ADD_FAILURE() << w;
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
+  boxes.numbers.clear();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F7);
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{2166});
+  EXPECT_EQ(form->GetMode(), 0);
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+    Settle();
+  }
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "C-300");
+  boxes.numbers.clear();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F7);
+  Settle();
+  EXPECT_TRUE(boxes.numbers.empty());
+  EXPECT_EQ(form->activeGrid, 1);
+  EXPECT_EQ(form->GetMode(), 2);
+  ASSERT_NE(form->Grid(1), nullptr);
+  QTest::keyClick(form->Grid(1)->Ctrl(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+}
+
 int Accept(CallbackCall&) { return 1; }
 
 TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
@@ -359,6 +398,8 @@ TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
                                             {"v_usedep", Accept}, {"v_accnum_x", Accept}, {nullptr, nullptr}};
   EXPECT_GE(qvtest::CheckContentCallbacks(
                 {{"STREORD.SCN", CStreoForm::kCallbacks}, {"STMAS.SCN", CStmasForm::kCallbacks},
+                 {"STMAS_1.SCN", CStmasForm::kCallbacks}, {"STMAS_2.SCN", CStmasForm::kCallbacks},
+                 {"STMAS_3.SCN", CStmasForm::kCallbacks}, {"STMAS_4.SCN", CStmasForm::kCallbacks},
                  {"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
                 {"isnote_Add", "glacc_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level"}),
             8);

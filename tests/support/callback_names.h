@@ -121,6 +121,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
       "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN",
       "STREORD.SCN", "STMAS.SCN",
+      "STMAS_1.SCN", "STMAS_2.SCN", "STMAS_3.SCN", "STMAS_4.SCN",
       "APMAS.SCN", "GAPFIX.G",
   };
   return screens;
