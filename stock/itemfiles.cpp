@@ -774,6 +774,38 @@ int SaveServiceItem(CQVData* db, bool adding) {
   return rc;
 }
 
+int DeleteServiceItem(CQVData* db) {
+  DATA4* items = db->STMAS_data;
+  if (items == nullptr || db->ISACC_data == nullptr) return -1;
+  const long itemRec = d4recNo(items);
+  d4go(items, itemRec);
+  STMAS_FLD* m = Item(db);
+  const std::string code = FieldText(m->stkcod);
+  char set[5] = {0};
+  std::memcpy(set, PadText(FieldText(m->acccod), 4).data(), 4);
+  ResetStockLockCount();
+  WriteScope save;
+  if (DeleteRemarks(db, code.c_str(), 20) != 0) save.Fail();
+  if (!save.failed()) {
+    // The set goes first; a set already gone leaves the item to go alone.
+    MaintainItemAccountSet(db, 3, set);
+    if (save.failed()) save.Fail();
+  }
+  if (!save.failed()) {
+    d4go(items, itemRec);
+    SetFieldText(m->stkcod, "* deleted *");
+    StampStmasUser(db);
+    if (save.Write(items, itemRec) != 0 || save.Delete(items) != 0) save.Fail();
+  }
+  const bool failed = save.Commit() != 0;
+  GoBack(items, itemRec);
+  if (failed) {
+    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    return -1;
+  }
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Base prices.
 

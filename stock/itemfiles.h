@@ -112,6 +112,11 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode);
 // no set); -1 failed.
 int SaveServiceItem(CQVData* db, bool adding);
 
+// The current service, income or expense item deleted with its remarks and
+// its own account set, in one save; an item whose set is gone goes alone.
+// Its code is overwritten with "* deleted *" first. 0, or -1 after a box.
+int DeleteServiceItem(CQVData* db);
+
 // A base price adjusted by the range command's method ('1' + percent, '2'
 // + amount, '3' - percent, '4' - amount, '5' the value; others keep it),
 // then rounded to the step (mode as the price-step rounding takes it).

@@ -11,6 +11,8 @@
 #include "stock/itemcallbacks.h"
 #include "stock/stfix_qt.h"
 #include "stock/stmas_qt.h"
+#include "stock/stpri_qt.h"
+#include "stock/stser_qt.h"
 
 namespace {
 
@@ -85,4 +87,8 @@ void RegisterStockItemFrames() {
   RegisterFrameFactory(45416, [] { return new CStmasFrame; });
   RegisterFrameFactory(45426, [] { return new CStfix6Frame; });
   RegisterFrameFactory(45427, [] { return new CStfix2Frame; });
+  RegisterFrameFactory(45417, [] { return new CStpriFrame; });
+  RegisterFrameFactory(45421, [] { return new CStserFrame; });
+  RegisterFrameFactory(45019, [] { return new CStincFrame; });
+  RegisterFrameFactory(45005, [] { return new CStexpFrame; });
 }

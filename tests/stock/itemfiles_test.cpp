@@ -571,6 +571,35 @@ TEST_F(ItemFilesTest, AServiceItemIsSavedWithItsOwnSetOrNotAtAll) {
   EXPECT_EQ(owned, 1);
 }
 
+TEST_F(ItemFilesTest, ADeletedServiceItemTakesItsSetAndRemarksOrNothing) {
+  addItem("SVC1", "0001", {{"STKTYP", "3"}}, {});
+  addItem("SVC2", "0002", {{"STKTYP", "3"}}, {});
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "0001"}, {"METHOD", "-"}});
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "0002"}, {"METHOD", "-"}});
+  append(db.ARTRNRM_data, {{"DOCNUM", Pad("SVC1", 20)}, {"REMARK", "kept with the item"}});
+  FailingCall c{[&] { return tablesState({"STMAS", "ISACC", "ARTRNRM"}); },
+                [&] {
+                  goItem("SVC1");
+                  return DeleteServiceItem(&db);
+                }};
+  expectAllOrNothing(c, [&] {
+    EXPECT_EQ(count("STMAS", "SVC1"), 0);
+    EXPECT_EQ(count("STMAS", "SVC2"), 1);
+    Writer w;
+    DATA4* sets = w.open(data() + "/ISACC.DBF");
+    std::vector<std::string> left;
+    for (int rc = d4top(sets); rc == 0 && !d4eof(sets); rc = d4skip(sets, 1))
+      if (!d4deleted(sets)) left.push_back(std::string(f4str(d4field(sets, "ACCCOD"))).substr(0, 4));
+    EXPECT_EQ(std::count(left.begin(), left.end(), "0001"), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "0002"), 1);
+  });
+  // An item whose set is gone is deleted alone.
+  addItem("SVC3", "0009", {{"STKTYP", "5"}}, {});
+  goItem("SVC3");
+  EXPECT_EQ(DeleteServiceItem(&db), 0);
+  EXPECT_EQ(count("STMAS", "SVC3"), 0);
+}
+
 TEST_F(ItemFilesTest, TheStockFormsListNoItemOwnedSet) {
   d4blank(db.ISACC_data);
   f4assign(d4field(db.ISACC_data, "METHOD"), "-");

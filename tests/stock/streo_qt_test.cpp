@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,8 @@
 #include "stock/itemcallbacks.h"
 #include "stock/stfix_qt.h"
 #include "stock/stmas_qt.h"
+#include "stock/stpri_qt.h"
+#include "stock/stser_qt.h"
 #include "forms/subscreen_qt.h"
 #include <QTimer>
 #include "support/boxes.h"
@@ -320,6 +323,11 @@ TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
     Settle();
     ASSERT_EQ(form->activeGrid, 0);
     EXPECT_EQ(form->GetMode(), 2);
+    // With QV_WINDOW_PICTURES set, the Thai form with its locations grid
+    // is saved there for the documentation.
+    if (const char* pictures = std::getenv("QV_WINDOW_PICTURES"); pictures != nullptr && language == 'T') {
+      EXPECT_TRUE(main->grab().save(QString::fromLocal8Bit(pictures) + QStringLiteral("/stock-master-thai.png"), "PNG"));
+    }
     CGridCtrl* grid = form->Grid(0)->Ctrl();
     ASSERT_NE(grid, nullptr);
     // The item's two locations, and after the next item its own two.
@@ -386,6 +394,50 @@ TEST_F(ReorderWindow, F7EntersTheLotsOfAFifoItemOnly) {
   EXPECT_EQ(form->GetMode(), 0);
 }
 
+// The service, income and expense files each browse their own kind, with
+// the account of the item's own set on their first page.
+TEST_F(ReorderWindow, TheServiceIncomeAndExpenseFilesShowOnlyTheirOwnItems) {
+  struct Kind {
+    unsigned command;
+    const char* item;
+    const char* type;
+    const char* set;
+  } kinds[] = {{45421, "S-1", "3", "0001"}, {45019, "I-1", "4", "0002"}, {45005, "E-1", "5", "0003"}};
+  for (const Kind& k : kinds) {
+    install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", k.set}, {"METHOD", "-"}, {"ACCNUM01", "5390-00"}});
+    install.append("STMAS", {{"STKCOD", k.item}, {"STKDES", k.item}, {"STKTYP", k.type}, {"QUCOD", "PC"},
+                             {"ACCCOD", k.set}});
+  }
+  for (char language : {'E', 'T'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(k.command);
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(k.command));
+      ASSERT_NE(entry, nullptr);
+      boxes.numbers.clear();
+      entry->trigger();
+      Settle();
+      EXPECT_TRUE(boxes.numbers.empty());
+      auto* frame = dynamic_cast<CStserFrame*>(main->mdiClient()->activeSubWindow());
+      ASSERT_NE(frame, nullptr);
+      CStserForm* form = frame->ItemForm();
+      for (const std::string& w : form->warnings) ADD_FAILURE() << w;
+      EXPECT_EQ(frame->windowTitle(), main->MenuTitle(static_cast<int>(k.command)));
+      EXPECT_EQ(Shown(form, "STKCOD").substr(0, 3), k.item);
+      EXPECT_EQ(Shown(form, "ISACC->ACCNUM01").substr(0, 7), "5390-00");
+      // The next item is of another kind: the form stays on its own.
+      QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+      Settle();
+      EXPECT_EQ(Shown(form, "STKCOD").substr(0, 3), k.item);
+      delete frame;
+      Settle();
+    }
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
 int Accept(CallbackCall&) { return 1; }
 
 TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
@@ -400,6 +452,11 @@ TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
                 {{"STREORD.SCN", CStreoForm::kCallbacks}, {"STMAS.SCN", CStmasForm::kCallbacks},
                  {"STMAS_1.SCN", CStmasForm::kCallbacks}, {"STMAS_2.SCN", CStmasForm::kCallbacks},
                  {"STMAS_3.SCN", CStmasForm::kCallbacks}, {"STMAS_4.SCN", CStmasForm::kCallbacks},
+                 {"STSER3.SCN", CStserForm::kCallbacks}, {"STSER4.SCN", CStserForm::kCallbacks},
+                 {"STSER5.SCN", CStserForm::kCallbacks}, {"STMASS3_1.SCN", CStserForm::kCallbacks},
+                 {"STMASS4_1.SCN", CStserForm::kCallbacks}, {"STMASS5_1.SCN", CStserForm::kCallbacks},
+                 {"STMASS3_2.SCN", CStserForm::kCallbacks}, {"STPRI.SCN", CStpriForm::kCallbacks},
+                 {"STPRICHG.G", CStpriForm::kCallbacks},
                  {"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
                 {"isnote_Add", "glacc_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level"}),
             8);
