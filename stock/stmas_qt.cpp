@@ -9,13 +9,16 @@
 #include "base/messages.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
+#include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "forms/dataform_qt.h"
+#include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "shell/launcher.h"
+#include "shell/rights.h"
 #include "stock/itemcallbacks.h"
 #include "stock/itemfiles.h"
 #include "stock/recalcstock.h"
@@ -33,6 +36,10 @@ constexpr int kCmdRecalcCost = 44005;
 constexpr int kCmdReorder = 44014;
 constexpr int kCmdReorderKey = 53607;
 constexpr int kMsgRecalculated = 633;
+constexpr int kMsgCodeChanged = 559;
+constexpr int kChangeCodeDialog = 4921;
+constexpr int kChangeCodeLevel = 9;
+constexpr int kCmdChangeCodeKey = 53551;
 constexpr int kMsgNoMainLocation = 2111;
 constexpr char kMainLocation[] = "01  ";
 
@@ -192,6 +199,7 @@ const CallbackEntry CStmasForm::kCallbacks[] = {
     {"STqutabsl", Item("STqutabsl")},
     {"f_can", Item("f_can")},
     {"v_acccod", Item("v_acccod")},
+    {"v_stkcod_x", Item("v_stkcod_x")},
     {"vgrid_loccod", Item("vgrid_loccod")},
     {"vloc_begbal", OpeningQuantity},
     {"vloc_begval", OpeningValue},
@@ -334,6 +342,39 @@ void CStmasForm::OpenReorder() {
   PostCommand(static_cast<int>(kCommandReorderItem));
 }
 
+void ChangeItemCode(CDataForm& form) {
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  CQVData* db = &form.formDb;
+  DATA4* params = UseISFLD(*db);
+  DATA4* items = form.currentTable;
+  if (params == nullptr || items == nullptr) return;
+  if (d4recNo(params) < 1) d4top(params);
+  const long rec = d4recNo(items);
+  const std::string oldCode = ::FieldText(GetFldSTMAS(*db)->stkcod);
+  std::string offered = oldCode;
+  if (const int length = Company().stockPictureLength; length > 0 && length < static_cast<int>(offered.size()))
+    offered.resize(static_cast<size_t>(length));
+  f4assign(d4field(params, "STKCOD1"), oldCode.c_str());
+  f4assign(d4field(params, "STKCOD2"), offered.c_str());
+  SetAuthorizingUser(SessionUserId());
+  int right = form.GetChangeCodeRight();
+  if (right <= 0 || GetUserLevel() < kChangeCodeLevel) {
+    right = AuthorizeApprove(db, kChangeCodeLevel, kMsgCodeChanged, -1);
+    if (right < 1) return;
+  }
+  const int confirmed = RunSubScreen(form, "GSTFIX", kChangeCodeDialog, nullptr, 0, nullptr, nullptr, 0);
+  d4go(items, rec);
+  if (confirmed == 1) {
+    const std::string fresh = ::FieldText(d4field(params, "STKCOD2"));
+    if (ChangeStockItemCode(db, fresh) == 0 && right == 2)
+      WriteActivityLogKey(db, kMsgCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
+                          TrimmedRight(fresh).c_str());
+    d4go(items, rec);
+    RefreshDbfRelation(items);
+  }
+  form.ShowRecord();
+}
+
 CStmasFrame::CStmasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CStmasForm;
@@ -354,6 +395,8 @@ bool CStmasFrame::OnFrameCommand(int command) {
   switch (command) {
     case kCmdLocations: form_->EditLocations(); return true;
     case kCmdLots: form_->EditLots(); return true;
+    case kCmdChangeCode:
+    case kCmdChangeCodeKey: ChangeItemCode(*form_); return true;
     case kCmdCheckForward:
     case kCmdCheckForwardKey: form_->CheckOpeningBalance(); return true;
     case kCmdRecalcCost: form_->RecalculateCost(); return true;

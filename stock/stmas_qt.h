@@ -42,6 +42,11 @@ class CStmasForm : public CDataForm {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
+// Change Code (Ctrl+G) of the item on a form of STMAS: the right or a level-9
+// approval (559), the new code on "GSTFIX", the change through every table
+// and the remarks, logged when the right says so and the change completed.
+void ChangeItemCode(CDataForm& form);
+
 class CStmasFrame : public CModuleFrame {
   Q_OBJECT
 

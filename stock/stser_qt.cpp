@@ -14,6 +14,7 @@
 #include "qvtables.h"
 #include "stock/itemcallbacks.h"
 #include "stock/itemfiles.h"
+#include "stock/stmas_qt.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -114,6 +115,14 @@ int CStserForm::OnAdd() { return SaveServiceItem(&formDb, true) == 0 ? 1 : -1; }
 int CStserForm::OnEdit() { return SaveServiceItem(&formDb, false) == 0 ? 1 : -1; }
 
 int CStserForm::OnDelete() { return DeleteServiceItem(&formDb) == 0 ? 1 : -1; }
+
+bool CStserFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdChangeCode:
+    case 53551: ChangeItemCode(*form_); return true;
+    default: return CModuleFrame::OnFrameCommand(command);
+  }
+}
 
 CStserFrame::CStserFrame(unsigned command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);

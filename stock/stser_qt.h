@@ -32,6 +32,7 @@ class CStserFrame : public CModuleFrame {
  public:
   explicit CStserFrame(unsigned command = 45421, QWidget* parent = nullptr);
   CStserForm* ItemForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
 
  private:
   CStserForm* form_ = nullptr;

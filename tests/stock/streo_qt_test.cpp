@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +52,7 @@
 #include "stock/stmas_qt.h"
 #include "stock/stpri_qt.h"
 #include "stock/stser_qt.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 #include <QTimer>
 #include "support/boxes.h"
@@ -438,6 +440,107 @@ TEST_F(ReorderWindow, TheServiceIncomeAndExpenseFilesShowOnlyTheirOwnItems) {
   }
 }
 
+// The stored records of a table: code field and one number, by record.
+std::vector<std::pair<std::string, double>> StoredPairs(const std::string& path, const char* code, const char* number) {
+  std::vector<std::pair<std::string, double>> out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, path.c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) {
+        std::string c(f4ptr(d4field(d, code)), 5);
+        out.emplace_back(c, number != nullptr ? f4double(d4field(d, number)) : 0);
+      }
+  code4initUndo(&cb);
+  return out;
+}
+
+// The price list's range adjustment: the prompt confirmed with method 1 and
+// 10 % raises the first price of every item in range.
+TEST_F(ReorderWindow, ThePriceListRaisesTheBasePricesOfTheRange) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      f4assignDouble(d4field(d, "SELLPR1"), 200);
+      d4write(d, d4recNo(d), 0);
+    }
+    code4initUndo(&cb);
+  }
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45417);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStpriFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  for (const std::string& w : frame->PriceForm()->warnings) ADD_FAILURE() << w;
+  int prompts = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++prompts;
+      EXPECT_EQ(dlg->windowTitle().toStdString(), "Range Adjust Base Price");
+      // The first run offers the whole file: from its first code.
+      DATA4* scope = frame->PriceForm()->formDb.ISFLD_data;
+      EXPECT_EQ(std::string(f4ptr(d4field(scope, "STKCOD1")), 5), "A-100");
+      auto* method = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->METHOD"));
+      auto* amount = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1"));
+      ASSERT_NE(method, nullptr);
+      ASSERT_NE(amount, nullptr);
+      method->SetWindowText("1");
+      amount->SetWindowText("10");
+      dlg->OnOK();
+    }
+  });
+  poll.start(20);
+  boxes.numbers.clear();
+  EXPECT_TRUE(frame->OnFrameCommand(44002));
+  poll.stop();
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4104});
+  for (const auto& [code, price] : StoredPairs(install.data() + "/STMAS", "STKCOD", "SELLPR1"))
+    EXPECT_DOUBLE_EQ(price, 220) << code;
+}
+
+// Change Code (Ctrl+G) on the stock file: the new code typed on the prompt
+// replaces the old one in the item and its locations.
+TEST_F(ReorderWindow, ChangeCodeRenamesTheItemAndItsLocations) {
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(Shown(frame->ItemForm(), "STKCOD").substr(0, 5), "A-100");
+  int prompts = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++prompts;
+      auto* fresh = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->STKCOD2"));
+      ASSERT_NE(fresh, nullptr);
+      fresh->SetWindowText("A-101");
+      dlg->OnOK();
+    }
+  });
+  poll.start(20);
+  EXPECT_TRUE(frame->OnFrameCommand(53550));
+  poll.stop();
+  Settle();
+  EXPECT_EQ(prompts, 1);
+  std::vector<std::string> items, locations;
+  for (const auto& [code, n] : StoredPairs(install.data() + "/STMAS", "STKCOD", nullptr)) items.push_back(code);
+  for (const auto& [code, n] : StoredPairs(install.data() + "/STLOC", "STKCOD", nullptr)) locations.push_back(code);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "A-101"), 1);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "A-100"), 0);
+  EXPECT_EQ(std::count(locations.begin(), locations.end(), "A-101"), 2);
+  EXPECT_EQ(std::count(locations.begin(), locations.end(), "A-100"), 0);
+}
+
 int Accept(CallbackCall&) { return 1; }
 
 TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
@@ -456,7 +559,7 @@ TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
                  {"STSER5.SCN", CStserForm::kCallbacks}, {"STMASS3_1.SCN", CStserForm::kCallbacks},
                  {"STMASS4_1.SCN", CStserForm::kCallbacks}, {"STMASS5_1.SCN", CStserForm::kCallbacks},
                  {"STMASS3_2.SCN", CStserForm::kCallbacks}, {"STPRI.SCN", CStpriForm::kCallbacks},
-                 {"STPRICHG.G", CStpriForm::kCallbacks},
+                 {"STPRICHG.G", CStpriForm::kCallbacks}, {"GSTFIX.G", CStmasForm::kCallbacks},
                  {"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
                 {"isnote_Add", "glacc_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level"}),
             8);
