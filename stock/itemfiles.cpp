@@ -15,6 +15,8 @@
 #include "forms/remarks.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
+#include "stock/cardrecord.h"
+#include "stock/recalc.h"
 #include "stock/recalcstock.h"
 #include "stock/stockcalc.h"
 #include "stock/stockio.h"
@@ -498,6 +500,102 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
 }
 
 // ---------------------------------------------------------------------------
+// Opening lots.
+
+namespace {
+
+// The line fields a lot derives from its stock quantity and value.
+void DeriveLotFields(CQVData* db) {
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  Set(c->trnqty, Num(c->xtrnqty));
+  Set(c->trnval, Num(c->xtrnval));
+  Set(c->netval, Num(c->xtrnval));
+  Set(c->tfactor, 1.0);
+}
+
+std::string LotName(CQVData* db) {
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  return Trim(FieldText(c->stkcod)) + " " + Trim(FieldText(c->loccod)) + " " + Trim(FieldText(c->docnum));
+}
+
+// The item's stamp written into the open save.
+int StampLotItem(CQVData* db, WriteScope& save, const std::string& item) {
+  DATA4* items = db->STMAS_data;
+  TagKeeper keep(items, "STMAS1");
+  if (d4seek(items, item.c_str()) != 0) return -1;
+  StampStmasUser(db);
+  return save.Write(items, d4recNo(items));
+}
+
+// One lot through the card recalculation in one save; a failure other than
+// a shortage puts the card back and names the lot.
+int RunLot(CQVData* db, int mode, StockCardRecord* r, bool appendFirst) {
+  DATA4* cards = db->STCRD_data;
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  const std::string item = FieldText(c->stkcod);
+  const std::string name = LotName(db);
+  ResetStockLockCount();
+  WriteScope save;
+  if (appendFirst) {
+    if (LockRecord(cards, 1) != 0) {
+      save.Fail();
+      save.Commit();
+      return -1;
+    }
+    if (save.Append(cards) != 0) save.Fail();
+  }
+  int rc = save.failed() ? -1 : RecalcStockCard(db, mode, r);
+  if (rc != 0 && rc != kMsgStockShortage) save.Fail();
+  if (!save.failed() && StampLotItem(db, save, item) != 0) save.Fail();
+  const bool failed = save.Commit() != 0;
+  if (appendFirst) d4unlock(cards);
+  if (failed) {
+    ShowErrorBox(kMsgStockNotWritten, name.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int AddOpeningLot(CQVData* db) {
+  if (db->STCRD_data == nullptr || db->STMAS_data == nullptr) return -1;
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  f4assign(c->posopr, "1");
+  DeriveLotFields(db);
+  // The recalculation takes the stored line as the old state: the lot is
+  // stored without stock figures and gets them from its own quantity.
+  Set(c->xtrnqty, 0);
+  Set(c->xtrnval, 0);
+  StockCardRecord r;
+  LoadCardRecord(db, &r);
+  r.oldQty = 0;
+  r.oldValue = 0;
+  return RunLot(db, kCardAdd, &r, true);
+}
+
+int ChangeOpeningLot(CQVData* db, double oldQty, double oldValue) {
+  if (db->STCRD_data == nullptr || db->STMAS_data == nullptr) return -1;
+  DeriveLotFields(db);
+  StockCardRecord r;
+  LoadCardRecord(db, &r);
+  r.oldQty = oldQty;
+  r.oldValue = oldValue;
+  return RunLot(db, kCardChange, &r, false);
+}
+
+int DeleteOpeningLot(CQVData* db) {
+  if (db->STCRD_data == nullptr || db->STMAS_data == nullptr) return -1;
+  if (ItemCostMethod(db) != 'F') {
+    ShowErrorBox(kMsgLotsOnlyFifo, Trim(FieldText(Item(db)->stkcod)).c_str());
+    return -1;
+  }
+  StockCardRecord r;
+  LoadCardRecord(db, &r);
+  return RunLot(db, kCardRemove, &r, false);
+}
+
+// ---------------------------------------------------------------------------
 // Item-owned account sets.
 
 bool NextSetCode(const char* code, char* next) {
@@ -628,6 +726,84 @@ int MaintainItemAccountSet(CQVData* db, int mode, char* setCode) {
   std::memcpy(setCode, code, 4);
   SetFieldText(m->acccod, std::string(code, 4));
   return 1;
+}
+
+int SaveServiceItem(CQVData* db, bool adding) {
+  DATA4* items = db->STMAS_data;
+  if (items == nullptr || db->ISACC_data == nullptr) return -1;
+  STMAS_FLD* m = Item(db);
+  const std::string code = FieldText(m->stkcod);
+  SetFieldText(m->pqucod, FieldText(m->qucod));
+  SetFieldText(m->squcod, FieldText(m->qucod));
+  Set(m->pfactor, 1.0);
+  Set(m->sfactor, 1.0);
+  ResetStockLockCount();
+  if (adding) {
+    if (LockRecord(items, 1) != 0) return 1;
+    if (IsDuplicateKey(nullptr, code.c_str(), 20, nullptr, d4tag(items, "STMAS1"), "", 0, 1, 0) != 0) {
+      d4unlock(items);
+      return 1;
+    }
+  }
+  StampStmasUser(db);
+  if (adding) {
+    SetFieldText(m->creby, FieldText(m->userid));
+    SetFieldText(m->credat, FieldText(m->chgdat));
+  }
+  const std::string record(d4record(items), static_cast<size_t>(d4recWidth(items)));
+  WriteScope save;
+  char set[5] = {0};
+  std::memcpy(set, PadText(FieldText(m->acccod), 4).data(), 4);
+  const bool setDone = MaintainItemAccountSet(db, adding ? 1 : 2, set) == 1;
+  // Without its set the item is refused; a failed write fails the save.
+  int rc = save.failed() ? -1 : 1;
+  if (!setDone) save.Fail();
+  if (setDone) {
+    const std::string acccod = FieldText(m->acccod);
+    std::memcpy(d4record(items), record.data(), record.size());
+    SetFieldText(m->acccod, acccod);
+    rc = (adding ? save.Append(items) : save.Write(items, d4recNo(items))) == 0 ? 0 : -1;
+    if (rc != 0) save.Fail();
+  }
+  const long newRec = d4recNo(items);
+  const bool failed = save.Commit() != 0;
+  if (adding) d4unlock(items);
+  if (failed && rc == 0) rc = -1;
+  if (rc == -1) ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+  if (rc == 0) GoBack(items, newRec);
+  return rc;
+}
+
+int DeleteServiceItem(CQVData* db) {
+  DATA4* items = db->STMAS_data;
+  if (items == nullptr || db->ISACC_data == nullptr) return -1;
+  const long itemRec = d4recNo(items);
+  d4go(items, itemRec);
+  STMAS_FLD* m = Item(db);
+  const std::string code = FieldText(m->stkcod);
+  char set[5] = {0};
+  std::memcpy(set, PadText(FieldText(m->acccod), 4).data(), 4);
+  ResetStockLockCount();
+  WriteScope save;
+  if (DeleteRemarks(db, code.c_str(), 20) != 0) save.Fail();
+  if (!save.failed()) {
+    // The set goes first; a set already gone leaves the item to go alone.
+    MaintainItemAccountSet(db, 3, set);
+    if (save.failed()) save.Fail();
+  }
+  if (!save.failed()) {
+    d4go(items, itemRec);
+    SetFieldText(m->stkcod, "* deleted *");
+    StampStmasUser(db);
+    if (save.Write(items, itemRec) != 0 || save.Delete(items) != 0) save.Fail();
+  }
+  const bool failed = save.Commit() != 0;
+  GoBack(items, itemRec);
+  if (failed) {
+    ShowErrorBox(kMsgStockNotWritten, Trim(code).c_str());
+    return -1;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

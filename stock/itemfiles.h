@@ -68,6 +68,21 @@ int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue
 // duplicate of the same item and location). 0, or -1 after a box.
 int DeleteItemLocation(CQVData* db);
 
+// Opening lots of a FIFO item (STCRD lines dated before period 1). The
+// STCRD buffer holds the lot: item, location, sequence number (DOCNUM),
+// date, quantity (XTRNQTY) and value (XTRNVAL); the line's own quantity,
+// amount, factor and entered amount are derived from them. The card, the
+// location's and the item's opening and on-hand figures follow through the
+// card recalculation, all in one save; a shortage (605) is no error.
+// AddOpeningLot appends the buffer (movement code '1'); ChangeOpeningLot
+// writes the current lot over its stored form, whose stock quantity and
+// value were oldQty and oldValue when the edit began; DeleteOpeningLot removes the
+// current lot (FIFO items only, else 2166). 0 done, or -1 after a box with
+// everything as it was.
+int AddOpeningLot(CQVData* db);
+int ChangeOpeningLot(CQVData* db, double oldQty, double oldValue);
+int DeleteOpeningLot(CQVData* db);
+
 // The current STMAS item with its locations, the set lines that use it, its
 // price-list and reorder lines and its remarks, in one save. 0, or the
 // refusal (2601, 2637, 2017, 2018, 2112, 2152) after its box, or -1 when
@@ -89,6 +104,18 @@ bool NextSetCode(const char* code, char* next);
 // item: mode 1 add, 2 change, 3 delete. setCode (4 characters) gets the
 // new code. 1 done, 0 not.
 int MaintainItemAccountSet(CQVData* db, int mode, char* setCode);
+
+// The save of a service, income or expense item (the STMAS buffer, its
+// set's accounts in the ISACC buffer): the unit pairs take the item's unit,
+// a new code must be free under the append lock, and the item's own set is
+// made or changed with it, in one save. 0 saved; 1 refused (a code on file,
+// no set); -1 failed.
+int SaveServiceItem(CQVData* db, bool adding);
+
+// The current service, income or expense item deleted with its remarks and
+// its own account set, in one save; an item whose set is gone goes alone.
+// Its code is overwritten with "* deleted *" first. 0, or -1 after a box.
+int DeleteServiceItem(CQVData* db);
 
 // A base price adjusted by the range command's method ('1' + percent, '2'
 // + amount, '3' - percent, '4' - amount, '5' the value; others keep it),

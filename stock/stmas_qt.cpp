@@ -2,14 +2,23 @@
 
 #include <string>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
+#include "data/periods.h"
 #include "data/qvdata.h"
 #include "forms/dataform_qt.h"
+#include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "shell/launcher.h"
+#include "shell/rights.h"
 #include "stock/itemcallbacks.h"
 #include "stock/itemfiles.h"
 #include "stock/recalcstock.h"
@@ -19,12 +28,18 @@
 namespace {
 
 constexpr int kCmdLocations = 53587;
+constexpr int kCmdLots = 53586;
+constexpr int kItemDialog = 4001;
 constexpr int kCmdCheckForward = 44004;
 constexpr int kCmdCheckForwardKey = 53585;
 constexpr int kCmdRecalcCost = 44005;
 constexpr int kCmdReorder = 44014;
 constexpr int kCmdReorderKey = 53607;
 constexpr int kMsgRecalculated = 633;
+constexpr int kMsgCodeChanged = 559;
+constexpr int kChangeCodeDialog = 4921;
+constexpr int kChangeCodeLevel = 9;
+constexpr int kCmdChangeCodeKey = 53551;
 constexpr int kMsgNoMainLocation = 2111;
 constexpr char kMainLocation[] = "01  ";
 
@@ -98,6 +113,79 @@ int OpeningFigure(CallbackCall& call, bool quantity) {
 int OpeningQuantity(CallbackCall& call) { return OpeningFigure(call, true); }
 int OpeningValue(CallbackCall& call) { return OpeningFigure(call, false); }
 
+// The lots grid: the item's incoming card lines, of which only those dated
+// before the first period are lots that may be changed here.
+DATA4* RowLot(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  DATA4* cards = form != nullptr ? form->formDb.STCRD_data : nullptr;
+  if (cards != nullptr && call.line > 0 && d4recNo(cards) != call.line) d4go(cards, call.line);
+  return cards;
+}
+
+std::string PeriodStart() {
+  char start[9] = {0};
+  return GetPeriodDates(1, start, nullptr) == 0 ? std::string(start, 8) : std::string(8, ' ');
+}
+
+int LotBeforeAdd(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  d4blank(form->formDb.STCRD_data);
+  STCRD_FLD* c = GetFldSTCRD(form->formDb);
+  f4assign(c->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
+  f4assign(c->posopr, "1");
+  f4assign(c->loccod, kMainLocation);
+  return 1;
+}
+
+int LotAdd(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  f4assign(GetFldSTCRD(form->formDb)->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
+  return AddOpeningLot(&form->formDb) == 0 ? 1 : -1;
+}
+
+int LotBeforeEdit(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr || RowLot(call) == nullptr) return 0;
+  STCRD_FLD* c = GetFldSTCRD(form->formDb);
+  if (FieldText(c->docdat) >= PeriodStart()) {
+    ShowErrorBox(kMsgLotNotEditable, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->loccod).c_str());
+    return 0;
+  }
+  form->lotQty = f4double(c->xtrnqty);
+  form->lotValue = f4double(c->xtrnval);
+  return 1;
+}
+
+int LotEdit(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr || RowLot(call) == nullptr) return -1;
+  return ChangeOpeningLot(&form->formDb, form->lotQty, form->lotValue) == 0 ? 1 : -1;
+}
+
+int LotDelete(CallbackCall& call) {
+  CStmasForm* form = FormOf(call);
+  if (form == nullptr || RowLot(call) == nullptr) return -1;
+  return DeleteOpeningLot(&form->formDb) == 0 ? 1 : -1;
+}
+
+// vlot_seqnum: a lot number is not blank; digits stand right-aligned.
+int LotNumber(CallbackCall& call) {
+  if (call.text == nullptr) return 0;
+  std::string number = call.text->substr(0, std::min<size_t>(call.text->size(), 3));
+  number.resize(3, ' ');
+  if (number == "   ") return 0;
+  std::string digits;
+  for (char ch : number) {
+    if (ch == ' ' || ch == static_cast<char>(0xA0)) continue;
+    if (ch < '0' || ch > '9') return 1;
+    digits += ch;
+  }
+  *call.text = std::string(3 - digits.size(), ' ') + digits;
+  return 1;
+}
+
 ScreenCallback Item(const char* name) { return FindCallback(kStockItemCallbacks, name); }
 
 }  // namespace
@@ -111,6 +199,7 @@ const CallbackEntry CStmasForm::kCallbacks[] = {
     {"STqutabsl", Item("STqutabsl")},
     {"f_can", Item("f_can")},
     {"v_acccod", Item("v_acccod")},
+    {"v_stkcod_x", Item("v_stkcod_x")},
     {"vgrid_loccod", Item("vgrid_loccod")},
     {"vloc_begbal", OpeningQuantity},
     {"vloc_begval", OpeningValue},
@@ -120,6 +209,14 @@ const CallbackEntry CStmasForm::kCallbacks[] = {
     {"stloc_Edit", LocationEdit},
     {"stloc_Delete", LocationDelete},
     {"stloc_Esc", LocationEsc},
+    {"v_lotdat", Item("v_lotdat")},
+    {"vlot_seqnum", LotNumber},
+    {"stlot_BeforeAdd", LotBeforeAdd},
+    {"stlot_Add", LotAdd},
+    {"stlot_BeforeEdit", LotBeforeEdit},
+    {"stlot_Edit", LotEdit},
+    {"stlot_Delete", LotDelete},
+    {"stlot_Esc", LocationEsc},
     {nullptr, nullptr},
 };
 
@@ -139,6 +236,7 @@ bool CStmasForm::InitialUpdate() {
   currentTable = formDb.STMAS_data;
   d4tagSelect(currentTable, d4tag(currentTable, "STMAS4"));
   AddDbfRelation(currentTable, "'S'+ACCCOD", formDb.ISACC_data, d4tag(formDb.ISACC_data, "ISACC1"));
+  SetTemplateName(std::to_string(kItemDialog));
   if (LoadScreen("STMAS", kCallbacks, "0", "0") < 0) {
     emit closeRequested();
     return false;
@@ -198,6 +296,31 @@ void CStmasForm::EditLocations() {
   if (activeGrid == 0) SetFieldsEditable(0);
 }
 
+void CStmasForm::EditLots() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (ItemCostMethod(&formDb) != 'F') {
+    ShowErrorBox(kMsgLotsOnlyFifo, TrimmedRight(::FieldText(GetFldSTMAS(formDb)->stkcod)).c_str());
+    return;
+  }
+  BeginGridEdit(1, 1);
+  if (activeGrid == 1) SetFieldsEditable(0);
+}
+
+void CStmasForm::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+  if (GetMode() == 0 && plain && event->key() == Qt::Key_F7) {
+    EditLots();
+    event->accept();
+    return;
+  }
+  if (GetMode() == 0 && plain && event->key() == Qt::Key_F6) {
+    CheckOpeningBalance();
+    event->accept();
+    return;
+  }
+  CDataForm::keyPressEvent(event);
+}
+
 void CStmasForm::CheckOpeningBalance() {
   if (GetMode() != 0 || IsNoRecord()) return;
   RereadRecord();
@@ -219,6 +342,39 @@ void CStmasForm::OpenReorder() {
   PostCommand(static_cast<int>(kCommandReorderItem));
 }
 
+void ChangeItemCode(CDataForm& form) {
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  CQVData* db = &form.formDb;
+  DATA4* params = UseISFLD(*db);
+  DATA4* items = form.currentTable;
+  if (params == nullptr || items == nullptr) return;
+  if (d4recNo(params) < 1) d4top(params);
+  const long rec = d4recNo(items);
+  const std::string oldCode = ::FieldText(GetFldSTMAS(*db)->stkcod);
+  std::string offered = oldCode;
+  if (const int length = Company().stockPictureLength; length > 0 && length < static_cast<int>(offered.size()))
+    offered.resize(static_cast<size_t>(length));
+  f4assign(d4field(params, "STKCOD1"), oldCode.c_str());
+  f4assign(d4field(params, "STKCOD2"), offered.c_str());
+  SetAuthorizingUser(SessionUserId());
+  int right = form.GetChangeCodeRight();
+  if (right <= 0 || GetUserLevel() < kChangeCodeLevel) {
+    right = AuthorizeApprove(db, kChangeCodeLevel, kMsgCodeChanged, -1);
+    if (right < 1) return;
+  }
+  const int confirmed = RunSubScreen(form, "GSTFIX", kChangeCodeDialog, nullptr, 0, nullptr, nullptr, 0);
+  d4go(items, rec);
+  if (confirmed == 1) {
+    const std::string fresh = ::FieldText(d4field(params, "STKCOD2"));
+    if (ChangeStockItemCode(db, fresh) == 0 && right == 2)
+      WriteActivityLogKey(db, kMsgCodeChanged, oldCode.c_str(), TrimmedRight(oldCode).c_str(),
+                          TrimmedRight(fresh).c_str());
+    d4go(items, rec);
+    RefreshDbfRelation(items);
+  }
+  form.ShowRecord();
+}
+
 CStmasFrame::CStmasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CStmasForm;
@@ -228,11 +384,19 @@ CStmasFrame::CStmasFrame(QWidget* parent) : CModuleFrame(parent) {
                                kCmdChangeCode, kCmdReorder};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
   form_->InitialUpdate();
+  // Browsing, no field of the pages takes the focus: the form keeps it, so
+  // that its keys (F1, F6, F7, F8) reach it.
+  QTimer::singleShot(0, form_, [form = form_] {
+    if (QApplication::focusWidget() == nullptr && form->isVisible()) form->setFocus();
+  });
 }
 
 bool CStmasFrame::OnFrameCommand(int command) {
   switch (command) {
     case kCmdLocations: form_->EditLocations(); return true;
+    case kCmdLots: form_->EditLots(); return true;
+    case kCmdChangeCode:
+    case kCmdChangeCodeKey: ChangeItemCode(*form_); return true;
     case kCmdCheckForward:
     case kCmdCheckForwardKey: form_->CheckOpeningBalance(); return true;
     case kCmdRecalcCost: form_->RecalculateCost(); return true;

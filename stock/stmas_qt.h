@@ -19,6 +19,8 @@ class CStmasForm : public CDataForm {
   void OnEsc() override;
   // F8: the locations grid with the item locked.
   void EditLocations();
+  // F7: the lots grid of a FIFO item (else 2166).
+  void EditLots();
   // 44004: the balance-forward check with its messages.
   void CheckOpeningBalance();
   // 44005: the item's cards and costs recalculated.
@@ -30,8 +32,20 @@ class CStmasForm : public CDataForm {
   // opening figures when its row edit began.
   double openQty = 0, openValue = 0, onHandQty = 0, onHandValue = 0;
   double locOpenQty = 0, locOpenValue = 0;
+  // A lot's stock quantity and value when its row edit began.
+  double lotQty = 0, lotValue = 0;
   static const CallbackEntry kCallbacks[];
+
+ protected:
+  // In browse F7 enters the lots and F6 checks the balance forward; while
+  // editing the fields keep both keys.
+  void keyPressEvent(QKeyEvent* event) override;
 };
+
+// Change Code (Ctrl+G) of the item on a form of STMAS: the right or a level-9
+// approval (559), the new code on "GSTFIX", the change through every table
+// and the remarks, logged when the right says so and the change completed.
+void ChangeItemCode(CDataForm& form);
 
 class CStmasFrame : public CModuleFrame {
   Q_OBJECT

@@ -11,10 +11,13 @@
 #include "stock/itemcallbacks.h"
 #include "stock/stfix_qt.h"
 #include "stock/stmas_qt.h"
+#include "stock/stpri_qt.h"
+#include "stock/stser_qt.h"
 
 namespace {
 
 constexpr int kCmdLines = 53587;
+constexpr int kReorderDialog = 4008;
 
 }  // namespace
 
@@ -37,6 +40,7 @@ bool CStreoForm::InitialUpdate() {
   d4tagSelect(currentTable, d4tag(currentTable, "STLOC1"));
   // The item's names and unit show with each of its locations.
   AddDbfRelation(currentTable, "STKCOD", formDb.STMAS_data, d4tag(formDb.STMAS_data, "STMAS1"));
+  SetTemplateName(std::to_string(kReorderDialog));
   if (LoadScreen("STREORD", kCallbacks) < 0) {
     emit closeRequested();
     return false;
@@ -83,4 +87,8 @@ void RegisterStockItemFrames() {
   RegisterFrameFactory(45416, [] { return new CStmasFrame; });
   RegisterFrameFactory(45426, [] { return new CStfix6Frame; });
   RegisterFrameFactory(45427, [] { return new CStfix2Frame; });
+  RegisterFrameFactory(45417, [] { return new CStpriFrame; });
+  RegisterFrameFactory(45421, [] { return new CStserFrame; });
+  RegisterFrameFactory(45019, [] { return new CStincFrame; });
+  RegisterFrameFactory(45005, [] { return new CStexpFrame; });
 }

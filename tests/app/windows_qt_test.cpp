@@ -98,8 +98,6 @@ const std::map<unsigned, const char*>& ContentsToCome() {
       {45025, "Receivables I: the cash sale's layout"},
       {45026, "Receivables I: the credit sale's layout"},
       {45028, "Receivables I: the credit note's layout"},
-      {45416, "Stock III: the stock file's layout and labels"},
-      {45420, "Stock III: the reorder quantities' layout and labels"},
   };
   return windows;
 }

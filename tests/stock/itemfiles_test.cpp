@@ -320,6 +320,84 @@ TEST_F(ItemFilesTest, ADuplicateMainLocationMayBeDeletedWithItsStock) {
   EXPECT_EQ(f["TOTVAL"], 0);
 }
 
+// --- Opening lots ------------------------------------------------------------------
+
+TEST_F(ItemFilesTest, OpeningLotsCarryTheOpeningOfTheLocationAndTheItem) {
+  addItem("F", "FIFO", {}, {"01", "02"});
+  addItem("A", "AVG");
+  auto typeLot = [&](const char* loc, const char* seq, const char* date, double qty, double value) {
+    goItem("F");
+    d4blank(db.STCRD_data);
+    STCRD_FLD* c = GetFldSTCRD(db);
+    f4assign(c->stkcod, "F");
+    f4assign(c->loccod, loc);
+    f4assign(c->docnum, seq);
+    f4assign(c->docdat, date);
+    f4assignDouble(c->xtrnqty, qty);
+    f4assignDouble(c->xtrnval, value);
+    return AddOpeningLot(&db);
+  };
+  auto goLot = [&](const char* seq) {
+    SelectSTCRD1(db);
+    for (int rc = d4seek(db.STCRD_data, Pad("F", 20).c_str()); rc >= 0 && !d4eof(db.STCRD_data);
+         rc = d4skip(db.STCRD_data, 1))
+      if (std::string(f4str(GetFldSTCRD(db)->docnum)).substr(0, 3) == seq) return true;
+    return false;
+  };
+  ASSERT_EQ(typeLot("01", "  1", "20251110", 10, 100), 0);
+  ASSERT_EQ(typeLot("02", "  2", "20251201", 4, 48), 0);
+  auto f = itemFields("F", {"OPNBAL", "OPNVAL", "TOTBAL", "TOTVAL"});
+  EXPECT_EQ(f["OPNBAL"], 14);
+  EXPECT_EQ(f["OPNVAL"], 148);
+  EXPECT_EQ(f["TOTBAL"], 14);
+  EXPECT_EQ(f["TOTVAL"], 148);
+  EXPECT_EQ(locField("F", "02", "OPNBAL"), 4);
+  goItem("F");
+  EXPECT_EQ(CheckBalanceForward(&db, 0), 0);
+
+  // A changed lot moves the opening by the difference.
+  ASSERT_TRUE(goLot("  1"));
+  f4assignDouble(GetFldSTCRD(db)->xtrnqty, 12);
+  f4assignDouble(GetFldSTCRD(db)->xtrnval, 126);
+  ASSERT_EQ(ChangeOpeningLot(&db, 10, 100), 0);
+  f = itemFields("F", {"OPNBAL", "OPNVAL"});
+  EXPECT_EQ(f["OPNBAL"], 16);
+  EXPECT_EQ(f["OPNVAL"], 174);
+  EXPECT_EQ(locField("F", "01", "OPNVAL"), 126);
+
+  // A deleted lot takes its opening with it; only FIFO items have lots.
+  goItem("F");
+  ASSERT_TRUE(goLot("  2"));
+  ASSERT_EQ(DeleteOpeningLot(&db), 0);
+  EXPECT_EQ(count("STCRD", "F"), 1);
+  EXPECT_EQ(itemFields("F", {"OPNBAL"})["OPNBAL"], 12);
+  EXPECT_EQ(locField("F", "02", "OPNBAL"), 0);
+  goItem("F");
+  EXPECT_EQ(CheckBalanceForward(&db, 0), 0);
+  goItem("A");
+  messages.boxes.clear();
+  EXPECT_EQ(DeleteOpeningLot(&db), -1);
+  EXPECT_EQ(boxNumbers(), std::vector<int>{2166});
+}
+
+TEST_F(ItemFilesTest, ALotAndItsRecalculationAreSavedTogether) {
+  addItem("F", "FIFO");
+  FailingCall c{[&] { return tablesState({"STMAS", "STLOC", "STCRD"}); },
+                [&] {
+                  goItem("F");
+                  d4blank(db.STCRD_data);
+                  STCRD_FLD* l = GetFldSTCRD(db);
+                  f4assign(l->stkcod, "F");
+                  f4assign(l->loccod, "01");
+                  f4assign(l->docnum, "  1");
+                  f4assign(l->docdat, "20251110");
+                  f4assignDouble(l->xtrnqty, 10);
+                  f4assignDouble(l->xtrnval, 100);
+                  return AddOpeningLot(&db);
+                }};
+  expectAllOrNothing(c, [&] { EXPECT_EQ(itemFields("F", {"OPNBAL"})["OPNBAL"], 10); });
+}
+
 // --- Deleting and saving an item ----------------------------------------------
 
 TEST_F(ItemFilesTest, ItemDeleteRefusals) {
@@ -457,6 +535,69 @@ TEST_F(ItemFilesTest, ItemOwnedSetsTakeTheNextFreeCode) {
   // An item whose set is gone may still be deleted.
   std::memcpy(code, "0001", 4);
   EXPECT_EQ(MaintainItemAccountSet(&db, 3, code), 0);
+}
+
+TEST_F(ItemFilesTest, AServiceItemIsSavedWithItsOwnSetOrNotAtAll) {
+  addItem("SVC1", "", {{"STKTYP", "3"}}, {});
+  auto typeItem = [&](const char* code) {
+    goItem("SVC1");
+    f4assign(GetFldSTMAS(db)->stkcod, code);
+    f4assign(GetFldSTMAS(db)->acccod, "");
+    f4assign(GetFldSTMAS(db)->qucod, "HR");
+    d4blank(db.ISACC_data);
+    f4assign(d4field(db.ISACC_data, "ACCNUM03"), "4230");
+  };
+  FailingCall c{[&] { return tablesState({"STMAS", "ISACC", "STLOC"}); },
+                [&] {
+                  typeItem("SVC2");
+                  return SaveServiceItem(&db, true);
+                }};
+  expectAllOrNothing(c, [&] {
+    EXPECT_EQ(count("STMAS", "SVC2"), 1);
+    EXPECT_EQ(count("STLOC", "SVC2"), 0) << "a service item has no location";
+    goItem("SVC2");
+    EXPECT_EQ(std::string(f4str(GetFldSTMAS(db)->acccod)), "0001");
+    EXPECT_EQ(std::string(f4str(GetFldSTMAS(db)->squcod)), "HR");
+  });
+  // A code on file is refused and makes no set.
+  typeItem("SVC2");
+  EXPECT_EQ(SaveServiceItem(&db, true), 1);
+  EXPECT_EQ(count("STMAS", "SVC2"), 1);
+  Writer w;
+  DATA4* sets = w.open(data() + "/ISACC.DBF");
+  int owned = 0;
+  for (int rc = d4top(sets); rc == 0 && !d4eof(sets); rc = d4skip(sets, 1))
+    if (!d4deleted(sets) && f4str(d4field(sets, "METHOD"))[0] == '-') ++owned;
+  EXPECT_EQ(owned, 1);
+}
+
+TEST_F(ItemFilesTest, ADeletedServiceItemTakesItsSetAndRemarksOrNothing) {
+  addItem("SVC1", "0001", {{"STKTYP", "3"}}, {});
+  addItem("SVC2", "0002", {{"STKTYP", "3"}}, {});
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "0001"}, {"METHOD", "-"}});
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "0002"}, {"METHOD", "-"}});
+  append(db.ARTRNRM_data, {{"DOCNUM", Pad("SVC1", 20)}, {"REMARK", "kept with the item"}});
+  FailingCall c{[&] { return tablesState({"STMAS", "ISACC", "ARTRNRM"}); },
+                [&] {
+                  goItem("SVC1");
+                  return DeleteServiceItem(&db);
+                }};
+  expectAllOrNothing(c, [&] {
+    EXPECT_EQ(count("STMAS", "SVC1"), 0);
+    EXPECT_EQ(count("STMAS", "SVC2"), 1);
+    Writer w;
+    DATA4* sets = w.open(data() + "/ISACC.DBF");
+    std::vector<std::string> left;
+    for (int rc = d4top(sets); rc == 0 && !d4eof(sets); rc = d4skip(sets, 1))
+      if (!d4deleted(sets)) left.push_back(std::string(f4str(d4field(sets, "ACCCOD"))).substr(0, 4));
+    EXPECT_EQ(std::count(left.begin(), left.end(), "0001"), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "0002"), 1);
+  });
+  // An item whose set is gone is deleted alone.
+  addItem("SVC3", "0009", {{"STKTYP", "5"}}, {});
+  goItem("SVC3");
+  EXPECT_EQ(DeleteServiceItem(&db), 0);
+  EXPECT_EQ(count("STMAS", "SVC3"), 0);
 }
 
 TEST_F(ItemFilesTest, TheStockFormsListNoItemOwnedSet) {

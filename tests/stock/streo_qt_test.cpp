@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,9 @@
 #include "stock/itemcallbacks.h"
 #include "stock/stfix_qt.h"
 #include "stock/stmas_qt.h"
+#include "stock/stpri_qt.h"
+#include "stock/stser_qt.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 #include <QTimer>
 #include "support/boxes.h"
@@ -320,6 +325,11 @@ TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
     Settle();
     ASSERT_EQ(form->activeGrid, 0);
     EXPECT_EQ(form->GetMode(), 2);
+    // With QV_WINDOW_PICTURES set, the Thai form with its locations grid
+    // is saved there for the documentation.
+    if (const char* pictures = std::getenv("QV_WINDOW_PICTURES"); pictures != nullptr && language == 'T') {
+      EXPECT_TRUE(main->grab().save(QString::fromLocal8Bit(pictures) + QStringLiteral("/stock-master-thai.png"), "PNG"));
+    }
     CGridCtrl* grid = form->Grid(0)->Ctrl();
     ASSERT_NE(grid, nullptr);
     // The item's two locations, and after the next item its own two.
@@ -347,6 +357,190 @@ TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
   }
 }
 
+// F7 enters the opening lots of a FIFO item on the third page; an average
+// item has none (2166), and the form stays in browse.
+TEST_F(ReorderWindow, F7EntersTheLotsOfAFifoItemOnly) {
+  install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", "FIF"}, {"METHOD", "F"}});
+  install.append("STMAS", {{"STKCOD", "C-300"}, {"STKDES", "Item C-300"}, {"STKTYP", "0"}, {"QUCOD", "PC"},
+                           {"ACCCOD", "FIF"}});
+  install.append("STLOC", {{"STKCOD", "C-300"}, {"LOCCOD", "01"}});
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CStmasForm* form = frame->ItemForm();
+  for (const std::string& w : form->warnings) ADD_FAILURE() << w;
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
+  boxes.numbers.clear();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F7);
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{2166});
+  EXPECT_EQ(form->GetMode(), 0);
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+    Settle();
+  }
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "C-300");
+  boxes.numbers.clear();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F7);
+  Settle();
+  EXPECT_TRUE(boxes.numbers.empty());
+  EXPECT_EQ(form->activeGrid, 1);
+  EXPECT_EQ(form->GetMode(), 2);
+  ASSERT_NE(form->Grid(1), nullptr);
+  QTest::keyClick(form->Grid(1)->Ctrl(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+}
+
+// The service, income and expense files each browse their own kind, with
+// the account of the item's own set on their first page.
+TEST_F(ReorderWindow, TheServiceIncomeAndExpenseFilesShowOnlyTheirOwnItems) {
+  struct Kind {
+    unsigned command;
+    const char* item;
+    const char* type;
+    const char* set;
+  } kinds[] = {{45421, "S-1", "3", "0001"}, {45019, "I-1", "4", "0002"}, {45005, "E-1", "5", "0003"}};
+  for (const Kind& k : kinds) {
+    install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", k.set}, {"METHOD", "-"}, {"ACCNUM01", "5390-00"}});
+    install.append("STMAS", {{"STKCOD", k.item}, {"STKDES", k.item}, {"STKTYP", k.type}, {"QUCOD", "PC"},
+                             {"ACCCOD", k.set}});
+  }
+  for (char language : {'E', 'T'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(k.command);
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(k.command));
+      ASSERT_NE(entry, nullptr);
+      boxes.numbers.clear();
+      entry->trigger();
+      Settle();
+      EXPECT_TRUE(boxes.numbers.empty());
+      auto* frame = dynamic_cast<CStserFrame*>(main->mdiClient()->activeSubWindow());
+      ASSERT_NE(frame, nullptr);
+      CStserForm* form = frame->ItemForm();
+      for (const std::string& w : form->warnings) ADD_FAILURE() << w;
+      EXPECT_EQ(frame->windowTitle(), main->MenuTitle(static_cast<int>(k.command)));
+      EXPECT_EQ(Shown(form, "STKCOD").substr(0, 3), k.item);
+      EXPECT_EQ(Shown(form, "ISACC->ACCNUM01").substr(0, 7), "5390-00");
+      // The next item is of another kind: the form stays on its own.
+      QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+      Settle();
+      EXPECT_EQ(Shown(form, "STKCOD").substr(0, 3), k.item);
+      delete frame;
+      Settle();
+    }
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
+// The stored records of a table: code field and one number, by record.
+std::vector<std::pair<std::string, double>> StoredPairs(const std::string& path, const char* code, const char* number) {
+  std::vector<std::pair<std::string, double>> out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, path.c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) {
+        std::string c(f4ptr(d4field(d, code)), 5);
+        out.emplace_back(c, number != nullptr ? f4double(d4field(d, number)) : 0);
+      }
+  code4initUndo(&cb);
+  return out;
+}
+
+// The price list's range adjustment: the prompt confirmed with method 1 and
+// 10 % raises the first price of every item in range.
+TEST_F(ReorderWindow, ThePriceListRaisesTheBasePricesOfTheRange) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      f4assignDouble(d4field(d, "SELLPR1"), 200);
+      d4write(d, d4recNo(d), 0);
+    }
+    code4initUndo(&cb);
+  }
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45417);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStpriFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  for (const std::string& w : frame->PriceForm()->warnings) ADD_FAILURE() << w;
+  int prompts = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++prompts;
+      EXPECT_EQ(dlg->windowTitle().toStdString(), "Range Adjust Base Price");
+      // The first run offers the whole file: from its first code.
+      DATA4* scope = frame->PriceForm()->formDb.ISFLD_data;
+      EXPECT_EQ(std::string(f4ptr(d4field(scope, "STKCOD1")), 5), "A-100");
+      auto* method = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->METHOD"));
+      auto* amount = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1"));
+      ASSERT_NE(method, nullptr);
+      ASSERT_NE(amount, nullptr);
+      method->SetWindowText("1");
+      amount->SetWindowText("10");
+      dlg->OnOK();
+    }
+  });
+  poll.start(20);
+  boxes.numbers.clear();
+  EXPECT_TRUE(frame->OnFrameCommand(44002));
+  poll.stop();
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4104});
+  for (const auto& [code, price] : StoredPairs(install.data() + "/STMAS", "STKCOD", "SELLPR1"))
+    EXPECT_DOUBLE_EQ(price, 220) << code;
+}
+
+// Change Code (Ctrl+G) on the stock file: the new code typed on the prompt
+// replaces the old one in the item and its locations.
+TEST_F(ReorderWindow, ChangeCodeRenamesTheItemAndItsLocations) {
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(Shown(frame->ItemForm(), "STKCOD").substr(0, 5), "A-100");
+  int prompts = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++prompts;
+      auto* fresh = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->STKCOD2"));
+      ASSERT_NE(fresh, nullptr);
+      fresh->SetWindowText("A-101");
+      dlg->OnOK();
+    }
+  });
+  poll.start(20);
+  EXPECT_TRUE(frame->OnFrameCommand(53550));
+  poll.stop();
+  Settle();
+  EXPECT_EQ(prompts, 1);
+  std::vector<std::string> items, locations;
+  for (const auto& [code, n] : StoredPairs(install.data() + "/STMAS", "STKCOD", nullptr)) items.push_back(code);
+  for (const auto& [code, n] : StoredPairs(install.data() + "/STLOC", "STKCOD", nullptr)) locations.push_back(code);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "A-101"), 1);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "A-100"), 0);
+  EXPECT_EQ(std::count(locations.begin(), locations.end(), "A-101"), 2);
+  EXPECT_EQ(std::count(locations.begin(), locations.end(), "A-100"), 0);
+}
+
 int Accept(CallbackCall&) { return 1; }
 
 TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
@@ -359,6 +553,13 @@ TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
                                             {"v_usedep", Accept}, {"v_accnum_x", Accept}, {nullptr, nullptr}};
   EXPECT_GE(qvtest::CheckContentCallbacks(
                 {{"STREORD.SCN", CStreoForm::kCallbacks}, {"STMAS.SCN", CStmasForm::kCallbacks},
+                 {"STMAS_1.SCN", CStmasForm::kCallbacks}, {"STMAS_2.SCN", CStmasForm::kCallbacks},
+                 {"STMAS_3.SCN", CStmasForm::kCallbacks}, {"STMAS_4.SCN", CStmasForm::kCallbacks},
+                 {"STSER3.SCN", CStserForm::kCallbacks}, {"STSER4.SCN", CStserForm::kCallbacks},
+                 {"STSER5.SCN", CStserForm::kCallbacks}, {"STMASS3_1.SCN", CStserForm::kCallbacks},
+                 {"STMASS4_1.SCN", CStserForm::kCallbacks}, {"STMASS5_1.SCN", CStserForm::kCallbacks},
+                 {"STMASS3_2.SCN", CStserForm::kCallbacks}, {"STPRI.SCN", CStpriForm::kCallbacks},
+                 {"STPRICHG.G", CStpriForm::kCallbacks}, {"GSTFIX.G", CStmasForm::kCallbacks},
                  {"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
                 {"isnote_Add", "glacc_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level"}),
             8);

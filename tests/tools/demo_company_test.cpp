@@ -3,6 +3,7 @@
 // transactions its generator saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "ledger/bank.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "stock/itemfiles.h"
+#include "stock/recalcstock.h"
 #include "support/installation.h"
 #include "tools/qvdemo/demo.h"
 
@@ -272,6 +275,103 @@ TEST(DemoGeneratorTest, TheFixedAssetsPostTheirDepreciationAndOpenTheYear) {
   EXPECT_EQ(opening["1225-00"], -openingDepreciation[1]);
 }
 
+// The opening stock is typed through the item file's saves: every item's
+// balance forward is in order, the FIFO item holds its two lots, the
+// service items their own sets, the opening voucher the stock's value by
+// inventory account, and a whole-file recalculation finds nothing to change.
+TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+
+  std::map<std::string, char> setMethod;
+  std::map<std::string, std::string> inventoryAccount;
+  for (const Record& s : Records(install, "ISACC"))
+    if (s.at("SETTYP") == "S") {
+      setMethod[s.at("ACCCOD")] = s.at("METHOD").empty() ? ' ' : s.at("METHOD")[0];
+      inventoryAccount[s.at("ACCCOD")] = s.at("ACCNUM01");
+    }
+  std::map<std::string, long> stockValue;  // inventory account: opening value in satang
+  std::map<char, int> byType;
+  for (const Record& item : Records(install, "STMAS")) {
+    SCOPED_TRACE(item.at("STKCOD"));
+    const char type = item.at("STKTYP")[0];
+    ++byType[type];
+    if (type == '0') {
+      EXPECT_GT(std::stod(item.at("OPNBAL")), 0);
+      EXPECT_EQ(item.at("OPNBAL"), item.at("TOTBAL"));
+      stockValue[inventoryAccount.at(item.at("ACCCOD"))] += std::lround(std::stod(item.at("OPNVAL")) * 100);
+    } else {
+      EXPECT_EQ(setMethod.at(item.at("ACCCOD")), '-') << "an item-owned set";
+    }
+  }
+  EXPECT_EQ(byType['3'], 1);
+  EXPECT_EQ(byType['4'], 1);
+  EXPECT_EQ(byType['5'], 1);
+
+  // The FIFO item: two lots before the year, its opening the lots' sum.
+  int lots = 0;
+  for (const Record& line : Records(install, "STCRD")) {
+    ASSERT_EQ(line.at("STKCOD"), "COF-0001");
+    EXPECT_EQ(line.at("POSOPR"), "1");
+    EXPECT_LT(GetPeriodOfDate(line.at("DOCDAT").c_str()), 1);
+    ++lots;
+  }
+  EXPECT_EQ(lots, 2);
+
+  // The opening voucher of the stock.
+  std::map<std::string, long> posted;
+  for (const Record& l : Records(install, "GLJNLIT"))
+    if (inventoryAccount.end() != std::find_if(inventoryAccount.begin(), inventoryAccount.end(),
+                                               [&](const auto& a) { return a.second == l.at("ACCNUM"); }))
+      posted[l.at("ACCNUM")] += (l.at("SIDE") == "0" ? 1 : -1) * std::lround(std::stod(l.at("AMOUNT")) * 100);
+  EXPECT_EQ(posted, stockValue);
+
+  auto stockTables = [&] {
+    std::map<std::string, std::vector<Record>> out;
+    for (const char* table : {"STMAS", "STLOC", "STCRD"}) {
+      out[table] = Records(install, table);
+      for (Record& r : out[table])
+        for (const char* stamp : {"USERID", "CHGDAT", "CALCPASS"}) r.erase(stamp);
+    }
+    return out;
+  };
+  const auto before = stockTables();
+  {
+    OpenedCompany company;
+    ASSERT_TRUE(company.opened());
+    CQVData* db = &company.db;
+    for (DATA4* (*use)(CQVData&) : {&UseISACC, &UseSTLOC, &UseSTCRD, &UseSTMAS}) ASSERT_NE(use(*db), nullptr);
+    OpenStockClones(db);
+    DATA4* items = db->STMAS_data;
+    for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+      EXPECT_EQ(CheckBalanceForward(db, 0), 0) << f4str(d4field(items, "STKCOD"));
+    }
+    ASSERT_EQ(RecalcAllStock(db, 0, nullptr), 0);
+  }
+  // A blank number is zero. Without cost by location the recalculation
+  // keeps no value per location: those two fields are the location grid's.
+  const bool byLocation = Records(install, "ISINFO").at(0).at("LOC_COST") == "Y";
+  auto same = [](const std::string& a, const std::string& b) {
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const double x = std::strtod(a.c_str(), &endA), y = std::strtod(b.c_str(), &endB);
+    const bool numbers = (a.empty() || *endA == '\0') && (b.empty() || *endB == '\0');
+    return numbers ? std::fabs(x - y) < 1e-9 : a == b;
+  };
+  const auto after = stockTables();
+  for (const auto& [table, records] : before) {
+    ASSERT_EQ(after.at(table).size(), records.size()) << table;
+    for (size_t i = 0; i < records.size(); ++i)
+      for (const auto& [field, value] : records[i]) {
+        if (table == "STLOC" && !byLocation && (field == "LOCVAL" || field == "LOCUNITPR")) continue;
+        EXPECT_TRUE(same(after.at(table)[i].at(field), value))
+            << table << " record " << i + 1 << " " << field << ": " << value << " became "
+            << after.at(table)[i].at(field);
+      }
+  }
+}
+
 TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   qvtest::Installation first(true);
   ASSERT_TRUE(first.ok());
@@ -285,7 +385,7 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   qvtest::Installation second(true);
   ASSERT_TRUE(second.ok());
   ASSERT_EQ(Generate(second), qvdemo::DemoOutcome::kGenerated);
-  for (const char* table : {"GLJNL", "GLJNLIT", "GLBAL", "BKTRN", "ISRUN", "FAMAS"}) {
+  for (const char* table : {"GLJNL", "GLJNLIT", "GLBAL", "BKTRN", "ISRUN", "FAMAS", "STCRD", "STLOC", "ISACC"}) {
     std::vector<Record> a = Records(first, table), b = Records(second, table);
     for (auto* records : {&a, &b})
       for (Record& r : *records) r.erase("CHGDAT");
@@ -310,7 +410,7 @@ TEST(DemoGeneratorTest, AFailedStepKeepsNothingSoTheRunCanBeRepeated) {
   const qvdemo::DemoResult result = qvdemo::GenerateDemoCompany(install.program(), install.data(), log);
   EXPECT_EQ(result.outcome, qvdemo::DemoOutcome::kFailed);
   EXPECT_EQ(result.failedStep, "BankMonth");
-  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN", "FAMAS"})
+  for (const char* table : {"GLJNL", "GLJNLIT", "BKTRN", "FAMAS", "STCRD"})
     EXPECT_TRUE(Records(install, table).empty()) << table;
   for (const Record& r : Records(install, "GLBAL")) EXPECT_EQ(std::stol(r.at("BEGLY")), 0) << r.at("ACCNUM");
 

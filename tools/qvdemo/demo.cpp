@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <ostream>
 
 #include "base/cp874literal.h"
@@ -17,6 +18,8 @@
 #include "ledger/budget.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "stock/itemfiles.h"
+#include "stock/stockio.h"
 
 namespace qvdemo {
 namespace {
@@ -124,6 +127,158 @@ bool OpeningBalances(DemoContext& c) {
   for (const auto& [account, amount] : balances)
     if (SaveOpeningBalance(c.db, account, "", amount) != 0) save.Fail();
   return save.Commit() == 1;
+}
+
+// The stock the company starts its year with, typed as the item file's
+// grids fill their buffers and saved by their own saves: the opening
+// balances of the average items at both locations, a FIFO item with new
+// code and its two opening lots, and the service, income and expense items
+// with their own account sets. Then the opening voucher of the stock's
+// value, so that the ledger's inventory accounts agree with the items.
+struct OpeningEntry {
+  const char* item;
+  double mainQty, shopQty;  // at "01" and "02"
+};
+
+struct NewItem {
+  const char* code;
+  char type;  // '0' stock, '3' service, '4' income, '5' expense
+  const char* thai;
+  const char* english;
+  const char* group;
+  const char* set;  // a shared set; blank: an item-owned one is made
+  const char* unit;
+  double price;
+  double cost;
+  const char* accounts[4];  // of an item-owned set: ACCNUM01..04
+};
+
+bool SeekItem(CQVData* db, const char* code) {
+  DATA4* items = db->STMAS_data;
+  d4tagSelect(items, d4tag(items, "STMAS1"));
+  return d4seek(items, PadText(code, 20).c_str()) == 0;
+}
+
+bool SaveItem(DemoContext& c, const NewItem& e) {
+  CQVData* db = c.db;
+  DATA4* items = db->STMAS_data;
+  d4blank(items);
+  d4blank(db->ISACC_data);
+  f4assign(d4field(items, "STKCOD"), e.code);
+  f4assign(d4field(items, "STKTYP"), std::string(1, e.type).c_str());
+  f4assign(d4field(items, "STKDES"), e.thai);
+  f4assign(d4field(items, "STKDES2"), e.english);
+  f4assign(d4field(items, "STKGRP"), e.group);
+  f4assign(d4field(items, "ACCCOD"), e.set);
+  f4assign(d4field(items, "QUCOD"), e.unit);
+  f4assign(d4field(items, "VATCOD"), "1");
+  f4assignDouble(d4field(items, "SELLPR1"), e.price);
+  f4assignDouble(d4field(items, "STNPR"), e.cost);
+  if (e.type == '0') {
+    f4assign(d4field(items, "PQUCOD"), e.unit);
+    f4assign(d4field(items, "SQUCOD"), e.unit);
+    f4assignDouble(d4field(items, "PFACTOR"), 1);
+    f4assignDouble(d4field(items, "SFACTOR"), 1);
+    return SaveStockItem(db, true, 0, 0) == 0;
+  }
+  const char* names[] = {"ACCNUM01", "ACCNUM02", "ACCNUM03", "ACCNUM04"};
+  for (int i = 0; i < 4; ++i) f4assign(d4field(db->ISACC_data, names[i]), e.accounts[i]);
+  return SaveServiceItem(db, true) == 0;
+}
+
+// A location's opening balance typed into the item's locations grid.
+bool SaveOpening(CQVData* db, const char* item, const char* location, double qty) {
+  if (!SeekItem(db, item)) return false;
+  const double unitCost = f4double(d4field(db->STMAS_data, "STNPR"));
+  DATA4* locs = db->STLOC_data;
+  d4tagSelect(locs, d4tag(locs, "STLOC1"));
+  const bool adding = d4seek(locs, (PadText(item, 20) + PadText(location, 4)).c_str()) != 0;
+  const double oldQty = adding ? 0 : f4double(d4field(locs, "OPNBAL"));
+  const double oldValue = adding ? 0 : f4double(d4field(locs, "OPNVAL"));
+  if (adding) {
+    d4blank(locs);
+    f4assign(d4field(locs, "STKCOD"), item);
+    f4assign(d4field(locs, "LOCCOD"), location);
+    f4assign(d4field(locs, "LOCSTAT"), "A");
+  }
+  f4assignDouble(d4field(locs, "OPNBAL"), qty);
+  f4assignDouble(d4field(locs, "OPNVAL"), std::round(qty * unitCost * 100) / 100);
+  return SaveLocationOpening(db, adding, oldQty, oldValue) == 0;
+}
+
+// An opening lot typed into the item's lots grid.
+bool SaveLot(DemoContext& c, const char* item, const char* number, const char* date, double qty, double value) {
+  if (!SeekItem(c.db, item)) return false;
+  DATA4* cards = c.db->STCRD_data;
+  d4blank(cards);
+  f4assign(d4field(cards, "STKCOD"), item);
+  f4assign(d4field(cards, "LOCCOD"), "01");
+  f4assign(d4field(cards, "DOCNUM"), number);
+  f4assign(d4field(cards, "DOCDAT"), date);
+  f4assign(d4field(cards, "TQUCOD"), f4str(d4field(c.db->STMAS_data, "QUCOD")));
+  f4assignDouble(d4field(cards, "XTRNQTY"), qty);
+  f4assignDouble(d4field(cards, "XTRNVAL"), value);
+  return AddOpeningLot(c.db) == 0;
+}
+
+bool OpeningStock(DemoContext& c) {
+  CQVData* db = c.db;
+  for (DATA4* (*use)(CQVData&) : {&UseISACC, &UseISTAB, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseARTRNRM})
+    if (use(*db) == nullptr) return false;
+  OpenStockClones(db);
+  const std::vector<NewItem> items = {
+      {"COF-0001", '0', QV_CP874("กาแฟคั่วบด ตราดอยทอง 250 กรัม"), "Ground Coffee Doi Thong 250 g", "DRY", "ST03", "PK",
+       145.00, 0, {}},
+      {"SRV-0001", '3', QV_CP874("ค่าบริการขนส่งสินค้า"), "Delivery Service", "", "", "PC", 300.00, 0,
+       {"", "", "4230-00", "4130-00"}},
+      {"INC-0001", '4', QV_CP874("รายได้ค่าเช่าพื้นที่วางสินค้า"), "Shelf Space Rental Income", "", "", "PC", 2000.00, 0,
+       {"", "", "4230-00", "4130-00"}},
+      {"EXP-0001", '5', QV_CP874("ค่าบรรจุภัณฑ์และวัสดุหีบห่อ"), "Packing Materials", "", "", "PC", 0, 0,
+       {"5390-00", "", "", ""}},
+  };
+  for (const NewItem& e : items)
+    if (!SaveItem(c, e)) return false;
+  // The FIFO item's two lots, bought at two prices before the year began.
+  char start[9] = {};
+  if (GetPeriodDates(1, start, nullptr) != 0) return false;
+  const int year = std::atoi(std::string(start, 4).c_str()) - 1;
+  const std::string november = std::to_string(year) + "1115", december = std::to_string(year) + "1220";
+  if (!SaveLot(c, "COF-0001", "  1", november.c_str(), 40, 4000.00) ||
+      !SaveLot(c, "COF-0001", "  2", december.c_str(), 60, 6600.00) ||
+      !SaveOpening(db, "COF-0001", "02", 0))
+    return false;
+  const std::vector<OpeningEntry> openings = {
+      {"RIC-0001", 200, 40}, {"RIC-0002", 300, 50}, {"SAU-0001", 240, 48}, {"SAU-0002", 180, 36},
+      {"SAU-0003", 400, 60}, {"OIL-0001", 120, 24}, {"OIL-0002", 96, 24},  {"DRY-0001", 900, 150},
+  };
+  for (const OpeningEntry& e : openings)
+    if (!SaveOpening(db, e.item, "01", e.mainQty) || !SaveOpening(db, e.item, "02", e.shopQty)) return false;
+
+  // The voucher of the stock's opening value by inventory account.
+  std::map<std::string, double> byAccount;
+  DATA4* stock = db->STMAS_data;
+  for (int rc = d4top(stock); rc == 0 && !d4eof(stock); rc = d4skip(stock, 1)) {
+    if (d4deleted(stock) || f4str(d4field(stock, "STKTYP"))[0] != '0') continue;
+    const std::string set = f4str(d4field(stock, "ACCCOD"));
+    d4tagSelect(db->ISACC_data, d4tag(db->ISACC_data, "ISACC1"));
+    if (d4seek(db->ISACC_data, ("S" + PadText(set, 4)).c_str()) != 0) return false;
+    std::string account = f4str(d4field(db->ISACC_data, "ACCNUM01"));
+    while (!account.empty() && account.back() == ' ') account.pop_back();
+    byAccount[account] += f4double(d4field(stock, "OPNVAL"));
+  }
+  std::vector<Line> lines;
+  double total = 0;
+  for (const auto& [account, value] : byAccount) {
+    if (Satang(value) == 0) continue;
+    lines.push_back({nullptr, '0', value, QV_CP874("ยอดยกมา สินค้าคงเหลือ")});
+    total += value;
+  }
+  std::vector<std::string> accounts;
+  for (const auto& [account, value] : byAccount)
+    if (Satang(value) != 0) accounts.push_back(account);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i].account = accounts[i].c_str();
+  lines.push_back({"3200-00", '1', total, QV_CP874("ยอดยกมา กำไรสะสม (สินค้าคงเหลือ)")});
+  return SaveVoucher(c, "00", c.monthStart, lines);
 }
 
 // One fixed asset typed as the asset form fills its buffer, saved by the
@@ -244,9 +399,7 @@ const std::vector<DemoStep>& DemoSteps() {
   static const std::vector<DemoStep> steps = {
       {"OpeningBalances", OpeningBalances},
       {"FixedAssets", FixedAssets},
-      // The stock module's opening lots of the items (STCRD, STLOC through
-      // the stock receipt's save) and their voucher.
-      {"OpeningStock", nullptr},
+      {"OpeningStock", OpeningStock},
       {"BankMonth", BankMonth},
       // The payables' credit purchases and payments, with paid cheques.
       {"Purchases", nullptr},
