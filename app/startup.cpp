@@ -61,6 +61,9 @@
 #include "shell/qvapp_qt.h"
 #include "stock/stockpost.h"
 #include "stock/streo_qt.h"
+#include "stock/setpicker.h"
+#include "stock/setpicker_qt.h"
+#include "stock/strecalc_qt.h"
 
 namespace {
 
@@ -101,6 +104,7 @@ void InstallGlobalCallbackTables() {
       kMasterListCallbacks,
       kAccountCallbacks,
       kSetupCallbacks,
+      kSetPickerCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
@@ -162,6 +166,8 @@ void InstallProgramParts() {
   InstallSelectPrinterCommand();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
+  RegisterLineLookupWidgets();
+  RegisterStockDocumentFrames();
 }
 
 void ReleaseProgramParts() {
