@@ -14,6 +14,7 @@
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
 #include "forms/mastercheck.h"
+#include "forms/postmsg.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
@@ -105,6 +106,7 @@ void InstallGlobalCallbackTables() {
       kAccountCallbacks,
       kSetupCallbacks,
       kSetPickerCallbacks,
+      kPostMessageCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,

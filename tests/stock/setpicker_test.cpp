@@ -23,7 +23,7 @@ class SetPickerTest : public StockFixture {
  public:
   void SetUp() override {
     StockFixture::SetUp();
-    setUpCompany({{"CHKNEGLEV", "1"}});
+    setUpCompany({{"CHKNEGLEV", "1"}, {"ST_LT_REOP", "Y"}});
     for (DATA4* d : {UseARTRN(db), UseAPTRN(db), UseOESO(db), UseOESOIT(db), UsePOPR(db), UsePOPRIT(db),
                      UseISFLD(db), UseSTMIN(db)})
       ASSERT_NE(d, nullptr);
@@ -136,8 +136,8 @@ TEST_F(SetPickerTest, SalesPickerProposesAddsAndTotals) {
   const auto results = run(SetPickerKind::Sales,
                            {{kPickerEnter, rowX, -1, 0},
                             {kPickerShowRow, rowX, 0, 1},
-                            {kPickerAddSelected, 0, -1, 1},
-                            {kPickerAddWholeSet, 0, -1, 1}},
+                            {kPickerAddWholeSet, 0, -1, 1},
+                            {kPickerAddSelected, 0, -1, 1}},
                            1);
   EXPECT_EQ(results, (std::vector<int>{1, 1, 1, 1}));
   // 3 sets × 2 = 6 proposed; the priced set gives the component no price;
@@ -148,9 +148,9 @@ TEST_F(SetPickerTest, SalesPickerProposesAddsAndTotals) {
   EXPECT_TRUE(details[0].callbacks);
   EXPECT_DOUBLE_EQ(details[0].qtyHolder, 6);
   EXPECT_DOUBLE_EQ(details[0].priceHolder, 0);
-  // F5 the chosen row, then F6 the whole set once more.
-  EXPECT_EQ(cardLines("IV0000001"), (std::vector<Line>{{"X", "  2", 6, 0, 0}, {"X", "  3", 6, 0, 0},
-                                                       {"Y", "  4", 3, 0, 0}}));
+  // F6 the whole set, then F5 the chosen row once more.
+  EXPECT_EQ(cardLines("IV0000001"), (std::vector<Line>{{"X", "  2", 6, 0, 0}, {"Y", "  3", 3, 0, 0},
+                                                       {"X", "  4", 6, 0, 0}}));
   EXPECT_EQ(g_stepModes, (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgAddWholeSet});
   EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "AMOUNT")), 100);
@@ -255,6 +255,31 @@ TEST_F(SetPickerTest, StockCheckOfTheDetailsQuantity) {
     call.form = &form;
     EXPECT_EQ(v_chkreoder(call), c.result);
     EXPECT_EQ(messages.numbers(), c.boxes);
+  }
+}
+
+TEST_F(SetPickerTest, ReorderWarningWhenWhatIsLeftFallsBelowTheMinimum) {
+  if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+  d4top(db.ISFLD_data);
+  append(db.ARTRN_data, {{"DOCNUM", "IV0000001"}, {"DOCDAT", "20260310"}});
+  append(db.STMIN_data, {{"STKCOD", "X"}, {"LOCCOD", "01"}, {"BEGDAY", "01/01"}, {"MINQTY", "9"}});
+  SelectSTLOC1(db);
+  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("X", 20) + Pad("01", 4)).c_str()), 0);
+  f4assignDouble(d4field(db.STLOC_data, "LOCBAL"), 10);
+  ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
+  d4blank(db.OESOIT_data);
+  f4assign(d4field(db.OESOIT_data, "STKCOD"), "X");
+  f4assign(d4field(db.OESOIT_data, "LOCCOD"), "01");
+  f4assignDouble(d4field(db.OESOIT_data, "TFACTOR"), 1);
+  for (const auto& [qty, boxes] : std::vector<std::pair<std::string, std::vector<int>>>{
+           {"1", {}}, {"2", {kMsgBelowReorderLevel}}}) {
+    messages.boxes.clear();
+    std::string text = qty;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    EXPECT_EQ(v_chkreoder(call), 1);
+    EXPECT_EQ(messages.numbers(), boxes) << qty;
   }
 }
 
