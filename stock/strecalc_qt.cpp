@@ -18,6 +18,7 @@
 #include "report/scopedefaults.h"
 #include "shell/resources_qt.h"
 #include "stock/recalcstock.h"
+#include "stock/stinq_qt.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -129,4 +130,5 @@ void CStrecalcFrame::showEvent(QShowEvent* event) {
 
 void RegisterStockDocumentFrames() {
   RegisterFrameFactory(kCmdStockRecalc, [] { return new CStrecalcFrame; });
+  RegisterFrameFactory(kCmdStockInquiry, [] { return new CStinqFrame; });
 }

@@ -1,7 +1,8 @@
-// The stock recalculation command opened from the main window's menu: the
-// range and the unchecked unit check it starts with, a run that makes the
-// item's totals those of its card again and closes the window, and Stop
-// asked outside a run.
+// The stock recalculation command and the stock balance inquiry opened
+// from the main window's menu: the range and the unchecked unit check the
+// recalculation starts with, a run that makes the item's totals those of
+// its card again and closes the window, Stop asked outside a run; the
+// inquiry's item typed and printed to the preview.
 #include "stock/strecalc_qt.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,10 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "stock/recalcstock.h"
+#include "stock/stinq_qt.h"
+#include "report/rwtreport.h"
+#include <fstream>
+#include <sstream>
 #include "stock_fixture.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
@@ -132,18 +137,61 @@ TEST_F(StockRecalcWindowTest, StopOutsideARunAsksNothing) {
   EXPECT_FALSE(StockRecalcStopRequested());
 }
 
+TEST_F(StockRecalcWindowTest, TheInquiryPrintsTheTypedItem) {
+  addItem("A", "AVG", {{"STKDES2", "Bolt"}}, {"01", "02"});
+  ASSERT_EQ(addLine("A", "RR0000001", "20260110", '0', 12, 120), 0);
+  for (const char* name : {"STINQ.SCN", "STLOCQ.RWT", "STLOCQB.RWT", "STSETQ.RWT"})
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, program + "/THAI/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  SetReportPathVariables(data(), program + "/SECURE");
+  std::string printed;
+  SetReportPreviewHook([&](const RwtPreviewRequest& request) {
+    std::ifstream in(request.path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    printed = text.str();
+  });
+  CloseAllTables(&db);
+  main = ShowMainWindow();
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdStockInquiry);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  QCoreApplication::processEvents();
+  auto* inquiry = qobject_cast<CStinqFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(inquiry, nullptr);
+  CStinqForm* f = inquiry->InquiryForm();
+  ASSERT_TRUE(WaitFor([&] { return f->GetMode() == 4; }, 2)) << ::testing::PrintToString(messages.numbers()) << f->GetMode() << " " << int(f->rights[3]) << int(f->rights[1]);
+  QWidget* item = nullptr;
+  for (auto& d : f->fields)
+    if (d->name == "INQ_STKCOD") item = d->control;
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(QApplication::focusWidget(), item);
+  QTest::keyClick(main->windowHandle(), 'A');
+  QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(inquiry->OnFrameCommand(kCmdPrintInquiry));
+  EXPECT_EQ(std::string(f4str(d4field(f->formDb.ISFLD_data, "INQ_STKCOD"))), Pad("A", 20))
+      << ::testing::PrintToString(messages.numbers()) << (messages.boxes.empty() ? "" : messages.boxes[0].text);
+  EXPECT_NE(printed.find("Bolt"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("12.00"), std::string::npos) << printed;
+  SetReportPreviewHook(nullptr);
+}
+
 TEST(StockRecalcContent, EveryNameOfItsScreenResolvesInItsOwnTable) {
   int files = 0;
   for (const char* language : {"THAI", "ENG"}) {
-    const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / "STRECALC.SCN";
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-    ++files;
-    for (const NameUse& use : CallbackNames(path)) {
-      ScreenCallback f = ResolveCallback(CStrecalcForm::kCallbacks, use.name);
-      EXPECT_NE(f, nullptr) << use.where << " " << use.name;
+    for (const auto& [screen, table] : {std::pair{"STRECALC.SCN", CStrecalcForm::kCallbacks},
+                                        std::pair{"STINQ.SCN", CStinqForm::kCallbacks}}) {
+      const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
+      ASSERT_TRUE(std::filesystem::exists(path)) << path;
+      ++files;
+      for (const NameUse& use : CallbackNames(path)) {
+        ScreenCallback f = ResolveCallback(table, use.name);
+        EXPECT_NE(f, nullptr) << use.where << " " << use.name;
+      }
     }
   }
-  EXPECT_EQ(files, 2);
+  EXPECT_EQ(files, 4);
 }
 
 }  // namespace
