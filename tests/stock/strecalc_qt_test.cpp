@@ -65,6 +65,12 @@ class StockRecalcWindowTest : public StockFixture {
   }
   void TearDown() override {
     main.reset();
+    // The session keeps the last parameters for the next window: the next
+    // test starts from blank ones.
+    if (UseISFLD(db) != nullptr) {
+      d4blank(db.ISFLD_data);
+      SaveIsfldRecord(&db);
+    }
     ResetUserProfile();
     SetScreenCallbackTable(previous_);
     StockFixture::TearDown();
