@@ -14,6 +14,7 @@
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
 #include "forms/mastercheck.h"
+#include "forms/postmsg.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
@@ -61,6 +62,9 @@
 #include "shell/qvapp_qt.h"
 #include "stock/stockpost.h"
 #include "stock/streo_qt.h"
+#include "stock/setpicker.h"
+#include "stock/setpicker_qt.h"
+#include "stock/strecalc_qt.h"
 
 namespace {
 
@@ -101,6 +105,8 @@ void InstallGlobalCallbackTables() {
       kMasterListCallbacks,
       kAccountCallbacks,
       kSetupCallbacks,
+      kSetPickerCallbacks,
+      kPostMessageCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
@@ -162,6 +168,8 @@ void InstallProgramParts() {
   InstallSelectPrinterCommand();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
+  RegisterLineLookupWidgets();
+  RegisterStockDocumentFrames();
 }
 
 void ReleaseProgramParts() {

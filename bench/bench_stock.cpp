@@ -21,12 +21,16 @@
 #include "engine/xbase.h"
 #include "qvtables.h"
 #include "stock/cardrecord.h"
+#include "forms/screendef.h"
 #include "stock/itemfiles.h"
+#include "stock/linelookup.h"
 #include "stock/recalc.h"
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
 
 namespace {
+
+class LookupForm : public FormScreen {};
 
 void printError(CODE4*, const char* title, const char* text) { std::fprintf(stderr, "%s %s\n", title, text); }
 
@@ -465,5 +469,120 @@ void BM_PriceAdjustment(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PriceAdjustment)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+// The silent line lookups over tables of n records spread over n / 10
+// items and customers: a price list, quotation lines and card lines. Each
+// lookup walks one key range, so the time per call should hardly grow with
+// the tables.
+struct LookupTables {
+  std::string folder;
+  CQVData db{};
+  LookupForm form;
+  long records;
+
+  explicit LookupTables(long n) : records(n) {
+    static int k = 0;
+    folder = scratch().file(("L" + std::to_string(++k)).c_str());
+    std::filesystem::create_directories(folder);
+    FillStockFolder(folder);
+    const long items = std::max(1L, n / 10);
+    auto code = [](const char* prefix, long i) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%s%07ld", prefix, i);
+      return std::string(text);
+    };
+    {
+      Bulk m(folder + "/STMAS.DBF");
+      for (long i = 0; i < items; ++i) {
+        m.blank();
+        m.set("STKCOD", code("I", i));
+        m.set("STKTYP", "0");
+        m.set("QUCOD", "PC");
+        m.set("SQUCOD", "PC");
+        m.set("SELLPR1", 100.0);
+        m.append();
+      }
+    }
+    {
+      Bulk p(folder + "/STPRI.DBF");
+      for (long i = 0; i < n; ++i) {
+        p.blank();
+        p.set("STKCOD", code("I", i % items));
+        p.set("QU", "BX");
+        p.set("FACTOR", 1.0);
+        p.set("MINQTY", static_cast<double>(1 + (i / items) * 5));
+        p.set("PRICE1", 90.0 - static_cast<double>(i / items));
+        p.append();
+      }
+    }
+    {
+      Bulk q(folder + "/OESOIT.DBF");
+      for (long i = 0; i < n; ++i) {
+        q.blank();
+        q.set("RECTYP", "5");
+        q.set("SONUM", code("QT", i));
+        q.set("SEQNUM", "  1");
+        q.set("SODAT", "20260101");
+        q.set("CUSCOD", code("C", i % items));
+        q.set("STKCOD", code("I", i % items));
+        q.set("TQUCOD", "BX");
+        q.set("ORDQTY", 1.0);
+        q.set("UNITPR", 80.0);
+        q.append();
+      }
+    }
+    {
+      Bulk c(folder + "/STCRD.DBF");
+      for (long i = 0; i < n; ++i) {
+        c.blank();
+        c.set("STKCOD", code("I", i % items));
+        c.set("LOCCOD", "01");
+        c.set("DOCNUM", code("IV", i));
+        c.set("SEQNUM", "  1");
+        c.set("DOCDAT", "20260105");
+        c.set("POSOPR", "9");
+        c.set("PEOPLE", code("C", i % items));
+        c.set("TQUCOD", "BX");
+        c.set("TFACTOR", 1.0);
+        c.set("UNITPR", 70.0);
+        c.append();
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    if (!UseSTMAS(db) || !UseSTPRI(db) || !UseOESOIT(db) || !UseSTCRD(db) || !UseISTAB(db)) std::abort();
+    form.db = &db;
+  }
+};
+
+LookupTables& LookupTablesOf(long n) {
+  static std::map<long, std::unique_ptr<LookupTables>> tables;
+  auto& t = tables[n];
+  if (!t) t = std::make_unique<LookupTables>(n);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", t->folder.c_str());
+  return *t;
+}
+
+void BM_SilentLineLookups(benchmark::State& state) {
+  Setup();
+  LookupTables& t = LookupTablesOf(state.range(0));
+  const long items = std::max(1L, t.records / 10);
+  long i = 0;
+  for (auto _ : state) {
+    char item[21], customer[11];
+    std::snprintf(item, sizeof item, "I%07ld            ", (i * 7919) % items);
+    std::snprintf(customer, sizeof customer, "C%07ld  ", (i * 7919) % items);
+    ++i;
+    double price = 0;
+    char disc[11] = {0}, ref[16] = {0};
+    if (FindListPrice(&t.form, item, "BX", 1, 100, "20260315", 1, &price, disc) != 1) std::abort();
+    FindQuotedPrice(&t.form, customer, item, "BX", 1, "20260315", 1, &price, disc, ref);
+    StockCardKey key;
+    key.Build(&t.db, customer, item, "IV");
+    if (FindLastCardLine(key, &t.db, "BX", 1, &price, disc) < 0) std::abort();
+  }
+}
+BENCHMARK(BM_SilentLineLookups)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -125,6 +125,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "STSER3.SCN", "STSER4.SCN", "STSER5.SCN", "STMASS3_1.SCN", "STMASS4_1.SCN", "STMASS5_1.SCN", "STMASS3_2.SCN",
       "STPRI.SCN", "STPRICHG.G", "GSTFIX.G",
       "APMAS.SCN", "GAPFIX.G",
+      "STINQ.SCN", "STRECALC.SCN", "ARBOMMK.G", "POBOMMK.G", "APBOMMK.G",
   };
   return screens;
 }
