@@ -1,5 +1,6 @@
 #include "receivables/arheader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "data/writescope.h"
@@ -128,4 +130,68 @@ int AppendArDocumentHeader(CQVData* db, const char* docType) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr) return -1;
   return AppendDocumentHeader(db, docs, GetFldARTRN(*db)->docnum, "ARTRN1", docType);
+}
+
+namespace {
+
+void Copy(char* out, size_t size, FIELD4* f) {
+  const size_t n = std::min(size - 1, static_cast<size_t>(f4len(f)));
+  std::memcpy(out, f4ptr(f), n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+bool FindArDocument(CQVData* db, const char* number, ArDocumentFound* found) {
+  DATA4* docs = UseARTRN(*db);
+  if (docs == nullptr || found == nullptr) return false;
+  const std::string key = Fixed(number, 12);
+  KeptDocument kept(docs);
+  SelectARTRN1(*db);
+  const bool on = d4seekN(docs, key.data(), 12) == 0;
+  if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
+  if (!on) return false;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  found->record = d4recNo(docs);
+  found->type = f4ptr(f->rectyp)[0];
+  found->status = f4ptr(f->docstat)[0];
+  found->vatType = f4ptr(f->flgvat)[0];
+  Copy(found->date, sizeof found->date, f->docdat);
+  Copy(found->customer, sizeof found->customer, f->cuscod);
+  Copy(found->department, sizeof found->department, f->depcod);
+  Copy(found->salesman, sizeof found->salesman, f->slmcod);
+  Copy(found->area, sizeof found->area, f->areacod);
+  Copy(found->discount, sizeof found->discount, f->disc);
+  Copy(found->billTo, sizeof found->billTo, f->billto);
+  found->branch = f4double(f->orgnum);
+  found->vatRate = f4double(f->vatrat);
+  found->vatAmount = f4double(f->vatamt);
+  found->total = f4double(f->total);
+  found->open = f4double(f->remamt);
+  return true;
+}
+
+bool CustomerHasDocuments(CQVData* db, const char* customer) {
+  if (UseARTRN(*db) == nullptr) return false;
+  TAG4* tag = GetTagARTRN(*db)->tag9;
+  return tag != nullptr && KeyExists(tag, Fixed(customer, 10).c_str()) == 1;
+}
+
+bool CustomerHasOpenDeposit(CQVData* db, const char* customer) {
+  DATA4* clone = db->ARTRNX_data;
+  if (clone == nullptr) return false;
+  TAG4* tag = d4tag(clone, "ARTRN3");
+  if (tag == nullptr) {
+    error4set(&db->cb4, 0);
+    return false;
+  }
+  return KeyExists(tag, ("0" + Fixed(customer, 10) + "N").c_str()) == 1;
+}
+
+int CheckReceiveDate(const char* received, const char* documentDate) {
+  const std::string date = Fixed(received, 8);
+  const std::string docDate = Fixed(documentDate, 8);
+  if (!IsBlankText(date.c_str(), 8) && !IsBlankText(docDate.c_str(), 8) && date < docDate)
+    ShowErrorBox(kMsgReceiveDateEarly);
+  return v_datprd(date.c_str());
 }

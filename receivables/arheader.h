@@ -14,6 +14,8 @@ constexpr int kMsgDepositTooHigh = 4070;      // available amount
 constexpr int kMsgCashBelowNet = 4150;        // net amount
 constexpr int kMsgChangeTooLarge = 4151;      // received, net amount
 constexpr int kMsgLeftOverRemoved = 563;      // activity log: document number
+constexpr int kMsgNoOpenDocument = 4045;      // warning: the receipt's customer has nothing open
+constexpr int kMsgReceiveDateEarly = 4232;    // the date is kept
 
 // The largest change the cash calculator gives.
 constexpr double kMaxChange = 1000.00;
@@ -54,3 +56,35 @@ int CheckCashReceived(double received, double net, double* change);
 // tells its failure. The append lock is let go either way. 1 appended;
 // -1 refused, nothing written (a number drawn stays in the buffer).
 int AppendArDocumentHeader(CQVData* db, const char* docType);
+
+// What a sales document found by its number holds that a referring
+// document takes over (an invoice of a note, a deposit of a sale).
+struct ArDocumentFound {
+  long record = -1;
+  char type = ' ';
+  char status = ' ';
+  char vatType = ' ';
+  char date[9] = {};
+  char customer[11] = {};
+  char department[5] = {};
+  char salesman[11] = {};
+  char area[5] = {};
+  char discount[11] = {};
+  char billTo[11] = {};
+  double branch = 0;
+  double vatRate = 0, vatAmount = 0, total = 0, open = 0;
+};
+// The document of number (12) on ARTRN's number tag; the table's position,
+// tag and buffer are put back. false when none.
+bool FindArDocument(CQVData* db, const char* number, ArDocumentFound* found);
+
+// Whether the customer (10) has any document on ARTRN's customer and due
+// date tag, sought on the tag alone; the record stays.
+bool CustomerHasDocuments(CQVData* db, const char* customer);
+// Whether the customer has an open deposit ('0' + customer + 'N' on the
+// second handle's third tag).
+bool CustomerHasOpenDeposit(CQVData* db, const char* customer);
+
+// The receive date of a receipt against its document date (CCYYMMDD): a
+// date before it shows 4232 and is kept. Then the period check. 1 or 0.
+int CheckReceiveDate(const char* received, const char* documentDate);
