@@ -329,8 +329,9 @@ int CheckDepositNumber(CallbackCall& call) {
     form->Recalculate();
     return 1;
   }
+  // The deposit must carry the document's VAT type.
   RefDocument ref;
-  ref.expectedType = '0';
+  ref.expectedType = f4ptr(f->flgvat)[0];
   std::memcpy(ref.partyCode, Padded(customer, 10).data(), 10);
   if (number.compare(2, 3, "...") == 0) {
     number = number.substr(0, 5) + std::string(7, ' ');
@@ -350,9 +351,12 @@ int CheckDepositNumber(CallbackCall& call) {
   if (!ValidateCode(call)) return 0;
   number = Padded(*call.text, 12);
   f4assignN(f->advnum, number.data(), 12);
-  if (!LookupArRefDocument(&db, &ref)) return 0;
   ArDocumentFound deposit;
-  if (!FindArDocument(&db, number.c_str(), &deposit) || deposit.vatType != f4ptr(f->flgvat)[0]) return 0;
+  if (!FindArDocument(&db, number.c_str(), &deposit) || deposit.type != '0') {
+    ShowErrorBox(kMsgNotADeposit);
+    return 0;
+  }
+  if (!LookupArRefDocument(&db, &ref)) return 0;
   if (mode != 1 && f4double(f->advamt) > 0) return 1;
   double available = deposit.open + (number == Padded(s.depositNumber, 12) ? s.deposit : 0);
   RoundAmount(&available);

@@ -20,6 +20,7 @@ constexpr int kMsgNoteNotAfterInvoice = 4629;   // information: invoice date
 constexpr int kMsgInvoiceVatWithoutRate = 4067; // information
 constexpr int kMsgInvoiceNotFound = 4610;       // continue or re-enter
 constexpr int kMsgApplyOpenDeposit = 4651;      // question
+constexpr int kMsgNotADeposit = 4235;          // the number is no deposit
 constexpr int kMsgCustomerChanged = 574;        // activity log: number, old and new code
 
 // The sub-screen of the old invoice's value of a note, and its layout.

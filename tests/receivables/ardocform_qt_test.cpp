@@ -13,9 +13,11 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -288,6 +290,133 @@ TEST_F(SalesDocumentTest, AnOpenDocumentIsNotDeleted) {
   clickButton(frame, kCmdDelete);
   EXPECT_EQ(countDocuments("IV0000001"), 1);
   EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 36), boxes.numbers.end());
+}
+
+// Stored text of a document's field ("" when the document is not on file).
+std::string StoredField(const std::string& data, const char* number, const char* field) {
+  std::string out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (data + "/ARTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
+        out = TrimmedRight(f4str(d4field(d, field)));
+        out.erase(0, out.find_first_not_of(' '));
+      }
+  code4initUndo(&cb);
+  return out;
+}
+
+// A credit note names the invoice it refers to: another customer's or a
+// cancelled invoice is refused with its message; the customer's own gives
+// its salesman and VAT, and its value is confirmed (here changed) on the
+// old invoice's sub-screen before the note is saved.
+TEST_F(SalesDocumentTest, ACreditNoteTakesItsInvoiceOrSaysWhyNot) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000007"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260305"},
+                   {"DOCSTAT", "C"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000008"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260305"},
+                   {"DOCSTAT", "N"}, {"SLMCOD", "S01"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TOTAL", "1200"}});
+  CArDocFrame* frame = open(45028);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  struct Case {
+    const char* number;
+    int message;
+  };
+  for (const Case& c : {Case{"IV0000005", 4016}, Case{"IV0000007", 4042}}) {
+    SCOPED_TRACE(c.number);
+    boxes.numbers.clear();
+    type(form, "SONUM", c.number);
+    key(Qt::Key_Tab);
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), c.message), boxes.numbers.end());
+    EXPECT_EQ(QApplication::focusWidget(), form->FindField("SONUM")->control);
+  }
+  bool confirmed = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible() || confirmed) return;
+    auto* value = dlg->findChild<CFieldEdit*>(QStringLiteral("IVCAMT"));
+    if (value == nullptr) return;
+    confirmed = true;
+    EXPECT_DOUBLE_EQ(std::atof(value->GetWindowText().c_str()), 1200);
+    value->SetWindowText("1150");
+    dlg->OnOK();
+  });
+  answer.start(20);
+  type(form, "SONUM", "IV0000008");
+  key(Qt::Key_Tab);
+  answer.stop();
+  EXPECT_TRUE(confirmed);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "SONUM"), "IV0000008");
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "SLMCOD"), "S01");
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "VATRAT"), "7.00");
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "IVCAMT"), "1150.00");
+}
+
+// A receipt's customer needs a document on file (4045); one with documents
+// is taken and held.
+TEST_F(SalesDocumentTest, AReceiptsCustomerNeedsADocumentOnFile) {
+  CArDocFrame* frame = open(45024);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  boxes.numbers.clear();
+  type(form, "CUSCOD", "C0003");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4045});
+  EXPECT_EQ(form->LockedCustomer(), "");
+  boxes.numbers.clear();
+  type(form, "CUSCOD", "C0002");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  EXPECT_EQ(form->LockedCustomer(), "C0002     ");
+  form->RecordCancel();
+  Settle();
+}
+
+// A credit sale applies a deposit of its customer: another kind of
+// document is refused (4235); the deposit's open amount is taken; that
+// amount is accepted, one satang more refused (4070).
+TEST_F(SalesDocumentTest, ACreditSaleAppliesADepositUpToWhatIsLeft) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  const std::string vat(f4ptr(d4field(form->currentTable, "FLGVAT")), 1);
+  append("ARTRN", {{"RECTYP", "0"}, {"DOCNUM", "AI0000004"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260301"},
+                   {"DOCSTAT", "N"}, {"CMPLAPP", "N"}, {"FLGVAT", vat}, {"NETAMT", "800"}, {"REMAMT", "500"}});
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  // A number of another kind is no deposit.
+  boxes.numbers.clear();
+  type(form, "ADVNUM", "IV1");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4235});
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "ADVAMT")), 0);
+  boxes.numbers.clear();
+  type(form, "ADVNUM", "AI4");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "ADVNUM"))), "AI0000004");
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "ADVAMT")), 500);
+  type(form, "ADVAMT", "500.01");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4070});
+  boxes.numbers.clear();
+  type(form, "ADVAMT", "500");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  form->RecordCancel();
+  Settle();
 }
 
 }  // namespace
