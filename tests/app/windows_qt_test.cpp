@@ -90,7 +90,6 @@ std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
 const std::map<unsigned, const char*>& ContentsToCome() {
   static const std::map<unsigned, const char*> windows = {
       {45006, "Payables I: the supplier file's layout"},
-      {45020, "Receivables I: the customer file's help at the field"},
       {45416, "Stock III: the stock file's layout and labels"},
       {45420, "Stock III: the reorder quantities' layout and labels"},
   };
