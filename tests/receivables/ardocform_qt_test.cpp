@@ -32,6 +32,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "grid/selectlist_qt.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
 #include "window_fixture.h"
@@ -417,6 +418,55 @@ TEST_F(SalesDocumentTest, ACreditSaleAppliesADepositUpToWhatIsLeft) {
   EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
   form->RecordCancel();
   Settle();
+}
+
+// The list button of a note's invoice lists only the customer's open credit sales and
+// takes the one chosen.
+TEST_F(SalesDocumentTest, TheListOfANotesInvoiceHoldsTheCustomersOpenCreditSales) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000011"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260301"},
+                   {"CMPLAPP", "N"}, {"DOCSTAT", "N"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000012"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260302"},
+                   {"CMPLAPP", "Y"}, {"DOCSTAT", "N"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000013"}, {"CUSCOD", "C0002"}, {"DOCDAT", "20260303"},
+                   {"CMPLAPP", "N"}, {"DOCSTAT", "N"}});
+  RegisterFormBrowseList();  // the program's select lists
+  CArDocFrame* frame = open(45017);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  type(form, "SONUM", "");
+  std::vector<std::string> listed;
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CSelectListDlg* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
+    if (list == nullptr || shown) return;
+    shown = true;
+    for (int row = 1; row < list->Grid()->GetRowCount(); ++row) {
+      const std::string n = TrimmedRight(list->Grid()->GetItemText(row, 1));
+      if (!n.empty()) listed.push_back(n);
+    }
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+  });
+  poll.start(20);
+  // The field's list button.
+  auto* button = form->FindField("SONUM")->button;
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(button));
+  for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
+  poll.stop();
+  Settle();
+  ASSERT_TRUE(shown) << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
+  EXPECT_EQ(listed, std::vector<std::string>{"IV0000011"});
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SONUM"))), "IV0000011");
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "CUSCOD"))), "C0001");
+  form->RecordCancel();
+  Settle();
+  SetSelectListRunner(nullptr);
 }
 
 }  // namespace
