@@ -429,7 +429,32 @@ int CArDocForm::BeforeAdd() {
   return 1;
 }
 
-int CArDocForm::BeforeEdit() { return 1; }
+int CArDocForm::BeforeEdit() {
+  RefreshDbfRelation(currentTable);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const int mode = GetMode();
+  if (!CheckArDocumentEditable(db, kind_, mode, ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix)))
+    return 0;
+  const std::string customer = Field(f->cuscod);
+  if (mode != 3 && !IsBlankText(customer.c_str(), 10) && Field(GetFldARMAS(*db)->cuscod) != customer) {
+    ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str());
+    return 0;
+  }
+  if (mode != 3 && !CheckFieldDateInPeriod(kind_ == kArReceipt ? f->duedat : f->docdat)) return 0;
+  SetAuthorizingUser(SessionUserId());
+  if (Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) != 0) return 0;
+  TakeArDocSnapshot(db, kind_, &snapshot_);
+  // The customer is held while its document is edited.
+  if (kind_ != kArOtherIncome && kind_ != kArDeposit && !IsBlankText(customer.c_str(), 10) &&
+      lockedCustomer_ != customer) {
+    if (!LockArCustomer(db)) {
+      UnlockJournal(db);
+      return 0;
+    }
+    lockedCustomer_ = customer;
+  }
+  return 1;
+}
 
 int CArDocForm::OnAdd() {
   DATA4* docs = currentTable;

@@ -195,3 +195,76 @@ int CheckReceiveDate(const char* received, const char* documentDate) {
     ShowErrorBox(kMsgReceiveDateEarly);
   return v_datprd(date.c_str());
 }
+
+int ArDocTypeApprovalLevel(CQVData* db, const char* docType, const char* prefix) {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) {
+    error4set(&db->cb4, 0);
+    return 0;
+  }
+  const long rec = d4recNo(run);
+  TAG4* tag = d4tagSelected(run);
+  d4tagSelect(run, d4tag(run, "ISRUN1"));
+  int level = 0;
+  if (d4seekN(run, (Fixed(docType, 2) + Fixed(prefix, 2)).c_str(), 4) == 0) {
+    const char c = f4ptr(d4field(run, "APPROV_LEV"))[0];
+    if (c >= '0' && c <= '9') level = c - '0';
+  }
+  d4tagSelect(run, tag);
+  if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
+  if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
+  return level;
+}
+
+int CheckArDocumentEditable(CQVData* db, int kind, int mode, int approvalLevel) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (f4ptr(f->docstat)[0] == 'C' && mode != 3) {
+    ShowErrorBox(kMsgDocumentCancelled);
+    return 0;
+  }
+  if (f4double(f->payamt) > 0) {
+    if (kind == kArCreditSale) {
+      ShowErrorBox(kMsgCreditSalePaid);
+      return 0;
+    }
+    if (kind == kArDeposit) {
+      ShowErrorBox(kMsgDepositUsed);
+      return 0;
+    }
+    if ((kind == kArDebitNote || kind == kArCreditNote) && f4ptr(f->dntyp)[0] == '2') {
+      ShowErrorBox(kMsgNoteSettled);
+      return 0;
+    }
+  }
+  const int level = std::max(approvalLevel, Company().approvalLevel);
+  if (level > 0 && !IsBlankText(f4ptr(f->approve), 8)) {
+    ShowErrorBox(kMsgDocumentApproved, level);
+    return 0;
+  }
+  return 1;
+}
+
+void TakeArDocSnapshot(CQVData* db, int kind, ArDocSnapshot* s) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  *s = ArDocSnapshot{};
+  s->vatType = f4ptr(f->flgvat)[0];
+  s->netValue = f4double(f->netval);
+  s->vat = f4double(f->vatamt);
+  s->net = f4double(f->netamt) + (kind == kArReceipt ? f4double(f->advamt) : 0);
+  s->cash = f4double(f->cshrcv);
+  s->cheques = f4double(f->chqrcv);
+  s->tax = f4double(f->tax);
+  s->discount = f4double(f->discamt);
+  s->interest = f4double(f->intrcv);
+  s->deposit = f4double(f->advamt);
+  // VAT without a rate on a document without lines was never posted as such.
+  if (s->vat > 0 && f4double(f->vatrat) == 0 && IsBlankText(f4ptr(f->nxtseq), 3)) s->netValue = s->vat = 0;
+  Copy(s->number, sizeof s->number, f->docnum);
+  Copy(s->customer, sizeof s->customer, f->cuscod);
+  Copy(s->reference, sizeof s->reference, f->sonum);
+  Copy(s->depositNumber, sizeof s->depositNumber, f->advnum);
+  Copy(s->department, sizeof s->department, f->depcod);
+  Copy(s->salesman, sizeof s->salesman, f->slmcod);
+  Copy(s->date, sizeof s->date, f->docdat);
+  s->noteCode = f4ptr(f->dntyp)[0];
+}

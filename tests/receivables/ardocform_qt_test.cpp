@@ -469,4 +469,43 @@ TEST_F(SalesDocumentTest, TheListOfANotesInvoiceHoldsTheCustomersOpenCreditSales
   SetSelectListRunner(nullptr);
 }
 
+// Editing a saved document: a cancelled one (30), a paid credit sale
+// (4051) and one whose customer is gone (4058) are refused; an open one is
+// edited with its customer held and its values kept for the save.
+TEST_F(SalesDocumentTest, EditingASavedDocumentIsRefusedWhereItsRecordSaysSo) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000021"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "C"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000022"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "N"}, {"PAYAMT", "100"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000023"}, {"CUSCOD", "GONE"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "N"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000024"}, {"CUSCOD", "C0002"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "N"}, {"SONUM", "SO0000009"}, {"NETAMT", "321"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  struct Case {
+    const char* number;
+    std::vector<int> messages;
+    int mode;
+  };
+  const Case cases[] = {{"IV0000021", {30}, 0}, {"IV0000022", {4051}, 0}, {"IV0000023", {4058}, 0}, {"IV0000024", {}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    ASSERT_EQ(form->SeekRecord((std::string("3") + c.number).c_str()), 0);
+    form->ShowRecord();
+    Settle();
+    boxes.numbers.clear();
+    clickButton(frame, kCmdEdit);
+    EXPECT_EQ(boxes.numbers, c.messages);
+    EXPECT_EQ(form->GetMode(), c.mode);
+    EXPECT_EQ(form->LockedCustomer(), c.mode == 2 ? "C0002     " : "");
+  }
+  EXPECT_EQ(std::string(form->Snapshot().reference), "SO0000009   ");
+  EXPECT_DOUBLE_EQ(form->Snapshot().net, 321);
+  form->RecordCancel();
+  Settle();
+  EXPECT_EQ(form->LockedCustomer(), "");
+}
+
 }  // namespace
