@@ -508,4 +508,41 @@ TEST_F(SalesDocumentTest, EditingASavedDocumentIsRefusedWhereItsRecordSaysSo) {
   EXPECT_EQ(form->LockedCustomer(), "");
 }
 
+// A credit sale named after its sales order takes the order's terms; a
+// quotation of another customer is warned about (4618) and taken.
+TEST_F(SalesDocumentTest, ACreditSaleTakesTheTermsOfItsSalesOrder) {
+  append("OESO", {{"RECTYP", "1"}, {"SONUM", "SO0000001"}, {"SODAT", "20260301"}, {"CUSCOD", "C0001"},
+                  {"FLGVAT", "1"}, {"SLMCOD", "S02"}, {"PAYTRM", "45"}, {"DISC", "5%"}, {"YOUREF", "PO-77"},
+                  {"VATRAT", "7"}, {"DOCSTAT", "N"}});
+  append("OESO", {{"RECTYP", "5"}, {"SONUM", "QT0000002"}, {"SODAT", "20260301"}, {"CUSCOD", "C0002"},
+                  {"FLGVAT", "2"}, {"SLMCOD", "S03"}, {"PAYTRM", "10"}, {"VATRAT", "7"}, {"DOCSTAT", "N"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  type(form, "SONUM", "SO1");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  auto text = [&](const char* field) { return TrimmedRight(f4str(d4field(form->currentTable, field))); };
+  EXPECT_EQ(text("SONUM"), "SO0000001");
+  EXPECT_EQ(text("SLMCOD"), "S02");
+  EXPECT_EQ(text("FLGVAT"), "1");
+  EXPECT_EQ(text("DISC"), "5%");
+  EXPECT_EQ(text("YOUREF"), "PO-77");
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "PAYTRM")), 45);
+  // Due 45 days after 15 March.
+  EXPECT_EQ(text("DUEDAT"), "20260429");
+  type(form, "SONUM", "QT2");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4618});
+  EXPECT_EQ(text("SLMCOD"), "S03");
+  // A quotation leaves the credit days of the order before.
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "PAYTRM")), 45);
+  form->RecordCancel();
+  Settle();
+}
+
 }  // namespace
