@@ -120,6 +120,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G",
       "ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
       "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN",
+      "ARIVCAMT.G", "ARHOTCHG.G",
       "STREORD.SCN", "STMAS.SCN",
       "APMAS.SCN", "GAPFIX.G",
   };
