@@ -135,16 +135,6 @@ int MessageCheckNotBlank(CallbackCall& call) {
 // ---------------------------------------------------------------------------
 // Master lists
 
-// The field's lookup of that name over table, brought to the front or
-// loaded on first use; null when the library lacks it (a box said so).
-LookupSlot* FieldLookup(FormScreen& form, FieldDesc& desc, const char* name, DATA4* table) {
-  if (table != nullptr) form.SelectFieldLookup(table, desc);
-  if (!desc.lookup || !desc.lookup->entries[0].desc ||
-      (table != nullptr && desc.lookup->entries[0].table != table))
-    form.LoadLookup(name, desc, 1);
-  if (!desc.lookup || !desc.lookup->entries[0].desc || !desc.lookup->entries[0].keys) return nullptr;
-  return &desc.lookup->entries[0];
-}
 
 void ForgetListState(LookupDesc& lookup) {
   lookup.wholeTable = 0;
@@ -222,6 +212,15 @@ int BankTransactionList(CallbackCall& call) { return BankTransactions(call, "BKT
 int BankTransactionListP(CallbackCall& call) { return BankTransactions(call, "BKTRNSLP"); }
 
 }  // namespace
+
+LookupSlot* FieldLookup(FormScreen& form, FieldDesc& desc, const char* name, DATA4* table) {
+  if (table != nullptr) form.SelectFieldLookup(table, desc);
+  if (!desc.lookup || !desc.lookup->entries[0].desc ||
+      (table != nullptr && desc.lookup->entries[0].table != table))
+    form.LoadLookup(name, desc, 1);
+  if (!desc.lookup || !desc.lookup->entries[0].desc || !desc.lookup->entries[0].keys) return nullptr;
+  return &desc.lookup->entries[0];
+}
 
 void SetLinkFileChooser(LinkFileChooser chooser) { Chooser() = std::move(chooser); }
 void SetReplaceLinkQuestion(ReplaceLinkQuestion ask) { ReplaceQuestion() = std::move(ask); }

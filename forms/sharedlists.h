@@ -25,6 +25,10 @@ void SetLinkFileChooser(LinkFileChooser chooser);
 using ReplaceLinkQuestion = std::function<bool()>;
 void SetReplaceLinkQuestion(ReplaceLinkQuestion ask);
 
+// The field's lookup of that name over table, brought to the front or
+// loaded on first use; null when the library lacks it (a box said so).
+LookupSlot* FieldLookup(FormScreen& form, FieldDesc& desc, const char* name, DATA4* table);
+
 // The families: link and message lists with their checks; the account-set,
 // salesman, ship-to and bank-transaction lists.
 extern const CallbackEntry kLinkMessageCallbacks[];

@@ -22,6 +22,11 @@ struct ArVatWork {
 // figures of the current document. work, when given, takes the VAT base
 // and exempt part. Always 0.
 int CalcArDocAmounts(ArDocKind kind, CQVData* db, ArVatWork* work = nullptr);
+// The two amounts the alternative layouts show and never store: the part
+// without VAT less its share of the discount (sales documents and notes
+// only, with both a discount and such a part), and the rest of the amount
+// after the deposit. They go into the display fields of CalcArDocAmounts.
+ArVatWork CalcArWorkAmounts(ArDocKind kind, CQVData* db);
 // A receipt's amount settled (field 28) and its discount (field 20): 0 with
 // message 4225 when it is positive and the date is blank, else 1.
 int CalcReceiptNet(CQVData* db);

@@ -25,6 +25,7 @@
 #include "qvtables.h"
 #include "receivables/arbalance.h"
 #include "receivables/ardelete.h"
+#include "receivables/ardocheader_qt.h"
 #include "receivables/arfilters.h"
 #include "receivables/arheader.h"
 #include "receivables/aramounts.h"
@@ -73,6 +74,8 @@ int CheckNumber(CallbackCall& call) {
   return 1;
 }
 
+int SetDueDate(CallbackCall& call);
+
 // "vIV_cuscod": the customer of a sales document or note.
 int CheckCustomer(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
@@ -100,11 +103,28 @@ int CheckCustomer(CallbackCall& call) {
     f4assignN(f->dlvby, f4ptr(m->dlvby), 2);
     if (form->Kind() != kArDebitNote && form->Kind() != kArCreditNote) f4assignDouble(f->paytrm, f4double(m->paytrm));
     if (form->Kind() != kArOtherIncome && form->Kind() != kArDeposit) f4assignN(f->disc, f4ptr(m->disc), 10);
+    SetDueDate(call);
+  }
+  const std::string before = Field(f->cuscod);
+  if (code != before) {
+    // Another customer's document keeps no deposit of the one before.
+    const std::string deposit = Field(f->advnum);
+    if (!IsBlankText(deposit.c_str() + 2, 10) && deposit.compare(2, 3, "...") != 0) {
+      f4assignN(f->advnum, deposit.data(), 2);
+      f4assignDouble(f->advamt, 0);
+      ShowWarningBox(kMsgDepositCleared);
+    }
+    if (form->GetMode() == 2)
+      WriteActivityLogKey(&db, kMsgCustomerChanged, f4ptr(f->docnum), TrimmedRight(Field(f->docnum)).c_str(),
+                          TrimmedRight(before).c_str(), TrimmedRight(code).c_str());
   }
   if (code != form->LockedCustomer()) {
     form->ReleaseDocumentLocks();
     form->SetLockedCustomer("");
   }
+  if (IsBlankText(f4ptr(f->sonum), 12) && (form->Kind() == kArCreditSale || form->Kind() == kArCashSale))
+    f4assignN(f->sonum, "SO", 2);
+  if (IsBlankText(f4ptr(f->advnum), 12) && form->Kind() == kArCreditSale) f4assignN(f->advnum, "AI", 2);
   // The customer is held for the life of the document.
   if (form->lastKey != kVkEscape && !IsBlankText(code.c_str(), 10) && form->Kind() != kArOtherIncome &&
       form->Kind() != kArDeposit && form->LockedCustomer() != code) {
@@ -230,21 +250,21 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"fRE_noEdit", &NoEditWithMoney},
     {"vIV_docnum", &CheckNumber},
     {"vIV_cuscod", &CheckCustomer},
-    {"vRE_cuscod", &StandIn},
-    {"vRE_date", &StandIn},
-    {"vRE_datprd", &StandIn},
-    {"v_sonum", &StandIn},
-    {"v_ivcnum", &StandIn},
-    {"oesosl", &StandIn},
-    {"arivcsl", &StandIn},
+    {"vRE_cuscod", &CheckReceiptCustomer},
+    {"vRE_date", &CheckReceiptDate},
+    {"vRE_datprd", &CheckReceiveDateField},
+    {"v_sonum", &CheckSalesOrder},
+    {"v_ivcnum", &CheckNoteInvoice},
+    {"oesosl", &SalesOrderList},
+    {"arivcsl", &CustomerInvoiceList},
     {"v_paytrm", &CheckCreditDays},
     {"v_duedat", &SetDueDate},
     {"vIV_flgvat", &CheckVatType},
     {"vIV_disc", &CheckDiscount},
     {"vOI_disc", &CheckDiscount},
     {"vRE_disc", &CheckDiscount},
-    {"arcal_befvat", &StandIn},
-    {"vIV_advnum", &StandIn},
+    {"arcal_befvat", &ShowWorkAmounts},
+    {"vIV_advnum", &CheckDepositNumber},
     {"fIV_advamt", &DepositAmountEnterable},
     {"vIV_advamt", &CheckDeposit},
     {"vIV_calnet", &TakeAmount},
@@ -409,7 +429,32 @@ int CArDocForm::BeforeAdd() {
   return 1;
 }
 
-int CArDocForm::BeforeEdit() { return 1; }
+int CArDocForm::BeforeEdit() {
+  RefreshDbfRelation(currentTable);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const int mode = GetMode();
+  if (!CheckArDocumentEditable(db, kind_, mode, ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix)))
+    return 0;
+  const std::string customer = Field(f->cuscod);
+  if (mode != 3 && !IsBlankText(customer.c_str(), 10) && Field(GetFldARMAS(*db)->cuscod) != customer) {
+    ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str());
+    return 0;
+  }
+  if (mode != 3 && !CheckFieldDateInPeriod(kind_ == kArReceipt ? f->duedat : f->docdat)) return 0;
+  SetAuthorizingUser(SessionUserId());
+  if (Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) != 0) return 0;
+  TakeArDocSnapshot(db, kind_, &snapshot_);
+  // The customer is held while its document is edited.
+  if (kind_ != kArOtherIncome && kind_ != kArDeposit && !IsBlankText(customer.c_str(), 10) &&
+      lockedCustomer_ != customer) {
+    if (!LockArCustomer(db)) {
+      UnlockJournal(db);
+      return 0;
+    }
+    lockedCustomer_ = customer;
+  }
+  return 1;
+}
 
 int CArDocForm::OnAdd() {
   DATA4* docs = currentTable;

@@ -35,6 +35,9 @@ class CArDocForm : public CDataForm {
   void SetLockedCustomer(const std::string& code) { lockedCustomer_ = code; }
   // Lets go of the customer and the journal locks the document held.
   void ReleaseDocumentLocks();
+  // The invoice a note refers to (its record, -1 none).
+  long ReferencedInvoice() const { return referencedInvoice_; }
+  void SetReferencedInvoice(long record) { referencedInvoice_ = record; }
   // The amounts worked out again and shown.
   void Recalculate();
 
@@ -51,6 +54,7 @@ class CArDocForm : public CDataForm {
   std::string screen_;
   std::string lockedCustomer_;
   ArDocSnapshot snapshot_;
+  long referencedInvoice_ = -1;
 };
 
 class CArDocFrame : public CModuleFrame {

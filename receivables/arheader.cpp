@@ -1,5 +1,6 @@
 #include "receivables/arheader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
 #include "data/writescope.h"
@@ -128,4 +130,141 @@ int AppendArDocumentHeader(CQVData* db, const char* docType) {
   DATA4* docs = UseARTRN(*db);
   if (docs == nullptr) return -1;
   return AppendDocumentHeader(db, docs, GetFldARTRN(*db)->docnum, "ARTRN1", docType);
+}
+
+namespace {
+
+void Copy(char* out, size_t size, FIELD4* f) {
+  const size_t n = std::min(size - 1, static_cast<size_t>(f4len(f)));
+  std::memcpy(out, f4ptr(f), n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+bool FindArDocument(CQVData* db, const char* number, ArDocumentFound* found) {
+  DATA4* docs = UseARTRN(*db);
+  if (docs == nullptr || found == nullptr) return false;
+  const std::string key = Fixed(number, 12);
+  KeptDocument kept(docs);
+  SelectARTRN1(*db);
+  const bool on = d4seekN(docs, key.data(), 12) == 0;
+  if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
+  if (!on) return false;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  found->record = d4recNo(docs);
+  found->type = f4ptr(f->rectyp)[0];
+  found->status = f4ptr(f->docstat)[0];
+  found->vatType = f4ptr(f->flgvat)[0];
+  Copy(found->date, sizeof found->date, f->docdat);
+  Copy(found->customer, sizeof found->customer, f->cuscod);
+  Copy(found->department, sizeof found->department, f->depcod);
+  Copy(found->salesman, sizeof found->salesman, f->slmcod);
+  Copy(found->area, sizeof found->area, f->areacod);
+  Copy(found->discount, sizeof found->discount, f->disc);
+  Copy(found->billTo, sizeof found->billTo, f->billto);
+  found->branch = f4double(f->orgnum);
+  found->vatRate = f4double(f->vatrat);
+  found->vatAmount = f4double(f->vatamt);
+  found->total = f4double(f->total);
+  found->open = f4double(f->remamt);
+  return true;
+}
+
+bool CustomerHasDocuments(CQVData* db, const char* customer) {
+  if (UseARTRN(*db) == nullptr) return false;
+  TAG4* tag = GetTagARTRN(*db)->tag9;
+  return tag != nullptr && KeyExists(tag, Fixed(customer, 10).c_str()) == 1;
+}
+
+bool CustomerHasOpenDeposit(CQVData* db, const char* customer) {
+  DATA4* clone = db->ARTRNX_data;
+  if (clone == nullptr) return false;
+  TAG4* tag = d4tag(clone, "ARTRN3");
+  if (tag == nullptr) {
+    error4set(&db->cb4, 0);
+    return false;
+  }
+  return KeyExists(tag, ("0" + Fixed(customer, 10) + "N").c_str()) == 1;
+}
+
+int CheckReceiveDate(const char* received, const char* documentDate) {
+  const std::string date = Fixed(received, 8);
+  const std::string docDate = Fixed(documentDate, 8);
+  if (!IsBlankText(date.c_str(), 8) && !IsBlankText(docDate.c_str(), 8) && date < docDate)
+    ShowErrorBox(kMsgReceiveDateEarly);
+  return v_datprd(date.c_str());
+}
+
+int ArDocTypeApprovalLevel(CQVData* db, const char* docType, const char* prefix) {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) {
+    error4set(&db->cb4, 0);
+    return 0;
+  }
+  const long rec = d4recNo(run);
+  TAG4* tag = d4tagSelected(run);
+  d4tagSelect(run, d4tag(run, "ISRUN1"));
+  int level = 0;
+  if (d4seekN(run, (Fixed(docType, 2) + Fixed(prefix, 2)).c_str(), 4) == 0) {
+    const char c = f4ptr(d4field(run, "APPROV_LEV"))[0];
+    if (c >= '0' && c <= '9') level = c - '0';
+  }
+  d4tagSelect(run, tag);
+  if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
+  if (error4code(&db->cb4) < 0) error4set(&db->cb4, 0);
+  return level;
+}
+
+int CheckArDocumentEditable(CQVData* db, int kind, int mode, int approvalLevel) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (f4ptr(f->docstat)[0] == 'C' && mode != 3) {
+    ShowErrorBox(kMsgDocumentCancelled);
+    return 0;
+  }
+  if (f4double(f->payamt) > 0) {
+    if (kind == kArCreditSale) {
+      ShowErrorBox(kMsgCreditSalePaid);
+      return 0;
+    }
+    if (kind == kArDeposit) {
+      ShowErrorBox(kMsgDepositUsed);
+      return 0;
+    }
+    if ((kind == kArDebitNote || kind == kArCreditNote) && f4ptr(f->dntyp)[0] == '2') {
+      ShowErrorBox(kMsgNoteSettled);
+      return 0;
+    }
+  }
+  const int level = std::max(approvalLevel, Company().approvalLevel);
+  if (level > 0 && !IsBlankText(f4ptr(f->approve), 8)) {
+    ShowErrorBox(kMsgDocumentApproved, level);
+    return 0;
+  }
+  return 1;
+}
+
+void TakeArDocSnapshot(CQVData* db, int kind, ArDocSnapshot* s) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  *s = ArDocSnapshot{};
+  s->vatType = f4ptr(f->flgvat)[0];
+  s->netValue = f4double(f->netval);
+  s->vat = f4double(f->vatamt);
+  s->net = f4double(f->netamt) + (kind == kArReceipt ? f4double(f->advamt) : 0);
+  s->cash = f4double(f->cshrcv);
+  s->cheques = f4double(f->chqrcv);
+  s->tax = f4double(f->tax);
+  s->discount = f4double(f->discamt);
+  s->interest = f4double(f->intrcv);
+  s->deposit = f4double(f->advamt);
+  // VAT without a rate on a document without lines was never posted as such.
+  if (s->vat > 0 && f4double(f->vatrat) == 0 && IsBlankText(f4ptr(f->nxtseq), 3)) s->netValue = s->vat = 0;
+  Copy(s->number, sizeof s->number, f->docnum);
+  Copy(s->customer, sizeof s->customer, f->cuscod);
+  Copy(s->reference, sizeof s->reference, f->sonum);
+  Copy(s->depositNumber, sizeof s->depositNumber, f->advnum);
+  Copy(s->department, sizeof s->department, f->depcod);
+  Copy(s->salesman, sizeof s->salesman, f->slmcod);
+  Copy(s->date, sizeof s->date, f->docdat);
+  s->noteCode = f4ptr(f->dntyp)[0];
 }

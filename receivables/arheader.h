@@ -3,6 +3,8 @@
 // deposit amount a document may apply, and the change calculator.
 #pragma once
 
+#include "receivables/ardockind.h"
+
 struct CQVData;
 
 constexpr int kMsgNumberTaken = 4;            // number
@@ -14,6 +16,14 @@ constexpr int kMsgDepositTooHigh = 4070;      // available amount
 constexpr int kMsgCashBelowNet = 4150;        // net amount
 constexpr int kMsgChangeTooLarge = 4151;      // received, net amount
 constexpr int kMsgLeftOverRemoved = 563;      // activity log: document number
+constexpr int kMsgDocumentCancelled = 30;
+constexpr int kMsgDocumentApproved = 88;      // approval level
+constexpr int kMsgNoteSettled = 4024;
+constexpr int kMsgCreditSalePaid = 4051;
+constexpr int kMsgCustomerMissing = 4058;     // customer code
+constexpr int kMsgDepositUsed = 4085;
+constexpr int kMsgNoOpenDocument = 4045;      // warning: the receipt's customer has nothing open
+constexpr int kMsgReceiveDateEarly = 4232;    // the date is kept
 
 // The largest change the cash calculator gives.
 constexpr double kMaxChange = 1000.00;
@@ -54,3 +64,49 @@ int CheckCashReceived(double received, double net, double* change);
 // tells its failure. The append lock is let go either way. 1 appended;
 // -1 refused, nothing written (a number drawn stays in the buffer).
 int AppendArDocumentHeader(CQVData* db, const char* docType);
+
+// What a sales document found by its number holds that a referring
+// document takes over (an invoice of a note, a deposit of a sale).
+struct ArDocumentFound {
+  long record = -1;
+  char type = ' ';
+  char status = ' ';
+  char vatType = ' ';
+  char date[9] = {};
+  char customer[11] = {};
+  char department[5] = {};
+  char salesman[11] = {};
+  char area[5] = {};
+  char discount[11] = {};
+  char billTo[11] = {};
+  double branch = 0;
+  double vatRate = 0, vatAmount = 0, total = 0, open = 0;
+};
+// The document of number (12) on ARTRN's number tag; the table's position,
+// tag and buffer are put back. false when none.
+bool FindArDocument(CQVData* db, const char* number, ArDocumentFound* found);
+
+// Whether the customer (10) has any document on ARTRN's customer and due
+// date tag, sought on the tag alone; the record stays.
+bool CustomerHasDocuments(CQVData* db, const char* customer);
+// Whether the customer has an open deposit ('0' + customer + 'N' on the
+// second handle's third tag).
+bool CustomerHasOpenDeposit(CQVData* db, const char* customer);
+
+// The receive date of a receipt against its document date (CCYYMMDD): a
+// date before it shows 4232 and is kept. Then the period check. 1 or 0.
+int CheckReceiveDate(const char* received, const char* documentDate);
+
+// The approval level of the document type (ISRUN APPROV_LEV on its first
+// tag, type + prefix), else 0.
+int ArDocTypeApprovalLevel(CQVData* db, const char* docType, const char* prefix);
+
+// Whether the current document of kind may be edited (mode 2) or cancelled
+// and deleted (mode 3) as far as its own record says: not once cancelled
+// (30, mode 2), nor once paid (credit sale 4051, deposit 4085, a note
+// settled by code '2' 4024), nor once approved under an approval level (88).
+// 1 or 0 after its message.
+int CheckArDocumentEditable(CQVData* db, int kind, int mode, int approvalLevel);
+
+// The document's values as an edit starts, against which its save works.
+void TakeArDocSnapshot(CQVData* db, int kind, ArDocSnapshot* snapshot);

@@ -1,6 +1,9 @@
 // The customer file.
 #include "receivables/armas_qt.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <cstring>
 #include <string>
 
@@ -167,6 +170,12 @@ bool CArmasForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldARMAS(formDb)->cuscod);
+  // The pages shown and hidden while they load leave the focus nowhere:
+  // the form takes it, so that its keys (F1 among them) reach it.
+  QTimer::singleShot(0, this, [this] {
+    QWidget* focus = QApplication::focusWidget();
+    if (GetMode() == 0 && isVisible() && (focus == nullptr || !isAncestorOf(focus))) setFocus();
+  });
   return true;
 }
 

@@ -90,14 +90,6 @@ std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
 const std::map<unsigned, const char*>& ContentsToCome() {
   static const std::map<unsigned, const char*> windows = {
       {45006, "Payables I: the supplier file's layout"},
-      {45017, "Receivables I: the debit note's layout"},
-      {45018, "Receivables I: the deposit receipt's layout"},
-      {45020, "Receivables I: the customer file's help at the field"},
-      {45021, "Receivables I: the other income's layout"},
-      {45024, "Receivables I: the receipt's layout"},
-      {45025, "Receivables I: the cash sale's layout"},
-      {45026, "Receivables I: the credit sale's layout"},
-      {45028, "Receivables I: the credit note's layout"},
   };
   return windows;
 }

@@ -13,9 +13,11 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "grid/selectlist_qt.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
 #include "window_fixture.h"
@@ -288,6 +291,258 @@ TEST_F(SalesDocumentTest, AnOpenDocumentIsNotDeleted) {
   clickButton(frame, kCmdDelete);
   EXPECT_EQ(countDocuments("IV0000001"), 1);
   EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 36), boxes.numbers.end());
+}
+
+// Stored text of a document's field ("" when the document is not on file).
+std::string StoredField(const std::string& data, const char* number, const char* field) {
+  std::string out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (data + "/ARTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
+        out = TrimmedRight(f4str(d4field(d, field)));
+        out.erase(0, out.find_first_not_of(' '));
+      }
+  code4initUndo(&cb);
+  return out;
+}
+
+// A credit note names the invoice it refers to: another customer's or a
+// cancelled invoice is refused with its message; the customer's own gives
+// its salesman and VAT, and its value is confirmed (here changed) on the
+// old invoice's sub-screen before the note is saved.
+TEST_F(SalesDocumentTest, ACreditNoteTakesItsInvoiceOrSaysWhyNot) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000007"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260305"},
+                   {"DOCSTAT", "C"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000008"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260305"},
+                   {"DOCSTAT", "N"}, {"SLMCOD", "S01"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TOTAL", "1200"}});
+  CArDocFrame* frame = open(45028);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  struct Case {
+    const char* number;
+    int message;
+  };
+  for (const Case& c : {Case{"IV0000005", 4016}, Case{"IV0000007", 4042}}) {
+    SCOPED_TRACE(c.number);
+    boxes.numbers.clear();
+    type(form, "SONUM", c.number);
+    key(Qt::Key_Tab);
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), c.message), boxes.numbers.end());
+    EXPECT_EQ(QApplication::focusWidget(), form->FindField("SONUM")->control);
+  }
+  bool confirmed = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible() || confirmed) return;
+    auto* value = dlg->findChild<CFieldEdit*>(QStringLiteral("IVCAMT"));
+    if (value == nullptr) return;
+    confirmed = true;
+    EXPECT_DOUBLE_EQ(std::atof(value->GetWindowText().c_str()), 1200);
+    value->SetWindowText("1150");
+    dlg->OnOK();
+  });
+  answer.start(20);
+  type(form, "SONUM", "IV0000008");
+  key(Qt::Key_Tab);
+  answer.stop();
+  EXPECT_TRUE(confirmed);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "SONUM"), "IV0000008");
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "SLMCOD"), "S01");
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "VATRAT"), "7.00");
+  EXPECT_EQ(StoredField(install.data(), "CN0000001", "IVCAMT"), "1150.00");
+}
+
+// A receipt's customer needs a document on file (4045); one with documents
+// is taken and held.
+TEST_F(SalesDocumentTest, AReceiptsCustomerNeedsADocumentOnFile) {
+  CArDocFrame* frame = open(45024);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  boxes.numbers.clear();
+  type(form, "CUSCOD", "C0003");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4045});
+  EXPECT_EQ(form->LockedCustomer(), "");
+  boxes.numbers.clear();
+  type(form, "CUSCOD", "C0002");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  EXPECT_EQ(form->LockedCustomer(), "C0002     ");
+  form->RecordCancel();
+  Settle();
+}
+
+// A credit sale applies a deposit of its customer: another kind of
+// document is refused (4235); the deposit's open amount is taken; that
+// amount is accepted, one satang more refused (4070).
+TEST_F(SalesDocumentTest, ACreditSaleAppliesADepositUpToWhatIsLeft) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  const std::string vat(f4ptr(d4field(form->currentTable, "FLGVAT")), 1);
+  append("ARTRN", {{"RECTYP", "0"}, {"DOCNUM", "AI0000004"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260301"},
+                   {"DOCSTAT", "N"}, {"CMPLAPP", "N"}, {"FLGVAT", vat}, {"NETAMT", "800"}, {"REMAMT", "500"}});
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  // A number of another kind is no deposit.
+  boxes.numbers.clear();
+  type(form, "ADVNUM", "IV1");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4235});
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "ADVAMT")), 0);
+  boxes.numbers.clear();
+  type(form, "ADVNUM", "AI4");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "ADVNUM"))), "AI0000004");
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "ADVAMT")), 500);
+  type(form, "ADVAMT", "500.01");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4070});
+  boxes.numbers.clear();
+  type(form, "ADVAMT", "500");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  form->RecordCancel();
+  Settle();
+}
+
+// The list button of a note's invoice lists only the customer's open credit sales and
+// takes the one chosen.
+TEST_F(SalesDocumentTest, TheListOfANotesInvoiceHoldsTheCustomersOpenCreditSales) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000011"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260301"},
+                   {"CMPLAPP", "N"}, {"DOCSTAT", "N"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000012"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260302"},
+                   {"CMPLAPP", "Y"}, {"DOCSTAT", "N"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000013"}, {"CUSCOD", "C0002"}, {"DOCDAT", "20260303"},
+                   {"CMPLAPP", "N"}, {"DOCSTAT", "N"}});
+  RegisterFormBrowseList();  // the program's select lists
+  CArDocFrame* frame = open(45017);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  type(form, "SONUM", "");
+  std::vector<std::string> listed;
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CSelectListDlg* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
+    if (list == nullptr || shown) return;
+    shown = true;
+    for (int row = 1; row < list->Grid()->GetRowCount(); ++row) {
+      const std::string n = TrimmedRight(list->Grid()->GetItemText(row, 1));
+      if (!n.empty()) listed.push_back(n);
+    }
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+  });
+  poll.start(20);
+  // The field's list button.
+  auto* button = form->FindField("SONUM")->button;
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(button));
+  for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
+  poll.stop();
+  Settle();
+  ASSERT_TRUE(shown) << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
+  EXPECT_EQ(listed, std::vector<std::string>{"IV0000011"});
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SONUM"))), "IV0000011");
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "CUSCOD"))), "C0001");
+  form->RecordCancel();
+  Settle();
+  SetSelectListRunner(nullptr);
+}
+
+// Editing a saved document: a cancelled one (30), a paid credit sale
+// (4051) and one whose customer is gone (4058) are refused; an open one is
+// edited with its customer held and its values kept for the save.
+TEST_F(SalesDocumentTest, EditingASavedDocumentIsRefusedWhereItsRecordSaysSo) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000021"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "C"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000022"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "N"}, {"PAYAMT", "100"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000023"}, {"CUSCOD", "GONE"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "N"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000024"}, {"CUSCOD", "C0002"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "N"}, {"SONUM", "SO0000009"}, {"NETAMT", "321"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  struct Case {
+    const char* number;
+    std::vector<int> messages;
+    int mode;
+  };
+  const Case cases[] = {{"IV0000021", {30}, 0}, {"IV0000022", {4051}, 0}, {"IV0000023", {4058}, 0}, {"IV0000024", {}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    ASSERT_EQ(form->SeekRecord((std::string("3") + c.number).c_str()), 0);
+    form->ShowRecord();
+    Settle();
+    boxes.numbers.clear();
+    clickButton(frame, kCmdEdit);
+    EXPECT_EQ(boxes.numbers, c.messages);
+    EXPECT_EQ(form->GetMode(), c.mode);
+    EXPECT_EQ(form->LockedCustomer(), c.mode == 2 ? "C0002     " : "");
+  }
+  EXPECT_EQ(std::string(form->Snapshot().reference), "SO0000009   ");
+  EXPECT_DOUBLE_EQ(form->Snapshot().net, 321);
+  form->RecordCancel();
+  Settle();
+  EXPECT_EQ(form->LockedCustomer(), "");
+}
+
+// A credit sale named after its sales order takes the order's terms; a
+// quotation of another customer is warned about (4618) and taken.
+TEST_F(SalesDocumentTest, ACreditSaleTakesTheTermsOfItsSalesOrder) {
+  append("OESO", {{"RECTYP", "1"}, {"SONUM", "SO0000001"}, {"SODAT", "20260301"}, {"CUSCOD", "C0001"},
+                  {"FLGVAT", "1"}, {"SLMCOD", "S02"}, {"PAYTRM", "45"}, {"DISC", "5%"}, {"YOUREF", "PO-77"},
+                  {"VATRAT", "7"}, {"DOCSTAT", "N"}});
+  append("OESO", {{"RECTYP", "5"}, {"SONUM", "QT0000002"}, {"SODAT", "20260301"}, {"CUSCOD", "C0002"},
+                  {"FLGVAT", "2"}, {"SLMCOD", "S03"}, {"PAYTRM", "10"}, {"VATRAT", "7"}, {"DOCSTAT", "N"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  type(form, "SONUM", "SO1");
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+  auto text = [&](const char* field) { return TrimmedRight(f4str(d4field(form->currentTable, field))); };
+  EXPECT_EQ(text("SONUM"), "SO0000001");
+  EXPECT_EQ(text("SLMCOD"), "S02");
+  EXPECT_EQ(text("FLGVAT"), "1");
+  EXPECT_EQ(text("DISC"), "5%");
+  EXPECT_EQ(text("YOUREF"), "PO-77");
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "PAYTRM")), 45);
+  // Due 45 days after 15 March.
+  EXPECT_EQ(text("DUEDAT"), "20260429");
+  type(form, "SONUM", "QT2");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4618});
+  EXPECT_EQ(text("SLMCOD"), "S03");
+  // A quotation leaves the credit days of the order before.
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "PAYTRM")), 45);
+  form->RecordCancel();
+  Settle();
 }
 
 }  // namespace

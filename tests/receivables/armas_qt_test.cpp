@@ -3,6 +3,7 @@
 // the automatic code with an opening balance, that balance edited, the
 // delete rules, ship-to codes, and Change Code.
 #include "receivables/armas_qt.h"
+#include "shell/helpviewer_qt.h"
 #include "receivables/ardocform_qt.h"
 
 #include <gtest/gtest.h>
@@ -373,9 +374,41 @@ TEST(CustomerScreenNames, EveryNameResolves) {
                         "ARMAS6.SCN", "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"})
     tables[f] = CArmasForm::kCallbacks;
   for (const char* f : {"ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
-                        "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN"})
+                        "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN", "ARIVCAMT.G", "ARHOTCHG.G"})
     tables[f] = CArDocForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 10);
+}
+
+}  // namespace
+namespace {
+
+// F1 opens the customer file's page: at its top in browse, at the field
+// being typed while editing, on a page of the tabs too.
+TEST_F(CustomerFileTest, F1OpensTheHelpPageAtTheFieldBeingEdited) {
+  CloseHelpViewer();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+  Settle();
+  EXPECT_EQ(HelpViewer()->Page(), "armas.htm");
+  EXPECT_EQ(HelpViewer()->Anchor(), "");
+  clickButton(kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2);
+  for (const char* field : {"CUSNAM", "TAXID", "CRLINE"}) {
+    SCOPED_TRACE(field);
+    CloseHelpViewer();
+    FieldDesc* desc = form->FindField(field);
+    ASSERT_NE(desc, nullptr);
+    if (desc->page > 0) form->ShowPage(desc->page - 1);
+    desc->control->setFocus();
+    Settle();
+    QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    Settle();
+    EXPECT_EQ(HelpViewer()->Page(), "armas.htm");
+    EXPECT_EQ(HelpViewer()->Anchor(), FieldHelpAnchor(*desc));
+    EXPECT_TRUE(HelpViewer()->Browser()->toHtml().contains(QString::fromStdString(FieldHelpAnchor(*desc))));
+  }
+  CloseHelpViewer();
+  form->RecordCancel();
+  Settle();
 }
 
 }  // namespace

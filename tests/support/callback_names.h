@@ -120,6 +120,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G",
       "ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
       "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN",
+      "ARIVCAMT.G", "ARHOTCHG.G",
       "STREORD.SCN", "STMAS.SCN",
       "STMAS_1.SCN", "STMAS_2.SCN", "STMAS_3.SCN", "STMAS_4.SCN",
       "STSER3.SCN", "STSER4.SCN", "STSER5.SCN", "STMASS3_1.SCN", "STMASS4_1.SCN", "STMASS5_1.SCN", "STMASS3_2.SCN",

@@ -1,0 +1,4 @@
+[General]
+ConfirmToSave=N
+[Field]
+IVCAMT,,,2,,,,,,Old Invoice Value
