@@ -59,6 +59,8 @@
 #include "setup/istab_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
+#include "receivables/arpost.h"
+#include "stock/linecells.h"
 #include "stock/stockpost.h"
 #include "stock/streo_qt.h"
 
@@ -160,6 +162,8 @@ void InstallProgramParts() {
   RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallSelectPrinterCommand();
+  SetSalesLineStep(&ApplyArStockLineOfDocument);
+  SetDocumentPostingHook(CompareModule::Receivables, &PostArDocumentForJournal);
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
 }

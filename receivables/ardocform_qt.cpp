@@ -27,8 +27,10 @@
 #include "receivables/ardelete.h"
 #include "receivables/arfilters.h"
 #include "receivables/arheader.h"
+#include "receivables/arpost.h"
 #include "receivables/aramounts.h"
 #include "shell/modules.h"
+#include "stock/linecells.h"
 #include "stock/shipto.h"
 
 namespace {
@@ -254,9 +256,9 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_change", &CheckChange},
     {"aradvsl", &StandIn},
     // Lines, payments, tax grids, pickers and quick-adds of later parts.
-    {"v_squ", &StandIn},
-    {"f_sfactor", &StandIn},
-    {"squtabsl", &StandIn},
+    {"v_squ", &v_squ},
+    {"f_sfactor", &f_sfactor},
+    {"squtabsl", &squtabsl},
     {"stmassl_only4", &StandIn},
     {"v_stkcod", &StandIn},
     {"vOI_depcod", &StandIn},
@@ -264,7 +266,7 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"fso_unitpr", &StandIn},
     {"fIT_unitpr", &StandIn},
     {"v_unitpr", &StandIn},
-    {"vIT_disc", &StandIn},
+    {"vIT_disc", &vIT_disc},
     {"v_netamt", &StandIn},
     {"vIT_free", &StandIn},
     {"stmassl_not5", &StandIn},
@@ -409,7 +411,21 @@ int CArDocForm::BeforeAdd() {
   return 1;
 }
 
-int CArDocForm::BeforeEdit() { return 1; }
+int CArDocForm::BeforeEdit() {
+  TakeArDocSnapshot(db, &snapshot_);
+  return 1;
+}
+
+ArPosting CArDocForm::Posting() {
+  ArPosting p;
+  p.db = db;
+  p.kind = kind_;
+  p.image = &snapshot_;
+  p.vatRate = std::atof(Company().vatRateText);
+  p.releaseLocks = [this] { ReleaseDocumentLocks(); };
+  p.confirmPosting = [this] { return ConfirmGlPosting(*this) != 0; };
+  return p;
+}
 
 int CArDocForm::OnAdd() {
   DATA4* docs = currentTable;
@@ -443,9 +459,20 @@ int CArDocForm::OnAdd() {
 }
 
 int CArDocForm::OnEdit() {
-  // The header save posts the document; it comes with the posting.
-  ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
-  return kOpRefused;
+  if (kind_ == kArReceipt) {
+    ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
+    return kOpRefused;
+  }
+  // The header save is the document's posting; a new department or
+  // salesman re-posts the voucher without asking.
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const bool moved = Field(f->depcod) != std::string(snapshot_.department, 4) ||
+                     Field(f->slmcod) != std::string(snapshot_.salesman, 10);
+  ArPosting p = Posting();
+  const int posted = kind_ == kArDebitNote || kind_ == kArCreditNote ? PostArNote(p, 2, 0) : PostArSalesDocument(p, 2);
+  if (posted != 1) return kOpRefused;
+  if (moved) RepostArVoucher(p, 0);
+  return kOpDone;
 }
 
 int CArDocForm::OnDelete() {

@@ -9,6 +9,7 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "receivables/ardockind.h"
+#include "receivables/arpost.h"
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -37,6 +38,8 @@ class CArDocForm : public CDataForm {
   void ReleaseDocumentLocks();
   // The amounts worked out again and shown.
   void Recalculate();
+  // What the posting routines work on for this form's document.
+  ArPosting Posting();
 
   // The callback table: the header's own checks; the names of the lines,
   // payments, tax grids and pickers answer as stand-ins until their parts

@@ -17,6 +17,7 @@
 #include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
 #include "forms/remarks.h"
+#include "ledger/jnlcompare.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "ledger/vat.h"
@@ -1070,14 +1071,45 @@ int CancelArDocument(ArPosting& p) {
   return 1;
 }
 
+namespace {
+
+ArDocKind KindOfRecord(CQVData* db) {
+  switch (Char(GetFldARTRN(*db)->rectyp)) {
+    case '0': return kArDeposit;
+    case '1': return kArCashSale;
+    case '4': return kArDebitNote;
+    case '5': return kArCreditNote;
+    case '7': return kArOtherIncome;
+    case '9': return kArReceipt;
+    default: return kArCreditSale;
+  }
+}
+
+}  // namespace
+
 int ApplyArStockLineOfDocument(CQVData* db, int lineMode, int quiet) {
   ArPosting p;
   p.db = db;
-  switch (Char(GetFldARTRN(*db)->rectyp)) {
-    case '1': p.kind = kArCashSale; break;
-    case '7': p.kind = kArOtherIncome; break;
-    case '0': p.kind = kArDeposit; break;
-    default: p.kind = kArCreditSale; break;
-  }
+  p.kind = KindOfRecord(db);
   return ApplyArStockLine(p, lineMode, quiet);
+}
+
+int PostArDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
+  if (mode != kJournalMerge) return PostArVoucher(db, mode, type);
+  ArPosting p;
+  p.db = db;
+  p.kind = KindOfRecord(db);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const double keptDeposit = Num(f->advamt), keptNetValue = Num(f->netval);
+  if (!IsNote(p.kind)) {
+    const double dep = DepositBeforeVat(keptDeposit, Char(f->flgvat), Rate(p));
+    Set(f->advamt, dep);
+    Set(f->netval, R2(keptNetValue + dep));
+  }
+  int result = PostStockVoucher(db, Text(f->docnum).c_str(), Text(f->depcod).c_str()) == 0 ? 1 : 0;
+  if (result == 1 && !IsNote(p.kind)) result = PostReceiptChequesToGl(p);
+  if (result == 1) result = PostArVoucher(db, kJournalMerge, type) == 1 ? 1 : 0;
+  Set(f->advamt, keptDeposit);
+  Set(f->netval, keptNetValue);
+  return result;
 }

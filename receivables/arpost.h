@@ -156,6 +156,12 @@ int RemoveChequeLine(ArPosting& p);
 int PostReceiptChequesToGl(ArPosting& p);
 int UpdateSalesOrderStatus(ArPosting& p, const char* orderNumber);
 
+// The whole posting of the current document as its save posts it, for the
+// journal comparison (a DocumentPostingHook): the voucher with the deposit
+// before VAT, the stock voucher and the cheques.
+enum class CompareModule;
+int PostArDocumentForJournal(CQVData* db, CompareModule module, int type, int mode);
+
 // The sales line step of the set-component picker (stock/linecells.h),
 // on the document of the current ARTRN record.
 int ApplyArStockLineOfDocument(CQVData* db, int lineMode, int quiet);
