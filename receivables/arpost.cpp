@@ -671,7 +671,8 @@ int PostArSalesDocument(ArPosting& p, int mode) {
     if (save.Commit() != 1) result = 0;
   }
   if (result == 1) Refresh(p);
-  ReleaseDocumentLocks(p);
+  // Inside a caller's save its end lets the locks go.
+  if (!WriteScope::Active()) ReleaseDocumentLocks(p);
   return result;
 }
 
@@ -856,7 +857,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
     if (save.Commit() != 1) result = 0;
   }
   if (result == 1) Refresh(p);
-  if (!Blank(Text(f->cuscod))) UnlockArCustomer(db);
+  if (!WriteScope::Active() && !Blank(Text(f->cuscod))) UnlockArCustomer(db);
   return result;
 }
 
@@ -913,6 +914,17 @@ int RepostArVoucher(ArPosting& p, int ask) {
 }
 
 namespace {
+
+// After a removal: the totals, the line's remarks, its number freed.
+void LineRemoved(ArPosting& p) {
+  STCRD_FLD* s = Line(p);
+  const double amount = Num(s->trnval);
+  AddLineToDocumentTotals(p, -amount);
+  DeleteDocRemarks(p.db, (Text(s->docnum) + Text(s->seqnum)).c_str(), false);
+  SetText(s->seqnum, "   ");
+  StampArtrnUser(p.db);
+  p.linesChanged = true;
+}
 
 // A sales line's removal: order line given back, card, back orders. 1
 // removed, 0 refused (the caller's save fails).
@@ -1000,6 +1012,20 @@ int RemoveReturnLine(ArPosting& p, int mode) {
 
 }  // namespace
 
+int RemoveSalesStockLine(ArPosting& p, int mode) {
+  if (Text(Line(p)->seqnum)[0] == '@') return 1;
+  if (!RemoveSalesLine(p, mode)) return 0;
+  LineRemoved(p);
+  return 1;
+}
+
+int RemoveReturnStockLine(ArPosting& p, int mode) {
+  if (Text(Line(p)->seqnum)[0] == '@') return 1;
+  if (!RemoveReturnLine(p, mode)) return 0;
+  LineRemoved(p);
+  return 1;
+}
+
 int CancelArDocument(ArPosting& p) {
   CQVData* db = p.db;
   ARTRN_FLD* f = Doc(p);
@@ -1026,7 +1052,7 @@ int CancelArDocument(ArPosting& p) {
     for (long line : DocumentLines(db, number)) {
       d4go(cards, line);
       if (Text(Line(p)->seqnum)[0] == '@') continue;
-      const int ok = note ? RemoveReturnLine(p, kCardCancel) : RemoveSalesLine(p, kCardCancel);
+      const int ok = note ? RemoveReturnStockLine(p, kCardCancel) : RemoveSalesStockLine(p, kCardCancel);
       if (!ok) {
         result = 0;
         break;

@@ -114,6 +114,15 @@ int ApplyOtherIncomeLine(ArPosting& p, int lineMode);
 // each posted. 1 when every line posted.
 int SpreadNetOverLines(ArPosting& p);
 
+// The removal of the current line (mode 2 remove, 4 cancel): a line whose
+// number starts with '@' is passed over; a sales line gives its quantity
+// back to its order line (at most to ordered less cancelled) and the back
+// orders move by what was given back; a return line under policy 'N' that
+// would drive the stock negative is refused. Then the totals, the line's
+// remarks and its number. 1 removed, 0 refused (the caller's save fails).
+int RemoveSalesStockLine(ArPosting& p, int mode);
+int RemoveReturnStockLine(ArPosting& p, int mode);
+
 // Warnings 4653 for the lines of a cash sale or invoice sold below cost
 // (with the company's warning on).
 void WarnLinesBelowCost(ArPosting& p, const char* docNumber);
