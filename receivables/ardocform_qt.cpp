@@ -259,7 +259,6 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_squ", &v_squ},
     {"f_sfactor", &f_sfactor},
     {"squtabsl", &squtabsl},
-    {"stmassl_only4", &StandIn},
     {"v_stkcod", &StandIn},
     {"vOI_depcod", &StandIn},
     {"v_dlvqty", &StandIn},

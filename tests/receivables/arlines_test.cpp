@@ -2,9 +2,15 @@
 // a line of 5 under each shortage policy, a change, a removal, and the end
 // of line entry posting the document.
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "ar_fixture.h"
+#include "forms/screendef.h"
 #include "ledger/posting.h"
+#include "stock/linecells.h"
 #include "receivables/aramounts.h"
 #include "receivables/arlines.h"
 
@@ -96,6 +102,72 @@ TEST_F(ArLinesTest, ChangeRemoveAndEndOfEntry) {
   const std::string once = tablesState({"ARMAS", "ARBAL", "GLJNLIT", "STCRD", "STLOC"});
   ASSERT_EQ(EndArLines(p), 1);
   EXPECT_EQ(tablesState({"ARMAS", "ARBAL", "GLJNLIT", "STCRD", "STLOC"}), once);
+}
+
+std::string Cp874(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* to = out.data();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+class PlainForm : public FormScreen {};
+
+// The quantity and the return sub-screens load in both languages with the
+// line cells bound.
+TEST_F(ArLinesTest, LineSubScreensLoadInBothLanguages) {
+  struct Screen {
+    const char* name;
+    size_t fields;
+  };
+  for (const char* language : {"THAI", "ENG"})
+    for (Screen s : {Screen{"GSQU.G", 5}, Screen{"ARRETSTK.G", 4}}) {
+      SCOPED_TRACE(std::string(language) + " " + s.name);
+      std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + s.name, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string bytes = Cp874(text.str());
+      ASSERT_FALSE(bytes.empty());
+      std::ofstream(program + "/THAI/" + s.name, std::ios::binary) << bytes;
+      PlainForm form;
+      form.db = &db;
+      form.currentTable = db.STCRD_data;
+      ASSERT_GE(form.LoadScreenFile(s.name, kStockLineCallbacks), 0);
+      for (const std::string& w : form.warnings) ADD_FAILURE() << w;
+      EXPECT_EQ(form.FieldCount(), s.fields);
+    }
+}
+
+// The line amount from quantity, price and discount text; a factor of zero
+// or below is refused.
+TEST_F(ArLinesTest, DiscountTextAndFactor) {
+  struct Case {
+    double qty, price;
+    const char* disc;
+    double discount, amount;
+  };
+  for (Case c : {Case{3, 33.34, "", 0, 100.02}, Case{3, 33.34, "0.02", 0.02, 100}, Case{10, 100, "10+5%", 145, 855},
+                 Case{2, 50, "", 0, 100}}) {
+    SCOPED_TRACE(c.disc);
+    d4blank(db.STCRD_data);
+    STCRD_FLD* s = GetFldSTCRD(db);
+    f4assignDouble(s->trnqty, c.qty);
+    f4assignDouble(s->unitpr, c.price);
+    f4assign(s->disc, c.disc);
+    EXPECT_NEAR(ApplyStockLineDiscount(&db), c.amount, 0.001);
+    EXPECT_NEAR(f4double(s->discamt), c.discount, 0.001);
+    EXPECT_NEAR(f4double(s->trnval), c.amount, 0.001);
+  }
+  EXPECT_EQ(CheckLineUnitFactor(12), 1);
+  EXPECT_EQ(CheckLineUnitFactor(0), 0);
+  EXPECT_EQ(CheckLineUnitFactor(-1), 0);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgValueNotAboveZero, kMsgValueNotAboveZero}));
 }
 
 }  // namespace
