@@ -17,6 +17,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/date4.h"
+#include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
@@ -27,6 +28,7 @@
 #include "receivables/ardelete.h"
 #include "receivables/arfilters.h"
 #include "receivables/arheader.h"
+#include "receivables/arlines.h"
 #include "receivables/arpost.h"
 #include "receivables/aramounts.h"
 #include "shell/modules.h"
@@ -225,9 +227,87 @@ int NoEditWithMoney(CallbackCall& call) {
   return f4double(f->ivcamt) == 0 && f4double(f->netamt) == 0 ? 1 : 0;
 }
 
+// --- The line grid's events ----------------------------------------------
+
+// ivcst_BeforeAdd: the reference question once per edit, then a blank line.
+int LineBeforeAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  const ArDocKind kind = form->Kind();
+  const bool asks = kind == kArCashSale || kind == kArCreditSale || kind == kArDebitNote || kind == kArCreditNote;
+  if (asks && f4ptr(f->sonum)[2] != ' ' && !form->referenceAsked) {
+    form->referenceAsked = true;
+    const int answer = AskManualEntry(kind == kArDebitNote || kind == kArCreditNote ? 4637 : 4635);
+    // Picking the referenced lines is the pickers' command.
+    if (answer != 1) return 0;
+  }
+  form->referenceAsked = true;
+  return StartArLine(form->Posting(), nullptr);
+}
+int LineAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? AddArSalesLine(form->Posting()) : -1;
+}
+int LineBeforeEdit(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? RememberArLine(form->Posting()) : 0;
+}
+int LineEdit(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? ChangeArSalesLine(form->Posting()) : -1;
+}
+int LineDelete(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? RemoveArSalesLine(form->Posting()) : -1;
+}
+int ReturnLineAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? AddArReturnLine(form->Posting()) : -1;
+}
+int ReturnLineEdit(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? ChangeArReturnLine(form->Posting()) : -1;
+}
+int ReturnLineDelete(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? RemoveArReturnLine(form->Posting()) : -1;
+}
+// ivcst_Esc: the document spread, checked and posted.
+int LinesEsc(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  EndArLines(form->Posting());
+  form->referenceAsked = false;
+  form->ShowRecord(0, 0);
+  return 1;
+}
+// ivc_notst_Esc: lines that touch no stock; only the locks go.
+int NoStockLinesEsc(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  form->ReleaseDocumentLocks();
+  UnlockJournal(form->db);
+  form->referenceAsked = false;
+  return 1;
+}
+
 }  // namespace
 
 const CallbackEntry CArDocForm::kCallbacks[] = {
+    // The line grid.
+    {"ivcst_BeforeAdd", &LineBeforeAdd},
+    {"ivcst_Add", &LineAdd},
+    {"ivcst_BeforeEdit", &LineBeforeEdit},
+    {"ivcst_Edit", &LineEdit},
+    {"ivcst_Delete", &LineDelete},
+    {"ivcst_Esc", &LinesEsc},
+    {"arretst_BeforeEdit", &LineBeforeEdit},
+    {"arretst_Add", &ReturnLineAdd},
+    {"arretst_Edit", &ReturnLineEdit},
+    {"arretst_Delete", &ReturnLineDelete},
+    {"ivc_notst_Esc", &NoStockLinesEsc},
+    {"v_sfactor", &v_sfactor},
     // The header.
     {"fRE_noEdit", &NoEditWithMoney},
     {"vIV_docnum", &CheckNumber},
@@ -412,11 +492,13 @@ int CArDocForm::BeforeAdd() {
 
 int CArDocForm::BeforeEdit() {
   TakeArDocSnapshot(db, &snapshot_);
+  posting_.linesChanged = false;
+  referenceAsked = false;
   return 1;
 }
 
-ArPosting CArDocForm::Posting() {
-  ArPosting p;
+ArPosting& CArDocForm::Posting() {
+  ArPosting& p = posting_;
   p.db = db;
   p.kind = kind_;
   p.image = &snapshot_;
@@ -467,7 +549,7 @@ int CArDocForm::OnEdit() {
   ARTRN_FLD* f = GetFldARTRN(*db);
   const bool moved = Field(f->depcod) != std::string(snapshot_.department, 4) ||
                      Field(f->slmcod) != std::string(snapshot_.salesman, 10);
-  ArPosting p = Posting();
+  ArPosting& p = Posting();
   const int posted = kind_ == kArDebitNote || kind_ == kArCreditNote ? PostArNote(p, 2, 0) : PostArSalesDocument(p, 2);
   if (posted != 1) return kOpRefused;
   if (moved) RepostArVoucher(p, 0);

@@ -38,8 +38,10 @@ class CArDocForm : public CDataForm {
   void ReleaseDocumentLocks();
   // The amounts worked out again and shown.
   void Recalculate();
-  // What the posting routines work on for this form's document.
-  ArPosting Posting();
+  // What the posting routines and line events work on for this form's
+  // document (kept across the events of one edit).
+  ArPosting& Posting();
+  bool referenceAsked = false;
 
   // The callback table: the header's own checks; the names of the lines,
   // payments, tax grids and pickers answer as stand-ins until their parts
@@ -54,6 +56,7 @@ class CArDocForm : public CDataForm {
   std::string screen_;
   std::string lockedCustomer_;
   ArDocSnapshot snapshot_;
+  ArPosting posting_;
 };
 
 class CArDocFrame : public CModuleFrame {
