@@ -27,6 +27,7 @@
 #include "receivables/arbalance.h"
 #include "receivables/ardelete.h"
 #include "receivables/arfilters.h"
+#include "receivables/arcells.h"
 #include "receivables/arheader.h"
 #include "receivables/arlines.h"
 #include "receivables/arpost.h"
@@ -339,15 +340,15 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_squ", &v_squ},
     {"f_sfactor", &f_sfactor},
     {"squtabsl", &squtabsl},
-    {"v_stkcod", &StandIn},
+    {"v_stkcod", &v_stkcod},
     {"vOI_depcod", &StandIn},
-    {"v_dlvqty", &StandIn},
-    {"fso_unitpr", &StandIn},
-    {"fIT_unitpr", &StandIn},
-    {"v_unitpr", &StandIn},
+    {"v_dlvqty", &v_dlvqty},
+    {"fso_unitpr", &fso_unitpr},
+    {"fIT_unitpr", &fIT_unitpr},
+    {"v_unitpr", &v_unitpr},
     {"vIT_disc", &vIT_disc},
-    {"v_netamt", &StandIn},
-    {"vIT_free", &StandIn},
+    {"v_netamt", &v_netamt},
+    {"vIT_free", &vIT_free},
     {"stmassl_not5", &StandIn},
     {"vso_loccod", &StandIn},
     {"vREcq_chqnum", &StandIn},
@@ -584,6 +585,10 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
 }
 
 void RegisterSalesDocumentFrames() {
+  SetArPostingOfForm([](FormScreen* form) -> ArPosting* {
+    auto* doc = dynamic_cast<CArDocForm*>(form);
+    return doc != nullptr ? &doc->Posting() : nullptr;
+  });
   RegisterFrameFactory(45018, [] { return new CAradvFrame; });
   RegisterFrameFactory(45025, [] { return new CArcshFrame; });
   RegisterFrameFactory(45017, [] { return new CArdnFrame; });

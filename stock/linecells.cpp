@@ -25,9 +25,14 @@ int UnitFactorFromCodeTable(CQVData* db, FIELD4*, const char* unit2) {
   return 0;
 }
 int NoPriceListUnits(CallbackCall&, double*) { return 0; }
+int NoCardPrice(CQVData*, const char*, const char*, const char*, double, double*, char*) { return 0; }
+int NoQuotedPrice(CQVData*, const char*, const char*, const char*, double, const char*, double*, char*) { return 0; }
+int NoListPrice(CQVData*, const char*, const char*, double, double, const char*, int, double*, char*) { return 0; }
+int NoPricePick(CallbackCall&, int, double*) { return 0; }
 
 LineLookupHooks& Hooks() {
-  static LineLookupHooks hooks{&UnitFactorFromCodeTable, &NoPriceListUnits};
+  static LineLookupHooks hooks{&UnitFactorFromCodeTable, &NoPriceListUnits, &NoCardPrice, &NoQuotedPrice,
+                               &NoListPrice, &NoPricePick};
   return hooks;
 }
 
@@ -47,6 +52,10 @@ void SetLineLookupHooks(const LineLookupHooks& hooks) {
   LineLookupHooks& h = Hooks();
   h.getUnitFactor = hooks.getUnitFactor != nullptr ? hooks.getUnitFactor : &UnitFactorFromCodeTable;
   h.pickPriceListUnit = hooks.pickPriceListUnit != nullptr ? hooks.pickPriceListUnit : &NoPriceListUnits;
+  h.findLastCardPrice = hooks.findLastCardPrice != nullptr ? hooks.findLastCardPrice : &NoCardPrice;
+  h.findQuotedPrice = hooks.findQuotedPrice != nullptr ? hooks.findQuotedPrice : &NoQuotedPrice;
+  h.findListPrice = hooks.findListPrice != nullptr ? hooks.findListPrice : &NoListPrice;
+  h.pickPrice = hooks.pickPrice != nullptr ? hooks.pickPrice : &NoPricePick;
 }
 
 const LineLookupHooks& LineLookups() { return Hooks(); }

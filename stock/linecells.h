@@ -30,6 +30,19 @@ struct LineLookupHooks {
   // The price-list units of the line's item: 1 with the chosen unit written
   // into call.text and the entry's factor into *factor, else 0.
   int (*pickPriceListUnit)(CallbackCall& call, double* factor) = nullptr;
+  // The silent price searches of a new line (customer's last card line in
+  // the unit, quoted price, price list for a column): 1 found with price
+  // and discount text (10 characters), else 0.
+  int (*findLastCardPrice)(CQVData* db, const char* customer, const char* item, const char* unit2, double factor,
+                           double* price, char* disc10) = nullptr;
+  int (*findQuotedPrice)(CQVData* db, const char* customer, const char* item, const char* unit2, double qty,
+                         const char* date, double* price, char* disc10) = nullptr;
+  int (*findListPrice)(CQVData* db, const char* item, const char* unit2, double factor, double qty, const char* date,
+                       int column, double* price, char* disc10) = nullptr;
+  // The price pick keys of the price cell (F6 this customer's card lines,
+  // Ctrl+F6 every customer's, F7 the price list, F8 quoted prices): 1 with
+  // the price chosen, 0 abandoned.
+  int (*pickPrice)(CallbackCall& call, int key, double* price) = nullptr;
 };
 void SetLineLookupHooks(const LineLookupHooks& hooks);
 const LineLookupHooks& LineLookups();

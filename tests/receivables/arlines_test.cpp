@@ -8,20 +8,25 @@
 #include <sstream>
 
 #include "ar_fixture.h"
+#include "base/rounding.h"
 #include "forms/screendef.h"
 #include "ledger/posting.h"
 #include "stock/linecells.h"
+#include "stock/stockitems.h"
 #include "receivables/aramounts.h"
+#include "receivables/arcells.h"
 #include "receivables/arlines.h"
 
 namespace qvtest {
 namespace {
 
+ArPosting* current = nullptr;
+
 class ArLinesTest : public ArFixture {
  protected:
   void SetUp() override {
     ArFixture::SetUp();
-    setUpLedgerCompany(true, false);
+    setUpLedgerCompany(true, false, {{"CHKNEGLEV", "1"}});
     for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db), UseISVAT(db), UseGLJNL(db), UseGLJNLIT(db),
                      UseGLACC(db), UseISRUN(db), UseOESO(db), UseOESOIT(db), UseARRCPIT(db), UseARTRNRM(db)})
       ASSERT_NE(d, nullptr);
@@ -168,6 +173,93 @@ TEST_F(ArLinesTest, DiscountTextAndFactor) {
   EXPECT_EQ(CheckLineUnitFactor(0), 0);
   EXPECT_EQ(CheckLineUnitFactor(-1), 0);
   EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgValueNotAboveZero, kMsgValueNotAboveZero}));
+}
+
+// A line cell called as the grid calls it: the row's state and the key.
+class CellForm : public FormScreen {
+ public:
+  int GridRowEditState(const FieldDesc&) const override { return state; }
+  int GetLastKey() const override { return key; }
+  int state = 1, key = 13;
+};
+
+TEST_F(ArLinesTest, CellCases) {
+  makeSale('Y');
+  CellForm form;
+  form.db = &db;
+  FieldDesc desc;
+  auto cell = [&](ScreenCallback f, const std::string& typed) {
+    std::string text = typed;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    return f(call);
+  };
+  StartArLine(p, "01");
+  f4assign(GetFldSTCRD(db)->stkcod, "A1");
+  f4assign(GetFldSTCRD(db)->docdat, "20260210");
+  f4assignDouble(GetFldSTCRD(db)->tfactor, 1);
+  // 5 units with 3 on hand, under each policy of the item (a row being
+  // edited that held nothing: no pricing).
+  form.state = 2;
+  p.savedQty = 0;
+  SetArPostingOfForm([](FormScreen*) -> ArPosting* { return current; });
+  current = &p;
+  struct Policy {
+    char policy;
+    int answer;
+    int box;
+  };
+  for (Policy c : {Policy{'N', 0, kMsgShortageRefused}, Policy{'Y', 1, 605}}) {
+    SCOPED_TRACE(c.policy);
+    ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+    f4assign(GetFldSTMAS(db)->negallow, std::string(1, c.policy).c_str());
+    messages.boxes.clear();
+    EXPECT_EQ(cell(&v_dlvqty, "5"), c.answer);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{c.box});
+  }
+  // 5 -> 4 on a row being edited checks nothing.
+  p.savedQty = 5;
+  p.savedFactor = 1;
+  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  f4assign(GetFldSTMAS(db)->negallow, "N");
+  messages.boxes.clear();
+  EXPECT_EQ(cell(&v_dlvqty, "4"), 1);
+  EXPECT_TRUE(messages.boxes.empty());
+  SetArPostingOfForm(nullptr);
+  // 100.00 typed over 3 units without a price, at two price decimals.
+  STCRD_FLD* s = GetFldSTCRD(db);
+  const int decimals = GetCompanyPriceDecimals();
+  SetCompanyPriceDecimals(2);
+  f4assignDouble(s->trnqty, 3);
+  f4assignDouble(s->unitpr, 0);
+  EXPECT_EQ(cell(&v_netamt, "100.00"), 1);
+  EXPECT_NEAR(f4double(s->unitpr), 33.34, 0.00001);
+  EXPECT_NEAR(f4double(s->discamt), 0.02, 0.00001);
+  EXPECT_NEAR(f4double(s->trnval), 100, 0.00001);
+  SetCompanyPriceDecimals(decimals);
+  // F8 with no quotation picked: the price stays and the cell refuses.
+  form.key = 119;
+  EXPECT_EQ(cell(&v_unitpr, "50"), 0);
+  EXPECT_NEAR(f4double(s->unitpr), 33.34, 0.00001);
+  // Pricing of a new line: level 0 without an earlier sale in the unit takes
+  // the item's price; a price level above 0 with nothing on the list clears it.
+  form.key = 13;
+  form.state = 1;
+  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  f4assign(GetFldSTMAS(db)->negallow, "Y");
+  f4assign(GetFldSTMAS(db)->squcod, "PC");
+  f4assignDouble(GetFldSTMAS(db)->sellpr1, 120);
+  f4assign(s->tqucod, "PC");
+  SelectARMAS1(db);
+  ASSERT_EQ(d4seek(db.ARMAS_data, Pad("C001", 10).c_str()), 0);
+  EXPECT_EQ(cell(&v_dlvqty, "2"), 1);
+  EXPECT_NEAR(f4double(s->unitpr), 120, 0.00001);
+  EXPECT_NEAR(f4double(s->trnval), 240, 0.00001);
+  f4assignDouble(GetFldARMAS(db)->tabpr, 2);
+  EXPECT_EQ(cell(&v_dlvqty, "2"), 1);
+  EXPECT_NEAR(f4double(s->unitpr), 0, 0.00001);
 }
 
 }  // namespace
