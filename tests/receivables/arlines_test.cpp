@@ -175,6 +175,33 @@ TEST_F(ArLinesTest, DiscountTextAndFactor) {
   EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgValueNotAboveZero, kMsgValueNotAboveZero}));
 }
 
+// A process killed at any write of a line add or of the end of line entry:
+// the next opening finds the tables as before the call or as after it.
+TEST_F(ArLinesTest, KilledAtAnyWriteLeavesBeforeOrAfter) {
+  makeSale('Y');
+  const auto state = [&] {
+    return tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"});
+  };
+  const auto reopen = [&] {
+    for (DATA4* (*use)(CQVData&) : {&UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseSTBOM, &UseARMAS, &UseARBAL,
+                                    &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC, &UseISRUN, &UseOESO,
+                                    &UseOESOIT, &UseARRCPIT, &UseARTRNRM})
+      use(db);
+    OpenStockClones(&db);
+    SelectARTRN1(db);
+    d4seek(db.ARTRN_data, Pad("IV0000001", 12).c_str());
+    CalcArDocAmounts(kArCreditSale, &db);
+    image = ArDocSnapshot{};
+    p.linesChanged = false;
+  };
+  SCOPED_TRACE("line add");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return addSale(2, 100) == 1 ? 1 : 0; }, 2);
+  reopen();
+  ASSERT_EQ(addSale(2, 100), 1);
+  SCOPED_TRACE("end of line entry");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndArLines(p); }, 3);
+}
+
 // A line cell called as the grid calls it: the row's state and the key.
 class CellForm : public FormScreen {
  public:
