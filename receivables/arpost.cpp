@@ -109,6 +109,18 @@ void OnDocumentType(CQVData* db) {
 // A balance group moves from the image's amount to the current one: one
 // call with the difference within one customer and period, else the old off
 // and the new on in the same save.
+// The customer's record locked for the balance and read again, so that a
+// balance another user moved meanwhile is what this one adds to; a lock
+// the form holds already stays. False when it could not be had.
+bool HoldCustomer(CQVData* db, const std::string& code) {
+  if (!OnCustomer(db, code)) return false;
+  DATA4* mas = db->ARMAS_data;
+  const long rec = d4recNo(mas);
+  if (LockRecord(mas, 0) != 0) return false;
+  d4go(mas, rec);
+  return true;
+}
+
 int MoveBalance(CQVData* db, int group, int sign, const std::string& oldCustomer, const std::string& oldDate,
                 double oldAmount, const std::string& customer, const std::string& date, double amount,
                 const std::string& docRef) {
@@ -119,13 +131,15 @@ int MoveBalance(CQVData* db, int group, int sign, const std::string& oldCustomer
     const double diff = samePlace ? R2(amount - oldAmount) : amount;
     if (CompareAmounts(diff, 0) == 0) return 1;
     if (!OnCustomer(db, customer)) return 1;
+    if (!HoldCustomer(db, customer)) return 0;
     return UpdateArBalance(db, group, sign, diff, date.c_str(), docRef.c_str());
   }
   if (OnCustomer(db, oldCustomer) &&
-      !UpdateArBalance(db, group, sign, -oldAmount, oldDate.c_str(), docRef.c_str()))
+      (!HoldCustomer(db, oldCustomer) ||
+       !UpdateArBalance(db, group, sign, -oldAmount, oldDate.c_str(), docRef.c_str())))
     return 0;
   if (CompareAmounts(amount, 0) != 0 && OnCustomer(db, customer) &&
-      !UpdateArBalance(db, group, sign, amount, date.c_str(), docRef.c_str()))
+      (!HoldCustomer(db, customer) || !UpdateArBalance(db, group, sign, amount, date.c_str(), docRef.c_str())))
     return 0;
   return 1;
 }
