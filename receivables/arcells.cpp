@@ -287,17 +287,6 @@ int OrderPriceEntry(CallbackCall& call) {
 
 void SetArPostingOfForm(ArPostingOfForm of) { g_postingOf = of; }
 
-ArDocKind ArKindOfDocument(CQVData* db) {
-  switch (f4ptr(GetFldARTRN(*db)->rectyp)[0]) {
-    case '0': return kArDeposit;
-    case '1': return kArCashSale;
-    case '4': return kArDebitNote;
-    case '5': return kArCreditNote;
-    case '7': return kArOtherIncome;
-    case '9': return kArReceipt;
-    default: return kArCreditSale;
-  }
-}
 
 int CheckDeliveredStock(CQVData* db, double needed, int quiet) {
   STCRD_FLD* s = GetFldSTCRD(*db);

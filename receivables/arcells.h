@@ -22,9 +22,6 @@ constexpr int kMsgLastPrice = 4080;
 using ArPostingOfForm = ArPosting* (*)(FormScreen* form);
 void SetArPostingOfForm(ArPostingOfForm of);
 
-// The kind of the document on db's current ARTRN record.
-ArDocKind ArKindOfDocument(CQVData* db);
-
 // The stock check of a delivered quantity: needed base units (quantity x
 // factor less what the row held) against what is on hand, under the
 // item's policy. 1 accepted, 0 refused.

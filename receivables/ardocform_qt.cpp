@@ -557,6 +557,22 @@ int CArDocForm::OnEdit() {
   return kOpDone;
 }
 
+int CArDocForm::CancelDocument() {
+  if (kind_ == kArReceipt || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) return 0;
+  d4go(currentTable, rec);
+  int done = 0;
+  if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelDocument) && CheckCancelRight(*this)) {
+    done = CancelArDocument(Posting());
+  }
+  d4unlock(currentTable);
+  ReleaseDocumentLocks();
+  d4go(currentTable, rec);
+  ShowRecord(0, 0);
+  return done;
+}
+
 int CArDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;

@@ -28,15 +28,6 @@ bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::strin
 ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
 STCRD_FLD* Line(ArPosting& p) { return GetFldSTCRD(*p.db); }
 
-char MovementOf(ArDocKind k) {
-  switch (k) {
-    case kArCashSale: case kArCreditSale: case kArReceipt: return '9';
-    case kArOtherIncome: return '<';
-    case kArDebitNote: return '=';
-    case kArCreditNote: return '2';
-    default: return ' ';
-  }
-}
 
 // An item code of blanks and the picture's literal characters is empty.
 bool EmptyItem(const std::string& code) {
@@ -101,7 +92,7 @@ int StartArLine(ArPosting& p, const char* defaultLocation) {
   STCRD_FLD* s = Line(p);
   const std::string loc = defaultLocation != nullptr && !Blank(PadText(defaultLocation, 4)) ? defaultLocation : "01";
   SetText(s->loccod, PadText(loc, 4));
-  const char move = MovementOf(p.kind);
+  const char move = ArLineMovement(p.kind);
   if (move != ' ') f4assignN(s->posopr, &move, 1);
   SetText(s->depcod, Text(Doc(p)->depcod));
   p.savedQty = p.savedFactor = p.savedAmount = 0;

@@ -71,8 +71,9 @@ int VatMessage(ArDocKind k) {
     default: return -1;
   }
 }
-// Movement character of a kind's lines (blank: no stock).
-char Movement(ArDocKind k) {
+}  // namespace
+
+char ArLineMovement(ArDocKind k) {
   switch (k) {
     case kArCashSale: case kArCreditSale: case kArReceipt: return '9';
     case kArOtherIncome: return '<';
@@ -81,6 +82,10 @@ char Movement(ArDocKind k) {
     default: return ' ';
   }
 }
+
+namespace {
+
+char Movement(ArDocKind k) { return ArLineMovement(k); }
 
 // ARMAS on the customer: whether it exists.
 bool OnCustomer(CQVData* db, const std::string& code) {
@@ -441,9 +446,10 @@ int ApplyOtherIncomeLine(ArPosting& p, int lineMode) {
     SetText(s->people, Text(Doc(p)->cuscod));
   }
   LoadCardRecord(db, &p.card);
-  const int engine = lineMode == 1 ? kCardAdd : lineMode == 2 ? kCardChange : kCardRemove;
-  const int rc = RecalcStockCard(db, lineMode == 2 ? kCardRemove : engine == kCardRemove ? kCardChange : engine,
-                                 &p.card);
+  // Line mode 1 posts the line as it stands (against what the card had),
+  // 2 and 4 remove it, 3 changes it.
+  const int engine = lineMode == 1 ? kCardAdd : lineMode == 3 ? kCardChange : lineMode;
+  const int rc = RecalcStockCard(db, engine, &p.card);
   if (rc == 0) return 1;
   if (rc > 0)
     ShowErrorBox(rc, Trim(Text(s->loccod)).c_str(), Trim(Text(s->stkcod)).c_str(), Trim(Text(s->docnum)).c_str());
@@ -871,7 +877,7 @@ int PostArNote(ArPosting& p, int mode, int spread) {
     if (save.Commit() != 1) result = 0;
   }
   if (result == 1) Refresh(p);
-  if (!WriteScope::Active() && !Blank(Text(f->cuscod))) UnlockArCustomer(db);
+  if (!WriteScope::Active()) ReleaseDocumentLocks(p);
   return result;
 }
 
@@ -947,7 +953,7 @@ int RemoveSalesLine(ArPosting& p, int mode) {
   STCRD_FLD* s = Line(p);
   if (Text(s->seqnum)[0] == '@') return 1;
   if (p.kind == kArDeposit) return 1;
-  if (p.kind == kArOtherIncome) return ApplyOtherIncomeLine(p, 3);
+  if (p.kind == kArOtherIncome) return ApplyOtherIncomeLine(p, mode);
   const std::string ref = Text(s->refkey);
   double restored = 0;
   std::string orderLocation;
@@ -1101,19 +1107,17 @@ int CancelArDocument(ArPosting& p) {
   }
   if (p.image == &image) p.image = nullptr;
   if (result != 1) {
-    // All or nothing: the document stays as it was; the log says why.
+    // All or nothing: the document stays as it was; the log's entry
+    // without the cancellation text tells the failure.
     d4go(docs, rec);
     LogDocumentCancel(db, number.c_str(), 0);
-    WriteActivityLogKey(db, kLogDocumentCancelled, number.c_str(), "failed");
     return 0;
   }
   LogDocumentCancel(db, number.c_str(), wasCancelled ? 2 : 1);
   return 1;
 }
 
-namespace {
-
-ArDocKind KindOfRecord(CQVData* db) {
+ArDocKind ArKindOfDocument(CQVData* db) {
   switch (Char(GetFldARTRN(*db)->rectyp)) {
     case '0': return kArDeposit;
     case '1': return kArCashSale;
@@ -1125,12 +1129,10 @@ ArDocKind KindOfRecord(CQVData* db) {
   }
 }
 
-}  // namespace
-
 int ApplyArStockLineOfDocument(CQVData* db, int lineMode, int quiet) {
   ArPosting p;
   p.db = db;
-  p.kind = KindOfRecord(db);
+  p.kind = ArKindOfDocument(db);
   return ApplyArStockLine(p, lineMode, quiet);
 }
 
@@ -1138,7 +1140,7 @@ int PostArDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
   if (mode != kJournalMerge) return PostArVoucher(db, mode, type);
   ArPosting p;
   p.db = db;
-  p.kind = KindOfRecord(db);
+  p.kind = ArKindOfDocument(db);
   ARTRN_FLD* f = GetFldARTRN(*db);
   const double keptDeposit = Num(f->advamt), keptNetValue = Num(f->netval);
   if (!IsNote(p.kind)) {

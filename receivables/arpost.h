@@ -57,6 +57,12 @@ struct ArPosting {
   std::function<bool()> confirmPosting;
 };
 
+// The kind of the document on db's current ARTRN record.
+ArDocKind ArKindOfDocument(CQVData* db);
+// The movement character of a kind's lines: '9' sales, '<' other income,
+// '=' debit notes, '2' returns; blank (no stock) for deposits.
+char ArLineMovement(ArDocKind kind);
+
 // The image of the current ARTRN record.
 void TakeArDocSnapshot(CQVData* db, ArDocSnapshot* image);
 

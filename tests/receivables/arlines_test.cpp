@@ -202,6 +202,38 @@ TEST_F(ArLinesTest, KilledAtAnyWriteLeavesBeforeOrAfter) {
   ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndArLines(p); }, 3);
 }
 
+// A return put back into stock whose removal the policy 'N' refuses: the
+// cancellation keeps the note, its line and the card as they were.
+TEST_F(ArLinesTest, ACancellationThatCannotRemoveALineChangesNothing) {
+  makeSale('Y');
+  ASSERT_EQ(addLine("A1", "SR0000001", "20260212", '2', 5, 500, {{"RETSTK", "Y"}}), 0);
+  append(db.ARTRN_data, {{"RECTYP", "5"}, {"DOCNUM", "SR0000001"}, {"DOCDAT", "20260212"}, {"CUSCOD", "C001"},
+                         {"FLGVAT", "0"}, {"AMOUNT", "500"}, {"NXTSEQ", "001"}, {"SRV_VATTYP", "-"},
+                         {"DOCSTAT", "N"}});
+  SelectARTRN1(db);
+  ASSERT_EQ(d4seek(db.ARTRN_data, Pad("SR0000001", 12).c_str()), 0);
+  CalcArDocAmounts(kArCreditNote, &db);
+  p.kind = kArCreditNote;
+  messages.answers.push_back(28438);
+  ASSERT_EQ(PostArNote(p, 2, 0), 1);
+  EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), -500, 0.001);
+  // The 8 units on hand are sold; then no shortage is allowed.
+  ASSERT_EQ(addLine("A1", "IV0000002", "20260213", '9', 8, 800), 0);
+  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  f4assign(GetFldSTMAS(db)->negallow, "N");
+  ASSERT_EQ(d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0), 0);
+  d4unlock(db.STMAS_data);
+  const std::string before =
+      tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"});
+  SelectARTRN1(db);
+  ASSERT_EQ(d4seek(db.ARTRN_data, Pad("SR0000001", 12).c_str()), 0);
+  TakeArDocSnapshot(&db, &image);
+  EXPECT_EQ(CancelArDocument(p), 0);
+  EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"}),
+            before);
+  EXPECT_EQ(stored("ARTRN", "ARTRN1", "SR0000001", "DOCSTAT"), "N");
+}
+
 // A line cell called as the grid calls it: the row's state and the key.
 class CellForm : public FormScreen {
  public:
