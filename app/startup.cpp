@@ -60,6 +60,8 @@
 #include "setup/istab_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
+#include "receivables/arpost.h"
+#include "stock/linecells.h"
 #include "stock/stockpost.h"
 #include "stock/streo_qt.h"
 #include "stock/setpicker.h"
@@ -166,6 +168,8 @@ void InstallProgramParts() {
   RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallSelectPrinterCommand();
+  SetSalesLineStep(&ApplyArStockLineOfDocument);
+  SetDocumentPostingHook(CompareModule::Receivables, &PostArDocumentForJournal);
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
   RegisterLineLookupWidgets();

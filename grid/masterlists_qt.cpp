@@ -236,6 +236,7 @@ int StockItemList(CallbackCall& call) { return RunList(call, Items("STMASSL")); 
 int StockItemListX(CallbackCall& call) { return RunList(call, Items("STMASXSL")); }
 int StockItemListX0(CallbackCall& call) { return RunList(call, Items("STMASXSL0")); }
 int StockItemListOther(CallbackCall& call) { return RunList(call, Items("STMASSLX")); }
+int IncomeItemList(CallbackCall& call) { return RunList(call, Items("STMASSL4")); }
 int StockItemListFirstKey(CallbackCall& call) {
   if (call.form == nullptr || call.desc == nullptr || call.form->db == nullptr) return 0;
   ListRun run = Items("STMASSL");
@@ -409,6 +410,7 @@ const CallbackEntry kMasterListCallbacks[] = {
     {"vpo_loccod", &PurchaseLocationCheck},
     {"isrungl_sl", &JournalBookList},
     {"isnotesl", &StandardNoteList},
+    {"stmassl_only4", &IncomeItemList},
     {nullptr, nullptr},
 };
 

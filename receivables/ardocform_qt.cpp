@@ -17,6 +17,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/date4.h"
+#include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
@@ -27,9 +28,13 @@
 #include "receivables/ardelete.h"
 #include "receivables/ardocheader_qt.h"
 #include "receivables/arfilters.h"
+#include "receivables/arcells.h"
 #include "receivables/arheader.h"
+#include "receivables/arlines.h"
+#include "receivables/arpost.h"
 #include "receivables/aramounts.h"
 #include "shell/modules.h"
+#include "stock/linecells.h"
 #include "stock/shipto.h"
 
 namespace {
@@ -243,9 +248,87 @@ int NoEditWithMoney(CallbackCall& call) {
   return f4double(f->ivcamt) == 0 && f4double(f->netamt) == 0 ? 1 : 0;
 }
 
+// --- The line grid's events ----------------------------------------------
+
+// ivcst_BeforeAdd: the reference question once per edit, then a blank line.
+int LineBeforeAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  const ArDocKind kind = form->Kind();
+  const bool asks = kind == kArCashSale || kind == kArCreditSale || kind == kArDebitNote || kind == kArCreditNote;
+  if (asks && f4ptr(f->sonum)[2] != ' ' && !form->referenceAsked) {
+    form->referenceAsked = true;
+    const int answer = AskManualEntry(kind == kArDebitNote || kind == kArCreditNote ? 4637 : 4635);
+    // Picking the referenced lines is the pickers' command.
+    if (answer != 1) return 0;
+  }
+  form->referenceAsked = true;
+  return StartArLine(form->Posting(), nullptr);
+}
+int LineAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? AddArSalesLine(form->Posting()) : -1;
+}
+int LineBeforeEdit(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? RememberArLine(form->Posting()) : 0;
+}
+int LineEdit(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? ChangeArSalesLine(form->Posting()) : -1;
+}
+int LineDelete(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? RemoveArSalesLine(form->Posting()) : -1;
+}
+int ReturnLineAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? AddArReturnLine(form->Posting()) : -1;
+}
+int ReturnLineEdit(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? ChangeArReturnLine(form->Posting()) : -1;
+}
+int ReturnLineDelete(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr ? RemoveArReturnLine(form->Posting()) : -1;
+}
+// ivcst_Esc: the document spread, checked and posted.
+int LinesEsc(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  EndArLines(form->Posting());
+  form->referenceAsked = false;
+  form->ShowRecord(0, 0);
+  return 1;
+}
+// ivc_notst_Esc: lines that touch no stock; only the locks go.
+int NoStockLinesEsc(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  form->ReleaseDocumentLocks();
+  UnlockJournal(form->db);
+  form->referenceAsked = false;
+  return 1;
+}
+
 }  // namespace
 
 const CallbackEntry CArDocForm::kCallbacks[] = {
+    // The line grid.
+    {"ivcst_BeforeAdd", &LineBeforeAdd},
+    {"ivcst_Add", &LineAdd},
+    {"ivcst_BeforeEdit", &LineBeforeEdit},
+    {"ivcst_Edit", &LineEdit},
+    {"ivcst_Delete", &LineDelete},
+    {"ivcst_Esc", &LinesEsc},
+    {"arretst_BeforeEdit", &LineBeforeEdit},
+    {"arretst_Add", &ReturnLineAdd},
+    {"arretst_Edit", &ReturnLineEdit},
+    {"arretst_Delete", &ReturnLineDelete},
+    {"ivc_notst_Esc", &NoStockLinesEsc},
+    {"v_sfactor", &v_sfactor},
     // The header.
     {"fRE_noEdit", &NoEditWithMoney},
     {"vIV_docnum", &CheckNumber},
@@ -274,19 +357,18 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_change", &CheckChange},
     {"aradvsl", &StandIn},
     // Lines, payments, tax grids, pickers and quick-adds of later parts.
-    {"v_squ", &StandIn},
-    {"f_sfactor", &StandIn},
-    {"squtabsl", &StandIn},
-    {"stmassl_only4", &StandIn},
-    {"v_stkcod", &StandIn},
+    {"v_squ", &v_squ},
+    {"f_sfactor", &f_sfactor},
+    {"squtabsl", &squtabsl},
+    {"v_stkcod", &v_stkcod},
     {"vOI_depcod", &StandIn},
-    {"v_dlvqty", &StandIn},
-    {"fso_unitpr", &StandIn},
-    {"fIT_unitpr", &StandIn},
-    {"v_unitpr", &StandIn},
-    {"vIT_disc", &StandIn},
-    {"v_netamt", &StandIn},
-    {"vIT_free", &StandIn},
+    {"v_dlvqty", &v_dlvqty},
+    {"fso_unitpr", &fso_unitpr},
+    {"fIT_unitpr", &fIT_unitpr},
+    {"v_unitpr", &v_unitpr},
+    {"vIT_disc", &vIT_disc},
+    {"v_netamt", &v_netamt},
+    {"vIT_free", &vIT_free},
     {"stmassl_not5", &StandIn},
     {"vso_loccod", &StandIn},
     {"vREcq_chqnum", &StandIn},
@@ -444,6 +526,8 @@ int CArDocForm::BeforeEdit() {
   SetAuthorizingUser(SessionUserId());
   if (Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) != 0) return 0;
   TakeArDocSnapshot(db, kind_, &snapshot_);
+  posting_.linesChanged = false;
+  referenceAsked = false;
   // The customer is held while its document is edited.
   if (kind_ != kArOtherIncome && kind_ != kArDeposit && !IsBlankText(customer.c_str(), 10) &&
       lockedCustomer_ != customer) {
@@ -454,6 +538,17 @@ int CArDocForm::BeforeEdit() {
     lockedCustomer_ = customer;
   }
   return 1;
+}
+
+ArPosting& CArDocForm::Posting() {
+  ArPosting& p = posting_;
+  p.db = db;
+  p.kind = kind_;
+  p.image = &snapshot_;
+  p.vatRate = std::atof(Company().vatRateText);
+  p.releaseLocks = [this] { ReleaseDocumentLocks(); };
+  p.confirmPosting = [this] { return ConfirmGlPosting(*this) != 0; };
+  return p;
 }
 
 int CArDocForm::OnAdd() {
@@ -488,9 +583,36 @@ int CArDocForm::OnAdd() {
 }
 
 int CArDocForm::OnEdit() {
-  // The header save posts the document; it comes with the posting.
-  ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
-  return kOpRefused;
+  if (kind_ == kArReceipt) {
+    ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
+    return kOpRefused;
+  }
+  // The header save is the document's posting; a new department or
+  // salesman re-posts the voucher without asking.
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const bool moved = Field(f->depcod) != std::string(snapshot_.department, 4) ||
+                     Field(f->slmcod) != std::string(snapshot_.salesman, 10);
+  ArPosting& p = Posting();
+  const int posted = kind_ == kArDebitNote || kind_ == kArCreditNote ? PostArNote(p, 2, 0) : PostArSalesDocument(p, 2);
+  if (posted != 1) return kOpRefused;
+  if (moved) RepostArVoucher(p, 0);
+  return kOpDone;
+}
+
+int CArDocForm::CancelDocument() {
+  if (kind_ == kArReceipt || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) return 0;
+  d4go(currentTable, rec);
+  int done = 0;
+  if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelDocument) && CheckCancelRight(*this)) {
+    done = CancelArDocument(Posting());
+  }
+  d4unlock(currentTable);
+  ReleaseDocumentLocks();
+  d4go(currentTable, rec);
+  ShowRecord(0, 0);
+  return done;
 }
 
 int CArDocForm::OnDelete() {
@@ -521,6 +643,10 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
 }
 
 void RegisterSalesDocumentFrames() {
+  SetArPostingOfForm([](FormScreen* form) -> ArPosting* {
+    auto* doc = dynamic_cast<CArDocForm*>(form);
+    return doc != nullptr ? &doc->Posting() : nullptr;
+  });
   RegisterFrameFactory(45018, [] { return new CAradvFrame; });
   RegisterFrameFactory(45025, [] { return new CArcshFrame; });
   RegisterFrameFactory(45017, [] { return new CArdnFrame; });

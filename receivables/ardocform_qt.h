@@ -9,6 +9,7 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "receivables/ardockind.h"
+#include "receivables/arpost.h"
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -40,6 +41,13 @@ class CArDocForm : public CDataForm {
   void SetReferencedInvoice(long record) { referencedInvoice_ = record; }
   // The amounts worked out again and shown.
   void Recalculate();
+  // What the posting routines and line events work on for this form's
+  // document (kept across the events of one edit).
+  ArPosting& Posting();
+  // "Cancel document" (53515) of every kind but receipts: the rights, the
+  // lock and the question, then the cancellation all or nothing. 1 done.
+  int CancelDocument();
+  bool referenceAsked = false;
 
   // The callback table: the header's own checks; the names of the lines,
   // payments, tax grids and pickers answer as stand-ins until their parts
@@ -55,6 +63,7 @@ class CArDocForm : public CDataForm {
   std::string lockedCustomer_;
   ArDocSnapshot snapshot_;
   long referencedInvoice_ = -1;
+  ArPosting posting_;
 };
 
 class CArDocFrame : public CModuleFrame {

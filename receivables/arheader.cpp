@@ -248,6 +248,7 @@ void TakeArDocSnapshot(CQVData* db, int kind, ArDocSnapshot* s) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   *s = ArDocSnapshot{};
   s->vatType = f4ptr(f->flgvat)[0];
+  s->newVatType = s->vatType;
   s->netValue = f4double(f->netval);
   s->vat = f4double(f->vatamt);
   s->net = f4double(f->netamt) + (kind == kArReceipt ? f4double(f->advamt) : 0);

@@ -356,7 +356,8 @@ TEST_F(MasterListTest, EveryLookupOfTheListsReadsInBothLanguages) {
   const char* const names[] = {"ARMASSL", "ARMASXSL", "APMASSL",  "APMASXSL", "BKMASSL",     "BKMASXSL", "GLACCSL",
                                "GLACCXSL", "STMASSL", "STMASXSL", "STMASXSL0", "STMASSLX",   "STMASSL5PTT",
                                "STLOCSL",  "SOLOCSL", "POLOCSL",  "STCRDAR",  "STCRDRE",     "STCRDAP",  "STCRDPS",
-                               "ISRUNCQ",  "ISRUNSL", "ISRUNSLX", "ISRUNGL",  "GLREPSL",     "ISNOTESL"};
+                               "ISRUNCQ",  "ISRUNSL", "ISRUNSLX", "ISRUNGL",  "GLREPSL",     "ISNOTESL",
+                               "STMASSL4"};
   for (const char* language : {"THAI", "ENG"}) {
     std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/RIVOZUVE.LU",
                                lang.file("RIVOZUVE.LU"), std::filesystem::copy_options::overwrite_existing);

@@ -374,7 +374,8 @@ TEST(CustomerScreenNames, EveryNameResolves) {
                         "ARMAS6.SCN", "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"})
     tables[f] = CArmasForm::kCallbacks;
   for (const char* f : {"ARADV.SCN", "ARCSH.SCN", "ARCSH0.SCN", "ARDN.SCN", "ARDN0.SCN", "ARIVC.SCN", "ARIVC0.SCN",
-                        "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN", "ARIVCAMT.G", "ARHOTCHG.G"})
+                        "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN", "ARIVCAMT.G", "ARHOTCHG.G", "GSQU.G",
+                        "ARRETSTK.G"})
     tables[f] = CArDocForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 10);
 }

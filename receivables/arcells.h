@@ -1,0 +1,38 @@
+// The cells of a sales document's lines: item code, delivered quantity
+// with its pricing and stock check, unit price with its pick keys, line
+// amount, free-item flag and the price-edit checks. They work on the
+// current STCRD line of the form's database object.
+#pragma once
+
+#include "forms/callbacks.h"
+#include "receivables/arpost.h"
+
+class FormScreen;
+
+constexpr int kMsgNoPriceFound = 4079;
+constexpr int kMsgStockWouldGoNegative = 4083;
+constexpr int kMsgBelowReorderLevel = 4114;
+constexpr int kMsgShortageRefused = 4224;
+constexpr int kMsgFreeItemNeedsZero = 4645;
+constexpr int kMsgFreeItemClearsPrice = 4644;
+constexpr int kMsgLastPrice = 4080;
+
+// The line state of a document form (the quantity and factor at the start
+// of the row's edit); installed by the form.
+using ArPostingOfForm = ArPosting* (*)(FormScreen* form);
+void SetArPostingOfForm(ArPostingOfForm of);
+
+// The stock check of a delivered quantity: needed base units (quantity x
+// factor less what the row held) against what is on hand, under the
+// item's policy. 1 accepted, 0 refused.
+int CheckDeliveredStock(CQVData* db, double needed, int quiet);
+
+// v_stkcod, v_dlvqty, v_unitpr, v_netamt, vIT_free, fIT_unitpr, fso_unitpr.
+extern const CallbackEntry kArLineCellCallbacks[];
+int v_stkcod(CallbackCall& call);
+int v_dlvqty(CallbackCall& call);
+int v_unitpr(CallbackCall& call);
+int v_netamt(CallbackCall& call);
+int vIT_free(CallbackCall& call);
+int fIT_unitpr(CallbackCall& call);
+int fso_unitpr(CallbackCall& call);

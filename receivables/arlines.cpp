@@ -1,0 +1,287 @@
+#include "receivables/arlines.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "forms/sharedcallbacks.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "receivables/aramounts.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+
+namespace {
+
+std::string Text(FIELD4* f) { return FieldText(f); }
+double Num(FIELD4* f) { return f4double(f); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
+STCRD_FLD* Line(ArPosting& p) { return GetFldSTCRD(*p.db); }
+
+
+// An item code of blanks and the picture's literal characters is empty.
+bool EmptyItem(const std::string& code) {
+  const char* picture = Company().stockPicture;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == ' ') continue;
+    if (picture != nullptr && i < std::strlen(picture) && picture[i] == c && c != 'X' && c != '9' && c != '!')
+      continue;
+    return false;
+  }
+  return true;
+}
+
+// Fields 3, 5 and 12 of a line from its document; its number when blank.
+int NumberLine(ArPosting& p) {
+  STCRD_FLD* s = Line(p);
+  ARTRN_FLD* f = Doc(p);
+  SetText(s->docnum, Text(f->docnum));
+  SetText(s->docdat, Text(f->docdat));
+  SetText(s->people, Text(f->cuscod));
+  if (!Blank(Text(s->seqnum))) return 1;
+  DATA4* cards = p.db->STCRD_data;
+  TAG4* old = d4tagSelected(cards);
+  d4tagSelect(cards, d4tag(cards, "STCRD3"));
+  char number[4], copy[4];
+  std::memcpy(number, f4ptr(f->nxtseq), 3);
+  number[3] = 0;
+  if (Blank(number)) std::memcpy(number, "000", 4);
+  const std::string doc = Text(f->docnum);
+  const int ok = NextFreeLineNumber(number, copy, cards, doc.c_str());
+  d4tagSelect(cards, old);
+  if (!ok) return 0;
+  SetText(s->seqnum, std::string(number, 3));
+  if (std::string(number, 3) > Text(f->nxtseq) || Blank(Text(f->nxtseq))) SetText(f->nxtseq, std::string(number, 3));
+  return 1;
+}
+
+// Appends the line and runs step under one save; -1 (everything put back)
+// when the step refuses.
+template <typename Step>
+int AppendAndPost(ArPosting& p, Step step) {
+  DATA4* cards = p.db->STCRD_data;
+  const long was = d4recNo(cards);
+  const std::string buffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
+  LedgerSave save(p.db);
+  if (save.scope().Append(cards) != 0) save.Fail();
+  if (!save.failed() && step() != 0) save.Fail();
+  if (save.Commit() != 1) {
+    if (was > 0 && was <= d4recCount(cards)) d4go(cards, was);
+    std::memcpy(d4record(cards), buffer.data(), buffer.size());
+    return -1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int StartArLine(ArPosting& p, const char* defaultLocation) {
+  DATA4* cards = p.db->STCRD_data;
+  d4blank(cards);
+  STCRD_FLD* s = Line(p);
+  const std::string loc = defaultLocation != nullptr && !Blank(PadText(defaultLocation, 4)) ? defaultLocation : "01";
+  SetText(s->loccod, PadText(loc, 4));
+  const char move = ArLineMovement(p.kind);
+  if (move != ' ') f4assignN(s->posopr, &move, 1);
+  SetText(s->depcod, Text(Doc(p)->depcod));
+  p.savedQty = p.savedFactor = p.savedAmount = 0;
+  return 1;
+}
+
+int AddArSalesLine(ArPosting& p) {
+  CQVData* db = p.db;
+  STCRD_FLD* s = Line(p);
+  const std::string item = Text(s->stkcod);
+  if (p.kind != kArDeposit && EmptyItem(item)) return -1;
+  char type = '3';
+  if (!EmptyItem(item)) {
+    if (SeekStockItem(db, item.c_str()) != 0) return -1;
+    type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
+  }
+  if (type == '2') {
+    // The component picker is another part's; until it is installed the
+    // set line is refused.
+    ShowLibMessage(kMsgError, kLibNotAvailable, "PickArSetComponents");
+    return -1;
+  }
+  if (!NumberLine(p)) return -1;
+  if (p.kind == kArOtherIncome || p.kind == kArDeposit) {
+    AddLineToDocumentTotals(p, Num(s->trnval));
+    p.linesChanged = true;
+    return 0;
+  }
+  const int rc = AppendAndPost(p, [&] { return ApplyArStockLine(p, kCardAdd, 0); });
+  if (rc != 1) return -1;
+  AddLineToDocumentTotals(p, Num(Line(p)->trnval));
+  p.linesChanged = true;
+  StampArtrnUser(db);
+  return 1;
+}
+
+int RememberArLine(ArPosting& p) {
+  STCRD_FLD* s = Line(p);
+  p.savedAmount = Num(s->trnval);
+  p.savedQty = Num(s->trnqty);
+  p.savedFactor = Num(s->tfactor);
+  SaveCardAmounts(p.db, &p.savedCard);
+  return 1;
+}
+
+int ChangeArSalesLine(ArPosting& p) {
+  CQVData* db = p.db;
+  STCRD_FLD* s = Line(p);
+  const double amount = Num(s->trnval);
+  if (p.kind == kArOtherIncome || p.kind == kArDeposit) {
+    AddLineToDocumentTotals(p, amount - p.savedAmount);
+    p.linesChanged = true;
+    StampArtrnUser(db);
+    return 0;
+  }
+  const std::string ref = Text(s->refkey);
+  DATA4* orders = db->OESO_data;
+  DATA4* orderLines = db->OESOIT_data;
+  const bool fromOrder = !Blank(ref) && orders != nullptr && orderLines != nullptr;
+  LedgerSave save(db);
+  bool checkOrderLine = false;
+  if (fromOrder) {
+    d4tagSelect(orders, d4tag(orders, "OESO1"));
+    if (d4seek(orders, ref.substr(0, 12).c_str()) != 0 || LockRecord(orders, 0) != 0) {
+      ShowErrorBox(kMsgOrderMissingOrBusy, TrimmedRight(ref).c_str());
+      save.Fail();
+      save.Commit();
+      return -1;
+    }
+    OESO_FLD* o = GetFldOESO(*db);
+    checkOrderLine = !(f4ptr(o->rectyp)[0] == '5' && f4double(o->paytrm) < 1);
+    if (checkOrderLine) {
+      d4tagSelect(orderLines, d4tag(orderLines, "OESOIT1"));
+      if (d4seek(orderLines, ref.c_str()) != 0 || LockRecord(orderLines, 0) != 0) {
+        ShowErrorBox(kMsgOrderLineMissing, TrimmedRight(ref).c_str());
+        save.Fail();
+        save.Commit();
+        return -1;
+      }
+      OESOIT_FLD* it = GetFldOESOIT(*db);
+      const double added = Num(s->trnqty) - p.savedQty;
+      if (CompareQuantities(added, Num(it->remqty)) > 0) {
+        ShowErrorBox(kMsgMoreThanOrdered, GetCompanyQuantityDecimals(), Num(it->remqty));
+        save.Fail();
+        save.Commit();
+        return -1;
+      }
+      f4assignDouble(it->remqty, Num(it->remqty) - added);
+    }
+  }
+  if (ApplyArStockLine(p, kCardChange, 0) != 0) {
+    RestoreCardAmounts(db, &p.savedCard);
+    save.Fail();
+    save.Commit();
+    return -1;
+  }
+  p.linesChanged = true;
+  if (fromOrder && checkOrderLine) {
+    OESOIT_FLD* it = GetFldOESOIT(*db);
+    const double change = p.savedQty * p.savedFactor - Num(s->trnqty) * Num(s->tfactor);
+    if (CompareQuantities(change, 0) != 0) {
+      const std::string loc = Text(it->loccod);
+      const int rc = AddBackOrderQty(db, Text(s->stkcod).c_str(), Blank(loc) ? nullptr : loc.c_str(), change);
+      if (rc != 0) {
+        if (rc > 0) ShowErrorBox(rc, TrimmedRight(Text(s->stkcod)).c_str());
+        save.Fail();
+      }
+    }
+    if (!save.failed() && Text(it->sonum) + Text(it->seqnum) == ref && StockWrite(orderLines) != 0) save.Fail();
+    if (!save.failed() && !UpdateSalesOrderStatus(p, ref.substr(0, 12).c_str())) save.Fail();
+  }
+  if (save.Commit() != 1) {
+    RestoreCardAmounts(db, &p.savedCard);
+    return -1;
+  }
+  AddLineToDocumentTotals(p, amount - p.savedAmount);
+  StampArtrnUser(db);
+  return 0;
+}
+
+int RemoveArSalesLine(ArPosting& p) {
+  LedgerSave save(p.db);
+  if (!RemoveSalesStockLine(p, kCardRemove)) save.Fail();
+  return save.Commit() == 1 ? 0 : -1;
+}
+
+int AddArReturnLine(ArPosting& p) {
+  if (!NumberLine(p)) return -1;
+  const int rc = AppendAndPost(p, [] { return 0; });
+  if (rc != 1) return -1;
+  AddLineToDocumentTotals(p, Num(Line(p)->trnval));
+  p.linesChanged = true;
+  StampArtrnUser(p.db);
+  return 1;
+}
+
+int ChangeArReturnLine(ArPosting& p) {
+  STCRD_FLD* s = Line(p);
+  if (f4ptr(s->posopr)[0] == '2') {
+    LedgerSave save(p.db);
+    LoadCardRecord(p.db, &p.card);
+    if (RecalcStockCard(p.db, kCardChange, &p.card) != 0) save.Fail();
+    if (save.Commit() != 1) return -1;
+  }
+  AddLineToDocumentTotals(p, Num(s->trnval) - p.savedAmount);
+  p.linesChanged = true;
+  StampArtrnUser(p.db);
+  return 0;
+}
+
+int RemoveArReturnLine(ArPosting& p) {
+  LedgerSave save(p.db);
+  if (!RemoveReturnStockLine(p, kCardRemove)) save.Fail();
+  return save.Commit() == 1 ? 0 : -1;
+}
+
+int EndArLines(ArPosting& p) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  DATA4* docs = UseARTRN(*db);
+  const std::string before(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const ArDocSnapshot image = p.image != nullptr ? *p.image : ArDocSnapshot{};
+  const bool changed = p.linesChanged;
+  const bool note = p.kind == kArDebitNote || p.kind == kArCreditNote;
+  int result = 1;
+  {
+    LedgerSave save(db);
+    const std::string number = Text(f->docnum);
+    if (!SpreadDocumentToLines(p, number.c_str())) result = 0;
+    if (result == 1) {
+      if (Blank(Text(f->nxtseq))) SetText(f->srv_vattyp, "-");
+      WarnLinesBelowCost(p, number.c_str());
+      if (!CheckRemainingAndDeposit(p)) result = 0;
+    }
+    if (result == 1) {
+      CalcArDocAmounts(p.kind, db);
+      if (!ReapplyDeposit(p)) result = 0;
+    }
+    if (result == 1) result = note ? PostArNote(p, 2, 0) : PostArSalesDocument(p, 2);
+    if (result != 1) save.Fail();
+    if (save.Commit() != 1) result = 0;
+  }
+  if (result != 1) {
+    // The header as it was; the image too, so the next try posts it all.
+    std::memcpy(d4record(docs), before.data(), before.size());
+    if (p.image != nullptr) *p.image = image;
+    p.linesChanged = changed;
+  }
+  ReleaseDocumentLocks(p);
+  if (Company().ledgerLink) UnlockJournal(db);
+  return result;
+}

@@ -1,0 +1,39 @@
+// The events of a sales document's line grid: starting, adding, changing
+// and removing a line, and ending line entry. Sales lines (cash sales,
+// invoices, other income, deposits) touch the stock card at once; return
+// and debit-note lines when line entry ends. Each event that writes is one
+// ledger save: a refusal puts back the line, the card and the order.
+#pragma once
+
+#include <string>
+
+#include "receivables/arpost.h"
+
+constexpr int kMsgOrderMissingOrBusy = 4020;
+constexpr int kMsgOrderLineMissing = 4019;
+constexpr int kMsgMoreThanOrdered = 4048;
+constexpr int kMsgRemoveLineWithoutOrder = 4062;
+
+// Grid answers: 0 the grid writes, 1 the event did, 2 lines added (reload),
+// -1 refused.
+
+// A blank line: location (the type's default, else "01"), movement,
+// department; the remembered quantity and factor zeroed.
+int StartArLine(ArPosting& p, const char* defaultLocation);
+// ivcst_Add: the line numbered and, but for other income and deposits,
+// appended and posted to the card. A set sold with a pick of its
+// components goes to the picker (not installed yet: refused).
+int AddArSalesLine(ArPosting& p);
+// ivcst_BeforeEdit, arretst_BeforeEdit.
+int RememberArLine(ArPosting& p);
+// ivcst_Edit: the order line, the card and the back orders follow the change.
+int ChangeArSalesLine(ArPosting& p);
+// ivcst_Delete.
+int RemoveArSalesLine(ArPosting& p);
+// arretst_Add, arretst_Edit, arretst_Delete.
+int AddArReturnLine(ArPosting& p);
+int ChangeArReturnLine(ArPosting& p);
+int RemoveArReturnLine(ArPosting& p);
+// ivcst_Esc: spread, checks, the document posted and written; 1 posted, 0
+// not (everything of the Esc put back).
+int EndArLines(ArPosting& p);

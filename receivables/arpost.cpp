@@ -1,0 +1,1136 @@
+#include "receivables/arpost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "forms/choiceboxes.h"
+#include "forms/custcheck.h"
+#include "forms/remarks.h"
+#include "ledger/jnlcompare.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "ledger/vat.h"
+#include "qvtables.h"
+#include "receivables/aramounts.h"
+#include "receivables/arbalance.h"
+#include "receivables/arheader.h"
+#include "stock/linecells.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+#include "stock/stockpost.h"
+
+namespace {
+
+std::string Text(FIELD4* f) { return FieldText(f); }
+std::string Trim(const std::string& s) { return TrimmedRight(s); }
+double Num(FIELD4* f) { return f4double(f); }
+void Set(FIELD4* f, double v) { f4assignDouble(f, v); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+double R2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+char Char(FIELD4* f) { return f4ptr(f)[0]; }
+
+ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
+STCRD_FLD* Line(ArPosting& p) { return GetFldSTCRD(*p.db); }
+bool IsNote(ArDocKind k) { return k == kArDebitNote || k == kArCreditNote; }
+
+// Posting type and VAT register message of a kind.
+int PostingType(ArDocKind k) {
+  switch (k) {
+    case kArCashSale: return 0;
+    case kArCreditSale: return 15;
+    case kArOtherIncome: return 2;
+    case kArDeposit: return 18;
+    case kArDebitNote: return 19;
+    case kArCreditNote: return 1;
+    default: return -1;
+  }
+}
+int VatMessage(ArDocKind k) {
+  switch (k) {
+    case kArCashSale: return 4502;
+    case kArCreditSale: return 4503;
+    case kArOtherIncome: return 4517;
+    case kArDeposit: return 4523;
+    case kArDebitNote: return 4526;
+    case kArCreditNote: return 4504;
+    default: return -1;
+  }
+}
+}  // namespace
+
+char ArLineMovement(ArDocKind k) {
+  switch (k) {
+    case kArCashSale: case kArCreditSale: case kArReceipt: return '9';
+    case kArOtherIncome: return '<';
+    case kArDebitNote: return '=';
+    case kArCreditNote: return '2';
+    default: return ' ';
+  }
+}
+
+namespace {
+
+char Movement(ArDocKind k) { return ArLineMovement(k); }
+
+// ARMAS on the customer: whether it exists.
+bool OnCustomer(CQVData* db, const std::string& code) {
+  DATA4* mas = UseARMAS(*db);
+  if (mas == nullptr || Blank(code)) return false;
+  TAG4* old = d4tagSelected(mas);
+  d4tagSelect(mas, d4tag(mas, "ARMAS1"));
+  const bool found = d4seek(mas, PadText(code, 10).c_str()) == 0;
+  d4tagSelect(mas, old);
+  return found;
+}
+
+// ISRUN on the document's type, for the voucher's accounts and book.
+void OnDocumentType(CQVData* db) {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) return;
+  TAG4* old = d4tagSelected(run);
+  d4tagSelect(run, d4tag(run, "ISRUN1"));
+  if (d4seek(run, Text(GetFldARTRN(*db)->docnum).substr(0, 2).c_str()) != 0) {
+    d4goEof(run);
+    d4blank(run);
+  }
+  d4tagSelect(run, old);
+}
+
+// A balance group moves from the image's amount to the current one: one
+// call with the difference within one customer and period, else the old off
+// and the new on in the same save.
+// The customer's record locked for the balance and read again, so that a
+// balance another user moved meanwhile is what this one adds to; a lock
+// the form holds already stays. False when it could not be had.
+bool HoldCustomer(CQVData* db, const std::string& code) {
+  if (!OnCustomer(db, code)) return false;
+  DATA4* mas = db->ARMAS_data;
+  const long rec = d4recNo(mas);
+  if (LockRecord(mas, 0) != 0) return false;
+  d4go(mas, rec);
+  return true;
+}
+
+int MoveBalance(CQVData* db, int group, int sign, const std::string& oldCustomer, const std::string& oldDate,
+                double oldAmount, const std::string& customer, const std::string& date, double amount,
+                const std::string& docRef) {
+  const bool samePlace = PadText(oldCustomer, 10) == PadText(customer, 10) &&
+                         GetPeriodOfDate(oldDate.c_str()) == GetPeriodOfDate(date.c_str()) &&
+                         (oldDate.substr(0, 8) == date.substr(0, 8) || GetPeriodOfDate(date.c_str()) > 0);
+  if (samePlace || CompareAmounts(oldAmount, 0) == 0) {
+    const double diff = samePlace ? R2(amount - oldAmount) : amount;
+    if (CompareAmounts(diff, 0) == 0) return 1;
+    if (!OnCustomer(db, customer)) return 1;
+    if (!HoldCustomer(db, customer)) return 0;
+    return UpdateArBalance(db, group, sign, diff, date.c_str(), docRef.c_str());
+  }
+  if (OnCustomer(db, oldCustomer) &&
+      (!HoldCustomer(db, oldCustomer) ||
+       !UpdateArBalance(db, group, sign, -oldAmount, oldDate.c_str(), docRef.c_str())))
+    return 0;
+  if (CompareAmounts(amount, 0) != 0 && OnCustomer(db, customer) &&
+      (!HoldCustomer(db, customer) || !UpdateArBalance(db, group, sign, amount, date.c_str(), docRef.c_str())))
+    return 0;
+  return 1;
+}
+
+int WriteHeader(CQVData* db, WriteScope& scope) {
+  DATA4* docs = UseARTRN(*db);
+  return scope.Write(docs, d4recNo(docs)) == 0 ? 1 : 0;
+}
+
+// The lines of a document on STCRD3, in order: their record numbers.
+std::vector<long> DocumentLines(CQVData* db, const std::string& docNumber) {
+  std::vector<long> out;
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return out;
+  TAG4* old = d4tagSelected(cards);
+  d4tagSelect(cards, d4tag(cards, "STCRD3"));
+  const std::string key = PadText(docNumber, 12);
+  for (int rc = d4seek(cards, key.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+    if (FieldText(GetFldSTCRD(*db)->docnum) != key) break;
+    out.push_back(d4recNo(cards));
+  }
+  d4tagSelect(cards, old);
+  return out;
+}
+
+// Stand-ins of the settlement parts.
+bool HasDeposit(ArPosting& p) {
+  return !Blank(Text(Doc(p)->advnum).substr(2)) && CompareAmounts(Num(Doc(p)->advamt), 0) != 0;
+}
+bool HasPayments(ArPosting& p) { return CompareAmounts(Num(Doc(p)->chqrcv), 0) != 0; }
+int NotYet(const char* name) {
+  ShowLibMessage(kMsgError, kLibNotAvailable, name);
+  NoteLedgerMessageShown();
+  return 0;
+}
+int StandInRemaining(ArPosting& p) {
+  return HasDeposit(p) ? NotYet("CheckRemainingAndDeposit") : 1;
+}
+int StandInReapply(ArPosting& p) {
+  return HasDeposit(p) || (p.image != nullptr && CompareAmounts(p.image->deposit, 0) != 0) ? NotYet("ReapplyDeposit")
+                                                                                          : 1;
+}
+int StandInApplication(ArPosting&, const char*, double, int) { return NotYet("WriteDepositApplication"); }
+int StandInRemoveCheque(ArPosting&) { return NotYet("RemoveChequeLine"); }
+int StandInCheques(ArPosting& p) { return HasPayments(p) ? NotYet("PostReceiptChequesToGl") : 1; }
+int StandInOrderStatus(ArPosting&, const char* order) {
+  return order == nullptr || Blank(std::string(order, strnlen(order, 12))) ? 1 : NotYet("UpdateSalesOrderStatus");
+}
+
+ArSettlementHooks& Settlement() {
+  static ArSettlementHooks h{&StandInRemaining, &StandInReapply, &StandInApplication,
+                             &StandInRemoveCheque, &StandInCheques, &StandInOrderStatus};
+  return h;
+}
+
+}  // namespace
+
+void SetArSettlementHooks(const ArSettlementHooks& hooks) {
+  ArSettlementHooks& h = Settlement();
+  h.checkRemainingAndDeposit = hooks.checkRemainingAndDeposit ? hooks.checkRemainingAndDeposit : &StandInRemaining;
+  h.reapplyDeposit = hooks.reapplyDeposit ? hooks.reapplyDeposit : &StandInReapply;
+  h.writeDepositApplication = hooks.writeDepositApplication ? hooks.writeDepositApplication : &StandInApplication;
+  h.removeChequeLine = hooks.removeChequeLine ? hooks.removeChequeLine : &StandInRemoveCheque;
+  h.postReceiptChequesToGl = hooks.postReceiptChequesToGl ? hooks.postReceiptChequesToGl : &StandInCheques;
+  h.updateSalesOrderStatus = hooks.updateSalesOrderStatus ? hooks.updateSalesOrderStatus : &StandInOrderStatus;
+}
+int CheckRemainingAndDeposit(ArPosting& p) { return Settlement().checkRemainingAndDeposit(p); }
+int ReapplyDeposit(ArPosting& p) { return Settlement().reapplyDeposit(p); }
+int WriteDepositApplication(ArPosting& p, const char* settledDoc, double amount, int mode) {
+  return Settlement().writeDepositApplication(p, settledDoc, amount, mode);
+}
+int RemoveChequeLine(ArPosting& p) { return Settlement().removeChequeLine(p); }
+int PostReceiptChequesToGl(ArPosting& p) { return Settlement().postReceiptChequesToGl(p); }
+int UpdateSalesOrderStatus(ArPosting& p, const char* orderNumber) {
+  return Settlement().updateSalesOrderStatus(p, orderNumber);
+}
+
+void TakeArDocSnapshot(CQVData* db, ArDocSnapshot* s) { TakeArDocSnapshot(db, ArKindOfDocument(db), s); }
+
+// --- Spreading -----------------------------------------------------------
+
+SpreadSums SumSpreadLines(const std::vector<SpreadLine>& lines) {
+  SpreadSums s;
+  for (const SpreadLine& l : lines) {
+    s.total += l.amount;
+    if (GetAmountSign(&l.amount) >= 0) {
+      s.hasNonNegative = true;
+      if (l.exempt) s.exemptPos += l.amount;
+    } else if (l.exempt) {
+      s.exemptNeg += l.amount;
+    } else {
+      s.taxNeg += l.amount;
+    }
+  }
+  s.total = R2(s.total);
+  s.taxNeg = R2(s.taxNeg);
+  s.exemptNeg = R2(s.exemptNeg);
+  s.exemptPos = R2(s.exemptPos);
+  return s;
+}
+
+std::vector<double> SpreadLineValues(const SpreadHeader& h, const std::vector<SpreadLine>& lines) {
+  std::vector<double> values(lines.size(), 0.0);
+  if (lines.empty()) return values;
+  const SpreadSums s = SumSpreadLines(lines);
+  const double r = h.rate;
+  const bool included = h.vatType == '1';
+  double total = s.total, exemptShare = 0, taxRest = 0, taxBase = 0;
+  if (CompareAmounts(s.taxNeg, 0) == 0 && CompareAmounts(s.exemptNeg, 0) == 0) {
+    const double head = h.afterDiscount;
+    exemptShare = R2(DivideOrZero(head * s.exemptPos, total));
+    taxRest = head - exemptShare;
+    taxBase = total - s.exemptPos;
+    if (included) {
+      taxRest = R2(taxRest - h.vat);
+      if (h.deposit > 0) taxRest = R2(taxRest - h.deposit * r / (r + 100));
+    }
+  } else {
+    if (s.hasNonNegative) total = total - s.taxNeg - s.exemptNeg;
+    const double head = h.otherIncome ? total : total - h.discount;
+    exemptShare = R2(DivideOrZero(head * s.exemptPos, total));
+    taxBase = total - s.exemptPos;
+    taxRest = head - exemptShare;
+    if (included) taxRest = taxRest * 100 / (r + 100);
+    taxRest = R2(taxRest);
+  }
+  double pool = h.netValue;
+  if (CompareAmounts(h.deposit, 0) != 0) pool += included ? h.deposit * 100 / (r + 100) : h.deposit;
+  pool = R2(pool);
+  // The earliest line that is not negative takes the remainder; without
+  // one, the first line does.
+  size_t remainderLine = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (GetAmountSign(&lines[i].amount) >= 0) {
+      remainderLine = i;
+      break;
+    }
+  double sum = 0;
+  for (size_t i = lines.size(); i-- > 0;) {
+    if (i == remainderLine) continue;
+    const double a = R2(lines[i].amount);
+    double v;
+    if (GetAmountSign(&a) < 0) {
+      v = a;
+      if (included && !lines[i].exempt) v = a - R2(a * r / (r + 100));
+    } else if (lines[i].exempt) {
+      v = DivideOrZero(a * exemptShare, s.exemptPos);
+    } else {
+      v = DivideOrZero(a * taxRest, taxBase);
+    }
+    values[i] = R2(v);
+    sum += values[i];
+  }
+  values[remainderLine] = R2(pool - sum);
+  return values;
+}
+
+void AddLineToDocumentTotals(ArPosting& p, double amount) {
+  ARTRN_FLD* f = Doc(p);
+  Set(f->amount, R2(Num(f->amount) + amount));
+  if (p.db->STCRD_data != nullptr && Char(Line(p)->vatcod) == '0') Set(f->amtnovat, R2(Num(f->amtnovat) + amount));
+  CalcArDocAmounts(p.kind, p.db);
+}
+
+int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmounts) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  DATA4* cards = UseSTCRD(*db);
+  const bool noRecalc = p.spreadWithoutRecalc;
+  p.spreadWithoutRecalc = false;
+  SetText(f->nxtseq, "   ");
+  const std::vector<long> recs = DocumentLines(db, docNumber);
+  if (recs.empty()) {
+    Set(f->amount, 0);
+    if (recalcAmounts) CalcArDocAmounts(p.kind, db);
+    return 1;
+  }
+  std::vector<SpreadLine> lines;
+  for (long rec : recs) {
+    d4go(cards, rec);
+    SetText(f->nxtseq, Text(Line(p)->seqnum));
+    lines.push_back({Num(Line(p)->trnval), Char(Line(p)->vatcod) == '0'});
+  }
+  const SpreadSums sums = SumSpreadLines(lines);
+  Set(f->amount, sums.total);
+  Set(f->amtnovat, R2(sums.exemptPos + sums.exemptNeg));
+  if (recalcAmounts) CalcArDocAmounts(p.kind, db);
+  SpreadHeader h;
+  h.afterDiscount = Num(f->aftdisc);
+  h.discount = Num(f->discamt);
+  h.vat = Num(f->vatamt);
+  h.netValue = Num(f->netval);
+  h.deposit = Num(f->advamt);
+  h.vatType = Char(f->flgvat);
+  h.rate = Num(f->vatrat) != 0 ? Num(f->vatrat) : p.vatRate;
+  h.otherIncome = Char(f->rectyp) == '7';
+  const std::vector<double> values = SpreadLineValues(h, lines);
+  const char move = Movement(p.kind);
+  const std::string salesman = Text(f->slmcod);
+  int result = 1;
+  for (size_t i = recs.size(); i-- > 0;) {
+    d4go(cards, recs[i]);
+    STCRD_FLD* s = Line(p);
+    const double v = values[i];
+    if (!noRecalc && CompareAmounts(Num(s->netval), v) == 0 && CompareAmounts(v, 0) != 0 &&
+        Text(s->slmcod) == salesman)
+      continue;
+    Set(s->netval, v);
+    SetText(s->slmcod, salesman);
+    if (p.kind != kArOtherIncome) SetText(s->depcod, Text(f->depcod));
+    SetText(s->docdat, Text(f->docdat));
+    if (p.kind != kArDeposit) f4assignN(s->posopr, &move, 1);
+    if (StockWrite(cards) != 0) {
+      result = 0;
+      break;
+    }
+    if (!noRecalc && move != ' ') {
+      LoadCardRecord(db, &p.card);
+      const int rc = RecalcStockCard(db, kCardChange, &p.card);
+      if (rc == -1 || (rc != 0 && rc != kMsgStockShortage)) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+int SpreadDocumentToLinesNoRecalc(ArPosting& p, const char* docNumber) {
+  p.spreadWithoutRecalc = true;
+  return SpreadDocumentToLines(p, docNumber, false);
+}
+
+// --- Line steps -------------------------------------------------------------
+
+int ApplyArStockLine(ArPosting& p, int lineMode, int quiet) {
+  CQVData* db = p.db;
+  STCRD_FLD* s = Line(p);
+  SetText(s->slmcod, Text(Doc(p)->slmcod));
+  LoadCardRecord(db, &p.card);
+  bool wentDown = false;
+  if (lineMode == kCardAdd) {
+    p.card.oldQty = 0;
+    p.card.oldValue = 0;
+  } else if (lineMode == kCardChange) {
+    wentDown = CompareQuantities(Num(s->trnqty) * Num(s->tfactor), p.card.oldQty) < 0;
+  }
+  const std::string item = Text(s->stkcod), location = Text(s->loccod);
+  const int rc = RecalcStockCard(db, lineMode, &p.card);
+  if (rc == 0) return 0;
+  if (rc == -1) return -1;
+  if (rc != kMsgStockShortage) {
+    ShowErrorBox(rc, Trim(location).c_str(), Trim(Text(s->docnum)).c_str(), Trim(item).c_str());
+    return -1;
+  }
+  if (lineMode == kCardRemove || lineMode == kCardCancel || quiet || wentDown) return 0;
+  if (SeekStockItem(db, item.c_str()) != 0) return -1;
+  STMAS_FLD* m = GetFldSTMAS(*db);
+  const char policy = ItemStockPolicy(db);
+  if (policy == 'A') {
+    if ((lineMode == kCardAdd || lineMode == kCardChange) && Char(m->stktyp) == '0' && p.relief) return 0;
+    return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, Trim(item).c_str(),
+                            Trim(location).c_str()) == 0
+               ? 0
+               : -1;
+  }
+  ShowErrorBox(Char(m->stktyp) == '1' ? kMsgSetItemShort : kMsgItemShort, Trim(item).c_str(),
+               Trim(location).c_str(), Trim(Text(s->docnum)).c_str());
+  return -1;
+}
+
+int ApplyOtherIncomeLine(ArPosting& p, int lineMode) {
+  CQVData* db = p.db;
+  STCRD_FLD* s = Line(p);
+  if (lineMode == 1) {
+    SetText(s->docdat, Text(Doc(p)->docdat));
+    SetText(s->people, Text(Doc(p)->cuscod));
+  }
+  LoadCardRecord(db, &p.card);
+  // Line mode 1 posts the line as it stands (against what the card had),
+  // 2 and 4 remove it, 3 changes it.
+  const int engine = lineMode == 1 ? kCardAdd : lineMode == 3 ? kCardChange : lineMode;
+  const int rc = RecalcStockCard(db, engine, &p.card);
+  if (rc == 0) return 1;
+  if (rc > 0)
+    ShowErrorBox(rc, Trim(Text(s->loccod)).c_str(), Trim(Text(s->stkcod)).c_str(), Trim(Text(s->docnum)).c_str());
+  return 0;
+}
+
+int SpreadNetOverLines(ArPosting& p) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  DATA4* cards = UseSTCRD(*db);
+  const std::vector<long> recs = DocumentLines(db, Text(f->docnum));
+  if (recs.empty()) return 1;
+  const double total = Char(f->flgvat) == '1' ? Num(f->aftdisc) - Num(f->vatamt) : Num(f->aftdisc);
+  const double base = Num(f->amount);
+  const bool own = CompareAmounts(Num(f->discamt), 0) == 0 && Char(f->flgvat) != '1';
+  std::vector<double> shares(recs.size(), 0.0);
+  double left = total;
+  for (size_t i = recs.size(); i-- > 0;) {
+    d4go(cards, recs[i]);
+    const double a = Num(Line(p)->trnval);
+    if (CompareAmounts(base, 0) == 0) shares[i] = 0;
+    else if (own) shares[i] = a;
+    else if (i == 0) shares[i] = R2(left);
+    else shares[i] = R2(a * total / base);
+    left -= shares[i];
+  }
+  int result = 1;
+  for (size_t i = 0; i < recs.size(); ++i) {
+    d4go(cards, recs[i]);
+    const double ownAmount = Num(Line(p)->trnval);
+    Set(Line(p)->trnval, shares[i]);
+    if (!ApplyOtherIncomeLine(p, 1)) result = 0;
+    d4go(cards, recs[i]);
+    Set(Line(p)->trnval, ownAmount);
+    if (StockWrite(cards) != 0) result = 0;
+  }
+  return result;
+}
+
+void WarnLinesBelowCost(ArPosting& p, const char* docNumber) {
+  if (!Company().warnBelowCost || (p.kind != kArCashSale && p.kind != kArCreditSale)) return;
+  CQVData* db = p.db;
+  DATA4* cards = UseSTCRD(*db);
+  for (long rec : DocumentLines(db, docNumber)) {
+    d4go(cards, rec);
+    STCRD_FLD* s = Line(p);
+    if (Char(s->free) == 'Y' || SeekStockItem(db, Text(s->stkcod).c_str()) != 0) continue;
+    const double net = Num(s->netval), cost = Num(s->xtrnval);
+    if (Char(GetFldSTMAS(*db)->stktyp) >= '3' && CompareAmounts(cost, 0) == 0) continue;
+    if (CompareAmounts(net, cost) < 0)
+      ShowErrorBox(kMsgLineBelowCost, Text(s->seqnum).c_str(), Trim(Text(s->stkcod)).c_str(),
+                   Trim(Text(s->stkdes)).c_str(), net, cost, R2(cost - net));
+  }
+}
+
+// --- Postings -------------------------------------------------------------
+
+void ReleaseDocumentLocks(ArPosting& p) {
+  if (p.releaseLocks) {
+    p.releaseLocks();
+    return;
+  }
+  CQVData* db = p.db;
+  if (p.kind != kArOtherIncome && p.kind != kArDeposit && p.kind != kArReceipt && db->OESO_data != nullptr)
+    d4unlock(db->OESO_data);
+  if (!Blank(Text(Doc(p)->cuscod)))
+    UnlockArCustomer(db);
+  else if (Company().ledgerLink)
+    UnlockJournal(db);
+}
+
+void DecideTaxInvoiceBasis(ArPosting& p) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  const char vatType = Char(f->flgvat);
+  if (Char(f->srv_vattyp) != '-') {
+    if (vatType != '0' && Char(f->srv_vattyp) == '2') {
+      SetText(f->vatdat, "        ");
+    } else if (vatType != '0') {
+      SetText(f->srv_vattyp, "1");
+      SetText(f->vatdat, Text(f->docdat));
+    }
+    return;
+  }
+  OnDocumentType(db);
+  char basis = db->ISRUN_data != nullptr ? Char(GetFldISRUN(*db)->srv_vattyp) : ' ';
+  if (basis == ' ' || basis == '\0') basis = static_cast<char>('0' + Company().serviceVatBasis);
+  const std::vector<long> recs = DocumentLines(db, Text(f->docnum));
+  if (!recs.empty()) {
+    bool cashBasis = false;
+    const bool kindAsks = p.kind == kArCreditSale || IsNote(p.kind);
+    if (kindAsks && Num(f->vatamt) >= 0 && vatType != '0') {
+      d4go(UseSTCRD(*db), recs.front());
+      if (SeekStockItem(db, Text(Line(p)->stkcod).c_str()) == 0 && Char(GetFldSTMAS(*db)->stktyp) >= '3') {
+        if (basis == '2') cashBasis = true;
+        else if (basis == '3') cashBasis = AskVatBasis(kMsgVatBasisQuestion) == 2;
+      }
+    }
+    if (cashBasis) {
+      SetText(f->vatdat, "        ");
+      SetText(f->srv_vattyp, "2");
+    } else {
+      SetText(f->vatdat, Text(f->docdat));
+      SetText(f->srv_vattyp, "1");
+    }
+    return;
+  }
+  if (basis != '3') f4assignN(f->srv_vattyp, &basis, 1);
+  if (Char(f->srv_vattyp) == '1') {
+    SetText(f->vatdat, Text(f->docdat));
+  } else {
+    SetText(f->vatdat, "        ");
+    if (IsNote(p.kind)) SetText(f->srv_vattyp, "-");
+  }
+}
+
+namespace {
+
+// Fields the voucher takes as differences to the image.
+struct VoucherFields {
+  double vat, net, cash, cheques, tax, discount, interest, deposit, netValue, total;
+};
+VoucherFields KeepVoucherFields(ARTRN_FLD* f) {
+  return {Num(f->vatamt), Num(f->netamt), Num(f->cshrcv), Num(f->chqrcv), Num(f->tax),
+          Num(f->discamt), Num(f->intrcv), Num(f->advamt), Num(f->netval), Num(f->total)};
+}
+void PutVoucherFields(ARTRN_FLD* f, const VoucherFields& v) {
+  Set(f->vatamt, v.vat);
+  Set(f->netamt, v.net);
+  Set(f->cshrcv, v.cash);
+  Set(f->chqrcv, v.cheques);
+  Set(f->tax, v.tax);
+  Set(f->discamt, v.discount);
+  Set(f->intrcv, v.interest);
+  Set(f->advamt, v.deposit);
+  Set(f->netval, v.netValue);
+  Set(f->total, v.total);
+}
+double DepositBeforeVat(double deposit, char vatType, double rate) {
+  return vatType == '1' ? R2(deposit * 100 / (rate + 100)) : deposit;
+}
+double Rate(ArPosting& p) { return Num(Doc(p)->vatrat) != 0 ? Num(Doc(p)->vatrat) : p.vatRate; }
+
+// The image's fields as a document that was never posted.
+ArDocSnapshot& Image(ArPosting& p) {
+  static ArDocSnapshot none;
+  if (p.image == nullptr) {
+    none = ArDocSnapshot{};
+    return none;
+  }
+  return *p.image;
+}
+std::string ImageText(const char* s, size_t n) {
+  std::string out(s, strnlen(s, n));
+  out.resize(n, ' ');
+  return out;
+}
+
+void Refresh(ArPosting& p) {
+  if (p.image != nullptr) TakeArDocSnapshot(p.db, p.image);
+  p.linesChanged = false;
+}
+
+}  // namespace
+
+int PostArSalesDocument(ArPosting& p, int mode) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  ArDocSnapshot& img = Image(p);
+  const int type = PostingType(p.kind);
+  if (type < 0) return 0;
+  int result = 1;
+  {
+    LedgerSave save(db);
+    if (p.kind == kArOtherIncome && !p.pageEdit && mode == 2)
+      SetText(f->docstat, SpreadNetOverLines(p) ? "N" : "I");
+    DecideTaxInvoiceBasis(p);
+    const std::string number = Text(f->docnum);
+    if (p.kind == kArCashSale || p.kind == kArCreditSale) {
+      const int group = p.kind == kArCashSale ? kArGroupCashSale : kArGroupCreditSale;
+      const double now = Num(f->netamt);
+      const std::string oldCustomer = ImageText(img.customer, 10), oldDate = ImageText(img.date, 8);
+      if (!MoveBalance(db, group, 1, Blank(oldCustomer) ? Text(f->cuscod) : oldCustomer,
+                       Blank(oldDate) ? Text(f->docdat) : oldDate, img.net, Text(f->cuscod), Text(f->docdat), now,
+                       number)) {
+        save.Fail();
+        result = 0;
+      }
+    }
+    if (result == 1) {
+      OnCustomer(db, Text(f->cuscod));
+      OnDocumentType(db);
+      const VoucherFields kept = KeepVoucherFields(f);
+      Set(f->vatamt, R2(kept.vat - img.vat));
+      Set(f->netamt, R2(kept.net - img.net));
+      Set(f->cshrcv, R2(kept.cash - img.cash));
+      Set(f->chqrcv, R2(kept.cheques - img.cheques));
+      Set(f->tax, R2(kept.tax - img.tax));
+      Set(f->discamt, R2(kept.discount - img.discount));
+      Set(f->intrcv, R2(kept.interest - img.interest));
+      const double depositValue = DepositBeforeVat(R2(kept.deposit - img.deposit), Char(f->flgvat), Rate(p));
+      Set(f->advamt, depositValue);
+      Set(f->netval, R2(kept.netValue - img.netValue + depositValue));
+      result = PostArVoucher(db, mode == 3 ? kJournalCancel : kJournalMerge, type);
+      PutVoucherFields(f, kept);
+      if (Char(f->flgvat) == '0') SetText(f->srv_vattyp, "-");
+      CalcArDocAmounts(p.kind, db);
+      if (result == 1 && mode == 2 && Blank(Text(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
+      if (result != 1) {
+        save.Fail();
+        result = 0;
+      }
+    }
+    if (result == 1) {
+      if (p.kind == kArCreditSale) {
+        if (!p.linesChanged && Char(f->docstat) != 'O') {
+          SetText(f->docstat, "N");
+        } else if (OnCustomer(db, Text(f->cuscod)) && !CheckCustomerCreditLimit(db)) {
+          SetText(f->docstat, "O");
+        } else {
+          SetText(f->docstat, "N");
+          StampArtrnAuthUser(db);
+        }
+      } else if (p.kind == kArCashSale && p.linesChanged && OnCustomer(db, Text(f->cuscod))) {
+        WarnCustomerCreditLimit(db);
+      }
+      if (mode == 3) {
+        SetText(f->docstat, "C");
+        SetText(f->cmplapp, "Y");
+        SetText(f->cmpldat, WorkingDate());
+        SetText(f->nxtseq, "   ");
+      }
+      OnCustomer(db, Text(f->cuscod));
+      if (!WriteSalesVat(db, VatMessage(p.kind)) || !WriteHeader(db, save.scope())) {
+        save.Fail();
+        result = 0;
+      }
+    }
+    if (save.Commit() != 1) result = 0;
+  }
+  if (result == 1) Refresh(p);
+  // Inside a caller's save its end lets the locks go.
+  if (!WriteScope::Active()) ReleaseDocumentLocks(p);
+  return result;
+}
+
+namespace {
+
+// The referenced invoice of a note on a second handle; -1 when missing.
+long FindInvoice(CQVData* db, DATA4* docs, const std::string& number) {
+  if (Blank(number.substr(std::min<size_t>(2, number.size())))) return -1;
+  TAG4* old = d4tagSelected(docs);
+  d4tagSelect(docs, d4tag(docs, "ARTRN1"));
+  const long rec = d4seek(docs, PadText(number, 12).c_str()) == 0 ? d4recNo(docs) : -1;
+  d4tagSelect(docs, old);
+  (void)db;
+  return rec;
+}
+
+}  // namespace
+
+int PostArNote(ArPosting& p, int mode, int spread) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  DATA4* docs = UseARTRN(*db);
+  const long noteRec = d4recNo(docs);
+  ArDocSnapshot& img = Image(p);
+  const bool debit = p.kind == kArDebitNote;
+  const int type = debit ? 19 : 1;
+  int result = 1;
+  {
+    LedgerSave save(db);
+    if (spread && !SpreadDocumentToLines(p, Text(f->docnum).c_str())) result = 0;
+    if (result == 1 && spread && !CheckRemainingAndDeposit(p)) result = 0;
+    // The referenced invoice.
+    std::string invoice = Text(f->sonum);
+    const std::string noteBuffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+    bool invoiceWithoutTaxDate = false;
+    long invoiceRec = -1;
+    double invoiceOpen = 0, invoiceNet = 0;
+    std::string invoicePaidDate;
+    if (result == 1) {
+      invoiceRec = FindInvoice(db, docs, invoice);
+      if (invoiceRec > 0) {
+        d4go(docs, invoiceRec);
+        invoiceWithoutTaxDate = Blank(Text(f->vatdat));
+        invoiceOpen = Num(f->remamt);
+        invoiceNet = Num(f->netamt);
+        invoicePaidDate = Text(f->cmpldat);
+      }
+      d4go(docs, noteRec);
+      std::memcpy(d4record(docs), noteBuffer.data(), noteBuffer.size());
+      if (debit && invoiceRec > 0) {
+        SetText(f->sonum, std::string(12, ' '));
+        invoiceRec = -1;
+      }
+    }
+    // The settlement code.
+    const double net = Num(f->netamt);
+    const char oldCode = img.noteCode;
+    char code = Char(f->dntyp);
+    if (result == 1 && mode == 2) {
+      if (CompareAmounts(img.net, 0) == 0 && CompareAmounts(net, 0) != 0 && code != '1') {
+        const int answer = debit ? AskAdvanceReceipt(kMsgDebitNoteReceipt) : AskCreditNoteRefund(kMsgCreditNoteRefund);
+        code = answer == 2 ? '2' : '3';
+      }
+      if (code == '1') {
+        if (Blank(invoice.substr(2)) || (!debit && invoiceRec < 0)) {
+          ShowErrorBox(kMsgNoteWithoutInvoice, Trim(invoice).c_str());
+          result = 0;
+        } else if (debit) {
+          code = '2';
+        } else {
+          const double taken = oldCode == '1' ? img.net : 0;
+          if (CompareAmounts(net - taken, invoiceOpen) > 0) {
+            ShowErrorBox(kMsgNoteOverInvoice, Trim(invoice).c_str());
+            code = AskCreditNoteRefund(kMsgCreditNoteRefund) == 2 ? '2' : '3';
+          }
+        }
+      }
+    }
+    if (result == 1) {
+      f4assignN(f->dntyp, &code, 1);
+      // The invoice takes the change of what the note sets off against it.
+      const double before = oldCode == '1' ? img.net : 0;
+      const double after = code == '1' ? net : 0;
+      const double change = R2(after - before);
+      if (!debit && invoiceRec > 0 && CompareAmounts(change, 0) != 0) {
+        d4go(docs, invoiceRec);
+        if (LockRecord(docs, 0) != 0) {
+          result = 0;
+        } else {
+          double paid = R2(Num(f->payamt) + change);
+          double open = R2(Num(f->remamt) - change);
+          if (paid < 0) {
+            paid = 0;
+            open = Num(f->netamt);
+          }
+          Set(f->payamt, paid);
+          Set(f->remamt, open);
+          if (CompareAmounts(open, 0) > 0) {
+            SetText(f->cmplapp, "N");
+            SetText(f->cmpldat, "        ");
+          } else {
+            SetText(f->cmplapp, "Y");
+            const std::string noteDate(noteBuffer.data() + (f4ptr(f->docdat) - d4record(docs)), 8);
+            SetText(f->cmpldat, std::max(invoicePaidDate, noteDate));
+          }
+          if (save.scope().Write(docs, invoiceRec) != 0) result = 0;
+        }
+        d4go(docs, noteRec);
+        std::memcpy(d4record(docs), noteBuffer.data(), noteBuffer.size());
+        f4assignN(f->dntyp, &code, 1);
+        if (result == 1 &&
+            !WriteDepositApplication(p, invoice.c_str(), after, CompareAmounts(after, 0) != 0 ? 1 : 2))
+          result = 0;
+      }
+    }
+    (void)invoiceNet;
+    if (result == 1) {
+      // The note's own settlement; one set off against its invoice counts
+      // as settled at once.
+      if (code == '3' || code == '1') {
+        Set(f->payamt, net);
+        Set(f->remamt, 0);
+        SetText(f->cmplapp, "Y");
+        SetText(f->cmpldat, Text(f->docdat));
+      } else {
+        Set(f->payamt, 0);
+        Set(f->remamt, net);
+        const bool open = CompareAmounts(net, 0) != 0;
+        SetText(f->cmplapp, open ? "N" : "Y");
+        if (open) SetText(f->cmpldat, "        ");
+      }
+      if (code == '3') {
+        SetText(f->vatdat, Text(f->docdat));
+        SetText(f->srv_vattyp, "1");
+      } else if (invoiceRec > 0 && invoiceWithoutTaxDate) {
+        SetText(f->vatdat, "        ");
+        SetText(f->srv_vattyp, "2");
+      } else {
+        DecideTaxInvoiceBasis(p);
+      }
+      // The balance: settled-at-once notes leave it alone.
+      const int group = debit ? kArGroupDebitNote : kArGroupCreditNote;
+      const int sign = debit ? 1 : -1;
+      const double oldAmount = oldCode == '3' || oldCode == '~' ? 0 : img.net;
+      const double newAmount = code == '3' ? 0 : net;
+      const std::string oldCustomer = ImageText(img.customer, 10), oldDate = ImageText(img.date, 8);
+      if (!MoveBalance(db, group, sign, Blank(oldCustomer) ? Text(f->cuscod) : oldCustomer,
+                       Blank(oldDate) ? Text(f->docdat) : oldDate, oldAmount, Text(f->cuscod), Text(f->docdat),
+                       newAmount, Text(f->docnum)))
+        result = 0;
+    }
+    if (result == 1) {
+      OnCustomer(db, Text(f->cuscod));
+      OnDocumentType(db);
+      const VoucherFields kept = KeepVoucherFields(f);
+      if (Char(f->flgvat) == '1') Set(f->total, R2(kept.net - kept.vat));
+      Set(f->netval, R2(kept.netValue - img.netValue));
+      Set(f->vatamt, R2(kept.vat - img.vat));
+      Set(f->netamt, R2(kept.net - img.net));
+      result = PostArVoucher(db, mode == 3 ? kJournalCancel : kJournalMerge, type);
+      PutVoucherFields(f, kept);
+      CalcArDocAmounts(p.kind, db);
+      // The settlement the amounts routine knows nothing of stays.
+      if (code == '1' || code == '3') {
+        Set(f->payamt, Num(f->netamt));
+        Set(f->remamt, 0);
+      }
+      if (result == 1 && mode == 2 && Blank(Text(f->nxtseq))) result = PostArVoucher(db, kJournalDelete, type);
+      if (result != 1) result = 0;
+    }
+    if (result == 1) {
+      if (mode == 3) {
+        SetText(f->docstat, "C");
+        SetText(f->cmplapp, "Y");
+        SetText(f->cmpldat, WorkingDate());
+        SetText(f->nxtseq, "   ");
+      }
+      OnCustomer(db, Text(f->cuscod));
+      if (!WriteSalesVat(db, VatMessage(p.kind)) || !WriteHeader(db, save.scope())) result = 0;
+    }
+    if (result != 1) save.Fail();
+    if (save.Commit() != 1) result = 0;
+  }
+  if (result == 1) Refresh(p);
+  if (!WriteScope::Active()) ReleaseDocumentLocks(p);
+  return result;
+}
+
+int RepostArVoucher(ArPosting& p, int ask) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  if (!CheckFieldDateInPeriod(f->docdat)) return 0;
+  if (Char(f->docstat) == 'C') {
+    ShowErrorBox(kMsgDocumentIsCancelled);
+    return 0;
+  }
+  if (ask && p.confirmPosting && !p.confirmPosting()) return 0;
+  const int type = PostingType(p.kind);
+  if (type < 0) return 0;
+  int result = 1;
+  const double keptDeposit = Num(f->advamt), keptNetValue = Num(f->netval);
+  {
+    LedgerSave save(db);
+    const bool note = IsNote(p.kind);
+    if (!note) {
+      if (Num(f->vatrat) == 0 && Char(f->flgvat) != '0') Set(f->vatrat, p.vatRate);
+      SetText(f->srv_vattyp, "-");
+      DecideTaxInvoiceBasis(p);
+    }
+    const std::string number = Text(f->docnum);
+    if (!SpreadDocumentToLinesNoRecalc(p, number.c_str())) result = 0;
+    OnCustomer(db, Text(f->cuscod));
+    OnDocumentType(db);
+    if (result == 1 && PostArVoucher(db, kJournalDelete, type) != 1) result = 0;
+    if (result == 1 && PostStockVoucher(db, number.c_str(), Text(f->depcod).c_str()) != 0) result = 0;
+    if (result == 1 && !note && !PostReceiptChequesToGl(p)) result = 0;
+    if (result == 1) {
+      if (!note) {
+        const double dep = DepositBeforeVat(keptDeposit, Char(f->flgvat), Rate(p));
+        Set(f->advamt, dep);
+        Set(f->netval, R2(keptNetValue + dep));
+      }
+      OnDocumentType(db);
+      result = PostArVoucher(db, kJournalMerge, type) == 1 ? 1 : 0;
+      Set(f->advamt, keptDeposit);
+      Set(f->netval, keptNetValue);
+    }
+    if (result == 1) {
+      OnCustomer(db, Text(f->cuscod));
+      if (!WriteHeader(db, save.scope()) || !WriteSalesVat(db, VatMessage(p.kind))) result = 0;
+    }
+    if (result != 1) save.Fail();
+    if (save.Commit() != 1) result = 0;
+  }
+  Set(f->advamt, keptDeposit);
+  Set(f->netval, keptNetValue);
+  if (result == 1) Refresh(p);
+  return result;
+}
+
+namespace {
+
+// After a removal: the totals, the line's remarks, its number freed.
+void LineRemoved(ArPosting& p) {
+  STCRD_FLD* s = Line(p);
+  const double amount = Num(s->trnval);
+  AddLineToDocumentTotals(p, -amount);
+  DeleteDocRemarks(p.db, (Text(s->docnum) + Text(s->seqnum)).c_str(), false);
+  SetText(s->seqnum, "   ");
+  StampArtrnUser(p.db);
+  p.linesChanged = true;
+}
+
+// A sales line's removal: order line given back, card, back orders. 1
+// removed, 0 refused (the caller's save fails).
+int RemoveSalesLine(ArPosting& p, int mode) {
+  CQVData* db = p.db;
+  STCRD_FLD* s = Line(p);
+  if (Text(s->seqnum)[0] == '@') return 1;
+  if (p.kind == kArDeposit) return 1;
+  if (p.kind == kArOtherIncome) return ApplyOtherIncomeLine(p, mode);
+  const std::string ref = Text(s->refkey);
+  double restored = 0;
+  std::string orderLocation;
+  DATA4* orders = db->OESO_data != nullptr ? db->OESO_data : UseOESO(*db);
+  DATA4* orderLines = db->OESOIT_data != nullptr ? db->OESOIT_data : UseOESOIT(*db);
+  long orderRec = -1, orderLineRec = -1;
+  if (!Blank(ref) && orders != nullptr && orderLines != nullptr) {
+    d4tagSelect(orders, d4tag(orders, "OESO1"));
+    if (d4seek(orders, ref.substr(0, 12).c_str()) != 0) {
+      if (!ConfirmMessageF(4062, Trim(ref).c_str())) return 0;
+    } else {
+      orderRec = d4recNo(orders);
+      d4tagSelect(orderLines, d4tag(orderLines, "OESOIT1"));
+      if (d4seek(orderLines, ref.c_str()) == 0) {
+        orderLineRec = d4recNo(orderLines);
+        OESOIT_FLD* it = GetFldOESOIT(*db);
+        const double qty = Num(s->trnqty);
+        const double room = Num(it->ordqty) - Num(it->canqty) - Num(it->remqty);
+        restored = std::max(0.0, std::min(qty, room));
+        Set(it->remqty, Num(it->remqty) + restored);
+        orderLocation = Text(it->loccod);
+        OESO_FLD* o = GetFldOESO(*db);
+        if (!Blank(Text(o->cmpdat))) {
+          SetText(o->cmpdat, "        ");
+          SetText(o->docstat, "N");
+        }
+      } else {
+        ShowErrorBox(4019, Trim(ref).c_str());
+      }
+    }
+  }
+  if (ApplyArStockLine(p, mode, 0) != 0) return 0;
+  if (orderLineRec > 0) {
+    const double baseQty = restored * Num(s->tfactor);
+    const int rc = AddBackOrderQty(db, Text(s->stkcod).c_str(), Blank(orderLocation) ? nullptr : orderLocation.c_str(),
+                                   baseQty);
+    if (rc != 0) {
+      if (rc > 0) ShowErrorBox(rc, Trim(Text(s->stkcod)).c_str());
+      return 0;
+    }
+    if (StockWrite(orderLines) != 0) return 0;
+    if (orderRec > 0 && StockWrite(orders) != 0) return 0;
+  }
+  return 1;
+}
+
+// A return or debit-note line: the card only.
+int RemoveReturnLine(ArPosting& p, int mode) {
+  CQVData* db = p.db;
+  STCRD_FLD* s = Line(p);
+  if (Text(s->seqnum)[0] == '@') return 1;
+  if (SeekStockItem(db, Text(s->stkcod).c_str()) != 0) return 1;
+  LoadCardRecord(db, &p.card);
+  const int rc = RecalcStockCard(db, mode, &p.card);
+  if (rc == 0) return 1;
+  if (rc == kMsgStockShortage) {
+    if (Char(s->retstk) != 'Y') return 1;
+    const char policy = ItemStockPolicy(db);
+    if (policy == 'A')
+      return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, Trim(Text(s->stkcod)).c_str(),
+                              Trim(Text(s->loccod)).c_str()) == 0
+                 ? 1
+                 : 0;
+    if (policy == 'N') {
+      ShowErrorBox(kMsgItemShort, Trim(Text(s->stkcod)).c_str(), Trim(Text(s->loccod)).c_str(),
+                   Trim(Text(s->docnum)).c_str());
+      return 0;
+    }
+    ShowErrorBox(kMsgItemShort, Trim(Text(s->stkcod)).c_str(), Trim(Text(s->loccod)).c_str(),
+                 Trim(Text(s->docnum)).c_str());
+    return 1;
+  }
+  if (rc > 0) ShowErrorBox(rc, Trim(Text(s->loccod)).c_str(), Trim(Text(s->docnum)).c_str(), Trim(Text(s->stkcod)).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int RemoveSalesStockLine(ArPosting& p, int mode) {
+  if (Text(Line(p)->seqnum)[0] == '@') return 1;
+  if (!RemoveSalesLine(p, mode)) return 0;
+  LineRemoved(p);
+  return 1;
+}
+
+int RemoveReturnStockLine(ArPosting& p, int mode) {
+  if (Text(Line(p)->seqnum)[0] == '@') return 1;
+  if (!RemoveReturnLine(p, mode)) return 0;
+  LineRemoved(p);
+  return 1;
+}
+
+int CancelArDocument(ArPosting& p) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  DATA4* docs = UseARTRN(*db);
+  if (p.kind == kArReceipt) return 0;
+  if (p.kind == kArCreditSale && Num(f->payamt) > 0) {
+    ShowErrorBox(kMsgPaidSaleNotCancelled);
+    return 0;
+  }
+  const long rec = d4recNo(docs);
+  const std::string before(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const bool wasCancelled = Char(f->docstat) == 'C';
+  const std::string number = Text(f->docnum);
+  ArDocSnapshot image;
+  if (p.image == nullptr) {
+    TakeArDocSnapshot(db, &image);
+    p.image = &image;
+  }
+  int result = 1;
+  {
+    LedgerSave save(db);
+    DATA4* cards = UseSTCRD(*db);
+    const bool note = IsNote(p.kind);
+    for (long line : DocumentLines(db, number)) {
+      d4go(cards, line);
+      if (Text(Line(p)->seqnum)[0] == '@') continue;
+      const int ok = note ? RemoveReturnStockLine(p, kCardCancel) : RemoveSalesStockLine(p, kCardCancel);
+      if (!ok) {
+        result = 0;
+        break;
+      }
+    }
+    if (result == 1 && DeleteDocumentCardLines(db, number.c_str()) != 0) result = 0;
+    if (result == 1) {
+      d4go(docs, rec);
+      std::memcpy(d4record(docs), before.data(), before.size());
+      Set(f->amount, 0);
+      Set(f->amtnovat, 0);
+      if (note) Set(f->vatamt, 0);
+      Set(f->advamt, 0);
+      if (!ReapplyDeposit(p)) result = 0;
+    }
+    if (result == 1) {
+      if (p.kind == kArCreditSale) {
+        SetText(f->disc, std::string(10, ' '));
+        Set(f->vatamt, 0);
+      } else {
+        if (HasPayments(p) && !RemoveChequeLine(p)) result = 0;
+        for (FIELD4* x : {f->cshrcv, f->chqrcv, f->intrcv, f->tax, f->discamt, f->vatamt}) Set(x, 0);
+        SetText(f->disc, std::string(10, ' '));
+      }
+      CalcArDocAmounts(p.kind, db);
+    }
+    if (result == 1) result = note ? PostArNote(p, 3, 0) : PostArSalesDocument(p, 3);
+    if (result == 1) StampArtrnAuthUser(db);
+    if (result == 1 && !WriteHeader(db, save.scope())) result = 0;
+    if (result != 1) save.Fail();
+    if (save.Commit() != 1) result = 0;
+  }
+  if (p.image == &image) p.image = nullptr;
+  if (result != 1) {
+    // All or nothing: the document stays as it was; the log's entry
+    // without the cancellation text tells the failure.
+    d4go(docs, rec);
+    LogDocumentCancel(db, number.c_str(), 0);
+    return 0;
+  }
+  LogDocumentCancel(db, number.c_str(), wasCancelled ? 2 : 1);
+  return 1;
+}
+
+ArDocKind ArKindOfDocument(CQVData* db) {
+  switch (Char(GetFldARTRN(*db)->rectyp)) {
+    case '0': return kArDeposit;
+    case '1': return kArCashSale;
+    case '4': return kArDebitNote;
+    case '5': return kArCreditNote;
+    case '7': return kArOtherIncome;
+    case '9': return kArReceipt;
+    default: return kArCreditSale;
+  }
+}
+
+int ApplyArStockLineOfDocument(CQVData* db, int lineMode, int quiet) {
+  ArPosting p;
+  p.db = db;
+  p.kind = ArKindOfDocument(db);
+  return ApplyArStockLine(p, lineMode, quiet);
+}
+
+int PostArDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
+  if (mode != kJournalMerge) return PostArVoucher(db, mode, type);
+  ArPosting p;
+  p.db = db;
+  p.kind = ArKindOfDocument(db);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const double keptDeposit = Num(f->advamt), keptNetValue = Num(f->netval);
+  if (!IsNote(p.kind)) {
+    const double dep = DepositBeforeVat(keptDeposit, Char(f->flgvat), Rate(p));
+    Set(f->advamt, dep);
+    Set(f->netval, R2(keptNetValue + dep));
+  }
+  int result = PostStockVoucher(db, Text(f->docnum).c_str(), Text(f->depcod).c_str()) == 0 ? 1 : 0;
+  if (result == 1 && !IsNote(p.kind)) result = PostReceiptChequesToGl(p);
+  if (result == 1) result = PostArVoucher(db, kJournalMerge, type) == 1 ? 1 : 0;
+  Set(f->advamt, keptDeposit);
+  Set(f->netval, keptNetValue);
+  return result;
+}

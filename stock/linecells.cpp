@@ -1,0 +1,190 @@
+#include "stock/linecells.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "forms/screendef.h"
+#include "qvtables.h"
+#include "stock/stockio.h"
+
+namespace {
+
+CQVData* Db(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
+
+bool LinesOpen(CQVData* db) { return db != nullptr && db->STCRD_data != nullptr; }
+
+// Stand-in until the line lookups are installed: the unit code table only.
+int UnitFactorFromCodeTable(CQVData* db, FIELD4*, const char* unit2) {
+  SetLineUnitFactor(db, unit2);
+  return 0;
+}
+int NoPriceListUnits(CallbackCall&, double*) { return 0; }
+int NoCardPrice(CQVData*, const char*, const char*, const char*, double, double*, char*) { return 0; }
+int NoQuotedPrice(CQVData*, const char*, const char*, const char*, double, const char*, double*, char*) { return 0; }
+int NoListPrice(CQVData*, const char*, const char*, double, double, const char*, int, double*, char*) { return 0; }
+int NoPricePick(CallbackCall&, int, double*) { return 0; }
+
+LineLookupHooks& Hooks() {
+  static LineLookupHooks hooks{&UnitFactorFromCodeTable, &NoPriceListUnits, &NoCardPrice, &NoQuotedPrice,
+                               &NoListPrice, &NoPricePick};
+  return hooks;
+}
+
+void Redisplay(CallbackCall& call) {
+  if (call.form != nullptr) call.form->RequestRedisplay();
+}
+
+// A callback of the global screen table by name; refuses when it is missing.
+int Global(const char* name, CallbackCall& call) {
+  ScreenCallback f = ResolveCallback(nullptr, name);
+  return f != nullptr ? f(call) : 0;
+}
+
+}  // namespace
+
+void SetLineLookupHooks(const LineLookupHooks& hooks) {
+  LineLookupHooks& h = Hooks();
+  h.getUnitFactor = hooks.getUnitFactor != nullptr ? hooks.getUnitFactor : &UnitFactorFromCodeTable;
+  h.pickPriceListUnit = hooks.pickPriceListUnit != nullptr ? hooks.pickPriceListUnit : &NoPriceListUnits;
+  h.findLastCardPrice = hooks.findLastCardPrice != nullptr ? hooks.findLastCardPrice : &NoCardPrice;
+  h.findQuotedPrice = hooks.findQuotedPrice != nullptr ? hooks.findQuotedPrice : &NoQuotedPrice;
+  h.findListPrice = hooks.findListPrice != nullptr ? hooks.findListPrice : &NoListPrice;
+  h.pickPrice = hooks.pickPrice != nullptr ? hooks.pickPrice : &NoPricePick;
+}
+
+const LineLookupHooks& LineLookups() { return Hooks(); }
+
+double ApplyStockLineDiscount(CQVData* db) {
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  double amount = f4double(s->trnqty) * f4double(s->unitpr);
+  RoundAmount(&amount);
+  char text[11] = {};
+  std::memcpy(text, f4ptr(s->disc), 10);
+  double discount = 0;
+  ApplyDiscountText(text, 10, amount, &discount);
+  f4assign(s->disc, text);
+  f4assignDouble(s->discamt, discount);
+  double net = amount - discount;
+  RoundAmount(&net);
+  f4assignDouble(s->trnval, net);
+  return net;
+}
+
+int CheckLineUnitFactor(double factor) {
+  const double zero = 0;
+  if (CompareRounded(&factor, &zero, GetCompanyFactorDecimals()) > 0) return 1;
+  ShowErrorBox(kMsgValueNotAboveZero);
+  return 0;
+}
+
+int SetLineUnitFactor(CQVData* db, const char* unit2) {
+  DATA4* tab = db->ISTAB_data;
+  if (tab == nullptr || !LinesOpen(db)) return 0;
+  TAG4* old = d4tagSelected(tab);
+  const long rec = d4recNo(tab);
+  d4tagSelect(tab, d4tag(tab, "ISTAB1"));
+  const std::string key = "20" + PadText(std::string(unit2, 2), 4);
+  int found = d4seek(tab, key.c_str()) == 0 ? 1 : 0;
+  if (found) f4assignDouble(GetFldSTCRD(*db)->tfactor, f4double(GetFldISTAB(*db)->ratio));
+  d4tagSelect(tab, old);
+  if (rec > 0 && rec <= d4recCount(tab)) d4go(tab, rec);
+  return found;
+}
+
+// The discount text of the line: the amount worked out again.
+int vIT_disc(CallbackCall& call) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db) || call.text == nullptr) return 1;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  f4assign(s->disc, call.text->c_str());
+  ApplyStockLineDiscount(db);
+  *call.text = FieldText(s->disc);
+  Redisplay(call);
+  return 1;
+}
+
+// The unit select list: the item's price-list units first, then the unit
+// code table.
+int squtabsl(CallbackCall& call) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db) || call.text == nullptr) return 0;
+  const std::string before = PadText(*call.text, 2);
+  double factor = 0;
+  int answer = Hooks().pickPriceListUnit(call, &factor);
+  if (answer == 1) {
+    f4assignDouble(GetFldSTCRD(*db)->tfactor, factor);
+  } else {
+    answer = Global("qutabsl", call);
+    const std::string unit = PadText(*call.text, 2);
+    if (answer == 1 && unit != before) SetLineUnitFactor(db, unit.c_str());
+  }
+  Redisplay(call);
+  return answer;
+}
+
+// The unit of a line: an unknown code opens the list; a new unit brings its
+// factor.
+int v_squ(CallbackCall& call) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db) || call.text == nullptr) return 0;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  std::string unit = PadText(*call.text, 2);
+  bool known = false;
+  if (DATA4* tab = db->ISTAB_data) {
+    TAG4* old = d4tagSelected(tab);
+    d4tagSelect(tab, d4tag(tab, "ISTAB1"));
+    known = d4seek(tab, ("20" + PadText(unit, 4)).c_str()) == 0;
+    d4tagSelect(tab, old);
+  }
+  if (!known) {
+    if (squtabsl(call) != 1) return 0;
+    f4assign(s->tqucod, PadText(*call.text, 2).c_str());
+    return 1;
+  }
+  if (unit == FieldText(s->tqucod)) return 1;
+  f4assign(s->tqucod, unit.c_str());
+  FIELD4* hint = db->STMAS_data != nullptr ? GetFldSTMAS(*db)->squcod : nullptr;
+  Hooks().getUnitFactor(db, hint, unit.c_str());
+  Redisplay(call);
+  return 1;
+}
+
+// The factor may be entered while it is not above zero, or when the
+// company lets sales lines change it.
+int f_sfactor(CallbackCall& call) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db)) return 0;
+  if (Company().salesFactorEditable) return 1;
+  return f4double(GetFldSTCRD(*db)->tfactor) <= 0 ? 1 : 0;
+}
+
+// A factor of zero or below would zero the line's stock quantity.
+int v_sfactor(CallbackCall& call) {
+  if (call.text == nullptr) return 0;
+  return CheckLineUnitFactor(std::atof(call.text->c_str()));
+}
+
+namespace {
+SalesLineStep g_salesLineStep = nullptr;
+}
+
+void SetSalesLineStep(SalesLineStep step) { g_salesLineStep = step; }
+
+int RunSalesLineStep(CQVData* db, int lineMode, int quiet) {
+  if (g_salesLineStep == nullptr) {
+    ShowLibMessage(kMsgError, 5025, "ApplyArStockLine");
+    return -1;
+  }
+  return g_salesLineStep(db, lineMode, quiet);
+}
+
+const CallbackEntry kStockLineCallbacks[] = {
+    {"vIT_disc", &vIT_disc}, {"v_squ", &v_squ},         {"squtabsl", &squtabsl},
+    {"f_sfactor", &f_sfactor}, {"v_sfactor", &v_sfactor}, {nullptr, nullptr},
+};

@@ -1,0 +1,68 @@
+// Cells of trading-document lines kept on the stock card (sales, payables
+// and stock documents): the discount text of a line, its unit with the
+// unit's factor, and the unit select list. They read the current STCRD
+// record of the form's database object and work without a window.
+#pragma once
+
+#include "forms/callbacks.h"
+
+struct CQVData;
+struct FIELD4;
+
+constexpr int kMsgValueNotAboveZero = 13;
+
+// Quantity x unit price at two decimals, less the discount its discount
+// text gives; the text normalised in place, the discount amount and the
+// line amount written into the buffer (nothing stored). The line amount.
+double ApplyStockLineDiscount(CQVData* db);
+
+// A unit factor must be above zero: 1, or 0 after box 13.
+int CheckLineUnitFactor(double factor);
+
+// The lookups of document lines that another part provides; until it is
+// installed, stand-ins answer from the unit code table only and offer no
+// price-list units.
+struct LineLookupHooks {
+  // The factor of unit for the current item into the line's factor (hint:
+  // one of the item's unit fields, or null). 1 from the item or price list,
+  // 0 otherwise.
+  int (*getUnitFactor)(CQVData* db, FIELD4* hint, const char* unit2) = nullptr;
+  // The price-list units of the line's item: 1 with the chosen unit written
+  // into call.text and the entry's factor into *factor, else 0.
+  int (*pickPriceListUnit)(CallbackCall& call, double* factor) = nullptr;
+  // The silent price searches of a new line (customer's last card line in
+  // the unit, quoted price, price list for a column): 1 found with price
+  // and discount text (10 characters), else 0.
+  int (*findLastCardPrice)(CQVData* db, const char* customer, const char* item, const char* unit2, double factor,
+                           double* price, char* disc10) = nullptr;
+  int (*findQuotedPrice)(CQVData* db, const char* customer, const char* item, const char* unit2, double qty,
+                         const char* date, double* price, char* disc10) = nullptr;
+  int (*findListPrice)(CQVData* db, const char* item, const char* unit2, double factor, double qty, const char* date,
+                       int column, double* price, char* disc10) = nullptr;
+  // The price pick keys of the price cell (F6 this customer's card lines,
+  // Ctrl+F6 every customer's, F7 the price list, F8 quoted prices): 1 with
+  // the price chosen, 0 abandoned.
+  int (*pickPrice)(CallbackCall& call, int key, double* price) = nullptr;
+};
+void SetLineLookupHooks(const LineLookupHooks& hooks);
+const LineLookupHooks& LineLookups();
+// The unit code table's factor of unit ("20" + unit on ISTAB) into the
+// line's factor when the unit is there: 1, else 0 and nothing changed.
+int SetLineUnitFactor(CQVData* db, const char* unit2);
+
+// vIT_disc, v_squ, squtabsl and f_sfactor, and the factor check
+// "v_sfactor"; every line form binds them.
+extern const CallbackEntry kStockLineCallbacks[];
+int vIT_disc(CallbackCall& call);
+int v_squ(CallbackCall& call);
+int squtabsl(CallbackCall& call);
+int f_sfactor(CallbackCall& call);
+int v_sfactor(CallbackCall& call);
+
+// The sales documents' stock step of a line, which the sales set-component
+// picker runs for each component line it appends (line mode 1 add, 2 undo;
+// quiet ignores a shortage): 0 posted, -1 refused. Installed at start-up;
+// unset, every line is refused.
+using SalesLineStep = int (*)(CQVData* db, int lineMode, int quiet);
+void SetSalesLineStep(SalesLineStep step);
+int RunSalesLineStep(CQVData* db, int lineMode, int quiet);

@@ -1,0 +1,325 @@
+// The line events of a credit sale on a stock item with 3 units on hand:
+// a line of 5 under each shortage policy, a change, a removal, and the end
+// of line entry posting the document.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ar_fixture.h"
+#include "base/rounding.h"
+#include "forms/screendef.h"
+#include "ledger/posting.h"
+#include "stock/linecells.h"
+#include "stock/stockitems.h"
+#include "receivables/aramounts.h"
+#include "receivables/arcells.h"
+#include "receivables/arlines.h"
+
+namespace qvtest {
+namespace {
+
+ArPosting* current = nullptr;
+
+class ArLinesTest : public ArFixture {
+ protected:
+  void SetUp() override {
+    ArFixture::SetUp();
+    setUpLedgerCompany(true, false, {{"CHKNEGLEV", "1"}});
+    for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db), UseISVAT(db), UseGLJNL(db), UseGLJNLIT(db),
+                     UseGLACC(db), UseISRUN(db), UseOESO(db), UseOESOIT(db), UseARRCPIT(db), UseARTRNRM(db)})
+      ASSERT_NE(d, nullptr);
+    append(db.ARMAS_data, {{"CUSCOD", "C001"}, {"CUSNAM", "Customer"}, {"ACCNUM", "1300"}});
+  }
+  void makeSale(char policy) {
+    addItem("A1", "AVG", {{"NEGALLOW", std::string(1, policy)}});
+    ASSERT_EQ(addLine("A1", "RR0000001", "20260105", '1', 3, 300), 0);
+    append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}, {"DOCDAT", "20260210"}, {"CUSCOD", "C001"},
+                           {"FLGVAT", "2"}, {"VATRAT", "7"}, {"SRV_VATTYP", "-"}, {"DOCSTAT", "N"}});
+    SelectARTRN1(db);
+    ASSERT_EQ(d4seek(db.ARTRN_data, Pad("IV0000001", 12).c_str()), 0);
+    p.db = &db;
+    p.kind = kArCreditSale;
+    p.image = &image;
+  }
+  int addSale(double qty, double price) {
+    StartArLine(p, "01");
+    STCRD_FLD* s = GetFldSTCRD(db);
+    f4assign(s->stkcod, "A1");
+    f4assign(s->tqucod, "PC");
+    f4assignDouble(s->tfactor, 1);
+    f4assignDouble(s->trnqty, qty);
+    f4assignDouble(s->unitpr, price);
+    f4assignDouble(s->trnval, qty * price);
+    return AddArSalesLine(p);
+  }
+  ArPosting p;
+  ArDocSnapshot image;
+};
+
+TEST_F(ArLinesTest, FiveSoldWithThreeOnHandUnderEachPolicy) {
+  struct Case {
+    char policy;
+    int answer;
+  };
+  for (Case c : {Case{'N', -1}, Case{'A', 1}, Case{'Y', 1}}) {
+    SCOPED_TRACE(c.policy);
+    TearDown();
+    SetUp();
+    makeSale(c.policy);
+    const std::string before = tablesState({"STCRD", "STMAS", "STLOC", "GLJNLIT"});
+    EXPECT_EQ(addSale(5, 100), c.answer);
+    if (c.answer < 0) {
+      EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "GLJNLIT"}), before);
+      EXPECT_NEAR(f4double(GetFldARTRN(db)->amount), 0, 0.001);
+    } else {
+      EXPECT_NEAR(locField("A1", "01", "LOCBAL"), -2, 0.001);
+      EXPECT_NEAR(f4double(GetFldARTRN(db)->amount), 500, 0.001);
+    }
+  }
+}
+
+TEST_F(ArLinesTest, ChangeRemoveAndEndOfEntry) {
+  makeSale('Y');
+  ASSERT_EQ(addSale(2, 100), 1);
+  ASSERT_EQ(addSale(1, 50), 1);
+  EXPECT_EQ(FieldText(GetFldARTRN(db)->nxtseq), "  2");
+  ASSERT_TRUE(seekLine("IV0000001", "  1"));
+  RememberArLine(p);
+  f4assignDouble(GetFldSTCRD(db)->trnqty, 1);
+  f4assignDouble(GetFldSTCRD(db)->trnval, 100);
+  ASSERT_EQ(ChangeArSalesLine(p), 0);
+  EXPECT_NEAR(locField("A1", "01", "LOCBAL"), 1, 0.001);
+  EXPECT_NEAR(f4double(GetFldARTRN(db)->amount), 150, 0.001);
+  ASSERT_TRUE(seekLine("IV0000001", "  2"));
+  ASSERT_EQ(RemoveArSalesLine(p), 0);
+  ASSERT_EQ(d4delete(db.STCRD_data), 0);
+  EXPECT_NEAR(locField("A1", "01", "LOCBAL"), 2, 0.001);
+  EXPECT_NEAR(f4double(GetFldARTRN(db)->amount), 100, 0.001);
+
+  ASSERT_EQ(EndArLines(p), 1);
+  EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), 107, 0.001);
+  EXPECT_NEAR(storedNumber("ARTRN", "ARTRN1", "IV0000001", "NETAMT"), 107, 0.001);
+  ASSERT_TRUE(seekLine("IV0000001", "  1"));
+  EXPECT_NEAR(f4double(GetFldSTCRD(db)->netval), 100, 0.001);
+  // Saved again without a change: nothing moves.
+  const std::string once = tablesState({"ARMAS", "ARBAL", "GLJNLIT", "STCRD", "STLOC"});
+  ASSERT_EQ(EndArLines(p), 1);
+  EXPECT_EQ(tablesState({"ARMAS", "ARBAL", "GLJNLIT", "STCRD", "STLOC"}), once);
+}
+
+std::string Cp874(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* to = out.data();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+class PlainForm : public FormScreen {};
+
+// The quantity and the return sub-screens load in both languages with the
+// line cells bound.
+TEST_F(ArLinesTest, LineSubScreensLoadInBothLanguages) {
+  struct Screen {
+    const char* name;
+    size_t fields;
+  };
+  for (const char* language : {"THAI", "ENG"})
+    for (Screen s : {Screen{"GSQU.G", 5}, Screen{"ARRETSTK.G", 4}}) {
+      SCOPED_TRACE(std::string(language) + " " + s.name);
+      std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + s.name, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string bytes = Cp874(text.str());
+      ASSERT_FALSE(bytes.empty());
+      std::ofstream(program + "/THAI/" + s.name, std::ios::binary) << bytes;
+      PlainForm form;
+      form.db = &db;
+      form.currentTable = db.STCRD_data;
+      ASSERT_GE(form.LoadScreenFile(s.name, kStockLineCallbacks), 0);
+      for (const std::string& w : form.warnings) ADD_FAILURE() << w;
+      EXPECT_EQ(form.FieldCount(), s.fields);
+    }
+}
+
+// The line amount from quantity, price and discount text; a factor of zero
+// or below is refused.
+TEST_F(ArLinesTest, DiscountTextAndFactor) {
+  struct Case {
+    double qty, price;
+    const char* disc;
+    double discount, amount;
+  };
+  for (Case c : {Case{3, 33.34, "", 0, 100.02}, Case{3, 33.34, "0.02", 0.02, 100}, Case{10, 100, "10+5%", 145, 855},
+                 Case{2, 50, "", 0, 100}}) {
+    SCOPED_TRACE(c.disc);
+    d4blank(db.STCRD_data);
+    STCRD_FLD* s = GetFldSTCRD(db);
+    f4assignDouble(s->trnqty, c.qty);
+    f4assignDouble(s->unitpr, c.price);
+    f4assign(s->disc, c.disc);
+    EXPECT_NEAR(ApplyStockLineDiscount(&db), c.amount, 0.001);
+    EXPECT_NEAR(f4double(s->discamt), c.discount, 0.001);
+    EXPECT_NEAR(f4double(s->trnval), c.amount, 0.001);
+  }
+  EXPECT_EQ(CheckLineUnitFactor(12), 1);
+  EXPECT_EQ(CheckLineUnitFactor(0), 0);
+  EXPECT_EQ(CheckLineUnitFactor(-1), 0);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgValueNotAboveZero, kMsgValueNotAboveZero}));
+}
+
+// A process killed at any write of a line add or of the end of line entry:
+// the next opening finds the tables as before the call or as after it.
+TEST_F(ArLinesTest, KilledAtAnyWriteLeavesBeforeOrAfter) {
+  makeSale('Y');
+  const auto state = [&] {
+    return tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"});
+  };
+  const auto reopen = [&] {
+    for (DATA4* (*use)(CQVData&) : {&UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseSTBOM, &UseARMAS, &UseARBAL,
+                                    &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC, &UseISRUN, &UseOESO,
+                                    &UseOESOIT, &UseARRCPIT, &UseARTRNRM})
+      use(db);
+    OpenStockClones(&db);
+    SelectARTRN1(db);
+    d4seek(db.ARTRN_data, Pad("IV0000001", 12).c_str());
+    CalcArDocAmounts(kArCreditSale, &db);
+    image = ArDocSnapshot{};
+    p.linesChanged = false;
+  };
+  SCOPED_TRACE("line add");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return addSale(2, 100) == 1 ? 1 : 0; }, 2);
+  reopen();
+  ASSERT_EQ(addSale(2, 100), 1);
+  SCOPED_TRACE("end of line entry");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndArLines(p); }, 3);
+}
+
+// A return put back into stock whose removal the policy 'N' refuses: the
+// cancellation keeps the note, its line and the card as they were.
+TEST_F(ArLinesTest, ACancellationThatCannotRemoveALineChangesNothing) {
+  makeSale('Y');
+  ASSERT_EQ(addLine("A1", "SR0000001", "20260212", '2', 5, 500, {{"RETSTK", "Y"}}), 0);
+  append(db.ARTRN_data, {{"RECTYP", "5"}, {"DOCNUM", "SR0000001"}, {"DOCDAT", "20260212"}, {"CUSCOD", "C001"},
+                         {"FLGVAT", "0"}, {"AMOUNT", "500"}, {"NXTSEQ", "001"}, {"SRV_VATTYP", "-"},
+                         {"DOCSTAT", "N"}});
+  SelectARTRN1(db);
+  ASSERT_EQ(d4seek(db.ARTRN_data, Pad("SR0000001", 12).c_str()), 0);
+  CalcArDocAmounts(kArCreditNote, &db);
+  p.kind = kArCreditNote;
+  messages.answers.push_back(28438);
+  ASSERT_EQ(PostArNote(p, 2, 0), 1);
+  EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), -500, 0.001);
+  // The 8 units on hand are sold; then no shortage is allowed.
+  ASSERT_EQ(addLine("A1", "IV0000002", "20260213", '9', 8, 800), 0);
+  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  f4assign(GetFldSTMAS(db)->negallow, "N");
+  ASSERT_EQ(d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0), 0);
+  d4unlock(db.STMAS_data);
+  const std::string before =
+      tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"});
+  SelectARTRN1(db);
+  ASSERT_EQ(d4seek(db.ARTRN_data, Pad("SR0000001", 12).c_str()), 0);
+  TakeArDocSnapshot(&db, &image);
+  EXPECT_EQ(CancelArDocument(p), 0);
+  EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"}),
+            before);
+  EXPECT_EQ(stored("ARTRN", "ARTRN1", "SR0000001", "DOCSTAT"), "N");
+}
+
+// A line cell called as the grid calls it: the row's state and the key.
+class CellForm : public FormScreen {
+ public:
+  int GridRowEditState(const FieldDesc&) const override { return state; }
+  int GetLastKey() const override { return key; }
+  int state = 1, key = 13;
+};
+
+TEST_F(ArLinesTest, CellCases) {
+  makeSale('Y');
+  CellForm form;
+  form.db = &db;
+  FieldDesc desc;
+  auto cell = [&](ScreenCallback f, const std::string& typed) {
+    std::string text = typed;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    return f(call);
+  };
+  StartArLine(p, "01");
+  f4assign(GetFldSTCRD(db)->stkcod, "A1");
+  f4assign(GetFldSTCRD(db)->docdat, "20260210");
+  f4assignDouble(GetFldSTCRD(db)->tfactor, 1);
+  // 5 units with 3 on hand, under each policy of the item (a row being
+  // edited that held nothing: no pricing).
+  form.state = 2;
+  p.savedQty = 0;
+  SetArPostingOfForm([](FormScreen*) -> ArPosting* { return current; });
+  current = &p;
+  struct Policy {
+    char policy;
+    int answer;
+    int box;
+  };
+  for (Policy c : {Policy{'N', 0, kMsgShortageRefused}, Policy{'Y', 1, 605}}) {
+    SCOPED_TRACE(c.policy);
+    ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+    f4assign(GetFldSTMAS(db)->negallow, std::string(1, c.policy).c_str());
+    messages.boxes.clear();
+    EXPECT_EQ(cell(&v_dlvqty, "5"), c.answer);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{c.box});
+  }
+  // 5 -> 4 on a row being edited checks nothing.
+  p.savedQty = 5;
+  p.savedFactor = 1;
+  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  f4assign(GetFldSTMAS(db)->negallow, "N");
+  messages.boxes.clear();
+  EXPECT_EQ(cell(&v_dlvqty, "4"), 1);
+  EXPECT_TRUE(messages.boxes.empty());
+  SetArPostingOfForm(nullptr);
+  // 100.00 typed over 3 units without a price, at two price decimals.
+  STCRD_FLD* s = GetFldSTCRD(db);
+  const int decimals = GetCompanyPriceDecimals();
+  SetCompanyPriceDecimals(2);
+  f4assignDouble(s->trnqty, 3);
+  f4assignDouble(s->unitpr, 0);
+  EXPECT_EQ(cell(&v_netamt, "100.00"), 1);
+  EXPECT_NEAR(f4double(s->unitpr), 33.34, 0.00001);
+  EXPECT_NEAR(f4double(s->discamt), 0.02, 0.00001);
+  EXPECT_NEAR(f4double(s->trnval), 100, 0.00001);
+  SetCompanyPriceDecimals(decimals);
+  // F8 with no quotation picked: the price stays and the cell refuses.
+  form.key = 119;
+  EXPECT_EQ(cell(&v_unitpr, "50"), 0);
+  EXPECT_NEAR(f4double(s->unitpr), 33.34, 0.00001);
+  // Pricing of a new line: level 0 without an earlier sale in the unit takes
+  // the item's price; a price level above 0 with nothing on the list clears it.
+  form.key = 13;
+  form.state = 1;
+  ASSERT_EQ(SeekStockItem(&db, Pad("A1", 20).c_str()), 0);
+  f4assign(GetFldSTMAS(db)->negallow, "Y");
+  f4assign(GetFldSTMAS(db)->squcod, "PC");
+  f4assignDouble(GetFldSTMAS(db)->sellpr1, 120);
+  f4assign(s->tqucod, "PC");
+  SelectARMAS1(db);
+  ASSERT_EQ(d4seek(db.ARMAS_data, Pad("C001", 10).c_str()), 0);
+  EXPECT_EQ(cell(&v_dlvqty, "2"), 1);
+  EXPECT_NEAR(f4double(s->unitpr), 120, 0.00001);
+  EXPECT_NEAR(f4double(s->trnval), 240, 0.00001);
+  f4assignDouble(GetFldARMAS(db)->tabpr, 2);
+  EXPECT_EQ(cell(&v_dlvqty, "2"), 1);
+  EXPECT_NEAR(f4double(s->unitpr), 0, 0.00001);
+}
+
+}  // namespace
+}  // namespace qvtest
