@@ -89,7 +89,6 @@ std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
 // their contents are checked once they leave this list.
 const std::map<unsigned, const char*>& ContentsToCome() {
   static const std::map<unsigned, const char*> windows = {
-      {45006, "Payables I: the supplier file's layout"},
       {45017, "Receivables I: the debit note's layout"},
       {45018, "Receivables I: the deposit receipt's layout"},
       {45020, "Receivables I: the customer file's help at the field"},

@@ -1,0 +1,243 @@
+// The purchase document windows opened from their menu entries in the
+// demonstration company, in English and in Thai: each opens its own screen
+// on its own series, credit purchases without those brought forward; F9
+// numbers a new header past a number another program took; a typed number
+// on file is refused and the append lock let go.
+#include "payables/apdocform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "../receivables/window_fixture.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "data/writescope.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "payables/apmas_qt.h"
+#include "qvtables.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/mainwindow_qt.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditPurchases = 45010;
+const unsigned kDocumentCommands[] = {45009, 45010, 45007, 45004, 45008, 45012, 45003};
+
+class PurchaseDocumentTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks});
+    RegisterPayablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    document("3", "RR0000002", "V0001");
+    document("3", "RR0000004", "V0002");
+    document("3", "RR0000003", "V0001", " -1");  // brought forward
+    document("1", "HP0000001", "V0001");
+    document("3", "XR0000001", "V0001");  // another series of credit purchases
+  }
+  void TearDown() override {
+    SetWriteScopeTestHook(nullptr);
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    UnregisterFrameFactory(kCmdSupplierFile);
+    for (unsigned c : kDocumentCommands) UnregisterFrameFactory(c);
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  // The Thai screens as installed: code page 874.
+  void UseThai() {
+    const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    SetSessionUser("ADMIN", GetUserLevel(), 'T');
+  }
+  void document(const char* type, const char* number, const char* supplier, const char* lines = "") {
+    append("APTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"SUPCOD", supplier}, {"DOCDAT", "20260310"},
+                     {"NXTSEQ", lines}, {"DOCSTAT", "N"}});
+  }
+  CApDocFrame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CApDocFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->DocForm()->rights.fill(1);
+    frame->DocForm()->UpdateToolbar();
+    return frame;
+  }
+  static std::vector<std::string> browsed(CApDocForm* form) {
+    std::vector<std::string> out;
+    form->GoFirst();
+    for (int i = 0; i < 20 && !form->IsNoRecord() && !d4eof(form->currentTable); ++i) {
+      const std::string n = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+      if (!out.empty() && out.back() == n) break;
+      out.push_back(n);
+      form->GoNext();
+    }
+    return out;
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(CApDocFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  void type(CApDocForm* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k) {
+    QTest::keyClick(top(), k);
+    Settle();
+  }
+  int countDocuments(const std::string& number) {
+    int n = 0;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) ++n;
+    code4initUndo(&cb);
+    return n;
+  }
+  // Another program may append to APTRN.
+  bool otherCanAppend() {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.lockAttempts = 1;
+    DATA4* docs = d4open(&cb, (install.data() + "/APTRN").c_str());
+    const bool ok = docs != nullptr && d4lockAppend(docs) == 0;
+    code4initUndo(&cb);
+    return ok;
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguages) {
+  struct Case {
+    unsigned command;
+    const char* screen;
+    std::vector<std::string> documents;
+  };
+  const Case cases[] = {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}},
+                        {45009, "APCSH", {"HP0000001"}},
+                        {45007, "APOTH", {}},
+                        {45004, "APADV", {}},
+                        {45008, "APRCP", {}},
+                        {45012, "APRET", {}},
+                        {45003, "APCN", {}}};
+  for (char language : {'E', 'T'}) {
+    if (language == 'T') UseThai();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(1, language) + " " + c.screen);
+      boxes.numbers.clear();
+      CApDocFrame* frame = open(c.command);
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(frame->DocForm()->ScreenName(), c.screen);
+      EXPECT_EQ(browsed(frame->DocForm()), c.documents);
+      EXPECT_FALSE(frame->windowTitle().contains(QChar::ReplacementCharacter));
+      EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+      delete frame;
+      Settle();
+    }
+  }
+}
+
+TEST_F(PurchaseDocumentTest, F9NumbersANewHeaderPastANumberAnotherProgramTook) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "SUPCOD", "V0001");
+  // The series stands at 1; another program took 1 meanwhile.
+  document("3", "RR0000001", "V0002");
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  // The number given passes over every number on file, brought forward too.
+  const std::string given = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+  EXPECT_EQ(given.substr(0, 2), "RR");
+  for (const char* taken : {"RR0000001", "RR0000002", "RR0000003", "RR0000004"}) EXPECT_NE(given, taken);
+  EXPECT_EQ(countDocuments(given), 1);
+  EXPECT_EQ(countDocuments("RR0000001"), 1);
+  EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(form->currentTable, "SUPCOD")))), "V0001");
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "BILREF"))).substr(0, 1), "~");
+  EXPECT_TRUE(otherCanAppend());
+}
+
+TEST_F(PurchaseDocumentTest, ATypedNumberOnFileIsRefusedAndNothingIsHeld) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  for (const char* number : {"RR0000004", "RR0000003"}) {
+    SCOPED_TRACE(number);
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    boxes.numbers.clear();
+    type(form, "DOCNUM", number);
+    key(Qt::Key_Tab);
+    const int expected = std::string(number) == "RR0000003" ? 4076 : 4;
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), expected), boxes.numbers.end());
+    form->RecordCancel();
+    Settle();
+  }
+  EXPECT_EQ(countDocuments("RR0000004"), 1);
+  EXPECT_EQ(countDocuments("RR0000003"), 1);
+  EXPECT_TRUE(otherCanAppend());
+}
+
+}  // namespace
