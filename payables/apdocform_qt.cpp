@@ -21,11 +21,13 @@
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
+#include "ledger/vat.h"
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
 #include "payables/apdelete.h"
 #include "payables/apfilters.h"
 #include "payables/apheader.h"
+#include "payables/appost.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
 #include "shell/modules.h"
@@ -624,9 +626,29 @@ int CApDocForm::OnAdd() {
 }
 
 int CApDocForm::OnEdit() {
-  // The header save posts the document; it comes with the posting.
-  ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
-  return kOpRefused;
+  // A payment's save comes with its items.
+  if (kind_ == kApPayment) {
+    ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
+    return kOpRefused;
+  }
+  if (editAmounts_) {
+    editAmounts_ = false;
+    SetHeaderEditable(1);
+  }
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  for (FIELD4* reference : {f->ponum, f->advnum})
+    if (IsBlankText(f4ptr(reference) + 2, 10)) f4assignN(reference, "", 0);
+  if (kind_ == kApCashPurchase || kind_ == kApOtherExpense || IsApReturnKind(kind_))
+    f4assignN(f->duedat, f4ptr(f->docdat), 8);
+  StampAptrnAuthUser(db);
+  // The document, its balance, voucher, VAT entry and deposit in one save;
+  // what the edit began with moves on only once it is kept.
+  if (SaveApDocument(db, kind_, snapshot_) != 1) return kOpRefused;
+  if (std::string(snapshot_.number) != Field(f->docnum) && snapshot_.number[0] != 0)
+    DeletePurchaseVat(db, snapshot_.number);
+  snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
+  ReleaseDocumentLocks();
+  return kOpDone;
 }
 
 int CApDocForm::OnDelete() {
