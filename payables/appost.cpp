@@ -84,8 +84,10 @@ char SeriesVatClass(CQVData* db) {
   char digit = ' ';
   if (DATA4* run = UseISRUN(*db)) {
     const long rec = d4recNo(run);
+    TAG4* tag = d4tagSelected(run);
     const std::string prefix = Field(GetFldAPTRN(*db)->docnum).substr(0, 2);
     if (SeekRunningNumber(db, prefix.c_str(), nullptr) == 0) digit = f4ptr(d4field(run, "SRV_VATTYP"))[0];
+    d4tagSelect(run, tag);
     if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
   }
   if (digit == ' ' && Company().serviceVatBasis > 0) digit = static_cast<char>('0' + Company().serviceVatBasis);
@@ -416,8 +418,15 @@ int ApplyApStockLine(CQVData* db, int mode, int quiet, double rememberedQty) {
   char policy = ' ';
   char itemType = '0';
   if (DATA4* items = UseSTMAS(*db)) {
-    policy = f4ptr(d4fieldJ(items, 12))[0];
-    itemType = f4ptr(d4fieldJ(items, 4))[0];
+    TAG4* tag = d4tagSelected(items);
+    d4tagSelect(items, d4tag(items, "STMAS1"));
+    std::string key = item;
+    key.resize(20, ' ');
+    if (d4seek(items, key.c_str()) == 0) {
+      policy = f4ptr(d4fieldJ(items, 12))[0];
+      itemType = f4ptr(d4fieldJ(items, 4))[0];
+    }
+    d4tagSelect(items, tag);
   }
   if (policy == ' ') policy = Company().negativeStockPolicy;
   if (policy == 'A') {
@@ -438,6 +447,7 @@ int PostPaymentChequesToGl(CQVData* db, const char* number) {
   DATA4* banks = UseBKMAS(*db);
   if (cheques == nullptr || run == nullptr) return 0;
   TAG4* chequeTag = d4tagSelected(cheques);
+  TAG4* runTag = d4tagSelected(run);
   const long chequeRec = d4recNo(cheques);
   const long runRec = d4recNo(run);
   std::string key(number != nullptr ? number : "", 0, 12);
@@ -475,6 +485,7 @@ int PostPaymentChequesToGl(CQVData* db, const char* number) {
   }
   d4tagSelect(cheques, chequeTag);
   if (chequeRec >= 1 && chequeRec <= d4recCount(cheques)) d4go(cheques, chequeRec);
+  d4tagSelect(run, runTag);
   if (runRec >= 1 && runRec <= d4recCount(run)) d4go(run, runRec);
   return result;
 }

@@ -48,7 +48,8 @@ int SaveApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
 // the line's quantity x factor when its edit began (mode 3): a line made
 // smaller is never refused for a shortage. 0 done; else the number of the
 // message shown (605, 4091, 4118), or a negative engine error (nothing
-// shown). Joins the caller's save.
+// shown). A refusal leaves the card as the pass wrote it: the caller's
+// save must fail so that it is put back. Joins the caller's save.
 int ApplyApStockLine(CQVData* db, int mode, int quiet, double rememberedQty);
 
 // The voucher (type 6) of every cheque line (APRCPCQ) of the document

@@ -267,3 +267,75 @@ TEST_F(ApPostTest, NotesSettleByTheirType) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The stock step of a purchase return line that would take the item below
+// zero, by the item's negative-stock setting.
+class ApStockLineTest : public ApFixture {
+ protected:
+  void SetUp() override {
+    ApFixture::SetUp();
+    setUpAp({{"NEGALLOW", "N"}});
+  }
+};
+
+TEST_F(ApStockLineTest, AShortageIsRefusedAcceptedOrAuthorisedByTheItemsSetting) {
+  struct Case {
+    const char* policy;
+    int quiet;
+    int result;
+    int message;  // 0 none
+  };
+  const Case cases[] = {{"N", 0, 4091, 4091}, {"", 0, 4091, 4091}, {"Y", 0, 0, 0}, {"N", 1, 0, 0}, {"A", 0, 605, 4092}};  // asked, not authorised here
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string item = "ITEM" + std::to_string(++n);
+    SCOPED_TRACE(item + " '" + c.policy + "' quiet " + std::to_string(c.quiet));
+    addItem(item, "AVG", {{"NEGALLOW", c.policy}});
+    ASSERT_EQ(addLine(item, "RR000000" + std::to_string(n), "20260305", '0', 10, 1000), 0);
+    // A return of 15 from the 10 on hand.
+    append(db.STCRD_data, {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", "DN000000" + std::to_string(n)},
+                           {"SEQNUM", "001"}, {"DOCDAT", "20260310"}, {"POSOPR", "7"}, {"TRNQTY", "15"},
+                           {"TFACTOR", "1"}, {"TQUCOD", "PC"}, {"NETVAL", "1500"}, {"UNITPR", "100"}, {"RETSTK", "Y"}});
+    ASSERT_TRUE(seekLine("DN000000" + std::to_string(n)));
+    messages.boxes.clear();
+    EXPECT_EQ(ApplyApStockLine(&db, 1, c.quiet, 0), c.result);
+    const std::vector<int> shown = messages.numbers();
+    if (c.message == 0)
+      EXPECT_TRUE(shown.empty()) << shown.front();
+    else
+      EXPECT_NE(std::find(shown.begin(), shown.end(), c.message), shown.end());
+  }
+}
+
+// The cheque lines of a document: each cleared to its payment method's
+// bank account or own account; a method naming a bank not on file says so.
+TEST_F(ApPostTest, EachChequeLinePostsToItsMethodsAccount) {
+  appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", "1140"}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
+  append(db.BKMAS_data, {{"BNKACC", "B1"}, {"ACCNUM", "1140"}});
+  append(db.ISRUN_data, {{"DOCTYP", "ZP"}, {"PREFIX", "QA"}, {"SHORTNAM", "B1"}});
+  append(db.ISRUN_data, {{"DOCTYP", "ZP"}, {"PREFIX", "QB"}, {"ACCNUM01", "1300"}});
+  append(db.ISRUN_data, {{"DOCTYP", "ZP"}, {"PREFIX", "QC"}, {"SHORTNAM", "B9"}, {"ACCNUM01", "1300"}});
+  header("1", "HP0000001", {{"AMOUNT", "500"}});
+  append(db.APRCPCQ_data, {{"RCPNUM", "HP0000001"}, {"CHQNUM", "QA000001"}, {"PAYAMT", "300"}});
+  append(db.APRCPCQ_data, {{"RCPNUM", "HP0000001"}, {"CHQNUM", "QB000002"}, {"PAYAMT", "200"}});
+  append(db.APRCPCQ_data, {{"RCPNUM", "HP0000002"}, {"CHQNUM", "QB000003"}, {"PAYAMT", "999"}});
+  current("HP0000001");
+  ASSERT_EQ(PostPaymentChequesToGl(&db, "HP0000001"), 1);
+  const std::map<std::string, double> expected = {{"L124", 500}, {"1140", -300}, {"1300", -200}};
+  EXPECT_EQ(journal("HP0000001"), expected);
+  EXPECT_TRUE(messages.boxes.empty());
+  // A bank the method names that is not on file.
+  header("1", "HP0000003", {{"AMOUNT", "50"}});
+  append(db.APRCPCQ_data, {{"RCPNUM", "HP0000003"}, {"CHQNUM", "QC000004"}, {"PAYAMT", "50"}});
+  current("HP0000003");
+  messages.boxes.clear();
+  PostPaymentChequesToGl(&db, "HP0000003");
+  const std::vector<int> shown = messages.numbers();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), kMsgChequeBankMissing), shown.end());
+}
+
+}  // namespace
+}  // namespace qvtest
