@@ -568,7 +568,7 @@ int CApDocForm::BeforeEdit() {
   if (editAmounts_ && (rights[kRightEdit] < 1 || GetUserLevel() < kEditApprovalLevel) &&
       AuthorizeEdit(db, kEditApprovalLevel, kLogEditAuthorised) < 1)
     return refuse(0);
-  if (!IsBlankText(f4ptr(f->approve), 8) && Company().approvalLevel > 0) return refuse(kMsgApprovedNoEdit);
+  if (!IsBlankText(f4ptr(f->approve), 8) && ApApprovalLevel(db, settings_.prefix) > 0) return refuse(kMsgApprovedNoEdit);
   if (!editAmounts_ && Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) == -3) return refuse(0);
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   // The deposit the document applies is held for its edit.

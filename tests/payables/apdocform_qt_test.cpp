@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -90,9 +91,43 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
     }
     SetSessionUser("ADMIN", GetUserLevel(), 'T');
   }
-  void document(const char* type, const char* number, const char* supplier, const char* lines = "") {
-    append("APTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"SUPCOD", supplier}, {"DOCDAT", "20260310"},
-                     {"NXTSEQ", lines}, {"DOCSTAT", "N"}});
+  void document(const char* type, const char* number, const char* supplier, const char* lines = "",
+                std::vector<std::pair<const char*, std::string>> more = {}) {
+    std::vector<std::pair<const char*, std::string>> v = {{"RECTYP", type},     {"DOCNUM", number},
+                                                          {"SUPCOD", supplier}, {"DOCDAT", "20260310"},
+                                                          {"NXTSEQ", lines},    {"DOCSTAT", "N"}};
+    v.insert(v.end(), more.begin(), more.end());
+    append("APTRN", v);
+  }
+  // The form on a document of its series.
+  void showDocument(CApDocForm* form, char type, const std::string& number) {
+    std::string key = std::string(1, type) + number;
+    key.resize(13, ' ');
+    ASSERT_EQ(d4seek(form->currentTable, key.c_str()), 0) << number;
+    form->ShowRecord();
+    Settle();
+  }
+  // Whether another program may lock the record of table whose field holds key.
+  bool otherCanLock(const char* table, const char* field, const std::string& key) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.lockAttempts = 1;
+    bool ok = false;
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, field))) == key) ok = d4lock(d, d4recNo(d)) == 0;
+    code4initUndo(&cb);
+    return ok;
+  }
+  double supplierBalance(const std::string& code) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    double v = std::nan("");
+    if (DATA4* d = d4open(&cb, (install.data() + "/APMAS").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "SUPCOD"))) == code) v = f4double(d4field(d, "BALANCE"));
+    code4initUndo(&cb);
+    return v;
   }
   CApDocFrame* open(unsigned command) {
     if (main == nullptr) main = qvtest::ShowMainWindow();
@@ -238,6 +273,81 @@ TEST_F(PurchaseDocumentTest, ATypedNumberOnFileIsRefusedAndNothingIsHeld) {
   EXPECT_EQ(countDocuments("RR0000004"), 1);
   EXPECT_EQ(countDocuments("RR0000003"), 1);
   EXPECT_TRUE(otherCanAppend());
+}
+
+// Each refusal of an edit: its message, the form back in browse, and the
+// document and its supplier free for another program.
+TEST_F(PurchaseDocumentTest, EditRefusalsHoldNothing) {
+  struct Case {
+    unsigned command;
+    char type;
+    const char* number;
+    const char* supplier;
+    std::vector<std::pair<const char*, std::string>> fields;
+    int message;  // 0: refused without a message of its own
+    bool heldElsewhere = false;
+  };
+  const Case cases[] = {
+      {kCmdCreditPurchases, '3', "RR0000011", "V0001", {{"DOCSTAT", "C"}}, 30},
+      {kCmdCreditPurchases, '3', "RR0000012", "NOSUCH", {}, 4059},
+      {kCmdCreditPurchases, '3', "RR0000013", "V0001", {{"PAYAMT", "10"}}, 4051},
+      {45004, '0', "AE0000011", "V0001", {{"PAYAMT", "10"}}, 4085},
+      {45012, '5', "DN0000011", "V0001", {{"PAYAMT", "10"}, {"DNTYP", "2"}}, 4024},
+      {kCmdCreditPurchases, '3', "RR0000014", "V0002", {}, 0, true},
+  };
+  for (const Case& c : cases) document(std::string(1, c.type).c_str(), c.number, c.supplier, "002", c.fields);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    CApDocFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    showDocument(form, c.type, c.number);
+    CODE4 other{};
+    code4init(&other, nullptr, kEngineVersion, kCode4Size);
+    if (c.heldElsewhere) {
+      DATA4* d = d4open(&other, (install.data() + "/APMAS").c_str());
+      ASSERT_NE(d, nullptr);
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "SUPCOD"))) == c.supplier) ASSERT_EQ(d4lock(d, d4recNo(d)), 0);
+    }
+    boxes.numbers.clear();
+    clickButton(frame, kCmdEdit);
+    code4initUndo(&other);
+    EXPECT_EQ(form->GetMode(), 0);
+    if (c.message != 0)
+      EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), c.message), boxes.numbers.end());
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", c.number));
+    EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", c.supplier) || std::string(c.supplier) == "NOSUCH");
+    delete frame;
+    Settle();
+  }
+}
+
+// Editing a credit purchase and saving it posts the difference: a discount
+// typed on 1,000.00 takes 100.00 off the supplier's balance, once.
+TEST_F(PurchaseDocumentTest, SavingAnEditedDocumentPostsTheDifference) {
+  document("3", "RR0000020", "V0001", "002",
+           {{"AMOUNT", "1000"}, {"AFTDISC", "1000"}, {"TOTAL", "1000"}, {"NETAMT", "1000"}, {"NETVAL", "1000"},
+            {"REMAMT", "1000"}, {"FLGVAT", "0"}, {"SRV_VATTYP", "1"}});
+  const double before = supplierBalance("V0001");
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '3', "RR0000020");
+  clickButton(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  type(form, "DISC", "10%");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  EXPECT_NEAR(supplierBalance("V0001"), before - 100, 0.001);
+  EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
+  // Saved again unchanged: the balance stays.
+  clickButton(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2);
+  key(Qt::Key_F9);
+  EXPECT_NEAR(supplierBalance("V0001"), before - 100, 0.001);
 }
 
 }  // namespace
