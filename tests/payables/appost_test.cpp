@@ -17,6 +17,7 @@
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
 #include "payables/apsnapshot.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -213,6 +214,56 @@ TEST_F(ApPostTest, AFailureAtEachWriteChangesNothing) {
   if (balance() == 0) ASSERT_EQ(save(kApCreditPurchase, fresh()), 1);
   EXPECT_DOUBLE_EQ(balance(), 943.74);
   EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), true), 943.74);
+}
+
+// Two processes each save 200 credit purchases for one supplier: the
+// balance and the statistics are the exact sums and every voucher balances.
+TEST_F(ApPostTest, TwoProcessesSavingForOneSupplierKeepExactSums) {
+  constexpr int kEach = 200;
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [this](int child) {
+    if (OpenCompanyData(&db) != 0) return 3;
+    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseISVAT(db), UseISRUN(db), UseSTCRD(db), UseSTMAS(db)})
+      if (d == nullptr) return 3;
+    OpenApClones(&db, false);
+    const char* amount = child == 0 ? "100" : "250";
+    for (int i = 0; i < kEach; ++i) {
+      char number[16];
+      std::snprintf(number, sizeof number, "R%c%07d", child == 0 ? 'A' : 'B', i + 1);
+      d4blank(db.APTRN_data);
+      for (const auto& [k, v] : FieldValues{{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260310"},
+                                             {"SUPCOD", "V1"}, {"FLGVAT", "2"}, {"VATRAT", "7"},
+                                             {"SRV_VATTYP", "1"}, {"NXTSEQ", "001"}, {"AMOUNT", amount}})
+        f4assign(d4field(db.APTRN_data, k.c_str()), v.c_str());
+      if (d4append(db.APTRN_data) != 0) return 4;
+      d4unlock(db.APTRN_data);
+      CalcApDocAmounts(kApCreditPurchase, &db);
+      SelectAPMAS1(db);
+      if (d4seek(db.APMAS_data, Pad("V1", 10).c_str()) != 0 || LockSupplierBalance(&db) != 1) return 5;
+      ApDocSnapshot old;
+      old.vatRate = 7;
+      if (SaveApDocument(&db, kApCreditPurchase, old) != 1) return 6;
+      UnlockSupplierBalance(&db);
+    }
+    return 0;
+  });
+  ReleaseAndWait(go, children);
+  EXPECT_NEAR(balance(), kEach * (107.0 + 267.5), 0.001);
+  EXPECT_NEAR(bal("RR3"), kEach * (107.0 + 267.5), 0.001);
+  std::map<std::string, double> perVoucher;
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      const double amount = f4double(d4field(d, "AMOUNT"));
+      perVoucher[f4str(d4field(d, "VOUCHER"))] += f4str(d4field(d, "SIDE"))[0] == '0' ? amount : -amount;
+    }
+  }
+  EXPECT_EQ(perVoucher.size(), 2u * kEach);
+  for (const auto& [voucher, difference] : perVoucher) EXPECT_NEAR(difference, 0, 0.001) << voucher;
 }
 
 // Returns and credit notes: what each settlement type does to the note, the
