@@ -2,6 +2,7 @@
 // the record cycle of the header.
 #include "payables/apdocform_qt.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,6 +52,16 @@ constexpr int kMsgNumberBroughtForward = 4076;
 constexpr int kMsgDepositTooHigh = 4070;
 constexpr int kMsgDepositDropped = 4126;
 constexpr int kMsgViewModeOnly = 8500;
+constexpr int kMsgPickOpenDeposit = 4652;
+constexpr int kMsgDepositPriceType = 4236;
+constexpr int kMsgPaidBeforeDocument = 4232;
+constexpr int kMsgReceivingFixed = 4030;
+constexpr int kMsgReceivingMissing = 4612;
+constexpr int kMsgReceivingOtherSupplier = 4033;
+constexpr int kMsgReceivingCancelled = 4043;
+constexpr int kMsgReturnBeforeReceiving = 4630;
+constexpr int kMsgReceivingVatWithoutRate = 4068;
+constexpr int kMsgCreditNoteAcrossYears = 2665;
 constexpr int kEditApprovalLevel = 9;
 constexpr int kLogEditAuthorised = 558;
 constexpr int kLogDeleteAuthorised = 563;
@@ -319,6 +330,201 @@ int NoEditWithItems(CallbackCall& call) {
   return f4double(f->rcvamt) == 0 && f4double(f->netamt) == 0 ? 1 : 0;
 }
 
+// "vRR_advnum": the deposit a credit purchase applies. Only its prefix
+// while adding offers the supplier's open deposit (4652); a typed number
+// must be a deposit of the supplier, held for the edit, of the document's
+// price type; its open amount is proposed.
+int CheckDepositNumber(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  APTRN_FLD* f = GetFldAPTRN(db);
+  std::string text = Padded(*call.text, 12);
+  DATA4* other = db.APTRNX_data;
+  if (IsBlankText(text.c_str() + 2, 10)) {
+    if (form->GetMode() == 1 && other != nullptr) {
+      std::string found;
+      double open = 0;
+      {
+        KeptDocument kept(other);
+        d4tagSelect(other, d4tag(other, "APTRN3"));
+        const std::string key = "0" + Field(f->supcod) + "N";
+        if (d4seek(other, key.c_str()) == 0) {
+          found = Field(d4field(other, "DOCNUM"));
+          open = f4double(d4field(other, "REMAMT"));
+        }
+      }
+      if (!found.empty() && AskMessage(kMsgPickOpenDeposit)) {
+        *call.text = found;
+        f4assignN(f->advnum, found.data(), 12);
+        f4assignDouble(f->advamt, open);
+        form->Recalculate();
+        return 1;
+      }
+    }
+    f4assignN(f->advnum, text.data(), 2);
+    f4assignDouble(f->advamt, 0);
+    form->Recalculate();
+    return 1;
+  }
+  char number[13];
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  if (!IsPlaceholderDocNumber(number)) NormalizeDocNumber(number);
+  const ApDocSnapshot& s = form->Snapshot();
+  if (form->GetMode() == 2 && s.deposit != 0 && std::string(number) == Padded(s.depositNumber, 12)) {
+    *call.text = std::string(number, 12);
+    return 1;
+  }
+  f4assignN(f->advnum, number, 12);
+  RefDocument ref;
+  std::memcpy(ref.partyCode, f4ptr(f->supcod), 10);
+  ref.expectedType = '0';
+  if (LookupApRefDocument(&db, &ref) != 1) return 0;
+  double open = 0;
+  char priceType = ' ';
+  if (other != nullptr) {
+    KeptDocument kept(other);
+    d4tagSelect(other, d4tag(other, "APTRN1"));
+    if (d4seek(other, number) == 0) {
+      open = f4double(d4field(other, "REMAMT"));
+      priceType = f4ptr(d4field(other, "FLGVAT"))[0];
+    }
+  }
+  if (priceType != ' ' && priceType != f4ptr(f->flgvat)[0]) {
+    ShowMessage(kMsgError, kMsgDepositPriceType);
+    return 0;
+  }
+  if (f4double(f->advamt) == 0) f4assignDouble(f->advamt, open);
+  *call.text = std::string(number, 12);
+  form->Recalculate();
+  return 1;
+}
+
+// "vPS_paydat": the date a payment is made; before its document date it
+// is only a warning.
+int CheckPaymentDate(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*form->db);
+  std::string date = Padded(*call.text, 8);
+  const std::string documentDate = Field(f->duedat);
+  const bool blank = IsBlankText(date.c_str(), 8);
+  if (!blank && date < documentDate) ShowMessage(kMsgWarning, kMsgPaidBeforeDocument);
+  if (blank && (form->GetMode() == 1 || f4double(f->netamt) == 0)) date = documentDate;
+  *call.text = date;
+  return v_datprd(date.c_str());
+}
+
+// "fPS_refnum": a payment's invoice number; without VAT its VAT date goes.
+int PaymentInvoiceEnterable(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*form->db);
+  if (!(f4double(f->vatamt) > 0 || f4ptr(f->flgvat)[0] != '0')) f4assignN(f->vatdat, "", 0);
+  return 1;
+}
+
+// "apcal_befvat": the part without VAT and the VAT base, shown beside the
+// rate captions of the alternative screens.
+int ShowVatParts(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ARMAS_data == nullptr) return 1;
+  ApVatWork work;
+  CalcApDocAmounts(form->Kind(), form->db, &work);
+  if (FIELD4* exempt = d4fieldJ(form->db->ARMAS_data, 27)) f4assignDouble(exempt, work.exempt);
+  if (FIELD4* base = d4fieldJ(form->db->ARMAS_data, 28)) f4assignDouble(base, work.base);
+  return 1;
+}
+
+// "v_vatdat": the VAT period, the first day of the month the VAT is
+// claimed in: the VAT date's month, or the later of the document's and the
+// VAT date's.
+int CheckVatDate(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*form->db);
+  const std::string date = Padded(*call.text, 8);
+  if (IsBlankText(date.c_str(), 8)) return 1;
+  const std::string documentDate = Field(f->docdat);
+  const std::string period = Field(f->vatprd);
+  std::string month;
+  if (form->GetMode() == 1 && date.substr(0, 6) == documentDate.substr(0, 6))
+    month = date.substr(0, 6);
+  else if (IsBlankText(period.c_str(), 8) || period < date.substr(0, 6) + "01")
+    month = std::max(documentDate, date).substr(0, 6);
+  if (!month.empty()) {
+    f4assign(f->vatprd, (month + "01").c_str());
+    f4assignN(f->vatlate, "", 0);
+  }
+  return 1;
+}
+
+// "v_rcvnum": the receiving document a return or credit note refers to.
+int CheckReceivingDocument(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  APTRN_FLD* f = GetFldAPTRN(db);
+  const ApDocSnapshot& s = form->Snapshot();
+  char number[13];
+  std::memcpy(number, Padded(*call.text, 12).data(), 12);
+  number[12] = 0;
+  if (!IsBlankText(number + 2, 10)) NormalizeDocNumber(number);
+  if (std::string(number) != Padded(s.reference, 12) && f4double(f->netamt) > 0 && s.reference[0] != 0 &&
+      form->GetMode() == 2) {
+    ShowMessage(kMsgError, kMsgReceivingFixed);
+    return 0;
+  }
+  *call.text = std::string(number, 12);
+  if (IsBlankText(number + 2, 10)) return 1;
+  DATA4* other = db.APTRNX_data;
+  if (other == nullptr) return 0;
+  KeptDocument kept(other);
+  d4tagSelect(other, d4tag(other, "APTRN1"));
+  if (d4seek(other, number) != 0) {
+    // "Continue" goes on without a receiving document.
+    return AskMessage(kMsgReceivingMissing) ? 1 : 0;
+  }
+  if (Field(d4field(other, "SUPCOD")) != Field(f->supcod)) {
+    ShowMessage(kMsgError, kMsgReceivingOtherSupplier);
+    return 0;
+  }
+  if (f4ptr(d4field(other, "DOCSTAT"))[0] == 'C') {
+    ShowMessage(kMsgError, kMsgReceivingCancelled);
+    return 0;
+  }
+  const std::string received = Field(d4field(other, "DOCDAT"));
+  if (form->Kind() == kApReturn && Field(f->docdat) < received) {
+    const std::string shown = received.substr(6, 2) + "/" + received.substr(4, 2) + "/" + received.substr(2, 2);
+    ShowMessage(kMsgWarning, kMsgReturnBeforeReceiving, shown.c_str());
+  }
+  if (f4ptr(d4field(other, "FLGVAT"))[0] != '0' && f4double(d4field(other, "VATAMT")) != 0 &&
+      f4double(d4field(other, "VATRAT")) == 0)
+    ShowMessage(kMsgWarning, kMsgReceivingVatWithoutRate);
+  if (form->Kind() == kApCreditNote) {
+    char secondYear[9] = {};
+    if (GetPeriodDates(13, secondYear, nullptr) == 0) {
+      const std::string start(secondYear, 8);
+      if (received >= start && Field(f->docdat) < start) {
+        ShowMessage(kMsgError, kMsgCreditNoteAcrossYears);
+        return 0;
+      }
+    }
+  }
+  if (std::string(number) != Padded(s.reference, 12)) {
+    const double proposed = form->GetMode() == 2 && f4double(f->rcvamt) > 0 ? f4double(f->rcvamt)
+                                                                            : f4double(d4field(other, "TOTAL"));
+    f4assignDouble(f->rcvamt, proposed);
+    if (IsBlankText(f4ptr(f->depcod), 4)) f4assignN(f->depcod, f4ptr(d4field(other, "DEPCOD")), 4);
+    f4assignN(f->disc, f4ptr(d4field(other, "DISC")), f4len(f->disc));
+    f4assignN(f->flgvat, f4ptr(d4field(other, "FLGVAT")), 1);
+    f4assignDouble(f->vatrat, f4double(d4field(other, "VATRAT")));
+  }
+  form->RequestRedisplay();
+  return 1;
+}
+
 }  // namespace
 
 const CallbackEntry CApDocForm::kCallbacks[] = {
@@ -328,17 +534,17 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vRR_supcod", &CheckSupplier},
     {"vPS_supcod", &CheckPaymentSupplier},
     {"v_ponum", &StandIn},
-    {"v_rcvnum", &StandIn},
-    {"v_vatdat", &StandIn},
+    {"v_rcvnum", &CheckReceivingDocument},
+    {"v_vatdat", &CheckVatDate},
     {"v_paytrm", &CheckCreditDays},
     {"v_duedat", &SetDueDate},
-    {"vPS_paydat", &StandIn},
+    {"vPS_paydat", &CheckPaymentDate},
     {"vRR_flgvat", &CheckVatType},
     {"vRR_disc", &CheckDiscount},
     {"vOE_disc", &CheckDiscount},
     {"vPS_disc", &CheckDiscount},
-    {"apcal_befvat", &StandIn},
-    {"vRR_advnum", &StandIn},
+    {"apcal_befvat", &ShowVatParts},
+    {"vRR_advnum", &CheckDepositNumber},
     {"apadvsl", &StandIn},
     {"aprcvsl", &StandIn},
     {"poprsl", &StandIn},
@@ -346,7 +552,7 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vRR_advamt", &CheckDeposit},
     {"w_prorat", &StandIn},
     {"w_net", &ShowNet},
-    {"fPS_refnum", &StandIn},
+    {"fPS_refnum", &PaymentInvoiceEnterable},
     {"vRR_vatamt", &TakeAmount},
     {"vRR_calnet", &TakeAmount},
     {"vHP_calnet", &TakeAmount},

@@ -350,4 +350,57 @@ TEST_F(PurchaseDocumentTest, SavingAnEditedDocumentPostsTheDifference) {
   EXPECT_NEAR(supplierBalance("V0001"), before - 100, 0.001);
 }
 
+// The receiving document of a return: another supplier's, a cancelled one
+// and one not on file are refused; one dated after the return warns and
+// proposes its total as the old invoice amount.
+TEST_F(PurchaseDocumentTest, TheReceivingDocumentOfAReturnIsChecked) {
+  document("3", "RR0000031", "V0002", "002", {{"TOTAL", "100"}});
+  document("3", "RR0000032", "V0001", "002", {{"DOCSTAT", "C"}});
+  document("3", "RR0000033", "V0001", "002", {{"DOCDAT", "20260320"}, {"TOTAL", "321"}});
+  struct Case {
+    const char* number;
+    int message;
+    bool accepted;
+  };
+  const Case cases[] = {{"RR0000031", 4033, false}, {"RR0000032", 4043, false}, {"RR0000099", 4612, false},
+                        {"RR0000033", 4630, true}};
+  boxes.answers[4612] = kButtonCancel;  // "Re-entry"
+  CApDocFrame* frame = open(45012);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "SUPCOD", "V0001");
+  key(Qt::Key_Tab);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    boxes.numbers.clear();
+    type(form, "PONUM", c.number);
+    key(Qt::Key_Tab);
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), c.message), boxes.numbers.end());
+    const std::string kept = TrimmedRight(std::string(f4str(d4field(form->currentTable, "PONUM"))));
+    EXPECT_EQ(kept == c.number, c.accepted) << kept;
+  }
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "RCVAMT")), 321);
+}
+
+// A new credit purchase offers the supplier's open deposit, with its open
+// amount applied.
+TEST_F(PurchaseDocumentTest, TheSuppliersOpenDepositIsOffered) {
+  document("0", "AE0000041", "V0001", "001", {{"CMPLAPP", "N"}, {"REMAMT", "300"}, {"NETAMT", "300"}, {"FLGVAT", "0"}});
+  boxes.answers[4652] = kButtonOk;
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0001");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  type(form, "ADVNUM", "AE");
+  key(Qt::Key_Tab);
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4652), boxes.numbers.end());
+  EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(form->currentTable, "ADVNUM")))), "AE0000041");
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "ADVAMT")), 300);
+}
+
 }  // namespace
