@@ -21,6 +21,7 @@
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
 #include "ledger/journal.h"
 #include "ledger/vat.h"
 #include "payables/apamounts.h"
@@ -62,6 +63,7 @@ constexpr int kMsgReceivingCancelled = 4043;
 constexpr int kMsgReturnBeforeReceiving = 4630;
 constexpr int kMsgReceivingVatWithoutRate = 4068;
 constexpr int kMsgCreditNoteAcrossYears = 2665;
+constexpr int kOldInvoiceDialog = 1526;
 constexpr int kEditApprovalLevel = 9;
 constexpr int kLogEditAuthorised = 558;
 constexpr int kLogDeleteAuthorised = 563;
@@ -483,8 +485,11 @@ int CheckReceivingDocument(CallbackCall& call) {
   KeptDocument kept(other);
   d4tagSelect(other, d4tag(other, "APTRN1"));
   if (d4seek(other, number) != 0) {
-    // "Continue" goes on without a receiving document.
-    return AskMessage(kMsgReceivingMissing) ? 1 : 0;
+    // "Continue" goes on without a receiving document, its old invoice
+    // amount typed.
+    if (!AskMessage(kMsgReceivingMissing)) return 0;
+    if (form->GetMode() == 1 || f4double(f->netamt) == 0) f4assignDouble(f->rcvamt, 0);
+    return RunSubScreen(*form, "APRCVAMT", kOldInvoiceDialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
   }
   if (Field(d4field(other, "SUPCOD")) != Field(f->supcod)) {
     ShowMessage(kMsgError, kMsgReceivingOtherSupplier);

@@ -141,6 +141,8 @@ const char* PictureName(unsigned command) {
     case 45387: return "periods-thai.png";
     case 45384: return "period-locks-thai.png";
     case 45395: return "code-table-thai.png";
+    case 45006: return "supplier-file-thai.png";
+    case 45010: return "credit-purchase-thai.png";
     default: return nullptr;
   }
 }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@
 #include "data/company.h"
 #include "data/writescope.h"
 #include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/mastercheck.h"
@@ -41,6 +47,7 @@
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
+#include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 
 namespace {
@@ -401,6 +408,21 @@ TEST_F(PurchaseDocumentTest, TheSuppliersOpenDepositIsOffered) {
   EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4652), boxes.numbers.end());
   EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(form->currentTable, "ADVNUM")))), "AE0000041");
   EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "ADVAMT")), 300);
+}
+
+// Every name the purchase documents' screens use resolves in the form's
+// table or in the global one the program installs.
+TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
+  std::map<std::string, const CallbackEntry*> tables;
+  for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
+                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN"})
+    tables[f] = CApDocForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 22);
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN",
       "STREORD.SCN", "STMAS.SCN",
       "APMAS.SCN", "GAPFIX.G",
+      "APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
+      "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN",
   };
   return screens;
 }
