@@ -422,6 +422,9 @@ TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
   for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
                         "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN"})
     tables[f] = CApDocForm::kCallbacks;
+  tables["GLACC.SCN"] = kChartFormCallbacks;
+  tables["GGLFIX.G"] = kChartFormCallbacks;
+  for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 22);
 }
 

@@ -16,6 +16,7 @@
 #include "data/writescope.h"
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
+#include "payables/apheader.h"
 #include "payables/apsnapshot.h"
 #include "support/processes.h"
 
@@ -237,8 +238,8 @@ TEST_F(ApPostTest, TwoProcessesSavingForOneSupplierKeepExactSums) {
                                              {"SUPCOD", "V1"}, {"FLGVAT", "2"}, {"VATRAT", "7"},
                                              {"SRV_VATTYP", "1"}, {"NXTSEQ", "001"}, {"AMOUNT", amount}})
         f4assign(d4field(db.APTRN_data, k.c_str()), v.c_str());
-      if (d4append(db.APTRN_data) != 0) return 4;
-      d4unlock(db.APTRN_data);
+      // Appended as the form appends a header: under the append lock.
+      if (AppendApDocumentHeader(&db, "RR") != 1) return 4;
       CalcApDocAmounts(kApCreditPurchase, &db);
       SelectAPMAS1(db);
       if (d4seek(db.APMAS_data, Pad("V1", 10).c_str()) != 0 || LockSupplierBalance(&db) != 1) return 5;
