@@ -695,6 +695,14 @@ void OpenArClones(CQVData* db, bool notes) {
   openClone(db, documents, alias, &CQVData::ARTRNX_data, GetTagARTRN(*db)->tag1, false, alias);
 }
 
+void OpenApClones(CQVData* db, bool notes) {
+  if (db == nullptr) return;
+  const char* alias = notes ? "APTRNXY" : "APTRNX";
+  DATA4* documents = UseAPTRN(*db);
+  if (documents == nullptr) return;
+  openClone(db, documents, alias, &CQVData::APTRNX_data, GetTagAPTRN(*db)->tag1, false, alias);
+}
+
 int VoucherNumberLayout(char setting) {
   if (setting >= '0' && setting <= '9') return setting - '0';
   return setting == 'Y' || setting == 'y' ? 1 : 0;

@@ -231,3 +231,6 @@ void OpenStockClones(CQVData* db);
 // credit notes, on the first tag; opened once per database object. Library
 // message 5016 with the alias when it cannot be opened.
 void OpenArClones(CQVData* db, bool notes);
+// The payables twin on APTRN: "APTRNX", or "APTRNXY" for returns and
+// credit notes.
+void OpenApClones(CQVData* db, bool notes);

@@ -50,3 +50,17 @@ void RegisterPayablesCodeChange() {
     if (!listed) AddCodeChangeEntry(CodeKind::Supplier, {alias, "BILLBE", kMatchAll, 0, nullptr});
   }
 }
+
+int ApBroughtForwardFilter(void* data) {
+  auto* d = static_cast<DATA4*>(data);
+  const bool broughtForward = FirstOf(data, 1) == '3' && std::memcmp(f4ptr(d4fieldJ(d, 20)), " -1", 3) == 0;
+  return broughtForward ? x4skipRecord : x4keep;
+}
+
+int ApRemarkFilter(void* data) {
+  FIELD4* key = d4fieldJ(static_cast<DATA4*>(data), 1);
+  const char* p = f4ptr(key);
+  for (int i = 0; i < f4len(key); ++i)
+    if (p[i] != ' ') return x4keep;
+  return x4skipRecord;
+}

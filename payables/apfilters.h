@@ -21,3 +21,6 @@ DATA4* OpenStcrdSupplierMoves(CQVData& db);
 // Registers both with the code change, and the billed-supplier fields of
 // APTRN and POPR on the supplier's list (at start-up, once).
 void RegisterPayablesCodeChange();
+
+int ApBroughtForwardFilter(void* data);  // APTRN: credit purchases brought forward (" -1") skipped
+int ApRemarkFilter(void* data);          // ARTRNRM: a record with a blank key skipped

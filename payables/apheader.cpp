@@ -1,5 +1,7 @@
 #include "payables/apheader.h"
 
+#include "data/company.h"
+#include "data/runno.h"
 #include "ledger/docappend.h"
 #include "qvtables.h"
 
@@ -7,4 +9,20 @@ int AppendApDocumentHeader(CQVData* db, const char* docType) {
   DATA4* docs = UseAPTRN(*db);
   if (docs == nullptr) return -1;
   return AppendDocumentHeader(db, docs, GetFldAPTRN(*db)->docnum, "APTRN1", docType);
+}
+
+int ApApprovalLevel(CQVData* db, const char* prefix) {
+  DATA4* run = UseISRUN(*db);
+  int level = -1;
+  if (run != nullptr && prefix != nullptr) {
+    const long rec = d4recNo(run);
+    TAG4* tag = d4tagSelected(run);
+    if (SeekRunningNumber(db, prefix, nullptr) == 0) {
+      const char c = f4ptr(d4field(run, "APPROV_LEV"))[0];
+      if (c >= '0' && c <= '9') level = c - '0';
+    }
+    d4tagSelect(run, tag);
+    if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
+  }
+  return level >= 0 ? level : Company().approvalLevel;
 }

@@ -8,3 +8,8 @@ struct CQVData;
 // over numbers on file; a typed number on file is refused. The append lock
 // is let go either way. 1 appended; -1 refused, nothing written.
 int AppendApDocumentHeader(CQVData* db, const char* docType);
+
+// The approval level of a document series: its running-number record's
+// digit, else the company's. Documents of a series with a level above 0
+// cannot be edited once approved.
+int ApApprovalLevel(CQVData* db, const char* prefix);

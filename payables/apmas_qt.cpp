@@ -14,6 +14,7 @@
 #include "forms/findkey_qt.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
+#include "payables/apdocform_qt.h"
 #include "payables/apfilters.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
@@ -190,4 +191,5 @@ bool CApmasFrame::OnFrameCommand(int command) {
 void RegisterPayablesFrames() {
   RegisterPayablesCodeChange();
   RegisterFrameFactory(kCmdSupplierFile, [] { return new CApmasFrame; });
+  RegisterPurchaseDocumentFrames();
 }

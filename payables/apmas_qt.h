@@ -55,6 +55,7 @@ class CApmasFrame : public CModuleFrame {
   CApmasForm* form_ = nullptr;
 };
 
-// The supplier file on its menu command and the code change's open
+// The supplier file and the seven purchase documents on their menu
+// commands, and the code change's open
 // routines and billed-supplier entries.
 void RegisterPayablesFrames();

@@ -89,7 +89,6 @@ std::vector<unsigned> RegisteredWindows() { return FrameFactoryCommands(); }
 // their contents are checked once they leave this list.
 const std::map<unsigned, const char*>& ContentsToCome() {
   static const std::map<unsigned, const char*> windows = {
-      {45006, "Payables I: the supplier file's layout"},
   };
   return windows;
 }
@@ -132,6 +131,8 @@ const char* PictureName(unsigned command) {
     case 45387: return "periods-thai.png";
     case 45384: return "period-locks-thai.png";
     case 45395: return "code-table-thai.png";
+    case 45006: return "supplier-file-thai.png";
+    case 45010: return "credit-purchase-thai.png";
     default: return nullptr;
   }
 }

@@ -127,6 +127,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "STPRI.SCN", "STPRICHG.G", "GSTFIX.G",
       "APMAS.SCN", "GAPFIX.G",
       "STINQ.SCN", "STRECALC.SCN", "ARBOMMK.G", "POBOMMK.G", "APBOMMK.G",
+      "APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
+      "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN",
   };
   return screens;
 }

@@ -1,0 +1,910 @@
+// The purchase document form: frames, tables, the header's callbacks and
+// the record cycle of the header.
+#include "payables/apdocform_qt.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/questions_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "ledger/journal.h"
+#include "ledger/vat.h"
+#include "payables/apamounts.h"
+#include "payables/apbalance.h"
+#include "payables/apdelete.h"
+#include "payables/apfilters.h"
+#include "payables/apheader.h"
+#include "payables/appost.h"
+#include "payables/suppliers.h"
+#include "qvtables.h"
+#include "shell/modules.h"
+#include "shell/rights.h"
+
+namespace {
+
+constexpr int kMsgEditNotAvailable = kMsgNotAvailableYet;
+constexpr unsigned char kKeyEnd = 0xF9;
+constexpr int kMsgReplaceDueDate = 4604;
+constexpr int kMsgCancelledNoEdit = 30;
+constexpr int kMsgSupplierMissing = 4059;
+constexpr int kMsgPaidNoEdit = 4051;
+constexpr int kMsgDepositPaidNoEdit = 4085;
+constexpr int kMsgNotePaidNoEdit = 4024;
+constexpr int kMsgApprovedNoEdit = 88;
+constexpr int kMsgSupplierFixed = 4037;
+constexpr int kMsgSupplierHasDocuments = 4046;
+constexpr int kMsgNumberTaken = 4;
+constexpr int kMsgNumberBroughtForward = 4076;
+constexpr int kMsgDepositTooHigh = 4070;
+constexpr int kMsgDepositDropped = 4126;
+constexpr int kMsgViewModeOnly = 8500;
+constexpr int kMsgPickOpenDeposit = 4652;
+constexpr int kMsgDepositPriceType = 4236;
+constexpr int kMsgPaidBeforeDocument = 4232;
+constexpr int kMsgReceivingFixed = 4030;
+constexpr int kMsgReceivingMissing = 4612;
+constexpr int kMsgReceivingOtherSupplier = 4033;
+constexpr int kMsgReceivingCancelled = 4043;
+constexpr int kMsgReturnBeforeReceiving = 4630;
+constexpr int kMsgReceivingVatWithoutRate = 4068;
+constexpr int kMsgCreditNoteAcrossYears = 2665;
+constexpr int kOldInvoiceDialog = 1526;
+constexpr int kEditApprovalLevel = 9;
+constexpr int kLogEditAuthorised = 558;
+constexpr int kLogDeleteAuthorised = 563;
+
+CApDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CApDocForm*>(call.form); }
+
+std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+std::string Padded(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+// The names whose parts are not built yet: the box says so and the value
+// is refused.
+int StandIn(CallbackCall& call) {
+  ReportUnavailableCallback(call.desc != nullptr ? call.desc->name.c_str() : "");
+  return 0;
+}
+
+// APTRN's position, tag and buffer, put back when it goes.
+class KeptDocument {
+ public:
+  explicit KeptDocument(DATA4* d)
+      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), changed_(d4changed(d, -1)),
+        buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
+  ~KeptDocument() {
+    d4tagSelect(d_, tag_);
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+    d4changed(d_, changed_);
+  }
+
+ private:
+  DATA4* d_;
+  long rec_;
+  TAG4* tag_;
+  int changed_;
+  std::string buffer_;
+};
+
+// "vRR_docnum": another document's number is refused (4076 when it is
+// brought forward, else 4); nothing is ever deleted here, a left-over
+// header keeps its number; then the shared number check.
+int CheckNumber(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  std::string text = Padded(*call.text, 12);
+  char number[13];
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  if (!IsPlaceholderDocNumber(number) && !IsBlankText(number + 2, 10)) {
+    NormalizeDocNumber(number);
+    DATA4* docs = UseAPTRN(*form->db);
+    const long own = form->GetMode() == 1 ? 0 : d4recNo(form->currentTable);
+    bool taken = false, broughtForward = false;
+    {
+      KeptDocument kept(docs);
+      d4tagSelect(docs, d4tag(docs, "APTRN1"));
+      if (d4seek(docs, number) == 0 && d4recNo(docs) != own) {
+        taken = true;
+        broughtForward = std::memcmp(f4ptr(GetFldAPTRN(*form->db)->nxtseq), " -1", 3) == 0;
+      }
+    }
+    if (taken) {
+      ShowMessage(kMsgError, broughtForward ? kMsgNumberBroughtForward : kMsgNumberTaken, number);
+      return 0;
+    }
+  }
+  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(),
+                       form->currentTable};
+  if (!ValidateDocNumber(number, field, form->Settings().prefix)) return 0;
+  *call.text = std::string(number, 12);
+  return 1;
+}
+
+// Holds the supplier for the life of the document (kinds other than other
+// expenses and deposits), letting go of one held before.
+int HoldSupplier(CApDocForm* form, const std::string& code) {
+  if (code != form->LockedSupplier()) {
+    form->ReleaseDocumentLocks();
+    form->SetLockedSupplier("");
+  }
+  const ApDocKind k = form->Kind();
+  if (form->lastKey == kVkEscape || IsBlankText(code.c_str(), 10) || k == kApOtherExpense || k == kApDeposit ||
+      form->LockedSupplier() == code)
+    return 1;
+  if (!LockSupplierBalance(form->db)) return 0;
+  form->SetLockedSupplier(code);
+  return 1;
+}
+
+// "vRR_supcod": the supplier of a purchase document or note.
+int CheckSupplier(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  SetAuthorizingUser("");
+  if (!ValidateSupplierCode(call)) return 0;
+  const std::string code = Padded(*call.text, 10);
+  APTRN_FLD* f = GetFldAPTRN(db);
+  APMAS_FLD* m = GetFldAPMAS(db);
+  const ApDocKind k = form->Kind();
+  const std::string before = Field(f->supcod);
+  if (form->GetMode() == 2 && code != form->Snapshot().supplier &&
+      !(IsBlankText(f4ptr(f->nxtseq), 3) && f4double(f->chqpay) == 0)) {
+    ShowMessage(kMsgError, kMsgSupplierFixed);
+    return 0;
+  }
+  if (!IsBlankText(code.c_str(), 10)) {
+    if (!CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(f->flgvat)[0], f4ptr(f->docdat))) return 0;
+    if (code != before) {
+      if (k != kApReturn && k != kApCreditNote) f4assignDouble(f->paytrm, f4double(m->paytrm));
+      if (k == kApCashPurchase || k == kApCreditPurchase) f4assignN(f->dlvby, f4ptr(m->dlvby), 2);
+      f4assignDouble(f->vatrat, f4double(m->vatrat));
+      f4assignN(f->flgvat, f4ptr(m->flgvat), 1);
+      if (k != kApOtherExpense && k != kApDeposit) f4assignN(f->disc, f4ptr(m->disc), f4len(f->disc));
+      f4assignDouble(f->orgnum, f4double(m->orgnum));
+      f4assign(f->duedat, ApDueDate(k, f4ptr(f->docdat), static_cast<int>(f4long(f->paytrm))).c_str());
+      if (!IsBlankText(f4ptr(f->advnum) + 2, 10)) {
+        f4assignN(f->advnum, "AE", 2);
+        f4assignDouble(f->advamt, 0);
+        ShowMessage(kMsgWarning, kMsgDepositDropped);
+      }
+    }
+  }
+  if (!HoldSupplier(form, code)) return 0;
+  f4assignN(f->supcod, code.data(), 10);
+  if (IsBlankText(f4ptr(f->ponum), 12) && (k == kApCashPurchase || k == kApCreditPurchase)) f4assignN(f->ponum, "PO", 2);
+  if (IsBlankText(f4ptr(f->advnum), 12) && k == kApCreditPurchase) f4assignN(f->advnum, "AE", 2);
+  form->Recalculate();
+  return 1;
+}
+
+// "vPS_supcod": the supplier of a payment; a new payment needs a supplier
+// with documents (4046), and a payment with items keeps its supplier.
+int CheckPaymentSupplier(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (!ValidateSupplierCode(call)) return 0;
+  CQVData& db = *form->db;
+  APTRN_FLD* f = GetFldAPTRN(db);
+  const std::string code = Padded(*call.text, 10);
+  if (form->GetMode() == 2 && code != form->Snapshot().supplier && f4double(f->rcvamt) != 0) {
+    ShowMessage(kMsgError, kMsgSupplierFixed);
+    return 0;
+  }
+  if (form->GetMode() == 1 && !IsBlankText(code.c_str(), 10)) {
+    bool hasDocuments = false;
+    if (DATA4* other = db.APTRNX_data) {
+      KeptDocument kept(other);
+      d4tagSelect(other, d4tag(other, "APTRN9"));
+      hasDocuments = d4seek(other, code.c_str()) == 0;
+    }
+    if (!hasDocuments) {
+      ShowMessage(kMsgError, kMsgSupplierHasDocuments, code.c_str());
+      return 0;
+    }
+  }
+  if (!IsBlankText(code.c_str(), 10)) f4assignDouble(f->orgnum, f4double(GetFldAPMAS(db)->orgnum));
+  if (!HoldSupplier(form, code)) return 0;
+  f4assignN(f->supcod, code.data(), 10);
+  return 1;
+}
+
+// "v_duedat" and "v_paytrm": the due date from the document date and the
+// credit days; cash purchases and other expenses fall due on their date.
+int SetDueDate(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  APTRN_FLD* f = GetFldAPTRN(*form->db);
+  const std::string due = ApDueDate(form->Kind(), f4ptr(f->docdat), static_cast<int>(f4long(f->paytrm)));
+  if (IsBlankText(due.c_str(), 8)) return 1;
+  if (form->GetMode() == 1 || Field(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assign(f->duedat, due.c_str());
+  form->RequestRedisplay();
+  return 1;
+}
+
+int CheckCreditDays(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  f4assignLong(GetFldAPTRN(*form->db)->paytrm, std::atol(call.text->c_str()));
+  return SetDueDate(call);
+}
+
+// "vRR_disc", "vOE_disc", "vPS_disc": the discount text, then the amounts.
+int CheckDiscount(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  std::string text = *call.text;
+  text.resize(11, '\0');
+  v_disc(text.data(), 10);
+  *call.text = std::string(text.c_str());
+  f4assign(GetFldAPTRN(*form->db)->disc, call.text->c_str());
+  form->Recalculate();
+  return 1;
+}
+
+// "vRR_calnet", "vHP_calnet", "vPS_calnet": the typed amount, then the totals.
+int TakeAmount(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr || call.field == nullptr) return 1;
+  f4assignDouble(call.field, std::atof(call.text->c_str()));
+  form->Recalculate();
+  return 1;
+}
+
+// The price type changes the amounts.
+int CheckVatType(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr || !v_flgvat(call.text->c_str())) return 0;
+  f4assignN(GetFldAPTRN(*form->db)->flgvat, call.text->c_str(), 1);
+  form->Recalculate();
+  return 1;
+}
+
+// "w_net": the net amount into the parameter record's field 142.
+int ShowNet(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
+  if (FIELD4* shown = d4fieldJ(form->db->ISFLD_data, 142))
+    f4assignDouble(shown, f4double(GetFldAPTRN(*form->db)->netamt));
+  return 1;
+}
+
+// "fRR_advamt": the deposit amount only behind a deposit number.
+int DepositAmountEnterable(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  return IsBlankText(f4ptr(GetFldAPTRN(*form->db)->advnum) + 2, 10) ? 0 : 1;
+}
+
+// "vRR_advamt": at most the deposit's open amount, plus what this document
+// applied from it when the edit began.
+int CheckDeposit(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  const std::string number = Field(GetFldAPTRN(db)->advnum);
+  const double amount = std::atof(call.text->c_str());
+  if (!IsBlankText(number.c_str() + 2, 10) && !IsPlaceholderDocNumber(number.c_str()) && db.APTRNX_data != nullptr) {
+    DATA4* other = db.APTRNX_data;
+    double available = 0;
+    {
+      KeptDocument kept(other);
+      d4tagSelect(other, d4tag(other, "APTRN1"));
+      if (d4seek(other, number.c_str()) == 0) available = f4double(d4field(other, "REMAMT"));
+    }
+    const ApDocSnapshot& s = form->Snapshot();
+    if (number == Padded(s.depositNumber, 12)) available += s.deposit;
+    if (amount > available + 0.005) {
+      ShowMessage(kMsgError, kMsgDepositTooHigh, FixedText(available, 2).c_str());
+      return 0;
+    }
+  }
+  return TakeAmount(call);
+}
+
+// "fPS_noEdit": a payment's amounts only while no document is paid by it.
+int NoEditWithItems(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (form->GetMode() != 2) return 1;
+  APTRN_FLD* f = GetFldAPTRN(*form->db);
+  return f4double(f->rcvamt) == 0 && f4double(f->netamt) == 0 ? 1 : 0;
+}
+
+// "vRR_advnum": the deposit a credit purchase applies. Only its prefix
+// while adding offers the supplier's open deposit (4652); a typed number
+// must be a deposit of the supplier, held for the edit, of the document's
+// price type; its open amount is proposed.
+int CheckDepositNumber(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  APTRN_FLD* f = GetFldAPTRN(db);
+  std::string text = Padded(*call.text, 12);
+  DATA4* other = db.APTRNX_data;
+  if (IsBlankText(text.c_str() + 2, 10)) {
+    if (form->GetMode() == 1 && other != nullptr) {
+      std::string found;
+      double open = 0;
+      {
+        KeptDocument kept(other);
+        d4tagSelect(other, d4tag(other, "APTRN3"));
+        const std::string key = "0" + Field(f->supcod) + "N";
+        if (d4seek(other, key.c_str()) == 0) {
+          found = Field(d4field(other, "DOCNUM"));
+          open = f4double(d4field(other, "REMAMT"));
+        }
+      }
+      if (!found.empty() && AskMessage(kMsgPickOpenDeposit)) {
+        *call.text = found;
+        f4assignN(f->advnum, found.data(), 12);
+        f4assignDouble(f->advamt, open);
+        form->Recalculate();
+        return 1;
+      }
+    }
+    f4assignN(f->advnum, text.data(), 2);
+    f4assignDouble(f->advamt, 0);
+    form->Recalculate();
+    return 1;
+  }
+  char number[13];
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  if (!IsPlaceholderDocNumber(number)) NormalizeDocNumber(number);
+  const ApDocSnapshot& s = form->Snapshot();
+  if (form->GetMode() == 2 && s.deposit != 0 && std::string(number) == Padded(s.depositNumber, 12)) {
+    *call.text = std::string(number, 12);
+    return 1;
+  }
+  f4assignN(f->advnum, number, 12);
+  RefDocument ref;
+  std::memcpy(ref.partyCode, f4ptr(f->supcod), 10);
+  ref.expectedType = '0';
+  if (LookupApRefDocument(&db, &ref) != 1) return 0;
+  double open = 0;
+  char priceType = ' ';
+  if (other != nullptr) {
+    KeptDocument kept(other);
+    d4tagSelect(other, d4tag(other, "APTRN1"));
+    if (d4seek(other, number) == 0) {
+      open = f4double(d4field(other, "REMAMT"));
+      priceType = f4ptr(d4field(other, "FLGVAT"))[0];
+    }
+  }
+  if (priceType != ' ' && priceType != f4ptr(f->flgvat)[0]) {
+    ShowMessage(kMsgError, kMsgDepositPriceType);
+    return 0;
+  }
+  if (f4double(f->advamt) == 0) f4assignDouble(f->advamt, open);
+  *call.text = std::string(number, 12);
+  form->Recalculate();
+  return 1;
+}
+
+// "vPS_paydat": the date a payment is made; before its document date it
+// is only a warning.
+int CheckPaymentDate(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*form->db);
+  std::string date = Padded(*call.text, 8);
+  const std::string documentDate = Field(f->duedat);
+  const bool blank = IsBlankText(date.c_str(), 8);
+  if (!blank && date < documentDate) ShowMessage(kMsgWarning, kMsgPaidBeforeDocument);
+  if (blank && (form->GetMode() == 1 || f4double(f->netamt) == 0)) date = documentDate;
+  *call.text = date;
+  return v_datprd(date.c_str());
+}
+
+// "fPS_refnum": a payment's invoice number; without VAT its VAT date goes.
+int PaymentInvoiceEnterable(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*form->db);
+  if (!(f4double(f->vatamt) > 0 || f4ptr(f->flgvat)[0] != '0')) f4assignN(f->vatdat, "", 0);
+  return 1;
+}
+
+// "apcal_befvat": the part without VAT and the VAT base, shown beside the
+// rate captions of the alternative screens.
+int ShowVatParts(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ARMAS_data == nullptr) return 1;
+  ApVatWork work;
+  CalcApDocAmounts(form->Kind(), form->db, &work);
+  if (FIELD4* exempt = d4fieldJ(form->db->ARMAS_data, 27)) f4assignDouble(exempt, work.exempt);
+  if (FIELD4* base = d4fieldJ(form->db->ARMAS_data, 28)) f4assignDouble(base, work.base);
+  return 1;
+}
+
+// "v_vatdat": the VAT period, the first day of the month the VAT is
+// claimed in: the VAT date's month, or the later of the document's and the
+// VAT date's.
+int CheckVatDate(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*form->db);
+  const std::string date = Padded(*call.text, 8);
+  if (IsBlankText(date.c_str(), 8)) return 1;
+  const std::string documentDate = Field(f->docdat);
+  const std::string period = Field(f->vatprd);
+  std::string month;
+  if (form->GetMode() == 1 && date.substr(0, 6) == documentDate.substr(0, 6))
+    month = date.substr(0, 6);
+  else if (IsBlankText(period.c_str(), 8) || period < date.substr(0, 6) + "01")
+    month = std::max(documentDate, date).substr(0, 6);
+  if (!month.empty()) {
+    f4assign(f->vatprd, (month + "01").c_str());
+    f4assignN(f->vatlate, "", 0);
+  }
+  return 1;
+}
+
+// "v_rcvnum": the receiving document a return or credit note refers to.
+int CheckReceivingDocument(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  APTRN_FLD* f = GetFldAPTRN(db);
+  const ApDocSnapshot& s = form->Snapshot();
+  char number[13];
+  std::memcpy(number, Padded(*call.text, 12).data(), 12);
+  number[12] = 0;
+  if (!IsBlankText(number + 2, 10)) NormalizeDocNumber(number);
+  if (std::string(number) != Padded(s.reference, 12) && f4double(f->netamt) > 0 && s.reference[0] != 0 &&
+      form->GetMode() == 2) {
+    ShowMessage(kMsgError, kMsgReceivingFixed);
+    return 0;
+  }
+  *call.text = std::string(number, 12);
+  if (IsBlankText(number + 2, 10)) return 1;
+  DATA4* other = db.APTRNX_data;
+  if (other == nullptr) return 0;
+  KeptDocument kept(other);
+  d4tagSelect(other, d4tag(other, "APTRN1"));
+  if (d4seek(other, number) != 0) {
+    // "Continue" goes on without a receiving document, its old invoice
+    // amount typed.
+    if (!AskMessage(kMsgReceivingMissing)) return 0;
+    if (form->GetMode() == 1 || f4double(f->netamt) == 0) f4assignDouble(f->rcvamt, 0);
+    return RunSubScreen(*form, "APRCVAMT", kOldInvoiceDialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
+  }
+  if (Field(d4field(other, "SUPCOD")) != Field(f->supcod)) {
+    ShowMessage(kMsgError, kMsgReceivingOtherSupplier);
+    return 0;
+  }
+  if (f4ptr(d4field(other, "DOCSTAT"))[0] == 'C') {
+    ShowMessage(kMsgError, kMsgReceivingCancelled);
+    return 0;
+  }
+  const std::string received = Field(d4field(other, "DOCDAT"));
+  if (form->Kind() == kApReturn && Field(f->docdat) < received) {
+    const std::string shown = received.substr(6, 2) + "/" + received.substr(4, 2) + "/" + received.substr(2, 2);
+    ShowMessage(kMsgWarning, kMsgReturnBeforeReceiving, shown.c_str());
+  }
+  if (f4ptr(d4field(other, "FLGVAT"))[0] != '0' && f4double(d4field(other, "VATAMT")) != 0 &&
+      f4double(d4field(other, "VATRAT")) == 0)
+    ShowMessage(kMsgWarning, kMsgReceivingVatWithoutRate);
+  if (form->Kind() == kApCreditNote) {
+    char secondYear[9] = {};
+    if (GetPeriodDates(13, secondYear, nullptr) == 0) {
+      const std::string start(secondYear, 8);
+      if (received >= start && Field(f->docdat) < start) {
+        ShowMessage(kMsgError, kMsgCreditNoteAcrossYears);
+        return 0;
+      }
+    }
+  }
+  if (std::string(number) != Padded(s.reference, 12)) {
+    const double proposed = form->GetMode() == 2 && f4double(f->rcvamt) > 0 ? f4double(f->rcvamt)
+                                                                            : f4double(d4field(other, "TOTAL"));
+    f4assignDouble(f->rcvamt, proposed);
+    if (IsBlankText(f4ptr(f->depcod), 4)) f4assignN(f->depcod, f4ptr(d4field(other, "DEPCOD")), 4);
+    f4assignN(f->disc, f4ptr(d4field(other, "DISC")), f4len(f->disc));
+    f4assignN(f->flgvat, f4ptr(d4field(other, "FLGVAT")), 1);
+    f4assignDouble(f->vatrat, f4double(d4field(other, "VATRAT")));
+  }
+  form->RequestRedisplay();
+  return 1;
+}
+
+}  // namespace
+
+const CallbackEntry CApDocForm::kCallbacks[] = {
+    // The header.
+    {"fPS_noEdit", &NoEditWithItems},
+    {"vRR_docnum", &CheckNumber},
+    {"vRR_supcod", &CheckSupplier},
+    {"vPS_supcod", &CheckPaymentSupplier},
+    {"v_ponum", &StandIn},
+    {"v_rcvnum", &CheckReceivingDocument},
+    {"v_vatdat", &CheckVatDate},
+    {"v_paytrm", &CheckCreditDays},
+    {"v_duedat", &SetDueDate},
+    {"vPS_paydat", &CheckPaymentDate},
+    {"vRR_flgvat", &CheckVatType},
+    {"vRR_disc", &CheckDiscount},
+    {"vOE_disc", &CheckDiscount},
+    {"vPS_disc", &CheckDiscount},
+    {"apcal_befvat", &ShowVatParts},
+    {"vRR_advnum", &CheckDepositNumber},
+    {"apadvsl", &StandIn},
+    {"aprcvsl", &StandIn},
+    {"poprsl", &StandIn},
+    {"fRR_advamt", &DepositAmountEnterable},
+    {"vRR_advamt", &CheckDeposit},
+    {"w_prorat", &StandIn},
+    {"w_net", &ShowNet},
+    {"fPS_refnum", &PaymentInvoiceEnterable},
+    {"vRR_vatamt", &TakeAmount},
+    {"vRR_calnet", &TakeAmount},
+    {"vHP_calnet", &TakeAmount},
+    {"vPS_calnet", &TakeAmount},
+    // Lines, grids, pickers and quick-adds of later parts.
+    {"stmassl_not4", &StandIn},
+    {"stmassl_only5", &StandIn},
+    {"v_stkcod", &StandIn},
+    {"vGR_stkcod", &StandIn},
+    {"vadvit_stkdes", &StandIn},
+    {"v_loccod", &StandIn},
+    {"vOE_depcod", &StandIn},
+    {"v_rcvqty", &StandIn},
+    {"v_retqty", &StandIn},
+    {"v_pqu", &StandIn},
+    {"f_pfactor", &StandIn},
+    {"fpo_unitpr", &StandIn},
+    {"v_unitpr", &StandIn},
+    {"vIT_disc", &StandIn},
+    {"vIT_free", &StandIn},
+    {"v_netamt", &StandIn},
+    {"pqutabsl", &StandIn},
+    {"rcvst_BeforeAdd", &StandIn},
+    {"rcvst_Add", &StandIn},
+    {"rcvst_BeforeEdit", &StandIn},
+    {"rcvst_Edit", &StandIn},
+    {"rcvst_Delete", &StandIn},
+    {"rcvst_HotKey", &StandIn},
+    {"rcvst_Esc", &StandIn},
+    {"apretst_Add", &StandIn},
+    {"apretst_Edit", &StandIn},
+    {"apretst_Delete", &StandIn},
+    {"rcv_notst_Esc", &StandIn},
+    {"rcv_vat_Esc", &StandIn},
+    {"aprcv_BeforeAdd", &StandIn},
+    {"w_billbe", &StandIn},
+    {"v_billbe", &StandIn},
+    {"apmas_Add", &StandIn},
+    {"apmas_Edit", &StandIn},
+    {"v_addSupcod", &AddSupplierCodeCheck},
+    {nullptr, nullptr},
+};
+
+CApDocForm::CApDocForm(ApDocKind kind, QWidget* parent) : CDataForm(parent), kind_(kind) {}
+
+CApDocForm::~CApDocForm() { ReleaseDocumentLocks(); }
+
+bool CApDocForm::InitialUpdate() {
+  const ApDocKindInfo& info = ApDocKindInfoOf(kind_);
+  formDb.moduleCode = "APTRN";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  const char* menuType = GetMenuDocType();
+  std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : info.docType;
+  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
+  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
+  for (DATA4* (*use)(CQVData&) :
+       {&UseSTTRN, &UseARTRN, &UseARMAS, &UseAPMAS, &UseISACC, &UseISTAB, &UseSTMAS, &UseSTBOM, &UseARTRNRM,
+        &UseAPTRN, &UseSTLOC, &UseSTCRD, &UseBKTRN, &UsePOPR, &UsePOPRIT, &UseGLACC, &UseBKMAS, &UseAPRCPCQ,
+        &UseAPRCPIT, &UseAPBAL, &UseSTPRI, &UseSTMIN, &UseISVAT, &UseISTAX, &UseISFLD, &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  SetTitleText(settings_.prefix, settings_.description);
+  OpenApClones(&formDb, IsApReturnKind(kind_));
+  OpenStockClones(&formDb);
+  SetDbfFilter(formDb.ARTRNRM_data, &ApRemarkFilter, formDb.ARTRNRM_data);
+  DATA4* docs = SelectAPTRN2(formDb);
+  // Credit purchases brought forward have a window of their own.
+  if (kind_ == kApCreditPurchase) SetDbfFilter(docs, &ApBroughtForwardFilter, docs);
+  RelateApmasBySupcod(formDb, docs);
+  currentTable = docs;
+  keyPrefix_ = std::string(1, info.type) + std::string(settings_.prefix, 2);
+  keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
+  screen_ = info.screen;
+  int dialog = info.dialog;
+  if (info.altDialog != 0 && UseAltDocForm(docType.c_str())) {
+    screen_ += "0";
+    dialog = info.altDialog;
+  }
+  outputKey_ = TrimmedRight(std::string(info.screen) + docType);
+  SetTemplateName(std::to_string(dialog));
+  if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldAPTRN(formDb)->docnum);
+  return true;
+}
+
+void CApDocForm::Recalculate() {
+  if (kind_ == kApPayment)
+    CalcPaymentNet(db);
+  else
+    CalcApDocAmounts(kind_, db);
+  RequestRedisplay();
+}
+
+void CApDocForm::ReleaseDocumentLocks() {
+  CQVData* d = db != nullptr ? db : &formDb;
+  if ((kind_ == kApCreditPurchase || IsApReturnKind(kind_)) && d->POPR_data != nullptr) d4unlock(d->POPR_data);
+  if (heldReference_ != nullptr) {
+    d4unlock(heldReference_);
+    heldReference_ = nullptr;
+    heldReferenceRecord_ = 0;
+  }
+  if (!lockedSupplier_.empty()) UnlockSupplierBalance(d);
+  else if (db != nullptr && Company().ledgerLink) UnlockJournal(db);
+  lockedSupplier_.clear();
+}
+
+void CApDocForm::SetHeaderEditable(int flag) {
+  SetFieldsEditable(flag);
+  if (QWidget* button = findChild<QWidget*>(QStringLiteral("1504")); button != nullptr && kind_ != kApPayment)
+    button->setEnabled(flag != 0);
+}
+
+int CApDocForm::StartLineEdit(int mode) {
+  if (mode != 1 && IsNoRecord()) return 0;
+  SetMode(2);
+  if (mode == 0 && BeforeEdit() != 1) {
+    SetMode(0);
+    return 0;
+  }
+  if (LockRecord(currentTable, d4recNo(currentTable)) != 0) {
+    ReleaseDocumentLocks();
+    SetMode(0);
+    return 0;
+  }
+  SetHeaderEditable(0);
+  return 1;
+}
+
+void CApDocForm::EditAmounts() {
+  if (GetMode() != 0) {
+    ShowLibMessage(kMsgError, kMsgViewModeOnly);
+    return;
+  }
+  editAmounts_ = true;
+}
+
+int CApDocForm::BeforeAdd() {
+  const ApDocKindInfo& info = ApDocKindInfoOf(kind_);
+  DATA4* docs = currentTable;
+  d4goEof(docs);
+  d4blank(docs);
+  RefreshDbfRelation(docs);
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  f4assignN(f->depcod, settings_.department, std::strlen(settings_.department));
+  f4assignN(f->rectyp, &info.type, 1);
+  f4assignN(f->docnum, settings_.prefix, 2);
+  f4assignN(f->bilref, "~", 1);
+  if (kind_ == kApPayment)
+    f4assign(f->duedat, WorkingDate());
+  else
+    f4assign(f->docdat, WorkingDate());
+  f4assignN(f->docstat, "N", 1);
+  if (kind_ == kApCreditPurchase) {
+    f4assignN(f->ponum, "PO", 2);
+    f4assignN(f->advnum, "AE", 2);
+  } else if (kind_ == kApCashPurchase) {
+    f4assignN(f->ponum, "PO", 2);
+  } else if (IsApReturnKind(kind_)) {
+    f4assignN(f->ponum, "RR", 2);
+  }
+  f4assignN(f->srv_vattyp, "-", 1);
+  f4assignN(f->pvatprorat, "-", 1);
+  f4assignN(f->flgvat, Company().priceType, 1);
+  f4assignDouble(f->vatrat, std::atof(Company().vatRateText));
+  if (kind_ == kApCreditNote) f4assignN(f->dntyp, "2", 1);
+  if (kind_ == kApReturn) {
+    const int digit = Company().supplierNoteHandling;
+    const char type = static_cast<char>('0' + (digit >= 0 && digit <= 9 ? digit : 0));
+    f4assignN(f->dntyp, &type, 1);
+  }
+  snapshot_ = ApDocSnapshot{};
+  snapshot_.vatRate = GetApDocVatRate(db);
+  SetAuthorizingUser("");
+  return 1;
+}
+
+int CApDocForm::BeforeEdit() {
+  DATA4* docs = currentTable;
+  if (IsNoRecord()) return 0;
+  d4go(docs, d4recNo(docs));
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const bool cancelling = GetMode() == 3;
+  auto refuse = [&](int message, const char* a = nullptr, const char* b = nullptr) {
+    if (message != 0) ShowMessage(kMsgError, message, a, b);
+    ReleaseDocumentLocks();
+    ShowRecord();
+    return 0;
+  };
+  if (!cancelling && f4ptr(f->docstat)[0] == 'C') return refuse(kMsgCancelledNoEdit);
+  const std::string supplier = Field(f->supcod);
+  if (!cancelling && !IsBlankText(supplier.c_str(), 10)) {
+    DATA4* suppliers = UseAPMAS(*db);
+    TAG4* tag = d4tagSelected(suppliers);
+    d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
+    const int found = d4seek(suppliers, supplier.c_str());
+    d4tagSelect(suppliers, tag);
+    if (found != 0) return refuse(kMsgSupplierMissing, TrimmedRight(supplier).c_str(), TrimmedRight(Field(f->docnum)).c_str());
+  }
+  if (kind_ == kApPayment) {
+    if (!CheckFieldDateInPeriod(f->duedat)) return refuse(0);
+  } else if (!(kind_ == kApDeposit && editAmounts_)) {
+    if (!CheckFieldDateInPeriod(f->docdat)) return refuse(0);
+  }
+  SetAuthorizingUser(SessionUserId());
+  const double paid = f4double(f->payamt);
+  const char noteType = f4ptr(f->dntyp)[0];
+  if (!editAmounts_ && paid != 0) {
+    if (kind_ == kApCreditPurchase) return refuse(kMsgPaidNoEdit);
+    if (kind_ == kApDeposit) return refuse(kMsgDepositPaidNoEdit);
+    if (IsApReturnKind(kind_) && noteType == '2') return refuse(kMsgNotePaidNoEdit);
+  }
+  if (editAmounts_ && (rights[kRightEdit] < 1 || GetUserLevel() < kEditApprovalLevel) &&
+      AuthorizeEdit(db, kEditApprovalLevel, kLogEditAuthorised) < 1)
+    return refuse(0);
+  if (!IsBlankText(f4ptr(f->approve), 8) && ApApprovalLevel(db, settings_.prefix) > 0) return refuse(kMsgApprovedNoEdit);
+  if (!editAmounts_ && Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) == -3) return refuse(0);
+  snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
+  // The deposit the document applies is held for its edit.
+  const std::string deposit = Field(f->advnum);
+  if (!cancelling && !editAmounts_ && kind_ == kApCreditPurchase && !IsBlankText(deposit.c_str() + 2, 10)) {
+    RefDocument ref;
+    std::memcpy(ref.partyCode, supplier.data(), 10);
+    ref.expectedType = '0';
+    if (LookupApRefDocument(db, &ref) != 1) return refuse(0);
+    heldReference_ = UseAPTRN(*db);
+    heldReferenceRecord_ = ref.record;
+  }
+  if (kind_ != kApOtherExpense && kind_ != kApDeposit && !IsBlankText(supplier.c_str(), 10)) {
+    d4go(docs, d4recNo(docs));
+    RefreshDbfRelation(docs);
+    if (!LockSupplierBalance(db)) return refuse(0);
+    lockedSupplier_ = supplier;
+  }
+  return 1;
+}
+
+int CApDocForm::OnAdd() {
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const std::string supplier = Field(f->supcod);
+  if (lockedSupplier_.empty() && !IsBlankText(supplier.c_str(), 10) && kind_ != kApOtherExpense &&
+      kind_ != kApDeposit) {
+    RefreshDbfRelation(currentTable);
+    if (!LockSupplierBalance(db)) return kOpRefused;
+    lockedSupplier_ = supplier;
+  }
+  if (kind_ == kApPayment) {
+    f4assignN(f->docstat, "R", 1);
+    f4assignN(f->cmplapp, "N", 1);
+    f4assignN(f->docdat, f4ptr(f->duedat), 8);
+  } else {
+    f4assignN(f->cmplapp, "N", 1);
+    if (IsBlankText(f4ptr(f->ponum) + 2, 10)) f4assignN(f->ponum, "", 0);
+    if (IsBlankText(f4ptr(f->advnum) + 2, 10)) f4assignN(f->advnum, "", 0);
+    if (kind_ == kApCashPurchase || kind_ == kApOtherExpense) f4assignN(f->duedat, f4ptr(f->docdat), 8);
+  }
+  // A negative net gives back the deposit it applied.
+  if ((kind_ == kApCashPurchase || kind_ == kApCreditPurchase) && f4double(f->netamt) < 0 &&
+      f4double(f->advamt) != 0) {
+    f4assignDouble(f->advamt, 0);
+    CalcApDocAmounts(kind_, db);
+  }
+  StampAptrnUser(db);
+  if (AppendApDocumentHeader(db, settings_.docType) != 1) {
+    // The typed header stays for another try; nothing is held.
+    ReleaseDocumentLocks();
+    ShowRecord(0, 0);
+    return kOpRefused;
+  }
+  return kOpDone;
+}
+
+int CApDocForm::OnEdit() {
+  // A payment's save comes with its items.
+  if (kind_ == kApPayment) {
+    ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
+    return kOpRefused;
+  }
+  if (editAmounts_) {
+    editAmounts_ = false;
+    SetHeaderEditable(1);
+  }
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  for (FIELD4* reference : {f->ponum, f->advnum})
+    if (IsBlankText(f4ptr(reference) + 2, 10)) f4assignN(reference, "", 0);
+  if (kind_ == kApCashPurchase || kind_ == kApOtherExpense || IsApReturnKind(kind_))
+    f4assignN(f->duedat, f4ptr(f->docdat), 8);
+  StampAptrnAuthUser(db);
+  // The document, its balance, voucher, VAT entry and deposit in one save;
+  // what the edit began with moves on only once it is kept.
+  if (SaveApDocument(db, kind_, snapshot_) != 1) return kOpRefused;
+  if (std::string(snapshot_.number) != Field(f->docnum) && snapshot_.number[0] != 0)
+    DeletePurchaseVat(db, snapshot_.number);
+  snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
+  ReleaseDocumentLocks();
+  return kOpDone;
+}
+
+int CApDocForm::OnDelete() {
+  const int right = CheckDeleteCancelledRight(*this);
+  if (right < 1) return kOpRefused;
+  const std::string number = Field(GetFldAPTRN(*db)->docnum);
+  const int own = rights[kRightDelete];
+  if (!DeleteCancelledApDocument(db, AuthorizingUserId())) return kOpRefused;
+  if (right == 2 && own < 2) WriteActivityLogKey(db, kLogDeleteAuthorised, number.c_str(), TrimmedRight(number).c_str());
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
+  return kOpDone;
+}
+
+void CApDocForm::OnEsc() {
+  editAmounts_ = false;
+  ReleaseDocumentLocks();
+  SetHeaderEditable(1);
+  if (db != nullptr) UnlockJournal(db);
+}
+
+CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  resize(600, 300);
+  form_ = new CApDocForm(kind);
+  static const int kTools[] = {kCmdAdd,   kCmdEdit,  kCmdCancelDocument, kCmdDelete, kToolSeparator,
+                               kCmdCancel, kCmdSave, kToolSeparator,     kCmdFirst,  kCmdPrevious,
+                               kCmdNext,  kCmdLast,  kCmdFindKey,        kToolSeparator, kCmdPrint};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+bool CApDocFrame::OnFrameCommand(int command) {
+  if (command == kApEditAmountsButton) {
+    form_->EditAmounts();
+    return true;
+  }
+  return CModuleFrame::OnFrameCommand(command);
+}
+
+void RegisterPurchaseDocumentFrames() {
+  RegisterFrameFactory(45009, [] { return new CApcshFrame; });
+  RegisterFrameFactory(45010, [] { return new CAprcvFrame; });
+  RegisterFrameFactory(45007, [] { return new CApothFrame; });
+  RegisterFrameFactory(45004, [] { return new CApadvFrame; });
+  RegisterFrameFactory(45008, [] { return new CAprcpFrame; });
+  RegisterFrameFactory(45012, [] { return new CApretFrame; });
+  RegisterFrameFactory(45003, [] { return new CApcnFrame; });
+}

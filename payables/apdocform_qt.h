@@ -1,0 +1,122 @@
+// The purchase document form shared by the seven payables documents
+// (deposit payments, cash purchases, credit purchases, other expenses,
+// payments, returns, credit notes): the frame's command picks the kind, the
+// kind the screen, the record type and the documents the form browses.
+#pragma once
+
+#include <string>
+
+#include "data/runno.h"
+#include "forms/moduleframe_qt.h"
+#include "payables/apdockind.h"
+#include "payables/apsnapshot.h"
+
+constexpr int kApEditAmountsButton = 1504;
+
+class CApDocForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CApDocForm(ApDocKind kind, QWidget* parent = nullptr);
+  ~CApDocForm() override;
+  bool InitialUpdate();
+
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+  void OnEsc() override;
+
+  ApDocKind Kind() const { return kind_; }
+  const RunningNumberSettings& Settings() const { return settings_; }
+  const std::string& ScreenName() const { return screen_; }
+  ApDocSnapshot& Snapshot() { return snapshot_; }
+  // The supplier whose record the form holds locked ("" none).
+  const std::string& LockedSupplier() const { return lockedSupplier_; }
+  void SetLockedSupplier(const std::string& code) { lockedSupplier_ = code; }
+  // Lets go of the supplier, the journal and the referenced documents the
+  // document held.
+  void ReleaseDocumentLocks();
+  // The header fields editable (1) or read-only (0); the edit-amounts
+  // button follows.
+  void SetHeaderEditable(int flag);
+  // Opens the document's lines: mode 0 asks BeforeEdit first, 1 comes from
+  // a new header; 0 when refused.
+  int StartLineEdit(int mode);
+  // Button 1504: the amount page alone editable, from browsing only.
+  void EditAmounts();
+  bool EditAmountsMode() const { return editAmounts_; }
+  // The amounts worked out again and shown.
+  void Recalculate();
+
+  // The callback table: the header's own checks; the names of the lines,
+  // payments, tax grids and pickers answer as stand-ins until their parts
+  // are built.
+  static const CallbackEntry kCallbacks[];
+
+ private:
+  ApDocKind kind_;
+  RunningNumberSettings settings_{};
+  std::string keyPrefix_;
+  std::string keyEnd_;
+  std::string screen_;
+  std::string outputKey_;
+  std::string lockedSupplier_;
+  ApDocSnapshot snapshot_;
+  bool editAmounts_ = false;
+  DATA4* heldReference_ = nullptr;  // a deposit or receiving document locked for the edit
+  long heldReferenceRecord_ = 0;
+};
+
+class CApDocFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CApDocFrame(ApDocKind kind, QWidget* parent = nullptr);
+  CApDocForm* DocForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CApDocForm* form_ = nullptr;
+};
+
+// The seven frames, one class each as the launch table names them.
+class CApcshFrame : public CApDocFrame {
+  Q_OBJECT
+ public:
+  CApcshFrame() : CApDocFrame(kApCashPurchase) {}
+};
+class CAprcvFrame : public CApDocFrame {
+  Q_OBJECT
+ public:
+  CAprcvFrame() : CApDocFrame(kApCreditPurchase) {}
+};
+class CApothFrame : public CApDocFrame {
+  Q_OBJECT
+ public:
+  CApothFrame() : CApDocFrame(kApOtherExpense) {}
+};
+class CApadvFrame : public CApDocFrame {
+  Q_OBJECT
+ public:
+  CApadvFrame() : CApDocFrame(kApDeposit) {}
+};
+class CAprcpFrame : public CApDocFrame {
+  Q_OBJECT
+ public:
+  CAprcpFrame() : CApDocFrame(kApPayment) {}
+};
+class CApretFrame : public CApDocFrame {
+  Q_OBJECT
+ public:
+  CApretFrame() : CApDocFrame(kApReturn) {}
+};
+class CApcnFrame : public CApDocFrame {
+  Q_OBJECT
+ public:
+  CApcnFrame() : CApDocFrame(kApCreditNote) {}
+};
+
+// The seven frames on their menu commands.
+void RegisterPurchaseDocumentFrames();

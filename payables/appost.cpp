@@ -1,0 +1,491 @@
+#include "payables/appost.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "data/runno.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "ledger/vat.h"
+#include "payables/apamounts.h"
+#include "payables/apbalance.h"
+#include "payables/apdeposit.h"
+#include "payables/apvatclass.h"
+#include "qvtables.h"
+#include "stock/cardrecord.h"
+#include "stock/recalc.h"
+
+namespace {
+
+constexpr int kMsgNoteTooLarge = 4102;      // a note made type '1' does not fit the open amount
+constexpr int kMsgNoteWithoutReceiving = 4029;
+constexpr int kMsgShortage = 605;
+constexpr int kMsgItemShortage = 4091;
+constexpr int kChequeVoucherType = 6;
+constexpr int kDeleteVoucherWith = 2;
+
+std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+
+double R2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+
+double RoundedQty(double v, int decimals) {
+  RoundToDecimals(&v, decimals);
+  return v;
+}
+
+// The supplier of the document current on APMAS: false when it has none on file.
+bool SeekDocumentSupplier(CQVData* db) {
+  DATA4* suppliers = UseAPMAS(*db);
+  if (suppliers == nullptr) return false;
+  const std::string code = Field(GetFldAPTRN(*db)->supcod);
+  if (IsBlankText(code.c_str(), 10)) return false;
+  TAG4* tag = d4tagSelected(suppliers);
+  d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
+  const bool found = d4seek(suppliers, code.c_str()) == 0;
+  d4tagSelect(suppliers, tag);
+  return found;
+}
+
+// The item type of the document's first line ('0' stock ... '5'), 0 without lines.
+char FirstLineItemType(CQVData* db) {
+  DATA4* lines = UseSTCRD(*db);
+  DATA4* items = UseSTMAS(*db);
+  if (lines == nullptr || items == nullptr) return 0;
+  const std::string number = Field(GetFldAPTRN(*db)->docnum);
+  const long rec = d4recNo(lines);
+  TAG4* tag = d4tagSelected(lines);
+  d4tagSelect(lines, d4tag(lines, "STCRD5"));
+  char type = 0;
+  if (d4seek(lines, number.c_str()) == 0) {
+    const std::string item = Field(d4field(lines, "STKCOD"));
+    const long itemRec = d4recNo(items);
+    TAG4* itemTag = d4tagSelected(items);
+    d4tagSelect(items, d4tag(items, "STMAS1"));
+    type = d4seek(items, item.c_str()) == 0 ? f4ptr(d4field(items, "STKTYP"))[0] : '0';
+    d4tagSelect(items, itemTag);
+    if (itemRec >= 1 && itemRec <= d4recCount(items)) d4go(items, itemRec);
+  }
+  d4tagSelect(lines, tag);
+  if (rec >= 1 && rec <= d4recCount(lines)) d4go(lines, rec);
+  return type;
+}
+
+// The VAT class digit of the document's series, else the company's.
+char SeriesVatClass(CQVData* db) {
+  char digit = ' ';
+  if (DATA4* run = UseISRUN(*db)) {
+    const long rec = d4recNo(run);
+    TAG4* tag = d4tagSelected(run);
+    const std::string prefix = Field(GetFldAPTRN(*db)->docnum).substr(0, 2);
+    if (SeekRunningNumber(db, prefix.c_str(), nullptr) == 0) digit = f4ptr(d4field(run, "SRV_VATTYP"))[0];
+    d4tagSelect(run, tag);
+    if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
+  }
+  if (digit == ' ' && Company().serviceVatBasis > 0) digit = static_cast<char>('0' + Company().serviceVatBasis);
+  return digit;
+}
+
+// The amount fields the voucher reads, kept while their differences stand in.
+struct PostedAmounts {
+  double vat, cash, cheques, tax, discount, interest, deposit, net, netValue, total;
+  static PostedAmounts Of(APTRN_FLD* f) {
+    return {f4double(f->vatamt), f4double(f->cshpay), f4double(f->chqpay), f4double(f->tax),
+            f4double(f->discamt), f4double(f->intpay), f4double(f->advamt), f4double(f->netamt),
+            f4double(f->netval), f4double(f->total)};
+  }
+  void PutBack(APTRN_FLD* f) const {
+    f4assignDouble(f->vatamt, vat);
+    f4assignDouble(f->cshpay, cash);
+    f4assignDouble(f->chqpay, cheques);
+    f4assignDouble(f->tax, tax);
+    f4assignDouble(f->discamt, discount);
+    f4assignDouble(f->intpay, interest);
+    f4assignDouble(f->advamt, deposit);
+    f4assignDouble(f->netamt, net);
+    f4assignDouble(f->netval, netValue);
+    f4assignDouble(f->total, total);
+  }
+};
+
+// The VAT figures the voucher reads from the document's own purchase
+// entry (written already): the document's when prorated, else the VAT
+// difference as refundable VAT. Only the buffer changes; the stored entry
+// is put back by RestoreVatBuffer.
+class VatBufferForVoucher {
+ public:
+  explicit VatBufferForVoucher(CQVData* db) : vat_(UseISVAT(*db)) {
+    if (vat_ == nullptr) return;
+    APTRN_FLD* f = GetFldAPTRN(*db);
+    const std::string key = "P" + Field(f->docnum);
+    tag_ = d4tagSelected(vat_);
+    d4tagSelect(vat_, d4tag(vat_, "ISVAT1"));
+    if (d4seek(vat_, key.c_str()) != 0) {
+      d4tagSelect(vat_, tag_);
+      return;
+    }
+    kept_.assign(d4record(vat_), d4record(vat_) + d4recWidth(vat_));
+    if (f4ptr(f->pvatprorat)[0] == 'Y' && f4ptr(f->srv_vattyp)[0] != '2') {
+      FillPurchaseVatRecord(db);
+    } else {
+      f4assignDouble(d4field(vat_, "VAT01"), f4double(f->vatamt));
+      f4assignDouble(d4field(vat_, "VAT02"), 0);
+    }
+  }
+  ~VatBufferForVoucher() {
+    if (vat_ == nullptr) return;
+    if (!kept_.empty()) {
+      std::memcpy(d4record(vat_), kept_.data(), kept_.size());
+      d4changed(vat_, 0);
+    }
+    d4tagSelect(vat_, tag_);
+  }
+
+ private:
+  DATA4* vat_;
+  TAG4* tag_ = nullptr;
+  std::string kept_;
+};
+
+// A voucher whose sides differ refuses the save.
+bool VoucherBalances(CQVData* db) {
+  if (!Company().ledgerLink) return true;
+  const std::string number = Field(GetFldAPTRN(*db)->docnum);
+  double debit = 0, credit = 0;
+  if (SumVoucherSides(db, number.c_str(), &debit, &credit) != 0) return true;  // no voucher
+  if (std::fabs(R2(debit - credit)) < 0.005) return true;
+  ShowMessage(kMsgError, kMsgVoucherUnbalanced, TrimmedRight(number).c_str(), FixedText(debit, 2).c_str(),
+              FixedText(credit, 2).c_str());
+  NoteLedgerMessageShown();
+  return false;
+}
+
+// Moves the supplier's figures from oldAmount on oldDate to newAmount on
+// newDate: one difference when the date stayed, else the old amount taken
+// back under its own date. Nothing for no change.
+bool MoveSupplierBalance(CQVData* db, int group, int sign, double oldAmount, const std::string& oldDate,
+                         double newAmount, const std::string& newDate) {
+  const std::string number = Field(GetFldAPTRN(*db)->docnum);
+  const bool moved = !IsBlankText(oldDate.c_str(), 8) && oldDate != newDate && oldAmount != 0;
+  if (moved) {
+    if (UpdateApBalance(db, group, sign, -oldAmount, oldDate.c_str(), number.c_str()) != 1) return false;
+    if (newAmount == 0) return true;
+    return UpdateApBalance(db, group, sign, newAmount, newDate.c_str(), number.c_str()) == 1;
+  }
+  const double change = R2(newAmount - oldAmount);
+  if (change == 0) return true;
+  return UpdateApBalance(db, group, sign, change, newDate.c_str(), number.c_str()) == 1;
+}
+
+// The voucher by difference: the amounts replaced by new minus old, the
+// VAT buffer, the writer, the amounts put back; a document without lines
+// keeps no voucher. 1 written, 0 failed.
+int PostVoucherByDifference(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, int mode, bool allAmounts) {
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const PostedAmounts now = PostedAmounts::Of(f);
+  f4assignDouble(f->vatamt, R2(now.vat - old.vat));
+  f4assignDouble(f->netval, R2(now.netValue - old.netValue));
+  if (allAmounts) {
+    f4assignDouble(f->cshpay, R2(now.cash - old.cash));
+    f4assignDouble(f->chqpay, R2(now.cheques - old.cheques));
+    f4assignDouble(f->tax, R2(now.tax - old.tax));
+    f4assignDouble(f->discamt, R2(now.discount - old.discount));
+    f4assignDouble(f->intpay, R2(now.interest - old.interest));
+    double deposit = R2(now.deposit - old.deposit);
+    // The deposit's part without VAT: its VAT was posted with the deposit.
+    if (f4ptr(f->flgvat)[0] == '1') deposit = R2(DivideOrZero(deposit * 100, 100 + old.vatRate));
+    f4assignDouble(f->advamt, deposit);
+    f4assignDouble(f->netamt, R2((now.net - old.net) - (now.tax - old.tax)));
+    f4assignDouble(f->netval, R2(now.netValue - old.netValue + deposit));
+  } else {
+    f4assignDouble(f->netamt, R2(now.net - old.net));
+    if (f4ptr(f->flgvat)[0] == '1') f4assignDouble(f->total, R2(now.net - now.vat));
+  }
+  const int type = ApPostingType(f4ptr(f->rectyp)[0]);
+  int result = 0;
+  {
+    VatBufferForVoucher vat(db);
+    result = PostApVoucher(db, mode == kApPostCancel ? kJournalCancel : kJournalMerge, type);
+  }
+  if (f4ptr(f->flgvat)[0] == '0') f4assignN(f->srv_vattyp, "-", 1);
+  now.PutBack(f);
+  CalcApDocAmounts(kind, db);
+  if (result == 1 && mode != kApPostCancel && IsBlankText(f4ptr(f->nxtseq), 3))
+    result = PostApVoucher(db, kDeleteVoucherWith, type);
+  return result == 1 ? 1 : 0;
+}
+
+void MarkStatus(APTRN_FLD* f, int mode, bool posted) {
+  if (mode == kApPostCancel && posted) {
+    f4assignN(f->docstat, "C", 1);
+    f4assignN(f->cmplapp, "Y", 1);
+    f4assign(f->cmpldat, WorkingDate());
+    f4assignN(f->nxtseq, "", 0);
+  } else {
+    f4assignN(f->docstat, "N", 1);
+  }
+}
+
+int WriteDocument(CQVData* db, LedgerSave& save) {
+  DATA4* docs = UseAPTRN(*db);
+  return save.scope().Write(docs, d4recNo(docs)) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int PostPurchaseDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, int mode) {
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr || d4recNo(docs) < 1 || kind > kApDeposit) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  DecideVatClass(db, kind, FirstLineItemType(db), SeriesVatClass(db));
+  const int type = ApPostingType(f4ptr(f->rectyp)[0]);
+  LedgerSave save(db);
+  bool posted = true;
+  if ((kind == kApCashPurchase || kind == kApCreditPurchase) && SeekDocumentSupplier(db)) {
+    const std::string date = Field(f->docdat);
+    const bool cash = kind == kApCashPurchase;
+    const double now = cash ? f4double(f->netamt) : f4double(f->netamt) - f4double(f->tax);
+    const double before = cash ? old.net : old.net - old.tax;
+    posted = MoveSupplierBalance(db, cash ? kApGroupCashPurchase : kApGroupCreditPurchase, 1, before, old.date, now,
+                                 date);
+  }
+  MarkStatus(f, mode, posted);
+  int warn = 1;
+  // The entry first: the voucher reads its VAT from it.
+  if (posted && WritePurchaseVat(db, ApPostingMessage(type), &warn) != 1) posted = false;
+  if (posted) posted = PostVoucherByDifference(db, kind, old, mode, true) == 1;
+  MarkStatus(f, mode, posted);
+  if (!posted) save.Fail();
+  if (!save.failed() && !VoucherBalances(db)) save.Fail();
+  if (!save.failed() && !WriteDocument(db, save)) save.Fail();
+  return save.Commit() == 1 ? 1 : 0;
+}
+
+int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, int mode) {
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr || d4recNo(docs) < 1 || !IsApReturnKind(kind)) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const std::string number = Field(f->docnum);
+  const std::string receiving = Field(f->ponum);
+  const bool firstPosting = old.noteType == '~';
+  ApDocSnapshot before = old;
+  if (firstPosting) {
+    before.vat = before.net = before.netValue = 0;
+  }
+  char noteType = f4ptr(f->dntyp)[0];
+  const double net = f4double(f->netamt);
+  LedgerSave save(db);
+
+  // A return of type '1' settles against its receiving document: the change
+  // of what it applies moves that document's paid and open amounts.
+  const double appliedBefore = !firstPosting && old.noteType == '1' ? before.net : 0;
+  const double appliedNow = noteType == '1' ? net : 0;
+  if (noteType == '1' && IsBlankText(receiving.c_str() + 2, 10)) {
+    ShowMessage(kMsgError, kMsgNoteWithoutReceiving, TrimmedRight(receiving).c_str());
+    NoteLedgerMessageShown();
+    save.Fail();
+    save.Commit();
+    return 0;
+  }
+  if (kind == kApReturn && R2(appliedNow - appliedBefore) != 0 && db->APTRNX_data != nullptr) {
+    DATA4* other = db->APTRNX_data;
+    d4tagSelect(other, d4tag(other, "APTRN1"));
+    if (d4seek(other, receiving.c_str()) != 0 || f4ptr(d4field(other, "RECTYP"))[0] != '3') {
+      ShowMessage(kMsgError, kMsgNoteWithoutReceiving, TrimmedRight(receiving).c_str());
+      NoteLedgerMessageShown();
+      save.Fail();
+    } else {
+      const double change = R2(appliedNow - appliedBefore);
+      const double open = f4double(d4field(other, "REMAMT"));
+      if (change > open + 0.005) {
+        ShowMessage(kMsgError, kMsgNoteTooLarge, FixedText(open, 2).c_str());
+        NoteLedgerMessageShown();
+        save.Fail();
+      } else {
+        double paid = R2(f4double(d4field(other, "PAYAMT")) + change);
+        double remaining = R2(open - change);
+        if (paid < 0) {
+          paid = 0;
+          remaining = f4double(d4field(other, "NETAMT"));
+        }
+        f4assignDouble(d4field(other, "PAYAMT"), paid);
+        f4assignDouble(d4field(other, "REMAMT"), remaining);
+        if (remaining > 0.005) {
+          f4assignN(d4field(other, "CMPLAPP"), "N", 1);
+          f4assignN(d4field(other, "CMPLDAT"), "", 0);
+        } else {
+          f4assignN(d4field(other, "CMPLAPP"), "Y", 1);
+          if (Field(f->docdat) > Field(d4field(other, "CMPLDAT"))) f4assignN(d4field(other, "CMPLDAT"), f4ptr(f->docdat), 8);
+        }
+        if (save.scope().Write(other, d4recNo(other)) != 0) save.Fail();
+      }
+    }
+  }
+  if (save.failed()) {
+    save.Commit();
+    return 0;
+  }
+
+  // The note itself: types '1' and '3' are settled at once, '2' stays open.
+  if (noteType == '1' || noteType == '3') {
+    f4assignDouble(f->payamt, net);
+    f4assignDouble(f->remamt, 0);
+    f4assignN(f->cmplapp, "Y", 1);
+    f4assignN(f->cmpldat, f4ptr(f->docdat), 8);
+  } else {
+    if (old.noteType == '1' || old.noteType == '3') f4assignDouble(f->payamt, 0);
+    const double remaining = R2(net - f4double(f->payamt));
+    f4assignDouble(f->remamt, remaining);
+    if (net != 0 && remaining > 0.005) {
+      f4assignN(f->cmplapp, "N", 1);
+      f4assignN(f->cmpldat, "", 0);
+    } else {
+      f4assignN(f->cmplapp, "Y", 1);
+    }
+  }
+  if (noteType == '3') {
+    f4assignN(f->srv_vattyp, "1", 1);
+    if (IsBlankText(f4ptr(f->vatdat), 8)) f4assignN(f->vatdat, f4ptr(f->docdat), 8);
+  } else {
+    DecideVatClass(db, kind, FirstLineItemType(db), SeriesVatClass(db));
+  }
+
+  // The balance share: the note's amount while it is open or applied, none
+  // once settled in cash; each save moves the balance by new less old.
+  bool posted = true;
+  if (SeekDocumentSupplier(db)) {
+    const double shareNow = noteType == '3' ? 0 : net;
+    const double shareBefore = firstPosting || old.noteType == '3' ? 0 : before.net;
+    const int group = kind == kApCreditNote ? kApGroupCreditNote : kApGroupReturn;
+    const int sign = kind == kApCreditNote ? 1 : -1;
+    posted = MoveSupplierBalance(db, group, sign, shareBefore, old.date, shareNow, Field(f->docdat));
+  }
+  MarkStatus(f, mode, posted);
+  int warn = 1;
+  const int type = ApPostingType(f4ptr(f->rectyp)[0]);
+  if (posted && WritePurchaseVat(db, ApPostingMessage(type), &warn) != 1) posted = false;
+  if (posted) posted = PostVoucherByDifference(db, kind, before, mode, false) == 1;
+  MarkStatus(f, mode, posted);
+  if (!posted) save.Fail();
+  if (!save.failed() && !VoucherBalances(db)) save.Fail();
+  if (!save.failed() && !WriteDocument(db, save)) save.Fail();
+  return save.Commit() == 1 ? 1 : 0;
+}
+
+int SaveApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  LedgerSave save(db);
+  if (kind == kApCreditPurchase && ApplyApDeposit(db, old.depositNumber, old.deposit) != 1) save.Fail();
+  if (!save.failed()) {
+    const int posted = IsApReturnKind(kind) ? PostReturnDocument(db, kind, old, kApPostSave)
+                                            : PostPurchaseDocument(db, kind, old, kApPostSave);
+    if (posted != 1) save.Fail();
+  }
+  return save.Commit() == 1 ? 1 : 0;
+}
+
+int ApplyApStockLine(CQVData* db, int mode, int quiet, double rememberedQty) {
+  DATA4* lines = UseSTCRD(*db);
+  if (lines == nullptr) return -1;
+  StockCardRecord record;
+  LoadCardRecord(db, &record);
+  if (mode == kCardAdd) {
+    record.oldQty = record.oldValue = record.oldPosted = record.oldAmount = 0;
+  }
+  bool reduced = false;
+  if (mode == kCardChange) {
+    const int decimals = Company().quantityDecimals;
+    const double now = RoundedQty(f4double(d4field(lines, "TRNQTY")) * f4double(d4field(lines, "TFACTOR")), decimals);
+    reduced = now < RoundedQty(rememberedQty, decimals);
+  }
+  const std::string item = TrimmedRight(Field(d4field(lines, "STKCOD")));
+  const std::string location = TrimmedRight(Field(d4field(lines, "LOCCOD")));
+  const std::string number = TrimmedRight(Field(d4field(lines, "DOCNUM")));
+  const int result = RecalcStockCard(db, mode, &record);
+  if (result <= 0) return result;
+  if (result != kMsgShortage) {
+    ShowMessage(kMsgError, result, item.c_str(), number.c_str(), location.c_str());
+    return result;
+  }
+  if (quiet || reduced) return 0;
+  char policy = ' ';
+  char itemType = '0';
+  if (DATA4* items = UseSTMAS(*db)) {
+    TAG4* tag = d4tagSelected(items);
+    d4tagSelect(items, d4tag(items, "STMAS1"));
+    std::string key = item;
+    key.resize(20, ' ');
+    if (d4seek(items, key.c_str()) == 0) {
+      policy = f4ptr(d4fieldJ(items, 12))[0];
+      itemType = f4ptr(d4fieldJ(items, 4))[0];
+    }
+    d4tagSelect(items, tag);
+  }
+  if (policy == ' ') policy = Company().negativeStockPolicy;
+  if (policy == 'A') {
+    if (Company().stockCheckMode > 0 && (mode == kCardAdd || mode == kCardChange) && itemType == '0') return 0;
+    if (AskAuthorization(db, Company().negativeStockLevel, kMsgStockAskAuthorisation, item.c_str(), location.c_str()) == 0)
+      return 0;
+    ShowMessage(kMsgError, kMsgShortage);
+    return kMsgShortage;
+  }
+  const int message = itemType == '1' ? kMsgSetShortage : kMsgItemShortage;
+  ShowMessage(kMsgError, message, item.c_str(), location.c_str(), number.c_str());
+  return message;
+}
+
+int PostPaymentChequesToGl(CQVData* db, const char* number) {
+  DATA4* cheques = UseAPRCPCQ(*db);
+  DATA4* run = UseISRUN(*db);
+  DATA4* banks = UseBKMAS(*db);
+  if (cheques == nullptr || run == nullptr) return 0;
+  TAG4* chequeTag = d4tagSelected(cheques);
+  TAG4* runTag = d4tagSelected(run);
+  const long chequeRec = d4recNo(cheques);
+  const long runRec = d4recNo(run);
+  std::string key(number != nullptr ? number : "", 0, 12);
+  key.resize(12, ' ');
+  d4tagSelect(cheques, d4tag(cheques, "APRCPCQ1"));
+  int result = 1;
+  for (int rc = d4seek(cheques, key.c_str()); rc == 0 && !d4eof(cheques); rc = d4skip(cheques, 1)) {
+    if (Field(d4field(cheques, "RCPNUM")) != key) break;
+    const std::string cheque = Field(d4field(cheques, "CHQNUM"));
+    std::string account(15, ' ');
+    if (SeekRunningNumber(db, cheque.substr(0, 2).c_str(), "ZP") == 0) {
+      const std::string bank = Field(d4fieldJ(run, 3));
+      if (!IsBlankText(bank.c_str(), static_cast<int>(bank.size())) && f4ptr(d4fieldJ(run, 26))[0] != 'Y') {
+        account.assign(15, ' ');
+        if (banks != nullptr) {
+          TAG4* bankTag = d4tagSelected(banks);
+          d4tagSelect(banks, d4tag(banks, "BKMAS1"));
+          if (d4seek(banks, bank.substr(0, 2).c_str()) == 0)
+            account = Field(d4fieldJ(banks, 8));
+          else
+            ShowMessage(kMsgError, kMsgChequeBankMissing, bank.c_str(), TrimmedRight(cheque).c_str());
+          d4tagSelect(banks, bankTag);
+        }
+      } else {
+        account = Field(d4fieldJ(run, 12));
+      }
+    }
+    if (runRec >= 1 && runRec <= d4recCount(run)) d4go(run, runRec);
+    account.resize(15, ' ');
+    SetChequeClearingAccount(account.c_str());
+    if (PostApVoucher(db, kJournalMerge, kChequeVoucherType) != 1) {
+      result = 0;
+      break;
+    }
+  }
+  d4tagSelect(cheques, chequeTag);
+  if (chequeRec >= 1 && chequeRec <= d4recCount(cheques)) d4go(cheques, chequeRec);
+  d4tagSelect(run, runTag);
+  if (runRec >= 1 && runRec <= d4recCount(run)) d4go(run, runRec);
+  return result;
+}

@@ -1,0 +1,4 @@
+[General]
+ConfirmToSave=N
+[Field]
+APTRN->RCVAMT,,,2,,,,,,มูลค่าตามใบกำกับเดิม

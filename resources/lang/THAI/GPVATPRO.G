@@ -1,0 +1,5 @@
+[General]
+ConfirmToSave=N
+[Field]
+APTRN->PVAT_RF,,,2,,,,,,ขอคืนได้ %
+APTRN->PVAT_NRF,,,2,,,,,,ขอคืนไม่ได้ %

@@ -1,0 +1,431 @@
+// The purchase document windows opened from their menu entries in the
+// demonstration company, in English and in Thai: each opens its own screen
+// on its own series, credit purchases without those brought forward; F9
+// numbers a new header past a number another program took; a typed number
+// on file is refused and the append lock let go.
+#include "payables/apdocform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "../receivables/window_fixture.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "data/writescope.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "payables/apmas_qt.h"
+#include "qvtables.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditPurchases = 45010;
+const unsigned kDocumentCommands[] = {45009, 45010, 45007, 45004, 45008, 45012, 45003};
+
+class PurchaseDocumentTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks});
+    RegisterPayablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    document("3", "RR0000002", "V0001");
+    document("3", "RR0000004", "V0002");
+    document("3", "RR0000003", "V0001", " -1");  // brought forward
+    document("1", "HP0000001", "V0001");
+    document("3", "XR0000001", "V0001");  // another series of credit purchases
+  }
+  void TearDown() override {
+    SetWriteScopeTestHook(nullptr);
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    UnregisterFrameFactory(kCmdSupplierFile);
+    for (unsigned c : kDocumentCommands) UnregisterFrameFactory(c);
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  // The Thai screens as installed: code page 874.
+  void UseThai() {
+    const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    SetSessionUser("ADMIN", GetUserLevel(), 'T');
+  }
+  void document(const char* type, const char* number, const char* supplier, const char* lines = "",
+                std::vector<std::pair<const char*, std::string>> more = {}) {
+    std::vector<std::pair<const char*, std::string>> v = {{"RECTYP", type},     {"DOCNUM", number},
+                                                          {"SUPCOD", supplier}, {"DOCDAT", "20260310"},
+                                                          {"NXTSEQ", lines},    {"DOCSTAT", "N"}};
+    v.insert(v.end(), more.begin(), more.end());
+    append("APTRN", v);
+  }
+  // The form on a document of its series.
+  void showDocument(CApDocForm* form, char type, const std::string& number) {
+    std::string key = std::string(1, type) + number;
+    key.resize(13, ' ');
+    ASSERT_EQ(d4seek(form->currentTable, key.c_str()), 0) << number;
+    form->ShowRecord();
+    Settle();
+  }
+  // Whether another program may lock the record of table whose field holds key.
+  bool otherCanLock(const char* table, const char* field, const std::string& key) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.lockAttempts = 1;
+    bool ok = false;
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, field))) == key) ok = d4lock(d, d4recNo(d)) == 0;
+    code4initUndo(&cb);
+    return ok;
+  }
+  double supplierBalance(const std::string& code) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    double v = std::nan("");
+    if (DATA4* d = d4open(&cb, (install.data() + "/APMAS").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "SUPCOD"))) == code) v = f4double(d4field(d, "BALANCE"));
+    code4initUndo(&cb);
+    return v;
+  }
+  CApDocFrame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CApDocFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->DocForm()->rights.fill(1);
+    frame->DocForm()->UpdateToolbar();
+    return frame;
+  }
+  static std::vector<std::string> browsed(CApDocForm* form) {
+    std::vector<std::string> out;
+    form->GoFirst();
+    for (int i = 0; i < 20 && !form->IsNoRecord() && !d4eof(form->currentTable); ++i) {
+      const std::string n = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+      if (!out.empty() && out.back() == n) break;
+      out.push_back(n);
+      form->GoNext();
+    }
+    return out;
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(CApDocFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  void type(CApDocForm* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k) {
+    QTest::keyClick(top(), k);
+    Settle();
+  }
+  int countDocuments(const std::string& number) {
+    int n = 0;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) ++n;
+    code4initUndo(&cb);
+    return n;
+  }
+  // Another program may append to APTRN.
+  bool otherCanAppend() {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.lockAttempts = 1;
+    DATA4* docs = d4open(&cb, (install.data() + "/APTRN").c_str());
+    const bool ok = docs != nullptr && d4lockAppend(docs) == 0;
+    code4initUndo(&cb);
+    return ok;
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguages) {
+  struct Case {
+    unsigned command;
+    const char* screen;
+    std::vector<std::string> documents;
+  };
+  const Case cases[] = {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}},
+                        {45009, "APCSH", {"HP0000001"}},
+                        {45007, "APOTH", {}},
+                        {45004, "APADV", {}},
+                        {45008, "APRCP", {}},
+                        {45012, "APRET", {}},
+                        {45003, "APCN", {}}};
+  for (char language : {'E', 'T'}) {
+    if (language == 'T') UseThai();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(1, language) + " " + c.screen);
+      boxes.numbers.clear();
+      CApDocFrame* frame = open(c.command);
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(frame->DocForm()->ScreenName(), c.screen);
+      EXPECT_EQ(browsed(frame->DocForm()), c.documents);
+      EXPECT_FALSE(frame->windowTitle().contains(QChar::ReplacementCharacter));
+      EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+      delete frame;
+      Settle();
+    }
+  }
+}
+
+TEST_F(PurchaseDocumentTest, F9NumbersANewHeaderPastANumberAnotherProgramTook) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "SUPCOD", "V0001");
+  // The series stands at 1; another program took 1 meanwhile.
+  document("3", "RR0000001", "V0002");
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  // The number given passes over every number on file, brought forward too.
+  const std::string given = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+  EXPECT_EQ(given.substr(0, 2), "RR");
+  for (const char* taken : {"RR0000001", "RR0000002", "RR0000003", "RR0000004"}) EXPECT_NE(given, taken);
+  EXPECT_EQ(countDocuments(given), 1);
+  EXPECT_EQ(countDocuments("RR0000001"), 1);
+  EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(form->currentTable, "SUPCOD")))), "V0001");
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "BILREF"))).substr(0, 1), "~");
+  EXPECT_TRUE(otherCanAppend());
+}
+
+TEST_F(PurchaseDocumentTest, ATypedNumberOnFileIsRefusedAndNothingIsHeld) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  for (const char* number : {"RR0000004", "RR0000003"}) {
+    SCOPED_TRACE(number);
+    clickButton(frame, kCmdAdd);
+    ASSERT_EQ(form->GetMode(), 1);
+    boxes.numbers.clear();
+    type(form, "DOCNUM", number);
+    key(Qt::Key_Tab);
+    const int expected = std::string(number) == "RR0000003" ? 4076 : 4;
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), expected), boxes.numbers.end());
+    form->RecordCancel();
+    Settle();
+  }
+  EXPECT_EQ(countDocuments("RR0000004"), 1);
+  EXPECT_EQ(countDocuments("RR0000003"), 1);
+  EXPECT_TRUE(otherCanAppend());
+}
+
+// Each refusal of an edit: its message, the form back in browse, and the
+// document and its supplier free for another program.
+TEST_F(PurchaseDocumentTest, EditRefusalsHoldNothing) {
+  struct Case {
+    unsigned command;
+    char type;
+    const char* number;
+    const char* supplier;
+    std::vector<std::pair<const char*, std::string>> fields;
+    int message;  // 0: refused without a message of its own
+    bool heldElsewhere = false;
+  };
+  const Case cases[] = {
+      {kCmdCreditPurchases, '3', "RR0000011", "V0001", {{"DOCSTAT", "C"}}, 30},
+      {kCmdCreditPurchases, '3', "RR0000012", "NOSUCH", {}, 4059},
+      {kCmdCreditPurchases, '3', "RR0000013", "V0001", {{"PAYAMT", "10"}}, 4051},
+      {45004, '0', "AE0000011", "V0001", {{"PAYAMT", "10"}}, 4085},
+      {45012, '5', "DN0000011", "V0001", {{"PAYAMT", "10"}, {"DNTYP", "2"}}, 4024},
+      {kCmdCreditPurchases, '3', "RR0000014", "V0002", {}, 0, true},
+  };
+  for (const Case& c : cases) document(std::string(1, c.type).c_str(), c.number, c.supplier, "002", c.fields);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    CApDocFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    showDocument(form, c.type, c.number);
+    CODE4 other{};
+    code4init(&other, nullptr, kEngineVersion, kCode4Size);
+    if (c.heldElsewhere) {
+      DATA4* d = d4open(&other, (install.data() + "/APMAS").c_str());
+      ASSERT_NE(d, nullptr);
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "SUPCOD"))) == c.supplier) ASSERT_EQ(d4lock(d, d4recNo(d)), 0);
+    }
+    boxes.numbers.clear();
+    clickButton(frame, kCmdEdit);
+    code4initUndo(&other);
+    EXPECT_EQ(form->GetMode(), 0);
+    if (c.message != 0)
+      EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), c.message), boxes.numbers.end());
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", c.number));
+    EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", c.supplier) || std::string(c.supplier) == "NOSUCH");
+    delete frame;
+    Settle();
+  }
+}
+
+// Editing a credit purchase and saving it posts the difference: a discount
+// typed on 1,000.00 takes 100.00 off the supplier's balance, once.
+TEST_F(PurchaseDocumentTest, SavingAnEditedDocumentPostsTheDifference) {
+  document("3", "RR0000020", "V0001", "002",
+           {{"AMOUNT", "1000"}, {"AFTDISC", "1000"}, {"TOTAL", "1000"}, {"NETAMT", "1000"}, {"NETVAL", "1000"},
+            {"REMAMT", "1000"}, {"FLGVAT", "0"}, {"SRV_VATTYP", "1"}});
+  const double before = supplierBalance("V0001");
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '3', "RR0000020");
+  clickButton(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  type(form, "DISC", "10%");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  EXPECT_NEAR(supplierBalance("V0001"), before - 100, 0.001);
+  EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
+  // Saved again unchanged: the balance stays.
+  clickButton(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2);
+  key(Qt::Key_F9);
+  EXPECT_NEAR(supplierBalance("V0001"), before - 100, 0.001);
+}
+
+// The receiving document of a return: another supplier's, a cancelled one
+// and one not on file are refused; one dated after the return warns and
+// proposes its total as the old invoice amount.
+TEST_F(PurchaseDocumentTest, TheReceivingDocumentOfAReturnIsChecked) {
+  document("3", "RR0000031", "V0002", "002", {{"TOTAL", "100"}});
+  document("3", "RR0000032", "V0001", "002", {{"DOCSTAT", "C"}});
+  document("3", "RR0000033", "V0001", "002", {{"DOCDAT", "20260320"}, {"TOTAL", "321"}});
+  struct Case {
+    const char* number;
+    int message;
+    bool accepted;
+  };
+  const Case cases[] = {{"RR0000031", 4033, false}, {"RR0000032", 4043, false}, {"RR0000099", 4612, false},
+                        {"RR0000033", 4630, true}};
+  boxes.answers[4612] = kButtonCancel;  // "Re-entry"
+  CApDocFrame* frame = open(45012);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "SUPCOD", "V0001");
+  key(Qt::Key_Tab);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    boxes.numbers.clear();
+    type(form, "PONUM", c.number);
+    key(Qt::Key_Tab);
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), c.message), boxes.numbers.end());
+    const std::string kept = TrimmedRight(std::string(f4str(d4field(form->currentTable, "PONUM"))));
+    EXPECT_EQ(kept == c.number, c.accepted) << kept;
+  }
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "RCVAMT")), 321);
+}
+
+// A new credit purchase offers the supplier's open deposit, with its open
+// amount applied.
+TEST_F(PurchaseDocumentTest, TheSuppliersOpenDepositIsOffered) {
+  document("0", "AE0000041", "V0001", "001", {{"CMPLAPP", "N"}, {"REMAMT", "300"}, {"NETAMT", "300"}, {"FLGVAT", "0"}});
+  boxes.answers[4652] = kButtonOk;
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0001");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  type(form, "ADVNUM", "AE");
+  key(Qt::Key_Tab);
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4652), boxes.numbers.end());
+  EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(form->currentTable, "ADVNUM")))), "AE0000041");
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "ADVAMT")), 300);
+}
+
+// Every name the purchase documents' screens use resolves in the form's
+// table or in the global one the program installs.
+TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
+  std::map<std::string, const CallbackEntry*> tables;
+  for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
+                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN"})
+    tables[f] = CApDocForm::kCallbacks;
+  tables["GLACC.SCN"] = kChartFormCallbacks;
+  tables["GGLFIX.G"] = kChartFormCallbacks;
+  for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 22);
+}
+
+}  // namespace

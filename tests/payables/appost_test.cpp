@@ -1,0 +1,393 @@
+// The posting of purchase documents without the form: the worked credit
+// purchase ("2%" on 900.00 at 7% VAT), an unchanged save that writes
+// nothing, changes that end as the document entered new, a date moved to
+// another period, cash purchases, a failure at each write of the save, and
+// the settlement of returns and credit notes.
+#include "payables/appost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "ap_fixture.h"
+#include "data/company.h"
+#include "data/writescope.h"
+#include "payables/apamounts.h"
+#include "payables/apbalance.h"
+#include "payables/apheader.h"
+#include "payables/apsnapshot.h"
+#include "support/processes.h"
+
+namespace qvtest {
+namespace {
+
+class ApPostTest : public ApFixture {
+ protected:
+  void SetUp() override {
+    ApFixture::SetUp();
+    setUpLedgerCompany(true, false);
+    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
+                     UseISRUN(db), UseBKMAS(db)})
+      ASSERT_NE(d, nullptr);
+    OpenApClones(&db, true);
+    ASSERT_NE(db.APTRNX_data, nullptr);
+    const double bf = 0;
+    addSupplier("V1", 0, "", &bf);
+    messages.boxes.clear();
+  }
+  void TearDown() override {
+    SetWriteScopeTestHook(nullptr);
+    ApFixture::TearDown();
+  }
+
+  // A header on file as the form appends it, current in the buffer.
+  void header(const char* type, const std::string& number, FieldValues more) {
+    FieldValues v = {{"RECTYP", type},    {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"SUPCOD", "V1"},
+                     {"FLGVAT", "2"},     {"VATRAT", "7"},    {"DOCSTAT", "N"},       {"SRV_VATTYP", "1"},
+                     {"PVATPRORAT", "-"}, {"NXTSEQ", "002"},  {"BILREF", "~"}};
+    for (const auto& [k, x] : more) v[k] = x;
+    append(db.APTRN_data, v);
+    current(number);
+  }
+  void current(const std::string& number) {
+    SelectAPTRN1(db);
+    ASSERT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
+  }
+  void set(const char* field, const std::string& value) { f4assign(d4field(db.APTRN_data, field), value.c_str()); }
+  double get(const char* field) { return f4double(d4field(db.APTRN_data, field)); }
+
+  double number_of(const std::string& doc, const char* field) {
+    Writer w;
+    DATA4* d = w.open(data() + "/APTRN.DBF");
+    d4tagSelect(d, d4tag(d, "APTRN1"));
+    if (d4seek(d, Pad(doc, 12).c_str()) != 0) return std::nan("");
+    return f4double(d4field(d, field));
+  }
+  std::string text_of(const std::string& doc, const char* field) {
+    Writer w;
+    DATA4* d = w.open(data() + "/APTRN.DBF");
+    d4tagSelect(d, d4tag(d, "APTRN1"));
+    if (d4seek(d, Pad(doc, 12).c_str()) != 0) return "<none>";
+    return f4str(d4field(d, field));
+  }
+  double balance() { return number("APMAS", "APMAS1", "V1", "BALANCE"); }
+  double bal(const char* field) { return number("APBAL", "APBAL1", "V1", field); }
+  // The document's VAT register amount.
+  double vatEntered(const std::string& doc) {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISVAT.DBF");
+    double sum = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(doc, 12))
+        sum += f4double(d4field(d, "VAT01")) + f4double(d4field(d, "VAT02"));
+    return sum;
+  }
+  static double sides(const std::map<std::string, double>& j, bool debit) {
+    double s = 0;
+    for (const auto& [a, v] : j) s += (v > 0) == debit ? std::fabs(v) : 0;
+    return std::round(s * 100) / 100;
+  }
+  // Saved as the form saves: the snapshot taken when the edit began.
+  int save(ApDocKind kind, const ApDocSnapshot& old) {
+    const int rc = SaveApDocument(&db, kind, old);
+    current(std::string(f4str(d4field(db.APTRN_data, "DOCNUM"))));
+    return rc;
+  }
+  ApDocSnapshot remember(ApDocKind kind) { return RememberApDocument(&db, kind, 7); }
+  ApDocSnapshot fresh() {
+    ApDocSnapshot s;
+    s.vatRate = 7;
+    return s;
+  }
+};
+
+// Two lines of 180.00 and 720.00 with "2%" at 7% VAT added: the figures of
+// the worked example, posted once.
+TEST_F(ApPostTest, TheWorkedCreditPurchasePostsOnceAndBalances) {
+  header("3", "RR0000001", {{"AMOUNT", "900"}, {"DISC", "2%"}});
+  CalcApDocAmounts(kApCreditPurchase, &db);
+  EXPECT_DOUBLE_EQ(get("DISCAMT"), 18.00);
+  EXPECT_DOUBLE_EQ(get("VATAMT"), 61.74);
+  EXPECT_DOUBLE_EQ(get("NETAMT"), 943.74);
+  ASSERT_EQ(save(kApCreditPurchase, fresh()), 1) << ::testing::PrintToString(messages.numbers()) << (messages.boxes.empty() ? "" : messages.boxes[0].text);
+  const auto j = journal("RR0000001");
+  EXPECT_DOUBLE_EQ(sides(j, true), 943.74);
+  EXPECT_DOUBLE_EQ(sides(j, false), 943.74);
+  EXPECT_DOUBLE_EQ(j.at("L118"), 882.00);
+  EXPECT_DOUBLE_EQ(vatEntered("RR0000001"), 61.74);
+  EXPECT_DOUBLE_EQ(balance(), 943.74);
+  EXPECT_DOUBLE_EQ(bal("RR3"), 943.74);
+  EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "DOCSTAT"))), "N");
+
+  // Saved again unchanged: nothing moves.
+  const std::string before = tablesState({"APMAS", "APBAL", "GLJNLIT", "ISVAT"});
+  ASSERT_EQ(save(kApCreditPurchase, remember(kApCreditPurchase)), 1);
+  EXPECT_EQ(tablesState({"APMAS", "APBAL", "GLJNLIT", "ISVAT"}), before);
+}
+
+// A sequence of changes ends where the same document entered new with the
+// final values ends: voucher, statistics, VAT entry.
+TEST_F(ApPostTest, ChangesEndAsTheDocumentEnteredNew) {
+  struct Step {
+    const char* amount;
+    const char* disc;
+    const char* date;
+    const char* tax;
+  };
+  const Step steps[] = {{"900", "2%", "20260310", "0"},
+                        {"1000", "", "20260310", "0"},
+                        {"1000", "5%", "20260512", "30"},
+                        {"250", "10%+5%", "20260512", "0"}};
+  header("3", "RR0000001", {});
+  ApDocSnapshot old = fresh();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.amount) + " " + s.disc + " " + s.date);
+    set("AMOUNT", s.amount);
+    set("DISC", s.disc);
+    set("DOCDAT", s.date);
+    set("TAX", s.tax);
+    CalcApDocAmounts(kApCreditPurchase, &db);
+    ASSERT_EQ(save(kApCreditPurchase, old), 1);
+    old = remember(kApCreditPurchase);
+  }
+  const auto changed = journal("RR0000001");
+  const double owed = balance();
+  const double march = bal("RR3"), may = bal("RR5");
+  // The same final document entered new for another supplier.
+  const double bf = 0;
+  addSupplier("V2", 0, "", &bf);
+  header("3", "RR0000002", {{"SUPCOD", "V2"}, {"AMOUNT", "250"}, {"DISC", "10%+5%"}, {"DOCDAT", "20260512"}});
+  CalcApDocAmounts(kApCreditPurchase, &db);
+  ASSERT_EQ(save(kApCreditPurchase, fresh()), 1);
+  EXPECT_EQ(journal("RR0000002"), changed);
+  EXPECT_NEAR(owed, number("APMAS", "APMAS1", "V2", "BALANCE"), 0.001);
+  EXPECT_NEAR(march, 0, 0.001);
+  EXPECT_NEAR(may, number("APBAL", "APBAL1", "V2", "RR5"), 0.001);
+  EXPECT_NEAR(vatEntered("RR0000001"), vatEntered("RR0000002"), 0.001);
+}
+
+// A cash purchase: the cash statistics by date, the balance untouched, the
+// voucher paid in cash; a document without lines keeps no voucher.
+TEST_F(ApPostTest, ACashPurchaseMovesOnlyTheStatistics) {
+  header("1", "HP0000001", {{"AMOUNT", "107"}, {"FLGVAT", "1"}});
+  CalcApDocAmounts(kApCashPurchase, &db);
+  EXPECT_DOUBLE_EQ(get("VATAMT"), 7.00);
+  EXPECT_DOUBLE_EQ(get("NETVAL"), 100.00);
+  ASSERT_EQ(save(kApCashPurchase, fresh()), 1);
+  EXPECT_DOUBLE_EQ(balance(), 0);
+  EXPECT_DOUBLE_EQ(bal("HP3"), 107);
+  const auto j = journal("HP0000001");
+  EXPECT_DOUBLE_EQ(j.at("L118"), 100.00);
+  EXPECT_DOUBLE_EQ(j.at("L100"), -107.00);
+  EXPECT_DOUBLE_EQ(sides(j, true), sides(j, false));
+  // Its lines all removed: the voucher goes at the next save.
+  const ApDocSnapshot old = remember(kApCashPurchase);
+  set("NXTSEQ", "");
+  ASSERT_EQ(save(kApCashPurchase, old), 1);
+  EXPECT_TRUE(journal("HP0000001").empty());
+}
+
+// The n-th write of the save refused, for every n: every table as before,
+// nothing told twice; the next save posts the document once.
+TEST_F(ApPostTest, AFailureAtEachWriteChangesNothing) {
+  const char* tables[] = {"APMAS", "APBAL", "APTRN", "GLJNL", "GLJNLIT", "ISVAT"};
+  header("3", "RR0000001", {{"AMOUNT", "900"}, {"DISC", "2%"}});
+  CalcApDocAmounts(kApCreditPurchase, &db);
+  const std::string before = tablesState({tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]});
+  static int failAt;
+  for (failAt = 1; failAt <= 12; ++failAt) {
+    SCOPED_TRACE(failAt);
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0; });
+    messages.boxes.clear();
+    const int rc = SaveApDocument(&db, kApCreditPurchase, fresh());
+    SetWriteScopeTestHook(nullptr);
+    current("RR0000001");
+    if (rc == 1) break;  // fewer writes than failAt: the save went through
+    EXPECT_EQ(tablesState({tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]}), before);
+    EXPECT_LE(messages.boxes.size(), 1u);
+    set("AMOUNT", "900");
+    set("DISC", "2%");
+    CalcApDocAmounts(kApCreditPurchase, &db);
+  }
+  EXPECT_GT(failAt, 3);  // the balance, the voucher, the VAT entry and the record at least
+  if (balance() == 0) ASSERT_EQ(save(kApCreditPurchase, fresh()), 1);
+  EXPECT_DOUBLE_EQ(balance(), 943.74);
+  EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), true), 943.74);
+}
+
+// Two processes each save 200 credit purchases for one supplier: the
+// balance and the statistics are the exact sums and every voucher balances.
+TEST_F(ApPostTest, TwoProcessesSavingForOneSupplierKeepExactSums) {
+  constexpr int kEach = 200;
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [this](int child) {
+    if (OpenCompanyData(&db) != 0) return 3;
+    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseISVAT(db), UseISRUN(db), UseSTCRD(db), UseSTMAS(db)})
+      if (d == nullptr) return 3;
+    OpenApClones(&db, false);
+    const char* amount = child == 0 ? "100" : "250";
+    for (int i = 0; i < kEach; ++i) {
+      char number[16];
+      std::snprintf(number, sizeof number, "R%c%07d", child == 0 ? 'A' : 'B', i + 1);
+      d4blank(db.APTRN_data);
+      for (const auto& [k, v] : FieldValues{{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260310"},
+                                             {"SUPCOD", "V1"}, {"FLGVAT", "2"}, {"VATRAT", "7"},
+                                             {"SRV_VATTYP", "1"}, {"NXTSEQ", "001"}, {"AMOUNT", amount}})
+        f4assign(d4field(db.APTRN_data, k.c_str()), v.c_str());
+      // Appended as the form appends a header: under the append lock.
+      if (AppendApDocumentHeader(&db, "RR") != 1) return 4;
+      CalcApDocAmounts(kApCreditPurchase, &db);
+      SelectAPMAS1(db);
+      if (d4seek(db.APMAS_data, Pad("V1", 10).c_str()) != 0 || LockSupplierBalance(&db) != 1) return 5;
+      ApDocSnapshot old;
+      old.vatRate = 7;
+      if (SaveApDocument(&db, kApCreditPurchase, old) != 1) return 6;
+      UnlockSupplierBalance(&db);
+    }
+    return 0;
+  });
+  ReleaseAndWait(go, children);
+  EXPECT_NEAR(balance(), kEach * (107.0 + 267.5), 0.001);
+  EXPECT_NEAR(bal("RR3"), kEach * (107.0 + 267.5), 0.001);
+  std::map<std::string, double> perVoucher;
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      const double amount = f4double(d4field(d, "AMOUNT"));
+      perVoucher[f4str(d4field(d, "VOUCHER"))] += f4str(d4field(d, "SIDE"))[0] == '0' ? amount : -amount;
+    }
+  }
+  EXPECT_EQ(perVoucher.size(), 2u * kEach);
+  for (const auto& [voucher, difference] : perVoucher) EXPECT_NEAR(difference, 0, 0.001) << voucher;
+}
+
+// Returns and credit notes: what each settlement type does to the note, the
+// receiving document and the supplier's balance.
+TEST_F(ApPostTest, NotesSettleByTheirType) {
+  header("3", "RR0000009", {{"AMOUNT", "500"}, {"FLGVAT", "0"}, {"NETAMT", "500"}, {"REMAMT", "500"},
+                            {"CMPLAPP", "N"}});
+  struct Case {
+    const char* rectyp;
+    ApDocKind kind;
+    const char* type;
+    double amount;
+    int result;
+    double receivingOpen;  // REMAMT of RR0000009 after
+    double balance;        // the supplier's balance after
+    double notePaid;
+  };
+  const Case cases[] = {
+      {"5", kApReturn, "1", 100, 1, 400, -100, 100},     // applied: the receiving document pays 100
+      {"5", kApReturn, "3", 50, 1, 400, -100, 50},       // cash: settled at once, no balance share
+      {"4", kApCreditNote, "2", 70, 1, 400, -30, 0},     // open for a payment: a further debt
+      {"5", kApReturn, "1", 600, 0, 400, -30, 0},        // more than the receiving document's open amount
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string number = std::string(c.kind == kApReturn ? "DN" : "CP") + "000000" + std::to_string(++n);
+    SCOPED_TRACE(number);
+    header(c.rectyp, number, {{"PONUM", "RR0000009"}, {"DNTYP", c.type}, {"AMOUNT", std::to_string(c.amount)},
+                              {"FLGVAT", "0"}});
+    CalcApDocAmounts(c.kind, &db);
+    ApDocSnapshot old = fresh();
+    old.noteType = '~';
+    messages.boxes.clear();
+    EXPECT_EQ(save(c.kind, old), c.result);
+    EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), c.receivingOpen);
+    EXPECT_DOUBLE_EQ(balance(), c.balance);
+    if (c.result == 1) {
+      EXPECT_DOUBLE_EQ(number_of(number, "PAYAMT"), c.notePaid);
+      EXPECT_EQ(text_of(number, "CMPLAPP"), c.notePaid != 0 ? "Y" : "N");
+    } else {
+      EXPECT_EQ(messages.numbers(), std::vector<int>{4102});
+    }
+  }
+  // A type '1' note changed to '3' takes its application back and its share off.
+  current("DN0000001");
+  ApDocSnapshot old = remember(kApReturn);
+  set("DNTYP", "3");
+  ASSERT_EQ(save(kApReturn, old), 1);
+  EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 500);
+  EXPECT_DOUBLE_EQ(balance(), 70);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The stock step of a purchase return line that would take the item below
+// zero, by the item's negative-stock setting.
+class ApStockLineTest : public ApFixture {
+ protected:
+  void SetUp() override {
+    ApFixture::SetUp();
+    setUpAp({{"NEGALLOW", "N"}});
+  }
+};
+
+TEST_F(ApStockLineTest, AShortageIsRefusedAcceptedOrAuthorisedByTheItemsSetting) {
+  struct Case {
+    const char* policy;
+    int quiet;
+    int result;
+    int message;  // 0 none
+  };
+  const Case cases[] = {{"N", 0, 4091, 4091}, {"", 0, 4091, 4091}, {"Y", 0, 0, 0}, {"N", 1, 0, 0}, {"A", 0, 605, 4092}};  // asked, not authorised here
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string item = "ITEM" + std::to_string(++n);
+    SCOPED_TRACE(item + " '" + c.policy + "' quiet " + std::to_string(c.quiet));
+    addItem(item, "AVG", {{"NEGALLOW", c.policy}});
+    ASSERT_EQ(addLine(item, "RR000000" + std::to_string(n), "20260305", '0', 10, 1000), 0);
+    // A return of 15 from the 10 on hand.
+    append(db.STCRD_data, {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", "DN000000" + std::to_string(n)},
+                           {"SEQNUM", "001"}, {"DOCDAT", "20260310"}, {"POSOPR", "7"}, {"TRNQTY", "15"},
+                           {"TFACTOR", "1"}, {"TQUCOD", "PC"}, {"NETVAL", "1500"}, {"UNITPR", "100"}, {"RETSTK", "Y"}});
+    ASSERT_TRUE(seekLine("DN000000" + std::to_string(n)));
+    messages.boxes.clear();
+    EXPECT_EQ(ApplyApStockLine(&db, 1, c.quiet, 0), c.result);
+    const std::vector<int> shown = messages.numbers();
+    if (c.message == 0)
+      EXPECT_TRUE(shown.empty()) << shown.front();
+    else
+      EXPECT_NE(std::find(shown.begin(), shown.end(), c.message), shown.end());
+  }
+}
+
+// The cheque lines of a document: each cleared to its payment method's
+// bank account or own account; a method naming a bank not on file says so.
+TEST_F(ApPostTest, EachChequeLinePostsToItsMethodsAccount) {
+  appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", "1140"}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
+  append(db.BKMAS_data, {{"BNKACC", "B1"}, {"ACCNUM", "1140"}});
+  append(db.ISRUN_data, {{"DOCTYP", "ZP"}, {"PREFIX", "QA"}, {"SHORTNAM", "B1"}});
+  append(db.ISRUN_data, {{"DOCTYP", "ZP"}, {"PREFIX", "QB"}, {"ACCNUM01", "1300"}});
+  append(db.ISRUN_data, {{"DOCTYP", "ZP"}, {"PREFIX", "QC"}, {"SHORTNAM", "B9"}, {"ACCNUM01", "1300"}});
+  header("1", "HP0000001", {{"AMOUNT", "500"}});
+  append(db.APRCPCQ_data, {{"RCPNUM", "HP0000001"}, {"CHQNUM", "QA000001"}, {"PAYAMT", "300"}});
+  append(db.APRCPCQ_data, {{"RCPNUM", "HP0000001"}, {"CHQNUM", "QB000002"}, {"PAYAMT", "200"}});
+  append(db.APRCPCQ_data, {{"RCPNUM", "HP0000002"}, {"CHQNUM", "QB000003"}, {"PAYAMT", "999"}});
+  current("HP0000001");
+  ASSERT_EQ(PostPaymentChequesToGl(&db, "HP0000001"), 1);
+  const std::map<std::string, double> expected = {{"L124", 500}, {"1140", -300}, {"1300", -200}};
+  EXPECT_EQ(journal("HP0000001"), expected);
+  EXPECT_TRUE(messages.boxes.empty());
+  // A bank the method names that is not on file.
+  header("1", "HP0000003", {{"AMOUNT", "50"}});
+  append(db.APRCPCQ_data, {{"RCPNUM", "HP0000003"}, {"CHQNUM", "QC000004"}, {"PAYAMT", "50"}});
+  current("HP0000003");
+  messages.boxes.clear();
+  PostPaymentChequesToGl(&db, "HP0000003");
+  const std::vector<int> shown = messages.numbers();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), kMsgChequeBankMissing), shown.end());
+}
+
+}  // namespace
+}  // namespace qvtest
