@@ -29,6 +29,7 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/glbalforms_qt.h"
+#include "ledger/glentry_qt.h"
 #include "ledger/glrecalc_qt.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/taxregisters_qt.h"
@@ -160,6 +161,7 @@ void InstallProgramParts() {
   RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallSelectPrinterCommand();
+  RegisterJournalEntryWindows();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
 }
