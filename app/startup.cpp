@@ -30,6 +30,7 @@
 #include "ledger/glaccform_qt.h"
 #include "ledger/glbalforms_qt.h"
 #include "ledger/glentry_qt.h"
+#include "ledger/gltplform_qt.h"
 #include "ledger/glrecalc_qt.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/taxregisters_qt.h"
@@ -162,6 +163,7 @@ void InstallProgramParts() {
   InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallSelectPrinterCommand();
   RegisterJournalEntryWindows();
+  RegisterJournalTemplateWindow();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
 }

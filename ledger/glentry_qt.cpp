@@ -226,7 +226,9 @@ int CGLEntForm::BeforeAdd() {
     voucher_.date = keptDate;
     voucher_.description = keptDescription;
   }
-  f4assignN(f->voucher, voucher_.number.c_str(), 2);
+  // Numbered by the book unless numbers are typed by hand.
+  if (Company().voucherNumbering != 0) voucher_.number = Pad(voucher_.book.prefix + kNewVoucherPlaceholder, 12);
+  f4assignN(f->voucher, voucher_.number.c_str(), 12);
   f4assign(f->voudat, voucher_.date.c_str());
   f4assignN(f->descrp, Pad(voucher_.description, 50).c_str(), 50);
   f4assignChar(f->docstat, 'N');
@@ -295,9 +297,17 @@ int CGLEntForm::OnEdit() {
 int CGLEntForm::OnDelete() {
   ReadHeaderIntoVoucher();
   const std::string number = voucher_.number;
+  if (voucher_.auditMode && Raw(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
+    ShowErrorBox(kMsgPostedNoCancel);
+    return kOpRefused;
+  }
+  const int right = CheckDeleteCancelledRight(*this);
+  if (right < 1) return kOpRefused;
+  const int own = rights[kRightDelete];
   const int done = KeepingPlace(
       [&] { return DeleteVoucher(&formDb, number.c_str(), voucher_.auditMode, voucher_.book.prefix.c_str()); });
   if (done != 1) return kOpRefused;
+  if (right == 2 && own < 2) WriteActivityLogKey(&formDb, 563, number.c_str(), Trimmed(number).c_str());
   if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
   return kOpDone;
 }
