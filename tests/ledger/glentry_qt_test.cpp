@@ -56,7 +56,7 @@ class JournalWindowTest : public TaxFixture {
     app();
     TaxFixture::SetUp();
     namespace fs = std::filesystem;
-    for (const char* f : {"GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN", "RIVOZUVE.LU", "GAPPROVE.G"})
+    for (const char* f : {"GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN", "RIVOZUVE.LU", "GAPPROVE.G", "LIB.TXT"})
       if (fs::exists(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f))
         fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
                       fs::copy_options::overwrite_existing);
@@ -161,6 +161,7 @@ class JournalWindowTest : public TaxFixture {
       QTest::keyClick(target, Qt::Key_Escape);
       Settle();
     }
+    std::cerr << "after leave mode " << form->GetMode() << " grid " << form->activeGrid << " state " << form->Grid(0)->RowEditState() << '\n';
   }
 
   std::unique_ptr<CMainFrame> main;
@@ -173,8 +174,6 @@ TEST_F(JournalWindowTest, ABalancedVoucherIsWrittenAndAnUnbalancedOneIsNot) {
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(FrameClassOf(frame_.data()), "CGLEntFrame");
   addHeader(form, "office rent");
-  for (const auto& b : messages.boxes) std::cerr << "box " << b.number << ' ' << b.text << '\n';
-  std::cerr << "mode " << form->GetMode() << " title " << form->GetTitle() << '\n';
   ASSERT_EQ(headersOf("JV6031501").size(), 1u);
   EXPECT_EQ(form->activeGrid, 0);
   line(form, "1100", "250");
@@ -197,11 +196,10 @@ TEST_F(JournalWindowTest, ABalancedVoucherIsWrittenAndAnUnbalancedOneIsNot) {
   // An unbalanced voucher left with OK to 1010 leaves its lines unwritten.
   messages.boxes.clear();
   addHeader(form, "unbalanced");
-  std::cerr << "grid state " << form->Grid(0)->RowEditState() << " col " << form->Grid(0)->Ctrl()->GetFocusCell().col << '\n';
+  messages.boxes.clear();
   ASSERT_EQ(headersOf("JV6031502").size(), 1u);
   line(form, "1100", "10");
   leaveLines(form, kButtonOk);
-  for (const auto& b : messages.boxes) std::cerr << "box " << b.number << ' ' << b.text << '\n';
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgUnbalancedLeave});
   EXPECT_TRUE(linesOf("JV6031502").empty());
 }
@@ -218,6 +216,7 @@ TEST_F(JournalWindowTest, CancelThenDeleteApproveAndPostFromTheWindow) {
     form->GoToVoucher("JV6031501");
     // Delete before cancelling is refused with 36.
     messages.boxes.clear();
+    messages.answers = {kButtonOk};
     form->RunCommand(kCmdDelete);
     Settle();
     EXPECT_EQ(headersOf("JV6031501").size(), 1u);
@@ -230,6 +229,7 @@ TEST_F(JournalWindowTest, CancelThenDeleteApproveAndPostFromTheWindow) {
     ASSERT_EQ(headersOf("JV6031501").size(), 1u);
     EXPECT_EQ(headersOf("JV6031501")[0].docstat, 'C');
     for (const StoredJournalLine& l : linesOf("JV6031501")) EXPECT_EQ(l.amount, 0);
+    messages.answers = {kButtonOk};
     form->RunCommand(kCmdDelete);
     Settle();
     EXPECT_TRUE(headersOf("JV6031501").empty());
@@ -305,12 +305,14 @@ TEST_F(JournalWindowTest, TemplatesFillANewVoucherAndGoWithTheirLines) {
   cell(tpl, "1200");
   tpl->Grid(0)->SendKey(27);
   Settle();
+  for (const auto& b : messages.boxes) std::cerr << "box " << b.number << ' ' << b.text << '\n';
   EXPECT_EQ(column("GLTPLIT.DBF", "SIDE"), (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(column("GLTPLIT.DBF", "TPLCOD"), (std::vector<std::string>{"RENT", "RENT"}));
 
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   addHeader(form, "");
+  for (const auto& b : messages.boxes) std::cerr << "box " << b.number << ' ' << b.text << '\n';
   ASSERT_EQ(form->Voucher().lines.size(), 2u);
   EXPECT_EQ(Trimmed(form->Voucher().description), "monthly rent");
   leaveLines(form);
@@ -322,6 +324,7 @@ TEST_F(JournalWindowTest, TemplatesFillANewVoucherAndGoWithTheirLines) {
   tplFrame->setFocus();
   main->mdiClient()->setActiveSubWindow(tplFrame);
   tpl->GoFirst();
+  messages.answers = {kButtonOk};
   tpl->RunCommand(kCmdDelete);
   Settle();
   EXPECT_TRUE(column("GLTPL.DBF", "TPLCOD").empty());
