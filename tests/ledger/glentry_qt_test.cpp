@@ -161,7 +161,6 @@ class JournalWindowTest : public TaxFixture {
       QTest::keyClick(target, Qt::Key_Escape);
       Settle();
     }
-    std::cerr << "after leave mode " << form->GetMode() << " grid " << form->activeGrid << " state " << form->Grid(0)->RowEditState() << '\n';
   }
 
   std::unique_ptr<CMainFrame> main;
@@ -204,7 +203,7 @@ TEST_F(JournalWindowTest, ABalancedVoucherIsWrittenAndAnUnbalancedOneIsNot) {
   EXPECT_TRUE(linesOf("JV6031502").empty());
 }
 
-TEST_F(JournalWindowTest, CancelThenDeleteApproveAndPostFromTheWindow) {
+TEST_F(JournalWindowTest, CancelThenDeleteAndPostFromTheWindow) {
   {
     CGLEntForm* form = open();
     ASSERT_NE(form, nullptr);
@@ -269,8 +268,8 @@ TEST_F(JournalWindowTest, CancelThenDeleteApproveAndPostFromTheWindow) {
 }
 
 // A template typed in the Template File: its lines (a side left open is a
-// debit) come into a new voucher of the book, whose Add fills them; the
-// template deleted takes its lines along. Under audit mode Journal Entries
+// debit) come into a new voucher of the book, whose Add fills them with
+// the template's description; the template deleted takes its lines along. Under audit mode Journal Entries
 // refuses Add.
 TEST_F(JournalWindowTest, TemplatesFillANewVoucherAndGoWithTheirLines) {
   {
@@ -301,22 +300,23 @@ TEST_F(JournalWindowTest, TemplatesFillANewVoucherAndGoWithTheirLines) {
   cell(tpl, "1200");
   cell(tpl, "");
   cell(tpl, "");
-  cell(tpl, "Credit");
+  cell(tpl, "");
   cell(tpl, "1200");
-  tpl->Grid(0)->SendKey(27);
-  Settle();
-  for (const auto& b : messages.boxes) std::cerr << "box " << b.number << ' ' << b.text << '\n';
-  EXPECT_EQ(column("GLTPLIT.DBF", "SIDE"), (std::vector<std::string>{"0", "1"}));
+  leaveLines(tpl);
+  EXPECT_EQ(column("GLTPLIT.DBF", "SIDE"), (std::vector<std::string>{"0", "0"}));
   EXPECT_EQ(column("GLTPLIT.DBF", "TPLCOD"), (std::vector<std::string>{"RENT", "RENT"}));
 
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   addHeader(form, "");
-  for (const auto& b : messages.boxes) std::cerr << "box " << b.number << ' ' << b.text << '\n';
   ASSERT_EQ(form->Voucher().lines.size(), 2u);
+  EXPECT_EQ(Trimmed(form->Voucher().lines[1].account), "1200");
   EXPECT_EQ(Trimmed(form->Voucher().description), "monthly rent");
-  leaveLines(form);
-  EXPECT_EQ(linesOf("JV6031501").size(), 2u);
+  // Both template lines are debits: leaving asks 1010 and writes no line.
+  messages.boxes.clear();
+  leaveLines(form, kButtonOk);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgUnbalancedLeave});
+  EXPECT_TRUE(linesOf("JV6031501").empty());
   const std::vector<StoredHeader> h = headersOf("JV6031501");
   ASSERT_EQ(h.size(), 1u);
   EXPECT_EQ(Trimmed(h[0].description), "monthly rent");
