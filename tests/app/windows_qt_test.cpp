@@ -142,6 +142,7 @@ const char* PictureName(unsigned command) {
     case 45387: return "periods-thai.png";
     case 45384: return "period-locks-thai.png";
     case 45395: return "code-table-thai.png";
+    case 45057: return "journal-entries-thai.png";
     default: return nullptr;
   }
 }
