@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/rounding.h"
@@ -285,12 +286,18 @@ int CGLEntForm::OnEdit() {
   date4today(today);
   f4assignN(f->chgdat, today, 8);
   const std::string newDate = Raw(f->voudat);
-  if (!voucher_.savedDate.empty() && newDate != voucher_.savedDate && !editingLines_) {
+  if (!voucher_.savedDate.empty() && newDate != voucher_.savedDate) {
+    // The stored lines follow the date; the header as typed is written
+    // after them by the framework, so the typed buffer is kept aside.
+    DATA4* h = currentTable;
+    const std::vector<char> typed(d4record(h), d4record(h) + d4recWidth(h));
     voucher_.date = newDate;
     const int moved = KeepingPlace([&] { return MoveStoredVoucherLines(&formDb, voucher_); });
+    std::memcpy(d4record(h), typed.data(), typed.size());
     if (moved != 1) return kOpRefused;
     voucher_.savedDate = newDate;
   }
+  editingLines_ = false;
   return kOpDefault;
 }
 
@@ -522,6 +529,8 @@ int CGLEntForm::LinesEsc() {
   linesChanged_ = false;
   balanced_ = true;
   justAppended_ = false;
+  // The next voucher is started by the user, on the working date.
+  keepDateAndDescription_ = false;
   if (headerRec > 0 && headerRec <= d4recCount(currentTable)) d4go(currentTable, headerRec);
   return 0;
 }

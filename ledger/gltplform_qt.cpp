@@ -157,7 +157,7 @@ bool CGLTplFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())
-        EditRemarks(*form_, "G3" + Raw(GetFldGLTPL(form_->formDb)->tplcod), 10);
+        EditDocRemarks(*form_, Raw(GetFldGLTPL(form_->formDb)->tplcod), "G3", "");
       return true;
     default:
       return CModuleFrame::OnFrameCommand(command);

@@ -192,6 +192,20 @@ TEST_F(JournalWindowTest, ABalancedVoucherIsWrittenAndAnUnbalancedOneIsNot) {
   // The period of the voucher is stale now.
   EXPECT_EQ(balances()[Pad("1100", 19)].status[2], '0');
 
+  // A new date typed over the header moves the stored lines with it.
+  form->GoToVoucher("JV6031501");
+  form->RunCommand(kCmdEdit);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  typeField(form, "VOUDAT", "160369");  // the Buddhist era: 2569
+  messages.answers = {kButtonOk};
+  form->RunCommand(kCmdSave);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(headersOf("JV6031501").size(), 1u);
+  EXPECT_EQ(headersOf("JV6031501")[0].date, "20260316");
+  for (const StoredJournalLine& l : linesOf("JV6031501")) EXPECT_EQ(l.date, "20260316");
+
   // An unbalanced voucher left with OK to 1010 leaves its lines unwritten.
   messages.boxes.clear();
   addHeader(form, "unbalanced");
@@ -339,6 +353,53 @@ TEST_F(JournalWindowTest, TemplatesFillANewVoucherAndGoWithTheirLines) {
   form->RunCommand(kCmdAdd);
   Settle();
   EXPECT_EQ(form->GetMode(), 0);
+}
+
+// Under audit mode the posted vouchers' window adjusts a posted voucher:
+// the lines added are flagged 'Y' and the stored ones stay as they were.
+TEST_F(JournalWindowTest, AdjustPostedVoucherAddsFlaggedLinesOnly) {
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  VoucherEdit v;
+  v.book.prefix = "JV";
+  v.book.code = "03";
+  v.date = "20260316";
+  v.number = Pad("JV", 12);
+  for (auto [acc, side] : {std::pair<const char*, char>{"1100", '0'}, std::pair<const char*, char>{"4200", '1'}}) {
+    VoucherLineSlot s;
+    s.account = Pad(acc, 15);
+    s.department = Pad("", 4);
+    s.side = side;
+    s.amount = 75;
+    s.description = Pad(kVoucherDescriptionMarker, 50);
+    v.lines.push_back(s);
+  }
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  CloseAllTables(&db);
+  SetAuditMode(true);
+  main->OnCommand(kCmdJournalPostedVouchers);
+  Settle();
+  auto* frame = dynamic_cast<CGLPostFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CGLEntForm* form = frame->EntryForm();
+  form->rights.fill(1);
+  form->GoToVoucher(Trimmed(v.number));
+  frame->OnFrameCommand(kCmdVoucherAdjustPosted);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  line(form, "1300", "20");
+  line(form, "1200", "-20");
+  leaveLines(form);
+  Writer w;
+  DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+  std::vector<std::string> flags;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+    if (!d4deleted(d) && Trimmed(f4str(d4field(d, "VOUCHER"))) == Trimmed(v.number))
+      flags.push_back(Trimmed(f4str(d4field(d, "ACCNUM"))) + "/" + Trimmed(f4str(d4field(d, "ADJFLAG"))) + "/" +
+                      f4str(d4field(d, "AMOUNT")));
+  std::sort(flags.begin(), flags.end());
+  EXPECT_EQ(flags, (std::vector<std::string>{"1100//          75.00", "1200/Y/          20.00",
+                                             "1300/Y/          20.00", "4200//          75.00"}));
 }
 
 }  // namespace
