@@ -122,6 +122,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN",
       "STREORD.SCN", "STMAS.SCN",
       "APMAS.SCN", "GAPFIX.G",
+      "GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN",
   };
   return screens;
 }
