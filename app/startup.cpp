@@ -30,6 +30,8 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/glbalforms_qt.h"
+#include "ledger/glentry_qt.h"
+#include "ledger/gltplform_qt.h"
 #include "ledger/glrecalc_qt.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/taxregisters_qt.h"
@@ -170,6 +172,8 @@ void InstallProgramParts() {
   InstallSelectPrinterCommand();
   SetSalesLineStep(&ApplyArStockLineOfDocument);
   SetDocumentPostingHook(CompareModule::Receivables, &PostArDocumentForJournal);
+  RegisterJournalEntryWindows();
+  RegisterJournalTemplateWindow();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
   RegisterLineLookupWidgets();

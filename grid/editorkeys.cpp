@@ -12,7 +12,8 @@ int MaskEditorEndKey(int key, bool ctrl, bool shift) {
     case GK_DOWN:
     case GK_F9:
     case GK_F6:
-    case GK_F7: return key;
+    case GK_F7:
+    case 113: return key;  // F2: a form's value for the cell (the journal's balancing amount)
     case GK_RETURN: return GK_TAB;
     case GK_UP: return ctrl ? GK_UP : GK_LEFT;
     case GK_TAB: return shift ? -1 : GK_TAB;

@@ -349,6 +349,7 @@ int AppendNewVoucher(CQVData* db, VoucherEdit& v, int layout, char status) {
     char number[13] = {0};
     int rc = NextVoucherNumber(db, v.book.prefix.c_str(), v.date.c_str(), layout, number);
     if (rc == -2) return Refuse(kMsgBlankVoucherNumber);
+    if (rc == -1) return Refuse(kMsgVoucherCounterUsedUp, v.book.prefix.c_str());
     if (rc != 0) return Refuse(kMsgVoucherWithoutNumber);
     v.number.assign(number, 12);
   } else if (SeekHeader(db, v.number.c_str())) {
@@ -361,6 +362,7 @@ int AppendNewVoucher(CQVData* db, VoucherEdit& v, int layout, char status) {
   f4assignN(f->voudat, Pad(v.date, 8).c_str(), 8);
   f4assignN(f->voucher, Pad(v.number, 12).c_str(), 12);
   f4assignN(f->descrp, Pad(v.description, 50).c_str(), 50);
+  f4assignN(f->refnum, Pad(v.reference, 12).c_str(), 12);
   f4assignN(f->source, "GL  ", 4);
   f4assignChar(f->trnstat, status);
   f4assignChar(f->docstat, 'N');
@@ -696,10 +698,11 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr || SelectGLJNLIT1(*db) == nullptr || SelectGLBAL1(*db) == nullptr) return -1;
   GLJNL_FLD* f = GetFldGLJNL(*db);
-  const std::string book = Pad(bookCode, 2);
+  const std::string book = Pad(bookCode != nullptr ? bookCode : "", 2);
+  const bool everyBook = book == "  ";
   std::vector<std::string> numbers;
   for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1))
-    if (Raw(f->jnltyp) == book && Raw(f->trnstat)[0] == 'U') numbers.push_back(Raw(f->voucher));
+    if ((everyBook || Raw(f->jnltyp) == book) && Raw(f->trnstat)[0] == 'U') numbers.push_back(Raw(f->voucher));
   int posted = 0;
   LedgerSave save(db);
   for (const std::string& number : numbers) {

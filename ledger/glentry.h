@@ -32,6 +32,9 @@ constexpr int kMsgPostedVoucherAudit = 1017;
 constexpr int kMsgPeriodNotOpen = 1021;
 constexpr int kMsgVoucherDateOutsidePeriods = 1102;
 constexpr int kMsgClearedChequeBlocks = 7012;
+// The layout's counter is used up for that day or month: no number is
+// issued out of order.
+constexpr int kMsgVoucherCounterUsedUp = 8600;
 
 // The placeholder the number field holds until the voucher is numbered.
 constexpr const char* kNewVoucherPlaceholder = "**NEW** ";
@@ -106,6 +109,7 @@ struct VoucherEdit {
   std::string date;         // 8, CCYYMMDD
   std::string savedDate;    // date when editing began, blank for a new voucher
   std::string description;  // 50
+  std::string reference;    // 12
   std::vector<VoucherLineSlot> lines;
   bool auditMode = false;
   bool linesRewritable = true;
@@ -175,7 +179,8 @@ struct ApprovalCounts {
 };
 ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
                                    const char* fromNumber, const char* toNumber);
-// Change status to POST: every unposted voucher of the book becomes 'P'
+// Change status to POST: every unposted voucher of the book (of every
+// book when bookCode is blank or null) becomes 'P'
 // and every line's balance period is marked stale, since balances count
 // posted lines only. The count posted, or -1 when the save failed.
 int PostBookVouchers(CQVData* db, const char* bookCode);

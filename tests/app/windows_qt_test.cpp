@@ -133,6 +133,7 @@ const char* PictureName(unsigned command) {
     case 45395: return "code-table-thai.png";
     case 45006: return "supplier-file-thai.png";
     case 45010: return "credit-purchase-thai.png";
+    case 45057: return "journal-entries-thai.png";
     default: return nullptr;
   }
 }

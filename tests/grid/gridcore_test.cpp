@@ -756,6 +756,7 @@ TEST(EditorKeys, EndingKeys) {
       {GK_F6, false, false, GK_F6, GK_F6, -1},
       {GK_F7, false, false, GK_F7, -1, -1},
       {GK_F9, false, false, GK_F9, GK_F9, -1},
+      {113 /* F2 */, false, false, 113, -1, -1},
       {GK_ESCAPE, false, false, -1, -1, GK_ESCAPE},
       {'A', false, false, -1, -1, -1},
       {GK_RIGHT, false, false, -1, -1, -1},

@@ -17,6 +17,8 @@
 #include "ledger/glbalforms_qt.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/taxforms_qt.h"
+#include "ledger/glentry_qt.h"
+#include "ledger/gltplform_qt.h"
 #include "ledger/taxregisters_qt.h"
 #include "support/callback_names.h"
 
@@ -41,6 +43,9 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
   tables["GLLY.SCN"] = CGLLYForm::Callbacks();
   tables["GLBUDGET.SCN"] = CGLBudgetForm::Callbacks();
   tables["GLBDMET.G"] = CGLBudgetForm::Callbacks();
+  tables["GLENTRY.SCN"] = CGLEntForm::kCallbacks;
+  tables["GLBATCH.SCN"] = CGLEntForm::kCallbacks;
+  tables["GLTPL.SCN"] = CGLTplForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {"isnote_Add"}), 31);
   SetScreenCallbackTable(nullptr);
 }

@@ -1,0 +1,845 @@
+// The journal entry windows: the form on its book, the header's checks, the
+// lines grid kept in memory and the voucher commands.
+#include "ledger/glentry_qt.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "forms/questions_qt.h"
+#include "forms/remarks_qt.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "shell/launcher.h"
+#include "shell/modules.h"
+
+namespace {
+
+constexpr int kVkF14 = 125;
+constexpr int kLogLinesAdjusted = 571;
+constexpr int kMsgVoucherOfAnotherBook = 1016;
+constexpr int kMsgNotApprovable = 76;
+constexpr int kMsgPostedNoCancel = 46;
+
+std::string Raw(FIELD4* f) { return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string(); }
+std::string Pad(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+double Round2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+
+CGLEntForm* FormOf(CallbackCall& call) { return dynamic_cast<CGLEntForm*>(call.form); }
+
+FIELD4* Work(CQVData& db, const char* name) { return db.ISFLD_data != nullptr ? d4field(db.ISFLD_data, name) : nullptr; }
+
+// The form's callbacks, each handing over to the form.
+int CbNumber(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckNumber(*c.text) : 0; }
+int CbDate(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckDate(*c.text) : 0; }
+int CbSetDataBuf(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesSetDataBuf(c.line) : 1; }
+int CbBeforeAdd(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesBeforeAdd() : 0; }
+int CbAdd(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesAdd() : -1; }
+int CbBeforeEdit(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesBeforeEdit(c.line) : 0; }
+int CbEdit(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesEdit(c.line) : -1; }
+int CbDelete(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesDelete(c.line) : -1; }
+int CbBeforeEsc(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesBeforeEsc() : 1; }
+int CbEsc(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesEsc() : 0; }
+int CbAccount(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckAccount(*c.text) : 0; }
+int CbDepEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->DepartmentEnterable() : 0; }
+int CbDepartment(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckDepartment(*c.text) : 0; }
+int CbDescription(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeDescription(*c.text) : 0; }
+int CbDescEnterable(CallbackCall&) { return 1; }
+int CbDebitEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->DebitEnterable() : 0; }
+int CbCreditEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->CreditEnterable() : 0; }
+int CbDebit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmount('0', *c.text) : 0; }
+int CbCredit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmount('1', *c.text) : 0; }
+
+}  // namespace
+
+const CallbackEntry CGLEntForm::kCallbacks[] = {
+    {"vgl_voucher", &CbNumber},
+    {"vgl_voudat", &CbDate},
+    {"jnlit_SetDataBuf", &CbSetDataBuf},
+    {"jnlit_BeforeAdd", &CbBeforeAdd},
+    {"jnlit_Add", &CbAdd},
+    {"jnlit_BeforeEdit", &CbBeforeEdit},
+    {"jnlit_Edit", &CbEdit},
+    {"jnlit_Delete", &CbDelete},
+    {"jnlit_BeforeEsc", &CbBeforeEsc},
+    {"jnlit_Esc", &CbEsc},
+    {"vit_accnum", &CbAccount},
+    {"fit_depcod", &CbDepEnterable},
+    {"vit_depcod", &CbDepartment},
+    {"vb_isdep", &vb_isdep},
+    {"fit_descrp", &CbDescEnterable},
+    {"vit_descrp", &CbDescription},
+    {"fit_dramt", &CbDebitEnterable},
+    {"vit_dramt", &CbDebit},
+    {"fit_cramt", &CbCreditEnterable},
+    {"vit_cramt", &CbCredit},
+    {nullptr, nullptr},
+};
+
+CGLEntForm::CGLEntForm(int command, QWidget* parent) : CDataForm(parent), command_(command) {}
+
+template <typename Work>
+auto CGLEntForm::KeepingPlace(Work work) {
+  DATA4* h = currentTable;
+  TAG4* tag = d4tagSelected(h);
+  const long rec = d4recNo(h);
+  auto result = work();
+  d4tagSelect(h, tag);
+  if (rec > 0 && rec <= d4recCount(h)) d4go(h, rec);
+  return result;
+}
+
+bool CGLEntForm::InitialUpdate() {
+  formDb.moduleCode = "GLJNL";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  for (DATA4* (*use)(CQVData&) : {&UseISTAB, &UseISFLD, &UseISVAT, &UseISRUN, &UseISTAX, &UseARTRNRM, &UseBKMAS,
+                                  &UseAPMAS, &UseAPTRN, &UseARTRN, &UseARMAS, &UseBKTRN, &UseGLACC, &UseGLBAL,
+                                  &UseGLTPL, &UseGLTPLIT, &UseGLJNL, &UseGLJNLIT})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  // The book: the menu's document key is the book prefix.
+  const char* menuType = GetMenuDocType();
+  JournalBook& book = voucher_.book;
+  book.prefix = menuType != nullptr && menuType[0] != '\0' ? Pad(menuType, 2) : "JV";
+  std::string title;
+  {
+    DATA4* run = formDb.ISRUN_data;
+    ISRUN_FLD* r = GetFldISRUN(formDb);
+    TAG4* keep = d4tagSelected(run);
+    d4tagSelect(run, GetTagISRUN(formDb)->tag4);
+    const std::string key = "GL" + book.prefix;
+    if (d4seekN(run, key.c_str(), 4) == 0 && !d4eof(run)) {
+      book.code = Raw(r->doccod);
+      templateCode_ = Raw(r->tplcod);
+      book.templateCode = templateCode_;
+      book.lineNumbering = Raw(r->srv_vattyp)[0] == 'Y';
+      title = Trimmed(SessionLanguage() == 'E' && !Blank(Raw(r->posdes2)) ? Raw(r->posdes2) : Raw(r->posdes));
+      const char level = Raw(r->approv_lev)[0];
+      approvalLevel_ = level >= '1' && level <= '9' ? level - '0' : 0;
+    }
+    d4tagSelect(run, keep);
+  }
+  SetTitleText(book.prefix, title);
+  // Header records left without a number by a killed program go first.
+  {
+    DATA4* h = SelectGLJNL1(formDb);
+    for (int rc = d4top(h); rc == 0 && !d4eof(h) && Blank(Raw(GetFldGLJNL(formDb)->voucher)); rc = d4top(h))
+      if (d4delete(h) != 0 || d4write(h, d4recNo(h), 0) < 0 || d4deleted(h) == 0) break;
+    DATA4* it = SelectGLJNLIT1(formDb);
+    for (int rc = d4top(it); rc == 0 && !d4eof(it) && Blank(Raw(GetFldGLJNLIT(formDb)->voucher)); rc = d4top(it))
+      if (d4delete(it) != 0 || d4write(it, d4recNo(it), 0) < 0 || d4deleted(it) == 0) break;
+  }
+  voucher_.entryMode = command_ != kCmdJournalBatchEntry;
+  voucher_.auditMode = AuditMode();
+  voucher_.linesRewritable = !(voucher_.entryMode && voucher_.auditMode);
+  newStatus_ = voucher_.auditMode ? 'U' : 'P';
+  showDescriptions_ = true;
+  RelateGlaccByAccnum(formDb, formDb.GLJNLIT_data);
+  currentTable = formDb.GLJNL_data;
+  d4tagSelect(currentTable, voucher_.entryMode ? GetTagGLJNL(formDb)->tag2 : GetTagGLJNL(formDb)->tag3);
+  screen_ = voucher_.entryMode ? "GLENTRY" : "GLBATCH";
+  SetTemplateName(std::to_string(kGLEntryDialog));
+  if (LoadScreen(screen_, kCallbacks, book.code.c_str(), book.code.c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldGLJNL(formDb)->voucher);
+  ShowTotals();
+  return true;
+}
+
+int CGLEntForm::ApprovalLevel() const { return approvalLevel_ > 0 ? approvalLevel_ : Company().approvalLevel; }
+
+void CGLEntForm::ReadHeaderIntoVoucher() {
+  GLJNL_FLD* f = GetFldGLJNL(formDb);
+  voucher_.number = Raw(f->voucher);
+  voucher_.date = Raw(f->voudat);
+  voucher_.description = Raw(f->descrp);
+  voucher_.reference = Raw(f->refnum);
+}
+
+std::string CGLEntForm::AccountName(const std::string& account, char* useDep) {
+  DATA4* acc = formDb.GLACC_data;
+  if (useDep != nullptr) *useDep = ' ';
+  if (acc == nullptr || Blank(account)) return {};
+  TAG4* keep = d4tagSelected(acc);
+  const long rec = d4recNo(acc);
+  d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
+  std::string name;
+  const std::string key = Pad(account, 15);
+  if (d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc)) {
+    GLACC_FLD* a = GetFldGLACC(formDb);
+    name = SessionLanguage() == 'E' && !Blank(Raw(a->accnam2)) ? Raw(a->accnam2) : Raw(a->accnam);
+    if (useDep != nullptr) *useDep = Raw(a->usedep)[0];
+  }
+  d4tagSelect(acc, keep);
+  if (rec > 0 && rec <= d4recCount(acc)) d4go(acc, rec);
+  return name;
+}
+
+std::string CGLEntForm::ShownDescription(const VoucherLineSlot& line) const {
+  if (line.description.compare(0, 3, kVoucherDescriptionMarker) == 0) return voucher_.description;
+  return line.description;
+}
+
+void CGLEntForm::ShowTotals() {
+  const VoucherTotals t = ComputeVoucherTotals(voucher_.lines);
+  if (FIELD4* d = Work(formDb, "AMT3")) f4assignDouble(d, t.debit);
+  if (FIELD4* c = Work(formDb, "AMT4")) f4assignDouble(c, t.credit);
+}
+
+// --- The record cycle ---------------------------------------------------------
+
+int CGLEntForm::BeforeAdd() {
+  if (voucher_.entryMode && voucher_.auditMode) return 0;
+  const std::string keptDate = voucher_.date, keptDescription = voucher_.description;
+  GLJNL_FLD* f = GetFldGLJNL(formDb);
+  d4blank(currentTable);
+  voucher_.savedDate.clear();
+  voucher_.number = Pad(voucher_.book.prefix, 12);
+  voucher_.date = WorkingDate();
+  voucher_.description.clear();
+  voucher_.reference.clear();
+  KeepingPlace([&] { return LoadTemplateLines(&formDb, templateCode_.c_str(), voucher_); });
+  if (keepDateAndDescription_) {
+    voucher_.date = keptDate;
+    voucher_.description = keptDescription;
+  }
+  // Numbered by the book unless numbers are typed by hand.
+  if (Company().voucherNumbering != 0) voucher_.number = Pad(voucher_.book.prefix + kNewVoucherPlaceholder, 12);
+  f4assignN(f->voucher, voucher_.number.c_str(), 12);
+  f4assign(f->voudat, voucher_.date.c_str());
+  f4assignN(f->descrp, Pad(voucher_.description, 50).c_str(), 50);
+  f4assignChar(f->docstat, 'N');
+  f4assignN(f->jnltyp, Pad(voucher_.book.code, 2).c_str(), 2);
+  editingLines_ = true;
+  linesChanged_ = false;
+  justAppended_ = false;
+  ShowTotals();
+  return 1;
+}
+
+int CGLEntForm::BeforeEdit() {
+  ReadHeaderIntoVoucher();
+  const int refusal =
+      KeepingPlace([&] { return CheckVoucherEditable(&formDb, voucher_.number.c_str(), voucher_.auditMode,
+                                                     voucher_.entryMode, ApprovalLevel()); });
+  if (refusal != 0) {
+    ShowErrorBox(refusal, Trimmed(voucher_.number).c_str());
+    return 0;
+  }
+  voucher_.savedDate = voucher_.date;
+  justAppended_ = false;
+  KeepingPlace([&] {
+    LoadVoucherLines(&formDb, voucher_);
+    return 0;
+  });
+  editingLines_ = true;
+  linesChanged_ = false;
+  ShowTotals();
+  return 1;
+}
+
+int CGLEntForm::OnAdd() {
+  ReadHeaderIntoVoucher();
+  const int rc = KeepingPlace([&] {
+    const int appended = AppendNewVoucher(&formDb, voucher_, Company().voucherNumbering, newStatus_);
+    return appended == 1 ? d4recNo(currentTable) : 0L;
+  });
+  if (rc <= 0) return kOpRefused;
+  d4go(currentTable, rc);
+  justAppended_ = true;
+  voucher_.savedDate.clear();
+  editingLines_ = true;
+  // Line entry follows at once; template lines open the first one.
+  activeGrid = 0;
+  lastKey = voucher_.lines.empty() ? 0 : kVkF14;
+  return kOpDone;
+}
+
+int CGLEntForm::OnEdit() {
+  GLJNL_FLD* f = GetFldGLJNL(formDb);
+  f4assign(f->userid, SessionUserId());
+  char today[9];
+  date4today(today);
+  f4assignN(f->chgdat, today, 8);
+  const std::string newDate = Raw(f->voudat);
+  if (!voucher_.savedDate.empty() && newDate != voucher_.savedDate) {
+    // The stored lines follow the date; the header as typed is written
+    // after them by the framework, so the typed buffer is kept aside.
+    DATA4* h = currentTable;
+    const std::vector<char> typed(d4record(h), d4record(h) + d4recWidth(h));
+    voucher_.date = newDate;
+    const int moved = KeepingPlace([&] { return MoveStoredVoucherLines(&formDb, voucher_); });
+    std::memcpy(d4record(h), typed.data(), typed.size());
+    if (moved != 1) return kOpRefused;
+    voucher_.savedDate = newDate;
+  }
+  editingLines_ = false;
+  return kOpDefault;
+}
+
+int CGLEntForm::OnDelete() {
+  ReadHeaderIntoVoucher();
+  const std::string number = voucher_.number;
+  if (voucher_.auditMode && Raw(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
+    ShowErrorBox(kMsgPostedNoCancel);
+    return kOpRefused;
+  }
+  const int right = CheckDeleteCancelledRight(*this);
+  if (right < 1) return kOpRefused;
+  const int own = rights[kRightDelete];
+  const int done = KeepingPlace(
+      [&] { return DeleteVoucher(&formDb, number.c_str(), voucher_.auditMode, voucher_.book.prefix.c_str()); });
+  if (done != 1) return kOpRefused;
+  if (right == 2 && own < 2) WriteActivityLogKey(&formDb, 563, number.c_str(), Trimmed(number).c_str());
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
+  return kOpDone;
+}
+
+void CGLEntForm::OnEsc() {
+  editingLines_ = false;
+  keepDateAndDescription_ = false;
+  justAppended_ = false;
+}
+
+void CGLEntForm::GoToVoucher(const std::string& number) {
+  if (GetMode() != 0) return;
+  SeekRecord(Pad(number, 12), Pad(voucher_.book.code, 2));
+  ShowRecord();
+}
+
+// --- Header fields -------------------------------------------------------------
+
+int CGLEntForm::CheckNumber(std::string& text) {
+  if (GetMode() != 1) return 1;
+  std::string number = Pad(text, 12);
+  if (Blank(number.substr(2))) {
+    if (Company().voucherNumbering == 0) {
+      ShowErrorBox(kMsgBlankVoucherNumber);
+      return 0;
+    }
+    number = Pad(number.substr(0, 2) + kNewVoucherPlaceholder, 12);
+    text = number;
+    return 1;
+  }
+  if (number.compare(2, 8, kNewVoucherPlaceholder) == 0) return 1;
+  const bool exists = KeepingPlace([&] {
+    DATA4* h = SelectGLJNL1(formDb);
+    return d4seekN(h, number.c_str(), 12) == 0 && !d4eof(h);
+  });
+  if (exists) {
+    ShowErrorBox(kMsgNumberExists, Trimmed(number).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int CGLEntForm::CheckDate(const std::string& text) {
+  const int period = GetPeriodOfDate(text.c_str());
+  if (period < 1 || period > 24) {
+    ShowErrorBox(kMsgVoucherDateOutsidePeriods);
+    return 0;
+  }
+  if (GetPeriodStatus(period) != 0) {
+    ShowErrorBox(kMsgPeriodNotOpen);
+    return 0;
+  }
+  return 1;
+}
+
+// --- The lines grid ----------------------------------------------------------
+
+int CGLEntForm::LinesSetDataBuf(long line) {
+  if (line < 0) {
+    if (!editingLines_ && mode == 0 && !IsNoRecord()) {
+      ReadHeaderIntoVoucher();
+      KeepingPlace([&] {
+        LoadVoucherLines(&formDb, voucher_);
+        return 0;
+      });
+    } else if (!editingLines_ && IsNoRecord()) {
+      voucher_.lines.clear();
+    }
+    ShowTotals();
+    ShowRecord(1, 0);
+    return 0;
+  }
+  if (line == 0x7FFFFFFF) return static_cast<int>(voucher_.lines.size());
+  GLJNLIT_FLD* it = GetFldGLJNLIT(formDb);
+  FIELD4* mark = Work(formDb, "APAE");
+  FIELD4* debit = Work(formDb, "AMT1");
+  FIELD4* credit = Work(formDb, "AMT2");
+  FIELD4* shown = Work(formDb, "DESC");
+  if (line >= static_cast<long>(voucher_.lines.size())) {
+    d4blank(formDb.GLJNLIT_data);
+    for (FIELD4* f : {mark, debit, credit, shown})
+      if (f != nullptr) f4blank(f);
+    return 3;
+  }
+  const VoucherLineSlot& l = voucher_.lines[static_cast<size_t>(line)];
+  if (l.rec > 0) d4go(formDb.GLJNLIT_data, l.rec);
+  if (mark != nullptr)
+    f4assign(mark, l.deleted ? "*" : (voucher_.auditMode && l.flag == 'Y') ? "E" : "");
+  f4assignN(it->accnum, Pad(l.account, 15).c_str(), 15);
+  f4assignN(it->depcod, Pad(l.department, 4).c_str(), 4);
+  f4assignN(it->descrp, Pad(ShownDescription(l), 50).c_str(), 50);
+  f4assignChar(it->side, l.side);
+  f4assignDouble(it->amount, l.amount);
+  if (shown != nullptr) {
+    const bool names = !showDescriptions_ && mode == 0;
+    f4assign(shown, names ? AccountName(l.account).c_str() : ShownDescription(l).c_str());
+  }
+  if (debit != nullptr) f4assignDouble(debit, l.side == '0' ? l.amount : 0);
+  if (credit != nullptr) f4assignDouble(credit, l.side == '1' ? l.amount : 0);
+  rowSide_ = l.side;
+  return 0;
+}
+
+int CGLEntForm::LinesBeforeAdd() {
+  GLJNLIT_FLD* it = GetFldGLJNLIT(formDb);
+  d4blank(formDb.GLJNLIT_data);
+  f4assignChar(it->side, '0');
+  rowSide_ = '0';
+  movedToCredit_ = false;
+  editedLine_ = -1;
+  if (FIELD4* d = Work(formDb, "AMT1")) f4assignDouble(d, 0);
+  if (FIELD4* c = Work(formDb, "AMT2")) f4assignDouble(c, 0);
+  if (FIELD4* m = Work(formDb, "APAE")) f4blank(m);
+  ReadHeaderIntoVoucher();
+  f4assignN(it->descrp, Pad(voucher_.description, 50).c_str(), 50);
+  if (FIELD4* shown = Work(formDb, "DESC")) f4assign(shown, voucher_.description.c_str());
+  return 1;
+}
+
+namespace {
+
+// The slot the grid's buffer holds.
+void TakeRow(CQVData& db, char side, VoucherLineSlot& slot, const std::string& voucherDescription) {
+  GLJNLIT_FLD* it = GetFldGLJNLIT(db);
+  slot.account = Raw(it->accnum);
+  slot.department = Raw(it->depcod);
+  std::string description = Raw(it->descrp);
+  if (Blank(description) || Pad(description, 50) == Pad(voucherDescription, 50))
+    description = Pad(kVoucherDescriptionMarker, 50);
+  slot.description = description;
+  slot.side = side;
+  FIELD4* debit = d4field(db.ISFLD_data, "AMT1");
+  FIELD4* credit = d4field(db.ISFLD_data, "AMT2");
+  slot.amount = Round2(side == '0' ? f4double(debit) : f4double(credit));
+}
+
+}  // namespace
+
+int CGLEntForm::LinesAdd() {
+  VoucherLineSlot slot;
+  slot.extra = Pad("", 15);
+  TakeRow(formDb, rowSide_, slot, voucher_.description);
+  voucher_.lines.push_back(slot);
+  ShowTotals();
+  linesChanged_ = true;
+  keepDateAndDescription_ = true;
+  ShowRecord(1, 0);
+  return 1;
+}
+
+int CGLEntForm::LinesBeforeEdit(long line) {
+  if (!voucher_.linesRewritable) return 0;
+  if (line < 0 || line >= static_cast<long>(voucher_.lines.size())) return 0;
+  if (voucher_.lines[static_cast<size_t>(line)].deleted) {
+    ShowErrorBox(kMsgLineMarkedDeleted);
+    return 0;
+  }
+  editedLine_ = line;
+  movedToCredit_ = false;
+  LinesSetDataBuf(line);
+  if (FIELD4* shown = Work(formDb, "DESC"))
+    f4assign(shown, ShownDescription(voucher_.lines[static_cast<size_t>(line)]).c_str());
+  return 1;
+}
+
+int CGLEntForm::LinesEdit(long line) {
+  if (line < 0 || line >= static_cast<long>(voucher_.lines.size())) return -1;
+  VoucherLineSlot& slot = voucher_.lines[static_cast<size_t>(line)];
+  TakeRow(formDb, rowSide_, slot, voucher_.description);
+  ShowTotals();
+  linesChanged_ = true;
+  ShowRecord(1, 0);
+  return 1;
+}
+
+int CGLEntForm::LinesDelete(long line) {
+  if (line < 0 || line >= static_cast<long>(voucher_.lines.size())) return -1;
+  if (!voucher_.linesRewritable && voucher_.lines[static_cast<size_t>(line)].rec > 0) return -1;
+  VoucherLineSlot& slot = voucher_.lines[static_cast<size_t>(line)];
+  slot.deleted = !slot.deleted;
+  linesChanged_ = true;
+  ShowTotals();
+  ShowRecord(1, 0);
+  return 1;
+}
+
+int CGLEntForm::LinesBeforeEsc() {
+  if (ComputeVoucherTotals(voucher_.lines).balanced()) {
+    balanced_ = true;
+    return 1;
+  }
+  if (AskMessageDefault(kMsgUnbalancedLeave, true) != 1) return 0;
+  balanced_ = false;
+  return 1;
+}
+
+int CGLEntForm::LinesEsc() {
+  if (!editingLines_) return 0;
+  ReadHeaderIntoVoucher();
+  GLJNL_FLD* f = GetFldGLJNL(formDb);
+  voucher_.date = Raw(f->voudat);
+  const long headerRec = d4recNo(currentTable);
+  int written = 1;
+  if (linesChanged_ && balanced_) {
+    written = KeepingPlace([&] { return SaveVoucherLines(&formDb, voucher_); });
+  } else if (!voucher_.savedDate.empty() && voucher_.savedDate != voucher_.date) {
+    written = KeepingPlace([&] { return MoveStoredVoucherLines(&formDb, voucher_); });
+  }
+  if (written == 1 && voucher_.auditMode && !voucher_.linesRewritable)
+    WriteActivityLogKey(&formDb, kLogLinesAdjusted, voucher_.number.c_str(), Trimmed(voucher_.number).c_str());
+  editingLines_ = false;
+  linesChanged_ = false;
+  balanced_ = true;
+  justAppended_ = false;
+  // The next voucher is started by the user, on the working date.
+  keepDateAndDescription_ = false;
+  if (headerRec > 0 && headerRec <= d4recCount(currentTable)) d4go(currentTable, headerRec);
+  return 0;
+}
+
+int CGLEntForm::CheckAccount(std::string& text) {
+  FIELD4* mark = Work(formDb, "APAE");
+  if (mark != nullptr && f4ptr(mark)[0] == 'Y') return 1;
+  char useDep = ' ';
+  const std::string name = AccountName(text, &useDep);
+  DATA4* acc = formDb.GLACC_data;
+  bool found = !name.empty() || (!Blank(text) && [&] {
+    TAG4* keep = d4tagSelected(acc);
+    d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
+    const std::string key = Pad(text, 15);
+    const bool hit = d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc);
+    d4tagSelect(acc, keep);
+    return hit;
+  }());
+  if (!found) {
+    ShowErrorBox(kMsgNotPostingAccount, Trimmed(text).c_str());
+    return 0;
+  }
+  {
+    TAG4* keep = d4tagSelected(acc);
+    d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
+    const std::string key = Pad(text, 15);
+    d4seekN(acc, key.c_str(), 15);
+    const char type = Raw(GetFldGLACC(formDb)->acctyp)[0];
+    d4tagSelect(acc, keep);
+    if (type != '0') {
+      if (FIELD4* n = Work(formDb, "BILLNAM")) f4blank(n);
+      ShowErrorBox(kMsgNotPostingAccount, Trimmed(text).c_str());
+      return 0;
+    }
+  }
+  GLJNLIT_FLD* it = GetFldGLJNLIT(formDb);
+  f4assignN(it->accnum, Pad(text, 15).c_str(), 15);
+  if (useDep == ' ' || useDep == 'N') f4assignN(it->depcod, "    ", 4);
+  if (FIELD4* n = Work(formDb, "BILLNAM")) f4assign(n, name.c_str());
+  return 1;
+}
+
+int CGLEntForm::DepartmentEnterable() {
+  char useDep = ' ';
+  AccountName(Raw(GetFldGLJNLIT(formDb)->accnum), &useDep);
+  return useDep != ' ' && useDep != 'N' ? 1 : 0;
+}
+
+int CGLEntForm::CheckDepartment(std::string& text) {
+  FIELD4* mark = Work(formDb, "APAE");
+  if (mark != nullptr && f4ptr(mark)[0] == 'Y') return 1;
+  char useDep = ' ';
+  AccountName(Raw(GetFldGLJNLIT(formDb)->accnum), &useDep);
+  if (Blank(text)) {
+    if (useDep == 'M') {
+      ShowErrorBox(kMsgNotPostingAccount, Trimmed(Raw(GetFldGLJNLIT(formDb)->accnum)).c_str());
+      return 0;
+    }
+    return 1;
+  }
+  CallbackCall call;
+  std::string value = text;
+  call.text = &value;
+  call.form = this;
+  call.field = GetFldGLJNLIT(formDb)->depcod;
+  if (vb_isdep(call) != 1 || IsDepartmentPattern(value)) return 0;
+  text = value;
+  f4assignN(GetFldGLJNLIT(formDb)->depcod, Pad(value, 4).c_str(), 4);
+  return 1;
+}
+
+int CGLEntForm::TakeDescription(const std::string& text) {
+  f4assignN(GetFldGLJNLIT(formDb)->descrp, Pad(text, 50).c_str(), 50);
+  return 1;
+}
+
+int CGLEntForm::DebitEnterable() {
+  FIELD4* debit = Work(formDb, "AMT1");
+  FIELD4* credit = Work(formDb, "AMT2");
+  if (debit == nullptr || credit == nullptr) return 0;
+  return f4double(debit) > 0 || (f4double(credit) == 0 && rowSide_ != '1') ? 1 : 0;
+}
+
+int CGLEntForm::CreditEnterable() {
+  if (movedToCredit_) {
+    movedToCredit_ = false;
+    return 0;
+  }
+  FIELD4* debit = Work(formDb, "AMT1");
+  FIELD4* credit = Work(formDb, "AMT2");
+  if (debit == nullptr || credit == nullptr) return 0;
+  return f4double(debit) == 0 || f4double(credit) > 0 ? 1 : 0;
+}
+
+int CGLEntForm::TakeAmount(char column, std::string& text) {
+  FIELD4* debit = Work(formDb, "AMT1");
+  FIELD4* credit = Work(formDb, "AMT2");
+  if (debit == nullptr || credit == nullptr) return 0;
+  VoucherLineSlot row;
+  row.side = rowSide_;
+  row.amount = rowSide_ == '0' ? f4double(debit) : f4double(credit);
+  if (lastKey == kVkF2) {
+    // The other lines as they stand, this row in place of its stored self.
+    std::vector<VoucherLineSlot> lines = voucher_.lines;
+    size_t at = lines.size();
+    if (editedLine_ >= 0 && editedLine_ < static_cast<long>(lines.size()))
+      at = static_cast<size_t>(editedLine_);
+    else
+      lines.push_back(row);
+    lines[at].side = column;
+    BalanceLineWithF2(lines, at, column);
+    row = lines[at];
+  } else {
+    const int refused = EnterLineAmount(row, column, std::atof(text.c_str()));
+    if (refused != 0) {
+      if (column == '1') ShowErrorBox(refused);
+      return 0;
+    }
+    if (column == '0' && row.side == '1') movedToCredit_ = true;
+  }
+  rowSide_ = row.side;
+  f4assignDouble(debit, row.side == '0' ? row.amount : 0);
+  f4assignDouble(credit, row.side == '1' ? row.amount : 0);
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.2f", column == row.side ? row.amount : 0.0);
+  text = shown;
+  return 1;
+}
+
+// --- Commands -------------------------------------------------------------------
+
+void CGLEntForm::StartLineEntry() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  BeginGridEdit(0, 1);
+}
+
+void CGLEntForm::EditLinesFromBrowse() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  ReadHeaderIntoVoucher();
+  if (voucher_.auditMode && voucher_.number.compare(0, 2, Pad(voucher_.book.prefix, 2)) != 0 &&
+      voucher_.number.compare(0, 2, "GL") != 0) {
+    ShowErrorBox(kMsgVoucherOfAnotherBook);
+    return;
+  }
+  StartLineEntry();
+}
+
+void CGLEntForm::CancelVoucherCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  ReadHeaderIntoVoucher();
+  if (CheckCancelDocRight() == 0) return;
+  if (voucher_.auditMode && Raw(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
+    ShowErrorBox(kMsgPostedNoCancel);
+    return;
+  }
+  if (CheckDate(voucher_.date) == 0) return;
+  if (AskMessageDefault(kMsgCancelVoucherQuestion, false) != 1) return;
+  const int right = CheckCancelRight(*this);
+  if (right < 1) return;
+  const std::string number = voucher_.number;
+  const int done = KeepingPlace(
+      [&] { return CancelVoucher(&formDb, number.c_str(), voucher_.auditMode, voucher_.book.prefix.c_str()); });
+  if (done == 1 && right == 2) LogDocumentCancel(&formDb, number.c_str(), 0);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CGLEntForm::ApproveCommand(int approve) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  ReadHeaderIntoVoucher();
+  GLJNL_FLD* f = GetFldGLJNL(formDb);
+  if (Raw(f->jnltyp) != Pad(voucher_.book.code, 2)) {
+    ShowErrorBox(kMsgVoucherOfAnotherBook);
+    return;
+  }
+  if (CheckDate(voucher_.date) == 0) return;
+  if (approve) {
+    const char status = Raw(f->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgNotApprovable);
+      return;
+    }
+    if (!ConfirmApproveToggle(*this)) return;
+  } else if (!ConfirmApprovedAction(*this)) {
+    return;
+  }
+  const std::string number = voucher_.number;
+  KeepingPlace([&] { return ApproveVoucher(&formDb, number.c_str(), approve); });
+  RereadRecord();
+  ShowRecord();
+}
+
+namespace {
+
+void RunRangeApproval(CDataForm& form) {
+  auto* gl = dynamic_cast<CGLEntForm*>(&form);
+  if (gl == nullptr) return;
+  DATA4* p = form.formDb.ISFLD_data;
+  const std::string first = Raw(d4field(p, "DATE1")), last = Raw(d4field(p, "DATE2"));
+  std::string from = Raw(d4field(p, "DOCNUM1")), to = Raw(d4field(p, "DOCNUM2"));
+  if (!from.empty() && Blank(from.substr(std::min<size_t>(2, from.size())))) from.clear();
+  if (to.find('\xF9') != std::string::npos) to.clear();
+  DATA4* h = form.currentTable;
+  TAG4* tag = d4tagSelected(h);
+  const long rec = d4recNo(h);
+  const ApprovalCounts counts = ApproveVoucherRange(&form.formDb, gl->Voucher().book.code.c_str(), first.c_str(),
+                                                    last.c_str(), from.c_str(), to.c_str());
+  f4assignDouble(d4field(p, "AMT1"), counts.approved);
+  f4assignDouble(d4field(p, "AMT2"), counts.failed);
+  d4tagSelect(h, tag);
+  if (rec > 0 && rec <= d4recCount(h)) d4go(h, rec);
+  ShowInfoBox(kMsgApprovedCount, counts.approved, counts.failed);
+}
+
+}  // namespace
+
+void CGLEntForm::RangeApproveCommand() {
+  if (GetMode() != 0) return;
+  AskApproveRange(*this, voucher_.book.prefix.c_str(), &RunRangeApproval);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CGLEntForm::PostCommand35011() {
+  if (GetMode() != 0) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  KeepingPlace([&] { return PostBookVouchers(&formDb, ""); });
+  QApplication::restoreOverrideCursor();
+  RereadRecord();
+  ShowRecord();
+}
+
+void CGLEntForm::AdjustPosted() {
+  if (GetMode() != 0 || IsNoRecord() || !voucher_.entryMode || !voucher_.auditMode) return;
+  BeginGridEdit(0, 1);
+  if (activeGrid == 0 && Grid(0) != nullptr) Grid(0)->StartRow(1);
+}
+
+bool CGLEntForm::OnCommand(int command) {
+  switch (command) {
+    case kCmdCancelDocument: CancelVoucherCommand(); return true;
+    case kCmdVoucherApprove: ApproveCommand(1); return true;
+    case kCmdVoucherCancelApproval: ApproveCommand(0); return true;
+    case kCmdVoucherRangeApprove: RangeApproveCommand(); return true;
+    case kCmdVoucherChangeToPost: PostCommand35011(); return true;
+    case kCmdVoucherPostCurrent:
+    case kCmdVoucherPostMany: return true;
+    case kCmdVoucherAdjustPosted: AdjustPosted(); return true;
+    case kCmdVoucherLinesGrid: EditLinesFromBrowse(); return true;
+    case kCmdVoucherShowNames:
+    case kCmdVoucherShowNamesKey:
+      if (GetMode() == 0) {
+        showDescriptions_ = !showDescriptions_;
+        ReloadGrid(0, 0);
+        ShowRecord();
+      }
+      return true;
+    case kCmdVoucherRemark:
+      if (GetMode() != 1 && !IsNoRecord() && Grid(activeGrid) == nullptr)
+        EditDocRemarks(*this, Raw(GetFldGLJNL(formDb)->voucher), "B1", "");
+      return true;
+    case kCmdJournalVoucherView: GoToVoucher(KeptVoucherNumber()); return true;
+    default: return false;
+  }
+}
+
+// --- Frames ------------------------------------------------------------------------
+
+CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CGLEntForm(command);
+  static const int kEntryTools[] = {kCmdAdd,        kCmdEdit,         kCmdCancelDocument,
+                                    kCmdDelete,     kToolSeparator,   kCmdCancel,
+                                    kCmdSave,       kToolSeparator,   kCmdFirst,
+                                    kCmdPrevious,   kCmdNext,         kCmdLast,
+                                    kCmdFindKey,    kToolSeparator,   kCmdVoucherRemark,
+                                    kCmdVoucherShowNames, kCmdVoucherChangeToPost, kToolSeparator,
+                                    kCmdVoucherApprove, kCmdVoucherCancelApproval, kCmdVoucherRangeApprove};
+  static const int kBatchTools[] = {kCmdAdd,        kCmdEdit,         kCmdCancelDocument,
+                                    kCmdDelete,     kToolSeparator,   kCmdCancel,
+                                    kCmdSave,       kToolSeparator,   kCmdFirst,
+                                    kCmdPrevious,   kCmdNext,         kCmdLast,
+                                    kCmdFindKey,    kToolSeparator,   kCmdVoucherRemark,
+                                    kCmdVoucherShowNames, kCmdVoucherPostCurrent, kCmdVoucherPostMany,
+                                    kToolSeparator, kCmdVoucherApprove, kCmdVoucherCancelApproval,
+                                    kCmdVoucherRangeApprove};
+  static const int kPostedTools[] = {kCmdVoucherAdjustPosted, kCmdCancelDocument, kCmdDelete,
+                                     kToolSeparator,          kCmdCancel,         kCmdSave,
+                                     kToolSeparator,          kCmdFirst,          kCmdPrevious,
+                                     kCmdNext,                kCmdLast,           kCmdFindKey,
+                                     kToolSeparator,          kCmdVoucherRemark,  kCmdVoucherShowNames,
+                                     kToolSeparator,          kCmdVoucherApprove, kCmdVoucherCancelApproval,
+                                     kCmdVoucherRangeApprove};
+  if (command == kCmdJournalBatchEntry)
+    Create(form_, kBatchTools, static_cast<int>(std::size(kBatchTools)));
+  else if (command == kCmdJournalPostedVouchers)
+    Create(form_, kPostedTools, static_cast<int>(std::size(kPostedTools)));
+  else
+    Create(form_, kEntryTools, static_cast<int>(std::size(kEntryTools)));
+  form_->InitialUpdate();
+}
+
+bool CGLEntFrameBase::OnFrameCommand(int command) {
+  if (form_->OnCommand(command)) return true;
+  return CModuleFrame::OnFrameCommand(command);
+}
+
+void RegisterJournalEntryWindows() {
+  RegisterFrameFactory(kCmdJournalEntries, [] { return new CGLEntFrame; });
+  RegisterFrameFactory(kCmdJournalBatchEntry, [] { return new CGLBatFrame; });
+  RegisterFrameFactory(kCmdJournalPostedVouchers, [] { return new CGLPostFrame; });
+}

@@ -1,0 +1,144 @@
+// The journal entry windows: Journal Entries (45057), the batch window
+// (45058) and the posted vouchers (45059), one form on screen "GLENTRY" or
+// "GLBATCH" that types a book's vouchers and keeps their lines in memory
+// until they balance. The rules live in ledger/glentry.h; this only shows
+// them and hands the typed values over.
+#pragma once
+
+#include <string>
+
+#include "forms/moduleframe_qt.h"
+#include "ledger/glentry.h"
+
+constexpr int kCmdJournalEntries = 45057;
+constexpr int kCmdJournalBatchEntry = 45058;
+constexpr int kCmdJournalPostedVouchers = 45059;
+constexpr int kCmdJournalVoucherView = 45570;
+constexpr int kGLEntryDialog = 5120;
+
+// Commands of the form besides the record cycle.
+constexpr int kCmdVoucherShowNames = 35007;
+constexpr int kCmdVoucherShowNamesKey = 53552;
+constexpr int kCmdVoucherReference = 35010;
+constexpr int kCmdVoucherChangeToPost = 35011;
+constexpr int kCmdVoucherPostCurrent = 35012;
+constexpr int kCmdVoucherPostMany = 35013;
+constexpr int kCmdVoucherAdjustPosted = 35014;
+constexpr int kCmdVoucherRemark = 53518;
+constexpr int kCmdVoucherApprove = 53520;
+constexpr int kCmdVoucherCancelApproval = 53521;
+constexpr int kCmdVoucherRangeApprove = 53522;
+constexpr int kCmdVoucherLinesGrid = 53587;  // F8, "Debit/Credit Entry"
+
+class CGLEntForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  // command: 45057, 45058 or 45059.
+  explicit CGLEntForm(int command, QWidget* parent = nullptr);
+  bool InitialUpdate();
+
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+  void OnEsc() override;
+
+  // Shows the voucher of that number within the form's book.
+  void GoToVoucher(const std::string& number);
+  // The form's own commands; false for one it does not know.
+  bool OnCommand(int command);
+
+  VoucherEdit& Voucher() { return voucher_; }
+  bool EntryMode() const { return voucher_.entryMode; }
+  bool LinesBeingEdited() const { return editingLines_; }
+  bool ShowDescriptions() const { return showDescriptions_; }
+  const std::string& ScreenName() const { return screen_; }
+
+  // The lines grid's events and columns (the form's callback table).
+  int LinesSetDataBuf(long line);
+  int LinesBeforeAdd();
+  int LinesAdd();
+  int LinesBeforeEdit(long line);
+  int LinesEdit(long line);
+  int LinesDelete(long line);
+  int LinesBeforeEsc();
+  int LinesEsc();
+  int CheckAccount(std::string& text);
+  int DepartmentEnterable();
+  int CheckDepartment(std::string& text);
+  int TakeDescription(const std::string& text);
+  int DebitEnterable();
+  int CreditEnterable();
+  int TakeAmount(char column, std::string& text);
+  int CheckNumber(std::string& text);
+  int CheckDate(const std::string& text);
+
+  static const CallbackEntry kCallbacks[];
+
+ private:
+  // The header's tag and record stay as the user sees them around the
+  // rules' own seeks.
+  template <typename Work>
+  auto KeepingPlace(Work work);
+  void ReadHeaderIntoVoucher();
+  void ShowTotals();
+  void StartLineEntry();
+  std::string AccountName(const std::string& account, char* useDep = nullptr);
+  std::string ShownDescription(const VoucherLineSlot& line) const;
+  void CancelVoucherCommand();
+  void ApproveCommand(int approve);
+  void RangeApproveCommand();
+  void PostCommand35011();
+  void AdjustPosted();
+  void EditLinesFromBrowse();
+  int ApprovalLevel() const;
+
+  int command_;
+  std::string screen_;
+  VoucherEdit voucher_;
+  std::string templateCode_;
+  char newStatus_ = 'P';
+  bool editingLines_ = false;
+  bool linesChanged_ = false;
+  bool balanced_ = true;
+  bool justAppended_ = false;
+  bool keepDateAndDescription_ = false;
+  bool showDescriptions_ = true;
+  bool movedToCredit_ = false;
+  char rowSide_ = '0';
+  long editedLine_ = -1;
+  int approvalLevel_ = 0;
+};
+
+class CGLEntFrameBase : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  CGLEntFrameBase(int command, QWidget* parent = nullptr);
+  CGLEntForm* EntryForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CGLEntForm* form_ = nullptr;
+};
+
+// The three frames, one class each as the launch table names them.
+class CGLEntFrame : public CGLEntFrameBase {
+  Q_OBJECT
+ public:
+  CGLEntFrame() : CGLEntFrameBase(kCmdJournalEntries) {}
+};
+class CGLBatFrame : public CGLEntFrameBase {
+  Q_OBJECT
+ public:
+  CGLBatFrame() : CGLEntFrameBase(kCmdJournalBatchEntry) {}
+};
+class CGLPostFrame : public CGLEntFrameBase {
+  Q_OBJECT
+ public:
+  CGLPostFrame() : CGLEntFrameBase(kCmdJournalPostedVouchers) {}
+};
+
+void RegisterJournalEntryWindows();

@@ -1,0 +1,406 @@
+// Journal Entries opened from the main window's menu and driven as an
+// accountant types a voucher: Add, the header saved, lines typed in the
+// grid with F2 balancing the last one, Esc writing the balanced voucher;
+// an unbalanced voucher left with OK to 1010 writes nothing; cancelling and
+// deleting; approval; Change status to POST; the voucher of a document.
+#include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+
+#include "base/textutil.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/globaltables.h"
+#include "forms/questions_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "grid/tablegrid_qt.h"
+#include "ledger/balances.h"
+#include "ledger/glacc.h"
+#include "ledger/glentry_qt.h"
+#include "ledger/gltplform_qt.h"
+#include "qvtables.h"
+#include "shell/launcher.h"
+#include "shell/mainframe_qt.h"
+#include "shell/modules.h"
+#include "shell/resources_qt.h"
+#include "support/mainwindow_qt.h"
+#include "support/qt_app.h"
+#include "tax_fixture.h"
+
+namespace qvtest {
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(10);
+  }
+}
+
+class JournalWindowTest : public TaxFixture {
+ public:
+  void SetUp() override {
+    app();
+    TaxFixture::SetUp();
+    namespace fs = std::filesystem;
+    for (const char* f : {"GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN", "RIVOZUVE.LU", "GAPPROVE.G", "LIB.TXT"})
+      if (fs::exists(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f))
+        fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
+                      fs::copy_options::overwrite_existing);
+    appendRecord(data() + "/ISRUN.DBF",
+                 {{"DOCTYP", "GL"}, {"DOCCOD", "03"}, {"PREFIX", "JV"}, {"POSDES2", "General Journal"},
+                  {"POSDES", "General Journal"}, {"TPLCOD", "RENT"}});
+    {
+      Writer w;
+      DATA4* info = w.open(data() + "/ISINFO.DBF");
+      ASSERT_NE(info, nullptr);
+      ASSERT_EQ(d4go(info, 1), 0);
+      f4assign(d4field(info, "GLRUNNING"), "1");
+      ASSERT_EQ(d4write(info, 1, 0), 0);
+    }
+    SetWorkingDate("20260315");
+    previous_ = GetScreenCallbackTable();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kSelectListCallbacks,
+                                   kMasterListCallbacks, kAccountCallbacks});
+    RegisterTableGrid();
+    RegisterJournalEntryWindows();
+    RegisterJournalTemplateWindow();
+    CloseAllTables(&db);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+    CloseAllTables(&db);
+    SetMenuDocType("JV");
+    AuthorityHooks hooks;
+    hooks.userLevel = [] { return 9; };
+    SetAuthorityHooks(hooks);
+    main = ShowMainWindow();
+  }
+  void TearDown() override {
+    for (QWidget* open = QApplication::activeModalWidget(); open != nullptr; open = QApplication::activeModalWidget())
+      if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+    main.reset();
+    Settle();
+    SetScreenCallbackTable(previous_);
+    SetAuditMode(false);
+    SetAuthorityHooks(AuthorityHooks{});
+    TaxFixture::TearDown();
+  }
+
+  CGLEntForm* open() {
+    if (QAction* action = FindMenuCommand(main->menuBar(), kCmdJournalEntries))
+      action->trigger();
+    else
+      main->OnCommand(kCmdJournalEntries);
+    Settle();
+    frame_ = dynamic_cast<CGLEntFrameBase*>(main->mdiClient()->activeSubWindow());
+    if (frame_.isNull()) return nullptr;
+    CGLEntForm* form = frame_->EntryForm();
+    form->rights.fill(1);
+    return form;
+  }
+  // Types into the open cell of the lines grid and leaves it with key.
+  void cell(CDataForm* form, const char* text, Qt::Key key = Qt::Key_Tab) {
+    CGridCtrl* g = form->Grid(0)->Ctrl();
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+    QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    QTest::keyClick(g->EditorWindow(), key);
+    Settle();
+  }
+  void typeField(CDataForm* form, const char* name, const char* text) {
+    FieldDesc* d = form->FindField(name);
+    ASSERT_NE(d, nullptr) << name;
+    auto* edit = qobject_cast<CFieldEdit*>(d->control);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+  }
+  // A new voucher with its header saved; the grid is adding its first line.
+  void addHeader(CGLEntForm* form, const char* description) {
+    form->RunCommand(kCmdAdd);
+    Settle();
+    typeField(form, "DESCRP", description);
+    form->RunCommand(kCmdSave);
+    Settle();
+  }
+  // One line: account, the description left to the voucher's, then the
+  // amount in the debit column (a negative one is a credit).
+  void line(CGLEntForm* form, const char* account, const char* debit) {
+    cell(form, account);
+    cell(form, "");
+    cell(form, debit);
+  }
+  void press(CDataForm* form, Qt::Key key) {
+    CGridCtrl* g = form->Grid(0)->Ctrl();
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    QTest::keyClick(g->EditorWindow(), key);
+    Settle();
+  }
+  // Esc in the grid; an unbalanced voucher's question 1010 answered.
+  void leaveLines(CDataForm* form, int answer = 0) {
+    if (answer != 0) messages.answers.push_back(answer);
+    CGridCtrl* g = form->Grid(0)->Ctrl();
+    for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
+      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(0)->Window();
+      QTest::keyClick(target, Qt::Key_Escape);
+      Settle();
+    }
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  QPointer<CGLEntFrameBase> frame_;
+  const CallbackEntry* previous_ = nullptr;
+};
+
+TEST_F(JournalWindowTest, ABalancedVoucherIsWrittenAndAnUnbalancedOneIsNot) {
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(FrameClassOf(frame_.data()), "CGLEntFrame");
+  addHeader(form, "office rent");
+  ASSERT_EQ(headersOf("JV6031501").size(), 1u);
+  EXPECT_EQ(form->activeGrid, 0);
+  line(form, "1100", "250");
+  line(form, "5200", "100.50");
+  // F2 in the debit column takes what balances the voucher: a credit here.
+  cell(form, "2100");
+  cell(form, "");
+  press(form, Qt::Key_F2);
+  press(form, Qt::Key_Tab);
+  press(form, Qt::Key_Tab);
+  EXPECT_TRUE(ComputeVoucherTotals(form->Voucher().lines).balanced());
+  leaveLines(form);
+  EXPECT_EQ(linesOf("JV6031501"),
+            (std::vector<StoredJournalLine>{{Pad("1100", 19), '0', 250, "20260315"},
+                                            {Pad("2100", 19), '1', 350.5, "20260315"},
+                                            {Pad("5200", 19), '0', 100.5, "20260315"}}));
+  // The period of the voucher is stale now.
+  EXPECT_EQ(balances()[Pad("1100", 19)].status[2], '0');
+
+  // A new date typed over the header moves the stored lines with it.
+  form->GoToVoucher("JV6031501");
+  form->RunCommand(kCmdEdit);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  typeField(form, "VOUDAT", "160369");  // the Buddhist era: 2569
+  messages.answers = {kButtonOk};
+  form->RunCommand(kCmdSave);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  ASSERT_EQ(headersOf("JV6031501").size(), 1u);
+  EXPECT_EQ(headersOf("JV6031501")[0].date, "20260316");
+  for (const StoredJournalLine& l : linesOf("JV6031501")) EXPECT_EQ(l.date, "20260316");
+
+  // An unbalanced voucher left with OK to 1010 leaves its lines unwritten.
+  messages.boxes.clear();
+  addHeader(form, "unbalanced");
+  messages.boxes.clear();
+  ASSERT_EQ(headersOf("JV6031502").size(), 1u);
+  line(form, "1100", "10");
+  leaveLines(form, kButtonOk);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgUnbalancedLeave});
+  EXPECT_TRUE(linesOf("JV6031502").empty());
+}
+
+TEST_F(JournalWindowTest, CancelThenDeleteAndPostFromTheWindow) {
+  {
+    CGLEntForm* form = open();
+    ASSERT_NE(form, nullptr);
+    addHeader(form, "to cancel");
+    line(form, "1100", "40");
+    line(form, "1200", "-40");
+    leaveLines(form);
+    ASSERT_EQ(linesOf("JV6031501").size(), 2u);
+    form->GoToVoucher("JV6031501");
+    // Delete before cancelling is refused with 36.
+    messages.boxes.clear();
+    messages.answers = {kButtonOk};
+    form->RunCommand(kCmdDelete);
+    Settle();
+    EXPECT_EQ(headersOf("JV6031501").size(), 1u);
+    const std::vector<int> shown = messages.numbers();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), kMsgDeleteVoucherFirst), shown.end());
+    // Cancel (617 answered OK): the lines keep their records with no amount.
+    messages.boxes.clear();
+    frame_->OnFrameCommand(kCmdCancelDocument);
+    Settle();
+    ASSERT_EQ(headersOf("JV6031501").size(), 1u);
+    EXPECT_EQ(headersOf("JV6031501")[0].docstat, 'C');
+    for (const StoredJournalLine& l : linesOf("JV6031501")) EXPECT_EQ(l.amount, 0);
+    messages.answers = {kButtonOk};
+    form->RunCommand(kCmdDelete);
+    Settle();
+    EXPECT_TRUE(headersOf("JV6031501").empty());
+    EXPECT_TRUE(linesOf("JV6031501").empty());
+  }
+  // Under audit mode new vouchers start unposted elsewhere; Change status to
+  // POST posts them all.
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  VoucherEdit v;
+  v.book.prefix = "JV";
+  v.book.code = "03";
+  v.date = "20260316";
+  v.number = Pad("JV", 12);
+  for (auto [acc, side] : {std::pair{"1100", '0'}, std::pair{"4200", '1'}}) {
+    VoucherLineSlot s;
+    s.account = Pad(acc, 15);
+    s.department = Pad("", 4);
+    s.side = side;
+    s.amount = 75;
+    s.description = Pad(kVoucherDescriptionMarker, 50);
+    v.lines.push_back(s);
+  }
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'U'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  CloseAllTables(&db);
+  ASSERT_EQ(headersOf(v.number)[0].status, 'U');
+  frame_->OnFrameCommand(kCmdVoucherChangeToPost);
+  Settle();
+  EXPECT_EQ(headersOf(v.number)[0].status, 'P');
+
+  // The voucher of a document: 45570 shows it in the window.
+  PrepareVoucherView(&db, "03", Trimmed(v.number).c_str());
+  CloseAllTables(&db);
+  main->OnCommand(kCmdJournalVoucherView);
+  Settle();
+  EXPECT_EQ(Trimmed(f4str(GetFldGLJNL(frame_->EntryForm()->formDb)->voucher)), Trimmed(v.number));
+}
+
+// A template typed in the Template File: its lines (a side left open is a
+// debit) come into a new voucher of the book, whose Add fills them with
+// the template's description; the template deleted takes its lines along. Under audit mode Journal Entries
+// refuses Add.
+TEST_F(JournalWindowTest, TemplatesFillANewVoucherAndGoWithTheirLines) {
+  {
+    QAction* action = FindMenuCommand(main->menuBar(), kCmdTemplateFile);
+    if (action != nullptr)
+      action->trigger();
+    else
+      main->OnCommand(kCmdTemplateFile);
+    Settle();
+  }
+  auto* tplFrame = dynamic_cast<CGLTplFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(tplFrame, nullptr);
+  CGLTplForm* tpl = tplFrame->TemplateForm();
+  tpl->rights.fill(1);
+  tpl->RunCommand(kCmdAdd);
+  Settle();
+  typeField(tpl, "TPLCOD", "RENT");
+  typeField(tpl, "DESCRP", "monthly rent");
+  tpl->RunCommand(kCmdSave);
+  Settle();
+  ASSERT_EQ(column("GLTPL.DBF", "TPLCOD"), std::vector<std::string>{"RENT"});
+  ASSERT_EQ(tpl->activeGrid, 0);
+  cell(tpl, "5200");
+  cell(tpl, "");   // department
+  cell(tpl, "");   // description: the voucher's
+  cell(tpl, "");   // side left open
+  cell(tpl, "1200");
+  cell(tpl, "1200");
+  cell(tpl, "");
+  cell(tpl, "");
+  cell(tpl, "");
+  cell(tpl, "1200");
+  leaveLines(tpl);
+  EXPECT_EQ(column("GLTPLIT.DBF", "SIDE"), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(column("GLTPLIT.DBF", "TPLCOD"), (std::vector<std::string>{"RENT", "RENT"}));
+
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "");
+  ASSERT_EQ(form->Voucher().lines.size(), 2u);
+  EXPECT_EQ(Trimmed(form->Voucher().lines[1].account), "1200");
+  EXPECT_EQ(Trimmed(form->Voucher().description), "monthly rent");
+  // Both template lines are debits: leaving asks 1010 and writes no line.
+  messages.boxes.clear();
+  leaveLines(form, kButtonOk);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgUnbalancedLeave});
+  EXPECT_TRUE(linesOf("JV6031501").empty());
+  const std::vector<StoredHeader> h = headersOf("JV6031501");
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(Trimmed(h[0].description), "monthly rent");
+
+  tplFrame->setFocus();
+  main->mdiClient()->setActiveSubWindow(tplFrame);
+  tpl->GoFirst();
+  messages.answers = {kButtonOk};
+  tpl->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_TRUE(column("GLTPL.DBF", "TPLCOD").empty());
+  EXPECT_TRUE(column("GLTPLIT.DBF", "TPLCOD").empty());
+
+  // Under audit mode Journal Entries takes no new vouchers.
+  frame_->close();
+  Settle();
+  SetAuditMode(true);
+  form = open();
+  ASSERT_NE(form, nullptr);
+  form->RunCommand(kCmdAdd);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+}
+
+// Under audit mode the posted vouchers' window adjusts a posted voucher:
+// the lines added are flagged 'Y' and the stored ones stay as they were.
+TEST_F(JournalWindowTest, AdjustPostedVoucherAddsFlaggedLinesOnly) {
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  VoucherEdit v;
+  v.book.prefix = "JV";
+  v.book.code = "03";
+  v.date = "20260316";
+  v.number = Pad("JV", 12);
+  for (auto [acc, side] : {std::pair<const char*, char>{"1100", '0'}, std::pair<const char*, char>{"4200", '1'}}) {
+    VoucherLineSlot s;
+    s.account = Pad(acc, 15);
+    s.department = Pad("", 4);
+    s.side = side;
+    s.amount = 75;
+    s.description = Pad(kVoucherDescriptionMarker, 50);
+    v.lines.push_back(s);
+  }
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  CloseAllTables(&db);
+  SetAuditMode(true);
+  main->OnCommand(kCmdJournalPostedVouchers);
+  Settle();
+  auto* frame = dynamic_cast<CGLPostFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CGLEntForm* form = frame->EntryForm();
+  form->rights.fill(1);
+  form->GoToVoucher(Trimmed(v.number));
+  frame->OnFrameCommand(kCmdVoucherAdjustPosted);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  line(form, "1300", "20");
+  line(form, "1200", "-20");
+  leaveLines(form);
+  Writer w;
+  DATA4* d = w.open(data() + "/GLJNLIT.DBF");
+  std::vector<std::string> flags;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+    if (!d4deleted(d) && Trimmed(f4str(d4field(d, "VOUCHER"))) == Trimmed(v.number))
+      flags.push_back(Trimmed(f4str(d4field(d, "ACCNUM"))) + "/" + Trimmed(f4str(d4field(d, "ADJFLAG"))) + "/" +
+                      f4str(d4field(d, "AMOUNT")));
+  std::sort(flags.begin(), flags.end());
+  EXPECT_EQ(flags, (std::vector<std::string>{"1100//          75.00", "1200/Y/          20.00",
+                                             "1300/Y/          20.00", "4200//          75.00"}));
+}
+
+}  // namespace
+}  // namespace qvtest
