@@ -10,6 +10,7 @@
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
 #include "forms/custcheck.h"
+#include "forms/dataform_qt.h"
 #include "forms/findkey_qt.h"
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
@@ -29,10 +30,13 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/glbalforms_qt.h"
+#include "ledger/glkeywords.h"
+#include "ledger/glstatement.h"
 #include "ledger/glrecalc_qt.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
+#include "report/scopereport.h"
 #include "maintenance/backupdlg_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
@@ -162,6 +166,13 @@ void InstallProgramParts() {
   InstallSelectPrinterCommand();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
+  // Report 6514 runs the statement generator on the scope form's tables.
+  SetGlStatementPrintHook(
+      [](CDataForm* scope, const char rights[8]) { return PrintGlStatement(&scope->formDb, rights); });
+  // The ledger templates' balance values, unless the catalogue gave the
+  // family a table of its own.
+  if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
+    RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
 }
 
 void ReleaseProgramParts() {
