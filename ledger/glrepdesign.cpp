@@ -193,3 +193,52 @@ int CheckStatementLineSet(CQVData* db, const char* ownText, const char* remember
   }
   return 0;
 }
+
+int AddGlStatement(CQVData* db, const StatementFields& statement) {
+  DATA4* rep = SelectGLREP1(*db);
+  DATA4* it = UseGLREPIT(*db);
+  if (rep == nullptr || it == nullptr) return -1;
+  std::string code, lineSet;
+  for (const auto& [name, value] : statement.header) {
+    if (name == "REPCOD") code = Code(value.c_str());
+    if (name == "LINCOD") lineSet = Code(value.c_str());
+  }
+  if (Blank(lineSet)) lineSet = code;
+  if (Blank(code) || StatementOnFile(db, code)) {
+    ShowErrorBox(kMsgStatementKeyOnFile);
+    return kMsgStatementKeyOnFile;
+  }
+  if (LockRecord(rep, 1) != 0) return -1;
+  if (StatementOnFile(db, code)) {
+    d4unlockAppend(rep);
+    ShowErrorBox(kMsgStatementKeyOnFile);
+    return kMsgStatementKeyOnFile;
+  }
+  WriteScope save;
+  auto fill = [&save](DATA4* d, const std::vector<std::pair<std::string, std::string>>& fields) {
+    d4blank(d);
+    for (const auto& [name, value] : fields) {
+      FIELD4* f = d4field(d, name.c_str());
+      if (f == nullptr) {
+        save.Fail();
+        return;
+      }
+      f4assign(f, value.c_str());
+    }
+  };
+  fill(rep, statement.header);
+  f4assign(d4field(rep, "LINCOD"), lineSet.c_str());
+  if (!save.failed()) save.Append(rep);
+  for (const StatementFields::Line& line : statement.lines) {
+    if (save.failed()) break;
+    fill(it, line.fields);
+    char number[8];
+    std::snprintf(number, sizeof number, "%4d", line.number);
+    f4assign(d4field(it, "LINCOD"), lineSet.c_str());
+    f4assign(d4field(it, "LINNUM"), number);
+    if (!save.failed()) save.Append(it);
+  }
+  const int rc = save.Commit();
+  d4unlockAppend(rep);
+  return rc == 0 ? 0 : -1;
+}

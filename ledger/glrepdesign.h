@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct CQVData;
 
@@ -41,3 +43,20 @@ int DeleteGlStatement(CQVData* db, const char* code);
 // editing began. 0 accepted; 1159 or 1158 refused (shown). GLREP's order,
 // record and buffer are kept.
 int CheckStatementLineSet(CQVData* db, const char* own, const char* remembered, const char* typed);
+
+// A statement as field names and values: the header's fields and each
+// line's (LINCOD is set from the header's code, LINNUM from the number).
+struct StatementFields {
+  std::vector<std::pair<std::string, std::string>> header;
+  struct Line {
+    int number;
+    std::vector<std::pair<std::string, std::string>> fields;
+  };
+  std::vector<Line> lines;
+};
+
+// Adds a new statement with its lines under GLREP's append lock; its own
+// code as line set unless the header names another. A blank code or one on
+// file is refused with message 1002. 0 added; 1002 refused; -1 a write
+// failed (nothing written).
+int AddGlStatement(CQVData* db, const StatementFields& statement);
