@@ -237,7 +237,6 @@ void CGlStatement::ComputeLine() {
       const std::string spec = Line(kItSpec);
       const char sign = First(Line(kItSign));
       const StatementKeyword* override = FindStatementKeyword(Line(kItKeyword).c_str());
-      ISFLD_FLD* isfld = GetFldISFLD(*db_);
       for (int i = 0; i < n; ++i) {
         const Column& c = columns_[static_cast<size_t>(i)];
         run.lineSign = sign;
@@ -245,9 +244,9 @@ void CGlStatement::ComputeLine() {
         if (c.keyword == nullptr) {
           v = formula(i);
         } else {
-          // The column's department, as the scope record's field 2 carries it.
+          // The column's department goes through the run context, not the
+          // scope record, whose fields the next report takes as defaults.
           run.columnDept = Header(66 + i + 1).substr(0, 4);
-          f4assign(isfld->cuscod1, run.columnDept.c_str());
           const StatementKeyword* k = override != nullptr ? override : c.keyword;
           v = k->Value(db_, spec.c_str());
           if (sign == '-') v = std::fabs(v);
