@@ -10,6 +10,7 @@
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
 #include "forms/custcheck.h"
+#include "forms/dataform_qt.h"
 #include "forms/findkey_qt.h"
 #include "forms/globaltables.h"
 #include "forms/linkfile_qt.h"
@@ -31,8 +32,10 @@
 #include "ledger/glaccform_qt.h"
 #include "ledger/glbalforms_qt.h"
 #include "ledger/glentry_qt.h"
-#include "ledger/gltplform_qt.h"
+#include "ledger/glkeywords.h"
 #include "ledger/glrecalc_qt.h"
+#include "ledger/glstatement.h"
+#include "ledger/gltplform_qt.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
@@ -40,6 +43,7 @@
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
+#include "receivables/arpost.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -52,6 +56,7 @@
 #include "report/rwtreport.h"
 #include "report/rwtspool_qt.h"
 #include "report/scopecallbacks.h"
+#include "report/scopereport.h"
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
 #include "setup/codetypes.h"
@@ -62,13 +67,12 @@
 #include "setup/istab_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
-#include "receivables/arpost.h"
 #include "stock/linecells.h"
-#include "stock/stockpost.h"
-#include "stock/streo_qt.h"
 #include "stock/setpicker.h"
 #include "stock/setpicker_qt.h"
+#include "stock/stockpost.h"
 #include "stock/strecalc_qt.h"
+#include "stock/streo_qt.h"
 
 namespace {
 
@@ -178,6 +182,13 @@ void InstallProgramParts() {
   SetReportDialogs(g_reportDialogs.get());
   RegisterLineLookupWidgets();
   RegisterStockDocumentFrames();
+  // Report 6514 runs the statement generator on the scope form's tables.
+  SetGlStatementPrintHook(
+      [](CDataForm* scope, const char rights[8]) { return PrintGlStatement(&scope->formDb, rights); });
+  // The ledger templates' balance values, unless the catalogue gave the
+  // family a table of its own.
+  if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
+    RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
 }
 
 void ReleaseProgramParts() {

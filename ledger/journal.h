@@ -27,7 +27,7 @@ constexpr int kMsgVoucherMissing = 1153;
 constexpr int kMsgVoucherWithoutNumber = 1154;
 constexpr int kMsgAccountNotInChart = 1155;
 constexpr int kMsgGroupAccount = 1156;
-constexpr int kMsgVoucherSaveFailed = 1157;  // everything put back
+constexpr int kMsgVoucherSaveFailed = 8700;  // everything put back
 constexpr int kMsgAssetVoucherDescription = 2951;
 constexpr int kLogPostedVoucherRewritten = 573;
 

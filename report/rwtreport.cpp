@@ -122,6 +122,8 @@ std::string tempFolder() {
 
 void SetReportPreviewHook(ReportPreviewHook hook) { g_preview = std::move(hook); }
 void SetReportPrinterHooks(ReportPrinterHooks hooks) { g_printer = std::move(hooks); }
+const ReportPreviewHook& ReportPreviewer() { return g_preview; }
+const ReportPrinterHooks& ReportPrinter() { return g_printer; }
 void SetReportOutputOpenHook(ReportOutputOpenHook hook) { g_outputOpen = std::move(hook); }
 void SetReportOwnerHooks(ReportOwnerHooks hooks) { g_owner = std::move(hooks); }
 

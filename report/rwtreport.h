@@ -62,6 +62,8 @@ struct RwtPreviewRequest {
 // file is only deleted.
 using ReportPreviewHook = std::function<void(const RwtPreviewRequest&)>;
 void SetReportPreviewHook(ReportPreviewHook hook);
+// The installed preview, for generators that write their own pages.
+const ReportPreviewHook& ReportPreviewer();
 
 // Hook: the raw printer output, until the printer output (spooler, printer
 // set-up, three-level Thai) fills it. open gets the document name and
@@ -74,6 +76,8 @@ struct ReportPrinterHooks {
   std::function<int()> printMode;  // of the selected printer set-up
 };
 void SetReportPrinterHooks(ReportPrinterHooks hooks);
+// The installed printer output, for generators that write their own pages.
+const ReportPrinterHooks& ReportPrinter();
 
 // Test seam: opening an output file for writing; tests make it fail. The
 // program leaves it unset, the real routine: the file is created or emptied.

@@ -19,7 +19,9 @@
 #include "data/periods.h"
 #include "ledger/balances.h"
 #include "ledger/bank.h"
+#include "ledger/glstatement.h"
 #include "ledger/journal.h"
+#include "report/rwtdialogs.h"
 #include "qvtables.h"
 #include "stock/itemfiles.h"
 #include "stock/recalcstock.h"
@@ -436,6 +438,137 @@ TEST(DemoGeneratorTest, TheCommandLineRefusesWrongArgumentsAndSaysWhenItAddsNoth
   const auto before = FolderBytes(bare.data());
   EXPECT_EQ(qvdemo::RunDemoCommandLine({bare.program(), bare.data()}, out, err), 1);
   EXPECT_EQ(FolderBytes(bare.data()), before);
+}
+
+// The output questions of a statement run: an SDF file at a given path.
+class SdfOutput : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = 3;
+    return true;
+  }
+  bool AskFileType(int* sdf) override {
+    *sdf = 1;
+    return true;
+  }
+  bool AskSaveFile(std::string* p) override {
+    *p = path;
+    return true;
+  }
+  std::string path;
+};
+
+// The statement's lines as description -> amounts (SDF lines with figures).
+std::map<std::string, std::vector<double>> StatementFigures(CQVData* db, const char* code, const std::string& path) {
+  std::map<std::string, std::vector<double>> out;
+  DATA4* rep = SelectGLREP1(*db);
+  EXPECT_EQ(d4seek(rep, code), 0) << code;
+  std::remove(path.c_str());
+  char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  PrintGlStatement(db, rights);
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '"') continue;
+    const size_t close = line.find('"', 1);
+    if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != ',') continue;
+    std::vector<double> values;
+    std::stringstream rest(line.substr(close + 2));
+    std::string cell;
+    bool numbers = true;
+    while (std::getline(rest, cell, ',')) {
+      if (cell.empty() || cell[0] == '"') numbers = false;
+      else values.push_back(std::stod(cell));
+    }
+    if (numbers) out[line.substr(1, close - 1)] = values;
+  }
+  return out;
+}
+
+TEST(DemoGeneratorTest, TheSeededStatementsBalanceAndTheTrialBalanceAgreesWithTheJournal) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  OpenedCompany company;
+  ASSERT_TRUE(company.opened());
+  CQVData* db = &company.db;
+  SetSessionUser("ADMIN", 9, 'E');
+  SdfOutput dialogs;
+  dialogs.path = install.data() + "/statement.csv";
+  SetReportDialogs(&dialogs);
+  ASSERT_NE(UseISFLD(*db), nullptr);
+  ISFLD_FLD* f = GetFldISFLD(*db);
+  f4assign(f->dep1, "*");
+  f4assignDouble(f->num1, 40);
+  f4assignDouble(f->page1, 1);
+  f4assignDouble(f->page2, 9999);
+  f4assignDouble(f->line, 0);
+  f4assign(f->prnall, "N");
+
+  // The journal summed on its own: account -> period -> debits - credits.
+  std::map<std::string, bool> counted;
+  DATA4* h = UseGLJNL(*db);
+  for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1))
+    if (!d4deleted(h))
+      counted[f4str(d4field(h, "VOUCHER"))] =
+          f4str(d4field(h, "TRNSTAT"))[0] != 'U' && f4str(d4field(h, "DOCSTAT"))[0] != 'C';
+  std::map<std::string, std::map<int, double>> journal;
+  DATA4* it = UseGLJNLIT(*db);
+  for (int rc = d4top(it); rc == 0 && !d4eof(it); rc = d4skip(it, 1)) {
+    if (d4deleted(it) || !counted[f4str(d4field(it, "VOUCHER"))]) continue;
+    std::string account = f4str(d4field(it, "ACCNUM"));
+    account.erase(account.find_last_not_of(' ') + 1);
+    const double amount = f4double(d4field(it, "AMOUNT"));
+    journal[account][GetPeriodOfDate(f4str(d4field(it, "VOUDAT")))] += f4str(d4field(it, "SIDE"))[0] == '0' ? amount : -amount;
+  }
+  ASSERT_FALSE(journal.empty());
+  // English account names are unique: a trial-balance line names its account.
+  std::map<std::string, std::string> accountOfName;
+  DATA4* acc = SelectGLACC1(*db);
+  for (int rc = d4top(acc); rc == 0 && !d4eof(acc); rc = d4skip(acc, 1)) {
+    std::string name = f4str(d4field(acc, "ACCNAM2")), number = f4str(d4field(acc, "ACCNUM"));
+    name.erase(name.find_last_not_of(' ') + 1);
+    number.erase(number.find_last_not_of(' ') + 1);
+    if (f4str(d4field(acc, "ACCTYP"))[0] == '0') EXPECT_TRUE(accountOfName.emplace(name, number).second) << name;
+  }
+
+  for (int p = 1; p <= 12; ++p) {
+    char start[9] = {}, end[9] = {};
+    ASSERT_EQ(GetPeriodDates(p, start, end), 0);
+    f4assignDouble(f->asperiod, p);
+    f4assign(f->date1, start);
+    f4assign(f->date2, end);
+    auto bs = StatementFigures(db, "BS", dialogs.path);
+    ASSERT_EQ(bs.count("Total assets"), 1u) << p;
+    ASSERT_EQ(bs.count("Total liabilities and equity"), 1u) << p;
+    EXPECT_GT(bs["Total assets"][0], 0) << p;
+    EXPECT_NEAR(bs["Total assets"][0], bs["Total liabilities and equity"][0], 0.005) << p;
+
+    auto pl = StatementFigures(db, "PL", dialogs.path);
+    ASSERT_EQ(pl.count("Net profit (loss)"), 1u) << p;
+    // This period, its share, the year to date, its share.
+    ASSERT_EQ(pl["Total revenue"].size(), 4u);
+    if (pl["Total revenue"][0] != 0) EXPECT_NEAR(pl["Total revenue"][1], 100, 0.005);
+    EXPECT_NEAR(pl["Total revenue"][2] - pl["Total expenses"][2], pl["Net profit (loss)"][2], 0.005);
+    EXPECT_NEAR(bs["Profit (loss) for the year"][0], pl["Net profit (loss)"][2], 0.005) << p;
+
+    auto tb = StatementFigures(db, "TB", dialogs.path);
+    ASSERT_EQ(tb.count("Total"), 1u);
+    for (double v : tb["Total"]) EXPECT_NEAR(v, 0, 0.005) << p;
+    for (const auto& [name, values] : tb) {
+      if (name == "Total") continue;
+      ASSERT_EQ(accountOfName.count(name), 1u) << name;
+      const std::string& account = accountOfName[name];
+      const double expected = journal.count(account) ? journal[account][p] : 0;
+      EXPECT_NEAR(values[1], expected, 0.005) << account << " in period " << p;
+      double toDate = 0;
+      for (int k = 1; k <= p; ++k) toDate += journal.count(account) ? journal[account][k] : 0;
+      EXPECT_NEAR(values[0] + toDate, values[2], 0.005) << account << " in period " << p;
+    }
+    if (p == 1) EXPECT_GT(tb.size(), 10u);
+  }
+  SetReportDialogs(nullptr);
+  SetSessionUser("ADMIN", 9, 'T');
 }
 
 }  // namespace

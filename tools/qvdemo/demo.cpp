@@ -14,8 +14,9 @@
 #include "data/periods.h"
 #include "data/runno.h"
 #include "ledger/bank.h"
-#include "ledger/fixedasset.h"
 #include "ledger/budget.h"
+#include "ledger/fixedasset.h"
+#include "ledger/glrepdesign.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "stock/itemfiles.h"
@@ -376,6 +377,131 @@ bool MonthJournal(DemoContext& c) {
                       {"1111-00", '1', 4812.65, QV_CP874("จ่ายค่าไฟฟ้าและค่าน้ำประปา")}});
 }
 
+// The demonstration statements: a balance sheet, a profit and loss
+// statement for the period and the year to date with the share of revenue,
+// and a trial balance of every posting account.
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+StatementFields::Line StatementLine(int number, const char* type, const char* spec, const char* thai,
+                                    const char* english, Fields more = {}) {
+  Fields f = {{"LINTYP", type}, {"SRCDAT", spec}, {"DESCRP", thai}, {"DESCRP2", english}};
+  f.insert(f.end(), more.begin(), more.end());
+  return {number, f};
+}
+
+std::string Text(FIELD4* f) {
+  std::string s(f4ptr(f), static_cast<size_t>(f4len(f)));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool Statements(DemoContext& c) {
+  using L = StatementFields::Line;
+  StatementFields bs;
+  bs.header = {{"REPCOD", "BS"},
+               {"REPNAM", QV_CP874("งบแสดงฐานะการเงิน")},
+               {"TITLE1", "\\NAME"},
+               {"TITLE2", QV_CP874("งบแสดงฐานะการเงิน  Balance Sheet")},
+               {"TITLE3", "\\END_PRD"},
+               {"C1_FLD", "BAL"},
+               {"C1_HD1", QV_CP874("ยอดคงเหลือ")},
+               {"C1_HD2", "Balance"}};
+  bs.lines = {
+      StatementLine(10, "T", "", QV_CP874("สินทรัพย์"), "ASSETS"),
+      StatementLine(20, "A", "1100-00", QV_CP874("สินทรัพย์หมุนเวียน"), "Current assets", {{"ACTVARA", "+"}}),
+      StatementLine(30, "A", "1200-00", QV_CP874("ที่ดิน อาคารและอุปกรณ์"), "Property, plant and equipment",
+                    {{"ACTVARA", "+"}}),
+      StatementLine(40, "-", "", "", ""),
+      StatementLine(50, "V", "A", QV_CP874("รวมสินทรัพย์"), "Total assets"),
+      StatementLine(60, "=", "", "", ""),
+      StatementLine(70, "T", "", QV_CP874("หนี้สินและส่วนของผู้ถือหุ้น"), "LIABILITIES AND EQUITY"),
+      StatementLine(80, "A", "2100-00", QV_CP874("หนี้สินหมุนเวียน"), "Current liabilities", {{"ACTVARB", "+"}}),
+      StatementLine(90, "A", "2200-00", QV_CP874("หนี้สินไม่หมุนเวียน"), "Non-current liabilities", {{"ACTVARB", "+"}}),
+      StatementLine(100, "A", "3000-00", QV_CP874("ส่วนของผู้ถือหุ้น"), "Shareholders' equity", {{"ACTVARB", "+"}}),
+      StatementLine(110, "A", "4000-00", QV_CP874("รายได้"), "Revenue",
+                    {{"PRNOPT", "N"}, {"ACTVARB", "+"}, {"ACTVARC", "+"}}),
+      StatementLine(120, "A", "5000-00", QV_CP874("ค่าใช้จ่าย"), "Expenses",
+                    {{"PRNOPT", "N"}, {"ACTVARB", "-"}, {"ACTVARC", "-"}}),
+      StatementLine(130, "V", "C", QV_CP874("กำไร (ขาดทุน) สุทธิงวดนี้"), "Profit (loss) for the year"),
+      StatementLine(140, "-", "", "", ""),
+      StatementLine(150, "V", "B", QV_CP874("รวมหนี้สินและส่วนของผู้ถือหุ้น"), "Total liabilities and equity"),
+      StatementLine(160, "=", "", "", ""),
+  };
+  StatementFields pl;
+  pl.header = {{"REPCOD", "PL"},
+               {"REPNAM", QV_CP874("งบกำไรขาดทุน")},
+               {"TITLE1", "\\NAME"},
+               {"TITLE2", QV_CP874("งบกำไรขาดทุน  Profit and Loss Statement")},
+               {"TITLE3", "\\END_PRD"},
+               {"C1_FLD", "PTD"},
+               {"C1_HD1", QV_CP874("งวดนี้")},
+               {"C1_HD2", "This period"},
+               {"C1_PCT", "Y"},
+               {"C2_FLD", "YTD"},
+               {"C2_HD1", QV_CP874("สะสมต้นปี")},
+               {"C2_HD2", "Year to date"},
+               {"C2_PCT", "Y"}};
+  pl.lines = {
+      StatementLine(10, "T", "", QV_CP874("รายได้"), "REVENUE"),
+      StatementLine(20, "A", "4100-00", QV_CP874("รายได้จากการขาย"), "Sales revenue", {{"ACTVARA", "+"}}),
+      StatementLine(30, "A", "4200-00", QV_CP874("รายได้อื่น"), "Other revenue", {{"ACTVARA", "+"}}),
+      StatementLine(40, "-", "", "", ""),
+      StatementLine(50, "V", "A", QV_CP874("รวมรายได้"), "Total revenue", {{"ACTVARC", "+"}, {"ACTVARP", "+"}}),
+      StatementLine(60, "T", "", QV_CP874("ค่าใช้จ่าย"), "EXPENSES"),
+      StatementLine(70, "A", "5100-00", QV_CP874("ต้นทุนขาย"), "Cost of sales", {{"ACTVARB", "+"}}),
+      StatementLine(80, "A", "5200-00", QV_CP874("ค่าใช้จ่ายในการขาย"), "Selling expenses", {{"ACTVARB", "+"}}),
+      StatementLine(90, "A", "5300-00", QV_CP874("ค่าใช้จ่ายในการบริหาร"), "Administrative expenses",
+                    {{"ACTVARB", "+"}}),
+      StatementLine(100, "A", "5400-00", QV_CP874("ต้นทุนทางการเงิน"), "Finance costs", {{"ACTVARB", "+"}}),
+      StatementLine(110, "-", "", "", ""),
+      StatementLine(120, "V", "B", QV_CP874("รวมค่าใช้จ่าย"), "Total expenses", {{"ACTVARC", "-"}}),
+      StatementLine(130, "-", "", "", ""),
+      StatementLine(140, "V", "C", QV_CP874("กำไร (ขาดทุน) สุทธิ"), "Net profit (loss)"),
+      StatementLine(150, "=", "", "", ""),
+  };
+  // The trial balance names every posting account with its names, as the
+  // designer fills them from the chart; debits positive throughout.
+  StatementFields tb;
+  tb.header = {{"REPCOD", "TB"},
+               {"REPNAM", QV_CP874("งบทดลอง")},
+               {"TITLE1", "\\NAME"},
+               {"TITLE2", QV_CP874("งบทดลอง  Trial Balance")},
+               {"TITLE3", "\\END_PRD"},
+               {"C1_FLD", "BEG.BAL"},
+               {"C1_HD1", QV_CP874("ยอดยกมา")},
+               {"C1_HD2", "Opening"},
+               {"C2_FLD", "PTD"},
+               {"C2_HD1", QV_CP874("เคลื่อนไหว")},
+               {"C2_HD2", "Movement"},
+               {"C3_FLD", "BAL"},
+               {"C3_HD1", QV_CP874("ยอดคงเหลือ")},
+               {"C3_HD2", "Balance"}};
+  DATA4* acc = SelectGLACC1(*c.db);
+  if (acc == nullptr) return false;
+  GLACC_FLD* a = GetFldGLACC(*c.db);
+  int number = 0;
+  for (int rc = d4top(acc); rc == 0 && !d4eof(acc); rc = d4skip(acc, 1)) {
+    if (f4ptr(a->acctyp)[0] != '0') continue;
+    const char group = f4ptr(a->group)[0];
+    Fields more = {{"ACTVARA", "+"}, {"PRNOPT", "Z"}};
+    if (group == '2' || group == '3' || group == '4') more.push_back({"REVSIGN", "~"});
+    number += 10;
+    tb.lines.push_back(L{number,
+                         {{"LINTYP", "A"},
+                          {"SRCDAT", Text(a->accnum)},
+                          {"DESCRP", Text(a->accnam)},
+                          {"DESCRP2", Text(a->accnam2)}}});
+    auto& fields = tb.lines.back().fields;
+    fields.insert(fields.end(), more.begin(), more.end());
+  }
+  tb.lines.push_back(StatementLine(number + 10, "-", "", "", ""));
+  tb.lines.push_back(StatementLine(number + 20, "V", "A", QV_CP874("รวม"), "Total"));
+  tb.lines.push_back(StatementLine(number + 30, "=", "", "", ""));
+  for (const StatementFields* s : {&bs, &pl, &tb})
+    if (AddGlStatement(c.db, *s) != 0) return false;
+  return true;
+}
+
 // Whether the company holds any transaction: a journal voucher, a bank
 // movement, a receivable, payable or stock document.
 bool HasTransactions(CQVData* db) {
@@ -407,6 +533,7 @@ const std::vector<DemoStep>& DemoSteps() {
       // deposit slip.
       {"SalesAndReceipts", nullptr},
       {"MonthJournal", MonthJournal},
+      {"Statements", Statements},
   };
   return steps;
 }
