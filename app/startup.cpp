@@ -37,6 +37,7 @@
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
+#include "reports/catreport.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -160,6 +161,7 @@ void InstallProgramParts() {
   RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallSelectPrinterCommand();
+  InstallReportCatalogue();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
 }
