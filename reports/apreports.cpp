@@ -19,7 +19,7 @@ int OrderCancelFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   DATA4* lines = db.POPRIT_data;
   if (!DepartmentPasses(db, FieldAt(lines, 8))) return x4skipRecord;
-  return Within(FieldText(FieldAt(lines, 1)), db, 8, 9, 12) ? x4keep : x4skipRecord;
+  return Within(FieldBytes(FieldAt(lines, 1)), db, 8, 9, 12) ? x4keep : x4skipRecord;
 }
 int OrderCancelStart(ReportScope& scope) {
   CQVData& db = scope.ScopeTables();

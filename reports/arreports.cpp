@@ -27,12 +27,12 @@ template <bool Cancelled, bool Orders>
 int OrderLineFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   DATA4* lines = db.OESOIT_data;
-  if (Cancelled && !Within(FieldText(FieldAt(lines, 14)), db, 43, 44, 2)) return x4skipRecord;
-  if (!Within(FieldText(FieldAt(lines, 5)), db, 2, 3, 10)) return x4skipRecord;
-  if (!Within(FieldText(FieldAt(lines, 6)), db, 0, 1, 20)) return x4skipRecord;
-  if (!Within(FieldText(FieldAt(lines, 7)), db, 18, 19, 4)) return x4skipRecord;
-  if (!Within(FieldText(FieldAt(lines, Cancelled ? 15 : 4)), db, 10, 11, 8)) return x4skipRecord;
-  if (Orders && !Within(FieldText(FieldAt(lines, 1)), db, 8, 9, 12)) return x4skipRecord;
+  if (Cancelled && !Within(FieldBytes(FieldAt(lines, 14)), db, 43, 44, 2)) return x4skipRecord;
+  if (!Within(FieldBytes(FieldAt(lines, 5)), db, 2, 3, 10)) return x4skipRecord;
+  if (!Within(FieldBytes(FieldAt(lines, 6)), db, 0, 1, 20)) return x4skipRecord;
+  if (!Within(FieldBytes(FieldAt(lines, 7)), db, 18, 19, 4)) return x4skipRecord;
+  if (!Within(FieldBytes(FieldAt(lines, Cancelled ? 15 : 4)), db, 10, 11, 8)) return x4skipRecord;
+  if (Orders && !Within(FieldBytes(FieldAt(lines, 1)), db, 8, 9, 12)) return x4skipRecord;
   return DepartmentPasses(db, FieldAt(lines, 9)) ? x4keep : x4skipRecord;
 }
 template <bool Cancelled, bool Orders>
@@ -49,10 +49,10 @@ int OrderLineStart(ReportScope& scope) {
 int ReceivedChequeFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   DATA4* cheques = db.BKTRN_data;
-  const std::string status = FieldText(FieldAt(cheques, 19));
+  const std::string status = FieldBytes(FieldAt(cheques, 19));
   if (ScopeYes(db, 151) && (!(FieldNumber(FieldAt(cheques, 16)) > 0.005) || status == "21")) return x4skipRecord;
   if (!Within(status, db, 49, 50, 2)) return x4skipRecord;
-  if (!Within(FieldText(FieldAt(cheques, 3)), db, 10, 11, 8)) return x4skipRecord;
+  if (!Within(FieldBytes(FieldAt(cheques, 3)), db, 10, 11, 8)) return x4skipRecord;
   return DepartmentPasses(db, FieldAt(cheques, 8)) ? x4keep : x4skipRecord;
 }
 int ReceivedChequeStart(ReportScope& scope) {
@@ -101,7 +101,7 @@ const void* ReceiptLineMark(CRwtReport* r, const char*) {
   if (lines == nullptr || FirstChar(FieldAt(lines, 2)) == '0') return Run(r).Text("");
   OpenArClones(&db, false);
   DATA4* docs = db.ARTRNX_data;
-  if (docs == nullptr || d4seek(docs, FieldText(FieldAt(lines, 1)).c_str()) != 0) return Run(r).Text("");
+  if (docs == nullptr || d4seek(docs, FieldBytes(FieldAt(lines, 1)).c_str()) != 0) return Run(r).Text("");
   if (CompareAmounts(FieldNumber(FieldAt(lines, 3)), FieldNumber(FieldAt(docs, 27))) != 0) return Run(r).Text("?");
   if (FirstChar(FieldAt(docs, 32)) == 'N') return Run(r).Text("!");
   return Run(r).Text("");

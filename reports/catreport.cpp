@@ -22,13 +22,13 @@ FIELD4* ScopeField(CQVData& db, int n) {
   return FieldAt(db.ISFLD_data, n);
 }
 
-std::string FieldText(FIELD4* f) {
+std::string FieldBytes(FIELD4* f) {
   if (f == nullptr) return {};
   return std::string(f4ptr(f), static_cast<size_t>(f4len(f)));
 }
 
-std::string TrimmedText(FIELD4* f) {
-  std::string s = FieldText(f);
+std::string FieldTrimmed(FIELD4* f) {
+  std::string s = FieldBytes(f);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;
 }
@@ -42,7 +42,7 @@ double FieldNumber(FIELD4* f) { return f != nullptr ? f4double(f) : 0.0; }
 
 long FieldDay(FIELD4* f) {
   if (f == nullptr) return 0;
-  const std::string d = FieldText(f);
+  const std::string d = FieldBytes(f);
   if (d.size() < 8) return 0;
   return date4long(d.c_str());
 }
@@ -55,8 +55,8 @@ void OrderRange(CQVData& db, int fromField, int toField, int width) {
   if (from == nullptr || to == nullptr) return;
   const size_t n = static_cast<size_t>(std::min({width, static_cast<int>(f4len(from)), static_cast<int>(f4len(to))}));
   if (std::memcmp(f4ptr(from), f4ptr(to), n) <= 0) return;
-  const std::string a = FieldText(from);
-  const std::string b = FieldText(to);
+  const std::string a = FieldBytes(from);
+  const std::string b = FieldBytes(to);
   f4assign(from, b.c_str());
   f4assign(to, a.c_str());
 }
@@ -66,7 +66,7 @@ bool DepartmentPatternAll(CQVData& db) { return FirstChar(ScopeField(db, 133)) =
 bool DepartmentPasses(CQVData& db, FIELD4* department) {
   FIELD4* pattern = ScopeField(db, 133);
   if (pattern == nullptr || department == nullptr) return true;
-  const std::string p = FieldText(pattern);
+  const std::string p = FieldBytes(pattern);
   const size_t star = p.find_first_not_of(' ');
   if (star != std::string::npos && p[star] == '*') return true;
   return MatchFieldPattern(pattern, department) == 0;

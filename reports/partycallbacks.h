@@ -135,7 +135,7 @@ const void* DepositOverdue(CRwtReport* r, const char*) {
   const PartySide& side = Side<P>();
   DATA4* docs = side.documents(db);
   const bool overdue = DateGiven(db, 38) && FieldDay(FieldAt(docs, side.dueDate)) > 0 &&
-                       FieldText(FieldAt(docs, side.dueDate)) < FieldText(ScopeField(db, 38)) &&
+                       FieldBytes(FieldAt(docs, side.dueDate)) < FieldBytes(ScopeField(db, 38)) &&
                        FirstChar(FieldAt(docs, side.flag)) == 'N';
   return Run(r).Text(overdue ? "*" : "");
 }

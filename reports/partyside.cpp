@@ -91,11 +91,11 @@ void AgeMaster(CCatalogueReport& run, CQVData& db, const PartySide& side, double
   DATA4* masters = side.masters(db);
   DATA4* docs = side.documents(db);
   if (masters == nullptr || docs == nullptr) return;
-  const std::string code = FieldText(FieldAt(masters, 0));
+  const std::string code = FieldBytes(FieldAt(masters, 0));
   int rc = SeekDbf(docs, code.c_str());
   (void)rc;
   for (; !d4eof(docs); SkipDbf(docs, 1)) {
-    if (FieldText(FieldAt(docs, side.party)) != code) break;
+    if (FieldBytes(FieldAt(docs, side.party)) != code) break;
     const char kind = FirstChar(FieldAt(docs, 0));
     if (kind == '3' || kind == '4' || kind == '5' || kind == '9') AgeDocument(run, db, side, bucketTotals);
   }
@@ -135,7 +135,7 @@ double PeriodAmount(CQVData& db, const PartySide& side, int group, int period) {
   DATA4* masters = side.masters(db);
   if (balances == nullptr || masters == nullptr) return 0;
   // The record the brought-forward callback stood the table on.
-  if (FieldText(FieldAt(balances, 0)) != FieldText(FieldAt(masters, 0))) return 0;
+  if (FieldBytes(FieldAt(balances, 0)) != FieldBytes(FieldAt(masters, 0))) return 0;
   return GroupAmount(balances, group, period);
 }
 
@@ -143,7 +143,7 @@ double BroughtForward(CCatalogueReport& run, CQVData& db, const PartySide& side,
   DATA4* masters = side.masters(db);
   DATA4* balances = side.balances(db);
   if (masters == nullptr || balances == nullptr) return kNoBalanceRecord;
-  const std::string code = FieldText(FieldAt(masters, 0));
+  const std::string code = FieldBytes(FieldAt(masters, 0));
   if (d4seek(balances, code.c_str()) != 0) return kNoBalanceRecord;
   double result = FieldNumber(FieldAt(balances, 1));
   for (int i = 1; i < period; ++i) {
@@ -158,18 +158,18 @@ double BroughtForward(CCatalogueReport& run, CQVData& db, const PartySide& side,
 }
 
 double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& side) {
-  const std::string dateFrom = FieldText(ScopeField(db, 10));
+  const std::string dateFrom = FieldBytes(ScopeField(db, 10));
   const int period = GetPeriodOfDate(dateFrom.c_str());
   double total = 0;
   DATA4* masters = side.masters(db);
   if (masters != nullptr) {
-    const std::string from = FieldText(ScopeField(db, side.partyFrom)).substr(0, 10);
-    const std::string to = FieldText(ScopeField(db, side.partyTo)).substr(0, 10);
+    const std::string from = FieldBytes(ScopeField(db, side.partyFrom)).substr(0, 10);
+    const std::string to = FieldBytes(ScopeField(db, side.partyTo)).substr(0, 10);
     TAG4* oldTag = d4tagSelected(masters);
     const long oldRec = d4recNo(masters);
     d4tagSelect(masters, d4tagDefault(masters));
     for (d4seek(masters, from.c_str()); !d4eof(masters); d4skip(masters, 1)) {
-      const std::string code = FieldText(FieldAt(masters, 0)).substr(0, 10);
+      const std::string code = FieldBytes(FieldAt(masters, 0)).substr(0, 10);
       if (code > to) break;
       const double bf = BroughtForward(run, db, side, period);
       if (bf != kNoBalanceRecord) total += bf;
@@ -184,11 +184,11 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
     TAG4* oldTag = d4tagSelected(docs);
     const long oldRec = d4recNo(docs);
     side.documentsByDate(db);
-    const std::string from = FieldText(ScopeField(db, side.partyFrom)).substr(0, 10);
-    const std::string to = FieldText(ScopeField(db, side.partyTo)).substr(0, 10);
+    const std::string from = FieldBytes(ScopeField(db, side.partyFrom)).substr(0, 10);
+    const std::string to = FieldBytes(ScopeField(db, side.partyTo)).substr(0, 10);
     for (d4seek(docs, std::string(start, 8).c_str()); !d4eof(docs); d4skip(docs, 1)) {
-      if (FieldText(FieldAt(docs, 2)) >= dateFrom) break;
-      const std::string party = FieldText(FieldAt(docs, side.party)).substr(0, 10);
+      if (FieldBytes(FieldAt(docs, 2)) >= dateFrom) break;
+      const std::string party = FieldBytes(FieldAt(docs, side.party)).substr(0, 10);
       if (party < from || party > to) continue;
       const char kind = FirstChar(FieldAt(docs, 0));
       const bool cashNote = FirstChar(FieldAt(docs, side.noteKind)) == '3';
@@ -218,9 +218,9 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
   const char kind = FirstChar(FieldAt(docs, 0));
   const char status = FirstChar(FieldAt(docs, side.status));
   if (status == 'C' || kind == '0' || kind == '7') return x4skipRecord;
-  const std::string asOf = FieldText(ScopeField(db, 38));
+  const std::string asOf = FieldBytes(ScopeField(db, 38));
   const bool hasDate = FieldDay(ScopeField(db, 38)) > 0;
-  if (hasDate && FieldText(FieldAt(docs, 2)) > asOf) return x4skipRecord;
+  if (hasDate && FieldBytes(FieldAt(docs, 2)) > asOf) return x4skipRecord;
   if (run != nullptr) run->paymentError[side.errorSlot] = 0;
   const double net = FieldNumber(FieldAt(docs, side.net));
   const double tax = side.tax >= 0 ? FieldNumber(FieldAt(docs, side.tax)) : 0.0;
@@ -228,13 +228,13 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
   DATA4* lines = side.paymentLines(db);
   DATA4* payments = db.*side.clone;
   if (lines != nullptr && hasDate) {
-    const std::string number = FieldText(FieldAt(docs, 1));
+    const std::string number = FieldBytes(FieldAt(docs, 1));
     d4tagSelect(lines, d4tag(lines, side.payables ? "APRCPIT2" : "ARRCPIT2"));
     for (int rc = d4seek(lines, number.c_str()); rc == 0 && !d4eof(lines); d4skip(lines, 1)) {
-      if (FieldText(FieldAt(lines, 1)) != number) break;
+      if (FieldBytes(FieldAt(lines, 1)) != number) break;
       if (payments == nullptr) continue;
-      if (d4seek(payments, FieldText(FieldAt(lines, 0)).c_str()) != 0) continue;
-      if (FieldText(FieldAt(payments, 2)) > asOf) continue;
+      if (d4seek(payments, FieldBytes(FieldAt(lines, 0)).c_str()) != 0) continue;
+      if (FieldBytes(FieldAt(payments, 2)) > asOf) continue;
       remaining -= FieldNumber(FieldAt(lines, 3));
       if (FirstChar(FieldAt(payments, side.status)) == 'R' && run != nullptr) run->paymentError[side.errorSlot] = 1.0;
     }
@@ -261,13 +261,13 @@ double SlipRemaining(CQVData& db, const PartySide& side) {
   DATA4* slips = side.slips(db);
   DATA4* docs = side.documents(db);
   if (slips == nullptr || docs == nullptr) return 0;
-  const std::string slip = FieldText(FieldAt(slips, 0));
+  const std::string slip = FieldBytes(FieldAt(slips, 0));
   TAG4* oldTag = d4tagSelected(docs);
   const long oldRec = d4recNo(docs);
   d4tagSelect(docs, d4tag(docs, side.payables ? "APTRN4" : "ARTRN4"));
   double total = 0;
   for (int rc = d4seek(docs, slip.c_str()); rc == 0 && !d4eof(docs); d4skip(docs, 1)) {
-    if (FieldText(FieldAt(docs, side.slipNumber)) != slip) break;
+    if (FieldBytes(FieldAt(docs, side.slipNumber)) != slip) break;
     const char kind = FirstChar(FieldAt(docs, 0));
     const double rem = FieldNumber(FieldAt(docs, side.remaining));
     total += (kind == '3' || kind == '4') ? rem : -rem;

@@ -27,7 +27,7 @@ inline ReportScope& ScopeOf(void* data) { return *static_cast<ReportScope*>(data
 
 inline int NoStart(ReportScope&) { return 0; }
 
-inline int ScopeInt(CQVData& db, int n) { return std::atoi(TrimmedText(ScopeField(db, n)).c_str()); }
+inline int ScopeInt(CQVData& db, int n) { return std::atoi(FieldTrimmed(ScopeField(db, n)).c_str()); }
 inline void SetScopeInt(CQVData& db, int n, int v) {
   if (FIELD4* f = ScopeField(db, n)) f4assignDouble(f, v);
 }
@@ -38,8 +38,8 @@ inline void SetScopeDate(CQVData& db, int n, const char* date) {
 inline void RangeFromScope(ReportScope& scope, int from, int to) {
   CScopeReport* run = scope.ScopeRun();
   if (run == nullptr) return;
-  const std::string a = FieldText(ScopeField(scope.ScopeTables(), from));
-  const std::string b = FieldText(ScopeField(scope.ScopeTables(), to));
+  const std::string a = FieldBytes(ScopeField(scope.ScopeTables(), from));
+  const std::string b = FieldBytes(ScopeField(scope.ScopeTables(), to));
   run->SetRange(0, 0, 0, a.c_str(), b.c_str(), 0);
 }
 // Scope dates 10 and 11 := the first and last day of periods from and to.
@@ -50,8 +50,8 @@ inline void DatesFromPeriods(CQVData& db, int from, int to) {
 }
 inline bool DateGiven(CQVData& db, int n) { return FieldDay(ScopeField(db, n)) > 0; }
 inline bool Within(const std::string& v, CQVData& db, int from, int to, size_t width) {
-  const std::string a = FieldText(ScopeField(db, from)).substr(0, width);
-  const std::string b = FieldText(ScopeField(db, to)).substr(0, width);
+  const std::string a = FieldBytes(ScopeField(db, from)).substr(0, width);
+  const std::string b = FieldBytes(ScopeField(db, to)).substr(0, width);
   const std::string x = v.substr(0, width);
   return x >= a && x <= b;
 }
@@ -85,7 +85,7 @@ int DepositFilter(void* data) {
   const bool unusedOnly = ScopeYes(db, 151) || ScopeYes(db, 152);
   if (unusedOnly && FirstChar(FieldAt(docs, side.flag)) != 'N') return x4skipRecord;
   if (ScopeYes(db, 152) && DateGiven(db, 38) &&
-      !(FieldText(FieldAt(docs, side.dueDate)) < FieldText(ScopeField(db, 38))))
+      !(FieldBytes(FieldAt(docs, side.dueDate)) < FieldBytes(ScopeField(db, 38))))
     return x4skipRecord;
   return DepartmentPasses(db, FieldAt(docs, side.department)) ? x4keep : x4skipRecord;
 }
@@ -103,7 +103,7 @@ int DueFilter(void* data) {
   const PartySide& side = Side<P>();
   DATA4* docs = side.documents(db);
   if (FirstChar(FieldAt(docs, side.status)) == 'C') return x4skipRecord;
-  if (DateGiven(db, 38) && FieldText(FieldAt(docs, side.dueDate)) > FieldText(ScopeField(db, 38))) return x4skipRecord;
+  if (DateGiven(db, 38) && FieldBytes(FieldAt(docs, side.dueDate)) > FieldBytes(ScopeField(db, 38))) return x4skipRecord;
   if (!DepartmentPasses(db, FieldAt(docs, side.department))) return x4skipRecord;
   if (ScopeYes(db, 172) && FirstChar(FieldAt(docs, side.slipNumber)) != '~') return x4skipRecord;
   return x4keep;
@@ -122,7 +122,7 @@ int SlipFilter(void* data) {
   const PartySide& side = Side<P>();
   DATA4* slips = side.slips(db);
   if (FirstChar(FieldAt(slips, side.slipStatus)) == 'C') return x4skipRecord;
-  if (!Within(FieldText(FieldAt(slips, side.slipParty)), db, side.partyFrom, side.partyTo, 10)) return x4skipRecord;
+  if (!Within(FieldBytes(FieldAt(slips, side.slipParty)), db, side.partyFrom, side.partyTo, 10)) return x4skipRecord;
   if (FirstChar(ScopeField(db, 149)) == 'N') {
     const double rem = SlipRemaining(db, side);
     if (!(rem > 0.005)) return x4skipRecord;
@@ -185,7 +185,7 @@ int AgeingFilter(void* data) {
   const PartySide& side = Side<P>();
   DATA4* docs = side.documents(db);
   if (FirstChar(FieldAt(docs, side.status)) == 'C') return x4skipRecord;
-  if (DateGiven(db, 224) && FieldText(FieldAt(docs, side.dueDate)) > FieldText(ScopeField(db, 224)))
+  if (DateGiven(db, 224) && FieldBytes(FieldAt(docs, side.dueDate)) > FieldBytes(ScopeField(db, 224)))
     return x4skipRecord;
   return x4keep;
 }
@@ -231,8 +231,8 @@ bool ActivityDocumentPasses(CQVData& db) {
   const char kind = FirstChar(FieldAt(docs, 0));
   if (FirstChar(FieldAt(docs, side.status)) == 'C' || kind == '1' || kind == '7') return false;
   if ((kind == '4' || kind == '5') && FirstChar(FieldAt(docs, side.noteKind)) == '3') return false;
-  const std::string date = FieldText(FieldAt(docs, 2));
-  return date >= FieldText(ScopeField(db, 10)) && date <= FieldText(ScopeField(db, 11));
+  const std::string date = FieldBytes(FieldAt(docs, 2));
+  return date >= FieldBytes(ScopeField(db, 10)) && date <= FieldBytes(ScopeField(db, 11));
 }
 template <bool P>
 int ActivityDocumentFilter(void* data) {
@@ -246,16 +246,16 @@ const char* ActivityMark(CCatalogueReport& run, CQVData& db) {
   DATA4* docs = side.documents(db);
   DATA4* masters = side.masters(db);
   if (docs == nullptr || masters == nullptr) return ":";
-  const std::string code = FieldText(FieldAt(masters, 0)).substr(0, 10);
-  const std::string to = FieldText(ScopeField(db, 11));
+  const std::string code = FieldBytes(FieldAt(masters, 0)).substr(0, 10);
+  const std::string to = FieldBytes(ScopeField(db, 11));
   TAG4* old = d4tagSelected(docs);
   const long rec = d4recNo(docs);
   d4tagSelect(docs, d4tag(docs, P ? "APTRN8" : "ARTRN8"));
   const char* mark = ":";
-  const std::string key = code + FieldText(ScopeField(db, 10));
+  const std::string key = code + FieldBytes(ScopeField(db, 10));
   for (d4seek(docs, key.c_str()); !d4eof(docs); d4skip(docs, 1)) {
-    if (FieldText(FieldAt(docs, side.party)).substr(0, 10) != code) break;
-    if (FieldText(FieldAt(docs, 2)) > to) break;
+    if (FieldBytes(FieldAt(docs, side.party)).substr(0, 10) != code) break;
+    if (FieldBytes(FieldAt(docs, 2)) > to) break;
     if (ActivityDocumentPasses<P>(db)) {
       mark = " ";
       break;
