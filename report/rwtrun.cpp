@@ -204,11 +204,14 @@ int RunCatalogueReport(CQVData& db, const std::string& key, const std::string& s
     err << "rwtrun: the report " << key << " is not available\n";
     return -1;
   }
+  // Every table of the run, the scope table too, comes from the folder.
   std::snprintf(is_path, kPathSize, "%s", tableFolder.c_str());
+  std::snprintf(prog_path, kPathSize, "%s", tableFolder.c_str());
   LoadPeriodTable(&db);
+  error4set(&db.cb4, 0);
   DATA4* scope = UseISFLD(db);
   if (scope == nullptr) {
-    err << "rwtrun: no scope table ISFLD in " << tableFolder << "\n";
+    err << "rwtrun: no scope table ISFLD in " << tableFolder<< "\n";
     return -1;
   }
   // The scope record is a work record: it is never written.
@@ -310,10 +313,12 @@ int RwtRunMain(int argc, const char* const* argv, std::ostream& err, const char*
     int oldSample = SetSampleMode(sample ? 1 : 0);
     if (catalogue) {
       const std::string savedPath = is_path;
+      const std::string savedProgram = prog_path;
       std::vector<RwtPathVariable> vars = {{"DATA_PATH", dataPath}, {"SECURE_PATH", securePath}};
       result = RunCatalogueReport(*db, reportKey, scopeFile, tableFolder, positional[2], lines, vars, err);
       CloseAllTables(db.get());
       std::snprintf(is_path, kPathSize, "%s", savedPath.c_str());
+      std::snprintf(prog_path, kPathSize, "%s", savedProgram.c_str());
     } else {
       const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
       CRwtReport report(db.get(), rights, nullptr, nullptr);

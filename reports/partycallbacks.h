@@ -67,10 +67,11 @@ const void* ColumnOfPeriod(CRwtReport* r, const char* argument) {
   return Run(r).Number(p >= 0 && p <= 24 ? Run(r).periodTable[p][Column] : 0.0);
 }
 
+// A number: the writer takes the type of a callback from its first letter.
 template <bool P, int Which>
 const void* NotDue(CRwtReport* r, const char*) {
   const int* t = Run(r).thresholds;
-  return Run(r).Text(NotDueLabel(Which == 1 ? -t[1] - 1 : -t[0] - 1));
+  return Run(r).Number(Which == 1 ? -t[1] - 1 : -t[0] - 1);
 }
 template <int Which>
 const void* Overdue(CRwtReport* r, const char*) {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "payables/ap_fixture.h"
+#include "data/filter.h"
 #include "qvtables.h"
+#include "report/reporttable.h"
 #include "reports/catreport.h"
 #include "reports/partyside.h"
 

@@ -1,0 +1,167 @@
+// Catalogue reports run as the report window runs them, through the
+// runner's "--report" over a fixture company of two suppliers and two
+// customers (every document kind, a returned payment, two departments,
+// periods 1 to 3) into text files equal to the expected files beside this
+// test. The expected figures were worked out by hand from the fixture.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "report/rwtrun.h"
+#include "reports/catalogue_fixture.h"
+
+namespace qvtest {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The language folder as the installation writes it: the resources'
+// UTF-8 texts in code page 874.
+void InstallLanguage(const std::string& language, const std::string& target) {
+  std::filesystem::create_directories(target);
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language)) {
+    std::string text = ReadFile(entry.path().string());
+    std::string out(text.size() * 2 + 16, '\0');
+    char* in = text.data();
+    size_t inLeft = text.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    out.resize(out.size() - outLeft);
+    std::ofstream(target + "/" + entry.path().filename().string(), std::ios::binary) << out;
+  }
+  iconv_close(cd);
+}
+
+class CatalogueRun : public CatalogueFixture {
+ public:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    setUpBooks();
+    append(db.APMAS_data, {{"SUPCOD", "S001"}, {"SUPNAM", "Alpha Supply"}, {"BALANCE", "1100"}});
+    append(db.APMAS_data, {{"SUPCOD", "S002"}, {"SUPNAM", "Beta Trading"}, {"BALANCE", "200"}});
+    append(db.ARMAS_data, {{"CUSCOD", "C001"}, {"CUSNAM", "Ocean Retail"}, {"BALANCE", "1100"}});
+    append(db.ARMAS_data, {{"CUSCOD", "C002"}, {"CUSNAM", "Hill Foods"}, {"BALANCE", "200"}});
+    // Payables: every kind, D1 and D2, a cancelled invoice, a returned payment.
+    apDoc('0', "AE0001", "20260105", "S001", 100, {{"DUEDAT", "20260110"}, {"DEPCOD", "D1"}});
+    apDoc('1', "HP0001", "20260106", "S001", 250, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
+    apDoc('3', "RR0001", "20260110", "S001", 1000, {{"REMAMT", "600"}, {"PAYAMT", "400"}, {"DUEDAT", "20260209"}, {"DEPCOD", "D1"}});
+    apDoc('3', "RR0002", "20260215", "S001", 500, {{"DUEDAT", "20260416"}, {"DEPCOD", "D2"}});
+    apDoc('4', "CP0001", "20260220", "S002", 80, {{"DUEDAT", "20260321"}, {"DEPCOD", "D2"}, {"DNTYP", "2"}});
+    apDoc('5', "GR0001", "20260301", "S002", 200, {{"DEPCOD", "D1"}, {"DNTYP", "2"}});
+    apDoc('7', "OE0001", "20260305", "S002", 90, {{"REMAMT", "0"}, {"DEPCOD", "D2"}});
+    apDoc('3', "RR0003", "20260120", "S002", 700, {{"DOCSTAT", "C"}, {"DEPCOD", "D1"}});
+    apDoc('3', "RR0004", "20251201", "S002", 300, {{"DEPCOD", "D1"}});
+    apDoc('9', "PS0001", "20260225", "S001", 400, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
+    apDoc('9', "PS0002", "20260310", "S002", 150, {{"REMAMT", "0"}, {"DOCSTAT", "R"}, {"RCVAMT", "150"}, {"DEPCOD", "D1"}});
+    apLine("PS0001", "RR0001", 400);
+    apLine("PS0002", "RR0004", 150);
+    // Receivables: the same figures on the sales side.
+    arDoc('0', "AI0001", "20260105", "C001", 100, {{"DUEDAT", "20260110"}, {"DEPCOD", "D1"}});
+    arDoc('1', "HS0001", "20260106", "C001", 250, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
+    arDoc('3', "IV0001", "20260110", "C001", 1000, {{"REMAMT", "600"}, {"PAYAMT", "400"}, {"DUEDAT", "20260209"}, {"DEPCOD", "D1"}});
+    arDoc('3', "IV0002", "20260215", "C001", 500, {{"DUEDAT", "20260416"}, {"DEPCOD", "D2"}});
+    arDoc('4', "DR0001", "20260220", "C002", 80, {{"DUEDAT", "20260321"}, {"DEPCOD", "D2"}, {"DNTYP", "2"}});
+    arDoc('5', "SR0001", "20260301", "C002", 200, {{"DEPCOD", "D1"}, {"DNTYP", "2"}});
+    arDoc('7', "OI0001", "20260305", "C002", 90, {{"REMAMT", "0"}, {"DEPCOD", "D2"}});
+    arDoc('3', "IV0003", "20260120", "C002", 700, {{"DOCSTAT", "C"}, {"DEPCOD", "D1"}});
+    arDoc('3', "IV0004", "20251201", "C002", 300, {{"DEPCOD", "D1"}});
+    arDoc('9', "RE0001", "20260225", "C001", 400, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
+    arDoc('9', "RE0002", "20260310", "C002", 150, {{"REMAMT", "0"}, {"DOCSTAT", "R"}, {"IVCAMT", "150"}, {"DEPCOD", "D1"}});
+    arLine("RE0001", "IV0001", 400);
+    arLine("RE0002", "IV0004", 150);
+    append(db.BKTRN_data != nullptr ? db.BKTRN_data : UseBKTRN(db),
+           {{"BKTRNTYP", "RC"}, {"CHQNUM", "CQ0001"}, {"CHQDAT", "20260310"}, {"CUSCOD", "C002"},
+            {"DEPCOD", "D1"}, {"AMOUNT", "150"}, {"REMAMT", "150"}, {"CHQSTAT", "21"}});
+    CloseAllTables(&db);
+    InstallLanguage("THAI", program + "/LANG/THAI");
+    InstallLanguage("ENG", program + "/LANG/ENG");
+    InstallReportCatalogue();
+  }
+  void TearDown() override {
+    ClearReportFunctions();
+    SetScopeReportFactory(nullptr);
+    RegisterReportFamilyTable(ReportFamily::kPayables, nullptr);
+    RegisterReportFamilyTable(ReportFamily::kReceivables, nullptr);
+    CatalogueFixture::TearDown();
+  }
+
+  // Runs the report into OUT.TXT of the data folder; its exit status.
+  int run(const std::string& key, const std::string& scopeText, const char* language, std::string* err) {
+    const std::string scopeFile = program + "/SCOPE.TXT";
+    std::ofstream(scopeFile) << scopeText;
+    const std::string lang = program + "/LANG/" + language;
+    std::vector<std::string> args = {"rwtrun", "--lang", lang, "--report", key, "--scope", scopeFile,
+                                     data(), output()};
+    if (std::string(language) == "ENG") args.insert(args.begin() + 1, "--english");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream e;
+    const int rc = RwtRunMain(static_cast<int>(argv.size()), argv.data(), e);
+    *err = e.str();
+    return rc;
+  }
+  std::string output() const { return program + "/OUT.TXT"; }
+  // The data folder's table files, to see that a run writes none.
+  std::map<std::string, std::string> tables() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(data()))
+      if (entry.path().extension() == ".DBF" || entry.path().extension() == ".CDX")
+        out[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return out;
+  }
+};
+
+const char kAgeingScope[] =
+    "AGEDATE=20260331\nLINE=0\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n"
+    "ARNOTDUE1=30\nARNOTDUE2=60\nAROVRDUE1=30\nAROVRDUE2=60\nAROVRDUE3=90\n";
+
+struct Expected {
+  const char* key;  // UTF-8 key or template
+  const char* language;
+  const char* scope;
+  const char* file;  // expected output beside this test
+};
+
+TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
+  const Expected cases[] = {
+      {"\u0E23/\u0E072C1", "ENG", kAgeingScope, "apaging.eng.txt"},
+      {"\u0E23/\u0E071C1", "ENG", kAgeingScope, "araging.eng.txt"},
+      {"apaging", "THAI", kAgeingScope, "apaging.thai.txt"},
+      {"araging", "THAI", kAgeingScope, "araging.thai.txt"},
+  };
+  const auto before = tables();
+  // QV_CATALOGUE_DUMP=DIR keeps the outputs and the company there.
+  const char* dump = std::getenv("QV_CATALOGUE_DUMP");
+  if (dump != nullptr)
+    std::filesystem::copy(program + "/LANG", std::string(dump) + "/LANG",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  if (dump != nullptr)
+    std::filesystem::copy(data(), std::string(dump) + "/DAT",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  for (const Expected& c : cases) {
+    std::string err;
+    ASSERT_EQ(run(c.key, c.scope, c.language, &err), 0) << c.file << ": " << err;
+    const std::string first = ReadFile(output());
+    if (dump != nullptr) std::ofstream(std::string(dump) + "/" + c.file, std::ios::binary) << first;
+    EXPECT_EQ(first, ReadFile(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/" + c.file)) << c.file;
+    // A second run prints the same.
+    ASSERT_EQ(run(c.key, c.scope, c.language, &err), 0) << err;
+    EXPECT_EQ(ReadFile(output()), first) << c.file;
+  }
+  EXPECT_TRUE(tables() == before);
+}
+
+}  // namespace
+}  // namespace qvtest
