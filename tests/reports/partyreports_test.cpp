@@ -75,7 +75,7 @@ TEST_F(PartyReports, AgeingSummaryBucketsTotalsAndMarks) {
   ReportStartFn start = ReportStartFunction(*row);
   ASSERT_NE(start, nullptr);
   ASSERT_EQ(start(s), 0);
-  EXPECT_EQ(T(s, kPayablesFamily, "notdue2"), " 60");
+  EXPECT_EQ(N(s, kPayablesFamily, "notdue2"), 60);
   EXPECT_EQ(T(s, kPayablesFamily, "ovrprd3"), " 61- 90");
 
   T(s, kPayablesFamily, "init_tot");
