@@ -17,7 +17,7 @@ DATA4* OpenCards(CQVData& db) { return UseSTCRD(db); }
 // Cancelled goods by order: the department and the order number range.
 int OrderCancelFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
-  DATA4* lines = db.POPRIT_data;
+  DATA4* lines = UsePOPRIT(db);
   if (!DepartmentPasses(db, FieldAt(lines, 8))) return x4skipRecord;
   return Within(FieldBytes(FieldAt(lines, 1)), db, 8, 9, 12) ? x4keep : x4skipRecord;
 }
@@ -33,7 +33,7 @@ int PurchaseHistoryStart(ReportScope& scope) {
   CQVData& db = scope.ScopeTables();
   UseAPTRN(db);
   SelectSTCRD2(db);
-  SetDbfFilter(db.STCRD_data, &DepartmentFilter<&OpenCards, 7, false>, &scope);
+  SetDbfFilter(UseSTCRD(db), &DepartmentFilter<&OpenCards, 7, false>, &scope);
   return 0;
 }
 

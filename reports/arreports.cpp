@@ -26,7 +26,7 @@ DATA4* OpenCards(CQVData& db) { return UseSTCRD(db); }
 template <bool Cancelled, bool Orders>
 int OrderLineFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
-  DATA4* lines = db.OESOIT_data;
+  DATA4* lines = UseOESOIT(db);
   if (Cancelled && !Within(FieldBytes(FieldAt(lines, 14)), db, 43, 44, 2)) return x4skipRecord;
   if (!Within(FieldBytes(FieldAt(lines, 5)), db, 2, 3, 10)) return x4skipRecord;
   if (!Within(FieldBytes(FieldAt(lines, 6)), db, 0, 1, 20)) return x4skipRecord;
@@ -48,7 +48,7 @@ int OrderLineStart(ReportScope& scope) {
 // Cheques received by customer.
 int ReceivedChequeFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
-  DATA4* cheques = db.BKTRN_data;
+  DATA4* cheques = UseBKTRN(db);
   const std::string status = FieldBytes(FieldAt(cheques, 19));
   if (ScopeYes(db, 151) && (!(FieldNumber(FieldAt(cheques, 16)) > 0.005) || status == "21")) return x4skipRecord;
   if (!Within(status, db, 49, 50, 2)) return x4skipRecord;
@@ -65,7 +65,7 @@ int ReceivedChequeStart(ReportScope& scope) {
 // Cheques paid by supplier.
 int PaidChequeFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
-  DATA4* cheques = db.BKTRN_data;
+  DATA4* cheques = UseBKTRN(db);
   if (ScopeYes(db, 151) && !(FieldNumber(FieldAt(cheques, 16)) > 0.005)) return x4skipRecord;
   return DepartmentPasses(db, FieldAt(cheques, 8)) ? x4keep : x4skipRecord;
 }
@@ -77,7 +77,7 @@ int PaidChequeStart(ReportScope& scope) {
 // Sales by territory: the kinds the scope prints, then the department.
 int TerritoryFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
-  DATA4* docs = db.ARTRN_data;
+  DATA4* docs = UseARTRN(db);
   int flag = 0;
   switch (FirstChar(FieldAt(docs, 0))) {
     case '1': flag = 81; break;
@@ -97,7 +97,7 @@ int TerritoryStart(ReportScope& scope) {
 // Mark of a receipt line against the document it pays.
 const void* ReceiptLineMark(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
-  DATA4* lines = db.ARRCPIT_data;
+  DATA4* lines = UseARRCPIT(db);
   if (lines == nullptr || FirstChar(FieldAt(lines, 2)) == '0') return Run(r).Text("");
   OpenArClones(&db, false);
   DATA4* docs = db.ARTRNX_data;

@@ -18,8 +18,7 @@ FIELD4* FieldAt(DATA4* d, int n) {
 }
 
 FIELD4* ScopeField(CQVData& db, int n) {
-  if (db.ISFLD_data == nullptr) UseISFLD(db);
-  return FieldAt(db.ISFLD_data, n);
+  return FieldAt(db.ISFLD_data != nullptr ? db.ISFLD_data : UseISFLD(db), n);
 }
 
 std::string FieldBytes(FIELD4* f) {

@@ -217,7 +217,8 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
   if (docs == nullptr) return x4skipRecord;
   const char kind = FirstChar(FieldAt(docs, 0));
   const char status = FirstChar(FieldAt(docs, side.status));
-  if (status == 'C' || kind == '0' || kind == '7') return x4skipRecord;
+  // Cash purchases and sales are paid on the spot: nothing of them is owed.
+  if (status == 'C' || kind == '0' || kind == '1' || kind == '7') return x4skipRecord;
   const std::string asOf = FieldBytes(ScopeField(db, 38));
   const bool hasDate = FieldDay(ScopeField(db, 38)) > 0;
   if (hasDate && FieldBytes(FieldAt(docs, 2)) > asOf) return x4skipRecord;

@@ -140,6 +140,14 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"\u0E23/\u0E071C1", "ENG", kAgeingScope, "araging.eng.txt"},
       {"apaging", "THAI", kAgeingScope, "apaging.thai.txt"},
       {"araging", "THAI", kAgeingScope, "araging.thai.txt"},
+      {"\u0E23/\u0E072A1", "ENG", "ASDATE=20260228\nLINE=0\n", "apbalsum.eng.txt"},
+      {"apbalsum", "THAI", "ASDATE=20260228\nLINE=0\n", "apbalsum.thai.txt"},
+      {"\u0E23/\u0E071A1", "ENG", "ASDATE=20260331\nLINE=0\n", "arbalsum.eng.txt"},
+      {"arbalsum", "THAI", "ASDATE=20260331\nLINE=0\n", "arbalsum.thai.txt"},
+      {"\u0E23/\u0E07241", "ENG", "LINE=0\nDEP1=D1\n", "aptrnrrn.eng.txt"},
+      {"aptrnrrn", "THAI", "LINE=0\nDEP1=D1\n", "aptrnrrn.thai.txt"},
+      {"\u0E23/\u0E07141", "ENG", "LINE=0\nDEP1=*\n", "artrnivn.eng.txt"},
+      {"artrnivn", "THAI", "LINE=0\nDEP1=   *\n", "artrnivn.thai.txt"},
   };
   const auto before = tables();
   // QV_CATALOGUE_DUMP=DIR keeps the outputs and the company there.

@@ -189,6 +189,7 @@ TEST_F(PartyReports, BalanceAsOfDate) {
   apDoc('9', "PS0002", "20260105", "S1", 500);
   apDoc('9', "PS0003", "20260120", "S1", 300, {{"DOCSTAT", "R"}, {"RCVAMT", "450"}});
   apDoc('7', "OE0001", "20260110", "S1", 90);
+  apDoc('1', "HP0001", "20260110", "S1", 60, {{"REMAMT", "0"}});  // paid on the spot
   apDoc('3', "RR0009", "20260301", "S1", 80);  // after the date
   apLine("PS0001", "RR0001", 400);
   apLine("PS0002", "RR0002", 500);
