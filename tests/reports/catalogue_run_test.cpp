@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +171,44 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
     EXPECT_EQ(ReadFile(output()), first) << c.file;
   }
   EXPECT_TRUE(tables() == before);
+}
+
+int Refuse(ReportScope&) { return -1; }
+
+// A report whose start function refuses writes nothing, no output and no
+// table.
+TEST_F(CatalogueRun, ARefusedStartLeavesNoOutput) {
+  const auto before = tables();
+  RegisterReportStartFunction("ap_aging", &Refuse);
+  std::string err;
+  EXPECT_EQ(run("apaging", kAgeingScope, "ENG", &err), 1);
+  EXPECT_NE(err.find("did not start"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(output()));
+  EXPECT_TRUE(tables() == before);
+  // A scope line that names no scope field stops the run before it starts.
+  RegisterPayablesReports();
+  EXPECT_EQ(run("apaging", "NOSUCHFIELD=1\n", "ENG", &err), 1);
+  EXPECT_NE(err.find("NOSUCHFIELD"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(output()));
+}
+
+// The built runner knows the catalogue.
+TEST_F(CatalogueRun, TheBuiltRunnerRunsAReportByKey) {
+  const std::string scopeFile = program + "/SCOPE.TXT";
+  std::ofstream(scopeFile) << kAgeingScope;
+  const std::string lang = program + "/LANG/ENG";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(QV_RWTRUN, "rwtrun", "--english", "--lang", lang.c_str(), "--report", "\u0E23/\u0E072C1", "--scope",
+          scopeFile.c_str(), data().c_str(), output().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(output()), ReadFile(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/apaging.eng.txt"));
 }
 
 }  // namespace
