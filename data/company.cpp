@@ -695,13 +695,6 @@ void OpenArClones(CQVData* db, bool notes) {
   openClone(db, documents, alias, &CQVData::ARTRNX_data, GetTagARTRN(*db)->tag1, false, alias);
 }
 
-void OpenApClones(CQVData* db) {
-  if (db == nullptr) return;
-  DATA4* documents = UseAPTRN(*db);
-  if (documents == nullptr) return;
-  openClone(db, documents, "APTRNX", &CQVData::APTRNX_data, GetTagAPTRN(*db)->tag1, false, "APTRNX");
-}
-
 int VoucherNumberLayout(char setting) {
   if (setting >= '0' && setting <= '9') return setting - '0';
   return setting == 'Y' || setting == 'y' ? 1 : 0;

@@ -231,8 +231,3 @@ void OpenStockClones(CQVData* db);
 // credit notes, on the first tag; opened once per database object. Library
 // message 5016 with the alias when it cannot be opened.
 void OpenArClones(CQVData* db, bool notes);
-
-// The second handle on APTRN the balance reports read the payment of a
-// payment line through: "APTRNX" on the first tag, opened once per database
-// object. Library message 5016 with the alias when it cannot be opened.
-void OpenApClones(CQVData* db);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/rounding.h"
 #include "data/company.h"
 #include "data/filter.h"
@@ -14,6 +15,8 @@
 #include "reports/catreport.h"
 
 namespace {
+
+constexpr int kLibMsgNoSecondHandle = 5016;
 
 DATA4* BalancesByCode(CQVData& db) { return SelectAPBAL1(db); }
 DATA4* ArBalancesByCode(CQVData& db) { return SelectARBAL1(db); }
@@ -204,8 +207,39 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
   return total;
 }
 
+namespace {
+
+// The payables twin of the receivables documents' second handle: "APTRNX"
+// on the first tag, opened once per table set and kept for the next run.
+void OpenPayablesClone(CQVData& db) {
+  if (error4code(&db.cb4) != 0) return;
+  if (DATA4* open = code4data(&db.cb4, "APTRNX")) {
+    db.APTRNX_data = open;
+    return;
+  }
+  DATA4* base = UseAPTRN(db);
+  if (base == nullptr) return;
+  DATA4* clone = d4openClone(base);
+  if (clone == nullptr) {
+    ShowLibErrorBox(kLibMsgNoSecondHandle, "APTRNX");
+    return;
+  }
+  auto** fields = static_cast<FIELD4**>(u4alloc(static_cast<long>(sizeof(FIELD4*)) * (d4numFields(clone) + 1)));
+  if (fields == nullptr) {
+    d4close(clone);
+    return;
+  }
+  InitFld(clone, fields);
+  clone->pFld = fields;
+  d4aliasSet(clone, "APTRNX");
+  d4tagSelect(clone, d4tag(clone, "APTRN1"));
+  db.APTRNX_data = clone;
+}
+
+}  // namespace
+
 void OpenBalanceClones(CQVData& db, const PartySide& side) {
-  if (side.payables) OpenApClones(&db);
+  if (side.payables) OpenPayablesClone(db);
   else OpenArClones(&db, false);
   side.paymentLines(db);
 }
