@@ -150,6 +150,26 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"aptrnrrn", "THAI", "LINE=0\nDEP1=D1\n", "aptrnrrn.thai.txt"},
       {"\u0E23/\u0E07141", "ENG", "LINE=0\nDEP1=*\n", "artrnivn.eng.txt"},
       {"artrnivn", "THAI", "LINE=0\nDEP1=   *\n", "artrnivn.thai.txt"},
+      {"\u0E23/\u0E07221", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnhpn.eng.txt"},
+      {"aptrnhpn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnhpn.thai.txt"},
+      {"\u0E23/\u0E07251", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnoen.eng.txt"},
+      {"aptrnoen", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnoen.thai.txt"},
+      {"\u0E23/\u0E07271", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrncpn.eng.txt"},
+      {"aptrncpn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrncpn.thai.txt"},
+      {"\u0E23/\u0E07281", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrngrn.eng.txt"},
+      {"aptrngrn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrngrn.thai.txt"},
+      {"\u0E23/\u0E07211", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnaen.eng.txt"},
+      {"aptrnaen", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnaen.thai.txt"},
+      {"\u0E23/\u0E07121", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnhsn.eng.txt"},
+      {"artrnhsn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnhsn.thai.txt"},
+      {"\u0E23/\u0E07151", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnoin.eng.txt"},
+      {"artrnoin", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnoin.thai.txt"},
+      {"\u0E23/\u0E07171", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrndrn.eng.txt"},
+      {"artrndrn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrndrn.thai.txt"},
+      {"\u0E23/\u0E07181", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnsrn.eng.txt"},
+      {"artrnsrn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnsrn.thai.txt"},
+      {"\u0E23/\u0E07111", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnain.eng.txt"},
+      {"artrnain", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnain.thai.txt"},
   };
   const auto before = tables();
   // QV_CATALOGUE_DUMP=DIR keeps the outputs and the company there.
@@ -163,6 +183,7 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
   for (const Expected& c : cases) {
     std::string err;
     ASSERT_EQ(run(c.key, c.scope, c.language, &err), 0) << c.file << ": " << err;
+    EXPECT_EQ(err, "") << c.file;  // loads and runs without a warning
     const std::string first = ReadFile(output());
     if (dump != nullptr) std::ofstream(std::string(dump) + "/" + c.file, std::ios::binary) << first;
     EXPECT_EQ(first, ReadFile(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/" + c.file)) << c.file;
