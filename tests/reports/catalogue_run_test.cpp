@@ -129,6 +129,8 @@ const char kAgeingScope[] =
     "AGEDATE=20260331\nLINE=0\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n"
     "ARNOTDUE1=30\nARNOTDUE2=60\nAROVRDUE1=30\nAROVRDUE2=60\nAROVRDUE3=90\n";
 
+const char kListScope[] = "LINE=0\nDEP1=*\nASDATE=20260201\n";
+
 struct Expected {
   const char* key;  // UTF-8 key or template
   const char* language;
@@ -170,6 +172,30 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"artrnsrn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnsrn.thai.txt"},
       {"\u0E23/\u0E07111", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnain.eng.txt"},
       {"artrnain", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnain.thai.txt"},
+      {"\u0E23/\u0E07222", "ENG", kListScope, "aptrnhpd.eng.txt"},
+      {"aptrnhpd", "THAI", kListScope, "aptrnhpd.thai.txt"},
+      {"\u0E23/\u0E07242", "ENG", kListScope, "aptrnrrd.eng.txt"},
+      {"aptrnrrd", "THAI", kListScope, "aptrnrrd.thai.txt"},
+      {"\u0E23/\u0E07252", "ENG", kListScope, "aptrnoed.eng.txt"},
+      {"aptrnoed", "THAI", kListScope, "aptrnoed.thai.txt"},
+      {"\u0E23/\u0E07272", "ENG", kListScope, "aptrncpd.eng.txt"},
+      {"aptrncpd", "THAI", kListScope, "aptrncpd.thai.txt"},
+      {"\u0E23/\u0E07282", "ENG", kListScope, "aptrngrd.eng.txt"},
+      {"aptrngrd", "THAI", kListScope, "aptrngrd.thai.txt"},
+      {"\u0E23/\u0E07212", "ENG", kListScope, "aptrnaed.eng.txt"},
+      {"aptrnaed", "THAI", kListScope, "aptrnaed.thai.txt"},
+      {"\u0E23/\u0E07122", "ENG", kListScope, "artrnhsd.eng.txt"},
+      {"artrnhsd", "THAI", kListScope, "artrnhsd.thai.txt"},
+      {"\u0E23/\u0E07142", "ENG", kListScope, "artrnivd.eng.txt"},
+      {"artrnivd", "THAI", kListScope, "artrnivd.thai.txt"},
+      {"\u0E23/\u0E07152", "ENG", kListScope, "artrnoid.eng.txt"},
+      {"artrnoid", "THAI", kListScope, "artrnoid.thai.txt"},
+      {"\u0E23/\u0E07172", "ENG", kListScope, "artrndrd.eng.txt"},
+      {"artrndrd", "THAI", kListScope, "artrndrd.thai.txt"},
+      {"\u0E23/\u0E07182", "ENG", kListScope, "artrnsrd.eng.txt"},
+      {"artrnsrd", "THAI", kListScope, "artrnsrd.thai.txt"},
+      {"\u0E23/\u0E07112", "ENG", kListScope, "artrnaid.eng.txt"},
+      {"artrnaid", "THAI", kListScope, "artrnaid.thai.txt"},
   };
   const auto before = tables();
   // QV_CATALOGUE_DUMP=DIR keeps the outputs and the company there.
