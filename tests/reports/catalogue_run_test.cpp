@@ -51,10 +51,10 @@ class CatalogueRun : public CatalogueFixture {
   void SetUp() override {
     CatalogueFixture::SetUp();
     setUpBooks();
-    append(db.APMAS_data, {{"SUPCOD", "S001"}, {"SUPNAM", "Alpha Supply"}, {"BALANCE", "1100"}});
-    append(db.APMAS_data, {{"SUPCOD", "S002"}, {"SUPNAM", "Beta Trading"}, {"BALANCE", "200"}});
-    append(db.ARMAS_data, {{"CUSCOD", "C001"}, {"CUSNAM", "Ocean Retail"}, {"BALANCE", "1100"}});
-    append(db.ARMAS_data, {{"CUSCOD", "C002"}, {"CUSNAM", "Hill Foods"}, {"BALANCE", "200"}});
+    append(db.APMAS_data, {{"SUPCOD", "S001"}, {"SUPNAM", "Alpha Supply"}, {"BALANCE", "1100"}, {"CRLINE", "5000"}});
+    append(db.APMAS_data, {{"SUPCOD", "S002"}, {"SUPNAM", "Beta Trading"}, {"BALANCE", "200"}, {"CRLINE", "150"}});
+    append(db.ARMAS_data, {{"CUSCOD", "C001"}, {"CUSNAM", "Ocean Retail"}, {"BALANCE", "1100"}, {"CRLINE", "5000"}});
+    append(db.ARMAS_data, {{"CUSCOD", "C002"}, {"CUSNAM", "Hill Foods"}, {"BALANCE", "200"}, {"CRLINE", "150"}});
     // Payables: every kind, D1 and D2, a cancelled invoice, a returned payment.
     apDoc('0', "AE0001", "20260105", "S001", 100, {{"DUEDAT", "20260110"}, {"DEPCOD", "D1"}});
     apDoc('1', "HP0001", "20260106", "S001", 250, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
@@ -131,6 +131,8 @@ const char kAgeingScope[] =
 
 const char kListScope[] = "LINE=0\nDEP1=*\nASDATE=20260201\n";
 
+const char kDueScope[] = "LINE=0\nDEP1=*\nASDATE=20260331\n";
+
 struct Expected {
   const char* key;  // UTF-8 key or template
   const char* language;
@@ -148,6 +150,28 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"apagedet", "THAI", kAgeingScope, "apagedet.thai.txt"},
       {"\u0E23/\u0E071C2", "ENG", kAgeingScope, "aragedet.eng.txt"},
       {"aragedet", "THAI", kAgeingScope, "aragedet.thai.txt"},
+      {"\u0E23/\u0E072E", "ENG", "LINE=0\n", "apmasovr.eng.txt"},
+      {"apmasovr", "THAI", "LINE=0\n", "apmasovr.thai.txt"},
+      {"\u0E23/\u0E071E", "ENG", "LINE=0\n", "armasovr.eng.txt"},
+      {"armasovr", "THAI", "LINE=0\n", "armasovr.thai.txt"},
+      {"\u0E23/\u0E07291", "ENG", kDueScope, "aprcppay.eng.txt"},
+      {"aprcppay", "THAI", kDueScope, "aprcppay.thai.txt"},
+      {"\u0E23/\u0E07292", "ENG", kDueScope, "aprcpdat.eng.txt"},
+      {"aprcpdat", "THAI", kDueScope, "aprcpdat.thai.txt"},
+      {"\u0E23/\u0E07191", "ENG", kDueScope, "arrcpdat.eng.txt"},
+      {"arrcpdat", "THAI", kDueScope, "arrcpdat.thai.txt"},
+      {"\u0E23/\u0E07195", "ENG", kDueScope, "arrcpnum.eng.txt"},
+      {"arrcpnum", "THAI", kDueScope, "arrcpnum.thai.txt"},
+      {"\u0E23/\u0E07196", "ENG", kDueScope, "arrcpcus.eng.txt"},
+      {"arrcpcus", "THAI", kDueScope, "arrcpcus.thai.txt"},
+      {"\u0E23/\u0E07245", "ENG", kDueScope, "aprcvdud.eng.txt"},
+      {"aprcvdud", "THAI", kDueScope, "aprcvdud.thai.txt"},
+      {"\u0E23/\u0E07244", "ENG", kDueScope, "aprcvdus.eng.txt"},
+      {"aprcvdus", "THAI", kDueScope, "aprcvdus.thai.txt"},
+      {"\u0E23/\u0E07149", "ENG", kDueScope, "arivdued.eng.txt"},
+      {"arivdued", "THAI", kDueScope, "arivdued.thai.txt"},
+      {"\u0E23/\u0E07147", "ENG", kDueScope, "arivduec.eng.txt"},
+      {"arivduec", "THAI", kDueScope, "arivduec.thai.txt"},
       {"\u0E23/\u0E072A1", "ENG", "ASDATE=20260228\nLINE=0\n", "apbalsum.eng.txt"},
       {"apbalsum", "THAI", "ASDATE=20260228\nLINE=0\n", "apbalsum.thai.txt"},
       {"\u0E23/\u0E071A1", "ENG", "ASDATE=20260331\nLINE=0\n", "arbalsum.eng.txt"},
