@@ -133,6 +133,10 @@ const char kListScope[] = "LINE=0\nDEP1=*\nASDATE=20260201\n";
 
 const char kDueScope[] = "LINE=0\nDEP1=*\nASDATE=20260331\n";
 
+const char kBalanceAgeingScope[] =
+    "ASDATE=20260331\nLINE=0\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n"
+    "ARNOTDUE1=30\nARNOTDUE2=60\nAROVRDUE1=30\nAROVRDUE2=60\nAROVRDUE3=90\n";
+
 struct Expected {
   const char* key;  // UTF-8 key or template
   const char* language;
@@ -172,6 +176,14 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"arivdued", "THAI", kDueScope, "arivdued.thai.txt"},
       {"\u0E23/\u0E07147", "ENG", kDueScope, "arivduec.eng.txt"},
       {"arivduec", "THAI", kDueScope, "arivduec.thai.txt"},
+      {"\u0E23/\u0E072A2", "ENG", kBalanceAgeingScope, "apbaldet.eng.txt"},
+      {"apbaldet", "THAI", kBalanceAgeingScope, "apbaldet.thai.txt"},
+      {"\u0E23/\u0E071A2", "ENG", kBalanceAgeingScope, "arbaldet.eng.txt"},
+      {"arbaldet", "THAI", kBalanceAgeingScope, "arbaldet.thai.txt"},
+      {"\u0E23/\u0E072A4", "ENG", kBalanceAgeingScope, "apbalagd.eng.txt"},
+      {"apbalagd", "THAI", kBalanceAgeingScope, "apbalagd.thai.txt"},
+      {"\u0E23/\u0E071A4", "ENG", kBalanceAgeingScope, "arbalagd.eng.txt"},
+      {"arbalagd", "THAI", kBalanceAgeingScope, "arbalagd.thai.txt"},
       {"\u0E23/\u0E072A1", "ENG", "ASDATE=20260228\nLINE=0\n", "apbalsum.eng.txt"},
       {"apbalsum", "THAI", "ASDATE=20260228\nLINE=0\n", "apbalsum.thai.txt"},
       {"\u0E23/\u0E071A1", "ENG", "ASDATE=20260331\nLINE=0\n", "arbalsum.eng.txt"},
