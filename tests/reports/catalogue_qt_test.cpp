@@ -62,6 +62,10 @@ class CatalogueWindowTest : public StockFixture {
                                            {"DUEDAT", "20260110"}, {"CUSCOD", c}, {"NETAMT", "100"},
                                            {"REMAMT", "100"}, {"DOCSTAT", "N"}});
     }
+    appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Supplier S001"}, {"BALANCE", "50"}});
+    appendRecord(data() + "/APTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", "RR0001"}, {"DOCDAT", "20260110"},
+                                         {"DUEDAT", "20260110"}, {"SUPCOD", "S001"}, {"NETAMT", "50"},
+                                         {"REMAMT", "50"}, {"DOCSTAT", "N"}});
     appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "A"}, {"METHOD", "A"}});
     ASSERT_EQ(OpenCompanyData(&db), 0);
     ReloadPeriodTable(&qv);
@@ -171,7 +175,8 @@ TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {
   QCoreApplication::processEvents();
   previews.clear();
   key(Qt::Key_F5);
-  EXPECT_EQ(previews.size(), 1u);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[0].find("S001"), std::string::npos) << previews[0];
   for (int number : messages.numbers()) EXPECT_NE(number, kMsgReportNotAvailable);
 }
 
