@@ -59,6 +59,7 @@
 #include "report/scopereport.h"
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
+#include "reports/catreport.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -178,6 +179,7 @@ void InstallProgramParts() {
   SetDocumentPostingHook(CompareModule::Receivables, &PostArDocumentForJournal);
   RegisterJournalEntryWindows();
   RegisterJournalTemplateWindow();
+  InstallReportCatalogue();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());
   RegisterLineLookupWidgets();

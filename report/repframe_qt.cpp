@@ -269,7 +269,7 @@ void CScopeView::PrintTemplate(const ReportRow& row) {
   report_->reportWindow = 1;
   report_->SetUserReport(user);
   if (report_->LoadTemplate(path.c_str(), vars) == 0) {
-    if (start != nullptr && start(this) != 0) {
+    if (start != nullptr && start(*this) != 0) {
       report_->Finish(0);
     } else {
       report_->SetOptimizeTables(1);
@@ -279,7 +279,7 @@ void CScopeView::PrintTemplate(const ReportRow& row) {
       const int rc = report_->Run();
       if (rc > 0 && rc != kRwtUserCancelled && !report_->Option(kOptAfterFinishShow))
         ShowLibMessage(kMsgError, rc, Trim(row.templateName).c_str());
-      if (finish != nullptr) finish(this);
+      if (finish != nullptr) finish(*this);
     }
   }
   report_->RemoveRunFiles();

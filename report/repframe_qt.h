@@ -26,7 +26,7 @@ class CRepSplitter : public QSplitter {
   explicit CRepSplitter(QWidget* parent = nullptr) : QSplitter(Qt::Horizontal, parent) {}
 };
 
-class CScopeView : public CDataForm {
+class CScopeView : public CDataForm, public ReportScope {
   Q_OBJECT
 
  public:
@@ -63,6 +63,9 @@ class CScopeView : public CDataForm {
 
   int ReportId() const { return reportId_; }
   CScopeReport* Report() const { return report_.get(); }
+  CQVData& ScopeTables() override { return formDb; }
+  CScopeReport* ScopeRun() override { return report_.get(); }
+  void RedisplayScope() override { ShowRecord(); }
   // Stops the running print after its current line (the window closes).
   void StopReport();
 

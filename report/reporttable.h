@@ -5,12 +5,13 @@
 
 #include <cstddef>
 
-class CDataForm;
+class ReportScope;
 
-// Called with the scope form before a print; non-zero cancels the print.
-using ReportStartFn = int (*)(CDataForm* scopeForm);
-// Called with the scope form after a print, whatever its result.
-using ReportFinishFn = void (*)(CDataForm* scopeForm);
+// Called with the scope (the window's scope form, or the runner's) before a
+// print; non-zero cancels the print.
+using ReportStartFn = int (*)(ReportScope& scope);
+// Called with the scope after a print, whatever its result.
+using ReportFinishFn = void (*)(ReportScope& scope);
 
 // Row types below 100; 100 and above a row's type is its report id.
 constexpr int kReportRowModule = 0;

@@ -62,6 +62,20 @@ class CScopeReport : public CRwtReport {
   std::vector<std::string> runFiles_;
 };
 
+// What the start and after functions of a catalogue report work on: the
+// report window's scope form, or a stand-in when a report runs without a
+// window.
+class ReportScope {
+ public:
+  virtual ~ReportScope() = default;
+  // The run's table set; its ISFLD record is the scope record.
+  virtual CQVData& ScopeTables() = 0;
+  // The run object; null outside a run.
+  virtual CScopeReport* ScopeRun() = 0;
+  // Shows the scope record again after a start function changed it.
+  virtual void RedisplayScope() = 0;
+};
+
 // Makes the run object for the window. Unset: a plain CScopeReport.
 using ScopeReportFactory = std::function<std::unique_ptr<CScopeReport>(
     CQVData* tableSet, const unsigned char* rights, void* owner, const RwtCallback* callbacks)>;

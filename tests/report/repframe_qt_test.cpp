@@ -64,10 +64,11 @@ StartLog g_start;
 int KeepAll(void*) { return x4keep; }
 
 // Filters ARMAS for the run, as the catalogue's start functions do.
-int DepositStart(CDataForm* form) {
+int DepositStart(ReportScope& scope) {
   ++g_start.calls;
-  SetDbfFilter(form->formDb.ARMAS_data, &KeepAll, form);
-  g_start.armasFiltered = form->formDb.ARMAS_data != nullptr && form->formDb.ARMAS_data->pFilter != nullptr;
+  CQVData& db = scope.ScopeTables();
+  SetDbfFilter(db.ARMAS_data, &KeepAll, &scope);
+  g_start.armasFiltered = db.ARMAS_data != nullptr && db.ARMAS_data->pFilter != nullptr;
   return g_start.answer;
 }
 

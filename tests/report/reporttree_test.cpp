@@ -125,8 +125,8 @@ TEST(ReportTable, FindsTheFirstRowOfAReportNameExactly) {
   }
 }
 
-int startOne(CDataForm*) { return 1; }
-void finishOne(CDataForm*) {}
+int startOne(ReportScope&) { return 1; }
+void finishOne(ReportScope&) {}
 
 TEST(ReportTable, StartAndFinishFunctionsBindByTheirSlotAndUnboundSlotsStayNamed) {
   ClearReportFunctions();

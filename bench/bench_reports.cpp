@@ -1,0 +1,149 @@
+// The catalogue's heaviest reads at size: the payables ageing summary (every
+// supplier's documents aged through the ageing filter) and the balance as
+// of a date (every document through its filter, each with a payment line
+// looked up with its payment), over 10,000 and 1,000,000 documents with as
+// many payment lines. Each pass should stay near N log N.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/scratch.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "engine/date4.h"
+#include "qvtables.h"
+#include "reports/catreport.h"
+#include "reports/partyside.h"
+
+namespace {
+
+class BenchScope : public ReportScope {
+ public:
+  explicit BenchScope(CQVData& db) : db_(db), run(&db, kRights, nullptr, kPayablesFamily) {}
+  CQVData& ScopeTables() override { return db_; }
+  CScopeReport* ScopeRun() override { return &run; }
+  void RedisplayScope() override {}
+  static constexpr unsigned char kRights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  CQVData& db_;
+  CCatalogueReport run;
+};
+
+// A company of n documents for n / 100 suppliers, half of each paid in part
+// by a payment line; the periods of 2026 and 2027.
+struct Books {
+  std::string folder;
+  CQVData db{};
+  explicit Books(long n) {
+    folder = scratch().file(("books" + std::to_string(n)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk prd(folder + "/ISPRD.DBF");
+      prd.blank();
+      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      for (int m = 1; m <= 24; ++m) {
+        char beg[16], end[16];
+        const int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
+        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+        const std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
+        prd.set(("BEG" + suffix).c_str(), beg);
+        prd.set(("END" + suffix).c_str(), end);
+      }
+      prd.append();
+    }
+    {
+      Bulk mas(folder + "/APMAS.DBF");
+      for (long s = 0; s < n / 100 + 1; ++s) {
+        char code[16];
+        std::snprintf(code, sizeof code, "S%06ld", s);
+        mas.append({{"SUPCOD", code}}, 100.0 * 100, "BALANCE");
+      }
+    }
+    {
+      Bulk trn(folder + "/APTRN.DBF");
+      Bulk lines(folder + "/APRCPIT.DBF");
+      const long base = date4long("20260101");
+      for (long i = 0; i < n; ++i) {
+        char code[16], number[16], date[9] = {}, due[9] = {}, payment[16];
+        std::snprintf(code, sizeof code, "S%06ld", i / 100);
+        std::snprintf(number, sizeof number, "RR%08ld", i);
+        std::snprintf(payment, sizeof payment, "PS%08ld", i);
+        date4assign(date, base + i % 300);
+        date4assign(due, base + i % 300 + 30);
+        trn.blank();
+        trn.set("RECTYP", "3");
+        trn.set("DOCNUM", number);
+        trn.set("DOCDAT", date);
+        trn.set("DUEDAT", due);
+        trn.set("SUPCOD", code);
+        trn.set("NETAMT", 100.0);
+        trn.set("REMAMT", 100.0);
+        trn.set("DOCSTAT", "N");
+        trn.append();
+        lines.append({{"RCPNUM", payment}, {"DOCNUM", number}, {"RECTYP", "3"}}, 40.0, "PAYAMT");
+      }
+    }
+    InitFormDatabase(db, nullptr);
+    LoadPeriodTable(&db);
+    UseISFLD(db);
+    d4blank(db.ISFLD_data);
+  }
+  ~Books() {
+    CloseAllTables(&db);
+    code4initUndo(&db.cb4);
+  }
+};
+
+Books& BooksOf(long n) {
+  static std::map<long, std::unique_ptr<Books>> made;
+  auto& b = made[n];
+  if (!b) b = std::make_unique<Books>(n);
+  return *b;
+}
+
+void BM_AgeingSummary(benchmark::State& state) {
+  Books& books = BooksOf(state.range(0));
+  CQVData& db = books.db;
+  for (auto _ : state) {
+    BenchScope scope(db);
+    SetAgeingThresholds(scope.run, 30, 60, 30, 60, 90);
+    SelectAPTRN9(db);
+    DATA4* masters = SelectAPMAS1(db);
+    double total = 0;
+    for (int rc = d4top(masters); rc == 0 && !d4eof(masters); rc = d4skip(masters, 1)) {
+      AgeMaster(scope.run, db, PayablesSide(), scope.run.supplierBuckets);
+      total += MasterTotal(scope.run, db, PayablesSide(), scope.run.supplierBuckets);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AgeingSummary)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_BalanceAsOfDate(benchmark::State& state) {
+  Books& books = BooksOf(state.range(0));
+  CQVData& db = books.db;
+  f4assign(d4field(db.ISFLD_data, "ASDATE"), "20260630");
+  for (auto _ : state) {
+    BenchScope scope(db);
+    OpenBalanceClones(db, PayablesSide());
+    DATA4* docs = SelectAPTRN8(db);
+    long kept = 0;
+    for (int rc = d4top(docs); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1))
+      kept += BalanceAsOfFilter(scope, PayablesSide()) == x4keep;
+    benchmark::DoNotOptimize(kept);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BalanceAsOfDate)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The catalogue from the report window, offscreen: the receivables ageing
+// summary by customer prints to the preview with the typed customer range,
+// and no row of the payables and receivables families says its report is
+// missing.
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/cp874literal.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "qvtables.h"
+#include "report/repframe_qt.h"
+#include "report/rwtreport.h"
+#include "reports/catreport.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "stock/stock_fixture.h"
+#include "support/files.h"
+#include "support/mainwindow_qt.h"
+#include "support/qt_app.h"
+
+namespace qvtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
+  for (int waited = 0; waited < seconds * 1000; waited += 20) {
+    if (condition()) return true;
+    QTest::qWait(20);
+  }
+  return condition();
+}
+
+class CatalogueWindowTest : public StockFixture {
+ public:
+  void SetUp() override {
+    app();
+    StockFixture::SetUp();
+    for (const char* name : {"IS.TXT", "LIB.TXT", "ARREP.SCN", "APREP.SCN", "ARAGING.RWT", "APAGING.RWT"})
+      fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, program + "/THAI/" + name,
+                    fs::copy_options::overwrite_existing);
+    appendRecord(program + "/ISFLD.DBF", {});
+    appendRecord(program + "/SECURE/SCUSER.DBF",
+                 {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "E"}});
+    writeCompany();
+    writePeriods();
+    for (const char* c : {"C001", "C002", "C003"}) {
+      appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", c}, {"CUSNAM", std::string("Customer ") + c}, {"BALANCE", "100"}});
+      appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", std::string("IV") + c}, {"DOCDAT", "20260110"},
+                                           {"DUEDAT", "20260110"}, {"CUSCOD", c}, {"NETAMT", "100"},
+                                           {"REMAMT", "100"}, {"DOCSTAT", "N"}});
+    }
+    appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Supplier S001"}, {"BALANCE", "50"}});
+    appendRecord(data() + "/APTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", "RR0001"}, {"DOCDAT", "20260110"},
+                                         {"DUEDAT", "20260110"}, {"SUPCOD", "S001"}, {"NETAMT", "50"},
+                                         {"REMAMT", "50"}, {"DOCSTAT", "N"}});
+    appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "A"}, {"METHOD", "A"}});
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    ReloadPeriodTable(&qv);
+    SetWorkingDate("20260315");
+    ASSERT_NE(SelectSCUSER1(qv), nullptr);
+    ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+    ASSERT_EQ(LoadUserProfile(&qv), 1);
+    SetReportPathVariables(data(), program + "/SECURE");
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) { previews.push_back(ReadFile(r.path)); });
+    InstallReportCatalogue();
+    RegisterReportWindow();
+    messages.boxes.clear();
+  }
+  void TearDown() override {
+    main.reset();
+    ClearReportFunctions();
+    SetScopeReportFactory(nullptr);
+    RegisterReportFamilyTable(ReportFamily::kPayables, nullptr);
+    RegisterReportFamilyTable(ReportFamily::kReceivables, nullptr);
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+    ResetUserProfile();
+    StockFixture::TearDown();
+  }
+
+  void open() {
+    main = ShowMainWindow();
+    QAction* action = FindMenuCommand(main->menuBar(), kCmdReportWindow);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QCoreApplication::processEvents();
+    frame = qobject_cast<CRepFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w, QPoint p) const { return top()->mapFromGlobal(w->mapToGlobal(p)); }
+  void clickRow(const char* key) {
+    CMenuTree* tree = frame->Tree();
+    QTreeWidgetItem* item = tree->itemOf(key);
+    ASSERT_NE(item, nullptr);
+    for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+    tree->scrollToItem(item);
+    QCoreApplication::processEvents();
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(tree->viewport(), r.center()));
+    QCoreApplication::processEvents();
+  }
+  void openReport(const char* key, int id) {
+    clickRow(key);
+    clickRow(key);
+    ASSERT_TRUE(WaitFor([&] { return view() != nullptr && view()->ReportId() == id && view()->GetMode() == 4; }));
+    QCoreApplication::processEvents();
+  }
+  CScopeView* view() const { return frame ? frame->ScopeView() : nullptr; }
+  QWidget* control(const char* name) {
+    for (auto& f : view()->fields)
+      if (f->name == name) return f->control;
+    return nullptr;
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top(), k, mods);
+    QCoreApplication::processEvents();
+  }
+  void type(const char* text) {
+    key(Qt::Key_End);
+    for (int i = 0; i < 12; ++i) key(Qt::Key_Backspace);
+    for (const char* c = text; *c != 0; ++c) QTest::keyClick(top(), *c);
+    key(Qt::Key_Return);
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  QPointer<CRepFrame> frame;
+  std::vector<std::string> previews;
+};
+
+TEST_F(CatalogueWindowTest, TheAgeingSummaryByCustomerPrintsTheTypedRange) {
+  open();
+  openReport(QV_CP874("ร/ง1C1"), 6203);
+  ASSERT_NE(control("CUSCOD1"), nullptr);
+  ASSERT_NE(control("ARNOTDUE1"), nullptr);
+  control("CUSCOD1")->setFocus();
+  QCoreApplication::processEvents();
+  type("C002");
+  ASSERT_EQ(QApplication::focusWidget(), control("CUSCOD2"));
+  type("C002");
+  previews.clear();
+  key(Qt::Key_F5);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[0].find("Ageing Summary by Customer"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("C002"), std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("C001"), std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("C003"), std::string::npos) << previews[0];
+  EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+}
+
+TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {
+  for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+    if (!r->isReport() || r->type < 6101 || r->type > 6311 || RowPrintOf(*r) != RowPrint::kTemplate) continue;
+    EXPECT_TRUE(!r->hasStart() || ReportStartFunction(*r) != nullptr) << r->startSlot;
+    EXPECT_TRUE(!r->hasFinish() || ReportFinishFunction(*r) != nullptr) << r->finishSlot;
+  }
+  // The payables ageing prints from the window too, without LIB 5025.
+  open();
+  openReport(QV_CP874("ร/ง2C1"), 6102);
+  control("SUPCOD1")->setFocus();
+  QCoreApplication::processEvents();
+  previews.clear();
+  key(Qt::Key_F5);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[0].find("S001"), std::string::npos) << previews[0];
+  for (int number : messages.numbers()) EXPECT_NE(number, kMsgReportNotAvailable);
+}
+
+}  // namespace
+}  // namespace qvtest

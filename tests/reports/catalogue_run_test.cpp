@@ -1,0 +1,326 @@
+// Catalogue reports run as the report window runs them, through the
+// runner's "--report" over a fixture company of two suppliers and two
+// customers (every document kind, a returned payment, two departments,
+// periods 1 to 3) into text files equal to the expected files beside this
+// test. The expected figures were worked out by hand from the fixture.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "report/rwtrun.h"
+#include "reports/catalogue_fixture.h"
+
+namespace qvtest {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The language folder as the installation writes it: the resources'
+// UTF-8 texts in code page 874.
+void InstallLanguage(const std::string& language, const std::string& target) {
+  std::filesystem::create_directories(target);
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language)) {
+    std::string text = ReadFile(entry.path().string());
+    std::string out(text.size() * 2 + 16, '\0');
+    char* in = text.data();
+    size_t inLeft = text.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    out.resize(out.size() - outLeft);
+    std::ofstream(target + "/" + entry.path().filename().string(), std::ios::binary) << out;
+  }
+  iconv_close(cd);
+}
+
+class CatalogueRun : public CatalogueFixture {
+ public:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    setUpBooks();
+    append(db.APMAS_data, {{"SUPCOD", "S001"}, {"SUPNAM", "Alpha Supply"}, {"BALANCE", "1100"}, {"CRLINE", "5000"}});
+    append(db.APMAS_data, {{"SUPCOD", "S002"}, {"SUPNAM", "Beta Trading"}, {"BALANCE", "200"}, {"CRLINE", "150"}});
+    append(db.ARMAS_data, {{"CUSCOD", "C001"}, {"CUSNAM", "Ocean Retail"}, {"BALANCE", "1100"}, {"CRLINE", "5000"}});
+    append(db.ARMAS_data, {{"CUSCOD", "C002"}, {"CUSNAM", "Hill Foods"}, {"BALANCE", "200"}, {"CRLINE", "150"}});
+    // Payables: every kind, D1 and D2, a cancelled invoice, a returned payment.
+    apDoc('0', "AE0001", "20260105", "S001", 100, {{"DUEDAT", "20260110"}, {"DEPCOD", "D1"}});
+    apDoc('1', "HP0001", "20260106", "S001", 250, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
+    apDoc('3', "RR0001", "20260110", "S001", 1000, {{"REMAMT", "600"}, {"PAYAMT", "400"}, {"DUEDAT", "20260209"}, {"DEPCOD", "D1"}});
+    apDoc('3', "RR0002", "20260215", "S001", 500, {{"DUEDAT", "20260416"}, {"DEPCOD", "D2"}});
+    apDoc('4', "CP0001", "20260220", "S002", 80, {{"DUEDAT", "20260321"}, {"DEPCOD", "D2"}, {"DNTYP", "2"}});
+    apDoc('5', "GR0001", "20260301", "S002", 200, {{"DEPCOD", "D1"}, {"DNTYP", "2"}});
+    apDoc('7', "OE0001", "20260305", "S002", 90, {{"REMAMT", "0"}, {"DEPCOD", "D2"}});
+    apDoc('3', "RR0003", "20260120", "S002", 700, {{"DOCSTAT", "C"}, {"DEPCOD", "D1"}});
+    apDoc('3', "RR0004", "20251201", "S002", 300, {{"DEPCOD", "D1"}});
+    apDoc('9', "PS0001", "20260225", "S001", 400, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
+    apDoc('9', "PS0002", "20260310", "S002", 150, {{"REMAMT", "0"}, {"DOCSTAT", "R"}, {"RCVAMT", "150"}, {"DEPCOD", "D1"}});
+    apLine("PS0001", "RR0001", 400);
+    apLine("PS0002", "RR0004", 150);
+    // Receivables: the same figures on the sales side.
+    arDoc('0', "AI0001", "20260105", "C001", 100, {{"DUEDAT", "20260110"}, {"DEPCOD", "D1"}});
+    arDoc('1', "HS0001", "20260106", "C001", 250, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
+    arDoc('3', "IV0001", "20260110", "C001", 1000, {{"REMAMT", "600"}, {"PAYAMT", "400"}, {"DUEDAT", "20260209"}, {"DEPCOD", "D1"}});
+    arDoc('3', "IV0002", "20260215", "C001", 500, {{"DUEDAT", "20260416"}, {"DEPCOD", "D2"}});
+    arDoc('4', "DR0001", "20260220", "C002", 80, {{"DUEDAT", "20260321"}, {"DEPCOD", "D2"}, {"DNTYP", "2"}});
+    arDoc('5', "SR0001", "20260301", "C002", 200, {{"DEPCOD", "D1"}, {"DNTYP", "2"}});
+    arDoc('7', "OI0001", "20260305", "C002", 90, {{"REMAMT", "0"}, {"DEPCOD", "D2"}});
+    arDoc('3', "IV0003", "20260120", "C002", 700, {{"DOCSTAT", "C"}, {"DEPCOD", "D1"}});
+    arDoc('3', "IV0004", "20251201", "C002", 300, {{"DEPCOD", "D1"}});
+    arDoc('9', "RE0001", "20260225", "C001", 400, {{"REMAMT", "0"}, {"DEPCOD", "D1"}});
+    arDoc('9', "RE0002", "20260310", "C002", 150, {{"REMAMT", "0"}, {"DOCSTAT", "R"}, {"IVCAMT", "150"}, {"DEPCOD", "D1"}});
+    arLine("RE0001", "IV0001", 400);
+    arLine("RE0002", "IV0004", 150);
+    append(db.BKTRN_data != nullptr ? db.BKTRN_data : UseBKTRN(db),
+           {{"BKTRNTYP", "RC"}, {"CHQNUM", "CQ0001"}, {"CHQDAT", "20260310"}, {"CUSCOD", "C002"},
+            {"DEPCOD", "D1"}, {"AMOUNT", "150"}, {"REMAMT", "150"}, {"CHQSTAT", "21"}});
+    CloseAllTables(&db);
+    InstallLanguage("THAI", program + "/LANG/THAI");
+    InstallLanguage("ENG", program + "/LANG/ENG");
+    InstallReportCatalogue();
+  }
+  void TearDown() override {
+    ClearReportFunctions();
+    SetScopeReportFactory(nullptr);
+    RegisterReportFamilyTable(ReportFamily::kPayables, nullptr);
+    RegisterReportFamilyTable(ReportFamily::kReceivables, nullptr);
+    CatalogueFixture::TearDown();
+  }
+
+  // Runs the report into OUT.TXT of the data folder; its exit status.
+  int run(const std::string& key, const std::string& scopeText, const char* language, std::string* err) {
+    const std::string scopeFile = program + "/SCOPE.TXT";
+    std::ofstream(scopeFile) << scopeText;
+    const std::string lang = program + "/LANG/" + language;
+    std::vector<std::string> args = {"rwtrun", "--lang", lang, "--report", key, "--scope", scopeFile,
+                                     data(), output()};
+    if (std::string(language) == "ENG") args.insert(args.begin() + 1, "--english");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream e;
+    const int rc = RwtRunMain(static_cast<int>(argv.size()), argv.data(), e);
+    *err = e.str();
+    return rc;
+  }
+  std::string output() const { return program + "/OUT.TXT"; }
+  // The data folder's table files, to see that a run writes none.
+  std::map<std::string, std::string> tables() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(data()))
+      if (entry.path().extension() == ".DBF" || entry.path().extension() == ".CDX")
+        out[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return out;
+  }
+};
+
+const char kAgeingScope[] =
+    "AGEDATE=20260331\nLINE=0\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n"
+    "ARNOTDUE1=30\nARNOTDUE2=60\nAROVRDUE1=30\nAROVRDUE2=60\nAROVRDUE3=90\n";
+
+const char kListScope[] = "LINE=0\nDEP1=*\nASDATE=20260201\n";
+
+const char kDueScope[] = "LINE=0\nDEP1=*\nASDATE=20260331\n";
+
+const char kBalanceAgeingScope[] =
+    "ASDATE=20260331\nLINE=0\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n"
+    "ARNOTDUE1=30\nARNOTDUE2=60\nAROVRDUE1=30\nAROVRDUE2=60\nAROVRDUE3=90\n";
+
+struct Expected {
+  const char* key;  // UTF-8 key or template
+  const char* language;
+  const char* scope;
+  const char* file;  // expected output beside this test
+};
+
+TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
+  const Expected cases[] = {
+      {"\u0E23/\u0E072C1", "ENG", kAgeingScope, "apaging.eng.txt"},
+      {"\u0E23/\u0E071C1", "ENG", kAgeingScope, "araging.eng.txt"},
+      {"apaging", "THAI", kAgeingScope, "apaging.thai.txt"},
+      {"araging", "THAI", kAgeingScope, "araging.thai.txt"},
+      {"\u0E23/\u0E072C2", "ENG", kAgeingScope, "apagedet.eng.txt"},
+      {"apagedet", "THAI", kAgeingScope, "apagedet.thai.txt"},
+      {"\u0E23/\u0E071C2", "ENG", kAgeingScope, "aragedet.eng.txt"},
+      {"aragedet", "THAI", kAgeingScope, "aragedet.thai.txt"},
+      {"\u0E23/\u0E072E", "ENG", "LINE=0\n", "apmasovr.eng.txt"},
+      {"apmasovr", "THAI", "LINE=0\n", "apmasovr.thai.txt"},
+      {"\u0E23/\u0E071E", "ENG", "LINE=0\n", "armasovr.eng.txt"},
+      {"armasovr", "THAI", "LINE=0\n", "armasovr.thai.txt"},
+      {"\u0E23/\u0E07291", "ENG", kDueScope, "aprcppay.eng.txt"},
+      {"aprcppay", "THAI", kDueScope, "aprcppay.thai.txt"},
+      {"\u0E23/\u0E07292", "ENG", kDueScope, "aprcpdat.eng.txt"},
+      {"aprcpdat", "THAI", kDueScope, "aprcpdat.thai.txt"},
+      {"\u0E23/\u0E07191", "ENG", kDueScope, "arrcpdat.eng.txt"},
+      {"arrcpdat", "THAI", kDueScope, "arrcpdat.thai.txt"},
+      {"\u0E23/\u0E07195", "ENG", kDueScope, "arrcpnum.eng.txt"},
+      {"arrcpnum", "THAI", kDueScope, "arrcpnum.thai.txt"},
+      {"\u0E23/\u0E07196", "ENG", kDueScope, "arrcpcus.eng.txt"},
+      {"arrcpcus", "THAI", kDueScope, "arrcpcus.thai.txt"},
+      {"\u0E23/\u0E07245", "ENG", kDueScope, "aprcvdud.eng.txt"},
+      {"aprcvdud", "THAI", kDueScope, "aprcvdud.thai.txt"},
+      {"\u0E23/\u0E07244", "ENG", kDueScope, "aprcvdus.eng.txt"},
+      {"aprcvdus", "THAI", kDueScope, "aprcvdus.thai.txt"},
+      {"\u0E23/\u0E07149", "ENG", kDueScope, "arivdued.eng.txt"},
+      {"arivdued", "THAI", kDueScope, "arivdued.thai.txt"},
+      {"\u0E23/\u0E07147", "ENG", kDueScope, "arivduec.eng.txt"},
+      {"arivduec", "THAI", kDueScope, "arivduec.thai.txt"},
+      {"\u0E23/\u0E072A2", "ENG", kBalanceAgeingScope, "apbaldet.eng.txt"},
+      {"apbaldet", "THAI", kBalanceAgeingScope, "apbaldet.thai.txt"},
+      {"\u0E23/\u0E071A2", "ENG", kBalanceAgeingScope, "arbaldet.eng.txt"},
+      {"arbaldet", "THAI", kBalanceAgeingScope, "arbaldet.thai.txt"},
+      {"\u0E23/\u0E072A4", "ENG", kBalanceAgeingScope, "apbalagd.eng.txt"},
+      {"apbalagd", "THAI", kBalanceAgeingScope, "apbalagd.thai.txt"},
+      {"\u0E23/\u0E071A4", "ENG", kBalanceAgeingScope, "arbalagd.eng.txt"},
+      {"arbalagd", "THAI", kBalanceAgeingScope, "arbalagd.thai.txt"},
+      {"\u0E23/\u0E072A1", "ENG", "ASDATE=20260228\nLINE=0\n", "apbalsum.eng.txt"},
+      {"apbalsum", "THAI", "ASDATE=20260228\nLINE=0\n", "apbalsum.thai.txt"},
+      {"\u0E23/\u0E071A1", "ENG", "ASDATE=20260331\nLINE=0\n", "arbalsum.eng.txt"},
+      {"arbalsum", "THAI", "ASDATE=20260331\nLINE=0\n", "arbalsum.thai.txt"},
+      {"\u0E23/\u0E07241", "ENG", "LINE=0\nDEP1=D1\n", "aptrnrrn.eng.txt"},
+      {"aptrnrrn", "THAI", "LINE=0\nDEP1=D1\n", "aptrnrrn.thai.txt"},
+      {"\u0E23/\u0E07141", "ENG", "LINE=0\nDEP1=*\n", "artrnivn.eng.txt"},
+      {"artrnivn", "THAI", "LINE=0\nDEP1=   *\n", "artrnivn.thai.txt"},
+      {"\u0E23/\u0E07221", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnhpn.eng.txt"},
+      {"aptrnhpn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnhpn.thai.txt"},
+      {"\u0E23/\u0E07251", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnoen.eng.txt"},
+      {"aptrnoen", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnoen.thai.txt"},
+      {"\u0E23/\u0E07271", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrncpn.eng.txt"},
+      {"aptrncpn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrncpn.thai.txt"},
+      {"\u0E23/\u0E07281", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrngrn.eng.txt"},
+      {"aptrngrn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrngrn.thai.txt"},
+      {"\u0E23/\u0E07211", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnaen.eng.txt"},
+      {"aptrnaen", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnaen.thai.txt"},
+      {"\u0E23/\u0E07121", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnhsn.eng.txt"},
+      {"artrnhsn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnhsn.thai.txt"},
+      {"\u0E23/\u0E07151", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnoin.eng.txt"},
+      {"artrnoin", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnoin.thai.txt"},
+      {"\u0E23/\u0E07171", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrndrn.eng.txt"},
+      {"artrndrn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrndrn.thai.txt"},
+      {"\u0E23/\u0E07181", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnsrn.eng.txt"},
+      {"artrnsrn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnsrn.thai.txt"},
+      {"\u0E23/\u0E07111", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnain.eng.txt"},
+      {"artrnain", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnain.thai.txt"},
+      {"\u0E23/\u0E07222", "ENG", kListScope, "aptrnhpd.eng.txt"},
+      {"aptrnhpd", "THAI", kListScope, "aptrnhpd.thai.txt"},
+      {"\u0E23/\u0E07242", "ENG", kListScope, "aptrnrrd.eng.txt"},
+      {"aptrnrrd", "THAI", kListScope, "aptrnrrd.thai.txt"},
+      {"\u0E23/\u0E07252", "ENG", kListScope, "aptrnoed.eng.txt"},
+      {"aptrnoed", "THAI", kListScope, "aptrnoed.thai.txt"},
+      {"\u0E23/\u0E07272", "ENG", kListScope, "aptrncpd.eng.txt"},
+      {"aptrncpd", "THAI", kListScope, "aptrncpd.thai.txt"},
+      {"\u0E23/\u0E07282", "ENG", kListScope, "aptrngrd.eng.txt"},
+      {"aptrngrd", "THAI", kListScope, "aptrngrd.thai.txt"},
+      {"\u0E23/\u0E07212", "ENG", kListScope, "aptrnaed.eng.txt"},
+      {"aptrnaed", "THAI", kListScope, "aptrnaed.thai.txt"},
+      {"\u0E23/\u0E07122", "ENG", kListScope, "artrnhsd.eng.txt"},
+      {"artrnhsd", "THAI", kListScope, "artrnhsd.thai.txt"},
+      {"\u0E23/\u0E07142", "ENG", kListScope, "artrnivd.eng.txt"},
+      {"artrnivd", "THAI", kListScope, "artrnivd.thai.txt"},
+      {"\u0E23/\u0E07152", "ENG", kListScope, "artrnoid.eng.txt"},
+      {"artrnoid", "THAI", kListScope, "artrnoid.thai.txt"},
+      {"\u0E23/\u0E07172", "ENG", kListScope, "artrndrd.eng.txt"},
+      {"artrndrd", "THAI", kListScope, "artrndrd.thai.txt"},
+      {"\u0E23/\u0E07182", "ENG", kListScope, "artrnsrd.eng.txt"},
+      {"artrnsrd", "THAI", kListScope, "artrnsrd.thai.txt"},
+      {"\u0E23/\u0E07112", "ENG", kListScope, "artrnaid.eng.txt"},
+      {"artrnaid", "THAI", kListScope, "artrnaid.thai.txt"},
+      {"\u0E23/\u0E07223", "ENG", kListScope, "aptrnhps.eng.txt"},
+      {"aptrnhps", "THAI", kListScope, "aptrnhps.thai.txt"},
+      {"\u0E23/\u0E07243", "ENG", kListScope, "aptrnrrs.eng.txt"},
+      {"aptrnrrs", "THAI", kListScope, "aptrnrrs.thai.txt"},
+      {"\u0E23/\u0E07253", "ENG", kListScope, "aptrnoes.eng.txt"},
+      {"aptrnoes", "THAI", kListScope, "aptrnoes.thai.txt"},
+      {"\u0E23/\u0E07273", "ENG", kListScope, "aptrncps.eng.txt"},
+      {"aptrncps", "THAI", kListScope, "aptrncps.thai.txt"},
+      {"\u0E23/\u0E07283", "ENG", kListScope, "aptrngrs.eng.txt"},
+      {"aptrngrs", "THAI", kListScope, "aptrngrs.thai.txt"},
+      {"\u0E23/\u0E07213", "ENG", kListScope, "aptrnaes.eng.txt"},
+      {"aptrnaes", "THAI", kListScope, "aptrnaes.thai.txt"},
+      {"\u0E23/\u0E07123", "ENG", kListScope, "artrnhsc.eng.txt"},
+      {"artrnhsc", "THAI", kListScope, "artrnhsc.thai.txt"},
+      {"\u0E23/\u0E07143", "ENG", kListScope, "artrnivc.eng.txt"},
+      {"artrnivc", "THAI", kListScope, "artrnivc.thai.txt"},
+      {"\u0E23/\u0E07153", "ENG", kListScope, "artrnoic.eng.txt"},
+      {"artrnoic", "THAI", kListScope, "artrnoic.thai.txt"},
+      {"\u0E23/\u0E07173", "ENG", kListScope, "artrndrc.eng.txt"},
+      {"artrndrc", "THAI", kListScope, "artrndrc.thai.txt"},
+      {"\u0E23/\u0E07183", "ENG", kListScope, "artrnsrc.eng.txt"},
+      {"artrnsrc", "THAI", kListScope, "artrnsrc.thai.txt"},
+      {"\u0E23/\u0E07113", "ENG", kListScope, "artrnaic.eng.txt"},
+      {"artrnaic", "THAI", kListScope, "artrnaic.thai.txt"},
+  };
+  const auto before = tables();
+  // QV_CATALOGUE_DUMP=DIR keeps the outputs and the company there.
+  const char* dump = std::getenv("QV_CATALOGUE_DUMP");
+  if (dump != nullptr)
+    std::filesystem::copy(program + "/LANG", std::string(dump) + "/LANG",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  if (dump != nullptr)
+    std::filesystem::copy(data(), std::string(dump) + "/DAT",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  for (const Expected& c : cases) {
+    std::string err;
+    ASSERT_EQ(run(c.key, c.scope, c.language, &err), 0) << c.file << ": " << err;
+    EXPECT_EQ(err, "") << c.file;  // loads and runs without a warning
+    const std::string first = ReadFile(output());
+    if (dump != nullptr) std::ofstream(std::string(dump) + "/" + c.file, std::ios::binary) << first;
+    EXPECT_EQ(first, ReadFile(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/" + c.file)) << c.file;
+    // A second run prints the same.
+    ASSERT_EQ(run(c.key, c.scope, c.language, &err), 0) << err;
+    EXPECT_EQ(ReadFile(output()), first) << c.file;
+  }
+  EXPECT_TRUE(tables() == before);
+}
+
+int Refuse(ReportScope&) { return -1; }
+
+// A report whose start function refuses writes nothing, no output and no
+// table.
+TEST_F(CatalogueRun, ARefusedStartLeavesNoOutput) {
+  const auto before = tables();
+  RegisterReportStartFunction("ap_aging", &Refuse);
+  std::string err;
+  EXPECT_EQ(run("apaging", kAgeingScope, "ENG", &err), 1);
+  EXPECT_NE(err.find("did not start"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(output()));
+  EXPECT_TRUE(tables() == before);
+  // A scope line that names no scope field stops the run before it starts.
+  RegisterPayablesReports();
+  EXPECT_EQ(run("apaging", "NOSUCHFIELD=1\n", "ENG", &err), 1);
+  EXPECT_NE(err.find("NOSUCHFIELD"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(output()));
+}
+
+// The built runner knows the catalogue.
+TEST_F(CatalogueRun, TheBuiltRunnerRunsAReportByKey) {
+  const std::string scopeFile = program + "/SCOPE.TXT";
+  std::ofstream(scopeFile) << kAgeingScope;
+  const std::string lang = program + "/LANG/ENG";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(QV_RWTRUN, "rwtrun", "--english", "--lang", lang.c_str(), "--report", "\u0E23/\u0E072C1", "--scope",
+          scopeFile.c_str(), data().c_str(), output().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(output()), ReadFile(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/apaging.eng.txt"));
+}
+
+}  // namespace
+}  // namespace qvtest
