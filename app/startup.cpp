@@ -17,6 +17,7 @@
 #include "forms/mastercheck.h"
 #include "forms/postmsg.h"
 #include "forms/remarks_qt.h"
+#include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "grid/findbox_qt.h"
@@ -175,7 +176,11 @@ void InstallProgramParts() {
   RegisterTemplateEditor([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallFormReportHooks([]() -> QWidget* { return CMainFrame::Instance(); });
   InstallSelectPrinterCommand();
-  SetSalesLineStep(&ApplyArStockLineOfDocument);
+  // The sales set-component picker posts each component line as a sales
+  // line is posted.
+  SetArStockLineStep([](FormScreen* form, int mode, int ignoreShortage) {
+    return ApplyArStockLineOfDocument(form != nullptr ? form->db : nullptr, mode, ignoreShortage);
+  });
   SetDocumentPostingHook(CompareModule::Receivables, &PostArDocumentForJournal);
   RegisterJournalEntryWindows();
   RegisterJournalTemplateWindow();

@@ -642,6 +642,14 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
   form_->InitialUpdate();
 }
 
+bool CArDocFrame::OnFrameCommand(int command) {
+  if (command == kCmdCancelDocument) {
+    form_->CancelDocument();
+    return true;
+  }
+  return CModuleFrame::OnFrameCommand(command);
+}
+
 void RegisterSalesDocumentFrames() {
   SetArPostingOfForm([](FormScreen* form) -> ArPosting* {
     auto* doc = dynamic_cast<CArDocForm*>(form);

@@ -72,6 +72,7 @@ class CArDocFrame : public CModuleFrame {
  public:
   explicit CArDocFrame(ArDocKind kind, QWidget* parent = nullptr);
   CArDocForm* DocForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
 
  private:
   CArDocForm* form_ = nullptr;

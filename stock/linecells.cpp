@@ -170,20 +170,6 @@ int v_sfactor(CallbackCall& call) {
   return CheckLineUnitFactor(std::atof(call.text->c_str()));
 }
 
-namespace {
-SalesLineStep g_salesLineStep = nullptr;
-}
-
-void SetSalesLineStep(SalesLineStep step) { g_salesLineStep = step; }
-
-int RunSalesLineStep(CQVData* db, int lineMode, int quiet) {
-  if (g_salesLineStep == nullptr) {
-    ShowLibMessage(kMsgError, 5025, "ApplyArStockLine");
-    return -1;
-  }
-  return g_salesLineStep(db, lineMode, quiet);
-}
-
 const CallbackEntry kStockLineCallbacks[] = {
     {"vIT_disc", &vIT_disc}, {"v_squ", &v_squ},         {"squtabsl", &squtabsl},
     {"f_sfactor", &f_sfactor}, {"v_sfactor", &v_sfactor}, {nullptr, nullptr},

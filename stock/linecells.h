@@ -59,10 +59,3 @@ int squtabsl(CallbackCall& call);
 int f_sfactor(CallbackCall& call);
 int v_sfactor(CallbackCall& call);
 
-// The sales documents' stock step of a line, which the sales set-component
-// picker runs for each component line it appends (line mode 1 add, 2 undo;
-// quiet ignores a shortage): 0 posted, -1 refused. Installed at start-up;
-// unset, every line is refused.
-using SalesLineStep = int (*)(CQVData* db, int lineMode, int quiet);
-void SetSalesLineStep(SalesLineStep step);
-int RunSalesLineStep(CQVData* db, int lineMode, int quiet);
