@@ -129,6 +129,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "STINQ.SCN", "STRECALC.SCN", "ARBOMMK.G", "POBOMMK.G", "APBOMMK.G",
       "APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
       "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN",
+      "GSQU.G", "ARRETSTK.G",
       "GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN",
   };
   return screens;
