@@ -39,6 +39,7 @@
 #include "maintenance/restore.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
+#include "shell/modules.h"
 #include "shell/msgbox_qt.h"
 
 namespace {
@@ -1007,7 +1008,23 @@ namespace {
 std::string g_destination;
 std::string g_fileName;
 
+// The activity log's entries of a dialog carry the module of the command
+// that opened it, for as long as the dialog lives.
+class DialogModule {
+ public:
+  explicit DialogModule(unsigned command) : kept_(qv.moduleCode) {
+    if (const ModuleRecord* row = FindModuleByCommand(command)) qv.moduleCode = row->code;
+  }
+  ~DialogModule() { qv.moduleCode = kept_; }
+  DialogModule(const DialogModule&) = delete;
+  DialogModule& operator=(const DialogModule&) = delete;
+
+ private:
+  const char* kept_;
+};
+
 void backupCompany() {
+  DialogModule module(45044);
   if (g_fileName.empty()) g_fileName = LoadResourceString(9200);
   CBackupDlg dlg(false, is_path, &g_destination, &g_fileName, S(9241), nullptr, nullptr, nullptr,
                  CMainFrame::Instance());
@@ -1015,18 +1032,21 @@ void backupCompany() {
 }
 
 void backupSecurity() {
+  DialogModule module(45367);
   std::string dest = currentFolder(), name = LoadResourceString(9242);
   CBackupDlg dlg(false, sec_path, &dest, &name, S(9243), nullptr, nullptr, nullptr, CMainFrame::Instance());
   dlg.exec();
 }
 
 void restoreCompany(char mode) {
+  DialogModule module(mode == '1' ? 45047u : mode == '2' ? 45045u : mode == '3' ? 45046u : 45048u);
   std::string archive = mode == '1' ? std::string() : join(currentFolder(), LoadResourceString(9200));
   CRestoreDlg dlg(0, mode, archive, is_path, CMainFrame::Instance());
   dlg.exec();
 }
 
 void restoreSecurity() {
+  DialogModule module(45370);
   CloseAllTables(&qv);
   CRestoreDlg dlg(2, '1', join(currentFolder(), LoadResourceString(9242)), sec_path, nullptr);
   dlg.exec();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <algorithm>
 #include <functional>
@@ -27,8 +28,10 @@
 #include "data/archive.h"
 #include "data/company_fixture.h"
 #include "data/periods.h"
+#include "engine/xbase.h"
 #include "base/resources.h"
 #include "shell/mainframe_qt.h"
+#include "shell/modules.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -126,6 +129,24 @@ TEST_F(BackupDialogTest, ABackupThroughItsCommandWritesTheArchiveAndARestoreBrin
     click(dlg, "done");
   });
   EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 27591}));
+  // The log's entries of the run name the backup's module; the session's
+  // module is back afterwards.
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* log = d4open(&cb, (std::string(sec_path) + "/ISLOG").c_str());
+    ASSERT_NE(log, nullptr);
+    std::map<std::string, std::string> moduleOf;
+    for (int rc = d4top(log); rc == 0 && !d4eof(log); rc = d4skip(log, 1))
+      moduleOf[std::string(f4str(d4field(log, "EVENT")))] = f4str(d4field(log, "MODULE"));
+    code4initUndo(&cb);
+    const ModuleRecord* row = FindModuleByCommand(45044);
+    ASSERT_NE(row, nullptr);
+    std::string code = row->code;
+    code.resize(8, ' ');
+    EXPECT_EQ(moduleOf["10"], code);
+    EXPECT_EQ(moduleOf["15"], code);
+  }
   const std::string archive = destination + "/DATA.5";
   ASSERT_TRUE(fs::exists(archive));
   std::vector<backup::ListedEntry> entries;
