@@ -584,6 +584,9 @@ void CBackupDlg::OnProceed() {
 
   started_ = true;
   busy_ = true;
+  // The hourglass while the worker runs, the arrow over Cancel.
+  setCursor(Qt::WaitCursor);
+  cancel_->setCursor(Qt::ArrowCursor);
   proceed_->hide();
   proceed_->setEnabled(false);
   driveA_->setEnabled(false);
@@ -707,6 +710,7 @@ void CBackupDlg::finishRun(bool ok, double seconds) {
   list_->addItem(QString::fromStdString(line));
   list_->scrollToBottom();
   busy_ = false;
+  unsetCursor();
   delete run_->observer;
   run_->observer = nullptr;
 }
@@ -797,8 +801,18 @@ CRestoreDlg::~CRestoreDlg() {
 
 void CRestoreDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  archive_->setFocus();
-  archive_->selectAll();
+  // Centred on its owner, a little up, so the boxes it asks leave it seen.
+  if (QWidget* owner = parentWidget()) {
+    const QPoint centre = owner->geometry().center();
+    move(centre.x() - width() / 2, centre.y() - height() / 2 - 50);
+  }
+  if (mode_ == '1') {
+    archive_->setFocus();
+    archive_->selectAll();
+  } else {
+    // The archive is already named: the focus moves on from it.
+    QTimer::singleShot(0, this, [this] { focusNextChild(); });
+  }
 }
 
 void CRestoreDlg::OnStart() {
@@ -849,6 +863,9 @@ void CRestoreDlg::OnStart() {
   cancel_->setDefault(true);
   cancel_->setFocus();
   busy_ = true;
+  // The hourglass while the worker runs, the arrow over Cancel.
+  setCursor(Qt::WaitCursor);
+  cancel_->setCursor(Qt::ArrowCursor);
   // Our own tables are closed, so the swap can have them all.
   if (mode_ == '1') CloseAllTables(&qv);
 
@@ -978,6 +995,7 @@ void CRestoreDlg::finishRun(int rc, const std::string& inUse, double seconds) {
   }
   list_->scrollToBottom();
   busy_ = false;
+  unsetCursor();
   delete run_->observer;
   run_->observer = nullptr;
 }
