@@ -34,6 +34,7 @@
 #include "qvtables.h"
 #include "shell/modules.h"
 #include "shell/rights.h"
+#include "stock/linecells.h"
 
 namespace {
 
@@ -576,7 +577,7 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"f_pfactor", &StandIn},
     {"fpo_unitpr", &StandIn},
     {"v_unitpr", &StandIn},
-    {"vIT_disc", &StandIn},
+    {"vIT_disc", &vIT_disc},
     {"vIT_free", &StandIn},
     {"v_netamt", &StandIn},
     {"pqutabsl", &StandIn},
