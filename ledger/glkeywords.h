@@ -24,7 +24,7 @@ struct DATA4;
 struct StatementRunContext {
   bool running = false;
   int inventoryMode = 0;      // 0 none, 1 beginning (B lines), 2 ending (I lines)
-  char lineSign = ' ';        // '+', '-' or blank; reset after every specification
+  char lineSign = ' ';        // '+', '-' or blank; reset after every account list
   std::string lineDept;       // the line's department pattern (4)
   std::string columnDept;     // the column's department pattern (4)
 };
