@@ -391,23 +391,79 @@ void describeVolume(backup::Run& run, const backup::VolumeHeader& header) {
   if (header.status == 'Y') run.observer->Line(messageWith(2743, {}));
 }
 
-std::string workFolder() {
+// A folder of the run's own in the temporary folder, so that no other file
+// there is touched: its path, or empty (the run failed with 2712).
+std::string makeWorkFolder(backup::Run& run) {
   const char* t = std::getenv("TMPDIR");
   struct stat st{};
-  if (t != nullptr && *t != 0 && ::stat(t, &st) == 0 && S_ISDIR(st.st_mode)) return t;
-  return "/tmp";
+  const std::string temp = t != nullptr && *t != 0 && ::stat(t, &st) == 0 && S_ISDIR(st.st_mode) ? t : "/tmp";
+  std::string work = temp + "/QVDSKXXXXXX";
+  std::vector<char> pattern(work.begin(), work.end());
+  pattern.push_back('\0');
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    run.Fail(backup::kMsgCannotCreate, {work});
+    return {};
+  }
+  return pattern.data();
+}
+
+// The work folder and what it holds go.
+void removeWorkFolder(const std::string& work) {
+  if (work.empty()) return;
+  for (const std::string& name : backup::PatternFiles(work, {"*"})) ::unlink((work + "/" + name).c_str());
+  ::rmdir(work.c_str());
 }
 
 }  // namespace
 
 const char* CBackupDlg::kDoneProperty = "backupDescriptionPath";
 
+// --- both dialogs ------------------------------------------------------------
+
+CArchiveDlg::CArchiveDlg(QWidget* parent) : QDialog(parent) {}
+
+CArchiveDlg::~CArchiveDlg() = default;
+
+void CArchiveDlg::reject() {
+  if (busy_) {
+    // The worker asks at its next check point.
+    cancel_->setEnabled(false);
+    run_->cancelRequest = true;
+    QTimer::singleShot(200, this, [this] { cancel_->setEnabled(true); });
+    return;
+  }
+  QDialog::reject();
+}
+
+void CArchiveDlg::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    event->ignore();
+    reject();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void CArchiveDlg::beginRun() {
+  busy_ = true;
+  // The hourglass while the worker runs, the arrow over Cancel.
+  setCursor(Qt::WaitCursor);
+  cancel_->setCursor(Qt::ArrowCursor);
+}
+
+void CArchiveDlg::endRun() {
+  busy_ = false;
+  unsetCursor();
+  delete run_->observer;
+  run_->observer = nullptr;
+}
+
 // --- backup ------------------------------------------------------------------
 
 CBackupDlg::CBackupDlg(bool automatic, const std::string& sourceFolder, std::string* destination,
                        std::string* fileName, const QString& title, void* hookData, BackupPrepareHook hook,
                        QObject* owner, QWidget* parent)
-    : QDialog(parent),
+    : CArchiveDlg(parent),
       automatic_(automatic),
       source_(sourceFolder),
       destinationOut_(destination),
@@ -583,10 +639,7 @@ void CBackupDlg::OnProceed() {
   if (fileNameOut_ != nullptr) *fileNameOut_ = name;
 
   started_ = true;
-  busy_ = true;
-  // The hourglass while the worker runs, the arrow over Cancel.
-  setCursor(Qt::WaitCursor);
-  cancel_->setCursor(Qt::ArrowCursor);
+  beginRun();
   proceed_->hide();
   proceed_->setEnabled(false);
   driveA_->setEnabled(false);
@@ -649,16 +702,9 @@ void CBackupDlg::runDiskette(char letter, const std::string& fileName) {
   };
   worker_ = QThread::create([this, run, media, source, fileName] {
     auto start = std::chrono::steady_clock::now();
-    // A folder of its own in the temporary folder, so no other file is
-    // touched.
-    std::string work = workFolder() + "/QVDSKXXXXXX";
-    std::vector<char> pattern(work.begin(), work.end());
-    pattern.push_back('\0');
-    const bool made = ::mkdtemp(pattern.data()) != nullptr;
-    work = pattern.data();
+    const std::string work = makeWorkFolder(*run);
     const std::string workCopy = work + "/" + fileName;
-    int rc = made ? 0 : -1;
-    if (!made) run->Fail(backup::kMsgCannotCreate, {work});
+    int rc = work.empty() ? -1 : 0;
     long files = 0;
     uint64_t bytes = 0;
     if (rc == 0) rc = backup::WriteArchive(*run, true, workCopy, source, backup::StandardPatterns());
@@ -673,10 +719,7 @@ void CBackupDlg::runDiskette(char letter, const std::string& fileName) {
       const std::string first = media->Open(1);
       rc = first.empty() ? -1 : backup::WriteArchive(*run, false, first, work, {fileName});
     }
-    if (made) {
-      ::unlink(workCopy.c_str());
-      ::rmdir(work.c_str());
-    }
+    removeWorkFolder(work);
     if (rc == 0) {
       // The report counts the company's files, not the work copy.
       run->files = files;
@@ -709,10 +752,7 @@ void CBackupDlg::finishRun(bool ok, double seconds) {
   bytes_->clear();
   list_->addItem(QString::fromStdString(line));
   list_->scrollToBottom();
-  busy_ = false;
-  unsetCursor();
-  delete run_->observer;
-  run_->observer = nullptr;
+  endRun();
 }
 
 void CBackupDlg::OnDone() {
@@ -721,31 +761,12 @@ void CBackupDlg::OnDone() {
   accept();
 }
 
-void CBackupDlg::reject() {
-  if (busy_) {
-    // The worker asks at its next check point.
-    cancel_->setEnabled(false);
-    run_->cancelRequest = true;
-    QTimer::singleShot(200, this, [this] { cancel_->setEnabled(true); });
-    return;
-  }
-  QDialog::reject();
-}
-
-void CBackupDlg::closeEvent(QCloseEvent* event) {
-  if (busy_) {
-    event->ignore();
-    reject();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
 
 // --- restore -----------------------------------------------------------------
 
 CRestoreDlg::CRestoreDlg(int kind, char mode, const std::string& archivePath, const std::string& destFolder,
                          QWidget* parent)
-    : QDialog(parent), kind_(kind), mode_(mode), dest_(destFolder) {
+    : CArchiveDlg(parent), kind_(kind), mode_(mode), dest_(destFolder) {
   setObjectName("CRestoreDlg");
   const int title = kind == 2 ? 9245 : kind == 1 ? 9239 : mode == '1' ? 9226 : mode == '2' ? 9224 : mode == '3' ? 9225 : 9216;
   const int startText = mode == '1' ? 9214 : mode == '2' ? 9218 : mode == '3' ? 9215 : 9217;
@@ -862,10 +883,7 @@ void CRestoreDlg::OnStart() {
   }
   cancel_->setDefault(true);
   cancel_->setFocus();
-  busy_ = true;
-  // The hourglass while the worker runs, the arrow over Cancel.
-  setCursor(Qt::WaitCursor);
-  cancel_->setCursor(Qt::ArrowCursor);
+  beginRun();
   // Our own tables are closed, so the swap can have them all.
   if (mode_ == '1') CloseAllTables(&qv);
 
@@ -899,16 +917,8 @@ void CRestoreDlg::OnStart() {
       const std::string first = media->Open(1);
       rc = first.empty() ? -1 : 0;
       if (rc == 0) {
-        work = workFolder() + "/QVDSKXXXXXX";
-        std::vector<char> pattern(work.begin(), work.end());
-        pattern.push_back('\0');
-        if (::mkdtemp(pattern.data()) == nullptr) {
-          run->Fail(backup::kMsgCannotCreate, {work});
-          work.clear();
-          rc = -1;
-        } else {
-          work = pattern.data();
-        }
+        work = makeWorkFolder(*run);
+        if (work.empty()) rc = -1;
       }
       if (rc == 0) {
         backup::ExtractOptions options;
@@ -957,10 +967,7 @@ void CRestoreDlg::OnStart() {
       else
         run->Fail(why, {archive});
     }
-    if (!work.empty()) {
-      for (const std::string& name : backup::PatternFiles(work, {"*"})) ::unlink((work + "/" + name).c_str());
-      ::rmdir(work.c_str());
-    }
+    removeWorkFolder(work);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     QMetaObject::invokeMethod(this, [this, rc, inUse, seconds] { finishRun(rc, inUse, seconds); });
   });
@@ -994,30 +1001,9 @@ void CRestoreDlg::finishRun(int rc, const std::string& inUse, double seconds) {
     start_->setEnabled(true);
   }
   list_->scrollToBottom();
-  busy_ = false;
-  unsetCursor();
-  delete run_->observer;
-  run_->observer = nullptr;
+  endRun();
 }
 
-void CRestoreDlg::reject() {
-  if (busy_) {
-    cancel_->setEnabled(false);
-    run_->cancelRequest = true;
-    QTimer::singleShot(200, this, [this] { cancel_->setEnabled(true); });
-    return;
-  }
-  QDialog::reject();
-}
-
-void CRestoreDlg::closeEvent(QCloseEvent* event) {
-  if (busy_) {
-    event->ignore();
-    reject();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
 
 // --- commands ----------------------------------------------------------------
 

@@ -26,7 +26,31 @@ struct Run;
 // control files there. 0 or a failure code.
 using BackupPrepareHook = std::function<int(void* data, const std::string& archivePath)>;
 
-class CBackupDlg : public QDialog {
+// What the backup and restore dialogs share: a worker runs while the
+// dialog stays able to cancel; closing or Cancel while it runs only asks
+// it to stop at its next check point.
+class CArchiveDlg : public QDialog {
+  Q_OBJECT
+ public:
+  bool IsBusy() const { return busy_; }
+
+ protected:
+  explicit CArchiveDlg(QWidget* parent);
+  ~CArchiveDlg() override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  // The worker starts (the hourglass, the arrow over Cancel) or has ended
+  // (its observer goes with it).
+  void beginRun();
+  void endRun();
+
+  bool busy_ = false;
+  QPushButton* cancel_ = nullptr;
+  QThread* worker_ = nullptr;
+  std::unique_ptr<backup::Run> run_;
+};
+
+class CBackupDlg : public CArchiveDlg {
   Q_OBJECT
  public:
   // destination and fileName are the session's last choice, written back
@@ -41,12 +65,9 @@ class CBackupDlg : public QDialog {
   static const char* kDoneProperty;
 
   void OnProceed();
-  bool IsBusy() const { return busy_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void finishRun(bool ok, double seconds);
@@ -63,7 +84,6 @@ class CBackupDlg : public QDialog {
   void* hookData_;
   BackupPrepareHook hook_;
   QObject* owner_;
-  bool busy_ = false;
   bool started_ = false;
   std::string archivePath_;
   unsigned long long totalBytes_ = 0;
@@ -79,16 +99,13 @@ class CBackupDlg : public QDialog {
   QLabel* bytes_;
   QProgressBar* progress_;
   QPushButton* proceed_;
-  QPushButton* cancel_;
   QPushButton* done_;
   QPushButton* browse_;
   QRadioButton* driveA_;
   QLabel* disks_;
-  QThread* worker_ = nullptr;
-  std::unique_ptr<backup::Run> run_;
 };
 
-class CRestoreDlg : public QDialog {
+class CRestoreDlg : public CArchiveDlg {
   Q_OBJECT
  public:
   // kind: 0 company data, 1 branch transfer, 2 security data; mode '1'
@@ -98,12 +115,9 @@ class CRestoreDlg : public QDialog {
   ~CRestoreDlg() override;
 
   void OnStart();
-  bool IsBusy() const { return busy_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void finishRun(int rc, const std::string& inUse, double seconds);
@@ -111,16 +125,12 @@ class CRestoreDlg : public QDialog {
   int kind_;
   char mode_;
   std::string dest_;
-  bool busy_ = false;
   QLineEdit* archive_;
   QLineEdit* destination_;
   QListWidget* list_;
   QLabel* result_;
   QPushButton* start_;
-  QPushButton* cancel_;
   QPushButton* finish_;
-  QThread* worker_ = nullptr;
-  std::unique_ptr<backup::Run> run_;
 };
 
 // Commands 45044, 45367 (backup) and 45045-45048, 45370 (test, list,
