@@ -2,10 +2,11 @@
 #include "forms/moduleframe_qt.h"
 
 #include <QMdiArea>
-
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shell/resources_qt.h"
 
@@ -95,4 +96,13 @@ void CModuleFrame::UpdateButtons() {
       action->setChecked(Form()->CommandChecked(command));
     }
   }
+}
+
+void CModuleFrame::showEvent(QShowEvent* event) {
+  CDataFrame::showEvent(event);
+  QMdiArea* area = mdiArea();
+  if (!centre_ || area == nullptr || isMaximized()) return;
+  centre_ = false;
+  const QSize room = area->viewport()->size();
+  move(std::max(0, (room.width() - width()) / 2), std::max(0, (room.height() - height()) / 2));
 }

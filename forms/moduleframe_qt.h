@@ -40,6 +40,13 @@ class CModuleFrame : public CDataFrame, public CommandTarget {
   // The buttons as the form's mode and rights allow.
   void UpdateButtons();
 
+ protected:
+  // A small window (a run and its progress) opens in the middle of the
+  // main window's client area, whatever its size, the first time it shows.
+  void SetCentredOnFirstShow() { centre_ = true; }
+  void showEvent(QShowEvent* event) override;
+
  private:
   CModuleToolBar* toolbar_ = nullptr;
+  bool centre_ = false;
 };

@@ -34,13 +34,8 @@ class CGLRecalcFrame : public CModuleFrame {
   explicit CGLRecalcFrame(QWidget* parent = nullptr);
   CGLRecalcForm* RecalcForm() const { return form_; }
 
- protected:
-  // Opens centred in the main window's client area, whatever its size.
-  void showEvent(QShowEvent* event) override;
-
  private:
   CGLRecalcForm* form_ = nullptr;
-  bool centred_ = false;
 };
 
 // Registers the window for its menu command.

@@ -2,10 +2,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QMdiArea>
 #include <QProgressBar>
 
-#include <algorithm>
 #include <string>
 
 #include "base/messages.h"
@@ -117,15 +115,7 @@ CStrecalcFrame::CStrecalcFrame(QWidget* parent) : CModuleFrame(parent) {
   form_ = new CStrecalcForm;
   Create(form_, nullptr, 0);
   form_->InitialUpdate();
-}
-
-void CStrecalcFrame::showEvent(QShowEvent* event) {
-  CModuleFrame::showEvent(event);
-  QMdiArea* area = mdiArea();
-  if (centred_ || area == nullptr || isMaximized()) return;
-  centred_ = true;
-  const QSize room = area->viewport()->size();
-  move(std::max(0, (room.width() - width()) / 2), std::max(0, (room.height() - height()) / 2));
+  SetCentredOnFirstShow();
 }
 
 void RegisterStockDocumentFrames() {

@@ -36,12 +36,8 @@ class CStrecalcFrame : public CModuleFrame {
   explicit CStrecalcFrame(QWidget* parent = nullptr);
   CStrecalcForm* RecalcForm() const { return form_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   CStrecalcForm* form_ = nullptr;
-  bool centred_ = false;
 };
 
 // The stock document, count, inquiry and recalculation windows.
