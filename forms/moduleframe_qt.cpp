@@ -1,6 +1,7 @@
 // Module frames: toolbar, shared keys and the routing of commands to the form.
 #include "forms/moduleframe_qt.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QShowEvent>
 #include <QTimer>
@@ -100,6 +101,16 @@ void CModuleFrame::UpdateButtons() {
 
 void CModuleFrame::showEvent(QShowEvent* event) {
   CDataFrame::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    // Browsing, no field takes the focus (a form with pages has none in
+    // front): the form keeps it, so that its keys (F1, F6 ...) reach it.
+    QTimer::singleShot(0, this, [this] {
+      QWidget* form = Form();
+      QWidget* now = QApplication::focusWidget();
+      if (form != nullptr && form->isVisible() && (now == nullptr || now == this)) form->setFocus();
+    });
+  }
   QMdiArea* area = mdiArea();
   if (!centre_ || area == nullptr || isMaximized()) return;
   centre_ = false;

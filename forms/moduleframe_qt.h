@@ -49,4 +49,5 @@ class CModuleFrame : public CDataFrame, public CommandTarget {
  private:
   CModuleToolBar* toolbar_ = nullptr;
   bool centre_ = false;
+  bool shown_ = false;
 };

@@ -12,6 +12,7 @@
 #include "base/rounding.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
@@ -252,6 +253,8 @@ bool CFamasForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
+  // The page shows the account set's name beside its code.
+  AddDbfRelation(formDb.FAMAS_data, "'F'+ACCCOD", formDb.ISACC_data, d4tag(formDb.ISACC_data, "ISACC1"));
   UpgradeAssetFile(&formDb);
   // The screen's work fields live in one record of GLREPTMP.
   DATA4* work = UseGLREPTMP(formDb);

@@ -493,12 +493,13 @@ std::string VatEntryLine(DATA4* v) {
   return line;
 }
 
-// The stored purchase entries of the current payable document against the
-// entry its save would write now; a difference lists both.
-void CheckPurchaseVat(Run& r, const std::string& number) {
+// The stored purchase entries of the current payable or bank document
+// against the entry its save would write now; a difference lists both.
+void CheckPurchaseVat(Run& r, CompareModule module, const std::string& number) {
   CQVData* db = r.db;
   DATA4* v = SelectISVAT1(*db);
-  DATA4* t = db->APTRN_data;
+  const bool bank = module == CompareModule::Bank;
+  DATA4* t = bank ? db->BKTRN_data : db->APTRN_data;
   if (v == nullptr || t == nullptr) return;
   const std::string key = "P" + Fixed(number.c_str(), 12);
   std::vector<std::string> stored;
@@ -508,12 +509,23 @@ void CheckPurchaseVat(Run& r, const std::string& number) {
   }
   // An entry split by hand in the register is left as the save leaves it.
   if (stored.size() > 1) return;
-  const bool keep = Field(d4field(t, "FLGVAT")) != "0" && !Blank(Field(d4field(t, "VATDAT")));
+  // The same condition as each module's writer: a bank record with its VAT,
+  // a purchase document marked with VAT and dated.
+  bool keep;
+  if (bank) {
+    double vat = f4double(d4field(t, "VATAMT"));
+    keep = GetAmountSign(&vat) > 0;
+  } else {
+    keep = Field(d4field(t, "FLGVAT")) != "0" && !Blank(Field(d4field(t, "VATDAT")));
+  }
   std::string fresh;
   if (keep) {
     // Filled in the buffer only: the stored record is put back untouched.
     const std::string before(d4record(v), static_cast<size_t>(d4recWidth(v)));
-    FillPurchaseVatRecord(db);
+    if (bank)
+      FillBankVatRecord(db);
+    else
+      FillPurchaseVatRecord(db);
     fresh = VatEntryLine(v);
     std::memcpy(d4record(v), before.data(), before.size());
     d4changed(v, 0);
@@ -612,7 +624,8 @@ bool RunDocument(Run& r, const PassKind& k, const PassTable& t, std::string& las
     hook(db, k.module, k.type, cancelled ? kJournalCancel : kJournalDelete);
     if (!cancelled) hook(db, k.module, k.type, kJournalMerge);
     if (CompareCapturedVoucher(db, number.c_str(), &r.report) != 0) r.differences = true;
-    if (k.module == CompareModule::Payables && g_options.checkPurchaseVat) CheckPurchaseVat(r, number);
+    if ((k.module == CompareModule::Payables || k.module == CompareModule::Bank) && g_options.checkPurchaseVat)
+      CheckPurchaseVat(r, k.module, number);
   }
   // The hook may have moved the table: back to the document for the walk.
   d4go(t.data, rec);

@@ -180,7 +180,10 @@ int CPageTabCtrl::HitTest(const QPoint& point) const {
 
 QSize CPageTabCtrl::tabSize(const Tab& tab) const {
   const QFontMetrics metrics(font());
-  const int length = metrics.horizontalAdvance(tab.caption) + 2 * kTextPadding;
+  // The style keeps its own room beside the caption when it draws a tab:
+  // the tab is at least that much wider than its text, or the text is cut.
+  const int room = std::max(2 * kTextPadding, style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this));
+  const int length = metrics.horizontalAdvance(tab.caption) + room;
   const int thickness = metrics.height() + kTabExtraHeight;
   return vertical() ? QSize(thickness, length) : QSize(length, thickness);
 }

@@ -5,6 +5,7 @@
 #include "ledger/famasform_qt.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "forms/fieldedit_qt.h"
@@ -29,7 +31,9 @@
 #include "ledger_fixture.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
+#include "shell/pagetab_qt.h"
 #include "shell/resources_qt.h"
+#include "shell/uitext_qt.h"
 #include "shell/rights.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
@@ -94,8 +98,12 @@ class FixedAssetWindowTest : public LedgerFixture {
   void SetUp() override {
     app();
     LedgerFixture::SetUp();
-    for (const char* name : {"FAMAS.SCN", "FASOLD.G", "GISFIXFA.G"})
-      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name, program + "/THAI/" + name);
+    // The Thai screens as the installer leaves them, in code page 874.
+    for (const char* name : {"FAMAS.SCN", "FAMAS_PG1.SCN", "FAMAS_PG2.SCN", "FASOLD.G", "GISFIXFA.G"}) {
+      std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/" + name, std::ios::binary);
+      const std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::ofstream(program + "/THAI/" + name, std::ios::binary) << ToCp874(QString::fromUtf8(utf8.c_str()));
+    }
     appendRecord(program + "/ISFLD.DBF", {});
     appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "F"}, {"ACCCOD", "OF"}, {"ACCDES", "Office"},
                                          {"ACCNUM02", "5100"}, {"ACCNUM03", "1300"}});
@@ -167,6 +175,12 @@ class FixedAssetWindowTest : public LedgerFixture {
     auto* edit = qobject_cast<QLineEdit*>(control(name));
     return edit != nullptr ? edit->text().trimmed() : QString();
   }
+  QString textOf(const char* name) {
+    QWidget* w = control(name);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().trimmed();
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text().trimmed();
+    return QString();
+  }
   void type(const char* name, const char* text) {
     QWidget* e = control(name);
     ASSERT_NE(e, nullptr) << name;
@@ -236,6 +250,13 @@ TEST_F(FixedAssetWindowTest, ANewAssetIsDepreciatedAndPosted) {
   EXPECT_DOUBLE_EQ(storedAmount("FA-001", "DEPR1"), 203.84);
   EXPECT_DOUBLE_EQ(storedAmount("FA-001", "DEPR12"), 203.81);
   EXPECT_DOUBLE_EQ(voucherDebit("FA26010001"), 203.84);
+  // The asset's pages, and the account set's name beside its code.
+  auto* tabs = form->findChild<CPageTabCtrl*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->GetItemCount(), 2);
+  EXPECT_EQ(textOf("ISACC->ACCDES"), "Office");
+  EXPECT_TRUE(tabs->GetPage(1)->isAncestorOf(control("DEPR1")));
+  EXPECT_TRUE(tabs->GetPage(0)->isAncestorOf(control("COSVAL")));
   // A picture of the window for the documentation, when asked for.
   if (const char* keep = std::getenv("QV_FAMAS_GRAB")) {
     frame->resize(1000, 720);

@@ -26,6 +26,8 @@
 #include "data/writescope.h"
 #include "engine/date4.h"
 #include "ledger_fixture.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
 #include "qvtables.h"
 #include "support/processes.h"
 
@@ -646,6 +648,63 @@ TEST_F(FixedAssetTest, TwoProcessesAddingAssetsOfOneSetKeepEachVoucherTheSumOfTh
   }
   EXPECT_EQ(stored, 2 * kAssets);
   expectVouchersMatchAssets();
+}
+
+// The shipped asset register over two assets: a line per asset with this
+// year's depreciation and book value, and the totals.
+TEST_F(FixedAssetTest, TheAssetRegisterPrintsEachAssetAndTheTotals) {
+  namespace fs = std::filesystem;
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  // Both languages' forms load.
+  for (const char* lang : {"ENG", "THAI"}) {
+    SCOPED_TRACE(lang);
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + lang + "/FAMAS.RL", program + "/FAMAS.RL",
+                  fs::copy_options::overwrite_existing);
+    CRwtReport probe(&db, rights, nullptr, nullptr);
+    ASSERT_EQ(probe.LoadTemplate((program + "/FAMAS.RL").c_str(), {}), 0) << lang;
+  }
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/FAMAS.RL", program + "/FAMAS.RL",
+                fs::copy_options::overwrite_existing);
+  Calc desk;  // 12,001.00 at 20 % from the first of January
+  add("A-1", desk);
+  Calc car;
+  car.purdat = car.strdat = "20250101";
+  car.cost = 50000;
+  car.rate = 10;
+  car.life = 10;
+  car.accmbf = 5000;
+  add("B-2", car, "CAR");
+  for (auto [code, name] : {std::pair{"A-1", "Office desk"}, std::pair{"B-2", "Delivery van"}}) {
+    go(code);
+    f4assign(d4field(db.FAMAS_data, "FASDES2"), name);
+    ASSERT_EQ(d4write(db.FAMAS_data, d4recNo(db.FAMAS_data), 1), 0);
+  }
+  SetReportPathVariables(data(), program + "/SECURE");
+  CRwtReport report(&db, rights, nullptr, nullptr);
+  const std::string out = data() + "/OUT.TXT";
+  ASSERT_EQ(report.LoadTemplate((program + "/FAMAS.RL").c_str(), ReportPathVariables()), 0);
+  report.ForceOutputFile(out, 0);
+  const int rc = report.Run();
+  SetReportPathVariables("", "");
+  ASSERT_EQ(rc, 0);
+  std::ifstream file(out, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::istringstream in(text);
+  std::vector<std::string> body;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.rfind("A-1", 0) == 0 || l.rfind("B-2", 0) == 0 || l.rfind("Total", 0) == 0) body.push_back(l);
+  }
+  // The van's base is its cost less salvage: 49,999.00 at 10 %.
+  const std::vector<std::string> expected = {
+      "A-1             Office desk                    OF   01/01/26 1   20.00     12,001.00                0.00     "
+      "      2,400.00           9,601.00",
+      "B-2             Delivery van                   CAR  01/01/25 1   10.00     50,000.00            5,000.00     "
+      "      4,999.90          40,000.10",
+      "Total                                                                      62,001.00            5,000.00     "
+      "      7,399.90          49,601.10",
+  };
+  EXPECT_EQ(body, expected) << text;
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include "ledger/jnlcompare.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +22,7 @@
 #include "data/company.h"
 #include "data/runno.h"
 #include "data/writescope.h"
+#include "ledger/bank.h"
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "ledger_fixture.h"
@@ -377,6 +383,121 @@ TEST_F(JournalCompareTest, APurchaseEntryThatDiffersListsTheOldAndTheNew) {
   EXPECT_NE(g_report.find("   NEW: PRR2600001"), std::string::npos) << g_report;
   EXPECT_NE(g_report.find("9.00"), std::string::npos);
   SetDocumentPostingHook(CompareModule::Payables, nullptr);
+}
+
+// A deposit slip's fee with its VAT: the bank pass checks the slip's
+// purchase entry as the payables pass checks a purchase's.
+TEST_F(JournalCompareTest, ADepositSlipsFeeEntryThatDiffersListsTheOldAndTheNew) {
+  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", "Bank"}, {"ACCNUM", "1140"}});
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "BQ"}, {"PREFIX", "BQ"}, {"JNLTYP", "02"}});
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "QR"}, {"PREFIX", "QR"}, {"ACCNUM01", "1300"}});
+  appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QR"}, {"CHQNUM", "QR00000011"}, {"CHQSTAT", "10"},
+                                       {"AMOUNT", "3000"}, {"BNKACC", "01"}, {"REFDOC", "BQ2600001"},
+                                       {"TRNDAT", "20260305"}});
+  appendRecord(data() + "/BKTRNIT.DBF", {{"DOCNUM", "BQ2600001"}, {"CHQNUM", "QR00000011"}});
+  appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "BQ"}, {"CHQNUM", "BQ2600001"}, {"CHQSTAT", "10"},
+                                       {"AMOUNT", "3000"}, {"CHARGE", "10"}, {"VATAMT", "0.7"},
+                                       {"NETAMT", "2989.3"}, {"BNKACC", "01"}, {"TRNDAT", "20260312"},
+                                       {"VATDAT", "20260312"}, {"REFNUM", "FEE-1"}, {"NAME", "Bank"}});
+  DATA4* bktrn = UseBKTRN(db);
+  d4go(bktrn, d4recCount(bktrn));
+  ASSERT_EQ(SeekRunningNumber(&db, "BQ", nullptr), 0);
+  {
+    LedgerSave save(&db);
+    ASSERT_EQ(PostReceivedCheque(&db), 1);
+    ASSERT_EQ(PostDepositSlipCheques(&db), 1);
+    ASSERT_EQ(WriteBankVat(&db, 0), 1);
+    ASSERT_EQ(save.Commit(), 1);
+  }
+  CompareOptions o = GetCompareOptions();
+  for (bool& b : o.receivables) b = false;
+  o.bank[0] = true;  // received cheques and deposit slips
+  o.checkPurchaseVat = true;
+  SetCompareOptions(o);
+  ASSERT_EQ(run(), 0);
+  EXPECT_TRUE(nothingFound()) << g_report << ::testing::PrintToString(messages.numbers());
+
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISVAT.DBF");
+    ASSERT_EQ(d4top(d), 0);
+    f4assignDouble(d4field(d, "VAT01"), 9);
+    d4write(d, d4recNo(d), 1);
+  }
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(g_viewed, 1);
+  EXPECT_NE(g_report.find("VATOLD: PBQ2600001"), std::string::npos) << g_report;
+  EXPECT_NE(g_report.find("   NEW: PBQ2600001"), std::string::npos) << g_report;
+  EXPECT_NE(g_report.find("0.70"), std::string::npos) << g_report;
+
+  // Without the check the same company reports nothing.
+  o.checkPurchaseVat = false;
+  SetCompareOptions(o);
+  g_viewed = 0;
+  ASSERT_EQ(run(), 0);
+  EXPECT_TRUE(nothingFound()) << g_report;
+}
+
+// The re-post killed at each of its writes in a program of its own: after
+// the next opening every voucher is whole, as it was or as the document
+// posts it, and a second re-post finishes the job.
+TEST_F(JournalCompareTest, ARepostKilledAtAnyWriteLeavesEveryVoucherWhole) {
+  company(3);
+  const std::vector<std::string> numbers = {"HS2600001", "IV2600002", "IV2600003"};
+  auto image = [&] {
+    std::map<std::string, std::vector<StoredJournalLine>> all;
+    for (const std::string& n : numbers) all[n] = linesOf(n);
+    return all;
+  };
+  const auto good = image();
+  for (const char* n : {"IV2600002", "IV2600003"})
+    tamper(n, [](DATA4* d) { f4assignDouble(d4field(d, "AMOUNT"), 1); d4write(d, d4recNo(d), 1); });
+  const auto tampered = image();
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  static int writes = 0;
+  writes = 0;
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  SetWriteScopeTestHook([](int w, WriteScopeStage) {
+    writes = std::max(writes, w);
+    return 0;
+  });
+  ASSERT_EQ(RepostJournalByModules(&db, nullptr), 0);
+  SetWriteScopeTestHook(nullptr);
+  const int total = writes;
+  ASSERT_GT(total, 2);
+  for (int n = 1; n <= total; ++n) {
+    for (WriteScopeStage stage : {WriteScopeStage::BeforeChange, WriteScopeStage::AfterChange}) {
+      SCOPED_TRACE("killed at write " + std::to_string(n));
+      CloseAllTables(&db);
+      for (const auto& entry : std::filesystem::directory_iterator(data()))
+        if (!files.count(entry.path().filename().string())) std::filesystem::remove(entry.path());
+      for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        static int killAt;
+        static WriteScopeStage killStage;
+        killAt = n;
+        killStage = stage;
+        SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+          if (w == killAt && s == killStage) kill(getpid(), SIGKILL);
+          return 0;
+        });
+        _exit(RepostJournalByModules(&db, nullptr) == 0 ? 3 : 4);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      CloseAllTables(&db);
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      for (const auto& [number, lines] : image())
+        EXPECT_TRUE(lines == good.at(number) || lines == tampered.at(number)) << number;
+      ASSERT_EQ(RepostJournalByModules(&db, nullptr), 0);
+      EXPECT_EQ(image(), good);
+    }
+  }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "APREP.SCN", "ARREP.SCN", "STREP.SCN", "GLRP.SCN", "FAREP.SCN", "ISREP.SCN", "NONE.scn",
       "BKTRN0.SCN", "BKTRN1.SCN", "BKTRN2.SCN", "BKTRN3.SCN", "BKTRN4.SCN", "BKTRN6.SCN",
       "BKMAS.SCN", "BKMASADD.SCN", "GPASDAT.G", "GCHQDAT.G", "RCHQPASS.G",
-      "FAMAS.SCN", "FASOLD.G", "GISFIXFA.G",
+      "FAMAS.SCN", "FAMAS_PG1.SCN", "FAMAS_PG2.SCN", "FASOLD.G", "GISFIXFA.G",
       // The tax registers' screens and dialogs.
       "GTAX.G", "GTAXAR.G", "GSVAT.G", "GPVAT.G", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G", "GTAXPRD.G",
       "GTAXDAT.G", "ISVATS.SCN", "ISVATP.SCN", "ISTAX.SCN", "GLBAL.SCN", "GLLY.SCN", "GLBUDGET.SCN", "GLBDMET.G",
