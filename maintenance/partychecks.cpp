@@ -177,6 +177,8 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
   const std::string docdat = Text(doc.f("DOCDAT"));
   const char letter = f4ptr(doc.f("RECTYP"))[0];
   const bool broughtForward = Text(doc.f("NXTSEQ")) == " -1";
+  // Settled as stored, before the recomputation below moves the flag.
+  const bool wasSettled = f4ptr(doc.f("CMPLAPP"))[0] == 'Y';
   const std::string method = Parameter(db, "METHOD"), roundup = Parameter(db, "ROUNDUP");
   int result = 0;
 
@@ -262,7 +264,7 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments) {
     sum = Round2(sum);
     d4go(trn, rec);
     if (Differ(sum, Get(doc.f("PAYAMT"))) && letter != '7') {
-      if (roundup == "Y" && (kind == 1 || kind == 3) && f4ptr(doc.f("CMPLAPP"))[0] != 'Y') {
+      if (roundup == "Y" && (kind == 1 || kind == 3) && !wasSettled) {
         Put(doc.f("PAYAMT"), sum);
         side.calcAmounts(db, kind);
         if (save.Write(trn, rec) != 0) return -1;

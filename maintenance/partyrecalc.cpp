@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp874literal.h"
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/rounding.h"
@@ -87,12 +88,30 @@ int BringForward(Run& r, WriteScope& save) {
     d4go(r.mas, rec);
     const std::string code = Text(r.masCode);
     Detail(r, code, "");
-    if (IsBlank(code)) {
+    if (IsBlank(code) && r.mode != kRecalcYearEnd) {
       if (save.Delete(r.mas) != 0) return -1;
       continue;
     }
     const partyrun::Image masBefore(r.mas);
-    if (!first && code == previous) {
+    if (r.mode == kRecalcYearEnd) {
+      if (d4seekN(r.bal, code.c_str(), 10) != 0) {
+        WriteRunLog(r.side.msgBalanceMade, partyrun::Trim(code).c_str());
+        d4blank(r.bal);
+        f4assignN(r.balCode, code.c_str(), code.size());
+        for (int j = 2; j <= 122; ++j) f4assignDouble(d4fieldJ(r.bal, j), 0);
+        if (save.Append(r.bal) != 0) return -1;
+        d4flush(r.bal);
+      }
+      // The closed year's movements join the brought-forward balance.
+      double carried = Get(r.balBegbal);
+      for (int k = 0; k < 12; ++k)
+        carried += Get(d4fieldJ(r.bal, r.side.groupCredit + k)) + Get(d4fieldJ(r.bal, r.side.groupNoteUp + k)) -
+                   Get(d4fieldJ(r.bal, r.side.groupNoteDown + k)) - Get(d4fieldJ(r.bal, r.side.groupPaying + k));
+      Put(r.balBegbal, carried);
+      for (int j = 3; j <= 122; ++j) f4assignDouble(d4fieldJ(r.bal, j), 0);
+      if (save.Write(r.bal, d4recNo(r.bal)) != 0) return -1;
+      Put(r.masBalance, Get(r.balBegbal));
+    } else if (!first && code == previous) {
       WriteRunLog(r.side.msgTwice, partyrun::Trim(code).c_str());
     } else {
       if (d4seekN(r.bal, code.c_str(), 10) != 0) {
@@ -135,6 +154,8 @@ int KindOf(char letter) {
   }
 }
 
+int DeleteWithItems(Run& r, WriteScope& save);
+
 int Documents(Run& r, WriteScope& save) {
   Progress(r, r.side.textDocuments, d4recCount(r.trn));
   d4tagSelect(r.trn, d4tag(r.trn, r.side.trnByPartner));
@@ -148,6 +169,20 @@ int Documents(Run& r, WriteScope& save) {
     d4go(r.trn, rec);
     const char letter = f4ptr(r.rectyp)[0];
     Detail(r, Text(r.partner), Text(r.docnum));
+    if (r.mode == kRecalcYearEnd && Text(r.docdat) < r.periodStart) {
+      // A document of the closed year: gone once settled in that year (a
+      // cash document or other expense at once), else carried forward.
+      const std::string settled = Text(r.cmpldat);
+      const bool finished = (!IsBlank(settled) && settled < r.periodStart && f4ptr(r.cmplapp)[0] == 'Y') ||
+                            letter == '1' || letter == '7';
+      if (finished) {
+        if (DeleteWithItems(r, save) != 0) return -1;
+      } else {
+        f4assignN(d4field(r.trn, "NXTSEQ"), " -1", 3);
+        if (save.Write(r.trn, rec) != 0) return -1;
+      }
+      continue;
+    }
     if (f4ptr(r.docstat)[0] == 'C') {
       if (r.mode == kRecalcWindow && Get(r.remamt) != 0) {
         WriteRunLog(327, partyrun::Trim(Text(r.docnum)).c_str());
@@ -237,6 +272,17 @@ int Payments(Run& r, WriteScope& save) {
   for (long rec : records) {
     d4go(r.trn, rec);
     Detail(r, Text(r.partner), Text(r.docnum));
+    if (r.mode == kRecalcYearEnd && Text(r.docdat) < r.periodStart) {
+      // A payment of the closed year goes once settled in that year, or,
+      // without a settlement date, once it is whole and its cheques cleared.
+      const std::string settled = Text(r.cmpldat);
+      const bool finished =
+          IsBlank(settled) ? (partyrun::Round2(Get(d4field(r.trn, r.side.trnDocuments))) == partyrun::Round2(Get(r.netamt)) &&
+                              Get(d4field(r.trn, "CHQCLR")) >= Get(d4field(r.trn, r.side.trnCheques)))
+                           : settled < r.periodStart;
+      if (finished && save.Delete(r.trn) != 0) return -1;
+      continue;
+    }
     if (f4ptr(r.docstat)[0] == 'C' || Text(r.docdat) < r.periodStart) continue;
     if (SeekPartner(r, Text(r.partner))) {
       if (r.side.updateBalance(r.db, r.side.groupPaying, -1, Round2(Get(r.netamt) + Get(r.advamt)),
@@ -290,6 +336,204 @@ int Cheques(Run& r, WriteScope& save) {
   return 0;
 }
 
+// Deletes the current document with each of its settling items whose
+// paying document is gone.
+int DeleteWithItems(Run& r, WriteScope& save) {
+  DATA4* items = r.side.items(*r.db);
+  const long rec = d4recNo(r.trn);
+  const std::string number = Text(r.docnum);
+  d4tagSelect(items, d4tag(items, r.side.itemsBySettled));
+  FIELD4 *settled = d4fieldJ(items, 2), *paying = d4fieldJ(items, 1);
+  std::vector<long> gone;
+  TAG4* kept = d4tagSelected(r.trn);
+  std::vector<std::pair<long, std::string>> found;
+  for (int rc = d4seekN(items, number.c_str(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(settled) != number) break;
+    if (!d4deleted(items)) found.emplace_back(d4recNo(items), Text(paying));
+  }
+  d4tagSelect(r.trn, d4tag(r.trn, r.side.trnByNumber));
+  for (const auto& [item, payer] : found)
+    if (d4seekN(r.trn, payer.c_str(), 12) != 0 || d4deleted(r.trn)) gone.push_back(item);
+  d4tagSelect(r.trn, kept);
+  for (long item : gone) {
+    d4go(items, item);
+    if (save.Delete(items) != 0) return -1;
+  }
+  d4go(r.trn, rec);
+  return save.Delete(r.trn);
+}
+
+bool IsTemporary(const std::string& type) { return IsBlank(type) || type == "\xF9\xF9"; }
+
+// Whether a live document of code is left.
+bool HasLiveDocument(Run& r, const std::string& code) {
+  d4tagSelect(r.trn, d4tag(r.trn, r.side.trnByPartner));
+  for (int rc = d4seekN(r.trn, code.c_str(), 10); rc == 0 && !d4eof(r.trn); rc = d4skip(r.trn, 1)) {
+    if (Text(r.partner) != code) break;
+    if (!d4deleted(r.trn)) return true;
+  }
+  return false;
+}
+
+// Temporary partners left without a live document, and balance records
+// whose partner is gone or was never on file.
+int PurgePartners(Run& r, WriteScope& save) {
+  Progress(r, r.side.textTemporary, d4recCount(r.mas));
+  FIELD4* type = d4field(r.mas, r.side.partnerType);
+  for (long rec = 1; rec <= d4recCount(r.mas); ++rec) {
+    d4go(r.mas, rec);
+    if (d4deleted(r.mas) || !IsTemporary(Text(type))) continue;
+    const std::string code = Text(r.masCode);
+    if (HasLiveDocument(r, code)) continue;
+    Detail(r, code, "");
+    d4go(r.mas, rec);
+    if (save.Delete(r.mas) != 0) return -1;
+  }
+  Progress(r, r.side.textUnused, 3);
+  d4tagSelect(r.mas, d4tag(r.mas, r.side.masByCode));
+  for (long rec = 1; rec <= d4recCount(r.bal); ++rec) {
+    d4go(r.bal, rec);
+    if (d4deleted(r.bal) || SeekPartner(r, Text(r.balCode))) continue;
+    d4go(r.bal, rec);
+    if (save.Delete(r.bal) != 0) return -1;
+  }
+  return 0;
+}
+
+// Billing slips of the closed year that no live document names, and orders
+// of the closed year completed in it, with their lines.
+int PurgeSlipsAndOrders(Run& r, WriteScope& save) {
+  DATA4* bills = r.side.bills(*r.db);
+  DATA4* orders = r.side.orders(*r.db);
+  DATA4* lines = r.side.orderLines(*r.db);
+  if (bills == nullptr || orders == nullptr || lines == nullptr) return -1;
+  Progress(r, r.side.textBills, d4recCount(bills));
+  d4tagSelect(r.trn, d4tag(r.trn, r.side.trnByBill));
+  for (long rec = 1; rec <= d4recCount(bills); ++rec) {
+    d4go(bills, rec);
+    if (d4deleted(bills) || Text(d4field(bills, "BILDAT")) >= r.periodStart) continue;
+    const std::string number = Text(d4field(bills, "BILNUM"));
+    bool named = false;
+    FIELD4* ref = d4field(r.trn, "BILREF");
+    for (int rc = d4seekN(r.trn, number.c_str(), 12); rc == 0 && !d4eof(r.trn); rc = d4skip(r.trn, 1)) {
+      if (Text(ref) != number) break;
+      if (!d4deleted(r.trn)) named = true;
+    }
+    if (named) continue;
+    d4go(bills, rec);
+    if (save.Delete(bills) != 0) return -1;
+  }
+  Progress(r, r.side.textOrders, d4recCount(orders));
+  d4tagSelect(lines, d4tagDefault(lines));
+  for (long rec = 1; rec <= d4recCount(orders); ++rec) {
+    d4go(orders, rec);
+    const std::string done = Text(d4field(orders, "CMPDAT"));
+    if (d4deleted(orders) || Text(d4fieldJ(orders, 3)) >= r.periodStart || IsBlank(done) || done >= r.periodStart)
+      continue;
+    const std::string number = Text(d4fieldJ(orders, 2));
+    std::vector<long> own;
+    for (int rc = d4seekN(lines, number.c_str(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+      if (Text(d4fieldJ(lines, 2)) != number) break;
+      own.push_back(d4recNo(lines));
+    }
+    for (long line : own) {
+      d4go(lines, line);
+      if (save.Delete(lines) != 0) return -1;
+    }
+    d4go(orders, rec);
+    if (save.Delete(orders) != 0) return -1;
+  }
+  return 0;
+}
+
+// Cheques of the closed year that are finished; those not yet presented
+// stay and count again in their partner's total (supplier or customer);
+// then bank document lines whose document is gone.
+int PurgeCheques(Run& r, WriteScope& save) {
+  static const char* const kText[2] = {"Cheque", QV_CP874("เช็ค")};
+  Progress(r, kText, d4recCount(r.bank) + 10);
+  for (long rec = 1; rec <= d4recCount(r.bank); ++rec) {
+    d4go(r.bank, rec);
+    if (d4deleted(r.bank)) continue;
+    const std::string type = Text(r.bankType);
+    const bool cheque = type == "QP" || type == "QR" || type == "BQ";
+    if (cheque && f4ptr(r.bankStatus)[0] == '0') {
+      if (type == "QR" && Get(r.bankOpen) != -1 && AddOutstanding(kArSide, r.db, save) != 0) return -1;
+      if (type == "QP" && AddOutstanding(kApSide, r.db, save) != 0) return -1;
+      continue;
+    }
+    if (cheque && f4ptr(d4field(r.bank, "CMPLAPP"))[0] == 'N') continue;
+    d4go(r.bank, rec);
+    if (Text(d4field(r.bank, "TRNDAT")) < r.periodStart && Text(r.bankStatus) != "20" && save.Delete(r.bank) != 0)
+      return -1;
+  }
+  DATA4* lines = UseBKTRNIT(*r.db);
+  if (lines == nullptr) return -1;
+  d4tagSelect(r.bank, d4tag(r.bank, "BKTRN3"));
+  for (long rec = 1; rec <= d4recCount(lines); ++rec) {
+    d4go(lines, rec);
+    if (d4deleted(lines) || d4seekN(r.bank, f4ptr(d4fieldJ(lines, 1)), 12) == 0) continue;
+    if (save.Delete(lines) != 0) return -1;
+  }
+  return 0;
+}
+
+// Entries of a register dated before the new year and filed in a month
+// before it.
+int PurgeRegister(Run& r, WriteScope& save, DATA4* d, int dateField, int monthField, const char* const text[2]) {
+  if (d == nullptr) return -1;
+  Progress(r, text, d4recCount(d));
+  for (long rec = 1; rec <= d4recCount(d); ++rec) {
+    d4go(d, rec);
+    if (d4deleted(d)) continue;
+    if (Text(d4fieldJ(d, dateField)) < r.periodStart &&
+        Text(d4fieldJ(d, monthField)).substr(0, 6) < r.periodStart.substr(0, 6) && save.Delete(d) != 0)
+      return -1;
+  }
+  return 0;
+}
+
+int PurgeBankAndTax(Run& r, WriteScope& save) {
+  static const char* const kVat[2] = {"Purchase/Sales VAT.", QV_CP874("ภาษีซื้อ/ภาษีขาย")};
+  static const char* const kTax[2] = {"Withholding Tax", QV_CP874("ภาษีหัก ณ ที่จ่าย")};
+  if (PurgeCheques(r, save) != 0) return -1;
+  if (PurgeRegister(r, save, UseISVAT(*r.db), 7, 4, kVat) != 0) return -1;
+  return PurgeRegister(r, save, UseISTAX(*r.db), 4, 6, kTax);
+}
+
+// The handles and fields a run works with.
+void Bind(Run& r) {
+  char start[16] = {0}, end[16] = {0};
+  GetPeriodDates(1, start, end);
+  r.periodStart = start;
+  r.rectyp = d4field(r.trn, "RECTYP");
+  r.docnum = d4field(r.trn, "DOCNUM");
+  r.docdat = d4field(r.trn, "DOCDAT");
+  r.dntyp = d4field(r.trn, "DNTYP");
+  r.partner = d4field(r.trn, r.side.partner);
+  r.amount = d4field(r.trn, "AMOUNT");
+  r.netamt = d4field(r.trn, "NETAMT");
+  r.netval = d4field(r.trn, "NETVAL");
+  r.advamt = d4field(r.trn, "ADVAMT");
+  r.remamt = d4field(r.trn, "REMAMT");
+  r.cmplapp = d4field(r.trn, "CMPLAPP");
+  r.cmpldat = d4field(r.trn, "CMPLDAT");
+  r.docstat = d4field(r.trn, "DOCSTAT");
+  r.tax = d4field(r.trn, "TAX");
+  r.keptDate = r.side.trnKeptDate != nullptr ? d4field(r.trn, r.side.trnKeptDate) : nullptr;
+  r.masCode = d4field(r.mas, r.side.partner);
+  r.masBalance = d4field(r.mas, "BALANCE");
+  r.masCheques = d4field(r.mas, r.side.masCheques);
+  r.balCode = d4fieldJ(r.bal, 1);
+  r.balBegbal = d4field(r.bal, "BEGBAL");
+  r.bankType = d4field(r.bank, "BKTRNTYP");
+  r.bankPartner = d4field(r.bank, "CUSCOD");
+  r.bankAmount = d4field(r.bank, "AMOUNT");
+  r.bankStatus = d4field(r.bank, "CHQSTAT");
+  r.bankNumber = d4field(r.bank, "CHQNUM");
+  r.bankOpen = d4field(r.bank, "REMAMT");
+}
+
 std::string Key10(const char* s) { return (std::string(s != nullptr ? s : "") + std::string(10, ' ')).substr(0, 10); }
 
 }  // namespace
@@ -326,35 +570,7 @@ int RecalcPartyBalances(const PartySide& side, CQVData* db, int mode, const char
   } else {
     Run r{side, db, mode, Key10(from), Key10(to), "", panel, side.trn(*db), side.mas(*db), side.bal(*db),
           UseBKTRN(*db)};
-    char start[16] = {0}, end[16] = {0};
-    GetPeriodDates(1, start, end);
-    r.periodStart = start;
-    r.rectyp = d4field(r.trn, "RECTYP");
-    r.docnum = d4field(r.trn, "DOCNUM");
-    r.docdat = d4field(r.trn, "DOCDAT");
-    r.dntyp = d4field(r.trn, "DNTYP");
-    r.partner = d4field(r.trn, side.partner);
-    r.amount = d4field(r.trn, "AMOUNT");
-    r.netamt = d4field(r.trn, "NETAMT");
-    r.netval = d4field(r.trn, "NETVAL");
-    r.advamt = d4field(r.trn, "ADVAMT");
-    r.remamt = d4field(r.trn, "REMAMT");
-    r.cmplapp = d4field(r.trn, "CMPLAPP");
-    r.cmpldat = d4field(r.trn, "CMPLDAT");
-    r.docstat = d4field(r.trn, "DOCSTAT");
-    r.tax = d4field(r.trn, "TAX");
-    r.keptDate = side.trnKeptDate != nullptr ? d4field(r.trn, side.trnKeptDate) : nullptr;
-    r.masCode = d4field(r.mas, side.partner);
-    r.masBalance = d4field(r.mas, "BALANCE");
-    r.masCheques = d4field(r.mas, side.masCheques);
-    r.balCode = d4fieldJ(r.bal, 1);
-    r.balBegbal = d4field(r.bal, "BEGBAL");
-    r.bankType = d4field(r.bank, "BKTRNTYP");
-    r.bankPartner = d4field(r.bank, "CUSCOD");
-    r.bankAmount = d4field(r.bank, "AMOUNT");
-    r.bankStatus = d4field(r.bank, "CHQSTAT");
-    r.bankNumber = d4field(r.bank, "CHQNUM");
-    r.bankOpen = d4field(r.bank, "REMAMT");
+    Bind(r);
     WriteScope save;
     if (BringForward(r, save) == 0 && Documents(r, save) == 0 && Payments(r, save) == 0 && Cheques(r, save) == 0)
       result = save.Commit();
@@ -376,6 +592,28 @@ int RecalcPartyBalances(const PartySide& side, CQVData* db, int mode, const char
   return result;
 }
 
+int ClosePartyYear(const PartySide& side, CQVData* db, ProgressPanelLogic* panel) {
+  int result = -1;
+  if (LockPartyTables(side, db) == 0) {
+    Run r{side, db, kRecalcYearEnd, Key10(""), Key10("\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9"), "", panel,
+          side.trn(*db), side.mas(*db), side.bal(*db), UseBKTRN(*db)};
+    Bind(r);
+    WriteScope save;
+    if (BringForward(r, save) == 0 && Payments(r, save) == 0 && Documents(r, save) == 0 &&
+        PurgePartners(r, save) == 0 && PurgeSlipsAndOrders(r, save) == 0 &&
+        (!side.closesBankAndTax || PurgeBankAndTax(r, save) == 0))
+      result = save.Commit();
+    else
+      save.Fail();
+    if (save.Commit() != 0) result = -1;
+    for (const PartyLock* l = side.locks; l->use != nullptr; ++l)
+      if (DATA4* d = l->use(*db)) d4changed(d, 0);
+    if (panel != nullptr) panel->Finish();
+  }
+  ClosePartyTables(side, db);
+  return result;
+}
+
 int RecalcApBalances(CQVData* db, int mode, const char* from, const char* to, ProgressPanelLogic* panel) {
   return RecalcPartyBalances(kApSide, db, mode, from, to, panel);
 }
@@ -392,6 +630,7 @@ int LockApTables(CQVData* db) { return LockPartyTables(kApSide, db); }
 void CloseApTables(CQVData* db) { ClosePartyTables(kApSide, db); }
 int CheckApPayment(CQVData* db) { return CheckPartyPayment(kApSide, db); }
 int CheckApDocument(CQVData* db, int withPayments) { return CheckPartyDocument(kApSide, db, withPayments); }
+int CloseApYear(CQVData* db, ProgressPanelLogic* panel) { return ClosePartyYear(kApSide, db, panel); }
 void AddApChequeOutstanding(CQVData* db) {
   WriteScope save;
   AddOutstanding(kApSide, db, save);
@@ -414,6 +653,7 @@ int LockArTables(CQVData* db) { return LockPartyTables(kArSide, db); }
 void CloseArTables(CQVData* db) { ClosePartyTables(kArSide, db); }
 int CheckArReceipt(CQVData* db) { return CheckPartyPayment(kArSide, db); }
 int CheckArDocument(CQVData* db, int withPayments) { return CheckPartyDocument(kArSide, db, withPayments); }
+int CloseArYear(CQVData* db, ProgressPanelLogic* panel) { return ClosePartyYear(kArSide, db, panel); }
 void AddArChequeOutstanding(CQVData* db) {
   WriteScope save;
   AddOutstanding(kArSide, db, save);

@@ -17,6 +17,8 @@ class ProgressPanelLogic;
 constexpr int kRecalcWindow = 0;
 constexpr int kRecalcConversion = 1;
 constexpr int kRecalcAfterMerge = 3;
+// The year end's own steps (after the periods were rolled).
+constexpr int kRecalcYearEnd = 2;
 
 struct PartyLock {
   DATA4* (*use)(CQVData&);
@@ -64,6 +66,17 @@ struct PartySide {
   int (*calcPayingNet)(CQVData* db);
   int (*setPaidDates)(CQVData* db, const char* payingNumber);  // null: not available
   double (*vatRate)(CQVData* db);
+  // The year end's purges: billing slips (and the document tag by slip),
+  // orders and their lines; their progress texts, and those of the
+  // temporary partners and the unused balance records.
+  DATA4* (*bills)(CQVData&);
+  const char* trnByBill;
+  DATA4* (*orders)(CQVData&);
+  DATA4* (*orderLines)(CQVData&);
+  const char *textBills[2], *textOrders[2], *textTemporary[2], *textUnused[2];
+  // The customer side's year end also clears old cheques, VAT entries and
+  // withholding-tax slips.
+  bool closesBankAndTax;
 };
 
 extern const PartySide kApSide;
@@ -90,6 +103,14 @@ void ClosePartyTables(const PartySide& side, CQVData* db);
 int CheckPartyPayment(const PartySide& side, CQVData* db);
 int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments);
 
+// The side's part of the year end, on the tables of db: the balances
+// brought forward, the paying and other documents of the closed year
+// deleted when finished (else marked brought forward), the new year's
+// documents posted again, then temporary partners without live documents,
+// balance records without a partner, old billing slips and finished orders
+// removed. One save: a failure leaves the tables as they were. 0 or -1.
+int ClosePartyYear(const PartySide& side, CQVData* db, ProgressPanelLogic* panel);
+
 // The payables names.
 int RecalcApBalances(CQVData* db, int mode, const char* from, const char* to, ProgressPanelLogic* panel);
 int RecalcApRange(CQVData* db, const char* from, const char* to, ProgressPanelLogic* panel);
@@ -99,6 +120,7 @@ int LockApTables(CQVData* db);
 void CloseApTables(CQVData* db);
 int CheckApPayment(CQVData* db);
 int CheckApDocument(CQVData* db, int withPayments);
+int CloseApYear(CQVData* db, ProgressPanelLogic* panel);
 // Adds the current BKTRN cheque's amount to its supplier's cheque total.
 void AddApChequeOutstanding(CQVData* db);
 
@@ -112,3 +134,4 @@ void CloseArTables(CQVData* db);
 int CheckArReceipt(CQVData* db);
 int CheckArDocument(CQVData* db, int withPayments);
 void AddArChequeOutstanding(CQVData* db);
+int CloseArYear(CQVData* db, ProgressPanelLogic* panel);

@@ -50,6 +50,12 @@ const PartySide kApSide = {
     {"A/P Payments", QV_CP874("การจ่ายชำระหนี้")},
     {"Other A/P Documents", QV_CP874("เอกสารเจ้าหนี้อื่น")},
     &UpdateApBalance, &ApAmounts, &CalcPaymentNet, &SetPurchasePaidDates, &GetApDocVatRate,
+    &UseAPBIL, "APTRN4", &UsePOPR, &UsePOPRIT,
+    {"A/P Billing Slip", QV_CP874("ใบรับวางบิล")},
+    {"Purchase Order", QV_CP874("ใบสั่งซื้อ")},
+    {"Deleting Temporary Supplier", QV_CP874("ลบผู้จำหน่ายชั่วคราว")},
+    {"Clear Unused A/P Balance", QV_CP874("ลบยอดเจ้าหนี้ที่ไม่ใช้")},
+    /*closesBankAndTax=*/false,
 };
 
 // The customer's cheque total counts only the cheques followed against
@@ -67,4 +73,10 @@ const PartySide kArSide = {
     {"A/R Receipt", QV_CP874("การรับชำระหนี้")},
     {"Other A/R Ducument", QV_CP874("เอกสารลูกหนี้อื่น")},
     &UpdateArBalance, &ArAmounts, &CalcReceiptNet, nullptr, &GetArDocVatRate,
+    &UseARBIL, "ARTRN4", &UseOESO, &UseOESOIT,
+    {"A/R Bill Collection List", QV_CP874("ใบวางบิลลูกหนี้")},
+    {"Sales Order", QV_CP874("ใบสั่งขาย")},
+    {"Deleting Temporary Customer", QV_CP874("ลบลูกค้าชั่วคราว")},
+    {"Clear Unused A/R Balance", QV_CP874("ลบยอดลูกหนี้ที่ไม่ใช้")},
+    /*closesBankAndTax=*/true,
 };

@@ -270,5 +270,80 @@ TEST_F(PartyRecalcTest, ARefusedLockOrAFailedWriteChangesNothing) {
   }
 }
 
+TEST_F(PartyRecalcTest, TheYearEndBringsTheClosedYearForwardAndRemovesWhatItFinished) {
+  // Periods already rolled: period 1 is January 2026; the balance record
+  // still holds the closed year in periods 1-12 and January in period 13.
+  ASSERT_NE(UseAPBIL(db), nullptr);
+  ASSERT_NE(UsePOPR(db), nullptr);
+  ASSERT_NE(UsePOPRIT(db), nullptr);
+  append(db.APMAS_data, {{"SUPCOD", "S1"}, {"SUPTYP", "01"}, {"CHQPAY", "50"}});
+  append(db.APMAS_data, {{"SUPCOD", "S2"}, {"SUPTYP", "01"}});             // no balance record
+  append(db.APMAS_data, {{"SUPCOD", "T1"}, {"SUPTYP", ""}});               // temporary, finished
+  append(db.APMAS_data, {{"SUPCOD", "T2"}, {"SUPTYP", "\xF9\xF9"}});       // temporary, still open
+  append(db.APBAL_data, {{"SUPCOD", "S1"}, {"BEGBAL", "1000"}, {"RR1", "500"}, {"GR2", "100"}, {"PS3", "300"},
+                         {"RR1NY", "200"}, {"HP4", "70"}});
+  append(db.APBAL_data, {{"SUPCOD", "X9"}, {"BEGBAL", "5"}});               // no supplier
+  auto doc = [&](const char* type, const char* number, const char* date, const char* supplier, double net,
+                 FieldValues more = {}) {
+    FieldValues v = {{"RECTYP", type}, {"DOCNUM", number}, {"DOCDAT", date}, {"SUPCOD", supplier},
+                     {"NETAMT", Num(net)}, {"AMOUNT", Num(net)}};
+    for (const auto& [k, x] : more) v[k] = x;
+    append(db.APTRN_data, v);
+  };
+  doc("3", "RR-OPEN", "20251110", "S1", 500, {{"BILREF", "BL1"}});
+  doc("5", "GR-DONE", "20251115", "S1", 100, {{"CMPLDAT", "20251120"}, {"CMPLAPP", "Y"}});
+  doc("9", "PV-DONE", "20251201", "S1", 300, {{"CMPLDAT", "20251201"}, {"RCVAMT", "300"}});
+  doc("9", "PV-WAIT", "20251202", "S1", 80, {{"RCVAMT", "80"}, {"CHQPAY", "80"}, {"CHQCLR", "0"}});
+  doc("1", "HP-CASH", "20251203", "S1", 70);
+  doc("3", "RR-NEW", "20260115", "S1", 200);
+  doc("3", "RR-T1", "20250110", "T1", 10, {{"CMPLDAT", "20250120"}, {"CMPLAPP", "Y"}});
+  doc("3", "RR-T2", "20251010", "T2", 10);
+  append(db.APRCPIT_data, {{"RCPNUM", "PV-DONE"}, {"DOCNUM", "GR-DONE"}, {"RECTYP", "5"}, {"PAYAMT", "100"}});
+  append(db.APBIL_data, {{"BILNUM", "BL1"}, {"BILDAT", "20251111"}});  // names a live document
+  append(db.APBIL_data, {{"BILNUM", "BL2"}, {"BILDAT", "20251111"}});
+  append(db.POPR_data, {{"PONUM", "PO1"}, {"PODAT", "20251001"}, {"CMPDAT", "20251020"}});
+  append(db.POPR_data, {{"PONUM", "PO2"}, {"PODAT", "20251001"}});
+  append(db.POPRIT_data, {{"PONUM", "PO1"}, {"SEQNUM", "001"}});
+  append(db.POPRIT_data, {{"PONUM", "PO2"}, {"SEQNUM", "001"}});
+
+  ASSERT_EQ(CloseApYear(&db, nullptr), 0);
+  EXPECT_EQ(number("APBAL", "APBAL1", "S1", "BEGBAL"), 1100);
+  EXPECT_EQ(number("APBAL", "APBAL1", "S1", "RR1"), 200) << "January posted again from its document";
+  EXPECT_EQ(number("APBAL", "APBAL1", "S1", "RR1NY"), 0);
+  EXPECT_EQ(number("APBAL", "APBAL1", "S1", "HP4"), 0);
+  EXPECT_EQ(number("APMAS", "APMAS1", "S1", "BALANCE"), 1300);
+  EXPECT_EQ(number("APMAS", "APMAS1", "S1", "CHQPAY"), 0);
+  EXPECT_EQ(number("APBAL", "APBAL1", "S2", "BEGBAL"), 0) << "a balance record made";
+  EXPECT_NE(LogText().find("4095\t"), std::string::npos) << LogText();
+  EXPECT_TRUE(std::isnan(number("APBAL", "APBAL1", "X9", "BEGBAL"))) << "the balance record of no supplier";
+  EXPECT_EQ(text("APMAS", "APMAS1", "T1", "SUPCOD"), "<none>");
+  EXPECT_NE(text("APMAS", "APMAS1", "T2", "SUPCOD"), "<none>");
+
+  Writer w;
+  DATA4* trn = w.open(data() + "/APTRN.DBF");
+  d4tagSelect(trn, d4tag(trn, "APTRN1"));
+  const std::map<std::string, const char*> expected = {
+      {"RR-OPEN", " -1"}, {"GR-DONE", nullptr}, {"PV-DONE", nullptr}, {"PV-WAIT", ""},
+      {"HP-CASH", nullptr}, {"RR-NEW", ""},    {"RR-T1", nullptr},   {"RR-T2", " -1"}};
+  for (const auto& [number, next] : expected) {
+    const bool there = d4seek(trn, Pad(number, 12).c_str()) == 0;
+    EXPECT_EQ(there, next != nullptr) << number;
+    if (there && next != nullptr) EXPECT_EQ(std::string(f4str(d4field(trn, "NXTSEQ"))), Pad(next, 3)) << number;
+  }
+  EXPECT_EQ(live("APRCPIT").size(), 0u) << "the item of the deleted return and payment";
+  DATA4* bills = w.open(data() + "/APBIL.DBF");
+  d4tagSelect(bills, d4tag(bills, "APBIL1"));
+  EXPECT_EQ(d4seek(bills, Pad("BL1", 12).c_str()), 0);
+  EXPECT_NE(d4seek(bills, Pad("BL2", 12).c_str()), 0);
+  DATA4* orders = w.open(data() + "/POPR.DBF");
+  d4tagSelect(orders, d4tag(orders, "POPR1"));
+  EXPECT_NE(d4seek(orders, Pad("PO1", 12).c_str()), 0);
+  EXPECT_EQ(d4seek(orders, Pad("PO2", 12).c_str()), 0);
+  DATA4* lines = w.open(data() + "/POPRIT.DBF");
+  d4tagSelect(lines, d4tag(lines, "POPRIT1"));
+  EXPECT_NE(d4seek(lines, Pad("PO1", 12).c_str()), 0);
+  EXPECT_EQ(d4seek(lines, Pad("PO2", 12).c_str()), 0);
+}
+
 }  // namespace
 }  // namespace qvtest
