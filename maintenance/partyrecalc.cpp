@@ -583,12 +583,9 @@ int RecalcPartyBalances(const PartySide& side, CQVData* db, int mode, const char
       if (DATA4* d = l->use(*db)) d4changed(d, 0);
     if (panel != nullptr) panel->Finish();
   }
-  if (mode == kRecalcWindow) {
-    CloseAllTables(db);
-    CloseRunLog();
-  } else {
-    ClosePartyTables(side, db);
-  }
+  // The window's own parameter record stays open under its fields.
+  ClosePartyTables(side, db);
+  if (mode == kRecalcWindow) CloseRunLog();
   return result;
 }
 
