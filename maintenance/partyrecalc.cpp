@@ -611,6 +611,49 @@ int ClosePartyYear(const PartySide& side, CQVData* db, ProgressPanelLogic* panel
   return result;
 }
 
+int PurgePartyPaymentLinks(const PartySide& side, CQVData* db, ProgressPanelLogic* panel) {
+  DATA4* trn = side.trn(*db);
+  DATA4* items = side.items(*db);
+  DATA4* cheques = side.cheques(*db);
+  DATA4* bank = UseBKTRN(*db);
+  DATA4* petty = side.chequesOfPettyCash ? UseGLPTT(*db) : nullptr;
+  if (trn == nullptr || items == nullptr || cheques == nullptr || bank == nullptr ||
+      (side.chequesOfPettyCash && petty == nullptr))
+    return -1;
+  d4tagSelect(trn, d4tag(trn, side.trnByNumber));
+  d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+  if (petty != nullptr) d4tagSelect(petty, d4tagDefault(petty));
+  auto found = [](DATA4* d, FIELD4* key) { return d4seekN(d, f4ptr(key), 12) == 0; };
+  WriteScope save;
+  static const char* const kItems[2][2] = {{"Clear APRCPIT", "Clear APRCPIT"}, {"Clear ARRCPIT", "Clear ARRCPIT"}};
+  static const char* const kLines[2][2] = {{"Clear APRCPCQ", "Clear APRCPCQ"}, {"Clear ARRCPCQ", "Clear ARRCPCQ"}};
+  const int which = side.chequesOfPettyCash ? 0 : 1;
+  if (panel != nullptr) {
+    panel->SetText(kItems[which][SessionLanguage() == 'E' ? 0 : 1]);
+    panel->Start(0, 3);
+  }
+  for (long rec = 1; rec <= d4recCount(items) && !save.failed(); ++rec) {
+    d4go(items, rec);
+    if (d4deleted(items) || found(trn, d4fieldJ(items, 1)) || found(trn, d4fieldJ(items, 2))) continue;
+    save.Delete(items);
+  }
+  if (panel != nullptr) {
+    panel->SetText(kLines[which][SessionLanguage() == 'E' ? 0 : 1]);
+    panel->StepIt();
+  }
+  for (long rec = 1; rec <= d4recCount(cheques) && !save.failed(); ++rec) {
+    d4go(cheques, rec);
+    if (d4deleted(cheques) || found(bank, d4fieldJ(cheques, 2)) || found(trn, d4fieldJ(cheques, 1)) ||
+        (petty != nullptr && found(petty, d4fieldJ(cheques, 1))))
+      continue;
+    save.Delete(cheques);
+  }
+  for (DATA4* d : {items, cheques}) d4changed(d, 0);
+  const int result = save.Commit();
+  if (panel != nullptr) panel->Finish();
+  return result;
+}
+
 int RecalcApBalances(CQVData* db, int mode, const char* from, const char* to, ProgressPanelLogic* panel) {
   return RecalcPartyBalances(kApSide, db, mode, from, to, panel);
 }
@@ -628,6 +671,7 @@ void CloseApTables(CQVData* db) { ClosePartyTables(kApSide, db); }
 int CheckApPayment(CQVData* db) { return CheckPartyPayment(kApSide, db); }
 int CheckApDocument(CQVData* db, int withPayments) { return CheckPartyDocument(kApSide, db, withPayments); }
 int CloseApYear(CQVData* db, ProgressPanelLogic* panel) { return ClosePartyYear(kApSide, db, panel); }
+int PurgeApPaymentLinks(CQVData* db, ProgressPanelLogic* panel) { return PurgePartyPaymentLinks(kApSide, db, panel); }
 void AddApChequeOutstanding(CQVData* db) {
   WriteScope save;
   AddOutstanding(kApSide, db, save);
@@ -651,6 +695,7 @@ void CloseArTables(CQVData* db) { ClosePartyTables(kArSide, db); }
 int CheckArReceipt(CQVData* db) { return CheckPartyPayment(kArSide, db); }
 int CheckArDocument(CQVData* db, int withPayments) { return CheckPartyDocument(kArSide, db, withPayments); }
 int CloseArYear(CQVData* db, ProgressPanelLogic* panel) { return ClosePartyYear(kArSide, db, panel); }
+int PurgeArReceiptLinks(CQVData* db, ProgressPanelLogic* panel) { return PurgePartyPaymentLinks(kArSide, db, panel); }
 void AddArChequeOutstanding(CQVData* db) {
   WriteScope save;
   AddOutstanding(kArSide, db, save);

@@ -64,7 +64,7 @@ struct PartySide {
   int (*updateBalance)(CQVData* db, int group, int sign, double amount, const char* date, const char* number);
   void (*calcAmounts)(CQVData* db, int kind);
   int (*calcPayingNet)(CQVData* db);
-  int (*setPaidDates)(CQVData* db, const char* payingNumber);  // null: not available
+  int (*setPaidDates)(CQVData* db, const char* payingNumber);  // 0, or -1 when a write failed
   double (*vatRate)(CQVData* db);
   // The year end's purges: billing slips (and the document tag by slip),
   // orders and their lines; their progress texts, and those of the
@@ -77,6 +77,8 @@ struct PartySide {
   // The customer side's year end also clears old cheques, VAT entries and
   // withholding-tax slips.
   bool closesBankAndTax;
+  // The supplier side's cheque lines may belong to a petty-cash voucher.
+  bool chequesOfPettyCash;
 };
 
 extern const PartySide kApSide;
@@ -110,6 +112,12 @@ int CheckPartyDocument(const PartySide& side, CQVData* db, int withPayments);
 // balance records without a partner, old billing slips and finished orders
 // removed. One save: a failure leaves the tables as they were. 0 or -1.
 int ClosePartyYear(const PartySide& side, CQVData* db, ProgressPanelLogic* panel);
+// After the year end's index rebuild: settling items whose document and
+// paying document are both gone, and cheque lines whose cheque and document
+// (and petty-cash voucher) are all gone, are deleted; one save. 0 or -1.
+int PurgePartyPaymentLinks(const PartySide& side, CQVData* db, ProgressPanelLogic* panel);
+int PurgeApPaymentLinks(CQVData* db, ProgressPanelLogic* panel);
+int PurgeArReceiptLinks(CQVData* db, ProgressPanelLogic* panel);
 
 // The payables names.
 int RecalcApBalances(CQVData* db, int mode, const char* from, const char* to, ProgressPanelLogic* panel);

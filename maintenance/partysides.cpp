@@ -9,11 +9,13 @@
 #include "qvtables.h"
 #include "receivables/aramounts.h"
 #include "receivables/arbalance.h"
+#include "receivables/arpaiddates.h"
 
 namespace {
 
 void ApAmounts(CQVData* db, int kind) { CalcApDocAmounts(static_cast<ApDocKind>(kind), db); }
 void ArAmounts(CQVData* db, int kind) { CalcArDocAmounts(static_cast<ArDocKind>(kind), db); }
+int ArPaidDates(CQVData* db, const char* number) { return SetInvoicePaidDates(db, number) == 1 ? 0 : -1; }
 
 const PartyLock kApLocks[] = {
     {&UseAPMAS, &CloseAPMAS, "APMAS1", 4210},     {&UseAPBAL, &CloseAPBAL, "APBAL1", 4242},
@@ -55,7 +57,7 @@ const PartySide kApSide = {
     {"Purchase Order", QV_CP874("ใบสั่งซื้อ")},
     {"Deleting Temporary Supplier", QV_CP874("ลบผู้จำหน่ายชั่วคราว")},
     {"Clear Unused A/P Balance", QV_CP874("ลบยอดเจ้าหนี้ที่ไม่ใช้")},
-    /*closesBankAndTax=*/false,
+    /*closesBankAndTax=*/false, /*chequesOfPettyCash=*/true,
 };
 
 // The customer's cheque total counts only the cheques followed against
@@ -72,11 +74,11 @@ const PartySide kArSide = {
     {"A/R Balance Forward", QV_CP874("ยอดยกมาลูกหนี้")},
     {"A/R Receipt", QV_CP874("การรับชำระหนี้")},
     {"Other A/R Ducument", QV_CP874("เอกสารลูกหนี้อื่น")},
-    &UpdateArBalance, &ArAmounts, &CalcReceiptNet, nullptr, &GetArDocVatRate,
+    &UpdateArBalance, &ArAmounts, &CalcReceiptNet, &ArPaidDates, &GetArDocVatRate,
     &UseARBIL, "ARTRN4", &UseOESO, &UseOESOIT,
     {"A/R Bill Collection List", QV_CP874("ใบวางบิลลูกหนี้")},
     {"Sales Order", QV_CP874("ใบสั่งขาย")},
     {"Deleting Temporary Customer", QV_CP874("ลบลูกค้าชั่วคราว")},
     {"Clear Unused A/R Balance", QV_CP874("ลบยอดลูกหนี้ที่ไม่ใช้")},
-    /*closesBankAndTax=*/true,
+    /*closesBankAndTax=*/true, /*chequesOfPettyCash=*/false,
 };

@@ -328,7 +328,9 @@ TEST_F(PartyRecalcTest, TheYearEndBringsTheClosedYearForwardAndRemovesWhatItFini
   for (const auto& [number, next] : expected) {
     const bool there = d4seek(trn, Pad(number, 12).c_str()) == 0;
     EXPECT_EQ(there, next != nullptr) << number;
-    if (there && next != nullptr) EXPECT_EQ(std::string(f4str(d4field(trn, "NXTSEQ"))), Pad(next, 3)) << number;
+    if (there && next != nullptr) {
+      EXPECT_EQ(std::string(f4str(d4field(trn, "NXTSEQ"))), Pad(next, 3)) << number;
+    }
   }
   EXPECT_EQ(live("APRCPIT").size(), 0u) << "the item of the deleted return and payment";
   DATA4* bills = w.open(data() + "/APBIL.DBF");
@@ -343,6 +345,24 @@ TEST_F(PartyRecalcTest, TheYearEndBringsTheClosedYearForwardAndRemovesWhatItFini
   d4tagSelect(lines, d4tag(lines, "POPRIT1"));
   EXPECT_NE(d4seek(lines, Pad("PO1", 12).c_str()), 0);
   EXPECT_EQ(d4seek(lines, Pad("PO2", 12).c_str()), 0);
+}
+
+TEST_F(PartyRecalcTest, PaymentLinksGoOnlyWhenEverythingTheyJoinIsGone) {
+  ASSERT_NE(UseAPRCPCQ(db), nullptr);
+  ASSERT_NE(UseGLPTT(db), nullptr);
+  append(db.APTRN_data, {{"RECTYP", "9"}, {"DOCNUM", "PV2"}, {"SUPCOD", "S1"}});
+  append(db.GLPTT_data, {{"DOCNUM", "PC1"}});
+  append(db.BKTRN_data, {{"BKTRNTYP", "QP"}, {"CHQNUM", "QP2"}});
+  append(db.APRCPIT_data, {{"RCPNUM", "PV1"}, {"DOCNUM", "RR1"}});  // both gone
+  append(db.APRCPIT_data, {{"RCPNUM", "PV2"}, {"DOCNUM", "RR1"}});  // its payment is there
+  append(db.APRCPCQ_data, {{"RCPNUM", "PV1"}, {"CHQNUM", "QP1"}});  // all gone
+  append(db.APRCPCQ_data, {{"RCPNUM", "PC1"}, {"CHQNUM", "QP1"}});  // a petty-cash voucher's
+  append(db.APRCPCQ_data, {{"RCPNUM", "PV1"}, {"CHQNUM", "QP2"}});  // its cheque is there
+  ASSERT_EQ(PurgeApPaymentLinks(&db, nullptr), 0);
+  EXPECT_EQ(live("APRCPIT").size() / 56, 1u);
+  EXPECT_EQ(live("APRCPCQ").size() / 40, 2u);
+  EXPECT_NE(live("APRCPIT").find("PV2"), std::string::npos);
+  EXPECT_EQ(live("APRCPCQ").find("PV1         QP1"), std::string::npos);
 }
 
 }  // namespace

@@ -72,3 +72,86 @@ TEST(YearEndConfirmation, OnlyYesInAnyCaseIsAccepted) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+TEST_F(YearEndTest, TheEndingInventoryMovesDownOneYear) {
+  ASSERT_NE(UseGLINV(db), nullptr);
+  FieldValues v = {{"ACCNUM", "1300"}};
+  for (int j = 3; j <= 39; ++j) v[f4name(d4fieldJ(db.GLINV_data, j))] = std::to_string(j);
+  append(db.GLINV_data, v);
+  ASSERT_EQ(RollEndingInventory(&db), 0);
+  Writer w;
+  DATA4* inv = w.open(data() + "/GLINV.DBF");
+  d4top(inv);
+  for (int j = 3; j <= 27; ++j) EXPECT_EQ(f4double(d4fieldJ(inv, j)), j + 12) << j;
+  for (int j = 28; j <= 39; ++j) EXPECT_EQ(f4double(d4fieldJ(inv, j)), 0) << j;
+}
+
+TEST_F(YearEndTest, AssetsTakeTheClosedYearIntoTheirAccumulatedDepreciationAndSpreadTheNextAgain) {
+  ASSERT_NE(SelectFAMAS1(db), nullptr);
+  struct Case {
+    const char *code, *method;
+    double cost, salvage, rate, accmbf, perPeriod, apart;
+    const char* apartTo;
+    // Afterwards: accumulated, fields 20 and 21, sums of periods 1-12 and 13-24.
+    double accumulated, apartAfter;
+    const char* apartToAfter;
+    double year1, year2;
+  } cases[] = {
+      {"SL", "1", 12000, 0, 10, 1000, 100, 0, "", 2200, 0, "", 1200, 1200},
+      {"APART", "1", 12000, 0, 10, 1000, 100, 300, "20251231", 2500, 0, "", 1200, 1200},
+      // Booked apart to March: January to March keep what they had.
+      {"KEPT", "1", 12000, 0, 10, 1000, 100, 300, "20260331", 2200, 300, "20260331", 1200, 1200},
+      {"DONE", "1", 1000, 0, 10, 999.99, 0, 0, "", 999.99, 0, "", 0, 0},
+      {"DB", "2", 10000, 0, 20, 2000, 0, 0, "", 2000, 0, "", 1600, 1280},
+  };
+  for (const Case& c : cases) {
+    FieldValues v = {{"FASCOD", c.code},           {"METHOD", c.method},     {"COSVAL", Num(c.cost)},
+                     {"SALVAG", Num(c.salvage)},   {"RATE", Num(c.rate)},    {"ACCMBF", Num(c.accmbf)},
+                     {"YTDAMT", Num(c.apart)},     {"LASCAL", c.apartTo},    {"DPRMONLY", "Y"}};
+    for (int j = 29; j <= 52; ++j) v[f4name(d4fieldJ(db.FAMAS_data, j))] = Num(c.perPeriod);
+    append(db.FAMAS_data, v);
+  }
+  ASSERT_EQ(BringForwardAssets(&db, nullptr), 0);
+  Writer w;
+  DATA4* assets = w.open(data() + "/FAMAS.DBF");
+  d4tagSelect(assets, d4tag(assets, "FAMAS1"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_EQ(d4seek(assets, Pad(c.code, 15).c_str()), 0);
+    EXPECT_NEAR(f4double(d4fieldJ(assets, 18)), c.accumulated, 0.005);
+    EXPECT_NEAR(f4double(d4fieldJ(assets, 20)), c.apartAfter, 0.005);
+    EXPECT_EQ(std::string(f4str(d4fieldJ(assets, 21))), Pad(c.apartToAfter, 8));
+    double year1 = 0, year2 = 0;
+    for (int j = 29; j <= 40; ++j) year1 += f4double(d4fieldJ(assets, j));
+    for (int j = 41; j <= 52; ++j) year2 += f4double(d4fieldJ(assets, j));
+    EXPECT_NEAR(year1, c.year1, 0.05);
+    EXPECT_NEAR(year2, c.year2, 0.05);
+  }
+}
+
+TEST_F(YearEndTest, RemarksOfAGoneOwnerGoWithAllTheirLinesAndAnItemsStay) {
+  ASSERT_NE(UseARTRNRM(db), nullptr);
+  addItem("BOLT-LONG-CODE-12345");
+  append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR0000001"}, {"SUPCOD", "S1"}});
+  const std::pair<const char*, const char*> remarks[] = {
+      {"BOLT-LONG-CO", "DE-12345"},  // an item's 20-character key
+      {"RR0000001", "@1"},            // a live document
+      {"PO0000009", "@1"},            // an order removed earlier
+      {"PO0000009", "@2"},
+      {"GONE-ITEM-CO", "DE-12345"},  // an item no longer on file
+  };
+  for (const auto& [head, tail] : remarks) append(db.ARTRNRM_data, {{"DOCNUM", head}, {"KEYTAIL", tail}});
+  ASSERT_EQ(PurgeOrphanRemarks(&db), 0);
+  Writer w;
+  DATA4* d = w.open(data() + "/ARTRNRM.DBF");
+  std::vector<std::string> live;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+    if (!d4deleted(d)) live.push_back(std::string(f4str(d4fieldJ(d, 1))).substr(0, 9));
+  EXPECT_EQ(live, (std::vector<std::string>{"BOLT-LONG", "RR0000001"}));
+}
+
+}  // namespace
+}  // namespace qvtest
