@@ -41,6 +41,7 @@
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "maintenance/backupdlg_qt.h"
+#include "maintenance/partyrecalc_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
@@ -196,6 +197,7 @@ void InstallProgramParts() {
   // family a table of its own.
   if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
     RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
+  RegisterPartyRecalcFrames();
 }
 
 void ReleaseProgramParts() {

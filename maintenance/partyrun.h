@@ -1,0 +1,53 @@
+// Small pieces the partner recalculation and its document checks share:
+// field texts and amounts, a record's bytes kept to compare or put back,
+// and the window's parameters.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rounding.h"
+#include "engine/xbase.h"
+
+struct CQVData;
+
+namespace partyrun {
+
+inline std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+inline bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+inline std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+inline double Round2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+inline double Get(FIELD4* f) { return f4double(f); }
+inline void Put(FIELD4* f, double v) { f4assignDouble(f, Round2(v)); }
+inline void Blank(FIELD4* f) { f4assignN(f, "", 0); }
+inline void Assign(FIELD4* f, const std::string& s) { f4assignN(f, s.c_str(), s.size()); }
+
+// A record buffer as it was: whether it changed since, and putting it back.
+class Image {
+ public:
+  explicit Image(DATA4* d) : bytes_(d4record(d), d4record(d) + d4recWidth(d)) {}
+  bool Changed(DATA4* d) const { return std::memcmp(d4record(d), bytes_.data(), bytes_.size()) != 0; }
+  void Restore(DATA4* d) const { std::memcpy(d4record(d), bytes_.data(), bytes_.size()); }
+
+ private:
+  std::vector<char> bytes_;
+};
+
+// A one-character parameter of db's ISFLD record ("METHOD", "ROUNDUP");
+// "" when the record is not there.
+std::string Parameter(CQVData* db, const char* name);
+// A date as the run log shows it.
+std::string LogDate(const std::string& date);
+// "!!" when two dates lie in different months, else two blanks.
+const char* MonthMarker(const std::string& a, const std::string& b);
+// An amount as the run log shows it.
+std::string LogAmount(double v);
+
+}  // namespace partyrun

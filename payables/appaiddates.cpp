@@ -1,0 +1,113 @@
+#include "payables/appaiddates.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/writescope.h"
+#include "qvtables.h"
+
+namespace {
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// A table's buffer, position and tag, put back when the walk ends.
+class KeptPlace {
+ public:
+  explicit KeptPlace(DATA4* d)
+      : d_(d),
+        record_(d4record(d), d4record(d) + d4recWidth(d)),
+        rec_(d4recNo(d)),
+        changed_(d4changed(d, -1)),
+        tag_(d4tagSelected(d)) {}
+  ~KeptPlace() {
+    d4tagSelect(d_, tag_);
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), record_.data(), record_.size());
+    d4changed(d_, changed_);
+  }
+  KeptPlace(const KeptPlace&) = delete;
+  KeptPlace& operator=(const KeptPlace&) = delete;
+
+ private:
+  DATA4* d_;
+  std::vector<char> record_;
+  long rec_;
+  int changed_;
+  TAG4* tag_;
+};
+
+}  // namespace
+
+int SetPurchasePaidDates(CQVData* db, const char* paynum) {
+  DATA4* trn = UseAPTRN(*db);
+  DATA4* items = UseAPRCPIT(*db);
+  DATA4* cheques = UseAPRCPCQ(*db);
+  DATA4* bank = UseBKTRN(*db);
+  if (trn == nullptr || items == nullptr || cheques == nullptr || bank == nullptr) return -1;
+  KeptPlace keptTrn(trn), keptItems(items), keptCheques(cheques), keptBank(bank);
+  APTRN_FLD* a = GetFldAPTRN(*db);
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  APRCPCQ_FLD* cq = GetFldAPRCPCQ(*db);
+  BKTRN_FLD* bk = GetFldBKTRN(*db);
+
+  const std::string number = (std::string(paynum) + std::string(12, ' ')).substr(0, 12);
+  d4tagSelect(trn, d4tag(trn, "APTRN1"));
+  if (d4seekN(trn, number.c_str(), 12) != 0) return -1;
+  if (f4ptr(a->docstat)[0] == 'R') return 0;
+
+  WriteScope save;
+  std::string payDate = Text(a->docdat);
+  if (IsBlank(payDate)) payDate = Text(a->duedat);
+  std::string settled = payDate;
+  if (f4double(a->chqpay) > 0) {
+    d4tagSelect(cheques, d4tag(cheques, "APRCPCQ1"));
+    d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+    bool waiting = false;
+    for (int rc = d4seekN(cheques, number.c_str(), 12); rc == 0 && !d4eof(cheques); rc = d4skip(cheques, 1)) {
+      if (Text(cq->rcpnum) != number) break;
+      if (d4seekN(bank, f4ptr(cq->chqnum), 12) != 0) continue;  // counts with the payment's date
+      if (Text(bk->rcpnum) == number && Text(bk->getdat) != payDate) {
+        f4assignN(bk->getdat, payDate.c_str(), 8);
+        save.Write(bank, d4recNo(bank));
+      }
+      if (std::memcmp(f4ptr(bk->chqstat), "05", 2) == 0) {
+        waiting = true;
+      } else if (Text(bk->chqdat) > settled) {
+        settled = Text(bk->chqdat);
+      }
+    }
+    if (waiting) settled.assign(8, ' ');
+  }
+  const bool hasDate = !IsBlank(settled);
+
+  // The paid documents, read on a position of their own so the item walk
+  // keeps its place.
+  d4tagSelect(items, d4tag(items, "APRCPIT1"));
+  std::vector<std::string> paid;
+  for (int rc = d4seekN(items, number.c_str(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(it->rcpnum) != number) break;
+    if (!d4deleted(items)) paid.push_back(Text(it->docnum));
+  }
+  for (const std::string& doc : paid) {
+    if (d4seekN(trn, doc.c_str(), 12) != 0) continue;
+    const bool inFull = f4double(a->remamt) == 0;
+    const std::string stored = Text(a->cmpldat);
+    std::string want = stored;
+    if (f4ptr(a->rectyp)[0] == '0') {
+      if (!inFull)
+        want.assign(8, ' ');
+      else if (hasDate && stored < settled)
+        want = settled;
+    } else if (!hasDate) {
+      want.assign(8, ' ');
+    } else if (inFull && settled > stored) {
+      want = settled;
+    }
+    if (want == stored) continue;
+    f4assignN(a->cmpldat, want.c_str(), 8);
+    save.Write(trn, d4recNo(trn));
+  }
+  return save.Commit();
+}

@@ -1,0 +1,134 @@
+// The document checks of the payables recalculation: a payment's
+// settlement date and cleared total from its cheques, the paid amount
+// corrected or reported, stock lines taking their document's date and
+// supplier, the missing deposit deduction, a brought-forward document.
+#include <gtest/gtest.h>
+
+#include "maintenance/partyrecalc.h"
+#include "payables/ap_fixture.h"
+#include "qvtables.h"
+
+namespace qvtest {
+namespace {
+
+class PartyChecksTest : public ApFixture {
+ protected:
+  void SetUp() override {
+    ApFixture::SetUp();
+    setUpAp();
+    for (DATA4* (*use)(CQVData&) : {&UseAPRCPCQ, &UseBKTRN, &UseISFLD}) ASSERT_NE(use(db), nullptr);
+    addSupplier("S1", 0);
+  }
+  void parameters(const char* method, const char* roundup) {
+    append(db.ISFLD_data, {{"METHOD", method}, {"ROUNDUP", roundup}});
+  }
+  void on(const std::string& number) {
+    d4tagSelect(db.APTRN_data, d4tag(db.APTRN_data, "APTRN1"));
+    ASSERT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
+  }
+  std::string field(const std::string& number, const char* name) {
+    Writer w;
+    DATA4* d = w.open(data() + "/APTRN.DBF");
+    d4tagSelect(d, d4tag(d, "APTRN1"));
+    if (d4seek(d, Pad(number, 12).c_str()) != 0) return "<none>";
+    return f4str(d4field(d, name));
+  }
+  bool logged(int number) { return LogText().find(std::to_string(number) + "\t") != std::string::npos; }
+};
+
+struct ChequeCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> cheques;  // status (null: unknown), date
+  const char* settled;
+  double cleared;
+};
+
+TEST_F(PartyChecksTest, APaymentSettlesOnItsLatestClearedChequeAndNoneWhileOneWaits) {
+  const std::vector<ChequeCase> cases = {
+      {"no cheques: its own date", {}, "20260310", 0},
+      {"a cheque not presented: no date", {{"05", "20260315"}}, "        ", 0},
+      {"cleared cheques: the latest date", {{"10", "20260320"}, {"10", "20260305"}}, "20260320", 200},
+      {"an unknown cheque counts as cleared", {{nullptr, ""}}, "20260310", 100},
+  };
+  for (const ChequeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    parameters("N", "");
+    const double cheques = 100.0 * static_cast<double>(c.cheques.size());
+    append(db.APTRN_data, {{"RECTYP", "9"}, {"DOCNUM", "PV1"}, {"DOCDAT", "20260310"}, {"DUEDAT", "20260310"},
+                           {"SUPCOD", "S1"}, {"RCVAMT", Num(300)}, {"CSHPAY", Num(300 - cheques)},
+                           {"CHQPAY", Num(cheques)}, {"NETAMT", Num(300)}});
+    append(db.APRCPIT_data, {{"RCPNUM", "PV1"}, {"DOCNUM", "RR1"}, {"RECTYP", "3"}, {"PAYAMT", "300"}});
+    int n = 0;
+    for (const auto& [status, date] : c.cheques) {
+      const std::string number = "QP00" + std::to_string(++n);
+      append(db.APRCPCQ_data, {{"RCPNUM", "PV1"}, {"CHQNUM", number}, {"PAYAMT", "100"}});
+      if (status != nullptr)
+        append(db.BKTRN_data, {{"BKTRNTYP", "QP"}, {"CHQNUM", number}, {"CHQDAT", date}, {"CHQSTAT", status}});
+    }
+    on("PV1");
+    EXPECT_EQ(CheckApPayment(&db), 0) << LogText();
+    EXPECT_EQ(field("PV1", "CMPLDAT"), c.settled);
+    EXPECT_EQ(std::stod(field("PV1", "CHQCLR")), c.cleared);
+  }
+}
+
+TEST_F(PartyChecksTest, APaidAmountApartFromItsItemsIsCorrectedOnlyWhenAskedAndStillOpen) {
+  struct Case {
+    const char *roundup, *settled;
+    double paidAfter;
+    bool reported;
+  } cases[] = {{"Y", "N", 40, false}, {"", "N", 25, true}, {"Y", "Y", 25, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("ROUNDUP '") + c.roundup + "' settled " + c.settled);
+    TearDown();
+    SetUp();
+    parameters("N", c.roundup);
+    append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR1"}, {"DOCDAT", "20260201"}, {"SUPCOD", "S1"},
+                           {"NXTSEQ", " -1"}, {"PAYAMT", "25"}, {"CMPLAPP", c.settled}});
+    for (const char* pv : {"PV1", "PV2"})
+      append(db.APRCPIT_data, {{"RCPNUM", pv}, {"DOCNUM", "RR1"}, {"RECTYP", "3"}, {"PAYAMT", "20"}});
+    on("RR1");
+    CheckApDocument(&db, 1);
+    EXPECT_EQ(std::stod(field("RR1", "PAYAMT")), c.paidAfter);
+    EXPECT_EQ(logged(344), c.reported) << LogText();
+  }
+}
+
+TEST_F(PartyChecksTest, LinesTakeTheirDocumentsDateAndSupplierAndAMissingDepositDeductionIsMade) {
+  parameters("Y", "");
+  addSupplier("S2", 0);
+  append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR1"}, {"DOCDAT", "20260201"}, {"SUPCOD", "S1"},
+                         {"AMOUNT", "1000"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "500"}, {"AMTNOVAT", "77"}});
+  append(db.STCRD_data, {{"DOCNUM", "RR1"}, {"SEQNUM", "001"}, {"DOCDAT", "20260105"}, {"PEOPLE", "S2"},
+                         {"TRNVAL", "1000"}, {"NETVAL", "1000"}, {"VATCOD", "1"}});
+  on("RR1");
+  CheckApDocument(&db, 1);
+  Writer w;
+  DATA4* lines = w.open(data() + "/STCRD.DBF");
+  d4top(lines);
+  EXPECT_STREQ(f4str(d4field(lines, "DOCDAT")), "20260201");
+  EXPECT_EQ(std::string(f4str(d4field(lines, "PEOPLE"))), Pad("S1", 10));
+  DATA4* items = w.open(data() + "/APRCPIT.DBF");
+  ASSERT_EQ(d4recCount(items), 1);
+  d4top(items);
+  EXPECT_EQ(std::string(f4str(d4field(items, "RCPNUM"))), Pad("RR1", 12));
+  EXPECT_EQ(std::string(f4str(d4field(items, "DOCNUM"))), Pad("DP0000001", 12));
+  EXPECT_EQ(f4double(d4field(items, "PAYAMT")), 500);
+  EXPECT_TRUE(logged(326)) << LogText();
+  EXPECT_EQ(std::stod(field("RR1", "AMTNOVAT")), 0) << "the lines carry VAT";
+}
+
+TEST_F(PartyChecksTest, ABroughtForwardDocumentKeepsItsPartWithoutVatAndIsNotReportedForItsLines) {
+  parameters("N", "");
+  append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR1"}, {"DOCDAT", "20260201"}, {"SUPCOD", "S1"},
+                         {"NXTSEQ", " -1"}, {"AMOUNT", "1000"}, {"AMTNOVAT", "77"}});
+  on("RR1");
+  CheckApDocument(&db, 0);
+  EXPECT_FALSE(logged(331)) << LogText();
+  EXPECT_EQ(std::stod(field("RR1", "AMTNOVAT")), 77);
+}
+
+}  // namespace
+}  // namespace qvtest
