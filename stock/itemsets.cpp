@@ -436,3 +436,26 @@ int StampSerialPrint(CQVData* db, const char* user, const char* date, const char
   d4unlock(units);
   return rc;
 }
+
+// ---------------------------------------------------------------------------
+// Repairs.
+
+int RemoveBlankItemCodes(CQVData* db) {
+  DATA4* items = db != nullptr ? db->STMAS_data : nullptr;
+  if (items == nullptr) return 0;
+  std::vector<long> blank;
+  for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (FieldText(GetFldSTMAS(*db)->stkcod).find_first_not_of(' ') != std::string::npos) break;
+    blank.push_back(d4recNo(items));
+  }
+  if (blank.empty()) return 0;
+  WriteScope save;
+  for (long rec : blank)
+    if (d4go(items, rec) != 0 || LockRecord(items, 0) != 0 || save.Delete(items) != 0) {
+      save.Fail();
+      break;
+    }
+  const int rc = save.Commit();
+  d4top(items);
+  return rc == 0 ? static_cast<int>(blank.size()) : 0;
+}

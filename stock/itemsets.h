@@ -68,3 +68,7 @@ int SetSerialApproval(CQVData* db, bool approve, const char* user, const char* d
 // The print stamp of the current unit after a print: user, date, time and
 // the count one up, written under its lock. 0 or -1.
 int StampSerialPrint(CQVData* db, const char* user, const char* date, const char* time);
+
+// The leading items of the current STMAS order whose code is blank,
+// deleted in one save (the maintenance screen's start). The number deleted.
+int RemoveBlankItemCodes(CQVData* db);

@@ -170,22 +170,6 @@ int LotDelete(CallbackCall& call) {
   return DeleteOpeningLot(&form->formDb) == 0 ? 1 : -1;
 }
 
-// vlot_seqnum: a lot number is not blank; digits stand right-aligned.
-int LotNumber(CallbackCall& call) {
-  if (call.text == nullptr) return 0;
-  std::string number = call.text->substr(0, std::min<size_t>(call.text->size(), 3));
-  number.resize(3, ' ');
-  if (number == "   ") return 0;
-  std::string digits;
-  for (char ch : number) {
-    if (ch == ' ' || ch == static_cast<char>(0xA0)) continue;
-    if (ch < '0' || ch > '9') return 1;
-    digits += ch;
-  }
-  *call.text = std::string(3 - digits.size(), ' ') + digits;
-  return 1;
-}
-
 ScreenCallback Item(const char* name) { return FindCallback(kStockItemCallbacks, name); }
 
 }  // namespace
@@ -210,7 +194,7 @@ const CallbackEntry CStmasForm::kCallbacks[] = {
     {"stloc_Delete", LocationDelete},
     {"stloc_Esc", LocationEsc},
     {"v_lotdat", Item("v_lotdat")},
-    {"vlot_seqnum", LotNumber},
+    {"vlot_seqnum", Item("vlot_seqnum")},
     {"stlot_BeforeAdd", LotBeforeAdd},
     {"stlot_Add", LotAdd},
     {"stlot_BeforeEdit", LotBeforeEdit},

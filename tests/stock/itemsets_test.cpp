@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "data/writescope.h"
+#include "stock/bfreport.h"
 #include "stock/itemsets.h"
 #include "stock_fixture.h"
 
@@ -350,6 +351,53 @@ TEST_F(ItemSetsTest, TwoProcessesAddingOneCodeStoreItOnce) {
     EXPECT_EQ(sets.count("SET" + std::to_string(round)), 1u) << round;
     EXPECT_EQ(units.count("SN-1" + std::to_string(round)), 1u) << round;
   }
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The check balance forward report prints the stock items of the range
+// whose opening disagrees with their locations, and only those.
+TEST_F(ItemSetsTest, TheBalanceForwardReportListsOnlyTheItemsOutOfOrder) {
+  SetLanguageDir((std::string(QV_SOURCE_DIR) + "/resources/lang/ENG").c_str());
+  SetReportPathVariables(data(), data());
+  addItem("GOOD", "AVG", {{"OPNBAL", "4"}, {"OPNVAL", "40"}}, {});
+  append(db.STLOC_data, {{"STKCOD", "GOOD"}, {"LOCCOD", "01"}, {"OPNBAL", "4"}, {"OPNVAL", "40"}});
+  addItem("BAD", "AVG", {{"OPNBAL", "5"}, {"OPNVAL", "50"}}, {});
+  append(db.STLOC_data, {{"STKCOD", "BAD"}, {"LOCCOD", "01"}, {"OPNBAL", "3"}, {"OPNVAL", "30"}});
+  addItem("SET", "AVG", {{"STKTYP", "1"}, {"OPNBAL", "9"}}, {});
+  addItem("ZZZ", "AVG", {{"OPNBAL", "7"}}, {});
+  ASSERT_NE(UseISFLD(db), nullptr);
+  if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+  d4go(db.ISFLD_data, 1);
+  f4assign(d4field(db.ISFLD_data, "STKCOD1"), "A");
+  f4assign(d4field(db.ISFLD_data, "STKCOD2"), "Y");
+  d4write(db.ISFLD_data, 1, 0);
+  for (bool byLocation : {false, true}) {
+    SCOPED_TRACE(byLocation);
+    const std::string out = data() + "/bfcheck.txt";
+    if (byLocation) {
+      CloseAllTables(&db);
+      {
+        Writer w;
+        DATA4* company = w.open(data() + "/ISINFO.DBF");
+        ASSERT_EQ(d4go(company, 1), 0);
+        f4assign(d4field(company, "LOC_COST"), "Y");
+        ASSERT_EQ(d4write(company, 1, 0), 0);
+      }
+      reopen();
+    }
+    ASSERT_EQ(Company().costByLocation, byLocation);
+    ASSERT_EQ(PrintBalanceForwardCheck(&db, nullptr, nullptr, out), 0);
+    std::ifstream in(out);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("BAD"), std::string::npos) << printed;
+    for (const char* absent : {"GOOD", "SET", "ZZZ"}) EXPECT_EQ(printed.find(absent), std::string::npos) << absent;
+  }
+  SetLanguageDir(nullptr);
 }
 
 }  // namespace
