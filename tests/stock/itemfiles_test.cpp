@@ -221,6 +221,31 @@ TEST_F(ItemFilesTest, FifoLotsAreCheckedPerLocationOrForTheWholeItem) {
 
 TEST_F(ItemFilesTest, ChangingAnOpeningQuantityMovesTheItemTotalsAndAverages) {
   addOpeningItem("A", "AVG", {{"01", 10, 100}, {"02", 0, 0}});
+  addOpeningItem("B", "AVG", {{"01", 10, 100}});
+  // Without cost by location the location keeps quantities only, as the
+  // recalculation leaves it; with it, its value and average too.
+  {
+    goItem("B");
+    goLocation("B", "01");
+    f4assignDouble(GetFldSTLOC(db)->opnbal, 12);
+    f4assignDouble(GetFldSTLOC(db)->opnval, 126);
+    ASSERT_EQ(SaveLocationOpening(&db, false, 10, 100), 0);
+    EXPECT_EQ(locField("B", "01", "LOCBAL"), 12);
+    EXPECT_EQ(locField("B", "01", "LOCVAL"), 0);
+    EXPECT_EQ(locField("B", "01", "LOCUNITPR"), 0);
+    EXPECT_EQ(itemFields("B", {"TOTVAL"})["TOTVAL"], 126);
+    CloseAllTables(&db);
+    {
+      Writer w;
+      DATA4* company = w.open(data() + "/ISINFO.DBF");
+      ASSERT_EQ(d4go(company, 1), 0);
+      f4assign(d4field(company, "LOC_COST"), "Y");
+      ASSERT_EQ(d4write(company, 1, 0), 0);
+    }
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    openStock();
+    ASSERT_TRUE(Company().costByLocation);
+  }
   goItem("A");
   goLocation("A", "01");
   f4assignDouble(GetFldSTLOC(db)->opnbal, 12);

@@ -351,9 +351,7 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
     }
     ASSERT_EQ(RecalcAllStock(db, 0, nullptr), 0);
   }
-  // A blank number is zero. Without cost by location the recalculation
-  // keeps no value per location: those two fields are the location grid's.
-  const bool byLocation = Records(install, "ISINFO").at(0).at("LOC_COST") == "Y";
+  // A blank number is zero.
   auto same = [](const std::string& a, const std::string& b) {
     char* endA = nullptr;
     char* endB = nullptr;
@@ -366,7 +364,6 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
     ASSERT_EQ(after.at(table).size(), records.size()) << table;
     for (size_t i = 0; i < records.size(); ++i)
       for (const auto& [field, value] : records[i]) {
-        if (table == "STLOC" && !byLocation && (field == "LOCVAL" || field == "LOCUNITPR")) continue;
         EXPECT_TRUE(same(after.at(table)[i].at(field), value))
             << table << " record " << i + 1 << " " << field << ": " << value << " became "
             << after.at(table)[i].at(field);
