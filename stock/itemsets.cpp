@@ -459,3 +459,28 @@ int RemoveBlankItemCodes(CQVData* db) {
   d4top(items);
   return rc == 0 ? static_cast<int>(blank.size()) : 0;
 }
+
+int AddSetLine(CQVData* db, const std::string& seq, const std::string& component, double qty) {
+  DATA4* items = db->STMAS_data;
+  DATA4* lines = UseSTBOM(*db);
+  if (items == nullptr || lines == nullptr) return -1;
+  STMAS_FLD* m = GetFldSTMAS(*db);
+  const std::string setCode = FieldText(m->stkcod);
+  d4blank(lines);
+  SetText(lines, "PSTKCOD", setCode);
+  SetText(lines, "SEQNUM", seq);
+  SetText(lines, "STKCOD", component);
+  if (const int refused = CheckSetLine(db, setCode, FieldText(m->stklev)); refused != 0) return refused;
+  DATA4* x = db->STMASX_data;
+  f4assignDouble(d4field(lines, "BOMQTY"), qty);
+  f4assignDouble(d4field(lines, "COSTPR"), f4double(d4field(x, "STNPR")));
+  f4assignDouble(d4field(lines, "SELLPR"), f4double(d4field(x, "SELLPR1")));
+  const long setRec = d4recNo(items);
+  WriteScope save;
+  if (LockRecord(items, 0) != 0 || save.Append(lines) != 0) save.Fail();
+  if (!save.failed()) {
+    d4go(items, setRec);
+    if (StoreSetLineCount(db) != 0) save.Fail();
+  }
+  return save.Commit() == 0 ? 0 : -1;
+}

@@ -72,3 +72,9 @@ int StampSerialPrint(CQVData* db, const char* user, const char* date, const char
 // The leading items of the current STMAS order whose code is blank,
 // deleted in one save (the maintenance screen's start). The number deleted.
 int RemoveBlankItemCodes(CQVData* db);
+
+// A component line added to the set on STMAS (the line entry's save, for
+// callers without a grid): the level rule, one of the component at its
+// standard cost and price 1 per quantity qty, and the set's line count, in
+// one save. 0, 2010 or 2101 after its box, or -1.
+int AddSetLine(CQVData* db, const std::string& seq, const std::string& component, double qty);

@@ -303,10 +303,18 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
       EXPECT_GT(std::stod(item.at("OPNBAL")), 0);
       EXPECT_EQ(item.at("OPNBAL"), item.at("TOTBAL"));
       stockValue[inventoryAccount.at(item.at("ACCCOD"))] += std::lround(std::stod(item.at("OPNVAL")) * 100);
+    } else if (type == '1' || type == '2') {
+      // A product set takes a shared stock set and counts its two lines.
+      EXPECT_EQ(setMethod.at(item.at("ACCCOD")), 'A');
+      EXPECT_EQ(std::stoi(item.at("NUMELEM")), 2);
     } else {
       EXPECT_EQ(setMethod.at(item.at("ACCCOD")), '-') << "an item-owned set";
     }
   }
+  EXPECT_EQ(byType['1'], 1);
+  EXPECT_EQ(byType['2'], 1);
+  EXPECT_EQ(Records(install, "STBOM").size(), 4u);
+  EXPECT_EQ(Records(install, "ISSN").size(), 2u);
   EXPECT_EQ(byType['3'], 1);
   EXPECT_EQ(byType['4'], 1);
   EXPECT_EQ(byType['5'], 1);
