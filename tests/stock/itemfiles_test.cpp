@@ -814,6 +814,36 @@ class ItemCallbacksTest : public ItemFilesTest {
   std::string text;
 };
 
+// A lot number is not blank, digits stand right-aligned, and an item has
+// one lot of a number at a location; lines of the year are no lots.
+TEST_F(ItemCallbacksTest, LotNumbersAreRightAlignedAndOncePerLocation) {
+  addItem("A", "FIFO", {}, {"01", "02"});
+  addLot("A", "01", "  1", "20251201", 5, 50);
+  addLot("A", "02", "  2", "20251202", 5, 50);
+  addLot("A", "01", "  5", "20260210", 5, 50);
+  struct Case {
+    const char* location;
+    const char* typed;
+    int result;
+    const char* stored;
+    std::vector<int> boxes;
+  } cases[] = {
+      {"01", "1", 0, "  1", {1029}}, {"01", " 1", 0, "  1", {1029}}, {"01", "3", 1, "  3", {}},
+      {"02", "1", 1, "  1", {}},     {"02", "2", 0, "  2", {1029}},  {"01", "5", 1, "  5", {}},
+      {"01", "", 0, "", {}},         {"01", "A1", 1, "A1 ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.location) + "/" + c.typed);
+    d4blank(db.STCRD_data);
+    f4assign(GetFldSTCRD(db)->stkcod, "A");
+    f4assign(GetFldSTCRD(db)->loccod, c.location);
+    messages.boxes.clear();
+    EXPECT_EQ(Call("vlot_seqnum", c.typed, 2), c.result);
+    if (c.result == 1 || !c.boxes.empty()) EXPECT_EQ(text, c.stored);
+    EXPECT_EQ(boxNumbers(), c.boxes);
+  }
+}
+
 TEST_F(ItemCallbacksTest, NewCodesAndBarCodesMustBeFree) {
   addItem("A", "AVG", {{"BARCOD", "885000"}}, {});
   addItem("B", "AVG", {}, {});

@@ -12,6 +12,8 @@
 
 #include "data/writescope.h"
 #include "stock/bfreport.h"
+#include "stock/cardrepair.h"
+#include "stock/itemfiles.h"
 #include "stock/itemsets.h"
 #include "stock_fixture.h"
 
@@ -305,10 +307,12 @@ TEST_F(ItemSetsTest, AKilledCopyOrRenumberingLeavesTheTablesAsBefore) {
   expectKilledWritesPutBack(renumber, 1);
 }
 
-// Two processes add one set code and one product number at once: each is
-// stored once, the other refused.
+// Two processes add one item code, one set code and one product number at
+// once: each is stored once (an item with one main location), the other
+// refused.
 TEST_F(ItemSetsTest, TwoProcessesAddingOneCodeStoreItOnce) {
   addItem("TEMPLATE", "AVG", {{"STKTYP", "1"}, {"STKLEV", "02"}}, {});
+  addItem("PLAIN", "AVG", {}, {});
   addUnit("SN-0001", 0, 0);
   CloseAllTables(&db);
   std::vector<pid_t> children;
@@ -331,6 +335,10 @@ TEST_F(ItemSetsTest, TwoProcessesAddingOneCodeStoreItOnce) {
         if (d4seek(db.ISSN_data, Pad("SN-0001", 15).c_str()) != 0) _exit(7);
         f4assign(d4field(db.ISSN_data, "SERIAL"), ("SN-1" + std::to_string(round)).c_str());
         if (SaveSerialUnit(&db, true) == 0) ++stored;
+        SelectSTMAS1(db);
+        if (d4seek(db.STMAS_data, Pad("PLAIN", 20).c_str()) != 0) _exit(8);
+        f4assign(GetFldSTMAS(db)->stkcod, ("ITM" + std::to_string(round)).c_str());
+        if (SaveStockItem(&db, true, 0, 0) == 0) ++stored;
       }
       _exit(stored);
     }
@@ -343,11 +351,14 @@ TEST_F(ItemSetsTest, TwoProcessesAddingOneCodeStoreItOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     total += WEXITSTATUS(status);
   }
-  EXPECT_EQ(total, 40);
+  EXPECT_EQ(total, 60);
   reopen();
   const auto sets = live("STMAS", {"STKCOD"});
   const auto units = live("ISSN", {"SERIAL"});
+  const auto locations = live("STLOC", {"STKCOD", "LOCCOD"});
   for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(sets.count("ITM" + std::to_string(round)), 1u) << round;
+    EXPECT_EQ(locations.count("ITM" + std::to_string(round) + "|01"), 1u) << round;
     EXPECT_EQ(sets.count("SET" + std::to_string(round)), 1u) << round;
     EXPECT_EQ(units.count("SN-1" + std::to_string(round)), 1u) << round;
   }
@@ -398,6 +409,53 @@ TEST_F(ItemSetsTest, TheBalanceForwardReportListsOnlyTheItemsOutOfOrder) {
     for (const char* absent : {"GOOD", "SET", "ZZZ"}) EXPECT_EQ(printed.find(absent), std::string::npos) << absent;
   }
   SetLanguageDir(nullptr);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A card line corrected by hand takes its figures from its stock quantity
+// and value, by movement code.
+TEST_F(ItemSetsTest, ACardLineTakesItsFiguresFromItsStockQuantityAndValue) {
+  struct Case {
+    const char* code;
+    bool adding;
+    // running quantity and value, line quantity, value, unit price, net value
+    double remqty, remval, trnqty, trnval, unitpr, netval;
+  } cases[] = {
+      {"1", true, 5, 50, 4, 40, 10, 0},  // incoming: the running figures follow
+      {"0", true, 5, 50, 4, 40, 10, 0},
+      {"6", true, 0, 0, 4, 40, 10, 0},   // an issue carries no running figures
+      {"2", true, 4, 40, 4, 40, 15, 60}, // a return: net from the posted amount
+      {"9", true, 0, 0, 4, 0, 15, 60},
+      {"3", false, 5, 50, 0, 0, 0, 0},   // editing: only the running figures
+      {"6", false, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + (c.adding ? " adding" : " editing"));
+    d4blank(db.STCRD_data);
+    STCRD_FLD* f = GetFldSTCRD(db);
+    f4assign(f->posopr, c.code);
+    f4assignDouble(f->xtrnqty, 4);
+    f4assignDouble(f->xtrnval, 40);
+    f4assignDouble(f->retqty, 1);
+    f4assignDouble(f->retval, 10);
+    f4assignDouble(f->postamt, 60);
+    SetCardLineFigures(&db, c.adding, "PC");
+    EXPECT_DOUBLE_EQ(f4double(f->remqty), c.remqty);
+    EXPECT_DOUBLE_EQ(f4double(f->remval), c.remval);
+    EXPECT_DOUBLE_EQ(f4double(f->trnqty), c.trnqty);
+    EXPECT_DOUBLE_EQ(f4double(f->trnval), c.trnval);
+    EXPECT_DOUBLE_EQ(f4double(f->unitpr), c.unitpr);
+    EXPECT_DOUBLE_EQ(f4double(f->netval), c.netval);
+    if (c.adding) {
+      EXPECT_EQ(std::string(f4ptr(f->tqucod), 2), "PC");
+      EXPECT_DOUBLE_EQ(f4double(f->tfactor), 1);
+    }
+  }
 }
 
 }  // namespace
