@@ -44,7 +44,6 @@ constexpr int kCmdRecalcCost = 44005;
 constexpr int kCmdFromLots = 44006;
 constexpr int kCmdOrders = 44007;
 constexpr int kCmdChangeCodeKey = 53551;
-constexpr int kMsgRecalculated = 633;
 constexpr int kMsgAskFromLots = 2698;
 constexpr int kMsgUpdatedFromLots = 2697;
 constexpr int kMsgDeleteWithCards = 4603;
@@ -143,49 +142,6 @@ int GridEnd(CallbackCall& call) {
   CStfixForm* form = FormOf(call);
   if (form != nullptr) form->SetFieldsEditable(1);
   return 1;
-}
-
-int LotBeforeAdd(CallbackCall& call) {
-  CStfixForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  d4blank(form->formDb.STCRD_data);
-  f4assign(Card(form)->stkcod, ItemCode(form).c_str());
-  f4assign(Card(form)->posopr, "1");
-  return 1;
-}
-
-int LotAdd(CallbackCall& call) {
-  CStfixForm* form = FormOf(call);
-  if (form == nullptr) return -1;
-  f4assign(Card(form)->stkcod, ItemCode(form).c_str());
-  return AddOpeningLot(&form->formDb) == 0 ? 1 : -1;
-}
-
-int LotBeforeEdit(CallbackCall& call) {
-  CStfixForm* form = FormOf(call);
-  if (form == nullptr || GoRow(form->formDb.STCRD_data, call) == nullptr) return 0;
-  STCRD_FLD* c = Card(form);
-  if (::FieldText(c->docdat) >= PeriodStart()) {
-    ShowErrorBox(kMsgLotNotEditable, TrimmedRight(::FieldText(c->stkcod)).c_str(), ::FieldText(c->loccod).c_str());
-    return 0;
-  }
-  form->lotQty = Num(c->xtrnqty);
-  form->lotValue = Num(c->xtrnval);
-  return 1;
-}
-
-int LotEdit(CallbackCall& call) {
-  CStfixForm* form = FormOf(call);
-  if (form == nullptr || GoRow(form->formDb.STCRD_data, call) == nullptr) return -1;
-  if (ChangeOpeningLot(&form->formDb, form->lotQty, form->lotValue) != 0) return -1;
-  SetLotsChanged(true);
-  return 1;
-}
-
-int LotDelete(CallbackCall& call) {
-  CStfixForm* form = FormOf(call);
-  if (form == nullptr || GoRow(form->formDb.STCRD_data, call) == nullptr) return -1;
-  return DeleteOpeningLot(&form->formDb) == 0 ? 1 : -1;
 }
 
 int CardBeforeAdd(CallbackCall& call) {
@@ -293,11 +249,11 @@ const CallbackEntry CStfixForm::kCallbacks[] = {
     {"stloc_Edit", StampOnly},
     {"stloc_Delete", StampOnly},
     {"stloc_Esc", GridEnd},
-    {"stlot_BeforeAdd", LotBeforeAdd},
-    {"stlot_Add", LotAdd},
-    {"stlot_BeforeEdit", LotBeforeEdit},
-    {"stlot_Edit", LotEdit},
-    {"stlot_Delete", LotDelete},
+    {"stlot_BeforeAdd", FindCallback(kOpeningLotCallbacks, "stlot_BeforeAdd")},
+    {"stlot_Add", FindCallback(kOpeningLotCallbacks, "stlot_Add")},
+    {"stlot_BeforeEdit", FindCallback(kOpeningLotCallbacks, "stlot_BeforeEdit")},
+    {"stlot_Edit", FindCallback(kOpeningLotCallbacks, "stlot_Edit")},
+    {"stlot_Delete", FindCallback(kOpeningLotCallbacks, "stlot_Delete")},
     {"stlot_Esc", GridEnd},
     {"stcrd_BeforeAdd", CardBeforeAdd},
     {"stcrd_BeforeEdit", CardBeforeEdit},
@@ -381,20 +337,9 @@ void CStfixForm::EditGrid(int index) {
   if (activeGrid == index) SetFieldsEditable(0);
 }
 
-void CStfixForm::CheckOpeningBalance() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  CheckBalanceForward(&formDb, 1);
-}
+void CStfixForm::CheckOpeningBalance() { CheckItemOpeningBalance(*this); }
 
-void CStfixForm::RecalculateCost() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  RecalcItemStock(&formDb, 1);
-  ShowMessage(4, kMsgRecalculated);
-  RereadRecord();
-  ShowRecord();
-}
+void CStfixForm::RecalculateCost() { RecalculateItemCost(*this); }
 
 void CStfixForm::UpdateFromLots() {
   if (GetMode() != 0 || IsNoRecord() || !AskMessage(kMsgAskFromLots)) return;

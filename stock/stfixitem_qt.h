@@ -4,8 +4,9 @@
 #pragma once
 
 #include "forms/moduleframe_qt.h"
+#include "stock/stmas_qt.h"
 
-class CStfixForm : public CDataForm {
+class CStfixForm : public CDataForm, public OpeningLotRow {
   Q_OBJECT
 
  public:
@@ -27,9 +28,8 @@ class CStfixForm : public CDataForm {
   // 53518: the item's remarks.
   void EditItemRemarks();
 
-  // A lot's stock quantity and value, and a card line's value and price,
-  // when its row edit began.
-  double lotQty = 0, lotValue = 0, keptValue = 0, keptPrice = 0;
+  // A card line's value and price when its row edit began.
+  double keptValue = 0, keptPrice = 0;
   static const CallbackEntry kCallbacks[];
 };
 

@@ -609,7 +609,9 @@ TEST_F(ReorderWindow, TheSetFileTakesComponentsOfALowerLevelAndCountsThem) {
         lines.push_back(set + "/" + std::to_string(static_cast<int>(qty)));
       EXPECT_EQ(lines, std::vector<std::string>{"K-900/1"});
       for (const auto& [code, count] : StoredPairs(install.data() + "/STMAS", "STKCOD", "NUMELEM"))
-        if (code == "K-900") EXPECT_EQ(count, 1);
+        if (code == "K-900") {
+          EXPECT_EQ(count, 1);
+        }
     }
     for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
     main.reset();
