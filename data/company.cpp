@@ -687,6 +687,13 @@ void OpenStockClones(CQVData* db) {
   openClone(db, locations, "STLOCX", &CQVData::STLOCX_data, GetTagSTLOC(*db)->tag1, false);
 }
 
+void OpenStockItemClone(CQVData* db) {
+  if (db == nullptr) return;
+  DATA4* items = UseSTMAS(*db);
+  if (items == nullptr) return;
+  openClone(db, items, "STMASX", &CQVData::STMASX_data, GetTagSTMAS(*db)->tag1, false);
+}
+
 void OpenArClones(CQVData* db, bool notes) {
   if (db == nullptr) return;
   const char* alias = notes ? "ARTRNXY" : "ARTRNX";

@@ -225,6 +225,9 @@ void CloseAllTables(CQVData* db);
 // object. Library message 5016 with the base table's alias when one cannot
 // be opened.
 void OpenStockClones(CQVData* db);
+// The second handle "STMASX" of the item table (tag 1), for the forms that
+// read another item while one is on screen.
+void OpenStockItemClone(CQVData* db);
 
 // The second handle on ARTRN a receivables document form keeps for the
 // documents its current one refers to: "ARTRNX", or "ARTRNXY" for debit and

@@ -233,6 +233,50 @@ int LotDate(CallbackCall& call) {
   return 0;
 }
 
+// vlot_seqnum: a lot number is not blank, stands right-aligned when it is
+// digits, and is the item's only lot of that number at its location.
+int LotNumber(CallbackCall& call) {
+  CQVData* db = Db(call);
+  if (call.text == nullptr || db == nullptr || db->STCRD_data == nullptr) return 0;
+  std::string number = Padded(call.text->substr(0, std::min<size_t>(call.text->size(), 3)), 3);
+  if (number == "   ") return 0;
+  std::string digits;
+  bool allDigits = true;
+  for (char ch : number) {
+    if (ch == ' ' || ch == static_cast<char>(0xA0)) continue;
+    if (ch < '0' || ch > '9') allDigits = false;
+    digits += ch;
+  }
+  if (allDigits) number = std::string(3 - digits.size(), ' ') + digits;
+  *call.text = number;
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  const std::string key = FieldText(c->stkcod) + FieldText(c->loccod);
+  // The row being changed is no duplicate of itself.
+  const long self = call.line > 0 ? call.line : 0;
+  if (db->STCRDX_data == nullptr) OpenStockClones(db);
+  DATA4* x = db->STCRDX_data;
+  if (x == nullptr) return 1;
+  char start[9] = {0};
+  const std::string periodStart = GetPeriodDates(1, start, nullptr) == 0 ? std::string(start, 8) : std::string(8, '9');
+  TAG4* old = d4tagSelected(x);
+  d4tagSelect(x, d4tag(x, "STCRD9"));
+  t4versionCheck(d4tagSelected(x), 0, 0);
+  STCRD_FLD* f = reinterpret_cast<STCRD_FLD*>(x->pFld);
+  bool taken = false;
+  for (int rc = d4seek(x, key.c_str()); rc >= 0 && rc != 3 && !d4eof(x); rc = d4skip(x, 1)) {
+    if (FieldText(f->stkcod) + FieldText(f->loccod) != key || FieldText(f->docdat) >= periodStart) break;
+    if (d4recNo(x) != self && Padded(FieldText(f->docnum), 12).substr(0, 3) == number &&
+        Padded(FieldText(f->docnum), 12).substr(3) == std::string(9, ' ')) {
+      taken = true;
+      break;
+    }
+  }
+  d4tagSelect(x, old);
+  if (!taken) return 1;
+  ShowLibErrorBox(1029, number.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int SelectOpeningLot(CallbackCall& call) {
@@ -295,5 +339,6 @@ const CallbackEntry kStockItemCallbacks[] = {
     {"vST_qucod", SmallUnit},        {"vST_cfactor", BigUnitRatio},    {"STqutabsl", UnitWithRatio},
     {"stlotsl", SelectOpeningLot},   {"f_can", CompanySwitchOn},       {"v_stkcod_x", FreeNewItemCode},
     {"v_acccod", ItemAccountSet},    {"v_mmdd", SeasonDay},            {"stmin_Add", ReorderLineAdd},
-    {"vgrid_loccod", GridLocation},  {"v_lotdat", LotDate},            {nullptr, nullptr},
+    {"vgrid_loccod", GridLocation},  {"v_lotdat", LotDate},            {"vlot_seqnum", LotNumber},
+    {nullptr, nullptr},
 };

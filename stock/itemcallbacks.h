@@ -12,7 +12,7 @@ struct CQVData;
 
 // v_stkcod_dup, barcod_chkdup, v_stkcods, vST_qucod, vST_cfactor,
 // STqutabsl, stlotsl, f_can, v_stkcod_x, v_acccod, v_mmdd, stmin_Add,
-// vgrid_loccod, v_lotdat.
+// vgrid_loccod, v_lotdat, vlot_seqnum.
 extern const CallbackEntry kStockItemCallbacks[];
 
 // The select-list runner of stlotsl's lookup "STLOTSL"; the lookup library

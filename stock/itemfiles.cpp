@@ -262,6 +262,12 @@ int SaveLocationOpening(CQVData* db, bool adding, double oldQty, double oldValue
       Set(l->locval, R2(Num(l->locval) + dv));
     }
     Set(l->locunitpr, UnitCost(Num(l->locval), Num(l->locbal)));
+    if (!Company().costByLocation) {
+      // Without cost by location a location carries quantities only, as
+      // the recalculation leaves it: the value lives on the item.
+      f4blank(l->locval);
+      f4blank(l->locunitpr);
+    }
     SetFieldText(m->mrunkey, "");
     Set(m->opnbal, Rq(Num(m->opnbal) + dq));
     Set(m->totbal, Rq(Num(m->totbal) + dq));

@@ -8,11 +8,14 @@
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "report/scopedefaults.h"
+#include "stock/bfreport.h"
 #include "stock/orderqty.h"
 
 namespace {
 
 constexpr unsigned kCmdOrderQuantities = 45426;
+constexpr unsigned kCmdCheckReport = 45424;
+constexpr int kLayoutCheckRange = 4917;
 constexpr int kLayoutOrderRange = 4919;
 constexpr int kLayoutLotRange = 4920;
 constexpr int kMsgAskUpdateFromLots = 2698;
@@ -38,6 +41,12 @@ bool CStfixJobForm::InitialUpdate() {
 }
 
 bool CStfixJobForm::RunJob() {
+  if (command_ == kCmdCheckReport) {
+    SetStockScopeDefaults(&formDb);
+    if (RunSubScreen(*this, "GTKREP", kLayoutCheckRange, nullptr, 0, nullptr, nullptr, 0) != 1) return false;
+    PrintBalanceForwardCheck(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, reportOutput_);
+    return true;
+  }
   const bool lots = command_ != kCmdOrderQuantities;
   if (lots && !AskMessage(kMsgAskUpdateFromLots)) return false;
   SetStockScopeDefaults(&formDb);

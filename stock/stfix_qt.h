@@ -1,7 +1,10 @@
 // The stock file repairs that only run a job: ask the item range on
-// "GTKREP.G", run, and close (45426 on-order and back-order quantities,
-// 45427 the balance forward from the lots).
+// "GTKREP.G", run, and close (45424 the check balance forward report,
+// 45426 on-order and back-order quantities, 45427 the balance forward from
+// the lots).
 #pragma once
+
+#include <string>
 
 #include "forms/moduleframe_qt.h"
 
@@ -14,8 +17,11 @@ class CStfixJobForm : public CDataForm {
   // The question, the range and the run; false when the user stopped
   // before the run.
   bool RunJob();
+  // Where the check report goes: empty for the preview (tests name a file).
+  void SetReportOutput(const std::string& path) { reportOutput_ = path; }
 
  private:
+  std::string reportOutput_;
   unsigned command_;
 };
 
@@ -41,4 +47,10 @@ class CStfix2Frame : public CStfixJobFrame {
 
  public:
   explicit CStfix2Frame(QWidget* parent = nullptr) : CStfixJobFrame(45427, parent) {}
+};
+class CStfix1Frame : public CStfixJobFrame {
+  Q_OBJECT
+
+ public:
+  explicit CStfix1Frame(QWidget* parent = nullptr) : CStfixJobFrame(45424, parent) {}
 };

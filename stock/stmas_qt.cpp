@@ -21,6 +21,7 @@
 #include "shell/rights.h"
 #include "stock/itemcallbacks.h"
 #include "stock/itemfiles.h"
+#include "stock/orderqty.h"
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -114,10 +115,12 @@ int OpeningQuantity(CallbackCall& call) { return OpeningFigure(call, true); }
 int OpeningValue(CallbackCall& call) { return OpeningFigure(call, false); }
 
 // The lots grid: the item's incoming card lines, of which only those dated
-// before the first period are lots that may be changed here.
+// before the first period are lots that may be changed here. The forms
+// that show it keep a lot's figures when its row edit begins.
+OpeningLotRow* LotForm(CallbackCall& call) { return dynamic_cast<OpeningLotRow*>(call.form); }
+
 DATA4* RowLot(CallbackCall& call) {
-  CStmasForm* form = FormOf(call);
-  DATA4* cards = form != nullptr ? form->formDb.STCRD_data : nullptr;
+  DATA4* cards = call.form != nullptr && call.form->db != nullptr ? call.form->db->STCRD_data : nullptr;
   if (cards != nullptr && call.line > 0 && d4recNo(cards) != call.line) d4go(cards, call.line);
   return cards;
 }
@@ -128,67 +131,58 @@ std::string PeriodStart() {
 }
 
 int LotBeforeAdd(CallbackCall& call) {
-  CStmasForm* form = FormOf(call);
-  if (form == nullptr) return 0;
-  d4blank(form->formDb.STCRD_data);
-  STCRD_FLD* c = GetFldSTCRD(form->formDb);
-  f4assign(c->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
+  CQVData* db = call.form != nullptr ? call.form->db : nullptr;
+  if (db == nullptr) return 0;
+  d4blank(db->STCRD_data);
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  f4assign(c->stkcod, FieldText(GetFldSTMAS(*db)->stkcod).c_str());
   f4assign(c->posopr, "1");
   f4assign(c->loccod, kMainLocation);
   return 1;
 }
 
 int LotAdd(CallbackCall& call) {
-  CStmasForm* form = FormOf(call);
-  if (form == nullptr) return -1;
-  f4assign(GetFldSTCRD(form->formDb)->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
-  return AddOpeningLot(&form->formDb) == 0 ? 1 : -1;
+  CQVData* db = call.form != nullptr ? call.form->db : nullptr;
+  if (db == nullptr) return -1;
+  f4assign(GetFldSTCRD(*db)->stkcod, FieldText(GetFldSTMAS(*db)->stkcod).c_str());
+  return AddOpeningLot(db) == 0 ? 1 : -1;
 }
 
 int LotBeforeEdit(CallbackCall& call) {
-  CStmasForm* form = FormOf(call);
-  if (form == nullptr || RowLot(call) == nullptr) return 0;
-  STCRD_FLD* c = GetFldSTCRD(form->formDb);
+  OpeningLotRow* row = LotForm(call);
+  if (row == nullptr || RowLot(call) == nullptr) return 0;
+  STCRD_FLD* c = GetFldSTCRD(*call.form->db);
   if (FieldText(c->docdat) >= PeriodStart()) {
     ShowErrorBox(kMsgLotNotEditable, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->loccod).c_str());
     return 0;
   }
-  form->lotQty = f4double(c->xtrnqty);
-  form->lotValue = f4double(c->xtrnval);
+  row->lotQty = f4double(c->xtrnqty);
+  row->lotValue = f4double(c->xtrnval);
   return 1;
 }
 
+// A changed lot marks the balance forward for its update from the lots.
 int LotEdit(CallbackCall& call) {
-  CStmasForm* form = FormOf(call);
-  if (form == nullptr || RowLot(call) == nullptr) return -1;
-  return ChangeOpeningLot(&form->formDb, form->lotQty, form->lotValue) == 0 ? 1 : -1;
+  OpeningLotRow* row = LotForm(call);
+  if (row == nullptr || RowLot(call) == nullptr) return -1;
+  if (ChangeOpeningLot(call.form->db, row->lotQty, row->lotValue) != 0) return -1;
+  SetLotsChanged(true);
+  return 1;
 }
 
 int LotDelete(CallbackCall& call) {
-  CStmasForm* form = FormOf(call);
-  if (form == nullptr || RowLot(call) == nullptr) return -1;
-  return DeleteOpeningLot(&form->formDb) == 0 ? 1 : -1;
-}
-
-// vlot_seqnum: a lot number is not blank; digits stand right-aligned.
-int LotNumber(CallbackCall& call) {
-  if (call.text == nullptr) return 0;
-  std::string number = call.text->substr(0, std::min<size_t>(call.text->size(), 3));
-  number.resize(3, ' ');
-  if (number == "   ") return 0;
-  std::string digits;
-  for (char ch : number) {
-    if (ch == ' ' || ch == static_cast<char>(0xA0)) continue;
-    if (ch < '0' || ch > '9') return 1;
-    digits += ch;
-  }
-  *call.text = std::string(3 - digits.size(), ' ') + digits;
-  return 1;
+  if (call.form == nullptr || RowLot(call) == nullptr) return -1;
+  return DeleteOpeningLot(call.form->db) == 0 ? 1 : -1;
 }
 
 ScreenCallback Item(const char* name) { return FindCallback(kStockItemCallbacks, name); }
 
 }  // namespace
+
+const CallbackEntry kOpeningLotCallbacks[] = {
+    {"stlot_BeforeAdd", LotBeforeAdd}, {"stlot_Add", LotAdd},       {"stlot_BeforeEdit", LotBeforeEdit},
+    {"stlot_Edit", LotEdit},           {"stlot_Delete", LotDelete}, {nullptr, nullptr},
+};
 
 const CallbackEntry CStmasForm::kCallbacks[] = {
     {"v_stkcod_dup", Item("v_stkcod_dup")},
@@ -210,7 +204,7 @@ const CallbackEntry CStmasForm::kCallbacks[] = {
     {"stloc_Delete", LocationDelete},
     {"stloc_Esc", LocationEsc},
     {"v_lotdat", Item("v_lotdat")},
-    {"vlot_seqnum", LotNumber},
+    {"vlot_seqnum", Item("vlot_seqnum")},
     {"stlot_BeforeAdd", LotBeforeAdd},
     {"stlot_Add", LotAdd},
     {"stlot_BeforeEdit", LotBeforeEdit},
@@ -321,20 +315,24 @@ void CStmasForm::keyPressEvent(QKeyEvent* event) {
   CDataForm::keyPressEvent(event);
 }
 
-void CStmasForm::CheckOpeningBalance() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  CheckBalanceForward(&formDb, 1);
+void CheckItemOpeningBalance(CDataForm& form) {
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  form.RereadRecord();
+  CheckBalanceForward(&form.formDb, 1);
 }
 
-void CStmasForm::RecalculateCost() {
-  if (GetMode() != 0 || IsNoRecord()) return;
-  RereadRecord();
-  RecalcItemStock(&formDb, 1);
+void RecalculateItemCost(CDataForm& form) {
+  if (form.GetMode() != 0 || form.IsNoRecord()) return;
+  form.RereadRecord();
+  RecalcItemStock(&form.formDb, 1);
   ShowMessage(4, kMsgRecalculated);
-  RereadRecord();
-  ShowRecord();
+  form.RereadRecord();
+  form.ShowRecord();
 }
+
+void CStmasForm::CheckOpeningBalance() { CheckItemOpeningBalance(*this); }
+
+void CStmasForm::RecalculateCost() { RecalculateItemCost(*this); }
 
 void CStmasForm::OpenReorder() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;

@@ -5,7 +5,23 @@
 
 #include "forms/moduleframe_qt.h"
 
-class CStmasForm : public CDataForm {
+// A form with the opening lots grid: a lot's stock quantity and value when
+// its row edit began.
+struct OpeningLotRow {
+  virtual ~OpeningLotRow() = default;
+  double lotQty = 0, lotValue = 0;
+};
+
+// stlot_BeforeAdd, stlot_Add, stlot_BeforeEdit, stlot_Edit, stlot_Delete of
+// the opening lots grid, on the form's STMAS item.
+extern const CallbackEntry kOpeningLotCallbacks[];
+
+// 44004 and 44005 of the item forms: the balance-forward check of the item
+// shown, with its messages; its cards and costs recalculated (633).
+void CheckItemOpeningBalance(CDataForm& form);
+void RecalculateItemCost(CDataForm& form);
+
+class CStmasForm : public CDataForm, public OpeningLotRow {
   Q_OBJECT
 
  public:
@@ -32,8 +48,6 @@ class CStmasForm : public CDataForm {
   // opening figures when its row edit began.
   double openQty = 0, openValue = 0, onHandQty = 0, onHandValue = 0;
   double locOpenQty = 0, locOpenValue = 0;
-  // A lot's stock quantity and value when its row edit began.
-  double lotQty = 0, lotValue = 0;
   static const CallbackEntry kCallbacks[];
 
  protected:

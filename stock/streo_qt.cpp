@@ -8,8 +8,11 @@
 #include "qvtables.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
+#include "stock/issn_qt.h"
 #include "stock/itemcallbacks.h"
+#include "stock/stbom_qt.h"
 #include "stock/stfix_qt.h"
+#include "stock/stfixitem_qt.h"
 #include "stock/stmas_qt.h"
 #include "stock/stpri_qt.h"
 #include "stock/stser_qt.h"
@@ -91,4 +94,8 @@ void RegisterStockItemFrames() {
   RegisterFrameFactory(45421, [] { return new CStserFrame; });
   RegisterFrameFactory(45019, [] { return new CStincFrame; });
   RegisterFrameFactory(45005, [] { return new CStexpFrame; });
+  RegisterFrameFactory(45422, [] { return new CStbomFrame; });
+  RegisterFrameFactory(45030, [] { return new CIssnFrame; });
+  RegisterFrameFactory(45424, [] { return new CStfix1Frame; });
+  RegisterFrameFactory(45425, [] { return new CStfixFrame; });
 }

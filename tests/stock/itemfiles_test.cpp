@@ -221,6 +221,31 @@ TEST_F(ItemFilesTest, FifoLotsAreCheckedPerLocationOrForTheWholeItem) {
 
 TEST_F(ItemFilesTest, ChangingAnOpeningQuantityMovesTheItemTotalsAndAverages) {
   addOpeningItem("A", "AVG", {{"01", 10, 100}, {"02", 0, 0}});
+  addOpeningItem("B", "AVG", {{"01", 10, 100}});
+  // Without cost by location the location keeps quantities only, as the
+  // recalculation leaves it; with it, its value and average too.
+  {
+    goItem("B");
+    goLocation("B", "01");
+    f4assignDouble(GetFldSTLOC(db)->opnbal, 12);
+    f4assignDouble(GetFldSTLOC(db)->opnval, 126);
+    ASSERT_EQ(SaveLocationOpening(&db, false, 10, 100), 0);
+    EXPECT_EQ(locField("B", "01", "LOCBAL"), 12);
+    EXPECT_EQ(locField("B", "01", "LOCVAL"), 0);
+    EXPECT_EQ(locField("B", "01", "LOCUNITPR"), 0);
+    EXPECT_EQ(itemFields("B", {"TOTVAL"})["TOTVAL"], 126);
+    CloseAllTables(&db);
+    {
+      Writer w;
+      DATA4* company = w.open(data() + "/ISINFO.DBF");
+      ASSERT_EQ(d4go(company, 1), 0);
+      f4assign(d4field(company, "LOC_COST"), "Y");
+      ASSERT_EQ(d4write(company, 1, 0), 0);
+    }
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    openStock();
+    ASSERT_TRUE(Company().costByLocation);
+  }
   goItem("A");
   goLocation("A", "01");
   f4assignDouble(GetFldSTLOC(db)->opnbal, 12);
@@ -788,6 +813,36 @@ class ItemCallbacksTest : public ItemFilesTest {
   FieldDesc desc;
   std::string text;
 };
+
+// A lot number is not blank, digits stand right-aligned, and an item has
+// one lot of a number at a location; lines of the year are no lots.
+TEST_F(ItemCallbacksTest, LotNumbersAreRightAlignedAndOncePerLocation) {
+  addItem("A", "FIFO", {}, {"01", "02"});
+  addLot("A", "01", "  1", "20251201", 5, 50);
+  addLot("A", "02", "  2", "20251202", 5, 50);
+  addLot("A", "01", "  5", "20260210", 5, 50);
+  struct Case {
+    const char* location;
+    const char* typed;
+    int result;
+    const char* stored;
+    std::vector<int> boxes;
+  } cases[] = {
+      {"01", "1", 0, "  1", {1029}}, {"01", " 1", 0, "  1", {1029}}, {"01", "3", 1, "  3", {}},
+      {"02", "1", 1, "  1", {}},     {"02", "2", 0, "  2", {1029}},  {"01", "5", 1, "  5", {}},
+      {"01", "", 0, "", {}},         {"01", "A1", 1, "A1 ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.location) + "/" + c.typed);
+    d4blank(db.STCRD_data);
+    f4assign(GetFldSTCRD(db)->stkcod, "A");
+    f4assign(GetFldSTCRD(db)->loccod, c.location);
+    messages.boxes.clear();
+    EXPECT_EQ(Call("vlot_seqnum", c.typed, 2), c.result);
+    if (c.result == 1 || !c.boxes.empty()) EXPECT_EQ(text, c.stored);
+    EXPECT_EQ(boxNumbers(), c.boxes);
+  }
+}
 
 TEST_F(ItemCallbacksTest, NewCodesAndBarCodesMustBeFree) {
   addItem("A", "AVG", {{"BARCOD", "885000"}}, {});

@@ -41,14 +41,18 @@
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
+#include "stock/issn_qt.h"
 #include "stock/itemcallbacks.h"
+#include "stock/stbom_qt.h"
 #include "stock/stfix_qt.h"
+#include "stock/stfixitem_qt.h"
 #include "stock/stmas_qt.h"
 #include "stock/stpri_qt.h"
 #include "stock/stser_qt.h"
@@ -541,6 +545,190 @@ TEST_F(ReorderWindow, ChangeCodeRenamesTheItemAndItsLocations) {
   EXPECT_EQ(std::count(locations.begin(), locations.end(), "A-100"), 0);
 }
 
+// The product-set file from the menu in both languages: sets only, F8 on
+// the component lines; a component of the set's own level is refused
+// (2010), one of a lower level is stored with one of it, and the end of
+// the line entry counts the lines into the set.
+TEST_F(ReorderWindow, TheSetFileTakesComponentsOfALowerLevelAndCountsThem) {
+  install.append("STMAS", {{"STKCOD", "K-900"}, {"STKDES", "Kit"}, {"STKTYP", "1"}, {"STKLEV", "02"},
+                           {"QUCOD", "ST"}, {"ACCCOD", "AVG"}});
+  install.append("STMAS", {{"STKCOD", "K-800"}, {"STKDES", "Kit 2"}, {"STKTYP", "2"}, {"STKLEV", "02"},
+                           {"QUCOD", "ST"}, {"ACCCOD", "AVG"}});
+  for (char language : {'E', 'T'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    QAction* entry = FindMenuCommand(main->menuBar(), 45422);
+    ASSERT_NE(entry, nullptr);
+    boxes.numbers.clear();
+    entry->trigger();
+    Settle();
+    EXPECT_TRUE(boxes.numbers.empty());
+    auto* frame = dynamic_cast<CStbomFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CStbomForm* form = frame->SetForm();
+    for (const std::string& w : form->warnings) ADD_FAILURE() << w;
+    EXPECT_EQ(frame->windowTitle(), main->MenuTitle(45422));
+    // Sets only, in code order.
+    EXPECT_EQ(Shown(form, "STKCOD").substr(0, 5), "K-800");
+    QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+    Settle();
+    EXPECT_EQ(Shown(form, "STKCOD").substr(0, 5), "K-900");
+    QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+    Settle();
+    EXPECT_EQ(Shown(form, "STKCOD").substr(0, 5), "K-900");
+    if (language == 'E') {
+      form->rights.fill(1);
+      QTest::keyClick(main->windowHandle(), Qt::Key_F8);
+      Settle();
+      ASSERT_EQ(form->activeGrid, 0);
+      CGridCtrl* grid = form->Grid(0)->Ctrl();
+      QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+      Settle();
+      ASSERT_NE(grid->EditorWindow(), nullptr);
+      QTest::keyClicks(grid->EditorWindow(), "1");
+      QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+      Settle();
+      ASSERT_NE(grid->EditorWindow(), nullptr);
+      boxes.numbers.clear();
+      QTest::keyClicks(grid->EditorWindow(), "K-800");
+      QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+      Settle();
+      EXPECT_EQ(boxes.numbers, std::vector<int>{2010});
+      ASSERT_NE(grid->EditorWindow(), nullptr);
+      QTest::keyClick(grid->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(grid->EditorWindow(), "A-100");
+      QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+      Settle();
+      QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+      Settle();
+      QTest::keyClick(grid, Qt::Key_Escape);
+      Settle();
+      EXPECT_EQ(form->GetMode(), 0);
+      std::vector<std::string> lines;
+      for (const auto& [set, qty] : StoredPairs(install.data() + "/STBOM", "PSTKCOD", "BOMQTY"))
+        lines.push_back(set + "/" + std::to_string(static_cast<int>(qty)));
+      EXPECT_EQ(lines, std::vector<std::string>{"K-900/1"});
+      for (const auto& [code, count] : StoredPairs(install.data() + "/STMAS", "STKCOD", "NUMELEM"))
+        if (code == "K-900") {
+          EXPECT_EQ(count, 1);
+        }
+    }
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
+// The serial-number file from the menu in both languages; approving asks
+// its question and stamps the unit, and Change Code moves the unit's
+// service lines to the number typed on the prompt.
+TEST_F(ReorderWindow, TheSerialFileApprovesAndRenumbersAUnitWithItsLines) {
+  install.append("ISSN", {{"SERIAL", "SN-01"}, {"M_NO", "M1"}, {"DESCRIP", "Pump"}});
+  install.append("ISSN", {{"SERIAL", "SN-02"}, {"M_NO", "M2"}, {"DESCRIP", "Motor"}});
+  for (const char* day : {"20260105", "20260210"})
+    install.append("ISSNIT", {{"SERIAL", "SN-01"}, {"SRVDAT", day}, {"SRVDES", "check"}});
+  for (char language : {'T', 'E'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    QAction* entry = FindMenuCommand(main->menuBar(), 45030);
+    ASSERT_NE(entry, nullptr);
+    boxes.numbers.clear();
+    entry->trigger();
+    Settle();
+    EXPECT_TRUE(boxes.numbers.empty());
+    auto* frame = dynamic_cast<CIssnFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CIssnForm* form = frame->UnitForm();
+    for (const std::string& w : form->warnings) ADD_FAILURE() << w;
+    EXPECT_EQ(frame->windowTitle(), main->MenuTitle(45030));
+    EXPECT_EQ(Shown(form, "SERIAL").substr(0, 5), "SN-01");
+    if (language == 'E') {
+      form->rights.fill(2);
+      // The question's text is the approval question (650).
+      boxes.answers[0] = kButtonOk;
+      EXPECT_TRUE(frame->OnFrameCommand(53520));
+      Settle();
+      EXPECT_EQ(boxes.numbers, std::vector<int>{0});
+      EXPECT_NE(Shown(form, "APPROVE"), std::string(8, ' '));
+      int prompts = 0;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+          ++prompts;
+          auto* fresh = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->FASCOD2"));
+          ASSERT_NE(fresh, nullptr);
+          fresh->SetWindowText("SN-09");
+          dlg->OnOK();
+        }
+      });
+      poll.start(20);
+      EXPECT_TRUE(frame->OnFrameCommand(53550));
+      poll.stop();
+      Settle();
+      EXPECT_EQ(prompts, 1);
+      std::vector<std::string> lines;
+      for (const auto& [unit, n] : StoredPairs(install.data() + "/ISSNIT", "SERIAL", nullptr)) lines.push_back(unit);
+      EXPECT_EQ(lines, (std::vector<std::string>{"SN-09", "SN-09"}));
+      EXPECT_EQ(Shown(form, "SERIAL").substr(0, 5), "SN-09");
+    }
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
+// The check balance forward report from the menu: the range asked on its
+// own dialog, only the item whose opening disagrees with its locations
+// printed, the window gone.
+TEST_F(ReorderWindow, TheBalanceForwardReportPrintsOnlyTheItemsOutOfOrder) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (std::string(f4ptr(d4field(d, "STKCOD")), 5) == "B-200") {
+        f4assignDouble(d4field(d, "OPNBAL"), 5);
+        d4write(d, d4recNo(d), 0);
+      }
+    code4initUndo(&cb);
+  }
+  SetReportPathVariables(install.data(), install.data());
+  for (char language : {'E', 'T'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    int prompts = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+        ++prompts;
+        EXPECT_EQ(dlg->windowTitle(), main->MenuTitle(45424));
+        dlg->OnOK();
+      }
+    });
+    poll.start(20);
+    const std::string output = lang.file(std::string("bfcheck-") + language + ".txt");
+    QAction* entry = FindMenuCommand(main->menuBar(), 45424);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    auto* frame = dynamic_cast<CStfixJobFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    frame->JobForm()->SetReportOutput(output);
+    for (int i = 0; i < 50 && !main->mdiClient()->subWindowList().isEmpty(); ++i) {
+      QTest::qWait(20);
+      Settle();
+    }
+    poll.stop();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
+    const std::string printed = ReadAll(output);
+    EXPECT_NE(printed.find("B-200"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("A-100"), std::string::npos) << printed;
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
 int Accept(CallbackCall&) { return 1; }
 
 TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
@@ -560,6 +748,9 @@ TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {
                  {"STMASS4_1.SCN", CStserForm::kCallbacks}, {"STMASS5_1.SCN", CStserForm::kCallbacks},
                  {"STMASS3_2.SCN", CStserForm::kCallbacks}, {"STPRI.SCN", CStpriForm::kCallbacks},
                  {"STPRICHG.G", CStpriForm::kCallbacks}, {"GSTFIX.G", CStmasForm::kCallbacks},
+                 {"STBOM.SCN", CStbomForm::kCallbacks}, {"STBOMCPY.G", CStbomForm::kCallbacks},
+                 {"ISSN.SCN", CIssnForm::kCallbacks}, {"GISFIXSN.G", CIssnForm::kCallbacks},
+                 {"STFIX.SCN", CStfixForm::kCallbacks}, {"GPHYBAL.G", CStfixForm::kCallbacks},
                  {"GLACC.SCN", chartForm}, {"GGLFIX.G", chartForm}},
                 {"isnote_Add", "glacc_Add", "v_accnum", "v_parent", "l_accsel", "v_group", "v_acctyp", "v_level"}),
             8);

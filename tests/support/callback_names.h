@@ -131,6 +131,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN",
       "GSQU.G", "ARRETSTK.G",
       "GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN",
+      "STBOM.SCN", "STBOMCPY.G", "ISSN.SCN", "GISFIXSN.G", "STFIX.SCN", "GPHYBAL.G",
   };
   return screens;
 }

@@ -303,10 +303,18 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
       EXPECT_GT(std::stod(item.at("OPNBAL")), 0);
       EXPECT_EQ(item.at("OPNBAL"), item.at("TOTBAL"));
       stockValue[inventoryAccount.at(item.at("ACCCOD"))] += std::lround(std::stod(item.at("OPNVAL")) * 100);
+    } else if (type == '1' || type == '2') {
+      // A product set takes a shared stock set and counts its two lines.
+      EXPECT_EQ(setMethod.at(item.at("ACCCOD")), 'A');
+      EXPECT_EQ(std::stoi(item.at("NUMELEM")), 2);
     } else {
       EXPECT_EQ(setMethod.at(item.at("ACCCOD")), '-') << "an item-owned set";
     }
   }
+  EXPECT_EQ(byType['1'], 1);
+  EXPECT_EQ(byType['2'], 1);
+  EXPECT_EQ(Records(install, "STBOM").size(), 4u);
+  EXPECT_EQ(Records(install, "ISSN").size(), 2u);
   EXPECT_EQ(byType['3'], 1);
   EXPECT_EQ(byType['4'], 1);
   EXPECT_EQ(byType['5'], 1);
@@ -351,9 +359,7 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
     }
     ASSERT_EQ(RecalcAllStock(db, 0, nullptr), 0);
   }
-  // A blank number is zero. Without cost by location the recalculation
-  // keeps no value per location: those two fields are the location grid's.
-  const bool byLocation = Records(install, "ISINFO").at(0).at("LOC_COST") == "Y";
+  // A blank number is zero.
   auto same = [](const std::string& a, const std::string& b) {
     char* endA = nullptr;
     char* endB = nullptr;
@@ -366,7 +372,6 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
     ASSERT_EQ(after.at(table).size(), records.size()) << table;
     for (size_t i = 0; i < records.size(); ++i)
       for (const auto& [field, value] : records[i]) {
-        if (table == "STLOC" && !byLocation && (field == "LOCVAL" || field == "LOCUNITPR")) continue;
         EXPECT_TRUE(same(after.at(table)[i].at(field), value))
             << table << " record " << i + 1 << " " << field << ": " << value << " became "
             << after.at(table)[i].at(field);

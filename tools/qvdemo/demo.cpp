@@ -20,6 +20,7 @@
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "stock/itemfiles.h"
+#include "stock/itemsets.h"
 #include "stock/stockio.h"
 
 namespace qvdemo {
@@ -222,6 +223,59 @@ bool SaveLot(DemoContext& c, const char* item, const char* number, const char* d
   return AddOpeningLot(c.db) == 0;
 }
 
+// A product set typed on the set form: the set saved, then its component
+// lines entered.
+struct NewSet {
+  const char* code;
+  char type;  // '1' fixed, '2' chosen on the document
+  const char* thai;
+  const char* english;
+  double price;
+  std::vector<std::pair<const char*, double>> components;
+};
+
+bool SaveSet(CQVData* db, const NewSet& e) {
+  DATA4* items = db->STMAS_data;
+  d4blank(items);
+  f4assign(d4field(items, "STKCOD"), e.code);
+  f4assign(d4field(items, "STKTYP"), std::string(1, e.type).c_str());
+  f4assign(d4field(items, "STKLEV"), "02");
+  f4assign(d4field(items, "STKDES"), e.thai);
+  f4assign(d4field(items, "STKDES2"), e.english);
+  f4assign(d4field(items, "ACCCOD"), "ST01");
+  f4assign(d4field(items, "QUCOD"), "ST");
+  f4assign(d4field(items, "VATCOD"), "1");
+  f4assignDouble(d4field(items, "SELLPR1"), e.price);
+  if (SaveProductSet(db, true, "") != 0 || !SeekItem(db, e.code)) return false;
+  int line = 0;
+  for (const auto& [component, qty] : e.components) {
+    char seq[8];
+    std::snprintf(seq, sizeof seq, "%3d", ++line);
+    if (!SeekItem(db, e.code) || AddSetLine(db, seq, component, qty) != 0) return false;
+  }
+  return true;
+}
+
+// A serial-numbered unit typed on the serial-number form.
+bool SaveUnit(CQVData* db, const char* number, const char* serial, const char* thai, const char* sold,
+              const char* expires) {
+  DATA4* units = UseISSN(*db);
+  DATA4* customers = UseARMAS(*db);
+  if (units == nullptr || customers == nullptr) return false;
+  d4tagSelect(customers, d4tag(customers, "ARMAS1"));
+  if (d4seek(customers, PadText("C0001", 10).c_str()) != 0) return false;
+  d4blank(units);
+  f4assign(d4field(units, "SERIAL"), number);
+  f4assign(d4field(units, "M_NO"), serial);
+  f4assign(d4field(units, "STKGRP"), "DRY");
+  f4assign(d4field(units, "DESCRIP"), thai);
+  f4assign(d4field(units, "SAL_DATE"), sold);
+  f4assign(d4field(units, "EXP_DATE"), expires);
+  f4assign(d4field(units, "CUSCOD"), "C0001");
+  f4assign(d4field(units, "CUSNAM"), f4str(d4field(customers, "CUSNAM")));
+  return SaveSerialUnit(db, true) == 0;
+}
+
 bool OpeningStock(DemoContext& c) {
   CQVData* db = c.db;
   for (DATA4* (*use)(CQVData&) : {&UseISACC, &UseISTAB, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseARTRNRM})
@@ -254,6 +308,23 @@ bool OpeningStock(DemoContext& c) {
   };
   for (const OpeningEntry& e : openings)
     if (!SaveOpening(db, e.item, "01", e.mainQty) || !SaveOpening(db, e.item, "02", e.shopQty)) return false;
+
+  // A fixed set and a set whose components are chosen on the document.
+  OpenStockItemClone(db);
+  if (UseSTBOM(*db) == nullptr) return false;
+  const std::vector<NewSet> sets = {
+      {"SET-0001", '1', QV_CP874("ชุดของขวัญกาแฟและซอส"), "Coffee and sauce gift set", 390.00,
+       {{"COF-0001", 2}, {"SAU-0001", 1}}},
+      {"SET-0002", '2', QV_CP874("ชุดข้าวสารเลือกได้"), "Rice set of your choice", 520.00,
+       {{"RIC-0001", 1}, {"RIC-0002", 1}}},
+  };
+  for (const NewSet& e : sets)
+    if (!SaveSet(db, e)) return false;
+  // Two serial-numbered units sold before the year began, under warranty.
+  const std::string soldOn = std::to_string(year) + "1201", expiresOn = std::to_string(year + 2) + "1130";
+  if (!SaveUnit(db, "SN-0001", "GR-2301-0001", QV_CP874("เครื่องบดกาแฟไฟฟ้า"), soldOn.c_str(), expiresOn.c_str()) ||
+      !SaveUnit(db, "SN-0002", "GR-2301-0002", QV_CP874("เครื่องบดกาแฟไฟฟ้า"), soldOn.c_str(), expiresOn.c_str()))
+    return false;
 
   // The voucher of the stock's opening value by inventory account.
   std::map<std::string, double> byAccount;

@@ -1,0 +1,5 @@
+* Counted quantity of a count line
+[General]
+ConfirmToSave=N
+[Field]
+ISFLD->PHYQTY,,,1,,,,,,Counted Qty.

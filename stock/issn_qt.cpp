@@ -1,0 +1,258 @@
+#include "stock/issn_qt.h"
+
+#include <string>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "base/messages.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "forms/custcheck.h"
+#include "forms/dataform_qt.h"
+#include "forms/questions_qt.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "qvtables.h"
+#include "shell/rights.h"
+#include "stock/itemsets.h"
+#include "stock/stockio.h"
+
+namespace {
+
+constexpr int kUnitDialog = 102;
+constexpr int kRenumberDialog = 2016;
+constexpr int kCmdLines = 53587;
+constexpr int kCmdServiceLines = 42253;
+constexpr int kCmdApprove = 53520;
+constexpr int kCmdWithdraw = 53521;
+constexpr int kCmdRemark = 53518;
+constexpr int kCmdChangeCodeKey = 53551;
+constexpr int kMsgApproved = 565;
+constexpr int kMsgApprovedAgain = 567;
+constexpr int kMsgApprovalWithdrawn = 568;
+constexpr int kMsgNotApproved = 77;
+constexpr int kMsgDeleted = 563;
+constexpr int kMsgRenumbered = 559;
+constexpr int kTopLevel = 9;
+constexpr size_t kNumberWidth = 15;
+
+CIssnForm* FormOf(CallbackCall& call) { return dynamic_cast<CIssnForm*>(call.form); }
+std::string Text(DATA4* d, const char* name) { return ::FieldText(d4field(d, name)); }
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// vissn_cuscod: the customer's check and credit warning; the code is kept
+// whatever it says, the name follows a customer that passed.
+int UnitCustomer(CallbackCall& call) {
+  CIssnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  if (ValidateCustomerCode(call) == 1 && *call.text != form->lastCustomer) {
+    DATA4* customers = form->formDb.ARMAS_data;
+    if (customers != nullptr && d4recNo(customers) > 0 && !d4eof(customers))
+      f4assign(d4field(form->formDb.ISSN_data, "CUSNAM"), Text(customers, "CUSNAM").c_str());
+    form->lastCustomer = *call.text;
+    form->ShowRecord(1, 0);
+  }
+  return 1;
+}
+
+int LineBeforeAdd(CallbackCall& call) {
+  CIssnForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  DATA4* lines = form->formDb.ISSNIT_data;
+  d4blank(lines);
+  f4assign(d4field(lines, "SRVDAT"), WorkingDate());
+  return 1;
+}
+
+int LineAdd(CallbackCall& call) {
+  CIssnForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  f4assign(d4field(form->formDb.ISSNIT_data, "SERIAL"), Text(form->formDb.ISSN_data, "SERIAL").c_str());
+  return 0;
+}
+
+int LinesEnd(CallbackCall& call) {
+  CIssnForm* form = FormOf(call);
+  if (form != nullptr) form->SetFieldsEditable(1);
+  return 1;
+}
+
+// v_serial_x: the new product number, not blank and no unit's.
+int FreeNumber(CallbackCall& call) {
+  CIssnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const std::string number = PadText(*call.text, kNumberWidth);
+  if (number == std::string(kNumberWidth, ' ')) return 0;
+  if (KeyExists(d4tag(form->formDb.ISSN_data, "ISSN1"), number.c_str())) {
+    ShowErrorBox(kMsgCodeOnFile, Trim(number).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+const CallbackEntry CIssnForm::kCallbacks[] = {
+    {"vissn_cuscod", UnitCustomer},
+    {"issnit_BeforeAdd", LineBeforeAdd},
+    {"issnitAdd", LineAdd},
+    {"issnit_Esc", LinesEnd},
+    {"v_serial_x", FreeNumber},
+    {nullptr, nullptr},
+};
+
+CIssnForm::CIssnForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CIssnForm::InitialUpdate() {
+  if (!FirstUpdate()) return false;
+  for (DATA4* (*use)(CQVData&) : {&UseISFLD, &UseISTAB, &UseARMAS, &UseARTRNRM, &UseISSNIT, &UseISSN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  lastCustomer.clear();
+  currentTable = formDb.ISSN_data;
+  d4tagSelect(currentTable, d4tag(currentTable, "ISSN1"));
+  SetTemplateName(std::to_string(kUnitDialog));
+  if (LoadScreen("ISSN", kCallbacks) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  GoFirst();
+  SetKeyField(d4field(currentTable, "SERIAL"));
+  return true;
+}
+
+int CIssnForm::BeforeAdd() {
+  // A new unit starts as a copy of the one on screen, sold today.
+  f4assign(d4field(currentTable, "SAL_DATE"), WorkingDate());
+  for (const char* name : {"USERPRN", "PRNDAT", "PRNCNT", "PRNTIM", "AUTHID", "APPROVE"})
+    f4blank(d4field(currentTable, name));
+  return 1;
+}
+
+int CIssnForm::OnAdd() { return SaveSerialUnit(&formDb, true) == 0 ? 1 : -1; }
+
+int CIssnForm::OnEdit() { return SaveSerialUnit(&formDb, false) == 0 ? 1 : -1; }
+
+int CIssnForm::OnDelete() {
+  SetAuthorizingUser(SessionUserId());
+  const int own = CheckDeleteRight();
+  int right = own;
+  if (right <= 0 || GetUserLevel() < kTopLevel) {
+    right = AuthorizeDelete(&formDb, kTopLevel, kMsgDeleted);
+    if (right < 1) return -1;
+  }
+  const std::string number = Text(currentTable, "SERIAL");
+  if (DeleteSerialUnit(&formDb) != 0) return -1;
+  if (right == 2 && own < 2) WriteActivityLogKey(&formDb, kMsgDeleted, number.c_str(), Trim(number).c_str());
+  return 1;
+}
+
+void CIssnForm::OnEsc() { SetFieldsEditable(1); }
+
+void CIssnForm::EditLines() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  BeginGridEdit(0, 1);
+  if (activeGrid == 0) SetFieldsEditable(0);
+}
+
+void CIssnForm::Approve(bool approve) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const std::string number = Text(currentTable, "SERIAL");
+  const std::string before = Text(currentTable, "APPROVE");
+  const std::string approver = Text(currentTable, "AUTHID");
+  const bool approved = Trim(before).size() > 0;
+  if (!approve && !approved) {
+    ShowErrorBox(kMsgNotApproved);
+    return;
+  }
+  SetAuthorizingUser(SessionUserId());
+  int right = GetChangeCodeRight();
+  const int event = approve ? kMsgApproved : kMsgApprovalWithdrawn;
+  if (right <= 0) {
+    right = AuthorizeApprove(&formDb, 0, event, -1);
+    if (right < 1) return;
+  }
+  if (!ConfirmApproveToggle(*this)) return;
+  const std::string user = AuthorizingUserId();
+  char today[9] = {};
+  date4today(today);
+  if (SetSerialApproval(&formDb, approve, user.c_str(), today) != 0) return;
+  if (right == 2) {
+    if (!approve)
+      WriteActivityLogKey(&formDb, kMsgApprovalWithdrawn, number.c_str(), Trim(number).c_str());
+    else if (approved)
+      WriteActivityLogKey(&formDb, kMsgApprovedAgain, number.c_str(), Trim(number).c_str(), before.c_str(),
+                          Trim(approver).c_str());
+    else
+      WriteActivityLogKey(&formDb, kMsgApproved, number.c_str(), Trim(number).c_str());
+  }
+  RereadRecord();
+  ShowRecord();
+}
+
+void CIssnForm::ChangeNumber() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  DATA4* params = UseISFLD(formDb);
+  if (params == nullptr) return;
+  if (d4recNo(params) < 1) d4top(params);
+  const long rec = d4recNo(currentTable);
+  const std::string number = Text(currentTable, "SERIAL");
+  f4assign(d4field(params, "FASCOD1"), number.c_str());
+  f4assign(d4field(params, "FASCOD2"), number.c_str());
+  SetAuthorizingUser(SessionUserId());
+  int right = GetChangeCodeRight();
+  if (right <= 0 || GetUserLevel() < kTopLevel) {
+    right = AuthorizeApprove(&formDb, kTopLevel, kMsgRenumbered, -1);
+    if (right < 1) return;
+  }
+  const int confirmed = RunSubScreen(*this, "GISFIXSN", kRenumberDialog, nullptr, 0, nullptr, nullptr, 0);
+  d4go(currentTable, rec);
+  if (confirmed == 1) {
+    const std::string fresh = Text(params, "FASCOD2");
+    if (RenumberSerialUnit(&formDb, fresh) == 0 && right == 2)
+      WriteActivityLogKey(&formDb, kMsgRenumbered, number.c_str(), Trim(number).c_str(), Trim(fresh).c_str());
+    d4go(currentTable, rec);
+  }
+  ShowRecord();
+}
+
+void CIssnForm::EditUnitRemarks() {
+  if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
+  EditRemarks(*this, Text(currentTable, "SERIAL"), static_cast<int>(kNumberWidth));
+}
+
+CIssnFrame::CIssnFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CIssnForm;
+  static const int kTools[] = {kCmdAdd,      kCmdEdit,       kCmdDelete,  kToolSeparator, kCmdCancel,
+                               kCmdSave,     kToolSeparator, kCmdFirst,   kCmdPrevious,   kCmdNext,
+                               kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdRemark,  kCmdServiceLines,
+                               kCmdApprove,  kCmdWithdraw,   kCmdChangeCode};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+  QTimer::singleShot(0, form_, [form = form_] {
+    if (QApplication::focusWidget() == nullptr && form->isVisible()) form->setFocus();
+  });
+}
+
+bool CIssnFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdLines:
+    case kCmdServiceLines: form_->EditLines(); return true;
+    case kCmdApprove: form_->Approve(true); return true;
+    case kCmdWithdraw: form_->Approve(false); return true;
+    case kCmdRemark: form_->EditUnitRemarks(); return true;
+    case kCmdChangeCode:
+    case kCmdChangeCodeKey: form_->ChangeNumber(); return true;
+    default: return CModuleFrame::OnFrameCommand(command);
+  }
+}
