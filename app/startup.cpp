@@ -42,6 +42,7 @@
 #include "ledger/vatreg.h"
 #include "maintenance/backupdlg_qt.h"
 #include "payables/apmas_qt.h"
+#include "payables/aplines.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
 #include "receivables/arpost.h"
@@ -182,6 +183,13 @@ void InstallProgramParts() {
     return ApplyArStockLineOfDocument(form != nullptr ? form->db : nullptr, mode, ignoreShortage);
   });
   SetDocumentPostingHook(CompareModule::Receivables, &PostArDocumentForJournal);
+  // The purchase picker posts each component line as a purchase line is
+  // posted; the journal comparison re-posts purchase documents as their
+  // re-post does.
+  SetApStockLineStep([](FormScreen* form, int mode, int ignoreShortage) {
+    return ApplyApStockLineOfDocument(form != nullptr ? form->db : nullptr, mode, ignoreShortage);
+  });
+  SetDocumentPostingHook(CompareModule::Payables, &PostApDocumentForJournal);
   RegisterJournalEntryWindows();
   RegisterJournalTemplateWindow();
   InstallReportCatalogue();

@@ -35,6 +35,7 @@
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "stock/linecells.h"
+#include "stock/recalc.h"
 
 namespace {
 
@@ -533,6 +534,48 @@ int CheckReceivingDocument(CallbackCall& call) {
 
 }  // namespace
 
+// The lines grid's events (grid answers: 0 the grid writes, 1 the event
+// did, -1 refused).
+int LineBeforeAdd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  StartApLine(form->db, form->Kind(), form->LineEdit(), nullptr);
+  return 1;
+}
+int LineAdd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || AddApLine(form->db, form->Kind()) != 1) return -1;
+  form->RequestRedisplay();
+  return 0;
+}
+int LineBeforeEdit(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  RememberApLine(form->db, form->LineEdit());
+  return 1;
+}
+int LineChanged(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || ChangeApLine(form->db, form->Kind(), form->LineEdit()) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+int LineDelete(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || RemoveApLine(form->db, form->Kind(), kCardRemove) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+int LinesEnd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  if (EndApLines(form->db, form->Kind(), form->Snapshot()) == 1)
+    form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
+  form->OnEsc();
+  form->RequestRedisplay();
+  return 1;
+}
+
 const CallbackEntry CApDocForm::kCallbacks[] = {
     // The header.
     {"fPS_noEdit", &NoEditWithItems},
@@ -581,16 +624,16 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vIT_free", &StandIn},
     {"v_netamt", &StandIn},
     {"pqutabsl", &StandIn},
-    {"rcvst_BeforeAdd", &StandIn},
-    {"rcvst_Add", &StandIn},
-    {"rcvst_BeforeEdit", &StandIn},
-    {"rcvst_Edit", &StandIn},
-    {"rcvst_Delete", &StandIn},
+    {"rcvst_BeforeAdd", &LineBeforeAdd},
+    {"rcvst_Add", &LineAdd},
+    {"rcvst_BeforeEdit", &LineBeforeEdit},
+    {"rcvst_Edit", &LineChanged},
+    {"rcvst_Delete", &LineDelete},
     {"rcvst_HotKey", &StandIn},
-    {"rcvst_Esc", &StandIn},
-    {"apretst_Add", &StandIn},
-    {"apretst_Edit", &StandIn},
-    {"apretst_Delete", &StandIn},
+    {"rcvst_Esc", &LinesEnd},
+    {"apretst_Add", &LineAdd},
+    {"apretst_Edit", &LineChanged},
+    {"apretst_Delete", &LineDelete},
     {"rcv_notst_Esc", &StandIn},
     {"rcv_vat_Esc", &StandIn},
     {"aprcv_BeforeAdd", &StandIn},
@@ -855,7 +898,7 @@ int CApDocForm::OnEdit() {
   StampAptrnAuthUser(db);
   // The document, its balance, voucher, VAT entry and deposit in one save;
   // what the edit began with moves on only once it is kept.
-  if (SaveApDocument(db, kind_, snapshot_) != 1) return kOpRefused;
+  if (SaveApDocumentWithLines(db, kind_, snapshot_) != 1) return kOpRefused;
   if (std::string(snapshot_.number) != Field(f->docnum) && snapshot_.number[0] != 0)
     DeletePurchaseVat(db, snapshot_.number);
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));

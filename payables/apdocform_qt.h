@@ -9,6 +9,7 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "payables/apdockind.h"
+#include "payables/aplines.h"
 #include "payables/apsnapshot.h"
 
 constexpr int kApEditAmountsButton = 1504;
@@ -32,6 +33,8 @@ class CApDocForm : public CDataForm {
   const RunningNumberSettings& Settings() const { return settings_; }
   const std::string& ScreenName() const { return screen_; }
   ApDocSnapshot& Snapshot() { return snapshot_; }
+  // The line being edited in the lines grid.
+  ApLineEdit& LineEdit() { return lineEdit_; }
   // The supplier whose record the form holds locked ("" none).
   const std::string& LockedSupplier() const { return lockedSupplier_; }
   void SetLockedSupplier(const std::string& code) { lockedSupplier_ = code; }
@@ -64,6 +67,7 @@ class CApDocForm : public CDataForm {
   std::string outputKey_;
   std::string lockedSupplier_;
   ApDocSnapshot snapshot_;
+  ApLineEdit lineEdit_;
   bool editAmounts_ = false;
   DATA4* heldReference_ = nullptr;  // a deposit or receiving document locked for the edit
   long heldReferenceRecord_ = 0;
