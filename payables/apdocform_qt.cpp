@@ -29,6 +29,7 @@
 #include "payables/apdelete.h"
 #include "payables/apfilters.h"
 #include "payables/apheader.h"
+#include "payables/apcells.h"
 #include "payables/appost.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
@@ -609,21 +610,10 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     // Lines, grids, pickers and quick-adds of later parts.
     {"stmassl_not4", &StandIn},
     {"stmassl_only5", &StandIn},
-    {"v_stkcod", &StandIn},
-    {"vGR_stkcod", &StandIn},
-    {"vadvit_stkdes", &StandIn},
-    {"v_loccod", &StandIn},
-    {"vOE_depcod", &StandIn},
-    {"v_rcvqty", &StandIn},
-    {"v_retqty", &StandIn},
-    {"v_pqu", &StandIn},
-    {"f_pfactor", &StandIn},
-    {"fpo_unitpr", &StandIn},
-    {"v_unitpr", &StandIn},
+    {"v_pqu", &v_pqu},
+    {"f_pfactor", &f_pfactor},
     {"vIT_disc", &vIT_disc},
-    {"vIT_free", &StandIn},
-    {"v_netamt", &StandIn},
-    {"pqutabsl", &StandIn},
+    {"pqutabsl", &pqutabsl},
     {"rcvst_BeforeAdd", &LineBeforeAdd},
     {"rcvst_Add", &LineAdd},
     {"rcvst_BeforeEdit", &LineBeforeEdit},
@@ -642,6 +632,16 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"apmas_Add", &StandIn},
     {"apmas_Edit", &StandIn},
     {"v_addSupcod", &AddSupplierCodeCheck},
+    {"v_stkcod", &apcell::ItemCode},
+    {"vGR_stkcod", &apcell::NoteItemCode},
+    {"vadvit_stkdes", &apcell::DepositLineText},
+    {"vOE_depcod", &apcell::ExpenseDepartment},
+    {"v_rcvqty", &apcell::ReceivedQuantity},
+    {"v_retqty", &apcell::ReturnedQuantity},
+    {"fpo_unitpr", &apcell::OrderPriceEntry},
+    {"v_unitpr", &apcell::UnitPrice},
+    {"vIT_free", &apcell::FreeFlag},
+    {"v_netamt", &apcell::LineAmount},
     {nullptr, nullptr},
 };
 

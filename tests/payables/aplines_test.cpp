@@ -5,8 +5,11 @@
 // each write of the end of line entry.
 #include "payables/aplines.h"
 
+#include "payables/apcells.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -16,6 +19,9 @@
 #include "ledger/journal.h"
 #include "payables/apamounts.h"
 #include "payables/appost.h"
+#include "base/rounding.h"
+#include "forms/screendef.h"
+#include "stock/linecells.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 
@@ -91,7 +97,7 @@ class ApLinesTest : public ApFixture {
  protected:
   void SetUp() override {
     ApFixture::SetUp();
-    setUpLedgerCompany(true, false);
+    setUpLedgerCompany(true, false, {{"CHKNEGLEV", "1"}});
     for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
                      UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
       ASSERT_NE(d, nullptr);
@@ -269,6 +275,168 @@ TEST_F(ApLinesTest, AFailureAtEachWriteOfTheEndChangesNothing) {
   EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
   EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), true), 943.74);
   EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 8);
+}
+
+
+// A line cell called as the grid calls it: the row's state and the key.
+class CellForm : public FormScreen {
+ public:
+  int GridRowEditState(const FieldDesc&) const override { return state; }
+  int GetLastKey() const override { return key; }
+  int state = 1, key = 13;
+};
+
+class ApCellsTest : public ApLinesTest {
+ protected:
+  int cell(ScreenCallback f, const std::string& typed, int state = 1) {
+    form.db = &db;
+    form.state = state;
+    text = typed;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    return f(call);
+  }
+  void newLine(ApDocKind kind) {
+    ApLineEdit edit;
+    StartApLine(&db, kind, edit, nullptr);
+    f4assign(GetFldSTCRD(db)->docdat, "20260310");
+    f4assignDouble(GetFldSTCRD(db)->tfactor, 1);
+  }
+  STCRD_FLD* line() { return GetFldSTCRD(db); }
+  CellForm form;
+  FieldDesc desc;
+  std::string text;
+};
+
+// The amount cells: a discount text, an amount typed without a price, the
+// price rounded up with the rest as discount.
+TEST_F(ApCellsTest, TheLineAmountAndItsPrice) {
+  header("3", "RR0000001");
+  const int decimals = GetCompanyPriceDecimals();
+  SetCompanyPriceDecimals(2);
+  struct Case {
+    double qty, price;
+    const char* disc;
+    ScreenCallback cell;
+    const char* typed;
+    double amount, unitPrice, discount;
+  };
+  const Case cases[] = {
+      {3, 100, "", &vIT_disc, "10%", 270, 100, 30},
+      {3, 0, "", &apcell::LineAmount, "270.00", 270, 90, 0},
+      {3, 0, "", &apcell::LineAmount, "100.00", 100, 33.34, 0.02},
+      // The typed discount taken back first: 270.00 after "10%" is 100.00 each.
+      {3, 0, "10%", &apcell::LineAmount, "270.00", 270, 100, 30},
+      {3, 100, "", &apcell::UnitPrice, "90", 270, 90, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.disc);
+    newLine(kApCreditPurchase);
+    f4assignDouble(line()->trnqty, c.qty);
+    f4assignDouble(line()->unitpr, c.price);
+    f4assign(line()->disc, c.disc);
+    EXPECT_EQ(cell(c.cell, c.typed, 2), 1);
+    EXPECT_NEAR(f4double(line()->trnval), c.amount, 0.00001);
+    EXPECT_NEAR(f4double(line()->unitpr), c.unitPrice, 0.00001);
+    EXPECT_NEAR(f4double(line()->discamt), c.discount, 0.00001);
+  }
+  SetCompanyPriceDecimals(decimals);
+}
+
+// The item of a line: an income item refused, other expenses take only
+// expense items, a new line priced from the item's last purchase (4108) or
+// an expense item's standard cost.
+TEST_F(ApCellsTest, TheItemOfAPurchaseLine) {
+  addItem("INC", "AVG", {{"STKTYP", "4"}});
+  addItem("EXP", "AVS", {{"STKTYP", "5"}, {"STNPR", "55"}});
+  addItem("LAST", "AVG", {{"PQUCOD", "PC"}, {"PFACTOR", "1"}, {"LPURPR", "12.5"}, {"LPURDAT", "20260105"}});
+  header("3", "RR0000001");
+  header("7", "OE0000001");
+  struct Case {
+    const char* document;
+    const char* item;
+    int answer;
+    int box;  // 0 none
+    double price;
+  };
+  const Case cases[] = {{"RR0000001", "INC", 0, kMsgIncomeItemRefused, 0},
+                        {"RR0000001", "LAST", 1, kMsgLastPurchasePrice, 12.5},
+                        {"OE0000001", "A", 0, 0, 0},
+                        {"OE0000001", "EXP", 1, 0, 55}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + " " + c.item);
+    current(c.document);
+    newLine(ApKindOfDocument(&db));
+    messages.boxes.clear();
+    EXPECT_EQ(cell(&apcell::ItemCode, c.item), c.answer);
+    if (c.box != 0) EXPECT_EQ(messages.numbers(), std::vector<int>{c.box});
+    if (c.answer == 1) EXPECT_DOUBLE_EQ(f4double(line()->unitpr), c.price);
+  }
+}
+
+// The department of an expense line by its account's department flag.
+TEST_F(ApCellsTest, TheDepartmentOfAnExpenseLine) {
+  UseGLACC(db);
+  append(db.GLACC_data, {{"ACCNUM", "5101"}, {"USEDEP", "M"}});
+  append(db.GLACC_data, {{"ACCNUM", "5102"}, {"USEDEP", "Y"}});
+  append(db.GLACC_data, {{"ACCNUM", "5103"}, {"USEDEP", "N"}});
+  append(db.ISACC_data, {{"SETTYP", "S"}, {"ACCCOD", "EXM"}, {"ACCNUM01", "5101"}});
+  append(db.ISACC_data, {{"SETTYP", "S"}, {"ACCCOD", "EXY"}, {"ACCNUM01", "5102"}});
+  append(db.ISACC_data, {{"SETTYP", "S"}, {"ACCCOD", "EXN"}, {"ACCNUM01", "5103"}});
+  append(db.ISACC_data, {{"SETTYP", "S"}, {"ACCCOD", "EX0"}, {"ACCNUM01", "5999"}});
+  for (const char* set : {"EXM", "EXY", "EXN", "EX0"}) addItem(set, set, {{"STKTYP", "5"}});
+  header("7", "OE0000001");
+  struct Case {
+    const char* item;
+    const char* department;
+    int answer;
+    int box;
+  };
+  const Case cases[] = {{"EXM", "", 0, 0},    {"EXY", "", 1, 0},  {"EXN", "D1", 0, kMsgAccountTakesNoDepartment},
+                        {"EXN", "", 1, 0},    {"EX0", "", 0, kMsgAccountSetWithoutAccount}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " '" + c.department + "'");
+    newLine(kApOtherExpense);
+    f4assign(line()->stkcod, c.item);
+    messages.boxes.clear();
+    EXPECT_EQ(cell(&apcell::ExpenseDepartment, c.department), c.answer);
+    if (c.box != 0) EXPECT_EQ(messages.numbers(), std::vector<int>{c.box});
+  }
+}
+
+// A returned quantity beyond the stock on hand, by the item's setting.
+TEST_F(ApCellsTest, AReturnedQuantityBeyondTheStock) {
+  header("5", "DN0000001");
+  struct Case {
+    const char* policy;
+    int answer;
+    int box;
+  };
+  const Case cases[] = {{"N", 0, 4224}, {"Y", 1, 605}, {"A", 0, kMsgStockAskAuthorisation}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.policy);
+    const std::string item = "R" + std::to_string(++n);
+    addItem(item, "AVG", {{"NEGALLOW", c.policy}});
+    ASSERT_EQ(addLine(item, "RR000000" + std::to_string(n), "20260305", '0', 2, 20), 0);
+    current("DN0000001");
+    newLine(kApReturn);
+    f4assign(line()->stkcod, item.c_str());
+    f4assignDouble(line()->unitpr, 10);
+    messages.boxes.clear();
+    EXPECT_EQ(cell(&apcell::ReturnedQuantity, "5"), c.answer);
+    const std::vector<int> shown = messages.numbers();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.box), shown.end());
+  }
+  // A negative quantity is refused; zero clears the price.
+  newLine(kApReturn);
+  f4assign(line()->stkcod, "R2");
+  f4assignDouble(line()->unitpr, 10);
+  EXPECT_EQ(cell(&apcell::ReturnedQuantity, "-1"), 0);
+  EXPECT_EQ(cell(&apcell::ReturnedQuantity, "0"), 1);
+  EXPECT_DOUBLE_EQ(f4double(line()->unitpr), 0);
 }
 
 }  // namespace
