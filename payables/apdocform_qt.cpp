@@ -899,8 +899,6 @@ int CApDocForm::OnEdit() {
   // The document, its balance, voucher, VAT entry and deposit in one save;
   // what the edit began with moves on only once it is kept.
   if (SaveApDocumentWithLines(db, kind_, snapshot_) != 1) return kOpRefused;
-  if (std::string(snapshot_.number) != Field(f->docnum) && snapshot_.number[0] != 0)
-    DeletePurchaseVat(db, snapshot_.number);
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   ReleaseDocumentLocks();
   return kOpDone;

@@ -14,6 +14,7 @@
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
+#include "ledger/vat.h"
 #include "payables/apamounts.h"
 #include "payables/appost.h"
 #include "qvtables.h"
@@ -594,6 +595,11 @@ int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& ol
     CalcApDocAmounts(kind, db);
     if (SaveApDocument(db, kind, old) != 1) save.Fail();
   }
+  // A renumbered document's VAT entry under its old number goes with the save.
+  const std::string oldNumber = PadText(old.number, 12);
+  if (!save.failed() && old.number[0] != 0 && oldNumber != Text(Doc(db)->docnum) &&
+      DeletePurchaseVat(db, oldNumber.c_str()) != 1)
+    save.Fail();
   return save.Commit() == 1 ? 1 : 0;
 }
 

@@ -186,6 +186,33 @@ TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
   EXPECT_EQ(journal("RR0000001"), j);
 }
 
+// A document renumbered while editing: its VAT entry under the old number
+// goes within the save, the new number's is written.
+TEST_F(ApLinesTest, ARenumberedDocumentKeepsOneVatEntry) {
+  header("3", "RR0000001");
+  typeLine(kApCreditPurchase, "A", 1, 100);
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+  auto vatOf = [&](const std::string& number) {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISVAT.DBF");
+    double sum = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(number, 12))
+        sum += f4double(d4field(d, "VAT01")) + f4double(d4field(d, "VAT02"));
+    return sum;
+  };
+  ASSERT_DOUBLE_EQ(vatOf("RR0000001"), 7);
+  current("RR0000001");
+  const ApDocSnapshot old = RememberApDocument(&db, kApCreditPurchase, 7);
+  ASSERT_TRUE(seekLine("RR0000001", "  1"));
+  f4assign(d4field(db.STCRD_data, "DOCNUM"), "RR0000002");
+  ASSERT_EQ(StockWrite(db.STCRD_data), 0);
+  f4assign(d4field(db.APTRN_data, "DOCNUM"), "RR0000002");
+  ASSERT_EQ(SaveApDocumentWithLines(&db, kApCreditPurchase, old), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(vatOf("RR0000001"), 0);
+  EXPECT_DOUBLE_EQ(vatOf("RR0000002"), 7);
+}
+
 // A line received from an order: lowering it gives the order line and the
 // on-order total back the difference; above the outstanding it is refused
 // with nothing changed; its removal gives back at most what was ordered
