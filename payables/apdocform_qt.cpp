@@ -29,6 +29,7 @@
 #include "payables/apdelete.h"
 #include "payables/apfilters.h"
 #include "payables/apheader.h"
+#include "payables/apbilling.h"
 #include "payables/apcells.h"
 #include "payables/appost.h"
 #include "payables/suppliers.h"
@@ -528,12 +529,20 @@ int CheckReceivingDocument(CallbackCall& call) {
     f4assignN(f->disc, f4ptr(d4field(other, "DISC")), f4len(f->disc));
     f4assignN(f->flgvat, f4ptr(d4field(other, "FLGVAT")), 1);
     f4assignDouble(f->vatrat, f4double(d4field(other, "VATRAT")));
+    TakeBilledSupplier(&db, Field(d4field(other, "BILLBE")).c_str(), f4double(d4field(other, "ORGNUM")),
+                       kMsgReplaceBilledByReceiving);
   }
   form->RequestRedisplay();
   return 1;
 }
 
-}  // namespace
+// "v_ponum": the P/O and its defaults, then the due date.
+int CheckOrderNumber(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (TakePurchaseOrderNumber(call, form->Snapshot().reference) != 1) return 0;
+  return SetDueDate(call);
+}
 
 // The lines grid's events (grid answers: 0 the grid writes, 1 the event
 // did, -1 refused).
@@ -577,13 +586,15 @@ int LinesEnd(CallbackCall& call) {
   return 1;
 }
 
+}  // namespace
+
 const CallbackEntry CApDocForm::kCallbacks[] = {
     // The header.
     {"fPS_noEdit", &NoEditWithItems},
     {"vRR_docnum", &CheckNumber},
     {"vRR_supcod", &CheckSupplier},
     {"vPS_supcod", &CheckPaymentSupplier},
-    {"v_ponum", &StandIn},
+    {"v_ponum", &CheckOrderNumber},
     {"v_rcvnum", &CheckReceivingDocument},
     {"v_vatdat", &CheckVatDate},
     {"v_paytrm", &CheckCreditDays},
@@ -600,7 +611,7 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"poprsl", &StandIn},
     {"fRR_advamt", &DepositAmountEnterable},
     {"vRR_advamt", &CheckDeposit},
-    {"w_prorat", &StandIn},
+    {"w_prorat", &ShowProratingLine},
     {"w_net", &ShowNet},
     {"fPS_refnum", &PaymentInvoiceEnterable},
     {"vRR_vatamt", &TakeAmount},
@@ -627,8 +638,8 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"rcv_notst_Esc", &StandIn},
     {"rcv_vat_Esc", &StandIn},
     {"aprcv_BeforeAdd", &StandIn},
-    {"w_billbe", &StandIn},
-    {"v_billbe", &StandIn},
+    {"w_billbe", &ShowBilledSupplier},
+    {"v_billbe", &CheckBilledSupplier},
     {"apmas_Add", &StandIn},
     {"apmas_Edit", &StandIn},
     {"v_addSupcod", &AddSupplierCodeCheck},
