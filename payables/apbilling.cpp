@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/textutil.h"
+#include "data/company.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
 #include "forms/screendef.h"
@@ -180,4 +181,27 @@ int CheckBilledSupplier(CallbackCall& call) {
   f4assignDouble(f->orgnum, f4double(m->orgnum));
   form->RequestRedisplay();
   return 1;
+}
+
+bool StartPurchaseProrating(CQVData* db, char* setting) {
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  char rule = ' ';
+  if (DATA4* run = UseISRUN(*db)) {
+    const long rec = d4recNo(run);
+    TAG4* tag = d4tagSelected(run);
+    const std::string prefix = Text(f->docnum).substr(0, 2);
+    if (SeekRunningNumber(db, prefix.c_str(), nullptr) == 0) rule = f4ptr(d4field(run, "PVATPRORAT"))[0];
+    d4tagSelect(run, tag);
+    if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
+  }
+  if (rule != 'Y' && rule != 'A' && rule != 'N') rule = Company().purchaseVatProrating;
+  if (setting != nullptr) *setting = rule;
+  if (f4ptr(f->flgvat)[0] < '1' || (rule != 'Y' && rule != 'A')) return false;
+  const char mark = f4ptr(f->pvatprorat)[0];
+  if (mark == '-' || mark == ' ' || mark == 0) {
+    f4assignN(f->pvatprorat, "Y", 1);
+    f4assignDouble(f->pvat_rf, Company().vatRefundablePercent);
+    f4assignDouble(f->pvat_nrf, Company().vatNonRefundablePercent);
+  }
+  return true;
 }

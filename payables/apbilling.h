@@ -34,3 +34,9 @@ int ShowBilledSupplier(CallbackCall& call);
 // (4694); a code must be a supplier with a valid tax ID (4314, 4316) from
 // 2014 on; its branch is taken. 1 accepted, 0 refused.
 int CheckBilledSupplier(CallbackCall& call);
+
+// Whether the purchase VAT prorating prompt is due for the document: it has
+// VAT and its series' prorating setting (else the company's) is 'Y' or 'A'.
+// A document not prorated yet ('-') is marked 'Y' with the company's two
+// percentages. setting, when given, receives the setting in force.
+bool StartPurchaseProrating(CQVData* db, char* setting = nullptr);

@@ -23,6 +23,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "ledger/journal.h"
+#include "ledger/taxforms_qt.h"
 #include "ledger/vat.h"
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
@@ -31,6 +32,7 @@
 #include "payables/apheader.h"
 #include "payables/apbilling.h"
 #include "payables/apcells.h"
+#include "payables/aplists.h"
 #include "payables/appost.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
@@ -68,6 +70,8 @@ constexpr int kMsgReturnBeforeReceiving = 4630;
 constexpr int kMsgReceivingVatWithoutRate = 4068;
 constexpr int kMsgCreditNoteAcrossYears = 2665;
 constexpr int kOldInvoiceDialog = 1526;
+constexpr int kVatPeriodDialog = 1518;
+constexpr int kProratingDialog = 1519;
 constexpr int kEditApprovalLevel = 9;
 constexpr int kLogEditAuthorised = 558;
 constexpr int kLogDeleteAuthorised = 563;
@@ -463,7 +467,8 @@ int CheckVatDate(CallbackCall& call) {
     f4assign(f->vatprd, (month + "01").c_str());
     f4assignN(f->vatlate, "", 0);
   }
-  return 1;
+  if (form->GetMode() == 2 && form->VatPeriodAsked()) return 1;
+  return form->PromptVatPeriod();
 }
 
 // "v_rcvnum": the receiving document a return or credit note refers to.
@@ -483,7 +488,7 @@ int CheckReceivingDocument(CallbackCall& call) {
     return 0;
   }
   *call.text = std::string(number, 12);
-  if (IsBlankText(number + 2, 10)) return 1;
+  if (IsBlankText(number + 2, 10)) return form->PromptProrating();
   DATA4* other = db.APTRNX_data;
   if (other == nullptr) return 0;
   KeptDocument kept(other);
@@ -542,6 +547,28 @@ int CheckOrderNumber(CallbackCall& call) {
   if (form == nullptr) return 0;
   if (TakePurchaseOrderNumber(call, form->Snapshot().reference) != 1) return 0;
   return SetDueDate(call);
+}
+
+// "aprcv_BeforeAdd": a new withholding-tax slip of the document through
+// "GTAX.G"; the dialog appends it, the grid does not.
+int NewWhtSlip(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (AddSupplierWhtSlip(*form) == 1) form->RequestRedisplay();
+  return 0;
+}
+
+// "vRR_vatamt": the series' prorating setting applies first ('A' asks once
+// per edit), then the amount is taken.
+int TakeVatAmount(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  char setting = ' ';
+  if (StartPurchaseProrating(form->db, &setting) && setting == 'A' &&
+      !(form->GetMode() == 2 && form->ProratingAsked()) && form->PromptProrating() != 1)
+    return 0;
+  ShowProratingLine(call);
+  return TakeAmount(call);
 }
 
 // The lines grid's events (grid answers: 0 the grid writes, 1 the event
@@ -606,15 +633,15 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vPS_disc", &CheckDiscount},
     {"apcal_befvat", &ShowVatParts},
     {"vRR_advnum", &CheckDepositNumber},
-    {"apadvsl", &StandIn},
-    {"aprcvsl", &StandIn},
-    {"poprsl", &StandIn},
+    {"apadvsl", &apadvsl},
+    {"aprcvsl", &aprcvsl},
+    {"poprsl", &poprsl},
     {"fRR_advamt", &DepositAmountEnterable},
     {"vRR_advamt", &CheckDeposit},
     {"w_prorat", &ShowProratingLine},
     {"w_net", &ShowNet},
     {"fPS_refnum", &PaymentInvoiceEnterable},
-    {"vRR_vatamt", &TakeAmount},
+    {"vRR_vatamt", &TakeVatAmount},
     {"vRR_calnet", &TakeAmount},
     {"vHP_calnet", &TakeAmount},
     {"vPS_calnet", &TakeAmount},
@@ -637,7 +664,7 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"apretst_Delete", &LineDelete},
     {"rcv_notst_Esc", &StandIn},
     {"rcv_vat_Esc", &StandIn},
-    {"aprcv_BeforeAdd", &StandIn},
+    {"aprcv_BeforeAdd", &NewWhtSlip},
     {"w_billbe", &ShowBilledSupplier},
     {"v_billbe", &CheckBilledSupplier},
     {"apmas_Add", &StandIn},
@@ -746,6 +773,17 @@ int CApDocForm::StartLineEdit(int mode) {
   }
   SetHeaderEditable(0);
   return 1;
+}
+
+int CApDocForm::PromptVatPeriod() {
+  vatPeriodAsked_ = true;
+  return RunSubScreen(*this, "GPVATPRD", kVatPeriodDialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
+}
+
+int CApDocForm::PromptProrating() {
+  if (!StartPurchaseProrating(db)) return 1;
+  proratingAsked_ = true;
+  return RunSubScreen(*this, "GPVATPRO", kProratingDialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
 }
 
 void CApDocForm::EditAmounts() {
@@ -911,6 +949,7 @@ int CApDocForm::OnEdit() {
   // what the edit began with moves on only once it is kept.
   if (SaveApDocumentWithLines(db, kind_, snapshot_) != 1) return kOpRefused;
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
+  vatPeriodAsked_ = proratingAsked_ = false;
   ReleaseDocumentLocks();
   return kOpDone;
 }
@@ -928,6 +967,7 @@ int CApDocForm::OnDelete() {
 
 void CApDocForm::OnEsc() {
   editAmounts_ = false;
+  vatPeriodAsked_ = proratingAsked_ = false;
   ReleaseDocumentLocks();
   SetHeaderEditable(1);
   if (db != nullptr) UnlockJournal(db);
@@ -947,6 +987,11 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
 bool CApDocFrame::OnFrameCommand(int command) {
   if (command == kApEditAmountsButton) {
     form_->EditAmounts();
+    return true;
+  }
+  // The withholding-tax certificate of the document's slip, forms 1 to 3.
+  if (command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) {
+    PrintWhtCertificate(*form_, static_cast<int>(command));
     return true;
   }
   return CModuleFrame::OnFrameCommand(command);

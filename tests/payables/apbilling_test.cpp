@@ -17,7 +17,7 @@ class ApBillingTest : public ApFixture {
  protected:
   void SetUp() override {
     ApFixture::SetUp();
-    setUpAp({{"VATRAT", "7"}});
+    setUpAp({{"VATRAT", "7"}, {"PVATPRORAT", "A"}, {"PVAT_RF", "60"}, {"PVAT_NRF", "40"}});
     ASSERT_NE(UsePOPR(db), nullptr);
     ASSERT_NE(UseISFLD(db), nullptr);
     if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
@@ -144,6 +144,35 @@ TEST_F(ApBillingTest, TheProratingLine) {
   header({{"PVATPRORAT", "-"}, {"PVAT_RF", "60"}});
   cell(&ShowProratingLine, "");
   EXPECT_EQ(TrimmedRight(f4str(GetFldISFLD(db)->prorattxt)), "");
+}
+
+// When the prorating prompt is due, and the company's percentages taken by
+// a document not prorated yet.
+TEST_F(ApBillingTest, TheProratingPromptIsDueBySeriesAndCompany) {
+  ASSERT_NE(UseISRUN(db), nullptr);
+  append(db.ISRUN_data, {{"DOCTYP", "RR"}, {"PREFIX", "RN"}, {"PVATPRORAT", "N"}});
+  append(db.ISRUN_data, {{"DOCTYP", "RR"}, {"PREFIX", "RY"}, {"PVATPRORAT", "Y"}});
+  struct Case {
+    const char* number;
+    const char* vatType;
+    const char* mark;
+    bool due;
+    char setting;
+    double refundable;
+  };
+  const Case cases[] = {{"RN0000001", "2", "-", false, 'N', 0},  {"RY0000001", "2", "-", true, 'Y', 60},
+                        {"RR0000001", "2", "-", true, 'A', 60},  {"RR0000001", "0", "-", false, 'A', 0},
+                        {"RY0000001", "1", "Y", true, 'Y', 75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.number) + " " + c.vatType + " " + c.mark);
+    header({{"DOCNUM", c.number}, {"FLGVAT", c.vatType}, {"PVATPRORAT", c.mark}, {"PVAT_RF", "75"}});
+    if (std::string(c.mark) == "-") f4assignDouble(d4field(db.APTRN_data, "PVAT_RF"), 0);
+    char setting = 0;
+    EXPECT_EQ(StartPurchaseProrating(&db, &setting), c.due);
+    EXPECT_EQ(setting, c.setting);
+    EXPECT_EQ(doc("PVATPRORAT"), c.due ? "Y" : c.mark);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.APTRN_data, "PVAT_RF")), c.refundable);
+  }
 }
 
 }  // namespace
