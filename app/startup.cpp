@@ -43,6 +43,7 @@
 #include "maintenance/backupdlg_qt.h"
 #include "maintenance/partyrecalc_qt.h"
 #include "payables/apmas_qt.h"
+#include "payables/aplines.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
 #include "receivables/arpost.h"
@@ -183,6 +184,13 @@ void InstallProgramParts() {
     return ApplyArStockLineOfDocument(form != nullptr ? form->db : nullptr, mode, ignoreShortage);
   });
   SetDocumentPostingHook(CompareModule::Receivables, &PostArDocumentForJournal);
+  // The purchase picker posts each component line as a purchase line is
+  // posted; the journal comparison re-posts purchase documents as their
+  // re-post does.
+  SetApStockLineStep([](FormScreen* form, int mode, int ignoreShortage) {
+    return ApplyApStockLineOfDocument(form != nullptr ? form->db : nullptr, mode, ignoreShortage);
+  });
+  SetDocumentPostingHook(CompareModule::Payables, &PostApDocumentForJournal);
   RegisterJournalEntryWindows();
   RegisterJournalTemplateWindow();
   InstallReportCatalogue();

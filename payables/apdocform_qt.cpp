@@ -23,18 +23,23 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "ledger/journal.h"
+#include "ledger/taxforms_qt.h"
 #include "ledger/vat.h"
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
 #include "payables/apdelete.h"
 #include "payables/apfilters.h"
 #include "payables/apheader.h"
+#include "payables/apbilling.h"
+#include "payables/apcells.h"
+#include "payables/aplists.h"
 #include "payables/appost.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "stock/linecells.h"
+#include "stock/recalc.h"
 
 namespace {
 
@@ -65,6 +70,8 @@ constexpr int kMsgReturnBeforeReceiving = 4630;
 constexpr int kMsgReceivingVatWithoutRate = 4068;
 constexpr int kMsgCreditNoteAcrossYears = 2665;
 constexpr int kOldInvoiceDialog = 1526;
+constexpr int kVatPeriodDialog = 1518;
+constexpr int kProratingDialog = 1519;
 constexpr int kEditApprovalLevel = 9;
 constexpr int kLogEditAuthorised = 558;
 constexpr int kLogDeleteAuthorised = 563;
@@ -460,7 +467,8 @@ int CheckVatDate(CallbackCall& call) {
     f4assign(f->vatprd, (month + "01").c_str());
     f4assignN(f->vatlate, "", 0);
   }
-  return 1;
+  if (form->GetMode() == 2 && form->VatPeriodAsked()) return 1;
+  return form->PromptVatPeriod();
 }
 
 // "v_rcvnum": the receiving document a return or credit note refers to.
@@ -480,7 +488,7 @@ int CheckReceivingDocument(CallbackCall& call) {
     return 0;
   }
   *call.text = std::string(number, 12);
-  if (IsBlankText(number + 2, 10)) return 1;
+  if (IsBlankText(number + 2, 10)) return form->PromptProrating();
   DATA4* other = db.APTRNX_data;
   if (other == nullptr) return 0;
   KeptDocument kept(other);
@@ -526,7 +534,81 @@ int CheckReceivingDocument(CallbackCall& call) {
     f4assignN(f->disc, f4ptr(d4field(other, "DISC")), f4len(f->disc));
     f4assignN(f->flgvat, f4ptr(d4field(other, "FLGVAT")), 1);
     f4assignDouble(f->vatrat, f4double(d4field(other, "VATRAT")));
+    TakeBilledSupplier(&db, Field(d4field(other, "BILLBE")).c_str(), f4double(d4field(other, "ORGNUM")),
+                       kMsgReplaceBilledByReceiving);
   }
+  form->RequestRedisplay();
+  return 1;
+}
+
+// "v_ponum": the P/O and its defaults, then the due date.
+int CheckOrderNumber(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (TakePurchaseOrderNumber(call, form->Snapshot().reference) != 1) return 0;
+  return SetDueDate(call);
+}
+
+// "aprcv_BeforeAdd": a new withholding-tax slip of the document through
+// "GTAX.G"; the dialog appends it, the grid does not.
+int NewWhtSlip(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (AddSupplierWhtSlip(*form) == 1) form->RequestRedisplay();
+  return 0;
+}
+
+// "vRR_vatamt": the series' prorating setting applies first ('A' asks once
+// per edit), then the amount is taken.
+int TakeVatAmount(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  char setting = ' ';
+  if (StartPurchaseProrating(form->db, &setting) && setting == 'A' &&
+      !(form->GetMode() == 2 && form->ProratingAsked()) && form->PromptProrating() != 1)
+    return 0;
+  ShowProratingLine(call);
+  return TakeAmount(call);
+}
+
+// The lines grid's events (grid answers: 0 the grid writes, 1 the event
+// did, -1 refused).
+int LineBeforeAdd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  StartApLine(form->db, form->Kind(), form->LineEdit(), nullptr);
+  return 1;
+}
+int LineAdd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || AddApLine(form->db, form->Kind()) != 1) return -1;
+  form->RequestRedisplay();
+  return 0;
+}
+int LineBeforeEdit(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  RememberApLine(form->db, form->LineEdit());
+  return 1;
+}
+int LineChanged(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || ChangeApLine(form->db, form->Kind(), form->LineEdit()) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+int LineDelete(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || RemoveApLine(form->db, form->Kind(), kCardRemove) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+int LinesEnd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  if (EndApLines(form->db, form->Kind(), form->Snapshot()) == 1)
+    form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
+  form->OnEsc();
   form->RequestRedisplay();
   return 1;
 }
@@ -539,7 +621,7 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vRR_docnum", &CheckNumber},
     {"vRR_supcod", &CheckSupplier},
     {"vPS_supcod", &CheckPaymentSupplier},
-    {"v_ponum", &StandIn},
+    {"v_ponum", &CheckOrderNumber},
     {"v_rcvnum", &CheckReceivingDocument},
     {"v_vatdat", &CheckVatDate},
     {"v_paytrm", &CheckCreditDays},
@@ -551,54 +633,53 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vPS_disc", &CheckDiscount},
     {"apcal_befvat", &ShowVatParts},
     {"vRR_advnum", &CheckDepositNumber},
-    {"apadvsl", &StandIn},
-    {"aprcvsl", &StandIn},
-    {"poprsl", &StandIn},
+    {"apadvsl", &apadvsl},
+    {"aprcvsl", &aprcvsl},
+    {"poprsl", &poprsl},
     {"fRR_advamt", &DepositAmountEnterable},
     {"vRR_advamt", &CheckDeposit},
-    {"w_prorat", &StandIn},
+    {"w_prorat", &ShowProratingLine},
     {"w_net", &ShowNet},
     {"fPS_refnum", &PaymentInvoiceEnterable},
-    {"vRR_vatamt", &TakeAmount},
+    {"vRR_vatamt", &TakeVatAmount},
     {"vRR_calnet", &TakeAmount},
     {"vHP_calnet", &TakeAmount},
     {"vPS_calnet", &TakeAmount},
     // Lines, grids, pickers and quick-adds of later parts.
     {"stmassl_not4", &StandIn},
     {"stmassl_only5", &StandIn},
-    {"v_stkcod", &StandIn},
-    {"vGR_stkcod", &StandIn},
-    {"vadvit_stkdes", &StandIn},
-    {"v_loccod", &StandIn},
-    {"vOE_depcod", &StandIn},
-    {"v_rcvqty", &StandIn},
-    {"v_retqty", &StandIn},
-    {"v_pqu", &StandIn},
-    {"f_pfactor", &StandIn},
-    {"fpo_unitpr", &StandIn},
-    {"v_unitpr", &StandIn},
+    {"v_pqu", &v_pqu},
+    {"f_pfactor", &f_pfactor},
     {"vIT_disc", &vIT_disc},
-    {"vIT_free", &StandIn},
-    {"v_netamt", &StandIn},
-    {"pqutabsl", &StandIn},
-    {"rcvst_BeforeAdd", &StandIn},
-    {"rcvst_Add", &StandIn},
-    {"rcvst_BeforeEdit", &StandIn},
-    {"rcvst_Edit", &StandIn},
-    {"rcvst_Delete", &StandIn},
+    {"pqutabsl", &pqutabsl},
+    {"rcvst_BeforeAdd", &LineBeforeAdd},
+    {"rcvst_Add", &LineAdd},
+    {"rcvst_BeforeEdit", &LineBeforeEdit},
+    {"rcvst_Edit", &LineChanged},
+    {"rcvst_Delete", &LineDelete},
     {"rcvst_HotKey", &StandIn},
-    {"rcvst_Esc", &StandIn},
-    {"apretst_Add", &StandIn},
-    {"apretst_Edit", &StandIn},
-    {"apretst_Delete", &StandIn},
+    {"rcvst_Esc", &LinesEnd},
+    {"apretst_Add", &LineAdd},
+    {"apretst_Edit", &LineChanged},
+    {"apretst_Delete", &LineDelete},
     {"rcv_notst_Esc", &StandIn},
     {"rcv_vat_Esc", &StandIn},
-    {"aprcv_BeforeAdd", &StandIn},
-    {"w_billbe", &StandIn},
-    {"v_billbe", &StandIn},
+    {"aprcv_BeforeAdd", &NewWhtSlip},
+    {"w_billbe", &ShowBilledSupplier},
+    {"v_billbe", &CheckBilledSupplier},
     {"apmas_Add", &StandIn},
     {"apmas_Edit", &StandIn},
     {"v_addSupcod", &AddSupplierCodeCheck},
+    {"v_stkcod", &apcell::ItemCode},
+    {"vGR_stkcod", &apcell::NoteItemCode},
+    {"vadvit_stkdes", &apcell::DepositLineText},
+    {"vOE_depcod", &apcell::ExpenseDepartment},
+    {"v_rcvqty", &apcell::ReceivedQuantity},
+    {"v_retqty", &apcell::ReturnedQuantity},
+    {"fpo_unitpr", &apcell::OrderPriceEntry},
+    {"v_unitpr", &apcell::UnitPrice},
+    {"vIT_free", &apcell::FreeFlag},
+    {"v_netamt", &apcell::LineAmount},
     {nullptr, nullptr},
 };
 
@@ -692,6 +773,17 @@ int CApDocForm::StartLineEdit(int mode) {
   }
   SetHeaderEditable(0);
   return 1;
+}
+
+int CApDocForm::PromptVatPeriod() {
+  vatPeriodAsked_ = true;
+  return RunSubScreen(*this, "GPVATPRD", kVatPeriodDialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
+}
+
+int CApDocForm::PromptProrating() {
+  if (!StartPurchaseProrating(db)) return 1;
+  proratingAsked_ = true;
+  return RunSubScreen(*this, "GPVATPRO", kProratingDialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
 }
 
 void CApDocForm::EditAmounts() {
@@ -855,10 +947,9 @@ int CApDocForm::OnEdit() {
   StampAptrnAuthUser(db);
   // The document, its balance, voucher, VAT entry and deposit in one save;
   // what the edit began with moves on only once it is kept.
-  if (SaveApDocument(db, kind_, snapshot_) != 1) return kOpRefused;
-  if (std::string(snapshot_.number) != Field(f->docnum) && snapshot_.number[0] != 0)
-    DeletePurchaseVat(db, snapshot_.number);
+  if (SaveApDocumentWithLines(db, kind_, snapshot_) != 1) return kOpRefused;
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
+  vatPeriodAsked_ = proratingAsked_ = false;
   ReleaseDocumentLocks();
   return kOpDone;
 }
@@ -876,6 +967,7 @@ int CApDocForm::OnDelete() {
 
 void CApDocForm::OnEsc() {
   editAmounts_ = false;
+  vatPeriodAsked_ = proratingAsked_ = false;
   ReleaseDocumentLocks();
   SetHeaderEditable(1);
   if (db != nullptr) UnlockJournal(db);
@@ -895,6 +987,11 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
 bool CApDocFrame::OnFrameCommand(int command) {
   if (command == kApEditAmountsButton) {
     form_->EditAmounts();
+    return true;
+  }
+  // The withholding-tax certificate of the document's slip, forms 1 to 3.
+  if (command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) {
+    PrintWhtCertificate(*form_, static_cast<int>(command));
     return true;
   }
   return CModuleFrame::OnFrameCommand(command);

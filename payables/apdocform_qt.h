@@ -9,6 +9,7 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "payables/apdockind.h"
+#include "payables/aplines.h"
 #include "payables/apsnapshot.h"
 
 constexpr int kApEditAmountsButton = 1504;
@@ -32,6 +33,8 @@ class CApDocForm : public CDataForm {
   const RunningNumberSettings& Settings() const { return settings_; }
   const std::string& ScreenName() const { return screen_; }
   ApDocSnapshot& Snapshot() { return snapshot_; }
+  // The line being edited in the lines grid.
+  ApLineEdit& LineEdit() { return lineEdit_; }
   // The supplier whose record the form holds locked ("" none).
   const std::string& LockedSupplier() const { return lockedSupplier_; }
   void SetLockedSupplier(const std::string& code) { lockedSupplier_ = code; }
@@ -49,6 +52,13 @@ class CApDocForm : public CDataForm {
   bool EditAmountsMode() const { return editAmounts_; }
   // The amounts worked out again and shown.
   void Recalculate();
+  // The VAT period sub-screen (GPVATPRD.G) and the purchase VAT prorating
+  // sub-screen (GPVATPRO.G, only when the document's VAT is prorated): 1
+  // confirmed or not needed, 0 cancelled. Each is asked once per edit.
+  int PromptVatPeriod();
+  int PromptProrating();
+  bool VatPeriodAsked() const { return vatPeriodAsked_; }
+  bool ProratingAsked() const { return proratingAsked_; }
 
   // The callback table: the header's own checks; the names of the lines,
   // payments, tax grids and pickers answer as stand-ins until their parts
@@ -64,6 +74,9 @@ class CApDocForm : public CDataForm {
   std::string outputKey_;
   std::string lockedSupplier_;
   ApDocSnapshot snapshot_;
+  ApLineEdit lineEdit_;
+  bool vatPeriodAsked_ = false;
+  bool proratingAsked_ = false;
   bool editAmounts_ = false;
   DATA4* heldReference_ = nullptr;  // a deposit or receiving document locked for the edit
   long heldReferenceRecord_ = 0;

@@ -241,6 +241,11 @@ int WriteDocument(CQVData* db, LedgerSave& save) {
 
 }  // namespace
 
+int PostApVoucherWithVat(CQVData* db, int mode, int type) {
+  VatBufferForVoucher vat(db);
+  return PostApVoucher(db, mode, type);
+}
+
 int PostPurchaseDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, int mode) {
   DATA4* docs = UseAPTRN(*db);
   if (docs == nullptr || d4recNo(docs) < 1 || kind > kApDeposit) return 0;

@@ -30,6 +30,10 @@ constexpr int kApPostCancel = 3;
 // The caller's snapshot moves on only after a 1 (and its own commit).
 int PostPurchaseDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, int mode);
 
+// PostApVoucher with the VAT figures the voucher reads taken from the
+// document's own purchase VAT entry (the entry itself is left as stored).
+int PostApVoucherWithVat(CQVData* db, int mode, int type);
+
 // The same for returns and credit notes (kinds 5 and 6): the balance share
 // of the note (NETAMT for settlement types '1' and '2', none for '3') moves
 // by the new share less the old; with type '1' the receiving document's

@@ -190,81 +190,13 @@ int UnitPrice(CallbackCall& call) {
 // v_netamt
 int LineAmount(CallbackCall& call) {
   if (!Ready(call)) return 0;
-  CQVData* db = Db(call);
-  STCRD_FLD* s = GetFldSTCRD(*db);
-  const ArDocKind kind = ArKindOfDocument(db);
-  const double qty = f4double(s->trnqty);
-  double amount = std::atof(call.text->c_str());
-  double price = f4double(s->unitpr);
-  if (kind != kArDebitNote && qty > 0 && amount > 0 && CompareAmounts(price, 0) == 0) {
-    // The price from the amount, rounded up; the rest is the discount.
-    price = amount / qty;
-    RoundUpPrice(&price);
-    f4assignDouble(s->unitpr, price);
-    double diff = qty * price - amount;
-    RoundAmount(&diff);
-    if (CompareAmounts(diff, 0) == 0) {
-      f4assign(s->disc, "");
-      f4assignDouble(s->discamt, 0);
-    } else {
-      char text[32];
-      std::snprintf(text, sizeof text, "%10.*f", GetCompanyPriceDecimals(), diff);
-      f4assign(s->disc, text);
-      f4assignDouble(s->discamt, diff);
-    }
-    f4assignDouble(s->trnval, amount);
-  } else if (CompareQuantities(qty, 0) != 0 || CompareAmounts(price, 0) != 0) {
-    amount = qty * price - f4double(s->discamt);
-    RoundAmount(&amount);
-    f4assignDouble(s->trnval, amount);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", amount);
-    *call.text = text;
-  } else {
-    f4assignDouble(s->trnval, amount);
-  }
-  Redisplay(call);
-  const bool setItem = db->STMAS_data != nullptr && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '2';
-  if (CompareAmounts(f4double(s->trnval), 0) == 0 && !setItem) {
-    const int def = RowState(call) == 1 ? 1 : f4ptr(s->free)[0] == 'Y' ? 2 : 3;
-    switch (AskZeroPriceLine(def)) {
-      case 2:
-        f4assign(s->free, "Y");
-        f4assignDouble(s->unitpr, 0);
-        f4assign(s->disc, "");
-        f4assignDouble(s->discamt, 0);
-        return 1;
-      case 3:
-        f4assign(s->free, " ");
-        return 1;
-      default:
-        return 0;
-    }
-  }
-  return 1;
+  return TakeTypedLineAmount(call, ArKindOfDocument(Db(call)) != kArDebitNote, false);
 }
 
 // vIT_free
 int FreeItem(CallbackCall& call) {
   if (!Ready(call)) return 0;
-  CQVData* db = Db(call);
-  STCRD_FLD* s = GetFldSTCRD(*db);
-  const bool yes = !call.text->empty() && ((*call.text)[0] == 'Y' || (*call.text)[0] == 'y');
-  const bool zero = CompareAmounts(f4double(s->trnval), 0) == 0;
-  if (!yes && zero) {
-    ShowErrorBox(kMsgFreeItemNeedsZero);
-    return 0;
-  }
-  if (yes && !zero) {
-    if (!AskMessage(kMsgFreeItemClearsPrice)) return 0;
-    f4assignDouble(s->unitpr, 0);
-    f4assign(s->disc, "");
-    f4assignDouble(s->discamt, 0);
-    f4assignDouble(s->trnval, 0);
-  }
-  f4assign(s->free, yes ? "Y" : " ");
-  Redisplay(call);
-  return 1;
+  return TakeLineFreeFlag(call);
 }
 
 // Whether the user may enter a price: 'Y' always, 'N' never, a digit the

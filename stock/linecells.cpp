@@ -1,5 +1,7 @@
 #include "stock/linecells.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,8 +9,10 @@
 #include "base/discount.h"
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "forms/choiceboxes.h"
 #include "forms/screendef.h"
 #include "qvtables.h"
 #include "stock/stockio.h"
@@ -130,7 +134,7 @@ int squtabsl(CallbackCall& call) {
 
 // The unit of a line: an unknown code opens the list; a new unit brings its
 // factor.
-int v_squ(CallbackCall& call) {
+int LineUnit(CallbackCall& call, bool purchase) {
   CQVData* db = Db(call);
   if (!LinesOpen(db) || call.text == nullptr) return 0;
   STCRD_FLD* s = GetFldSTCRD(*db);
@@ -149,9 +153,109 @@ int v_squ(CallbackCall& call) {
   }
   if (unit == FieldText(s->tqucod)) return 1;
   f4assign(s->tqucod, unit.c_str());
-  FIELD4* hint = db->STMAS_data != nullptr ? GetFldSTMAS(*db)->squcod : nullptr;
+  FIELD4* hint = nullptr;
+  if (db->STMAS_data != nullptr) hint = purchase ? GetFldSTMAS(*db)->pqucod : GetFldSTMAS(*db)->squcod;
   Hooks().getUnitFactor(db, hint, unit.c_str());
   Redisplay(call);
+  return 1;
+}
+
+int v_squ(CallbackCall& call) { return LineUnit(call, false); }
+int v_pqu(CallbackCall& call) { return LineUnit(call, true); }
+int pqutabsl(CallbackCall& call) { return squtabsl(call); }
+
+int f_pfactor(CallbackCall& call) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db)) return 0;
+  if (Company().purchaseFactorEditable) return 1;
+  return f4double(GetFldSTCRD(*db)->tfactor) <= 0 ? 1 : 0;
+}
+
+int TakeLineFreeFlag(CallbackCall& call) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db) || call.text == nullptr) return 0;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  const bool yes = !call.text->empty() && ((*call.text)[0] == 'Y' || (*call.text)[0] == 'y');
+  const bool zero = CompareAmounts(f4double(s->trnval), 0) == 0;
+  if (!yes && zero) {
+    ShowErrorBox(kMsgLineFreeNeedsZero);
+    return 0;
+  }
+  if (yes && !zero) {
+    if (!AskMessage(kMsgLineFreeClearsPrice)) return 0;
+    f4assignDouble(s->unitpr, 0);
+    f4assign(s->disc, "");
+    f4assignDouble(s->discamt, 0);
+    f4assignDouble(s->trnval, 0);
+  }
+  f4assign(s->free, yes ? "Y" : " ");
+  Redisplay(call);
+  return 1;
+}
+
+int TakeTypedLineAmount(CallbackCall& call, bool priceFromAmount, bool backwards) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db) || call.text == nullptr) return 0;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  const double qty = f4double(s->trnqty);
+  double amount = std::atof(call.text->c_str());
+  double price = f4double(s->unitpr);
+  if (priceFromAmount && qty > 0 && amount > 0 && CompareAmounts(price, 0) == 0) {
+    // The price from the amount before the line's discount, rounded up; the
+    // rest is the discount.
+    double gross = amount;
+    char text[11] = {};
+    std::memcpy(text, f4ptr(s->disc), 10);
+    const bool hasText = !IsBlankText(text, 10);
+    if (backwards && hasText) ApplyLineDiscountText(text, 10, amount, &gross);
+    price = DivideOrZero(gross, qty);
+    RoundUpPrice(&price);
+    f4assignDouble(s->unitpr, price);
+    double diff = qty * price - amount;
+    RoundAmount(&diff);
+    if (CompareAmounts(diff, 0) == 0) {
+      f4assign(s->disc, "");
+      f4assignDouble(s->discamt, 0);
+    } else {
+      // Within the field's ten characters: fewer decimals when they do not fit.
+      char written[48] = {};
+      for (int decimals = GetCompanyPriceDecimals(); decimals >= 0; --decimals) {
+        std::snprintf(written, sizeof written, "%10.*f", decimals, diff);
+        if (std::strlen(written) <= 10) break;
+      }
+      f4assign(s->disc, written);
+      f4assignDouble(s->discamt, diff);
+    }
+    f4assignDouble(s->trnval, amount);
+  } else if (CompareQuantities(qty, 0) != 0 || CompareAmounts(price, 0) != 0) {
+    amount = qty * price - f4double(s->discamt);
+    RoundAmount(&amount);
+    f4assignDouble(s->trnval, amount);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", amount);
+    *call.text = text;
+  } else {
+    f4assignDouble(s->trnval, amount);
+  }
+  Redisplay(call);
+  const bool setItem = db->STMAS_data != nullptr && f4ptr(GetFldSTMAS(*db)->stktyp)[0] == '2';
+  if (CompareAmounts(f4double(s->trnval), 0) == 0 && !setItem) {
+    const int row = call.form != nullptr && call.desc != nullptr ? call.form->GridRowEditState(*call.desc) : 0;
+    const int def = row == 1 ? 1 : f4ptr(s->free)[0] == 'Y' ? 2 : 3;
+    switch (AskZeroPriceLine(def)) {
+      case 2:
+        f4assign(s->free, "Y");
+        f4assignDouble(s->unitpr, 0);
+        f4assign(s->disc, "");
+        f4assignDouble(s->discamt, 0);
+        return 1;
+      case 3:
+        f4assign(s->free, " ");
+        return 1;
+      default:
+        return 0;
+    }
+  }
   return 1;
 }
 
@@ -172,5 +276,6 @@ int v_sfactor(CallbackCall& call) {
 
 const CallbackEntry kStockLineCallbacks[] = {
     {"vIT_disc", &vIT_disc}, {"v_squ", &v_squ},         {"squtabsl", &squtabsl},
-    {"f_sfactor", &f_sfactor}, {"v_sfactor", &v_sfactor}, {nullptr, nullptr},
+    {"f_sfactor", &f_sfactor}, {"v_sfactor", &v_sfactor}, {"v_pqu", &v_pqu},
+    {"pqutabsl", &pqutabsl},   {"f_pfactor", &f_pfactor}, {nullptr, nullptr},
 };

@@ -50,6 +50,21 @@ const LineLookupHooks& LineLookups();
 // line's factor when the unit is there: 1, else 0 and nothing changed.
 int SetLineUnitFactor(CQVData* db, const char* unit2);
 
+constexpr int kMsgLineFreeClearsPrice = 4644;
+constexpr int kMsgLineFreeNeedsZero = 4645;
+
+// The free-item flag typed into call.text: 'Y' on a line with an amount
+// asks 4644 and clears price, discount and amount; clearing it on a line
+// without amount is refused (4645). 1 accepted, 0 refused.
+int TakeLineFreeFlag(CallbackCall& call);
+// The line amount typed into call.text. With a quantity, an amount and no
+// unit price (and priceFromAmount): the price from the amount rounded up to
+// the price decimals, the rest the discount (with backwards set, a discount
+// text is first taken back from the amount). With a price: the amount from
+// quantity x price less the discount. A zero amount of a line that is not a
+// set asks 4634 (re-entry, free item, no). 1 accepted, 0 refused.
+int TakeTypedLineAmount(CallbackCall& call, bool priceFromAmount, bool backwards);
+
 // vIT_disc, v_squ, squtabsl and f_sfactor, and the factor check
 // "v_sfactor"; every line form binds them.
 extern const CallbackEntry kStockLineCallbacks[];
@@ -58,4 +73,9 @@ int v_squ(CallbackCall& call);
 int squtabsl(CallbackCall& call);
 int f_sfactor(CallbackCall& call);
 int v_sfactor(CallbackCall& call);
+// The purchase side's unit cell and list (the purchase unit as the hint)
+// and its factor entry check (the company's purchase switch).
+int v_pqu(CallbackCall& call);
+int pqutabsl(CallbackCall& call);
+int f_pfactor(CallbackCall& call);
 

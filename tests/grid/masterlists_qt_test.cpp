@@ -351,13 +351,13 @@ namespace {
 
 TEST_F(MasterListTest, EveryLookupOfTheListsReadsInBothLanguages) {
   for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseBKMAS, &UseGLACC, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISRUN,
-                                  &UseGLREP, &UseISTAB, &UseOESOIT, &UsePOPRIT})
+                                  &UseGLREP, &UseISTAB, &UseOESOIT, &UsePOPRIT, &UseAPTRN, &UsePOPR})
     ASSERT_NE(use(form->formDb), nullptr);
   const char* const names[] = {"ARMASSL", "ARMASXSL", "APMASSL",  "APMASXSL", "BKMASSL",     "BKMASXSL", "GLACCSL",
                                "GLACCXSL", "STMASSL", "STMASXSL", "STMASXSL0", "STMASSLX",   "STMASSL5PTT",
                                "STLOCSL",  "SOLOCSL", "POLOCSL",  "STCRDAR",  "STCRDRE",     "STCRDAP",  "STCRDPS",
                                "ISRUNCQ",  "ISRUNSL", "ISRUNSLX", "ISRUNGL",  "GLREPSL",     "ISNOTESL",
-                               "STMASSL4"};
+                               "STMASSL4", "APADVSL", "APRCVSL", "POPRSL"};
   for (const char* language : {"THAI", "ENG"}) {
     std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/RIVOZUVE.LU",
                                lang.file("RIVOZUVE.LU"), std::filesystem::copy_options::overwrite_existing);

@@ -336,6 +336,11 @@ TEST_F(PurchaseDocumentTest, SavingAnEditedDocumentPostsTheDifference) {
   document("3", "RR0000020", "V0001", "002",
            {{"AMOUNT", "1000"}, {"AFTDISC", "1000"}, {"TOTAL", "1000"}, {"NETAMT", "1000"}, {"NETVAL", "1000"},
             {"REMAMT", "1000"}, {"FLGVAT", "0"}, {"SRV_VATTYP", "1"}});
+  // Its two lines: the save spreads the document over them.
+  append("STCRD", {{"DOCNUM", "RR0000020"}, {"SEQNUM", "  1"}, {"DOCDAT", "20260310"}, {"TRNVAL", "400"},
+                   {"NETVAL", "400"}, {"VATCOD", "0"}, {"POSOPR", "0"}});
+  append("STCRD", {{"DOCNUM", "RR0000020"}, {"SEQNUM", "  2"}, {"DOCDAT", "20260310"}, {"TRNVAL", "600"},
+                   {"NETVAL", "600"}, {"VATCOD", "0"}, {"POSOPR", "0"}});
   const double before = supplierBalance("V0001");
   CApDocFrame* frame = open(kCmdCreditPurchases);
   ASSERT_NE(frame, nullptr);

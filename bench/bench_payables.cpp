@@ -1,0 +1,81 @@
+// Saving a purchase document of 20 lines of one item whose card holds
+// 10,000 or 1,000,000 lines: the lines typed as the grid adds them, then
+// the end of line entry (spreading, the card passes, the supplier's
+// balance, the VAT entry and the document) in one save.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/stockcard.h"
+#include "payables/aplines.h"
+#include "payables/apsnapshot.h"
+
+namespace {
+
+// A credit purchase of 20 lines of "B" at 10.00, dated after the card's
+// last line.
+void SavePurchase(Card& card, long n) {
+  CQVData& db = card.db;
+  char number[16];
+  std::snprintf(number, sizeof number, "RR9%07ld", n % 10000000);
+  DATA4* docs = db.APTRN_data;
+  {
+    WriteScope save;
+    d4blank(docs);
+    f4assign(d4field(docs, "RECTYP"), "3");
+    f4assign(d4field(docs, "DOCNUM"), number);
+    f4assign(d4field(docs, "DOCDAT"), "20261230");
+    f4assign(d4field(docs, "SUPCOD"), "V1");
+    f4assign(d4field(docs, "FLGVAT"), "2");
+    f4assignDouble(d4field(docs, "VATRAT"), 7);
+    f4assign(d4field(docs, "DOCSTAT"), "N");
+    f4assign(d4field(docs, "BILREF"), "~");
+    if (save.Append(docs) != 0 || save.Commit() != 0) std::abort();
+  }
+  for (int i = 0; i < 20; ++i) {
+    ApLineEdit edit;
+    StartApLine(&db, kApCreditPurchase, edit, nullptr);
+    DATA4* d = db.STCRD_data;
+    f4assign(d4field(d, "STKCOD"), "B");
+    f4assignDouble(d4field(d, "TRNQTY"), 1);
+    f4assignDouble(d4field(d, "TFACTOR"), 1);
+    f4assignDouble(d4field(d, "UNITPR"), 10);
+    f4assignDouble(d4field(d, "TRNVAL"), 10);
+    f4assign(d4field(d, "VATCOD"), "1");
+    if (AddApLine(&db, kApCreditPurchase) != 1) std::abort();
+    WriteScope save;
+    if (save.Append(d) != 0 || save.Commit() != 0) std::abort();
+  }
+  ApDocSnapshot fresh;
+  fresh.vatRate = 7;
+  if (EndApLines(&db, kApCreditPurchase, fresh) != 1) std::abort();
+}
+
+Card& PurchaseCard(long lines) {
+  Card& card = CardOf(lines);
+  static std::map<long, bool> ready;
+  if (!ready[lines]) {
+    ready[lines] = true;
+    CQVData& db = card.db;
+    if (!UseAPMAS(db) || !UseAPBAL(db) || !UseAPTRN(db) || !UseISVAT(db) || !UseISRUN(db)) std::abort();
+    WriteScope save;
+    d4blank(db.APMAS_data);
+    f4assign(d4field(db.APMAS_data, "SUPCOD"), "V1");
+    if (save.Append(db.APMAS_data) != 0) std::abort();
+    d4blank(db.APBAL_data);
+    f4assign(d4field(db.APBAL_data, "SUPCOD"), "V1");
+    if (save.Append(db.APBAL_data) != 0 || save.Commit() != 0) std::abort();
+  }
+  return card;
+}
+
+void BM_SaveTwentyLinePurchase(benchmark::State& state) {
+  Setup();
+  Card& card = PurchaseCard(state.range(0));
+  long n = 0;
+  for (auto _ : state) SavePurchase(card, n++);
+}
+BENCHMARK(BM_SaveTwentyLinePurchase)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

@@ -1,0 +1,35 @@
+// The cells of a purchase document's lines: the item code with its
+// description, unit and last purchase price, the department of an expense
+// line, the received and returned quantities, the unit price with its pick
+// keys, the line amount and the free-item flag. They work on the current
+// STCRD line and APTRN header of the form's database object, without a
+// window.
+#pragma once
+
+#include "forms/callbacks.h"
+
+constexpr int kMsgLastPurchasePrice = 4108;   // the item's last purchase date
+constexpr int kMsgOrderLinePriceMissing = 4120;
+constexpr int kMsgAccountTakesNoDepartment = 1034;
+constexpr int kMsgAccountSetWithoutAccount = 4217;
+constexpr int kMsgIncomeItemRefused = 4252;
+constexpr int kMsgSetItemChosen = 4623;
+constexpr int kMsgLotItemWithoutReceiving = 4641;
+
+// v_stkcod, vGR_stkcod, vadvit_stkdes, vOE_depcod, v_rcvqty, v_retqty,
+// fpo_unitpr, v_unitpr, vIT_free and v_netamt of the purchase forms.
+extern const CallbackEntry kApLineCellCallbacks[];
+namespace apcell {
+int ItemCode(CallbackCall& call);           // v_stkcod
+int NoteItemCode(CallbackCall& call);       // vGR_stkcod
+int DepositLineText(CallbackCall& call);    // vadvit_stkdes
+int ExpenseDepartment(CallbackCall& call);  // vOE_depcod
+int ReceivedQuantity(CallbackCall& call);   // v_rcvqty
+int ReturnedQuantity(CallbackCall& call);   // v_retqty
+int OrderPriceEntry(CallbackCall& call);    // fpo_unitpr
+int UnitPrice(CallbackCall& call);          // v_unitpr
+int FreeFlag(CallbackCall& call);           // vIT_free
+int LineAmount(CallbackCall& call);         // v_netamt
+}  // namespace apcell
+// The same functions by name, for the tests.
+ScreenCallback ApLineCell(const char* name);

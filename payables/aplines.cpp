@@ -1,0 +1,653 @@
+#include "payables/aplines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "forms/remarks.h"
+#include "forms/sharedcallbacks.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "ledger/vat.h"
+#include "payables/apamounts.h"
+#include "payables/appost.h"
+#include "qvtables.h"
+#include "stock/cardrecord.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+#include "stock/stockpost.h"
+
+namespace {
+
+
+std::string Text(FIELD4* f) { return FieldText(f); }
+double Num(FIELD4* f) { return f4double(f); }
+char Char(FIELD4* f) { return f4ptr(f)[0]; }
+bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
+std::string Trim(const std::string& s) { return TrimmedRight(s); }
+
+double R2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+double Rq(double v) {
+  RoundToDecimals(&v, Company().quantityDecimals);
+  return v;
+}
+
+APTRN_FLD* Doc(CQVData* db) { return GetFldAPTRN(*db); }
+STCRD_FLD* Line(CQVData* db) { return GetFldSTCRD(*db); }
+
+// The lines of a document on STCRD3, in line order: their record numbers.
+std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
+  std::vector<long> out;
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return out;
+  TAG4* old = d4tagSelected(cards);
+  d4tagSelect(cards, d4tag(cards, "STCRD3"));
+  const std::string key = PadText(number, 12);
+  for (int rc = d4seek(cards, key.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+    if (Text(Line(db)->docnum) != key) break;
+    out.push_back(d4recNo(cards));
+  }
+  d4tagSelect(cards, old);
+  return out;
+}
+
+// The item type of the current line's item ('0' when it is not on file).
+char LineItemType(CQVData* db) {
+  const std::string item = Text(Line(db)->stkcod);
+  if (Blank(item) || SeekStockItem(db, item.c_str()) != 0) return '0';
+  return Char(GetFldSTMAS(*db)->stktyp);
+}
+
+bool HasItem(CQVData* db) { return !Blank(Text(Line(db)->stkcod)); }
+
+// A refusal shown inside a save: the save's failure needs no second box.
+template <typename... Args>
+void Refusal(int number, Args... args) {
+  ShowErrorBox(number, args...);
+  NoteLedgerMessageShown();
+}
+
+bool WriteDocument(CQVData* db) { return StockWrite(UseAPTRN(*db)) == 0; }
+
+// The current line's movement under the negative-stock rule: mode 1
+// accepts a shortage; 3 refuses it (4091); 2 and 4 by the item's setting.
+// 0 accepted, else refused (shown; -1 an engine failure).
+int ApplyLineMovement(CQVData* db, int mode) {
+  STCRD_FLD* s = Line(db);
+  if (mode == kCardAdd) {
+    f4assignN(s->docdat, f4ptr(Doc(db)->docdat), 8);
+    f4assignN(s->people, f4ptr(Doc(db)->supcod), 10);
+  }
+  StockCardRecord record;
+  LoadCardRecord(db, &record);
+  if (mode == kCardAdd) record.oldQty = record.oldValue = record.oldPosted = record.oldAmount = 0;
+  const std::string item = Trim(Text(s->stkcod)), location = Trim(Text(s->loccod)),
+                    number = Trim(Text(s->docnum));
+  const int rc = RecalcStockCard(db, mode, &record);
+  if (rc <= 0) return rc;
+  if (rc != kMsgStockShortage) {
+    Refusal(rc, item.c_str(), number.c_str(), location.c_str());
+    return rc;
+  }
+  if (mode == kCardAdd) return 0;
+  if (mode == kCardChange) {
+    Refusal(kMsgLineShortage, item.c_str(), location.c_str(), number.c_str());
+    return kMsgLineShortage;
+  }
+  char policy = Company().negativeStockPolicy;
+  if (SeekStockItem(db, Text(s->stkcod).c_str()) == 0) policy = ItemStockPolicy(db);
+  if (policy == 'A') {
+    if (AskAuthorization(db, Company().negativeStockLevel, kMsgStockAskAuthorisation, item.c_str(),
+                         location.c_str()) == 0)
+      return 0;
+    Refusal(kMsgLineShortage, item.c_str(), location.c_str(), number.c_str());
+    return kMsgLineShortage;
+  }
+  Refusal(kMsgLineShortage, item.c_str(), location.c_str(), number.c_str());
+  return policy == 'N' ? kMsgLineShortage : 0;
+}
+
+// The order line a line receives, found and held for the event: the order
+// header and line positioned on their tables.
+struct OrderLink {
+  DATA4* orders = nullptr;
+  DATA4* lines = nullptr;
+  bool header = false;  // the order is on file
+  bool line = false;    // its line too
+};
+
+OrderLink FindOrderLine(CQVData* db, const std::string& reference) {
+  OrderLink o;
+  o.orders = UsePOPR(*db);
+  o.lines = UsePOPRIT(*db);
+  if (o.orders == nullptr || o.lines == nullptr || Blank(reference)) return o;
+  d4tagSelect(o.orders, d4tag(o.orders, "POPR1"));
+  o.header = d4seek(o.orders, reference.substr(0, 12).c_str()) == 0;
+  if (!o.header) return o;
+  d4tagSelect(o.lines, d4tag(o.lines, "POPRIT1"));
+  o.line = d4seek(o.lines, reference.c_str()) == 0;
+  return o;
+}
+
+std::string OrderLocation(CQVData* db) {
+  const std::string location = Text(GetFldPOPRIT(*db)->loccod);
+  return location;
+}
+
+int AddOnOrder(CQVData* db, const std::string& location, double qty) {
+  if (Rq(qty) == 0) return 0;
+  const std::string item = Text(Line(db)->stkcod);
+  const int rc = AddOnOrderQty(db, item.c_str(), Blank(location) ? nullptr : location.c_str(), qty);
+  if (rc > 0) Refusal(rc, Trim(item).c_str());
+  return rc;
+}
+
+// The class of each line and the sums the spreading reads.
+struct SpreadSums {
+  double total = 0, exemptPos = 0, exemptNeg = 0, taxNeg = 0;
+  bool hasPositive = false;
+  long firstTax = -1, firstExempt = -1;
+};
+
+SpreadSums Sum(const std::vector<ApSpreadLine>& lines) {
+  SpreadSums s;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const double a = lines[i].amount;
+    s.total += a;
+    if (a >= 0) {
+      s.hasPositive = true;
+      if (lines[i].exempt) s.exemptPos += a;
+    } else if (lines[i].exempt) {
+      s.exemptNeg += a;
+    } else {
+      s.taxNeg += a;
+    }
+    if (!lines[i].exempt && s.firstTax < 0) s.firstTax = static_cast<long>(i);
+    if (lines[i].exempt && a >= 0 && s.firstExempt < 0) s.firstExempt = static_cast<long>(i);
+  }
+  s.total = R2(s.total);
+  s.exemptNeg = R2(s.exemptNeg);
+  s.taxNeg = R2(s.taxNeg);
+  return s;
+}
+
+}  // namespace
+
+ApDocKind ApKindOfDocument(CQVData* db) {
+  switch (Char(Doc(db)->rectyp)) {
+    case '0': return kApDeposit;
+    case '1': return kApCashPurchase;
+    case '4': return kApCreditNote;
+    case '5': return kApReturn;
+    case '7': return kApOtherExpense;
+    case '9': return kApPayment;
+    default: return kApCreditPurchase;
+  }
+}
+
+char ApLineMovement(ApDocKind kind) {
+  switch (kind) {
+    case kApOtherExpense: return '>';
+    case kApReturn: return '7';
+    case kApCreditNote: return '5';
+    case kApDeposit: return ' ';
+    default: return '0';
+  }
+}
+
+// --- Spreading -------------------------------------------------------------------
+
+std::vector<double> ApSpreadValues(const ApSpreadHeader& h, const std::vector<ApSpreadLine>& lines) {
+  std::vector<double> values(lines.size(), 0.0);
+  if (lines.empty()) return values;
+  const SpreadSums s = Sum(lines);
+  const double r = h.rate;
+  const bool included = h.vatType == '1';
+  double total = s.total, exemptShare = 0, taxValue = 0, taxTotal = 0;
+  if (s.exemptNeg == 0 && s.taxNeg == 0) {
+    const double head = h.afterDiscount;
+    exemptShare = R2(DivideOrZero(head * s.exemptPos, total));
+    taxTotal = total - s.exemptPos;
+    taxValue = head - exemptShare;
+    if (included) {
+      taxValue = R2(taxValue - h.vat);
+      if (h.deposit != 0) taxValue = R2(taxValue - R2(h.deposit * r / (r + 100)));
+    }
+  } else {
+    if (s.hasPositive) total = R2(total - s.taxNeg - s.exemptNeg);
+    const double head = h.otherExpense ? total : total - h.discount;
+    exemptShare = R2(DivideOrZero(head * s.exemptPos, total));
+    taxTotal = total - s.exemptPos;
+    taxValue = head - exemptShare;
+    if (included) taxValue = taxValue * 100 / (r + 100);
+    taxValue = R2(taxValue);
+  }
+  if (CompareAmounts(exemptShare + taxValue, 0) == 0) return values;
+  double grand = h.netValue;
+  if (h.deposit != 0) grand += included ? R2(h.deposit * 100 / (r + 100)) : h.deposit;
+  grand = R2(grand);
+  // The earlier of the two first lines closes the whole; the other closes
+  // its class.
+  long closing = s.firstTax;
+  if (closing < 0 || (s.firstExempt >= 0 && s.firstExempt < closing)) closing = s.firstExempt;
+  if (closing < 0) closing = 0;
+  double taxLeft = taxValue, exemptLeft = exemptShare, sum = 0;
+  for (long i = static_cast<long>(lines.size()) - 1; i >= 0; --i) {
+    if (i == closing) continue;
+    const double a = R2(lines[static_cast<size_t>(i)].amount);
+    const bool exempt = lines[static_cast<size_t>(i)].exempt;
+    double v;
+    if (a < 0) {
+      v = included && !exempt ? a - R2(a * r / (r + 100)) : a;
+    } else if (i == s.firstTax) {
+      v = taxLeft;
+    } else if (i == s.firstExempt) {
+      v = exemptLeft;
+    } else {
+      v = exempt ? DivideOrZero(a * exemptShare, s.exemptPos) : DivideOrZero(a * taxValue, taxTotal);
+    }
+    v = R2(v);
+    values[static_cast<size_t>(i)] = v;
+    sum += v;
+    if (v > 0) (exempt ? exemptLeft : taxLeft) -= v;
+  }
+  values[static_cast<size_t>(closing)] = R2(grand - sum);
+  return values;
+}
+
+int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll) {
+  APTRN_FLD* f = Doc(db);
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return 0;
+  f4assignN(f->nxtseq, "   ", 3);
+  const std::vector<long> recs = DocumentLines(db, Text(f->docnum));
+  if (recs.empty()) {
+    f4assignDouble(f->amount, 0);
+    CalcApDocAmounts(kind, db);
+    return 1;
+  }
+  std::vector<ApSpreadLine> lines;
+  for (long rec : recs) {
+    d4go(cards, rec);
+    f4assignN(f->nxtseq, f4ptr(Line(db)->seqnum), 3);
+    lines.push_back({Num(Line(db)->trnval), Char(Line(db)->vatcod) == '0'});
+  }
+  const SpreadSums sums = Sum(lines);
+  f4assignDouble(f->amount, sums.total);
+  f4assignDouble(f->amtnovat, R2(sums.exemptPos + sums.exemptNeg));
+  CalcApDocAmounts(kind, db);
+  ApSpreadHeader h;
+  h.afterDiscount = Num(f->aftdisc);
+  h.discount = Num(f->discamt);
+  h.vat = Num(f->vatamt);
+  h.deposit = Num(f->advamt);
+  h.netValue = Num(f->netval);
+  h.vatType = Char(f->flgvat);
+  h.rate = Num(f->vatrat);
+  h.otherExpense = kind == kApOtherExpense;
+  const std::vector<double> values = ApSpreadValues(h, lines);
+  const char move = ApLineMovement(kind);
+  for (size_t i = recs.size(); i-- > 0;) {
+    d4go(cards, recs[i]);
+    STCRD_FLD* s = Line(db);
+    const double v = values[i];
+    const double base = Rq(Num(s->trnqty) * Num(s->tfactor));
+    if (!rewriteAll && CompareAmounts(Num(s->netval), v) == 0 && CompareQuantities(Num(s->xtrnqty), base) == 0 &&
+        Char(s->posopr) == move && Text(s->refnum) == Text(f->refnum))
+      continue;
+    f4assignDouble(s->netval, v);
+    f4assignN(s->refnum, f4ptr(f->refnum), static_cast<size_t>(f4len(s->refnum)));
+    if (kind != kApOtherExpense) f4assignN(s->depcod, f4ptr(f->depcod), 4);
+    if (HasItem(db) && LineItemType(db) != '0') f4assignN(s->docdat, f4ptr(f->docdat), 8);
+    f4assignN(s->posopr, &move, 1);
+    if (StockWrite(cards) != 0) return 0;
+    if (!HasItem(db) || move == ' ') continue;
+    StockCardRecord record;
+    LoadCardRecord(db, &record);
+    const int rc = RecalcStockCard(db, kCardChange, &record);
+    if (rc < 0) return 0;
+    if (rc == kMsgStockShortage) {
+      f4assignDouble(s->xtrnqty, kind == kApCreditNote ? 0 : base);
+      if (StockWrite(cards) != 0) return 0;
+      ShowErrorBox(kMsgLineShortage, Trim(Text(s->stkcod)).c_str(), Trim(Text(s->loccod)).c_str(),
+                   Trim(Text(s->docnum)).c_str());
+    } else if (rc > 0) {
+      ShowErrorBox(rc, Trim(Text(s->stkcod)).c_str(), Trim(Text(s->docnum)).c_str(), Trim(Text(s->loccod)).c_str());
+    }
+  }
+  return 1;
+}
+
+int ApportionOtherExpense(CQVData* db) {
+  APTRN_FLD* f = Doc(db);
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return 0;
+  const std::vector<long> recs = DocumentLines(db, Text(f->docnum));
+  if (recs.empty()) return 1;
+  double sum = 0;
+  for (long rec : recs) {
+    d4go(cards, rec);
+    sum += Num(Line(db)->trnval);
+  }
+  const double spread = Char(f->flgvat) == '1' ? R2(Num(f->aftdisc) - Num(f->vatamt)) : Num(f->aftdisc);
+  double left = spread;
+  for (size_t i = 0; i < recs.size(); ++i) {
+    d4go(cards, recs[i]);
+    STCRD_FLD* s = Line(db);
+    const double amount = Num(s->trnval);
+    const double v = i + 1 == recs.size() ? R2(left) : R2(DivideOrZero(amount * spread, sum));
+    left -= v;
+    if (CompareAmounts(Num(s->netval), v) == 0) continue;
+    f4assignDouble(s->netval, v);
+    if (StockWrite(cards) != 0) return 0;
+    if (HasItem(db) && ApplyLineMovement(db, kCardChange) != 0) return 0;
+  }
+  return 1;
+}
+
+void CheckApNegativeNet(CQVData* db, ApDocKind kind) {
+  if (kind != kApCashPurchase && kind != kApCreditPurchase && !IsApReturnKind(kind)) return;
+  APTRN_FLD* f = Doc(db);
+  if (Num(f->netamt) >= 0) return;
+  f4assignDouble(f->advamt, 0);
+  CalcApDocAmounts(kind, db);
+  if (Num(f->netamt) < 0) {
+    ShowWarningBox(kMsgNegativeNetDeposit);
+    f4assignN(f->disc, "", 0);
+    ShowWarningBox(kMsgNegativeNetDiscount);
+    f4assignN(f->advnum, "", 0);
+  } else {
+    f4assignDouble(f->advamt, Num(f->aftdisc));
+    CalcApDocAmounts(kind, db);
+    ShowInfoBox(kMsgNegativeNetTaken);
+  }
+}
+
+void AddApLineToDocument(CQVData* db, ApDocKind kind, double amount) {
+  APTRN_FLD* f = Doc(db);
+  f4assignDouble(f->amount, R2(Num(f->amount) + amount));
+  if (Char(Line(db)->vatcod) == '0') f4assignDouble(f->amtnovat, R2(Num(f->amtnovat) + amount));
+  CalcApDocAmounts(kind, db);
+}
+
+// --- Line events ---------------------------------------------------------------------
+
+void StartApLine(CQVData* db, ApDocKind kind, ApLineEdit& edit, const char* defaultLocation) {
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return;
+  d4blank(cards);
+  STCRD_FLD* s = Line(db);
+  const std::string location = defaultLocation != nullptr && !Blank(defaultLocation) ? defaultLocation : "01";
+  f4assign(s->loccod, location.c_str());
+  const char move = ApLineMovement(kind);
+  f4assignN(s->posopr, &move, 1);
+  if (kind != kApOtherExpense) f4assignN(s->depcod, f4ptr(Doc(db)->depcod), 4);
+  edit.amount = edit.qty = edit.factor = 0;
+  edit.manual = true;
+}
+
+void RememberApLine(CQVData* db, ApLineEdit& edit) {
+  STCRD_FLD* s = Line(db);
+  edit.amount = Num(s->trnval);
+  edit.qty = Num(s->trnqty);
+  edit.factor = Num(s->tfactor);
+}
+
+int AddApLine(CQVData* db, ApDocKind kind) {
+  APTRN_FLD* f = Doc(db);
+  STCRD_FLD* s = Line(db);
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return 0;
+  f4assignN(s->docnum, f4ptr(f->docnum), 12);
+  f4assignN(s->docdat, f4ptr(f->docdat), 8);
+  f4assignN(s->people, f4ptr(f->supcod), 10);
+  f4assignN(s->refnum, f4ptr(f->refnum), static_cast<size_t>(f4len(s->refnum)));
+  if (Blank(Text(s->seqnum))) {
+    char number[4] = {}, copy[4] = {};
+    std::memcpy(number, f4ptr(f->nxtseq), 3);
+    TAG4* tag = d4tagSelected(cards);
+    d4tagSelect(cards, d4tag(cards, "STCRD3"));
+    const int ok = NextFreeLineNumber(number, copy, cards, f4ptr(f->docnum));
+    d4tagSelect(cards, tag);
+    if (ok == 0) return 0;
+    f4assignN(s->seqnum, number, 3);
+  }
+  if (Text(s->seqnum) > Text(f->nxtseq) || Blank(Text(f->nxtseq))) f4assignN(f->nxtseq, f4ptr(s->seqnum), 3);
+  AddApLineToDocument(db, kind, Num(s->trnval));
+  return 1;
+}
+
+int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit) {
+  STCRD_FLD* s = Line(db);
+  DATA4* cards = UseSTCRD(*db);
+  DATA4* docs = UseAPTRN(*db);
+  if (cards == nullptr || docs == nullptr) return 0;
+  const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  LedgerSave save(db);
+  const std::string reference = Text(s->refkey);
+  if (IsApReturnKind(kind)) {
+    const char move = ApLineMovement(kind);
+    f4assignN(s->posopr, &move, 1);
+    if (StockWrite(cards) != 0) save.Fail();
+    if (!save.failed() && HasItem(db) && ApplyLineMovement(db, kCardChange) != 0) save.Fail();
+  } else if (kind != kApOtherExpense && kind != kApDeposit && !Blank(reference)) {
+    OrderLink o = FindOrderLine(db, reference);
+    if (!o.header) {
+      Refusal(kMsgOrderMissing, Trim(reference).c_str());
+      save.Fail();
+    } else if (!o.line) {
+      Refusal(kMsgOrderLineMissing);
+      save.Fail();
+    } else {
+      POPRIT_FLD* it = GetFldPOPRIT(*db);
+      const double change = Num(s->trnqty) - edit.qty;
+      if (CompareQuantities(change, Num(it->remqty)) > 0) {
+        Refusal(kMsgAboveOutstanding, Company().quantityDecimals, Num(it->remqty));
+        save.Fail();
+      } else {
+        f4assignDouble(it->remqty, Rq(Num(it->remqty) - change));
+        const double before = edit.qty * edit.factor, now = Num(s->trnqty) * Num(s->tfactor);
+        if (CompareQuantities(before, now) != 0 && AddOnOrder(db, OrderLocation(db), before - now) != 0) save.Fail();
+        if (!save.failed() && StockWrite(o.lines) != 0) save.Fail();
+        if (!save.failed() && UpdatePurchaseOrderCompletion(db, reference.substr(0, 12).c_str()) != 1) save.Fail();
+      }
+    }
+  }
+  if (!save.failed()) {
+    f4assignN(s->refnum, f4ptr(Doc(db)->refnum), static_cast<size_t>(f4len(s->refnum)));
+    if (!IsApReturnKind(kind) && StockWrite(cards) != 0) save.Fail();
+  }
+  if (!save.failed()) {
+    AddApLineToDocument(db, kind, Num(s->trnval) - edit.amount);
+    StampAptrnUser(db);
+    if (!WriteDocument(db)) save.Fail();
+  }
+  if (save.Commit() != 1) {
+    std::memcpy(d4record(docs), header.data(), header.size());
+    return 0;
+  }
+  return 1;
+}
+
+int RemoveApLine(CQVData* db, ApDocKind kind, int mode) {
+  STCRD_FLD* s = Line(db);
+  DATA4* cards = UseSTCRD(*db);
+  DATA4* docs = UseAPTRN(*db);
+  if (cards == nullptr || docs == nullptr) return 0;
+  if (Text(s->seqnum)[0] == '@') return 1;
+  const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const long lineRec = d4recNo(cards);
+  const std::string line(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
+  const std::string reference = Text(s->refkey);
+  const double amount = Num(s->trnval);
+  LedgerSave save(db);
+  bool cardRemoved = false;
+  if (IsApReturnKind(kind) || kind == kApOtherExpense) {
+    if (HasItem(db) && SeekStockItem(db, Text(s->stkcod).c_str()) == 0) {
+      if (ApplyLineMovement(db, mode) != 0) save.Fail();
+      cardRemoved = true;
+    }
+  } else if (kind != kApDeposit) {
+    OrderLink o;
+    double givenBack = 0;
+    std::string orderLocation;
+    if (!Blank(reference)) {
+      o = FindOrderLine(db, reference);
+      if (!o.header) {
+        if (!ConfirmMessageF(kMsgOrderMissingGoOn, Trim(reference).c_str())) {
+          NoteLedgerMessageShown();
+          save.Fail();
+        }
+      } else if (!o.line) {
+        ShowErrorBox(kMsgOrderLineMissing);
+      } else {
+        // Never more outstanding than ordered less cancelled.
+        POPRIT_FLD* it = GetFldPOPRIT(*db);
+        const double room = Num(it->ordqty) - Num(it->canqty) - Num(it->remqty);
+        givenBack = std::max(0.0, std::min(Num(s->trnqty), room));
+        f4assignDouble(it->remqty, Rq(Num(it->remqty) + givenBack));
+        orderLocation = OrderLocation(db);
+      }
+    }
+    if (!save.failed() && HasItem(db)) {
+      if (ApplyLineMovement(db, mode) != 0) save.Fail();
+      cardRemoved = true;
+    }
+    if (!save.failed() && o.line) {
+      d4go(cards, lineRec);
+      if (AddOnOrder(db, orderLocation, givenBack * Num(s->tfactor)) != 0) save.Fail();
+      if (!save.failed() && StockWrite(o.lines) != 0) save.Fail();
+      if (!save.failed() && UpdatePurchaseOrderCompletion(db, reference.substr(0, 12).c_str()) != 1) save.Fail();
+    }
+  }
+  if (!save.failed()) {
+    // A line the card did not take away (no item, no stock) goes here.
+    if (!cardRemoved) {
+      d4go(cards, lineRec);
+      if (StockDelete(cards) != 0) save.Fail();
+    }
+  }
+  if (!save.failed()) {
+    std::memcpy(d4record(cards), line.data(), line.size());
+    DeleteDocRemarks(db, (Text(s->docnum) + Text(s->seqnum)).c_str(), false);
+    AddApLineToDocument(db, kind, -amount);
+    StampAptrnUser(db);
+    if (!WriteDocument(db)) save.Fail();
+  }
+  if (save.Commit() != 1) {
+    std::memcpy(d4record(docs), header.data(), header.size());
+    if (lineRec >= 1 && lineRec <= d4recCount(cards)) d4go(cards, lineRec);
+    return 0;
+  }
+  f4assignN(s->seqnum, "   ", 3);
+  return 1;
+}
+
+int UpdatePurchaseOrderCompletion(CQVData* db, const char* order) {
+  DATA4* orders = UsePOPR(*db);
+  DATA4* lines = UsePOPRIT(*db);
+  if (orders == nullptr || lines == nullptr || order == nullptr) return 0;
+  const std::string key = PadText(order, 12);
+  d4tagSelect(orders, d4tag(orders, "POPR1"));
+  if (d4seek(orders, key.c_str()) != 0) return 1;
+  const long lineRec = d4recNo(lines);
+  TAG4* tag = d4tagSelected(lines);
+  d4tagSelect(lines, d4tag(lines, "POPRIT1"));
+  bool open = false;
+  for (int rc = d4seek(lines, key.c_str()); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(GetFldPOPRIT(*db)->ponum) != key) break;
+    if (CompareQuantities(Num(GetFldPOPRIT(*db)->remqty), 0) > 0) open = true;
+  }
+  d4tagSelect(lines, tag);
+  if (lineRec >= 1 && lineRec <= d4recCount(lines)) d4go(lines, lineRec);
+  POPR_FLD* o = GetFldPOPR(*db);
+  const bool dated = !Blank(Text(o->cmpdat));
+  bool changed = false;
+  if (open && (dated || Char(o->docstat) == 'M')) {
+    f4assignN(o->cmpdat, "", 0);
+    f4assignN(o->docstat, "N", 1);
+    changed = true;
+  } else if (!open && !dated) {
+    f4assign(o->cmpdat, WorkingDate());
+    f4assignN(o->docstat, "M", 1);
+    changed = true;
+  }
+  return !changed || StockWrite(orders) == 0 ? 1 : 0;
+}
+
+int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  LedgerSave save(db);
+  // A document brought forward (" -1") has no lines of its own.
+  if (Text(Doc(db)->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, false) != 1) save.Fail();
+  if (!save.failed() && kind == kApOtherExpense && ApportionOtherExpense(db) != 1) save.Fail();
+  if (!save.failed()) {
+    CheckApNegativeNet(db, kind);
+    CalcApDocAmounts(kind, db);
+    if (SaveApDocument(db, kind, old) != 1) save.Fail();
+  }
+  // A renumbered document's VAT entry under its old number goes with the save.
+  const std::string oldNumber = PadText(old.number, 12);
+  if (!save.failed() && old.number[0] != 0 && oldNumber != Text(Doc(db)->docnum) &&
+      DeletePurchaseVat(db, oldNumber.c_str()) != 1)
+    save.Fail();
+  return save.Commit() == 1 ? 1 : 0;
+}
+
+int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr) return 0;
+  const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  LedgerSave save(db);
+  if (SaveApDocumentWithLines(db, kind, old) != 1) save.Fail();
+  if (!save.failed()) {
+    if (Blank(Text(Doc(db)->nxtseq))) f4assignN(Doc(db)->srv_vattyp, "-", 1);
+    if (!WriteDocument(db)) save.Fail();
+  }
+  if (save.Commit() != 1) {
+    std::memcpy(d4record(docs), header.data(), header.size());
+    return 0;
+  }
+  return 1;
+}
+
+// --- Without the form -------------------------------------------------------------------
+
+int ApplyApStockLineOfDocument(CQVData* db, int mode, int quiet) {
+  if (db == nullptr) return -1;
+  return ApplyApStockLine(db, mode, quiet, 0);
+}
+
+int PostApDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
+  if (mode != kJournalMerge) return PostApVoucher(db, mode, type);
+  APTRN_FLD* f = Doc(db);
+  const ApDocKind kind = ApKindOfDocument(db);
+  const double net = Num(f->netamt), deposit = Num(f->advamt), netValue = Num(f->netval);
+  int result = 1;
+  if (kind != kApDeposit && kind != kApPayment &&
+      PostStockVoucher(db, Text(f->docnum).c_str(), Text(f->depcod).c_str()) != 0)
+    result = 0;
+  if (result == 1 && !IsApReturnKind(kind)) {
+    if (kind != kApCreditPurchase && PostPaymentChequesToGl(db, Text(f->docnum).c_str()) != 1) result = 0;
+    f4assignDouble(f->netamt, R2(net - Num(f->tax)));
+    if (Char(f->flgvat) == '1' && deposit != 0) {
+      const double part = R2(deposit * 100 / (100 + Num(f->vatrat)));
+      f4assignDouble(f->advamt, part);
+      f4assignDouble(f->netval, R2(netValue + part));
+    }
+  }
+  if (result == 1) result = PostApVoucherWithVat(db, kJournalMerge, type) == 1 ? 1 : 0;
+  f4assignDouble(f->netamt, net);
+  f4assignDouble(f->advamt, deposit);
+  f4assignDouble(f->netval, netValue);
+  return result;
+}

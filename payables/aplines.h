@@ -1,0 +1,135 @@
+// The lines of a purchase document (its STCRD records): a line added,
+// changed or removed with what it does to the document's totals, to the
+// purchase-order line it receives and the on-order quantities, and to the
+// stock card; the document's value spread over its lines as their stock
+// values; the expense lines of other expenses apportioned; the end of line
+// entry that posts the document. Each event that writes is one ledger save:
+// a refusal puts back the line, the card, the order and the totals.
+#pragma once
+
+#include <vector>
+
+#include "ledger/jnlcompare.h"
+#include "payables/apdockind.h"
+#include "payables/apsnapshot.h"
+
+struct CQVData;
+
+constexpr int kMsgOrderLineMissing = 4049;
+constexpr int kMsgOrderMissing = 4050;
+constexpr int kMsgAboveOutstanding = 4056;
+constexpr int kMsgOrderMissingGoOn = 4064;
+constexpr int kMsgLineShortage = 4091;
+constexpr int kMsgNegativeNetDeposit = 4222;
+constexpr int kMsgNegativeNetDiscount = 4223;
+constexpr int kMsgNegativeNetTaken = 4228;
+
+// The kind of db's current APTRN record by its record type.
+ApDocKind ApKindOfDocument(CQVData* db);
+// The movement character of a kind's lines: '0' purchases and payments,
+// '>' other expenses, '7' returns, '5' credit notes, blank for deposits.
+char ApLineMovement(ApDocKind kind);
+
+// --- Spreading -----------------------------------------------------------------
+
+struct ApSpreadLine {
+  double amount = 0;    // the line amount
+  bool exempt = false;  // outside VAT (VAT flag '0')
+};
+struct ApSpreadHeader {
+  double afterDiscount = 0;  // AFTDISC
+  double discount = 0;       // DISCAMT
+  double vat = 0;            // VATAMT
+  double deposit = 0;        // ADVAMT
+  double netValue = 0;       // NETVAL, the value before VAT
+  char vatType = '2';        // FLGVAT: '1' prices include VAT
+  double rate = 7;
+  bool otherExpense = false;
+};
+// The stock value of each line, in document order: a negative line keeps
+// its own amount (less its VAT when prices include it); each class (inside
+// and outside VAT) is shared by amount, its first line taking what is left
+// of the class, and the earlier of the two first lines what is left of the
+// whole, so that the values add up to the value before VAT plus the
+// deposit to the satang. All zero when both classes come to nothing.
+std::vector<double> ApSpreadValues(const ApSpreadHeader& h, const std::vector<ApSpreadLine>& lines);
+
+// The pass over the current document's lines: the last line number, the
+// lines total and the part outside VAT into the header, the amounts worked
+// out again, each line's stock value, invoice number, department, movement
+// (and date for items that are not ordinary stock) written where it
+// changed (every line with rewriteAll) and re-costed on its card. A
+// shortage is shown (4091) and does not stop the pass. 1, or 0 when a write
+// or a re-costing failed (the caller's save fails).
+int SpreadApDocumentToLines(CQVData* db, ApDocKind kind, bool rewriteAll);
+
+// Other expenses: the amount after discount (before VAT when prices
+// include it) shared over the expense lines by their amounts, the last
+// line taking the rest; each changed line re-costed. 1, or 0 when a line
+// could not be (the caller's save fails).
+int ApportionOtherExpense(CQVData* db);
+
+// The negative net check: a negative net of a purchase or note takes the
+// deposit off, then the discount (4222) and the deposit number (4223), or
+// takes the deposit up to the amount after discount (4228).
+void CheckApNegativeNet(CQVData* db, ApDocKind kind);
+
+// AMOUNT (and the part outside VAT for a line outside VAT) += amount; the
+// amounts worked out again.
+void AddApLineToDocument(CQVData* db, ApDocKind kind, double amount);
+
+// --- Line events -----------------------------------------------------------------
+
+// What the form remembers of the line being edited.
+struct ApLineEdit {
+  double amount = 0, qty = 0, factor = 0;
+  bool manual = false;  // the user chose to type the lines of this document
+};
+
+// A blank line: location (the type's default, else "01"), movement by
+// kind, the header's department; the remembered line cleared.
+void StartApLine(CQVData* db, ApDocKind kind, ApLineEdit& edit, const char* defaultLocation);
+// rcvst_BeforeEdit: the line's amount, quantity and factor remembered.
+void RememberApLine(CQVData* db, ApLineEdit& edit);
+// rcvst_Add / apretst_Add for a line that is not a set: the line takes the
+// document's number, date, supplier and invoice number and a free line
+// number; its amount goes to the header. The grid appends it. 1, or 0
+// when no line number is free (23 shown).
+int AddApLine(CQVData* db, ApDocKind kind);
+// rcvst_Edit: an order-linked line moves its order line's outstanding
+// quantity and the on-order totals by the change (refused above the
+// outstanding quantity, 4056), the order's completion follows; the amount
+// difference goes to the header. apretst_Edit: the card re-costed. Both
+// write the line and the header in one save. 1, or 0 refused (all put
+// back).
+int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit);
+// rcvst_Delete / apretst_Delete (mode 2) and the cancellation (mode 4): the
+// order line gets back at most what it ordered less what was cancelled,
+// the card loses the movement under the negative-stock rule, the on-order
+// totals and the order's completion follow; the line's remarks go, the
+// line is deleted and the header written, in one save. 1, or 0 refused
+// (all put back).
+int RemoveApLine(CQVData* db, ApDocKind kind, int mode);
+// The order completion update of the order number (12 characters): open
+// while a line has an outstanding quantity. Inside the caller's save. 1,
+// or 0 when the order could not be written.
+int UpdatePurchaseOrderCompletion(CQVData* db, const char* order);
+
+// The save of a document with its lines (the form's save, the end of line
+// entry, a pick): the lines spread (not for a document brought forward),
+// other expenses apportioned, the negative net check, then SaveApDocument,
+// all in one ledger save. 1 saved, 0 nothing changed.
+int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
+// rcvst_Esc: the lines spread, the negative net check, the document posted
+// and written against old. 1 posted, 0 not (all of it put back).
+int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
+
+// --- Without the form ------------------------------------------------------------
+
+// The set picker's per-line step: the current line through ApplyApStockLine.
+int ApplyApStockLineOfDocument(CQVData* db, int mode, int quiet);
+// The journal comparison's pass over payables documents: kJournalDelete and
+// kJournalCancel on the stored voucher; kJournalMerge posts the whole
+// document as the re-post does (its stock voucher, its cheque lines, its
+// voucher from the full amounts with the VAT entry prepared). 1 or 0.
+int PostApDocumentForJournal(CQVData* db, CompareModule module, int type, int mode);

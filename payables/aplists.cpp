@@ -1,0 +1,91 @@
+#include "payables/aplists.h"
+
+#include <cstring>
+#include <string>
+
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "forms/screendef.h"
+#include "forms/sharedlists.h"
+#include "qvtables.h"
+#include "stock/stockio.h"
+
+namespace {
+
+// A table's place, tag and buffer, put back when it goes.
+class Kept {
+ public:
+  explicit Kept(DATA4* d)
+      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
+  ~Kept() {
+    d4tagSelect(d_, tag_);
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+  }
+
+ private:
+  DATA4* d_;
+  long rec_;
+  TAG4* tag_;
+  std::string buffer_;
+};
+
+int KeepCreditPurchases(void* data) {
+  DATA4* d = static_cast<DATA4*>(data);
+  return f4ptr(d4field(d, "RECTYP"))[0] == '3' ? 1 : 0;
+}
+
+// The list name over table on tag, its first key's prefix set for the run.
+int RunList(CallbackCall& call, const char* name, DATA4* table, const char* tag, const std::string& prefix) {
+  if (call.form == nullptr || call.desc == nullptr || call.text == nullptr || table == nullptr) return 0;
+  d4tagSelect(table, d4tag(table, tag));
+  LookupSlot* slot = FieldLookup(*call.form, *call.desc, name, table);
+  if (slot == nullptr) return 0;
+  EvaluateKeyPrefixes(*slot);
+  std::string& key = slot->keys->keys[0].prefix;
+  const std::string kept = key;
+  key = prefix;
+  const int result = RunSelectList(*slot->desc, call.desc, call.text, 12);
+  key = kept;
+  return result;
+}
+
+std::string Supplier(CallbackCall& call) { return FieldText(GetFldAPTRN(*call.form->db)->supcod); }
+
+}  // namespace
+
+int apadvsl(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  CQVData& db = *call.form->db;
+  DATA4* docs = db.APTRNX_data != nullptr ? db.APTRNX_data : UseAPTRN(db);
+  if (docs == nullptr) return 0;
+  const std::string prefix = "0" + Supplier(call) + "N";
+  Kept kept(docs);
+  // Nothing to show without an open deposit.
+  d4tagSelect(docs, d4tag(docs, "APTRN3"));
+  if (d4seek(docs, prefix.c_str()) != 0) return 0;
+  return RunList(call, "APADVSL", docs, "APTRN3", prefix);
+}
+
+int aprcvsl(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  CQVData& db = *call.form->db;
+  DATA4* docs = db.APTRNX_data != nullptr ? db.APTRNX_data : UseAPTRN(db);
+  if (docs == nullptr) return 0;
+  Kept kept(docs);
+  SetDbfFilter(docs, &KeepCreditPurchases, docs);
+  const int result = RunList(call, "APRCVSL", docs, "APTRN2", "3");
+  ClearDbfFilter(docs);
+  return result;
+}
+
+int poprsl(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  CQVData& db = *call.form->db;
+  DATA4* orders = UsePOPR(db);
+  if (orders == nullptr) return 0;
+  Kept kept(orders);
+  const int result = RunList(call, "POPRSL", orders, "POPR2", Supplier(call));
+  ClearDbfFilter(orders);
+  return result;
+}

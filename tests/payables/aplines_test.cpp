@@ -1,0 +1,470 @@
+// The lines of purchase documents: the spreading of the document's value
+// over its lines, lines typed and ended as the grid does (the worked credit
+// purchase), order-linked lines against their order line and the on-order
+// totals, the journal comparison's re-post of a purchase, and a failure at
+// each write of the end of line entry.
+#include "payables/aplines.h"
+
+#include "payables/apcells.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "ap_fixture.h"
+#include "data/writescope.h"
+#include "ledger/journal.h"
+#include "payables/apamounts.h"
+#include "payables/appost.h"
+#include "base/rounding.h"
+#include "forms/screendef.h"
+#include "stock/linecells.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
+
+namespace qvtest {
+namespace {
+
+double Sum(const std::vector<double>& v, const std::vector<ApSpreadLine>& lines, int exempt) {
+  double s = 0;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (exempt < 0 || (lines[i].exempt == (exempt == 1) && lines[i].amount >= 0)) s += v[i];
+  return std::round(s * 100) / 100;
+}
+
+TEST(ApSpreadValues, EachClassAndTheWholeAddUpToTheSatang) {
+  struct Case {
+    const char* name;
+    ApSpreadHeader h;
+    std::vector<ApSpreadLine> lines;
+    std::vector<double> expected;  // empty: only the sums checked
+    double exemptValue, taxValue;  // -1: not checked
+  };
+  ApSpreadHeader worked;
+  worked.afterDiscount = 882;
+  worked.discount = 18;
+  worked.vat = 61.74;
+  worked.netValue = 882;
+  // Three lines of 100.00 less 10.00 discount: 90.00 shared 30/30/30.
+  ApSpreadHeader thirds;
+  thirds.afterDiscount = thirds.netValue = 90;
+  thirds.discount = 10;
+  // 100.00 outside VAT and 200.00 + 100.00 inside, 3% off: 97.00 and 291.00.
+  ApSpreadHeader classes;
+  classes.afterDiscount = classes.netValue = 388;
+  classes.discount = 12;
+  // Prices with VAT (107.00 + 214.00) and a deposit of 53.50 applied.
+  ApSpreadHeader included;
+  included.vatType = '1';
+  included.afterDiscount = 321;
+  included.deposit = 53.5;
+  included.vat = 17.5;
+  included.netValue = 250;
+  // A negative line of -50.00 beside 200.00, 10.00 discount.
+  ApSpreadHeader negative;
+  negative.afterDiscount = negative.netValue = 140;
+  negative.discount = 10;
+  const Case cases[] = {
+      {"worked", worked, {{180, false}, {720, false}}, {176.40, 705.60}, -1, 882},
+      {"thirds", thirds, {{33.33, false}, {33.33, false}, {33.34, false}}, {}, -1, 90},
+      {"classes", classes, {{100, true}, {200, false}, {100, false}}, {97, 194, 97}, 97, 291},
+      {"included", included, {{100, false}, {200, false}}, {}, -1, 300},
+      {"negative", negative, {{200, false}, {-50, false}}, {190, -50}, -1, -1},
+      {"none", worked, {}, {}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> v = ApSpreadValues(c.h, c.lines);
+    ASSERT_EQ(v.size(), c.lines.size());
+    if (c.lines.empty()) continue;
+    for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(v[i], c.expected[i], 0.001) << i;
+    double deposit = c.h.deposit;
+    if (c.h.vatType == '1') deposit = std::round(deposit * 100 / 107 * 100) / 100;
+    EXPECT_NEAR(Sum(v, c.lines, -1), c.h.netValue + deposit, 0.001);
+    if (c.exemptValue >= 0) EXPECT_NEAR(Sum(v, c.lines, 1), c.exemptValue, 0.001);
+    if (c.taxValue >= 0) EXPECT_NEAR(Sum(v, c.lines, 0), c.taxValue, 0.001);
+  }
+  // Both classes at nothing: every value blank.
+  ApSpreadHeader zero;
+  zero.afterDiscount = zero.netValue = 0;
+  EXPECT_EQ(ApSpreadValues(zero, {{0, false}, {0, true}}), (std::vector<double>{0, 0}));
+}
+
+class ApLinesTest : public ApFixture {
+ protected:
+  void SetUp() override {
+    ApFixture::SetUp();
+    setUpLedgerCompany(true, false, {{"CHKNEGLEV", "1"}});
+    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
+                     UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
+      ASSERT_NE(d, nullptr);
+    openStock();
+    OpenApClones(&db, true);
+    const double bf = 0;
+    addSupplier("V1", 0, "", &bf);
+    addItem("A");
+    addItem("B");
+    messages.boxes.clear();
+  }
+  void TearDown() override {
+    SetWriteScopeTestHook(nullptr);
+    ApFixture::TearDown();
+  }
+  void header(const char* type, const std::string& number, FieldValues more = {}) {
+    FieldValues v = {{"RECTYP", type},    {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"SUPCOD", "V1"},
+                     {"FLGVAT", "2"},     {"VATRAT", "7"},    {"DOCSTAT", "N"},       {"SRV_VATTYP", "1"},
+                     {"PVATPRORAT", "-"}, {"BILREF", "~"}};
+    for (const auto& [k, x] : more) v[k] = x;
+    append(db.APTRN_data, v);
+    current(number);
+  }
+  void current(const std::string& number) {
+    SelectAPTRN1(db);
+    ASSERT_EQ(d4seek(db.APTRN_data, Pad(number, 12).c_str()), 0) << number;
+  }
+  double get(const char* field) { return f4double(d4field(db.APTRN_data, field)); }
+  // A line typed into the grid: prepared, filled, added, appended.
+  void typeLine(ApDocKind kind, const std::string& item, double qty, double price, FieldValues more = {}) {
+    ApLineEdit edit;
+    StartApLine(&db, kind, edit, nullptr);
+    FieldValues v = {{"STKCOD", item}, {"TRNQTY", Num(qty)}, {"TFACTOR", "1"}, {"TQUCOD", "PC"},
+                     {"UNITPR", Num(price)}, {"TRNVAL", Num(qty * price)}, {"VATCOD", "1"}};
+    for (const auto& [k, x] : more) v[k] = x;
+    for (const auto& [k, x] : v) f4assign(d4field(db.STCRD_data, k.c_str()), x.c_str());
+    ASSERT_EQ(AddApLine(&db, kind), 1);
+    ASSERT_EQ(d4append(db.STCRD_data), 0);
+  }
+  double lineField(const std::string& doc, const std::string& seq, const char* field) {
+    EXPECT_TRUE(seekLine(doc, seq));
+    return f4double(d4field(db.STCRD_data, field));
+  }
+  static double sides(const std::map<std::string, double>& j, bool debit) {
+    double s = 0;
+    for (const auto& [a, v] : j) s += (v > 0) == debit ? std::fabs(v) : 0;
+    return std::round(s * 100) / 100;
+  }
+  ApDocSnapshot fresh() {
+    ApDocSnapshot s;
+    s.vatRate = 7;
+    return s;
+  }
+  double onOrder(const std::string& item) { return number("STMAS", "STMAS1", item, "TOTREO"); }
+};
+
+// Two lines typed, "2%", Esc: the worked credit purchase end to end.
+TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
+  header("3", "RR0000001", {{"DISC", "2%"}});
+  typeLine(kApCreditPurchase, "A", 2, 90);
+  typeLine(kApCreditPurchase, "B", 8, 90);
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 900);
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1) << ::testing::PrintToString(messages.numbers());
+  current("RR0000001");
+  EXPECT_DOUBLE_EQ(get("DISCAMT"), 18.00);
+  EXPECT_DOUBLE_EQ(get("VATAMT"), 61.74);
+  EXPECT_DOUBLE_EQ(get("NETAMT"), 943.74);
+  EXPECT_DOUBLE_EQ(lineField("RR0000001", "  1", "NETVAL"), 176.40);
+  EXPECT_DOUBLE_EQ(lineField("RR0000001", "  2", "NETVAL"), 705.60);
+  const auto j = journal("RR0000001");
+  EXPECT_DOUBLE_EQ(sides(j, true), 943.74);
+  EXPECT_DOUBLE_EQ(sides(j, false), 943.74);
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
+  EXPECT_DOUBLE_EQ(number("APBAL", "APBAL1", "V1", "RR3"), 943.74);
+  // The stock cards took the lines at their values.
+  EXPECT_DOUBLE_EQ(locField("A", "01", "LOCBAL"), 2);
+  EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 8);
+
+  // The journal comparison's re-post gives the same voucher back.
+  {
+    LedgerSave save(&db);
+    ASSERT_EQ(PostApDocumentForJournal(&db, CompareModule::Payables, 8, kJournalDelete), 1);
+    ASSERT_EQ(PostApDocumentForJournal(&db, CompareModule::Payables, 8, kJournalMerge), 1);
+    ASSERT_EQ(save.Commit(), 1);
+  }
+  EXPECT_EQ(journal("RR0000001"), j);
+}
+
+// A document renumbered while editing: its VAT entry under the old number
+// goes within the save, the new number's is written.
+TEST_F(ApLinesTest, ARenumberedDocumentKeepsOneVatEntry) {
+  header("3", "RR0000001");
+  typeLine(kApCreditPurchase, "A", 1, 100);
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+  auto vatOf = [&](const std::string& number) {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISVAT.DBF");
+    double sum = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(number, 12))
+        sum += f4double(d4field(d, "VAT01")) + f4double(d4field(d, "VAT02"));
+    return sum;
+  };
+  ASSERT_DOUBLE_EQ(vatOf("RR0000001"), 7);
+  current("RR0000001");
+  const ApDocSnapshot old = RememberApDocument(&db, kApCreditPurchase, 7);
+  ASSERT_TRUE(seekLine("RR0000001", "  1"));
+  f4assign(d4field(db.STCRD_data, "DOCNUM"), "RR0000002");
+  ASSERT_EQ(StockWrite(db.STCRD_data), 0);
+  f4assign(d4field(db.APTRN_data, "DOCNUM"), "RR0000002");
+  ASSERT_EQ(SaveApDocumentWithLines(&db, kApCreditPurchase, old), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(vatOf("RR0000001"), 0);
+  EXPECT_DOUBLE_EQ(vatOf("RR0000002"), 7);
+}
+
+// A line received from an order: lowering it gives the order line and the
+// on-order total back the difference; above the outstanding it is refused
+// with nothing changed; its removal gives back at most what was ordered
+// less cancelled; the order's completion follows.
+TEST_F(ApLinesTest, AnOrderLinkedLineMovesItsOrderLine) {
+  append(db.POPR_data, {{"RECTYP", "0"}, {"PONUM", "PO0000001"}, {"SUPCOD", "V1"}, {"DOCSTAT", "N"}});
+  append(db.POPRIT_data, {{"RECTYP", "0"}, {"PONUM", "PO0000001"}, {"SEQNUM", "001"}, {"STKCOD", "A"},
+                          {"ORDQTY", "10"}, {"CANQTY", "1"}, {"REMQTY", "0"}, {"TFACTOR", "1"}});
+  // 9 received of the 10 ordered (1 cancelled): nothing outstanding.
+  const std::string ref = Pad("PO0000001", 12) + "001";
+  header("3", "RR0000001");
+  typeLine(kApCreditPurchase, "A", 9, 10, {{"REFKEY", ref}});
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+  ASSERT_EQ(UpdatePurchaseOrderCompletion(&db, "PO0000001"), 1);
+  auto poText = [&](const char* f) { return text("POPR", "POPR1", "PO0000001", f); };
+  auto remaining = [&] {
+    Writer w;
+    DATA4* d = w.open(data() + "/POPRIT.DBF");
+    d4tagSelect(d, d4tag(d, "POPRIT1"));
+    d4seek(d, ref.c_str());
+    return f4double(d4field(d, "REMQTY"));
+  };
+  EXPECT_EQ(poText("DOCSTAT"), "M");
+  const double onOrderBefore = onOrder("A");
+
+  // Lowered to 6: 3 outstanding again, 3 on order, the order open.
+  current("RR0000001");
+  ASSERT_TRUE(seekLine("RR0000001", "  1"));
+  ApLineEdit edit;
+  RememberApLine(&db, edit);
+  f4assignDouble(d4field(db.STCRD_data, "TRNQTY"), 6);
+  f4assignDouble(d4field(db.STCRD_data, "TRNVAL"), 60);
+  ASSERT_EQ(ChangeApLine(&db, kApCreditPurchase, edit), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(remaining(), 3);
+  EXPECT_DOUBLE_EQ(onOrder("A"), onOrderBefore + 3);
+  EXPECT_EQ(poText("DOCSTAT"), "N");
+  current("RR0000001");
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 60);
+
+  // Raised to 10 (4 more than the 3 outstanding): refused, nothing moved.
+  const std::string before = tablesState({"POPRIT", "POPR", "STMAS", "STCRD", "APTRN"});
+  ASSERT_TRUE(seekLine("RR0000001", "  1"));
+  RememberApLine(&db, edit);
+  f4assignDouble(d4field(db.STCRD_data, "TRNQTY"), 10);
+  messages.boxes.clear();
+  EXPECT_EQ(ChangeApLine(&db, kApCreditPurchase, edit), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgAboveOutstanding});
+  EXPECT_EQ(tablesState({"POPRIT", "POPR", "STMAS", "STCRD", "APTRN"}), before);
+
+  // Removed: the 6 go back, but only up to 10 ordered less 1 cancelled.
+  current("RR0000001");
+  ASSERT_TRUE(seekLine("RR0000001", "  1"));
+  f4assignDouble(d4field(db.APTRN_data, "AMOUNT"), 60);
+  ASSERT_EQ(RemoveApLine(&db, kApCreditPurchase, kCardRemove), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(remaining(), 9);
+  EXPECT_DOUBLE_EQ(onOrder("A"), onOrderBefore + 9);
+  EXPECT_FALSE(seekLine("RR0000001", "  1"));
+  EXPECT_DOUBLE_EQ(locField("A", "01", "LOCBAL"), 0);
+  current("RR0000001");
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 0);
+}
+
+// The n-th write of the end of line entry refused, for every n: every table
+// as before; the next end posts the document once.
+TEST_F(ApLinesTest, AFailureAtEachWriteOfTheEndChangesNothing) {
+  const std::initializer_list<const char*> tables = {"APMAS", "APBAL", "APTRN", "GLJNL", "GLJNLIT",
+                                                     "ISVAT", "STCRD", "STLOC", "STMAS"};
+  header("3", "RR0000001", {{"DISC", "2%"}});
+  typeLine(kApCreditPurchase, "A", 2, 90);
+  typeLine(kApCreditPurchase, "B", 8, 90);
+  ASSERT_EQ(StockWrite(db.APTRN_data), 0);
+  const std::string before = tablesState(tables);
+  static int failAt;
+  int rc = 0;
+  for (failAt = 1; failAt <= 60; ++failAt) {
+    SCOPED_TRACE(failAt);
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0; });
+    messages.boxes.clear();
+    current("RR0000001");
+    rc = EndApLines(&db, kApCreditPurchase, fresh());
+    SetWriteScopeTestHook(nullptr);
+    if (rc == 1) break;
+    EXPECT_EQ(tablesState(tables), before);
+  }
+  ASSERT_EQ(rc, 1);
+  EXPECT_GT(failAt, 5);
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
+  EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), true), 943.74);
+  EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 8);
+}
+
+
+// A line cell called as the grid calls it: the row's state and the key.
+class CellForm : public FormScreen {
+ public:
+  int GridRowEditState(const FieldDesc&) const override { return state; }
+  int GetLastKey() const override { return key; }
+  int state = 1, key = 13;
+};
+
+class ApCellsTest : public ApLinesTest {
+ protected:
+  int cell(ScreenCallback f, const std::string& typed, int state = 1) {
+    form.db = &db;
+    form.state = state;
+    text = typed;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    return f(call);
+  }
+  void newLine(ApDocKind kind) {
+    ApLineEdit edit;
+    StartApLine(&db, kind, edit, nullptr);
+    f4assign(GetFldSTCRD(db)->docdat, "20260310");
+    f4assignDouble(GetFldSTCRD(db)->tfactor, 1);
+  }
+  STCRD_FLD* line() { return GetFldSTCRD(db); }
+  CellForm form;
+  FieldDesc desc;
+  std::string text;
+};
+
+// The amount cells: a discount text, an amount typed without a price, the
+// price rounded up with the rest as discount.
+TEST_F(ApCellsTest, TheLineAmountAndItsPrice) {
+  header("3", "RR0000001");
+  const int decimals = GetCompanyPriceDecimals();
+  SetCompanyPriceDecimals(2);
+  struct Case {
+    double qty, price;
+    const char* disc;
+    ScreenCallback cell;
+    const char* typed;
+    double amount, unitPrice, discount;
+  };
+  const Case cases[] = {
+      {3, 100, "", &vIT_disc, "10%", 270, 100, 30},
+      {3, 0, "", &apcell::LineAmount, "270.00", 270, 90, 0},
+      {3, 0, "", &apcell::LineAmount, "100.00", 100, 33.34, 0.02},
+      // The typed discount taken back first: 270.00 after "10%" is 100.00 each.
+      {3, 0, "10%", &apcell::LineAmount, "270.00", 270, 100, 30},
+      {3, 100, "", &apcell::UnitPrice, "90", 270, 90, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.disc);
+    newLine(kApCreditPurchase);
+    f4assignDouble(line()->trnqty, c.qty);
+    f4assignDouble(line()->unitpr, c.price);
+    f4assign(line()->disc, c.disc);
+    EXPECT_EQ(cell(c.cell, c.typed, 2), 1);
+    EXPECT_NEAR(f4double(line()->trnval), c.amount, 0.00001);
+    EXPECT_NEAR(f4double(line()->unitpr), c.unitPrice, 0.00001);
+    EXPECT_NEAR(f4double(line()->discamt), c.discount, 0.00001);
+  }
+  SetCompanyPriceDecimals(decimals);
+}
+
+// The item of a line: an income item refused, other expenses take only
+// expense items, a new line priced from the item's last purchase (4108) or
+// an expense item's standard cost.
+TEST_F(ApCellsTest, TheItemOfAPurchaseLine) {
+  addItem("INC", "AVG", {{"STKTYP", "4"}});
+  addItem("EXP", "AVS", {{"STKTYP", "5"}, {"STNPR", "55"}});
+  addItem("LAST", "AVG", {{"PQUCOD", "PC"}, {"PFACTOR", "1"}, {"LPURPR", "12.5"}, {"LPURDAT", "20260105"}});
+  header("3", "RR0000001");
+  header("7", "OE0000001");
+  struct Case {
+    const char* document;
+    const char* item;
+    int answer;
+    int box;  // 0 none
+    double price;
+  };
+  const Case cases[] = {{"RR0000001", "INC", 0, kMsgIncomeItemRefused, 0},
+                        {"RR0000001", "LAST", 1, kMsgLastPurchasePrice, 12.5},
+                        {"OE0000001", "A", 0, 0, 0},
+                        {"OE0000001", "EXP", 1, 0, 55}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + " " + c.item);
+    current(c.document);
+    newLine(ApKindOfDocument(&db));
+    messages.boxes.clear();
+    EXPECT_EQ(cell(&apcell::ItemCode, c.item), c.answer);
+    if (c.box != 0) EXPECT_EQ(messages.numbers(), std::vector<int>{c.box});
+    if (c.answer == 1) EXPECT_DOUBLE_EQ(f4double(line()->unitpr), c.price);
+  }
+}
+
+// The department of an expense line by its account's department flag.
+TEST_F(ApCellsTest, TheDepartmentOfAnExpenseLine) {
+  UseGLACC(db);
+  append(db.GLACC_data, {{"ACCNUM", "5101"}, {"USEDEP", "M"}});
+  append(db.GLACC_data, {{"ACCNUM", "5102"}, {"USEDEP", "Y"}});
+  append(db.GLACC_data, {{"ACCNUM", "5103"}, {"USEDEP", "N"}});
+  append(db.ISACC_data, {{"SETTYP", "S"}, {"ACCCOD", "EXM"}, {"ACCNUM01", "5101"}});
+  append(db.ISACC_data, {{"SETTYP", "S"}, {"ACCCOD", "EXY"}, {"ACCNUM01", "5102"}});
+  append(db.ISACC_data, {{"SETTYP", "S"}, {"ACCCOD", "EXN"}, {"ACCNUM01", "5103"}});
+  append(db.ISACC_data, {{"SETTYP", "S"}, {"ACCCOD", "EX0"}, {"ACCNUM01", "5999"}});
+  for (const char* set : {"EXM", "EXY", "EXN", "EX0"}) addItem(set, set, {{"STKTYP", "5"}});
+  header("7", "OE0000001");
+  struct Case {
+    const char* item;
+    const char* department;
+    int answer;
+    int box;
+  };
+  const Case cases[] = {{"EXM", "", 0, 0},    {"EXY", "", 1, 0},  {"EXN", "D1", 0, kMsgAccountTakesNoDepartment},
+                        {"EXN", "", 1, 0},    {"EX0", "", 0, kMsgAccountSetWithoutAccount}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " '" + c.department + "'");
+    newLine(kApOtherExpense);
+    f4assign(line()->stkcod, c.item);
+    messages.boxes.clear();
+    EXPECT_EQ(cell(&apcell::ExpenseDepartment, c.department), c.answer);
+    if (c.box != 0) EXPECT_EQ(messages.numbers(), std::vector<int>{c.box});
+  }
+}
+
+// A returned quantity beyond the stock on hand, by the item's setting.
+TEST_F(ApCellsTest, AReturnedQuantityBeyondTheStock) {
+  header("5", "DN0000001");
+  struct Case {
+    const char* policy;
+    int answer;
+    int box;
+  };
+  const Case cases[] = {{"N", 0, 4224}, {"Y", 1, 605}, {"A", 0, kMsgStockAskAuthorisation}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.policy);
+    const std::string item = "R" + std::to_string(++n);
+    addItem(item, "AVG", {{"NEGALLOW", c.policy}});
+    ASSERT_EQ(addLine(item, "RR000000" + std::to_string(n), "20260305", '0', 2, 20), 0);
+    current("DN0000001");
+    newLine(kApReturn);
+    f4assign(line()->stkcod, item.c_str());
+    f4assignDouble(line()->unitpr, 10);
+    messages.boxes.clear();
+    EXPECT_EQ(cell(&apcell::ReturnedQuantity, "5"), c.answer);
+    const std::vector<int> shown = messages.numbers();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.box), shown.end());
+  }
+  // A negative quantity is refused; zero clears the price.
+  newLine(kApReturn);
+  f4assign(line()->stkcod, "R2");
+  f4assignDouble(line()->unitpr, 10);
+  EXPECT_EQ(cell(&apcell::ReturnedQuantity, "-1"), 0);
+  EXPECT_EQ(cell(&apcell::ReturnedQuantity, "0"), 1);
+  EXPECT_DOUBLE_EQ(f4double(line()->unitpr), 0);
+}
+
+}  // namespace
+}  // namespace qvtest
