@@ -11,6 +11,7 @@
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/remarks.h"
 #include "forms/sharedcallbacks.h"
@@ -556,4 +557,97 @@ int EndStockDocumentLines(StockDocumentPosting& p) {
   if (result == 0 && ValidRec(docs, docRec)) d4go(docs, docRec);
   if (result == 1) p.linesChanged = false;
   return result;
+}
+
+namespace {
+
+std::string ShortDate(const std::string& date) {
+  if (date.size() < 8 || Blank(date)) return "";
+  return date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
+}
+
+// The approval fields written through a scope of their own.
+int PutApproval(CQVData* db, bool approve) {
+  DATA4* docs = UseSTTRN(*db);
+  STTRN_FLD* t = Doc(db);
+  WriteScope save;
+  if (approve) {
+    // The approver and, in the field after it, today's date.
+    StampUserAndDate(t->authid, AuthorizingUserId());
+  } else {
+    SetText(t->authid, "");
+    SetText(t->approve, "");
+  }
+  if (StockWrite(docs) != 0) save.Fail();
+  return save.Commit() == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int WriteStockApproval(CQVData* db, bool approve, int rightLevel) {
+  DATA4* docs = UseSTTRN(*db);
+  if (docs == nullptr || d4recNo(docs) < 1) return 0;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return 0;
+  d4go(docs, rec);
+  STTRN_FLD* t = Doc(db);
+  const std::string number = Trim(FieldText(t->docnum));
+  const std::string before = FieldText(t->approve), approver = Trim(FieldText(t->authid));
+  const int ok = PutApproval(db, approve);
+  d4unlock(docs);
+  if (ok == 1 && rightLevel == 2) {
+    if (!approve) WriteActivityLogKey(db, kLogStockApprovalCancelled, number.c_str(), number.c_str());
+    else if (Blank(before)) WriteActivityLogKey(db, kLogStockApproved, number.c_str(), number.c_str());
+    else
+      WriteActivityLogKey(db, kLogStockReapproved, number.c_str(), number.c_str(), ShortDate(before).c_str(),
+                          approver.c_str());
+  }
+  if (ValidRec(docs, rec)) d4go(docs, rec);
+  return ok;
+}
+
+void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* approved, int* failed) {
+  DATA4* docs = UseSTTRN(*db);
+  *approved = *failed = 0;
+  if (docs == nullptr) return;
+  STTRN_FLD* t = Doc(db);
+  TAG4* old = d4tagSelected(docs);
+  const long was = d4recNo(docs);
+  d4tagSelect(docs, d4tag(docs, "STTRN3"));
+  std::vector<long> chosen;
+  for (int rc = d4seek(docs, r.date1.c_str()); rc >= 0 && rc != r4eof && !d4eof(docs); rc = d4skip(docs, 1)) {
+    if (FieldText(t->docdat) > r.date2) break;
+    const std::string number = FieldText(t->docnum);
+    if (number.compare(0, 2, PadText(r.docType, 2)) != 0) continue;
+    if (!Blank(r.doc1) && number < PadText(r.doc1, 12)) continue;
+    if (!Blank(r.doc2) && number > PadText(r.doc2, 12)) continue;
+    chosen.push_back(d4recNo(docs));
+  }
+  for (long rec : chosen) {
+    d4go(docs, rec);
+    const char status = Char(t->docstat);
+    const std::string number = Trim(FieldText(t->docnum));
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgStockNotApprovable);
+      ++*failed;
+      continue;
+    }
+    if (r.askUnprinted && Blank(FieldText(t->prndat)) && !AskMessage(kMsgStockApproveUnprinted)) {
+      ++*failed;
+      continue;
+    }
+    if (d4lock(docs, rec) != 0) {
+      error4set(&db->cb4, 0);
+      ShowErrorBox(kMsgStockRangeLockFailed, number.c_str());
+      ++*failed;
+      continue;
+    }
+    d4go(docs, rec);
+    if (PutApproval(db, true) == 1) ++*approved;
+    else ++*failed;
+    d4unlock(docs);
+  }
+  d4tagSelect(docs, old);
+  if (ValidRec(docs, was)) d4go(docs, was);
+  ShowInfoBox(kMsgStockRangeApproved);
 }

@@ -92,3 +92,31 @@ int ChangeStockDocumentDepartment(StockDocumentPosting& p);
 // header, the voucher removed when no line is left, status 'N'. 1 written,
 // 0 not (everything as it was).
 int EndStockDocumentLines(StockDocumentPosting& p);
+
+// --- Approval ------------------------------------------------------------------
+
+constexpr int kMsgStockNotApprovable = 76;
+constexpr int kMsgStockRangeLockFailed = 87;
+constexpr int kMsgStockRangeApproved = 657;
+constexpr int kMsgStockApproveUnprinted = 8201;
+constexpr int kLogStockApproved = 565;
+constexpr int kLogStockReapproved = 567;
+constexpr int kLogStockApprovalCancelled = 568;
+
+// The approver (the authorising user) and today's date into the current
+// document, or blanks (approve false), written under its lock; rightLevel
+// 2 logs 565, or 567 with the previous date (DD/MM/YY) and approver, or
+// 568. 1 written, 0 not.
+int WriteStockApproval(CQVData* db, bool approve, int rightLevel);
+
+struct StockApprovalRange {
+  std::string docType;       // two characters
+  std::string doc1, doc2;    // document numbers (12), blank: open
+  std::string date1, date2;  // CCYYMMDD
+  bool askUnprinted = false; // question 8201 before an unprinted document
+};
+// Approves the documents of the type, numbers and dates in date order:
+// one that is not 'N' or 'M' is an error (76), one whose lock is refused
+// too (87); no activity-log entry. Counts into approved and failed;
+// message 657 at the end.
+void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* approved, int* failed);

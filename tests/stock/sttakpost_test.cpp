@@ -15,6 +15,7 @@
 #include "qvtables.h"
 #include "stock/sttakpost.h"
 #include "stock_fixture.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -104,14 +105,18 @@ class PhysicalCountTest : public StockFixture {
     }
     Writer w2;
     DATA4* lines = w2.open(data() + "/STTAK.DBF");
-    for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1))
-      if (!d4deleted(lines) && f4str(d4field(lines, "TAKFLG"))[0] == '6')
+    for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+      if (!d4deleted(lines) && f4str(d4field(lines, "TAKFLG"))[0] == '6') {
         EXPECT_EQ(keys.count(std::string(f4str(d4field(lines, "DOCNUM"))) + f4str(d4field(lines, "SEQNUM"))), 1u);
+      }
+    }
     Writer w3;
     DATA4* docs = w3.open(data() + "/STTRN.DBF");
-    for (int rc = d4top(docs); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1))
-      if (!d4deleted(docs))
+    for (int rc = d4top(docs); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
+      if (!d4deleted(docs)) {
         EXPECT_NEAR(f4double(d4field(docs, "TRNVAL")), sums[f4str(d4field(docs, "DOCNUM"))], 0.005);
+      }
+    }
   }
   static std::string Trim(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -251,6 +256,54 @@ TEST_F(PhysicalCountTest, EveryFailedWritePutsTheLineBack) {
   EXPECT_GT(n, 5);
   EXPECT_EQ(worksheet(), std::vector<std::string>{"01 A 6 7"});
   EXPECT_NEAR(locField("A", "01", "LOCBAL"), 7, 1e-9);
+  expectLinesAndTotalsAgree();
+}
+
+// Two processes post the counts of two locations of the same items at the
+// same time: every counted line is posted once with its card line, the
+// documents' totals are their lines and the items hold what was counted.
+TEST_F(PhysicalCountTest, TwoProcessesCountTwoLocations) {
+  const std::vector<std::string> items = {"A", "B", "C", "D", "E", "F"};
+  for (const std::string& item : items) {
+    addItem(item, "AVG", {{"STNPR", "2"}}, {"01", "02"});
+    ASSERT_EQ(addLine(item, "RR" + item, "20260301", '0', 10, 20), 0);
+  }
+  ASSERT_EQ(generate(), 12);
+  for (const std::string& item : items) {
+    count("01", item, -1, 7);
+    count("02", item, -1, 4);
+  }
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [&](int child) -> int {
+    if (OpenCompanyData(&db) != 0) return 5;
+    reopen();
+    const std::string location = child == 0 ? "01" : "02";
+    int posted = 0;
+    for (int attempt = 0; posted < 6 && attempt < 200; ++attempt) {
+      CountPosting p;
+      p.range = {location, location, "", ""};
+      post(p);
+      posted += p.posted;
+      error4set(&db.cb4, 0);
+      if (posted < 6) {
+        usleep(2000 + 2000 * (attempt % 10));
+        CloseAllTables(&db);
+        if (OpenCompanyData(&db) != 0) return 5;
+        reopen();
+      }
+    }
+    return posted == 6 ? 0 : 6;
+  });
+  ReleaseAndWait(go, children);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  reopen();
+  for (const std::string& item : items) {
+    SCOPED_TRACE(item);
+    EXPECT_NEAR(itemFields(item, {"TOTBAL"})["TOTBAL"], 11, 1e-9);
+  }
+  EXPECT_EQ(countDocuments().size(), 2u);
   expectLinesAndTotalsAgree();
 }
 

@@ -16,6 +16,7 @@
 #include "stock/stockio.h"
 #include "stock/sttrnpost.h"
 #include "stock_fixture.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -328,6 +329,115 @@ TEST_F(SttrnPostTest, KilledCancellationIsPutBack) {
                                return CancelStockDocument(p, 0) == 1 ? 0 : -1;
                              }},
                             3);
+}
+
+// Two processes add issue lines of one item to their own documents at the
+// same time: every line lands once, the card equals the calculator and each
+// document's total its lines.
+TEST_F(SttrnPostTest, TwoProcessesPostOneItemInTwoDocuments) {
+  constexpr int kLines = 40;
+  addItem("A", "AVS", {{"STNPR", "4"}});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 1000, 5000), 0);
+  document("OU0000001", '6', "20260305");
+  document("OU0000002", '6', "20260306");
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [&](int child) -> int {
+    if (OpenCompanyData(&db) != 0) return 5;
+    reopen();
+    const std::string doc = child == 0 ? "OU0000001" : "OU0000002";
+    for (int i = 0; i < kLines; ++i) {
+      for (int attempt = 0;; ++attempt) {
+        onDocument(doc, '6');
+        if (line("A", 1 + i % 3) == 1) break;
+        // The next attempt reads the tables afresh, as a new entry does.
+        error4set(&db.cb4, 0);
+        CloseAllTables(&db);
+        if (OpenCompanyData(&db) != 0) return 5;
+        reopen();
+        if (attempt > 500) return 6;
+        usleep(1000 + 1000 * (attempt % 20));
+      }
+    }
+    onDocument(doc, '6');
+    return EndStockDocumentLines(p) == 1 ? 0 : 7;
+  });
+  ReleaseAndWait(go, children);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  reopen();
+  std::vector<CalcLine> hand = {{"20260301" "0RR1", '0', 1000, 5000}};
+  double issued = 0;
+  for (const StoredCard& c : card("A")) {
+    if (c.code != '6') continue;
+    hand.push_back({c.key, '6', c.qty, 0});
+    issued += c.qty;
+  }
+  double typed = 0;
+  for (int i = 0; i < kLines; ++i) typed += 1 + i % 3;
+  EXPECT_NEAR(issued, 2 * typed, 1e-9);
+  const CalcResult r = Calculate(hand, 4);
+  EXPECT_NEAR(item("A").first, r.qty, 1e-9);
+  EXPECT_NEAR(item("A").second, r.total, 0.005);
+  for (const char* doc : {"OU0000001", "OU0000002"}) {
+    SCOPED_TRACE(doc);
+    EXPECT_EQ(lines(doc).size(), static_cast<size_t>(kLines));
+    double sum = 0;
+    Writer w;
+    DATA4* d = w.open(data() + "/STCRD.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad(doc, 12)) sum += f4double(d4field(d, "TRNVAL"));
+    }
+    EXPECT_NEAR(std::stod(docField(doc, "TRNVAL")), sum, 0.005);
+  }
+}
+
+// Approving twice logs the second approval with the date of the first; a
+// withdrawal blanks approver and date. A range approves the normal
+// documents of its type and dates and counts the cancelled one an error.
+TEST_F(SttrnPostTest, ApprovalsAndRangeApproval) {
+  auto logTexts = [&] {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    for (int rc = d ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      out.push_back(Trimmed(f4str(d4field(d, "MSGTEXT"))));
+    return out;
+  };
+  document("OU0000001", '6', "20260305");
+  ASSERT_EQ(WriteStockApproval(&db, true, 2), 1);
+  const std::string first = docField("OU0000001", "APPROVE");
+  EXPECT_EQ(first.size(), 8u);
+  // Approved before on another day.
+  f4assign(GetFldSTTRN(db)->approve, "20260101");
+  ASSERT_EQ(d4write(db.STTRN_data, d4recNo(db.STTRN_data), 0), 0);
+  d4unlock(db.STTRN_data);
+  ASSERT_EQ(WriteStockApproval(&db, true, 2), 1);
+  ASSERT_EQ(WriteStockApproval(&db, false, 2), 1);
+  EXPECT_EQ(docField("OU0000001", "APPROVE"), "");
+  EXPECT_EQ(docField("OU0000001", "AUTHID"), "");
+  const auto log = logTexts();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_NE(log[log.size() - 2].find("01/01/26"), std::string::npos) << log[log.size() - 2];
+
+  document("OU0000002", '6', "20260306");
+  append(db.STTRN_data, {{"DOCNUM", "OU0000003"}, {"DOCDAT", "20260307"}, {"POSOPR", "6"}, {"DOCSTAT", "C"}});
+  append(db.STTRN_data, {{"DOCNUM", "OU0000004"}, {"DOCDAT", "20260420"}, {"POSOPR", "6"}, {"DOCSTAT", "N"}});
+  append(db.STTRN_data, {{"DOCNUM", "JU0000001"}, {"DOCDAT", "20260306"}, {"POSOPR", "8"}, {"DOCSTAT", "N"}});
+  messages.boxes.clear();
+  StockApprovalRange r;
+  r.docType = "OU";
+  r.date1 = "20260301";
+  r.date2 = "20260331";
+  int approved = 0, failed = 0;
+  ApproveStockDocumentRange(&db, r, &approved, &failed);
+  EXPECT_EQ(approved, 2);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgStockNotApprovable, kMsgStockRangeApproved}));
+  EXPECT_NE(docField("OU0000002", "APPROVE"), "");
+  EXPECT_EQ(docField("OU0000003", "APPROVE"), "");
+  EXPECT_EQ(docField("OU0000004", "APPROVE"), "");
+  EXPECT_EQ(docField("JU0000001", "APPROVE"), "");
 }
 
 }  // namespace
