@@ -458,6 +458,71 @@ void CSttrnForm::OpenJournalEntry() {
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
+int CSttrnForm::ApprovalLevel() {
+  int level = SeekSeries() ? std::atoi(Field(formDb.ISRUN_data, "APPROV_LEV").c_str()) : 0;
+  return level >= 1 ? level : Company().approvalLevel;
+}
+
+void CSttrnForm::Approve(bool approve) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckFieldDateInPeriod(GetFldSTTRN(formDb)->docdat) != 1) return;
+  if (approve) {
+    const char status = f4ptr(GetFldSTTRN(formDb)->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgStockNotApprovable);
+      return;
+    }
+    if (SeekSeries() && Field(formDb.ISRUN_data, "APPROV_MET") == "1" && Blank(Field(currentTable, "PRNDAT")) &&
+        !AskMessage(kMsgStockApproveUnprinted))
+      return;
+  } else if (!ConfirmApprovedAction(*this)) {
+    return;
+  }
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  int right = GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < level) {
+    right = AuthorityApprove(&formDb, level, approve ? kLogStockApproved : kLogStockApprovalCancelled);
+    if (right < 1) return;
+  }
+  if (approve && !ConfirmApproveToggle(*this)) return;
+  WriteStockApproval(&formDb, approve, right);
+  RereadRecord();
+  ShowRecord();
+}
+
+namespace {
+void RunStockRangeApproval(CDataForm& form) {
+  auto* stock = dynamic_cast<CSttrnForm*>(&form);
+  if (stock == nullptr) return;
+  DATA4* p = form.formDb.ISFLD_data;
+  StockApprovalRange r;
+  r.docType = stock->DocType();
+  r.doc1 = Field(p, "DOCNUM1");
+  r.doc2 = Field(p, "DOCNUM2");
+  r.date1 = Field(p, "DATE1");
+  r.date2 = Field(p, "DATE2");
+  r.askUnprinted = Field(form.formDb.ISRUN_data, "APPROV_MET") == "1";
+  int approved = 0, failed = 0;
+  ApproveStockDocumentRange(&form.formDb, r, &approved, &failed);
+  f4assignDouble(d4field(p, "AMT1"), approved);
+  f4assignDouble(d4field(p, "AMT2"), failed);
+}
+}  // namespace
+
+void CSttrnForm::RangeApprove() {
+  if (GetMode() != 0) return;
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  if (GetApproveRight() <= 0 || AuthorityUserLevel() < level) {
+    if (AuthorityApprove(&formDb, level, kLogStockApproved) < 1) return;
+  }
+  AskApproveRange(*this, docType_.c_str(), &RunStockRangeApproval);
+  RereadRecord();
+  ShowRecord();
+}
+
 CSttrnFrame::CSttrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CSttrnForm(command);
@@ -465,7 +530,8 @@ CSttrnFrame::CSttrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
                                kToolSeparator, kCmdCancel,         kCmdSave,           kToolSeparator,
                                kCmdFirst,      kCmdPrevious,       kCmdNext,           kCmdLast,
                                kCmdFindKey,    kToolSeparator,     kCmdRemark,         kCmdStockLineEntry,
-                               kToolSeparator, kCmdStockRepost,    kToolSeparator,     kCmdStockOpenJournal};
+                               kToolSeparator, kCmdStockRepost,    kToolSeparator,     kCmdStockApprove,
+                               kCmdStockCancelApproval, kCmdStockRangeApprove, kToolSeparator, kCmdStockOpenJournal};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
   form_->InitialUpdate();
 }
@@ -478,6 +544,9 @@ bool CSttrnFrame::OnFrameCommand(int command) {
     case kCmdStockRepost: form_->Repost(); return true;
     case kCmdStockOpenJournal: form_->OpenJournalEntry(); return true;
     case kCmdConfirmTransferReceipt: form_->ConfirmReceipt(); return true;
+    case kCmdStockApprove: form_->Approve(true); return true;
+    case kCmdStockCancelApproval: form_->Approve(false); return true;
+    case kCmdStockRangeApprove: form_->RangeApprove(); return true;
     default: return CModuleFrame::OnFrameCommand(command);
   }
 }

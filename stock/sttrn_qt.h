@@ -21,6 +21,9 @@ constexpr int kCmdStockLineEntryKey = 53587;
 constexpr int kCmdStockRepost = 53519;
 constexpr int kCmdStockOpenJournal = 53619;
 constexpr int kCmdConfirmTransferReceipt = 1015;
+constexpr int kCmdStockApprove = 53520;
+constexpr int kCmdStockCancelApproval = 53521;
+constexpr int kCmdStockRangeApprove = 53522;
 
 constexpr int kMsgStockDocumentNotCancelled = 36;
 constexpr int kMsgStockDocumentApproved = 88;
@@ -51,6 +54,11 @@ class CSttrnForm : public CDataForm {
   void Repost();
   void ConfirmReceipt();
   void OpenJournalEntry();
+  // Approve (1) or take the approval back (0); the range of the type.
+  void Approve(bool approve);
+  void RangeApprove();
+  // The approval level of the type (ISRUN), else the company's.
+  int ApprovalLevel();
 
   StockDocumentPosting& Posting() { return posting_; }
   char Kind() const { return posting_.kind; }

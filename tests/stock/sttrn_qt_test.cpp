@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "forms/globaltables.h"
+#include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "grid/tablegrid_qt.h"
 #include "shell/mainframe_qt.h"
@@ -125,6 +126,32 @@ TEST_F(StockDocumentWindowTest, CountDocumentsAndTheTwoStepTransfer) {
   transfer->RecordAdd();
   EXPECT_EQ(transfer->GetMode(), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgTwoStepNoAdd});
+}
+
+// Approve from the toolbar: the document is protected against editing
+// (88) until the approval is taken back.
+TEST_F(StockDocumentWindowTest, AnApprovedDocumentCannotBeEdited) {
+  appendRecord(data() + "/STTRN.DBF",
+               {{"DOCNUM", "OU0000001"}, {"DOCDAT", "20260105"}, {"POSOPR", "6"}, {"DOCSTAT", "N"}});
+  CSttrnForm* form = open(kCmdStockIssue);
+  ASSERT_NE(form, nullptr);
+  // A supervisor grants what the user's own right does not.
+  AuthorityHooks authority;
+  authority.approve = [](CQVData*, int, int) { return 1; };
+  SetAuthorityHooks(authority);
+  messages.boxes.clear();
+  messages.answers = {kButtonOk};
+  form->Approve(true);
+  EXPECT_NE(std::string(f4str(GetFldSTTRN(form->formDb)->approve)), std::string(8, ' '))
+      << ::testing::PrintToString(messages.numbers()) << (messages.boxes.empty() ? "" : messages.boxes[0].text);
+  messages.boxes.clear();
+  EXPECT_EQ(form->BeforeEdit(), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgStockDocumentApproved});
+  messages.answers = {kButtonOk};
+  form->Approve(false);
+  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->approve)), std::string(8, ' '));
+  EXPECT_EQ(form->BeforeEdit(), 1);
+  SetAuthorityHooks({});
 }
 
 TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
