@@ -28,6 +28,7 @@
 #include "stock/recalc.h"
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
+#include "stock/sttakpost.h"
 
 namespace {
 
@@ -400,3 +401,109 @@ void BM_SilentLineLookups(benchmark::State& state) {
 BENCHMARK(BM_SilentLineLookups)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace count_bench {
+
+// The physical count at size: n items at location "01", each with a
+// receipt of 10 and a counted line of 8 (a shortage of 2 to post). The run
+// posts every line in its own save into count documents of 999 lines.
+struct CountCompany {
+  std::string folder;
+  CQVData db{};
+
+  explicit CountCompany(long n) {
+    static int k = 0;
+    folder = scratch().file(("K" + std::to_string(++k)).c_str());
+    std::filesystem::create_directories(folder);
+    FillStockFolder(folder);
+    {
+      Bulk run(folder + "/ISRUN.DBF");
+      run.blank();
+      run.set("PREFIX", "TK");
+      run.set("DOCNUM", "0000001");
+      run.append();
+    }
+    {
+      Bulk m(folder + "/STMAS.DBF");
+      Bulk l(folder + "/STLOC.DBF");
+      Bulk c(folder + "/STCRD.DBF");
+      Bulk t(folder + "/STTAK.DBF");
+      for (long i = 0; i < n; ++i) {
+        char code[32], seq[8], doc[32];
+        std::snprintf(code, sizeof code, "I%09ld", i);
+        std::snprintf(doc, sizeof doc, "RR%07ld", i / 1000);
+        std::snprintf(seq, sizeof seq, "%03ld", i % 1000);
+        m.blank();
+        m.set("STKCOD", code);
+        m.set("STKTYP", "0");
+        m.set("ACCCOD", "AVG");
+        m.set("QUCOD", "PC");
+        m.set("STNPR", 10.0);
+        m.set("TOTBAL", 10.0);
+        m.set("TOTVAL", 100.0);
+        m.append();
+        l.blank();
+        l.set("STKCOD", code);
+        l.set("LOCCOD", "01");
+        l.set("LOCBAL", 10.0);
+        l.set("LOCVAL", 100.0);
+        l.append();
+        c.blank();
+        c.set("STKCOD", code);
+        c.set("LOCCOD", "01");
+        c.set("DOCNUM", doc);
+        c.set("SEQNUM", seq);
+        c.set("DOCDAT", "20260105");
+        c.set("POSOPR", "0");
+        c.set("TRNQTY", 10.0);
+        c.set("TFACTOR", 1.0);
+        c.set("TQUCOD", "PC");
+        c.set("UNITPR", 10.0);
+        c.set("NETVAL", 100.0);
+        c.set("XTRNQTY", 10.0);
+        c.set("XTRNVAL", 100.0);
+        c.append();
+        t.blank();
+        t.set("LOCCOD", "01");
+        t.set("STKCOD", code);
+        t.set("TAKDAT", "20260331");
+        t.set("CTAKQTY", -1.0);
+        t.set("TAKQTY", 8.0);
+        t.set("TOTQTY", 8.0);
+        t.set("TAKQTY3", -1.0);
+        t.set("TAKFLG", "3");
+        t.append();
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    ReloadPeriodTable(&qv);
+    for (DATA4* (*use)(CQVData&) : {&UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseSTTAK, &UseSTTRN, &UseISRUN})
+      if (use(db) == nullptr) std::abort();
+    OpenStockClones(&db);
+  }
+};
+
+void BM_PostCountLines(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    CountCompany company(state.range(0));
+    for (char* path : {is_path, sec_path, prog_path, stlot_path})
+      std::snprintf(path, kPathSize, "%s", company.folder.c_str());
+    CountPosting p;
+    p.db = &company.db;
+    state.ResumeTiming();
+    PostPhysicalCount(p);
+    if (p.posted != state.range(0)) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PostCountLines)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oN);
+
+}  // namespace count_bench

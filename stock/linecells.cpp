@@ -15,6 +15,7 @@
 #include "forms/choiceboxes.h"
 #include "forms/screendef.h"
 #include "qvtables.h"
+#include "stock/linelookup.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -23,20 +24,77 @@ CQVData* Db(CallbackCall& call) { return call.form != nullptr ? call.form->db : 
 
 bool LinesOpen(CQVData* db) { return db != nullptr && db->STCRD_data != nullptr; }
 
-// Stand-in until the line lookups are installed: the unit code table only.
-int UnitFactorFromCodeTable(CQVData* db, FIELD4*, const char* unit2) {
-  SetLineUnitFactor(db, unit2);
+// The line lookups on the line table (STCRD) of the cells' table set.
+void LinesAsSource(CQVData* db, const char* date) {
+  if (LineLookupSource() != db->STCRD_data || date != nullptr) SetLineLookupSource(db->STCRD_data, date);
+}
+int UnitFactor(CQVData* db, FIELD4* hint, const char* unit2) {
+  if (!LinesOpen(db)) return 0;
+  LinesAsSource(db, nullptr);
+  return GetUnitFactor(db, hint, unit2);
+}
+int PriceListUnit(CallbackCall& call, double* factor) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db) || PickPriceListUnit(call.text, call.field, call.form, call.desc) != 1) return 0;
+  LinesAsSource(db, nullptr);
+  const std::string unit = PadText(*call.text, 2);
+  GetUnitFactor(db, nullptr, unit.c_str());
+  *factor = f4double(GetFldSTCRD(*db)->tfactor);
+  return 1;
+}
+// The party's last card line of the item in documents of the line's type.
+int LastCardPrice(CQVData* db, const char* customer, const char* item, const char* unit2, double factor,
+                  double* price, char* disc10) {
+  if (!LinesOpen(db)) return 0;
+  StockCardKey key;
+  const std::string docType = FieldText(GetFldSTCRD(*db)->docnum).substr(0, 2);
+  key.Build(db, customer, item, docType.c_str());
+  return FindLastCardLine(key, db, unit2, factor, price, disc10) >= 0 ? 1 : 0;
+}
+int QuotedPrice(CQVData* db, const char* customer, const char* item, const char* unit2, double qty, const char* date,
+                double* price, char* disc10) {
+  char reference[16] = {};
+  return FindQuotedPrice(db, customer, item, unit2, qty, date, 0, price, disc10, reference);
+}
+int ListPrice(CQVData* db, const char* item, const char* unit2, double factor, double qty, const char* date,
+              int column, double* price, char* disc10) {
+  if (!LinesOpen(db)) return 0;
+  LinesAsSource(db, date);
+  return FindListPrice(db, item, unit2, factor, qty, date, column, price, disc10);
+}
+// The price pick keys: F6 the party's card lines, Ctrl+F6 every party's,
+// F7 the price list, F8 the quoted prices.
+int PricePick(CallbackCall& call, int key, double* price) {
+  CQVData* db = Db(call);
+  if (!LinesOpen(db) || call.text == nullptr) return 0;
+  constexpr int kF6 = 117, kF7 = 118, kF8 = 119, kCtrlF6 = 0x1000 + 117;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  const std::string item = FieldText(s->stkcod), unit = FieldText(s->tqucod), party = FieldText(s->people);
+  char disc[11];
+  std::memset(disc, ' ', 10);
+  disc[10] = '\0';
+  LinesAsSource(db, nullptr);
+  if (key == kF6 || key == kCtrlF6) {
+    StockCardKey k;
+    const std::string docType = FieldText(s->docnum).substr(0, 2);
+    k.Build(db, key == kF6 ? party.c_str() : nullptr, item.c_str(), docType.c_str());
+    return PickStockCardLine(k, unit.c_str(), f4double(s->tfactor), price, disc, call.text, call.field, call.form,
+                             call.desc);
+  }
+  if (key == kF7) {
+    if (PickPriceListPrice(call.text, call.field, call.form, call.desc) != 1) return 0;
+    *price = std::atof(call.text->c_str());
+    return 1;
+  }
+  if (key == kF8) {
+    MakeQuotePriceKey(party.c_str(), item.c_str());
+    return PickQuotedPrice(unit.c_str(), LineLookupDate(), price, disc, call.text, call.field, call.form, call.desc);
+  }
   return 0;
 }
-int NoPriceListUnits(CallbackCall&, double*) { return 0; }
-int NoCardPrice(CQVData*, const char*, const char*, const char*, double, double*, char*) { return 0; }
-int NoQuotedPrice(CQVData*, const char*, const char*, const char*, double, const char*, double*, char*) { return 0; }
-int NoListPrice(CQVData*, const char*, const char*, double, double, const char*, int, double*, char*) { return 0; }
-int NoPricePick(CallbackCall&, int, double*) { return 0; }
 
 LineLookupHooks& Hooks() {
-  static LineLookupHooks hooks{&UnitFactorFromCodeTable, &NoPriceListUnits, &NoCardPrice, &NoQuotedPrice,
-                               &NoListPrice, &NoPricePick};
+  static LineLookupHooks hooks{&UnitFactor, &PriceListUnit, &LastCardPrice, &QuotedPrice, &ListPrice, &PricePick};
   return hooks;
 }
 
@@ -54,12 +112,12 @@ int Global(const char* name, CallbackCall& call) {
 
 void SetLineLookupHooks(const LineLookupHooks& hooks) {
   LineLookupHooks& h = Hooks();
-  h.getUnitFactor = hooks.getUnitFactor != nullptr ? hooks.getUnitFactor : &UnitFactorFromCodeTable;
-  h.pickPriceListUnit = hooks.pickPriceListUnit != nullptr ? hooks.pickPriceListUnit : &NoPriceListUnits;
-  h.findLastCardPrice = hooks.findLastCardPrice != nullptr ? hooks.findLastCardPrice : &NoCardPrice;
-  h.findQuotedPrice = hooks.findQuotedPrice != nullptr ? hooks.findQuotedPrice : &NoQuotedPrice;
-  h.findListPrice = hooks.findListPrice != nullptr ? hooks.findListPrice : &NoListPrice;
-  h.pickPrice = hooks.pickPrice != nullptr ? hooks.pickPrice : &NoPricePick;
+  h.getUnitFactor = hooks.getUnitFactor != nullptr ? hooks.getUnitFactor : &UnitFactor;
+  h.pickPriceListUnit = hooks.pickPriceListUnit != nullptr ? hooks.pickPriceListUnit : &PriceListUnit;
+  h.findLastCardPrice = hooks.findLastCardPrice != nullptr ? hooks.findLastCardPrice : &LastCardPrice;
+  h.findQuotedPrice = hooks.findQuotedPrice != nullptr ? hooks.findQuotedPrice : &QuotedPrice;
+  h.findListPrice = hooks.findListPrice != nullptr ? hooks.findListPrice : &ListPrice;
+  h.pickPrice = hooks.pickPrice != nullptr ? hooks.pickPrice : &PricePick;
 }
 
 const LineLookupHooks& LineLookups() { return Hooks(); }

@@ -19,9 +19,9 @@ double ApplyStockLineDiscount(CQVData* db);
 // A unit factor must be above zero: 1, or 0 after box 13.
 int CheckLineUnitFactor(double factor);
 
-// The lookups of document lines that another part provides; until it is
-// installed, stand-ins answer from the unit code table only and offer no
-// price-list units.
+// The lookups the line cells price and convert with: the ones of
+// stock/linelookup.h on the cells' line table (STCRD). A test may put its
+// own in; a member left null is the real one.
 struct LineLookupHooks {
   // The factor of unit for the current item into the line's factor (hint:
   // one of the item's unit fields, or null). 1 from the item or price list,

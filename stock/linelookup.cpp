@@ -132,8 +132,13 @@ void MakeQuotePriceKey(const char* customer, const char* item) {
 void SetPriceMenuRunner(PriceMenuRunner runner) { MenuRunner() = std::move(runner); }
 
 int FindQuotedPrice(FormScreen* form, const char* customer, const char* item, const char* unit, double qty,
+                    const char* date, int column, double* price, char* discount, char* reference) {
+  return FindQuotedPrice(form != nullptr ? form->db : nullptr, customer, item, unit, qty, date, column, price,
+                         discount, reference);
+}
+
+int FindQuotedPrice(CQVData* db, const char* customer, const char* item, const char* unit, double qty,
                     const char* date, int /*column*/, double* price, char* discount, char* reference) {
-  CQVData* db = form != nullptr ? form->db : nullptr;
   DATA4* lines = db != nullptr ? UseOESOIT(*db) : nullptr;
   if (lines == nullptr) return 0;
   const std::string key = Fixed(customer, 10) + Fixed(item, 20) + Fixed(unit, 2);
@@ -282,7 +287,11 @@ int PickStockCardLine(const StockCardKey& key, const char* unit, double factor, 
 
 int FindListPrice(FormScreen* form, const char* item, const char* unit, double factor, double qty,
                   const char* date, int column, double* price, char* discount) {
-  CQVData* db = form != nullptr ? form->db : nullptr;
+  return FindListPrice(form != nullptr ? form->db : nullptr, item, unit, factor, qty, date, column, price, discount);
+}
+
+int FindListPrice(CQVData* db, const char* item, const char* unit, double factor, double qty, const char* date,
+                  int column, double* price, char* discount) {
   if (db == nullptr || column < 1 || column > 5) return 0;
   const std::string code = Fixed(item, 20), asked = Fixed(unit, 2);
   const std::string when = date != nullptr && !IsBlank(Fixed(date, 8)) ? Fixed(date, 8) : Fixed(LineLookupDate(), 8);
@@ -431,7 +440,10 @@ int PickPriceListPrice(std::string* text, FIELD4* /*field*/, FormScreen* form, F
 }
 
 int GetUnitFactor(FormScreen* form, FIELD4* hint, const char* unit) {
-  CQVData* db = form != nullptr ? form->db : nullptr;
+  return GetUnitFactor(form != nullptr ? form->db : nullptr, hint, unit);
+}
+
+int GetUnitFactor(CQVData* db, FIELD4* hint, const char* unit) {
   if (db == nullptr || db->STMAS_data == nullptr) return 0;
   const std::string asked = Fixed(unit, 2);
   STMAS_FLD* m = GetFldSTMAS(*db);

@@ -46,6 +46,9 @@ void MakeQuotePriceKey(const char* customer, const char* item);
 // blanks. 1 found, 0 not.
 int FindQuotedPrice(FormScreen* form, const char* customer, const char* item, const char* unit, double qty,
                     const char* date, int column, double* price, char* discount, char* reference);
+// The same on a table set without a form (the line cells' searches).
+int FindQuotedPrice(CQVData* db, const char* customer, const char* item, const char* unit, double qty,
+                    const char* date, int column, double* price, char* discount, char* reference);
 // "QTPRISL" over the customer's quotation lines of the item (the quote
 // key), from the last line FindQuotedPrice took. A line in another unit
 // (4098), or one not valid on the date without a level-5 authorisation
@@ -79,6 +82,8 @@ int PickStockCardLine(const StockCardKey& key, const char* unit, double factor, 
 // price kept and discount (10) blank when nothing is found. 1 found, 0 not.
 int FindListPrice(FormScreen* form, const char* item, const char* unit, double factor, double qty,
                   const char* date, int column, double* price, char* discount);
+int FindListPrice(CQVData* db, const char* item, const char* unit, double factor, double qty, const char* date,
+                  int column, double* price, char* discount);
 
 // "STPRI_SQUSL": a unit of the source line's item from its price list into
 // the text. 1 chosen, 0 not (also when the item has no entries).
@@ -93,6 +98,7 @@ int PickPriceListPrice(std::string* text, FIELD4* field, FormScreen* form, Field
 // list, the item's units, the unit code table. Written into TFACTOR.
 // 1 when it came from the item or the price list, else 0.
 int GetUnitFactor(FormScreen* form, FIELD4* hint, const char* unit);
+int GetUnitFactor(CQVData* db, FIELD4* hint, const char* unit);
 // TFACTOR from the unit code table when the unit is there.
 void SetLineUnitFactor(FormScreen* form, const char* unit);
 

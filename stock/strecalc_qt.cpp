@@ -1,4 +1,5 @@
 #include "stock/strecalc_qt.h"
+#include "stock/sttrn_qt.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -121,4 +122,5 @@ CStrecalcFrame::CStrecalcFrame(QWidget* parent) : CModuleFrame(parent) {
 void RegisterStockDocumentFrames() {
   RegisterFrameFactory(kCmdStockRecalc, [] { return new CStrecalcFrame; });
   RegisterFrameFactory(kCmdStockInquiry, [] { return new CStinqFrame; });
+  RegisterStockTransactionFrames();
 }

@@ -11,6 +11,7 @@
 
 #include "forms/callbacks.h"
 #include "forms/screendef.h"
+#include "stock/linecells.h"
 #include "stock_fixture.h"
 
 namespace qvtest {
@@ -334,6 +335,24 @@ TEST_F(LineLookupTest, TheListsLoadInBothLanguages) {
       EXPECT_GT(lookup->columnCount, 3);
     }
   }
+}
+
+// The line cells' lookups are these: the list price of a break and the
+// factor of a price-list unit reach a sales line through them.
+TEST_F(LineLookupTest, TheLineCellsUseTheseLookups) {
+  addItem("A", "AVG", {{"SQUCOD", "PC"}});
+  addPrice("A", "BX", 1, 1, ' ', 100);
+  addPrice("A", "BX", 1, 10, ' ', 90);
+  addPrice("A", "DZ", 12, 1, ' ', 10);
+  append(db.STCRD_data, {{"STKCOD", "A"}});
+  d4tagSelect(db.STMAS_data, d4tag(db.STMAS_data, "STMAS1"));
+  ASSERT_EQ(d4seek(db.STMAS_data, Pad("A", 20).c_str()), 0);
+  double price = 0;
+  char disc[11] = {0};
+  EXPECT_EQ(LineLookups().findListPrice(&db, Pad("A", 20).c_str(), "BX", 1, 12, "20260315", 2, &price, disc), 1);
+  EXPECT_DOUBLE_EQ(price, 90);
+  EXPECT_EQ(LineLookups().getUnitFactor(&db, nullptr, "DZ"), 1);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.STCRD_data, "TFACTOR")), 12);
 }
 
 }  // namespace

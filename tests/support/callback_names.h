@@ -132,6 +132,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "GSQU.G", "ARRETSTK.G",
       "GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN",
       "STBOM.SCN", "STBOMCPY.G", "ISSN.SCN", "GISFIXSN.G", "STFIX.SCN", "GPHYBAL.G",
+      "STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
   };
   return screens;
 }

@@ -1,0 +1,424 @@
+#include "stock/sttakpost.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "forms/sharedcallbacks.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "stock/cardrecord.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+
+namespace {
+
+double Num(FIELD4* f) { return f4double(f); }
+char Char(FIELD4* f) { return f4ptr(f)[0]; }
+void SetText(FIELD4* f, const std::string& s) { SetFieldText(f, PadText(s, static_cast<size_t>(f4len(f)))); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+bool ValidRec(DATA4* d, long rec) { return rec >= 1 && rec <= d4recCount(d); }
+
+bool InRange(const std::string& value, const std::string& low, const std::string& high, size_t width) {
+  const std::string v = PadText(value, width), lo = PadText(low, width);
+  if (v < lo) return false;
+  return Blank(high) || v <= PadText(high, width);
+}
+bool InRanges(const CountRange& r, const std::string& location, const std::string& item) {
+  return InRange(location, r.location1, r.location2, 4) && InRange(item, r.item1, r.item2, 20);
+}
+
+std::vector<long> Records(DATA4* d) {
+  std::vector<long> out;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+    if (!d4deleted(d)) out.push_back(d4recNo(d));
+  return out;
+}
+
+}  // namespace
+
+int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c) {
+  DATA4* lines = UseSTTAK(*db);
+  DATA4* locs = UseSTLOC(*db);
+  DATA4* items = UseSTMAS(*db);
+  if (lines == nullptr || locs == nullptr || items == nullptr) return -1;
+  TAG4* locTag = d4tagSelected(locs);
+  d4tagSelect(lines, d4tag(lines, "STTAK1"));
+  d4tagSelect(locs, d4tag(locs, "STLOC2"));
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
+  int made = 0;
+  WriteScope save;
+  if (c.replace) {
+    // Only the lines of the chosen ranges make way.
+    for (long rec : Records(lines)) {
+      d4go(lines, rec);
+      if (InRanges(c.range, FieldText(k->loccod), FieldText(k->stkcod)) && save.Delete(lines) != 0) save.Fail();
+    }
+  }
+  std::vector<long> sources;
+  for (int rc = d4seek(locs, PadText(c.range.location1, 4).c_str()); rc >= 0 && rc != r4eof && !d4eof(locs);
+       rc = d4skip(locs, 1)) {
+    const std::string location = FieldText(l->loccod), item = FieldText(l->stkcod);
+    if (!Blank(c.range.location2) && location > PadText(c.range.location2, 4)) break;
+    if (!InRanges(c.range, location, item)) continue;
+    if (!Blank(c.lastCountBefore) && !Blank(FieldText(l->ltakdat)) && FieldText(l->ltakdat) > c.lastCountBefore)
+      continue;
+    sources.push_back(d4recNo(locs));
+  }
+  for (long rec : sources) {
+    if (save.failed()) break;
+    d4go(locs, rec);
+    const std::string location = FieldText(l->loccod), item = FieldText(l->stkcod), shelf = FieldText(l->area);
+    if (SeekStockItem(db, item.c_str()) != 0 || Char(m->stktyp) != '0') continue;
+    if (!Blank(c.movedAfter) && FieldText(m->lmovdat) < c.movedAfter) continue;
+    if (!c.replace && d4seek(lines, (location + item).c_str()) == 0) continue;
+    d4blank(lines);
+    SetText(k->loccod, location);
+    SetText(k->stkcod, item);
+    SetText(k->area, shelf);
+    SetText(k->takdat, c.countDate);
+    for (FIELD4* f : {k->ctakqty, k->takqty, k->totqty, k->takqty3}) f4assignDouble(f, -1.0);
+    if (Num(m->cfactor) > 0) {
+      SetText(k->cqucod, FieldText(m->cqucod));
+      f4assignDouble(k->cfactor, Num(m->cfactor));
+    }
+    f4assignChar(k->takflg, '1');
+    if (save.Append(lines) != 0) save.Fail();
+    ++made;
+  }
+  d4tagSelect(locs, locTag);
+  if (save.Commit() != 0) {
+    ShowErrorBox(kMsgStockNotWritten, "STTAK");
+    return -1;
+  }
+  return made;
+}
+
+int ApplyCountLineRule(CQVData* db) {
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  const double a = Num(k->ctakqty) * Num(k->cfactor), b = Num(k->takqty);
+  double third = Num(k->takqty3);
+  RoundAmount(&third);
+  double total = -1.0;
+  if (a >= 0) total = b >= 0 ? a + b : a;
+  else if (b >= 0) total = b;
+  if (Num(k->ctakqty) < 0 && b < 0 && third < 0) {
+    for (FIELD4* f : {k->ctakqty, k->takqty, k->totqty, k->takqty3}) f4assignDouble(f, -1.0);
+    f4assignChar(k->takflg, '1');
+  } else if (Char(k->takflg) > '3') {
+    ShowErrorBox(kMsgCountPostedLine);
+    return -1;
+  } else {
+    f4assignChar(k->takflg, '3');
+  }
+  if (third < 0 || total == 0) f4assignDouble(k->takqty3, -1.0);
+  if (Char(k->takflg) == '3') f4assignDouble(k->totqty, total);
+  StampSttakUser(db);
+  return 0;
+}
+
+long CountLinesToPost(CQVData* db, const CountRange& r) {
+  DATA4* lines = UseSTTAK(*db);
+  if (lines == nullptr) return 0;
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  const long rec = d4recNo(lines);
+  long n = 0;
+  for (long each : Records(lines)) {
+    d4go(lines, each);
+    if (Char(k->takflg) == '3' && InRanges(r, FieldText(k->loccod), FieldText(k->stkcod))) ++n;
+  }
+  if (ValidRec(lines, rec)) d4go(lines, rec);
+  return n > 0 ? n : d4recCount(lines);
+}
+
+namespace {
+
+// The count document for the line's location and date: the current one
+// while it takes lines, else a new one appended inside the line's save.
+// The document number and the line's number, or false (shown).
+bool CountDocumentLine(CountPosting& p, const std::string& location, const std::string& date, std::string* doc,
+                       std::string* seq, WriteScope& save) {
+  CQVData* db = p.db;
+  DATA4* docs = UseSTTRN(*db);
+  STTRN_FLD* t = GetFldSTTRN(*db);
+  bool current = false;
+  if (p.documentRec > 0 && !p.full) {
+    d4go(docs, p.documentRec);
+    current = FieldText(t->loccod) == location && FieldText(t->docdat) == date;
+  }
+  if (!current) {
+    if (SeekRunningNumber(db, "TK", nullptr) != 0) return false;
+    const std::string department = FieldText(d4field(db->ISRUN_data, "DEPCOD"));
+    char number[13] = {};
+    TAG4* numbers = d4tag(docs, "STTRN1");
+    for (;;) {
+      if (NextRunningNumber(db, number) != 0) return false;
+      if (tfile4seek(numbers, number, 12) != 0) break;
+    }
+    d4blank(docs);
+    SetText(t->docnum, std::string(number, 12));
+    SetText(t->docdat, date);
+    SetText(t->loccod, location);
+    f4assignChar(t->posopr, ':');
+    f4assignChar(t->docstat, 'N');
+    SetText(t->depcod, department);
+    StampSttrnUser(db);
+    if (save.Append(docs) != 0) return false;
+    p.documentRec = d4recNo(docs);
+    p.full = false;
+  }
+  DATA4* cards = db->STCRD_data;
+  TAG4* old = d4tagSelected(cards);
+  SelectSTCRD3(*db);
+  char line[8], copy[8];
+  std::snprintf(line, sizeof line, "%03d", static_cast<int>(Num(t->nxtseq)) % 1000);
+  const int ok = NextFreeLineNumber(line, copy, cards, FieldText(t->docnum).c_str());
+  d4tagSelect(cards, old);
+  if (!ok) return false;
+  *doc = FieldText(t->docnum);
+  *seq = std::string(line, 3);
+  f4assignDouble(t->nxtseq, std::atoi(seq->c_str()));
+  if (std::atoi(seq->c_str()) >= kCountLinesPerDocument) p.full = true;
+  return true;
+}
+
+// One counted line posted in its own save. 1 posted, 0 passed over or
+// failed (shown; everything as it was).
+int PostCountLine(CountPosting& p, long lineRec) {
+  CQVData* db = p.db;
+  DATA4* lines = UseSTTAK(*db);
+  DATA4* cards = db->STCRD_data;
+  DATA4* docs = UseSTTRN(*db);
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  d4go(lines, lineRec);
+  const std::string location = FieldText(k->loccod), item = FieldText(k->stkcod), date = FieldText(k->takdat);
+  const double counted = Num(k->totqty);
+  if (SeekStockItem(db, item.c_str()) != 0) return 0;  // deleted since: stays counted
+  double book = 0, value = 0;
+  if (GetLocationBalanceAtDate(db, item.c_str(), location.c_str(), date.c_str(), &book, &value) != 0) {
+    ShowErrorBox(kMsgCountBookUnreadable, Trim(item).c_str(), Trim(location).c_str());
+    return 0;
+  }
+  double diff = counted - book;
+  RoundQuantity(&diff);
+  const bool wasFull = p.full;
+  const long wasDocument = p.documentRec;
+  int result = 1;
+  {
+    LedgerSave save(db);
+    std::string doc, seq;
+    if (!CountDocumentLine(p, location, date, &doc, &seq, save.scope())) {
+      save.Fail();
+    } else {
+      STCRD_FLD* s = GetFldSTCRD(*db);
+      STMAS_FLD* m = GetFldSTMAS(*db);
+      d4blank(cards);
+      SetText(s->stkcod, item);
+      SetText(s->loccod, location);
+      SetText(s->docnum, doc);
+      SetText(s->seqnum, seq);
+      SetText(s->docdat, date);
+      f4assignChar(s->linstat, '5');
+      f4assignDouble(s->cntqty, counted);
+      f4assignDouble(s->trnqty, diff);
+      SetText(s->tqucod, FieldText(m->qucod));
+      f4assignDouble(s->tfactor, 1.0);
+      if (diff >= 0) {
+        f4assignChar(s->posopr, ':');
+        char source[15];
+        const double price = GetCostPrice(db, 0, date.c_str(), source);
+        SetText(s->refkey, std::string(source, 15));
+        f4assignDouble(s->unitpr, price);
+        double amount = price * diff;
+        RoundAmount(&amount);
+        f4assignDouble(s->trnval, amount);
+        f4assignDouble(s->netval, amount);
+      } else {
+        f4assignChar(s->posopr, ';');
+      }
+      const std::string key = item + location;
+      if (save.scope().Append(cards) != 0 || FindOrAddStockLocation(db, key.c_str()) != 0) {
+        save.Fail();
+      } else {
+        StockCardRecord r;
+        LoadCardRecord(db, &r);
+        r.oldQty = r.oldValue = 0;
+        const int rc = RecalcStockCard(db, kCardAdd, &r);
+        // A shortage the count brings to light is the count's finding.
+        if (rc != 0 && rc != kMsgStockShortage) {
+          if (rc > 0) {
+            ShowErrorBox(rc, Trim(item).c_str(), Trim(location).c_str());
+            NoteLedgerMessageShown();
+          }
+          save.Fail();
+        }
+      }
+      if (!save.failed()) {
+        d4go(lines, lineRec);
+        f4assignChar(k->takflg, '6');
+        STLOC_FLD* l = GetFldSTLOC(*db);
+        const std::string cardKey = doc + seq;
+        // The difference and value as the costing left them on the card.
+        double lineValue = 0, posted = diff;
+        {
+          TAG4* old = d4tagSelected(cards);
+          SelectSTCRD3(*db);
+          if (d4seek(cards, cardKey.c_str()) == 0) {
+            lineValue = Num(s->trnval);
+            posted = Num(s->xtrnqty);
+          }
+          d4tagSelect(cards, old);
+        }
+        f4assignDouble(k->difqty, posted);
+        SetText(k->docnum, doc);
+        SetText(k->seqnum, seq);
+        if (StockWrite(lines) != 0 || FindOrAddStockLocation(db, key.c_str()) != 0) {
+          save.Fail();
+        } else {
+          SetText(l->ltakdat, date);
+          if (StockWrite(db->STLOC_data) != 0) save.Fail();
+        }
+        if (!save.failed()) {
+          d4go(docs, p.documentRec);
+          STTRN_FLD* t = GetFldSTTRN(*db);
+          f4assignDouble(t->nxtseq, std::atoi(seq.c_str()));
+          double total = Num(t->trnval) + lineValue;
+          RoundAmount(&total);
+          f4assignDouble(t->trnval, total);
+          if (StockWrite(docs) != 0) save.Fail();
+        }
+      }
+    }
+    if (save.failed() && !LedgerMessageShown()) {
+      ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+      NoteLedgerMessageShown();
+    }
+    if (save.Commit() != 1) result = 0;
+  }
+  if (result == 0) {
+    // The document of a line put back may be one that is no more.
+    p.full = wasFull;
+    p.documentRec = wasDocument;
+  }
+  return result;
+}
+
+}  // namespace
+
+int PostPhysicalCount(CountPosting& p) {
+  CQVData* db = p.db;
+  DATA4* lines = UseSTTAK(*db);
+  if (lines == nullptr || UseSTTRN(*db) == nullptr || db->STCRD_data == nullptr) return 0;
+  OpenStockClones(db);
+  TAG4* old = d4tagSelected(lines);
+  d4tagSelect(lines, d4tag(lines, "STTAK3"));
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  std::vector<long> todo;
+  for (int rc = d4seek(lines, PadText(p.range.location1, 4).c_str()); rc >= 0 && rc != r4eof && !d4eof(lines);
+       rc = d4skip(lines, 1)) {
+    const std::string location = FieldText(k->loccod);
+    if (!Blank(p.range.location2) && location > PadText(p.range.location2, 4)) break;
+    if (Char(k->takflg) != '3' || Num(k->totqty) < 0) continue;
+    if (!InRanges(p.range, location, FieldText(k->stkcod))) continue;
+    todo.push_back(d4recNo(lines));
+  }
+  bool stopped = false;
+  for (long rec : todo) {
+    if (p.stopRequested && p.stopRequested()) {
+      stopped = true;
+      break;
+    }
+    d4go(lines, rec);
+    if (p.progress) p.progress(FieldText(k->loccod), FieldText(k->stkcod));
+    if (PostCountLine(p, rec) == 1) ++p.posted;
+    else ++p.failed;
+  }
+  d4tagSelect(lines, old);
+  ShowInfoBox(stopped ? kMsgCountRunStopped : kMsgCountRunCompleted);
+  return stopped ? 0 : 1;
+}
+
+int UndoPostedCountLine(CQVData* db) {
+  DATA4* lines = UseSTTAK(*db);
+  if (lines == nullptr || db->STCRD_data == nullptr) return 0;
+  OpenStockClones(db);
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  if (Char(k->takflg) <= '3') {
+    SetText(k->docnum, "");
+    SetText(k->seqnum, "");
+    return 1;
+  }
+  const long lineRec = d4recNo(lines);
+  const std::string item = FieldText(k->stkcod), location = FieldText(k->loccod);
+  const std::string cardKey = FieldText(k->docnum) + FieldText(k->seqnum);
+  int result = 1;
+  {
+    LedgerSave save(db);
+    DATA4* cards = db->STCRD_data;
+    TAG4* old = d4tagSelected(cards);
+    SelectSTCRD3(*db);
+    bool found = SeekStockItem(db, item.c_str()) == 0 && FindOrAddStockLocation(db, (item + location).c_str()) == 0;
+    if (found) {
+      found = false;
+      for (int rc = d4seek(cards, cardKey.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+        if (FieldText(GetFldSTCRD(*db)->docnum) + FieldText(GetFldSTCRD(*db)->seqnum) != cardKey) break;
+        if (FieldText(GetFldSTCRD(*db)->stkcod) == item) {
+          found = true;
+          break;
+        }
+      }
+    }
+    int rc = 0;
+    if (found) {
+      StockCardRecord r;
+      LoadCardRecord(db, &r);
+      rc = RecalcStockCard(db, kCardRemove, &r);
+      // A removal that runs the stock short still took the line out.
+      if (rc == kMsgStockShortage) rc = 0;
+      if (rc == 0 && FindOrAddStockLocation(db, (item + location).c_str()) == 0) {
+        SetText(GetFldSTLOC(*db)->ltakdat, "");
+        if (StockWrite(db->STLOC_data) != 0) save.Fail();
+      } else if (rc == 0) {
+        save.Fail();
+      }
+    }
+    d4tagSelect(cards, old);
+    if (rc != 0) {
+      if (rc > 0) ShowErrorBox(rc, Trim(item).c_str(), Trim(location).c_str(), Trim(cardKey).c_str());
+      NoteLedgerMessageShown();
+      save.Fail();
+    }
+    if (!save.failed()) {
+      d4go(lines, lineRec);
+      f4assignChar(k->takflg, '3');
+      SetText(k->docnum, "");
+      SetText(k->seqnum, "");
+      StampSttakAuthUser(db);
+      if (StockWrite(lines) != 0) save.Fail();
+    }
+    if (save.failed() && !LedgerMessageShown()) {
+      ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+      NoteLedgerMessageShown();
+    }
+    if (save.Commit() != 1) result = 0;
+  }
+  if (ValidRec(lines, lineRec)) d4go(lines, lineRec);
+  return result;
+}

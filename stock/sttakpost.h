@@ -1,0 +1,68 @@
+// The physical count without a window: the worksheet of count lines made
+// from the item locations (STTAK), the rule of a counted line, the posting
+// of the differences as count documents "TK" (one per location and count
+// date, at most 999 lines each) and the take-back of a posted line. A count
+// line posts in one write scope: its card line, the costing, the count
+// line, the location's count date and the document's total land together
+// or not at all.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct CQVData;
+
+constexpr int kMsgCountBookUnreadable = 2111;
+constexpr int kMsgCountPostedLine = 2656;
+constexpr int kMsgCountRunCompleted = 2699;
+constexpr int kMsgCountRunStopped = 2700;
+constexpr int kCountLinesPerDocument = 999;
+
+// Location (4) and item (20) ranges, blank-padded; a blank upper bound
+// stands for everything.
+struct CountRange {
+  std::string location1, location2, item1, item2;
+};
+struct WorksheetConditions {
+  CountRange range;
+  std::string countDate;        // CCYYMMDD
+  std::string lastCountBefore;  // blank: any
+  std::string movedAfter;       // blank: any
+  bool replace = false;         // "Replace Existing Worksheet?"
+};
+
+// New count lines (state '1') for the item locations of the ranges; with
+// replace the lines of the ranges are removed first, and only those. The
+// number of lines made, or -1 (nothing changed, shown).
+int GenerateCountWorksheet(CQVData* db, const WorksheetConditions& c);
+
+// The count rule on the current STTAK buffer (sttak_Edit): the total from
+// the packs and the loose units, state '3' counted or '1' when every count
+// figure is negative. 0, or -1 for a posted line (message 2656).
+int ApplyCountLineRule(CQVData* db);
+
+// The counted lines ('3') of the ranges; the record count when none.
+long CountLinesToPost(CQVData* db, const CountRange& r);
+
+struct CountPosting {
+  CQVData* db = nullptr;
+  CountRange range;
+  // Asked before each line: true stops the run.
+  std::function<bool()> stopRequested;
+  // Told each line's location and item.
+  std::function<void(const std::string& location, const std::string& item)> progress;
+  int posted = 0;
+  int failed = 0;
+  // The count document lines go to, 0 none yet; full after its 999th line.
+  long documentRec = 0;
+  bool full = false;
+};
+// Posts every counted line of the ranges in location, date and item order.
+// 1 completed (message 2699), 0 stopped (2700).
+int PostPhysicalCount(CountPosting& p);
+
+// Takes the current posted STTAK line back (its card line removed and
+// costed away) and writes it; a line not posted only loses its document
+// reference. 1 taken back (also when the removal ran the stock short), 0
+// not (shown). Whether the user may is the caller's question.
+int UndoPostedCountLine(CQVData* db);

@@ -1,0 +1,560 @@
+// The stock document form, its lines grid and its four frames.
+#include "stock/sttrn_qt.h"
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "forms/questions_qt.h"
+#include "ledger/docappend.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "report/scopecallbacks.h"
+#include "shell/launcher.h"
+#include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/modules.h"
+#include "stock/cardrecord.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+#include "stock/stockpost.h"
+
+namespace {
+
+constexpr int kCmdJournalEntryView = 45570;
+constexpr int kCmdRemark = 53518;
+constexpr int kMsgAskCancelStockDocument = 617;
+
+// Screen, document type and layout of each command.
+struct DocKind {
+  int command;
+  char digit;
+  const char* docType;
+  int layout;
+  const char* remark;
+};
+constexpr DocKind kKinds[] = {
+    {kCmdStockIssue, '6', "OU", 4904, "A1"},      {kCmdStockTransfer, '4', "RL", 4908, "A2"},
+    {kCmdStockQtyAdjust, '8', "JU", 4906, "A3"},  {kCmdStockCountAdjust, '8', "TK", 4906, "A3"},
+    {kCmdStockCostAdjust, '5', "CA", 4909, "A4"},
+};
+const DocKind& KindOf(int command) {
+  for (const DocKind& k : kKinds)
+    if (k.command == command) return k;
+  return kKinds[0];
+}
+
+std::string Field(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+CSttrnForm* FormOf(CallbackCall& call) { return dynamic_cast<CSttrnForm*>(call.form); }
+
+// Only the transfer-out lines of a one-step transfer are its rows; the
+// twins at the destination go with them.
+int TransferLineFilter(void* data) {
+  CSttrnForm* form = static_cast<CSttrnForm*>(data);
+  CQVData& db = form->formDb;
+  if (Field(db.STCRD_data, "DOCNUM") != Field(db.STTRN_data, "DOCNUM")) return x4skipRecord;
+  if (form->TwoStep()) return x4keep;
+  return Field(db.STCRD_data, "POSOPR") == "4" ? x4keep : x4skipRecord;
+}
+
+// --- Header callbacks --------------------------------------------------------
+
+// A header field may change only while the document has no line.
+int NoLinesYet(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  return f4double(GetFldSTTRN(form->formDb)->nxtseq) == 0 ? 1 : 0;
+}
+
+int DocNumber(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  char number[13] = {};
+  std::string text = *call.text;
+  text.resize(12, ' ');
+  std::memcpy(number, text.data(), 12);
+  const DocNumberField field{"STTRN1, 1", form->GetMode(), form->currentTable};
+  const int ok = ValidateDocNumber(number, field, form->DocType().c_str());
+  if (ok == 1) *call.text = std::string(number, 12);
+  return ok;
+}
+
+// The destination of a transfer: a location, not the one it leaves.
+int DestinationLocation(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  std::string typed = *call.text;
+  typed.resize(4, ' ');
+  if (Blank(typed)) {
+    ShowErrorBox(kMsgLocationBlank, "", "");
+    return 0;
+  }
+  if (typed == Field(form->formDb.STTRN_data, "LOCCOD")) {
+    ShowErrorBox(kMsgSameLocation);
+    return 0;
+  }
+  return 1;
+}
+
+// --- Line callbacks ------------------------------------------------------------
+
+int LineBeforeAdd(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  return StartStockDocumentLine(form->Posting(), Company().lineDescriptionsEditable);
+}
+int LineAdd(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  return form != nullptr && AddStockDocumentLine(form->Posting()) == 1 ? 1 : -1;
+}
+int LineBeforeEdit(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  return form != nullptr ? RememberStockDocumentLine(form->Posting()) : 0;
+}
+int LineEdit(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  return form != nullptr && ChangeStockDocumentLine(form->Posting()) == 1 ? 1 : -1;
+}
+int LineDelete(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  return form != nullptr && RemoveStockDocumentLine(form->Posting()) == 1 ? 1 : -1;
+}
+int LineEsc(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  EndStockDocumentLines(form->Posting());
+  form->SetFieldsEditable(1);
+  return 1;
+}
+
+// The item of a line: on file (or chosen); a new row takes its unit,
+// factor, cost and description.
+int LineItem(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr || CheckStockCode(call) != 1) return 0;
+  CQVData& db = form->formDb;
+  std::string code = *call.text;
+  code.resize(20, ' ');
+  if (SeekStockItem(&db, code.c_str()) != 0) {
+    ShowErrorBox(kMsgItemNotOnFile, code.c_str());
+    return 0;
+  }
+  STMAS_FLD* m = GetFldSTMAS(db);
+  STCRD_FLD* s = GetFldSTCRD(db);
+  if (form->GetGridEditState(0) == 1) {
+    if (f4double(m->cfactor) > 0 && f4ptr(m->stktyp)[0] == '0') {
+      f4assign(s->tqucod, Field(db.STMAS_data, "CQUCOD").c_str());
+      f4assignDouble(s->tfactor, f4double(m->cfactor));
+    } else {
+      f4assign(s->tqucod, Field(db.STMAS_data, "QUCOD").c_str());
+      f4assignDouble(s->tfactor, 1.0);
+    }
+    f4assignDouble(s->unitpr, f4double(m->stnpr));
+    if (Blank(Field(db.STCRD_data, "STKDES")) || Company().lineDescriptionsEditable)
+      f4assign(s->stkdes, Field(db.STMAS_data, SessionLanguage() == 'E' ? "STKDES2" : "STKDES").c_str());
+  }
+  form->RequestRedisplay();
+  return 1;
+}
+
+// The location of a line: its item's location record, made when missing.
+int LineLocation(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = form->formDb;
+  std::string key = Field(db.STCRD_data, "STKCOD");
+  std::string location = *call.text;
+  location.resize(4, ' ');
+  if (Blank(location)) {
+    ShowErrorBox(kMsgLocationBlank, key.c_str(), "");
+    return 0;
+  }
+  if (FindOrAddStockLocation(&db, (key + location).c_str()) != 0) d4blank(db.STLOC_data);
+  return 1;
+}
+
+// The quantity: not zero, negative only on a quantity adjustment; the cost
+// price of the line's unit and the value follow.
+int LineQuantity(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  double q = std::atof(call.text->c_str());
+  RoundQuantity(&q);
+  if (q == 0 || (q < 0 && form->Kind() != '8')) {
+    ShowErrorBox(kMsgStockZeroQuantity);
+    return 0;
+  }
+  CQVData& db = form->formDb;
+  STCRD_FLD* s = GetFldSTCRD(db);
+  if (form->Kind() == '6' || form->Kind() == '4' || form->Kind() == '8') {
+    const std::string unit = Field(db.STCRD_data, "TQUCOD");
+    double price = f4double(GetFldSTMAS(db)->stnpr);
+    if (unit == Field(db.STMAS_data, "CQUCOD") && unit != Field(db.STMAS_data, "QUCOD"))
+      price *= f4double(s->tfactor);
+    f4assignDouble(s->unitpr, price);
+    double value = price * q;
+    RoundAmount(&value);
+    f4assignDouble(s->trnval, value);
+  }
+  form->RequestRedisplay();
+  return 1;
+}
+
+// The value: the price follows a typed value; an issue is valued by the
+// card.
+int LineValue(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  STCRD_FLD* s = GetFldSTCRD(form->formDb);
+  const double qty = f4double(s->trnqty);
+  double v = std::atof(call.text->c_str());
+  if (qty * f4double(s->tfactor) * StockDocumentSign(form->Kind()) < 0 && form->Kind() != '5') {
+    f4assignDouble(s->unitpr, 0);
+    f4assignDouble(s->trnval, 0);
+  } else if (v > 0 && f4double(s->unitpr) == 0 && std::abs(qty) >= 0.0001) {
+    double price = std::abs(v / qty);
+    RoundToDecimals(&price, GetCompanyPriceDecimals());
+    f4assignDouble(s->unitpr, price);
+  } else if (v <= 0 || f4double(s->unitpr) != 0) {
+    double value = f4double(s->unitpr) * qty;
+    RoundAmount(&value);
+    f4assignDouble(s->trnval, value);
+  }
+  form->RequestRedisplay();
+  return 1;
+}
+
+// A cost adjustment's value may not be zero.
+int CostValue(CallbackCall& call) {
+  if (call.text == nullptr) return 0;
+  double v = std::atof(call.text->c_str());
+  RoundAmount(&v);
+  if (v == 0) {
+    ShowErrorBox(kMsgStockZeroQuantity);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+const CallbackEntry CSttrnForm::kCallbacks[] = {
+    {"vST_docnum", &DocNumber},
+    {"v_loccod2", &DestinationLocation},
+    {"fST_noEdit", &NoLinesYet},
+    {"item_BeforeAdd", &LineBeforeAdd},
+    {"item_Add", &LineAdd},
+    {"item_BeforeEdit", &LineBeforeEdit},
+    {"item_Edit", &LineEdit},
+    {"item_Delete", &LineDelete},
+    {"item_Esc", &LineEsc},
+    {"v_stkcod", &LineItem},
+    {"vstcrd_loccod", &LineLocation},
+    {"v_trnqty", &LineQuantity},
+    {"v_trnval", &LineValue},
+    {"v_trnval5", &CostValue},
+    {nullptr, nullptr},
+};
+
+CSttrnForm::CSttrnForm(int command, QWidget* parent)
+    : CDataForm(parent), command_(command == kCmdStockCountAdjust ? kCmdStockQtyAdjust : command) {
+  const DocKind& kind = KindOf(command);
+  docType_ = kind.docType;
+  if (command != kCmdStockCountAdjust) {
+    const char* menuType = GetMenuDocType();
+    if (menuType != nullptr && menuType[0] != '\0') docType_ = std::string(menuType, 2);
+  }
+  posting_.kind = kind.digit;
+}
+
+bool CSttrnForm::SeekSeries() { return SeekRunningNumber(&formDb, docType_.c_str(), nullptr) == 0; }
+
+bool CSttrnForm::InitialUpdate() {
+  formDb.moduleCode = "STTRN";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseARMAS, &UseISACC, &UseISTAB, &UseSTMAS, &UseSTBOM, &UseARTRN,
+                                  &UseARTRNRM, &UseAPTRN, &UseSTLOC, &UseSTCRD, &UseGLACC, &UseGLJNL, &UseSTPRI,
+                                  &UseSTMIN, &UseISFLD, &UseISRUN, &UseSTTRN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  OpenStockClones(&formDb);
+  posting_.db = &formDb;
+  LoadRunningNumberSettings(docType_.c_str(), &formDb, &settings_);
+  SetTitleText(docType_, settings_.description);
+  posting_.twoStep = posting_.kind == '4' && SeekSeries() && Field(formDb.ISRUN_data, "RESERVE1") == "Y";
+  screen_ = std::string("STTRN") + posting_.kind;
+  if (posting_.kind == '5' && Company().costByLocation) screen_ += "L";
+  if (posting_.twoStep) screen_ += "XF";
+  currentTable = formDb.STTRN_data;
+  d4tagSelect(currentTable, d4tag(currentTable, "STTRN1"));
+  AddDbfRelation(formDb.STCRD_data, "STKCOD", formDb.STMAS_data, d4tag(formDb.STMAS_data, "STMAS1"));
+  if (posting_.kind == '4') SetDbfFilter(formDb.STCRD_data, &TransferLineFilter, this);
+  SetTemplateName(std::to_string(KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust
+                                                                                           : command_)
+                                     .layout));
+  if (LoadScreen(screen_, kCallbacks, docType_.c_str(), (docType_ + "\xF9").c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(d4field(currentTable, "DOCNUM"));
+  return true;
+}
+
+int CSttrnForm::BeforeAdd() {
+  if (posting_.twoStep) {
+    ShowErrorBox(kMsgTwoStepNoAdd);
+    return 0;
+  }
+  DATA4* d = currentTable;
+  d4blank(d);
+  STTRN_FLD* t = GetFldSTTRN(formDb);
+  f4assignChar(t->posopr, posting_.kind);
+  f4assign(t->docnum, (docType_ + kNewDocNumber).c_str());
+  f4assign(t->docdat, WorkingDate());
+  if (SeekSeries()) {
+    f4assign(t->accnumdr, Field(formDb.ISRUN_data, "ACCNUM01").c_str());
+    f4assign(t->accnumcr, Field(formDb.ISRUN_data, "ACCNUM02").c_str());
+    f4assign(t->depcod, Field(formDb.ISRUN_data, "DEPCOD").c_str());
+    const std::string location = Field(formDb.ISRUN_data, "LOCCOD");
+    f4assign(t->loccod, Blank(location) ? "01" : location.c_str());
+  } else {
+    f4assign(t->loccod, "01");
+  }
+  f4assignChar(t->docstat, 'N');
+  posting_.linesChanged = false;
+  return 1;
+}
+
+int CSttrnForm::BeforeEdit() {
+  RereadRecord();
+  STTRN_FLD* t = GetFldSTTRN(formDb);
+  if (CheckFieldDateInPeriod(t->docdat) != 1) return 0;
+  const char status = f4ptr(t->docstat)[0];
+  if (status == 'C' && GetMode() != 3) {
+    ShowErrorBox(kMsgStockDocumentCancelled);
+    return 0;
+  }
+  if (Company().ledgerLink && posting_.kind != '4') {
+    const int rc = CheckVoucherFree(&formDb, Field(currentTable, "DOCNUM").c_str());
+    UnlockJournal(&formDb);
+    if (rc == -3 && AuditMode()) return 0;
+    if (rc != 0 && GetMode() != 3 && status != 'C') return 0;
+  }
+  SetAuthorizingUser(SessionUserId());
+  if (!Blank(Field(currentTable, "APPROVE"))) {
+    ShowErrorBox(kMsgStockDocumentApproved);
+    return 0;
+  }
+  if (posting_.twoStep && f4ptr(t->posopr)[0] == '1') {
+    ShowErrorBox(kMsgTwoStepConfirmed);
+    return 0;
+  }
+  departmentAtEdit_ = Field(currentTable, "DEPCOD");
+  posting_.linesChanged = false;
+  return 1;
+}
+
+int CSttrnForm::OnAdd() {
+  STTRN_FLD* t = GetFldSTTRN(formDb);
+  StampSttrnUser(&formDb);
+  if (AppendDocumentHeader(&formDb, currentTable, t->docnum, "STTRN1", docType_.c_str()) != 1) return kOpRefused;
+  // Straight into the lines of the new document once the save is done.
+  QTimer::singleShot(0, this, [this] { StartLineEntry(); });
+  return kOpDone;
+}
+
+int CSttrnForm::OnEdit() {
+  STTRN_FLD* t = GetFldSTTRN(formDb);
+  f4assignChar(t->docstat, 'N');
+  StampSttrnUser(&formDb);
+  if (Field(currentTable, "DEPCOD") != departmentAtEdit_) {
+    // The lines and the voucher follow the department, in the same save.
+    SeekSeries();
+    return ChangeStockDocumentDepartment(posting_) == 1 ? kOpDone : kOpRefused;
+  }
+  UnlockJournal(&formDb);
+  return kOpDefault;
+}
+
+int CSttrnForm::OnDelete() {
+  if (f4ptr(GetFldSTTRN(formDb)->docstat)[0] != 'C') {
+    ShowErrorBox(kMsgStockDocumentNotCancelled);
+    return kOpRefused;
+  }
+  StampSttrnAuthUser(&formDb);
+  return kOpDefault;
+}
+
+void CSttrnForm::OnEsc() { SetFieldsEditable(1); }
+
+void CSttrnForm::StartLineEntry() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (Company().ledgerLink && AuditMode() && GetVoucherStatus(&formDb, Field(currentTable, "DOCNUM").c_str()) == 'P') {
+    ShowErrorBox(kMsgVoucherPostedProtected);
+    return;
+  }
+  SeekSeries();
+  BeginGridEdit(0, 1);
+  if (activeGrid == 0) SetFieldsEditable(0);
+}
+
+void CSttrnForm::CancelDocument() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckCancelDocRight() < 1) return;
+  SetMode(3);
+  const bool allowed = BeforeEdit() == 1 && AskMessageDefault(kMsgAskCancelStockDocument, true) == kButtonOk;
+  const int level = allowed ? CheckCancelRight(*this) : -1;
+  SetMode(0);
+  if (level < 1 || !SeekSeries()) return;
+  CancelStockDocument(posting_, level);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CSttrnForm::Repost() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckFieldDateInPeriod(GetFldSTTRN(formDb)->docdat) != 1) return;
+  if (ConfirmGlPosting(*this) != 1) return;
+  if (!SeekSeries()) return;
+  RepostStockDocument(posting_);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CSttrnForm::ConfirmReceipt() {
+  if (!posting_.twoStep || GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (LockRecord(currentTable, 0) != 0) return;
+  ConfirmTransferReceipt(posting_);
+  d4unlock(currentTable);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CSttrnForm::OpenJournalEntry() {
+  if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0 || !SeekSeries()) return;
+  const std::string book = Field(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
+  PrepareVoucherView(&formDb, book.c_str(), Field(currentTable, "DOCNUM").c_str());
+  if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
+}
+
+int CSttrnForm::ApprovalLevel() {
+  int level = SeekSeries() ? std::atoi(Field(formDb.ISRUN_data, "APPROV_LEV").c_str()) : 0;
+  return level >= 1 ? level : Company().approvalLevel;
+}
+
+void CSttrnForm::Approve(bool approve) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckFieldDateInPeriod(GetFldSTTRN(formDb)->docdat) != 1) return;
+  if (approve) {
+    const char status = f4ptr(GetFldSTTRN(formDb)->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgStockNotApprovable);
+      return;
+    }
+    if (SeekSeries() && Field(formDb.ISRUN_data, "APPROV_MET") == "1" && Blank(Field(currentTable, "PRNDAT")) &&
+        !AskMessage(kMsgStockApproveUnprinted))
+      return;
+  } else if (!ConfirmApprovedAction(*this)) {
+    return;
+  }
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  int right = GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < level) {
+    right = AuthorityApprove(&formDb, level, approve ? kLogStockApproved : kLogStockApprovalCancelled);
+    if (right < 1) return;
+  }
+  if (approve && !ConfirmApproveToggle(*this)) return;
+  WriteStockApproval(&formDb, approve, right);
+  RereadRecord();
+  ShowRecord();
+}
+
+namespace {
+void RunStockRangeApproval(CDataForm& form) {
+  auto* stock = dynamic_cast<CSttrnForm*>(&form);
+  if (stock == nullptr) return;
+  DATA4* p = form.formDb.ISFLD_data;
+  StockApprovalRange r;
+  r.docType = stock->DocType();
+  r.doc1 = Field(p, "DOCNUM1");
+  r.doc2 = Field(p, "DOCNUM2");
+  r.date1 = Field(p, "DATE1");
+  r.date2 = Field(p, "DATE2");
+  r.askUnprinted = Field(form.formDb.ISRUN_data, "APPROV_MET") == "1";
+  int approved = 0, failed = 0;
+  ApproveStockDocumentRange(&form.formDb, r, &approved, &failed);
+  f4assignDouble(d4field(p, "AMT1"), approved);
+  f4assignDouble(d4field(p, "AMT2"), failed);
+}
+}  // namespace
+
+void CSttrnForm::RangeApprove() {
+  if (GetMode() != 0) return;
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  if (GetApproveRight() <= 0 || AuthorityUserLevel() < level) {
+    if (AuthorityApprove(&formDb, level, kLogStockApproved) < 1) return;
+  }
+  AskApproveRange(*this, docType_.c_str(), &RunStockRangeApproval);
+  RereadRecord();
+  ShowRecord();
+}
+
+CSttrnFrame::CSttrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kCentreOnSmallScreen);
+  form_ = new CSttrnForm(command);
+  static const int kTools[] = {kCmdAdd,        kCmdEdit,           kCmdCancelDocument, kCmdDelete,
+                               kToolSeparator, kCmdCancel,         kCmdSave,           kToolSeparator,
+                               kCmdFirst,      kCmdPrevious,       kCmdNext,           kCmdLast,
+                               kCmdFindKey,    kToolSeparator,     kCmdRemark,         kCmdStockLineEntry,
+                               kToolSeparator, kCmdStockRepost,    kToolSeparator,     kCmdStockApprove,
+                               kCmdStockCancelApproval, kCmdStockRangeApprove, kToolSeparator, kCmdStockOpenJournal};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+bool CSttrnFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdStockLineEntry:
+    case kCmdStockLineEntryKey: form_->StartLineEntry(); return true;
+    case kCmdCancelDocument: form_->CancelDocument(); return true;
+    case kCmdStockRepost: form_->Repost(); return true;
+    case kCmdStockOpenJournal: form_->OpenJournalEntry(); return true;
+    case kCmdConfirmTransferReceipt: form_->ConfirmReceipt(); return true;
+    case kCmdStockApprove: form_->Approve(true); return true;
+    case kCmdStockCancelApproval: form_->Approve(false); return true;
+    case kCmdStockRangeApprove: form_->RangeApprove(); return true;
+    default: return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterStockTransactionFrames() {
+  RegisterFrameFactory(kCmdStockIssue, [] { return new CSttrn6Frame; });
+  RegisterFrameFactory(kCmdStockTransfer, [] { return new CSttrn4Frame; });
+  RegisterFrameFactory(kCmdStockQtyAdjust, [] { return new CSttrn8Frame; });
+  RegisterFrameFactory(kCmdStockCountAdjust, [] { return new CSttrn8Frame(kCmdStockCountAdjust); });
+  RegisterFrameFactory(kCmdStockCostAdjust, [] { return new CSttrn5Frame; });
+}

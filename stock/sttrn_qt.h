@@ -1,0 +1,110 @@
+// The stock document windows: internal issue (45415), location transfer
+// (45419), quantity adjustment (45418, and 45428 on the count documents
+// "TK") and cost adjustment (45414), one form on STTRN whose lines grid
+// posts each STCRD line as it is added, changed or removed. The rules live
+// in stock/sttrnpost.h; this shows them and routes the commands.
+#pragma once
+
+#include <string>
+
+#include "data/runno.h"
+#include "forms/moduleframe_qt.h"
+#include "stock/sttrnpost.h"
+
+constexpr int kCmdStockCostAdjust = 45414;
+constexpr int kCmdStockIssue = 45415;
+constexpr int kCmdStockQtyAdjust = 45418;
+constexpr int kCmdStockTransfer = 45419;
+constexpr int kCmdStockCountAdjust = 45428;
+constexpr int kCmdStockLineEntry = 44010;
+constexpr int kCmdStockLineEntryKey = 53587;
+constexpr int kCmdStockRepost = 53519;
+constexpr int kCmdStockOpenJournal = 53619;
+constexpr int kCmdConfirmTransferReceipt = 1015;
+constexpr int kCmdStockApprove = 53520;
+constexpr int kCmdStockCancelApproval = 53521;
+constexpr int kCmdStockRangeApprove = 53522;
+
+constexpr int kMsgStockDocumentNotCancelled = 36;
+constexpr int kMsgStockDocumentApproved = 88;
+constexpr int kMsgStockZeroQuantity = 13;
+constexpr int kMsgSameLocation = 2609;
+constexpr int kMsgTwoStepNoAdd = 2611;
+constexpr int kMsgTwoStepConfirmed = 2612;
+constexpr int kMsgItemNotOnFile = 2101;
+
+class CSttrnForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  // command: the menu command (45428 keeps the count documents "TK").
+  explicit CSttrnForm(int command, QWidget* parent = nullptr);
+  bool InitialUpdate();
+
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+  void OnEsc() override;
+
+  // F8: the lines of the current document.
+  void StartLineEntry();
+  void CancelDocument();
+  void Repost();
+  void ConfirmReceipt();
+  void OpenJournalEntry();
+  // Approve (1) or take the approval back (0); the range of the type.
+  void Approve(bool approve);
+  void RangeApprove();
+  // The approval level of the type (ISRUN), else the company's.
+  int ApprovalLevel();
+
+  StockDocumentPosting& Posting() { return posting_; }
+  char Kind() const { return posting_.kind; }
+  bool TwoStep() const { return posting_.twoStep; }
+  const std::string& DocType() const { return docType_; }
+  const std::string& ScreenName() const { return screen_; }
+  static const CallbackEntry kCallbacks[];
+
+ private:
+  bool SeekSeries();
+
+  int command_;
+  std::string docType_;
+  std::string screen_;
+  std::string departmentAtEdit_;
+  RunningNumberSettings settings_{};
+  StockDocumentPosting posting_;
+};
+
+class CSttrnFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CSttrnFrame(int command, QWidget* parent = nullptr);
+  CSttrnForm* DocumentForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CSttrnForm* form_ = nullptr;
+};
+
+class CSttrn6Frame : public CSttrnFrame {
+ public:
+  CSttrn6Frame() : CSttrnFrame(kCmdStockIssue) {}
+};
+class CSttrn4Frame : public CSttrnFrame {
+ public:
+  CSttrn4Frame() : CSttrnFrame(kCmdStockTransfer) {}
+};
+class CSttrn8Frame : public CSttrnFrame {
+ public:
+  explicit CSttrn8Frame(int command = kCmdStockQtyAdjust) : CSttrnFrame(command) {}
+};
+class CSttrn5Frame : public CSttrnFrame {
+ public:
+  CSttrn5Frame() : CSttrnFrame(kCmdStockCostAdjust) {}
+};
+
+void RegisterStockTransactionFrames();

@@ -1,0 +1,311 @@
+// The physical count: a worksheet made twice adds no line, a replacement
+// removes only the lines of its ranges; the count rule over packs and loose
+// units; the posting of the differences into one count document per
+// location and date, its 999th line ending it, a stopped run finished by a
+// second one, a count equal to the book posted as ':' with nothing; a line
+// taken back; a line's posting all or nothing at every write.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "data/writescope.h"
+#include "qvtables.h"
+#include "stock/sttakpost.h"
+#include "stock_fixture.h"
+#include "support/processes.h"
+
+namespace qvtest {
+namespace {
+
+class PhysicalCountTest : public StockFixture {
+ public:
+  void SetUp() override {
+    StockFixture::SetUp();
+    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "TK"}, {"DOCNUM", "0000001"}});
+    setUpCompany();
+    ASSERT_NE(UseSTTAK(db), nullptr);
+    ASSERT_NE(UseSTTRN(db), nullptr);
+    ASSERT_NE(UseISRUN(db), nullptr);
+  }
+  void reopen() {
+    openStock();
+    ASSERT_NE(UseSTTAK(db), nullptr);
+    ASSERT_NE(UseSTTRN(db), nullptr);
+    ASSERT_NE(UseISRUN(db), nullptr);
+  }
+
+  int generate(bool replace = false, CountRange r = {}) {
+    WorksheetConditions c;
+    c.range = r;
+    c.countDate = "20260331";
+    c.replace = replace;
+    return GenerateCountWorksheet(&db, c);
+  }
+  // The worksheet's lines: "location item state total".
+  std::vector<std::string> worksheet() {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(data() + "/STTAK.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%s %s %s %g", Trim(f4str(d4field(d, "LOCCOD"))).c_str(),
+                    Trim(f4str(d4field(d, "STKCOD"))).c_str(), f4str(d4field(d, "TAKFLG")),
+                    f4double(d4field(d, "TOTQTY")));
+      out.push_back(buf);
+    }
+    return out;
+  }
+  // Counts item at location: packs of the second unit and loose units.
+  void count(const std::string& location, const std::string& item, double packs, double loose) {
+    DATA4* d = db.STTAK_data;
+    d4tagSelect(d, d4tag(d, "STTAK1"));
+    ASSERT_EQ(d4seek(d, (Pad(location, 4) + Pad(item, 20)).c_str()), 0);
+    f4assignDouble(d4field(d, "CTAKQTY"), packs);
+    f4assignDouble(d4field(d, "TAKQTY"), loose);
+    ASSERT_EQ(ApplyCountLineRule(&db), 0);
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    d4unlock(d);
+  }
+  int post(CountPosting& p) {
+    p.db = &db;
+    return PostPhysicalCount(p);
+  }
+  // Count documents: "number location total lines".
+  std::vector<std::string> countDocuments() {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(data() + "/STTRN.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%s %s %.2f %g", Trim(f4str(d4field(d, "DOCNUM"))).c_str(),
+                    Trim(f4str(d4field(d, "LOCCOD"))).c_str(), f4double(d4field(d, "TRNVAL")),
+                    f4double(d4field(d, "NXTSEQ")));
+      out.push_back(buf);
+    }
+    return out;
+  }
+  // Each posted count line has its card line, and each document's total is
+  // the sum of its lines.
+  void expectLinesAndTotalsAgree() {
+    Writer w;
+    DATA4* cards = w.open(data() + "/STCRD.DBF");
+    std::map<std::string, double> sums;
+    std::set<std::string> keys;
+    for (int rc = d4top(cards); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+      if (d4deleted(cards)) continue;
+      const std::string doc = f4str(d4field(cards, "DOCNUM"));
+      if (doc.rfind("TK", 0) != 0) continue;
+      sums[doc] += f4double(d4field(cards, "TRNVAL"));
+      keys.insert(doc + f4str(d4field(cards, "SEQNUM")));
+    }
+    Writer w2;
+    DATA4* lines = w2.open(data() + "/STTAK.DBF");
+    for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+      if (!d4deleted(lines) && f4str(d4field(lines, "TAKFLG"))[0] == '6') {
+        EXPECT_EQ(keys.count(std::string(f4str(d4field(lines, "DOCNUM"))) + f4str(d4field(lines, "SEQNUM"))), 1u);
+      }
+    }
+    Writer w3;
+    DATA4* docs = w3.open(data() + "/STTRN.DBF");
+    for (int rc = d4top(docs); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
+      if (!d4deleted(docs)) {
+        EXPECT_NEAR(f4double(d4field(docs, "TRNVAL")), sums[f4str(d4field(docs, "DOCNUM"))], 0.005);
+      }
+    }
+  }
+  static std::string Trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+};
+
+// A second generation adds nothing; a replacement of one location's range
+// leaves the other location's counted line alone; a set is never counted.
+TEST_F(PhysicalCountTest, WorksheetGenerationAndReplacement) {
+  addItem("A", "AVG", {{"CQUCOD", "BX"}, {"CFACTOR", "12"}}, {"01", "02"});
+  addItem("B", "AVG", {}, {"01"});
+  addItem("S", "AVG", {{"STKTYP", "1"}}, {"01"});
+  EXPECT_EQ(generate(), 3);
+  EXPECT_EQ(generate(), 0);
+  EXPECT_EQ(worksheet(), (std::vector<std::string>{"01 A 1 -1", "01 B 1 -1", "02 A 1 -1"}));
+  count("02", "A", 1, 0);
+  EXPECT_EQ(generate(true, {"01", "01", "", ""}), 2);
+  EXPECT_EQ(worksheet(), (std::vector<std::string>{"02 A 3 12", "01 A 1 -1", "01 B 1 -1"}));
+}
+
+// Packs times their factor plus loose units; either alone; nothing counted
+// turns the line back to '1'; a posted line is refused.
+TEST_F(PhysicalCountTest, TheCountRule) {
+  addItem("A", "AVG", {{"CQUCOD", "BX"}, {"CFACTOR", "12"}});
+  ASSERT_EQ(generate(), 1);
+  struct Case {
+    double packs, loose;
+    const char* line;
+  };
+  for (const Case& c : {Case{2, 5, "01 A 3 29"}, Case{-1, 5, "01 A 3 5"}, Case{3, -1, "01 A 3 36"},
+                        Case{-1, -1, "01 A 1 -1"}}) {
+    SCOPED_TRACE(c.line);
+    count("01", "A", c.packs, c.loose);
+    EXPECT_EQ(worksheet(), std::vector<std::string>{c.line});
+  }
+  f4assignChar(d4field(db.STTAK_data, "TAKFLG"), '6');
+  f4assignDouble(d4field(db.STTAK_data, "TAKQTY"), 4);
+  messages.boxes.clear();
+  EXPECT_EQ(ApplyCountLineRule(&db), -1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgCountPostedLine});
+}
+
+// Two locations give two documents; the differences reach the cards and
+// balances; a count equal to the book is a ':' line of nothing; a line
+// taken back leaves the card as before it.
+TEST_F(PhysicalCountTest, PostingByLocationAndTakingBack) {
+  addItem("A", "AVG", {{"STNPR", "5"}}, {"01", "02"});
+  addItem("B", "AVG", {{"STNPR", "2"}}, {"01"});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("B", "RR2", "20260301", '0', 4, 8), 0);
+  ASSERT_EQ(generate(), 3);
+  count("01", "A", -1, 7);   // 3 short
+  count("02", "A", -1, 2);   // 2 found
+  count("01", "B", -1, 4);   // as the book
+  CountPosting p;
+  ASSERT_EQ(post(p), 1);
+  EXPECT_EQ(p.posted, 3);
+  EXPECT_EQ(countDocuments().size(), 2u);
+  EXPECT_EQ(worksheet(), (std::vector<std::string>{"01 A 6 7", "01 B 6 4", "02 A 6 2"}));
+  EXPECT_NEAR(locField("A", "01", "LOCBAL"), 7, 1e-9);
+  EXPECT_NEAR(locField("A", "02", "LOCBAL"), 2, 1e-9);
+  EXPECT_NEAR(itemFields("A", {"TOTBAL"})["TOTBAL"], 9, 1e-9);
+  EXPECT_NEAR(itemFields("B", {"TOTBAL"})["TOTBAL"], 4, 1e-9);
+  const auto b = card("B");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[1].code, ':');
+  EXPECT_NEAR(b[1].qty, 0, 1e-9);
+  EXPECT_NEAR(b[1].value, 0, 1e-9);
+  expectLinesAndTotalsAgree();
+
+  // Take the shortage back.
+  DATA4* d = db.STTAK_data;
+  d4tagSelect(d, d4tag(d, "STTAK1"));
+  ASSERT_EQ(d4seek(d, (Pad("01", 4) + Pad("A", 20)).c_str()), 0);
+  ASSERT_EQ(UndoPostedCountLine(&db), 1);
+  EXPECT_EQ(worksheet()[0], "01 A 3 7");
+  EXPECT_NEAR(locField("A", "01", "LOCBAL"), 10, 1e-9);
+}
+
+// A stop after the first line leaves the rest counted; a second run posts
+// them. A document holds 999 lines: the next line starts another.
+TEST_F(PhysicalCountTest, StopThenASecondRunAndTheFullDocument) {
+  for (const char* item : {"A", "B", "C"}) addItem(item, "AVG", {{"STNPR", "1"}});
+  ASSERT_EQ(generate(), 3);
+  for (const char* item : {"A", "B", "C"}) count("01", item, -1, 3);
+  // A count document of this location and date with 997 lines already.
+  append(db.STTRN_data, {{"DOCNUM", "TK0000900"}, {"DOCDAT", "20260331"}, {"LOCCOD", "01"}, {"POSOPR", ":"},
+                         {"NXTSEQ", "997"}});
+  CountPosting p;
+  p.documentRec = d4recNo(db.STTRN_data);
+  int asked = 0;
+  p.stopRequested = [&] { return ++asked > 1; };
+  EXPECT_EQ(post(p), 0);
+  EXPECT_EQ(p.posted, 1);
+  EXPECT_EQ(worksheet(), (std::vector<std::string>{"01 A 6 3", "01 B 3 3", "01 C 3 3"}));
+  p.stopRequested = nullptr;
+  EXPECT_EQ(post(p), 1);
+  EXPECT_EQ(p.posted, 3);
+  const auto docs = countDocuments();
+  ASSERT_EQ(docs.size(), 2u);
+  EXPECT_EQ(docs[0], "TK0000900 01 6.00 999");
+  EXPECT_EQ(docs[1].substr(docs[1].size() - 2), " 1");
+  expectLinesAndTotalsAgree();
+}
+
+// Every write of a line's posting may fail: the line stays counted, with
+// no card line, balance, count date or document left of it, and a later
+// run posts it as one never failed.
+TEST_F(PhysicalCountTest, EveryFailedWritePutsTheLineBack) {
+  addItem("A", "AVG", {{"STNPR", "5"}});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(generate(), 1);
+  count("01", "A", -1, 7);
+  auto state = [&] { return tablesState({"STTAK", "STCRD", "STLOC", "STMAS", "STTRN"}); };
+  const std::string before = state();
+  static int failAt = 0;
+  int n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    failAt = n;
+    SetWriteScopeTestHook(
+        [](int w, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0; });
+    messages.boxes.clear();
+    // The tables as a new session finds them after the put back.
+    CloseAllTables(&db);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    reopen();
+    CountPosting p;
+    post(p);
+    SetWriteScopeTestHook(nullptr);
+    if (p.posted == 1) break;
+    ASSERT_EQ(p.failed, 1);
+    ASSERT_EQ(state(), before);
+    ASSERT_LT(n, 200);
+  }
+  EXPECT_GT(n, 5);
+  EXPECT_EQ(worksheet(), std::vector<std::string>{"01 A 6 7"});
+  EXPECT_NEAR(locField("A", "01", "LOCBAL"), 7, 1e-9);
+  expectLinesAndTotalsAgree();
+}
+
+// Two processes post the counts of two locations of the same items at the
+// same time: every counted line is posted once with its card line, the
+// documents' totals are their lines and the items hold what was counted.
+TEST_F(PhysicalCountTest, TwoProcessesCountTwoLocations) {
+  const std::vector<std::string> items = {"A", "B", "C", "D", "E", "F"};
+  for (const std::string& item : items) {
+    addItem(item, "AVG", {{"STNPR", "2"}}, {"01", "02"});
+    ASSERT_EQ(addLine(item, "RR" + item, "20260301", '0', 10, 20), 0);
+  }
+  ASSERT_EQ(generate(), 12);
+  for (const std::string& item : items) {
+    count("01", item, -1, 7);
+    count("02", item, -1, 4);
+  }
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [&](int child) -> int {
+    if (OpenCompanyData(&db) != 0) return 5;
+    reopen();
+    const std::string location = child == 0 ? "01" : "02";
+    int posted = 0;
+    for (int attempt = 0; posted < 6 && attempt < 200; ++attempt) {
+      CountPosting p;
+      p.range = {location, location, "", ""};
+      post(p);
+      posted += p.posted;
+      error4set(&db.cb4, 0);
+      if (posted < 6) {
+        usleep(2000 + 2000 * (attempt % 10));
+        CloseAllTables(&db);
+        if (OpenCompanyData(&db) != 0) return 5;
+        reopen();
+      }
+    }
+    return posted == 6 ? 0 : 6;
+  });
+  ReleaseAndWait(go, children);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  reopen();
+  for (const std::string& item : items) {
+    SCOPED_TRACE(item);
+    EXPECT_NEAR(itemFields(item, {"TOTBAL"})["TOTBAL"], 11, 1e-9);
+  }
+  EXPECT_EQ(countDocuments().size(), 2u);
+  expectLinesAndTotalsAgree();
+}
+
+}  // namespace
+}  // namespace qvtest
