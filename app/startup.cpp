@@ -45,6 +45,7 @@
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
 #include "receivables/arpost.h"
+#include "receivables/arsettle.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -196,6 +197,8 @@ void InstallProgramParts() {
   // family a table of its own.
   if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
     RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
+  // Deposits, payment lines and order completion of the sales documents' saves.
+  InstallArSettlementHooks();
 }
 
 void ReleaseProgramParts() {
