@@ -377,6 +377,74 @@ int RemoveArChequeLine(ArPosting& p, bool withoutVoucher) {
   return 1;
 }
 
+int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
+  CQVData* db = p.db;
+  DATA4* lines = UseARRCPCQ(*db);
+  DATA4* bank = UseBKTRN(*db);
+  if (lines == nullptr || bank == nullptr) return 0;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  const std::string number = Key(line.number.c_str(), 12);
+  const bool banked = ArPaymentTypeBanked(db, number);
+  const std::vector<char> document(d4record(UseARTRN(*db)), d4record(UseARTRN(*db)) + d4recWidth(UseARTRN(*db)));
+  LedgerSave save(db);
+  if (line.newCheque || !banked) {
+    // The bank record of the payment, from what the sub-screen left.
+    SetText(b->bktrntyp, banked ? "QR" : "b ");
+    SetText(b->chqstat, banked ? "00" : "19");
+    SetText(b->bnkacc, number.substr(0, 2));
+    Set(b->amount, line.amount);
+    Set(b->netamt, line.amount);
+    Set(b->remamt, line.amount);
+    SetText(b->cmplapp, "N");
+    SetText(b->cuscod, Text(f->cuscod));
+    SetText(b->chqnum, number);
+    SetText(b->getdat, Text(f->docdat));
+    if (Blank(Text(b->chqdat))) SetText(b->chqdat, Blank(Text(f->docdat)) ? Text(f->duedat) : Text(f->docdat));
+    SetText(b->trndat, Text(b->chqdat));
+    SetText(b->refdoc, "~");
+    SetText(b->rcpnum, Text(f->docnum));
+    SetText(b->depcod, Text(f->depcod));
+    SetText(b->inout, "0");
+    if (Blank(Text(b->remark))) SetText(b->remark, Text(f->youref));
+    if (OnCurrentCustomer(db)) {
+      ARMAS_FLD* m = GetFldARMAS(*db);
+      std::string name = TrimmedRight(Text(m->prenam));
+      if (!name.empty()) name += '\xA0';
+      name += Text(m->cusnam);
+      SetText(b->name, name.substr(0, 60));
+    }
+    StampBktrnUser(db);
+    if (save.scope().Append(bank) != 0) save.Fail();
+    if (!save.failed() && banked && OnCurrentCustomer(db) && !MoveChequesOnHand(db, save.scope(), line.amount))
+      save.Fail();
+  }
+  d4blank(lines);
+  SetText(l->rcpnum, Text(f->docnum));
+  SetText(l->chqnum, number);
+  Set(l->rcvamt, line.amount);
+  if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
+  if (!save.failed()) {
+    if (banked) {
+      if (!ApplyChequeToBankRecord(p, +1)) save.Fail();
+    } else {
+      Set(f->chqrcv, Num(f->chqrcv) + line.amount);
+      Set(f->chqclr, Num(f->chqclr) + line.amount);
+      RecalcPaymentPart(p);
+    }
+  }
+  if (!save.failed() && !PostChequeVoucher(db)) save.Fail();
+  if (save.Commit() != 1) {
+    DATA4* docs = UseARTRN(*db);
+    std::memcpy(d4record(docs), document.data(), document.size());
+    return 0;
+  }
+  StampArtrnUser(db);
+  p.linesChanged = true;
+  return 1;
+}
+
 int RemoveArPaymentLines(ArPosting& p) {
   CQVData* db = p.db;
   DATA4* lines = UseARRCPCQ(*db);

@@ -63,6 +63,21 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign);
 // 0 refused.
 int RemoveArChequeLine(ArPosting& p, bool withoutVoucher);
 
+// A payment line added to the current document in one save (the row's
+// save: an abandoned row leaves nothing behind). line: the payment number
+// (12) and amount. newCheque: a banked type's cheque not yet in the bank
+// file, whose record (bank, branch, cheque date, remark as the sub-screen
+// left them in BKTRN's buffer) is written here, with the customer's cheques
+// on hand; a type that is not banked writes its own bank record (status
+// "19") from the same buffer. Then the cheque is applied, the clearing
+// voucher written and the ARRCPCQ line appended. 1, or 0 (nothing changed).
+struct ArPaymentLine {
+  std::string number;  // type (2) + cheque number, or + document number
+  double amount = 0;
+  bool newCheque = false;
+};
+int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line);
+
 // Every payment line of the current document removed without vouchers and
 // marked deleted with a blank amount (a cancellation). 1, or 0.
 int RemoveArPaymentLines(ArPosting& p);

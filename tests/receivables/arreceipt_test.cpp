@@ -279,6 +279,73 @@ TEST_F(ArReceiptTest, ADepositReplacedByAnotherMovesItsAppliedAmountAndKeepsOneA
   }
 }
 
+TEST_F(ArReceiptTest, APaymentLineWritesItsBankRecordAndVoucherInTheRowsSaveOrNothing) {
+  document('1', "HS0000001", "20260310", 1000, {{"AMOUNT", "1000"}, {"CHQRCV", "0"}, {"REMAMT", "0"}});
+  onCustomer("C001");
+  recordOf("HS0000001");
+  posting.db = &db;
+  posting.kind = kArCashSale;
+  // The n-th write failing: nothing of the row is left.
+  for (int failAt : {1, 2, 3}) {
+    SCOPED_TRACE(failAt);
+    static int fail;
+    fail = failAt;
+    SetWriteScopeTestHook([](int write, WriteScopeStage stage) {
+      return write == fail && stage == WriteScopeStage::BeforeChange ? -1 : 0;
+    });
+    d4blank(db.BKTRN_data);
+    EXPECT_EQ(AddArPaymentLine(posting, {"CQ00000001", 600, true}), 0);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(countRecords("BKTRN"), 0);
+    EXPECT_EQ(countRecords("ARRCPCQ"), 0);
+    EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "CHQRCV"), 500);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CHQRCV")), 0);
+  }
+  // A new cheque of 600 and a transfer of 400.
+  d4blank(db.BKTRN_data);
+  f4assign(d4field(db.BKTRN_data, "BNKCOD"), "02");
+  f4assign(d4field(db.BKTRN_data, "CHQDAT"), "20260325");
+  ASSERT_EQ(AddArPaymentLine(posting, {"CQ00000001", 600, true}), 1);
+  d4blank(db.BKTRN_data);
+  ASSERT_EQ(AddArPaymentLine(posting, {"TRHS000000", 400, false}), 1);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CHQRCV")), 1000);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CHQCLR")), 400);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CSHRCV")), 0);
+  EXPECT_EQ(countRecords("ARRCPCQ"), 2);
+  const std::string cheque = Pad("CQ00000001", 12), transfer = Pad("TRHS000000", 12);
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CHQSTAT"), "00");
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "BKTRNTYP"), "QR");
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "BNKCOD"), "02");
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CHQDAT"), "20260325");
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "RCPNUM"), Pad("HS0000001", 12));
+  EXPECT_DOUBLE_EQ(storedNumber("BKTRN", "BKTRN3", cheque, "REMAMT"), 0);
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", transfer, "CHQSTAT"), "19");
+  EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "CHQRCV"), 1100);
+  // The cheque to the bank's clearing account, the transfer to its own.
+  EXPECT_NEAR(journalOf("HS0000001", "1110"), 600, 0.001);
+  EXPECT_NEAR(journalOf("HS0000001", "1120"), 400, 0.001);
+  expectBalanced("HS0000001");
+}
+
+// Picked documents settled by a process killed at any write: the next
+// opening finds the documents, receipt lines and receipt as before or after.
+TEST_F(ArReceiptTest, KilledAtAnyWriteOfAPickLeavesBeforeOrAfter) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('3', "IV0000002", "20260302", 500);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  const auto state = [&] { return tablesState({"ARTRN", "ARRCPIT"}); };
+  std::vector<PickedDocument> picks;
+  const auto reopen = [&] {
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
+                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN})
+      use(db);
+    picks = {{recordOf("IV0000001"), 1000, 0}, {recordOf("IV0000002"), 200, 0}};
+    onReceipt("RE0000001");
+  };
+  ExpectKilledAtEveryWriteBeforeOrAfter(
+      *this, state, reopen, [&] { return WritePickedDocuments(posting, picks, "", nullptr); }, 5);
+}
+
 TEST_F(ArReceiptTest, AnOrderIsCompleteWhenNoLineIsOpenAndOpenAgainWhenOneIs) {
   append(db.OESO_data, {{"RECTYP", "0"}, {"SONUM", "SO0000001"}, {"CUSCOD", "C001"}, {"DOCSTAT", "N"}});
   append(db.OESOIT_data, {{"SONUM", "SO0000001"}, {"SEQNUM", "001"}, {"REMQTY", "0"}});
