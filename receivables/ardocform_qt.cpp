@@ -35,6 +35,7 @@
 #include "receivables/aramounts.h"
 #include "shell/modules.h"
 #include "stock/linecells.h"
+#include "stock/pickcells.h"
 #include "stock/shipto.h"
 
 namespace {
@@ -372,9 +373,9 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"stmassl_not5", &StandIn},
     {"vso_loccod", &StandIn},
     {"vREcq_chqnum", &StandIn},
-    {"w_pasdat", &StandIn},
+    {"w_pasdat", &w_pasdat},
     {"vivcmk_remqty", &StandIn},
-    {"varretmk_free", &StandIn},
+    {"varretmk_free", &varretmk_free},
     {"ivccq_BeforeAdd", &StandIn},
     {"arret_BeforeEdit", &StandIn},
     {"v_taxdat", &StandIn},
@@ -413,6 +414,11 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_addCuscod", &AddCustomerCodeCheck},
     {"v_descrp", &StandIn},
     {"v_refdup", &StandIn},
+    // The pickers' sub-screens.
+    {"varrcpmk_maxamt", &varrcpmk_maxamt},
+    {"varretmk_calnet", &varretmk_calnet},
+    {"varretmk_disc", &varretmk_disc},
+    {"varretmk_qty", &varretmk_qty},
     {nullptr, nullptr},
 };
 
