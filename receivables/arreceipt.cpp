@@ -450,8 +450,13 @@ int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks,
       if (skipped != nullptr) skipped->push_back(TrimmedRight(doc));
       continue;
     }
-    // Read again under the lock: another user may have settled part of it.
+    // Read again under the lock: another user may have settled part of it
+    // since it was listed, and a document is never paid beyond its net.
     d4go(docs, pick.rec);
+    if (CompareAmounts(pick.amount, Num(f->remamt)) > 0) {
+      if (skipped != nullptr) skipped->push_back(TrimmedRight(doc));
+      continue;
+    }
     const char kind = Char(f->rectyp);
     double open = R2(Num(f->remamt) - pick.amount);
     Set(f->payamt, Num(f->payamt) + pick.amount);

@@ -51,7 +51,8 @@ struct PickedDocument {
 // The picked documents settled by the receipt, in the order picked: each
 // one's paid and open amounts, a receipt line for it, and the receipt's
 // totals; salesman (10) becomes the receipt's. A document another user
-// holds is passed over and its number added to skipped. 1, or 0 when a
+// holds, or whose open amount another user lowered below the amount picked,
+// is passed over and its number added to skipped. 1, or 0 when a
 // write failed (nothing changed).
 int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks, const char* salesman,
                          std::vector<std::string>* skipped);

@@ -327,6 +327,32 @@ TEST_F(ArReceiptTest, APaymentLineWritesItsBankRecordAndVoucherInTheRowsSaveOrNo
   expectBalanced("HS0000001");
 }
 
+// Between listing and writing another user settled part of an invoice: it
+// is passed over and named, the rest is settled.
+TEST_F(ArReceiptTest, APickNeverPaysADocumentBeyondWhatAnotherUserLeftOpen) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('3', "IV0000002", "20260302", 500);
+  document('3', "IV0000003", "20260303", 300);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  const std::vector<PickedDocument> picks = {
+      {recordOf("IV0000001"), 1000, 0}, {recordOf("IV0000002"), 500, 0}, {recordOf("IV0000003"), 300, 0}};
+  Writer other;
+  DATA4* docs = other.open(data() + "/ARTRN.DBF");
+  ASSERT_EQ(d4go(docs, picks[0].rec), 0);
+  f4assignDouble(d4field(docs, "PAYAMT"), 400);
+  f4assignDouble(d4field(docs, "REMAMT"), 600);
+  ASSERT_EQ(d4write(docs, picks[0].rec, 1), 0);
+  onReceipt("RE0000001");
+  std::vector<std::string> skipped;
+  ASSERT_EQ(WritePickedDocuments(posting, picks, "", &skipped), 1);
+  EXPECT_EQ(skipped, (std::vector<std::string>{"IV0000001"}));
+  EXPECT_DOUBLE_EQ(num("IV0000001", "PAYAMT"), 400);
+  EXPECT_DOUBLE_EQ(num("IV0000002", "REMAMT"), 0);
+  EXPECT_DOUBLE_EQ(num("IV0000003", "REMAMT"), 0);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "IVCAMT"), 800);
+  EXPECT_EQ(countRecords("ARRCPIT"), 2);
+}
+
 // Picked documents settled by a process killed at any write: the next
 // opening finds the documents, receipt lines and receipt as before or after.
 TEST_F(ArReceiptTest, KilledAtAnyWriteOfAPickLeavesBeforeOrAfter) {
