@@ -242,10 +242,8 @@ int PostReceipt(ArPosting& p, int mode, const char* latestClearing) {
     const double now = R2(Num(f->netamt) + Num(f->advamt));
     if (!MoveArBalance(db, kArGroupReceipt, -1, oldCustomer.c_str(), oldDate.c_str(), StartAmount(p),
                        customer.c_str(), date.c_str(), now, number.c_str())) {
-      // The receipt is not marked settled by a save that failed.
-      SetText(f->docstat, "N");
-      SetText(f->cmplapp, "Y");
-      Set(f->remamt, 0);
+      // A balance that could not move fails the whole save: nothing is
+      // posted and the receipt is not marked settled.
       save.Fail();
       save.Commit();
       return 0;
@@ -298,7 +296,6 @@ int RepostReceipt(ArPosting& p, bool recalculate) {
   }
   if (result == 1) {
     // The dates are written before the receipt, which then carries its own.
-    OnReceipt here(db);
     if (!SetInvoicePaidDates(db, number.c_str())) result = 0;
     if (result == 1 && !WriteReceipt(db, save.scope())) result = 0;
   }

@@ -205,7 +205,8 @@ int CheckArRemainingAndDeposit(ArPosting& p) {
     SetText(f->disc, std::string(10, ' '));
     CalcArDocAmounts(p.kind, db);
     ShowErrorBox(kMsgNegativeNetDiscount);
-    SetText(f->advnum, std::string(12, ' '));
+    // The type stays, as on a document that never named a deposit.
+    SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
   }
   return 1;
 }

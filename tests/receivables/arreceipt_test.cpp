@@ -179,6 +179,22 @@ TEST_F(ArReceiptTest, AReceiptSettlesPicksPostsClearsAndCancels) {
   EXPECT_NEAR(journalOf("RE0000001", "1300"), 0, 0.001);
 }
 
+// A receipt dated after the last period: its balance cannot move, so the
+// save fails whole and nothing says it was settled.
+TEST_F(ArReceiptTest, AReceiptWhoseBalanceCannotMoveIsNeitherPostedNorSettled) {
+  document('3', "IV0000001", "20260301", 300);
+  document('9', "RE0000001", "20300110", 0, {{"DUEDAT", "20300110"}, {"REMAMT", "0"}, {"CMPLAPP", "N"}});
+  const std::vector<PickedDocument> picks = {{recordOf("IV0000001"), 300, 0}};
+  onReceipt("RE0000001");
+  ASSERT_EQ(WritePickedDocuments(posting, picks, "", nullptr), 1);
+  payment("TR00000001", 300, "", "RE0000001");
+  recordOf("RE0000001");
+  const std::string before = tablesState({"ARTRN", "ARMAS", "ARBAL", "GLJNLIT", "ISVAT"});
+  EXPECT_EQ(EndReceiptPayments(posting), 0);
+  EXPECT_EQ(tablesState({"ARTRN", "ARMAS", "ARBAL", "GLJNLIT", "ISVAT"}), before);
+  EXPECT_EQ(text("RE0000001", "CMPLAPP"), "N");
+}
+
 TEST_F(ArReceiptTest, ADocumentTakenOutOfAReceiptIsOpenAgainEvenWhenItsPaidAmountWouldGoNegative) {
   document('3', "IV0000001", "20260301", 1000, {{"PAYAMT", "100"}, {"REMAMT", "900"}});
   document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"IVCAMT", "400"}});
@@ -370,6 +386,45 @@ TEST_F(ArReceiptTest, KilledAtAnyWriteOfAPickLeavesBeforeOrAfter) {
   };
   ExpectKilledAtEveryWriteBeforeOrAfter(
       *this, state, reopen, [&] { return WritePickedDocuments(posting, picks, "", nullptr); }, 5);
+}
+
+TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {
+  struct Case {
+    const char* name;
+    ArDocKind kind;
+    FieldValues in;
+    double deposit, net;
+    const char* disc;
+    const char* depositDoc;
+    std::vector<int> boxes;
+  };
+  const std::vector<Case> cases = {
+      {"deposit larger than the sale", kArCreditSale,
+       {{"AMOUNT", "1000"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "1200"}}, 1000, 0, "", "DP0000001",
+       {kMsgDepositTakesNet}},
+      {"discount larger than the sale", kArCreditSale,
+       {{"AMOUNT", "100"}, {"DISC", "200"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "50"}}, 0, 100, "", "DP",
+       {kMsgNegativeNetDeposit, kMsgNegativeNetDiscount}},
+      {"positive net", kArCreditSale, {{"AMOUNT", "1000"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "300"}}, 300, 700,
+       "", "DP0000001", {}},
+      {"other income is left alone", kArOtherIncome, {{"AMOUNT", "-100"}}, 0, -100, "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d4blank(db.ARTRN_data);
+    f4assign(d4field(db.ARTRN_data, "FLGVAT"), "0");
+    for (const auto& [k, v] : c.in) f4assign(d4field(db.ARTRN_data, k.c_str()), v.c_str());
+    CalcArDocAmounts(c.kind, &db);
+    posting.db = &db;
+    posting.kind = c.kind;
+    messages.boxes.clear();
+    EXPECT_EQ(CheckArRemainingAndDeposit(posting), 1);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "ADVAMT")), c.deposit);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "NETAMT")), c.net);
+    EXPECT_EQ(Trimmed(f4str(d4field(db.ARTRN_data, "DISC"))), c.disc);
+    EXPECT_EQ(Trimmed(f4str(d4field(db.ARTRN_data, "ADVNUM"))), c.depositDoc);
+    EXPECT_EQ(messages.numbers(), c.boxes);
+  }
 }
 
 TEST_F(ArReceiptTest, AnOrderIsCompleteWhenNoLineIsOpenAndOpenAgainWhenOneIs) {
