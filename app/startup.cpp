@@ -47,6 +47,7 @@
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
 #include "receivables/arpost.h"
+#include "receivables/arsettle.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -206,6 +207,8 @@ void InstallProgramParts() {
   if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
     RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
   RegisterPartyRecalcFrames();
+  // Deposits, payment lines and order completion of the sales documents' saves.
+  InstallArSettlementHooks();
 }
 
 void ReleaseProgramParts() {

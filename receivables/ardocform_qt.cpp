@@ -35,6 +35,9 @@
 #include "receivables/aramounts.h"
 #include "shell/modules.h"
 #include "stock/linecells.h"
+#include "stock/pickcells.h"
+#include "receivables/arreceipt.h"
+#include "receivables/arsettlecells_qt.h"
 #include "stock/shipto.h"
 
 namespace {
@@ -372,9 +375,9 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"stmassl_not5", &StandIn},
     {"vso_loccod", &StandIn},
     {"vREcq_chqnum", &StandIn},
-    {"w_pasdat", &StandIn},
+    {"w_pasdat", &w_pasdat},
     {"vivcmk_remqty", &StandIn},
-    {"varretmk_free", &StandIn},
+    {"varretmk_free", &varretmk_free},
     {"ivccq_BeforeAdd", &StandIn},
     {"arret_BeforeEdit", &StandIn},
     {"v_taxdat", &StandIn},
@@ -413,6 +416,16 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_addCuscod", &AddCustomerCodeCheck},
     {"v_descrp", &StandIn},
     {"v_refdup", &StandIn},
+    // The pickers' sub-screens.
+    {"varrcpmk_maxamt", &varrcpmk_maxamt},
+    {"varretmk_calnet", &varretmk_calnet},
+    {"varretmk_disc", &varretmk_disc},
+    {"varretmk_qty", &varretmk_qty},
+    // The settlement grids.
+    {"rcpit_Delete", &ArReceiptLineDelete},
+    {"rcpit_Esc", &ArReceiptLinesEsc},
+    {"ivccq_Delete", &ArPaymentLineDelete},
+    {"ivccq_Esc", &ArPaymentLinesEsc},
     {nullptr, nullptr},
 };
 
@@ -583,10 +596,8 @@ int CArDocForm::OnAdd() {
 }
 
 int CArDocForm::OnEdit() {
-  if (kind_ == kArReceipt) {
-    ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
-    return kOpRefused;
-  }
+  // The receipt's save: its payments summed, its net worked out and posted.
+  if (kind_ == kArReceipt) return EndReceiptPayments(Posting()) == 1 ? kOpDefault : kOpRefused;
   // The header save is the document's posting; a new department or
   // salesman re-posts the voucher without asking.
   ARTRN_FLD* f = GetFldARTRN(*db);
@@ -600,13 +611,13 @@ int CArDocForm::OnEdit() {
 }
 
 int CArDocForm::CancelDocument() {
-  if (kind_ == kArReceipt || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
+  if (CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
   const long rec = d4recNo(currentTable);
   if (LockRecord(currentTable, 0) != 0) return 0;
   d4go(currentTable, rec);
   int done = 0;
   if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelDocument) && CheckCancelRight(*this)) {
-    done = CancelArDocument(Posting());
+    done = kind_ == kArReceipt ? CancelReceipt(Posting()) : CancelArDocument(Posting());
   }
   d4unlock(currentTable);
   ReleaseDocumentLocks();

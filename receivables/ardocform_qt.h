@@ -44,7 +44,7 @@ class CArDocForm : public CDataForm {
   // What the posting routines and line events work on for this form's
   // document (kept across the events of one edit).
   ArPosting& Posting();
-  // "Cancel document" (53515) of every kind but receipts: the rights, the
+  // "Cancel document" (53515): the rights, the
   // lock and the question, then the cancellation all or nothing. 1 done.
   int CancelDocument();
   bool referenceAsked = false;

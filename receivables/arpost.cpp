@@ -1134,3 +1134,8 @@ int PostArDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
   Set(f->netval, keptNetValue);
   return result;
 }
+
+int MoveArBalance(CQVData* db, int group, int sign, const char* oldCustomer, const char* oldDate, double oldAmount,
+                  const char* customer, const char* date, double amount, const char* docRef) {
+  return MoveBalance(db, group, sign, oldCustomer, oldDate, oldAmount, customer, date, amount, docRef);
+}

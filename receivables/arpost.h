@@ -180,3 +180,9 @@ int PostArDocumentForJournal(CQVData* db, CompareModule module, int type, int mo
 // The sales line step of the set-component picker (stock/linecells.h),
 // on the document of the current ARTRN record.
 int ApplyArStockLineOfDocument(CQVData* db, int lineMode, int quiet);
+
+// A balance group of a customer moved from an old amount (customer, date)
+// to a new one: the difference within one customer and period, else the
+// old taken off and the new put on. 1, or 0 when a balance failed.
+int MoveArBalance(CQVData* db, int group, int sign, const char* oldCustomer, const char* oldDate, double oldAmount,
+                  const char* customer, const char* date, double amount, const char* docRef);

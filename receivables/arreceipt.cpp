@@ -1,0 +1,581 @@
+#include "receivables/arreceipt.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "forms/custcheck.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "ledger/vat.h"
+#include "qvtables.h"
+#include "receivables/aramounts.h"
+#include "receivables/arbalance.h"
+#include "receivables/arpaiddates.h"
+#include "receivables/arsettle.h"
+
+namespace {
+
+constexpr int kReceiptType = 3;
+constexpr int kReceiptVatMessage = 4501;
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+double Num(FIELD4* f) { return f4double(f); }
+double R2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+void Set(FIELD4* f, double v) { f4assignDouble(f, R2(v)); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+char Char(FIELD4* f) { return f4ptr(f)[0]; }
+std::string Fixed(const char* s, size_t n) {
+  std::string out = s != nullptr ? std::string(s, strnlen(s, n)) : std::string();
+  out.resize(n, ' ');
+  return out;
+}
+// Invoices and debit notes add to what a receipt settles; the rest subtract.
+int SignOf(char kind) { return kind == '3' || kind == '4' ? 1 : -1; }
+
+ARTRN_FLD* Doc(ArPosting& p) { return GetFldARTRN(*p.db); }
+
+// The receipt's record and buffer, to come back to after visiting the
+// documents it settles (records of the same table).
+class OnReceipt {
+ public:
+  explicit OnReceipt(CQVData* db)
+      : d_(UseARTRN(*db)), rec_(d4recNo(d_)), tag_(d4tagSelected(d_)),
+        buffer_(d4record(d_), d4record(d_) + d4recWidth(d_)) {}
+  // Back on the receipt with its buffer as it was when kept (or last kept).
+  void back() {
+    d4tagSelect(d_, tag_);
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+  }
+  void keep() { buffer_.assign(d4record(d_), d4record(d_) + d4recWidth(d_)); }
+  long rec() const { return rec_; }
+
+ private:
+  DATA4* d_;
+  long rec_;
+  TAG4* tag_;
+  std::vector<char> buffer_;
+};
+
+// ARMAS on the receipt's customer, ISRUN on its document type: where the
+// voucher writer reads its accounts.
+void PositionForVoucher(CQVData* db) {
+  const std::string customer = Text(GetFldARTRN(*db)->cuscod);
+  if (DATA4* mas = UseARMAS(*db); mas != nullptr && !Blank(customer)) {
+    TAG4* old = d4tagSelected(mas);
+    SelectARMAS1(*db);
+    d4seekN(mas, customer.data(), 10);
+    d4tagSelect(mas, old);
+  }
+  if (DATA4* run = UseISRUN(*db)) {
+    TAG4* old = d4tagSelected(run);
+    d4tagSelect(run, d4tag(run, "ISRUN1"));
+    if (d4seekN(run, f4ptr(GetFldARTRN(*db)->docnum), 2) != 0) {
+      d4goEof(run);
+      d4blank(run);
+    }
+    d4tagSelect(run, old);
+  }
+}
+
+// The deposit type's account for the voucher's deposit row.
+void LoadDepositAccount(CQVData* db) {
+  LoadArRunDefault(db, Text(GetFldARTRN(*db)->advnum).c_str());
+  SetAdvanceAccount(PostingDefaultAccount());
+}
+
+std::string BaseDate(ARTRN_FLD* f) {
+  const std::string d = Text(f->docdat);
+  return Blank(d) ? Text(f->duedat) : d;
+}
+
+// Field 43 against field 28: 'R' with the open difference, else settled.
+void MatchStatus(ArPosting& p, bool showDifference, ArReceiptEdit* edit) {
+  ARTRN_FLD* f = Doc(p);
+  if (CompareAmounts(Num(f->ivcamt), Num(f->netamt)) != 0) {
+    if (showDifference && (edit == nullptr || !edit->differenceShown)) {
+      ShowWarningBox(kMsgReceiptDiffers);
+      if (edit != nullptr) edit->differenceShown = true;
+    }
+    SetText(f->docstat, "R");
+    SetText(f->cmplapp, "N");
+    Set(f->remamt, Num(f->ivcamt) - Num(f->netamt));
+  } else {
+    SetText(f->docstat, "N");
+    SetText(f->cmplapp, "Y");
+    Set(f->remamt, 0);
+  }
+}
+
+// VAT date and type of a receipt that carries VAT due on payment.
+void ReceiptVatDate(ArPosting& p, bool vatOnPayment, char vatType) {
+  ARTRN_FLD* f = Doc(p);
+  if (Num(f->vatamt) < 0 || !vatOnPayment) {
+    SetText(f->vatdat, "        ");
+    return;
+  }
+  SetText(f->vatdat, Text(f->duedat));
+  SetText(f->flgvat, std::string(1, vatType));
+  if (DATA4* sup = code4data(&p.db->cb4, "APMAS")) f4assignDouble(d4fieldJ(sup, 21), Num(f->amtnovat));
+}
+
+int WriteReceipt(CQVData* db, WriteScope& save) {
+  DATA4* docs = UseARTRN(*db);
+  return save.Write(docs, d4recNo(docs)) == 0 ? 1 : 0;
+}
+
+double StartAmount(ArPosting& p) { return p.image != nullptr ? R2(p.image->net + p.image->deposit) : 0; }
+std::string StartDate(ArPosting& p) {
+  return p.image != nullptr ? Fixed(p.image->date, 8) : std::string(8, ' ');
+}
+std::string StartCustomer(ArPosting& p) {
+  return p.image != nullptr ? Fixed(p.image->customer, 10) : std::string(10, ' ');
+}
+
+// The cheques and payments of the receipt: received, cleared and the
+// latest clearing date among the cleared ones.
+struct PaymentSums {
+  double received = 0, cleared = 0;
+  std::string latest;
+};
+PaymentSums SumPayments(CQVData* db, const std::string& number) {
+  PaymentSums s;
+  DATA4* lines = UseARRCPCQ(*db);
+  DATA4* bank = UseBKTRN(*db);
+  if (lines == nullptr || bank == nullptr) return s;
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  TAG4* lineTag = d4tagSelected(lines);
+  TAG4* bankTag = d4tagSelected(bank);
+  SelectARRCPCQ1(*db);
+  SelectBKTRN3(*db);
+  for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(l->rcpnum) != number) break;
+    if (d4deleted(lines)) continue;
+    const double amount = Num(l->rcvamt);
+    s.received += amount;
+    const std::string cheque = Text(l->chqnum);
+    const bool found = d4seekN(bank, cheque.data(), 12) == 0;
+    if (!found || Char(b->chqstat) == '1') {
+      s.cleared += amount;
+      if (found) s.latest = std::max(s.latest, Text(b->trndat));
+    }
+  }
+  d4tagSelect(lines, lineTag);
+  d4tagSelect(bank, bankTag);
+  s.received = R2(s.received);
+  s.cleared = R2(s.cleared);
+  return s;
+}
+
+// The settlement date and 'M' once the receipt matches and every cheque
+// cleared; otherwise no date.
+void SettledMark(ArPosting& p, const char* latestClearing) {
+  ARTRN_FLD* f = Doc(p);
+  if (CompareAmounts(Num(f->ivcamt), Num(f->netamt)) == 0 && CompareAmounts(Num(f->chqclr), Num(f->chqrcv)) >= 0) {
+    std::string date = BaseDate(f);
+    if (latestClearing != nullptr && !Blank(Fixed(latestClearing, 8))) date = std::max(date, Fixed(latestClearing, 8));
+    SetText(f->cmpldat, date);
+    SetText(f->docstat, "M");
+  } else {
+    SetText(f->cmpldat, "        ");
+    if (Char(f->docstat) == 'M') SetText(f->docstat, "N");
+  }
+}
+
+// Gives the settled document of the current ARRCPIT line back its amount.
+// The caller stands on the receipt again afterwards.
+int GiveBackSettled(CQVData* db, WriteScope& save, double amount, const std::string& number) {
+  DATA4* docs = UseARTRN(*db);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  SelectARTRN1(*db);
+  if (d4seekN(docs, number.data(), 12) != 0) {
+    ShowErrorBox(kMsgNotOnFile, TrimmedRight(number).c_str());
+    NoteLedgerMessageShown();
+    return 0;
+  }
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return 0;
+  double paid = R2(Num(f->payamt) - amount);
+  double open = R2(Num(f->remamt) + amount);
+  if (paid < 0) {
+    paid = 0;
+    open = Num(f->netamt);
+  }
+  Set(f->payamt, paid);
+  Set(f->remamt, open);
+  SetText(f->cmplapp, "N");
+  SetText(f->cmpldat, "        ");
+  return save.Write(docs, rec) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int PostReceipt(ArPosting& p, int mode, const char* latestClearing) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  const std::string number = Text(f->docnum), date = Text(f->docdat), customer = Text(f->cuscod);
+  const std::string oldCustomer = Blank(StartCustomer(p)) ? customer : StartCustomer(p);
+  const std::string oldDate = Blank(StartDate(p)) ? date : StartDate(p);
+  LedgerSave save(db);
+  int result = 1;
+  if (mode == 3) {
+    if (!MoveArBalance(db, kArGroupReceipt, -1, oldCustomer.c_str(), oldDate.c_str(), StartAmount(p),
+                       oldCustomer.c_str(), oldDate.c_str(), 0, number.c_str()))
+      result = 0;
+    PositionForVoucher(db);
+    if (result == 1 && PostArVoucher(db, Blank(Text(f->vatdat)) ? kJournalDelete : kJournalCancel, kReceiptType) != 1)
+      result = 0;
+  } else {
+    const double now = R2(Num(f->netamt) + Num(f->advamt));
+    if (!MoveArBalance(db, kArGroupReceipt, -1, oldCustomer.c_str(), oldDate.c_str(), StartAmount(p),
+                       customer.c_str(), date.c_str(), now, number.c_str())) {
+      // A balance that could not move fails the whole save: nothing is
+      // posted and the receipt is not marked settled.
+      save.Fail();
+      save.Commit();
+      return 0;
+    }
+    MatchStatus(p, false, nullptr);
+    if (CompareAmounts(now, 0) == 0 && oldDate == date) {
+      PositionForVoucher(db);
+      if (PostArVoucher(db, kJournalDelete, kReceiptType) != 1) result = 0;
+    } else if (!RepostReceipt(p, false)) {
+      result = 0;
+    }
+  }
+  if (result == 1 && !WriteSalesVat(db, kReceiptVatMessage)) result = 0;
+  if (result == 1) SettledMark(p, latestClearing);
+  if (result != 1) save.Fail();
+  return save.Commit() == 1 ? result : 0;
+}
+
+int RepostReceipt(ArPosting& p, bool recalculate) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  if (!CheckFieldDateInPeriod(f->docdat)) return 0;
+  if (Char(f->docstat) == 'C') {
+    ShowErrorBox(kMsgDocumentIsCancelled);
+    return 0;
+  }
+  LedgerSave save(db);
+  int result = 1;
+  if (recalculate) {
+    if (!RecalcReceiptFromLines(p, false)) result = 0;
+    if (result == 1 && CompareAmounts(Num(f->ivcamt), Num(f->netamt)) != 0) ShowWarningBox(kMsgReceiptDiffers);
+    if (result == 1 && p.confirmPosting && !p.confirmPosting()) result = 0;
+  }
+  const std::string number = Text(f->docnum);
+  PositionForVoucher(db);
+  if (result == 1 && PostArVoucher(db, kJournalDelete, kReceiptType) != 1) result = 0;
+  if (result == 1 && Char(f->docstat) == 'R' && AuditMode()) {
+    SetSavedVoucherStatus(db, 'U');
+    ShowWarningBox(kMsgReceiptAuditDiffers);
+  }
+  if (result == 1 && !PostArReceiptChequesToGl(db, number.c_str())) result = 0;
+  if (result == 1) {
+    LoadDepositAccount(db);
+    const double kept = Num(f->netamt);
+    f4assignDouble(f->netamt, R2(kept + Num(f->advamt)));
+    PositionForVoucher(db);
+    const int posted = PostArVoucher(db, kJournalMerge, kReceiptType);
+    f4assignDouble(f->netamt, kept);
+    if (posted != 1) result = 0;
+  }
+  if (result == 1) {
+    // The dates are written before the receipt, which then carries its own.
+    if (!SetInvoicePaidDates(db, number.c_str())) result = 0;
+    if (result == 1 && !WriteReceipt(db, save.scope())) result = 0;
+  }
+  if (result == 1 && !WriteSalesVat(db, kReceiptVatMessage)) result = 0;
+  if (result != 1) save.Fail();
+  return save.Commit() == 1 ? result : 0;
+}
+
+int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) {
+  CQVData* db = p.db;
+  DATA4* docs = UseARTRN(*db);
+  DATA4* items = UseARRCPIT(*db);
+  if (docs == nullptr || items == nullptr) return 0;
+  ARTRN_FLD* f = Doc(p);
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  const std::string number = Text(f->docnum);
+
+  struct Line {
+    std::string doc;
+    char kind;
+    double paid, vat;
+  };
+  std::vector<Line> lines;
+  TAG4* itemTag = d4tagSelected(items);
+  SelectARRCPIT1(*db);
+  for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(it->rcpnum) != number) break;
+    if (!d4deleted(items)) lines.push_back({Text(it->docnum), Char(it->rectyp), Num(it->payamt), Num(it->vatamt)});
+  }
+  d4tagSelect(items, itemTag);
+
+  double settled = 0, base = 0, exempt = 0, vat = 0, deposits = 0;
+  std::string depositDoc;
+  bool vatOnPayment = false;
+  char vatType = Char(f->flgvat);
+  OnReceipt receipt(db);
+  SelectARTRN1(*db);
+  for (const Line& l : lines) {
+    // The settled document's figures, worked on in its buffer only.
+    double docBase = 0, docExempt = 0;
+    char basis = ' ';
+    if (d4seekN(docs, l.doc.data(), 12) == 0) {
+      basis = Char(f->srv_vattyp);
+      docExempt = Num(f->amtnovat);
+      if (CompareAmounts(l.vat, 0) == 0 && basis != '2') docExempt = 0;
+      docBase = l.paid - l.vat;
+      if (CompareAmounts(Num(f->vatrat), 0) == 0 && CompareAmounts(Num(f->vatamt), 0) == 0 &&
+          CompareAmounts(l.vat, 0) == 0)
+        docExempt = l.paid;
+      if (Num(f->netamt) < l.paid && CompareAmounts(l.vat, 0) != 0) docExempt = 0;
+      if (basis != '2' && CompareAmounts(l.vat, 0) != 0) ShowErrorBox(kMsgVatPartWithoutPaymentBasis, TrimmedRight(l.doc).c_str());
+      if (basis == '2') {
+        vatOnPayment = true;
+        vatType = Char(f->flgvat);
+      }
+    }
+    const int sign = SignOf(l.kind);
+    settled += sign * l.paid;
+    base += sign * docBase;
+    exempt += sign * docExempt;
+    vat += sign * l.vat;
+    if (l.kind == '0') {
+      deposits += l.paid;
+      depositDoc = l.doc;
+    }
+  }
+  receipt.back();
+  if (!depositDoc.empty())
+    SetText(f->advnum, depositDoc);
+  else
+    SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
+  LoadDepositAccount(db);
+  Set(f->ivcamt, settled);
+  Set(f->total, base);
+  Set(f->netval, base);
+  Set(f->amtnovat, exempt);
+  Set(f->vatamt, vat);
+  Set(f->advamt, deposits);
+  ReceiptVatDate(p, vatOnPayment, vatType);
+
+  LedgerSave save(db);
+  int result = WriteSalesVat(db, kReceiptVatMessage) ? 1 : 0;
+  MatchStatus(p, interactive, edit);
+  if (result == 1 && interactive && p.image != nullptr &&
+      (CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), StartAmount(p)) != 0 ||
+       CompareAmounts(Num(f->vatamt), p.image->vat) != 0)) {
+    LoadDepositAccount(db);
+    if (!PostReceipt(p, 2, nullptr)) result = 0;
+  }
+  if (result == 1) {
+    if (!SetInvoicePaidDates(db, number.c_str())) result = 0;
+    if (result == 1 && !WriteReceipt(db, save.scope())) result = 0;
+  }
+  if (result != 1) save.Fail();
+  if (save.Commit() != 1) return 0;
+  if (interactive && p.linesChanged) WriteActivityLogKey(db, 561, number.c_str(), TrimmedRight(number).c_str());
+  return 1;
+}
+
+int RemoveSettledDocumentFromReceipt(ArPosting& p) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = Doc(p);
+  DATA4* items = UseARRCPIT(*db);
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  const double amount = Num(it->payamt);
+  const char kind = Char(it->rectyp);
+  const std::string settled = Text(it->docnum);
+  const long itemRec = d4recNo(items);
+  LedgerSave save(db);
+  OnReceipt receipt(db);
+  const int given = GiveBackSettled(db, save.scope(), amount, settled);
+  receipt.back();
+  if (!given) {
+    save.Fail();
+    save.Commit();
+    return 0;
+  }
+  Set(f->ivcamt, Num(f->ivcamt) - SignOf(kind) * amount);
+  CalcReceiptNet(db);
+  StampArtrnUser(db);
+  if (!WriteReceipt(db, save.scope())) save.Fail();
+  d4go(items, itemRec);
+  if (!save.failed() && save.scope().Delete(items) != 0) save.Fail();
+  if (save.Commit() != 1) return 0;
+  p.linesChanged = true;
+  return 1;
+}
+
+int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks, const char* salesman,
+                         std::vector<std::string>* skipped) {
+  CQVData* db = p.db;
+  DATA4* docs = UseARTRN(*db);
+  DATA4* items = UseARRCPIT(*db);
+  if (docs == nullptr || items == nullptr) return 0;
+  ARTRN_FLD* f = Doc(p);
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  const std::string number = Text(f->docnum);
+  double settled = 0, base = 0, vat = 0, deposits = 0;
+  std::string depositDoc;
+  bool vatOnPayment = false;
+  char vatType = Char(f->flgvat);
+  LedgerSave save(db);
+  OnReceipt receipt(db);
+  for (const PickedDocument& pick : picks) {
+    if (save.failed()) break;
+    if (d4go(docs, pick.rec) != 0) continue;
+    const std::string doc = Text(f->docnum);
+    if (LockRecord(docs, 0) != 0) {
+      if (skipped != nullptr) skipped->push_back(TrimmedRight(doc));
+      continue;
+    }
+    // Read again under the lock: another user may have settled part of it
+    // since it was listed, and a document is never paid beyond its net.
+    d4go(docs, pick.rec);
+    if (CompareAmounts(pick.amount, Num(f->remamt)) > 0) {
+      if (skipped != nullptr) skipped->push_back(TrimmedRight(doc));
+      continue;
+    }
+    const char kind = Char(f->rectyp);
+    double open = R2(Num(f->remamt) - pick.amount);
+    Set(f->payamt, Num(f->payamt) + pick.amount);
+    Set(f->remamt, open);
+    if (CompareAmounts(open, 0) == 0) SetText(f->cmplapp, "Y");
+    if (Char(f->srv_vattyp) == '2') {
+      vatOnPayment = true;
+      vatType = Char(f->flgvat);
+    }
+    if (save.scope().Write(docs, pick.rec) != 0) break;
+    const int sign = SignOf(kind);
+    settled += sign * pick.amount;
+    vat += sign * pick.vat;
+    if (CompareAmounts(pick.vat, 0) != 0) base += sign * (pick.amount - pick.vat);
+    if (kind == '0') {
+      deposits += pick.amount;
+      depositDoc = doc;
+    }
+    d4blank(items);
+    SetText(it->rcpnum, number);
+    SetText(it->docnum, doc);
+    SetText(it->rectyp, std::string(1, kind));
+    Set(it->payamt, pick.amount);
+    Set(it->vatamt, pick.vat);
+    if (save.scope().Append(items) != 0) break;
+  }
+  receipt.back();
+  Set(f->ivcamt, Num(f->ivcamt) + settled);
+  Set(f->total, Num(f->total) + base);
+  Set(f->netval, Num(f->total));
+  Set(f->vatamt, Num(f->vatamt) + vat);
+  Set(f->advamt, Num(f->advamt) + deposits);
+  if (!depositDoc.empty()) SetText(f->advnum, depositDoc);
+  CalcReceiptNet(db);
+  Set(f->remamt, Num(f->ivcamt) - Num(f->netamt));
+  ReceiptVatDate(p, vatOnPayment, vatType);
+  SetText(f->slmcod, Fixed(salesman, 10));
+  StampArtrnUser(db);
+  if (!save.failed() && !WriteReceipt(db, save.scope())) save.Fail();
+  if (save.Commit() != 1) {
+    receipt.back();
+    return 0;
+  }
+  p.linesChanged = true;
+  return 1;
+}
+
+int EndReceiptPayments(ArPosting& p) {
+  ARTRN_FLD* f = Doc(p);
+  const PaymentSums sums = SumPayments(p.db, Text(f->docnum));
+  Set(f->chqrcv, sums.received);
+  Set(f->chqclr, sums.cleared);
+  CalcReceiptNet(p.db);
+  LedgerSave save(p.db);
+  if (!PostReceipt(p, 2, sums.latest.empty() ? nullptr : sums.latest.c_str()) ||
+      !WriteReceipt(p.db, save.scope()))
+    save.Fail();
+  return save.Commit() == 1 ? 1 : 0;
+}
+
+int CancelReceipt(ArPosting& p) {
+  CQVData* db = p.db;
+  DATA4* docs = UseARTRN(*db);
+  DATA4* items = UseARRCPIT(*db);
+  if (docs == nullptr || items == nullptr) return 0;
+  ARTRN_FLD* f = Doc(p);
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  const std::string number = Text(f->docnum);
+  ArDocSnapshot image;
+  ArDocSnapshot* callerImage = p.image;
+  if (p.image == nullptr) {
+    TakeArDocSnapshot(db, &image);
+    p.image = &image;
+  }
+  const std::vector<char> before(d4record(docs), d4record(docs) + d4recWidth(docs));
+  const long rec = d4recNo(docs);
+  int result = 1;
+  {
+    LedgerSave save(db);
+    // The documents it settled, given back.
+    std::vector<long> lines;
+    TAG4* itemTag = d4tagSelected(items);
+    SelectARRCPIT1(*db);
+    for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+      if (Text(it->rcpnum) != number) break;
+      if (!d4deleted(items)) lines.push_back(d4recNo(items));
+    }
+    d4tagSelect(items, itemTag);
+    OnReceipt receipt(db);
+    for (long line : lines) {
+      d4go(items, line);
+      const double amount = Num(it->payamt);
+      const std::string settled = Text(it->docnum);
+      if (!GiveBackSettled(db, save.scope(), amount, settled) || save.scope().Delete(items) != 0) {
+        result = 0;
+        break;
+      }
+    }
+    receipt.back();
+    if (result == 1 && !RemoveArPaymentLines(p)) result = 0;
+    if (result == 1) {
+      for (FIELD4* x : {f->ivcamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt, f->cshrcv, f->chqrcv,
+                        f->chqclr, f->intrcv, f->tax, f->discamt, f->netamt, f->remamt})
+        Set(x, 0);
+      SetText(f->disc, std::string(10, ' '));
+      if (!PostReceipt(p, 3, nullptr)) result = 0;
+    }
+    if (result == 1) {
+      SetText(f->docstat, "C");
+      SetText(f->cmplapp, "N");
+      SetText(f->cmpldat, Fixed(WorkingDate(), 8));
+      StampArtrnAuthUser(db);
+      if (!WriteReceipt(db, save.scope())) result = 0;
+    }
+    if (result != 1) save.Fail();
+    if (save.Commit() != 1) result = 0;
+  }
+  p.image = callerImage;
+  if (result != 1) {
+    d4go(docs, rec);
+    std::memcpy(d4record(docs), before.data(), before.size());
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,540 @@
+#include "receivables/arsettle.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "qvtables.h"
+#include "receivables/aramounts.h"
+#include "shell/rights.h"
+
+namespace {
+
+constexpr int kChequeVoucher = 13;
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+double Num(FIELD4* f) { return f4double(f); }
+void Set(FIELD4* f, double v) {
+  RoundAmount(&v);
+  f4assignDouble(f, v);
+}
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Key(const char* s, size_t width) {
+  std::string out = s != nullptr ? std::string(s, strnlen(s, width)) : std::string();
+  out.resize(width, ' ');
+  return out;
+}
+// A document number names something when its number part is not blank.
+bool Names(const std::string& number) { return number.size() > 2 && !Blank(number.substr(2)); }
+
+// A table's tag, record and buffer, put back when it goes.
+class KeptPlace {
+ public:
+  explicit KeptPlace(DATA4* d)
+      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), changed_(d4changed(d, -1)),
+        buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
+  ~KeptPlace() {
+    d4tagSelect(d_, tag_);
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+    d4changed(d_, changed_);
+  }
+  // The buffer put back is the one the table holds now.
+  long rec() const { return rec_; }
+  void keepCurrentBuffer() { std::memcpy(buffer_.data(), d4record(d_), buffer_.size()); }
+
+ private:
+  DATA4* d_;
+  long rec_;
+  TAG4* tag_;
+  int changed_;
+  std::vector<char> buffer_;
+};
+
+// The recalculation after a payment moved: the cash part of the cash kinds,
+// the receipt's settled amount otherwise.
+void RecalcPaymentPart(ArPosting& p) {
+  if (p.kind == kArCashSale || p.kind == kArOtherIncome || p.kind == kArDeposit) {
+    CalcArDocAmounts(p.kind, p.db);
+    RecalcCashPart(p.db);
+  } else {
+    CalcReceiptNet(p.db);
+  }
+}
+
+bool OnCurrentCustomer(CQVData* db) {
+  DATA4* mas = UseARMAS(*db);
+  if (mas == nullptr || d4recNo(mas) < 1 || d4eof(mas)) return false;
+  const std::string code = Text(GetFldARMAS(*db)->cuscod);
+  return !Blank(code) && code == Text(GetFldARTRN(*db)->cuscod);
+}
+
+// The customer's cheques on hand moved by delta, written in the save.
+int MoveChequesOnHand(CQVData* db, WriteScope& save, double delta) {
+  DATA4* mas = UseARMAS(*db);
+  ARMAS_FLD* m = GetFldARMAS(*db);
+  const std::string keep(d4record(mas), static_cast<size_t>(d4recWidth(mas)));
+  const long rec = d4recNo(mas);
+  if (LockRecord(mas, 0) != 0) return 0;
+  Set(m->chqrcv, Num(m->chqrcv) + delta);
+  return save.Write(mas, rec) == 0 ? 1 : 0;
+}
+
+// The voucher of one payment line (the current ARRCPCQ record) with its
+// clearing account.
+int PostChequeVoucher(CQVData* db) {
+  SetChequeClearingAccount(ArChequeClearingAccount(db, Text(GetFldARRCPCQ(*db)->chqnum)).c_str());
+  return PostArVoucher(db, kJournalMerge, kChequeVoucher) == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+int WriteArDepositApplication(CQVData* db, const char* paying, const char* settled, char kind, int mode,
+                              double amount) {
+  DATA4* items = UseARRCPIT(*db);
+  if (items == nullptr) return 0;
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  const std::string key = Key(paying, 12) + Key(settled, 12);
+  TAG4* tag = d4tagSelected(items);
+  SelectARRCPIT1(*db);
+  const bool keep = (mode == 1 || mode == 2) && CompareAmounts(amount, 0) > 0;
+  WriteScope save;
+  std::vector<long> records;
+  for (int rc = d4seekN(items, key.data(), 24); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(it->rcpnum) + Text(it->docnum) != key) break;
+    records.push_back(d4recNo(items));
+  }
+  if (keep && records.empty()) {
+    d4blank(items);
+    SetText(it->rcpnum, key.substr(0, 12));
+    SetText(it->docnum, key.substr(12));
+    SetText(it->rectyp, std::string(1, kind));
+    Set(it->payamt, amount);
+    if (save.Append(items) != 0) save.Fail();
+  }
+  for (size_t i = 0; i < records.size() && !save.failed(); ++i) {
+    d4go(items, records[i]);
+    if (keep && i == 0) {
+      SetText(it->rectyp, std::string(1, kind));
+      Set(it->payamt, amount);
+      if (save.Write(items, records[i]) != 0) save.Fail();
+    } else if (save.Delete(items) != 0) {
+      save.Fail();
+    }
+  }
+  d4tagSelect(items, tag);
+  return save.Commit() == 0 ? 1 : 0;
+}
+
+int ReapplyArDeposit(ArPosting& p) {
+  CQVData* db = p.db;
+  DATA4* docs = UseARTRN(*db);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const std::string invoice = Text(f->docnum), invoiceDate = Text(f->docdat);
+  const std::string oldNumber = p.image != nullptr ? Key(p.image->depositNumber, 12) : std::string(12, ' ');
+  const double oldAmount = p.image != nullptr ? p.image->deposit : 0;
+  std::string newNumber = Text(f->advnum);
+  const double newAmount = Num(f->advamt);
+  const bool hadOne = Names(oldNumber) && CompareAmounts(oldAmount, 0) != 0;
+  const bool hasOne = Names(newNumber) && CompareAmounts(newAmount, 0) != 0;
+  if (!hadOne && !hasOne) return 1;
+  if (hadOne && hasOne && oldNumber == newNumber && CompareAmounts(oldAmount, newAmount) == 0) return 1;
+
+  int result = 1;
+  {
+    KeptPlace kept(docs);
+    SelectARTRN1(*db);
+    WriteScope save;
+    // Moves a deposit's applied amount by delta and keeps its application.
+    auto touch = [&](const std::string& deposit, double delta, int mode, double amount) {
+      if (d4seekN(docs, deposit.data(), 12) != 0) {
+        // A deposit no longer on file has nothing to take back.
+        if (mode == 3) return true;
+        ShowErrorBox(kMsgNotOnFile, TrimmedRight(deposit).c_str());
+        return false;
+      }
+      if (LockRecord(docs, 0) != 0) return false;
+      Set(f->payamt, Num(f->payamt) + delta);
+      CalcArDocAmounts(kArDeposit, db);
+      if (Text(f->cmplapp)[0] == 'Y') SetText(f->cmpldat, invoiceDate);
+      if (save.Write(docs, d4recNo(docs)) != 0) return false;
+      return WriteArDepositApplication(db, invoice.c_str(), deposit.c_str(), '0', mode, amount) == 1;
+    };
+    bool ok = true;
+    if (hadOne && hasOne && oldNumber == newNumber) {
+      ok = touch(newNumber, newAmount - oldAmount, 2, newAmount);
+    } else {
+      if (hadOne) ok = touch(oldNumber, -oldAmount, 3, 0);
+      if (ok && hasOne) ok = touch(newNumber, newAmount, 1, newAmount);
+    }
+    if (!ok) save.Fail();
+    if (save.Commit() != 0) result = 0;
+  }
+  if (result == 1 && !hasOne) SetText(f->advnum, std::string(12, ' '));
+  return result;
+}
+
+int CheckArRemainingAndDeposit(ArPosting& p) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const bool sale = p.kind == kArCashSale || p.kind == kArCreditSale || p.kind == kArDebitNote ||
+                    p.kind == kArCreditNote;
+  double net = Num(f->netamt);
+  RoundAmount(&net);
+  if (!sale || net >= 0) return 1;
+  Set(f->advamt, 0);
+  CalcArDocAmounts(p.kind, db);
+  net = Num(f->netamt);
+  RoundAmount(&net);
+  if (net >= 0) {
+    Set(f->advamt, Num(f->aftdisc));
+    CalcArDocAmounts(p.kind, db);
+    ShowWarningBox(kMsgDepositTakesNet);
+  } else {
+    ShowErrorBox(kMsgNegativeNetDeposit);
+    SetText(f->disc, std::string(10, ' '));
+    CalcArDocAmounts(p.kind, db);
+    ShowErrorBox(kMsgNegativeNetDiscount);
+    // The type stays, as on a document that never named a deposit.
+    SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
+  }
+  return 1;
+}
+
+std::string ArChequeClearingAccount(CQVData* db, const std::string& paymentNumber) {
+  DATA4* run = UseISRUN(*db);
+  std::string account(15, ' ');
+  if (run == nullptr) return account;
+  const long runRec = d4recNo(run);
+  TAG4* runTag = d4tagSelected(run);
+  const std::string type = Key(paymentNumber.c_str(), 2);
+  if (SeekRunningNumber(db, type.c_str(), "ZR") == 0) {
+    ISRUN_FLD* r = GetFldISRUN(*db);
+    if (!Blank(Text(r->accnum01))) {
+      account = Text(r->accnum01);
+    } else if (DATA4* banks = UseBKMAS(*db)) {
+      const std::string bank = Text(r->shortnam).substr(0, 2);
+      TAG4* bankTag = d4tagSelected(banks);
+      SelectBKMAS1(*db);
+      if (d4seekN(banks, bank.data(), 2) == 0)
+        account = Text(GetFldBKMAS(*db)->accnum);
+      else
+        ShowErrorBox(kMsgArChequeBankMissing, bank.c_str(), TrimmedRight(paymentNumber).c_str());
+      d4tagSelect(banks, bankTag);
+    }
+  }
+  d4tagSelect(run, runTag);
+  if (runRec >= 1 && runRec <= d4recCount(run)) d4go(run, runRec);
+  account.resize(15, ' ');
+  return account;
+}
+
+int PostArReceiptChequesToGl(CQVData* db, const char* docNumber) {
+  DATA4* lines = UseARRCPCQ(*db);
+  if (lines == nullptr) return 0;
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  const std::string key = Key(docNumber, 12);
+  KeptPlace kept(lines);
+  SelectARRCPCQ1(*db);
+  std::vector<long> records;
+  for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(l->rcpnum) != key) break;
+    records.push_back(d4recNo(lines));
+  }
+  for (long rec : records) {
+    d4go(lines, rec);
+    if (!PostChequeVoucher(db)) return 0;
+  }
+  return 1;
+}
+
+bool ArPaymentTypeBanked(CQVData* db, const std::string& paymentNumber) {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) return false;
+  const long runRec = d4recNo(run);
+  TAG4* runTag = d4tagSelected(run);
+  bool banked = false;
+  if (SeekRunningNumber(db, Key(paymentNumber.c_str(), 2).c_str(), "ZR") == 0) {
+    const char c = f4ptr(GetFldISRUN(*db)->srv_vattyp)[0];
+    banked = c == 'Y' || c == 'T';
+  }
+  d4tagSelect(run, runTag);
+  if (runRec >= 1 && runRec <= d4recCount(run)) d4go(run, runRec);
+  return banked;
+}
+
+int ApplyChequeToBankRecord(ArPosting& p, int sign) {
+  CQVData* db = p.db;
+  DATA4* bank = UseBKTRN(*db);
+  if (bank == nullptr) return 0;
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const std::string number = Text(GetFldARRCPCQ(*db)->chqnum);
+  const double amount = Num(GetFldARRCPCQ(*db)->rcvamt);
+  TAG4* bankTag = d4tagSelected(bank);
+  SelectBKTRN3(*db);
+  struct TagBack {
+    DATA4* d;
+    TAG4* t;
+    ~TagBack() { d4tagSelect(d, t); }
+  } back{bank, bankTag};
+  if (d4seekN(bank, number.data(), 12) != 0) {
+    ShowErrorBox(kMsgNotOnFile, TrimmedRight(number).c_str());
+    NoteLedgerMessageShown();
+    if (sign < 0 && AskMessage(kMsgAskRemoveMissingCheque) && AuthorizeDelete(db, 9, 0) == 1) return 1;
+    return 0;
+  }
+  const std::string status = Text(b->chqstat);
+  if (sign < 0) {
+    if (Company().ledgerLink && status == "10") {
+      ShowErrorBox(kMsgChequeCleared, TrimmedRight(number).c_str());
+      NoteLedgerMessageShown();
+      return 0;
+    }
+    if (Text(b->refdoc)[0] != '~') {
+      ShowErrorBox(kMsgChequeNotFromSales, TrimmedRight(number).c_str(), Text(b->refdoc).substr(0, 1).c_str());
+      NoteLedgerMessageShown();
+      return 0;
+    }
+  }
+  WriteScope save;
+  const long rec = d4recNo(bank);
+  if (LockRecord(bank, 0) != 0) return 0;
+  double open = Num(b->remamt) - sign * amount;
+  RoundAmount(&open);
+  Set(b->remamt, open);
+  if (CompareAmounts(open, Num(b->amount)) == 0 && Text(b->refnum)[0] != '~') {
+    // No document uses the cheque any more.
+    if (status != "21") {
+      std::string n = Text(b->chqnum);
+      n[0] = '*';
+      SetText(b->chqnum, n);
+      if (save.Delete(bank) != 0) save.Fail();
+    }
+    if (!save.failed() && OnCurrentCustomer(db) && !MoveChequesOnHand(db, save, -Num(b->amount))) save.Fail();
+  }
+  SetText(b->cmplapp, open <= 0 ? "Y" : "N");
+  if (!save.failed() && save.Write(bank, rec) != 0) save.Fail();
+  if (save.Commit() != 0) return 0;
+  Set(f->chqrcv, Num(f->chqrcv) + sign * amount);
+  RecalcPaymentPart(p);
+  if (status[0] == '1') Set(f->chqclr, Num(f->chqclr) + sign * amount);
+  return 1;
+}
+
+int RemoveArChequeLine(ArPosting& p, bool withoutVoucher) {
+  CQVData* db = p.db;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  const std::string number = Text(l->chqnum);
+  const double amount = Num(l->rcvamt);
+  if (ArPaymentTypeBanked(db, number)) {
+    if (!ApplyChequeToBankRecord(p, -1)) return 0;
+  } else {
+    DATA4* bank = UseBKTRN(*db);
+    if (bank == nullptr) return 0;
+    BKTRN_FLD* b = GetFldBKTRN(*db);
+    TAG4* bankTag = d4tagSelected(bank);
+    SelectBKTRN3(*db);
+    WriteScope save;
+    if (d4seekN(bank, number.data(), 12) == 0 && Text(b->chqstat) == "19") {
+      const long rec = d4recNo(bank);
+      if (LockRecord(bank, 0) != 0) {
+        save.Fail();
+      } else {
+        std::string n = Text(b->chqnum);
+        n[0] = '*';
+        SetText(b->chqnum, n);
+        SetText(b->cmplapp, "Y");
+        if (save.Delete(bank) != 0 || save.Write(bank, rec) != 0) save.Fail();
+      }
+    }
+    d4tagSelect(bank, bankTag);
+    if (save.Commit() != 0) return 0;
+    Set(f->chqrcv, Num(f->chqrcv) - amount);
+    RecalcPaymentPart(p);
+  }
+  if (!withoutVoucher) {
+    // The line's voucher taken back: the same voucher with the amount negated.
+    DATA4* lines = UseARRCPCQ(*db);
+    const std::string keep(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
+    f4assignDouble(l->rcvamt, -amount);
+    const int posted = PostChequeVoucher(db);
+    std::memcpy(d4record(lines), keep.data(), keep.size());
+    if (!posted) return 0;
+  }
+  StampArtrnAuthUser(db);
+  p.linesChanged = true;
+  return 1;
+}
+
+int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
+  CQVData* db = p.db;
+  DATA4* lines = UseARRCPCQ(*db);
+  DATA4* bank = UseBKTRN(*db);
+  if (lines == nullptr || bank == nullptr) return 0;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  const std::string number = Key(line.number.c_str(), 12);
+  const bool banked = ArPaymentTypeBanked(db, number);
+  const std::vector<char> document(d4record(UseARTRN(*db)), d4record(UseARTRN(*db)) + d4recWidth(UseARTRN(*db)));
+  LedgerSave save(db);
+  if (line.newCheque || !banked) {
+    // The bank record of the payment, from what the sub-screen left.
+    SetText(b->bktrntyp, banked ? "QR" : "b ");
+    SetText(b->chqstat, banked ? "00" : "19");
+    SetText(b->bnkacc, number.substr(0, 2));
+    Set(b->amount, line.amount);
+    Set(b->netamt, line.amount);
+    Set(b->remamt, line.amount);
+    SetText(b->cmplapp, "N");
+    SetText(b->cuscod, Text(f->cuscod));
+    SetText(b->chqnum, number);
+    SetText(b->getdat, Text(f->docdat));
+    if (Blank(Text(b->chqdat))) SetText(b->chqdat, Blank(Text(f->docdat)) ? Text(f->duedat) : Text(f->docdat));
+    SetText(b->trndat, Text(b->chqdat));
+    SetText(b->refdoc, "~");
+    SetText(b->rcpnum, Text(f->docnum));
+    SetText(b->depcod, Text(f->depcod));
+    SetText(b->inout, "0");
+    if (Blank(Text(b->remark))) SetText(b->remark, Text(f->youref));
+    if (OnCurrentCustomer(db)) {
+      ARMAS_FLD* m = GetFldARMAS(*db);
+      std::string name = TrimmedRight(Text(m->prenam));
+      if (!name.empty()) name += '\xA0';
+      name += Text(m->cusnam);
+      SetText(b->name, name.substr(0, 60));
+    }
+    StampBktrnUser(db);
+    if (save.scope().Append(bank) != 0) save.Fail();
+    if (!save.failed() && banked && OnCurrentCustomer(db) && !MoveChequesOnHand(db, save.scope(), line.amount))
+      save.Fail();
+  }
+  d4blank(lines);
+  SetText(l->rcpnum, Text(f->docnum));
+  SetText(l->chqnum, number);
+  Set(l->rcvamt, line.amount);
+  if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
+  if (!save.failed()) {
+    if (banked) {
+      if (!ApplyChequeToBankRecord(p, +1)) save.Fail();
+    } else {
+      Set(f->chqrcv, Num(f->chqrcv) + line.amount);
+      Set(f->chqclr, Num(f->chqclr) + line.amount);
+      RecalcPaymentPart(p);
+    }
+  }
+  if (!save.failed() && !PostChequeVoucher(db)) save.Fail();
+  if (save.Commit() != 1) {
+    DATA4* docs = UseARTRN(*db);
+    std::memcpy(d4record(docs), document.data(), document.size());
+    return 0;
+  }
+  StampArtrnUser(db);
+  p.linesChanged = true;
+  return 1;
+}
+
+int RemoveArPaymentLines(ArPosting& p) {
+  CQVData* db = p.db;
+  DATA4* lines = UseARRCPCQ(*db);
+  if (lines == nullptr) return 0;
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  const std::string key = Text(GetFldARTRN(*db)->docnum);
+  TAG4* tag = d4tagSelected(lines);
+  SelectARRCPCQ1(*db);
+  std::vector<long> records;
+  for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(l->rcpnum) != key) break;
+    if (!d4deleted(lines) && CompareAmounts(Num(l->rcvamt), 0) != 0) records.push_back(d4recNo(lines));
+  }
+  WriteScope save;
+  for (long rec : records) {
+    d4go(lines, rec);
+    if (!RemoveArChequeLine(p, true)) {
+      save.Fail();
+      break;
+    }
+    d4go(lines, rec);
+    f4assignDouble(l->rcvamt, 0);
+    if (save.Write(lines, rec) != 0 || save.Delete(lines) != 0) break;
+  }
+  d4tagSelect(lines, tag);
+  return save.Commit() == 0 ? 1 : 0;
+}
+
+int UpdateArSalesOrderStatus(CQVData* db, const char* orderNumber) {
+  const std::string key = Key(orderNumber, 12);
+  if (!Names(key)) return 1;
+  DATA4* orders = UseOESO(*db);
+  DATA4* lines = UseOESOIT(*db);
+  if (orders == nullptr || lines == nullptr) return 0;
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* l = GetFldOESOIT(*db);
+  KeptPlace keptOrder(orders);
+  KeptPlace keptLines(lines);
+  SelectOESO1(*db);
+  // An order no longer on file has no status to keep.
+  if (d4seekN(orders, key.data(), 12) != 0) return 1;
+  bool open = false;
+  SelectOESOIT1(*db);
+  for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(l->sonum) != key) break;
+    if (!d4deleted(lines) && Num(l->remqty) > 0.0000005) {
+      open = true;
+      break;
+    }
+  }
+  const bool dated = !Blank(Text(o->cmpdat));
+  // Complete and dated, or open and not dated: nothing to change.
+  if (open != dated) return 1;
+  WriteScope save;
+  const long rec = d4recNo(orders);
+  if (LockRecord(orders, 0) != 0) return 0;
+  SetText(o->cmpdat, open ? std::string(8, ' ') : Key(WorkingDate(), 8));
+  SetText(o->docstat, open ? "N" : "M");
+  if (save.Write(orders, rec) != 0) save.Fail();
+  if (save.Commit() != 0) return 0;
+  // A caller standing on the order sees its new status.
+  if (keptOrder.rec() == rec) keptOrder.keepCurrentBuffer();
+  return 1;
+}
+
+namespace {
+
+int HookRemaining(ArPosting& p) { return CheckArRemainingAndDeposit(p); }
+int HookReapply(ArPosting& p) { return ReapplyArDeposit(p); }
+int HookApplication(ArPosting& p, const char* settled, double amount, int mode) {
+  ARTRN_FLD* f = GetFldARTRN(*p.db);
+  return WriteArDepositApplication(p.db, Text(f->docnum).c_str(), settled, Text(f->rectyp)[0], mode == 1 ? 1 : 3,
+                                   amount);
+}
+int HookRemoveCheques(ArPosting& p) { return RemoveArPaymentLines(p); }
+int HookCheques(ArPosting& p) {
+  return PostArReceiptChequesToGl(p.db, Text(GetFldARTRN(*p.db)->docnum).c_str());
+}
+int HookOrderStatus(ArPosting& p, const char* order) { return UpdateArSalesOrderStatus(p.db, order); }
+
+}  // namespace
+
+void InstallArSettlementHooks() {
+  ArSettlementHooks h;
+  h.checkRemainingAndDeposit = &HookRemaining;
+  h.reapplyDeposit = &HookReapply;
+  h.writeDepositApplication = &HookApplication;
+  h.removeChequeLine = &HookRemoveCheques;
+  h.postReceiptChequesToGl = &HookCheques;
+  h.updateSalesOrderStatus = &HookOrderStatus;
+  SetArSettlementHooks(h);
+}

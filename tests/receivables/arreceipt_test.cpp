@@ -1,0 +1,451 @@
+// The receipt and the settlement side of sales documents: documents picked
+// into a receipt and taken out again, a receipt paid by a waiting cheque
+// and cash, re-posted once the cheque cleared, and cancelled; a cheque
+// taken off its last document; deposits applied, replaced and given back;
+// a sales order completed and reopened.
+#include <gtest/gtest.h>
+
+#include "ar_fixture.h"
+#include "data/company.h"
+#include "data/writescope.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "receivables/aramounts.h"
+#include "receivables/arreceipt.h"
+#include "receivables/arsettle.h"
+
+namespace qvtest {
+namespace {
+
+class ArReceiptTest : public ArFixture {
+ protected:
+  void SetUp() override {
+    ArFixture::SetUp();
+    setUpLedgerCompany(true, false);
+    for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db), UseISVAT(db), UseGLJNL(db), UseGLJNLIT(db),
+                     UseGLACC(db), UseISRUN(db), UseOESO(db), UseOESOIT(db), UseARRCPIT(db), UseARRCPCQ(db),
+                     UseBKTRN(db), UseBKMAS(db)})
+      ASSERT_NE(d, nullptr);
+    append(db.ARMAS_data, {{"CUSCOD", "C001"}, {"CUSNAM", "Customer"}, {"ACCNUM", "1300"}, {"CHQRCV", "500"}});
+    // Payment types: "CQ" banked cheques cleared through bank "KB", "TR"
+    // transfers with an account of their own.
+    append(db.ISRUN_data, {{"DOCTYP", "ZR"}, {"PREFIX", "CQ"}, {"SHORTNAM", "KB"}, {"SRV_VATTYP", "Y"}});
+    append(db.ISRUN_data, {{"DOCTYP", "ZR"}, {"PREFIX", "TR"}, {"ACCNUM01", "1120"}, {"SRV_VATTYP", "N"}});
+    append(db.BKMAS_data, {{"BNKACC", "KB"}, {"ACCNUM", "1110"}});
+    InstallArSettlementHooks();
+    messages.boxes.clear();
+  }
+  void TearDown() override {
+    SetArSettlementHooks({});
+    ArFixture::TearDown();
+  }
+  void document(char kind, const std::string& number, const std::string& date, double net,
+                FieldValues more = {}) {
+    FieldValues v = {{"RECTYP", std::string(1, kind)}, {"DOCNUM", number}, {"DOCDAT", date}, {"CUSCOD", "C001"},
+                     {"FLGVAT", "0"}, {"NETAMT", Num(net)}, {"REMAMT", Num(net)}, {"CMPLAPP", "N"},
+                     {"DOCSTAT", "N"}, {"SRV_VATTYP", "1"}};
+    for (const auto& [k, x] : more) v[k] = x;
+    append(db.ARTRN_data, v);
+  }
+  long recordOf(const std::string& number) {
+    SelectARTRN1(db);
+    EXPECT_EQ(d4seek(db.ARTRN_data, Pad(number, 12).c_str()), 0) << number;
+    return d4recNo(db.ARTRN_data);
+  }
+  void onReceipt(const std::string& number) {
+    recordOf(number);
+    posting.db = &db;
+    posting.kind = kArReceipt;
+    posting.image = &image;
+    TakeArDocSnapshot(&db, &image);
+  }
+  double num(const std::string& number, const char* field) {
+    return storedNumber("ARTRN", "ARTRN1", Pad(number, 12), field);
+  }
+  std::string text(const std::string& number, const char* field) {
+    return stored("ARTRN", "ARTRN1", Pad(number, 12), field);
+  }
+  double journalOf(const std::string& number, const char* account) { return journal(number)[account]; }
+  void expectBalanced(const std::string& number) {
+    double debit = 0, credit = 0;
+    ASSERT_EQ(SumVoucherSides(&db, Pad(number, 12).c_str(), &debit, &credit), 0);
+    EXPECT_NEAR(debit, credit, 0.001) << number;
+  }
+  // A payment line of the current receipt with its bank record, as the
+  // payment grid leaves them.
+  void payment(const std::string& cheque, double amount, const std::string& status, const std::string& receipt) {
+    append(db.ARRCPCQ_data, {{"RCPNUM", receipt}, {"CHQNUM", cheque}, {"RCVAMT", Num(amount)}});
+    if (cheque.compare(0, 2, "CQ") == 0)
+      append(db.BKTRN_data, {{"CHQNUM", cheque}, {"CHQSTAT", status}, {"AMOUNT", Num(amount)}, {"NETAMT", Num(amount)},
+                             {"REMAMT", "0"}, {"CMPLAPP", "Y"}, {"REFDOC", "~"}, {"RCPNUM", receipt},
+                             {"GETDAT", "20260310"}, {"CHQDAT", "20260310"}, {"TRNDAT", "20260310"},
+                             {"CUSCOD", "C001"}});
+  }
+
+  ArPosting posting;
+  ArDocSnapshot image;
+};
+
+// Two invoices and a credit note picked into one receipt, paid by a waiting
+// cheque and a transfer; the cheque clears and the receipt is re-posted;
+// then the receipt is cancelled.
+TEST_F(ArReceiptTest, AReceiptSettlesPicksPostsClearsAndCancels) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('3', "IV0000002", "20260302", 500);
+  document('5', "SR0000001", "20260303", 200);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  // The whole first invoice, 300 of the second, the whole credit note.
+  const std::vector<PickedDocument> picks = {
+      {recordOf("IV0000001"), 1000, 0}, {recordOf("IV0000002"), 300, 0}, {recordOf("SR0000001"), 200, 0}};
+  onReceipt("RE0000001");
+  std::vector<std::string> skipped;
+  ASSERT_EQ(WritePickedDocuments(posting, picks, "S01", &skipped), 1);
+  EXPECT_TRUE(skipped.empty());
+  EXPECT_EQ(text("IV0000001", "CMPLAPP"), "Y");
+  EXPECT_DOUBLE_EQ(num("IV0000002", "PAYAMT"), 300);
+  EXPECT_DOUBLE_EQ(num("IV0000002", "REMAMT"), 200);
+  EXPECT_EQ(text("IV0000002", "CMPLAPP"), "N");
+  EXPECT_DOUBLE_EQ(num("RE0000001", "IVCAMT"), 1100);  // 1,000 + 300 - 200
+  EXPECT_EQ(countRecords("ARRCPIT"), 3);
+
+  // 600 by a cheque still waiting and 500 by transfer.
+  recordOf("RE0000001");
+  payment("CQ00000001", 600, "00", "RE0000001");
+  payment("TR00000001", 500, "", "RE0000001");
+  recordOf("RE0000001");
+  ASSERT_EQ(EndReceiptPayments(posting), 1);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "NETAMT"), 1100);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "CHQRCV"), 1100);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "CHQCLR"), 500);
+  EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), -1100);
+  EXPECT_DOUBLE_EQ(storedNumber("ARBAL", "ARBAL1", "C001", "RE3"), 1100);
+  EXPECT_EQ(text("RE0000001", "CMPLDAT"), "        ");  // a cheque waits
+  EXPECT_EQ(text("IV0000001", "CMPLDAT"), "        ");
+  expectBalanced("RE0000001");
+  // Customer credited with what was settled; the cheque's clearing account
+  // is the bank's, the transfer's its own (the type 13 vouchers).
+  EXPECT_NEAR(journalOf("RE0000001", "1300"), -1100, 0.001);
+
+  // The bank clears the cheque on 20 March: re-posted, the paid dates
+  // follow the clearing date.
+  {
+    Writer w;
+    DATA4* bank = w.open(data() + "/BKTRN.DBF");
+    ASSERT_EQ(d4top(bank), 0);
+    f4assign(d4field(bank, "CHQSTAT"), "10");
+    f4assign(d4field(bank, "TRNDAT"), "20260320");
+    ASSERT_EQ(d4write(bank, d4recNo(bank), 1), 0);
+  }
+  onReceipt("RE0000001");
+  ASSERT_EQ(EndReceiptPayments(posting), 1);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "CHQCLR"), 1100);
+  EXPECT_EQ(text("RE0000001", "DOCSTAT"), "M");
+  EXPECT_EQ(text("RE0000001", "CMPLDAT"), "20260320");
+  EXPECT_EQ(text("IV0000001", "CMPLDAT"), "20260320");
+  EXPECT_EQ(text("IV0000002", "CMPLDAT"), "        ");  // still partly open
+  EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), -1100);
+  expectBalanced("RE0000001");
+
+  // A cleared cheque under the ledger link cannot be taken back: the
+  // cancellation is refused and nothing moves.
+  onReceipt("RE0000001");
+  messages.boxes.clear();
+  EXPECT_EQ(CancelReceipt(posting), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgChequeCleared});
+  EXPECT_EQ(text("RE0000001", "DOCSTAT"), "M");
+  EXPECT_DOUBLE_EQ(num("IV0000001", "REMAMT"), 0);
+  EXPECT_EQ(countRecords("ARRCPIT"), 3);
+  EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), -1100);
+
+  // With the cheque back in waiting it is cancelled: every settled document
+  // open again, balance and voucher back.
+  {
+    Writer w;
+    DATA4* bank = w.open(data() + "/BKTRN.DBF");
+    ASSERT_EQ(d4top(bank), 0);
+    f4assign(d4field(bank, "CHQSTAT"), "00");
+    ASSERT_EQ(d4write(bank, d4recNo(bank), 1), 0);
+  }
+  onReceipt("RE0000001");
+  ASSERT_EQ(CancelReceipt(posting), 1);
+  EXPECT_EQ(text("RE0000001", "DOCSTAT"), "C");
+  EXPECT_DOUBLE_EQ(num("IV0000001", "REMAMT"), 1000);
+  EXPECT_DOUBLE_EQ(num("IV0000002", "REMAMT"), 500);
+  EXPECT_DOUBLE_EQ(num("SR0000001", "PAYAMT"), 0);
+  EXPECT_EQ(text("IV0000001", "CMPLAPP"), "N");
+  EXPECT_EQ(countRecords("ARRCPIT"), 0);
+  EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), 0);
+  EXPECT_DOUBLE_EQ(storedNumber("ARBAL", "ARBAL1", "C001", "RE3"), 0);
+  EXPECT_NEAR(journalOf("RE0000001", "1300"), 0, 0.001);
+}
+
+// A receipt dated after the last period: its balance cannot move, so the
+// save fails whole and nothing says it was settled.
+TEST_F(ArReceiptTest, AReceiptWhoseBalanceCannotMoveIsNeitherPostedNorSettled) {
+  document('3', "IV0000001", "20260301", 300);
+  document('9', "RE0000001", "20300110", 0, {{"DUEDAT", "20300110"}, {"REMAMT", "0"}, {"CMPLAPP", "N"}});
+  const std::vector<PickedDocument> picks = {{recordOf("IV0000001"), 300, 0}};
+  onReceipt("RE0000001");
+  ASSERT_EQ(WritePickedDocuments(posting, picks, "", nullptr), 1);
+  payment("TR00000001", 300, "", "RE0000001");
+  recordOf("RE0000001");
+  const std::string before = tablesState({"ARTRN", "ARMAS", "ARBAL", "GLJNLIT", "ISVAT"});
+  EXPECT_EQ(EndReceiptPayments(posting), 0);
+  EXPECT_EQ(tablesState({"ARTRN", "ARMAS", "ARBAL", "GLJNLIT", "ISVAT"}), before);
+  EXPECT_EQ(text("RE0000001", "CMPLAPP"), "N");
+}
+
+TEST_F(ArReceiptTest, ADocumentTakenOutOfAReceiptIsOpenAgainEvenWhenItsPaidAmountWouldGoNegative) {
+  document('3', "IV0000001", "20260301", 1000, {{"PAYAMT", "100"}, {"REMAMT", "900"}});
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"IVCAMT", "400"}});
+  append(db.ARRCPIT_data, {{"RCPNUM", "RE0000001"}, {"DOCNUM", "IV0000001"}, {"RECTYP", "3"}, {"PAYAMT", "400"}});
+  onReceipt("RE0000001");
+  SelectARRCPIT1(db);
+  ASSERT_EQ(d4top(db.ARRCPIT_data), 0);
+  ASSERT_EQ(RemoveSettledDocumentFromReceipt(posting), 1);
+  EXPECT_DOUBLE_EQ(num("IV0000001", "PAYAMT"), 0);
+  EXPECT_DOUBLE_EQ(num("IV0000001", "REMAMT"), 1000);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "IVCAMT"), 0);
+  EXPECT_EQ(countRecords("ARRCPIT"), 0);
+
+  // A settled document no longer on file: refused, nothing moves.
+  append(db.ARRCPIT_data, {{"RCPNUM", "RE0000001"}, {"DOCNUM", "IV0000404"}, {"RECTYP", "3"}, {"PAYAMT", "50"}});
+  onReceipt("RE0000001");
+  SelectARRCPIT1(db);
+  ASSERT_EQ(d4top(db.ARRCPIT_data), 0);
+  EXPECT_EQ(RemoveSettledDocumentFromReceipt(posting), 0);
+  EXPECT_EQ(countRecords("ARRCPIT"), 1);
+}
+
+TEST_F(ArReceiptTest, AChequeTakenOffItsLastDocumentIsDeletedAndLeavesTheChequesOnHand) {
+  // One cheque of 500 paying two cash sales, 300 and 200.
+  document('1', "HS0000001", "20260310", 300, {{"CHQRCV", "300"}});
+  document('1', "HS0000002", "20260310", 200, {{"CHQRCV", "200"}});
+  append(db.BKTRN_data, {{"CHQNUM", "CQ00000009"}, {"CHQSTAT", "00"}, {"AMOUNT", "500"}, {"REMAMT", "0"},
+                         {"CMPLAPP", "Y"}, {"REFDOC", "~"}, {"CUSCOD", "C001"}});
+  append(db.ARRCPCQ_data, {{"RCPNUM", "HS0000001"}, {"CHQNUM", "CQ00000009"}, {"RCVAMT", "300"}});
+  append(db.ARRCPCQ_data, {{"RCPNUM", "HS0000002"}, {"CHQNUM", "CQ00000009"}, {"RCVAMT", "200"}});
+  onCustomer("C001");
+  struct Step {
+    const char* doc;
+    double open;
+    const char* applied;
+    bool deleted;
+    double onHand;
+  };
+  const Step steps[] = {{"HS0000001", 300, "N", false, 500}, {"HS0000002", 500, "N", true, 0}};
+  long line = 1;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.doc);
+    recordOf(s.doc);
+    posting.db = &db;
+    posting.kind = kArCashSale;
+    ASSERT_EQ(d4go(db.ARRCPCQ_data, line++), 0);
+    ASSERT_EQ(RemoveArChequeLine(posting, false), 1);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CHQRCV")), 0);
+    Writer w;
+    DATA4* bank = w.open(data() + "/BKTRN.DBF");
+    ASSERT_EQ(d4go(bank, 1), 0);
+    EXPECT_DOUBLE_EQ(f4double(d4field(bank, "REMAMT")), s.open);
+    EXPECT_EQ(d4deleted(bank) != 0, s.deleted);
+    EXPECT_EQ(f4str(d4field(bank, "CHQNUM"))[0] == '*', s.deleted);
+    EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "CHQRCV"), s.onHand);
+  }
+  // A cleared cheque under the ledger link is not taken off.
+  append(db.BKTRN_data, {{"CHQNUM", "CQ00000010"}, {"CHQSTAT", "10"}, {"AMOUNT", "100"}, {"REFDOC", "~"}});
+  append(db.ARRCPCQ_data, {{"RCPNUM", "HS0000001"}, {"CHQNUM", "CQ00000010"}, {"RCVAMT", "100"}});
+  recordOf("HS0000001");
+  ASSERT_EQ(d4go(db.ARRCPCQ_data, 3), 0);
+  messages.boxes.clear();
+  EXPECT_EQ(RemoveArChequeLine(posting, true), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgChequeCleared});
+}
+
+TEST_F(ArReceiptTest, ADepositReplacedByAnotherMovesItsAppliedAmountAndKeepsOneApplication) {
+  document('0', "DP0000001", "20260301", 400, {{"AMOUNT", "400"}});
+  document('0', "DP0000002", "20260302", 600, {{"AMOUNT", "600"}});
+  document('3', "IV0000001", "20260310", 1000, {{"ADVNUM", "DP0000001"}, {"ADVAMT", "300"}});
+  posting.db = &db;
+  posting.kind = kArCreditSale;
+  posting.image = &image;
+  struct Step {
+    const char* deposit;
+    double amount;
+    double applied1, applied2;
+    const char* pair;  // the one application record, "" none
+  };
+  const Step steps[] = {{"DP0000001", 300, 300, 0, "DP0000001"},
+                        {"DP0000001", 400, 400, 0, "DP0000001"},
+                        {"DP0000002", 250, 0, 250, "DP0000002"},
+                        {"", 0, 0, 0, ""}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.deposit) + " " + Num(s.amount));
+    recordOf("IV0000001");
+    f4assign(d4field(db.ARTRN_data, "ADVNUM"), s.deposit);
+    f4assignDouble(d4field(db.ARTRN_data, "ADVAMT"), s.amount);
+    ASSERT_EQ(ReapplyArDeposit(posting), 1);
+    ASSERT_EQ(d4write(db.ARTRN_data, d4recNo(db.ARTRN_data), 1), 0);
+    TakeArDocSnapshot(&db, &image);
+    EXPECT_DOUBLE_EQ(num("DP0000001", "PAYAMT"), s.applied1);
+    EXPECT_DOUBLE_EQ(num("DP0000002", "PAYAMT"), s.applied2);
+    EXPECT_EQ(countRecords("ARRCPIT"), *s.pair ? 1 : 0);
+    if (*s.pair)
+      EXPECT_DOUBLE_EQ(storedNumber("ARRCPIT", "ARRCPIT1", Pad("IV0000001", 12) + Pad(s.pair, 12), "PAYAMT"),
+                       s.amount);
+  }
+}
+
+TEST_F(ArReceiptTest, APaymentLineWritesItsBankRecordAndVoucherInTheRowsSaveOrNothing) {
+  document('1', "HS0000001", "20260310", 1000, {{"AMOUNT", "1000"}, {"CHQRCV", "0"}, {"REMAMT", "0"}});
+  onCustomer("C001");
+  recordOf("HS0000001");
+  posting.db = &db;
+  posting.kind = kArCashSale;
+  // The n-th write failing: nothing of the row is left.
+  for (int failAt : {1, 2, 3}) {
+    SCOPED_TRACE(failAt);
+    static int fail;
+    fail = failAt;
+    SetWriteScopeTestHook([](int write, WriteScopeStage stage) {
+      return write == fail && stage == WriteScopeStage::BeforeChange ? -1 : 0;
+    });
+    d4blank(db.BKTRN_data);
+    EXPECT_EQ(AddArPaymentLine(posting, {"CQ00000001", 600, true}), 0);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(countRecords("BKTRN"), 0);
+    EXPECT_EQ(countRecords("ARRCPCQ"), 0);
+    EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "CHQRCV"), 500);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CHQRCV")), 0);
+  }
+  // A new cheque of 600 and a transfer of 400.
+  d4blank(db.BKTRN_data);
+  f4assign(d4field(db.BKTRN_data, "BNKCOD"), "02");
+  f4assign(d4field(db.BKTRN_data, "CHQDAT"), "20260325");
+  ASSERT_EQ(AddArPaymentLine(posting, {"CQ00000001", 600, true}), 1);
+  d4blank(db.BKTRN_data);
+  ASSERT_EQ(AddArPaymentLine(posting, {"TRHS000000", 400, false}), 1);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CHQRCV")), 1000);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CHQCLR")), 400);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "CSHRCV")), 0);
+  EXPECT_EQ(countRecords("ARRCPCQ"), 2);
+  const std::string cheque = Pad("CQ00000001", 12), transfer = Pad("TRHS000000", 12);
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CHQSTAT"), "00");
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "BKTRNTYP"), "QR");
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "BNKCOD"), "02");
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "CHQDAT"), "20260325");
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", cheque, "RCPNUM"), Pad("HS0000001", 12));
+  EXPECT_DOUBLE_EQ(storedNumber("BKTRN", "BKTRN3", cheque, "REMAMT"), 0);
+  EXPECT_EQ(stored("BKTRN", "BKTRN3", transfer, "CHQSTAT"), "19");
+  EXPECT_DOUBLE_EQ(storedNumber("ARMAS", "ARMAS1", "C001", "CHQRCV"), 1100);
+  // The cheque to the bank's clearing account, the transfer to its own.
+  EXPECT_NEAR(journalOf("HS0000001", "1110"), 600, 0.001);
+  EXPECT_NEAR(journalOf("HS0000001", "1120"), 400, 0.001);
+  expectBalanced("HS0000001");
+}
+
+// Between listing and writing another user settled part of an invoice: it
+// is passed over and named, the rest is settled.
+TEST_F(ArReceiptTest, APickNeverPaysADocumentBeyondWhatAnotherUserLeftOpen) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('3', "IV0000002", "20260302", 500);
+  document('3', "IV0000003", "20260303", 300);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  const std::vector<PickedDocument> picks = {
+      {recordOf("IV0000001"), 1000, 0}, {recordOf("IV0000002"), 500, 0}, {recordOf("IV0000003"), 300, 0}};
+  Writer other;
+  DATA4* docs = other.open(data() + "/ARTRN.DBF");
+  ASSERT_EQ(d4go(docs, picks[0].rec), 0);
+  f4assignDouble(d4field(docs, "PAYAMT"), 400);
+  f4assignDouble(d4field(docs, "REMAMT"), 600);
+  ASSERT_EQ(d4write(docs, picks[0].rec, 1), 0);
+  onReceipt("RE0000001");
+  std::vector<std::string> skipped;
+  ASSERT_EQ(WritePickedDocuments(posting, picks, "", &skipped), 1);
+  EXPECT_EQ(skipped, (std::vector<std::string>{"IV0000001"}));
+  EXPECT_DOUBLE_EQ(num("IV0000001", "PAYAMT"), 400);
+  EXPECT_DOUBLE_EQ(num("IV0000002", "REMAMT"), 0);
+  EXPECT_DOUBLE_EQ(num("IV0000003", "REMAMT"), 0);
+  EXPECT_DOUBLE_EQ(num("RE0000001", "IVCAMT"), 800);
+  EXPECT_EQ(countRecords("ARRCPIT"), 2);
+}
+
+// Picked documents settled by a process killed at any write: the next
+// opening finds the documents, receipt lines and receipt as before or after.
+TEST_F(ArReceiptTest, KilledAtAnyWriteOfAPickLeavesBeforeOrAfter) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('3', "IV0000002", "20260302", 500);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  const auto state = [&] { return tablesState({"ARTRN", "ARRCPIT"}); };
+  std::vector<PickedDocument> picks;
+  const auto reopen = [&] {
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
+                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN})
+      use(db);
+    picks = {{recordOf("IV0000001"), 1000, 0}, {recordOf("IV0000002"), 200, 0}};
+    onReceipt("RE0000001");
+  };
+  ExpectKilledAtEveryWriteBeforeOrAfter(
+      *this, state, reopen, [&] { return WritePickedDocuments(posting, picks, "", nullptr); }, 5);
+}
+
+TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {
+  struct Case {
+    const char* name;
+    ArDocKind kind;
+    FieldValues in;
+    double deposit, net;
+    const char* disc;
+    const char* depositDoc;
+    std::vector<int> boxes;
+  };
+  const std::vector<Case> cases = {
+      {"deposit larger than the sale", kArCreditSale,
+       {{"AMOUNT", "1000"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "1200"}}, 1000, 0, "", "DP0000001",
+       {kMsgDepositTakesNet}},
+      {"discount larger than the sale", kArCreditSale,
+       {{"AMOUNT", "100"}, {"DISC", "200"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "50"}}, 0, 100, "", "DP",
+       {kMsgNegativeNetDeposit, kMsgNegativeNetDiscount}},
+      {"positive net", kArCreditSale, {{"AMOUNT", "1000"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "300"}}, 300, 700,
+       "", "DP0000001", {}},
+      {"other income is left alone", kArOtherIncome, {{"AMOUNT", "-100"}}, 0, -100, "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d4blank(db.ARTRN_data);
+    f4assign(d4field(db.ARTRN_data, "FLGVAT"), "0");
+    for (const auto& [k, v] : c.in) f4assign(d4field(db.ARTRN_data, k.c_str()), v.c_str());
+    CalcArDocAmounts(c.kind, &db);
+    posting.db = &db;
+    posting.kind = c.kind;
+    messages.boxes.clear();
+    EXPECT_EQ(CheckArRemainingAndDeposit(posting), 1);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "ADVAMT")), c.deposit);
+    EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "NETAMT")), c.net);
+    EXPECT_EQ(Trimmed(f4str(d4field(db.ARTRN_data, "DISC"))), c.disc);
+    EXPECT_EQ(Trimmed(f4str(d4field(db.ARTRN_data, "ADVNUM"))), c.depositDoc);
+    EXPECT_EQ(messages.numbers(), c.boxes);
+  }
+}
+
+TEST_F(ArReceiptTest, AnOrderIsCompleteWhenNoLineIsOpenAndOpenAgainWhenOneIs) {
+  append(db.OESO_data, {{"RECTYP", "0"}, {"SONUM", "SO0000001"}, {"CUSCOD", "C001"}, {"DOCSTAT", "N"}});
+  append(db.OESOIT_data, {{"SONUM", "SO0000001"}, {"SEQNUM", "001"}, {"REMQTY", "0"}});
+  append(db.OESOIT_data, {{"SONUM", "SO0000001"}, {"SEQNUM", "002"}, {"REMQTY", "0"}});
+  SetWorkingDate("20260315");
+  ASSERT_EQ(UpdateArSalesOrderStatus(&db, "SO0000001"), 1);
+  EXPECT_EQ(stored("OESO", "OESO1", Pad("SO0000001", 12), "DOCSTAT"), "M");
+  EXPECT_EQ(stored("OESO", "OESO1", Pad("SO0000001", 12), "CMPDAT"), "20260315");
+  {
+    Writer w;
+    DATA4* lines = w.open(data() + "/OESOIT.DBF");
+    ASSERT_EQ(d4go(lines, 2), 0);
+    f4assign(d4field(lines, "REMQTY"), "1");
+    ASSERT_EQ(d4write(lines, 2, 1), 0);
+  }
+  ASSERT_EQ(UpdateArSalesOrderStatus(&db, "SO0000001"), 1);
+  EXPECT_EQ(stored("OESO", "OESO1", Pad("SO0000001", 12), "DOCSTAT"), "N");
+  EXPECT_EQ(stored("OESO", "OESO1", Pad("SO0000001", 12), "CMPDAT"), "        ");
+}
+
+}  // namespace
+}  // namespace qvtest
