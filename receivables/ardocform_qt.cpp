@@ -7,6 +7,7 @@
 
 #include "base/discount.h"
 #include "base/messages.h"
+#include "base/resources.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
@@ -22,6 +23,8 @@
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "receivables/arbalance.h"
@@ -361,7 +364,7 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"f_sfactor", &f_sfactor},
     {"squtabsl", &squtabsl},
     {"v_stkcod", &v_stkcod},
-    {"vOI_depcod", &StandIn},
+    {"vOI_depcod", &vOI_depcod},
     {"v_dlvqty", &v_dlvqty},
     {"fso_unitpr", &fso_unitpr},
     {"fIT_unitpr", &fIT_unitpr},
@@ -466,6 +469,20 @@ bool CArDocForm::InitialUpdate() {
   return true;
 }
 
+void CArDocForm::RefreshGridRow(FieldDesc& desc) {
+  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
+}
+
+int CArDocForm::LinesGrid() const {
+  int index = 0;
+  for (const auto& f : fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == "IVCST") return Grid(index) != nullptr ? index : -1;
+    ++index;
+  }
+  return -1;
+}
+
 void CArDocForm::Recalculate() {
   if (kind_ == kArReceipt)
     CalcReceiptNet(db);
@@ -508,6 +525,10 @@ int CArDocForm::BeforeAdd() {
   snapshot_ = ArDocSnapshot{};
   snapshot_.vatType = f4ptr(f->flgvat)[0];
   SetAuthorizingUser("");
+  // Save-and-resume goes on to the lines; a plain Save stores the header.
+  posting_.linesChanged = false;
+  referenceAsked = false;
+  if (kind_ != kArReceipt) gridToResume = LinesGrid();
   return 1;
 }
 
@@ -528,6 +549,8 @@ int CArDocForm::BeforeEdit() {
   TakeArDocSnapshot(db, kind_, &snapshot_);
   posting_.linesChanged = false;
   referenceAsked = false;
+  if (gridToResume < 0 && kind_ != kArReceipt && kind_ != kArOtherIncome && kind_ != kArDeposit)
+    gridToResume = LinesGrid();
   // The customer is held while its document is edited.
   if (kind_ != kArOtherIncome && kind_ != kArDeposit && !IsBlankText(customer.c_str(), 10) &&
       lockedCustomer_ != customer) {
@@ -587,6 +610,9 @@ int CArDocForm::OnEdit() {
     ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
     return kOpRefused;
   }
+  // Going on to the lines: the header is written as typed and the whole
+  // document is posted when line entry ends.
+  if (Grid(activeGrid) != nullptr) return kOpDefault;
   // The header save is the document's posting; a new department or
   // salesman re-posts the voucher without asking.
   ARTRN_FLD* f = GetFldARTRN(*db);
@@ -654,6 +680,12 @@ void RegisterSalesDocumentFrames() {
   SetArPostingOfForm([](FormScreen* form) -> ArPosting* {
     auto* doc = dynamic_cast<CArDocForm*>(form);
     return doc != nullptr ? &doc->Posting() : nullptr;
+  });
+  SetArLineSubScreen([](FormScreen* form, const char* name, int dialog) -> int {
+    auto* doc = dynamic_cast<CArDocForm*>(form);
+    if (doc == nullptr) return 1;
+    const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
+    return RunSubScreen(*doc, name, layout, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
   });
   RegisterFrameFactory(45018, [] { return new CAradvFrame; });
   RegisterFrameFactory(45025, [] { return new CArcshFrame; });
