@@ -302,11 +302,9 @@ int IncomeLineDepartment(CallbackCall& call) {
   if (!Ready(call)) return 0;
   CQVData* db = Db(call);
   if (Company().ledgerLink) {
-    std::string account(15, ' ');
-    DATA4* sets = SelectISACC1(*db);
-    if (sets == nullptr || SeekStockItem(db, Text(GetFldSTCRD(*db)->stkcod).c_str()) != 0) return 0;
-    const std::string key = "S" + Text(GetFldSTMAS(*db)->acccod);
-    if (d4seek(sets, key.c_str()) == 0) account = Text(GetFldISACC(*db)->accnum03);
+    // The item's seek stands ISACC on its account set (2109 when missing).
+    if (SeekStockItem(db, Text(GetFldSTCRD(*db)->stkcod).c_str()) != 0 || CheckStockAccountSet(db, 1) != 0) return 0;
+    const std::string account = Text(GetFldISACC(*db)->accnum03);
     return CheckDepartmentOfAccount(call, account);
   }
   std::string code = call.text->substr(0, 4);
