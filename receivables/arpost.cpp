@@ -104,7 +104,8 @@ void OnDocumentType(CQVData* db) {
   DATA4* run = UseISRUN(*db);
   if (run == nullptr) return;
   TAG4* old = d4tagSelected(run);
-  d4tagSelect(run, d4tag(run, "ISRUN1"));
+  // A document finds its series by its number's first two characters.
+  d4tagSelect(run, d4tag(run, "ISRUN2"));
   if (d4seek(run, Text(GetFldARTRN(*db)->docnum).substr(0, 2).c_str()) != 0) {
     d4goEof(run);
     d4blank(run);
