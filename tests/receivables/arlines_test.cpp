@@ -110,6 +110,89 @@ TEST_F(ArLinesTest, ChangeRemoveAndEndOfEntry) {
   EXPECT_EQ(tablesState({"ARMAS", "ARBAL", "GLJNLIT", "STCRD", "STLOC"}), once);
 }
 
+// A line taken from a sales order (5 ordered, 2 still open, 3 on this
+// sale): fewer units give the order and the back orders the difference; more
+// than is open is refused with 4048 and changes nothing; a line whose order
+// has gone asks 4062 and, on OK, goes without touching any order; a line
+// already taken out ('@') is left alone.
+TEST_F(ArLinesTest, LinesFromASalesOrder) {
+  static int statusUpdates;
+  statusUpdates = 0;
+  ArSettlementHooks hooks;
+  hooks.updateSalesOrderStatus = [](ArPosting&, const char*) {
+    ++statusUpdates;
+    return 1;
+  };
+  SetArSettlementHooks(hooks);
+  makeSale('Y');
+  append(db.OESO_data, {{"RECTYP", "1"}, {"SONUM", "SO0000001"}, {"CUSCOD", "C001"}, {"DOCSTAT", "N"}});
+  append(db.OESOIT_data, {{"RECTYP", "1"}, {"SONUM", "SO0000001"}, {"SEQNUM", "001"}, {"STKCOD", "A1"},
+                          {"LOCCOD", "01"}, {"ORDQTY", "5"}, {"REMQTY", "2"}, {"TFACTOR", "1"}});
+  ASSERT_EQ(FindItemLocation(&db, Pad("A1", 20).c_str(), "01  "), 0);
+  f4assignDouble(GetFldSTLOC(db)->locres, 2);
+  ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
+  const std::string ref = Pad("SO0000001", 12) + "001";
+  StartArLine(p, "01");
+  STCRD_FLD* s = GetFldSTCRD(db);
+  f4assign(s->stkcod, "A1");
+  f4assign(s->tqucod, "PC");
+  f4assign(s->refkey, ref.c_str());
+  f4assignDouble(s->tfactor, 1);
+  f4assignDouble(s->trnqty, 3);
+  f4assignDouble(s->unitpr, 100);
+  f4assignDouble(s->trnval, 300);
+  ASSERT_EQ(AddArSalesLine(p), 1);
+  auto remaining = [&] { return storedNumber("OESOIT", "OESOIT1", ref, "REMQTY"); };
+  auto change = [&](double qty) {
+    EXPECT_TRUE(seekLine("IV0000001", "  1"));
+    RememberArLine(p);
+    f4assignDouble(GetFldSTCRD(db)->trnqty, qty);
+    f4assignDouble(GetFldSTCRD(db)->trnval, qty * 100);
+    return ChangeArSalesLine(p);
+  };
+  EXPECT_EQ(change(2), 0);
+  EXPECT_NEAR(remaining(), 3, 1e-6);
+  EXPECT_NEAR(locField("A1", "01", "LOCRES"), 3, 1e-6);
+  EXPECT_EQ(statusUpdates, 1);
+
+  const std::string before = tablesState({"OESOIT", "STLOC", "STCRD", "STMAS"});
+  messages.boxes.clear();
+  EXPECT_EQ(change(6), -1);  // 4 more with 3 open
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgMoreThanOrdered});
+  EXPECT_EQ(tablesState({"OESOIT", "STLOC", "STCRD", "STMAS"}), before);
+
+  // The order goes; removing the line asks first.
+  SelectOESO1(db);
+  ASSERT_EQ(d4seek(db.OESO_data, Pad("SO0000001", 12).c_str()), 0);
+  ASSERT_EQ(d4delete(db.OESO_data), 0);
+  ASSERT_EQ(d4write(db.OESO_data, d4recNo(db.OESO_data), 0), 0);
+  for (int answer : {kButtonCancel, kButtonOk}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(seekLine("IV0000001", "  1"));
+    const std::string kept = tablesState({"OESOIT", "STLOC", "STCRD"});
+    messages.boxes.clear();
+    messages.answers = {answer};
+    const int rc = RemoveArSalesLine(p);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgRemoveLineWithoutOrder});
+    if (answer == kButtonCancel) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(tablesState({"OESOIT", "STLOC", "STCRD"}), kept);
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_NEAR(remaining(), 3, 1e-6);  // the order line as it was
+      EXPECT_NEAR(locField("A1", "01", "LOCBAL"), 3, 1e-6);  // the goods back
+    }
+  }
+  // A line taken out already: nothing to do, nothing asked.
+  StartArLine(p, "01");
+  f4assign(GetFldSTCRD(db)->seqnum, "@@@");
+  f4assign(GetFldSTCRD(db)->refkey, ref.c_str());
+  messages.boxes.clear();
+  EXPECT_EQ(RemoveSalesStockLine(p, kCardRemove), 1);
+  EXPECT_TRUE(messages.boxes.empty());
+  SetArSettlementHooks({});
+}
+
 std::string Cp874(const std::string& utf8) {
   iconv_t cd = iconv_open("CP874", "UTF-8");
   std::string out(utf8.size(), '\0');
