@@ -8,6 +8,7 @@
 
 #include "ar_fixture.h"
 #include "data/company.h"
+#include "data/writescope.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "receivables/aramounts.h"
@@ -332,6 +333,39 @@ TEST_F(ArPostTest, TheServiceTaxPointFollowsTheSeriesBasis) {
     EXPECT_EQ(doc(number, "SRV_VATTYP"), c.type);
     EXPECT_EQ(Trimmed(doc(number, "VATDAT")), c.date);
   }
+}
+
+// Re-post: a voucher whose lines were lost is written again as the save
+// wrote it; the deposit and value fields of the document stay as they were,
+// also when the voucher cannot be written (everything put back).
+TEST_F(ArPostTest, RepostWritesTheVoucherAgainOrNothing) {
+  makeDocument(kArCreditSale, "IV0000009", "20260215", '1', 1070, 107);
+  ASSERT_EQ(post(), 1);
+  const std::map<std::string, double> posted = journal("IV0000009");
+  ASSERT_FALSE(posted.empty());
+  DATA4* lines = UseGLJNLIT(db);
+  for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1))
+    if (std::string(f4str(d4field(lines, "VOUCHER"))) == Pad("IV0000009", 12)) {
+      ASSERT_EQ(d4delete(lines), 0);
+      ASSERT_EQ(d4write(lines, d4recNo(lines), 0), 0);
+    }
+  ASSERT_TRUE(journal("IV0000009").empty());
+  onDocument("IV0000009");
+  TakeArDocSnapshot(&db, &image);
+  const double deposit = f4double(GetFldARTRN(db)->advamt), value = f4double(GetFldARTRN(db)->netval);
+
+  SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == 2 ? -1 : 0; });
+  EXPECT_EQ(RepostArVoucher(posting, 0), 0);
+  SetWriteScopeTestHook(nullptr);
+  EXPECT_TRUE(journal("IV0000009").empty());
+  EXPECT_NEAR(f4double(GetFldARTRN(db)->advamt), deposit, 0.001);
+  EXPECT_NEAR(f4double(GetFldARTRN(db)->netval), value, 0.001);
+
+  messages.boxes.clear();
+  ASSERT_EQ(RepostArVoucher(posting, 0), 1);
+  EXPECT_EQ(journal("IV0000009"), posted);
+  EXPECT_NEAR(docNumber("IV0000009", "ADVAMT"), 107, 0.001);
+  EXPECT_NEAR(f4double(GetFldARTRN(db)->netval), value, 0.001);
 }
 
 // Random documents: line values add up to field 29 plus the deposit (before
