@@ -481,7 +481,7 @@ int CheckDepartmentOfAccount(CallbackCall& call, const std::string& account) {
   CQVData* db = call.form->db;
   AccountFacts facts;
   if (!ReadAccount(db, account, &facts)) {
-    ShowErrorBox(kMsgAccountNotInChart, TrimmedRight(account).c_str());
+    ShowErrorBox(kMsgLineAccountMissing, TrimmedRight(account).c_str());
     return 0;
   }
   std::string code = call.text->substr(0, 4);

@@ -35,7 +35,7 @@ constexpr int kMsgAccountRequired = 2642;
 constexpr int kMsgRecordInUse = 601;
 constexpr int kLibMsgAccountExists = 1029;
 constexpr int kMsgAccountTakesNoDepartment = 1034;
-constexpr int kMsgAccountNotInChart = 4217;
+constexpr int kMsgLineAccountMissing = 4217;
 
 // The balance side of a group: '0' (debit) for assets and expenses, else '1'.
 char BalanceSideOfGroup(char group);

@@ -543,7 +543,8 @@ int CArDocForm::BeforeEdit() {
     ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str());
     return 0;
   }
-  if (mode != 3 && !CheckFieldDateInPeriod(kind_ == kArReceipt ? f->duedat : f->docdat)) return 0;
+  if (kind_ == kArReceipt ? !CheckArDocumentPeriod(db, kind_, mode) : mode != 3 && !CheckFieldDateInPeriod(f->docdat))
+    return 0;
   SetAuthorizingUser(SessionUserId());
   if (Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) != 0) return 0;
   TakeArDocSnapshot(db, kind_, &snapshot_);
@@ -551,6 +552,17 @@ int CArDocForm::BeforeEdit() {
   referenceAsked = false;
   if (gridToResume < 0 && kind_ != kArReceipt && kind_ != kArOtherIncome && kind_ != kArDeposit)
     gridToResume = LinesGrid();
+  // A note holds its invoice, a document its deposit, for the edit.
+  if (kind_ == kArDebitNote || kind_ == kArCreditNote) referencedInvoice_ = HoldNoteInvoice(db);
+  if (mode != 3 && !IsBlankText(f4ptr(f->advnum) + 2, 10)) {
+    RefDocument deposit;
+    deposit.expectedType = f4ptr(f->flgvat)[0];
+    std::memcpy(deposit.partyCode, f4ptr(f->cuscod), 10);
+    if (!LookupArRefDocument(db, &deposit)) {
+      UnlockJournal(db);
+      return 0;
+    }
+  }
   // The customer is held while its document is edited.
   if (kind_ != kArOtherIncome && kind_ != kArDeposit && !IsBlankText(customer.c_str(), 10) &&
       lockedCustomer_ != customer) {
