@@ -18,6 +18,8 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
 
 namespace {
@@ -696,6 +699,45 @@ TEST_F(SalesLinesWindowTest, ACashSaleCancelledFromItsWindowPutsTheStockBack) {
   Settle();
   EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCSTAT"), "C");
   EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "OIL-0001", "TOTBAL").c_str()), onHand, 1e-6);
+}
+
+// The picture for the manual: a credit sale with its lines, in Thai, written
+// to the folder QV_AR_PICTURES names.
+class ThaiSalePictureTest : public SalesLinesWindowTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::getenv("QV_AR_PICTURES") != nullptr ? std::getenv("QV_AR_PICTURES") : "";
+    if (folder_.empty()) GTEST_SKIP() << "QV_AR_PICTURES not set";
+    SalesLinesWindowTest::SetUp();
+    const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
+    for (const auto& entry : std::filesystem::directory_iterator(thai)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    SetSessionUser("ADMIN", GetUserLevel(), 'T');
+  }
+  std::string folder_;
+};
+
+TEST_F(ThaiSalePictureTest, CreditSaleWithItsLines) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  type(form, "FLGVAT", "2");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "10", "215");
+  line(form, "SAU-0001", "24", "35");
+  line(form, "OIL-0001", "12", "52");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  Settle();
+  EXPECT_TRUE(main->grab().save(QString::fromStdString(folder_ + "/credit-sale-lines-thai.png"), "PNG"));
 }
 
 }  // namespace
