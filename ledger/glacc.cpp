@@ -12,6 +12,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
+#include "forms/codetable.h"
 #include "forms/remarks.h"
 #include "forms/screendef.h"
 #include "ledger/balances.h"
@@ -474,3 +475,25 @@ const CallbackEntry kAccountCallbacks[] = {
     {"v_level", ValidateAccountLevel},
     {nullptr, nullptr},
 };
+
+int CheckDepartmentOfAccount(CallbackCall& call, const std::string& account) {
+  if (call.text == nullptr || call.form == nullptr) return 0;
+  CQVData* db = call.form->db;
+  AccountFacts facts;
+  if (!ReadAccount(db, account, &facts)) {
+    ShowErrorBox(kMsgLineAccountMissing, TrimmedRight(account).c_str());
+    return 0;
+  }
+  std::string code = call.text->substr(0, 4);
+  code.resize(4, ' ');
+  const bool blank = IsBlankText(code.c_str(), 4);
+  if (blank) {
+    if (facts.useDep != 'M') return 1;
+  } else if (facts.useDep != 'M' && facts.useDep != 'Y') {
+    ShowErrorBox(kMsgAccountTakesNoDepartment, TrimmedRight(account).c_str());
+    return 0;
+  }
+  if (!blank && SeekDepartmentCode(db, code.c_str()) == 0) return 1;
+  ScreenCallback list = ResolveCallback(call.form->callbacks, "isdepsl");
+  return list != nullptr && list(call) == 1 ? 1 : 0;
+}

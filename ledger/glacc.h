@@ -34,6 +34,8 @@ constexpr int kMsgPassDepartmentUse = 1307;
 constexpr int kMsgAccountRequired = 2642;
 constexpr int kMsgRecordInUse = 601;
 constexpr int kLibMsgAccountExists = 1029;
+constexpr int kMsgAccountTakesNoDepartment = 1034;
+constexpr int kMsgLineAccountMissing = 4217;
 
 // The balance side of a group: '0' (debit) for assets and expenses, else '1'.
 char BalanceSideOfGroup(char group);
@@ -133,6 +135,13 @@ bool PlaceNewAccount(CQVData* db, const std::string& caret, NewAccountPlace* pla
 
 // The user and date of GLACC's current record (fields USERID and CHGDAT).
 void StampAccount(CQVData* db);
+
+// A department typed on a line that posts to account: the account's
+// department use decides ('M' needs one, 'Y' allows one, anything else
+// refuses one with 1034); a blank department passes unless 'M'. A code not
+// on file goes to the field's department list ("isdepsl"). An account not in
+// the chart refuses (4217). *text is the department typed. 1 accepted.
+int CheckDepartmentOfAccount(CallbackCall& call, const std::string& account);
 
 // The account picker for a field, filled by the ledger's windows: the
 // summary accounts (or all) in a tree beside the field, text the start

@@ -11,18 +11,29 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/choiceboxes.h"
+#include "forms/codetable.h"
+#include "forms/fieldedit.h"
 #include "forms/recordchecks.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
+#include "ledger/glacc.h"
 #include "qvtables.h"
 #include "stock/linecells.h"
 #include "stock/recalc.h"
+#include "stock/setpicker.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 
 namespace {
 
 ArPostingOfForm g_postingOf = nullptr;
+ArLineSubScreen g_subScreen = nullptr;
+
+// 1 when no runner is installed: the line goes on as without the setting.
+int RunLineSubScreen(CallbackCall& call, const char* name, int dialog) {
+  if (g_subScreen == nullptr || call.form == nullptr) return 1;
+  return g_subScreen(call.form, name, dialog);
+}
 
 constexpr int kMsgAboveZero = 13;
 constexpr int kKeyF6 = 117, kKeyF7 = 118, kKeyF8 = 119, kKeyCtrlF6 = 0x1000 + 117;
@@ -35,8 +46,13 @@ bool Ready(CallbackCall& call) {
 int RowState(CallbackCall& call) {
   return call.form != nullptr && call.desc != nullptr ? call.form->GridRowEditState(*call.desc) : 0;
 }
+// The row is shown again (a line column), else the record.
 void Redisplay(CallbackCall& call) {
-  if (call.form != nullptr) call.form->RequestRedisplay();
+  if (call.form == nullptr) return;
+  if (call.desc != nullptr && call.desc->IsColumn())
+    call.form->RefreshGridRow(*call.desc);
+  else
+    call.form->RequestRedisplay();
 }
 std::string Text(FIELD4* f) { return FieldText(f); }
 std::string Trim(const std::string& s) { return TrimmedRight(s); }
@@ -147,9 +163,22 @@ int DeliveredQuantity(CallbackCall& call) {
     return 0;
   }
   f4assignDouble(s->trnqty, qty);
+  // The unit and factor of the quantity, confirmed on their sub-screen when
+  // the company asks for it and the cell was left forward.
+  const int key = call.form != nullptr ? call.form->GetLastKey() : 0;
+  if (Company().salesAskUnit && (key == kVkReturn || key == kVkTab) &&
+      RunLineSubScreen(call, "GSQU", kQuantitySubScreenDialog) != 1)
+    return 0;
   const bool adding = RowState(call) == 1;
   if (adding) {
-    if (IsNoteKind(kind)) f4assign(s->retstk, " ");
+    if (IsNoteKind(kind)) {
+      f4assign(s->retstk, " ");
+      // Goods of a stocked item may come back into stock: the user says so.
+      if (kind == kArCreditNote && db->STMAS_data != nullptr && SeekStockItem(db, Text(s->stkcod).c_str()) == 0 &&
+          f4ptr(GetFldSTMAS(*db)->stktyp)[0] < '3' &&
+          RunLineSubScreen(call, "ARRETSTK", kReturnStockSubScreenDialog) != 1)
+        f4assign(s->retstk, " ");
+    }
     PriceNewLine(call);
   }
   if (IsNoteKind(kind)) {
@@ -199,6 +228,24 @@ int FreeItem(CallbackCall& call) {
   return TakeLineFreeFlag(call);
 }
 
+// vOI_depcod: the department of an income line, by the department use of
+// the item's sales account when the ledger is linked.
+int IncomeLineDepartment(CallbackCall& call) {
+  if (!Ready(call)) return 0;
+  CQVData* db = Db(call);
+  if (Company().ledgerLink) {
+    // The item's seek stands ISACC on its account set (2109 when missing).
+    if (SeekStockItem(db, Text(GetFldSTCRD(*db)->stkcod).c_str()) != 0 || CheckStockAccountSet(db, 1) != 0) return 0;
+    const std::string account = Text(GetFldISACC(*db)->accnum03);
+    return CheckDepartmentOfAccount(call, account);
+  }
+  std::string code = call.text->substr(0, 4);
+  code.resize(4, ' ');
+  if (IsBlankText(code.c_str(), 4) || SeekDepartmentCode(db, code.c_str()) == 0) return 1;
+  ScreenCallback list = ResolveCallback(call.form->callbacks, "isdepsl");
+  return list != nullptr && list(call) == 1 ? 1 : 0;
+}
+
 // Whether the user may enter a price: 'Y' always, 'N' never, a digit the
 // lowest level.
 int PriceEditable() {
@@ -218,6 +265,7 @@ int OrderPriceEntry(CallbackCall& call) {
 }  // namespace
 
 void SetArPostingOfForm(ArPostingOfForm of) { g_postingOf = of; }
+void SetArLineSubScreen(ArLineSubScreen run) { g_subScreen = run; }
 
 
 int CheckDeliveredStock(CQVData* db, double needed, int quiet) {
@@ -245,6 +293,8 @@ int CheckDeliveredStock(CQVData* db, double needed, int quiet) {
     if (!quiet) ShowWarningBox(kMsgStockShortage);
     return 1;
   }
+  if (!quiet && SeekStockItem(db, item.c_str()) == 0)
+    WarnStockLeftAfterLine(db, item.c_str(), location.c_str(), f4ptr(s->docdat), onHand, needed);
   return 1;
 }
 
@@ -253,10 +303,12 @@ int v_dlvqty(CallbackCall& call) { return DeliveredQuantity(call); }
 int v_unitpr(CallbackCall& call) { return UnitPrice(call); }
 int v_netamt(CallbackCall& call) { return LineAmount(call); }
 int vIT_free(CallbackCall& call) { return FreeItem(call); }
+int vOI_depcod(CallbackCall& call) { return IncomeLineDepartment(call); }
 int fIT_unitpr(CallbackCall& call) { return LinePriceEntry(call); }
 int fso_unitpr(CallbackCall& call) { return OrderPriceEntry(call); }
 
 const CallbackEntry kArLineCellCallbacks[] = {
     {"v_stkcod", &v_stkcod},   {"v_dlvqty", &v_dlvqty}, {"v_unitpr", &v_unitpr},     {"v_netamt", &v_netamt},
-    {"vIT_free", &vIT_free},   {"fIT_unitpr", &fIT_unitpr}, {"fso_unitpr", &fso_unitpr}, {nullptr, nullptr},
+    {"vIT_free", &vIT_free},   {"fIT_unitpr", &fIT_unitpr}, {"fso_unitpr", &fso_unitpr}, {"vOI_depcod", &vOI_depcod},
+    {nullptr, nullptr},
 };

@@ -7,6 +7,7 @@
 
 #include "base/discount.h"
 #include "base/messages.h"
+#include "base/resources.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
@@ -22,6 +23,8 @@
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "receivables/arbalance.h"
@@ -364,7 +367,7 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"f_sfactor", &f_sfactor},
     {"squtabsl", &squtabsl},
     {"v_stkcod", &v_stkcod},
-    {"vOI_depcod", &StandIn},
+    {"vOI_depcod", &vOI_depcod},
     {"v_dlvqty", &v_dlvqty},
     {"fso_unitpr", &fso_unitpr},
     {"fIT_unitpr", &fIT_unitpr},
@@ -479,6 +482,20 @@ bool CArDocForm::InitialUpdate() {
   return true;
 }
 
+void CArDocForm::RefreshGridRow(FieldDesc& desc) {
+  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
+}
+
+int CArDocForm::LinesGrid() const {
+  int index = 0;
+  for (const auto& f : fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == "IVCST") return Grid(index) != nullptr ? index : -1;
+    ++index;
+  }
+  return -1;
+}
+
 void CArDocForm::Recalculate() {
   if (kind_ == kArReceipt)
     CalcReceiptNet(db);
@@ -521,6 +538,10 @@ int CArDocForm::BeforeAdd() {
   snapshot_ = ArDocSnapshot{};
   snapshot_.vatType = f4ptr(f->flgvat)[0];
   SetAuthorizingUser("");
+  // Save-and-resume goes on to the lines; a plain Save stores the header.
+  posting_.linesChanged = false;
+  referenceAsked = false;
+  if (kind_ != kArReceipt) gridToResume = LinesGrid();
   return 1;
 }
 
@@ -535,12 +556,26 @@ int CArDocForm::BeforeEdit() {
     ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str());
     return 0;
   }
-  if (mode != 3 && !CheckFieldDateInPeriod(kind_ == kArReceipt ? f->duedat : f->docdat)) return 0;
+  if (kind_ == kArReceipt ? !CheckArDocumentPeriod(db, kind_, mode) : mode != 3 && !CheckFieldDateInPeriod(f->docdat))
+    return 0;
   SetAuthorizingUser(SessionUserId());
   if (Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) != 0) return 0;
   TakeArDocSnapshot(db, kind_, &snapshot_);
   posting_.linesChanged = false;
   referenceAsked = false;
+  if (gridToResume < 0 && kind_ != kArReceipt && kind_ != kArOtherIncome && kind_ != kArDeposit)
+    gridToResume = LinesGrid();
+  // A note holds its invoice, a document its deposit, for the edit.
+  if (kind_ == kArDebitNote || kind_ == kArCreditNote) referencedInvoice_ = HoldNoteInvoice(db);
+  if (mode != 3 && !IsBlankText(f4ptr(f->advnum) + 2, 10)) {
+    RefDocument deposit;
+    deposit.expectedType = f4ptr(f->flgvat)[0];
+    std::memcpy(deposit.partyCode, f4ptr(f->cuscod), 10);
+    if (!LookupArRefDocument(db, &deposit)) {
+      UnlockJournal(db);
+      return 0;
+    }
+  }
   // The customer is held while its document is edited.
   if (kind_ != kArOtherIncome && kind_ != kArDeposit && !IsBlankText(customer.c_str(), 10) &&
       lockedCustomer_ != customer) {
@@ -598,6 +633,9 @@ int CArDocForm::OnAdd() {
 int CArDocForm::OnEdit() {
   // The receipt's save: its payments summed, its net worked out and posted.
   if (kind_ == kArReceipt) return EndReceiptPayments(Posting()) == 1 ? kOpDefault : kOpRefused;
+  // Going on to the lines: the header is written as typed and the whole
+  // document is posted when line entry ends.
+  if (Grid(activeGrid) != nullptr) return kOpDefault;
   // The header save is the document's posting; a new department or
   // salesman re-posts the voucher without asking.
   ARTRN_FLD* f = GetFldARTRN(*db);
@@ -665,6 +703,12 @@ void RegisterSalesDocumentFrames() {
   SetArPostingOfForm([](FormScreen* form) -> ArPosting* {
     auto* doc = dynamic_cast<CArDocForm*>(form);
     return doc != nullptr ? &doc->Posting() : nullptr;
+  });
+  SetArLineSubScreen([](FormScreen* form, const char* name, int dialog) -> int {
+    auto* doc = dynamic_cast<CArDocForm*>(form);
+    if (doc == nullptr) return 1;
+    const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
+    return RunSubScreen(*doc, name, layout, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
   });
   RegisterFrameFactory(45018, [] { return new CAradvFrame; });
   RegisterFrameFactory(45025, [] { return new CArcshFrame; });

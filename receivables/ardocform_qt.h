@@ -25,6 +25,8 @@ class CArDocForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
+  // A line cell changed other cells of its row: the row shown again.
+  void RefreshGridRow(FieldDesc& desc) override;
 
   ArDocKind Kind() const { return kind_; }
   const RunningNumberSettings& Settings() const { return settings_; }
@@ -48,6 +50,8 @@ class CArDocForm : public CDataForm {
   // lock and the question, then the cancellation all or nothing. 1 done.
   int CancelDocument();
   bool referenceAsked = false;
+  // The index of the document's lines grid, -1 when its screen has none.
+  int LinesGrid() const;
 
   // The callback table: the header's own checks; the names of the lines,
   // payments, tax grids and pickers answer as stand-ins until their parts

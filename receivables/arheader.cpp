@@ -21,6 +21,7 @@
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "receivables/arpost.h"
 
 namespace {
 
@@ -268,4 +269,30 @@ void TakeArDocSnapshot(CQVData* db, int kind, ArDocSnapshot* s) {
   Copy(s->salesman, sizeof s->salesman, f->slmcod);
   Copy(s->date, sizeof s->date, f->docdat);
   s->noteCode = f4ptr(f->dntyp)[0];
+}
+
+int CheckArDocumentPeriod(CQVData* db, int kind, int mode) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const std::string date = Fixed(f4ptr(f->docdat), 8);
+  const int period = GetPeriodOfDate(date.c_str());
+  if (kind != kArReceipt) return CheckFieldDateInPeriod(f->docdat);
+  if (period > 0 && GetPeriodStatus(period) == 0) return 1;
+  char first[9] = {};
+  if (GetPeriodDates(1, first, nullptr) != 0) return CheckFieldDateInPeriod(f->docdat);
+  const std::string start(first, 8);
+  if (mode == 2 && Fixed(f4ptr(f->duedat), 8) < start && CompareAmounts(f4double(f->netamt), 0) == 0) return 1;
+  if (mode != 3 || date >= start) return CheckFieldDateInPeriod(f->docdat);
+  return AskMessage(kMsgReceiptBeforePeriods) ? 1 : 0;
+}
+
+long HoldNoteInvoice(CQVData* db) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const std::string number = Fixed(f4ptr(f->sonum), 12);
+  if (number.size() < 12 || IsBlankText(number.c_str() + 2, 10)) return -1;
+  ArDocumentFound invoice;
+  long rec = -1;
+  if (FindArDocument(db, number.c_str(), &invoice) && d4lock(db->ARTRN_data, invoice.record) == 0)
+    rec = invoice.record;
+  if (rec < 0 && f4ptr(f->dntyp)[0] == '1') ShowErrorBox(kMsgNoteWithoutInvoice, TrimmedRight(number).c_str());
+  return rec;
 }

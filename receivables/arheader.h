@@ -12,6 +12,7 @@ constexpr int kMsgNumberTakenBroughtForward = 4075;  // number
 constexpr int kMsgTaxIdInvalid = 4314;        // customer code, tax ID
 constexpr int kMsgTaxIdMissing = 4316;        // customer code
 constexpr int kMsgCustomerFixed = 4037;
+constexpr int kMsgReceiptBeforePeriods = 51;  // question
 constexpr int kMsgDepositTooHigh = 4070;      // available amount
 constexpr int kMsgCashBelowNet = 4150;        // net amount
 constexpr int kMsgChangeTooLarge = 4151;      // received, net amount
@@ -107,6 +108,19 @@ int ArDocTypeApprovalLevel(CQVData* db, const char* docType, const char* prefix)
 // settled by code '2' 4024), nor once approved under an approval level (88).
 // 1 or 0 after its message.
 int CheckArDocumentEditable(CQVData* db, int kind, int mode, int approvalLevel);
+
+// The period rule of a document being edited (mode 2) or cancelled and
+// deleted (mode 3), on its date (field 3). Receipts: outside an open period
+// an edit goes on only for a receipt due before period 1 with nothing
+// received; a cancellation only for a receipt dated before period 1, after
+// question 51. Other kinds: an open period (its message otherwise). 1 or 0.
+int CheckArDocumentPeriod(CQVData* db, int kind, int mode);
+
+// A note holds the invoice it names (its reference number) while it is
+// edited: the invoice record locked on ARTRN, its record number answered.
+// -1 when it names none, is missing or held elsewhere; a note settled
+// against it (code '1') then says so (4018). The table stays on the note.
+long HoldNoteInvoice(CQVData* db);
 
 // The document's values as an edit starts, against which its save works.
 void TakeArDocSnapshot(CQVData* db, int kind, ArDocSnapshot* snapshot);

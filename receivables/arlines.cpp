@@ -158,6 +158,7 @@ int ChangeArSalesLine(ArPosting& p) {
     d4tagSelect(orders, d4tag(orders, "OESO1"));
     if (d4seek(orders, ref.substr(0, 12).c_str()) != 0 || LockRecord(orders, 0) != 0) {
       ShowErrorBox(kMsgOrderMissingOrBusy, TrimmedRight(ref).c_str());
+      NoteLedgerMessageShown();
       save.Fail();
       save.Commit();
       return -1;
@@ -168,6 +169,7 @@ int ChangeArSalesLine(ArPosting& p) {
       d4tagSelect(orderLines, d4tag(orderLines, "OESOIT1"));
       if (d4seek(orderLines, ref.c_str()) != 0 || LockRecord(orderLines, 0) != 0) {
         ShowErrorBox(kMsgOrderLineMissing, TrimmedRight(ref).c_str());
+        NoteLedgerMessageShown();
         save.Fail();
         save.Commit();
         return -1;
@@ -176,6 +178,7 @@ int ChangeArSalesLine(ArPosting& p) {
       const double added = Num(s->trnqty) - p.savedQty;
       if (CompareQuantities(added, Num(it->remqty)) > 0) {
         ShowErrorBox(kMsgMoreThanOrdered, GetCompanyQuantityDecimals(), Num(it->remqty));
+        NoteLedgerMessageShown();
         save.Fail();
         save.Commit();
         return -1;

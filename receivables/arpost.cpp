@@ -104,7 +104,8 @@ void OnDocumentType(CQVData* db) {
   DATA4* run = UseISRUN(*db);
   if (run == nullptr) return;
   TAG4* old = d4tagSelected(run);
-  d4tagSelect(run, d4tag(run, "ISRUN1"));
+  // A document finds its series by its number's first two characters.
+  d4tagSelect(run, d4tag(run, "ISRUN2"));
   if (d4seek(run, Text(GetFldARTRN(*db)->docnum).substr(0, 2).c_str()) != 0) {
     d4goEof(run);
     d4blank(run);
@@ -942,7 +943,10 @@ int RemoveSalesLine(ArPosting& p, int mode) {
   if (!Blank(ref) && orders != nullptr && orderLines != nullptr) {
     d4tagSelect(orders, d4tag(orders, "OESO1"));
     if (d4seek(orders, ref.substr(0, 12).c_str()) != 0) {
-      if (!ConfirmMessageF(4062, Trim(ref).c_str())) return 0;
+      if (!ConfirmMessageF(4062, Trim(ref).c_str())) {
+        NoteLedgerMessageShown();  // the user said no: no failure to report
+        return 0;
+      }
     } else {
       orderRec = d4recNo(orders);
       d4tagSelect(orderLines, d4tag(orderLines, "OESOIT1"));

@@ -474,6 +474,25 @@ int AddApSetComponentLine(FormScreen* form, const SetComponentValues& values) {
   return AddSetComponentLine(form, SetPickerKind::Payables, values);
 }
 
+void WarnStockLeftAfterLine(CQVData* db, const char* item, const char* location, const char* date, double onHand,
+                            double needed) {
+  if (CompareQuantities(needed, onHand) <= 0) {
+    const double backOrdered =
+        FindItemLocation(db, item, location) == 0 ? Number(db->STLOC_data, "LOCRES") : 0;
+    if (CompareQuantities(needed, onHand - backOrdered) > 0) {
+      const std::string unit = Trimmed(Text(db->STMAS_data, "QUCOD"));
+      ShowErrorBox(kMsgBackOrdersTakeIt, unit.c_str(), onHand, backOrdered, needed);
+    }
+  }
+  if (Company().warnBelowReorder && db->ISFLD_data != nullptr && FindItemLocation(db, item, location) == 0) {
+    SetFieldText(GetFldISFLD(*db)->asdate, date);
+    const char* status = FindStockMinRecord(db);
+    if (status != nullptr && status[0] == ':' &&
+        CompareQuantities(onHand - needed, Number(db->STMIN_data, "MINQTY")) < 0)
+      ShowWarningBox(kMsgBelowReorderLevel);
+  }
+}
+
 int v_chkreoder(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   if (db == nullptr || call.text == nullptr) return 0;
@@ -505,23 +524,8 @@ int v_chkreoder(CallbackCall& call) {
     } else {
       ShowWarningBox(kMsgStockShortage);
     }
-  } else {
-    const double backOrdered = FindItemLocation(db, item.c_str(), location.c_str()) == 0
-                                   ? Number(db->STLOC_data, "LOCRES")
-                                   : 0;
-    if (CompareQuantities(needed, onHand - backOrdered) > 0) {
-      const std::string unit = Trimmed(Text(db->STMAS_data, "QUCOD"));
-      ShowErrorBox(kMsgBackOrdersTakeIt, unit.c_str(), onHand, backOrdered, needed);
-    }
   }
-  if (Company().warnBelowReorder && db->ISFLD_data != nullptr &&
-      FindItemLocation(db, item.c_str(), location.c_str()) == 0) {
-    SetFieldText(GetFldISFLD(*db)->asdate, date);
-    const char* status = FindStockMinRecord(db);
-    if (status != nullptr && status[0] == ':' &&
-        CompareQuantities(onHand - needed, Number(db->STMIN_data, "MINQTY")) < 0)
-      ShowWarningBox(kMsgBelowReorderLevel);
-  }
+  WarnStockLeftAfterLine(db, item.c_str(), location.c_str(), date.c_str(), onHand, needed);
   return 1;
 }
 

@@ -25,6 +25,12 @@ constexpr int kMsgBelowReorderLevel = 4114;
 
 constexpr int kSetPickerMaxEntries = 999;
 
+// After the stock check of a line that needs `needed` base units: 4083 when
+// enough is on hand but the location's back orders claim part of it, 4114
+// when what is left falls below the reorder minimum (company setting).
+void WarnStockLeftAfterLine(CQVData* db, const char* item, const char* location, const char* date, double onHand,
+                            double needed);
+
 // One chosen component, as the multi-select list keeps it.
 struct SetPickerEntry {
   int32_t record;  // STBOM record of the row, written by the list

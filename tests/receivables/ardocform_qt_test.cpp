@@ -18,6 +18,8 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,14 +34,18 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
 #include "receivables/armas_qt.h"
+#include "receivables/arpost.h"
 #include "window_fixture.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
 
 namespace {
@@ -301,7 +307,7 @@ std::string StoredField(const std::string& data, const char* number, const char*
   if (DATA4* d = d4open(&cb, (data + "/ARTRN").c_str()))
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
       if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
-        out = TrimmedRight(f4str(d4field(d, field)));
+        out = Trimmed(f4str(d4field(d, field)));
         out.erase(0, out.find_first_not_of(' '));
       }
   code4initUndo(&cb);
@@ -543,6 +549,195 @@ TEST_F(SalesDocumentTest, ACreditSaleTakesTheTermsOfItsSalesOrder) {
   EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "PAYTRM")), 45);
   form->RecordCancel();
   Settle();
+}
+
+// Sales documents typed line by line in their lines grid, as a clerk does:
+// the header saved with Save-and-resume opens the grid; each line is an item,
+// its quantity (the unit and factor confirmed on their sub-screen) and its
+// price; Esc posts the whole document. Stock may go below zero with a
+// warning (company policy 'Y').
+class SalesLinesWindowTest : public SalesDocumentTest {
+ protected:
+  void SetUp() override {
+    SalesDocumentTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    setStored("ISINFO", nullptr, "", "NEGALLOW", "Y");
+  }
+  void setStored(const char* table, const char* keyField, const char* key, const char* field, const char* value) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (keyField == nullptr || TrimmedRight(f4str(d4field(d, keyField))) == key) {
+        f4assign(d4field(d, field), value);
+        ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
+      }
+    code4initUndo(&cb);
+  }
+  // Types into the open cell of the lines grid (nothing: the cell keeps what
+  // it shows) and leaves it with key; a sub-screen the cell opens is ended
+  // with OK.
+  void cell(CArDocForm* form, const char* text, Qt::Key key = Qt::Key_Tab) {
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    subScreens = 0;
+    QTimer::singleShot(0, [this] { acceptSubScreen(); });
+    QTest::keyClick(g->EditorWindow(), key);
+    Settle();
+  }
+  void acceptSubScreen() {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++subScreens;
+      press(*dlg, 1);
+    }
+  }
+  // One line: item, description and location as they come, quantity, unit
+  // and factor as they come, the price, the discount and amount as worked out.
+  void line(CArDocForm* form, const char* item, const char* qty, const char* price) {
+    cell(form, item);
+    cell(form, "");
+    cell(form, "01");
+    cell(form, qty);
+    EXPECT_EQ(subScreens, 1) << item;  // the unit and factor of the quantity
+    for (int i = 0; i < 2; ++i) cell(form, "");
+    cell(form, price);
+    for (int i = 0; i < 3; ++i) cell(form, "");
+  }
+  void leaveLines(CArDocForm* form) {
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
+      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window();
+      QTest::keyClick(target, Qt::Key_Escape);
+      Settle();
+    }
+  }
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+  // The stored lines of a document: item, quantity, amount.
+  std::vector<std::string> lines(const std::string& number) {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
+          char text[80];
+          std::snprintf(text, sizeof text, "%s %.0f %.2f", TrimmedRight(f4str(d4field(d, "STKCOD"))).c_str(),
+                        f4double(d4field(d, "TRNQTY")), f4double(d4field(d, "TRNVAL")));
+          out.push_back(text);
+        }
+    code4initUndo(&cb);
+    return out;
+  }
+  int subScreens = 0;
+};
+
+TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEnd) {
+  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  ASSERT_GE(form->LinesGrid(), 0);
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  type(form, "FLGVAT", "1");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(countDocuments("IV0000002"), 1);
+  ASSERT_EQ(form->GetMode(), 2) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "2", "100");
+  line(form, "SAU-0001", "3", "50");
+  EXPECT_EQ(lines("IV0000002"), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));
+  leaveLines(form);
+  EXPECT_EQ(form->GetMode(), 0);
+  // 350.00 with 7% VAT included (22.90): the customer owes 350.00 more.
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "AMOUNT"), "350.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "VATAMT"), "22.90");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "NETAMT"), "350.00");
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
+  // Stock went out at once: both items stand below zero.
+  EXPECT_LT(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), 0);
+}
+
+// A cash sale of one line, cancelled from its window (617 answered OK): the
+// document stands cancelled and the goods are back on hand.
+TEST_F(SalesLinesWindowTest, ACashSaleCancelledFromItsWindowPutsTheStockBack) {
+  const double onHand = std::atof(stored("STMAS", "STKCOD", "OIL-0001", "TOTBAL").c_str());
+  CArDocFrame* frame = open(kCmdCashSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers) << form->GetMode();
+  line(form, "OIL-0001", "4", "60");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  ASSERT_EQ(lines(number), std::vector<std::string>{"OIL-0001 4 240.00"});
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "OIL-0001", "TOTBAL").c_str()), onHand - 4, 1e-6);
+  boxes.answers[kMsgAskCancelDocument] = kButtonOk;
+  frame->OnFrameCommand(kCmdCancelDocument);
+  Settle();
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCSTAT"), "C");
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "OIL-0001", "TOTBAL").c_str()), onHand, 1e-6);
+}
+
+// The picture for the manual: a credit sale with its lines, in Thai, written
+// to the folder QV_AR_PICTURES names.
+class ThaiSalePictureTest : public SalesLinesWindowTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::getenv("QV_AR_PICTURES") != nullptr ? std::getenv("QV_AR_PICTURES") : "";
+    if (folder_.empty()) GTEST_SKIP() << "QV_AR_PICTURES not set";
+    SalesLinesWindowTest::SetUp();
+    const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
+    for (const auto& entry : std::filesystem::directory_iterator(thai)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+    }
+    SetSessionUser("ADMIN", GetUserLevel(), 'T');
+  }
+  std::string folder_;
+};
+
+TEST_F(ThaiSalePictureTest, CreditSaleWithItsLines) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  type(form, "FLGVAT", "2");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "10", "215");
+  line(form, "SAU-0001", "24", "35");
+  line(form, "OIL-0001", "12", "52");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  Settle();
+  EXPECT_TRUE(main->grab().save(QString::fromStdString(folder_ + "/credit-sale-lines-thai.png"), "PNG"));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include "ar_fixture.h"
 #include "receivables/arheader.h"
+#include "receivables/arpost.h"
+
+#include <algorithm>
 
 namespace qvtest {
 namespace {
@@ -135,6 +138,69 @@ TEST_F(ArHeaderTest, TheCustomerIsFixedOnceTheDocumentHasLinesOrCheques) {
   EXPECT_EQ(CustomerChangeAllowed("002", 0), 0);
   EXPECT_EQ(CustomerChangeAllowed("   ", 50), 0);
   EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgCustomerFixed, kMsgCustomerFixed}));
+}
+
+// The period rule of an edit (mode 2) or a cancellation (mode 3), periods
+// running from 1 January 2026: a receipt outside them may still be edited
+// when it was due before period 1 and has nothing received, and cancelled
+// when dated before period 1 after question 51; other documents need an
+// open period.
+TEST_F(ArHeaderTest, TheDateOfAnEditedOrCancelledDocumentAndQuestion51) {
+  struct Case {
+    const char* name;
+    int kind;
+    int mode;
+    const char* date;
+    const char* due;
+    double received;
+    int answer;  // 51 answered with, 0 not asked
+    int ok;
+  };
+  const Case cases[] = {
+      {"in a period", kArReceipt, 2, "20260215", "20260215", 100, 0, 1},
+      {"edit: due before, nothing received", kArReceipt, 2, "20251220", "20251220", 0, 0, 1},
+      {"edit: due before, money received", kArReceipt, 2, "20251220", "20251220", 100, 0, 0},
+      {"edit: due in a period", kArReceipt, 2, "20251220", "20260105", 0, 0, 0},
+      {"cancel before period 1, yes", kArReceipt, 3, "20251220", "20251220", 100, kButtonOk, 1},
+      {"cancel before period 1, no", kArReceipt, 3, "20251220", "20251220", 100, kButtonCancel, 0},
+      {"cancel after period 24", kArReceipt, 3, "20280115", "20280115", 0, 0, 0},
+      {"a credit sale before period 1", kArCreditSale, 2, "20251220", "20251220", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    append(db.ARTRN_data, {{"RECTYP", "9"}, {"DOCNUM", "RE0000001"}, {"DOCDAT", c.date}, {"DUEDAT", c.due},
+                           {"NETAMT", Num(c.received)}});
+    messages.boxes.clear();
+    messages.answers.clear();
+    if (c.answer != 0) messages.answers.push_back(c.answer);
+    EXPECT_EQ(CheckArDocumentPeriod(&db, c.kind, c.mode), c.ok);
+    const std::vector<int> shown = messages.numbers();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), kMsgReceiptBeforePeriods), c.answer != 0 ? 1 : 0);
+    if (!c.ok && c.answer == 0) EXPECT_FALSE(shown.empty());  // the period message
+  }
+}
+
+// A note holds the invoice it names while it is edited: another user can
+// no longer lock it. A note settled against a missing invoice says so.
+TEST_F(ArHeaderTest, ANoteHoldsItsInvoice) {
+  append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}, {"CUSCOD", "C001"}});
+  const long invoice = d4recNo(db.ARTRN_data);
+  append(db.ARTRN_data, {{"RECTYP", "5"}, {"DOCNUM", "SR0000001"}, {"SONUM", "IV0000001"}, {"DNTYP", "1"}});
+  const long note = d4recNo(db.ARTRN_data);
+  EXPECT_EQ(HoldNoteInvoice(&db), invoice);
+  EXPECT_EQ(d4recNo(db.ARTRN_data), note);
+  {
+    Writer other;
+    DATA4* d = other.open(data() + "/ARTRN.DBF");
+    ASSERT_NE(d, nullptr);
+    d->codeBase->lockAttempts = 1;
+    EXPECT_NE(d4lock(d, invoice), 0);
+  }
+  d4unlock(db.ARTRN_data);
+  f4assign(GetFldARTRN(db)->sonum, "IV0000009");
+  messages.boxes.clear();
+  EXPECT_EQ(HoldNoteInvoice(&db), -1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNoteWithoutInvoice});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "forms/screendef.h"
 #include "ledger/posting.h"
 #include "stock/linecells.h"
+#include "stock/setpicker.h"
 #include "stock/stockitems.h"
 #include "receivables/aramounts.h"
 #include "receivables/arcells.h"
@@ -107,6 +108,89 @@ TEST_F(ArLinesTest, ChangeRemoveAndEndOfEntry) {
   const std::string once = tablesState({"ARMAS", "ARBAL", "GLJNLIT", "STCRD", "STLOC"});
   ASSERT_EQ(EndArLines(p), 1);
   EXPECT_EQ(tablesState({"ARMAS", "ARBAL", "GLJNLIT", "STCRD", "STLOC"}), once);
+}
+
+// A line taken from a sales order (5 ordered, 2 still open, 3 on this
+// sale): fewer units give the order and the back orders the difference; more
+// than is open is refused with 4048 and changes nothing; a line whose order
+// has gone asks 4062 and, on OK, goes without touching any order; a line
+// already taken out ('@') is left alone.
+TEST_F(ArLinesTest, LinesFromASalesOrder) {
+  static int statusUpdates;
+  statusUpdates = 0;
+  ArSettlementHooks hooks;
+  hooks.updateSalesOrderStatus = [](ArPosting&, const char*) {
+    ++statusUpdates;
+    return 1;
+  };
+  SetArSettlementHooks(hooks);
+  makeSale('Y');
+  append(db.OESO_data, {{"RECTYP", "1"}, {"SONUM", "SO0000001"}, {"CUSCOD", "C001"}, {"DOCSTAT", "N"}});
+  append(db.OESOIT_data, {{"RECTYP", "1"}, {"SONUM", "SO0000001"}, {"SEQNUM", "001"}, {"STKCOD", "A1"},
+                          {"LOCCOD", "01"}, {"ORDQTY", "5"}, {"REMQTY", "2"}, {"TFACTOR", "1"}});
+  ASSERT_EQ(FindItemLocation(&db, Pad("A1", 20).c_str(), "01  "), 0);
+  f4assignDouble(GetFldSTLOC(db)->locres, 2);
+  ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
+  const std::string ref = Pad("SO0000001", 12) + "001";
+  StartArLine(p, "01");
+  STCRD_FLD* s = GetFldSTCRD(db);
+  f4assign(s->stkcod, "A1");
+  f4assign(s->tqucod, "PC");
+  f4assign(s->refkey, ref.c_str());
+  f4assignDouble(s->tfactor, 1);
+  f4assignDouble(s->trnqty, 3);
+  f4assignDouble(s->unitpr, 100);
+  f4assignDouble(s->trnval, 300);
+  ASSERT_EQ(AddArSalesLine(p), 1);
+  auto remaining = [&] { return storedNumber("OESOIT", "OESOIT1", ref, "REMQTY"); };
+  auto change = [&](double qty) {
+    EXPECT_TRUE(seekLine("IV0000001", "  1"));
+    RememberArLine(p);
+    f4assignDouble(GetFldSTCRD(db)->trnqty, qty);
+    f4assignDouble(GetFldSTCRD(db)->trnval, qty * 100);
+    return ChangeArSalesLine(p);
+  };
+  EXPECT_EQ(change(2), 0);
+  EXPECT_NEAR(remaining(), 3, 1e-6);
+  EXPECT_NEAR(locField("A1", "01", "LOCRES"), 3, 1e-6);
+  EXPECT_EQ(statusUpdates, 1);
+
+  const std::string before = tablesState({"OESOIT", "STLOC", "STCRD", "STMAS"});
+  messages.boxes.clear();
+  EXPECT_EQ(change(6), -1);  // 4 more with 3 open
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgMoreThanOrdered});
+  EXPECT_EQ(tablesState({"OESOIT", "STLOC", "STCRD", "STMAS"}), before);
+
+  // The order goes; removing the line asks first.
+  SelectOESO1(db);
+  ASSERT_EQ(d4seek(db.OESO_data, Pad("SO0000001", 12).c_str()), 0);
+  ASSERT_EQ(d4delete(db.OESO_data), 0);
+  ASSERT_EQ(d4write(db.OESO_data, d4recNo(db.OESO_data), 0), 0);
+  for (int answer : {kButtonCancel, kButtonOk}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(seekLine("IV0000001", "  1"));
+    const std::string kept = tablesState({"OESOIT", "STLOC", "STCRD"});
+    messages.boxes.clear();
+    messages.answers = {answer};
+    const int rc = RemoveArSalesLine(p);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgRemoveLineWithoutOrder});
+    if (answer == kButtonCancel) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(tablesState({"OESOIT", "STLOC", "STCRD"}), kept);
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_NEAR(remaining(), 3, 1e-6);  // the order line as it was
+      EXPECT_NEAR(locField("A1", "01", "LOCBAL"), 3, 1e-6);  // the goods back
+    }
+  }
+  // A line taken out already: nothing to do, nothing asked.
+  StartArLine(p, "01");
+  f4assign(GetFldSTCRD(db)->seqnum, "@@@");
+  f4assign(GetFldSTCRD(db)->refkey, ref.c_str());
+  messages.boxes.clear();
+  EXPECT_EQ(RemoveSalesStockLine(p, kCardRemove), 1);
+  EXPECT_TRUE(messages.boxes.empty());
+  SetArSettlementHooks({});
 }
 
 std::string Cp874(const std::string& utf8) {
@@ -319,6 +403,120 @@ TEST_F(ArLinesTest, CellCases) {
   f4assignDouble(GetFldARMAS(db)->tabpr, 2);
   EXPECT_EQ(cell(&v_dlvqty, "2"), 1);
   EXPECT_NEAR(f4double(s->unitpr), 0, 0.00001);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// With enough on hand a line still warns: of the location's back orders it
+// eats into (4083) and of the reorder minimum it passes (4114, when the
+// company asks for it). 3 units on hand; the line sells the quantity given.
+class ArLineWarningsTest : public ArLinesTest {
+ protected:
+  void SetUp() override {
+    ArFixture::SetUp();
+    setUpLedgerCompany(true, false, {{"CHKNEGLEV", "1"}, {"ST_LT_REOP", "Y"}});
+    for (DATA4* d : {UseARMAS(db), UseARBAL(db), UseARTRN(db), UseISFLD(db), UseSTMIN(db), UseOESO(db),
+                     UseOESOIT(db), UseISTAB(db)})
+      ASSERT_NE(d, nullptr);
+    append(db.ARMAS_data, {{"CUSCOD", "C001"}, {"CUSNAM", "Customer"}, {"ACCNUM", "1300"}});
+  }
+};
+
+TEST_F(ArLineWarningsTest, EnoughOnHandStillWarnsOfBackOrdersAndTheReorderMinimum) {
+  makeSale('Y');
+  struct Case {
+    double backOrdered, minimum;
+    const char* qty;
+    std::vector<int> boxes;
+  };
+  const Case cases[] = {
+      {0, 0, "2", {}},
+      {2, 0, "2", {kMsgBackOrdersTakeIt}},  // 3 on hand, 2 promised: 1 free
+      {0, 2, "2", {kMsgBelowReorderLevel}},  // 1 left, below 2
+      {0, 2, "1", {}},                       // 2 left: not below
+      {2, 2, "2", {kMsgBackOrdersTakeIt, kMsgBelowReorderLevel}},
+  };
+  CellForm form;
+  form.db = &db;
+  form.state = 2;
+  FieldDesc desc;
+  SetArPostingOfForm([](FormScreen*) -> ArPosting* { return current; });
+  current = &p;
+  p.savedQty = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.backOrdered) + " " + std::to_string(c.minimum) + " " + c.qty);
+    ASSERT_EQ(FindItemLocation(&db, Pad("A1", 20).c_str(), "01  "), 0);
+    f4assignDouble(GetFldSTLOC(db)->locres, c.backOrdered);
+    ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
+    if (d4recCount(db.STMIN_data) == 0)
+      append(db.STMIN_data, {{"STKCOD", "A1"}, {"LOCCOD", "01"}, {"BEGDAY", "01/01"}});
+    ASSERT_EQ(d4go(db.STMIN_data, 1), 0);
+    f4assignDouble(GetFldSTMIN(db)->minqty, c.minimum);
+    ASSERT_EQ(d4write(db.STMIN_data, 1, 0), 0);
+    StartArLine(p, "01");
+    STCRD_FLD* s = GetFldSTCRD(db);
+    f4assign(s->stkcod, "A1");
+    f4assign(s->docdat, "20260210");
+    f4assignDouble(s->tfactor, 1);
+    std::string text = c.qty;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    messages.boxes.clear();
+    EXPECT_EQ(v_dlvqty(call), 1);
+    EXPECT_EQ(messages.numbers(), c.boxes);
+  }
+  SetArPostingOfForm(nullptr);
+}
+
+// The department of an income line, by the department use of the item's
+// sales account (4100): 'M' needs one, 'Y' allows one, 'N' refuses one with
+// 1034; a code not on file goes to the department list (none here: refused);
+// an account not in the chart refuses with 4217.
+TEST_F(ArLineWarningsTest, AnIncomeLinesDepartmentFollowsItsAccount) {
+  append(db.ISTAB_data, {{"TABTYP", "50"}, {"TYPCOD", "D1"}});
+  addItem("I1", "AVS", {{"STKTYP", "4"}});
+  addItem("I2", "ZZZ", {{"STKTYP", "4"}});
+  addItem("I3", "AVN", {{"STKTYP", "4"}});  // its set names no sales account
+  CellForm form;
+  form.db = &db;
+  FieldDesc desc;
+  struct Case {
+    const char* item;
+    char use;
+    const char* department;
+    int answer;
+    std::vector<int> boxes;
+  };
+  const Case cases[] = {
+      {"I1", 'M', "", 0, {}},      {"I1", 'M', "D1", 1, {}}, {"I1", 'M', "XX", 0, {}},
+      {"I1", 'Y', "", 1, {}},      {"I1", 'Y', "D1", 1, {}}, {"I1", 'N', "", 1, {}},
+      {"I1", 'N', "D1", 0, {1034}}, {"I1", ' ', "D1", 0, {1034}},
+      {"I2", 'Y', "D1", 0, {2109}},  // an account set that is not on file
+      {"I3", 'Y', "D1", 0, {4217}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " " + c.use + " " + c.department);
+    SelectGLACC1(db);
+    ASSERT_EQ(d4seek(db.GLACC_data, Pad("4100", 15).c_str()), 0);
+    f4assign(GetFldGLACC(db)->usedep, std::string(1, c.use).c_str());
+    ASSERT_EQ(d4write(db.GLACC_data, d4recNo(db.GLACC_data), 0), 0);
+    d4blank(db.STCRD_data);
+    f4assign(GetFldSTCRD(db)->stkcod, c.item);
+    std::string text = c.department;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    call.desc = &desc;
+    messages.boxes.clear();
+    EXPECT_EQ(vOI_depcod(call), c.answer);
+    EXPECT_EQ(messages.numbers(), c.boxes);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "ar_fixture.h"
 #include "data/company.h"
+#include "data/writescope.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "receivables/aramounts.h"
@@ -253,6 +254,118 @@ TEST_F(ArPostTest, CancelledCashSale) {
   EXPECT_NEAR(bal("HS2"), 0, 0.001);
   EXPECT_TRUE(journal("HS0000001").empty());
   EXPECT_FALSE(seekLine("HS0000001"));
+}
+
+// Other income and deposit receipts under every VAT type: the customer's
+// balance and statistics stay as they were, the voucher is written and
+// balances, and the VAT register carries the document's VAT.
+TEST_F(ArPostTest, OtherIncomeAndDepositsLeaveTheBalanceAndPostTheirVoucher) {
+  append(db.ISRUN_data, {{"PREFIX", "OI"}, {"JNLTYP", "03"}});
+  append(db.ISRUN_data, {{"PREFIX", "AI"}, {"JNLTYP", "03"}});
+  struct Vat {
+    char type;
+    double amount, net, vat;
+  };
+  const Vat vats[] = {{'0', 1000, 1000, 0}, {'1', 1070, 1070, 70}, {'2', 1000, 1070, 70}};
+  int serial = 0;
+  for (auto [kind, prefix] : {std::pair{kArOtherIncome, "OI"}, std::pair{kArDeposit, "AI"}})
+    for (const Vat& v : vats) {
+      char number[13];
+      std::snprintf(number, sizeof number, "%s%07d", prefix, ++serial);
+      SCOPED_TRACE(std::string(number) + " VAT " + v.type);
+      makeDocument(kind, number, "20260215", v.type, v.amount);
+      const std::string before = tablesState({"ARMAS", "ARBAL"});
+      ASSERT_EQ(post(), 1);
+      EXPECT_EQ(tablesState({"ARMAS", "ARBAL"}), before);
+      EXPECT_NEAR(docNumber(number, "NETAMT"), v.net, 0.001);
+      double debit = 0, credit = 0;
+      ASSERT_EQ(SumVoucherSides(&db, Pad(number, 12).c_str(), &debit, &credit), 0);
+      EXPECT_NEAR(debit, v.net, 0.001);
+      EXPECT_NEAR(credit, v.net, 0.001);
+      if (v.type != '0')
+        EXPECT_NEAR(storedNumber("ISVAT", "ISVAT1", std::string("S") + number, "VAT01"), v.vat, 0.001);
+      if (kind == kArOtherIncome) EXPECT_EQ(doc(number, "DOCSTAT"), "N");
+    }
+}
+
+// The tax point of a credit sale of a service follows the series' basis:
+// '1' the document, '2' the payment (no date yet), '3' asks 4606 ("Cash
+// Basis" takes the payment). A stock item has its tax point at the document;
+// a sale without VAT leaves the basis undecided.
+TEST_F(ArPostTest, TheServiceTaxPointFollowsTheSeriesBasis) {
+  addItem("STK", "AVS");
+  struct Case {
+    char basis;
+    const char* item;
+    char vat;
+    int answer;  // the button of 4606, 0 not asked
+    const char* type;
+    const char* date;
+  };
+  const Case cases[] = {
+      {'1', "SVC", '2', 0, "1", "20260215"},     {'2', "SVC", '2', 0, "2", ""},
+      {'3', "SVC", '2', 28426, "2", ""},         {'3', "SVC", '2', 28425, "1", "20260215"},
+      {'2', "STK", '2', 0, "1", "20260215"},     {'2', "SVC", '0', 0, "-", "20260215"},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    char number[13];
+    std::snprintf(number, sizeof number, "IV%07d", ++serial);
+    SCOPED_TRACE(std::string(number) + " basis " + c.basis + " " + c.item + " VAT " + c.vat);
+    DATA4* series = db.ISRUN_data;
+    for (int rc = d4top(series); rc == 0 && !d4eof(series); rc = d4skip(series, 1))
+      if (TrimmedRight(f4str(d4field(series, "PREFIX"))) == "IV") {
+        f4assign(d4field(series, "SRV_VATTYP"), std::string(1, c.basis).c_str());
+        ASSERT_EQ(d4write(series, d4recNo(series), 0), 0);
+      }
+    makeDocument(kArCreditSale, number, "20260215", c.vat, 1000);
+    if (std::string(c.item) != "SVC") {
+      SelectSTCRD3(db);
+      ASSERT_EQ(d4seek(db.STCRD_data, (Pad(number, 12) + "001").c_str()), 0);
+      f4assign(GetFldSTCRD(db)->stkcod, c.item);
+      ASSERT_EQ(d4write(db.STCRD_data, d4recNo(db.STCRD_data), 0), 0);
+      onDocument(number);
+    }
+    if (c.answer != 0) messages.answers.push_back(c.answer);
+    ASSERT_EQ(post(), 1);
+    EXPECT_TRUE(messages.answers.empty());  // the question was asked
+    messages.answers.clear();
+    EXPECT_EQ(doc(number, "SRV_VATTYP"), c.type);
+    EXPECT_EQ(Trimmed(doc(number, "VATDAT")), c.date);
+  }
+}
+
+// Re-post: a voucher whose lines were lost is written again as the save
+// wrote it; the deposit and value fields of the document stay as they were,
+// also when the voucher cannot be written (everything put back).
+TEST_F(ArPostTest, RepostWritesTheVoucherAgainOrNothing) {
+  makeDocument(kArCreditSale, "IV0000009", "20260215", '1', 1070, 107);
+  ASSERT_EQ(post(), 1);
+  const std::map<std::string, double> posted = journal("IV0000009");
+  ASSERT_FALSE(posted.empty());
+  DATA4* lines = UseGLJNLIT(db);
+  for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1))
+    if (std::string(f4str(d4field(lines, "VOUCHER"))) == Pad("IV0000009", 12)) {
+      ASSERT_EQ(d4delete(lines), 0);
+      ASSERT_EQ(d4write(lines, d4recNo(lines), 0), 0);
+    }
+  ASSERT_TRUE(journal("IV0000009").empty());
+  onDocument("IV0000009");
+  TakeArDocSnapshot(&db, &image);
+  const double deposit = f4double(GetFldARTRN(db)->advamt), value = f4double(GetFldARTRN(db)->netval);
+
+  SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == 2 ? -1 : 0; });
+  EXPECT_EQ(RepostArVoucher(posting, 0), 0);
+  SetWriteScopeTestHook(nullptr);
+  EXPECT_TRUE(journal("IV0000009").empty());
+  EXPECT_NEAR(f4double(GetFldARTRN(db)->advamt), deposit, 0.001);
+  EXPECT_NEAR(f4double(GetFldARTRN(db)->netval), value, 0.001);
+
+  messages.boxes.clear();
+  ASSERT_EQ(RepostArVoucher(posting, 0), 1);
+  EXPECT_EQ(journal("IV0000009"), posted);
+  EXPECT_NEAR(docNumber("IV0000009", "ADVAMT"), 107, 0.001);
+  EXPECT_NEAR(f4double(GetFldARTRN(db)->netval), value, 0.001);
 }
 
 // Random documents: line values add up to field 29 plus the deposit (before

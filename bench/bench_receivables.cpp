@@ -1,0 +1,229 @@
+// The end of line entry (Esc) of a 20-line credit sale: the lines spread,
+// the customer's balance, the voucher, the VAT entry and the stock voucher,
+// with 10,000 and 1,000,000 lines already on the item's card and in the
+// journal. The aim: the time per posting does not grow with them.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/scratch.h"
+#include "base/textutil.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/writescope.h"
+#include "engine/xbase.h"
+#include "qvtables.h"
+#include "receivables/arlines.h"
+#include "receivables/arpost.h"
+
+namespace {
+
+void printError(CODE4*, const char* title, const char* text) { std::fprintf(stderr, "%s %s\n", title, text); }
+
+struct Company {
+  std::string folder;
+  CQVData db{};
+
+  explicit Company(long n) {
+    static int k = 0;
+    folder = scratch().file(("R" + std::to_string(++k)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.blank();
+      for (auto [name, value] : std::map<std::string, std::string>{{"THINAM", "Bench"}, {"ONLINE", "Y"},
+                                                                   {"DSIMLPRI", "4"}, {"DSIMLQTY", "2"},
+                                                                   {"NEGALLOW", "Y"}, {"LINKGL", "Y"},
+                                                                   {"ISPERPETUA", "N"}, {"VATRAT", "7"}})
+        info.set(name.c_str(), value);
+      Bulk accounts(folder + "/GLACC.DBF");
+      for (int slot = 0; slot <= 40; ++slot) {
+        char name[16], account[16];
+        std::snprintf(name, sizeof name, "ACCNUM%02d", slot);
+        std::snprintf(account, sizeof account, "L%d", 100 + slot);
+        info.set(name, account);
+        accounts.append({{"ACCNUM", account}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
+      }
+      for (const char* a : {"1300", "5100", "4100", "4200", "5300", "5400"})
+        accounts.append({{"ACCNUM", a}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
+      info.append();
+    }
+    {
+      Bulk prd(folder + "/ISPRD.DBF");
+      prd.blank();
+      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      for (int m = 1; m <= 24; ++m) {
+        char beg[16], end[16];
+        const int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
+        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+        const std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
+        prd.set(("BEG" + suffix).c_str(), beg);
+        prd.set(("END" + suffix).c_str(), end);
+      }
+      prd.append();
+    }
+    Bulk(folder + "/ISACC.DBF")
+        .append({{"SETTYP", "S"}, {"ACCCOD", "AVS"}, {"METHOD", "A"}, {"ACCNUM01", "1300"}, {"ACCNUM02", "5100"},
+                 {"ACCNUM03", "4100"}, {"ACCNUM04", "4200"}, {"ACCNUM05", "5300"}, {"ACCNUM06", "5400"}});
+    Bulk(folder + "/ISRUN.DBF").append({{"PREFIX", "IV"}, {"JNLTYP", "03"}});
+    Bulk(folder + "/ARMAS.DBF").append({{"CUSCOD", "C001"}, {"CUSNAM", "Customer"}, {"ACCNUM", "1300"}});
+    // One item with n card lines over 2026: receipts of 2 and sales of 1,
+    // each with the running state before it.
+    double q = 0, v = 0;
+    std::string key = "B/F";
+    {
+      Bulk c(folder + "/STCRD.DBF");
+      for (long i = 0; i < n; ++i) {
+        static const int starts[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+        const int day = 1 + static_cast<int>(i * 362 / n);
+        int month = 1;
+        while (day >= starts[month]) ++month;
+        char date[32], doc[32];
+        std::snprintf(date, sizeof date, "2026%02d%02d", month, day - starts[month - 1] + 1);
+        const bool receipt = i % 2 == 0;
+        std::snprintf(doc, sizeof doc, "%s%08ld", receipt ? "RR" : "IX", i % 100000000);
+        const double qty = receipt ? 2 : 1, value = receipt ? 40 : 20;
+        c.blank();
+        c.set("STKCOD", "B");
+        c.set("LOCCOD", "01");
+        c.set("DOCNUM", doc);
+        c.set("SEQNUM", "001");
+        c.set("DOCDAT", date);
+        c.set("POSOPR", receipt ? "0" : "9");
+        c.set("TRNQTY", qty);
+        c.set("TFACTOR", 1.0);
+        c.set("TQUCOD", "PC");
+        c.set("NETVAL", receipt ? value : 25.0);
+        c.set("XTRNQTY", qty);
+        c.set("XUNITPR", 20.0);
+        c.set("XTRNVAL", value);
+        std::string k = key;
+        k.resize(24, ' ');
+        c.set("RUNKEY", k);
+        c.set("RUNQTY", q);
+        c.set("RUNVAL", v);
+        c.append();
+        q += receipt ? qty : -qty;
+        v += receipt ? value : -value;
+        key = std::string(date) + (receipt ? "0" : "9") + doc + std::string(12 - std::strlen(doc), ' ') + "001";
+      }
+    }
+    key.resize(24, ' ');
+    {
+      Bulk m(folder + "/STMAS.DBF");
+      m.blank();
+      for (auto [name, value] : std::map<std::string, std::string>{
+               {"STKCOD", "B"}, {"STKTYP", "0"}, {"ACCCOD", "AVS"}, {"QUCOD", "PC"}, {"MRUNKEY", key}})
+        m.set(name.c_str(), value);
+      m.set("TOTBAL", q);
+      m.set("TOTVAL", v);
+      m.set("UNITPR", 20.0);
+      m.set("MREMBAL", q);
+      m.set("MREMVAL", v);
+      m.append();
+    }
+    Bulk(folder + "/STLOC.DBF").append({{"STKCOD", "B"}, {"LOCCOD", "01"}}, q, "LOCBAL");
+    // n journal lines: vouchers of two lines each on the customer and sales accounts.
+    {
+      Bulk h(folder + "/GLJNL.DBF");
+      Bulk l(folder + "/GLJNLIT.DBF");
+      for (long i = 0; i < n / 2; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "JV%08ld", i % 100000000);
+        h.append({{"JNLTYP", "03"}, {"VOUDAT", "20260615"}, {"VOUCHER", number}, {"TRNSTAT", "U"}});
+        l.append({{"VOUCHER", number}, {"LINSEQ", "01"}, {"VOUDAT", "20260615"}, {"ACCNUM", "1300"}, {"SIDE", "0"}},
+                 100, "AMOUNT");
+        l.append({{"VOUCHER", number}, {"LINSEQ", "02"}, {"VOUDAT", "20260615"}, {"ACCNUM", "4100"}, {"SIDE", "1"}},
+                 100, "AMOUNT");
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0 || OpenCompanyData(&db) != 0) std::abort();
+    ReloadPeriodTable(&qv);
+    for (DATA4* (*use)(CQVData&) : {&UseSTMAS, &UseSTLOC, &UseSTCRD, &UseISACC, &UseARMAS, &UseARBAL, &UseARTRN,
+                                    &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC, &UseISRUN, &UseOESO, &UseOESOIT,
+                                    &UseARRCPIT, &UseARTRNRM})
+      if (use(db) == nullptr) std::abort();
+    OpenStockClones(&db);
+    OpenArClones(&db, false);
+  }
+
+  // A credit sale dated after every card line, its 20 lines added as the
+  // grid adds them; the posting is left for the Esc.
+  void startSale(long n, ArPosting& p, ArDocSnapshot& image) {
+    char number[16];
+    std::snprintf(number, sizeof number, "IV%07ld", n % 10000000);
+    DATA4* docs = db.ARTRN_data;
+    {
+      WriteScope save;
+      d4blank(docs);
+      for (auto [name, value] : std::map<std::string, std::string>{
+               {"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20261230"}, {"CUSCOD", "C001"},
+               {"FLGVAT", "2"}, {"VATRAT", "7"}, {"SRV_VATTYP", "-"}, {"DOCSTAT", "N"}})
+        f4assign(d4field(docs, name.c_str()), value.c_str());
+      if (save.Append(docs) != 0 || save.Commit() != 0) std::abort();
+    }
+    image = ArDocSnapshot{};
+    p = ArPosting{};
+    p.db = &db;
+    p.kind = kArCreditSale;
+    p.image = &image;
+    p.vatRate = 7;
+    for (int i = 0; i < 20; ++i) {
+      StartArLine(p, "01");
+      STCRD_FLD* s = GetFldSTCRD(db);
+      f4assign(s->stkcod, "B");
+      f4assign(s->tqucod, "PC");
+      f4assignDouble(s->tfactor, 1);
+      f4assignDouble(s->trnqty, 1);
+      f4assignDouble(s->unitpr, 30);
+      f4assignDouble(s->trnval, 30);
+      if (AddArSalesLine(p) != 1) std::abort();
+    }
+  }
+};
+
+Company& CompanyOf(long lines) {
+  static std::map<long, std::unique_ptr<Company>> companies;
+  auto& c = companies[lines];
+  if (!c) c = std::make_unique<Company>(lines);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", c->folder.c_str());
+  return *c;
+}
+
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  error4setReporter(printError);
+  SetLanguageDir(QV_BENCH_SOURCE_DIR "/resources/lang/ENG");
+  SetSessionUser("BENCH", 9, 'E');
+  if (InitDatabase(&qv.cb4) != 0) std::abort();
+}
+
+void BM_EscPostsATwentyLineSale(benchmark::State& state) {
+  Setup();
+  Company& company = CompanyOf(state.range(0));
+  long n = 0;
+  ArPosting p;
+  ArDocSnapshot image;
+  for (auto _ : state) {
+    state.PauseTiming();
+    company.startSale(++n, p, image);
+    state.ResumeTiming();
+    if (EndArLines(p) != 1) std::abort();
+  }
+}
+BENCHMARK(BM_EscPostsATwentyLineSale)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
