@@ -45,7 +45,6 @@
 
 namespace {
 
-constexpr int kMsgEditNotAvailable = kMsgNotAvailableYet;
 constexpr unsigned char kKeyEnd = 0xF9;
 constexpr int kMsgReplaceDueDate = 4604;
 
