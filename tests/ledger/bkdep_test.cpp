@@ -53,17 +53,6 @@ class DepositSlipTest : public BankFixture {
     return d4recNo(UseBKTRN(db));
   }
   Row slipRow() { return row("BKTRN", "BKTRNTYP", "BQ"); }
-  // Every table the slip routines write, as one text.
-  std::string everything() {
-    std::ostringstream out;
-    for (const char* table : {"BKTRN", "BKTRNIT", "ARMAS", "GLJNL", "GLJNLIT", "ISVAT"})
-      for (const Row& r : rows(table)) {
-        out << table;
-        for (const auto& [k, v] : r.f) out << " " << k << "=" << v;
-        out << "\n";
-      }
-    return out.str();
-  }
   // The voucher of a cleared slip of the two cheques (or the first alone).
   Lines slipVoucher(double cheques) {
     return sorted({{K("1140"), '0', cheques - 104}, {K("L122"), '0', 100}, {K("L106"), '0', 7},
@@ -198,13 +187,13 @@ TEST_F(DepositSlipTest, PickingLeavesOutChequesNotOnHandAndRefusesAClearedSlip) 
 TEST_F(DepositSlipTest, AHeldCustomerStopsTheClearingWithNothingChangedAndASecondRunCompletesIt) {
   const long slip = addSlip();
   ASSERT_EQ(PickChequesOntoSlip(&db, slip, {first, second}), 2);
-  const std::string before = everything();
+  const std::string before = bankState();
   {
     RecordHolder holder(data() + "/ARMAS.DBF", 2);  // C002, the second cheque's
     lockWait.cancel = true;
     messages.boxes.clear();
     EXPECT_EQ(ClearDepositSlip(&db, slip, "20260312"), 0);
-    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(bankState(), before);
     lockWait.cancel = false;
   }
   ASSERT_EQ(ClearDepositSlip(&db, slip, "20260312"), 1);
@@ -215,52 +204,7 @@ TEST_F(DepositSlipTest, AHeldCustomerStopsTheClearingWithNothingChangedAndASecon
 TEST_F(DepositSlipTest, AClearingFailedOrKilledAtAnyWriteLeavesAllOrNothing) {
   const long slip = addSlip();
   ASSERT_EQ(PickChequesOntoSlip(&db, slip, {first, second}), 2);
-  CloseAllTables(&db);
-  const auto files = snapshot(data());
-  ASSERT_EQ(OpenCompanyData(&db), 0);
-  const std::string before = everything();
-  static int writes = 0;
-  SetWriteScopeTestHook([](int w, WriteScopeStage) {
-    writes = std::max(writes, w);
-    return 0;
-  });
-  ASSERT_EQ(ClearDepositSlip(&db, slip, "20260312"), 1);
-  SetWriteScopeTestHook(nullptr);
-  const std::string after = everything();
-  const int total = writes;
-  ASSERT_GE(total, 6);
-  for (int n = 1; n <= total; ++n) {
-    SCOPED_TRACE("write " + std::to_string(n));
-    restore(files);
-    ASSERT_EQ(OpenCompanyData(&db), 0);
-    static int failAt;
-    failAt = n;
-    SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int { return w == failAt && s == WriteScopeStage::BeforeChange; });
-    EXPECT_EQ(ClearDepositSlip(&db, slip, "20260312"), 0);
-    SetWriteScopeTestHook(nullptr);
-    EXPECT_EQ(everything(), before);
-    for (WriteScopeStage stage : {WriteScopeStage::BeforeChange, WriteScopeStage::AfterChange}) {
-      restore(files);
-      pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        static WriteScopeStage killStage;
-        killStage = stage;
-        if (OpenCompanyData(&db) != 0) _exit(5);
-        SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-          if (w == failAt && s == killStage) kill(getpid(), SIGKILL);
-          return 0;
-        });
-        _exit(ClearDepositSlip(&db, slip, "20260312") == 1 ? 3 : 4);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFSIGNALED(status));
-      ASSERT_EQ(OpenCompanyData(&db), 0);
-      const std::string seen = everything();
-      EXPECT_TRUE(seen == before || seen == after) << (stage == WriteScopeStage::BeforeChange ? "before" : "after");
-    }
-  }
+  expectAllOrNothing([&] { return ClearDepositSlip(&db, slip, "20260312"); });
 }
 
 TEST_F(DepositSlipTest, TwoProcessesPickingOneChequeOntoTwoSlipsGiveItToOne) {
