@@ -1,11 +1,13 @@
-// The register of received cheques ("QR" records of BKTRN): the saves of a
-// cheque typed in the register and the commands that move a cheque between
-// its states (pay-in cancelled, clearing cancelled, returned, written off,
-// its outstanding amount posted to income, and their undoing).
+// The registers of received ("QR") and paid ("QP") cheques of BKTRN: the
+// saves of a cheque typed in a register and the commands that move a cheque
+// between its states (pay-in or clearing cancelled, returned or void,
+// written off, its outstanding amount posted to income or expense, and
+// their undoing).
 //
 // The customer's cheque balance (ARMAS CHQRCV) is kept equal to the sum of
 // the customer's followed cheques (outstanding not -1) on hand: status
-// "00", "01" or "02". Every routine works on the cheque in the BKTRN buffer
+// "00", "01" or "02"; the supplier's (APMAS CHQPAY) to the sum of the
+// supplier's cheques issued or returned ("05", "02"). Every routine works on the cheque in the BKTRN buffer
 // of db, checks before it writes, and is one LedgerSave: 1 done, 0 refused
 // (its message shown) or failed, with nothing changed.
 #pragma once
@@ -46,3 +48,17 @@ int PostOutstandingToIncome(CQVData* db);
 int CancelOutstandingToIncome(CQVData* db);
 int WriteOffCheque(CQVData* db, const std::string& date);
 int CancelChequeWriteOff(CQVData* db);
+
+// The paid cheques. Add: issued ("05"). Edit and delete as the received
+// ones; a withdraw-by-cheque cheque (bank "--") is refused (4231), a void or
+// return copy is deleted only by its own command (7052).
+int AddPaidCheque(CQVData* db, bool notFollowed);
+int EditPaidCheque(CQVData* db, const std::string& oldNumber, const std::string& oldDate, double oldAmount);
+int DeletePaidCheque(CQVData* db);
+int CancelPaidChequeClearing(CQVData* db);  // back to issued, out of its payments
+// A copy "22" (void) or "20" (return) dated date with the reason; the
+// cheque itself "02".
+int RecordPaidChequeVoid(CQVData* db, bool isVoid, const std::string& date, const std::string& reason);
+int DeletePaidChequeCopy(CQVData* db);
+int PostOutstandingToExpense(CQVData* db);
+int CancelOutstandingToExpense(CQVData* db);

@@ -161,5 +161,73 @@ TEST_F(ChequeRegisterTest, AWriteOffFailedOrKilledAtAnyWriteIsWholeOrAbsent) {
   });
 }
 
+// The paid register: the supplier's balance follows every cheque with a
+// code issued or returned; a void leaves a "22" copy; a cleared cheque goes
+// back to issued; the remainder goes to expense and back.
+TEST_F(ChequeRegisterTest, PaidChequesKeepTheSuppliersBalanceThroughTheirCommands) {
+  auto supplierBalanceHolds = [&](const char* step) {
+    double expected = 0;
+    for (const Row& r : rows("BKTRN"))
+      if (r["BKTRNTYP"] == "QP" && r["CUSCOD"] == "S001" && (r["CHQSTAT"] == "05" || r["CHQSTAT"] == "02"))
+        expected += r.num("AMOUNT");
+    EXPECT_EQ(row("APMAS", "SUPCOD", "S001").num("CHQPAY"), expected) << step;
+  };
+  auto typePaid = [&](const char* number, double amount, bool notFollowed) {
+    DATA4* d = UseBKTRN(db);
+    d4blank(d);
+    f4assign(d4field(d, "CHQNUM"), number);
+    f4assign(d4field(d, "CHQDAT"), "20260305");
+    f4assign(d4field(d, "CUSCOD"), "S001");
+    f4assign(d4field(d, "BNKACC"), "01");
+    f4assignDouble(d4field(d, "AMOUNT"), amount);
+    EXPECT_EQ(AddPaidCheque(&db, notFollowed), 1);
+    return d4recNo(d);
+  };
+  const long voided = typePaid("QP0000000001", 900, false);
+  const long unfollowed = typePaid("QP0000000002", 400, true);
+  supplierBalanceHolds("added");
+  EXPECT_EQ(status(voided), "05");
+
+  at(voided);
+  ASSERT_EQ(RecordPaidChequeVoid(&db, true, "20260310", "spoilt"), 1);
+  EXPECT_EQ(status(voided), "02");
+  long copy = 0;
+  for (const Row& r : rows("BKTRN"))
+    if (r["CHQSTAT"] == "22") copy = 1;
+  EXPECT_EQ(copy, 1);
+  supplierBalanceHolds("voided");
+  messages.boxes.clear();
+  at(voided);
+  EXPECT_EQ(DeletePaidCheque(&db), 1);  // the cheque itself may still go
+  supplierBalanceHolds("deleted");
+
+  // Cleared by the procedure, then cleared back, then its remainder.
+  ASSERT_EQ(ClearPaidCheques(&db, {{unfollowed, "20260312", ""}}), 1);
+  supplierBalanceHolds("cleared");
+  at(unfollowed);
+  ASSERT_EQ(CancelPaidChequeClearing(&db), 1);
+  EXPECT_EQ(status(unfollowed), "05");
+  EXPECT_TRUE(voucher("QP0000000002").empty());
+  supplierBalanceHolds("clearing cancelled");
+
+  addCheque({{"BKTRNTYP", "QP"}, {"CHQNUM", "QP0000000003"}, {"CHQSTAT", "10"}, {"AMOUNT", "900"},
+             {"REMAMT", "100"}, {"BNKACC", "01"}, {"TRNDAT", "20260310"}, {"CHQDAT", "20260305"}});
+  ASSERT_EQ(SeekRunningNumber(&db, "QP", "ZP"), 0);
+  ASSERT_EQ(PostPaidCheque(&db), 1);
+  ASSERT_EQ(PostOutstandingToExpense(&db), 1);
+  EXPECT_EQ(voucher("QP0000000003"), sorted({{K("1140"), '1', 900}, {K("2300"), '0', 800}, {K("L129"), '0', 100}}));
+  ASSERT_EQ(CancelOutstandingToExpense(&db), 1);
+  EXPECT_EQ(voucher("QP0000000003"), sorted({{K("1140"), '1', 900}, {K("2300"), '0', 900}}));
+  EXPECT_EQ(row("BKTRN", "CHQNUM", "QP0000000003").num("REMAMT"), 100);
+
+  // A withdraw-by-cheque cheque refuses every change.
+  addCheque({{"BKTRNTYP", "QP"}, {"CHQNUM", "QP0000000004"}, {"CHQSTAT", "10"}, {"AMOUNT", "50"},
+             {"BNKCOD", "--"}, {"REMAMT", "50"}});
+  messages.boxes.clear();
+  EXPECT_EQ(DeletePaidCheque(&db), 0);
+  EXPECT_EQ(CancelPaidChequeClearing(&db), 0);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgWithdrawChequeLocked, kMsgWithdrawChequeLocked}));
+}
+
 }  // namespace
 }  // namespace qvtest
