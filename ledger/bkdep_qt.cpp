@@ -44,15 +44,7 @@ CBkdepForm* SlipFormOf(CallbackCall& call) { return dynamic_cast<CBkdepForm*>(ca
 // The slip number: the shared document-number check with the prefix.
 int vBQ_depnum(CallbackCall& call) {
   CBkdepForm* form = SlipFormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  char number[13] = {};
-  std::string text = *call.text;
-  text.resize(12, ' ');
-  std::memcpy(number, text.data(), 12);
-  const DocNumberField field{"BKTRN3, 1", form->GetMode(), form->currentTable};
-  const int ok = ValidateDocNumber(number, field, form->Prefix().c_str());
-  if (ok == 1) *call.text = std::string(number, 12);
-  return ok;
+  return form != nullptr ? CheckBankDocNumber(call, form->Prefix()) : 0;
 }
 
 // An open slip takes any pay-in date; a cleared one warns outside an open

@@ -71,6 +71,21 @@ bool HoldPartner(const Side& side, CQVData* db, DATA4* bktrn, bool quiet = false
 }
 bool HoldCustomer(CQVData* db, DATA4* bktrn, bool quiet = false) { return HoldPartner(kReceived, db, bktrn, quiet); }
 
+// The cheque held and, when it has a partner, the partner too (quietly: a
+// partner held elsewhere ends the command); false when the save failed.
+bool HoldWithPartner(const Side& side, CQVData* db, LedgerSave& save, DATA4* bktrn, long rec) {
+  if (!HoldCheque(bktrn, rec)) {
+    save.Fail();
+    return false;
+  }
+  if (!Blank(Get(bktrn, "CUSCOD"))) {
+    const std::string image = Image(bktrn);
+    if (!HoldPartner(side, db, bktrn, true)) save.Fail();
+    Restore(bktrn, image);
+  }
+  return !save.failed();
+}
+
 // The held partner's cheque balance moved by delta, in the save.
 void MoveBalance(const Side& side, CQVData* db, LedgerSave& save, double delta) {
   DATA4* file = side.use(*db);
@@ -359,13 +374,7 @@ int PostOutstandingToIncome(CQVData* db) {
   if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(bktrn, 43009)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
-  if (!HoldCheque(bktrn, rec)) save.Fail();
-  if (!save.failed() && !Blank(Get(bktrn, "CUSCOD"))) {
-    const std::string image = Image(bktrn);
-    if (!HoldCustomer(db, bktrn, true)) save.Fail();
-    Restore(bktrn, image);
-  }
-  if (!save.failed()) {
+  if (HoldWithPartner(kReceived, db, save, bktrn, rec)) {
     SetNum(bktrn, "REMCUT", Num(bktrn, "REMAMT"));
     SetNum(bktrn, "REMAMT", 0);
     Set(bktrn, "CMPLAPP", "Y");
@@ -381,13 +390,7 @@ int CancelOutstandingToIncome(CQVData* db) {
   if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(bktrn, 43010)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
-  if (!HoldCheque(bktrn, rec)) save.Fail();
-  if (!save.failed() && !Blank(Get(bktrn, "CUSCOD"))) {
-    const std::string image = Image(bktrn);
-    if (!HoldCustomer(db, bktrn, true)) save.Fail();
-    Restore(bktrn, image);
-  }
-  if (!save.failed()) {
+  if (HoldWithPartner(kReceived, db, save, bktrn, rec)) {
     SetNum(bktrn, "REMAMT", Num(bktrn, "REMCUT"));
     SetNum(bktrn, "REMCUT", 0);
     Set(bktrn, "CMPLAPP", "N");
@@ -516,13 +519,7 @@ int PostOutstandingToExpense(CQVData* db) {
   if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(kPaid, bktrn, 43016)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
-  if (!HoldCheque(bktrn, rec)) save.Fail();
-  if (!save.failed() && !Blank(Get(bktrn, "CUSCOD"))) {
-    const std::string image = Image(bktrn);
-    if (!HoldPartner(kPaid, db, bktrn, true)) save.Fail();
-    Restore(bktrn, image);
-  }
-  if (!save.failed()) {
+  if (HoldWithPartner(kPaid, db, save, bktrn, rec)) {
     SetNum(bktrn, "REMCUT", Num(bktrn, "REMAMT"));
     SetNum(bktrn, "REMAMT", 0);
     Set(bktrn, "CMPLAPP", "Y");
@@ -538,13 +535,7 @@ int CancelOutstandingToExpense(CQVData* db) {
   if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(kPaid, bktrn, 43017)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
-  if (!HoldCheque(bktrn, rec)) save.Fail();
-  if (!save.failed() && !Blank(Get(bktrn, "CUSCOD"))) {
-    const std::string image = Image(bktrn);
-    if (!HoldPartner(kPaid, db, bktrn, true)) save.Fail();
-    Restore(bktrn, image);
-  }
-  if (!save.failed()) {
+  if (HoldWithPartner(kPaid, db, save, bktrn, rec)) {
     SetNum(bktrn, "REMAMT", Num(bktrn, "REMCUT"));
     SetNum(bktrn, "REMCUT", 0);
     Set(bktrn, "CMPLAPP", "N");
