@@ -27,6 +27,8 @@
 #include "grid/tablegrid_qt.h"
 #include "ledger/balances.h"
 #include "ledger/bank_qt.h"
+#include "ledger/bkchqreg_qt.h"
+#include "ledger/bkdep_qt.h"
 #include "ledger/chequepass_qt.h"
 #include "ledger/famasform_qt.h"
 #include "ledger/glacc.h"
@@ -151,6 +153,8 @@ void InstallProgramParts() {
   RegisterReportWindow();
   RegisterBankWindows();
   RegisterChequePassCommands();
+  RegisterDepositSlipWindow();
+  RegisterChequeRegisterWindows();
   RegisterFixedAssetFrame();
   SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
   SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });

@@ -15,56 +15,14 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
+#include "ledger/bankrecord.h"
 #include "ledger/journal.h"
 #include "ledger/posting.h"
 #include "qvtables.h"
 
+using namespace bankrec;
+
 namespace {
-
-std::string Fixed(const std::string& s, size_t n) {
-  std::string out = s;
-  out.resize(n, ' ');
-  return out;
-}
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t first = s.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : s.substr(first);
-}
-double Round2(double v) {
-  RoundAmount(&v);
-  return v;
-}
-
-std::string Get(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
-}
-double Num(DATA4* d, const char* name) {
-  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
-  return f != nullptr ? f4double(f) : 0.0;
-}
-void Set(DATA4* d, const char* name, const std::string& text) {
-  if (FIELD4* f = d4field(d, name)) f4assignN(f, text.data(), text.size());
-}
-void SetNum(DATA4* d, const char* name, double v) {
-  if (FIELD4* f = d4field(d, name)) f4assignDouble(f, Round2(v));
-}
-
-// Seeks key on the named tag, keeping the handle's own tag selected after.
-bool SeekOn(DATA4* d, const char* tag, const std::string& key) {
-  if (d == nullptr) return false;
-  TAG4* old = d4tagSelected(d);
-  d4tagSelect(d, d4tag(d, tag));
-  const bool found = d4seekN(d, key.data(), static_cast<int>(key.size())) == 0 && !d4eof(d);
-  d4tagSelect(d, old);
-  return found;
-}
-
-// The record image of a buffer, to put an unsaved buffer back as typed.
-std::string Image(DATA4* d) { return std::string(d4record(d), static_cast<size_t>(d4recWidth(d))); }
-void Restore(DATA4* d, const std::string& image) { std::memcpy(d4record(d), image.data(), image.size()); }
 
 // Positions BKMAS on the account of the cheque or transaction (or on none).
 void RelateBank(CQVData* db, const std::string& account) {
@@ -73,22 +31,6 @@ void RelateBank(CQVData* db, const std::string& account) {
   if (!SeekOn(bkmas, "BKMAS1", Fixed(account, 2))) d4goEof(bkmas);
 }
 void RelateOwnBank(CQVData* db) { RelateBank(db, Get(UseBKTRN(*db), "BNKACC")); }
-
-// Finds the record of kind with the number, other than the one at skip.
-long FindByNumber(DATA4* d, const std::string& number, const char* kind, long skip) {
-  TAG4* old = d4tagSelected(d);
-  d4tagSelect(d, d4tag(d, "BKTRN3"));
-  long found = 0;
-  for (int rc = d4seekN(d, number.data(), 12); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-    if (Get(d, "CHQNUM") != number) break;
-    if (d4recNo(d) != skip && (kind == nullptr || Get(d, "BKTRNTYP") == kind)) {
-      found = d4recNo(d);
-      break;
-    }
-  }
-  d4tagSelect(d, old);
-  return found;
-}
 
 // The amount of a bad-debt cheque posted is the applied part only.
 struct LoweredAmount {
@@ -280,14 +222,6 @@ std::string Thousands(double v) {
 
 bool InOpenPeriod(const std::string& date) { return v_datprd(date.c_str()) == 1; }
 
-// Whether the voucher of the current document may be changed (audit).
-bool VoucherChangeable(CQVData* db) {
-  if (!Company().ledgerLink || !AuditMode()) return true;
-  const std::string number = Get(UseBKTRN(*db), "CHQNUM");
-  const int rc = CheckVoucherFree(db, number.c_str());
-  UnlockJournal(db);
-  return rc != -3;
-}
 
 }  // namespace
 
@@ -619,7 +553,15 @@ int CheckClearingDateOfCheque(const char* date, const char* payInDate, const cha
   return v_datprd(d.c_str());
 }
 
-int AddBankTransaction(CQVData* db, bool english) {
+bool BankVoucherChangeable(CQVData* db) {
+  if (!Company().ledgerLink || !AuditMode()) return true;
+  const std::string number = Get(UseBKTRN(*db), "CHQNUM");
+  const int rc = CheckVoucherFree(db, number.c_str());
+  UnlockJournal(db);
+  return rc != -3;
+}
+
+int NumberBankDocument(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   DATA4* isrun = UseISRUN(*db);
   if (bktrn == nullptr || isrun == nullptr) return -1;
@@ -641,8 +583,18 @@ int AddBankTransaction(CQVData* db, bool english) {
     ShowErrorBox(kMsgDuplicateDocument);
     return -1;
   }
+  // The seeks moved the buffer: the entry is put back with its number.
   Restore(bktrn, typed);
   Set(bktrn, "CHQNUM", number);
+  return 1;
+}
+
+int AddBankTransaction(CQVData* db, bool english) {
+  DATA4* bktrn = UseBKTRN(*db);
+  DATA4* isrun = UseISRUN(*db);
+  if (bktrn == nullptr || isrun == nullptr) return -1;
+  const std::string typed = Image(bktrn);
+  if (NumberBankDocument(db) != 1) return -1;
   SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT"));
   StampBktrnUser(db);
 
@@ -699,7 +651,7 @@ int EditBankTransaction(CQVData* db) {
     ShowErrorBox(kMsgTransferNotEditable);
     return 0;
   }
-  if (!InOpenPeriod(Get(bktrn, "TRNDAT")) || !VoucherChangeable(db)) return 0;
+  if (!InOpenPeriod(Get(bktrn, "TRNDAT")) || !BankVoucherChangeable(db)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (PostBankTransaction(db, kJournalRewrite) != 1) save.Fail();
@@ -712,7 +664,7 @@ int EditBankTransaction(CQVData* db) {
 int DeleteBankTransaction(CQVData* db) {
   DATA4* bktrn = UseBKTRN(*db);
   if (bktrn == nullptr) return -1;
-  if (!InOpenPeriod(Get(bktrn, "TRNDAT")) || !VoucherChangeable(db)) return 0;
+  if (!InOpenPeriod(Get(bktrn, "TRNDAT")) || !BankVoucherChangeable(db)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
   if (PostBankTransaction(db, kJournalDelete) != 1) save.Fail();

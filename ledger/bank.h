@@ -98,6 +98,15 @@ int CheckClearingDate(const char* date);
 int CheckClearingDateOfCheque(const char* date, const char* payInDate, const char* chequeDate,
                               const char* chequeNumber);
 
+// The number of the document typed in the BKTRN buffer (kind and series
+// current in ISRUN): a "**NEW**" placeholder takes the series' next number
+// not yet on file, a typed number must be new (1002). 1 numbered, -1
+// refused; the buffer keeps what was typed.
+int NumberBankDocument(CQVData* db);
+// Whether the voucher of the current BKTRN record may be changed: in audit
+// mode with the ledger link on, not once the voucher is locked.
+bool BankVoucherChangeable(CQVData* db);
+
 // The saves of the bank-transaction form on the BKTRN buffer (the current
 // ISRUN record is the form's document type). english: the user's language
 // for the fee text of a transfer.

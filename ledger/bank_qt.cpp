@@ -66,15 +66,7 @@ int WithdrawChequesOnly(void* data) {
 // The document number of the form's type: the shared number check.
 int CheckDocNumber(CallbackCall& call) {
   CBktrnForm* form = BankFormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  char number[13] = {};
-  std::string text = *call.text;
-  text.resize(12, ' ');
-  std::memcpy(number, text.data(), 12);
-  const DocNumberField field{"BKTRN3, 1", form->GetMode(), form->currentTable};
-  const int ok = ValidateDocNumber(number, field, form->Prefix().c_str());
-  if (ok == 1) *call.text = std::string(number, 12);
-  return ok;
+  return form != nullptr ? CheckBankDocNumber(call, form->Prefix()) : 0;
 }
 
 // The fee of a transfer: the net amount follows.
@@ -158,6 +150,19 @@ int RunBankSubScreen(CallbackCall& call, bool adding) {
 }
 
 }  // namespace
+
+int CheckBankDocNumber(CallbackCall& call, const std::string& prefix) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  if (form == nullptr || call.text == nullptr) return 0;
+  char number[13] = {};
+  std::string text = *call.text;
+  text.resize(12, ' ');
+  std::memcpy(number, text.data(), 12);
+  const DocNumberField field{"BKTRN3, 1", form->GetMode(), form->currentTable};
+  const int ok = ValidateDocNumber(number, field, prefix.c_str());
+  if (ok == 1) *call.text = std::string(number, 12);
+  return ok;
+}
 
 int bkmas_Add(CallbackCall& call) { return RunBankSubScreen(call, true); }
 int bkmas_Edit(CallbackCall& call) { return RunBankSubScreen(call, false); }

@@ -125,5 +125,9 @@ class CBKMasFrame : public CModuleFrame {
 int bkmas_Add(CallbackCall& call);
 int bkmas_Edit(CallbackCall& call);
 
+// The number of a bank document of the prefix (tag BKTRN3; a new document
+// may take the automatic number): the shared document-number check.
+int CheckBankDocNumber(CallbackCall& call, const std::string& prefix);
+
 // Registers the windows for their menu commands.
 void RegisterBankWindows();

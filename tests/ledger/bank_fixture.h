@@ -3,7 +3,13 @@
 // the bank-transaction saves; readers of BKTRN and of the documents.
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <fstream>
 #include <map>
 #include <string>
@@ -12,6 +18,7 @@
 
 #include "base/cp874literal.h"
 #include "data/company.h"
+#include "data/writescope.h"
 #include "data/runno.h"
 #include "ledger/bank.h"
 #include "ledger_fixture.h"
@@ -90,6 +97,69 @@ class BankFixture : public LedgerFixture {
     for (const auto& entry : std::filesystem::directory_iterator(data()))
       if (!files.count(entry.path().filename().string())) std::filesystem::remove(entry.path());
     for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+  }
+
+  // The tables a bank save writes, as one text.
+  std::string bankState() {
+    std::ostringstream out;
+    for (const char* table : {"BKTRN", "BKTRNIT", "ARMAS", "APMAS", "ARTRN", "GLJNL", "GLJNLIT", "ISVAT"})
+      for (const Row& r : rows(table)) {
+        out << table;
+        for (const auto& [k, v] : r.f) out << " " << k << "=" << v;
+        out << "\n";
+      }
+    return out.str();
+  }
+  // run (a save answering 1) failed at each of its writes leaves the tables
+  // as before; killed before or after each write, as before or as after.
+  void expectAllOrNothing(const std::function<int()>& run) {
+    CloseAllTables(&db);
+    const auto files = snapshot(data());
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    const std::string before = bankState();
+    static int writes;
+    writes = 0;
+    SetWriteScopeTestHook([](int w, WriteScopeStage) {
+      writes = std::max(writes, w);
+      return 0;
+    });
+    ASSERT_EQ(run(), 1);
+    SetWriteScopeTestHook(nullptr);
+    const std::string after = bankState();
+    ASSERT_NE(after, before);
+    const int total = writes;
+    ASSERT_GE(total, 2);
+    static int at;
+    for (at = 1; at <= total; ++at) {
+      SCOPED_TRACE("write " + std::to_string(at));
+      restore(files);
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int { return w == at && s == WriteScopeStage::BeforeChange; });
+      EXPECT_NE(run(), 1);
+      SetWriteScopeTestHook(nullptr);
+      EXPECT_EQ(bankState(), before);
+      for (WriteScopeStage stage : {WriteScopeStage::BeforeChange, WriteScopeStage::AfterChange}) {
+        restore(files);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+          static WriteScopeStage killStage;
+          killStage = stage;
+          if (OpenCompanyData(&db) != 0) _exit(5);
+          SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+            if (w == at && s == killStage) kill(getpid(), SIGKILL);
+            return 0;
+          });
+          _exit(run() == 1 ? 3 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(OpenCompanyData(&db), 0);
+        const std::string seen = bankState();
+        EXPECT_TRUE(seen == before || seen == after) << (stage == WriteScopeStage::BeforeChange ? "before" : "after");
+      }
+    }
   }
 
   using Lines = std::vector<std::tuple<std::string, char, double>>;

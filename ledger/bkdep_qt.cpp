@@ -1,0 +1,352 @@
+// The deposit-slip window.
+#include "ledger/bkdep_qt.h"
+
+#include <QApplication>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "forms/remarks_qt.h"
+#include "forms/subscreen_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/bank.h"
+#include "ledger/bank_qt.h"
+#include "ledger/bkdep.h"
+#include "ledger/chequepass_qt.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "shell/launcher.h"
+#include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
+
+namespace {
+
+constexpr int kCmdRemark = 53518;
+constexpr int kLayoutSlip = 3013;
+constexpr int kLayoutClearDate = 3011;
+constexpr int kMsgCloneNotOpened = 5016;
+constexpr int kMaxMarks = 999;
+constexpr int kPickEntry = 16;  // record number, bank, pay-in date
+
+std::string Field(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+
+CBkdepForm* SlipFormOf(CallbackCall& call) { return dynamic_cast<CBkdepForm*>(call.form); }
+
+// The slip number: the shared document-number check with the prefix.
+int vBQ_depnum(CallbackCall& call) {
+  CBkdepForm* form = SlipFormOf(call);
+  return form != nullptr ? CheckBankDocNumber(call, form->Prefix()) : 0;
+}
+
+// An open slip takes any pay-in date; a cleared one warns outside an open
+// period and takes it still.
+int vBQ_chqdat(CallbackCall& call) {
+  if (call.form == nullptr || call.text == nullptr) return 0;
+  if (Field(call.form->currentTable, "CHQSTAT") != "01") v_datprd(call.text->c_str());
+  return 1;
+}
+
+// The fee, its VAT or the withholding tax: the net amount follows.
+int vBQ_calnet(CallbackCall& call) {
+  if (call.form == nullptr || call.text == nullptr || call.field == nullptr) return 1;
+  DATA4* d = call.form->currentTable;
+  f4assignDouble(call.field, std::atof(call.text->c_str()));
+  f4assignDouble(d4field(d, "NETAMT"), DepositSlipNet(f4double(d4field(d, "AMOUNT")), f4double(d4field(d, "CHARGE")),
+                                                      f4double(d4field(d, "VATAMT")), f4double(d4field(d, "REMCUT"))));
+  call.form->RequestRedisplay();
+  return 1;
+}
+
+int bkdepit_BeforeAdd(CallbackCall& call) {
+  if (CBkdepForm* form = SlipFormOf(call)) form->PickCheques();
+  return 0;  // no line is typed: the pick wrote the items
+}
+int bkdepit_Delete(CallbackCall& call) {
+  CBkdepForm* form = SlipFormOf(call);
+  return form != nullptr ? form->TakeOff(call.line) : -1;
+}
+int bkdepit_Esc(CallbackCall& call) {
+  CBkdepForm* form = SlipFormOf(call);
+  return form != nullptr ? form->LeaveItems() : 0;
+}
+
+// Marking a cheque: read again, on hand only.
+int NotifyPick(FormScreen* screen, int code, int index, int count) {
+  if (code != 13 || index >= 0 || screen == nullptr) return 1;
+  (void)count;
+  DATA4* bktrn = screen->currentTable;
+  if (bktrn == nullptr || d4deleted(bktrn) || Field(bktrn, "CHQSTAT")[0] != '0') {
+    ShowErrorBox(kMsgChequeNotOnHand);
+    return 0;
+  }
+  return 1;
+}
+
+// Received cheques waiting for a slip: no bank or no pay-in date, on no slip.
+int AwaitingSlip(void* data) {
+  DATA4* d = static_cast<DATA4*>(data);
+  const std::string slip = Field(d, "REFDOC");
+  const bool free = slip[0] == '~' || slip.find_first_not_of(' ') == std::string::npos;
+  const bool unplaced = Field(d, "BNKACC") == "  " || Field(d, "PAYINDAT") == "        ";
+  return free && unplaced ? x4keep : x4skipRecord;
+}
+
+}  // namespace
+
+const CallbackEntry CBkdepForm::kCallbacks[] = {
+    {"vBQ_depnum", &vBQ_depnum},
+    {"vBQ_chqdat", &vBQ_chqdat},
+    {"vBQ_calnet", &vBQ_calnet},
+    {"bkdepit_BeforeAdd", &bkdepit_BeforeAdd},
+    {"bkdepit_Delete", &bkdepit_Delete},
+    {"bkdepit_Esc", &bkdepit_Esc},
+    {"bkmas_Add", &bkmas_Add},
+    {"bkmas_Edit", &bkmas_Edit},
+    {"v_pasdat", &v_pasdat},
+    {nullptr, nullptr},
+};
+
+CBkdepForm::CBkdepForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CBkdepForm::SeekSeries() { return SeekRunningNumber(&formDb, prefix_.c_str(), "BQ") == 0; }
+
+bool CBkdepForm::InitialUpdate() {
+  if (!FirstUpdate()) return false;
+  for (DATA4* (*use)(CQVData&) : {&UseISFLD, &UseBKMAS, &UseISTAB, &UseBKTRN, &UseBKTRNIT, &UseARMAS, &UseARTRN,
+                                  &UseARRCPIT, &UseARRCPCQ, &UseARTRNRM, &UseAPMAS, &UseISTAX, &UseISVAT, &UseGLACC,
+                                  &UseGLJNL, &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  DATA4* bktrn = formDb.BKTRN_data;
+  if (formDb.BKTRNX_data == nullptr) {
+    formDb.BKTRNX_data = d4openClone(bktrn);
+    if (formDb.BKTRNX_data == nullptr) {
+      ShowLibErrorBox(kMsgCloneNotOpened, "BKTRNX");
+      emit closeRequested();
+      return false;
+    }
+    d4aliasSet(formDb.BKTRNX_data, "BKTRNX");
+  }
+  LoadRunningNumberSettings("BQ", &formDb, &settings_);
+  prefix_ = settings_.prefix[0] != '\0' ? std::string(settings_.prefix, 2) : "BQ";
+  SetTitleText("BQ", settings_.description);
+  currentTable = bktrn;
+  AddDbfRelation(bktrn, "BNKACC", formDb.BKMAS_data, d4tag(formDb.BKMAS_data, "BKMAS1"));
+  AddDbfRelation(formDb.BKTRNIT_data, "CHQNUM", formDb.BKTRNX_data, d4tag(formDb.BKTRNX_data, "BKTRN3"));
+  d4tagSelect(bktrn, d4tag(bktrn, "BKTRN3"));
+  d4top(formDb.ISFLD_data);
+  const std::string low = prefix_;
+  const std::string high = low + "\xF9";
+  SetTemplateName(std::to_string(kLayoutSlip));
+  if (LoadScreen("BKDEP", kCallbacks, low.c_str(), high.c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(d4field(bktrn, "CHQNUM"));
+  return true;
+}
+
+int CBkdepForm::BeforeAdd() {
+  DATA4* d = currentTable;
+  d4blank(d);
+  RefreshDbfRelation(d);
+  f4assign(d4field(d, "BKTRNTYP"), "BQ");
+  f4assign(d4field(d, "DEPCOD"), settings_.department);
+  f4assign(d4field(d, "CHQNUM"), (prefix_ + kNewDocNumber).c_str());
+  f4assign(d4field(d, "CHQDAT"), WorkingDate());
+  f4assign(d4field(d, "TRNDAT"), WorkingDate());
+  // The company's default bank to pay in.
+  DATA4* info = UseISINFO(formDb);
+  if (info != nullptr && d4go(info, 1) == 0) f4assign(d4field(d, "BNKACC"), Field(info, "BNKDEP").c_str());
+  f4assign(d4field(d, "INOUT"), "0");
+  f4assign(d4field(d, "CMPLAPP"), "Y");
+  f4assign(d4field(d, "CHQSTAT"), "01");
+  RefreshDbfRelation(d);
+  return 1;
+}
+
+int CBkdepForm::BeforeEdit() {
+  if (!DepositSlipEditable(&formDb)) return 0;
+  bankBefore_ = Field(currentTable, "BNKACC");
+  return 1;
+}
+
+int CBkdepForm::OnAdd() {
+  if (!SeekSeries()) return kOpRefused;
+  return AddDepositSlip(&formDb) == 1 ? kOpDone : kOpRefused;
+}
+
+int CBkdepForm::OnEdit() { return EditDepositSlip(&formDb, bankBefore_) == 1 ? kOpDone : kOpRefused; }
+
+int CBkdepForm::OnDelete() { return DeleteDepositSlip(&formDb) == 1 ? kOpDone : kOpRefused; }
+
+void CBkdepForm::ShowAgain() {
+  RereadRecord();
+  ShowRecord();
+}
+
+int CBkdepForm::PickCheques() {
+  if (IsNoRecord()) return 0;
+  DATA4* bktrn = currentTable;
+  const long slip = d4recNo(bktrn);
+  if (Field(bktrn, "CHQSTAT") != "01") {
+    ShowErrorBox(kMsgSlipNotOpen);
+    return 0;
+  }
+  if (ChequesWaitingForSlip(&formDb).empty()) {
+    ShowErrorBox(kMsgNoChequeOfKind);
+    d4go(bktrn, slip);
+    return 0;
+  }
+  d4go(bktrn, slip);
+  TAG4* previous = d4tagSelected(bktrn);
+  SetDbfFilter(bktrn, &AwaitingSlip, bktrn);
+  d4tagSelect(bktrn, d4tag(bktrn, "BKTRN4"));
+  std::vector<long> marked;
+  FieldDesc desc;
+  desc.name = "CHQNUM";
+  desc.width = 12;
+  if (LookupDesc* lookup = LoadLookup("RCHQPAYSLIP", desc, 1)) {
+    std::vector<char> items(static_cast<size_t>(kPickEntry) * kMaxMarks, 0);
+    CMultiSelectDlg list(nullptr);
+    list.Setup(lookup, &NotifyPick, items.data(), kPickEntry, kMaxMarks, 0);
+    if (list.exec() == 1)
+      for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
+    DeleteLookupHolder(desc);
+  }
+  SetDbfFilter(bktrn, nullptr, nullptr);
+  d4tagSelect(bktrn, previous);
+  int picked = 0;
+  if (!marked.empty()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    picked = PickChequesOntoSlip(&formDb, slip, marked);
+    QApplication::restoreOverrideCursor();
+  }
+  d4go(bktrn, slip);
+  ShowAgain();
+  return picked;
+}
+
+int CBkdepForm::TakeOff(long itemRecord) {
+  DATA4* items = formDb.BKTRNIT_data;
+  const long slip = d4recNo(currentTable);
+  if (items == nullptr || d4go(items, itemRecord) != 0) return -1;
+  const std::string cheque = Field(items, "CHQNUM");
+  const int rc = TakeChequeOffSlip(&formDb, slip, cheque);
+  d4go(currentTable, slip);
+  ShowAgain();
+  return rc == 0 ? 1 : -1;  // the item went in the slip's own save
+}
+
+int CBkdepForm::LeaveItems() {
+  if (IsNoRecord()) return 0;
+  RecalculateDepositSlip(&formDb, d4recNo(currentTable));
+  ShowAgain();
+  return 0;
+}
+
+void CBkdepForm::ClearSlip() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (Field(currentTable, "CHQSTAT") != "01") {
+    ShowErrorBox(kMsgSlipNotOpen);
+    return;
+  }
+  if (!AskMessage(kMsgConfirmSlipClearing)) return;
+  DATA4* params = formDb.ISFLD_data;
+  f4assign(d4field(params, "PASDAT"), WorkingDate());
+  if (RunSubScreen(*this, "GPASDAT", kLayoutClearDate, nullptr, 0, kCallbacks, nullptr, 0) != 1) return;
+  const std::string date = Field(params, "PASDAT");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ClearDepositSlip(&formDb, d4recNo(currentTable), date.c_str());
+  QApplication::restoreOverrideCursor();
+  ShowAgain();
+}
+
+void CBkdepForm::CancelClearing() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (Field(currentTable, "CHQSTAT") != "10") {
+    ShowErrorBox(kMsgSlipNotCleared);
+    return;
+  }
+  if (!DepositSlipEditable(&formDb) || !AskMessage(kMsgConfirmSlipCancel)) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  CancelDepositSlipClearing(&formDb, d4recNo(currentTable));
+  QApplication::restoreOverrideCursor();
+  ShowAgain();
+}
+
+void CBkdepForm::Repost() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (!Company().ledgerLink) {
+    ShowErrorBox(2162);
+    return;
+  }
+  RepostDepositSlip(&formDb, d4recNo(currentTable));
+  ShowAgain();
+}
+
+void CBkdepForm::OpenJournalEntry() {
+  if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0 || !SeekSeries()) return;
+  const std::string book = Field(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
+  PrepareVoucherView(&formDb, book.c_str(), Field(currentTable, "CHQNUM").c_str());
+  if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
+}
+
+CBkdepFrame::CBkdepFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kCentreOnSmallScreen);
+  form_ = new CBkdepForm;
+  static const int kTools[] = {kCmdAdd,          kCmdEdit,       kCmdDelete,        kToolSeparator,
+                               kCmdCancel,       kCmdSave,       kToolSeparator,    kCmdFirst,
+                               kCmdPrevious,     kCmdNext,       kCmdLast,          kCmdFindKey,
+                               kToolSeparator,   kCmdSlipItems,  kCmdClearSlip,     kCmdCancelClearedSlip,
+                               kToolSeparator,   kCmdRemark,     kToolSeparator,    kCmdRepostAccount,
+                               kToolSeparator,   kCmdOpenJournalEntry};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+bool CBkdepFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdSlipItems:
+    case kCmdSlipItemsKey:
+      if (form_->GetMode() == 0 && !form_->IsNoRecord()) form_->BeginGridEdit(0, 1);
+      return true;
+    case kCmdPickCheques:
+      if (form_->GetMode() == 0) form_->PickCheques();
+      return true;
+    case kCmdClearSlip:
+      form_->ClearSlip();
+      return true;
+    case kCmdCancelClearedSlip:
+      form_->CancelClearing();
+      return true;
+    case kCmdRepostAccount:
+      form_->Repost();
+      return true;
+    case kCmdRemark:
+      if (form_->GetMode() == 0 && !form_->IsNoRecord())
+        EditDocRemarks(*form_, Field(form_->currentTable, "CHQNUM"), "40", "");
+      return true;
+    case kCmdOpenJournalEntry:
+      form_->OpenJournalEntry();
+      return true;
+    default:
+      return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterDepositSlipWindow() { RegisterFrameFactory(kCmdDepositSlip, [] { return new CBkdepFrame; }); }

@@ -1,0 +1,67 @@
+// The deposit-slip window: a slip's header, its fee with VAT and
+// withholding tax, and the grid of its cheques; picking cheques onto it,
+// taking one off, clearing the slip and cancelling the clearing.
+#pragma once
+
+#include <string>
+
+#include "data/runno.h"
+#include "forms/moduleframe_qt.h"
+
+constexpr int kCmdDepositSlip = 45038;
+constexpr int kCmdSlipItems = 43001;
+constexpr int kCmdSlipItemsKey = 53587;
+constexpr int kCmdPickCheques = 43002;
+constexpr int kCmdClearSlip = 43018;
+constexpr int kCmdCancelClearedSlip = 43006;
+
+class CBkdepForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CBkdepForm(QWidget* parent = nullptr);
+  bool InitialUpdate();
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+
+  // The marked cheques picked onto the current slip (the list, then the
+  // save); the number picked.
+  int PickCheques();
+  // Clearing (with its date asked) and its cancel, each after its question.
+  void ClearSlip();
+  void CancelClearing();
+  void Repost();
+  void OpenJournalEntry();
+  // The grid's events: a cheque taken off (1 done, -1 refused) and the
+  // slip's total made again on leaving the grid.
+  int TakeOff(long itemRecord);
+  int LeaveItems();
+
+  const std::string& Prefix() const { return prefix_; }
+  static const CallbackEntry kCallbacks[];
+
+ private:
+  bool SeekSeries();
+  void ShowAgain();
+
+  std::string prefix_;
+  std::string bankBefore_;
+  RunningNumberSettings settings_{};
+};
+
+class CBkdepFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CBkdepFrame(QWidget* parent = nullptr);
+  CBkdepForm* SlipForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CBkdepForm* form_ = nullptr;
+};
+
+void RegisterDepositSlipWindow();

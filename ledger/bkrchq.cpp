@@ -1,0 +1,547 @@
+#include "ledger/bkrchq.h"
+
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "data/actlog.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "ledger/bank.h"
+#include "ledger/bankrecord.h"
+#include "ledger/bkdep.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "qvtables.h"
+
+using namespace bankrec;
+
+namespace {
+
+constexpr int kMsgChequeNotEditable = 7002;
+
+// What differs between the received and the paid cheques: the partner's
+// file, its cheque balance and the refusal of its lock.
+struct Side {
+  const char* kind;
+  DATA4* (*use)(CQVData&);
+  const char* tag;
+  const char* balance;
+  int lockMessage;
+};
+const Side kReceived{"QR", &UseARMAS, "ARMAS1", "CHQRCV", kMsgCustomerNotLockable};
+const Side kPaid{"QP", &UseAPMAS, "APMAS1", "CHQPAY", kMsgSupplierNotLockable};
+
+bool Followed(DATA4* bktrn) { return Num(bktrn, "REMAMT") != -1 && !Blank(Get(bktrn, "CUSCOD")); }
+
+// Whether the cheque in the buffer counts in its partner's cheque balance: a
+// customer's followed cheques on hand ("00", "01", "02"), a supplier's
+// cheques issued or returned ("05", "02").
+bool Counted(const Side& side, DATA4* bktrn) {
+  const std::string status = Get(bktrn, "CHQSTAT");
+  if (&side == &kPaid) return !Blank(Get(bktrn, "CUSCOD")) && (status == "05" || status == "02");
+  return Followed(bktrn) && (status == "00" || status == "01" || status == "02");
+}
+
+// The command's starting status (and amount) checked by the status machine;
+// the refusal shown.
+bool Allowed(const Side& side, DATA4* bktrn, int command) {
+  const int refusal = ChequeCommandRefusal(side.kind, command, Get(bktrn, "CHQSTAT").c_str(), Num(bktrn, "REMAMT"),
+                                           Num(bktrn, "REMCUT"), Get(bktrn, "BNKCOD").c_str());
+  if (refusal != 0) ShowErrorBox(refusal);
+  return refusal == 0;
+}
+bool Allowed(DATA4* bktrn, int command) { return Allowed(kReceived, bktrn, command); }
+
+// The cheque's record locked and read again into the buffer.
+bool HoldCheque(DATA4* bktrn, long rec) {
+  return rec > 0 && LockRecord(bktrn, 0) == 0 && d4go(bktrn, rec) == 0 && !d4deleted(bktrn);
+}
+
+// The partner of the cheque in the buffer found and locked; shows the
+// side's refusal when it cannot be (unless quiet). The file is left on it.
+bool HoldPartner(const Side& side, CQVData* db, DATA4* bktrn, bool quiet = false) {
+  DATA4* file = side.use(*db);
+  const std::string code = Get(bktrn, "CUSCOD");
+  if (file != nullptr && SeekOn(file, side.tag, code) && LockRecord(file, 0) == 0) return true;
+  if (!quiet) ShowErrorBox(side.lockMessage, Trimmed(code).c_str());
+  return false;
+}
+bool HoldCustomer(CQVData* db, DATA4* bktrn, bool quiet = false) { return HoldPartner(kReceived, db, bktrn, quiet); }
+
+// The cheque held and, when it has a partner, the partner too (quietly: a
+// partner held elsewhere ends the command); false when the save failed.
+bool HoldWithPartner(const Side& side, CQVData* db, LedgerSave& save, DATA4* bktrn, long rec) {
+  if (!HoldCheque(bktrn, rec)) {
+    save.Fail();
+    return false;
+  }
+  if (!Blank(Get(bktrn, "CUSCOD"))) {
+    const std::string image = Image(bktrn);
+    if (!HoldPartner(side, db, bktrn, true)) save.Fail();
+    Restore(bktrn, image);
+  }
+  return !save.failed();
+}
+
+// The held partner's cheque balance moved by delta, in the save.
+void MoveBalance(const Side& side, CQVData* db, LedgerSave& save, double delta) {
+  DATA4* file = side.use(*db);
+  SetNum(file, side.balance, Num(file, side.balance) + delta);
+  save.scope().Write(file, d4recNo(file));
+}
+void MoveBalance(CQVData* db, LedgerSave& save, double delta) { MoveBalance(kReceived, db, save, delta); }
+
+// The partner's balance moved by delta when the cheque counts; the save fails
+// when the partner cannot be held.
+void MoveCountedBalance(const Side& side, CQVData* db, LedgerSave& save, DATA4* bktrn, double delta) {
+  if (save.failed() || !Counted(side, bktrn)) return;
+  const std::string image = Image(bktrn);
+  if (!HoldPartner(side, db, bktrn)) save.Fail();
+  else MoveBalance(side, db, save, delta);
+  Restore(bktrn, image);
+}
+
+// The cheques method ("ZR", "ZP") of the cheque's prefix made current for its
+// postings.
+void SeekChequeSeries(CQVData* db, DATA4* bktrn) {
+  const char* method = Get(bktrn, "BKTRNTYP") == "QP" ? "ZP" : "ZR";
+  if (SeekRunningNumber(db, Get(bktrn, "CHQNUM").substr(0, 2).c_str(), method) != 0) d4blank(UseISRUN(*db));
+}
+
+// The slip the cheque lies on, 0 when none.
+long SlipOf(DATA4* bktrn) {
+  const std::string slip = Get(bktrn, "REFDOC");
+  if (Blank(slip) || slip[0] == '~') return 0;
+  const long self = d4recNo(bktrn);
+  const long found = FindByNumber(bktrn, Fixed(slip, 12), "BQ", 0);
+  d4go(bktrn, self);
+  return found;
+}
+
+int Finish(LedgerSave& save, DATA4* bktrn, long rec) {
+  const int kept = save.Commit();
+  if (rec > 0) d4go(bktrn, rec);
+  return kept == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+bool ChequeFollowed(CQVData* db) { return Followed(UseBKTRN(*db)); }
+
+namespace {
+
+int AddCheque(const Side& side, CQVData* db, bool notFollowed) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  const bool paid = &side == &kPaid;
+  const std::string typed = Image(bktrn);
+  const std::string number = Get(bktrn, "CHQNUM");
+  if (FindByNumber(bktrn, number, side.kind, 0) != 0) {
+    Restore(bktrn, typed);
+    ShowErrorBox(kMsgDuplicateDocument);
+    return 0;
+  }
+  Restore(bktrn, typed);
+  Set(bktrn, "BKTRNTYP", side.kind);
+  Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
+  SetNum(bktrn, "NETAMT", Num(bktrn, "AMOUNT"));
+  Set(bktrn, "INOUT", paid ? "1" : "0");
+  Set(bktrn, "CHQSTAT", paid ? "05" : "00");
+  if (!paid) {
+    Set(bktrn, "REFDOC", "~");
+    Set(bktrn, "REFNUM", "~");
+  }
+  const bool followed = !notFollowed && !Blank(Get(bktrn, "CUSCOD"));
+  SetNum(bktrn, "REMAMT", followed ? Num(bktrn, "AMOUNT") : -1);
+  Set(bktrn, "CMPLAPP", followed ? "N" : "Y");
+  Set(bktrn, "RCPNUM", number);
+  StampBktrnUser(db);
+  LedgerSave save(db);
+  MoveCountedBalance(side, db, save, bktrn, Num(bktrn, "AMOUNT"));
+  if (!save.failed()) save.scope().Append(bktrn);
+  if (save.Commit() != 1) {
+    Restore(bktrn, typed);
+    return 0;
+  }
+  return 1;
+}
+
+int EditCheque(const Side& side, CQVData* db, const std::string& oldNumber, const std::string& oldDate,
+               double oldAmount) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  const bool paid = &side == &kPaid;
+  const long rec = d4recNo(bktrn);
+  const std::string typed = Image(bktrn);
+  if (paid && Get(bktrn, "BNKCOD") == "--") {
+    ShowErrorBox(kMsgWithdrawChequeLocked);
+    return 0;
+  }
+  if (Get(bktrn, "CHQSTAT") == "10") {
+    ShowErrorBox(kMsgChequeNotEditable);
+    return 0;
+  }
+  LedgerSave save(db);
+  const std::string number = Get(bktrn, "CHQNUM");
+  if (Fixed(oldNumber, 12) != number) {
+    // The receipt or payment lines that took the cheque follow its new number.
+    DATA4* lines = paid ? UseAPRCPCQ(*db) : UseARRCPCQ(*db);
+    std::vector<long> renumber;
+    TAG4* old = d4tagSelected(lines);
+    d4tagSelect(lines, d4tag(lines, paid ? "APRCPCQ2" : "ARRCPCQ2"));
+    const std::string key = Fixed(oldNumber, 12);
+    for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+      if (Get(lines, "CHQNUM") != key) break;
+      renumber.push_back(d4recNo(lines));
+    }
+    d4tagSelect(lines, old);
+    for (long line : renumber) {
+      if (d4go(lines, line) != 0 || LockRecord(lines, 0) != 0 || d4go(lines, line) != 0) {
+        save.Fail();
+        break;
+      }
+      Set(lines, "CHQNUM", number);
+      if (save.scope().Write(lines, line) != 0) break;
+    }
+    if (Get(bktrn, "RCPNUM") == key) Set(bktrn, "RCPNUM", number);
+  }
+  const double amount = Num(bktrn, "AMOUNT");
+  const double change = Round2(amount - oldAmount);
+  if (Num(bktrn, "REMAMT") >= 0) {
+    SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") + change);
+    SetNum(bktrn, "NETAMT", amount);
+  } else {
+    SetNum(bktrn, "NETAMT", amount - Num(bktrn, "CHARGE"));
+  }
+  if (change != 0) MoveCountedBalance(side, db, save, bktrn, change);
+  if (Fixed(oldDate, 8) != Get(bktrn, "CHQDAT")) {
+    const std::string payIn = Get(bktrn, "PAYINDAT");
+    Set(bktrn, "TRNDAT", paid || Blank(payIn) ? Get(bktrn, "CHQDAT") : payIn);
+  }
+  Set(bktrn, "CMPLAPP", Num(bktrn, "REMAMT") <= 0 ? "Y" : "N");
+  StampBktrnUser(db);
+  if (!save.failed()) save.scope().Write(bktrn, rec);
+  if (save.Commit() != 1) {
+    d4go(bktrn, rec);
+    Restore(bktrn, typed);
+    return 0;
+  }
+  return 1;
+}
+
+int DeleteCheque(const Side& side, CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr) return 0;
+  const bool paid = &side == &kPaid;
+  const long rec = d4recNo(bktrn);
+  const double amount = Num(bktrn, "AMOUNT");
+  const double remaining = Num(bktrn, "REMAMT");
+  const std::string status = Get(bktrn, "CHQSTAT");
+  int refusal = 0;
+  if (paid && (status == "20" || status == "22")) refusal = kMsgCopyPartlyApplied;
+  else if (paid && Get(bktrn, "BNKCOD") == "--") refusal = kMsgWithdrawChequeLocked;
+  else if (Round2(remaining) != Round2(amount) && remaining != -1)
+    refusal = status[0] == '2' ? kMsgCopyPartlyApplied : kMsgChequePartlyApplied;
+  else if (status == "10") refusal = kMsgChequeClearedNoDelete;
+  if (refusal != 0) {
+    ShowErrorBox(refusal);
+    return 0;
+  }
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec)) save.Fail();
+  MoveCountedBalance(side, db, save, bktrn, -amount);
+  if (!save.failed()) {
+    std::string marked = Get(bktrn, "CHQNUM");
+    marked[0] = '*';
+    Set(bktrn, "CHQNUM", marked);
+    StampBktrnUser(db);
+    if (save.scope().Write(bktrn, rec) != 0 || save.scope().Delete(bktrn) != 0) save.Fail();
+  }
+  return Finish(save, bktrn, rec);
+}
+
+}  // namespace
+
+int AddReceivedCheque(CQVData* db, bool notFollowed) { return AddCheque(kReceived, db, notFollowed); }
+int EditReceivedCheque(CQVData* db, const std::string& oldNumber, const std::string& oldDate, double oldAmount) {
+  return EditCheque(kReceived, db, oldNumber, oldDate, oldAmount);
+}
+int DeleteReceivedCheque(CQVData* db) { return DeleteCheque(kReceived, db); }
+int AddPaidCheque(CQVData* db, bool notFollowed) { return AddCheque(kPaid, db, notFollowed); }
+int EditPaidCheque(CQVData* db, const std::string& oldNumber, const std::string& oldDate, double oldAmount) {
+  return EditCheque(kPaid, db, oldNumber, oldDate, oldAmount);
+}
+int DeletePaidCheque(CQVData* db) { return DeleteCheque(kPaid, db); }
+
+int CancelChequePayIn(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(bktrn, 43005)) return 0;
+  const long rec = d4recNo(bktrn);
+  if (const long slip = SlipOf(bktrn)) {
+    const int rc = TakeChequeOffSlip(db, slip, Get(bktrn, "CHQNUM"));
+    d4go(bktrn, rec);
+    return rc == 0 ? 1 : 0;
+  }
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec)) {
+    save.Fail();
+  } else {
+    Set(bktrn, "PAYINDAT", "");
+    Set(bktrn, "BNKACC", "");
+    Set(bktrn, "CHQSTAT", "00");
+    Set(bktrn, "REFDOC", "~");
+    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
+    save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}
+
+int CancelChequeClearing(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(bktrn, 43006)) return 0;
+  if (v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !BankVoucherChangeable(db)) return 0;
+  const long rec = d4recNo(bktrn);
+  if (const long slip = SlipOf(bktrn)) {
+    // Off the slip, whose voucher is made again without it.
+    const int rc = TakeChequeOffSlip(db, slip, Get(bktrn, "CHQNUM"));
+    d4go(bktrn, rec);
+    return rc == 0 ? 1 : 0;
+  }
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec) || SetReceivedChequeCleared(db, -1, nullptr, nullptr) != 1) save.Fail();
+  if (!save.failed()) {
+    Set(bktrn, "PAYINDAT", "");
+    Set(bktrn, "BNKACC", "");
+    // What was posted to income is outstanding again.
+    SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") + Num(bktrn, "REMCUT"));
+    SetNum(bktrn, "REMCUT", 0);
+    Set(bktrn, "CHQSTAT", "00");
+    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
+    Set(bktrn, "REFDOC", "~");
+    SeekChequeSeries(db, bktrn);
+    if (PostReceivedCheque(db) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}
+
+int RecordChequeReturned(CQVData* db, const std::string& returnDate, const std::string& reason,
+                         const std::string& bank, const std::string& payInDate) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(bktrn, 43007)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec)) {
+    save.Fail();
+    return Finish(save, bktrn, rec);
+  }
+  const std::string cheque = Image(bktrn);
+  // The copy keeps the return; it counts nowhere.
+  Set(bktrn, "TRNDAT", returnDate);
+  Set(bktrn, "CHQSTAT", "20");
+  Set(bktrn, "CMPLAPP", "Y");
+  Set(bktrn, "REMARK", Fixed(reason, 50));
+  StampBktrnUser(db);
+  if (save.scope().Append(bktrn) != 0) return Finish(save, bktrn, rec);
+  d4go(bktrn, rec);
+  Restore(bktrn, cheque);
+  if (!Blank(bank)) Set(bktrn, "BNKACC", Fixed(bank, 2));
+  const std::string again = Blank(payInDate) ? returnDate : payInDate;
+  Set(bktrn, "PAYINDAT", again);
+  Set(bktrn, "TRNDAT", again);
+  Set(bktrn, "CHQSTAT", "02");
+  StampBktrnUser(db);
+  save.scope().Write(bktrn, rec);
+  const int rc = Finish(save, bktrn, rec);
+  if (rc == 1) ShowInfoBox(kMsgChequeReturnedRecorded);
+  return rc;
+}
+
+int DeleteChequeReturned(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(bktrn, 43008)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec) || save.scope().Delete(bktrn) != 0) save.Fail();
+  return Finish(save, bktrn, rec);
+}
+
+int PostOutstandingToIncome(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(bktrn, 43009)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (HoldWithPartner(kReceived, db, save, bktrn, rec)) {
+    SetNum(bktrn, "REMCUT", Num(bktrn, "REMAMT"));
+    SetNum(bktrn, "REMAMT", 0);
+    Set(bktrn, "CMPLAPP", "Y");
+    SeekChequeSeries(db, bktrn);
+    if (PostArVoucher(db, kJournalMerge, 12) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}
+
+int CancelOutstandingToIncome(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(bktrn, 43010)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (HoldWithPartner(kReceived, db, save, bktrn, rec)) {
+    SetNum(bktrn, "REMAMT", Num(bktrn, "REMCUT"));
+    SetNum(bktrn, "REMCUT", 0);
+    Set(bktrn, "CMPLAPP", "N");
+    // The cheque's voucher made again without the income lines.
+    SeekChequeSeries(db, bktrn);
+    const bool onSlip = SlipOf(bktrn) != 0;
+    if (onSlip ? PostArVoucher(db, kJournalDelete, 4) != 1 : PostReceivedCheque(db) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}
+
+int WriteOffCheque(CQVData* db, const std::string& date) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(bktrn, 43011)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec)) save.Fail();
+  const bool followed = !save.failed() && Followed(bktrn);
+  const double amount = Num(bktrn, "AMOUNT");
+  MoveCountedBalance(kReceived, db, save, bktrn, -amount);
+  if (!save.failed()) {
+    Set(bktrn, "TRNDAT", date);
+    // A followed cheque settles its receipts as if it had cleared.
+    if (followed && Round2(Num(bktrn, "REMAMT")) != Round2(amount) && ApplyReceivedChequeClearing(db, 1) != 1)
+      save.Fail();
+  }
+  if (!save.failed()) {
+    Set(bktrn, "CHQSTAT", "21");
+    Set(bktrn, "BNKACC", "");
+    SeekChequeSeries(db, bktrn);
+    if (PostReceivedCheque(db) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}
+
+int CancelChequeWriteOff(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(bktrn, 43012)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec)) save.Fail();
+  const bool followed = !save.failed() && Followed(bktrn);
+  const double amount = Num(bktrn, "AMOUNT");
+  if (followed) {
+    const std::string image = Image(bktrn);
+    if (!HoldCustomer(db, bktrn)) save.Fail();
+    else MoveBalance(db, save, amount);
+    Restore(bktrn, image);
+    if (!save.failed() && Round2(Num(bktrn, "REMAMT")) != Round2(amount) && ApplyReceivedChequeClearing(db, -1) != 1)
+      save.Fail();
+  }
+  if (!save.failed()) {
+    Set(bktrn, "CHQSTAT", "00");
+    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
+    Set(bktrn, "BNKACC", "");
+    SeekChequeSeries(db, bktrn);
+    if (PostReceivedCheque(db) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}
+
+int CancelPaidChequeClearing(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(kPaid, bktrn, 43013)) return 0;
+  if (v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !BankVoucherChangeable(db)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec)) save.Fail();
+  const double amount = Num(bktrn, "AMOUNT");
+  if (!save.failed() && !Blank(Get(bktrn, "CUSCOD")) && Round2(Num(bktrn, "REMAMT")) != Round2(amount) &&
+      Num(bktrn, "REMAMT") != -1 && ApplyPaidChequeClearing(db, -1) != 1)
+    save.Fail();
+  if (!save.failed()) {
+    Set(bktrn, "CHQSTAT", "05");
+    Set(bktrn, "TRNDAT", Get(bktrn, "CHQDAT"));
+    SetNum(bktrn, "REMAMT", Num(bktrn, "REMAMT") + Num(bktrn, "REMCUT"));
+    SetNum(bktrn, "REMCUT", 0);
+    MoveCountedBalance(kPaid, db, save, bktrn, amount);
+    SeekChequeSeries(db, bktrn);
+    if (!save.failed() && PostPaidCheque(db) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}
+
+int RecordPaidChequeVoid(CQVData* db, bool isVoid, const std::string& date, const std::string& reason) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(kPaid, bktrn, 43014)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec)) {
+    save.Fail();
+    return Finish(save, bktrn, rec);
+  }
+  const std::string cheque = Image(bktrn);
+  Set(bktrn, "TRNDAT", date);
+  Set(bktrn, "CHQSTAT", isVoid ? "22" : "20");
+  Set(bktrn, "CMPLAPP", "Y");
+  Set(bktrn, "REMARK", Fixed(reason, 50));
+  StampBktrnUser(db);
+  if (save.scope().Append(bktrn) != 0) return Finish(save, bktrn, rec);
+  d4go(bktrn, rec);
+  Restore(bktrn, cheque);
+  Set(bktrn, "CHQSTAT", "02");
+  StampBktrnUser(db);
+  save.scope().Write(bktrn, rec);
+  const int rc = Finish(save, bktrn, rec);
+  if (rc == 1) ShowInfoBox(kMsgChequeReturnedRecorded);
+  return rc;
+}
+
+int DeletePaidChequeCopy(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || !Allowed(kPaid, bktrn, 43015)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (!HoldCheque(bktrn, rec) || save.scope().Delete(bktrn) != 0) save.Fail();
+  return Finish(save, bktrn, rec);
+}
+
+int PostOutstandingToExpense(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(kPaid, bktrn, 43016)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (HoldWithPartner(kPaid, db, save, bktrn, rec)) {
+    SetNum(bktrn, "REMCUT", Num(bktrn, "REMAMT"));
+    SetNum(bktrn, "REMAMT", 0);
+    Set(bktrn, "CMPLAPP", "Y");
+    SeekChequeSeries(db, bktrn);
+    if (PostApVoucher(db, kJournalMerge, 9) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}
+
+int CancelOutstandingToExpense(CQVData* db) {
+  DATA4* bktrn = UseBKTRN(*db);
+  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(kPaid, bktrn, 43017)) return 0;
+  const long rec = d4recNo(bktrn);
+  LedgerSave save(db);
+  if (HoldWithPartner(kPaid, db, save, bktrn, rec)) {
+    SetNum(bktrn, "REMAMT", Num(bktrn, "REMCUT"));
+    SetNum(bktrn, "REMCUT", 0);
+    Set(bktrn, "CMPLAPP", "N");
+    SeekChequeSeries(db, bktrn);
+    if (PostPaidCheque(db) != 1) save.Fail();
+    if (!save.failed()) save.scope().Write(bktrn, rec);
+  }
+  return Finish(save, bktrn, rec);
+}

@@ -1,0 +1,154 @@
+// The cheque registers opened from the main window's menu: a received
+// cheque written off and restored, returned with its copy, a paid cheque
+// voided, each through its command, question and sub-screen; and every name
+// of the registers' screens resolves.
+#include "ledger/bkchqreg_qt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "bank_fixture.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "grid/masterlists_qt.h"
+#include "shell/mainframe_qt.h"
+#include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
+#include "support/qt_app.h"
+
+namespace qvtest {
+namespace {
+
+class ChequeRegisterWindowTest : public BankFixture {
+ public:
+  void SetUp() override {
+    app();
+    BankFixture::SetUp();
+    for (const char* file : {"BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file,
+                                 program + "/THAI/" + file, std::filesystem::copy_options::overwrite_existing);
+    appendRecord(data() + "/ISFLD.DBF", {});
+    addCheque({{"BKTRNTYP", "QR"}, {"CHQNUM", "QR0000000001"}, {"CHQSTAT", "00"}, {"AMOUNT", "5000"},
+               {"REMAMT", "5000"}, {"CUSCOD", "C001"}, {"CHQDAT", "20260305"}, {"TRNDAT", "20260305"},
+               {"REFDOC", "~"}});
+    addCheque({{"BKTRNTYP", "QP"}, {"CHQNUM", "QP0000000001"}, {"CHQSTAT", "05"}, {"AMOUNT", "900"},
+               {"REMAMT", "900"}, {"CUSCOD", "S001"}, {"BNKACC", "01"}, {"CHQDAT", "20260305"},
+               {"TRNDAT", "20260305"}});
+    {
+      Writer w;
+      DATA4* armas = w.open(data() + "/ARMAS.DBF");
+      d4go(armas, 1);
+      f4assignDouble(d4field(armas, "CHQRCV"), 5000);
+      d4write(armas, 1, 1);
+      DATA4* apmas = w.open(data() + "/APMAS.DBF");
+      d4go(apmas, 1);
+      f4assignDouble(d4field(apmas, "CHQPAY"), 900);
+      d4write(apmas, 1, 1);
+    }
+    previous_ = GetScreenCallbackTable();
+    InstallScreenCallbackFamilies(
+        {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
+    RegisterChequeRegisterWindows();
+    CloseAllTables(&db);
+  }
+  void TearDown() override {
+    main.reset();
+    SetScreenCallbackTable(previous_);
+    BankFixture::TearDown();
+  }
+
+  void open(int command) {
+    main = ShowMainWindow();
+    QAction* action = FindMenuCommand(main->menuBar(), command);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QCoreApplication::processEvents();
+    frame = qobject_cast<CChequeRegisterFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    form = frame->RegisterForm();
+    form->GoFirst();
+    QCoreApplication::processEvents();
+  }
+  // Runs the command; each sub-screen that comes up is ended with OK.
+  void command(int id) {
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+        QPointer<CDataDlg> target(dlg);
+        QTimer::singleShot(0, [target] {
+          if (target) QTest::mouseClick(target->ControlAs<QPushButton>(1), Qt::LeftButton);
+        });
+      }
+    });
+    driver.start(30);
+    frame->OnFrameCommand(id);
+    driver.stop();
+    QCoreApplication::processEvents();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  QPointer<CChequeRegisterFrame> frame;
+  CChequeRegisterForm* form = nullptr;
+
+ private:
+  const CallbackEntry* previous_ = nullptr;
+};
+
+TEST_F(ChequeRegisterWindowTest, AReceivedChequeIsWrittenOffRestoredAndReturned) {
+  open(kCmdChequeReceivable);
+  ASSERT_FALSE(form->IsNoRecord());
+  command(43011);
+  EXPECT_EQ(row("BKTRN", "CHQNUM", "QR0000000001")["CHQSTAT"], "21");
+  EXPECT_EQ(row("ARMAS", "CUSCOD", "C001").num("CHQRCV"), 0);
+  command(43012);
+  EXPECT_EQ(row("BKTRN", "CHQNUM", "QR0000000001")["CHQSTAT"], "00");
+  EXPECT_EQ(row("ARMAS", "CUSCOD", "C001").num("CHQRCV"), 5000);
+  command(43007);
+  int copies = 0;
+  for (const Row& r : rows("BKTRN"))
+    if (r["CHQNUM"] == "QR0000000001") copies += r["CHQSTAT"] == "20" ? 1 : 0;
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(messages.numbers().back(), 7024);
+  // A refused command changes nothing: a cheque on hand was never cleared.
+  messages.boxes.clear();
+  command(43012);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{7044});
+}
+
+TEST_F(ChequeRegisterWindowTest, APaidChequeIsVoided) {
+  open(kCmdChequePayable);
+  ASSERT_FALSE(form->IsNoRecord());
+  messages.answers = {28445};  // the choice box: void
+  command(43014);
+  EXPECT_EQ(row("BKTRN", "CHQSTAT", "02")["CHQNUM"], "QP0000000001");
+  EXPECT_EQ(row("BKTRN", "CHQSTAT", "22")["CHQNUM"], "QP0000000001");
+  EXPECT_EQ(row("APMAS", "SUPCOD", "S001").num("CHQPAY"), 900);
+}
+
+TEST(ChequeRegisterContent, EveryNameOfTheRegisterScreensResolves) {
+  const CallbackEntry* previous = GetScreenCallbackTable();
+  InstallScreenCallbackFamilies(
+      {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
+  for (const char* language : {"THAI", "ENG"})
+    for (const char* screen : {"BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G"}) {
+      const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
+      ASSERT_TRUE(std::filesystem::exists(path)) << path;
+      for (const NameUse& use : CallbackNames(path))
+        EXPECT_NE(ResolveCallback(CChequeRegisterForm::kCallbacks, use.name), nullptr)
+            << path << " " << use.where << " " << use.name;
+    }
+  SetScreenCallbackTable(previous);
+}
+
+}  // namespace
+}  // namespace qvtest

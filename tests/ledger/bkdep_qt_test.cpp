@@ -1,0 +1,177 @@
+// The deposit-slip window opened from the main window's menu: a slip added,
+// two cheques picked through the real list, the slip cleared with the date
+// asked, its clearing cancelled, a cheque taken off through the grid's
+// delete; and every name of its screen resolves.
+#include "ledger/bkdep_qt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "bank_fixture.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/bkdep.h"
+#include "shell/mainframe_qt.h"
+#include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
+#include "support/qt_app.h"
+
+namespace qvtest {
+namespace {
+
+class DepositSlipWindowTest : public BankFixture {
+ public:
+  void SetUp() override {
+    app();
+    BankFixture::SetUp();
+    for (const char* file : {"BKDEP.SCN", "GPASDAT.G", "RIVOZUVE.LU"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file,
+                                 program + "/THAI/" + file, std::filesystem::copy_options::overwrite_existing);
+    appendRecord(program + "/ISFLD.DBF", {});
+    appendRecord(data() + "/ISFLD.DBF", {});
+    appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "BQ"}, {"PREFIX", "BQ"}, {"JNLTYP", "02"}, {"DOCNUM", "0000001"}});
+    for (const auto& [number, amount] : {std::pair{"QR00000001", "5000"}, std::pair{"QR00000002", "3000"}})
+      addCheque({{"BKTRNTYP", "QR"}, {"CHQNUM", number}, {"CHQSTAT", "00"}, {"AMOUNT", amount}, {"REMAMT", "-1"},
+                 {"CUSCOD", "C001"}, {"CHQDAT", "20260305"}, {"TRNDAT", "20260305"}, {"REFDOC", "~"}});
+    {
+      Writer w;
+      DATA4* info = w.open(data() + "/ISINFO.DBF");
+      d4go(info, 1);
+      f4assign(d4field(info, "BNKDEP"), "01");
+      d4write(info, 1, 1);
+    }
+    previous_ = GetScreenCallbackTable();
+    InstallScreenCallbackFamilies(
+        {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
+    RegisterDepositSlipWindow();
+    CloseAllTables(&db);
+  }
+  void TearDown() override {
+    main.reset();
+    SetScreenCallbackTable(previous_);
+    BankFixture::TearDown();
+  }
+
+  void open() {
+    main = ShowMainWindow();
+    QAction* action = FindMenuCommand(main->menuBar(), kCmdDepositSlip);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QCoreApplication::processEvents();
+    frame = qobject_cast<CBkdepFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    form = frame->SlipForm();
+  }
+  // Runs body while step answers each modal window that comes up.
+  void withModals(const std::function<void(QWidget*)>& step, const std::function<void()>& body) {
+    QTimer driver;
+    QWidget* last = nullptr;
+    int same = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      if (modal == last && ++same < 10) return;
+      last = modal;
+      same = 0;
+      QPointer<QWidget> target(modal);
+      QTimer::singleShot(0, [target, &step] {
+        if (target) step(target);
+      });
+    });
+    driver.start(30);
+    body();
+    driver.stop();
+    QCoreApplication::processEvents();
+  }
+  // The list: both cheques marked, then Proceed; a sub-screen: OK.
+  static void markAllAndProceed(QWidget* modal) {
+    if (auto* list = qobject_cast<CMultiSelectDlg*>(modal)) {
+      for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+        QTest::keyClick(list->Grid(), Qt::Key_Down);
+      }
+      QCoreApplication::processEvents();
+      QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    }
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  QPointer<CBkdepFrame> frame;
+  CBkdepForm* form = nullptr;
+
+ private:
+  const CallbackEntry* previous_ = nullptr;
+};
+
+TEST_F(DepositSlipWindowTest, ASlipIsPickedClearedCancelledAndLosesACheque) {
+  open();
+  ASSERT_TRUE(form->IsNoRecord());
+  QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "BNKACC"))), "01");  // the company's bank to pay in
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(row("BKTRN", "BKTRNTYP", "BQ")["CHQNUM"], "BQ0000001");
+
+  withModals(&markAllAndProceed, [&] { frame->OnFrameCommand(kCmdPickCheques); });
+  EXPECT_EQ(row("BKTRN", "BKTRNTYP", "BQ").num("AMOUNT"), 8000);
+  EXPECT_EQ(row("BKTRN", "BKTRNTYP", "BQ").num("NETAMT"), 8000);
+  EXPECT_EQ(rows("BKTRNIT").size(), 2u);
+
+  messages.answers = {kButtonOk};
+  withModals(&markAllAndProceed, [&] { frame->OnFrameCommand(kCmdClearSlip); });
+  EXPECT_EQ(row("BKTRN", "BKTRNTYP", "BQ")["CHQSTAT"], "10");
+  EXPECT_EQ(row("BKTRN", "CHQNUM", "QR00000002")["CHQSTAT"], "10");
+  EXPECT_EQ(voucher("BQ0000001"), sorted({{K("1140"), '0', 8000}, {K("1300"), '1', 8000}}));
+
+  messages.answers = {kButtonOk};
+  frame->OnFrameCommand(kCmdCancelClearedSlip);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(row("BKTRN", "BKTRNTYP", "BQ")["CHQSTAT"], "01");
+  EXPECT_TRUE(voucher("BQ0000001").empty());
+
+  // The grid's delete takes the cheque of its line off the slip.
+  DATA4* items = form->formDb.BKTRNIT_data;
+  ASSERT_NE(items, nullptr);
+  long item = 0;
+  for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1))
+    if (std::string(f4str(d4field(items, "CHQNUM"))).rfind("QR00000002", 0) == 0) item = d4recNo(items);
+  ASSERT_GT(item, 0);
+  EXPECT_EQ(form->TakeOff(item), 1);
+  EXPECT_EQ(row("BKTRN", "BKTRNTYP", "BQ").num("AMOUNT"), 5000);
+  EXPECT_EQ(row("BKTRN", "CHQNUM", "QR00000002")["CHQSTAT"], "00");
+  EXPECT_EQ(rows("BKTRNIT").size(), 1u);
+}
+
+TEST(DepositSlipContent, EveryNameOfTheSlipScreenResolves) {
+  const CallbackEntry* previous = GetScreenCallbackTable();
+  InstallScreenCallbackFamilies(
+      {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
+  for (const char* language : {"THAI", "ENG"}) {
+    const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / "BKDEP.SCN";
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    for (const NameUse& use : CallbackNames(path))
+      EXPECT_NE(ResolveCallback(CBkdepForm::kCallbacks, use.name), nullptr) << path << " " << use.where << " " << use.name;
+  }
+  SetScreenCallbackTable(previous);
+}
+
+}  // namespace
+}  // namespace qvtest
