@@ -291,7 +291,9 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
   if (d4seekN(bank, number.data(), 12) != 0) {
     ShowErrorBox(kMsgNotOnFile, TrimmedRight(number).c_str());
     NoteLedgerMessageShown();
-    if (sign < 0 && AskMessage(kMsgAskRemoveMissingCheque) && AuthorizeDelete(db, 9, 0) == 1) return 1;
+    if (sign < 0 && AskMessageBox(kMsgAskRemoveMissingCheque, TrimmedRight(number).c_str()) &&
+        AuthorizeDelete(db, 9, 0) == 1)
+      return 1;
     return 0;
   }
   const std::string status = Text(b->chqstat);
