@@ -14,13 +14,22 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
+#include "engine/date4.h"
 #include "engine/xbase.h"
 #include "forms/callbacks.h"
 #include "ledger/fixedasset.h"
 #include "qvtables.h"
-#include "setup/setuprules.h"
 
 namespace {
+
+// A date (CCYYMMDD) moved by whole days.
+std::string AddDays(const std::string& date, int days) {
+  const long day = date4long(date.c_str());
+  if (day <= 0) return "";
+  char out[9] = {};
+  date4assign(out, day + days);
+  return std::string(out, 8);
+}
 
 FIELD4* Start(DATA4* d, int period) { return d4fieldJ(d, 3 * period - 2); }
 FIELD4* End(DATA4* d, int period) { return d4fieldJ(d, 3 * period - 1); }
