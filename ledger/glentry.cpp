@@ -9,6 +9,8 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -639,13 +641,25 @@ int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* b
 
 namespace {
 
-int StampApproval(CQVData* db, const char* number, int approve, int lockedMessage) {
+int StampApproval(CQVData* db, const char* number, int approve, int lockedMessage, bool log) {
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return 0;
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   const long rec = d4recNo(h);
   if (LockRecord(h, 0) != 0) return Refuse(lockedMessage, number);
   GLJNL_FLD* f = GetFldGLJNL(*db);
+  if (log) {
+    const std::string key = Raw(f->voucher), shown = Trimmed(key), before = Raw(f->approve);
+    if (!approve) {
+      WriteActivityLogKey(db, kLogVoucherApprovalCancelled, key.c_str(), shown.c_str());
+    } else if (before.find_first_not_of(' ') == std::string::npos) {
+      WriteActivityLogKey(db, kLogVoucherApproved, key.c_str(), shown.c_str());
+    } else {
+      const std::string earlier = before.substr(6, 2) + "/" + before.substr(4, 2) + "/" + before.substr(2, 2);
+      WriteActivityLogKey(db, kLogVoucherApprovedAgain, key.c_str(), shown.c_str(), earlier.c_str(),
+                          Trimmed(Raw(f->authid)).c_str());
+    }
+  }
   LedgerSave save(db);
   if (approve) {
     f4assign(f->authid, SessionUserId());
@@ -660,12 +674,12 @@ int StampApproval(CQVData* db, const char* number, int approve, int lockedMessag
 
 }  // namespace
 
-int ApproveVoucher(CQVData* db, const char* number, int approve) {
-  return StampApproval(db, number, approve, kMsgVoucherLocked);
+int ApproveVoucher(CQVData* db, const char* number, int approve, bool log) {
+  return StampApproval(db, number, approve, kMsgVoucherLocked, log);
 }
 
 ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
-                                   const char* fromNumber, const char* toNumber) {
+                                   const char* fromNumber, const char* toNumber, bool log) {
   ApprovalCounts counts;
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return counts;
@@ -686,7 +700,7 @@ ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char
       ++counts.failed;
       continue;
     }
-    if (StampApproval(db, number.c_str(), 1, kMsgVoucherInUseNotApproved) == 1)
+    if (StampApproval(db, number.c_str(), 1, kMsgVoucherInUseNotApproved, log) == 1)
       ++counts.approved;
     else
       ++counts.failed;
@@ -715,6 +729,47 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
     ++posted;
   }
   return save.Commit() == 1 ? posted : -1;
+}
+
+bool VoucherPreviewMayPrint(char bookReprintLevel, int companyReprint, char docStatus) {
+  if (bookReprintLevel == '0') return true;
+  const bool controlled = (bookReprintLevel >= '1' && bookReprintLevel <= '9') || companyReprint > 0;
+  return !(controlled || docStatus == 'O');
+}
+
+int RecordVoucherPrint(CQVData* db, const char* number, char bookReprintLevel, int beforePrintResult,
+                       const char* runDate, const char* runTime) {
+  if (!SeekHeader(db, number)) return -1;
+  DATA4* h = db->GLJNL_data;
+  const long rec = d4recNo(h);
+  if (LockRecord(h, 0) != 0) return -1;
+  // Another user may have printed it since the print began.
+  d4go(h, rec);
+  GLJNL_FLD* f = GetFldGLJNL(*db);
+  const int count = f4int(f->prncnt);
+  const std::string key = Raw(f->voucher);
+  const std::string shown = Trimmed(key);
+  const bool levelSet = bookReprintLevel >= '1' && bookReprintLevel <= '9';
+  if (bookReprintLevel != '0' && count > 0 && (levelSet || Company().reprintLevel > 0)) {
+    const std::string date = Raw(f->prndat);
+    std::string last = shown;
+    if (date.find_first_not_of(' ') != std::string::npos && date.size() >= 8)
+      last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
+    const std::string time = Trimmed(Raw(f->prntim));
+    if (!time.empty()) last += " " + time;
+    WriteActivityLogKey(db, kLogVoucherReprint, key.c_str(), last.c_str(), count + 1);
+  } else if (beforePrintResult == 2) {
+    WriteActivityLogKey(db, kLogVoucherPrintAuthorised, key.c_str(), shown.c_str());
+  }
+  f4assign(f->userprn, SessionUserId());
+  f4assignDouble(f->prncnt, count + 1);
+  f4assignN(f->prndat, Pad(runDate != nullptr ? runDate : "", 8).c_str(), 8);
+  f4assignN(f->prntim, Pad(runTime != nullptr ? runTime : "", 8).c_str(), 8);
+  LedgerSave save(db);
+  save.scope().Write(h, rec);
+  const int rc = save.Commit();
+  d4unlock(h);
+  return rc == 1 ? count + 1 : -1;
 }
 
 int AppendTemplateLine(CQVData* db, const char* templateCode, const char* account, const char* department,

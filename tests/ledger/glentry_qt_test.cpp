@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "base/textutil.h"
 #include "data/company.h"
@@ -32,6 +34,7 @@
 #include "ledger/glentry_qt.h"
 #include "ledger/gltplform_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
@@ -400,6 +403,134 @@ TEST_F(JournalWindowTest, AdjustPostedVoucherAddsFlaggedLinesOnly) {
   std::sort(flags.begin(), flags.end());
   EXPECT_EQ(flags, (std::vector<std::string>{"1100//          75.00", "1200/Y/          20.00",
                                              "1300/Y/          20.00", "4200//          75.00"}));
+}
+
+// A voucher printed from the window: the preview shows its lines and
+// totals; under the book's reprint control the preview may not print; Alt+P
+// goes on as form 1; a voucher of status 'I' is refused with 4239.
+TEST_F(JournalWindowTest, PrintShowsTheVoucherAndReprintControlKeepsThePreviewFromPrinting) {
+  namespace fs = std::filesystem;
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/GLJNL.RL", program + "/THAI/GLJNL.RL",
+                fs::copy_options::overwrite_existing);
+  {
+    Writer w;
+    DATA4* run = w.open(data() + "/ISRUN.DBF");
+    ASSERT_NE(run, nullptr);
+    for (int rc = d4top(run); rc == 0 && !d4eof(run); rc = d4skip(run, 1))
+      if (std::string(f4str(d4field(run, "DOCTYP"))) == "GL") {
+        f4assign(d4field(run, "REPRN_LEV"), "1");
+        ASSERT_EQ(d4write(run, d4recNo(run), 0), 0);
+      }
+  }
+  struct Preview {
+    std::string text;
+    int mayPrint;
+  };
+  std::vector<Preview> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.push_back({std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), r.mayPrint});
+  });
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "office rent");
+  line(form, "1100", "1250");
+  line(form, "5200", "-1250");
+  leaveLines(form);
+  ASSERT_EQ(linesOf("JV6031501").size(), 2u);
+  form->GoToVoucher("JV6031501");
+  messages.boxes.clear();
+  frame_->OnFrameCommand(kCmdVoucherPrintFirst);
+  Settle();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  ASSERT_EQ(previews.size(), 1u);
+  for (const char* text : {"JOURNAL VOUCHER", "JV6031501", "office rent", "1100", "5200", "1,250.00"})
+    EXPECT_NE(previews[0].text.find(text), std::string::npos) << text << "\n" << previews[0].text;
+  EXPECT_EQ(previews[0].mayPrint, 0);
+  frame_->OnFrameCommand(kCmdPrintFirst);
+  Settle();
+  EXPECT_EQ(previews.size(), 2u);
+
+  {
+    Writer w;
+    DATA4* h = w.open(data() + "/GLJNL.DBF");
+    ASSERT_EQ(d4top(h), 0);
+    f4assign(d4field(h, "DOCSTAT"), "I");
+    ASSERT_EQ(d4write(h, d4recNo(h), 0), 0);
+  }
+  form->RereadRecord();
+  messages.boxes.clear();
+  frame_->OnFrameCommand(kCmdVoucherPrintFirst);
+  Settle();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherNotPrintable});
+  EXPECT_EQ(previews.size(), 2u);
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// Ctrl+F6 on the number of a new voucher lists the vouchers of every book;
+// the one chosen comes in with its lines, date and description under this
+// book's prefix, and leaving the lines writes them.
+TEST_F(JournalWindowTest, CtrlF6CopiesAVoucherOfAnotherBook) {
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  VoucherEdit cd;
+  cd.book.prefix = "CD";
+  cd.book.code = "05";
+  cd.date = "20260305";
+  cd.description = Pad("supplies", 50);
+  cd.number = Pad("CD", 12);
+  for (auto [acc, side] : {std::pair<const char*, char>{"5200", '0'}, std::pair<const char*, char>{"1100", '1'}}) {
+    VoucherLineSlot s;
+    s.account = Pad(acc, 15);
+    s.department = Pad("", 4);
+    s.side = side;
+    s.amount = 42.5;
+    s.description = Pad(kVoucherDescriptionMarker, 50);
+    cd.lines.push_back(s);
+  }
+  ASSERT_EQ(AppendNewVoucher(&db, cd, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, cd), 1);
+  CloseAllTables(&db);
+  ASSERT_EQ(Trimmed(cd.number), "CD6030501");
+
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* list = qobject_cast<CSelectListDlg*>(w); list != nullptr && list->isVisible() && !shown) {
+        shown = true;
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+      }
+  });
+  poll.start(20);
+  FieldDesc* number = form->FindField("VOUCHER");
+  ASSERT_NE(number, nullptr);
+  number->control->setFocus();
+  QTest::keyClick(number->control, Qt::Key_F6, Qt::ControlModifier);
+  for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
+  poll.stop();
+  Settle();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Trimmed(form->Voucher().number), "JV6030501");
+  ASSERT_EQ(form->Voucher().lines.size(), 2u);
+  EXPECT_EQ(form->Voucher().lines[0].rec, 0);
+  EXPECT_EQ(Trimmed(f4str(GetFldGLJNL(form->formDb)->descrp)), "supplies");
+  form->RunCommand(kCmdSave);
+  Settle();
+  const std::vector<StoredHeader> h = headersOf("JV6030501");
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0].date, "20260305");
+  leaveLines(form);
+  EXPECT_EQ(linesOf("JV6030501"),
+            (std::vector<StoredJournalLine>{{Pad("1100", 19), '1', 42.5, "20260305"},
+                                            {Pad("5200", 19), '0', 42.5, "20260305"}}));
+  EXPECT_EQ(linesOf("CD6030501").size(), 2u);
 }
 
 }  // namespace
