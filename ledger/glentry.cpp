@@ -34,6 +34,7 @@ double Round2(double v) {
   return v;
 }
 bool IsZero2(double v) { return Round2(v) == 0.0; }
+bool Blank15(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string Today() {
   std::time_t t = std::time(nullptr);
@@ -729,6 +730,152 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
     ++posted;
   }
   return save.Commit() == 1 ? posted : -1;
+}
+
+std::vector<VoucherAttachment> PlanVoucherAttachments(CQVData* db, const VoucherEdit& v) {
+  std::vector<VoucherAttachment> plan;
+  const CompanyValues& c = Company();
+  auto link = [&](int slot) { return Pad(c.linkAccounts[slot], 15); };
+  for (size_t i = 0; i < v.lines.size(); ++i) {
+    if (v.lines[i].deleted) continue;
+    const std::string account = Pad(v.lines[i].account, 15);
+    if (account == link(6) && !Blank15(account)) plan.push_back({AttachmentKind::kPurchaseVat, i, {}, {}});
+    else if (account == link(10) && !Blank15(account)) plan.push_back({AttachmentKind::kSalesVat, i, {}, {}});
+  }
+  // The cheque methods whose cheque switch is on, by account.
+  struct Method {
+    bool received;
+    std::string account, prefix, bank;
+  };
+  std::vector<Method> methods;
+  if (DATA4* run = UseISRUN(*db)) {
+    TAG4* keep = d4tagSelected(run);
+    const long rec = d4recNo(run);
+    d4tagSelect(run, GetTagISRUN(*db)->tag4);
+    ISRUN_FLD* r = GetFldISRUN(*db);
+    for (const char* type : {"ZR", "ZP"})
+      for (int rc = d4seekN(run, type, 2); rc == 0 && !d4eof(run); rc = d4skip(run, 1)) {
+        if (Raw(r->doctyp) != type) break;
+        if (Raw(r->srv_vattyp)[0] != 'Y') continue;
+        methods.push_back({type[1] == 'R', Raw(r->accnum01), Raw(r->prefix), Raw(r->shortnam).substr(0, 2)});
+      }
+    d4tagSelect(run, keep);
+    if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
+  }
+  for (size_t i = 0; i < v.lines.size(); ++i) {
+    if (v.lines[i].deleted) continue;
+    const std::string account = Pad(v.lines[i].account, 15);
+    if (Blank15(account)) continue;
+    const Method* found = nullptr;
+    for (bool received : {true, false})
+      for (const Method& m : methods)
+        if (found == nullptr && m.received == received && Pad(m.account, 15) == account) found = &m;
+    if (found != nullptr)
+      plan.push_back({found->received ? AttachmentKind::kReceivedCheque : AttachmentKind::kPaidCheque, i,
+                      found->prefix, found->received ? std::string() : found->bank});
+    else if (account == link(3))
+      plan.push_back({AttachmentKind::kReceivedCheque, i, {}, {}});
+    else if (account == link(8))
+      plan.push_back({AttachmentKind::kPaidCheque, i, {}, {}});
+  }
+  for (size_t i = 0; i < v.lines.size(); ++i)
+    if (!v.lines[i].deleted && !Blank15(v.lines[i].account) && Pad(v.lines[i].account, 15) == link(9))
+      plan.push_back({AttachmentKind::kWhtSlip, i, {}, {}});
+  return plan;
+}
+
+void StartVoucherVatEntry(CQVData* db, const VoucherEdit& v, char side, const VoucherLineSlot* line, double rate) {
+  DATA4* vat = UseISVAT(*db);
+  if (vat == nullptr) return;
+  ISVAT_FLD* f = GetFldISVAT(*db);
+  d4blank(vat);
+  f4assignChar(f->vattyp, side);
+  f4assignN(f->docnum, Pad(v.number, 12).c_str(), 12);
+  f4assignN(f->vatdat, Pad(v.date, 8).c_str(), 8);
+  f4assignN(f->docdat, Pad(v.date, 8).c_str(), 8);
+  if (!Blank15(v.date)) f4assignN(f->vatprd, (Pad(v.date, 8).substr(0, 6) + "01").c_str(), 8);
+  std::string name = v.description;
+  if (line != nullptr) {
+    if (line->description.compare(0, 3, kVoucherDescriptionMarker) != 0) name = line->description;
+    const double tax = Round2(line->amount);
+    double base = VatBaseFromTax(tax, rate);
+    for (const VoucherLineSlot& l : v.lines)
+      if (!l.deleted && std::fabs(l.amount - base) < 1.0) {
+        base = Round2(l.amount);
+        break;
+      }
+    f4assignDouble(f->vat01, tax);
+    f4assignDouble(f->amt01, base);
+  }
+  f4assign(f->descrp, Trimmed(name).c_str());
+  if (db->ISFLD_data != nullptr)
+    if (FIELD4* old = d4field(db->ISFLD_data, "OLDREFNUM")) f4assign(old, Raw(f->refnum).c_str());
+}
+
+void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, const VoucherLineSlot* line,
+                        const std::string& methodPrefix, const std::string& methodBank) {
+  DATA4* b = UseBKTRN(*db);
+  if (b == nullptr) return;
+  BKTRN_FLD* f = GetFldBKTRN(*db);
+  const bool positioned = d4recNo(b) >= 1 && !d4eof(b);
+  std::string prefix = positioned ? Raw(f->chqnum).substr(0, 2) : std::string("  ");
+  std::string bank = positioned ? Raw(f->bnkacc) : std::string("  ");
+  d4blank(b);
+  const bool received = std::strncmp(kind, "QR", 2) == 0;
+  if (Blank15(prefix)) prefix = kind;
+  if (line != nullptr && !Blank15(methodPrefix)) prefix = Pad(methodPrefix, 2);
+  if (!received && line != nullptr && !Blank15(methodBank)) bank = methodBank;
+  if (!received && Blank15(bank)) bank = Company().paidChequeBank;
+  f4assignChar(f->cmplapp, 'Y');
+  f4assignDouble(f->remamt, -1.0);
+  f4assignN(f->rcpnum, Pad(v.number, 12).c_str(), 12);
+  f4assignN(f->chqdat, Pad(WorkingDate(), 8).c_str(), 8);
+  f4assignN(f->bktrntyp, kind, 2);
+  f4assignN(f->chqnum, Pad(prefix, 12).c_str(), 12);
+  f4assign(f->remark, Trimmed(v.description).c_str());
+  if (received) {
+    f4assign(f->chqstat, "00");
+    f4assignChar(f->inout, '0');
+  } else {
+    f4assign(f->chqstat, "05");
+    f4assignChar(f->inout, '1');
+    f4assignN(f->bnkacc, Pad(bank, 2).c_str(), 2);
+  }
+  if (line != nullptr) {
+    const std::string text =
+        line->description.compare(0, 3, kVoucherDescriptionMarker) == 0 ? v.description : line->description;
+    f4assignN(f->depcod, Pad(line->department, 4).c_str(), 4);
+    f4assignDouble(f->amount, Round2(line->amount));
+    f4assign(f->remark, Trimmed(text).c_str());
+    f4assign(f->name, Trimmed(text).c_str());
+  }
+}
+
+int StoreVoucherCheque(CQVData* db, const VoucherEdit& v, bool adding) {
+  DATA4* b = UseBKTRN(*db);
+  if (b == nullptr) return 0;
+  BKTRN_FLD* f = GetFldBKTRN(*db);
+  f4assign(f->userid, SessionUserId());
+  f4assignN(f->chgdat, Today().c_str(), 8);
+  f4assignN(f->getdat, Pad(v.date, 8).c_str(), 8);
+  f4assignN(f->trndat, Raw(f->chqdat).c_str(), 8);
+  f4assignDouble(f->netamt, f4double(f->amount));
+  f4assign(f->refdoc, "~");
+  f4assign(f->refnum, "~");
+  LedgerSave save(db);
+  if (adding)
+    save.scope().Append(b);
+  else
+    save.scope().Write(b, d4recNo(b));
+  return save.Commit();
+}
+
+int StoreVoucherVatEntry(CQVData* db) {
+  DATA4* vat = UseISVAT(*db);
+  if (vat == nullptr) return 0;
+  LedgerSave save(db);
+  save.scope().Append(vat);
+  return save.Commit();
 }
 
 bool VoucherPreviewMayPrint(char bookReprintLevel, int companyReprint, char docStatus) {

@@ -187,6 +187,37 @@ ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char
 // posted lines only. The count posted, or -1 when the save failed.
 int PostBookVouchers(CQVData* db, const char* bookCode);
 
+// Attachments a new voucher's lines call for, in the order they open: the
+// VAT entries (Purchase Tax and Sales Tax link accounts), then one cheque
+// per line on a cheque account (a "ZR"/"ZP" method's account marked for
+// cheques, else the post-dated cheque link accounts), then a slip per line
+// on the Accrued Withholding Tax link account. Lines marked deleted open
+// nothing.
+enum class AttachmentKind { kPurchaseVat, kSalesVat, kReceivedCheque, kPaidCheque, kWhtSlip };
+struct VoucherAttachment {
+  AttachmentKind kind;
+  size_t line = 0;           // index in the voucher's lines
+  std::string chequePrefix;  // a method's prefix, blank otherwise
+  std::string bankAccount;   // a paid-cheque method's bank account
+};
+std::vector<VoucherAttachment> PlanVoucherAttachments(CQVData* db, const VoucherEdit& v);
+// A new VAT entry of the voucher in the ISVAT buffer (side 'P' or 'S'):
+// number, dates and name from the voucher; with a line its description is
+// the name, its amount the VAT and the base the amount the VAT implies at
+// rate, or a line's amount within 1.00 of it.
+void StartVoucherVatEntry(CQVData* db, const VoucherEdit& v, char side, const VoucherLineSlot* line, double rate);
+// A new cheque of the voucher in the BKTRN buffer (kind "QR" or "QP"),
+// keeping the current record's prefix and bank account; with a line its
+// amount, department and text, and a method's prefix and bank account.
+void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, const VoucherLineSlot* line,
+                        const std::string& methodPrefix, const std::string& methodBank);
+// Stamps the cheque buffer (user, today, the voucher's date as received or
+// issued, the amounts, no deposit slip) and appends or rewrites it. 1, or
+// 0 failed (shown).
+int StoreVoucherCheque(CQVData* db, const VoucherEdit& v, bool adding);
+// A new VAT entry in the buffer appended. 1, or 0 failed (shown).
+int StoreVoucherVatEntry(CQVData* db);
+
 // Printing. Whether the preview of a voucher may send it to the printer:
 // not under reprint control, which the book's reprint level ('0' none,
 // '1'..'9', blank: the company's) and the company's reprint setting

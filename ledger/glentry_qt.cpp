@@ -25,6 +25,8 @@
 #include "forms/questions_qt.h"
 #include "forms/remarks_qt.h"
 #include "ledger/journal.h"
+#include "ledger/taxforms_qt.h"
+#include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
@@ -77,6 +79,9 @@ int CbCreditEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->CreditEnt
 int CbPick(CallbackCall& c) {
   return FormOf(c) && c.text && c.desc ? FormOf(c)->PickVoucherOrTemplate(*c.desc, *c.text) : 0;
 }
+int CbChequeNumber(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequeNumber(*c.text) : 0; }
+int CbSupplier(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequePartner(c, true) : 0; }
+int CbCustomer(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequePartner(c, false) : 0; }
 int CbDebit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmount('0', *c.text) : 0; }
 int CbCredit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmount('1', *c.text) : 0; }
 
@@ -86,6 +91,9 @@ const CallbackEntry CGLEntForm::kCallbacks[] = {
     {"vgl_voucher", &CbNumber},
     {"vgl_voudat", &CbDate},
     {"glxxxsl", &CbPick},
+    {"vgl_bkchq", &CbChequeNumber},
+    {"vgl_supcod", &CbSupplier},
+    {"vgl_cuscod", &CbCustomer},
     {"jnlit_SetDataBuf", &CbSetDataBuf},
     {"jnlit_BeforeAdd", &CbBeforeAdd},
     {"jnlit_Add", &CbAdd},
@@ -151,6 +159,7 @@ bool CGLEntForm::InitialUpdate() {
       const char level = Raw(r->approv_lev)[0];
       approvalLevel_ = level >= '1' && level <= '9' ? level - '0' : 0;
       approvalMethod_ = Raw(r->approv_met)[0];
+      customerSlips_ = Raw(r->whtslip)[0] == 'Y';
       reprintLevel_ = Raw(r->reprn_lev)[0];
     }
     d4tagSelect(run, keep);
@@ -590,6 +599,12 @@ int CGLEntForm::LinesEsc() {
   int written = 1;
   if (linesChanged_ && balanced_) {
     written = KeepingPlace([&] { return SaveVoucherLines(&formDb, voucher_); });
+    // A new voucher of the book opens what its lines call for.
+    if (written == 1 && justAppended_ && voucher_.number.compare(0, 2, Pad(voucher_.book.prefix, 2)) == 0)
+      KeepingPlace([&] {
+        OpenNewVoucherAttachments();
+        return 0;
+      });
   } else if (!voucher_.savedDate.empty() && voucher_.savedDate != voucher_.date) {
     written = KeepingPlace([&] { return MoveStoredVoucherLines(&formDb, voucher_); });
   }
@@ -852,6 +867,102 @@ void CGLEntForm::AdjustPosted() {
   if (GetMode() != 0 || IsNoRecord() || !voucher_.entryMode || !voucher_.auditMode) return;
   BeginGridEdit(0, 1);
   if (activeGrid == 0 && Grid(0) != nullptr) Grid(0)->StartRow(1);
+}
+
+// --- Attachments of a new voucher ------------------------------------------------
+
+namespace {
+int DialogOf(int id) { return ActiveResources().FindDialog(id) != nullptr ? id : 0; }
+constexpr int kPurchaseVatDialogId = 3503;
+constexpr int kSalesVatDialogId = 3506;
+constexpr int kPaidChequeDialog = 5121;
+constexpr int kReceivedChequeDialog = 5122;
+constexpr int kMsgBlankCode = 1015;
+}  // namespace
+
+void CGLEntForm::RunVatEntry(char side, const VoucherLineSlot* line) {
+  if (voucher_.entryMode && voucher_.auditMode) return;
+  StartVoucherVatEntry(&formDb, voucher_, side, line, std::atof(Company().vatRateText));
+  const bool sales = side == 'S';
+  if (RunSubScreen(*this, sales ? "GSVAT" : "GPVATGL", DialogOf(sales ? kSalesVatDialogId : kPurchaseVatDialogId),
+                   nullptr, 1, WhtDialogCallbacks(), nullptr, 0) != 1)
+    return;
+  if (StoreVoucherVatEntry(&formDb) == 1) dirty = 1;
+}
+
+void CGLEntForm::RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,
+                                const std::string& bank) {
+  StartVoucherCheque(&formDb, voucher_, kind, line, prefix, bank);
+  const bool received = std::strncmp(kind, "QR", 2) == 0;
+  addingCheque_ = true;
+  const int answer = RunSubScreen(*this, received ? "GLRCHQ" : "GLPCHQ",
+                                  DialogOf(received ? kReceivedChequeDialog : kPaidChequeDialog), nullptr, 1,
+                                  kCallbacks, nullptr, 0);
+  addingCheque_ = false;
+  if (answer != 1) return;
+  if (StoreVoucherCheque(&formDb, voucher_, true) == 1) dirty = 1;
+}
+
+void CGLEntForm::OpenNewVoucherAttachments() {
+  const std::vector<VoucherAttachment> plan = PlanVoucherAttachments(&formDb, voucher_);
+  for (const VoucherAttachment& a : plan) {
+    if (a.line >= voucher_.lines.size()) continue;
+    const VoucherLineSlot line = voucher_.lines[a.line];
+    switch (a.kind) {
+      case AttachmentKind::kPurchaseVat: RunVatEntry('P', &line); break;
+      case AttachmentKind::kSalesVat: RunVatEntry('S', &line); break;
+      case AttachmentKind::kReceivedCheque: RunChequeEntry("QR", &line, a.chequePrefix, a.bankAccount); break;
+      case AttachmentKind::kPaidCheque: RunChequeEntry("QP", &line, a.chequePrefix, a.bankAccount); break;
+      case AttachmentKind::kWhtSlip:
+        AddVoucherWhtSlip(*this, Pad(voucher_.number, 12).c_str(), Pad(voucher_.date, 8).c_str(), customerSlips_);
+        break;
+    }
+  }
+}
+
+int CGLEntForm::CheckChequeNumber(std::string& text) {
+  const std::string number = Pad(text, 12);
+  if (Blank(number.substr(2))) {
+    ShowErrorBox(kMsgBlankCode);
+    return 0;
+  }
+  DATA4* b = formDb.BKTRN_data;
+  const long current = d4recNo(b);
+  const std::vector<char> typed(d4record(b), d4record(b) + d4recWidth(b));
+  TAG4* keep = d4tagSelected(b);
+  d4tagSelect(b, GetTagBKTRN(formDb)->tag3);
+  bool taken = false;
+  for (int rc = d4seekN(b, number.c_str(), 12); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
+    if (Raw(GetFldBKTRN(formDb)->chqnum) != number) break;
+    if (addingCheque_ || d4recNo(b) != current) taken = true;
+  }
+  d4tagSelect(b, keep);
+  if (current > 0 && current <= d4recCount(b)) d4go(b, current);
+  std::memcpy(d4record(b), typed.data(), typed.size());
+  if (taken) {
+    ShowErrorBox(kMsgNumberExists, Trimmed(number).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int CGLEntForm::CheckChequePartner(CallbackCall& call, bool supplier) {
+  std::string& text = *call.text;
+  if (Blank(text)) return 1;
+  DATA4* master = supplier ? UseAPMAS(formDb) : UseARMAS(formDb);
+  if (master == nullptr) return 0;
+  d4tagSelect(master, supplier ? GetTagAPMAS(formDb)->tag1 : GetTagARMAS(formDb)->tag1);
+  const std::string key = Pad(text, 10);
+  if (d4seekN(master, key.c_str(), 10) != 0 || d4eof(master)) {
+    ScreenCallback list = ::ResolveCallback(callbacks, supplier ? "apmassl" : "armassl");
+    if (list == nullptr || list(call) != 1) return 0;
+    const std::string chosen = Pad(text, 10);
+    if (d4seekN(master, chosen.c_str(), 10) != 0 || d4eof(master)) return 0;
+  }
+  const std::string title = Trimmed(Raw(d4field(master, "PRENAM")));
+  const std::string name = Trimmed(Raw(d4field(master, supplier ? "SUPNAM" : "CUSNAM")));
+  f4assign(GetFldBKTRN(formDb)->name, (title + "\xA0" + name).c_str());
+  return 1;
 }
 
 // --- Printing and searching ---------------------------------------------------

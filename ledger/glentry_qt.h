@@ -82,6 +82,10 @@ class CGLEntForm : public CDataForm {
   int CreditEnterable();
   int TakeAmount(char column, std::string& text);
   int CheckNumber(std::string& text);
+  // The cheque sub-screens' fields: "vgl_bkchq" (a new cheque number),
+  // "vgl_supcod" / "vgl_cuscod" (the payee from the supplier or customer).
+  int CheckChequeNumber(std::string& text);
+  int CheckChequePartner(CallbackCall& call, bool supplier);
   // "glxxxsl": F6 picks a template, Ctrl+F6 a voucher to copy; always 0.
   int PickVoucherOrTemplate(FieldDesc& desc, std::string& text);
   int CheckDate(const std::string& text);
@@ -122,6 +126,12 @@ class CGLEntForm : public CDataForm {
   void PrintCommand(int command);
   void FindCommand(int command);
   void PositionBook();
+  // After a new voucher's lines were first written: the VAT entries,
+  // cheques and slips its lines call for, each through its sub-screen.
+  void OpenNewVoucherAttachments();
+  void RunVatEntry(char side, const VoucherLineSlot* line);
+  void RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,
+                      const std::string& bank);
 
   int command_;
   std::string screen_;
@@ -140,6 +150,8 @@ class CGLEntForm : public CDataForm {
   int approvalLevel_ = 0;
   char approvalMethod_ = ' ';
   char reprintLevel_ = ' ';
+  bool customerSlips_ = false;
+  bool addingCheque_ = false;
   int printForm_ = 1;
   std::string lastSearch_;
   bool ctrlHeld_ = false;

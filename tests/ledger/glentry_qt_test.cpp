@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "data/company.h"
 #include "forms/codetable.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
@@ -531,6 +533,81 @@ TEST_F(JournalWindowTest, CtrlF6CopiesAVoucherOfAnotherBook) {
             (std::vector<StoredJournalLine>{{Pad("1100", 19), '1', 42.5, "20260305"},
                                             {Pad("5200", 19), '0', 42.5, "20260305"}}));
   EXPECT_EQ(linesOf("CD6030501").size(), 2u);
+}
+
+// A new voucher's Purchase Tax line opens its purchase VAT entry with the
+// base its other line gives; its post-dated cheque line opens a paid
+// cheque with the line's amount. Both are written on OK, under the
+// voucher's number.
+TEST_F(JournalWindowTest, ANewVouchersTaxAndChequeLinesOpenTheirEntries) {
+  namespace fs = std::filesystem;
+  for (const char* f : {"GPVATGL.G", "GLPCHQ.G"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
+                  fs::copy_options::overwrite_existing);
+  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", "Current account"}});
+  std::vector<std::string> opened;
+  double proposedBase = -1, proposedVat = -1, chequeAmount = -1;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dlg = qobject_cast<CDataDlg*>(modal);
+    if (dlg == nullptr || !dlg->isVisible()) {
+      if (auto* other = qobject_cast<QDialog*>(modal)) {
+        opened.push_back(other->metaObject()->className());
+        other->done(2);
+      }
+      return;
+    }
+    CQVData& fdb = frame_->EntryForm()->formDb;
+    if (opened.empty()) {
+      opened.push_back("vat");
+      proposedBase = f4double(d4field(fdb.ISVAT_data, "AMT01"));
+      proposedVat = f4double(d4field(fdb.ISVAT_data, "VAT01"));
+    } else if (opened.size() == 1) {
+      opened.push_back("cheque");
+      chequeAmount = f4double(d4field(fdb.BKTRN_data, "AMOUNT"));
+      // The cheque number and the bank account, as typed.
+      for (auto [field, text] : {std::pair{"BKTRN->CHQNUM", "QP00004711"}, std::pair{"BKTRN->BNKACC", "01"}}) {
+        auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
+        if (edit == nullptr) continue;
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+      }
+    } else {
+      // A sub-screen that did not close on OK: its check refused a field.
+      opened.push_back("again");
+      dlg->OnCancel();
+      return;
+    }
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "office supplies");
+  line(form, "5200", "1000");
+  line(form, "L106", "70");
+  line(form, "L108", "-1070");
+  poll.start(30);
+  messages.boxes.clear();
+  leaveLines(form);
+  for (int i = 0; i < 50 && opened.size() < 2; ++i) QTest::qWait(20);
+  QTest::qWait(100);
+  poll.stop();
+  Settle();
+  EXPECT_EQ(opened, (std::vector<std::string>{"vat", "cheque"})) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(proposedVat, 70);
+  EXPECT_DOUBLE_EQ(proposedBase, 1000);
+  EXPECT_DOUBLE_EQ(chequeAmount, 1070);
+  EXPECT_EQ(column("ISVAT.DBF", "DOCNUM"), std::vector<std::string>{"JV6031501"});
+  EXPECT_EQ(column("ISVAT.DBF", "AMT01"), std::vector<std::string>{"        1000.00"});
+  EXPECT_EQ(column("BKTRN.DBF", "RCPNUM"), std::vector<std::string>{"JV6031501"});
+  EXPECT_EQ(column("BKTRN.DBF", "CHQNUM"), std::vector<std::string>{"QP00004711"});
+  EXPECT_EQ(column("BKTRN.DBF", "GETDAT"), std::vector<std::string>{"20260315"});
+  EXPECT_EQ(linesOf("JV6031501").size(), 3u);
 }
 
 }  // namespace

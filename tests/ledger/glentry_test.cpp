@@ -632,6 +632,82 @@ TEST_F(GlEntryTest, ApprovalsAreLoggedFirstAgainAndTakenBack) {
   for (const std::string& l : log) EXPECT_NE(l.find(Trimmed(v.number)), std::string::npos) << l;
 }
 
+// The attachments a new voucher's lines open: VAT first, one cheque per
+// cheque-account line (a method's account that is also the post-dated
+// cheque account opens one), a slip per withholding line; a deleted line
+// and a method without its cheque switch open nothing.
+TEST_F(GlEntryTest, ANewVouchersLinesCallForTheirAttachments) {
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZR"}, {"PREFIX", "CR"}, {"ACCNUM01", "L103"}, {"SRV_VATTYP", "Y"}});
+  appendRecord(data() + "/ISRUN.DBF",
+               {{"DOCTYP", "ZP"}, {"PREFIX", "CP"}, {"ACCNUM01", "1300"}, {"SRV_VATTYP", "Y"}, {"SHORTNAM", "K1"}});
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZP"}, {"PREFIX", "XP"}, {"ACCNUM01", "1200"}, {"SRV_VATTYP", "N"}});
+  VoucherEdit v = voucher("20260310", {{"L106", "", '0', 70},
+                                       {"5200", "", '0', 1000},
+                                       {"L103", "", '0', 50},
+                                       {"1300", "", '1', 20},
+                                       {"L108", "", '1', 30},
+                                       {"1200", "", '1', 10},
+                                       {"L109", "", '1', 5},
+                                       {"L110", "", '1', 7},
+                                       {"L106", "", '0', 9}});
+  v.lines.back().deleted = true;
+  struct Expected {
+    AttachmentKind kind;
+    size_t line;
+    std::string prefix, bank;
+  };
+  const std::vector<Expected> expected = {{AttachmentKind::kPurchaseVat, 0, "", ""},
+                                          {AttachmentKind::kSalesVat, 7, "", ""},
+                                          {AttachmentKind::kReceivedCheque, 2, "CR", ""},
+                                          {AttachmentKind::kPaidCheque, 3, "CP", "K1"},
+                                          {AttachmentKind::kPaidCheque, 4, "", ""},
+                                          {AttachmentKind::kWhtSlip, 6, "", ""}};
+  const std::vector<VoucherAttachment> plan = PlanVoucherAttachments(&db, v);
+  ASSERT_EQ(plan.size(), expected.size());
+  for (size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_EQ(plan[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(plan[i].line, expected[i].line) << i;
+    EXPECT_EQ(Trimmed(plan[i].chequePrefix), expected[i].prefix) << i;
+    EXPECT_EQ(Trimmed(plan[i].bankAccount), expected[i].bank) << i;
+  }
+
+  // The cheque of the method line: its prefix, bank and amount, not yet
+  // followed against documents; stored with the voucher's date.
+  v.number = Pad("JV6031001", 12);
+  StartVoucherCheque(&db, v, "QP", &v.lines[3], plan[3].chequePrefix, plan[3].bankAccount);
+  ASSERT_EQ(StoreVoucherCheque(&db, v, true), 1);
+  BKTRN_FLD* b = GetFldBKTRN(db);
+  EXPECT_EQ(std::string(f4str(b->chqnum)).substr(0, 2), "CP");
+  EXPECT_EQ(Trimmed(f4str(b->bnkacc)), "K1");
+  EXPECT_EQ(f4double(b->amount), 20);
+  EXPECT_EQ(f4double(b->remamt), -1);
+  EXPECT_EQ(Trimmed(f4str(b->chqstat)), "05");
+  EXPECT_EQ(Trimmed(f4str(b->rcpnum)), "JV6031001");
+  EXPECT_EQ(std::string(f4str(b->getdat)), "20260310");
+}
+
+// The proposed VAT base: the VAT at the company's rate, or a line's amount
+// within 1.00 of it; nothing below a rate of 0.01.
+TEST_F(GlEntryTest, AVatLineProposesItsBase) {
+  struct Case {
+    double other;
+    double rate;
+    double base;
+  };
+  for (const Case& c : {Case{1000.0, 7.0, 1000.0}, Case{1000.40, 7.0, 1000.40}, Case{1002.0, 7.0, 1000.0},
+                        Case{1000.0, 0.005, 0.0}}) {
+    VoucherEdit v = voucher("20260310", {{"L106", "", '0', 70}, {"5200", "", '0', c.other}});
+    v.number = Pad("JV6031001", 12);
+    StartVoucherVatEntry(&db, v, 'P', &v.lines[0], c.rate);
+    ISVAT_FLD* f = GetFldISVAT(db);
+    EXPECT_EQ(f4double(f->vat01), 70) << c.other;
+    EXPECT_NEAR(f4double(f->amt01), c.base, 0.001) << c.other << " at " << c.rate;
+    EXPECT_EQ(Trimmed(f4str(f->docnum)), "JV6031001");
+    EXPECT_EQ(std::string(f4str(f->vatprd)), "20260301");
+    EXPECT_EQ(Trimmed(f4str(f->descrp)), "rent");
+  }
+}
+
 TEST(DepartmentPattern, BlankOrWildcardsInTheFirstFour) {
   const std::pair<const char*, bool> cases[] = {{"", true},     {"    ", true}, {"D*", true},  {"?1", true},
                                                 {"D1", false},  {"D1  *", false}, {"ABC?", true}};
