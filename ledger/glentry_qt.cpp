@@ -42,6 +42,11 @@ constexpr int kLogLinesAdjusted = 571;
 constexpr int kMsgVoucherOfAnotherBook = 1016;
 constexpr int kMsgNotApprovable = 76;
 constexpr int kMsgPostedNoCancel = 46;
+constexpr int kRightCancelDocument = 6;
+constexpr int kForeignVoucherLevel = 5;
+constexpr int kLogForeignEdited = 561;
+constexpr int kLogForeignAdjusted = 562;
+constexpr int kMsgForeignVoucher = 692;
 
 std::string Raw(FIELD4* f) { return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string(); }
 std::string Pad(std::string s, size_t n) {
@@ -273,6 +278,19 @@ int CGLEntForm::BeforeEdit() {
     ShowErrorBox(refusal, Trimmed(voucher_.number).c_str());
     return 0;
   }
+  // Another module's voucher: edited at level 5, adjusted with the cancel
+  // right at level 5, or a supervisor's authorisation.
+  if (!OfBook()) {
+    const int own = adjusting_ ? rights[kRightCancelDocument] : rights[kRightEdit];
+    const int log = adjusting_ ? kLogForeignAdjusted : kLogForeignEdited;
+    SetAuthorizingUser(SessionUserId());
+    int right = own;
+    if (own < 1 || AuthorityUserLevel() < kForeignVoucherLevel)
+      right = adjusting_ ? AuthorizeCancelDoc(&formDb, kForeignVoucherLevel, log)
+                         : AuthorizeEdit(&formDb, kForeignVoucherLevel, log);
+    if (right < 1) return 0;
+    if (right == 2) WriteActivityLogKey(&formDb, log, voucher_.number.c_str(), Trimmed(voucher_.number).c_str());
+  }
   voucher_.savedDate = voucher_.date;
   justAppended_ = false;
   KeepingPlace([&] {
@@ -333,6 +351,7 @@ int CGLEntForm::OnDelete() {
     ShowErrorBox(kMsgPostedNoCancel);
     return kOpRefused;
   }
+  if (!OfBook()) ShowMessage(kMsgStatus, kMsgForeignVoucher);
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
   const int own = rights[kRightDelete];
@@ -865,7 +884,9 @@ void CGLEntForm::PostCommand35011() {
 
 void CGLEntForm::AdjustPosted() {
   if (GetMode() != 0 || IsNoRecord() || !voucher_.entryMode || !voucher_.auditMode) return;
+  adjusting_ = true;
   BeginGridEdit(0, 1);
+  adjusting_ = false;
   if (activeGrid == 0 && Grid(0) != nullptr) Grid(0)->StartRow(1);
 }
 

@@ -152,6 +152,7 @@ class CGLEntForm : public CDataForm {
   char reprintLevel_ = ' ';
   bool customerSlips_ = false;
   bool addingCheque_ = false;
+  bool adjusting_ = false;
   int printForm_ = 1;
   std::string lastSearch_;
   bool ctrlHeld_ = false;

@@ -610,5 +610,61 @@ TEST_F(JournalWindowTest, ANewVouchersTaxAndChequeLinesOpenTheirEntries) {
   EXPECT_EQ(linesOf("JV6031501").size(), 3u);
 }
 
+// A voucher another module posted, shown in the book's window: editing its
+// lines with the logged edit right leaves entry 561; deleting it names it
+// in the status bar (692) before the delete's own checks.
+TEST_F(JournalWindowTest, AnotherModulesVoucherIsEditedUnderItsRightAndLogged) {
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  VoucherEdit iv;
+  iv.book.prefix = "JV";
+  iv.book.code = "03";
+  iv.date = "20260305";
+  iv.description = Pad("sale", 50);
+  iv.number = Pad("IV6900001", 12);
+  for (auto [acc, side] : {std::pair<const char*, char>{"1100", '0'}, std::pair<const char*, char>{"4200", '1'}}) {
+    VoucherLineSlot s;
+    s.account = Pad(acc, 15);
+    s.department = Pad("", 4);
+    s.side = side;
+    s.amount = 99;
+    s.description = Pad(kVoucherDescriptionMarker, 50);
+    iv.lines.push_back(s);
+  }
+  ASSERT_EQ(AppendNewVoucher(&db, iv, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, iv), 1);
+  CloseAllTables(&db);
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  form->GoToVoucher("IV6900001");
+  ASSERT_EQ(Trimmed(f4str(GetFldGLJNL(form->formDb)->voucher)), "IV6900001");
+  form->rights[kRightEdit] = 2;
+  auto logged = [&] {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    for (int rc = d != nullptr ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      out.push_back(TrimmedRight(f4str(d4field(d, "EVENT"))) + ":" + TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+    return out;
+  };
+  const size_t before = logged().size();
+  frame_->OnFrameCommand(kCmdVoucherLinesGrid);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 2);
+  const std::vector<std::string> after = logged();
+  ASSERT_EQ(after.size(), before + 1);
+  EXPECT_EQ(after.back().substr(0, 3), "61:");
+  EXPECT_NE(after.back().find("IV6900001"), std::string::npos) << after.back();
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+
+  messages.boxes.clear();
+  ClearStatusMessage();
+  messages.answers = {kButtonOk};
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_NE(StatusMessage().find("another module"), std::string::npos) << StatusMessage();
+  EXPECT_EQ(headersOf("IV6900001").size(), 1u);
+}
+
 }  // namespace
 }  // namespace qvtest
