@@ -131,6 +131,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN",
       "GSQU.G", "ARRETSTK.G",
       "GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN",
+      "GPVATGL.G", "GLPCHQ.G", "GLRCHQ.G",
   };
   return screens;
 }
