@@ -9,6 +9,8 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -32,6 +34,7 @@ double Round2(double v) {
   return v;
 }
 bool IsZero2(double v) { return Round2(v) == 0.0; }
+bool Blank15(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string Today() {
   std::time_t t = std::time(nullptr);
@@ -639,13 +642,25 @@ int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* b
 
 namespace {
 
-int StampApproval(CQVData* db, const char* number, int approve, int lockedMessage) {
+int StampApproval(CQVData* db, const char* number, int approve, int lockedMessage, bool log) {
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return 0;
   if (!SeekHeader(db, number)) return Refuse(kMsgVoucherMissing, number);
   const long rec = d4recNo(h);
   if (LockRecord(h, 0) != 0) return Refuse(lockedMessage, number);
   GLJNL_FLD* f = GetFldGLJNL(*db);
+  if (log) {
+    const std::string key = Raw(f->voucher), shown = Trimmed(key), before = Raw(f->approve);
+    if (!approve) {
+      WriteActivityLogKey(db, kLogVoucherApprovalCancelled, key.c_str(), shown.c_str());
+    } else if (before.find_first_not_of(' ') == std::string::npos) {
+      WriteActivityLogKey(db, kLogVoucherApproved, key.c_str(), shown.c_str());
+    } else {
+      const std::string earlier = before.substr(6, 2) + "/" + before.substr(4, 2) + "/" + before.substr(2, 2);
+      WriteActivityLogKey(db, kLogVoucherApprovedAgain, key.c_str(), shown.c_str(), earlier.c_str(),
+                          Trimmed(Raw(f->authid)).c_str());
+    }
+  }
   LedgerSave save(db);
   if (approve) {
     f4assign(f->authid, SessionUserId());
@@ -660,12 +675,12 @@ int StampApproval(CQVData* db, const char* number, int approve, int lockedMessag
 
 }  // namespace
 
-int ApproveVoucher(CQVData* db, const char* number, int approve) {
-  return StampApproval(db, number, approve, kMsgVoucherLocked);
+int ApproveVoucher(CQVData* db, const char* number, int approve, bool log) {
+  return StampApproval(db, number, approve, kMsgVoucherLocked, log);
 }
 
 ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
-                                   const char* fromNumber, const char* toNumber) {
+                                   const char* fromNumber, const char* toNumber, bool log) {
   ApprovalCounts counts;
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return counts;
@@ -686,7 +701,7 @@ ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char
       ++counts.failed;
       continue;
     }
-    if (StampApproval(db, number.c_str(), 1, kMsgVoucherInUseNotApproved) == 1)
+    if (StampApproval(db, number.c_str(), 1, kMsgVoucherInUseNotApproved, log) == 1)
       ++counts.approved;
     else
       ++counts.failed;
@@ -715,6 +730,193 @@ int PostBookVouchers(CQVData* db, const char* bookCode) {
     ++posted;
   }
   return save.Commit() == 1 ? posted : -1;
+}
+
+std::vector<VoucherAttachment> PlanVoucherAttachments(CQVData* db, const VoucherEdit& v) {
+  std::vector<VoucherAttachment> plan;
+  const CompanyValues& c = Company();
+  auto link = [&](int slot) { return Pad(c.linkAccounts[slot], 15); };
+  for (size_t i = 0; i < v.lines.size(); ++i) {
+    if (v.lines[i].deleted) continue;
+    const std::string account = Pad(v.lines[i].account, 15);
+    if (account == link(6) && !Blank15(account)) plan.push_back({AttachmentKind::kPurchaseVat, i, {}, {}});
+    else if (account == link(10) && !Blank15(account)) plan.push_back({AttachmentKind::kSalesVat, i, {}, {}});
+  }
+  // The cheque methods whose cheque switch is on, by account.
+  struct Method {
+    bool received;
+    std::string account, prefix, bank;
+  };
+  std::vector<Method> methods;
+  if (DATA4* run = UseISRUN(*db)) {
+    TAG4* keep = d4tagSelected(run);
+    const long rec = d4recNo(run);
+    d4tagSelect(run, GetTagISRUN(*db)->tag4);
+    ISRUN_FLD* r = GetFldISRUN(*db);
+    for (const char* type : {"ZR", "ZP"})
+      for (int rc = d4seekN(run, type, 2); rc == 0 && !d4eof(run); rc = d4skip(run, 1)) {
+        if (Raw(r->doctyp) != type) break;
+        if (Raw(r->srv_vattyp)[0] != 'Y') continue;
+        methods.push_back({type[1] == 'R', Raw(r->accnum01), Raw(r->prefix), Raw(r->shortnam).substr(0, 2)});
+      }
+    d4tagSelect(run, keep);
+    if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
+  }
+  for (size_t i = 0; i < v.lines.size(); ++i) {
+    if (v.lines[i].deleted) continue;
+    const std::string account = Pad(v.lines[i].account, 15);
+    if (Blank15(account)) continue;
+    const Method* found = nullptr;
+    for (bool received : {true, false})
+      for (const Method& m : methods)
+        if (found == nullptr && m.received == received && Pad(m.account, 15) == account) found = &m;
+    if (found != nullptr)
+      plan.push_back({found->received ? AttachmentKind::kReceivedCheque : AttachmentKind::kPaidCheque, i,
+                      found->prefix, found->received ? std::string() : found->bank});
+    else if (account == link(3))
+      plan.push_back({AttachmentKind::kReceivedCheque, i, {}, {}});
+    else if (account == link(8))
+      plan.push_back({AttachmentKind::kPaidCheque, i, {}, {}});
+  }
+  for (size_t i = 0; i < v.lines.size(); ++i)
+    if (!v.lines[i].deleted && !Blank15(v.lines[i].account) && Pad(v.lines[i].account, 15) == link(9))
+      plan.push_back({AttachmentKind::kWhtSlip, i, {}, {}});
+  return plan;
+}
+
+void StartVoucherVatEntry(CQVData* db, const VoucherEdit& v, char side, const VoucherLineSlot* line, double rate) {
+  DATA4* vat = UseISVAT(*db);
+  if (vat == nullptr) return;
+  ISVAT_FLD* f = GetFldISVAT(*db);
+  d4blank(vat);
+  f4assignChar(f->vattyp, side);
+  f4assignN(f->docnum, Pad(v.number, 12).c_str(), 12);
+  f4assignN(f->vatdat, Pad(v.date, 8).c_str(), 8);
+  f4assignN(f->docdat, Pad(v.date, 8).c_str(), 8);
+  if (!Blank15(v.date)) f4assignN(f->vatprd, (Pad(v.date, 8).substr(0, 6) + "01").c_str(), 8);
+  std::string name = v.description;
+  if (line != nullptr) {
+    if (line->description.compare(0, 3, kVoucherDescriptionMarker) != 0) name = line->description;
+    const double tax = Round2(line->amount);
+    double base = VatBaseFromTax(tax, rate);
+    for (const VoucherLineSlot& l : v.lines)
+      if (!l.deleted && std::fabs(l.amount - base) < 1.0) {
+        base = Round2(l.amount);
+        break;
+      }
+    f4assignDouble(f->vat01, tax);
+    f4assignDouble(f->amt01, base);
+  }
+  f4assign(f->descrp, Trimmed(name).c_str());
+  if (db->ISFLD_data != nullptr)
+    if (FIELD4* old = d4field(db->ISFLD_data, "OLDREFNUM")) f4assign(old, Raw(f->refnum).c_str());
+}
+
+void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, const VoucherLineSlot* line,
+                        const std::string& methodPrefix, const std::string& methodBank) {
+  DATA4* b = UseBKTRN(*db);
+  if (b == nullptr) return;
+  BKTRN_FLD* f = GetFldBKTRN(*db);
+  const bool positioned = d4recNo(b) >= 1 && !d4eof(b);
+  std::string prefix = positioned ? Raw(f->chqnum).substr(0, 2) : std::string("  ");
+  std::string bank = positioned ? Raw(f->bnkacc) : std::string("  ");
+  d4blank(b);
+  const bool received = std::strncmp(kind, "QR", 2) == 0;
+  if (Blank15(prefix)) prefix = kind;
+  if (line != nullptr && !Blank15(methodPrefix)) prefix = Pad(methodPrefix, 2);
+  if (!received && line != nullptr && !Blank15(methodBank)) bank = methodBank;
+  if (!received && Blank15(bank)) bank = Company().paidChequeBank;
+  f4assignChar(f->cmplapp, 'Y');
+  f4assignDouble(f->remamt, -1.0);
+  f4assignN(f->rcpnum, Pad(v.number, 12).c_str(), 12);
+  f4assignN(f->chqdat, Pad(WorkingDate(), 8).c_str(), 8);
+  f4assignN(f->bktrntyp, kind, 2);
+  f4assignN(f->chqnum, Pad(prefix, 12).c_str(), 12);
+  f4assign(f->remark, Trimmed(v.description).c_str());
+  if (received) {
+    f4assign(f->chqstat, "00");
+    f4assignChar(f->inout, '0');
+  } else {
+    f4assign(f->chqstat, "05");
+    f4assignChar(f->inout, '1');
+    f4assignN(f->bnkacc, Pad(bank, 2).c_str(), 2);
+  }
+  if (line != nullptr) {
+    const std::string text =
+        line->description.compare(0, 3, kVoucherDescriptionMarker) == 0 ? v.description : line->description;
+    f4assignN(f->depcod, Pad(line->department, 4).c_str(), 4);
+    f4assignDouble(f->amount, Round2(line->amount));
+    f4assign(f->remark, Trimmed(text).c_str());
+    f4assign(f->name, Trimmed(text).c_str());
+  }
+}
+
+int StoreVoucherCheque(CQVData* db, const VoucherEdit& v, bool adding) {
+  DATA4* b = UseBKTRN(*db);
+  if (b == nullptr) return 0;
+  BKTRN_FLD* f = GetFldBKTRN(*db);
+  f4assign(f->userid, SessionUserId());
+  f4assignN(f->chgdat, Today().c_str(), 8);
+  f4assignN(f->getdat, Pad(v.date, 8).c_str(), 8);
+  f4assignN(f->trndat, Raw(f->chqdat).c_str(), 8);
+  f4assignDouble(f->netamt, f4double(f->amount));
+  f4assign(f->refdoc, "~");
+  f4assign(f->refnum, "~");
+  LedgerSave save(db);
+  if (adding)
+    save.scope().Append(b);
+  else
+    save.scope().Write(b, d4recNo(b));
+  return save.Commit();
+}
+
+int StoreVoucherVatEntry(CQVData* db) {
+  DATA4* vat = UseISVAT(*db);
+  if (vat == nullptr) return 0;
+  LedgerSave save(db);
+  save.scope().Append(vat);
+  return save.Commit();
+}
+
+bool VoucherPreviewMayPrint(char bookReprintLevel, int companyReprint, char docStatus) {
+  if (bookReprintLevel == '0') return true;
+  const bool controlled = (bookReprintLevel >= '1' && bookReprintLevel <= '9') || companyReprint > 0;
+  return !(controlled || docStatus == 'O');
+}
+
+int RecordVoucherPrint(CQVData* db, const char* number, char bookReprintLevel, int beforePrintResult,
+                       const char* runDate, const char* runTime) {
+  if (!SeekHeader(db, number)) return -1;
+  DATA4* h = db->GLJNL_data;
+  const long rec = d4recNo(h);
+  if (LockRecord(h, 0) != 0) return -1;
+  // Another user may have printed it since the print began.
+  d4go(h, rec);
+  GLJNL_FLD* f = GetFldGLJNL(*db);
+  const int count = f4int(f->prncnt);
+  const std::string key = Raw(f->voucher);
+  const std::string shown = Trimmed(key);
+  const bool levelSet = bookReprintLevel >= '1' && bookReprintLevel <= '9';
+  if (bookReprintLevel != '0' && count > 0 && (levelSet || Company().reprintLevel > 0)) {
+    const std::string date = Raw(f->prndat);
+    std::string last = shown;
+    if (date.find_first_not_of(' ') != std::string::npos && date.size() >= 8)
+      last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
+    const std::string time = Trimmed(Raw(f->prntim));
+    if (!time.empty()) last += " " + time;
+    WriteActivityLogKey(db, kLogVoucherReprint, key.c_str(), last.c_str(), count + 1);
+  } else if (beforePrintResult == 2) {
+    WriteActivityLogKey(db, kLogVoucherPrintAuthorised, key.c_str(), shown.c_str());
+  }
+  f4assign(f->userprn, SessionUserId());
+  f4assignDouble(f->prncnt, count + 1);
+  f4assignN(f->prndat, Pad(runDate != nullptr ? runDate : "", 8).c_str(), 8);
+  f4assignN(f->prntim, Pad(runTime != nullptr ? runTime : "", 8).c_str(), 8);
+  LedgerSave save(db);
+  save.scope().Write(h, rec);
+  const int rc = save.Commit();
+  d4unlock(h);
+  return rc == 1 ? count + 1 : -1;
 }
 
 int AppendTemplateLine(CQVData* db, const char* templateCode, const char* account, const char* department,

@@ -167,8 +167,10 @@ int CheckVoucherEditable(CQVData* db, const char* number, bool auditMode, bool e
 // both (7012) before anything changes.
 int CancelVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix);
 int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix);
-// Approval stamp (user and today) or its removal.
-int ApproveVoucher(CQVData* db, const char* number, int approve);
+// Approval stamp (user and today) or its removal; with log the activity
+// log takes 565 (first approval), 567 (again, with the earlier date and
+// approver) or 568 (taken back).
+int ApproveVoucher(CQVData* db, const char* number, int approve, bool log = false);
 // Range approval of the book's vouchers dated first..last (CCYYMMDD) whose
 // numbers lie within fromNumber..toNumber (blank: no bound). A voucher not
 // normal ('N' or 'M') or held by another user (message 87) counts as
@@ -178,12 +180,65 @@ struct ApprovalCounts {
   int failed = 0;
 };
 ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
-                                   const char* fromNumber, const char* toNumber);
+                                   const char* fromNumber, const char* toNumber, bool log = false);
 // Change status to POST: every unposted voucher of the book (of every
 // book when bookCode is blank or null) becomes 'P'
 // and every line's balance period is marked stale, since balances count
 // posted lines only. The count posted, or -1 when the save failed.
 int PostBookVouchers(CQVData* db, const char* bookCode);
+
+// Attachments a new voucher's lines call for, in the order they open: the
+// VAT entries (Purchase Tax and Sales Tax link accounts), then one cheque
+// per line on a cheque account (a "ZR"/"ZP" method's account marked for
+// cheques, else the post-dated cheque link accounts), then a slip per line
+// on the Accrued Withholding Tax link account. Lines marked deleted open
+// nothing.
+enum class AttachmentKind { kPurchaseVat, kSalesVat, kReceivedCheque, kPaidCheque, kWhtSlip };
+struct VoucherAttachment {
+  AttachmentKind kind;
+  size_t line = 0;           // index in the voucher's lines
+  std::string chequePrefix;  // a method's prefix, blank otherwise
+  std::string bankAccount;   // a paid-cheque method's bank account
+};
+std::vector<VoucherAttachment> PlanVoucherAttachments(CQVData* db, const VoucherEdit& v);
+// A new VAT entry of the voucher in the ISVAT buffer (side 'P' or 'S'):
+// number, dates and name from the voucher; with a line its description is
+// the name, its amount the VAT and the base the amount the VAT implies at
+// rate, or a line's amount within 1.00 of it.
+void StartVoucherVatEntry(CQVData* db, const VoucherEdit& v, char side, const VoucherLineSlot* line, double rate);
+// A new cheque of the voucher in the BKTRN buffer (kind "QR" or "QP"),
+// keeping the current record's prefix and bank account; with a line its
+// amount, department and text, and a method's prefix and bank account.
+void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, const VoucherLineSlot* line,
+                        const std::string& methodPrefix, const std::string& methodBank);
+// Stamps the cheque buffer (user, today, the voucher's date as received or
+// issued, the amounts, no deposit slip) and appends or rewrites it. 1, or
+// 0 failed (shown).
+int StoreVoucherCheque(CQVData* db, const VoucherEdit& v, bool adding);
+// A new VAT entry in the buffer appended. 1, or 0 failed (shown).
+int StoreVoucherVatEntry(CQVData* db);
+
+// Printing. Whether the preview of a voucher may send it to the printer:
+// not under reprint control, which the book's reprint level ('0' none,
+// '1'..'9', blank: the company's) and the company's reprint setting
+// decide, and not for a voucher of document status 'O'.
+bool VoucherPreviewMayPrint(char bookReprintLevel, int companyReprint, char docStatus);
+// After a voucher's first copy went to the printer: the header read again
+// under its lock, a re-print under control logged (557 with the number,
+// the last print's date and time, and the new count), else a print a
+// supervisor authorised (beforePrintResult 2) logged as 564; then the
+// printing user, the count raised by one and the run's date (CCYYMMDD) and
+// time written and the header unlocked. The new count, or -1 when the
+// header could not be written.
+int RecordVoucherPrint(CQVData* db, const char* number, char bookReprintLevel, int beforePrintResult,
+                       const char* runDate, const char* runTime);
+// Log entries of the approval commands.
+constexpr int kLogVoucherApproved = 565;
+constexpr int kLogVoucherApprovedAgain = 567;
+constexpr int kLogVoucherApprovalCancelled = 568;
+constexpr int kLogVoucherReprint = 557;
+constexpr int kLogVoucherPrintAuthorised = 564;
+constexpr int kMsgVoucherNotPrintable = 4239;
 
 // Journal templates. A line appended to a template: its code the
 // template's, a blank side stored as debit. 1, or 0 failed (shown).

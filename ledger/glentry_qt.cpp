@@ -3,6 +3,7 @@
 #include "ledger/glentry_qt.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
@@ -18,10 +20,18 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "forms/findkey_qt.h"
+#include "grid/selectlist_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks_qt.h"
 #include "ledger/journal.h"
+#include "ledger/taxforms_qt.h"
+#include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
 #include "shell/launcher.h"
 #include "shell/modules.h"
 
@@ -32,6 +42,11 @@ constexpr int kLogLinesAdjusted = 571;
 constexpr int kMsgVoucherOfAnotherBook = 1016;
 constexpr int kMsgNotApprovable = 76;
 constexpr int kMsgPostedNoCancel = 46;
+constexpr int kRightCancelDocument = 6;
+constexpr int kForeignVoucherLevel = 5;
+constexpr int kLogForeignEdited = 561;
+constexpr int kLogForeignAdjusted = 562;
+constexpr int kMsgForeignVoucher = 692;
 
 std::string Raw(FIELD4* f) { return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string(); }
 std::string Pad(std::string s, size_t n) {
@@ -66,6 +81,12 @@ int CbDescription(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->Tak
 int CbDescEnterable(CallbackCall&) { return 1; }
 int CbDebitEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->DebitEnterable() : 0; }
 int CbCreditEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->CreditEnterable() : 0; }
+int CbPick(CallbackCall& c) {
+  return FormOf(c) && c.text && c.desc ? FormOf(c)->PickVoucherOrTemplate(*c.desc, *c.text) : 0;
+}
+int CbChequeNumber(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequeNumber(*c.text) : 0; }
+int CbSupplier(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequePartner(c, true) : 0; }
+int CbCustomer(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequePartner(c, false) : 0; }
 int CbDebit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmount('0', *c.text) : 0; }
 int CbCredit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmount('1', *c.text) : 0; }
 
@@ -74,6 +95,10 @@ int CbCredit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmou
 const CallbackEntry CGLEntForm::kCallbacks[] = {
     {"vgl_voucher", &CbNumber},
     {"vgl_voudat", &CbDate},
+    {"glxxxsl", &CbPick},
+    {"vgl_bkchq", &CbChequeNumber},
+    {"vgl_supcod", &CbSupplier},
+    {"vgl_cuscod", &CbCustomer},
     {"jnlit_SetDataBuf", &CbSetDataBuf},
     {"jnlit_BeforeAdd", &CbBeforeAdd},
     {"jnlit_Add", &CbAdd},
@@ -138,6 +163,9 @@ bool CGLEntForm::InitialUpdate() {
       title = Trimmed(SessionLanguage() == 'E' && !Blank(Raw(r->posdes2)) ? Raw(r->posdes2) : Raw(r->posdes));
       const char level = Raw(r->approv_lev)[0];
       approvalLevel_ = level >= '1' && level <= '9' ? level - '0' : 0;
+      approvalMethod_ = Raw(r->approv_met)[0];
+      customerSlips_ = Raw(r->whtslip)[0] == 'Y';
+      reprintLevel_ = Raw(r->reprn_lev)[0];
     }
     d4tagSelect(run, keep);
   }
@@ -250,6 +278,19 @@ int CGLEntForm::BeforeEdit() {
     ShowErrorBox(refusal, Trimmed(voucher_.number).c_str());
     return 0;
   }
+  // Another module's voucher: edited at level 5, adjusted with the cancel
+  // right at level 5, or a supervisor's authorisation.
+  if (!OfBook()) {
+    const int own = adjusting_ ? rights[kRightCancelDocument] : rights[kRightEdit];
+    const int log = adjusting_ ? kLogForeignAdjusted : kLogForeignEdited;
+    SetAuthorizingUser(SessionUserId());
+    int right = own;
+    if (own < 1 || AuthorityUserLevel() < kForeignVoucherLevel)
+      right = adjusting_ ? AuthorizeCancelDoc(&formDb, kForeignVoucherLevel, log)
+                         : AuthorizeEdit(&formDb, kForeignVoucherLevel, log);
+    if (right < 1) return 0;
+    if (right == 2) WriteActivityLogKey(&formDb, log, voucher_.number.c_str(), Trimmed(voucher_.number).c_str());
+  }
   voucher_.savedDate = voucher_.date;
   justAppended_ = false;
   KeepingPlace([&] {
@@ -276,6 +317,8 @@ int CGLEntForm::OnAdd() {
   // Line entry follows at once; template lines open the first one.
   activeGrid = 0;
   lastKey = voucher_.lines.empty() ? 0 : kVkF14;
+  // Lines a template or a copied voucher brought are not stored yet.
+  linesChanged_ = !voucher_.lines.empty();
   return kOpDone;
 }
 
@@ -308,6 +351,7 @@ int CGLEntForm::OnDelete() {
     ShowErrorBox(kMsgPostedNoCancel);
     return kOpRefused;
   }
+  if (!OfBook()) ShowMessage(kMsgStatus, kMsgForeignVoucher);
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
   const int own = rights[kRightDelete];
@@ -355,6 +399,60 @@ int CGLEntForm::CheckNumber(std::string& text) {
     return 0;
   }
   return 1;
+}
+
+bool CGLEntForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress)
+    ctrlHeld_ = (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) != 0;
+  return CDataForm::eventFilter(watched, event);
+}
+
+int CGLEntForm::PickVoucherOrTemplate(FieldDesc& desc, std::string& text) {
+  if (GetMode() != 1) return 0;
+  keepDateAndDescription_ = true;
+  DATA4* h = currentTable;
+  // The header being typed stays as it is around the list's moves.
+  const std::vector<char> typed(d4record(h), d4record(h) + d4recWidth(h));
+  const std::string bookPart = Pad(text, 12).substr(0, 2);
+  GLJNL_FLD* f = GetFldGLJNL(formDb);
+  if (!ctrlHeld_) {
+    ScreenCallback list = ::ResolveCallback(callbacks, "gltplsl");
+    std::string code = Pad("", 8);
+    CallbackCall call{&code, desc.field, this, &desc};
+    if (list == nullptr || list(call) != 1) return 0;
+    KeepingPlace([&] { return LoadTemplateLines(&formDb, code.c_str(), voucher_); });
+    std::memcpy(d4record(h), typed.data(), typed.size());
+    f4assignN(f->descrp, Pad(voucher_.description, 50).c_str(), 50);
+  } else {
+    std::swap(desc.lookup, voucherList_);
+    LookupDesc* lookup = desc.lookup && desc.lookup->entries[0].desc ? desc.lookup->entries[0].desc.get()
+                                                                     : LoadLookup("GLJNLSL", desc, 1);
+    std::string chosen = Pad("", 12);
+    bool picked = false;
+    if (lookup != nullptr && lookup->table != nullptr && *lookup->table != nullptr && lookup->keys != nullptr) {
+      KeepingPlace([&] {
+        CSelectListDlg list(nullptr);
+        list.Setup(lookup, &desc, &chosen, 12);
+        picked = list.exec() == 1;
+        return 0;
+      });
+    }
+    std::swap(desc.lookup, voucherList_);
+    std::memcpy(d4record(h), typed.data(), typed.size());
+    if (!picked) return 0;
+    const int copied = KeepingPlace([&] { return CopyVoucherInto(&formDb, chosen.c_str(), voucher_); });
+    std::memcpy(d4record(h), typed.data(), typed.size());
+    if (copied != 1) return 0;
+    voucher_.number = bookPart + Pad(voucher_.number, 12).substr(2);
+    text = voucher_.number;
+    f4assignN(f->voucher, voucher_.number.c_str(), 12);
+    f4assignN(f->voudat, Pad(voucher_.date, 8).c_str(), 8);
+    f4assignN(f->descrp, Pad(voucher_.description, 50).c_str(), 50);
+  }
+  ShowTotals();
+  ReloadGrid(0, 0);
+  ShowRecord();
+  return 0;
 }
 
 int CGLEntForm::CheckDate(const std::string& text) {
@@ -520,6 +618,12 @@ int CGLEntForm::LinesEsc() {
   int written = 1;
   if (linesChanged_ && balanced_) {
     written = KeepingPlace([&] { return SaveVoucherLines(&formDb, voucher_); });
+    // A new voucher of the book opens what its lines call for.
+    if (written == 1 && justAppended_ && voucher_.number.compare(0, 2, Pad(voucher_.book.prefix, 2)) == 0)
+      KeepingPlace([&] {
+        OpenNewVoucherAttachments();
+        return 0;
+      });
   } else if (!voucher_.savedDate.empty() && voucher_.savedDate != voucher_.date) {
     written = KeepingPlace([&] { return MoveStoredVoucherLines(&formDb, voucher_); });
   }
@@ -698,11 +802,19 @@ void CGLEntForm::CancelVoucherCommand() {
   ShowRecord();
 }
 
+int CGLEntForm::ApprovalRight(int logMessage) {
+  const int level = ApprovalLevel();
+  SetAuthorizingUser(SessionUserId());
+  int right = GetApproveRight();
+  if (right < 1 || AuthorityUserLevel() < level) right = AuthorityApprove(&formDb, level, logMessage);
+  return right;
+}
+
 void CGLEntForm::ApproveCommand(int approve) {
   if (GetMode() != 0 || IsNoRecord()) return;
   ReadHeaderIntoVoucher();
   GLJNL_FLD* f = GetFldGLJNL(formDb);
-  if (Raw(f->jnltyp) != Pad(voucher_.book.code, 2)) {
+  if (approve && Raw(f->jnltyp) != Pad(voucher_.book.code, 2)) {
     ShowErrorBox(kMsgVoucherOfAnotherBook);
     return;
   }
@@ -713,17 +825,21 @@ void CGLEntForm::ApproveCommand(int approve) {
       ShowErrorBox(kMsgNotApprovable);
       return;
     }
-    if (!ConfirmApproveToggle(*this)) return;
-  } else if (!ConfirmApprovedAction(*this)) {
-    return;
+    const char method = approvalMethod_ != ' ' ? approvalMethod_ : static_cast<char>(Company().approvalMethod);
+    if (method == '1' && f4int(f->prncnt) < 1 && AskMessageDefault(kMsgApproveBeforePrint, false) != 1) return;
   }
+  const int right = ApprovalRight(approve ? kLogVoucherApproved : kLogVoucherApprovalCancelled);
+  if (right < 1) return;
+  if (approve ? !ConfirmApproveToggle(*this) : !ConfirmApprovedAction(*this)) return;
   const std::string number = voucher_.number;
-  KeepingPlace([&] { return ApproveVoucher(&formDb, number.c_str(), approve); });
+  KeepingPlace([&] { return ApproveVoucher(&formDb, number.c_str(), approve, right == 2); });
   RereadRecord();
   ShowRecord();
 }
 
 namespace {
+
+bool g_rangeLogged = false;
 
 void RunRangeApproval(CDataForm& form) {
   auto* gl = dynamic_cast<CGLEntForm*>(&form);
@@ -737,7 +853,7 @@ void RunRangeApproval(CDataForm& form) {
   TAG4* tag = d4tagSelected(h);
   const long rec = d4recNo(h);
   const ApprovalCounts counts = ApproveVoucherRange(&form.formDb, gl->Voucher().book.code.c_str(), first.c_str(),
-                                                    last.c_str(), from.c_str(), to.c_str());
+                                                    last.c_str(), from.c_str(), to.c_str(), g_rangeLogged);
   f4assignDouble(d4field(p, "AMT1"), counts.approved);
   f4assignDouble(d4field(p, "AMT2"), counts.failed);
   d4tagSelect(h, tag);
@@ -749,6 +865,9 @@ void RunRangeApproval(CDataForm& form) {
 
 void CGLEntForm::RangeApproveCommand() {
   if (GetMode() != 0) return;
+  const int right = ApprovalRight(kLogVoucherApproved);
+  if (right < 1) return;
+  g_rangeLogged = right == 2;
   AskApproveRange(*this, voucher_.book.prefix.c_str(), &RunRangeApproval);
   RereadRecord();
   ShowRecord();
@@ -765,12 +884,292 @@ void CGLEntForm::PostCommand35011() {
 
 void CGLEntForm::AdjustPosted() {
   if (GetMode() != 0 || IsNoRecord() || !voucher_.entryMode || !voucher_.auditMode) return;
+  adjusting_ = true;
   BeginGridEdit(0, 1);
+  adjusting_ = false;
   if (activeGrid == 0 && Grid(0) != nullptr) Grid(0)->StartRow(1);
 }
 
+// --- Attachments of a new voucher ------------------------------------------------
+
+namespace {
+int DialogOf(int id) { return ActiveResources().FindDialog(id) != nullptr ? id : 0; }
+constexpr int kPurchaseVatDialogId = 3503;
+constexpr int kSalesVatDialogId = 3506;
+constexpr int kPaidChequeDialog = 5121;
+constexpr int kReceivedChequeDialog = 5122;
+constexpr int kMsgBlankCode = 1015;
+}  // namespace
+
+void CGLEntForm::RunVatEntry(char side, const VoucherLineSlot* line) {
+  if (voucher_.entryMode && voucher_.auditMode) return;
+  StartVoucherVatEntry(&formDb, voucher_, side, line, std::atof(Company().vatRateText));
+  const bool sales = side == 'S';
+  if (RunSubScreen(*this, sales ? "GSVAT" : "GPVATGL", DialogOf(sales ? kSalesVatDialogId : kPurchaseVatDialogId),
+                   nullptr, 1, WhtDialogCallbacks(), nullptr, 0) != 1)
+    return;
+  if (StoreVoucherVatEntry(&formDb) == 1) dirty = 1;
+}
+
+void CGLEntForm::RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,
+                                const std::string& bank) {
+  StartVoucherCheque(&formDb, voucher_, kind, line, prefix, bank);
+  const bool received = std::strncmp(kind, "QR", 2) == 0;
+  addingCheque_ = true;
+  const int answer = RunSubScreen(*this, received ? "GLRCHQ" : "GLPCHQ",
+                                  DialogOf(received ? kReceivedChequeDialog : kPaidChequeDialog), nullptr, 1,
+                                  kCallbacks, nullptr, 0);
+  addingCheque_ = false;
+  if (answer != 1) return;
+  if (StoreVoucherCheque(&formDb, voucher_, true) == 1) dirty = 1;
+}
+
+void CGLEntForm::OpenNewVoucherAttachments() {
+  const std::vector<VoucherAttachment> plan = PlanVoucherAttachments(&formDb, voucher_);
+  for (const VoucherAttachment& a : plan) {
+    if (a.line >= voucher_.lines.size()) continue;
+    const VoucherLineSlot line = voucher_.lines[a.line];
+    switch (a.kind) {
+      case AttachmentKind::kPurchaseVat: RunVatEntry('P', &line); break;
+      case AttachmentKind::kSalesVat: RunVatEntry('S', &line); break;
+      case AttachmentKind::kReceivedCheque: RunChequeEntry("QR", &line, a.chequePrefix, a.bankAccount); break;
+      case AttachmentKind::kPaidCheque: RunChequeEntry("QP", &line, a.chequePrefix, a.bankAccount); break;
+      case AttachmentKind::kWhtSlip:
+        AddVoucherWhtSlip(*this, Pad(voucher_.number, 12).c_str(), Pad(voucher_.date, 8).c_str(), customerSlips_);
+        break;
+    }
+  }
+}
+
+int CGLEntForm::CheckChequeNumber(std::string& text) {
+  const std::string number = Pad(text, 12);
+  if (Blank(number.substr(2))) {
+    ShowErrorBox(kMsgBlankCode);
+    return 0;
+  }
+  DATA4* b = formDb.BKTRN_data;
+  const long current = d4recNo(b);
+  const std::vector<char> typed(d4record(b), d4record(b) + d4recWidth(b));
+  TAG4* keep = d4tagSelected(b);
+  d4tagSelect(b, GetTagBKTRN(formDb)->tag3);
+  bool taken = false;
+  for (int rc = d4seekN(b, number.c_str(), 12); rc == 0 && !d4eof(b); rc = d4skip(b, 1)) {
+    if (Raw(GetFldBKTRN(formDb)->chqnum) != number) break;
+    if (addingCheque_ || d4recNo(b) != current) taken = true;
+  }
+  d4tagSelect(b, keep);
+  if (current > 0 && current <= d4recCount(b)) d4go(b, current);
+  std::memcpy(d4record(b), typed.data(), typed.size());
+  if (taken) {
+    ShowErrorBox(kMsgNumberExists, Trimmed(number).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int CGLEntForm::CheckChequePartner(CallbackCall& call, bool supplier) {
+  std::string& text = *call.text;
+  if (Blank(text)) return 1;
+  DATA4* master = supplier ? UseAPMAS(formDb) : UseARMAS(formDb);
+  if (master == nullptr) return 0;
+  d4tagSelect(master, supplier ? GetTagAPMAS(formDb)->tag1 : GetTagARMAS(formDb)->tag1);
+  const std::string key = Pad(text, 10);
+  if (d4seekN(master, key.c_str(), 10) != 0 || d4eof(master)) {
+    ScreenCallback list = ::ResolveCallback(callbacks, supplier ? "apmassl" : "armassl");
+    if (list == nullptr || list(call) != 1) return 0;
+    const std::string chosen = Pad(text, 10);
+    if (d4seekN(master, chosen.c_str(), 10) != 0 || d4eof(master)) return 0;
+  }
+  const std::string title = Trimmed(Raw(d4field(master, "PRENAM")));
+  const std::string name = Trimmed(Raw(d4field(master, supplier ? "SUPNAM" : "CUSNAM")));
+  f4assign(GetFldBKTRN(formDb)->name, (title + "\xA0" + name).c_str());
+  return 1;
+}
+
+// --- Printing and searching ---------------------------------------------------
+
+namespace {
+
+std::string FormatAmount(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.2f", std::fabs(v));
+  std::string digits = buf;
+  const size_t point = digits.find('.');
+  for (size_t at = point; at > 3; at -= 3) digits.insert(at - 3, ",");
+  return (v < 0 ? "-" : "") + digits;
+}
+
+std::string LineDescriptionOf(CQVData* db) {
+  std::string d = Raw(GetFldGLJNLIT(*db)->descrp);
+  if (d.compare(0, 3, kVoucherDescriptionMarker) == 0) d = Raw(GetFldGLJNL(*db)->descrp);
+  return TrimmedRight(d);
+}
+
+// The line's description (the voucher's for the marker), the account's
+// name, and the amount on its side, blank on the other.
+const void* PrintLineDescription(CRwtReport* r, const char*) {
+  static std::string out;
+  out = r->TableSet() != nullptr ? LineDescriptionOf(r->TableSet()) : std::string();
+  return out.c_str();
+}
+const void* PrintAccountName(CRwtReport* r, const char*) {
+  static std::string out;
+  out.clear();
+  CQVData* db = r->TableSet();
+  if (db == nullptr || db->GLACC_data == nullptr) return out.c_str();
+  DATA4* acc = db->GLACC_data;
+  TAG4* keep = d4tagSelected(acc);
+  d4tagSelect(acc, GetTagGLACC(*db)->tag1);
+  const std::string key = Raw(GetFldGLJNLIT(*db)->accnum);
+  if (d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc)) {
+    GLACC_FLD* a = GetFldGLACC(*db);
+    out = TrimmedRight(SessionLanguage() == 'E' && !Blank(Raw(a->accnam2)) ? Raw(a->accnam2) : Raw(a->accnam));
+  }
+  d4tagSelect(acc, keep);
+  return out.c_str();
+}
+const void* PrintSideAmount(CRwtReport* r, char side) {
+  static std::string out;
+  out.clear();
+  CQVData* db = r->TableSet();
+  if (db == nullptr) return out.c_str();
+  GLJNLIT_FLD* it = GetFldGLJNLIT(*db);
+  const double amount = f4double(it->amount);
+  if ((Raw(it->side)[0] == '1' ? '1' : '0') != side || Round2(amount) == 0) return out.c_str();
+  out = FormatAmount(amount);
+  return out.c_str();
+}
+const void* PrintDebit(CRwtReport* r, const char*) { return PrintSideAmount(r, '0'); }
+const void* PrintCredit(CRwtReport* r, const char*) { return PrintSideAmount(r, '1'); }
+// The voucher's totals by side, as text.
+const void* PrintTotal(CRwtReport* r, const char* argument) {
+  static std::string out;
+  out.clear();
+  CQVData* db = r->TableSet();
+  if (db == nullptr) return out.c_str();
+  double debit = 0, credit = 0;
+  SumVoucherSides(db, Raw(GetFldGLJNL(*db)->voucher).c_str(), &debit, &credit);
+  out = FormatAmount(argument != nullptr && argument[0] == '1' ? credit : debit);
+  return out.c_str();
+}
+
+const RwtCallback kVoucherPrintCallbacks[] = {
+    {"c_jnldes", &PrintLineDescription}, {"c_jnlacc", &PrintAccountName}, {"c_jnldr", &PrintDebit},
+    {"c_jnlcr", &PrintCredit},           {"c_jnltot", &PrintTotal},       {nullptr, nullptr},
+};
+
+CGLEntForm* OwnerForm(void* owner) { return dynamic_cast<CGLEntForm*>(static_cast<CDataForm*>(owner)); }
+
+int KeepBookVouchers(void* owner) {
+  CGLEntForm* form = OwnerForm(owner);
+  if (form == nullptr) return 1;
+  return Raw(GetFldGLJNL(form->formDb)->jnltyp) == Pad(form->Voucher().book.code, 2) ? 1 : 0;
+}
+int VoucherBeforePrint(CRwtReport*, void* owner) {
+  CGLEntForm* form = OwnerForm(owner);
+  return form != nullptr ? form->BeforeVoucherPrint() : -1;
+}
+void VoucherAfterPrint(CRwtReport* report, void* owner) {
+  if (CGLEntForm* form = OwnerForm(owner))
+    form->AfterVoucherPrint(report->GetBeforePrintResult(), report->GetRunDate(), report->GetRunTime());
+}
+
+}  // namespace
+
+bool CGLEntForm::OfBook() const {
+  const std::string number = Raw(GetFldGLJNL(const_cast<CQVData&>(formDb))->voucher);
+  return number.compare(0, 2, Pad(voucher_.book.prefix, 2)) == 0 || number.compare(0, 2, "GL") == 0;
+}
+
+void CGLEntForm::PositionBook() {
+  DATA4* run = formDb.ISRUN_data;
+  if (run == nullptr) return;
+  TAG4* keep = d4tagSelected(run);
+  d4tagSelect(run, GetTagISRUN(formDb)->tag4);
+  const std::string key = "GL" + Pad(voucher_.book.prefix, 2);
+  if (d4seekN(run, key.c_str(), 4) != 0 || d4eof(run)) d4blank(run);
+  d4tagSelect(run, keep);
+}
+
+int CGLEntForm::BeforeVoucherPrint() {
+  DATA4* h = formDb.GLJNL_data;
+  const long rec = d4recNo(h);
+  if (LockRecord(h, 0) != 0) return -1;
+  d4go(h, rec);
+  PositionBook();
+  // Another module's voucher is printed without the book's approval rule.
+  const int right = CheckDocumentPrint(nullptr, *this, Trimmed(Raw(GetFldGLJNL(formDb)->voucher)).c_str(),
+                                       OfBook() ? 1 : 0);
+  if (right == -1) {
+    d4unlock(h);
+    return -1;
+  }
+  return right;
+}
+
+void CGLEntForm::AfterVoucherPrint(int beforeResult, const char* runDate, const char* runTime) {
+  const std::string number = Raw(GetFldGLJNL(formDb)->voucher);
+  DATA4* h = formDb.GLJNL_data;
+  const long rec = d4recNo(h);
+  RecordVoucherPrint(&formDb, number.c_str(), reprintLevel_, beforeResult, runDate, runTime);
+  TAG4* tag = d4tagSelected(currentTable);
+  d4tagSelect(currentTable, tag);
+  if (rec > 0) d4go(h, rec);
+}
+
+void CGLEntForm::PrintCommand(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdPrint) command = kCmdVoucherPrintFirst;
+  if (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2)
+    command = kCmdVoucherPrintFirst + (command - kCmdPrintFirst);
+  if (command < kCmdVoucherPrintFirst || command > kCmdVoucherPrintLast) return;
+  GLJNL_FLD* f = GetFldGLJNL(formDb);
+  const char status = Raw(f->docstat)[0];
+  if (status == 'I') {
+    ShowErrorBox(kMsgVoucherNotPrintable);
+    return;
+  }
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
+                                kVoucherPrintCallbacks);
+  report->SetRecordFilter(&KeepBookVouchers);
+  report->SetBeforePrintCallback(&VoucherBeforePrint);
+  report->SetAfterPrintCallback(&VoucherAfterPrint);
+  if (!VoucherPreviewMayPrint(reprintLevel_, Company().reprintLevel, status)) report->SetPreviewPrintAllowed(0);
+  SetAuthorizingUser(SessionUserId());
+  const std::string name = "GLJNL" + Pad(voucher_.book.code, 2);
+  const long rec = d4recNo(currentTable);
+  PrintDocumentForm(*this, name.c_str(), 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  d4unlock(formDb.GLJNL_data);
+  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CGLEntForm::FindCommand(int command) {
+  if (GetMode() != 0) return;
+  const std::string text =
+      SplitCommandText(LoadResourceString(command == kCmdVoucherFindDate ? 28525 : 28500)).prompt;
+  char description[96];
+  if (command == kCmdVoucherFindDate)
+    std::snprintf(description, sizeof description, "dt, GLJNL4, 8, 1, %s, DD/MM/YY, 1", text.c_str());
+  else
+    std::snprintf(description, sizeof description, "VC, GLJNL%c, 12, 1, %s, !!, 1", voucher_.entryMode ? '2' : '3',
+                  text.c_str());
+  FindRecordByKey(*this, description, nullptr);
+  d4tagSelect(currentTable, voucher_.entryMode ? GetTagGLJNL(formDb)->tag2 : GetTagGLJNL(formDb)->tag3);
+}
+
 bool CGLEntForm::OnCommand(int command) {
+  if ((command >= kCmdVoucherPrintFirst && command <= kCmdVoucherPrintLast) || command == kCmdPrint ||
+      (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2)) {
+    PrintCommand(command);
+    return true;
+  }
   switch (command) {
+    case kCmdFindKey:
+    case kCmdVoucherFindDate: FindCommand(command); return true;
     case kCmdCancelDocument: CancelVoucherCommand(); return true;
     case kCmdVoucherApprove: ApproveCommand(1); return true;
     case kCmdVoucherCancelApproval: ApproveCommand(0); return true;
@@ -806,14 +1205,16 @@ CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(pa
                                     kCmdDelete,     kToolSeparator,   kCmdCancel,
                                     kCmdSave,       kToolSeparator,   kCmdFirst,
                                     kCmdPrevious,   kCmdNext,         kCmdLast,
-                                    kCmdFindKey,    kToolSeparator,   kCmdVoucherRemark,
+                                    kCmdFindKey,    kToolSeparator,   kCmdPrint,
+                                    kToolSeparator, kCmdVoucherRemark,
                                     kCmdVoucherShowNames, kCmdVoucherChangeToPost, kToolSeparator,
                                     kCmdVoucherApprove, kCmdVoucherCancelApproval, kCmdVoucherRangeApprove};
   static const int kBatchTools[] = {kCmdAdd,        kCmdEdit,         kCmdCancelDocument,
                                     kCmdDelete,     kToolSeparator,   kCmdCancel,
                                     kCmdSave,       kToolSeparator,   kCmdFirst,
                                     kCmdPrevious,   kCmdNext,         kCmdLast,
-                                    kCmdFindKey,    kToolSeparator,   kCmdVoucherRemark,
+                                    kCmdFindKey,    kToolSeparator,   kCmdPrint,
+                                    kToolSeparator, kCmdVoucherRemark,
                                     kCmdVoucherShowNames, kCmdVoucherPostCurrent, kCmdVoucherPostMany,
                                     kToolSeparator, kCmdVoucherApprove, kCmdVoucherCancelApproval,
                                     kCmdVoucherRangeApprove};
@@ -821,15 +1222,21 @@ CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(pa
                                      kToolSeparator,          kCmdCancel,         kCmdSave,
                                      kToolSeparator,          kCmdFirst,          kCmdPrevious,
                                      kCmdNext,                kCmdLast,           kCmdFindKey,
-                                     kToolSeparator,          kCmdVoucherRemark,  kCmdVoucherShowNames,
+                                     kToolSeparator,          kCmdPrint,          kToolSeparator,
+                                     kCmdVoucherRemark,       kCmdVoucherShowNames,
                                      kToolSeparator,          kCmdVoucherApprove, kCmdVoucherCancelApproval,
                                      kCmdVoucherRangeApprove};
+  static const ToolButtonRow kMenus[] = {
+      {kCmdFindKey, 0, 0, kVoucherSearchMenu},
+      {kCmdPrint, 0, 0, kVoucherPrintMenu},
+      {0, 0, 0, 0},
+  };
   if (command == kCmdJournalBatchEntry)
-    Create(form_, kBatchTools, static_cast<int>(std::size(kBatchTools)));
+    Create(form_, kBatchTools, static_cast<int>(std::size(kBatchTools)), kMenus);
   else if (command == kCmdJournalPostedVouchers)
-    Create(form_, kPostedTools, static_cast<int>(std::size(kPostedTools)));
+    Create(form_, kPostedTools, static_cast<int>(std::size(kPostedTools)), kMenus);
   else
-    Create(form_, kEntryTools, static_cast<int>(std::size(kEntryTools)));
+    Create(form_, kEntryTools, static_cast<int>(std::size(kEntryTools)), kMenus);
   form_->InitialUpdate();
 }
 

@@ -5,6 +5,7 @@
 // them and hands the typed values over.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "forms/moduleframe_qt.h"
@@ -29,6 +30,14 @@ constexpr int kCmdVoucherApprove = 53520;
 constexpr int kCmdVoucherCancelApproval = 53521;
 constexpr int kCmdVoucherRangeApprove = 53522;
 constexpr int kCmdVoucherLinesGrid = 53587;  // F8, "Debit/Credit Entry"
+constexpr int kCmdVoucherFindDate = 53613;
+// The print menu: forms 1 to 3, then the test-form commands.
+constexpr int kCmdVoucherPrintFirst = 35117;
+constexpr int kCmdVoucherPrintLast = 35125;
+constexpr int kVoucherPrintMenu = 5007;
+constexpr int kVoucherSearchMenu = 5008;
+// Approving a voucher not yet printed when the book approves after print.
+constexpr int kMsgApproveBeforePrint = 8601;
 
 class CGLEntForm : public CDataForm {
   Q_OBJECT
@@ -73,9 +82,26 @@ class CGLEntForm : public CDataForm {
   int CreditEnterable();
   int TakeAmount(char column, std::string& text);
   int CheckNumber(std::string& text);
+  // The cheque sub-screens' fields: "vgl_bkchq" (a new cheque number),
+  // "vgl_supcod" / "vgl_cuscod" (the payee from the supplier or customer).
+  int CheckChequeNumber(std::string& text);
+  int CheckChequePartner(CallbackCall& call, bool supplier);
+  // "glxxxsl": F6 picks a template, Ctrl+F6 a voucher to copy; always 0.
+  int PickVoucherOrTemplate(FieldDesc& desc, std::string& text);
   int CheckDate(const std::string& text);
 
   static const CallbackEntry kCallbacks[];
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public:
+
+  // The print's steps for each voucher: its header locked and its print
+  // checked (-1 skips it), then counted once it went to the printer.
+  int BeforeVoucherPrint();
+  void AfterVoucherPrint(int beforeResult, const char* runDate, const char* runTime);
+  bool OfBook() const;
 
  private:
   // The header's tag and record stay as the user sees them around the
@@ -94,6 +120,18 @@ class CGLEntForm : public CDataForm {
   void AdjustPosted();
   void EditLinesFromBrowse();
   int ApprovalLevel() const;
+  // The approve right, or the supervisor's at the approval level; with the
+  // logged value 2. Below 1 refused.
+  int ApprovalRight(int logMessage);
+  void PrintCommand(int command);
+  void FindCommand(int command);
+  void PositionBook();
+  // After a new voucher's lines were first written: the VAT entries,
+  // cheques and slips its lines call for, each through its sub-screen.
+  void OpenNewVoucherAttachments();
+  void RunVatEntry(char side, const VoucherLineSlot* line);
+  void RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,
+                      const std::string& bank);
 
   int command_;
   std::string screen_;
@@ -110,6 +148,16 @@ class CGLEntForm : public CDataForm {
   char rowSide_ = '0';
   long editedLine_ = -1;
   int approvalLevel_ = 0;
+  char approvalMethod_ = ' ';
+  char reprintLevel_ = ' ';
+  bool customerSlips_ = false;
+  bool addingCheque_ = false;
+  bool adjusting_ = false;
+  int printForm_ = 1;
+  std::string lastSearch_;
+  bool ctrlHeld_ = false;
+  // The voucher list's lookup, apart from the template list's on the field.
+  std::unique_ptr<LookupHolder> voucherList_;
 };
 
 class CGLEntFrameBase : public CModuleFrame {

@@ -142,6 +142,20 @@ const CallbackEntry* WhtDialogCallbacks() {
 int AddSupplierWhtSlip(CDataForm& form) { return AddSlip(form, &StartSupplierWhtSlip); }
 int AddBankWhtSlip(CDataForm& form) { return AddSlip(form, &StartBankWhtSlip); }
 
+int AddVoucherWhtSlip(CDataForm& form, const char* number, const char* date, bool customerSlip) {
+  CQVData* db = form.db;
+  if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr) return -1;
+  StartVoucherWhtSlip(db, number, date);
+  const int answer =
+      RunSubScreen(form, customerSlip ? kWhtCustomerScreen : kWhtSupplierScreen,
+                   Layout(customerSlip ? kWhtCustomerDialog : kWhtSupplierDialog), nullptr, 1, WhtDialogCallbacks(),
+                   nullptr, 0);
+  if (answer != 1) return 0;
+  WriteScope save;
+  save.Append(db->ISTAX_data);
+  return save.Commit() == 0 ? 1 : -1;
+}
+
 int istax_BeforeAdd(CDataForm& form) {
   CQVData* db = form.db;
   if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr) return 0;

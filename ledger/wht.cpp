@@ -507,6 +507,15 @@ void StartBankWhtSlip(CQVData* db) {
   Assign(s->taxcond, "1");
 }
 
+void StartVoucherWhtSlip(CQVData* db, const char* number, const char* date) {
+  ISTAX_FLD* s = BlankSlip(db);
+  if (s == nullptr) return;
+  const std::string day = date != nullptr ? date : "";
+  Assign(s->refnum, number != nullptr ? number : "");
+  Assign(s->taxdat, day);
+  if (!BlankText(day)) Assign(s->taxprd, day.substr(0, 6) + "01");
+}
+
 void PrepareWhtSlipEdit(CQVData* db) {
   ISTAX_FLD* s = SlipFields(db);
   ISFLD_FLD* p = Params(db);

@@ -101,6 +101,9 @@ void StartSupplierWhtSlip(CQVData* db);
 // A blank slip for the bank document (BKTRN): number, date, month,
 // department and tax from it; rate 3, type "S53 ", condition "1".
 void StartBankWhtSlip(CQVData* db);
+// A blank slip of a journal voucher: its number, and the tax date and
+// month from the voucher's date (CCYYMMDD).
+void StartVoucherWhtSlip(CQVData* db, const char* number, const char* date);
 // The parameter record for editing the current slip: AMT1 from the slip by
 // the inverse of its condition, DESC its description; payee and description
 // remembered.

@@ -264,7 +264,7 @@ int PrintDocumentForm(CDataForm& form, const char* formName, int formCount, int*
   }
 }
 
-int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* documentText) {
+int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* documentText, int withApproval) {
   (void)report;
   CQVData* db = form.db != nullptr ? form.db : &form.formDb;
   DATA4* doc = form.currentTable;
@@ -272,8 +272,8 @@ int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* document
   const bool typeCurrent = types != nullptr && d4recNo(types) >= 1 && !d4eof(types);
   auto* run = typeCurrent ? reinterpret_cast<ISRUN_FLD*>(types->pFld) : nullptr;
   const char approved = doc != nullptr ? FirstChar(FieldNamed(doc, "APPROVE")) : ' ';
-  const char setting = run != nullptr ? FirstChar(run->approv_met) : ' ';
-  const char company = static_cast<char>(Company().approvalMethod);
+  const char setting = run != nullptr && withApproval != 0 ? FirstChar(run->approv_met) : ' ';
+  const char company = withApproval != 0 ? static_cast<char>(Company().approvalMethod) : ' ';
   if (approved == ' ') {
     if (setting == '2' || (setting == ' ' && company == '2')) {
       ShowMessage(kMsgError, kMsgNotApproved);

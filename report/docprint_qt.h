@@ -47,5 +47,6 @@ int RangePrint(CRwtReport* report, const char* path, const char* rangeFrom, cons
 // 78), then the print right, or a supervisor's authorisation at the
 // re-print level for a document printed before (event 557, with
 // documentText and the copy number) or for a first print (event 564).
-// The right to use, or -1.
-int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* documentText);
+// The right to use, or -1. withApproval 0 leaves the approval out (a
+// document another module made, printed where its approval is not kept).
+int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* documentText, int withApproval = 1);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -13,12 +14,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "base/textutil.h"
 #include "data/company.h"
 #include "forms/codetable.h"
 #include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
@@ -32,6 +36,7 @@
 #include "ledger/glentry_qt.h"
 #include "ledger/gltplform_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
@@ -400,6 +405,265 @@ TEST_F(JournalWindowTest, AdjustPostedVoucherAddsFlaggedLinesOnly) {
   std::sort(flags.begin(), flags.end());
   EXPECT_EQ(flags, (std::vector<std::string>{"1100//          75.00", "1200/Y/          20.00",
                                              "1300/Y/          20.00", "4200//          75.00"}));
+}
+
+// A voucher printed from the window: the preview shows its lines and
+// totals; under the book's reprint control the preview may not print; Alt+P
+// goes on as form 1; a voucher of status 'I' is refused with 4239.
+TEST_F(JournalWindowTest, PrintShowsTheVoucherAndReprintControlKeepsThePreviewFromPrinting) {
+  namespace fs = std::filesystem;
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/GLJNL.RL", program + "/THAI/GLJNL.RL",
+                fs::copy_options::overwrite_existing);
+  {
+    Writer w;
+    DATA4* run = w.open(data() + "/ISRUN.DBF");
+    ASSERT_NE(run, nullptr);
+    for (int rc = d4top(run); rc == 0 && !d4eof(run); rc = d4skip(run, 1))
+      if (std::string(f4str(d4field(run, "DOCTYP"))) == "GL") {
+        f4assign(d4field(run, "REPRN_LEV"), "1");
+        ASSERT_EQ(d4write(run, d4recNo(run), 0), 0);
+      }
+  }
+  struct Preview {
+    std::string text;
+    int mayPrint;
+  };
+  std::vector<Preview> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.push_back({std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), r.mayPrint});
+  });
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "office rent");
+  line(form, "1100", "1250");
+  line(form, "5200", "-1250");
+  leaveLines(form);
+  ASSERT_EQ(linesOf("JV6031501").size(), 2u);
+  form->GoToVoucher("JV6031501");
+  messages.boxes.clear();
+  frame_->OnFrameCommand(kCmdVoucherPrintFirst);
+  Settle();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  ASSERT_EQ(previews.size(), 1u);
+  for (const char* text : {"JOURNAL VOUCHER", "JV6031501", "office rent", "1100", "5200", "1,250.00"})
+    EXPECT_NE(previews[0].text.find(text), std::string::npos) << text << "\n" << previews[0].text;
+  EXPECT_EQ(previews[0].mayPrint, 0);
+  frame_->OnFrameCommand(kCmdPrintFirst);
+  Settle();
+  EXPECT_EQ(previews.size(), 2u);
+
+  {
+    Writer w;
+    DATA4* h = w.open(data() + "/GLJNL.DBF");
+    ASSERT_EQ(d4top(h), 0);
+    f4assign(d4field(h, "DOCSTAT"), "I");
+    ASSERT_EQ(d4write(h, d4recNo(h), 0), 0);
+  }
+  form->RereadRecord();
+  messages.boxes.clear();
+  frame_->OnFrameCommand(kCmdVoucherPrintFirst);
+  Settle();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherNotPrintable});
+  EXPECT_EQ(previews.size(), 2u);
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// Ctrl+F6 on the number of a new voucher lists the vouchers of every book;
+// the one chosen comes in with its lines, date and description under this
+// book's prefix, and leaving the lines writes them.
+TEST_F(JournalWindowTest, CtrlF6CopiesAVoucherOfAnotherBook) {
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  VoucherEdit cd;
+  cd.book.prefix = "CD";
+  cd.book.code = "05";
+  cd.date = "20260305";
+  cd.description = Pad("supplies", 50);
+  cd.number = Pad("CD", 12);
+  for (auto [acc, side] : {std::pair<const char*, char>{"5200", '0'}, std::pair<const char*, char>{"1100", '1'}}) {
+    VoucherLineSlot s;
+    s.account = Pad(acc, 15);
+    s.department = Pad("", 4);
+    s.side = side;
+    s.amount = 42.5;
+    s.description = Pad(kVoucherDescriptionMarker, 50);
+    cd.lines.push_back(s);
+  }
+  ASSERT_EQ(AppendNewVoucher(&db, cd, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, cd), 1);
+  CloseAllTables(&db);
+  ASSERT_EQ(Trimmed(cd.number), "CD6030501");
+
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* list = qobject_cast<CSelectListDlg*>(w); list != nullptr && list->isVisible() && !shown) {
+        shown = true;
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+      }
+  });
+  poll.start(20);
+  FieldDesc* number = form->FindField("VOUCHER");
+  ASSERT_NE(number, nullptr);
+  number->control->setFocus();
+  QTest::keyClick(number->control, Qt::Key_F6, Qt::ControlModifier);
+  for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
+  poll.stop();
+  Settle();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Trimmed(form->Voucher().number), "JV6030501");
+  ASSERT_EQ(form->Voucher().lines.size(), 2u);
+  EXPECT_EQ(form->Voucher().lines[0].rec, 0);
+  EXPECT_EQ(Trimmed(f4str(GetFldGLJNL(form->formDb)->descrp)), "supplies");
+  form->RunCommand(kCmdSave);
+  Settle();
+  const std::vector<StoredHeader> h = headersOf("JV6030501");
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0].date, "20260305");
+  leaveLines(form);
+  EXPECT_EQ(linesOf("JV6030501"),
+            (std::vector<StoredJournalLine>{{Pad("1100", 19), '1', 42.5, "20260305"},
+                                            {Pad("5200", 19), '0', 42.5, "20260305"}}));
+  EXPECT_EQ(linesOf("CD6030501").size(), 2u);
+}
+
+// A new voucher's Purchase Tax line opens its purchase VAT entry with the
+// base its other line gives; its post-dated cheque line opens a paid
+// cheque with the line's amount. Both are written on OK, under the
+// voucher's number.
+TEST_F(JournalWindowTest, ANewVouchersTaxAndChequeLinesOpenTheirEntries) {
+  namespace fs = std::filesystem;
+  for (const char* f : {"GPVATGL.G", "GLPCHQ.G"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
+                  fs::copy_options::overwrite_existing);
+  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", "Current account"}});
+  std::vector<std::string> opened;
+  double proposedBase = -1, proposedVat = -1, chequeAmount = -1;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dlg = qobject_cast<CDataDlg*>(modal);
+    if (dlg == nullptr || !dlg->isVisible()) {
+      if (auto* other = qobject_cast<QDialog*>(modal)) {
+        opened.push_back(other->metaObject()->className());
+        other->done(2);
+      }
+      return;
+    }
+    CQVData& fdb = frame_->EntryForm()->formDb;
+    if (opened.empty()) {
+      opened.push_back("vat");
+      proposedBase = f4double(d4field(fdb.ISVAT_data, "AMT01"));
+      proposedVat = f4double(d4field(fdb.ISVAT_data, "VAT01"));
+    } else if (opened.size() == 1) {
+      opened.push_back("cheque");
+      chequeAmount = f4double(d4field(fdb.BKTRN_data, "AMOUNT"));
+      // The cheque number and the bank account, as typed.
+      for (auto [field, text] : {std::pair{"BKTRN->CHQNUM", "QP00004711"}, std::pair{"BKTRN->BNKACC", "01"}}) {
+        auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
+        if (edit == nullptr) continue;
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+      }
+    } else {
+      // A sub-screen that did not close on OK: its check refused a field.
+      opened.push_back("again");
+      dlg->OnCancel();
+      return;
+    }
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "office supplies");
+  line(form, "5200", "1000");
+  line(form, "L106", "70");
+  line(form, "L108", "-1070");
+  poll.start(30);
+  messages.boxes.clear();
+  leaveLines(form);
+  for (int i = 0; i < 50 && opened.size() < 2; ++i) QTest::qWait(20);
+  QTest::qWait(100);
+  poll.stop();
+  Settle();
+  EXPECT_EQ(opened, (std::vector<std::string>{"vat", "cheque"})) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(proposedVat, 70);
+  EXPECT_DOUBLE_EQ(proposedBase, 1000);
+  EXPECT_DOUBLE_EQ(chequeAmount, 1070);
+  EXPECT_EQ(column("ISVAT.DBF", "DOCNUM"), std::vector<std::string>{"JV6031501"});
+  EXPECT_EQ(column("ISVAT.DBF", "AMT01"), std::vector<std::string>{"        1000.00"});
+  EXPECT_EQ(column("BKTRN.DBF", "RCPNUM"), std::vector<std::string>{"JV6031501"});
+  EXPECT_EQ(column("BKTRN.DBF", "CHQNUM"), std::vector<std::string>{"QP00004711"});
+  EXPECT_EQ(column("BKTRN.DBF", "GETDAT"), std::vector<std::string>{"20260315"});
+  EXPECT_EQ(linesOf("JV6031501").size(), 3u);
+}
+
+// A voucher another module posted, shown in the book's window: editing its
+// lines with the logged edit right leaves entry 561; deleting it names it
+// in the status bar (692) before the delete's own checks.
+TEST_F(JournalWindowTest, AnotherModulesVoucherIsEditedUnderItsRightAndLogged) {
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  VoucherEdit iv;
+  iv.book.prefix = "JV";
+  iv.book.code = "03";
+  iv.date = "20260305";
+  iv.description = Pad("sale", 50);
+  iv.number = Pad("IV6900001", 12);
+  for (auto [acc, side] : {std::pair<const char*, char>{"1100", '0'}, std::pair<const char*, char>{"4200", '1'}}) {
+    VoucherLineSlot s;
+    s.account = Pad(acc, 15);
+    s.department = Pad("", 4);
+    s.side = side;
+    s.amount = 99;
+    s.description = Pad(kVoucherDescriptionMarker, 50);
+    iv.lines.push_back(s);
+  }
+  ASSERT_EQ(AppendNewVoucher(&db, iv, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, iv), 1);
+  CloseAllTables(&db);
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  form->GoToVoucher("IV6900001");
+  ASSERT_EQ(Trimmed(f4str(GetFldGLJNL(form->formDb)->voucher)), "IV6900001");
+  form->rights[kRightEdit] = 2;
+  auto logged = [&] {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    for (int rc = d != nullptr ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      out.push_back(TrimmedRight(f4str(d4field(d, "EVENT"))) + ":" + TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+    return out;
+  };
+  const size_t before = logged().size();
+  frame_->OnFrameCommand(kCmdVoucherLinesGrid);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 2);
+  const std::vector<std::string> after = logged();
+  ASSERT_EQ(after.size(), before + 1);
+  EXPECT_EQ(after.back().substr(0, 3), "61:");
+  EXPECT_NE(after.back().find("IV6900001"), std::string::npos) << after.back();
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+
+  messages.boxes.clear();
+  ClearStatusMessage();
+  messages.answers = {kButtonOk};
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_NE(StatusMessage().find("another module"), std::string::npos) << StatusMessage();
+  EXPECT_EQ(headersOf("IV6900001").size(), 1u);
 }
 
 }  // namespace

@@ -161,6 +161,15 @@ class GlEntryTest : public LedgerFixture {
           EXPECT_TRUE(Near(b.debit[p], s.first) && Near(b.credit[p], s.second)) << key << " period " << p;
         }
   }
+  // The activity log as "event:text" lines.
+  std::vector<std::string> LoggedEvents(const std::string& folder) {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(folder + "/SECURE/ISLOG.DBF");
+    for (int rc = d != nullptr ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      out.push_back(TrimmedRight(f4str(d4field(d, "EVENT"))) + ":" + TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+    return out;
+  }
   char stale(const std::string& key, int period) {
     auto b = balances();
     if (!b.count(key)) return '?';
@@ -555,6 +564,149 @@ TEST_F(GlEntryTest, AuditModeAddsAdjustingLinesAndKeepsStoredOnes) {
 
 namespace qvtest {
 namespace {
+
+TEST(VoucherPrinting, PreviewMayPrintOnlyWithoutReprintControl) {
+  struct Case {
+    char bookLevel;
+    int companyReprint;
+    char status;
+    bool mayPrint;
+  };
+  for (const Case& c : {Case{'0', 5, 'O', true}, Case{'1', 0, 'N', false}, Case{' ', 0, 'N', true},
+                        Case{' ', 1, 'N', false}, Case{' ', 0, 'O', false}, Case{'9', 0, 'N', false}})
+    EXPECT_EQ(VoucherPreviewMayPrint(c.bookLevel, c.companyReprint, c.status), c.mayPrint)
+        << c.bookLevel << " " << c.companyReprint << " " << c.status;
+}
+
+// Each print counts; a re-print under the book's control is logged with the
+// last print's date and time, a print a supervisor authorised as 564.
+TEST_F(GlEntryTest, PrintsAreCountedAndRePrintsLogged) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 70}, {"1200", "", '1', 70}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  struct Case {
+    char level;
+    int before;
+    int count;
+    std::string logged;  // event of the new log line, "" for none
+  };
+  const std::vector<Case> cases = {{'1', 1, 1, ""}, {'1', 1, 2, "557"}, {'0', 2, 3, "564"},
+                                   {' ', 1, 4, ""},  {' ', 2, 5, "564"}};
+  size_t seen = LoggedEvents(program).size();
+  std::string date = "20260315";
+  for (const Case& c : cases) {
+    EXPECT_EQ(RecordVoucherPrint(&db, v.number.c_str(), c.level, c.before, date.c_str(), "10:30:00"), c.count);
+    const std::vector<std::string> log = LoggedEvents(program);
+    if (c.logged.empty()) {
+      EXPECT_EQ(log.size(), seen) << c.count;
+    } else {
+      ASSERT_EQ(log.size(), seen + 1) << c.count;
+      EXPECT_EQ(log.back().substr(0, 2), c.logged.substr(1)) << log.back();
+    }
+    if (c.logged == "557") EXPECT_NE(log.back().find(Trimmed(v.number)), std::string::npos) << log.back();
+    if (c.logged == "557") EXPECT_NE(log.back().find("15/03/26 10:30:00"), std::string::npos) << log.back();
+    seen = log.size();
+    date[7] = static_cast<char>(date[7] + 1);
+  }
+  Writer w;
+  DATA4* h = w.open(data() + "/GLJNL.DBF");
+  ASSERT_EQ(d4top(h), 0);
+  EXPECT_EQ(f4int(d4field(h, "PRNCNT")), 5);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(h, "USERPRN"))), TrimmedRight(SessionUserId()));
+  EXPECT_EQ(std::string(f4str(d4field(h, "PRNDAT"))), "20260319");
+}
+
+TEST_F(GlEntryTest, ApprovalsAreLoggedFirstAgainAndTakenBack) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 70}, {"1200", "", '1', 70}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  const size_t before = LoggedEvents(program).size();
+  ASSERT_EQ(ApproveVoucher(&db, v.number.c_str(), 1, true), 1);
+  ASSERT_EQ(ApproveVoucher(&db, v.number.c_str(), 1, true), 1);
+  ASSERT_EQ(ApproveVoucher(&db, v.number.c_str(), 0, true), 1);
+  ASSERT_EQ(ApproveVoucher(&db, v.number.c_str(), 1, false), 1);
+  std::vector<std::string> log = LoggedEvents(program);
+  ASSERT_EQ(log.size(), before + 3);
+  log.erase(log.begin(), log.begin() + static_cast<long>(before));
+  EXPECT_EQ(log[0].substr(0, 3), "65:");
+  EXPECT_EQ(log[1].substr(0, 3), "67:");
+  EXPECT_EQ(log[2].substr(0, 3), "68:");
+  for (const std::string& l : log) EXPECT_NE(l.find(Trimmed(v.number)), std::string::npos) << l;
+}
+
+// The attachments a new voucher's lines open: VAT first, one cheque per
+// cheque-account line (a method's account that is also the post-dated
+// cheque account opens one), a slip per withholding line; a deleted line
+// and a method without its cheque switch open nothing.
+TEST_F(GlEntryTest, ANewVouchersLinesCallForTheirAttachments) {
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZR"}, {"PREFIX", "CR"}, {"ACCNUM01", "L103"}, {"SRV_VATTYP", "Y"}});
+  appendRecord(data() + "/ISRUN.DBF",
+               {{"DOCTYP", "ZP"}, {"PREFIX", "CP"}, {"ACCNUM01", "1300"}, {"SRV_VATTYP", "Y"}, {"SHORTNAM", "K1"}});
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZP"}, {"PREFIX", "XP"}, {"ACCNUM01", "1200"}, {"SRV_VATTYP", "N"}});
+  VoucherEdit v = voucher("20260310", {{"L106", "", '0', 70},
+                                       {"5200", "", '0', 1000},
+                                       {"L103", "", '0', 50},
+                                       {"1300", "", '1', 20},
+                                       {"L108", "", '1', 30},
+                                       {"1200", "", '1', 10},
+                                       {"L109", "", '1', 5},
+                                       {"L110", "", '1', 7},
+                                       {"L106", "", '0', 9}});
+  v.lines.back().deleted = true;
+  struct Expected {
+    AttachmentKind kind;
+    size_t line;
+    std::string prefix, bank;
+  };
+  const std::vector<Expected> expected = {{AttachmentKind::kPurchaseVat, 0, "", ""},
+                                          {AttachmentKind::kSalesVat, 7, "", ""},
+                                          {AttachmentKind::kReceivedCheque, 2, "CR", ""},
+                                          {AttachmentKind::kPaidCheque, 3, "CP", "K1"},
+                                          {AttachmentKind::kPaidCheque, 4, "", ""},
+                                          {AttachmentKind::kWhtSlip, 6, "", ""}};
+  const std::vector<VoucherAttachment> plan = PlanVoucherAttachments(&db, v);
+  ASSERT_EQ(plan.size(), expected.size());
+  for (size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_EQ(plan[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(plan[i].line, expected[i].line) << i;
+    EXPECT_EQ(Trimmed(plan[i].chequePrefix), expected[i].prefix) << i;
+    EXPECT_EQ(Trimmed(plan[i].bankAccount), expected[i].bank) << i;
+  }
+
+  // The cheque of the method line: its prefix, bank and amount, not yet
+  // followed against documents; stored with the voucher's date.
+  v.number = Pad("JV6031001", 12);
+  StartVoucherCheque(&db, v, "QP", &v.lines[3], plan[3].chequePrefix, plan[3].bankAccount);
+  ASSERT_EQ(StoreVoucherCheque(&db, v, true), 1);
+  BKTRN_FLD* b = GetFldBKTRN(db);
+  EXPECT_EQ(std::string(f4str(b->chqnum)).substr(0, 2), "CP");
+  EXPECT_EQ(Trimmed(f4str(b->bnkacc)), "K1");
+  EXPECT_EQ(f4double(b->amount), 20);
+  EXPECT_EQ(f4double(b->remamt), -1);
+  EXPECT_EQ(Trimmed(f4str(b->chqstat)), "05");
+  EXPECT_EQ(Trimmed(f4str(b->rcpnum)), "JV6031001");
+  EXPECT_EQ(std::string(f4str(b->getdat)), "20260310");
+}
+
+// The proposed VAT base: the VAT at the company's rate, or a line's amount
+// within 1.00 of it; nothing below a rate of 0.01.
+TEST_F(GlEntryTest, AVatLineProposesItsBase) {
+  struct Case {
+    double other;
+    double rate;
+    double base;
+  };
+  for (const Case& c : {Case{1000.0, 7.0, 1000.0}, Case{1000.40, 7.0, 1000.40}, Case{1002.0, 7.0, 1000.0},
+                        Case{1000.0, 0.005, 0.0}}) {
+    VoucherEdit v = voucher("20260310", {{"L106", "", '0', 70}, {"5200", "", '0', c.other}});
+    v.number = Pad("JV6031001", 12);
+    StartVoucherVatEntry(&db, v, 'P', &v.lines[0], c.rate);
+    ISVAT_FLD* f = GetFldISVAT(db);
+    EXPECT_EQ(f4double(f->vat01), 70) << c.other;
+    EXPECT_NEAR(f4double(f->amt01), c.base, 0.001) << c.other << " at " << c.rate;
+    EXPECT_EQ(Trimmed(f4str(f->docnum)), "JV6031001");
+    EXPECT_EQ(std::string(f4str(f->vatprd)), "20260301");
+    EXPECT_EQ(Trimmed(f4str(f->descrp)), "rent");
+  }
+}
 
 TEST(DepartmentPattern, BlankOrWildcardsInTheFirstFour) {
   const std::pair<const char*, bool> cases[] = {{"", true},     {"    ", true}, {"D*", true},  {"?1", true},

@@ -34,7 +34,7 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
   std::map<std::string, const CallbackEntry*> tables = {{"GLACC.SCN", kChartFormCallbacks},
                                                         {"GGLFIX.G", kChartFormCallbacks}};
   for (const char* screen : {"GTAX.G", "GTAXAR.G", "GSVAT.G", "GPVAT.G", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G",
-                             "GTAXPRD.G", "GTAXDAT.G"})
+                             "GTAXPRD.G", "GTAXDAT.G", "GPVATGL.G"})
     tables[screen] = dialogs;
   tables["ISVATS.SCN"] = CVatForm::Callbacks();
   tables["ISVATP.SCN"] = CVatForm::Callbacks();
@@ -45,6 +45,8 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
   tables["GLBDMET.G"] = CGLBudgetForm::Callbacks();
   tables["GLENTRY.SCN"] = CGLEntForm::kCallbacks;
   tables["GLBATCH.SCN"] = CGLEntForm::kCallbacks;
+  tables["GLPCHQ.G"] = CGLEntForm::kCallbacks;
+  tables["GLRCHQ.G"] = CGLEntForm::kCallbacks;
   tables["GLTPL.SCN"] = CGLTplForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {"isnote_Add"}), 31);
   SetScreenCallbackTable(nullptr);

@@ -134,6 +134,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "STBOM.SCN", "STBOMCPY.G", "ISSN.SCN", "GISFIXSN.G", "STFIX.SCN", "GPHYBAL.G",
       "STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
       "BKDEP.SCN", "BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G",
+      "GPVATGL.G", "GLPCHQ.G", "GLRCHQ.G",
   };
   return screens;
 }
