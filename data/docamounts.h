@@ -17,6 +17,10 @@ constexpr int kTradePaying = 4;   // receipt or payment
 constexpr int kTradeDebit = 5;    // the notes stay open without a settled date
 constexpr int kTradeNote = 6;
 
+// The two warnings of the check of a net below zero, on either side.
+constexpr int kMsgNegativeNetDeposit = 4222;
+constexpr int kMsgNegativeNetDiscount = 4223;
+
 struct DocAmountFields {
   DATA4* doc = nullptr;
   FIELD4 *rectyp = nullptr, *docnum = nullptr, *docdat = nullptr;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "data/docamounts.h"
 #include "ledger/jnlcompare.h"
 #include "payables/apdockind.h"
 #include "payables/apsnapshot.h"
@@ -20,8 +21,6 @@ constexpr int kMsgOrderMissing = 4050;
 constexpr int kMsgAboveOutstanding = 4056;
 constexpr int kMsgOrderMissingGoOn = 4064;
 constexpr int kMsgLineShortage = 4091;
-constexpr int kMsgNegativeNetDeposit = 4222;
-constexpr int kMsgNegativeNetDiscount = 4223;
 constexpr int kMsgNegativeNetTaken = 4228;
 
 // The kind of db's current APTRN record by its record type.

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "data/docamounts.h"
 #include "receivables/arpost.h"
 
 struct CQVData;
@@ -16,8 +17,6 @@ constexpr int kMsgNotOnFile = 2;
 constexpr int kMsgChequeCleared = 4052;
 constexpr int kMsgChequeNotFromSales = 4077;
 constexpr int kMsgArChequeBankMissing = 4115;
-constexpr int kMsgNegativeNetDeposit = 4222;
-constexpr int kMsgNegativeNetDiscount = 4223;
 constexpr int kMsgDepositTakesNet = 4228;
 constexpr int kMsgAskRemoveMissingCheque = 4301;
 
