@@ -6,37 +6,12 @@
 
 #include "data/writescope.h"
 #include "qvtables.h"
+#include "stock/tableplace.h"
 
 namespace {
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-// A table's buffer, position and tag, put back when the walk ends.
-class KeptPlace {
- public:
-  explicit KeptPlace(DATA4* d)
-      : d_(d),
-        record_(d4record(d), d4record(d) + d4recWidth(d)),
-        rec_(d4recNo(d)),
-        changed_(d4changed(d, -1)),
-        tag_(d4tagSelected(d)) {}
-  ~KeptPlace() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), record_.data(), record_.size());
-    d4changed(d_, changed_);
-  }
-  KeptPlace(const KeptPlace&) = delete;
-  KeptPlace& operator=(const KeptPlace&) = delete;
-
- private:
-  DATA4* d_;
-  std::vector<char> record_;
-  long rec_;
-  int changed_;
-  TAG4* tag_;
-};
 
 }  // namespace
 
@@ -46,7 +21,7 @@ int SetPurchasePaidDates(CQVData* db, const char* paynum) {
   DATA4* cheques = UseAPRCPCQ(*db);
   DATA4* bank = UseBKTRN(*db);
   if (trn == nullptr || items == nullptr || cheques == nullptr || bank == nullptr) return -1;
-  KeptPlace keptTrn(trn), keptItems(items), keptCheques(cheques), keptBank(bank);
+  TablePlace keptTrn(trn), keptItems(items), keptCheques(cheques), keptBank(bank);
   APTRN_FLD* a = GetFldAPTRN(*db);
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
   APRCPCQ_FLD* cq = GetFldAPRCPCQ(*db);

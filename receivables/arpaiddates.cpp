@@ -7,6 +7,7 @@
 
 #include "data/writescope.h"
 #include "qvtables.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -18,37 +19,6 @@ std::string Key(const char* s, size_t width) {
   out.resize(width, ' ');
   return out;
 }
-
-// A table's tag, record and buffer, put back when it goes.
-class KeptPlace {
- public:
-  explicit KeptPlace(DATA4* d)
-      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), changed_(d4changed(d, -1)),
-        buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
-  ~KeptPlace() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-    d4changed(d_, changed_);
-  }
-  long rec() const { return rec_; }
-  // A field of the kept buffer.
-  std::string field(FIELD4* f) const {
-    const size_t at = static_cast<size_t>(f4ptr(f) - d4record(d_));
-    return std::string(buffer_.data() + at, static_cast<size_t>(f4len(f)));
-  }
-  void setField(FIELD4* f, const std::string& s) {
-    const size_t at = static_cast<size_t>(f4ptr(f) - d4record(d_));
-    std::memcpy(buffer_.data() + at, s.data(), std::min(s.size(), static_cast<size_t>(f4len(f))));
-  }
-
- private:
-  DATA4* d_;
-  long rec_;
-  TAG4* tag_;
-  int changed_;
-  std::vector<char> buffer_;
-};
 
 // The receipt's figures the dates come from.
 struct ReceiptFacts {
@@ -112,7 +82,7 @@ int SetInvoicePaidDates(CQVData* db, const char* rcpnum) {
   ARRCPIT_FLD* it = GetFldARRCPIT(*db);
   const std::string receipt = Key(rcpnum, 12);
 
-  KeptPlace kept(docs);
+  TablePlace kept(docs);
   // A form in the middle of its save holds the receipt's newest figures in
   // its buffer; otherwise the stored receipt is read.
   const bool inBuffer = kept.rec() >= 1 && kept.field(f->docnum) == receipt;

@@ -16,6 +16,7 @@
 #include "qvtables.h"
 #include "receivables/aramounts.h"
 #include "shell/rights.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -36,30 +37,6 @@ std::string Key(const char* s, size_t width) {
 }
 // A document number names something when its number part is not blank.
 bool Names(const std::string& number) { return number.size() > 2 && !Blank(number.substr(2)); }
-
-// A table's tag, record and buffer, put back when it goes.
-class KeptPlace {
- public:
-  explicit KeptPlace(DATA4* d)
-      : d_(d), rec_(d4recNo(d)), tag_(d4tagSelected(d)), changed_(d4changed(d, -1)),
-        buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
-  ~KeptPlace() {
-    d4tagSelect(d_, tag_);
-    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
-    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
-    d4changed(d_, changed_);
-  }
-  // The buffer put back is the one the table holds now.
-  long rec() const { return rec_; }
-  void keepCurrentBuffer() { std::memcpy(buffer_.data(), d4record(d_), buffer_.size()); }
-
- private:
-  DATA4* d_;
-  long rec_;
-  TAG4* tag_;
-  int changed_;
-  std::vector<char> buffer_;
-};
 
 // The recalculation after a payment moved: the cash part of the cash kinds,
 // the receipt's settled amount otherwise.
@@ -152,7 +129,7 @@ int ReapplyArDeposit(ArPosting& p) {
 
   int result = 1;
   {
-    KeptPlace kept(docs);
+    TablePlace kept(docs);
     SelectARTRN1(*db);
     WriteScope save;
     // Moves a deposit's applied amount by delta and keeps its application.
@@ -244,7 +221,7 @@ int PostArReceiptChequesToGl(CQVData* db, const char* docNumber) {
   if (lines == nullptr) return 0;
   ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
   const std::string key = Key(docNumber, 12);
-  KeptPlace kept(lines);
+  TablePlace kept(lines);
   SelectARRCPCQ1(*db);
   std::vector<long> records;
   for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
@@ -484,8 +461,8 @@ int UpdateArSalesOrderStatus(CQVData* db, const char* orderNumber) {
   if (orders == nullptr || lines == nullptr) return 0;
   OESO_FLD* o = GetFldOESO(*db);
   OESOIT_FLD* l = GetFldOESOIT(*db);
-  KeptPlace keptOrder(orders);
-  KeptPlace keptLines(lines);
+  TablePlace keptOrder(orders);
+  TablePlace keptLines(lines);
   SelectOESO1(*db);
   // An order no longer on file has no status to keep.
   if (d4seekN(orders, key.data(), 12) != 0) return 1;

@@ -1,5 +1,6 @@
 #include "stock/tableplace.h"
 
+#include <algorithm>
 #include <cstring>
 
 TablePlace::TablePlace(DATA4* d) : d_(d) {
@@ -22,3 +23,16 @@ TablePlace::~TablePlace() {
   std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
   d4changed(d_, changed_);
 }
+
+std::string TablePlace::field(FIELD4* f) const {
+  const size_t at = static_cast<size_t>(f4ptr(f) - d4record(d_));
+  return buffer_.substr(at, static_cast<size_t>(f4len(f)));
+}
+
+void TablePlace::setField(FIELD4* f, const std::string& value) {
+  const size_t at = static_cast<size_t>(f4ptr(f) - d4record(d_));
+  buffer_.replace(at, std::min(value.size(), static_cast<size_t>(f4len(f))), value, 0,
+                  std::min(value.size(), static_cast<size_t>(f4len(f))));
+}
+
+void TablePlace::keepCurrentBuffer() { buffer_.assign(d4record(d_), static_cast<size_t>(d4recWidth(d_))); }

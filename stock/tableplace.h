@@ -15,6 +15,15 @@ class TablePlace {
   TablePlace(const TablePlace&) = delete;
   TablePlace& operator=(const TablePlace&) = delete;
 
+  // The record the table stood on (0 for none).
+  long rec() const { return record_; }
+  // A field of the kept buffer, and a field changed there: what the caller
+  // gets back when the keeper ends.
+  std::string field(FIELD4* f) const;
+  void setField(FIELD4* f, const std::string& value);
+  // The buffer given back is the one the table holds now.
+  void keepCurrentBuffer();
+
  private:
   DATA4* d_;
   TAG4* tag_ = nullptr;
