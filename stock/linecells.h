@@ -20,8 +20,9 @@ double ApplyStockLineDiscount(CQVData* db);
 int CheckLineUnitFactor(double factor);
 
 // The lookups the line cells price and convert with: the ones of
-// stock/linelookup.h on the cells' line table (STCRD). A test may put its
-// own in; a member left null is the real one.
+// stock/linelookup.h on the cells' line table (STCRD). Test seam: the
+// program never sets it; a test may put its own in, and a member left null
+// is the real one.
 struct LineLookupHooks {
   // The factor of unit for the current item into the line's factor (hint:
   // one of the item's unit fields, or null). 1 from the item or price list,
