@@ -369,38 +369,40 @@ int DeleteChequeReturned(CQVData* db) {
   return Finish(save, bktrn, rec);
 }
 
-int PostOutstandingToIncome(CQVData* db) {
+namespace {
+
+// An outstanding amount moved to income or expense (toAccount) or back, the
+// cheque's voucher posted again by post, all in one save.
+template <typename Post>
+int MoveOutstanding(const Side& side, CQVData* db, int command, bool toAccount, Post post) {
   DATA4* bktrn = UseBKTRN(*db);
-  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(bktrn, 43009)) return 0;
+  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(side, bktrn, command)) return 0;
   const long rec = d4recNo(bktrn);
   LedgerSave save(db);
-  if (HoldWithPartner(kReceived, db, save, bktrn, rec)) {
-    SetNum(bktrn, "REMCUT", Num(bktrn, "REMAMT"));
-    SetNum(bktrn, "REMAMT", 0);
-    Set(bktrn, "CMPLAPP", "Y");
+  if (HoldWithPartner(side, db, save, bktrn, rec)) {
+    const char* from = toAccount ? "REMAMT" : "REMCUT";
+    const char* to = toAccount ? "REMCUT" : "REMAMT";
+    SetNum(bktrn, to, Num(bktrn, from));
+    SetNum(bktrn, from, 0);
+    Set(bktrn, "CMPLAPP", toAccount ? "Y" : "N");
     SeekChequeSeries(db, bktrn);
-    if (PostArVoucher(db, kJournalMerge, 12) != 1) save.Fail();
+    if (post(bktrn) != 1) save.Fail();
     if (!save.failed()) save.scope().Write(bktrn, rec);
   }
   return Finish(save, bktrn, rec);
 }
 
+}  // namespace
+
+int PostOutstandingToIncome(CQVData* db) {
+  return MoveOutstanding(kReceived, db, 43009, true, [db](DATA4*) { return PostArVoucher(db, kJournalMerge, 12); });
+}
+
 int CancelOutstandingToIncome(CQVData* db) {
-  DATA4* bktrn = UseBKTRN(*db);
-  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(bktrn, 43010)) return 0;
-  const long rec = d4recNo(bktrn);
-  LedgerSave save(db);
-  if (HoldWithPartner(kReceived, db, save, bktrn, rec)) {
-    SetNum(bktrn, "REMAMT", Num(bktrn, "REMCUT"));
-    SetNum(bktrn, "REMCUT", 0);
-    Set(bktrn, "CMPLAPP", "N");
-    // The cheque's voucher made again without the income lines.
-    SeekChequeSeries(db, bktrn);
-    const bool onSlip = SlipOf(bktrn) != 0;
-    if (onSlip ? PostArVoucher(db, kJournalDelete, 4) != 1 : PostReceivedCheque(db) != 1) save.Fail();
-    if (!save.failed()) save.scope().Write(bktrn, rec);
-  }
-  return Finish(save, bktrn, rec);
+  // The cheque's voucher made again without the income lines.
+  return MoveOutstanding(kReceived, db, 43010, false, [db](DATA4* bktrn) {
+    return SlipOf(bktrn) != 0 ? PostArVoucher(db, kJournalDelete, 4) : PostReceivedCheque(db);
+  });
 }
 
 int WriteOffCheque(CQVData* db, const std::string& date) {
@@ -515,33 +517,9 @@ int DeletePaidChequeCopy(CQVData* db) {
 }
 
 int PostOutstandingToExpense(CQVData* db) {
-  DATA4* bktrn = UseBKTRN(*db);
-  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(kPaid, bktrn, 43016)) return 0;
-  const long rec = d4recNo(bktrn);
-  LedgerSave save(db);
-  if (HoldWithPartner(kPaid, db, save, bktrn, rec)) {
-    SetNum(bktrn, "REMCUT", Num(bktrn, "REMAMT"));
-    SetNum(bktrn, "REMAMT", 0);
-    Set(bktrn, "CMPLAPP", "Y");
-    SeekChequeSeries(db, bktrn);
-    if (PostApVoucher(db, kJournalMerge, 9) != 1) save.Fail();
-    if (!save.failed()) save.scope().Write(bktrn, rec);
-  }
-  return Finish(save, bktrn, rec);
+  return MoveOutstanding(kPaid, db, 43016, true, [db](DATA4*) { return PostApVoucher(db, kJournalMerge, 9); });
 }
 
 int CancelOutstandingToExpense(CQVData* db) {
-  DATA4* bktrn = UseBKTRN(*db);
-  if (bktrn == nullptr || v_datprd(Get(bktrn, "TRNDAT").c_str()) != 1 || !Allowed(kPaid, bktrn, 43017)) return 0;
-  const long rec = d4recNo(bktrn);
-  LedgerSave save(db);
-  if (HoldWithPartner(kPaid, db, save, bktrn, rec)) {
-    SetNum(bktrn, "REMAMT", Num(bktrn, "REMCUT"));
-    SetNum(bktrn, "REMCUT", 0);
-    Set(bktrn, "CMPLAPP", "N");
-    SeekChequeSeries(db, bktrn);
-    if (PostPaidCheque(db) != 1) save.Fail();
-    if (!save.failed()) save.scope().Write(bktrn, rec);
-  }
-  return Finish(save, bktrn, rec);
+  return MoveOutstanding(kPaid, db, 43017, false, [db](DATA4*) { return PostPaidCheque(db); });
 }
