@@ -31,6 +31,8 @@
 #include "ledger/bkdep_qt.h"
 #include "ledger/chequepass_qt.h"
 #include "ledger/famasform_qt.h"
+#include "ledger/glinvform_qt.h"
+#include "ledger/glrepform_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "ledger/glbalforms_qt.h"
@@ -198,6 +200,8 @@ void InstallProgramParts() {
   SetDocumentPostingHook(CompareModule::Payables, &PostApDocumentForJournal);
   RegisterJournalEntryWindows();
   RegisterJournalTemplateWindow();
+  RegisterEndingInventoryWindow();
+  RegisterStatementDesignerWindow();
   InstallReportCatalogue();
   g_reportDialogs = std::make_unique<QtReportDialogs>();
   SetReportDialogs(g_reportDialogs.get());

@@ -201,7 +201,9 @@ std::string Padded(std::string s, size_t n) {
 DATA4* KeyTable(CallbackCall& call) {
   CQVData* db = DbOf(call);
   if (db == nullptr) return nullptr;
-  return call.form->currentTable == db->GLBUD_data && db->GLBUD_data != nullptr ? db->GLBUD_data : db->GLBAL_data;
+  DATA4* current = call.form->currentTable;
+  if (current != nullptr && (current == db->GLBUD_data || current == db->GLINV_data)) return current;
+  return db->GLBAL_data;
 }
 
 // An account on file (a posting account when asked), else one chosen from
@@ -398,6 +400,23 @@ const CallbackEntry kOpeningBalanceCallbacks[] = {
 const CallbackEntry kLastYearCallbacks[] = {
     {"wgl_totly", &LastYearTotalsShown}, {"vgl_ly", &LastYearAmount},       {"vgl_accnum", &LedgerAccount},
     {"vgl_depcod", &LedgerDepartment},   {"vgl_forward", &ForwardTypedCheck}, {nullptr, nullptr},
+};
+
+// "v_per2calc": the period of the ending inventory's calculation.
+int CalculationPeriod(CallbackCall& call) {
+  if (call.text == nullptr) return 0;
+  const std::string text = Padded(*call.text, 1);
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return 1;
+  char* end = nullptr;
+  const long period = std::strtol(text.c_str() + first, &end, 10);
+  if (end != nullptr && std::string(end).find_first_not_of(' ') != std::string::npos) return 0;
+  return period >= -1 && period <= 24 ? 1 : 0;
+}
+
+const CallbackEntry kEndingInventoryCallbacks[] = {
+    {"vgl_accnum", &LedgerAccount}, {"vgl_depcod", &LedgerDepartment}, {"v_per2calc", &CalculationPeriod},
+    {nullptr, nullptr},
 };
 
 const CallbackEntry kBudgetCallbacks[] = {

@@ -62,6 +62,8 @@ extern const CallbackEntry kLastYearCallbacks[];
 // Budget File: "vgl_accnum", "vgl_depcod", "vgl_budget", "wgl_totbud",
 // "wgl_actual".
 extern const CallbackEntry kBudgetCallbacks[];
+// The ending inventory window and its calculation's period.
+extern const CallbackEntry kEndingInventoryCallbacks[];
 // Whether "Forward" was typed since the record was started or shown.
 bool ForwardTyped();
 void ClearForwardTyped();
