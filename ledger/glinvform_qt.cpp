@@ -1,6 +1,7 @@
 #include "ledger/glinvform_qt.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QTimer>
 
 #include <string>
@@ -94,6 +95,10 @@ CGLInvFrame::CGLInvFrame(QWidget* parent) : CModuleFrame(parent) {
                                kToolSeparator, kCmdCalcInventory};
   Create(form_, kTools, static_cast<int>(std::size(kTools)));
   connect(form_, &CDataForm::closeRequested, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
+  // F5 runs the calculation, as its command text says.
+  auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  f5->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(f5, &QShortcut::activated, this, [this] { OnFrameCommand(kCmdCalcInventoryKey); });
   form_->InitialUpdate();
 }
 

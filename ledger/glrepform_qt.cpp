@@ -358,7 +358,8 @@ int CGLRepForm::OnAdd() {
   rememberedLineSet_ = Raw(f->lincod);
   SetRenumberEnabled(true);
   // The lines can be typed at once.
-  QTimer::singleShot(0, this, [this] { EnterLines(); });
+  activeGrid = LinesGrid();
+  if (activeGrid >= 0) SetFieldsEditable(0);
   return kOpDone;
 }
 
@@ -376,7 +377,14 @@ int CGLRepForm::OnEdit() {
 
 int CGLRepForm::OnDelete() {
   const std::string code = Raw(GetFldGLREP(formDb)->repcod);
-  if (DeleteGlStatement(&formDb, code.c_str()) != 0) return kOpRefused;
+  DATA4* rep = formDb.GLREP_data;
+  const long rec = d4recNo(rep);
+  if (DeleteGlStatement(&formDb, code.c_str()) != 0) {
+    // The checks walked GLREP: the statement stays on show.
+    currentTable = SelectGLREP1(formDb);
+    d4go(rep, rec);
+    return kOpRefused;
+  }
   currentTable = SelectGLREP1(formDb);
   if (d4skip(currentTable, 1) != 0 || d4eof(currentTable)) d4bottom(currentTable);
   return kOpDone;

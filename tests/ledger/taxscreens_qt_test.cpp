@@ -18,6 +18,9 @@
 #include "ledger/glaccform_qt.h"
 #include "ledger/taxforms_qt.h"
 #include "ledger/glentry_qt.h"
+#include "ledger/glinvform_qt.h"
+#include "ledger/glrepform_qt.h"
+#include "report/scopecallbacks.h"
 #include "ledger/gltplform_qt.h"
 #include "ledger/taxregisters_qt.h"
 #include "support/callback_names.h"
@@ -29,7 +32,7 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
                                  kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
                                  kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                 kAccountCallbacks});
+                                 kAccountCallbacks, kScopeFieldCallbacks});
   const CallbackEntry* dialogs = WhtDialogCallbacks();
   std::map<std::string, const CallbackEntry*> tables = {{"GLACC.SCN", kChartFormCallbacks},
                                                         {"GGLFIX.G", kChartFormCallbacks}};
@@ -48,6 +51,10 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
   tables["GLPCHQ.G"] = CGLEntForm::kCallbacks;
   tables["GLRCHQ.G"] = CGLEntForm::kCallbacks;
   tables["GLTPL.SCN"] = CGLTplForm::kCallbacks;
+  for (const char* s : {"GLREP.SCN", "GLREP_PG1.SCN", "GLREP_PG2.SCN", "GLREP_PG3.SCN", "GLREP_PG4.SCN",
+                        "GLREP_PG5.SCN", "GLSPP.G", "GLRPDUP.G", "GLRENUM.G"})
+    tables[s] = CGLRepForm::kCallbacks;
+  for (const char* s : {"GLINV.SCN", "GLINV_PG1.SCN", "GLINV_PG2.SCN", "GLINV.G"}) tables[s] = CGLInvForm::Callbacks();
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {"isnote_Add"}), 31);
   SetScreenCallbackTable(nullptr);
 }

@@ -135,6 +135,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
       "BKDEP.SCN", "BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G",
       "GPVATGL.G", "GLPCHQ.G", "GLRCHQ.G",
+      "GLREP.SCN", "GLREP_PG1.SCN", "GLREP_PG2.SCN", "GLREP_PG3.SCN", "GLREP_PG4.SCN", "GLREP_PG5.SCN",
+      "GLSPP.G", "GLRPDUP.G", "GLRENUM.G", "GLINV.SCN", "GLINV_PG1.SCN", "GLINV_PG2.SCN", "GLINV.G",
   };
   return screens;
 }

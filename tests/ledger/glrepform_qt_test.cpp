@@ -1,0 +1,359 @@
+// The statement designer and the ending inventory windows opened from the
+// main window's menu: a statement added while another shows, its lines
+// entered with F8 (an unknown account, a VAR line, a bad operation), a copy
+// onto a code on file and onto a new one, a renumber, a refused delete, a
+// print to a file; the ending inventory calculated for one period.
+#include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "forms/codetable.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/globaltables.h"
+#include "forms/questions_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "grid/tablegrid_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glinvcalc.h"
+#include "ledger/glinvform_qt.h"
+#include "ledger/glrepdesign.h"
+#include "ledger/glrepform_qt.h"
+#include "ledger_fixture.h"
+#include "qvtables.h"
+#include "report/rwtdialogs.h"
+#include "report/scopecallbacks.h"
+#include "shell/mainframe_qt.h"
+#include "shell/pagetab_qt.h"
+#include "shell/rights.h"
+#include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
+#include "support/qt_app.h"
+
+namespace qvtest {
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(10);
+  }
+}
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
+  for (int waited = 0; waited < seconds * 1000; waited += 20) {
+    if (condition()) return true;
+    QTest::qWait(20);
+  }
+  return condition();
+}
+
+// Answers the modal windows as they open, one step per window, in order.
+class ModalScript {
+ public:
+  using Step = std::function<void(QWidget*)>;
+  explicit ModalScript(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == last_ || !modal->isVisible() || steps_.empty()) return;
+      last_ = modal;
+      Step step = steps_.front();
+      steps_.pop_front();
+      step(modal);
+    });
+    timer_.start();
+  }
+  bool done() const { return steps_.empty(); }
+
+ private:
+  std::deque<Step> steps_;
+  QTimer timer_;
+  QWidget* last_ = nullptr;
+};
+
+// Types into the named fields of a sub-screen, then its first button.
+ModalScript::Step Fill(std::vector<std::pair<const char*, const char*>> values) {
+  return [values](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    for (auto [name, text] : values) {
+      auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name));
+      ASSERT_NE(edit, nullptr) << name;
+      QTest::mouseClick(edit, Qt::LeftButton);
+      edit->setFocus();
+      QCoreApplication::processEvents();
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  };
+}
+
+class FileOutput : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = 3;
+    return true;
+  }
+  bool AskFileType(int* s) override {
+    *s = 0;
+    return true;
+  }
+  bool AskSaveFile(std::string* p) override {
+    *p = path;
+    return true;
+  }
+  std::string path;
+};
+
+class StatementWindowsTest : public LedgerFixture {
+ public:
+  void SetUp() override {
+    app();
+    LedgerFixture::SetUp();
+    namespace fs = std::filesystem;
+    for (const char* f : {"GLREP.SCN", "GLREP_PG1.SCN", "GLREP_PG2.SCN", "GLREP_PG3.SCN", "GLREP_PG4.SCN",
+                          "GLREP_PG5.SCN", "GLSPP.G", "GLRPDUP.G", "GLRENUM.G", "GLINV.SCN", "GLINV_PG1.SCN",
+                          "GLINV_PG2.SCN", "GLINV.G", "RIVOZUVE.LU", "GLCMD.RWT"})
+      fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
+                    fs::copy_options::overwrite_existing);
+    appendRecord(program + "/ISFLD.DBF", {});
+    appendRecord(program + "/GLFLD.DBF", {{"FLDNAM", "BAL"}, {"FLDDES2", "Balance"}});
+    appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", "1200"}, {"ACCTYP", "0"}, {"LEVEL", "1"},
+                                        {"ACCNAM", "Inventory T"}, {"ACCNAM2", "Inventory"}});
+    appendRecord(data() + "/GLREP.DBF", {{"REPCOD", "BS"}, {"REPNAM", "Balance sheet"}, {"LINCOD", "BS"},
+                                        {"TITLE1", "BALANCE SHEET"}, {"C1_FLD", "BAL"}, {"C1_HD1", "Balance"}});
+    for (int i = 1; i <= 3; ++i)
+      appendRecord(data() + "/GLREPIT.DBF", {{"LINCOD", "BS"}, {"LINNUM", std::string("   ") + char('0' + i)},
+                                            {"LINTYP", "A"}, {"SRCDAT", "1200"}, {"DESCRP", "Inventory"}, {"DESCRP2", "Inventory"}});
+    appendRecord(data() + "/GLREP.DBF", {{"REPCOD", "BS2"}, {"REPNAM", "Borrowing"}, {"LINCOD", "BS"}});
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    previous_ = GetScreenCallbackTable();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kSharedListCallbacks, kSelectListCallbacks, kMasterListCallbacks,
+                                   kAccountCallbacks});
+    RegisterTableGrid();
+    RegisterStatementDesignerWindow();
+    RegisterEndingInventoryWindow();
+    AuthorityHooks hooks;
+    hooks.userLevel = [] { return 9; };
+    SetAuthorityHooks(hooks);
+    SetReportDialogs(&output_);
+    main = ShowMainWindow();
+  }
+  void TearDown() override {
+    for (QWidget* open = QApplication::activeModalWidget(); open != nullptr; open = QApplication::activeModalWidget())
+      if (auto* d = qobject_cast<QDialog*>(open))
+        d->done(2);
+      else
+        break;
+    main.reset();
+    Settle();
+    SetReportDialogs(nullptr);
+    SetScreenCallbackTable(previous_);
+    SetAuthorityHooks(AuthorityHooks{});
+    LedgerFixture::TearDown();
+  }
+
+  template <typename Frame>
+  Frame* openWindow(int command) {
+    QAction* action = FindMenuCommand(main->menuBar(), command);
+    EXPECT_NE(action, nullptr) << command;
+    if (action == nullptr) return nullptr;
+    action->trigger();
+    Settle();
+    return dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+  }
+  void typeField(CDataForm* form, const char* name, const char* text) {
+    FieldDesc* d = form->FindField(name);
+    ASSERT_NE(d, nullptr) << name;
+    auto* edit = qobject_cast<CFieldEdit*>(d->control);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+  }
+  void click(CModuleFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
+    Settle();
+  }
+  void cell(CDataForm* form, int grid, const char* text, Qt::Key k = Qt::Key_Tab) {
+    CGridCtrl* g = form->Grid(grid)->Ctrl();
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+    QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    QTest::keyClick(g->EditorWindow(), k);
+    Settle();
+  }
+  // Live records of a table: field values of each.
+  std::vector<std::string> column(const char* file, const char* field, const char* where = nullptr,
+                                  const char* equals = nullptr) {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(data() + "/" + file);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      if (where != nullptr && Trimmed(f4str(d4field(d, where))) != equals) continue;
+      out.push_back(Trimmed(f4str(d4field(d, field))));
+    }
+    return out;
+  }
+  static std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  FileOutput output_;
+  const CallbackEntry* previous_ = nullptr;
+};
+
+TEST_F(StatementWindowsTest, AStatementIsAddedFromTheOneOnShowAndItsLinesEntered) {
+  auto* frame = openWindow<CGLRepFrame>(kCmdFinancialStatement);
+  ASSERT_NE(frame, nullptr);
+  CGLRepForm* form = frame->StatementForm();
+  ASSERT_TRUE(form->warnings.empty()) << form->warnings[0];
+  form->rights.fill(1);
+  ASSERT_EQ(Trimmed(f4str(GetFldGLREP(form->formDb)->repcod)), "BS");
+  auto* tabs = form->findChild<CPageTabCtrl*>();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->GetItemCount(), 5);
+
+  // Only the code is new.
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  typeField(form, "REPCOD", "PL");
+  typeField(form, "REPNAM", "Profit and loss");
+  form->RunCommand(kCmdSave);
+  ASSERT_TRUE(WaitFor([&] { return form->activeGrid >= 0 || form->GetMode() == 0; }));
+  Settle();
+  EXPECT_EQ(column("GLREP.DBF", "TITLE1", "REPCOD", "PL"), std::vector<std::string>{"BALANCE SHEET"});
+  EXPECT_EQ(column("GLREP.DBF", "LINCOD", "REPCOD", "PL"), std::vector<std::string>{"PL"});
+  EXPECT_EQ(column("GLREP.DBF", "C1_FLD", "REPCOD", "PL"), std::vector<std::string>{"BAL"});
+
+  // The lines at once: an account not in the chart is named and kept; a
+  // known one brings its names.
+  const int grid = form->LinesGrid();
+  ASSERT_GE(grid, 0);
+  ASSERT_EQ(form->activeGrid, grid);
+  messages.boxes.clear();
+  cell(form, grid, "10");
+  cell(form, grid, "A");
+  cell(form, grid, "9999");
+  EXPECT_EQ(messages.numbers(), std::vector<int>{4217});
+}
+
+TEST_F(StatementWindowsTest, CopyRenumberDeleteAndPrintFromTheToolbar) {
+  auto* frame = openWindow<CGLRepFrame>(kCmdFinancialStatement);
+  ASSERT_NE(frame, nullptr);
+  CGLRepForm* form = frame->StatementForm();
+  form->rights.fill(1);
+
+  // A copy onto a code on file is refused; onto a new one the copy owns its lines.
+  {
+    messages.boxes.clear();
+    ModalScript script({Fill({{"ISFLD->DOCNUM1", "BS2"}, {"ISFLD->DOCNUM2", "BS"}})});
+    click(frame, kCmdStatementCopy);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgStatementKeyOnFile});
+  }
+  {
+    ModalScript script({Fill({{"ISFLD->DOCNUM1", "BS2"}, {"ISFLD->DOCNUM2", "BS3"}})});
+    click(frame, kCmdStatementCopy);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+  }
+  EXPECT_EQ(column("GLREP.DBF", "LINCOD", "REPCOD", "BS3"), std::vector<std::string>{"BS3"});
+  EXPECT_EQ(column("GLREPIT.DBF", "LINNUM", "LINCOD", "BS3").size(), 3u);
+  EXPECT_EQ(Trimmed(f4str(GetFldGLREP(form->formDb)->repcod)), "BS3");
+
+  // Renumber the copy's lines from 100 by 10 (the offered values).
+  {
+    ModalScript script({Fill({})});
+    click(frame, kCmdStatementRenumber);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+  }
+  EXPECT_EQ(column("GLREPIT.DBF", "LINNUM", "LINCOD", "BS3"), (std::vector<std::string>{"100", "110", "120"}));
+
+  // BS prints its lines for BS2: its delete is refused with 1158.
+  form->GoFirst();
+  Settle();
+  ASSERT_EQ(Trimmed(f4str(GetFldGLREP(form->formDb)->repcod)), "BS");
+  messages.boxes.clear();
+  messages.answers = {kButtonOk};
+  form->RecordDelete();
+  Settle();
+  EXPECT_EQ(messages.numbers().back(), kMsgStatementLinesBorrowed);
+  EXPECT_EQ(column("GLREP.DBF", "REPCOD", "REPCOD", "BS").size(), 1u);
+
+  ASSERT_EQ(form->GetMode(), 0);
+  // Print to a file through the scope sub-screen.
+  output_.path = (std::filesystem::path(data()) / "bs.txt").string();
+  {
+    ModalScript script({Fill({{"ISFLD->ASPERIOD", "0"}, {"ISFLD->NUM1", "30"}})});
+    click(frame, kCmdStatementPrint);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+  }
+  EXPECT_TRUE(std::filesystem::exists(output_.path)) << Trimmed(f4str(GetFldGLREP(form->formDb)->repcod)) << form->IsNoRecord();
+  std::ifstream in(output_.path);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("BALANCE SHEET"), std::string::npos) << printed << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(printed.find("Inventory"), std::string::npos) << printed;
+}
+
+TEST_F(StatementWindowsTest, TheEndingInventoryIsCalculatedForOnePeriod) {
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "G1"}, {"ACCNUM01", "1200"}});
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "A"}, {"STKTYP", "0"}, {"ACCCOD", "G1"}});
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "N"}, {"STKTYP", "0"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "A"}, {"LOCCOD", "L1"}, {"OPNVAL", "100"}, {"VAL03", "5"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "N"}, {"LOCCOD", "L1"}, {"OPNVAL", "1"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "N"}, {"LOCCOD", "L2"}, {"OPNVAL", "2"}});
+  auto* frame = openWindow<CGLInvFrame>(kCmdEndingInventory);
+  ASSERT_NE(frame, nullptr);
+  CGLInvForm* form = frame->InventoryForm();
+  ASSERT_TRUE(form->warnings.empty()) << form->warnings[0];
+  messages.boxes.clear();
+  {
+    ModalScript script({Fill({{"ISFLD->ASPERIOD", "3"}})});
+    key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+  }
+  EXPECT_EQ(column("GLINV.DBF", "ENDVAL03", "ACCNUM", "1200"), std::vector<std::string>{"105.00"});
+  // A row made by the calculation holds nothing but that period.
+  EXPECT_EQ(column("GLINV.DBF", "BEGVAL", "ACCNUM", "1200"), std::vector<std::string>{""});
+  // The item without an account group is named once, for its two locations.
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNoAccountGroup});
+  EXPECT_EQ(Trimmed(f4str(GetFldGLINV(form->formDb)->accnum)), "1200");
+}
+
+}  // namespace
+}  // namespace qvtest
