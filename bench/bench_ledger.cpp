@@ -32,6 +32,9 @@
 #include "ledger/journal.h"
 #include "ledger/fixedasset.h"
 #include "ledger/glentry.h"
+#include "ledger/glinvcalc.h"
+#include "ledger/glstatement.h"
+#include "report/rwtdialogs.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/posting.h"
 #include "data/runno.h"
@@ -653,5 +656,229 @@ void BM_SaveTwentyLineVoucher(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveTwentyLineVoucher)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A 100-line, 6-column financial statement over 5,000 accounts whose
+// balances are up to date, beside a journal of 10,000 and (with
+// QV_BENCH_LARGE=1) 1,000,000 lines: the statement reads the balances, so
+// it should stay flat in the journal's size.
+struct StatementLedger {
+  std::string folder;
+  CQVData db{};
+  explicit StatementLedger(long lines) {
+    static int n = 0;
+    folder = scratch().file(("S" + std::to_string(++n)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}, {"LINKGL", "Y"}});
+    }
+    {
+      Bulk prd(folder + "/ISPRD.DBF");
+      std::map<std::string, std::string> p;
+      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      for (int m = 1; m <= 24; ++m) {
+        char beg[16], end[16];
+        int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
+        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+        std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
+        p["BEG" + suffix] = beg;
+        p["END" + suffix] = end;
+      }
+      prd.append(p);
+    }
+    std::filesystem::last_write_time(folder + "/ISPRD.DBF",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::mt19937 rng(7);
+    {
+      Bulk acc(folder + "/GLACC.DBF");
+      Bulk bal(folder + "/GLBAL.DBF");
+      for (int i = 0; i < 5000; ++i) {
+        char a[16];
+        std::snprintf(a, sizeof a, "%04d", 1000 + i);
+        acc.append({{"ACCNUM", a}, {"ACCTYP", "0"}, {"LEVEL", "1"}, {"GROUP", std::string(1, char('1' + i % 5))},
+                    {"ACCNAM", a}, {"ACCNAM2", a}});
+        bal.blank();
+        bal.set("ACCNUM", a);
+        bal.set("PRDSTAT", std::string(24, '1'));
+        for (int m = 1; m <= 12; ++m) {
+          bal.set(("DEBIT" + std::to_string(m)).c_str(), static_cast<double>(rng() % 100000) / 100.0);
+          bal.set(("CREDIT" + std::to_string(m)).c_str(), static_cast<double>(rng() % 100000) / 100.0);
+        }
+        bal.append();
+      }
+    }
+    {
+      Bulk l(folder + "/GLJNLIT.DBF");
+      for (long i = 0; i < lines; ++i) {
+        char number[32], a[16];
+        std::snprintf(number, sizeof number, "JV%08ld", i / 6);
+        std::snprintf(a, sizeof a, "%04d", 1000 + static_cast<int>(rng() % 5000));
+        l.append({{"VOUCHER", number}, {"VOUDAT", "20260310"}, {"ACCNUM", a}, {"SIDE", i % 2 ? "1" : "0"}}, 100,
+                 "AMOUNT");
+      }
+    }
+    {
+      Bulk rep(folder + "/GLREP.DBF");
+      rep.append({{"REPCOD", "BENCH"}, {"LINCOD", "BENCH"}, {"TITLE1", "Trial balance"},
+                  {"C1_FLD", "BEG.BAL"}, {"C2_FLD", "PTD"}, {"C3_FLD", "YTD"}, {"C4_FLD", "BAL"},
+                  {"C5_FLD", "PTD LY"}, {"C6_FLD", "C4-C1"}});
+      Bulk it(folder + "/GLREPIT.DBF");
+      for (int i = 0; i < 100; ++i) {
+        char number[8], spec[32];
+        std::snprintf(number, sizeof number, "%4d", (i + 1) * 10);
+        std::snprintf(spec, sizeof spec, "%04d~%04d", 1000 + i * 50, 1000 + i * 50 + 49);
+        it.append({{"LINCOD", "BENCH"}, {"LINNUM", number}, {"LINTYP", "A"}, {"SRCDAT", spec}, {"DESCRP", spec},
+                   {"DESCRP2", spec}});
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    ReloadPeriodTable(&qv);
+  }
+};
+
+class StatementFile : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = 3;
+    return true;
+  }
+  bool AskFileType(int* sdf) override {
+    *sdf = 0;
+    return true;
+  }
+  bool AskSaveFile(std::string* p) override {
+    *p = path;
+    return true;
+  }
+  std::string path;
+};
+
+void BM_FinancialStatementOf(benchmark::State& state, long lines) {
+  Setup();
+  static std::map<long, std::unique_ptr<StatementLedger>> ledgers;
+  auto& l = ledgers[lines];
+  if (!l) l = std::make_unique<StatementLedger>(lines);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", l->folder.c_str());
+  StatementFile output;
+  output.path = l->folder + "/statement.txt";
+  SetReportDialogs(&output);
+  CQVData& db = l->db;
+  ISFLD_FLD* f = GetFldISFLD(db);
+  if (UseISFLD(db) == nullptr || d4recCount(db.ISFLD_data) == 0) {
+    d4blank(db.ISFLD_data);
+    d4append(db.ISFLD_data);
+  }
+  f4assignDouble(f->asperiod, 3);
+  f4assign(f->date1, "20260301");
+  f4assign(f->date2, "20260331");
+  f4assign(f->dep1, "*");
+  f4assignDouble(f->num1, 20);
+  f4assignDouble(f->page1, 1);
+  f4assignDouble(f->page2, 9999);
+  f4assignDouble(f->line, 0);
+  for (auto _ : state) {
+    SelectGLREP1(db);
+    d4seek(db.GLREP_data, "BENCH");
+    CGlStatement statement(&db, "\1\1\1\1", "\1\1\1\1");
+    statement.Run();
+  }
+  SetReportDialogs(nullptr);
+}
+void BM_FinancialStatement(benchmark::State& state) { BM_FinancialStatementOf(state, state.range(0)); }
+BENCHMARK(BM_FinancialStatement)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+[[maybe_unused]] const bool kLargeFinancialStatement = [] {
+  if (std::getenv("QV_BENCH_LARGE") != nullptr)
+    benchmark::RegisterBenchmark("BM_FinancialStatement/1000000", [](benchmark::State& state) {
+      BM_FinancialStatementOf(state, 1000000);
+    })->Unit(benchmark::kMillisecond)->Iterations(5);
+  return true;
+}();
+
+// The ending inventory calculated for all periods, by department, from
+// 10,000 and (with QV_BENCH_LARGE=1) 1,000,000 item locations over 50
+// account groups and 20 locations: the walk sorts, so about N log N.
+struct StockLocations {
+  std::string folder;
+  CQVData db{};
+  explicit StockLocations(long records) {
+    static int n = 0;
+    folder = scratch().file(("I" + std::to_string(++n)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}, {"ACCNUM04", "1299"}, {"LOC_GROUP", "Y"}});
+    }
+    {
+      Bulk acc(folder + "/ISACC.DBF");
+      for (int g = 0; g < 50; ++g) {
+        char code[8], account[16];
+        std::snprintf(code, sizeof code, "G%02d", g);
+        std::snprintf(account, sizeof account, "12%02d", g);
+        acc.append({{"SETTYP", "S"}, {"ACCCOD", code}, {"ACCNUM01", account}});
+      }
+      Bulk tab(folder + "/ISTAB.DBF");
+      for (int l = 0; l < 20; ++l) {
+        char loc[8], dep[8];
+        std::snprintf(loc, sizeof loc, "L%02d", l);
+        std::snprintf(dep, sizeof dep, "D%d", l % 4);
+        tab.append({{"TABTYP", "21"}, {"TYPCOD", loc}, {"DEPCOD", dep}});
+      }
+    }
+    const long items = records / 20;
+    {
+      Bulk st(folder + "/STMAS.DBF");
+      Bulk loc(folder + "/STLOC.DBF");
+      for (long i = 0; i < items; ++i) {
+        char code[24], group[8];
+        std::snprintf(code, sizeof code, "ITEM%08ld", i);
+        std::snprintf(group, sizeof group, "G%02ld", i % 50);
+        st.append({{"STKCOD", code}, {"STKTYP", "0"}, {"ACCCOD", group}});
+        for (int l = 0; l < 20; ++l) {
+          char lc[8];
+          std::snprintf(lc, sizeof lc, "L%02d", l);
+          loc.blank();
+          loc.set("STKCOD", code);
+          loc.set("LOCCOD", lc);
+          loc.set("OPNVAL", 100.0 + static_cast<double>(i % 7));
+          for (int m = 1; m <= 6; ++m) {
+            char name[8];
+            std::snprintf(name, sizeof name, "VAL%02d", m);
+            loc.set(name, static_cast<double>((i + m) % 13));
+          }
+          loc.append();
+        }
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+  }
+};
+
+void BM_EndingInventoryOf(benchmark::State& state, long records) {
+  Setup();
+  static std::map<long, std::unique_ptr<StockLocations>> tables;
+  auto& t = tables[records];
+  if (!t) t = std::make_unique<StockLocations>(records);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", t->folder.c_str());
+  for (auto _ : state)
+    if (CalcEndingInventory(&t->db, -1, true) != 0) std::abort();
+}
+void BM_EndingInventory(benchmark::State& state) { BM_EndingInventoryOf(state, state.range(0)); }
+BENCHMARK(BM_EndingInventory)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+[[maybe_unused]] const bool kLargeEndingInventory = [] {
+  if (std::getenv("QV_BENCH_LARGE") != nullptr)
+    benchmark::RegisterBenchmark("BM_EndingInventory/1000000", [](benchmark::State& state) {
+      BM_EndingInventoryOf(state, 1000000);
+    })->Unit(benchmark::kMillisecond)->Iterations(1);
+  return true;
+}();
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "data/writescope.h"
+#include "ledger/glinvcalc.h"
 #include "ledger/glrepdesign.h"
 #include "statement_fixture.h"
 #include "support/processes.h"
@@ -28,7 +29,7 @@ class GlRepDesignProcessTest : public StatementFixture {
  public:
   std::string state() {
     std::ostringstream out;
-    for (const char* table : {"GLREP", "GLREPIT"}) {
+    for (const char* table : {"GLREP", "GLREPIT", "GLINV"}) {
       Writer w;
       DATA4* d = w.open(data() + "/" + table + ".DBF");
       std::multiset<std::string> records;
@@ -112,6 +113,19 @@ TEST_F(GlRepDesignProcessTest, CopyAndRenumberKilledAtEveryWriteAreBeforeOrAfter
   killAtEveryWrite([this] { return CopyGlStatement(&db, "S2", "S3"); });
   killAtEveryWrite([this] { return RenumberGlStatementLines(&db, "S1", 100, 10); });
   killAtEveryWrite([this] { return DeleteGlStatement(&db, "S4"); });
+}
+
+TEST_F(GlRepDesignProcessTest, TheInventoryCalculationKilledAtEveryWriteIsBeforeOrAfter) {
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "G1"}, {"ACCNUM01", "1200"}});
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "G2"}, {"ACCNUM01", "1210"}});
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "21"}, {"TYPCOD", "L1"}, {"DEPCOD", "D1"}});
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "A"}, {"STKTYP", "0"}, {"ACCCOD", "G1"}});
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "B"}, {"STKTYP", "0"}, {"ACCCOD", "G2"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "A"}, {"LOCCOD", "L1"}, {"OPNVAL", "10"}, {"VAL01", "5"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "A"}, {"LOCCOD", "L2"}, {"OPNVAL", "7"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "B"}, {"LOCCOD", "L1"}, {"OPNVAL", "20"}});
+  killAtEveryWrite([this] { return CalcEndingInventory(&db, -1, true); });
+  killAtEveryWrite([this] { return CalcEndingInventory(&db, 1, false); });
 }
 
 TEST_F(GlRepDesignProcessTest, TwoProgramsCopyingToOneCodeMakeOneStatement) {
