@@ -768,11 +768,13 @@ void BM_FinancialStatementOf(benchmark::State& state, long lines) {
   output.path = l->folder + "/statement.txt";
   SetReportDialogs(&output);
   CQVData& db = l->db;
-  ISFLD_FLD* f = GetFldISFLD(db);
-  if (UseISFLD(db) == nullptr || d4recCount(db.ISFLD_data) == 0) {
+  if (UseISFLD(db) == nullptr) std::abort();
+  if (d4recCount(db.ISFLD_data) == 0) {
     d4blank(db.ISFLD_data);
     d4append(db.ISFLD_data);
   }
+  d4top(db.ISFLD_data);
+  ISFLD_FLD* f = GetFldISFLD(db);
   f4assignDouble(f->asperiod, 3);
   f4assign(f->date1, "20260301");
   f4assign(f->date2, "20260331");
