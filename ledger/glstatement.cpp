@@ -68,28 +68,18 @@ std::string Trim(const std::string& s) {
 bool Blank(const std::string& s) { return s.find_first_not_of(" \0", 0, 2) == std::string::npos; }
 char First(const std::string& s) { return s.empty() ? ' ' : s[0]; }
 
-// Columns a text takes: Thai marks above and below a letter take none.
-bool ZeroWidth(unsigned char c) {
-  return c == 0xD1 || (c >= 0xD4 && c <= 0xDA) || (c >= 0xDC && c <= 0xDE) || (c >= 0xE7 && c <= 0xED);
-}
-int DisplayWidth(const std::string& s) {
-  int n = 0;
-  for (unsigned char c : s) n += ZeroWidth(c) ? 0 : 1;
-  return n;
-}
-// Cut to width columns, or padded with blanks to them.
+// Columns a text takes in the output file: one per byte. The preview and
+// the printers give each Thai mark its blank column at the next blank, so
+// a line padded by bytes keeps its columns lined up there.
+int DisplayWidth(const std::string& s) { return static_cast<int>(s.size()); }
+// Cut to width bytes (never between a letter and its marks), or padded
+// with blanks to them.
 std::string FitLeft(const std::string& s, int width) {
-  std::string out;
-  int w = 0;
-  for (unsigned char c : s) {
-    if (!ZeroWidth(c)) {
-      if (w == width) break;
-      ++w;
-    }
-    out += static_cast<char>(c);
-  }
-  if (w < width) out.append(static_cast<size_t>(width - w), ' ');
-  return out;
+  if (static_cast<int>(s.size()) <= width) return s + std::string(static_cast<size_t>(width) - s.size(), ' ');
+  size_t cut = static_cast<size_t>(width);
+  auto mark = [](unsigned char c) { return c == 0xD1 || (c >= 0xD4 && c <= 0xDA) || (c >= 0xE7 && c <= 0xEE); };
+  while (cut > 0 && mark(static_cast<unsigned char>(s[cut]))) --cut;
+  return s.substr(0, cut) + std::string(static_cast<size_t>(width) - cut, ' ');
 }
 std::string AlignRight(const std::string& s, int width) {
   const int w = DisplayWidth(s);

@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "ledger/glstatement.h"
 #include "ledger/taxreports.h"
+#include "report/rwtdialogs.h"
 #include "report/rwtglobals.h"
 #include "report/rwtpreview_qt.h"
 #include "report/sharedcallbacks.h"
@@ -153,6 +155,98 @@ TEST_F(TaxPictureTest, SalesRegisterAndCertificateInThai) {
   EXPECT_NE(certificate.find(Cp874("หนังสือรับรองการหักภาษี ณ ที่จ่าย")), std::string::npos);
   EXPECT_NE(certificate.find("10,000.00"), std::string::npos);
   EXPECT_GT(Ink(render(certificate, "wht-certificate-thai.png")), 1000);
+}
+
+// The statement's output questions: a text file.
+class StatementToFile : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = 3;
+    return true;
+  }
+  bool AskFileType(int* sdf) override {
+    *sdf = 0;
+    return true;
+  }
+  bool AskSaveFile(std::string* p) override {
+    *p = path;
+    return true;
+  }
+  std::string path;
+};
+
+TEST_F(TaxPictureTest, BalanceSheetInThai) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  struct Account {
+    const char* number;
+    char group;
+    const char* name;
+  };
+  const Account chart[] = {{"1111", '1', "เงินสด"},          {"1121", '1', "เงินฝากธนาคาร"},
+                           {"1131", '1', "ลูกหนี้การค้า"},    {"2111", '2', "เจ้าหนี้การค้า"},
+                           {"3111", '3', "ทุนจดทะเบียน"},    {"4111", '4', "รายได้จากการขาย"}};
+  for (const Account& a : chart)
+    appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", a.number}, {"ACCTYP", "0"}, {"LEVEL", "1"},
+                                        {"GROUP", std::string(1, a.group)}, {"ACCNAM", Cp874(a.name)}});
+  ASSERT_EQ(post(0, "JV6903001", "20260305", {L("1111", "", '0', 50000), L("3111", "", '1', 50000)}), 1);
+  ASSERT_EQ(post(0, "JV6903002", "20260310", {L("1121", "", '0', 30000), L("1111", "", '1', 30000)}), 1);
+  ASSERT_EQ(post(0, "JV6903003", "20260320", {L("1131", "", '0', 12500), L("4111", "", '1', 12500)}), 1);
+  ASSERT_EQ(post(0, "JV6903004", "20260325", {L("1111", "", '0', 4000), L("2111", "", '1', 4000)}), 1);
+  struct Line {
+    const char* type;
+    const char* spec;
+    const char* description;
+    const char* a;
+    const char* b;
+  };
+  const Line lines[] = {{"T", "", "สินทรัพย์", "", ""},
+                        {"A", "1111", "เงินสด", "+", ""},
+                        {"A", "1121", "เงินฝากธนาคาร", "+", ""},
+                        {"A", "1131", "ลูกหนี้การค้า", "+", ""},
+                        {"-", "", "", "", ""},
+                        {"V", "A", "รวมสินทรัพย์", "", ""},
+                        {"=", "", "", "", ""},
+                        {"T", "", "หนี้สินและส่วนของผู้ถือหุ้น", "", ""},
+                        {"A", "2111", "เจ้าหนี้การค้า", "", "+"},
+                        {"A", "3111", "ทุนจดทะเบียน", "", "+"},
+                        {"A", "4111", "กำไรสุทธิงวดนี้", "", "+"},
+                        {"-", "", "", "", ""},
+                        {"V", "B", "รวมหนี้สินและส่วนของผู้ถือหุ้น", "", ""},
+                        {"=", "", "", "", ""}};
+  appendRecord(data() + "/GLREP.DBF", {{"REPCOD", "BS"}, {"LINCOD", "BS"}, {"REPNAM", Cp874("งบดุล")},
+                                      {"TITLE1", Cp874("บริษัท สยามเทรดดิ้ง จำกัด")}, {"TITLE2", Cp874("งบดุล")},
+                                      {"TITLE3", Cp874("ณ วันที่ 31 มีนาคม 2569")}, {"C1_FLD", "BAL"},
+                                      {"C1_HD1", Cp874("บาท")}});
+  int number = 10;
+  for (const Line& l : lines) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%4d", number);
+    number += 10;
+    appendRecord(data() + "/GLREPIT.DBF", {{"LINCOD", "BS"}, {"LINNUM", n}, {"LINTYP", l.type}, {"SRCDAT", l.spec},
+                                          {"DESCRP", Cp874(l.description)}, {"ACTVARA", l.a}, {"ACTVARB", l.b}});
+  }
+  ISFLD_FLD* f = GetFldISFLD(db);
+  f4assignDouble(f->asperiod, 3);
+  f4assign(f->date1, "20260301");
+  f4assign(f->date2, "20260331");
+  f4assign(f->dep1, "*");
+  f4assignDouble(f->num1, 36);
+  f4assignDouble(f->page1, 1);
+  f4assignDouble(f->page2, 9999);
+  f4assignDouble(f->line, 0);
+  StatementToFile output;
+  output.path = g_out;
+  SetReportDialogs(&output);
+  ASSERT_NE(SelectGLREP1(db), nullptr);
+  ASSERT_EQ(d4seek(db.GLREP_data, "BS"), 0);
+  CGlStatement statement(&db, "\1\1\1\1", "\1\1\1\1");
+  statement.Run();
+  SetReportDialogs(nullptr);
+  const std::string sheet = ReadFile(g_out);
+  if (const char* keep = getenv("QV_SHEET_TEXT")) WriteFile(keep, sheet);
+  EXPECT_NE(sheet.find(Cp874("รวมสินทรัพย์")), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("66,500.00"), std::string::npos) << sheet;
+  EXPECT_GT(Ink(render(sheet, "balance-sheet-thai.png")), 500);
 }
 
 }  // namespace
