@@ -68,6 +68,7 @@
 // the disk, must still carry that entry's key, else the step is taken again
 // after the counter check.
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -128,6 +129,7 @@ void freeHandle(DATA4* d) {
 void makeFields(DATA4* d) {
   Data4Impl& t = *d->impl;
   t.fields.clear();
+  t.fieldsByName.clear();
   int number = 0;
   for (const FieldDesc& f : t.header.fields) {
     if (f.flags & 0x01) continue;  // system fields (_NullFlags) stay hidden
@@ -866,8 +868,20 @@ int d4numFields(DATA4* d) { return d ? d->impl->visibleFields : 0; }
 FIELD4* d4field(DATA4* d, const char* name) {
   if (d == nullptr || pending(d->codeBase)) return nullptr;
   if (name != nullptr) {
-    for (auto& f : d->impl->fields)
-      if (strcasecmp(f->desc.name.c_str(), name) == 0) return f.get();
+    // Lookups by name are frequent in loops: a map, not a walk of the fields.
+    Data4Impl& t = *d->impl;
+    if (t.fieldsByName.size() != t.fields.size()) {
+      t.fieldsByName.clear();
+      for (auto& f : t.fields) {
+        std::string key = f->desc.name;
+        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        t.fieldsByName.emplace(std::move(key), f.get());
+      }
+    }
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto found = t.fieldsByName.find(key);
+    if (found != t.fieldsByName.end()) return found->second;
   }
   raise(d->codeBase, e4fieldName, "Field Name:", name ? name : "");
   return nullptr;

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/cdx/cdx.h"
@@ -61,6 +62,9 @@ struct Data4Impl {
   xb::TableHeader header;
   std::vector<std::unique_ptr<FIELD4>> fields;  // stable pointers
   int visibleFields = 0;                        // fields without the system flag
+  // Upper-case name to field, filled on the first lookup by name after the
+  // fields were made.
+  std::unordered_map<std::string, FIELD4*> fieldsByName;
   std::vector<char> record;                     // current record buffer
   std::vector<char> blank;                      // the blank record
   long recNo = -1;  // -1 before the first positioning; count+1 at eof
