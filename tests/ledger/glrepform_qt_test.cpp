@@ -266,6 +266,30 @@ TEST_F(StatementWindowsTest, AStatementIsAddedFromTheOneOnShowAndItsLinesEntered
   cell(form, grid, "A");
   cell(form, grid, "9999");
   EXPECT_EQ(messages.numbers(), std::vector<int>{4217});
+  // An operation outside the set is refused with its message; the set is.
+  ScreenCallback op = FindCallback(CGLRepForm::kCallbacks, "vgl_actvar");
+  ASSERT_NE(op, nullptr);
+  for (const char* value : {"", " ", "*", "+", "-", "/", "0", "<", ">", "x", "1", "="}) {
+    messages.boxes.clear();
+    std::string text = value;
+    CallbackCall call;
+    call.text = &text;
+    call.form = form;
+    const bool good = std::string(" *+-/0<>").find(value[0] == 0 ? ' ' : value[0]) != std::string::npos;
+    EXPECT_EQ(op(call), good ? 1 : 0) << "[" << value << "]";
+    EXPECT_EQ(messages.numbers().size(), good ? 0u : 1u) << "[" << value << "]";
+  }
+  // A VAR line names an accumulator: no account list (1157).
+  f4assign(GetFldGLREPIT(form->formDb)->lintyp, "VAR");
+  ScreenCallback list = FindCallback(CGLRepForm::kCallbacks, "var_glaccsl");
+  ASSERT_NE(list, nullptr);
+  messages.boxes.clear();
+  std::string spec = "A";
+  CallbackCall listCall;
+  listCall.text = &spec;
+  listCall.form = form;
+  EXPECT_EQ(list(listCall), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{1157});
 }
 
 TEST_F(StatementWindowsTest, CopyRenumberDeleteAndPrintFromTheToolbar) {
