@@ -12,11 +12,11 @@ Tag=ARMAS1
 He:\NAME`Page \P
 He:^Checking of Credit Line^
 He:\LINE
-Bo:Customer     ~C ~N
-Bo:Credit Line  ~L
-Bo:Balance      ~B
-Bo:Cheques      ~Q
-Bo:Available    ~A
+Bo:Customer     ~C         ~N                                                          
+Bo:Credit Line  ~L              
+Bo:Balance      ~B              
+Bo:Cheques      ~Q              
+Bo:Available    ~A              
 Bo:\LINE
 [end frame]
 [data spec]

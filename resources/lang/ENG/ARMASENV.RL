@@ -13,11 +13,11 @@ Bo:
 Bo:
 Bo:
 Bo:
-Bo:                              To ~N
-Bo:                                 ~1
-Bo:                                 ~2
-Bo:                                 ~3
-Bo:                                 ~Z
+Bo:                              To ~N                                                          
+Bo:                                 ~1                                                          
+Bo:                                 ~2                                                          
+Bo:                                 ~3                                                          
+Bo:                                 ~Z   
 [end frame]
 [data spec]
 ~N: 60 "","CUSNAM",""

@@ -9,10 +9,10 @@ File=ARMAS
 System=DATA_PATH
 Tag=ARMAS1
 [report frame]
-Bo:~N
-Bo:~1
-Bo:~2
-Bo:~3 ~Z
+Bo:~N                                                          
+Bo:~1                                                          
+Bo:~2                                                          
+Bo:~3                                                           ~Z   
 Bo:
 [end frame]
 [data spec]

@@ -16,12 +16,12 @@ Tag=ISSNIT1
 He:\NAME`Page \P
 He:^Product Serial Number^
 He:\LINE
-Bo:Product No. ~P   Serial No. ~M
-Bo:Description ~D
-Bo:Customer    ~C ~N
-Bo:Sold        ~S   Warranty to ~E
+Bo:Product No. ~P                Serial No. ~M             
+Bo:Description ~D                                                          
+Bo:Customer    ~C         ~N                                                          
+Bo:Sold        ~S         Warranty to ~E      
 Ih:Date     Service;1 ISSNIT->SERIAL ISSN->SERIAL
-Ib:~T ~V;1 ISSNIT->SERIAL ISSN->SERIAL
+Ib:~T       ~V                                                          ;1 ISSNIT->SERIAL ISSN->SERIAL
 If:\LINE;1 ISSNIT->SERIAL ISSN->SERIAL
 [end frame]
 [data spec]

@@ -14,7 +14,7 @@ He:^Serial Numbers by Product No.^
 He:\LINE
 He:Product No.     Serial No.      Customer   Description
 He:\LINE
-Bo:~P ~M ~C ~D
+Bo:~P              ~M              ~C         ~D                                                          
 Su:\LINE
 [end frame]
 [data spec]

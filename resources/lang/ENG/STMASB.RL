@@ -16,10 +16,10 @@ Tag=STBOM1
 He:\NAME`Page \P
 He:^Product Set^
 He:\LINE
-Bo:Set Code ~C ~N
-Bo:Level    ~L   Components ~M
+Bo:Set Code ~C                   ~N                                                
+Bo:Level    ~L   Components ~M  
 Ih:No. Component            Location           Quantity;1 STBOM->PSTKCOD STMAS->STKCOD
-Ib:~S ~K ~O ~Q;1 STBOM->PSTKCOD STMAS->STKCOD
+Ib:~S  ~K                   ~O   ~Q                  ;1 STBOM->PSTKCOD STMAS->STKCOD
 If:\LINE;1 STBOM->PSTKCOD STMAS->STKCOD
 [end frame]
 [data spec]

@@ -12,12 +12,12 @@ Tag=STMAS1
 He:\NAME`Page \P
 He:^Income^
 He:\LINE
-Bo:Code         ~C
-Bo:Description  ~N
-Bo:Group        ~G   Measure ~U   VAT ~X
-Bo:Sell Price   ~P
-Bo:Set          ~A
-Bo:Remark       ~R
+Bo:Code         ~C                  
+Bo:Description  ~N                                                
+Bo:Group        ~G     Measure ~U   VAT ~X
+Bo:Sell Price   ~P              
+Bo:Set          ~A  
+Bo:Remark       ~R                                                
 Bo:\LINE
 [end frame]
 [data spec]

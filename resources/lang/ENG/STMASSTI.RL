@@ -9,10 +9,10 @@ File=STMAS
 System=DATA_PATH
 Tag=STMAS1
 [report frame]
-Bo:~C
-Bo:~N
-Bo:Price ~P
-Bo:~B
+Bo:~C                  
+Bo:~N                                  
+Bo:Price ~P            
+Bo:~B                  
 Bo:
 [end frame]
 [data spec]

@@ -16,12 +16,12 @@ Tag=ISSNIT1
 He:\NAME`Page \P
 He:^หมายเลขเครื่องสินค้า^
 He:\LINE
-Bo:หมายเลขสินค้า ~P   หมายเลขเครื่อง ~M
-Bo:รายละเอียด    ~D
-Bo:ลูกค้า        ~C ~N
-Bo:วันที่ขาย      ~S   หมดประกัน ~E
+Bo:หมายเลขสินค้า ~P                หมายเลขเครื่อง ~M             
+Bo:รายละเอียด    ~D                                                          
+Bo:ลูกค้า        ~C         ~N                                                          
+Bo:วันที่ขาย      ~S         หมดประกัน ~E      
 Ih:วันที่     รายการบริการ;1 ISSNIT->SERIAL ISSN->SERIAL
-Ib:~T ~V;1 ISSNIT->SERIAL ISSN->SERIAL
+Ib:~T       ~V                                                          ;1 ISSNIT->SERIAL ISSN->SERIAL
 If:\LINE;1 ISSNIT->SERIAL ISSN->SERIAL
 [end frame]
 [data spec]

@@ -14,7 +14,7 @@ He:^หมายเลขเครื่องตามหมายเลขส�
 He:\LINE
 He:หมายเลขสินค้า    หมายเลขเครื่อง   ลูกค้า      รายละเอียด
 He:\LINE
-Bo:~P ~M ~C ~D
+Bo:~P              ~M              ~C         ~D                                                          
 Su:\LINE
 [end frame]
 [data spec]

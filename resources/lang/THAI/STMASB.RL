@@ -16,10 +16,10 @@ Tag=STBOM1
 He:\NAME`Page \P
 He:^สินค้าชุด^
 He:\LINE
-Bo:รหัสชุด  ~C ~N
-Bo:ระดับ    ~L   จำนวนส่วนประกอบ ~M
+Bo:รหัสชุด  ~C                   ~N                                                
+Bo:ระดับ    ~L   จำนวนส่วนประกอบ ~M  
 Ih:ลำดับ ส่วนประกอบ          คลัง             จำนวน;1 STBOM->PSTKCOD STMAS->STKCOD
-Ib:~S ~K ~O ~Q;1 STBOM->PSTKCOD STMAS->STKCOD
+Ib:~S  ~K                   ~O   ~Q                  ;1 STBOM->PSTKCOD STMAS->STKCOD
 If:\LINE;1 STBOM->PSTKCOD STMAS->STKCOD
 [end frame]
 [data spec]

@@ -12,12 +12,12 @@ Tag=STMAS1
 He:\NAME`Page \P
 He:^ค่าใช้จ่าย^
 He:\LINE
-Bo:รหัส          ~C
-Bo:ชื่อ           ~N
-Bo:กลุ่ม          ~G   หน่วย   ~U   ภาษี ~X
-Bo:จำนวนเงิน    ~P
-Bo:ชุดบัญชี       ~A
-Bo:หมายเหตุ       ~R
+Bo:รหัส          ~C                  
+Bo:ชื่อ           ~N                                                
+Bo:กลุ่ม          ~G     หน่วย   ~U   ภาษี ~X
+Bo:จำนวนเงิน    ~P              
+Bo:ชุดบัญชี       ~A  
+Bo:หมายเหตุ       ~R                                                
 Bo:\LINE
 [end frame]
 [data spec]
