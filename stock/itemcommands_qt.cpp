@@ -4,10 +4,13 @@
 #include <string>
 
 #include "base/resources.h"
+#include "data/company.h"
+#include "data/qvdata.h"
 #include "data/filter.h"
 #include "forms/dataform_qt.h"
 #include "forms/findkey.h"
 #include "forms/findkey_qt.h"
+#include "qvtables.h"
 
 namespace {
 
@@ -125,4 +128,22 @@ bool RunItemFileCommand(CDataForm& form, int command, const ItemFileCommands& co
   if (family == nullptr) return false;
   if (form.GetMode() == 0) Print(form, *family, command, commands);
   return true;
+}
+
+void ShowItemUserFieldCaptions(CDataForm& form) {
+  static const char* const kLabels[] = {"ST_DAT1", "ST_DAT2", "ST_NUM1", "ST_STR1", "ST_STR2", "ST_STR3", "ST_STR4"};
+  static const char* const kFields[] = {"DAT1", "DAT2", "NUM1", "STR1", "STR2", "STR3", "STR4"};
+  DATA4* params = UseISFLD(form.formDb);
+  if (params == nullptr) return;
+  if (d4recNo(params) < 1) d4top(params);
+  const CompanyValues& company = Company();
+  for (int i = 0; i < 7; ++i) {
+    if (FIELD4* label = d4field(params, kLabels[i])) f4assign(label, company.captions[i]);
+    if (company.captionUsed[i]) continue;
+    for (const std::string& name : {std::string("ISFLD->") + kLabels[i], std::string(kFields[i])})
+      if (FieldDesc* desc = form.FindField(name)) {
+        desc->editState = desc->screenEditState = 0;
+        if (desc->control != nullptr) desc->control->setEnabled(false);
+      }
+  }
 }

@@ -43,3 +43,8 @@ bool RunItemFileCommand(CDataForm& form, int command, const ItemFileCommands& co
 
 // Whether the STMAS record buffer's type is one of types.
 bool ItemOfTypes(const char* types, DATA4* items);
+
+// The seven user fields of an item screen: their captions from the company
+// settings (the user's language) into ISFLD ST_DAT1 to ST_STR4, which the
+// labels show; a field switched off has its label and control disabled.
+void ShowItemUserFieldCaptions(CDataForm& form);

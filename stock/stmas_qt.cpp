@@ -241,6 +241,7 @@ bool CStmasForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
+  ShowItemUserFieldCaptions(*this);
   GoFirst();
   SetKeyField(d4field(currentTable, "STKCOD"));
   return true;

@@ -92,6 +92,7 @@ bool CStserForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
+  ShowItemUserFieldCaptions(*this);
   GoFirst();
   SetKeyField(d4field(currentTable, "STKCOD"));
   return true;

@@ -785,6 +785,51 @@ TEST_F(ReorderWindow, TheItemFilesPrintTheirOwnKindsOnTheirFamiliesForms) {
   SetReportPathVariables("", "");
 }
 
+// The optional fields' labels are the company's captions in the user's
+// language; a field the company has not switched on cannot be entered.
+TEST_F(ReorderWindow, TheOptionalFieldsCarryTheCompanysCaptions) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ISINFO").c_str());
+    ASSERT_NE(d, nullptr);
+    d4top(d);
+    f4assign(d4field(d, "ST_DAT1ENG"), "Warranty until");
+    f4assign(d4field(d, "ST_DAT1USE"), "Y");
+    f4assign(d4field(d, "ST_STR4ENG"), "Shelf");
+    f4assign(d4field(d, "ST_STR4USE"), "N");
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    code4initUndo(&cb);
+  }
+  UseLanguage('E');
+  for (unsigned window : {45416u, 45421u}) {
+    SCOPED_TRACE(window);
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(window));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    EXPECT_EQ(Shown(form, "ISFLD->ST_DAT1").substr(0, 14), "Warranty until");
+    EXPECT_EQ(Shown(form, "ISFLD->ST_STR4").substr(0, 5), "Shelf");
+    FieldDesc* used = form->FindField("DAT1");
+    FieldDesc* off = form->FindField("STR4");
+    ASSERT_NE(used, nullptr);
+    ASSERT_NE(off, nullptr);
+    ASSERT_NE(off->control, nullptr);
+    EXPECT_TRUE(used->control->isEnabled());
+    EXPECT_FALSE(off->control->isEnabled());
+    // The controls opened for editing leave the field that is off shut.
+    form->EnableFieldControls(1);
+    EXPECT_EQ(off->editState, 0);
+    EXPECT_NE(used->editState, 0);
+    form->EnableFieldControls(0);
+    delete frame;
+    Settle();
+  }
+}
+
 // Every shipped form of the item files and the customer file, in both
 // languages, loads and prints the fixture's records into a file.
 TEST_F(ReorderWindow, EveryItemAndCustomerFormPrintsTheFixture) {
