@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kModuleAccelerators = 129;
+constexpr int kCmdSearchMenu = 53539;
 
 
 }  // namespace
@@ -65,6 +66,12 @@ bool CModuleFrame::OnFrameCommand(int command) {
   CDataForm* form = Form();
   if (form == nullptr) return false;
   switch (command) {
+    case kCmdSearchMenu:
+      // The Search button's list, while browsing.
+      if (form->GetMode() == 0 && toolbar_ != nullptr)
+        if (QToolButton* search = toolbar_->Button(kCmdFindKey); search != nullptr && search->menu() != nullptr)
+          search->showMenu();
+      return true;
     case kCmdEdit: command = kCmdEditKey; [[fallthrough]];
     case kCmdSave:
     case kCmdAdd:

@@ -17,7 +17,6 @@
 #include "data/qvdata.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
-#include "forms/findkey_qt.h"
 #include "forms/globaltables.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
@@ -26,11 +25,17 @@
 #include "receivables/arfilters.h"
 #include "receivables/customers.h"
 #include "shell/rights.h"
+#include "stock/itemcommands_qt.h"
 #include "stock/shipto.h"
 
 namespace {
 
 constexpr int kApprovalLevel = 9;
+constexpr int kMsgNotPrintable = 4239;
+constexpr int kPrintMenu = 2512;
+constexpr int kSearchMenu = 2513;
+constexpr int kStrCustomerCode = 28507;
+constexpr int kStrCustomerName = 28508;
 // The grids in page order: pending cheques, open documents,
 // ship-to addresses.
 constexpr int kOpenDocumentGrid = 1;
@@ -274,11 +279,12 @@ void CArmasForm::EditCustomerRemarks() {
   EditRemarks(*this, key, kRemarkKeyWidth);
 }
 
-void CArmasForm::FindCustomer(bool byName) {
-  if (GetMode() != 0) return;
-  FindRecordByKey(*this, byName ? "cn, ARMAS2, 20, 0, Customer Name, " : "cc, ARMAS1, 10, 1, Customer Code, ",
-                  nullptr);
-  SelectTag(d4tag(currentTable, byName ? "ARMAS2" : "ARMAS1"));
+bool CArmasForm::MayPrint() {
+  DATA4* documents = formDb.ARTRN_data;
+  if (documents == nullptr || d4recNo(documents) < 1 || d4eof(documents) || d4bof(documents)) return true;
+  if (f4ptr(GetFldARTRN(formDb)->docstat)[0] != 'I') return true;
+  ShowErrorBox(kMsgNotPrintable);
+  return false;
 }
 
 CArmasFrame::CArmasFrame(QWidget* parent) : CModuleFrame(parent) {
@@ -288,11 +294,28 @@ CArmasFrame::CArmasFrame(QWidget* parent) : CModuleFrame(parent) {
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdPrint, kToolSeparator, kCmdRemarks, kToolSeparator,
                                kCmdChangeCode};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  static const ToolButtonRow kDropDowns[] = {
+      {kCmdFindKey, 0, 0, kSearchMenu}, {kCmdPrint, 0, 0, kPrintMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
 }
 
 bool CArmasFrame::OnFrameCommand(int command) {
+  ItemFileCommands commands;
+  commands.findCode = "cc, ARMAS1, 10, 1, %s, ";
+  commands.codeCaption = kStrCustomerCode;
+  commands.codeOrder = "ARMAS1";
+  commands.findName = "cn, ARMAS2, 20, 0, %s, ";
+  commands.nameCaption = kStrCustomerName;
+  commands.nameOrder = "ARMAS2";
+  commands.families = families_;
+  // Ctrl+P: the envelope; the credit-line check is of the customer on screen.
+  commands.ctrlP = families_[1].first;
+  commands.firstOnlyCurrent = true;
+  const bool print = command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
+                     command == 53602 || FindPrintFamily(families_, command) != nullptr;
+  if (print && form_->GetMode() == 0 && !form_->IsNoRecord() && !form_->MayPrint()) return true;
+  if (RunItemFileCommand(*form_, command, commands)) return true;
   switch (command) {
     case kCmdChangeCode:
     case kCmdChangeCodeKey:
@@ -306,12 +329,6 @@ bool CArmasFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRemarks:
       form_->EditCustomerRemarks();
-      return true;
-    case kCmdFindKey:
-      form_->FindCustomer(false);
-      return true;
-    case kCmdFindByName:
-      form_->FindCustomer(true);
       return true;
     default:
       return CModuleFrame::OnFrameCommand(command);

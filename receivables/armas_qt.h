@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/moduleframe_qt.h"
+#include "report/docprint_qt.h"
 
 constexpr unsigned kCmdCustomerFile = 45020;
 constexpr int kCustomerDialog = 2517;
@@ -39,8 +40,9 @@ class CArmasForm : public CDataForm {
   void EditOpenDocuments();
   // Alt+R: the customer's remarks.
   void EditCustomerRemarks();
-  // Alt+S and Ctrl+S: find by code or by name.
-  void FindCustomer(bool byName);
+  // Whether the document the open-documents list is on may be printed
+  // beside the customer (not one marked "I"); 4239 otherwise.
+  bool MayPrint();
 
   const std::string& StoredType() const { return storedType_; }
   double StoredCreditLine() const { return storedCreditLine_; }
@@ -63,6 +65,11 @@ class CArmasFrame : public CModuleFrame {
 
  private:
   CArmasForm* form_ = nullptr;
+  // The credit-line check, the envelope and the label, each with the form
+  // chosen last.
+  PrintFamily families_[3] = {{42891, 42899, "ARMASCRE", 42895},
+                              {42902, 42909, "ARMASENV", 42906},
+                              {42912, 42920, "ARMASSTI", 42916}};
 };
 
 // The customer file and the receivables windows on their menu commands,

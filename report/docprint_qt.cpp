@@ -307,3 +307,19 @@ int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* document
   LogPrint(db, right, kEventFormMaintenance, text, 0);
   return right;
 }
+
+PrintFamily* FindPrintFamily(std::span<PrintFamily> families, int command) {
+  for (PrintFamily& family : families)
+    if (command >= family.first && command <= family.last) return &family;
+  return nullptr;
+}
+
+int PrintFamilyCommand(CDataForm& form, PrintFamily& family, int command, CRwtReport* report) {
+  const std::string directive = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (directive.find('(') == std::string::npos) {
+    delete report;
+    return 0;
+  }
+  return PrintDocumentForm(form, family.name, 3, &family.formNumber, report, directive.c_str(), &form,
+                           family.testCommand);
+}

@@ -17,6 +17,7 @@
 // document).
 #pragma once
 
+#include <span>
 #include <string>
 
 class CDataForm;
@@ -50,3 +51,22 @@ int RangePrint(CRwtReport* report, const char* path, const char* rangeFrom, cons
 // The right to use, or -1. withApproval 0 leaves the approval out (a
 // document another module made, printed where its approval is not kept).
 int CheckDocumentPrint(CRwtReport* report, CDataForm& form, const char* documentText, int withApproval = 1);
+
+// A family of a record form's print commands: its commands, the base name
+// of its forms, the command that prints its test form, and the form number
+// chosen last (the next print offers it).
+struct PrintFamily {
+  int first = 0;
+  int last = 0;
+  const char* name = "";
+  int testCommand = -1;
+  int formNumber = 1;
+};
+
+// The family that holds the command; null for none.
+PrintFamily* FindPrintFamily(std::span<PrintFamily> families, int command);
+// Prints or maintains through the command's family with the directive the
+// command's string carries as its third line; the report (deleted in every
+// case) brings the form's record filter and callbacks. 0 when the command
+// has no directive, else as PrintDocumentForm.
+int PrintFamilyCommand(CDataForm& form, PrintFamily& family, int command, CRwtReport* report);

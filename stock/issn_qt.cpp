@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include <QApplication>
-#include <QTimer>
-
 #include "base/messages.h"
 #include "data/actlog.h"
 #include "data/company.h"
@@ -17,7 +14,10 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "shell/rights.h"
+#include "stock/itemcommands_qt.h"
+#include "stock/itemfiles.h"
 #include "stock/itemsets.h"
 #include "stock/stockio.h"
 
@@ -39,6 +39,13 @@ constexpr int kMsgDeleted = 563;
 constexpr int kMsgRenumbered = 559;
 constexpr int kTopLevel = 9;
 constexpr size_t kNumberWidth = 15;
+constexpr int kMsgReprint = 557;
+constexpr int kMsgFirstPrint = 564;
+constexpr int kRightPrintByte = 5;
+constexpr int kPrintMenu = 2004;
+constexpr int kSearchMenu = 2005;
+constexpr int kStrProductNo = 28516;
+constexpr int kStrSerialNo = 28517;
 
 CIssnForm* FormOf(CallbackCall& call) { return dynamic_cast<CIssnForm*>(call.form); }
 std::string Text(DATA4* d, const char* name) { return ::FieldText(d4field(d, name)); }
@@ -95,6 +102,57 @@ int FreeNumber(CallbackCall& call) {
     return 0;
   }
   return 1;
+}
+
+CIssnForm* PrintingForm(void* owner) { return static_cast<CIssnForm*>(static_cast<CDataForm*>(owner)); }
+
+// Before the unit's document goes to the printer: the unit locked, its
+// approval against the company's setting, then the print right, or a
+// supervisor's authorisation for a first print without it or a re-print.
+int UnitBeforePrint(CRwtReport*, void* owner) {
+  CIssnForm* form = PrintingForm(owner);
+  DATA4* units = form != nullptr ? form->currentTable : nullptr;
+  if (units == nullptr || form->printedUnit < 1) return -1;
+  d4go(units, form->printedUnit);
+  if (LockRecord(units, 0) != 0) return -1;
+  const std::string number = Text(units, "SERIAL");
+  const int count = f4int(d4field(units, "PRNCNT"));
+  const int level = Company().reprintLevel;
+  SetAuthorizingUser(SessionUserId());
+  const bool mayPrint = form->rights[kRightPrintByte] != 0;
+  const int rule = SerialPrintRule(static_cast<char>(Company().approvalMethod), !Trim(Text(units, "APPROVE")).empty(),
+                                   count, level, mayPrint, AuthorityUserLevel());
+  int right = mayPrint ? form->rights[kRightPrintByte] : 0;
+  if (rule == kMsgNotApproved || rule == 78) {
+    ShowErrorBox(rule);
+    right = -1;
+  } else if (rule != 0) {
+    right = AuthorityReprint(&form->formDb, level, rule, Trim(number).c_str(), count + 1);
+  }
+  if (right < 1) {
+    d4unlock(units);
+    return -1;
+  }
+  form->printRight = right;
+  return right;
+}
+
+// After the first copy: a re-print or an authorised first print logged,
+// the unit stamped with the print and its count one up.
+void UnitAfterPrint(CRwtReport* report, void* owner) {
+  CIssnForm* form = PrintingForm(owner);
+  DATA4* units = form != nullptr ? form->currentTable : nullptr;
+  if (units == nullptr || form->printedUnit < 1) return;
+  d4go(units, form->printedUnit);
+  const std::string number = Text(units, "SERIAL");
+  const int count = f4int(d4field(units, "PRNCNT"));
+  if (count >= 1 && Company().reprintLevel >= 1)
+    WriteActivityLogKey(&form->formDb, kMsgReprint, number.c_str(), Trim(number).c_str(), count + 1);
+  else if (form->printRight == 2)
+    WriteActivityLogKey(&form->formDb, kMsgFirstPrint, number.c_str());
+  const char* date = report->GetRunDate();
+  const char* time = report->GetRunTime();
+  StampSerialPrint(&form->formDb, SessionUserId(), date != nullptr ? date : "", time != nullptr ? time : "");
 }
 
 }  // namespace
@@ -235,16 +293,30 @@ CIssnFrame::CIssnFrame(QWidget* parent) : CModuleFrame(parent) {
   form_ = new CIssnForm;
   static const int kTools[] = {kCmdAdd,      kCmdEdit,       kCmdDelete,  kToolSeparator, kCmdCancel,
                                kCmdSave,     kToolSeparator, kCmdFirst,   kCmdPrevious,   kCmdNext,
-                               kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdRemark,  kCmdServiceLines,
-                               kCmdApprove,  kCmdWithdraw,   kCmdChangeCode};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+                               kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdPrint,   kToolSeparator,
+                               kCmdRemark,   kCmdServiceLines, kCmdApprove, kCmdWithdraw, kCmdChangeCode};
+  static const ToolButtonRow kDropDowns[] = {
+      {kCmdFindKey, 0, 0, kSearchMenu}, {kCmdPrint, 0, 0, kPrintMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
-  QTimer::singleShot(0, form_, [form = form_] {
-    if (QApplication::focusWidget() == nullptr && form->isVisible()) form->setFocus();
-  });
 }
 
 bool CIssnFrame::OnFrameCommand(int command) {
+  ItemFileCommands commands;
+  commands.findCode = "sn1, ISSN1, 15, 0, %s, ";
+  commands.codeCaption = kStrProductNo;
+  commands.codeOrder = "ISSN1";
+  commands.findName = "sn2, ISSN2, 15, 0, %s, ";
+  commands.nameCaption = kStrSerialNo;
+  commands.nameOrder = "ISSN2";
+  commands.families = families_;
+  commands.ctrlP = families_[1].first;
+  commands.firstOnlyCurrent = true;
+  commands.firstBeforePrint = &UnitBeforePrint;
+  commands.firstAfterPrint = &UnitAfterPrint;
+  form_->printedUnit = form_->IsNoRecord() ? 0 : d4recNo(form_->currentTable);
+  form_->printRight = 0;
+  if (RunItemFileCommand(*form_, command, commands)) return true;
   switch (command) {
     case kCmdLines:
     case kCmdServiceLines: form_->EditLines(); return true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/moduleframe_qt.h"
+#include "report/docprint_qt.h"
 
 class CIssnForm : public CDataForm {
   Q_OBJECT
@@ -28,6 +29,9 @@ class CIssnForm : public CDataForm {
 
   // The customer code last taken (its name copied).
   std::string lastCustomer;
+  // The unit a document print is for, and the right its check granted.
+  long printedUnit = 0;
+  int printRight = 0;
   static const CallbackEntry kCallbacks[];
 };
 
@@ -41,4 +45,6 @@ class CIssnFrame : public CModuleFrame {
 
  private:
   CIssnForm* form_ = nullptr;
+  // The unit's document and the units' report, each with the form chosen last.
+  PrintFamily families_[2] = {{42426, 42434, "ISSN", 42430}, {42435, 42444, "ISSNREP", 42439}};
 };

@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include <QApplication>
-#include <QTimer>
-
 #include "base/messages.h"
 #include "data/filter.h"
 #include "data/actlog.h"
@@ -18,6 +15,7 @@
 #include "qvtables.h"
 #include "stock/costengine.h"
 #include "stock/itemcallbacks.h"
+#include "stock/itemcommands_qt.h"
 #include "stock/itemsets.h"
 #include "stock/stmas_qt.h"
 #include "stock/stockio.h"
@@ -31,6 +29,11 @@ constexpr int kCmdOrphans = 44008;
 constexpr int kCmdCopy = 44009;
 constexpr int kCmdRemark = 53518;
 constexpr int kCmdChangeCodeKey = 53551;
+constexpr int kSearchMenu = 4012;
+constexpr int kSetPrintMenu = 4003;
+constexpr int kStrStockCode = 28509;
+constexpr int kStrStockName = 28510;
+constexpr int kStrBarCode = 28511;
 
 CStbomForm* FormOf(CallbackCall& call) { return dynamic_cast<CStbomForm*>(call.form); }
 ScreenCallback Item(const char* name) { return FindCallback(kStockItemCallbacks, name); }
@@ -258,15 +261,27 @@ CStbomFrame::CStbomFrame(QWidget* parent) : CModuleFrame(parent) {
   form_ = new CStbomForm;
   static const int kTools[] = {kCmdAdd,    kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel,  kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext,   kCmdLast,    kCmdFindKey,
-                               kToolSeparator, kCmdRemark, kCmdOrphans, kCmdCopy,  kCmdChangeCode};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+                               kToolSeparator, kCmdPrint, kToolSeparator, kCmdRemark, kCmdOrphans, kCmdCopy,
+                               kCmdChangeCode};
+  static const ToolButtonRow kDropDowns[] = {
+      {kCmdFindKey, 0, 0, kSearchMenu}, {kCmdPrint, 0, 0, kSetPrintMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
-  QTimer::singleShot(0, form_, [form = form_] {
-    if (QApplication::focusWidget() == nullptr && form->isVisible()) form->setFocus();
-  });
 }
 
 bool CStbomFrame::OnFrameCommand(int command) {
+  ItemFileCommands commands;
+  commands.findCode = "stm, STMAS7, 20, 0, %s, ";
+  commands.codeCaption = kStrStockCode;
+  commands.codeOrder = "STMAS7";
+  commands.findName = "nm, STMAS8, 20, 0, %s, ";
+  commands.nameCaption = kStrStockName;
+  commands.nameOrder = "STMAS8";
+  commands.findBarCode = "sn, STMAS9, 20, 1, %s, ";
+  commands.barCodeCaption = kStrBarCode;
+  commands.types = "12";
+  commands.families = families_;
+  if (RunItemFileCommand(*form_, command, commands)) return true;
   switch (command) {
     case kCmdLines: form_->EditLines(); return true;
     case kCmdCopy: form_->CopySet(); return true;

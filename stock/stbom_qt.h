@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/moduleframe_qt.h"
+#include "report/docprint_qt.h"
 
 class CStbomForm : public CDataForm {
   Q_OBJECT
@@ -43,4 +44,6 @@ class CStbomFrame : public CModuleFrame {
 
  private:
   CStbomForm* form_ = nullptr;
+  // The set sheets, with the form chosen last.
+  PrintFamily families_[1] = {{44219, 44226, "STMASB", 44223}};
 };

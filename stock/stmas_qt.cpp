@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include <QApplication>
 #include <QKeyEvent>
-#include <QTimer>
 
 #include "base/messages.h"
 #include "base/rounding.h"
@@ -15,11 +13,13 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "forms/dataform_qt.h"
+#include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "shell/launcher.h"
 #include "shell/rights.h"
 #include "stock/itemcallbacks.h"
+#include "stock/itemcommands_qt.h"
 #include "stock/itemfiles.h"
 #include "stock/orderqty.h"
 #include "stock/recalcstock.h"
@@ -43,6 +43,12 @@ constexpr int kChangeCodeLevel = 9;
 constexpr int kCmdChangeCodeKey = 53551;
 constexpr int kMsgNoMainLocation = 2111;
 constexpr char kMainLocation[] = "01  ";
+constexpr int kCmdRemark = 53518;
+constexpr int kSearchMenu = 4012;
+constexpr int kItemPrintMenu = 4001;
+constexpr int kStrStockCode = 28509;
+constexpr int kStrStockName = 28510;
+constexpr int kStrBarCode = 28511;
 
 CStmasForm* FormOf(CallbackCall& call) { return dynamic_cast<CStmasForm*>(call.form); }
 
@@ -235,6 +241,7 @@ bool CStmasForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
+  ShowItemUserFieldCaptions(*this);
   GoFirst();
   SetKeyField(d4field(currentTable, "STKCOD"));
   return true;
@@ -378,19 +385,34 @@ CStmasFrame::CStmasFrame(QWidget* parent) : CModuleFrame(parent) {
   form_ = new CStmasForm;
   static const int kTools[] = {kCmdAdd,    kCmdEdit,       kCmdDelete,       kToolSeparator, kCmdCancel,
                                kCmdSave,   kToolSeparator, kCmdFirst,        kCmdPrevious,   kCmdNext,
-                               kCmdLast,   kCmdFindKey,    kToolSeparator,   kCmdCheckForward, kCmdRecalcCost,
-                               kCmdChangeCode, kCmdReorder};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+                               kCmdLast,   kCmdFindKey,    kToolSeparator,   kCmdPrint,      kToolSeparator,
+                               kCmdRemark, kCmdCheckForward, kCmdRecalcCost, kCmdChangeCode, kCmdReorder};
+  static const ToolButtonRow kDropDowns[] = {
+      {kCmdFindKey, 0, 0, kSearchMenu}, {kCmdPrint, 0, 0, kItemPrintMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
-  // Browsing, no field of the pages takes the focus: the form keeps it, so
-  // that its keys (F1, F6, F7, F8) reach it.
-  QTimer::singleShot(0, form_, [form = form_] {
-    if (QApplication::focusWidget() == nullptr && form->isVisible()) form->setFocus();
-  });
+}
+
+void CStmasForm::EditItemRemarks() {
+  if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
+  EditRemarks(*this, ::FieldText(GetFldSTMAS(formDb)->stkcod), 20);
 }
 
 bool CStmasFrame::OnFrameCommand(int command) {
+  ItemFileCommands commands;
+  commands.findCode = "stm, STMAS4, 20, 0, %s, ,1,1";
+  commands.codeCaption = kStrStockCode;
+  commands.codeOrder = "STMAS4";
+  commands.findName = "nm, STMAS5, 30, 0, %s, ";
+  commands.nameCaption = kStrStockName;
+  commands.nameOrder = "STMAS6";
+  commands.findBarCode = "sn, STMAS9, 20, 1, %s, ";
+  commands.barCodeCaption = kStrBarCode;
+  commands.types = "0";
+  commands.families = families_;
+  if (RunItemFileCommand(*form_, command, commands)) return true;
   switch (command) {
+    case kCmdRemark: form_->EditItemRemarks(); return true;
     case kCmdLocations: form_->EditLocations(); return true;
     case kCmdLots: form_->EditLots(); return true;
     case kCmdChangeCode:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "forms/moduleframe_qt.h"
+#include "report/docprint_qt.h"
 
 // A form with the opening lots grid: a lot's stock quantity and value when
 // its row edit began.
@@ -43,6 +44,8 @@ class CStmasForm : public CDataForm, public OpeningLotRow {
   void RecalculateCost();
   // 44014: the reorder window on this item.
   void OpenReorder();
+  // Alt+R: the item's remark lines.
+  void EditItemRemarks();
 
   // The opening and on-hand figures when the edit began, and a location's
   // opening figures when its row edit began.
@@ -71,4 +74,6 @@ class CStmasFrame : public CModuleFrame {
 
  private:
   CStmasForm* form_ = nullptr;
+  // Labels and item information, each with the form chosen last.
+  PrintFamily families_[2] = {{44201, 44209, "STMASSTI", 44205}, {44210, 44218, "STMASF", 44214}};
 };

@@ -3,16 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include <QApplication>
-#include <QTimer>
-
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/dataform_qt.h"
+#include "forms/remarks_qt.h"
 #include "qvtables.h"
 #include "stock/itemcallbacks.h"
+#include "stock/itemcommands_qt.h"
 #include "stock/itemfiles.h"
 #include "stock/stmas_qt.h"
 #include "stock/stockio.h"
@@ -24,17 +23,31 @@ struct Kind {
   char type;
   int dialog;
   const char* screen;
+  const char* types;  // what its prints pass
+  int printMenu;
+  int firstPrint;  // the first of its nine print commands
 };
 
 constexpr Kind kKinds[] = {
-    {45421, '3', 4002, "STSER3"},
-    {45019, '4', 4005, "STSER4"},
-    {45005, '5', 4006, "STSER5"},
+    {45421, '3', 4002, "STSER3", "3", 4004, 44227},
+    {45019, '4', 4005, "STSER4", "4", 4005, 44236},
+    {45005, '5', 4006, "STSER5", "5", 4006, 44245},
 };
+constexpr int kCmdRemark = 53518;
+constexpr int kSearchMenu = 4012;
+constexpr int kStrStockCode = 28509;
+constexpr int kStrStockName = 28510;
+constexpr int kStrBarCode = 28511;
 
 const Kind& KindOf(unsigned command) {
   for (const Kind& k : kKinds)
     if (k.command == command) return k;
+  return kKinds[0];
+}
+
+const Kind& KindOfType(char type) {
+  for (const Kind& k : kKinds)
+    if (k.type == type) return k;
   return kKinds[0];
 }
 
@@ -79,6 +92,7 @@ bool CStserForm::InitialUpdate() {
     emit closeRequested();
     return false;
   }
+  ShowItemUserFieldCaptions(*this);
   GoFirst();
   SetKeyField(d4field(currentTable, "STKCOD"));
   return true;
@@ -117,7 +131,23 @@ int CStserForm::OnEdit() { return SaveServiceItem(&formDb, false) == 0 ? 1 : -1;
 int CStserForm::OnDelete() { return DeleteServiceItem(&formDb) == 0 ? 1 : -1; }
 
 bool CStserFrame::OnFrameCommand(int command) {
+  ItemFileCommands commands;
+  commands.findCode = "stm, STMAS4, 20, 0, %s, ,1,1";
+  commands.codeCaption = kStrStockCode;
+  commands.codeOrder = "STMAS4";
+  commands.findName = "nm, STMAS5, 30, 0, %s, ";
+  commands.nameCaption = kStrStockName;
+  commands.nameOrder = "STMAS6";
+  commands.findBarCode = "sn, STMAS9, 20, 1, %s, ";
+  commands.barCodeCaption = kStrBarCode;
+  commands.types = KindOfType(form_->ItemType()).types;
+  commands.families = families_;
+  if (RunItemFileCommand(*form_, command, commands)) return true;
   switch (command) {
+    case kCmdRemark:
+      if (form_->GetMode() != 1 && form_->GetMode() != 3 && !form_->IsNoRecord() && form_->activeGrid < 0)
+        EditRemarks(*form_, ::FieldText(GetFldSTMAS(form_->formDb)->stkcod), 20);
+      return true;
     case kCmdChangeCode:
     case 53551: ChangeItemCode(*form_); return true;
     default: return CModuleFrame::OnFrameCommand(command);
@@ -129,12 +159,14 @@ CStserFrame::CStserFrame(unsigned command, QWidget* parent) : CModuleFrame(paren
   form_ = new CStserForm(command);
   static const int kTools[] = {kCmdAdd,    kCmdEdit,       kCmdDelete, kToolSeparator, kCmdCancel,
                                kCmdSave,   kToolSeparator, kCmdFirst,  kCmdPrevious,   kCmdNext,
-                               kCmdLast,   kCmdFindKey,    kToolSeparator, kCmdChangeCode};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+                               kCmdLast,   kCmdFindKey,    kToolSeparator, kCmdPrint,  kToolSeparator,
+                               kCmdRemark, kCmdChangeCode};
+  const Kind& kind = KindOf(command);
+  // The forms are named after the kind's screen; the fifth command prints
+  // its test form.
+  families_[0] = {kind.firstPrint, kind.firstPrint + 8, kind.screen, kind.firstPrint + 4};
+  const ToolButtonRow dropDowns[] = {
+      {kCmdFindKey, 0, 0, kSearchMenu}, {kCmdPrint, 0, 0, kind.printMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), dropDowns);
   form_->InitialUpdate();
-  // Browsing, no field of the pages takes the focus: the form keeps it, so
-  // that its keys (F1, Page Up, Page Down) reach it.
-  QTimer::singleShot(0, form_, [form = form_] {
-    if (QApplication::focusWidget() == nullptr && form->isVisible()) form->setFocus();
-  });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "forms/moduleframe_qt.h"
+#include "report/docprint_qt.h"
 
 class CStserForm : public CDataForm {
   Q_OBJECT
@@ -36,6 +37,8 @@ class CStserFrame : public CModuleFrame {
 
  private:
   CStserForm* form_ = nullptr;
+  // The kind's item sheets, with the form chosen last.
+  PrintFamily families_[1];
 };
 
 class CStincFrame : public CStserFrame {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/textutil.h"
 #include "forms/codetable.h"
@@ -40,6 +41,7 @@
 #include "ledger/glaccform_qt.h"
 #include "qvtables.h"
 #include "receivables/customers.h"
+#include "report/rwtreport.h"
 #include "window_fixture.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
@@ -310,6 +312,29 @@ namespace {
 
 // Pictures for the manual: the customer file and a credit sale's header in
 // Thai, written to the folder QV_AR_PICTURES names.
+// Alt+P prints the credit-line check of the customer on screen only;
+// Ctrl+P the envelopes of every customer.
+TEST_F(CustomerFileTest, TheCreditCheckIsOfTheCustomerOnScreenAndTheEnvelopesOfAll) {
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  showCustomer("C0002");
+  key(Qt::Key_P, Qt::AltModifier);
+  ASSERT_EQ(previews.size(), 1u) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  EXPECT_NE(previews[0].find("C0002"), std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("C0001"), std::string::npos) << previews[0];
+  key(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(previews.size(), 2u);
+  for (const char* code : {"C0001", "C0002"})
+    EXPECT_NE(previews[1].find(stored("ARMAS", code, "ADDR01")), std::string::npos) << previews[1];
+  EXPECT_TRUE(boxes.numbers.empty());
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
 class ThaiPictureTest : public CustomerFileTest {
  protected:
   void SetUp() override {

@@ -729,6 +729,150 @@ TEST_F(ReorderWindow, TheBalanceForwardReportPrintsOnlyTheItemsOutOfOrder) {
   }
 }
 
+// The print commands of the item files, as the keys send them: each file
+// prints its own kinds on the shipped form, the serial unit's document only
+// the unit on screen and its report (Ctrl+P) every unit.
+TEST_F(ReorderWindow, TheItemFilesPrintTheirOwnKindsOnTheirFamiliesForms) {
+  install.append("STMAS", {{"STKCOD", "SET-1"}, {"STKDES", "Set one"}, {"STKDES2", "Set one"}, {"STKTYP", "1"}});
+  install.append("STBOM", {{"PSTKCOD", "SET-1"}, {"SEQNUM", "  1"}, {"STKCOD", "A-100"}, {"LOCCOD", "01"}});
+  install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", "0001"}, {"METHOD", "-"}});
+  install.append("STMAS", {{"STKCOD", "SRV-1"}, {"STKDES", "Repair"}, {"STKDES2", "Repair"}, {"STKTYP", "3"},
+                           {"ACCCOD", "0001"}});
+  install.append("ISSN", {{"SERIAL", "SN-01"}, {"M_NO", "M1"}, {"DESCRIP", "Pump"}});
+  install.append("ISSN", {{"SERIAL", "SN-02"}, {"M_NO", "M2"}, {"DESCRIP", "Motor"}});
+  install.append("ISSNIT", {{"SERIAL", "SN-01"}, {"SRVDAT", "20260105"}, {"SRVDES", "Seal changed"}});
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(ReadAll(r.path)); });
+  struct Case {
+    unsigned window;
+    int command;
+    std::vector<std::string> printed, left;
+  } cases[] = {
+      {45416, 53592, {"A-100", "B-200"}, {"SET-1", "SRV-1"}},      // labels, Alt+P
+      {45416, 44210, {"A-100", "B-200"}, {"SET-1", "SRV-1"}},      // item information
+      {45422, 53592, {"SET-1", "A-100"}, {"B-200", "SRV-1"}},      // the set with its component
+      {45421, 53517, {"SRV-1"}, {"A-100", "SET-1"}},               // Print: the service's sheet
+      {45030, 53592, {"SN-01", "Seal changed"}, {"SN-02"}},         // the unit on screen
+      {45030, 53602, {"SN-01", "SN-02"}, {}},                       // the units' report
+  };
+  for (char language : {'E', 'T'}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(c.window));
+      ASSERT_NE(entry, nullptr);
+      entry->trigger();
+      Settle();
+      auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+      ASSERT_NE(frame, nullptr);
+      previews.clear();
+      boxes.numbers.clear();
+      EXPECT_TRUE(frame->OnFrameCommand(c.command));
+      Settle();
+      EXPECT_TRUE(boxes.numbers.empty());
+      ASSERT_EQ(previews.size(), 1u);
+      for (const std::string& code : c.printed) EXPECT_NE(previews[0].find(code), std::string::npos) << previews[0];
+      for (const std::string& code : c.left) EXPECT_EQ(previews[0].find(code), std::string::npos) << previews[0];
+      delete frame;
+      Settle();
+    }
+    main.reset();
+    FreeLanguageLibrary();
+  }
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// The optional fields' labels are the company's captions in the user's
+// language; a field the company has not switched on cannot be entered.
+TEST_F(ReorderWindow, TheOptionalFieldsCarryTheCompanysCaptions) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ISINFO").c_str());
+    ASSERT_NE(d, nullptr);
+    d4top(d);
+    f4assign(d4field(d, "ST_DAT1ENG"), "Warranty until");
+    f4assign(d4field(d, "ST_DAT1USE"), "Y");
+    f4assign(d4field(d, "ST_STR4ENG"), "Shelf");
+    f4assign(d4field(d, "ST_STR4USE"), "N");
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    code4initUndo(&cb);
+  }
+  UseLanguage('E');
+  for (unsigned window : {45416u, 45421u}) {
+    SCOPED_TRACE(window);
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(window));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    EXPECT_EQ(Shown(form, "ISFLD->ST_DAT1").substr(0, 14), "Warranty until");
+    EXPECT_EQ(Shown(form, "ISFLD->ST_STR4").substr(0, 5), "Shelf");
+    FieldDesc* used = form->FindField("DAT1");
+    FieldDesc* off = form->FindField("STR4");
+    ASSERT_NE(used, nullptr);
+    ASSERT_NE(off, nullptr);
+    ASSERT_NE(off->control, nullptr);
+    EXPECT_TRUE(used->control->isEnabled());
+    EXPECT_FALSE(off->control->isEnabled());
+    // The controls opened for editing leave the field that is off shut.
+    form->EnableFieldControls(1);
+    EXPECT_EQ(off->editState, 0);
+    EXPECT_NE(used->editState, 0);
+    form->EnableFieldControls(0);
+    delete frame;
+    Settle();
+  }
+}
+
+// Every shipped form of the item files and the customer file, in both
+// languages, loads and prints the fixture's records into a file.
+TEST_F(ReorderWindow, EveryItemAndCustomerFormPrintsTheFixture) {
+  install.append("ISSN", {{"SERIAL", "SN-01"}, {"M_NO", "M1"}, {"DESCRIP", "Pump"}});
+  install.append("ARMAS", {{"CUSCOD", "C-01"}, {"CUSNAM", "Siam Trading"}, {"ADDR01", "12 Silom Road"}});
+  install.append("STMAS", {{"STKCOD", "SET-1"}, {"STKDES", "Set one"}, {"STKTYP", "1"}});
+  install.append("STBOM", {{"PSTKCOD", "SET-1"}, {"SEQNUM", "  1"}, {"STKCOD", "A-100"}});
+  struct Form {
+    const char* file;
+    const char* shows;
+  } forms[] = {
+      {"STMASSTI.RL", "A-100"}, {"STMASSTI.RLX", "A-100"}, {"STMASF.RL1", "A-100"}, {"STMASF.RL2", "B-200"},
+      {"STMASS3.RL1", "A-100"}, {"STMASS3.RL2", "A-100"}, {"STMASS4.RL", "A-100"},  {"STMASS4.RN", "A-100"},
+      {"STMASS5.RL", "A-100"},  {"STMASS5.RN", "A-100"},  {"STMASB.RL", "SET-1"},   {"ISSN.RL", "SN-01"},
+      {"ISSN.RN", "SN-01"},     {"ISSNREP.RL", "SN-01"},  {"ISSNREP.RN", "SN-01"},  {"ISSNREP.RLX", "SN-01"},
+      {"ARMASCRE.RL", "C-01"},  {"ARMASCRE.RLX", "C-01"}, {"ARMASENV.RL", "12 Silom Road"},
+      {"ARMASSTI.RL", "Siam Trading"}, {"ARMASSTI.RLX", "C-01"},
+  };
+  SetReportPathVariables(install.data(), install.data());
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  for (const char* folder : {"ENG", "THAI"}) {
+    SCOPED_TRACE(folder);
+    for (const Form& f : forms) {
+      SCOPED_TRACE(f.file);
+      const std::string source = ReadAll(std::string(QV_SOURCE_DIR) + "/resources/lang/" + folder + "/" + f.file);
+      ASSERT_FALSE(source.empty());
+      const std::string path = lang.file(f.file);
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          << ToCp874(QString::fromUtf8(source.data(), static_cast<qsizetype>(source.size())));
+      boxes.numbers.clear();
+      CRwtReport report(&qv, rights, nullptr, nullptr);
+      ASSERT_EQ(report.LoadTemplate(path.c_str(), ReportPathVariables()), 0);
+      const std::string out = lang.file("OUT.TXT");
+      report.ForceOutputFile(out, 0);
+      EXPECT_EQ(report.Run(), 0);
+      EXPECT_TRUE(boxes.numbers.empty());
+      const std::string printed = ReadAll(out);
+      EXPECT_NE(printed.find(f.shows), std::string::npos) << printed;
+    }
+  }
+  SetReportPathVariables("", "");
+}
+
 int Accept(CallbackCall&) { return 1; }
 
 TEST(ReorderScreenNames, EveryNameOfTheScreenResolvesWithTheFormsTable) {

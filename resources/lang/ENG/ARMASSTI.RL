@@ -1,0 +1,23 @@
+[print options]
+* Customer labels, one column: name and address
+Output=Screen
+Lines=60
+Right=62
+Top=0
+[master file]
+File=ARMAS
+System=DATA_PATH
+Tag=ARMAS1
+[report frame]
+Bo:~N                                                          
+Bo:~1                                                          
+Bo:~2                                                          
+Bo:~3                                                           ~Z   
+Bo:
+[end frame]
+[data spec]
+~N: 60 "","CUSNAM",""
+~1: 60 "","ADDR01",""
+~2: 60 "","ADDR02",""
+~3: 60 "","ADDR03",""
+~Z: 5 "","ZIPCOD",""
