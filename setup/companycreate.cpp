@@ -24,6 +24,16 @@ CompanyRestoreHook& RestoreHook() {
   return hook;
 }
 
+CompanyConversionHook& ConversionHook(CompanyConversion which) {
+  static CompanyConversionHook hooks[3];
+  switch (which) {
+    case CompanyConversion::kVersion10: return hooks[0];
+    case CompanyConversion::kDos40: return hooks[1];
+    case CompanyConversion::kStructureUpgrade: break;
+  }
+  return hooks[2];
+}
+
 bool AllowedCharacter(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return true;
   if (c >= 'a' && c <= 'z') return true;
@@ -278,4 +288,15 @@ bool CreateCompanyFolder(CQVData* log, const std::string& folder, const std::str
   }
   *finalFolder = full;
   return true;
+}
+
+void SetCompanyConversionHook(CompanyConversion which, CompanyConversionHook hook) {
+  ConversionHook(which) = std::move(hook);
+}
+
+bool HasCompanyConversion(CompanyConversion which) { return static_cast<bool>(ConversionHook(which)); }
+
+int RunCompanyConversion(CompanyConversion which, const std::string& folder) {
+  const CompanyConversionHook& hook = ConversionHook(which);
+  return hook ? hook(folder) : -1;
 }

@@ -87,3 +87,15 @@ void SetCompanyRestoreHook(CompanyRestoreHook hook);
 // empty is removed again).
 bool CreateCompanyFolder(CQVData* log, const std::string& folder, const std::string& programFolder, bool replace,
                          CompanyCreationPrompts& prompts, std::string* finalFolder);
+
+// The conversions the company list starts on the folder of its current
+// company: 47003 the data of version 1.0, 47004 the DOS 4.0 data, 47008
+// the upgrade of the data structure. The maintenance fills them at
+// start-up; each answers 0 when its run completed.
+enum class CompanyConversion { kVersion10 = 47003, kDos40 = 47004, kStructureUpgrade = 47008 };
+using CompanyConversionHook = std::function<int(const std::string& folder)>;
+void SetCompanyConversionHook(CompanyConversion which, CompanyConversionHook hook);
+// Whether the conversion is there to be offered (its command enabled).
+bool HasCompanyConversion(CompanyConversion which);
+// Runs it: its answer, or -1 when nothing is installed.
+int RunCompanyConversion(CompanyConversion which, const std::string& folder);

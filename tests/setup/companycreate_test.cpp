@@ -224,6 +224,24 @@ TEST_F(CompanyCreateTest, ACopyStopsAtATableAnotherProgramWrites) {
   EXPECT_NE(prompts.asked[0].find(" replace"), std::string::npos);
 }
 
+TEST(CompanyConversions, RunOnlyWhenTheMaintenanceInstalledThem) {
+  for (CompanyConversion which : {CompanyConversion::kVersion10, CompanyConversion::kDos40,
+                                  CompanyConversion::kStructureUpgrade}) {
+    EXPECT_FALSE(HasCompanyConversion(which));
+    EXPECT_EQ(RunCompanyConversion(which, "/x"), -1);
+  }
+  std::string seen;
+  SetCompanyConversionHook(CompanyConversion::kDos40, [&](const std::string& folder) {
+    seen = folder;
+    return 0;
+  });
+  EXPECT_TRUE(HasCompanyConversion(CompanyConversion::kDos40));
+  EXPECT_FALSE(HasCompanyConversion(CompanyConversion::kVersion10));
+  EXPECT_EQ(RunCompanyConversion(CompanyConversion::kDos40, "/srv/co1"), 0);
+  EXPECT_EQ(seen, "/srv/co1");
+  SetCompanyConversionHook(CompanyConversion::kDos40, nullptr);
+}
+
 // The copy over a listed company killed at every step of its swap: the
 // target opens with all its old tables or all the new ones.
 TEST_F(CompanyCreateTest, ACopyKilledAnywhereLeavesTheOldTablesOrTheNew) {
