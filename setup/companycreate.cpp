@@ -167,6 +167,22 @@ int CheckCompanyFolder(const std::string& typed, const std::string& programFolde
   return 0;
 }
 
+bool IsYesTyped(const std::string& text) {
+  if (text.size() < 3) return false;
+  for (size_t i = 0; i < 3; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != "YES"[i]) return false;
+  }
+  return true;
+}
+
+int CheckExistingFolder(const std::string& typed, const std::string& programFolder, std::string* full) {
+  std::string t = Trimmed(typed.size() > 259 ? typed.substr(0, 259) : typed);
+  *full = FullPath(t, programFolder);
+  return !t.empty() && IsFolder(*full) ? 0 : kMsgFolderMissing;
+}
+
 std::string CompanyCodeOfFolder(const std::string& folder) {
   std::string f = xb::normalizeSeparators(folder);
   while (f.size() > 1 && f.back() == '/') f.pop_back();

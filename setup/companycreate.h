@@ -36,6 +36,13 @@ constexpr const char* kSampleArchive = "corvane.5";
 // kMsgBadFolderName, or -1 for a blank entry (refused without a message).
 int CheckCompanyFolder(const std::string& typed, const std::string& programFolder, std::string* folder);
 
+// The YES of the warning screens: the first three characters typed are
+// "YES" in any case.
+bool IsYesTyped(const std::string& text);
+// A folder that must exist already (the conversions' source): cut to 259
+// characters, made full; 0 with *full, or kMsgFolderMissing.
+int CheckExistingFolder(const std::string& typed, const std::string& programFolder, std::string* full);
+
 // The folder's own name in upper case: the company code the rights records
 // and the activity log know the company by.
 std::string CompanyCodeOfFolder(const std::string& folder);

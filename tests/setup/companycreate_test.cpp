@@ -113,6 +113,18 @@ TEST_F(CompanyCreateTest, TheFolderTypedIsCheckedAndCut) {
   EXPECT_EQ(CompanyCodeOfFolder("C:\\QV\\Dat\\"), "DAT");
 }
 
+TEST_F(CompanyCreateTest, WarningsWantYesAndSourcesAnExistingFolder) {
+  for (const char* yes : {"YES", "yes", "Yes please", "YESNO"}) EXPECT_TRUE(IsYesTyped(yes)) << yes;
+  for (const char* no : {"", "YE", "NO", " YES", "Y E S"}) EXPECT_FALSE(IsYesTyped(no)) << no;
+  std::string full;
+  EXPECT_EQ(CheckExistingFolder("DAT", program(), &full), 0);
+  EXPECT_EQ(full, install.data());
+  EXPECT_EQ(CheckExistingFolder("NOSUCH", program(), &full), kMsgFolderMissing);
+  EXPECT_EQ(full, program() + "/NOSUCH");
+  EXPECT_EQ(CheckExistingFolder("DAT/ISINFO.DBF", program(), &full), kMsgFolderMissing) << "a file is no folder";
+  EXPECT_EQ(CheckExistingFolder("", program(), &full), kMsgFolderMissing);
+}
+
 TEST_F(CompanyCreateTest, ACompleteFolderHoldsEveryTableAndTheSettings) {
   EXPECT_TRUE(IsCompleteCompanyFolder(install.data(), program()));
   const std::string part = copyOfCompany("PART");
