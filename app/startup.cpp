@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/rounding.h"
 #include "forms/codetable.h"
@@ -45,6 +46,7 @@
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "maintenance/backupdlg_qt.h"
+#include "maintenance/restore.h"
 #include "maintenance/partyrecalc_qt.h"
 #include "payables/apmas_qt.h"
 #include "payables/aplines.h"
@@ -74,6 +76,8 @@
 #include "setup/isrun_qt.h"
 #include "setup/isset_qt.h"
 #include "setup/istab_qt.h"
+#include "setup/companycreate.h"
+#include "setup/sysinfo_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/linecells.h"
@@ -217,6 +221,26 @@ void InstallProgramParts() {
   RegisterPartyRecalcFrames();
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();
+  RegisterSysInfoCommands();
+  // A new company from the sample or a backup archive: the maintenance
+  // restore into its folder, all or nothing, its messages in boxes.
+  SetCompanyRestoreHook([](const std::string& archive, const std::string& folder) {
+    class Boxes : public backup::Observer {
+     public:
+      void Message(int number, const std::vector<std::string>& args) override {
+        if (args.empty()) ShowErrorBox(number);
+        else if (args.size() == 1) ShowErrorBox(number, args[0].c_str());
+        else ShowErrorBox(number, args[0].c_str(), args[1].c_str());
+      }
+    } boxes;
+    backup::Run run(&boxes);
+    CODE4 cb{};
+    if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) return false;
+    std::string inUse;
+    const int rc = RestoreFolderArchive(run, &cb, archive, folder, prog_path, backup::ExtractOptions{}, nullptr, &inUse);
+    code4initUndo(&cb);
+    return rc == 0;
+  });
 }
 
 void ReleaseProgramParts() {

@@ -451,6 +451,8 @@ int openDenyWrite(xb::File* f, const std::string& path) {
 
 }  // namespace
 
+int OpenDenyWrite(xb::File* f, const std::string& path) { return openDenyWrite(f, path); }
+
 std::vector<std::string> PatternFiles(const std::string& folder, const std::vector<std::string>& patterns) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

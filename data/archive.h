@@ -89,6 +89,11 @@ bool NameFieldValid(const unsigned char in[kNameField]);
 // computers; a name must never reach outside the destination).
 bool SafeEntryName(const std::string& name);
 
+// Opens a file for reading while others are kept from writing it, as the
+// backup reads every file: 0, or errno (EBUSY when another program writes
+// it).
+int OpenDenyWrite(xb::File* f, const std::string& path);
+
 // '*' and '?' matched without regard to case, as a folder listing does.
 bool WildcardMatch(const std::string& name, const std::string& pattern);
 // The restore's 8.3 rule: an 8-character base and a 4-character extension

@@ -152,6 +152,7 @@ bool walkBookRights(DATA4* acc, const std::string& module, const std::string& id
         std::string record = fieldText(f->filename) + fieldText(f->accessid) + fieldText(f->compcod) +
                              fieldText(f->submod);
         if (record.compare(0, key.size(), key) != 0) break;
+        if (d4deleted(acc)) continue;  // a deleted line grants nothing
         found = true;
         applyRecord(f, fieldChar(f->rgtaccess), rights);
         if (!isBlank(c) && part == 1 && (rights[1] != 0 || !statements)) return true;
@@ -176,6 +177,7 @@ bool walkRights(DATA4* acc, const std::string& module, const std::string& id, co
   for (int rc = d4seekN(acc, key.c_str(), static_cast<int>(key.size())); rc == 0 && !d4eof(acc);
        rc = d4skip(acc, 1)) {
     if (fieldText(f->filename) + fieldText(f->accessid) != key) break;
+    if (d4deleted(acc)) continue;
     std::string recordCompany = fieldText(f->compcod);
     std::string sub = fieldText(f->submod);
     char access = fieldChar(f->rgtaccess);
@@ -389,7 +391,9 @@ LoginResult CheckLogin(CQVData& db, const char* userId, const char* password) {
   std::string id;
   if (users == nullptr || !padded(userId, kIdWidth, &id) || isBlank(id)) return LoginResult::kUnknownOrWrong;
   std::string key = "U" + id;
-  if (d4seekN(users, key.c_str(), static_cast<int>(key.size())) != 0) return LoginResult::kUnknownOrWrong;
+  // A deleted user stays on file until the table is packed; he is gone.
+  if (d4seekN(users, key.c_str(), static_cast<int>(key.size())) != 0 || d4deleted(users))
+    return LoginResult::kUnknownOrWrong;
   SCUSER_FLD* f = GetFldSCUSER(db);
   if (!CodePassword(kPasswordCompare, password, f->passwd)) return LoginResult::kUnknownOrWrong;
   if (fieldChar(f->status) == 'X') return LoginResult::kBlocked;
@@ -578,7 +582,7 @@ int GetModuleRights(const char* module, const char* userId, char* rights, const 
   std::string id;
   if (acc == nullptr || !padded(userId, kIdWidth, &id)) return -1;
   std::string key = "U" + id;
-  if (d4seekN(users, key.c_str(), static_cast<int>(key.size())) != 0) return -1;
+  if (d4seekN(users, key.c_str(), static_cast<int>(key.size())) != 0 || d4deleted(users)) return -1;
   SCUSER_FLD* user = GetFldSCUSER(qv);
   if (fieldChar(user->secure) == '0') {
     fill(rights, fieldChar(user->status) == 'S' ? 2 : 1);
@@ -613,6 +617,7 @@ int GetCompanyRights(int mode, const char* companyCode, char* rights) {
   const std::string user = g_profile.userId, group = g_profile.groupId;
   for (int rc = d4seekN(acc, company.c_str(), kIdWidth); rc == 0 && !d4eof(acc); rc = d4skip(acc, 1)) {
     if (fieldText(f->compcod) != company) break;
+    if (d4deleted(acc)) continue;
     std::string id = fieldText(f->accessid);
     bool own = id == user;
     if (!own && (isBlank(group) || id != group)) continue;

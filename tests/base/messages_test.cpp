@@ -570,6 +570,13 @@ const UsedMessage kUsedMessages[] = {
     {IS, 2166, ""},    {IS, 2601, "ss"},   {IS, 2603, "s"},    {IS, 2637, "ss"},   {IS, 2648, "s"},
     {IS, 2649, ""},    {IS, 2650, "ss"},   {IS, 2657, "s"},    {IS, 2658, "ss"},   {IS, 2659, "s"},
     {IS, 2680, "ss"},  {IS, 2681, ""},     {IS, 2682, "ss"},   {IS, 4100, "s"},    {IS, 4104, ""},
+    // Set-up: companies, users, groups, the log and the system information.
+    {IS, 19, ""},      {IS, 31, ""},       {IS, 45, ""},       {IS, 309, "s"},     {IS, 531, "ss"},
+    {IS, 532, "ss"},   {IS, 533, "ss"},    {IS, 534, ""},      {IS, 535, ""},      {IS, 536, ""},
+    {IS, 537, "ss"},   {IS, 599, ""},      {IS, 619, "s"},     {IS, 622, ""},      {IS, 624, "s"},
+    {IS, 625, "ss"},   {IS, 631, ""},      {IS, 663, ""},      {IS, 666, ""},      {IS, 682, "d"},
+    {IS, 2740, "s"},   {IS, 2803, ""},     {IS, 2804, ""},     {IS, 2807, ""},     {IS, 2808, ""},
+    {IS, 8900, "s"},   {IS, 8901, ""},     {IS, 8902, ""},     {LIB, 4203, ""},
 };
 
 std::string Cp874(const std::string& utf8) {
