@@ -338,6 +338,26 @@ TEST_F(StatementWindowsTest, CopyRenumberDeleteAndPrintFromTheToolbar) {
   EXPECT_EQ(column("GLREP.DBF", "REPCOD", "REPCOD", "BS").size(), 1u);
 
   ASSERT_EQ(form->GetMode(), 0);
+  // F6 on a column formula: the seeded keywords, the chosen one written.
+  {
+    RegisterFormBrowseList();
+    FieldDesc* formula = form->FindField("C2_FLD");
+    ASSERT_NE(formula, nullptr);
+    ScreenCallback list = FindCallback(CGLRepForm::kCallbacks, "glfldsl");
+    std::string text;
+    CallbackCall call;
+    call.text = &text;
+    call.form = form;
+    call.desc = formula;
+    ModalScript script({[](QWidget* w) {
+      auto* dlg = qobject_cast<CSelectListDlg*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      QTest::keyClick(dlg->Grid(), Qt::Key_Return);
+    }});
+    EXPECT_EQ(list(call), 1);
+    EXPECT_EQ(Trimmed(text), "BAL");
+  }
+
   // Print to a file through the scope sub-screen.
   output_.path = (std::filesystem::path(data()) / "bs.txt").string();
   {
