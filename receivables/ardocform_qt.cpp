@@ -376,11 +376,11 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vIT_free", &vIT_free},
     {"stmassl_not5", &StandIn},
     {"vso_loccod", &StandIn},
-    {"vREcq_chqnum", &StandIn},
+    {"vREcq_chqnum", &ArPaymentNumberCheck},
     {"w_pasdat", &w_pasdat},
     {"vivcmk_remqty", &StandIn},
     {"varretmk_free", &varretmk_free},
-    {"ivccq_BeforeAdd", &StandIn},
+    {"ivccq_BeforeAdd", &ArPaymentLineBeforeAdd},
     {"arret_BeforeEdit", &StandIn},
     {"v_taxdat", &StandIn},
     {"f_refnum", &StandIn},
@@ -428,6 +428,23 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"rcpit_Esc", &ArReceiptLinesEsc},
     {"ivccq_Delete", &ArPaymentLineDelete},
     {"ivccq_Esc", &ArPaymentLinesEsc},
+    {"ivccq_Add", &ArPaymentLineAdd},
+    {"fREcq_chqnum", &ArPaymentTypeChoice},
+    {"w_chqtyp", &ArPaymentTypeShown},
+    {"vREcq_bnkcod", &ArPaymentBankCheck},
+    {"vARcq_amount", &ArChequeAmountCash},
+    {"vREcq_amount", &ArChequeAmountReceipt},
+    {"vHScq_calrcv", &ArOfferAmountCash},
+    {"vREcq_calrcv", &ArOfferAmountReceipt},
+    {"fREcq_xskip", &ArPaymentBankEnterable},
+    {"fREcq_skip", &ArChequeAmountEnterable},
+    {"fHScq_skip", &ArChequeAmountSkipCash},
+    {"vREcq_rcvamt", &ArReceivedAmountCheck},
+    {"ivcrc_BeforeAdd", &ArApplicationBeforeAdd},
+    {"ivcrc_Add", &ArApplicationChanged},
+    {"ivcrc_Delete", &ArApplicationChanged},
+    {"ivcrc_Esc", &ArApplicationsEsc},
+    {"rcpit_BeforeAdd", &StandIn},
     {nullptr, nullptr},
 };
 
@@ -468,7 +485,8 @@ bool CArDocForm::InitialUpdate() {
   keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
   screen_ = info.screen;
   int dialog = info.dialog;
-  if (info.altDialog != 0 && UseAltDocForm(docType.c_str())) {
+  altForm_ = UseAltDocForm(docType.c_str()) != 0;
+  if (info.altDialog != 0 && altForm_) {
     screen_ += "0";
     dialog = info.altDialog;
   }
@@ -593,6 +611,8 @@ ArPosting& CArDocForm::Posting() {
   p.kind = kind_;
   p.image = &snapshot_;
   p.vatRate = std::atof(Company().vatRateText);
+  p.altForm = altForm_;
+  p.logEdits = rights[kRightEdit] == 2;
   p.releaseLocks = [this] { ReleaseDocumentLocks(); };
   p.confirmPosting = [this] { return ConfirmGlPosting(*this) != 0; };
   return p;

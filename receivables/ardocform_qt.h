@@ -9,6 +9,7 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "receivables/ardockind.h"
+#include "receivables/arpayentry.h"
 #include "receivables/arpost.h"
 
 class CArDocForm : public CDataForm {
@@ -50,6 +51,8 @@ class CArDocForm : public CDataForm {
   // lock and the question, then the cancellation all or nothing. 1 done.
   int CancelDocument();
   bool referenceAsked = false;
+  // The payment line being typed.
+  ArPayEntry payEntry;
   // The index of the document's lines grid, -1 when its screen has none.
   int LinesGrid() const;
 
@@ -67,6 +70,7 @@ class CArDocForm : public CDataForm {
   std::string lockedCustomer_;
   ArDocSnapshot snapshot_;
   long referencedInvoice_ = -1;
+  bool altForm_ = false;
   ArPosting posting_;
 };
 

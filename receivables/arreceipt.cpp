@@ -391,7 +391,7 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   }
   if (result != 1) save.Fail();
   if (save.Commit() != 1) return 0;
-  if (interactive && p.linesChanged) WriteActivityLogKey(db, 561, number.c_str(), TrimmedRight(number).c_str());
+  if (interactive && p.linesChanged && p.logEdits) WriteActivityLogKey(db, 561, number.c_str(), TrimmedRight(number).c_str());
   return 1;
 }
 
