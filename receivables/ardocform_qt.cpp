@@ -27,6 +27,7 @@
 #include "grid/gridctrl_qt.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "receivables/arapprove.h"
 #include "receivables/arbalance.h"
 #include "receivables/ardelete.h"
 #include "receivables/ardocheader_qt.h"
@@ -480,6 +481,12 @@ bool CArDocForm::InitialUpdate() {
   RelateArmasByCuscod(formDb, docs);
   RelateOeslmBySlmcod(formDb, docs);
   RelateArshipByShipto(formDb, docs);
+  // The payment lines show their bank records, the settlement lines the
+  // documents on the other side.
+  AddDbfRelation(formDb.ARRCPCQ_data, "CHQNUM", formDb.BKTRN_data, GetTagBKTRN(formDb)->tag3);
+  if (formDb.ARTRNX_data != nullptr)
+    AddDbfRelation(formDb.ARRCPIT_data, kind_ == kArReceipt ? "DOCNUM" : "RCPNUM", formDb.ARTRNX_data,
+                   d4tagSelected(formDb.ARTRNX_data));
   currentTable = docs;
   keyPrefix_ = std::string(1, info.type) + std::string(settings_.prefix, 2);
   keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
@@ -683,6 +690,91 @@ int CArDocForm::CancelDocument() {
   return done;
 }
 
+int CArDocForm::ApprovalLevel() {
+  const int level = ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix);
+  return level >= 1 ? level : Company().approvalLevel;
+}
+
+bool CArDocForm::ApprovesAfterPrinting() {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) return false;
+  const long rec = d4recNo(run);
+  TAG4* tag = d4tagSelected(run);
+  d4tagSelect(run, d4tag(run, "ISRUN1"));
+  const std::string key = std::string(settings_.docType, 2) + std::string(settings_.prefix, 2);
+  const bool asks = d4seekN(run, key.c_str(), 4) == 0 && f4ptr(d4field(run, "APPROV_MET"))[0] == '1';
+  d4tagSelect(run, tag);
+  if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
+  return asks;
+}
+
+void CArDocForm::Approve(bool approve) {
+  DATA4* docs = currentTable;
+  if (GetMode() != 0 || docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
+  const long rec = d4recNo(docs);
+  d4go(docs, rec);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const bool broughtForward = Field(f->nxtseq) == " -1";
+  if (!broughtForward && CheckFieldDateInPeriod(f->docdat) != 1) return;
+  const bool approved = !IsBlankText(f4ptr(f->approve), 8);
+  if (approve) {
+    const char status = f4ptr(f->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgArNotApprovable);
+      return;
+    }
+    if (!approved && ApprovesAfterPrinting() && IsBlankText(f4ptr(f->prndat), 8) &&
+        !AskMessage(kMsgArApproveUnprinted))
+      return;
+  } else if (!ConfirmApprovedAction(*this)) {
+    return;
+  }
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  int right = GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < level) {
+    right = AuthorityApprove(db, level, approve ? kLogArApproved : kLogArApprovalWithdrawn);
+    if (right < 1) return;
+  }
+  if (approve && !ConfirmApproveToggle(*this)) return;
+  WriteArApproval(db, approve, right);
+  d4go(docs, rec);
+  ShowRecord(0, 0);
+}
+
+namespace {
+
+void RunArRangeApproval(CDataForm& form) {
+  auto* doc = dynamic_cast<CArDocForm*>(&form);
+  DATA4* p = form.formDb.ISFLD_data;
+  if (doc == nullptr || p == nullptr) return;
+  ArApprovalRange r;
+  r.type = ArDocKindInfoOf(doc->Kind()).type;
+  r.doc1 = f4str(d4field(p, "DOCNUM1"));
+  r.doc2 = f4str(d4field(p, "DOCNUM2"));
+  r.date1 = f4str(d4field(p, "DATE1"));
+  r.date2 = f4str(d4field(p, "DATE2"));
+  r.askUnprinted = doc->ApprovesAfterPrinting();
+  int approved = 0, failed = 0;
+  ApproveArDocumentRange(form.db, r, &approved, &failed);
+  f4assignDouble(d4fieldJ(p, 52), approved);
+  f4assignDouble(d4fieldJ(p, 53), failed);
+}
+
+}  // namespace
+
+void CArDocForm::RangeApprove() {
+  if (GetMode() != 0) return;
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  if ((GetApproveRight() <= 0 || AuthorityUserLevel() < level) && AuthorityApprove(db, level, kLogArApproved) < 1)
+    return;
+  AskApproveRange(*this, settings_.prefix, &RunArRangeApproval);
+  if (currentTable != nullptr && d4recNo(currentTable) >= 1 && !d4eof(currentTable))
+    d4go(currentTable, d4recNo(currentTable));
+  ShowRecord(0, 0);
+}
+
 int CArDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
@@ -705,15 +797,28 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
   form_ = new CArDocForm(kind);
   static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdCancelDocument, kCmdDelete, kToolSeparator,
                                kCmdCancel, kCmdSave,    kToolSeparator,     kCmdFirst,  kCmdPrevious,
-                               kCmdNext,  kCmdLast,     kCmdFindKey,        kToolSeparator, kCmdPrint};
+                               kCmdNext,  kCmdLast,     kCmdFindKey,        kToolSeparator, kCmdPrint,
+                               kToolSeparator, kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
   form_->InitialUpdate();
 }
 
 bool CArDocFrame::OnFrameCommand(int command) {
-  if (command == kCmdCancelDocument) {
-    form_->CancelDocument();
-    return true;
+  switch (command) {
+    case kCmdCancelDocument:
+      form_->CancelDocument();
+      return true;
+    case kCmdArApprove:
+      form_->Approve(true);
+      return true;
+    case kCmdArCancelApproval:
+      form_->Approve(false);
+      return true;
+    case kCmdArRangeApprove:
+      form_->RangeApprove();
+      return true;
+    default:
+      break;
   }
   return CModuleFrame::OnFrameCommand(command);
 }

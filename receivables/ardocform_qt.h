@@ -12,6 +12,10 @@
 #include "receivables/arpayentry.h"
 #include "receivables/arpost.h"
 
+constexpr int kCmdArApprove = 53520;
+constexpr int kCmdArCancelApproval = 53521;
+constexpr int kCmdArRangeApprove = 53522;
+
 class CArDocForm : public CDataForm {
   Q_OBJECT
 
@@ -50,6 +54,14 @@ class CArDocForm : public CDataForm {
   // "Cancel document" (53515): the rights, the
   // lock and the question, then the cancellation all or nothing. 1 done.
   int CancelDocument();
+  // "Approve this" (53520; on an approved document it takes the approval
+  // back), "Cancel Approve this" (53521, approve false) and "Range
+  // Approve" (53522).
+  void Approve(bool approve);
+  void RangeApprove();
+  int ApprovalLevel();
+  // The document type asks before approving an unprinted document.
+  bool ApprovesAfterPrinting();
   bool referenceAsked = false;
   // The payment line being typed.
   ArPayEntry payEntry;

@@ -54,12 +54,6 @@ void AbandonRowLater(FieldDesc* desc) {
   QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
 }
 
-std::string Amount(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  return text;
-}
-
 // The end of an entry: the record shown again, the locks let go.
 void EndEntry(CArDocForm* form) {
   form->ReleaseDocumentLocks();
@@ -242,7 +236,6 @@ int OfferAmount(CallbackCall& call, bool receiptRule) {
   if (CompareAmounts(f4double(l->rcvamt), 0) != 0 || form->payEntry.type.empty()) return 1;
   const double left = ArAmountToSettle(db, receiptRule, form->payEntry);
   if (left > 0) f4assignDouble(l->rcvamt, left);
-  if (call.text != nullptr) *call.text = Amount(f4double(l->rcvamt));
   return 1;
 }
 
@@ -262,7 +255,7 @@ int ArChequeAmountEnterable(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr) return 0;
   if (form->payEntry.newCheque) return 1;
-  OfferAmount(call, true);
+  OfferAmount(call, ReceiptForm(form));
   return 0;
 }
 
