@@ -41,6 +41,7 @@
 #include "stock/linecells.h"
 #include "stock/pickcells.h"
 #include "receivables/arreceipt.h"
+#include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
 #include "stock/shipto.h"
 
@@ -445,7 +446,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"ivcrc_Add", &ArApplicationChanged},
     {"ivcrc_Delete", &ArApplicationChanged},
     {"ivcrc_Esc", &ArApplicationsEsc},
-    {"rcpit_BeforeAdd", &StandIn},
+    {"rcpit_BeforeAdd", &ArReceiptLineBeforeAdd},
+    {"varrcpmk_calvat", &varrcpmk_calvat},
     {nullptr, nullptr},
 };
 

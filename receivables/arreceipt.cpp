@@ -579,3 +579,15 @@ int CancelReceipt(ArPosting& p) {
   }
   return 1;
 }
+
+double ArPickedVatPart(CQVData* db, double amount) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (f4ptr(f->srv_vattyp)[0] != '2') return 0;
+  const double rate = f4double(f->vatrat);
+  double vat = f4double(f->vatamt);
+  const char type = f4ptr(f->flgvat)[0];
+  if (CompareAmounts(amount, f4double(f->netamt)) != 0 && rate > 0)
+    vat = type == '1' || type == '2' ? amount * rate / (rate + 100) : vat;
+  RoundAmount(&vat);
+  return vat;
+}

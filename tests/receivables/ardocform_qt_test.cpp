@@ -5,6 +5,7 @@
 // keeps the header typed and holds nothing; an open document is not
 // deleted.
 #include "receivables/ardocform_qt.h"
+#include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -816,6 +818,58 @@ TEST_F(SalesLinesWindowTest, ACashSaleIsPaidByAChequeAndATransferAndAGivenUpRowL
   EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "CHQSTAT"), "<none>");
   EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", "QR5550001", "RCVAMT"), "<none>");
   EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand, 0.001);
+}
+
+
+// A receipt picks its customer's open invoice from the list: Enter asks the
+// amount (all of it, OK), Proceed writes it: the invoice is settled, the
+// receipt carries it.
+TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
+  append("ARMAS", {{"CUSCOD", "C0099"}, {"CUSNAM", "Picker"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000099"}, {"CUSCOD", "C0099"}, {"DOCDAT", "20260305"},
+                   {"DOCSTAT", "N"}, {"NETAMT", "1000"}, {"REMAMT", "1000"}, {"CMPLAPP", "N"}, {"FLGVAT", "0"}});
+  CArDocFrame* frame = open(45024);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0099");
+  key(Qt::Key_Tab);
+  form->RunCommand(kCmdSave);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string receipt = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  ASSERT_EQ(receipt.substr(0, 2), "RE");
+  int lists = 0, details = 0;
+  QTimer driver;
+  // Each step runs on its own turn of the event loop, so that the timer
+  // fires again while a step's dialog is open.
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (auto* list = qobject_cast<CMultiSelectDlg*>(modal.data())) {
+      if (lists++ > 0) return;
+      QTimer::singleShot(0, [list, modal] {
+        if (!modal) return;
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (modal) QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+      });
+    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal.data())) {
+      ++details;
+      QTimer::singleShot(0, [this, dlg, modal] {
+        if (modal) press(*dlg, 1);
+      });
+    }
+  });
+  driver.start(30);
+  const int picked = PickOutstandingDocuments(*form);
+  driver.stop();
+  Settle();
+  EXPECT_EQ(picked, 1);
+  EXPECT_EQ(details, 1);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "PAYAMT"), "1000.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "CMPLAPP"), "Y");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", receipt, "IVCAMT"), "1000.00");
+  EXPECT_EQ(stored("ARRCPIT", "RCPNUM", receipt, "DOCNUM"), "IV0000099");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ar_fixture.h"
 #include "data/company.h"
 #include "receivables/arpayentry.h"
+#include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
 #include "stock/pickcells.h"
 
@@ -135,6 +136,30 @@ TEST_F(ArPayEntryTest, ADepositsApplicationsAddUpOverEveryInvoiceThatUsesIt) {
   append(db.ARRCPIT_data, {{"RCPNUM", "IV0000002"}, {"DOCNUM", "AI0000002"}, {"RECTYP", "0"}, {"PAYAMT", "99"}});
   EXPECT_DOUBLE_EQ(ArDepositApplicationsTotal(&db, "AI0000001"), 200.25);
   EXPECT_DOUBLE_EQ(ArDepositApplicationsTotal(&db, "AI0000003"), 0);
+}
+
+TEST_F(ArPayEntryTest, ThePickedVatPartFollowsTheAmountOnlyWhenVatFallsDueOnPayment) {
+  struct Case {
+    const char* name;
+    char basis, type;
+    double rate, amount, expected;
+  } const cases[] = {
+      {"part of a document with VAT on payment", '2', '1', 7, 535, 35},
+      {"VAT added, part", '2', '2', 7, 107, 7},
+      {"all of it: its own VAT", '2', '1', 7, 1070, 70},
+      {"no VAT type: its own VAT", '2', '0', 7, 535, 70},
+      {"zero rate: its own VAT", '2', '1', 0, 535, 70},
+      {"VAT with the document: none", '1', '1', 7, 535, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f4assign(d4field(db.ARTRN_data, "SRV_VATTYP"), std::string(1, c.basis).c_str());
+    f4assign(d4field(db.ARTRN_data, "FLGVAT"), std::string(1, c.type).c_str());
+    f4assignDouble(d4field(db.ARTRN_data, "VATRAT"), c.rate);
+    f4assignDouble(d4field(db.ARTRN_data, "NETAMT"), 1070);
+    f4assignDouble(d4field(db.ARTRN_data, "VATAMT"), 70);
+    EXPECT_DOUBLE_EQ(ArPickedVatPart(&db, c.amount), c.expected);
+  }
 }
 
 }  // namespace
