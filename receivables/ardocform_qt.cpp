@@ -362,7 +362,7 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vRE_calnet", &TakeAmount},
     {"w_net", &ShowNet},
     {"v_change", &CheckChange},
-    {"aradvsl", &StandIn},
+    {"aradvsl", &DepositList},
     // Lines, payments, tax grids, pickers and quick-adds of later parts.
     {"v_squ", &v_squ},
     {"f_sfactor", &f_sfactor},

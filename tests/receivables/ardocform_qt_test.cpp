@@ -5,6 +5,7 @@
 // keeps the header typed and holds nothing; an open document is not
 // deleted.
 #include "receivables/ardocform_qt.h"
+#include "receivables/ardocheader_qt.h"
 #include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
 
@@ -870,6 +871,56 @@ TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
   EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "CMPLAPP"), "Y");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", receipt, "IVCAMT"), "1000.00");
   EXPECT_EQ(stored("ARRCPIT", "RCPNUM", receipt, "DOCNUM"), "IV0000099");
+}
+
+
+// The deposit list of a credit sale offers the customer's deposits not
+// fully used, and the chosen one goes into the field.
+TEST_F(SalesDocumentTest, TheDepositListOffersTheCustomersOpenDeposits) {
+  append("ARMAS", {{"CUSCOD", "C0098"}, {"CUSNAM", "Deposits"}, {"TAXID", "0105551234567"}});
+  append("ARTRN", {{"RECTYP", "0"}, {"DOCNUM", "AI0000098"}, {"CUSCOD", "C0098"}, {"DOCDAT", "20260301"},
+                   {"DOCSTAT", "N"}, {"CMPLAPP", "Y"}, {"NETAMT", "100"}, {"PAYAMT", "100"}});
+  append("ARTRN", {{"RECTYP", "0"}, {"DOCNUM", "AI0000099"}, {"CUSCOD", "C0098"}, {"DOCDAT", "20260302"},
+                   {"DOCSTAT", "N"}, {"CMPLAPP", "N"}, {"NETAMT", "300"}, {"REMAMT", "300"}});
+  RegisterFormBrowseList();  // the program's select lists
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0098");
+  key(Qt::Key_Tab);
+  std::vector<std::string> listed;
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CSelectListDlg* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
+    if (list == nullptr || shown) return;
+    shown = true;
+    for (int row = 1; row < list->Grid()->GetRowCount(); ++row) {
+      const std::string n = TrimmedRight(list->Grid()->GetItemText(row, 1));
+      if (!n.empty()) listed.push_back(n);
+    }
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+  });
+  poll.start(20);
+  std::string text = "AI";
+  CallbackCall call;
+  call.form = form;
+  call.desc = form->FindField("ADVNUM");
+  call.text = &text;
+  ASSERT_NE(call.desc, nullptr);
+  EXPECT_EQ(DepositList(call), 1);
+  poll.stop();
+  Settle();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(listed, std::vector<std::string>{"AI0000099"});
+  EXPECT_EQ(TrimmedRight(text), "AI0000099");
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "CUSCOD"))), "C0098");
+  form->RecordCancel();
+  Settle();
+  SetSelectListRunner(nullptr);
 }
 
 }  // namespace
