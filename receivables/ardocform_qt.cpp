@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/discount.h"
 #include "base/messages.h"
@@ -49,6 +50,7 @@ namespace {
 
 constexpr unsigned char kKeyEnd = 0xF9;
 constexpr int kMsgReplaceDueDate = 4604;
+constexpr int kChangeDialog = 2542;
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
 
@@ -765,6 +767,16 @@ void RunArRangeApproval(CDataForm& form) {
 
 }  // namespace
 
+int CArDocForm::CalculateChange() {
+  DATA4* docs = currentTable;
+  if (kind_ != kArCashSale || docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || db->ISFLD_data == nullptr)
+    return 0;
+  f4assignDouble(d4fieldJ(db->ISFLD_data, 52), f4double(GetFldARTRN(*db)->cshrcv));
+  f4assignDouble(d4fieldJ(db->ISFLD_data, 53), 0);
+  const int layout = ActiveResources().FindDialog(kChangeDialog) != nullptr ? kChangeDialog : 0;
+  return RunSubScreen(*this, "ARHOTCHG", layout, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
+}
+
 void CArDocForm::RangeApprove() {
   if (GetMode() != 0) return;
   SetAuthorizingUser(SessionUserId());
@@ -797,11 +809,14 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CArDocForm(kind);
-  static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdCancelDocument, kCmdDelete, kToolSeparator,
-                               kCmdCancel, kCmdSave,    kToolSeparator,     kCmdFirst,  kCmdPrevious,
-                               kCmdNext,  kCmdLast,     kCmdFindKey,        kToolSeparator, kCmdPrint,
-                               kToolSeparator, kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  std::vector<int> tools = {kCmdAdd,   kCmdEdit, kCmdCancelDocument, kCmdDelete,   kToolSeparator,
+                            kCmdCancel, kCmdSave, kToolSeparator};
+  // Cash sales have the change calculator after Save.
+  if (kind == kArCashSale) tools.push_back(kCmdArChange);
+  for (int c : {kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey, kToolSeparator, kCmdPrint, kToolSeparator,
+                kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove})
+    tools.push_back(c);
+  Create(form_, tools.data(), static_cast<int>(tools.size()));
   form_->InitialUpdate();
 }
 
@@ -818,6 +833,9 @@ bool CArDocFrame::OnFrameCommand(int command) {
       return true;
     case kCmdArRangeApprove:
       form_->RangeApprove();
+      return true;
+    case kCmdArChange:
+      form_->CalculateChange();
       return true;
     default:
       break;

@@ -15,6 +15,7 @@
 constexpr int kCmdArApprove = 53520;
 constexpr int kCmdArCancelApproval = 53521;
 constexpr int kCmdArRangeApprove = 53522;
+constexpr int kCmdArChange = 42511;
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -59,6 +60,9 @@ class CArDocForm : public CDataForm {
   // Approve" (53522).
   void Approve(bool approve);
   void RangeApprove();
+  // The change calculator of a cash sale ("ARHOTCHG", 42511): the cash
+  // received typed, the change shown. 1 when closed with OK.
+  int CalculateChange();
   int ApprovalLevel();
   // The document type asks before approving an unprinted document.
   bool ApprovesAfterPrinting();

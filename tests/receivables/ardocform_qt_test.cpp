@@ -923,4 +923,34 @@ TEST_F(SalesDocumentTest, TheDepositListOffersTheCustomersOpenDeposits) {
   SetSelectListRunner(nullptr);
 }
 
+
+// The change calculator of a cash sale: 1,000.00 and 1,000.01 received
+// against the sale's cash part give the change to the satang.
+TEST_F(SalesLinesWindowTest, TheChangeCalculatorGivesTheChangeToTheSatang) {
+  CArDocFrame* frame = open(kCmdCashSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "OIL-0001", "4", "60");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  const double cash = f4double(d4field(form->currentTable, "CSHRCV"));
+  ASSERT_GT(cash, 0);
+  for (const char* received : {"1000.00", "1000.01"}) {
+    SCOPED_TRACE(received);
+    QTimer::singleShot(50, [this, received] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) return;
+      typeInto(dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")), received);
+      press(*dlg, 1);
+    });
+    EXPECT_EQ(form->CalculateChange(), 1);
+    EXPECT_NEAR(f4double(d4fieldJ(form->db->ISFLD_data, 53)), std::atof(received) - cash, 0.0001);
+  }
+}
+
 }  // namespace
