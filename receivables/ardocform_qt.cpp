@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/discount.h"
 #include "base/messages.h"
@@ -27,6 +28,7 @@
 #include "grid/gridctrl_qt.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "receivables/arapprove.h"
 #include "receivables/arbalance.h"
 #include "receivables/ardelete.h"
 #include "receivables/ardocheader_qt.h"
@@ -40,6 +42,7 @@
 #include "stock/linecells.h"
 #include "stock/pickcells.h"
 #include "receivables/arreceipt.h"
+#include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
 #include "stock/shipto.h"
 
@@ -47,6 +50,7 @@ namespace {
 
 constexpr unsigned char kKeyEnd = 0xF9;
 constexpr int kMsgReplaceDueDate = 4604;
+constexpr int kChangeDialog = 2542;
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
 
@@ -360,7 +364,7 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vRE_calnet", &TakeAmount},
     {"w_net", &ShowNet},
     {"v_change", &CheckChange},
-    {"aradvsl", &StandIn},
+    {"aradvsl", &DepositList},
     // Lines, payments, tax grids, pickers and quick-adds of later parts.
     {"v_squ", &v_squ},
     {"f_sfactor", &f_sfactor},
@@ -376,11 +380,11 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vIT_free", &vIT_free},
     {"stmassl_not5", &StandIn},
     {"vso_loccod", &StandIn},
-    {"vREcq_chqnum", &StandIn},
+    {"vREcq_chqnum", &ArPaymentNumberCheck},
     {"w_pasdat", &w_pasdat},
     {"vivcmk_remqty", &StandIn},
     {"varretmk_free", &varretmk_free},
-    {"ivccq_BeforeAdd", &StandIn},
+    {"ivccq_BeforeAdd", &ArPaymentLineBeforeAdd},
     {"arret_BeforeEdit", &StandIn},
     {"v_taxdat", &StandIn},
     {"f_refnum", &StandIn},
@@ -428,6 +432,24 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"rcpit_Esc", &ArReceiptLinesEsc},
     {"ivccq_Delete", &ArPaymentLineDelete},
     {"ivccq_Esc", &ArPaymentLinesEsc},
+    {"ivccq_Add", &ArPaymentLineAdd},
+    {"fREcq_chqnum", &ArPaymentTypeChoice},
+    {"w_chqtyp", &ArPaymentTypeShown},
+    {"vREcq_bnkcod", &ArPaymentBankCheck},
+    {"vARcq_amount", &ArChequeAmountCash},
+    {"vREcq_amount", &ArChequeAmountReceipt},
+    {"vHScq_calrcv", &ArOfferAmountCash},
+    {"vREcq_calrcv", &ArOfferAmountReceipt},
+    {"fREcq_xskip", &ArPaymentBankEnterable},
+    {"fREcq_skip", &ArChequeAmountEnterable},
+    {"fHScq_skip", &ArChequeAmountSkipCash},
+    {"vREcq_rcvamt", &ArReceivedAmountCheck},
+    {"ivcrc_BeforeAdd", &ArApplicationBeforeAdd},
+    {"ivcrc_Add", &ArApplicationChanged},
+    {"ivcrc_Delete", &ArApplicationChanged},
+    {"ivcrc_Esc", &ArApplicationsEsc},
+    {"rcpit_BeforeAdd", &ArReceiptLineBeforeAdd},
+    {"varrcpmk_calvat", &varrcpmk_calvat},
     {nullptr, nullptr},
 };
 
@@ -463,12 +485,19 @@ bool CArDocForm::InitialUpdate() {
   RelateArmasByCuscod(formDb, docs);
   RelateOeslmBySlmcod(formDb, docs);
   RelateArshipByShipto(formDb, docs);
+  // The payment lines show their bank records, the settlement lines the
+  // documents on the other side.
+  AddDbfRelation(formDb.ARRCPCQ_data, "CHQNUM", formDb.BKTRN_data, GetTagBKTRN(formDb)->tag3);
+  if (formDb.ARTRNX_data != nullptr)
+    AddDbfRelation(formDb.ARRCPIT_data, kind_ == kArReceipt ? "DOCNUM" : "RCPNUM", formDb.ARTRNX_data,
+                   d4tagSelected(formDb.ARTRNX_data));
   currentTable = docs;
   keyPrefix_ = std::string(1, info.type) + std::string(settings_.prefix, 2);
   keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
   screen_ = info.screen;
   int dialog = info.dialog;
-  if (info.altDialog != 0 && UseAltDocForm(docType.c_str())) {
+  altForm_ = UseAltDocForm(docType.c_str()) != 0;
+  if (info.altDialog != 0 && altForm_) {
     screen_ += "0";
     dialog = info.altDialog;
   }
@@ -593,6 +622,8 @@ ArPosting& CArDocForm::Posting() {
   p.kind = kind_;
   p.image = &snapshot_;
   p.vatRate = std::atof(Company().vatRateText);
+  p.altForm = altForm_;
+  p.logEdits = rights[kRightEdit] == 2;
   p.releaseLocks = [this] { ReleaseDocumentLocks(); };
   p.confirmPosting = [this] { return ConfirmGlPosting(*this) != 0; };
   return p;
@@ -663,6 +694,101 @@ int CArDocForm::CancelDocument() {
   return done;
 }
 
+int CArDocForm::ApprovalLevel() {
+  const int level = ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix);
+  return level >= 1 ? level : Company().approvalLevel;
+}
+
+bool CArDocForm::ApprovesAfterPrinting() {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) return false;
+  const long rec = d4recNo(run);
+  TAG4* tag = d4tagSelected(run);
+  d4tagSelect(run, d4tag(run, "ISRUN1"));
+  const std::string key = std::string(settings_.docType, 2) + std::string(settings_.prefix, 2);
+  const bool asks = d4seekN(run, key.c_str(), 4) == 0 && f4ptr(d4field(run, "APPROV_MET"))[0] == '1';
+  d4tagSelect(run, tag);
+  if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
+  return asks;
+}
+
+void CArDocForm::Approve(bool approve) {
+  DATA4* docs = currentTable;
+  if (GetMode() != 0 || docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
+  const long rec = d4recNo(docs);
+  d4go(docs, rec);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const bool broughtForward = Field(f->nxtseq) == " -1";
+  if (!broughtForward && CheckFieldDateInPeriod(f->docdat) != 1) return;
+  const bool approved = !IsBlankText(f4ptr(f->approve), 8);
+  if (approve) {
+    const char status = f4ptr(f->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgArNotApprovable);
+      return;
+    }
+    if (!approved && ApprovesAfterPrinting() && IsBlankText(f4ptr(f->prndat), 8) &&
+        !AskMessage(kMsgArApproveUnprinted))
+      return;
+  } else if (!ConfirmApprovedAction(*this)) {
+    return;
+  }
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  int right = GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < level) {
+    right = AuthorityApprove(db, level, approve ? kLogArApproved : kLogArApprovalWithdrawn);
+    if (right < 1) return;
+  }
+  if (approve && !ConfirmApproveToggle(*this)) return;
+  WriteArApproval(db, approve, right);
+  d4go(docs, rec);
+  ShowRecord(0, 0);
+}
+
+namespace {
+
+void RunArRangeApproval(CDataForm& form) {
+  auto* doc = dynamic_cast<CArDocForm*>(&form);
+  DATA4* p = form.formDb.ISFLD_data;
+  if (doc == nullptr || p == nullptr) return;
+  ArApprovalRange r;
+  r.type = ArDocKindInfoOf(doc->Kind()).type;
+  r.doc1 = f4str(d4field(p, "DOCNUM1"));
+  r.doc2 = f4str(d4field(p, "DOCNUM2"));
+  r.date1 = f4str(d4field(p, "DATE1"));
+  r.date2 = f4str(d4field(p, "DATE2"));
+  r.askUnprinted = doc->ApprovesAfterPrinting();
+  int approved = 0, failed = 0;
+  ApproveArDocumentRange(form.db, r, &approved, &failed);
+  f4assignDouble(d4fieldJ(p, 52), approved);
+  f4assignDouble(d4fieldJ(p, 53), failed);
+}
+
+}  // namespace
+
+int CArDocForm::CalculateChange() {
+  DATA4* docs = currentTable;
+  if (kind_ != kArCashSale || docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || db->ISFLD_data == nullptr)
+    return 0;
+  f4assignDouble(d4fieldJ(db->ISFLD_data, 52), f4double(GetFldARTRN(*db)->cshrcv));
+  f4assignDouble(d4fieldJ(db->ISFLD_data, 53), 0);
+  const int layout = ActiveResources().FindDialog(kChangeDialog) != nullptr ? kChangeDialog : 0;
+  return RunSubScreen(*this, "ARHOTCHG", layout, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
+}
+
+void CArDocForm::RangeApprove() {
+  if (GetMode() != 0) return;
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  if ((GetApproveRight() <= 0 || AuthorityUserLevel() < level) && AuthorityApprove(db, level, kLogArApproved) < 1)
+    return;
+  AskApproveRange(*this, settings_.prefix, &RunArRangeApproval);
+  if (currentTable != nullptr && d4recNo(currentTable) >= 1 && !d4eof(currentTable))
+    d4go(currentTable, d4recNo(currentTable));
+  ShowRecord(0, 0);
+}
+
 int CArDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
@@ -683,17 +809,36 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CArDocForm(kind);
-  static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdCancelDocument, kCmdDelete, kToolSeparator,
-                               kCmdCancel, kCmdSave,    kToolSeparator,     kCmdFirst,  kCmdPrevious,
-                               kCmdNext,  kCmdLast,     kCmdFindKey,        kToolSeparator, kCmdPrint};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  std::vector<int> tools = {kCmdAdd,   kCmdEdit, kCmdCancelDocument, kCmdDelete,   kToolSeparator,
+                            kCmdCancel, kCmdSave, kToolSeparator};
+  // Cash sales have the change calculator after Save.
+  if (kind == kArCashSale) tools.push_back(kCmdArChange);
+  for (int c : {kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey, kToolSeparator, kCmdPrint, kToolSeparator,
+                kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove})
+    tools.push_back(c);
+  Create(form_, tools.data(), static_cast<int>(tools.size()));
   form_->InitialUpdate();
 }
 
 bool CArDocFrame::OnFrameCommand(int command) {
-  if (command == kCmdCancelDocument) {
-    form_->CancelDocument();
-    return true;
+  switch (command) {
+    case kCmdCancelDocument:
+      form_->CancelDocument();
+      return true;
+    case kCmdArApprove:
+      form_->Approve(true);
+      return true;
+    case kCmdArCancelApproval:
+      form_->Approve(false);
+      return true;
+    case kCmdArRangeApprove:
+      form_->RangeApprove();
+      return true;
+    case kCmdArChange:
+      form_->CalculateChange();
+      return true;
+    default:
+      break;
   }
   return CModuleFrame::OnFrameCommand(command);
 }

@@ -9,7 +9,13 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "receivables/ardockind.h"
+#include "receivables/arpayentry.h"
 #include "receivables/arpost.h"
+
+constexpr int kCmdArApprove = 53520;
+constexpr int kCmdArCancelApproval = 53521;
+constexpr int kCmdArRangeApprove = 53522;
+constexpr int kCmdArChange = 42511;
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -49,7 +55,20 @@ class CArDocForm : public CDataForm {
   // "Cancel document" (53515): the rights, the
   // lock and the question, then the cancellation all or nothing. 1 done.
   int CancelDocument();
+  // "Approve this" (53520; on an approved document it takes the approval
+  // back), "Cancel Approve this" (53521, approve false) and "Range
+  // Approve" (53522).
+  void Approve(bool approve);
+  void RangeApprove();
+  // The change calculator of a cash sale ("ARHOTCHG", 42511): the cash
+  // received typed, the change shown. 1 when closed with OK.
+  int CalculateChange();
+  int ApprovalLevel();
+  // The document type asks before approving an unprinted document.
+  bool ApprovesAfterPrinting();
   bool referenceAsked = false;
+  // The payment line being typed.
+  ArPayEntry payEntry;
   // The index of the document's lines grid, -1 when its screen has none.
   int LinesGrid() const;
 
@@ -67,6 +86,7 @@ class CArDocForm : public CDataForm {
   std::string lockedCustomer_;
   ArDocSnapshot snapshot_;
   long referencedInvoice_ = -1;
+  bool altForm_ = false;
   ArPosting posting_;
 };
 

@@ -306,6 +306,33 @@ int CustomerInvoiceList(CallbackCall& call) {
   return result;
 }
 
+int DepositList(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.desc == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  DATA4* docs = form->currentTable;
+  TAG4* keptTag = d4tagSelected(docs);
+  const long keptRecord = d4recNo(docs);
+  const std::string buffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const std::string customer = Field(GetFldARTRN(db)->cuscod);
+  d4tagSelect(docs, GetTagARTRN(db)->tag3);
+  LookupSlot* slot = FieldLookup(*form, *call.desc, "ARADVSL", docs);
+  int result = 0;
+  if (slot != nullptr) {
+    EvaluateKeyPrefixes(*slot);
+    std::string& prefix = slot->keys->keys[0].prefix;
+    const std::string kept = prefix;
+    // The customer's deposits not fully used.
+    prefix = "0" + customer + "N";
+    result = RunSelectList(*slot->desc, call.desc, call.text, 12);
+    prefix = kept;
+  }
+  d4tagSelect(docs, keptTag);
+  if (keptRecord >= 1 && keptRecord <= d4recCount(docs)) d4go(docs, keptRecord);
+  std::memcpy(d4record(docs), buffer.data(), buffer.size());
+  return result;
+}
+
 int CheckDepositNumber(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;

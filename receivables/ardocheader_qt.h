@@ -34,5 +34,6 @@ int CheckSalesOrder(CallbackCall& call);       // "v_sonum"
 int SalesOrderList(CallbackCall& call);        // "oesosl"
 int CheckNoteInvoice(CallbackCall& call);      // "v_ivcnum"
 int CustomerInvoiceList(CallbackCall& call);   // "arivcsl"
+int DepositList(CallbackCall& call);           // "aradvsl": deposits not fully used
 int CheckDepositNumber(CallbackCall& call);    // "vIV_advnum"
 int ShowWorkAmounts(CallbackCall& call);       // "arcal_befvat"

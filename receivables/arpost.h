@@ -47,6 +47,8 @@ struct ArPosting {
   bool pageEdit = false;        // other income edited on its page
   bool relief = true;           // the form's shortage relief for plain items
   bool spreadWithoutRecalc = false;
+  bool altForm = false;         // the document type uses the alternative layout
+  bool logEdits = false;        // the user's edit right asks for log 561
   StockCardRecord card{};       // the stock-card work record
   StockCardRecord savedCard{};  // its amounts kept by BeforeEdit
   double savedAmount = 0, savedQty = 0, savedFactor = 0;

@@ -391,7 +391,7 @@ int RecalcReceiptFromLines(ArPosting& p, bool interactive, ArReceiptEdit* edit) 
   }
   if (result != 1) save.Fail();
   if (save.Commit() != 1) return 0;
-  if (interactive && p.linesChanged) WriteActivityLogKey(db, 561, number.c_str(), TrimmedRight(number).c_str());
+  if (interactive && p.linesChanged && p.logEdits) WriteActivityLogKey(db, 561, number.c_str(), TrimmedRight(number).c_str());
   return 1;
 }
 
@@ -578,4 +578,16 @@ int CancelReceipt(ArPosting& p) {
     return 0;
   }
   return 1;
+}
+
+double ArPickedVatPart(CQVData* db, double amount) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (f4ptr(f->srv_vattyp)[0] != '2') return 0;
+  const double rate = f4double(f->vatrat);
+  double vat = f4double(f->vatamt);
+  const char type = f4ptr(f->flgvat)[0];
+  if (CompareAmounts(amount, f4double(f->netamt)) != 0 && rate > 0)
+    vat = type == '1' || type == '2' ? amount * rate / (rate + 100) : vat;
+  RoundAmount(&vat);
+  return vat;
 }

@@ -65,3 +65,9 @@ int EndReceiptPayments(ArPosting& p);
 // payment lines removed without vouchers, the balance, voucher and VAT
 // entry taken back, status 'C'. 1, or 0 (nothing changed).
 int CancelReceipt(ArPosting& p);
+
+// The VAT part of amount settled on the document in ARTRN's buffer: with
+// VAT on payment (field 48 '2'), part of its net at a positive rate gives
+// amount x rate / (rate + 100) for VAT types '1' and '2' (else its VAT
+// amount), all of it or a zero rate its VAT amount; otherwise 0. 2 decimals.
+double ArPickedVatPart(CQVData* db, double amount);

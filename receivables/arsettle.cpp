@@ -1,5 +1,6 @@
 #include "receivables/arsettle.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -161,6 +162,50 @@ int ReapplyArDeposit(ArPosting& p) {
   return result;
 }
 
+double ArDepositApplicationsTotal(CQVData* db, const char* deposit) {
+  DATA4* items = UseARRCPIT(*db);
+  if (items == nullptr) return 0;
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  const std::string key = Key(deposit, 12);
+  TAG4* tag = d4tagSelected(items);
+  const long rec = d4recNo(items);
+  const std::string keep(d4record(items), static_cast<size_t>(d4recWidth(items)));
+  SelectARRCPIT2(*db);
+  double total = 0;
+  for (int rc = d4seekN(items, key.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(it->docnum) != key) break;
+    if (!d4deleted(items)) total += Num(it->payamt);
+  }
+  RoundAmount(&total);
+  d4tagSelect(items, tag);
+  if (rec >= 1 && rec <= d4recCount(items)) d4go(items, rec);
+  std::memcpy(d4record(items), keep.data(), keep.size());
+  return total;
+}
+
+namespace {
+
+// The alternative layouts show the amount before VAT: a deposit larger than
+// the taxed part would make it negative, so the deposit gives way (4258).
+void LowerDepositToVatBase(ArPosting& p) {
+  if (!p.altForm) return;
+  CQVData* db = p.db;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  double base = CalcArWorkAmounts(p.kind, db).base;
+  RoundAmount(&base);
+  double applied = Num(f->advamt) + base;
+  RoundAmount(&applied);
+  if (base >= 0 || applied < 0) return;
+  Set(f->advamt, applied);
+  CalcArDocAmounts(p.kind, db);
+  CalcArWorkAmounts(p.kind, db);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", -base);
+  ShowWarningBox(kMsgDepositLoweredToBase, text);
+}
+
+}  // namespace
+
 int CheckArRemainingAndDeposit(ArPosting& p) {
   CQVData* db = p.db;
   ARTRN_FLD* f = GetFldARTRN(*db);
@@ -168,7 +213,10 @@ int CheckArRemainingAndDeposit(ArPosting& p) {
                     p.kind == kArCreditNote;
   double net = Num(f->netamt);
   RoundAmount(&net);
-  if (!sale || net >= 0) return 1;
+  if (!sale || net >= 0) {
+    LowerDepositToVatBase(p);
+    return 1;
+  }
   Set(f->advamt, 0);
   CalcArDocAmounts(p.kind, db);
   net = Num(f->netamt);
@@ -185,6 +233,7 @@ int CheckArRemainingAndDeposit(ArPosting& p) {
     // The type stays, as on a document that never named a deposit.
     SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
   }
+  LowerDepositToVatBase(p);
   return 1;
 }
 

@@ -19,6 +19,7 @@ constexpr int kMsgChequeNotFromSales = 4077;
 constexpr int kMsgArChequeBankMissing = 4115;
 constexpr int kMsgDepositTakesNet = 4228;
 constexpr int kMsgAskRemoveMissingCheque = 4301;
+constexpr int kMsgDepositLoweredToBase = 4258;
 
 // The application record of a paying document (an invoice or note) to a
 // settled one (a deposit or invoice) on ARRCPIT: mode 1 add or 2 change
@@ -33,8 +34,14 @@ int WriteArDepositApplication(CQVData* db, const char* paying, const char* settl
 // follow. 1, or 0 when a deposit could not be had or a write failed.
 int ReapplyArDeposit(ArPosting& p);
 
+// The amounts of the application lines that use a deposit (ARRCPIT by
+// settled document).
+double ArDepositApplicationsTotal(CQVData* db, const char* deposit);
+
 // A document whose net fell below zero takes back its deposit (4228) or
-// its discount (4222, 4223). Always 1.
+// its discount (4222, 4223). On the alternative layouts (p.altForm) a
+// deposit that leaves the amount before VAT negative is lowered by that
+// much (4258). Always 1.
 int CheckArRemainingAndDeposit(ArPosting& p);
 
 // The clearing account of a payment number's type: the type's own account,

@@ -1,6 +1,20 @@
 #include "receivables/arsettlecells_qt.h"
 
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
 #include "data/writescope.h"
+#include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "receivables/aramounts.h"
@@ -11,6 +25,34 @@
 namespace {
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
+
+constexpr int kAskTakeApplications = 4310;
+constexpr int kNewChequeDialog = 2507;
+constexpr int kPaymentDialog = 2508;
+constexpr int kTypeNameField = 61;
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+
+bool ReceiptForm(CArDocForm* form) { return form->Kind() == kArReceipt; }
+
+void SetTypeName(CQVData* db, const std::string& name) {
+  if (db->ISFLD_data == nullptr) return;
+  if (FIELD4* out = d4fieldJ(db->ISFLD_data, kTypeNameField)) f4assign(out, name.c_str());
+}
+
+// A global check or display callback by its screen name.
+int RunGlobal(const char* name, CallbackCall& call) {
+  ScreenCallback f = FindCallback(GetScreenCallbackTable(), name);
+  return f != nullptr ? f(call) : 1;
+}
+
+// The row being added is given up once the check that asked has returned.
+void AbandonRowLater(FieldDesc* desc) {
+  CGridCtrl* grid = desc != nullptr ? desc->grid : nullptr;
+  if (grid == nullptr) return;
+  QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
+}
 
 // The end of an entry: the record shown again, the locks let go.
 void EndEntry(CArDocForm* form) {
@@ -64,6 +106,239 @@ int ArPaymentLinesEsc(CallbackCall& call) {
     CalcArDocAmounts(form->Kind(), form->db);
     PostArSalesDocument(p, 2);
   }
+  EndEntry(form);
+  return 1;
+}
+
+// --- The payment lines ------------------------------------------------------
+
+int ArPaymentLineBeforeAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ARRCPCQ_data == nullptr || form->db->BKTRN_data == nullptr) return 0;
+  d4blank(form->db->ARRCPCQ_data);
+  d4blank(form->db->BKTRN_data);
+  SetTypeName(form->db, "");
+  SetText(GetFldARRCPCQ(*form->db)->chqnum, "??");
+  form->payEntry = ArPayEntry{};
+  return 1;
+}
+
+int ArPaymentLineAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  CQVData* db = form->db;
+  ArPayEntry& entry = form->payEntry;
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  const std::string number = Text(l->chqnum);
+  if (entry.type.empty() || number.compare(0, 2, "??") == 0) return -1;
+  // The details as the row left them: the row's redisplay may have read
+  // another bank record since.
+  if (!entry.bankRecord.empty() && !entry.existing)
+    std::memcpy(d4record(db->BKTRN_data), entry.bankRecord.data(), entry.bankRecord.size());
+  const ArPaymentLine line{number, f4double(l->rcvamt), entry.newCheque};
+  if (!AddArPaymentLine(form->Posting(), line)) return -1;
+  form->payEntry = ArPayEntry{};
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+int ArPaymentTypeChoice(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  CQVData* db = form->db;
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  std::string number = Text(l->chqnum);
+  if (number.compare(0, 2, "??") != 0) return 1;
+  std::string code;
+  CallbackCall list = call;
+  list.text = &code;
+  if (SelectRunTypeZR(list) != 1 || !ChooseArPaymentType(db, code, &form->payEntry, &number)) {
+    d4blank(db->ARRCPCQ_data);
+    form->payEntry = ArPayEntry{};
+    AbandonRowLater(call.desc);
+    return 0;
+  }
+  SetText(l->chqnum, number);
+  if (call.text != nullptr) *call.text = number;
+  return 1;
+}
+
+int ArPaymentNumberCheck(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  ArPayEntry& entry = form->payEntry;
+  if (entry.type.empty()) return 0;
+  std::string number = *call.text;
+  number.resize(12, ' ');
+  number.replace(0, 2, entry.type);
+  if (!CheckArPaymentNumber(form->db, &entry, number)) return 0;
+  *call.text = number;
+  return 1;
+}
+
+int ArPaymentTypeShown(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  CQVData* db = form->db;
+  if (call.text != nullptr && call.text->find_first_not_of(' ') != std::string::npos) return RunGlobal("w_tab", call);
+  // No bank: the payment type's own name.
+  const std::string type = Text(GetFldARRCPCQ(*db)->chqnum).substr(0, 2);
+  std::string name;
+  if (DATA4* run = UseISRUN(*db)) {
+    const long rec = d4recNo(run);
+    TAG4* tag = d4tagSelected(run);
+    if (type != "??" && SeekRunningNumber(db, type.c_str(), "ZR") == 0) {
+      ISRUN_FLD* r = GetFldISRUN(*db);
+      name = TrimmedRight(Text(SessionLanguage() == 'E' ? r->posdes2 : r->posdes));
+      if (name.empty()) name = TrimmedRight(Text(r->posdes));
+    }
+    d4tagSelect(run, tag);
+    if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
+  }
+  SetTypeName(db, name);
+  return 1;
+}
+
+int ArPaymentBankCheck(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (form->payEntry.newCheque) return RunGlobal("v_tab", call);
+  SetTypeName(form->db, "");
+  return 1;
+}
+
+namespace {
+
+int ChequeAmountCheck(CallbackCall& call, bool receiptRule) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData* db = form->db;
+  double amount = std::atof(call.text->c_str());
+  RoundAmount(&amount);
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  f4assignDouble(b->amount, amount);
+  const double left = ArAmountToSettle(db, ReceiptForm(form), form->payEntry);
+  if (form->payEntry.newCheque && RunGlobal("notzero", call) == 0) return 0;
+  if (receiptRule && CompareAmounts(left, 0) <= 0) {
+    ShowErrorBox(kMsgNothingToSettle);
+    return 0;
+  }
+  return 1;
+}
+
+// The line amount offered: what the line may still take.
+int OfferAmount(CallbackCall& call, bool receiptRule) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  CQVData* db = form->db;
+  ARRCPCQ_FLD* l = GetFldARRCPCQ(*db);
+  // A stored line keeps its amount.
+  if (CompareAmounts(f4double(l->rcvamt), 0) != 0 || form->payEntry.type.empty()) return 1;
+  const double left = ArAmountToSettle(db, receiptRule, form->payEntry);
+  if (left > 0) f4assignDouble(l->rcvamt, left);
+  return 1;
+}
+
+}  // namespace
+
+int ArChequeAmountCash(CallbackCall& call) { return ChequeAmountCheck(call, false); }
+int ArChequeAmountReceipt(CallbackCall& call) { return ChequeAmountCheck(call, true); }
+int ArOfferAmountCash(CallbackCall& call) { return OfferAmount(call, false); }
+int ArOfferAmountReceipt(CallbackCall& call) { return OfferAmount(call, true); }
+
+int ArPaymentBankEnterable(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  return form != nullptr && (!form->payEntry.type.empty() || form->payEntry.banked) ? 1 : 0;
+}
+
+int ArChequeAmountEnterable(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (form->payEntry.newCheque) return 1;
+  OfferAmount(call, ReceiptForm(form));
+  return 0;
+}
+
+int ArChequeAmountSkipCash(CallbackCall& call) {
+  OfferAmount(call, false);
+  return 0;
+}
+
+int ArReceivedAmountCheck(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData* db = form->db;
+  ArPayEntry& entry = form->payEntry;
+  double amount = std::atof(call.text->c_str());
+  RoundAmount(&amount);
+  const double left = ArAmountToSettle(db, ReceiptForm(form), entry);
+  if (!CheckArReceivedAmount(amount, left)) return 0;
+  f4assignDouble(GetFldARRCPCQ(*db)->rcvamt, amount);
+  if (entry.type.empty() || entry.existing) return 1;
+  // The remaining details of the bank record; the row's save writes it.
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  SetText(b->chqstat, entry.newCheque ? "00" : "19");
+  SetText(b->bnkacc, entry.type);
+  f4assignDouble(b->amount, amount);
+  f4assignDouble(b->netamt, amount);
+  SetText(b->cuscod, Text(f->cuscod));
+  SetText(b->chqnum, Text(GetFldARRCPCQ(*db)->chqnum));
+  if (Text(b->getdat).find_first_not_of(' ') == std::string::npos) SetText(b->getdat, Text(f->docdat));
+  const char* name = entry.newCheque ? "ARRCPCQ" : "ARRCPCQR";
+  const int dialog = entry.newCheque ? kNewChequeDialog : kPaymentDialog;
+  const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
+  if (RunSubScreen(*form, name, layout, nullptr, 0, nullptr, nullptr, 0) != 1) return 0;
+  entry.bankRecord.assign(d4record(db->BKTRN_data), static_cast<size_t>(d4recWidth(db->BKTRN_data)));
+  return 1;
+}
+
+// --- The deposit's application lines ---------------------------------------
+
+int ArApplicationBeforeAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ARRCPIT_data == nullptr) return 0;
+  CQVData* db = form->db;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  d4blank(db->ARRCPIT_data);
+  SetText(it->docnum, Text(f->docnum));
+  SetText(it->rectyp, Text(f->rectyp));
+  return 1;
+}
+
+int ArApplicationChanged(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form != nullptr) form->Posting().linesChanged = true;
+  return 0;
+}
+
+int ArApplicationsEsc(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  CQVData* db = form->db;
+  DATA4* docs = form->currentTable;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (form->Kind() == kArDeposit && docs != nullptr) {
+    const long rec = d4recNo(docs);
+    if (LockRecord(docs, 0) == 0) {
+      d4go(docs, rec);
+      const double used = ArDepositApplicationsTotal(db, Text(f->docnum).c_str());
+      if (CompareAmounts(used, f4double(f->payamt)) != 0 && AskMessage(kAskTakeApplications)) {
+        LedgerSave save(db);
+        f4assignDouble(f->payamt, used);
+        CalcArDocAmounts(kArDeposit, db);
+        if (save.scope().Write(docs, rec) != 0) save.Fail();
+        save.Commit();
+      }
+      d4unlock(docs);
+      d4go(docs, rec);
+    }
+  }
+  ArPosting& p = form->Posting();
+  if (p.linesChanged && p.logEdits)
+    WriteActivityLogKey(db, 561, Text(f->docnum).c_str(), TrimmedRight(Text(f->docnum)).c_str());
+  p.linesChanged = false;
   EndEntry(form);
   return 1;
 }

@@ -5,6 +5,9 @@
 // keeps the header typed and holds nothing; an open document is not
 // deleted.
 #include "receivables/ardocform_qt.h"
+#include "receivables/ardocheader_qt.h"
+#include "receivables/arrcppick_qt.h"
+#include "receivables/arsettlecells_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -738,6 +742,215 @@ TEST_F(ThaiSalePictureTest, CreditSaleWithItsLines) {
   ASSERT_EQ(form->GetMode(), 0);
   Settle();
   EXPECT_TRUE(main->grab().save(QString::fromStdString(folder_ + "/credit-sale-lines-thai.png"), "PNG"));
+}
+
+
+// Payment lines of a cash sale as its payment grid's events take them: a
+// new cheque and a transfer, each with its details asked and written in the
+// row's save; a row given up at its details leaves no bank record; a
+// removed cheque goes from the bank file and the customer's cheques on hand.
+TEST_F(SalesLinesWindowTest, ACashSaleIsPaidByAChequeAndATransferAndAGivenUpRowLeavesNothing) {
+  const double onHand = std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str());
+  CArDocFrame* frame = open(kCmdCashSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "OIL-0001", "4", "60");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  const double net = f4double(d4field(form->currentTable, "NETAMT"));
+  ASSERT_GT(net, 150);
+  CallbackCall call;
+  call.form = form;
+  // One payment row: type, number, cheque amount (banked only), amount
+  // received; the details sub-screen answered by okDetails.
+  auto row = [&](const char* type, const char* typed, const char* cheque, const char* received, bool okDetails) {
+    EXPECT_EQ(ArPaymentLineBeforeAdd(call), 1);
+    std::string payment = "??";
+    EXPECT_TRUE(ChooseArPaymentType(form->db, type, &form->payEntry, &payment));
+    std::string text = typed != nullptr ? std::string(typed) : payment;
+    call.text = &text;
+    EXPECT_EQ(ArPaymentNumberCheck(call), 1) << typed;
+    f4assign(d4field(form->db->ARRCPCQ_data, "CHQNUM"), text.c_str());
+    if (cheque != nullptr) {
+      text = cheque;
+      EXPECT_EQ(ArChequeAmountCash(call), 1);
+    }
+    text = "";
+    ArOfferAmountCash(call);
+    text = received;
+    subScreens = 0;
+    QTimer::singleShot(0, [this, okDetails] {
+      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+        ++subScreens;
+        press(*dlg, okDetails ? 1 : 2);
+      }
+    });
+    const int accepted = ArReceivedAmountCheck(call);
+    EXPECT_EQ(subScreens, 1);
+    call.text = nullptr;
+    return accepted == 1 ? ArPaymentLineAdd(call) : -1;
+  };
+  EXPECT_EQ(row("QR", "QR5550001", "100", "100", true), 1);
+  EXPECT_EQ(row("TR", nullptr, nullptr, "50", true), 1);
+  EXPECT_EQ(row("QR", "QR5550002", "30", "30", false), -1);
+  EXPECT_EQ(ArPaymentLinesEsc(call), 1);
+  Settle();
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "CHQSTAT"), "00");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "REMAMT"), "0.00");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "CUSCOD"), "C0001");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "TR" + number.substr(0, 10), "CHQSTAT"), "19");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550002", "CHQSTAT"), "<none>");
+  EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", "QR5550002", "RCVAMT"), "<none>");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CHQRCV"), "150.00");
+  EXPECT_NEAR(std::atof(stored("ARTRN", "DOCNUM", number, "CSHRCV").c_str()), net - 150, 0.001);
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand + 100, 0.001);
+  // The cheque's line removed: its bank record goes, and with it the
+  // customer's cheque on hand.
+  DATA4* lines = form->db->ARRCPCQ_data;
+  SelectARRCPCQ1(*form->db);
+  ASSERT_EQ(d4seek(lines, (number + std::string(12 - number.size(), ' ') + "QR5550001").c_str()), 0);
+  EXPECT_EQ(ArPaymentLineDelete(call), 1);
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR5550001", "CHQSTAT"), "<none>");
+  EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", "QR5550001", "RCVAMT"), "<none>");
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0001", "CHQRCV").c_str()), onHand, 0.001);
+}
+
+
+// A receipt picks its customer's open invoice from the list: Enter asks the
+// amount (all of it, OK), Proceed writes it: the invoice is settled, the
+// receipt carries it.
+TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
+  append("ARMAS", {{"CUSCOD", "C0099"}, {"CUSNAM", "Picker"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000099"}, {"CUSCOD", "C0099"}, {"DOCDAT", "20260305"},
+                   {"DOCSTAT", "N"}, {"NETAMT", "1000"}, {"REMAMT", "1000"}, {"CMPLAPP", "N"}, {"FLGVAT", "0"}});
+  CArDocFrame* frame = open(45024);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0099");
+  key(Qt::Key_Tab);
+  form->RunCommand(kCmdSave);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string receipt = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  ASSERT_EQ(receipt.substr(0, 2), "RE");
+  int lists = 0, details = 0;
+  QTimer driver;
+  // Each step runs on its own turn of the event loop, so that the timer
+  // fires again while a step's dialog is open.
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (auto* list = qobject_cast<CMultiSelectDlg*>(modal.data())) {
+      if (lists++ > 0) return;
+      QTimer::singleShot(0, [list, modal] {
+        if (!modal) return;
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (modal) QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+      });
+    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal.data())) {
+      ++details;
+      QTimer::singleShot(0, [this, dlg, modal] {
+        if (modal) press(*dlg, 1);
+      });
+    }
+  });
+  driver.start(30);
+  const int picked = PickOutstandingDocuments(*form);
+  driver.stop();
+  Settle();
+  EXPECT_EQ(picked, 1);
+  EXPECT_EQ(details, 1);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "PAYAMT"), "1000.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "CMPLAPP"), "Y");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", receipt, "IVCAMT"), "1000.00");
+  EXPECT_EQ(stored("ARRCPIT", "RCPNUM", receipt, "DOCNUM"), "IV0000099");
+}
+
+
+// The deposit list of a credit sale offers the customer's deposits not
+// fully used, and the chosen one goes into the field.
+TEST_F(SalesDocumentTest, TheDepositListOffersTheCustomersOpenDeposits) {
+  append("ARMAS", {{"CUSCOD", "C0098"}, {"CUSNAM", "Deposits"}, {"TAXID", "0105551234567"}});
+  append("ARTRN", {{"RECTYP", "0"}, {"DOCNUM", "AI0000098"}, {"CUSCOD", "C0098"}, {"DOCDAT", "20260301"},
+                   {"DOCSTAT", "N"}, {"CMPLAPP", "Y"}, {"NETAMT", "100"}, {"PAYAMT", "100"}});
+  append("ARTRN", {{"RECTYP", "0"}, {"DOCNUM", "AI0000099"}, {"CUSCOD", "C0098"}, {"DOCDAT", "20260302"},
+                   {"DOCSTAT", "N"}, {"CMPLAPP", "N"}, {"NETAMT", "300"}, {"REMAMT", "300"}});
+  RegisterFormBrowseList();  // the program's select lists
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0098");
+  key(Qt::Key_Tab);
+  std::vector<std::string> listed;
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CSelectListDlg* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
+    if (list == nullptr || shown) return;
+    shown = true;
+    for (int row = 1; row < list->Grid()->GetRowCount(); ++row) {
+      const std::string n = TrimmedRight(list->Grid()->GetItemText(row, 1));
+      if (!n.empty()) listed.push_back(n);
+    }
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+  });
+  poll.start(20);
+  std::string text = "AI";
+  CallbackCall call;
+  call.form = form;
+  call.desc = form->FindField("ADVNUM");
+  call.text = &text;
+  ASSERT_NE(call.desc, nullptr);
+  EXPECT_EQ(DepositList(call), 1);
+  poll.stop();
+  Settle();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(listed, std::vector<std::string>{"AI0000099"});
+  EXPECT_EQ(TrimmedRight(text), "AI0000099");
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "CUSCOD"))), "C0098");
+  form->RecordCancel();
+  Settle();
+  SetSelectListRunner(nullptr);
+}
+
+
+// The change calculator of a cash sale: 1,000.00 and 1,000.01 received
+// against the sale's cash part give the change to the satang.
+TEST_F(SalesLinesWindowTest, TheChangeCalculatorGivesTheChangeToTheSatang) {
+  CArDocFrame* frame = open(kCmdCashSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "OIL-0001", "4", "60");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  const double cash = f4double(d4field(form->currentTable, "CSHRCV"));
+  ASSERT_GT(cash, 0);
+  for (const char* received : {"1000.00", "1000.01"}) {
+    SCOPED_TRACE(received);
+    QTimer::singleShot(50, [this, received] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) return;
+      typeInto(dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")), received);
+      press(*dlg, 1);
+    });
+    EXPECT_EQ(form->CalculateChange(), 1);
+    EXPECT_NEAR(f4double(d4fieldJ(form->db->ISFLD_data, 53)), std::atof(received) - cash, 0.0001);
+  }
 }
 
 }  // namespace

@@ -402,6 +402,7 @@ TEST(CustomerScreenNames, EveryNameResolves) {
                         "AROTH.SCN", "ARRCP.SCN", "ARRET.SCN", "ARRET0.SCN", "ARIVCAMT.G", "ARHOTCHG.G", "GSQU.G",
                         "ARRETSTK.G"})
     tables[f] = CArDocForm::kCallbacks;
+  for (const char* f : {"ARRCPCQ.G", "ARRCPCQR.G", "ARRCPMK.G", "ARRCPMKV.G"}) tables[f] = CArDocForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 10);
 }
 

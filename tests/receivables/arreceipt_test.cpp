@@ -397,6 +397,7 @@ TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {
     const char* disc;
     const char* depositDoc;
     std::vector<int> boxes;
+    bool altForm = false;
   };
   const std::vector<Case> cases = {
       {"deposit larger than the sale", kArCreditSale,
@@ -408,6 +409,14 @@ TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {
       {"positive net", kArCreditSale, {{"AMOUNT", "1000"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "300"}}, 300, 700,
        "", "DP0000001", {}},
       {"other income is left alone", kArOtherIncome, {{"AMOUNT", "-100"}}, 0, -100, "", "", {}},
+      // 1,000 of which 600 carries no VAT, 500 deposit: 100 below zero
+      // before VAT, so the deposit gives way by 100 on the alternative form.
+      {"deposit above the taxed part", kArCreditSale,
+       {{"AMOUNT", "1000"}, {"AMTNOVAT", "600"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "500"}}, 400, 600, "",
+       "DP0000001", {kMsgDepositLoweredToBase}, true},
+      {"the same on the usual form", kArCreditSale,
+       {{"AMOUNT", "1000"}, {"AMTNOVAT", "600"}, {"ADVNUM", "DP0000001"}, {"ADVAMT", "500"}}, 500, 500, "",
+       "DP0000001", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,6 +426,7 @@ TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {
     CalcArDocAmounts(c.kind, &db);
     posting.db = &db;
     posting.kind = c.kind;
+    posting.altForm = c.altForm;
     messages.boxes.clear();
     EXPECT_EQ(CheckArRemainingAndDeposit(posting), 1);
     EXPECT_DOUBLE_EQ(f4double(d4field(db.ARTRN_data, "ADVAMT")), c.deposit);

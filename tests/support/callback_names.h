@@ -137,6 +137,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "GPVATGL.G", "GLPCHQ.G", "GLRCHQ.G",
       "GLREP.SCN", "GLREP_PG1.SCN", "GLREP_PG2.SCN", "GLREP_PG3.SCN", "GLREP_PG4.SCN", "GLREP_PG5.SCN",
       "GLSPP.G", "GLRPDUP.G", "GLRENUM.G", "GLINV.SCN", "GLINV_PG1.SCN", "GLINV_PG2.SCN", "GLINV.G",
+      "ARRCPCQ.G", "ARRCPCQR.G", "ARRCPMK.G", "ARRCPMKV.G",
   };
   return screens;
 }

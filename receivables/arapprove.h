@@ -1,0 +1,37 @@
+// Approving sales documents one by one or over a range, and taking an
+// approval back: the approver and the date on the document, written under
+// its lock, with the activity log the user's right asks for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CQVData;
+
+constexpr int kMsgArNotApprovable = 76;
+constexpr int kMsgArRangeInUse = 87;
+constexpr int kMsgArRangeApproved = 657;
+// The same question the stock documents ask before an unprinted one.
+constexpr int kMsgArApproveUnprinted = 8201;
+constexpr int kLogArApproved = 565;
+constexpr int kLogArApprovalToggledOff = 567;
+constexpr int kLogArApprovalWithdrawn = 568;
+
+// The current ARTRN document approved (approve: the authorising user and
+// today's date when it is not approved yet, blanks when it is: the command
+// toggles) or its approval withdrawn (approve false: blanks). rightLevel 2
+// logs 565, 567 (toggled off, with the approver and date) or 568. 1
+// written, 0 not (the lock refused or a write failed).
+int WriteArApproval(CQVData* db, bool approve, int rightLevel);
+
+struct ArApprovalRange {
+  char type = '3';           // the form's type character
+  std::string doc1, doc2;    // document numbers (12), blank: open
+  std::string date1, date2;  // CCYYMMDD
+  bool askUnprinted = false; // question 8201 before an unprinted document
+};
+// Approves the documents of the range in date order: one that is not 'N'
+// or 'M' is refused (76), one held by another user too (87 with its
+// number); approved ones are left alone. Counts into approved and failed;
+// 657 closes the run. The table's tag and record are put back.
+void ApproveArDocumentRange(CQVData* db, const ArApprovalRange& r, int* approved, int* failed);

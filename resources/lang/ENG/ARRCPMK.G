@@ -1,0 +1,8 @@
+* Amount settled on a document
+[General]
+ConfirmToSave=N
+[Field]
+ARTRN->DOCNUM,,,0,,,,,,Document No.
+ARTRN->NETAMT,,,0,,,,,,Net Amount
+ARTRN->REMAMT,,,0,,,,,,Remaining
+ARTRN->PAYAMT,,,1,,,varrcpmk_maxamt,,,Amount Settled

@@ -1,0 +1,8 @@
+* ยอดรับชำระของเอกสาร
+[General]
+ConfirmToSave=N
+[Field]
+ARTRN->DOCNUM,,,0,,,,,,เลขที่เอกสาร
+ARTRN->NETAMT,,,0,,,,,,ยอดสุทธิ
+ARTRN->REMAMT,,,0,,,,,,ยอดคงเหลือ
+ARTRN->PAYAMT,,,1,,,varrcpmk_maxamt,,,ยอดรับชำระ
