@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/rounding.h"
@@ -16,6 +17,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/questions_qt.h"
+#include "forms/subscreen_qt.h"
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
@@ -25,6 +27,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
 #include "stock/cardrecord.h"
+#include "stock/linecells.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -73,13 +76,6 @@ int TransferLineFilter(void* data) {
 }
 
 // --- Header callbacks --------------------------------------------------------
-
-// A header field may change only while the document has no line.
-int NoLinesYet(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr) return 1;
-  return f4double(GetFldSTTRN(form->formDb)->nxtseq) == 0 ? 1 : 0;
-}
 
 int DocNumber(CallbackCall& call) {
   CSttrnForm* form = FormOf(call);
@@ -142,132 +138,17 @@ int LineEsc(CallbackCall& call) {
   return 1;
 }
 
-// The item of a line: on file (or chosen); a new row takes its unit,
-// factor, cost and description.
-int LineItem(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr || CheckStockCode(call) != 1) return 0;
-  CQVData& db = form->formDb;
-  std::string code = *call.text;
-  code.resize(20, ' ');
-  if (SeekStockItem(&db, code.c_str()) != 0) {
-    ShowErrorBox(kMsgItemNotOnFile, code.c_str());
-    return 0;
-  }
-  STMAS_FLD* m = GetFldSTMAS(db);
-  STCRD_FLD* s = GetFldSTCRD(db);
-  if (form->GetGridEditState(0) == 1) {
-    if (f4double(m->cfactor) > 0 && f4ptr(m->stktyp)[0] == '0') {
-      f4assign(s->tqucod, Field(db.STMAS_data, "CQUCOD").c_str());
-      f4assignDouble(s->tfactor, f4double(m->cfactor));
-    } else {
-      f4assign(s->tqucod, Field(db.STMAS_data, "QUCOD").c_str());
-      f4assignDouble(s->tfactor, 1.0);
-    }
-    f4assignDouble(s->unitpr, f4double(m->stnpr));
-    if (Blank(Field(db.STCRD_data, "STKDES")) || Company().lineDescriptionsEditable)
-      f4assign(s->stkdes, Field(db.STMAS_data, SessionLanguage() == 'E' ? "STKDES2" : "STKDES").c_str());
-  }
-  form->RequestRedisplay();
-  return 1;
-}
-
-// The location of a line: its item's location record, made when missing.
-int LineLocation(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  CQVData& db = form->formDb;
-  std::string key = Field(db.STCRD_data, "STKCOD");
-  std::string location = *call.text;
-  location.resize(4, ' ');
-  if (Blank(location)) {
-    ShowErrorBox(kMsgLocationBlank, key.c_str(), "");
-    return 0;
-  }
-  if (FindOrAddStockLocation(&db, (key + location).c_str()) != 0) d4blank(db.STLOC_data);
-  return 1;
-}
-
-// The quantity: not zero, negative only on a quantity adjustment; the cost
-// price of the line's unit and the value follow.
-int LineQuantity(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  double q = std::atof(call.text->c_str());
-  RoundQuantity(&q);
-  if (q == 0 || (q < 0 && form->Kind() != '8')) {
-    ShowErrorBox(kMsgStockZeroQuantity);
-    return 0;
-  }
-  CQVData& db = form->formDb;
-  STCRD_FLD* s = GetFldSTCRD(db);
-  if (form->Kind() == '6' || form->Kind() == '4' || form->Kind() == '8') {
-    const std::string unit = Field(db.STCRD_data, "TQUCOD");
-    double price = f4double(GetFldSTMAS(db)->stnpr);
-    if (unit == Field(db.STMAS_data, "CQUCOD") && unit != Field(db.STMAS_data, "QUCOD"))
-      price *= f4double(s->tfactor);
-    f4assignDouble(s->unitpr, price);
-    double value = price * q;
-    RoundAmount(&value);
-    f4assignDouble(s->trnval, value);
-  }
-  form->RequestRedisplay();
-  return 1;
-}
-
-// The value: the price follows a typed value; an issue is valued by the
-// card.
-int LineValue(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  STCRD_FLD* s = GetFldSTCRD(form->formDb);
-  const double qty = f4double(s->trnqty);
-  double v = std::atof(call.text->c_str());
-  if (qty * f4double(s->tfactor) * StockDocumentSign(form->Kind()) < 0 && form->Kind() != '5') {
-    f4assignDouble(s->unitpr, 0);
-    f4assignDouble(s->trnval, 0);
-  } else if (v > 0 && f4double(s->unitpr) == 0 && std::abs(qty) >= 0.0001) {
-    double price = std::abs(v / qty);
-    RoundToDecimals(&price, GetCompanyPriceDecimals());
-    f4assignDouble(s->unitpr, price);
-  } else if (v <= 0 || f4double(s->unitpr) != 0) {
-    double value = f4double(s->unitpr) * qty;
-    RoundAmount(&value);
-    f4assignDouble(s->trnval, value);
-  }
-  form->RequestRedisplay();
-  return 1;
-}
-
-// A cost adjustment's value may not be zero.
-int CostValue(CallbackCall& call) {
-  if (call.text == nullptr) return 0;
-  double v = std::atof(call.text->c_str());
-  RoundAmount(&v);
-  if (v == 0) {
-    ShowErrorBox(kMsgStockZeroQuantity);
-    return 0;
-  }
-  return 1;
-}
-
 }  // namespace
 
 const CallbackEntry CSttrnForm::kCallbacks[] = {
     {"vST_docnum", &DocNumber},
     {"v_loccod2", &DestinationLocation},
-    {"fST_noEdit", &NoLinesYet},
     {"item_BeforeAdd", &LineBeforeAdd},
     {"item_Add", &LineAdd},
     {"item_BeforeEdit", &LineBeforeEdit},
     {"item_Edit", &LineEdit},
     {"item_Delete", &LineDelete},
     {"item_Esc", &LineEsc},
-    {"v_stkcod", &LineItem},
-    {"vstcrd_loccod", &LineLocation},
-    {"v_trnqty", &LineQuantity},
-    {"v_trnval", &LineValue},
-    {"v_trnval5", &CostValue},
     {nullptr, nullptr},
 };
 
@@ -310,12 +191,32 @@ bool CSttrnForm::InitialUpdate() {
   SetTemplateName(std::to_string(KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust
                                                                                            : command_)
                                      .layout));
-  if (LoadScreen(screen_, kCallbacks, docType_.c_str(), (docType_ + "\xF9").c_str()) < 0) {
+  if (LoadScreen(screen_, FormCallbacks(), docType_.c_str(), (docType_ + "\xF9").c_str()) < 0) {
     emit closeRequested();
     return false;
   }
   SetKeyField(d4field(currentTable, "DOCNUM"));
   return true;
+}
+
+// The form's own callbacks, then the cells of its lines.
+const CallbackEntry* CSttrnForm::FormCallbacks() {
+  static std::vector<CallbackEntry> table = [] {
+    std::vector<CallbackEntry> all;
+    for (const CallbackEntry* e = kCallbacks; e->name != nullptr; ++e) all.push_back(*e);
+    for (const CallbackEntry* e = kStockDocumentCellCallbacks; e->name != nullptr; ++e) all.push_back(*e);
+    for (const CallbackEntry* e = kStockLineCallbacks; e->name != nullptr; ++e) all.push_back(*e);
+    all.push_back({nullptr, nullptr});
+    return all;
+  }();
+  return table.data();
+}
+
+int CSttrnForm::RunUnitSubScreen() {
+  return RunSubScreen(*this, "GTQU", kStockUnitSubScreenDialog, nullptr, GetGridEditState(0) == 1 ? 1 : 0, nullptr,
+                      nullptr, 0) == 1
+             ? 1
+             : 0;
 }
 
 int CSttrnForm::BeforeAdd() {

@@ -9,6 +9,7 @@
 
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
+#include "stock/sttrncells.h"
 #include "stock/sttrnpost.h"
 
 constexpr int kCmdStockCostAdjust = 45414;
@@ -27,13 +28,11 @@ constexpr int kCmdStockRangeApprove = 53522;
 
 constexpr int kMsgStockDocumentNotCancelled = 36;
 constexpr int kMsgStockDocumentApproved = 88;
-constexpr int kMsgStockZeroQuantity = 13;
 constexpr int kMsgSameLocation = 2609;
 constexpr int kMsgTwoStepNoAdd = 2611;
 constexpr int kMsgTwoStepConfirmed = 2612;
-constexpr int kMsgItemNotOnFile = 2101;
 
-class CSttrnForm : public CDataForm {
+class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   Q_OBJECT
 
  public:
@@ -61,11 +60,15 @@ class CSttrnForm : public CDataForm {
   int ApprovalLevel();
 
   StockDocumentPosting& Posting() { return posting_; }
+  StockDocumentPosting& CellPosting() override { return posting_; }
+  int RunUnitSubScreen() override;
   char Kind() const { return posting_.kind; }
   bool TwoStep() const { return posting_.twoStep; }
   const std::string& DocType() const { return docType_; }
   const std::string& ScreenName() const { return screen_; }
   static const CallbackEntry kCallbacks[];
+  // kCallbacks with the line cells.
+  static const CallbackEntry* FormCallbacks();
 
  private:
   bool SeekSeries();

@@ -210,7 +210,8 @@ int StartStockDocumentLine(StockDocumentPosting& p, bool lineDescriptionFromItem
   SetText(s->accnumdr, FieldText(t->accnumdr));
   SetText(s->accnumcr, FieldText(t->accnumcr));
   p.saved = StockCardRecord{};
-  p.savedBaseQty = p.savedValue = 0;
+  p.savedBaseQty = p.savedValue = p.savedQty = p.savedFactor = 0;
+  p.savedUnit.clear();
   return 1;
 }
 
@@ -218,6 +219,9 @@ int RememberStockDocumentLine(StockDocumentPosting& p) {
   STCRD_FLD* s = Line(p.db);
   p.savedBaseQty = Num(s->xtrnqty);
   p.savedValue = Num(s->xtrnval);
+  p.savedQty = Num(s->trnqty);
+  p.savedFactor = Num(s->tfactor);
+  p.savedUnit = FieldText(s->tqucod).substr(0, 2);
   SaveCardAmounts(p.db, &p.saved);
   return 1;
 }

@@ -30,6 +30,11 @@ struct StockDocumentPosting {
   StockCardRecord saved{};   // the line's amounts kept when its edit began
   double savedBaseQty = 0;   // field XTRNQTY when the edit began, 0 for a new line
   double savedValue = 0;     // field XTRNVAL when the edit began
+  double savedQty = 0;       // quantity, factor and unit when the edit began
+  double savedFactor = 0;
+  std::string savedUnit;
+  double onHand = 0;         // on hand at the line's location, last read
+  double onHandValue = 0;
   bool linesChanged = false;
   // The item and the absolute quantity of the last downward quantity
   // adjustment: the next line starts with them (a move between locations).

@@ -157,19 +157,20 @@ TEST_F(StockDocumentWindowTest, AnApprovedDocumentCannotBeEdited) {
 TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
   int files = 0;
   for (const char* language : {"THAI", "ENG"}) {
-    for (const char* screen : {"STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN"}) {
+    for (const char* screen : {"STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
+                               "GTQU.G"}) {
       const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
       ASSERT_TRUE(std::filesystem::exists(path)) << path;
       ++files;
       for (const NameUse& use : CallbackNames(path)) {
-        if (FindCallback(CSttrnForm::kCallbacks, use.name) != nullptr) continue;
+        if (FindCallback(CSttrnForm::FormCallbacks(), use.name) != nullptr) continue;
         bool global = false;
         for (const char* name : kGlobalScreenNames) global = global || use.name == name;
         EXPECT_TRUE(global) << use.where << " " << use.name;
       }
     }
   }
-  EXPECT_EQ(files, 12);
+  EXPECT_EQ(files, 14);
 }
 
 }  // namespace
