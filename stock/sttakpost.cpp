@@ -422,3 +422,30 @@ int UndoPostedCountLine(CQVData* db) {
   if (ValidRec(lines, lineRec)) d4go(lines, lineRec);
   return result;
 }
+
+namespace {
+// The user and company folder a take-back pass was given for.
+std::string& TakeBackPass() {
+  static std::string pass;
+  return pass;
+}
+}  // namespace
+
+int MayTakeBackCountLines(int approveRight, int userLevel, int (*authorise)(CQVData* db), CQVData* db) {
+  const std::string who = std::string(SessionUserId()) + '\n' + is_path;
+  if (TakeBackPass() == who) {
+    ShowErrorBox(kMsgCountPostedLine);
+    return 1;
+  }
+  if (approveRight <= 0 || userLevel < 5) {
+    ShowErrorBox(kMsgCountTakeBackNeedsApproval);
+    if (authorise == nullptr || authorise(db) < 1) {
+      ShowErrorBox(kMsgCountTakeBackRefused);
+      return 0;
+    }
+  }
+  TakeBackPass() = who;
+  return 1;
+}
+
+void ForgetCountTakeBackPasses() { TakeBackPass().clear(); }

@@ -66,3 +66,17 @@ int PostPhysicalCount(CountPosting& p);
 // reference. 1 taken back (also when the removal ran the stock short), 0
 // not (shown). Whether the user may is the caller's question.
 int UndoPostedCountLine(CQVData* db);
+
+constexpr int kMsgCountTakeBackNeedsApproval = 2655;
+constexpr int kMsgCountTakeBackRefused = 301;
+constexpr int kLogCountTakeBack = 561;
+
+// Whether the current user may take posted count lines back: the approve
+// right (approveRight above 0) at user level 5 passes, anyone else sees 2655
+// and needs a supervisor's approval at level 5 (301 when refused). A pass
+// holds for this user in this company until either changes; a later line
+// shows 2656 and goes on. 1 may, 0 not. The approval box is the caller's
+// (authorise: above 0 when granted).
+int MayTakeBackCountLines(int approveRight, int userLevel, int (*authorise)(CQVData* db), CQVData* db);
+// Forgets every pass (tests; the program keeps them while it runs).
+void ForgetCountTakeBackPasses();
