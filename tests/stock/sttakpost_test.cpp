@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "data/company.h"
+#include "data/qvdata.h"
 #include "data/writescope.h"
 #include "qvtables.h"
 #include "stock/sttakpost.h"
@@ -305,6 +307,57 @@ TEST_F(PhysicalCountTest, TwoProcessesCountTwoLocations) {
   }
   EXPECT_EQ(countDocuments().size(), 2u);
   expectLinesAndTotalsAgree();
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+int g_granted = 0;
+int g_asked = 0;
+int Supervisor(CQVData*) {
+  ++g_asked;
+  return g_granted;
+}
+
+// Who may take posted count lines back: the approve right at level 5 at
+// once, anyone else with a supervisor (2655 first, 301 when refused); the
+// pass holds for the user in the company, a later line showing 2656, and
+// ends with another user or another company.
+TEST_F(PhysicalCountTest, TakeBackPassEndsWithTheUserOrCompany) {
+  ForgetCountTakeBackPasses();
+  struct Step {
+    const char* user;
+    const char* company;
+    int right, level, granted;
+    int result;
+    std::vector<int> boxes;
+    int asked;
+  };
+  const std::string folder = is_path;
+  const Step steps[] = {
+      {"CLERK", "A", 0, 3, 0, 0, {kMsgCountTakeBackNeedsApproval, kMsgCountTakeBackRefused}, 1},
+      {"CLERK", "A", 1, 4, 1, 1, {kMsgCountTakeBackNeedsApproval}, 1},
+      {"CLERK", "A", 0, 3, 0, 1, {kMsgCountPostedLine}, 0},
+      {"BOSS", "A", 1, 5, 0, 1, {}, 0},
+      {"CLERK", "A", 0, 3, 0, 0, {kMsgCountTakeBackNeedsApproval, kMsgCountTakeBackRefused}, 1},
+      {"BOSS", "B", 0, 9, 0, 0, {kMsgCountTakeBackNeedsApproval, kMsgCountTakeBackRefused}, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.user) + " in " + s.company);
+    SetSessionUser(s.user, s.level, 'E');
+    std::snprintf(is_path, kPathSize, "%s/%s", folder.c_str(), s.company);
+    g_granted = s.granted;
+    g_asked = 0;
+    messages.boxes.clear();
+    EXPECT_EQ(MayTakeBackCountLines(s.right, s.level, &Supervisor, &db), s.result);
+    EXPECT_EQ(messages.numbers(), s.boxes);
+    EXPECT_EQ(g_asked, s.asked);
+  }
+  std::snprintf(is_path, kPathSize, "%s", folder.c_str());
+  ForgetCountTakeBackPasses();
 }
 
 }  // namespace
