@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
@@ -21,11 +23,14 @@
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
 #include "report/scopecallbacks.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
+#include "shell/resources_qt.h"
 #include "stock/cardrecord.h"
 #include "stock/linecells.h"
 #include "stock/recalc.h"
@@ -46,12 +51,17 @@ struct DocKind {
   const char* docType;
   int layout;
   const char* remark;
+  int printMenu;
+  int firstPrint;  // the print menu's "Form 1"
 };
 constexpr DocKind kKinds[] = {
-    {kCmdStockIssue, '6', "OU", 4904, "A1"},      {kCmdStockTransfer, '4', "RL", 4908, "A2"},
-    {kCmdStockQtyAdjust, '8', "JU", 4906, "A3"},  {kCmdStockCountAdjust, '8', "TK", 4906, "A3"},
-    {kCmdStockCostAdjust, '5', "CA", 4909, "A4"},
+    {kCmdStockIssue, '6', "OU", 4904, "A1", 4009, 44127},     {kCmdStockTransfer, '4', "RL", 4908, "A2", 4007, 44111},
+    {kCmdStockQtyAdjust, '8', "JU", 4906, "A3", 4010, 44136}, {kCmdStockCountAdjust, '8', "TK", 4906, "A3", 4010, 44136},
+    {kCmdStockCostAdjust, '5', "CA", 4909, "A4", 4008, 44120},
 };
+constexpr int kCmdPrintForm1 = 53592;
+constexpr int kCmdPrintItemFirst = 44111;
+constexpr int kCmdPrintItemLast = 44144;
 const DocKind& KindOf(int command) {
   for (const DocKind& k : kKinds)
     if (k.command == command) return k;
@@ -136,6 +146,22 @@ int LineEsc(CallbackCall& call) {
   EndStockDocumentLines(form->Posting());
   form->SetFieldsEditable(1);
   return 1;
+}
+
+CSttrnForm* OwnerForm(void* owner) { return dynamic_cast<CSttrnForm*>(static_cast<CDataForm*>(owner)); }
+// Only the documents of the window's type print.
+int KeepTypeDocuments(void* owner) {
+  CSttrnForm* form = OwnerForm(owner);
+  if (form == nullptr) return x4keep;
+  return Field(form->formDb.STTRN_data, "DOCNUM").compare(0, 2, form->DocType()) == 0 ? x4keep : x4skipRecord;
+}
+int DocumentBeforePrint(CRwtReport*, void* owner) {
+  CSttrnForm* form = OwnerForm(owner);
+  return form != nullptr ? form->BeforeDocumentPrint() : -1;
+}
+void DocumentAfterPrint(CRwtReport* report, void* owner) {
+  if (CSttrnForm* form = OwnerForm(owner))
+    form->AfterDocumentPrint(report->GetBeforePrintResult(), report->GetRunDate(), report->GetRunTime());
 }
 
 }  // namespace
@@ -359,6 +385,62 @@ void CSttrnForm::OpenJournalEntry() {
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
+char CSttrnForm::ReprintLevel() {
+  return SeekSeries() ? Field(formDb.ISRUN_data, "REPRN_LEV")[0] : ' ';
+}
+
+int CSttrnForm::BeforeDocumentPrint() {
+  DATA4* docs = formDb.STTRN_data;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return -1;
+  d4go(docs, rec);
+  if (f4ptr(GetFldSTTRN(formDb)->docstat)[0] == 'I') {
+    ShowErrorBox(kMsgStockDocumentNotPrintable);
+    d4unlock(docs);
+    return -1;
+  }
+  SeekSeries();
+  const int right = CheckDocumentPrint(nullptr, *this, TrimmedRight(Field(docs, "DOCNUM")).c_str());
+  if (right == -1) d4unlock(docs);
+  return right;
+}
+
+void CSttrnForm::AfterDocumentPrint(int beforeResult, const char* runDate, const char* runTime) {
+  DATA4* docs = formDb.STTRN_data;
+  const long rec = d4recNo(docs);
+  RecordStockDocumentPrint(&formDb, ReprintLevel(), beforeResult, runDate, runTime);
+  if (rec > 0 && rec <= d4recCount(docs)) d4go(docs, rec);
+}
+
+void CSttrnForm::PrintCommand(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const DocKind& kind = KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust : command_);
+  if (command == kCmdPrint || command == kCmdPrintForm1) command = kind.firstPrint;
+  if (command == kCmdPrintForm1 + 1 || command == kCmdPrintForm1 + 2) command -= 9481;
+  if (command < kCmdPrintItemFirst || command > kCmdPrintItemLast) return;
+  RereadRecord();
+  if (f4ptr(GetFldSTTRN(formDb)->docstat)[0] == 'I') {
+    ShowErrorBox(kMsgStockDocumentNotPrintable);
+    return;
+  }
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
+  report->SetRecordFilter(&KeepTypeDocuments);
+  report->SetBeforePrintCallback(&DocumentBeforePrint);
+  report->SetAfterPrintCallback(&DocumentAfterPrint);
+  if (!StockPreviewMayPrint(ReprintLevel())) report->SetPreviewPrintAllowed(0);
+  SetAuthorizingUser(SessionUserId());
+  const std::string name = "STTRN" + docType_;
+  const long rec = d4recNo(currentTable);
+  PrintDocumentForm(*this, name.c_str(), 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  // The lock is let go on every way out of the print.
+  d4unlock(formDb.STTRN_data);
+  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
+  RereadRecord();
+  ShowRecord();
+}
+
 int CSttrnForm::ApprovalLevel() {
   int level = SeekSeries() ? std::atoi(Field(formDb.ISRUN_data, "APPROV_LEV").c_str()) : 0;
   return level >= 1 ? level : Company().approvalLevel;
@@ -430,14 +512,21 @@ CSttrnFrame::CSttrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   static const int kTools[] = {kCmdAdd,        kCmdEdit,           kCmdCancelDocument, kCmdDelete,
                                kToolSeparator, kCmdCancel,         kCmdSave,           kToolSeparator,
                                kCmdFirst,      kCmdPrevious,       kCmdNext,           kCmdLast,
-                               kCmdFindKey,    kToolSeparator,     kCmdRemark,         kCmdStockLineEntry,
+                               kCmdFindKey,    kToolSeparator,     kCmdPrint,          kToolSeparator,
+                               kCmdRemark,     kCmdStockLineEntry,
                                kToolSeparator, kCmdStockRepost,    kToolSeparator,     kCmdStockApprove,
                                kCmdStockCancelApproval, kCmdStockRangeApprove, kToolSeparator, kCmdStockOpenJournal};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  const ToolButtonRow menus[] = {{kCmdPrint, 0, 0, KindOf(command).printMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), menus);
   form_->InitialUpdate();
 }
 
 bool CSttrnFrame::OnFrameCommand(int command) {
+  if (command == kCmdPrint || (command >= kCmdPrintForm1 && command <= kCmdPrintForm1 + 2) ||
+      (command >= kCmdPrintItemFirst && command <= kCmdPrintItemLast)) {
+    form_->PrintCommand(command);
+    return true;
+  }
   switch (command) {
     case kCmdStockLineEntry:
     case kCmdStockLineEntryKey: form_->StartLineEntry(); return true;

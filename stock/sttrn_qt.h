@@ -58,6 +58,13 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   void RangeApprove();
   // The approval level of the type (ISRUN), else the company's.
   int ApprovalLevel();
+  // Print (53517), a form of the print menu (53592-53594) or an item of it
+  // (44111-44144): the document on the form the item names.
+  void PrintCommand(int command);
+  // The report's callbacks: the document locked and checked (the right,
+  // or -1), and after its first copy the print recorded.
+  int BeforeDocumentPrint();
+  void AfterDocumentPrint(int beforeResult, const char* runDate, const char* runTime);
 
   StockDocumentPosting& Posting() { return posting_; }
   StockDocumentPosting& CellPosting() override { return posting_; }
@@ -72,6 +79,7 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
 
  private:
   bool SeekSeries();
+  char ReprintLevel();
 
   int command_;
   std::string docType_;
@@ -79,6 +87,7 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   std::string departmentAtEdit_;
   RunningNumberSettings settings_{};
   StockDocumentPosting posting_;
+  int printForm_ = 1;
 };
 
 class CSttrnFrame : public CModuleFrame {
