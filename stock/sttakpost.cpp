@@ -17,6 +17,7 @@
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "stock/cardrecord.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
@@ -449,3 +450,50 @@ int MayTakeBackCountLines(int approveRight, int userLevel, int (*authorise)(CQVD
 }
 
 void ForgetCountTakeBackPasses() { TakeBackPass().clear(); }
+
+namespace {
+
+const char* NoText(CQVData* db) {
+  if (db == nullptr) return "";
+  db->exprValue[0] = '\0';
+  return db->exprValue;
+}
+
+// A value shown by the template only.
+void ShowOnly(DATA4* d, FIELD4* f, double value) {
+  const int changed = d4changed(d, -1);
+  f4assignDouble(f, value);
+  d4changed(d, changed);
+}
+
+const void* CountAsOfDate(CRwtReport* report, const char*) {
+  CQVData* db = report->TableSet();
+  if (db == nullptr || db->ISFLD_data == nullptr || db->STTAK_data == nullptr) return NoText(db);
+  DATA4* p = db->ISFLD_data;
+  const int changed = d4changed(p, -1);
+  SetText(GetFldISFLD(*db)->asdate, FieldText(GetFldSTTAK(*db)->takdat));
+  d4changed(p, changed);
+  return NoText(db);
+}
+
+const void* LocationBalanceAtDate(CRwtReport* report, const char*) {
+  CQVData* db = report->TableSet();
+  if (db == nullptr || db->STLOC_data == nullptr || db->ISFLD_data == nullptr) return NoText(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
+  const std::string item = FieldText(l->stkcod), location = FieldText(l->loccod);
+  const long rec = d4recNo(db->STLOC_data);
+  double qty = 0, value = 0;
+  GetLocationBalanceAtDate(db, item.c_str(), location.c_str(), FieldText(GetFldISFLD(*db)->asdate).c_str(), &qty,
+                           &value);
+  // The walk may have moved the location record: back on it before showing.
+  if (ValidRec(db->STLOC_data, rec) && d4recNo(db->STLOC_data) != rec) d4go(db->STLOC_data, rec);
+  ShowOnly(db->STLOC_data, l->locbal, qty);
+  ShowOnly(db->STLOC_data, l->locval, value);
+  ShowOnly(db->STLOC_data, l->locunitpr, std::fabs(qty) >= 0.0001 ? value / qty : 0);
+  return NoText(db);
+}
+
+}  // namespace
+
+const RwtCallback kCountReportCallbacks[] = {
+    {"set_asdate", &CountAsOfDate}, {"stloc_locbald", &LocationBalanceAtDate}, {nullptr, nullptr}};

@@ -80,3 +80,11 @@ constexpr int kLogCountTakeBack = 561;
 int MayTakeBackCountLines(int approveRight, int userLevel, int (*authorise)(CQVData* db), CQVData* db);
 // Forgets every pass (tests; the program keeps them while it runs).
 void ForgetCountTakeBackPasses();
+
+// The count reports' callbacks: "set_asdate" (the as-of date ASDATE of the
+// parameter record becomes the current count line's count date) and
+// "stloc_locbald" (the current location's balance at that date into the
+// STLOC buffer's quantity, value and unit cost, for the template only: the
+// record is not marked changed, so no move writes it).
+struct RwtCallback;
+extern const RwtCallback kCountReportCallbacks[];

@@ -18,7 +18,9 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
+#include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
@@ -60,6 +62,7 @@ constexpr DocKind kKinds[] = {
     {kCmdStockCostAdjust, '5', "CA", 4909, "A4", 4008, 44120},
 };
 constexpr int kCmdPrintForm1 = 53592;
+constexpr int kStringSearchCaption = 28500;
 constexpr int kCmdPrintItemFirst = 44111;
 constexpr int kCmdPrintItemLast = 44144;
 const DocKind& KindOf(int command) {
@@ -385,6 +388,29 @@ void CSttrnForm::OpenJournalEntry() {
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
+void CSttrnForm::Remark() {
+  if (GetMode() == 1 || GetMode() == 3) return;
+  if (activeGrid == 0) {
+    // A line's own remarks, by its document and line number.
+    if (GetGridEditState(0) == 1) return;
+    EditRemarks(*this, Field(formDb.STCRD_data, "DOCNUM") + Field(formDb.STCRD_data, "SEQNUM"), 15);
+    return;
+  }
+  if (IsNoRecord()) return;
+  const DocKind& kind = KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust : command_);
+  // A printed document's remarks are the edit right's only.
+  if (f4double(GetFldSTTRN(formDb)->prncnt) > 0 && rights[kRightEdit] == 0) return;
+  EditDocRemarks(*this, Field(currentTable, "DOCNUM"), kind.remark, Field(currentTable, "APPROVE"));
+}
+
+void CSttrnForm::Search() {
+  if (GetMode() != 0) return;
+  const std::string caption = SplitCommandText(LoadResourceString(kStringSearchCaption)).prompt;
+  char description[96];
+  std::snprintf(description, sizeof description, "%.2s, STTRN1, 12, 2, %s, @@", docType_.c_str(), caption.c_str());
+  FindRecordByKey(*this, description, docType_.c_str());
+}
+
 char CSttrnForm::ReprintLevel() {
   return SeekSeries() ? Field(formDb.ISRUN_data, "REPRN_LEV")[0] : ' ';
 }
@@ -531,6 +557,8 @@ bool CSttrnFrame::OnFrameCommand(int command) {
     case kCmdStockLineEntry:
     case kCmdStockLineEntryKey: form_->StartLineEntry(); return true;
     case kCmdCancelDocument: form_->CancelDocument(); return true;
+    case kCmdRemark: form_->Remark(); return true;
+    case kCmdFindKey: form_->Search(); return true;
     case kCmdStockRepost: form_->Repost(); return true;
     case kCmdStockOpenJournal: form_->OpenJournalEntry(); return true;
     case kCmdConfirmTransferReceipt: form_->ConfirmReceipt(); return true;

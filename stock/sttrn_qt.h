@@ -53,6 +53,11 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   void Repost();
   void ConfirmReceipt();
   void OpenJournalEntry();
+  // Alt+R: the remarks of the grid's line, else of the document (read-only
+  // once approved; a printed one only with the edit right).
+  void Remark();
+  // The document number asked for ("@@": the type in front).
+  void Search();
   // Approve (1) or take the approval back (0); the range of the type.
   void Approve(bool approve);
   void RangeApprove();

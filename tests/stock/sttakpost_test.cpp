@@ -15,6 +15,7 @@
 #include "data/qvdata.h"
 #include "data/writescope.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "stock/sttakpost.h"
 #include "stock_fixture.h"
 #include "support/processes.h"
@@ -358,6 +359,41 @@ TEST_F(PhysicalCountTest, TakeBackPassEndsWithTheUserOrCompany) {
   }
   std::snprintf(is_path, kPathSize, "%s", folder.c_str());
   ForgetCountTakeBackPasses();
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The count reports' callbacks: the as-of date is the count line's date,
+// and the location's balance at that date shows in the buffer only; the
+// tables stay as they were.
+TEST_F(PhysicalCountTest, ReportCallbacksShowTheBalanceAtTheCountDate) {
+  ASSERT_NE(UseISFLD(db), nullptr);
+  if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+  d4top(db.ISFLD_data);
+  addItem("B", "AVG", {}, {"01"});
+  ASSERT_EQ(addLine("B", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("B", "RR2", "20260320", '0', 5, 30), 0);
+  append(db.STTAK_data, {{"LOCCOD", "01"}, {"STKCOD", "B"}, {"TAKDAT", "20260310"}, {"TAKFLG", "3"}});
+  SelectSTLOC1(db);
+  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("B", 20) + Pad("01", 4)).c_str()), 0);
+  const std::string before = tablesState({"STLOC", "STTAK", "STMAS", "STCRD"});
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  CRwtReport report(&db, rights, nullptr, kCountReportCallbacks);
+  ASSERT_STREQ(kCountReportCallbacks[0].name, "set_asdate");
+  ASSERT_STREQ(kCountReportCallbacks[1].name, "stloc_locbald");
+  kCountReportCallbacks[0].function(&report, "");
+  EXPECT_EQ(std::string(f4str(GetFldISFLD(db)->asdate)), "20260310");
+  kCountReportCallbacks[1].function(&report, "");
+  EXPECT_DOUBLE_EQ(f4double(GetFldSTLOC(db)->locbal), 10);
+  EXPECT_DOUBLE_EQ(f4double(GetFldSTLOC(db)->locval), 50);
+  EXPECT_DOUBLE_EQ(f4double(GetFldSTLOC(db)->locunitpr), 5);
+  d4skip(db.STLOC_data, 1);
+  d4skip(db.STLOC_data, -1);
+  EXPECT_EQ(tablesState({"STLOC", "STTAK", "STMAS", "STCRD"}), before);
 }
 
 }  // namespace
