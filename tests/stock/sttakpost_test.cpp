@@ -398,3 +398,67 @@ TEST_F(PhysicalCountTest, ReportCallbacksShowTheBalanceAtTheCountDate) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A count run killed at any write: each line is posted whole or still
+// counted, each posted line has its card line, the documents' totals equal
+// their lines and the locations' balances follow the lines posted.
+TEST_F(PhysicalCountTest, AKilledRunLeavesEachLineWholeOrCounted) {
+  addItem("A", "AVG", {{"STNPR", "5"}}, {"01", "02"});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(generate(), 2);
+  count("01", "A", -1, 7);
+  count("02", "A", -1, 2);
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  static int writes = 0;
+  writes = 0;
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  reopen();
+  SetWriteScopeTestHook([](int w, WriteScopeStage) {
+    writes = std::max(writes, w);
+    return 0;
+  });
+  CountPosting all;
+  ASSERT_EQ(post(all), 1);
+  SetWriteScopeTestHook(nullptr);
+  ASSERT_GT(writes, 6);
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("killed at write " + std::to_string(n));
+    CloseAllTables(&db);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int killAt;
+      killAt = n;
+      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+        return 0;
+      });
+      if (OpenCompanyData(&db) != 0) _exit(5);
+      reopen();
+      CountPosting p;
+      _exit(post(p) == 1 ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    reopen();
+    CloseAllTables(&db);
+    expectLinesAndTotalsAgree();
+    const auto lines = worksheet();
+    ASSERT_EQ(lines.size(), 2u);
+    const bool first = lines[0] == "01 A 6 7", second = lines[1] == "02 A 6 2";
+    EXPECT_TRUE(first || lines[0] == "01 A 3 7") << lines[0];
+    EXPECT_TRUE(second || lines[1] == "02 A 3 2") << lines[1];
+    EXPECT_NEAR(locField("A", "01", "LOCBAL"), first ? 7 : 10, 1e-9);
+    EXPECT_NEAR(locField("A", "02", "LOCBAL"), second ? 2 : 0, 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -557,3 +557,26 @@ TEST_F(SttrnPostTest, TheShippedFormsPrintTheDocument) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A line's posting killed at any write: the next opening puts back the
+// line, the cards, the voucher and the header.
+TEST_F(SttrnPostTest, KilledLinePostingIsPutBack) {
+  addItem("A", "AVS", {{"STNPR", "4"}});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 100), 0);
+  document("OU0000001", '6', "20260305");
+  ASSERT_EQ(line("A", 3), 1);
+  CloseAllTables(&db);
+  expectKilledWritesPutBack({[&] { return state(); },
+                             [&] {
+                               reopen();
+                               onDocument("OU0000001", '6');
+                               return line("A", 2) == 1 ? 0 : -1;
+                             }},
+                            2);
+}
+
+}  // namespace
+}  // namespace qvtest
