@@ -1,6 +1,7 @@
 #include "stock/sttakpost.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,8 +9,10 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
@@ -497,3 +500,72 @@ const void* LocationBalanceAtDate(CRwtReport* report, const char*) {
 
 const RwtCallback kCountReportCallbacks[] = {
     {"set_asdate", &CountAsOfDate}, {"stloc_locbald", &LocationBalanceAtDate}, {nullptr, nullptr}};
+
+namespace {
+
+// The count lines a report prints: those of the parameter record's ranges.
+CQVData*& ReportTables() {
+  static CQVData* db = nullptr;
+  return db;
+}
+int CountReportFilter(void*) {
+  CQVData* db = ReportTables();
+  if (db == nullptr || db->ISFLD_data == nullptr) return x4keep;
+  DATA4* p = db->ISFLD_data;
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  auto text = [p](const char* name) { return FieldText(d4field(p, name)); };
+  const CountRange r{text("LOCCOD1"), text("LOCCOD2"), text("STKCOD1"), text("STKCOD2")};
+  if (!InRanges(r, FieldText(k->loccod), FieldText(k->stkcod))) return x4skipRecord;
+  return InRange(FieldText(k->area), text("AREALOC1"), text("AREALOC2"), 8) ? x4keep : x4skipRecord;
+}
+
+struct CountReportKind {
+  int first, last;
+  const char* base;
+  const char* formField;
+};
+constexpr CountReportKind kCountReports[] = {
+    {44254, 44262, "STTAKF", "TK_FORM1"}, {44263, 44271, "STTAKR", "TK_FORM2"}, {44272, 44280, "STTAKD", "TK_FORM3"}};
+const CountReportKind* CountReportOf(int command) {
+  for (const CountReportKind& k : kCountReports)
+    if (command >= k.first && command <= k.last) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string CountReportTemplate(int command, char formNumber) {
+  const CountReportKind* kind = CountReportOf(command);
+  if (kind == nullptr) return {};
+  if (formNumber < '1' || formNumber > '9') formNumber = '1';
+  const std::string own = std::string(is_path) + "/" + kind->base + ".RF" + formNumber;
+  if (std::filesystem::exists(own)) return own;
+  return MakeLanguagePath((std::string(kind->base) + ".RL").c_str());
+}
+
+int PrintCountReport(CQVData* db, int command, const unsigned char* rights, void* owner,
+                     const std::string& outputFile) {
+  const CountReportKind* kind = CountReportOf(command);
+  if (kind == nullptr || db == nullptr || db->ISFLD_data == nullptr || UseSTTAK(*db) == nullptr ||
+      UseSTMAS(*db) == nullptr || UseSTLOC(*db) == nullptr)
+    return 1;
+  DATA4* p = db->ISFLD_data;
+  const std::string path = CountReportTemplate(command, FieldText(d4field(p, kind->formField))[0]);
+  // The item and its location beside each line; a relation set of before
+  // is made again with both.
+  FreeDbfRelation(db->STTAK_data);
+  AddDbfRelation(db->STTAK_data, "STKCOD", db->STMAS_data, d4tag(db->STMAS_data, "STMAS1"));
+  AddDbfRelation(db->STTAK_data, "STKCOD+LOCCOD", db->STLOC_data, d4tag(db->STLOC_data, "STLOC1"));
+  CRwtReport report(db, rights, owner, kCountReportCallbacks);
+  int rc = report.LoadTemplate(path.c_str(), ReportPathVariables());
+  if (rc != 0) return rc;
+  const int first = static_cast<int>(f4double(d4field(p, "PAGE1")));
+  const int last = static_cast<int>(f4double(d4field(p, "PAGE2")));
+  report.SetPageRange(first > 0 ? first : 1, last > 0 ? last : 9999);
+  ReportTables() = db;
+  report.SetRecordFilter(&CountReportFilter);
+  if (!outputFile.empty()) report.ForceOutputFile(outputFile, 0);
+  rc = report.Run();
+  ReportTables() = nullptr;
+  return rc;
+}

@@ -88,3 +88,17 @@ void ForgetCountTakeBackPasses();
 // record is not marked changed, so no move writes it).
 struct RwtCallback;
 extern const RwtCallback kCountReportCallbacks[];
+
+// The count reports by their print command: the worksheet (44254-44262,
+// "STTAKF"), the check report (44263-44271, "STTAKR") and the
+// reconciliation (44272-44280, "STTAKD"), each over the count lines of the
+// parameter record's locations, shelves and items, its page range and
+// lines a page. The user's own form "<name>.RF<n>" of the data folder
+// (n: the form number kept in TK_FORM1..3, 1 when blank) when there is
+// one, else the shipped "<name>.RL". outputFile: printed there instead
+// (tests). The report's result, or 1 for another command.
+int PrintCountReport(CQVData* db, int command, const unsigned char* rights, void* owner,
+                     const std::string& outputFile);
+// The template a count report command prints with, as above; empty for
+// another command.
+std::string CountReportTemplate(int command, char formNumber);

@@ -6,8 +6,11 @@
 // taken back; a line's posting all or nothing at every write.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "data/qvdata.h"
 #include "data/writescope.h"
 #include "qvtables.h"
+#include "report/rwtglobals.h"
 #include "report/rwtreport.h"
 #include "stock/sttakpost.h"
 #include "stock_fixture.h"
@@ -458,6 +462,70 @@ TEST_F(PhysicalCountTest, AKilledRunLeavesEachLineWholeOrCounted) {
     EXPECT_NEAR(locField("A", "01", "LOCBAL"), first ? 7 : 10, 1e-9);
     EXPECT_NEAR(locField("A", "02", "LOCBAL"), second ? 2 : 0, 1e-9);
   }
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The shipped count reports load in both languages; the worksheet prints
+// the lines of the ranges, and the reconciliation each counted total
+// beside the book quantity at its count date.
+TEST_F(PhysicalCountTest, CountReportsPrintTheRanges) {
+  namespace fs = std::filesystem;
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  for (const char* lang : {"ENG", "THAI"})
+    for (const char* form : {"STTAKF.RL", "STTAKR.RL", "STTAKD.RL"}) {
+      SCOPED_TRACE(std::string(lang) + "/" + form);
+      fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + lang + "/" + form, program + "/" + form,
+                    fs::copy_options::overwrite_existing);
+      CRwtReport probe(&db, rights, nullptr, kCountReportCallbacks);
+      EXPECT_EQ(probe.LoadTemplate((program + "/" + form).c_str(), {}), 0);
+    }
+  for (const char* form : {"STTAKF.RL", "STTAKD.RL"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + form, program + "/THAI/" + form,
+                  fs::copy_options::overwrite_existing);
+  ASSERT_NE(UseISFLD(db), nullptr);
+  if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+  d4top(db.ISFLD_data);
+  f4assign(d4field(db.ISFLD_data, "LOCCOD1"), "01");
+  f4assign(d4field(db.ISFLD_data, "LOCCOD2"), "01");
+  addItem("A", "AVG", {{"STNPR", "5"}, {"STKDES2", "Apples"}}, {"01", "02"});
+  addItem("B", "AVG", {{"STNPR", "2"}, {"STKDES2", "Bananas"}}, {"01"});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("A", "RR2", "20260401", '0', 5, 25), 0);
+  ASSERT_EQ(generate(), 3);
+  count("01", "A", -1, 7);
+  auto print = [&](int command) {
+    SetReportPathVariables(data(), program + "/SECURE");
+    const std::string out = data() + "/OUT.TXT";
+    EXPECT_EQ(PrintCountReport(&db, command, rights, nullptr, out), 0);
+    SetReportPathVariables("", "");
+    std::ifstream file(out, std::ios::binary);
+    std::istringstream in(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    std::vector<std::string> body;
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+      if (l.find("01   ") != std::string::npos) body.push_back(l);
+    }
+    return body;
+  };
+  // Location 02 lies outside the range.
+  EXPECT_EQ(print(44254), (std::vector<std::string>{
+                              "01   A                    Apples                                  31/03/26 "
+                              "____________      ____________",
+                              "01   B                    Bananas                                 31/03/26 "
+                              "____________      ____________"}));
+  // The book at the count date leaves out the receipt after it; B is not
+  // counted (-1).
+  EXPECT_EQ(print(44272), (std::vector<std::string>{
+                              "      01   A                    Apples                         31/03/26      7.0000"
+                              "      10.0000      -3.0000",
+                              "      01   B                    Bananas                        31/03/26     -1.0000"
+                              "       0.0000      -1.0000"}));
 }
 
 }  // namespace
