@@ -29,6 +29,7 @@ namespace {
 constexpr int kGenerateDialog = 4910;
 constexpr int kEntryDialog = 4911;
 constexpr int kPostDialog = 4914;
+constexpr int kReportScopeDialog = 4912;
 constexpr int kProgressBar = 28544;
 constexpr int kItemText = 4001;
 constexpr int kProceedButton = 28546;
@@ -37,6 +38,9 @@ constexpr int kStringWait = 28454;
 constexpr int kMsgStopRun = 302;
 constexpr int kApproveLevel = 5;
 constexpr int kCmdLineEntryKey = 53587;
+constexpr int kCmdFirstWorksheetPrint = 44254;
+constexpr int kCmdFirstCheckPrint = 44263;
+constexpr int kCmdFirstReconciliationPrint = 44272;
 
 CSttakForm* FormOf(CallbackCall& call) { return dynamic_cast<CSttakForm*>(call.form); }
 std::string Field(DATA4* d, const char* name) {
@@ -137,16 +141,28 @@ bool CSttakForm::InitialUpdate() {
     d4top(currentTable);
     if (command_ == kCmdCountGenerate && IsBlankText(f4ptr(d4field(currentTable, "TK_DATE")), 8))
       f4assign(d4field(currentTable, "TK_DATE"), WorkingDate());
-    SetTemplateName(std::to_string(command_ == kCmdCountGenerate ? kGenerateDialog : kPostDialog));
-    if (LoadScreen(command_ == kCmdCountGenerate ? "STTAKC_1.SCN" : "STTAKC_6.SCN", kCallbacks) < 0) {
+    for (const char* field : {"TK_FORM1", "TK_FORM2", "TK_FORM3"})
+      if (IsBlankText(f4ptr(d4field(currentTable, field)), 1)) f4assign(d4field(currentTable, field), "1");
+    const char* screen = command_ == kCmdCountGenerate        ? "STTAKC_1.SCN"
+                         : command_ == kCmdCountPost          ? "STTAKC_6.SCN"
+                         : command_ == kCmdCountCheckReport   ? "STTAKC_R.SCN"
+                         : command_ == kCmdCountReconciliation ? "STTAKC_D.SCN"
+                                                               : "STTAKC_F.SCN";
+    SetTemplateName(std::to_string(command_ == kCmdCountGenerate ? kGenerateDialog
+                                   : command_ == kCmdCountPost   ? kPostDialog
+                                                                 : kReportScopeDialog));
+    if (LoadScreen(screen, kCallbacks) < 0) {
       emit closeRequested();
       return false;
     }
     panel_.Attach(qobject_cast<QProgressBar*>(FindTemplateControl(this, kProgressBar)), nullptr,
                   qobject_cast<QLabel*>(FindTemplateControl(this, kItemText)));
     if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kProceedButton)))
-      connect(button, &QAbstractButton::clicked, this,
-              [this] { command_ == kCmdCountGenerate ? Generate() : Proceed(); });
+      connect(button, &QAbstractButton::clicked, this, [this] {
+        if (command_ == kCmdCountGenerate) Generate();
+        else if (ReportForm()) PrintReport();
+        else Proceed();
+      });
     if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kStopButton))) {
       connect(button, &QAbstractButton::clicked, this, &CSttakForm::Stop);
       button->setEnabled(false);
@@ -180,6 +196,10 @@ int CSttakForm::OnEdit() {
   }
   if (command_ == kCmdCountPost) {
     Proceed();
+    return kOpRefused;
+  }
+  if (ReportForm()) {
+    PrintReport();
     return kOpRefused;
   }
   return kOpDefault;
@@ -238,6 +258,18 @@ void CSttakForm::Proceed() {
   emit closeRequested();
 }
 
+void CSttakForm::PrintReport() {
+  if (running_) return;
+  KeepParameters();
+  running_ = true;
+  const int first = command_ == kCmdCountCheckReport      ? kCmdFirstCheckPrint
+                    : command_ == kCmdCountReconciliation ? kCmdFirstReconciliationPrint
+                                                          : kCmdFirstWorksheetPrint;
+  PrintCountReport(&formDb, first, reinterpret_cast<const unsigned char*>(rights.data()), this, "");
+  running_ = false;
+  emit closeRequested();
+}
+
 void CSttakForm::Stop() {
   if (!running_ || stop_) return;
   if (!ConfirmMessage(kMsgStopRun)) return;
@@ -282,6 +314,9 @@ bool CSttakFrame::OnFrameCommand(int command) {
     case kCmdCountLineEntry:
     case kCmdLineEntryKey: form_->StartLineEntry(); return true;
     case kCmdCountTakeBack: form_->TakeBack(); return true;
+    case kCmdFirstWorksheetPrint:
+    case kCmdFirstCheckPrint:
+    case kCmdFirstReconciliationPrint: return true;  // the scope is on screen: Proceed prints
     default: return CModuleFrame::OnFrameCommand(command);
   }
 }
@@ -291,4 +326,6 @@ void RegisterPhysicalCountFrames() {
   RegisterFrameFactory(kCmdCountByCode, [] { return new CSttak3Frame(kCmdCountByCode); });
   RegisterFrameFactory(kCmdCountByShelf, [] { return new CSttak3Frame(kCmdCountByShelf); });
   RegisterFrameFactory(kCmdCountPost, [] { return new CSttak6Frame; });
+  for (int command : {kCmdCountWorksheetReport, kCmdCountCheckReport, kCmdCountReconciliation})
+    RegisterFrameFactory(command, [command] { return new CSttakRFrame(command); });
 }

@@ -16,6 +16,9 @@ constexpr int kCmdCountGenerate = 45436;
 constexpr int kCmdCountByCode = 45429;
 constexpr int kCmdCountByShelf = 45430;
 constexpr int kCmdCountPost = 45431;
+constexpr int kCmdCountWorksheetReport = 45432;
+constexpr int kCmdCountCheckReport = 45434;
+constexpr int kCmdCountReconciliation = 45433;
 constexpr int kCmdCountLineEntry = 44011;
 constexpr int kCmdCountTakeBack = 53607;
 
@@ -30,7 +33,14 @@ class CSttakForm : public CDataForm {
   void OnEsc() override;
 
   int Command() const { return command_; }
-  bool ParameterForm() const { return command_ == kCmdCountGenerate || command_ == kCmdCountPost; }
+  bool ReportForm() const {
+    return command_ == kCmdCountWorksheetReport || command_ == kCmdCountCheckReport ||
+           command_ == kCmdCountReconciliation;
+  }
+  bool ParameterForm() const { return command_ == kCmdCountGenerate || command_ == kCmdCountPost || ReportForm(); }
+  // The report of the window's command over the scope on screen; the
+  // window closes.
+  void PrintReport();
   // The worksheet of the ranges on screen; the window closes.
   void Generate();
   // The posting of the ranges on screen with Stop; the window closes.
@@ -72,6 +82,10 @@ class CSttak1Frame : public CSttakFrame {
 class CSttak3Frame : public CSttakFrame {
  public:
   explicit CSttak3Frame(int command) : CSttakFrame(command) {}
+};
+class CSttakRFrame : public CSttakFrame {
+ public:
+  explicit CSttakRFrame(int command) : CSttakFrame(command) {}
 };
 class CSttak6Frame : public CSttakFrame {
  public:

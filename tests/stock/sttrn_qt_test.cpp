@@ -224,7 +224,8 @@ TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
   int files = 0;
   for (const char* language : {"THAI", "ENG"}) {
     for (const char* screen : {"STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
-                               "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN"}) {
+                               "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
+                               "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN"}) {
       const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
       ASSERT_TRUE(std::filesystem::exists(path)) << path;
       ++files;
@@ -238,7 +239,7 @@ TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
       }
     }
   }
-  EXPECT_EQ(files, 22);
+  EXPECT_EQ(files, 28);
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "BKDEP.SCN", "BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G",
       "GPVATGL.G", "GLPCHQ.G", "GLRCHQ.G",
       "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
+      "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN",
   };
   return screens;
 }
