@@ -18,6 +18,7 @@
 #include "shell/resources_qt.h"
 #include "stock/recalcstock.h"
 #include "stock/stinq_qt.h"
+#include "stock/sttak_qt.h"
 #include "stock/stockio.h"
 
 namespace {
@@ -123,4 +124,5 @@ void RegisterStockDocumentFrames() {
   RegisterFrameFactory(kCmdStockRecalc, [] { return new CStrecalcFrame; });
   RegisterFrameFactory(kCmdStockInquiry, [] { return new CStinqFrame; });
   RegisterStockTransactionFrames();
+  RegisterPhysicalCountFrames();
 }

@@ -1,6 +1,7 @@
 #include "stock/sttakpost.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,8 +9,10 @@
 
 #include "base/messages.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
@@ -17,6 +20,7 @@
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "stock/cardrecord.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
@@ -421,4 +425,147 @@ int UndoPostedCountLine(CQVData* db) {
   }
   if (ValidRec(lines, lineRec)) d4go(lines, lineRec);
   return result;
+}
+
+namespace {
+// The user and company folder a take-back pass was given for.
+std::string& TakeBackPass() {
+  static std::string pass;
+  return pass;
+}
+}  // namespace
+
+int MayTakeBackCountLines(int approveRight, int userLevel, int (*authorise)(CQVData* db), CQVData* db) {
+  const std::string who = std::string(SessionUserId()) + '\n' + is_path;
+  if (TakeBackPass() == who) {
+    ShowErrorBox(kMsgCountPostedLine);
+    return 1;
+  }
+  if (approveRight <= 0 || userLevel < 5) {
+    ShowErrorBox(kMsgCountTakeBackNeedsApproval);
+    if (authorise == nullptr || authorise(db) < 1) {
+      ShowErrorBox(kMsgCountTakeBackRefused);
+      return 0;
+    }
+  }
+  TakeBackPass() = who;
+  return 1;
+}
+
+void ForgetCountTakeBackPasses() { TakeBackPass().clear(); }
+
+namespace {
+
+const char* NoText(CQVData* db) {
+  if (db == nullptr) return "";
+  db->exprValue[0] = '\0';
+  return db->exprValue;
+}
+
+// A value shown by the template only.
+void ShowOnly(DATA4* d, FIELD4* f, double value) {
+  const int changed = d4changed(d, -1);
+  f4assignDouble(f, value);
+  d4changed(d, changed);
+}
+
+const void* CountAsOfDate(CRwtReport* report, const char*) {
+  CQVData* db = report->TableSet();
+  if (db == nullptr || db->ISFLD_data == nullptr || db->STTAK_data == nullptr) return NoText(db);
+  DATA4* p = db->ISFLD_data;
+  const int changed = d4changed(p, -1);
+  SetText(GetFldISFLD(*db)->asdate, FieldText(GetFldSTTAK(*db)->takdat));
+  d4changed(p, changed);
+  return NoText(db);
+}
+
+const void* LocationBalanceAtDate(CRwtReport* report, const char*) {
+  CQVData* db = report->TableSet();
+  if (db == nullptr || db->STLOC_data == nullptr || db->ISFLD_data == nullptr) return NoText(db);
+  STLOC_FLD* l = GetFldSTLOC(*db);
+  const std::string item = FieldText(l->stkcod), location = FieldText(l->loccod);
+  const long rec = d4recNo(db->STLOC_data);
+  double qty = 0, value = 0;
+  GetLocationBalanceAtDate(db, item.c_str(), location.c_str(), FieldText(GetFldISFLD(*db)->asdate).c_str(), &qty,
+                           &value);
+  // The walk may have moved the location record: back on it before showing.
+  if (ValidRec(db->STLOC_data, rec) && d4recNo(db->STLOC_data) != rec) d4go(db->STLOC_data, rec);
+  ShowOnly(db->STLOC_data, l->locbal, qty);
+  ShowOnly(db->STLOC_data, l->locval, value);
+  ShowOnly(db->STLOC_data, l->locunitpr, std::fabs(qty) >= 0.0001 ? value / qty : 0);
+  return NoText(db);
+}
+
+}  // namespace
+
+const RwtCallback kCountReportCallbacks[] = {
+    {"set_asdate", &CountAsOfDate}, {"stloc_locbald", &LocationBalanceAtDate}, {nullptr, nullptr}};
+
+namespace {
+
+// The count lines a report prints: those of the parameter record's ranges.
+CQVData*& ReportTables() {
+  static CQVData* db = nullptr;
+  return db;
+}
+int CountReportFilter(void*) {
+  CQVData* db = ReportTables();
+  if (db == nullptr || db->ISFLD_data == nullptr) return x4keep;
+  DATA4* p = db->ISFLD_data;
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  auto text = [p](const char* name) { return FieldText(d4field(p, name)); };
+  const CountRange r{text("LOCCOD1"), text("LOCCOD2"), text("STKCOD1"), text("STKCOD2")};
+  if (!InRanges(r, FieldText(k->loccod), FieldText(k->stkcod))) return x4skipRecord;
+  return InRange(FieldText(k->area), text("AREALOC1"), text("AREALOC2"), 8) ? x4keep : x4skipRecord;
+}
+
+struct CountReportKind {
+  int first, last;
+  const char* base;
+  const char* formField;
+};
+constexpr CountReportKind kCountReports[] = {
+    {44254, 44262, "STTAKF", "TK_FORM1"}, {44263, 44271, "STTAKR", "TK_FORM2"}, {44272, 44280, "STTAKD", "TK_FORM3"}};
+const CountReportKind* CountReportOf(int command) {
+  for (const CountReportKind& k : kCountReports)
+    if (command >= k.first && command <= k.last) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string CountReportTemplate(int command, char formNumber) {
+  const CountReportKind* kind = CountReportOf(command);
+  if (kind == nullptr) return {};
+  if (formNumber < '1' || formNumber > '9') formNumber = '1';
+  const std::string own = std::string(is_path) + "/" + kind->base + ".RF" + formNumber;
+  if (std::filesystem::exists(own)) return own;
+  return MakeLanguagePath((std::string(kind->base) + ".RL").c_str());
+}
+
+int PrintCountReport(CQVData* db, int command, const unsigned char* rights, void* owner,
+                     const std::string& outputFile) {
+  const CountReportKind* kind = CountReportOf(command);
+  if (kind == nullptr || db == nullptr || db->ISFLD_data == nullptr || UseSTTAK(*db) == nullptr ||
+      UseSTMAS(*db) == nullptr || UseSTLOC(*db) == nullptr)
+    return 1;
+  DATA4* p = db->ISFLD_data;
+  const std::string path = CountReportTemplate(command, FieldText(d4field(p, kind->formField))[0]);
+  // The item and its location beside each line; a relation set of before
+  // is made again with both.
+  FreeDbfRelation(db->STTAK_data);
+  AddDbfRelation(db->STTAK_data, "STKCOD", db->STMAS_data, d4tag(db->STMAS_data, "STMAS1"));
+  AddDbfRelation(db->STTAK_data, "STKCOD+LOCCOD", db->STLOC_data, d4tag(db->STLOC_data, "STLOC1"));
+  CRwtReport report(db, rights, owner, kCountReportCallbacks);
+  int rc = report.LoadTemplate(path.c_str(), ReportPathVariables());
+  if (rc != 0) return rc;
+  const int first = static_cast<int>(f4double(d4field(p, "PAGE1")));
+  const int last = static_cast<int>(f4double(d4field(p, "PAGE2")));
+  report.SetPageRange(first > 0 ? first : 1, last > 0 ? last : 9999);
+  ReportTables() = db;
+  report.SetRecordFilter(&CountReportFilter);
+  if (!outputFile.empty()) report.ForceOutputFile(outputFile, 0);
+  rc = report.Run();
+  ReportTables() = nullptr;
+  return rc;
 }

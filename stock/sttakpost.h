@@ -66,3 +66,39 @@ int PostPhysicalCount(CountPosting& p);
 // reference. 1 taken back (also when the removal ran the stock short), 0
 // not (shown). Whether the user may is the caller's question.
 int UndoPostedCountLine(CQVData* db);
+
+constexpr int kMsgCountTakeBackNeedsApproval = 2655;
+constexpr int kMsgCountTakeBackRefused = 301;
+constexpr int kLogCountTakeBack = 561;
+
+// Whether the current user may take posted count lines back: the approve
+// right (approveRight above 0) at user level 5 passes, anyone else sees 2655
+// and needs a supervisor's approval at level 5 (301 when refused). A pass
+// holds for this user in this company until either changes; a later line
+// shows 2656 and goes on. 1 may, 0 not. The approval box is the caller's
+// (authorise: above 0 when granted).
+int MayTakeBackCountLines(int approveRight, int userLevel, int (*authorise)(CQVData* db), CQVData* db);
+// Forgets every pass (tests; the program keeps them while it runs).
+void ForgetCountTakeBackPasses();
+
+// The count reports' callbacks: "set_asdate" (the as-of date ASDATE of the
+// parameter record becomes the current count line's count date) and
+// "stloc_locbald" (the current location's balance at that date into the
+// STLOC buffer's quantity, value and unit cost, for the template only: the
+// record is not marked changed, so no move writes it).
+struct RwtCallback;
+extern const RwtCallback kCountReportCallbacks[];
+
+// The count reports by their print command: the worksheet (44254-44262,
+// "STTAKF"), the check report (44263-44271, "STTAKR") and the
+// reconciliation (44272-44280, "STTAKD"), each over the count lines of the
+// parameter record's locations, shelves and items, its page range and
+// lines a page. The user's own form "<name>.RF<n>" of the data folder
+// (n: the form number kept in TK_FORM1..3, 1 when blank) when there is
+// one, else the shipped "<name>.RL". outputFile: printed there instead
+// (tests). The report's result, or 1 for another command.
+int PrintCountReport(CQVData* db, int command, const unsigned char* rights, void* owner,
+                     const std::string& outputFile);
+// The template a count report command prints with, as above; empty for
+// another command.
+std::string CountReportTemplate(int command, char formNumber);

@@ -6,25 +6,35 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
+#include "forms/remarks_qt.h"
+#include "forms/subscreen_qt.h"
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
 #include "report/scopecallbacks.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
+#include "shell/resources_qt.h"
 #include "stock/cardrecord.h"
+#include "stock/linecells.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -43,12 +53,18 @@ struct DocKind {
   const char* docType;
   int layout;
   const char* remark;
+  int printMenu;
+  int firstPrint;  // the print menu's "Form 1"
 };
 constexpr DocKind kKinds[] = {
-    {kCmdStockIssue, '6', "OU", 4904, "A1"},      {kCmdStockTransfer, '4', "RL", 4908, "A2"},
-    {kCmdStockQtyAdjust, '8', "JU", 4906, "A3"},  {kCmdStockCountAdjust, '8', "TK", 4906, "A3"},
-    {kCmdStockCostAdjust, '5', "CA", 4909, "A4"},
+    {kCmdStockIssue, '6', "OU", 4904, "A1", 4009, 44127},     {kCmdStockTransfer, '4', "RL", 4908, "A2", 4007, 44111},
+    {kCmdStockQtyAdjust, '8', "JU", 4906, "A3", 4010, 44136}, {kCmdStockCountAdjust, '8', "TK", 4906, "A3", 4010, 44136},
+    {kCmdStockCostAdjust, '5', "CA", 4909, "A4", 4008, 44120},
 };
+constexpr int kCmdPrintForm1 = 53592;
+constexpr int kStringSearchCaption = 28500;
+constexpr int kCmdPrintItemFirst = 44111;
+constexpr int kCmdPrintItemLast = 44144;
 const DocKind& KindOf(int command) {
   for (const DocKind& k : kKinds)
     if (k.command == command) return k;
@@ -73,13 +89,6 @@ int TransferLineFilter(void* data) {
 }
 
 // --- Header callbacks --------------------------------------------------------
-
-// A header field may change only while the document has no line.
-int NoLinesYet(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr) return 1;
-  return f4double(GetFldSTTRN(form->formDb)->nxtseq) == 0 ? 1 : 0;
-}
 
 int DocNumber(CallbackCall& call) {
   CSttrnForm* form = FormOf(call);
@@ -142,113 +151,20 @@ int LineEsc(CallbackCall& call) {
   return 1;
 }
 
-// The item of a line: on file (or chosen); a new row takes its unit,
-// factor, cost and description.
-int LineItem(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr || CheckStockCode(call) != 1) return 0;
-  CQVData& db = form->formDb;
-  std::string code = *call.text;
-  code.resize(20, ' ');
-  if (SeekStockItem(&db, code.c_str()) != 0) {
-    ShowErrorBox(kMsgItemNotOnFile, code.c_str());
-    return 0;
-  }
-  STMAS_FLD* m = GetFldSTMAS(db);
-  STCRD_FLD* s = GetFldSTCRD(db);
-  if (form->GetGridEditState(0) == 1) {
-    if (f4double(m->cfactor) > 0 && f4ptr(m->stktyp)[0] == '0') {
-      f4assign(s->tqucod, Field(db.STMAS_data, "CQUCOD").c_str());
-      f4assignDouble(s->tfactor, f4double(m->cfactor));
-    } else {
-      f4assign(s->tqucod, Field(db.STMAS_data, "QUCOD").c_str());
-      f4assignDouble(s->tfactor, 1.0);
-    }
-    f4assignDouble(s->unitpr, f4double(m->stnpr));
-    if (Blank(Field(db.STCRD_data, "STKDES")) || Company().lineDescriptionsEditable)
-      f4assign(s->stkdes, Field(db.STMAS_data, SessionLanguage() == 'E' ? "STKDES2" : "STKDES").c_str());
-  }
-  form->RequestRedisplay();
-  return 1;
+CSttrnForm* OwnerForm(void* owner) { return dynamic_cast<CSttrnForm*>(static_cast<CDataForm*>(owner)); }
+// Only the documents of the window's type print.
+int KeepTypeDocuments(void* owner) {
+  CSttrnForm* form = OwnerForm(owner);
+  if (form == nullptr) return x4keep;
+  return Field(form->formDb.STTRN_data, "DOCNUM").compare(0, 2, form->DocType()) == 0 ? x4keep : x4skipRecord;
 }
-
-// The location of a line: its item's location record, made when missing.
-int LineLocation(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  CQVData& db = form->formDb;
-  std::string key = Field(db.STCRD_data, "STKCOD");
-  std::string location = *call.text;
-  location.resize(4, ' ');
-  if (Blank(location)) {
-    ShowErrorBox(kMsgLocationBlank, key.c_str(), "");
-    return 0;
-  }
-  if (FindOrAddStockLocation(&db, (key + location).c_str()) != 0) d4blank(db.STLOC_data);
-  return 1;
+int DocumentBeforePrint(CRwtReport*, void* owner) {
+  CSttrnForm* form = OwnerForm(owner);
+  return form != nullptr ? form->BeforeDocumentPrint() : -1;
 }
-
-// The quantity: not zero, negative only on a quantity adjustment; the cost
-// price of the line's unit and the value follow.
-int LineQuantity(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  double q = std::atof(call.text->c_str());
-  RoundQuantity(&q);
-  if (q == 0 || (q < 0 && form->Kind() != '8')) {
-    ShowErrorBox(kMsgStockZeroQuantity);
-    return 0;
-  }
-  CQVData& db = form->formDb;
-  STCRD_FLD* s = GetFldSTCRD(db);
-  if (form->Kind() == '6' || form->Kind() == '4' || form->Kind() == '8') {
-    const std::string unit = Field(db.STCRD_data, "TQUCOD");
-    double price = f4double(GetFldSTMAS(db)->stnpr);
-    if (unit == Field(db.STMAS_data, "CQUCOD") && unit != Field(db.STMAS_data, "QUCOD"))
-      price *= f4double(s->tfactor);
-    f4assignDouble(s->unitpr, price);
-    double value = price * q;
-    RoundAmount(&value);
-    f4assignDouble(s->trnval, value);
-  }
-  form->RequestRedisplay();
-  return 1;
-}
-
-// The value: the price follows a typed value; an issue is valued by the
-// card.
-int LineValue(CallbackCall& call) {
-  CSttrnForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
-  STCRD_FLD* s = GetFldSTCRD(form->formDb);
-  const double qty = f4double(s->trnqty);
-  double v = std::atof(call.text->c_str());
-  if (qty * f4double(s->tfactor) * StockDocumentSign(form->Kind()) < 0 && form->Kind() != '5') {
-    f4assignDouble(s->unitpr, 0);
-    f4assignDouble(s->trnval, 0);
-  } else if (v > 0 && f4double(s->unitpr) == 0 && std::abs(qty) >= 0.0001) {
-    double price = std::abs(v / qty);
-    RoundToDecimals(&price, GetCompanyPriceDecimals());
-    f4assignDouble(s->unitpr, price);
-  } else if (v <= 0 || f4double(s->unitpr) != 0) {
-    double value = f4double(s->unitpr) * qty;
-    RoundAmount(&value);
-    f4assignDouble(s->trnval, value);
-  }
-  form->RequestRedisplay();
-  return 1;
-}
-
-// A cost adjustment's value may not be zero.
-int CostValue(CallbackCall& call) {
-  if (call.text == nullptr) return 0;
-  double v = std::atof(call.text->c_str());
-  RoundAmount(&v);
-  if (v == 0) {
-    ShowErrorBox(kMsgStockZeroQuantity);
-    return 0;
-  }
-  return 1;
+void DocumentAfterPrint(CRwtReport* report, void* owner) {
+  if (CSttrnForm* form = OwnerForm(owner))
+    form->AfterDocumentPrint(report->GetBeforePrintResult(), report->GetRunDate(), report->GetRunTime());
 }
 
 }  // namespace
@@ -256,18 +172,12 @@ int CostValue(CallbackCall& call) {
 const CallbackEntry CSttrnForm::kCallbacks[] = {
     {"vST_docnum", &DocNumber},
     {"v_loccod2", &DestinationLocation},
-    {"fST_noEdit", &NoLinesYet},
     {"item_BeforeAdd", &LineBeforeAdd},
     {"item_Add", &LineAdd},
     {"item_BeforeEdit", &LineBeforeEdit},
     {"item_Edit", &LineEdit},
     {"item_Delete", &LineDelete},
     {"item_Esc", &LineEsc},
-    {"v_stkcod", &LineItem},
-    {"vstcrd_loccod", &LineLocation},
-    {"v_trnqty", &LineQuantity},
-    {"v_trnval", &LineValue},
-    {"v_trnval5", &CostValue},
     {nullptr, nullptr},
 };
 
@@ -310,12 +220,32 @@ bool CSttrnForm::InitialUpdate() {
   SetTemplateName(std::to_string(KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust
                                                                                            : command_)
                                      .layout));
-  if (LoadScreen(screen_, kCallbacks, docType_.c_str(), (docType_ + "\xF9").c_str()) < 0) {
+  if (LoadScreen(screen_, FormCallbacks(), docType_.c_str(), (docType_ + "\xF9").c_str()) < 0) {
     emit closeRequested();
     return false;
   }
   SetKeyField(d4field(currentTable, "DOCNUM"));
   return true;
+}
+
+// The form's own callbacks, then the cells of its lines.
+const CallbackEntry* CSttrnForm::FormCallbacks() {
+  static std::vector<CallbackEntry> table = [] {
+    std::vector<CallbackEntry> all;
+    for (const CallbackEntry* e = kCallbacks; e->name != nullptr; ++e) all.push_back(*e);
+    for (const CallbackEntry* e = kStockDocumentCellCallbacks; e->name != nullptr; ++e) all.push_back(*e);
+    for (const CallbackEntry* e = kStockLineCallbacks; e->name != nullptr; ++e) all.push_back(*e);
+    all.push_back({nullptr, nullptr});
+    return all;
+  }();
+  return table.data();
+}
+
+int CSttrnForm::RunUnitSubScreen() {
+  return RunSubScreen(*this, "GTQU", kStockUnitSubScreenDialog, nullptr, GetGridEditState(0) == 1 ? 1 : 0, nullptr,
+                      nullptr, 0) == 1
+             ? 1
+             : 0;
 }
 
 int CSttrnForm::BeforeAdd() {
@@ -458,6 +388,85 @@ void CSttrnForm::OpenJournalEntry() {
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
 
+void CSttrnForm::Remark() {
+  if (GetMode() == 1 || GetMode() == 3) return;
+  if (activeGrid == 0) {
+    // A line's own remarks, by its document and line number.
+    if (GetGridEditState(0) == 1) return;
+    EditRemarks(*this, Field(formDb.STCRD_data, "DOCNUM") + Field(formDb.STCRD_data, "SEQNUM"), 15);
+    return;
+  }
+  if (IsNoRecord()) return;
+  const DocKind& kind = KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust : command_);
+  // A printed document's remarks are the edit right's only.
+  if (f4double(GetFldSTTRN(formDb)->prncnt) > 0 && rights[kRightEdit] == 0) return;
+  EditDocRemarks(*this, Field(currentTable, "DOCNUM"), kind.remark, Field(currentTable, "APPROVE"));
+}
+
+void CSttrnForm::Search() {
+  if (GetMode() != 0) return;
+  const std::string caption = SplitCommandText(LoadResourceString(kStringSearchCaption)).prompt;
+  char description[96];
+  std::snprintf(description, sizeof description, "%.2s, STTRN1, 12, 2, %s, @@", docType_.c_str(), caption.c_str());
+  FindRecordByKey(*this, description, docType_.c_str());
+}
+
+char CSttrnForm::ReprintLevel() {
+  return SeekSeries() ? Field(formDb.ISRUN_data, "REPRN_LEV")[0] : ' ';
+}
+
+int CSttrnForm::BeforeDocumentPrint() {
+  DATA4* docs = formDb.STTRN_data;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return -1;
+  d4go(docs, rec);
+  if (f4ptr(GetFldSTTRN(formDb)->docstat)[0] == 'I') {
+    ShowErrorBox(kMsgStockDocumentNotPrintable);
+    d4unlock(docs);
+    return -1;
+  }
+  SeekSeries();
+  const int right = CheckDocumentPrint(nullptr, *this, TrimmedRight(Field(docs, "DOCNUM")).c_str());
+  if (right == -1) d4unlock(docs);
+  return right;
+}
+
+void CSttrnForm::AfterDocumentPrint(int beforeResult, const char* runDate, const char* runTime) {
+  DATA4* docs = formDb.STTRN_data;
+  const long rec = d4recNo(docs);
+  RecordStockDocumentPrint(&formDb, ReprintLevel(), beforeResult, runDate, runTime);
+  if (rec > 0 && rec <= d4recCount(docs)) d4go(docs, rec);
+}
+
+void CSttrnForm::PrintCommand(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const DocKind& kind = KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust : command_);
+  if (command == kCmdPrint || command == kCmdPrintForm1) command = kind.firstPrint;
+  if (command == kCmdPrintForm1 + 1 || command == kCmdPrintForm1 + 2) command -= 9481;
+  if (command < kCmdPrintItemFirst || command > kCmdPrintItemLast) return;
+  RereadRecord();
+  if (f4ptr(GetFldSTTRN(formDb)->docstat)[0] == 'I') {
+    ShowErrorBox(kMsgStockDocumentNotPrintable);
+    return;
+  }
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
+  report->SetRecordFilter(&KeepTypeDocuments);
+  report->SetBeforePrintCallback(&DocumentBeforePrint);
+  report->SetAfterPrintCallback(&DocumentAfterPrint);
+  if (!StockPreviewMayPrint(ReprintLevel())) report->SetPreviewPrintAllowed(0);
+  SetAuthorizingUser(SessionUserId());
+  const std::string name = "STTRN" + docType_;
+  const long rec = d4recNo(currentTable);
+  PrintDocumentForm(*this, name.c_str(), 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  // The lock is let go on every way out of the print.
+  d4unlock(formDb.STTRN_data);
+  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
+  RereadRecord();
+  ShowRecord();
+}
+
 int CSttrnForm::ApprovalLevel() {
   int level = SeekSeries() ? std::atoi(Field(formDb.ISRUN_data, "APPROV_LEV").c_str()) : 0;
   return level >= 1 ? level : Company().approvalLevel;
@@ -529,18 +538,27 @@ CSttrnFrame::CSttrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   static const int kTools[] = {kCmdAdd,        kCmdEdit,           kCmdCancelDocument, kCmdDelete,
                                kToolSeparator, kCmdCancel,         kCmdSave,           kToolSeparator,
                                kCmdFirst,      kCmdPrevious,       kCmdNext,           kCmdLast,
-                               kCmdFindKey,    kToolSeparator,     kCmdRemark,         kCmdStockLineEntry,
+                               kCmdFindKey,    kToolSeparator,     kCmdPrint,          kToolSeparator,
+                               kCmdRemark,     kCmdStockLineEntry,
                                kToolSeparator, kCmdStockRepost,    kToolSeparator,     kCmdStockApprove,
                                kCmdStockCancelApproval, kCmdStockRangeApprove, kToolSeparator, kCmdStockOpenJournal};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  const ToolButtonRow menus[] = {{kCmdPrint, 0, 0, KindOf(command).printMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), menus);
   form_->InitialUpdate();
 }
 
 bool CSttrnFrame::OnFrameCommand(int command) {
+  if (command == kCmdPrint || (command >= kCmdPrintForm1 && command <= kCmdPrintForm1 + 2) ||
+      (command >= kCmdPrintItemFirst && command <= kCmdPrintItemLast)) {
+    form_->PrintCommand(command);
+    return true;
+  }
   switch (command) {
     case kCmdStockLineEntry:
     case kCmdStockLineEntryKey: form_->StartLineEntry(); return true;
     case kCmdCancelDocument: form_->CancelDocument(); return true;
+    case kCmdRemark: form_->Remark(); return true;
+    case kCmdFindKey: form_->Search(); return true;
     case kCmdStockRepost: form_->Repost(); return true;
     case kCmdStockOpenJournal: form_->OpenJournalEntry(); return true;
     case kCmdConfirmTransferReceipt: form_->ConfirmReceipt(); return true;

@@ -9,6 +9,7 @@
 
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
+#include "stock/sttrncells.h"
 #include "stock/sttrnpost.h"
 
 constexpr int kCmdStockCostAdjust = 45414;
@@ -27,13 +28,11 @@ constexpr int kCmdStockRangeApprove = 53522;
 
 constexpr int kMsgStockDocumentNotCancelled = 36;
 constexpr int kMsgStockDocumentApproved = 88;
-constexpr int kMsgStockZeroQuantity = 13;
 constexpr int kMsgSameLocation = 2609;
 constexpr int kMsgTwoStepNoAdd = 2611;
 constexpr int kMsgTwoStepConfirmed = 2612;
-constexpr int kMsgItemNotOnFile = 2101;
 
-class CSttrnForm : public CDataForm {
+class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   Q_OBJECT
 
  public:
@@ -54,21 +53,38 @@ class CSttrnForm : public CDataForm {
   void Repost();
   void ConfirmReceipt();
   void OpenJournalEntry();
+  // Alt+R: the remarks of the grid's line, else of the document (read-only
+  // once approved; a printed one only with the edit right).
+  void Remark();
+  // The document number asked for ("@@": the type in front).
+  void Search();
   // Approve (1) or take the approval back (0); the range of the type.
   void Approve(bool approve);
   void RangeApprove();
   // The approval level of the type (ISRUN), else the company's.
   int ApprovalLevel();
+  // Print (53517), a form of the print menu (53592-53594) or an item of it
+  // (44111-44144): the document on the form the item names.
+  void PrintCommand(int command);
+  // The report's callbacks: the document locked and checked (the right,
+  // or -1), and after its first copy the print recorded.
+  int BeforeDocumentPrint();
+  void AfterDocumentPrint(int beforeResult, const char* runDate, const char* runTime);
 
   StockDocumentPosting& Posting() { return posting_; }
+  StockDocumentPosting& CellPosting() override { return posting_; }
+  int RunUnitSubScreen() override;
   char Kind() const { return posting_.kind; }
   bool TwoStep() const { return posting_.twoStep; }
   const std::string& DocType() const { return docType_; }
   const std::string& ScreenName() const { return screen_; }
   static const CallbackEntry kCallbacks[];
+  // kCallbacks with the line cells.
+  static const CallbackEntry* FormCallbacks();
 
  private:
   bool SeekSeries();
+  char ReprintLevel();
 
   int command_;
   std::string docType_;
@@ -76,6 +92,7 @@ class CSttrnForm : public CDataForm {
   std::string departmentAtEdit_;
   RunningNumberSettings settings_{};
   StockDocumentPosting posting_;
+  int printForm_ = 1;
 };
 
 class CSttrnFrame : public CModuleFrame {

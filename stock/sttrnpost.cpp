@@ -210,7 +210,8 @@ int StartStockDocumentLine(StockDocumentPosting& p, bool lineDescriptionFromItem
   SetText(s->accnumdr, FieldText(t->accnumdr));
   SetText(s->accnumcr, FieldText(t->accnumcr));
   p.saved = StockCardRecord{};
-  p.savedBaseQty = p.savedValue = 0;
+  p.savedBaseQty = p.savedValue = p.savedQty = p.savedFactor = 0;
+  p.savedUnit.clear();
   return 1;
 }
 
@@ -218,6 +219,9 @@ int RememberStockDocumentLine(StockDocumentPosting& p) {
   STCRD_FLD* s = Line(p.db);
   p.savedBaseQty = Num(s->xtrnqty);
   p.savedValue = Num(s->xtrnval);
+  p.savedQty = Num(s->trnqty);
+  p.savedFactor = Num(s->tfactor);
+  p.savedUnit = FieldText(s->tqucod).substr(0, 2);
   SaveCardAmounts(p.db, &p.saved);
   return 1;
 }
@@ -650,4 +654,45 @@ void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* ap
   d4tagSelect(docs, old);
   if (ValidRec(docs, was)) d4go(docs, was);
   ShowInfoBox(kMsgStockRangeApproved);
+}
+
+bool StockPreviewMayPrint(char reprintLevel) {
+  if (reprintLevel == '0') return true;
+  return !(reprintLevel >= '1' && reprintLevel <= '9') && Company().reprintLevel <= 0;
+}
+
+int RecordStockDocumentPrint(CQVData* db, char reprintLevel, int beforePrintResult, const char* runDate,
+                             const char* runTime) {
+  DATA4* docs = UseSTTRN(*db);
+  if (docs == nullptr) return -1;
+  const long rec = d4recNo(docs);
+  if (!ValidRec(docs, rec) || LockRecord(docs, 0) != 0) return -1;
+  // Another user may have printed it since the print began.
+  d4go(docs, rec);
+  STTRN_FLD* t = Doc(db);
+  const int count = static_cast<int>(Num(t->prncnt));
+  const std::string key = FieldText(t->docnum);
+  const bool levelSet = reprintLevel >= '1' && reprintLevel <= '9';
+  int result = -1;
+  {
+    LedgerSave save(db);
+    if (reprintLevel != '0' && count > 0 && (levelSet || Company().reprintLevel > 0)) {
+      std::string last = Trim(key) + " " + Trim(FieldText(t->userprn));
+      const std::string date = FieldText(t->prndat);
+      if (!Blank(date)) last += " " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(2, 2);
+      if (!Blank(FieldText(t->prntim))) last += " " + Trim(FieldText(t->prntim));
+      WriteActivityLogKey(db, kLogStockReprint, key.c_str(), last.c_str(), count + 1);
+    } else if (beforePrintResult == 2) {
+      WriteActivityLogKey(db, kLogStockPrintAuthorised, key.c_str(), Trim(key).c_str());
+    }
+    SetText(t->userprn, SessionUserId());
+    f4assignDouble(t->prncnt, count + 1);
+    SetText(t->prndat, runDate != nullptr ? runDate : "");
+    SetText(t->prntim, runTime != nullptr ? runTime : "");
+    if (save.scope().Write(docs, rec) != 0) save.Fail();
+    if (save.Commit() == 1) result = count + 1;
+  }
+  d4unlock(docs);
+  if (result < 0) d4go(docs, rec);
+  return result;
 }

@@ -30,6 +30,11 @@ struct StockDocumentPosting {
   StockCardRecord saved{};   // the line's amounts kept when its edit began
   double savedBaseQty = 0;   // field XTRNQTY when the edit began, 0 for a new line
   double savedValue = 0;     // field XTRNVAL when the edit began
+  double savedQty = 0;       // quantity, factor and unit when the edit began
+  double savedFactor = 0;
+  std::string savedUnit;
+  double onHand = 0;         // on hand at the line's location, last read
+  double onHandValue = 0;
   bool linesChanged = false;
   // The item and the absolute quantity of the last downward quantity
   // adjustment: the next line starts with them (a move between locations).
@@ -120,3 +125,23 @@ struct StockApprovalRange {
 // too (87); no activity-log entry. Counts into approved and failed;
 // message 657 at the end.
 void ApproveStockDocumentRange(CQVData* db, const StockApprovalRange& r, int* approved, int* failed);
+
+// --- Printing ------------------------------------------------------------------
+
+constexpr int kMsgStockDocumentNotPrintable = 4239;
+constexpr int kLogStockReprint = 557;
+constexpr int kLogStockPrintAuthorised = 564;
+
+// Whether a print preview of the current document may go to the printer:
+// not under re-print control (the type's re-print level reprintLevel: '0'
+// none, a digit, blank the company's).
+bool StockPreviewMayPrint(char reprintLevel);
+// After the first copy of the current document went to the printer: a
+// re-print under control logged (557 with the number, the last print's
+// user, date and time, and the new count), else a print a supervisor
+// authorised (beforePrintResult 2) logged as 564; then the printing user,
+// the count raised by one and the run's date (CCYYMMDD) and time written
+// under the document's lock, in one save. The new count, or -1 when the
+// document could not be written (nothing changed).
+int RecordStockDocumentPrint(CQVData* db, char reprintLevel, int beforePrintResult, const char* runDate,
+                             const char* runTime);

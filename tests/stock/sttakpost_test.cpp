@@ -6,13 +6,20 @@
 // taken back; a line's posting all or nothing at every write.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <set>
 #include <vector>
 
+#include "data/company.h"
+#include "data/qvdata.h"
 #include "data/writescope.h"
 #include "qvtables.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
 #include "stock/sttakpost.h"
 #include "stock_fixture.h"
 #include "support/processes.h"
@@ -305,6 +312,220 @@ TEST_F(PhysicalCountTest, TwoProcessesCountTwoLocations) {
   }
   EXPECT_EQ(countDocuments().size(), 2u);
   expectLinesAndTotalsAgree();
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+int g_granted = 0;
+int g_asked = 0;
+int Supervisor(CQVData*) {
+  ++g_asked;
+  return g_granted;
+}
+
+// Who may take posted count lines back: the approve right at level 5 at
+// once, anyone else with a supervisor (2655 first, 301 when refused); the
+// pass holds for the user in the company, a later line showing 2656, and
+// ends with another user or another company.
+TEST_F(PhysicalCountTest, TakeBackPassEndsWithTheUserOrCompany) {
+  ForgetCountTakeBackPasses();
+  struct Step {
+    const char* user;
+    const char* company;
+    int right, level, granted;
+    int result;
+    std::vector<int> boxes;
+    int asked;
+  };
+  const std::string folder = is_path;
+  const Step steps[] = {
+      {"CLERK", "A", 0, 3, 0, 0, {kMsgCountTakeBackNeedsApproval, kMsgCountTakeBackRefused}, 1},
+      {"CLERK", "A", 1, 4, 1, 1, {kMsgCountTakeBackNeedsApproval}, 1},
+      {"CLERK", "A", 0, 3, 0, 1, {kMsgCountPostedLine}, 0},
+      {"BOSS", "A", 1, 5, 0, 1, {}, 0},
+      {"CLERK", "A", 0, 3, 0, 0, {kMsgCountTakeBackNeedsApproval, kMsgCountTakeBackRefused}, 1},
+      {"BOSS", "B", 0, 9, 0, 0, {kMsgCountTakeBackNeedsApproval, kMsgCountTakeBackRefused}, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.user) + " in " + s.company);
+    SetSessionUser(s.user, s.level, 'E');
+    std::snprintf(is_path, kPathSize, "%s/%s", folder.c_str(), s.company);
+    g_granted = s.granted;
+    g_asked = 0;
+    messages.boxes.clear();
+    EXPECT_EQ(MayTakeBackCountLines(s.right, s.level, &Supervisor, &db), s.result);
+    EXPECT_EQ(messages.numbers(), s.boxes);
+    EXPECT_EQ(g_asked, s.asked);
+  }
+  std::snprintf(is_path, kPathSize, "%s", folder.c_str());
+  ForgetCountTakeBackPasses();
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The count reports' callbacks: the as-of date is the count line's date,
+// and the location's balance at that date shows in the buffer only; the
+// tables stay as they were.
+TEST_F(PhysicalCountTest, ReportCallbacksShowTheBalanceAtTheCountDate) {
+  ASSERT_NE(UseISFLD(db), nullptr);
+  if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+  d4top(db.ISFLD_data);
+  addItem("B", "AVG", {}, {"01"});
+  ASSERT_EQ(addLine("B", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("B", "RR2", "20260320", '0', 5, 30), 0);
+  append(db.STTAK_data, {{"LOCCOD", "01"}, {"STKCOD", "B"}, {"TAKDAT", "20260310"}, {"TAKFLG", "3"}});
+  SelectSTLOC1(db);
+  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("B", 20) + Pad("01", 4)).c_str()), 0);
+  const std::string before = tablesState({"STLOC", "STTAK", "STMAS", "STCRD"});
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  CRwtReport report(&db, rights, nullptr, kCountReportCallbacks);
+  ASSERT_STREQ(kCountReportCallbacks[0].name, "set_asdate");
+  ASSERT_STREQ(kCountReportCallbacks[1].name, "stloc_locbald");
+  kCountReportCallbacks[0].function(&report, "");
+  EXPECT_EQ(std::string(f4str(GetFldISFLD(db)->asdate)), "20260310");
+  kCountReportCallbacks[1].function(&report, "");
+  EXPECT_DOUBLE_EQ(f4double(GetFldSTLOC(db)->locbal), 10);
+  EXPECT_DOUBLE_EQ(f4double(GetFldSTLOC(db)->locval), 50);
+  EXPECT_DOUBLE_EQ(f4double(GetFldSTLOC(db)->locunitpr), 5);
+  d4skip(db.STLOC_data, 1);
+  d4skip(db.STLOC_data, -1);
+  EXPECT_EQ(tablesState({"STLOC", "STTAK", "STMAS", "STCRD"}), before);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A count run killed at any write: each line is posted whole or still
+// counted, each posted line has its card line, the documents' totals equal
+// their lines and the locations' balances follow the lines posted.
+TEST_F(PhysicalCountTest, AKilledRunLeavesEachLineWholeOrCounted) {
+  addItem("A", "AVG", {{"STNPR", "5"}}, {"01", "02"});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(generate(), 2);
+  count("01", "A", -1, 7);
+  count("02", "A", -1, 2);
+  CloseAllTables(&db);
+  const auto files = snapshot(data());
+  static int writes = 0;
+  writes = 0;
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  reopen();
+  SetWriteScopeTestHook([](int w, WriteScopeStage) {
+    writes = std::max(writes, w);
+    return 0;
+  });
+  CountPosting all;
+  ASSERT_EQ(post(all), 1);
+  SetWriteScopeTestHook(nullptr);
+  ASSERT_GT(writes, 6);
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("killed at write " + std::to_string(n));
+    CloseAllTables(&db);
+    for (const auto& [name, bytes] : files) std::ofstream(data() + "/" + name, std::ios::binary) << bytes;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      static int killAt;
+      killAt = n;
+      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+        return 0;
+      });
+      if (OpenCompanyData(&db) != 0) _exit(5);
+      reopen();
+      CountPosting p;
+      _exit(post(p) == 1 ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    reopen();
+    CloseAllTables(&db);
+    expectLinesAndTotalsAgree();
+    const auto lines = worksheet();
+    ASSERT_EQ(lines.size(), 2u);
+    const bool first = lines[0] == "01 A 6 7", second = lines[1] == "02 A 6 2";
+    EXPECT_TRUE(first || lines[0] == "01 A 3 7") << lines[0];
+    EXPECT_TRUE(second || lines[1] == "02 A 3 2") << lines[1];
+    EXPECT_NEAR(locField("A", "01", "LOCBAL"), first ? 7 : 10, 1e-9);
+    EXPECT_NEAR(locField("A", "02", "LOCBAL"), second ? 2 : 0, 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The shipped count reports load in both languages; the worksheet prints
+// the lines of the ranges, and the reconciliation each counted total
+// beside the book quantity at its count date.
+TEST_F(PhysicalCountTest, CountReportsPrintTheRanges) {
+  namespace fs = std::filesystem;
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  for (const char* lang : {"ENG", "THAI"})
+    for (const char* form : {"STTAKF.RL", "STTAKR.RL", "STTAKD.RL"}) {
+      SCOPED_TRACE(std::string(lang) + "/" + form);
+      fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + lang + "/" + form, program + "/" + form,
+                    fs::copy_options::overwrite_existing);
+      CRwtReport probe(&db, rights, nullptr, kCountReportCallbacks);
+      EXPECT_EQ(probe.LoadTemplate((program + "/" + form).c_str(), {}), 0);
+    }
+  for (const char* form : {"STTAKF.RL", "STTAKD.RL"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + form, program + "/THAI/" + form,
+                  fs::copy_options::overwrite_existing);
+  ASSERT_NE(UseISFLD(db), nullptr);
+  if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+  d4top(db.ISFLD_data);
+  f4assign(d4field(db.ISFLD_data, "LOCCOD1"), "01");
+  f4assign(d4field(db.ISFLD_data, "LOCCOD2"), "01");
+  addItem("A", "AVG", {{"STNPR", "5"}, {"STKDES2", "Apples"}}, {"01", "02"});
+  addItem("B", "AVG", {{"STNPR", "2"}, {"STKDES2", "Bananas"}}, {"01"});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+  ASSERT_EQ(addLine("A", "RR2", "20260401", '0', 5, 25), 0);
+  ASSERT_EQ(generate(), 3);
+  count("01", "A", -1, 7);
+  auto print = [&](int command) {
+    SetReportPathVariables(data(), program + "/SECURE");
+    const std::string out = data() + "/OUT.TXT";
+    EXPECT_EQ(PrintCountReport(&db, command, rights, nullptr, out), 0);
+    SetReportPathVariables("", "");
+    std::ifstream file(out, std::ios::binary);
+    std::istringstream in(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    std::vector<std::string> body;
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+      if (l.find("01   ") != std::string::npos) body.push_back(l);
+    }
+    return body;
+  };
+  // Location 02 lies outside the range.
+  EXPECT_EQ(print(44254), (std::vector<std::string>{
+                              "01   A                    Apples                                  31/03/26 "
+                              "____________      ____________",
+                              "01   B                    Bananas                                 31/03/26 "
+                              "____________      ____________"}));
+  // The book at the count date leaves out the receipt after it; B is not
+  // counted (-1).
+  EXPECT_EQ(print(44272), (std::vector<std::string>{
+                              "      01   A                    Apples                         31/03/26      7.0000"
+                              "      10.0000      -3.0000",
+                              "      01   B                    Bananas                        31/03/26     -1.0000"
+                              "       0.0000      -1.0000"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "stock/sttrn_qt.h"
 
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "stock/strecalc_qt.h"
+#include "stock/sttak_qt.h"
 #include "stock_fixture.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
@@ -44,7 +46,8 @@ class StockDocumentWindowTest : public StockFixture {
     appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "RL"}, {"DOCNUM", "0000001"}, {"RESERVE1", "Y"}});
     appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "TK"}, {"DOCNUM", "0000001"}});
     setUpCompany();
-    for (const char* screen : {"STTRN6.SCN", "STTRN4XF.SCN", "STTRN8.SCN"})
+    for (const char* screen : {"STTRN6.SCN", "STTRN4XF.SCN", "STTRN8.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
+                               "STTAKC.SCN"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + screen,
                                  program + "/THAI/" + screen, std::filesystem::copy_options::overwrite_existing);
     appendRecord(program + "/SECURE/SCUSER.DBF", {{"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
@@ -154,22 +157,89 @@ TEST_F(StockDocumentWindowTest, AnApprovedDocumentCannotBeEdited) {
   SetAuthorityHooks({});
 }
 
+// The count from the menu: the worksheet made on Proceed for the ranges on
+// screen, its lines counted in the entry window, and the posting into a
+// count document "TK"; each window closes after its run.
+TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "21"}, {"TYPCOD", "01"}, {"TYPDES", "Main"}});
+  addItem("C1", "AVG", {{"STNPR", "2"}});
+  addItem("C2", "AVG", {{"STNPR", "3"}});
+  auto openCount = [&](int command) -> CSttakForm* {
+    CloseAllTables(&db);
+    if (!main) main = ShowMainWindow();
+    QAction* action = FindMenuCommand(main->menuBar(), command);
+    EXPECT_NE(action, nullptr) << command;
+    if (action == nullptr) return nullptr;
+    action->trigger();
+    QCoreApplication::processEvents();
+    auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command << " " << ::testing::PrintToString(messages.numbers());
+    return frame != nullptr ? frame->CountForm() : nullptr;
+  };
+  auto countLines = [&] {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(data() + "/STTAK.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d))
+        out.push_back(std::string(f4str(d4field(d, "STKCOD"))).substr(0, 2) + f4str(d4field(d, "TAKFLG")));
+    return out;
+  };
+  CSttakForm* generate = openCount(kCmdCountGenerate);
+  ASSERT_NE(generate, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return generate->GetMode() == 4; })) << generate->GetMode();
+  f4assign(d4field(generate->formDb.ISFLD_data, "TK_DATE"), "20260310");
+  QPointer<CSttakForm> watched = generate;
+  generate->Generate();
+  EXPECT_TRUE(WaitFor([&] { return watched.isNull(); }));
+  EXPECT_EQ(countLines(), (std::vector<std::string>{"C11", "C21"})) << ::testing::PrintToString(messages.numbers());
+
+  CSttakForm* entry = openCount(kCmdCountByCode);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::string(f4str(d4field(entry->formDb.ISTAB_data, "TYPCOD"))).substr(0, 2), "01");
+  entry->StartLineEntry();
+  EXPECT_EQ(entry->activeGrid, 0);
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/STTAK.DBF");
+    d4top(d);
+    f4assignDouble(d4field(d, "TAKQTY"), 4);
+    f4assignDouble(d4field(d, "TOTQTY"), 4);
+    f4assign(d4field(d, "TAKFLG"), "3");
+    ASSERT_EQ(d4write(d, 1, 0), 0);
+  }
+  main->mdiClient()->activeSubWindow()->close();
+  QCoreApplication::processEvents();
+
+  CSttakForm* post = openCount(kCmdCountPost);
+  ASSERT_NE(post, nullptr);
+  watched = post;
+  post->Proceed();
+  EXPECT_TRUE(WaitFor([&] { return watched.isNull(); }));
+  EXPECT_EQ(countLines(), (std::vector<std::string>{"C16", "C21"}));
+  EXPECT_EQ(documents(), (std::vector<std::string>{Pad("TK0000001", 12)}));
+}
+
 TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
   int files = 0;
   for (const char* language : {"THAI", "ENG"}) {
-    for (const char* screen : {"STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN"}) {
+    for (const char* screen : {"STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
+                               "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
+                               "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN"}) {
       const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
       ASSERT_TRUE(std::filesystem::exists(path)) << path;
       ++files;
+      const CallbackEntry* own =
+          std::string(screen).rfind("STTAK", 0) == 0 ? CSttakForm::kCallbacks : CSttrnForm::FormCallbacks();
       for (const NameUse& use : CallbackNames(path)) {
-        if (FindCallback(CSttrnForm::kCallbacks, use.name) != nullptr) continue;
+        if (FindCallback(own, use.name) != nullptr) continue;
         bool global = false;
         for (const char* name : kGlobalScreenNames) global = global || use.name == name;
         EXPECT_TRUE(global) << use.where << " " << use.name;
       }
     }
   }
-  EXPECT_EQ(files, 12);
+  EXPECT_EQ(files, 28);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 // when a write or a lock fails or the program is killed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +16,8 @@
 #include "data/runno.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
 #include "stock/sttrnpost.h"
@@ -438,6 +444,138 @@ TEST_F(SttrnPostTest, ApprovalsAndRangeApproval) {
   EXPECT_EQ(docField("OU0000003", "APPROVE"), "");
   EXPECT_EQ(docField("OU0000004", "APPROVE"), "");
   EXPECT_EQ(docField("JU0000001", "APPROVE"), "");
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A print recorded: the first copy is not logged; under re-print control
+// (the type's level or the company's) every later copy is logged 557 with
+// the last print; without it only a print a supervisor allowed is logged
+// (564). A failed write leaves the document as it was.
+TEST_F(SttrnPostTest, PrintsAreCountedAndRePrintsLogged) {
+  auto events = [&] {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    for (int rc = d ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      out.push_back(Trimmed(f4str(d4field(d, "EVENT"))) + " " + Trimmed(f4str(d4field(d, "MSGTEXT"))));
+    return out;
+  };
+  struct Step {
+    char level;
+    int before;
+    int count;
+    std::vector<std::string> log;  // what this step adds
+  };
+  document("OU0000001", '6', "20260305");
+  const Step steps[] = {
+      {'1', 1, 1, {}},
+      {'1', 1, 2, {"57 Re-print OU0000001 ADMIN 10/03/26 09:15:00, copy 2"}},
+      {'0', 2, 3, {"64 Print the document"}},
+      {'0', 1, 4, {}},
+      {' ', 2, 5, {"64 Print the document"}},
+  };
+  SetSessionUser("ADMIN", 9, 'E');
+  size_t seen = events().size();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string("level '") + s.level + "' count " + std::to_string(s.count));
+    EXPECT_EQ(RecordStockDocumentPrint(&db, s.level, s.before, "20260310", "09:15:00"), s.count);
+    EXPECT_EQ(docField("OU0000001", "PRNCNT"), std::to_string(s.count));
+    EXPECT_EQ(docField("OU0000001", "USERPRN"), "ADMIN");
+    const auto log = events();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(seen), log.end()), s.log);
+    seen = log.size();
+  }
+  EXPECT_FALSE(StockPreviewMayPrint('1'));
+  EXPECT_TRUE(StockPreviewMayPrint('0'));
+  const std::string before = state();
+  SetWriteScopeTestHook([](int, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange ? -1 : 0; });
+  EXPECT_EQ(RecordStockDocumentPrint(&db, '1', 1, "20260311", "10:00:00"), -1);
+  SetWriteScopeTestHook(nullptr);
+  EXPECT_EQ(state(), before);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The shipped forms of the four kinds load in both languages; the issue's
+// prints the document of its type with its lines and the total.
+TEST_F(SttrnPostTest, TheShippedFormsPrintTheDocument) {
+  namespace fs = std::filesystem;
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  for (const char* lang : {"ENG", "THAI"})
+    for (const char* form : {"STTRN4.RL", "STTRN5.RL", "STTRN6.RL", "STTRN8.RL"}) {
+      SCOPED_TRACE(std::string(lang) + "/" + form);
+      fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + lang + "/" + form, program + "/" + form,
+                    fs::copy_options::overwrite_existing);
+      CRwtReport probe(&db, rights, nullptr, nullptr);
+      EXPECT_EQ(probe.LoadTemplate((program + "/" + form).c_str(), {}), 0);
+    }
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/STTRN6.RL", program + "/STTRN6.RL",
+                fs::copy_options::overwrite_existing);
+  addItem("PEN", "AVS", {{"STNPR", "4"}});
+  ASSERT_EQ(addLine("PEN", "RR1", "20260301", '0', 10, 40), 0);
+  document("OU0000001", '6', "20260305");
+  f4assign(GetFldSTTRN(db)->remark, "Office use");
+  ASSERT_EQ(line("PEN", 3, 0, {{"STKDES", "Blue pen"}}), 1);
+  ASSERT_EQ(line("PEN", 2, 0, {{"STKDES", "Blue pen"}}), 1);
+  ASSERT_EQ(EndStockDocumentLines(p), 1);
+  SetReportPathVariables(data(), program + "/SECURE");
+  CRwtReport report(&db, rights, nullptr, nullptr);
+  const std::string out = data() + "/OUT.TXT";
+  ASSERT_EQ(report.LoadTemplate((program + "/STTRN6.RL").c_str(), ReportPathVariables()), 0);
+  report.ForceOutputFile(out, 0);
+  const int rc = report.Run();
+  SetReportPathVariables("", "");
+  ASSERT_EQ(rc, 0);
+  std::ifstream file(out, std::ios::binary);
+  std::istringstream in(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  std::vector<std::string> body;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    if (l.rfind("PEN", 0) == 0 || l.find("Total") != std::string::npos || l.rfind("Document No.", 0) == 0 ||
+        l.rfind("Remark", 0) == 0)
+      body.push_back(l);
+  }
+  // Each line costed at the average of 4.00.
+  const std::vector<std::string> expected = {
+      "Document No. OU0000001    Date 05/03/26 Dept.",
+      "Remark Office use",
+      "PEN                  01   Blue pen                                   3.0000 PC           12.00",
+      "PEN                  01   Blue pen                                   2.0000 PC            8.00",
+      "                                                                           Total         20.00"};
+  EXPECT_EQ(body, expected);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A line's posting killed at any write: the next opening puts back the
+// line, the cards, the voucher and the header.
+TEST_F(SttrnPostTest, KilledLinePostingIsPutBack) {
+  addItem("A", "AVS", {{"STNPR", "4"}});
+  ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 100), 0);
+  document("OU0000001", '6', "20260305");
+  ASSERT_EQ(line("A", 3), 1);
+  CloseAllTables(&db);
+  expectKilledWritesPutBack({[&] { return state(); },
+                             [&] {
+                               reopen();
+                               onDocument("OU0000001", '6');
+                               return line("A", 2) == 1 ? 0 : -1;
+                             }},
+                            2);
 }
 
 }  // namespace

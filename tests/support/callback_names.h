@@ -138,6 +138,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "GLREP.SCN", "GLREP_PG1.SCN", "GLREP_PG2.SCN", "GLREP_PG3.SCN", "GLREP_PG4.SCN", "GLREP_PG5.SCN",
       "GLSPP.G", "GLRPDUP.G", "GLRENUM.G", "GLINV.SCN", "GLINV_PG1.SCN", "GLINV_PG2.SCN", "GLINV.G",
       "ARRCPCQ.G", "ARRCPCQR.G", "ARRCPMK.G", "ARRCPMKV.G",
+      "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
+      "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN",
   };
   return screens;
 }

@@ -1,0 +1,43 @@
+[print options]
+* Location transfer: the document, its lines, the total and the signatures
+Output=Screen
+Lines=33
+Right=100
+Top=1
+[master file]
+File=STTRN
+System=DATA_PATH
+Tag=STTRN1
+[item file]
+File=STCRD
+System=DATA_PATH
+Tag=STCRD3
+[report frame]
+He:\NAME`Page \P
+He:^LOCATION TRANSFER^
+He:Document No. ~V           Date ~D       Dept. ~P
+He:From Location ~F   To Location ~G
+He:Remark ~E
+He:\LINE
+Ih:Stock Code           Loc. Description                              Quantity Unit           Cost;1 STCRD->DOCNUM STTRN->DOCNUM
+Ib:~A                   ~L   ~N                                   ~Q           ~U   ~C;1 STCRD->DOCNUM STTRN->DOCNUM
+If:\LINE;1 STCRD->DOCNUM STTRN->DOCNUM
+If:                                                                           Total ~T            ;1 STCRD->DOCNUM STTRN->DOCNUM
+If:\DLINE;1 STCRD->DOCNUM STTRN->DOCNUM
+If:;1 STCRD->DOCNUM STTRN->DOCNUM
+If:Sent by ______________    Received by ______________    Approved by ______________;1 STCRD->DOCNUM STTRN->DOCNUM
+[end frame]
+[data spec]
+~V: 12 "","DOCNUM",""
+~D: 8 "","DOCDAT",""
+~P: 4 "","DEPCOD",""
+~E: 50 "","REMARK",""
+~F: 4 "","LOCCOD",""
+~G: 4 "","PEOPLE",""
+~A: 20 "","STCRD->STKCOD",""
+~L: 4 "","STCRD->LOCCOD",""
+~N: 36 "","STCRD->STKDES",""
+~Q: 12 "999,999.9999","STCRD->TRNQTY",""
+~U: 4 "","STCRD->TQUCOD",""
+~C: 14 "99,999,999.99","STCRD->XTRNVAL",""
+~T: 14 "99,999,999.99","TRNVAL",""

@@ -1,0 +1,331 @@
+// The physical count form and its frames.
+#include "stock/sttak_qt.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "forms/questions_qt.h"
+#include "grid/masterlists_qt.h"
+#include "qvtables.h"
+#include "report/scopedefaults.h"
+#include "shell/launcher.h"
+#include "shell/resources_qt.h"
+#include "stock/stockio.h"
+#include "stock/sttakpost.h"
+
+namespace {
+
+constexpr int kGenerateDialog = 4910;
+constexpr int kEntryDialog = 4911;
+constexpr int kPostDialog = 4914;
+constexpr int kReportScopeDialog = 4912;
+constexpr int kProgressBar = 28544;
+constexpr int kItemText = 4001;
+constexpr int kProceedButton = 28546;
+constexpr int kStopButton = 28547;
+constexpr int kStringWait = 28454;
+constexpr int kMsgStopRun = 302;
+constexpr int kApproveLevel = 5;
+constexpr int kCmdLineEntryKey = 53587;
+constexpr int kCmdFirstWorksheetPrint = 44254;
+constexpr int kCmdFirstCheckPrint = 44263;
+constexpr int kCmdFirstReconciliationPrint = 44272;
+
+CSttakForm* FormOf(CallbackCall& call) { return dynamic_cast<CSttakForm*>(call.form); }
+std::string Field(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+char Flag(CQVData& db) { return f4ptr(GetFldSTTAK(db)->takflg)[0]; }
+
+CountRange RangeOf(DATA4* p) {
+  return CountRange{Field(p, "LOCCOD1"), Field(p, "LOCCOD2"), Field(p, "STKCOD1"), Field(p, "STKCOD2")};
+}
+
+int AskTakeBackApproval(CQVData* db) { return AuthorityApprove(db, kApproveLevel, kLogCountTakeBack); }
+
+// sttak_BeforeEdit: a posted line is not changed.
+int LineBeforeEdit(CallbackCall& call) {
+  CSttakForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (Flag(form->formDb) == '6') {
+    ShowErrorBox(kMsgCountPostedLine);
+    return 0;
+  }
+  return 1;
+}
+// sttak_Edit: the count rule.
+int LineEdit(CallbackCall& call) {
+  CSttakForm* form = FormOf(call);
+  return form != nullptr ? ApplyCountLineRule(&form->formDb) : -1;
+}
+// sttak_Delete: a posted line is taken back first, and stays when it cannot.
+int LineDelete(CallbackCall& call) {
+  CSttakForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  CQVData& db = form->formDb;
+  SetAuthorizingUser(SessionUserId());
+  if (Flag(db) > '3' &&
+      MayTakeBackCountLines(form->GetApproveRight(), AuthorityUserLevel(), &AskTakeBackApproval, &db) != 1)
+    return -1;
+  if (UndoPostedCountLine(&db) != 1) return -1;
+  f4assign(GetFldSTTAK(db)->stkcod, "* deleted *");
+  f4assign(GetFldSTTAK(db)->loccod, "* de");
+  StampSttakAuthUser(&db);
+  return 0;
+}
+int LineEsc(CallbackCall& call) {
+  if (CSttakForm* form = FormOf(call)) form->SetFieldsEditable(1);
+  return 1;
+}
+// f_takdat: the count date only of a line not yet counted.
+int CountDateEnterable(CallbackCall& call) {
+  CSttakForm* form = FormOf(call);
+  return form != nullptr && Flag(form->formDb) < '2' ? 1 : 0;
+}
+// f_cquqty: packs only of an item that has them.
+int PacksEnterable(CallbackCall& call) {
+  CSttakForm* form = FormOf(call);
+  return form != nullptr && f4double(GetFldSTTAK(form->formDb)->cfactor) > 0 ? 1 : 0;
+}
+// v_takqty: -1 stands for "not counted"; every figure is taken.
+int CountFigure(CallbackCall&) { return 1; }
+
+}  // namespace
+
+const CallbackEntry CSttakForm::kCallbacks[] = {
+    {"sttak_BeforeEdit", &LineBeforeEdit}, {"sttak_Edit", &LineEdit},     {"sttak_Delete", &LineDelete},
+    {"sttak_Esc", &LineEsc},               {"f_takdat", &CountDateEnterable}, {"f_cquqty", &PacksEnterable},
+    {"v_takqty", &CountFigure},            {"stmassl", &StockItemList},  {"stmasslr", &StockItemList},
+    {nullptr, nullptr},
+};
+
+CSttakForm::CSttakForm(int command, QWidget* parent) : CDataForm(parent), command_(command) {}
+
+bool CSttakForm::InitialUpdate() {
+  if (!FirstUpdate()) {
+    emit closeRequested();
+    return false;
+  }
+  db = &formDb;
+  if (ParameterForm()) {
+    // The scope defaults work on tables of their own: opened afresh after.
+    if (UseISFLD(formDb) == nullptr) {
+      emit closeRequested();
+      return false;
+    }
+    SetStockScopeDefaults(&formDb);
+    CloseAllTables(&formDb);
+  }
+  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseAPMAS, &UseARTRN, &UseAPTRN, &UseSTTRN, &UseISACC, &UseISRUN,
+                                  &UseISFLD, &UseISTAB, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseSTTAK})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  OpenStockClones(&formDb);
+  AddDbfRelation(formDb.STTAK_data, "STKCOD", formDb.STMAS_data, d4tag(formDb.STMAS_data, "STMAS1"));
+  if (ParameterForm()) {
+    currentTable = formDb.ISFLD_data;
+    d4top(currentTable);
+    if (command_ == kCmdCountGenerate && IsBlankText(f4ptr(d4field(currentTable, "TK_DATE")), 8))
+      f4assign(d4field(currentTable, "TK_DATE"), WorkingDate());
+    for (const char* field : {"TK_FORM1", "TK_FORM2", "TK_FORM3"})
+      if (IsBlankText(f4ptr(d4field(currentTable, field)), 1)) f4assign(d4field(currentTable, field), "1");
+    const char* screen = command_ == kCmdCountGenerate        ? "STTAKC_1.SCN"
+                         : command_ == kCmdCountPost          ? "STTAKC_6.SCN"
+                         : command_ == kCmdCountCheckReport   ? "STTAKC_R.SCN"
+                         : command_ == kCmdCountReconciliation ? "STTAKC_D.SCN"
+                                                               : "STTAKC_F.SCN";
+    SetTemplateName(std::to_string(command_ == kCmdCountGenerate ? kGenerateDialog
+                                   : command_ == kCmdCountPost   ? kPostDialog
+                                                                 : kReportScopeDialog));
+    if (LoadScreen(screen, kCallbacks) < 0) {
+      emit closeRequested();
+      return false;
+    }
+    panel_.Attach(qobject_cast<QProgressBar*>(FindTemplateControl(this, kProgressBar)), nullptr,
+                  qobject_cast<QLabel*>(FindTemplateControl(this, kItemText)));
+    if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kProceedButton)))
+      connect(button, &QAbstractButton::clicked, this, [this] {
+        if (command_ == kCmdCountGenerate) Generate();
+        else if (ReportForm()) PrintReport();
+        else Proceed();
+      });
+    if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kStopButton))) {
+      connect(button, &QAbstractButton::clicked, this, &CSttakForm::Stop);
+      button->setEnabled(false);
+    }
+    ShowRecord();
+    PostParamEntry();
+    return true;
+  }
+  currentTable = formDb.ISTAB_data;
+  d4tagSelect(currentTable, d4tag(currentTable, "ISTAB1"));
+  SetTemplateName(std::to_string(kEntryDialog));
+  if (LoadScreen(command_ == kCmdCountByShelf ? "STTAKA.SCN" : "STTAKC.SCN", kCallbacks, "21", "21") < 0) {
+    emit closeRequested();
+    return false;
+  }
+  return true;
+}
+
+int CSttakForm::BeforeEdit() {
+  if (ParameterForm()) {
+    currentTable = formDb.ISFLD_data;
+    ShowRecord();
+  }
+  return 1;
+}
+
+int CSttakForm::OnEdit() {
+  if (command_ == kCmdCountGenerate) {
+    Generate();
+    return kOpRefused;
+  }
+  if (command_ == kCmdCountPost) {
+    Proceed();
+    return kOpRefused;
+  }
+  if (ReportForm()) {
+    PrintReport();
+    return kOpRefused;
+  }
+  return kOpDefault;
+}
+
+void CSttakForm::OnEsc() { SetFieldsEditable(1); }
+
+// The parameters stay for the next run: in the kept record, and in the
+// table's record when it has one.
+void CSttakForm::KeepParameters() {
+  DATA4* p = formDb.ISFLD_data;
+  SaveIsfldRecord(&formDb);
+  if (d4changed(p, -1) && d4recNo(p) >= 1 && d4recNo(p) <= d4recCount(p)) d4write(p, d4recNo(p), 0);
+}
+
+void CSttakForm::Generate() {
+  if (running_) return;
+  DATA4* p = formDb.ISFLD_data;
+  KeepParameters();
+  WorksheetConditions c;
+  c.range = RangeOf(p);
+  c.countDate = Field(p, "TK_DATE");
+  c.lastCountBefore = Field(p, "TK_LASTAK");
+  c.movedAfter = Field(p, "TK_MOVAFT");
+  c.replace = Field(p, "TK_DEL") == "Y";
+  running_ = true;
+  GenerateCountWorksheet(&formDb, c);
+  running_ = false;
+  emit closeRequested();
+}
+
+void CSttakForm::Proceed() {
+  if (running_) return;
+  DATA4* p = formDb.ISFLD_data;
+  KeepParameters();
+  running_ = true;
+  stop_ = false;
+  if (auto* button = FindTemplateControl(this, kProceedButton)) button->setEnabled(false);
+  if (auto* button = FindTemplateControl(this, kStopButton)) button->setEnabled(true);
+  SetFieldsEditable(0);
+  CountPosting run;
+  run.db = &formDb;
+  run.range = RangeOf(p);
+  panel_.Start(0, CountLinesToPost(&formDb, run.range));
+  run.stopRequested = [this] {
+    QCoreApplication::processEvents();
+    return stop_;
+  };
+  run.progress = [this](const std::string& location, const std::string& item) {
+    panel_.SetDetail((TrimmedRight(location) + " " + TrimmedRight(item)).c_str());
+    panel_.StepIt();
+  };
+  PostPhysicalCount(run);
+  panel_.Finish();
+  running_ = false;
+  emit closeRequested();
+}
+
+void CSttakForm::PrintReport() {
+  if (running_) return;
+  KeepParameters();
+  running_ = true;
+  const int first = command_ == kCmdCountCheckReport      ? kCmdFirstCheckPrint
+                    : command_ == kCmdCountReconciliation ? kCmdFirstReconciliationPrint
+                                                          : kCmdFirstWorksheetPrint;
+  PrintCountReport(&formDb, first, reinterpret_cast<const unsigned char*>(rights.data()), this, "");
+  running_ = false;
+  emit closeRequested();
+}
+
+void CSttakForm::Stop() {
+  if (!running_ || stop_) return;
+  if (!ConfirmMessage(kMsgStopRun)) return;
+  stop_ = true;
+  if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kStopButton)))
+    button->setText(ResourceString(kStringWait).section(QLatin1Char('\n'), 0, 0));
+}
+
+void CSttakForm::StartLineEntry() {
+  if (ParameterForm() || GetMode() != 0 || IsNoRecord()) return;
+  BeginGridEdit(0, 0);
+  if (activeGrid == 0) SetFieldsEditable(0);
+}
+
+void CSttakForm::TakeBack() {
+  if (ParameterForm() || activeGrid != 0 || GetGridEditState(0) == 1) return;
+  CQVData& d = formDb;
+  SetAuthorizingUser(SessionUserId());
+  if (f4ptr(GetFldSTTAK(d)->takflg)[0] > '3' &&
+      MayTakeBackCountLines(GetApproveRight(), AuthorityUserLevel(), &AskTakeBackApproval, &d) != 1)
+    return;
+  if (UndoPostedCountLine(&d) == 1) StampSttakAuthUser(&d);
+  RequestRedisplay();
+}
+
+CSttakFrame::CSttakFrame(int command, QWidget* parent) : CModuleFrame(parent) {
+  form_ = new CSttakForm(command);
+  if (form_->ParameterForm()) {
+    Create(form_, nullptr, 0);
+  } else {
+    static const int kTools[] = {kCmdCountLineEntry, kCmdEdit,     kToolSeparator, kCmdCancel,  kCmdSave,
+                                 kToolSeparator,     kCmdFirst,    kCmdPrevious,   kCmdNext,    kCmdLast,
+                                 kCmdFindKey};
+    Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  }
+  form_->InitialUpdate();
+  SetCentredOnFirstShow();
+}
+
+bool CSttakFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdCountLineEntry:
+    case kCmdLineEntryKey: form_->StartLineEntry(); return true;
+    case kCmdCountTakeBack: form_->TakeBack(); return true;
+    case kCmdFirstWorksheetPrint:
+    case kCmdFirstCheckPrint:
+    case kCmdFirstReconciliationPrint: return true;  // the scope is on screen: Proceed prints
+    default: return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterPhysicalCountFrames() {
+  RegisterFrameFactory(kCmdCountGenerate, [] { return new CSttak1Frame; });
+  RegisterFrameFactory(kCmdCountByCode, [] { return new CSttak3Frame(kCmdCountByCode); });
+  RegisterFrameFactory(kCmdCountByShelf, [] { return new CSttak3Frame(kCmdCountByShelf); });
+  RegisterFrameFactory(kCmdCountPost, [] { return new CSttak6Frame; });
+  for (int command : {kCmdCountWorksheetReport, kCmdCountCheckReport, kCmdCountReconciliation})
+    RegisterFrameFactory(command, [command] { return new CSttakRFrame(command); });
+}
