@@ -40,6 +40,7 @@
 #include "ledger/glstatement.h"
 #include "ledger/gltplform_qt.h"
 #include "ledger/jnlcompare.h"
+#include "ledger/paylines.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "maintenance/backupdlg_qt.h"
@@ -122,6 +123,7 @@ void InstallGlobalCallbackTables() {
       kSetupCallbacks,
       kSetPickerCallbacks,
       kPostMessageCallbacks,
+      kPaymentLineCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
