@@ -41,6 +41,7 @@
 #include "ledger/gltplform_qt.h"
 #include "ledger/jnlcompare.h"
 #include "ledger/paylines.h"
+#include "ledger/pettycash_qt.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "maintenance/backupdlg_qt.h"
@@ -157,6 +158,7 @@ void InstallProgramParts() {
   RegisterChequePassCommands();
   RegisterDepositSlipWindow();
   RegisterChequeRegisterWindows();
+  RegisterPettyCashWindows();
   RegisterFixedAssetFrame();
   SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
   SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });

@@ -505,6 +505,7 @@ int AddPettyCashPaymentLine(CQVData* db, bool newCheque) {
   Restore(pay, lineImage);
   Set(pay, "RCPNUM", number);
   if (!save.failed() && save.scope().Append(pay) != 0) save.Fail();
+  const long appended = d4recNo(pay);
   d4go(doc, self);
   Restore(doc, docImage);
   SetNum(doc, "CHQAMT", Num(doc, "CHQAMT") + amount);
@@ -519,6 +520,7 @@ int AddPettyCashPaymentLine(CQVData* db, bool newCheque) {
     Restore(bktrn, chequeImage);
     return 0;
   }
+  d4go(pay, appended);
   return 1;
 }
 
@@ -543,4 +545,47 @@ int RemovePettyCashPaymentLine(CQVData* db) {
   const int kept = save.Commit();
   d4go(doc, self);
   return kept == 1 ? 1 : 0;
+}
+
+int RecalculatePettyCashDocument(CQVData* db) {
+  DATA4* doc = UseGLPTT(*db);
+  DATA4* items = UseGLPTTIT(*db);
+  if (doc == nullptr || items == nullptr || d4recNo(doc) <= 0) return 0;
+  const long self = d4recNo(doc);
+  const std::string number = Get(doc, "DOCNUM");
+  double total = 0;
+  for (long rec : LinesOf(db, number))
+    if (d4go(items, rec) == 0) total += Num(items, "AMOUNT");
+  const bool reimbursement = Get(doc, "RECTYP") == std::string(1, kPettyReimbursement);
+  const double paid = reimbursement ? PaymentTotal(db, number) : 0;
+  LedgerSave save(db);
+  if (LockRecord(doc, 0) != 0 || d4go(doc, self) != 0) save.Fail();
+  SetNum(doc, "AMOUNT", total);
+  if (reimbursement) {
+    SetNum(doc, "CHQAMT", paid);
+    SetReimbursementStatus(db, true);
+  } else {
+    Set(doc, "DOCSTAT", "N");
+  }
+  StampGlpttUser(db);
+  if (!save.failed() && save.scope().Write(doc, self) != 0) save.Fail();
+  if (reimbursement && !save.failed() && PostReimbursement(db) != 1) save.Fail();
+  const int kept = save.Commit();
+  d4go(doc, self);
+  return kept == 1 ? 1 : 0;
+}
+
+int AddPettyCashDocument(CQVData* db) {
+  DATA4* doc = UseGLPTT(*db);
+  if (doc == nullptr) return -1;
+  const std::string typed = Image(doc);
+  if (NumberPettyCashDocument(db) != 0) return -1;
+  StampGlpttUser(db);
+  LedgerSave save(db);
+  save.scope().Append(doc);
+  if (save.Commit() != 1) {
+    Restore(doc, typed);
+    return -1;
+  }
+  return 1;
 }

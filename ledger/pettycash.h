@@ -88,3 +88,13 @@ int AddPettyCashPaymentLine(CQVData* db, bool newCheque);
 // back first), another method's record is deleted. The reimbursement's
 // payments follow. 1 done, 0 refused.
 int RemovePettyCashPaymentLine(CQVData* db);
+
+// The document's totals made again from its lines and payment lines, its
+// status set, the document written and a reimbursement posted again, in
+// one save (the end of either grid). 1 done, 0 failed.
+int RecalculatePettyCashDocument(CQVData* db);
+
+// The new document in the buffer numbered (NumberPettyCashDocument),
+// stamped and appended; the buffer keeps what was typed on a refusal. 1, or
+// -1 refused.
+int AddPettyCashDocument(CQVData* db);
