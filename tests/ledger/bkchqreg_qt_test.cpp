@@ -128,6 +128,26 @@ TEST_F(ChequeRegisterWindowTest, AReceivedChequeIsWrittenOffRestoredAndReturned)
   EXPECT_EQ(messages.numbers(), std::vector<int>{7044});
 }
 
+// A cheque on a deposit slip asks once more before it leaves the slip; no
+// leaves it where it is.
+TEST_F(ChequeRegisterWindowTest, ACancelThatTakesAChequeOffItsSlipAsksFirst) {
+  addCheque({{"BKTRNTYP", "QR"}, {"CHQNUM", "QR0000000002"}, {"CHQSTAT", "01"}, {"AMOUNT", "700"},
+             {"REMAMT", "-1"}, {"BNKACC", "01"}, {"PAYINDAT", "20260306"}, {"CHQDAT", "20260305"},
+             {"TRNDAT", "20260305"}, {"REFDOC", "BQ0000001"}});
+  CloseAllTables(&db);
+  open(kCmdChequeReceivable);
+  frame->OnFrameCommand(kCmdNext);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(std::string(f4str(d4field(form->currentTable, "CHQNUM"))), "QR0000000002");
+  messages.boxes.clear();
+  messages.answers = {kButtonOk, kButtonCancel};
+  command(43005);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{7028, 7033}));
+  const Row c = row("BKTRN", "CHQNUM", "QR0000000002");
+  EXPECT_EQ(c["CHQSTAT"], "01");
+  EXPECT_EQ(c["REFDOC"], "BQ0000001");
+}
+
 TEST_F(ChequeRegisterWindowTest, APaidChequeIsVoided) {
   open(kCmdChequePayable);
   ASSERT_FALSE(form->IsNoRecord());
