@@ -23,6 +23,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
 #include "ledger/paylines.h"
 #include "shell/mainframe_qt.h"
 #include "support/callback_names.h"
@@ -202,10 +203,10 @@ TEST_F(ChequeRegisterWindowTest, ThePaymentLineSubScreensCompleteTheChequeRecord
 
 TEST(ChequeRegisterContent, EveryNameOfTheRegisterScreensResolves) {
   const CallbackEntry* previous = GetScreenCallbackTable();
-  InstallScreenCallbackFamilies(
-      {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kMasterListCallbacks, kSelectListCallbacks});
   for (const char* language : {"THAI", "ENG"})
-    for (const char* screen : {"BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G"}) {
+    for (const char* screen : {"BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G", "APRCPCQ.G", "APRCPCQR.G"}) {
       const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
       ASSERT_TRUE(std::filesystem::exists(path)) << path;
       for (const NameUse& use : CallbackNames(path))
