@@ -37,6 +37,9 @@ constexpr int kLayoutReturnReceived = 3016;
 constexpr int kLayoutWriteOff = 3017;
 constexpr int kLayoutReturnPaid = 3018;
 constexpr int kLayoutVoidPaid = 3019;
+constexpr int kMsgConfirmChequeDateChange = 7015;
+constexpr int kMsgConfirmPayInOffSlip = 7033;
+constexpr int kMsgConfirmClearingOffSlip = 7036;
 constexpr int kLayoutReturnNoBank = 3020;
 constexpr int kMsgAmountOnSlip = 7047;
 constexpr int kMsgBelowApplied = 7007;
@@ -59,6 +62,10 @@ int vrchq_chqdat(CallbackCall& call) {
   if (call.form == nullptr || call.text == nullptr) return 0;
   DATA4* d = call.form->currentTable;
   v_datprd(call.text->c_str());
+  // A cheque on file changes its date only when the user says so.
+  if (FormOf(call) != nullptr && FormOf(call)->GetMode() == 2 && Fixed(*call.text, 8) != Get(d, "CHQDAT") &&
+      !AskMessage(kMsgConfirmChequeDateChange))
+    return 0;
   if (Blank(Get(d, "GETDAT"))) Set(d, "GETDAT", Fixed(*call.text, 8));
   return 1;
 }
@@ -276,6 +283,11 @@ void CChequeRegisterForm::RunStateCommand(int command) {
                                         {43007, 7020}, {43011, 7018}};
   for (const Question& q : kQuestions)
     if (q.command == command && !AskMessage(q.message)) return;
+  // A cheque on a deposit slip leaves the slip: asked once more.
+  const std::string slip = Get(d, "REFDOC");
+  if ((command == 43005 || command == 43006) && !Blank(slip) && slip[0] != '~' &&
+      !AskMessage(command == 43005 ? kMsgConfirmPayInOffSlip : kMsgConfirmClearingOffSlip))
+    return;
   int rc = 0;
   switch (command) {
     case 43005: rc = CancelChequePayIn(&formDb); break;
@@ -338,6 +350,18 @@ void CChequeRegisterForm::Repost() {
   ShowAgain();
 }
 
+void CChequeRegisterForm::OpenJournalEntry() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  DATA4* d = currentTable;
+  if (SeekRunningNumber(&formDb, paid_ ? "QP" : "QR", paid_ ? "ZP" : "ZR") != 0) d4blank(formDb.ISRUN_data);
+  std::string book = Get(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
+  if (Blank(book)) book = Get(d, "JNLTRNTYP").substr(0, 2);
+  const std::string voucher = Blank(Get(d, "VOUCHER")) ? Get(d, "CHQNUM") : Get(d, "VOUCHER");
+  PrepareVoucherView(&formDb, book.c_str(), voucher.c_str());
+  if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
+}
+
 CChequeRegisterFrame::CChequeRegisterFrame(bool paid, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   if (paid) form_ = new CBkpchqForm;
@@ -346,11 +370,13 @@ CChequeRegisterFrame::CChequeRegisterFrame(bool paid, QWidget* parent) : CModule
                                        kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                        kToolSeparator, kCmdRepostAccount, kToolSeparator, 43005, 43006,
                                        kToolSeparator, 43007, 43008, kToolSeparator, 43009, 43010, kToolSeparator,
-                                       43011, 43012, kToolSeparator, kCmdRemark};
+                                       43011, 43012, kToolSeparator, kCmdRemark, kToolSeparator,
+                                       kCmdOpenJournalEntry};
   static const int kPaidTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                    kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                    kToolSeparator, kCmdRepostAccount, kToolSeparator, 43013, kToolSeparator,
-                                   43014, 43015, kToolSeparator, 43016, 43017, kToolSeparator, kCmdRemark};
+                                   43014, 43015, kToolSeparator, 43016, 43017, kToolSeparator, kCmdRemark,
+                                   kToolSeparator, kCmdOpenJournalEntry};
   if (paid) Create(form_, kPaidTools, static_cast<int>(sizeof kPaidTools / sizeof kPaidTools[0]));
   else Create(form_, kReceivedTools, static_cast<int>(sizeof kReceivedTools / sizeof kReceivedTools[0]));
   form_->InitialUpdate();
@@ -368,6 +394,9 @@ bool CChequeRegisterFrame::OnFrameCommand(int command) {
       return true;
     case kCmdRepostAccount:
       form_->Repost();
+      return true;
+    case kCmdOpenJournalEntry:
+      form_->OpenJournalEntry();
       return true;
     case kCmdRemark:
       if (form_->GetMode() == 0 && !form_->IsNoRecord())

@@ -24,6 +24,8 @@ class CChequeRegisterForm : public CDataForm {
   // A state command (43005-43017) on the current cheque, after its question.
   void RunStateCommand(int command);
   void Repost();
+  // The voucher of the cheque in the journal entry window.
+  void OpenJournalEntry();
 
   bool Paid() const { return paid_; }
   // The answer of the follow question while adding.

@@ -140,6 +140,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ARRCPCQ.G", "ARRCPCQR.G", "ARRCPMK.G", "ARRCPMKV.G",
       "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
       "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN",
+      "GLPTT.SCN", "GLPTTVR.SCN", "GLPTTGEN.G", "APRCPCQ.G", "APRCPCQR.G",
   };
   return screens;
 }
