@@ -180,16 +180,18 @@ std::string NewYearStart() {
 }  // namespace
 
 int LockStockTables(CQVData* db) {
-  if (!Locked(SelectGLACC1(*db))) return -1;
-  if (!Locked(SelectGLJNL3(*db))) return -1;
+  // A refused table always says which: the ledger's two share their
+  // messages with the ledger's own check.
   const struct {
     DATA4* table;
     int message;
-  } groups[] = {{SelectSTMAS1(*db), kMsgItemsInUse},
+  } groups[] = {{SelectGLACC1(*db), kMsgLedgerAccountsInUse},
+                {SelectGLJNL3(*db), kMsgLedgerJournalInUse},
+                {SelectSTMAS1(*db), kMsgItemsInUse},
                 {SelectSTLOC1(*db), kMsgItemLocationsInUse},
                 {SelectSTTRN1(*db), kMsgStockTransactionsInUse},
                 {SelectSTCRD1(*db), kMsgStockCardsInUse},
-                {SelectISACC1(*db), 0}};
+                {SelectISACC1(*db), kMsgAccountSetsInUse}};
   for (const auto& g : groups)
     if (!Locked(g.table)) {
       if (g.message != 0) ShowErrorBox(g.message);

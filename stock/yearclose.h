@@ -13,10 +13,14 @@ constexpr int kMsgItemLocationsInUse = 8851;
 constexpr int kMsgStockTransactionsInUse = 2132;
 constexpr int kMsgStockCardsInUse = 2142;
 constexpr int kMsgStockTablesFailed = 8852;
+constexpr int kMsgAccountSetsInUse = 8855;
+// The ledger's own texts for its chart and journal.
+constexpr int kMsgLedgerAccountsInUse = 1200;
+constexpr int kMsgLedgerJournalInUse = 1201;
 
 // The stock tables (with GLACC, GLJNL and ISACC) opened and locked whole,
-// and the three stock handles opened. 0, or the table's message and -1; an
-// engine failure opening the handles shows 8852 and answers -1.
+// and the three stock handles opened. 0, or the refused table's message
+// and -1; an engine failure opening the handles shows 8852 and answers -1.
 int LockStockTables(CQVData* db);
 void CloseStockTables(CQVData* db);
 
