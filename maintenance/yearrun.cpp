@@ -299,7 +299,8 @@ int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel) {
   WriteCompanyFlags(db);
   host->SetStatus(Say("Generate B/F Stock Lot.", QV_CP874("สร้างล็อตสินค้ายกมา")));
   Reached(number++);
-  if (RecalcAllStock(db, 1, panel) != 0 || PostYearEndDepreciation(db) != 0) {
+  if ((!Company().costByLocation && DistributeItemValue(db) != 0) || RecalcAllStock(db, 1, panel) != 0 ||
+      PostYearEndDepreciation(db) != 0) {
     CloseAllTables(db);
     ShowErrorBox(kMsgYearEndStopped, Say("Stock Module", QV_CP874("ระบบสินค้าคงคลัง")));
     return -1;

@@ -320,3 +320,48 @@ int MarkLastYearLots(CQVData* db, const char* start) {
   d4tagSelect(cards, kept);
   return save.Commit();
 }
+
+int DistributeItemValue(CQVData* db) {
+  DATA4* items = SelectSTMAS1(*db);
+  DATA4* loc = SelectSTLOC1(*db);
+  if (items == nullptr || loc == nullptr) return -1;
+  WriteScope save;
+  for (int rc = d4top(items); rc == 0 && !d4eof(items) && !save.failed(); rc = d4skip(items, 1)) {
+    const std::string item = Text(d4fieldJ(items, 1));
+    const double qty = f4double(d4fieldJ(items, 48)), value = f4double(d4fieldJ(items, 50));
+    const double unit = qty != 0 ? value / qty : 0;
+    double rest = value;
+    long home = 0, lastWithStock = 0;
+    bool homeHasStock = false;
+    std::vector<long> records;
+    for (int r = d4seek(loc, item.c_str()); r == 0 && !d4eof(loc); r = d4skip(loc, 1)) {
+      if (Text(d4fieldJ(loc, 1)) != item) break;
+      records.push_back(d4recNo(loc));
+    }
+    for (long rec : records) {
+      d4go(loc, rec);
+      const double q = f4double(d4fieldJ(loc, 17));
+      if (Text(d4fieldJ(loc, 2)) == "01  ") home = rec, homeHasStock = q != 0;
+      if (q != 0) {
+        const double v = Round2(q * unit);
+        f4assignDouble(d4fieldJ(loc, 18), v);
+        rest -= v;
+        lastWithStock = rec;
+      } else {
+        f4assignDouble(d4fieldJ(loc, 18), 0);
+      }
+      if (save.Write(loc, rec) != 0) break;
+    }
+    rest = Round2(rest);
+    const long target = home != 0 && (homeHasStock || lastWithStock == 0) ? home : lastWithStock;
+    if (!save.failed() && rest != 0 && target != 0) {
+      d4go(loc, target);
+      f4assignDouble(d4fieldJ(loc, 18), Round2(f4double(d4fieldJ(loc, 18)) + rest));
+      save.Write(loc, target);
+    }
+  }
+  const int result = save.Commit();
+  CloseSTLOC(*db);
+  CloseSTMAS(*db);
+  return result;
+}

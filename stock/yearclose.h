@@ -36,3 +36,10 @@ int StockYearEnd(CQVData* db, ProgressPanelLogic* panel);
 // parts of the new year kept apart in the return fields. Joins an open
 // save, else one of its own: 0 or -1.
 int MarkLastYearLots(CQVData* db, const char* start);
+
+// Every item's brought-forward value (STMAS) spread over its locations in
+// proportion to their brought-forward quantities; what rounding leaves goes
+// to location "01" (or, when that holds no quantity, to the last location
+// with stock). One save: 0, or -1 when a table could not be opened or a
+// write failed (nothing changed then).
+int DistributeItemValue(CQVData* db);

@@ -125,5 +125,40 @@ TEST_F(StockYearCloseTest, AHeldTableKeepsTheStepFromStartingAndAFailedWriteChan
   EXPECT_NE(tablesState({"STMAS", "STLOC", "STCRD", "STTRN"}), before);
 }
 
+TEST_F(StockYearCloseTest, AnItemsValueIsSpreadOverItsLocationsByQuantity) {
+  setUpCompany();
+  struct Case {
+    const char* item;
+    double qty, value;
+    std::vector<std::pair<const char*, double>> locations;  // code, quantity
+    std::vector<double> values;                             // afterwards, in code order
+  } cases[] = {
+      // 100 / 3 a unit: the cent rounding leaves goes to "01".
+      {"THIRDS", 3, 100, {{"01", 1}, {"02", 1}, {"03", 1}}, {33.34, 33.33, 33.33}},
+      // "01" holds nothing: the rest goes to the last location with stock.
+      {"EMPTY01", 3, 100, {{"01", 0}, {"02", 2}, {"03", 1}}, {0, 66.67, 33.33}},
+      {"NONE", 0, 0, {{"01", 0}, {"02", 0}}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> codes;
+    for (const auto& l : c.locations) codes.push_back(l.first);
+    addItem(c.item, "AVG", {{"OPNBAL", Num(c.qty)}, {"OPNVAL", Num(c.value)}}, codes);
+    for (const auto& [code, q] : c.locations) {
+      SelectSTLOC1(db);
+      ASSERT_EQ(d4seek(db.STLOC_data, (Pad(c.item, 20) + Pad(code, 4)).c_str()), 0);
+      f4assignDouble(d4field(db.STLOC_data, "OPNBAL"), q);
+      f4assignDouble(d4field(db.STLOC_data, "OPNVAL"), 999);
+      ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
+      d4unlock(db.STLOC_data);
+    }
+  }
+  ASSERT_EQ(DistributeItemValue(&db), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    for (size_t i = 0; i < c.locations.size(); ++i)
+      EXPECT_NEAR(locField(c.item, c.locations[i].first, "OPNVAL"), c.values[i], 1e-9) << c.locations[i].first;
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
