@@ -50,6 +50,7 @@
 #include "maintenance/backupdlg_qt.h"
 #include "maintenance/restore.h"
 #include "maintenance/partyrecalc_qt.h"
+#include "maintenance/yearend_qt.h"
 #include "payables/apmas_qt.h"
 #include "payables/aplines.h"
 #include "qvtables.h"
@@ -223,6 +224,7 @@ void InstallProgramParts() {
   if (ReportFamilyTable(ReportFamily::kLedger) == nullptr)
     RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
   RegisterPartyRecalcFrames();
+  RegisterYearEndFrame();
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();
   RegisterSysInfoCommands();

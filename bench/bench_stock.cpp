@@ -29,6 +29,7 @@
 #include "stock/recalcstock.h"
 #include "stock/stockio.h"
 #include "stock/sttakpost.h"
+#include "stock/yearclose.h"
 
 namespace {
 
@@ -507,3 +508,39 @@ BENCHMARK(BM_PostCountLines)
     ->Complexity(benchmark::oN);
 
 }  // namespace count_bench
+
+namespace yearend_bench {
+
+// The stock year end over one item's card of n lines of the closing year:
+// the periods rolled a year, then the balances brought forward and the
+// closed year's cards removed. Each run starts from a fresh card.
+void BM_StockYearEnd(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto card = std::make_unique<Card>(state.range(0));
+    DATA4* prd = UseISPRD(card->db);
+    if (prd == nullptr || d4top(prd) != 0) std::abort();
+    for (int k = 1; k <= 12; ++k)
+      for (int f = 0; f < 3; ++f) {
+        FIELD4* to = d4fieldJ(prd, 3 * k - 2 + f);
+        FIELD4* from = d4fieldJ(prd, 3 * (k + 12) - 2 + f);
+        f4assignN(to, f4ptr(from), static_cast<size_t>(f4len(from)));
+      }
+    if (d4write(prd, 1, 0) != 0) std::abort();
+    CloseAllTables(&card->db);
+    ReloadPeriodTable(&qv);
+    state.ResumeTiming();
+    if (CloseStockYear(&card->db, nullptr) != 0) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_StockYearEnd)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
+
+}  // namespace yearend_bench

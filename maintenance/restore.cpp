@@ -20,7 +20,7 @@ std::string join(const std::string& folder, const std::string& name) {
 }  // namespace
 
 int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::string& dictionaryFolder,
-                          ReindexProgress* progress) {
+                          ReindexProgress* progress, int pack) {
   const int savedAuto = cb->autoOpen, savedSafety = cb->safety;
   cb->autoOpen = 0;
   cb->safety = 0;
@@ -41,7 +41,7 @@ int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::strin
       if (file.find('.') == std::string::npos) file += ".DBF";
       if (!exists(join(folder, file))) continue;
       if (progress != nullptr) progress->status(join(folder, file).c_str());
-      if (ReindexTable(cb, dbinf, 0, 0, folder.c_str(), progress) != 0) {
+      if (ReindexTable(cb, dbinf, pack, 0, folder.c_str(), progress) != 0) {
         rc = -1;
         break;
       }

@@ -13,11 +13,12 @@
 struct CODE4;
 
 // Rebuilds the production index of every table that DBINF (read from
-// dictionaryFolder) lists and that exists in folder. The engine opens the
-// tables without their index for the run. 0, or -1 when a table cannot be
-// rebuilt; a cancel stops between tables with the run's stop flag set.
+// dictionaryFolder) lists and that exists in folder, with pack the records
+// marked deleted packed away first. The engine opens the tables without
+// their index for the run. 0, or -1 when a table cannot be rebuilt; a
+// cancel stops between tables with the run's stop flag set.
 int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::string& dictionaryFolder,
-                          ReindexProgress* progress);
+                          ReindexProgress* progress, int pack = 0);
 
 // Restores archivePath over destFolder's tables. 0 done; -1 failed or
 // stopped (message given; the destination is as it was);

@@ -82,25 +82,6 @@ int v_yes(CallbackCall& call) {
   return 1;
 }
 
-int RollEndingInventory(CQVData* db) {
-  DATA4* inv = UseGLINV(*db);
-  if (inv == nullptr) return -1;
-  WriteScope save;
-  for (long rec = 1; rec <= d4recCount(inv); ++rec) {
-    d4go(inv, rec);
-    if (d4deleted(inv)) continue;
-    // In increasing order: the start of the closed year (15) comes down first.
-    for (int j = 3; j <= 15; ++j) f4assignDouble(d4fieldJ(inv, j), f4double(d4fieldJ(inv, j + 12)));
-    for (int j = 16; j <= 27; ++j) f4assignDouble(d4fieldJ(inv, j), f4double(d4fieldJ(inv, j + 12)));
-    for (int j = 28; j <= 39; ++j) f4assignDouble(d4fieldJ(inv, j), 0);
-    if (save.Write(inv, rec) != 0) break;
-  }
-  d4changed(inv, 0);
-  const int result = save.Commit();
-  CloseGLINV(*db);
-  return result;
-}
-
 int LockAssetTable(CQVData* db) {
   DATA4* assets = SelectFAMAS1(*db);
   if (assets == nullptr || LockTable(assets) != 0) {

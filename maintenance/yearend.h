@@ -2,6 +2,8 @@
 // periods and the check of the typed confirmation.
 #pragma once
 
+#include "ledger/yearclose.h"  // RollEndingInventory
+
 struct CallbackCall;
 struct CQVData;
 struct DATA4;
@@ -18,11 +20,6 @@ void RollFiscalPeriods(DATA4* isprd);
 // any letter case. 1 accepted, 0 refused.
 int v_yes(CallbackCall& call);
 
-// The ending-inventory values moved down one year: the closed year becomes
-// last year, the next year the current one, the next year's places zero.
-// Through db's write scope (its own when none is open): 0, or -1 when GLINV
-// cannot be had or a write failed (nothing changed then).
-int RollEndingInventory(CQVData* db);
 
 // FAMAS opened and locked whole: 0, or message 2955 and -1.
 int LockAssetTable(CQVData* db);

@@ -141,6 +141,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
       "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN",
       "GLPTT.SCN", "GLPTTVR.SCN", "GLPTTGEN.G", "APRCPCQ.G", "APRCPCQR.G",
+      "ISYES.G", "ISPERIOD.G",
   };
   return screens;
 }

@@ -1,0 +1,146 @@
+// "4. Year-End Processing" opened from the main window's menu: YES typed in
+// the confirmation, question 1303, the new periods shown and accepted, the
+// run to its end with message 753 and the window closing; and a table held
+// by another program closing the window before anything is asked.
+#include "maintenance/yearend_qt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "forms/dataform_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/globaltables.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "ledger/yearclose.h"
+#include "payables/ap_fixture.h"
+#include "shell/mainframe_qt.h"
+#include "shell/rights.h"
+#include "support/mainwindow_qt.h"
+#include "support/qt_app.h"
+
+namespace qvtest {
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 20) {
+  for (int waited = 0; waited < seconds * 1000; waited += 20) {
+    if (condition()) return true;
+    QTest::qWait(20);
+  }
+  return condition();
+}
+
+class YearEndWindowTest : public ApFixture {
+ public:
+  void SetUp() override {
+    app();
+    ApFixture::SetUp();
+    setUpLedgerCompany(false, false);
+    for (const char* name : {"YREND.SCN", "ISYES.G", "ISPERIOD.G"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name,
+                                 program + "/THAI/" + name, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NE(UseISFLD(db), nullptr);
+    if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {{"METHOD", "N"}});
+    appendRecord(program + "/SECURE/SCUSER.DBF", {{"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+    DATA4* users = UseSCUSER(qv);
+    ASSERT_NE(users, nullptr);
+    d4top(users);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    previous_ = GetScreenCallbackTable();
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    RegisterYearEndFrame();
+    addItem("F", "FIFO");
+    ASSERT_EQ(addLine("F", "P1", "20260110", '0', 10, 100), 0);
+    CloseAllTables(&db);
+  }
+  void TearDown() override {
+    main.reset();
+    ResetUserProfile();
+    SetScreenCallbackTable(previous_);
+    ApFixture::TearDown();
+  }
+  void open() {
+    main = ShowMainWindow();
+    QAction* action = FindMenuCommand(main->menuBar(), kCmdYearEnd);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+  }
+  std::string periodOneStart() {
+    Writer w;
+    DATA4* p = w.open(data() + "/ISPRD.DBF");
+    d4top(p);
+    return f4str(d4fieldJ(p, 1));
+  }
+
+  std::unique_ptr<CMainFrame> main;
+
+ private:
+  const CallbackEntry* previous_ = nullptr;
+};
+
+TEST_F(YearEndWindowTest, YesThenTheNewPeriodsRunTheYearEndAndTheWindowCloses) {
+  messages.answers = {kButtonOk};  // question 1303
+  std::vector<std::string> seen;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr) return;
+    if (auto* edit = dlg->findChild<CFieldEdit*>()) {
+      if (seen.empty()) {
+        // The confirmation: "YE" is refused, "yes" taken.
+        edit->setFocus();
+        QTest::keyClicks(edit, "yes");
+        seen.push_back("confirmation");
+      } else if (seen.size() == 1) {
+        seen.push_back("periods");
+      }
+    }
+    if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  answer.start(50);
+  open();
+  ASSERT_TRUE(WaitFor([&] { return periodOneStart() == "20270101" && QApplication::activeModalWidget() == nullptr &&
+                                   !messages.numbers().empty() && messages.numbers().back() == 753; }))
+      << ::testing::PrintToString(messages.numbers());
+  answer.stop();
+  EXPECT_EQ(seen, (std::vector<std::string>{"confirmation", "periods"}));
+  EXPECT_NE(std::find(messages.numbers().begin(), messages.numbers().end(), kMsgRebuildBeforeClosing),
+            messages.numbers().end());
+  EXPECT_TRUE(WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
+}
+
+TEST_F(YearEndWindowTest, ATableHeldElsewhereClosesTheWindowBeforeAnythingIsAsked) {
+  Writer other;
+  DATA4* held = other.open(data() + "/FAMAS.DBF");
+  ASSERT_EQ(d4lockAll(held), 0);
+  lockWait.cancel = true;
+  bool asked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      asked = true;
+      if (auto* cancel = dlg->ControlAs<QPushButton>(2)) QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+  });
+  watch.start(50);
+  open();
+  EXPECT_TRUE(WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
+  QTest::qWait(200);
+  watch.stop();
+  lockWait.cancel = false;
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{2955});
+  EXPECT_EQ(periodOneStart(), "20260101");
+}
+
+}  // namespace
+}  // namespace qvtest
