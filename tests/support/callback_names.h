@@ -135,6 +135,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
       "BKDEP.SCN", "BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G",
       "GPVATGL.G", "GLPCHQ.G", "GLRCHQ.G",
+      "OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G", "GSOCANTY.G",
+      "GQT2SO.G",
   };
   return screens;
 }
