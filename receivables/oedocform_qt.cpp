@@ -34,6 +34,7 @@
 #include "qvtables.h"
 #include "receivables/arheader.h"
 #include "receivables/oecommands.h"
+#include "receivables/oeprint.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
 #include "shell/modules.h"
@@ -636,46 +637,6 @@ void OeAfterPrint(CRwtReport* report, void* owner) {
   save.Commit();
   d4unlock(h);
 }
-
-// "TAXID": the bill-to customer's tax ID, else the customer's.
-const void* ReportTaxId(CRwtReport* report, const char*) {
-  static std::string out;
-  COeDocForm* form = OwnerForm(report != nullptr ? report->Owner() : nullptr);
-  out.clear();
-  if (form == nullptr) return out.c_str();
-  CQVData& db = *form->db;
-  const std::string billTo = Field(GetFldOESO(db)->billto);
-  if (!Blank(billTo)) {
-    SelectARMAS1(db);
-    if (d4seekN(db.ARMAS_data, billTo.data(), 10) != 0) {
-      RefreshDbfRelation(db.OESO_data);
-      out = "***";
-      return out.c_str();
-    }
-  }
-  out = Field(GetFldARMAS(db)->taxid);
-  if (!Blank(billTo)) RefreshDbfRelation(db.OESO_data);
-  if (SessionLanguage() != 'E' && out.size() >= 13 && out.find_first_not_of('0') >= 13) out.clear();
-  return out.c_str();
-}
-
-// "SeekCus": ARMAS on the document's customer.
-const void* ReportSeekCustomer(CRwtReport* report, const char*) {
-  static const char empty[] = "";
-  COeDocForm* form = OwnerForm(report != nullptr ? report->Owner() : nullptr);
-  if (form != nullptr) {
-    CQVData& db = *form->db;
-    SelectARMAS1(db);
-    d4seekN(db.ARMAS_data, f4ptr(GetFldOESO(db)->cuscod), 10);
-  }
-  return empty;
-}
-
-const RwtCallback kOePrintCallbacks[] = {
-    {"TAXID", &ReportTaxId},
-    {"SeekCus", &ReportSeekCustomer},
-    {nullptr, nullptr},
-};
 
 void RunRangeApproval(CDataForm& f) {
   auto* form = dynamic_cast<COeDocForm*>(&f);

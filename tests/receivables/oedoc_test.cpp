@@ -4,6 +4,8 @@
 // and the conversion of a quotation, each all or nothing.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cmath>
 #include <random>
 
@@ -11,6 +13,11 @@
 #include "receivables/arlines.h"
 #include "receivables/arpickers.h"
 #include "receivables/arsettle.h"
+#include "receivables/oeprint.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "support/files.h"
 
 namespace qvtest {
 namespace {
@@ -382,6 +389,57 @@ TEST_F(OeDocTest, ATypedOrderNumberOnFileRefusesTheConversion) {
   EXPECT_EQ(ConvertQuoteToOrder(doc, {true, "01", "SO"}, rec, nullptr), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgOrderNumberExists});
   EXPECT_EQ(tablesState({"OESO", "OESOIT", "STLOC"}), before);
+}
+
+// --- Printing -------------------------------------------------------------
+
+std::string Cp874(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* to = out.data();
+  size_t toLeft = out.size();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+TEST_F(OeDocTest, TheTemplatesPrintTheDocumentInBothLanguages) {
+  onCustomer("C001");
+  f4assign(GetFldARMAS(db)->taxid, "0105556012341");
+  ASSERT_EQ(d4write(db.ARMAS_data, d4recNo(db.ARMAS_data), 0), 0);
+  enter(kOeQuotation, "QT0000001", {{"A1", "01", 3, 1, 100}, {"B2", "01", 2, 1, 50, "10%"}, {"A1", "02", 1, 1, 20}}, 30,
+        "2");
+  enter(kOeSalesOrder, "SO0000001", {{"B2", "01", 4, 1, 25}}, 15, "1");
+  SetReportPathVariables(data(), program + "/SECURE");
+  const RwtCallback* global = GlobalReportCallbacks;
+  GlobalReportCallbacks = kSharedReportCallbacks;
+  struct Case {
+    const char* lang;
+    const char* file;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"ENG", "OESO.RL", {"SALES ORDER", "SO0000001", "Credit Days  15", "100.00", "6.54"}},
+      {"THAI", "OESO.RL", {Cp874("ใบสั่งขาย"), "SO0000001", "100.00"}},
+      {"ENG", "OEQT.RL", {"QUOTATION", "QT0000001", "Valid for  30 days", "0105556012341", "A1", "B2", "90.00", "410.00", "438.70"}},
+      {"THAI", "OEQT.RL", {Cp874("ใบเสนอราคา"), "QT0000001", Cp874("ยืนราคา  30 วัน"), "438.70"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + c.file);
+    const std::string path = program + "/" + c.lang + "-" + c.file;
+    WriteFile(path, Cp874(ReadFile(std::string(QV_SOURCE_DIR) + "/resources/lang/" + c.lang + "/" + c.file)));
+    const std::string out = data() + "/OUT.TXT";
+    auto report = std::make_unique<CRwtReport>(&db, nullptr, nullptr, kOePrintCallbacks);
+    report->ForceOutputFile(out, 0);
+    ASSERT_EQ(report->RunTemplate(path.c_str(), 0, 0), 0);
+    const std::string text = ReadFile(out);
+    for (const std::string& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  }
+  GlobalReportCallbacks = global;
 }
 
 // --- All or nothing ---------------------------------------------------------
