@@ -85,6 +85,10 @@ class OeFixture : public ArFixture {
     ApplyOeLineDiscount(&db);
     return AddOeLine(doc);
   }
+  void onItem(const std::string& item) {
+    SelectSTMAS1(db);
+    ASSERT_EQ(d4seek(db.STMAS_data, Pad(item, 20).c_str()), 0) << item;
+  }
   void onOe(const std::string& number) {
     SelectOESO1(db);
     ASSERT_EQ(d4seek(db.OESO_data, Pad(number, 12).c_str()), 0) << number;

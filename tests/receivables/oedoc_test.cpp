@@ -14,6 +14,7 @@
 #include "receivables/arpickers.h"
 #include "receivables/arsettle.h"
 #include "receivables/oeprint.h"
+#include "stock/linelookup.h"
 #include "report/rwtglobals.h"
 #include "report/rwtreport.h"
 #include "report/sharedcallbacks.h"
@@ -194,6 +195,73 @@ TEST_F(OeDocTest, AFailedBackOrderUpdateLeavesNoLineBehind) {
   }
   ASSERT_EQ(addLine(doc, {"A1", "01", 4, 1, 10}), 1);
   EXPECT_NEAR(locField("A1", "01", "LOCRES"), 4, 1e-6);
+}
+
+// --- Pricing a new line --------------------------------------------------------
+
+TEST_F(OeDocTest, ANewLineTakesItsPriceInTheOrderThePriceLevelGives) {
+  // The item: stocking and selling unit PC, price column 3 at 60, its last
+  // sale at 48 in PC.
+  onItem("A1");
+  STMAS_FLD* m = GetFldSTMAS(db);
+  f4assign(m->squcod, "PC");
+  f4assignDouble(m->sfactor, 1);
+  f4assignDouble(m->sellpr3, 60);
+  f4assign(m->lsellqu, "PC");
+  f4assignDouble(m->lsellpr, 48);
+  f4assign(m->lseldat, "20260105");
+  ASSERT_EQ(d4write(db.STMAS_data, d4recNo(db.STMAS_data), 0), 0);
+  // A quotation of 10 to the customer at 77.
+  enter(kOeQuotation, "QT0000009", {{"A1", "01", 10, 1, 77}});
+  struct Case {
+    const char* name;
+    int level;
+    const char* cardFactor;  // the customer's earlier invoice line ("" none)
+    const char* unit;
+    double factor, qty;
+    double price;
+    const char* disc;
+    std::vector<int> boxes;
+  };
+  const Case cases[] = {
+      {"last sale in the same unit and factor", 0, "1", "PC", 1, 5, 55, "5%", {}},
+      {"a last sale of another factor is not taken", 0, "2", "PC", 1, 5, 48, "", {kMsgLastSalePriceTaken}},
+      {"no sale in that unit", 0, "", "BX", 1, 5, 0, "", {kMsgNoPriceForCustomer}},
+      {"quoted 10, ordered 12", 3, "", "PC", 1, 12, 77, "", {kMsgQuotedPrice}},
+      {"quoted 10, ordered 8: the price list", 3, "", "PC", 1, 8, 60, "", {}},
+      {"a unit of 12 without its own price", 3, "", "DZ", 12, 2, 720, "", {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    onCustomer("C001");
+    f4assignLong(GetFldARMAS(db)->tabpr, c.level);
+    ASSERT_EQ(d4write(db.ARMAS_data, d4recNo(db.ARMAS_data), 0), 0);
+    const std::string invoice = "IV000010" + std::to_string(++n);
+    if (c.cardFactor[0] != 0)
+      append(db.STCRD_data, {{"STKCOD", "A1"}, {"LOCCOD", "01"}, {"DOCNUM", invoice}, {"SEQNUM", "  1"},
+                             {"DOCDAT", "20260110"}, {"POSOPR", "9"}, {"PEOPLE", "C001"}, {"TRNQTY", "1"},
+                             {"TQUCOD", "PC"}, {"TFACTOR", c.cardFactor}, {"UNITPR", "55"}, {"DISC", "5%"}});
+    append(db.OESO_data, {{"RECTYP", "0"}, {"SONUM", "SO000020" + std::to_string(n)}, {"SODAT", "20260215"},
+                          {"DLVDAT", "20260220"}, {"CUSCOD", "C001"}, {"DOCSTAT", "N"}});
+    onOe("SO000020" + std::to_string(n));
+    onCustomer("C001");
+    OeDoc doc = docOf(kOeSalesOrder);
+    StartOeLine(doc);
+    OESOIT_FLD* it = GetFldOESOIT(db);
+    f4assign(it->stkcod, "A1");
+    f4assign(it->tqucod, c.unit);
+    f4assignDouble(it->tfactor, c.factor);
+    messages.boxes.clear();
+    PriceNewOeLine(doc, c.qty);
+    EXPECT_NEAR(f4double(it->unitpr), c.price, 1e-6);
+    EXPECT_EQ(Trimmed(f4str(it->disc)), c.disc);
+    EXPECT_EQ(messages.numbers(), c.boxes);
+    // The card line of this case only.
+    if (c.cardFactor[0] != 0 && seekLine(invoice, "  1")) {
+      ASSERT_EQ(d4delete(db.STCRD_data), 0);
+    }
+  }
 }
 
 // --- Commands ---------------------------------------------------------------
