@@ -127,6 +127,30 @@ void ApplyOeLineDiscount(CQVData* db) {
   f4assignDouble(it->trnval, Rounded2(gross) - discount);
 }
 
+double TakeOeLineAmount(CQVData* db, double typed) {
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const double qty = Num(it->ordqty);
+  if (typed > 0 && CompareAmounts(Num(it->unitpr), 0) == 0 && QuantitySign(qty) != 0) {
+    SetText(it->disc, std::string(10, ' '));
+    double price = typed / qty;
+    RoundUpPrice(&price);
+    f4assignDouble(it->unitpr, price);
+    const double rest = Rounded2(qty * price - typed);
+    if (CompareAmounts(rest, 0) != 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%*.*f", 10, GetCompanyPriceDecimals(), rest);
+      SetText(it->disc, Fixed(text, 10));
+      f4assignDouble(it->discamt, rest);
+    } else {
+      f4assignDouble(it->discamt, 0);
+    }
+    f4assignDouble(it->trnval, typed);
+  } else {
+    ApplyOeLineDiscount(db);
+  }
+  return Num(it->trnval);
+}
+
 void TakeOeSnapshot(OeDoc& doc) {
   OESO_FLD* o = GetFldOESO(*doc.db);
   doc.image.customer = Text(o->cuscod);

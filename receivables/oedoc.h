@@ -69,6 +69,12 @@ void AddOeLineAmount(OeDoc& doc, double amount);
 // the discount its text gives (the text normalised).
 void ApplyOeLineDiscount(CQVData* db);
 
+// A line amount typed on a line with a quantity and no price: the price
+// from the amount raised to the price decimals, what that overshoots the
+// amount by the line's discount. Otherwise the amount from quantity x
+// price less the discount. The line amount.
+double TakeOeLineAmount(CQVData* db, double typed);
+
 // The header into the before-edit image.
 void TakeOeSnapshot(OeDoc& doc);
 

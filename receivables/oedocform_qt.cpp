@@ -405,30 +405,10 @@ int CheckLineAmount(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr || call.text == nullptr) return 0;
   OESOIT_FLD* it = LineOf(*form);
-  const double amount = Typed(call);
-  const double qty = f4double(it->ordqty);
-  if (amount > 0 && CompareAmounts(f4double(it->unitpr), 0) == 0 && QuantitySign(qty) != 0) {
-    double price = amount / qty;
-    RoundUpPrice(&price);
-    f4assignDouble(it->unitpr, price);
-    double rest = qty * price - amount;
-    RoundAmount(&rest);
-    if (CompareAmounts(rest, 0) != 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%*.*f", 10, Company().priceDecimals, rest);
-      SetText(it->disc, Fixed(text, 10));
-      f4assignDouble(it->discamt, rest);
-    } else {
-      SetText(it->disc, std::string(10, ' '));
-      f4assignDouble(it->discamt, 0);
-    }
-    f4assignDouble(it->trnval, amount);
-  } else {
-    ApplyOeLineDiscount(form->db);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", f4double(it->trnval));
-    *call.text = text;
-  }
+  const double amount = TakeOeLineAmount(form->db, Typed(call));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", amount);
+  *call.text = text;
   Refresh(call);
   if (CompareAmounts(f4double(it->trnval), 0) != 0) return 1;
   if (SeekStockItem(form->db, Field(it->stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*form->db)->stktyp)[0] == '2')

@@ -264,6 +264,34 @@ TEST_F(OeDocTest, ANewLineTakesItsPriceInTheOrderThePriceLevelGives) {
   }
 }
 
+TEST_F(OeDocTest, ATypedAmountOnALineWithoutPriceGivesThePrice) {
+  struct Case {
+    double qty, price, typed;
+    const char* disc;
+    double newPrice, discount, amount;
+  };
+  const Case cases[] = {
+      {3, 0, 1000, "", 333.34, 0.02, 1000},   // raised to the price decimals, the rest a discount
+      {4, 0, 1000, "", 250, 0, 1000},         // divides evenly: no discount
+      {3, 100, 999, "10%", 100, 30, 270},     // a price: the amount from the line
+  };
+  SetCompanyPriceDecimals(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    OeDoc doc = docOf(kOeSalesOrder);
+    StartOeLine(doc);
+    OESOIT_FLD* it = GetFldOESOIT(db);
+    f4assignDouble(it->ordqty, c.qty);
+    f4assignDouble(it->unitpr, c.price);
+    f4assign(it->disc, c.disc);
+    EXPECT_NEAR(TakeOeLineAmount(&db, c.typed), c.amount, 1e-6);
+    EXPECT_NEAR(f4double(it->unitpr), c.newPrice, 1e-6);
+    EXPECT_NEAR(f4double(it->discamt), c.discount, 1e-6);
+    EXPECT_NEAR(f4double(it->trnval), c.amount, 1e-6);
+  }
+  SetCompanyPriceDecimals(4);
+}
+
 // --- Commands ---------------------------------------------------------------
 
 TEST_F(OeDocTest, CancellingAnOrderRemovesItsLinesAndBackOrders) {
