@@ -995,6 +995,15 @@ void COeDocForm::ConvertCommand() {
   const long quote = d4recNo(currentTable);
   if (LockRecord(currentTable, 0) != 0) return;
   d4go(currentTable, quote);
+  // Another user may have converted it while this one waited for the lock.
+  const char still = f4ptr(o->docstat)[0];
+  if (d4deleted(currentTable) || f4ptr(o->rectyp)[0] != '5' || (still != 'N' && still != 'M')) {
+    ShowErrorBox(kMsgNotOpenForApproval);
+    d4unlock(currentTable);
+    RereadRecord();
+    ShowRecord();
+    return;
+  }
   SetAuthorizingUser("        ");
   if (Company().lockOrdersOverCredit && CheckCustomerCreditLimit(&formDb) != 1) {
     d4unlock(currentTable);
