@@ -2,6 +2,7 @@
 // callbacks, the record cycle, the commands and printing.
 #include "receivables/oedocform_qt.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 #include <cstdlib>
@@ -313,6 +314,9 @@ int CheckOrderedQty(CallbackCall& call) {
   OESOIT_FLD* it = LineOf(*form);
   const int state = form->GetGridEditState(form->activeGrid);
   f4assignDouble(it->ordqty, qty);
+  // The selling unit and its ratio, when the company asks for them.
+  const bool forward = form->lastKey == kVkReturn || (form->lastKey == kVkTab && !(QApplication::keyboardModifiers() & Qt::ShiftModifier));
+  if (Company().salesAskUnit && forward && SubScreen(*form, "GOESQU.G", 2008) != 1) return 0;
   if (state == 1) {
     PriceNewOeLine(form->Doc(), qty);
     Refresh(call);
@@ -733,6 +737,11 @@ bool COeDocForm::InitialUpdate() {
     adjustButton_->move(width() * 3 / 4, 2);
   }
   return true;
+}
+
+void COeDocForm::resizeEvent(QResizeEvent* event) {
+  CDataForm::resizeEvent(event);
+  if (adjustButton_ != nullptr) adjustButton_->move(width() * 3 / 4, 2);
 }
 
 bool COeDocForm::SeekSeries() {

@@ -68,6 +68,10 @@ class COeDocForm : public CDataForm {
 
   static const CallbackEntry kCallbacks[];
 
+ protected:
+  // The adjust button stays at three quarters of the width, at the top.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   bool SeekSeries();
   // The approval right after the level check, or 0.
