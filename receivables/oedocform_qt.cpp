@@ -730,7 +730,8 @@ bool COeDocForm::InitialUpdate() {
   }
   SetKeyField(GetFldOESO(formDb)->sonum);
   if (doc_.kind == kOeSalesOrder) {
-    adjustButton_ = new QPushButton(ResourceString(kStrAutoAdjustButton), this);
+    // The command text's tool tip names the button.
+    adjustButton_ = new QPushButton(ResourceString(kStrAutoAdjustButton).section(QLatin1Char('\n'), 1, 1), this);
     adjustButton_->setObjectName("oeAutoAdjust");
     connect(adjustButton_, &QPushButton::clicked, this, [this] { AutoAdjustCommand(); });
     adjustButton_->adjustSize();
