@@ -57,6 +57,7 @@
 #include "receivables/armas_qt.h"
 #include "receivables/arpost.h"
 #include "receivables/arsettle.h"
+#include "receivables/oedocform_qt.h"
 #include "report/filetype_qt.h"
 #include "report/formhooks_qt.h"
 #include "report/mastercallbacks.h"
@@ -182,6 +183,7 @@ void InstallProgramParts() {
   RegisterSetupCodeChangeOpeners();
   RegisterSetupFrames();
   RegisterReceivablesFrames();
+  RegisterSalesOrderFrames();
   RegisterPayablesFrames();
   RegisterSeriesSetupFrame();
   RegisterCodeTableFrames();

@@ -22,6 +22,8 @@
 #include "qvtables.h"
 #include "receivables/arlines.h"
 #include "receivables/arpost.h"
+#include "receivables/oecommands.h"
+#include "receivables/oedoc.h"
 
 namespace {
 
@@ -225,5 +227,74 @@ void BM_EscPostsATwentyLineSale(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EscPostsATwentyLineSale)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A sales order of 999 lines of the item, entered once per company through
+// the line events; OESO stands on it.
+OeDoc& OrderOf(Company& company) {
+  static std::map<Company*, OeDoc> orders;
+  CQVData& db = company.db;
+  auto found = orders.find(&company);
+  DATA4* docs = db.OESO_data;
+  d4tagSelect(docs, d4tag(docs, "OESO1"));
+  if (found != orders.end()) {
+    if (d4seek(docs, "SO0000001") != 0) std::abort();
+    return found->second;
+  }
+  OeDoc& doc = orders[&company];
+  doc.db = &db;
+  doc.kind = kOeSalesOrder;
+  {
+    WriteScope save;
+    d4blank(docs);
+    for (auto [name, value] : std::map<std::string, std::string>{{"RECTYP", "0"}, {"SONUM", "SO0000001"},
+                                                                {"SODAT", "20261230"}, {"DLVDAT", "20261231"},
+                                                                {"CUSCOD", "C001"}, {"FLGVAT", "2"},
+                                                                {"VATRAT", "7"}, {"DOCSTAT", "N"}})
+      f4assign(d4field(docs, name.c_str()), value.c_str());
+    if (save.Append(docs) != 0 || save.Commit() != 0) std::abort();
+  }
+  for (int i = 0; i < 999; ++i) {
+    StartOeLine(doc);
+    OESOIT_FLD* it = GetFldOESOIT(db);
+    f4assign(it->stkcod, "B");
+    f4assign(it->tqucod, "PC");
+    f4assignDouble(it->tfactor, 1);
+    f4assignDouble(it->ordqty, 2);
+    f4assignDouble(it->remqty, 2);
+    f4assignDouble(it->unitpr, 30);
+    ApplyOeLineDiscount(&db);
+    if (AddOeLine(doc) != 1) std::abort();
+  }
+  if (EndOeLines(doc) != 1) std::abort();
+  return doc;
+}
+
+// Leaving the grid of the 999-line order: every line read, the totals, the
+// status and the header written in one save.
+void BM_LeavingA999LineOrder(benchmark::State& state) {
+  Setup();
+  Company& company = CompanyOf(state.range(0));
+  OeDoc& doc = OrderOf(company);
+  for (auto _ : state) {
+    doc.linesChanged = true;
+    if (EndOeLines(doc) != 1) std::abort();
+  }
+}
+BENCHMARK(BM_LeavingA999LineOrder)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Auto adjust of the 999-line order over the item's card: each line seeks
+// its own card lines, so the time grows with log(card lines), not with them.
+void BM_AutoAdjustOverTheCard(benchmark::State& state) {
+  Setup();
+  Company& company = CompanyOf(state.range(0));
+  OeDoc& doc = OrderOf(company);
+  for (auto _ : state) {
+    if (AutoAdjustBackOrder(doc) != 1) std::abort();
+    state.PauseTiming();
+    OrderOf(company);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AutoAdjustOverTheCard)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

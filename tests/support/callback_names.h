@@ -142,6 +142,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN",
       "GLPTT.SCN", "GLPTTVR.SCN", "GLPTTGEN.G", "APRCPCQ.G", "APRCPCQR.G",
       "ISYES.G", "ISPERIOD.G",
+      "OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G", "GSOCANTY.G",
+      "GQT2SO.G",
   };
   return screens;
 }

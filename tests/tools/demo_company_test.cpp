@@ -577,3 +577,41 @@ TEST(DemoGeneratorTest, TheSeededStatementsBalanceAndTheTrialBalanceAgreesWithTh
 }
 
 }  // namespace
+
+TEST(DemoGeneratorTest, TheOrdersAndQuotationsKeepTheirBackOrdersWithTheirLines) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  std::map<std::string, Record> headers;
+  int quotes = 0, orders = 0;
+  for (const Record& h : Records(install, "OESO")) {
+    headers[h.at("SONUM")] = h;
+    (h.at("RECTYP") == "5" ? quotes : orders) += 1;
+  }
+  EXPECT_EQ(quotes, 2);
+  EXPECT_EQ(orders, 2);
+  // The converted quotation and its order point at each other.
+  int linked = 0;
+  for (const auto& [number, h] : headers)
+    if (h.at("RECTYP") == "5" && !h.at("LNKNUM").empty()) {
+      ++linked;
+      ASSERT_EQ(headers.count(h.at("LNKNUM")), 1u);
+      EXPECT_EQ(headers.at(h.at("LNKNUM")).at("LNKNUM"), number);
+    }
+  EXPECT_EQ(linked, 1);
+  // The back orders are the open order lines; the cancelled order has none.
+  std::map<std::string, double> open;
+  int cancelledLines = 0;
+  for (const Record& l : Records(install, "OESOIT")) {
+    if (l.at("RECTYP") != "0") continue;
+    open[l.at("STKCOD")] += std::stod(l.at("TFACTOR")) * std::stod(l.at("REMQTY"));
+    if (headers.at(l.at("SONUM")).at("DOCSTAT") == "M") {
+      ++cancelledLines;
+      EXPECT_EQ(std::stod(l.at("CANQTY")), std::stod(l.at("ORDQTY")));
+    }
+  }
+  EXPECT_EQ(cancelledLines, 2);
+  for (const Record& item : Records(install, "STMAS"))
+    EXPECT_NEAR(std::stod(item.at("TOTRES").empty() ? "0" : item.at("TOTRES")), open[item.at("STKCOD")], 1e-6)
+        << item.at("STKCOD");
+}

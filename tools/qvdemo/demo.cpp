@@ -10,6 +10,8 @@
 #include "base/cp874literal.h"
 #include "base/messages.h"
 #include "base/textutil.h"
+#include "data/actlog.h"
+#include "engine/date4.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/runno.h"
@@ -18,7 +20,10 @@
 #include "ledger/fixedasset.h"
 #include "ledger/glrepdesign.h"
 #include "ledger/journal.h"
+#include "ledger/docappend.h"
 #include "qvtables.h"
+#include "receivables/oecommands.h"
+#include "receivables/oedoc.h"
 #include "stock/itemfiles.h"
 #include "stock/itemsets.h"
 #include "stock/stockio.h"
@@ -575,6 +580,100 @@ bool Statements(DemoContext& c) {
 
 // Whether the company holds any transaction: a journal voucher, a bank
 // movement, a receivable, payable or stock document.
+// One line of a quotation or sales order: item, location, quantity, price.
+struct OeLine {
+  const char* item;
+  const char* location;
+  double qty;
+  double price;
+};
+
+// A quotation or sales order saved as its form saves it: the header
+// appended with the series' next number, each line through the line event
+// (an order's back orders with it), then the lines ended.
+bool SaveOeDocument(DemoContext& c, OeDocKind kind, const char* customer, const std::string& date, int days,
+                    const std::vector<OeLine>& lines, std::string* number) {
+  CQVData* db = c.db;
+  DATA4* docs = UseOESO(*db);
+  DATA4* items = UseSTMAS(*db);
+  if (docs == nullptr || UseOESOIT(*db) == nullptr || UseARMAS(*db) == nullptr || items == nullptr) return false;
+  const char* series = kind == kOeSalesOrder ? "SO" : "QT";
+  d4blank(docs);
+  OESO_FLD* o = GetFldOESO(*db);
+  f4assignN(o->rectyp, kind == kOeSalesOrder ? "0" : "5", 1);
+  f4assign(o->sonum, (std::string(series) + kNewDocNumber).c_str());
+  f4assign(o->sodat, date.c_str());
+  char until[9] = {};
+  date4assign(until, date4long(date.c_str()) + days);
+  f4assignN(o->dlvdat, until, 8);
+  f4assign(o->cuscod, customer);
+  f4assign(o->flgvat, "2");
+  f4assignDouble(o->vatrat, 7);
+  f4assignLong(o->paytrm, days);
+  f4assign(o->docstat, "N");
+  StampOesoUser(db);
+  if (AppendDocumentHeader(db, docs, o->sonum, "OESO1", series) != 1) return false;
+  OeDoc doc;
+  doc.db = db;
+  doc.kind = kind;
+  for (const OeLine& l : lines) {
+    d4tagSelect(items, d4tag(items, "STMAS1"));
+    if (d4seek(items, PadText(l.item, 20).c_str()) != 0) return false;
+    StartOeLine(doc);
+    OESOIT_FLD* it = GetFldOESOIT(*db);
+    f4assign(it->stkcod, l.item);
+    f4assign(it->loccod, l.location);
+    f4assign(it->stkdes, f4str(d4field(items, "STKDES")));
+    f4assign(it->tqucod, f4str(d4field(items, "SQUCOD")));
+    f4assign(it->itemvat, f4str(d4field(items, "VATCOD")));
+    const double factor = f4double(d4field(items, "SFACTOR"));
+    f4assignDouble(it->tfactor, factor > 0 ? factor : 1);
+    f4assignDouble(it->ordqty, l.qty);
+    f4assignDouble(it->remqty, l.qty);
+    f4assignDouble(it->unitpr, l.price);
+    ApplyOeLineDiscount(db);
+    if (AddOeLine(doc) != 1) return false;
+  }
+  if (EndOeLines(doc) != 1) return false;
+  *number = f4str(o->sonum);
+  return true;
+}
+
+// Two quotations, one of them converted into a sales order that it keeps
+// pointing at, and an order whose back orders were cancelled.
+bool OrdersAndQuotations(DemoContext& c) {
+  CQVData* db = c.db;
+  if (UseARTRNRM(*db) == nullptr || UseSTLOC(*db) == nullptr) return false;
+  std::string first, second, cancelled;
+  if (!SaveOeDocument(c, kOeQuotation, "C0001", c.Day(3), 30,
+                      {{"RIC-0001", "01", 20, 210.00}, {"SAU-0001", "01", 24, 31.00}}, &first) ||
+      !SaveOeDocument(c, kOeQuotation, "C0002", c.Day(5), 15, {{"COF-0001", "01", 10, 140.00}}, &second) ||
+      !SaveOeDocument(c, kOeSalesOrder, "C0003", c.Day(8), 7,
+                      {{"RIC-0002", "01", 10, 300.00}, {"SAU-0001", "01", 12, 32.00}}, &cancelled))
+    return false;
+  // The second quotation accepted: a sales order of its lines.
+  DATA4* docs = db->OESO_data;
+  d4tagSelect(docs, d4tag(docs, "OESO1"));
+  if (d4seek(docs, second.c_str()) != 0) return false;
+  const long quote = d4recNo(docs);
+  OESO_FLD* o = GetFldOESO(*db);
+  f4assign(o->lnknum, second.c_str());
+  f4assign(o->sonum, (std::string("SO") + kNewDocNumber).c_str());
+  f4assign(o->sodat, c.Day(10).c_str());
+  f4assign(o->dlvdat, c.Day(17).c_str());
+  OeDoc convert;
+  convert.db = db;
+  convert.kind = kOeQuotation;
+  std::string order;
+  if (ConvertQuoteToOrder(convert, {true, "01  ", "SO"}, quote, &order) != 1) return false;
+  // The customer took only what had arrived: the rest is cancelled.
+  if (d4seek(docs, cancelled.c_str()) != 0) return false;
+  OeDoc rest;
+  rest.db = db;
+  rest.kind = kOeSalesOrder;
+  return CancelOeBackOrder(rest, "01", c.Day(12).c_str(), 0) == 1;
+}
+
 bool HasTransactions(CQVData* db) {
   for (DATA4* d : {UseGLJNL(*db), UseBKTRN(*db), UseARTRN(*db), UseAPTRN(*db), UseSTTRN(*db), UseSTCRD(*db)}) {
     if (d == nullptr) return true;  // cannot tell: add nothing
@@ -603,6 +702,9 @@ const std::vector<DemoStep>& DemoSteps() {
       // The receivables' sales, receipts and received cheques with their
       // deposit slip.
       {"SalesAndReceipts", nullptr},
+      // Quotations and sales orders, one quotation converted, one order's
+      // back orders cancelled.
+      {"OrdersAndQuotations", OrdersAndQuotations},
       {"MonthJournal", MonthJournal},
       {"Statements", Statements},
   };

@@ -1,0 +1,439 @@
+#include "receivables/oecommands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "engine/date4.h"
+#include "forms/custcheck.h"
+#include "forms/sharedcallbacks.h"
+#include "qvtables.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+#include "stock/tableplace.h"
+
+namespace {
+
+std::string Text(FIELD4* f) { return FieldText(f); }
+double Num(FIELD4* f) { return f4double(f); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Fixed(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+const char* LocationOrNone(const std::string& loc) { return Blank(loc) ? nullptr : loc.c_str(); }
+
+// The live lines of a document (12), in line order.
+std::vector<long> DocumentLines(CQVData* db, const std::string& number) {
+  DATA4* lines = UseOESOIT(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  std::vector<long> out;
+  TablePlace kept(lines);
+  d4tagSelect(lines, d4tag(lines, "OESOIT1"));
+  for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(it->sonum) != number) break;
+    if (!d4deleted(lines) && f4ptr(it->seqnum)[0] != '@') out.push_back(d4recNo(lines));
+  }
+  return out;
+}
+
+// A sales order's back orders of the current line moved by qty stock units.
+int MoveLineBackOrders(OeDoc& doc, double qty) {
+  if (doc.kind != kOeSalesOrder || QuantitySign(qty) == 0) return 0;
+  OESOIT_FLD* it = GetFldOESOIT(*doc.db);
+  const std::string item = Text(it->stkcod), location = Text(it->loccod);
+  const int rc = AddBackOrderQty(doc.db, item.c_str(), LocationOrNone(location), qty);
+  if (rc > 0) ShowErrorBox(rc, TrimmedRight(item).c_str());
+  return rc;
+}
+
+// The header's buffer, given back when a command's save was put back.
+class KeptHeader {
+ public:
+  explicit KeptHeader(DATA4* d) : d_(d), rec_(d4recNo(d)), buffer_(d4record(d), d4record(d) + d4recWidth(d)) {}
+  void putBack() {
+    if (rec_ > 0) d4go(d_, rec_);
+    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+  }
+  long rec() const { return rec_; }
+
+ private:
+  DATA4* d_;
+  long rec_;
+  std::vector<char> buffer_;
+};
+
+}  // namespace
+
+int WriteOeApproval(CQVData* db, WriteScope& save) {
+  DATA4* docs = UseOESO(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  SetText(o->authid, Fixed(AuthorizingUserId(), 8));
+  char today[9] = {};
+  date4today(today);
+  SetText(o->approve, std::string(today, 8));
+  return save.Write(docs, d4recNo(docs));
+}
+
+int ApproveOeDocument(OeDoc& doc, int right, bool askUnprinted) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  const char status = f4ptr(o->docstat)[0];
+  if (status != 'N' && status != 'M') {
+    ShowErrorBox(kMsgNotOpenForApproval);
+    return 0;
+  }
+  if (askUnprinted && Blank(Text(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) return 0;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return 0;
+  d4go(docs, rec);
+  const std::string number = Text(o->sonum);
+  if (right == 2) {
+    if (Blank(Text(o->approve)))
+      WriteActivityLogKey(db, kLogApproved, number.c_str(), TrimmedRight(number).c_str());
+    else
+      WriteActivityLogKey(db, kLogApprovedAgain, number.c_str(), TrimmedRight(number).c_str());
+  }
+  KeptHeader header(docs);
+  WriteScope save;
+  if (WriteOeApproval(db, save) != 0) save.Fail();
+  const int ok = save.Commit() == 0;
+  if (!ok) header.putBack();
+  d4unlock(docs);
+  return ok ? 1 : 0;
+}
+
+int CancelOeApproval(OeDoc& doc, int right) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return 0;
+  d4go(docs, rec);
+  const std::string number = Text(o->sonum);
+  if (right == 2) WriteActivityLogKey(db, kLogApprovalCancelled, number.c_str(), TrimmedRight(number).c_str());
+  KeptHeader header(docs);
+  SetText(o->authid, std::string(8, ' '));
+  SetText(o->approve, std::string(8, ' '));
+  WriteScope save;
+  if (save.Write(docs, rec) != 0) save.Fail();
+  const int ok = save.Commit() == 0;
+  if (!ok) header.putBack();
+  d4unlock(docs);
+  return ok ? 1 : 0;
+}
+
+void ApproveOeRange(OeDoc& doc, const OeApprovalRange& range, bool askUnprinted, int* approved, int* failed) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  *approved = *failed = 0;
+  const char kind = OeKindChar(doc.kind);
+  const std::string from = Fixed(range.numberFrom, 12), to = Fixed(range.numberTo, 12);
+  const std::string dateFrom = Fixed(range.dateFrom, 8), dateTo = Fixed(range.dateTo, 8);
+  std::vector<long> records;
+  {
+    TablePlace kept(docs);
+    d4tagSelect(docs, d4tag(docs, "OESO4"));
+    for (int rc = d4seekN(docs, dateFrom.data(), 8); rc >= 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
+      const std::string date = Text(o->sodat), number = Text(o->sonum);
+      if (date > dateTo) break;
+      if (f4ptr(o->rectyp)[0] != kind || d4deleted(docs) || date < dateFrom) continue;
+      if (!range.prefix.empty() && number.compare(0, 2, range.prefix, 0, 2) != 0) continue;
+      if (number < from || number > to) continue;
+      records.push_back(d4recNo(docs));
+    }
+  }
+  TablePlace kept(docs);
+  for (long rec : records) {
+    d4go(docs, rec);
+    const char status = f4ptr(o->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ++*failed;
+      ShowErrorBox(kMsgNotOpenForApproval);
+      continue;
+    }
+    if (askUnprinted && Blank(Text(o->prndat)) && !ConfirmMessage(kMsgApproveUnprinted)) {
+      ++*failed;
+      continue;
+    }
+    // A document another user holds is passed over, not waited for.
+    if (d4lock(docs, rec) != 0) {
+      ++*failed;
+      ShowErrorBox(kMsgRangeDocumentBusy, TrimmedRight(Text(o->sonum)).c_str());
+      continue;
+    }
+    d4go(docs, rec);
+    WriteScope save;
+    if (WriteOeApproval(db, save) != 0) save.Fail();
+    if (save.Commit() == 0) ++*approved;
+    else ++*failed;
+    d4unlock(docs);
+  }
+  ShowInfoBox(kMsgRangeApprovalDone);
+}
+
+int CancelOeDocument(OeDoc& doc, int right) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  DATA4* lines = UseOESOIT(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  KeptHeader header(docs);
+  const std::string number = Text(o->sonum);
+  const char oldStatus = f4ptr(o->docstat)[0];
+  const std::vector<long> records = DocumentLines(db, number);
+  bool declined = false;
+  for (long rec : records) {
+    d4go(lines, rec);
+    if (CompareQuantities(Num(it->ordqty), Num(it->canqty) + Num(it->remqty)) != 0) {
+      declined = !AskMessage(kMsgPartlyDelivered);
+      break;
+    }
+  }
+  WriteScope save;
+  if (!declined) {
+    for (long rec : records) {
+      if (save.failed()) break;
+      d4go(lines, rec);
+      if (Num(it->remqty) > Num(it->ordqty)) f4assignDouble(it->remqty, Num(it->ordqty));
+      if (MoveLineBackOrders(doc, -(Num(it->tfactor) * Num(it->remqty))) != 0) {
+        save.Fail();
+        break;
+      }
+      d4go(lines, rec);
+      if (Num(it->remqty) > Num(it->ordqty)) f4assignDouble(it->remqty, Num(it->ordqty));
+      SetText(it->seqnum, "@@@");
+      f4assignDouble(it->trnval, 0);
+      if (save.Write(lines, rec) != 0 || save.Delete(lines) != 0) save.Fail();
+    }
+    d4go(docs, header.rec());
+    header.putBack();
+    SetText(o->docstat, "C");
+    SetText(o->cmpdat, Fixed(WorkingDate(), 8));
+    f4assignDouble(o->amount, 0);
+    f4assignDouble(o->amtnovat, 0);
+    RecalcOeTotals(db);
+  } else {
+    d4go(docs, header.rec());
+    header.putBack();
+    // Declined: the lines and the totals stay as they are.
+    SetText(o->docstat, "E");
+  }
+  StampOesoAuthUser(db);
+  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
+  if (save.Commit() != 0) {
+    header.putBack();
+    return 0;
+  }
+  if (right == 2)
+    LogDocumentCancel(db, number.c_str(), declined ? 1 : oldStatus == 'C' ? 2 : 0);
+  return declined ? 2 : 1;
+}
+
+int CancelOeBackOrder(OeDoc& doc, const char* reason, const char* date, int right) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  DATA4* lines = UseOESOIT(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  KeptHeader header(docs);
+  const std::string number = Text(o->sonum);
+  WriteScope save;
+  for (long rec : DocumentLines(db, number)) {
+    if (save.failed()) break;
+    d4go(lines, rec);
+    const double ordered = Num(it->ordqty);
+    double outstanding = std::min(Num(it->remqty), ordered);
+    f4assignDouble(it->remqty, outstanding);
+    if (QuantitySign(outstanding) <= 0) continue;
+    if (MoveLineBackOrders(doc, -(Num(it->tfactor) * outstanding)) != 0) {
+      save.Fail();
+      break;
+    }
+    d4go(lines, rec);
+    outstanding = std::min(Num(it->remqty), ordered);
+    f4assignDouble(it->canqty, std::min(Num(it->canqty) + outstanding, ordered));
+    f4assignDouble(it->remqty, 0);
+    SetText(it->canceldat, Fixed(date != nullptr ? date : "", 8));
+    SetText(it->canceltyp, Fixed(reason != nullptr ? reason : "", 2));
+    if (save.Write(lines, rec) != 0) save.Fail();
+  }
+  header.putBack();
+  SetText(o->docstat, "M");
+  SetText(o->cmpdat, Fixed(WorkingDate(), 8));
+  RecalcOeTotals(db);
+  StampOesoAuthUser(db);
+  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
+  if (save.Commit() != 0) {
+    header.putBack();
+    return 0;
+  }
+  if (right == 2) LogDocumentCancel(db, number.c_str(), 0);
+  return 1;
+}
+
+int AutoAdjustBackOrder(OeDoc& doc) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  DATA4* lines = UseOESOIT(*db);
+  DATA4* cards = UseSTCRD(*db);
+  if (cards == nullptr) return 0;
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  STCRD_FLD* c = GetFldSTCRD(*db);
+  KeptHeader header(docs);
+  const std::string number = Text(o->sonum);
+  // A quotation without validity days counts no deliveries.
+  const bool countDeliveries = !(doc.kind == kOeQuotation && f4long(o->paytrm) < 1);
+  const std::vector<long> records = DocumentLines(db, number);
+  bool complete = true;
+  WriteScope save;
+  for (long rec : records) {
+    if (save.failed()) break;
+    d4go(lines, rec);
+    const std::string item = Text(it->stkcod);
+    double delivered = 0;
+    if (countDeliveries) {
+      const std::string key = Text(it->sonum) + Text(it->seqnum) + item;
+      TablePlace kept(cards);
+      d4tagSelect(cards, d4tag(cards, "STCRD10"));
+      for (int rc = d4seekN(cards, key.data(), static_cast<int>(key.size())); rc == 0 && !d4eof(cards);
+           rc = d4skip(cards, 1)) {
+        if (Text(c->refkey) + Text(c->stkcod) != key) break;
+        // Component lines of a set count against the set's own line.
+        if (!d4deleted(cards) && Blank(Text(c->pstkcod))) delivered += Num(c->trnqty);
+      }
+    }
+    const double before = Num(it->remqty);
+    double outstanding = Num(it->ordqty) - delivered - Num(it->canqty);
+    RoundQuantity(&outstanding);
+    if (QuantitySign(outstanding) != 0) complete = false;
+    if (CompareQuantities(outstanding, before) == 0) continue;
+    if (MoveLineBackOrders(doc, Num(it->tfactor) * (outstanding - before)) != 0) {
+      save.Fail();
+      break;
+    }
+    d4go(lines, rec);
+    f4assignDouble(it->remqty, outstanding);
+    if (save.Write(lines, rec) != 0) save.Fail();
+  }
+  header.putBack();
+  SetText(o->cmpdat, complete ? Fixed(WorkingDate(), 8) : std::string(8, ' '));
+  if (!save.failed() && save.Write(docs, header.rec()) != 0) save.Fail();
+  if (save.Commit() != 0) {
+    header.putBack();
+    return 0;
+  }
+  WriteActivityLogKey(db, kLogAutoAdjust, number.c_str(), TrimmedRight(number).c_str());
+  return 1;
+}
+
+int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord, std::string* orderNumber) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  DATA4* lines = UseOESOIT(*db);
+  DATA4* remarks = UseARTRNRM(*db);
+  if (docs == nullptr || lines == nullptr || remarks == nullptr) return 0;
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const std::string prepared(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const std::string quoteNumber = Text(o->lnknum);
+  // The order's number: the series' next free one, or the typed one.
+  std::string number = Text(o->sonum);
+  TAG4* numbers = d4tag(docs, "OESO1");
+  if (number.compare(2, 8, kNewDocNumber, 8) == 0) {
+    for (;;) {
+      char next[13] = {};
+      if (SeekRunningNumber(db, how.docType.c_str(), nullptr) != 0 || NextRunningNumber(db, next) != 0) return 0;
+      number.assign(next, 12);
+      if (!IsDuplicateKey(nullptr, next, 12, nullptr, numbers, nullptr, 0, 0, 0)) break;
+    }
+  } else if (IsDuplicateKey(nullptr, number.c_str(), 12, nullptr, numbers, nullptr, 0, 0, 0)) {
+    ShowErrorBox(kMsgOrderNumberExists, TrimmedRight(number).c_str());
+    return 0;
+  }
+  const std::vector<long> lineRecords = DocumentLines(db, quoteNumber);
+  std::vector<long> remarkRecords;
+  {
+    ARTRNRM_FLD* r = GetFldARTRNRM(*db);
+    TablePlace kept(remarks);
+    d4tagSelect(remarks, d4tag(remarks, "ARTRNRM1"));
+    for (int rc = d4seekN(remarks, quoteNumber.data(), 12); rc == 0 && !d4eof(remarks); rc = d4skip(remarks, 1)) {
+      if (Text(r->docnum) != quoteNumber) break;
+      if (!d4deleted(remarks)) remarkRecords.push_back(d4recNo(remarks));
+    }
+  }
+  OeDoc order = doc;
+  order.kind = kOeSalesOrder;
+  WriteScope save;
+  // The header: the prepared buffer as an order.
+  std::memcpy(d4record(docs), prepared.data(), prepared.size());
+  SetText(o->sonum, number);
+  SetText(o->rectyp, "0");
+  for (FIELD4* f : {o->userprn, o->prndat, o->prntim, o->authid, o->approve}) SetText(f, std::string(f4len(f), ' '));
+  f4assignDouble(o->prncnt, 0);
+  StampOesoUser(db);
+  if (how.keep ? save.Append(docs) != 0 : save.Write(docs, quoteRecord) != 0) save.Fail();
+  const long orderRecord = d4recNo(docs);
+  const std::string orderDate = Text(o->sodat), orderShip = Text(o->dlvdat);
+  const std::string headerBuffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  for (long rec : lineRecords) {
+    if (save.failed()) break;
+    d4go(lines, rec);
+    SetText(it->rectyp, "0");
+    SetText(it->sonum, number);
+    SetText(it->sodat, orderDate);
+    SetText(it->dlvdat, orderShip);
+    SetText(it->loccod, Fixed(how.location, 4));
+    f4assignDouble(it->ordqty, Num(it->remqty));
+    f4assignDouble(it->canqty, 0);
+    SetText(it->canceldat, std::string(8, ' '));
+    SetText(it->canceltyp, std::string(2, ' '));
+    const std::string lineBuffer(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
+    // Every back-order answer counts: a failure puts the whole conversion back.
+    if (MoveLineBackOrders(order, Num(it->tfactor) * Num(it->remqty)) != 0) {
+      save.Fail();
+      break;
+    }
+    std::memcpy(d4record(lines), lineBuffer.data(), lineBuffer.size());
+    if (how.keep ? save.Append(lines) != 0 : save.Write(lines, rec) != 0) save.Fail();
+  }
+  ARTRNRM_FLD* r = GetFldARTRNRM(*db);
+  for (long rec : remarkRecords) {
+    if (save.failed()) break;
+    d4go(remarks, rec);
+    SetText(r->docnum, number);
+    if (how.keep ? save.Append(remarks) != 0 : save.Write(remarks, rec) != 0) save.Fail();
+  }
+  if (!save.failed()) {
+    d4go(docs, orderRecord);
+    if (Company().lockOrdersOverCredit && IsBlankText(AuthorizingUserId(), 8)) {
+      SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
+      if (save.Write(docs, orderRecord) != 0) save.Fail();
+    }
+  }
+  if (!save.failed() && how.keep) {
+    d4go(docs, quoteRecord);
+    SetText(o->lnknum, number);
+    if (save.Write(docs, quoteRecord) != 0) save.Fail();
+  }
+  if (save.Commit() != 0) {
+    d4go(docs, quoteRecord);
+    return 0;
+  }
+  if (orderNumber != nullptr) *orderNumber = number;
+  d4go(docs, orderRecord);
+  return 1;
+}

@@ -1,0 +1,503 @@
+#include "receivables/oedoc.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "engine/date4.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/remarks.h"
+#include "forms/sharedcallbacks.h"
+#include "qvtables.h"
+#include "stock/linelookup.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+#include "stock/tableplace.h"
+
+namespace {
+
+std::string Text(FIELD4* f) { return FieldText(f); }
+double Num(FIELD4* f) { return f4double(f); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Fixed(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+// AddBackOrderQty's location: none when blank.
+const char* LocationOrNone(const std::string& loc) { return Blank(loc) ? nullptr : loc.c_str(); }
+double RoundedQty(double v) {
+  RoundQuantity(&v);
+  return v;
+}
+double Rounded2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+
+// A sales order's back orders moved by qty stock units of the line's item
+// and location; quotations never move them. 0, or the failure (shown).
+int MoveBackOrders(OeDoc& doc, const std::string& item, const std::string& location, double qty) {
+  if (doc.kind != kOeSalesOrder || QuantitySign(qty) == 0) return 0;
+  const int rc = AddBackOrderQty(doc.db, item.c_str(), LocationOrNone(location), qty);
+  if (rc > 0) ShowErrorBox(rc, TrimmedRight(item).c_str());
+  return rc;
+}
+
+}  // namespace
+
+OeShares RecalcOeTotals(CQVData* db) {
+  OESO_FLD* o = GetFldOESO(*db);
+  const double amount = Num(o->amount);
+  double zero = Num(o->amtnovat);
+  const double rate = Num(o->vatrat);
+  char text[11];
+  std::memcpy(text, f4ptr(o->disc), 10);
+  text[10] = 0;
+  double discount = 0;
+  ApplyDiscountText(text, 10, amount, &discount);
+  discount = Rounded2(discount);
+  f4assignDouble(o->discamt, discount);
+  // The zero-rated lines carry their share of the discount; a document
+  // whose lines offset to nothing has no share to take.
+  if (discount > 0 && zero > 0) zero = Rounded2(zero - DivideOrZero(discount * zero, amount));
+  const double total = amount - discount;
+  f4assignDouble(o->total, total);
+  const double rated = total - zero;
+  double vat = Num(o->vatamt);
+  switch (f4ptr(o->flgvat)[0]) {
+    case '1':
+      if (rate > 0) vat = rated - rated * 100 / (rate + 100);
+      vat = Rounded2(vat);
+      f4assignDouble(o->vatamt, vat);
+      f4assignDouble(o->netamt, zero + rated);
+      f4assignDouble(o->befvat, total - vat);
+      break;
+    case '2':
+      if (rate > 0) vat = rate * rated * 0.01;
+      vat = Rounded2(vat);
+      f4assignDouble(o->vatamt, vat);
+      f4assignDouble(o->netamt, zero + vat + rated);
+      f4assignDouble(o->befvat, total);
+      break;
+    default:
+      f4assignDouble(o->vatamt, 0);
+      f4assignDouble(o->netamt, zero + rated);
+      f4assignDouble(o->befvat, total);
+      break;
+  }
+  return OeShares{rated, zero};
+}
+
+OeShares OeDisplayShares(CQVData* db) {
+  OESO_FLD* o = GetFldOESO(*db);
+  double zero = Num(o->amtnovat);
+  const double discount = Num(o->discamt);
+  if (discount > 0 && zero > 0) zero = Rounded2(zero - DivideOrZero(discount * zero, Num(o->amount)));
+  return OeShares{Num(o->total) - zero, zero};
+}
+
+void AddOeLineAmount(OeDoc& doc, double amount) {
+  OESO_FLD* o = GetFldOESO(*doc.db);
+  f4assignDouble(o->amount, Num(o->amount) + amount);
+  if (f4ptr(GetFldOESOIT(*doc.db)->itemvat)[0] == '0') f4assignDouble(o->amtnovat, Num(o->amtnovat) + amount);
+  RecalcOeTotals(doc.db);
+}
+
+void ApplyOeLineDiscount(CQVData* db) {
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const double gross = Num(it->ordqty) * Num(it->unitpr);
+  char text[11];
+  std::memcpy(text, f4ptr(it->disc), 10);
+  text[10] = 0;
+  double discount = 0;
+  ApplyDiscountText(text, 10, gross, &discount);
+  SetText(it->disc, Fixed(text, 10));
+  f4assignDouble(it->discamt, discount);
+  f4assignDouble(it->trnval, Rounded2(gross) - discount);
+}
+
+double TakeOeLineAmount(CQVData* db, double typed) {
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const double qty = Num(it->ordqty);
+  if (typed > 0 && CompareAmounts(Num(it->unitpr), 0) == 0 && QuantitySign(qty) != 0) {
+    SetText(it->disc, std::string(10, ' '));
+    double price = typed / qty;
+    RoundUpPrice(&price);
+    f4assignDouble(it->unitpr, price);
+    const double rest = Rounded2(qty * price - typed);
+    if (CompareAmounts(rest, 0) != 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%*.*f", 10, GetCompanyPriceDecimals(), rest);
+      SetText(it->disc, Fixed(text, 10));
+      f4assignDouble(it->discamt, rest);
+    } else {
+      f4assignDouble(it->discamt, 0);
+    }
+    f4assignDouble(it->trnval, typed);
+  } else {
+    ApplyOeLineDiscount(db);
+  }
+  return Num(it->trnval);
+}
+
+void TakeOeSnapshot(OeDoc& doc) {
+  OESO_FLD* o = GetFldOESO(*doc.db);
+  doc.image.customer = Text(o->cuscod);
+  doc.image.date = Text(o->sodat);
+  doc.image.shipDate = Text(o->dlvdat);
+  doc.image.department = Text(o->depcod);
+  doc.image.net = Num(o->netamt);
+  doc.image.days = static_cast<int>(f4long(o->paytrm));
+  doc.linesChanged = false;
+}
+
+int StartOeLine(OeDoc& doc) {
+  d4blank(UseOESOIT(*doc.db));
+  OESOIT_FLD* it = GetFldOESOIT(*doc.db);
+  if (doc.kind == kOeSalesOrder) SetText(it->loccod, Fixed(Blank(doc.defaultLocation) ? "01" : doc.defaultLocation, 4));
+  SetText(it->dlvdat, Text(GetFldOESO(*doc.db)->dlvdat));
+  doc.savedOrdered = doc.savedAmount = 0;
+  return 1;
+}
+
+int NumberOeLine(OeDoc& doc) {
+  OESO_FLD* o = GetFldOESO(*doc.db);
+  OESOIT_FLD* it = GetFldOESOIT(*doc.db);
+  SetText(it->sonum, Text(o->sonum));
+  SetText(it->sodat, Text(o->sodat));
+  SetText(it->cuscod, Text(o->cuscod));
+  SetText(it->depcod, Text(o->depcod));
+  SetText(it->rectyp, std::string(1, OeKindChar(doc.kind)));
+  if (!Blank(Text(it->seqnum))) return 1;
+  DATA4* lines = doc.db->OESOIT_data;
+  TAG4* old = d4tagSelected(lines);
+  d4tagSelect(lines, d4tag(lines, "OESOIT1"));
+  char number[4], copy[4];
+  std::memcpy(number, f4ptr(o->nxtseq), 3);
+  number[3] = 0;
+  if (Blank(number)) std::memcpy(number, "000", 4);
+  const std::string docNumber = Text(o->sonum);
+  const int ok = NextFreeLineNumber(number, copy, lines, docNumber.c_str());
+  d4tagSelect(lines, old);
+  if (!ok) return 0;
+  SetText(it->seqnum, std::string(number, 3));
+  if (Blank(Text(o->nxtseq)) || std::string(number, 3) > Text(o->nxtseq)) SetText(o->nxtseq, std::string(number, 3));
+  return 1;
+}
+
+int AddOeLine(OeDoc& doc) {
+  CQVData* db = doc.db;
+  DATA4* lines = UseOESOIT(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  const std::string lastLine = Text(o->nxtseq);
+  if (!NumberOeLine(doc)) return -1;
+  const std::string buffer(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
+  const long was = d4recNo(lines);
+  {
+    // The row and its back orders land together.
+    WriteScope save;
+    if (save.Append(lines) != 0) save.Fail();
+    if (!save.failed() && MoveBackOrders(doc, Text(it->stkcod), Text(it->loccod), Num(it->tfactor) * Num(it->ordqty)) != 0)
+      save.Fail();
+    if (save.Commit() != 0) {
+      if (was > 0 && was <= d4recCount(lines)) d4go(lines, was);
+      std::memcpy(d4record(lines), buffer.data(), buffer.size());
+      SetText(o->nxtseq, lastLine);
+      return -1;
+    }
+  }
+  doc.linesChanged = true;
+  AddOeLineAmount(doc, Num(it->trnval));
+  StampOesoUser(db);
+  return 1;
+}
+
+int RememberOeLine(OeDoc& doc) {
+  OESOIT_FLD* it = GetFldOESOIT(*doc.db);
+  doc.savedAmount = Num(it->trnval);
+  doc.savedOrdered = Num(it->ordqty);
+  doc.savedCancelled = Num(it->canqty);
+  doc.savedOutstanding = Num(it->remqty);
+  doc.savedFactor = Num(it->tfactor);
+  return 1;
+}
+
+int ChangeOeLine(OeDoc& doc) {
+  CQVData* db = doc.db;
+  DATA4* lines = UseOESOIT(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const double factor = Num(it->tfactor);
+  if (factor <= 0) {
+    ShowErrorBox(13);
+    return -1;
+  }
+  const double delta = (Num(it->ordqty) - Num(it->canqty)) * factor -
+                       (doc.savedOrdered - doc.savedCancelled) * doc.savedFactor;
+  const double outstanding = RoundedQty(doc.savedFactor * doc.savedOutstanding + delta);
+  if (QuantitySign(outstanding) < 0) {
+    ShowErrorBox(kMsgOutstandingBelowZero);
+    return -1;
+  }
+  f4assignDouble(it->remqty, outstanding / factor);
+  const long rec = d4recNo(lines);
+  WriteScope save;
+  if (save.Write(lines, rec) != 0) save.Fail();
+  if (!save.failed() && MoveBackOrders(doc, Text(it->stkcod), Text(it->loccod), delta) != 0) save.Fail();
+  if (save.Commit() != 0) {
+    f4assignDouble(it->remqty, doc.savedOutstanding);
+    return -1;
+  }
+  AddOeLineAmount(doc, Num(it->trnval) - doc.savedAmount);
+  StampOesoUser(db);
+  doc.linesChanged = true;
+  return 1;
+}
+
+int RemoveOeLine(OeDoc& doc) {
+  CQVData* db = doc.db;
+  DATA4* lines = UseOESOIT(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const long rec = d4recNo(lines);
+  const std::string seq = Text(it->seqnum);
+  if (!seq.empty() && seq[0] == '@') {
+    WriteScope save;
+    if (save.Delete(lines) != 0) save.Fail();
+    return save.Commit() == 0 ? 1 : -1;
+  }
+  const double ordered = Num(it->ordqty);
+  if (CompareQuantities(ordered, Num(it->canqty) + Num(it->remqty)) != 0) {
+    ShowErrorBox(kMsgOutstandingBelowZero);
+    if (doc.kind == kOeSalesOrder) return -1;
+  }
+  const std::string key = Text(it->sonum) + seq;
+  const double amount = Num(it->trnval);
+  const char vat = f4ptr(it->itemvat)[0];
+  WriteScope save;
+  // The back orders hold the line's outstanding part only: what was
+  // cancelled left them when it was cancelled.
+  if (MoveBackOrders(doc, Text(it->stkcod), Text(it->loccod), -(Num(it->remqty) * Num(it->tfactor))) != 0)
+    save.Fail();
+  if (!save.failed() && DeleteDocRemarks(db, key.c_str(), false) != 0) save.Fail();
+  d4go(lines, rec);
+  if (!save.failed() && save.Delete(lines) != 0) save.Fail();
+  if (save.Commit() != 0) return -1;
+  // The amount leaves the header as the line had it.
+  OESO_FLD* o = GetFldOESO(*db);
+  f4assignDouble(o->amount, Num(o->amount) - amount);
+  if (vat == '0') f4assignDouble(o->amtnovat, Num(o->amtnovat) - amount);
+  RecalcOeTotals(db);
+  StampOesoUser(db);
+  doc.linesChanged = true;
+  return 1;
+}
+
+int RecalcOeFromLines(OeDoc& doc, const char* number, WriteScope& save) {
+  CQVData* db = doc.db;
+  DATA4* lines = UseOESOIT(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const std::string key(number, 12);
+  const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
+  const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
+  const std::string date = Text(o->sodat), ship = Text(o->dlvdat), dept = Text(o->depcod);
+  SetText(o->nxtseq, "   ");
+  bool complete = true;
+  double amount = 0, zero = 0;
+  TablePlace kept(lines);
+  d4tagSelect(lines, d4tag(lines, "OESOIT1"));
+  for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(it->sonum) != key) break;
+    if (d4deleted(lines)) continue;
+    const std::string before(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
+    if (noDays) f4assignDouble(it->remqty, Num(it->ordqty) - Num(it->canqty));
+    if (QuantitySign(Num(it->remqty)) > 0) complete = false;
+    SetText(o->nxtseq, Text(it->seqnum));
+    amount += Num(it->trnval);
+    if (f4ptr(it->itemvat)[0] == '0') zero += Num(it->trnval);
+    SetText(it->sodat, date);
+    if (!ownDates) SetText(it->dlvdat, ship);
+    SetText(it->depcod, dept);
+    if (std::memcmp(before.data(), d4record(lines), before.size()) != 0 && save.Write(lines, d4recNo(lines)) != 0)
+      return -1;
+  }
+  f4assignDouble(o->amount, Rounded2(amount));
+  f4assignDouble(o->amtnovat, zero);
+  if (complete) {
+    if (Blank(Text(o->cmpdat))) SetText(o->cmpdat, Fixed(WorkingDate(), 8));
+    SetText(o->docstat, "M");
+  } else {
+    SetText(o->cmpdat, "        ");
+    const char status = f4ptr(o->docstat)[0];
+    if (doc.kind == kOeSalesOrder && Company().lockOrdersOverCredit) {
+      if (doc.linesChanged || status == 'O') SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
+      else SetText(o->docstat, "N");
+    } else {
+      SetText(o->docstat, "N");
+    }
+  }
+  if (noDays) {
+    SetText(o->cmpdat, "        ");
+    SetText(o->docstat, "N");
+  }
+  return 0;
+}
+
+int EndOeLines(OeDoc& doc) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  const long rec = d4recNo(docs);
+  const std::string buffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const std::string number = Text(GetFldOESO(*db)->sonum);
+  WriteScope save;
+  if (RecalcOeFromLines(doc, number.c_str(), save) != 0) save.Fail();
+  RecalcOeTotals(db);
+  if (doc.linesChanged) StampOesoUser(db);
+  if (!save.failed() && save.Write(docs, rec) != 0) save.Fail();
+  if (save.Commit() != 0) {
+    std::memcpy(d4record(docs), buffer.data(), buffer.size());
+    return 0;
+  }
+  doc.linesChanged = false;
+  return 1;
+}
+
+int SaveOeHeaderEdit(OeDoc& doc) {
+  CQVData* db = doc.db;
+  DATA4* docs = UseOESO(*db);
+  DATA4* lines = UseOESOIT(*db);
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const long rec = d4recNo(docs);
+  const bool noDays = doc.kind == kOeQuotation && f4long(o->paytrm) < 1;
+  WriteScope save;
+  if (Text(o->dlvdat) != doc.image.shipDate || Text(o->depcod) != doc.image.department || noDays ||
+      Text(o->sodat) != doc.image.date) {
+    const std::string key = Text(o->sonum);
+    const bool ownDates = f4ptr(o->dlvdat_it)[0] == 'Y';
+    TablePlace kept(lines);
+    d4tagSelect(lines, d4tag(lines, "OESOIT1"));
+    for (int rc = d4seekN(lines, key.data(), 12); rc == 0 && !d4eof(lines) && !save.failed();
+         rc = d4skip(lines, 1)) {
+      if (Text(it->sonum) != key) break;
+      if (d4deleted(lines)) continue;
+      SetText(it->sodat, Text(o->sodat));
+      if (!ownDates) SetText(it->dlvdat, Text(o->dlvdat));
+      SetText(it->depcod, Text(o->depcod));
+      // As when the lines are left: what was cancelled stays cancelled.
+      if (noDays) f4assignDouble(it->remqty, Num(it->ordqty) - Num(it->canqty));
+      if (save.Write(lines, d4recNo(lines)) != 0) save.Fail();
+    }
+    if (noDays) {
+      SetText(o->cmpdat, "        ");
+      SetText(o->docstat, "N");
+    }
+  }
+  if (doc.kind == kOeSalesOrder && Company().lockOrdersOverCredit &&
+      (CompareAmounts(Num(o->netamt), doc.image.net) != 0 || f4ptr(o->docstat)[0] == 'O')) {
+    SetText(o->docstat, CheckCustomerCreditLimit(db) == 1 ? "N" : "O");
+    SetText(o->cmpdat, "        ");
+  }
+  StampOesoUser(db);
+  if (!save.failed() && save.Write(docs, rec) != 0) save.Fail();
+  if (save.Commit() != 0) return 0;
+  TakeOeSnapshot(doc);
+  return 1;
+}
+
+void PriceNewOeLine(OeDoc& doc, double qty) {
+  CQVData* db = doc.db;
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  STMAS_FLD* m = GetFldSTMAS(*db);
+  const std::string customer = Text(o->cuscod), item = Text(it->stkcod), unit = Text(it->tqucod);
+  const std::string date = Text(o->sodat);
+  const double factor = Num(it->tfactor);
+  const int level = static_cast<int>(f4long(GetFldARMAS(*db)->tabpr));
+  double price = 0;
+  char disc[11] = {};
+  std::memset(disc, ' ', 10);
+  if (level == 0) {
+    StockCardKey key;
+    key.Build(db, customer.c_str(), item.c_str(), "IV");
+    if (FindLastCardLine(key, db, unit.c_str(), factor, &price, disc) > 0) {
+      f4assignDouble(it->unitpr, price);
+      SetText(it->disc, std::string(disc, 10));
+      return;
+    }
+    SeekStockItem(db, item.c_str());
+    if (unit == Text(m->lsellqu) && Num(m->lsellpr) > 0) {
+      char shown[9] = {};
+      date4format(f4ptr(m->lseldat), shown, "DD/MM/YY");
+      ShowErrorBox(kMsgLastSalePriceTaken, shown);
+      f4assignDouble(it->unitpr, Num(m->lsellpr));
+      SetText(it->disc, Text(m->lsdisc));
+      return;
+    }
+    ShowErrorBox(kMsgNoPriceForCustomer);
+    f4assignDouble(it->unitpr, 0);
+    SetText(it->disc, std::string(10, ' '));
+    return;
+  }
+  char reference[16] = {};
+  if (FindQuotedPrice(db, customer.c_str(), item.c_str(), unit.c_str(), qty, date.c_str(), level, &price, disc,
+                      reference) == 1 ||
+      FindListPrice(db, item.c_str(), unit.c_str(), factor, qty, date.c_str(), level, &price, disc) == 1) {
+    f4assignDouble(it->unitpr, price);
+    SetText(it->disc, std::string(disc, 10));
+    return;
+  }
+  f4assignDouble(it->unitpr, 0);
+  SetText(it->disc, std::string(10, ' '));
+  SeekStockItem(db, item.c_str());
+  const std::string stocking = Text(m->qucod);
+  if (factor > 1 && unit != stocking) {
+    price = 0;
+    std::memset(disc, ' ', 10);
+    if (FindListPrice(db, item.c_str(), stocking.c_str(), 1, qty * factor, date.c_str(), level, &price, disc) == 1) {
+      f4assignDouble(it->unitpr, price * factor);
+      SetText(it->disc, std::string(disc, 10));
+    }
+  }
+}
+
+int CheckOeLineStock(OeDoc& doc, double qty, bool withSaved) {
+  CQVData* db = doc.db;
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const std::string item = Text(it->stkcod), location = Text(it->loccod);
+  double onHand = 0, value = 0;
+  const int rc = GetItemStockQty(db, item.c_str(), LocationOrNone(location), f4ptr(GetFldOESO(*db)->dlvdat),
+                                 &onHand, &value);
+  if (rc > 0) {
+    ShowErrorBox(rc);
+    return 0;
+  }
+  if (rc < 0) return 0;
+  double reserved = 0;
+  if (!Blank(location) && FindItemLocation(db, item.c_str(), location.c_str()) == 0)
+    reserved = Num(GetFldSTLOC(*db)->locres);
+  const double wanted = (qty - (withSaved ? doc.savedOrdered : 0)) * Num(it->tfactor);
+  const double free = RoundedQty(onHand - reserved - wanted);
+  if (QuantitySign(free) < 0) {
+    SeekStockItem(db, item.c_str());
+    const std::string unit = GetCodeText(db, "20", f4ptr(GetFldSTMAS(*db)->qucod), 0);
+    char missing[40];
+    std::snprintf(missing, sizeof missing, "%.*f", Company().quantityDecimals, -free);
+    if (!Blank(location))
+      ShowErrorBox(kMsgShortAtLocation, TrimmedRight(location).c_str(), missing, unit.c_str());
+    else
+      ShowErrorBox(kMsgShortOfStock, missing, unit.c_str());
+  }
+  return 1;
+}

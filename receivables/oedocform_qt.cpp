@@ -1,0 +1,1141 @@
+// The quotation and sales-order form: frames, tables, the header and line
+// callbacks, the record cycle, the commands and printing.
+#include "receivables/oedocform_qt.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "engine/date4.h"
+#include "forms/codetable.h"
+#include "forms/choiceboxes.h"
+#include "forms/custcheck.h"
+#include "forms/fieldedit.h"
+#include "forms/questions_qt.h"
+#include "forms/remarks.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "ledger/docappend.h"
+#include "qvtables.h"
+#include "receivables/arheader.h"
+#include "receivables/oecommands.h"
+#include "receivables/oeprint.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
+#include "shell/modules.h"
+#include "shell/resources_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "stock/linecells.h"
+#include "stock/linelookup.h"
+#include "stock/setpicker.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+
+namespace {
+
+constexpr unsigned char kKeyEnd = 0xF9;
+constexpr int kMsgCancelledDocument = 30;
+constexpr int kMsgApprovedDocument = 88;
+constexpr int kMsgCustomerMissingOnDoc = 4058;
+constexpr int kMsgNotPrintable = 4239;
+constexpr int kMsgReplaceShipDate = 4604;
+constexpr int kMsgBillToMissing = 2;
+constexpr int kMsgNotOnFile = 2;  // "'%s' is not on file."
+constexpr int kStrAutoAdjustButton = 2001;
+constexpr int kMsgOrderDateChanged = 4306;
+constexpr int kMsgQuoteDateChanged = 4307;
+constexpr int kLogReprint = 557;
+constexpr int kLogPrintAuthorised = 564;
+constexpr int kLogAuthorisedDelete = 563;
+
+COeDocForm* FormOf(CallbackCall& call) { return dynamic_cast<COeDocForm*>(call.form); }
+std::string Field(FIELD4* f) { return FieldText(f); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Fixed(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+double Typed(CallbackCall& call) { return call.text != nullptr ? std::atof(call.text->c_str()) : 0; }
+void Refresh(CallbackCall& call) {
+  if (call.desc != nullptr && call.form != nullptr) call.form->RefreshGridRow(*call.desc);
+}
+int SubScreen(COeDocForm& form, const char* name, int dialog) {
+  const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
+  return RunSubScreen(form, name, layout, nullptr, form.GetMode() == 1 ? 1 : 0, nullptr, nullptr, 0);
+}
+
+// --- Header -------------------------------------------------------------------
+
+// "vSO_sonum": a blank number of a new document waits for the series' next.
+int CheckNumber(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  char number[13];
+  std::string text = Fixed(*call.text, 12);
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(), form->currentTable};
+  if (!ValidateDocNumber(number, field, form->Settings().prefix)) return 0;
+  *call.text = std::string(number, 12);
+  return 1;
+}
+
+// "vSO_sodat": the date of a saved order cannot leave or enter a closed period.
+int CheckDate(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const std::string date = Fixed(*call.text, 8);
+  const bool exempt = form->Kind() != kOeSalesOrder || Company().salesOrdersExemptFromPeriodCheck;
+  if (form->GetMode() == 1) return exempt ? 1 : ValidateEntryDate(date.c_str(), "", 1, 1);
+  if (!exempt && !ValidateEntryDate(date.c_str(), "", 2, 1)) return 0;
+  if (date == form->Doc().image.date) return 1;
+  if (!exempt && !ValidateEntryDate(form->Doc().image.date.c_str(), "", 2, 1)) return 0;
+  return ConfirmMessage(form->Kind() == kOeSalesOrder ? kMsgOrderDateChanged : kMsgQuoteDateChanged) ? 1 : 0;
+}
+
+// "vSO_cuscod".
+int CheckCustomer(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  SetAuthorizingUser("");
+  if (!ValidateCustomerCode(call)) return 0;
+  const std::string code = Fixed(*call.text, 10);
+  OESO_FLD* o = GetFldOESO(db);
+  ARMAS_FLD* m = GetFldARMAS(db);
+  if (form->Kind() == kOeSalesOrder && Company().lockOrdersOverCredit && !Blank(code) &&
+      CheckCustomerCreditLimit(&db) != 1)
+    return 0;
+  if (form->GetMode() == 2) {
+    if (code == form->Doc().image.customer) return 1;
+    if (!Blank(Field(o->nxtseq))) {
+      ShowErrorBox(kMsgCustomerChangedWithLines);
+      return 0;
+    }
+  }
+  if (Blank(code)) return 1;
+  f4assignDouble(o->paytrm, f4double(m->paytrm));
+  if (form->Kind() == kOeSalesOrder) {
+    SetText(o->areacod, Field(m->areacod));
+    SetText(o->dlvby, Field(m->dlvby));
+  }
+  if (!CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat))) return 0;
+  f4assignDouble(o->orgnum, f4double(m->orgnum));
+  SetText(o->disc, Field(m->disc));
+  SetText(o->slmcod, Field(m->slmcod));
+  SetText(o->cuscod, code);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+// "vSO_duedat": the ship or expiry date from the days.
+int CheckDays(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  OESO_FLD* o = GetFldOESO(*form->db);
+  const long days = std::atol(call.text->c_str());
+  f4assignLong(o->paytrm, days);
+  if (form->Kind() == kOeQuotation && days < 1) {
+    if (form->GetMode() == 2 && form->Doc().image.days < 1) return 1;
+    SetText(o->dlvdat, std::string(8, ' '));
+    form->redisplayRequest = 1;
+    return 1;
+  }
+  const std::string date = Field(o->sodat);
+  if (Blank(date)) return 1;
+  char due[9] = {};
+  date4assign(due, date4long(date.c_str()) + days);
+  if (form->GetMode() != 1 && Field(o->dlvdat) != due && !AskMessage(kMsgReplaceShipDate)) return 1;
+  SetText(o->dlvdat, std::string(due, 8));
+  form->redisplayRequest = 1;
+  return 1;
+}
+
+int CheckDiscount(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  std::string text = *call.text;
+  text.resize(11, '\0');
+  v_disc(text.data(), 10);
+  *call.text = std::string(text.c_str());
+  f4assign(GetFldOESO(*form->db)->disc, call.text->c_str());
+  RecalcOeTotals(form->db);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+// "vSO_calnet": the typed amount, then the totals.
+int TakeAmount(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.field == nullptr) return 1;
+  f4assignDouble(call.field, Typed(call));
+  RecalcOeTotals(form->db);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+// "oecal_befvat": the two shares into APMAS's scratch buffer (never written).
+int ShowShares(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->APMAS_data == nullptr) return 1;
+  const OeShares s = OeDisplayShares(form->db);
+  if (FIELD4* f = d4fieldJ(form->db->APMAS_data, 20)) f4assignDouble(f, s.vatRated);
+  if (FIELD4* f = d4fieldJ(form->db->APMAS_data, 21)) f4assignDouble(f, s.zeroRated);
+  return 1;
+}
+
+// The customer's record back where the document's relation put it.
+void RestoreCustomer(COeDocForm& form) { RefreshDbfRelation(form.currentTable); }
+
+// "v_billto".
+int CheckBillTo(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  OESO_FLD* o = GetFldOESO(db);
+  ARMAS_FLD* m = GetFldARMAS(db);
+  const std::string code = Fixed(*call.text, 10);
+  if (Blank(code)) {
+    RestoreCustomer(*form);
+    f4assignDouble(o->orgnum, f4double(m->orgnum));
+    return 1;
+  }
+  SelectARMAS1(db);
+  if (d4seekN(db.ARMAS_data, code.data(), 10) != 0) {
+    ShowErrorBox(kMsgBillToMissing, TrimmedRight(code).c_str());
+    RestoreCustomer(*form);
+    return 0;
+  }
+  const bool taxOk = CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->sodat));
+  if (taxOk) f4assignDouble(o->orgnum, f4double(m->orgnum));
+  RestoreCustomer(*form);
+  form->ShowRecord(0, 0);
+  return taxOk ? 1 : 0;
+}
+
+// "w_billto": the bill-to customer's name and address beside the code.
+int ShowBillTo(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
+  CQVData& db = *form->db;
+  DATA4* p = db.ISFLD_data;
+  const std::string code = Field(GetFldOESO(db)->billto);
+  const int shown[] = {68, 69, 70, 67};
+  for (int n : shown)
+    if (FIELD4* f = d4fieldJ(p, n)) f4assign(f, "");
+  if (Blank(code)) return 1;
+  SelectARMAS1(db);
+  if (d4seekN(db.ARMAS_data, code.data(), 10) != 0) {
+    if (FIELD4* f = d4fieldJ(p, 69)) f4assign(f, "*** Bill to code not found ***");
+  } else {
+    const int from[] = {4, 5, 6, 7};
+    for (int i = 0; i < 4; ++i)
+      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, Field(d4fieldJ(db.ARMAS_data, from[i])).c_str());
+  }
+  RestoreCustomer(*form);
+  return 1;
+}
+
+// --- Line columns -------------------------------------------------------------
+
+OESOIT_FLD* LineOf(COeDocForm& form) { return GetFldOESOIT(*form.db); }
+
+// "v_stkcod".
+int CheckItem(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  const std::string code = Fixed(*call.text, 20);
+  SelectSTMAS1(db);
+  if (d4seekN(db.STMAS_data, code.data(), 20) != 0) {
+    ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
+    return 0;
+  }
+  OESOIT_FLD* it = LineOf(*form);
+  STMAS_FLD* m = GetFldSTMAS(db);
+  SetText(it->stkcod, code);
+  if (form->GetGridEditState(form->activeGrid) == 1) {
+    f4assignDouble(it->tfactor, f4double(m->sfactor) > 0 ? f4double(m->sfactor) : 1);
+    SetText(it->tqucod, Field(m->squcod));
+    f4assignDouble(it->ordqty, 1);
+    SetText(it->stkdes, SessionLanguage() == 'E' ? Field(m->stkdes2) : Field(m->stkdes));
+    if (form->Doc().lineVat) SetText(it->itemvat, Field(m->vatcod));
+  }
+  Refresh(call);
+  return 1;
+}
+
+// "vso_loccod".
+int CheckLocation(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (form->GetGridEditState(form->activeGrid) == 2) return 1;
+  const std::string loc = Fixed(*call.text, 4);
+  if (Blank(loc)) return Company().salesOrderNeedsLocation ? 0 : 1;
+  CQVData& db = *form->db;
+  const std::string item = Field(LineOf(*form)->stkcod);
+  if (SeekStockItem(&db, item.c_str()) != 0) return 0;
+  const char type = f4ptr(GetFldSTMAS(db)->stktyp)[0];
+  if (type >= '3') return 1;
+  if (type == '1' || type == '2') {
+    if (SeekCodeEntry(&db, "21", loc.c_str()) == 0) return 1;
+  } else if (FindItemLocation(&db, item.c_str(), loc.c_str()) == 0) {
+    return 1;
+  }
+  ShowErrorBox(kMsgNotOnFile, TrimmedRight(loc).c_str());
+  return 0;
+}
+
+// "v_ordqty": a new row is priced; the stock check every time.
+int CheckOrderedQty(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const double qty = Typed(call);
+  if (QuantitySign(qty) == 0) return 0;
+  CQVData& db = *form->db;
+  SetLineLookupSource(db.OESOIT_data, WorkingDate());
+  OESOIT_FLD* it = LineOf(*form);
+  const int state = form->GetGridEditState(form->activeGrid);
+  f4assignDouble(it->ordqty, qty);
+  // The selling unit and its ratio, when the company asks for them.
+  const bool forward = form->lastKey == kVkReturn || (form->lastKey == kVkTab && !(QApplication::keyboardModifiers() & Qt::ShiftModifier));
+  if (Company().salesAskUnit && forward && SubScreen(*form, "GOESQU.G", 2008) != 1) return 0;
+  if (state == 1) {
+    PriceNewOeLine(form->Doc(), qty);
+    Refresh(call);
+  }
+  const int ok = CheckOeLineStock(form->Doc(), qty, state == 2);
+  if (ok) {
+    if (state == 1) f4assignDouble(it->remqty, qty);
+    ApplyOeLineDiscount(&db);
+    Refresh(call);
+  }
+  return ok;
+}
+
+// "v_chkreoder": the stock check alone.
+int CheckReorder(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  return CheckOeLineStock(form->Doc(), Typed(call), false);
+}
+
+// "v_squ": a unit of the unit table, its factor with it.
+int CheckUnit(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  const std::string unit = Fixed(*call.text, 2);
+  if (SeekCodeEntry(&db, "20", unit.c_str()) != 0) {
+    ShowErrorBox(kMsgNotOnFile, TrimmedRight(unit).c_str());
+    return 0;
+  }
+  OESOIT_FLD* it = LineOf(*form);
+  if (unit != Field(it->tqucod)) {
+    SetLineLookupSource(db.OESOIT_data, WorkingDate());
+    GetUnitFactor(&db, GetFldSTMAS(db)->squcod, unit.c_str());
+    SetText(it->tqucod, unit);
+  }
+  Refresh(call);
+  return 1;
+}
+
+// "f_sfactor": the factor may be typed while it is not above zero, or when
+// the company allows it.
+int FactorEnterable(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  return f4double(LineOf(*form)->tfactor) <= 0 || Company().salesFactorEditable ? 1 : 0;
+}
+
+// "v_sfactor": a factor of zero or below is refused (13).
+int CheckFactor(CallbackCall& call) { return CheckLineUnitFactor(Typed(call)); }
+
+// "fIT_unitpr".
+int PriceEnterable(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (CompareAmounts(f4double(LineOf(*form)->unitpr), 0) == 0) return 1;
+  const int rule = Company().priceChangeRule;
+  if (rule == 'Y') return 1;
+  if (rule == 'N') return 0;
+  if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
+  return 1;
+}
+
+// "v_unitpr": the price, then the line amounts.
+int CheckPrice(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  OESOIT_FLD* it = LineOf(*form);
+  const double price = Typed(call);
+  if (CompareAmounts(price, 0) != 0) SetText(it->free, " ");
+  f4assignDouble(it->unitpr, price);
+  ApplyOeLineDiscount(form->db);
+  Refresh(call);
+  return 1;
+}
+
+// "vIT_disc".
+int CheckLineDiscount(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  SetText(LineOf(*form)->disc, Fixed(*call.text, 10));
+  ApplyOeLineDiscount(form->db);
+  *call.text = Field(LineOf(*form)->disc);
+  Refresh(call);
+  return 1;
+}
+
+// "v_netamt": a typed amount on a line without a price gives the price.
+int CheckLineAmount(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  OESOIT_FLD* it = LineOf(*form);
+  const double amount = TakeOeLineAmount(form->db, Typed(call));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", amount);
+  *call.text = text;
+  Refresh(call);
+  if (CompareAmounts(f4double(it->trnval), 0) != 0) return 1;
+  if (SeekStockItem(form->db, Field(it->stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*form->db)->stktyp)[0] == '2')
+    return 1;
+  const int answer =
+      AskZeroPriceLine(form->GetGridEditState(form->activeGrid) == 1 ? 1 : f4ptr(it->free)[0] == 'Y' ? 2 : 3);
+  if (answer == 1) return 0;
+  if (answer == 2) {
+    SetText(it->free, "Y");
+    f4assignDouble(it->unitpr, 0);
+    SetText(it->disc, std::string(10, ' '));
+    f4assignDouble(it->discamt, 0);
+  } else {
+    SetText(it->free, " ");
+  }
+  Refresh(call);
+  return 1;
+}
+
+// "v_canceldat": a cancelled quantity asks its date.
+int CheckCancelledQty(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  OESOIT_FLD* it = LineOf(*form);
+  if (QuantitySign(f4double(it->canqty)) == 0) {
+    SetText(it->canceldat, std::string(8, ' '));
+    SetText(it->canceltyp, "  ");
+    return 1;
+  }
+  if (Blank(Field(it->canceldat))) SetText(it->canceldat, Fixed(WorkingDate(), 8));
+  Refresh(call);
+  return SubScreen(*form, "GSOCANDT.G", 2005) == 1 ? 1 : 0;
+}
+
+// "v_canceltyp".
+int CheckCancelReason(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (Blank(*call.text) || f4double(LineOf(*form)->canqty) < 0.0001) return 1;
+  if (SeekCodeEntry(form->db, "42", Fixed(*call.text, 2).c_str()) == 0) return 1;
+  ShowErrorBox(kMsgNotOnFile, Trimmed(*call.text).c_str());
+  return 0;
+}
+
+// "gf_noEdit": an order whose lines carry their own ship dates asks it.
+int LineShipDate(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  OESO_FLD* o = GetFldOESO(*form->db);
+  if (form->Kind() == kOeSalesOrder && f4ptr(o->dlvdat_it)[0] == 'Y') {
+    OESOIT_FLD* it = LineOf(*form);
+    if (Blank(Field(it->dlvdat))) SetText(it->dlvdat, Field(o->dlvdat));
+    SubScreen(*form, "GSODLVDT.G", 2009);
+  }
+  // Then the shared rule of the global table.
+  ScreenCallback shared = FindCallback(GetScreenCallbackTable(), "br_noEdit");
+  return shared != nullptr ? shared(call) : 1;
+}
+
+// --- Line grid events ---------------------------------------------------------
+
+int LineBeforeAdd(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  return form != nullptr ? StartOeLine(form->Doc()) : 0;
+}
+int LineAdd(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  CQVData& db = *form->db;
+  const std::string item = Field(LineOf(*form)->stkcod);
+  if (SeekStockItem(&db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
+    // A set sold by picking its components: the components go in through
+    // the picker (each with its back orders); the set line itself only
+    // when it is priced or the user keeps it.
+    OESOIT_FLD* it = LineOf(*form);
+    const bool priced = f4double(it->unitpr) > 0;
+    const bool keepRow = priced || AskMessage(kMsgZeroPricedSet);
+    if (!NumberOeLine(form->Doc())) return -1;
+    const std::string row(d4record(db.OESOIT_data), static_cast<size_t>(d4recWidth(db.OESOIT_data)));
+    const int picked = PickSoSetComponents(form, call.desc, priced ? 1 : 0);
+    if (picked == 1 && keepRow) {
+      std::memcpy(d4record(db.OESOIT_data), row.data(), row.size());
+      if (AddOeLine(form->Doc()) != 1) return -1;
+    }
+    if (picked == 0) return -1;
+    StampOesoUser(&db);
+    form->ReloadGrid(form->LinesGrid(), 0);
+    return 2;
+  }
+  return AddOeLine(form->Doc());
+}
+int LineBeforeEdit(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  return form != nullptr ? RememberOeLine(form->Doc()) : 0;
+}
+int LineEdit(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  return form != nullptr ? ChangeOeLine(form->Doc()) : -1;
+}
+int LineDelete(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  return form != nullptr ? RemoveOeLine(form->Doc()) : -1;
+}
+int LineHotKey(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form != nullptr && form->lastKey == kVkF7) form->RemarkCommand();
+  return 0;
+}
+// oesoit_Esc: the document worked out from its lines and written.
+int LinesEsc(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  EndOeLines(form->Doc());
+  form->SetOeHeaderEditable(1);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+// --- Conversion prompt --------------------------------------------------------
+
+// "vQT_sodup": the new order's number.
+int CheckNewOrderNumber(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  std::string text = Fixed(*call.text, 12);
+  if (Blank(text.substr(2))) text.replace(2, 10, Fixed(kNewDocNumber, 10));
+  if (text.compare(2, 8, kNewDocNumber, 8) == 0) {
+    *call.text = text;
+    return 1;
+  }
+  char number[13];
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  NormalizeDocNumber(number);
+  if (IsDuplicateKey(form, number, 12, nullptr, d4tag(form->db->OESO_data, "OESO1"), nullptr, 0, 0, 0)) {
+    ShowErrorBox(kMsgOrderNumberExists, TrimmedRight(number).c_str());
+    return 0;
+  }
+  *call.text = std::string(number, 12);
+  return 1;
+}
+
+// "vqt2so_loccod".
+int CheckOrderLocation(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const std::string loc = Fixed(*call.text, 4);
+  if (Blank(loc)) return Company().salesOrderNeedsLocation ? 0 : 1;
+  if (SeekCodeEntry(form->db, "21", loc.c_str()) == 0) return 1;
+  ShowErrorBox(kMsgNotOnFile, Trimmed(loc).c_str());
+  return 0;
+}
+
+// --- Printing -----------------------------------------------------------------
+
+COeDocForm* OwnerForm(void* owner) { return dynamic_cast<COeDocForm*>(static_cast<CDataForm*>(owner)); }
+
+int KeepPrefixDocuments(void* owner) {
+  COeDocForm* form = OwnerForm(owner);
+  if (form == nullptr) return 1;
+  return Field(GetFldOESO(*form->db)->sonum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+}
+
+int OeBeforePrint(CRwtReport* report, void* owner) {
+  COeDocForm* form = OwnerForm(owner);
+  if (form == nullptr) return -1;
+  DATA4* h = form->db->OESO_data;
+  const long rec = d4recNo(h);
+  if (LockRecord(h, 0) != 0) return -1;
+  d4go(h, rec);
+  const char status = f4ptr(GetFldOESO(*form->db)->docstat)[0];
+  if (status == 'I' || status == 'O') {
+    ShowErrorBox(kMsgNotPrintable);
+    d4unlock(h);
+    return -1;
+  }
+  const int right = CheckDocumentPrint(report, *form, Trimmed(Field(GetFldOESO(*form->db)->sonum)).c_str());
+  if (right == -1) d4unlock(h);
+  return right;
+}
+
+void OeAfterPrint(CRwtReport* report, void* owner) {
+  COeDocForm* form = OwnerForm(owner);
+  if (form == nullptr) return;
+  CQVData& db = *form->db;
+  DATA4* h = db.OESO_data;
+  OESO_FLD* o = GetFldOESO(db);
+  const std::string number = Field(o->sonum);
+  const int count = static_cast<int>(f4long(o->prncnt));
+  const std::string reprint = db.ISRUN_data != nullptr ? Field(d4field(db.ISRUN_data, "REPRN_LEV")) : " ";
+  if (!reprint.empty() && reprint[0] != '0' && count > 0 &&
+      (std::atoi(reprint.c_str()) >= 1 || Company().reprintLevel >= 1)) {
+    char when[9] = {};
+    date4format(f4ptr(o->prndat), when, "DD/MM/YY");
+    WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
+                        TrimmedRight(Field(o->userprn)).c_str(), when, TrimmedRight(Field(o->prntim)).c_str());
+  } else if (report->GetBeforePrintResult() == 2) {
+    WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
+  }
+  SetText(o->userprn, Fixed(SessionUserId(), 8));
+  f4assignLong(o->prncnt, count + 1);
+  if (const char* d = report->GetRunDate(); d != nullptr && d[0] != 0) SetText(o->prndat, Fixed(d, 8));
+  if (const char* t = report->GetRunTime(); t != nullptr && t[0] != 0) SetText(o->prntim, Fixed(t, 8));
+  WriteScope save;
+  if (save.Write(h, d4recNo(h)) != 0) save.Fail();
+  save.Commit();
+  d4unlock(h);
+}
+
+void RunRangeApproval(CDataForm& f) {
+  auto* form = dynamic_cast<COeDocForm*>(&f);
+  if (form == nullptr) return;
+  DATA4* p = form->formDb.ISFLD_data;
+  OeApprovalRange r;
+  r.prefix = std::string(form->Settings().prefix, 2);
+  r.numberFrom = Field(d4field(p, "DOCNUM1"));
+  r.numberTo = Field(d4field(p, "DOCNUM2"));
+  r.dateFrom = Field(d4field(p, "DATE1"));
+  r.dateTo = Field(d4field(p, "DATE2"));
+  int approved = 0, failed = 0;
+  ApproveOeRange(form->Doc(), r, form->AsksBeforeApprovingUnprinted(), &approved, &failed);
+  f4assignDouble(d4field(p, "AMT1"), approved);
+  f4assignDouble(d4field(p, "AMT2"), failed);
+}
+
+}  // namespace
+
+const CallbackEntry COeDocForm::kCallbacks[] = {
+    // The header.
+    {"vSO_sonum", &CheckNumber},
+    {"vSO_sodat", &CheckDate},
+    {"vSO_cuscod", &CheckCustomer},
+    {"vSO_duedat", &CheckDays},
+    {"vSO_disc", &CheckDiscount},
+    {"vSO_calnet", &TakeAmount},
+    {"oecal_befvat", &ShowShares},
+    {"v_billto", &CheckBillTo},
+    {"w_billto", &ShowBillTo},
+    // The lines.
+    {"oesoit_BeforeAdd", &LineBeforeAdd},
+    {"oesoit_Add", &LineAdd},
+    {"oesoit_BeforeEdit", &LineBeforeEdit},
+    {"oesoit_Edit", &LineEdit},
+    {"oesoit_Delete", &LineDelete},
+    {"oesoit_HotKey", &LineHotKey},
+    {"oesoit_Esc", &LinesEsc},
+    {"v_stkcod", &CheckItem},
+    {"vso_loccod", &CheckLocation},
+    {"v_ordqty", &CheckOrderedQty},
+    {"v_chkreoder", &CheckReorder},
+    {"v_squ", &CheckUnit},
+    {"f_sfactor", &FactorEnterable},
+    {"v_sfactor", &CheckFactor},
+    {"fIT_unitpr", &PriceEnterable},
+    {"v_unitpr", &CheckPrice},
+    {"vIT_disc", &CheckLineDiscount},
+    {"v_netamt", &CheckLineAmount},
+    {"v_canceldat", &CheckCancelledQty},
+    {"v_canceltyp", &CheckCancelReason},
+    {"gf_noEdit", &LineShipDate},
+    // The conversion prompt.
+    {"vQT_sodup", &CheckNewOrderNumber},
+    {"vqt2so_loccod", &CheckOrderLocation},
+    {nullptr, nullptr},
+};
+
+COeDocForm::COeDocForm(OeDocKind kind, QWidget* parent) : CDataForm(parent) { doc_.kind = kind; }
+
+bool COeDocForm::InitialUpdate() {
+  formDb.moduleCode = "OESO";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  const char* menuType = GetMenuDocType();
+  const std::string docType =
+      menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : doc_.kind == kOeSalesOrder ? "SO" : "QT";
+  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
+  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
+  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseOESLM, &UseARMAS, &UseARBAL, &UseGLACC, &UseISACC, &UseISTAB,
+                                  &UseSTMAS, &UseSTBOM, &UseARTRNRM, &UseSTCRD, &UseOESO, &UseOESOIT, &UseSTPRI,
+                                  &UseSTLOC, &UseARSHIP, &UseISFLD, &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  SetTitleText(settings_.prefix, settings_.description);
+  OpenStockClones(&formDb);
+  doc_.db = &formDb;
+  if (SeekSeries()) {
+    doc_.defaultLocation = Field(d4field(formDb.ISRUN_data, "LOCCOD"));
+    const std::string own = Field(d4field(formDb.ISRUN_data, "VAT_INITEM"));
+    doc_.lineVat = own == "Y" || (Blank(own) && Company().lineVatFromItem);
+  }
+  DATA4* docs = formDb.OESO_data;
+  d4tagSelect(docs, d4tag(docs, "OESO3"));
+  AddDbfRelation(formDb.OESOIT_data, "STKCOD", formDb.STMAS_data, d4tag(formDb.STMAS_data, "STMAS1"));
+  RelateArmasByCuscod(formDb, docs);
+  RelateOeslmBySlmcod(formDb, docs);
+  RelateArshipByShipto(formDb, docs);
+  currentTable = docs;
+  const char kind = OeKindChar(doc_.kind);
+  keyPrefix_ = std::string(1, kind) + std::string(settings_.prefix, 2);
+  keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
+  screen_ = doc_.kind == kOeSalesOrder ? "OESO" : "OEQT";
+  outputKey_ = Trimmed(screen_ + std::string(settings_.prefix, 2));
+  int dialog = doc_.kind == kOeSalesOrder ? 2001 : 2010;
+  if (doc_.lineVat || UseAltDocForm(docType.c_str())) {
+    screen_ += "0";
+    dialog = doc_.kind == kOeSalesOrder ? 2014 : 2015;
+  }
+  SetTemplateName(std::to_string(dialog));
+  if (LoadScreen(screen_, kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldOESO(formDb)->sonum);
+  if (doc_.kind == kOeSalesOrder) {
+    // The command text's tool tip names the button.
+    adjustButton_ = new QPushButton(ResourceString(kStrAutoAdjustButton).section(QLatin1Char('\n'), 1, 1), this);
+    adjustButton_->setObjectName("oeAutoAdjust");
+    connect(adjustButton_, &QPushButton::clicked, this, [this] { AutoAdjustCommand(); });
+    adjustButton_->adjustSize();
+    adjustButton_->move(width() * 3 / 4, 2);
+  }
+  return true;
+}
+
+void COeDocForm::resizeEvent(QResizeEvent* event) {
+  CDataForm::resizeEvent(event);
+  if (adjustButton_ != nullptr) adjustButton_->move(width() * 3 / 4, 2);
+}
+
+bool COeDocForm::SeekSeries() {
+  return SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0;
+}
+
+void COeDocForm::RefreshGridRow(FieldDesc& desc) {
+  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
+}
+
+int COeDocForm::LinesGrid() const {
+  int index = 0;
+  for (const auto& f : fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == "OESOIT") return Grid(index) != nullptr ? index : -1;
+    ++index;
+  }
+  return -1;
+}
+
+void COeDocForm::SetOeHeaderEditable(int on) {
+  SetFieldsEditable(on);
+  if (on) EnableAllTabPages();
+  else
+    for (int page = 1; page <= 3; ++page) DisableTabPage(page);
+  if (adjustButton_ != nullptr) adjustButton_->setEnabled(on != 0);
+}
+
+int COeDocForm::BeginOeLineEdit(int flag) {
+  if (flag != 1 && IsNoRecord()) return 0;
+  SetMode(2);
+  if (flag == 0 && BeforeEdit() != 1) {
+    SetMode(0);
+    return 0;
+  }
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) {
+    SetMode(0);
+    return 0;
+  }
+  d4go(currentTable, rec);
+  SetOeHeaderEditable(0);
+  if (flag == 0) BeginGridEdit(LinesGrid(), 1);
+  return 0;
+}
+
+int COeDocForm::BeforeAdd() {
+  for (int page = 1; page <= 3; ++page) DisableTabPage(page);
+  DATA4* docs = currentTable;
+  d4goEof(docs);
+  d4blank(docs);
+  RefreshDbfRelation(docs);
+  OESO_FLD* o = GetFldOESO(formDb);
+  SetText(o->depcod, Fixed(settings_.department, 4));
+  SetText(o->rectyp, std::string(1, OeKindChar(doc_.kind)));
+  SetText(o->sonum, std::string(settings_.prefix, 2));
+  SetText(o->sodat, Fixed(WorkingDate(), 8));
+  SetText(o->dlvdat, Fixed(WorkingDate(), 8));
+  std::string vatType = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "FLGVAT")) : " ";
+  if (Blank(vatType)) {
+    SetText(o->flgvat, Fixed(Company().priceType, 1));
+    f4assignDouble(o->vatrat, std::atof(Company().vatRateText));
+  } else {
+    SetText(o->flgvat, vatType);
+    f4assignDouble(o->vatrat, f4double(d4field(formDb.ISRUN_data, "VATRAT")));
+  }
+  SetText(o->docstat, "N");
+  doc_.image = OeDocSnapshot{};
+  doc_.linesChanged = false;
+  SetAuthorizingUser("");
+  gridToResume = LinesGrid();
+  return 1;
+}
+
+int COeDocForm::BeforeEdit() {
+  RereadRecord();
+  OESO_FLD* o = GetFldOESO(formDb);
+  const int mode = GetMode();
+  auto refuse = [this] {
+    ShowRecord();
+    return 0;
+  };
+  if (doc_.kind == kOeSalesOrder && !Company().salesOrdersExemptFromPeriodCheck && CheckFieldDateInPeriod(o->sodat) != 1)
+    return refuse();
+  if (f4ptr(o->docstat)[0] == 'C' && mode != 3) {
+    ShowErrorBox(kMsgCancelledDocument);
+    return refuse();
+  }
+  const std::string customer = Field(o->cuscod);
+  if (mode != 3 && !Blank(customer) && Field(GetFldARMAS(formDb)->cuscod) != customer) {
+    ShowErrorBox(kMsgCustomerMissingOnDoc, TrimmedRight(customer).c_str(), TrimmedRight(Field(o->sonum)).c_str());
+    return refuse();
+  }
+  if (ApprovalLevel() >= 1 && !Blank(Field(o->approve))) {
+    ShowErrorBox(kMsgApprovedDocument);
+    return refuse();
+  }
+  TakeOeSnapshot(doc_);
+  if (gridToResume < 0) gridToResume = LinesGrid();
+  return 1;
+}
+
+int COeDocForm::OnAdd() {
+  StampOesoUser(&formDb);
+  // The typed header stays for another try when the append fails.
+  if (AppendDocumentHeader(&formDb, currentTable, GetFldOESO(formDb)->sonum, "OESO1", settings_.docType) != 1) {
+    EnableAllTabPages();
+    ShowRecord(0, 0);
+    return kOpRefused;
+  }
+  TakeOeSnapshot(doc_);
+  if (Grid(gridToResume) == nullptr) SetOeHeaderEditable(1);
+  else SetOeHeaderEditable(0);
+  return kOpDone;
+}
+
+int COeDocForm::OnEdit() {
+  if (SaveOeHeaderEdit(doc_) != 1) return kOpRefused;
+  if (Grid(activeGrid) != nullptr) SetOeHeaderEditable(0);
+  return kOpDone;
+}
+
+int COeDocForm::OnDelete() {
+  const int right = CheckDeleteCancelledRight(*this);
+  if (right < 1) return kOpRefused;
+  StampOesoAuthUser(&formDb);
+  const std::string number = Field(GetFldOESO(formDb)->sonum);
+  if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
+  if (right == 2 && rights[kRightDelete] < 2)
+    WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
+  return kOpDefault;
+}
+
+void COeDocForm::OnEsc() { SetOeHeaderEditable(1); }
+
+int COeDocForm::ApprovalLevel() {
+  const int own = SeekSeries() ? std::atoi(Field(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str()) : 0;
+  return own >= 1 ? own : Company().approvalLevel;
+}
+
+bool COeDocForm::AsksBeforeApprovingUnprinted() {
+  return SeekSeries() && Field(d4field(formDb.ISRUN_data, "APPROV_MET")) == "1";
+}
+
+int COeDocForm::ApproveRight(int event) {
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  int right = GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < level) {
+    right = AuthorityApprove(&formDb, level, event);
+    if (right < 1) return 0;
+  }
+  return right;
+}
+
+void COeDocForm::ApproveCommand(bool approve) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckFieldDateInPeriod(GetFldOESO(formDb)->sodat) != 1) return;
+  if (approve) {
+    const char status = f4ptr(GetFldOESO(formDb)->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgNotOpenForApproval);
+      return;
+    }
+    if (AsksBeforeApprovingUnprinted() && Blank(Field(GetFldOESO(formDb)->prndat)) &&
+        !ConfirmMessage(kMsgApproveUnprinted))
+      return;
+    const int right = ApproveRight(kLogApproved);
+    if (right < 1 || !ConfirmApproveToggle(*this)) return;
+    ApproveOeDocument(doc_, right, false);
+  } else {
+    if (!ConfirmApprovedAction(*this)) return;
+    const int right = ApproveRight(kLogApprovalCancelled);
+    if (right < 1) return;
+    CancelOeApproval(doc_, right);
+  }
+  RereadRecord();
+  ShowRecord();
+}
+
+void COeDocForm::RangeApproveCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (ApproveRight(kLogApproved) < 1) return;
+  AskApproveRange(*this, settings_.docType, &RunRangeApproval);
+  RereadRecord();
+  ShowRecord();
+}
+
+void COeDocForm::CancelDocumentCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckCancelDocRight() < 1) return;
+  SetMode(3);
+  const long rec = d4recNo(currentTable);
+  int right = -1;
+  if (LockRecord(currentTable, 0) == 0) {
+    d4go(currentTable, rec);
+    if (BeforeEdit() == 1 && ConfirmMessage(kMsgAskCancelOeDocument)) right = CheckCancelRight(*this);
+    if (right >= 1) CancelOeDocument(doc_, right);
+    d4unlock(currentTable);
+  }
+  SetMode(0);
+  RereadRecord();
+  ShowRecord();
+}
+
+void COeDocForm::CancelBackOrderCommand() {
+  if (GetMode() != 0 || IsNoRecord() || doc_.kind != kOeSalesOrder) return;
+  RereadRecord();
+  if (CheckCancelDocRight() < 1) return;
+  SetMode(3);
+  DATA4* p = formDb.ISFLD_data;
+  if (FIELD4* f = d4fieldJ(p, 39)) f4assign(f, WorkingDate());
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) == 0) {
+    d4go(currentTable, rec);
+    int right = -1;
+    if (BeforeEdit() == 1 && ConfirmMessage(kMsgAskCancelBackOrder)) right = CheckCancelRight(*this);
+    if (right >= 1 && SubScreen(*this, "GSOCANTY.G", 2002) == 1) {
+      const std::string reason = Field(d4fieldJ(p, 48)), date = Field(d4fieldJ(p, 39));
+      CancelOeBackOrder(doc_, reason.c_str(), date.c_str(), right);
+    }
+    d4unlock(currentTable);
+  }
+  SetMode(0);
+  RereadRecord();
+  ShowRecord();
+}
+
+void COeDocForm::AutoAdjustCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  char start[9] = {};
+  if (GetPeriodDates(1, start, nullptr) == 0 && std::string(f4ptr(GetFldOESO(formDb)->sodat), 8) < std::string(start, 8)) {
+    ShowErrorBox(doc_.kind == kOeSalesOrder ? kMsgOrderBeforeFirstPeriod : kMsgQuoteBeforeFirstPeriod);
+    return;
+  }
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) return;
+  d4go(currentTable, rec);
+  bool go = BeforeEdit() == 1 &&
+            ConfirmMessage(doc_.kind == kOeSalesOrder ? kMsgAskAutoAdjustOrder : kMsgAskAutoAdjustQuote);
+  if (go && (CheckEditRight() < 1 || SessionUserLevel() < 5)) go = AuthorizeEdit(&formDb, 5, kLogAutoAdjust) > 0;
+  if (go) AutoAdjustBackOrder(doc_);
+  d4unlock(currentTable);
+  RereadRecord();
+  ShowRecord();
+}
+
+void COeDocForm::ConvertCommand() {
+  if (GetMode() != 0 || IsNoRecord() || doc_.kind != kOeQuotation) return;
+  RereadRecord();
+  OESO_FLD* o = GetFldOESO(formDb);
+  const char status = f4ptr(o->docstat)[0];
+  if (status != 'N' && status != 'M') {
+    ShowErrorBox(kMsgNotOpenForApproval);
+    return;
+  }
+  const long quote = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) return;
+  d4go(currentTable, quote);
+  // Another user may have converted it while this one waited for the lock.
+  const char still = f4ptr(o->docstat)[0];
+  if (d4deleted(currentTable) || f4ptr(o->rectyp)[0] != '5' || (still != 'N' && still != 'M')) {
+    ShowErrorBox(kMsgNotOpenForApproval);
+    d4unlock(currentTable);
+    RereadRecord();
+    ShowRecord();
+    return;
+  }
+  SetAuthorizingUser("        ");
+  if (Company().lockOrdersOverCredit && CheckCustomerCreditLimit(&formDb) != 1) {
+    d4unlock(currentTable);
+    return;
+  }
+  const std::string quoteNumber = Field(o->sonum);
+  DATA4* p = formDb.ISFLD_data;
+  SeekRunningNumber(&formDb, "SO", nullptr);
+  const std::string orderType = Blank(Field(d4field(formDb.ISRUN_data, "PREFIX")))
+                                    ? std::string("SO")
+                                    : Field(d4field(formDb.ISRUN_data, "PREFIX"));
+  if (FIELD4* f = d4fieldJ(p, 136)) f4assign(f, "N");
+  if (FIELD4* f = d4fieldJ(p, 9)) f4assign(f, orderType.c_str());
+  if (FIELD4* f = d4fieldJ(p, 19)) f4assign(f, Field(d4field(formDb.ISRUN_data, "LOCCOD")).c_str());
+  SetText(o->sonum, Fixed(orderType + kNewDocNumber, 12));
+  SetText(o->sodat, Fixed(WorkingDate(), 8));
+  SetText(o->dlvdat, Fixed(WorkingDate(), 8));
+  f4assignDouble(o->paytrm, f4double(GetFldARMAS(formDb)->paytrm));
+  SetText(o->lnknum, quoteNumber);
+  SetText(o->areacod, Field(GetFldARMAS(formDb)->areacod));
+  SetText(o->dlvby, Field(GetFldARMAS(formDb)->dlvby));
+  if (SubScreen(*this, "GQT2SO.G", 2006) == 1) {
+    QuoteConversion how;
+    how.keep = Field(d4fieldJ(p, 136)) == "Y";
+    how.location = Field(d4fieldJ(p, 19));
+    how.docType = Field(d4fieldJ(p, 9)).substr(0, 2);
+    std::string order;
+    if (ConvertQuoteToOrder(doc_, how, quote, &order) == 1)
+      ShowInfoBox(kMsgQuoteConverted, TrimmedRight(quoteNumber).c_str(), TrimmedRight(order).c_str());
+  }
+  d4go(currentTable, quote);
+  d4unlock(currentTable);
+  if (d4recNo(currentTable) < 1 || d4deleted(currentTable) || f4ptr(o->rectyp)[0] != '5') GoFirst();
+  RereadRecord();
+  ShowRecord();
+}
+
+void COeDocForm::RemarkCommand() {
+  if (IsNoRecord()) return;
+  OESO_FLD* o = GetFldOESO(formDb);
+  if (Grid(activeGrid) != nullptr) {
+    if (activeGrid == LinesGrid() && GetGridEditState(activeGrid) == 0) {
+      const std::string key = Field(o->sonum) + Field(GetFldOESOIT(formDb)->seqnum);
+      EditRemarksLong(*this, Fixed(key, 15) + "00");
+    }
+    return;
+  }
+  if (GetMode() == 1) return;
+  EditDocRemarks(*this, Field(o->sonum), doc_.kind == kOeSalesOrder ? "92" : "99", Field(o->approve));
+}
+
+void COeDocForm::OnPrintCommand(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdPrint || command == kCmdPrintFirst)
+    command = doc_.kind == kOeSalesOrder ? kCmdOePrintOrderForm1 : kCmdOePrintQuoteForm1;
+  else if (command > kCmdPrintFirst && command <= kCmdPrintFirst + 8)
+    command = kCmdOePrintOrderForm1 + (command - kCmdPrintFirst);
+  if (command < kCmdOePrintOrderForm1 || command > kCmdOePrintOrderForm1 + 33) return;
+  OESO_FLD* o = GetFldOESO(formDb);
+  const char status = f4ptr(o->docstat)[0];
+  if (status == 'I') {
+    ShowErrorBox(kMsgNotPrintable);
+    return;
+  }
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
+                                kOePrintCallbacks);
+  report->SetRecordFilter(&KeepPrefixDocuments);
+  report->SetBeforePrintCallback(&OeBeforePrint);
+  report->SetAfterPrintCallback(&OeAfterPrint);
+  SetAuthorizingUser(SessionUserId());
+  const std::string reprint = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
+  if (!reprint.empty() && reprint[0] != '0' &&
+      (std::atoi(reprint.c_str()) > 0 || Company().reprintLevel > 0 || status == 'O'))
+    report->SetPreviewPrintAllowed(0);
+  const long rec = d4recNo(currentTable);
+  PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr,
+                    nullptr);
+  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
+  ShowRecord();
+}
+
+COeDocFrame::COeDocFrame(OeDocKind kind, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  resize(600, 300);
+  form_ = new COeDocForm(kind);
+  const int special = kind == kOeSalesOrder ? kCmdCancelBackOrder : kCmdConvertToOrder;
+  const int tools[] = {kCmdAdd,       kCmdEdit,      kCmdCancelDocument, kCmdDelete,     kToolSeparator,
+                       kCmdCancel,    kCmdSave,      kToolSeparator,     kCmdFirst,      kCmdPrevious,
+                       kCmdNext,      kCmdLast,      kCmdFindKey,        kToolSeparator, kCmdPrint,
+                       kToolSeparator, kCmdOeRemark, kCmdOeLineEntry,    special,        kToolSeparator,
+                       kCmdOeApprove, kCmdOeCancelApproval, kCmdOeRangeApprove};
+  Create(form_, tools, static_cast<int>(sizeof tools / sizeof tools[0]));
+  form_->InitialUpdate();
+}
+
+bool COeDocFrame::OnFrameCommand(int command) {
+  const bool idle = form_->GetMode() == 0;
+  switch (command) {
+    case kCmdOeLineEntry:
+    case kCmdOeLineEntryKey:
+      if (idle) form_->BeginOeLineEdit(0);
+      return true;
+    case kCmdCancelDocument: form_->CancelDocumentCommand(); return true;
+    case kCmdCancelBackOrder: form_->CancelBackOrderCommand(); return true;
+    case kCmdConvertToOrder: form_->ConvertCommand(); return true;
+    case kCmdAutoAdjustBackOrder: form_->AutoAdjustCommand(); return true;
+    case kCmdOeRemark: form_->RemarkCommand(); return true;
+    case kCmdOeApprove: form_->ApproveCommand(true); return true;
+    case kCmdOeCancelApproval: form_->ApproveCommand(false); return true;
+    case kCmdOeRangeApprove: form_->RangeApproveCommand(); return true;
+    default:
+      if (command >= kCmdOePrintOrderForm1 && command <= kCmdOePrintOrderForm1 + 33) {
+        form_->OnPrintCommand(command);
+        return true;
+      }
+      return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterSalesOrderFrames() {
+  RegisterFrameFactory(kCmdSalesOrders, [] { return new COesoFrame; });
+  RegisterFrameFactory(kCmdQuotations, [] { return new COeqtFrame; });
+}

@@ -1,0 +1,114 @@
+// The quotation and sales-order form: one form on OESO for both kinds, the
+// frame's menu command picking the kind, the screen and the documents it
+// browses (kind + prefix on OESO3). The rules live in receivables/oedoc.h
+// and receivables/oecommands.h; this shows them and routes the commands.
+#pragma once
+
+#include <string>
+
+#include "data/runno.h"
+#include "forms/moduleframe_qt.h"
+#include "receivables/oedoc.h"
+
+class QPushButton;
+
+constexpr int kCmdSalesOrders = 45027;
+constexpr int kCmdQuotations = 45022;
+constexpr int kCmdAutoAdjustBackOrder = 2001;
+constexpr int kCmdCancelBackOrder = 42250;
+constexpr int kCmdOeLineEntry = 42251;
+constexpr int kCmdOeLineEntryKey = 53587;
+constexpr int kCmdConvertToOrder = 42252;
+constexpr int kCmdOeRemark = 53518;
+constexpr int kCmdOeApprove = 53520;
+constexpr int kCmdOeCancelApproval = 53521;
+constexpr int kCmdOeRangeApprove = 53522;
+constexpr int kCmdOePrintOrderForm1 = 42300;
+constexpr int kCmdOePrintQuoteForm1 = 42317;
+
+class COeDocForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit COeDocForm(OeDocKind kind, QWidget* parent = nullptr);
+  bool InitialUpdate();
+
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+  void OnEsc() override;
+  void OnPrintCommand(int command) override;
+  void RefreshGridRow(FieldDesc& desc) override;
+
+  // Every header field editable (1) or read-only (0), the tab pages after
+  // the first and the "Auto Adjust Back Order" button with them.
+  void SetOeHeaderEditable(int on);
+  // Line entry: flag 0 a user command, 1 after an add, 2 after a header
+  // save. Always 0.
+  int BeginOeLineEdit(int flag);
+
+  void ApproveCommand(bool approve);
+  void RangeApproveCommand();
+  void CancelDocumentCommand();
+  void CancelBackOrderCommand();
+  void AutoAdjustCommand();
+  void ConvertCommand();
+  void RemarkCommand();
+
+  OeDocKind Kind() const { return doc_.kind; }
+  OeDoc& Doc() { return doc_; }
+  const RunningNumberSettings& Settings() const { return settings_; }
+  const std::string& ScreenName() const { return screen_; }
+  int ApprovalLevel();
+  int LinesGrid() const;
+  // The type's own rule asks before approving an unprinted document.
+  bool AsksBeforeApprovingUnprinted();
+
+  static const CallbackEntry kCallbacks[];
+
+ protected:
+  // The adjust button stays at three quarters of the width, at the top.
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool SeekSeries();
+  // The approval right after the level check, or 0.
+  int ApproveRight(int event);
+
+  RunningNumberSettings settings_{};
+  std::string keyPrefix_;
+  std::string keyEnd_;
+  std::string screen_;
+  std::string outputKey_;
+  int printForm_ = 1;
+  QPushButton* adjustButton_ = nullptr;
+  OeDoc doc_;
+};
+
+class COeDocFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit COeDocFrame(OeDocKind kind, QWidget* parent = nullptr);
+  COeDocForm* DocForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  COeDocForm* form_ = nullptr;
+};
+
+class COesoFrame : public COeDocFrame {
+  Q_OBJECT
+ public:
+  COesoFrame() : COeDocFrame(kOeSalesOrder) {}
+};
+class COeqtFrame : public COeDocFrame {
+  Q_OBJECT
+ public:
+  COeqtFrame() : COeDocFrame(kOeQuotation) {}
+};
+
+// The two frames on their menu commands.
+void RegisterSalesOrderFrames();

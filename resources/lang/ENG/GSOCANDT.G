@@ -1,0 +1,6 @@
+* Cancelled date of an order line
+[General]
+ConfirmToSave=N
+[Field]
+OESOIT->CANQTY,,,0,,,,,,Cancelled
+OESOIT->CANCELDAT,,,1,,,,,,Cancelled Date

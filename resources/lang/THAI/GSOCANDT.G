@@ -1,0 +1,6 @@
+* วันที่ยกเลิกของรายการ
+[General]
+ConfirmToSave=N
+[Field]
+OESOIT->CANQTY,,,0,,,,,,จำนวนยกเลิก
+OESOIT->CANCELDAT,,,1,,,,,,วันที่ยกเลิก

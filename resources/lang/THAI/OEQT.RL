@@ -1,0 +1,55 @@
+[print options]
+* ใบเสนอราคา: ลูกค้า รายการสินค้า ยอดรวม ระยะยืนราคา และวันหมดอายุ
+Output=Screen
+Lines=40
+Right=110
+Top=1
+[master file]
+File=OESO
+System=DATA_PATH
+Tag=OESO1
+[item file]
+File=OESOIT
+System=DATA_PATH
+Tag=OESOIT1
+[report frame]
+He:\NAME`Page \P
+Ih:~Y^ใบเสนอราคา^;1 OESOIT->SONUM OESO->SONUM
+Ih:เลขที่ ~V                  วันที่ ~D               ยืนราคา ~G  วัน ถึงวันที่ ~S      ;1 OESOIT->SONUM OESO->SONUM
+Ih:ลูกค้า ~C         ~N                                      ;1 OESOIT->SONUM OESO->SONUM
+Ih:เลขประจำตัวผู้เสียภาษี ~X             อ้างอิง ~R                  ;1 OESOIT->SONUM OESO->SONUM
+Ih:\LINE;1 OESOIT->SONUM OESO->SONUM
+Ih:รหัสสินค้า            รายละเอียด                        จำนวน    หน่วย   ราคาต่อหน่วย ส่วนลด     จำนวนเงิน;1 OESOIT->SONUM OESO->SONUM
+Ib:~I                   ~E                               ~Q        ~U     ~P           ~K         ~A           ;1 OESOIT->SONUM OESO->SONUM
+If:\LINE;1 OESOIT->SONUM OESO->SONUM
+If:                                                            รวมเงิน              ~T              ;1 OESOIT->SONUM OESO->SONUM
+If:                                                            ส่วนลด               ~O              ;1 OESOIT->SONUM OESO->SONUM
+If:                                                            หลังหักส่วนลด        ~F              ;1 OESOIT->SONUM OESO->SONUM
+If:                                                            ภาษีมูลค่าเพิ่ม      ~W              ;1 OESOIT->SONUM OESO->SONUM
+If:                                                            ยอดสุทธิ             ~Z              ;1 OESOIT->SONUM OESO->SONUM
+If:\DLINE;1 OESOIT->SONUM OESO->SONUM
+If:;1 OESOIT->SONUM OESO->SONUM
+If:ผู้เสนอราคา ______________    ผู้รับข้อเสนอ ______________;1 OESOIT->SONUM OESO->SONUM
+[end frame]
+[data spec]
+~Y: 1 "","SeekCus()",""
+~V: 12 "","SONUM",""
+~D: 8 "","SODAT",""
+~S: 8 "","DLVDAT",""
+~G: 3 "999","PAYTRM",""
+~C: 10 "","CUSCOD",""
+~N: 40 "","ARMAS->CUSNAM",""
+~X: 13 "","TAXID()",""
+~R: 20 "","YOUREF",""
+~I: 20 "","OESOIT->STKCOD",""
+~E: 32 "","OESOIT->STKDES",""
+~Q: 9 "99,999.99","OESOIT->ORDQTY",""
+~U: 6 "","OESOIT->TQUCOD",""
+~P: 12 "9,999,999.99","OESOIT->UNITPR",""
+~K: 10 "","OESOIT->DISC",""
+~A: 13 "99,999,999.99","OESOIT->TRNVAL",""
+~T: 16 "9,999,999,999.99","OESO->AMOUNT",""
+~O: 16 "9,999,999,999.99","OESO->DISCAMT",""
+~F: 16 "9,999,999,999.99","OESO->TOTAL",""
+~W: 16 "9,999,999,999.99","OESO->VATAMT",""
+~Z: 16 "9,999,999,999.99","OESO->NETAMT",""

@@ -1,0 +1,285 @@
+// The quotation and sales-order windows opened from their menu entries in
+// the demonstration company: each opens its own screen and shows only the
+// documents of its kind and series; a cancelled order only is deleted;
+// every name their screens and prompts use resolves.
+#include "receivables/oedocform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "qvtables.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
+#include "receivables/armas_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
+#include "window_fixture.h"
+
+namespace {
+
+class SalesOrderWindowTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks});
+    RegisterReceivablesFrames();
+    RegisterSalesOrderFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    header("0", "SO0000901", "N");
+    header("0", "SO0000902", "C");
+    header("5", "QT0000901", "N");
+    header("0", "XX0000901", "N");  // another series of orders
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u,
+                       static_cast<unsigned>(kCmdSalesOrders), static_cast<unsigned>(kCmdQuotations)})
+      UnregisterFrameFactory(c);
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  void header(const char* kind, const char* number, const char* status) {
+    append("OESO", {{"RECTYP", kind}, {"SONUM", number}, {"CUSCOD", "C0001"}, {"SODAT", "20260310"},
+                    {"DOCSTAT", status}});
+  }
+  COeDocFrame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<COeDocFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->DocForm()->rights.fill(1);
+    frame->DocForm()->UpdateToolbar();
+    return frame;
+  }
+  static std::vector<std::string> browsed(COeDocForm* form) {
+    std::vector<std::string> out;
+    form->GoFirst();
+    for (int i = 0; i < 40 && !form->IsNoRecord() && !d4eof(form->currentTable); ++i) {
+      const std::string n = TrimmedRight(std::string(f4str(d4field(form->currentTable, "SONUM"))));
+      if (!out.empty() && out.back() == n) break;
+      out.push_back(n);
+      form->GoNext();
+    }
+    return out;
+  }
+  bool browses(COeDocForm* form, const std::string& number) {
+    for (const std::string& n : browsed(form))
+      if (n == number) return true;
+    return false;
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(SalesOrderWindowTest, EachWindowOpensItsScreenAndBrowsesItsOwnKindAndSeries) {
+  COeDocFrame* orders = open(kCmdSalesOrders);
+  ASSERT_NE(orders, nullptr);
+  EXPECT_EQ(orders->DocForm()->Kind(), kOeSalesOrder);
+  EXPECT_EQ(orders->DocForm()->ScreenName().substr(0, 4), "OESO");
+  EXPECT_TRUE(browses(orders->DocForm(), "SO0000901"));
+  EXPECT_FALSE(browses(orders->DocForm(), "QT0000901"));
+  EXPECT_FALSE(browses(orders->DocForm(), "XX0000901"));
+  // The order form carries the adjust button; its name shows.
+  auto* adjust = orders->DocForm()->findChild<QPushButton*>("oeAutoAdjust");
+  ASSERT_NE(adjust, nullptr);
+  EXPECT_FALSE(adjust->text().isEmpty());
+
+  COeDocFrame* quotes = open(kCmdQuotations);
+  ASSERT_NE(quotes, nullptr);
+  EXPECT_EQ(quotes->DocForm()->ScreenName().substr(0, 4), "OEQT");
+  EXPECT_TRUE(browses(quotes->DocForm(), "QT0000901"));
+  EXPECT_FALSE(browses(quotes->DocForm(), "SO0000901"));
+  EXPECT_EQ(quotes->DocForm()->findChild<QPushButton*>("oeAutoAdjust"), nullptr);
+}
+
+TEST_F(SalesOrderWindowTest, OnlyACancelledOrderIsDeleted) {
+  COeDocFrame* orders = open(kCmdSalesOrders);
+  ASSERT_NE(orders, nullptr);
+  COeDocForm* form = orders->DocForm();
+  ASSERT_EQ(d4seek(form->currentTable, "0SO0000901"), 0);
+  boxes.numbers.clear();
+  EXPECT_EQ(form->OnDelete(), kOpRefused);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{36});
+  ASSERT_EQ(d4seek(form->currentTable, "0SO0000902"), 0);
+  EXPECT_EQ(form->OnDelete(), kOpDefault);
+}
+
+// An order typed as a user types it: the header, Enter on to the lines, two
+// lines through the grid, Esc. The lines land with their back orders and
+// the header with its totals; in Thai its picture goes to QV_OE_PICTURES.
+class SalesOrderLinesTest : public SalesOrderWindowTest {
+ protected:
+  void SetUp() override {
+    SalesOrderWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    const char* pictures = std::getenv("QV_OE_PICTURES");
+    folder_ = pictures != nullptr ? pictures : "";
+    if (!folder_.empty()) {
+      const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
+      for (const auto& entry : std::filesystem::directory_iterator(thai)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (entry.path().extension() != ".TBL")
+          text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+        std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
+      }
+      SetSessionUser("ADMIN", GetUserLevel(), 'T');
+    }
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void type(COeDocForm* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void cell(COeDocForm* form, const char* text) {
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    QTimer::singleShot(0, [] {
+      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
+    });
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  // A line: item, description and location as they come, the quantity, the
+  // unit and factor as they come, the price; the rest Tab until the row is
+  // stored and a new one starts.
+  void line(COeDocForm* form, const char* item, const char* qty, const char* price) {
+    cell(form, item);
+    cell(form, "");
+    cell(form, "01");
+    cell(form, qty);
+    cell(form, "");
+    cell(form, "");
+    cell(form, price);
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    for (int i = 0; i < 8 && g->EditorWindow() != nullptr && g->GetFocusCell().col > 1; ++i) cell(form, "");
+  }
+  void leaveLines(COeDocForm* form) {
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window();
+      QTest::keyClick(target, Qt::Key_Escape);
+      Settle();
+    }
+  }
+  std::string folder_;
+};
+
+TEST_F(SalesOrderLinesTest, AnOrderIsTypedLineByLineAndItsBackOrdersFollow) {
+  COeDocFrame* frame = open(kCmdSalesOrders);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  type(form, "CUSCOD", "C0001");
+  type(form, "FLGVAT", "2");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "10", "215");
+  line(form, "SAU-0001", "24", "35");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  Settle();
+  const std::string number = TrimmedRight(f4str(GetFldOESO(*form->db)->sonum));
+  EXPECT_EQ(number.substr(0, 2), "SO");
+  EXPECT_NEAR(f4double(GetFldOESO(*form->db)->amount), 10 * 215 + 24 * 35, 0.001);
+  EXPECT_EQ(std::string(f4str(GetFldOESO(*form->db)->docstat)), "N");
+  // The back orders of the item at the location hold what was ordered.
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* loc = d4open(&cb, (install.data() + "/STLOC").c_str());
+  ASSERT_NE(loc, nullptr);
+  double rice = -1;
+  for (int rc = d4top(loc); rc == 0 && !d4eof(loc); rc = d4skip(loc, 1))
+    if (TrimmedRight(f4str(d4field(loc, "STKCOD"))) == "RIC-0001" && TrimmedRight(f4str(d4field(loc, "LOCCOD"))) == "01")
+      rice = f4double(d4field(loc, "LOCRES"));
+  code4initUndo(&cb);
+  EXPECT_NEAR(rice, 10, 0.001);
+  if (!folder_.empty())
+    EXPECT_TRUE(main->grab().save(QString::fromStdString(folder_ + "/sales-order-thai.png"), "PNG"));
+}
+
+TEST(SalesOrderScreenNames, EveryNameResolves) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
+  // The other screens with their own forms' tables, as their tests give them.
+  std::map<std::string, const CallbackEntry*> tables;
+  tables["GLACC.SCN"] = kChartFormCallbacks;
+  tables["GGLFIX.G"] = kChartFormCallbacks;
+  for (const char* f : {"ARMAS.SCN", "ARMAS1.SCN", "ARMAS2.SCN", "ARMAS3.SCN", "ARMAS4.SCN", "ARMAS5.SCN",
+                        "ARMAS6.SCN", "ARMAS7.SCN", "GARFIX.G", "GARSHIP.G"})
+    tables[f] = CArmasForm::kCallbacks;
+  for (const char* f : {"OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G",
+                        "GSOCANTY.G", "GQT2SO.G"})
+    tables[f] = COeDocForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 18);
+}
+
+}  // namespace
