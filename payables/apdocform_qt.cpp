@@ -33,6 +33,7 @@
 #include "payables/apbilling.h"
 #include "payables/apcells.h"
 #include "payables/aplists.h"
+#include "payables/appayment.h"
 #include "payables/appost.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
@@ -613,6 +614,74 @@ int LinesEnd(CallbackCall& call) {
   return 1;
 }
 
+// "rcpit_Delete": a paid document taken out of the payment.
+int PaymentItemDelete(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || RemoveApPaymentItem(form->db) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+// "rcpit_Esc": the payment worked out from its items and posted.
+int PaymentItemsEnd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  ApPaymentEdit edit;
+  if (RecalcPaymentFromItems(form->db, form->Snapshot(), true, &edit) == 1)
+    form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
+  form->OnEsc();
+  form->RequestRedisplay();
+  return 1;
+}
+// "rcvcq_Add": the typed cheque line with its bank record, in one save.
+int ChequeLineAdd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  CQVData* db = form->db;
+  APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
+  ApChequeLine line;
+  line.number = Field(l->chqnum);
+  line.amount = f4double(l->payamt);
+  if (DATA4* bank = UseBKTRN(*db)) {
+    TAG4* tag = d4tagSelected(bank);
+    const long rec = d4recNo(bank);
+    const std::string kept(d4record(bank), static_cast<size_t>(d4recWidth(bank)));
+    d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+    line.newCheque = d4seek(bank, line.number.c_str()) != 0;
+    d4tagSelect(bank, tag);
+    if (rec >= 1 && rec <= d4recCount(bank)) d4go(bank, rec);
+    std::memcpy(d4record(bank), kept.data(), kept.size());
+  }
+  if (AddApChequeLine(db, form->Kind(), line) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+// "rcvcq_Delete": the cheque line taken off with its voucher.
+int ChequeLineDelete(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  SetAuthorizingUser(SessionUserId());
+  if (RemoveApChequeLine(form->db, form->Kind(), false) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+// "rcvcq_Esc": the cheque totals, the document's amounts and its posting.
+int ChequeLinesEnd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  CQVData* db = form->db;
+  int saved = 0;
+  if (form->Kind() == kApPayment) {
+    saved = EndPaymentCheques(db, form->Snapshot());
+  } else {
+    CalcApDocAmounts(form->Kind(), db);
+    saved = PostPurchaseDocument(db, form->Kind(), form->Snapshot(), kApPostSave);
+  }
+  if (saved == 1) form->Snapshot() = RememberApDocument(db, form->Kind(), GetApDocVatRate(db));
+  form->OnEsc();
+  form->RequestRedisplay();
+  return 1;
+}
+
 }  // namespace
 
 const CallbackEntry CApDocForm::kCallbacks[] = {
@@ -680,6 +749,11 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"v_unitpr", &apcell::UnitPrice},
     {"vIT_free", &apcell::FreeFlag},
     {"v_netamt", &apcell::LineAmount},
+    {"rcpit_Delete", &PaymentItemDelete},
+    {"rcpit_Esc", &PaymentItemsEnd},
+    {"rcvcq_Add", &ChequeLineAdd},
+    {"rcvcq_Delete", &ChequeLineDelete},
+    {"rcvcq_Esc", &ChequeLinesEnd},
     {nullptr, nullptr},
 };
 
@@ -930,10 +1004,14 @@ int CApDocForm::OnAdd() {
 }
 
 int CApDocForm::OnEdit() {
-  // A payment's save comes with its items.
+  // A payment: its cheques summed, its net and its posting.
   if (kind_ == kApPayment) {
-    ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
-    return kOpRefused;
+    StampAptrnAuthUser(db);
+    if (EndPaymentCheques(db, snapshot_) != 1) return kOpRefused;
+    snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
+    vatPeriodAsked_ = proratingAsked_ = false;
+    ReleaseDocumentLocks();
+    return kOpDone;
   }
   if (editAmounts_) {
     editAmounts_ = false;
