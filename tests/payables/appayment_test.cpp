@@ -16,6 +16,7 @@
 #include "data/company.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
+#include "support/processes.h"
 #include "payables/apamounts.h"
 #include "payables/appost.h"
 #include "payables/apsnapshot.h"
@@ -447,6 +448,49 @@ TEST_F(ApPaymentTest, KilledAtAnyWriteOfAPickAPostingOrACancelLeavesBeforeOrAfte
     return CancelApPayment(&db, old);
   });
   EXPECT_EQ(text("PS0000001", "DOCSTAT"), "C");
+}
+
+// Two clerks pay the same open credit purchases, one document a
+// confirmation: no document is ever paid beyond its net, and what each is
+// paid is what the payments' items say.
+TEST_F(ApPaymentTest, TwoProcessesPayingTheSameDocumentsNeverPayBeyondTheNet) {
+  constexpr int kDocuments = 30;
+  for (int i = 1; i <= kDocuments; ++i) document('3', "RR" + std::to_string(1000000 + i), 100);
+  payment("PSA000001");
+  payment("PSB000001");
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [this](int child) {
+    if (OpenCompanyData(&db) != 0) return 3;
+    openTables();
+    const std::string mine = child == 0 ? "PSA000001" : "PSB000001";
+    for (int i = 1; i <= kDocuments; ++i) {
+      const long rec = recordOf("RR" + std::to_string(1000000 + i));
+      current(mine);
+      // Each pays 60 of every 100: the second to come finds 40 open.
+      WritePickedApDocuments(&db, {{rec, 60, 0}});
+    }
+    return 0;
+  });
+  ReleaseAndWait(go, children);
+  std::map<std::string, double> itemsPaid;
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/APRCPIT.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) itemsPaid[f4str(d4field(d, "DOCNUM"))] += f4double(d4field(d, "PAYAMT"));
+  }
+  double paidTotal = 0;
+  for (int i = 1; i <= kDocuments; ++i) {
+    const std::string doc = "RR" + std::to_string(1000000 + i);
+    SCOPED_TRACE(doc);
+    EXPECT_DOUBLE_EQ(num(doc, "PAYAMT"), 60);
+    EXPECT_DOUBLE_EQ(num(doc, "REMAMT"), 40);
+    EXPECT_DOUBLE_EQ(itemsPaid[Pad(doc, 12)], 60);
+    paidTotal += num(doc, "PAYAMT");
+  }
+  EXPECT_DOUBLE_EQ(num("PSA000001", "RCVAMT") + num("PSB000001", "RCVAMT"), paidTotal);
 }
 
 }  // namespace
