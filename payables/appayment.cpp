@@ -494,6 +494,53 @@ int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
   return 1;
 }
 
+// --- The picker's rules -------------------------------------------------------
+
+bool ApDocumentOfferedForPayment(CQVData* db, bool auditMode) {
+  APTRN_FLD* f = Doc(db);
+  const char kind = Char(f->rectyp);
+  if (kind == '9') return false;
+  if (kind == '0') return !auditMode && Char(f->flgvat) == '0';
+  return true;
+}
+
+std::vector<long> OpenApDocumentsOf(CQVData* db, const char* supplier, bool auditMode) {
+  std::vector<long> out;
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr || supplier == nullptr) return out;
+  APTRN_FLD* f = Doc(db);
+  const std::string key = Fixed(supplier, 10);
+  TablePlace kept(docs);
+  d4tagSelect(docs, d4tag(docs, "APTRN9"));
+  for (int rc = d4seekN(docs, key.data(), 10); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
+    if (Text(f->supcod) != key) break;
+    if (d4deleted(docs) || CompareAmounts(Num(f->remamt), 0) == 0) continue;
+    if (ApDocumentOfferedForPayment(db, auditMode)) out.push_back(d4recNo(docs));
+  }
+  return out;
+}
+
+int CheckApDocumentMark(CQVData* db, const char* paymentDue) {
+  APTRN_FLD* f = Doc(db);
+  if (Char(f->docstat) != 'N') {
+    ShowErrorBox(kMsgPickNotNormal);
+    return 0;
+  }
+  const std::string due = paymentDue != nullptr ? Fixed(paymentDue, 8) : std::string(8, ' ');
+  if (!Blank(due) && Text(f->docdat) > due) ShowWarningBox(kMsgPickDatedAfterPayment, TrimmedRight(Text(f->docnum)).c_str());
+  return 1;
+}
+
+double ApPaymentVatPart(CQVData* db, double amount) {
+  APTRN_FLD* f = Doc(db);
+  if (Char(f->srv_vattyp) != '2') return 0;
+  const double rate = Num(f->vatrat);
+  if (CompareAmounts(amount, Num(f->netamt)) == 0 || rate <= 0) return R2(Num(f->vatamt));
+  const char type = Char(f->flgvat);
+  if (type == '1' || type == '2') return R2(amount * rate / (rate + 100));
+  return R2(Num(f->vatamt));
+}
+
 // --- The payment -------------------------------------------------------------
 
 int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* latestCleared) {

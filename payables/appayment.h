@@ -35,6 +35,25 @@ struct ApPaymentEdit {
 
 // --- Documents settled by a payment -----------------------------------------
 
+constexpr int kMsgPickNotNormal = 76;
+constexpr int kMsgPickDatedAfterPayment = 4628;  // document number
+
+// Whether the outstanding-document picker offers db's current APTRN
+// record: never a payment, a deposit payment only outside audit mode and
+// only without VAT ('0'), every other document.
+bool ApDocumentOfferedForPayment(CQVData* db, bool auditMode);
+// The documents the picker lists for a supplier, by due date: offered and
+// still open. Walks the supplier's documents only.
+std::vector<long> OpenApDocumentsOf(CQVData* db, const char* supplier, bool auditMode);
+// Marking the current APTRN document for a payment due on paymentDue:
+// refused with 76 unless its status is 'N'; dated after the payment, 4628
+// warns. 1 may be marked, 0 not.
+int CheckApDocumentMark(CQVData* db, const char* paymentDue);
+// The VAT part of amount paid on the current document: none unless its VAT
+// falls due on payment; its whole VAT for a full payment, else amount x
+// rate / (100 + rate) (its VAT when it has no rate), to the satang.
+double ApPaymentVatPart(CQVData* db, double amount);
+
 struct ApPickedDocument {
   long rec = 0;       // its APTRN record
   double amount = 0;  // amount paid

@@ -13,6 +13,7 @@
 
 #include "ap_fixture.h"
 #include "ledger/journal.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/killed_writes.h"
 #include "data/writescope.h"
@@ -491,6 +492,62 @@ TEST_F(ApPaymentTest, TwoProcessesPayingTheSameDocumentsNeverPayBeyondTheNet) {
     paidTotal += num(doc, "PAYAMT");
   }
   EXPECT_DOUBLE_EQ(num("PSA000001", "RCVAMT") + num("PSB000001", "RCVAMT"), paidTotal);
+}
+
+// What the outstanding-document picker offers and how it marks: payments
+// never, deposits only without VAT and outside audit mode, settled
+// documents not at all; a document not in status 'N' refused (76), one
+// dated after the payment warned (4628); the VAT part of an amount.
+TEST_F(ApPaymentTest, ThePickerOffersOpenDocumentsAndWorksOutTheirVatPart) {
+  document('3', "RR0000001", 107, {{"DUEDAT", "20260401"}});
+  document('3', "RR0000002", 0, {{"DUEDAT", "20260402"}});  // settled
+  document('0', "AE0000001", 50, {{"FLGVAT", "0"}, {"DUEDAT", "20260403"}});
+  document('0', "AE0000002", 50, {{"FLGVAT", "2"}, {"DUEDAT", "20260404"}});
+  document('9', "PS0000009", 10, {{"DUEDAT", "20260405"}});
+  document('4', "CP0000001", 20, {{"DUEDAT", "20260406"}, {"DOCSTAT", "C"}});
+  const auto listed = [&](bool audit) {
+    std::vector<std::string> out;
+    for (long rec : OpenApDocumentsOf(&db, "V1", audit)) {
+      d4go(db.APTRN_data, rec);
+      out.push_back(TrimmedRight(f4str(d4field(db.APTRN_data, "DOCNUM"))));
+    }
+    return out;
+  };
+  EXPECT_EQ(listed(false), (std::vector<std::string>{"RR0000001", "AE0000001", "CP0000001"}));
+  SetAuditMode(true);
+  EXPECT_EQ(listed(true), (std::vector<std::string>{"RR0000001", "CP0000001"}));
+  SetAuditMode(false);
+
+  messages.boxes.clear();
+  current("CP0000001");
+  EXPECT_EQ(CheckApDocumentMark(&db, "20260310"), 0);
+  current("RR0000001");
+  EXPECT_EQ(CheckApDocumentMark(&db, "20260301"), 1);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{kMsgPickNotNormal, kMsgPickDatedAfterPayment}));
+
+  struct Case {
+    const char* name;
+    const char* basis;
+    const char* type;
+    double rate, amount, expected;
+  };
+  const Case cases[] = {
+      {"VAT due with the document: none", "1", "2", 7, 50, 0},
+      {"in full: its own VAT", "2", "2", 7, 107, 7},
+      {"part, VAT added", "2", "2", 7, 53.5, 3.5},
+      {"part, VAT included", "2", "1", 7, 10, 0.65},
+      {"part without a rate: its own VAT", "2", "2", 0, 10, 7},
+      {"part, no VAT type: its own VAT", "2", "0", 7, 10, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    current("RR0000001");
+    f4assign(d4field(db.APTRN_data, "SRV_VATTYP"), c.basis);
+    f4assign(d4field(db.APTRN_data, "FLGVAT"), c.type);
+    f4assignDouble(d4field(db.APTRN_data, "VATRAT"), c.rate);
+    f4assignDouble(d4field(db.APTRN_data, "VATAMT"), 7);
+    EXPECT_DOUBLE_EQ(ApPaymentVatPart(&db, c.amount), c.expected);
+  }
 }
 
 }  // namespace
