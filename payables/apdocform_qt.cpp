@@ -7,12 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include <QApplication>
+
 #include "base/discount.h"
 #include "base/messages.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "grid/selectlist_qt.h"
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -614,6 +617,13 @@ int LinesEnd(CallbackCall& call) {
   return 1;
 }
 
+// "rcpit_BeforeAdd": items come from the picker, never from the grid.
+int PaymentItemBeforeAdd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form != nullptr && form->PickPaymentDocuments() == 1) form->RequestRedisplay();
+  return 0;
+}
+
 // "rcpit_Delete": a paid document taken out of the payment.
 int PaymentItemDelete(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
@@ -749,6 +759,7 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"v_unitpr", &apcell::UnitPrice},
     {"vIT_free", &apcell::FreeFlag},
     {"v_netamt", &apcell::LineAmount},
+    {"rcpit_BeforeAdd", &PaymentItemBeforeAdd},
     {"rcpit_Delete", &PaymentItemDelete},
     {"rcpit_Esc", &PaymentItemsEnd},
     {"rcvcq_Add", &ChequeLineAdd},
@@ -1051,6 +1062,82 @@ void CApDocForm::OnEsc() {
   if (db != nullptr) UnlockJournal(db);
 }
 
+constexpr int kCmdPickPaidDocuments = 41505;
+
+namespace {
+
+// One marked document of the picker; the list writes the record first.
+struct PaymentPickEntry {
+  int32_t rec;
+  int32_t spare;
+  double amount;
+  double vat;
+};
+std::string g_pickDue;
+
+int OfferedForPayment(void* data) {
+  CQVData* db = static_cast<CQVData*>(data);
+  DATA4* d = UseAPTRN(*db);
+  if (d4deleted(d) || f4double(GetFldAPTRN(*db)->remamt) == 0) return x4skipRecord;
+  return ApDocumentOfferedForPayment(db, AuditMode()) ? x4keep : x4skipRecord;
+}
+
+// Enter on a row: a document may be marked (76, 4628); it is paid in full.
+int NotifyPaymentPick(FormScreen* screen, int code, int index, int count) {
+  if (code != 13 || index >= 0 || screen == nullptr || screen->db == nullptr) return 1;
+  if (!CheckApDocumentMark(screen->db, g_pickDue.c_str())) return 0;
+  (void)count;
+  return 1;
+}
+
+}  // namespace
+
+int CApDocForm::PickPaymentDocuments() {
+  if (kind_ != kApPayment || db == nullptr || IsNoRecord()) return 0;
+  DATA4* docs = currentTable;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const long payment = d4recNo(docs);
+  const std::string kept(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const std::string supplier = Field(f->supcod);
+  g_pickDue = Field(f->duedat);
+  TAG4* previous = d4tagSelected(docs);
+  SetDbfFilter(docs, &OfferedForPayment, db);
+  d4tagSelect(docs, d4tag(docs, "APTRN9"));
+  constexpr int kMaxPicks = 999;
+  std::vector<PaymentPickEntry> entries(kMaxPicks);
+  std::vector<long> marked;
+  FieldDesc desc;
+  desc.name = "DOCNUM";
+  desc.width = 12;
+  if (LookupDesc* lookup = LoadLookup("APRCPMK", desc, 1)) {
+    if (lookup->keys != nullptr && lookup->keys->count > 0) lookup->keys->keys[0].prefix = supplier;
+    lookup->form = this;
+    CMultiSelectDlg list(this);
+    list.Setup(lookup, &NotifyPaymentPick, reinterpret_cast<char*>(entries.data()),
+               static_cast<int>(sizeof(PaymentPickEntry)), kMaxPicks, 0);
+    if (list.exec() == 1)
+      for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
+    DeleteLookupHolder(desc);
+  }
+  SetDbfFilter(docs, nullptr, nullptr);
+  d4tagSelect(docs, previous);
+  // Each marked document paid in full, with its VAT part.
+  std::vector<ApPickedDocument> picks;
+  for (long rec : marked) {
+    if (d4go(docs, rec) != 0) continue;
+    const double amount = f4double(f->remamt);
+    picks.push_back({rec, amount, ApPaymentVatPart(db, amount)});
+  }
+  d4go(docs, payment);
+  std::memcpy(d4record(docs), kept.data(), kept.size());
+  if (picks.empty()) return 0;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int rc = WritePickedApDocuments(db, picks);
+  QApplication::restoreOverrideCursor();
+  ShowRecord(0, 0);
+  return rc == 1 ? 1 : 0;
+}
+
 CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -1063,6 +1150,10 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
 }
 
 bool CApDocFrame::OnFrameCommand(int command) {
+  if (command == kCmdPickPaidDocuments) {
+    form_->PickPaymentDocuments();
+    return true;
+  }
   if (command == kApEditAmountsButton) {
     form_->EditAmounts();
     return true;
