@@ -40,6 +40,8 @@
 #include "ledger/glstatement.h"
 #include "ledger/gltplform_qt.h"
 #include "ledger/jnlcompare.h"
+#include "ledger/paylines.h"
+#include "ledger/pettycash_qt.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "maintenance/backupdlg_qt.h"
@@ -122,6 +124,7 @@ void InstallGlobalCallbackTables() {
       kSetupCallbacks,
       kSetPickerCallbacks,
       kPostMessageCallbacks,
+      kPaymentLineCallbacks,
   });
   InstallReportCallbackFamilies({
       kCodeTextReportCallbacks,
@@ -155,6 +158,7 @@ void InstallProgramParts() {
   RegisterChequePassCommands();
   RegisterDepositSlipWindow();
   RegisterChequeRegisterWindows();
+  RegisterPettyCashWindows();
   RegisterFixedAssetFrame();
   SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
   SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });

@@ -102,7 +102,8 @@ class BankFixture : public LedgerFixture {
   // The tables a bank save writes, as one text.
   std::string bankState() {
     std::ostringstream out;
-    for (const char* table : {"BKTRN", "BKTRNIT", "ARMAS", "APMAS", "ARTRN", "GLJNL", "GLJNLIT", "ISVAT"})
+    for (const char* table : {"BKTRN", "BKTRNIT", "ARMAS", "APMAS", "ARTRN", "GLJNL", "GLJNLIT", "ISVAT", "GLPTT",
+                              "GLPTTIT", "APRCPCQ"})
       for (const Row& r : rows(table)) {
         out << table;
         for (const auto& [k, v] : r.f) out << " " << k << "=" << v;

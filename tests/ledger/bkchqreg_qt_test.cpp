@@ -17,10 +17,13 @@
 #include <functional>
 
 #include "bank_fixture.h"
+#include "base/textutil.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
+#include "ledger/paylines.h"
 #include "shell/mainframe_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
@@ -34,7 +37,7 @@ class ChequeRegisterWindowTest : public BankFixture {
   void SetUp() override {
     app();
     BankFixture::SetUp();
-    for (const char* file : {"BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G"})
+    for (const char* file : {"BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G", "APRCPCQ.G", "APRCPCQR.G"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file,
                                  program + "/THAI/" + file, std::filesystem::copy_options::overwrite_existing);
     appendRecord(data() + "/ISFLD.DBF", {});
@@ -133,6 +136,48 @@ TEST_F(ChequeRegisterWindowTest, APaidChequeIsVoided) {
   EXPECT_EQ(row("BKTRN", "CHQSTAT", "02")["CHQNUM"], "QP0000000001");
   EXPECT_EQ(row("BKTRN", "CHQSTAT", "22")["CHQNUM"], "QP0000000001");
   EXPECT_EQ(row("APMAS", "SUPCOD", "S001").num("CHQPAY"), 900);
+}
+
+// The sub-screens of a payment line's cheque record, on their layouts: every
+// field has its control and what is typed lands in the cheque's buffer.
+TEST_F(ChequeRegisterWindowTest, ThePaymentLineSubScreensCompleteTheChequeRecord) {
+  open(kCmdChequePayable);
+  ASSERT_FALSE(form->IsNoRecord());
+  struct Case {
+    const char* screen;
+    int layout;
+    const char* remark;
+  };
+  for (const Case& c : {Case{kPaymentChequeScreen, kLayoutPaymentCheque, "cheque"},
+                        Case{kPaymentRecordScreen, kLayoutPaymentRecord, "transfer"}}) {
+    SCOPED_TRACE(c.screen);
+    int unbound = -1;
+    QTimer::singleShot(50, [&] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) return;
+      unbound = 0;
+      for (const char* name : {"BKTRN->CHQNUM", "BKTRN->CHQDAT", "BKTRN->BNKACC", "BKMAS->BNKNAM", "BKTRN->AMOUNT",
+                               "BKTRN->REMARK"})
+        unbound += dlg->findChild<QWidget*>(QString::fromLatin1(name)) == nullptr ? 1 : 0;
+      auto* edit = dlg->findChild<CFieldEdit*>(QStringLiteral("BKTRN->REMARK"));
+      if (edit != nullptr) {
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.remark));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+      }
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+    // What the buffer holds when OK runs, before the form goes back to browse.
+    static std::string stored;
+    stored.clear();
+    const SubScreenProcess keep = [](CDataForm& f) { stored = TrimmedRight(f4str(d4field(f.db->BKTRN_data, "REMARK"))); };
+    EXPECT_EQ(RunSubScreen(*form, c.screen, c.layout, keep, 0, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(unbound, 0);
+    EXPECT_EQ(stored, c.remark);
+  }
 }
 
 TEST(ChequeRegisterContent, EveryNameOfTheRegisterScreensResolves) {

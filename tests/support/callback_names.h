@@ -135,6 +135,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
       "BKDEP.SCN", "BKRCHQ.SCN", "BKPCHQ.SCN", "BKRREM.G",
       "GPVATGL.G", "GLPCHQ.G", "GLRCHQ.G",
+      "GLPTT.SCN", "GLPTTVR.SCN", "GLPTTGEN.G",
   };
   return screens;
 }
