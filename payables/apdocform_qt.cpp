@@ -1063,6 +1063,8 @@ void CApDocForm::OnEsc() {
 }
 
 constexpr int kCmdPickPaidDocuments = 41505;
+constexpr int kMsgAskCancelPayment = 617;
+constexpr int kLogPaymentCancelled = 562;
 
 namespace {
 
@@ -1138,6 +1140,24 @@ int CApDocForm::PickPaymentDocuments() {
   return rc == 1 ? 1 : 0;
 }
 
+int CApDocForm::CancelDocument() {
+  if (kind_ != kApPayment || IsNoRecord() || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) return 0;
+  d4go(currentTable, rec);
+  int done = 0;
+  if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelPayment) && CheckCancelRight(*this) > 0) {
+    const std::string number = Field(GetFldAPTRN(*db)->docnum);
+    done = CancelApPayment(db, snapshot_);
+    if (done == 1) WriteActivityLogKey(db, kLogPaymentCancelled, number.c_str(), TrimmedRight(number).c_str());
+  }
+  d4unlock(currentTable);
+  ReleaseDocumentLocks();
+  d4go(currentTable, rec);
+  ShowRecord(0, 0);
+  return done;
+}
+
 CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -1150,6 +1170,10 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
 }
 
 bool CApDocFrame::OnFrameCommand(int command) {
+  if (command == kCmdCancelDocument && form_->Kind() == kApPayment) {
+    form_->CancelDocument();
+    return true;
+  }
   if (command == kCmdPickPaidDocuments) {
     form_->PickPaymentDocuments();
     return true;

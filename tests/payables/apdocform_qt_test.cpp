@@ -418,8 +418,9 @@ TEST_F(PurchaseDocumentTest, TheSuppliersOpenDepositIsOffered) {
 }
 
 // The payment's picker (41505) through the real list: the supplier's open
-// credit purchase is marked and confirmed; it is paid in full by an item.
-TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocument) {
+// credit purchase is marked and confirmed; it is paid in full by an item;
+// the payment cancelled (53515) opens it again.
+TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReopensIt) {
   document("3", "RR0000009", "V0001", "001", {{"NETAMT", "500"}, {"REMAMT", "500"}, {"CMPLAPP", "N"}, {"DUEDAT", "20260320"}});
   document("9", "PS0000001", "V0001", "", {{"DOCDAT", "20260315"}, {"DUEDAT", "20260315"}, {"DOCSTAT", "R"}});
   CApDocFrame* frame = open(45008);
@@ -459,6 +460,18 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocument) {
   EXPECT_DOUBLE_EQ(remaining, 0);
   EXPECT_EQ(items, 1);
   EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "RCVAMT")), 500);
+
+  // Cancelled from the toolbar's command: the document is open again.
+  boxes.answers[617] = kButtonOk;
+  frame->OnFrameCommand(kCmdCancelDocument);
+  Settle();
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "DOCSTAT"))), "C");
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000009") remaining = f4double(d4field(d, "REMAMT"));
+  code4initUndo(&cb);
+  EXPECT_DOUBLE_EQ(remaining, 500);
 }
 
 // Every name the purchase documents' screens use resolves in the form's
