@@ -661,6 +661,8 @@ int ChequeLineAdd(CallbackCall& call) {
     if (rec >= 1 && rec <= d4recCount(bank)) d4go(bank, rec);
     std::memcpy(d4record(bank), kept.data(), kept.size());
   }
+  // Checked again here, whatever key or click left the amount column.
+  if (CheckApChequeAmount(db, form->Kind(), line.number, line.amount) != 1) return -1;
   if (AddApChequeLine(db, form->Kind(), line) != 1) return -1;
   form->RequestRedisplay();
   return 1;

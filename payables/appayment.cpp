@@ -299,6 +299,33 @@ bool ApChequeTypeSeparate(CQVData* db, const std::string& chequeNumber) {
   return c == 'Y' || c == 'T';
 }
 
+double ApChequeAmountToPay(CQVData* db, ApDocKind kind, const std::string& chequeNumber) {
+  APTRN_FLD* f = Doc(db);
+  double toPay = kind == kApPayment ? R2(Num(f->rcvamt) - Num(f->netamt)) : Num(f->cshpay);
+  if (ApChequeTypeSeparate(db, chequeNumber)) {
+    if (DATA4* bank = UseBKTRN(*db)) {
+      TablePlace kept(bank);
+      d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+      if (d4seekN(bank, Fixed(chequeNumber, 12).data(), 12) == 0)
+        toPay = std::min(toPay, Num(GetFldBKTRN(*db)->remamt));
+    }
+  }
+  return toPay;
+}
+
+int CheckApChequeAmount(CQVData* db, ApDocKind kind, const std::string& chequeNumber, double amount) {
+  if (CompareAmounts(amount, 0) == 0) {
+    ShowErrorBox(kMsgChequeZeroAmount);
+    return 0;
+  }
+  const double toPay = ApChequeAmountToPay(db, kind, chequeNumber);
+  if (CompareAmounts(amount, toPay) > 0) {
+    ShowErrorBox(kMsgPaymentOverOpen, FixedText(toPay, 2).c_str());
+    return 0;
+  }
+  return 1;
+}
+
 int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
   DATA4* bank = UseBKTRN(*db);
   if (bank == nullptr) return 0;

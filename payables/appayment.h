@@ -110,6 +110,14 @@ std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber
 // Whether the type's cheques are bank documents of their own ('Y' or 'T').
 bool ApChequeTypeSeparate(CQVData* db, const std::string& chequeNumber);
 
+// The amount a new cheque line of the current document may still pay: a
+// payment's documents total less its net, another kind's cash part; no
+// more than what is unapplied of a cheque kept in the bank records.
+double ApChequeAmountToPay(CQVData* db, ApDocKind kind, const std::string& chequeNumber);
+// The paid-amount column's check: 1011 for zero, 4008 above the amount
+// still to pay. 1 accepted, 0 refused (shown).
+int CheckApChequeAmount(CQVData* db, ApDocKind kind, const std::string& chequeNumber, double amount);
+
 // One cheque line of the current document. newCheque: a cheque of a
 // separate type not yet on file, or the bank record of a type without
 // separate cheques; its record is made from what the sub-screen left in

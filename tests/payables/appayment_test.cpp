@@ -550,5 +550,43 @@ TEST_F(ApPaymentTest, ThePickerOffersOpenDocumentsAndWorksOutTheirVatPart) {
   }
 }
 
+// The paid-amount column: zero refused (1011); above what is still to pay
+// refused (4008): the payment's documents less its net, a cash purchase's
+// cash part, and no more than a shared cheque has unapplied.
+TEST_F(ApPaymentTest, AChequeLinePaysNoMoreThanIsLeft) {
+  append(db.BKTRN_data, {{"BKTRNTYP", "QP"}, {"CHQNUM", "QP00000009"}, {"CHQSTAT", "05"}, {"AMOUNT", "1000"},
+                         {"REMAMT", "300"}, {"CMPLAPP", "N"}, {"RCPNUM", "QP00000009"}});
+  document('3', "RR0000001", 800);
+  document('1', "HP0000001", 0, {{"CSHPAY", "250"}});
+  payment("PS0000001");
+  ASSERT_EQ(WritePickedApDocuments(&db, {{recordOf("RR0000001"), 800, 0}}), 1);
+  current("PS0000001");
+  cash(100);
+  struct Case {
+    const char* name;
+    const char* doc;
+    ApDocKind kind;
+    const char* cheque;
+    double amount;
+    int message;  // 0 accepted
+  };
+  const Case cases[] = {
+      {"zero", "PS0000001", kApPayment, "CAPS000000", 0, kMsgChequeZeroAmount},
+      {"the rest of the payment", "PS0000001", kApPayment, "CAPS000000", 700, 0},
+      {"above the rest", "PS0000001", kApPayment, "CAPS000000", 700.01, kMsgPaymentOverOpen},
+      {"above what the shared cheque has left", "PS0000001", kApPayment, "QP00000009", 300.01, kMsgPaymentOverOpen},
+      {"what the shared cheque has left", "PS0000001", kApPayment, "QP00000009", 300, 0},
+      {"a cash purchase's cash part", "HP0000001", kApCashPurchase, "CAHP000000", 250, 0},
+      {"above it", "HP0000001", kApCashPurchase, "CAHP000000", 250.5, kMsgPaymentOverOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind != kApPayment) current(c.doc);
+    messages.boxes.clear();
+    EXPECT_EQ(CheckApChequeAmount(&db, c.kind, c.cheque, c.amount), c.message == 0 ? 1 : 0);
+    EXPECT_EQ(messages.numbers(), c.message == 0 ? std::vector<int>{} : std::vector<int>{c.message});
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
