@@ -7,12 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include <QApplication>
+
 #include "base/discount.h"
 #include "base/messages.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "grid/selectlist_qt.h"
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -33,6 +36,7 @@
 #include "payables/apbilling.h"
 #include "payables/apcells.h"
 #include "payables/aplists.h"
+#include "payables/appayment.h"
 #include "payables/appost.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
@@ -613,6 +617,83 @@ int LinesEnd(CallbackCall& call) {
   return 1;
 }
 
+// "rcpit_BeforeAdd": items come from the picker, never from the grid.
+int PaymentItemBeforeAdd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form != nullptr && form->PickPaymentDocuments() == 1) form->RequestRedisplay();
+  return 0;
+}
+
+// "rcpit_Delete": a paid document taken out of the payment.
+int PaymentItemDelete(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || RemoveApPaymentItem(form->db) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+// "rcpit_Esc": the payment worked out from its items and posted.
+int PaymentItemsEnd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  ApPaymentEdit edit;
+  if (RecalcPaymentFromItems(form->db, form->Snapshot(), true, &edit) == 1)
+    form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
+  form->OnEsc();
+  form->RequestRedisplay();
+  return 1;
+}
+// "rcvcq_Add": the typed cheque line with its bank record, in one save.
+int ChequeLineAdd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  CQVData* db = form->db;
+  APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
+  ApChequeLine line;
+  line.number = Field(l->chqnum);
+  line.amount = f4double(l->payamt);
+  if (DATA4* bank = UseBKTRN(*db)) {
+    TAG4* tag = d4tagSelected(bank);
+    const long rec = d4recNo(bank);
+    const std::string kept(d4record(bank), static_cast<size_t>(d4recWidth(bank)));
+    d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+    line.newCheque = d4seek(bank, line.number.c_str()) != 0;
+    d4tagSelect(bank, tag);
+    if (rec >= 1 && rec <= d4recCount(bank)) d4go(bank, rec);
+    std::memcpy(d4record(bank), kept.data(), kept.size());
+  }
+  // Checked again here, whatever key or click left the amount column.
+  if (CheckApChequeAmount(db, form->Kind(), line.number, line.amount) != 1) return -1;
+  if (AddApChequeLine(db, form->Kind(), line) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+// "rcvcq_Delete": the cheque line taken off with its voucher.
+int ChequeLineDelete(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  SetAuthorizingUser(SessionUserId());
+  if (RemoveApChequeLine(form->db, form->Kind(), false) != 1) return -1;
+  form->RequestRedisplay();
+  return 1;
+}
+// "rcvcq_Esc": the cheque totals, the document's amounts and its posting.
+int ChequeLinesEnd(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  CQVData* db = form->db;
+  int saved = 0;
+  if (form->Kind() == kApPayment) {
+    saved = EndPaymentCheques(db, form->Snapshot());
+  } else {
+    CalcApDocAmounts(form->Kind(), db);
+    saved = PostPurchaseDocument(db, form->Kind(), form->Snapshot(), kApPostSave);
+  }
+  if (saved == 1) form->Snapshot() = RememberApDocument(db, form->Kind(), GetApDocVatRate(db));
+  form->OnEsc();
+  form->RequestRedisplay();
+  return 1;
+}
+
 }  // namespace
 
 const CallbackEntry CApDocForm::kCallbacks[] = {
@@ -680,6 +761,12 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"v_unitpr", &apcell::UnitPrice},
     {"vIT_free", &apcell::FreeFlag},
     {"v_netamt", &apcell::LineAmount},
+    {"rcpit_BeforeAdd", &PaymentItemBeforeAdd},
+    {"rcpit_Delete", &PaymentItemDelete},
+    {"rcpit_Esc", &PaymentItemsEnd},
+    {"rcvcq_Add", &ChequeLineAdd},
+    {"rcvcq_Delete", &ChequeLineDelete},
+    {"rcvcq_Esc", &ChequeLinesEnd},
     {nullptr, nullptr},
 };
 
@@ -930,10 +1017,14 @@ int CApDocForm::OnAdd() {
 }
 
 int CApDocForm::OnEdit() {
-  // A payment's save comes with its items.
+  // A payment: its cheques summed, its net and its posting.
   if (kind_ == kApPayment) {
-    ShowLibMessage(kMsgError, kMsgEditNotAvailable, "OnEdit");
-    return kOpRefused;
+    StampAptrnAuthUser(db);
+    if (EndPaymentCheques(db, snapshot_) != 1) return kOpRefused;
+    snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
+    vatPeriodAsked_ = proratingAsked_ = false;
+    ReleaseDocumentLocks();
+    return kOpDone;
   }
   if (editAmounts_) {
     editAmounts_ = false;
@@ -973,6 +1064,102 @@ void CApDocForm::OnEsc() {
   if (db != nullptr) UnlockJournal(db);
 }
 
+constexpr int kCmdPickPaidDocuments = 41505;
+constexpr int kMsgAskCancelPayment = 617;
+constexpr int kLogPaymentCancelled = 562;
+
+namespace {
+
+// One marked document of the picker; the list writes the record first.
+struct PaymentPickEntry {
+  int32_t rec;
+  int32_t spare;
+  double amount;
+  double vat;
+};
+std::string g_pickDue;
+
+int OfferedForPayment(void* data) {
+  CQVData* db = static_cast<CQVData*>(data);
+  DATA4* d = UseAPTRN(*db);
+  if (d4deleted(d) || f4double(GetFldAPTRN(*db)->remamt) == 0) return x4skipRecord;
+  return ApDocumentOfferedForPayment(db, AuditMode()) ? x4keep : x4skipRecord;
+}
+
+// Enter on a row: a document may be marked (76, 4628); it is paid in full.
+int NotifyPaymentPick(FormScreen* screen, int code, int index, int count) {
+  if (code != 13 || index >= 0 || screen == nullptr || screen->db == nullptr) return 1;
+  if (!CheckApDocumentMark(screen->db, g_pickDue.c_str())) return 0;
+  (void)count;
+  return 1;
+}
+
+}  // namespace
+
+int CApDocForm::PickPaymentDocuments() {
+  if (kind_ != kApPayment || db == nullptr || IsNoRecord()) return 0;
+  DATA4* docs = currentTable;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const long payment = d4recNo(docs);
+  const std::string kept(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const std::string supplier = Field(f->supcod);
+  g_pickDue = Field(f->duedat);
+  TAG4* previous = d4tagSelected(docs);
+  SetDbfFilter(docs, &OfferedForPayment, db);
+  d4tagSelect(docs, d4tag(docs, "APTRN9"));
+  constexpr int kMaxPicks = 999;
+  std::vector<PaymentPickEntry> entries(kMaxPicks);
+  std::vector<long> marked;
+  FieldDesc desc;
+  desc.name = "DOCNUM";
+  desc.width = 12;
+  if (LookupDesc* lookup = LoadLookup("APRCPMK", desc, 1)) {
+    if (lookup->keys != nullptr && lookup->keys->count > 0) lookup->keys->keys[0].prefix = supplier;
+    lookup->form = this;
+    CMultiSelectDlg list(this);
+    list.Setup(lookup, &NotifyPaymentPick, reinterpret_cast<char*>(entries.data()),
+               static_cast<int>(sizeof(PaymentPickEntry)), kMaxPicks, 0);
+    if (list.exec() == 1)
+      for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
+    DeleteLookupHolder(desc);
+  }
+  SetDbfFilter(docs, nullptr, nullptr);
+  d4tagSelect(docs, previous);
+  // Each marked document paid in full, with its VAT part.
+  std::vector<ApPickedDocument> picks;
+  for (long rec : marked) {
+    if (d4go(docs, rec) != 0) continue;
+    const double amount = f4double(f->remamt);
+    picks.push_back({rec, amount, ApPaymentVatPart(db, amount)});
+  }
+  d4go(docs, payment);
+  std::memcpy(d4record(docs), kept.data(), kept.size());
+  if (picks.empty()) return 0;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int rc = WritePickedApDocuments(db, picks);
+  QApplication::restoreOverrideCursor();
+  ShowRecord(0, 0);
+  return rc == 1 ? 1 : 0;
+}
+
+int CApDocForm::CancelDocument() {
+  if (kind_ != kApPayment || IsNoRecord() || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) return 0;
+  d4go(currentTable, rec);
+  int done = 0;
+  if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelPayment) && CheckCancelRight(*this) > 0) {
+    const std::string number = Field(GetFldAPTRN(*db)->docnum);
+    done = CancelApPayment(db, snapshot_);
+    if (done == 1) WriteActivityLogKey(db, kLogPaymentCancelled, number.c_str(), TrimmedRight(number).c_str());
+  }
+  d4unlock(currentTable);
+  ReleaseDocumentLocks();
+  d4go(currentTable, rec);
+  ShowRecord(0, 0);
+  return done;
+}
+
 CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -985,6 +1172,14 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
 }
 
 bool CApDocFrame::OnFrameCommand(int command) {
+  if (command == kCmdCancelDocument && form_->Kind() == kApPayment) {
+    form_->CancelDocument();
+    return true;
+  }
+  if (command == kCmdPickPaidDocuments) {
+    form_->PickPaymentDocuments();
+    return true;
+  }
   if (command == kApEditAmountsButton) {
     form_->EditAmounts();
     return true;

@@ -52,6 +52,13 @@ class CApDocForm : public CDataForm {
   bool EditAmountsMode() const { return editAmounts_; }
   // The amounts worked out again and shown.
   void Recalculate();
+  // The outstanding-document picker of a payment (rcpit_BeforeAdd, 41505):
+  // the supplier's open documents listed, each marked one paid in full,
+  // the marked ones paid on confirming. 1 when documents were taken.
+  int PickPaymentDocuments();
+  // 53515 on a payment: asked (617), checked against the cancel right,
+  // cancelled in one save and logged (562). 1 when cancelled.
+  int CancelDocument();
   // The VAT period sub-screen (GPVATPRD.G) and the purchase VAT prorating
   // sub-screen (GPVATPRO.G, only when the document's VAT is prorated): 1
   // confirmed or not needed, 0 cancelled. Each is asked once per edit.

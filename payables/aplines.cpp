@@ -10,6 +10,8 @@
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "base/discount.h"
 #include "forms/remarks.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
@@ -650,4 +652,121 @@ int PostApDocumentForJournal(CQVData* db, CompareModule, int type, int mode) {
   f4assignDouble(f->advamt, deposit);
   f4assignDouble(f->netval, netValue);
   return result;
+}
+
+int CheckApPickOrder(CQVData* db) {
+  DATA4* orders = UsePOPR(*db);
+  if (orders == nullptr) return 0;
+  const std::string order = Text(Doc(db)->ponum);
+  d4tagSelect(orders, d4tag(orders, "POPR1"));
+  if (Blank(order.substr(2)) || d4seek(orders, order.c_str()) != 0) {
+    ShowErrorBox(2, Trim(order).c_str());
+    return 0;
+  }
+  if (Char(GetFldPOPR(*db)->docstat) == 'C') {
+    ShowErrorBox(kMsgOrderCancelled, Trim(order).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+std::vector<ApOrderLinePick> AllOpenApOrderLines(CQVData* db, const char* order, const char* location) {
+  std::vector<ApOrderLinePick> picks;
+  DATA4* lines = UsePOPRIT(*db);
+  if (lines == nullptr || order == nullptr) return picks;
+  POPRIT_FLD* it = GetFldPOPRIT(*db);
+  const std::string key = PadText(order, 12);
+  const long rec = d4recNo(lines);
+  TAG4* tag = d4tagSelected(lines);
+  d4tagSelect(lines, d4tag(lines, "POPRIT1"));
+  for (int rc = d4seek(lines, key.c_str()); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(it->ponum) != key) break;
+    if (CompareQuantities(Num(it->remqty), 0) <= 0) continue;
+    ApOrderLinePick p;
+    p.lineRec = d4recNo(lines);
+    p.qty = Num(it->remqty);
+    p.price = Num(it->unitpr);
+    p.disc = Text(it->disc);
+    p.location = Blank(Text(it->loccod)) ? PadText(location != nullptr ? location : "01", 4) : Text(it->loccod);
+    p.description = Text(it->stkdes);
+    p.vatFlag = Char(it->itemvat);
+    picks.push_back(p);
+  }
+  d4tagSelect(lines, tag);
+  if (rec >= 1 && rec <= d4recCount(lines)) d4go(lines, rec);
+  return picks;
+}
+
+int WritePickedApOrderLines(CQVData* db, ApDocKind kind, const std::vector<ApOrderLinePick>& picks) {
+  DATA4* cards = UseSTCRD(*db);
+  DATA4* lines = UsePOPRIT(*db);
+  DATA4* docs = UseAPTRN(*db);
+  if (cards == nullptr || lines == nullptr || docs == nullptr || UsePOPR(*db) == nullptr) return 0;
+  APTRN_FLD* f = Doc(db);
+  STCRD_FLD* s = Line(db);
+  POPRIT_FLD* it = GetFldPOPRIT(*db);
+  const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const long docRec = d4recNo(docs);
+  LedgerSave save(db);
+  std::string order;
+  for (const ApOrderLinePick& pick : picks) {
+    if (d4go(lines, pick.lineRec) != 0 || LockRecord(lines, 0) != 0) {
+      Refusal(kMsgOrderLineMissing);
+      save.Fail();
+      break;
+    }
+    // Read again under the lock: another clerk may have received part of it.
+    d4go(lines, pick.lineRec);
+    if (CompareQuantities(pick.qty, Num(it->remqty)) > 0) {
+      Refusal(kMsgPickAboveOutstanding, Company().quantityDecimals, Num(it->remqty));
+      save.Fail();
+      break;
+    }
+    order = Text(it->ponum);
+    d4blank(cards);
+    f4assignN(s->stkcod, f4ptr(it->stkcod), static_cast<size_t>(f4len(s->stkcod)));
+    f4assign(s->loccod, PadText(pick.location.c_str(), 4).c_str());
+    const char move = ApLineMovement(kind);
+    f4assignN(s->posopr, &move, 1);
+    f4assignN(s->depcod, f4ptr(f->depcod), 4);
+    f4assign(s->refkey, (Text(it->ponum) + Text(it->seqnum)).c_str());
+    f4assign(s->stkdes, pick.description.c_str());
+    f4assignDouble(s->trnqty, Rq(pick.qty));
+    f4assignDouble(s->tfactor, Num(it->tfactor));
+    f4assignN(s->tqucod, f4ptr(it->tqucod), static_cast<size_t>(f4len(s->tqucod)));
+    f4assignDouble(s->unitpr, pick.price);
+    f4assignN(s->vatcod, &pick.vatFlag, 1);
+    const double amount = R2(pick.price * pick.qty);
+    char disc[32] = {};
+    std::snprintf(disc, sizeof disc, "%-10.10s", pick.disc.c_str());
+    double discount = 0;
+    ApplyDiscountText(disc, 10, amount, &discount);
+    f4assign(s->disc, disc);
+    f4assignDouble(s->discamt, discount);
+    f4assignDouble(s->trnval, R2(amount - discount));
+    if (AddApLine(db, kind) != 1) {
+      save.Fail();
+      break;
+    }
+    if (AddOnOrder(db, OrderLocation(db), -pick.qty * Num(it->tfactor)) != 0 || save.scope().Append(cards) != 0 ||
+        (HasItem(db) && ApplyLineMovement(db, kCardAdd) != 0)) {
+      save.Fail();
+      break;
+    }
+    d4go(lines, pick.lineRec);
+    f4assignDouble(it->remqty, std::max(0.0, Rq(Num(it->remqty) - pick.qty)));
+    if (save.scope().Write(lines, pick.lineRec) != 0) {
+      save.Fail();
+      break;
+    }
+  }
+  if (!save.failed() && !order.empty() && UpdatePurchaseOrderCompletion(db, order.c_str()) != 1) save.Fail();
+  StampAptrnUser(db);
+  if (!save.failed() && save.scope().Write(docs, docRec) != 0) save.Fail();
+  if (save.Commit() != 1) {
+    d4go(docs, docRec);
+    std::memcpy(d4record(docs), header.data(), header.size());
+    return 0;
+  }
+  return 1;
 }

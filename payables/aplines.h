@@ -7,6 +7,7 @@
 // a refusal puts back the line, the card, the order and the totals.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "data/docamounts.h"
@@ -122,6 +123,35 @@ int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& ol
 // rcvst_Esc: the lines spread, the negative net check, the document posted
 // and written against old. 1 posted, 0 not (all of it put back).
 int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
+
+// --- The order picker ------------------------------------------------------------
+
+constexpr int kMsgOrderCancelled = 4041;
+constexpr int kMsgPickAboveOutstanding = 4057;  // decimals, outstanding quantity
+
+// One order line picked for receiving.
+struct ApOrderLinePick {
+  long lineRec = 0;  // its POPRIT record
+  double qty = 0;
+  double price = 0;
+  std::string disc;         // discount text (10)
+  std::string location;     // (4)
+  std::string description;  // (50)
+  char vatFlag = '1';
+};
+// The order of the current document's order field, found and open: 2 when
+// it is not on file, 4041 when it was cancelled (shown). 1, or 0.
+int CheckApPickOrder(CQVData* db);
+// Every open line of the order with its whole outstanding quantity (F6),
+// at its own location or, when blank, at location.
+std::vector<ApOrderLinePick> AllOpenApOrderLines(CQVData* db, const char* order, const char* location);
+// The picked order lines received on the current cash or credit purchase
+// in one save: each order line read again under its lock (a quantity above
+// what is outstanding now refuses the whole pick with 4057), a card line
+// made and posted to its item's card, the on-order totals and the line's
+// outstanding quantity lowered, the lines total and the order's completion;
+// the document written. 1, or 0 with nothing changed.
+int WritePickedApOrderLines(CQVData* db, ApDocKind kind, const std::vector<ApOrderLinePick>& picks);
 
 // --- Without the form ------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/screendef.h"
+#include "payables/apfilters.h"
 #include "forms/sharedlists.h"
 #include "qvtables.h"
 #include "stock/stockio.h"
@@ -29,11 +30,6 @@ class Kept {
   TAG4* tag_;
   std::string buffer_;
 };
-
-int KeepCreditPurchases(void* data) {
-  DATA4* d = static_cast<DATA4*>(data);
-  return f4ptr(d4field(d, "RECTYP"))[0] == '3' ? 1 : 0;
-}
 
 // The list name over table on tag, its first key's prefix set for the run.
 int RunList(CallbackCall& call, const char* name, DATA4* table, const char* tag, const std::string& prefix) {
@@ -73,7 +69,7 @@ int aprcvsl(CallbackCall& call) {
   DATA4* docs = db.APTRNX_data != nullptr ? db.APTRNX_data : UseAPTRN(db);
   if (docs == nullptr) return 0;
   Kept kept(docs);
-  SetDbfFilter(docs, &KeepCreditPurchases, docs);
+  SetDbfFilter(docs, &CreditPurchaseFilter, docs);
   const int result = RunList(call, "APRCVSL", docs, "APTRN2", "3");
   ClearDbfFilter(docs);
   return result;

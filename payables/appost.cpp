@@ -42,7 +42,8 @@ double RoundedQty(double v, int decimals) {
   return v;
 }
 
-// The supplier of the document current on APMAS: false when it has none on file.
+}  // namespace
+
 bool SeekDocumentSupplier(CQVData* db) {
   DATA4* suppliers = UseAPMAS(*db);
   if (suppliers == nullptr) return false;
@@ -54,6 +55,8 @@ bool SeekDocumentSupplier(CQVData* db) {
   d4tagSelect(suppliers, tag);
   return found;
 }
+
+namespace {
 
 // The item type of the document's first line ('0' stock ... '5'), 0 without lines.
 char FirstLineItemType(CQVData* db) {
@@ -168,9 +171,8 @@ bool VoucherBalances(CQVData* db) {
   return false;
 }
 
-// Moves the supplier's figures from oldAmount on oldDate to newAmount on
-// newDate: one difference when the date stayed, else the old amount taken
-// back under its own date. Nothing for no change.
+}  // namespace
+
 bool MoveSupplierBalance(CQVData* db, int group, int sign, double oldAmount, const std::string& oldDate,
                          double newAmount, const std::string& newDate) {
   const std::string number = Field(GetFldAPTRN(*db)->docnum);
@@ -184,6 +186,8 @@ bool MoveSupplierBalance(CQVData* db, int group, int sign, double oldAmount, con
   if (change == 0) return true;
   return UpdateApBalance(db, group, sign, change, newDate.c_str(), number.c_str()) == 1;
 }
+
+namespace {
 
 // The voucher by difference: the amounts replaced by new minus old, the
 // VAT buffer, the writer, the amounts put back; a document without lines

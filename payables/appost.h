@@ -5,6 +5,8 @@
 // runs in one ledger save: all of it lands or none.
 #pragma once
 
+#include <string>
+
 #include "payables/apdockind.h"
 #include "payables/apsnapshot.h"
 
@@ -14,6 +16,14 @@ constexpr int kMsgStockAskAuthorisation = 4092;  // item, location
 constexpr int kMsgSetShortage = 4118;            // item, location, document
 constexpr int kMsgChequeBankMissing = 4115;      // bank code, cheque number
 constexpr int kMsgVoucherUnbalanced = 8501;      // document, debit, credit
+
+// APMAS on the current document's supplier: false when it has none on file.
+bool SeekDocumentSupplier(CQVData* db);
+// Moves the supplier's figures (UpdateApBalance) from oldAmount on oldDate
+// to newAmount on newDate: one difference when the date stayed, else the
+// old amount taken back under its own date. Nothing for no change.
+bool MoveSupplierBalance(CQVData* db, int group, int sign, double oldAmount, const std::string& oldDate,
+                         double newAmount, const std::string& newDate);
 
 // Posting modes.
 constexpr int kApPostSave = 2;

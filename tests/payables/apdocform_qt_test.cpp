@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -413,6 +415,63 @@ TEST_F(PurchaseDocumentTest, TheSuppliersOpenDepositIsOffered) {
   EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4652), boxes.numbers.end());
   EXPECT_EQ(TrimmedRight(std::string(f4str(d4field(form->currentTable, "ADVNUM")))), "AE0000041");
   EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "ADVAMT")), 300);
+}
+
+// The payment's picker (41505) through the real list: the supplier's open
+// credit purchase is marked and confirmed; it is paid in full by an item;
+// the payment cancelled (53515) opens it again.
+TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReopensIt) {
+  document("3", "RR0000009", "V0001", "001", {{"NETAMT", "500"}, {"REMAMT", "500"}, {"CMPLAPP", "N"}, {"DUEDAT", "20260320"}});
+  document("9", "PS0000001", "V0001", "", {{"DOCDAT", "20260315"}, {"DUEDAT", "20260315"}, {"DOCSTAT", "R"}});
+  CApDocFrame* frame = open(45008);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '9', "PS0000001");
+  QTimer driver;
+  bool marked = false;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || list->Grid() == nullptr) return;
+    if (!marked) {
+      marked = true;
+      QTest::keyClick(list->Grid(), Qt::Key_Return);
+      return;
+    }
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+  });
+  driver.start(50);
+  frame->OnFrameCommand(41505);
+  driver.stop();
+  Settle();
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  double paid = -1, remaining = -1;
+  int items = 0;
+  if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000009") {
+        paid = f4double(d4field(d, "PAYAMT"));
+        remaining = f4double(d4field(d, "REMAMT"));
+      }
+  if (DATA4* d = d4open(&cb, (install.data() + "/APRCPIT").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) items += d4deleted(d) ? 0 : 1;
+  code4initUndo(&cb);
+  EXPECT_DOUBLE_EQ(paid, 500);
+  EXPECT_DOUBLE_EQ(remaining, 0);
+  EXPECT_EQ(items, 1);
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "RCVAMT")), 500);
+
+  // Cancelled from the toolbar's command: the document is open again.
+  boxes.answers[617] = kButtonOk;
+  frame->OnFrameCommand(kCmdCancelDocument);
+  Settle();
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "DOCSTAT"))), "C");
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000009") remaining = f4double(d4field(d, "REMAMT"));
+  code4initUndo(&cb);
+  EXPECT_DOUBLE_EQ(remaining, 500);
 }
 
 // Every name the purchase documents' screens use resolves in the form's

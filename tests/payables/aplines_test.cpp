@@ -466,5 +466,79 @@ TEST_F(ApCellsTest, AReturnedQuantityBeyondTheStock) {
   EXPECT_DOUBLE_EQ(f4double(line()->unitpr), 0);
 }
 
+// The order picker's confirmation: a partial line, then F6 takes what is
+// left of every line; the order turns 'M'; a quantity above what another
+// clerk left outstanding refuses the whole pick; a cancelled order (4041)
+// offers nothing.
+TEST_F(ApLinesTest, PickedOrderLinesAreReceivedInOneSave) {
+  append(db.POPR_data, {{"RECTYP", "0"}, {"PONUM", "PO0000001"}, {"SUPCOD", "V1"}, {"DOCSTAT", "N"}});
+  append(db.POPRIT_data, {{"RECTYP", "0"}, {"PONUM", "PO0000001"}, {"SEQNUM", "001"}, {"STKCOD", "A"},
+                          {"ORDQTY", "6"}, {"REMQTY", "6"}, {"TFACTOR", "12"}, {"UNITPR", "10"}, {"ITEMVAT", "1"}});
+  append(db.POPRIT_data, {{"RECTYP", "0"}, {"PONUM", "PO0000001"}, {"SEQNUM", "002"}, {"STKCOD", "B"},
+                          {"ORDQTY", "5"}, {"REMQTY", "5"}, {"TFACTOR", "1"}, {"UNITPR", "36"}, {"ITEMVAT", "1"}});
+  append(db.POPR_data, {{"RECTYP", "0"}, {"PONUM", "PO0000002"}, {"SUPCOD", "V1"}, {"DOCSTAT", "C"}});
+  for (const char* item : {"A", "B"}) {
+    Writer w;
+    DATA4* d = w.open(data() + "/STMAS.DBF");
+    d4tagSelect(d, d4tag(d, "STMAS1"));
+    ASSERT_EQ(d4seek(d, Pad(item, 20).c_str()), 0);
+    f4assignDouble(d4field(d, "TOTREO"), item[0] == 'A' ? 72 : 5);
+    ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
+  }
+  const auto remaining = [&](const char* seq) {
+    Writer w;
+    DATA4* d = w.open(data() + "/POPRIT.DBF");
+    d4tagSelect(d, d4tag(d, "POPRIT1"));
+    d4seek(d, (Pad("PO0000001", 12) + seq).c_str());
+    return f4double(d4field(d, "REMQTY"));
+  };
+  header("3", "RR0000001", {{"PONUM", "PO0000002"}});
+  messages.boxes.clear();
+  EXPECT_EQ(CheckApPickOrder(&db), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgOrderCancelled});
+  f4assign(d4field(db.APTRN_data, "PONUM"), "PO0000001");
+  ASSERT_EQ(CheckApPickOrder(&db), 1);
+
+  // 2 of line 1 first.
+  std::vector<ApOrderLinePick> all = AllOpenApOrderLines(&db, "PO0000001", "01");
+  ASSERT_EQ(all.size(), 2u);
+  std::vector<ApOrderLinePick> first = {all[0]};
+  first[0].qty = 2;
+  current("RR0000001");
+  ASSERT_EQ(WritePickedApOrderLines(&db, kApCreditPurchase, first), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(remaining("001"), 4);
+  EXPECT_DOUBLE_EQ(onOrder("A"), 48);
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 20);
+  EXPECT_EQ(text("POPR", "POPR1", "PO0000001", "DOCSTAT"), "N");
+
+  // Another clerk receives 3 more meanwhile: taking all 4 is refused whole.
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/POPRIT.DBF");
+    ASSERT_EQ(d4go(d, all[0].lineRec), 0);
+    f4assignDouble(d4field(d, "REMQTY"), 1);
+    ASSERT_EQ(d4write(d, all[0].lineRec, 1), 0);
+  }
+  const std::string before = tablesState({"POPRIT", "POPR", "STMAS", "STCRD", "APTRN"});
+  current("RR0000001");
+  all[0].qty = 4;
+  messages.boxes.clear();
+  EXPECT_EQ(WritePickedApOrderLines(&db, kApCreditPurchase, all), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgPickAboveOutstanding});
+  EXPECT_EQ(tablesState({"POPRIT", "POPR", "STMAS", "STCRD", "APTRN"}), before);
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 20);
+
+  // F6: whatever is outstanding now, every line.
+  current("RR0000001");
+  ASSERT_EQ(WritePickedApOrderLines(&db, kApCreditPurchase, AllOpenApOrderLines(&db, "PO0000001", "01")), 1);
+  EXPECT_DOUBLE_EQ(remaining("001"), 0);
+  EXPECT_DOUBLE_EQ(remaining("002"), 0);
+  EXPECT_DOUBLE_EQ(onOrder("A"), 48 - 12);
+  EXPECT_DOUBLE_EQ(onOrder("B"), 0);
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 20 + 10 + 180);
+  EXPECT_EQ(text("POPR", "POPR1", "PO0000001", "DOCSTAT"), "M");
+  EXPECT_TRUE(AllOpenApOrderLines(&db, "PO0000001", "01").empty());
+}
+
 }  // namespace
 }  // namespace qvtest

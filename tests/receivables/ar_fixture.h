@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "data/killed_writes.h"
 #include "stock/stock_fixture.h"
 
 namespace qvtest {
@@ -68,63 +69,5 @@ class ArFixture : public StockFixture {
     return n;
   }
 };
-
-}  // namespace qvtest
-
-namespace qvtest {
-
-// A child process killed right after the n-th write of call, for every n
-// the call makes (at least minWrites): the next company opening leaves the
-// tables named in state exactly as before the call or exactly as after it.
-// reopen opens what call needs.
-inline void ExpectKilledAtEveryWriteBeforeOrAfter(ArFixture& f, const std::function<std::string()>& state,
-                                                  const std::function<void()>& reopen,
-                                                  const std::function<int()>& call, int minWrites) {
-  static int writes;
-  writes = 0;
-  const std::string before = state();
-  CloseAllTables(&f.db);
-  const auto files = CompanyFixture::snapshot(f.data());
-  std::string after;
-  {
-    ASSERT_EQ(OpenCompanyData(&f.db), 0);
-    reopen();
-    SetWriteScopeTestHook([](int w, WriteScopeStage) {
-      writes = std::max(writes, w);
-      return 0;
-    });
-    ASSERT_EQ(call(), 1);
-    SetWriteScopeTestHook(nullptr);
-    CloseAllTables(&f.db);
-    ASSERT_GE(writes, minWrites);
-    after = state();
-    ASSERT_NE(before, after);
-  }
-  for (int n = 1; n <= writes; ++n) {
-    SCOPED_TRACE("killed at write " + std::to_string(n));
-    for (const auto& [name, bytes] : files) std::ofstream(f.data() + "/" + name, std::ios::binary) << bytes;
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      static int killAt;
-      killAt = n;
-      SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
-        if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
-        return 0;
-      });
-      if (OpenCompanyData(&f.db) != 0) _exit(5);
-      reopen();
-      _exit(call() == 1 ? 3 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const bool killed = WIFSIGNALED(status);
-    ASSERT_EQ(OpenCompanyData(&f.db), 0);
-    CloseAllTables(&f.db);
-    const std::string now = state();
-    EXPECT_TRUE(now == before || (now == after && !killed)) << (killed ? "killed" : "finished");
-    EXPECT_TRUE(killed || n > 1) << "no write was made";
-  }
-}
 
 }  // namespace qvtest

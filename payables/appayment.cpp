@@ -1,0 +1,967 @@
+#include "payables/appayment.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "forms/custcheck.h"
+#include "ledger/journal.h"
+#include "ledger/posting.h"
+#include "ledger/vat.h"
+#include "payables/apamounts.h"
+#include "payables/apbalance.h"
+#include "payables/appaiddates.h"
+#include "payables/appost.h"
+#include "qvtables.h"
+#include "shell/rights.h"
+#include "stock/tableplace.h"
+
+namespace {
+
+constexpr int kPaymentType = 3;
+constexpr int kChequeBankType = 4;
+constexpr int kChequeLineType = 6;
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+double Num(FIELD4* f) { return f4double(f); }
+double R2(double v) {
+  RoundAmount(&v);
+  return v;
+}
+void Set(FIELD4* f, double v) { f4assignDouble(f, R2(v)); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+char Char(FIELD4* f) { return f4ptr(f)[0]; }
+std::string Fixed(const std::string& s, size_t n) {
+  std::string out = s.substr(0, std::min(s.size(), n));
+  out.resize(n, ' ');
+  return out;
+}
+// Credit purchases and credit notes add to what a payment settles; the
+// rest (deposits, cash purchases, returns, other payments) subtract.
+int SignOf(char kind) { return kind == '3' || kind == '4' ? 1 : -1; }
+
+APTRN_FLD* Doc(CQVData* db) { return GetFldAPTRN(*db); }
+
+// The payment's record and buffer, to come back to after visiting the
+// documents it pays (records of the same table).
+class OnPayment {
+ public:
+  explicit OnPayment(CQVData* db)
+      : d_(UseAPTRN(*db)), rec_(d4recNo(d_)), tag_(d4tagSelected(d_)),
+        buffer_(d4record(d_), d4record(d_) + d4recWidth(d_)) {}
+  void back() {
+    d4tagSelect(d_, tag_);
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+  }
+
+ private:
+  DATA4* d_;
+  long rec_;
+  TAG4* tag_;
+  std::vector<char> buffer_;
+};
+
+// The document's buffer put back when a save that changed it failed.
+class DocumentBuffer {
+ public:
+  explicit DocumentBuffer(CQVData* db)
+      : d_(UseAPTRN(*db)), rec_(d4recNo(d_)), buffer_(d4record(d_), d4record(d_) + d4recWidth(d_)) {}
+  void restore() {
+    if (rec_ >= 1 && rec_ <= d4recCount(d_)) d4go(d_, rec_);
+    std::memcpy(d4record(d_), buffer_.data(), buffer_.size());
+  }
+
+ private:
+  DATA4* d_;
+  long rec_;
+  std::vector<char> buffer_;
+};
+
+int WriteDocument(CQVData* db, WriteScope& save) {
+  DATA4* docs = UseAPTRN(*db);
+  return save.Write(docs, d4recNo(docs)) == 0 ? 1 : 0;
+}
+
+// ISRUN on the document's series, APMAS on its supplier: where the voucher
+// writer reads its accounts.
+void PositionForVoucher(CQVData* db) {
+  SeekDocumentSupplier(db);
+  if (DATA4* run = UseISRUN(*db)) {
+    TAG4* old = d4tagSelected(run);
+    if (SeekRunningNumber(db, Text(Doc(db)->docnum).substr(0, 2).c_str(), nullptr) != 0) {
+      d4goEof(run);
+      d4blank(run);
+    }
+    d4tagSelect(run, old);
+  }
+}
+
+void LoadDepositAccount(CQVData* db) {
+  LoadApRunDefault(db, Text(Doc(db)->advnum).c_str());
+  SetAdvanceAccount(PostingDefaultAccount());
+}
+
+std::string BaseDate(APTRN_FLD* f) {
+  const std::string d = Text(f->docdat);
+  return Blank(d) ? Text(f->duedat) : d;
+}
+
+// RCVAMT against NETAMT: 'R' with the difference open, else matched.
+void MatchStatus(CQVData* db, bool showDifference, ApPaymentEdit* edit) {
+  APTRN_FLD* f = Doc(db);
+  if (CompareAmounts(Num(f->rcvamt), Num(f->netamt)) != 0) {
+    if (showDifference && (edit == nullptr || !edit->differenceShown)) {
+      ShowWarningBox(kMsgPaymentDiffers);
+      if (edit != nullptr) edit->differenceShown = true;
+    }
+    SetText(f->docstat, "R");
+    SetText(f->cmplapp, "N");
+    Set(f->remamt, Num(f->rcvamt) - Num(f->netamt));
+  } else {
+    SetText(f->docstat, "N");
+    SetText(f->cmplapp, "Y");
+    Set(f->remamt, 0);
+  }
+}
+
+// Settled ('M' with its date) once the payment matches and every cheque
+// cleared; otherwise no date.
+void SettledMark(CQVData* db, const char* latestCleared) {
+  APTRN_FLD* f = Doc(db);
+  if (CompareAmounts(Num(f->rcvamt), Num(f->netamt)) == 0 && CompareAmounts(Num(f->chqclr), Num(f->chqpay)) >= 0) {
+    std::string date = BaseDate(f);
+    if (latestCleared != nullptr && !Blank(Fixed(latestCleared, 8))) date = std::max(date, Fixed(latestCleared, 8));
+    SetText(f->cmpldat, date);
+    SetText(f->docstat, "M");
+  } else {
+    SetText(f->cmpldat, "        ");
+    if (Char(f->docstat) == 'M') SetText(f->docstat, "N");
+  }
+}
+
+// The payment's VAT date and type when it carries VAT due on payment.
+void PaymentVatDate(CQVData* db, bool vatOnPayment, char vatType) {
+  APTRN_FLD* f = Doc(db);
+  if (CompareAmounts(Num(f->vatamt), 0) == 0 || !vatOnPayment) {
+    SetText(f->vatdat, "        ");
+    return;
+  }
+  if (Blank(Text(f->vatdat))) SetText(f->vatdat, Text(f->docdat));
+  SetText(f->flgvat, std::string(1, vatType));
+  SetText(f->srv_vattyp, "2");
+}
+
+// Written in the save, then the settlement dates of the documents paid;
+// the payment's buffer stays as written.
+int WritePaymentAndDates(CQVData* db, WriteScope& save) {
+  if (!WriteDocument(db, save)) return 0;
+  return SetPurchasePaidDates(db, Text(Doc(db)->docnum).c_str()) == 0 ? 1 : 0;
+}
+
+int WritePaymentVat(CQVData* db) {
+  int warn = 1;
+  return WritePurchaseVat(db, kPaymentVatMessage, &warn) == 1 ? 1 : 0;
+}
+
+// The paid document given back amount: paid down, open up, never paid
+// below zero. The caller stands on the payment again afterwards.
+int GiveBackPaid(CQVData* db, WriteScope& save, double amount, const std::string& number) {
+  DATA4* docs = UseAPTRN(*db);
+  APTRN_FLD* f = Doc(db);
+  d4tagSelect(docs, d4tag(docs, "APTRN1"));
+  if (d4seekN(docs, number.data(), 12) != 0) {
+    ShowErrorBox(kMsgPaymentNotOnFile, TrimmedRight(number).c_str());
+    NoteLedgerMessageShown();
+    return 0;
+  }
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return 0;
+  d4go(docs, rec);
+  double paid = R2(Num(f->payamt) - amount);
+  double open = R2(Num(f->remamt) + amount);
+  if (paid < 0 && Num(f->netamt) >= 0) {
+    paid = 0;
+    open = Num(f->netamt);
+  }
+  Set(f->payamt, paid);
+  Set(f->remamt, open);
+  SetText(f->cmplapp, "N");
+  SetText(f->cmpldat, "        ");
+  return save.Write(docs, rec) == 0 ? 1 : 0;
+}
+
+// The cheque part of a document recalculated after its cheques moved.
+void RecalcChequePart(CQVData* db, ApDocKind kind) {
+  if (kind == kApCashPurchase || kind == kApOtherExpense || kind == kApDeposit) {
+    CalcApDocAmounts(kind, db);
+    CalcCashPaid(db);
+  } else {
+    CalcPaymentNet(db);
+  }
+}
+
+// The supplier's cheque total (APMAS field 20) moved by delta, when the
+// document's supplier is on file.
+int MoveSupplierCheques(CQVData* db, WriteScope& save, double delta) {
+  if (!SeekDocumentSupplier(db)) return 1;
+  DATA4* mas = UseAPMAS(*db);
+  const long rec = d4recNo(mas);
+  if (LockRecord(mas, 0) != 0) return 0;
+  d4go(mas, rec);
+  APMAS_FLD* m = GetFldAPMAS(*db);
+  Set(m->chqpay, Num(m->chqpay) + delta);
+  return save.Write(mas, rec) == 0 ? 1 : 0;
+}
+
+// The voucher of the current APRCPCQ line with its clearing account.
+int PostChequeLineVoucher(CQVData* db) {
+  SetChequeClearingAccount(ApChequeClearingAccount(db, Text(GetFldAPRCPCQ(*db)->chqnum)).c_str());
+  return PostApVoucher(db, kJournalMerge, kChequeLineType) == 1 ? 1 : 0;
+}
+
+// The cheque totals of a document from its lines: every line, the cleared
+// ones (issued with their payment or passed, or not in the bank records)
+// and the latest date of those cleared.
+struct ChequeSums {
+  double paid = 0, cleared = 0;
+  std::string latest;
+};
+ChequeSums SumChequeLines(CQVData* db, const std::string& number) {
+  ChequeSums s;
+  DATA4* lines = UseAPRCPCQ(*db);
+  DATA4* bank = UseBKTRN(*db);
+  if (lines == nullptr || bank == nullptr) return s;
+  APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  TablePlace keptLines(lines), keptBank(bank);
+  d4tagSelect(lines, d4tag(lines, "APRCPCQ1"));
+  d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+  for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    if (Text(l->rcpnum) != number) break;
+    if (d4deleted(lines)) continue;
+    const double amount = Num(l->payamt);
+    s.paid += amount;
+    const std::string cheque = Text(l->chqnum);
+    const bool found = d4seekN(bank, cheque.data(), 12) == 0;
+    if (!found || Char(b->chqstat) == '1') {
+      s.cleared += amount;
+      if (found) s.latest = std::max(s.latest, Text(b->chqdat));
+    }
+  }
+  s.paid = R2(s.paid);
+  s.cleared = R2(s.cleared);
+  return s;
+}
+
+}  // namespace
+
+// --- Cheque lines ----------------------------------------------------------
+
+std::string ApChequeClearingAccount(CQVData* db, const std::string& chequeNumber) {
+  DATA4* run = UseISRUN(*db);
+  std::string account(15, ' ');
+  if (run == nullptr) return account;
+  TablePlace kept(run);
+  if (SeekRunningNumber(db, Fixed(chequeNumber, 2).c_str(), "ZP") != 0) return account;
+  const std::string bank = Text(d4fieldJ(run, 3)).substr(0, 2);
+  const char separate = f4ptr(d4fieldJ(run, 26))[0];
+  if (!Blank(bank) && separate != 'Y' && separate != 'T') {
+    DATA4* banks = UseBKMAS(*db);
+    if (banks == nullptr) return account;
+    TablePlace keptBanks(banks);
+    d4tagSelect(banks, d4tag(banks, "BKMAS1"));
+    if (d4seekN(banks, bank.data(), 2) == 0)
+      account = Text(d4fieldJ(banks, 8));
+    else
+      ShowErrorBox(kMsgChequeBankMissing, bank.c_str(), TrimmedRight(chequeNumber).c_str());
+  } else {
+    account = Text(d4fieldJ(run, 12));
+  }
+  return Fixed(account, 15);
+}
+
+bool ApChequeTypeSeparate(CQVData* db, const std::string& chequeNumber) {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) return false;
+  TablePlace kept(run);
+  if (SeekRunningNumber(db, Fixed(chequeNumber, 2).c_str(), "ZP") != 0) return false;
+  const char c = f4ptr(d4fieldJ(run, 26))[0];
+  return c == 'Y' || c == 'T';
+}
+
+double ApChequeAmountToPay(CQVData* db, ApDocKind kind, const std::string& chequeNumber) {
+  APTRN_FLD* f = Doc(db);
+  double toPay = kind == kApPayment ? R2(Num(f->rcvamt) - Num(f->netamt)) : Num(f->cshpay);
+  if (ApChequeTypeSeparate(db, chequeNumber)) {
+    if (DATA4* bank = UseBKTRN(*db)) {
+      TablePlace kept(bank);
+      d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+      if (d4seekN(bank, Fixed(chequeNumber, 12).data(), 12) == 0)
+        toPay = std::min(toPay, Num(GetFldBKTRN(*db)->remamt));
+    }
+  }
+  return toPay;
+}
+
+int CheckApChequeAmount(CQVData* db, ApDocKind kind, const std::string& chequeNumber, double amount) {
+  if (CompareAmounts(amount, 0) == 0) {
+    ShowErrorBox(kMsgChequeZeroAmount);
+    return 0;
+  }
+  const double toPay = ApChequeAmountToPay(db, kind, chequeNumber);
+  if (CompareAmounts(amount, toPay) > 0) {
+    ShowErrorBox(kMsgPaymentOverOpen, FixedText(toPay, 2).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
+  DATA4* bank = UseBKTRN(*db);
+  if (bank == nullptr) return 0;
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  APTRN_FLD* f = Doc(db);
+  const std::string number = Text(GetFldAPRCPCQ(*db)->chqnum);
+  const double amount = Num(GetFldAPRCPCQ(*db)->payamt);
+  TAG4* bankTag = d4tagSelected(bank);
+  d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+  struct TagBack {
+    DATA4* d;
+    TAG4* t;
+    ~TagBack() { d4tagSelect(d, t); }
+  } back{bank, bankTag};
+  if (d4seekN(bank, number.data(), 12) != 0) {
+    ShowErrorBox(kMsgPaymentNotOnFile, TrimmedRight(number).c_str());
+    NoteLedgerMessageShown();
+    if (sign < 0 && AskMessageBox(kMsgAskRemoveMissingPaidCheque, TrimmedRight(number).c_str()) &&
+        AuthorizeDelete(db, 9, 0) == 1)
+      return 1;
+    return 0;
+  }
+  const long rec = d4recNo(bank);
+  WriteScope save;
+  if (LockRecord(bank, 0) != 0) return 0;  // nothing changed: the line stays as it was
+  d4go(bank, rec);
+  const std::string status = Text(b->chqstat);
+  const bool cleared = status == "10";
+  if (sign < 0 && cleared && Company().ledgerLink) {
+    if (!Company().paidChequesClearedAutomatically) {
+      ShowErrorBox(kMsgPaidChequeCleared, TrimmedRight(number).c_str());
+      NoteLedgerMessageShown();
+      return 0;
+    }
+    if (PostApVoucher(db, kJournalDelete, kChequeBankType) != 1) return 0;
+  }
+  double open = R2(Num(b->remamt) - sign * amount);
+  Set(b->remamt, open);
+  if (CompareAmounts(open, Num(b->amount)) == 0 && !Blank(Text(b->rcpnum)) && Text(b->rcpnum) != Text(b->chqnum)) {
+    // A payment made it and nothing of it is applied any more.
+    std::string n = Text(b->chqnum);
+    n[0] = '*';
+    SetText(b->chqnum, n);
+    if (save.Delete(bank) != 0) save.Fail();
+    if (!save.failed() && !MoveSupplierCheques(db, save, -Num(b->amount))) save.Fail();
+  }
+  SetText(b->cmplapp, open > 0.005 ? "N" : "Y");
+  if (!save.failed() && save.Write(bank, rec) != 0) save.Fail();
+  if (save.Commit() != 0) return 0;
+  Set(f->chqpay, Num(f->chqpay) + sign * amount);
+  RecalcChequePart(db, kind);
+  if (cleared) Set(f->chqclr, Num(f->chqclr) + sign * amount);
+  return 1;
+}
+
+int AddApChequeLine(CQVData* db, ApDocKind kind, const ApChequeLine& line) {
+  DATA4* lines = UseAPRCPCQ(*db);
+  DATA4* bank = UseBKTRN(*db);
+  DATA4* docs = UseAPTRN(*db);
+  if (lines == nullptr || bank == nullptr || docs == nullptr) return 0;
+  APTRN_FLD* f = Doc(db);
+  APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  const std::string number = Fixed(line.number, 12);
+  if (CompareAmounts(line.amount, 0) == 0) {
+    ShowErrorBox(kMsgChequeZeroAmount);
+    return 0;
+  }
+  const bool separate = ApChequeTypeSeparate(db, number);
+  std::string typeBank;
+  if (DATA4* run = UseISRUN(*db)) {
+    TablePlace kept(run);
+    if (SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP") == 0) typeBank = Text(d4fieldJ(run, 3)).substr(0, 2);
+  }
+  DocumentBuffer document(db);
+  LedgerSave save(db);
+  if ((separate && line.newCheque) || (!separate && !Blank(typeBank))) {
+    // The cheque's bank record, from what the sub-screen left.
+    SetText(b->bktrntyp, separate ? "QP" : "bP");
+    SetText(b->chqstat, separate ? "05" : "19");
+    if (Blank(Text(b->bnkacc))) SetText(b->bnkacc, Blank(typeBank) ? std::string(Company().paidChequeBank) : typeBank);
+    Set(b->amount, line.amount);
+    Set(b->netamt, line.amount);
+    Set(b->remamt, separate ? line.amount : 0);
+    SetText(b->cmplapp, separate ? "N" : "Y");
+    SetText(b->depcod, Text(f->depcod));
+    SetText(b->chqnum, number);
+    SetText(b->cuscod, Text(f->supcod));
+    SetText(b->getdat, Text(f->docdat));
+    if (Blank(Text(b->chqdat))) SetText(b->chqdat, BaseDate(f));
+    if (Blank(Text(b->trndat))) SetText(b->trndat, Text(b->chqdat));
+    SetText(b->rcpnum, Text(f->docnum));
+    SetText(b->refdoc, "~");
+    SetText(b->inout, "1");
+    if (SeekDocumentSupplier(db)) {
+      APMAS_FLD* m = GetFldAPMAS(*db);
+      std::string name = TrimmedRight(Text(m->prenam));
+      if (!name.empty()) name += '\xA0';
+      name += Text(m->supnam);
+      SetText(b->name, name.substr(0, static_cast<size_t>(f4len(b->name))));
+    }
+    if (Company().paidChequesClearedAutomatically && separate && !Blank(Text(b->chqdat))) {
+      DATA4* run = UseISRUN(*db);
+      TablePlace keptRun(run);
+      SeekRunningNumber(db, number.substr(0, 2).c_str(), "ZP");
+      if (DATA4* banks = UseBKMAS(*db)) {
+        d4tagSelect(banks, d4tag(banks, "BKMAS1"));
+        d4seekN(banks, f4ptr(b->bnkacc), 2);
+      }
+      if (PostApVoucher(db, kJournalAdd, kChequeBankType) == 1)
+        SetText(b->chqstat, "10");
+      else
+        save.Fail();
+    }
+    StampBktrnUser(db);
+    if (!save.failed() && save.scope().Append(bank) != 0) save.Fail();
+    if (!save.failed() && separate && !MoveSupplierCheques(db, save.scope(), line.amount)) save.Fail();
+  }
+  d4blank(lines);
+  SetText(l->rcpnum, Text(f->docnum));
+  SetText(l->chqnum, number);
+  Set(l->payamt, line.amount);
+  if (!save.failed() && save.scope().Append(lines) != 0) save.Fail();
+  if (!save.failed()) {
+    if (separate) {
+      if (!ApplyApChequeToBankRecord(db, kind, +1)) save.Fail();
+    } else {
+      Set(f->chqpay, Num(f->chqpay) + line.amount);
+      Set(f->chqclr, Num(f->chqclr) + line.amount);
+      RecalcChequePart(db, kind);
+    }
+  }
+  if (!save.failed() && !PostChequeLineVoucher(db)) save.Fail();
+  StampAptrnUser(db);
+  if (!save.failed() && !WriteDocument(db, save.scope())) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
+int RemoveApChequeLine(CQVData* db, ApDocKind kind, bool withoutVoucher) {
+  DATA4* lines = UseAPRCPCQ(*db);
+  DATA4* bank = UseBKTRN(*db);
+  if (lines == nullptr || bank == nullptr) return 0;
+  APTRN_FLD* f = Doc(db);
+  APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
+  BKTRN_FLD* b = GetFldBKTRN(*db);
+  const long lineRec = d4recNo(lines);
+  const std::string number = Text(l->chqnum);
+  const double amount = Num(l->payamt);
+  DocumentBuffer document(db);
+  LedgerSave save(db);
+  if (ApChequeTypeSeparate(db, number)) {
+    if (!ApplyApChequeToBankRecord(db, kind, -1)) save.Fail();
+  } else {
+    TablePlace keptBank(bank);
+    d4tagSelect(bank, d4tag(bank, "BKTRN3"));
+    if (d4seekN(bank, number.data(), 12) == 0 && Text(b->chqstat) == "19") {
+      const long rec = d4recNo(bank);
+      if (LockRecord(bank, 0) != 0) {
+        save.Fail();
+      } else {
+        d4go(bank, rec);
+        std::string n = Text(b->chqnum);
+        n[0] = '*';
+        SetText(b->chqnum, n);
+        SetText(b->cmplapp, "Y");
+        if (save.scope().Delete(bank) != 0 || save.scope().Write(bank, rec) != 0) save.Fail();
+      }
+    }
+    if (!save.failed()) {
+      Set(f->chqpay, Num(f->chqpay) - amount);
+      Set(f->chqclr, Num(f->chqclr) - amount);
+      RecalcChequePart(db, kind);
+    }
+  }
+  d4go(lines, lineRec);
+  if (!save.failed() && !withoutVoucher) {
+    // The line's voucher taken back: the same voucher with the amount negated.
+    f4assignDouble(l->payamt, -amount);
+    if (!PostChequeLineVoucher(db)) save.Fail();
+    f4assignDouble(l->payamt, amount);
+  }
+  if (!save.failed() && save.scope().Delete(lines) != 0) save.Fail();
+  StampAptrnAuthUser(db);
+  if (!save.failed() && !WriteDocument(db, save.scope())) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
+// --- The picker's rules -------------------------------------------------------
+
+bool ApDocumentOfferedForPayment(CQVData* db, bool auditMode) {
+  APTRN_FLD* f = Doc(db);
+  const char kind = Char(f->rectyp);
+  if (kind == '9') return false;
+  if (kind == '0') return !auditMode && Char(f->flgvat) == '0';
+  return true;
+}
+
+std::vector<long> OpenApDocumentsOf(CQVData* db, const char* supplier, bool auditMode) {
+  std::vector<long> out;
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr || supplier == nullptr) return out;
+  APTRN_FLD* f = Doc(db);
+  const std::string key = Fixed(supplier, 10);
+  TablePlace kept(docs);
+  d4tagSelect(docs, d4tag(docs, "APTRN9"));
+  for (int rc = d4seekN(docs, key.data(), 10); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
+    if (Text(f->supcod) != key) break;
+    if (d4deleted(docs) || CompareAmounts(Num(f->remamt), 0) == 0) continue;
+    if (ApDocumentOfferedForPayment(db, auditMode)) out.push_back(d4recNo(docs));
+  }
+  return out;
+}
+
+int CheckApDocumentMark(CQVData* db, const char* paymentDue) {
+  APTRN_FLD* f = Doc(db);
+  if (Char(f->docstat) != 'N') {
+    ShowErrorBox(kMsgPickNotNormal);
+    return 0;
+  }
+  const std::string due = paymentDue != nullptr ? Fixed(paymentDue, 8) : std::string(8, ' ');
+  if (!Blank(due) && Text(f->docdat) > due) ShowWarningBox(kMsgPickDatedAfterPayment, TrimmedRight(Text(f->docnum)).c_str());
+  return 1;
+}
+
+double ApPaymentVatPart(CQVData* db, double amount) {
+  APTRN_FLD* f = Doc(db);
+  if (Char(f->srv_vattyp) != '2') return 0;
+  const double rate = Num(f->vatrat);
+  if (CompareAmounts(amount, Num(f->netamt)) == 0 || rate <= 0) return R2(Num(f->vatamt));
+  const char type = Char(f->flgvat);
+  if (type == '1' || type == '2') return R2(amount * rate / (rate + 100));
+  return R2(Num(f->vatamt));
+}
+
+// --- The payment -------------------------------------------------------------
+
+int PostPayment(CQVData* db, const ApDocSnapshot& old, int mode, const char* latestCleared) {
+  APTRN_FLD* f = Doc(db);
+  const std::string date = Text(f->docdat);
+  const std::string oldDate = Blank(Fixed(old.date, 8)) ? date : Fixed(old.date, 8);
+  DocumentBuffer document(db);
+  LedgerSave save(db);
+  int result = 1;
+  if (mode == kApPostCancel) {
+    if (SeekDocumentSupplier(db) && !MoveSupplierBalance(db, kApGroupPayment, -1, old.net, oldDate, 0, oldDate))
+      result = 0;
+    PositionForVoucher(db);
+    if (result == 1 && PostApVoucher(db, Blank(Text(f->vatdat)) ? kJournalDelete : kJournalCancel, kPaymentType) != 1)
+      result = 0;
+  } else {
+    const double now = R2(Num(f->netamt) + Num(f->advamt));
+    if (SeekDocumentSupplier(db) && !MoveSupplierBalance(db, kApGroupPayment, -1, old.net, oldDate, now, date)) {
+      // Nothing is posted and the payment is not marked settled.
+      save.Fail();
+      save.Commit();
+      document.restore();
+      return 0;
+    }
+    MatchStatus(db, false, nullptr);
+    if (CompareAmounts(now, 0) == 0 && oldDate == date) {
+      PositionForVoucher(db);
+      if (PostApVoucher(db, kJournalDelete, kPaymentType) != 1) result = 0;
+    } else if (!RepostPayment(db, false)) {
+      result = 0;
+    }
+  }
+  if (result == 1 && !WritePaymentVat(db)) result = 0;
+  if (result == 1 && mode != kApPostCancel) SettledMark(db, latestCleared);
+  if (result == 1 && !WritePaymentAndDates(db, save.scope())) result = 0;
+  if (result != 1) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
+int RepostPayment(CQVData* db, bool recalculate) {
+  APTRN_FLD* f = Doc(db);
+  if (!CheckFieldDateInPeriod(f->docdat)) return 0;
+  if (Char(f->docstat) == 'C') {
+    ShowErrorBox(kMsgPaymentCancelled);
+    return 0;
+  }
+  DocumentBuffer document(db);
+  LedgerSave save(db);
+  int result = 1;
+  if (recalculate) {
+    ApDocSnapshot none;
+    if (!RecalcPaymentFromItems(db, none, false)) result = 0;
+    if (result == 1 && CompareAmounts(Num(f->rcvamt), Num(f->netamt)) != 0) ShowWarningBox(kMsgPaymentDiffers);
+  }
+  const std::string number = Text(f->docnum);
+  PositionForVoucher(db);
+  if (result == 1 && PostApVoucher(db, kJournalDelete, kPaymentType) != 1) result = 0;
+  if (result == 1 && Char(f->docstat) == 'R' && AuditMode()) {
+    SetSavedVoucherStatus(db, 'U');
+    ShowWarningBox(kMsgPaymentAuditDiffers);
+  }
+  if (result == 1 && PostPaymentChequesToGl(db, number.c_str()) != 1) result = 0;
+  // The entry first: the voucher reads its VAT from it.
+  if (result == 1 && !WritePaymentVat(db)) result = 0;
+  if (result == 1) {
+    LoadDepositAccount(db);
+    const double kept = Num(f->netamt);
+    f4assignDouble(f->netamt, R2(kept + Num(f->advamt)));
+    PositionForVoucher(db);
+    const int posted = PostApVoucherWithVat(db, kJournalMerge, kPaymentType);
+    f4assignDouble(f->netamt, kept);
+    if (posted != 1) result = 0;
+  }
+  if (result == 1 && !WritePaymentAndDates(db, save.scope())) result = 0;
+  if (result != 1) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
+int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, ApPaymentEdit* edit) {
+  DATA4* docs = UseAPTRN(*db);
+  DATA4* items = UseAPRCPIT(*db);
+  if (docs == nullptr || items == nullptr) return 0;
+  APTRN_FLD* f = Doc(db);
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  const std::string number = Text(f->docnum);
+
+  struct Item {
+    std::string doc;
+    char kind;
+    double paid, vat;
+  };
+  std::vector<Item> list;
+  {
+    TablePlace kept(items);
+    d4tagSelect(items, d4tag(items, "APRCPIT1"));
+    for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+      if (Text(it->rcpnum) != number) break;
+      if (!d4deleted(items)) list.push_back({Text(it->docnum), Char(it->rectyp), Num(it->payamt), Num(it->vatamt)});
+    }
+  }
+
+  double settled = 0, base = 0, exempt = 0, vat = 0, deposits = 0;
+  std::string depositDoc;
+  bool vatOnPayment = false;
+  char vatType = Char(f->flgvat);
+  DocumentBuffer document(db);
+  OnPayment payment(db);
+  d4tagSelect(docs, d4tag(docs, "APTRN1"));
+  for (const Item& i : list) {
+    // The paid document's figures, worked out in its buffer only.
+    double docBase = 0, docExempt = 0;
+    if (d4seekN(docs, i.doc.data(), 12) == 0) {
+      const char basis = Char(f->srv_vattyp);
+      if (CompareAmounts(i.vat, 0) != 0 || basis == '2') {
+        docBase = i.paid - i.vat;
+        if (CompareAmounts(Num(f->vatrat), 0) == 0 && CompareAmounts(Num(f->vatamt), 0) == 0 &&
+            CompareAmounts(i.vat, 0) == 0)
+          docExempt = i.paid;
+        else if (i.paid < Num(f->netamt) && CompareAmounts(i.vat, 0) != 0)
+          docExempt = 0;
+        else
+          docExempt = Num(f->amtnovat);
+      }
+      if (basis != '2' && i.vat > 0) {
+        ShowErrorBox(kMsgVatNotOnPayment, TrimmedRight(i.doc).c_str());
+        vatOnPayment = true;
+        vatType = Char(f->flgvat);
+      } else if (basis == '2') {
+        vatOnPayment = true;
+        vatType = Char(f->flgvat);
+      }
+    }
+    const int sign = SignOf(i.kind);
+    settled += sign * i.paid;
+    base += sign * docBase;
+    exempt += sign * docExempt;
+    vat += sign * i.vat;
+    if (i.kind == '0') {
+      deposits += i.paid;
+      depositDoc = i.doc;
+    }
+  }
+  payment.back();
+  SetText(f->advnum, depositDoc.empty() ? Text(f->advnum).substr(0, 2) + std::string(10, ' ') : depositDoc);
+  LoadDepositAccount(db);
+  Set(f->rcvamt, settled);
+  Set(f->total, base);
+  Set(f->netval, base);
+  Set(f->amtnovat, exempt);
+  Set(f->vatamt, vat);
+  Set(f->advamt, deposits);
+  PaymentVatDate(db, vatOnPayment, vatType);
+  CalcPaymentNet(db);
+  MatchStatus(db, posting, edit);
+
+  LedgerSave save(db);
+  int result = 1;
+  if (posting && (CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), old.net) != 0 ||
+                  CompareAmounts(Num(f->vatamt), old.vat) != 0)) {
+    if (!PostPayment(db, old, kApPostSave, nullptr)) result = 0;
+  } else if (posting && !WritePaymentVat(db)) {
+    result = 0;
+  }
+  if (result == 1 && !WritePaymentAndDates(db, save.scope())) result = 0;
+  if (result != 1) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
+int RemoveApPaymentItem(CQVData* db) {
+  DATA4* items = UseAPRCPIT(*db);
+  if (items == nullptr) return 0;
+  APTRN_FLD* f = Doc(db);
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  const double amount = Num(it->payamt);
+  const char kind = Char(it->rectyp);
+  const std::string paid = Text(it->docnum);
+  const long itemRec = d4recNo(items);
+  DocumentBuffer document(db);
+  LedgerSave save(db);
+  OnPayment payment(db);
+  const int given = GiveBackPaid(db, save.scope(), amount, paid);
+  payment.back();
+  if (!given) {
+    save.Fail();
+    save.Commit();
+    document.restore();
+    return 0;
+  }
+  Set(f->rcvamt, Num(f->rcvamt) - SignOf(kind) * amount);
+  CalcPaymentNet(db);
+  StampAptrnUser(db);
+  if (!WriteDocument(db, save.scope())) save.Fail();
+  d4go(items, itemRec);
+  if (!save.failed() && save.scope().Delete(items) != 0) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
+int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& picks) {
+  DATA4* docs = UseAPTRN(*db);
+  DATA4* items = UseAPRCPIT(*db);
+  if (docs == nullptr || items == nullptr) return 0;
+  APTRN_FLD* f = Doc(db);
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  const std::string number = Text(f->docnum);
+  double settled = 0, base = 0, vat = 0, deposits = 0;
+  std::string depositDoc;
+  bool vatOnPayment = false;
+  char vatType = Char(f->flgvat);
+  DocumentBuffer document(db);
+  LedgerSave save(db);
+  OnPayment payment(db);
+  for (const ApPickedDocument& pick : picks) {
+    if (d4go(docs, pick.rec) != 0) {
+      save.Fail();
+      break;
+    }
+    const std::string doc = Text(f->docnum);
+    // Read again under the lock: another clerk may have paid part of it
+    // since it was listed, and a document is never paid beyond its net.
+    if (LockRecord(docs, 0) != 0) {
+      ShowErrorBox(kMsgPickedDocumentHeld, TrimmedRight(doc).c_str());
+      NoteLedgerMessageShown();
+      save.Fail();
+      break;
+    }
+    d4go(docs, pick.rec);
+    if (CompareAmounts(pick.amount, Num(f->remamt)) > 0) {
+      ShowErrorBox(kMsgPaymentOverOpen, FixedText(Num(f->remamt), 2).c_str());
+      NoteLedgerMessageShown();
+      save.Fail();
+      break;
+    }
+    const char kind = Char(f->rectyp);
+    const double open = R2(Num(f->remamt) - pick.amount);
+    Set(f->payamt, Num(f->payamt) + pick.amount);
+    Set(f->remamt, open);
+    if (CompareAmounts(open, 0) == 0) SetText(f->cmplapp, "Y");
+    if (Char(f->srv_vattyp) == '2') {
+      vatOnPayment = true;
+      vatType = Char(f->flgvat);
+    }
+    if (save.scope().Write(docs, pick.rec) != 0) {
+      save.Fail();
+      break;
+    }
+    const int sign = SignOf(kind);
+    settled += sign * pick.amount;
+    vat += sign * pick.vat;
+    if (CompareAmounts(pick.vat, 0) != 0) base += sign * (pick.amount - pick.vat);
+    if (kind == '0') {
+      deposits += pick.amount;
+      depositDoc = doc;
+    }
+    d4blank(items);
+    SetText(it->rcpnum, number);
+    SetText(it->docnum, doc);
+    SetText(it->rectyp, std::string(1, kind));
+    Set(it->payamt, pick.amount);
+    Set(it->vatamt, pick.vat);
+    if (save.scope().Append(items) != 0) {
+      save.Fail();
+      break;
+    }
+  }
+  payment.back();
+  Set(f->rcvamt, Num(f->rcvamt) + settled);
+  Set(f->total, Num(f->total) + base);
+  Set(f->netval, Num(f->total));
+  Set(f->vatamt, Num(f->vatamt) + vat);
+  Set(f->advamt, Num(f->advamt) + deposits);
+  if (!depositDoc.empty()) SetText(f->advnum, depositDoc);
+  CalcPaymentNet(db);
+  Set(f->remamt, Num(f->rcvamt) - Num(f->netamt));
+  PaymentVatDate(db, vatOnPayment, vatType);
+  StampAptrnUser(db);
+  if (!save.failed() && !WriteDocument(db, save.scope())) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
+int EndPaymentCheques(CQVData* db, const ApDocSnapshot& old) {
+  APTRN_FLD* f = Doc(db);
+  const ChequeSums sums = SumChequeLines(db, Text(f->docnum));
+  DocumentBuffer document(db);
+  Set(f->chqpay, sums.paid);
+  Set(f->chqclr, sums.cleared);
+  LoadDepositAccount(db);
+  if (!CalcPaymentNet(db)) {
+    document.restore();
+    return 0;
+  }
+  if (!PostPayment(db, old, kApPostSave, sums.latest.empty() ? nullptr : sums.latest.c_str())) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
+int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
+  DATA4* docs = UseAPTRN(*db);
+  DATA4* items = UseAPRCPIT(*db);
+  DATA4* lines = UseAPRCPCQ(*db);
+  if (docs == nullptr || items == nullptr || lines == nullptr) return 0;
+  APTRN_FLD* f = Doc(db);
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  APRCPCQ_FLD* l = GetFldAPRCPCQ(*db);
+  const std::string number = Text(f->docnum);
+  DocumentBuffer document(db);
+  LedgerSave save(db);
+  int result = 1;
+  // The documents it paid, given back.
+  std::vector<long> paid;
+  {
+    TablePlace kept(items);
+    d4tagSelect(items, d4tag(items, "APRCPIT1"));
+    for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+      if (Text(it->rcpnum) != number) break;
+      if (!d4deleted(items)) paid.push_back(d4recNo(items));
+    }
+  }
+  {
+    OnPayment payment(db);
+    for (long rec : paid) {
+      d4go(items, rec);
+      const double amount = Num(it->payamt);
+      const std::string doc = Text(it->docnum);
+      if (!GiveBackPaid(db, save.scope(), amount, doc)) {
+        result = 0;
+        break;
+      }
+      d4go(items, rec);
+      if (save.scope().Delete(items) != 0) {
+        result = 0;
+        break;
+      }
+    }
+    payment.back();
+  }
+  // Its cheque lines, without vouchers: the payment's voucher goes whole.
+  if (result == 1) {
+    std::vector<long> cheques;
+    {
+      TablePlace kept(lines);
+      d4tagSelect(lines, d4tag(lines, "APRCPCQ1"));
+      for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+        if (Text(l->rcpnum) != number) break;
+        if (!d4deleted(lines)) cheques.push_back(d4recNo(lines));
+      }
+    }
+    for (long rec : cheques) {
+      d4go(lines, rec);
+      if (!RemoveApChequeLine(db, kApPayment, true)) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  if (result == 1) {
+    for (FIELD4* x : {f->rcvamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt, f->cshpay, f->chqpay,
+                      f->chqclr, f->intpay, f->tax, f->discamt, f->netamt, f->remamt})
+      Set(x, 0);
+    SetText(f->disc, std::string(10, ' '));
+    if (!PostPayment(db, old, kApPostCancel, nullptr)) result = 0;
+  }
+  if (result == 1) {
+    SetText(f->docstat, "C");
+    SetText(f->cmplapp, "N");
+    SetText(f->cmpldat, Fixed(WorkingDate(), 8));
+    StampAptrnAuthUser(db);
+    if (!WriteDocument(db, save.scope())) result = 0;
+  }
+  if (result != 1) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
