@@ -57,42 +57,53 @@ std::string Account(int i) {
   return a;
 }
 
+// A company folder of the schema's empty tables, named prefix + a count,
+// made the data, program and security folder.
+std::string NewCompanyFolder(const char* prefix) {
+  static int n = 0;
+  const std::string folder = scratch().file((prefix + std::to_string(++n)).c_str());
+  std::filesystem::create_directories(folder);
+  for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+    std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+  return folder;
+}
+
+// The 24 periods of 2026 and 2027. A period file changed in the last two
+// seconds is read again at every look (its time may not have moved): aged,
+// so postings measure alike however soon after set-up they run.
+void WritePeriods(const std::string& folder) {
+  {
+    Bulk prd(folder + "/ISPRD.DBF");
+    std::map<std::string, std::string> p;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 1; m <= 24; ++m) {
+      char beg[16], end[16];
+      int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
+      std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+      std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+      std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
+      p["BEG" + suffix] = beg;
+      p["END" + suffix] = end;
+    }
+    prd.append(p);
+  }
+  std::filesystem::last_write_time(folder + "/ISPRD.DBF",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
 struct Ledger {
   std::string folder;
   CQVData db{};
   long vouchers = 0;
 
   explicit Ledger(long lines) {
-    static int n = 0;
-    folder = scratch().file(("L" + std::to_string(++n)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    folder = NewCompanyFolder("L");
     {
       Bulk info(folder + "/ISINFO.DBF");
       info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}, {"LINKGL", "Y"}});
     }
-    {
-      Bulk prd(folder + "/ISPRD.DBF");
-      std::map<std::string, std::string> p;
-      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      for (int m = 1; m <= 24; ++m) {
-        char beg[16], end[16];
-        int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
-        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
-        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
-        std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
-        p["BEG" + suffix] = beg;
-        p["END" + suffix] = end;
-      }
-      prd.append(p);
-    }
-    // A period file changed in the last two seconds is read again at every
-    // look (its time may not have moved): aged, so postings measure alike
-    // however soon after set-up they run.
-    std::filesystem::last_write_time(folder + "/ISPRD.DBF",
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    WritePeriods(folder);
     {
       Bulk acc(folder + "/GLACC.DBF");
       for (int i = 0; i < kAccounts; ++i) acc.append({{"ACCNUM", Account(i)}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
@@ -665,33 +676,12 @@ struct StatementLedger {
   std::string folder;
   CQVData db{};
   explicit StatementLedger(long lines) {
-    static int n = 0;
-    folder = scratch().file(("S" + std::to_string(++n)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    folder = NewCompanyFolder("S");
     {
       Bulk info(folder + "/ISINFO.DBF");
       info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}, {"LINKGL", "Y"}});
     }
-    {
-      Bulk prd(folder + "/ISPRD.DBF");
-      std::map<std::string, std::string> p;
-      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      for (int m = 1; m <= 24; ++m) {
-        char beg[16], end[16];
-        int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
-        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
-        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
-        std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
-        p["BEG" + suffix] = beg;
-        p["END" + suffix] = end;
-      }
-      prd.append(p);
-    }
-    std::filesystem::last_write_time(folder + "/ISPRD.DBF",
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    WritePeriods(folder);
     std::mt19937 rng(7);
     {
       Bulk acc(folder + "/GLACC.DBF");
@@ -808,12 +798,7 @@ struct StockLocations {
   std::string folder;
   CQVData db{};
   explicit StockLocations(long records) {
-    static int n = 0;
-    folder = scratch().file(("I" + std::to_string(++n)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    folder = NewCompanyFolder("I");
     {
       Bulk info(folder + "/ISINFO.DBF");
       info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}, {"ACCNUM04", "1299"}, {"LOC_GROUP", "Y"}});

@@ -34,6 +34,7 @@
 #include "forms/sharedcallbacks.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 #include "support/qt_app.h"
 
 namespace qvtest {
@@ -41,40 +42,6 @@ namespace {
 
 // Answers the modal windows as they open, one step per window, in order;
 // keeps the windows it saw.
-class ModalScript {
- public:
-  using Step = std::function<void(QWidget*)>;
-  explicit ModalScript(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || modal == last_ || !modal->isVisible() || steps_.empty()) return;
-      last_ = modal;
-      seen.push_back(modal->metaObject()->className());
-      Step step = steps_.front();
-      steps_.pop_front();
-      step(modal);
-    });
-    timer_.start();
-  }
-  bool done() const { return steps_.empty(); }
-  std::vector<std::string> seen;
-
- private:
-  std::deque<Step> steps_;
-  QTimer timer_;
-  QWidget* last_ = nullptr;
-};
-
-// Waits, handling events, until the condition holds or seconds have passed.
-bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
-  for (int waited = 0; waited < seconds * 1000; waited += 20) {
-    if (condition()) return true;
-    QTest::qWait(20);
-  }
-  return condition();
-}
-
 class ChartFormTest : public ChartFixture {
  public:
   void SetUp() override {

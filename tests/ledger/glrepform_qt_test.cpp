@@ -43,6 +43,7 @@
 #include "shell/rights.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 #include "support/qt_app.h"
 
 namespace qvtest {
@@ -53,56 +54,6 @@ void Settle() {
     QCoreApplication::processEvents();
     QTest::qWait(10);
   }
-}
-
-bool WaitFor(const std::function<bool()>& condition, int seconds = 5) {
-  for (int waited = 0; waited < seconds * 1000; waited += 20) {
-    if (condition()) return true;
-    QTest::qWait(20);
-  }
-  return condition();
-}
-
-// Answers the modal windows as they open, one step per window, in order.
-class ModalScript {
- public:
-  using Step = std::function<void(QWidget*)>;
-  explicit ModalScript(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || modal == last_ || !modal->isVisible() || steps_.empty()) return;
-      last_ = modal;
-      Step step = steps_.front();
-      steps_.pop_front();
-      step(modal);
-    });
-    timer_.start();
-  }
-  bool done() const { return steps_.empty(); }
-
- private:
-  std::deque<Step> steps_;
-  QTimer timer_;
-  QWidget* last_ = nullptr;
-};
-
-// Types into the named fields of a sub-screen, then its first button.
-ModalScript::Step Fill(std::vector<std::pair<const char*, const char*>> values) {
-  return [values](QWidget* w) {
-    auto* dlg = qobject_cast<CDataDlg*>(w);
-    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
-    for (auto [name, text] : values) {
-      auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name));
-      ASSERT_NE(edit, nullptr) << name;
-      QTest::mouseClick(edit, Qt::LeftButton);
-      edit->setFocus();
-      QCoreApplication::processEvents();
-      edit->selectAll();
-      QTest::keyClicks(edit, QString::fromLatin1(text));
-    }
-    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
-  };
 }
 
 class FileOutput : public RwtDialogs {
