@@ -7,20 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "base/cp874literal.h"
 #include "base/messages.h"
+#include "base/resources.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "forms/findkey_qt.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/bank.h"
 #include "ledger/bank_qt.h"
 #include "ledger/bkdep.h"
+#include "ledger/bkdepprint.h"
 #include "ledger/chequepass_qt.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
@@ -33,6 +39,16 @@ constexpr int kLayoutClearDate = 3011;
 constexpr int kMsgCloneNotOpened = 5016;
 constexpr int kMaxMarks = 999;
 constexpr int kPickEntry = 16;  // record number, bank, pay-in date
+constexpr int kCmdSlipPrintFirst = 43101;
+constexpr int kCmdSlipPrintLast = 43109;
+constexpr int kSlipPrintMenu = 3013;
+constexpr int kStringSearchCaption = 28500;
+constexpr int kMsgOtherBank = 4650;
+constexpr int kStatusWidth = 20;
+
+// The slip's bank while the pick list is open: a cheque meant for another
+// bank asks before it is marked.
+std::string pickBank;
 
 std::string Field(DATA4* d, const char* name) {
   FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
@@ -88,7 +104,30 @@ int NotifyPick(FormScreen* screen, int code, int index, int count) {
     ShowErrorBox(kMsgChequeNotOnHand);
     return 0;
   }
+  const std::string bank = Field(bktrn, "BNKACC");
+  if (bank.find_first_not_of(' ') != std::string::npos && bank != pickBank && !AskYesNoMessage(kMsgOtherBank))
+    return 0;
   return 1;
+}
+
+// The slip's status in words (ISFLD TXT6): "Clearing" while open, blanks
+// for a cleared slip or none on show.
+int w_chqstat(CallbackCall& call) {
+  std::string text(kStatusWidth, ' ');
+  CBkdepForm* form = SlipFormOf(call);
+  if (form != nullptr && !form->IsNoRecord() && Field(form->currentTable, "CHQSTAT") == "01")
+    text = SessionLanguage() == 'E' ? "      Clearing      " : QV_CP874("      รอเรียกเก็บ   ");
+  if (call.text != nullptr) *call.text = text;
+  if (call.field != nullptr) f4assignN(call.field, text.data(), text.size());
+  return 1;
+}
+
+// The pay-in date stays as the picked cheques took it: while a slip is
+// edited it may change only while the slip has nothing on it.
+int fBQ_noEdit(CallbackCall& call) {
+  CBkdepForm* form = SlipFormOf(call);
+  if (form == nullptr || form->GetMode() != 2) return 1;
+  return f4double(d4field(form->currentTable, "NETAMT")) > 0 ? 0 : 1;
 }
 
 // Received cheques waiting for a slip: no bank or no pay-in date, on no slip.
@@ -106,6 +145,8 @@ const CallbackEntry CBkdepForm::kCallbacks[] = {
     {"vBQ_depnum", &vBQ_depnum},
     {"vBQ_chqdat", &vBQ_chqdat},
     {"vBQ_calnet", &vBQ_calnet},
+    {"w_chqstat", &w_chqstat},
+    {"fBQ_noEdit", &fBQ_noEdit},
     {"bkdepit_BeforeAdd", &bkdepit_BeforeAdd},
     {"bkdepit_Delete", &bkdepit_Delete},
     {"bkdepit_Esc", &bkdepit_Esc},
@@ -220,6 +261,7 @@ int CBkdepForm::PickCheques() {
   if (LookupDesc* lookup = LoadLookup("RCHQPAYSLIP", desc, 1)) {
     std::vector<char> items(static_cast<size_t>(kPickEntry) * kMaxMarks, 0);
     CMultiSelectDlg list(nullptr);
+    pickBank = Field(bktrn, "BNKACC");
     list.Setup(lookup, &NotifyPick, items.data(), kPickEntry, kMaxMarks, 0);
     if (list.exec() == 1)
       for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
@@ -299,6 +341,37 @@ void CBkdepForm::Repost() {
   ShowAgain();
 }
 
+// The print forms walk BKTRN themselves: only slips of this series.
+static int KeepSeriesSlips(void* owner) {
+  auto* form = dynamic_cast<CBkdepForm*>(static_cast<CDataForm*>(owner));
+  if (form == nullptr) return 1;
+  return Field(form->formDb.BKTRN_data, "CHQNUM").rfind(form->Prefix(), 0) == 0 ? 1 : 0;
+}
+
+void CBkdepForm::Print(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdPrint) command = kCmdSlipPrintFirst;
+  if (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) command = kCmdSlipPrintFirst + (command - kCmdPrintFirst);
+  if (command < kCmdSlipPrintFirst || command > kCmdSlipPrintLast) return;
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
+                                kDepositSlipPrintCallbacks);
+  report->SetRecordFilter(&KeepSeriesSlips);
+  const long rec = d4recNo(currentTable);
+  PrintDocumentForm(*this, "BKDEP", 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
+  ShowAgain();
+}
+
+void CBkdepForm::Search() {
+  if (GetMode() != 0) return;
+  const std::string caption = SplitCommandText(LoadResourceString(kStringSearchCaption)).prompt;
+  char description[96];
+  std::snprintf(description, sizeof description, "BQ, BKTRN3, 12, 2, %s, @@", caption.c_str());
+  FindRecordByKey(*this, description, "BQ");
+}
+
 void CBkdepForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0 || !SeekSeries()) return;
   const std::string book = Field(formDb.ISRUN_data, "JNLTYP").substr(0, 2);
@@ -313,13 +386,20 @@ CBkdepFrame::CBkdepFrame(QWidget* parent) : CModuleFrame(parent) {
                                kCmdCancel,       kCmdSave,       kToolSeparator,    kCmdFirst,
                                kCmdPrevious,     kCmdNext,       kCmdLast,          kCmdFindKey,
                                kToolSeparator,   kCmdSlipItems,  kCmdClearSlip,     kCmdCancelClearedSlip,
-                               kToolSeparator,   kCmdRemark,     kToolSeparator,    kCmdRepostAccount,
+                               kToolSeparator,   kCmdPrint,      kToolSeparator,
+                               kCmdRemark,       kToolSeparator, kCmdRepostAccount,
                                kToolSeparator,   kCmdOpenJournalEntry};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  static const ToolButtonRow kMenus[] = {{kCmdPrint, 0, 0, kSlipPrintMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kMenus);
   form_->InitialUpdate();
 }
 
 bool CBkdepFrame::OnFrameCommand(int command) {
+  if (command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
+      (command >= kCmdSlipPrintFirst && command <= kCmdSlipPrintLast)) {
+    form_->Print(command);
+    return true;
+  }
   switch (command) {
     case kCmdSlipItems:
     case kCmdSlipItemsKey:
@@ -343,6 +423,9 @@ bool CBkdepFrame::OnFrameCommand(int command) {
       return true;
     case kCmdOpenJournalEntry:
       form_->OpenJournalEntry();
+      return true;
+    case kCmdFindKey:
+      form_->Search();
       return true;
     default:
       return CModuleFrame::OnFrameCommand(command);

@@ -34,7 +34,11 @@ class CBkdepForm : public CDataForm {
   void ClearSlip();
   void CancelClearing();
   void Repost();
+  // The slip on one of its print forms, or the forms' upkeep (43101-43109;
+  // Print and 53592-53594 are the first three).
+  void Print(int command);
   void OpenJournalEntry();
+  void Search();
   // The grid's events: a cheque taken off (1 done, -1 refused) and the
   // slip's total made again on leaving the grid.
   int TakeOff(long itemRecord);
@@ -49,6 +53,7 @@ class CBkdepForm : public CDataForm {
 
   std::string prefix_;
   std::string bankBefore_;
+  int printForm_ = 1;
   RunningNumberSettings settings_{};
 };
 

@@ -5,6 +5,7 @@
 #include "ledger/bkdep_qt.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
@@ -14,20 +15,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "bank_fixture.h"
+#include "forms/findkey_qt.h"
 #include "forms/globaltables.h"
+#include "shell/textdlg_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/bkdep.h"
+#include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
+#include "base/cp874literal.h"
+#include "data/company.h"
 
 namespace qvtest {
 namespace {
@@ -158,6 +168,112 @@ TEST_F(DepositSlipWindowTest, ASlipIsPickedClearedCancelledAndLosesACheque) {
   EXPECT_EQ(row("BKTRN", "BKTRNTYP", "BQ").num("AMOUNT"), 5000);
   EXPECT_EQ(row("BKTRN", "CHQNUM", "QR00000002")["CHQSTAT"], "00");
   EXPECT_EQ(rows("BKTRNIT").size(), 1u);
+}
+
+// The slip printed from its window on form 1 (the shipped bkdep.rl): the
+// preview shows this slip with both cheques; the Print button's own command
+// prints the same form.
+TEST_F(DepositSlipWindowTest, PrintShowsTheSlipWithItsCheques) {
+  namespace fs = std::filesystem;
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/BKDEP.RL", program + "/THAI/BKDEP.RL",
+                fs::copy_options::overwrite_existing);
+  std::vector<std::string> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  open();
+  QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 0);
+  withModals(&markAllAndProceed, [&] { frame->OnFrameCommand(kCmdPickCheques); });
+  ASSERT_EQ(rows("BKTRNIT").size(), 2u);
+
+  messages.boxes.clear();
+  frame->OnFrameCommand(43101);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  ASSERT_EQ(previews.size(), 1u);
+  for (const char* text : {"CHEQUE DEPOSIT SLIP", "BQ0000001", "QR00000001", "QR00000002", "5,000.00", "3,000.00"})
+    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
+  frame->OnFrameCommand(kCmdPrint);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(previews.size(), 2u);
+  EXPECT_EQ(previews[1], previews[0]);
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// A cheque meant for another bank asks 4650 and stays off when refused; the
+// status reads "Clearing" while the slip is open; the pay-in date is shut
+// while an edited slip carries cheques; Alt+S finds a slip by its number.
+TEST_F(DepositSlipWindowTest, OtherBankStatusWordsDateLockAndSearch) {
+  {
+    Writer w;
+    DATA4* bktrn = w.open(data() + "/BKTRN.DBF");
+    for (int rc = d4top(bktrn); rc == 0 && !d4eof(bktrn); rc = d4skip(bktrn, 1))
+      if (std::string(f4str(d4field(bktrn, "CHQNUM"))).rfind("QR00000002", 0) == 0) {
+        f4assign(d4field(bktrn, "BNKACC"), "02");
+        ASSERT_EQ(d4write(bktrn, d4recNo(bktrn), 0), 0);
+      }
+  }
+  open();
+  QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 0);
+  auto call = [&](const char* name) {
+    std::string text;
+    CallbackCall c;
+    c.text = &text;
+    c.form = form;
+    const int rc = ResolveCallback(CBkdepForm::kCallbacks, name)(c);
+    return std::pair{rc, text};
+  };
+  const std::string clearing =
+      SessionLanguage() == 'E' ? "      Clearing      " : QV_CP874("      รอเรียกเก็บ   ");
+  EXPECT_EQ(call("w_chqstat").second, clearing);
+  EXPECT_EQ(call("fBQ_noEdit").first, 1);
+
+  messages.boxes.clear();
+  messages.answers = {kButtonNo};
+  withModals(&markAllAndProceed, [&] { frame->OnFrameCommand(kCmdPickCheques); });
+  EXPECT_EQ(messages.numbers(), std::vector<int>{4650});
+  ASSERT_EQ(rows("BKTRNIT").size(), 1u);
+  EXPECT_EQ(row("BKTRN", "BKTRNTYP", "BQ").num("AMOUNT"), 5000);
+
+  QTest::keyClick(main->windowHandle(), Qt::Key_E, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(call("fBQ_noEdit").first, 0);
+  QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+
+  messages.answers = {kButtonOk};
+  withModals(&markAllAndProceed, [&] { frame->OnFrameCommand(kCmdClearSlip); });
+  ASSERT_EQ(row("BKTRN", "BKTRNTYP", "BQ")["CHQSTAT"], "10");
+  form->RereadRecord();
+  EXPECT_EQ(call("w_chqstat").second, std::string(20, ' '));
+
+  QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(std::string(f4str(d4field(form->currentTable, "CHQNUM"))).substr(0, 9), "BQ0000002");
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr) return;
+    EXPECT_EQ(dlg->Editor()->text().toStdString(), "BQ");  // the document type goes in front
+    dlg->Editor()->setText("BQ0000001");
+    dlg->accept();
+  });
+  frame->OnFrameCommand(kCmdFindKey);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "CHQNUM"))).substr(0, 9), "BQ0000001");
 }
 
 TEST(DepositSlipContent, EveryNameOfTheSlipScreenResolves) {
