@@ -162,11 +162,20 @@ int CheckDocumentPartyTaxId(const char* partyCode, const char* taxId, char vatTy
     ShowErrorBox(kMsgPartyTaxIdMissing, TrimmedRight(code).c_str());
     return 0;
   }
-  if (SessionLanguage() != 'E')
-    for (size_t i = 0; i < 13; ++i)
-      if (!std::isdigit(static_cast<unsigned char>(id[i]))) {
-        ShowErrorBox(kMsgPartyTaxIdInvalid, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
-        return 0;
-      }
-  return 1;
+  // The shared check, on a field of its own: it marks a refusal, this names
+  // the party.
+  ScreenCallback check = nullptr;
+  for (const CallbackEntry* e = kSharedValidatorCallbacks; e->name != nullptr; ++e)
+    if (std::strcmp(e->name, "v_taxid") == 0) check = e->function;
+  if (check == nullptr) return 1;
+  std::string value = id;
+  FieldDesc party;
+  party.name = "PARTY";
+  CallbackCall call;
+  call.text = &value;
+  call.desc = &party;
+  if (check(call) != 0) return 1;
+  if (TakeTaxIdRefusalMark() == kMsgPartyTaxIdInvalid)
+    ShowErrorBox(kMsgPartyTaxIdInvalid, TrimmedRight(code).c_str(), TrimmedRight(id).c_str());
+  return 0;
 }

@@ -33,6 +33,9 @@ constexpr int kMsgTaxIdBlank = 4317;
 constexpr int kMsgCodeBlank = 1015;
 constexpr int kMsgStatusTexts = 710;
 
+// The tax-ID check's refusal that it left its caller to tell.
+int g_taxIdRefusal = 0;
+
 std::string PadTo(std::string_view s, int width) {
   std::string out(s.substr(0, static_cast<size_t>(std::max(width, 0))));
   out.resize(static_cast<size_t>(std::max(width, 0)), ' ');
@@ -387,13 +390,21 @@ int Department(CallbackCall& call) {
 }
 
 int TaxId(CallbackCall& call) {
+  g_taxIdRefusal = 0;
   if (call.text == nullptr || call.desc == nullptr) return 0;
   std::string& value = *call.text;
   if (!IsBlankText(PadTo(value, 13).c_str(), 13)) {
     if (SessionLanguage() != 'E') {
       for (char c : PadTo(value, 13))
         if (!std::isdigit(static_cast<unsigned char>(c))) {
-          if (call.desc->name == "TAXID") ShowErrorBox(kMsgTaxIdDigits);
+          if (call.desc->name == "TAXID") {
+            // The record's own code (its table's first field) and the number.
+            FIELD4* code = call.form != nullptr ? FieldAt(call.form->currentTable, 0) : nullptr;
+            ShowErrorBox(kMsgTaxIdDigits, code != nullptr ? TrimmedRight(f4str(code)).c_str() : "",
+                         TrimmedRight(value).c_str());
+          } else {
+            g_taxIdRefusal = kMsgTaxIdDigits;
+          }
           return 0;
         }
     }
@@ -404,6 +415,16 @@ int TaxId(CallbackCall& call) {
   ShowErrorBox(kMsgTaxIdBlank);
   return 0;
 }
+
+}  // namespace
+
+int TakeTaxIdRefusalMark() {
+  const int mark = g_taxIdRefusal;
+  g_taxIdRefusal = 0;
+  return mark;
+}
+
+namespace {
 
 int NewCodeTableCode(CallbackCall& call) {
   FormScreen* form = call.form;

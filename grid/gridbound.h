@@ -192,6 +192,9 @@ class CBoundGrid : public CGridCore {
   virtual void SetPromptText(const std::string& text) {}
   virtual void RecordGridInDesc(FieldDesc* desc) {}
   virtual bool IsEditorOpen(int row, int col) const { return IsItemEditing(row, col); }
+  // The grid's window is being hidden, closed or destroyed: an editor that
+  // ends then is not checked, nothing moves and no editor opens in it.
+  virtual bool WindowGoingAway() const { return false; }
 
   void Attach(int on, LookupDesc* lookup, bool formGrid);
   // The next editable column after col in the row (passing the columns

@@ -327,7 +327,16 @@ QWidget* CGridCtrl::EditorWindow() const {
   return nullptr;
 }
 
+bool CGridCtrl::WindowGoingAway() const {
+  // Hidden on purpose, here or above: closing, destroyed or minimised. A
+  // window never shown yet is not going anywhere.
+  for (const QWidget* w = this; w != nullptr; w = w->parentWidget())
+    if (w->testAttribute(Qt::WA_WState_Hidden) && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
+  return false;
+}
+
 GridEditor* CGridCtrl::CreateEditor(const EditorRequest& request) {
+  if (WindowGoingAway()) return nullptr;
   const QRect rect(request.rect.left, request.rect.top, request.rect.Width(), request.rect.Height());
   GridEditor* editor = nullptr;
   QWidget* widget = nullptr;

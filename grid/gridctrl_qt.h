@@ -102,6 +102,7 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   bool FormHasActiveGrid() const override;
   int EnterFromHeader() override;
   void FormRememberRecord() override;
+  bool WindowGoingAway() const override;
   void PostFormCommand(int command) override;
   void SendParentCommand(int command) override;
   void PostKey(int key) override;

@@ -344,6 +344,17 @@ void CBoundGrid::OnEndEditCell(int row, int col, const std::string& text, int* l
     return;
   }
   if (!IsValid(row, col)) return;
+  if (WindowGoingAway()) {
+    // Focus left because the window goes: no boxes over it and no editor in
+    // it. The typed text waits for the grid to come back.
+    if (edit_state_ == 1 || edit_state_ == 2) {
+      saved_cell_text_ = text;
+      reopen_ = true;
+    }
+    if (CGridCellBase* cell = GetCell(row, col)) cell->OnEndEdit();
+    if (lastKeyPtr != nullptr) *lastKeyPtr = GK_ESCAPE;
+    return;
+  }
   int key = lastKeyPtr != nullptr ? *lastKeyPtr : 0;
   const std::string old = GetItemText(row, col);
   if (key == GK_F9) {

@@ -340,6 +340,22 @@ int AutoAdjustBackOrder(OeDoc& doc) {
   return 1;
 }
 
+int LockQuoteForConversion(CQVData* db, long rec) {
+  DATA4* docs = UseOESO(*db);
+  if (docs == nullptr || rec < 1) return 0;
+  d4go(docs, rec);
+  if (LockRecord(docs, 0) != 0) return 0;
+  d4go(docs, rec);
+  OESO_FLD* o = GetFldOESO(*db);
+  const char status = f4ptr(o->docstat)[0];
+  if (d4deleted(docs) || f4ptr(o->rectyp)[0] != '5' || (status != 'N' && status != 'M')) {
+    ShowErrorBox(kMsgNotOpenForApproval);
+    d4unlock(docs);
+    return 0;
+  }
+  return 1;
+}
+
 int ConvertQuoteToOrder(OeDoc& doc, const QuoteConversion& how, long quoteRecord, std::string* orderNumber) {
   CQVData* db = doc.db;
   DATA4* docs = UseOESO(*db);

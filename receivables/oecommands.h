@@ -68,6 +68,12 @@ int CancelOeBackOrder(OeDoc& doc, const char* reason, const char* date, int righ
 // line's change, so they stay equal to the lines. Logged (575). 1, or 0.
 int AutoAdjustBackOrder(OeDoc& doc);
 
+// The quotation on record rec of OESO locked for its conversion: a
+// conversion by another user is waited for, then the record is read again;
+// one no longer an open quotation (converted meanwhile) is refused (76) and
+// let go. 1 locked, 0 not.
+int LockQuoteForConversion(CQVData* db, long rec);
+
 // What the conversion prompt decided.
 struct QuoteConversion {
   bool keep = false;          // the quotation stays, the order gets copies

@@ -1,6 +1,7 @@
 #include "receivables/oedoc.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,9 +12,11 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/date4.h"
+#include "forms/callbacks.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
 #include "forms/remarks.h"
@@ -498,6 +501,79 @@ int CheckOeLineStock(OeDoc& doc, double qty, bool withSaved) {
       ShowErrorBox(kMsgShortAtLocation, TrimmedRight(location).c_str(), missing, unit.c_str());
     else
       ShowErrorBox(kMsgShortOfStock, missing, unit.c_str());
+  }
+  return 1;
+}
+
+namespace {
+// Ctrl+F6's card lines: sales, returns and the like only.
+int SaleMovesOnly(void* data) {
+  const char op = f4ptr(GetFldSTCRD(*static_cast<CQVData*>(data))->posopr)[0];
+  return op == '9' || op == '2' || op == '=' ? x4keep : x4skipRecord;
+}
+}  // namespace
+
+int PickOeLineUnit(CallbackCall& call, CQVData* db) {
+  if (call.text == nullptr || db == nullptr) return 0;
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const std::string before = Text(it->tqucod);
+  SetLineLookupSource(db->OESOIT_data, nullptr);
+  int answer = PickPriceListUnit(call.text, call.field, call.form, call.desc);
+  if (answer == 1) {
+    // The chosen price-list entry's factor.
+    GetUnitFactor(db, nullptr, Fixed(*call.text, 2).c_str());
+  } else {
+    // The unit code table's list, as every line form offers it.
+    ScreenCallback units = ResolveCallback(nullptr, "qutabsl");
+    answer = units != nullptr ? units(call) : 0;
+    const std::string unit = Fixed(*call.text, 2);
+    if (answer == 1 && unit != before) SetLineUnitFactor(call.form, unit.c_str());
+  }
+  if (answer == 1) SetText(it->tqucod, Fixed(*call.text, 2));
+  return answer;
+}
+
+int PickOeLinePrice(CallbackCall& call, CQVData* db, int key) {
+  if (call.text == nullptr || db == nullptr) return 0;
+  constexpr int kF6 = 117, kF7 = 118, kF8 = 119, kCtrlF6 = 0x1000 + 117;
+  OESO_FLD* o = GetFldOESO(*db);
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const std::string customer = Text(o->cuscod), item = Text(it->stkcod), unit = Text(it->tqucod);
+  double price = 0;
+  char disc[11];
+  std::memset(disc, ' ', 10);
+  disc[10] = '\0';
+  auto take = [&] {
+    char text[40];
+    std::snprintf(text, sizeof text, "%15.*f", GetCompanyPriceDecimals(), price);
+    *call.text = text;
+    SetText(it->disc, std::string(disc, 10));
+  };
+  if (key == kF6 || key == kCtrlF6) {
+    StockCardKey k;
+    k.Build(db, key == kF6 ? customer.c_str() : nullptr, item.c_str(), "IV");
+    DATA4* cards = db->STCRD_data;
+    if (key == kCtrlF6 && cards != nullptr) SetDbfFilter(cards, &SaleMovesOnly, db);
+    const int chosen = PickStockCardLine(k, unit.c_str(), Num(it->tfactor), &price, disc, call.text, call.field,
+                                         call.form, call.desc);
+    if (key == kCtrlF6 && cards != nullptr) ClearDbfFilter(cards);
+    if (chosen != 1) return 0;
+    take();
+    return 1;
+  }
+  if (key == kF7) {
+    // The price list shows; a price chosen there or the one typed goes on.
+    SetLineLookupSource(db->OESOIT_data, Text(o->sodat).c_str());
+    PickPriceListPrice(call.text, call.field, call.form, call.desc);
+    return 1;
+  }
+  if (key == kF8) {
+    MakeQuotePriceKey(customer.c_str(), item.c_str());
+    if (PickQuotedPrice(unit.c_str(), Text(o->sodat).c_str(), &price, disc, call.text, call.field, call.form,
+                        call.desc) != 1)
+      return 0;
+    take();
+    return 1;
   }
   return 1;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 struct CQVData;
+struct CallbackCall;
 class WriteScope;
 
 enum OeDocKind { kOeSalesOrder = 0, kOeQuotation = 1 };
@@ -119,6 +120,17 @@ int SaveOeHeaderEdit(OeDoc& doc);
 // customer without a price level; else the quoted price, the price list
 // for the customer's column, or the stocking unit's price x factor.
 void PriceNewOeLine(OeDoc& doc, double qty);
+// "squtabsl" of a line (OESOIT buffer): the item's price-list units, the
+// chosen entry's factor with it; else the unit code table, a new unit's
+// factor from there. The unit chosen into call.text and the line. The
+// list's answer (1 chosen).
+int PickOeLineUnit(CallbackCall& call, CQVData* db);
+// The price keys of the price cell, by the key that left it: F6 this
+// customer's sales of the item, Ctrl+F6 every customer's sales, F8 the
+// quoted prices (a chosen one gives price and discount text; nothing chosen
+// refuses), F7 the price list (the chosen or typed price goes on). The price
+// into call.text. 1 go on, 0 refused.
+int PickOeLinePrice(CallbackCall& call, CQVData* db, int key);
 // The stock check of an ordered quantity: 4106 / 4047 when what is free
 // after back orders does not cover it (still accepted). withSaved takes
 // the row's saved ordered quantity off first. 1 accepted, 0 refused (the

@@ -344,8 +344,10 @@ int CheckUnit(CallbackCall& call) {
   CQVData& db = *form->db;
   const std::string unit = Fixed(*call.text, 2);
   if (SeekCodeEntry(&db, "20", unit.c_str()) != 0) {
-    ShowErrorBox(kMsgNotOnFile, TrimmedRight(unit).c_str());
-    return 0;
+    // An unknown unit: the unit list decides.
+    const int answer = PickOeLineUnit(call, &db);
+    Refresh(call);
+    return answer == 1 ? 1 : 0;
   }
   OESOIT_FLD* it = LineOf(*form);
   if (unit != Field(it->tqucod)) {
@@ -380,10 +382,21 @@ int PriceEnterable(CallbackCall& call) {
   return 1;
 }
 
-// "v_unitpr": the price, then the line amounts.
+// "squtabsl".
+int PickUnit(CallbackCall& call) {
+  COeDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  const int answer = PickOeLineUnit(call, form->db);
+  Refresh(call);
+  return answer;
+}
+
+// "v_unitpr": the price (or one picked with the price keys), then the line
+// amounts.
 int CheckPrice(CallbackCall& call) {
   COeDocForm* form = FormOf(call);
   if (form == nullptr) return 0;
+  if (!PickOeLinePrice(call, form->db, form->GetLastKey())) return 0;
   OESOIT_FLD* it = LineOf(*form);
   const double price = Typed(call);
   if (CompareAmounts(price, 0) != 0) SetText(it->free, " ");
@@ -664,6 +677,7 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"v_ordqty", &CheckOrderedQty},
     {"v_chkreoder", &CheckReorder},
     {"v_squ", &CheckUnit},
+    {"squtabsl", &PickUnit},
     {"f_sfactor", &FactorEnterable},
     {"v_sfactor", &CheckFactor},
     {"fIT_unitpr", &PriceEnterable},
@@ -1003,13 +1017,8 @@ void COeDocForm::ConvertCommand() {
     return;
   }
   const long quote = d4recNo(currentTable);
-  if (LockRecord(currentTable, 0) != 0) return;
-  d4go(currentTable, quote);
   // Another user may have converted it while this one waited for the lock.
-  const char still = f4ptr(o->docstat)[0];
-  if (d4deleted(currentTable) || f4ptr(o->rectyp)[0] != '5' || (still != 'N' && still != 'M')) {
-    ShowErrorBox(kMsgNotOpenForApproval);
-    d4unlock(currentTable);
+  if (LockQuoteForConversion(&formDb, quote) != 1) {
     RereadRecord();
     ShowRecord();
     return;
@@ -1107,7 +1116,10 @@ COeDocFrame::COeDocFrame(OeDocKind kind, QWidget* parent) : CModuleFrame(parent)
                        kCmdNext,      kCmdLast,      kCmdFindKey,        kToolSeparator, kCmdPrint,
                        kToolSeparator, kCmdOeRemark, kCmdOeLineEntry,    special,        kToolSeparator,
                        kCmdOeApprove, kCmdOeCancelApproval, kCmdOeRangeApprove};
-  Create(form_, tools, static_cast<int>(sizeof tools / sizeof tools[0]));
+  // Print's arrow: the kind's print menu.
+  const ToolButtonRow menus[] = {
+      {kCmdPrint, 0, 0, kind == kOeSalesOrder ? kMenuOePrintOrder : kMenuOePrintQuote}, {0, 0, 0, 0}};
+  Create(form_, tools, static_cast<int>(sizeof tools / sizeof tools[0]), menus);
   form_->InitialUpdate();
 }
 

@@ -25,6 +25,8 @@ constexpr int kCmdOeCancelApproval = 53521;
 constexpr int kCmdOeRangeApprove = 53522;
 constexpr int kCmdOePrintOrderForm1 = 42300;
 constexpr int kCmdOePrintQuoteForm1 = 42317;
+constexpr int kMenuOePrintOrder = 2001;
+constexpr int kMenuOePrintQuote = 2002;
 
 class COeDocForm : public CDataForm {
   Q_OBJECT

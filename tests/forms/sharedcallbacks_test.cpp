@@ -164,11 +164,13 @@ TEST_F(ValidatorTest, ThaiTaxNumbersNeedThirteenDigits) {
     int result;
     const char* after;
     std::vector<int> messages;
+    int mark;  // the refusal left to the caller to tell
   };
   const Case cases[] = {
-      {"TAXID", "1234567890123XY", 1, "1234567890123  ", {}},
-      {"TAXID", "123-456789012", 0, "123-456789012", {4314}},
-      {"OTHER", "123-456789012", 0, "123-456789012", {}},
+      {"TAXID", "1234567890123XY", 1, "1234567890123  ", {}, 0},
+      {"TAXID", "123-456789012", 0, "123-456789012", {4314}, 0},
+      {"OTHER", "123-456789012", 0, "123-456789012", {}, 4314},
+      {"OTHER", "1234567890123", 1, "1234567890123", {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -178,6 +180,12 @@ TEST_F(ValidatorTest, ThaiTaxNumbersNeedThirteenDigits) {
     EXPECT_EQ(Call(taxid, form, desc, &v), c.result);
     EXPECT_EQ(v, c.after);
     EXPECT_EQ(boxes.numbers(), c.messages);
+    // The box names the number typed.
+    if (!c.messages.empty()) {
+      EXPECT_NE(boxes.boxes[0].text.find(c.value), std::string::npos) << boxes.boxes[0].text;
+    }
+    EXPECT_EQ(TakeTaxIdRefusalMark(), c.mark);
+    EXPECT_EQ(TakeTaxIdRefusalMark(), 0);
   }
 }
 

@@ -48,6 +48,13 @@ class ScriptedBoxes : public MessagePresenter {
 
 using CancelLockWait = qvtest::NoLockWait;
 
+// Refuses an 'X' with a box, as a one-character code check does.
+int NoXOperation(CallbackCall& call) {
+  if (call.text->empty() || (*call.text)[0] != 'X') return 1;
+  ShowErrorBox(13);
+  return 0;
+}
+
 // Refuses a name beginning with 'X'.
 int NoXName(CallbackCall& call) { return !call.text->empty() && (*call.text)[0] == 'X' ? 0 : 1; }
 
@@ -101,7 +108,8 @@ class GridFormTest : public ::testing::Test {
     CODE4 cb{};
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
     static const FIELD4INFO fields[] = {
-        {"CODE", 'C', 6, 0, 0}, {"NAME", 'C', 20, 0, 0}, {"AMOUNT", 'N', 12, 2, 0}, {nullptr, 0, 0, 0, 0}};
+        {"CODE", 'C', 6, 0, 0}, {"NAME", 'C', 20, 0, 0}, {"AMOUNT", 'N', 12, 2, 0}, {"OP", 'C', 1, 0, 0},
+        {nullptr, 0, 0, 0, 0}};
     static const TAG4INFO tags[] = {{"CODE", "CODE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
     DATA4* d = d4create(&cb, (install.data() + "/TSTITEM").c_str(), fields, tags);
     ASSERT_NE(d, nullptr);
@@ -588,6 +596,75 @@ TEST_F(GridFormTest, EscWithoutAnEscCallbackRestoresTheFormsFields) {
     EXPECT_EQ(code.editState, withEsc ? 0 : code.screenEditState) << withEsc;
   }
   lookup.esc = nullptr;
+}
+
+// A one-place "!" cell whose check refuses: the editor stays on the cell
+// with the typed text; the window hidden with it open asks nothing and
+// opens nothing, and the editor is back on the text when the grid is; the
+// window destroyed with it open goes quietly, with nothing stored.
+TEST_F(GridFormTest, ARefusedOnePlaceCellSurvivesItsWindowGoing) {
+  auto desc = std::make_unique<FieldDesc>();
+  desc->name = "OP";
+  desc->field = d4field(form->table, "OP");
+  desc->width = 1;
+  desc->displayLength = 1;
+  desc->picture = "!";
+  desc->editState = 1;
+  desc->caption1 = "Op";
+  desc->page = kColumnPageBase;
+  desc->validate = &NoXOperation;
+  form->columns.push_back(std::move(desc));
+  lookup.columnCount = 4;
+  Bind();
+  Key(Qt::Key_A, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 1);
+  TypeCell("A1");
+  TypeCell("Apple");
+  TypeCell("1");
+  ASSERT_EQ(grid->GetFocusCell().col, 4);
+  auto refusedOpen = [&] {
+    auto* edit = qobject_cast<QLineEdit*>(grid->EditorWindow());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(grid->GetFocusCell().col, 4);
+    EXPECT_EQ(edit->text(), "X");
+  };
+  for (Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+    boxes.numbers.clear();
+    QTest::keyClicks(grid->EditorWindow(), "x");
+    QTest::keyClick(grid->EditorWindow(), leave);
+    Settle();
+    EXPECT_EQ(boxes.numbers, std::vector<int>{13});
+    refusedOpen();
+    qobject_cast<QLineEdit*>(grid->EditorWindow())->clear();
+  }
+  QTest::keyClicks(grid->EditorWindow(), "x");
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Return);
+  Settle();
+
+  boxes.numbers.clear();
+  form->hide();
+  Settle();
+  EXPECT_TRUE(boxes.numbers.empty());
+  EXPECT_EQ(grid->EditorWindow(), nullptr);
+  EXPECT_EQ(grid->GetEditState(), 1);
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  grid->setFocus();
+  Settle();
+  refusedOpen();
+  EXPECT_TRUE(boxes.numbers.empty());
+
+  grid.release();  // the form's child: it goes with the form
+  form.reset();
+  Settle();
+  EXPECT_TRUE(boxes.numbers.empty());
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (install.data() + "/TSTITEM").c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d4recCount(d), 0);
+  d4close(d);
+  code4initUndo(&cb);
 }
 
 TEST_F(GridFormTest, FormGridCellsDrawAtMost14PixelsHigh) {

@@ -4,6 +4,7 @@
 // onto a code on file and onto a new one, a renumber, a refused delete, a
 // print to a file; the ending inventory calculated for one period.
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -241,6 +242,64 @@ TEST_F(StatementWindowsTest, AStatementIsAddedFromTheOneOnShowAndItsLinesEntered
   listCall.form = form;
   EXPECT_EQ(list(listCall), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{1157});
+}
+
+// A refused operation typed into its one-place cell keeps the user in the
+// cell with the message and the typed text; the next operation goes on, and
+// the window destroyed over a refused value goes without a box or a crash.
+TEST_F(StatementWindowsTest, ARefusedOperationKeepsTheUserInItsCell) {
+  auto* frame = openWindow<CGLRepFrame>(kCmdFinancialStatement);
+  ASSERT_NE(frame, nullptr);
+  CGLRepForm* form = frame->StatementForm();
+  form->rights.fill(1);
+  key(Qt::Key_F8);
+  const int grid = form->LinesGrid();
+  ASSERT_GE(grid, 0);
+  ASSERT_EQ(form->activeGrid, grid);
+  CGridCtrl* g = form->Grid(grid)->Ctrl();
+  // A new line after the statement's own.
+  QTest::keyClick(g, Qt::Key_A, Qt::AltModifier);
+  Settle();
+  ASSERT_EQ(g->GetEditState(), 1);
+  auto columnOf = [&](const char* name) {
+    for (int c = 1; c < g->GetColumnCount(); ++c)
+      if (g->ColumnDesc(c) != nullptr && g->ColumnDesc(c)->name == name) return c;
+    return -1;
+  };
+  const int a = columnOf("ACTVARA"), b = columnOf("ACTVARB");
+  ASSERT_GT(a, 0);
+  cell(form, grid, "50");
+  cell(form, grid, "A");
+  cell(form, grid, "1200");
+  for (int guard = 0; g->GetFocusCell().col != a && guard < 20; ++guard) cell(form, grid, "");
+  ASSERT_EQ(g->GetFocusCell().col, a);
+  auto refusedIn = [&](int col) {
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBadAccumulatorOperation});
+    EXPECT_EQ(g->GetFocusCell().col, col);
+    auto* edit = qobject_cast<QLineEdit*>(g->EditorWindow());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), "X");
+  };
+  messages.boxes.clear();
+  cell(form, grid, "x", Qt::Key_Return);
+  refusedIn(a);
+  messages.boxes.clear();
+  cell(form, grid, "+", Qt::Key_Return);
+  EXPECT_TRUE(messages.numbers().empty());
+  EXPECT_EQ(g->GetFocusCell().col, b);
+  cell(form, grid, "x", Qt::Key_Tab);
+  refusedIn(b);
+
+  // The program's window goes with the refused value open: nothing more is
+  // asked or checked, no editor opens in the dying window, the unfinished
+  // line is not stored and the statement keeps its lines.
+  messages.boxes.clear();
+  main.reset();
+  Settle();
+  EXPECT_TRUE(messages.numbers().empty());
+  EXPECT_TRUE(column("GLREPIT.DBF", "LINNUM", "LINNUM", "50").empty());
+  EXPECT_EQ(column("GLREPIT.DBF", "LINNUM", "LINCOD", "BS").size(), 3u);
 }
 
 TEST_F(StatementWindowsTest, CopyRenumberDeleteAndPrintFromTheToolbar) {

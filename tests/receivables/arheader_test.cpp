@@ -85,6 +85,13 @@ TEST_F(ArHeaderTest, AVatDocumentFrom2014NeedsTheCustomersTaxId) {
     messages.boxes.clear();
     EXPECT_EQ(CheckDocumentCustomerTaxId("C001", c.taxId, c.vat, c.date), c.ok);
     EXPECT_EQ(messages.numbers(), c.shown);
+    // One box, naming the customer and the number to correct.
+    if (!c.shown.empty()) {
+      EXPECT_NE(messages.boxes[0].text.find("C001"), std::string::npos);
+      if (c.taxId[0] != 0) {
+        EXPECT_NE(messages.boxes[0].text.find(c.taxId), std::string::npos) << messages.boxes[0].text;
+      }
+    }
   }
 }
 

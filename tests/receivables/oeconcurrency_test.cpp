@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "oe_fixture.h"
+#include "receivables/oecommands.h"
 #include "support/processes.h"
 
 namespace qvtest {
@@ -53,6 +54,57 @@ TEST_F(OeConcurrencyTest, TwoProcessesChangingOrdersOfOneItemKeepTheBackOrdersEq
   openOe();
   expectBackOrdersMatchLines();
   EXPECT_GT(locField("A1", "01", "LOCRES"), 0);
+}
+
+// One process holds the quotation for its conversion and converts it; the
+// other, converting the same quotation, waits for it and then finds it
+// converted: one order, the second refused with 76, the back orders right.
+TEST_F(OeConcurrencyTest, TwoProcessesConvertingOneQuotationMakeOneOrder) {
+  enter(kOeQuotation, "QT0000100", {{"A1", "01", 5, 1, 10}});
+  onOe("QT0000100");
+  const long rec = d4recNo(db.OESO_data);
+  CloseAllTables(&db);
+  int locked[2];
+  ASSERT_EQ(pipe(locked), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(locked[0]);
+    if (OpenCompanyData(&db) != 0) _exit(3);
+    openStock();
+    openOe();
+    if (LockQuoteForConversion(&db, rec) != 1) _exit(4);
+    if (write(locked[1], "L", 1) != 1) _exit(5);
+    usleep(200000);  // the other process is waiting for the lock by now
+    OESO_FLD* o = GetFldOESO(db);
+    f4assign(o->lnknum, "QT0000100");
+    f4assign(o->sonum, "SO**NEW** ");
+    OeDoc doc = docOf(kOeQuotation);
+    std::string order;
+    const int rc = ConvertQuoteToOrder(doc, {false, "01", "SO"}, rec, &order);
+    d4unlock(db.OESO_data);
+    _exit(rc == 1 && !HasFailure() ? 0 : 6);
+  }
+  close(locked[1]);
+  char byte = 0;
+  ASSERT_EQ(read(locked[0], &byte, 1), 1);
+  close(locked[0]);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  openStock();
+  openOe();
+  messages.boxes.clear();
+  EXPECT_EQ(LockQuoteForConversion(&db, rec), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNotOpenForApproval});
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(header("QT0000100", "SONUM"), "<none>");
+  int orders = 0;
+  for (int r = d4top(db.OESO_data); r == 0 && !d4eof(db.OESO_data); r = d4skip(db.OESO_data, 1))
+    if (f4str(GetFldOESO(db)->lnknum) == std::string("QT0000100   ")) ++orders;
+  EXPECT_EQ(orders, 1);
+  expectBackOrdersMatchLines();
 }
 
 }  // namespace

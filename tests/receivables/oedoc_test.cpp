@@ -472,6 +472,38 @@ TEST_F(OeDocTest, AQuotationBecomesAnOrderKeptOrNot) {
   expectBackOrdersMatchLines();
 }
 
+// An order whose lines carry their own ship dates keeps them when the
+// header's ship date changes and when its lines are left; without the flag
+// every line takes the header's.
+TEST_F(OeDocTest, PerLineShipDatesStayWithTheirLines) {
+  struct Case {
+    const char* number;
+    const char* perLine;
+    const char* first;   // line 1, given its own date
+    const char* second;  // line 2, dated as the header was
+  };
+  for (const Case& c : {Case{"SO0000201", "Y", "20260225", "20260220"}, Case{"SO0000202", " ", "20260305", "20260305"}}) {
+    SCOPED_TRACE(c.number);
+    enter(kOeSalesOrder, c.number, {{"A1", "01", 2, 1, 10}, {"B2", "01", 1, 1, 5}});
+    onOeLine(c.number, "  1");
+    f4assign(GetFldOESOIT(db)->dlvdat, "20260225");
+    ASSERT_EQ(d4write(db.OESOIT_data, d4recNo(db.OESOIT_data), 0), 0);
+    onOe(c.number);
+    f4assign(GetFldOESO(db)->dlvdat_it, c.perLine);
+    ASSERT_EQ(d4write(db.OESO_data, d4recNo(db.OESO_data), 0), 0);
+    OeDoc doc = docOf(kOeSalesOrder);
+    TakeOeSnapshot(doc);
+    f4assign(GetFldOESO(db)->dlvdat, "20260305");
+    ASSERT_EQ(SaveOeHeaderEdit(doc), 1);
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(c.number, 12) + "  1", "DLVDAT"), c.first);
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(c.number, 12) + "  2", "DLVDAT"), c.second);
+    onOe(c.number);
+    ASSERT_EQ(EndOeLines(doc), 1);
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(c.number, 12) + "  1", "DLVDAT"), c.first);
+    EXPECT_EQ(stored("OESOIT", "OESOIT1", Pad(c.number, 12) + "  2", "DLVDAT"), c.second);
+  }
+}
+
 TEST_F(OeDocTest, ATypedOrderNumberOnFileRefusesTheConversion) {
   enter(kOeQuotation, "QT0000001", {{"A1", "01", 2}});
   enter(kOeSalesOrder, "SO0000007", {});

@@ -8,6 +8,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -39,12 +41,14 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "receivables/armas_qt.h"
+#include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 #include "window_fixture.h"
 
 namespace {
@@ -154,6 +158,100 @@ TEST_F(SalesOrderWindowTest, OnlyACancelledOrderIsDeleted) {
   EXPECT_EQ(form->OnDelete(), kOpDefault);
 }
 
+// The Print button's arrow drops the kind's own print menu; an item chosen
+// there prints that form of the document on show, to the preview. Once the
+// document was printed, a series whose re-print level is set keeps the
+// preview from printing it again.
+TEST_F(SalesOrderWindowTest, ThePrintMenuOfEachKindAndTheReprintLevelOfItsSeries) {
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<int> mayPrint;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { mayPrint.push_back(r.mayPrint); });
+  auto menuOf = [](COeDocFrame* frame) {
+    std::vector<QAction*> items;
+    QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
+    if (print == nullptr || print->menu() == nullptr) return items;
+    emit print->menu()->aboutToShow();
+    for (QAction* a : print->menu()->actions())
+      if (!a->isSeparator()) items.push_back(a);
+    return items;
+  };
+  struct Case {
+    unsigned command;
+    const char* number;
+    const char* firstText;
+  };
+  for (const Case& c : {Case{kCmdSalesOrders, "0SO0000901", "S/O Form 1"}, Case{kCmdQuotations, "5QT0000901", "Print Form 1"}}) {
+    SCOPED_TRACE(c.number);
+    COeDocFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    const std::vector<QAction*> items = menuOf(frame);
+    ASSERT_EQ(items.size(), 17u);
+    EXPECT_NE(items[0]->text().indexOf(QString::fromLatin1(c.firstText)), -1) << items[0]->text().toStdString();
+    COeDocForm* form = frame->DocForm();
+    ASSERT_EQ(d4seek(form->currentTable, c.number), 0);
+    form->ShowRecord();
+    mayPrint.clear();
+    boxes.numbers.clear();
+    emit frame->ToolBar()->Button(kCmdPrint)->menu()->triggered(items[0]);
+    Settle();
+    EXPECT_EQ(mayPrint, std::vector<int>{1}) << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(f4long(GetFldOESO(*form->db)->prncnt), 1);
+  }
+
+  // Printed once: with the series' re-print level set, the preview may only show it.
+  COeDocFrame* frame = open(kCmdSalesOrders);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  DATA4* runs = form->db->ISRUN_data;
+  ASSERT_NE(runs, nullptr);
+  bool found = false;
+  for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+    if (std::string(f4str(d4field(runs, "DOCTYP"))) == "SO") {
+      f4assign(d4field(runs, "REPRN_LEV"), "1");
+      ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+      found = true;
+      break;
+    }
+  ASSERT_TRUE(found);
+  ASSERT_EQ(d4seek(form->currentTable, "0SO0000901"), 0);
+  form->ShowRecord();
+  mayPrint.clear();
+  form->OnPrintCommand(kCmdOePrintOrderForm1);
+  Settle();
+  EXPECT_EQ(mayPrint, std::vector<int>{0});
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// Range approval from the toolbar: the open orders of the series dated in
+// the range are approved, a cancelled one is refused (76), another series'
+// order stays as it was; the count at the end (657).
+TEST_F(SalesOrderWindowTest, ARangeIsApprovedFromTheToolbar) {
+  COeDocFrame* frame = open(kCmdSalesOrders);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  ASSERT_EQ(d4seek(form->currentTable, "0SO0000901"), 0);
+  form->ShowRecord();
+  boxes.numbers.clear();
+  qvtest::ModalScript script({qvtest::Fill({{"ISFLD->DATE1", "010326"}, {"ISFLD->DATE2", "310326"}})});
+  QToolButton* range = frame->ToolBar()->Button(kCmdOeRangeApprove);
+  ASSERT_NE(range, nullptr);
+  ASSERT_TRUE(range->isEnabled());
+  QTest::mouseClick(range, Qt::LeftButton);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return script.done(); }));
+  Settle();
+  auto approval = [&](const char* key) {
+    EXPECT_EQ(d4seek(form->currentTable, key), 0) << key;
+    return TrimmedRight(std::string(f4str(GetFldOESO(*form->db)->approve)));
+  };
+  EXPECT_FALSE(approval("0SO0000901").empty());
+  EXPECT_TRUE(approval("0SO0000902").empty());
+  EXPECT_TRUE(approval("0XX0000901").empty());
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 76), 1) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_FALSE(boxes.numbers.empty());
+  EXPECT_EQ(boxes.numbers.back(), 657);
+}
+
 // An order typed as a user types it: the header, Enter on to the lines, two
 // lines through the grid, Esc. The lines land with their back orders and
 // the header with its totals; in Thai its picture goes to QV_OE_PICTURES.
@@ -261,6 +359,103 @@ TEST_F(SalesOrderLinesTest, AnOrderIsTypedLineByLineAndItsBackOrdersFollow) {
   EXPECT_NEAR(rice, 10, 0.001);
   if (!folder_.empty())
     EXPECT_TRUE(main->grab().save(QString::fromStdString(folder_ + "/sales-order-thai.png"), "PNG"));
+}
+
+// A quotation of three lines typed through the grid, printed to the
+// preview with Alt+P, then converted from the toolbar: the order holds its
+// three lines and names the quotation.
+TEST_F(SalesOrderLinesTest, AQuotationOfThreeLinesIsPrintedThenConverted) {
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  COeDocFrame* frame = open(kCmdQuotations);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  type(form, "CUSCOD", "C0001");
+  type(form, "FLGVAT", "2");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "10", "215");
+  line(form, "SAU-0001", "24", "35");
+  line(form, "RIC-0001", "2", "210");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  const std::string quote = TrimmedRight(f4str(GetFldOESO(*form->db)->sonum));
+  ASSERT_EQ(quote.substr(0, 2), "QT");
+  EXPECT_NEAR(f4double(GetFldOESO(*form->db)->amount), 10 * 215 + 24 * 35 + 2 * 210, 0.001);
+
+  QTest::keyClick(top(), Qt::Key_P, Qt::AltModifier);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find(quote), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("SAU-0001"), std::string::npos) << previews[0];
+
+  boxes.numbers.clear();
+  qvtest::ModalScript script({qvtest::Fill({})});
+  QTest::mouseClick(frame->ToolBar()->Button(kCmdConvertToOrder), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return script.done(); }));
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4648});
+  DATA4* docs = form->db->OESO_data;
+  std::string order;
+  for (int rc = d4top(docs); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1))
+    if (!d4deleted(docs) && f4str(GetFldOESO(*form->db)->rectyp)[0] == '0' &&
+        TrimmedRight(f4str(GetFldOESO(*form->db)->lnknum)) == quote)
+      order = f4str(GetFldOESO(*form->db)->sonum);
+  ASSERT_FALSE(order.empty());
+  int lines = 0;
+  DATA4* items = form->db->OESOIT_data;
+  for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1))
+    if (!d4deleted(items) && std::string(f4str(GetFldOESOIT(*form->db)->sonum)) == order) ++lines;
+  EXPECT_EQ(lines, 3);
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// A unit the unit table does not know opens the unit lists; the unit chosen
+// there goes into the line with a factor.
+TEST_F(SalesOrderLinesTest, AnUnknownUnitOpensTheUnitList) {
+  COeDocFrame* frame = open(kCmdSalesOrders);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  type(form, "CUSCOD", "C0001");
+  type(form, "FLGVAT", "2");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  cell(form, "RIC-0001");
+  cell(form, "");
+  cell(form, "01");
+  cell(form, "2");
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  ASSERT_NE(g->ColumnDesc(g->GetFocusCell().col), nullptr);
+  ASSERT_EQ(g->ColumnDesc(g->GetFocusCell().col)->name, "TQUCOD");
+  qvtest::ModalScript script({[](QWidget* w) {
+    auto* list = qobject_cast<CSelectListDlg*>(w);
+    ASSERT_NE(list, nullptr) << w->metaObject()->className();
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+  }});
+  QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+  QTest::keyClicks(g->EditorWindow(), "ZZ");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return script.done(); }));
+  Settle();
+  OESOIT_FLD* it = GetFldOESOIT(*form->db);
+  const std::string unit = TrimmedRight(f4str(it->tqucod));
+  EXPECT_FALSE(unit.empty());
+  EXPECT_NE(unit, "ZZ");
+  EXPECT_GT(f4double(it->tfactor), 0);
+  EXPECT_NE(g->ColumnDesc(g->GetFocusCell().col)->name, "TQUCOD");
+  leaveLines(form);
 }
 
 TEST(SalesOrderScreenNames, EveryNameResolves) {
