@@ -124,7 +124,10 @@ int BigUnitRatio(CallbackCall& call) {
     }
     return 1;
   }
-  if (CompareAmounts(std::atof(call.text->c_str()), 0) == 0) *call.text = "0";
+  // Only a ratio that is not zero yet becomes "0": a changed text stops a
+  // Save at the field, and a zero one would stop every Save of the item.
+  const double ratio = std::atof(call.text->c_str());
+  if (ratio != 0 && CompareAmounts(ratio, 0) == 0) *call.text = "0";
   return 1;
 }
 

@@ -417,9 +417,11 @@ TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
   Settle();
   QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(code->control, "C-500");
+  boxes.numbers.clear();
   QTest::keyClick(main->windowHandle(), Qt::Key_F9);
   Settle();
   EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?"
   std::map<std::string, std::string> stored;
   {
     CODE4 cb{};
@@ -716,12 +718,12 @@ TEST_F(ReorderWindow, TheSetFileTakesComponentsOfALowerLevelAndCountsThem) {
   }
 }
 
-// A new set typed through its last field goes on into its component lines
-// once "Save this record?" is answered: the set is on file, a line typed
+// A new set saved by Enter on its last field goes on into its component
+// lines once "Save this record?" is answered: the set is on file, a line typed
 // there is stored, and the set counts it when the lines end.
 TEST_F(ReorderWindow, ANewSetGoesOnIntoItsLinesWhenItsHeaderIsSaved) {
   install.append("STMAS", {{"STKCOD", "K-900"}, {"STKDES", "Kit"}, {"STKTYP", "1"}, {"STKLEV", "02"},
-                           {"QUCOD", "ST"}, {"ACCCOD", "AVG"}});
+                           {"QUCOD", "PC"}, {"ACCCOD", "AVG"}});
   UseLanguage('E');
   QAction* entry = FindMenuCommand(main->menuBar(), 45422);
   ASSERT_NE(entry, nullptr);
@@ -742,13 +744,15 @@ TEST_F(ReorderWindow, ANewSetGoesOnIntoItsLinesWhenItsHeaderIsSaved) {
   QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(code->control, "K-700");
   boxes.numbers.clear();
-  // On through the header until the lines take the focus.
-  for (int i = 0; i < 40 && form->activeGrid != 0 && QApplication::focusWidget() != nullptr; ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    Settle();
-  }
+  // Enter on the last field: Save and resume.
+  FieldDesc* last = form->FindField("REMARK");
+  ASSERT_NE(last, nullptr);
+  last->control->setFocus();
+  Settle();
+  QTest::keyClick(last->control, Qt::Key_Return);
+  Settle();
   ASSERT_EQ(form->activeGrid, 0);
-  EXPECT_EQ(boxes.numbers.size(), 1u);  // "Save this record?"
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?"
   std::vector<std::string> codes;
   for (const auto& [item, n] : StoredPairs(install.data() + "/STMAS", "STKCOD", nullptr)) codes.push_back(item);
   EXPECT_NE(std::find(codes.begin(), codes.end(), "K-700"), codes.end());
