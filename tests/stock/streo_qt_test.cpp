@@ -1113,8 +1113,31 @@ TEST_F(ReorderWindow, TheSerialUnitsDocumentPrintsByItsApprovalAndReprintRules) 
   install.append("ISSN", {{"SERIAL", "SN-02"}, {"M_NO", "M2"}, {"DESCRIP", "Motor"}, {"AUTHID", "BOSS"},
                           {"APPROVE", "20260105"}});
   SetReportPathVariables(install.data(), install.data());
-  std::vector<std::string> previews;
-  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(ReadAll(r.path)); });
+  // The user's form 1 goes to the printer, where the check and the stamp
+  // belong; the printer is the test's.
+  {
+    std::string form = ReadAll(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISSN.RL");
+    const size_t at = form.find("Output=Screen");
+    ASSERT_NE(at, std::string::npos);
+    form.replace(at, 13, "Output=Printer");
+    std::ofstream(install.data() + "/ISSN.RF1", std::ios::binary) << form;
+  }
+  std::vector<std::string> previews;  // one per document printed
+  ReportPrinterHooks printer;
+  printer.open = [&](const std::string&) {
+    previews.emplace_back();
+    return true;
+  };
+  printer.write = [&](const char* bytes, size_t length) {
+    previews.back().append(bytes, length);
+    return true;
+  };
+  printer.close = [] { return true; };
+  printer.printMode = [] { return 0; };
+  SetReportPrinterHooks(printer);
+  auto printed = [&] {
+    return static_cast<int>(std::count_if(previews.begin(), previews.end(), [](const std::string& p) { return !p.empty(); }));
+  };
   int level = 9, grant = 0;
   std::vector<std::pair<int, int>> asked;  // event, copy
   AuthorityHooks hooks;
@@ -1184,7 +1207,7 @@ TEST_F(ReorderWindow, TheSerialUnitsDocumentPrintsByItsApprovalAndReprintRules) 
     const int before = unit(c.unit, nullptr);
     print(c.unit);
     EXPECT_EQ(boxes.numbers, c.refusal != 0 ? std::vector<int>{c.refusal} : std::vector<int>{});
-    EXPECT_EQ(previews.size(), c.refusal != 0 ? 0u : 1u);
+    EXPECT_EQ(printed(), c.refusal != 0 ? 0 : 1);
     EXPECT_EQ(unit(c.unit, nullptr), before + (c.refusal != 0 ? 0 : 1));
   }
   EXPECT_TRUE(asked.empty());
@@ -1198,13 +1221,13 @@ TEST_F(ReorderWindow, TheSerialUnitsDocumentPrintsByItsApprovalAndReprintRules) 
     ASSERT_GE(before, 1);
     print("SN-01");
     EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{557, before + 1}}));
-    EXPECT_EQ(previews.size(), static_cast<size_t>(answer));
+    EXPECT_EQ(printed(), answer);
     bool free = false;
     EXPECT_EQ(unit("SN-01", &free), before + answer);
     EXPECT_TRUE(free);
   }
   SetAuthorityHooks({});
-  SetReportPreviewHook(nullptr);
+  SetReportPrinterHooks({});
   SetReportPathVariables("", "");
 }
 
