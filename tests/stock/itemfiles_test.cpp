@@ -590,6 +590,49 @@ TEST_F(ItemFilesTest, AKilledItemSaveOrDeleteLeavesTheTablesAsBefore) {
   }, 10);
 }
 
+// A process killed at any write of a location row with the item's totals,
+// an opening lot with its recalculation, or a service item with its own
+// set: the next opening finds the tables as before.
+TEST_F(ItemFilesTest, AKilledLocationLotOrServiceItemSaveLeavesTheTablesAsBefore) {
+  addOpeningItem("A", "AVG", {{"01", 10, 100}});
+  addItem("F", "FIFO");
+  addItem("SVC1", "", {{"STKTYP", "3"}}, {});
+  CloseAllTables(&db);
+  auto reopen = [&] { openStock(); };
+  const auto everything = [&] { return tablesState({"STMAS", "STLOC", "STCRD", "ISACC"}); };
+  SCOPED_TRACE("a location row");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("A");
+    goLocation("A", "01");
+    f4assignDouble(GetFldSTLOC(db)->opnbal, 12);
+    f4assignDouble(GetFldSTLOC(db)->opnval, 126);
+    return SaveLocationOpening(&db, false, 10, 100) == 0 ? 1 : 0;
+  }, 2);
+  SCOPED_TRACE("an opening lot");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("F");
+    d4blank(db.STCRD_data);
+    STCRD_FLD* l = GetFldSTCRD(db);
+    f4assign(l->stkcod, "F");
+    f4assign(l->loccod, "01");
+    f4assign(l->docnum, "  1");
+    f4assign(l->docdat, "20251110");
+    f4assignDouble(l->xtrnqty, 10);
+    f4assignDouble(l->xtrnval, 100);
+    return AddOpeningLot(&db) == 0 ? 1 : 0;
+  }, 3);
+  SCOPED_TRACE("a service item");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("SVC1");
+    f4assign(GetFldSTMAS(db)->stkcod, "SVC2");
+    f4assign(GetFldSTMAS(db)->acccod, "");
+    f4assign(GetFldSTMAS(db)->qucod, "HR");
+    d4blank(db.ISACC_data);
+    f4assign(d4field(db.ISACC_data, "ACCNUM03"), "4230");
+    return SaveServiceItem(&db, true) == 0 ? 1 : 0;
+  }, 2);
+}
+
 // --- Item-owned account sets -----------------------------------------------------
 
 TEST(SetCode, Increase) {
