@@ -21,6 +21,9 @@
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "qvtables.h"
+#include "base/textutil.h"
+#include "report/rwtreport.h"
+#include "stock/bfreport.h"
 #include "stock/cardrecord.h"
 #include "forms/screendef.h"
 #include "stock/itemfiles.h"
@@ -264,8 +267,47 @@ void BM_BalanceForwardCheck(benchmark::State& state) {
     if (faults != 0) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BalanceForwardCheck)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BalanceForwardCheck)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oN);
+
+// The check balance forward report over the whole file on its shipped
+// template, printed to a file: every hundredth item's location disagrees
+// and is printed. Aim: linear in the items.
+void BM_BalanceForwardReport(benchmark::State& state) {
+  Setup();
+  ItemFile file(state.range(0));
+  DATA4* locs = file.db.STLOC_data;
+  for (long rec = 1; rec <= d4recCount(locs); rec += 100) {
+    d4go(locs, rec);
+    f4assignDouble(d4field(locs, "OPNBAL"), 9.0);
+    d4write(locs, rec, 0);
+  }
+  SetLanguageDir((std::string(QV_BENCH_SOURCE_DIR) + "/resources/lang/ENG").c_str());
+  SetReportPathVariables(file.folder, file.folder);
+  DATA4* scope = file.db.ISFLD_data;
+  f4assign(d4field(scope, "STKCOD1"), "");
+  f4assign(d4field(scope, "STKCOD2"), "");
+  const std::string out = file.folder + "/bfcheck.txt";
+  for (auto _ : state) {
+    if (PrintBalanceForwardCheck(&file.db, nullptr, nullptr, out) != 0) std::abort();
+  }
+  if (std::filesystem::file_size(out) == 0) std::abort();
+  SetLanguageDir(nullptr);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BalanceForwardReport)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oN);
 
 void BM_PriceAdjustment(benchmark::State& state) {
   Setup();
@@ -283,8 +325,14 @@ void BM_PriceAdjustment(benchmark::State& state) {
     if (AdjustBasePrices(&file.db) != state.range(0)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PriceAdjustment)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PriceAdjustment)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oN);
 
 
 // The silent line lookups over tables of n records spread over n / 10

@@ -383,7 +383,9 @@ bool CDataForm::RunCommand(int command) {
     case kCmdInquiry: Inquiry(); break;
     case kCmdPrintMenu: emit printMenuRequested(); break;
     case kCmdPrint: OnPrintCommand(kCmdPrintFirst); break;
-    default: return false;
+    default:
+      if (!OnOtherCommand(command)) return false;
+      break;
   }
   emit commandStatesChanged();
   return true;

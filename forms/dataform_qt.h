@@ -180,6 +180,10 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   virtual void OnRecordInfo();
   // Print (53517) in the forms that map it: the first entry of the Print menu.
   virtual void OnPrintCommand(int command) {}
+  // A command sent to the form itself that neither the record cycle nor
+  // the browse commands know (the template editor's return to a print
+  // family): true when taken. None by default.
+  virtual bool OnOtherCommand(int command) { return false; }
   // F1 on a form with a help page: "::/page" or "::/page#anchor"; the
   // help window of the language folder unless a form shows it otherwise.
   virtual void OpenHelp(const std::string& topic);

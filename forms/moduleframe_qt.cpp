@@ -26,6 +26,19 @@ const int kRecordToolbarCount = static_cast<int>(std::size(kRecordToolbar));
 
 bool FormCommandEnabled(const CDataForm& form, int command) { return form.CommandEnabled(command); }
 
+bool PassCommandToFrame(CDataForm& form, int command) {
+  static bool passing = false;
+  if (passing) return false;
+  CModuleFrame* frame = nullptr;
+  for (QWidget* w = form.parentWidget(); w != nullptr && frame == nullptr; w = w->parentWidget())
+    frame = qobject_cast<CModuleFrame*>(w);
+  if (frame == nullptr || frame->Form() != &form) return false;
+  passing = true;
+  const bool taken = frame->OnFrameCommand(command);
+  passing = false;
+  return taken;
+}
+
 CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) {
   if (const AcceleratorTable* keys = UiResources().FindAccelerators(kModuleAccelerators))
     InstallAccelerators(this, *keys, [this](int command) { OnFrameCommand(command); });

@@ -19,6 +19,11 @@ extern const int kRecordToolbarCount;
 // and whether it shows a record. Commands without a rule are enabled.
 bool FormCommandEnabled(const CDataForm& form, int command);
 
+// A form's other command (CDataForm::OnOtherCommand) handed to the module
+// frame that holds the form, as if chosen there; a frame that hands it back
+// to the form ends the round. True when the frame took it.
+bool PassCommandToFrame(CDataForm& form, int command);
+
 class CModuleFrame : public CDataFrame, public CommandTarget {
   Q_OBJECT
 

@@ -7,6 +7,7 @@
 #   docs/company-*-thai.png, link-accounts-thai.png, periods-thai.png,
 #   period-locks-thai.png, code-table-thai.png
 #                                 set-up windows in Thai, from the window census
+#   docs/stock-master-thai.png    the stock master in Thai with its locations grid
 # A scratch installation is made with a random supervisor password and
 # removed afterwards. qvmain runs on a virtual X server (xvfb-run); xdotool
 # types the login; qvmain's hidden switch "--screenshot FILE" saves the main
@@ -91,4 +92,7 @@ shoot docs/main-window-english.png docs/menu-english
 # table in Thai at 1024 x 768, pictured by the census of every window.
 QV_WINDOW_PICTURES="$PWD/docs" QT_QPA_PLATFORM=offscreen \
   "$build_dir/tests/app_ui_tests" --gtest_filter='WindowsFromTheMenu.EveryWindowInThai*' >/dev/null
+# The stock master in Thai with its locations grid (docs/stock-master-thai.png).
+QV_WINDOW_PICTURES="$PWD/docs" QT_QPA_PLATFORM=offscreen \
+  "$build_dir/tests/stock_ui_tests" --gtest_filter='ReorderWindow.TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations' >/dev/null
 echo "Saved the set-up windows' pictures in docs/"

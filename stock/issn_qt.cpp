@@ -193,12 +193,22 @@ int CIssnForm::BeforeAdd() {
   f4assign(d4field(currentTable, "SAL_DATE"), WorkingDate());
   for (const char* name : {"USERPRN", "PRNDAT", "PRNCNT", "PRNTIM", "AUTHID", "APPROVE"})
     f4blank(d4field(currentTable, name));
+  // Save and resume (Enter on the last field) goes on into the lines.
+  gridToResume = 0;
   return 1;
 }
 
-int CIssnForm::OnAdd() { return SaveSerialUnit(&formDb, true) == 0 ? 1 : -1; }
+int CIssnForm::OnAdd() {
+  if (SaveSerialUnit(&formDb, true) != 0) return -1;
+  if (Grid(activeGrid) != nullptr) SetFieldsEditable(0);
+  return 1;
+}
 
-int CIssnForm::OnEdit() { return SaveSerialUnit(&formDb, false) == 0 ? 1 : -1; }
+int CIssnForm::OnEdit() {
+  if (SaveSerialUnit(&formDb, false) != 0) return -1;
+  if (Grid(activeGrid) != nullptr) SetFieldsEditable(0);
+  return 1;
+}
 
 int CIssnForm::OnDelete() {
   SetAuthorizingUser(SessionUserId());

@@ -18,6 +18,8 @@ class CIssnForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
+  // The template editor's return to a print command goes to the frame.
+  bool OnOtherCommand(int command) override { return PassCommandToFrame(*this, command); }
   // F8 / 42253: the unit's service lines with the unit locked.
   void EditLines();
   // 53520 approve, 53521 withdraw the approval.

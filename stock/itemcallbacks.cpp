@@ -124,7 +124,10 @@ int BigUnitRatio(CallbackCall& call) {
     }
     return 1;
   }
-  if (CompareAmounts(std::atof(call.text->c_str()), 0) == 0) *call.text = "0";
+  // Only a ratio that is not zero yet becomes "0": a changed text stops a
+  // Save at the field, and a zero one would stop every Save of the item.
+  const double ratio = std::atof(call.text->c_str());
+  if (ratio != 0 && CompareAmounts(ratio, 0) == 0) *call.text = "0";
   return 1;
 }
 
@@ -202,13 +205,12 @@ int ItemAccountSet(CallbackCall& call) {
 // v_mmdd: a season day.
 int SeasonDay(CallbackCall& call) { return call.text != nullptr && IsValidSeasonDay(*call.text) ? 1 : 0; }
 
-// stmin_Add: a new reorder line belongs to the location on screen.
+// stmin_Add: a new reorder line belongs to the location on screen; it is
+// stored here (1).
 int ReorderLineAdd(CallbackCall& call) {
   CQVData* db = Db(call);
   if (db == nullptr || db->STMIN_data == nullptr || db->STLOC_data == nullptr) return -1;
-  f4assign(GetFldSTMIN(*db)->stkcod, FieldText(GetFldSTLOC(*db)->stkcod).c_str());
-  f4assign(GetFldSTMIN(*db)->loccod, FieldText(GetFldSTLOC(*db)->loccod).c_str());
-  return 0;
+  return AddReorderLine(db) == 0 ? 1 : -1;
 }
 
 // vgrid_loccod: a location of the code table, once per item.

@@ -506,6 +506,40 @@ int SaveStockItem(CQVData* db, bool adding, double rememberedQty, double remembe
 }
 
 // ---------------------------------------------------------------------------
+// Reorder lines and price-list entries.
+
+namespace {
+
+int AppendItemLine(DATA4* lines, const std::string& item) {
+  WriteScope save;
+  save.Append(lines);
+  if (save.Commit() == 0) return 0;
+  ShowErrorBox(kMsgStockNotWritten, Trim(item).c_str());
+  return -1;
+}
+
+}  // namespace
+
+int AddReorderLine(CQVData* db) {
+  DATA4* lines = UseSTMIN(*db);
+  if (lines == nullptr || db->STLOC_data == nullptr) return -1;
+  STMIN_FLD* f = GetFldSTMIN(*db);
+  const std::string item = FieldText(Loc(db)->stkcod);
+  SetFieldText(f->stkcod, item);
+  SetFieldText(f->loccod, FieldText(Loc(db)->loccod));
+  return AppendItemLine(lines, item);
+}
+
+int AddPriceEntry(CQVData* db) {
+  DATA4* entries = UseSTPRI(*db);
+  if (entries == nullptr || db->STMAS_data == nullptr) return -1;
+  const std::string item = FieldText(Item(db)->stkcod);
+  SetFieldText(GetFldSTPRI(*db)->stkcod, item);
+  StampStpriUser(db);
+  return AppendItemLine(entries, item);
+}
+
+// ---------------------------------------------------------------------------
 // Opening lots.
 
 namespace {

@@ -89,6 +89,15 @@ int DeleteOpeningLot(CQVData* db);
 // the save failed.
 int DeleteStockItem(CQVData* db);
 
+// A new reorder line of the current STLOC record (the STMIN buffer holds
+// its season day, checked by the caller, and its quantities) or a new
+// price-list entry of the current STMAS item (the STPRI buffer: unit,
+// factor, minimum quantity, prices and dates): the line takes its owner's
+// codes, the entry the user-and-date stamp, and is appended in one save.
+// 0, or -1 after a box with nothing written.
+int AddReorderLine(CQVData* db);
+int AddPriceEntry(CQVData* db);
+
 // The save of a stock item (the STMAS buffer): a new code must be free
 // under the append lock; location "01  " is made when missing; an item
 // with movements whose opening balance changed has its cards recalculated.

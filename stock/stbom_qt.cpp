@@ -193,12 +193,15 @@ int CStbomForm::BeforeAdd() {
   if (f4ptr(GetFldSTMAS(formDb)->stktyp)[0] != '1' && f4ptr(GetFldSTMAS(formDb)->stktyp)[0] != '2')
     f4assign(GetFldSTMAS(formDb)->stktyp, "1");
   setLevel.clear();
+  // Save and resume (Enter on the last field) goes on into the lines.
+  gridToResume = 0;
   return 1;
 }
 
 int CStbomForm::BeforeEdit() {
   setCode = ::FieldText(GetFldSTMAS(formDb)->stkcod);
   setLevel = ::FieldText(GetFldSTMAS(formDb)->stklev);
+  if (gridToResume < 0) gridToResume = 0;
   return 1;
 }
 
@@ -207,6 +210,8 @@ int CStbomForm::OnAdd() {
   if (rc != 0) return -1;
   setCode = ::FieldText(GetFldSTMAS(formDb)->stkcod);
   setLevel = ::FieldText(GetFldSTMAS(formDb)->stklev);
+  // Going on into the lines, the set's own fields stay as saved.
+  if (Grid(activeGrid) != nullptr) SetFieldsEditable(0);
   return 1;
 }
 
@@ -214,6 +219,7 @@ int CStbomForm::OnEdit() {
   const int rc = SaveProductSet(&formDb, false, setLevel);
   if (rc != 0) return -1;
   setLevel = ::FieldText(GetFldSTMAS(formDb)->stklev);
+  if (Grid(activeGrid) != nullptr) SetFieldsEditable(0);
   return 1;
 }
 

@@ -20,6 +20,8 @@ class CStbomForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
+  // The template editor's return to a print command goes to the frame.
+  bool OnOtherCommand(int command) override { return PassCommandToFrame(*this, command); }
   // F8: the set's lines with the set locked.
   void EditLines();
   // 44009: the set copied under a new code ("StbomCpy").

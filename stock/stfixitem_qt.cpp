@@ -21,6 +21,7 @@
 #include "stock/cardrepair.h"
 #include "stock/itemsets.h"
 #include "stock/itemcallbacks.h"
+#include "stock/itemcommands_qt.h"
 #include "stock/itemfiles.h"
 #include "stock/orderqty.h"
 #include "stock/recalcstock.h"
@@ -58,6 +59,12 @@ constexpr int kMsgMakeCountLine = 2693;
 constexpr int kMsgFixStandardPrice = 2696;
 constexpr int kStatusBar = 16;
 constexpr int kTopLevel = 9;
+constexpr int kSearchMenu = 4012;
+constexpr int kCheckForwardMenu = 4002;
+constexpr int kRecalcCostMenu = 103;
+constexpr int kStrStockCode = 28509;
+constexpr int kStrStockName = 28510;
+constexpr int kStrBarCode = 28511;
 
 CStfixForm* FormOf(CallbackCall& call) { return dynamic_cast<CStfixForm*>(call.form); }
 ScreenCallback Item(const char* name) { return FindCallback(kStockItemCallbacks, name); }
@@ -367,7 +374,12 @@ CStfixFrame::CStfixFrame(QWidget* parent) : CModuleFrame(parent) {
                                kCmdSave,     kToolSeparator, kCmdFirst,  kCmdPrevious,     kCmdNext,
                                kCmdLast,     kCmdFindKey,  kToolSeparator, kCmdRemark,     kCmdCheckForward,
                                kCmdRecalcCost, kToolSeparator, kCmdChangeCode};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  // 44006 and 44007 come from the lists of the check and the recalculation.
+  static const ToolButtonRow kDropDowns[] = {{kCmdFindKey, 0, 0, kSearchMenu},
+                                             {kCmdCheckForward, 0, 0, kCheckForwardMenu},
+                                             {kCmdRecalcCost, 0, 0, kRecalcCostMenu},
+                                             {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
   QTimer::singleShot(0, form_, [form = form_] {
     if (QApplication::focusWidget() == nullptr && form->isVisible()) form->setFocus();
@@ -375,6 +387,17 @@ CStfixFrame::CStfixFrame(QWidget* parent) : CModuleFrame(parent) {
 }
 
 bool CStfixFrame::OnFrameCommand(int command) {
+  // The searches of the stock file, every kind of item.
+  ItemFileCommands commands;
+  commands.findCode = "stm, STMAS1, 20, 0, %s, ";
+  commands.codeCaption = kStrStockCode;
+  commands.codeOrder = "STMAS1";
+  commands.findName = "nm, STMAS5, 30, 0, %s, ";
+  commands.nameCaption = kStrStockName;
+  commands.nameOrder = "STMAS6";
+  commands.findBarCode = "sn, STMAS9, 20, 1, %s, ";
+  commands.barCodeCaption = kStrBarCode;
+  if (RunItemFileCommand(*form_, command, commands)) return true;
   switch (command) {
     case kCmdCards: form_->EditGrid(0); return true;
     case kCmdLocations: form_->EditGrid(1); return true;

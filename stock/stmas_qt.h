@@ -34,6 +34,8 @@ class CStmasForm : public CDataForm, public OpeningLotRow {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
+  // The template editor's return to a print command goes to the frame.
+  bool OnOtherCommand(int command) override { return PassCommandToFrame(*this, command); }
   // F8: the locations grid with the item locked.
   void EditLocations();
   // F7: the lots grid of a FIFO item (else 2166).

@@ -7,6 +7,7 @@
 #include "forms/dataform_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "stock/itemcommands_qt.h"
 #include "stock/itemfiles.h"
 #include "stock/stockio.h"
 
@@ -17,6 +18,10 @@ constexpr int kCmdOptionPricesKey = 53587;
 constexpr int kCmdRangeAdjust = 44002;
 constexpr int kPriceDialog = 4003;
 constexpr int kRangeDialog = 4007;
+constexpr int kSearchMenu = 4012;
+constexpr int kStrStockCode = 28509;
+constexpr int kStrStockName = 28510;
+constexpr int kStrBarCode = 28511;
 
 // The range prompt's defaults are set on its first run only; later runs
 // offer what was typed last.
@@ -24,13 +29,11 @@ bool g_rangeDefaultsSet = false;
 
 CStpriForm* FormOf(CallbackCall& call) { return dynamic_cast<CStpriForm*>(call.form); }
 
-// priit_Add: a new entry belongs to the item on screen.
+// priit_Add: a new entry belongs to the item on screen; it is stored here (1).
 int PriceLineAdd(CallbackCall& call) {
   CStpriForm* form = FormOf(call);
   if (form == nullptr) return -1;
-  f4assign(GetFldSTPRI(form->formDb)->stkcod, FieldText(GetFldSTMAS(form->formDb)->stkcod).c_str());
-  StampStpriUser(&form->formDb);
-  return 0;
+  return AddPriceEntry(&form->formDb) == 0 ? 1 : -1;
 }
 
 // priit_Esc: back to browse with the fields editable again.
@@ -141,11 +144,22 @@ CStpriFrame::CStpriFrame(QWidget* parent) : CModuleFrame(parent) {
   static const int kTools[] = {kCmdEdit, kToolSeparator, kCmdCancel, kCmdSave,        kToolSeparator,
                                kCmdFirst, kCmdPrevious,  kCmdNext,   kCmdLast,        kCmdFindKey,
                                kToolSeparator, kCmdOptionPrices, kCmdRangeAdjust};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  static const ToolButtonRow kDropDowns[] = {{kCmdFindKey, 0, 0, kSearchMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
 }
 
 bool CStpriFrame::OnFrameCommand(int command) {
+  ItemFileCommands commands;
+  commands.findCode = "stm, STMAS1, 20, 0, %s, ";
+  commands.codeCaption = kStrStockCode;
+  commands.codeOrder = "STMAS1";
+  commands.findName = "nm, STMAS5, 30, 0, %s, ";
+  commands.nameCaption = kStrStockName;
+  commands.nameOrder = "STMAS5";
+  commands.findBarCode = "sn, STMAS9, 20, 1, %s, ";
+  commands.barCodeCaption = kStrBarCode;
+  if (RunItemFileCommand(*form_, command, commands)) return true;
   switch (command) {
     case kCmdOptionPrices:
     case kCmdOptionPricesKey: form_->EditOptionPrices(); return true;

@@ -10,6 +10,7 @@
 #include "shell/launcher_qt.h"
 #include "stock/issn_qt.h"
 #include "stock/itemcallbacks.h"
+#include "stock/itemcommands_qt.h"
 #include "stock/stbom_qt.h"
 #include "stock/stfix_qt.h"
 #include "stock/stfixitem_qt.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kCmdLines = 53587;
 constexpr int kReorderDialog = 4008;
+constexpr int kSearchMenu = 28418;
+constexpr int kStrStockCode = 28509;
 
 }  // namespace
 
@@ -73,11 +76,17 @@ CStreoFrame::CStreoFrame(QWidget* parent) : CModuleFrame(parent) {
   form_ = new CStreoForm;
   static const int kTools[] = {kCmdEdit, kToolSeparator, kCmdCancel, kCmdSave, kToolSeparator, kCmdFirst,
                                kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  static const ToolButtonRow kDropDowns[] = {{kCmdFindKey, 0, 0, kSearchMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
 }
 
 bool CStreoFrame::OnFrameCommand(int command) {
+  // By item code; the order stays.
+  ItemFileCommands commands;
+  commands.findCode = "stm, STLOC1, 20, 0, %s, ";
+  commands.codeCaption = kStrStockCode;
+  if (RunItemFileCommand(*form_, command, commands)) return true;
   switch (command) {
     case kCmdLines: form_->EditLines(); return true;
     case static_cast<int>(kCommandReorderItem): form_->GoToItem(ReorderItem()); return true;

@@ -17,6 +17,8 @@ class CStserForm : public CDataForm {
   int OnAdd() override;
   int OnEdit() override;
   int OnDelete() override;
+  // The template editor's return to a print command goes to the frame.
+  bool OnOtherCommand(int command) override { return PassCommandToFrame(*this, command); }
   // '3' service, '4' income, '5' expense.
   char ItemType() const { return type_; }
 

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include "data/actlog.h"
+#include "data/killed_writes.h"
 #include "forms/screendef.h"
 #include "stock/itemcallbacks.h"
 #include "stock/itemfiles.h"
@@ -504,6 +505,134 @@ TEST_F(ItemFilesTest, ANewItemGetsItsMainLocationAndADuplicateCodeIsRefused) {
   EXPECT_EQ(boxNumbers(), std::vector<int>{1029});
 }
 
+// --- Reorder lines and price-list entries ------------------------------------
+
+// A line typed for an item location, or an entry for an item, belongs to it
+// whatever the buffer held; a failed write stores nothing and says so.
+TEST_F(ItemFilesTest, ReorderLinesAndPriceEntriesBelongToTheirOwnerOrAreNotStored) {
+  addItem("A", "AVG", {}, {"01", "02"});
+  addItem("B", "AVG", {}, {});
+  static bool failing;
+  SetWriteScopeTestHook([](int, WriteScopeStage stage) { return failing && stage == WriteScopeStage::BeforeChange ? -1 : 0; });
+  for (bool fail : {true, false}) {
+    SCOPED_TRACE(fail);
+    failing = fail;
+    messages.boxes.clear();
+    goLocation("A", "02");
+    d4blank(db.STMIN_data);
+    f4assign(GetFldSTMIN(db)->stkcod, "B");
+    f4assign(GetFldSTMIN(db)->begday, "10/01");
+    f4assignDouble(GetFldSTMIN(db)->minqty, 120);
+    EXPECT_EQ(AddReorderLine(&db), fail ? -1 : 0);
+    goItem("A");
+    d4blank(db.STPRI_data);
+    f4assign(GetFldSTPRI(db)->stkcod, "B");
+    f4assign(GetFldSTPRI(db)->qu, "PC");
+    f4assignDouble(GetFldSTPRI(db)->factor, 1);
+    f4assignDouble(GetFldSTPRI(db)->minqty, 10);
+    f4assignDouble(GetFldSTPRI(db)->price1, 205);
+    EXPECT_EQ(AddPriceEntry(&db), fail ? -1 : 0);
+    const std::vector<int> shown = fail ? std::vector<int>{kMsgStockNotWritten, kMsgStockNotWritten} : std::vector<int>{};
+    EXPECT_EQ(boxNumbers(), shown);
+    EXPECT_EQ(count("STMIN", "A"), fail ? 0 : 1);
+    EXPECT_EQ(count("STPRI", "A"), fail ? 0 : 1);
+    EXPECT_EQ(count("STMIN", "B") + count("STPRI", "B"), 0);
+  }
+  SetWriteScopeTestHook(nullptr);
+  EXPECT_EQ(readField(data() + "/STMIN.DBF", "LOCCOD", 1), "02  ");
+  EXPECT_EQ(readField(data() + "/STPRI.DBF", "USERID", 1).substr(0, 5), "ADMIN");
+}
+
+// A process killed at any write of an item's save (a new item with its
+// main location; an item whose changed opening recalculates its cards) or
+// of an item's delete: the next opening finds every table as before.
+TEST_F(ItemFilesTest, AKilledItemSaveOrDeleteLeavesTheTablesAsBefore) {
+  addOpeningItem("MOVED", "AVG", {{"01", 10, 100}, {"02", 0, 0}});
+  for (int i = 1; i <= 8; ++i)
+    ASSERT_EQ(addLine("MOVED", "RR000" + std::to_string(i), "2026010" + std::to_string(i), '0', 1, 10 + i), 0);
+  // The location's opening typed meanwhile; the cards do not know it yet.
+  goLocation("MOVED", "01");
+  f4assignDouble(GetFldSTLOC(db)->opnbal, 12);
+  f4assignDouble(GetFldSTLOC(db)->opnval, 120);
+  ASSERT_EQ(d4write(db.STLOC_data, d4recNo(db.STLOC_data), 0), 0);
+  addOpeningItem("GONE", "AVG", {{"01", 0, 0}, {"02", 0, 0}, {"03", 0, 0}});
+  addItem("PLAIN", "AVG", {}, {});
+  for (const char* set : {"SET1", "SET2"})
+    append(db.STBOM_data, {{"PSTKCOD", set}, {"SEQNUM", "  1"}, {"STKCOD", "GONE"}, {"BOMQTY", "1"}});
+  for (const char* unit : {"PC", "BX"}) append(db.STPRI_data, {{"STKCOD", "GONE"}, {"QU", unit}, {"PRICE1", "5"}});
+  for (const char* day : {"01/01", "10/01"}) append(db.STMIN_data, {{"STKCOD", "GONE"}, {"LOCCOD", "01"}, {"BEGDAY", day}});
+  for (const char* line : {"  1", "  2"}) append(db.ARTRNRM_data, {{"DOCNUM", Pad("GONE", 20) + line}});
+  CloseAllTables(&db);
+  auto reopen = [&] {
+    openStock();
+    ASSERT_NE(UseSTMIN(db), nullptr);
+    ASSERT_NE(UseSTPRI(db), nullptr);
+    ASSERT_NE(UseARTRNRM(db), nullptr);
+  };
+  const auto everything = [&] { return tablesState({"STMAS", "STLOC", "STCRD", "STBOM", "STPRI", "STMIN", "ARTRNRM"}); };
+  SCOPED_TRACE("a new item");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("PLAIN");
+    f4assign(GetFldSTMAS(db)->stkcod, "FRESH");
+    return SaveStockItem(&db, true, 0, 0) == 0 ? 1 : 0;
+  }, 2);
+  SCOPED_TRACE("an opening changed after movements");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("MOVED");
+    f4assignDouble(GetFldSTMAS(db)->opnbal, 12);
+    f4assignDouble(GetFldSTMAS(db)->opnval, 120);
+    return SaveStockItem(&db, false, 10, 100) == 0 ? 1 : 0;
+  }, 10);
+  SCOPED_TRACE("a delete");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("GONE");
+    return DeleteStockItem(&db) == 0 ? 1 : 0;
+  }, 10);
+}
+
+// A process killed at any write of a location row with the item's totals,
+// an opening lot with its recalculation, or a service item with its own
+// set: the next opening finds the tables as before.
+TEST_F(ItemFilesTest, AKilledLocationLotOrServiceItemSaveLeavesTheTablesAsBefore) {
+  addOpeningItem("A", "AVG", {{"01", 10, 100}});
+  addItem("F", "FIFO");
+  addItem("SVC1", "", {{"STKTYP", "3"}}, {});
+  CloseAllTables(&db);
+  auto reopen = [&] { openStock(); };
+  const auto everything = [&] { return tablesState({"STMAS", "STLOC", "STCRD", "ISACC"}); };
+  SCOPED_TRACE("a location row");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("A");
+    goLocation("A", "01");
+    f4assignDouble(GetFldSTLOC(db)->opnbal, 12);
+    f4assignDouble(GetFldSTLOC(db)->opnval, 126);
+    return SaveLocationOpening(&db, false, 10, 100) == 0 ? 1 : 0;
+  }, 2);
+  SCOPED_TRACE("an opening lot");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("F");
+    d4blank(db.STCRD_data);
+    STCRD_FLD* l = GetFldSTCRD(db);
+    f4assign(l->stkcod, "F");
+    f4assign(l->loccod, "01");
+    f4assign(l->docnum, "  1");
+    f4assign(l->docdat, "20251110");
+    f4assignDouble(l->xtrnqty, 10);
+    f4assignDouble(l->xtrnval, 100);
+    return AddOpeningLot(&db) == 0 ? 1 : 0;
+  }, 3);
+  SCOPED_TRACE("a service item");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, everything, reopen, [&] {
+    goItem("SVC1");
+    f4assign(GetFldSTMAS(db)->stkcod, "SVC2");
+    f4assign(GetFldSTMAS(db)->acccod, "");
+    f4assign(GetFldSTMAS(db)->qucod, "HR");
+    d4blank(db.ISACC_data);
+    f4assign(d4field(db.ISACC_data, "ACCNUM03"), "4230");
+    return SaveServiceItem(&db, true) == 0 ? 1 : 0;
+  }, 2);
+}
+
 // --- Item-owned account sets -----------------------------------------------------
 
 TEST(SetCode, Increase) {
@@ -907,9 +1036,12 @@ TEST_F(ItemCallbacksTest, BigUnitRatioSeasonDaysAndReorderLines) {
   goLocation("A", "01");
   d4blank(db.STMIN_data);
   f4assign(GetFldSTMIN(db)->stkcod, "B");  // whatever the row showed before
-  EXPECT_EQ(Call("stmin_Add", ""), 0);
+  f4assign(GetFldSTMIN(db)->begday, "03/01");
+  EXPECT_EQ(Call("stmin_Add", ""), 1);
   EXPECT_EQ(FieldText(GetFldSTMIN(db)->stkcod), Pad("A", 20));
   EXPECT_EQ(FieldText(GetFldSTMIN(db)->loccod), "01  ");
+  EXPECT_EQ(count("STMIN", "A"), 1);
+  EXPECT_EQ(count("STMIN", "B"), 0);
 }
 
 TEST_F(ItemCallbacksTest, ACodeChangeLeavesTheOldCodeNowhere) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 
+#include "data/killed_writes.h"
 #include "data/writescope.h"
 #include "stock/bfreport.h"
 #include "stock/cardrepair.h"
@@ -305,6 +306,34 @@ TEST_F(ItemSetsTest, AKilledCopyOrRenumberingLeavesTheTablesAsBefore) {
                          return RenumberSerialUnit(&db, "SN-0100");
                        }};
   expectKilledWritesPutBack(renumber, 1);
+}
+
+// A process killed at any write of a set's or a serial unit's delete: the
+// next opening finds the tables as before.
+TEST_F(ItemSetsTest, AKilledSetOrUnitDeleteLeavesTheTablesAsBefore) {
+  addSet("GONE", "02", 4, 2);
+  addUnit("SN-0001", 3, 1);
+  CloseAllTables(&db);
+  auto reopen = [&] {
+    openStock();
+    UseARTRNRM(db);
+    UseISSNIT(db);
+    UseISSN(db);
+  };
+  SCOPED_TRACE("a set");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, [&] { return tablesState({"STMAS", "STBOM", "ARTRNRM"}); }, reopen,
+                                        [&] {
+                                          goItem("GONE");
+                                          return DeleteProductSet(&db) == 0 ? 1 : 0;
+                                        },
+                                        5);
+  SCOPED_TRACE("a serial unit");
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, [&] { return tablesState({"ISSN", "ISSNIT", "ARTRNRM"}); }, reopen,
+                                        [&] {
+                                          goUnit("SN-0001");
+                                          return DeleteSerialUnit(&db) == 0 ? 1 : 0;
+                                        },
+                                        4);
 }
 
 // Two processes add one item code, one set code and one product number at

@@ -19,10 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/cp874literal.h"
 #include "base/messages.h"
 #include "data/company.h"
 #include "forms/callbacks.h"
@@ -31,6 +33,7 @@
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/mastercheck.h"
+#include "forms/questions_qt.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
@@ -41,6 +44,9 @@
 #include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
+#include "forms/smalldlg_qt.h"
+#include "forms/templatedoors.h"
+#include "report/rwtedit_qt.h"
 #include "report/rwtreport.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
@@ -63,6 +69,7 @@
 #include "support/callback_names.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/modalscript_qt.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -310,6 +317,31 @@ TEST_F(ReorderWindow, TheRepairRunsAskTheRangeRunAndClose) {
 // figures, and F8 entering its locations grid, which lists the item's two
 // locations.
 TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
+  // The first item as the documentation's picture shows it: its names and
+  // its opening stock at both locations.
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    auto update = [&](const char* table, const std::string& key,
+                      const std::vector<std::pair<const char*, std::string>>& values) {
+      DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+      ASSERT_NE(d, nullptr);
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+        std::string k(f4ptr(d4field(d, "STKCOD")), 5);
+        if (std::strcmp(table, "STLOC") == 0) k += "/" + std::string(f4ptr(d4field(d, "LOCCOD")), 2);
+        if (k != key) continue;
+        for (const auto& [name, value] : values) f4assign(d4field(d, name), value.c_str());
+        ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+      }
+      d4close(d);
+    };
+    update("STMAS", "A-100",
+           {{"STKDES", QV_CP874("กาแฟคั่วบด ตราดอยทอง 250 กรัม")}, {"STKDES2", "Ground Coffee 250 g"},
+            {"OPNBAL", "52"}, {"OPNVAL", "5200"}, {"TOTBAL", "52"}, {"TOTVAL", "5200"}, {"UNITPR", "100"}});
+    update("STLOC", "A-100/01", {{"OPNBAL", "40"}, {"OPNVAL", "4000"}, {"LOCBAL", "40"}, {"LOCVAL", "4000"}});
+    update("STLOC", "A-100/02", {{"OPNBAL", "12"}, {"OPNVAL", "1200"}, {"LOCBAL", "12"}, {"LOCVAL", "1200"}});
+    code4initUndo(&cb);
+  }
   for (char language : {'E', 'T'}) {
     SCOPED_TRACE(language);
     UseLanguage(language);
@@ -359,6 +391,73 @@ TEST_F(ReorderWindow, TheItemFormOpensOnItsFirstItemAndF8EntersItsLocations) {
     main.reset();
     FreeLanguageLibrary();
   }
+}
+
+// Add on the item form starts from the item on screen: F9 stores the new
+// code with that item's names, group, set, unit and prices but no totals,
+// and gives it its main location "01  ".
+TEST_F(ReorderWindow, AnItemAddedAsACopyKeepsItsNamesAndGetsItsMainLocation) {
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CStmasForm* form = frame->ItemForm();
+  form->rights.fill(1);
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdAdd));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(Shown(form, "STKDES").substr(0, 10), "Item A-100");
+  FieldDesc* code = form->FindField("STKCOD");
+  ASSERT_NE(code, nullptr);
+  code->control->setFocus();
+  Settle();
+  QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(code->control, "C-500");
+  boxes.numbers.clear();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?"
+  std::map<std::string, std::string> stored;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (std::string(f4ptr(d4field(d, "STKCOD")), 5) == "C-500")
+        for (const char* name : {"STKDES", "STKTYP", "QUCOD", "ACCCOD", "TOTBAL", "OPNBAL", "CREBY"}) {
+          std::string v(f4ptr(d4field(d, name)), static_cast<size_t>(f4len(d4field(d, name))));
+          while (!v.empty() && v.back() == ' ') v.pop_back();
+          while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+          stored[name] = v;
+        }
+    code4initUndo(&cb);
+  }
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored["STKDES"], "Item A-100");
+  EXPECT_EQ(stored["STKTYP"], "0");
+  EXPECT_EQ(stored["QUCOD"], "PC");
+  EXPECT_EQ(stored["ACCCOD"], "AVG");
+  EXPECT_EQ(std::atof(stored["TOTBAL"].c_str()), 0);
+  EXPECT_EQ(std::atof(stored["OPNBAL"].c_str()), 0);
+  EXPECT_EQ(stored["CREBY"], "ADMIN");
+  std::vector<std::string> locations;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/STLOC").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4ptr(d4field(d, "STKCOD")), 5) == "C-500")
+        locations.emplace_back(f4ptr(d4field(d, "LOCCOD")), 4);
+    code4initUndo(&cb);
+  }
+  EXPECT_EQ(locations, std::vector<std::string>{"01  "});
 }
 
 // F7 enters the opening lots of a FIFO item on the third page; an average
@@ -619,6 +718,76 @@ TEST_F(ReorderWindow, TheSetFileTakesComponentsOfALowerLevelAndCountsThem) {
   }
 }
 
+// A new set saved by Enter on its last field goes on into its component
+// lines once "Save this record?" is answered: the set is on file, a line typed
+// there is stored, and the set counts it when the lines end.
+TEST_F(ReorderWindow, ANewSetGoesOnIntoItsLinesWhenItsHeaderIsSaved) {
+  install.append("STMAS", {{"STKCOD", "K-900"}, {"STKDES", "Kit"}, {"STKTYP", "1"}, {"STKLEV", "02"},
+                           {"QUCOD", "PC"}, {"ACCCOD", "AVG"}});
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45422);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStbomFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CStbomForm* form = frame->SetForm();
+  form->rights.fill(1);
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdAdd));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  FieldDesc* code = form->FindField("STKCOD");
+  ASSERT_NE(code, nullptr);
+  ASSERT_NE(code->control, nullptr);
+  code->control->setFocus();
+  Settle();
+  QTest::keyClick(code->control, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(code->control, "K-700");
+  boxes.numbers.clear();
+  // Enter on the last field: Save and resume.
+  FieldDesc* last = form->FindField("REMARK");
+  ASSERT_NE(last, nullptr);
+  last->control->setFocus();
+  Settle();
+  QTest::keyClick(last->control, Qt::Key_Return);
+  Settle();
+  ASSERT_EQ(form->activeGrid, 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1311});  // "Save this record?"
+  std::vector<std::string> codes;
+  for (const auto& [item, n] : StoredPairs(install.data() + "/STMAS", "STKCOD", nullptr)) codes.push_back(item);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "K-700"), codes.end());
+  CGridCtrl* grid = form->Grid(0)->Ctrl();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(form->Grid(0)->RowEditState(), 1);
+  if (grid->EditorWindow() == nullptr) {
+    QTest::keyClick(grid, Qt::Key_Return);
+    Settle();
+  }
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClicks(grid->EditorWindow(), "1");
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(grid->EditorWindow(), "A-100");
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+  Settle();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  Settle();
+  QTest::keyClick(grid, Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  std::vector<std::string> lines;
+  for (const auto& [set, qty] : StoredPairs(install.data() + "/STBOM", "PSTKCOD", "BOMQTY"))
+    lines.push_back(set + "/" + std::to_string(static_cast<int>(qty)));
+  EXPECT_EQ(lines, std::vector<std::string>{"K-700/1"});
+  for (const auto& [item, count] : StoredPairs(install.data() + "/STMAS", "STKCOD", "NUMELEM")) {
+    if (item == "K-700") {
+      EXPECT_EQ(count, 1);
+    }
+  }
+}
+
 // The serial-number file from the menu in both languages; approving asks
 // its question and stamps the unit, and Change Code moves the unit's
 // service lines to the number typed on the prompt.
@@ -870,6 +1039,195 @@ TEST_F(ReorderWindow, EveryItemAndCustomerFormPrintsTheFixture) {
       EXPECT_NE(printed.find(f.shows), std::string::npos) << printed;
     }
   }
+  SetReportPathVariables("", "");
+}
+
+// Edit Test-form from an item file's print menu opens the test form in the
+// template editor; the editor's return prints it through the window it came
+// from, on the file's own records.
+TEST_F(ReorderWindow, TheTestFormEditorReturnsToTheItemFilesPrint) {
+  install.append("STMAS", {{"STKCOD", "SET-1"}, {"STKDES", "Set one"}, {"STKDES2", "Set one"}, {"STKTYP", "1"}});
+  install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", "0001"}, {"METHOD", "-"}});
+  install.append("STMAS", {{"STKCOD", "SRV-1"}, {"STKDES", "Repair"}, {"STKDES2", "Repair"}, {"STKTYP", "3"},
+                           {"ACCCOD", "0001"}});
+  install.append("ISSN", {{"SERIAL", "SN-01"}, {"M_NO", "M1"}, {"DESCRIP", "Pump"}});
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(ReadAll(r.path)); });
+  UseLanguage('E');
+  RegisterTemplateEditor([this] { return static_cast<QWidget*>(main.get()); });
+  const qvtest::ModalScript::Step firstForm = [](QWidget* w) {
+    auto* dlg = qobject_cast<CSelectFormDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    dlg->done(1);
+  };
+  struct Case {
+    unsigned window;
+    int edit;  // "Edit Test-form" of a family
+    const char* shows;
+  } cases[] = {{45416, 44204, "A-100"}, {45416, 44213, "B-200"}, {45422, 44222, "SET-1"},
+               {45421, 44230, "SRV-1"}, {45030, 42429, "SN-01"}, {45030, 42438, "SN-01"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(c.window));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    previews.clear();
+    boxes.numbers.clear();
+    {
+      qvtest::ModalScript script({firstForm});
+      EXPECT_TRUE(frame->OnFrameCommand(c.edit));
+      EXPECT_TRUE(qvtest::WaitFor([] { return TemplateEditors().size() == 1; }));
+      EXPECT_TRUE(script.done());
+    }
+    ASSERT_EQ(TemplateEditors().size(), 1u);
+    EXPECT_TRUE(previews.empty());
+    {
+      qvtest::ModalScript script({firstForm});
+      EXPECT_TRUE(TemplateEditors()[0]->View(0)->RunCommand(kCmdEdReturn));
+      EXPECT_TRUE(qvtest::WaitFor([&] { return !previews.empty(); }));
+      EXPECT_TRUE(script.done());
+    }
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_NE(previews[0].find(c.shows), std::string::npos) << previews[0];
+    EXPECT_TRUE(boxes.numbers.empty());
+    EXPECT_EQ(frame->Form()->GetMode(), 0);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+  SetTemplateEditorHooks({});
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// The unit's document prints under the company's approval setting (blank:
+// every unit; '1' only units not approved, else 78; '2' only approved ones,
+// else 77) and each print is counted on the unit. A re-print by a user
+// below the re-print level waits for a supervisor: refused, the count stays
+// and the unit is free again.
+TEST_F(ReorderWindow, TheSerialUnitsDocumentPrintsByItsApprovalAndReprintRules) {
+  install.append("ISSN", {{"SERIAL", "SN-01"}, {"M_NO", "M1"}, {"DESCRIP", "Pump"}});
+  install.append("ISSN", {{"SERIAL", "SN-02"}, {"M_NO", "M2"}, {"DESCRIP", "Motor"}, {"AUTHID", "BOSS"},
+                          {"APPROVE", "20260105"}});
+  SetReportPathVariables(install.data(), install.data());
+  // The user's form 1 goes to the printer, where the check and the stamp
+  // belong; the printer is the test's.
+  {
+    std::string form = ReadAll(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISSN.RL");
+    const size_t at = form.find("Output=Screen");
+    ASSERT_NE(at, std::string::npos);
+    form.replace(at, 13, "Output=Printer");
+    std::ofstream(install.data() + "/ISSN.RF1", std::ios::binary) << form;
+  }
+  std::vector<std::string> previews;  // one per document printed
+  ReportPrinterHooks printer;
+  printer.open = [&](const std::string&) {
+    previews.emplace_back();
+    return true;
+  };
+  printer.write = [&](const char* bytes, size_t length) {
+    previews.back().append(bytes, length);
+    return true;
+  };
+  printer.close = [] { return true; };
+  printer.printMode = [] { return 0; };
+  SetReportPrinterHooks(printer);
+  auto printed = [&] {
+    return static_cast<int>(std::count_if(previews.begin(), previews.end(), [](const std::string& p) { return !p.empty(); }));
+  };
+  int level = 9, grant = 0;
+  std::vector<std::pair<int, int>> asked;  // event, copy
+  AuthorityHooks hooks;
+  hooks.userLevel = [&] { return level; };
+  hooks.reprint = [&](CQVData*, int, int event, const char*, int copy) {
+    asked.emplace_back(event, copy);
+    return grant;
+  };
+  SetAuthorityHooks(hooks);
+  auto company = [&](const char* setting, const char* reprintLevel) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ISINFO").c_str());
+    ASSERT_NE(d, nullptr);
+    d4top(d);
+    f4assign(d4field(d, "APPROV_MET"), setting);
+    f4assign(d4field(d, "REPRNAUTH"), reprintLevel);
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+    code4initUndo(&cb);
+  };
+  // The unit's print count, and whether another user could take the unit.
+  auto unit = [&](const std::string& number, bool* free) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/ISSN").c_str());
+    int count = -1;
+    for (int rc = d4top(d); d != nullptr && rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (std::string(f4ptr(d4field(d, "SERIAL")), number.size()) == number) {
+        count = f4int(d4field(d, "PRNCNT"));
+        if (free != nullptr) *free = d4lock(d, d4recNo(d)) == 0;
+        break;
+      }
+    code4initUndo(&cb);
+    return count;
+  };
+  UseLanguage('E');
+  auto print = [&](const char* number) {
+    QAction* entry = FindMenuCommand(main->menuBar(), 45030);
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CIssnFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    while (Shown(frame->UnitForm(), "SERIAL").substr(0, 5) != number) {
+      const std::string before = Shown(frame->UnitForm(), "SERIAL");
+      frame->OnFrameCommand(kCmdNext);
+      Settle();
+      ASSERT_NE(Shown(frame->UnitForm(), "SERIAL"), before);
+    }
+    previews.clear();
+    boxes.numbers.clear();
+    EXPECT_TRUE(frame->OnFrameCommand(53592));  // Alt+P: document form 1
+    Settle();
+    delete frame;
+    Settle();
+  };
+  struct Case {
+    const char* setting;
+    const char* unit;
+    int refusal;
+  } cases[] = {{" ", "SN-01", 0}, {" ", "SN-02", 0},  {"1", "SN-01", 0},
+               {"1", "SN-02", 78}, {"2", "SN-01", 77}, {"2", "SN-02", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting) + c.unit);
+    company(c.setting, "0");
+    const int before = unit(c.unit, nullptr);
+    print(c.unit);
+    EXPECT_EQ(boxes.numbers, c.refusal != 0 ? std::vector<int>{c.refusal} : std::vector<int>{});
+    EXPECT_EQ(printed(), c.refusal != 0 ? 0 : 1);
+    EXPECT_EQ(unit(c.unit, nullptr), before + (c.refusal != 0 ? 0 : 1));
+  }
+  EXPECT_TRUE(asked.empty());
+  company(" ", "5");
+  level = 3;
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    grant = answer;
+    asked.clear();
+    const int before = unit("SN-01", nullptr);
+    ASSERT_GE(before, 1);
+    print("SN-01");
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{557, before + 1}}));
+    EXPECT_EQ(printed(), answer);
+    bool free = false;
+    EXPECT_EQ(unit("SN-01", &free), before + answer);
+    EXPECT_TRUE(free);
+  }
+  SetAuthorityHooks({});
+  SetReportPrinterHooks({});
   SetReportPathVariables("", "");
 }
 

@@ -319,6 +319,15 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
   EXPECT_EQ(byType['4'], 1);
   EXPECT_EQ(byType['5'], 1);
 
+  // Reorder seasons at the warehouse and the shop, and quantity breaks.
+  std::map<std::string, int> seasons;
+  for (const Record& line : Records(install, "STMIN")) ++seasons[line.at("STKCOD") + "/" + line.at("LOCCOD")];
+  EXPECT_EQ(seasons, (std::map<std::string, int>{{"OIL-0001/02", 2}, {"RIC-0001/01", 3}, {"RIC-0002/01", 2}}));
+  std::vector<std::string> breaks;
+  for (const Record& entry : Records(install, "STPRI"))
+    if (std::atof(entry.at("MINQTY").c_str()) > 0) breaks.push_back(entry.at("STKCOD") + "/" + entry.at("QU"));
+  EXPECT_EQ(breaks, (std::vector<std::string>{"RIC-0001/BG", "RIC-0002/BG", "SAU-0001/CT"}));
+
   // The FIFO item: two lots before the year, its opening the lots' sum.
   int lots = 0;
   for (const Record& line : Records(install, "STCRD")) {
@@ -357,6 +366,20 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
     for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
       EXPECT_EQ(CheckBalanceForward(db, 0), 0) << f4str(d4field(items, "STKCOD"));
     }
+    // The season in force by the day of the year, the last one before the first.
+    DATA4* scope = UseISFLD(*db);
+    ASSERT_NE(scope, nullptr);
+    if (d4recCount(scope) < 1) d4appendBlank(scope);
+    d4top(scope);
+    d4tagSelect(db->STLOC_data, d4tag(db->STLOC_data, "STLOC1"));
+    ASSERT_EQ(d4seek(db->STLOC_data, (Padded("RIC-0001", 20) + "01  ").c_str()), 0);
+    for (const auto& [date, minimum] : std::vector<std::pair<const char*, double>>{
+             {"20260301", 60}, {"20261101", 120}, {"20261231", 150}, {"20260101", 60}}) {
+      SCOPED_TRACE(date);
+      f4assign(d4field(scope, "ASDATE"), date);
+      ASSERT_STREQ(FindStockMinRecord(db), ":");
+      EXPECT_EQ(f4double(d4field(db->STMIN_data, "MINQTY")), minimum);
+    }
     ASSERT_EQ(RecalcAllStock(db, 0, nullptr), 0);
   }
   // A blank number is zero.
@@ -392,7 +415,8 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   qvtest::Installation second(true);
   ASSERT_TRUE(second.ok());
   ASSERT_EQ(Generate(second), qvdemo::DemoOutcome::kGenerated);
-  for (const char* table : {"GLJNL", "GLJNLIT", "GLBAL", "BKTRN", "ISRUN", "FAMAS", "STCRD", "STLOC", "ISACC"}) {
+  for (const char* table :
+       {"GLJNL", "GLJNLIT", "GLBAL", "BKTRN", "ISRUN", "FAMAS", "STCRD", "STLOC", "ISACC", "STMIN", "STPRI"}) {
     std::vector<Record> a = Records(first, table), b = Records(second, table);
     for (auto* records : {&a, &b})
       for (Record& r : *records) r.erase("CHGDAT");

@@ -139,8 +139,9 @@ bool OpeningBalances(DemoContext& c) {
 // The stock the company starts its year with, typed as the item file's
 // grids fill their buffers and saved by their own saves: the opening
 // balances of the average items at both locations, a FIFO item with new
-// code and its two opening lots, and the service, income and expense items
-// with their own account sets. Then the opening voucher of the stock's
+// code and its two opening lots, the service, income and expense items
+// with their own account sets, reorder seasons and quantity breaks, sets
+// and serial-numbered units. Then the opening voucher of the stock's
 // value, so that the ledger's inventory accounts agree with the items.
 struct OpeningEntry {
   const char* item;
@@ -281,6 +282,53 @@ bool SaveUnit(CQVData* db, const char* number, const char* serial, const char* t
   return SaveSerialUnit(db, true) == 0;
 }
 
+// A reorder season typed into the reorder window's grid for an item
+// location: the quantities in force from its day of the year on.
+struct Season {
+  const char* item;
+  const char* location;
+  const char* day;  // MM/DD
+  double minimum, maximum, reorder, safety;
+};
+
+bool SaveSeason(CQVData* db, const Season& e) {
+  DATA4* locs = db->STLOC_data;
+  DATA4* lines = UseSTMIN(*db);
+  if (lines == nullptr || !IsValidSeasonDay(e.day)) return false;
+  d4tagSelect(locs, d4tag(locs, "STLOC1"));
+  if (d4seek(locs, (PadText(e.item, 20) + PadText(e.location, 4)).c_str()) != 0) return false;
+  d4blank(lines);
+  f4assign(d4field(lines, "BEGDAY"), e.day);
+  f4assignDouble(d4field(lines, "MINQTY"), e.minimum);
+  f4assignDouble(d4field(lines, "MAXQTY"), e.maximum);
+  f4assignDouble(d4field(lines, "REOQTY"), e.reorder);
+  f4assignDouble(d4field(lines, "SAFEQTY"), e.safety);
+  return AddReorderLine(db) == 0;
+}
+
+// A price-list entry typed into the price list's grid: from a minimum
+// quantity of a unit on, the item sells at these prices.
+struct QuantityBreak {
+  const char* item;
+  const char* unit;
+  double factor, minimum, price1, price2;
+  const char* from;  // MMDD of the year
+};
+
+bool SaveQuantityBreak(DemoContext& c, const QuantityBreak& e) {
+  DATA4* entries = UseSTPRI(*c.db);
+  if (entries == nullptr || !SeekItem(c.db, e.item)) return false;
+  d4blank(entries);
+  f4assign(d4field(entries, "QU"), e.unit);
+  f4assignDouble(d4field(entries, "FACTOR"), e.factor);
+  f4assignDouble(d4field(entries, "MINQTY"), e.minimum);
+  f4assign(d4field(entries, "DISCFLG"), "N");
+  f4assignDouble(d4field(entries, "PRICE1"), e.price1);
+  f4assignDouble(d4field(entries, "PRICE2"), e.price2);
+  f4assign(d4field(entries, "BEGDAT"), (c.monthStart.substr(0, 4) + e.from).c_str());
+  return AddPriceEntry(c.db) == 0;
+}
+
 bool OpeningStock(DemoContext& c) {
   CQVData* db = c.db;
   for (DATA4* (*use)(CQVData&) : {&UseISACC, &UseISTAB, &UseSTMAS, &UseSTLOC, &UseSTCRD, &UseARTRNRM})
@@ -313,6 +361,26 @@ bool OpeningStock(DemoContext& c) {
   };
   for (const OpeningEntry& e : openings)
     if (!SaveOpening(db, e.item, "01", e.mainQty) || !SaveOpening(db, e.item, "02", e.shopQty)) return false;
+
+  // Reorder seasons: rice runs high over the new-year and festival months,
+  // cooking oil at the shop before the vegetarian festival.
+  const std::vector<Season> seasons = {
+      {"RIC-0001", "01", "01/01", 60, 300, 150, 30},  {"RIC-0001", "01", "10/01", 120, 450, 250, 60},
+      {"RIC-0001", "01", "12/15", 150, 500, 300, 80}, {"RIC-0002", "01", "01/01", 80, 400, 200, 40},
+      {"RIC-0002", "01", "04/01", 120, 450, 250, 60}, {"OIL-0001", "02", "01/01", 12, 48, 24, 6},
+      {"OIL-0001", "02", "09/15", 24, 96, 48, 12},
+  };
+  for (const Season& e : seasons)
+    if (!SaveSeason(db, e)) return false;
+  // Quantity breaks: ten bags of rice or five cartons of fish sauce and more
+  // sell below the list price.
+  const std::vector<QuantityBreak> breaks = {
+      {"RIC-0001", "BG", 1, 10, 205.00, 198.00, "0101"},
+      {"RIC-0002", "BG", 1, 10, 138.00, 132.00, "0101"},
+      {"SAU-0001", "CT", 12, 5, 360.00, 340.00, "0101"},
+  };
+  for (const QuantityBreak& e : breaks)
+    if (!SaveQuantityBreak(c, e)) return false;
 
   // A fixed set and a set whose components are chosen on the document.
   OpenStockItemClone(db);
