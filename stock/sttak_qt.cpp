@@ -295,7 +295,7 @@ void CSttakForm::PrintReport() {
     DATA4* p = formDb.ISFLD_data;
     if (forms > 1) {
       CSelectFormDlg choose(forms, this);
-      const int kept = std::atoi(FieldText(d4field(p, field)).c_str());
+      const int kept = std::atoi(::FieldText(d4field(p, field)).c_str());
       choose.chosen = kept >= 1 && kept <= forms ? kept : 1;
       if (choose.exec() != 1) {
         running_ = false;
@@ -347,14 +347,16 @@ void CSttakForm::PrintMenuCommand(int command) {
                                                                                      : kCmdFirstReconciliationPrint)
                                       : 0;
   if (field == nullptr || offset <= 2) {
-    // A form of the report: its window asks the scope and prints.
-    if (field != nullptr) {
-      DATA4* p = formDb.ISFLD_data;
-      d4top(p);
-      f4assign(d4field(p, field), std::to_string(offset + 1).c_str());
-      KeepParameters();
+    // A form of the report: its window asks the scope and prints on it.
+    CMainFrame* main = CMainFrame::Instance();
+    if (main == nullptr) return;
+    main->OnCommand(window);
+    auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+    if (field != nullptr && frame != nullptr && frame->CountForm()->Command() == window) {
+      CSttakForm* report = frame->CountForm();
+      f4assign(d4field(report->formDb.ISFLD_data, field), std::to_string(offset + 1).c_str());
+      report->KeepParameters();
     }
-    if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(window);
     return;
   }
   EditCountReportForm(*this, command);
@@ -370,7 +372,7 @@ int EditCountReportForm(CSttakForm& form, int command) {
   DATA4* p = db.ISFLD_data;
   if (p == nullptr) return 0;
   if (d4recNo(p) < 1 && d4recCount(p) > 0) d4top(p);
-  int number = std::atoi(FieldText(d4field(p, field)).c_str());
+  int number = std::atoi(::FieldText(d4field(p, field)).c_str());
   if (number < 1 || number > 3) number = 1;
   auto* report = new CRwtReport(&db, reinterpret_cast<const unsigned char*>(form.rights.data()), &form,
                                 kCountReportCallbacks);

@@ -59,9 +59,10 @@ class CSttakForm : public CDataForm {
   bool Running() const { return running_; }
 
   static const CallbackEntry kCallbacks[];
+  // The parameters kept for the next run.
+  void KeepParameters();
 
  private:
-  void KeepParameters();
   int command_;
   CProgressPanel panel_;
   bool running_ = false;

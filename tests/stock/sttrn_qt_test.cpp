@@ -6,6 +6,7 @@
 #include "stock/sttrn_qt.h"
 
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 
@@ -16,9 +17,11 @@
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
+#include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/smalldlg_qt.h"
 #include "forms/subscreen_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
@@ -63,7 +66,8 @@ class StockDocumentWindowTest : public StockFixture {
     d4top(users);
     ASSERT_EQ(LoadUserProfile(nullptr), 1);
     previous_ = GetScreenCallbackTable();
-    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    InstallScreenCallbackFamilies(
+        {kSharedValidatorCallbacks, kSharedEntryCallbacks, kRemarkCallbacks, kMasterListCallbacks});
     RegisterStockDocumentFrames();
     RegisterTableGrid();
   }
@@ -227,6 +231,8 @@ TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
   EXPECT_EQ(documents(), (std::vector<std::string>{Pad("TK0000001", 12)}));
 }
 
+constexpr int kCmdDocumentRemark = 53518;
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -235,8 +241,7 @@ std::string ReadAll(const std::string& path) {
 // Search, remarks and printing through the window's commands: the search
 // finds a document of the window's type by its number; the remarks are
 // kept under the document and shown read-only once it is approved; Print
-// and the print menu's form 1 print the document shown, counting each
-// print.
+// and the print menu's form 1 print the document shown, and only it.
 TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
   namespace fs = std::filesystem;
   for (const char* file : {"ISREMARK.G", "STTRN6.RL"})
@@ -245,6 +250,8 @@ TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
   for (const char* doc : {"OU0000001", "OU0000002", "OU0000003"})
     appendRecord(data() + "/STTRN.DBF",
                  {{"DOCNUM", doc}, {"DOCDAT", "20260105"}, {"POSOPR", "6"}, {"DOCSTAT", "N"}, {"REMARK", doc}});
+  appendRecord(data() + "/STCRD.DBF", {{"DOCNUM", "OU0000002"}, {"SEQNUM", "  1"}, {"STKCOD", "PEN"},
+                                       {"LOCCOD", "01"}, {"POSOPR", "6"}, {"TRNQTY", "2"}, {"STKDES", "Blue pen"}});
   CSttrnForm* form = open(kCmdStockIssue);
   ASSERT_NE(form, nullptr);
   auto* frame = qobject_cast<CSttrnFrame*>(main->mdiClient()->activeSubWindow());
@@ -254,7 +261,7 @@ TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
   QTimer::singleShot(0, [] {
     auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
-    dlg->Editor()->setText(QStringLiteral("0000002"));
+    dlg->Editor()->setText(QStringLiteral("OU0000002"));
     dlg->accept();
   });
   EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
@@ -263,11 +270,25 @@ TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
 
   // A remark typed in the document's editor is kept under its number.
   auto remark = [&](const char* text, bool* editable) {
-    QTimer::singleShot(0, [&, text, editable] {
-      ASSERT_TRUE(WaitFor([&] { return OpenSubScreen(*form) != nullptr; }));
+    // Answered once the editor is open.
+    QTimer poll;
+    poll.setInterval(20);
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&, text, editable] {
       CDataDlg* dlg = OpenSubScreen(*form);
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      if (opened++ > 0) {
+        ADD_FAILURE() << "the remark editor opened again " << ::testing::PrintToString(messages.numbers());
+        dlg->done(2);
+        return;
+      }
       auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
-      ASSERT_NE(line, nullptr);
+      if (line == nullptr) {
+        ADD_FAILURE() << "no remark line";
+        dlg->done(2);
+        return;
+      }
       *editable = !line->isReadOnly();
       if (*editable) {
         line->setFocus();
@@ -276,9 +297,13 @@ TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
         QTest::keyClick(line, Qt::Key_Tab);
       }
       QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+      poll.start();
     });
-    frame->OnFrameCommand(kCmdRemark);
+    poll.start();
+    frame->OnFrameCommand(kCmdDocumentRemark);
     QCoreApplication::processEvents();
+    poll.stop();
+    EXPECT_EQ(opened, 1) << "the remark editor did not open";
   };
   bool editable = false;
   remark("count again", &editable);
@@ -313,15 +338,18 @@ TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
   EXPECT_TRUE(frame->OnFrameCommand(44127));
   QCoreApplication::processEvents();
   ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
-  EXPECT_NE(previews[0].find("INTERNAL ISSUE"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("INTERNAL ISSUE"), std::string::npos)
+      << previews[0] << ::testing::PrintToString(messages.numbers());
   EXPECT_NE(previews[0].find("OU0000002"), std::string::npos);
   EXPECT_EQ(previews[0].find("OU0000001"), std::string::npos);
   EXPECT_EQ(previews[0].find("OU0000003"), std::string::npos);
-  EXPECT_DOUBLE_EQ(f4double(GetFldSTTRN(form->formDb)->prncnt), 1);
+  EXPECT_NE(previews[0].find("Blue pen"), std::string::npos);
   EXPECT_TRUE(frame->OnFrameCommand(kCmdPrint));
   QCoreApplication::processEvents();
-  EXPECT_EQ(previews.size(), 2u);
-  EXPECT_DOUBLE_EQ(f4double(GetFldSTTRN(form->formDb)->prncnt), 2);
+  ASSERT_EQ(previews.size(), 2u);
+  EXPECT_EQ(previews[1], previews[0]);
+  // A preview is no print: the document's print count stays.
+  EXPECT_DOUBLE_EQ(f4double(GetFldSTTRN(form->formDb)->prncnt), 0);
   EXPECT_EQ(shown(), Pad("OU0000002", 12));
   SetReportPreviewHook(nullptr);
   SetReportPathVariables("", "");
@@ -337,6 +365,7 @@ TEST_F(StockDocumentWindowTest, TheCountPrintMenuOpensTheReportsOnTheirForms) {
     fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file, program + "/THAI/" + file,
                   fs::copy_options::overwrite_existing);
   appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "21"}, {"TYPCOD", "01"}, {"TYPDES", "Main"}});
+  appendRecord(data() + "/ISFLD.DBF", {{"TK_FORM1", "1"}});  // the company's parameter record
   addItem("C1", "AVG", {{"STNPR", "2"}, {"STKDES2", "Cups"}});
   ASSERT_EQ(addLine("C1", "RR1", "20260301", '0', 5, 10), 0);
   ASSERT_NE(UseSTTAK(db), nullptr);
@@ -409,6 +438,7 @@ TEST_F(StockDocumentWindowTest, TheCountPrintMenuOpensTheReportsOnTheirForms) {
   };
   main->mdiClient()->setActiveSubWindow(entryFrame);
   chooseForm1();
+  messages.answers = {kButtonYes};
   EXPECT_TRUE(entryFrame->OnFrameCommand(44261));
   QCoreApplication::processEvents();
   EXPECT_TRUE(fs::exists(data() + "/STTAKF.RR1")) << ::testing::PrintToString(messages.numbers());

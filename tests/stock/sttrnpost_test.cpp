@@ -663,3 +663,34 @@ TEST_F(SttrnPostTest, EveryShippedFormPrintsItsExpectedFile) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A two-step transfer's confirmation is one write of its header: refused
+// by the write scope it leaves the document unconfirmed and every balance
+// as it was; the next confirmation goes through.
+TEST_F(SttrnPostTest, AFailedConfirmationIsPutBack) {
+  addItem("T", "AVS", {{"STNPR", "2"}}, {"01", "02"});
+  ASSERT_EQ(addLine("T", "RR1", "20260301", '0', 10, 70), 0);
+  document("RL0000001", '4', "20260305", "02");
+  p.twoStep = true;
+  ASSERT_EQ(line("T", 4, 0, {{"PEOPLE", "02"}}), 1);
+  ASSERT_EQ(EndStockDocumentLines(p), 1);
+  const std::string before = state();
+  SetWriteScopeTestHook([](int, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange ? -1 : 0; });
+  EXPECT_EQ(ConfirmTransferReceipt(p), 0);
+  SetWriteScopeTestHook(nullptr);
+  reopen();
+  onDocument("RL0000001", '4');
+  p.twoStep = true;
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(docField("RL0000001", "POSOPR"), "4");
+  ASSERT_EQ(ConfirmTransferReceipt(p), 1);
+  EXPECT_EQ(docField("RL0000001", "POSOPR"), "1");
+  EXPECT_NEAR(locField("T", "01", "LOCBAL"), 6, 1e-9);
+  EXPECT_NEAR(locField("T", "02", "LOCBAL"), 4, 1e-9);
+}
+
+}  // namespace
+}  // namespace qvtest
