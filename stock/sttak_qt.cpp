@@ -6,20 +6,27 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/questions_qt.h"
+#include "forms/smalldlg_qt.h"
 #include "grid/masterlists_qt.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
 #include "report/scopedefaults.h"
 #include "shell/launcher.h"
+#include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "stock/stockio.h"
 #include "stock/sttakpost.h"
@@ -30,6 +37,8 @@ constexpr int kGenerateDialog = 4910;
 constexpr int kEntryDialog = 4911;
 constexpr int kPostDialog = 4914;
 constexpr int kReportScopeDialog = 4912;
+constexpr int kPostedScopeDialog = 4916;
+constexpr int kCountPrintMenu = 4011;
 constexpr int kProgressBar = 28544;
 constexpr int kItemText = 4001;
 constexpr int kProceedButton = 28546;
@@ -41,6 +50,16 @@ constexpr int kCmdLineEntryKey = 53587;
 constexpr int kCmdFirstWorksheetPrint = 44254;
 constexpr int kCmdFirstCheckPrint = 44263;
 constexpr int kCmdFirstReconciliationPrint = 44272;
+constexpr int kCmdLastCountPrint = 44281;
+constexpr int kMaxReportForms = 6;
+
+// The report window of each count report, by its print commands.
+int ReportWindowOf(int command) {
+  if (command >= kCmdFirstWorksheetPrint && command < kCmdFirstCheckPrint) return kCmdCountWorksheetReport;
+  if (command >= kCmdFirstCheckPrint && command < kCmdFirstReconciliationPrint) return kCmdCountCheckReport;
+  if (command >= kCmdFirstReconciliationPrint && command < kCmdPostedCountPrint) return kCmdCountReconciliation;
+  return command == kCmdPostedCountPrint ? kCmdCountPostedReport : 0;
+}
 
 CSttakForm* FormOf(CallbackCall& call) { return dynamic_cast<CSttakForm*>(call.form); }
 std::string Field(DATA4* d, const char* name) {
@@ -143,14 +162,17 @@ bool CSttakForm::InitialUpdate() {
       f4assign(d4field(currentTable, "TK_DATE"), WorkingDate());
     for (const char* field : {"TK_FORM1", "TK_FORM2", "TK_FORM3"})
       if (IsBlankText(f4ptr(d4field(currentTable, field)), 1)) f4assign(d4field(currentTable, field), "1");
+    if (command_ == kCmdCountPostedReport) PresetPostedCountScope(&formDb);
     const char* screen = command_ == kCmdCountGenerate        ? "STTAKC_1.SCN"
                          : command_ == kCmdCountPost          ? "STTAKC_6.SCN"
                          : command_ == kCmdCountCheckReport   ? "STTAKC_R.SCN"
                          : command_ == kCmdCountReconciliation ? "STTAKC_D.SCN"
+                         : command_ == kCmdCountPostedReport  ? "STTAKC_7.SCN"
                                                                : "STTAKC_F.SCN";
-    SetTemplateName(std::to_string(command_ == kCmdCountGenerate ? kGenerateDialog
-                                   : command_ == kCmdCountPost   ? kPostDialog
-                                                                 : kReportScopeDialog));
+    SetTemplateName(std::to_string(command_ == kCmdCountGenerate       ? kGenerateDialog
+                                   : command_ == kCmdCountPost         ? kPostDialog
+                                   : command_ == kCmdCountPostedReport ? kPostedScopeDialog
+                                                                       : kReportScopeDialog));
     if (LoadScreen(screen, kCallbacks) < 0) {
       emit closeRequested();
       return false;
@@ -264,7 +286,27 @@ void CSttakForm::PrintReport() {
   running_ = true;
   const int first = command_ == kCmdCountCheckReport      ? kCmdFirstCheckPrint
                     : command_ == kCmdCountReconciliation ? kCmdFirstReconciliationPrint
+                    : command_ == kCmdCountPostedReport   ? kCmdPostedCountPrint
                                                           : kCmdFirstWorksheetPrint;
+  // With forms of the user's own beyond the first, the form is chosen;
+  // the choice is kept for the next print.
+  if (const char* field = CountReportFormField(first)) {
+    const int forms = std::min(CountReportFormsOnFile(first), kMaxReportForms);
+    DATA4* p = formDb.ISFLD_data;
+    if (forms > 1) {
+      CSelectFormDlg choose(forms, this);
+      const int kept = std::atoi(::FieldText(d4field(p, field)).c_str());
+      choose.chosen = kept >= 1 && kept <= forms ? kept : 1;
+      if (choose.exec() != 1) {
+        running_ = false;
+        return;
+      }
+      f4assign(d4field(p, field), std::to_string(choose.chosen).c_str());
+    } else {
+      f4assign(d4field(p, field), "1");
+    }
+    KeepParameters();
+  }
   PrintCountReport(&formDb, first, reinterpret_cast<const unsigned char*>(rights.data()), this, "");
   running_ = false;
   emit closeRequested();
@@ -295,6 +337,57 @@ void CSttakForm::TakeBack() {
   RequestRedisplay();
 }
 
+void CSttakForm::PrintMenuCommand(int command) {
+  if (ParameterForm() || GetMode() != 0) return;
+  const int window = ReportWindowOf(command);
+  if (window == 0) return;
+  const char* field = CountReportFormField(command);
+  const int offset = field != nullptr ? command - (window == kCmdCountWorksheetReport ? kCmdFirstWorksheetPrint
+                                                   : window == kCmdCountCheckReport  ? kCmdFirstCheckPrint
+                                                                                     : kCmdFirstReconciliationPrint)
+                                      : 0;
+  if (field == nullptr || offset <= 2) {
+    // A form of the report: its window asks the scope and prints on it.
+    CMainFrame* main = CMainFrame::Instance();
+    if (main == nullptr) return;
+    main->OnCommand(window);
+    auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+    if (field != nullptr && frame != nullptr && frame->CountForm()->Command() == window) {
+      CSttakForm* report = frame->CountForm();
+      f4assign(d4field(report->formDb.ISFLD_data, field), std::to_string(offset + 1).c_str());
+      report->KeepParameters();
+    }
+    return;
+  }
+  EditCountReportForm(*this, command);
+}
+
+int EditCountReportForm(CSttakForm& form, int command) {
+  const char* field = CountReportFormField(command);
+  const char* name = CountReportName(command);
+  if (field == nullptr || name == nullptr) return 0;
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return 0;
+  CQVData& db = form.formDb;
+  DATA4* p = db.ISFLD_data;
+  if (p == nullptr) return 0;
+  if (d4recNo(p) < 1 && d4recCount(p) > 0) d4top(p);
+  int number = std::atoi(::FieldText(d4field(p, field)).c_str());
+  if (number < 1 || number > 3) number = 1;
+  auto* report = new CRwtReport(&db, reinterpret_cast<const unsigned char*>(form.rights.data()), &form,
+                                kCountReportCallbacks);
+  if (!PrepareCountReport(&db, command, report)) {
+    delete report;
+    return 0;
+  }
+  const int rc = PrintDocumentForm(form, name, 3, &number, report, spec.c_str());
+  EndCountReport();
+  f4assign(d4field(p, field), std::to_string(number).c_str());
+  SaveIsfldRecord(&db);
+  if (d4changed(p, -1) && d4recNo(p) >= 1 && d4recNo(p) <= d4recCount(p)) d4write(p, d4recNo(p), 0);
+  return rc;
+}
+
 CSttakFrame::CSttakFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   form_ = new CSttakForm(command);
   if (form_->ParameterForm()) {
@@ -302,8 +395,9 @@ CSttakFrame::CSttakFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   } else {
     static const int kTools[] = {kCmdCountLineEntry, kCmdEdit,     kToolSeparator, kCmdCancel,  kCmdSave,
                                  kToolSeparator,     kCmdFirst,    kCmdPrevious,   kCmdNext,    kCmdLast,
-                                 kCmdFindKey};
-    Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+                                 kCmdFindKey,        kToolSeparator, kCmdPrint,    kToolSeparator};
+    const ToolButtonRow menus[] = {{kCmdPrint, 0, 0, kCountPrintMenu}, {0, 0, 0, 0}};
+    Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), menus);
   }
   form_->InitialUpdate();
   SetCentredOnFirstShow();
@@ -314,9 +408,14 @@ bool CSttakFrame::OnFrameCommand(int command) {
     case kCmdCountLineEntry:
     case kCmdLineEntryKey: form_->StartLineEntry(); return true;
     case kCmdCountTakeBack: form_->TakeBack(); return true;
-    case kCmdFirstWorksheetPrint:
-    case kCmdFirstCheckPrint:
-    case kCmdFirstReconciliationPrint: return true;  // the scope is on screen: Proceed prints
+    default: break;
+  }
+  if (command >= kCmdFirstWorksheetPrint && command <= kCmdLastCountPrint) {
+    // A report window takes its scope on screen and prints on Proceed.
+    if (!form_->ParameterForm()) form_->PrintMenuCommand(command);
+    return true;
+  }
+  switch (command) {
     default: return CModuleFrame::OnFrameCommand(command);
   }
 }
@@ -326,6 +425,6 @@ void RegisterPhysicalCountFrames() {
   RegisterFrameFactory(kCmdCountByCode, [] { return new CSttak3Frame(kCmdCountByCode); });
   RegisterFrameFactory(kCmdCountByShelf, [] { return new CSttak3Frame(kCmdCountByShelf); });
   RegisterFrameFactory(kCmdCountPost, [] { return new CSttak6Frame; });
-  for (int command : {kCmdCountWorksheetReport, kCmdCountCheckReport, kCmdCountReconciliation})
+  for (int command : {kCmdCountWorksheetReport, kCmdCountCheckReport, kCmdCountReconciliation, kCmdCountPostedReport})
     RegisterFrameFactory(command, [command] { return new CSttakRFrame(command); });
 }

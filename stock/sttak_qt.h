@@ -19,6 +19,7 @@ constexpr int kCmdCountPost = 45431;
 constexpr int kCmdCountWorksheetReport = 45432;
 constexpr int kCmdCountCheckReport = 45434;
 constexpr int kCmdCountReconciliation = 45433;
+constexpr int kCmdCountPostedReport = 45435;
 constexpr int kCmdCountLineEntry = 44011;
 constexpr int kCmdCountTakeBack = 53607;
 
@@ -35,7 +36,7 @@ class CSttakForm : public CDataForm {
   int Command() const { return command_; }
   bool ReportForm() const {
     return command_ == kCmdCountWorksheetReport || command_ == kCmdCountCheckReport ||
-           command_ == kCmdCountReconciliation;
+           command_ == kCmdCountReconciliation || command_ == kCmdCountPostedReport;
   }
   bool ParameterForm() const { return command_ == kCmdCountGenerate || command_ == kCmdCountPost || ReportForm(); }
   // The report of the window's command over the scope on screen; the
@@ -51,12 +52,17 @@ class CSttakForm : public CDataForm {
   void StartLineEntry();
   // The current grid line taken back (53607, 'R' in the grid).
   void TakeBack();
+  // A command of the print menu 4011: a form of a report opens its report
+  // window on that form; the test-form items work on the report's test
+  // form (EditCountReportForm).
+  void PrintMenuCommand(int command);
   bool Running() const { return running_; }
 
   static const CallbackEntry kCallbacks[];
+  // The parameters kept for the next run.
+  void KeepParameters();
 
  private:
-  void KeepParameters();
   int command_;
   CProgressPanel panel_;
   bool running_ = false;
@@ -91,5 +97,11 @@ class CSttak6Frame : public CSttakFrame {
  public:
   CSttak6Frame() : CSttakFrame(kCmdCountPost) {}
 };
+
+// The test-form items of the count reports (print menu 4011): the test
+// form of the command's report edited, printed, copied or taken from the
+// shipped form, over the scope kept in the parameter record; the form
+// number chosen is kept for the report. As PrintDocumentForm.
+int EditCountReportForm(CSttakForm& form, int command);
 
 void RegisterPhysicalCountFrames();

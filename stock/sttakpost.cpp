@@ -1,5 +1,7 @@
 #include "stock/sttakpost.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <cstdio>
@@ -503,6 +505,17 @@ const RwtCallback kCountReportCallbacks[] = {
 
 namespace {
 
+// The filter the count lines had before a report, put back after it.
+struct CountReportFilterKept {
+  bool had = false;
+  X4FilterRoutine routine = nullptr;
+  void* data = nullptr;
+};
+CountReportFilterKept& KeptLineFilter() {
+  static CountReportFilterKept kept;
+  return kept;
+}
+
 // The count lines a report prints: those of the parameter record's ranges.
 CQVData*& ReportTables() {
   static CQVData* db = nullptr;
@@ -519,13 +532,45 @@ int CountReportFilter(void*) {
   return InRange(FieldText(k->area), text("AREALOC1"), text("AREALOC2"), 8) ? x4keep : x4skipRecord;
 }
 
+// The posted lines of the count documents of the scope: number, date and
+// department pattern. The line's document is sought here, as the relation
+// follows the move only after the filter.
+int PostedCountReportFilter(void*) {
+  CQVData* db = ReportTables();
+  if (db == nullptr || db->ISFLD_data == nullptr || db->STTRN_data == nullptr) return x4keep;
+  DATA4* p = db->ISFLD_data;
+  STTAK_FLD* k = GetFldSTTAK(*db);
+  const std::string doc = FieldText(k->docnum);
+  if (Blank(doc) || Char(k->takflg) <= '3') return x4skipRecord;
+  auto text = [p](const char* name) { return FieldText(d4field(p, name)); };
+  const std::string low = text("DOCNUM1"), high = text("DOCNUM2");
+  if (doc < PadText(low, 12) || (!Blank(high) && doc > PadText(high, 12))) return x4skipRecord;
+  DATA4* docs = db->STTRN_data;
+  TAG4* tag = d4tagSelected(docs);
+  d4tagSelect(docs, d4tag(docs, "STTRN1"));
+  const int found = d4seek(docs, doc.c_str());
+  d4tagSelect(docs, tag);
+  if (found != 0) return x4skipRecord;
+  STTRN_FLD* t = GetFldSTTRN(*db);
+  const std::string date = FieldText(t->docdat);
+  const std::string from = text("DATE1"), to = text("DATE2");
+  if ((!Blank(from) && date < from) || (!Blank(to) && date > to)) return x4skipRecord;
+  FIELD4* pattern = d4field(p, "DEP1");
+  if (pattern != nullptr && !Blank(FieldText(pattern)) && MatchFieldPattern(pattern, t->depcod) != 0)
+    return x4skipRecord;
+  return x4keep;
+}
+
 struct CountReportKind {
   int first, last;
   const char* base;
   const char* formField;
 };
 constexpr CountReportKind kCountReports[] = {
-    {44254, 44262, "STTAKF", "TK_FORM1"}, {44263, 44271, "STTAKR", "TK_FORM2"}, {44272, 44280, "STTAKD", "TK_FORM3"}};
+    {44254, 44262, "STTAKF", "TK_FORM1"},
+    {44263, 44271, "STTAKR", "TK_FORM2"},
+    {44272, 44280, "STTAKD", "TK_FORM3"},
+    {kCmdPostedCountPrint, kCmdPostedCountPrint, "STTAKX", nullptr}};
 const CountReportKind* CountReportOf(int command) {
   for (const CountReportKind& k : kCountReports)
     if (command >= k.first && command <= k.last) return &k;
@@ -537,35 +582,121 @@ const CountReportKind* CountReportOf(int command) {
 std::string CountReportTemplate(int command, char formNumber) {
   const CountReportKind* kind = CountReportOf(command);
   if (kind == nullptr) return {};
+  if (kind->formField == nullptr) {
+    const std::string own = std::string(is_path) + "/" + kind->base + ".RWT";
+    if (std::filesystem::exists(own)) return own;
+    return MakeLanguagePath((std::string(kind->base) + ".RWT").c_str());
+  }
   if (formNumber < '1' || formNumber > '9') formNumber = '1';
   const std::string own = std::string(is_path) + "/" + kind->base + ".RF" + formNumber;
   if (std::filesystem::exists(own)) return own;
   return MakeLanguagePath((std::string(kind->base) + ".RL").c_str());
 }
 
-int PrintCountReport(CQVData* db, int command, const unsigned char* rights, void* owner,
-                     const std::string& outputFile) {
+bool PrepareCountReport(CQVData* db, int command, CRwtReport* report) {
   const CountReportKind* kind = CountReportOf(command);
-  if (kind == nullptr || db == nullptr || db->ISFLD_data == nullptr || UseSTTAK(*db) == nullptr ||
-      UseSTMAS(*db) == nullptr || UseSTLOC(*db) == nullptr)
-    return 1;
+  if (kind == nullptr || report == nullptr || db == nullptr || db->ISFLD_data == nullptr ||
+      UseSTTAK(*db) == nullptr || UseSTMAS(*db) == nullptr || UseSTLOC(*db) == nullptr)
+    return false;
+  const bool posted = kind->formField == nullptr;
+  if (posted && UseSTTRN(*db) == nullptr) return false;
   DATA4* p = db->ISFLD_data;
-  const std::string path = CountReportTemplate(command, FieldText(d4field(p, kind->formField))[0]);
-  // The item and its location beside each line; a relation set of before
-  // is made again with both.
+  // The item and its location beside each line, and for the posted lines
+  // their document; a relation set of before is made again with them.
   FreeDbfRelation(db->STTAK_data);
   AddDbfRelation(db->STTAK_data, "STKCOD", db->STMAS_data, d4tag(db->STMAS_data, "STMAS1"));
   AddDbfRelation(db->STTAK_data, "STKCOD+LOCCOD", db->STLOC_data, d4tag(db->STLOC_data, "STLOC1"));
-  CRwtReport report(db, rights, owner, kCountReportCallbacks);
-  int rc = report.LoadTemplate(path.c_str(), ReportPathVariables());
-  if (rc != 0) return rc;
+  if (posted) AddDbfRelation(db->STTAK_data, "DOCNUM", db->STTRN_data, d4tag(db->STTRN_data, "STTRN1"));
   const int first = static_cast<int>(f4double(d4field(p, "PAGE1")));
   const int last = static_cast<int>(f4double(d4field(p, "PAGE2")));
-  report.SetPageRange(first > 0 ? first : 1, last > 0 ? last : 9999);
+  report->SetPageRange(first > 0 ? first : 1, last > 0 ? last : 9999);
+  if (FIELD4* lines = d4field(p, "LINE"); lines != nullptr && f4double(lines) > 0)
+    report->SetPageLines(static_cast<int>(f4double(lines)));
+  // The scope filters the count lines themselves, whichever way the
+  // report walks them; the table's own filter comes back after.
+  DATA4* lines = db->STTAK_data;
+  CountReportFilterKept& kept = KeptLineFilter();
+  kept = CountReportFilterKept{};
+  if (lines->pFilter != nullptr) {
+    kept.had = true;
+    kept.routine = lines->pFilter->routine;
+    kept.data = lines->pFilter->data;
+  }
   ReportTables() = db;
-  report.SetRecordFilter(&CountReportFilter);
-  if (!outputFile.empty()) report.ForceOutputFile(outputFile, 0);
-  rc = report.Run();
+  SetDbfFilter(lines, posted ? &PostedCountReportFilter : &CountReportFilter, nullptr);
+  return true;
+}
+
+void EndCountReport() {
+  CQVData* db = ReportTables();
   ReportTables() = nullptr;
+  if (db == nullptr || db->STTAK_data == nullptr) return;
+  CountReportFilterKept& kept = KeptLineFilter();
+  if (kept.had)
+    SetDbfFilter(db->STTAK_data, kept.routine, kept.data);
+  else
+    ClearDbfFilter(db->STTAK_data);
+  kept = CountReportFilterKept{};
+}
+
+int PrintCountReport(CQVData* db, int command, const unsigned char* rights, void* owner,
+                     const std::string& outputFile) {
+  const CountReportKind* kind = CountReportOf(command);
+  if (kind == nullptr || db == nullptr || db->ISFLD_data == nullptr) return 1;
+  const char number = kind->formField != nullptr ? FieldText(d4field(db->ISFLD_data, kind->formField))[0] : '1';
+  const std::string path = CountReportTemplate(command, number);
+  CRwtReport report(db, rights, owner, kCountReportCallbacks);
+  if (!PrepareCountReport(db, command, &report)) return 1;
+  int rc = report.LoadTemplate(path.c_str(), ReportPathVariables());
+  if (rc == 0) {
+    if (!outputFile.empty()) report.ForceOutputFile(outputFile, 0);
+    rc = report.Run();
+  }
+  EndCountReport();
   return rc;
+}
+
+namespace {
+bool& PostedScopePreset() {
+  static bool made = false;
+  return made;
+}
+}  // namespace
+
+void PresetPostedCountScope(CQVData* db) {
+  if (PostedScopePreset() || db == nullptr || db->ISFLD_data == nullptr) return;
+  PostedScopePreset() = true;
+  DATA4* p = db->ISFLD_data;
+  SetText(d4field(p, "DOCNUM1"), "TK");
+  SetText(d4field(p, "DOCNUM2"), "TK" + std::string(10, '\xF9'));
+}
+
+void ForgetPostedCountPreset() { PostedScopePreset() = false; }
+
+const char* CountReportName(int command) {
+  const CountReportKind* kind = CountReportOf(command);
+  return kind != nullptr ? kind->base : nullptr;
+}
+
+const char* CountReportFormField(int command) {
+  const CountReportKind* kind = CountReportOf(command);
+  return kind != nullptr ? kind->formField : nullptr;
+}
+
+int CountReportFormsOnFile(int command) {
+  const CountReportKind* kind = CountReportOf(command);
+  if (kind == nullptr || kind->formField == nullptr) return 1;
+  int highest = 1;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(is_path, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::string base = std::string(kind->base) + ".RF";
+    if (name.size() != base.size() + 1) continue;
+    bool same = true;
+    for (size_t i = 0; i < base.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(name[i])) != base[i]) same = false;
+    const char digit = name.back();
+    if (same && digit >= '2' && digit <= '6') highest = std::max(highest, digit - '0');
+  }
+  return highest;
 }

@@ -102,3 +102,30 @@ int PrintCountReport(CQVData* db, int command, const unsigned char* rights, void
 // The template a count report command prints with, as above; empty for
 // another command.
 std::string CountReportTemplate(int command, char formNumber);
+
+// The report of posted counts (44281, "STTAKX.RWT"): the posted lines of
+// the count documents between DOCNUM1 and DOCNUM2 dated DATE1 to DATE2
+// whose department matches the DEP1 pattern, by document and line.
+constexpr int kCmdPostedCountPrint = 44281;
+// The posted-count scope starts from "TK" to "TK" and ten 0xF9 the first
+// time after the program starts; later runs keep the last scope.
+void PresetPostedCountScope(CQVData* db);
+// Forgets that the preset was made (tests).
+void ForgetPostedCountPreset();
+// The highest form number (at most 6) among the user's own forms
+// "<name>.RF<n>" of a count report in the data folder; 1 when none.
+int CountReportFormsOnFile(int command);
+// The ISFLD field keeping the form number of a count report's command,
+// null for the posted-count report and another command.
+const char* CountReportFormField(int command);
+// The base name of the forms of a count report's command ("STTAKF",
+// "STTAKR", "STTAKD", "STTAKX"); null for another command.
+const char* CountReportName(int command);
+
+class CRwtReport;
+// Readies a report object for a count report's command as PrintCountReport
+// does: the item, location (and document) beside each line, the filter of
+// the parameter record's scope, its page range and lines a page. Until
+// EndCountReport the filter reads db. false for another command.
+bool PrepareCountReport(CQVData* db, int command, CRwtReport* report);
+void EndCountReport();

@@ -65,6 +65,32 @@ constexpr int kCmdPrintForm1 = 53592;
 constexpr int kStringSearchCaption = 28500;
 constexpr int kCmdPrintItemFirst = 44111;
 constexpr int kCmdPrintItemLast = 44144;
+// The print directive with the document's key: the forms' strings name
+// none, and the document shown is printed by its number. A form without a
+// shipped template names none ("-").
+std::string WithDocumentKey(const std::string& spec) {
+  const size_t open = spec.find('(');
+  const size_t close = open == std::string::npos ? std::string::npos : spec.find(')', open);
+  if (close == std::string::npos) return spec;
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : spec.substr(open + 1, close - open - 1)) {
+    if (c == ',' || c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  if (words.empty() || words.size() >= 4 || (words[0] != "X" && words[0] != "P")) return spec;
+  while (words.size() < 3) words.push_back("-");
+  words.push_back("DOCNUM");
+  std::string out = "(";
+  for (size_t i = 0; i < words.size(); ++i) out += (i == 0 ? " " : ", ") + words[i];
+  return out + " )";
+}
+
 const DocKind& KindOf(int command) {
   for (const DocKind& k : kKinds)
     if (k.command == command) return k;
@@ -449,7 +475,7 @@ void CSttrnForm::PrintCommand(int command) {
     ShowErrorBox(kMsgStockDocumentNotPrintable);
     return;
   }
-  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  const std::string spec = WithDocumentKey(SplitCommandText(LoadResourceString(command)).printSpec);
   if (spec.find('(') == std::string::npos) return;
   auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
   report->SetRecordFilter(&KeepTypeDocuments);

@@ -419,6 +419,63 @@ int CostValue(CallbackCall& call) {
   return 1;
 }
 
+// --- Description column --------------------------------------------------------
+// The column shows the scratch field ISFLD->DESC: where the company lets
+// lines keep a description of their own, the line's; else the item's in
+// the user's language.
+
+FIELD4* DescriptionScratch(CQVData* db) {
+  return db != nullptr && db->ISFLD_data != nullptr ? GetFldISFLD(*db)->desc : nullptr;
+}
+std::string ItemNameOf(CQVData* db, const std::string& item) { return ItemOnFile(db, item) ? ItemName(db) : ""; }
+
+// wit_stkdes
+int ShowLineDescription(CallbackCall& call) {
+  CQVData* db = Db(call);
+  FIELD4* scratch = DescriptionScratch(db);
+  if (scratch == nullptr || db->STCRD_data == nullptr) return 1;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  const std::string item = Text(s->stkcod);
+  if (Company().lineDescriptionsEditable) {
+    const std::string own = Text(s->stkdes);
+    SetFieldText(scratch, !Blank(own) ? own : ItemNameOf(db, item));
+  } else {
+    // STMAS follows the line for the stock code's picture.
+    const std::string name = ItemNameOf(db, item);
+    if (RowState(call) != 1) SetFieldText(scratch, name);
+  }
+  if (call.text != nullptr) *call.text = Text(scratch);
+  return 1;
+}
+
+// br_noEditStkdes of the stock tables: a line's description is typed only
+// where the company lets lines keep their own.
+int StockDescriptionEditable(CallbackCall&) { return Company().lineDescriptionsEditable ? 1 : 0; }
+
+// fit_stkdes
+int DescriptionEnterable(CallbackCall& call) {
+  CQVData* db = Db(call);
+  FIELD4* scratch = DescriptionScratch(db);
+  if (scratch == nullptr || db->STCRD_data == nullptr) return 0;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  const std::string own = Text(s->stkdes);
+  SetFieldText(scratch, Company().lineDescriptionsEditable && !Blank(own) ? own : ItemNameOf(db, Text(s->stkcod)));
+  Redisplay(call);
+  return StockDescriptionEditable(call);
+}
+
+// vit_stkdes
+int LineDescription(CallbackCall& call) {
+  CQVData* db = Db(call);
+  FIELD4* scratch = DescriptionScratch(db);
+  if (scratch == nullptr || db->STCRD_data == nullptr) return 1;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  if (Company().lineDescriptionsEditable && call.text != nullptr) SetFieldText(s->stkdes, *call.text);
+  SetFieldText(scratch, ItemNameOf(db, Text(s->stkcod)));
+  Redisplay(call);
+  return 1;
+}
+
 }  // namespace
 
 void ComputeStockDocumentTotals(CQVData* db, bool warnMissing, double* total, double* averageTotal) {
@@ -459,7 +516,10 @@ const CallbackEntry kStockDocumentCellCallbacks[] = {
     {"f_expense", &ExpenseEnterable},      {"v_unitpr", &LineUnitPrice},
     {"v_trnval", &LineValue},              {"w_rdocnum_ca", &ShowCostReference},
     {"f_rdocnum_ca", &CostReferenceEnterable}, {"v_rdocnum_ca", &CostReference},
-    {"v_trnval5", &CostValue},             {nullptr, nullptr},
+    {"v_trnval5", &CostValue},             {"wit_stkdes", &ShowLineDescription},
+    {"fit_stkdes", &DescriptionEnterable}, {"vit_stkdes", &LineDescription},
+    {"br_noEditStkdes", &StockDescriptionEditable},
+    {nullptr, nullptr},
 };
 
 ScreenCallback StockDocumentCell(const char* name) { return FindCallback(kStockDocumentCellCallbacks, name); }

@@ -47,7 +47,7 @@ void ComputeStockDocumentTotals(CQVData* db, bool warnMissing, double* total, do
 // w_sttrn_trnval, fST_noEdit; v_stkcod, vstcrd_loccod, f_getlocbal,
 // v_trnqty, f_tfactor, f_trnqty_neg, f_expense, v_unitpr, v_trnval,
 // w_rdocnum_ca, f_rdocnum_ca, v_rdocnum_ca, v_trnval5, wit_stkdes,
-// fit_stkdes, vit_stkdes.
+// fit_stkdes, vit_stkdes, br_noEditStkdes.
 extern const CallbackEntry kStockDocumentCellCallbacks[];
 // The same functions by name, for the tests.
 ScreenCallback StockDocumentCell(const char* name);

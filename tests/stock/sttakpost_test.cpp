@@ -6,6 +6,8 @@
 // taken back; a line's posting all or nothing at every write.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,12 +16,14 @@
 #include <set>
 #include <vector>
 
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
 #include "qvtables.h"
 #include "report/rwtglobals.h"
 #include "report/rwtreport.h"
+#include "stock/stockio.h"
 #include "stock/sttakpost.h"
 #include "stock_fixture.h"
 #include "support/processes.h"
@@ -310,7 +314,9 @@ TEST_F(PhysicalCountTest, TwoProcessesCountTwoLocations) {
     SCOPED_TRACE(item);
     EXPECT_NEAR(itemFields(item, {"TOTBAL"})["TOTBAL"], 11, 1e-9);
   }
-  EXPECT_EQ(countDocuments().size(), 2u);
+  // One document a location, and another for each retry a busy lock made
+  // a child start again (a new run starts its own document).
+  EXPECT_GE(countDocuments().size(), 2u);
   expectLinesAndTotalsAgree();
 }
 
@@ -526,6 +532,177 @@ TEST_F(PhysicalCountTest, CountReportsPrintTheRanges) {
                               "      10.0000      -3.0000",
                               "      01   B                    Bananas                        31/03/26     -1.0000"
                               "       0.0000      -1.0000"}));
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+constexpr int kNothingToPrint = 9106;
+
+// Counts posted in two locations and two dates: three TK documents.
+class PostedCountReportTest : public PhysicalCountTest {
+ public:
+  void SetUp() override {
+    PhysicalCountTest::SetUp();
+    ForgetPostedCountPreset();
+    ASSERT_NE(UseISFLD(db), nullptr);
+    if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {});
+    d4top(db.ISFLD_data);
+    addItem("A", "AVG", {{"STNPR", "5"}, {"STKDES", "Apples"}, {"STKDES2", "Apples"}}, {"01", "02"});
+    addItem("B", "AVG", {{"STNPR", "2"}, {"STKDES", "Bananas"}, {"STKDES2", "Bananas"}}, {"01"});
+    EXPECT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
+    EXPECT_EQ(addLine("B", "RR2", "20260301", '0', 4, 8), 0);
+    EXPECT_EQ(generate(), 3);
+    count("01", "A", 0, 7);
+    count("02", "A", -1, 2);
+    CountPosting p;
+    EXPECT_EQ(post(p), 1);
+    // B counted later, on another date.
+    DATA4* d = db.STTAK_data;
+    d4tagSelect(d, d4tag(d, "STTAK1"));
+    EXPECT_EQ(d4seek(d, (Pad("01", 4) + Pad("B", 20)).c_str()), 0);
+    f4assign(d4field(d, "TAKDAT"), "20260415");
+    d4write(d, d4recNo(d), 0);
+    count("01", "B", -1, 5);
+    EXPECT_EQ(post(p), 1);
+    // The lines were changed on a day of their own, not today.
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      f4assign(d4field(d, "CHGDAT"), "20260416");
+      d4write(d, d4recNo(d), 0);
+    }
+    d4unlock(d);
+    // The documents are of departments SALE (the first) and STOR.
+    DATA4* docs = db.STTRN_data;
+    int n = 0;
+    for (int rc = d4top(docs); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
+      f4assign(d4field(docs, "DEPCOD"), n++ == 0 ? "SALE" : "STOR");
+      d4write(docs, d4recNo(docs), 0);
+    }
+    d4unlock(docs);
+  }
+  // Prints a template over the count lines as the command does, into a
+  // file: its text.
+  std::string printWith(const std::string& path, int command) {
+    const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    SetReportPathVariables(data(), program + "/SECURE");
+    const std::string out = data() + "/OUT.TXT";
+    std::filesystem::remove(out);
+    CRwtReport report(&db, rights, nullptr, kCountReportCallbacks);
+    EXPECT_TRUE(PrepareCountReport(&db, command, &report));
+    EXPECT_EQ(report.LoadTemplate(path.c_str(), ReportPathVariables()), 0) << path;
+    report.ForceOutputFile(out, 0);
+    const int rc = report.Run();
+    EXPECT_TRUE(rc == 0 || rc == kNothingToPrint) << path << " " << rc;
+    EndCountReport();
+    SetReportPathVariables("", "");
+    return ReadText(out);
+  }
+  // The lines of a printed report that begin with a TK document number.
+  static std::vector<std::string> DocumentLines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+      if (l.rfind("TK", 0) == 0) out.push_back(l);
+    }
+    return out;
+  }
+  void scope(const std::string& doc1, const std::string& doc2, const std::string& date1, const std::string& date2,
+             const std::string& dep) {
+    DATA4* p = db.ISFLD_data;
+    f4assign(d4field(p, "DOCNUM1"), doc1.c_str());
+    f4assign(d4field(p, "DOCNUM2"), doc2.c_str());
+    f4assign(d4field(p, "DATE1"), date1.c_str());
+    f4assign(d4field(p, "DATE2"), date2.c_str());
+    f4assign(d4field(p, "DEP1"), dep.c_str());
+  }
+};
+
+// The posted-count report prints the posted lines of the documents of its
+// number, date and department scope, by document and line; the scope
+// starts on every TK document only the first time.
+TEST_F(PostedCountReportTest, PrintsThePostedLinesOfItsScope) {
+  const std::string english = std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/STTAKX.RWT";
+  const std::vector<std::string> docs = countDocuments();
+  ASSERT_EQ(docs.size(), 3u);
+  PresetPostedCountScope(&db);
+  EXPECT_EQ(FieldText(d4field(db.ISFLD_data, "DOCNUM1")), Pad("TK", 12));
+  EXPECT_EQ(FieldText(d4field(db.ISFLD_data, "DOCNUM2")), "TK" + std::string(10, '\xF9'));
+  struct Case {
+    const char* what;
+    std::string doc1, doc2, date1, date2, dep;
+    std::vector<std::string> lines;
+  };
+  const std::string a1 = "TK0000001      1 31/03/26 01   A                    Apples                              7.0000"
+                         "      -3.0000";
+  const std::string a2 = "TK0000002      1 31/03/26 02   A                    Apples                              2.0000"
+                         "       2.0000";
+  const std::string b1 = "TK0000003      1 15/04/26 01   B                    Bananas                             5.0000"
+                         "       1.0000";
+  const Case cases[] = {
+      {"every TK document", "TK", "TK" + std::string(10, '\xF9'), "", "", "", {a1, a2, b1}},
+      {"one document", "TK0000002", "TK0000002", "", "", "", {a2}},
+      {"dates of April", "TK", "", "20260401", "20260430", "", {b1}},
+      {"department pattern", "", "", "", "", "STO*", {a2, b1}},
+      {"no match", "", "", "", "", "X*", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scope(c.doc1, c.doc2, c.date1, c.date2, c.dep);
+    EXPECT_EQ(DocumentLines(printWith(english, kCmdPostedCountPrint)), c.lines);
+  }
+  // Later windows keep the last scope.
+  scope("TK0000002", "TK0000002", "", "", "");
+  PresetPostedCountScope(&db);
+  EXPECT_EQ(FieldText(d4field(db.ISFLD_data, "DOCNUM1")), Pad("TK0000002", 12));
+  // A count line taken back is no longer in the report.
+  DATA4* d = db.STTAK_data;
+  d4tagSelect(d, d4tag(d, "STTAK1"));
+  ASSERT_EQ(d4seek(d, (Pad("02", 4) + Pad("A", 20)).c_str()), 0);
+  ASSERT_EQ(UndoPostedCountLine(&db), 1);
+  EXPECT_EQ(DocumentLines(printWith(english, kCmdPostedCountPrint)), std::vector<std::string>{});
+}
+
+// Every shipped count template, printed over the fixture in both
+// languages, gives its expected file (QV_STOCK_EXPECTED_DUMP=DIR writes
+// them there); the tables are unchanged by the prints.
+TEST_F(PostedCountReportTest, EveryShippedCountTemplatePrintsItsExpectedFile) {
+  scope("TK", "", "", "", "");
+  const char* dump = std::getenv("QV_STOCK_EXPECTED_DUMP");
+  const std::pair<const char*, int> templates[] = {
+      {"STTAKF.RL", 44254},  {"STTAKF.RLX", 44254}, {"STTAKR.RL", 44263}, {"STTAKR.RLX", 44263},
+      {"STTAKD.RL", 44272},  {"STTAKD.RLX", 44272}, {"STTAKX.RWT", kCmdPostedCountPrint}};
+  CloseAllTables(&db);
+  const std::string before = ReadText(data() + "/STTAK.DBF") + ReadText(data() + "/STLOC.DBF") +
+                             ReadText(data() + "/STCRD.DBF") + ReadText(data() + "/STTRN.DBF");
+  reopen();
+  ASSERT_NE(UseISFLD(db), nullptr);
+  d4top(db.ISFLD_data);
+  scope("TK", "", "", "", "");
+  for (const char* language : {"ENG", "THAI"})
+    for (const auto& [name, command] : templates) {
+      std::string file = std::string(name) + "." + language + ".txt";
+      for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      SCOPED_TRACE(file);
+      const std::string text =
+          printWith(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + name, command);
+      EXPECT_NE(text.find("Bananas"), std::string::npos);
+      if (dump != nullptr) std::ofstream(std::string(dump) + "/" + file, std::ios::binary) << text;
+      EXPECT_EQ(text, ReadText(std::string(QV_SOURCE_DIR) + "/tests/stock/expected/" + file));
+    }
+  CloseAllTables(&db);
+  EXPECT_EQ(ReadText(data() + "/STTAK.DBF") + ReadText(data() + "/STLOC.DBF") + ReadText(data() + "/STCRD.DBF") +
+                ReadText(data() + "/STTRN.DBF"),
+            before);
 }
 
 }  // namespace

@@ -6,21 +6,31 @@
 #include "stock/sttrn_qt.h"
 
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
+#include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/smalldlg_qt.h"
+#include "forms/subscreen_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/tablegrid_qt.h"
+#include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "shell/textdlg_qt.h"
 #include "stock/strecalc_qt.h"
 #include "stock/sttak_qt.h"
+#include "stock/sttakpost.h"
 #include "stock_fixture.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
@@ -56,7 +66,8 @@ class StockDocumentWindowTest : public StockFixture {
     d4top(users);
     ASSERT_EQ(LoadUserProfile(nullptr), 1);
     previous_ = GetScreenCallbackTable();
-    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
+    InstallScreenCallbackFamilies(
+        {kSharedValidatorCallbacks, kSharedEntryCallbacks, kRemarkCallbacks, kMasterListCallbacks});
     RegisterStockDocumentFrames();
     RegisterTableGrid();
   }
@@ -220,12 +231,232 @@ TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
   EXPECT_EQ(documents(), (std::vector<std::string>{Pad("TK0000001", 12)}));
 }
 
+constexpr int kCmdDocumentRemark = 53518;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Search, remarks and printing through the window's commands: the search
+// finds a document of the window's type by its number; the remarks are
+// kept under the document and shown read-only once it is approved; Print
+// and the print menu's form 1 print the document shown, and only it.
+TEST_F(StockDocumentWindowTest, SearchRemarksAndPrintThroughTheCommands) {
+  namespace fs = std::filesystem;
+  for (const char* file : {"ISREMARK.G", "STTRN6.RL"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file, program + "/THAI/" + file,
+                  fs::copy_options::overwrite_existing);
+  for (const char* doc : {"OU0000001", "OU0000002", "OU0000003"})
+    appendRecord(data() + "/STTRN.DBF",
+                 {{"DOCNUM", doc}, {"DOCDAT", "20260105"}, {"POSOPR", "6"}, {"DOCSTAT", "N"}, {"REMARK", doc}});
+  appendRecord(data() + "/STCRD.DBF", {{"DOCNUM", "OU0000002"}, {"SEQNUM", "  1"}, {"STKCOD", "PEN"},
+                                       {"LOCCOD", "01"}, {"POSOPR", "6"}, {"TRNQTY", "2"}, {"STKDES", "Blue pen"}});
+  CSttrnForm* form = open(kCmdStockIssue);
+  ASSERT_NE(form, nullptr);
+  auto* frame = qobject_cast<CSttrnFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  auto shown = [&] { return std::string(f4str(GetFldSTTRN(form->formDb)->docnum)); };
+
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->Editor()->setText(QStringLiteral("OU0000002"));
+    dlg->accept();
+  });
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown(), Pad("OU0000002", 12));
+
+  // A remark typed in the document's editor is kept under its number.
+  auto remark = [&](const char* text, bool* editable) {
+    // Answered once the editor is open.
+    QTimer poll;
+    poll.setInterval(20);
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&, text, editable] {
+      CDataDlg* dlg = OpenSubScreen(*form);
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      if (opened++ > 0) {
+        ADD_FAILURE() << "the remark editor opened again " << ::testing::PrintToString(messages.numbers());
+        dlg->done(2);
+        return;
+      }
+      auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
+      if (line == nullptr) {
+        ADD_FAILURE() << "no remark line";
+        dlg->done(2);
+        return;
+      }
+      *editable = !line->isReadOnly();
+      if (*editable) {
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, QString::fromLatin1(text));
+        QTest::keyClick(line, Qt::Key_Tab);
+      }
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+      poll.start();
+    });
+    poll.start();
+    frame->OnFrameCommand(kCmdDocumentRemark);
+    QCoreApplication::processEvents();
+    poll.stop();
+    EXPECT_EQ(opened, 1) << "the remark editor did not open";
+  };
+  bool editable = false;
+  remark("count again", &editable);
+  EXPECT_TRUE(editable);
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/ARTRNRM.DBF");
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> kept;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d)) kept.push_back(Trimmed(f4str(d4field(d, "DOCNUM"))) + " " + Trimmed(f4str(d4field(d, "REMARK"))));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].substr(0, 9), "OU0000002");
+    EXPECT_NE(kept[0].find("count again"), std::string::npos);
+  }
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/STTRN.DBF");
+    ASSERT_EQ(d4go(d, 2), 0);
+    f4assign(d4field(d, "APPROVE"), "20260106");
+    ASSERT_EQ(d4write(d, 2, 0), 0);
+  }
+  form->RereadRecord();
+  remark("", &editable);
+  EXPECT_FALSE(editable);
+
+  // Printed on form 1 from the print menu, then again with Print.
+  std::vector<std::string> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(ReadAll(r.path)); });
+  messages.boxes.clear();
+  EXPECT_TRUE(frame->OnFrameCommand(44127));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[0].find("INTERNAL ISSUE"), std::string::npos)
+      << previews[0] << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[0].find("OU0000002"), std::string::npos);
+  EXPECT_EQ(previews[0].find("OU0000001"), std::string::npos);
+  EXPECT_EQ(previews[0].find("OU0000003"), std::string::npos);
+  EXPECT_NE(previews[0].find("Blue pen"), std::string::npos);
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdPrint));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(previews.size(), 2u);
+  EXPECT_EQ(previews[1], previews[0]);
+  // A preview is no print: the document's print count stays.
+  EXPECT_DOUBLE_EQ(f4double(GetFldSTTRN(form->formDb)->prncnt), 0);
+  EXPECT_EQ(shown(), Pad("OU0000002", 12));
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// The count entry's print menu: a form of a report opens that report's
+// window on the form chosen; the report of posted counts opens on every TK
+// document the first time and prints the posted lines on Proceed; a test
+// form taken from the shipped one prints through the test form's item.
+TEST_F(StockDocumentWindowTest, TheCountPrintMenuOpensTheReportsOnTheirForms) {
+  namespace fs = std::filesystem;
+  for (const char* file : {"STTAKC_F.SCN", "STTAKC_7.SCN", "STTAKX.RWT", "STTAKF.RL"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file, program + "/THAI/" + file,
+                  fs::copy_options::overwrite_existing);
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "21"}, {"TYPCOD", "01"}, {"TYPDES", "Main"}});
+  appendRecord(data() + "/ISFLD.DBF", {{"TK_FORM1", "1"}});  // the company's parameter record
+  addItem("C1", "AVG", {{"STNPR", "2"}, {"STKDES2", "Cups"}});
+  ASSERT_EQ(addLine("C1", "RR1", "20260301", '0', 5, 10), 0);
+  ASSERT_NE(UseSTTAK(db), nullptr);
+  ASSERT_NE(UseSTTRN(db), nullptr);
+  ASSERT_NE(UseISRUN(db), nullptr);
+  WorksheetConditions c;
+  c.countDate = "20260310";
+  ASSERT_EQ(GenerateCountWorksheet(&db, c), 1);
+  DATA4* lines = db.STTAK_data;
+  d4top(lines);
+  f4assignDouble(d4field(lines, "TAKQTY"), 4);
+  ASSERT_EQ(ApplyCountLineRule(&db), 0);
+  ASSERT_EQ(d4write(lines, d4recNo(lines), 0), 0);
+  CountPosting run;
+  run.db = &db;
+  ASSERT_EQ(PostPhysicalCount(run), 1);
+  ForgetPostedCountPreset();
+  CloseAllTables(&db);
+
+  main = ShowMainWindow();
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdCountByCode);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  QCoreApplication::processEvents();
+  auto* entryFrame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(entryFrame, nullptr);
+  auto activeCount = [&]() -> CSttakForm* {
+    auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+    return frame != nullptr ? frame->CountForm() : nullptr;
+  };
+
+  // Form 2 of the worksheet: its window, the form kept.
+  EXPECT_TRUE(entryFrame->OnFrameCommand(44255));
+  QCoreApplication::processEvents();
+  CSttakForm* worksheet = activeCount();
+  ASSERT_NE(worksheet, nullptr);
+  EXPECT_EQ(worksheet->Command(), kCmdCountWorksheetReport);
+  EXPECT_EQ(std::string(f4str(d4field(worksheet->formDb.ISFLD_data, "TK_FORM1"))), "2");
+  main->mdiClient()->activeSubWindow()->close();
+  QCoreApplication::processEvents();
+
+  // The posted counts: the scope of every TK document, printed on Proceed.
+  std::vector<std::string> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(ReadAll(r.path)); });
+  main->mdiClient()->setActiveSubWindow(entryFrame);
+  EXPECT_TRUE(entryFrame->OnFrameCommand(kCmdPostedCountPrint));
+  QCoreApplication::processEvents();
+  CSttakForm* posted = activeCount();
+  ASSERT_NE(posted, nullptr);
+  EXPECT_EQ(posted->Command(), kCmdCountPostedReport);
+  DATA4* p = posted->formDb.ISFLD_data;
+  EXPECT_EQ(std::string(f4str(d4field(p, "DOCNUM1"))), Pad("TK", 12));
+  EXPECT_EQ(std::string(f4str(d4field(p, "DOCNUM2"))), "TK" + std::string(10, '\xF9'));
+  QPointer<CSttakForm> watched = posted;
+  posted->PrintReport();
+  EXPECT_TRUE(WaitFor([&] { return watched.isNull(); }));
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[0].find("TK0000001"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("Cups"), std::string::npos) << previews[0];
+
+  // The shipped worksheet as the test form of form 1, then printed from it.
+  auto chooseForm1 = [] {
+    QTimer::singleShot(0, [] {
+      auto* dlg = qobject_cast<CSelectFormDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      dlg->chosen = 1;
+      dlg->done(1);
+    });
+  };
+  main->mdiClient()->setActiveSubWindow(entryFrame);
+  chooseForm1();
+  messages.answers = {kButtonYes};
+  EXPECT_TRUE(entryFrame->OnFrameCommand(44261));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(fs::exists(data() + "/STTAKF.RR1")) << ::testing::PrintToString(messages.numbers());
+  chooseForm1();
+  EXPECT_TRUE(entryFrame->OnFrameCommand(44258));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[1].find("PHYSICAL COUNT WORKSHEET"), std::string::npos) << previews[1];
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
 TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
   int files = 0;
   for (const char* language : {"THAI", "ENG"}) {
     for (const char* screen : {"STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
                                "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
-                               "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN"}) {
+                               "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN", "STTAKC_7.SCN"}) {
       const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
       ASSERT_TRUE(std::filesystem::exists(path)) << path;
       ++files;
@@ -239,7 +470,7 @@ TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
       }
     }
   }
-  EXPECT_EQ(files, 28);
+  EXPECT_EQ(files, 30);
 }
 
 }  // namespace

@@ -318,3 +318,64 @@ TEST_F(SttrnCellsTest, DocumentTotalsFromItsLines) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The description column: with the company's setting off it shows the
+// item's name in the user's language and is never typed into; on, the
+// line keeps a description of its own, typed over the item's.
+TEST_F(SttrnCellsTest, TheDescriptionColumnFollowsTheCompanySetting) {
+  const char language = SessionLanguage();
+  addItem("PEN", "AVG", {{"STKDES", "Pen thai"}, {"STKDES2", "Pen"}});
+  document("OU0000001", '6');
+  newLine("PEN");
+  FIELD4* scratch = GetFldISFLD(db)->desc;
+  STCRD_FLD* s = GetFldSTCRD(db);
+  struct Case {
+    const char* setting;
+    char language;
+    int state;  // 1 adding a row, 2 editing one, 0 shown
+    std::string own;
+    std::string shown, enterable;
+  };
+  const Case cases[] = {
+      {"N", 'E', 0, "", "Pen", "0"},          {"N", 'T', 0, "", "Pen thai", "0"},
+      {"N", 'E', 0, "Old text", "Pen", "0"},  {"Y", 'E', 0, "", "Pen", "1"},
+      {"Y", 'E', 2, "Red pen", "Red pen", "1"}, {"Y", 'T', 0, "Red pen", "Red pen", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting) + " " + c.language + " '" + c.own + "'");
+    setting("RESERVE1", c.setting);
+    SetSessionUser("ADMIN", 9, c.language);
+    f4assign(s->stkdes, c.own.c_str());
+    f4assign(scratch, "");
+    EXPECT_EQ(cell("wit_stkdes", "", c.state), 1);
+    EXPECT_EQ(Trimmed(text), c.shown);
+    EXPECT_EQ(Trimmed(FieldText(scratch)), c.shown);
+    EXPECT_EQ(std::to_string(cell("fit_stkdes", "", c.state)), c.enterable);
+    EXPECT_EQ(std::to_string(cell("br_noEditStkdes", "", c.state)), c.enterable);
+  }
+  // A row being added shows nothing of an item without the setting, until
+  // the row is written.
+  setting("RESERVE1", "N");
+  f4assign(scratch, "");
+  EXPECT_EQ(cell("wit_stkdes", "", 1), 1);
+  EXPECT_EQ(Trimmed(FieldText(scratch)), "");
+  // Typed with the setting: the line keeps it; without: the line's text
+  // stays as it was.
+  setting("RESERVE1", "Y");
+  SetSessionUser("ADMIN", 9, 'E');
+  f4assign(s->stkdes, "");
+  EXPECT_EQ(cell("vit_stkdes", "Blue pen", 2), 1);
+  EXPECT_EQ(Trimmed(FieldText(s->stkdes)), "Blue pen");
+  EXPECT_EQ(cell("wit_stkdes", "", 0), 1);
+  EXPECT_EQ(Trimmed(text), "Blue pen");
+  setting("RESERVE1", "N");
+  EXPECT_EQ(cell("vit_stkdes", "Other", 2), 1);
+  EXPECT_EQ(Trimmed(FieldText(s->stkdes)), "Blue pen");
+  SetSessionUser("", 0, language);
+}
+
+}  // namespace
+}  // namespace qvtest

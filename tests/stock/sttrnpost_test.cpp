@@ -5,6 +5,8 @@
 // when a write or a lock fails or the program is killed.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/runno.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
@@ -576,6 +579,117 @@ TEST_F(SttrnPostTest, KilledLinePostingIsPutBack) {
                                return line("A", 2) == 1 ? 0 : -1;
                              }},
                             2);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Every shipped form of the four kinds (form 1 and its narrow, extended and
+// narrow extended variants), printed over a document of its kind in both
+// languages, gives its expected file (QV_STOCK_EXPECTED_DUMP=DIR writes
+// them there); the prints write nothing into the tables.
+TEST_F(SttrnPostTest, EveryShippedFormPrintsItsExpectedFile) {
+  addItem("PEN", "AVS", {{"STNPR", "4"}}, {"01", "02"});
+  ASSERT_EQ(addLine("PEN", "RR1", "20260301", '0', 20, 80), 0);
+  document("OU0000001", '6', "20260305");
+  f4assign(GetFldSTTRN(db)->remark, "Office use");
+  ASSERT_EQ(line("PEN", 3, 0, {{"STKDES", "Blue pen"}}), 1);
+  ASSERT_EQ(line("PEN", 2, 0, {{"STKDES", "Blue pen"}}), 1);
+  ASSERT_EQ(EndStockDocumentLines(p), 1);
+  document("JU0000001", '8', "20260306");
+  ASSERT_EQ(line("PEN", -1, 0, {{"STKDES", "Blue pen"}}), 1);
+  ASSERT_EQ(EndStockDocumentLines(p), 1);
+  document("RL0000001", '4', "20260307", "02");
+  ASSERT_EQ(line("PEN", 4, 0, {{"PEOPLE", "02"}, {"STKDES", "Blue pen"}}), 1);
+  ASSERT_EQ(EndStockDocumentLines(p), 1);
+  document("CA0000001", '5', "20260308");
+  ASSERT_EQ(line("PEN", 0.0001, 15, {{"STKDES", "Blue pen"}, {"REFKEY", "RR1         001"}}), 1);
+  ASSERT_EQ(EndStockDocumentLines(p), 1);
+  // Approved once and printed twice.
+  DATA4* docs = db.STTRN_data;
+  for (int rc = d4top(docs); rc == 0 && !d4eof(docs); rc = d4skip(docs, 1)) {
+    f4assign(GetFldSTTRN(db)->approve, "20260309");
+    f4assign(GetFldSTTRN(db)->authid, "ADMIN");
+    f4assignDouble(GetFldSTTRN(db)->prncnt, 2);
+    d4write(docs, d4recNo(docs), 0);
+  }
+  d4unlock(docs);
+  CloseAllTables(&db);
+  const std::string before = ReadWhole(data() + "/STTRN.DBF") + ReadWhole(data() + "/STCRD.DBF");
+  reopen();
+  const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  const char* dump = std::getenv("QV_STOCK_EXPECTED_DUMP");
+  struct Form {
+    const char* name;
+    const char* type;
+  };
+  const Form forms[] = {{"STTRN4.RL", "RL"},  {"STTRN4.RN", "RL"},  {"STTRN5.RL", "CA"},  {"STTRN5.RN", "CA"},
+                        {"STTRN6.RL", "OU"},  {"STTRN6.RN", "OU"},  {"STTRN6.RLX", "OU"}, {"STTRN6.RNX", "OU"},
+                        {"STTRN8.RL", "JU"},  {"STTRN8.RN", "JU"},  {"STTRN8.RLX", "JU"}, {"STTRN8.RNX", "JU"}};
+  for (const char* language : {"ENG", "THAI"})
+    for (const Form& f : forms) {
+      std::string file = std::string(f.name) + "." + language + ".txt";
+      for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      SCOPED_TRACE(file);
+      SetReportPathVariables(data(), program + "/SECURE");
+      CRwtReport report(&db, rights, nullptr, nullptr);
+      const std::string out = data() + "/OUT.TXT";
+      std::filesystem::remove(out);
+      ASSERT_EQ(report.LoadTemplate((std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + f.name).c_str(),
+                                    ReportPathVariables()),
+                0);
+      // The document's own, as printing the document shown does.
+      const std::string key = Pad(std::string(f.type) + "0000001", 12);
+      report.SetRange(0, 0, 0, key.c_str(), key.c_str(), 0);
+      report.ForceOutputFile(out, 0);
+      EXPECT_EQ(report.Run(), 0);
+      SetReportPathVariables("", "");
+      const std::string text = ReadWhole(out);
+      EXPECT_NE(text.find(std::string(f.type) + "0000001"), std::string::npos);
+      if (dump != nullptr) std::ofstream(std::string(dump) + "/" + file, std::ios::binary) << text;
+      EXPECT_EQ(text, ReadWhole(std::string(QV_SOURCE_DIR) + "/tests/stock/expected/" + file));
+    }
+  CloseAllTables(&db);
+  EXPECT_EQ(ReadWhole(data() + "/STTRN.DBF") + ReadWhole(data() + "/STCRD.DBF"), before);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A two-step transfer's confirmation is one write of its header: refused
+// by the write scope it leaves the document unconfirmed and every balance
+// as it was; the next confirmation goes through.
+TEST_F(SttrnPostTest, AFailedConfirmationIsPutBack) {
+  addItem("T", "AVS", {{"STNPR", "2"}}, {"01", "02"});
+  ASSERT_EQ(addLine("T", "RR1", "20260301", '0', 10, 70), 0);
+  document("RL0000001", '4', "20260305", "02");
+  p.twoStep = true;
+  ASSERT_EQ(line("T", 4, 0, {{"PEOPLE", "02"}}), 1);
+  ASSERT_EQ(EndStockDocumentLines(p), 1);
+  const std::string before = state();
+  SetWriteScopeTestHook([](int, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange ? -1 : 0; });
+  EXPECT_EQ(ConfirmTransferReceipt(p), 0);
+  SetWriteScopeTestHook(nullptr);
+  reopen();
+  onDocument("RL0000001", '4');
+  p.twoStep = true;
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(docField("RL0000001", "POSOPR"), "4");
+  ASSERT_EQ(ConfirmTransferReceipt(p), 1);
+  EXPECT_EQ(docField("RL0000001", "POSOPR"), "1");
+  EXPECT_NEAR(locField("T", "01", "LOCBAL"), 6, 1e-9);
+  EXPECT_NEAR(locField("T", "02", "LOCBAL"), 4, 1e-9);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ Tag=STTRN1
 File=STCRD
 System=DATA_PATH
 Tag=STCRD3
+Filter=POSOPR<>"3"
 [report frame]
 He:\NAME`Page \P
 He:^LOCATION TRANSFER^

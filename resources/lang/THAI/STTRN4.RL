@@ -12,6 +12,7 @@ Tag=STTRN1
 File=STCRD
 System=DATA_PATH
 Tag=STCRD3
+Filter=POSOPR<>"3"
 [report frame]
 He:\NAME`หน้า \P
 He:^ใบโอนย้ายสินค้าระหว่างคลัง^
