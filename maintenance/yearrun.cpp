@@ -26,6 +26,7 @@
 #include "maintenance/restore.h"
 #include "maintenance/yearend.h"
 #include "qvtables.h"
+#include "stock/orderqty.h"
 #include "stock/recalcstock.h"
 #include "stock/yearclose.h"
 
@@ -186,6 +187,10 @@ int CheckYearEndLocks(CQVData* db, int skipUnpostedCheck) {
   CloseAllTables(&qv);
   const int mode = db->cb4.accessMode;
   db->cb4.accessMode = OPEN4DENY_RW;
+  // A table another program has open is named by its group's message
+  // alone, not by the engine's box as well.
+  const int reportOpen = db->cb4.errOpen;
+  db->cb4.errOpen = 0;
   int rc = LockArTables(db);
   CloseArTables(db);
   if (rc == 0) {
@@ -204,7 +209,10 @@ int CheckYearEndLocks(CQVData* db, int skipUnpostedCheck) {
     rc = LockAssetTable(db);
     CloseFAMAS(*db);
   }
+  error4set(&db->cb4, 0);
   CloseAllTables(db);
+  error4set(&db->cb4, 0);
+  db->cb4.errOpen = reportOpen;
   db->cb4.accessMode = mode;
   return rc;
 }
@@ -312,6 +320,11 @@ int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel) {
     return -1;
   }
   Reached(number);
+  // The running program takes the company record the run wrote: the
+  // brought-forward marker is set, and no lot has changed since.
+  OpenCompanyData(db);
+  CloseAllTables(db);
+  if (!Company().costByLocation) SetLotsChanged(false);
   host->SetStatus(Say("Year-End completed.", QV_CP874("ประมวลผลสิ้นปีเรียบร้อย")));
   if (panel != nullptr) panel->SetText("");
   WriteActivityLog(db, kMsgYearEndCompleted, work.home().c_str());
