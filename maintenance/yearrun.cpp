@@ -19,6 +19,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/reindex.h"
 #include "data/tablereplace.h"
 #include "engine/xbase.h"
 #include "ledger/yearclose.h"
@@ -238,10 +239,30 @@ int SetUpNewPeriods(YearEndHost* host, CQVData* db) {
   return rc == 0 ? 0 : -1;
 }
 
+namespace {
+
+// The rebuild's table names as the panel's detail line; the run cannot be
+// stopped.
+class PanelReindexProgress : public ReindexProgress {
+ public:
+  explicit PanelReindexProgress(ProgressPanelLogic* panel) : panel_(panel) {}
+  void status(const char* text) override {
+    if (panel_ == nullptr) return;
+    panel_->SetDetail(text);
+    panel_->Pump();
+  }
+  bool cancelled() override { return false; }
+
+ private:
+  ProgressPanelLogic* panel_;
+};
+
+}  // namespace
+
 int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel) {
-  (void)panel;
   CloseAllTables(db);
-  return ReindexFromDictionary(&db->cb4, is_path, prog_path, nullptr, 1);
+  PanelReindexProgress progress(panel);
+  return ReindexFromDictionary(&db->cb4, is_path, prog_path, &progress, 1);
 }
 
 int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel) {
