@@ -5,12 +5,16 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <cstring>
+
 #include "base/progress.h"
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"
 #include "maintenance/yearend.h"
 #include "qvtables.h"
+#include "shell/modules.h"
 #include "shell/msgbox_qt.h"
+#include "shell/rights.h"
 #include "shell/resources_qt.h"
 
 namespace {
@@ -32,6 +36,17 @@ const CallbackEntry CYrendForm::kCallbacks[] = {{"v_yes", &v_yes}, {nullptr, nul
 CYrendForm::CYrendForm(QWidget* parent) : CDataForm(parent) {}
 
 bool CYrendForm::InitialUpdate() {
+  // The module's access right: the user's own for the module, else what the
+  // menu gave the module from above it.
+  const ModuleRecord* module = FindModuleByCommand(kCmdYearEnd);
+  char own[kRightsSize] = {};
+  if (module != nullptr && GetModuleRights(module->code, CurrentUser().userId, own, nullptr) != 0)
+    std::memcpy(own, module->rights, kRightsSize);
+  if (module == nullptr || own[1] == 0) {
+    emit closeRequested();
+    return false;
+  }
+  formDb.moduleCode = module->code;
   if (!FirstUpdate() || CheckYearEndLocks(&formDb, 0) != 0 || UseISFLD(formDb) == nullptr) {
     emit closeRequested();
     return false;

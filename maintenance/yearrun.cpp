@@ -19,6 +19,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/reindex.h"
 #include "data/tablereplace.h"
 #include "engine/xbase.h"
 #include "ledger/yearclose.h"
@@ -26,6 +27,7 @@
 #include "maintenance/restore.h"
 #include "maintenance/yearend.h"
 #include "qvtables.h"
+#include "stock/orderqty.h"
 #include "stock/recalcstock.h"
 #include "stock/yearclose.h"
 
@@ -186,6 +188,10 @@ int CheckYearEndLocks(CQVData* db, int skipUnpostedCheck) {
   CloseAllTables(&qv);
   const int mode = db->cb4.accessMode;
   db->cb4.accessMode = OPEN4DENY_RW;
+  // A table another program has open is named by its group's message
+  // alone, not by the engine's box as well.
+  const int reportOpen = db->cb4.errOpen;
+  db->cb4.errOpen = 0;
   int rc = LockArTables(db);
   CloseArTables(db);
   if (rc == 0) {
@@ -204,7 +210,10 @@ int CheckYearEndLocks(CQVData* db, int skipUnpostedCheck) {
     rc = LockAssetTable(db);
     CloseFAMAS(*db);
   }
+  error4set(&db->cb4, 0);
   CloseAllTables(db);
+  error4set(&db->cb4, 0);
+  db->cb4.errOpen = reportOpen;
   db->cb4.accessMode = mode;
   return rc;
 }
@@ -230,10 +239,30 @@ int SetUpNewPeriods(YearEndHost* host, CQVData* db) {
   return rc == 0 ? 0 : -1;
 }
 
+namespace {
+
+// The rebuild's table names as the panel's detail line; the run cannot be
+// stopped.
+class PanelReindexProgress : public ReindexProgress {
+ public:
+  explicit PanelReindexProgress(ProgressPanelLogic* panel) : panel_(panel) {}
+  void status(const char* text) override {
+    if (panel_ == nullptr) return;
+    panel_->SetDetail(text);
+    panel_->Pump();
+  }
+  bool cancelled() override { return false; }
+
+ private:
+  ProgressPanelLogic* panel_;
+};
+
+}  // namespace
+
 int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel) {
-  (void)panel;
   CloseAllTables(db);
-  return ReindexFromDictionary(&db->cb4, is_path, prog_path, nullptr, 1);
+  PanelReindexProgress progress(panel);
+  return ReindexFromDictionary(&db->cb4, is_path, prog_path, &progress, 1);
 }
 
 int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel) {
@@ -312,6 +341,11 @@ int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel) {
     return -1;
   }
   Reached(number);
+  // The running program takes the company record the run wrote: the
+  // brought-forward marker is set, and no lot has changed since.
+  OpenCompanyData(db);
+  CloseAllTables(db);
+  if (!Company().costByLocation) SetLotsChanged(false);
   host->SetStatus(Say("Year-End completed.", QV_CP874("ประมวลผลสิ้นปีเรียบร้อย")));
   if (panel != nullptr) panel->SetText("");
   WriteActivityLog(db, kMsgYearEndCompleted, work.home().c_str());

@@ -694,6 +694,17 @@ int CArDocForm::CancelDocument() {
   return done;
 }
 
+int CArDocForm::RepostVoucher() {
+  if (kind_ == kArReceipt || IsNoRecord() || GetMode() != 0) return 0;
+  const long rec = d4recNo(currentTable);
+  d4go(currentTable, rec);
+  const int done = RepostArVoucher(Posting(), 1);
+  ReleaseDocumentLocks();
+  d4go(currentTable, rec);
+  ShowRecord(0, 0);
+  return done;
+}
+
 int CArDocForm::ApprovalLevel() {
   const int level = ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix);
   return level >= 1 ? level : Company().approvalLevel;
@@ -836,6 +847,9 @@ bool CArDocFrame::OnFrameCommand(int command) {
       return true;
     case kCmdArChange:
       form_->CalculateChange();
+      return true;
+    case kCmdArRepost:
+      form_->RepostVoucher();
       return true;
     default:
       break;

@@ -16,6 +16,7 @@ constexpr int kCmdArApprove = 53520;
 constexpr int kCmdArCancelApproval = 53521;
 constexpr int kCmdArRangeApprove = 53522;
 constexpr int kCmdArChange = 42511;
+constexpr int kCmdArRepost = 53519;
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -55,6 +56,10 @@ class CArDocForm : public CDataForm {
   // "Cancel document" (53515): the rights, the
   // lock and the question, then the cancellation all or nothing. 1 done.
   int CancelDocument();
+  // "Re-post Account <Alt+J>" (53519): the record read again and its
+  // voucher and stock voucher written again after the posting question.
+  // Receipts keep their own re-post. 1 done.
+  int RepostVoucher();
   // "Approve this" (53520; on an approved document it takes the approval
   // back), "Cancel Approve this" (53521, approve false) and "Range
   // Approve" (53522).

@@ -181,20 +181,21 @@ std::string NewYearStart() {
 
 int LockStockTables(CQVData* db) {
   // A refused table always says which: the ledger's two share their
-  // messages with the ledger's own check.
+  // messages with the ledger's own check. Each table is opened only after
+  // the one before it was had: an open another program refuses leaves the
+  // engine's error pending, and every later open would fail under the
+  // wrong name.
   const struct {
-    DATA4* table;
+    DATA4* (*select)(CQVData&);
     int message;
-  } groups[] = {{SelectGLACC1(*db), kMsgLedgerAccountsInUse},
-                {SelectGLJNL3(*db), kMsgLedgerJournalInUse},
-                {SelectSTMAS1(*db), kMsgItemsInUse},
-                {SelectSTLOC1(*db), kMsgItemLocationsInUse},
-                {SelectSTTRN1(*db), kMsgStockTransactionsInUse},
-                {SelectSTCRD1(*db), kMsgStockCardsInUse},
-                {SelectISACC1(*db), kMsgAccountSetsInUse}};
+  } groups[] = {{SelectGLACC1, kMsgLedgerAccountsInUse},   {SelectGLJNL3, kMsgLedgerJournalInUse},
+                {SelectSTMAS1, kMsgItemsInUse},            {SelectSTLOC1, kMsgItemLocationsInUse},
+                {SelectSTTRN1, kMsgStockTransactionsInUse}, {SelectSTCRD1, kMsgStockCardsInUse},
+                {SelectISACC1, kMsgAccountSetsInUse}};
   for (const auto& g : groups)
-    if (!Locked(g.table)) {
-      if (g.message != 0) ShowErrorBox(g.message);
+    if (!Locked(g.select(*db))) {
+      error4set(&db->cb4, 0);
+      ShowErrorBox(g.message);
       return -1;
     }
   // An engine failure here ends this step, not the program.

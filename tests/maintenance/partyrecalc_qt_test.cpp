@@ -94,6 +94,25 @@ class PartyRecalcWindowTest : public ApFixture {
     QWindow* top = main->windowHandle();
     QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(w->mapToGlobal(w->rect().center())));
   }
+  // The default switches checked, the range from..to typed into the two
+  // fields, then Proceed until the window is gone.
+  void proceedOver(CPartyRecalcForm* form, const char* from, const char* to, const char* code) {
+    auto* method = qobject_cast<CCheckButton*>(control(form, "METHOD"));
+    auto* roundup = qobject_cast<CCheckButton*>(control(form, "ROUNDUP"));
+    ASSERT_TRUE(method != nullptr && roundup != nullptr);
+    EXPECT_EQ(method->GetCheck(), 1);
+    EXPECT_EQ(roundup->GetCheck(), 0);
+    for (const char* name : {from, to}) {
+      auto* edit = control(form, name)->findChild<QLineEdit*>();
+      if (edit == nullptr) edit = qobject_cast<QLineEdit*>(control(form, name));
+      ASSERT_NE(edit, nullptr) << name;
+      edit->setText(code);
+      f4assign(d4field(form->formDb.ISFLD_data, name), code);
+    }
+    ClearLog();
+    click(FindTemplateControl(form, 28546));
+    ASSERT_TRUE(WaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
+  }
 
   std::unique_ptr<CMainFrame> main;
   QPointer<CModuleFrame> frame;
@@ -112,25 +131,11 @@ TEST_F(PartyRecalcWindowTest, ProceedRecalculatesTheTypedSuppliersLogsWhatItFoun
                          {"NETAMT", "40"}});
   CPartyRecalcForm* form = open(kCmdApRecalc);
   ASSERT_NE(form, nullptr);
-  auto* method = qobject_cast<CCheckButton*>(control(form, "METHOD"));
-  auto* roundup = qobject_cast<CCheckButton*>(control(form, "ROUNDUP"));
-  ASSERT_TRUE(method != nullptr && roundup != nullptr);
-  EXPECT_EQ(method->GetCheck(), 1);
-  EXPECT_EQ(roundup->GetCheck(), 0);
   auto* stop = FindTemplateControl(form, 28547);
   ASSERT_NE(stop, nullptr);
   EXPECT_FALSE(stop->isVisible());
-  for (const char* name : {"SUPCOD1", "SUPCOD2"}) {
-    auto* edit = control(form, name)->findChild<QLineEdit*>();
-    if (edit == nullptr) edit = qobject_cast<QLineEdit*>(control(form, name));
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setText("S1");
-  }
-  f4assign(d4field(form->formDb.ISFLD_data, "SUPCOD1"), "S1");
-  f4assign(d4field(form->formDb.ISFLD_data, "SUPCOD2"), "S1");
-  ClearLog();
-  click(FindTemplateControl(form, 28546));
-  ASSERT_TRUE(WaitFor([&] { return frame.isNull() || !frame->isVisible(); }));
+  proceedOver(form, "SUPCOD1", "SUPCOD2", "S1");
+  if (HasFatalFailure()) return;
   EXPECT_EQ(number("APMAS", "APMAS1", "S1", "BALANCE"), 0) << "the cancelled purchase posts nothing";
   EXPECT_EQ(number("APBAL", "APBAL1", "S1", "HP2"), 40);
   EXPECT_EQ(number("APMAS", "APMAS1", "S2", "BALANCE"), 555) << "outside the range";
@@ -153,6 +158,26 @@ TEST_F(PartyRecalcWindowTest, TheCustomerWindowSaysWhichTableAnotherProgramHolds
   EXPECT_NE(std::find(shown.begin(), shown.end(), 4200), shown.end()) << ::testing::PrintToString(shown);
   d4unlock(held);
   EXPECT_EQ(number("ARMAS", "ARMAS1", "C1", "BALANCE"), 123);
+}
+
+TEST_F(PartyRecalcWindowTest, TheCustomerWindowRecalculatesItsRangeAndLogsWhatItFound) {
+  ASSERT_NE(UseARMAS(db), nullptr);
+  ASSERT_NE(UseARTRN(db), nullptr);
+  for (const char* code : {"C1", "C2"}) {
+    append(db.ARMAS_data, {{"CUSCOD", code}, {"BALANCE", "555"}});
+    append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", std::string("IV") + code}, {"DOCDAT", "20260210"},
+                           {"CUSCOD", code}, {"NETAMT", "300"}, {"DOCSTAT", "C"}, {"REMAMT", "300"}});
+    append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", std::string("IW") + code}, {"DOCDAT", "20260310"},
+                           {"CUSCOD", code}, {"NETAMT", "70"}, {"AMOUNT", "70"}});
+  }
+  CPartyRecalcForm* form = open(kCmdArRecalc);
+  ASSERT_NE(form, nullptr);
+  proceedOver(form, "CUSCOD1", "CUSCOD2", "C1");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(number("ARMAS", "ARMAS1", "C1", "BALANCE"), 70) << "the cancelled sale posts nothing";
+  EXPECT_EQ(number("ARBAL", "ARBAL1", "C1", "IV3"), 70);
+  EXPECT_EQ(number("ARMAS", "ARMAS1", "C2", "BALANCE"), 555) << "outside the range";
+  EXPECT_NE(LogText().find("327\t"), std::string::npos) << LogText();
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "data/writescope.h"
 #include "maintenance/partyrecalc.h"
 #include "payables/ap_fixture.h"
+#include "payables/apbalance.h"
 #include "qvtables.h"
+#include "receivables/arbalance.h"
 
 namespace qvtest {
 namespace {
@@ -363,6 +365,162 @@ TEST_F(PartyRecalcTest, PaymentLinksGoOnlyWhenEverythingTheyJoinIsGone) {
   EXPECT_EQ(live("APRCPCQ").size() / 40, 2u);
   EXPECT_NE(live("APRCPIT").find("PV2"), std::string::npos);
   EXPECT_EQ(live("APRCPCQ").find("PV1         QP1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The save routines' own posting of one document, as a document form
+// posts it: the partner held, the balance moved through one save.
+struct Poster {
+  int (*lock)(CQVData*);
+  int (*unlock)(CQVData*);
+  int (*update)(CQVData*, int, int, double, const char*, const char*);
+};
+const Poster kPosters[] = {{&LockSupplierBalance, &UnlockSupplierBalance, &UpdateApBalance},
+                           {&LockArCustomer, &UnlockArCustomer, &UpdateArBalance}};
+
+struct Doc {
+  std::string number, partner, date;
+  char letter, dntyp;
+  double net, tax, adv;
+  bool live;
+};
+
+// A random sequence of saves, changes and cancellations, each posted by the
+// partner balance routine as the saves post it: the recalculation then
+// rebuilds exactly the figures the saves left.
+TEST_F(PartyRecalcTest, ARandomSequenceOfSavesChangesAndCancellationsIsWhatTheRecalculationRebuilds) {
+  for (size_t side = 0; side < 2; ++side) {
+    const SideCase& s = kSides[side];
+    const Poster& post = kPosters[side];
+    for (unsigned seed : {11u, 23u, 99u}) {
+      SCOPED_TRACE(std::string(s.name) + " seed " + std::to_string(seed));
+      TearDown();
+      SetUp();
+      std::mt19937 rng(seed);
+      DATA4* mas = s.side->mas(db);
+      DATA4* bal = s.side->bal(db);
+      DATA4* trn = s.side->trn(db);
+      for (int i = 1; i <= 4; ++i) {
+        const std::string code = "P" + std::to_string(i);
+        append(mas, {{s.partner, code}, {"BALANCE", Num(25.5 * i)}});
+        append(bal, {{s.partner, code}, {"BEGBAL", Num(25.5 * i)}});
+      }
+      // The group, sign and amount a document posts (group 0: none).
+      auto posting = [&](const Doc& d, int* group, int* sign, double* amount) {
+        *group = 0, *sign = 0, *amount = d.net;
+        switch (d.letter) {
+          case '1': *group = s.groupCash; break;
+          case '3':
+            *group = s.groupCredit, *sign = 1;
+            if (s.creditLessTax) *amount = std::round((d.net - d.tax) * 100) / 100;
+            break;
+          case '4':
+            if (d.dntyp != '3') *group = s.groupUp, *sign = 1;
+            break;
+          case '5':
+            if (d.dntyp != '3') *group = s.groupDown, *sign = -1;
+            break;
+          case '9': *group = s.groupPaying, *sign = -1, *amount = std::round((d.net + d.adv) * 100) / 100; break;
+          default: break;
+        }
+      };
+      // direction +1 posts the document, -1 takes it back.
+      auto apply = [&](const Doc& d, int direction) {
+        int group, sign;
+        double amount;
+        posting(d, &group, &sign, &amount);
+        if (group == 0) return;
+        d4tagSelect(mas, d4tag(mas, (std::string(s.mas) + "1").c_str()));
+        ASSERT_EQ(d4seek(mas, Pad(d.partner, 10).c_str()), 0);
+        ASSERT_EQ(post.lock(&db), 1);
+        WriteScope save;
+        ASSERT_EQ(post.update(&db, group, sign, direction * amount, d.date.c_str(), d.number.c_str()), 1);
+        ASSERT_EQ(save.Commit(), 0);
+        post.unlock(&db);
+      };
+      auto store = [&](const Doc& d, long rec) {
+        if (rec == 0) {
+          d4blank(trn);
+        } else {
+          ASSERT_EQ(d4go(trn, rec), 0);
+        }
+        f4assign(d4field(trn, "RECTYP"), std::string(1, d.letter).c_str());
+        f4assign(d4field(trn, "DOCNUM"), d.number.c_str());
+        f4assign(d4field(trn, "DOCDAT"), d.date.c_str());
+        f4assign(d4field(trn, s.partner), d.partner.c_str());
+        f4assignDouble(d4field(trn, "NETAMT"), d.net);
+        f4assignDouble(d4field(trn, "AMOUNT"), d.net);
+        f4assignDouble(d4field(trn, "TAX"), d.tax);
+        f4assignDouble(d4field(trn, "ADVAMT"), d.adv);
+        f4assign(d4field(trn, "DNTYP"), std::string(1, d.dntyp).c_str());
+        f4assign(d4field(trn, "DOCSTAT"), d.live ? "N" : "C");
+        ASSERT_EQ(rec == 0 ? d4append(trn) : d4write(trn, rec, 0), 0);
+      };
+      std::vector<Doc> docs;
+      std::vector<long> records;
+      const char letters[] = {'1', '3', '4', '5', '9', '0', '7'};
+      for (int step = 0; step < 150; ++step) {
+        const int op = docs.empty() ? 0 : static_cast<int>(rng() % 5);
+        if (op <= 2) {
+          Doc d;
+          char number[16];
+          std::snprintf(number, sizeof number, "D%05zu", docs.size());
+          d.number = number;
+          d.partner = "P" + std::to_string(1 + rng() % 4);
+          d.date = Date(static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % 28));  // 0: before period 1
+          d.letter = letters[rng() % 7];
+          d.dntyp = rng() % 4 == 0 ? '3' : '1';
+          d.net = static_cast<double>(rng() % 100000) / 100;
+          d.tax = static_cast<double>(rng() % 300) / 100;
+          d.adv = d.letter == '9' ? static_cast<double>(rng() % 500) / 100 : 0;
+          d.live = true;
+          store(d, 0);
+          records.push_back(d4recNo(trn));
+          docs.push_back(d);
+          apply(d, 1);
+        } else {
+          const size_t k = rng() % docs.size();
+          Doc& d = docs[k];
+          if (!d.live) continue;
+          apply(d, -1);
+          if (op == 3) {
+            d.live = false;  // cancelled
+          } else {
+            d.net = static_cast<double>(rng() % 100000) / 100;  // changed
+            apply(d, 1);
+          }
+          store(d, records[k]);
+        }
+        if (HasFatalFailure()) return;
+      }
+      CloseAllTables(&db);
+      // What the saves left, field by field.
+      auto figures = [&] {
+        std::map<std::string, double> out;
+        Writer w;
+        DATA4* b = w.open(data() + "/" + s.bal + ".DBF");
+        DATA4* m = w.open(data() + "/" + s.mas + ".DBF");
+        for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1))
+          for (int j = 2; j <= 122; ++j)
+            out[std::string(f4str(d4fieldJ(b, 1))) + f4name(d4fieldJ(b, j))] = f4double(d4fieldJ(b, j));
+        for (int rc = d4top(m); rc == 0 && !d4eof(m); rc = d4skip(m, 1))
+          out[std::string(f4str(d4fieldJ(m, 1))) + "BALANCE"] = f4double(d4field(m, "BALANCE"));
+        return out;
+      };
+      const auto saved = figures();
+      ASSERT_EQ(RecalcPartyBalances(*s.side, &db, kRecalcConversion, "", "\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9",
+                                    nullptr),
+                0);
+      const auto rebuilt = figures();
+      ASSERT_EQ(rebuilt.size(), saved.size());
+      for (const auto& [name, value] : saved) EXPECT_NEAR(rebuilt.at(name), value, 0.005) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ledger/yearclose.h"
 #include "payables/ap_fixture.h"
 #include "shell/mainframe_qt.h"
+#include "shell/modules.h"
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
@@ -50,7 +51,9 @@ class YearEndWindowTest : public ApFixture {
                                  program + "/THAI/" + name, std::filesystem::copy_options::overwrite_existing);
     ASSERT_NE(UseISFLD(db), nullptr);
     if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {{"METHOD", "N"}});
-    appendRecord(program + "/SECURE/SCUSER.DBF", {{"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+    // A supervisor whose rights are not checked: every module is open.
+    appendRecord(program + "/SECURE/SCUSER.DBF",
+                 {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}, {"SECURE", "0"}});
     DATA4* users = UseSCUSER(qv);
     ASSERT_NE(users, nullptr);
     d4top(users);
@@ -139,6 +142,46 @@ TEST_F(YearEndWindowTest, ATableHeldElsewhereClosesTheWindowBeforeAnythingIsAske
   lockWait.cancel = false;
   EXPECT_FALSE(asked);
   EXPECT_EQ(messages.numbers(), std::vector<int>{2955});
+  EXPECT_EQ(periodOneStart(), "20260101");
+}
+
+TEST_F(YearEndWindowTest, WithoutTheModulesAccessRightTheWindowClosesAndAsksNothing) {
+  main = ShowMainWindow();
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdYearEnd);
+  ASSERT_NE(action, nullptr);
+  // The user's rights are checked now, and no record grants this module.
+  {
+    Writer w;
+    DATA4* users = w.open(program + "/SECURE/SCUSER.DBF");
+    ASSERT_EQ(d4top(users), 0);
+    f4assign(d4field(users, "SECURE"), "1");
+    ASSERT_EQ(d4write(users, 1, 0), 0);
+  }
+  ResetUserProfile();
+  DATA4* users = UseSCUSER(qv);
+  ASSERT_NE(users, nullptr);
+  d4top(users);
+  ASSERT_EQ(LoadUserProfile(nullptr), 1);
+  ModuleRecord* module = FindModuleByCommand(kCmdYearEnd);
+  ASSERT_NE(module, nullptr);
+  const char access = module->rights[1];
+  module->rights[1] = 0;
+  bool asked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      asked = true;
+      if (auto* cancel = dlg->ControlAs<QPushButton>(2)) QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+  });
+  watch.start(50);
+  action->trigger();
+  EXPECT_TRUE(WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }));
+  QTest::qWait(200);
+  watch.stop();
+  module->rights[1] = access;
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
   EXPECT_EQ(periodOneStart(), "20260101");
 }
 

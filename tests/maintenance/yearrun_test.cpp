@@ -11,6 +11,8 @@
 #include "ledger/yearclose.h"
 #include "payables/ap_fixture.h"
 #include "qvtables.h"
+#include "stock/orderqty.h"
+#include "support/installation.h"
 
 namespace qvtest {
 namespace {
@@ -76,6 +78,64 @@ TEST_F(YearRunTest, ARunToItsEndBringsTheNewYearIn) {
   EXPECT_DOUBLE_EQ(f["OPNBAL"], 15);
   EXPECT_DOUBLE_EQ(f["OPNVAL"], 170);
   ASSERT_EQ(OpenCompanyData(&db), 0) << "the company opens";
+}
+
+TEST_F(YearRunTest, TheRunningProgramTakesTheCompanyFlagsTheRunWrote) {
+  ASSERT_FALSE(Company().costByLocation);
+  ASSERT_FALSE(Company().updateForwardFromLots);
+  SetLotsChanged(true);
+  messages.answers = {kButtonOk};
+  ASSERT_EQ(RunYearEnd(&host, &db, nullptr), 0) << ::testing::PrintToString(messages.numbers());
+  Writer w;
+  DATA4* info = w.open(data() + "/ISINFO.DBF");
+  d4top(info);
+  EXPECT_EQ(f4str(d4field(info, "SWITCHES"))[26], 'Y') << "the marker is on file";
+  EXPECT_TRUE(Company().updateForwardFromLots) << "and in memory";
+  EXPECT_FALSE(LotsChanged());
+  char start[16] = {}, end[16] = {};
+  GetPeriodDates(1, start, end);
+  EXPECT_STREQ(start, "20270101") << "the program's periods are the new ones";
+}
+
+TEST_F(YearRunTest, TheRebuildLeavesNoDeletedRecordAndIndexesThatReachEveryRecord) {
+  {
+    // The program folder's dictionary, as an installation writes it.
+    Installation install;
+    ASSERT_TRUE(install.ok());
+    std::filesystem::copy_file(install.program() + "/DBINF.DBF", program + "/DBINF.DBF",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  messages.answers = {kButtonOk};
+  ASSERT_EQ(RunYearEnd(&host, &db, nullptr), 0) << ::testing::PrintToString(messages.numbers());
+  CloseAllTables(&db);
+  Writer w;
+  int tables = 0;
+  for (const auto& e : std::filesystem::directory_iterator(data())) {
+    if (e.path().extension() != ".DBF") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    DATA4* d = w.open(e.path().string());
+    ASSERT_NE(d, nullptr);
+    long live = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      EXPECT_FALSE(d4deleted(d)) << "record " << d4recNo(d);
+      ++live;
+    }
+    EXPECT_EQ(live, d4recCount(d));
+    for (TAG4* t = d4tagNext(d, nullptr); t != nullptr; t = d4tagNext(d, t)) {
+      d4tagSelect(d, t);
+      long reached = 0;
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) ++reached;
+      if (t4filterSource(t)[0] == 0) {
+        EXPECT_EQ(reached, live) << t4alias(t);
+      }
+    }
+    d4close(d);
+    ++tables;
+  }
+  EXPECT_GT(tables, 50);
+  // The closed year's cards went; the brought-forward ones stay.
+  DATA4* cards = w.open(data() + "/STCRD.DBF");
+  EXPECT_EQ(d4recCount(cards), 2);
 }
 
 TEST_F(YearRunTest, ACancelAtAnyConfirmationChangesNothing) {

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -951,6 +952,61 @@ TEST_F(SalesLinesWindowTest, TheChangeCalculatorGivesTheChangeToTheSatang) {
     EXPECT_EQ(form->CalculateChange(), 1);
     EXPECT_NEAR(f4double(d4fieldJ(form->db->ISFLD_data, 53)), std::atof(received) - cash, 0.0001);
   }
+}
+
+// Alt+J on a credit sale whose voucher went missing: Cancel on the posting
+// question writes nothing, OK writes the voucher again as the save wrote it.
+TEST_F(SalesLinesWindowTest, RePostingACreditSaleWritesItsVoucherAgain) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  line(form, "RIC-0001", "2", "100");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  // The voucher's lines as the save wrote them, then taken away.
+  auto voucher = [&] {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/GLJNLIT").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "VOUCHER"))) == number)
+          out.push_back(TrimmedRight(f4str(d4field(d, "ACCNUM"))) + " " + f4str(d4field(d, "SIDE")) + " " +
+                        Trimmed(f4str(d4field(d, "AMOUNT"))));
+    code4initUndo(&cb);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> posted = voucher();
+  ASSERT_FALSE(posted.empty());
+  for (const char* table : {"GLJNL", "GLJNLIT"}) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "VOUCHER"))) == number) {
+        d4delete(d);
+        ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
+      }
+    code4initUndo(&cb);
+  }
+  ASSERT_TRUE(voucher().empty());
+  // The posting question is shown by its text alone.
+  boxes.answers[0] = kButtonCancel;
+  frame->OnFrameCommand(kCmdArRepost);
+  Settle();
+  EXPECT_TRUE(voucher().empty()) << "cancelled";
+  boxes.answers[0] = kButtonOk;
+  frame->OnFrameCommand(kCmdArRepost);
+  Settle();
+  EXPECT_EQ(voucher(), posted) << ::testing::PrintToString(boxes.numbers);
 }
 
 }  // namespace
