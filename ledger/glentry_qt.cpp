@@ -23,6 +23,7 @@
 #include "data/recordlock.h"
 #include "forms/findkey_qt.h"
 #include "grid/gridbound.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks_qt.h"
@@ -974,6 +975,8 @@ void CGLEntForm::RunVatEntry(char side, const VoucherLineSlot* line, bool adding
     return;
   }
   const int saved = mode;
+  // A key that left an earlier window (Esc) must not pass the typed values by.
+  lastKey = 0;
   const int answer = RunSubScreen(*this, screen, DialogOf(sales ? kSalesVatDialogId : kPurchaseVatDialogId), nullptr,
                                   adding ? 1 : 0, WhtDialogCallbacks(), nullptr, 0);
   mode = saved;
@@ -1001,6 +1004,8 @@ int CGLEntForm::RunChequeEntry(const char* kind, const VoucherLineSlot* line, co
   const bool received = std::strncmp(kind, "QR", 2) == 0;
   addingCheque_ = adding;
   const int saved = mode;
+  // A key that left an earlier window (Esc) must not pass the typed values by.
+  lastKey = 0;
   const int answer = RunSubScreen(*this, received ? "GLRCHQ" : "GLPCHQ",
                                   DialogOf(received ? kReceivedChequeDialog : kPaidChequeDialog), nullptr,
                                   adding ? 1 : 0, kCallbacks, nullptr, 0);
@@ -1082,8 +1087,14 @@ int CGLEntForm::CheckChequePartner(CallbackCall& call, bool supplier) {
 // --- The attachment pages ------------------------------------------------------
 
 namespace {
+// The grid's edit state 3: the row is being deleted.
 bool DeletingRow(CDataForm& form, CallbackCall& call) {
-  return call.desc != nullptr && form.GridRowEditState(*call.desc) == 3;
+  if (call.desc != nullptr) return form.GridRowEditState(*call.desc) == 3;
+  for (int i = 0; i < form.gridCount; ++i)
+    if (FormGrid* grid = form.Grid(i); grid != nullptr && grid->Ctrl() != nullptr &&
+                                       grid->Ctrl()->GetLookup() == call.lookup)
+      return grid->RowEditState() == 3;
+  return false;
 }
 }  // namespace
 
@@ -1181,6 +1192,7 @@ int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
 int CGLEntForm::WhtBeforeAdd() {
   ReadHeaderIntoVoucher();
   const int saved = mode;
+  lastKey = 0;
   const int added =
       AddVoucherWhtSlip(*this, Pad(voucher_.number, 12).c_str(), Pad(voucher_.date, 8).c_str(), customerSlips_);
   mode = saved;
@@ -1302,6 +1314,8 @@ int CGLEntForm::ReferenceNotify(int code, int index, int count) {
   if (rec < 1 || rec > d4recCount(h) || d4go(h, rec) != 0) return 0;
   f4assignN(f->refnum, Pad(g_lastReference, 12).c_str(), 12);
   const int saved = mode;
+  // A key that left an earlier window (Esc) must not pass the typed values by.
+  lastKey = 0;
   const int answer = RunSubScreen(*this, "GLREFMK", DialogOf(kGLReferenceDialog), nullptr, 0, kCallbacks, nullptr, 0);
   mode = saved;
   const std::string typed = Raw(f->refnum);
