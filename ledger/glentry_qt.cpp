@@ -1251,7 +1251,7 @@ void CGLEntForm::PrintCertificate(int command) {
   DATA4* slips = formDb.ISTAX_data;
   if (slips == nullptr) return;
   FormGrid* grid = Grid(kWhtGrid);
-  const bool onRow = grid != nullptr && grid->Ctrl() != nullptr && grid->GoToFocusedRecord() == 0 &&
+  const bool onRow = grid != nullptr && grid->Ctrl() != nullptr && grid->GoToFocusedRecord() == 1 &&
                      d4recNo(slips) > 0 && !d4eof(slips);
   if (!onRow) {
     // No row of the page chosen: the voucher's first slip, else nothing.
@@ -1340,7 +1340,16 @@ void CGLEntForm::MarkVoucherReferences() {
   }
   FieldDesc* desc = FindField("REFNUM");
   if (desc == nullptr) return;
-  LookupDesc* lookup = LoadLookup(voucher_.entryMode ? "GLREFMK" : "GLREFMKB", *desc, 1);
+  // The marking list is the form's own, apart from the field's.
+  std::swap(desc->lookup, referenceList_);
+  struct SwapBack {
+    FieldDesc* desc;
+    std::unique_ptr<LookupHolder>& kept;
+    ~SwapBack() { std::swap(desc->lookup, kept); }
+  } swapBack{desc, referenceList_};
+  LookupDesc* lookup = desc->lookup && desc->lookup->entries[0].desc
+                           ? desc->lookup->entries[0].desc.get()
+                           : LoadLookup(voucher_.entryMode ? "GLREFMK" : "GLREFMKB", *desc, 1);
   if (lookup == nullptr || lookup->table == nullptr || *lookup->table == nullptr) return;
   DATA4* h = currentTable;
   TAG4* tag = d4tagSelected(h);

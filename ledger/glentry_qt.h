@@ -197,6 +197,7 @@ class CGLEntForm : public CDataForm {
   std::unique_ptr<LookupHolder> voucherList_;
   // Reference marking: the marks in the order chosen and the last reference.
   std::vector<ReferenceMark> marks_;
+  std::unique_ptr<LookupHolder> referenceList_;
   std::vector<char> markItems_;
   long markingFrom_ = 0;
 };
