@@ -29,6 +29,7 @@
 #include "forms/dateedit.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/recinfo_qt.h"
+#include "forms/subscreen_qt.h"
 #include "shell/calcresult_qt.h"
 #include "shell/msgbox_qt.h"
 #include "shell/pagetab_qt.h"
@@ -531,7 +532,9 @@ bool CDataForm::ValidateField(FieldDesc& desc) {
     desc.display(call);
   }
   if (desc.kind != kFieldComboBox) SetControlValue(desc, FieldText(desc));
-  if (redisplayRequest) ShowRecord();
+  // Under a sub-screen the grids stay: filling one could move the table
+  // whose new record the sub-screen is typing.
+  if (redisplayRequest) ShowRecord(0, OpenSubScreen(*this) == nullptr ? 1 : 0);
   AfterFieldPassed(desc);
   return true;
 }

@@ -529,6 +529,8 @@ void CMultiSelectDlg::Row(int row, int key, long record) {
   const int at = Find(record);
   if (key == kRowCallbackFill) {
     Mark(row, at >= 0 ? kMarkChosen : kMarkFree);
+    // The caller may show a chosen row its own way (in the buffer only).
+    if (notify_ != nullptr) notify_(form, kRowCallbackFill, at, count_);
     return;
   }
   if (key != 13) return;

@@ -15,6 +15,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/screendef.h"
 #include "ledger/balances.h"
@@ -680,7 +681,8 @@ int ApproveVoucher(CQVData* db, const char* number, int approve, bool log) {
 }
 
 ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
-                                   const char* fromNumber, const char* toNumber, bool log) {
+                                   const char* fromNumber, const char* toNumber, bool log,
+                                   const std::function<bool(const std::string&)>& approveUnprinted) {
   ApprovalCounts counts;
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return counts;
@@ -698,6 +700,10 @@ ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char
     if (!SeekHeader(db, number.c_str())) continue;
     const char status = Raw(f->docstat)[0];
     if (status != 'N' && status != 'M') {
+      ++counts.failed;
+      continue;
+    }
+    if (approveUnprinted && f4int(f->prncnt) < 1 && !approveUnprinted(number)) {
       ++counts.failed;
       continue;
     }
@@ -876,6 +882,40 @@ int StoreVoucherVatEntry(CQVData* db) {
   LedgerSave save(db);
   save.scope().Append(vat);
   return save.Commit();
+}
+
+int RewriteVoucherVatEntry(CQVData* db, const VoucherEdit& v) {
+  DATA4* vat = UseISVAT(*db);
+  if (vat == nullptr || d4recNo(vat) < 1 || d4eof(vat)) return 0;
+  f4assignN(GetFldISVAT(*db)->docdat, Pad(v.date, 8).c_str(), 8);
+  LedgerSave save(db);
+  save.scope().Write(vat, d4recNo(vat));
+  return save.Commit();
+}
+
+bool VoucherChequeCleared(CQVData* db) {
+  DATA4* b = db->BKTRN_data;
+  if (b == nullptr || d4recNo(b) < 1 || d4eof(b)) return false;
+  return Raw(GetFldBKTRN(*db)->chqstat) == "10";
+}
+
+int WriteVoucherReferences(CQVData* db, const std::vector<ReferenceMark>& marks) {
+  DATA4* h = UseGLJNL(*db);
+  if (h == nullptr) return 0;
+  int written = 0;
+  for (const ReferenceMark& m : marks) {
+    if (m.record < 1 || m.record > d4recCount(h)) continue;
+    if (d4go(h, m.record) != 0 || LockRecord(h, 0) != 0) continue;
+    // Read again under the lock: only the reference changes.
+    if (d4go(h, m.record) == 0 && !d4deleted(h)) {
+      f4assignN(GetFldGLJNL(*db)->refnum, Pad(m.reference, 12).c_str(), 12);
+      WriteScope save;
+      save.Write(h, m.record);
+      if (save.Commit() == 0) ++written;
+    }
+    d4unlock(h);
+  }
+  return written;
 }
 
 bool VoucherPreviewMayPrint(char bookReprintLevel, int companyReprint, char docStatus) {

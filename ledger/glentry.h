@@ -9,6 +9,7 @@
 // one message.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ constexpr int kMsgPostedVoucherAudit = 1017;
 constexpr int kMsgPeriodNotOpen = 1021;
 constexpr int kMsgVoucherDateOutsidePeriods = 1102;
 constexpr int kMsgClearedChequeBlocks = 7012;
+constexpr int kMsgClearedChequeNoEdit = 7002;
 // The layout's counter is used up for that day or month: no number is
 // issued out of order.
 constexpr int kMsgVoucherCounterUsedUp = 8600;
@@ -174,13 +176,16 @@ int ApproveVoucher(CQVData* db, const char* number, int approve, bool log = fals
 // Range approval of the book's vouchers dated first..last (CCYYMMDD) whose
 // numbers lie within fromNumber..toNumber (blank: no bound). A voucher not
 // normal ('N' or 'M') or held by another user (message 87) counts as
-// failed; each stamped counts as approved.
+// failed; each stamped counts as approved. With approveUnprinted (a book
+// that approves after printing) a voucher not yet printed is approved only
+// when it answers true, else it counts as failed.
 struct ApprovalCounts {
   int approved = 0;
   int failed = 0;
 };
 ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
-                                   const char* fromNumber, const char* toNumber, bool log = false);
+                                   const char* fromNumber, const char* toNumber, bool log = false,
+                                   const std::function<bool(const std::string&)>& approveUnprinted = {});
 // Change status to POST: every unposted voucher of the book (of every
 // book when bookCode is blank or null) becomes 'P'
 // and every line's balance period is marked stale, since balances count
@@ -217,6 +222,22 @@ void StartVoucherCheque(CQVData* db, const VoucherEdit& v, const char* kind, con
 int StoreVoucherCheque(CQVData* db, const VoucherEdit& v, bool adding);
 // A new VAT entry in the buffer appended. 1, or 0 failed (shown).
 int StoreVoucherVatEntry(CQVData* db);
+
+// An edited VAT entry of the voucher (the ISVAT buffer on its record):
+// the document date becomes the voucher's and the entry is rewritten. 1,
+// or 0 failed (shown).
+int RewriteVoucherVatEntry(CQVData* db, const VoucherEdit& v);
+// Whether the current cheque of the BKTRN buffer is cleared.
+bool VoucherChequeCleared(CQVData* db);
+
+// Reference marking: each marked voucher (GLJNL record) takes its chosen
+// reference, one voucher at a time under its record lock; a voucher that
+// cannot be locked or written keeps its old reference. The count written.
+struct ReferenceMark {
+  long record = 0;
+  std::string reference;  // 12
+};
+int WriteVoucherReferences(CQVData* db, const std::vector<ReferenceMark>& marks);
 
 // Printing. Whether the preview of a voucher may send it to the printer:
 // not under reprint control, which the book's reprint level ('0' none,

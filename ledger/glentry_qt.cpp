@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "base/messages.h"
@@ -21,6 +22,8 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "forms/findkey_qt.h"
+#include "grid/gridbound.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks_qt.h"
@@ -87,6 +90,20 @@ int CbPick(CallbackCall& c) {
 int CbChequeNumber(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequeNumber(*c.text) : 0; }
 int CbSupplier(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequePartner(c, true) : 0; }
 int CbCustomer(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckChequePartner(c, false) : 0; }
+int CbPvatBeforeAdd(CallbackCall& c) { return FormOf(c) ? FormOf(c)->VatBeforeAdd('P') : 0; }
+int CbSvatBeforeAdd(CallbackCall& c) { return FormOf(c) ? FormOf(c)->VatBeforeAdd('S') : 0; }
+int CbPvatBeforeEdit(CallbackCall& c) { return FormOf(c) ? FormOf(c)->VatBeforeEdit('P', c) : 0; }
+int CbSvatBeforeEdit(CallbackCall& c) { return FormOf(c) ? FormOf(c)->VatBeforeEdit('S', c) : 0; }
+int CbPchqBeforeAdd(CallbackCall& c) { return FormOf(c) ? FormOf(c)->ChequeBeforeAdd("QP") : 0; }
+int CbRchqBeforeAdd(CallbackCall& c) { return FormOf(c) ? FormOf(c)->ChequeBeforeAdd("QR") : 0; }
+int CbPchqBeforeEdit(CallbackCall& c) { return FormOf(c) ? FormOf(c)->ChequeBeforeEdit("QP", c) : 0; }
+int CbRchqBeforeEdit(CallbackCall& c) { return FormOf(c) ? FormOf(c)->ChequeBeforeEdit("QR", c) : 0; }
+int CbChequeDelete(CallbackCall& c) { return FormOf(c) ? FormOf(c)->ChequeDelete() : -1; }
+int CbPaidChequeList(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->ChequeAccountList(c, false) : 0; }
+int CbReceivedChequeList(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->ChequeAccountList(c, true) : 0; }
+int CbTaxBeforeAdd(CallbackCall& c) { return FormOf(c) ? FormOf(c)->WhtBeforeAdd() : 0; }
+int CbTaxBeforeEdit(CallbackCall& c) { return FormOf(c) ? FormOf(c)->WhtBeforeEdit(c) : 0; }
+int CbOtherGridEsc(CallbackCall& c) { return FormOf(c) ? FormOf(c)->AttachmentGridEsc() : 0; }
 int CbDebit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmount('0', *c.text) : 0; }
 int CbCredit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmount('1', *c.text) : 0; }
 
@@ -117,6 +134,20 @@ const CallbackEntry CGLEntForm::kCallbacks[] = {
     {"vit_dramt", &CbDebit},
     {"fit_cramt", &CbCreditEnterable},
     {"vit_cramt", &CbCredit},
+    {"pvat_BeforeAdd", &CbPvatBeforeAdd},
+    {"pvat_BeforeEdit", &CbPvatBeforeEdit},
+    {"svat_BeforeAdd", &CbSvatBeforeAdd},
+    {"svat_BeforeEdit", &CbSvatBeforeEdit},
+    {"pchq_BeforeAdd", &CbPchqBeforeAdd},
+    {"pchq_BeforeEdit", &CbPchqBeforeEdit},
+    {"rchq_BeforeAdd", &CbRchqBeforeAdd},
+    {"rchq_BeforeEdit", &CbRchqBeforeEdit},
+    {"chq_Delete", &CbChequeDelete},
+    {"pchqsl", &CbPaidChequeList},
+    {"rchqsl", &CbReceivedChequeList},
+    {"gltax_BeforeAdd", &CbTaxBeforeAdd},
+    {"gltax_BeforeEdit", &CbTaxBeforeEdit},
+    {"nonejnlit_Esc", &CbOtherGridEsc},
     {nullptr, nullptr},
 };
 
@@ -196,6 +227,11 @@ bool CGLEntForm::InitialUpdate() {
   SetKeyField(GetFldGLJNL(formDb)->voucher);
   ShowTotals();
   return true;
+}
+
+bool CGLEntForm::ApprovesAfterPrint() const {
+  const char method = approvalMethod_ != ' ' ? approvalMethod_ : static_cast<char>(Company().approvalMethod);
+  return method == '1';
 }
 
 int CGLEntForm::ApprovalLevel() const { return approvalLevel_ > 0 ? approvalLevel_ : Company().approvalLevel; }
@@ -314,7 +350,9 @@ int CGLEntForm::OnAdd() {
   justAppended_ = true;
   voucher_.savedDate.clear();
   editingLines_ = true;
-  // Line entry follows at once; template lines open the first one.
+  // Line entry follows at once; template lines open the first one. The
+  // attachment pages wait until the lines are written.
+  for (int page = 0; page < kWhtGrid; ++page) DisableTabPage(page);
   activeGrid = 0;
   lastKey = voucher_.lines.empty() ? 0 : kVkF14;
   // Lines a template or a copied voucher brought are not stored yet.
@@ -402,9 +440,25 @@ int CGLEntForm::CheckNumber(std::string& text) {
 }
 
 bool CGLEntForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress)
-    ctrlHeld_ = (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) != 0;
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    ctrlHeld_ = (key->modifiers() & Qt::ControlModifier) != 0;
+    // F7 is not in the shared key table: in browse it enters the purchase
+    // VAT page (while typing, the field's select list keeps it).
+    if (key->key() == Qt::Key_F7 && key->modifiers() == Qt::NoModifier && GetMode() == 0) {
+      QTimer::singleShot(0, this, [this] { OnCommand(kCmdVoucherGridF7); });
+      return true;
+    }
+  }
   return CDataForm::eventFilter(watched, event);
+}
+
+void CGLEntForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F7 && event->modifiers() == Qt::NoModifier && GetMode() == 0) {
+    QTimer::singleShot(0, this, [this] { OnCommand(kCmdVoucherGridF7); });
+    return;
+  }
+  CDataForm::keyPressEvent(event);
 }
 
 int CGLEntForm::PickVoucherOrTemplate(FieldDesc& desc, std::string& text) {
@@ -633,6 +687,7 @@ int CGLEntForm::LinesEsc() {
   linesChanged_ = false;
   balanced_ = true;
   justAppended_ = false;
+  EnableAllTabPages();
   // The next voucher is started by the user, on the working date.
   keepDateAndDescription_ = false;
   if (headerRec > 0 && headerRec <= d4recCount(currentTable)) d4go(currentTable, headerRec);
@@ -825,8 +880,7 @@ void CGLEntForm::ApproveCommand(int approve) {
       ShowErrorBox(kMsgNotApprovable);
       return;
     }
-    const char method = approvalMethod_ != ' ' ? approvalMethod_ : static_cast<char>(Company().approvalMethod);
-    if (method == '1' && f4int(f->prncnt) < 1 && AskMessageDefault(kMsgApproveBeforePrint, false) != 1) return;
+    if (ApprovesAfterPrint() && f4int(f->prncnt) < 1 && AskMessageDefault(kMsgApproveBeforePrint, false) != 1) return;
   }
   const int right = ApprovalRight(approve ? kLogVoucherApproved : kLogVoucherApprovalCancelled);
   if (right < 1) return;
@@ -852,8 +906,15 @@ void RunRangeApproval(CDataForm& form) {
   DATA4* h = form.currentTable;
   TAG4* tag = d4tagSelected(h);
   const long rec = d4recNo(h);
+  // A book that approves after printing asks before each unprinted one.
+  std::function<bool(const std::string&)> unprinted;
+  if (gl->ApprovesAfterPrint())
+    unprinted = [p](const std::string& number) {
+      if (FIELD4* shown = d4field(p, "CHQNUM1")) f4assignN(shown, number.c_str(), static_cast<int>(number.size()));
+      return AskMessageDefault(kMsgApproveBeforePrint, false) == 1;
+    };
   const ApprovalCounts counts = ApproveVoucherRange(&form.formDb, gl->Voucher().book.code.c_str(), first.c_str(),
-                                                    last.c_str(), from.c_str(), to.c_str(), g_rangeLogged);
+                                                    last.c_str(), from.c_str(), to.c_str(), g_rangeLogged, unprinted);
   f4assignDouble(d4field(p, "AMT1"), counts.approved);
   f4assignDouble(d4field(p, "AMT2"), counts.failed);
   d4tagSelect(h, tag);
@@ -901,27 +962,64 @@ constexpr int kReceivedChequeDialog = 5122;
 constexpr int kMsgBlankCode = 1015;
 }  // namespace
 
-void CGLEntForm::RunVatEntry(char side, const VoucherLineSlot* line) {
-  if (voucher_.entryMode && voucher_.auditMode) return;
-  StartVoucherVatEntry(&formDb, voucher_, side, line, std::atof(Company().vatRateText));
+void CGLEntForm::RunVatEntry(char side, const VoucherLineSlot* line, bool adding, const char* screen) {
+  DATA4* vat = formDb.ISVAT_data;
+  if (vat == nullptr) return;
   const bool sales = side == 'S';
-  if (RunSubScreen(*this, sales ? "GSVAT" : "GPVATGL", DialogOf(sales ? kSalesVatDialogId : kPurchaseVatDialogId),
-                   nullptr, 1, WhtDialogCallbacks(), nullptr, 0) != 1)
+  if (screen == nullptr) screen = sales ? "GSVAT" : "GPVATGL";
+  const long rec = d4recNo(vat);
+  if (adding) {
+    if (voucher_.entryMode && voucher_.auditMode) return;
+    StartVoucherVatEntry(&formDb, voucher_, side, line, std::atof(Company().vatRateText));
+  } else if (rec < 1 || d4eof(vat)) {
     return;
-  if (StoreVoucherVatEntry(&formDb) == 1) dirty = 1;
+  }
+  const int saved = mode;
+  // A key that left an earlier window (Esc) must not pass the typed values by.
+  lastKey = 0;
+  const int answer = RunSubScreen(*this, screen, DialogOf(sales ? kSalesVatDialogId : kPurchaseVatDialogId), nullptr,
+                                  adding ? 1 : 0, WhtDialogCallbacks(), nullptr, 0);
+  mode = saved;
+  if (answer != 1) {
+    d4changed(vat, 0);
+    if (!adding) d4go(vat, rec);
+    return;
+  }
+  const int stored = adding ? StoreVoucherVatEntry(&formDb) : RewriteVoucherVatEntry(&formDb, voucher_);
+  if (stored == 1) {
+    dirty = 1;
+    callbackChangedTable = 1;
+  }
 }
 
-void CGLEntForm::RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,
-                                const std::string& bank) {
-  StartVoucherCheque(&formDb, voucher_, kind, line, prefix, bank);
+int CGLEntForm::RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,
+                               const std::string& bank, bool adding) {
+  DATA4* b = formDb.BKTRN_data;
+  if (b == nullptr) return 0;
+  const long rec = d4recNo(b);
+  if (adding)
+    StartVoucherCheque(&formDb, voucher_, kind, line, prefix, bank);
+  else if (rec < 1 || d4eof(b))
+    return 0;
   const bool received = std::strncmp(kind, "QR", 2) == 0;
-  addingCheque_ = true;
+  addingCheque_ = adding;
+  const int saved = mode;
+  // A key that left an earlier window (Esc) must not pass the typed values by.
+  lastKey = 0;
   const int answer = RunSubScreen(*this, received ? "GLRCHQ" : "GLPCHQ",
-                                  DialogOf(received ? kReceivedChequeDialog : kPaidChequeDialog), nullptr, 1,
-                                  kCallbacks, nullptr, 0);
+                                  DialogOf(received ? kReceivedChequeDialog : kPaidChequeDialog), nullptr,
+                                  adding ? 1 : 0, kCallbacks, nullptr, 0);
+  mode = saved;
   addingCheque_ = false;
-  if (answer != 1) return;
-  if (StoreVoucherCheque(&formDb, voucher_, true) == 1) dirty = 1;
+  if (answer != 1) {
+    d4changed(b, 0);
+    if (!adding) d4go(b, rec);
+    return 0;
+  }
+  if (StoreVoucherCheque(&formDb, voucher_, adding) != 1) return 0;
+  dirty = 1;
+  callbackChangedTable = 1;
+  return 1;
 }
 
 void CGLEntForm::OpenNewVoucherAttachments() {
@@ -930,10 +1028,10 @@ void CGLEntForm::OpenNewVoucherAttachments() {
     if (a.line >= voucher_.lines.size()) continue;
     const VoucherLineSlot line = voucher_.lines[a.line];
     switch (a.kind) {
-      case AttachmentKind::kPurchaseVat: RunVatEntry('P', &line); break;
-      case AttachmentKind::kSalesVat: RunVatEntry('S', &line); break;
-      case AttachmentKind::kReceivedCheque: RunChequeEntry("QR", &line, a.chequePrefix, a.bankAccount); break;
-      case AttachmentKind::kPaidCheque: RunChequeEntry("QP", &line, a.chequePrefix, a.bankAccount); break;
+      case AttachmentKind::kPurchaseVat: RunVatEntry('P', &line, true, "GPVATGL"); break;
+      case AttachmentKind::kSalesVat: RunVatEntry('S', &line, true, "GSVAT"); break;
+      case AttachmentKind::kReceivedCheque: RunChequeEntry("QR", &line, a.chequePrefix, a.bankAccount, true); break;
+      case AttachmentKind::kPaidCheque: RunChequeEntry("QP", &line, a.chequePrefix, a.bankAccount, true); break;
       case AttachmentKind::kWhtSlip:
         AddVoucherWhtSlip(*this, Pad(voucher_.number, 12).c_str(), Pad(voucher_.date, 8).c_str(), customerSlips_);
         break;
@@ -984,6 +1082,296 @@ int CGLEntForm::CheckChequePartner(CallbackCall& call, bool supplier) {
   const std::string name = Trimmed(Raw(d4field(master, supplier ? "SUPNAM" : "CUSNAM")));
   f4assign(GetFldBKTRN(formDb)->name, (title + "\xA0" + name).c_str());
   return 1;
+}
+
+// --- The attachment pages ------------------------------------------------------
+
+namespace {
+// The grid's edit state 3: the row is being deleted.
+bool DeletingRow(CDataForm& form, CallbackCall& call) {
+  if (call.desc != nullptr) return form.GridRowEditState(*call.desc) == 3;
+  for (int i = 0; i < form.gridCount; ++i)
+    if (FormGrid* grid = form.Grid(i); grid != nullptr && grid->Ctrl() != nullptr &&
+                                       grid->Ctrl()->GetLookup() == call.lookup)
+      return grid->RowEditState() == 3;
+  return false;
+}
+}  // namespace
+
+int CGLEntForm::VatBeforeAdd(char side) {
+  ReadHeaderIntoVoucher();
+  RunVatEntry(side, nullptr, true, side == 'S' ? "GSVATX" : "GPVATGL");
+  return 0;
+}
+
+int CGLEntForm::VatBeforeEdit(char side, CallbackCall& call) {
+  if (DeletingRow(*this, call)) return 1;
+  ReadHeaderIntoVoucher();
+  RunVatEntry(side, nullptr, false, side == 'S' ? "GSVATX" : "GPVATGL");
+  ShowRecord();
+  return 0;
+}
+
+int CGLEntForm::ChequeBeforeAdd(const char* kind) {
+  ReadHeaderIntoVoucher();
+  RunChequeEntry(kind, nullptr, std::string(), std::string(), true);
+  return 0;
+}
+
+int CGLEntForm::ChequeBeforeEdit(const char* kind, CallbackCall& call) {
+  if (DeletingRow(*this, call)) return 1;
+  if (VoucherChequeCleared(&formDb)) {
+    ShowErrorBox(kMsgClearedChequeNoEdit);
+    return 0;
+  }
+  ReadHeaderIntoVoucher();
+  RunChequeEntry(kind, nullptr, std::string(), std::string(), false);
+  ShowRecord();
+  return 0;
+}
+
+int CGLEntForm::ChequeDelete() {
+  if (VoucherChequeCleared(&formDb)) {
+    ShowErrorBox(kMsgClearedChequeBlocks);
+    return -1;
+  }
+  return 0;
+}
+
+namespace {
+int ChequeSwitchOn(void* data) {
+  FIELD4* f = d4field(static_cast<DATA4*>(data), "SRV_VATTYP");
+  return f != nullptr && f4ptr(f)[0] == 'Y' ? x4keep : x4skipRecord;
+}
+}  // namespace
+
+int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
+  if (call.desc == nullptr) return 0;
+  DATA4* run = formDb.ISRUN_data;
+  DATA4* b = formDb.BKTRN_data;
+  if (run == nullptr || b == nullptr) return 0;
+  // The cheque buffer being typed stays as it is around the list.
+  const std::vector<char> typed(d4record(b), d4record(b) + d4recWidth(b));
+  LookupDesc* lookup = LoadLookup(received ? "RCHQSL" : "PCHQSL", *call.desc, 1);
+  if (lookup == nullptr || lookup->table == nullptr || *lookup->table == nullptr) return 0;
+  std::string code = Pad("", 2);
+  TAG4* keep = d4tagSelected(run);
+  const long rec = d4recNo(run);
+  SetDbfFilter(run, &ChequeSwitchOn, run);
+  bool picked = false;
+  {
+    CSelectListDlg list(nullptr);
+    list.Setup(lookup, call.desc, &code, 2);
+    picked = list.exec() == 1;
+  }
+  ClearDbfFilter(run);
+  std::string prefix, bank;
+  if (picked) {
+    d4tagSelect(run, GetTagISRUN(formDb)->tag3);
+    const std::string key = std::string(received ? "ZR" : "ZP") + Pad(code, 2);
+    if (d4seekN(run, key.c_str(), 4) == 0 && !d4eof(run)) {
+      prefix = Raw(GetFldISRUN(formDb)->prefix);
+      bank = Raw(GetFldISRUN(formDb)->shortnam).substr(0, 2);
+    } else {
+      picked = false;
+    }
+  }
+  d4tagSelect(run, keep);
+  if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
+  std::memcpy(d4record(b), typed.data(), typed.size());
+  if (!picked) return 0;
+  std::string number = Pad(*call.text, 12);
+  number.replace(0, 2, Pad(prefix, 2));
+  *call.text = number;
+  BKTRN_FLD* f = GetFldBKTRN(formDb);
+  f4assignN(f->chqnum, number.c_str(), 12);
+  if (!received && !Blank(bank)) f4assignN(f->bnkacc, Pad(bank, 2).c_str(), 2);
+  return 1;
+}
+
+int CGLEntForm::WhtBeforeAdd() {
+  ReadHeaderIntoVoucher();
+  const int saved = mode;
+  lastKey = 0;
+  const int added =
+      AddVoucherWhtSlip(*this, Pad(voucher_.number, 12).c_str(), Pad(voucher_.date, 8).c_str(), customerSlips_);
+  mode = saved;
+  if (added == 1) {
+    dirty = 1;
+    callbackChangedTable = 1;
+  }
+  return 0;
+}
+
+int CGLEntForm::WhtBeforeEdit(CallbackCall& call) {
+  if (DeletingRow(*this, call)) return 1;
+  const int saved = mode;
+  // The slip dialog works on the form's own record; the voucher's header
+  // stays the form's.
+  DATA4* kept = currentTable;
+  istax_BeforeEdit(*this);
+  currentTable = kept;
+  mode = saved;
+  callbackChangedTable = 1;
+  return 0;
+}
+
+int CGLEntForm::AttachmentGridEsc() {
+  editingLines_ = false;
+  linesChanged_ = false;
+  return 0;
+}
+
+void CGLEntForm::EditThroughGrid(int command) {
+  int grid = kLinesGrid;
+  switch (command) {
+    case kCmdVoucherGridF7: grid = kPurchaseVatGrid; break;
+    case kCmdVoucherGridCtrlF7: grid = kSalesVatGrid; break;
+    case kCmdVoucherGridCtrlF8: grid = kPaidChequeGrid; break;
+    case kCmdVoucherGridCtrlF10: grid = kReceivedChequeGrid; break;
+    default: break;
+  }
+  if (GetMode() != 0 || IsNoRecord()) return;
+  ReadHeaderIntoVoucher();
+  if (voucher_.auditMode && !OfBook()) {
+    ShowErrorBox(kMsgVoucherOfAnotherBook);
+    return;
+  }
+  if (Grid(grid) == nullptr) {
+    GridCommand(2, grid);  // says the grid is missing
+    return;
+  }
+  BeginGridEdit(grid, 1);
+}
+
+void CGLEntForm::PrintCertificate(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdVoucherWhtCertificate || command == 53602) command = kCmdWhtCertificate1;
+  if (command == 53603) command = kCmdWhtCertificate1 + 1;
+  DATA4* slips = formDb.ISTAX_data;
+  if (slips == nullptr) return;
+  FormGrid* grid = Grid(kWhtGrid);
+  const bool onRow = grid != nullptr && grid->Ctrl() != nullptr && grid->GoToFocusedRecord() == 1 &&
+                     d4recNo(slips) > 0 && !d4eof(slips);
+  if (!onRow) {
+    // No row of the page chosen: the voucher's first slip, else nothing.
+    TAG4* keep = d4tagSelected(slips);
+    d4tagSelect(slips, GetTagISTAX(formDb)->tag1);
+    const std::string key = Pad(Raw(GetFldGLJNL(formDb)->voucher), 12);
+    if (d4seekN(slips, key.c_str(), 12) != 0 || d4eof(slips)) d4blank(slips);
+    d4tagSelect(slips, keep);
+  }
+  const long header = d4recNo(currentTable);
+  PrintWhtCertificate(*this, command);
+  if (header > 0 && header <= d4recCount(currentTable)) d4go(currentTable, header);
+  ShowRecord();
+}
+
+// --- Reference marking -------------------------------------------------------------
+
+namespace {
+
+constexpr int kMarkEntrySize = 16;  // record number, then the reference
+constexpr int kMaxReferenceMarks = 999;
+constexpr int kLibNoRight = 1021;
+std::string g_lastReference;
+bool g_referenceRun = false;
+CGLEntForm* g_marking = nullptr;
+
+int NotifyReference(FormScreen*, int code, int index, int count) {
+  return g_marking != nullptr ? g_marking->ReferenceNotify(code, index, count) : 1;
+}
+
+}  // namespace
+
+int CGLEntForm::ReferenceNotify(int code, int index, int count) {
+  DATA4* h = formDb.GLJNL_data;
+  GLJNL_FLD* f = GetFldGLJNL(formDb);
+  if (code == kRowCallbackFill) {
+    // A marked row shows its chosen reference (the buffer only).
+    if (index >= 0 && index < static_cast<int>(marks_.size()))
+      std::memcpy(f4ptr(f->refnum), Pad(marks_[static_cast<size_t>(index)].reference, 12).data(), 12);
+    return 1;
+  }
+  if (code == 116) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const long rec = d4recNo(h);
+    KeepingPlace([&] { return WriteVoucherReferences(&formDb, marks_); });
+    if (rec > 0 && rec <= d4recCount(h)) d4go(h, rec);
+    QApplication::restoreOverrideCursor();
+    return 1;
+  }
+  if (code != 13) return 1;
+  if (index >= 0) {
+    if (index < static_cast<int>(marks_.size())) marks_.erase(marks_.begin() + index);
+    return 1;
+  }
+  // A new mark: the record the list put in the entry, its reference typed.
+  int32_t chosen = 0;
+  if (count >= 0 && count < kMaxReferenceMarks && !markItems_.empty())
+    std::memcpy(&chosen, markItems_.data() + static_cast<size_t>(count) * kMarkEntrySize, sizeof chosen);
+  const long rec = chosen;
+  if (rec < 1 || rec > d4recCount(h) || d4go(h, rec) != 0) return 0;
+  f4assignN(f->refnum, Pad(g_lastReference, 12).c_str(), 12);
+  const int saved = mode;
+  // A key that left an earlier window (Esc) must not pass the typed values by.
+  lastKey = 0;
+  const int answer = RunSubScreen(*this, "GLREFMK", DialogOf(kGLReferenceDialog), nullptr, 0, kCallbacks, nullptr, 0);
+  mode = saved;
+  const std::string typed = Raw(f->refnum);
+  d4changed(h, 0);
+  d4go(h, rec);
+  if (answer != 1) return 0;
+  marks_.push_back({rec, Pad(typed, 12)});
+  g_lastReference = typed;
+  return 1;
+}
+
+void CGLEntForm::MarkVoucherReferences() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (!g_referenceRun) {
+    g_referenceRun = true;
+    g_lastReference.clear();
+  }
+  if (rights[kRightEdit] < 1) {
+    const std::string user = TrimmedRight(CurrentUser().userId);
+    ShowLibMessage(0, kLibNoRight, user.c_str(), TrimmedRight(formDb.moduleCode).c_str());
+    return;
+  }
+  FieldDesc* desc = FindField("REFNUM");
+  if (desc == nullptr) return;
+  // The marking list is the form's own, apart from the field's.
+  std::swap(desc->lookup, referenceList_);
+  struct SwapBack {
+    FieldDesc* desc;
+    std::unique_ptr<LookupHolder>& kept;
+    ~SwapBack() { std::swap(desc->lookup, kept); }
+  } swapBack{desc, referenceList_};
+  LookupDesc* lookup = desc->lookup && desc->lookup->entries[0].desc
+                           ? desc->lookup->entries[0].desc.get()
+                           : LoadLookup(voucher_.entryMode ? "GLREFMK" : "GLREFMKB", *desc, 1);
+  if (lookup == nullptr || lookup->table == nullptr || *lookup->table == nullptr) return;
+  DATA4* h = currentTable;
+  TAG4* tag = d4tagSelected(h);
+  markingFrom_ = d4recNo(h);
+  marks_.clear();
+  markItems_.assign(static_cast<size_t>(kMarkEntrySize) * kMaxReferenceMarks, 0);
+  g_marking = this;
+  int answer = 2;
+  {
+    CMultiSelectDlg list(nullptr);
+    list.Setup(lookup, &NotifyReference, markItems_.data(), kMarkEntrySize, kMaxReferenceMarks, 0);
+    list.SetStartRecord(markingFrom_);
+    answer = list.exec();
+  }
+  g_marking = nullptr;
+  lookup->rect = {};
+  marks_.clear();
+  markItems_.clear();
+  d4tagSelect(h, tag);
+  if (markingFrom_ > 0 && markingFrom_ <= d4recCount(h)) d4go(h, markingFrom_);
+  (void)answer;
+  ShowRecord();
 }
 
 // --- Printing and searching ---------------------------------------------------
@@ -1179,6 +1567,18 @@ bool CGLEntForm::OnCommand(int command) {
     case kCmdVoucherPostMany: return true;
     case kCmdVoucherAdjustPosted: AdjustPosted(); return true;
     case kCmdVoucherLinesGrid: EditLinesFromBrowse(); return true;
+    case kCmdVoucherGridF7:
+    case kCmdVoucherGridCtrlF7:
+    case kCmdVoucherGridCtrlF8:
+    case kCmdVoucherGridCtrlF10: EditThroughGrid(command); return true;
+    case kCmdVoucherReference:
+    case kCmdVoucherReferenceKey: MarkVoucherReferences(); return true;
+    case kCmdVoucherWhtCertificate:
+    case 53602:
+    case 53603:
+    case kCmdWhtCertificate1:
+    case kCmdWhtCertificate1 + 1:
+    case kCmdWhtCertificate3: PrintCertificate(command); return true;
     case kCmdVoucherShowNames:
     case kCmdVoucherShowNamesKey:
       if (GetMode() == 0) {
@@ -1207,28 +1607,31 @@ CGLEntFrameBase::CGLEntFrameBase(int command, QWidget* parent) : CModuleFrame(pa
                                     kCmdPrevious,   kCmdNext,         kCmdLast,
                                     kCmdFindKey,    kToolSeparator,   kCmdPrint,
                                     kToolSeparator, kCmdVoucherRemark,
-                                    kCmdVoucherShowNames, kCmdVoucherChangeToPost, kToolSeparator,
-                                    kCmdVoucherApprove, kCmdVoucherCancelApproval, kCmdVoucherRangeApprove};
+                                    kCmdVoucherShowNames, kCmdVoucherReference, kCmdVoucherChangeToPost,
+                                    kToolSeparator, kCmdVoucherApprove, kCmdVoucherCancelApproval,
+                                    kCmdVoucherRangeApprove, kToolSeparator, kCmdVoucherWhtCertificate};
   static const int kBatchTools[] = {kCmdAdd,        kCmdEdit,         kCmdCancelDocument,
                                     kCmdDelete,     kToolSeparator,   kCmdCancel,
                                     kCmdSave,       kToolSeparator,   kCmdFirst,
                                     kCmdPrevious,   kCmdNext,         kCmdLast,
                                     kCmdFindKey,    kToolSeparator,   kCmdPrint,
                                     kToolSeparator, kCmdVoucherRemark,
-                                    kCmdVoucherShowNames, kCmdVoucherPostCurrent, kCmdVoucherPostMany,
-                                    kToolSeparator, kCmdVoucherApprove, kCmdVoucherCancelApproval,
-                                    kCmdVoucherRangeApprove};
+                                    kCmdVoucherShowNames, kCmdVoucherReference, kCmdVoucherPostCurrent,
+                                    kCmdVoucherPostMany, kToolSeparator, kCmdVoucherApprove,
+                                    kCmdVoucherCancelApproval, kCmdVoucherRangeApprove, kToolSeparator,
+                                    kCmdVoucherWhtCertificate};
   static const int kPostedTools[] = {kCmdVoucherAdjustPosted, kCmdCancelDocument, kCmdDelete,
                                      kToolSeparator,          kCmdCancel,         kCmdSave,
                                      kToolSeparator,          kCmdFirst,          kCmdPrevious,
                                      kCmdNext,                kCmdLast,           kCmdFindKey,
                                      kToolSeparator,          kCmdPrint,          kToolSeparator,
-                                     kCmdVoucherRemark,       kCmdVoucherShowNames,
+                                     kCmdVoucherRemark,       kCmdVoucherShowNames, kCmdVoucherReference,
                                      kToolSeparator,          kCmdVoucherApprove, kCmdVoucherCancelApproval,
-                                     kCmdVoucherRangeApprove};
+                                     kCmdVoucherRangeApprove, kToolSeparator,     kCmdVoucherWhtCertificate};
   static const ToolButtonRow kMenus[] = {
       {kCmdFindKey, 0, 0, kVoucherSearchMenu},
       {kCmdPrint, 0, 0, kVoucherPrintMenu},
+      {kCmdVoucherWhtCertificate, 0, 0, kVoucherWhtCertificateMenu},
       {0, 0, 0, 0},
   };
   if (command == kCmdJournalBatchEntry)

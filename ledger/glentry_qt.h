@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/moduleframe_qt.h"
 #include "ledger/glentry.h"
@@ -30,6 +31,19 @@ constexpr int kCmdVoucherApprove = 53520;
 constexpr int kCmdVoucherCancelApproval = 53521;
 constexpr int kCmdVoucherRangeApprove = 53522;
 constexpr int kCmdVoucherLinesGrid = 53587;  // F8, "Debit/Credit Entry"
+// F7, Ctrl+F7, Ctrl+F8, Ctrl+F10: the purchase VAT, sales VAT, paid and
+// received cheque pages' grids.
+constexpr int kCmdVoucherGridF7 = 53586;
+constexpr int kCmdVoucherGridCtrlF7 = 53589;
+constexpr int kCmdVoucherGridCtrlF8 = 53590;
+constexpr int kCmdVoucherGridCtrlF10 = 53591;
+constexpr int kCmdVoucherReferenceKey = 53607;
+// The withholding-tax certificate button and its list.
+constexpr int kCmdVoucherWhtCertificate = 53546;
+constexpr int kVoucherWhtCertificateMenu = 28427;
+constexpr int kGLReferenceDialog = 5124;
+// The grids of the form: the lines, then one per attachment page.
+enum VoucherGrid { kLinesGrid = 0, kPurchaseVatGrid, kSalesVatGrid, kPaidChequeGrid, kReceivedChequeGrid, kWhtGrid };
 constexpr int kCmdVoucherFindDate = 53613;
 // The print menu: forms 1 to 3, then the test-form commands.
 constexpr int kCmdVoucherPrintFirst = 35117;
@@ -86,6 +100,24 @@ class CGLEntForm : public CDataForm {
   // "vgl_supcod" / "vgl_cuscod" (the payee from the supplier or customer).
   int CheckChequeNumber(std::string& text);
   int CheckChequePartner(CallbackCall& call, bool supplier);
+  // The attachment pages' grids: each row through its sub-screen.
+  int VatBeforeAdd(char side);
+  int VatBeforeEdit(char side, CallbackCall& call);
+  int ChequeBeforeAdd(const char* kind);
+  int ChequeBeforeEdit(const char* kind, CallbackCall& call);
+  int ChequeDelete();
+  // "pchqsl" / "rchqsl": a cheque account gives the number's prefix (and a
+  // paid cheque's bank account).
+  int ChequeAccountList(CallbackCall& call, bool received);
+  int WhtBeforeAdd();
+  int WhtBeforeEdit(CallbackCall& call);
+  // "nonejnlit_Esc": an attachment grid left.
+  int AttachmentGridEsc();
+  // Reference marking (35010, 53607): marks chosen in the book's voucher
+  // list, each with its reference, written on F5 (or OK).
+  void MarkVoucherReferences();
+  int ReferenceNotify(int code, int index, int count);
+  const std::vector<ReferenceMark>& ReferenceMarks() const { return marks_; }
   // "glxxxsl": F6 picks a template, Ctrl+F6 a voucher to copy; always 0.
   int PickVoucherOrTemplate(FieldDesc& desc, std::string& text);
   int CheckDate(const std::string& text);
@@ -94,6 +126,7 @@ class CGLEntForm : public CDataForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  public:
 
@@ -102,6 +135,8 @@ class CGLEntForm : public CDataForm {
   int BeforeVoucherPrint();
   void AfterVoucherPrint(int beforeResult, const char* runDate, const char* runTime);
   bool OfBook() const;
+  // The book (or the company) approves a voucher only after it is printed.
+  bool ApprovesAfterPrint() const;
 
  private:
   // The header's tag and record stay as the user sees them around the
@@ -126,12 +161,14 @@ class CGLEntForm : public CDataForm {
   void PrintCommand(int command);
   void FindCommand(int command);
   void PositionBook();
+  void EditThroughGrid(int command);
+  void PrintCertificate(int command);
+  void RunVatEntry(char side, const VoucherLineSlot* line, bool adding, const char* screen);
+  int RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,
+                     const std::string& bank, bool adding);
   // After a new voucher's lines were first written: the VAT entries,
   // cheques and slips its lines call for, each through its sub-screen.
   void OpenNewVoucherAttachments();
-  void RunVatEntry(char side, const VoucherLineSlot* line);
-  void RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,
-                      const std::string& bank);
 
   int command_;
   std::string screen_;
@@ -158,6 +195,11 @@ class CGLEntForm : public CDataForm {
   bool ctrlHeld_ = false;
   // The voucher list's lookup, apart from the template list's on the field.
   std::unique_ptr<LookupHolder> voucherList_;
+  // Reference marking: the marks in the order chosen and the last reference.
+  std::vector<ReferenceMark> marks_;
+  std::unique_ptr<LookupHolder> referenceList_;
+  std::vector<char> markItems_;
+  long markingFrom_ = 0;
 };
 
 class CGLEntFrameBase : public CModuleFrame {

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/rounding.h"
 #include "data/writescope.h"
@@ -26,7 +27,7 @@ class GlEntryProcessTest : public LedgerFixture {
  public:
   std::string state() {
     std::ostringstream out;
-    for (const char* table : {"GLJNL", "GLJNLIT", "GLBAL"}) {
+    for (const char* table : tables_) {
       Writer w;
       DATA4* d = w.open(data() + "/" + table + ".DBF");
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
@@ -34,6 +35,7 @@ class GlEntryProcessTest : public LedgerFixture {
     }
     return out.str();
   }
+  std::vector<const char*> tables_ = {"GLJNL", "GLJNLIT", "GLBAL"};
   void restore(const std::map<std::string, std::string>& files) {
     CloseAllTables(&db);
     for (const auto& entry : std::filesystem::directory_iterator(data()))
@@ -150,6 +152,73 @@ TEST_F(GlEntryProcessTest, TwoProgramsAddingToOneBookDrawDistinctNumbers) {
     EXPECT_EQ(CompareAmounts(d, c), 0) << number;
   }
   EXPECT_EQ(headers.rbegin()->first, Pad("JV26030600", 12));
+}
+
+// A voucher's cancel and its delete killed at each write: after the next
+// opening the journal, balances, VAT entries, cheques and slips are all as
+// before or all as after.
+TEST_F(GlEntryProcessTest, CancelAndDeleteKilledAtEveryWriteAreBeforeOrAfter) {
+  tables_ = {"GLJNL", "GLJNLIT", "GLBAL", "ISVAT", "BKTRN", "ISTAX"};
+  VoucherEdit v = newVoucher("20260310", 40);
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  ASSERT_EQ(SaveVoucherLines(&db, v), 1);
+  CloseAllTables(&db);
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", v.number}, {"AMT01", "700"}, {"VAT01", "49"}});
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "S"}, {"DOCNUM", v.number}, {"AMT01", "100"}, {"VAT01", "7"}});
+  appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QP"}, {"RCPNUM", v.number}, {"CHQSTAT", "05"}, {"CHQNUM", "QP1"}});
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", v.number}, {"TAXAMT", "30"}});
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  RebuildGlBalancePeriods(&db, 1, 24, 0, nullptr);
+  CloseAllTables(&db);
+  const std::string number = v.number;
+  using Command = int (*)(CQVData*, const std::string&);
+  const std::pair<const char*, Command> commands[] = {
+      {"cancel", [](CQVData* d, const std::string& n) { return CancelVoucher(d, n.c_str(), false, "JV"); }},
+      {"delete", [](CQVData* d, const std::string& n) { return DeleteVoucher(d, n.c_str(), false, "JV"); }},
+  };
+  for (const auto& [name, command] : commands) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    const auto files = snapshot(data());
+    const std::string before = state();
+    static int writes = 0;
+    writes = 0;
+    SetWriteScopeTestHook([](int w, WriteScopeStage) {
+      writes = std::max(writes, w);
+      return 0;
+    });
+    ASSERT_EQ(command(&db, number), 1);
+    SetWriteScopeTestHook(nullptr);
+    CloseAllTables(&db);
+    const std::string after = state();
+    const auto afterFiles = snapshot(data());
+    const int total = writes;
+    ASSERT_GT(total, 3);
+    for (int n = 1; n <= total; ++n) {
+      SCOPED_TRACE("killed at write " + std::to_string(n));
+      restore(files);
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        static int killAt;
+        killAt = n;
+        SetWriteScopeTestHook([](int w, WriteScopeStage s) -> int {
+          if (w == killAt && s == WriteScopeStage::AfterChange) kill(getpid(), SIGKILL);
+          return 0;
+        });
+        _exit(command(&db, number) == 1 ? 3 : 4);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      ASSERT_EQ(OpenCompanyData(&db), 0);
+      CloseAllTables(&db);
+      const std::string now = state();
+      EXPECT_TRUE(now == before || now == after);
+    }
+    // The next command starts from this one's end.
+    restore(afterFiles);
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "shell/modules.h"
 #include "shell/resources_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 #include "support/qt_app.h"
 #include "tax_fixture.h"
 
@@ -61,7 +62,9 @@ class JournalWindowTest : public TaxFixture {
     app();
     TaxFixture::SetUp();
     namespace fs = std::filesystem;
-    for (const char* f : {"GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN", "RIVOZUVE.LU", "GAPPROVE.G", "LIB.TXT"})
+    for (const char* f : {"GLENTRY.SCN", "GLBATCH.SCN", "GLTPL.SCN", "RIVOZUVE.LU", "GAPPROVE.G", "LIB.TXT",
+                          "GLENTRY1.SCN", "GLENTRY2.SCN", "GLENTRY3.SCN", "GLENTRY4.SCN", "GLENTRY5.SCN",
+                          "GSVATX.G", "GLREFMK.G", "GLPCHQ.G", "GLRCHQ.G"})
       if (fs::exists(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f))
         fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
                       fs::copy_options::overwrite_existing);
@@ -664,6 +667,124 @@ TEST_F(JournalWindowTest, AnotherModulesVoucherIsEditedUnderItsRightAndLogged) {
   Settle();
   EXPECT_NE(StatusMessage().find("another module"), std::string::npos) << StatusMessage();
   EXPECT_EQ(headersOf("IV6900001").size(), 1u);
+}
+
+// A sub-screen opened over another modal window checks (and takes) what is
+// typed only while it is the active window, as it is for the user.
+ModalScript::Step Active(ModalScript::Step step) {
+  return [step](QWidget* w) {
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    QCoreApplication::processEvents();
+    step(w);
+  };
+}
+
+// The voucher's attachment pages: Ctrl+F8 enters the paid cheques, a row
+// added there goes through the cheque sub-screen; a cleared cheque can be
+// neither changed (7002) nor taken off the voucher (7012).
+TEST_F(JournalWindowTest, AttachmentPagesTakeChequesAndKeepACleared) {
+  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "01"}, {"BNKNAM", "Current account"}});
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "supplier paid");
+  line(form, "5200", "500");
+  line(form, "1100", "-500");
+  leaveLines(form);
+  ASSERT_EQ(linesOf("JV6031501").size(), 2u);
+  EXPECT_EQ(form->gridCount, 6);
+  ASSERT_NE(form->TabControl(), nullptr);
+  form->GoToVoucher("JV6031501");
+
+  frame_->OnFrameCommand(kCmdVoucherGridCtrlF8);
+  Settle();
+  ASSERT_EQ(form->activeGrid, kPaidChequeGrid);
+  ModalScript script({Active(Fill({{"BKTRN->CHQNUM", "QP00000042"}, {"BKTRN->BNKACC", "01"}, {"BKTRN->AMOUNT", "500"}}))});
+  form->GridAddRow(kPaidChequeGrid);
+  ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  Settle();
+  EXPECT_EQ(column("BKTRN.DBF", "RCPNUM"), std::vector<std::string>{"JV6031501"});
+  EXPECT_EQ(column("BKTRN.DBF", "CHQNUM"), std::vector<std::string>{"QP00000042"});
+  EXPECT_EQ(column("BKTRN.DBF", "BKTRNTYP"), std::vector<std::string>{"QP"});
+  EXPECT_EQ(column("BKTRN.DBF", "GETDAT"), std::vector<std::string>{"20260315"});
+
+  // The bank clears it meanwhile.
+  {
+    DATA4* b = form->formDb.BKTRN_data;
+    ASSERT_EQ(d4go(b, 1), 0);
+    f4assign(d4field(b, "CHQSTAT"), "10");
+    ASSERT_EQ(d4write(b, 1, 0), 0);
+  }
+  form->ReloadGrid(kPaidChequeGrid, 0);
+  messages.boxes.clear();
+  form->GridEditRow(kPaidChequeGrid);
+  Settle();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgClearedChequeNoEdit});
+  messages.boxes.clear();
+  messages.answers = {kButtonOk};
+  CGridCtrl* cheques = form->Grid(kPaidChequeGrid)->Ctrl();
+  cheques->setFocus();
+  cheques->SetFocusCell(1, 1);
+  QTest::keyClick(cheques, Qt::Key_D, Qt::AltModifier);
+  Settle();
+  const std::vector<int> shown = messages.numbers();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), kMsgClearedChequeBlocks), shown.end())
+      << ::testing::PrintToString(shown);
+  EXPECT_EQ(column("BKTRN.DBF", "CHQNUM"), std::vector<std::string>{"QP00000042"});
+  QTest::keyClick(cheques, Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_FALSE(form->LinesBeingEdited());
+}
+
+// Reference marking: Enter marks a voucher and asks its reference, F5
+// writes the marks; the vouchers not marked keep theirs.
+TEST_F(JournalWindowTest, ReferenceMarkingWritesTheMarkedVouchers) {
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  for (const char* text : {"first", "second"}) {
+    addHeader(form, text);
+    line(form, "5200", "10");
+    line(form, "1100", "-10");
+    leaveLines(form);
+  }
+  ASSERT_EQ(headersOf("JV6031502").size(), 1u);
+  form->GoToVoucher("JV6031501");
+  int step = 0;
+  ModalScript script({
+      [&](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        ++step;
+        // Later: the sub-screen Enter opens must find the script's timer free.
+        QTimer::singleShot(0, list, [list] { QTest::keyClick(list->Grid(), Qt::Key_Return); });
+      },
+      Active(Fill({{"GLJNL->REFNUM", "INV-77"}})),
+      [&](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        ++step;
+        EXPECT_EQ(list->ItemCount(), 1);
+        EXPECT_EQ(form->ReferenceMarks().size(), 1u);
+        QTest::keyClick(list->Grid(), Qt::Key_F5);
+      },
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    for (QWidget* open = QApplication::activeModalWidget(); open != nullptr; open = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "left open: " << open->metaObject()->className() << " after " << script.seen.size();
+      if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+    }
+  });
+  watchdog.start(8000);
+  frame_->OnFrameCommand(kCmdVoucherReference);
+  ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  Settle();
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(Trimmed(readField(data() + "/GLJNL.DBF", "REFNUM", 1)), "INV-77");
+  EXPECT_EQ(Trimmed(readField(data() + "/GLJNL.DBF", "REFNUM", 2)), "");
+  EXPECT_EQ(form->GetMode(), 0);
 }
 
 }  // namespace

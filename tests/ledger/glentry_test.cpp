@@ -821,3 +821,95 @@ TEST_F(GlEntryTest, CopyingAVoucherOfAnotherBook) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A book approving after print asks before each unprinted voucher of the
+// range: refused it counts as failed, a printed one is never asked about.
+TEST_F(GlEntryTest, RangeApprovalAsksBeforeEachUnprintedVoucher) {
+  std::vector<std::string> numbers;
+  for (const char* date : {"20260305", "20260306", "20260307"}) {
+    VoucherEdit v = voucher(date, {{"1100", "", '0', 1}, {"1200", "", '1', 1}});
+    ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+    numbers.push_back(v.number);
+  }
+  ASSERT_EQ(RecordVoucherPrint(&db, numbers[1].c_str(), '0', 1, "20260307", "10:00:00"), 1);
+  std::vector<std::string> asked;
+  const ApprovalCounts c = ApproveVoucherRange(&db, "03", "20260301", "20260331", "", "", false,
+                                               [&](const std::string& number) {
+                                                 asked.push_back(number);
+                                                 return number == numbers[2];
+                                               });
+  EXPECT_EQ(asked, (std::vector<std::string>{numbers[0], numbers[2]}));
+  EXPECT_EQ(c.approved, 2);
+  EXPECT_EQ(c.failed, 1);
+  EXPECT_EQ(Trimmed(readField(data() + "/GLJNL.DBF", "APPROVE", 1)), "");
+  EXPECT_FALSE(Trimmed(readField(data() + "/GLJNL.DBF", "APPROVE", 2)).empty());
+  EXPECT_FALSE(Trimmed(readField(data() + "/GLJNL.DBF", "APPROVE", 3)).empty());
+}
+
+// Reference marking writes each marked voucher's reference and nothing
+// else; a voucher held by another user keeps its old one.
+TEST_F(GlEntryTest, MarkedReferencesAreWrittenVoucherByVoucher) {
+  for (const char* date : {"20260305", "20260306", "20260307"}) {
+    VoucherEdit v = voucher(date, {{"1100", "", '0', 1}, {"1200", "", '1', 1}});
+    ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  }
+  CloseAllTables(&db);
+  RecordHolder held(data() + "/GLJNL.DBF", 3);
+  lockWait.cancel = true;
+  EXPECT_EQ(WriteVoucherReferences(&db, {{1, "INV-0001"}, {3, "INV-0003"}}), 1);
+  held.letGo();
+  EXPECT_EQ(Trimmed(readField(data() + "/GLJNL.DBF", "REFNUM", 1)), "INV-0001");
+  EXPECT_EQ(Trimmed(readField(data() + "/GLJNL.DBF", "REFNUM", 2)), "");
+  EXPECT_EQ(Trimmed(readField(data() + "/GLJNL.DBF", "REFNUM", 3)), "");
+  // The header's other fields stay as they were.
+  EXPECT_EQ(readField(data() + "/GLJNL.DBF", "VOUDAT", 1), "20260305");
+}
+
+// A cheque or VAT entry of a voucher whose write fails is not written,
+// and the one message says so; an edited VAT entry keeps its old values.
+TEST_F(GlEntryTest, AttachmentStoresFailingTheirWriteChangeNothing) {
+  VoucherEdit v = voucher("20260310", {{"1100", "", '0', 70}, {"1200", "", '1', 70}});
+  ASSERT_EQ(AppendNewVoucher(&db, v, 1, 'P'), 1);
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", v.number}, {"DOCDAT", "20260301"}});
+  CloseAllTables(&db);
+  using Store = std::function<int()>;
+  const std::vector<std::pair<const char*, Store>> stores = {
+      {"cheque", [&] {
+         StartVoucherCheque(&db, v, "QP", &v.lines[0], "", "");
+         return StoreVoucherCheque(&db, v, true);
+       }},
+      {"new VAT entry", [&] {
+         StartVoucherVatEntry(&db, v, 'P', &v.lines[0], 7);
+         return StoreVoucherVatEntry(&db);
+       }},
+      {"edited VAT entry", [&] {
+         DATA4* vat = UseISVAT(db);
+         if (vat == nullptr || d4go(vat, 1) != 0) return -9;
+         return RewriteVoucherVatEntry(&db, v);
+       }},
+  };
+  for (const auto& [name, store] : stores) {
+    SCOPED_TRACE(name);
+    const auto files = snapshot(data());
+    SetWriteScopeTestHook([](int w, WriteScopeStage stage) {
+      return stage == WriteScopeStage::BeforeChange && w == 1 ? -1 : 0;
+    });
+    messages.boxes.clear();
+    EXPECT_EQ(store(), 0);
+    SetWriteScopeTestHook(nullptr);
+    CloseAllTables(&db);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgVoucherSaveFailed});
+    for (const char* file : {"ISVAT.DBF", "BKTRN.DBF"}) EXPECT_EQ(snapshot(data()).at(file), files.at(file)) << file;
+    // Written when nothing fails.
+    EXPECT_EQ(store(), 1);
+    CloseAllTables(&db);
+  }
+  EXPECT_EQ(readField(data() + "/ISVAT.DBF", "DOCDAT", 1), "20260310");
+  EXPECT_EQ(Trimmed(readField(data() + "/BKTRN.DBF", "RCPNUM", 1)), Trimmed(v.number));
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -37,7 +37,7 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
   std::map<std::string, const CallbackEntry*> tables = {{"GLACC.SCN", kChartFormCallbacks},
                                                         {"GGLFIX.G", kChartFormCallbacks}};
   for (const char* screen : {"GTAX.G", "GTAXAR.G", "GSVAT.G", "GPVAT.G", "GVATPRD.G", "GVATDAT.G", "GVATRENU.G",
-                             "GTAXPRD.G", "GTAXDAT.G", "GPVATGL.G"})
+                             "GTAXPRD.G", "GTAXDAT.G", "GPVATGL.G", "GSVATX.G"})
     tables[screen] = dialogs;
   tables["ISVATS.SCN"] = CVatForm::Callbacks();
   tables["ISVATP.SCN"] = CVatForm::Callbacks();
@@ -50,6 +50,8 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
   tables["GLBATCH.SCN"] = CGLEntForm::kCallbacks;
   tables["GLPCHQ.G"] = CGLEntForm::kCallbacks;
   tables["GLRCHQ.G"] = CGLEntForm::kCallbacks;
+  for (const char* s : {"GLENTRY1.SCN", "GLENTRY2.SCN", "GLENTRY3.SCN", "GLENTRY4.SCN", "GLENTRY5.SCN", "GLREFMK.G"})
+    tables[s] = CGLEntForm::kCallbacks;
   tables["GLTPL.SCN"] = CGLTplForm::kCallbacks;
   for (const char* s : {"GLREP.SCN", "GLREP_PG1.SCN", "GLREP_PG2.SCN", "GLREP_PG3.SCN", "GLREP_PG4.SCN",
                         "GLREP_PG5.SCN", "GLSPP.G", "GLRPDUP.G", "GLRENUM.G"})

@@ -18,6 +18,7 @@
 #include "ledger/bank.h"
 #include "ledger/budget.h"
 #include "ledger/fixedasset.h"
+#include "ledger/glentry.h"
 #include "ledger/glrepdesign.h"
 #include "ledger/journal.h"
 #include "ledger/docappend.h"
@@ -83,6 +84,45 @@ bool SaveVoucher(DemoContext& c, const char* book, const std::string& date, cons
   LedgerSave save(c.db);
   if (WriteJournalVoucher(c.db, kJournalAdd, &header, out.data(), static_cast<int>(out.size()), 1) != 1) save.Fail();
   return save.Commit() == 1;
+}
+
+// One voucher typed in Journal Entries: its header appended and numbered
+// as the form numbers it (under manual numbering the book's next number is
+// typed), then its lines written as the form writes them, each line with
+// its balance period marked stale.
+bool EnterVoucher(DemoContext& c, const char* book, const std::string& date, const std::vector<Line>& lines) {
+  long debit = 0, credit = 0;
+  for (const Line& l : lines) (l.side == '0' ? debit : credit) += Satang(l.amount);
+  if (debit != credit || debit == 0) return false;
+  if (SeekBookRunningNumber(c.db, "GL", book) != 1) return false;
+  VoucherEdit v;
+  ISRUN_FLD* run = GetFldISRUN(*c.db);
+  v.book.prefix = std::string(f4ptr(run->prefix), 2);
+  v.book.code = book;
+  v.book.lineNumbering = f4ptr(run->srv_vattyp)[0] == 'Y';
+  v.date = date;
+  v.description = lines.front().description;
+  const int layout = Company().voucherNumbering;
+  if (layout == 0) {
+    char number[13] = {};
+    if (NextRunningNumber(c.db, number) != 0) return false;
+    v.number.assign(number, 12);
+  } else {
+    v.number = v.book.prefix + kNewVoucherPlaceholder;
+  }
+  for (const Line& l : lines) {
+    VoucherLineSlot slot;
+    slot.account = l.account;
+    slot.account.resize(15, ' ');
+    slot.department = "    ";
+    slot.side = l.side;
+    slot.amount = l.amount;
+    slot.description = l.description;
+    slot.description.resize(50, ' ');
+    slot.extra = std::string(15, ' ');
+    v.lines.push_back(slot);
+  }
+  return AppendNewVoucher(c.db, v, layout, 'P') == 1 && SaveVoucherLines(c.db, v) == 1;
 }
 
 // One bank transaction typed as the bank-transaction form fills its buffer,
@@ -505,18 +545,18 @@ bool BankMonth(DemoContext& c) {
 }
 
 // The month's expenses paid in cash, with the tax withheld (the month's
-// depreciation is the fixed assets' own voucher).
+// depreciation is the fixed assets' own voucher), typed in Journal Entries.
 bool MonthJournal(DemoContext& c) {
-  return SaveVoucher(c, "01", c.Day(25),
+  return EnterVoucher(c, "01", c.Day(25),
                      {{"5310-00", '0', 45000.00, QV_CP874("เงินเดือนพนักงานสำนักงาน")},
                       {"5210-00", '0', 18000.00, QV_CP874("เงินเดือนพนักงานขาย")},
                       {"2140-00", '1', 1890.00, QV_CP874("ภาษีเงินได้หัก ณ ที่จ่าย เงินเดือน")},
                       {"1111-00", '1', 61110.00, QV_CP874("จ่ายเงินเดือน")}}) &&
-         SaveVoucher(c, "01", c.Day(28),
+         EnterVoucher(c, "01", c.Day(28),
                      {{"5320-00", '0', 25000.00, QV_CP874("ค่าเช่าสำนักงานและโกดัง")},
                       {"2140-00", '1', 1250.00, QV_CP874("ภาษีเงินได้หัก ณ ที่จ่าย ค่าเช่า 5%")},
                       {"1111-00", '1', 23750.00, QV_CP874("จ่ายค่าเช่า")}}) &&
-         SaveVoucher(c, "01", c.Day(28),
+         EnterVoucher(c, "01", c.Day(28),
                      {{"5330-00", '0', 4812.65, QV_CP874("ค่าไฟฟ้าและค่าน้ำประปา")},
                       {"1111-00", '1', 4812.65, QV_CP874("จ่ายค่าไฟฟ้าและค่าน้ำประปา")}});
 }
