@@ -82,6 +82,9 @@
 #include "setup/istab_qt.h"
 #include "setup/companycreate.h"
 #include "setup/sysinfo_qt.h"
+#include "setup/iscomp_qt.h"
+#include "setup/security_qt.h"
+#include "setup/islog_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/linecells.h"
@@ -230,6 +233,9 @@ void InstallProgramParts() {
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();
   RegisterSysInfoCommands();
+  RegisterCompanyListFrame();
+  RegisterSecurityFrames();
+  RegisterActivityLogFrame();
   // A new company from the sample or a backup archive: the maintenance
   // restore into its folder, all or nothing, its messages in boxes.
   SetCompanyRestoreHook([](const std::string& archive, const std::string& folder) {

@@ -1,0 +1,412 @@
+// The user, group and module-access forms and their callbacks.
+#include "setup/security_qt.h"
+
+#include <QLineEdit>
+
+#include <cstring>
+#include <string>
+
+#include "base/messages.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "grid/masterlists_qt.h"
+#include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
+#include "setup/users.h"
+#include "shell/rights.h"
+
+namespace {
+
+constexpr int kLayoutUsers = 7506;
+constexpr int kLayoutGroups = 7501;
+constexpr int kLayoutModules = 7502;
+constexpr int kDialogTempPassword = 8170;
+constexpr int kLibMsgCloneNotOpened = 5016;
+constexpr int kEditPassword = 28557;
+constexpr int kEditRepeated = 28558;
+constexpr size_t kIdWidth = 8;
+
+std::string Text(DATA4* d, const char* name) {
+  FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
+  if (f == nullptr) return {};
+  std::string s(f4ptr(f), f4len(f));
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+std::string Padded(std::string s, size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+CDataForm* DataFormOf(CallbackCall& call) { return dynamic_cast<CDataForm*>(call.form); }
+
+// The rights line being entered: the SCACCLV buffer.
+DATA4* Lines(CallbackCall& call) {
+  CDataForm* form = DataFormOf(call);
+  return form != nullptr ? form->formDb.SCACCLV_data : nullptr;
+}
+
+long EditedLine(CallbackCall& call, DATA4* lines) {
+  FormGrid* grid = nullptr;
+  if (CDataForm* form = DataFormOf(call))
+    for (int i = 0; (grid = form->Grid(i)) != nullptr; ++i)
+      if (grid->RowEditState() == 2) return d4recNo(lines);
+  return 0;
+}
+
+int NewOwnLine(CallbackCall& call) {
+  CDataForm* form = DataFormOf(call);
+  DATA4* lines = Lines(call);
+  if (form == nullptr || lines == nullptr) return 0;
+  d4blank(lines);
+  f4assign(d4field(lines, "ACCESSID"), Text(form->formDb.SCUSER_data, "RECCOD").c_str());
+  return 1;
+}
+
+// A line of the group's grid: the user's group, or the group itself.
+int NewGroupLine(CallbackCall& call) {
+  auto* form = dynamic_cast<CScusrForm*>(call.form);
+  DATA4* lines = Lines(call);
+  if (form == nullptr || lines == nullptr) return 0;
+  d4blank(lines);
+  const char* source = form->Kind() == 'G' ? "RECCOD" : "CONNECTGRP";
+  f4assign(d4field(lines, "ACCESSID"), Text(form->formDb.SCUSER_data, source).c_str());
+  return 1;
+}
+
+int NewModuleLine(CallbackCall& call) {
+  CDataForm* form = DataFormOf(call);
+  DATA4* lines = Lines(call);
+  if (form == nullptr || lines == nullptr) return 0;
+  d4blank(lines);
+  f4assign(d4field(lines, "FILENAME"), Text(form->formDb.SCMODUL_data, "MODULE").c_str());
+  return 1;
+}
+
+int CheckStatus(CallbackCall& call) {
+  if (call.text == nullptr) return 0;
+  const char c = call.text->empty() ? ' ' : (*call.text)[0];
+  if (c == 'S') ShowWarningBox(kMsgStatusLogged);
+  return c == ' ' || c == 'S' || c == 'X' ? 1 : 0;
+}
+
+int CheckModule(CallbackCall& call) {
+  CDataForm* form = DataFormOf(call);
+  DATA4* lines = Lines(call);
+  if (form == nullptr || lines == nullptr || call.text == nullptr) return 0;
+  const std::string module = Padded(*call.text, kIdWidth);
+  if (!ModuleExists(form->formDb, module)) {
+    ShowLibErrorBox(kLibMsgNotFound, call.text->c_str());
+    return 0;
+  }
+  // A module with sub-keys leaves the uniqueness to the sub-key.
+  if (!ModuleSubKind(form->formDb, module).empty()) return 1;
+  if (RightsLineExists(form->formDb, Text(lines, "ACCESSID"), Text(lines, "COMPCOD"), module, nullptr,
+                       EditedLine(call, lines))) {
+    ShowLibErrorBox(kLibMsgExists, call.text->c_str());
+    return 0;
+  }
+  f4assign(d4field(lines, "SUBMOD"), "");
+  return 1;
+}
+
+int CheckSubKey(CallbackCall& call) {
+  CDataForm* form = DataFormOf(call);
+  DATA4* lines = Lines(call);
+  if (form == nullptr || lines == nullptr || call.text == nullptr) return 0;
+  if (call.text->find_first_not_of(' ') == std::string::npos) return 1;
+  const std::string submod = *call.text;
+  if (RightsLineExists(form->formDb, Text(lines, "ACCESSID"), Text(lines, "COMPCOD"), Text(lines, "FILENAME"),
+                       &submod, EditedLine(call, lines))) {
+    ShowLibErrorBox(kLibMsgExists, call.text->c_str());
+    return 0;
+  }
+  return 1;
+}
+
+// A second line of a user or group for the module is told and kept.
+int CheckAccessId(CallbackCall& call) {
+  CDataForm* form = DataFormOf(call);
+  DATA4* lines = Lines(call);
+  if (form == nullptr || lines == nullptr || call.text == nullptr) return 0;
+  if (HoldsModuleRights(form->formDb, Text(lines, "FILENAME"), *call.text, EditedLine(call, lines)))
+    ShowLibErrorBox(kLibMsgExists, call.text->c_str());
+  return 1;
+}
+
+int GroupList(CallbackCall& call) { return ShowLookupList("SCGRPSL", call); }
+int PrinterList(CallbackCall& call) { return ShowLookupList("SCPRNSL", call); }
+int ModuleList(CallbackCall& call) { return ShowLookupList("SCMODSL", call); }
+int CompanyList(CallbackCall& call) { return ShowLookupList("COMPSL", call); }
+int AccessList(CallbackCall& call) { return ShowLookupList("SCACCSL", call); }
+
+// The sub-keys the line's module knows: user reports, statements or the
+// document types of a prefix; nothing for a module without sub-keys.
+int SubKeyList(CallbackCall& call) {
+  CDataForm* form = DataFormOf(call);
+  DATA4* lines = Lines(call);
+  if (form == nullptr || lines == nullptr) return 0;
+  const std::string kind = ModuleSubKind(form->formDb, Text(lines, "FILENAME"));
+  if (kind.empty()) return 0;
+  if (kind == "rp") return ShowLookupList("ISREPSLY", call);
+  if (kind == "fi") return RunGlReportList(call);
+  return SelectRunTypeX(kind.c_str(), call);
+}
+
+const RwtCallback kNoReportCallbacks[] = {{nullptr, nullptr}};
+
+// The printed list keeps the records of the form's kind: SCUSER holds
+// users and groups.
+int KindOnly(void* owner) {
+  auto* form = static_cast<CScusrForm*>(owner);
+  DATA4* users = form != nullptr ? form->currentTable : nullptr;
+  if (users == nullptr) return x4skipRecord;
+  return *f4ptr(d4field(users, "RECTYP")) == form->Kind() ? x4keep : x4skipRecord;
+}
+
+const CallbackEntry kModuleCallbacks[] = {
+    {"scmodit_BeforeAdd", &NewModuleLine}, {"v_access", &CheckAccessId}, {"scaccsl", &AccessList},
+    {"sccompsl", &CompanyList},           {"scsubmodsl", &SubKeyList},  {nullptr, nullptr},
+};
+
+bool OpenSecurityTables(CDataForm& form) {
+  CQVData& db = form.formDb;
+  for (DATA4* (*use)(CQVData&) : {&UseSCACCLV, &UseSCUSER, &UseSCMODUL, &UseSCCOMP, &UseSCPRN, &UseISRUN, &UseISREP})
+    if (use(db) == nullptr || error4code(&db.cb4) < 0) return false;
+  d4tagSelect(db.SCACCLV_data, d4tag(db.SCACCLV_data, "SCACCLV4"));
+  d4tagSelect(db.SCUSER_data, d4tag(db.SCUSER_data, "SCUSER1"));
+  d4tagSelect(db.SCCOMP_data, d4tag(db.SCCOMP_data, "SCCOMP2"));
+  return true;
+}
+
+}  // namespace
+
+// --- The temporary password --------------------------------------------------
+
+namespace {
+const DialogTemplate& TempPasswordTemplate() {
+  static const DialogTemplate fallback = [] {
+    DialogTemplate t;
+    t.id = kDialogTempPassword;
+    t.caption = "Temporary Password";
+    t.width = 180;
+    t.height = 80;
+    t.styles = {"popup", "caption", "sysmenu", "modalframe"};
+    return t;
+  }();
+  const DialogTemplate* t = UiResources().FindDialog(kDialogTempPassword);
+  return t != nullptr ? *t : fallback;
+}
+}  // namespace
+
+CTempPasswordDlg::CTempPasswordDlg(QWidget* parent) : CResourceDialog(TempPasswordTemplate(), parent) {}
+
+std::string CTempPasswordDlg::Password() const {
+  auto* edit = ControlAs<QLineEdit>(kEditPassword);
+  return edit != nullptr ? edit->text().toStdString() : std::string();
+}
+
+std::string CTempPasswordDlg::Repeated() const {
+  auto* edit = ControlAs<QLineEdit>(kEditRepeated);
+  return edit != nullptr ? edit->text().toStdString() : std::string();
+}
+
+bool AskTemporaryPassword(const std::string& userId, std::string* password, std::string* repeated) {
+  for (;;) {
+    CTempPasswordDlg dlg;
+    if (dlg.exec() != 1) return false;
+    *password = dlg.Password();
+    *repeated = dlg.Repeated();
+    const int rc = CheckTemporaryPassword(*password, *repeated, userId);
+    if (rc == 0) return true;
+    ShowErrorBox(rc);
+  }
+}
+
+// --- Users and groups --------------------------------------------------------
+
+const CallbackEntry CScusrForm::kCallbacks[] = {
+    {"scuserit_BeforeAdd", &NewOwnLine},
+    {"scgrpit_BeforeAdd", &NewGroupLine},
+    {"v_status", &CheckStatus},
+    {"v_module", &CheckModule},
+    {"v_submod", &CheckSubKey},
+    {"scgrpsl", &GroupList},
+    {"scprnsl", &PrinterList},
+    {"scmodsl", &ModuleList},
+    {"sccompsl", &CompanyList},
+    {"scsubmodsl", &SubKeyList},
+    {nullptr, nullptr},
+};
+
+CScusrForm::CScusrForm(char kind, QWidget* parent) : CDataForm(parent), kind_(kind) {}
+
+bool CScusrForm::InitialUpdate() {
+  if (!FirstUpdate() || !OpenSecurityTables(*this)) {
+    emit closeRequested();
+    return false;
+  }
+  DATA4* users = formDb.SCUSER_data;
+  if (formDb.SCUSERX_data == nullptr) {
+    formDb.SCUSERX_data = d4openClone(users);
+    if (formDb.SCUSERX_data == nullptr) {
+      ShowLibErrorBox(kLibMsgCloneNotOpened, "SCUSERX");
+      emit closeRequested();
+      return false;
+    }
+    d4aliasSet(formDb.SCUSERX_data, "SCUSERX");
+  }
+  currentTable = users;
+  if (kind_ == 'U') {
+    AddDbfRelation(users, "'G'+CONNECTGRP", formDb.SCUSERX_data, d4tag(formDb.SCUSERX_data, "SCUSER1"));
+    AddDbfRelation(users, "PRNNUM", formDb.SCPRN_data, d4tagDefault(formDb.SCPRN_data));
+  }
+  AddDbfRelation(formDb.SCACCLV_data, "FILENAME", formDb.SCMODUL_data, d4tagDefault(formDb.SCMODUL_data));
+  const char low[2] = {kind_, 0};
+  const char high[3] = {kind_, '\xF9', 0};
+  if (LoadScreen(kind_ == 'U' ? "SCUSER" : "SCGROUP", kCallbacks, low, high, 1, 0) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(d4field(users, "RECCOD"));
+  return true;
+}
+
+int CScusrForm::BeforeAdd() {
+  DATA4* users = currentTable;
+  if (users == nullptr) return 0;
+  d4blank(users);
+  f4assign(d4field(users, "AUTHLEV"), "0");
+  f4assign(d4field(users, "SECURE"), "1");
+  SetAuthorizingUser("");
+  return 1;
+}
+
+int CScusrForm::OnAdd() {
+  const std::string id = Text(currentTable, "RECCOD");
+  std::string password, repeated;
+  if (kind_ == 'U' && !AskTemporaryPassword(id, &password, &repeated)) return -1;
+  const int rc = AppendSecurityRecord(formDb, kind_, password);
+  if (rc == kLibMsgExists) ShowLibErrorBox(kLibMsgExists, id.c_str());
+  return rc == 0 ? 1 : -1;
+}
+
+int CScusrForm::OnDelete() {
+  const UserProfile& me = CurrentUser();
+  const int rc = kind_ == 'U' ? DeleteUserWithRights(formDb, me.userId, me.level)
+                              : CheckGroupDeletion(formDb, me.userId, me.level);
+  if (rc > 0) ShowErrorBox(rc);
+  if (rc != 0) return -1;
+  // The user went with his rights in one save; a group is deleted by the form.
+  return kind_ == 'U' ? 1 : 0;
+}
+
+void CScusrForm::OnPrintCommand(int) {
+  auto* report =
+      new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kNoReportCallbacks);
+  report->SetRecordFilter(&KindOnly);
+  const bool users = kind_ == 'U';
+  PrintDocumentForm(*this, users ? "SCUSER" : "SCGROUP", 1, &printForm_, report,
+                    users ? "( X, 1, SCUSER.RWT)" : "( X, 1, SCGROUP.RWT)");
+}
+
+void CScusrForm::ResetPassword() {
+  if (kind_ != 'U' || GetMode() != 0 || currentTable == nullptr || IsNoRecord()) return;
+  const std::string id = Text(currentTable, "RECCOD");
+  std::string password, repeated;
+  if (!AskTemporaryPassword(id, &password, &repeated)) return;
+  const int rc = ResetUserPassword(formDb, password, repeated);
+  if (rc > 0) ShowErrorBox(rc);
+  if (rc == 0) ShowErrorBox(kMsgPasswordReset, id.c_str());
+}
+
+void CScusrForm::EditRights(int page) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RecordEdit();
+  if (GetMode() != 2) return;
+  if (FormGrid* grid = Grid(page)) grid->Window()->setFocus();
+}
+
+CScusrFrame::CScusrFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = kind == 'G' ? new CScgrpForm : new CScusrForm('U');
+  form_->SetTemplateName(std::to_string(kind == 'G' ? kLayoutGroups : kLayoutUsers));
+  static const int kUserTools[] = {kCmdAdd,        kCmdEdit,  kCmdDelete,   kToolSeparator, kCmdCancel,
+                                   kCmdSave,       kToolSeparator, kCmdFirst, kCmdPrevious,   kCmdNext,
+                                   kCmdLast,       kCmdFindKey, kToolSeparator, kCmdPrint,    kCmdResetPassword};
+  const int count = static_cast<int>(sizeof kUserTools / sizeof kUserTools[0]);
+  Create(form_, kUserTools, kind == 'G' ? count - 1 : count);
+  form_->InitialUpdate();
+}
+
+bool CScusrFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdResetPassword: form_->ResetPassword(); return true;
+    case kCmdEditOwnRights: form_->EditRights(0); return true;
+    case kCmdEditGroupRights: form_->EditRights(1); return true;
+    case kCmdPrintFirst:
+      if (form_->CommandEnabled(kCmdPrint)) form_->OnPrintCommand(command);
+      return true;
+    default: return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+// --- Module access -------------------------------------------------------------
+
+CScmodForm::CScmodForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CScmodForm::InitialUpdate() {
+  if (!FirstUpdate() || !OpenSecurityTables(*this)) {
+    emit closeRequested();
+    return false;
+  }
+  currentTable = formDb.SCMODUL_data;
+  d4tagSelect(currentTable, d4tagDefault(currentTable));
+  AddDbfRelation(formDb.SCACCLV_data, "ACCESSID", formDb.SCUSER_data, d4tag(formDb.SCUSER_data, "SCUSER3"));
+  if (LoadScreen("SCMODUL", kModuleCallbacks, nullptr, nullptr, 1, 0) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(d4field(currentTable, "MODULE"));
+  return true;
+}
+
+void CScmodForm::OnPrintCommand(int) {
+  auto* report =
+      new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kNoReportCallbacks);
+  PrintDocumentForm(*this, "SCMODUL", 1, &printForm_, report, "( X, 1, SCMODUL.RWT)");
+}
+
+CScmodFrame::CScmodFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CScmodForm;
+  form_->SetTemplateName(std::to_string(kLayoutModules));
+  static const int kTools[] = {kCmdEdit, kToolSeparator, kCmdCancel, kCmdSave,       kToolSeparator, kCmdFirst,
+                               kCmdPrevious, kCmdNext,   kCmdLast,   kCmdFindKey,    kToolSeparator, kCmdPrint};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+bool CScmodFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdEditOwnRights:
+      if (form_->GetMode() == 0 && !form_->IsNoRecord()) {
+        form_->RecordEdit();
+        if (FormGrid* grid = form_->Grid(0)) grid->Window()->setFocus();
+      }
+      return true;
+    case kCmdPrintFirst:
+      if (form_->CommandEnabled(kCmdPrint)) form_->OnPrintCommand(command);
+      return true;
+    default: return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterSecurityFrames() {
+  RegisterFrameFactory(45371, [] { return new CScusrFrame('U'); });
+  RegisterFrameFactory(45368, [] { return new CScgrpFrame; });
+  RegisterFrameFactory(45366, [] { return new CScmodFrame; });
+}

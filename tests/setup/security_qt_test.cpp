@@ -1,0 +1,217 @@
+// Users, groups and module access driven from their menu entries: a new
+// user with a temporary password typed twice (his id refused), the user
+// deleted with his rights, a group with a member kept, and a module that
+// cannot be deleted.
+#include "setup/security_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "data/company.h"
+#include "setup/frame_fixture.h"
+#include "setup/users.h"
+#include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/rights.h"
+#include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+
+namespace {
+
+// Types the temporary password twice and presses OK.
+qvtest::ModalScript::Step TypePassword(const char* first, const char* second) {
+  return [first, second](QWidget* w) {
+    auto* dlg = qobject_cast<CTempPasswordDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    auto* a = dlg->ControlAs<QLineEdit>(28557);
+    auto* b = dlg->ControlAs<QLineEdit>(28558);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(b->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(a, QString::fromLatin1(first));
+    QTest::keyClicks(b, QString::fromLatin1(second));
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  };
+}
+
+class SecurityWindowTest : public qvtest::SetupScreenTest {
+ protected:
+  void SetUp() override {
+    qvtest::SetupScreenTest::SetUp();
+    ASSERT_EQ(OpenCompanyData(&qv), 0);
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    SetAuthorizingUser(CurrentUser().userId);
+    RegisterSecurityFrames();
+    main = qvtest::ShowMainWindow();
+    boxes.numbers.clear();
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {45371u, 45368u, 45366u}) UnregisterFrameFactory(c);
+    ResetUserProfile();
+    qvtest::SetupScreenTest::TearDown();
+  }
+  template <class Frame>
+  Frame* open(unsigned command) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    return dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+  }
+  // The SCUSER record of a type and code, trimmed fields by name.
+  std::string field(char type, const char* code, const char* name) const {
+    std::string out = "(none)";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.secure() + "/SCUSER").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && *f4ptr(d4field(d, "RECTYP")) == type &&
+            TrimmedRight(f4str(d4field(d, "RECCOD"))) == code)
+          out = TrimmedRight(f4str(d4field(d, name)));
+    code4initUndo(&cb);
+    return out;
+  }
+  int rightsOf(const char* id) const {
+    int n = 0;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.secure() + "/SCACCLV").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "ACCESSID"))) == id) ++n;
+    code4initUndo(&cb);
+    return n;
+  }
+  void appendSecure(const char* table, const std::vector<std::pair<std::string, std::string>>& values) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.secure() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    for (const auto& [name, value] : values) f4assign(d4field(d, name.c_str()), value.c_str());
+    ASSERT_EQ(d4append(d), 0);
+    code4initUndo(&cb);
+  }
+  void type(CDataForm* form, const char* name, const char* text) {
+    FieldDesc* desc = form->FindField(name);
+    ASSERT_NE(desc, nullptr) << name;
+    typeInto(qobject_cast<CFieldEdit*>(desc->control), text);
+  }
+  bool told(int number) const {
+    return std::find(boxes.numbers.begin(), boxes.numbers.end(), number) != boxes.numbers.end();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(SecurityWindowTest, ANewUserGetsATemporaryPasswordHisIdRefused) {
+  auto* frame = open<CScusrFrame>(45371);
+  ASSERT_NE(frame, nullptr);
+  CScusrForm* form = frame->UserForm();
+  form->rights.fill(1);
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SECURE"))), "1");
+  type(form, "RECCOD", "CLERK");
+  type(form, "RECDES", "Counter Clerk");
+  // The user id as password is refused and asked again (the dialog may
+  // come back at the same address: the second answer is timed); then a
+  // good one.
+  bool second = false;
+  qvtest::ModalScript script({[&second](QWidget* w) {
+    TypePassword("clerk", "clerk")(w);
+    QTimer::singleShot(200, [&second] {
+      if (QWidget* again = QApplication::activeModalWidget()) {
+        second = true;
+        TypePassword("k7pass", "k7pass")(again);
+      }
+    });
+  }});
+  form->RunCommand(kCmdSave);
+  EXPECT_TRUE(qvtest::WaitFor([&] { return script.done() && second; }));
+  Settle();
+  EXPECT_FALSE(boxes.numbers.empty()) << "the id as password was not refused";
+  EXPECT_EQ(field('U', "CLERK", "RECDES"), "Counter Clerk");
+  EXPECT_EQ(field('U', "CLERK", "PWDDAT"), "") << "the first login asks for his own";
+  const std::string hash = field('U', "CLERK", "PASSWD");
+  EXPECT_NE(hash, "");
+  EXPECT_EQ(hash.find("k7pass"), std::string::npos) << "never stored as typed";
+}
+
+TEST_F(SecurityWindowTest, AUserGoesWithHisRightsAndNobodyDeletesHimself) {
+  appendSecure("SCUSER", {{"RECTYP", "U"}, {"RECCOD", "TEMP"}, {"CONNECTGRP", "SUPERVSR"}, {"AUTHLEV", "1"}});
+  appendSecure("SCACCLV", {{"FILENAME", "MOD1"}, {"ACCESSID", "TEMP"}, {"RGTACCESS", "Y"}});
+  appendSecure("SCACCLV", {{"FILENAME", "MOD2"}, {"ACCESSID", "TEMP"}, {"RGTACCESS", "Y"}});
+  auto* frame = open<CScusrFrame>(45371);
+  ASSERT_NE(frame, nullptr);
+  CScusrForm* form = frame->UserForm();
+  form->rights.fill(1);
+  // Himself first: refused with 19.
+  DATA4* users = form->currentTable;
+  ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+  form->ShowRecord(0, 0);
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_TRUE(told(kMsgCannotDeleteUser));
+  EXPECT_EQ(field('U', "ADMIN", "RECTYP"), "U");
+  ASSERT_EQ(d4seek(users, "UTEMP"), 0);
+  form->ShowRecord(0, 0);
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_EQ(field('U', "TEMP", "RECTYP"), "(none)");
+  EXPECT_EQ(rightsOf("TEMP"), 0) << "no rights line outlives its user";
+}
+
+TEST_F(SecurityWindowTest, AGroupWithAMemberStaysAndAModuleCannotBeDeleted) {
+  auto* groups = open<CScgrpFrame>(45368);
+  ASSERT_NE(groups, nullptr);
+  CScusrForm* form = groups->UserForm();
+  form->rights.fill(1);
+  ASSERT_EQ(d4seek(form->currentTable, "GSUPERVSR"), 0);
+  form->ShowRecord(0, 0);
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_TRUE(told(kMsgGroupInUse) || told(kMsgCannotDeleteUser));
+  EXPECT_EQ(field('G', "SUPERVSR", "RECTYP"), "G");
+  groups->close();
+  Settle();
+
+  auto* modules = open<CScmodFrame>(45366);
+  ASSERT_NE(modules, nullptr);
+  CScmodForm* mod = modules->ModuleForm();
+  mod->rights.fill(1);
+  ASSERT_FALSE(mod->IsNoRecord());
+  const long rec = d4recNo(mod->currentTable);
+  const long count = d4recCount(mod->currentTable);
+  mod->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_EQ(d4recCount(mod->currentTable), count);
+  EXPECT_EQ(d4go(mod->currentTable, rec), 0);
+  EXPECT_FALSE(d4deleted(mod->currentTable));
+}
+
+}  // namespace
