@@ -45,6 +45,8 @@
 #include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
 #include "stock/shipto.h"
+#include "receivables/arquickadd_qt.h"
+#include "stock/quickadd_qt.h"
 
 namespace {
 
@@ -401,16 +403,16 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_amount", &StandIn},
     {"f_taxamt", &StandIn},
     {"v_taxamt", &StandIn},
-    {"armas_Add", &StandIn},
-    {"armas_Edit", &StandIn},
-    {"arship_Add", &StandIn},
-    {"arship_Edit", &StandIn},
+    {"armas_Add", &QuickAddCustomer},
+    {"armas_Edit", &QuickEditCustomer},
+    {"arship_Add", &QuickAddShipTo},
+    {"arship_Edit", &QuickEditShipTo},
     {"w_billto", &StandIn},
     {"v_billto", &StandIn},
-    {"oeslm_Add", &StandIn},
-    {"oeslm_Edit", &StandIn},
-    {"stmas_Add", &StandIn},
-    {"stmas_Edit", &StandIn},
+    {"oeslm_Add", &QuickAddSalesman},
+    {"oeslm_Edit", &QuickEditSalesman},
+    {"stmas_Add", &QuickAddStockItem},
+    {"stmas_Edit", &QuickEditStockItem},
     {"v_custyp", &StandIn},
     {"v_chgCrLine", &StandIn},
     {"varship_chkdup", &varship_chkdup},
