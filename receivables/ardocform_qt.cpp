@@ -45,6 +45,7 @@
 #include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
 #include "stock/shipto.h"
+#include "receivables/arlinepick_qt.h"
 #include "receivables/arquickadd_qt.h"
 #include "stock/quickadd_qt.h"
 
@@ -384,7 +385,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vso_loccod", &StandIn},
     {"vREcq_chqnum", &ArPaymentNumberCheck},
     {"w_pasdat", &w_pasdat},
-    {"vivcmk_remqty", &StandIn},
+    {"vivcmk_remqty", &vivcmk_remqty},
+    {"vivcmk_free", &vivcmk_free},
     {"varretmk_free", &varretmk_free},
     {"ivccq_BeforeAdd", &ArPaymentLineBeforeAdd},
     {"arret_BeforeEdit", &StandIn},
@@ -840,6 +842,7 @@ bool CArDocFrame::OnFrameCommand(int command) {
       form_->CalculateChange();
       return true;
     default:
+      if (RunArPickerCommand(*form_, command)) return true;
       break;
   }
   return CModuleFrame::OnFrameCommand(command);

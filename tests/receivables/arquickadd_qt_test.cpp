@@ -10,7 +10,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
-
 #include <map>
 #include <string>
 
@@ -50,8 +49,8 @@ class QuickAddTest : public qvtest::ArWindowTest {
   void SetUp() override {
     qvtest::ArWindowTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
-                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks, kRemarkCallbacks,
+                                   kMasterCallbacks, kMasterListCallbacks});
     RegisterReceivablesFrames();
     SetWorkingDate("20260315");
     DATA4* users = SelectSCUSER1(qv);
@@ -122,10 +121,10 @@ TEST_F(QuickAddTest, TheListsOfTheSalesFormOfferAddAndEditThroughItsTable) {
     const char* lookup;
     ScreenCallback add, edit;
   };
-  for (const Case& c : {Case{"ARMASXSL", &QuickAddCustomer, &QuickEditCustomer},
-                        Case{"OESLMSL", &QuickAddSalesman, &QuickEditSalesman},
-                        Case{"ARSHIPSL", &QuickAddShipTo, &QuickEditShipTo},
-                        Case{"STMASSL", &QuickAddStockItem, &QuickEditStockItem}}) {
+  for (const Case& c :
+       {Case{"ARMASXSL", &QuickAddCustomer, &QuickEditCustomer}, Case{"OESLMSL", &QuickAddSalesman, &QuickEditSalesman},
+        Case{"ARSHIPSL", &QuickAddShipTo, &QuickEditShipTo},
+        Case{"STMASSL", &QuickAddStockItem, &QuickEditStockItem}}) {
     SCOPED_TRACE(c.lookup);
     FieldDesc desc;
     desc.name = "TEST";
@@ -144,20 +143,23 @@ TEST_F(QuickAddTest, TheListsOfTheSalesFormOfferAddAndEditThroughItsTable) {
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
                                  kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
-                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
-                                 kAccountCallbacks});
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks, kAccountCallbacks});
   std::map<std::string, const CallbackEntry*> tables = {{"ARMASADD.SCN", kCustomerQuickAddScreenCallbacks},
-                                                         {"ARSHIPAD.SCN", kShipToQuickAddScreenCallbacks},
-                                                         {"STMASADD.SCN", kStockItemCallbacks},
-                                                         {"GLACC.SCN", kChartFormCallbacks},
-                                                         {"GGLFIX.G", kChartFormCallbacks}};
+                                                        {"ARSHIPAD.SCN", kShipToQuickAddScreenCallbacks},
+                                                        {"STMASADD.SCN", kStockItemCallbacks},
+                                                        {"GLACC.SCN", kChartFormCallbacks},
+                                                        {"GGLFIX.G", kChartFormCallbacks},
+                                                        {"ARRETMK.G", CArDocForm::kCallbacks},
+                                                        {"ARIVCMKX.G", CArDocForm::kCallbacks}};
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 8);
 }
 
 TEST_F(QuickAddTest, AnItemAddedFromASaleIsAStockItemAtTheMainLocation) {
   EXPECT_EQ(run("stmas_Add", {Cancel()}), -1);
   EXPECT_EQ(stored("STMAS", "QA-0001", "STKTYP"), "(none)");
-  EXPECT_EQ(run("stmas_Add", {qvtest::Fill({{"STKCOD", "QA-0001"}, {"STKDES", "Quick tea"}, {"ACCCOD", "ST03"}, {"QUCOD", "PK"}})}), 0);
+  EXPECT_EQ(run("stmas_Add",
+                {qvtest::Fill({{"STKCOD", "QA-0001"}, {"STKDES", "Quick tea"}, {"ACCCOD", "ST03"}, {"QUCOD", "PK"}})}),
+            0);
   EXPECT_EQ(stored("STMAS", "QA-0001", "STKTYP"), "0");
   EXPECT_EQ(stored("STMAS", "QA-0001", "STKDES"), "Quick tea");
   EXPECT_EQ(stored("STLOC", "QA-0001", "LOCCOD"), "01");
