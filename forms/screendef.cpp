@@ -666,6 +666,10 @@ void FormScreen::ReadLookupSection(ScreenFile& file, int index, LookupSlot& slot
       // "NONE" in upper case only: the grid then refuses the operation.
       if (value.compare(0, 4, "NONE") == 0)
         *event = &NoActionCallback;
+      else if (lookupColumns && (event == &desc.add || event == &desc.edit))
+        // A library list offers Add and Edit on the forms that bind them;
+        // elsewhere it goes without the buttons.
+        *event = value.empty() ? nullptr : ResolveCallback(value);
       else
         *event = value.empty() ? nullptr : ResolveNamed(file, i, value);
     }

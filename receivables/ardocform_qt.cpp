@@ -45,6 +45,9 @@
 #include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
 #include "stock/shipto.h"
+#include "receivables/arlinepick_qt.h"
+#include "receivables/arquickadd_qt.h"
+#include "stock/quickadd_qt.h"
 
 namespace {
 
@@ -382,7 +385,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vso_loccod", &StandIn},
     {"vREcq_chqnum", &ArPaymentNumberCheck},
     {"w_pasdat", &w_pasdat},
-    {"vivcmk_remqty", &StandIn},
+    {"vivcmk_remqty", &vivcmk_remqty},
+    {"vivcmk_free", &vivcmk_free},
     {"varretmk_free", &varretmk_free},
     {"ivccq_BeforeAdd", &ArPaymentLineBeforeAdd},
     {"arret_BeforeEdit", &StandIn},
@@ -401,16 +405,16 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_amount", &StandIn},
     {"f_taxamt", &StandIn},
     {"v_taxamt", &StandIn},
-    {"armas_Add", &StandIn},
-    {"armas_Edit", &StandIn},
-    {"arship_Add", &StandIn},
-    {"arship_Edit", &StandIn},
+    {"armas_Add", &QuickAddCustomer},
+    {"armas_Edit", &QuickEditCustomer},
+    {"arship_Add", &QuickAddShipTo},
+    {"arship_Edit", &QuickEditShipTo},
     {"w_billto", &StandIn},
     {"v_billto", &StandIn},
-    {"oeslm_Add", &StandIn},
-    {"oeslm_Edit", &StandIn},
-    {"stmas_Add", &StandIn},
-    {"stmas_Edit", &StandIn},
+    {"oeslm_Add", &QuickAddSalesman},
+    {"oeslm_Edit", &QuickEditSalesman},
+    {"stmas_Add", &QuickAddStockItem},
+    {"stmas_Edit", &QuickEditStockItem},
     {"v_custyp", &StandIn},
     {"v_chgCrLine", &StandIn},
     {"varship_chkdup", &varship_chkdup},
@@ -852,6 +856,7 @@ bool CArDocFrame::OnFrameCommand(int command) {
       form_->RepostVoucher();
       return true;
     default:
+      if (RunArPickerCommand(*form_, command)) return true;
       break;
   }
   return CModuleFrame::OnFrameCommand(command);

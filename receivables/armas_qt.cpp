@@ -22,6 +22,7 @@
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "receivables/ardocform_qt.h"
+#include "receivables/arquickadd_qt.h"
 #include "receivables/arfilters.h"
 #include "receivables/customers.h"
 #include "shell/rights.h"
@@ -142,6 +143,8 @@ const CallbackEntry CArmasForm::kCallbacks[] = {
     {"arship_BeforeEdit", &BeforeEditShipTo},
     {"varship_chkdup", &varship_chkdup},
     {"v_addCuscod", &AddCustomerCodeCheck},
+    {"oeslm_Add", &QuickAddSalesman},
+    {"oeslm_Edit", &QuickEditSalesman},
     {nullptr, nullptr},
 };
 

@@ -34,6 +34,7 @@
 #include "ledger/docappend.h"
 #include "qvtables.h"
 #include "receivables/arheader.h"
+#include "receivables/arquickadd_qt.h"
 #include "receivables/oecommands.h"
 #include "receivables/oeprint.h"
 #include "report/docprint_qt.h"
@@ -43,6 +44,7 @@
 #include "grid/gridctrl_qt.h"
 #include "stock/linecells.h"
 #include "stock/linelookup.h"
+#include "stock/quickadd_qt.h"
 #include "stock/setpicker.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -690,6 +692,15 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     // The conversion prompt.
     {"vQT_sodup", &CheckNewOrderNumber},
     {"vqt2so_loccod", &CheckOrderLocation},
+    // The quick-adds of the customer, salesman, ship-to and item lists.
+    {"armas_Add", &QuickAddCustomer},
+    {"armas_Edit", &QuickEditCustomer},
+    {"oeslm_Add", &QuickAddSalesman},
+    {"oeslm_Edit", &QuickEditSalesman},
+    {"arship_Add", &QuickAddShipTo},
+    {"arship_Edit", &QuickEditShipTo},
+    {"stmas_Add", &QuickAddStockItem},
+    {"stmas_Edit", &QuickEditStockItem},
     {nullptr, nullptr},
 };
 

@@ -39,6 +39,7 @@
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
 #include "stock/stockpost.h"
+#include "stock/quickadd_qt.h"
 
 namespace {
 
@@ -261,6 +262,7 @@ const CallbackEntry* CSttrnForm::FormCallbacks() {
     for (const CallbackEntry* e = kCallbacks; e->name != nullptr; ++e) all.push_back(*e);
     for (const CallbackEntry* e = kStockDocumentCellCallbacks; e->name != nullptr; ++e) all.push_back(*e);
     for (const CallbackEntry* e = kStockLineCallbacks; e->name != nullptr; ++e) all.push_back(*e);
+    for (const CallbackEntry* e = kStockQuickAddCallbacks; e->name != nullptr; ++e) all.push_back(*e);
     all.push_back({nullptr, nullptr});
     return all;
   }();

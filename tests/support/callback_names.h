@@ -90,6 +90,9 @@ inline std::vector<NameUse> CallbackNames(const std::filesystem::path& path) {
       std::string key = Trimmed(text.substr(0, eq));
       for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (key == "control" && !isLookup) gridSection = true;
+      // A library list's Add and Edit belong to the forms that bind them;
+      // elsewhere the list goes without them.
+      if (isLookup && (key == "add" || key == "edit")) continue;
       if (kEventKeys.count(key) != 0) AddName(text.substr(eq + 1), where, &uses);
     }
   }
@@ -145,6 +148,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISYES.G", "ISPERIOD.G",
       "OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G", "GSOCANTY.G",
       "GQT2SO.G",
+      "ARMASADD.SCN", "ARSHIPAD.SCN", "STMASADD.SCN", "ARRETMK.G", "ARIVCMKX.G",
   };
   return screens;
 }

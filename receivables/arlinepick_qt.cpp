@@ -1,0 +1,486 @@
+// The invoice-lines and order-lines pickers of the sales documents (see
+// arlinepick_qt.h).
+#include "receivables/arlinepick_qt.h"
+
+#include <QTimer>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "forms/subscreen_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "receivables/ardocform_qt.h"
+#include "receivables/arlines.h"
+#include "receivables/arpickers.h"
+#include "receivables/arrcppick_qt.h"
+#include "stock/linecells.h"
+#include "stock/pickcells.h"
+#include "stock/recalc.h"
+#include "stock/stockitems.h"
+
+namespace {
+
+constexpr int kMsgNotOnFile = 2;
+constexpr int kMsgFreeLineClearsPrice = 4644;
+constexpr int kReturnDialog = 2526;
+constexpr int kDebitNoteDialog = 2530;
+constexpr int kOrderLineDialog = 2511;
+constexpr int kWholeOrderDialog = 2513;
+constexpr int kMaxPicks = 999;
+constexpr int kEntrySize = 4;  // the record number; the values are kept aside
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Fixed(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+int Layout(int dialog) { return ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0; }
+std::string QtyText(double qty) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", GetCompanyQuantityDecimals(), qty);
+  return text;
+}
+
+// The buffer of a table put back as stored: a sub-screen used it for work
+// values.
+void Reread(DATA4* d, long record) {
+  d4changed(d, 0);
+  if (record > 0) d4go(d, record);
+}
+
+// The document the form shows, kept while a picker moves ARTRN about.
+class KeptDocument {
+ public:
+  explicit KeptDocument(DATA4* docs)
+      : docs_(docs),
+        record_(d4recNo(docs)),
+        tag_(d4tagSelected(docs)),
+        buffer_(d4record(docs), static_cast<size_t>(d4recWidth(docs))) {}
+  void PutBack() {
+    d4tagSelect(docs_, tag_);
+    d4go(docs_, record_);
+    std::memcpy(d4record(docs_), buffer_.data(), buffer_.size());
+  }
+
+ private:
+  DATA4* docs_;
+  long record_;
+  TAG4* tag_;
+  std::string buffer_;
+};
+
+// The document in edit mode for a pick: locked, its edit checks passed.
+// Ended, it goes back to browse mode and lets go.
+class PickEdit {
+ public:
+  explicit PickEdit(CArDocForm& form) : form_(form) {
+    DATA4* docs = form.currentTable;
+    if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs) || LockRecord(docs, 0) != 0) return;
+    d4go(docs, d4recNo(docs));
+    locked_ = true;
+    form.SetMode(2);
+    if (form.BeforeEdit() != 1) return;
+    ok_ = true;
+  }
+  ~PickEdit() {
+    if (!posted_) {
+      form_.ReleaseDocumentLocks();
+      UnlockJournal(form_.db);
+    }
+    if (locked_) d4unlock(form_.currentTable);
+    form_.SetMode(0);
+    form_.ShowRecord(0, 0);
+  }
+  PickEdit(const PickEdit&) = delete;
+  PickEdit& operator=(const PickEdit&) = delete;
+  bool ok() const { return ok_; }
+  // The lines written: the document spread, checked and posted as when line
+  // entry ends.
+  int Post() {
+    posted_ = true;
+    return EndArLines(form_.Posting());
+  }
+
+ private:
+  CArDocForm& form_;
+  bool locked_ = false;
+  bool ok_ = false;
+  bool posted_ = false;
+};
+
+// --- Invoice lines -----------------------------------------------------------
+
+struct ReturnRun {
+  CArDocForm* form = nullptr;
+  char* items = nullptr;
+  bool debitNote = false;
+  char backToStock = 'Y';  // the answer of the previous stock line
+  std::map<long, ReturnLinePick> values;
+};
+ReturnRun* g_return = nullptr;
+
+// A line picked for return: its values on the sub-screen.
+int TakeReturnLine(long rec) {
+  ReturnRun& run = *g_return;
+  CQVData* db = run.form->db;
+  DATA4* cards = db->STCRD_data;
+  if (d4go(cards, rec) != 0) return 0;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  const std::string item = Text(s->stkcod);
+  const bool stockItem = !(SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3');
+  f4assign(s->retstk, stockItem ? std::string(1, run.backToStock).c_str() : "N");
+  if (run.debitNote) f4assign(s->disc, "");
+  // The quantity to return starts at the quantity invoiced.
+  f4assignDouble(s->remqty, f4double(s->trnqty));
+  ApplyStockLineDiscount(db);
+  const int ok = RunSubScreen(*run.form, "ARRETMK", Layout(run.debitNote ? kDebitNoteDialog : kReturnDialog), nullptr,
+                              0, nullptr, nullptr, 0) == 1;
+  if (ok) {
+    ReturnLinePick pick;
+    pick.lineRec = rec;
+    pick.qty = f4double(s->remqty);
+    pick.price = f4double(s->unitpr);
+    pick.factor = f4double(s->tfactor);
+    pick.amount = f4double(s->trnval);
+    pick.backToStock = f4ptr(s->retstk)[0] == 'Y';
+    pick.location = Text(s->loccod);
+    pick.unit = Text(s->tqucod);
+    pick.disc = Text(s->disc);
+    pick.free = f4ptr(s->free)[0] == 'Y';
+    pick.vatFlag = f4ptr(s->vatcod)[0];
+    if (stockItem) run.backToStock = pick.backToStock ? 'Y' : 'N';
+    run.values[rec] = pick;
+  }
+  Reread(cards, rec);
+  return ok;
+}
+
+int ReturnNotify(FormScreen*, int code, int index, int count) {
+  if (g_return == nullptr || code != 13) return 1;
+  int32_t rec = 0;
+  std::memcpy(&rec, g_return->items + static_cast<size_t>(index >= 0 ? index : count) * kEntrySize, sizeof rec);
+  if (index >= 0) {
+    g_return->values.erase(rec);
+    return 1;
+  }
+  return TakeReturnLine(rec);
+}
+
+// --- Order lines -------------------------------------------------------------
+
+struct OrderRun {
+  CArDocForm* form = nullptr;
+  char* items = nullptr;
+  bool quotationWithoutDays = false;
+  bool wholeOrder = false;
+  std::map<long, OrderLinePick> values;
+};
+OrderRun* g_order = nullptr;
+
+// Order lines with something left to deliver.
+int OpenOrderLine(void* data) {
+  auto* d = static_cast<DATA4*>(data);
+  return CompareQuantities(f4double(d4field(d, "REMQTY")), 0) > 0 ? x4keep : x4skipRecord;
+}
+
+std::string DefaultLocation(CQVData* db, const std::string& own) {
+  if (!Blank(own)) return own;
+  (void)db;
+  return "01  ";
+}
+
+int TakeOrderLine(long rec) {
+  OrderRun& run = *g_order;
+  CQVData* db = run.form->db;
+  DATA4* lines = db->OESOIT_data;
+  if (d4go(lines, rec) != 0) return 0;
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  SeekStockItem(db, Text(it->stkcod).c_str());
+  // The sub-screen's work values: the most that may go in ORDQTY, the
+  // quantity to deliver in CANQTY; neither is stored.
+  SetPickRowMaximum(f4double(it->remqty));
+  f4assignDouble(it->ordqty, f4double(it->remqty));
+  f4assignDouble(it->canqty, f4double(it->remqty));
+  f4assign(it->loccod, DefaultLocation(db, Text(it->loccod)).c_str());
+  const int ok = RunSubScreen(*run.form, "ARIVCMKX", Layout(kOrderLineDialog), nullptr, 0, nullptr, nullptr, 0) == 1;
+  if (ok) {
+    OrderLinePick pick;
+    pick.lineRec = rec;
+    pick.qty = f4double(it->canqty);
+    pick.price = f4double(it->unitpr);
+    pick.disc = Text(it->disc);
+    pick.location = Text(it->loccod);
+    pick.free = f4ptr(it->free)[0] == 'Y';
+    run.values[rec] = pick;
+  }
+  Reread(lines, rec);
+  return ok;
+}
+
+// The item's stock at the location on the document date against the base
+// quantity: the item's shortage rule decides. 1 take the line.
+int StockAllows(CQVData* db, const std::string& item, const std::string& location, double baseQty, int shortMessage) {
+  double onHand = 0, value = 0;
+  const std::string date = Text(GetFldARTRN(*db)->docdat);
+  const int answer =
+      GetItemStockQty(db, Fixed(item, 20).c_str(), Fixed(location, 4).c_str(), date.c_str(), &onHand, &value);
+  if (answer > 0) {
+    ShowErrorBox(answer);
+    return 0;
+  }
+  if (answer < 0) return 0;
+  if (CompareQuantities(baseQty, onHand) <= 0) return 1;
+  SeekStockItem(db, Fixed(item, 20).c_str());
+  char policy = f4ptr(GetFldSTMAS(*db)->negallow)[0];
+  if (policy == ' ' || policy == '\0') policy = Company().negativeStockPolicy;
+  const std::string shownItem = TrimmedRight(item), shownLocation = TrimmedRight(location);
+  if (policy == 'A') {
+    SetAuthorizingUser(SessionUserId());
+    return AskAuthorization(db, Company().negativeStockLevel, kMsgAuthoriseShortage, shownItem.c_str(),
+                            shownLocation.c_str()) == 0;
+  }
+  if (policy == 'N') {
+    if (shortMessage == kMsgWholeOrderShort)
+      ShowErrorBox(kMsgWholeOrderShort, shownItem.c_str());
+    else
+      ShowErrorBox(kMsgOrderLineShort, QtyText(onHand).c_str());
+    return 0;
+  }
+  ShowWarningBox(kMsgStockShort);
+  return 1;
+}
+
+// F6: every open line of the order at its own location or the one asked.
+int DeliverWholeOrder(OrderRun& run) {
+  CQVData* db = run.form->db;
+  ISFLD_FLD* w = GetFldISFLD(*db);
+  f4assign(w->loccod1, "01  ");
+  if (RunSubScreen(*run.form, "ARIVCMKY", Layout(kWholeOrderDialog), nullptr, 0, nullptr, nullptr, 0) != 1) return 0;
+  const std::string asked = Text(w->loccod1);
+  DATA4* lines = db->OESOIT_data;
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  run.values.clear();
+  std::vector<long> records;
+  const std::string order = Text(GetFldOESO(*db)->sonum);
+  for (int rc = SeekDbf(lines, order.c_str()); rc >= 0 && !d4eof(lines) && Text(it->sonum) == order;
+       rc = SkipDbf(lines, 1))
+    records.push_back(d4recNo(lines));
+  for (long rec : records) {
+    d4go(lines, rec);
+    const std::string location = Blank(Text(it->loccod)) ? asked : Text(it->loccod);
+    const double qty = f4double(it->remqty);
+    if (!StockAllows(db, Text(it->stkcod), location, qty * f4double(it->tfactor), kMsgWholeOrderShort)) continue;
+    OrderLinePick pick;
+    pick.lineRec = rec;
+    pick.qty = qty;
+    pick.price = f4double(it->unitpr);
+    pick.disc = Text(it->disc);
+    pick.location = location;
+    pick.free = f4ptr(it->free)[0] == 'Y';
+    run.values[rec] = pick;
+  }
+  run.wholeOrder = true;
+  return run.values.empty() ? 0 : 1;
+}
+
+int OrderNotify(FormScreen*, int code, int index, int count) {
+  if (g_order == nullptr) return 1;
+  if (code == 117) return DeliverWholeOrder(*g_order);
+  if (code != 13) return 1;
+  int32_t rec = 0;
+  std::memcpy(&rec, g_order->items + static_cast<size_t>(index >= 0 ? index : count) * kEntrySize, sizeof rec);
+  if (index >= 0) {
+    g_order->values.erase(rec);
+    return 1;
+  }
+  return TakeOrderLine(rec);
+}
+
+}  // namespace
+
+int PickInvoiceLinesIntoReturn(CArDocForm& form) {
+  const ArDocKind kind = form.Kind();
+  if (kind != kArDebitNote && kind != kArCreditNote) return 0;
+  PickEdit edit(form);
+  if (!edit.ok()) return 0;
+  CQVData* db = form.db;
+  DATA4* docs = form.currentTable;
+  const std::string invoice = Text(GetFldARTRN(*db)->sonum);
+  if (Blank(invoice)) return 0;
+  std::vector<ReturnLinePick> picks;
+  {
+    KeptDocument kept(docs);
+    d4tagSelect(docs, d4tag(docs, "ARTRN1"));
+    const bool found = d4seek(docs, invoice.c_str()) == 0;
+    kept.PutBack();
+    if (!found) {
+      ShowErrorBox(kMsgNotOnFile, TrimmedRight(invoice).c_str());
+      return 0;
+    }
+    DATA4* cards = UseSTCRD(*db);
+    const long cardRecord = d4recNo(cards);
+    TAG4* cardTag = d4tagSelected(cards);
+    ReturnRun run;
+    run.form = &form;
+    run.debitNote = kind == kArDebitNote;
+    std::vector<char> items(static_cast<size_t>(kEntrySize) * kMaxPicks, 0);
+    run.items = items.data();
+    FieldDesc desc;
+    desc.name = "STKCOD";
+    desc.width = 20;
+    if (LookupDesc* lookup = form.LoadLookup(run.debitNote ? "ARDNMK" : "ARRETMK", desc, 1)) {
+      if (lookup->keys != nullptr)
+        for (int i = 0; i < lookup->keys->count; ++i) lookup->keys->keys[static_cast<size_t>(i)].prefix = invoice;
+      g_return = &run;
+      CMultiSelectDlg list(nullptr);
+      list.Setup(lookup, &ReturnNotify, items.data(), kEntrySize, kMaxPicks, 0);
+      if (list.exec() == 1)
+        for (int i = 0; i < list.ItemCount(); ++i) {
+          auto it = run.values.find(list.ItemRecord(i));
+          if (it != run.values.end()) picks.push_back(it->second);
+        }
+      g_return = nullptr;
+      form.DeleteLookupHolder(desc);
+    }
+    d4tagSelect(cards, cardTag);
+    if (cardRecord > 0 && cardRecord <= d4recCount(cards)) d4go(cards, cardRecord);
+    kept.PutBack();
+  }
+  if (picks.empty()) return 0;
+  if (WritePickedReturnLines(form.Posting(), picks) != 1) return 0;
+  return edit.Post();
+}
+
+int PickOrderLinesIntoInvoice(CArDocForm& form) {
+  const ArDocKind kind = form.Kind();
+  if (kind != kArCashSale && kind != kArCreditSale) return 0;
+  PickEdit edit(form);
+  if (!edit.ok()) return 0;
+  CQVData* db = form.db;
+  const std::string order = Text(GetFldARTRN(*db)->sonum);
+  if (Blank(order)) return 0;
+  DATA4* orders = UseOESO(*db);
+  DATA4* lines = UseOESOIT(*db);
+  if (orders == nullptr || lines == nullptr) return 0;
+  d4tagSelect(orders, d4tag(orders, "OESO1"));
+  if (d4seek(orders, order.c_str()) != 0) {
+    ShowErrorBox(kMsgNotOnFile, TrimmedRight(order).c_str());
+    return 0;
+  }
+  OESO_FLD* o = GetFldOESO(*db);
+  if (f4ptr(o->docstat)[0] == 'C') {
+    ShowErrorBox(kMsgOrderCancelled, TrimmedRight(order).c_str());
+    return 0;
+  }
+  if (LockRecord(orders, 0) != 0) return 0;
+  d4go(orders, d4recNo(orders));
+  OrderRun run;
+  run.form = &form;
+  run.quotationWithoutDays = f4ptr(o->rectyp)[0] == '5' && f4double(o->paytrm) < 1;
+  std::vector<char> items(static_cast<size_t>(kEntrySize) * kMaxPicks, 0);
+  run.items = items.data();
+  std::vector<OrderLinePick> picks;
+  TAG4* lineTag = d4tagSelected(lines);
+  d4tagSelect(lines, d4tag(lines, "OESOIT1"));
+  SetDbfFilter(lines, &OpenOrderLine, lines);
+  FieldDesc desc;
+  desc.name = "STKCOD";
+  desc.width = 20;
+  if (LookupDesc* lookup = form.LoadLookup("ARIVCMK", desc, 1)) {
+    if (lookup->keys != nullptr)
+      for (int i = 0; i < lookup->keys->count; ++i) lookup->keys->keys[static_cast<size_t>(i)].prefix = order;
+    g_order = &run;
+    CMultiSelectDlg list(nullptr);
+    list.Setup(lookup, &OrderNotify, items.data(), kEntrySize, kMaxPicks, 1);
+    if (list.exec() == 1) {
+      if (run.wholeOrder) {
+        for (const auto& [rec, pick] : run.values) picks.push_back(pick);
+      } else {
+        for (int i = 0; i < list.ItemCount(); ++i) {
+          auto it = run.values.find(list.ItemRecord(i));
+          if (it != run.values.end()) picks.push_back(it->second);
+        }
+      }
+    }
+    g_order = nullptr;
+    form.DeleteLookupHolder(desc);
+  }
+  SetDbfFilter(lines, nullptr, nullptr);
+  d4tagSelect(lines, lineTag);
+  d4unlock(orders);
+  if (picks.empty()) return 0;
+  // The lines and the order's state in one save, then the document posted.
+  if (WritePickedOrderLines(form.Posting(), picks, form.Posting().altForm) != 1) return 0;
+  return edit.Post();
+}
+
+bool RunArPickerCommand(CArDocForm& form, int command) {
+  const ArDocKind kind = form.Kind();
+  const bool sale = kind == kArCashSale || kind == kArCreditSale;
+  const bool note = kind == kArDebitNote || kind == kArCreditNote;
+  if (command == kCmdArPickAfterAdd) {
+    if (kind != kArReceipt || form.GetMode() != 0) return true;
+    form.SetMode(2);
+    PickOutstandingDocuments(form);
+    form.SetMode(0);
+    form.ShowRecord(0, 0);
+    return true;
+  }
+  if (form.GetMode() != 0) return false;
+  if ((command == kCmdArPickOrderLines || command == kCmdArPickKey) && sale) {
+    PickOrderLinesIntoInvoice(form);
+    return true;
+  }
+  if ((command == kCmdArPickInvoiceLines || command == kCmdArPickKey) && note) {
+    PickInvoiceLinesIntoReturn(form);
+    return true;
+  }
+  return false;
+}
+
+int vivcmk_remqty(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
+  CQVData* db = call.form->db;
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  const double qty = std::atof(call.text->c_str());
+  const bool quotationWithoutDays = g_order != nullptr && g_order->quotationWithoutDays;
+  if (!quotationWithoutDays && CompareQuantities(qty, PickRowMaximum()) > 0) {
+    ShowErrorBox(kMsgAboveRemaining, QtyText(PickRowMaximum()).c_str());
+    return 0;
+  }
+  if (ScreenCallback notZero = call.form->ResolveCallback("notzero"))
+    if (notZero(call) != 1) return 0;
+  if (!StockAllows(db, Text(it->stkcod), Text(it->loccod), qty * f4double(it->tfactor), kMsgOrderLineShort)) return 0;
+  f4assignDouble(it->canqty, qty);
+  return 1;
+}
+
+int vivcmk_free(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
+  OESOIT_FLD* it = GetFldOESOIT(*call.form->db);
+  const bool yes = !call.text->empty() && ((*call.text)[0] == 'Y' || (*call.text)[0] == 'y');
+  const bool priced = CompareAmounts(f4double(it->unitpr), 0) != 0 || !Blank(Text(it->disc));
+  if (yes && priced) {
+    if (!AskMessage(kMsgFreeLineClearsPrice)) return 0;
+    f4assignDouble(it->unitpr, 0);
+    f4assign(it->disc, "");
+    f4assignDouble(it->discamt, 0);
+    f4assignDouble(it->trnval, 0);
+  }
+  f4assign(it->free, yes ? "Y" : " ");
+  call.form->RequestRedisplay();
+  return 1;
+}

@@ -1,0 +1,12 @@
+* จำนวนที่ส่งจากรายการใบสั่งขาย
+[General]
+ConfirmToSave=N
+[Field]
+OESOIT->STKCOD,,,0,,,,,,รหัสสินค้า
+OESOIT->STKDES,,,1,,,,,,รายละเอียด
+OESOIT->ORDQTY,,,0,,,,,,ค้างส่ง
+OESOIT->CANQTY,,,1,,,vivcmk_remqty,,,จำนวนที่ส่ง
+OESOIT->UNITPR,,,1,,,,,,ราคาต่อหน่วย
+OESOIT->DISC,,,1,,,,,,ส่วนลด
+OESOIT->FREE,,,1,,,vivcmk_free,,!,แถม (Y)
+OESOIT->LOCCOD,,,1,,,,,!!!!,คลังสินค้า

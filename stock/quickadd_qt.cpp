@@ -1,0 +1,153 @@
+// The item and ship-to quick-add events (see quickadd_qt.h).
+#include "stock/quickadd_qt.h"
+
+#include <cstring>
+#include <string>
+
+#include "data/filter.h"
+#include "data/qvdata.h"
+#include "data/writescope.h"
+#include "forms/dataform_qt.h"
+#include "forms/subscreen_qt.h"
+#include "qvtables.h"
+#include "stock/itemcallbacks.h"
+#include "stock/itemfiles.h"
+#include "stock/quickadd.h"
+#include "stock/shipto.h"
+
+namespace {
+
+constexpr const char* kItemScreen = "STMASADD.SCN";
+constexpr const char* kShipToScreen = "ARSHIPAD.SCN";
+
+CDataForm* FormOf(CallbackCall& call) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  return form != nullptr && form->db != nullptr ? form : nullptr;
+}
+
+// While the item's sub-screen runs its account-set list shows the sets an
+// item may take, and the supplier record (whose buffer the sub-screen uses
+// for work fields) keeps its place for the form.
+class ItemSubScreenScope {
+ public:
+  explicit ItemSubScreenScope(CQVData& db) : db_(db) {
+    DATA4* sets = UseISACC(db_);
+    if (sets != nullptr && sets->pFilter != nullptr) {
+      oldRoutine_ = sets->pFilter->routine;
+      oldData_ = sets->pFilter->data;
+    }
+    if (sets != nullptr) SetDbfFilter(sets, &ItemAccountSetFilter, sets);
+    if (db_.APMAS_data != nullptr) supplier_ = d4recNo(db_.APMAS_data);
+  }
+  ~ItemSubScreenScope() {
+    if (DATA4* sets = db_.ISACC_data) {
+      if (oldRoutine_ != nullptr)
+        SetDbfFilter(sets, oldRoutine_, oldData_);
+      else
+        ClearDbfFilter(sets);
+    }
+    if (db_.APMAS_data != nullptr && supplier_ > 0 && supplier_ <= d4recCount(db_.APMAS_data))
+      d4go(db_.APMAS_data, supplier_);
+  }
+  ItemSubScreenScope(const ItemSubScreenScope&) = delete;
+  ItemSubScreenScope& operator=(const ItemSubScreenScope&) = delete;
+
+ private:
+  CQVData& db_;
+  X4FilterRoutine oldRoutine_ = nullptr;
+  void* oldData_ = nullptr;
+  long supplier_ = 0;
+};
+
+bool RunItemScreen(CDataForm& form, int dialog, int adding) {
+  ItemSubScreenScope scope(*form.db);
+  return RunSubScreen(form, kItemScreen, dialog, nullptr, adding, kStockItemCallbacks, nullptr, 0) == 1;
+}
+
+// The record a list's Edit stands on, re-read as stored.
+bool OnRecord(DATA4* d) {
+  if (d == nullptr) return false;
+  const long record = d4recNo(d);
+  if (record < 1 || record > d4recCount(d)) return false;
+  d4go(d, record);
+  return true;
+}
+
+// A cancelled sub-screen leaves the record as stored.
+void Reread(DATA4* d) {
+  d4changed(d, 0);
+  d4go(d, d4recNo(d));
+}
+
+int WriteOne(DATA4* d, long record) {
+  WriteScope save;
+  if ((record > 0 ? save.Write(d, record) : save.Append(d)) != 0) save.Fail();
+  return save.Commit() == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int QuickAddStockItem(CallbackCall& call) {
+  CDataForm* form = FormOf(call);
+  if (form == nullptr || UseSTMAS(*form->db) == nullptr) return -1;
+  d4blank(form->db->STMAS_data);
+  // The sub-screen's checks see the stock item it will be.
+  f4assign(GetFldSTMAS(*form->db)->stktyp, "0");
+  if (!RunItemScreen(*form, kStockItemAddDialog, 1)) return -1;
+  return SaveQuickAddedItem(form->db);
+}
+
+int QuickEditStockItem(CallbackCall& call) {
+  CDataForm* form = FormOf(call);
+  if (form == nullptr || !OnRecord(form->db->STMAS_data)) return -1;
+  if (!RunItemScreen(*form, kStockItemEditDialog, 0)) {
+    Reread(form->db->STMAS_data);
+    return -1;
+  }
+  return SaveQuickEditedItem(form->db);
+}
+
+int QuickAddShipToFor(CallbackCall& call, const char* customer) {
+  CDataForm* form = FormOf(call);
+  if (form == nullptr || UseARSHIP(*form->db) == nullptr) return -1;
+  DATA4* ship = form->db->ARSHIP_data;
+  d4blank(ship);
+  f4assignN(GetFldARSHIP(*form->db)->cuscod, customer, std::strlen(customer));
+  if (RunSubScreen(*form, kShipToScreen, kShipToAddDialog, nullptr, 1, kShipToQuickAddScreenCallbacks, nullptr, 0) != 1)
+    return -1;
+  return WriteOne(ship, 0);
+}
+
+int QuickAddShipTo(CallbackCall& call) {
+  CDataForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  // The customer of the form: its customer record stands on it.
+  std::string customer(10, ' ');
+  if (DATA4* customers = form->db->ARMAS_data) customer.assign(f4ptr(d4field(customers, "CUSCOD")), 10);
+  return QuickAddShipToFor(call, customer.c_str());
+}
+
+int QuickEditShipTo(CallbackCall& call) {
+  CDataForm* form = FormOf(call);
+  if (form == nullptr || !OnRecord(form->db->ARSHIP_data)) return -1;
+  DATA4* ship = form->db->ARSHIP_data;
+  if (RunSubScreen(*form, kShipToScreen, kShipToEditDialog, nullptr, 0, kShipToQuickAddScreenCallbacks, nullptr, 0) !=
+      1) {
+    Reread(ship);
+    return -1;
+  }
+  return WriteOne(ship, d4recNo(ship));
+}
+
+const CallbackEntry kShipToQuickAddScreenCallbacks[] = {
+    {"varship_chkdup", &varship_chkdup},
+    {nullptr, nullptr},
+};
+
+const CallbackEntry kStockQuickAddCallbacks[] = {
+    {"stmas_Add", &QuickAddStockItem},
+    {"stmas_Edit", &QuickEditStockItem},
+    {"arship_Add", &QuickAddShipTo},
+    {"arship_Edit", &QuickEditShipTo},
+    {nullptr, nullptr},
+};

@@ -1,0 +1,249 @@
+// The line pickers of the sales documents through a credit sale's window:
+// the whole open sales order delivered with F6 on the list, its lines
+// keeping the order reference and the order completed; the picker refuses
+// a cancelled order and leaves the document as it was.
+#include "receivables/arlinepick_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "base/textutil.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "qvtables.h"
+#include "receivables/ardocform_qt.h"
+#include "receivables/armas_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/rights.h"
+#include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+#include "window_fixture.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr int kSelectAllButton = 53540;
+
+class LinePickerTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks, kRemarkCallbacks,
+                                   kMasterCallbacks, kMasterListCallbacks});
+    RegisterReceivablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u})
+      UnregisterFrameFactory(c);
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  // The credit sale's window on the document appended last.
+  CArDocForm* open() {
+    main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCreditSales));
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    form->rights.fill(1);
+    form->GoLast();
+    Settle();
+    return form;
+  }
+  // Every record of a company table as field=value lines of the named fields.
+  std::vector<std::vector<std::string>> rows(const char* table, std::vector<const char*> fields) {
+    std::vector<std::vector<std::string>> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+        if (d4deleted(d)) continue;
+        std::vector<std::string> row;
+        for (const char* f : fields) row.push_back(TrimmedRight(f4str(d4field(d, f))));
+        out.push_back(row);
+      }
+    code4initUndo(&cb);
+    return out;
+  }
+  // The items' shortage rule.
+  void allowShortage(const char* policy, const std::string& item = "") {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/STMAS").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+        if (!item.empty() && TrimmedRight(f4str(d4field(d, "STKCOD"))) != item) continue;
+        f4assign(d4field(d, "NEGALLOW"), policy);
+        d4write(d, d4recNo(d), 1);
+      }
+    code4initUndo(&cb);
+  }
+  // An open sales order of two lines, one of them delivered in part.
+  std::string openOrder() {
+    append("OESO", {{"RECTYP", "0"},
+                    {"SONUM", "SO0000555"},
+                    {"SODAT", "20260310"},
+                    {"CUSCOD", "C0002"},
+                    {"FLGVAT", "2"},
+                    {"VATRAT", "7"},
+                    {"DOCSTAT", "N"}});
+    append("OESOIT", {{"RECTYP", "0"},
+                      {"SONUM", "SO0000555"},
+                      {"SEQNUM", "001"},
+                      {"SODAT", "20260310"},
+                      {"CUSCOD", "C0002"},
+                      {"STKCOD", "OIL-0001"},
+                      {"LOCCOD", "01"},
+                      {"ORDQTY", "4"},
+                      {"REMQTY", "4"},
+                      {"TFACTOR", "1"},
+                      {"UNITPR", "60"},
+                      {"TRNVAL", "240"}});
+    append("OESOIT", {{"RECTYP", "0"},
+                      {"SONUM", "SO0000555"},
+                      {"SEQNUM", "002"},
+                      {"SODAT", "20260310"},
+                      {"CUSCOD", "C0002"},
+                      {"STKCOD", "OIL-0002"},
+                      {"LOCCOD", "01"},
+                      {"ORDQTY", "5"},
+                      {"REMQTY", "2"},
+                      {"TFACTOR", "1"},
+                      {"UNITPR", "50"},
+                      {"TRNVAL", "250"}});
+    return "SO0000555";
+  }
+  void sale(const std::string& order, const char* customer) {
+    append("ARTRN", {{"RECTYP", "3"},
+                     {"DOCNUM", "IV0000099"},
+                     {"CUSCOD", customer},
+                     {"DOCDAT", "20260315"},
+                     {"DUEDAT", "20260315"},
+                     {"SONUM", order},
+                     {"FLGVAT", "2"},
+                     {"VATRAT", "7"},
+                     {"DOCSTAT", "N"}});
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(LinePickerTest, TheWholeOrderDeliveredWithF6CompletesIt) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  sale(order, "C0002");
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "IV0000099");
+  qvtest::ModalScript script({
+      [](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        auto* all = list->ControlAs<QPushButton>(kSelectAllButton);
+        ASSERT_NE(all, nullptr);
+        // Later: the sub-screen it opens is the script's next window.
+        QTimer::singleShot(0, all, &QPushButton::click);
+      },
+      qvtest::Fill({{"ISFLD->LOCCOD1", "01"}}),
+  });
+  EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 1);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(form->GetMode(), 0);
+  // Each order line delivered with what it had left, the order named on the
+  // line.
+  std::map<std::string, double> delivered;
+  for (const auto& r : rows("STCRD", {"DOCNUM", "REFKEY", "STKCOD", "TRNQTY"}))
+    if (r[0] == "IV0000099") {
+      EXPECT_EQ(r[1].substr(0, 9), order);
+      delivered[r[2]] = std::atof(r[3].c_str());
+    }
+  EXPECT_EQ(delivered, (std::map<std::string, double>{{"OIL-0001", 4}, {"OIL-0002", 2}}));
+  for (const auto& r : rows("OESO", {"SONUM", "DOCSTAT", "CMPDAT"}))
+    if (r[0] == order) {
+      EXPECT_EQ(r[1], "M");
+      EXPECT_FALSE(r[2].empty());
+    }
+  for (const auto& r : rows("OESOIT", {"SONUM", "REMQTY"}))
+    if (r[0] == order) EXPECT_EQ(std::atof(r[1].c_str()), 0);
+  for (const auto& r : rows("ARTRN", {"DOCNUM", "AMOUNT"}))
+    if (r[0] == "IV0000099") EXPECT_NEAR(std::atof(r[1].c_str()), 340, 0.001);
+}
+
+TEST_F(LinePickerTest, TheWholeOrderSkipsAShortItemThatMayNotGoNegative) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  allowShortage("N", "OIL-0002");
+  sale(order, "C0002");
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  qvtest::ModalScript script({
+      [](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr);
+        QTimer::singleShot(0, list->ControlAs<QPushButton>(kSelectAllButton), &QPushButton::click);
+      },
+      qvtest::Fill({{"ISFLD->LOCCOD1", "01"}}),
+  });
+  boxes.numbers.clear();
+  EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 1);
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kMsgWholeOrderShort), 1);
+  std::vector<std::string> items;
+  for (const auto& r : rows("STCRD", {"DOCNUM", "STKCOD"}))
+    if (r[0] == "IV0000099") items.push_back(r[1]);
+  EXPECT_EQ(items, std::vector<std::string>{"OIL-0001"});
+  // A line still open: the order stays open.
+  for (const auto& r : rows("OESO", {"SONUM", "DOCSTAT"}))
+    if (r[0] == order) EXPECT_EQ(r[1], "N");
+}
+
+TEST_F(LinePickerTest, ACancelledOrderIsRefusedAndTheSaleStaysAsItWas) {
+  std::string cancelled;
+  for (const auto& r : rows("OESO", {"SONUM", "RECTYP", "DOCSTAT"}))
+    if (r[1] == "0" && r[2] != "M" && r[2] != "N") cancelled = r[0];
+  if (cancelled.empty()) {
+    append("OESO", {{"RECTYP", "0"}, {"SONUM", "SO0000777"}, {"CUSCOD", "C0003"}, {"DOCSTAT", "C"}});
+    cancelled = "SO0000777";
+  }
+  sale(cancelled, "C0003");
+  const auto before = rows("STCRD", {"DOCNUM", "SEQNUM"});
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  boxes.numbers.clear();
+  EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgOrderCancelled});
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(rows("STCRD", {"DOCNUM", "SEQNUM"}), before);
+}
+
+}  // namespace
