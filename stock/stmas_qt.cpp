@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 
+#include "base/cp874literal.h"
 #include "base/messages.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
@@ -242,6 +243,14 @@ bool CStmasForm::InitialUpdate() {
     return false;
   }
   ShowItemUserFieldCaptions(*this);
+  reorderAllowed = true;
+  for (const char* module : {QV_CP874("สินค้า8"), QV_CP874("สินค้า"), QV_CP874("ทุกระบบ")}) {
+    char granted[kRightsSize] = {};
+    if (GetModuleRights(module, SessionUserId(), granted, nullptr) == 0) {
+      reorderAllowed = granted[1] != 0;
+      break;
+    }
+  }
   GoFirst();
   SetKeyField(d4field(currentTable, "STKCOD"));
   return true;
@@ -342,7 +351,7 @@ void CStmasForm::CheckOpeningBalance() { CheckItemOpeningBalance(*this); }
 void CStmasForm::RecalculateCost() { RecalculateItemCost(*this); }
 
 void CStmasForm::OpenReorder() {
-  if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
+  if (GetMode() == 1 || GetMode() == 3 || IsNoRecord() || !reorderAllowed) return;
   SetReorderItem(::FieldText(GetFldSTMAS(formDb)->stkcod).c_str());
   PostCommand(static_cast<int>(kCommandReorderItem));
 }

@@ -53,6 +53,9 @@ class CStmasForm : public CDataForm, public OpeningLotRow {
   // opening figures when its row edit began.
   double openQty = 0, openValue = 0, onHandQty = 0, onHandValue = 0;
   double locOpenQty = 0, locOpenValue = 0;
+  // The reorder window may be opened from here (44014): the access byte of
+  // the first of its module codes the user holds rights for.
+  bool reorderAllowed = true;
   static const CallbackEntry kCallbacks[];
 
  protected:
