@@ -415,9 +415,7 @@ bool CSttakFrame::OnFrameCommand(int command) {
     if (!form_->ParameterForm()) form_->PrintMenuCommand(command);
     return true;
   }
-  switch (command) {
-    default: return CModuleFrame::OnFrameCommand(command);
-  }
+  return CModuleFrame::OnFrameCommand(command);
 }
 
 void RegisterPhysicalCountFrames() {
