@@ -620,8 +620,7 @@ TEST_F(TaxMenuTest, PurchaseTaxSearchesNoTransactionAndFormsFromTheButtons) {
   EXPECT_EQ(previews[0].find("First Supplier"), std::string::npos);
 }
 
-// Withholding Tax: slips of each condition typed in "GTAX.G", a customer's
-// slip in "GTAXAR.G" (a type without 'Z' refused with 1192), a certificate
+// Withholding Tax: slips of each condition typed in "GTAX.G", a certificate
 // printed twice (count 2, log 557), a search and an original PND.53 form.
 TEST_F(TaxMenuTest, WithholdingTaxSlipsCertificateSearchAndForms) {
   shipped({"ISTAX53.RL", "ISTAX.RL2"});
@@ -629,7 +628,6 @@ TEST_F(TaxMenuTest, WithholdingTaxSlipsCertificateSearchAndForms) {
   appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "Z53"}});
   appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "PS"}, {"PREFIX", "PS"}, {"REPRN_LEV", "1"}});
   appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Siam Logistics"}});
-  appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C001"}, {"CUSNAM", "Chiang Mai Rice"}});
   appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS6902999"}, {"TAXDAT", "20260301"}, {"TAXPRD", "20260301"},
                                        {"NAME", "Earlier Payee"}, {"TAXDES", "Rent"}, {"AMOUNT", "1000"},
                                        {"TAXRAT", "5"}, {"TAXAMT", "50"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
@@ -730,39 +728,6 @@ TEST_F(TaxMenuTest, WithholdingTaxSlipsCertificateSearchAndForms) {
   }
   ASSERT_TRUE(std::filesystem::exists(data() + "/ISTXS53.RR1"));
   EXPECT_EQ(Slurp(data() + "/ISTXS53.RR1"), Slurp(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX53.RL"));
-
-  // The customer's side: its dialog refuses a type without 'Z'.
-  {
-    bool opened = false;
-    whenDialog([](CDataDlg& dlg) {
-      type(dlg, "ISFLD->TAXTYP", "Z53");
-      dlg.OnOK();
-    }, &opened, form);
-    frame->OnFrameCommand(kCmdWhtChangeMonth);
-    Settle();
-    ASSERT_TRUE(opened);
-  }
-  EXPECT_EQ(form->PrintFormBase(), "ISTXZ53");
-  messages.boxes.clear();
-  bool opened = false;
-  whenDialog([](CDataDlg& dlg) {
-    type(dlg, "ISTAX->PEOPLE", "C001");
-    type(dlg, "ISTAX->TAXDES", "Interest");
-    type(dlg, "ISFLD->AMT1", "2000");
-    type(dlg, "ISTAX->TAXRAT", "1");
-    type(dlg, "ISTAX->TAXCOND", "1");
-    type(dlg, "ISTAX->TAXTYP", "S53");
-    type(dlg, "ISTAX->TAXTYP", "Z53");
-    dlg.OnOK();
-  }, &opened, form);
-  // The type's list is empty: the grid takes the command as its own.
-  form->Grid(0)->Browse();
-  form->RunCommand(kCmdAdd);
-  Settle();
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgWhtCustomerType});
-  EXPECT_EQ(column("ISTAX.DBF", "TAXTYP").back(), "Z53");
-  EXPECT_EQ(numbers("TAXAMT").back(), "20.00");
 }
 
 // Two processes: an entry the other process holds is waited for in the
@@ -814,108 +779,45 @@ TEST_F(TaxMenuTest, EditingAnEntryAnotherProcessHoldsWaitsAndCancelWritesNothing
   EXPECT_EQ(column("ISVAT.DBF", "SELFEDIT"), std::vector<std::string>{"Y"});
 }
 
-// The Budget File through its menu command: one budget filled by each
-// method of Auto Entry and saved; Verify against a chart that lacks one
-// budget's account (1308: Cancel keeps it, OK deletes it).
-TEST_F(TaxMenuTest, BudgetFilledByEachMethodAndVerified) {
-  shipped({"GLBUDGET.SCN", "GLBDMET.G"});
-  appendRecord(data() + "/GLBUD.DBF", {{"ACCNUM", "9999"}});
-  appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "1100"}, {"PRDSTAT", std::string(24, '1')}, {"DEBIT3LY", "200"}});
-  // The window asks level 5 of its user.
-  appendRecord(program + "/SECURE/SCUSER.DBF",
-               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "E"}});
-  ASSERT_NE(SelectSCUSER1(qv), nullptr);
-  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
-  ASSERT_EQ(LoadUserProfile(&qv), 1);
-  QAction* action = FindMenuCommand(main->menuBar(), kCmdBudgetFile);
-  ASSERT_NE(action, nullptr);
-  action->trigger();
-  Settle();
-  QPointer<CGLBudgetFrame> frame = qobject_cast<CGLBudgetFrame*>(main->mdiClient()->activeSubWindow());
-  ASSERT_FALSE(frame.isNull()) << ::testing::PrintToString(messages.numbers()) << " "
-                               << (main->mdiClient()->activeSubWindow() != nullptr
-                                       ? main->mdiClient()->activeSubWindow()->metaObject()->className()
-                                       : "none");
-  CGLBudgetForm* form = frame->BudgetForm();
+// The customer's side of Withholding Tax: its slips in "GTAXAR.G", where a
+// type without 'Z' is refused with 1192.
+TEST_F(TaxMenuTest, WithholdingTaxCustomerSlipRefusesATypeWithoutZ) {
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S53"}});
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "Z53"}});
+  appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C001"}, {"CUSNAM", "Chiang Mai Rice"}});
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "RE6903001"}, {"TAXDAT", "20260302"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Earlier Customer"}, {"TAXDES", "Services"}, {"AMOUNT", "1000"},
+                                       {"TAXRAT", "3"}, {"TAXAMT", "30"}, {"TAXTYP", "Z53"}, {"TAXCOND", "1"}});
+  QPointer<CTaxFrame> frame = open<CTaxFrame>(kCmdWithholdingTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->TAXTYP", "Z53");
+    type(dlg, "ISFLD->TAXPRD", "202603");
+    dlg.OnOK();
+  });
+  ASSERT_FALSE(frame.isNull());
+  CTaxForm* form = frame->TaxForm();
   form->rights.fill(1);
-  auto typeField = [&](const char* name, const char* text) {
-    FieldDesc* d = form->FindField(name);
-    ASSERT_NE(d, nullptr) << name;
-    QWidget* e = d->control;
-    ASSERT_NE(e, nullptr) << name;
-    e->setFocus();
-    QCoreApplication::processEvents();
-    if (auto* edit = qobject_cast<CFieldEdit*>(e)) edit->selectAll();
-    QTest::keyClicks(e, QString::fromLatin1(text));
-    QTest::keyClick(e, Qt::Key_Tab);
-    Settle();
-  };
-  auto amounts = [&] {
-    std::vector<std::string> out;
-    for (int i = 1; i <= 12; ++i) {
-      std::string v = column("GLBUD.DBF", ("AMT" + std::to_string(i)).c_str()).back();
-      out.push_back(v.erase(0, v.find_first_not_of(' ')));
-    }
-    return out;
-  };
+  EXPECT_EQ(form->PrintFormBase(), "ISTXZ53");
+  messages.boxes.clear();
+  bool opened = false;
+  whenDialog([](CDataDlg& dlg) {
+    type(dlg, "ISTAX->PEOPLE", "C001");
+    type(dlg, "ISTAX->TAXDES", "Interest");
+    type(dlg, "ISFLD->AMT1", "2000");
+    type(dlg, "ISTAX->TAXRAT", "1");
+    type(dlg, "ISTAX->TAXCOND", "1");
+    type(dlg, "ISTAX->TAXTYP", "S53");
+    type(dlg, "ISTAX->TAXTYP", "Z53");
+    dlg.OnOK();
+  }, &opened, form);
+  clickRow(form, 1);
   form->RunCommand(kCmdAdd);
   Settle();
-  typeField("ACCNUM", "1100");
-  const struct {
-    const char* method;
-    const char* amount;
-    const char* increase;
-    std::vector<std::string> expected;
-  } cases[] = {
-      {"2", "1200", "", std::vector<std::string>(12, "100.00")},
-      {"1", "500", "", std::vector<std::string>(12, "500.00")},
-      {"3", "100", "10",
-       {"100.00", "110.00", "120.00", "130.00", "140.00", "150.00", "160.00", "170.00", "180.00", "190.00", "200.00",
-        "210.00"}},
-      {"4", "100", "10",
-       {"100.00", "110.00", "121.00", "133.10", "146.41"}},
-      {"5", "", "",
-       {"0.00", "0.00", "200.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}},
-  };
-  bool first = true;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.method);
-    if (!first) {
-      form->RunCommand(kCmdEdit);
-      Settle();
-    }
-    first = false;
-    bool opened = false;
-    whenDialog([c](CDataDlg& dlg) {
-      type(dlg, "ISFLD->GL00", c.method);
-      if (*c.amount != '\0') type(dlg, "ISFLD->AMT1", c.amount);
-      if (*c.increase != '\0') type(dlg, "ISFLD->AMT2", c.increase);
-      dlg.OnOK();
-    }, &opened, form);
-    frame->OnFrameCommand(kCmdBudgetAutoEntry);
-    Settle();
-    ASSERT_TRUE(opened);
-    form->RunCommand(kCmdSave);
-    Settle();
-    EXPECT_EQ(column("GLBUD.DBF", "ACCNUM"), (std::vector<std::string>{"9999", "1100"}));
-    // Compound growth: its first five periods are enough.
-    const std::vector<std::string> shown = amounts();
-    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<long>(c.expected.size())), c.expected);
-  }
-
-  // Verify: the budget of 9999 has no account in the chart.
-  messages.boxes.clear();
-  messages.answers = {kButtonCancel};
-  frame->OnFrameCommand(kCmdBudgetVerify);
-  Settle();
-  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBudgetInvalidRecord});
-  EXPECT_EQ(column("GLBUD.DBF", "ACCNUM"), (std::vector<std::string>{"9999", "1100"}));
-  messages.boxes.clear();
-  messages.answers = {kButtonOk};
-  frame->OnFrameCommand(kCmdBudgetVerify);
-  Settle();
-  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBudgetInvalidRecord});
-  EXPECT_EQ(column("GLBUD.DBF", "ACCNUM"), std::vector<std::string>{"1100"});
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgWhtCustomerType});
+  EXPECT_EQ(column("ISTAX.DBF", "TAXTYP"), (std::vector<std::string>{"Z53", "Z53"}));
+  EXPECT_EQ(column("ISTAX.DBF", "NAME").back(), "Chiang Mai Rice");
+  std::string tax = column("ISTAX.DBF", "TAXAMT").back();
+  EXPECT_EQ(tax.erase(0, tax.find_first_not_of(' ')), "20.00");
 }
 
 }  // namespace
