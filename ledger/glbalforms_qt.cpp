@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "data/filter.h"
+#include "base/resources.h"
 #include "data/qvdata.h"
+#include "forms/findkey_qt.h"
 #include "forms/globaltables.h"
 #include "forms/subscreen_qt.h"
 #include "ledger/budget.h"
@@ -24,6 +26,14 @@ bool OpenTables(CDataForm& form, std::initializer_list<DATA4* (*)(CQVData&)> ope
   for (DATA4* (*use)(CQVData&) : opens)
     if (use(form.formDb) == nullptr) return false;
   return error4code(&form.formDb.cb4) >= 0;
+}
+
+// The Search command: an account number on the tag's key.
+constexpr int kStrAccountNo = 28512;
+void FindAccount(CDataForm& form, const char* tag) {
+  const std::string text = std::string("gl, ") + tag + ", 15, 1, " +
+                           SplitCommandText(LoadResourceString(kStrAccountNo)).prompt + ", ";
+  FindRecordByKey(form, text.c_str(), nullptr);
 }
 
 }  // namespace
@@ -110,9 +120,18 @@ CGLLYFrame::CGLLYFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGLLYForm;
   static const int kTools[] = {kCmdAdd,   kCmdEdit,     kToolSeparator, kCmdCancel, kCmdSave, kToolSeparator,
-                               kCmdFirst, kCmdPrevious, kCmdNext,       kCmdLast};
-  Create(form_, kTools, static_cast<int>(std::size(kTools)));
+                               kCmdFirst, kCmdPrevious, kCmdNext,       kCmdLast, kCmdFindKey};
+  static const ToolButtonRow kMenus[] = {{kCmdFindKey, 0, 0, kMenuListSearch}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(std::size(kTools)), kMenus);
   form_->InitialUpdate();
+}
+
+bool CGLLYFrame::OnFrameCommand(int command) {
+  if (command == kCmdFindKey || command == kCmdAccountSearchKey) {
+    if (form_->GetMode() == 0) FindAccount(*form_, "GLBAL1");
+    return true;
+  }
+  return CModuleFrame::OnFrameCommand(command);
 }
 
 // ---------------------------------------------------------------------------
@@ -194,13 +213,18 @@ CGLBudgetFrame::CGLBudgetFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CGLBudgetForm;
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
-                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kToolSeparator,
-                               kCmdBudgetAutoEntry, kCmdBudgetVerify};
-  Create(form_, kTools, static_cast<int>(std::size(kTools)));
+                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
+                               kToolSeparator, kCmdBudgetAutoEntry, kCmdBudgetVerify};
+  static const ToolButtonRow kMenus[] = {{kCmdFindKey, 0, 0, kMenuBudgetSearch}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(std::size(kTools)), kMenus);
   form_->InitialUpdate();
 }
 
 bool CGLBudgetFrame::OnFrameCommand(int command) {
+  if (command == kCmdFindKey) {
+    if (form_->GetMode() == 0) FindAccount(*form_, "GLBUD1");
+    return true;
+  }
   if (form_->OnCommand(command)) return true;
   return CModuleFrame::OnFrameCommand(command);
 }

@@ -14,6 +14,10 @@ constexpr int kGlbalDialog = 5116;
 constexpr int kGllyDialog = 5004;
 constexpr int kBudgetDialog = 5002;
 constexpr int kAutoEntryDialog = 5009;
+// The Search buttons' lists: Last Year Maintenance's, the Budget File's.
+constexpr int kMenuListSearch = 28418;
+constexpr int kMenuBudgetSearch = 28430;
+constexpr int kCmdAccountSearchKey = 53513;
 
 class CGlbalForm : public CDataForm {
   Q_OBJECT
@@ -53,6 +57,7 @@ class CGLLYFrame : public CModuleFrame {
  public:
   explicit CGLLYFrame(QWidget* parent = nullptr);
   CGLLYForm* LastYearForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
 
  private:
   CGLLYForm* form_ = nullptr;

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/resources.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -114,9 +115,19 @@ int LockSlipBeforePrint(CRwtReport* report, void* owner) {
   return 1;
 }
 
+// The slip whose certificate prints: the run keeps it alone (slips of one
+// document share their key), and its count is the one raised.
+long g_certificateSlip = 0;
+int OnlyTheCertificateSlip(void* owner) {
+  auto* form = static_cast<CDataForm*>(owner);
+  DATA4* t = form != nullptr && form->db != nullptr ? form->db->ISTAX_data : nullptr;
+  return t != nullptr && d4recNo(t) == g_certificateSlip ? x4keep : x4skipRecord;
+}
+
 void CountSlipAfterPrint(CRwtReport* report, void* owner) {
   auto* form = static_cast<CDataForm*>(owner);
   if (form == nullptr || form->db == nullptr) return;
+  if (g_certificateSlip > 0) d4go(form->db->ISTAX_data, g_certificateSlip);
   RecordWhtCertificatePrint(form->db, report->GetBeforePrintResult(), report->GetRunDate(), report->GetRunTime());
 }
 
@@ -255,8 +266,8 @@ int PrintWhtCertificate(CDataForm& form, int command) {
   CQVData* db = form.db;
   const std::string directive = CertificateDirective(command);
   if (db == nullptr || directive.empty() || UseISTAX(*db) == nullptr) return 0;
-  if (FormGrid* grid = form.Grid(0); grid != nullptr && form.currentTable != db->ISTAX_data)
-    grid->GoToFocusedRecord();
+  // The focused row's slip (the table may stand on another row the grid read).
+  if (FormGrid* grid = form.Grid(0); grid != nullptr) grid->GoToFocusedRecord();
   auto* report = new CRwtReport(db, reinterpret_cast<const unsigned char*>(form.rights.data()), &form,
                                 WhtReportCallbacks());
   SetAuthorizingUser(SessionUserId());
@@ -265,10 +276,14 @@ int PrintWhtCertificate(CDataForm& form, int command) {
   if (WhtPrintCountControlled(db) && level != '0') report->SetPreviewPrintAllowed(0);
   report->SetBeforePrintCallback(&LockSlipBeforePrint);
   report->SetAfterPrintCallback(&CountSlipAfterPrint);
+  report->SetRecordFilter(&OnlyTheCertificateSlip);
   static int formNumber = 1;
   DATA4* kept = form.currentTable;
   form.currentTable = db->ISTAX_data;
+  g_certificateSlip = d4recNo(db->ISTAX_data);
   PrintDocumentForm(form, "ISTAX", 3, &formNumber, report, directive.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  if (g_certificateSlip > 0) d4go(db->ISTAX_data, g_certificateSlip);
+  g_certificateSlip = 0;
   form.currentTable = kept;
   d4unlock(db->ISTAX_data);
   return 1;

@@ -1,5 +1,6 @@
 #include "ledger/taxregisters_qt.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "base/resources.h"
 #include "base/textutil.h"
 #include "data/qvdata.h"
+#include "forms/findkey_qt.h"
 #include "forms/globaltables.h"
 #include "forms/smalldlg_qt.h"
 #include "forms/subscreen_qt.h"
@@ -16,6 +18,8 @@
 #include "ledger/vatreg.h"
 #include "ledger/wht.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
 #include "report/scopedefaults.h"
 #include "report/scopereport.h"
 #include "shell/mainframe_qt.h"
@@ -25,7 +29,8 @@ namespace {
 constexpr int kCmdPrintShortcutFirst = 53592;
 constexpr int kCmdPrintShortcutLast = 53597;
 constexpr int kCmdVatRenumberAlt = 53518;
-constexpr int kCmdSearchInvoice = 53613;
+constexpr int kStrInternalNo = 28501;
+constexpr int kStrInvoiceNo = 28518;
 
 std::string Text(DATA4* d, const char* name) {
   FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
@@ -50,9 +55,29 @@ bool PrintSpec(int command, std::string* name, int* mode) {
   return true;
 }
 
+// The print directive's second word, the shipped template ("isvats.rl").
+std::string DirectiveFile(int command) {
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  const size_t open = spec.find('(');
+  if (open == std::string::npos) return {};
+  char kind[8] = {}, file[260] = {};
+  if (std::sscanf(spec.c_str() + open + 1, " %7[^ ,]%*[ ,]%259[^ ,)]", kind, file) < 2) return {};
+  return file;
+}
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+// A search's description with the caption of its string.
+std::string SearchText(const char* before, int caption, const char* after) {
+  return std::string(before) + SplitCommandText(LoadResourceString(caption)).prompt + after;
+}
+
 // A sub-screen's layout when the language's resources hold it.
 int LayoutOf(int templateId) { return ActiveResources().FindDialog(templateId) != nullptr ? templateId : 0; }
 constexpr int kRenumberDialog = 3504;
+constexpr int kVatMonthDialog = 3502;
+constexpr int kVatScopeDialog = 3505;
 constexpr int kTaxMonthDialog = 3702;
 constexpr int kTaxScopeDialog = 3705;
 
@@ -139,7 +164,7 @@ bool CVatForm::InitialUpdate() {
 
 bool CVatForm::ChangeMonth() {
   const CallbackEntry* table = Callbacks();
-  if (RunSubScreen(*this, "GVATPRD.G", 0, nullptr, 0, table, nullptr, 0) != 1) return false;
+  if (RunSubScreen(*this, "GVATPRD.G", LayoutOf(kVatMonthDialog), nullptr, 0, table, nullptr, 0) != 1) return false;
   const std::string month = Text(formDb.ISFLD_data, "VATPRD").substr(0, 6);
   month_ = Blank(month) ? std::string() : month;
   if (gridCount > 0) ShowMonth();
@@ -169,7 +194,7 @@ void CVatForm::PrintRegister(int command) {
   std::string name;
   int mode = 1;
   if (!PrintSpec(command, &name, &mode)) return;
-  if (RunSubScreen(*this, "GVATDAT.G", 0, nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  if (RunSubScreen(*this, "GVATDAT.G", LayoutOf(kVatScopeDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
   DATA4* p = formDb.ISFLD_data;
   VatRegisterScope scope;
   scope.side = side_;
@@ -193,8 +218,60 @@ void CVatForm::PrintRegister(int command) {
   if (kept > 0) d4go(formDb.ISVAT_data, kept);
 }
 
+void CVatForm::PrintNoTransaction(int command) {
+  std::string name;
+  int mode = 1;
+  if (!PrintSpec(command, &name, &mode)) return;
+  if (RunSubScreen(*this, "GVATDAT.G", LayoutOf(kVatScopeDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  DATA4* p = formDb.ISFLD_data;
+  TaxRegisterRun run;
+  run.db = &formDb;
+  run.rights = reinterpret_cast<const unsigned char*>(rights.data());
+  run.owner = this;
+  run.templateName = name;
+  run.firstPage = static_cast<int>(Number(p, "PAGE1"));
+  run.lastPage = static_cast<int>(Number(p, "PAGE2"));
+  if (run.lastPage < 1) run.lastPage = 9999;
+  run.pageLines = static_cast<int>(Number(p, "LINE"));
+  run.choose = &ChooseForm;
+  const long kept = d4recNo(formDb.ISVAT_data);
+  PrintVatNoTransaction(run);
+  if (kept > 0) d4go(formDb.ISVAT_data, kept);
+}
+
+void CVatForm::MaintainForm(int command) {
+  const std::string directive = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (directive.find('(') == std::string::npos) return;
+  // The "No Transaction" forms have their own names beside the register's.
+  const std::string register_ = side_ == 'S' ? "isvats" : "isvatp";
+  const std::string empty = register_ + "n";
+  const std::string file = Lower(DirectiveFile(command));
+  const bool noTransaction = file.rfind(empty + ".", 0) == 0;
+  const int first = side_ == 'S' ? kCmdSalesNoTransaction : kCmdPurchaseNoTransaction;
+  const int testCommand = noTransaction ? first + 1 : (side_ == 'S' ? 43506 : 43556);
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
+                                VatReportCallbacks());
+  const long kept = d4recNo(formDb.ISVAT_data);
+  PrintDocumentForm(*this, (noTransaction ? empty : register_).c_str(), 6, &formNumber_, report, directive.c_str(),
+                    this, testCommand);
+  if (kept > 0) d4go(formDb.ISVAT_data, kept);
+}
+
+void CVatForm::Search(bool byInvoice) {
+  if (mode != 0) return;
+  const std::string text = byInvoice ? SearchText("sn2, ISVAT5, 15, 0, ", kStrInvoiceNo, ", XXXXXXXXXXXXXXX, 1, 1")
+                                     : SearchText("sn2, ISVAT1, 12, 1, ", kStrInternalNo, ", !!!!!!!!!!, 1, 1");
+  FindRecordByKey(*this, text.c_str(), nullptr);
+}
+
 bool CVatForm::OnCommand(int command) {
   switch (command) {
+    case kCmdFindKey:
+      Search(false);
+      return true;
+    case kCmdVatSearchInvoice:
+      Search(true);
+      return true;
     case kCmdVatChangeMonth:
       if (mode == 0) ChangeMonth();
       return true;
@@ -225,6 +302,16 @@ bool CVatForm::OnCommand(int command) {
     if (mode == 0 && CheckPrintRight() != 0) PrintRegister(command);
     return true;
   }
+  const int noTransaction = side_ == 'S' ? kCmdSalesNoTransaction : kCmdPurchaseNoTransaction;
+  const int last = side_ == 'S' ? kCmdSalesFormLast : kCmdPurchaseFormLast;
+  if (command == noTransaction || command == noTransaction + 1) {
+    if (mode == 0 && CheckPrintRight() != 0) PrintNoTransaction(command);
+    return true;
+  }
+  if (command > noTransaction + 1 && command <= last) {
+    if (mode == 0) MaintainForm(command);
+    return true;
+  }
   return false;
 }
 
@@ -232,15 +319,20 @@ CVatFrame::CVatFrame(char side, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CVatForm(side);
   static const int kPurchaseTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
-                                       kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast,
+                                       kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                        kToolSeparator, kCmdPrint, kCmdVatRenumber, kCmdVatChangeMonth};
   static const int kSalesTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
-                                    kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast,
+                                    kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                     kToolSeparator, kCmdPrint, kCmdVatChangeMonth};
+  static const ToolButtonRow kPurchaseMenus[] = {{kCmdFindKey, 0, 0, kMenuVatSearch},
+                                                 {kCmdPrint, 0, 0, kMenuPurchasePrint},
+                                                 {kCmdVatRenumber, 0, 0, kMenuVatRenumber},
+                                                 {0, 0, 0, 0}};
+  static const ToolButtonRow kSalesMenus[] = {{kCmdPrint, 0, 0, kMenuSalesPrint}, {0, 0, 0, 0}};
   if (side == 'P')
-    Create(form_, kPurchaseTools, static_cast<int>(std::size(kPurchaseTools)));
+    Create(form_, kPurchaseTools, static_cast<int>(std::size(kPurchaseTools)), kPurchaseMenus);
   else
-    Create(form_, kSalesTools, static_cast<int>(std::size(kSalesTools)));
+    Create(form_, kSalesTools, static_cast<int>(std::size(kSalesTools)), kSalesMenus);
   form_->InitialUpdate();
 }
 
@@ -336,9 +428,29 @@ void CTaxForm::PrintRegister(int command) {
   if (kept > 0) d4go(formDb.ISTAX_data, kept);
 }
 
+void CTaxForm::MaintainForm(int command) {
+  const std::string directive = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (directive.find('(') == std::string::npos || printBase_.empty()) return;
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
+                                WhtReportCallbacks());
+  const long kept = d4recNo(formDb.ISTAX_data);
+  PrintDocumentForm(*this, printBase_.c_str(), 6, &formNumber_, report, directive.c_str(), this, 43706);
+  if (kept > 0) d4go(formDb.ISTAX_data, kept);
+}
+
 bool CTaxForm::OnCommand(int command) {
   if (command == kCmdWhtChangeMonth) {
     if (mode == 0) ChangeMonth();
+    return true;
+  }
+  // The whole number is typed: a picture of the type's two letters alone
+  // would take nothing after them.
+  if (command == kCmdFindKey) {
+    if (mode == 0) FindRecordByKey(*this, SearchText("sn2, ISTAX1, 12, 2, ", kStrInternalNo, ", !!!!!!!!!!!!, 0").c_str(), nullptr);
+    return true;
+  }
+  if (command >= kCmdWhtFormFirst && command <= kCmdWhtFormLast) {
+    if (mode == 0) MaintainForm(command);
     return true;
   }
   if (command >= kCmdPrintShortcutFirst && command <= kCmdPrintShortcutLast) {
@@ -363,9 +475,11 @@ CTaxFrame::CTaxFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CTaxForm;
   static const int kTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
-                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast,
+                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdPrint, kCmdWhtChangeMonth, 53546};
-  Create(form_, kTools, static_cast<int>(std::size(kTools)));
+  static const ToolButtonRow kMenus[] = {
+      {kCmdPrint, 0, 0, kMenuWhtPrint}, {53546, 0, 0, kMenuWhtCertificate}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(std::size(kTools)), kMenus);
   form_->InitialUpdate();
 }
 
@@ -404,11 +518,14 @@ const unsigned char* RightsOf(CDataForm* form) { return reinterpret_cast<const u
 void InstallTaxRegisterPrintHooks() {
   // The row's own text names the template ("ISVATP.RF?, 1"); the window
   // has already blanked the month for the rows sorted by invoice date.
-  SetVatRegisterPrintHook([](CDataForm* scope, const std::string&, const std::string& entry, int,
+  // Its variant: 1 the month with the offer of the late entries, 2 the
+  // month alone, 3 the late entries only, 4 by the scope's dates.
+  SetVatRegisterPrintHook([](CDataForm* scope, const std::string&, const std::string& entry, int variant,
                              const char* side, int* formNumber) {
     if (scope == nullptr || side == nullptr || (side[0] != 'P' && side[0] != 'S')) return -1;
     g_rowFormNumber = formNumber;
-    const int rc = PrintVatRegisterFromScope(&scope->formDb, RightsOf(scope), scope, side[0], entry, &ChooseRowForm);
+    const int rc =
+        PrintVatRegisterFromScope(&scope->formDb, RightsOf(scope), scope, side[0], entry, &ChooseRowForm, variant);
     g_rowFormNumber = nullptr;
     return rc;
   });

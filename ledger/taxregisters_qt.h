@@ -20,6 +20,25 @@ constexpr int kCmdVatRenumber = 43580;
 constexpr int kCmdVatRenumberByDocumentDate = 43581;
 constexpr int kCmdVatRenumberByTaxDate = 43582;
 constexpr int kCmdWhtChangeMonth = 43785;
+constexpr int kCmdVatSearchInvoice = 53613;
+
+// The register prints' "No Transaction" report (form 1, test form) and the
+// maintenance of the register's forms: sales 43507-43519, purchase
+// 43557-43569; the withholding register's forms 43707-43715.
+constexpr int kCmdSalesNoTransaction = 43507;
+constexpr int kCmdSalesFormLast = 43519;
+constexpr int kCmdPurchaseNoTransaction = 43557;
+constexpr int kCmdPurchaseFormLast = 43569;
+constexpr int kCmdWhtFormFirst = 43707;
+constexpr int kCmdWhtFormLast = 43715;
+
+// The drop-down menus of the toolbars.
+constexpr int kMenuSalesPrint = 3501;
+constexpr int kMenuPurchasePrint = 3502;
+constexpr int kMenuVatRenumber = 3503;
+constexpr int kMenuVatSearch = 3504;
+constexpr int kMenuWhtPrint = 3703;
+constexpr int kMenuWhtCertificate = 3705;
 
 constexpr int kVatDialog = 3501;
 constexpr int kTaxDialog = 3701;
@@ -39,6 +58,13 @@ class CVatForm : public CDataForm {
   void Renumber(bool byTaxDate);
   // The register print of a print command (its string names the template).
   void PrintRegister(int command);
+  // "Print Report 'No Transaction'": the scope prompt, then the report of
+  // the command's string over the parameter record.
+  void PrintNoTransaction(int command);
+  // Edit, copy and originals of the register's and the "No Transaction"
+  // forms through the document-form printing.
+  void MaintainForm(int command);
+  void Search(bool byInvoice);
   char Side() const { return side_; }
   const std::string& Month() const { return month_; }
 
@@ -48,6 +74,7 @@ class CVatForm : public CDataForm {
   void ShowMonth();
   char side_;
   std::string month_;  // CCYYMM, empty: all months
+  int formNumber_ = 1;
 };
 
 class CVatFrame : public CModuleFrame {
@@ -87,6 +114,8 @@ class CTaxForm : public CDataForm {
   bool ChangeMonth();
   // Register prints (43700-43706, 53592-53597).
   void PrintRegister(int command);
+  // Edit, copy and originals of the type's register forms (43707-43715).
+  void MaintainForm(int command);
   const std::string& PrintFormBase() const { return printBase_; }
 
   static const CallbackEntry* Callbacks();
@@ -96,6 +125,7 @@ class CTaxForm : public CDataForm {
   std::string type_;
   std::string month_;
   std::string printBase_;
+  int formNumber_ = 1;
 };
 
 class CTaxFrame : public CModuleFrame {

@@ -156,23 +156,43 @@ int FilterWhtRegister(void* data) {
   return g_whtScope != nullptr && KeepWhtSlip(db, *g_whtScope) ? x4keep : x4skipRecord;
 }
 
-int PrintVatRegister(const TaxRegisterRun& run, VatRegisterScope scope) {
+int PrintVatRegister(const TaxRegisterRun& run, VatRegisterScope scope) { return PrintVatRegister(run, scope, 1); }
+
+int PrintVatRegister(const TaxRegisterRun& run, VatRegisterScope scope, int variant) {
   if (run.db == nullptr || UseISVAT(*run.db) == nullptr) return -1;
   const std::string path = ResolveRegisterTemplate(run.templateName, run.choose);
   if (path.empty()) return -1;
+  if (variant == 4) scope.month.clear();
   scope.lateFound = false;
-  scope.lateMode = false;
+  scope.lateMode = variant == 3;
   g_vatScope = &scope;
-  g_lateMode = false;
+  g_lateMode = scope.lateMode;
   const std::string key = std::string(1, scope.side) + scope.month;
   int rc = RunOnce(run, path, run.db->ISVAT_data, &FilterVatRegister, key);
-  if (scope.lateFound && (run.askLate != nullptr ? run.askLate : &DefaultAsk)(kMsgVatLateEntries)) {
+  if (variant <= 1 && scope.lateFound && (run.askLate != nullptr ? run.askLate : &DefaultAsk)(kMsgVatLateEntries)) {
     scope.lateMode = true;
     g_lateMode = true;
     rc = RunOnce(run, path, run.db->ISVAT_data, &FilterVatRegister, key);
   }
   g_lateMode = false;
   g_vatScope = nullptr;
+  return rc;
+}
+
+int PrintVatNoTransaction(const TaxRegisterRun& run) {
+  if (run.db == nullptr || UseISVAT(*run.db) == nullptr) return -1;
+  const std::string path = ResolveRegisterTemplate(run.templateName, run.choose);
+  if (path.empty()) return -1;
+  g_lateMode = false;
+  auto* report = new CRwtReport(run.db, run.rights, run.owner, kVatReport);
+  if (run.prepare != nullptr) run.prepare(report);
+  int rc = report->LoadTemplate(path.c_str(), ReportPathVariables());
+  if (rc == 0) {
+    report->SetPageRange(run.firstPage, run.lastPage);
+    if (run.pageLines > 0) report->SetPageLines(run.pageLines);
+    rc = report->Run();
+  }
+  delete report;
   return rc;
 }
 
@@ -234,7 +254,7 @@ TaxRegisterRun RunOfScope(CQVData* db, const unsigned char* rights, void* owner,
 }  // namespace
 
 int PrintVatRegisterFromScope(CQVData* db, const unsigned char* rights, void* owner, char side,
-                              const std::string& templateName, RegisterFormChooser choose) {
+                              const std::string& templateName, RegisterFormChooser choose, int variant) {
   if (db == nullptr || UseISFLD(*db) == nullptr) return -1;
   VatRegisterScope scope;
   scope.side = side;
@@ -244,7 +264,7 @@ int PrintVatRegisterFromScope(CQVData* db, const unsigned char* rights, void* ow
   scope.to = ScopeText(db, "DATE2");
   const std::string department = TrimmedRight(ScopeText(db, "DEP1"));
   scope.department = department.empty() ? "*" : department;
-  return PrintVatRegister(RunOfScope(db, rights, owner, templateName, choose), scope);
+  return PrintVatRegister(RunOfScope(db, rights, owner, templateName, choose), scope, variant < 1 ? 1 : variant);
 }
 
 int PrintWhtRegisterFromScope(CQVData* db, const unsigned char* rights, void* owner, const std::string& templateName,

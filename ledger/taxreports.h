@@ -50,6 +50,13 @@ struct TaxRegisterRun {
 // run walks only the keys of the side and month (the registers' tags begin
 // with them). The result of the last run; -1 when nothing ran.
 int PrintVatRegister(const TaxRegisterRun& run, VatRegisterScope scope);
+// The same by the report window's variant: 1 the month with the offer of
+// its late entries, 2 the month alone, 3 the late entries only, 4 the
+// entries of the scope's dates (the month left blank).
+int PrintVatRegister(const TaxRegisterRun& run, VatRegisterScope scope, int variant);
+// "Print Report 'No Transaction'": the template the run names printed
+// once, with the register's report values, over no entry.
+int PrintVatNoTransaction(const TaxRegisterRun& run);
 // The withholding register: mode 1 the normal slips then the offer of the
 // late ones (4643), 3 the late slips only, 4 the month parameter blanked
 // first.
@@ -66,6 +73,6 @@ int FilterWhtRegister(void* data);
 // isvats.rf1, 1 )" or an "ISTX" type form; '?' asks the form number through
 // choose). Question 4613 / 4643 through the message box.
 int PrintVatRegisterFromScope(CQVData* db, const unsigned char* rights, void* owner, char side,
-                              const std::string& templateName, RegisterFormChooser choose);
+                              const std::string& templateName, RegisterFormChooser choose, int variant = 1);
 int PrintWhtRegisterFromScope(CQVData* db, const unsigned char* rights, void* owner, const std::string& templateName,
                               int mode, RegisterFormChooser choose);

@@ -16,8 +16,12 @@
 #include <functional>
 
 #include "forms/globaltables.h"
+#include "forms/runlog.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger_fixture.h"
+#include "report/formhooks_qt.h"
+#include "report/rwtpreview.h"
+#include "report/rwtpreview_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "support/callback_names.h"
@@ -167,6 +171,40 @@ TEST_F(GlRecalcWindowTest, ProceedMakesTheBalancesThoseOfTheJournal) {
   EXPECT_DOUBLE_EQ(after[K("1100")].credit[3], 40);
   EXPECT_DOUBLE_EQ(after[K("4100", "D1")].credit[3], 60);
   EXPECT_DOUBLE_EQ(after[K("5100", "D2")].debit[3], 100);
+}
+
+// A journal line whose voucher is gone: the rebuild of periods 1 to 24 from
+// the window writes 1937 in a run log of its own, which opens in the
+// preview at the end.
+TEST_F(GlRecalcWindowTest, ALineWithoutItsVoucherIsShownInTheRunLogPreview) {
+  ASSERT_EQ(post(0, "P1", "20260110", {L("1100", "", '0', 100), L("4200", "", '1', 100)}), 1);
+  appendRecord(data() + "/GLJNLIT.DBF", {{"VOUCHER", "LOST"}, {"VOUDAT", "20260105"}, {"ACCNUM", "1100"},
+                                         {"SIDE", "0"}, {"AMOUNT", "5"}});
+  CloseAllTables(&db);
+  // The program's run log for the rebuild, taken off again however the test ends.
+  struct Installed {
+    Installed() { InstallBalanceRunLog(); }
+    ~Installed() {
+      SetBalanceRunLogSink(nullptr);
+      SetBalanceRunLogEnd(nullptr);
+      SetRunLogHooks({});
+    }
+  } installed;
+  open();
+  InstallFormReportHooks([this]() -> QWidget* { return main.get(); });
+  const size_t before = ReportPreviews().size();
+  type("1");
+  type("24", false);
+  auto* proceed = qobject_cast<QAbstractButton*>(FindTemplateControl(form, 5011));
+  ASSERT_NE(proceed, nullptr);
+  QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier,
+                    top()->mapFromGlobal(proceed->mapToGlobal(proceed->rect().center())));
+  ASSERT_TRUE(WaitFor([&] { return ReportPreviews().size() > before; }));
+  std::string shown;
+  for (const std::string& line : ReportPreviews().back()->Doc().m_lines) shown += line + "\n";
+  EXPECT_NE(shown.find("Voucher LOST"), std::string::npos) << shown;
+  EXPECT_FALSE(IsRunLogOpen());
+  EXPECT_DOUBLE_EQ(balances()[K("1100")].debit[1], 100);
 }
 
 TEST(GlRecalcContent, EveryNameOfItsScreenResolvesInItsOwnTable) {

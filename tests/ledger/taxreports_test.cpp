@@ -276,5 +276,119 @@ TEST_F(TaxReportTest, TheTemplateACommandNames) {
   EXPECT_TRUE(ResolveRegisterTemplate("isvats.rr?", [](int) { return 0; }).empty());
 }
 
+// The report window's variants of the VAT register and the month without
+// entries.
+TEST_F(TaxReportTest, VatRegisterVariantsAndTheNoTransactionReport) {
+  const struct {
+    const char* doc;
+    const char* date;
+    const char* month;
+    const char* late;
+    const char* name;
+  } entries[] = {{"IV0001", "20260303", "20260301", "", "March Shop"},
+                 {"IV0003", "20260212", "20260301", "Y", "Late Shop"},
+                 {"IV0005", "20260402", "20260401", "", "April Co"}};
+  for (const auto& e : entries)
+    appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "S"}, {"DOCNUM", e.doc}, {"REFNUM", e.doc}, {"VATDAT", e.date},
+                                         {"DOCDAT", e.date}, {"VATPRD", e.month}, {"VATLATE", e.late},
+                                         {"DESCRP", e.name}, {"AMT01", "100.00"}, {"VAT01", "7.00"}});
+  f4assign(d4field(db.ISFLD_data, "VATPRD"), "20260301");
+  VatRegisterScope scope;
+  scope.side = 'S';
+  scope.month = "202603";
+  scope.from = "20260201";
+  scope.to = "20260331";
+  const struct {
+    int variant;
+    std::vector<const char*> shown, left;
+  } cases[] = {
+      {2, {"March Shop"}, {"Late Shop", "April Co"}},  // the month alone, no question
+      {3, {"Late Shop"}, {"March Shop", "April Co"}},  // the late entries only
+      {4, {"March Shop", "Late Shop"}, {"April Co"}},  // by the tax-invoice dates
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    g_asked.clear();
+    ASSERT_EQ(PrintVatRegister(run("ISVATS.RF?, 1"), scope, c.variant), 0);
+    EXPECT_TRUE(g_asked.empty());
+    const std::string text = ReadFile(g_output);
+    for (const char* name : c.shown) EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+    for (const char* name : c.left) EXPECT_EQ(text.find(name), std::string::npos) << name << "\n" << text;
+  }
+  // Variant 1 is the month with the offer of its late entries.
+  g_asked.clear();
+  ASSERT_EQ(PrintVatRegister(run("ISVATS.RF?, 1"), scope, 1), 0);
+  EXPECT_EQ(g_asked, std::vector<int>{kMsgVatLateEntries});
+
+  // "No Transaction": the month's heading and the one line, whatever the
+  // table holds.
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISVATSN.RL",
+                             program + "/THAI/ISVATSN.RL", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(PrintVatNoTransaction(run("isvatsn.rf1, 1")), 0);
+  const std::string empty = ReadFile(g_output);
+  for (const char* shown : {"Sales Tax Report", "Month 03/2026", "*** No Transaction ***", "Thai Co"})
+    EXPECT_NE(empty.find(shown), std::string::npos) << shown << "\n" << empty;
+  EXPECT_EQ(empty.find("March Shop"), std::string::npos);
+  size_t pages = 0;
+  for (size_t at = empty.find("No Transaction"); at != std::string::npos; at = empty.find("No Transaction", at + 1)) ++pages;
+  EXPECT_EQ(pages, 1u) << empty;
+}
+
+// Every register, attachment and certificate the print commands name is
+// shipped in both languages and prints a slip or an entry of the fixture.
+TEST_F(TaxReportTest, EveryShippedTaxTemplatePrintsInBothLanguages) {
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS0001"}, {"TAXNUM", "BK01/0007"}, {"TAXDAT", "20260305"},
+                                       {"TAXPRD", "20260301"}, {"PRENAM", "Co."}, {"NAME", "Siam Logistics"},
+                                       {"TAXID", "0105556012341"}, {"ADDR", "1 Road\xA0" "Bangkok"},
+                                       {"TAXDES", "Transport"}, {"AMOUNT", "10000.00"}, {"TAXRAT", "3"},
+                                       {"TAXAMT", "300.00"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "S"}, {"RECTYP", "1"}, {"DOCNUM", "IV0001"}, {"REFNUM", "IV0001"},
+                                       {"VATDAT", "20260303"}, {"DOCDAT", "20260303"}, {"VATPRD", "20260301"},
+                                       {"DESCRP", "Siam Trading"}, {"TAXID", "0105556012341"},
+                                       {"AMT01", "1000.00"}, {"VAT01", "70.00"}});
+  f4assign(d4field(db.ISFLD_data, "VATPRD"), "20260301");
+  f4assign(d4field(db.ISFLD_data, "TAXPRD"), "202603");
+  const struct {
+    const char* file;
+    const char* shows;  // text of the fixture's record ("" for none)
+  } templates[] = {
+      {"ISTXS01.RL", "Siam Logistics"}, {"ISTXS02.RL", "Siam Logistics"}, {"ISTXS03.RL", "Siam Logistics"},
+      {"ISTXS53.RL", "Siam Logistics"}, {"ISTAX2.RL", "Siam Logistics"},  {"ISTAX3.RL", "Siam Logistics"},
+      {"ISTAX53.RL", "Siam Logistics"}, {"ISTAX2.RN", "|Siam Logistics"}, {"ISTAX3.RN", "|Siam Logistics"},
+      {"ISTAX53.RN", "|Siam Logistics"}, {"ISTAX.RL2", "BK01/0007"},      {"ISTAX.RN2", "BK01/0007"},
+      {"ISTAX.RL1", "BK01/0007"},       {"ISTAX.RN1", "BK01/0007"},       {"ISTAX.RL", "BK01/0007"},
+      {"ISTAX.RN", "BK01/0007"},        {"ISVATS.RL", "Siam Trading"},    {"ISVATS0.RL", ""},
+      {"ISVATSC.RL", "Siam Trading"},   {"ISVATSR.RL", ""},               {"ISVATSN.RL", ""},
+      {"ISVATP.RL", ""},                {"ISVATP0.RL", ""},               {"ISVATPC.RL", ""},
+      {"ISVATPR.RL", ""},               {"ISVATPN.RL", ""},
+  };
+  for (const char* language : {"THAI", "ENG"}) {
+    for (const auto& t : templates) {
+      SCOPED_TRACE(std::string(language) + "/" + t.file);
+      const std::string shipped = std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + t.file;
+      ASSERT_TRUE(std::filesystem::exists(shipped));
+      const bool vat = std::string(t.file).rfind("ISVAT", 0) == 0;
+      auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, vat ? VatReportCallbacks() : WhtReportCallbacks());
+      report->ForceOutputFile(g_output, 0);
+      std::filesystem::remove(g_output);
+      ASSERT_EQ(report->RunTemplate(shipped.c_str(), 0, 0), 0);
+      const std::string text = ReadFile(g_output);
+      EXPECT_FALSE(text.empty());
+      if (*t.shows != '\0') EXPECT_NE(text.find(t.shows), std::string::npos) << text;
+      // The certificate's condition codes as the Revenue Department numbers them.
+      if (std::string(t.file).rfind("ISTAX.", 0) == 0 && std::string(language) == "ENG")
+        EXPECT_NE(text.find("(2) paid by the payer every time  (3) paid by the payer once"), std::string::npos) << text;
+    }
+  }
+  // The zero-rate and credit variants leave the cash sale at 7 % out.
+  for (const char* file : {"ISVATS0.RL", "ISVATSR.RL"}) {
+    auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, VatReportCallbacks());
+    report->ForceOutputFile(g_output, 0);
+    const std::string shipped = std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file;
+    ASSERT_EQ(report->RunTemplate(shipped.c_str(), 0, 0), 0);
+    EXPECT_EQ(ReadFile(g_output).find("Siam Trading"), std::string::npos) << file;
+  }
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -3,6 +3,7 @@
 // one detached, the month renumbered, the register printed to the preview
 // with its late entries in a second run).
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -39,6 +40,7 @@
 #include "ledger/budget.h"
 #include "ledger/glacc.h"
 #include "ledger/glbalforms_qt.h"
+#include "ledger/taxforms_qt.h"
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "ledger/wht.h"
@@ -57,7 +59,13 @@
 #include "shell/mainframe_qt.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
+#include "shell/textdlg_qt.h"
+#include "forms/questions_qt.h"
+#include "forms/smalldlg_qt.h"
+#include "support/files.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+#include "support/processes.h"
 #include "support/qt_app.h"
 #include "tax_fixture.h"
 
@@ -458,6 +466,358 @@ TEST_F(TaxWindowTest, TheReportWindowsVatRegisterRowPrintsToThePreview) {
   SetWhtRegisterPrintHook(nullptr);
   InstallScopeCallbackFamilies({kScopeFieldCallbacks});
   ResetUserProfile();
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// An entry of a toolbar button's drop-down menu chosen as the user picks it.
+void ChooseFromMenu(CModuleFrame* frame, int button, int item) {
+  QToolButton* b = frame->ToolBar()->Button(button);
+  ASSERT_NE(b, nullptr) << button;
+  QMenu* menu = b->menu();
+  ASSERT_NE(menu, nullptr) << button;
+  emit menu->aboutToShow();
+  QAction* action = FindMenuCommand(menu, item);
+  ASSERT_NE(action, nullptr) << item;
+  emit menu->triggered(action);
+  Settle();
+}
+
+// The steps of the prompts: the select-form dialog's form 1, a text typed
+// into the search dialog.
+void FormOne(QWidget* w) {
+  auto* dlg = qobject_cast<CSelectFormDlg*>(w);
+  ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+  dlg->done(1);
+}
+ModalScript::Step Search(const char* text) {
+  return [text](QWidget* w) {
+    auto* dlg = qobject_cast<CTextInputDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    dlg->Editor()->setText(QString::fromLatin1(text));
+    dlg->accept();
+  };
+}
+void Confirm(QWidget* w) {
+  auto* dlg = qobject_cast<CDataDlg*>(w);
+  ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+  dlg->OnOK();
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TaxMenuTest : public TaxWindowTest {
+ public:
+  void SetUp() override {
+    TaxWindowTest::SetUp();
+    AuthorityHooks hooks;
+    hooks.userLevel = [] { return 9; };
+    SetAuthorityHooks(hooks);
+  }
+  void TearDown() override {
+    SetAuthorityHooks({});
+    SetReportPrinterHooks({});
+    TaxWindowTest::TearDown();
+  }
+  void shipped(std::initializer_list<const char*> files) {
+    for (const char* f : files)
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+};
+
+// Purchase Tax: the searches of its Search button, the "No Transaction"
+// print and the maintenance of the register's forms from its Print button.
+TEST_F(TaxMenuTest, PurchaseTaxSearchesNoTransactionAndFormsFromTheButtons) {
+  shipped({"ISVATPN.RL", "ISVATP0.RL"});
+  for (auto [doc, ref, name] : {std::tuple{"RR0001", "T-100", "First Supplier"},
+                                std::tuple{"RR0002", "T-200", "Second Supplier"},
+                                std::tuple{"RR0003", "T-300", "Third Supplier"}})
+    appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", doc}, {"REFNUM", ref}, {"VATDAT", "20260310"},
+                                         {"DOCDAT", "20260310"}, {"VATPRD", "20260301"}, {"DESCRP", name},
+                                         {"AMT01", "100"}, {"VAT01", "7"}, {"SELFADD", "N"}});
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", "RR0004"}, {"REFNUM", "T-400"},
+                                       {"VATDAT", "20260312"}, {"DOCDAT", "20260312"}, {"VATPRD", "20260301"},
+                                       {"DESCRP", "Zero Rated Supplier"}, {"AMT01", "500"}, {"VAT01", "0"},
+                                       {"SELFADD", "N"}});
+  QPointer<CPVatFrame> frame = open<CPVatFrame>(kCmdPurchaseTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->VATPRD", "150369");
+    dlg.OnOK();
+  });
+  ASSERT_FALSE(frame.isNull());
+  CVatForm* form = frame->VatForm();
+  form->rights.fill(1);
+  DATA4* entries = form->formDb.ISVAT_data;
+
+  // By tax-invoice number, then by internal number.
+  {
+    ModalScript script({Search("T-300")});
+    ChooseFromMenu(frame, kCmdFindKey, kCmdVatSearchInvoice);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+    form->Grid(0)->GoToFocusedRecord();
+    EXPECT_EQ(d4recNo(entries), 3) << ::testing::PrintToString(messages.numbers());
+  }
+  {
+    ModalScript script({Search("RR0002")});
+    ChooseFromMenu(frame, kCmdFindKey, kCmdFindKey);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+    form->Grid(0)->GoToFocusedRecord();
+    EXPECT_EQ(d4recNo(entries), 2) << ::testing::PrintToString(messages.numbers());
+  }
+
+  // "No Transaction": its scope, then the report to the preview.
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { previews.push_back(Slurp(r.path)); });
+  {
+    ModalScript script({Confirm});
+    ChooseFromMenu(frame, kCmdPrint, kCmdPurchaseNoTransaction);
+    ASSERT_TRUE(WaitFor([&] { return script.done() && !previews.empty(); }));
+  }
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_NE(previews[0].find("*** No Transaction ***"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("Purchase Tax Report"), std::string::npos);
+
+  // An original into the test form: form 1 chosen, question 32 answered yes.
+  messages.answers = {kButtonYes};
+  messages.boxes.clear();
+  {
+    ModalScript script({FormOne});
+    ChooseFromMenu(frame, kCmdPrint, 43563);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+  }
+  EXPECT_EQ(messages.numbers(), std::vector<int>{32});
+  const std::string test = data() + "/isvatp.RR1";
+  ASSERT_TRUE(std::filesystem::exists(test));
+  EXPECT_EQ(Slurp(test), Slurp(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISVATP0.RL"));
+  // The test form copied to form 1, which the register's form 1 then prints.
+  messages.answers = {kButtonYes};
+  {
+    ModalScript script({FormOne});
+    ChooseFromMenu(frame, kCmdPrint, 43560);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+  }
+  EXPECT_EQ(Slurp(data() + "/isvatp.RF1"), Slurp(test));
+  previews.clear();
+  {
+    ModalScript script({Confirm});
+    ChooseFromMenu(frame, kCmdPrint, 43550);
+    ASSERT_TRUE(WaitFor([&] { return script.done() && !previews.empty(); }));
+  }
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_NE(previews[0].find("(Zero Rate)"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("Zero Rated Supplier"), std::string::npos);
+  EXPECT_EQ(previews[0].find("First Supplier"), std::string::npos);
+}
+
+// Withholding Tax: slips of each condition typed in "GTAX.G", a certificate
+// printed twice (count 2, log 557), a search and an original PND.53 form.
+TEST_F(TaxMenuTest, WithholdingTaxSlipsCertificateSearchAndForms) {
+  shipped({"ISTAX53.RL", "ISTAX.RL2"});
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S53"}});
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "Z53"}});
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "PS"}, {"PREFIX", "PS"}, {"REPRN_LEV", "1"}});
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Siam Logistics"}});
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS6902999"}, {"TAXDAT", "20260301"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Earlier Payee"}, {"TAXDES", "Rent"}, {"AMOUNT", "1000"},
+                                       {"TAXRAT", "5"}, {"TAXAMT", "50"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
+  QPointer<CTaxFrame> frame = open<CTaxFrame>(kCmdWithholdingTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->TAXTYP", "S53");
+    type(dlg, "ISFLD->TAXPRD", "202603");
+    dlg.OnOK();
+  });
+  ASSERT_FALSE(frame.isNull());
+  CTaxForm* form = frame->TaxForm();
+  form->rights.fill(1);
+  EXPECT_EQ(form->PrintFormBase(), "ISTXS53");
+
+  const struct {
+    const char* ref;
+    const char* condition;
+  } slips[] = {{"PS6903001", "1"}, {"PS6903002", "2"}, {"PS6903003", "3"}};
+  for (const auto& c : slips) {
+    SCOPED_TRACE(c.condition);
+    bool opened = false;
+    whenDialog([c](CDataDlg& dlg) {
+      type(dlg, "ISTAX->REFNUM", c.ref);
+      type(dlg, "ISTAX->PEOPLE", "S001");
+      type(dlg, "ISFLD->DESC", "Transport");
+      type(dlg, "ISFLD->AMT1", "10000");
+      type(dlg, "ISTAX->TAXRAT", "3");
+      type(dlg, "ISTAX->TAXCOND", c.condition);
+      dlg.OnOK();
+    }, &opened, form);
+    clickRow(form, 1);
+    form->RunCommand(kCmdAdd);
+    Settle();
+    ASSERT_TRUE(opened);
+  }
+  auto numbers = [&](const char* field) {
+    std::vector<std::string> out = column("ISTAX.DBF", field);
+    for (std::string& v : out) v.erase(0, v.find_first_not_of(' '));
+    return out;
+  };
+  EXPECT_EQ(column("ISTAX.DBF", "REFNUM"),
+            (std::vector<std::string>{"PS6902999", "PS6903001", "PS6903002", "PS6903003"}));
+  EXPECT_EQ(numbers("AMOUNT"), (std::vector<std::string>{"1000.00", "10000.00", "10309.28", "10300.00"}));
+  EXPECT_EQ(numbers("TAXAMT"), (std::vector<std::string>{"50.00", "300.00", "309.28", "309.00"}));
+  EXPECT_EQ(column("ISTAX.DBF", "TAXTYP"), (std::vector<std::string>{"S53", "S53", "S53", "S53"}));
+  EXPECT_EQ(column("ISTAX.DBF", "TAXDES"), (std::vector<std::string>{"Rent", "Transport", "Transport", "Transport"}));
+
+  // The search by internal number.
+  {
+    ModalScript script({Search("PS6903002")});
+    frame->OnFrameCommand(kCmdFindKey);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+    form->Grid(0)->GoToFocusedRecord();
+    EXPECT_EQ(d4recNo(form->formDb.ISTAX_data), 3) << ::testing::PrintToString(messages.numbers());
+  }
+
+  // The certificate of a slip to the printer twice: the second print
+  // counts 2 and is logged.
+  clickRow(form, 2);
+  std::string certificate = Slurp(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX.RL2");
+  certificate.replace(certificate.find("Output=Screen"), 13, "Output=Printer");
+  WriteFile(data() + "/ISTAX.RF1", certificate);
+  std::string printed;
+  SetReportPrinterHooks({[](const std::string&) { return true; },
+                         [&printed](const char* b, size_t n) {
+                           printed.append(b, n);
+                           return true;
+                         },
+                         [] { return true; }, nullptr});
+  for (int copy = 1; copy <= 2; ++copy) {
+    frame->OnFrameCommand(kCmdWhtCertificate1);
+    Settle();
+    EXPECT_EQ(numbers("PRNCNT")[1], std::to_string(copy)) << printed;
+  }
+  // Each print holds the one slip.
+  size_t copies = 0;
+  for (size_t at = printed.find("Siam Logistics"); at != std::string::npos; at = printed.find("Siam Logistics", at + 1))
+    ++copies;
+  EXPECT_EQ(copies, 2u) << printed;
+  EXPECT_EQ(printed.find("Earlier Payee"), std::string::npos);
+  std::vector<std::string> logged;
+  {
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    for (int rc = d != nullptr ? d4top(d) : -1; rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      logged.push_back(TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+  }
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("PS6903001"), std::string::npos) << logged[0];
+
+  // The original PND.53 into the test form of the type's register.
+  messages.answers = {kButtonYes};
+  {
+    ModalScript script({FormOne});
+    ChooseFromMenu(frame, kCmdPrint, 43712);
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }));
+    Settle();
+  }
+  ASSERT_TRUE(std::filesystem::exists(data() + "/ISTXS53.RR1"));
+  EXPECT_EQ(Slurp(data() + "/ISTXS53.RR1"), Slurp(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX53.RL"));
+}
+
+// Two processes: an entry the other process holds is waited for in the
+// lock-wait window; cancelling the wait writes nothing, and once it is let
+// go the same edit lands.
+TEST_F(TaxMenuTest, EditingAnEntryAnotherProcessHoldsWaitsAndCancelWritesNothing) {
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", "RR0001"}, {"REFNUM", "T-1"},
+                                       {"VATDAT", "20260305"}, {"DOCDAT", "20260305"}, {"VATPRD", "20260301"},
+                                       {"DESCRP", "First Supplier"}, {"AMT01", "100"}, {"VAT01", "7"},
+                                       {"SELFADD", "Y"}});
+  QPointer<CPVatFrame> frame = open<CPVatFrame>(kCmdPurchaseTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->VATPRD", "150369");
+    dlg.OnOK();
+  });
+  ASSERT_FALSE(frame.isNull());
+  CVatForm* form = frame->VatForm();
+  form->rights.fill(1);
+  // The flags outlive a dialog that never opens (its poll may run on).
+  static bool opened[2];
+  opened[0] = opened[1] = false;
+  auto edit = [&](bool* shown) {
+    whenDialog([](CDataDlg& dlg) {
+      type(dlg, "ISVAT->AMT01", "150");
+      type(dlg, "ISVAT->VAT01", "10.50");
+      dlg.OnOK();
+    }, shown, form);
+    clickRow(form, 1);
+    form->RunCommand(kCmdEdit);
+    Settle();
+    WaitFor([&] { return *shown; }, 2);
+    Settle();
+  };
+  {
+    RecordHolder other(data() + "/ISVAT.DBF", 1);
+    lockWait.cancel = true;
+    lockWait.opened = 0;
+    edit(&opened[0]);
+    EXPECT_GE(lockWait.opened, 1);
+    EXPECT_EQ(column("ISVAT.DBF", "AMT01"), std::vector<std::string>{"         100.00"});
+    EXPECT_EQ(column("ISVAT.DBF", "SELFEDIT"), std::vector<std::string>{""});
+  }
+  lockWait.cancel = false;
+  form->RunCommand(kCmdCancel);
+  Settle();
+  edit(&opened[1]);
+  EXPECT_TRUE(opened[1]);
+  EXPECT_EQ(column("ISVAT.DBF", "AMT01"), std::vector<std::string>{"         150.00"});
+  EXPECT_EQ(column("ISVAT.DBF", "VAT01"), std::vector<std::string>{"          10.50"});
+  EXPECT_EQ(column("ISVAT.DBF", "SELFEDIT"), std::vector<std::string>{"Y"});
+}
+
+// The customer's side of Withholding Tax: its slips in "GTAXAR.G", where a
+// type without 'Z' is refused with 1192.
+TEST_F(TaxMenuTest, WithholdingTaxCustomerSlipRefusesATypeWithoutZ) {
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S53"}});
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "Z53"}});
+  appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C001"}, {"CUSNAM", "Chiang Mai Rice"}});
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "RE6903001"}, {"TAXDAT", "20260302"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Earlier Customer"}, {"TAXDES", "Services"}, {"AMOUNT", "1000"},
+                                       {"TAXRAT", "3"}, {"TAXAMT", "30"}, {"TAXTYP", "Z53"}, {"TAXCOND", "1"}});
+  QPointer<CTaxFrame> frame = open<CTaxFrame>(kCmdWithholdingTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->TAXTYP", "Z53");
+    type(dlg, "ISFLD->TAXPRD", "202603");
+    dlg.OnOK();
+  });
+  ASSERT_FALSE(frame.isNull());
+  CTaxForm* form = frame->TaxForm();
+  form->rights.fill(1);
+  EXPECT_EQ(form->PrintFormBase(), "ISTXZ53");
+  messages.boxes.clear();
+  bool opened = false;
+  whenDialog([](CDataDlg& dlg) {
+    type(dlg, "ISTAX->PEOPLE", "C001");
+    type(dlg, "ISTAX->TAXDES", "Interest");
+    type(dlg, "ISFLD->AMT1", "2000");
+    type(dlg, "ISTAX->TAXRAT", "1");
+    type(dlg, "ISTAX->TAXCOND", "1");
+    type(dlg, "ISTAX->TAXTYP", "S53");
+    type(dlg, "ISTAX->TAXTYP", "Z53");
+    dlg.OnOK();
+  }, &opened, form);
+  clickRow(form, 1);
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgWhtCustomerType});
+  EXPECT_EQ(column("ISTAX.DBF", "TAXTYP"), (std::vector<std::string>{"Z53", "Z53"}));
+  EXPECT_EQ(column("ISTAX.DBF", "NAME").back(), "Chiang Mai Rice");
+  std::string tax = column("ISTAX.DBF", "TAXAMT").back();
+  EXPECT_EQ(tax.erase(0, tax.find_first_not_of(' ')), "20.00");
 }
 
 }  // namespace

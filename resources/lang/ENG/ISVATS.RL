@@ -14,6 +14,7 @@ He:\NAME`Page \P
 He:^Sales Tax Report^
 He:^Month ~M^
 He:Tax ID ~I
+He:Establishment ~B
 He:\LINE
 He:No.      Date     Tax Invoice No.  Customer Name                            Tax ID        Branch   Amount before VAT                VAT
 He:\LINE
@@ -26,6 +27,7 @@ Su:\DLINE
 ~Z: 1 "","","T1=0;T2=0"
 ~M: 7 "","fromprd()",""
 ~I: 13 "","p_taxid()",""
+~B: 20 "","p_orgtxt()",""
 ~Q: 8 "","VATSEQ",""
 ~D: 8 "","VATDAT",""
 ~R: 16 "","REFNUM",""

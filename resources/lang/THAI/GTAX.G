@@ -17,7 +17,7 @@ ISTAX->ORGNUM,,,1,,,v_orgnum,,,สาขาที่
 ISFLD->DESC,,,1,,,v_taxdes,,,ประเภทเงินได้ที่จ่าย
 ISFLD->AMT1,,,1,,,v_amt1,f_savamt1,999999999.99,จำนวนเงินก่อนหักภาษี
 ISTAX->TAXRAT,,,1,,,v_taxrat,f_taxrat,999.99,อัตราภาษี %
-ISTAX->TAXCOND,,,1,,,v_taxcond,f_taxcond,!,เงื่อนไข  [1=หัก ณ ที่จ่าย 2=ออกให้ครั้งเดียว 3=ออกให้ตลอดไป]
+ISTAX->TAXCOND,,,1,,,v_taxcond,f_taxcond,!,เงื่อนไข  [1=หัก ณ ที่จ่าย 2=ออกให้ตลอดไป 3=ออกให้ครั้งเดียว]
 ISTAX->AMOUNT,,,1,,,v_amount,f_amount,999999999.99,จำนวนเงินที่จ่าย
 ISTAX->TAXAMT,,,1,,,v_taxamt,,999999999.99,ภาษีที่หักไว้
 ISTAX->TAXTYP,EditBt,istabsl,1,,,"v_taxtypS(55)",,!!!!,ประเภทแบบภาษี

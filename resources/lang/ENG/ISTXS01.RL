@@ -1,0 +1,51 @@
+[print options]
+* Attachment of PND.1 on the Revenue Department's layout: the slips of the month
+Output=Screen
+Lines=60
+Right=160
+Top=2
+[master file]
+File=ISTAX
+System=DATA_PATH
+Tag=ISTAX2
+[report frame]
+Ti::~Z
+He:^Attachment of PND.1^`Sheet \P
+He:^income under section 40 (1): salaries, wages and the like^
+He:Tax ID of the withholding agent ~I   Branch ~B
+He:Withholding agent \NAME`Month of payment ~M
+He:\LINE
+He:No.   Payee Tax ID  Br.   Title     Payee Name                     Paid on  Type of Income                  Amount Paid    Tax Withheld Condition
+He:                          Address of the payee
+He:\LINE
+Bo:~C    ~X            ~O    ~P        ~N                             ~D       ~Q                       ~A                 ~T              ~K
+Bo:                          ~L
+Su:\LINE
+Su:Total income and tax remitted (to be added to the other sheets, if any)                                    ~S        ~U
+Su:\DLINE
+Su:(Number the lines on from sheet to sheet for each type of income)
+Su:Condition: 1 withheld at source   2 paid by the payer every time   3 paid by the payer once
+Su:
+Su:`Signature ...................................... Payer
+Su:`(..........................................)
+Su:`Position ...................................
+Su:`Filed on ....................................
+[end frame]
+[data spec]
+~Z: 1 "","","N1=0;T1=0;T2=0"
+~I: 13 "","p_taxid()",""
+~B: 5 "","p_orgnum()",""
+~M: 8 "","d_fromprd()",""
+~C: 5 "99999","N1","N1=N1+1"
+~X: 13 "","TAXID",""
+~O: 5 "99999","ORGNUM",""
+~P: 9 "","PRENAM",""
+~N: 30 "","NAME",""
+~L: 90 "","ADDR",""
+~D: 8 "","TAXDAT",""
+~Q: 17 "","TAXDES",""
+~A: 18 "999,999,999,999.99","AMOUNT","T1=T1+AMOUNT"
+~T: 15 "999,999,999.99","TAXAMT","T2=T2+TAXAMT"
+~K: 1 "","TAXCOND",""
+~S: 18 "999,999,999,999.99","T1",""
+~U: 15 "999,999,999.99","T2",""

@@ -1,0 +1,41 @@
+[print options]
+* Sales Tax Report: zero-rated entries only
+Output=Screen
+Lines=60
+Right=140
+Top=2
+Query=VAT01=0
+[master file]
+File=ISVAT
+System=DATA_PATH
+Tag=ISVAT4
+[report frame]
+Ti::~Z
+He:\NAME`Page \P
+He:^Sales Tax Report (Zero Rate)^
+He:^Month ~M^
+He:Tax ID ~I
+He:Establishment ~B
+He:\LINE
+He:No.      Date     Tax Invoice No.  Customer Name                            Tax ID        Branch   Amount before VAT                VAT
+He:\LINE
+Bo:~Q       ~D       ~R               ~N                                       ~X            ~O    ~A                   ~V                
+Su:\LINE
+Su:Total                                                                                           ~T                   ~U
+Su:\DLINE
+[end frame]
+[data spec]
+~Z: 1 "","","T1=0;T2=0"
+~M: 7 "","fromprd()",""
+~I: 13 "","p_taxid()",""
+~B: 20 "","p_orgtxt()",""
+~Q: 8 "","VATSEQ",""
+~D: 8 "","VATDAT",""
+~R: 16 "","REFNUM",""
+~N: 40 "","DESCRP",""
+~X: 13 "","TAXID",""
+~O: 5 "99999","ORGNUM",""
+~A: 20 "99,999,999,999.99","AMT01","T1=T1+AMT01"
+~V: 18 "999,999,999,999.99","VAT01","T2=T2+VAT01"
+~T: 20 "99,999,999,999.99","T1",""
+~U: 18 "999,999,999,999.99","T2",""
