@@ -1182,11 +1182,14 @@ int CGLEntForm::ChequeAccountList(CallbackCall& call, bool received) {
   if (!picked) return 0;
   std::string number = Pad(*call.text, 12);
   number.replace(0, 2, Pad(prefix, 2));
-  *call.text = number;
   BKTRN_FLD* f = GetFldBKTRN(formDb);
   f4assignN(f->chqnum, number.c_str(), 12);
   if (!received && !Blank(bank)) f4assignN(f->bnkacc, Pad(bank, 2).c_str(), 2);
-  return 1;
+  // The digits after the prefix are still to be typed: the number is shown,
+  // not checked yet.
+  SetFieldControlText(*call.desc, number);
+  if (FieldDesc* b = FindField("BKTRN->BNKACC")) SetFieldControlText(*b, Raw(f->bnkacc));
+  return 0;
 }
 
 int CGLEntForm::WhtBeforeAdd() {

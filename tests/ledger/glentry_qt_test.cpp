@@ -787,5 +787,62 @@ TEST_F(JournalWindowTest, ReferenceMarkingWritesTheMarkedVouchers) {
   EXPECT_EQ(form->GetMode(), 0);
 }
 
+// F6 on a cheque's number lists the cheque accounts whose cheque switch is
+// on; the one taken gives the number its prefix and the cheque its bank,
+// the digits left to be typed.
+TEST_F(JournalWindowTest, AChequeAccountGivesThePrefixAndTheBank) {
+  appendRecord(data() + "/BKMAS.DBF", {{"BNKACC", "02"}, {"BNKNAM", "Savings"}});
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "ZP"}, {"DOCCOD", "01"}, {"PREFIX", "KB"}, {"SHORTNAM", "02"},
+                                       {"SRV_VATTYP", "Y"}, {"POSDES", "KBank"}, {"POSDES2", "KBank"}});
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "paid by cheque");
+  line(form, "5200", "80");
+  line(form, "1100", "-80");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  frame_->OnFrameCommand(kCmdVoucherGridCtrlF8);
+  Settle();
+  QString shownNumber;
+  std::string shownBank;
+  ModalScript script({
+      Active([](QWidget* w) {
+        auto* edit = w->findChild<CFieldEdit*>(QStringLiteral("BKTRN->CHQNUM"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_F6); });
+      }),
+      [](QWidget* w) {
+        auto* list = qobject_cast<CSelectListDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        QTimer::singleShot(0, list, [list] { QTest::keyClick(list->Grid(), Qt::Key_Return); });
+      },
+      [&](QWidget* w) {
+        // The number's prefix is the account's, its digits still to be typed.
+        if (auto* edit = w->findChild<CFieldEdit*>(QStringLiteral("BKTRN->CHQNUM"))) shownNumber = edit->text();
+        shownBank = f4str(d4field(form->formDb.BKTRN_data, "BNKACC"));
+        if (auto* dlg = qobject_cast<CDataDlg*>(w)) dlg->OnCancel();
+      },
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    for (QWidget* open = QApplication::activeModalWidget(); open != nullptr; open = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "left open: " << open->metaObject()->className() << " after " << script.seen.size();
+      if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+    }
+  });
+  watchdog.start(8000);
+  messages.boxes.clear();
+  form->GridAddRow(kPaidChequeGrid);
+  ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  Settle();
+  EXPECT_TRUE(shownNumber.startsWith(QStringLiteral("KB"))) << shownNumber.toStdString();
+  EXPECT_EQ(shownBank, "02");
+  EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+  // Cancelled: nothing written.
+  EXPECT_TRUE(column("BKTRN.DBF", "CHQNUM").empty());
+}
+
 }  // namespace
 }  // namespace qvtest

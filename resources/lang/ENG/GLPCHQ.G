@@ -2,7 +2,7 @@
 [General]
 ConfirmToSave=N
 [Field]
-BKTRN->CHQNUM,,,1,,,vgl_bkchq,,!!!!!!!!!!!!,Cheque No.
+BKTRN->CHQNUM,EditBt,pchqsl,1,,,vgl_bkchq,,!!!!!!!!!!!!,Cheque No.
 BKTRN->BNKACC,,,1,,,"fi_valid(BKMAS,BKMAS1,,,0,)",,!!,Bank A/C
 BKTRN->CHQDAT,,,1,,,,,,Cheque Date
 BKTRN->CUSCOD,EditBt,apmassl,1,,,vgl_supcod,,!!!!!!!!!!,Supplier

@@ -2,7 +2,7 @@
 [General]
 ConfirmToSave=N
 [Field]
-BKTRN->CHQNUM,,,1,,,vgl_bkchq,,!!!!!!!!!!!!,Cheque No.
+BKTRN->CHQNUM,EditBt,rchqsl,1,,,vgl_bkchq,,!!!!!!!!!!!!,Cheque No.
 BKTRN->CHQDAT,,,1,,,,,,Cheque Date
 BKTRN->CUSCOD,EditBt,armassl,1,,,vgl_cuscod,,!!!!!!!!!!,Customer
 BKTRN->NAME,,,1,,,,,,Received from

@@ -2,7 +2,7 @@
 [General]
 ConfirmToSave=N
 [Field]
-BKTRN->CHQNUM,,,1,,,vgl_bkchq,,!!!!!!!!!!!!,เลขที่เช็ค
+BKTRN->CHQNUM,EditBt,pchqsl,1,,,vgl_bkchq,,!!!!!!!!!!!!,เลขที่เช็ค
 BKTRN->BNKACC,,,1,,,"fi_valid(BKMAS,BKMAS1,,,0,)",,!!,บัญชีธนาคาร
 BKTRN->CHQDAT,,,1,,,,,,วันที่เช็ค
 BKTRN->CUSCOD,EditBt,apmassl,1,,,vgl_supcod,,!!!!!!!!!!,ผู้จำหน่าย

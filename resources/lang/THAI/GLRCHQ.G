@@ -2,7 +2,7 @@
 [General]
 ConfirmToSave=N
 [Field]
-BKTRN->CHQNUM,,,1,,,vgl_bkchq,,!!!!!!!!!!!!,เลขที่เช็ค
+BKTRN->CHQNUM,EditBt,rchqsl,1,,,vgl_bkchq,,!!!!!!!!!!!!,เลขที่เช็ค
 BKTRN->CHQDAT,,,1,,,,,,วันที่เช็ค
 BKTRN->CUSCOD,EditBt,armassl,1,,,vgl_cuscod,,!!!!!!!!!!,ลูกค้า
 BKTRN->NAME,,,1,,,,,,รับจาก
