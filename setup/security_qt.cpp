@@ -167,11 +167,6 @@ int KindOnly(void* owner) {
   return *f4ptr(d4field(users, "RECTYP")) == form->Kind() ? x4keep : x4skipRecord;
 }
 
-const CallbackEntry kModuleCallbacks[] = {
-    {"scmodit_BeforeAdd", &NewModuleLine}, {"v_access", &CheckAccessId}, {"scaccsl", &AccessList},
-    {"sccompsl", &CompanyList},           {"scsubmodsl", &SubKeyList},  {nullptr, nullptr},
-};
-
 bool OpenSecurityTables(CDataForm& form) {
   CQVData& db = form.formDb;
   for (DATA4* (*use)(CQVData&) : {&UseSCACCLV, &UseSCUSER, &UseSCMODUL, &UseSCCOMP, &UseSCPRN, &UseISRUN, &UseISREP})
@@ -356,6 +351,11 @@ bool CScusrFrame::OnFrameCommand(int command) {
 
 // --- Module access -------------------------------------------------------------
 
+const CallbackEntry CScmodForm::kCallbacks[] = {
+    {"scmodit_BeforeAdd", &NewModuleLine}, {"v_access", &CheckAccessId}, {"scaccsl", &AccessList},
+    {"sccompsl", &CompanyList},           {"scsubmodsl", &SubKeyList},  {nullptr, nullptr},
+};
+
 CScmodForm::CScmodForm(QWidget* parent) : CDataForm(parent) {}
 
 bool CScmodForm::InitialUpdate() {
@@ -366,7 +366,7 @@ bool CScmodForm::InitialUpdate() {
   currentTable = formDb.SCMODUL_data;
   d4tagSelect(currentTable, d4tagDefault(currentTable));
   AddDbfRelation(formDb.SCACCLV_data, "ACCESSID", formDb.SCUSER_data, d4tag(formDb.SCUSER_data, "SCUSER3"));
-  if (LoadScreen("SCMODUL", kModuleCallbacks, nullptr, nullptr, 1, 0) < 0) {
+  if (LoadScreen("SCMODUL", kCallbacks, nullptr, nullptr, 1, 0) < 0) {
     emit closeRequested();
     return false;
   }

@@ -66,6 +66,8 @@ class CScmodForm : public CDataForm {
   int OnDelete() override { return -1; }
   void OnPrintCommand(int command) override;
 
+  static const CallbackEntry kCallbacks[];
+
  private:
   int printForm_ = 1;
 };

@@ -3,6 +3,8 @@
 // share their field with markers of other programs, and the log entry of
 // a changed ledger link.
 #include "setup/isset_qt.h"
+#include "setup/iscomp_qt.h"
+#include "setup/security_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +517,11 @@ TEST(SetupScreenNames, EveryNameResolves) {
   for (const char* f : {"ISTAB.SCN", "ISTAB2.SCN", "ISTAB4.SCN", "ISTABQU.SCN", "ISTABL.SCN", "ISTABDEP.SCN",
                         "GISFIX.G", "GISFIX1.G", "GSTLOC.G"})
     tables[f] = CIstabForm::kCallbacks;
+  for (const char* f : {"ISCOMP.SCN", "SCCOMOWR.G", "GENDATA.G"}) tables[f] = CIscompForm::kCallbacks;
+  for (const char* f : {"SCUSER.SCN", "SCUSER_1.SCN", "SCUSER_2.SCN", "SCGROUP.SCN", "SCGROUP_1.SCN"})
+    tables[f] = CScusrForm::kCallbacks;
+  for (const char* f : {"SCMODUL.SCN", "SCMODUL_1.SCN"}) tables[f] = CScmodForm::kCallbacks;
+  tables["ISLOG.SCN"] = none;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 20);
   SetScreenCallbackTable(nullptr);
 }

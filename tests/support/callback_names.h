@@ -149,6 +149,8 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G", "GSOCANTY.G",
       "GQT2SO.G",
       "ARMASADD.SCN", "ARSHIPAD.SCN", "STMASADD.SCN", "ARRETMK.G", "ARIVCMKX.G",
+      "ISCOMP.SCN", "SCCOMOWR.G", "GENDATA.G", "SCUSER.SCN", "SCUSER_1.SCN", "SCUSER_2.SCN", "SCGROUP.SCN",
+      "SCGROUP_1.SCN", "SCMODUL.SCN", "SCMODUL_1.SCN", "ISLOG.SCN",
   };
   return screens;
 }
