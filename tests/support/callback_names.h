@@ -148,6 +148,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G", "GSOCANTY.G",
       "GQT2SO.G",
       "ARMASADD.SCN", "ARSHIPAD.SCN", "STMASADD.SCN", "ARRETMK.G", "ARIVCMKX.G",
+      "OESLMADD.SCN",
   };
   return screens;
 }
