@@ -13,6 +13,7 @@
 #include "base/resources.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
+#include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -25,6 +26,7 @@
 #include "receivables/arlines.h"
 #include "receivables/arpickers.h"
 #include "receivables/arrcppick_qt.h"
+#include "shell/rights.h"
 #include "stock/linecells.h"
 #include "stock/pickcells.h"
 #include "stock/recalc.h"
@@ -111,7 +113,12 @@ class PickEdit {
   // entry ends.
   int Post() {
     posted_ = true;
-    return EndArLines(form_.Posting());
+    const std::string number = Text(GetFldARTRN(*form_.db)->docnum);
+    const int posted = EndArLines(form_.Posting());
+    // A logged edit right: the pick is a change of the document.
+    if (posted == 1 && form_.rights[kRightEdit] == 2)
+      WriteActivityLogKey(form_.db, 561, number.c_str(), TrimmedRight(number).c_str());
+    return posted;
   }
 
  private:

@@ -66,9 +66,9 @@ class LinePickerTest : public qvtest::ArWindowTest {
     qvtest::ArWindowTest::TearDown();
   }
   // The credit sale's window on the document appended last.
-  CArDocForm* open() {
+  CArDocForm* open(unsigned command = kCmdCreditSales) {
     main = qvtest::ShowMainWindow();
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCreditSales));
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
     EXPECT_NE(entry, nullptr);
     if (entry == nullptr) return nullptr;
     entry->trigger();

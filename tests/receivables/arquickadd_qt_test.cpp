@@ -150,8 +150,9 @@ TEST_F(QuickAddTest, TheListsOfTheSalesFormOfferAddAndEditThroughItsTable) {
                                                         {"GLACC.SCN", kChartFormCallbacks},
                                                         {"GGLFIX.G", kChartFormCallbacks},
                                                         {"ARRETMK.G", CArDocForm::kCallbacks},
-                                                        {"ARIVCMKX.G", CArDocForm::kCallbacks}};
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 8);
+                                                        {"ARIVCMKX.G", CArDocForm::kCallbacks},
+                                                         {"OESLMADD.SCN", CArDocForm::kCallbacks}};
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 10);
 }
 
 TEST_F(QuickAddTest, AnItemAddedFromASaleIsAStockItemAtTheMainLocation) {

@@ -151,6 +151,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ARMASADD.SCN", "ARSHIPAD.SCN", "STMASADD.SCN", "ARRETMK.G", "ARIVCMKX.G",
       "ISCOMP.SCN", "SCCOMOWR.G", "GENDATA.G", "SCUSER.SCN", "SCUSER_1.SCN", "SCUSER_2.SCN", "SCGROUP.SCN",
       "SCGROUP_1.SCN", "SCMODUL.SCN", "SCMODUL_1.SCN", "ISLOG.SCN",
+      "OESLMADD.SCN",
   };
   return screens;
 }
