@@ -14,6 +14,7 @@
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "receivables/customers.h"
+#include "stock/quickadd.h"
 
 namespace {
 
@@ -31,25 +32,6 @@ int CheckCustomerType(CallbackCall& call) { return CheckCodeOfType(call, kCustom
 CDataForm* FormOf(CallbackCall& call) {
   auto* form = dynamic_cast<CDataForm*>(call.form);
   return form != nullptr && form->db != nullptr ? form : nullptr;
-}
-
-bool OnRecord(DATA4* d) {
-  if (d == nullptr) return false;
-  const long record = d4recNo(d);
-  if (record < 1 || record > d4recCount(d)) return false;
-  d4go(d, record);
-  return true;
-}
-
-void Reread(DATA4* d) {
-  d4changed(d, 0);
-  d4go(d, d4recNo(d));
-}
-
-int WriteOne(DATA4* d, long record) {
-  WriteScope save;
-  if ((record > 0 ? save.Write(d, record) : save.Append(d)) != 0) save.Fail();
-  return save.Commit() == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -77,14 +59,14 @@ int QuickAddCustomer(CallbackCall& call) {
 
 int QuickEditCustomer(CallbackCall& call) {
   CDataForm* form = FormOf(call);
-  if (form == nullptr || !OnRecord(form->db->ARMAS_data)) return -1;
+  if (form == nullptr || !QuickAddOnRecord(form->db->ARMAS_data)) return -1;
   CQVData& db = *form->db;
   SetAuthorizingUser(SessionUserId());
   ARMAS_FLD* m = GetFldARMAS(db);
   g_storedCreditLine = f4double(m->crline);
   if (RunSubScreen(*form, kCustomerScreen, kCustomerEditDialog, nullptr, 0, kCustomerQuickAddScreenCallbacks, nullptr,
                    0) != 1) {
-    Reread(db.ARMAS_data);
+    QuickAddReread(db.ARMAS_data);
     return -1;
   }
   // An account left at the picture's literals is no account.
@@ -92,7 +74,7 @@ int QuickEditCustomer(CallbackCall& call) {
   if (IsBlankMasked(account.c_str(), Company().accountPicture, static_cast<int>(account.size())) != 0)
     f4blank(m->accnum);
   StampArmasUser(&db);
-  return WriteOne(db.ARMAS_data, d4recNo(db.ARMAS_data));
+  return QuickAddWriteOne(db.ARMAS_data, d4recNo(db.ARMAS_data));
 }
 
 int QuickAddSalesman(CallbackCall& call) {
@@ -102,19 +84,19 @@ int QuickAddSalesman(CallbackCall& call) {
   d4blank(db.OESLM_data);
   if (RunSubScreen(*form, kSalesmanScreen, kSalesmanAddDialog, nullptr, 1, nullptr, nullptr, 0) != 1) return -1;
   StampOeslmUser(&db);
-  return WriteOne(db.OESLM_data, 0);
+  return QuickAddWriteOne(db.OESLM_data, 0);
 }
 
 int QuickEditSalesman(CallbackCall& call) {
   CDataForm* form = FormOf(call);
-  if (form == nullptr || !OnRecord(form->db->OESLM_data)) return -1;
+  if (form == nullptr || !QuickAddOnRecord(form->db->OESLM_data)) return -1;
   CQVData& db = *form->db;
   if (RunSubScreen(*form, kSalesmanScreen, kSalesmanEditDialog, nullptr, 0, nullptr, nullptr, 0) != 1) {
-    Reread(db.OESLM_data);
+    QuickAddReread(db.OESLM_data);
     return -1;
   }
   StampOeslmUser(&db);
-  return WriteOne(db.OESLM_data, d4recNo(db.OESLM_data));
+  return QuickAddWriteOne(db.OESLM_data, d4recNo(db.OESLM_data));
 }
 
 const CallbackEntry kArQuickAddCallbacks[] = {

@@ -72,3 +72,22 @@ int SaveQuickEditedItem(CQVData* db) {
   if (save.Write(items, record) != 0) save.Fail();
   return save.Commit() == 0 ? 0 : -1;
 }
+
+bool QuickAddOnRecord(DATA4* d) {
+  if (d == nullptr) return false;
+  const long record = d4recNo(d);
+  if (record < 1 || record > d4recCount(d)) return false;
+  d4go(d, record);
+  return true;
+}
+
+void QuickAddReread(DATA4* d) {
+  d4changed(d, 0);
+  d4go(d, d4recNo(d));
+}
+
+int QuickAddWriteOne(DATA4* d, long record) {
+  WriteScope save;
+  if ((record > 0 ? save.Write(d, record) : save.Append(d)) != 0) save.Fail();
+  return save.Commit() == 0 ? 0 : -1;
+}

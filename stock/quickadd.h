@@ -3,6 +3,7 @@
 #pragma once
 
 struct CQVData;
+struct DATA4;
 
 constexpr int kMsgLocationNotAppended = 2113;  // item code, location
 constexpr const char* kQuickAddLocation = "01  ";
@@ -17,3 +18,11 @@ int SaveQuickAddedItem(CQVData* db);
 // Writes the changed item in db's STMAS buffer (current record): the
 // alternative code blanked as above, user stamp. 0 written, -1 not.
 int SaveQuickEditedItem(CQVData* db);
+
+// The record a list's Edit stands on, read again as stored; false when the
+// table stands on no record.
+bool QuickAddOnRecord(DATA4* d);
+// A cancelled sub-screen leaves the record as stored.
+void QuickAddReread(DATA4* d);
+// Writes (record > 0) or appends the buffer in one save. 0 written, -1 not.
+int QuickAddWriteOne(DATA4* d, long record);

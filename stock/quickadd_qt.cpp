@@ -64,27 +64,6 @@ bool RunItemScreen(CDataForm& form, int dialog, int adding) {
   return RunSubScreen(form, kItemScreen, dialog, nullptr, adding, kStockItemCallbacks, nullptr, 0) == 1;
 }
 
-// The record a list's Edit stands on, re-read as stored.
-bool OnRecord(DATA4* d) {
-  if (d == nullptr) return false;
-  const long record = d4recNo(d);
-  if (record < 1 || record > d4recCount(d)) return false;
-  d4go(d, record);
-  return true;
-}
-
-// A cancelled sub-screen leaves the record as stored.
-void Reread(DATA4* d) {
-  d4changed(d, 0);
-  d4go(d, d4recNo(d));
-}
-
-int WriteOne(DATA4* d, long record) {
-  WriteScope save;
-  if ((record > 0 ? save.Write(d, record) : save.Append(d)) != 0) save.Fail();
-  return save.Commit() == 0 ? 0 : -1;
-}
-
 }  // namespace
 
 int QuickAddStockItem(CallbackCall& call) {
@@ -99,9 +78,9 @@ int QuickAddStockItem(CallbackCall& call) {
 
 int QuickEditStockItem(CallbackCall& call) {
   CDataForm* form = FormOf(call);
-  if (form == nullptr || !OnRecord(form->db->STMAS_data)) return -1;
+  if (form == nullptr || !QuickAddOnRecord(form->db->STMAS_data)) return -1;
   if (!RunItemScreen(*form, kStockItemEditDialog, 0)) {
-    Reread(form->db->STMAS_data);
+    QuickAddReread(form->db->STMAS_data);
     return -1;
   }
   return SaveQuickEditedItem(form->db);
@@ -115,7 +94,7 @@ int QuickAddShipToFor(CallbackCall& call, const char* customer) {
   f4assignN(GetFldARSHIP(*form->db)->cuscod, customer, std::strlen(customer));
   if (RunSubScreen(*form, kShipToScreen, kShipToAddDialog, nullptr, 1, kShipToQuickAddScreenCallbacks, nullptr, 0) != 1)
     return -1;
-  return WriteOne(ship, 0);
+  return QuickAddWriteOne(ship, 0);
 }
 
 int QuickAddShipTo(CallbackCall& call) {
@@ -129,14 +108,14 @@ int QuickAddShipTo(CallbackCall& call) {
 
 int QuickEditShipTo(CallbackCall& call) {
   CDataForm* form = FormOf(call);
-  if (form == nullptr || !OnRecord(form->db->ARSHIP_data)) return -1;
+  if (form == nullptr || !QuickAddOnRecord(form->db->ARSHIP_data)) return -1;
   DATA4* ship = form->db->ARSHIP_data;
   if (RunSubScreen(*form, kShipToScreen, kShipToEditDialog, nullptr, 0, kShipToQuickAddScreenCallbacks, nullptr, 0) !=
       1) {
-    Reread(ship);
+    QuickAddReread(ship);
     return -1;
   }
-  return WriteOne(ship, d4recNo(ship));
+  return QuickAddWriteOne(ship, d4recNo(ship));
 }
 
 const CallbackEntry kShipToQuickAddScreenCallbacks[] = {
