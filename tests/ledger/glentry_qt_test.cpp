@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -819,9 +821,19 @@ TEST_F(JournalWindowTest, AChequeAccountGivesThePrefixAndTheBank) {
       },
       [&](QWidget* w) {
         // The number's prefix is the account's, its digits still to be typed.
-        if (auto* edit = w->findChild<CFieldEdit*>(QStringLiteral("BKTRN->CHQNUM"))) shownNumber = edit->text();
-        shownBank = f4str(d4field(form->formDb.BKTRN_data, "BNKACC"));
-        if (auto* dlg = qobject_cast<CDataDlg*>(w)) dlg->OnCancel();
+        // The sub-screen is active again before the list's choice has been
+        // put in: look until it is there (or a while has passed).
+        auto* poll = new QTimer(w);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, w, [&, w, poll, tries] {
+          auto* edit = w->findChild<CFieldEdit*>(QStringLiteral("BKTRN->CHQNUM"));
+          if (edit != nullptr) shownNumber = edit->text();
+          if (!shownNumber.startsWith(QStringLiteral("KB")) && ++*tries < 100) return;
+          poll->stop();
+          shownBank = f4str(d4field(form->formDb.BKTRN_data, "BNKACC"));
+          if (auto* dlg = qobject_cast<CDataDlg*>(w)) dlg->OnCancel();
+        });
+        poll->start(20);
       },
   });
   QTimer watchdog;
