@@ -1127,9 +1127,10 @@ COeDocFrame::COeDocFrame(OeDocKind kind, QWidget* parent) : CModuleFrame(parent)
                        kCmdNext,      kCmdLast,      kCmdFindKey,        kToolSeparator, kCmdPrint,
                        kToolSeparator, kCmdOeRemark, kCmdOeLineEntry,    special,        kToolSeparator,
                        kCmdOeApprove, kCmdOeCancelApproval, kCmdOeRangeApprove};
-  // Print's arrow: the kind's print menu.
-  const ToolButtonRow menus[] = {
-      {kCmdPrint, 0, 0, kind == kOeSalesOrder ? kMenuOePrintOrder : kMenuOePrintQuote}, {0, 0, 0, 0}};
+  // Search's arrow: the shared list of the record forms; Print's: the kind's print menu.
+  const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, kMenuSearchList},
+                                 {kCmdPrint, 0, 0, kind == kOeSalesOrder ? kMenuOePrintOrder : kMenuOePrintQuote},
+                                 {0, 0, 0, 0}};
   Create(form_, tools, static_cast<int>(sizeof tools / sizeof tools[0]), menus);
   form_->InitialUpdate();
 }

@@ -25,6 +25,7 @@ constexpr int kCmdOeCancelApproval = 53521;
 constexpr int kCmdOeRangeApprove = 53522;
 constexpr int kCmdOePrintOrderForm1 = 42300;
 constexpr int kCmdOePrintQuoteForm1 = 42317;
+constexpr int kMenuSearchList = 28430;
 constexpr int kMenuOePrintOrder = 2001;
 constexpr int kMenuOePrintQuote = 2002;
 
