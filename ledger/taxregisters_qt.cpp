@@ -203,26 +203,14 @@ void CVatForm::PrintRegister(int command) {
   scope.from = Text(p, "DATE1");
   scope.to = Text(p, "DATE2");
   scope.department = Blank(Text(p, "DEP1")) ? "*" : TrimmedRight(Text(p, "DEP1"));
-  TaxRegisterRun run;
-  run.db = &formDb;
-  run.rights = reinterpret_cast<const unsigned char*>(rights.data());
-  run.owner = this;
-  run.templateName = name;
-  run.firstPage = static_cast<int>(Number(p, "PAGE1"));
-  run.lastPage = static_cast<int>(Number(p, "PAGE2"));
-  if (run.lastPage < 1) run.lastPage = 9999;
-  run.pageLines = static_cast<int>(Number(p, "LINE"));
-  run.choose = &ChooseForm;
+  TaxRegisterRun run = ScopedRun(name);
   const long kept = d4recNo(formDb.ISVAT_data);
   PrintVatRegister(run, scope);
   if (kept > 0) d4go(formDb.ISVAT_data, kept);
 }
 
-void CVatForm::PrintNoTransaction(int command) {
-  std::string name;
-  int mode = 1;
-  if (!PrintSpec(command, &name, &mode)) return;
-  if (RunSubScreen(*this, "GVATDAT.G", LayoutOf(kVatScopeDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+// A register run on the pages and lines the scope sub-screen left in ISFLD.
+TaxRegisterRun CVatForm::ScopedRun(const std::string& name) {
   DATA4* p = formDb.ISFLD_data;
   TaxRegisterRun run;
   run.db = &formDb;
@@ -234,6 +222,15 @@ void CVatForm::PrintNoTransaction(int command) {
   if (run.lastPage < 1) run.lastPage = 9999;
   run.pageLines = static_cast<int>(Number(p, "LINE"));
   run.choose = &ChooseForm;
+  return run;
+}
+
+void CVatForm::PrintNoTransaction(int command) {
+  std::string name;
+  int mode = 1;
+  if (!PrintSpec(command, &name, &mode)) return;
+  if (RunSubScreen(*this, "GVATDAT.G", LayoutOf(kVatScopeDialog), nullptr, 0, Callbacks(), nullptr, 0) != 1) return;
+  TaxRegisterRun run = ScopedRun(name);
   const long kept = d4recNo(formDb.ISVAT_data);
   PrintVatNoTransaction(run);
   if (kept > 0) d4go(formDb.ISVAT_data, kept);

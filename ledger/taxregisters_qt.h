@@ -9,6 +9,8 @@
 
 #include "forms/moduleframe_qt.h"
 
+struct TaxRegisterRun;
+
 constexpr int kCmdPurchaseTax = 45438;
 constexpr int kCmdSalesTax = 45439;
 constexpr int kCmdWithholdingTax = 45440;
@@ -61,6 +63,7 @@ class CVatForm : public CDataForm {
   // "Print Report 'No Transaction'": the scope prompt, then the report of
   // the command's string over the parameter record.
   void PrintNoTransaction(int command);
+  TaxRegisterRun ScopedRun(const std::string& name);
   // Edit, copy and originals of the register's and the "No Transaction"
   // forms through the document-form printing.
   void MaintainForm(int command);
