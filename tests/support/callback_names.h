@@ -145,7 +145,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
       "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN",
       "GLPTT.SCN", "GLPTTVR.SCN", "GLPTTGEN.G", "APRCPCQ.G", "APRCPCQR.G",
-      "ISYES.G", "ISPERIOD.G",
+      "ISYES.G", "ISPERIOD.G", "ISZAPYES.G",
       "OESO.SCN", "OESO0.SCN", "OEQT.SCN", "OEQT0.SCN", "GOESQU.G", "GSOCANDT.G", "GSODLVDT.G", "GSOCANTY.G",
       "GQT2SO.G",
       "ARMASADD.SCN", "ARSHIPAD.SCN", "STMASADD.SCN", "ARRETMK.G", "ARIVCMKX.G",

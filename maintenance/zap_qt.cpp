@@ -1,0 +1,124 @@
+#include "maintenance/zap_qt.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <cstring>
+
+#include "base/progress.h"
+#include "data/company.h"
+#include "data/qvdata.h"
+#include "maintenance/yearend.h"
+#include "forms/subscreen_qt.h"
+#include "maintenance/yearrun.h"
+#include "maintenance/zap.h"
+#include "qvtables.h"
+#include "shell/modules.h"
+#include "shell/resources_qt.h"
+
+namespace {
+
+constexpr int kWindowDialog = 906;
+constexpr int kChoiceDialog = 905;
+constexpr int kConfirmDialog = 912;
+constexpr int kProgressBar = 28544;
+constexpr int kTextLine = 906;
+constexpr int kDetailLine = 905;
+
+int LayoutOf(int templateId) { return ActiveResources().FindDialog(templateId) != nullptr ? templateId : 0; }
+
+void ConfirmFromChoice(CDataForm& form) { static_cast<CZapForm&>(form).ConfirmZap(); }
+
+void Assign(DATA4* fld, const char* name, const char* value) {
+  if (FIELD4* f = d4field(fld, name)) f4assign(f, value);
+}
+
+void SetNameLines(DATA4* fld) {
+  Assign(fld, "TXT1", SessionLanguage() == 'E' ? Company().englishName : Company().thaiName);
+  Assign(fld, "TXT2", is_path);
+}
+
+}  // namespace
+
+const CallbackEntry CZapForm::kCallbacks[] = {{"v_yes", &v_yes}, {nullptr, nullptr}};
+
+CZapForm::CZapForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CZapForm::InitialUpdate() {
+  const ModuleRecord* module = FindModuleByCommand(kCmdZap);
+  if (module == nullptr || CheckYearEndLocks(&formDb, 1) != 0) {
+    emit closeRequested();
+    return false;
+  }
+  formDb.moduleCode = module->code;
+  DATA4* fld = nullptr;
+  if (!FirstUpdate() || (fld = UseISFLD(formDb)) == nullptr) {
+    emit closeRequested();
+    return false;
+  }
+  currentTable = fld;
+  d4top(fld);
+  Assign(fld, "ZAP_BF", "Y");
+  Assign(fld, "ZAP_DOC", "Y");
+  for (const char* name : {"ZAP_ARMAS", "ZAP_APMAS", "ZAP_OESLM", "ZAP_BKMAS", "ZAP_STMAS", "ZAP_ISSN", "ZAP_GLACC",
+                           "ZAP_FAMAS"})
+    Assign(fld, name, "N");
+  SetNameLines(fld);
+  if (error4code(&formDb.cb4) < 0 ||
+      RunSubScreen(*this, "ISZAP.G", LayoutOf(kChoiceDialog), &ConfirmFromChoice, 0, kCallbacks, nullptr, 0) != 1 ||
+      !confirmed_) {
+    emit closeRequested();
+    return false;
+  }
+  SetTemplateName(std::to_string(kWindowDialog));
+  if (LoadScreen("ISZAP.SCN", nullptr) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  panel_.Attach(qobject_cast<QProgressBar*>(FindTemplateControl(this, kProgressBar)),
+                qobject_cast<QLabel*>(FindTemplateControl(this, kTextLine)),
+                qobject_cast<QLabel*>(FindTemplateControl(this, kDetailLine)));
+  // "Calculate" has no part here; the clearing cannot be stopped halfway.
+  for (int id : {28546, 28547})
+    if (QWidget* button = FindTemplateControl(this, id)) {
+      button->setEnabled(false);
+      if (id == 28546) button->hide();
+    }
+  currentTable = UseISFLD(formDb);
+  SetNameLines(currentTable);
+  ShowRecord();
+  QTimer::singleShot(0, this, &CZapForm::RunZap);
+  return true;
+}
+
+int CZapForm::ConfirmZap() {
+  DATA4* fld = UseISFLD(formDb);
+  if (fld != nullptr) Assign(fld, "YESBUF", "");
+  confirmed_ = fld != nullptr && RunSubScreen(*this, "ISZAPYES.G", LayoutOf(kConfirmDialog), nullptr, 0, kCallbacks,
+                                              nullptr, 0) == 1;
+  if (!confirmed_) emit closeRequested();
+  return 0;
+}
+
+void CZapForm::RunZap() {
+  if (ran_) return;
+  ran_ = true;
+  const ZapChoices choices = ZapChoicesFromIsfld(UseISFLD(formDb));
+  setCursor(Qt::WaitCursor);
+  ProgressPanelLogic progress(&panel_);
+  ::RunZap(&formDb, choices, &progress);
+  unsetCursor();
+  emit closeRequested();
+}
+
+CZapFrame::CZapFrame(QWidget* parent) : CModuleFrame(parent) {
+  form_ = new CZapForm;
+  Create(form_, nullptr, 0);
+  form_->InitialUpdate();
+  SetCentredOnFirstShow();
+}
+
+void RegisterZapFrame() {
+  RegisterFrameFactory(kCmdZap, [] { return new CZapFrame; });
+}
