@@ -85,6 +85,8 @@
 #include "setup/iscomp_qt.h"
 #include "setup/security_qt.h"
 #include "setup/islog_qt.h"
+#include "setup/cmpjnl_qt.h"
+#include "setup/usersettings_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/linecells.h"
@@ -236,6 +238,8 @@ void InstallProgramParts() {
   RegisterCompanyListFrame();
   RegisterSecurityFrames();
   RegisterActivityLogFrame();
+  RegisterJournalCompareFrames();
+  RegisterUserSettingFrames();
   // A new company from the sample or a backup archive: the maintenance
   // restore into its folder, all or nothing, its messages in boxes.
   SetCompanyRestoreHook([](const std::string& archive, const std::string& folder) {

@@ -469,7 +469,7 @@ bool CDataDlg::CheckFocused() {
 }
 
 void CDataDlg::OnOK() {
-  if (okFlag_) return;  // the routine is running, or the dialog is closing
+  if (okFlag_ || stayed_) return;  // the routine is running or has run, or the dialog is closing
   if (!CheckFocused()) return;
   bool changed = false;
   for (size_t i = first_; i < form_->fields.size(); ++i) {
@@ -496,6 +496,12 @@ void CDataDlg::OnOK() {
   }
   okFlag_ = 1;
   if (process_ != nullptr) process_(*form_);
+  if (stayOpen_ && stopFlag_ == 0) {
+    stayed_ = true;
+    okFlag_ = 0;
+    if (auto* ok = ControlAs<QPushButton>(1)) ok->setEnabled(false);
+    return;
+  }
   done(1);
 }
 

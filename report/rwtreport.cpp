@@ -137,6 +137,7 @@ void SetFactorDecimals(int n) { g_facDecimals = n; }
 void SetPriceDecimals(int n) { g_priDecimals = n; }
 void SetReportWorkFolder(const char* folder) { g_workFolder = folder ? folder : ""; }
 void SetOutputFileOverride(const char* name) { g_outputOverride = name ? trimBoth(name) : ""; }
+const std::string& OutputFileOverride() { return g_outputOverride; }
 int SetSampleMode(int value) {
   int old = g_sample;
   if (value >= 0) g_sample = value;
