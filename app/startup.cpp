@@ -87,6 +87,7 @@
 #include "setup/islog_qt.h"
 #include "setup/cmpjnl_qt.h"
 #include "setup/usersettings_qt.h"
+#include "setup/isprn_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/linecells.h"
@@ -240,6 +241,7 @@ void InstallProgramParts() {
   RegisterActivityLogFrame();
   RegisterJournalCompareFrames();
   RegisterUserSettingFrames();
+  RegisterPrinterSetupFrames();
   // A new company from the sample or a backup archive: the maintenance
   // restore into its folder, all or nothing, its messages in boxes.
   SetCompanyRestoreHook([](const std::string& archive, const std::string& folder) {
