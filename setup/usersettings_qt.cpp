@@ -1,8 +1,10 @@
 // The report-name and font windows.
 #include "setup/usersettings_qt.h"
 
+#include <QMdiArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 #include "base/messages.h"
 #include "base/resources.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "data/qvdata.h"
 #include "engine/date4.h"
 #include "forms/subscreen_qt.h"
@@ -19,12 +22,15 @@
 #include "setup/fonts_qt.h"
 #include "setup/users.h"
 #include "shell/launcher_qt.h"
+#include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "shell/resources_qt.h"
 
 namespace {
 
+constexpr int kLayoutWorkingDate = 7176;
 constexpr int kLayoutReportName = 7179;
+constexpr int kMsgWorkingDateOutsidePeriods = 71;
 constexpr int kLayoutFonts = 7182;
 constexpr int kCmdRestoreDefault = 7036;
 constexpr int kCmdApplyMe = 7037;
@@ -56,6 +62,63 @@ bool OpenParameters(CDataForm& form) {
 }
 
 }  // namespace
+
+// --- Working date -------------------------------------------------------------
+
+namespace {
+
+// A date inside the periods; the first refusal of the run also says why.
+int v_wrkdat(CallbackCall& call) {
+  if (call.text != nullptr && GetPeriodOfDate(call.text->c_str()) > 0) return 1;
+  if (!WorkingDateAcceptedOnce()) ShowErrorBox(kMsgWorkingDateOutsidePeriods);
+  ShowPeriodRangeError();
+  return 0;
+}
+
+}  // namespace
+
+const CallbackEntry CIswrkdatForm::kCallbacks[] = {{"v_wrkdat", &v_wrkdat}, {nullptr, nullptr}};
+
+CIswrkdatForm::CIswrkdatForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CIswrkdatForm::InitialUpdate() {
+  if (!OpenParameters(*this)) {
+    emit closeRequested();
+    return false;
+  }
+  QTimer::singleShot(0, this, &CIswrkdatForm::RunScreen);
+  return true;
+}
+
+void CIswrkdatForm::RunScreen() {
+  FIELD4* date = d4field(currentTable, "ASDATE");
+  if (date != nullptr) {
+    f4assign(date, WorkingDate());
+    if (RunSubScreen(*this, "ISWRKDAT.G", LayoutOf(kLayoutWorkingDate), nullptr, 0, kCallbacks, nullptr, 0) == 1) {
+      const std::string chosen(f4ptr(date), 8);
+      MarkWorkingDateAccepted();
+      SetWorkingDate(chosen.c_str());
+    }
+  }
+  emit closeRequested();
+}
+
+CIswrkdatFrame::CIswrkdatFrame(QWidget* parent) : CModuleFrame(parent) {
+  form_ = new CIswrkdatForm;
+  static const int kTools[] = {kCmdCancel};
+  Create(form_, kTools, 1);
+  setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+  form_->InitialUpdate();
+}
+
+void CIswrkdatFrame::showEvent(QShowEvent* event) {
+  CModuleFrame::showEvent(event);
+  setFixedSize(30, 30);
+  if (QMdiArea* area = mdiArea()) {
+    const QSize room = area->viewport()->size();
+    move(std::max(0, room.width() / 2 - 15), std::max(0, room.height() / 2 - 15));
+  }
+}
 
 // --- Report output name ------------------------------------------------------
 
@@ -182,4 +245,6 @@ CSkinFrame::CSkinFrame(QWidget* parent) : CModuleFrame(parent) {
 void RegisterUserSettingFrames() {
   RegisterFrameFactory(kCmdSetReportName, [] { return new CSettxtFrame; });
   RegisterFrameFactory(kCmdAdjustFonts, [] { return new CSkinFrame; });
+  // Both working-date commands open this window through the main window.
+  RegisterFrameFactory(kCmdWorkingDateMenu, [] { return new CIswrkdatFrame; });
 }

@@ -7,6 +7,7 @@
 #include "forms/moduleframe_qt.h"
 
 constexpr int kCmdSetReportName = 53626;
+constexpr int kCmdWorkingDateMenu = 45531;
 constexpr int kCmdAdjustFonts = 45546;
 
 class CSettxtForm : public CDataForm {
@@ -63,6 +64,37 @@ class CSkinFrame : public CModuleFrame {
 
  private:
   CSkinForm* form_ = nullptr;
+};
+
+// The working date: asked at start-up, on Shift+F3 and from the menu; a
+// date outside the periods is refused (71 too until a date was accepted).
+class CIswrkdatForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CIswrkdatForm(QWidget* parent = nullptr);
+  bool InitialUpdate();
+
+  static const CallbackEntry kCallbacks[];
+
+ private:
+  void RunScreen();
+};
+
+// Only the sub-screen is seen: the window itself is 30 by 30 pixels,
+// without a frame, in the middle of the area.
+class CIswrkdatFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CIswrkdatFrame(QWidget* parent = nullptr);
+  CIswrkdatForm* DateForm() const { return form_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  CIswrkdatForm* form_ = nullptr;
 };
 
 void RegisterUserSettingFrames();

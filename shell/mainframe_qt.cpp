@@ -298,6 +298,9 @@ CWorkDateWindow::CWorkDateWindow(QWidget* parent) : QWidget(parent) {
   });
 }
 
+bool WorkingDateAcceptedOnce() { return g_working_date_accepted; }
+void MarkWorkingDateAccepted(bool accepted) { g_working_date_accepted = accepted; }
+
 void CWorkDateWindow::accept() {
   char date[9] = {};
   date4init(date, ToCp874(edit_->text()).c_str(), "DD/MM/YYYY");
@@ -311,12 +314,12 @@ void CWorkDateWindow::accept() {
   }
   // The working date lies in the company's periods (when it has them).
   if (GetPeriodDates(1, nullptr, nullptr) == 0 && GetPeriodOfDate(date) < 0) {
-    if (!g_working_date_accepted) ShowErrorBox(kMsgWorkingDateOutsidePeriods);
+    if (!WorkingDateAcceptedOnce()) ShowErrorBox(kMsgWorkingDateOutsidePeriods);
     ShowPeriodRangeError();
     edit_->setFocus();
     return;
   }
-  g_working_date_accepted = true;
+  MarkWorkingDateAccepted();
   SetWorkingDate(date);
   emit workingDateChanged();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
@@ -522,6 +525,15 @@ void CMainFrame::ReloadCompanyMenus() {
 }
 
 QMdiSubWindow* CMainFrame::OpenWorkingDateWindow() {
+  if (HasFrameFactory(kCommandWorkingDateAgain)) {
+    QMdiSubWindow* frame = MakeFrame(kCommandWorkingDateAgain);
+    if (frame == nullptr) return nullptr;
+    client_->addSubWindow(frame);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frame, &QObject::destroyed, this, &CMainFrame::RefreshPanel);
+    frame->show();
+    return frame;
+  }
   auto* window = new CWorkDateWindow;
   connect(window, &CWorkDateWindow::workingDateChanged, this, &CMainFrame::RefreshPanel);
   QMdiSubWindow* sub = client_->addSubWindow(window);

@@ -21,6 +21,8 @@
 
 #include "base/textutil.h"
 #include "data/company.h"
+#include "data/periods.h"
+#include "engine/date4.h"
 #include "forms/fieldedit_qt.h"
 #include "report/rwtreport.h"
 #include "setup/fonts.h"
@@ -47,6 +49,7 @@ class UserSettingWindowTest : public qvtest::SetupScreenTest {
     SetSessionUser("ADMIN", GetUserLevel(), 'E');
     SetAuthorizingUser(CurrentUser().userId);
     RegisterUserSettingFrames();
+    keptDate = WorkingDate();
     SetOutputFileOverride(nullptr);
     keptFonts = ProgramFontChoices();
     main = qvtest::ShowMainWindow();
@@ -58,6 +61,8 @@ class UserSettingWindowTest : public qvtest::SetupScreenTest {
     }
     UnregisterFrameFactory(kCmdSetReportName);
     UnregisterFrameFactory(kCmdAdjustFonts);
+    UnregisterFrameFactory(kCmdWorkingDateMenu);
+    SetWorkingDate(keptDate.c_str());
     SetOutputFileOverride(nullptr);
     ProgramFontChoices() = keptFonts;
     ResetUserProfile();
@@ -103,6 +108,7 @@ class UserSettingWindowTest : public qvtest::SetupScreenTest {
 
   std::unique_ptr<CMainFrame> main;
   FontChoices keptFonts;
+  std::string keptDate;
 };
 
 TEST_F(UserSettingWindowTest, TheReportNameIsTrimmedShownAgainAndClearedByABlank) {
@@ -163,6 +169,47 @@ TEST_F(UserSettingWindowTest, FontsRestoredAppliedToTheUserAndToEveryUserNotSet)
   // Every user not set: the second user only, and the count is told.
   EXPECT_EQ(told, std::vector<int>{kMsgFontsApplied});
   EXPECT_EQ(digitsOf("CLERK"), std::make_pair(6, 2));
+}
+
+TEST_F(UserSettingWindowTest, AWorkingDateOutsideThePeriodsIsRefusedAndSaysWhyOnceARun) {
+  MarkWorkingDateAccepted(false);
+  char first[9] = {}, last[9] = {};
+  ASSERT_EQ(GetPeriodDates(1, first, nullptr), 0);
+  ASSERT_EQ(GetPeriodDates(24, nullptr, last), 0);
+  char outside[9] = {}, inside[9] = {};
+  date4assign(outside, date4long(last) + 1);
+  date4assign(inside, date4long(first) + 3);
+  // Day, month and the year's last two digits in the company's era.
+  auto typed = [](const char* date) {
+    const int year = std::stoi(std::string(date, 4)) + (IsBuddhistEra() ? 543 : 0);
+    return std::string(date + 6, 2) + std::string(date + 4, 2) + std::to_string(year).substr(2);
+  };
+  std::vector<std::vector<int>> told;
+  std::string offered;
+  // Shift+F3, as the main window gets it: the window of the set-up opens.
+  qvtest::ModalScript script({[&](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    offered = shown(*dlg, "ISFLD->ASDATE");
+    for (const char* date : {outside, outside, inside}) {
+      boxes.numbers.clear();
+      CFieldEdit* e = edit(*dlg, "ISFLD->ASDATE");
+      e->setFocus();
+      e->selectAll();
+      QTest::keyClick(e, Qt::Key_Home);
+      QTest::keyClicks(e, QString::fromStdString(typed(date)));
+      click(*dlg, 1);
+      told.push_back(boxes.numbers);
+    }
+  }});
+  main->OnCommand(kCommandWorkingDate);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && main->mdiClient()->subWindowList().isEmpty(); }));
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[0], (std::vector<int>{71, kMsgDateOutsidePeriods}));
+  EXPECT_EQ(told[1], std::vector<int>{kMsgDateOutsidePeriods});
+  EXPECT_TRUE(told[2].empty());
+  EXPECT_EQ(std::string(WorkingDate(), 8), std::string(inside, 8));
+  EXPECT_TRUE(WorkingDateAcceptedOnce());
 }
 
 }  // namespace
