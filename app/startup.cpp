@@ -88,6 +88,7 @@
 #include "setup/cmpjnl_qt.h"
 #include "setup/usersettings_qt.h"
 #include "setup/isprn_qt.h"
+#include "setup/isform_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/linecells.h"
@@ -242,6 +243,7 @@ void InstallProgramParts() {
   RegisterJournalCompareFrames();
   RegisterUserSettingFrames();
   RegisterPrinterSetupFrames();
+  RegisterEntryFormFrames();
   // A new company from the sample or a backup archive: the maintenance
   // restore into its folder, all or nothing, its messages in boxes.
   SetCompanyRestoreHook([](const std::string& archive, const std::string& folder) {
