@@ -97,7 +97,8 @@ const std::map<unsigned, const char*>& ContentsToCome() {
 // stays to be looked at.
 bool RunsAndCloses(unsigned command) { return command == 45426 || command == 45427 || command == 45424 ||
                                          command == 45067 || command == 45413 || command == 45391 ||
-                                         command == 45531 || command == 53626 || command == 45546; }
+                                         command == 45531 || command == 53626 || command == 45546 ||
+                                         (command >= 45534 && command <= 45543); }
 
 // The windows of the chart and the set-up the census must find at least.
 std::vector<unsigned> KnownWindows() {
