@@ -41,7 +41,7 @@ constexpr int kStrDataFontCaption = 47007;
 
 int LayoutOf(int id) { return ActiveResources().FindDialog(id) != nullptr ? id : 0; }
 
-std::string Trimmed(std::string s) {
+std::string TrimBoth(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   size_t first = s.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : s.substr(first);
@@ -53,7 +53,7 @@ bool OpenParameters(CDataForm& form) {
   if (!form.FirstUpdate() || UseISFLD(form.formDb) == nullptr || error4code(&form.formDb.cb4) < 0) return false;
   form.currentTable = form.formDb.ISFLD_data;
   d4top(form.currentTable);
-  if (Trimmed(WorkingDate()).empty()) {
+  if (TrimBoth(WorkingDate()).empty()) {
     char today[9] = {};
     date4today(today);
     SetWorkingDate(today);
@@ -138,7 +138,7 @@ void CSettxtForm::RunScreen() {
   if (name != nullptr) {
     f4assign(name, OutputFileOverride().c_str());
     if (RunSubScreen(*this, "SETTXT.G", LayoutOf(kLayoutReportName), nullptr, 0, nullptr, nullptr, 0) == 1) {
-      const std::string text = Trimmed(f4str(name));
+      const std::string text = TrimBoth(f4str(name));
       SetOutputFileOverride(text.c_str());
     }
   }
@@ -213,7 +213,7 @@ bool CSkinForm::TakeChoices(int* menu, int* data) {
 void CSkinForm::ApplyOnlyMe() {
   int menu = 0, data = 0;
   TakeChoices(&menu, &data);
-  const std::string id = Trimmed(CurrentUser().userId);
+  const std::string id = TrimBoth(CurrentUser().userId);
   if (WriteOwnFontDigits(formDb, id.c_str(), menu, data) == 1) {
     const std::string key = "U" + id;
     ShowLibErrorBox(kLibMsgNotFound, key.c_str());
@@ -224,7 +224,7 @@ void CSkinForm::ApplyToUsers(bool group) {
   if (AuthorizeAccess(&formDb, group ? 5 : 9, 0) < 1) return;
   int menu = 0, data = 0;
   TakeChoices(&menu, &data);
-  const std::string groupId = Trimmed(CurrentUser().groupId);
+  const std::string groupId = TrimBoth(CurrentUser().groupId);
   if (group && groupId.empty()) {
     const std::string key = "U" + groupId;
     ShowLibErrorBox(kLibMsgNotFound, key.c_str());
