@@ -43,10 +43,6 @@ class CDataDlg : public CResourceDialog {
   }
   bool ProcessRunning() const { return process_ != nullptr && okFlag_ != 0; }
   int StopFlag() const { return stopFlag_; }
-  // Called by the process routine: the dialog stays open after it, OK
-  // disabled (the routine runs once); Cancel then leaves. A stop the user
-  // confirmed during the routine still ends the dialog.
-  void StayOpen() { stayOpen_ = true; }
   // The field of a control of this dialog, or null.
   FieldDesc* FieldOf(QObject* control) const;
 
@@ -97,8 +93,6 @@ class CDataDlg : public CResourceDialog {
   int page_ = 0;
   int okFlag_ = 0;
   int stopFlag_ = 0;
-  bool stayOpen_ = false;
-  bool stayed_ = false;
   bool opened_ = false;
   QWidget* firstFocus_ = nullptr;
   // Fields left whose check waits for the focus to land.

@@ -1,4 +1,5 @@
 #include "report/rwtreport.h"
+#include "report/outputname.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

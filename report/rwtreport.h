@@ -107,8 +107,6 @@ void SetFactorDecimals(int n);
 void SetPriceDecimals(int n);
 void SetReportWorkFolder(const char* folder);
 void SetOutputFileOverride(const char* name);
-// The name set last, trimmed; empty when reports use their own.
-const std::string& OutputFileOverride();
 int SetSampleMode(int value);  // negative: only reads
 void FreeReportGlobals();
 // The output path of a file name (see the run); out at most 255 characters.

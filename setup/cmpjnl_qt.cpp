@@ -9,6 +9,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"
+#include "forms/subscreenstay_qt.h"
 #include "ledger/jnlcompare.h"
 #include "qvtables.h"
 #include "report/scopecallbacks.h"
@@ -74,7 +75,7 @@ void CCmpjnlForm::Run() {
     RepostJournalByModules(&formDb, &progress);
   // A run the user stopped ends the screen; otherwise it stays for another
   // look at the choices, left with Cancel.
-  if (dlg != nullptr && dlg->StopFlag() == 0) dlg->StayOpen();
+  if (dlg != nullptr && dlg->StopFlag() == 0) KeepSubScreenOpen(*dlg);
 }
 
 void CCmpjnlForm::SelectAllKinds(bool on) {

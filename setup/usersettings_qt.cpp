@@ -17,14 +17,15 @@
 #include "engine/date4.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "report/outputname.h"
 #include "report/rwtreport.h"
 #include "setup/fonts.h"
 #include "setup/fonts_qt.h"
 #include "setup/users.h"
 #include "shell/launcher_qt.h"
-#include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "shell/resources_qt.h"
+#include "shell/workingdate.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Module windows reached through the launch table and the registry.
 #include "shell/launcher_qt.h"
+#include "shell/framefactory_qt.h"
 
 #include <QMdiArea>
 #include <QVariant>

@@ -22,9 +22,6 @@ using FrameFactory = std::function<QMdiSubWindow*()>;
 void RegisterFrameFactory(unsigned command, FrameFactory factory);
 void UnregisterFrameFactory(unsigned command);
 bool HasFrameFactory(unsigned command);
-// A new window from the command's factory, neither added nor shown; null
-// when none is registered (a window the main window opens itself).
-QMdiSubWindow* MakeFrame(unsigned command);
 // Every command a window is registered for, in ascending order.
 std::vector<unsigned> FrameFactoryCommands();
 

@@ -1,5 +1,6 @@
 // The main window, its background, status bar and commands.
 #include "shell/mainframe_qt.h"
+#include "shell/workingdate.h"
 
 #include "shell/calcresult_qt.h"
 
@@ -36,6 +37,7 @@
 #include "qvtables.h"
 #include "shell/companysel.h"
 #include "shell/launcher.h"
+#include "shell/framefactory_qt.h"
 #include "shell/launcher_qt.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"

@@ -89,15 +89,8 @@ class CMdiClient : public QMdiArea {
   QStringList lines_;
 };
 
-// Whether a working date was accepted in this run of the program: until
-// then a date outside the periods also shows message 71 (false: a new run,
-// for tests).
-bool WorkingDateAcceptedOnce();
-void MarkWorkingDateAccepted(bool accepted = true);
-
 // The working-date window: one date (DD/MM/YYYY, in the company's era),
-// OK makes it the working date. The set-up registers its own window for the
-// working-date commands; this one stands in while none is registered.
+// OK makes it the working date.
 class CWorkDateWindow : public QWidget {
   Q_OBJECT
 

@@ -2,6 +2,7 @@
 // for the form's save, Cancel, the keys that close them, nesting, and a
 // process routine that the user stops.
 #include "forms/subscreen_qt.h"
+#include "forms/subscreenstay_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ void StayingRoutine(CDataForm& form) {
     QTimer::singleShot(0, [dlg] { QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton); });
     for (int step = 0; step < 1000 && !dlg->CheckStopRequest(); ++step) QTest::qWait(1);
   }
-  dlg->StayOpen();
+  KeepSubScreenOpen(*dlg);
 }
 
 class SubScreenTest : public ::testing::Test {
