@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/company.h"
+#include "data/periods.h"
 #include "forms/fieldedit_qt.h"
 #include "ledger/jnlcompare.h"
 #include "setup/frame_fixture.h"
@@ -44,6 +45,11 @@ class JournalCompareWindowTest : public qvtest::SetupScreenTest {
     ASSERT_EQ(d4seek(users, "UADMIN"), 0);
     ASSERT_EQ(LoadUserProfile(nullptr), 1);
     SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    // A working date in the periods: the range offered is its period's.
+    char first[9] = {};
+    ASSERT_EQ(GetPeriodDates(1, first, nullptr), 0);
+    keptDate = WorkingDate();
+    SetWorkingDate(first);
     RequestCompareDefaults();
     RegisterJournalCompareFrames();
     main = qvtest::ShowMainWindow();
@@ -55,6 +61,7 @@ class JournalCompareWindowTest : public qvtest::SetupScreenTest {
     }
     UnregisterFrameFactory(kCmdCompareJournal);
     UnregisterFrameFactory(kCmdRepostJournal);
+    SetWorkingDate(keptDate.c_str());
     ResetUserProfile();
     qvtest::SetupScreenTest::TearDown();
   }
@@ -88,6 +95,7 @@ class JournalCompareWindowTest : public qvtest::SetupScreenTest {
   }
 
   std::unique_ptr<CMainFrame> main;
+  std::string keptDate;
 };
 
 TEST_F(JournalCompareWindowTest, SelectionRunAndTheChoicesKeptForTheNextOpening) {
@@ -101,6 +109,7 @@ TEST_F(JournalCompareWindowTest, SelectionRunAndTheChoicesKeptForTheNextOpening)
     cleared = ticks(&dlg);
     QTest::mouseClick(box(&dlg, "ARIV"), Qt::LeftButton);
     QTest::mouseClick(box(&dlg, "STCA"), Qt::LeftButton);
+    boxes.numbers.clear();
     QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
     QCoreApplication::processEvents();
     stillOpen = dlg.isVisible();
@@ -115,10 +124,11 @@ TEST_F(JournalCompareWindowTest, SelectionRunAndTheChoicesKeptForTheNextOpening)
   EXPECT_TRUE(okSpent);
   const std::string chosen = "NNNNNNNNNYNNNNNNNNNNNNNNY";
   EXPECT_EQ(afterRun, chosen);
-  // The run read the choices: sales on, purchases off, the last stock kind on.
+  // The run read the choices: credit sales on, purchases off, cost
+  // adjustments on.
   EXPECT_TRUE(GetCompareOptions().receivables[2]);
   EXPECT_FALSE(GetCompareOptions().payables[0]);
-  EXPECT_TRUE(GetCompareOptions().stock[3]);
+  EXPECT_TRUE(GetCompareOptions().stock[2]);
 
   // The re-post window opens on the same choices; its layout has no
   // selection buttons.

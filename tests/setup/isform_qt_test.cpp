@@ -83,10 +83,10 @@ TEST_F(EntryFormWindowTest, TheCopiesAreAskedAndTheCodeLinesShowTheCompanysPatte
   }));
   EXPECT_EQ(offered, "1");
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_NE(printed[0].find("CHART OF ACCOUNTS ENTRY FORM"), std::string::npos);
+  EXPECT_NE(printed[0].find("CHART OF ACCOUNTS ENTRY FORM"), std::string::npos) << printed[0];
   const std::string pattern = WritingPattern(Company().accountPicture);
   ASSERT_FALSE(pattern.empty());
-  EXPECT_NE(printed[0].find("[" + pattern), std::string::npos) << pattern;
+  EXPECT_NE(printed[0].find(": " + pattern), std::string::npos) << pattern << "\n" << printed[0];
   // Cancel prints nothing.
   printed.clear();
   ASSERT_TRUE(print(45543, [](QWidget* w) {

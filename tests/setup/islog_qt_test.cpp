@@ -150,7 +150,8 @@ TEST_F(ActivityLogTest, EachPrintAsksItsRangeWithTheDetailBoxAndListsItsOwnEntri
       QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
     }});
     frame->OnFrameCommand(c.command);
-    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && !printed.empty(); }));
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && !printed.empty(); }))
+        << script.done() << " boxes " << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
     EXPECT_TRUE(detailBox);
     for (const char* text : c.listed) EXPECT_NE(printed[0].find(text), std::string::npos) << text;
     for (const char* text : c.left) EXPECT_EQ(printed[0].find(text), std::string::npos) << text;

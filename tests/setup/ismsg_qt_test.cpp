@@ -27,9 +27,10 @@ class StandardTextTest : public qvtest::SetupFrameTest<CIsmsgFrame> {
  protected:
   void SetUp() override {
     qvtest::SetupFrameTest<CIsmsgFrame>::SetUp();
-    // One text of group 00 and one of group 06 already on file.
+    // One text of group 00 and one of group K3 already on file (the
+    // installation has none of its own in either).
     append("ISTAB", {{"TABTYP", "51"}, {"TYPCOD", "00"}, {"SHORTNAM", "EXT1"}, {"TYPDES", "Delivered in one lot"}});
-    append("ISTAB", {{"TABTYP", "51"}, {"TYPCOD", "06"}, {"SHORTNAM", "MR"}, {"TYPDES", "Mister"}});
+    append("ISTAB", {{"TABTYP", "51"}, {"TYPCOD", "K3"}, {"SHORTNAM", "MR"}, {"TYPDES", "Mister"}});
   }
   void TearDown() override {
     SetReportPreviewHook(nullptr);
@@ -82,7 +83,7 @@ class StandardTextTest : public qvtest::SetupFrameTest<CIsmsgFrame> {
     frame->TextForm()->RunCommand(kCmdCancel);
     Settle();
   }
-  // The standard texts on disk: "group/code=text".
+  // The standard texts of groups 00 and K3 on disk: "group/code=text".
   std::vector<std::string> stored() {
     std::vector<std::string> out;
     CODE4 cb{};
@@ -90,6 +91,8 @@ class StandardTextTest : public qvtest::SetupFrameTest<CIsmsgFrame> {
     if (DATA4* d = d4open(&cb, (install.data() + "/ISTAB").c_str()))
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
         if (d4deleted(d) || TrimmedRight(f4str(d4field(d, "TABTYP"))) != "51") continue;
+        const std::string group = TrimmedRight(f4str(d4field(d, "TYPCOD")));
+        if (group != "00" && group != "K3") continue;
         out.push_back(TrimmedRight(f4str(d4field(d, "TYPCOD"))) + "/" + TrimmedRight(f4str(d4field(d, "SHORTNAM"))) +
                       "=" + TrimmedRight(f4str(d4field(d, "TYPDES"))));
       }
@@ -104,7 +107,7 @@ TEST_F(StandardTextTest, TheGroupComesFromTheTitleAndListsOnlyItsTexts) {
     unsigned command;
     const char* group;
     std::vector<std::string> listed;
-  } cases[] = {{45445, "00", {"EXT1"}}, {45446, "06", {"MR"}}, {45528, "K3", {}}};
+  } cases[] = {{45445, "00", {"EXT1"}}, {45528, "K3", {"MR"}}, {45527, "K2", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     CIsmsgForm* form = open(c.command);
@@ -117,8 +120,8 @@ TEST_F(StandardTextTest, TheGroupComesFromTheTitleAndListsOnlyItsTexts) {
 }
 
 TEST_F(StandardTextTest, ANewTextIsStoredUnderTheGroupAndACodeRepeatsNowhereInIt) {
-  CIsmsgForm* form = open(45446);
-  // "EXT1" is a code of group 00 only: free in group 06.
+  CIsmsgForm* form = open(45528);
+  // "EXT1" is a code of group 00 only: free in group K3.
   boxes.numbers.clear();
   form->RunCommand(kCmdAdd);
   Settle();
@@ -126,7 +129,7 @@ TEST_F(StandardTextTest, ANewTextIsStoredUnderTheGroupAndACodeRepeatsNowhereInIt
   EXPECT_TRUE(boxes.numbers.empty());
   type("Doctor");
   finishRow();
-  EXPECT_EQ(stored(), (std::vector<std::string>{"00/EXT1=Delivered in one lot", "06/EXT1=Doctor", "06/MR=Mister"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"00/EXT1=Delivered in one lot", "K3/EXT1=Doctor", "K3/MR=Mister"}));
   // A code of the group is refused, and so is a blank one.
   for (auto [typed, message] : {std::pair{"MR", 1029}, std::pair{" ", 1015}}) {
     SCOPED_TRACE(typed);
@@ -147,7 +150,7 @@ TEST_F(StandardTextTest, ADeletedCodeCanBeGivenAgainAtOnce) {
   ASSERT_TRUE(focusCode("EXT1"));
   form->RunCommand(kCmdDelete);
   Settle();
-  EXPECT_EQ(stored(), std::vector<std::string>{"06/MR=Mister"});
+  EXPECT_EQ(stored(), std::vector<std::string>{"K3/MR=Mister"});
   boxes.numbers.clear();
   form->RunCommand(kCmdAdd);
   Settle();
@@ -155,17 +158,20 @@ TEST_F(StandardTextTest, ADeletedCodeCanBeGivenAgainAtOnce) {
   EXPECT_TRUE(boxes.numbers.empty());
   type("Two lots");
   finishRow();
-  EXPECT_EQ(stored(), (std::vector<std::string>{"00/EXT1=Two lots", "06/MR=Mister"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"00/EXT1=Two lots", "K3/MR=Mister"}));
 }
 
 TEST_F(StandardTextTest, ThePrintedListHoldsTheGroupsTextsUnderItsTitle) {
   SetReportPathVariables(install.data(), install.secure());
   std::vector<std::string> printed;
   SetReportPreviewHook([&](const RwtPreviewRequest& r) { printed.push_back(qvtest::ReadFile(r.path)); });
-  open(45445)->RunCommand(kCmdPrint);
+  CIsmsgForm* form = open(45445);
+  const std::string title = form->GetTitle();
+  form->RunCommand(kCmdPrint);
   Settle();
   ASSERT_EQ(printed.size(), 1u) << boxes.numbers.size();
-  EXPECT_NE(printed[0].find("00-Extended Description"), std::string::npos);
+  EXPECT_EQ(title.substr(0, 3), "00-");
+  EXPECT_NE(printed[0].find(title), std::string::npos);
   EXPECT_NE(printed[0].find("Delivered in one lot"), std::string::npos);
   EXPECT_EQ(printed[0].find("Mister"), std::string::npos);
   frame.reset();
@@ -174,7 +180,7 @@ TEST_F(StandardTextTest, ThePrintedListHoldsTheGroupsTextsUnderItsTitle) {
   qvtest::WriteFile(lang.file("ISMSG.RWT"), ToCp874(QString::fromUtf8(utf8.c_str())));
   printed.clear();
   boxes.numbers.clear();
-  open(45446)->RunCommand(kCmdPrint);
+  open(45528)->RunCommand(kCmdPrint);
   Settle();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_TRUE(boxes.numbers.empty());

@@ -74,14 +74,17 @@ class UserSettingWindowTest : public qvtest::SetupScreenTest {
   // Opens the window from its menu entry and does what the user does in its
   // sub-screen; true when the window has closed again.
   bool openAndDo(unsigned command, std::function<void(CDataDlg&)> user) {
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr);
-    if (entry == nullptr) return false;
-    qvtest::ModalScript script({[user](QWidget* w) {
+    return openAndAnswer(command, [user](QWidget* w) {
       auto* dlg = qobject_cast<CDataDlg*>(w);
       ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
       user(*dlg);
-    }});
+    });
+  }
+  bool openAndAnswer(unsigned command, qvtest::ModalScript::Step step) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return false;
+    qvtest::ModalScript script({step});
     entry->trigger();
     return qvtest::WaitFor([&] { return script.done() && main->mdiClient()->subWindowList().isEmpty(); });
   }
@@ -114,7 +117,7 @@ class UserSettingWindowTest : public qvtest::SetupScreenTest {
 };
 
 TEST_F(UserSettingWindowTest, TheReportNameIsTrimmedShownAgainAndClearedByABlank) {
-  ASSERT_TRUE(openAndDo(kCmdSetReportName, qvtest::Fill({{"ISFLD->TXTA", "  month.txt  "}})));
+  ASSERT_TRUE(openAndAnswer(kCmdSetReportName, qvtest::Fill({{"ISFLD->TXTA", "  month.txt  "}})));
   EXPECT_EQ(OutputFileOverride(), "month.txt");
   std::string offered;
   ASSERT_TRUE(openAndDo(kCmdSetReportName, [&](CDataDlg& dlg) {
@@ -123,7 +126,7 @@ TEST_F(UserSettingWindowTest, TheReportNameIsTrimmedShownAgainAndClearedByABlank
   }));
   EXPECT_EQ(offered, "month.txt");
   EXPECT_EQ(OutputFileOverride(), "month.txt");  // Cancel keeps it
-  ASSERT_TRUE(openAndDo(kCmdSetReportName, qvtest::Fill({{"ISFLD->TXTA", " "}})));
+  ASSERT_TRUE(openAndAnswer(kCmdSetReportName, qvtest::Fill({{"ISFLD->TXTA", " "}})));
   EXPECT_EQ(OutputFileOverride(), "");
   // Reports use their own names again.
   EXPECT_NE(MakeOutputPath("GLACC.TXT", "GLACC").find("GLACC"), std::string::npos);
