@@ -37,7 +37,7 @@ int v_prnnum(CallbackCall& call) {
     return 0;
   }
   DATA4* printers = form->currentTable;
-  return CheckDuplicateKey(form, call.text->c_str(), f4len(d4field(printers, "PRNNUM")), "!",
+  return CheckDuplicateKey(form, call.text->c_str(), f4len(d4field(printers, "PRNNUM")), nullptr,
                            d4tag(printers, "SCPRN1"), "", 0, 0)
              ? 0
              : 1;

@@ -105,9 +105,11 @@ TEST_F(PrinterSetupTest, ANewPrinterStartsFromTheOneOnShowAndTakesOnlyAFreeCode)
   boxes.numbers.clear();
   type(*form, "PRNNUM", "3");
   EXPECT_TRUE(boxes.numbers.empty());
+  boxes.numbers.clear();
   form->RecordSave();
   Settle();
   EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_TRUE(boxes.numbers.empty());
   EXPECT_EQ(stored(), (std::vector<std::string>{"1|__|66", "2|EP|66", "3|EP|66"}));
 }
 

@@ -210,11 +210,31 @@ TEST_F(UserSettingWindowTest, AWorkingDateOutsideThePeriodsIsRefusedAndSaysWhyOn
   main->OnCommand(kCommandWorkingDate);
   ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && main->mdiClient()->subWindowList().isEmpty(); }));
   ASSERT_EQ(told.size(), 3u);
+  // Until a date is accepted every refusal also says why (71).
   EXPECT_EQ(told[0], (std::vector<int>{71, kMsgDateOutsidePeriods}));
-  EXPECT_EQ(told[1], std::vector<int>{kMsgDateOutsidePeriods});
+  EXPECT_EQ(told[1], (std::vector<int>{71, kMsgDateOutsidePeriods}));
   EXPECT_TRUE(told[2].empty());
   EXPECT_EQ(std::string(WorkingDate(), 8), std::string(inside, 8));
   EXPECT_TRUE(WorkingDateAcceptedOnce());
+  // Afterwards the range alone; Cancel keeps the date.
+  std::vector<int> later;
+  qvtest::ModalScript again({[&](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    boxes.numbers.clear();
+    CFieldEdit* e = edit(*dlg, "ISFLD->ASDATE");
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Home);
+    QTest::keyClicks(e, QString::fromStdString(typed(outside)));
+    click(*dlg, 1);
+    later = boxes.numbers;
+    click(*dlg, 2);
+  }});
+  main->OnCommand(kCommandWorkingDate);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return again.done() && main->mdiClient()->subWindowList().isEmpty(); }));
+  EXPECT_EQ(later, std::vector<int>{kMsgDateOutsidePeriods});
+  EXPECT_EQ(std::string(WorkingDate(), 8), std::string(inside, 8));
 }
 
 }  // namespace
