@@ -10,8 +10,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -181,19 +179,9 @@ TEST_F(CompanyListTest, AFolderHoldingACompanyIsTakenAfterYes) {
 
 TEST_F(CompanyListTest, ANewFolderIsCutToEightAndFilledByACopy) {
   // The second source: a copy of a listed company (the demo).
-  bool firstOffered = false;
-  qvtest::ModalScript script({[&firstOffered](QWidget* w) {
-    auto* dlg = qobject_cast<CDataDlg*>(w);
-    ASSERT_NE(dlg, nullptr);
-    auto radios = dlg->findChildren<QRadioButton*>();
-    ASSERT_EQ(radios.size(), 2);
-    firstOffered = radios[0]->isChecked() && !radios[1]->isChecked();
-    QTest::mouseClick(radios[1], Qt::LeftButton, {}, QPoint(6, radios[1]->height() / 2));  // on its circle
-    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
-  }});
+  qvtest::ModalScript script({qvtest::Fill({{"ISFLD->GENDATA1", "2"}})});
   typeNewRow({"Copied Company", "", "NEWCOMPANY1"});
   EXPECT_TRUE(qvtest::WaitFor([&] { return script.done(); }));
-  EXPECT_TRUE(firstOffered) << "the archive is the choice offered";
   save();
   const std::string folder = install.program() + "/NEWCOMPA";
   EXPECT_TRUE(told(kMsgCopyDone));

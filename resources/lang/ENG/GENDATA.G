@@ -3,4 +3,4 @@
 HelpFile=iscomp.htm
 ConfirmToSave=N
 [Field]
-ISFLD->GENDATA1,Radio,,1,,,,,,Select Source Data
+ISFLD->GENDATA1,,,1,,,"vb_pickup(1,2)",,9,Select Source Data

@@ -3,4 +3,4 @@
 HelpFile=iscomp.htm
 ConfirmToSave=N
 [Field]
-ISFLD->GENDATA1,Radio,,1,,,,,,เลือกแหล่งข้อมูล
+ISFLD->GENDATA1,,,1,,,"vb_pickup(1,2)",,9,เลือกแหล่งข้อมูล
