@@ -134,7 +134,10 @@ void CIsprnXFrame::showEvent(QShowEvent* event) {
   setFixedSize(size());
   if (QMdiArea* area = mdiArea()) {
     const QSize room = area->viewport()->size();
-    move(std::max(0, room.width() / 2 - 90), std::max(0, room.height() / 2 - 20));
+    // The usual place, moved back in where the window would stand out of the area.
+    const int x = std::min(room.width() / 2 - 90, room.width() - width());
+    const int y = std::min(room.height() / 2 - 20, room.height() - height());
+    move(std::max(0, x), std::max(0, y));
   }
 }
 
