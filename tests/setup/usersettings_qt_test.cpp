@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,7 @@
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/workingdate.h"
+#include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
@@ -141,9 +143,11 @@ TEST_F(UserSettingWindowTest, FontsRestoredAppliedToTheUserAndToEveryUserNotSet)
   f4assignChar(GetFldSCUSER(qv)->secure, '1');
   ASSERT_EQ(AppendSecurityRecord(qv, kUserRecord, "clerk77"), 0);
   ProgramFontChoices() = {7, 4};
-  std::string menuShown, dataShown, menuDefault, dataDefault;
+  std::string menuCaption, menuShown, dataShown, menuDefault, dataDefault;
   std::vector<int> told;
   ASSERT_TRUE(openAndDo(kCmdAdjustFonts, [&](CDataDlg& dlg) {
+    auto* caption = dlg.findChild<QLabel*>(QStringLiteral("ISFLD->FONTCAP1"));
+    menuCaption = caption != nullptr ? caption->text().toStdString() : "<none>";
     menuShown = shown(dlg, "ISFLD->FONTMENU");
     dataShown = shown(dlg, "ISFLD->FONTDATA");
     click(dlg, 7036);
@@ -163,6 +167,7 @@ TEST_F(UserSettingWindowTest, FontsRestoredAppliedToTheUserAndToEveryUserNotSet)
     told = boxes.numbers;
     click(dlg, 2);
   }));
+  EXPECT_EQ(QString::fromStdString(menuCaption), ResourceString(47006).trimmed());
   EXPECT_EQ(menuShown, "7");
   EXPECT_EQ(dataShown, "4");
   EXPECT_EQ(menuDefault, "4");
