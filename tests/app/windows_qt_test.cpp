@@ -138,6 +138,8 @@ const char* PictureName(unsigned command) {
     case 45010: return "credit-purchase-thai.png";
     case 45057: return "journal-entries-thai.png";
     case 45419: return "stock-transfer-thai.png";
+    case 45371: return "users-thai.png";
+    case 45386: return "companies-thai.png";
     default: return nullptr;
   }
 }
