@@ -86,6 +86,10 @@
 #include "setup/iscomp_qt.h"
 #include "setup/security_qt.h"
 #include "setup/islog_qt.h"
+#include "setup/cmpjnl_qt.h"
+#include "setup/usersettings_qt.h"
+#include "setup/isprn_qt.h"
+#include "setup/isform_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/qvapp_qt.h"
 #include "stock/linecells.h"
@@ -238,6 +242,10 @@ void InstallProgramParts() {
   RegisterCompanyListFrame();
   RegisterSecurityFrames();
   RegisterActivityLogFrame();
+  RegisterJournalCompareFrames();
+  RegisterUserSettingFrames();
+  RegisterPrinterSetupFrames();
+  RegisterEntryFormFrames();
   // A new company from the sample or a backup archive: the maintenance
   // restore into its folder, all or nothing, its messages in boxes.
   SetCompanyRestoreHook([](const std::string& archive, const std::string& folder) {

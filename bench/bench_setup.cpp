@@ -17,6 +17,7 @@
 #include "engine/xbase.h"
 #include "qvtables.h"
 #include "setup/codetypes.h"
+#include "setup/logpurge.h"
 
 namespace {
 
@@ -81,5 +82,75 @@ BENCHMARK(BM_LocationCodeChange)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+}  // namespace
+
+// The activity log of 10,000 to 1,000,000 entries, the older half dated
+// before the cut-off. Opening the log at its newest entry should not grow
+// with the log; deleting the old entries walks them once and packs the
+// file, so it should grow with the entries.
+namespace {
+
+struct LogFolder {
+  std::string folder;
+  CQVData db{};
+  explicit LogFolder(long entries) {
+    static int k = 0;
+    folder = scratch().file(("G" + std::to_string(++k)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}});
+    }
+    {
+      Bulk log(folder + "/ISLOG.DBF");
+      char time[16];
+      for (long i = 0; i < entries; ++i) {
+        std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld", (i / 3600) % 24, (i / 60) % 60, i % 60);
+        log.append({{"LOGDAT", i < entries / 2 ? "20110615" : "20130615"},
+                    {"LOGTIM", time},
+                    {"EVENT", "60"},
+                    {"USERID", "BENCH"},
+                    {"MSGTEXT", "Record added: " + std::to_string(i)}});
+      }
+    }
+    SetSessionUser("BENCH", 9, 'T');
+    if (InitDatabase(&db.cb4) != 0 || OpenCompanyData(&db) != 0) std::abort();
+  }
+  ~LogFolder() { CloseAllTables(&db); }
+};
+
+void BM_LogOpenAtNewest(benchmark::State& state) {
+  LogFolder folder(state.range(0));
+  for (auto _ : state) {
+    CloseISLOG(folder.db);
+    DATA4* log = UseISLOG(folder.db);
+    if (log == nullptr) std::abort();
+    d4tagSelect(log, d4tag(log, "ISLOG1"));
+    if (d4bottom(log) != 0) std::abort();
+    benchmark::DoNotOptimize(f4ptr(GetFldISLOG(folder.db)->logdat));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LogOpenAtNewest)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::o1);
+
+void BM_LogDeleteOldEntries(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto folder = std::make_unique<LogFolder>(state.range(0));
+    state.ResumeTiming();
+    long removed = 0;
+    if (PurgeLogBefore(folder->db, "20120401", &removed) != 0 || removed != state.range(0) / 2) std::abort();
+    state.PauseTiming();
+    folder.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LogDeleteOldEntries)->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Sub-screens (see subscreen_qt.h).
 #include "forms/subscreen_qt.h"
+#include "forms/subscreenstay_qt.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -38,6 +39,9 @@
 namespace {
 
 constexpr int kMsgStopProcess = 34;      // confirm stopping the running routine
+// Set by KeepSubScreenOpen; then once the routine has run.
+constexpr const char* kStayOpenProperty = "qvStayOpen";
+constexpr const char* kStayedProperty = "qvStayed";
 constexpr int kLibMsgSaveSubScreen = 1311;
 
 // The control of the field that last lost the focus in any sub-screen:
@@ -469,7 +473,8 @@ bool CDataDlg::CheckFocused() {
 }
 
 void CDataDlg::OnOK() {
-  if (okFlag_) return;  // the routine is running, or the dialog is closing
+  // The routine is running or has run, or the dialog is closing.
+  if (okFlag_ || property(kStayedProperty).toBool()) return;
   if (!CheckFocused()) return;
   bool changed = false;
   for (size_t i = first_; i < form_->fields.size(); ++i) {
@@ -496,6 +501,12 @@ void CDataDlg::OnOK() {
   }
   okFlag_ = 1;
   if (process_ != nullptr) process_(*form_);
+  if (property(kStayOpenProperty).toBool() && stopFlag_ == 0) {
+    setProperty(kStayedProperty, true);
+    okFlag_ = 0;
+    if (auto* ok = ControlAs<QPushButton>(1)) ok->setEnabled(false);
+    return;
+  }
   done(1);
 }
 
@@ -732,6 +743,8 @@ bool CDataDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------
+
+void KeepSubScreenOpen(CDataDlg& dialog) { dialog.setProperty(kStayOpenProperty, true); }
 
 void SetMainWindowCommandReceiver(MainWindowCommand receiver) { g_mainCommandReceiver = receiver; }
 

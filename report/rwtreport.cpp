@@ -1,4 +1,5 @@
 #include "report/rwtreport.h"
+#include "report/outputname.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,6 +138,7 @@ void SetFactorDecimals(int n) { g_facDecimals = n; }
 void SetPriceDecimals(int n) { g_priDecimals = n; }
 void SetReportWorkFolder(const char* folder) { g_workFolder = folder ? folder : ""; }
 void SetOutputFileOverride(const char* name) { g_outputOverride = name ? trimBoth(name) : ""; }
+const std::string& OutputFileOverride() { return g_outputOverride; }
 int SetSampleMode(int value) {
   int old = g_sample;
   if (value >= 0) g_sample = value;

@@ -40,12 +40,12 @@ QFont Make(const FontStyle& style) {
   return font;
 }
 
-bool SmallScreen() {
+}  // namespace
+
+bool FontSmallScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr && screen->availableGeometry().width() <= 800;
 }
-
-}  // namespace
 
 void LoadFontSettings() {
   std::unique_ptr<QSettings> profile = OpenProfile();
@@ -64,7 +64,7 @@ void SaveFontSettings() {
   profile->sync();
 }
 
-void ValidateFontSettings() { ValidateFontChoices(&ProgramFontChoices(), SmallScreen()); }
+void ValidateFontSettings() { ValidateFontChoices(&ProgramFontChoices(), FontSmallScreen()); }
 
 void ApplyFontSettings(QWidget* window) {
   const FontChoices& c = ProgramFontChoices();

@@ -11,6 +11,8 @@ class QWidget;
 void LoadFontSettings();
 // Writes both choices back; at exit.
 void SaveFontSettings();
+// A screen up to 800 pixels wide: the data font's default is smaller there.
+bool FontSmallScreen();
 // ValidateFontChoices with this screen's size.
 void ValidateFontSettings();
 // (Re)creates the fonts from the choices; with a window, redraws the main

@@ -1,18 +1,47 @@
 // The activity-log list.
 #include "setup/islog_qt.h"
 
+#include <cstdio>
 #include <string>
 
 #include "base/messages.h"
+#include "base/resources.h"
+#include "base/textutil.h"
+#include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "forms/findkey_qt.h"
+#include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
+#include "report/scopedefaults.h"
+#include "shell/resources_qt.h"
 #include "setup/logpurge.h"
 
 namespace {
 
 constexpr const char* kLayoutLog = "ISLOG";
+constexpr int kLayoutRange = 7504;
+constexpr int kLayoutRangeDetail = 7505;
+constexpr int kStrDateCaption = 28525;
+constexpr int kSearchMenu = 7509;
+constexpr int kPrintMenu = 7500;
+
+int LayoutOf(int id) { return ActiveResources().FindDialog(id) != nullptr ? id : 0; }
+
+// The template and number of a print command's directive "( islog.rl, 1 )".
+bool ReadPrintSpec(int command, std::string* name, int* number) {
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  const size_t open = spec.find('(');
+  if (open == std::string::npos) return false;
+  char file[64] = {};
+  int n = 0;
+  if (std::sscanf(spec.c_str() + open + 1, " %63[^ ,]%*[ ,]%d", file, &n) < 1) return false;
+  *name = Trimmed(file);
+  *number = n;
+  return !name->empty();
+}
 
 // CCYYMMDD as the user reads it.
 std::string ShownDate(const std::string& date) {
@@ -58,18 +87,69 @@ void CIslogForm::DeleteOldEntries() {
   GoLast();
 }
 
+void CIslogForm::PrintLog(int command) {
+  if (GetMode() != 0) return;
+  std::string name;
+  int number = 0;
+  if (!ReadPrintSpec(command, &name, &number)) return;
+  DATA4* log = currentTable;
+  SetArScopeDefaults(&formDb);
+  currentTable = formDb.ISFLD_data;
+  const int answer = RunSubScreen(*this, "ISLOGDET.G", LayoutOf(number == 0 ? kLayoutRange : kLayoutRangeDetail),
+                                  nullptr, 0, nullptr, nullptr, 0);
+  currentTable = log;
+  if (answer != 1) return;
+  SaveIsfldRecord(&formDb);
+  if (error4code(&formDb.cb4) < 0) return;
+  ISFLD_FLD* scope = GetFldISFLD(formDb);
+  const std::string from(f4ptr(scope->date1), 8), to(f4ptr(scope->date2), 8);
+  CRwtReport report(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
+  if (report.LoadTemplate(MakeLanguagePath(name.c_str()), ReportPathVariables()) != 0) return;
+  // A blank date leaves that end of the range open.
+  const bool noFrom = from.find_first_not_of(' ') == std::string::npos;
+  const bool noTo = to.find_first_not_of(' ') == std::string::npos;
+  if (!noFrom || !noTo) report.SetRange(0, 0, 0, noFrom ? "0" : from.c_str(), noTo ? "9" : to.c_str(), 0);
+  report.SetPageRange(f4int(scope->page1), f4int(scope->page2));
+  if (f4int(scope->line) > 0) report.SetPageLines(f4int(scope->line));
+  if (f4ptr(scope->prnitem)[0] == 'N') report.EnableItemHeader(0);
+  report.Run();
+  ShowRecord();
+}
+
+void CIslogForm::SearchByDate() {
+  const std::string description =
+      "dt, ISLOG1, 8, 1, " + SplitCommandText(LoadResourceString(kStrDateCaption)).prompt + ", DD/MM/YY, 0";
+  FindRecordByKey(*this, description.c_str(), nullptr);
+}
+
 CIslogFrame::CIslogFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CIslogForm;
   form_->SetTemplateName(kLayoutLog);
-  static const int kTools[] = {kCmdDeleteOldLog, kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  static const int kTools[] = {kCmdDeleteOldLog, kToolSeparator, kCmdFirst,      kCmdPrevious, kCmdNext,
+                               kCmdLast,         kCmdFindKey,    kToolSeparator, kCmdPrint};
+  static const ToolButtonRow kDropDowns[] = {
+      {kCmdFindKey, 0, 0, kSearchMenu}, {kCmdPrint, 0, 0, kPrintMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
 }
 
 bool CIslogFrame::OnFrameCommand(int command) {
   if (command == kCmdDeleteOldLog) {
     form_->DeleteOldEntries();
+    return true;
+  }
+  if (command >= kCmdLogPrintFirst && command <= kCmdLogPrintLast) {
+    form_->PrintLog(command);
+    return true;
+  }
+  // The Print button and its menu: the first entry, then the others in turn.
+  if (command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 4)) {
+    form_->PrintLog(command == kCmdPrint ? kCmdLogPrintFirst : kCmdLogPrintFirst + (command - kCmdPrintFirst));
+    return true;
+  }
+  if (command == kCmdFindKey) {
+    form_->SearchByDate();
     return true;
   }
   return CModuleFrame::OnFrameCommand(command);

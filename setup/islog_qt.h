@@ -5,6 +5,8 @@
 #include "forms/moduleframe_qt.h"
 
 constexpr int kCmdDeleteOldLog = 47506;
+constexpr int kCmdLogPrintFirst = 47501;
+constexpr int kCmdLogPrintLast = 47505;
 
 class CIslogForm : public CDataForm {
   Q_OBJECT
@@ -18,6 +20,14 @@ class CIslogForm : public CDataForm {
   int OnDelete() override { return -1; }
   // 47506: asked, then the entries before the cut-off go and the log shrinks.
   void DeleteOldEntries();
+  // 47501-47505: the range asked in its sub-screen, then the command's
+  // template printed over it.
+  void PrintLog(int command);
+  // 53601: the entry of a date.
+  void SearchByDate();
+
+ private:
+  int printForm_ = 1;
 };
 
 class CIslogFrame : public CModuleFrame {

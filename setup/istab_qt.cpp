@@ -228,6 +228,137 @@ void CIstabForm::ChangeCode() {
   ReloadGrid(0, 1);
 }
 
+// --- Standard texts --------------------------------------------------------------
+
+namespace {
+
+constexpr int kLayoutTexts = 7116;
+constexpr char kTextType[] = "51";
+
+CIsmsgForm* TextFormOf(CallbackCall& call) { return dynamic_cast<CIsmsgForm*>(call.form); }
+
+// The group's four-character code: the group and two blanks.
+std::string GroupCode(const std::string& group) { return group + "  "; }
+
+// A new text's key: not blank, and not yet in the group.
+int v_msgkey(CallbackCall& call) {
+  CIsmsgForm* form = TextFormOf(call);
+  if (form == nullptr || call.text == nullptr || form->currentTable == nullptr) return 0;
+  if (Blank(*call.text)) {
+    ShowErrorBox(kMsgBlankCode);
+    return 0;
+  }
+  DATA4* texts = form->currentTable;
+  const int width = f4len(d4field(texts, "SHORTNAM"));
+  const int editing = call.desc != nullptr && form->GridRowEditState(*call.desc) == 2 ? 1 : 0;
+  const std::string group = GroupCode(form->Group());
+  return CheckDuplicateKey(form, call.text->c_str(), width, nullptr, d4tag(texts, "ISTAB3"), group.c_str(), 4,
+                           editing)
+             ? 0
+             : 1;
+}
+
+// A new row is a text of the group.
+int ismsg_BeforeAdd(CallbackCall& call) {
+  CIsmsgForm* form = TextFormOf(call);
+  DATA4* texts = form != nullptr ? form->currentTable : nullptr;
+  if (texts == nullptr) return 0;
+  f4assign(d4field(texts, "TABTYP"), kTextType);
+  f4assign(d4field(texts, "TYPCOD"), GroupCode(form->Group()).c_str());
+  f4assign(d4fieldJ(texts, 8), "");
+  return 1;
+}
+
+// As the code tables: the key goes before the record, so that it can be
+// given again at once.
+int ismsg_Delete(CallbackCall& call) {
+  CIsmsgForm* form = TextFormOf(call);
+  DATA4* texts = form != nullptr ? form->currentTable : nullptr;
+  if (texts == nullptr) return -1;
+  if (call.line > 0 && d4recNo(texts) != call.line) d4go(texts, call.line);
+  f4assign(d4field(texts, "TYPCOD"), "");
+  return 0;
+}
+
+int OfTextGroup(void* owner) {
+  auto* form = static_cast<CIsmsgForm*>(owner);
+  DATA4* texts = form != nullptr ? form->currentTable : nullptr;
+  if (texts == nullptr) return x4skipRecord;
+  return std::strncmp(f4ptr(d4field(texts, "TABTYP")), kTextType, 2) == 0 &&
+                 std::strncmp(f4ptr(d4field(texts, "TYPCOD")), GroupCode(form->Group()).c_str(), 4) == 0
+             ? x4keep
+             : x4skipRecord;
+}
+
+std::string g_textTitle;
+const void* msgnum(CRwtReport* report, const char*) {
+  auto* form = report != nullptr ? static_cast<CIsmsgForm*>(report->Owner()) : nullptr;
+  g_textTitle = form != nullptr ? form->GetTitle() : std::string();
+  return g_textTitle.c_str();
+}
+
+}  // namespace
+
+const CallbackEntry CIsmsgForm::kCallbacks[] = {
+    {"v_msgkey", &v_msgkey},
+    {"ismsg_BeforeAdd", &ismsg_BeforeAdd},
+    {"ismsg_Delete", &ismsg_Delete},
+    {nullptr, nullptr},
+};
+
+const RwtCallback CIsmsgForm::kReportCallbacks[] = {
+    {"msgnum", &msgnum},
+    {nullptr, nullptr},
+};
+
+CIsmsgForm::CIsmsgForm(unsigned command, QWidget* parent) : CDataForm(parent), command_(command) {}
+
+bool CIsmsgForm::InitialUpdate() {
+  if (!FirstUpdate()) return false;
+  for (DATA4* (*use)(CQVData&) : {&UseGLACC, &UseISTAB, &UseISFLD})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  title = MenuText(command_);
+  emit titleChanged(FromCp874(title));
+  group_ = title.substr(0, 2);
+  group_.resize(2, ' ');
+  currentTable = formDb.ISTAB_data;
+  d4tagSelect(currentTable, d4tag(currentTable, "ISTAB3"));
+  const std::string range = GroupCode(group_);
+  if (LoadScreen("ISMSG", kCallbacks, range.c_str(), range.c_str(), 1, 1) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(d4field(currentTable, "SHORTNAM"));
+  return true;
+}
+
+void CIsmsgForm::OnPrintCommand(int) {
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kReportCallbacks);
+  report->SetRecordFilter(&OfTextGroup);
+  PrintDocumentForm(*this, "ISMSG", 1, &printForm_, report, "( X, 1, ISMSG.RWT )");
+}
+
+CIsmsgFrame::CIsmsgFrame(unsigned command, QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  form_ = new CIsmsgForm(command);
+  form_->SetTemplateName(std::to_string(kLayoutTexts));
+  static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
+                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kToolSeparator,
+                               kCmdPrint};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  form_->InitialUpdate();
+}
+
+bool CIsmsgFrame::OnFrameCommand(int command) {
+  if (command == kCmdPrintFirst) return form_->RunCommand(kCmdPrint);
+  return CModuleFrame::OnFrameCommand(command);
+}
+
+// --- Code tables -----------------------------------------------------------------
+
 CIstabFrame::CIstabFrame(unsigned command, QWidget* parent) : CIstabFrame(command, false, parent) {}
 
 CIstabFrame::CIstabFrame(unsigned command, bool withChangeCode, QWidget* parent) : CModuleFrame(parent) {
@@ -261,4 +392,6 @@ void RegisterCodeTableFrames() {
     else
       RegisterFrameFactory(command, [command] { return new CIstabFrame(command); });
   }
+  for (unsigned command = kCmdFirstTextGroup; command <= kCmdLastTextGroup; ++command)
+    RegisterFrameFactory(command, [command] { return new CIsmsgFrame(command); });
 }

@@ -65,5 +65,42 @@ class CIstabxFrame : public CIstabFrame {
   explicit CIstabxFrame(unsigned command, QWidget* parent = nullptr) : CIstabFrame(command, true, parent) {}
 };
 
-// The code-table windows on their menu commands.
+// The standard texts of one group (type "51"), which document fields offer
+// with F6: one grid form per group, the group the first two characters of
+// the command's menu text.
+class CIsmsgForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CIsmsgForm(unsigned command, QWidget* parent = nullptr);
+  bool InitialUpdate();
+  void OnPrintCommand(int command) override;
+  // The group, two characters.
+  const std::string& Group() const { return group_; }
+
+  static const CallbackEntry kCallbacks[];
+  static const RwtCallback kReportCallbacks[];
+
+ private:
+  unsigned command_;
+  std::string group_;
+  int printForm_ = 1;
+};
+
+class CIsmsgFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CIsmsgFrame(unsigned command, QWidget* parent = nullptr);
+  CIsmsgForm* TextForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CIsmsgForm* form_ = nullptr;
+};
+
+constexpr unsigned kCmdFirstTextGroup = 45445;
+constexpr unsigned kCmdLastTextGroup = 45528;
+
+// The code-table and standard-text windows on their menu commands.
 void RegisterCodeTableFrames();

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "forms/findkey_qt.h"
 #include "grid/masterlists_qt.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
@@ -337,8 +339,28 @@ CScusrFrame::CScusrFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
   form_->InitialUpdate();
 }
 
+namespace {
+
+// Search (53601): the record of a code typed in "Enter Search Data"; the
+// caption is the prompt of the string given.
+void SearchByCode(CDataForm& form, const char* spec, int caption, const char* rest) {
+  const std::string description =
+      std::string(spec) + SplitCommandText(LoadResourceString(caption)).prompt + rest;
+  FindRecordByKey(form, description.c_str(), nullptr);
+}
+
+constexpr int kStrGroupCode = 28520;
+constexpr int kStrMenuCode = 28521;
+constexpr int kStrUserId = 28522;
+
+}  // namespace
+
 bool CScusrFrame::OnFrameCommand(int command) {
   switch (command) {
+    case kCmdFindKey:
+      // The user or group letter in front of the code typed.
+      SearchByCode(*form_, "sc, SCUSER1, 8, 1, ", form_->Kind() == 'G' ? kStrGroupCode : kStrUserId, ", !, 1, 1");
+      return true;
     case kCmdResetPassword: form_->ResetPassword(); return true;
     case kCmdEditOwnRights: form_->EditRights(0); return true;
     case kCmdEditGroupRights: form_->EditRights(1); return true;
@@ -392,6 +414,7 @@ CScmodFrame::CScmodFrame(QWidget* parent) : CModuleFrame(parent) {
 
 bool CScmodFrame::OnFrameCommand(int command) {
   switch (command) {
+    case kCmdFindKey: SearchByCode(*form_, "sc, SCMODUL1, 8, 0, ", kStrMenuCode, ", "); return true;
     case kCmdEditOwnRights:
       if (form_->GetMode() == 0 && !form_->IsNoRecord()) {
         form_->RecordEdit();

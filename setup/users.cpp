@@ -229,3 +229,24 @@ int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int d
   if (save.Commit() != 0) return -1;
   return static_cast<int>(recs.size());
 }
+
+int WriteOwnFontDigits(CQVData& db, const char* userId, int menuChoice, int dataChoice) {
+  DATA4* users = UseSCUSER(db);
+  if (users == nullptr) return -1;
+  const std::string key = std::string(1, kUserRecord) + Padded(userId, kIdWidth);
+  long rec = 0;
+  {
+    Lookup find(users, "SCUSER1");
+    if (find.get() == nullptr) return -1;
+    if (!find.Has(key, 0)) return 1;
+    rec = d4recNo(find.get());
+  }
+  FIELD4* report = GetFldSCUSER(db)->lasreport;
+  WriteScope save(sec_path);
+  if (d4go(users, rec) != 0) return -1;
+  std::string field = Text(report);
+  WriteUserFontDigits(&field, menuChoice, dataChoice);
+  f4assign(report, field.c_str());
+  if (save.Write(users, rec) != 0) return -1;
+  return save.Commit() != 0 ? -1 : 0;
+}

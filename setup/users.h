@@ -67,3 +67,6 @@ bool ModuleExists(CQVData& db, const std::string& module);
 // choice in the blank one, digits already set stay. One save for all.
 // The number of users changed, or -1 when the save failed (none changed).
 int ApplyFontDigitsToUsers(CQVData& db, const char* group, int menuChoice, int dataChoice);
+// Both font digits of one user, set or not. 0 written, 1 no such user, -1
+// the write failed.
+int WriteOwnFontDigits(CQVData& db, const char* userId, int menuChoice, int dataChoice);

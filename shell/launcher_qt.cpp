@@ -1,5 +1,6 @@
 // Module windows reached through the launch table and the registry.
 #include "shell/launcher_qt.h"
+#include "shell/framefactory_qt.h"
 
 #include <QMdiArea>
 #include <QVariant>
@@ -42,6 +43,10 @@ bool RunCommandHandler(unsigned command) {
 void RegisterFrameFactory(unsigned command, FrameFactory factory) { factories()[command] = std::move(factory); }
 void UnregisterFrameFactory(unsigned command) { factories().erase(command); }
 bool HasFrameFactory(unsigned command) { return factories().count(command) != 0; }
+QMdiSubWindow* MakeFrame(unsigned command) {
+  auto found = factories().find(command);
+  return found == factories().end() ? nullptr : found->second();
+}
 std::vector<unsigned> FrameFactoryCommands() {
   std::vector<unsigned> commands;
   for (const auto& entry : factories()) commands.push_back(entry.first);

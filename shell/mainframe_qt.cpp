@@ -1,5 +1,6 @@
 // The main window, its background, status bar and commands.
 #include "shell/mainframe_qt.h"
+#include "shell/workingdate.h"
 
 #include "shell/calcresult_qt.h"
 
@@ -36,6 +37,7 @@
 #include "qvtables.h"
 #include "shell/companysel.h"
 #include "shell/launcher.h"
+#include "shell/framefactory_qt.h"
 #include "shell/launcher_qt.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
@@ -298,6 +300,9 @@ CWorkDateWindow::CWorkDateWindow(QWidget* parent) : QWidget(parent) {
   });
 }
 
+bool WorkingDateAcceptedOnce() { return g_working_date_accepted; }
+void MarkWorkingDateAccepted(bool accepted) { g_working_date_accepted = accepted; }
+
 void CWorkDateWindow::accept() {
   char date[9] = {};
   date4init(date, ToCp874(edit_->text()).c_str(), "DD/MM/YYYY");
@@ -311,12 +316,12 @@ void CWorkDateWindow::accept() {
   }
   // The working date lies in the company's periods (when it has them).
   if (GetPeriodDates(1, nullptr, nullptr) == 0 && GetPeriodOfDate(date) < 0) {
-    if (!g_working_date_accepted) ShowErrorBox(kMsgWorkingDateOutsidePeriods);
+    if (!WorkingDateAcceptedOnce()) ShowErrorBox(kMsgWorkingDateOutsidePeriods);
     ShowPeriodRangeError();
     edit_->setFocus();
     return;
   }
-  g_working_date_accepted = true;
+  MarkWorkingDateAccepted();
   SetWorkingDate(date);
   emit workingDateChanged();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
@@ -522,6 +527,15 @@ void CMainFrame::ReloadCompanyMenus() {
 }
 
 QMdiSubWindow* CMainFrame::OpenWorkingDateWindow() {
+  if (HasFrameFactory(kCommandWorkingDateAgain)) {
+    QMdiSubWindow* frame = MakeFrame(kCommandWorkingDateAgain);
+    if (frame == nullptr) return nullptr;
+    client_->addSubWindow(frame);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frame, &QObject::destroyed, this, &CMainFrame::RefreshPanel);
+    frame->show();
+    return frame;
+  }
   auto* window = new CWorkDateWindow;
   connect(window, &CWorkDateWindow::workingDateChanged, this, &CMainFrame::RefreshPanel);
   QMdiSubWindow* sub = client_->addSubWindow(window);

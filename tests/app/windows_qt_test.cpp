@@ -96,7 +96,9 @@ const std::map<unsigned, const char*>& ContentsToCome() {
 // Commands registered as frames that ask a range, run and close: no window
 // stays to be looked at.
 bool RunsAndCloses(unsigned command) { return command == 45426 || command == 45427 || command == 45424 ||
-                                         command == 45067 || command == 45065; }
+                                         command == 45067 || command == 45065 || command == 45413 || command == 45391 ||
+                                         command == 45531 || command == 53626 || command == 45546 ||
+                                         (command >= 45534 && command <= 45543); }
 
 // The windows of the chart and the set-up the census must find at least.
 std::vector<unsigned> KnownWindows() {
@@ -136,6 +138,8 @@ const char* PictureName(unsigned command) {
     case 45010: return "credit-purchase-thai.png";
     case 45057: return "journal-entries-thai.png";
     case 45419: return "stock-transfer-thai.png";
+    case 45371: return "users-thai.png";
+    case 45386: return "companies-thai.png";
     default: return nullptr;
   }
 }

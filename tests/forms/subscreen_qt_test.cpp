@@ -2,6 +2,7 @@
 // for the form's save, Cancel, the keys that close them, nesting, and a
 // process routine that the user stops.
 #include "forms/subscreen_qt.h"
+#include "forms/subscreenstay_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,20 @@ void LongRoutine(CDataForm& form) {
   for (int step = 0; step < 1000 && !dlg->CheckStopRequest(); ++step) QTest::qWait(1);
   g_cancel_text = dlg->ControlAs<QPushButton>(2)->text().toStdString();
   g_cancel_enabled = dlg->ControlAs<QPushButton>(2)->isEnabled();
+}
+
+// A routine that leaves the dialog open after it (a run the user may look
+// over and repeat); with g_stop_run the user stops it meanwhile.
+bool g_stop_run = false;
+void StayingRoutine(CDataForm& form) {
+  ++g_runs;
+  CDataDlg* dlg = OpenSubScreen(form);
+  ASSERT_NE(dlg, nullptr);
+  if (g_stop_run) {
+    QTimer::singleShot(0, [dlg] { QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton); });
+    for (int step = 0; step < 1000 && !dlg->CheckStopRequest(); ++step) QTest::qWait(1);
+  }
+  KeepSubScreenOpen(*dlg);
 }
 
 class SubScreenTest : public ::testing::Test {
@@ -371,6 +386,38 @@ TEST_F(SubScreenTest, ProcessRoutineStopsOnConfirmedCancelAndRunsOnce) {
   EXPECT_EQ(g_cancel_text, "Wait");
   EXPECT_FALSE(g_cancel_enabled);
   EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 34), 1);
+}
+
+TEST_F(SubScreenTest, ARoutineThatStaysOpenEndsOnlyWithCancelOrAStop) {
+  boxes.answers[34] = kButtonOk;
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "ran to its end");
+    g_runs = 0;
+    g_stop_run = stop;
+    boxes.numbers.clear();
+    bool openAfterRun = false;
+    const int answer = Run(
+        "TSTSUB",
+        [&openAfterRun](CDataDlg& dlg) {
+          QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+          QCoreApplication::processEvents();
+          openAfterRun = dlg.isVisible();
+          if (!openAfterRun) return;
+          // OK is spent: neither it nor F9 runs the routine again; Cancel
+          // leaves without asking to stop anything.
+          EXPECT_FALSE(dlg.ControlAs<QPushButton>(1)->isEnabled());
+          dlg.OnOK();
+          Key(dlg, Qt::Key_F9);
+          EXPECT_TRUE(dlg.isVisible());
+          QTest::mouseClick(dlg.ControlAs<QPushButton>(2), Qt::LeftButton);
+        },
+        &StayingRoutine);
+    EXPECT_EQ(g_runs, 1);
+    EXPECT_EQ(openAfterRun, !stop);
+    EXPECT_EQ(answer, stop ? 1 : 2);
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 34), stop ? 1 : 0);
+  }
+  g_stop_run = false;
 }
 
 TEST_F(SubScreenTest, MissingFileIsCancelWithItsMessage) {

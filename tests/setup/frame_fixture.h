@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"

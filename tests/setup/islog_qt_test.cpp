@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+#include "report/rwtreport.h"
+#include "support/files.h"
 
 namespace {
 
@@ -48,10 +52,12 @@ class ActivityLogTest : public qvtest::SetupScreenTest {
     ResetUserProfile();
     qvtest::SetupScreenTest::TearDown();
   }
-  void entry(const char* date, const char* text) {
+  void entry(const char* date, const char* text, const char* event = "", const char* authorised = "") {
     DATA4* d = UseISLOG(qv);
     ASSERT_NE(d, nullptr);
     d4blank(d);
+    f4assign(GetFldISLOG(qv)->event, event);
+    f4assign(GetFldISLOG(qv)->authid, authorised);
     f4assign(GetFldISLOG(qv)->logdat, date);
     f4assign(GetFldISLOG(qv)->logtim, "10:00:00");
     f4assign(GetFldISLOG(qv)->msgtext, text);
@@ -109,6 +115,49 @@ TEST_F(ActivityLogTest, OldEntriesGoAfterTheQuestionAndTheRestStays) {
   EXPECT_EQ(std::find(now.begin(), now.end(), "old"), now.end());
   EXPECT_NE(std::find(now.begin(), now.end(), "kept at the cut-off"), now.end());
   EXPECT_NE(std::find(now.begin(), now.end(), "this year"), now.end());
+}
+
+TEST_F(ActivityLogTest, EachPrintAsksItsRangeWithTheDetailBoxAndListsItsOwnEntries) {
+  char first[9] = {};
+  ASSERT_EQ(GetPeriodDates(1, first, nullptr), 0);
+  entry(first, "added a customer", "60");
+  entry(first, "restored the data", "25");
+  entry(first, "a supervisor allowed it", "61", "BOSS");
+  entry(first, "company switched", "30");
+  CloseAllTables(&qv);
+  SetReportPathVariables(install.data(), install.secure());
+  std::vector<std::string> printed;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { printed.push_back(qvtest::ReadFile(r.path)); });
+  CIslogFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  struct Case {
+    int command;
+    std::vector<const char*> listed, left;
+  } cases[] = {
+      {47501, {"added a customer", "restored the data", "company switched"}, {}},
+      {47502, {"added a customer", "a supervisor allowed it"}, {"restored the data", "company switched"}},
+      {47503, {"a supervisor allowed it"}, {"added a customer", "restored the data"}},
+      {47504, {"restored the data"}, {"added a customer", "company switched"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    printed.clear();
+    bool detailBox = false;
+    qvtest::ModalScript script({[&detailBox](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      detailBox = dlg->findChild<QWidget*>(QStringLiteral("ISFLD->PRNITEM")) != nullptr;
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    }});
+    frame->OnFrameCommand(c.command);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && !printed.empty(); }))
+        << script.done() << " boxes " << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
+    EXPECT_TRUE(detailBox);
+    for (const char* text : c.listed) EXPECT_NE(printed[0].find(text), std::string::npos) << text;
+    for (const char* text : c.left) EXPECT_EQ(printed[0].find(text), std::string::npos) << text;
+  }
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
 }
 
 }  // namespace

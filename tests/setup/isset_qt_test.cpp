@@ -41,13 +41,16 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "qvtables.h"
+#include "setup/cmpjnl_qt.h"
 #include "setup/glbook_qt.h"
 #include "setup/isacc_qt.h"
 #include "setup/isprd_qt.h"
+#include "setup/isprn_qt.h"
 #include "setup/isrun_qt.h"
 #include "setup/istab_qt.h"
 #include "setup/runax_qt.h"
 #include "setup/setuprules.h"
+#include "setup/usersettings_qt.h"
 #include "shell/resources_qt.h"
 #include "support/callback_names.h"
 #include "support/installation.h"
@@ -522,6 +525,11 @@ TEST(SetupScreenNames, EveryNameResolves) {
     tables[f] = CScusrForm::kCallbacks;
   for (const char* f : {"SCMODUL.SCN", "SCMODUL_1.SCN"}) tables[f] = CScmodForm::kCallbacks;
   tables["ISLOG.SCN"] = none;
+  tables["CMPJNL.G"] = CCmpjnlForm::kCallbacks;
+  tables["ISWRKDAT.G"] = CIswrkdatForm::kCallbacks;
+  tables["ISMSG.SCN"] = CIsmsgForm::kCallbacks;
+  tables["ISPRN.SCN"] = CIsprnForm::kCallbacks;
+  for (const char* f : {"SKIN.G", "SETTXT.G", "ISFORM.G", "ISLOGDET.G"}) tables[f] = none;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 20);
   SetScreenCallbackTable(nullptr);
 }

@@ -26,7 +26,9 @@
 #include "setup/users.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
 #include "shell/rights.h"
+#include "shell/textdlg_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 
@@ -212,6 +214,51 @@ TEST_F(SecurityWindowTest, AGroupWithAMemberStaysAndAModuleCannotBeDeleted) {
   EXPECT_EQ(d4recCount(mod->currentTable), count);
   EXPECT_EQ(d4go(mod->currentTable, rec), 0);
   EXPECT_FALSE(d4deleted(mod->currentTable));
+}
+
+// Search: a user, a group and a module by the code typed, as the list
+// shows it (a user's id in small letters finds him).
+TEST_F(SecurityWindowTest, SearchFindsTheRecordOfTheCodeTyped) {
+  appendSecure("SCUSER", {{"RECTYP", "U"}, {"RECCOD", "CLERK"}, {"RECDES", "Clerk"}});
+  appendSecure("SCUSER", {{"RECTYP", "G"}, {"RECCOD", "SALES"}, {"RECDES", "Sales"}});
+  struct Case {
+    unsigned command;
+    const char* typed;
+    const char* field;
+    const char* found;
+  } cases[] = {{45371, "clerk", "RECCOD", "CLERK"}, {45368, "SALES", "RECCOD", "SALES"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto* frame = open<CScusrFrame>(c.command);
+    ASSERT_NE(frame, nullptr);
+    const std::string typed = c.typed;
+    QTimer::singleShot(0, [typed] {
+      auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr) return;
+      dlg->Editor()->setText(QString::fromLatin1(typed.c_str()));
+      dlg->accept();
+    });
+    EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
+    Settle();
+    EXPECT_EQ(TrimmedRight(f4str(d4field(frame->UserForm()->currentTable, c.field))), c.found);
+    delete frame;
+  }
+  auto* modules = open<CScmodFrame>(45366);
+  ASSERT_NE(modules, nullptr);
+  // The last module (a Thai menu code), sought from the first.
+  DATA4* table = modules->ModuleForm()->currentTable;
+  d4bottom(table);
+  const std::string last = TrimmedRight(f4str(d4field(table, "MODULE")));
+  d4top(table);
+  QTimer::singleShot(0, [last] {
+    auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr) return;
+    dlg->Editor()->setText(FromCp874(last));
+    dlg->accept();
+  });
+  EXPECT_TRUE(modules->OnFrameCommand(kCmdFindKey));
+  Settle();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(table, "MODULE"))), last);
 }
 
 }  // namespace

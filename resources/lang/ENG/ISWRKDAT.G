@@ -1,0 +1,6 @@
+* The working date of this run of the program
+[General]
+HelpFile=iswrkdat.htm
+ConfirmToSave=N
+[Field]
+ISFLD->ASDATE,,,1,,,v_wrkdat,,,Working Date

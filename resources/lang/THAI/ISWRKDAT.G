@@ -1,0 +1,6 @@
+* วันที่ทำงานของการใช้โปรแกรมครั้งนี้
+[General]
+HelpFile=iswrkdat.htm
+ConfirmToSave=N
+[Field]
+ISFLD->ASDATE,,,1,,,v_wrkdat,,,วันที่ทำงาน
