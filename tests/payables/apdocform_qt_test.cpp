@@ -32,6 +32,7 @@
 #include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
@@ -472,6 +473,142 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
       if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000009") remaining = f4double(d4field(d, "REMAMT"));
   code4initUndo(&cb);
   EXPECT_DOUBLE_EQ(remaining, 500);
+}
+
+// The credit purchase of the worked example typed in its window: the header
+// saved with Save-and-resume opens the lines grid; two lines typed cell by
+// cell (the second with "10%"), the document's "2%"; Esc posts it all.
+class PurchaseLinesWindowTest : public PurchaseDocumentTest {
+ protected:
+  void SetUp() override {
+    PurchaseDocumentTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+  }
+  CGridCtrl* lines(CApDocForm* form) { return form->Grid(form->LinesGrid())->Ctrl(); }
+  // The column the lines grid's editor stands in, by its field name.
+  std::string column(CApDocForm* form) {
+    static const std::map<std::string, std::string> kByHeading = {
+        {"Item|Code", "STKCOD"},   {"Description|", "STKDES"}, {"Loc.|", "LOCCOD"},    {"Quantity|", "TRNQTY"},
+        {"Unit|", "TQUCOD"},       {"Factor|", "TFACTOR"},     {"Unit|Price", "UNITPR"}, {"Discount|", "DISC"},
+        {"Amount|", "TRNVAL"},     {"Free|", "FREE"}};
+    CGridCtrl* g = lines(form);
+    const int col = g->GetFocusCell().col;
+    const std::string heading = Trimmed(g->GetItemText(0, col)) + "|" + Trimmed(g->GetItemText(1, col));
+    auto it = kByHeading.find(heading);
+    return it != kByHeading.end() ? it->second : heading;
+  }
+  // Types text into the open cell of field name (nothing: as it shows) and
+  // leaves it with Tab; a sub-screen the cell opens is confirmed.
+  void cell(CApDocForm* form, const char* name, const char* text) {
+    CGridCtrl* g = lines(form);
+    ASSERT_NE(g->EditorWindow(), nullptr) << name;
+    ASSERT_EQ(column(form), name);
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    QTimer::singleShot(0, [this] {
+      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
+    });
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  // Cells up to the amount: item, then each column the grid enters.
+  void line(CApDocForm* form, const char* item, const char* qty, const char* price, const char* discount) {
+    cell(form, "STKCOD", item);
+    for (int i = 0; i < 12 && lines(form)->EditorWindow() != nullptr && column(form) != "TRNVAL"; ++i) {
+      const std::string c = column(form);
+      cell(form, c.c_str(), c == "TRNQTY" ? qty : c == "UNITPR" ? price : c == "DISC" ? discount : c == "LOCCOD" ? "01" : "");
+    }
+    cell(form, "TRNVAL", "");
+    if (lines(form)->EditorWindow() != nullptr && column(form) == "FREE") cell(form, "FREE", "");
+  }
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+  // Each line's item, amount and stock value, in line order.
+  std::vector<std::string> cards(const std::string& number) {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
+          char text[80];
+          std::snprintf(text, sizeof text, "%s %.2f %.2f", TrimmedRight(f4str(d4field(d, "STKCOD"))).c_str(),
+                        f4double(d4field(d, "TRNVAL")), f4double(d4field(d, "NETVAL")));
+          out.push_back(text);
+        }
+    code4initUndo(&cb);
+    return out;
+  }
+  // The debits and credits of every voucher line.
+  std::pair<double, double> voucherSides() {
+    double dr = 0, cr = 0;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/GLJNLIT").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d)) (f4str(d4field(d, "SIDE"))[0] == '0' ? dr : cr) += f4double(d4field(d, "AMOUNT"));
+    code4initUndo(&cb);
+    return {dr, cr};
+  }
+};
+
+TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLinesEnd) {
+  const double before = supplierBalance("V0001");
+  const auto [drBefore, crBefore] = voucherSides();
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  ASSERT_GE(form->LinesGrid(), 0);
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0001");
+  key(Qt::Key_Tab);
+  type(form, "FLGVAT", "2");
+  key(Qt::Key_Tab);
+  type(form, "VATRAT", "7");
+  key(Qt::Key_Tab);
+  type(form, "DISC", "2%");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+  ASSERT_EQ(countDocuments(number), 1) << number;
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "6", "120", "");
+  line(form, "SAU-0001", "5", "40", "10%");
+  CGridCtrl* g = lines(form);
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                    Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "AMOUNT"), "900.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DISCAMT"), "18.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "VATAMT"), "61.74");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "943.74");
+  EXPECT_EQ(cards(number), (std::vector<std::string>{"RIC-0001 720.00 705.60", "SAU-0001 180.00 176.40"}));
+  // Dr stock 882.00 + VAT 61.74 = Cr the supplier 943.74.
+  const auto [dr, cr] = voucherSides();
+  EXPECT_NEAR(dr - drBefore, 943.74, 0.001);
+  EXPECT_NEAR(cr - crBefore, 943.74, 0.001);
+  EXPECT_EQ(stored("ISVAT", "DOCNUM", number, "VAT01"), "61.74");
+  EXPECT_NEAR(supplierBalance("V0001"), before + 943.74, 0.001);
+  EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
 }
 
 // Every name the purchase documents' screens use resolves in the form's
