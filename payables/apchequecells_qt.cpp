@@ -65,6 +65,15 @@ void AbandonRowLater(FieldDesc* desc) {
   QTimer::singleShot(0, grid, [grid] { grid->AbandonRowEdit(); });
 }
 
+// The row is shown again (a cheque column), else the record.
+void Redisplay(CallbackCall& call) {
+  if (call.form == nullptr) return;
+  if (call.desc != nullptr && call.desc->IsColumn())
+    call.form->RefreshGridRow(*call.desc);
+  else
+    call.form->RequestRedisplay();
+}
+
 std::string LineNumber(CQVData* db) { return Text(GetFldAPRCPCQ(*db)->chqnum); }
 
 }  // namespace
@@ -99,7 +108,7 @@ int TypeChoice(CallbackCall& call) {
   const std::string chosen = entry.type + rest;
   SetText(GetFldAPRCPCQ(*db)->chqnum, chosen);
   if (call.text != nullptr) *call.text = chosen;
-  form->RequestRedisplay();
+  Redisplay(call);
   return 1;
 }
 
@@ -148,7 +157,7 @@ int NumberCheck(CallbackCall& call) {
   }
   SetText(GetFldAPRCPCQ(*db)->chqnum, number);
   *call.text = number;
-  form->RequestRedisplay();
+  Redisplay(call);
   return 1;
 }
 
@@ -176,7 +185,7 @@ int BankCheck(CallbackCall& call) {
   SetText(GetFldBKTRN(*db)->bnkacc, code);
   *call.text = code;
   RunGlobal("w_paidtyp", call);
-  form->RequestRedisplay();
+  Redisplay(call);
   return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "data/filter.h"
 #include "data/periods.h"
@@ -998,6 +999,10 @@ void CApDocForm::Recalculate() {
   else
     CalcApDocAmounts(kind_, db);
   RequestRedisplay();
+}
+
+void CApDocForm::RefreshGridRow(FieldDesc& desc) {
+  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
 }
 
 int CApDocForm::LinesGrid() const {

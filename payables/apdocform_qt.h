@@ -33,6 +33,7 @@ class CApDocForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
+  void RefreshGridRow(FieldDesc& desc) override;
 
   ApDocKind Kind() const { return kind_; }
   const RunningNumberSettings& Settings() const { return settings_; }

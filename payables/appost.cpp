@@ -512,10 +512,9 @@ int RepostApDocument(CQVData* db, ApDocKind kind) {
     return 0;
   }
   const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
-  if (!IsApReturnKind(kind)) {
-    f4assignN(f->srv_vattyp, "-", 1);
-    DecideVatClass(db, kind, FirstLineItemType(db), SeriesVatClass(db));
-  }
+  // A class decided already stands (asking again would change what the
+  // VAT register shows).
+  if (!IsApReturnKind(kind)) DecideVatClass(db, kind, FirstLineItemType(db), SeriesVatClass(db));
   const int type = ApPostingType(f4ptr(f->rectyp)[0]);
   LedgerSave save(db);
   bool ok = true;

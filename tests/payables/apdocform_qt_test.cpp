@@ -487,6 +487,13 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
   }
   CGridCtrl* lines(CApDocForm* form) { return form->Grid(form->LinesGrid())->Ctrl(); }
+  std::string rowText(CApDocForm* form) {
+    CGridCtrl* g = lines(form);
+    std::string out;
+    const int row = g->GetFocusCell().row;
+    for (int c = 0; c < g->GetColumnCount(); ++c) out += "[" + g->GetItemText(row, c) + "]";
+    return out + " unit=" + f4str(d4field(form->db->STCRD_data, "TQUCOD"));
+  }
   // The column the lines grid's editor stands in, by its field name.
   std::string column(CApDocForm* form) {
     static const std::map<std::string, std::string> kByHeading = {
@@ -504,7 +511,7 @@ class PurchaseLinesWindowTest : public PurchaseDocumentTest {
   void cell(CApDocForm* form, const char* name, const char* text) {
     CGridCtrl* g = lines(form);
     ASSERT_NE(g->EditorWindow(), nullptr) << name;
-    ASSERT_EQ(column(form), name);
+    ASSERT_EQ(column(form), name) << rowText(form) << ::testing::PrintToString(boxes.numbers);
     if (*text != 0) {
       QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
       QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);

@@ -184,6 +184,29 @@ TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
     ASSERT_EQ(save.Commit(), 1);
   }
   EXPECT_EQ(journal("RR0000001"), j);
+
+  // Re-posted (53519): the lines spread again, the same voucher and VAT
+  // entry, the balance untouched.
+  current("RR0000001");
+  ASSERT_EQ(RepostApDocument(&db, kApCreditPurchase), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(journal("RR0000001"), j);
+  EXPECT_DOUBLE_EQ(lineField("RR0000001", "  1", "NETVAL"), 176.40);
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISVAT.DBF");
+    double vat = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad("RR0000001", 12))
+        vat += f4double(d4field(d, "VAT01")) + f4double(d4field(d, "VAT02"));
+    EXPECT_DOUBLE_EQ(vat, 61.74);
+  }
+  // A cancelled document is not re-posted (30).
+  current("RR0000001");
+  f4assign(d4field(db.APTRN_data, "DOCSTAT"), "C");
+  messages.boxes.clear();
+  EXPECT_EQ(RepostApDocument(&db, kApCreditPurchase), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{30});
 }
 
 // A document renumbered while editing: its VAT entry under the old number

@@ -125,17 +125,6 @@ TEST_F(ApPostTest, TheWorkedCreditPurchasePostsOnceAndBalances) {
   const std::string before = tablesState({"APMAS", "APBAL", "GLJNLIT", "ISVAT"});
   ASSERT_EQ(save(kApCreditPurchase, remember(kApCreditPurchase)), 1);
   EXPECT_EQ(tablesState({"APMAS", "APBAL", "GLJNLIT", "ISVAT"}), before);
-
-  // Re-posted: the same voucher and VAT entry, the balance untouched.
-  ASSERT_EQ(RepostApDocument(&db, kApCreditPurchase), 1) << ::testing::PrintToString(messages.numbers());
-  EXPECT_EQ(journal("RR0000001"), j);
-  EXPECT_DOUBLE_EQ(vatEntered("RR0000001"), 61.74);
-  EXPECT_DOUBLE_EQ(balance(), 943.74);
-  // A cancelled document is not re-posted (30).
-  set("DOCSTAT", "C");
-  messages.boxes.clear();
-  EXPECT_EQ(RepostApDocument(&db, kApCreditPurchase), 0);
-  EXPECT_EQ(messages.numbers(), std::vector<int>{30});
 }
 
 // A sequence of changes ends where the same document entered new with the
