@@ -44,6 +44,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "payables/apmas_qt.h"
+#include "payables/apquickadd_qt.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
@@ -52,6 +53,7 @@
 #include "shell/uitext_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 
 namespace {
 
@@ -616,6 +618,60 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
   EXPECT_EQ(stored("ISVAT", "DOCNUM", number, "VAT01"), "61.74");
   EXPECT_NEAR(supplierBalance("V0001"), before + 943.74, 0.001);
   EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
+}
+
+// A supplier added from a purchase document's supplier list: a cancelled
+// sub-screen leaves nothing; a confirmed one is a supplier under the typed
+// code with its balance record; changed from the list, the name only. Both
+// lists offer the form's Add and Edit.
+TEST_F(PurchaseDocumentTest, ASupplierIsAddedAndChangedFromTheDocumentsList) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  for (const char* list : {"APMASSL", "APMASXSL"}) {
+    FieldDesc desc;
+    desc.name = "TEST";
+    LookupDesc* lookup = form->LoadLookup(list, desc, 1);
+    ASSERT_NE(lookup, nullptr) << list;
+    EXPECT_EQ(lookup->add, &QuickAddSupplier) << list;
+    EXPECT_EQ(lookup->edit, &QuickEditSupplier) << list;
+    form->DeleteLookupHolder(desc);
+  }
+  auto run = [&](const char* event, std::vector<qvtest::ModalScript::Step> steps) {
+    ScreenCallback f = form->ResolveCallback(event);
+    EXPECT_NE(f, nullptr) << event;
+    if (f == nullptr) return -2;
+    qvtest::ModalScript script(std::move(steps));
+    CallbackCall call;
+    call.form = form;
+    const int answer = f(call);
+    EXPECT_TRUE(script.done()) << event;
+    return answer;
+  };
+  auto stored = [&](const char* table, const char* field) {
+    std::string out = "(none)";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SUPCOD"))) == "V0777")
+          out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  };
+  auto cancel = [](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->OnCancel();
+  };
+  EXPECT_EQ(run("apmas_Add", {cancel}), -1);
+  EXPECT_EQ(stored("APMAS", "SUPNAM"), "(none)");
+  EXPECT_EQ(run("apmas_Add", {qvtest::Fill({{"SUPCOD", "V0777"}, {"SUPNAM", "Quick supplier"}})}), 0);
+  EXPECT_EQ(stored("APMAS", "SUPNAM"), "Quick supplier");
+  EXPECT_EQ(stored("APBAL", "SUPCOD"), "V0777");
+  ASSERT_EQ(d4seek(SelectAPMAS1(form->formDb), "V0777     "), 0);
+  EXPECT_EQ(run("apmas_Edit", {qvtest::Fill({{"SUPNAM", "Renamed supplier"}})}), 0);
+  EXPECT_EQ(stored("APMAS", "SUPNAM"), "Renamed supplier");
 }
 
 // Every name the purchase documents' screens use resolves in the form's
