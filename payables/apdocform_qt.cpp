@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include "base/discount.h"
+#include "base/resources.h"
 #include "base/messages.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
@@ -23,6 +24,7 @@
 #include "data/recordlock.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
+#include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
@@ -44,6 +46,8 @@
 #include "payables/apquickadd_qt.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
+#include "shell/launcher.h"
+#include "shell/mainframe_qt.h"
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "stock/linecells.h"
@@ -1459,6 +1463,32 @@ int CApDocForm::Repost() {
   return done;
 }
 
+void CApDocForm::Search(bool byInvoice) {
+  if (GetMode() != 0) return;
+  constexpr int kStrDocumentNo = 28500, kStrInvoiceNo = 28518;
+  const int caption = byInvoice ? kStrInvoiceNo : kStrDocumentNo;
+  const std::string label = SplitCommandText(LoadResourceString(caption)).prompt;
+  const std::string spec = byInvoice ? "sn2, APTRN10, 15, 0, " + label + ", XXXXXXXXXXXXXXX, 1, 1"
+                                     : std::string(settings_.prefix, 2) + ", APTRN1, 12, 2, " + label + ", @@";
+  FindRecordByKey(*this, spec.c_str(), byInvoice ? nullptr : settings_.prefix);
+}
+
+void CApDocForm::OpenJournalEntry() {
+  constexpr int kCmdJournalEntryView = 45570;
+  if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0) return;
+  std::string book = "01";
+  if (DATA4* run = UseISRUN(*db)) {
+    const long rec = d4recNo(run);
+    TAG4* tag = d4tagSelected(run);
+    if (SeekRunningNumber(db, settings_.prefix, nullptr) == 0 && !IsBlankText(f4ptr(d4field(run, "JNLTYP")), 2))
+      book = std::string(f4ptr(d4field(run, "JNLTYP")), 2);
+    d4tagSelect(run, tag);
+    if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
+  }
+  PrepareVoucherView(db, book.c_str(), Field(GetFldAPTRN(*db)->docnum).c_str());
+  if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
+}
+
 void CApDocForm::RangeApprove() {
   if (GetMode() != 0) return;
   SetAuthorizingUser(SessionUserId());
@@ -1478,7 +1508,8 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
   static const int kTools[] = {kCmdAdd,      kCmdEdit,      kCmdCancelDocument, kCmdDelete,           kToolSeparator,
                                kCmdCancel,   kCmdSave,      kToolSeparator,     kCmdFirst,            kCmdPrevious,
                                kCmdNext,     kCmdLast,      kCmdFindKey,        kToolSeparator,       kCmdPrint,
-                               kToolSeparator, kCmdApRepost,  kToolSeparator,     kCmdApApprove, kCmdApWithdrawApproval, kCmdApRangeApprove};
+                               kToolSeparator, kCmdApRepost,  kToolSeparator,     kCmdApApprove, kCmdApWithdrawApproval, kCmdApRangeApprove,
+                               kToolSeparator, kCmdApOpenJournal};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
   form_->InitialUpdate();
 }
@@ -1498,6 +1529,14 @@ bool CApDocFrame::OnFrameCommand(int command) {
   }
   if (command == kCmdApApprove || command == kCmdApWithdrawApproval) {
     form_->Approve(command == kCmdApApprove);
+    return true;
+  }
+  if (command == kCmdFindKey || command == kCmdApSearchInvoice) {
+    form_->Search(command == kCmdApSearchInvoice);
+    return true;
+  }
+  if (command == kCmdApOpenJournal) {
+    form_->OpenJournalEntry();
     return true;
   }
   if (command == kCmdApRepost) {

@@ -18,6 +18,8 @@ constexpr int kCmdApApprove = 53520;
 constexpr int kCmdApWithdrawApproval = 53521;
 constexpr int kCmdApRangeApprove = 53522;
 constexpr int kCmdApRepost = 53519;
+constexpr int kCmdApSearchInvoice = 53613;
+constexpr int kCmdApOpenJournal = 53619;
 
 class CApDocForm : public CDataForm {
   Q_OBJECT
@@ -78,6 +80,10 @@ class CApDocForm : public CDataForm {
   int Approve(bool approve);
   // 53519: the document's posting written again, once confirmed. 1 posted.
   int Repost();
+  // 53601 by document number, 53613 by the supplier's invoice number.
+  void Search(bool byInvoice);
+  // 53619: the document's voucher in the journal window (series that post).
+  void OpenJournalEntry();
   // 53522: the documents of a number and date range approved.
   void RangeApprove();
   // The series' approval level (the company's when it has none) and whether

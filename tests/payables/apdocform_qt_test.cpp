@@ -49,6 +49,7 @@
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "shell/textdlg_qt.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/callback_names.h"
@@ -672,6 +673,34 @@ TEST_F(PurchaseDocumentTest, ASupplierIsAddedAndChangedFromTheDocumentsList) {
   ASSERT_EQ(d4seek(SelectAPMAS1(form->formDb), "V0777     "), 0);
   EXPECT_EQ(run("apmas_Edit", {qvtest::Fill({{"SUPNAM", "Renamed supplier"}})}), 0);
   EXPECT_EQ(stored("APMAS", "SUPNAM"), "Renamed supplier");
+}
+
+// The Search commands put the window on the document of a number (53601)
+// or of the supplier's invoice number (53613), within the window's series.
+TEST_F(PurchaseDocumentTest, SearchByDocumentAndByInvoiceNumber) {
+  document("3", "RR0000051", "V0001", "001", {{"REFNUM", "INV-51"}});
+  document("3", "RR0000052", "V0001", "001", {{"REFNUM", "INV-52"}});
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  form->GoFirst();
+  auto shown = [&] { return TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM")))); };
+  auto answer = [](const char* text) {
+    QTimer::singleShot(0, [text] {
+      auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      dlg->Editor()->setText(QString::fromLatin1(text));
+      dlg->accept();
+    });
+  };
+  answer("RR0000051");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
+  Settle();
+  EXPECT_EQ(shown(), "RR0000051");
+  answer("INV-52");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApSearchInvoice));
+  Settle();
+  EXPECT_EQ(shown(), "RR0000052");
 }
 
 // Every name the purchase documents' screens use resolves in the form's
