@@ -703,6 +703,77 @@ TEST_F(PurchaseDocumentTest, SearchByDocumentAndByInvoiceNumber) {
   EXPECT_EQ(shown(), "RR0000052");
 }
 
+// A cash purchase paid in part by a new cheque of the separate method "QP"
+// through the cheque grid's columns: the number makes a new cheque, a zero
+// amount (1011) and one above the cash part (4008) are refused, the paid
+// amount completes the cheque's record on its sub-screen and the row's add
+// writes the cheque, the line and the document's cheque part.
+TEST_F(PurchaseDocumentTest, ACashPurchaseIsPaidInPartByANewCheque) {
+  document("1", "HP0000009", "V0001", "001",
+           {{"AMOUNT", "500"}, {"AFTDISC", "500"}, {"TOTAL", "500"}, {"NETAMT", "500"}, {"NETVAL", "500"},
+            {"CSHPAY", "500"}, {"FLGVAT", "0"}, {"SRV_VATTYP", "1"}, {"DUEDAT", "20260310"}});
+  CApDocFrame* frame = open(45009);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '1', "HP0000009");
+  clickButton(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  CQVData* db = form->db;
+  d4blank(db->APRCPCQ_data);
+  d4blank(db->BKTRN_data);
+  CallbackCall call;
+  call.form = form;
+  std::string text;
+  call.text = &text;
+  auto cell = [&](const char* name, const char* typed) {
+    ScreenCallback f = form->ResolveCallback(name);
+    EXPECT_NE(f, nullptr) << name;
+    text = typed;
+    return f != nullptr ? f(call) : -2;
+  };
+  f4assign(d4field(db->APRCPCQ_data, "CHQNUM"), "QP");
+  EXPECT_EQ(cell("fPScq_chqnum", "QP"), 1);
+  EXPECT_EQ(cell("vPScq_chqnum", "QP5550001"), 1);
+  EXPECT_TRUE(form->ChequeEntry().newCheque);
+  EXPECT_EQ(cell("fPScq_bnkacc", ""), 1);
+  EXPECT_EQ(cell("vAPcq_amount", "200"), 1);
+  boxes.numbers.clear();
+  EXPECT_EQ(cell("vPScq_payamt", "0"), 0);
+  EXPECT_EQ(cell("vPScq_payamt", "500.01"), 0);
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{1011, 4008}));
+  int subScreens = 0;
+  QTimer::singleShot(0, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++subScreens;
+      press(*dlg, 1);
+    }
+  });
+  EXPECT_EQ(cell("vPScq_payamt", "200"), 1);
+  EXPECT_EQ(subScreens, 1);
+  call.text = nullptr;
+  EXPECT_EQ(cell("rcvcq_Add", ""), 1) << ::testing::PrintToString(boxes.numbers);
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  std::string status = "<none>";
+  double chequePart = -1, line = -1;
+  if (DATA4* d = d4open(&cb, (install.data() + "/BKTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "CHQNUM"))) == "QP5550001")
+        status = f4str(d4field(d, "CHQSTAT"));
+  if (DATA4* d = d4open(&cb, (install.data() + "/APRCPCQ").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "CHQNUM"))) == "QP5550001")
+        line = f4double(d4field(d, "PAYAMT"));
+  if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "HP0000009") chequePart = f4double(d4field(d, "CHQPAY"));
+  code4initUndo(&cb);
+  EXPECT_EQ(status, "05");
+  EXPECT_DOUBLE_EQ(line, 200);
+  EXPECT_DOUBLE_EQ(chequePart, 200);
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "CSHPAY")), 300);
+}
+
 // Every name the purchase documents' screens use resolves in the form's
 // table or in the global one the program installs.
 TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
