@@ -67,7 +67,7 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
     qvtest::ArWindowTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks});
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
     RegisterPayablesFrames();
     SetWorkingDate("20260315");
     DATA4* users = SelectSCUSER1(qv);
@@ -220,14 +220,16 @@ TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguag
     unsigned command;
     const char* screen;
     std::vector<std::string> documents;
+    int grids;  // every grid of the kind, each with its control
+    int lines;  // the lines grid (payment items on a payment)
   };
-  const Case cases[] = {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}},
-                        {45009, "APCSH", {"HP0000001"}},
-                        {45007, "APOTH", {}},
-                        {45004, "APADV", {}},
-                        {45008, "APRCP", {}},
-                        {45012, "APRET", {}},
-                        {45003, "APCN", {}}};
+  const Case cases[] = {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}, 5, 0},
+                        {45009, "APCSH", {"HP0000001"}, 5, 0},
+                        {45007, "APOTH", {}, 4, 1},
+                        {45004, "APADV", {}, 5, 1},
+                        {45008, "APRCP", {}, 5, 1},
+                        {45012, "APRET", {}, 6, 0},
+                        {45003, "APCN", {}, 4, 0}};
   for (char language : {'E', 'T'}) {
     if (language == 'T') UseThai();
     for (const Case& c : cases) {
@@ -239,6 +241,11 @@ TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguag
       EXPECT_EQ(browsed(frame->DocForm()), c.documents);
       EXPECT_FALSE(frame->windowTitle().contains(QChar::ReplacementCharacter));
       EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+      CApDocForm* form = frame->DocForm();
+      EXPECT_TRUE(form->warnings.empty()) << ::testing::PrintToString(form->warnings);
+      EXPECT_EQ(form->gridCount, c.grids);
+      for (int i = 0; i < form->gridCount; ++i) EXPECT_NE(form->Grid(i), nullptr) << i;
+      EXPECT_EQ(form->LinesGrid(), c.lines);
       delete frame;
       Settle();
     }
