@@ -1340,16 +1340,20 @@ int CApDocForm::PickPaymentDocuments() {
 }
 
 int CApDocForm::CancelDocument() {
-  if (kind_ != kApPayment || IsNoRecord() || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
+  if (IsNoRecord() || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
   const long rec = d4recNo(currentTable);
   if (LockRecord(currentTable, 0) != 0) return 0;
   d4go(currentTable, rec);
   int done = 0;
+  SetMode(3);
   if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelPayment) && CheckCancelRight(*this) > 0) {
     const std::string number = Field(GetFldAPTRN(*db)->docnum);
-    done = CancelApPayment(db, snapshot_);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    done = kind_ == kApPayment ? CancelApPayment(db, snapshot_) : CancelApDocument(db, kind_, snapshot_);
+    QApplication::restoreOverrideCursor();
     if (done == 1) WriteActivityLogKey(db, kLogPaymentCancelled, number.c_str(), TrimmedRight(number).c_str());
   }
+  SetMode(0);
   d4unlock(currentTable);
   ReleaseDocumentLocks();
   d4go(currentTable, rec);
@@ -1515,7 +1519,7 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
 }
 
 bool CApDocFrame::OnFrameCommand(int command) {
-  if (command == kCmdCancelDocument && form_->Kind() == kApPayment) {
+  if (command == kCmdCancelDocument) {
     form_->CancelDocument();
     return true;
   }

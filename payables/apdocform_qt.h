@@ -71,8 +71,8 @@ class CApDocForm : public CDataForm {
   // the supplier's open documents listed, each marked one paid in full,
   // the marked ones paid on confirming. 1 when documents were taken.
   int PickPaymentDocuments();
-  // 53515 on a payment: asked (617), checked against the cancel right,
-  // cancelled in one save and logged (562). 1 when cancelled.
+  // 53515: asked (617), checked against the cancel right, cancelled in one
+  // save by kind and logged (562). 1 when cancelled.
   int CancelDocument();
   // 53520 approves the document (again: 650/651 toggles it), 53521 takes
   // the approval back; the series' level or a supervisor's authorisation.
