@@ -1147,7 +1147,8 @@ int CApDocForm::BeforeEdit() {
   SetAuthorizingUser(SessionUserId());
   const double paid = f4double(f->payamt);
   const char noteType = f4ptr(f->dntyp)[0];
-  if (!editAmounts_ && paid != 0) {
+  // A cancel gives its own refusals (4039, 4090).
+  if (!editAmounts_ && paid != 0 && !cancelling) {
     if (kind_ == kApCreditPurchase) return refuse(kMsgPaidNoEdit);
     if (kind_ == kApDeposit) return refuse(kMsgDepositPaidNoEdit);
     if (IsApReturnKind(kind_) && noteType == '2') return refuse(kMsgNotePaidNoEdit);

@@ -781,6 +781,26 @@ TEST_F(PurchaseDocumentTest, ACashPurchaseIsPaidInPartByANewCheque) {
   EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "CSHPAY")), 300);
 }
 
+// Cancel Document on a credit purchase paid in part is refused with 4039
+// and leaves it as it was, held by nobody.
+TEST_F(PurchaseDocumentTest, APartPaidCreditPurchaseIsNotCancelled) {
+  document("3", "RR0000061", "V0001", "001", {{"NETAMT", "500"}, {"PAYAMT", "100"}, {"REMAMT", "400"}});
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '3', "RR0000061");
+  boxes.answers[617] = kButtonOk;
+  boxes.numbers.clear();
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdCancelDocument));
+  Settle();
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4039), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "DOCSTAT"))), "N");
+  EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000061"));
+  EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
+}
+
 // Every name the purchase documents' screens use resolves in the form's
 // table or in the global one the program installs.
 TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
