@@ -801,6 +801,45 @@ TEST_F(PurchaseDocumentTest, APartPaidCreditPurchaseIsNotCancelled) {
   EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
 }
 
+// Approve (53520) from the window puts the approver and the date on the
+// document; a second Approve takes it back; Withdraw (53521) asks first.
+TEST_F(PurchaseDocumentTest, ApprovingFromTheWindowTogglesAndWithdrawingAsks) {
+  document("3", "RR0000071", "V0001", "001", {{"NETAMT", "500"}});
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '3', "RR0000071");
+  // 8201: the series asks before approving a document never printed.
+  // The approval questions come as texts (no number).
+  for (int question : {0, 8201}) boxes.answers[question] = kButtonOk;
+  auto stored = [&](const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000071") out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  };
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApApprove));
+  Settle();
+  EXPECT_EQ(stored("AUTHID"), "ADMIN") << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("APPROVE").size(), 8u);
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApApprove));
+  Settle();
+  EXPECT_EQ(stored("APPROVE"), "");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApApprove));
+  Settle();
+  ASSERT_EQ(stored("APPROVE").size(), 8u);
+  boxes.numbers.clear();
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApWithdrawApproval));
+  Settle();
+  EXPECT_EQ(stored("APPROVE"), "");
+  EXPECT_EQ(stored("AUTHID"), "");
+  EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000071"));
+}
+
 // Every name the purchase documents' screens use resolves in the form's
 // table or in the global one the program installs.
 TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
