@@ -1,13 +1,18 @@
 // Saving a purchase document of 20 lines of one item whose card holds
 // 10,000 or 1,000,000 lines: the lines typed as the grid adds them, then
 // the end of line entry (spreading, the card passes, the supplier's
-// balance, the VAT entry and the document) in one save.
+// balance, the VAT entry and the document) in one save. And the credit
+// purchase window's First, Next and Last over 10,000 or 1,000,000 credit
+// purchases, the older half brought forward (hidden by the window's
+// filter).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
 #include "bench/stockcard.h"
+#include "data/filter.h"
+#include "payables/apfilters.h"
 #include "payables/aplines.h"
 #include "payables/apsnapshot.h"
 
@@ -77,5 +82,64 @@ void BM_SaveTwentyLinePurchase(benchmark::State& state) {
   for (auto _ : state) SavePurchase(card, n++);
 }
 BENCHMARK(BM_SaveTwentyLinePurchase)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+namespace {
+
+// n credit purchases on APTRN's document order, the first half brought
+// forward, opened as the credit purchase window opens them.
+struct CreditPurchases {
+  std::string folder;
+  CQVData db{};
+  DATA4* docs = nullptr;
+
+  explicit CreditPurchases(long n) {
+    folder = scratch().file(("P" + std::to_string(n)).c_str());
+    std::filesystem::create_directories(folder);
+    FillStockFolder(folder);
+    {
+      Bulk d(folder + "/APTRN.DBF");
+      for (long i = 0; i < n; ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "RR%010ld", i);
+        d.blank();
+        d.set("RECTYP", "3");
+        d.set("DOCNUM", number);
+        d.set("DOCDAT", "20260310");
+        d.set("SUPCOD", "V1");
+        d.set("NXTSEQ", i < n / 2 ? " -1" : "001");
+        d.set("DOCSTAT", "N");
+        d.append();
+      }
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    if (UseAPTRN(db) == nullptr) std::abort();
+    docs = SelectAPTRN2(db);
+    SetDbfFilter(docs, &ApBroughtForwardFilter, docs);
+  }
+};
+
+CreditPurchases& PurchasesOf(long n) {
+  static std::map<long, std::unique_ptr<CreditPurchases>> made;
+  auto& p = made[n];
+  if (!p) p = std::make_unique<CreditPurchases>(n);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", p->folder.c_str());
+  return *p;
+}
+
+void BM_CreditPurchaseFirstNextLast(benchmark::State& state) {
+  Setup();
+  CreditPurchases& p = PurchasesOf(state.range(0));
+  for (auto _ : state) {
+    // As the window moves: through the filter.
+    if (GoTopDbf(p.docs) != 0) std::abort();
+    for (int i = 0; i < 10; ++i) SkipDbf(p.docs, 1);
+    if (GoBottomDbf(p.docs) != 0) std::abort();
+    benchmark::DoNotOptimize(d4recNo(p.docs));
+  }
+}
+BENCHMARK(BM_CreditPurchaseFirstNextLast)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

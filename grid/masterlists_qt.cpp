@@ -237,6 +237,22 @@ int StockItemListX(CallbackCall& call) { return RunList(call, Items("STMASXSL"))
 int StockItemListX0(CallbackCall& call) { return RunList(call, Items("STMASXSL0")); }
 int StockItemListOther(CallbackCall& call) { return RunList(call, Items("STMASSLX")); }
 int IncomeItemList(CallbackCall& call) { return RunList(call, Items("STMASSL4")); }
+int ExpenseItemList(CallbackCall& call) { return RunList(call, Items("STMASSL5")); }
+namespace {
+int NotIncomeItem(void* data) {
+  DATA4* items = static_cast<DATA4*>(data);
+  return f4ptr(d4field(items, "STKTYP"))[0] == '4' ? x4skipRecord : x4keep;
+}
+}  // namespace
+int ItemListWithoutIncome(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr) return 0;
+  DATA4* items = UseSTMAS(*call.form->db);
+  if (items == nullptr) return 0;
+  SetDbfFilter(items, &NotIncomeItem, items);
+  const int rc = RunList(call, Items("STMASSL"));
+  SetDbfFilter(items, nullptr, nullptr);
+  return rc;
+}
 int StockItemListFirstKey(CallbackCall& call) {
   if (call.form == nullptr || call.desc == nullptr || call.form->db == nullptr) return 0;
   ListRun run = Items("STMASSL");
@@ -411,6 +427,8 @@ const CallbackEntry kMasterListCallbacks[] = {
     {"isrungl_sl", &JournalBookList},
     {"isnotesl", &StandardNoteList},
     {"stmassl_only4", &IncomeItemList},
+    {"stmassl_only5", &ExpenseItemList},
+    {"stmassl_not4", &ItemListWithoutIncome},
     {nullptr, nullptr},
 };
 

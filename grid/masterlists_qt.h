@@ -67,6 +67,9 @@ int ShowStockCardAr(CallbackCall& call);
 int ShowStockCardRe(CallbackCall& call);
 int ShowStockCardAp(CallbackCall& call);
 int ShowStockCardPs(CallbackCall& call);
+// The expense items ("STMASSL5") and the items without income items.
+int ExpenseItemList(CallbackCall& call);        // "stmassl_only5"
+int ItemListWithoutIncome(CallbackCall& call);  // "stmassl_not4"
 int SelectRunTypeZR(CallbackCall& call);
 int SelectRunTypeZP(CallbackCall& call);
 int SelectRunType(const char* module, CallbackCall& call);

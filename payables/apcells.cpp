@@ -38,8 +38,13 @@ bool Ready(CallbackCall& call) {
 int RowState(CallbackCall& call) {
   return call.form != nullptr && call.desc != nullptr ? call.form->GridRowEditState(*call.desc) : 0;
 }
+// The row is shown again (a line column), else the record.
 void Redisplay(CallbackCall& call) {
-  if (call.form != nullptr) call.form->RequestRedisplay();
+  if (call.form == nullptr) return;
+  if (call.desc != nullptr && call.desc->IsColumn())
+    call.form->RefreshGridRow(*call.desc);
+  else
+    call.form->RequestRedisplay();
 }
 std::string Text(FIELD4* f) { return FieldText(f); }
 std::string Trim(const std::string& s) { return TrimmedRight(s); }

@@ -10,11 +10,13 @@
 #include <QApplication>
 
 #include "base/discount.h"
+#include "base/resources.h"
 #include "base/messages.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "data/filter.h"
 #include "data/periods.h"
@@ -22,10 +24,13 @@
 #include "data/recordlock.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
+#include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
+#include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "ledger/journal.h"
+#include "ledger/paylines.h"
 #include "ledger/taxforms_qt.h"
 #include "ledger/vat.h"
 #include "payables/apamounts.h"
@@ -38,11 +43,18 @@
 #include "payables/aplists.h"
 #include "payables/appayment.h"
 #include "payables/appost.h"
+#include "payables/apquickadd_qt.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
+#include "shell/launcher.h"
+#include "shell/mainframe_qt.h"
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "stock/linecells.h"
+#include "stock/docapproval.h"
+#include "stock/pickcells.h"
+#include "stock/tableplace.h"
+#include "data/writescope.h"
 #include "stock/recalc.h"
 
 namespace {
@@ -79,6 +91,10 @@ constexpr int kProratingDialog = 1519;
 constexpr int kEditApprovalLevel = 9;
 constexpr int kLogEditAuthorised = 558;
 constexpr int kLogDeleteAuthorised = 563;
+constexpr int kLogDocumentChanged = 561;
+constexpr int kMsgVatEntriesDiffer = 4121;
+constexpr int kMsgAskTakeReferences = 4310;
+constexpr int kKeyF7 = 118;
 
 CApDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CApDocForm*>(call.form); }
 
@@ -88,13 +104,6 @@ std::string Padded(const std::string& s, size_t width) {
   std::string out = s.substr(0, width);
   out.resize(width, ' ');
   return out;
-}
-
-// The names whose parts are not built yet: the box says so and the value
-// is refused.
-int StandIn(CallbackCall& call) {
-  ReportUnavailableCallback(call.desc != nullptr ? call.desc->name.c_str() : "");
-  return 0;
 }
 
 // APTRN's position, tag and buffer, put back when it goes.
@@ -642,6 +651,8 @@ int PaymentItemsEnd(CallbackCall& call) {
   form->RequestRedisplay();
   return 1;
 }
+void TakeChequeEntry(CApDocForm* form, ApChequeLine* line);
+
 // "rcvcq_Add": the typed cheque line with its bank record, in one save.
 int ChequeLineAdd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
@@ -661,9 +672,11 @@ int ChequeLineAdd(CallbackCall& call) {
     if (rec >= 1 && rec <= d4recCount(bank)) d4go(bank, rec);
     std::memcpy(d4record(bank), kept.data(), kept.size());
   }
+  TakeChequeEntry(form, &line);
   // Checked again here, whatever key or click left the amount column.
   if (CheckApChequeAmount(db, form->Kind(), line.number, line.amount) != 1) return -1;
   if (AddApChequeLine(db, form->Kind(), line) != 1) return -1;
+  form->ChequeEntry() = ApChequeEntry{};
   form->RequestRedisplay();
   return 1;
 }
@@ -692,6 +705,147 @@ int ChequeLinesEnd(CallbackCall& call) {
   form->OnEsc();
   form->RequestRedisplay();
   return 1;
+}
+
+
+// "rcvcq_Add" takes what the row's columns chose: the bank record as its
+// sub-screen left it (the row's redisplay may have read another since).
+void TakeChequeEntry(CApDocForm* form, ApChequeLine* line) {
+  ApChequeEntry& entry = form->ChequeEntry();
+  CQVData* db = form->db;
+  if (!entry.bankRecord.empty() && db->BKTRN_data != nullptr &&
+      entry.bankRecord.size() == static_cast<size_t>(d4recWidth(db->BKTRN_data)))
+    std::memcpy(d4record(db->BKTRN_data), entry.bankRecord.data(), entry.bankRecord.size());
+  if (!entry.type.empty()) line->newCheque = entry.newCheque || (!entry.separate && !IsBlankText(entry.bank.c_str(), 2));
+}
+
+// Leaving a grid without stock lines: the supplier and journal let go,
+// back to browsing.
+int LeaveGrid(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  form->ChequeEntry() = ApChequeEntry{};
+  form->referencesChanged = false;
+  form->OnEsc();
+  form->RequestRedisplay();
+  return 1;
+}
+
+// "rcvvat_BeforeAdd": a purchase VAT entry of the document; the grid
+// appends it.
+int NewVatEntry(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ISVAT_data == nullptr) return 0;
+  CQVData* db = form->db;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  ISVAT_FLD* v = GetFldISVAT(*db);
+  d4blank(db->ISVAT_data);
+  f4assignN(v->vattyp, "P", 1);
+  f4assignN(v->rectyp, f4ptr(f->rectyp), 1);
+  std::string month = Field(f->docdat).substr(0, 6) + "01";
+  f4assignN(v->vatprd, month.data(), 8);
+  f4assignN(v->vatdat, f4ptr(f->docdat), 8);
+  f4assignN(v->docdat, f4ptr(f->docdat), 8);
+  f4assignN(v->docnum, f4ptr(f->docnum), 12);
+  f4assign(v->refnum, TrimmedRight(Field(f->refnum)).c_str());
+  f4assignN(v->depcod, f4ptr(f->depcod), 4);
+  f4assignN(v->selfadd, "Y", 1);
+  return 1;
+}
+int EditVatEntry(CallbackCall&) { return 1; }
+
+// "rcv_vat_Esc": two or more entries must add up to the document's VAT
+// (4121, a warning).
+int LeaveVatGrid(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form != nullptr && form->db->ISVAT_data != nullptr) {
+    CQVData* db = form->db;
+    DATA4* vat = db->ISVAT_data;
+    const std::string key = "P" + Field(GetFldAPTRN(*db)->docnum);
+    int count = 0;
+    double sum = 0;
+    {
+      TablePlace kept(vat);
+      d4tagSelect(vat, d4tag(vat, "ISVAT1"));
+      for (int rc = d4seekN(vat, key.data(), static_cast<int>(key.size())); rc == 0 && !d4eof(vat); rc = d4skip(vat, 1)) {
+        ISVAT_FLD* v = GetFldISVAT(*db);
+        if (f4ptr(v->vattyp)[0] != 'P' || std::memcmp(f4ptr(v->docnum), key.data() + 1, 12) != 0) break;
+        ++count;
+        sum += f4double(v->vat01);
+      }
+    }
+    if (count > 1 && CompareAmounts(sum, f4double(GetFldAPTRN(*db)->vatamt)) != 0)
+      ShowMessage(kMsgWarning, kMsgVatEntriesDiffer);
+  }
+  return LeaveGrid(call);
+}
+
+// "rcvrc_BeforeAdd": a reference naming the document; the user types the
+// paying document and the amount.
+int NewReference(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->APRCPIT_data == nullptr) return 0;
+  CQVData* db = form->db;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  d4blank(db->APRCPIT_data);
+  f4assignN(it->docnum, f4ptr(f->docnum), 12);
+  f4assignN(it->rectyp, f4ptr(f->rectyp), 1);
+  return 1;
+}
+int ReferenceChanged(CallbackCall& call) {
+  if (CApDocForm* form = FormOf(call)) form->referencesChanged = true;
+  return 0;
+}
+
+// "rcvrc_Esc": a deposit whose references no longer add up to its paid
+// amount may take their sum (4310); a change is logged (561).
+int LeaveReferences(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  CQVData* db = form->db;
+  DATA4* docs = form->currentTable;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const std::string number = Field(f->docnum);
+  if (form->Kind() == kApDeposit && docs != nullptr && db->APRCPIT_data != nullptr) {
+    const long rec = d4recNo(docs);
+    if (LockRecord(docs, rec) == 0) {
+      d4go(docs, rec);
+      double used = 0;
+      {
+        DATA4* refs = db->APRCPIT_data;
+        TablePlace kept(refs);
+        d4tagSelect(refs, d4tag(refs, "APRCPIT2"));
+        for (int rc = d4seekN(refs, number.data(), 12); rc == 0 && !d4eof(refs); rc = d4skip(refs, 1)) {
+          APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+          if (std::memcmp(f4ptr(it->docnum), number.data(), 12) != 0) break;
+          used += f4double(it->payamt);
+        }
+      }
+      RoundAmount(&used);
+      if (CompareAmounts(used, f4double(f->payamt)) != 0 && AskMessage(kMsgAskTakeReferences)) {
+        WriteScope save;
+        f4assignDouble(f->payamt, used);
+        CalcApDocAmounts(kApDeposit, db);
+        if (save.Write(docs, rec) != 0 || save.Commit() != 0) d4go(docs, rec);
+      }
+      d4unlock(docs);
+    }
+  }
+  if (form->referencesChanged && form->rights[kRightEdit] == 2)
+    WriteActivityLogKey(db, kLogDocumentChanged, number.c_str(), TrimmedRight(number).c_str());
+  return LeaveGrid(call);
+}
+
+// "rcvst_HotKey": F7 on a line opens the line's remarks; the grid does
+// nothing more with the key.
+int LineHotKey(CallbackCall& call) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || form->GetLastKey() != kKeyF7 || form->db->STCRD_data == nullptr) return 0;
+  CQVData* db = form->db;
+  const std::string line = Field(GetFldSTCRD(*db)->seqnum);
+  if (!IsBlankText(line.c_str(), 3)) EditDocRemarks(*form, Field(GetFldAPTRN(*db)->docnum), "00" + line, "");
+  return 0;
 }
 
 }  // namespace
@@ -727,8 +881,6 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vHP_calnet", &TakeAmount},
     {"vPS_calnet", &TakeAmount},
     // Lines, grids, pickers and quick-adds of later parts.
-    {"stmassl_not4", &StandIn},
-    {"stmassl_only5", &StandIn},
     {"v_pqu", &v_pqu},
     {"f_pfactor", &f_pfactor},
     {"vIT_disc", &vIT_disc},
@@ -738,18 +890,24 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"rcvst_BeforeEdit", &LineBeforeEdit},
     {"rcvst_Edit", &LineChanged},
     {"rcvst_Delete", &LineDelete},
-    {"rcvst_HotKey", &StandIn},
+    {"rcvst_HotKey", &LineHotKey},
     {"rcvst_Esc", &LinesEnd},
     {"apretst_Add", &LineAdd},
     {"apretst_Edit", &LineChanged},
     {"apretst_Delete", &LineDelete},
-    {"rcv_notst_Esc", &StandIn},
-    {"rcv_vat_Esc", &StandIn},
+    {"rcv_notst_Esc", &LeaveGrid},
+    {"rcv_vat_Esc", &LeaveVatGrid},
+    {"rcvvat_BeforeAdd", &NewVatEntry},
+    {"rcvvat_BeforeEdit", &EditVatEntry},
+    {"rcvrc_BeforeAdd", &NewReference},
+    {"rcvrc_Add", &ReferenceChanged},
+    {"rcvrc_Delete", &ReferenceChanged},
+    {"rcvrc_Esc", &LeaveReferences},
     {"aprcv_BeforeAdd", &NewWhtSlip},
     {"w_billbe", &ShowBilledSupplier},
     {"v_billbe", &CheckBilledSupplier},
-    {"apmas_Add", &StandIn},
-    {"apmas_Edit", &StandIn},
+    {"apmas_Add", &QuickAddSupplier},
+    {"apmas_Edit", &QuickEditSupplier},
     {"v_addSupcod", &AddSupplierCodeCheck},
     {"v_stkcod", &apcell::ItemCode},
     {"vGR_stkcod", &apcell::NoteItemCode},
@@ -767,6 +925,20 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"rcvcq_Add", &ChequeLineAdd},
     {"rcvcq_Delete", &ChequeLineDelete},
     {"rcvcq_Esc", &ChequeLinesEnd},
+    {"fPScq_chqnum", &apcheque::TypeChoice},
+    {"vPScq_chqnum", &apcheque::NumberCheck},
+    {"fPScq_bnkacc", &apcheque::BankEnterable},
+    {"vPScq_bnkacc", &apcheque::BankCheck},
+    {"vPScq_amount", &apcheque::AmountCheck},
+    {"vAPcq_amount", &apcheque::AmountCheck},
+    {"vPScq_calpay", &apcheque::OfferAmount},
+    {"vHPcq_calpay", &apcheque::OfferAmount},
+    {"fPScq_skip", &apcheque::AmountEnterable},
+    {"fHPcq_skip", &apcheque::AmountEnterable},
+    {"fPScq_xskip", &apcheque::DateEnterable},
+    {"vPScq_payamt", &apcheque::PaidAmount},
+    {"w_pasdat", &w_pasdat},
+    {"w_paidtyp", &w_paidtyp},
     {nullptr, nullptr},
 };
 
@@ -800,6 +972,12 @@ bool CApDocForm::InitialUpdate() {
   // Credit purchases brought forward have a window of their own.
   if (kind_ == kApCreditPurchase) SetDbfFilter(docs, &ApBroughtForwardFilter, docs);
   RelateApmasBySupcod(formDb, docs);
+  // Cheque lines show their bank records; payment items and references the
+  // document on the other side.
+  AddDbfRelation(formDb.APRCPCQ_data, "CHQNUM", formDb.BKTRN_data, GetTagBKTRN(formDb)->tag3);
+  if (formDb.APTRNX_data != nullptr)
+    AddDbfRelation(formDb.APRCPIT_data, kind_ == kApPayment ? "DOCNUM" : "RCPNUM", formDb.APTRNX_data,
+                   d4tagSelected(formDb.APTRNX_data));
   currentTable = docs;
   keyPrefix_ = std::string(1, info.type) + std::string(settings_.prefix, 2);
   keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
@@ -825,6 +1003,21 @@ void CApDocForm::Recalculate() {
   else
     CalcApDocAmounts(kind_, db);
   RequestRedisplay();
+}
+
+void CApDocForm::RefreshGridRow(FieldDesc& desc) {
+  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
+}
+
+int CApDocForm::LinesGrid() const {
+  const char* section = kind_ == kApPayment ? "RCPIT" : "RCVST";
+  int index = 0;
+  for (const auto& f : fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == section) return Grid(index) != nullptr ? index : -1;
+    ++index;
+  }
+  return -1;
 }
 
 void CApDocForm::ReleaseDocumentLocks() {
@@ -918,6 +1111,9 @@ int CApDocForm::BeforeAdd() {
   snapshot_ = ApDocSnapshot{};
   snapshot_.vatRate = GetApDocVatRate(db);
   SetAuthorizingUser("");
+  // Save-and-resume goes on to the lines (the items of a payment come from
+  // its picker).
+  if (gridToResume < 0 && kind_ != kApPayment && !editAmounts_) gridToResume = LinesGrid();
   return 1;
 }
 
@@ -951,7 +1147,8 @@ int CApDocForm::BeforeEdit() {
   SetAuthorizingUser(SessionUserId());
   const double paid = f4double(f->payamt);
   const char noteType = f4ptr(f->dntyp)[0];
-  if (!editAmounts_ && paid != 0) {
+  // A cancel gives its own refusals (4039, 4090).
+  if (!editAmounts_ && paid != 0 && !cancelling) {
     if (kind_ == kApCreditPurchase) return refuse(kMsgPaidNoEdit);
     if (kind_ == kApDeposit) return refuse(kMsgDepositPaidNoEdit);
     if (IsApReturnKind(kind_) && noteType == '2') return refuse(kMsgNotePaidNoEdit);
@@ -978,6 +1175,7 @@ int CApDocForm::BeforeEdit() {
     if (!LockSupplierBalance(db)) return refuse(0);
     lockedSupplier_ = supplier;
   }
+  if (gridToResume < 0 && IsApStockKind(kind_) && !editAmounts_) gridToResume = LinesGrid();
   return 1;
 }
 
@@ -1143,16 +1341,20 @@ int CApDocForm::PickPaymentDocuments() {
 }
 
 int CApDocForm::CancelDocument() {
-  if (kind_ != kApPayment || IsNoRecord() || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
+  if (IsNoRecord() || CheckCancelDocRight() < 1 || currentTable == nullptr) return 0;
   const long rec = d4recNo(currentTable);
   if (LockRecord(currentTable, 0) != 0) return 0;
   d4go(currentTable, rec);
   int done = 0;
+  SetMode(3);
   if (BeforeEdit() == 1 && AskMessage(kMsgAskCancelPayment) && CheckCancelRight(*this) > 0) {
     const std::string number = Field(GetFldAPTRN(*db)->docnum);
-    done = CancelApPayment(db, snapshot_);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    done = kind_ == kApPayment ? CancelApPayment(db, snapshot_) : CancelApDocument(db, kind_, snapshot_);
+    QApplication::restoreOverrideCursor();
     if (done == 1) WriteActivityLogKey(db, kLogPaymentCancelled, number.c_str(), TrimmedRight(number).c_str());
   }
+  SetMode(0);
   d4unlock(currentTable);
   ReleaseDocumentLocks();
   d4go(currentTable, rec);
@@ -1160,19 +1362,165 @@ int CApDocForm::CancelDocument() {
   return done;
 }
 
+namespace {
+
+constexpr int kLogApproved = 565;
+constexpr int kLogApprovalWithdrawn = 568;
+
+DocApprovalTable ApprovalTable(CQVData* db) {
+  DocApprovalTable t;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  t.docs = UseAPTRN(*db);
+  t.docnum = f->docnum;
+  t.docdat = f->docdat;
+  t.rectyp = f->rectyp;
+  t.docstat = f->docstat;
+  t.authid = f->authid;
+  t.approve = f->approve;
+  t.prndat = f->prndat;
+  t.dateTag = t.docs != nullptr ? d4tag(t.docs, "APTRN5") : nullptr;
+  return t;
+}
+
+void RunApRangeApproval(CDataForm& form) {
+  auto* doc = dynamic_cast<CApDocForm*>(&form);
+  DATA4* p = form.formDb.ISFLD_data;
+  if (doc == nullptr || p == nullptr) return;
+  DocApprovalRange r;
+  r.type = ApDocKindInfoOf(doc->Kind()).type;
+  r.doc1 = f4str(d4field(p, "DOCNUM1"));
+  r.doc2 = f4str(d4field(p, "DOCNUM2"));
+  r.date1 = f4str(d4field(p, "DATE1"));
+  r.date2 = f4str(d4field(p, "DATE2"));
+  r.askUnprinted = doc->ApprovesAfterPrinting();
+  int approved = 0, failed = 0;
+  ApproveDocumentRange(form.db, ApprovalTable(form.db), r, &approved, &failed);
+  f4assignDouble(d4fieldJ(p, 52), approved);
+  f4assignDouble(d4fieldJ(p, 53), failed);
+}
+
+}  // namespace
+
+int CApDocForm::ApprovalLevel() { return ApApprovalLevel(db, settings_.prefix); }
+
+bool CApDocForm::ApprovesAfterPrinting() {
+  DATA4* run = UseISRUN(*db);
+  if (run == nullptr) return false;
+  const long rec = d4recNo(run);
+  TAG4* tag = d4tagSelected(run);
+  const bool asks = SeekRunningNumber(db, settings_.prefix, nullptr) == 0 && f4ptr(d4field(run, "APPROV_MET"))[0] == '1';
+  d4tagSelect(run, tag);
+  if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
+  return asks;
+}
+
+int CApDocForm::Approve(bool approve) {
+  DATA4* docs = currentTable;
+  if (GetMode() != 0 || docs == nullptr || IsNoRecord() || d4eof(docs)) return 0;
+  const long rec = d4recNo(docs);
+  d4go(docs, rec);
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const bool broughtForward = Field(f->nxtseq).compare(0, 3, " -1") == 0;
+  if (!broughtForward && CheckFieldDateInPeriod(kind_ == kApPayment ? f->duedat : f->docdat) != 1) return 0;
+  const bool approved = !IsBlankText(f4ptr(f->approve), 8);
+  if (approve) {
+    const char status = f4ptr(f->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgDocNotApprovable);
+      return 0;
+    }
+    if (!approved && ApprovesAfterPrinting() && IsBlankText(f4ptr(f->prndat), 8) &&
+        !AskMessage(kMsgDocApproveUnprinted))
+      return 0;
+  } else if (!ConfirmApprovedAction(*this)) {
+    return 0;
+  }
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  int right = GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < level) {
+    right = AuthorityApprove(db, level, approve ? kLogApproved : kLogApprovalWithdrawn);
+    if (right < 1) return 0;
+  }
+  if (approve && !ConfirmApproveToggle(*this)) return 0;
+  const int written = WriteDocumentApproval(db, ApprovalTable(db), approve, right);
+  d4go(docs, rec);
+  ShowRecord(0, 0);
+  return written;
+}
+
+int CApDocForm::Repost() {
+  DATA4* docs = currentTable;
+  if (GetMode() != 0 || docs == nullptr || IsNoRecord() || d4eof(docs)) return 0;
+  const long rec = d4recNo(docs);
+  d4go(docs, rec);
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  if (CheckFieldDateInPeriod(kind_ == kApPayment ? f->duedat : f->docdat) != 1) return 0;
+  if (f4ptr(f->docstat)[0] != 'C' && ConfirmGlPosting(*this) == 0) return 0;
+  if (LockRecord(docs, rec) != 0) return 0;
+  d4go(docs, rec);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int done = RepostApDocument(db, kind_);
+  QApplication::restoreOverrideCursor();
+  d4unlock(docs);
+  d4go(docs, rec);
+  ShowRecord(0, 0);
+  return done;
+}
+
+void CApDocForm::Search(bool byInvoice) {
+  if (GetMode() != 0) return;
+  constexpr int kStrDocumentNo = 28500, kStrInvoiceNo = 28518;
+  const int caption = byInvoice ? kStrInvoiceNo : kStrDocumentNo;
+  const std::string label = SplitCommandText(LoadResourceString(caption)).prompt;
+  const std::string spec = byInvoice ? "sn2, APTRN10, 15, 0, " + label + ", XXXXXXXXXXXXXXX, 1, 1"
+                                     : std::string(settings_.prefix, 2) + ", APTRN1, 12, 2, " + label + ", @@";
+  FindRecordByKey(*this, spec.c_str(), byInvoice ? nullptr : settings_.prefix);
+}
+
+void CApDocForm::OpenJournalEntry() {
+  constexpr int kCmdJournalEntryView = 45570;
+  if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0) return;
+  std::string book = "01";
+  if (DATA4* run = UseISRUN(*db)) {
+    const long rec = d4recNo(run);
+    TAG4* tag = d4tagSelected(run);
+    if (SeekRunningNumber(db, settings_.prefix, nullptr) == 0 && !IsBlankText(f4ptr(d4field(run, "JNLTYP")), 2))
+      book = std::string(f4ptr(d4field(run, "JNLTYP")), 2);
+    d4tagSelect(run, tag);
+    if (rec >= 1 && rec <= d4recCount(run)) d4go(run, rec);
+  }
+  PrepareVoucherView(db, book.c_str(), Field(GetFldAPTRN(*db)->docnum).c_str());
+  if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
+}
+
+void CApDocForm::RangeApprove() {
+  if (GetMode() != 0) return;
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  if ((GetApproveRight() <= 0 || AuthorityUserLevel() < level) && AuthorityApprove(db, level, kLogApproved) < 1)
+    return;
+  AskApproveRange(*this, settings_.prefix, &RunApRangeApproval);
+  if (currentTable != nullptr && d4recNo(currentTable) >= 1 && !d4eof(currentTable))
+    d4go(currentTable, d4recNo(currentTable));
+  ShowRecord(0, 0);
+}
+
 CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
   form_ = new CApDocForm(kind);
-  static const int kTools[] = {kCmdAdd,   kCmdEdit,  kCmdCancelDocument, kCmdDelete, kToolSeparator,
-                               kCmdCancel, kCmdSave, kToolSeparator,     kCmdFirst,  kCmdPrevious,
-                               kCmdNext,  kCmdLast,  kCmdFindKey,        kToolSeparator, kCmdPrint};
+  static const int kTools[] = {kCmdAdd,      kCmdEdit,      kCmdCancelDocument, kCmdDelete,           kToolSeparator,
+                               kCmdCancel,   kCmdSave,      kToolSeparator,     kCmdFirst,            kCmdPrevious,
+                               kCmdNext,     kCmdLast,      kCmdFindKey,        kToolSeparator,       kCmdPrint,
+                               kToolSeparator, kCmdApRepost,  kToolSeparator,     kCmdApApprove, kCmdApWithdrawApproval, kCmdApRangeApprove,
+                               kToolSeparator, kCmdApOpenJournal};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
   form_->InitialUpdate();
 }
 
 bool CApDocFrame::OnFrameCommand(int command) {
-  if (command == kCmdCancelDocument && form_->Kind() == kApPayment) {
+  if (command == kCmdCancelDocument) {
     form_->CancelDocument();
     return true;
   }
@@ -1182,6 +1530,26 @@ bool CApDocFrame::OnFrameCommand(int command) {
   }
   if (command == kApEditAmountsButton) {
     form_->EditAmounts();
+    return true;
+  }
+  if (command == kCmdApApprove || command == kCmdApWithdrawApproval) {
+    form_->Approve(command == kCmdApApprove);
+    return true;
+  }
+  if (command == kCmdFindKey || command == kCmdApSearchInvoice) {
+    form_->Search(command == kCmdApSearchInvoice);
+    return true;
+  }
+  if (command == kCmdApOpenJournal) {
+    form_->OpenJournalEntry();
+    return true;
+  }
+  if (command == kCmdApRepost) {
+    form_->Repost();
+    return true;
+  }
+  if (command == kCmdApRangeApprove) {
+    form_->RangeApprove();
     return true;
   }
   // The withholding-tax certificate of the document's slip, forms 1 to 3.

@@ -8,11 +8,18 @@
 
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
+#include "payables/apchequecells_qt.h"
 #include "payables/apdockind.h"
 #include "payables/aplines.h"
 #include "payables/apsnapshot.h"
 
 constexpr int kApEditAmountsButton = 1504;
+constexpr int kCmdApApprove = 53520;
+constexpr int kCmdApWithdrawApproval = 53521;
+constexpr int kCmdApRangeApprove = 53522;
+constexpr int kCmdApRepost = 53519;
+constexpr int kCmdApSearchInvoice = 53613;
+constexpr int kCmdApOpenJournal = 53619;
 
 class CApDocForm : public CDataForm {
   Q_OBJECT
@@ -28,6 +35,7 @@ class CApDocForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
+  void RefreshGridRow(FieldDesc& desc) override;
 
   ApDocKind Kind() const { return kind_; }
   const RunningNumberSettings& Settings() const { return settings_; }
@@ -35,6 +43,13 @@ class CApDocForm : public CDataForm {
   ApDocSnapshot& Snapshot() { return snapshot_; }
   // The line being edited in the lines grid.
   ApLineEdit& LineEdit() { return lineEdit_; }
+  // The cheque line being added in the cheque grid.
+  ApChequeEntry& ChequeEntry() { return chequeEntry_; }
+  // The index of the grid of document lines (payment items on a payment),
+  // -1 when the screen has none.
+  int LinesGrid() const;
+  // A reference line was added or removed since the grid was entered.
+  bool referencesChanged = false;
   // The supplier whose record the form holds locked ("" none).
   const std::string& LockedSupplier() const { return lockedSupplier_; }
   void SetLockedSupplier(const std::string& code) { lockedSupplier_ = code; }
@@ -56,9 +71,25 @@ class CApDocForm : public CDataForm {
   // the supplier's open documents listed, each marked one paid in full,
   // the marked ones paid on confirming. 1 when documents were taken.
   int PickPaymentDocuments();
-  // 53515 on a payment: asked (617), checked against the cancel right,
-  // cancelled in one save and logged (562). 1 when cancelled.
+  // 53515: asked (617), checked against the cancel right, cancelled in one
+  // save by kind and logged (562). 1 when cancelled.
   int CancelDocument();
+  // 53520 approves the document (again: 650/651 toggles it), 53521 takes
+  // the approval back; the series' level or a supervisor's authorisation.
+  // 1 written.
+  int Approve(bool approve);
+  // 53519: the document's posting written again, once confirmed. 1 posted.
+  int Repost();
+  // 53601 by document number, 53613 by the supplier's invoice number.
+  void Search(bool byInvoice);
+  // 53619: the document's voucher in the journal window (series that post).
+  void OpenJournalEntry();
+  // 53522: the documents of a number and date range approved.
+  void RangeApprove();
+  // The series' approval level (the company's when it has none) and whether
+  // an unprinted document asks before it is approved.
+  int ApprovalLevel();
+  bool ApprovesAfterPrinting();
   // The VAT period sub-screen (GPVATPRD.G) and the purchase VAT prorating
   // sub-screen (GPVATPRO.G, only when the document's VAT is prorated): 1
   // confirmed or not needed, 0 cancelled. Each is asked once per edit.
@@ -67,9 +98,8 @@ class CApDocForm : public CDataForm {
   bool VatPeriodAsked() const { return vatPeriodAsked_; }
   bool ProratingAsked() const { return proratingAsked_; }
 
-  // The callback table: the header's own checks; the names of the lines,
-  // payments, tax grids and pickers answer as stand-ins until their parts
-  // are built.
+  // The callback table: the header's checks, the cells and events of the
+  // lines, cheques, payment items, VAT, reference and tax grids.
   static const CallbackEntry kCallbacks[];
 
  private:
@@ -82,6 +112,7 @@ class CApDocForm : public CDataForm {
   std::string lockedSupplier_;
   ApDocSnapshot snapshot_;
   ApLineEdit lineEdit_;
+  ApChequeEntry chequeEntry_;
   bool vatPeriodAsked_ = false;
   bool proratingAsked_ = false;
   bool editAmounts_ = false;

@@ -18,6 +18,9 @@
 #include "ledger/posting.h"
 #include "ledger/vat.h"
 #include "payables/apamounts.h"
+#include "payables/apdeposit.h"
+#include "payables/appayment.h"
+#include "ledger/wht.h"
 #include "payables/appost.h"
 #include "qvtables.h"
 #include "stock/cardrecord.h"
@@ -765,6 +768,86 @@ int WritePickedApOrderLines(CQVData* db, ApDocKind kind, const std::vector<ApOrd
   if (!save.failed() && save.scope().Write(docs, docRec) != 0) save.Fail();
   if (save.Commit() != 1) {
     d4go(docs, docRec);
+    std::memcpy(d4record(docs), header.data(), header.size());
+    return 0;
+  }
+  return 1;
+}
+
+int CancelApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  DATA4* docs = UseAPTRN(*db);
+  DATA4* cards = UseSTCRD(*db);
+  if (docs == nullptr || cards == nullptr || d4recNo(docs) < 1 || kind == kApPayment) return 0;
+  APTRN_FLD* f = Doc(db);
+  if (kind == kApCreditPurchase && Num(f->payamt) != 0) {
+    ShowErrorBox(kMsgPaidNoCancel);
+    return 0;
+  }
+  if (IsApReturnKind(kind) && Char(f->dntyp) == '2' && Num(f->payamt) != 0) {
+    ShowErrorBox(kMsgNotePaidNoCancel);
+    return 0;
+  }
+  const std::string number = Text(f->docnum);
+  const long rec = d4recNo(docs);
+  const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  LedgerSave save(db);
+  // Every line out of stock, then whatever the card holds of the document.
+  for (long line : DocumentLines(db, number)) {
+    if (save.failed()) break;
+    if (d4go(cards, line) != 0 || d4deleted(cards)) continue;
+    if (RemoveApLine(db, kind, kCardCancel) != 1) save.Fail();
+    d4go(docs, rec);
+  }
+  if (!save.failed() && DeleteDocumentCardLines(db, number.c_str()) != 0) save.Fail();
+  if (!save.failed()) {
+    f4assignDouble(f->amount, 0);
+    f4assignDouble(f->amtnovat, 0);
+    if (!IsApReturnKind(kind)) {
+      f4assignDouble(f->advamt, 0);
+      if (ApplyApDeposit(db, old.depositNumber, old.deposit) != 1) save.Fail();
+    }
+  }
+  if (!save.failed() && IsApChequeKind(kind)) {
+    // The cheque lines go without vouchers; the posting cancels the voucher.
+    DATA4* lines = UseAPRCPCQ(*db);
+    std::vector<long> found;
+    if (lines != nullptr) {
+      TAG4* tag = d4tagSelected(lines);
+      d4tagSelect(lines, d4tag(lines, "APRCPCQ1"));
+      for (int rc = d4seekN(lines, number.data(), 12); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+        if (std::memcmp(f4ptr(GetFldAPRCPCQ(*db)->rcpnum), number.data(), 12) != 0) break;
+        if (Num(GetFldAPRCPCQ(*db)->payamt) != 0) found.push_back(d4recNo(lines));
+      }
+      d4tagSelect(lines, tag);
+    }
+    for (long line : found) {
+      if (save.failed()) break;
+      if (d4go(lines, line) != 0 || RemoveApChequeLine(db, kind, true) != 1) save.Fail();
+      d4go(docs, rec);
+    }
+  }
+  if (!save.failed()) {
+    if (IsApReturnKind(kind)) {
+      f4assignDouble(f->vatamt, 0);
+    } else if (kind == kApCreditPurchase) {
+      f4assign(f->disc, "");
+      f4assignDouble(f->vatamt, 0);
+      f4assignDouble(f->tax, 0);
+    } else {
+      for (FIELD4* amount : {f->cshpay, f->intpay, f->tax, f->discamt, f->vatamt}) f4assignDouble(amount, 0);
+      f4assign(f->disc, "");
+    }
+    CalcApDocAmounts(kind, db);
+    if (IsApChequeKind(kind)) CalcCashPaid(db);
+    if (DeleteDocumentWhtSlips(db, number.c_str()) < 0) save.Fail();
+  }
+  if (!save.failed()) {
+    const int posted = IsApReturnKind(kind) ? PostReturnDocument(db, kind, old, kApPostCancel)
+                                            : PostPurchaseDocument(db, kind, old, kApPostCancel);
+    if (posted != 1) save.Fail();
+  }
+  if (save.Commit() != 1) {
+    d4go(docs, rec);
     std::memcpy(d4record(docs), header.data(), header.size());
     return 0;
   }

@@ -110,6 +110,18 @@ int ChangeApLine(CQVData* db, ApDocKind kind, const ApLineEdit& edit);
 // line is deleted and the header written, in one save. 1, or 0 refused
 // (all put back).
 int RemoveApLine(CQVData* db, ApDocKind kind, int mode);
+constexpr int kMsgPaidNoCancel = 4039;
+constexpr int kMsgNotePaidNoCancel = 4090;
+// Cancels db's current document of kind 0 to 3, 5 or 6 (53515) in one
+// ledger save: a paid credit purchase (4039) or a paid note of settlement
+// type '2' (4090) is refused; every line taken out of stock (mode 4) and
+// deleted with the document's card lines, the deposit given back, the cheque
+// lines of a paying kind removed without vouchers, the amounts blanked and
+// worked out again, the tax slips deleted, then the posting in cancel mode
+// (status 'C'). old: the values remembered when the cancel began. 1
+// cancelled; 0 refused or failed: nothing has changed.
+int CancelApDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
+
 // The order completion update of the order number (12 characters): open
 // while a line has an outstanding quantity. Inside the caller's save. 1,
 // or 0 when the order could not be written.

@@ -16,6 +16,8 @@
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
 #include "payables/apdeposit.h"
+#include "payables/aplines.h"
+#include "payables/appayment.h"
 #include "payables/apvatclass.h"
 #include "qvtables.h"
 #include "stock/cardrecord.h"
@@ -29,6 +31,7 @@ constexpr int kMsgShortage = 605;
 constexpr int kMsgItemShortage = 4091;
 constexpr int kChequeVoucherType = 6;
 constexpr int kDeleteVoucherWith = 2;
+constexpr int kMsgCancelledNoRepost = 30;
 
 std::string Field(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 
@@ -497,4 +500,37 @@ int PostPaymentChequesToGl(CQVData* db, const char* number) {
   d4tagSelect(run, runTag);
   if (runRec >= 1 && runRec <= d4recCount(run)) d4go(run, runRec);
   return result;
+}
+
+int RepostApDocument(CQVData* db, ApDocKind kind) {
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr || d4recNo(docs) < 1) return 0;
+  if (kind == kApPayment) return RepostPayment(db, true) == 1 ? 1 : 0;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  if (f4ptr(f->docstat)[0] == 'C') {
+    ShowErrorBox(kMsgCancelledNoRepost);
+    return 0;
+  }
+  const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  // A class decided already stands (asking again would change what the
+  // VAT register shows).
+  if (!IsApReturnKind(kind)) DecideVatClass(db, kind, FirstLineItemType(db), SeriesVatClass(db));
+  const int type = ApPostingType(f4ptr(f->rectyp)[0]);
+  LedgerSave save(db);
+  bool ok = true;
+  if (Field(f->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, true) != 1) ok = false;
+  int warn = 1;
+  // The entry first: the voucher reads its VAT from it.
+  if (ok && WritePurchaseVat(db, ApPostingMessage(type), &warn) != 1) ok = false;
+  if (ok) PostApVoucher(db, kJournalDelete, type);
+  if (ok && PostApDocumentForJournal(db, CompareModule::Payables, type, kJournalMerge) != 1) ok = false;
+  if (ok && IsBlankText(f4ptr(f->nxtseq), 3)) PostApVoucher(db, kDeleteVoucherWith, type);
+  if (!ok) save.Fail();
+  if (!save.failed() && !VoucherBalances(db)) save.Fail();
+  if (!save.failed() && !WriteDocument(db, save)) save.Fail();
+  if (save.Commit() != 1) {
+    std::memcpy(d4record(docs), header.data(), header.size());
+    return 0;
+  }
+  return 1;
 }

@@ -40,6 +40,14 @@ constexpr int kApPostCancel = 3;
 // The caller's snapshot moves on only after a 1 (and its own commit).
 int PostPurchaseDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, int mode);
 
+// The document's posting written again from what it holds (re-post,
+// 53519): the VAT class decided again (purchases), the value spread anew
+// over every line, the VAT entry, the voucher deleted and written whole
+// (stock side and cheque lines included), the record, in one ledger save.
+// A payment goes through its own re-post. A cancelled document: 30. 1
+// posted, 0 nothing changed.
+int RepostApDocument(CQVData* db, ApDocKind kind);
+
 // PostApVoucher with the VAT figures the voucher reads taken from the
 // document's own purchase VAT entry (the entry itself is left as stored).
 int PostApVoucherWithVat(CQVData* db, int mode, int type);

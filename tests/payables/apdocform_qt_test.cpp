@@ -32,6 +32,7 @@
 #include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
@@ -43,14 +44,17 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "payables/apmas_qt.h"
+#include "payables/apquickadd_qt.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "shell/textdlg_qt.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 
 namespace {
 
@@ -63,7 +67,7 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
     qvtest::ArWindowTest::SetUp();
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
-                                   kRemarkCallbacks, kMasterCallbacks});
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
     RegisterPayablesFrames();
     SetWorkingDate("20260315");
     DATA4* users = SelectSCUSER1(qv);
@@ -216,14 +220,16 @@ TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguag
     unsigned command;
     const char* screen;
     std::vector<std::string> documents;
+    int grids;  // every grid of the kind, each with its control
+    int lines;  // the lines grid (payment items on a payment)
   };
-  const Case cases[] = {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}},
-                        {45009, "APCSH", {"HP0000001"}},
-                        {45007, "APOTH", {}},
-                        {45004, "APADV", {}},
-                        {45008, "APRCP", {}},
-                        {45012, "APRET", {}},
-                        {45003, "APCN", {}}};
+  const Case cases[] = {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}, 5, 0},
+                        {45009, "APCSH", {"HP0000001"}, 5, 0},
+                        {45007, "APOTH", {}, 4, 1},
+                        {45004, "APADV", {}, 5, 1},
+                        {45008, "APRCP", {}, 5, 1},
+                        {45012, "APRET", {}, 6, 0},
+                        {45003, "APCN", {}, 4, 0}};
   for (char language : {'E', 'T'}) {
     if (language == 'T') UseThai();
     for (const Case& c : cases) {
@@ -235,6 +241,11 @@ TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguag
       EXPECT_EQ(browsed(frame->DocForm()), c.documents);
       EXPECT_FALSE(frame->windowTitle().contains(QChar::ReplacementCharacter));
       EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+      CApDocForm* form = frame->DocForm();
+      EXPECT_TRUE(form->warnings.empty()) << ::testing::PrintToString(form->warnings);
+      EXPECT_EQ(form->gridCount, c.grids);
+      for (int i = 0; i < form->gridCount; ++i) EXPECT_NE(form->Grid(i), nullptr) << i;
+      EXPECT_EQ(form->LinesGrid(), c.lines);
       delete frame;
       Settle();
     }
@@ -472,6 +483,361 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
       if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000009") remaining = f4double(d4field(d, "REMAMT"));
   code4initUndo(&cb);
   EXPECT_DOUBLE_EQ(remaining, 500);
+}
+
+// The credit purchase of the worked example typed in its window: the header
+// saved with Save-and-resume opens the lines grid; two lines typed cell by
+// cell (the second with "10%"), the document's "2%"; Esc posts it all.
+class PurchaseLinesWindowTest : public PurchaseDocumentTest {
+ protected:
+  void SetUp() override {
+    PurchaseDocumentTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+  }
+  CGridCtrl* lines(CApDocForm* form) { return form->Grid(form->LinesGrid())->Ctrl(); }
+  std::string rowText(CApDocForm* form) {
+    CGridCtrl* g = lines(form);
+    std::string out;
+    const int row = g->GetFocusCell().row;
+    for (int c = 0; c < g->GetColumnCount(); ++c) out += "[" + g->GetItemText(row, c) + "]";
+    return out + " unit=" + f4str(d4field(form->db->STCRD_data, "TQUCOD"));
+  }
+  // The column the lines grid's editor stands in, by its field name.
+  std::string column(CApDocForm* form) {
+    static const std::map<std::string, std::string> kByHeading = {
+        {"Item|Code", "STKCOD"},   {"Description|", "STKDES"}, {"Loc.|", "LOCCOD"},    {"Quantity|", "TRNQTY"},
+        {"Unit|", "TQUCOD"},       {"Factor|", "TFACTOR"},     {"Unit|Price", "UNITPR"}, {"Discount|", "DISC"},
+        {"Amount|", "TRNVAL"},     {"Free|", "FREE"}};
+    CGridCtrl* g = lines(form);
+    const int col = g->GetFocusCell().col;
+    const std::string heading = Trimmed(g->GetItemText(0, col)) + "|" + Trimmed(g->GetItemText(1, col));
+    auto it = kByHeading.find(heading);
+    return it != kByHeading.end() ? it->second : heading;
+  }
+  // Types text into the open cell of field name (nothing: as it shows) and
+  // leaves it with Tab; a sub-screen the cell opens is confirmed.
+  void cell(CApDocForm* form, const char* name, const char* text) {
+    CGridCtrl* g = lines(form);
+    ASSERT_NE(g->EditorWindow(), nullptr) << name;
+    ASSERT_EQ(column(form), name) << rowText(form) << ::testing::PrintToString(boxes.numbers);
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    QTimer::singleShot(0, [this] {
+      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
+    });
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  // Cells up to the amount: item, then each column the grid enters.
+  void line(CApDocForm* form, const char* item, const char* qty, const char* price, const char* discount) {
+    cell(form, "STKCOD", item);
+    for (int i = 0; i < 12 && lines(form)->EditorWindow() != nullptr && column(form) != "TRNVAL"; ++i) {
+      const std::string c = column(form);
+      cell(form, c.c_str(), c == "TRNQTY" ? qty : c == "UNITPR" ? price : c == "DISC" ? discount : c == "LOCCOD" ? "01" : "");
+    }
+    cell(form, "TRNVAL", "");
+    if (lines(form)->EditorWindow() != nullptr && column(form) == "FREE") cell(form, "FREE", "");
+  }
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+  // Each line's item, amount and stock value, in line order.
+  std::vector<std::string> cards(const std::string& number) {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) {
+          char text[80];
+          std::snprintf(text, sizeof text, "%s %.2f %.2f", TrimmedRight(f4str(d4field(d, "STKCOD"))).c_str(),
+                        f4double(d4field(d, "TRNVAL")), f4double(d4field(d, "NETVAL")));
+          out.push_back(text);
+        }
+    code4initUndo(&cb);
+    return out;
+  }
+  // The debits and credits of every voucher line.
+  std::pair<double, double> voucherSides() {
+    double dr = 0, cr = 0;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/GLJNLIT").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d)) (f4str(d4field(d, "SIDE"))[0] == '0' ? dr : cr) += f4double(d4field(d, "AMOUNT"));
+    code4initUndo(&cb);
+    return {dr, cr};
+  }
+};
+
+TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLinesEnd) {
+  const double before = supplierBalance("V0001");
+  const auto [drBefore, crBefore] = voucherSides();
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  ASSERT_GE(form->LinesGrid(), 0);
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0001");
+  key(Qt::Key_Tab);
+  type(form, "FLGVAT", "2");
+  key(Qt::Key_Tab);
+  type(form, "VATRAT", "7");
+  key(Qt::Key_Tab);
+  type(form, "DISC", "2%");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+  ASSERT_EQ(countDocuments(number), 1) << number;
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "6", "120", "");
+  line(form, "SAU-0001", "5", "40", "10%");
+  CGridCtrl* g = lines(form);
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                    Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "AMOUNT"), "900.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DISCAMT"), "18.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "VATAMT"), "61.74");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "943.74");
+  EXPECT_EQ(cards(number), (std::vector<std::string>{"RIC-0001 720.00 705.60", "SAU-0001 180.00 176.40"}));
+  // Dr stock 882.00 + VAT 61.74 = Cr the supplier 943.74.
+  const auto [dr, cr] = voucherSides();
+  EXPECT_NEAR(dr - drBefore, 943.74, 0.001);
+  EXPECT_NEAR(cr - crBefore, 943.74, 0.001);
+  EXPECT_EQ(stored("ISVAT", "DOCNUM", number, "VAT01"), "61.74");
+  EXPECT_NEAR(supplierBalance("V0001"), before + 943.74, 0.001);
+  EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
+}
+
+// A supplier added from a purchase document's supplier list: a cancelled
+// sub-screen leaves nothing; a confirmed one is a supplier under the typed
+// code with its balance record; changed from the list, the name only. Both
+// lists offer the form's Add and Edit.
+TEST_F(PurchaseDocumentTest, ASupplierIsAddedAndChangedFromTheDocumentsList) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  for (const char* list : {"APMASSL", "APMASXSL"}) {
+    FieldDesc desc;
+    desc.name = "TEST";
+    LookupDesc* lookup = form->LoadLookup(list, desc, 1);
+    ASSERT_NE(lookup, nullptr) << list;
+    EXPECT_EQ(lookup->add, &QuickAddSupplier) << list;
+    EXPECT_EQ(lookup->edit, &QuickEditSupplier) << list;
+    form->DeleteLookupHolder(desc);
+  }
+  auto run = [&](const char* event, std::vector<qvtest::ModalScript::Step> steps) {
+    ScreenCallback f = form->ResolveCallback(event);
+    EXPECT_NE(f, nullptr) << event;
+    if (f == nullptr) return -2;
+    qvtest::ModalScript script(std::move(steps));
+    CallbackCall call;
+    call.form = form;
+    const int answer = f(call);
+    EXPECT_TRUE(script.done()) << event;
+    return answer;
+  };
+  auto stored = [&](const char* table, const char* field) {
+    std::string out = "(none)";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SUPCOD"))) == "V0777")
+          out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  };
+  auto cancel = [](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->OnCancel();
+  };
+  EXPECT_EQ(run("apmas_Add", {cancel}), -1);
+  EXPECT_EQ(stored("APMAS", "SUPNAM"), "(none)");
+  EXPECT_EQ(run("apmas_Add", {qvtest::Fill({{"SUPCOD", "V0777"}, {"SUPNAM", "Quick supplier"}})}), 0);
+  EXPECT_EQ(stored("APMAS", "SUPNAM"), "Quick supplier");
+  EXPECT_EQ(stored("APBAL", "SUPCOD"), "V0777");
+  ASSERT_EQ(d4seek(SelectAPMAS1(form->formDb), "V0777     "), 0);
+  EXPECT_EQ(run("apmas_Edit", {qvtest::Fill({{"SUPNAM", "Renamed supplier"}})}), 0);
+  EXPECT_EQ(stored("APMAS", "SUPNAM"), "Renamed supplier");
+}
+
+// The Search commands put the window on the document of a number (53601)
+// or of the supplier's invoice number (53613), within the window's series.
+TEST_F(PurchaseDocumentTest, SearchByDocumentAndByInvoiceNumber) {
+  document("3", "RR0000051", "V0001", "001", {{"REFNUM", "INV-51"}});
+  document("3", "RR0000052", "V0001", "001", {{"REFNUM", "INV-52"}});
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  form->GoFirst();
+  auto shown = [&] { return TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM")))); };
+  auto answer = [](const char* text) {
+    QTimer::singleShot(0, [text] {
+      auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      dlg->Editor()->setText(QString::fromLatin1(text));
+      dlg->accept();
+    });
+  };
+  answer("RR0000051");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
+  Settle();
+  EXPECT_EQ(shown(), "RR0000051");
+  answer("INV-52");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApSearchInvoice));
+  Settle();
+  EXPECT_EQ(shown(), "RR0000052");
+}
+
+// A cash purchase paid in part by a new cheque of the separate method "QP"
+// through the cheque grid's columns: the number makes a new cheque, a zero
+// amount (1011) and one above the cash part (4008) are refused, the paid
+// amount completes the cheque's record on its sub-screen and the row's add
+// writes the cheque, the line and the document's cheque part.
+TEST_F(PurchaseDocumentTest, ACashPurchaseIsPaidInPartByANewCheque) {
+  document("1", "HP0000009", "V0001", "001",
+           {{"AMOUNT", "500"}, {"AFTDISC", "500"}, {"TOTAL", "500"}, {"NETAMT", "500"}, {"NETVAL", "500"},
+            {"CSHPAY", "500"}, {"FLGVAT", "0"}, {"SRV_VATTYP", "1"}, {"DUEDAT", "20260310"}});
+  CApDocFrame* frame = open(45009);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '1', "HP0000009");
+  clickButton(frame, kCmdEdit);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  CQVData* db = form->db;
+  d4blank(db->APRCPCQ_data);
+  d4blank(db->BKTRN_data);
+  CallbackCall call;
+  call.form = form;
+  std::string text;
+  call.text = &text;
+  auto cell = [&](const char* name, const char* typed) {
+    ScreenCallback f = form->ResolveCallback(name);
+    EXPECT_NE(f, nullptr) << name;
+    text = typed;
+    return f != nullptr ? f(call) : -2;
+  };
+  f4assign(d4field(db->APRCPCQ_data, "CHQNUM"), "QP");
+  EXPECT_EQ(cell("fPScq_chqnum", "QP"), 1);
+  EXPECT_EQ(cell("vPScq_chqnum", "QP5550001"), 1);
+  EXPECT_TRUE(form->ChequeEntry().newCheque);
+  EXPECT_EQ(cell("fPScq_bnkacc", ""), 1);
+  EXPECT_EQ(cell("vAPcq_amount", "200"), 1);
+  boxes.numbers.clear();
+  EXPECT_EQ(cell("vPScq_payamt", "0"), 0);
+  EXPECT_EQ(cell("vPScq_payamt", "500.01"), 0);
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{1011, 4008}));
+  int subScreens = 0;
+  QTimer::singleShot(0, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      ++subScreens;
+      press(*dlg, 1);
+    }
+  });
+  EXPECT_EQ(cell("vPScq_payamt", "200"), 1);
+  EXPECT_EQ(subScreens, 1);
+  call.text = nullptr;
+  EXPECT_EQ(cell("rcvcq_Add", ""), 1) << ::testing::PrintToString(boxes.numbers);
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  std::string status = "<none>";
+  double chequePart = -1, line = -1;
+  if (DATA4* d = d4open(&cb, (install.data() + "/BKTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "CHQNUM"))) == "QP5550001")
+        status = f4str(d4field(d, "CHQSTAT"));
+  if (DATA4* d = d4open(&cb, (install.data() + "/APRCPCQ").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "CHQNUM"))) == "QP5550001")
+        line = f4double(d4field(d, "PAYAMT"));
+  if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "HP0000009") chequePart = f4double(d4field(d, "CHQPAY"));
+  code4initUndo(&cb);
+  EXPECT_EQ(status, "05");
+  EXPECT_DOUBLE_EQ(line, 200);
+  EXPECT_DOUBLE_EQ(chequePart, 200);
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "CSHPAY")), 300);
+}
+
+// Cancel Document on a credit purchase paid in part is refused with 4039
+// and leaves it as it was, held by nobody.
+TEST_F(PurchaseDocumentTest, APartPaidCreditPurchaseIsNotCancelled) {
+  document("3", "RR0000061", "V0001", "001", {{"NETAMT", "500"}, {"PAYAMT", "100"}, {"REMAMT", "400"}});
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '3', "RR0000061");
+  boxes.answers[617] = kButtonOk;
+  boxes.numbers.clear();
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdCancelDocument));
+  Settle();
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4039), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "DOCSTAT"))), "N");
+  EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000061"));
+  EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
+}
+
+// Approve (53520) from the window puts the approver and the date on the
+// document; a second Approve takes it back; Withdraw (53521) asks first.
+TEST_F(PurchaseDocumentTest, ApprovingFromTheWindowTogglesAndWithdrawingAsks) {
+  document("3", "RR0000071", "V0001", "001", {{"NETAMT", "500"}});
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '3', "RR0000071");
+  // 8201: the series asks before approving a document never printed.
+  // The approval questions come as texts (no number).
+  for (int question : {0, 8201}) boxes.answers[question] = kButtonOk;
+  auto stored = [&](const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000071") out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  };
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApApprove));
+  Settle();
+  EXPECT_EQ(stored("AUTHID"), "ADMIN") << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("APPROVE").size(), 8u);
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApApprove));
+  Settle();
+  EXPECT_EQ(stored("APPROVE"), "");
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApApprove));
+  Settle();
+  ASSERT_EQ(stored("APPROVE").size(), 8u);
+  boxes.numbers.clear();
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdApWithdrawApproval));
+  Settle();
+  EXPECT_EQ(stored("APPROVE"), "");
+  EXPECT_EQ(stored("AUTHID"), "");
+  EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000071"));
 }
 
 // Every name the purchase documents' screens use resolves in the form's

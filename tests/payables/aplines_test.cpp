@@ -184,6 +184,29 @@ TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
     ASSERT_EQ(save.Commit(), 1);
   }
   EXPECT_EQ(journal("RR0000001"), j);
+
+  // Re-posted (53519): the lines spread again, the same voucher and VAT
+  // entry, the balance untouched.
+  current("RR0000001");
+  ASSERT_EQ(RepostApDocument(&db, kApCreditPurchase), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(journal("RR0000001"), j);
+  EXPECT_DOUBLE_EQ(lineField("RR0000001", "  1", "NETVAL"), 176.40);
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISVAT.DBF");
+    double vat = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == Pad("RR0000001", 12))
+        vat += f4double(d4field(d, "VAT01")) + f4double(d4field(d, "VAT02"));
+    EXPECT_DOUBLE_EQ(vat, 61.74);
+  }
+  // A cancelled document is not re-posted (30).
+  current("RR0000001");
+  f4assign(d4field(db.APTRN_data, "DOCSTAT"), "C");
+  messages.boxes.clear();
+  EXPECT_EQ(RepostApDocument(&db, kApCreditPurchase), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{30});
 }
 
 // A document renumbered while editing: its VAT entry under the old number
@@ -304,6 +327,46 @@ TEST_F(ApLinesTest, AFailureAtEachWriteOfTheEndChangesNothing) {
   EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 8);
 }
 
+
+// The worked credit purchase cancelled (53515): refused while paid (4039);
+// then the n-th write refused for every n leaves every table as it was, and
+// the cancel that lands takes the stock, the balance and the voucher back.
+TEST_F(ApLinesTest, ACancelIsAllOrNothingAndTakesEverythingBack) {
+  const std::initializer_list<const char*> tables = {"APMAS", "APBAL", "APTRN", "GLJNL", "GLJNLIT",
+                                                     "ISVAT", "STCRD", "STLOC", "STMAS"};
+  header("3", "RR0000001", {{"DISC", "2%"}});
+  typeLine(kApCreditPurchase, "A", 2, 90);
+  typeLine(kApCreditPurchase, "B", 8, 90);
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+  current("RR0000001");
+  f4assignDouble(d4field(db.APTRN_data, "PAYAMT"), 100);
+  messages.boxes.clear();
+  EXPECT_EQ(CancelApDocument(&db, kApCreditPurchase, RememberApDocument(&db, kApCreditPurchase, 7)), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgPaidNoCancel});
+  const std::string before = tablesState(tables);
+  static int failAt;
+  int rc = 0;
+  for (failAt = 1; failAt <= 80; ++failAt) {
+    SCOPED_TRACE(failAt);
+    current("RR0000001");
+    const ApDocSnapshot old = RememberApDocument(&db, kApCreditPurchase, 7);
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0; });
+    messages.boxes.clear();
+    rc = CancelApDocument(&db, kApCreditPurchase, old);
+    SetWriteScopeTestHook(nullptr);
+    if (rc == 1) break;
+    EXPECT_EQ(tablesState(tables), before);
+  }
+  ASSERT_EQ(rc, 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_GT(failAt, 3);
+  current("RR0000001");
+  EXPECT_EQ(std::string(f4str(d4field(db.APTRN_data, "DOCSTAT"))), "C");
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 0);
+  EXPECT_DOUBLE_EQ(locField("A", "01", "LOCBAL"), 0);
+  EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 0);
+  EXPECT_FALSE(seekLine("RR0000001", "  1"));
+  EXPECT_EQ(journal("RR0000001"), (std::map<std::string, double>{}));
+}
 
 // A line cell called as the grid calls it: the row's state and the key.
 class CellForm : public FormScreen {

@@ -17,6 +17,7 @@
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
 #include "payables/apheader.h"
+#include "payables/aplines.h"
 #include "payables/apsnapshot.h"
 #include "support/processes.h"
 
@@ -315,6 +316,32 @@ TEST_F(ApPostTest, NotesSettleByTheirType) {
   ASSERT_EQ(save(kApReturn, old), 1);
   EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 500);
   EXPECT_DOUBLE_EQ(balance(), 70);
+}
+
+// Cancelling notes (53515): a paid note open for payment (type '2') is
+// refused (4090); an applied return gives its receiving document and the
+// supplier's balance their amounts back and stands cancelled.
+TEST_F(ApPostTest, ACancelledNoteTakesItsApplicationAndShareBack) {
+  header("3", "RR0000009", {{"AMOUNT", "500"}, {"FLGVAT", "0"}, {"NETAMT", "500"}, {"REMAMT", "500"},
+                            {"CMPLAPP", "N"}});
+  header("4", "CP0000001", {{"DNTYP", "2"}, {"AMOUNT", "70"}, {"FLGVAT", "0"}, {"PAYAMT", "70"}});
+  messages.boxes.clear();
+  EXPECT_EQ(CancelApDocument(&db, kApCreditNote, remember(kApCreditNote)), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNotePaidNoCancel});
+  header("5", "DN0000001", {{"PONUM", "RR0000009"}, {"DNTYP", "1"}, {"AMOUNT", "100"}, {"FLGVAT", "0"}});
+  CalcApDocAmounts(kApReturn, &db);
+  ApDocSnapshot old = fresh();
+  old.noteType = '~';
+  ASSERT_EQ(save(kApReturn, old), 1);
+  ASSERT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 400);
+  ASSERT_DOUBLE_EQ(balance(), -100);
+  current("DN0000001");
+  messages.boxes.clear();
+  ASSERT_EQ(CancelApDocument(&db, kApReturn, remember(kApReturn)), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(text_of("DN0000001", "DOCSTAT"), "C");
+  EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 500);
+  EXPECT_DOUBLE_EQ(balance(), 0);
+  EXPECT_EQ(journal("DN0000001"), (std::map<std::string, double>{}));
 }
 
 }  // namespace

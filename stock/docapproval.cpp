@@ -1,0 +1,115 @@
+#include "stock/docapproval.h"
+
+#include <vector>
+
+#include "base/messages.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/dates.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+
+namespace {
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Pad(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+int PutApproval(const DocApprovalTable& t, bool on) {
+  WriteScope save;
+  if (on) {
+    StampUserAndDate(t.authid, AuthorizingUserId());
+  } else {
+    f4assign(t.authid, "");
+    f4assign(t.approve, "");
+  }
+  if (save.Write(t.docs, d4recNo(t.docs)) != 0) save.Fail();
+  return save.Commit() == 0 ? 1 : 0;
+}
+
+std::string ShortDate(const std::string& date) {
+  char out[16] = "";
+  FormatDate(date.c_str(), out, "DD/MM/YY");
+  return out;
+}
+
+}  // namespace
+
+int WriteDocumentApproval(CQVData* db, const DocApprovalTable& t, bool approve, int rightLevel) {
+  DATA4* docs = t.docs;
+  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return 0;
+  const long rec = d4recNo(docs);
+  if (LockRecord(docs, 0) != 0) return 0;
+  d4go(docs, rec);
+  const std::string number = TrimmedRight(Text(t.docnum));
+  const std::string before = Text(t.approve), approver = TrimmedRight(Text(t.authid));
+  const bool on = approve && Blank(before);
+  const int ok = PutApproval(t, on);
+  d4unlock(docs);
+  if (ok == 1 && rightLevel == 2) {
+    if (on)
+      WriteActivityLogKey(db, t.logApproved, number.c_str(), number.c_str());
+    else if (approve)
+      WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), approver.c_str(),
+                          ShortDate(before).c_str());
+    else
+      WriteActivityLogKey(db, t.logWithdrawn, number.c_str(), number.c_str());
+  }
+  d4go(docs, rec);
+  return ok;
+}
+
+void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocApprovalRange& r, int* approved,
+                          int* failed) {
+  *approved = *failed = 0;
+  DATA4* docs = t.docs;
+  if (docs == nullptr) return;
+  TAG4* old = d4tagSelected(docs);
+  const long was = d4recNo(docs);
+  d4tagSelect(docs, t.dateTag);
+  std::vector<long> chosen;
+  for (int rc = d4seek(docs, r.date1.c_str()); rc >= 0 && rc != r4eof && !d4eof(docs); rc = d4skip(docs, 1)) {
+    if (Text(t.docdat) > r.date2) break;
+    if (Text(t.rectyp)[0] != r.type) continue;
+    const std::string number = Text(t.docnum);
+    if (!Blank(r.doc1) && number < Pad(r.doc1, 12)) continue;
+    if (!Blank(r.doc2) && number > Pad(r.doc2, 12)) continue;
+    if (Text(t.docdat) < r.date1) continue;
+    chosen.push_back(d4recNo(docs));
+  }
+  for (long rec : chosen) {
+    d4go(docs, rec);
+    const char status = Text(t.docstat)[0];
+    const std::string number = TrimmedRight(Text(t.docnum));
+    if (!Blank(Text(t.approve))) continue;
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgDocNotApprovable);
+      ++*failed;
+      continue;
+    }
+    if (r.askUnprinted && Blank(Text(t.prndat)) && !AskMessage(r.unprintedQuestion)) {
+      ++*failed;
+      continue;
+    }
+    if (d4lock(docs, rec) != 0) {
+      error4set(&db->cb4, 0);
+      ShowErrorBox(kMsgDocRangeInUse, number.c_str());
+      ++*failed;
+      continue;
+    }
+    d4go(docs, rec);
+    if (PutApproval(t, true) == 1)
+      ++*approved;
+    else
+      ++*failed;
+    d4unlock(docs);
+  }
+  d4tagSelect(docs, old);
+  if (was >= 1 && was <= d4recCount(docs)) d4go(docs, was);
+  ShowInfoBox(kMsgDocRangeApproved);
+}

@@ -1,0 +1,55 @@
+// Approving a document one at a time or over a range of numbers and dates,
+// and taking an approval back: the approving user and the date written on
+// the document under its lock, with the activity log the user's right
+// asks for. The document table is the caller's (its fields by accessor).
+#pragma once
+
+#include <string>
+
+struct CQVData;
+struct DATA4;
+struct FIELD4;
+struct TAG4;
+
+struct DocApprovalTable {
+  DATA4* docs = nullptr;
+  FIELD4* docnum = nullptr;
+  FIELD4* docdat = nullptr;
+  FIELD4* rectyp = nullptr;
+  FIELD4* docstat = nullptr;
+  FIELD4* authid = nullptr;   // the approving user; the date follows it (APPROVE)
+  FIELD4* approve = nullptr;
+  FIELD4* prndat = nullptr;
+  TAG4* dateTag = nullptr;    // documents in date order
+  // Activity-log entries: approved, approved again (toggled off, with the
+  // approver and date), withdrawn.
+  int logApproved = 565;
+  int logToggledOff = 567;
+  int logWithdrawn = 568;
+};
+
+constexpr int kMsgDocNotApprovable = 76;
+constexpr int kMsgDocRangeInUse = 87;
+constexpr int kMsgDocRangeApproved = 657;
+// The question the stock and sales documents ask before an unprinted one.
+constexpr int kMsgDocApproveUnprinted = 8201;
+
+// The current document approved (approve: the authorising user and today's
+// date when it is not approved yet, blanks when it is: the command toggles)
+// or its approval withdrawn (approve false: blanks). rightLevel 2 logs the
+// table's entries. 1 written, 0 not (the lock refused or a write failed).
+int WriteDocumentApproval(CQVData* db, const DocApprovalTable& t, bool approve, int rightLevel);
+
+struct DocApprovalRange {
+  char type = ' ';           // the record-type character
+  std::string doc1, doc2;    // document numbers (12), blank: open
+  std::string date1, date2;  // CCYYMMDD
+  bool askUnprinted = false; // the unprinted question before an unprinted one
+  int unprintedQuestion = kMsgDocApproveUnprinted;
+};
+// Approves the documents of the range in date order: one that is not 'N'
+// or 'M' is refused (76), one held by another user too (87 with its
+// number); approved ones are left alone. Counts into approved and failed;
+// 657 closes the run. The table's tag and record are put back.
+void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocApprovalRange& r, int* approved,
+                          int* failed);
