@@ -219,10 +219,16 @@ int GridLocation(CallbackCall& call) {
   if (db == nullptr || call.text == nullptr || db->STLOC_data == nullptr || db->STMAS_data == nullptr) return 0;
   if (Global("v_tab", call) == 0) return 0;
   const std::string item = FieldText(GetFldSTMAS(*db)->stkcod);
-  return CheckDuplicateKey(call.form, call.text->c_str(), 4, nullptr, d4tag(db->STLOC_data, "STLOC1"), item.c_str(),
-                           20, call.form->mode == kModeEdit && call.form->GridRowEditState(*call.desc) == 2) == 0
-             ? 1
-             : 0;
+  TAG4* tag = d4tag(db->STLOC_data, "STLOC1");
+  // A row being edited keeps its own location: its key is no duplicate.
+  if (tag != nullptr && call.form->mode == kModeEdit && call.form->GridRowEditState(*call.desc) == 2) {
+    const std::string key = Padded(item, 20) + Padded(call.text->substr(0, std::min<size_t>(call.text->size(), 4)), 4);
+    t4versionCheck(tag, 0, 0);
+    if (tfile4seek(tag, key.data(), static_cast<int>(key.size())) == 0 &&
+        tfile4recNo(tag) == d4recNo(db->STLOC_data))
+      return 1;
+  }
+  return CheckDuplicateKey(call.form, call.text->c_str(), 4, nullptr, tag, item.c_str(), 20, 0) == 0 ? 1 : 0;
 }
 
 // v_lotdat: a lot is dated before the first period.

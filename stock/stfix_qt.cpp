@@ -18,6 +18,7 @@ constexpr unsigned kCmdCheckReport = 45424;
 constexpr int kLayoutCheckRange = 4917;
 constexpr int kLayoutOrderRange = 4919;
 constexpr int kLayoutLotRange = 4920;
+constexpr int kLayoutJobWindow = 4918;
 constexpr int kMsgAskUpdateFromLots = 2698;
 constexpr int kMsgUpdatedFromLots = 2697;
 constexpr int kStatusBar = 16;
@@ -37,6 +38,12 @@ bool CStfixJobForm::InitialUpdate() {
   currentTable = formDb.STMAS_data;
   d4tagSelect(currentTable, d4tag(currentTable, "STMAS1"));
   d4top(formDb.ISFLD_data);
+  // The window shows the item the run stands on while it runs.
+  SetTemplateName(std::to_string(kLayoutJobWindow));
+  if (LoadScreen("STFIX1.SCN", nullptr) < 0) {
+    emit closeRequested();
+    return false;
+  }
   return true;
 }
 

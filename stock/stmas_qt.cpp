@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
@@ -18,6 +19,7 @@
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "shell/launcher.h"
+#include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "stock/itemcallbacks.h"
 #include "stock/itemcommands_qt.h"
@@ -353,7 +355,10 @@ void CStmasForm::RecalculateCost() { RecalculateItemCost(*this); }
 void CStmasForm::OpenReorder() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord() || !reorderAllowed) return;
   SetReorderItem(::FieldText(GetFldSTMAS(formDb)->stkcod).c_str());
-  PostCommand(static_cast<int>(kCommandReorderItem));
+  // The main window opens the reorder window, or brings it forward, on the item.
+  QTimer::singleShot(0, this, [] {
+    if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(static_cast<int>(kCommandReorderItem));
+  });
 }
 
 void ChangeItemCode(CDataForm& form) {

@@ -1,6 +1,7 @@
 // The stock document form, its lines grid and its four frames.
 #include "stock/sttrn_qt.h"
 
+#include <QAbstractButton>
 #include <QTimer>
 
 #include <cstdlib>
@@ -252,7 +253,26 @@ bool CSttrnForm::InitialUpdate() {
     return false;
   }
   SetKeyField(d4field(currentTable, "DOCNUM"));
+  // The receipt button of the transfer layout belongs to the two-step mode.
+  if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kCmdConfirmTransferReceipt))) {
+    button->setVisible(posting_.twoStep);
+    connect(button, &QAbstractButton::clicked, this, [this] {
+      setFocus();
+      ConfirmReceipt();
+    });
+    auto follow = [this, button] { button->setEnabled(ReceiptConfirmable()); };
+    connect(this, &CDataForm::commandStatesChanged, button, follow);
+    follow();
+  }
   return true;
+}
+
+bool CSttrnForm::ReceiptConfirmable() const {
+  if (!posting_.twoStep || GetMode() != 0 || IsNoRecord() || currentTable == nullptr) return false;
+  const bool edit = rights[kRightEdit] != 0;
+  return Field(currentTable, "POSOPR") == "4" && Field(currentTable, "DOCSTAT") != "C" &&
+         (rights[kRightAdd] != 0 || edit) && (f4double(d4field(currentTable, "PRNCNT")) == 0 || edit) &&
+         Blank(Field(currentTable, "APPROVE"));
 }
 
 // The form's own callbacks, then the cells of its lines.
@@ -400,13 +420,27 @@ void CSttrnForm::Repost() {
 }
 
 void CSttrnForm::ConfirmReceipt() {
-  if (!posting_.twoStep || GetMode() != 0 || IsNoRecord()) return;
+  if (!ReceiptConfirmable()) return;
   RereadRecord();
+  STTRN_FLD* t = GetFldSTTRN(formDb);
+  // Another window may have confirmed or cancelled it since it was shown.
+  if (f4ptr(t->docstat)[0] == 'C') {
+    ShowErrorBox(kMsgStockDocumentCancelled);
+    ShowRecord();
+    return;
+  }
+  if (f4ptr(t->posopr)[0] != '4') {
+    ShowErrorBox(kMsgTwoStepConfirmed);
+    ShowRecord();
+    return;
+  }
   if (LockRecord(currentTable, 0) != 0) return;
-  ConfirmTransferReceipt(posting_);
+  const int confirmed = ConfirmTransferReceipt(posting_);
   d4unlock(currentTable);
   RereadRecord();
   ShowRecord();
+  UpdateToolbar();
+  if (confirmed != 1) ShowErrorBox(kMsgReceiptNotConfirmed, TrimmedRight(Field(currentTable, "DOCNUM")).c_str());
 }
 
 void CSttrnForm::OpenJournalEntry() {

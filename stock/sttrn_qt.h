@@ -31,6 +31,7 @@ constexpr int kMsgStockDocumentApproved = 88;
 constexpr int kMsgSameLocation = 2609;
 constexpr int kMsgTwoStepNoAdd = 2611;
 constexpr int kMsgTwoStepConfirmed = 2612;
+constexpr int kMsgReceiptNotConfirmed = 9700;  // everything put back
 
 class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   Q_OBJECT
@@ -51,7 +52,10 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   void StartLineEntry();
   void CancelDocument();
   void Repost();
+  // Button 1015 of the two-step transfer: the receipt confirmed, or the
+  // failure shown with the document as it was.
   void ConfirmReceipt();
+  bool ReceiptConfirmable() const;
   void OpenJournalEntry();
   // Alt+R: the remarks of the grid's line, else of the document (read-only
   // once approved; a printed one only with the edit right).

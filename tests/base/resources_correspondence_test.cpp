@@ -41,7 +41,7 @@ const std::vector<SecondDescription> kSecondDescriptions = {
      "GLACC->ACCNAM2",
      {"TAB_APMAS1", "TAB_ARMAS1", "1533", "1534", "2534", "2535", "3001", "3024", "3025", "5002", "5004", "5005"}},
     {"ISACC->ACCDES", "ISACC->ACCDES2", {"FAMAS_PG1", "STMAS_1", "4902", "4922", "4923"}},
-    {"STKDES", "STKDES2", {"4003", "4902"}},
+    {"STKDES", "STKDES2", {"4003", "4902", "4918"}},
     {"ISTAB->TYPDES", "ISTAB->TYPDES2", {"4911"}},
     {"POSDES", "POSDES2", {"7167"}},
 };

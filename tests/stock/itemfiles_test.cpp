@@ -12,6 +12,7 @@
 #include "stock/itemcallbacks.h"
 #include "stock/itemfiles.h"
 #include "stock_fixture.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -1062,6 +1063,69 @@ TEST_F(ItemCallbacksTest, ACodeChangeLeavesTheOldCodeNowhere) {
   // The same code again is refused.
   goItem("NEW");
   EXPECT_EQ(ChangeStockItemCode(&db, "NEW"), -1);
+}
+
+// Every table the code lives in, one record each (the order and purchase
+// lines, the count, the alternative codes too), and its remarks: a line
+// another program holds stops the change with the item and its remarks
+// keeping the old code and nothing logged; the second run completes it.
+TEST_F(ItemCallbacksTest, ACodeHeldByAnotherProgramChangesOnlyOnTheSecondRun) {
+  addOpeningItem("OLD", "AVG", {{"01", 0, 0}});
+  addItem("SET1", "AVG", {{"STKTYP", "1"}}, {"01"});
+  addLine("OLD", "RR0001", "20260105", '0', 1, 10);
+  append(db.STCRD_data, {{"STKCOD", "PART"}, {"PSTKCOD", "OLD"}, {"DOCNUM", "IV0001"}, {"SEQNUM", "  1"},
+                         {"DOCDAT", "20260106"}, {"LOCCOD", "01"}});
+  append(db.STBOM_data, {{"PSTKCOD", "SET1"}, {"SEQNUM", "  1"}, {"STKCOD", "OLD"}, {"BOMQTY", "1"}});
+  append(db.STBOM_data, {{"PSTKCOD", "OLD"}, {"SEQNUM", "  1"}, {"STKCOD", "PART"}, {"BOMQTY", "1"}});
+  append(db.STPRI_data, {{"STKCOD", "OLD"}, {"QU", "PC"}, {"PRICE1", "5"}});
+  append(db.STMIN_data, {{"STKCOD", "OLD"}, {"LOCCOD", "01"}, {"BEGDAY", "01/01"}});
+  for (DATA4* (*use)(CQVData&) : {&UseOESOIT, &UsePOPRIT, &UseSTTAK, &UseSTCOD}) ASSERT_NE(use(db), nullptr);
+  append(db.OESOIT_data, {{"SONUM", "SO0001"}, {"STKCOD", "OLD"}});
+  append(db.POPRIT_data, {{"PONUM", "PO0001"}, {"STKCOD", "OLD"}});
+  append(db.STTAK_data, {{"STKCOD", "OLD"}, {"LOCCOD", "01"}});
+  append(db.STCOD_data, {{"STKCOD", "OLD"}});
+  append(db.ARTRNRM_data, {{"DOCNUM", "OLD"}, {"KEYTAIL", "        @1"}, {"REMARK", "note"}});
+  auto holding = [&](const char* table, const char* field, const char* code) {
+    Writer w;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    int n = 0;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && Trimmed(f4str(d4field(d, field))) == code) ++n;
+    return n;
+  };
+  struct Place {
+    const char* table;
+    const char* field;
+  } places[] = {{"STMAS", "STKCOD"},  {"STLOC", "STKCOD"},  {"STCRD", "STKCOD"}, {"STCRD", "PSTKCOD"},
+                {"STBOM", "PSTKCOD"}, {"STBOM", "STKCOD"},  {"OESOIT", "STKCOD"}, {"POPRIT", "STKCOD"},
+                {"STTAK", "STKCOD"},  {"STCOD", "STKCOD"},  {"STMIN", "STKCOD"}, {"STPRI", "STKCOD"}};
+  for (const Place& p : places) ASSERT_EQ(holding(p.table, p.field, "OLD"), 1) << p.table << "." << p.field;
+  auto logged = [&] {
+    Writer w;
+    DATA4* d = w.open(program + "/SECURE/ISLOG.DBF");
+    return d != nullptr ? d4recCount(d) : 0L;
+  };
+  const long log = logged();
+  {
+    // The price line, last of the list, is held elsewhere and the wait is given up.
+    RecordHolder holder(data() + "/STPRI.DBF", 1);
+    lockWait.cancel = true;
+    goItem("OLD");
+    EXPECT_NE(ChangeStockItemCode(&db, "NEW"), 0);
+    EXPECT_EQ(holding("STMAS", "STKCOD", "OLD"), 1);
+    EXPECT_EQ(holding("STPRI", "STKCOD", "OLD"), 1);
+    EXPECT_EQ(readField(data() + "/ARTRNRM.DBF", "DOCNUM", 1).substr(0, 3), "OLD");
+    EXPECT_EQ(logged(), log);
+  }
+  lockWait.cancel = false;
+  goItem("OLD");
+  ASSERT_EQ(ChangeStockItemCode(&db, "NEW"), 0);
+  for (const Place& p : places) {
+    SCOPED_TRACE(std::string(p.table) + "." + p.field);
+    EXPECT_EQ(holding(p.table, p.field, "OLD"), 0);
+    EXPECT_EQ(holding(p.table, p.field, "NEW"), 1);
+  }
+  EXPECT_EQ(readField(data() + "/ARTRNRM.DBF", "DOCNUM", 1).substr(0, 3), "NEW");
 }
 
 }  // namespace

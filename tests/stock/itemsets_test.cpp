@@ -436,6 +436,12 @@ TEST_F(ItemSetsTest, TheBalanceForwardReportListsOnlyTheItemsOutOfOrder) {
     const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(printed.find("BAD"), std::string::npos) << printed;
     for (const char* absent : {"GOOD", "SET", "ZZZ"}) EXPECT_EQ(printed.find(absent), std::string::npos) << absent;
+    // The form by location prints its expected file (QV_STOCK_EXPECTED_DUMP=DIR writes it there).
+    if (!byLocation) continue;
+    if (const char* dump = std::getenv("QV_STOCK_EXPECTED_DUMP"))
+      std::ofstream(std::string(dump) + "/stopn.rwt.eng.txt", std::ios::binary) << printed;
+    std::ifstream file(std::string(QV_SOURCE_DIR) + "/tests/stock/expected/stopn.rwt.eng.txt", std::ios::binary);
+    EXPECT_EQ(printed, std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
   }
   SetLanguageDir(nullptr);
 }

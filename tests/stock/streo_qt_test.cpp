@@ -26,6 +26,7 @@
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "forms/callbacks.h"
 #include "forms/codetable.h"
@@ -127,7 +128,7 @@ class ReorderWindow : public ::testing::Test {
     SetSessionUser("", 0, 'T');
   }
 
-  void UseLanguage(char language) {
+  void UseLanguage(char language, const std::string& user = "ADMIN") {
     const std::string folder = std::string(QV_SOURCE_DIR) + "/resources/lang/" + (language == 'E' ? "ENG" : "THAI");
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       std::string text = ReadAll(entry.path());
@@ -136,9 +137,9 @@ class ReorderWindow : public ::testing::Test {
     }
     DATA4* users = SelectSCUSER1(qv);
     ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(d4seek(users, ("U" + user).c_str()), 0);
     ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), language);
+    SetSessionUser(user.c_str(), GetUserLevel(), language);
     if (language == 'E') {
       ASSERT_TRUE(LoadLanguageLibrary(QV_LNGPACK_DIR, false));
     }
@@ -558,6 +559,244 @@ std::vector<std::pair<std::string, double>> StoredPairs(const std::string& path,
   return out;
 }
 
+// Fields of the stored records of a table whose first characters are key.
+void UpdateStored(const std::string& path, const std::string& key, const char* keyField, const char* keyField2,
+                  const std::vector<std::pair<const char*, std::string>>& values) {
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, path.c_str());
+  ASSERT_NE(d, nullptr) << path;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    std::string k = Trimmed(f4str(d4field(d, keyField)));
+    if (keyField2 != nullptr) k += "/" + Trimmed(f4str(d4field(d, keyField2)));
+    if (k != key) continue;
+    for (const auto& [name, value] : values) f4assign(d4field(d, name), value.c_str());
+    ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+  }
+  code4initUndo(&cb);
+}
+double StoredNumber(const std::string& path, const std::string& key, const char* keyField, const char* keyField2,
+                    const char* number) {
+  double out = -999;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, path.c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      std::string k = Trimmed(f4str(d4field(d, keyField)));
+      if (keyField2 != nullptr) k += "/" + Trimmed(f4str(d4field(d, keyField2)));
+      if (!d4deleted(d) && k == key) out = f4double(d4field(d, number));
+    }
+  code4initUndo(&cb);
+  return out;
+}
+
+// F8 on the item form, the opening quantity of location 01 typed from 10
+// to 12 and the row saved with F9: the location and the item take the 2
+// into their opening and on-hand quantities, and both averages follow the
+// unchanged value (1,000.00 over 12).
+TEST_F(ReorderWindow, F8MovesAnOpeningQuantityIntoTheItemsTotals) {
+  const std::string items = install.data() + "/STMAS", locations = install.data() + "/STLOC";
+  UpdateStored(items, "A-100", "STKCOD", nullptr,
+               {{"OPNBAL", "10"}, {"OPNVAL", "1000"}, {"TOTBAL", "10"}, {"TOTVAL", "1000"}, {"UNITPR", "100"}});
+  UpdateStored(locations, "A-100/01", "STKCOD", "LOCCOD",
+               {{"OPNBAL", "10"}, {"OPNVAL", "1000"}, {"LOCBAL", "10"}, {"LOCVAL", "1000"}, {"LOCUNITPR", "100"}});
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CStmasForm* form = frame->ItemForm();
+  form->rights.fill(1);
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "A-100");
+  QTest::keyClick(main->windowHandle(), Qt::Key_F8);
+  Settle();
+  ASSERT_EQ(form->activeGrid, 0);
+  CGridCtrl* grid = form->Grid(0)->Ctrl();
+  ASSERT_NE(grid, nullptr);
+  // The first column numbers the rows; the location, then the opening quantity.
+  ASSERT_EQ(grid->GetItemText(grid->GetFocusCell().row, 1).substr(0, 2), "01");
+  QTest::keyClick(main->windowHandle(), Qt::Key_E, Qt::AltModifier);
+  Settle();
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  for (int i = 0; i < 4 && grid->GetFocusCell().col < 3; ++i) {
+    QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  ASSERT_EQ(grid->GetFocusCell().col, 3) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  boxes.numbers.clear();
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(grid->EditorWindow(), "12");
+  QTest::keyClick(grid->EditorWindow(), Qt::Key_F9);
+  Settle();
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+  QTest::keyClick(grid, Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_NEAR(StoredNumber(locations, "A-100/01", "STKCOD", "LOCCOD", "OPNBAL"), 12, 1e-9);
+  EXPECT_NEAR(StoredNumber(locations, "A-100/01", "STKCOD", "LOCCOD", "LOCBAL"), 12, 1e-9);
+  // Without cost by location the value stays on the item, none on the location.
+  EXPECT_NEAR(StoredNumber(locations, "A-100/01", "STKCOD", "LOCCOD", "LOCVAL"), 0, 1e-9);
+  EXPECT_NEAR(StoredNumber(locations, "A-100/01", "STKCOD", "LOCCOD", "LOCUNITPR"), 0, 1e-9);
+  EXPECT_NEAR(StoredNumber(items, "A-100", "STKCOD", nullptr, "OPNBAL"), 12, 1e-9);
+  EXPECT_NEAR(StoredNumber(items, "A-100", "STKCOD", nullptr, "TOTBAL"), 12, 1e-9);
+  EXPECT_NEAR(StoredNumber(items, "A-100", "STKCOD", nullptr, "OPNVAL"), 1000, 1e-9);
+  EXPECT_NEAR(StoredNumber(items, "A-100", "STKCOD", nullptr, "TOTVAL"), 1000, 1e-9);
+  EXPECT_NEAR(StoredNumber(items, "A-100", "STKCOD", nullptr, "UNITPR"), 83.33, 0.005);
+}
+
+// Two opening lots of a FIFO item typed into the F7 grid, after an issue
+// of the new year already on its card: the lots are its layers, and the
+// card ends as a clerk works it out by hand, the issue taking the first
+// lot whole and the rest from the second at its own unit cost.
+TEST_F(ReorderWindow, FifoLotsTypedInTheGridCostTheCardAsLayersDo) {
+  install.append("ISACC", {{"SETTYP", "S"}, {"ACCCOD", "FIF"}, {"METHOD", "F"}});
+  install.append("STMAS", {{"STKCOD", "C-300"}, {"STKDES", "Item C-300"}, {"STKTYP", "0"}, {"QUCOD", "PC"},
+                           {"ACCCOD", "FIF"}, {"TOTBAL", "-6"}});
+  install.append("STLOC", {{"STKCOD", "C-300"}, {"LOCCOD", "01"}, {"LOCBAL", "-6"}});
+  install.append("STCRD", {{"STKCOD", "C-300"}, {"LOCCOD", "01"}, {"DOCNUM", "OU0000001"}, {"SEQNUM", "  1"},
+                           {"DOCDAT", "20260110"}, {"POSOPR", "6"}, {"TRNQTY", "6"}, {"TFACTOR", "1"},
+                           {"XTRNQTY", "6"}, {"TQUCOD", "PC"}});
+  struct Lot {
+    const char* number;
+    const char* date;  // as typed
+    double qty, value;
+  } lots[] = {{"1", "01112025", 5, 50}, {"2", "01122025", 5, 60}};
+  // The layers in date order; the issue takes them one after the other.
+  double issueQty = 6, issueCost = 0, onHand = 0, value = 0;
+  for (const Lot& l : lots) {
+    const double taken = std::min(issueQty, l.qty);
+    issueCost += taken == l.qty ? l.value : std::round(taken * l.value / l.qty * 100) / 100;
+    issueQty -= taken;
+    onHand += l.qty;
+    value += l.value;
+  }
+  onHand -= 6;
+  value -= issueCost;
+  UseLanguage('E');
+  QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  CStmasForm* form = frame->ItemForm();
+  form->rights.fill(1);
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+    Settle();
+  }
+  ASSERT_EQ(Shown(form, "STKCOD").substr(0, 5), "C-300");
+  boxes.numbers.clear();
+  // Each lot: F7, Alt+A, its cells, F9 (which also ends the entry).
+  for (const Lot& l : lots) {
+    SCOPED_TRACE(l.number);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F7);
+    Settle();
+    ASSERT_EQ(form->activeGrid, 1);
+    CGridCtrl* grid = form->Grid(1)->Ctrl();
+    ASSERT_NE(grid, nullptr);
+    QTest::keyClick(grid, Qt::Key_A, Qt::AltModifier);
+    Settle();
+    const std::string cells[] = {"01", l.number, l.date, std::to_string(static_cast<int>(l.qty)),
+                                 std::to_string(static_cast<int>(l.value))};
+    for (int col = 1; col <= 5; ++col) {
+      ASSERT_NE(grid->EditorWindow(), nullptr) << col << ::testing::PrintToString(boxes.numbers);
+      ASSERT_EQ(grid->GetFocusCell().col, col);
+      QTest::keyClicks(grid->EditorWindow(), QString::fromStdString(cells[col - 1]));
+      QTest::keyClick(grid->EditorWindow(), col < 5 ? Qt::Key_Tab : Qt::Key_F9);
+      Settle();
+    }
+  }
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+  if (form->activeGrid == 1) {
+    QTest::keyClick(form->Grid(1)->Ctrl(), Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(form->GetMode(), 0);
+  const std::string cards = install.data() + "/STCRD", items = install.data() + "/STMAS";
+  EXPECT_NEAR(StoredNumber(cards, "C-300/OU0000001", "STKCOD", "DOCNUM", "XTRNVAL"), issueCost, 0.005);
+  for (const Lot& l : lots) {
+    const std::string key = std::string("C-300/") + l.number;
+    EXPECT_NEAR(StoredNumber(cards, key, "STKCOD", "DOCNUM", "REMQTY"), l.qty, 1e-9) << l.number;
+    EXPECT_NEAR(StoredNumber(cards, key, "STKCOD", "DOCNUM", "REMVAL"), l.value, 0.005) << l.number;
+  }
+  EXPECT_NEAR(StoredNumber(items, "C-300", "STKCOD", nullptr, "TOTBAL"), onHand, 1e-9);
+  EXPECT_NEAR(StoredNumber(items, "C-300", "STKCOD", nullptr, "TOTVAL"), value, 0.005);
+}
+
+// Ctrl+R on the item form opens the reorder window on its item unless the
+// user's rights say no: of the reorder file's own module, the stock menu
+// and the whole system, the first that has a record decides by its access.
+TEST_F(ReorderWindow, TheReorderKeyFollowsTheFirstRightsRecordThatExists) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* users = d4open(&cb, (install.secure() + "/SCUSER").c_str());
+    ASSERT_NE(users, nullptr);
+    d4blank(users);
+    for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+             {"RECTYP", "U"}, {"RECCOD", "CLERK"}, {"SECURE", "1"}, {"AUTHLEV", "9"}, {"LANGUAGE", "E"}})
+      f4assign(d4field(users, name), value);
+    ASSERT_EQ(d4append(users), 0);
+    code4initUndo(&cb);
+  }
+  // Access, add, edit, delete, print, cancel, approve.
+  auto setRights = [&](const std::vector<std::pair<std::string, const char*>>& records) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.secure() + "/SCACCLV").c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) d4delete(d);
+    ASSERT_EQ(d4pack(d), 0);
+    std::vector<std::pair<std::string, const char*>> all = records;
+    all.emplace_back(QV_CP874("สินค้า2"), "YYYYYYY");
+    for (const auto& [module, letters] : all) {
+      d4blank(d);
+      f4assign(d4field(d, "FILENAME"), module.c_str());
+      f4assign(d4field(d, "ACCESSID"), "CLERK");
+      const char* fields[] = {"RGTACCESS", "RGTADD", "RGTEDIT", "RGTDELETE", "RGTPRINT", "RGTCANCEL", "RGTAPPROVE"};
+      for (int i = 0; i < 7 && letters[i] != 0; ++i) f4assignChar(d4field(d, fields[i]), letters[i]);
+      ASSERT_EQ(d4append(d), 0);
+    }
+    code4initUndo(&cb);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, const char*>> records;
+    bool opens;
+  } cases[] = {
+      {"no record", {}, true},
+      {"own module refused", {{QV_CP874("สินค้า8"), "N"}, {QV_CP874("สินค้า"), "Y"}}, false},
+      {"own module allowed", {{QV_CP874("สินค้า8"), "Y"}, {QV_CP874("ทุกระบบ"), "N"}}, true},
+      {"whole system refused", {{QV_CP874("ทุกระบบ"), "N"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setRights(c.records);
+    UseLanguage('E', "CLERK");
+    QAction* entry = FindMenuCommand(main->menuBar(), 45416);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CStmasFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(Shown(frame->ItemForm(), "STKCOD").substr(0, 5), "A-100");
+    QTest::keyClick(main->windowHandle(), Qt::Key_R, Qt::ControlModifier);
+    Settle();
+    auto* reorder = dynamic_cast<CStreoFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_EQ(reorder != nullptr, c.opens);
+    if (reorder != nullptr) {
+      EXPECT_EQ(Shown(reorder->ReorderForm(), "STKCOD").substr(0, 5), "A-100");
+    }
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
 // The price list's range adjustment: the prompt confirmed with method 1 and
 // 10 % raises the first price of every item in range.
 TEST_F(ReorderWindow, ThePriceListRaisesTheBasePricesOfTheRange) {
@@ -882,6 +1121,10 @@ TEST_F(ReorderWindow, TheBalanceForwardReportPrintsOnlyTheItemsOutOfOrder) {
     entry->trigger();
     auto* frame = dynamic_cast<CStfixJobFrame*>(main->mdiClient()->activeSubWindow());
     ASSERT_NE(frame, nullptr);
+    // The window behind the prompt: its own layout with the item in hand.
+    for (const std::string& w : frame->JobForm()->warnings) ADD_FAILURE() << w;
+    EXPECT_FALSE(frame->JobForm()->HasGeneratedLayout());
+    EXPECT_NE(frame->JobForm()->FindField("STKCOD"), nullptr);
     frame->JobForm()->SetReportOutput(output);
     for (int i = 0; i < 50 && !main->mdiClient()->subWindowList().isEmpty(); ++i) {
       QTest::qWait(20);
@@ -893,6 +1136,10 @@ TEST_F(ReorderWindow, TheBalanceForwardReportPrintsOnlyTheItemsOutOfOrder) {
     const std::string printed = ReadAll(output);
     EXPECT_NE(printed.find("B-200"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("A-100"), std::string::npos) << printed;
+    const std::string expected = std::string("stopn_nl.rwt.") + (language == 'E' ? "eng" : "thai") + ".txt";
+    if (const char* dump = std::getenv("QV_STOCK_EXPECTED_DUMP"))
+      std::ofstream(std::string(dump) + "/" + expected, std::ios::binary) << printed;
+    EXPECT_EQ(printed, ReadAll(std::string(QV_SOURCE_DIR) + "/tests/stock/expected/" + expected));
     main.reset();
     FreeLanguageLibrary();
   }
@@ -1000,7 +1247,9 @@ TEST_F(ReorderWindow, TheOptionalFieldsCarryTheCompanysCaptions) {
 }
 
 // Every shipped form of the item files and the customer file, in both
-// languages, loads and prints the fixture's records into a file.
+// languages, loads and prints the fixture's records into a file; the item
+// files' forms print their expected files (QV_STOCK_EXPECTED_DUMP=DIR
+// writes them there).
 TEST_F(ReorderWindow, EveryItemAndCustomerFormPrintsTheFixture) {
   install.append("ISSN", {{"SERIAL", "SN-01"}, {"M_NO", "M1"}, {"DESCRIP", "Pump"}});
   install.append("ARMAS", {{"CUSCOD", "C-01"}, {"CUSNAM", "Siam Trading"}, {"ADDR01", "12 Silom Road"}});
@@ -1037,6 +1286,12 @@ TEST_F(ReorderWindow, EveryItemAndCustomerFormPrintsTheFixture) {
       EXPECT_TRUE(boxes.numbers.empty());
       const std::string printed = ReadAll(out);
       EXPECT_NE(printed.find(f.shows), std::string::npos) << printed;
+      if (std::strncmp(f.file, "ARMAS", 5) == 0) continue;
+      std::string expected = std::string(f.file) + "." + folder + ".txt";
+      for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (const char* dump = std::getenv("QV_STOCK_EXPECTED_DUMP"))
+        std::ofstream(std::string(dump) + "/" + expected, std::ios::binary) << printed;
+      EXPECT_EQ(printed, ReadAll(std::string(QV_SOURCE_DIR) + "/tests/stock/expected/" + expected));
     }
   }
   SetReportPathVariables("", "");

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 
+#include "data/writescope.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
@@ -55,9 +56,11 @@ class StockDocumentWindowTest : public StockFixture {
     appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "OU"}, {"DOCNUM", "0000001"}, {"JNLTYP", "04"}});
     appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "RL"}, {"DOCNUM", "0000001"}, {"RESERVE1", "Y"}});
     appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "TK"}, {"DOCNUM", "0000001"}});
+    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "JU"}, {"DOCNUM", "0000001"}, {"JNLTYP", "04"}});
+    appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "CA"}, {"DOCNUM", "0000001"}, {"JNLTYP", "04"}});
     setUpCompany();
-    for (const char* screen : {"STTRN6.SCN", "STTRN4XF.SCN", "STTRN8.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
-                               "STTAKC.SCN"})
+    for (const char* screen : {"STTRN6.SCN", "STTRN4XF.SCN", "STTRN8.SCN", "STTRN5.SCN", "STTRN5L.SCN",
+                               "STTAKC_1.SCN", "STTAKC_6.SCN", "STTAKC.SCN"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + screen,
                                  program + "/THAI/" + screen, std::filesystem::copy_options::overwrite_existing);
     appendRecord(program + "/SECURE/SCUSER.DBF", {{"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
@@ -121,6 +124,41 @@ TEST_F(StockDocumentWindowTest, F9NumbersTheDocumentAndEntersItsLines) {
   EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->posopr)), "6");
 }
 
+// The adjustment kinds as a user adds them: Alt+A, then F9 numbers the
+// document from its own series, the number on file taking the next, and
+// line entry starts.
+TEST_F(StockDocumentWindowTest, F9NumbersEachAdjustmentKindFromItsSeries) {
+  struct Kind {
+    int command;
+    const char* type;
+    char digit;
+  } kinds[] = {{kCmdStockQtyAdjust, "JU", '8'}, {kCmdStockCostAdjust, "CA", '5'}};
+  for (const Kind& k : kinds)
+    appendRecord(data() + "/STTRN.DBF", {{"DOCNUM", std::string(k.type) + "0000001"}, {"DOCDAT", "20260105"},
+                                         {"POSOPR", std::string(1, k.digit)}});
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.type);
+    messages.boxes.clear();
+    CSttrnForm* form = open(k.command);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->DocType(), k.type);
+    QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 1; })) << ::testing::PrintToString(messages.numbers());
+    EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docnum)), Pad(std::string(k.type) + "**NEW** ", 12));
+    QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+    ASSERT_TRUE(WaitFor([&] { return form->activeGrid == 0; }))
+        << form->GetMode() << " " << ::testing::PrintToString(messages.numbers());
+    std::vector<std::string> ofKind;
+    for (const std::string& d : documents())
+      if (d.compare(0, 2, k.type) == 0) ofKind.push_back(d);
+    EXPECT_EQ(ofKind, (std::vector<std::string>{Pad(std::string(k.type) + "0000001", 12),
+                                                Pad(std::string(k.type) + "0000002", 12)}));
+    EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->posopr)), std::string(1, k.digit));
+    // The fixture's book has no voucher prefix (2810), then "Save this record?".
+    EXPECT_EQ(messages.numbers(), (std::vector<int>{2810, 1311}));
+  }
+}
+
 TEST_F(StockDocumentWindowTest, CountDocumentsAndTheTwoStepTransfer) {
   appendRecord(data() + "/STTRN.DBF", {{"DOCNUM", "JU0000001"}, {"DOCDAT", "20260105"}, {"POSOPR", "8"}});
   appendRecord(data() + "/STTRN.DBF", {{"DOCNUM", "TK0000001"}, {"DOCDAT", "20260105"}, {"POSOPR", ":"}});
@@ -140,6 +178,39 @@ TEST_F(StockDocumentWindowTest, CountDocumentsAndTheTwoStepTransfer) {
   transfer->RecordAdd();
   EXPECT_EQ(transfer->GetMode(), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgTwoStepNoAdd});
+}
+
+// The receipt button of a two-step transfer: a confirmation whose save
+// fails says so (9700) and leaves the document unconfirmed on file and on
+// screen; the next click confirms it, and the button is done with it.
+TEST_F(StockDocumentWindowTest, TheReceiptButtonSaysWhenAConfirmationFails) {
+  appendRecord(data() + "/STTRN.DBF", {{"DOCNUM", "RL0000001"}, {"DOCDAT", "20260105"}, {"POSOPR", "4"},
+                                       {"DOCSTAT", "N"}, {"LOCCOD", "01"}, {"PEOPLE", "02"}});
+  auto stored = [&] {
+    Writer w;
+    DATA4* d = w.open(data() + "/STTRN.DBF");
+    return d != nullptr && d4top(d) == 0 ? std::string(f4str(d4field(d, "POSOPR"))) : std::string();
+  };
+  CSttrnForm* form = open(kCmdStockTransfer);
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->TwoStep());
+  auto* button = qobject_cast<QPushButton*>(FindTemplateControl(form, kCmdConfirmTransferReceipt));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  ASSERT_TRUE(button->isEnabled());
+  messages.boxes.clear();
+  SetWriteScopeTestHook([](int, WriteScopeStage stage) { return stage == WriteScopeStage::BeforeChange ? -1 : 0; });
+  QTest::mouseClick(button, Qt::LeftButton);
+  SetWriteScopeTestHook(nullptr);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgReceiptNotConfirmed});
+  EXPECT_EQ(stored(), "4");
+  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->posopr)), "4");
+  EXPECT_TRUE(button->isEnabled());
+  messages.boxes.clear();
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(stored(), "1");
+  EXPECT_FALSE(button->isEnabled());
 }
 
 // Approve from the toolbar: the document is protected against editing

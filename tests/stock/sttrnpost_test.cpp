@@ -597,6 +597,20 @@ std::string ReadWhole(const std::string& path) {
 // languages, gives its expected file (QV_STOCK_EXPECTED_DUMP=DIR writes
 // them there); the prints write nothing into the tables.
 TEST_F(SttrnPostTest, EveryShippedFormPrintsItsExpectedFile) {
+  // A transfer moves value only where cost is kept by location; there its
+  // form shows what the goods cost.
+  CloseAllTables(&db);
+  {
+    Writer w;
+    DATA4* info = w.open(data() + "/ISINFO.DBF");
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(d4go(info, 1), 0);
+    f4assign(d4field(info, "LOC_COST"), "Y");
+    ASSERT_EQ(d4write(info, 1, 0), 0);
+  }
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  reopen();
+  ASSERT_TRUE(Company().costByLocation);
   addItem("PEN", "AVS", {{"STNPR", "4"}}, {"01", "02"});
   ASSERT_EQ(addLine("PEN", "RR1", "20260301", '0', 20, 80), 0);
   document("OU0000001", '6', "20260305");
@@ -654,6 +668,8 @@ TEST_F(SttrnPostTest, EveryShippedFormPrintsItsExpectedFile) {
       SetReportPathVariables("", "");
       const std::string text = ReadWhole(out);
       EXPECT_NE(text.find(std::string(f.type) + "0000001"), std::string::npos);
+      // Four pens at the average of 4.00 leave for the other location.
+      if (std::string(f.type) == "RL") EXPECT_NE(text.find("16.00"), std::string::npos) << text;
       if (dump != nullptr) std::ofstream(std::string(dump) + "/" + file, std::ios::binary) << text;
       EXPECT_EQ(text, ReadWhole(std::string(QV_SOURCE_DIR) + "/tests/stock/expected/" + file));
     }
