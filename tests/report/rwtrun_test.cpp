@@ -400,6 +400,8 @@ TEST_F(ReportRun, FormWithABeforePrintCallbackRefusingOneDocument) {
 
 TEST_F(ReportRun, OutputNamesAreConfinedToTheOutputFolder) {
   std::string tpl = "[print options]\nLines=0\n" + master() + "[report frame]\nBo:x\n[end frame]\n";
+  // The parent is the shared temporary folder: another program may own an "x" there.
+  const bool parentHadX = std::filesystem::exists(dir.path() + "/../x");
   for (const char* name : {"../x,TXT", "/etc/x,TXT", "ARMAS.DBF,SDF"}) {
     boxes.shown.clear();
     int result = 0;
@@ -407,7 +409,7 @@ TEST_F(ReportRun, OutputNamesAreConfinedToTheOutputFolder) {
     EXPECT_EQ(result, kRwtFrameTooLong) << name;  // output refused: 9104
     EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), 9115), 1) << name;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/../x"));
+  EXPECT_EQ(std::filesystem::exists(dir.path() + "/../x"), parentHadX);
 }
 
 TEST_F(ReportRun, OverwritingAnOutputFileAsks) {
