@@ -145,7 +145,9 @@ class ReportRun : public ::testing::Test {
   // Runs the template to a text file; the page text with "|" for line ends.
   std::string run(const std::string& body, int* result = nullptr, const std::string& output = "OUT,TXT") {
     std::string text = "[print options]\nOutput=File\nFile Name=" + output + "\nTop=0\nRight=20\n" + body;
-    std::filesystem::remove(dir.file(output.substr(0, output.find(','))));
+    // Only a plain name is the test's own to clear; the others must be refused.
+    const std::string file = output.substr(0, output.find(','));
+    if (file.find('/') == std::string::npos) std::filesystem::remove(dir.file(file));
     CRwtReport r(&db, rights, nullptr, kCallbacks);
     if (before) r.SetBeforePrintCallback(before);
     int rc = r.LoadTemplateText(text, (dir.path() + "/T.RWT").c_str(), vars);
