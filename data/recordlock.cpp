@@ -14,6 +14,8 @@
 namespace {
 
 LockWaitPresenter* g_presenter = nullptr;
+// The window belongs to the thread that installed it; a worker waits unattended.
+std::thread::id g_presenterThread;
 
 // Set while a wait runs. The window lets the user's events run between
 // attempts; a command reaching a form then must not start a second wait
@@ -50,7 +52,10 @@ void reportFailure(DATA4* d, int result, long rec, int errorBefore) {
 
 }  // namespace
 
-void SetLockWaitPresenter(LockWaitPresenter* presenter) { g_presenter = presenter; }
+void SetLockWaitPresenter(LockWaitPresenter* presenter) {
+  g_presenter = presenter;
+  g_presenterThread = std::this_thread::get_id();
+}
 
 namespace {
 
@@ -73,7 +78,8 @@ int waitForLock(DATA4* d, long rec, int errorBefore, Try tryOnce) {
       break;
     }
     if (nested) break;
-    if (inSave || (g_presenter == nullptr && window == nullptr)) {
+    const bool attended = g_presenter != nullptr && std::this_thread::get_id() == g_presenterThread;
+    if (inSave || (!attended && window == nullptr)) {
       auto limit = inSave ? kInSaveLimit : kUnattendedLimit;
       if (std::chrono::steady_clock::now() - started >= limit) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMilliseconds));

@@ -33,4 +33,7 @@ class LockWaitPresenter {
   // Waits between attempts (100 ms), events still running.
   virtual void pause(int milliseconds) = 0;
 };
+// Installed from the user-interface thread; a lock waited for on any other
+// thread is retried quietly for a while and then refused, since a worker
+// cannot show the window.
 void SetLockWaitPresenter(LockWaitPresenter* presenter);

@@ -159,7 +159,7 @@ namespace {
 // The count document for the line's location and date: the current one
 // while it takes lines, else a new one appended inside the line's save.
 // The document number and the line's number, or false (shown).
-bool CountDocumentLine(CountPosting& p, const std::string& location, const std::string& date, std::string* doc,
+bool GetCountDocumentLine(CountPosting& p, const std::string& location, const std::string& date, std::string* doc,
                        std::string* seq, WriteScope& save) {
   CQVData* db = p.db;
   DATA4* docs = UseSTTRN(*db);
@@ -230,7 +230,7 @@ int PostCountLine(CountPosting& p, long lineRec) {
   {
     LedgerSave save(db);
     std::string doc, seq;
-    if (!CountDocumentLine(p, location, date, &doc, &seq, save.scope())) {
+    if (!GetCountDocumentLine(p, location, date, &doc, &seq, save.scope())) {
       save.Fail();
     } else {
       STCRD_FLD* s = GetFldSTCRD(*db);

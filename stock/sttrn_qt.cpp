@@ -181,18 +181,18 @@ int LineEsc(CallbackCall& call) {
 
 CSttrnForm* OwnerForm(void* owner) { return dynamic_cast<CSttrnForm*>(static_cast<CDataForm*>(owner)); }
 // Only the documents of the window's type print.
-int KeepTypeDocuments(void* owner) {
+int StockDocumentTypeFilter(void* owner) {
   CSttrnForm* form = OwnerForm(owner);
   if (form == nullptr) return x4keep;
   return Field(form->formDb.STTRN_data, "DOCNUM").compare(0, 2, form->DocType()) == 0 ? x4keep : x4skipRecord;
 }
 int DocumentBeforePrint(CRwtReport*, void* owner) {
   CSttrnForm* form = OwnerForm(owner);
-  return form != nullptr ? form->BeforeDocumentPrint() : -1;
+  return form != nullptr ? form->BeforeStockDocumentPrint() : -1;
 }
 void DocumentAfterPrint(CRwtReport* report, void* owner) {
   if (CSttrnForm* form = OwnerForm(owner))
-    form->AfterDocumentPrint(report->GetBeforePrintResult(), report->GetRunDate(), report->GetRunTime());
+    form->AfterStockDocumentPrint(report->GetBeforePrintResult(), report->GetRunDate(), report->GetRunTime());
 }
 
 }  // namespace
@@ -323,6 +323,10 @@ int CSttrnForm::BeforeAdd() {
 
 int CSttrnForm::BeforeEdit() {
   RereadRecord();
+  return CheckStockDocumentEditable();
+}
+
+int CSttrnForm::CheckStockDocumentEditable() {
   STTRN_FLD* t = GetFldSTTRN(formDb);
   if (CheckFieldDateInPeriod(t->docdat) != 1) return 0;
   const char status = f4ptr(t->docstat)[0];
@@ -477,7 +481,7 @@ char CSttrnForm::ReprintLevel() {
   return SeekSeries() ? Field(formDb.ISRUN_data, "REPRN_LEV")[0] : ' ';
 }
 
-int CSttrnForm::BeforeDocumentPrint() {
+int CSttrnForm::BeforeStockDocumentPrint() {
   DATA4* docs = formDb.STTRN_data;
   const long rec = d4recNo(docs);
   if (LockRecord(docs, 0) != 0) return -1;
@@ -493,14 +497,14 @@ int CSttrnForm::BeforeDocumentPrint() {
   return right;
 }
 
-void CSttrnForm::AfterDocumentPrint(int beforeResult, const char* runDate, const char* runTime) {
+void CSttrnForm::AfterStockDocumentPrint(int beforeResult, const char* runDate, const char* runTime) {
   DATA4* docs = formDb.STTRN_data;
   const long rec = d4recNo(docs);
   RecordStockDocumentPrint(&formDb, ReprintLevel(), beforeResult, runDate, runTime);
   if (rec > 0 && rec <= d4recCount(docs)) d4go(docs, rec);
 }
 
-void CSttrnForm::PrintCommand(int command) {
+void CSttrnForm::PrintStockDocument(int command) {
   if (GetMode() != 0 || IsNoRecord()) return;
   const DocKind& kind = KindOf(command_ == kCmdStockQtyAdjust && docType_ == "TK" ? kCmdStockCountAdjust : command_);
   if (command == kCmdPrint || command == kCmdPrintForm1) command = kind.firstPrint;
@@ -514,7 +518,7 @@ void CSttrnForm::PrintCommand(int command) {
   const std::string spec = WithDocumentKey(SplitCommandText(LoadResourceString(command)).printSpec);
   if (spec.find('(') == std::string::npos) return;
   auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
-  report->SetRecordFilter(&KeepTypeDocuments);
+  report->SetRecordFilter(&StockDocumentTypeFilter);
   report->SetBeforePrintCallback(&DocumentBeforePrint);
   report->SetAfterPrintCallback(&DocumentAfterPrint);
   if (!StockPreviewMayPrint(ReprintLevel())) report->SetPreviewPrintAllowed(0);
@@ -582,7 +586,7 @@ void RunStockRangeApproval(CDataForm& form) {
 }
 }  // namespace
 
-void CSttrnForm::RangeApprove() {
+void CSttrnForm::RangeApproveStockDocuments() {
   if (GetMode() != 0) return;
   SetAuthorizingUser(SessionUserId());
   const int level = ApprovalLevel();
@@ -612,7 +616,7 @@ CSttrnFrame::CSttrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
 bool CSttrnFrame::OnFrameCommand(int command) {
   if (command == kCmdPrint || (command >= kCmdPrintForm1 && command <= kCmdPrintForm1 + 2) ||
       (command >= kCmdPrintItemFirst && command <= kCmdPrintItemLast)) {
-    form_->PrintCommand(command);
+    form_->PrintStockDocument(command);
     return true;
   }
   switch (command) {
@@ -624,9 +628,9 @@ bool CSttrnFrame::OnFrameCommand(int command) {
     case kCmdStockRepost: form_->Repost(); return true;
     case kCmdStockOpenJournal: form_->OpenJournalEntry(); return true;
     case kCmdConfirmTransferReceipt: form_->ConfirmReceipt(); return true;
-    case kCmdStockApprove: form_->Approve(true); return true;
-    case kCmdStockCancelApproval: form_->Approve(false); return true;
-    case kCmdStockRangeApprove: form_->RangeApprove(); return true;
+    case kCmdStockApprove: form_->ApproveStockDocument(); return true;
+    case kCmdStockCancelApproval: form_->CancelStockApproval(); return true;
+    case kCmdStockRangeApprove: form_->RangeApproveStockDocuments(); return true;
     default: return CModuleFrame::OnFrameCommand(command);
   }
 }

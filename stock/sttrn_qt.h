@@ -43,6 +43,8 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
 
   int BeforeAdd() override;
   int BeforeEdit() override;
+  // 1 when the current document may be changed, else 0 after its message.
+  int CheckStockDocumentEditable();
   int OnAdd() override;
   int OnEdit() override;
   int OnDelete() override;
@@ -62,18 +64,19 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   void Remark();
   // The document number asked for ("@@": the type in front).
   void Search();
-  // Approve (1) or take the approval back (0); the range of the type.
-  void Approve(bool approve);
-  void RangeApprove();
+  // Approve, or take the approval back; the range of the type.
+  void ApproveStockDocument() { Approve(true); }
+  void CancelStockApproval() { Approve(false); }
+  void RangeApproveStockDocuments();
   // The approval level of the type (ISRUN), else the company's.
   int ApprovalLevel();
   // Print (53517), a form of the print menu (53592-53594) or an item of it
   // (44111-44144): the document on the form the item names.
-  void PrintCommand(int command);
+  void PrintStockDocument(int command);
   // The report's callbacks: the document locked and checked (the right,
   // or -1), and after its first copy the print recorded.
-  int BeforeDocumentPrint();
-  void AfterDocumentPrint(int beforeResult, const char* runDate, const char* runTime);
+  int BeforeStockDocumentPrint();
+  void AfterStockDocumentPrint(int beforeResult, const char* runDate, const char* runTime);
 
   StockDocumentPosting& Posting() { return posting_; }
   StockDocumentPosting& CellPosting() override { return posting_; }
@@ -88,6 +91,7 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
 
  private:
   bool SeekSeries();
+  void Approve(bool approve);
   char ReprintLevel();
 
   int command_;

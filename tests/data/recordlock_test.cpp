@@ -134,6 +134,20 @@ TEST_F(RecordLockTest, RefusalsAreRetriedBehindTheWindowUntilTheLockIsHad) {
   EXPECT_EQ(code(), "NEW");  // read again once locked
 }
 
+TEST_F(RecordLockTest, AWorkerThreadWaitsWithoutTheWindow) {
+  ASSERT_EQ(d4go(d, 2), 0);
+  ASSERT_EQ(d4lock(theirs, 2), 0);
+  int rc = -99;
+  std::thread worker([&] { rc = LockRecord(d, 0); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  d4unlock(theirs);
+  worker.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(window.beeps + window.opens + window.closes, 0);
+  EXPECT_TRUE(window.attempts.empty());
+  EXPECT_EQ(d4lockTest(d, 2), 1);
+}
+
 TEST_F(RecordLockTest, CancelGivesTheRefusalAndLeavesTheRecordUnlocked) {
   ASSERT_EQ(d4go(d, 3), 0);
   ASSERT_EQ(d4lock(theirs, 3), 0);

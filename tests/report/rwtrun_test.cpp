@@ -145,7 +145,9 @@ class ReportRun : public ::testing::Test {
   // Runs the template to a text file; the page text with "|" for line ends.
   std::string run(const std::string& body, int* result = nullptr, const std::string& output = "OUT,TXT") {
     std::string text = "[print options]\nOutput=File\nFile Name=" + output + "\nTop=0\nRight=20\n" + body;
-    std::filesystem::remove(dir.file(output.substr(0, output.find(','))));
+    // Only a plain name is the test's own to clear; the others must be refused.
+    const std::string file = output.substr(0, output.find(','));
+    if (file.find('/') == std::string::npos) std::filesystem::remove(dir.file(file));
     CRwtReport r(&db, rights, nullptr, kCallbacks);
     if (before) r.SetBeforePrintCallback(before);
     int rc = r.LoadTemplateText(text, (dir.path() + "/T.RWT").c_str(), vars);
@@ -400,6 +402,8 @@ TEST_F(ReportRun, FormWithABeforePrintCallbackRefusingOneDocument) {
 
 TEST_F(ReportRun, OutputNamesAreConfinedToTheOutputFolder) {
   std::string tpl = "[print options]\nLines=0\n" + master() + "[report frame]\nBo:x\n[end frame]\n";
+  // The parent is the shared temporary folder: another program may own an "x" there.
+  const bool parentHadX = std::filesystem::exists(dir.path() + "/../x");
   for (const char* name : {"../x,TXT", "/etc/x,TXT", "ARMAS.DBF,SDF"}) {
     boxes.shown.clear();
     int result = 0;
@@ -407,7 +411,7 @@ TEST_F(ReportRun, OutputNamesAreConfinedToTheOutputFolder) {
     EXPECT_EQ(result, kRwtFrameTooLong) << name;  // output refused: 9104
     EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), 9115), 1) << name;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/../x"));
+  EXPECT_EQ(std::filesystem::exists(dir.path() + "/../x"), parentHadX);
 }
 
 TEST_F(ReportRun, OverwritingAnOutputFileAsks) {

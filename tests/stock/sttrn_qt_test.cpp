@@ -226,14 +226,14 @@ TEST_F(StockDocumentWindowTest, AnApprovedDocumentCannotBeEdited) {
   SetAuthorityHooks(authority);
   messages.boxes.clear();
   messages.answers = {kButtonOk};
-  form->Approve(true);
+  form->ApproveStockDocument();
   EXPECT_NE(std::string(f4str(GetFldSTTRN(form->formDb)->approve)), std::string(8, ' '))
       << ::testing::PrintToString(messages.numbers()) << (messages.boxes.empty() ? "" : messages.boxes[0].text);
   messages.boxes.clear();
   EXPECT_EQ(form->BeforeEdit(), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgStockDocumentApproved});
   messages.answers = {kButtonOk};
-  form->Approve(false);
+  form->CancelStockApproval();
   EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->approve)), std::string(8, ' '));
   EXPECT_EQ(form->BeforeEdit(), 1);
   SetAuthorityHooks({});
