@@ -93,7 +93,7 @@ class Exporter {
  private:
   DATA4* source(Engine& e, const std::string& table) {
     DATA4* d = e.open(v_.dataFolder, table);
-    if (d == nullptr) ShowMessage(kMsgError, kMsgCannotOpenTable, table.c_str());
+    if (d == nullptr) host_->Message(kMsgCannotOpenTable, table.c_str());
     return d;
   }
   // The copy in the work folder, made with the source's fields when absent.
@@ -113,7 +113,7 @@ class Exporter {
     DATA4* d = d4create(&e.cb, path.c_str(), fields.data(), nullptr);
     if (d == nullptr) {
       error4set(&e.cb, 0);
-      ShowMessage(kMsgError, kMsgCannotOpenTable, path.c_str());
+      host_->Message(kMsgCannotOpenTable, path.c_str());
     }
     return d;
   }
@@ -160,7 +160,7 @@ class Exporter {
     } else if (!h.key.empty()) {
       const std::string idx = work_ + "/TMPCDX";
       if (CreateTempIndex(src, nullptr, idx.c_str(), "TMPCDX", h.key.c_str(), kNotDeleted, 0, 0) == nullptr) {
-        ShowMessage(kMsgError, kMsgIndexFailed, (std::string(d4alias(src)) + " [Key=" + h.key + "]").c_str());
+        host_->Message(kMsgIndexFailed, (std::string(d4alias(src)) + " [Key=" + h.key + "]").c_str());
         return -1;
       }
     }
@@ -170,7 +170,7 @@ class Exporter {
       if (test == nullptr || expr4type(test) != 'L') {
         error4set(&e.cb, 0);
         if (test != nullptr) expr4free(test);
-        ShowMessage(kMsgError, kMsgNotLogical, d4alias(src));
+        host_->Message(kMsgNotLogical, d4alias(src));
         return 0;
       }
     }
@@ -259,7 +259,7 @@ class Exporter {
       if (CreateTempIndex(copy, work_.c_str(), (l.table + "T").c_str(), "TMPCDX", expr, kNotDeleted,
                           r4uniqueContinue, 0) == nullptr) {
         error4set(&e.cb, 0);
-        ShowMessage(kMsgError, kMsgIndexFailed, (l.table + " [Key=" + l.key + "]").c_str());
+        host_->Message(kMsgIndexFailed, (l.table + " [Key=" + l.key + "]").c_str());
         return -1;
       }
       onceTag = d4tag(copy, "TMPCDX");
@@ -269,14 +269,14 @@ class Exporter {
       if (CreateTempIndex(driver, work_.c_str(), "GLJNLV", "VOUCHER", "VOUCHER", kNotDeleted, r4uniqueContinue,
                           0) == nullptr) {
         error4set(&e.cb, 0);
-        ShowMessage(kMsgError, kMsgIndexFailed, "gljnl");
+        host_->Message(kMsgIndexFailed, "gljnl");
         return -1;
       }
       if (copyIsBank) {
         if (CreateTempIndex(copy, work_.c_str(), "TMPCDX1", "TMPCDX1", "CHQNUM", kNotDeleted,
                             l.once != 0 ? r4uniqueContinue : 0, 0) == nullptr) {
           error4set(&e.cb, 0);
-          ShowMessage(kMsgError, kMsgIndexFailed, (l.table + " [Key=" + l.key + "]").c_str());
+          host_->Message(kMsgIndexFailed, (l.table + " [Key=" + l.key + "]").c_str());
           return -1;
         }
         chequeTag = d4tag(copy, "TMPCDX1");
@@ -315,6 +315,8 @@ class Exporter {
 };
 
 }  // namespace
+
+void TransferHost::Message(int number, const std::string& arg) { ShowMessage(kMsgError, number, arg.c_str()); }
 
 std::string MakeTransferWorkFolder(const std::string& folder, const char* prefix) {
   for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -281,7 +281,7 @@ class Merger {
   int mergeJournal(DATA4* c, DATA4* x, const char* keyExpr) {
     if (CreateTempIndex(x, work_.c_str(), "TMPCDX", "VOUCHER", "VOUCHER", kNotDeleted, 0, 0) == nullptr) {
       error4set(&xcb_, 0);
-      ShowMessage(kMsgError, kMsgIndexFailed, (std::string(d4alias(x)) + " [Key=" + keyExpr + "]").c_str());
+      host_->Message(kMsgIndexFailed, (std::string(d4alias(x)) + " [Key=" + keyExpr + "]").c_str());
       return -1;
     }
     if (d4tagSelected(x) == nullptr) return -1;
@@ -365,7 +365,7 @@ class Merger {
       if (CreateTempIndex(xh, work_.c_str(), d4alias(xh), "VOUCHER", "VOUCHER", kNotDeleted, r4uniqueContinue, 0) ==
           nullptr) {
         error4set(&xcb_, 0);
-        ShowMessage(kMsgError, kMsgIndexFailed, "gljnl");
+        host_->Message(kMsgIndexFailed, "gljnl");
         return -1;
       }
     }
@@ -409,7 +409,7 @@ class Merger {
     if (tag != nullptr) d4tagSelect(c, tag);
     if (CreateTempIndex(x, work_.c_str(), "TMPBKTRN", "TMPBKTRN", "BKTRNTYP+CHQNUM", kNotDeleted, 0, 0) == nullptr) {
       error4set(&xcb_, 0);
-      ShowMessage(kMsgError, kMsgIndexFailed, (std::string(d4alias(x)) + " [Key=BKTRNTYP+CHQNUM]").c_str());
+      host_->Message(kMsgIndexFailed, (std::string(d4alias(x)) + " [Key=BKTRNTYP+CHQNUM]").c_str());
       return -1;
     }
     if (tag == nullptr) return 0;

@@ -61,19 +61,17 @@ int RecalcAfterMerge(TransferRecalcHost* host, CQVData* db, ProgressPanelLogic* 
   return result;
 }
 
-int RunTransferMerge(TransferHost* host, CQVData* db, DATA4* isfld, const std::string& description,
-                     const std::string& work, const TransferCommands& commands, std::string* status) {
+void LogTransferMergeStart(CQVData* db, DATA4* isfld, const std::string& description) {
   const std::string d1 = Field(isfld, "DATE1") + "        ", d2 = Field(isfld, "DATE2") + "        ";
   char period[40];
   std::snprintf(period, sizeof period, "%.2s/%.2s/%.4s-%.2s/%.2s/%.4s", d1.c_str() + 6, d1.c_str() + 4, d1.c_str(),
                 d2.c_str() + 6, d2.c_str() + 4, d2.c_str());
-  const std::string from = Field(isfld, "FROM");
   WriteActivityLog(db, kLogTransferStarted, description.c_str(), period, Field(isfld, "DATADIR").c_str());
-  TransferRunValues values = TransferValuesFrom(isfld, commands);
-  bool merged = false;
-  const int rc = MergeTransferredTables(host, values, work, commands, &merged);
-  RemoveTransferWorkFolder(work);
-  if (rc == 0) {
+}
+
+int ReportTransferMerge(CQVData* db, DATA4* isfld, int result, bool merged, std::string* status) {
+  const std::string from = Field(isfld, "FROM");
+  if (result == 0) {
     WriteActivityLog(db, kLogTransferDone, from.c_str());
     if (!merged) WriteActivityLog(db, kLogTransferNothing, from.c_str());
     ShowMessage(kMsgWarning | kMsgBeep, kMsgTransferMerged);
@@ -84,4 +82,14 @@ int RunTransferMerge(TransferHost* host, CQVData* db, DATA4* isfld, const std::s
   ShowErrorBox(kMsgTransferNotMerged);
   if (status != nullptr) *status = LoadResourceString(kStringMergeCancelled);
   return -1;
+}
+
+int RunTransferMerge(TransferHost* host, CQVData* db, DATA4* isfld, const std::string& description,
+                     const std::string& work, const TransferCommands& commands, std::string* status) {
+  LogTransferMergeStart(db, isfld, description);
+  TransferRunValues values = TransferValuesFrom(isfld, commands);
+  bool merged = false;
+  const int rc = MergeTransferredTables(host, values, work, commands, &merged);
+  RemoveTransferWorkFolder(work);
+  return ReportTransferMerge(db, isfld, rc, merged, status);
 }

@@ -26,6 +26,11 @@ class TransferRecalcHost {
 // declined; -1 when a step failed.
 int RecalcAfterMerge(TransferRecalcHost* host, CQVData* db, ProgressPanelLogic* panel);
 
+// The merge's two ends on the form's thread: log 581 before it; after it
+// log 585 (and 586 when nothing came) with message 2853, or log 589 with
+// message 2855, and *status the result text.
+void LogTransferMergeStart(CQVData* db, DATA4* isfld, const std::string& description);
+int ReportTransferMerge(CQVData* db, DATA4* isfld, int result, bool merged, std::string* status);
 // The merge as the worker runs it: log 581, MergeTransferredTables, then
 // log 585 (and 586 when nothing came) with message 2853, or log 589 with
 // message 2855; the work folder is removed. *status gets the result text.
