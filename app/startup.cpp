@@ -51,6 +51,7 @@
 #include "maintenance/restore.h"
 #include "maintenance/partyrecalc_qt.h"
 #include "maintenance/yearend_qt.h"
+#include "maintenance/xfer_qt.h"
 #include "payables/apmas_qt.h"
 #include "payables/aplines.h"
 #include "qvtables.h"
@@ -230,6 +231,7 @@ void InstallProgramParts() {
     RegisterReportFamilyTable(ReportFamily::kLedger, kGlBalanceReportCallbacks);
   RegisterPartyRecalcFrames();
   RegisterYearEndFrame();
+  RegisterTransferFrames();
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();
   RegisterSysInfoCommands();
