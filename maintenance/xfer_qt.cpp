@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QVariant>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -10,8 +12,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <strings.h>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "base/messages.h"
 #include "base/progress.h"
@@ -381,10 +387,10 @@ bool CXBR2DForm::InitialUpdate() {
     connect(start, &QAbstractButton::clicked, this, &CXBR2DForm::Start);
   stop_ = qobject_cast<QPushButton*>(FindTemplateControl(this, kExportStop));
   if (stop_ != nullptr) {
-    connect(stop_, &QAbstractButton::clicked, this, &CTransferForm::Stop);
+    connect(stop_, &QAbstractButton::clicked, this, [this] { Stop(); });
     stop_->hide();
   }
-  RecordParamEntry();
+  PostParamEntry();
   return true;
 }
 
@@ -479,10 +485,10 @@ bool CXD2BForm::InitialUpdate() {
     connect(print, &QAbstractButton::clicked, this, [this] { ShowReportPreview(description_, 1, -1, 0, -1, 0, this); });
   stop_ = qobject_cast<QPushButton*>(FindTemplateControl(this, kMergeStop));
   if (stop_ != nullptr) {
-    connect(stop_, &QAbstractButton::clicked, this, &CTransferForm::Stop);
+    connect(stop_, &QAbstractButton::clicked, this, [this] { Stop(); });
     stop_->hide();
   }
-  RecordParamEntry();
+  PostParamEntry();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -69,6 +69,8 @@ class Engine {
     c4setSingleOpen(&cb, 0);
     c4setErrOpen(&cb, 0);
     c4setSafety(&cb, 0);
+    c4setLockAttempts(&cb, 1);
+    c4setUnlockAuto(&cb, 0);
   }
   ~Engine() { code4initUndo(&cb); }
   DATA4* open(const std::string& folder, const std::string& table) {

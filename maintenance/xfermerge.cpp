@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -64,14 +65,16 @@ class Merger {
   Merger(TransferHost* host, const TransferRunValues& values, const std::string& work,
          const TransferCommands& commands)
       : host_(host), v_(values), work_(work), c_(commands) {
-    code4init(&cb_, nullptr, kEngineVersion, kCode4Size);
-    c4setSingleOpen(&cb_, 0);
-    c4setErrOpen(&cb_, 0);
-    c4setSafety(&cb_, 0);
-    code4init(&xcb_, nullptr, kEngineVersion, kCode4Size);
-    c4setSingleOpen(&xcb_, 0);
-    c4setErrOpen(&xcb_, 0);
-    c4setSafety(&xcb_, 0);
+    // As every engine of the program: one lock try (waiting is the lock
+    // window's business) and locks kept until the save lets them go.
+    for (CODE4* cb : {&cb_, &xcb_}) {
+      code4init(cb, nullptr, kEngineVersion, kCode4Size);
+      c4setSingleOpen(cb, 0);
+      c4setErrOpen(cb, 0);
+      c4setSafety(cb, 0);
+      c4setLockAttempts(cb, 1);
+      c4setUnlockAuto(cb, 0);
+    }
   }
   ~Merger() {
     code4initUndo(&xcb_);

@@ -116,29 +116,34 @@ TEST_F(ShippedCommandFile, BothLanguagesNameTheSameTablesTagsAndSwitches) {
     for (const TransferKind& k : *list) EXPECT_NE(d4field(isfld, k.code.c_str()), nullptr) << k.code;
   error4set(&db.cb4, 0);
   Writer w;
+  w.cb.singleOpen = 0;
+  // "" when table exists, has tag (none asked when empty) and expr parses
+  // on it.
   auto tableHas = [&](const std::string& table, const std::string& tag, const std::string& expr) {
     DATA4* d = w.open(data() + "/" + table + ".DBF");
     if (d == nullptr) return std::string("no table ") + table;
-    if (d4tag(d, tag.c_str()) == nullptr) return "no tag " + tag;
-    EXPR4* e = expr4parse(d, expr.c_str());
-    if (e == nullptr) return "no key " + expr + " on " + table;
-    expr4free(e);
+    std::string problem;
+    if (!tag.empty() && d4tag(d, tag.c_str()) == nullptr) problem = "no tag " + tag;
+    EXPR4* e = expr.empty() ? nullptr : expr4parse(d, expr.c_str());
+    if (!expr.empty() && e == nullptr) problem = "no key " + expr + " on " + table;
+    if (e != nullptr) expr4free(e);
+    error4set(&w.cb, 0);
     d4close(d);
-    return std::string();
+    return problem;
   };
   for (const TransferHeader& h : eng.headers) {
     EXPECT_EQ(tableHas(h.table, h.tag, h.key), "");
-    EXPECT_EQ(tableHas(h.table, h.mergeTag, h.key), "");
+    EXPECT_EQ(tableHas(h.table, h.mergeTag, ""), "");
   }
   for (const auto* list : {&eng.items, &eng.related})
     for (const TransferLine& l : *list) {
-      EXPECT_EQ(tableHas(l.table, l.tag, l.key), "");
-      EXPECT_EQ(tableHas(l.driver, l.driver + "1", l.key), "");
+      EXPECT_EQ(tableHas(l.table, l.tag, ""), "");
+      EXPECT_EQ(tableHas(l.driver, "", l.key), "") << "the key is taken on the driving table";
     }
   for (const TransferKind& k : eng.select) {
     std::string filter = k.filter;
     if (filter.find('?') != std::string::npos) filter.replace(filter.find('?'), 1, "JV");
-    EXPECT_EQ(tableHas(k.table, k.table + "1", filter), "") << k.code;
+    EXPECT_EQ(tableHas(k.table, "", filter), "") << k.code;
   }
 }
 
