@@ -89,7 +89,7 @@ DATA4* OpenParameterRecord(CQVData& db) {
   return d;
 }
 
-std::string FieldText(DATA4* d, const char* name) {
+std::string ParameterText(DATA4* d, const char* name) {
   FIELD4* f = d4field(d, name);
   return f != nullptr ? TrimmedRight(std::string(f4ptr(f), static_cast<size_t>(f4len(f)))) : std::string();
 }
@@ -510,7 +510,7 @@ bool CXD2BForm::LoadDescription(const std::string& path) {
   if (!LoadConfig(path)) return false;
   description_ = path;
   f4assign(d4field(currentTable, "TXT1"), is_path);
-  f4assign(d4field(currentTable, "TXT2"), (path + "  ( " + FieldText(currentTable, "DESC") + " )").c_str());
+  f4assign(d4field(currentTable, "TXT2"), (path + "  ( " + ParameterText(currentTable, "DESC") + " )").c_str());
   f4assignChar(d4field(currentTable, "ISBRANCH"), BranchFlagFor(currentTable));
   KeepRecord(currentTable);
   ShowRecord();
@@ -520,7 +520,7 @@ bool CXD2BForm::LoadDescription(const std::string& path) {
 void CXD2BForm::Start() {
   if (running_) return;
   KeepRecord(currentTable);
-  const std::string branch = FieldText(currentTable, "ISBRANCH");
+  const std::string branch = ParameterText(currentTable, "ISBRANCH");
   if ((branch.empty() || branch == "N") && BranchFlagFor(currentTable) == 'Y' &&
       AskMessageDefault(kMsgTransferRelocation, true) != 1)
     return;

@@ -170,19 +170,19 @@ class CxcalForm : public CDataForm, public TransferRecalcHost {
   bool ran_ = false;
 };
 
-template <class Form>
+template <class FormT>
 class CTransferFrame : public CModuleFrame {
  public:
   CTransferFrame(const int* tools, int count, bool centred, QWidget* parent = nullptr) : CModuleFrame(parent) {
-    form_ = new Form;
+    form_ = new FormT;
     Create(form_, tools, count);
     form_->InitialUpdate();
     if (centred) SetCentredOnFirstShow();
   }
-  Form* TransferForm() const { return form_; }
+  FormT* TransferForm() const { return form_; }
 
  private:
-  Form* form_ = nullptr;
+  FormT* form_ = nullptr;
 };
 
 // The file the merge asks for (CRestFileDlg with strings 6000 and 6001).

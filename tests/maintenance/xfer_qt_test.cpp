@@ -83,7 +83,7 @@ class TransferWindowTest : public ApFixture {
     CTransferFrame<Form>* frame = nullptr;
     WaitFor([&] {
       for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
-        if (auto* f = dynamic_cast<CTransferFrame<Form>*>(w->widget())) frame = f;
+        if (auto* f = dynamic_cast<CTransferFrame<Form>*>(w)) frame = f;
       return frame != nullptr;
     }, 5);
     return frame;
@@ -114,11 +114,13 @@ TEST_F(TransferWindowTest, AConfigurationIsAddedUnderTheProposedNameSavedAndDele
   EXPECT_GE(form->width(), form->ScreenSize().width() - 2);
 
   click(frame, 53504);  // Add
-  EXPECT_EQ(names->currentText(), "BRANCH2");
+  ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 1; }, 5)) << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(names->currentText(), QString("BRANCH2"));
   click(frame, 53507);  // Save
   EXPECT_TRUE(WaitFor([&] { return fs::exists(data() + "/BRANCH2.cfg"); }, 5));
   EXPECT_EQ(names->count(), 2);
-  EXPECT_EQ(names->currentText(), "BRANCH2");
+  EXPECT_EQ(names->currentText(), QString("BRANCH2"));
+  ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 0; }, 5));
 
   messages.answers = {kButtonOk, kButtonOk, kButtonOk};
   click(frame, 53506);  // Delete
