@@ -5,6 +5,8 @@
 #include "maintenance/xfer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -397,6 +399,42 @@ TEST_F(TransferTest, ADocumentAnotherUserHoldsFailsTheWholeMerge) {
   EXPECT_EQ(mergeHead(&host), -1);
   d4unlock(held);
   EXPECT_EQ(headState(), before) << "nothing of the merge stays";
+}
+
+// A merge killed at a write: the next opening of the company puts the dead
+// save back, and the next run removes the dead run's work folder.
+TEST_F(TransferTest, AKilledMergeLeavesTheCompanyWholeAtItsNextOpening) {
+  branchMonth();
+  add(head, "ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}, {"DOCDAT", "20260301"}, {"CUSCOD", "C0"}});
+  ASSERT_EQ(exportBranch(), 0);
+  const std::string before = headState();
+  static int killAt = 0;
+  for (int at : {1, 4, 9}) {
+    SCOPED_TRACE("killed at write " + std::to_string(at));
+    killAt = at;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetWriteScopeTestHook([](int n, WriteScopeStage stage) {
+        if (n == killAt && stage == WriteScopeStage::AfterChange) _exit(3);
+        return 0;
+      });
+      MakeTransferWorkFolder(head, "XM");
+      ScriptedTransferHost host;
+      host.answers = {3};
+      MergeTransferredTables(&host, values(head), work, commands, nullptr);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_NE(headState(), before) << "the kill came after a change";
+    RecoverCompanySaves(&db, head.c_str());
+    EXPECT_EQ(headState(), before);
+    RemoveDeadTransferFolders(head);
+    for (const auto& e : fs::directory_iterator(head)) EXPECT_FALSE(e.is_directory()) << e.path();
+  }
 }
 
 TEST_F(TransferTest, AnExportStoppedAtACheckOrWithAnEmptyPeriodCopiesNoDocument) {
