@@ -52,6 +52,7 @@
 #include "maintenance/partyrecalc_qt.h"
 #include "maintenance/yearend_qt.h"
 #include "maintenance/zap_qt.h"
+#include "maintenance/xfer_qt.h"
 #include "payables/apmas_qt.h"
 #include "payables/aplines.h"
 #include "qvtables.h"
@@ -236,6 +237,7 @@ void InstallProgramParts() {
   RegisterPartyRecalcFrames();
   RegisterYearEndFrame();
   RegisterZapFrame();
+  RegisterTransferFrames();
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();
   RegisterSysInfoCommands();

@@ -11,6 +11,7 @@
 
 #include "bench/stockcard.h"
 #include "maintenance/partyrecalc.h"
+#include "maintenance/xfer.h"
 
 namespace {
 
@@ -116,6 +117,102 @@ void BM_RecalcArAll(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RecalcArAll)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
+
+// The branch transfer at size: n stock lines under n / 10 location
+// transfers of one month, exported into table copies and merged into a
+// company that has none of them (every line appended through one save).
+struct TransferBranch {
+  std::string branch, head, work;
+  TransferCommands commands;
+  TransferRunValues values;
+
+  explicit TransferBranch(long n) {
+    static int k = 0;
+    const std::string base = scratch().file(("X" + std::to_string(++k)).c_str());
+    branch = base + "/B";
+    head = base + "/H";
+    work = base + "/W";
+    for (const std::string& f : {head, branch, work}) std::filesystem::create_directories(f);
+    FillStockFolder(head);
+    FillStockFolder(branch);
+    char number[16], item[24], seq[8];
+    {
+      Bulk trn(branch + "/STTRN.DBF");
+      Bulk lines(branch + "/STCRD.DBF");
+      for (long i = 0; i < n; ++i) {
+        std::snprintf(number, sizeof number, "TR%07ld", i / 10);
+        std::snprintf(item, sizeof item, "ITEM%05ld", (i * 7919) % 5000);
+        std::snprintf(seq, sizeof seq, "%03ld", i % 10 + 1);
+        if (i % 10 == 0) trn.append({{"DOCNUM", number}, {"DOCDAT", "20260315"}, {"POSOPR", "4"}, {"PEOPLE", "0001"}});
+        lines.append({{"STKCOD", item}, {"DOCNUM", number}, {"SEQNUM", seq}, {"DOCDAT", "20260315"}, {"POSOPR", "3"}},
+                     1, "TRNQTY");
+      }
+    }
+    ParseTransferCommands(
+        "[DOC_SELECT]\n  STRL Location transfer;STTRN;POSOPR='4'\n"
+        "[DOC_HEADER]\n  STTRN;STTRN3;DOCDAT;N;STTRN1;\n"
+        "[DOC_ITEMS]\n  STCRD;STCRD3;STTRN;DOCNUM;0\n",
+        &commands);
+    values.date1 = "20260301";
+    values.date2 = "20260331";
+  }
+};
+
+CODE4 g_isfldEngine{};
+DATA4* Switches() {
+  static DATA4* d = nullptr;
+  if (d != nullptr) return d;
+  static const FIELD4INFO fields[] = {{"STRL", 'C', 1, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  code4init(&g_isfldEngine, nullptr, kEngineVersion, kCode4Size);
+  g_isfldEngine.safety = 0;
+  d = d4create(&g_isfldEngine, scratch().file("SWITCH.DBF").c_str(), fields, nullptr);
+  if (d == nullptr) std::abort();
+  d4blank(d);
+  f4assign(d4field(d, "STRL"), "Y");
+  if (d4append(d) != 0) std::abort();
+  return d;
+}
+
+void BM_TransferExport(benchmark::State& state) {
+  Setup();
+  TransferBranch t(state.range(0));
+  t.values.dataFolder = t.branch;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(t.work);
+    std::filesystem::create_directories(t.work);
+    state.ResumeTiming();
+    if (ExportDocuments(nullptr, Switches(), t.values, t.work, &t.commands) != 0) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TransferExport)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
+
+void BM_TransferMerge(benchmark::State& state) {
+  Setup();
+  TransferBranch t(state.range(0));
+  t.values.dataFolder = t.branch;
+  if (ExportDocuments(nullptr, Switches(), t.values, t.work, &t.commands) != 0) std::abort();
+  t.values.dataFolder = t.head;
+  for (auto _ : state) {
+    bool merged = false;
+    if (MergeTransferredTables(nullptr, t.values, t.work, t.commands, &merged) != 0 || !merged) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TransferMerge)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
