@@ -37,6 +37,7 @@
 #include "receivables/arheader.h"
 #include "receivables/arlines.h"
 #include "receivables/arpost.h"
+#include "receivables/arprint.h"
 #include "receivables/aramounts.h"
 #include "shell/modules.h"
 #include "stock/linecells.h"
@@ -54,6 +55,7 @@ namespace {
 constexpr unsigned char kKeyEnd = 0xF9;
 constexpr int kMsgReplaceDueDate = 4604;
 constexpr int kChangeDialog = 2542;
+constexpr int kMenuArSearchList = 28430;
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
 
@@ -499,6 +501,7 @@ bool CArDocForm::InitialUpdate() {
   keyPrefix_ = std::string(1, info.type) + std::string(settings_.prefix, 2);
   keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
   screen_ = info.screen;
+  outputKey_ = Trimmed(screen_ + std::string(settings_.prefix, 2));
   int dialog = info.dialog;
   altForm_ = UseAltDocForm(docType.c_str()) != 0;
   if (info.altDialog != 0 && altForm_) {
@@ -828,10 +831,17 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
                             kCmdCancel, kCmdSave, kToolSeparator};
   // Cash sales have the change calculator after Save.
   if (kind == kArCashSale) tools.push_back(kCmdArChange);
-  for (int c : {kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey, kToolSeparator, kCmdPrint, kToolSeparator,
-                kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove})
+  for (int c : {kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey, kToolSeparator, kCmdPrint})
     tools.push_back(c);
-  Create(form_, tools.data(), static_cast<int>(tools.size()));
+  // Receipts also print as a receipt / tax invoice.
+  if (kind == kArReceipt) tools.push_back(kCmdArPrintReceiptVat);
+  for (int c : {kToolSeparator, kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove}) tools.push_back(c);
+  // Search's arrow: the shared list of the record forms; Print's: the kind's print menu.
+  const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, kMenuArSearchList},
+                                 {kCmdPrint, 0, 0, ArDocKindInfoOf(kind).printMenu},
+                                 {kCmdArPrintReceiptVat, 0, 0, kMenuArReceiptVat},
+                                 {0, 0, 0, 0}};
+  Create(form_, tools.data(), static_cast<int>(tools.size()), menus);
   form_->InitialUpdate();
 }
 
@@ -850,12 +860,18 @@ bool CArDocFrame::OnFrameCommand(int command) {
       form_->RangeApprove();
       return true;
     case kCmdArChange:
-      form_->CalculateChange();
+    case kCmdArChangeKey:
+      // Closed with OK, the cash sale is printed on its first form.
+      if (form_->CalculateChange() == 1) form_->OnPrintCommand(ArFirstPrintCommand(kArCashSale));
       return true;
     case kCmdArRepost:
       form_->RepostVoucher();
       return true;
     default:
+      if (ArPrintCommandFor(form_->Kind(), command) != 0 && command != kCmdPrint) {
+        form_->OnPrintCommand(command);
+        return true;
+      }
       if (RunArPickerCommand(*form_, command)) return true;
       break;
   }

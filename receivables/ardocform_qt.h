@@ -16,6 +16,7 @@ constexpr int kCmdArApprove = 53520;
 constexpr int kCmdArCancelApproval = 53521;
 constexpr int kCmdArRangeApprove = 53522;
 constexpr int kCmdArChange = 42511;
+constexpr int kCmdArChangeKey = 53641;  // Shift+F11
 constexpr int kCmdArRepost = 53519;
 
 class CArDocForm : public CDataForm {
@@ -34,6 +35,9 @@ class CArDocForm : public CDataForm {
   void OnEsc() override;
   // A line cell changed other cells of its row: the row shown again.
   void RefreshGridRow(FieldDesc& desc) override;
+  // The print menus, keys and buttons of the kind (the receipt / tax
+  // invoice too); the document on show is printed through its form.
+  void OnPrintCommand(int command) override;
 
   ArDocKind Kind() const { return kind_; }
   const RunningNumberSettings& Settings() const { return settings_; }
@@ -92,6 +96,10 @@ class CArDocForm : public CDataForm {
   ArDocSnapshot snapshot_;
   long referencedInvoice_ = -1;
   bool altForm_ = false;
+  // Names the print output of the form's documents (screen and prefix).
+  std::string outputKey_;
+  int printForm_ = 1;
+  int receiptVatForm_ = 1;
   ArPosting posting_;
 };
 

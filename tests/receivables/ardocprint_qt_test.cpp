@@ -1,0 +1,307 @@
+// The sales documents printed from their windows in the demonstration
+// company: the Print button's menu is the kind's; a credit sale goes to the
+// preview, which may not print it under the type's print control; an
+// incomplete document is never printed and one over the credit limit never
+// reaches the printer; a re-print under print control is logged with its
+// copy number and the previous printing; Alt+5 prints form 5 where the kind
+// has nine forms and nothing where it has three.
+#include "receivables/ardocform_qt.h"
+#include "receivables/arprint.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "qvtables.h"
+#include "receivables/armas_qt.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/mainwindow_qt.h"
+#include "window_fixture.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdDebitNotes = 45017;
+constexpr int kMsgNotPrintable = 4239;
+
+// Every print goes to the printer.
+class PrinterOutput : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = 2;
+    return true;
+  }
+};
+
+class SalesDocumentPrintTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks});
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+    RegisterReceivablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      std::ifstream in(r.path, std::ios::binary);
+      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      mayPrint.push_back(r.mayPrint);
+    });
+    ReportPrinterHooks printer;
+    printer.open = [this](const std::string&) { return true; };
+    printer.write = [this](const char* bytes, size_t length) {
+      printed.append(bytes, length);
+      return true;
+    };
+    printer.close = [] { return true; };
+    printer.printMode = [] { return 0; };
+    SetReportPrinterHooks(printer);
+    document("3", "IV0000901", "N");
+    document("3", "IV0000902", "O");
+    document("3", "IV0000903", "I");
+    document("4", "DR0000901", "N");
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u})
+      UnregisterFrameFactory(c);
+    SetReportDialogs(nullptr);
+    SetReportPrinterHooks({});
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  void document(const char* type, const char* number, const char* status) {
+    append("ARTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
+                     {"DOCSTAT", status}, {"AMOUNT", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}});
+    append("STCRD", {{"DOCNUM", number}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"STKDES", "Blue widget"},
+                     {"TRNQTY", "10"}, {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"DOCDAT", "20260310"}});
+  }
+  CArDocFrame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->DocForm()->rights.fill(1);
+    frame->DocForm()->UpdateToolbar();
+    return frame;
+  }
+  void show(CArDocForm* form, const char* key) {
+    ASSERT_EQ(d4seek(form->currentTable, key), 0) << key;
+    form->ShowRecord();
+    Settle();
+  }
+  // The document type's print control (ISRUN REPRN_LEV).
+  void setPrintControl(CArDocForm* form, const char* type, const char* level) {
+    DATA4* runs = form->db->ISRUN_data;
+    ASSERT_NE(runs, nullptr);
+    for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+      if (std::string(f4str(d4field(runs, "DOCTYP"))) == type) {
+        f4assign(d4field(runs, "REPRN_LEV"), level);
+        ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+        return;
+      }
+    FAIL() << "no document type " << type;
+  }
+  std::string stored(const char* number, const char* field) {
+    for (const auto& r : install.rows("ARTRN", {"DOCNUM", field}))
+      if (r[0] == number) return r[1];
+    return "<none>";
+  }
+  std::vector<std::string> logged(const char* event) {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.secure() + "/ISLOG").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "EVENT"))) == event) out.push_back(TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+    code4initUndo(&cb);
+    return out;
+  }
+  void key(int k, Qt::KeyboardModifiers m) {
+    QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
+    Settle();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  std::vector<std::string> previews;
+  std::vector<int> mayPrint;
+  std::string printed;
+  const RwtCallback* global_ = nullptr;
+};
+
+// The Print button's arrow drops the credit sale's menu: its nine forms,
+// then the test form's commands. Form 1 prints the document on show to the
+// preview; under the type's print control the preview may only show it.
+TEST_F(SalesDocumentPrintTest, ACreditSaleGoesToThePreviewFromItsPrintMenu) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(print->menu(), nullptr);
+  emit print->menu()->aboutToShow();
+  std::vector<QAction*> items;
+  for (QAction* a : print->menu()->actions())
+    if (!a->isSeparator()) items.push_back(a);
+  ASSERT_EQ(items.size(), 17u);
+  EXPECT_EQ(MenuCommand(items[0]), 42817);
+  for (int n = 2; n <= 9; ++n) EXPECT_EQ(MenuCommand(items[static_cast<size_t>(n - 1)]), 42816 + n);
+  EXPECT_EQ(MenuCommand(items[9]), 42826);
+
+  show(form, "3IV0000901");
+  emit print->menu()->triggered(items[0]);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(mayPrint, std::vector<int>{1});
+  EXPECT_NE(previews[0].find("TAX INVOICE"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("IV0000901"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("Blue widget"), std::string::npos) << previews[0];
+  // Only the document on show.
+  EXPECT_EQ(previews[0].find("IV0000902"), std::string::npos) << previews[0];
+
+  setPrintControl(form, "IV", "1");
+  key(Qt::Key_P, Qt::AltModifier);
+  ASSERT_EQ(mayPrint.size(), 2u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(mayPrint[1], 0);
+}
+
+// An incomplete document is refused at once; one over the credit limit
+// reaches the preview, which may not print it, and is refused at the
+// printer: neither is stamped as printed.
+TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  show(form, "3IV0000903");
+  boxes.numbers.clear();
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_TRUE(previews.empty());
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNotPrintable});
+
+  show(form, "3IV0000902");
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_EQ(mayPrint, std::vector<int>{0});
+
+  PrinterOutput toPrinter;
+  SetReportDialogs(&toPrinter);
+  boxes.numbers.clear();
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgNotPrintable), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(printed.find("IV0000902"), std::string::npos);
+  for (const char* number : {"IV0000902", "IV0000903"}) EXPECT_EQ(Trimmed(stored(number, "PRNCNT")), "0") << number;
+}
+
+// Printed twice under print control: the first print stamps the user and
+// the count; the second is logged (557) with copy 2 and the first
+// printing's user, and the count goes to 2.
+TEST_F(SalesDocumentPrintTest, ASecondPrintUnderPrintControlIsLoggedWithItsCopyNumber) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  setPrintControl(form, "IV", "1");
+  PrinterOutput toPrinter;
+  SetReportDialogs(&toPrinter);
+  show(form, "3IV0000901");
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_NE(printed.find("IV0000901"), std::string::npos) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(Trimmed(stored("IV0000901", "PRNCNT")), "1");
+  EXPECT_EQ(Trimmed(stored("IV0000901", "USERPRN")), "ADMIN");
+  EXPECT_TRUE(logged("57").empty());
+
+  show(form, "3IV0000901");
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_EQ(Trimmed(stored("IV0000901", "PRNCNT")), "2") << ::testing::PrintToString(boxes.numbers);
+  const std::vector<std::string> reprints = logged("57");
+  ASSERT_EQ(reprints.size(), 1u);
+  EXPECT_NE(reprints[0].find("IV0000901"), std::string::npos) << reprints[0];
+  EXPECT_NE(reprints[0].find("2"), std::string::npos) << reprints[0];
+  EXPECT_NE(reprints[0].find("ADMIN"), std::string::npos) << reprints[0];
+}
+
+// Alt+5 prints form 5 of a credit sale (nine forms); on a debit note
+// (three forms) it does nothing at all.
+TEST_F(SalesDocumentPrintTest, AltFivePrintsFormFiveOnlyWhereTheKindHasIt) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ARIVC.RL",
+                             install.data() + "/ARIVCIV.RF5");
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ARDN.RL",
+                             install.data() + "/ARDNDR.RF5");
+  CArDocFrame* invoices = open(kCmdCreditSales);
+  ASSERT_NE(invoices, nullptr);
+  show(invoices->DocForm(), "3IV0000901");
+  key(Qt::Key_5, Qt::AltModifier);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find("IV0000901"), std::string::npos);
+
+  CArDocFrame* notes = open(kCmdDebitNotes);
+  ASSERT_NE(notes, nullptr);
+  show(notes->DocForm(), "4DR0000901");
+  boxes.numbers.clear();
+  key(Qt::Key_5, Qt::AltModifier);
+  EXPECT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+  key(Qt::Key_P, Qt::AltModifier);
+  ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[1].find("DEBIT NOTE"), std::string::npos) << previews[1];
+}
+
+}  // namespace
