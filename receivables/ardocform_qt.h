@@ -18,6 +18,10 @@ constexpr int kCmdArRangeApprove = 53522;
 constexpr int kCmdArChange = 42511;
 constexpr int kCmdArChangeKey = 53641;  // Shift+F11
 constexpr int kCmdArRepost = 53519;
+constexpr int kCmdArOpenJournal = 53619;
+constexpr int kCmdArRemark = 53518;
+constexpr int kCmdArOrderRemark = 2503;
+constexpr int kCmdArOrderRemarkKey = 53607;
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -69,6 +73,18 @@ class CArDocForm : public CDataForm {
   // Approve" (53522).
   void Approve(bool approve);
   void RangeApprove();
+  // "Search document/data" (53601): a document of the form's series by its
+  // number.
+  void Search();
+  // "Open Journal Entry" (53619): the document's voucher in the journal
+  // window, through its type's journal book.
+  void OpenJournalEntry();
+  // "Add/Edit Remark" (53518): the remarks of the line on the lines grid,
+  // else of the document under its kind's key, read-only once approved.
+  void Remark();
+  // "Remark of S/O" (2503, Ctrl+R): cash and credit sales show the remark of
+  // the sales order line a line came from, or of the document's order.
+  void SalesOrderRemark();
   // The change calculator of a cash sale ("ARHOTCHG", 42511): the cash
   // received typed, the change shown. 1 when closed with OK.
   int CalculateChange();
