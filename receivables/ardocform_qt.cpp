@@ -31,6 +31,7 @@
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "ledger/journal.h"
+#include "ledger/taxforms_qt.h"
 #include "qvtables.h"
 #include "receivables/arapprove.h"
 #include "receivables/arbalance.h"
@@ -65,6 +66,7 @@ constexpr int kMsgTakeCustomerBranch = 4694;
 constexpr int kChangeDialog = 2542;
 constexpr int kMenuArSearchList = 28430;
 constexpr int kStrDocumentNumber = 28500;
+constexpr int kMenuWhtForms = 28427;
 constexpr int kCmdJournalEntryView = 45570;
 constexpr int kMsgOrderHasNoRemark = 4071;
 
@@ -953,6 +955,21 @@ void CArDocForm::SalesOrderRemark() {
   EditDocRemarks(*this, order, "92", approved.empty() ? std::string(" ") : approved);
 }
 
+void CArDocForm::PrintWithholdingCertificate(int command) {
+  if (kind_ != kArCreditNote || GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdArWhtVoucher) command = kCmdWhtCertificate1;
+  if (command == kCmdArWhtForm2Key) command = kCmdWhtCertificate1 + 1;
+  DATA4* slips = UseISTAX(*db);
+  if (slips == nullptr) return;
+  // The document's first slip; none prints a blank one.
+  TAG4* tag = d4tagSelected(slips);
+  d4tagSelect(slips, d4tag(slips, "ISTAX1"));
+  const std::string number = Field(GetFldARTRN(*db)->docnum);
+  if (d4seekN(slips, number.c_str(), 12) != 0) d4goEof(slips);
+  d4tagSelect(slips, tag);
+  PrintWhtCertificate(*this, command);
+}
+
 void CArDocForm::OpenJournalEntry() {
   if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0) return;
   if (SeekRunningNumber(db, settings_.docType, nullptr) != 0 || db->ISRUN_data == nullptr) return;
@@ -990,10 +1007,13 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
   // Receipts also print as a receipt / tax invoice.
   if (kind == kArReceipt) tools.push_back(kCmdArPrintReceiptVat);
   for (int c : {kToolSeparator, kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove}) tools.push_back(c);
+  // Credit notes print the certificate of the tax their customer withheld.
+  if (kind == kArCreditNote) tools.push_back(kCmdArWhtVoucher);
   // Search's arrow: the shared list of the record forms; Print's: the kind's print menu.
   const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, kMenuArSearchList},
                                  {kCmdPrint, 0, 0, ArDocKindInfoOf(kind).printMenu},
                                  {kCmdArPrintReceiptVat, 0, 0, kMenuArReceiptVat},
+                                 {kCmdArWhtVoucher, 0, 0, kMenuWhtForms},
                                  {0, 0, 0, 0}};
   Create(form_, tools.data(), static_cast<int>(tools.size()), menus);
   form_->InitialUpdate();
@@ -1029,6 +1049,13 @@ bool CArDocFrame::OnFrameCommand(int command) {
       return true;
     case kCmdArRemark:
       form_->Remark();
+      return true;
+    case kCmdArWhtVoucher:
+    case kCmdWhtCertificate1:
+    case kCmdWhtCertificate1 + 1:
+    case kCmdWhtCertificate1 + 2:
+    case kCmdArWhtForm2Key:
+      form_->PrintWithholdingCertificate(command);
       return true;
     case kCmdArOrderRemark:
     case kCmdArOrderRemarkKey:

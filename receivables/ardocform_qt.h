@@ -20,6 +20,8 @@ constexpr int kCmdArChangeKey = 53641;  // Shift+F11
 constexpr int kCmdArRepost = 53519;
 constexpr int kCmdArOpenJournal = 53619;
 constexpr int kCmdArRemark = 53518;
+constexpr int kCmdArWhtVoucher = 53546;
+constexpr int kCmdArWhtForm2Key = 53603;
 constexpr int kCmdArOrderRemark = 2503;
 constexpr int kCmdArOrderRemarkKey = 53607;
 
@@ -85,6 +87,10 @@ class CArDocForm : public CDataForm {
   // "Remark of S/O" (2503, Ctrl+R): cash and credit sales show the remark of
   // the sales order line a line came from, or of the document's order.
   void SalesOrderRemark();
+  // The withholding-tax certificate of a credit note's slip, forms 1 to 3
+  // (53547-53549; 53546 and Ctrl+2 stand for forms 1 and 2); other kinds
+  // print none.
+  void PrintWithholdingCertificate(int command);
   // The change calculator of a cash sale ("ARHOTCHG", 42511): the cash
   // received typed, the change shown. 1 when closed with OK.
   int CalculateChange();
