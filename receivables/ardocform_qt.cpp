@@ -770,10 +770,20 @@ int CArDocForm::CancelDocument() {
 }
 
 int CArDocForm::RepostVoucher() {
-  if (kind_ == kArReceipt || IsNoRecord() || GetMode() != 0) return 0;
+  if (IsNoRecord() || GetMode() != 0) return 0;
   const long rec = d4recNo(currentTable);
   d4go(currentTable, rec);
-  const int done = RepostArVoucher(Posting(), 1);
+  int done = 0;
+  if (kind_ == kArReceipt) {
+    // The receipt worked out again from its lines, held while it is written.
+    if (LockRecord(currentTable, 0) != 0) return 0;
+    d4go(currentTable, rec);
+    TakeArDocSnapshot(db, kind_, &snapshot_);
+    done = RepostReceipt(Posting(), true);
+    d4unlock(currentTable);
+  } else {
+    done = RepostArVoucher(Posting(), 1);
+  }
   ReleaseDocumentLocks();
   d4go(currentTable, rec);
   ShowRecord(0, 0);
