@@ -54,6 +54,7 @@ namespace {
 
 constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdDebitNotes = 45017;
+constexpr unsigned kCmdReceipts = 45024;
 constexpr int kMsgNotPrintable = 4239;
 
 // Every print goes to the printer.
@@ -100,6 +101,9 @@ class SalesDocumentPrintTest : public qvtest::ArWindowTest {
     document("3", "IV0000902", "O");
     document("3", "IV0000903", "I");
     document("4", "DR0000901", "N");
+    document("9", "RE0000901", "N");
+    append("ARRCPIT", {{"RCPNUM", "RE0000901"}, {"DOCNUM", "IV0000901"}, {"RECTYP", "3"}, {"PAYAMT", "1070"},
+                       {"VATAMT", "70"}});
   }
   void TearDown() override {
     if (main != nullptr) {
@@ -156,10 +160,16 @@ class SalesDocumentPrintTest : public qvtest::ArWindowTest {
       }
     FAIL() << "no document type " << type;
   }
+  // A document's field as stored, read through an engine of its own.
   std::string stored(const char* number, const char* field) {
-    for (const auto& r : install.rows("ARTRN", {"DOCNUM", field}))
-      if (r[0] == number) return r[1];
-    return "<none>";
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
   }
   std::vector<std::string> logged(const char* event) {
     std::vector<std::string> out;
@@ -302,6 +312,22 @@ TEST_F(SalesDocumentPrintTest, AltFivePrintsFormFiveOnlyWhereTheKindHasIt) {
   key(Qt::Key_P, Qt::AltModifier);
   ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(boxes.numbers);
   EXPECT_NE(previews[1].find("DEBIT NOTE"), std::string::npos) << previews[1];
+}
+
+// A receipt prints as a receipt on Alt+P and as a receipt / tax invoice on
+// Ctrl+P, each listing the invoice it settles.
+TEST_F(SalesDocumentPrintTest, AReceiptPrintsAsAReceiptOrAsAReceiptTaxInvoice) {
+  CArDocFrame* frame = open(kCmdReceipts);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->ToolBar()->Button(kCmdArPrintReceiptVat), nullptr);
+  show(frame->DocForm(), "9RE0000901");
+  key(Qt::Key_P, Qt::AltModifier);
+  key(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find("RECEIPT"), std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("TAX INVOICE"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[1].find("RECEIPT / TAX INVOICE"), std::string::npos) << previews[1];
+  for (const std::string& p : previews) EXPECT_NE(p.find("IV0000901"), std::string::npos) << p;
 }
 
 }  // namespace

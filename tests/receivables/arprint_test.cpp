@@ -33,6 +33,9 @@ class ArPrintTest : public ArFixture {
              {"ADDR02", "Bangkok 10500"}, {"TAXID", "0105556000011"}, {"ORGNUM", "0"}});
     for (DATA4* d : {UseSTCRD(db), UseARRCPIT(db)}) ASSERT_NE(d, nullptr);
     SetReportPathVariables(data(), program + "/SECURE");
+    // The report writer's own messages, so that a failure names its cause.
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/LIB.TXT", program + "/THAI/LIB.TXT",
+                               std::filesystem::copy_options::overwrite_existing);
     global_ = GlobalReportCallbacks;
     InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
     output = data() + "/OUT.TXT";
@@ -51,6 +54,7 @@ class ArPrintTest : public ArFixture {
   void TearDown() override {
     GlobalReportCallbacks = global_;
     SetReportPathVariables("", "");
+    SetSessionUser("", 0, 'T');
     ArFixture::TearDown();
   }
   void line(const char* doc, const char* seq, const char* item, const char* name, const char* qty,
@@ -64,14 +68,18 @@ class ArPrintTest : public ArFixture {
     const std::string path = program + "/THAI/" + form;
     std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path,
                                std::filesystem::copy_options::overwrite_existing);
+    // An English user prints the English forms.
+    SetSessionUser("CLERK", 9, std::string(language) == "ENG" ? 'E' : 'T');
     auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, kArPrintCallbacks);
     report->ForceOutputFile(output, 0);
     const std::string key = Pad(number, 12);
+    messages.boxes.clear();
     EXPECT_EQ(RangePrint(report.get(), path.c_str(), key.c_str(), key.c_str(), 0), 0) << form;
+    for (const MessageBoxRequest& b : messages.boxes) ADD_FAILURE() << form << ": " << b.number << " " << b.text;
     return ReadFile(output);
   }
-  static int RangePrint(CRwtReport* report, const char* path, const char* from, const char* to, int) {
-    std::vector<RwtPathVariable> vars;
+  int RangePrint(CRwtReport* report, const char* path, const char* from, const char* to, int) {
+    std::vector<RwtPathVariable> vars = {{"DATA_PATH", data()}, {"SECURE_PATH", program + "/SECURE"}};
     int rc = report->LoadTemplate(path, vars);
     if (rc != 0) return rc;
     report->SetRange(0, 0, 0, from, to, 0);
@@ -117,7 +125,7 @@ TEST_F(ArPrintTest, ANoteShowsTheOriginalInvoiceItsValueTheCorrectValueAndTheDif
                            {"VATAMT", "14"}, {"NETAMT", "214"}, {"DOCSTAT", "N"}});
     line(c.number, "001", "W-100", "Blue widget", "2", "100", "200");
     const std::string text = print("ENG", c.form, c.number);
-    for (const std::string shown : {std::string(c.number), std::string("IV0000001"), std::string("05/03/26"),
+    for (const std::string& shown : {std::string(c.number), std::string("IV0000001"), std::string("05/03/26"),
                                     std::string("1,500.00"), std::string(c.correct), std::string("200.00"),
                                     std::string("14.00"), std::string("214.00"), std::string("0505559000123")})
       EXPECT_TRUE(Has(text, shown)) << shown << "\n" << text;

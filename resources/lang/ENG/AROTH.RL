@@ -24,7 +24,7 @@ Ih:Customer ~C         ~N                                                 No.~V;
 Ih:Address  ~A1                                                    Date      ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A2;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:Tax ID ~X              ~O                                       Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:Tax ID ~X              Branch No. ~O                            Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:No.   Item                 Description                                                  Amount;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ib:~L    ~I                   ~E                                                           ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -62,7 +62,7 @@ If:Date ____/____/____                               Date ____/____/____;1 STCRD
 ~A3: 44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 20 "","IIF(ORGNUM<0,'',IIF(ORGNUM=0,'Head office','Branch No. '+RIGHT('0000'+LTRIM(STR(ORGNUM,5)),5)))",""
+~O: 5 "","p_orgnum_00009(ORGNUM)",""
 ~L: 3 "","STCRD->SEQNUM",""
 ~I: 20 "","STCRD->STKCOD",""
 ~E: 50 "","STCRD->STKDES",""
@@ -71,12 +71,12 @@ If:Date ____/____/____                               Date ____/____/____;1 STCRD
 ~P: 11 "999,999.99","STCRD->UNITPR",""
 ~K: 6 "","STCRD->DISC",""
 ~A: 12 "9,999,999.99","STCRD->TRNVAL",""
-~W: 60 "","t_baht(NETAMT)",""
+~W: 60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","AMOUNT",""
 ~T2: 13 "99,999,999.99","DISCAMT",""
 ~T3: 13 "99,999,999.99","AFTDISC",""
 ~T4: 13 "99,999,999.99","ADVAMT",""
-~T5: 13 "99,999,999.99","NETAMT-VATAMT",""
+~T5: 13 "99,999,999.99","n_round(NETAMT-VATAMT,2)",""
 ~T6: 13 "99,999,999.99","VATAMT",""
 ~T9: 13 "99,999,999.99","NETAMT",""
 ~C1: 13 "99,999,999.99","CSHRCV",""

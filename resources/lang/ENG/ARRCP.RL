@@ -23,7 +23,7 @@ Ih:Customer ~C         ~N                                                 No.~V;
 Ih:Address  ~A1                                                    Date      ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A2;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:Tax ID ~X              ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:Tax ID ~X              Branch No. ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:\LINE;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:Document      Dated     Due                                                            Paid;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ib:~L            ~LD       ~LU                                                            ~LP;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
@@ -60,12 +60,12 @@ If:Date ____/____/____                               Date ____/____/____;1 ARRCP
 ~A3: 44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 20 "","IIF(ORGNUM<0,'',IIF(ORGNUM=0,'Head office','Branch No. '+RIGHT('0000'+LTRIM(STR(ORGNUM,5)),5)))",""
+~O: 5 "","p_orgnum_00009(ORGNUM)",""
 ~L: 12 "","ARRCPIT->DOCNUM",""
 ~LD: 8 "","arrcpit_get_ivcdat()",""
 ~LU: 8 "","arrcpit_get_duedat()",""
 ~LP: 13 "99,999,999.99","ARRCPIT->PAYAMT",""
-~W: 60 "","t_baht(NETAMT)",""
+~W: 60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""
 ~T2: 13 "99,999,999.99","TAX",""
 ~T3: 13 "99,999,999.99","CSHRCV",""

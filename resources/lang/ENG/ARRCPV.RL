@@ -23,7 +23,7 @@ Ih:Customer ~C         ~N                                                 No.~V;
 Ih:Address  ~A1                                                    Date      ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A2;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:Tax ID ~X              ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:Tax ID ~X              Branch No. ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:\LINE;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:Document      Dated     Due                                 Amount        VAT          Paid;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ib:~L            ~LD       ~LU                                 ~LB           ~LV          ~LP;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
@@ -61,18 +61,18 @@ If:Date ____/____/____                               Date ____/____/____;1 ARRCP
 ~A3: 44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 20 "","IIF(ORGNUM<0,'',IIF(ORGNUM=0,'Head office','Branch No. '+RIGHT('0000'+LTRIM(STR(ORGNUM,5)),5)))",""
+~O: 5 "","p_orgnum_00009(ORGNUM)",""
 ~L: 12 "","ARRCPIT->DOCNUM",""
 ~LD: 8 "","arrcpit_get_ivcdat()",""
 ~LU: 8 "","arrcpit_get_duedat()",""
 ~LP: 13 "99,999,999.99","ARRCPIT->PAYAMT",""
-~LB: 13 "99,999,999.99","ARRCPIT->PAYAMT-ARRCPIT->VATAMT",""
+~LB: 13 "99,999,999.99","n_round(ARRCPIT->PAYAMT-ARRCPIT->VATAMT,2)",""
 ~LV: 12 "9,999,999.99","ARRCPIT->VATAMT",""
-~W: 60 "","t_baht(NETAMT)",""
+~W: 60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""
 ~T2: 13 "99,999,999.99","TAX",""
 ~T3: 13 "99,999,999.99","CSHRCV",""
 ~T4: 13 "99,999,999.99","CHQRCV",""
 ~T9: 13 "99,999,999.99","NETAMT",""
-~T5: 13 "99,999,999.99","NETAMT-VATAMT",""
+~T5: 13 "99,999,999.99","n_round(NETAMT-VATAMT,2)",""
 ~T6: 13 "99,999,999.99","VATAMT",""

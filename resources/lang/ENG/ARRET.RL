@@ -24,7 +24,7 @@ Ih:Customer ~C         ~N                                                 No.~V;
 Ih:Address  ~A1                                                    Date      ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A2                                                    Due Date  ~U;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z        Credit    ~G  days;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:Tax ID ~X              ~O                                       Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:Tax ID ~X              Branch No. ~O                            Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:Original tax invoice No. ~SV          Dated ~SD;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:No. Item                 Description                  Quantity   Unit Unit Price  Disc. Amount;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -64,7 +64,7 @@ If:Date ____/____/____              Date ____/____/____              Date ____/_
 ~A3: 44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 20 "","IIF(ORGNUM<0,'',IIF(ORGNUM=0,'Head office','Branch No. '+RIGHT('0000'+LTRIM(STR(ORGNUM,5)),5)))",""
+~O: 5 "","p_orgnum_00009(ORGNUM)",""
 ~SV: 12 "","SONUM",""
 ~SD: 8 "","get_ivcdat()",""
 ~L: 3 "","STCRD->SEQNUM",""
@@ -75,12 +75,12 @@ If:Date ____/____/____              Date ____/____/____              Date ____/_
 ~P: 11 "999,999.99","STCRD->UNITPR",""
 ~K: 6 "","STCRD->DISC",""
 ~A: 12 "9,999,999.99","STCRD->TRNVAL",""
-~W: 60 "","t_baht(NETAMT)",""
+~W: 60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""
-~T5: 13 "99,999,999.99","NETAMT-VATAMT",""
+~T5: 13 "99,999,999.99","n_round(NETAMT-VATAMT,2)",""
 ~T6: 13 "99,999,999.99","VATAMT",""
 ~T9: 13 "99,999,999.99","NETAMT",""
-~T2: 13 "99,999,999.99","IVCAMT-(NETAMT-VATAMT)",""
+~T2: 13 "99,999,999.99","n_round(IVCAMT-NETAMT+VATAMT,2)",""
 ~VR: 6 "999.99","VATRAT",""
 ~M1: 50 "","p_hrem(ARTRN->DOCNUM,1)",""
 ~M2: 50 "","p_hrem(ARTRN->DOCNUM,2)",""

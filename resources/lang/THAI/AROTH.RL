@@ -24,7 +24,7 @@ Ih:ลูกค้า     ~C         ~N                                         
 Ih:ที่อยู่      ~A1                                                    วันที่       ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A2;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              ~O                        อ้างอิง     ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O                  อ้างอิง     ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:ที่     รหัสสินค้า              รายละเอียด                                                    จำนวนเงิน;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ib:~L    ~I                   ~E                                                           ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -62,7 +62,7 @@ If:วันที่ ____/____/____                                วันท
 ~A3: 44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 20 "","IIF(ORGNUM<0,'',IIF(ORGNUM=0,'สำนักงานใหญ่','สาขาที่ '+RIGHT('0000'+LTRIM(STR(ORGNUM,5)),5)))",""
+~O: 5 "","p_orgnum_00009(ORGNUM)",""
 ~L: 3 "","STCRD->SEQNUM",""
 ~I: 20 "","STCRD->STKCOD",""
 ~E: 50 "","STCRD->STKDES",""
@@ -76,7 +76,7 @@ If:วันที่ ____/____/____                                วันท
 ~T2: 13 "99,999,999.99","DISCAMT",""
 ~T3: 13 "99,999,999.99","AFTDISC",""
 ~T4: 13 "99,999,999.99","ADVAMT",""
-~T5: 13 "99,999,999.99","NETAMT-VATAMT",""
+~T5: 13 "99,999,999.99","n_round(NETAMT-VATAMT,2)",""
 ~T6: 13 "99,999,999.99","VATAMT",""
 ~T9: 13 "99,999,999.99","NETAMT",""
 ~C1: 13 "99,999,999.99","CSHRCV",""

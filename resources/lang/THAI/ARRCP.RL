@@ -23,7 +23,7 @@ Ih:ลูกค้า     ~C         ~N                                         
 Ih:ที่อยู่      ~A1                                                    วันที่       ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A2;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:\LINE;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:เอกสาร        ลงวันที่     ครบกำหนด                                                       ชำระ;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ib:~L            ~LD       ~LU                                                            ~LP;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
@@ -60,7 +60,7 @@ If:วันที่ ____/____/____                                วันท
 ~A3: 44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 20 "","IIF(ORGNUM<0,'',IIF(ORGNUM=0,'สำนักงานใหญ่','สาขาที่ '+RIGHT('0000'+LTRIM(STR(ORGNUM,5)),5)))",""
+~O: 5 "","p_orgnum_00009(ORGNUM)",""
 ~L: 12 "","ARRCPIT->DOCNUM",""
 ~LD: 8 "","arrcpit_get_ivcdat()",""
 ~LU: 8 "","arrcpit_get_duedat()",""

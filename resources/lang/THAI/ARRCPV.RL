@@ -23,7 +23,7 @@ Ih:ลูกค้า     ~C         ~N                                         
 Ih:ที่อยู่      ~A1                                                    วันที่       ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A2;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:\LINE;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:เอกสาร        ลงวันที่     ครบกำหนด                            จำนวนเงิน      ภาษี          ชำระ;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ib:~L            ~LD       ~LU                                 ~LB           ~LV          ~LP;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
@@ -61,12 +61,12 @@ If:วันที่ ____/____/____                                วันท
 ~A3: 44 "","ARMAS->ADDR03",""
 ~Z: 5 "","ARMAS->ZIPCOD",""
 ~X: 15 "","TAXID()",""
-~O: 20 "","IIF(ORGNUM<0,'',IIF(ORGNUM=0,'สำนักงานใหญ่','สาขาที่ '+RIGHT('0000'+LTRIM(STR(ORGNUM,5)),5)))",""
+~O: 5 "","p_orgnum_00009(ORGNUM)",""
 ~L: 12 "","ARRCPIT->DOCNUM",""
 ~LD: 8 "","arrcpit_get_ivcdat()",""
 ~LU: 8 "","arrcpit_get_duedat()",""
 ~LP: 13 "99,999,999.99","ARRCPIT->PAYAMT",""
-~LB: 13 "99,999,999.99","ARRCPIT->PAYAMT-ARRCPIT->VATAMT",""
+~LB: 13 "99,999,999.99","n_round(ARRCPIT->PAYAMT-ARRCPIT->VATAMT,2)",""
 ~LV: 12 "9,999,999.99","ARRCPIT->VATAMT",""
 ~W: 60 "","t_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""
@@ -74,5 +74,5 @@ If:วันที่ ____/____/____                                วันท
 ~T3: 13 "99,999,999.99","CSHRCV",""
 ~T4: 13 "99,999,999.99","CHQRCV",""
 ~T9: 13 "99,999,999.99","NETAMT",""
-~T5: 13 "99,999,999.99","NETAMT-VATAMT",""
+~T5: 13 "99,999,999.99","n_round(NETAMT-VATAMT,2)",""
 ~T6: 13 "99,999,999.99","VATAMT",""
