@@ -98,6 +98,8 @@ class CArDocForm : public CDataForm {
   // The document type asks before approving an unprinted document.
   bool ApprovesAfterPrinting();
   bool referenceAsked = false;
+  // The document the printer is printing (its record; 0 none).
+  long printingRecord = 0;
   // The payment line being typed.
   ArPayEntry payEntry;
   // The index of the document's lines grid, -1 when its screen has none.

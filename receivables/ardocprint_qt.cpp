@@ -69,6 +69,7 @@ int ArBeforePrint(CRwtReport* report, void* owner) {
   }
   const int right = CheckDocumentPrint(report, *form, TrimmedRight(Field(GetFldARTRN(*form->db)->docnum)).c_str());
   if (right == -1) d4unlock(h);
+  form->printingRecord = right == -1 ? 0 : rec;
   return right;
 }
 
@@ -79,11 +80,17 @@ void ArAfterPrint(CRwtReport* report, void* owner) {
   if (form == nullptr) return;
   CQVData& db = *form->db;
   DATA4* h = db.ARTRN_data;
+  if (form->printingRecord < 1) return;
+  // The writer has read on to the next document by now: back to the one
+  // printed, and on again afterwards.
+  const long readOn = d4recNo(h);
+  const bool atEnd = d4eof(h) != 0;
+  d4go(h, form->printingRecord);
+  form->printingRecord = 0;
   ARTRN_FLD* f = GetFldARTRN(db);
   const std::string number = Field(f->docnum);
   const int count = static_cast<int>(f4long(f->prncnt));
   const std::string control = PrintControl(*form);
-  d4go(h, d4recNo(h));
   if (PrintControlOn(control)) {
     if (count > 0 && (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)) {
       char when[16] = {};
@@ -102,6 +109,10 @@ void ArAfterPrint(CRwtReport* report, void* owner) {
   if (save.Write(h, d4recNo(h)) != 0) save.Fail();
   save.Commit();
   d4unlock(h);
+  if (atEnd)
+    d4goEof(h);
+  else if (readOn > 0)
+    d4go(h, readOn);
 }
 
 }  // namespace
@@ -125,13 +136,17 @@ void CArDocForm::OnPrintCommand(int command) {
   report->SetAfterPrintCallback(&ArAfterPrint);
   SetAuthorizingUser(SessionUserId());
   const std::string control = PrintControl(*this);
-  if (PrintControlOn(control) && (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0 || status == 'O'))
+  // A document over the credit limit is never printed from the preview.
+  if ((PrintControlOn(control) && (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)) || status == 'O')
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
   const std::string key = receiptVat ? Trimmed("ARRCPV" + std::string(settings_.prefix, 2)) : outputKey_;
+  // The forms run on the document number: from the document on show to itself.
+  const std::string number = Field(f->docnum);
   PrintDocumentForm(*this, key.c_str(), receiptVat ? 3 : ArDocKindInfoOf(kind_).printForms,
                     receiptVat ? &receiptVatForm_ : &printForm_, report, spec.c_str(), this,
-                    receiptVat ? kCmdArReceiptVatTestFormPrint : kCmdArTestFormPrint, 1, nullptr, nullptr);
+                    receiptVat ? kCmdArReceiptVatTestFormPrint : kCmdArTestFormPrint, 0, number.c_str(),
+                    number.c_str());
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
   ShowRecord(0, 0);
 }

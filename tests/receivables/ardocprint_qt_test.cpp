@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,13 +58,17 @@ constexpr unsigned kCmdDebitNotes = 45017;
 constexpr unsigned kCmdReceipts = 45024;
 constexpr int kMsgNotPrintable = 4239;
 
-// Every print goes to the printer.
-class PrinterOutput : public RwtDialogs {
+// The output a print goes to: 1 the preview, 2 the printer.
+class ChosenOutput : public RwtDialogs {
  public:
+  explicit ChosenOutput(int choice) : choice_(choice) {}
   bool AskOutput(int* choice) override {
-    *choice = 2;
+    *choice = choice_;
     return true;
   }
+
+ private:
+  int choice_;
 };
 
 class SalesDocumentPrintTest : public qvtest::ArWindowTest {
@@ -83,6 +88,7 @@ class SalesDocumentPrintTest : public qvtest::ArWindowTest {
     ASSERT_EQ(LoadUserProfile(nullptr), 1);
     SetSessionUser("ADMIN", GetUserLevel(), 'E');
     SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&toScreen_);
     SetReportPreviewHook([this](const RwtPreviewRequest& r) {
       std::ifstream in(r.path, std::ios::binary);
       previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -161,6 +167,7 @@ class SalesDocumentPrintTest : public qvtest::ArWindowTest {
     FAIL() << "no document type " << type;
   }
   // A document's field as stored, read through an engine of its own.
+  int printCount(const char* number) { return std::atoi(stored(number, "PRNCNT").c_str()); }
   std::string stored(const char* number, const char* field) {
     std::string out = "<none>";
     CODE4 cb{};
@@ -191,6 +198,7 @@ class SalesDocumentPrintTest : public qvtest::ArWindowTest {
   std::vector<int> mayPrint;
   std::string printed;
   const RwtCallback* global_ = nullptr;
+  ChosenOutput toScreen_{1};
 };
 
 // The Print button's arrow drops the credit sale's menu: its nine forms,
@@ -248,7 +256,7 @@ TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) {
   Settle();
   EXPECT_EQ(mayPrint, std::vector<int>{0});
 
-  PrinterOutput toPrinter;
+  ChosenOutput toPrinter(2);
   SetReportDialogs(&toPrinter);
   boxes.numbers.clear();
   form->OnPrintCommand(42817);
@@ -256,36 +264,37 @@ TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) {
   EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgNotPrintable), boxes.numbers.end())
       << ::testing::PrintToString(boxes.numbers);
   EXPECT_EQ(printed.find("IV0000902"), std::string::npos);
-  for (const char* number : {"IV0000902", "IV0000903"}) EXPECT_EQ(Trimmed(stored(number, "PRNCNT")), "0") << number;
+  for (const char* number : {"IV0000902", "IV0000903"}) EXPECT_EQ(printCount(number), 0) << number;
 }
 
 // Printed twice under print control: the first print stamps the user and
-// the count; the second is logged (557) with copy 2 and the first
-// printing's user, and the count goes to 2.
+// the count; the second is logged (557) with copy 2, and the count goes to
+// 2. The document after it is left as it was.
 TEST_F(SalesDocumentPrintTest, ASecondPrintUnderPrintControlIsLoggedWithItsCopyNumber) {
   CArDocFrame* frame = open(kCmdCreditSales);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
   setPrintControl(form, "IV", "1");
-  PrinterOutput toPrinter;
+  ChosenOutput toPrinter(2);
   SetReportDialogs(&toPrinter);
   show(form, "3IV0000901");
   form->OnPrintCommand(42817);
   Settle();
   EXPECT_NE(printed.find("IV0000901"), std::string::npos) << ::testing::PrintToString(boxes.numbers);
-  EXPECT_EQ(Trimmed(stored("IV0000901", "PRNCNT")), "1");
+  EXPECT_EQ(printCount("IV0000901"), 1);
   EXPECT_EQ(Trimmed(stored("IV0000901", "USERPRN")), "ADMIN");
   EXPECT_TRUE(logged("57").empty());
 
   show(form, "3IV0000901");
   form->OnPrintCommand(42817);
   Settle();
-  EXPECT_EQ(Trimmed(stored("IV0000901", "PRNCNT")), "2") << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(printCount("IV0000901"), 2) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(printCount("IV0000902"), 0);
   const std::vector<std::string> reprints = logged("57");
   ASSERT_EQ(reprints.size(), 1u);
   EXPECT_NE(reprints[0].find("IV0000901"), std::string::npos) << reprints[0];
-  EXPECT_NE(reprints[0].find("2"), std::string::npos) << reprints[0];
-  EXPECT_NE(reprints[0].find("ADMIN"), std::string::npos) << reprints[0];
+  EXPECT_NE(reprints[0].find("copy 2"), std::string::npos) << reprints[0];
+  EXPECT_EQ(Trimmed(stored("IV0000901", "USERPRN")), "ADMIN");
 }
 
 // Alt+5 prints form 5 of a credit sale (nine forms); on a debit note

@@ -1,6 +1,5 @@
 [print options]
 * Deposit receipt / tax invoice: seller and customer with tax IDs and branches, lines, value, VAT apart, collector
-Output=Screen
 Lines=60
 Right=100
 Top=1

@@ -1,6 +1,5 @@
 [print options]
 * Cash sale (receipt / tax invoice): seller and customer with tax IDs and branches, goods, value, VAT apart, payment
-Output=Screen
 Lines=60
 Right=100
 Top=1

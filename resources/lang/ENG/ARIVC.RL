@@ -1,6 +1,5 @@
 [print options]
 * Full tax invoice: seller and buyer with tax IDs and branches, number, date, goods, value and VAT apart
-Output=Screen
 Lines=60
 Right=100
 Top=1

@@ -1,6 +1,5 @@
 [print options]
 * Other income (receipt / tax invoice): seller and customer with tax IDs, lines, value and VAT apart
-Output=Screen
 Lines=60
 Right=100
 Top=1

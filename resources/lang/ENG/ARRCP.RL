@@ -1,6 +1,5 @@
 [print options]
 * Receipt: the customer, the documents settled, withholding tax, cash and cheques, the collector
-Output=Screen
 Lines=60
 Right=100
 Top=1

@@ -1,6 +1,5 @@
 [print options]
 * Receipt / tax invoice (VAT due on payment): seller and buyer with tax IDs and branches, documents, value and VAT apart
-Output=Screen
 Lines=60
 Right=100
 Top=1

@@ -1,6 +1,5 @@
 [print options]
 * Credit note / sales return: the original tax invoice, its value, the correct value, the difference, its VAT and the reason
-Output=Screen
 Lines=60
 Right=100
 Top=1
