@@ -19,11 +19,11 @@ He:~SB
 He:Tel.  ~ST               Tax ID ~SI            ~SO
 Ih:~Y^RECEIPT / TAX INVOICE^;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:Customer ~C         ~N                                                 No.~V;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:Address  ~A1                                                    Date      ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:Customer ~C         ~N                                            No.       ~V;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:Address  ~A1                                                      Date      ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A2;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:Tax ID ~X              Branch No. ~O                            Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:Tax ID ~X              Branch No. ~O                              Reference ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:No. Item                 Description                  Quantity   Unit Unit Price  Disc. Amount;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ib:~L  ~I                   ~E                           ~Q         ~UN  ~P          ~K    ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -58,7 +58,7 @@ If:Date ____/____/____                               Date ____/____/____;1 STCRD
 ~R: 20 "","YOUREF",""
 ~C: 10 "","CUSCOD",""
 ~PN: 15 "","ARMAS->PRENAM",""
-~N: 50 "","ARMAS->CUSNAM",""
+~N: 45 "","ARMAS->CUSNAM",""
 ~A1: 50 "","ARMAS->ADDR01",""
 ~A2: 50 "","ARMAS->ADDR02",""
 ~A3: 44 "","ARMAS->ADDR03",""

@@ -18,8 +18,8 @@ He:~SB
 He:Tel.  ~ST               Tax ID ~SI            ~SO
 Ih:~Y^RECEIPT^;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:Customer ~C         ~N                                                 No.~V;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:Address  ~A1                                                    Date      ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:Customer ~C         ~N                                            No.       ~V;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:Address  ~A1                                                      Date      ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A2;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:Tax ID ~X              Branch No. ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
@@ -53,7 +53,7 @@ If:Date ____/____/____                               Date ____/____/____;1 ARRCP
 ~R: 20 "","YOUREF",""
 ~C: 10 "","CUSCOD",""
 ~PN: 15 "","ARMAS->PRENAM",""
-~N: 50 "","ARMAS->CUSNAM",""
+~N: 45 "","ARMAS->CUSNAM",""
 ~A1: 50 "","ARMAS->ADDR01",""
 ~A2: 50 "","ARMAS->ADDR02",""
 ~A3: 44 "","ARMAS->ADDR03",""

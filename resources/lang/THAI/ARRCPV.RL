@@ -18,8 +18,8 @@ He:~SB
 He:โทร.  ~ST               เลขประจำตัวผู้เสียภาษีอากร ~SI            ~SO
 Ih:~Y^ใบเสร็จรับเงิน / ใบกำกับภาษี^;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:ลูกค้า     ~C         ~N                                                 เลขที่ ~V;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
-Ih:ที่อยู่      ~A1                                                    วันที่       ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:ลูกค้า     ~C         ~N                                            เลขที่      ~V;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
+Ih:ที่อยู่      ~A1                                                      วันที่       ~D;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A2;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:         ~A3                                          ~Z;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
 Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O;1 ARRCPIT->RCPNUM ARTRN->DOCNUM
@@ -54,7 +54,7 @@ If:วันที่ ____/____/____                                วันท
 ~R: 20 "","YOUREF",""
 ~C: 10 "","CUSCOD",""
 ~PN: 15 "","ARMAS->PRENAM",""
-~N: 50 "","ARMAS->CUSNAM",""
+~N: 45 "","ARMAS->CUSNAM",""
 ~A1: 50 "","ARMAS->ADDR01",""
 ~A2: 50 "","ARMAS->ADDR02",""
 ~A3: 44 "","ARMAS->ADDR03",""

@@ -19,11 +19,11 @@ He:~SB
 He:โทร.  ~ST               เลขประจำตัวผู้เสียภาษีอากร ~SI            ~SO
 Ih:~Y^ใบลดหนี้ / ใบกำกับภาษี^;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:ลูกค้า     ~C         ~N                                                 เลขที่ ~V;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:ที่อยู่      ~A1                                                    วันที่       ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:         ~A2                                                    ครบกำหนด  ~U;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:         ~A3                                          ~Z        เครดิต     ~G  วัน;1 STCRD->DOCNUM ARTRN->DOCNUM
-Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O                  อ้างอิง     ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:ลูกค้า     ~C         ~N                                            เลขที่      ~V;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:ที่อยู่      ~A1                                                      วันที่       ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:         ~A2                                                      ครบกำหนด  ~U;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:         ~A3                                          ~Z          เครดิต     ~G  วัน;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O                    อ้างอิง     ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:อ้างถึงใบกำกับภาษีเลขที่ ~SV          ลงวันที่ ~SD;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
 Ih:ที่   รหัสสินค้า              รายละเอียด                    จำนวน      หน่วย ราคา/หน่วย   ส่วนลด จำนวนเงิน;1 STCRD->DOCNUM ARTRN->DOCNUM
@@ -57,7 +57,7 @@ If:วันที่ ____/____/____               วันที่ ____/____/
 ~R: 20 "","YOUREF",""
 ~C: 10 "","CUSCOD",""
 ~PN: 15 "","ARMAS->PRENAM",""
-~N: 50 "","ARMAS->CUSNAM",""
+~N: 45 "","ARMAS->CUSNAM",""
 ~A1: 50 "","ARMAS->ADDR01",""
 ~A2: 50 "","ARMAS->ADDR02",""
 ~A3: 44 "","ARMAS->ADDR03",""
