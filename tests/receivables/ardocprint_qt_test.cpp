@@ -4,7 +4,8 @@
 // incomplete document is never printed and one over the credit limit never
 // reaches the printer; a re-print under print control is logged with its
 // copy number and the previous printing; Alt+5 prints form 5 where the kind
-// has nine forms and nothing where it has three.
+// has nine forms and nothing where it has three. And the bill-to customer
+// a credit sale may name: its tax ID is required from 1 January 2014.
 #include "receivables/ardocform_qt.h"
 #include "receivables/arprint.h"
 
@@ -337,6 +338,63 @@ TEST_F(SalesDocumentPrintTest, AReceiptPrintsAsAReceiptOrAsAReceiptTaxInvoice) {
   EXPECT_EQ(previews[0].find("TAX INVOICE"), std::string::npos) << previews[0];
   EXPECT_NE(previews[1].find("RECEIPT / TAX INVOICE"), std::string::npos) << previews[1];
   for (const std::string& p : previews) EXPECT_NE(p.find("IV0000901"), std::string::npos) << p;
+}
+
+// The document's bill-to check as its field calls it: a customer without a
+// tax ID may be billed on a VAT invoice dated 31 December 2013, not on one
+// dated 1 January 2014 (4316); a code not on file is refused (2); clearing
+// the code asks (4694) before the document takes the customer's own branch.
+TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
+  append("ARMAS", {{"CUSCOD", "C9001"}, {"CUSNAM", "No tax ID"}, {"ORGNUM", "3"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  ScreenCallback check = nullptr;
+  for (const CallbackEntry* e = CArDocForm::kCallbacks; e->name != nullptr; ++e)
+    if (std::string(e->name) == "v_billto") check = e->function;
+  ASSERT_NE(check, nullptr);
+  auto billTo = [&](const char* code) {
+    std::string text = code;
+    CallbackCall call;
+    call.text = &text;
+    call.form = form;
+    return check(call);
+  };
+  struct Case {
+    const char* date;
+    const char* code;
+    int accepted;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {{"20131231", "C9001", 1, {}},
+                        {"20140101", "C9001", 0, {4316}},
+                        {"20140101", "C0001", 1, {}},
+                        {"20140101", "NOSUCH", 0, {2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.code);
+    show(form, "3IV0000901");
+    ARTRN_FLD* f = GetFldARTRN(*form->db);
+    f4assign(f->docdat, c.date);
+    f4assign(f->flgvat, "2");
+    boxes.numbers.clear();
+    EXPECT_EQ(billTo(c.code), c.accepted);
+    EXPECT_EQ(boxes.numbers, c.shown);
+    // Accepted, the document takes the bill-to customer's branch.
+    if (c.accepted == 1 && std::string(c.code) == "C9001") EXPECT_EQ(f4long(f->orgnum), 3);
+  }
+  show(form, "3IV0000901");
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  const long own = f4long(GetFldARMAS(*form->db)->orgnum);
+  f4assignLong(f->orgnum, own + 7);
+  boxes.answers[4694] = kButtonOk;
+  boxes.numbers.clear();
+  EXPECT_EQ(billTo(""), 1);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4694});
+  EXPECT_EQ(f4long(f->orgnum), own);
+  // Already the customer's: nothing asked.
+  boxes.numbers.clear();
+  EXPECT_EQ(billTo(""), 1);
+  EXPECT_TRUE(boxes.numbers.empty());
 }
 
 }  // namespace
