@@ -22,6 +22,7 @@
 #include "engine/date4.h"
 #include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
+#include "forms/fieldedit.h"
 #include "forms/findkey_qt.h"
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
@@ -69,6 +70,7 @@ constexpr int kStrDocumentNumber = 28500;
 constexpr int kMenuWhtForms = 28427;
 constexpr int kCmdJournalEntryView = 45570;
 constexpr int kMsgOrderHasNoRemark = 4071;
+constexpr int kStrPageEditInViewOnly = 9730;  // "Press this button in view mode only"
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
 
@@ -652,7 +654,8 @@ int CArDocForm::BeforeEdit() {
   RefreshDbfRelation(currentTable);
   ARTRN_FLD* f = GetFldARTRN(*db);
   const int mode = GetMode();
-  if (!CheckArDocumentEditable(db, kind_, mode, ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix)))
+  if (!CheckArDocumentEditable(db, kind_, mode, ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix),
+                               pageEdit_))
     return 0;
   const std::string customer = Field(f->cuscod);
   if (mode != 3 && !IsBlankText(customer.c_str(), 10) && Field(GetFldARMAS(*db)->cuscod) != customer) {
@@ -736,6 +739,13 @@ int CArDocForm::OnAdd() {
 }
 
 int CArDocForm::OnEdit() {
+  // A page edited on a saved document: its header is written as typed and
+  // nothing is posted again.
+  if (pageEdit_) {
+    pageEdit_ = false;
+    headerReEdit_ = false;
+    return kOpDefault;
+  }
   // The receipt's save: its payments summed, its net worked out and posted.
   if (kind_ == kArReceipt) return EndReceiptPayments(Posting()) == 1 ? kOpDefault : kOpRefused;
   // Going on to the lines: the header is written as typed and the whole
@@ -885,6 +895,26 @@ void CArDocForm::RangeApprove() {
   ShowRecord(0, 0);
 }
 
+void CArDocForm::BeginPageEdit(bool selectPage) {
+  if (GetMode() != 0) {
+    ShowTextBox(LoadResourceString(kStrPageEditInViewOnly).c_str());
+    return;
+  }
+  if (IsNoRecord() || rights[kRightEdit] == 0) return;
+  // Ctrl+E first shows the page that holds the button.
+  if (selectPage) {
+    if (kind_ == kArDeposit) ShowPage(1);
+    else if (kind_ != kArOtherIncome && kind_ != kArReceipt) ShowPage(2);
+  }
+  pageEdit_ = true;
+  headerReEdit_ = true;
+  RunCommand(kCmdEditKey);
+  if (GetMode() != 2) {
+    pageEdit_ = false;
+    headerReEdit_ = false;
+  }
+}
+
 void CArDocForm::Search() {
   if (GetMode() != 0 || IsNoRecord()) return;
   const std::string caption = SplitCommandText(LoadResourceString(kStrDocumentNumber)).prompt;
@@ -1000,6 +1030,8 @@ int CArDocForm::OnDelete() {
 }
 
 void CArDocForm::OnEsc() {
+  pageEdit_ = false;
+  headerReEdit_ = false;
   ReleaseDocumentLocks();
   if (db != nullptr) UnlockJournal(db);
 }
@@ -1053,6 +1085,12 @@ bool CArDocFrame::OnFrameCommand(int command) {
       return true;
     case kCmdFindKey:
       form_->Search();
+      return true;
+    case kCmdArPageButton:
+      form_->BeginPageEdit(false);
+      return true;
+    case kCmdArPageKey:
+      form_->BeginPageEdit(true);
       return true;
     case kCmdArOpenJournal:
       form_->OpenJournalEntry();

@@ -19,6 +19,8 @@ constexpr int kCmdArChange = 42511;
 constexpr int kCmdArChangeKey = 53641;  // Shift+F11
 constexpr int kCmdArRepost = 53519;
 constexpr int kCmdArOpenJournal = 53619;
+constexpr int kCmdArPageButton = 2504;
+constexpr int kCmdArPageKey = 53606;
 constexpr int kCmdArRemark = 53518;
 constexpr int kCmdArWhtVoucher = 53546;
 constexpr int kCmdArWhtForm2Key = 53603;
@@ -78,6 +80,11 @@ class CArDocForm : public CDataForm {
   // "Search document/data" (53601): a document of the form's series by its
   // number.
   void Search();
+  // The page button (2504) and Ctrl+E (53606, which shows the button's page
+  // first): a saved document's side page, and its header, edited without
+  // posting its amounts again. Browse mode only.
+  void BeginPageEdit(bool selectPage);
+  bool PageEdit() const { return pageEdit_; }
   // "Open Journal Entry" (53619): the document's voucher in the journal
   // window, through its type's journal book.
   void OpenJournalEntry();
@@ -120,6 +127,8 @@ class CArDocForm : public CDataForm {
   ArDocSnapshot snapshot_;
   long referencedInvoice_ = -1;
   bool altForm_ = false;
+  bool pageEdit_ = false;
+  bool headerReEdit_ = false;
   // Names the print output of the form's documents (screen and prefix).
   std::string outputKey_;
   int printForm_ = 1;
