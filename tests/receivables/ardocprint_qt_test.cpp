@@ -32,6 +32,7 @@
 #include "data/company.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
+#include "forms/fieldedit.h"
 #include "forms/globaltables.h"
 #include "forms/mastercheck.h"
 #include "forms/remarks_qt.h"
@@ -395,6 +396,53 @@ TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
   boxes.numbers.clear();
   EXPECT_EQ(billTo(""), 1);
   EXPECT_TRUE(boxes.numbers.empty());
+}
+
+// A credit sale partly paid is not edited as a whole (4051); Ctrl+E shows
+// its page and edits it all the same. Pressed while editing, the page
+// command only says so; Esc ends the page edit; a save writes the header
+// with its amounts as they were.
+TEST_F(SalesDocumentPrintTest, APaidCreditSaleIsEditedThroughItsPageOnly) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000904"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
+                   {"PAYTRM", "30"}, {"DUEDAT", "20260409"}, {"FLGVAT", "2"}, {"VATRAT", "7"},
+                   {"DOCSTAT", "N"}, {"AMOUNT", "1000"}, {"AFTDISC", "1000"}, {"TOTAL", "1000"},
+                   {"NETVAL", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}, {"PAYAMT", "500"}, {"REMAMT", "570"},
+                   {"NXTSEQ", "  1"}});
+  append("STCRD", {{"DOCNUM", "IV0000904"}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"TRNQTY", "10"},
+                   {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"NETVAL", "1000"}, {"DOCDAT", "20260310"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  show(form, "3IV0000904");
+  boxes.numbers.clear();
+  form->RunCommand(kCmdEditKey);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4051});
+
+  boxes.numbers.clear();
+  key(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_TRUE(form->PageEdit());
+  boxes.numbers.clear();
+  form->BeginPageEdit(false);
+  EXPECT_EQ(boxes.numbers.size(), 1u);  // "Press this button in view mode only"
+  EXPECT_EQ(form->GetMode(), 2);
+  form->OnEsc();
+  EXPECT_FALSE(form->PageEdit());
+  form->RunCommand(kCmdCancel);
+  Settle();
+
+  // Saved, the header is written as it stands and nothing is posted again.
+  key(Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(form->GetMode(), 2);
+  boxes.numbers.clear();
+  form->RunCommand(kCmdSave);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_FALSE(form->PageEdit());
+  EXPECT_EQ(Trimmed(stored("IV0000904", "PAYAMT")), "500.00");
+  EXPECT_EQ(Trimmed(stored("IV0000904", "NETAMT")), "1070.00");
 }
 
 }  // namespace
