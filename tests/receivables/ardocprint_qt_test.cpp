@@ -4,8 +4,11 @@
 // incomplete document is never printed and one over the credit limit never
 // reaches the printer; a re-print under print control is logged with its
 // copy number and the previous printing; Alt+5 prints form 5 where the kind
-// has nine forms and nothing where it has three. And the bill-to customer
-// a credit sale may name: its tax ID is required from 1 January 2014.
+// has nine forms and nothing where it has three; a receipt prints as a
+// receipt or a receipt / tax invoice; the withholding-tax certificate
+// prints from credit notes only. And the bill-to customer a credit sale may
+// name (its tax ID is required from 1 January 2014), and the page edit of a
+// paid document.
 #include "receivables/ardocform_qt.h"
 #include "receivables/arprint.h"
 
@@ -33,6 +36,7 @@
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
 #include "forms/fieldedit.h"
+#include "ledger/taxforms_qt.h"
 #include "forms/globaltables.h"
 #include "forms/mastercheck.h"
 #include "forms/remarks_qt.h"
@@ -58,6 +62,7 @@ namespace {
 constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdDebitNotes = 45017;
 constexpr unsigned kCmdReceipts = 45024;
+constexpr unsigned kCmdCreditNotes = 45028;
 constexpr int kMsgNotPrintable = 4239;
 
 // The output a print goes to: 1 the preview, 2 the printer.
@@ -443,6 +448,33 @@ TEST_F(SalesDocumentPrintTest, APaidCreditSaleIsEditedThroughItsPageOnly) {
   EXPECT_FALSE(form->PageEdit());
   EXPECT_EQ(Trimmed(stored("IV0000904", "PAYAMT")), "500.00");
   EXPECT_EQ(Trimmed(stored("IV0000904", "NETAMT")), "1070.00");
+}
+
+// The withholding-tax certificate prints from a credit note, its slip found
+// by the note's number; on a credit sale the commands do nothing.
+TEST_F(SalesDocumentPrintTest, TheWithholdingCertificatePrintsFromACreditNoteOnly) {
+  document("5", "CN0000901", "N");
+  append("ISTAX", {{"REFNUM", "CN0000901"}, {"TAXNUM", "01/0009"}, {"TAXDAT", "20260310"}, {"NAME", "Khun Somchai"},
+                   {"TAXID", "3100500123456"}, {"AMOUNT", "10000"}, {"TAXRAT", "3"}, {"TAXAMT", "300"},
+                   {"TAXTYP", "S53"}});
+  CArDocFrame* invoices = open(kCmdCreditSales);
+  ASSERT_NE(invoices, nullptr);
+  show(invoices->DocForm(), "3IV0000901");
+  boxes.numbers.clear();
+  invoices->OnFrameCommand(kCmdWhtCertificate1);
+  invoices->OnFrameCommand(kCmdArWhtVoucher);
+  Settle();
+  EXPECT_TRUE(previews.empty());
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+
+  CArDocFrame* notes = open(kCmdCreditNotes);
+  ASSERT_NE(notes, nullptr);
+  show(notes->DocForm(), "5CN0000901");
+  notes->OnFrameCommand(kCmdArWhtVoucher);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find("10,000.00"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("3100500123456"), std::string::npos) << previews[0];
 }
 
 }  // namespace
