@@ -1048,9 +1048,12 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
     tools.push_back(c);
   // Receipts also print as a receipt / tax invoice.
   if (kind == kArReceipt) tools.push_back(kCmdArPrintReceiptVat);
-  for (int c : {kToolSeparator, kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove}) tools.push_back(c);
+  for (int c : {kToolSeparator, kCmdArRemark, kToolSeparator, kCmdArRepost, kToolSeparator, kCmdArApprove,
+                kCmdArCancelApproval, kCmdArRangeApprove})
+    tools.push_back(c);
   // Credit notes print the certificate of the tax their customer withheld.
   if (kind == kArCreditNote) tools.push_back(kCmdArWhtVoucher);
+  for (int c : {kToolSeparator, kCmdArOpenJournal}) tools.push_back(c);
   // Search's arrow: the shared list of the record forms; Print's: the kind's print menu.
   const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, kMenuArSearchList},
                                  {kCmdPrint, 0, 0, ArDocKindInfoOf(kind).printMenu},
