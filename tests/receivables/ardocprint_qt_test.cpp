@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +40,9 @@
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
 #include "forms/fieldedit.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
+#include "shell/textdlg_qt.h"
 #include "ledger/taxforms_qt.h"
 #include "forms/globaltables.h"
 #include "forms/mastercheck.h"
@@ -386,7 +393,9 @@ TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
     EXPECT_EQ(billTo(c.code), c.accepted);
     EXPECT_EQ(boxes.numbers, c.shown);
     // Accepted, the document takes the bill-to customer's branch.
-    if (c.accepted == 1 && std::string(c.code) == "C9001") EXPECT_EQ(f4long(f->orgnum), 3);
+    if (c.accepted == 1 && std::string(c.code) == "C9001") {
+      EXPECT_EQ(f4long(f->orgnum), 3);
+    }
   }
   show(form, "3IV0000901");
   ARTRN_FLD* f = GetFldARTRN(*form->db);
@@ -475,6 +484,61 @@ TEST_F(SalesDocumentPrintTest, TheWithholdingCertificatePrintsFromACreditNoteOnl
   ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
   EXPECT_NE(previews[0].find("10,000.00"), std::string::npos) << previews[0];
   EXPECT_NE(previews[0].find("3100500123456"), std::string::npos) << previews[0];
+}
+
+// Search finds a credit sale by its number; the remark typed for it is kept
+// under its number and the credit sales' key "93".
+TEST_F(SalesDocumentPrintTest, ADocumentIsFoundByItsNumberAndItsRemarkKeptUnderItsKind) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  show(form, "3IV0000901");
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->Editor()->setText(QStringLiteral("IV0000902"));
+    dlg->accept();
+  });
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
+  Settle();
+  EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), "IV0000902");
+
+  QTimer poll;
+  poll.setInterval(20);
+  int opened = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    if (dlg == nullptr || !dlg->isVisible()) return;
+    poll.stop();
+    ++opened;
+    auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
+    if (line == nullptr) {
+      ADD_FAILURE() << "no remark line";
+      dlg->done(2);
+      return;
+    }
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("paid by transfer"));
+    QTest::keyClick(line, Qt::Key_Tab);
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  poll.start();
+  frame->OnFrameCommand(kCmdArRemark);
+  Settle();
+  poll.stop();
+  ASSERT_EQ(opened, 1) << "the remark editor did not open " << ::testing::PrintToString(boxes.numbers);
+  std::vector<std::string> kept;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "IV0000902")
+        kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
+  code4initUndo(&cb);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("93|"), std::string::npos) << kept[0];
+  EXPECT_NE(kept[0].find("paid by transfer"), std::string::npos) << kept[0];
 }
 
 }  // namespace
