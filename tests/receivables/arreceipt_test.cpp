@@ -388,6 +388,25 @@ TEST_F(ArReceiptTest, KilledAtAnyWriteOfAPickLeavesBeforeOrAfter) {
       *this, state, reopen, [&] { return WritePickedDocuments(posting, picks, "", nullptr); }, 5);
 }
 
+// A receipt's save (its payments summed, its customer balance, voucher and
+// settlement) by a process killed at any write: the next opening finds the
+// receipt, its documents, the balance and the journal as before or after.
+TEST_F(ArReceiptTest, KilledAtAnyWriteOfAReceiptSaveLeavesBeforeOrAfter) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  onReceipt("RE0000001");
+  ASSERT_EQ(WritePickedDocuments(posting, {{recordOf("IV0000001"), 1000, 0}}, "", nullptr), 1);
+  payment("TR0000000001", 1000, "", "RE0000001");
+  const auto state = [&] { return tablesState({"ARTRN", "ARRCPIT", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT"}); };
+  const auto reopen = [&] {
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
+                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN, &UseBKMAS})
+      use(db);
+    onReceipt("RE0000001");
+  };
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndReceiptPayments(posting); }, 3);
+}
+
 TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {
   struct Case {
     const char* name;
