@@ -407,6 +407,28 @@ TEST_F(ArReceiptTest, KilledAtAnyWriteOfAReceiptSaveLeavesBeforeOrAfter) {
   ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndReceiptPayments(posting); }, 3);
 }
 
+// The same save with its n-th write failing: it says so and leaves every
+// table as before, whichever write failed.
+TEST_F(ArReceiptTest, AReceiptSaveWhoseWriteFailsLeavesEverythingAsBefore) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  onReceipt("RE0000001");
+  ASSERT_EQ(WritePickedDocuments(posting, {{recordOf("IV0000001"), 1000, 0}}, "", nullptr), 1);
+  payment("TR0000000001", 1000, "", "RE0000001");
+  const auto state = [&] { return tablesState({"ARTRN", "ARRCPIT", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT"}); };
+  const std::string before = state();
+  for (int failAt : {1, 2, 3}) {
+    SCOPED_TRACE(failAt);
+    static int n;
+    n = failAt;
+    onReceipt("RE0000001");
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
+    EXPECT_EQ(EndReceiptPayments(posting), 0);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(state(), before);
+  }
+}
+
 TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {
   struct Case {
     const char* name;
