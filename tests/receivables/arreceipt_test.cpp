@@ -13,6 +13,7 @@
 #include "receivables/aramounts.h"
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -427,6 +428,34 @@ TEST_F(ArReceiptTest, AReceiptSaveWhoseWriteFailsLeavesEverythingAsBefore) {
     SetWriteScopeTestHook(nullptr);
     EXPECT_EQ(state(), before);
   }
+}
+
+// Two processes settling the whole of one invoice at once, each on its own
+// receipt: the invoice is paid once, never beyond its net, and only one
+// receipt holds a line for it.
+TEST_F(ArReceiptTest, TwoProcessesSettlingOneInvoiceNeverPayItTwice) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  document('9', "RE0000002", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [this](int child) {
+    if (OpenCompanyData(&db) != 0) return 3;
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
+                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN})
+      if (use(db) == nullptr) return 3;
+    const long invoice = recordOf("IV0000001");
+    onReceipt(child == 0 ? "RE0000001" : "RE0000002");
+    std::vector<std::string> skipped;
+    return WritePickedDocuments(posting, {{invoice, 1000, 0}}, "", &skipped) == 1 ? 0 : 4;
+  });
+  ReleaseAndWait(go, children);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  EXPECT_NEAR(num("IV0000001", "PAYAMT"), 1000, 0.001);
+  EXPECT_NEAR(num("IV0000001", "REMAMT"), 0, 0.001);
+  EXPECT_EQ(countRecords("ARRCPIT"), 1);
+  EXPECT_NEAR(num("RE0000001", "IVCAMT") + num("RE0000002", "IVCAMT"), 1000, 0.001);
 }
 
 TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {
