@@ -127,8 +127,8 @@ void CArDocForm::OnPrintCommand(int command) {
     ShowErrorBox(kMsgNotPrintable);
     return;
   }
-  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
-  if (spec.find('(') == std::string::npos) return;
+  const std::string directive = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (directive.find('(') == std::string::npos) return;
   const bool receiptVat = command >= kCmdArReceiptVatFirst && command <= kCmdArReceiptVatLast;
   auto* report = new CRwtReport(db, reinterpret_cast<const unsigned char*>(rights.data()), this, kArPrintCallbacks);
   report->SetRecordFilter(&KeepPrefixDocuments);
@@ -144,7 +144,7 @@ void CArDocForm::OnPrintCommand(int command) {
   // The forms run on the document number: from the document on show to itself.
   const std::string number = Field(f->docnum);
   PrintDocumentForm(*this, key.c_str(), receiptVat ? 3 : ArDocKindInfoOf(kind_).printForms,
-                    receiptVat ? &receiptVatForm_ : &printForm_, report, spec.c_str(), this,
+                    receiptVat ? &receiptVatForm_ : &printForm_, report, directive.c_str(), this,
                     receiptVat ? kCmdArReceiptVatTestFormPrint : kCmdArTestFormPrint, 0, number.c_str(),
                     number.c_str());
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
