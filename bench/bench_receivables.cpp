@@ -1,7 +1,9 @@
 // The end of line entry (Esc) of a 20-line credit sale: the lines spread,
 // the customer's balance, the voucher, the VAT entry and the stock voucher,
 // with 10,000 and 1,000,000 lines already on the item's card and in the
-// journal. The aim: the time per posting does not grow with them.
+// journal. The aim: the time per posting does not grow with them. And the
+// F5 of a receipt that settles 100 picked invoices among 10,000 and
+// 1,000,000 receivables documents; the aim: within twice the smaller's time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/scratch.h"
 #include "base/textutil.h"
@@ -22,6 +26,8 @@
 #include "qvtables.h"
 #include "receivables/arlines.h"
 #include "receivables/arpost.h"
+#include "receivables/arreceipt.h"
+#include "receivables/arsettle.h"
 #include "receivables/oecommands.h"
 #include "receivables/oedoc.h"
 
@@ -33,7 +39,8 @@ struct Company {
   std::string folder;
   CQVData db{};
 
-  explicit Company(long n) {
+  // documents: receivables documents of other customers on file too.
+  explicit Company(long n, long documents = 0) {
     static int k = 0;
     folder = scratch().file(("R" + std::to_string(++k)).c_str());
     std::filesystem::create_directories(folder);
@@ -80,6 +87,17 @@ struct Company {
                  {"ACCNUM03", "4100"}, {"ACCNUM04", "4200"}, {"ACCNUM05", "5300"}, {"ACCNUM06", "5400"}});
     Bulk(folder + "/ISRUN.DBF").append({{"PREFIX", "IV"}, {"JNLTYP", "03"}});
     Bulk(folder + "/ARMAS.DBF").append({{"CUSCOD", "C001"}, {"CUSNAM", "Customer"}, {"ACCNUM", "1300"}});
+    if (documents > 0) {
+      Bulk a(folder + "/ARTRN.DBF");
+      for (long i = 0; i < documents; ++i) {
+        char number[16], customer[16];
+        std::snprintf(number, sizeof number, "IX%08ld", i % 100000000);
+        std::snprintf(customer, sizeof customer, "X%05ld", i % 1000);
+        a.append({{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260615"}, {"CUSCOD", customer},
+                  {"CMPLAPP", "N"}, {"DOCSTAT", "N"}},
+                 100, "NETAMT");
+      }
+    }
     // One item with n card lines over 2026: receipts of 2 and sales of 1,
     // each with the running state before it.
     double q = 0, v = 0;
@@ -195,10 +213,10 @@ struct Company {
   }
 };
 
-Company& CompanyOf(long lines) {
-  static std::map<long, std::unique_ptr<Company>> companies;
-  auto& c = companies[lines];
-  if (!c) c = std::make_unique<Company>(lines);
+Company& CompanyOf(long lines, bool documents = false) {
+  static std::map<std::pair<long, bool>, std::unique_ptr<Company>> companies;
+  auto& c = companies[{lines, documents}];
+  if (!c) c = documents ? std::make_unique<Company>(100, lines) : std::make_unique<Company>(lines);
   for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", c->folder.c_str());
   return *c;
 }
@@ -296,5 +314,53 @@ void BM_AutoAdjustOverTheCard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AutoAdjustOverTheCard)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// F5 of a receipt over 100 picked invoices of its customer, among n other
+// receivables documents: each invoice paid, a receipt line for it and the
+// receipt's totals, in one save.
+void BM_F5SettlesAHundredPickedInvoices(benchmark::State& state) {
+  Setup();
+  InstallArSettlementHooks();
+  Company& company = CompanyOf(state.range(0), true);
+  CQVData& db = company.db;
+  DATA4* docs = db.ARTRN_data;
+  long n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<PickedDocument> picks;
+    char number[16];
+    for (int i = 0; i < 100; ++i) {
+      std::snprintf(number, sizeof number, "IV%07ld", ++n % 10000000);
+      WriteScope save;
+      d4blank(docs);
+      for (auto [name, value] : std::map<std::string, std::string>{
+               {"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20261201"}, {"CUSCOD", "C001"}, {"FLGVAT", "0"},
+               {"CMPLAPP", "N"}, {"DOCSTAT", "N"}, {"SRV_VATTYP", "1"}})
+        f4assign(d4field(docs, name.c_str()), value.c_str());
+      f4assignDouble(d4field(docs, "NETAMT"), 100);
+      f4assignDouble(d4field(docs, "REMAMT"), 100);
+      if (save.Append(docs) != 0 || save.Commit() != 0) std::abort();
+      picks.push_back({d4recNo(docs), 100, 0});
+    }
+    std::snprintf(number, sizeof number, "RE%07ld", n / 100 % 10000000);
+    {
+      WriteScope save;
+      d4blank(docs);
+      for (auto [name, value] : std::map<std::string, std::string>{{"RECTYP", "9"}, {"DOCNUM", number},
+                                                                  {"DOCDAT", "20261215"}, {"DUEDAT", "20261215"},
+                                                                  {"CUSCOD", "C001"}, {"DOCSTAT", "R"}})
+        f4assign(d4field(docs, name.c_str()), value.c_str());
+      if (save.Append(docs) != 0 || save.Commit() != 0) std::abort();
+    }
+    ArDocSnapshot image;
+    ArPosting p;
+    p.db = &db;
+    p.kind = kArReceipt;
+    p.image = &image;
+    state.ResumeTiming();
+    if (WritePickedDocuments(p, picks, "", nullptr) != 1) std::abort();
+  }
+}
+BENCHMARK(BM_F5SettlesAHundredPickedInvoices)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

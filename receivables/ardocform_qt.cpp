@@ -17,16 +17,22 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/runno.h"
 #include "data/writescope.h"
 #include "engine/date4.h"
 #include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
+#include "forms/fieldedit.h"
+#include "forms/findkey_qt.h"
+#include "forms/remarks.h"
+#include "forms/remarks_qt.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "ledger/journal.h"
+#include "ledger/taxforms_qt.h"
 #include "qvtables.h"
 #include "receivables/arapprove.h"
 #include "receivables/arbalance.h"
@@ -37,7 +43,10 @@
 #include "receivables/arheader.h"
 #include "receivables/arlines.h"
 #include "receivables/arpost.h"
+#include "receivables/arprint.h"
 #include "receivables/aramounts.h"
+#include "shell/launcher.h"
+#include "shell/mainframe_qt.h"
 #include "shell/modules.h"
 #include "stock/linecells.h"
 #include "stock/pickcells.h"
@@ -53,7 +62,15 @@ namespace {
 
 constexpr unsigned char kKeyEnd = 0xF9;
 constexpr int kMsgReplaceDueDate = 4604;
+constexpr int kMsgNotOnFile = 2;
+constexpr int kMsgTakeCustomerBranch = 4694;
 constexpr int kChangeDialog = 2542;
+constexpr int kMenuArSearchList = 28430;
+constexpr int kStrDocumentNumber = 28500;
+constexpr int kMenuWhtForms = 28427;
+constexpr int kCmdJournalEntryView = 45570;
+constexpr int kMsgOrderHasNoRemark = 4071;
+constexpr int kStrPageEditInViewOnly = 9730;  // "Press this button in view mode only"
 
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
 
@@ -92,6 +109,61 @@ int CheckNumber(CallbackCall& call) {
 }
 
 int SetDueDate(CallbackCall& call);
+
+// "v_billto": another customer billed for the document; blank bills the
+// customer itself, whose branch the document takes back when asked.
+int CheckBillTo(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  ARTRN_FLD* f = GetFldARTRN(db);
+  ARMAS_FLD* m = GetFldARMAS(db);
+  std::string code = *call.text;
+  code.resize(10, ' ');
+  RefreshDbfRelation(form->currentTable);
+  if (IsBlankText(code.c_str(), 10)) {
+    const long own = static_cast<long>(f4double(m->orgnum));
+    const long kept = static_cast<long>(f4double(f->orgnum));
+    if (own != kept && ConfirmMessageF(kMsgTakeCustomerBranch, std::to_string(kept).c_str()) != 0)
+      f4assignDouble(f->orgnum, own);
+    return 1;
+  }
+  SelectARMAS1(db);
+  if (d4seekN(db.ARMAS_data, code.data(), 10) != 0) {
+    ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
+    RefreshDbfRelation(form->currentTable);
+    return 0;
+  }
+  const bool taxOk = CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(f->flgvat)[0], f4ptr(f->docdat));
+  if (taxOk) f4assignDouble(f->orgnum, f4double(m->orgnum));
+  RefreshDbfRelation(form->currentTable);
+  if (taxOk) form->ShowRecord(0, 0);
+  return taxOk ? 1 : 0;
+}
+
+// "w_billto": the bill-to customer's name and address into the work fields.
+int ShowBillTo(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
+  CQVData& db = *form->db;
+  DATA4* p = db.ISFLD_data;
+  const std::string code = Field(GetFldARTRN(db)->billto);
+  const int shown[] = {68, 69, 70, 67};
+  for (int n : shown)
+    if (FIELD4* w = d4fieldJ(p, n)) f4assign(w, "");
+  if (IsBlankText(code.c_str(), 10)) return 1;
+  DATA4* customers = db.ARMAS_data;
+  const long was = d4recNo(customers);
+  if (d4seekN(customers, code.data(), 10) != 0) {
+    if (FIELD4* w = d4fieldJ(p, 69)) f4assign(w, "*** Bill to code not found ***");
+  } else {
+    const int from[] = {4, 5, 6, 7};
+    for (int i = 0; i < 4; ++i)
+      if (FIELD4* w = d4fieldJ(p, shown[i])) f4assign(w, Field(d4fieldJ(customers, from[i])).c_str());
+  }
+  if (was > 0 && was <= d4recCount(customers)) d4go(customers, was);
+  return 1;
+}
 
 // "vIV_cuscod": the customer of a sales document or note.
 int CheckCustomer(CallbackCall& call) {
@@ -409,8 +481,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"armas_Edit", &QuickEditCustomer},
     {"arship_Add", &QuickAddShipTo},
     {"arship_Edit", &QuickEditShipTo},
-    {"w_billto", &StandIn},
-    {"v_billto", &StandIn},
+    {"w_billto", &ShowBillTo},
+    {"v_billto", &CheckBillTo},
     {"oeslm_Add", &QuickAddSalesman},
     {"oeslm_Edit", &QuickEditSalesman},
     {"stmas_Add", &QuickAddStockItem},
@@ -499,6 +571,7 @@ bool CArDocForm::InitialUpdate() {
   keyPrefix_ = std::string(1, info.type) + std::string(settings_.prefix, 2);
   keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
   screen_ = info.screen;
+  outputKey_ = Trimmed(screen_ + std::string(settings_.prefix, 2));
   int dialog = info.dialog;
   altForm_ = UseAltDocForm(docType.c_str()) != 0;
   if (info.altDialog != 0 && altForm_) {
@@ -581,7 +654,8 @@ int CArDocForm::BeforeEdit() {
   RefreshDbfRelation(currentTable);
   ARTRN_FLD* f = GetFldARTRN(*db);
   const int mode = GetMode();
-  if (!CheckArDocumentEditable(db, kind_, mode, ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix)))
+  if (!CheckArDocumentEditable(db, kind_, mode, ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix),
+                               pageEdit_))
     return 0;
   const std::string customer = Field(f->cuscod);
   if (mode != 3 && !IsBlankText(customer.c_str(), 10) && Field(GetFldARMAS(*db)->cuscod) != customer) {
@@ -665,6 +739,13 @@ int CArDocForm::OnAdd() {
 }
 
 int CArDocForm::OnEdit() {
+  // A page edited on a saved document: its header is written as typed and
+  // nothing is posted again.
+  if (pageEdit_) {
+    pageEdit_ = false;
+    headerReEdit_ = false;
+    return kOpDefault;
+  }
   // The receipt's save: its payments summed, its net worked out and posted.
   if (kind_ == kArReceipt) return EndReceiptPayments(Posting()) == 1 ? kOpDefault : kOpRefused;
   // Going on to the lines: the header is written as typed and the whole
@@ -699,10 +780,20 @@ int CArDocForm::CancelDocument() {
 }
 
 int CArDocForm::RepostVoucher() {
-  if (kind_ == kArReceipt || IsNoRecord() || GetMode() != 0) return 0;
+  if (IsNoRecord() || GetMode() != 0) return 0;
   const long rec = d4recNo(currentTable);
   d4go(currentTable, rec);
-  const int done = RepostArVoucher(Posting(), 1);
+  int done = 0;
+  if (kind_ == kArReceipt) {
+    // The receipt worked out again from its lines, held while it is written.
+    if (LockRecord(currentTable, 0) != 0) return 0;
+    d4go(currentTable, rec);
+    TakeArDocSnapshot(db, kind_, &snapshot_);
+    done = RepostReceipt(Posting(), true);
+    d4unlock(currentTable);
+  } else {
+    done = RepostArVoucher(Posting(), 1);
+  }
   ReleaseDocumentLocks();
   d4go(currentTable, rec);
   ShowRecord(0, 0);
@@ -804,6 +895,129 @@ void CArDocForm::RangeApprove() {
   ShowRecord(0, 0);
 }
 
+void CArDocForm::BeginPageEdit(bool selectPage) {
+  if (GetMode() != 0) {
+    ShowTextBox(LoadResourceString(kStrPageEditInViewOnly).c_str());
+    return;
+  }
+  if (IsNoRecord() || rights[kRightEdit] == 0) return;
+  // Ctrl+E first shows the page that holds the button.
+  if (selectPage) {
+    if (kind_ == kArDeposit) ShowPage(1);
+    else if (kind_ != kArOtherIncome && kind_ != kArReceipt) ShowPage(2);
+  }
+  pageEdit_ = true;
+  headerReEdit_ = true;
+  RunCommand(kCmdEditKey);
+  if (GetMode() != 2) {
+    pageEdit_ = false;
+    headerReEdit_ = false;
+  }
+}
+
+void CArDocForm::Search() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const std::string caption = SplitCommandText(LoadResourceString(kStrDocumentNumber)).prompt;
+  char description[96];
+  std::snprintf(description, sizeof description, "%.2s, ARTRN1, 12, 2, %s, @@", settings_.docType, caption.c_str());
+  FindRecordByKey(*this, description, settings_.prefix);
+}
+
+namespace {
+
+// The kind's key tail of its document remarks.
+const char* RemarkKindKey(ArDocKind kind) {
+  switch (kind) {
+    case kArDeposit: return "90";
+    case kArCashSale: return "91";
+    case kArCreditSale: return "93";
+    case kArOtherIncome: return "94";
+    case kArDebitNote:
+    case kArCreditNote: return "96";
+    case kArReceipt: return "98";
+  }
+  return "99";
+}
+
+std::string Padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+}  // namespace
+
+void CArDocForm::Remark() {
+  const int mode = GetMode();
+  if (IsNoRecord() || mode == 1 || mode == 3) return;
+  if (rights[kRightAdd] == 0 && rights[kRightEdit] == 0) return;
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  // Once printed, remarks are the edit right's only.
+  if (f4double(f->prncnt) > 0 && rights[kRightEdit] == 0) return;
+  const int lines = kind_ == kArReceipt ? -1 : LinesGrid();
+  if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
+    if (GetGridEditState(lines) != 0) return;
+    // The line's own remarks, by its document and line key.
+    STCRD_FLD* s = GetFldSTCRD(*db);
+    EditRemarksLong(*this, Padded(Field(s->docnum) + Field(s->seqnum), 15) + "00");
+    if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
+    return;
+  }
+  EditDocRemarks(*this, Field(f->docnum), RemarkKindKey(kind_), Field(f->approve));
+}
+
+void CArDocForm::SalesOrderRemark() {
+  if ((kind_ != kArCashSale && kind_ != kArCreditSale) || IsNoRecord()) return;
+  const int lines = LinesGrid();
+  if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
+    if (GetGridEditState(lines) != 0) return;
+    // The remark of the order line this line was delivered from.
+    EditRemarksLong(*this, Padded(Field(GetFldSTCRD(*db)->refkey), 15) + "00");
+    if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
+    return;
+  }
+  if (GetMode() != 0 && GetMode() != 2) return;
+  const std::string order = Field(GetFldARTRN(*db)->sonum);
+  if (IsBlankText(order.c_str() + 2, 10) || GetRemarkLineByKey(db, (order + "@92").c_str(), 15, 1) == nullptr) {
+    ShowErrorBox(kMsgOrderHasNoRemark);
+    return;
+  }
+  // Read-only once the order is approved; blank when it is gone.
+  std::string approved;
+  DATA4* orders = db->OESO_data;
+  if (orders != nullptr) {
+    const long was = d4recNo(orders);
+    TAG4* tag = d4tagSelected(orders);
+    d4tagSelect(orders, d4tag(orders, "OESO1"));
+    if (d4seekN(orders, order.c_str(), 12) == 0) approved = Field(GetFldOESO(*db)->approve);
+    d4tagSelect(orders, tag);
+    if (was > 0 && was <= d4recCount(orders)) d4go(orders, was);
+  }
+  EditDocRemarks(*this, order, "92", approved.empty() ? std::string(" ") : approved);
+}
+
+void CArDocForm::PrintWithholdingCertificate(int command) {
+  if (kind_ != kArCreditNote || GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdArWhtVoucher) command = kCmdWhtCertificate1;
+  if (command == kCmdArWhtForm2Key) command = kCmdWhtCertificate1 + 1;
+  DATA4* slips = UseISTAX(*db);
+  if (slips == nullptr) return;
+  // The document's first slip; none prints a blank one.
+  TAG4* tag = d4tagSelected(slips);
+  d4tagSelect(slips, d4tag(slips, "ISTAX1"));
+  const std::string number = Field(GetFldARTRN(*db)->docnum);
+  if (d4seekN(slips, number.c_str(), 12) != 0) d4goEof(slips);
+  d4tagSelect(slips, tag);
+  PrintWhtCertificate(*this, command);
+}
+
+void CArDocForm::OpenJournalEntry() {
+  if (GetMode() != 0 || IsNoRecord() || settings_.postsToLedger == 0) return;
+  if (SeekRunningNumber(db, settings_.docType, nullptr) != 0 || db->ISRUN_data == nullptr) return;
+  const std::string book = Field(d4field(db->ISRUN_data, "JNLTYP")).substr(0, 2);
+  PrepareVoucherView(db, book.c_str(), Field(GetFldARTRN(*db)->docnum).c_str());
+  if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
+}
+
 int CArDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
@@ -816,6 +1030,8 @@ int CArDocForm::OnDelete() {
 }
 
 void CArDocForm::OnEsc() {
+  pageEdit_ = false;
+  headerReEdit_ = false;
   ReleaseDocumentLocks();
   if (db != nullptr) UnlockJournal(db);
 }
@@ -828,10 +1044,23 @@ CArDocFrame::CArDocFrame(ArDocKind kind, QWidget* parent) : CModuleFrame(parent)
                             kCmdCancel, kCmdSave, kToolSeparator};
   // Cash sales have the change calculator after Save.
   if (kind == kArCashSale) tools.push_back(kCmdArChange);
-  for (int c : {kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey, kToolSeparator, kCmdPrint, kToolSeparator,
-                kCmdArApprove, kCmdArCancelApproval, kCmdArRangeApprove})
+  for (int c : {kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey, kToolSeparator, kCmdPrint})
     tools.push_back(c);
-  Create(form_, tools.data(), static_cast<int>(tools.size()));
+  // Receipts also print as a receipt / tax invoice.
+  if (kind == kArReceipt) tools.push_back(kCmdArPrintReceiptVat);
+  for (int c : {kToolSeparator, kCmdArRemark, kToolSeparator, kCmdArRepost, kToolSeparator, kCmdArApprove,
+                kCmdArCancelApproval, kCmdArRangeApprove})
+    tools.push_back(c);
+  // Credit notes print the certificate of the tax their customer withheld.
+  if (kind == kArCreditNote) tools.push_back(kCmdArWhtVoucher);
+  for (int c : {kToolSeparator, kCmdArOpenJournal}) tools.push_back(c);
+  // Search's arrow: the shared list of the record forms; Print's: the kind's print menu.
+  const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, kMenuArSearchList},
+                                 {kCmdPrint, 0, 0, ArDocKindInfoOf(kind).printMenu},
+                                 {kCmdArPrintReceiptVat, 0, 0, kMenuArReceiptVat},
+                                 {kCmdArWhtVoucher, 0, 0, kMenuWhtForms},
+                                 {0, 0, 0, 0}};
+  Create(form_, tools.data(), static_cast<int>(tools.size()), menus);
   form_->InitialUpdate();
 }
 
@@ -850,12 +1079,44 @@ bool CArDocFrame::OnFrameCommand(int command) {
       form_->RangeApprove();
       return true;
     case kCmdArChange:
-      form_->CalculateChange();
+    case kCmdArChangeKey:
+      // Closed with OK, the cash sale is printed on its first form.
+      if (form_->CalculateChange() == 1) form_->OnPrintCommand(ArFirstPrintCommand(kArCashSale));
       return true;
     case kCmdArRepost:
       form_->RepostVoucher();
       return true;
+    case kCmdFindKey:
+      form_->Search();
+      return true;
+    case kCmdArPageButton:
+      form_->BeginPageEdit(false);
+      return true;
+    case kCmdArPageKey:
+      form_->BeginPageEdit(true);
+      return true;
+    case kCmdArOpenJournal:
+      form_->OpenJournalEntry();
+      return true;
+    case kCmdArRemark:
+      form_->Remark();
+      return true;
+    case kCmdArWhtVoucher:
+    case kCmdWhtCertificate1:
+    case kCmdWhtCertificate1 + 1:
+    case kCmdWhtCertificate1 + 2:
+    case kCmdArWhtForm2Key:
+      form_->PrintWithholdingCertificate(command);
+      return true;
+    case kCmdArOrderRemark:
+    case kCmdArOrderRemarkKey:
+      form_->SalesOrderRemark();
+      return true;
     default:
+      if (ArPrintCommandFor(form_->Kind(), command) != 0 && command != kCmdPrint) {
+        form_->OnPrintCommand(command);
+        return true;
+      }
       if (RunArPickerCommand(*form_, command)) return true;
       break;
   }

@@ -16,7 +16,16 @@ constexpr int kCmdArApprove = 53520;
 constexpr int kCmdArCancelApproval = 53521;
 constexpr int kCmdArRangeApprove = 53522;
 constexpr int kCmdArChange = 42511;
+constexpr int kCmdArChangeKey = 53641;  // Shift+F11
 constexpr int kCmdArRepost = 53519;
+constexpr int kCmdArOpenJournal = 53619;
+constexpr int kCmdArPageButton = 2504;
+constexpr int kCmdArPageKey = 53606;
+constexpr int kCmdArRemark = 53518;
+constexpr int kCmdArWhtVoucher = 53546;
+constexpr int kCmdArWhtForm2Key = 53603;
+constexpr int kCmdArOrderRemark = 2503;
+constexpr int kCmdArOrderRemarkKey = 53607;
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -34,6 +43,9 @@ class CArDocForm : public CDataForm {
   void OnEsc() override;
   // A line cell changed other cells of its row: the row shown again.
   void RefreshGridRow(FieldDesc& desc) override;
+  // The print menus, keys and buttons of the kind (the receipt / tax
+  // invoice too); the document on show is printed through its form.
+  void OnPrintCommand(int command) override;
 
   ArDocKind Kind() const { return kind_; }
   const RunningNumberSettings& Settings() const { return settings_; }
@@ -65,6 +77,27 @@ class CArDocForm : public CDataForm {
   // Approve" (53522).
   void Approve(bool approve);
   void RangeApprove();
+  // "Search document/data" (53601): a document of the form's series by its
+  // number.
+  void Search();
+  // The page button (2504) and Ctrl+E (53606, which shows the button's page
+  // first): a saved document's side page, and its header, edited without
+  // posting its amounts again. Browse mode only.
+  void BeginPageEdit(bool selectPage);
+  bool PageEdit() const { return pageEdit_; }
+  // "Open Journal Entry" (53619): the document's voucher in the journal
+  // window, through its type's journal book.
+  void OpenJournalEntry();
+  // "Add/Edit Remark" (53518): the remarks of the line on the lines grid,
+  // else of the document under its kind's key, read-only once approved.
+  void Remark();
+  // "Remark of S/O" (2503, Ctrl+R): cash and credit sales show the remark of
+  // the sales order line a line came from, or of the document's order.
+  void SalesOrderRemark();
+  // The withholding-tax certificate of a credit note's slip, forms 1 to 3
+  // (53547-53549; 53546 and Ctrl+2 stand for forms 1 and 2); other kinds
+  // print none.
+  void PrintWithholdingCertificate(int command);
   // The change calculator of a cash sale ("ARHOTCHG", 42511): the cash
   // received typed, the change shown. 1 when closed with OK.
   int CalculateChange();
@@ -72,6 +105,8 @@ class CArDocForm : public CDataForm {
   // The document type asks before approving an unprinted document.
   bool ApprovesAfterPrinting();
   bool referenceAsked = false;
+  // The document the printer is printing (its record; 0 none).
+  long printingRecord = 0;
   // The payment line being typed.
   ArPayEntry payEntry;
   // The index of the document's lines grid, -1 when its screen has none.
@@ -92,6 +127,12 @@ class CArDocForm : public CDataForm {
   ArDocSnapshot snapshot_;
   long referencedInvoice_ = -1;
   bool altForm_ = false;
+  bool pageEdit_ = false;
+  bool headerReEdit_ = false;
+  // Names the print output of the form's documents (screen and prefix).
+  std::string outputKey_;
+  int printForm_ = 1;
+  int receiptVatForm_ = 1;
   ArPosting posting_;
 };
 

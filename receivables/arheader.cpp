@@ -217,13 +217,13 @@ int ArDocTypeApprovalLevel(CQVData* db, const char* docType, const char* prefix)
   return level;
 }
 
-int CheckArDocumentEditable(CQVData* db, int kind, int mode, int approvalLevel) {
+int CheckArDocumentEditable(CQVData* db, int kind, int mode, int approvalLevel, bool pageEdit) {
   ARTRN_FLD* f = GetFldARTRN(*db);
   if (f4ptr(f->docstat)[0] == 'C' && mode != 3) {
     ShowErrorBox(kMsgDocumentCancelled);
     return 0;
   }
-  if (f4double(f->payamt) > 0) {
+  if (f4double(f->payamt) > 0 && !pageEdit) {
     if (kind == kArCreditSale) {
       ShowErrorBox(kMsgCreditSalePaid);
       return 0;

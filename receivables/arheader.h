@@ -107,7 +107,9 @@ int ArDocTypeApprovalLevel(CQVData* db, const char* docType, const char* prefix)
 // (30, mode 2), nor once paid (credit sale 4051, deposit 4085, a note
 // settled by code '2' 4024), nor once approved under an approval level (88).
 // 1 or 0 after its message.
-int CheckArDocumentEditable(CQVData* db, int kind, int mode, int approvalLevel);
+// pageEdit: only a side page of the document changes, so what it was paid
+// does not bar the edit.
+int CheckArDocumentEditable(CQVData* db, int kind, int mode, int approvalLevel, bool pageEdit = false);
 
 // The period rule of a document being edited (mode 2) or cancelled and
 // deleted (mode 3), on its date (field 3). Receipts: outside an open period

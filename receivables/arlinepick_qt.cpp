@@ -18,6 +18,7 @@
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "data/runno.h"
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/journal.h"
@@ -128,6 +129,21 @@ class PickEdit {
   bool posted_ = false;
 };
 
+// The document type's default location (ISRUN LOCCOD), blank when none.
+std::string TypeLocation(CArDocForm& form) {
+  CQVData* db = form.db;
+  if (SeekRunningNumber(db, form.Settings().docType, nullptr) != 0 || db->ISRUN_data == nullptr) return "";
+  FIELD4* f = d4field(db->ISRUN_data, "LOCCOD");
+  return f != nullptr ? Text(f) : std::string();
+}
+
+// A line's own location, else the document type's, else "01  ".
+std::string DefaultLocation(CArDocForm& form, const std::string& own) {
+  if (!Blank(own)) return own;
+  const std::string type = TypeLocation(form);
+  return Blank(type) ? std::string("01  ") : type;
+}
+
 // --- Invoice lines -----------------------------------------------------------
 
 struct ReturnRun {
@@ -150,6 +166,8 @@ int TakeReturnLine(long rec) {
   const bool stockItem = !(SeekStockItem(db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(*db)->stktyp)[0] >= '3');
   f4assign(s->retstk, stockItem ? std::string(1, run.backToStock).c_str() : "N");
   if (run.debitNote) f4assign(s->disc, "");
+  // Goods come back to the document type's location when it has one.
+  if (const std::string type = TypeLocation(*run.form); !Blank(type)) f4assign(s->loccod, type.c_str());
   // The quantity to return starts at the quantity invoiced.
   f4assignDouble(s->remqty, f4double(s->trnqty));
   ApplyStockLineDiscount(db);
@@ -203,11 +221,6 @@ int OpenOrderLine(void* data) {
   return CompareQuantities(f4double(d4field(d, "REMQTY")), 0) > 0 ? x4keep : x4skipRecord;
 }
 
-std::string DefaultLocation(CQVData* db, const std::string& own) {
-  if (!Blank(own)) return own;
-  (void)db;
-  return "01  ";
-}
 
 int TakeOrderLine(long rec) {
   OrderRun& run = *g_order;
@@ -221,7 +234,7 @@ int TakeOrderLine(long rec) {
   SetPickRowMaximum(f4double(it->remqty));
   f4assignDouble(it->ordqty, f4double(it->remqty));
   f4assignDouble(it->canqty, f4double(it->remqty));
-  f4assign(it->loccod, DefaultLocation(db, Text(it->loccod)).c_str());
+  f4assign(it->loccod, DefaultLocation(*run.form, Text(it->loccod)).c_str());
   const int ok = RunSubScreen(*run.form, "ARIVCMKX", Layout(kOrderLineDialog), nullptr, 0, nullptr, nullptr, 0) == 1;
   if (ok) {
     OrderLinePick pick;
@@ -274,7 +287,7 @@ int StockAllows(CQVData* db, const std::string& item, const std::string& locatio
 int DeliverWholeOrder(OrderRun& run) {
   CQVData* db = run.form->db;
   ISFLD_FLD* w = GetFldISFLD(*db);
-  f4assign(w->loccod1, "01  ");
+  f4assign(w->loccod1, DefaultLocation(*run.form, "").c_str());
   if (RunSubScreen(*run.form, "ARIVCMKY", Layout(kWholeOrderDialog), nullptr, 0, nullptr, nullptr, 0) != 1) return 0;
   const std::string asked = Text(w->loccod1);
   DATA4* lines = db->OESOIT_data;

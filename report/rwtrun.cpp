@@ -320,6 +320,11 @@ int RwtRunMain(int argc, const char* const* argv, std::ostream& err, const char*
       std::snprintf(is_path, kPathSize, "%s", savedPath.c_str());
       std::snprintf(prog_path, kPathSize, "%s", savedProgram.c_str());
     } else {
+      // A document printed alone carries its company's name, address and
+      // tax ID: the company is read when the data folder holds its record.
+      const std::string savedPath = is_path;
+      std::snprintf(is_path, kPathSize, "%s", dataPath.c_str());
+      if (IsCompanyFolder(is_path, nullptr)) OpenCompanyData(db.get());
       const unsigned char rights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
       CRwtReport report(db.get(), rights, nullptr, nullptr);
       report.SetDefaultTableFolder(tableFolder);
@@ -331,6 +336,7 @@ int RwtRunMain(int argc, const char* const* argv, std::ostream& err, const char*
         if (lines >= 0) report.SetPageLines(lines);
         result = report.Run();
       }
+      std::snprintf(is_path, kPathSize, "%s", savedPath.c_str());
     }
     SetSampleMode(oldSample);
     code4initUndo(&db->cb4);

@@ -2,10 +2,18 @@
 // folder of tables into a file.
 #include <iostream>
 
+#include "receivables/arprint.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtglobals.h"
 #include "report/rwtrun.h"
+#include "report/sharedcallbacks.h"
 #include "reports/catreport.h"
 
 int main(int argc, char** argv) {
   InstallReportCatalogue();
+  // The program's own report callbacks, and those of the sales documents'
+  // forms, so that their templates run here as they print in the program.
+  InstallReportCallbackFamilies(
+      {kCodeTextReportCallbacks, kMasterReportCallbacks, kSharedReportCallbacks, kArPrintCallbacks});
   return RwtRunMain(argc, argv, std::cerr, QV_RESOURCES_DIR "/lang");
 }

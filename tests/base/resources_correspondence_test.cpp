@@ -521,8 +521,8 @@ TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintDirectiveInBothSets)
 
   int prints = 0;
   for (const auto& [id, text] : thai.Strings()) prints += !SplitCommandText(text).printSpec.empty();
-  EXPECT_EQ(thai.Strings().size(), 1368u);
-  EXPECT_EQ(english.Strings().size(), 1367u);  // no English text for 45380
+  EXPECT_EQ(thai.Strings().size(), 1369u);
+  EXPECT_EQ(english.Strings().size(), 1368u);  // no English text for 45380
   EXPECT_EQ(prints, 599);
 
   // Every entry of the print menus carries its directive.

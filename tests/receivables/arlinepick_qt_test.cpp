@@ -159,6 +159,54 @@ class LinePickerTest : public qvtest::ArWindowTest {
   std::unique_ptr<CMainFrame> main;
 };
 
+// F6 asks for the location starting at the document type's own default
+// location; without one, "01".
+TEST_F(LinePickerTest, TheWholeOrderStartsAtTheTypesDefaultLocation) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  sale(order, "C0002");
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  DATA4* runs = form->db->ISRUN_data;
+  ASSERT_NE(runs, nullptr);
+  bool found = false;
+  for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+    if (std::string(f4str(d4field(runs, "DOCTYP"))) == "IV") {
+      f4assign(d4field(runs, "LOCCOD"), "02");
+      ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+      found = true;
+      break;
+    }
+  ASSERT_TRUE(found);
+  std::string shown;
+  qvtest::ModalScript script({
+      [](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        auto* all = list->ControlAs<QPushButton>(kSelectAllButton);
+        ASSERT_NE(all, nullptr);
+        QTimer::singleShot(0, all, &QPushButton::click);
+      },
+      [&shown](QWidget* w) {
+        auto* dlg = qobject_cast<CDataDlg*>(w);
+        ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+        auto* edit = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->LOCCOD1"));
+        ASSERT_NE(edit, nullptr);
+        shown = edit->text().trimmed().toStdString();
+        dlg->done(2);
+      },
+      // Back on the list: closed without picking.
+      [](QWidget* w) {
+        auto* list = qobject_cast<QDialog*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        list->reject();
+      },
+  });
+  PickOrderLinesIntoInvoice(*form);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(shown, "02");
+}
+
 TEST_F(LinePickerTest, TheWholeOrderDeliveredWithF6CompletesIt) {
   const std::string order = openOrder();
   allowShortage("Y");

@@ -13,6 +13,7 @@
 #include "receivables/aramounts.h"
 #include "receivables/arreceipt.h"
 #include "receivables/arsettle.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -386,6 +387,75 @@ TEST_F(ArReceiptTest, KilledAtAnyWriteOfAPickLeavesBeforeOrAfter) {
   };
   ExpectKilledAtEveryWriteBeforeOrAfter(
       *this, state, reopen, [&] { return WritePickedDocuments(posting, picks, "", nullptr); }, 5);
+}
+
+// A receipt's save (its payments summed, its customer balance, voucher and
+// settlement) by a process killed at any write: the next opening finds the
+// receipt, its documents, the balance and the journal as before or after.
+TEST_F(ArReceiptTest, KilledAtAnyWriteOfAReceiptSaveLeavesBeforeOrAfter) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  onReceipt("RE0000001");
+  ASSERT_EQ(WritePickedDocuments(posting, {{recordOf("IV0000001"), 1000, 0}}, "", nullptr), 1);
+  payment("TR0000000001", 1000, "", "RE0000001");
+  const auto state = [&] { return tablesState({"ARTRN", "ARRCPIT", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT"}); };
+  const auto reopen = [&] {
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
+                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN, &UseBKMAS})
+      use(db);
+    onReceipt("RE0000001");
+  };
+  ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndReceiptPayments(posting); }, 3);
+}
+
+// The same save with its n-th write failing: it says so and leaves every
+// table as before, whichever write failed.
+TEST_F(ArReceiptTest, AReceiptSaveWhoseWriteFailsLeavesEverythingAsBefore) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  onReceipt("RE0000001");
+  ASSERT_EQ(WritePickedDocuments(posting, {{recordOf("IV0000001"), 1000, 0}}, "", nullptr), 1);
+  payment("TR0000000001", 1000, "", "RE0000001");
+  const auto state = [&] { return tablesState({"ARTRN", "ARRCPIT", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT"}); };
+  const std::string before = state();
+  for (int failAt : {1, 2, 3}) {
+    SCOPED_TRACE(failAt);
+    static int n;
+    n = failAt;
+    onReceipt("RE0000001");
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
+    EXPECT_EQ(EndReceiptPayments(posting), 0);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(state(), before);
+  }
+}
+
+// Two processes settling the whole of one invoice at once, each on its own
+// receipt: the invoice is paid once, never beyond its net, and only one
+// receipt holds a line for it.
+TEST_F(ArReceiptTest, TwoProcessesSettlingOneInvoiceNeverPayItTwice) {
+  document('3', "IV0000001", "20260301", 1000);
+  document('9', "RE0000001", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  document('9', "RE0000002", "20260310", 0, {{"DUEDAT", "20260310"}, {"REMAMT", "0"}});
+  CloseAllTables(&db);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto children = ForkWaiting(go, 2, [this](int child) {
+    if (OpenCompanyData(&db) != 0) return 3;
+    for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseISVAT, &UseGLJNL, &UseGLJNLIT, &UseGLACC,
+                                    &UseISRUN, &UseARRCPIT, &UseARRCPCQ, &UseBKTRN})
+      if (use(db) == nullptr) return 3;
+    const long invoice = recordOf("IV0000001");
+    onReceipt(child == 0 ? "RE0000001" : "RE0000002");
+    std::vector<std::string> skipped;
+    return WritePickedDocuments(posting, {{invoice, 1000, 0}}, "", &skipped) == 1 ? 0 : 4;
+  });
+  ReleaseAndWait(go, children);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  EXPECT_NEAR(num("IV0000001", "PAYAMT"), 1000, 0.001);
+  EXPECT_NEAR(num("IV0000001", "REMAMT"), 0, 0.001);
+  EXPECT_EQ(countRecords("ARRCPIT"), 1);
+  EXPECT_NEAR(num("RE0000001", "IVCAMT") + num("RE0000002", "IVCAMT"), 1000, 0.001);
 }
 
 TEST_F(ArReceiptTest, ANegativeNetTakesBackTheDepositOrTheDiscount) {

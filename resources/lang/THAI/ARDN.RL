@@ -1,0 +1,85 @@
+[print options]
+* ใบเพิ่มหนี้: ใบกำกับภาษีเดิม มูลค่าเดิม มูลค่าที่ถูกต้อง ผลต่าง ภาษีของผลต่าง และเหตุผล
+Lines=60
+Right=100
+Top=1
+[master file]
+File=ARTRN
+System=DATA_PATH
+Tag=ARTRN1
+[item file]
+File=STCRD
+System=DATA_PATH
+Tag=STCRD5
+Filter=SUBSTR(SEQNUM,1,1)<>"@"
+[report frame]
+He:\NAME`หน้า \P
+He:~SA
+He:~SB
+He:โทร.  ~ST               เลขประจำตัวผู้เสียภาษีอากร ~SI            ~SO
+Ih:~Y^ใบเพิ่มหนี้ / ใบกำกับภาษี^;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:ลูกค้า     ~C         ~N                                            เลขที่      ~V;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:ที่อยู่      ~A1                                                      วันที่       ~D;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:         ~A2                                                      ครบกำหนด  ~U;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:         ~A3                                          ~Z          เครดิต     ~G  วัน;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O                    อ้างอิง     ~R;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:อ้างถึงใบกำกับภาษีเลขที่ ~SV          ลงวันที่ ~SD;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ih:ที่   รหัสสินค้า              รายละเอียด                    จำนวน      หน่วย ราคา/หน่วย   ส่วนลด จำนวนเงิน;1 STCRD->DOCNUM ARTRN->DOCNUM
+Ib:~L  ~I                   ~E                           ~Q         ~UN  ~P          ~K    ~A;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:\LINE;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:(ตัวอักษร)                                                     มูลค่าตามใบกำกับภาษีเดิม       ~T1;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:~W                                                           มูลค่าที่ถูกต้อง                ~T2;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:                                                             ผลต่าง                     ~T5;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:                                                             ภาษีมูลค่าเพิ่ม                ~T6;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:                                                             รวมทั้งสิ้น                   ~T9;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:เหตุผล     ~M1;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:          ~M2;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:\DLINE;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:________________                 ________________                 ________________;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:ผู้รับสินค้า                          ผู้ส่งสินค้า                          ผู้มีอำนาจลงนาม;1 STCRD->DOCNUM ARTRN->DOCNUM
+If:วันที่ ____/____/____               วันที่ ____/____/____               วันที่ ____/____/____;1 STCRD->DOCNUM ARTRN->DOCNUM
+[end frame]
+[data spec]
+~SA: 50 "","p_addr1()",""
+~SB: 50 "","p_addr2()",""
+~ST: 15 "","p_telnum()",""
+~SI: 13 "","p_taxid()",""
+~SO: 20 "","p_orgtxt()",""
+~Y: 1 "","SeekCus()",""
+~V: 12 "","DOCNUM",""
+~D: 8 "","DOCDAT",""
+~U: 8 "","DUEDAT",""
+~G: 3 "999","PAYTRM",""
+~R: 20 "","YOUREF",""
+~C: 10 "","CUSCOD",""
+~PN: 15 "","ARMAS->PRENAM",""
+~N: 45 "","ARMAS->CUSNAM",""
+~A1: 50 "","ARMAS->ADDR01",""
+~A2: 50 "","ARMAS->ADDR02",""
+~A3: 44 "","ARMAS->ADDR03",""
+~Z: 5 "","ARMAS->ZIPCOD",""
+~X: 15 "","TAXID()",""
+~O: 5 "","p_orgnum_00009(ORGNUM)",""
+~SV: 12 "","SONUM",""
+~SD: 8 "","get_ivcdat()",""
+~L: 3 "","STCRD->SEQNUM",""
+~I: 20 "","STCRD->STKCOD",""
+~E: 28 "","STCRD->STKDES",""
+~Q: 10 "999,999.99","STCRD->TRNQTY",""
+~UN: 4 "","STCRD->TQUCOD",""
+~P: 11 "999,999.99","STCRD->UNITPR",""
+~K: 6 "","STCRD->DISC",""
+~A: 12 "9,999,999.99","STCRD->TRNVAL",""
+~W: 60 "","t_baht(NETAMT)",""
+~T1: 13 "99,999,999.99","IVCAMT",""
+~T5: 13 "99,999,999.99","n_round(NETAMT-VATAMT,2)",""
+~T6: 13 "99,999,999.99","VATAMT",""
+~T9: 13 "99,999,999.99","NETAMT",""
+~T2: 13 "99,999,999.99","n_round(IVCAMT+NETAMT-VATAMT,2)",""
+~VR: 6 "999.99","VATRAT",""
+~M1: 50 "","p_hrem(ARTRN->DOCNUM,1)",""
+~M2: 50 "","p_hrem(ARTRN->DOCNUM,2)",""

@@ -1,0 +1,544 @@
+// The sales documents printed from their windows in the demonstration
+// company: the Print button's menu is the kind's; a credit sale goes to the
+// preview, which may not print it under the type's print control; an
+// incomplete document is never printed and one over the credit limit never
+// reaches the printer; a re-print under print control is logged with its
+// copy number and the previous printing; Alt+5 prints form 5 where the kind
+// has nine forms and nothing where it has three; a receipt prints as a
+// receipt or a receipt / tax invoice; the withholding-tax certificate
+// prints from credit notes only. And the bill-to customer a credit sale may
+// name (its tax ID is required from 1 January 2014), and the page edit of a
+// paid document.
+#include "receivables/ardocform_qt.h"
+#include "receivables/arprint.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/fieldedit.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
+#include "shell/textdlg_qt.h"
+#include "ledger/taxforms_qt.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "qvtables.h"
+#include "receivables/armas_qt.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/mainwindow_qt.h"
+#include "window_fixture.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdDebitNotes = 45017;
+constexpr unsigned kCmdReceipts = 45024;
+constexpr unsigned kCmdCreditNotes = 45028;
+constexpr int kMsgNotPrintable = 4239;
+
+// The output a print goes to: 1 the preview, 2 the printer.
+class ChosenOutput : public RwtDialogs {
+ public:
+  explicit ChosenOutput(int choice) : choice_(choice) {}
+  bool AskOutput(int* choice) override {
+    *choice = choice_;
+    return true;
+  }
+
+ private:
+  int choice_;
+};
+
+class SalesDocumentPrintTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks});
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+    RegisterReceivablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&toScreen_);
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      std::ifstream in(r.path, std::ios::binary);
+      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      mayPrint.push_back(r.mayPrint);
+    });
+    ReportPrinterHooks printer;
+    printer.open = [this](const std::string&) { return true; };
+    printer.write = [this](const char* bytes, size_t length) {
+      printed.append(bytes, length);
+      return true;
+    };
+    printer.close = [] { return true; };
+    printer.printMode = [] { return 0; };
+    SetReportPrinterHooks(printer);
+    document("3", "IV0000901", "N");
+    document("3", "IV0000902", "O");
+    document("3", "IV0000903", "I");
+    document("4", "DR0000901", "N");
+    document("9", "RE0000901", "N");
+    append("ARRCPIT", {{"RCPNUM", "RE0000901"}, {"DOCNUM", "IV0000901"}, {"RECTYP", "3"}, {"PAYAMT", "1070"},
+                       {"VATAMT", "70"}});
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u})
+      UnregisterFrameFactory(c);
+    SetReportDialogs(nullptr);
+    SetReportPrinterHooks({});
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  void document(const char* type, const char* number, const char* status) {
+    append("ARTRN", {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
+                     {"DOCSTAT", status}, {"AMOUNT", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}});
+    append("STCRD", {{"DOCNUM", number}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"STKDES", "Blue widget"},
+                     {"TRNQTY", "10"}, {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"DOCDAT", "20260310"}});
+  }
+  CArDocFrame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->DocForm()->rights.fill(1);
+    frame->DocForm()->UpdateToolbar();
+    return frame;
+  }
+  void show(CArDocForm* form, const char* key) {
+    ASSERT_EQ(d4seek(form->currentTable, key), 0) << key;
+    form->ShowRecord();
+    Settle();
+  }
+  // The document type's print control (ISRUN REPRN_LEV).
+  void setPrintControl(CArDocForm* form, const char* type, const char* level) {
+    DATA4* runs = form->db->ISRUN_data;
+    ASSERT_NE(runs, nullptr);
+    for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+      if (std::string(f4str(d4field(runs, "DOCTYP"))) == type) {
+        f4assign(d4field(runs, "REPRN_LEV"), level);
+        ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+        return;
+      }
+    FAIL() << "no document type " << type;
+  }
+  // A document's field as stored, read through an engine of its own.
+  int printCount(const char* number) { return std::atoi(stored(number, "PRNCNT").c_str()); }
+  std::string stored(const char* number, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+  std::vector<std::string> logged(const char* event) {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.secure() + "/ISLOG").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "EVENT"))) == event) out.push_back(TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+    code4initUndo(&cb);
+    return out;
+  }
+  void key(int k, Qt::KeyboardModifiers m) {
+    QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
+    Settle();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  std::vector<std::string> previews;
+  std::vector<int> mayPrint;
+  std::string printed;
+  const RwtCallback* global_ = nullptr;
+  ChosenOutput toScreen_{1};
+};
+
+// The Print button's arrow drops the credit sale's menu: its nine forms,
+// then the test form's commands. Form 1 prints the document on show to the
+// preview; under the type's print control the preview may only show it.
+TEST_F(SalesDocumentPrintTest, ACreditSaleGoesToThePreviewFromItsPrintMenu) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(print->menu(), nullptr);
+  emit print->menu()->aboutToShow();
+  std::vector<QAction*> items;
+  for (QAction* a : print->menu()->actions())
+    if (!a->isSeparator()) items.push_back(a);
+  ASSERT_EQ(items.size(), 17u);
+  EXPECT_EQ(MenuCommand(items[0]), 42817);
+  for (int n = 2; n <= 9; ++n) EXPECT_EQ(MenuCommand(items[static_cast<size_t>(n - 1)]), 42816 + n);
+  EXPECT_EQ(MenuCommand(items[9]), 42826);
+
+  show(form, "3IV0000901");
+  emit print->menu()->triggered(items[0]);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(mayPrint, std::vector<int>{1});
+  EXPECT_NE(previews[0].find("TAX INVOICE"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("IV0000901"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("Blue widget"), std::string::npos) << previews[0];
+  // Only the document on show.
+  EXPECT_EQ(previews[0].find("IV0000902"), std::string::npos) << previews[0];
+
+  setPrintControl(form, "IV", "1");
+  key(Qt::Key_P, Qt::AltModifier);
+  ASSERT_EQ(mayPrint.size(), 2u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(mayPrint[1], 0);
+}
+
+// An incomplete document is refused at once; one over the credit limit
+// reaches the preview, which may not print it, and is refused at the
+// printer: neither is stamped as printed.
+TEST_F(SalesDocumentPrintTest, IncompleteAndOverTheCreditLimitAreNotPrinted) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  show(form, "3IV0000903");
+  boxes.numbers.clear();
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_TRUE(previews.empty());
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNotPrintable});
+
+  show(form, "3IV0000902");
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_EQ(mayPrint, std::vector<int>{0});
+
+  ChosenOutput toPrinter(2);
+  SetReportDialogs(&toPrinter);
+  boxes.numbers.clear();
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgNotPrintable), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(printed.find("IV0000902"), std::string::npos);
+  for (const char* number : {"IV0000902", "IV0000903"}) EXPECT_EQ(printCount(number), 0) << number;
+}
+
+// Printed twice under print control: the first print stamps the user and
+// the count; the second is logged (557) with copy 2, and the count goes to
+// 2. The document after it is left as it was.
+TEST_F(SalesDocumentPrintTest, ASecondPrintUnderPrintControlIsLoggedWithItsCopyNumber) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  setPrintControl(form, "IV", "1");
+  ChosenOutput toPrinter(2);
+  SetReportDialogs(&toPrinter);
+  show(form, "3IV0000901");
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_NE(printed.find("IV0000901"), std::string::npos) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(printCount("IV0000901"), 1);
+  EXPECT_EQ(Trimmed(stored("IV0000901", "USERPRN")), "ADMIN");
+  EXPECT_TRUE(logged("57").empty());
+
+  show(form, "3IV0000901");
+  form->OnPrintCommand(42817);
+  Settle();
+  EXPECT_EQ(printCount("IV0000901"), 2) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(printCount("IV0000902"), 0);
+  const std::vector<std::string> reprints = logged("57");
+  ASSERT_EQ(reprints.size(), 1u);
+  EXPECT_NE(reprints[0].find("IV0000901"), std::string::npos) << reprints[0];
+  EXPECT_NE(reprints[0].find("copy 2"), std::string::npos) << reprints[0];
+  EXPECT_EQ(Trimmed(stored("IV0000901", "USERPRN")), "ADMIN");
+}
+
+// Alt+5 prints form 5 of a credit sale (nine forms); on a debit note
+// (three forms) it does nothing at all.
+TEST_F(SalesDocumentPrintTest, AltFivePrintsFormFiveOnlyWhereTheKindHasIt) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ARIVC.RL",
+                             install.data() + "/ARIVCIV.RF5");
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ARDN.RL",
+                             install.data() + "/ARDNDR.RF5");
+  CArDocFrame* invoices = open(kCmdCreditSales);
+  ASSERT_NE(invoices, nullptr);
+  show(invoices->DocForm(), "3IV0000901");
+  key(Qt::Key_5, Qt::AltModifier);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find("IV0000901"), std::string::npos);
+
+  CArDocFrame* notes = open(kCmdDebitNotes);
+  ASSERT_NE(notes, nullptr);
+  show(notes->DocForm(), "4DR0000901");
+  boxes.numbers.clear();
+  key(Qt::Key_5, Qt::AltModifier);
+  EXPECT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+  key(Qt::Key_P, Qt::AltModifier);
+  ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[1].find("DEBIT NOTE"), std::string::npos) << previews[1];
+}
+
+// A receipt prints as a receipt on Alt+P and as a receipt / tax invoice on
+// Ctrl+P, each listing the invoice it settles.
+TEST_F(SalesDocumentPrintTest, AReceiptPrintsAsAReceiptOrAsAReceiptTaxInvoice) {
+  CArDocFrame* frame = open(kCmdReceipts);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->ToolBar()->Button(kCmdArPrintReceiptVat), nullptr);
+  show(frame->DocForm(), "9RE0000901");
+  key(Qt::Key_P, Qt::AltModifier);
+  key(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find("RECEIPT"), std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("TAX INVOICE"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[1].find("RECEIPT / TAX INVOICE"), std::string::npos) << previews[1];
+  for (const std::string& p : previews) EXPECT_NE(p.find("IV0000901"), std::string::npos) << p;
+}
+
+// The document's bill-to check as its field calls it: a customer without a
+// tax ID may be billed on a VAT invoice dated 31 December 2013, not on one
+// dated 1 January 2014 (4316); a code not on file is refused (2); clearing
+// the code asks (4694) before the document takes the customer's own branch.
+TEST_F(SalesDocumentPrintTest, TheBillToCustomerAroundTheFirstOfJanuary2014) {
+  append("ARMAS", {{"CUSCOD", "C9001"}, {"CUSNAM", "No tax ID"}, {"ORGNUM", "3"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  ScreenCallback check = nullptr;
+  for (const CallbackEntry* e = CArDocForm::kCallbacks; e->name != nullptr; ++e)
+    if (std::string(e->name) == "v_billto") check = e->function;
+  ASSERT_NE(check, nullptr);
+  auto billTo = [&](const char* code) {
+    std::string text = code;
+    CallbackCall call;
+    call.text = &text;
+    call.form = form;
+    return check(call);
+  };
+  struct Case {
+    const char* date;
+    const char* code;
+    int accepted;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {{"20131231", "C9001", 1, {}},
+                        {"20140101", "C9001", 0, {4316}},
+                        {"20140101", "C0001", 1, {}},
+                        {"20140101", "NOSUCH", 0, {2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.code);
+    show(form, "3IV0000901");
+    ARTRN_FLD* f = GetFldARTRN(*form->db);
+    f4assign(f->docdat, c.date);
+    f4assign(f->flgvat, "2");
+    boxes.numbers.clear();
+    EXPECT_EQ(billTo(c.code), c.accepted);
+    EXPECT_EQ(boxes.numbers, c.shown);
+    // Accepted, the document takes the bill-to customer's branch.
+    if (c.accepted == 1 && std::string(c.code) == "C9001") {
+      EXPECT_EQ(f4long(f->orgnum), 3);
+    }
+  }
+  show(form, "3IV0000901");
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  const long own = f4long(GetFldARMAS(*form->db)->orgnum);
+  f4assignLong(f->orgnum, own + 7);
+  boxes.answers[4694] = kButtonOk;
+  boxes.numbers.clear();
+  EXPECT_EQ(billTo(""), 1);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4694});
+  EXPECT_EQ(f4long(f->orgnum), own);
+  // Already the customer's: nothing asked.
+  boxes.numbers.clear();
+  EXPECT_EQ(billTo(""), 1);
+  EXPECT_TRUE(boxes.numbers.empty());
+}
+
+// A credit sale partly paid is not edited as a whole (4051); Ctrl+E shows
+// its page and edits it all the same. Pressed while editing, the page
+// command only says so; Esc ends the page edit; a save writes the header
+// with its amounts as they were.
+TEST_F(SalesDocumentPrintTest, APaidCreditSaleIsEditedThroughItsPageOnly) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000904"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260310"},
+                   {"PAYTRM", "30"}, {"DUEDAT", "20260409"}, {"FLGVAT", "2"}, {"VATRAT", "7"},
+                   {"DOCSTAT", "N"}, {"AMOUNT", "1000"}, {"AFTDISC", "1000"}, {"TOTAL", "1000"},
+                   {"NETVAL", "1000"}, {"VATAMT", "70"}, {"NETAMT", "1070"}, {"PAYAMT", "500"}, {"REMAMT", "570"},
+                   {"NXTSEQ", "  1"}});
+  append("STCRD", {{"DOCNUM", "IV0000904"}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"TRNQTY", "10"},
+                   {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"NETVAL", "1000"}, {"DOCDAT", "20260310"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  show(form, "3IV0000904");
+  boxes.numbers.clear();
+  form->RunCommand(kCmdEditKey);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4051});
+
+  boxes.numbers.clear();
+  key(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_TRUE(form->PageEdit());
+  boxes.numbers.clear();
+  form->BeginPageEdit(false);
+  EXPECT_EQ(boxes.numbers.size(), 1u);  // "Press this button in view mode only"
+  EXPECT_EQ(form->GetMode(), 2);
+  form->OnEsc();
+  EXPECT_FALSE(form->PageEdit());
+  form->RunCommand(kCmdCancel);
+  Settle();
+
+  // Saved, the header is written as it stands and nothing is posted again.
+  key(Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(form->GetMode(), 2);
+  boxes.numbers.clear();
+  form->RunCommand(kCmdSave);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_FALSE(form->PageEdit());
+  EXPECT_EQ(Trimmed(stored("IV0000904", "PAYAMT")), "500.00");
+  EXPECT_EQ(Trimmed(stored("IV0000904", "NETAMT")), "1070.00");
+}
+
+// The withholding-tax certificate prints from a credit note, its slip found
+// by the note's number; on a credit sale the commands do nothing.
+TEST_F(SalesDocumentPrintTest, TheWithholdingCertificatePrintsFromACreditNoteOnly) {
+  document("5", "CN0000901", "N");
+  append("ISTAX", {{"REFNUM", "CN0000901"}, {"TAXNUM", "01/0009"}, {"TAXDAT", "20260310"}, {"NAME", "Khun Somchai"},
+                   {"TAXID", "3100500123456"}, {"AMOUNT", "10000"}, {"TAXRAT", "3"}, {"TAXAMT", "300"},
+                   {"TAXTYP", "S53"}});
+  CArDocFrame* invoices = open(kCmdCreditSales);
+  ASSERT_NE(invoices, nullptr);
+  show(invoices->DocForm(), "3IV0000901");
+  boxes.numbers.clear();
+  invoices->OnFrameCommand(kCmdWhtCertificate1);
+  invoices->OnFrameCommand(kCmdArWhtVoucher);
+  Settle();
+  EXPECT_TRUE(previews.empty());
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+
+  CArDocFrame* notes = open(kCmdCreditNotes);
+  ASSERT_NE(notes, nullptr);
+  show(notes->DocForm(), "5CN0000901");
+  notes->OnFrameCommand(kCmdArWhtVoucher);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find("10,000.00"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("3100500123456"), std::string::npos) << previews[0];
+}
+
+// Search finds a credit sale by its number; the remark typed for it is kept
+// under its number and the credit sales' key "93".
+TEST_F(SalesDocumentPrintTest, ADocumentIsFoundByItsNumberAndItsRemarkKeptUnderItsKind) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  show(form, "3IV0000901");
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->Editor()->setText(QStringLiteral("IV0000902"));
+    dlg->accept();
+  });
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
+  Settle();
+  EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), "IV0000902");
+
+  QTimer poll;
+  poll.setInterval(20);
+  int opened = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    if (dlg == nullptr || !dlg->isVisible()) return;
+    poll.stop();
+    ++opened;
+    auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
+    if (line == nullptr) {
+      ADD_FAILURE() << "no remark line";
+      dlg->done(2);
+      return;
+    }
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("paid by transfer"));
+    QTest::keyClick(line, Qt::Key_Tab);
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  poll.start();
+  frame->OnFrameCommand(kCmdArRemark);
+  Settle();
+  poll.stop();
+  ASSERT_EQ(opened, 1) << "the remark editor did not open " << ::testing::PrintToString(boxes.numbers);
+  std::vector<std::string> kept;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "IV0000902")
+        kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
+  code4initUndo(&cb);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("93|"), std::string::npos) << kept[0];
+  EXPECT_NE(kept[0].find("paid by transfer"), std::string::npos) << kept[0];
+}
+
+}  // namespace
