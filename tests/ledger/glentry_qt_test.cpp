@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "base/messages.h"
 #include "base/textutil.h"
 #include "data/company.h"
 #include "forms/codetable.h"
@@ -37,6 +39,7 @@
 #include "ledger/glacc.h"
 #include "ledger/glentry_qt.h"
 #include "ledger/gltplform_qt.h"
+#include "ledger/taxforms_qt.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
 #include "shell/launcher.h"
@@ -854,6 +857,191 @@ TEST_F(JournalWindowTest, AChequeAccountGivesThePrefixAndTheBank) {
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
   // Cancelled: nothing written.
   EXPECT_TRUE(column("BKTRN.DBF", "CHQNUM").empty());
+}
+
+
+void Confirm(QWidget* w) {
+  auto* dlg = qobject_cast<CDataDlg*>(w);
+  ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+  dlg->OnOK();
+}
+
+// The program's message boxes answered by the test, which also reads the
+// range screen at the moment each box shows.
+class PeekingBoxes : public MessagePresenter {
+ public:
+  explicit PeekingBoxes(std::function<int(const MessageBoxRequest&)> on) : on_(std::move(on)), previous_(GetMessagePresenter()) {
+    SetMessagePresenter(this);
+  }
+  ~PeekingBoxes() override { SetMessagePresenter(previous_); }
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    return on_(r);
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> numbers;
+
+ private:
+  std::function<int(const MessageBoxRequest&)> on_;
+  MessagePresenter* previous_;
+};
+
+// Range approval in a book that approves after printing: each unprinted
+// voucher asks 8601 first; the range screen shows the voucher at hand and
+// the counts so far after each voucher; 657 ends the run.
+TEST_F(JournalWindowTest, RangeApprovalAsksBeforeUnprintedVouchersAndCountsAsItGoes) {
+  {
+    Writer w;
+    DATA4* run = w.open(data() + "/ISRUN.DBF");
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(d4go(run, 1), 0);
+    f4assign(d4field(run, "APPROV_MET"), "1");
+    ASSERT_EQ(d4write(run, 1, 0), 0);
+  }
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  for (const char* text : {"first", "second", "third"}) {
+    addHeader(form, text);
+    line(form, "5200", "10");
+    line(form, "1100", "-10");
+    leaveLines(form);
+  }
+  ASSERT_EQ(headersOf("JV6031503").size(), 1u);
+  // What the range screen shows: the voucher, approved, not approved.
+  auto shown = [&] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    std::vector<std::string> out;
+    for (const char* name : {"ISFLD->CHQNUM1", "ISFLD->AMT1", "ISFLD->AMT2"}) {
+      auto* edit = dlg != nullptr ? dlg->findChild<CFieldEdit*>(QString::fromLatin1(name)) : nullptr;
+      out.push_back(edit != nullptr ? Trimmed(edit->text().toStdString()) : std::string("?"));
+    }
+    return out;
+  };
+  std::vector<std::vector<std::string>> atQuestions;
+  std::vector<std::string> atEnd;
+  int asked = 0;
+  PeekingBoxes boxes([&](const MessageBoxRequest& r) {
+    if (r.number == kMsgApproveBeforePrint) {
+      atQuestions.push_back(shown());
+      // The second voucher is not approved.
+      return ++asked == 2 ? kButtonCancel : kButtonOk;
+    }
+    if (r.number == kMsgApprovedCount) atEnd = shown();
+    return kButtonOk;
+  });
+  ModalScript script({Confirm});
+  frame_->OnFrameCommand(kCmdVoucherRangeApprove);
+  ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  Settle();
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{kMsgApproveBeforePrint, kMsgApproveBeforePrint, kMsgApproveBeforePrint,
+                                             kMsgApprovedCount}));
+  EXPECT_EQ(atQuestions, (std::vector<std::vector<std::string>>{
+                             {"JV6031501", "", ""}, {"JV6031502", "1", "0"}, {"JV6031503", "1", "1"}}));
+  EXPECT_EQ(atEnd, (std::vector<std::string>{"JV6031503", "2", "1"}));
+  auto approver = [&](int rec) { return Trimmed(readField(data() + "/GLJNL.DBF", "APPROVE", rec)); };
+  EXPECT_NE(approver(1), "");
+  EXPECT_EQ(approver(2), "");
+  EXPECT_NE(approver(3), "");
+}
+
+// The remark button follows the voucher: off while adding and without the
+// add and edit rights; on a printed voucher it needs the edit right.
+TEST_F(JournalWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->CommandEnabled(kCmdVoucherRemark));  // no voucher yet
+  form->RunCommand(kCmdAdd);
+  Settle();
+  EXPECT_FALSE(form->CommandEnabled(kCmdVoucherRemark));
+  typeField(form, "DESCRP", "remarked");
+  form->RunCommand(kCmdSave);
+  Settle();
+  line(form, "5200", "10");
+  line(form, "1100", "-10");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  ASSERT_EQ(form->GetMode(), 0);
+  const struct {
+    int add, edit, printed;
+    bool enabled;
+  } cases[] = {{1, 1, 0, true}, {0, 1, 0, true}, {1, 0, 0, true}, {0, 0, 0, false},
+               {1, 1, 1, true}, {1, 0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.add << c.edit << c.printed);
+    form->rights[kRightAdd] = static_cast<char>(c.add);
+    form->rights[kRightEdit] = static_cast<char>(c.edit);
+    f4assignDouble(d4field(form->currentTable, "PRNCNT"), c.printed);
+    EXPECT_EQ(form->CommandEnabled(kCmdVoucherRemark), c.enabled);
+    frame_->UpdateButtons();
+    QToolButton* button = frame_->ToolBar()->Button(kCmdVoucherRemark);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->isEnabled(), c.enabled);
+  }
+}
+
+// The withholding-tax page entered with Ctrl+F11: a slip added there goes
+// through "GTAX.G" under the voucher's number; the certificate printed from
+// the voucher holds that slip and counts the print.
+TEST_F(JournalWindowTest, SlipsFromTheirPageAndACertificateFromTheVoucher) {
+  namespace fs = std::filesystem;
+  for (const char* f : {"GTAX.G", "ISTAX.RL2"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
+                  fs::copy_options::overwrite_existing);
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S53"}});
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Siam Logistics"}});
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "transport paid");
+  line(form, "5200", "10000");
+  line(form, "1100", "-10000");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  ASSERT_EQ(form->GetMode(), 0);
+  QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
+  Settle();
+  ASSERT_EQ(form->activeGrid, kWhtGrid);
+  {
+    ModalScript script({Active(Fill({{"ISTAX->PEOPLE", "S001"},
+                                     {"ISFLD->DESC", "Transport"},
+                                     {"ISFLD->AMT1", "10000"},
+                                     {"ISTAX->TAXRAT", "3"},
+                                     {"ISTAX->TAXCOND", "1"},
+                                     {"ISTAX->TAXTYP", "S53"}}))});
+    form->GridAddRow(kWhtGrid);
+    ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+    Settle();
+  }
+  EXPECT_EQ(column("ISTAX.DBF", "REFNUM"), std::vector<std::string>{"JV6031501"});
+  EXPECT_EQ(column("ISTAX.DBF", "NAME"), std::vector<std::string>{"Siam Logistics"});
+  EXPECT_EQ(Trimmed(column("ISTAX.DBF", "TAXAMT")[0]), "300.00");
+  QTest::keyClick(form->Grid(kWhtGrid)->Ctrl(), Qt::Key_Escape);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0);
+
+  // The certificate, to the printer.
+  std::string certificate;
+  {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX.RL2", std::ios::binary);
+    certificate.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  certificate.replace(certificate.find("Output=Screen"), 13, "Output=Printer");
+  {
+    std::ofstream out(data() + "/ISTAX.RF1", std::ios::binary);
+    out << certificate;
+  }
+  std::string printed;
+  SetReportPrinterHooks({[](const std::string&) { return true; },
+                         [&printed](const char* b, size_t n) {
+                           printed.append(b, n);
+                           return true;
+                         },
+                         [] { return true; }, nullptr});
+  frame_->OnFrameCommand(kCmdWhtCertificate1);
+  Settle();
+  SetReportPrinterHooks({});
+  EXPECT_NE(printed.find("Siam Logistics"), std::string::npos) << printed;
+  EXPECT_EQ(Trimmed(column("ISTAX.DBF", "PRNCNT")[0]), "1");
 }
 
 }  // namespace
