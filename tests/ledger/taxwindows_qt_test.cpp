@@ -825,6 +825,15 @@ TEST_F(TaxMenuTest, WithholdingTaxCustomerSlipRefusesATypeWithoutZ) {
 // (1308: Cancel stops at it, OK deletes it).
 TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
   shipped({"GLBUDGET.SCN", "GLBDMET.G"});
+  // The window asks for level 5: a supervisor's profile.
+  appendRecord(program + "/SECURE/SCUSER.DBF",
+               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+  ASSERT_NE(SelectSCUSER1(qv), nullptr);
+  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+  ASSERT_EQ(LoadUserProfile(&qv), 1);
+  struct Profile {
+    ~Profile() { ResetUserProfile(); }
+  } profile;
   appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "2300"}, {"DEBIT1LY", "40"}, {"DEBIT2LY", "55.50"},
                                        {"CREDIT2LY", "5.50"}});
   QAction* action = FindMenuCommand(main->menuBar(), kCmdBudgetFile);
@@ -832,7 +841,7 @@ TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
   action->trigger();
   Settle();
   QPointer<CGLBudgetFrame> frame = qobject_cast<CGLBudgetFrame*>(main->mdiClient()->activeSubWindow());
-  ASSERT_FALSE(frame.isNull());
+  ASSERT_FALSE(frame.isNull()) << ::testing::PrintToString(messages.numbers());
   CGLBudgetForm* form = frame->BudgetForm();
   form->rights.fill(1);
   QWindow* top = main->windowHandle();
@@ -864,7 +873,7 @@ TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.account);
     messages.boxes.clear();
-    form->RunCommand(kCmdAdd);
+    if (form->GetMode() == 0) form->RunCommand(kCmdAdd);
     Settle();
     ASSERT_EQ(form->GetMode(), 1);
     typeInto("ACCNUM", c.account);
@@ -879,9 +888,13 @@ TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
     frame->OnFrameCommand(kCmdBudgetAutoEntry);
     Settle();
     ASSERT_TRUE(opened);
+    // The window system gives the main window back its activation.
+    QApplication::setActiveWindow(main.get());
+    Settle();
     QTest::keyClick(top, Qt::Key_F9);
     Settle();
-    ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(messages.numbers());
+    // Stored; the window goes on adding the next budget.
+    EXPECT_EQ(form->GetMode(), 1) << ::testing::PrintToString(messages.numbers());
     Writer w;
     DATA4* b = w.open(data() + "/GLBUD.DBF");
     ASSERT_NE(b, nullptr);
@@ -892,6 +905,10 @@ TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
                   0.005)
           << i + 1;
   }
+
+  QTest::keyClick(top, Qt::Key_Escape);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0);
 
   // Account 1300 leaves the chart.
   {
