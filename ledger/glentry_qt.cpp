@@ -29,6 +29,7 @@
 #include "forms/remarks_qt.h"
 #include "ledger/journal.h"
 #include "ledger/taxforms_qt.h"
+#include "forms/sharedlists.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
@@ -85,12 +86,15 @@ int CbDescEnterable(CallbackCall&) { return 1; }
 int CbNameOrDescription(CallbackCall& c) { return FormOf(c) ? FormOf(c)->NameOrDescriptionShown() : 1; }
 // The header's description takes a standard message on F6; departments
 // come from the shared list.
+// Only F6 in the field itself: the F6 of Ctrl+F6 on the number, still the
+// last key when the header is saved, is not meant for it.
 int CbHeaderDescription(CallbackCall& c) {
-  ScreenCallback messages = ResolveCallback(nullptr, "v_msg");
+  if (c.desc == nullptr || c.desc->control == nullptr || !c.desc->control->hasFocus()) return 1;
+  ScreenCallback messages = FindCallback(kLinkMessageCallbacks, "v_msg");
   return messages != nullptr ? messages(c) : 1;
 }
 int CbDepartmentList(CallbackCall& c) {
-  ScreenCallback list = ResolveCallback(nullptr, "isdepsl");
+  ScreenCallback list = FindCallback(kSelectListCallbacks, "isdepsl");
   return list != nullptr ? list(c) : 0;
 }
 int CbDebitEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->DebitEnterable() : 0; }
@@ -1603,7 +1607,7 @@ void CGLEntForm::FindCommand(int command) {
 // voucher has been printed the right to edit.
 int CGLEntForm::OwnCommandState(int command) const {
   if (command != kCmdVoucherRemark) return -1;
-  if (IsNoRecord() || mode == 1 || mode == 3) return 0;
+  if (IsNoRecord() || d4eof(currentTable) || mode == 1 || mode == 3) return 0;
   const bool add = rights[kRightAdd] != 0, edit = rights[kRightEdit] != 0;
   if (!add && !edit) return 0;
   FIELD4* count = currentTable != nullptr ? d4field(currentTable, "PRNCNT") : nullptr;

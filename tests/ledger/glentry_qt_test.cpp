@@ -937,7 +937,7 @@ TEST_F(JournalWindowTest, RangeApprovalAsksBeforeUnprintedVouchersAndCountsAsItG
   EXPECT_EQ(boxes.numbers, (std::vector<int>{kMsgApproveBeforePrint, kMsgApproveBeforePrint, kMsgApproveBeforePrint,
                                              kMsgApprovedCount}));
   EXPECT_EQ(atQuestions, (std::vector<std::vector<std::string>>{
-                             {"JV6031501", "", ""}, {"JV6031502", "1", "0"}, {"JV6031503", "1", "1"}}));
+                             {"JV6031501", "0", "0"}, {"JV6031502", "1", "0"}, {"JV6031503", "1", "1"}}));
   EXPECT_EQ(atEnd, (std::vector<std::string>{"JV6031503", "2", "1"}));
   auto approver = [&](int rec) { return Trimmed(readField(data() + "/GLJNL.DBF", "APPROVE", rec)); };
   EXPECT_NE(approver(1), "");
