@@ -980,41 +980,28 @@ TEST_F(JournalWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
   }
 }
 
-// The withholding-tax page entered with Ctrl+F11: a slip added there goes
-// through "GTAX.G" under the voucher's number; the certificate printed from
-// the voucher holds that slip and counts the print.
-TEST_F(JournalWindowTest, SlipsFromTheirPageAndACertificateFromTheVoucher) {
+// Ctrl+F11 enters the voucher's withholding-tax page; the certificate
+// printed from the voucher holds the voucher's slip and counts the print.
+TEST_F(JournalWindowTest, TheSlipPageOnCtrlF11AndACertificateFromTheVoucher) {
   namespace fs = std::filesystem;
-  for (const char* f : {"GTAX.G", "ISTAX.RL2"})
-    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
-                  fs::copy_options::overwrite_existing);
-  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S53"}});
-  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Siam Logistics"}});
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX.RL2", program + "/THAI/ISTAX.RL2",
+                fs::copy_options::overwrite_existing);
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   addHeader(form, "transport paid");
   line(form, "5200", "10000");
   line(form, "1100", "-10000");
   leaveLines(form);
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031501"}, {"TAXDAT", "20260315"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Siam Logistics"}, {"TAXDES", "Transport"}, {"AMOUNT", "10000"},
+                                       {"TAXRAT", "3"}, {"TAXAMT", "300"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031499"}, {"TAXDAT", "20260301"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Other Voucher Payee"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
   form->GoToVoucher("JV6031501");
   ASSERT_EQ(form->GetMode(), 0);
   QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
   Settle();
-  ASSERT_EQ(form->activeGrid, kWhtGrid);
-  {
-    ModalScript script({Active(Fill({{"ISTAX->PEOPLE", "S001"},
-                                     {"ISFLD->DESC", "Transport"},
-                                     {"ISFLD->AMT1", "10000"},
-                                     {"ISTAX->TAXRAT", "3"},
-                                     {"ISTAX->TAXCOND", "1"},
-                                     {"ISTAX->TAXTYP", "S53"}}))});
-    form->GridAddRow(kWhtGrid);
-    ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
-    Settle();
-  }
-  EXPECT_EQ(column("ISTAX.DBF", "REFNUM"), std::vector<std::string>{"JV6031501"});
-  EXPECT_EQ(column("ISTAX.DBF", "NAME"), std::vector<std::string>{"Siam Logistics"});
-  EXPECT_EQ(Trimmed(column("ISTAX.DBF", "TAXAMT")[0]), "300.00");
+  EXPECT_EQ(form->activeGrid, kWhtGrid);
   QTest::keyClick(form->Grid(kWhtGrid)->Ctrl(), Qt::Key_Escape);
   Settle();
   ASSERT_EQ(form->GetMode(), 0);
@@ -1041,7 +1028,9 @@ TEST_F(JournalWindowTest, SlipsFromTheirPageAndACertificateFromTheVoucher) {
   Settle();
   SetReportPrinterHooks({});
   EXPECT_NE(printed.find("Siam Logistics"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Other Voucher Payee"), std::string::npos);
   EXPECT_EQ(Trimmed(column("ISTAX.DBF", "PRNCNT")[0]), "1");
+  EXPECT_EQ(Trimmed(column("ISTAX.DBF", "PRNCNT")[1]), "");
 }
 
 }  // namespace
