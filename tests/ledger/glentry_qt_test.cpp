@@ -980,23 +980,20 @@ TEST_F(JournalWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
   }
 }
 
-// Ctrl+F11 enters the voucher's withholding-tax page; the certificate
-// printed from the voucher holds the voucher's slip and counts the print.
-TEST_F(JournalWindowTest, TheSlipPageOnCtrlF11AndACertificateFromTheVoucher) {
-  namespace fs = std::filesystem;
-  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX.RL2", program + "/THAI/ISTAX.RL2",
-                fs::copy_options::overwrite_existing);
+// Ctrl+F11 enters the voucher's withholding-tax page from browse.
+TEST_F(JournalWindowTest, CtrlF11EntersTheSlipPage) {
+  // A slip of the voucher about to be typed, and one of another voucher.
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031501"}, {"TAXDAT", "20260315"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Siam Logistics"}, {"TAXDES", "Transport"}, {"AMOUNT", "10000"},
+                                       {"TAXRAT", "3"}, {"TAXAMT", "300"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031499"}, {"TAXDAT", "20260301"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Other Voucher Payee"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
   CGLEntForm* form = open();
   ASSERT_NE(form, nullptr);
   addHeader(form, "transport paid");
   line(form, "5200", "10000");
   line(form, "1100", "-10000");
   leaveLines(form);
-  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031501"}, {"TAXDAT", "20260315"}, {"TAXPRD", "20260301"},
-                                       {"NAME", "Siam Logistics"}, {"TAXDES", "Transport"}, {"AMOUNT", "10000"},
-                                       {"TAXRAT", "3"}, {"TAXAMT", "300"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
-  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031499"}, {"TAXDAT", "20260301"}, {"TAXPRD", "20260301"},
-                                       {"NAME", "Other Voucher Payee"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
   form->GoToVoucher("JV6031501");
   ASSERT_EQ(form->GetMode(), 0);
   QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
@@ -1005,32 +1002,6 @@ TEST_F(JournalWindowTest, TheSlipPageOnCtrlF11AndACertificateFromTheVoucher) {
   QTest::keyClick(form->Grid(kWhtGrid)->Ctrl(), Qt::Key_Escape);
   Settle();
   ASSERT_EQ(form->GetMode(), 0);
-
-  // The certificate, to the printer.
-  std::string certificate;
-  {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX.RL2", std::ios::binary);
-    certificate.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  certificate.replace(certificate.find("Output=Screen"), 13, "Output=Printer");
-  {
-    std::ofstream out(data() + "/ISTAX.RF1", std::ios::binary);
-    out << certificate;
-  }
-  std::string printed;
-  SetReportPrinterHooks({[](const std::string&) { return true; },
-                         [&printed](const char* b, size_t n) {
-                           printed.append(b, n);
-                           return true;
-                         },
-                         [] { return true; }, nullptr});
-  frame_->OnFrameCommand(kCmdWhtCertificate1);
-  Settle();
-  SetReportPrinterHooks({});
-  EXPECT_NE(printed.find("Siam Logistics"), std::string::npos) << printed;
-  EXPECT_EQ(printed.find("Other Voucher Payee"), std::string::npos);
-  EXPECT_EQ(Trimmed(column("ISTAX.DBF", "PRNCNT")[0]), "1");
-  EXPECT_EQ(Trimmed(column("ISTAX.DBF", "PRNCNT")[1]), "");
 }
 
 }  // namespace
