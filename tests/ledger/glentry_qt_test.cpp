@@ -1004,5 +1004,62 @@ TEST_F(JournalWindowTest, CtrlF11EntersTheSlipPage) {
   ASSERT_EQ(form->GetMode(), 0);
 }
 
+// A purchase VAT entry of the voucher edited from its page (F7): the
+// entry's sub-screen opens on it, and OK rewrites it with the voucher's date
+// as its document date.
+TEST_F(JournalWindowTest, AVatEntryIsEditedFromItsPage) {
+  namespace fs = std::filesystem;
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/GPVATGL.G", program + "/THAI/GPVATGL.G",
+                fs::copy_options::overwrite_existing);
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", "JV6031501"}, {"REFNUM", "TI-1"},
+                                       {"VATDAT", "20260310"}, {"DOCDAT", "20260301"}, {"VATPRD", "20260301"},
+                                       {"DESCRP", "Office Supplier"}, {"AMT01", "1000"}, {"VAT01", "70"},
+                                       {"SELFADD", "N"}});
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "supplies");
+  line(form, "5200", "1000");
+  line(form, "1100", "-1000");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  ASSERT_EQ(form->GetMode(), 0);
+  QTest::keyClick(form, Qt::Key_F7);
+  Settle();
+  ASSERT_EQ(form->activeGrid, kPurchaseVatGrid);
+  double shownBase = -1;
+  ModalScript script({Active([&](QWidget* w) {
+    shownBase = f4double(d4field(form->formDb.ISVAT_data, "AMT01"));
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    for (auto [name, text] : {std::pair{"ISVAT->AMT01", "2000"}, std::pair{"ISVAT->VAT01", "140"}}) {
+      auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name));
+      ASSERT_NE(edit, nullptr) << name;
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+      QTest::keyClick(edit, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+    }
+    dlg->OnOK();
+  })});
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    for (QWidget* open = QApplication::activeModalWidget(); open != nullptr; open = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "left open: " << open->metaObject()->className() << " "
+                    << ::testing::PrintToString(messages.numbers());
+      if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+    }
+  });
+  watchdog.start(8000);
+  form->GridEditRow(kPurchaseVatGrid);
+  ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  Settle();
+  EXPECT_DOUBLE_EQ(shownBase, 1000);
+  EXPECT_EQ(Trimmed(column("ISVAT.DBF", "AMT01")[0]), "2000.00");
+  EXPECT_EQ(Trimmed(column("ISVAT.DBF", "VAT01")[0]), "140.00");
+  EXPECT_EQ(column("ISVAT.DBF", "DOCDAT"), std::vector<std::string>{"20260315"});
+}
+
 }  // namespace
 }  // namespace qvtest
