@@ -319,7 +319,10 @@ void CDataForm::OnRecordInfo() {
   dialog.exec();
 }
 
-bool CDataForm::CommandEnabled(int command) const { return CommandRule(*this, command, true); }
+bool CDataForm::CommandEnabled(int command) const {
+  const int own = OwnCommandState(command);
+  return own >= 0 ? own == 1 : CommandRule(*this, command, true);
+}
 
 bool CDataForm::CommandChecked(int command) const {
   switch (command) {

@@ -184,6 +184,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // the browse commands know (the template editor's return to a print
   // family): true when taken. None by default.
   virtual bool OnOtherCommand(int command) { return false; }
+  // The state rule of a command of the module's own (the shared rules
+  // know nothing of it): -1 no rule, else 0 or 1. Asked for the toolbar.
+  virtual int OwnCommandState(int command) const { return -1; }
   // F1 on a form with a help page: "::/page" or "::/page#anchor"; the
   // help window of the language folder unless a form shows it otherwise.
   virtual void OpenHelp(const std::string& topic);

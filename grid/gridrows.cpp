@@ -1006,7 +1006,14 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
     return;
   }
   CCellID focus = GetFocusCell();
-  if (!IsValid(focus)) return;
+  if (!IsValid(focus)) {
+    // An empty list has no focused row; Add still starts its first row.
+    const bool add = form_grid_ && (key == GK_F13 || (ctrl && key == 'A')) && (FormMode() != 0 || FormGridMode() == 1);
+    if (!add || GetRowCount() <= GetFixedRowCount()) return;
+    SetFocusCell(GetFixedRowCount(), 1);
+    focus = GetFocusCell();
+    if (!IsValid(focus)) return;
+  }
   if (form_grid_ && key == GK_APPS) {
     ContextMenuAtFocus();
     focus = GetFocusCell();

@@ -682,7 +682,8 @@ int ApproveVoucher(CQVData* db, const char* number, int approve, bool log) {
 
 ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
                                    const char* fromNumber, const char* toNumber, bool log,
-                                   const std::function<bool(const std::string&)>& approveUnprinted) {
+                                   const std::function<bool(const std::string&)>& approveUnprinted,
+                                   const ApprovalProgress& progress) {
   ApprovalCounts counts;
   DATA4* h = SelectGLJNL1(*db);
   if (h == nullptr) return counts;
@@ -696,21 +697,17 @@ ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char
     if ((!fromBlank && number < from) || (!toBlank && number > to)) continue;
     numbers.push_back(number);
   }
+  auto approveOne = [&](const std::string& number) {
+    const char status = Raw(f->docstat)[0];
+    if (status != 'N' && status != 'M') return false;
+    if (approveUnprinted && f4int(f->prncnt) < 1 && !approveUnprinted(number)) return false;
+    return StampApproval(db, number.c_str(), 1, kMsgVoucherInUseNotApproved, log) == 1;
+  };
   for (const std::string& number : numbers) {
     if (!SeekHeader(db, number.c_str())) continue;
-    const char status = Raw(f->docstat)[0];
-    if (status != 'N' && status != 'M') {
-      ++counts.failed;
-      continue;
-    }
-    if (approveUnprinted && f4int(f->prncnt) < 1 && !approveUnprinted(number)) {
-      ++counts.failed;
-      continue;
-    }
-    if (StampApproval(db, number.c_str(), 1, kMsgVoucherInUseNotApproved, log) == 1)
-      ++counts.approved;
-    else
-      ++counts.failed;
+    if (progress.before) progress.before(number);
+    ++(approveOne(number) ? counts.approved : counts.failed);
+    if (progress.after) progress.after(counts);
   }
   return counts;
 }

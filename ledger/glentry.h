@@ -178,14 +178,20 @@ int ApproveVoucher(CQVData* db, const char* number, int approve, bool log = fals
 // normal ('N' or 'M') or held by another user (message 87) counts as
 // failed; each stamped counts as approved. With approveUnprinted (a book
 // that approves after printing) a voucher not yet printed is approved only
-// when it answers true, else it counts as failed.
+// when it answers true, else it counts as failed. progress hears each
+// voucher's number before its checks and the counts after it.
 struct ApprovalCounts {
   int approved = 0;
   int failed = 0;
 };
+struct ApprovalProgress {
+  std::function<void(const std::string& number)> before;
+  std::function<void(const ApprovalCounts& counts)> after;
+};
 ApprovalCounts ApproveVoucherRange(CQVData* db, const char* bookCode, const char* first, const char* last,
                                    const char* fromNumber, const char* toNumber, bool log = false,
-                                   const std::function<bool(const std::string&)>& approveUnprinted = {});
+                                   const std::function<bool(const std::string&)>& approveUnprinted = {},
+                                   const ApprovalProgress& progress = {});
 // Change status to POST: every unposted voucher of the book (of every
 // book when bookCode is blank or null) becomes 'P'
 // and every line's balance period is marked stale, since balances count

@@ -29,6 +29,7 @@
 #include "forms/remarks_qt.h"
 #include "ledger/journal.h"
 #include "ledger/taxforms_qt.h"
+#include "forms/sharedlists.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
@@ -82,6 +83,20 @@ int CbDepEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->DepartmentEn
 int CbDepartment(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckDepartment(*c.text) : 0; }
 int CbDescription(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeDescription(*c.text) : 0; }
 int CbDescEnterable(CallbackCall&) { return 1; }
+int CbNameOrDescription(CallbackCall& c) { return FormOf(c) ? FormOf(c)->NameOrDescriptionShown() : 1; }
+// The header's description takes a standard message on F6; departments
+// come from the shared list.
+// Only F6 in the field itself: the F6 of Ctrl+F6 on the number, still the
+// last key when the header is saved, is not meant for it.
+int CbHeaderDescription(CallbackCall& c) {
+  if (c.desc == nullptr || c.desc->control == nullptr || !c.desc->control->hasFocus()) return 1;
+  ScreenCallback messages = FindCallback(kLinkMessageCallbacks, "v_msg");
+  return messages != nullptr ? messages(c) : 1;
+}
+int CbDepartmentList(CallbackCall& c) {
+  ScreenCallback list = FindCallback(kSelectListCallbacks, "isdepsl");
+  return list != nullptr ? list(c) : 0;
+}
 int CbDebitEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->DebitEnterable() : 0; }
 int CbCreditEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->CreditEnterable() : 0; }
 int CbPick(CallbackCall& c) {
@@ -112,6 +127,7 @@ int CbCredit(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeAmou
 const CallbackEntry CGLEntForm::kCallbacks[] = {
     {"vgl_voucher", &CbNumber},
     {"vgl_voudat", &CbDate},
+    {"vgl_descrp", &CbHeaderDescription},
     {"glxxxsl", &CbPick},
     {"vgl_bkchq", &CbChequeNumber},
     {"vgl_supcod", &CbSupplier},
@@ -128,6 +144,8 @@ const CallbackEntry CGLEntForm::kCallbacks[] = {
     {"fit_depcod", &CbDepEnterable},
     {"vit_depcod", &CbDepartment},
     {"vb_isdep", &vb_isdep},
+    {"xxdepsl", &CbDepartmentList},
+    {"wit_descrp", &CbNameOrDescription},
     {"fit_descrp", &CbDescEnterable},
     {"vit_descrp", &CbDescription},
     {"fit_dramt", &CbDebitEnterable},
@@ -443,22 +461,30 @@ bool CGLEntForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     ctrlHeld_ = (key->modifiers() & Qt::ControlModifier) != 0;
-    // F7 is not in the shared key table: in browse it enters the purchase
-    // VAT page (while typing, the field's select list keeps it).
-    if (key->key() == Qt::Key_F7 && key->modifiers() == Qt::NoModifier && GetMode() == 0) {
-      QTimer::singleShot(0, this, [this] { OnCommand(kCmdVoucherGridF7); });
-      return true;
-    }
+    if (TakeGridKey(*key)) return true;
   }
   return CDataForm::eventFilter(watched, event);
 }
 
 void CGLEntForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F7 && event->modifiers() == Qt::NoModifier && GetMode() == 0) {
-    QTimer::singleShot(0, this, [this] { OnCommand(kCmdVoucherGridF7); });
-    return;
-  }
+  if (TakeGridKey(*event)) return;
   CDataForm::keyPressEvent(event);
+}
+
+// Keys of the form's own, outside the shared key table, taken in browse
+// only (while typing, a field's select list keeps F7): F7 enters the
+// purchase VAT page, Ctrl+F11 the withholding-tax slips.
+bool CGLEntForm::TakeGridKey(const QKeyEvent& key) {
+  if (GetMode() != 0) return false;
+  if (key.key() == Qt::Key_F7 && key.modifiers() == Qt::NoModifier) {
+    QTimer::singleShot(0, this, [this] { OnCommand(kCmdVoucherGridF7); });
+    return true;
+  }
+  if (key.key() == Qt::Key_F11 && key.modifiers() == Qt::ControlModifier) {
+    QTimer::singleShot(0, this, [this] { EditGrid(kWhtGrid); });
+    return true;
+  }
+  return false;
 }
 
 int CGLEntForm::PickVoucherOrTemplate(FieldDesc& desc, std::string& text) {
@@ -627,8 +653,22 @@ int CGLEntForm::LinesBeforeEdit(long line) {
   editedLine_ = line;
   movedToCredit_ = false;
   LinesSetDataBuf(line);
-  if (FIELD4* shown = Work(formDb, "DESC"))
-    f4assign(shown, ShownDescription(voucher_.lines[static_cast<size_t>(line)]).c_str());
+  NameOrDescriptionShown();
+  return 1;
+}
+
+// Names while browsing with names on; the line's description otherwise.
+int CGLEntForm::NameOrDescriptionShown() {
+  FIELD4* shown = Work(formDb, "DESC");
+  if (shown == nullptr) return 1;
+  GLJNLIT_FLD* it = GetFldGLJNLIT(formDb);
+  if (!showDescriptions_ && mode == 0) {
+    f4assign(shown, AccountName(Raw(it->accnum)).c_str());
+    return 1;
+  }
+  VoucherLineSlot row;
+  row.description = Raw(it->descrp);
+  f4assign(shown, ShownDescription(row).c_str());
   return 1;
 }
 
@@ -909,14 +949,21 @@ void RunRangeApproval(CDataForm& form) {
   // A book that approves after printing asks before each unprinted one.
   std::function<bool(const std::string&)> unprinted;
   if (gl->ApprovesAfterPrint())
-    unprinted = [p](const std::string& number) {
-      if (FIELD4* shown = d4field(p, "CHQNUM1")) f4assignN(shown, number.c_str(), static_cast<int>(number.size()));
-      return AskMessageDefault(kMsgApproveBeforePrint, false) == 1;
-    };
-  const ApprovalCounts counts = ApproveVoucherRange(&form.formDb, gl->Voucher().book.code.c_str(), first.c_str(),
-                                                    last.c_str(), from.c_str(), to.c_str(), g_rangeLogged, unprinted);
-  f4assignDouble(d4field(p, "AMT1"), counts.approved);
-  f4assignDouble(d4field(p, "AMT2"), counts.failed);
+    unprinted = [](const std::string&) { return AskMessageDefault(kMsgApproveBeforePrint, false) == 1; };
+  // The range screen follows the walk: the voucher at hand, then the counts.
+  ApprovalProgress progress;
+  progress.before = [p, &form](const std::string& number) {
+    if (FIELD4* shown = d4field(p, "CHQNUM1")) f4assignN(shown, number.c_str(), static_cast<int>(number.size()));
+    if (CDataDlg* dlg = OpenSubScreen(form)) dlg->ShowRecord(0);
+  };
+  progress.after = [p, &form](const ApprovalCounts& now) {
+    f4assignDouble(d4field(p, "AMT1"), now.approved);
+    f4assignDouble(d4field(p, "AMT2"), now.failed);
+    if (CDataDlg* dlg = OpenSubScreen(form)) dlg->ShowRecord(0);
+  };
+  const ApprovalCounts counts =
+      ApproveVoucherRange(&form.formDb, gl->Voucher().book.code.c_str(), first.c_str(), last.c_str(), from.c_str(),
+                          to.c_str(), g_rangeLogged, unprinted, progress);
   d4tagSelect(h, tag);
   if (rec > 0 && rec <= d4recCount(h)) d4go(h, rec);
   ShowInfoBox(kMsgApprovedCount, counts.approved, counts.failed);
@@ -1234,6 +1281,10 @@ void CGLEntForm::EditThroughGrid(int command) {
     case kCmdVoucherGridCtrlF10: grid = kReceivedChequeGrid; break;
     default: break;
   }
+  EditGrid(grid);
+}
+
+void CGLEntForm::EditGrid(int grid) {
   if (GetMode() != 0 || IsNoRecord()) return;
   ReadHeaderIntoVoucher();
   if (voucher_.auditMode && !OfBook()) {
@@ -1552,6 +1603,17 @@ void CGLEntForm::FindCommand(int command) {
   d4tagSelect(currentTable, voucher_.entryMode ? GetTagGLJNL(formDb)->tag2 : GetTagGLJNL(formDb)->tag3);
 }
 
+// Remarks need a voucher at rest, the right to add or edit, and once the
+// voucher has been printed the right to edit.
+int CGLEntForm::OwnCommandState(int command) const {
+  if (command != kCmdVoucherRemark) return -1;
+  if (IsNoRecord() || d4eof(currentTable) || mode == 1 || mode == 3) return 0;
+  const bool add = rights[kRightAdd] != 0, edit = rights[kRightEdit] != 0;
+  if (!add && !edit) return 0;
+  FIELD4* count = currentTable != nullptr ? d4field(currentTable, "PRNCNT") : nullptr;
+  return count != nullptr && f4int(count) > 0 && !edit ? 0 : 1;
+}
+
 bool CGLEntForm::OnCommand(int command) {
   if ((command >= kCmdVoucherPrintFirst && command <= kCmdVoucherPrintLast) || command == kCmdPrint ||
       (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2)) {
@@ -1591,7 +1653,7 @@ bool CGLEntForm::OnCommand(int command) {
       }
       return true;
     case kCmdVoucherRemark:
-      if (GetMode() != 1 && !IsNoRecord() && Grid(activeGrid) == nullptr)
+      if (OwnCommandState(command) == 1 && Grid(activeGrid) == nullptr)
         EditDocRemarks(*this, Raw(GetFldGLJNL(formDb)->voucher), "B1", "");
       return true;
     case kCmdJournalVoucherView: GoToVoucher(KeptVoucherNumber()); return true;

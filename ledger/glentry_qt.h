@@ -47,7 +47,7 @@ enum VoucherGrid { kLinesGrid = 0, kPurchaseVatGrid, kSalesVatGrid, kPaidChequeG
 constexpr int kCmdVoucherFindDate = 53613;
 // The print menu: forms 1 to 3, then the test-form commands.
 constexpr int kCmdVoucherPrintFirst = 35117;
-constexpr int kCmdVoucherPrintLast = 35125;
+constexpr int kCmdVoucherPrintLast = 35129;
 constexpr int kVoucherPrintMenu = 5007;
 constexpr int kVoucherSearchMenu = 5008;
 // Approving a voucher not yet printed when the book approves after print.
@@ -72,6 +72,7 @@ class CGLEntForm : public CDataForm {
   void GoToVoucher(const std::string& number);
   // The form's own commands; false for one it does not know.
   bool OnCommand(int command);
+  int OwnCommandState(int command) const override;
 
   VoucherEdit& Voucher() { return voucher_; }
   bool EntryMode() const { return voucher_.entryMode; }
@@ -92,6 +93,8 @@ class CGLEntForm : public CDataForm {
   int DepartmentEnterable();
   int CheckDepartment(std::string& text);
   int TakeDescription(const std::string& text);
+  // The name-or-description column of the lines grid from the row at hand.
+  int NameOrDescriptionShown();
   int DebitEnterable();
   int CreditEnterable();
   int TakeAmount(char column, std::string& text);
@@ -162,6 +165,8 @@ class CGLEntForm : public CDataForm {
   void FindCommand(int command);
   void PositionBook();
   void EditThroughGrid(int command);
+  void EditGrid(int grid);
+  bool TakeGridKey(const QKeyEvent& key);
   void PrintCertificate(int command);
   void RunVatEntry(char side, const VoucherLineSlot* line, bool adding, const char* screen);
   int RunChequeEntry(const char* kind, const VoucherLineSlot* line, const std::string& prefix,

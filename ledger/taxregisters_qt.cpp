@@ -1,5 +1,7 @@
 #include "ledger/taxregisters_qt.h"
 
+#include <QToolButton>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -338,6 +340,13 @@ bool CVatFrame::OnFrameCommand(int command) {
     if (form_->GetMode() == 0) form_->PrintRegister(form_->Side() == 'S' ? 43500 : 43550);
     return true;
   }
+  // The renumbering button's list, while browsing.
+  if (command == kCmdVatRenumberMenu) {
+    if (form_->GetMode() == 0 && ToolBar() != nullptr)
+      if (QToolButton* button = ToolBar()->Button(kCmdVatRenumber); button != nullptr && button->menu() != nullptr)
+        button->showMenu();
+    return true;
+  }
   if (form_->OnCommand(command)) return true;
   return CModuleFrame::OnFrameCommand(command);
 }
@@ -474,8 +483,10 @@ CTaxFrame::CTaxFrame(QWidget* parent) : CModuleFrame(parent) {
   static const int kTools[] = {kCmdAdd,  kCmdEdit, kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdPrint, kCmdWhtChangeMonth, 53546};
-  static const ToolButtonRow kMenus[] = {
-      {kCmdPrint, 0, 0, kMenuWhtPrint}, {53546, 0, 0, kMenuWhtCertificate}, {0, 0, 0, 0}};
+  static const ToolButtonRow kMenus[] = {{kCmdFindKey, 0, 0, kMenuWhtSearch},
+                                         {kCmdPrint, 0, 0, kMenuWhtPrint},
+                                         {53546, 0, 0, kMenuWhtCertificate},
+                                         {0, 0, 0, 0}};
   Create(form_, kTools, static_cast<int>(std::size(kTools)), kMenus);
   form_->InitialUpdate();
 }

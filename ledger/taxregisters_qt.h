@@ -39,6 +39,8 @@ constexpr int kMenuSalesPrint = 3501;
 constexpr int kMenuPurchasePrint = 3502;
 constexpr int kMenuVatRenumber = 3503;
 constexpr int kMenuVatSearch = 3504;
+constexpr int kMenuWhtSearch = 28430;
+constexpr int kCmdVatRenumberMenu = 53545;
 constexpr int kMenuWhtPrint = 3703;
 constexpr int kMenuWhtCertificate = 3705;
 

@@ -208,7 +208,12 @@ int PrintDocumentForm(CDataForm& form, const char* formName, int formCount, int*
     source = formPath;
   } else {
     int n = 1;
-    if (formCount >= 2) {
+    // A copy entry may name its form ("( C, x.rl, 2 )"): no choice then.
+    const bool named = (kind == 'C' || kind == 'R') && d.third.size() == 1 && d.third[0] >= '1' &&
+                       d.third[0] - '0' <= std::max(formCount, 1);
+    if (named) {
+      n = d.third[0] - '0';
+    } else if (formCount >= 2) {
       CSelectFormDlg choose(formCount, &form);
       choose.chosen = formNumber != nullptr && *formNumber >= 1 ? *formNumber : 1;
       if (choose.exec() != 1) return done;

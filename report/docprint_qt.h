@@ -10,8 +10,8 @@
 //   E, shipped         edit the test form ("<form>.RR<n>"; made from the
 //                      shipped template when missing)
 //   P, shipped         print the test form
-//   C, shipped         copy the test form over form n
-//   R, shipped         copy form n over the test form
+//   C, shipped [, n]   copy the test form over form n (chosen unless named)
+//   R, shipped [, n]   copy form n over the test form
 //   O, shipped         copy the shipped template over the test form
 // A fourth word is the document's key expression (printing the current
 // document).

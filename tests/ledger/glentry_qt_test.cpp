@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "base/messages.h"
 #include "base/textutil.h"
 #include "data/company.h"
 #include "forms/codetable.h"
@@ -37,6 +39,7 @@
 #include "ledger/glacc.h"
 #include "ledger/glentry_qt.h"
 #include "ledger/gltplform_qt.h"
+#include "ledger/taxforms_qt.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
 #include "shell/launcher.h"
@@ -854,6 +857,208 @@ TEST_F(JournalWindowTest, AChequeAccountGivesThePrefixAndTheBank) {
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
   // Cancelled: nothing written.
   EXPECT_TRUE(column("BKTRN.DBF", "CHQNUM").empty());
+}
+
+
+void Confirm(QWidget* w) {
+  auto* dlg = qobject_cast<CDataDlg*>(w);
+  ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+  dlg->OnOK();
+}
+
+// The program's message boxes answered by the test, which also reads the
+// range screen at the moment each box shows.
+class PeekingBoxes : public MessagePresenter {
+ public:
+  explicit PeekingBoxes(std::function<int(const MessageBoxRequest&)> on) : on_(std::move(on)), previous_(GetMessagePresenter()) {
+    SetMessagePresenter(this);
+  }
+  ~PeekingBoxes() override { SetMessagePresenter(previous_); }
+  int showBox(const MessageBoxRequest& r) override {
+    numbers.push_back(r.number);
+    return on_(r);
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<int> numbers;
+
+ private:
+  std::function<int(const MessageBoxRequest&)> on_;
+  MessagePresenter* previous_;
+};
+
+// Range approval in a book that approves after printing: each unprinted
+// voucher asks 8601 first; the range screen shows the voucher at hand and
+// the counts so far after each voucher; 657 ends the run.
+TEST_F(JournalWindowTest, RangeApprovalAsksBeforeUnprintedVouchersAndCountsAsItGoes) {
+  {
+    Writer w;
+    DATA4* run = w.open(data() + "/ISRUN.DBF");
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(d4go(run, 1), 0);
+    f4assign(d4field(run, "APPROV_MET"), "1");
+    ASSERT_EQ(d4write(run, 1, 0), 0);
+  }
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  for (const char* text : {"first", "second", "third"}) {
+    addHeader(form, text);
+    line(form, "5200", "10");
+    line(form, "1100", "-10");
+    leaveLines(form);
+  }
+  ASSERT_EQ(headersOf("JV6031503").size(), 1u);
+  // What the range screen shows: the voucher, approved, not approved.
+  auto shown = [&] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    std::vector<std::string> out;
+    for (const char* name : {"ISFLD->CHQNUM1", "ISFLD->AMT1", "ISFLD->AMT2"}) {
+      auto* edit = dlg != nullptr ? dlg->findChild<CFieldEdit*>(QString::fromLatin1(name)) : nullptr;
+      out.push_back(edit != nullptr ? Trimmed(edit->text().toStdString()) : std::string("?"));
+    }
+    return out;
+  };
+  std::vector<std::vector<std::string>> atQuestions;
+  std::vector<std::string> atEnd;
+  int asked = 0;
+  PeekingBoxes boxes([&](const MessageBoxRequest& r) {
+    if (r.number == kMsgApproveBeforePrint) {
+      atQuestions.push_back(shown());
+      // The second voucher is not approved.
+      return ++asked == 2 ? kButtonCancel : kButtonOk;
+    }
+    if (r.number == kMsgApprovedCount) atEnd = shown();
+    return kButtonOk;
+  });
+  ModalScript script({Confirm});
+  frame_->OnFrameCommand(kCmdVoucherRangeApprove);
+  ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  Settle();
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{kMsgApproveBeforePrint, kMsgApproveBeforePrint, kMsgApproveBeforePrint,
+                                             kMsgApprovedCount}));
+  EXPECT_EQ(atQuestions, (std::vector<std::vector<std::string>>{
+                             {"JV6031501", "0", "0"}, {"JV6031502", "1", "0"}, {"JV6031503", "1", "1"}}));
+  EXPECT_EQ(atEnd, (std::vector<std::string>{"JV6031503", "2", "1"}));
+  auto approver = [&](int rec) { return Trimmed(readField(data() + "/GLJNL.DBF", "APPROVE", rec)); };
+  EXPECT_NE(approver(1), "");
+  EXPECT_EQ(approver(2), "");
+  EXPECT_NE(approver(3), "");
+}
+
+// The remark button follows the voucher: off while adding and without the
+// add and edit rights; on a printed voucher it needs the edit right.
+TEST_F(JournalWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->CommandEnabled(kCmdVoucherRemark));  // no voucher yet
+  form->RunCommand(kCmdAdd);
+  Settle();
+  EXPECT_FALSE(form->CommandEnabled(kCmdVoucherRemark));
+  typeField(form, "DESCRP", "remarked");
+  form->RunCommand(kCmdSave);
+  Settle();
+  line(form, "5200", "10");
+  line(form, "1100", "-10");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  ASSERT_EQ(form->GetMode(), 0);
+  const struct {
+    int add, edit, printed;
+    bool enabled;
+  } cases[] = {{1, 1, 0, true}, {0, 1, 0, true}, {1, 0, 0, true}, {0, 0, 0, false},
+               {1, 1, 1, true}, {1, 0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.add << c.edit << c.printed);
+    form->rights[kRightAdd] = static_cast<char>(c.add);
+    form->rights[kRightEdit] = static_cast<char>(c.edit);
+    f4assignDouble(d4field(form->currentTable, "PRNCNT"), c.printed);
+    EXPECT_EQ(form->CommandEnabled(kCmdVoucherRemark), c.enabled);
+    frame_->UpdateButtons();
+    QToolButton* button = frame_->ToolBar()->Button(kCmdVoucherRemark);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->isEnabled(), c.enabled);
+  }
+}
+
+// Ctrl+F11 enters the voucher's withholding-tax page from browse.
+TEST_F(JournalWindowTest, CtrlF11EntersTheSlipPage) {
+  // A slip of the voucher about to be typed, and one of another voucher.
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031501"}, {"TAXDAT", "20260315"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Siam Logistics"}, {"TAXDES", "Transport"}, {"AMOUNT", "10000"},
+                                       {"TAXRAT", "3"}, {"TAXAMT", "300"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
+  appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031499"}, {"TAXDAT", "20260301"}, {"TAXPRD", "20260301"},
+                                       {"NAME", "Other Voucher Payee"}, {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "transport paid");
+  line(form, "5200", "10000");
+  line(form, "1100", "-10000");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  ASSERT_EQ(form->GetMode(), 0);
+  QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(form->activeGrid, kWhtGrid);
+  QTest::keyClick(form->Grid(kWhtGrid)->Ctrl(), Qt::Key_Escape);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0);
+}
+
+// A purchase VAT entry of the voucher edited from its page (F7): the
+// entry's sub-screen opens on it, and OK rewrites it with the voucher's date
+// as its document date.
+TEST_F(JournalWindowTest, AVatEntryIsEditedFromItsPage) {
+  namespace fs = std::filesystem;
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/GPVATGL.G", program + "/THAI/GPVATGL.G",
+                fs::copy_options::overwrite_existing);
+  appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", "JV6031501"}, {"REFNUM", "TI-1"},
+                                       {"VATDAT", "20260310"}, {"DOCDAT", "20260301"}, {"VATPRD", "20260301"},
+                                       {"DESCRP", "Office Supplier"}, {"AMT01", "1000"}, {"VAT01", "70"},
+                                       {"SELFADD", "N"}});
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "supplies");
+  line(form, "5200", "1000");
+  line(form, "1100", "-1000");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  ASSERT_EQ(form->GetMode(), 0);
+  QTest::keyClick(form, Qt::Key_F7);
+  Settle();
+  ASSERT_EQ(form->activeGrid, kPurchaseVatGrid);
+  double shownBase = -1;
+  ModalScript script({Active([&](QWidget* w) {
+    shownBase = f4double(d4field(form->formDb.ISVAT_data, "AMT01"));
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    for (auto [name, text] : {std::pair{"ISVAT->AMT01", "2000"}, std::pair{"ISVAT->VAT01", "140"}}) {
+      auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name));
+      ASSERT_NE(edit, nullptr) << name;
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+      QTest::keyClick(edit, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+    }
+    dlg->OnOK();
+  })});
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    for (QWidget* open = QApplication::activeModalWidget(); open != nullptr; open = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "left open: " << open->metaObject()->className() << " "
+                    << ::testing::PrintToString(messages.numbers());
+      if (auto* d = qobject_cast<QDialog*>(open)) d->done(2); else break;
+    }
+  });
+  watchdog.start(8000);
+  form->GridEditRow(kPurchaseVatGrid);
+  ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  Settle();
+  EXPECT_DOUBLE_EQ(shownBase, 1000);
+  EXPECT_EQ(Trimmed(column("ISVAT.DBF", "AMT01")[0]), "2000.00");
+  EXPECT_EQ(Trimmed(column("ISVAT.DBF", "VAT01")[0]), "140.00");
+  EXPECT_EQ(column("ISVAT.DBF", "DOCDAT"), std::vector<std::string>{"20260315"});
 }
 
 }  // namespace

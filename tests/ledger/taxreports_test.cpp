@@ -133,6 +133,8 @@ TEST_F(TaxReportTest, SalesRegisterOfAMonth) {
       "13,345.67                934.20",
   };
   EXPECT_EQ(body, expected) << ReadFile(g_output);
+  // The whole page as the shipped template lays it out.
+  EXPECT_EQ(ReadFile(g_output), ReadFile(std::string(QV_SOURCE_DIR) + "/tests/ledger/expected/isvats.rf1.eng.txt"));
   EXPECT_NE(ReadFile(g_output).find("Sales Tax Report"), std::string::npos);
   EXPECT_NE(ReadFile(g_output).find("Month 03/2026"), std::string::npos) << ReadFile(g_output);
 
@@ -210,6 +212,7 @@ TEST_F(TaxReportTest, Pnd53OfAMonth) {
   ASSERT_EQ(PrintWhtRegister(r, scope, 1), 0);
   EXPECT_EQ(g_asked, std::vector<int>{kMsgWhtLateSlips});
   const std::string text = ReadFile(g_output);
+  EXPECT_EQ(text, ReadFile(std::string(QV_SOURCE_DIR) + "/tests/ledger/expected/istxs53.rl.eng.txt"));
   std::vector<std::string> body;
   for (const std::string& l : lines(text))
     if (l.find("0105556012341") != std::string::npos || l.rfind("Total", 0) == 0) body.push_back(l);

@@ -820,5 +820,199 @@ TEST_F(TaxMenuTest, WithholdingTaxCustomerSlipRefusesATypeWithoutZ) {
   EXPECT_EQ(tax.erase(0, tax.find_first_not_of(' ')), "20.00");
 }
 
+// The Budget File as a planner fills it: an account typed, Auto Entry with
+// each method, F9; then Verify against a chart that has lost an account
+// (1308: Cancel stops at it, OK deletes it).
+TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
+  shipped({"GLBUDGET.SCN", "GLBDMET.G"});
+  // The window asks for level 5: a supervisor's profile.
+  appendRecord(program + "/SECURE/SCUSER.DBF",
+               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+  ASSERT_NE(SelectSCUSER1(qv), nullptr);
+  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+  ASSERT_EQ(LoadUserProfile(&qv), 1);
+  struct Profile {
+    ~Profile() { ResetUserProfile(); }
+  } profile;
+  appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "2300"}, {"DEBIT1LY", "40"}, {"DEBIT2LY", "55.50"},
+                                       {"CREDIT2LY", "5.50"}});
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdBudgetFile);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  Settle();
+  QPointer<CGLBudgetFrame> frame = qobject_cast<CGLBudgetFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_FALSE(frame.isNull()) << ::testing::PrintToString(messages.numbers());
+  CGLBudgetForm* form = frame->BudgetForm();
+  form->rights.fill(1);
+  QWindow* top = main->windowHandle();
+  auto field = [&](const char* name) {
+    FieldDesc* d = form->FindField(name);
+    return d != nullptr ? qobject_cast<CFieldEdit*>(d->control) : nullptr;
+  };
+  auto typeInto = [&](const char* name, const char* text) {
+    CFieldEdit* edit = field(name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    Settle();
+    edit->selectAll();
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    QTest::keyClick(top, Qt::Key_Tab);
+    Settle();
+  };
+  const struct {
+    const char* account;
+    const char* method;
+    const char* amount;
+    const char* increase;
+    std::vector<double> first5;
+  } cases[] = {{"1100", "1", "500", "", {500, 500, 500, 500, 500}},
+               {"1200", "2", "1200", "", {100, 100, 100, 100, 100}},
+               {"1300", "3", "100", "10", {100, 110, 120, 130, 140}},
+               {"2100", "4", "100", "10", {100, 110, 121, 133.10, 146.41}},
+               {"2300", "5", "", "", {40, 50, 0, 0, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.account);
+    messages.boxes.clear();
+    if (form->GetMode() == 0) form->RunCommand(kCmdAdd);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 1);
+    typeInto("ACCNUM", c.account);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{});
+    bool opened = false;
+    whenDialog([c](CDataDlg& dlg) {
+      type(dlg, "ISFLD->GL00", c.method);
+      if (*c.amount != 0) type(dlg, "ISFLD->AMT1", c.amount);
+      if (*c.increase != 0) type(dlg, "ISFLD->AMT2", c.increase);
+      dlg.OnOK();
+    }, &opened);
+    frame->OnFrameCommand(kCmdBudgetAutoEntry);
+    Settle();
+    ASSERT_TRUE(opened);
+    // The window system gives the main window back its activation.
+    QApplication::setActiveWindow(main.get());
+    Settle();
+    QTest::keyClick(top, Qt::Key_F9);
+    Settle();
+    // Stored; the window goes on adding the next budget.
+    EXPECT_EQ(form->GetMode(), 1) << ::testing::PrintToString(messages.numbers());
+    Writer w;
+    DATA4* b = w.open(data() + "/GLBUD.DBF");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(d4bottom(b), 0);
+    EXPECT_EQ(TrimmedRight(f4str(d4field(b, "ACCNUM"))), c.account);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NEAR(f4double(d4field(b, ("AMT" + std::to_string(i + 1)).c_str())), c.first5[static_cast<size_t>(i)],
+                  0.005)
+          << i + 1;
+  }
+
+  QTest::keyClick(top, Qt::Key_Escape);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0);
+
+  // Account 1300 leaves the chart.
+  {
+    Writer w;
+    DATA4* a = w.open(data() + "/GLACC.DBF");
+    for (int rc = d4top(a); rc == 0 && !d4eof(a); rc = d4skip(a, 1))
+      if (TrimmedRight(f4str(d4field(a, "ACCNUM"))) == "1300") {
+        d4delete(a);
+        ASSERT_EQ(d4write(a, d4recNo(a), 0), 0);
+      }
+  }
+  auto live = [&] {
+    std::vector<std::string> out;
+    Writer w;
+    DATA4* b = w.open(data() + "/GLBUD.DBF");
+    for (int rc = d4top(b); rc == 0 && !d4eof(b); rc = d4skip(b, 1))
+      if (!d4deleted(b)) out.push_back(TrimmedRight(f4str(d4field(b, "ACCNUM"))));
+    return out;
+  };
+  const std::vector<std::string> all{"1100", "1200", "1300", "2100", "2300"};
+  const std::vector<std::string> kept{"1100", "1200", "2100", "2300"};
+  for (auto [answer, after] : {std::pair{kButtonCancel, all}, std::pair{kButtonOk, kept}}) {
+    messages.boxes.clear();
+    messages.answers = {answer};
+    frame->OnFrameCommand(kCmdBudgetVerify);
+    Settle();
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBudgetInvalidRecord});
+    EXPECT_EQ(live(), after);
+  }
+  // Nothing left to delete: 1607.
+  messages.boxes.clear();
+  frame->OnFrameCommand(kCmdBudgetVerify);
+  Settle();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBudgetNothingDeleted});
+}
+
+// Withholding Tax on a month without slips: Add from the toolbar still
+// opens the slip's entry; the Search button carries the lists of the
+// record forms.
+TEST_F(TaxMenuTest, WithholdingTaxAddsToAnEmptyMonthAndListsFromItsSearchButton) {
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S03"}});
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Siam Logistics"}});
+  QPointer<CTaxFrame> frame = open<CTaxFrame>(kCmdWithholdingTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->TAXTYP", "S03");
+    type(dlg, "ISFLD->TAXPRD", "202603");
+    dlg.OnOK();
+  });
+  ASSERT_FALSE(frame.isNull());
+  CTaxForm* form = frame->TaxForm();
+  form->rights.fill(1);
+  QToolButton* search = frame->ToolBar()->Button(kCmdFindKey);
+  ASSERT_NE(search, nullptr);
+  ASSERT_NE(search->menu(), nullptr);
+  emit search->menu()->aboutToShow();
+  for (int item : {53527, 53528, 53553}) EXPECT_NE(FindMenuCommand(search->menu(), item), nullptr) << item;
+
+  bool opened = false;
+  whenDialog([](CDataDlg& dlg) {
+    type(dlg, "ISTAX->REFNUM", "PS6903001");
+    type(dlg, "ISTAX->PEOPLE", "S001");
+    type(dlg, "ISFLD->DESC", "Salary");
+    type(dlg, "ISFLD->AMT1", "20000");
+    type(dlg, "ISTAX->TAXRAT", "5");
+    type(dlg, "ISTAX->TAXCOND", "1");
+    dlg.OnOK();
+  }, &opened, form);
+  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+  ASSERT_NE(add, nullptr);
+  ASSERT_TRUE(add->isEnabled());
+  QWindow* top = main->windowHandle();
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(add->mapToGlobal(add->rect().center())));
+  Settle();
+  WaitFor([&] { return opened; }, 3);
+  Settle();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(column("ISTAX.DBF", "REFNUM"), std::vector<std::string>{"PS6903001"});
+  EXPECT_EQ(column("ISTAX.DBF", "TAXTYP"), std::vector<std::string>{"S03"});
+  std::string tax = column("ISTAX.DBF", "TAXAMT").back();
+  EXPECT_EQ(tax.erase(0, tax.find_first_not_of(' ')), "1000.00");
+}
+
+// 53545 opens the list of the renumbering button, in browse only.
+TEST_F(TaxMenuTest, TheRenumberingButtonsListOpensOnItsCommand) {
+  QPointer<CPVatFrame> frame = open<CPVatFrame>(kCmdPurchaseTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->VATPRD", "150369");
+    dlg.OnOK();
+  });
+  ASSERT_FALSE(frame.isNull());
+  frame->VatForm()->rights.fill(1);
+  std::vector<int> shown;
+  auto closeList = [&] {
+    QTimer::singleShot(100, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions())
+          if (a->data().toInt() != 0) shown.push_back(a->data().toInt());
+        menu->close();
+      }
+    });
+  };
+  closeList();
+  frame->OnFrameCommand(kCmdVatRenumberMenu);
+  Settle();
+  EXPECT_EQ(shown, (std::vector<int>{kCmdVatRenumberByDocumentDate, kCmdVatRenumberByTaxDate}));
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -23,7 +23,7 @@ Su:\DLINE
 [end frame]
 [data spec]
 ~Z: 1 "","","N1=0;T1=0;T2=0"
-~M: 8 "","d_fromprd()",""
+~M: 7 "MM/YYYY","@d_fromprd()",""
 ~C: 5 "99999","N1","N1=N1+1"
 ~X: 13 "","TAXID",""
 ~O: 6 "99999","ORGNUM",""
