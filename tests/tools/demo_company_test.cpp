@@ -424,7 +424,8 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   EXPECT_EQ(FolderBytes(first.data()), before);
 
   // A second installation generated alike holds the same records (the
-  // change stamps of the bank records carry the day they were saved).
+  // change stamps of the bank records carry the day they were saved, those
+  // of the typed vouchers' lines the minute).
   qvtest::Installation second(true);
   ASSERT_TRUE(second.ok());
   ASSERT_EQ(Generate(second), qvdemo::DemoOutcome::kGenerated);
@@ -433,7 +434,10 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
         "ARMAS", "ARBAL", "ARRCPIT", "ARRCPCQ", "ISVAT", "OESO", "OESOIT"}) {
     std::vector<Record> a = Records(first, table), b = Records(second, table);
     for (auto* records : {&a, &b})
-      for (Record& r : *records) r.erase("CHGDAT");
+      for (Record& r : *records) {
+        r.erase("CHGDAT");
+        r.erase("CHGTIM");
+      }
     EXPECT_EQ(a, b) << table;
   }
 }
