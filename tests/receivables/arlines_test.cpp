@@ -538,6 +538,7 @@ TEST_F(ArLinesTest, TheItemListLeavesOutExpenseItemsWhileItIsOpen) {
                                            return 1;
                                          }},
                                         {nullptr, nullptr}};
+  const CallbackEntry* before = GetScreenCallbackTable();
   InstallScreenCallbackFamilies({kList});
   CellForm form;
   form.db = &db;
@@ -549,7 +550,7 @@ TEST_F(ArLinesTest, TheItemListLeavesOutExpenseItemsWhileItIsOpen) {
   ScreenCallback plain = kList[0].function;
   plain(call);
   EXPECT_EQ(listed, (std::vector<std::string>{"A1", "E1", "S1"}));
-  InstallScreenCallbackFamilies({});
+  SetScreenCallbackTable(before);
 }
 
 }  // namespace
