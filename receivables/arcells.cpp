@@ -17,7 +17,9 @@
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/glacc.h"
+#include "data/filter.h"
 #include "qvtables.h"
+#include "receivables/arfilters.h"
 #include "stock/linecells.h"
 #include "stock/recalc.h"
 #include "stock/setpicker.h"
@@ -306,6 +308,18 @@ int vIT_free(CallbackCall& call) { return FreeItem(call); }
 int vOI_depcod(CallbackCall& call) { return IncomeLineDepartment(call); }
 int fIT_unitpr(CallbackCall& call) { return LinePriceEntry(call); }
 int fso_unitpr(CallbackCall& call) { return OrderPriceEntry(call); }
+
+int stmassl_not5(CallbackCall& call) {
+  CQVData* db = call.form != nullptr ? call.form->db : nullptr;
+  ScreenCallback list = ResolveCallback(nullptr, "stmassl");
+  DATA4* items = db != nullptr ? UseSTMAS(*db) : nullptr;
+  if (list == nullptr || items == nullptr) return 0;
+  // Only while the list is open: the lines' checks see every item.
+  SetDbfFilter(items, &ItemTypeNot5Filter, items);
+  const int chosen = list(call);
+  ClearDbfFilter(items);
+  return chosen;
+}
 
 const CallbackEntry kArLineCellCallbacks[] = {
     {"v_stkcod", &v_stkcod},   {"v_dlvqty", &v_dlvqty}, {"v_unitpr", &v_unitpr},     {"v_netamt", &v_netamt},

@@ -47,3 +47,6 @@ int vIT_free(CallbackCall& call);
 int vOI_depcod(CallbackCall& call);
 int fIT_unitpr(CallbackCall& call);
 int fso_unitpr(CallbackCall& call);
+// The item list without expense items (type '5'), of the sales documents'
+// and orders' lines.
+int stmassl_not5(CallbackCall& call);

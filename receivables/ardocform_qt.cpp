@@ -44,6 +44,7 @@
 #include "receivables/arlines.h"
 #include "receivables/arpost.h"
 #include "receivables/arprint.h"
+#include "receivables/oedoc.h"
 #include "receivables/aramounts.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
@@ -53,7 +54,9 @@
 #include "receivables/arreceipt.h"
 #include "receivables/arrcppick_qt.h"
 #include "receivables/arsettlecells_qt.h"
+#include "stock/setpicker.h"
 #include "stock/shipto.h"
+#include "stock/stockitems.h"
 #include "receivables/arlinepick_qt.h"
 #include "receivables/arquickadd_qt.h"
 #include "stock/quickadd_qt.h"
@@ -352,7 +355,26 @@ int LineBeforeAdd(CallbackCall& call) {
 }
 int LineAdd(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
-  return form != nullptr ? AddArSalesLine(form->Posting()) : -1;
+  if (form == nullptr) return -1;
+  CQVData& db = *form->db;
+  const std::string item = Field(GetFldSTCRD(db)->stkcod);
+  if (form->Kind() != kArDeposit && SeekStockItem(&db, item.c_str()) == 0 &&
+      f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
+    // A set sold by picking its components: an unpriced set line stays
+    // only when the user keeps it.
+    const bool keepRow = f4double(GetFldSTCRD(db)->unitpr) > 0 || AskMessage(kMsgZeroPricedSet);
+    // The header's VAT field hosts the picker's list.
+    FieldDesc* host = form->FindField("FLGVAT");
+    const int rc = AddArSetLine(form->Posting(), keepRow, [&](bool priced) {
+      return PickArSetComponents(form, host != nullptr ? host : call.desc, priced ? 1 : 0);
+    });
+    if (rc == 2) {
+      form->ShowRecord(0, 0);
+      form->ReloadGrid(form->LinesGrid(), 0);
+    }
+    return rc;
+  }
+  return AddArSalesLine(form->Posting());
 }
 int LineBeforeEdit(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
@@ -453,7 +475,7 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vIT_disc", &vIT_disc},
     {"v_netamt", &v_netamt},
     {"vIT_free", &vIT_free},
-    {"stmassl_not5", &StandIn},
+    {"stmassl_not5", &stmassl_not5},
     {"vso_loccod", &StandIn},
     {"vREcq_chqnum", &ArPaymentNumberCheck},
     {"w_pasdat", &w_pasdat},

@@ -109,12 +109,8 @@ int AddArSalesLine(ArPosting& p) {
     if (SeekStockItem(db, item.c_str()) != 0) return -1;
     type = f4ptr(GetFldSTMAS(*db)->stktyp)[0];
   }
-  if (type == '2') {
-    // The component picker is another part's; until it is installed the
-    // set line is refused.
-    ShowLibMessage(kMsgError, kLibNotAvailable, "PickArSetComponents");
-    return -1;
-  }
+  // A set whose components are picked goes through AddArSetLine.
+  if (type == '2') return -1;
   if (!NumberLine(p)) return -1;
   if (p.kind == kArOtherIncome || p.kind == kArDeposit) {
     AddLineToDocumentTotals(p, Num(s->trnval));
@@ -127,6 +123,34 @@ int AddArSalesLine(ArPosting& p) {
   p.linesChanged = true;
   StampArtrnUser(db);
   return 1;
+}
+
+int AddArSetLine(ArPosting& p, bool keepRow, const std::function<int(bool priced)>& pick) {
+  CQVData* db = p.db;
+  DATA4* cards = db->STCRD_data;
+  DATA4* docs = UseARTRN(*db);
+  STCRD_FLD* s = Line(p);
+  const bool priced = Num(s->unitpr) > 0;
+  if (!NumberLine(p)) return -1;
+  const std::string setLine(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
+  if (priced) SetText(s->disc, std::string(10, ' '));
+  const int picked = pick(priced);
+  if (picked == 0) return -1;
+  const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  LedgerSave save(db);
+  if (picked == 1 && keepRow) {
+    std::memcpy(d4record(cards), setLine.data(), setLine.size());
+    SetText(s->posopr, "9");
+    if (save.scope().Append(cards) != 0) save.Fail();
+    else AddLineToDocumentTotals(p, Num(s->trnval));
+  }
+  CalcArDocAmounts(p.kind, db);
+  StampArtrnUser(db);
+  if (!save.failed() && save.scope().Write(docs, d4recNo(docs)) != 0) save.Fail();
+  // The components picked stay either way; the grid shows what landed.
+  if (save.Commit() != 1) std::memcpy(d4record(docs), header.data(), header.size());
+  p.linesChanged = true;
+  return 2;
 }
 
 int RememberArLine(ArPosting& p) {

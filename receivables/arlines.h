@@ -5,6 +5,7 @@
 // ledger save: a refusal puts back the line, the card and the order.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "receivables/arpost.h"
@@ -22,8 +23,15 @@ constexpr int kMsgRemoveLineWithoutOrder = 4062;
 int StartArLine(ArPosting& p, const char* defaultLocation);
 // ivcst_Add: the line numbered and, but for other income and deposits,
 // appended and posted to the card. A set sold with a pick of its
-// components goes to the picker (not installed yet: refused).
+// components is refused here: the form takes it to AddArSetLine.
 int AddArSalesLine(ArPosting& p);
+// ivcst_Add of a set sold with a pick of its components: the line
+// numbered, then pick(priced) adds the chosen components (a priced set's
+// discount held aside meanwhile). When the pick was confirmed and keepRow,
+// the set line itself follows, movement '9', its amount in the totals.
+// Anything picked: the document recalculated and its header written, 2
+// (the grid reloads); nothing: -1.
+int AddArSetLine(ArPosting& p, bool keepRow, const std::function<int(bool priced)>& pick);
 // ivcst_BeforeEdit, arretst_BeforeEdit.
 int RememberArLine(ArPosting& p);
 // ivcst_Edit: the order line, the card and the back orders follow the change.

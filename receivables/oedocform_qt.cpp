@@ -36,6 +36,7 @@
 #include "receivables/arheader.h"
 #include "receivables/arquickadd_qt.h"
 #include "receivables/oecommands.h"
+#include "receivables/arcells.h"
 #include "receivables/oeprint.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
@@ -675,6 +676,7 @@ const CallbackEntry COeDocForm::kCallbacks[] = {
     {"oesoit_HotKey", &LineHotKey},
     {"oesoit_Esc", &LinesEsc},
     {"v_stkcod", &CheckItem},
+    {"stmassl_not5", &stmassl_not5},
     {"vso_loccod", &CheckLocation},
     {"v_ordqty", &CheckOrderedQty},
     {"v_chkreoder", &CheckReorder},
@@ -1151,7 +1153,9 @@ bool COeDocFrame::OnFrameCommand(int command) {
     case kCmdOeCancelApproval: form_->ApproveCommand(false); return true;
     case kCmdOeRangeApprove: form_->RangeApproveCommand(); return true;
     default:
-      if (command >= kCmdOePrintOrderForm1 && command <= kCmdOePrintOrderForm1 + 33) {
+      // Alt+P, Alt+2 ... Alt+9 and the print menu's entries.
+      if ((command >= kCmdPrintFirst && command <= kCmdPrintFirst + 8) ||
+          (command >= kCmdOePrintOrderForm1 && command <= kCmdOePrintOrderForm1 + 33)) {
         form_->OnPrintCommand(command);
         return true;
       }

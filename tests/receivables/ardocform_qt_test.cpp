@@ -47,11 +47,14 @@
 #include "receivables/arpost.h"
 #include "window_fixture.h"
 #include "shell/mainframe_qt.h"
+#include "stock/setpicker.h"
+#include "stock/setpicker_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 
 namespace {
 
@@ -952,6 +955,74 @@ TEST_F(SalesLinesWindowTest, TheChangeCalculatorGivesTheChangeToTheSatang) {
     EXPECT_EQ(form->CalculateChange(), 1);
     EXPECT_NEAR(f4double(d4fieldJ(form->db->ISFLD_data, 53)), std::atof(received) - cash, 0.0001);
   }
+}
+
+// A set sold by picking its components, typed as its line: when the row
+// ends the picker lists the set's rows, F6 adds the whole set (443
+// answered OK) and the list is closed without confirming it. The
+// components stay, out of stock, without prices (a priced set carries its
+// price on its own line, which only a confirmed pick adds); Esc posts them.
+TEST_F(SalesLinesWindowTest, ASetLineAddsItsComponentsThroughThePicker) {
+  RegisterLineLookupWidgets();
+  SetArStockLineStep([](FormScreen* f, int mode, int quiet) {
+    return ApplyArStockLineOfDocument(f != nullptr ? f->db : nullptr, mode, quiet);
+  });
+  append("STMAS", {{"STKCOD", "SET-0002"}, {"STKTYP", "2"}, {"STKLEV", "02"}, {"STKDES", "Rice set"},
+                   {"ACCCOD", "ST01"}, {"QUCOD", "PC"}, {"SQUCOD", "PC"}, {"SFACTOR", "1"}, {"VATCOD", "1"},
+                   {"SELLPR1", "520"}, {"NUMELEM", "2"}});
+  append("STLOC", {{"STKCOD", "SET-0002"}, {"LOCCOD", "01"}, {"LOCSTAT", "A"}});
+  append("STBOM", {{"PSTKCOD", "SET-0002"}, {"SEQNUM", "  1"}, {"STKCOD", "RIC-0001"}, {"BOMQTY", "1"},
+                   {"SELLPR", "215"}});
+  append("STBOM", {{"PSTKCOD", "SET-0002"}, {"SEQNUM", "  2"}, {"STKCOD", "RIC-0002"}, {"BOMQTY", "2"},
+                   {"SELLPR", "140"}});
+  boxes.answers[kMsgAddWholeSet] = kButtonOk;
+  const double rice = std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str());
+  const double white = std::atof(stored("STMAS", "STKCOD", "RIC-0002", "TOTBAL").c_str());
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  type(form, "FLGVAT", "1");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  // The picker, once it shows: F6 on its list, then its OK button.
+  int pickers = 0;
+  QTimer picker;
+  QObject::connect(&picker, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CSetPickerDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible() || dlg->Grid() == nullptr || pickers > 0) return;
+    ++pickers;
+    QTest::keyClick(dlg->Grid(), Qt::Key_F6);
+    QTest::keyClick(dlg->Grid(), Qt::Key_Escape);
+  });
+  picker.start(20);
+  // The set's line as the others, but its quantity asks no unit.
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  auto where = [&] {
+    const FieldDesc* d = g->ColumnDesc(g->GetFocusCell().col);
+    return d != nullptr ? d->name : std::string("?");
+  };
+  for (const char* text : {"SET-0002", "", "01", "1", "", "", "520", "", "", ""}) {
+    if (pickers > 0) break;
+    ASSERT_NE(where(), "") << text;
+    cell(form, text);
+  }
+  ASSERT_TRUE(qvtest::WaitFor([&] { return pickers > 0 && QApplication::activeModalWidget() == nullptr; }))
+      << pickers << ::testing::PrintToString(boxes.numbers) << ::testing::PrintToString(lines(number));
+  picker.stop();
+  Settle();
+  EXPECT_EQ(pickers, 1);
+  EXPECT_EQ(lines(number), (std::vector<std::string>{"RIC-0001 1 0.00", "RIC-0002 2 0.00"}));
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), rice - 1, 1e-6);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RIC-0002", "TOTBAL").c_str()), white - 2, 1e-6);
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "0.00");
+  EXPECT_EQ(lines(number), (std::vector<std::string>{"RIC-0001 1 0.00", "RIC-0002 2 0.00"}));
+  SetArStockLineStep(nullptr);
 }
 
 // Alt+J on a credit sale whose voucher went missing: Cancel on the posting

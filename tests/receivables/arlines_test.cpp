@@ -17,6 +17,8 @@
 #include "receivables/aramounts.h"
 #include "receivables/arcells.h"
 #include "receivables/arlines.h"
+#include "data/filter.h"
+#include "forms/globaltables.h"
 
 namespace qvtest {
 namespace {
@@ -517,6 +519,38 @@ TEST_F(ArLineWarningsTest, AnIncomeLinesDepartmentFollowsItsAccount) {
     EXPECT_EQ(vOI_depcod(call), c.answer);
     EXPECT_EQ(messages.numbers(), c.boxes);
   }
+}
+
+// The item list of the sales lines shows every item but the expense ones
+// while it is open; afterwards the lines' checks see them all again.
+TEST_F(ArLinesTest, TheItemListLeavesOutExpenseItemsWhileItIsOpen) {
+  addItem("A1", "AVG");
+  addItem("E1", "AVG", {{"STKTYP", "5"}});
+  addItem("S1", "AVG", {{"STKTYP", "3"}});
+  static std::vector<std::string> listed;
+  listed.clear();
+  static const CallbackEntry kList[] = {{"stmassl",
+                                         [](CallbackCall& call) {
+                                           DATA4* items = call.form->db->STMAS_data;
+                                           for (int rc = GoTopDbf(items); rc == 0 && !d4eof(items);
+                                                rc = SkipDbf(items, 1))
+                                             listed.push_back(TrimmedRight(f4str(d4field(items, "STKCOD"))));
+                                           return 1;
+                                         }},
+                                        {nullptr, nullptr}};
+  const CallbackEntry* before = GetScreenCallbackTable();
+  InstallScreenCallbackFamilies({kList});
+  CellForm form;
+  form.db = &db;
+  CallbackCall call;
+  call.form = &form;
+  EXPECT_EQ(stmassl_not5(call), 1);
+  EXPECT_EQ(listed, (std::vector<std::string>{"A1", "S1"}));
+  listed.clear();
+  ScreenCallback plain = kList[0].function;
+  plain(call);
+  EXPECT_EQ(listed, (std::vector<std::string>{"A1", "E1", "S1"}));
+  SetScreenCallbackTable(before);
 }
 
 }  // namespace

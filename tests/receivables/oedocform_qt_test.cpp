@@ -370,8 +370,8 @@ TEST_F(SalesOrderLinesTest, AnOrderIsTypedLineByLineAndItsBackOrdersFollow) {
 }
 
 // A quotation of three lines typed through the grid, printed to the
-// preview from the Print button, then converted from the toolbar: the order holds its
-// three lines and names the quotation.
+// preview from the Print button and with Alt+3, then converted from the
+// toolbar: the order holds its three lines and names the quotation.
 TEST_F(SalesOrderLinesTest, AQuotationOfThreeLinesIsPrintedThenConverted) {
   SetReportPathVariables(install.data(), install.data());
   std::vector<std::string> previews;
@@ -405,6 +405,18 @@ TEST_F(SalesOrderLinesTest, AQuotationOfThreeLinesIsPrintedThenConverted) {
   ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
   EXPECT_NE(previews[0].find(quote), std::string::npos) << previews[0];
   EXPECT_NE(previews[0].find("SAU-0001"), std::string::npos) << previews[0];
+  // Alt+3 prints on the third sales-order form, which the quotation's series
+  // shares: the user's form 3 of the window, made from the order template.
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/OESO.RL",
+                             install.data() + "/OEQTQT.RF3");
+  // The key goes to the window in front, on its form.
+  QApplication::setActiveWindow(main.get());
+  form->setFocus();
+  Settle();
+  QTest::keyClick(form, Qt::Key_3, Qt::AltModifier);
+  Settle();
+  ASSERT_EQ(previews.size(), 2u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[1].find(quote), std::string::npos) << previews[1];
 
   boxes.numbers.clear();
   qvtest::ModalScript script({qvtest::Fill({})});

@@ -295,13 +295,24 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
     }
   std::map<std::string, long> stockValue;  // inventory account: opening value in satang
   std::map<char, int> byType;
+  // Opening at the warehouse and the shop; then sold: invoices to C0001 (20
+  // RIC-0001, 24 SAU-0001), C0002 (30 RIC-0002, 12 OIL-0002), C0003 (12
+  // SAU-0002, 20 SAU-0003) and C0004 (6 RIC-0001, 12 OIL-0001 of its
+  // order), a cash sale (30 DRY-0001, 6 OIL-0001); returned: 2 RIC-0001, 5
+  // RIC-0002, 2 SAU-0003.
+  const std::map<std::string, double> onHand = {
+      {"RIC-0001", 200 + 40 - 20 - 6 + 2}, {"RIC-0002", 300 + 50 - 30 + 5}, {"SAU-0001", 240 + 48 - 24},
+      {"SAU-0002", 180 + 36 - 12},         {"SAU-0003", 400 + 60 - 20 + 2}, {"OIL-0001", 120 + 24 - 6 - 12},
+      {"OIL-0002", 96 + 24 - 12},          {"DRY-0001", 900 + 150 - 30},    {"COF-0001", 40 + 60}};
   for (const Record& item : Records(install, "STMAS")) {
     SCOPED_TRACE(item.at("STKCOD"));
     const char type = item.at("STKTYP")[0];
     ++byType[type];
     if (type == '0') {
       EXPECT_GT(std::stod(item.at("OPNBAL")), 0);
-      EXPECT_EQ(item.at("OPNBAL"), item.at("TOTBAL"));
+      // The opening stock less January's sales and returns.
+      ASSERT_EQ(onHand.count(item.at("STKCOD")), 1u);
+      EXPECT_NEAR(std::stod(item.at("TOTBAL")), onHand.at(item.at("STKCOD")), 1e-6);
       stockValue[inventoryAccount.at(item.at("ACCCOD"))] += std::lround(std::stod(item.at("OPNVAL")) * 100);
     } else if (type == '1' || type == '2') {
       // A product set takes a shared stock set and counts its two lines.
@@ -328,20 +339,22 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
     if (std::atof(entry.at("MINQTY").c_str()) > 0) breaks.push_back(entry.at("STKCOD") + "/" + entry.at("QU"));
   EXPECT_EQ(breaks, (std::vector<std::string>{"RIC-0001/BG", "RIC-0002/BG", "SAU-0001/CT"}));
 
-  // The FIFO item: two lots before the year, its opening the lots' sum.
+  // The FIFO item: two lots before the year, its opening the lots' sum;
+  // every other card line is January's.
   int lots = 0;
   for (const Record& line : Records(install, "STCRD")) {
-    ASSERT_EQ(line.at("STKCOD"), "COF-0001");
+    if (line.at("DOCDAT") >= "20260101") continue;
+    EXPECT_EQ(line.at("STKCOD"), "COF-0001");
     EXPECT_EQ(line.at("POSOPR"), "1");
     EXPECT_LT(GetPeriodOfDate(line.at("DOCDAT").c_str()), 1);
     ++lots;
   }
   EXPECT_EQ(lots, 2);
 
-  // The opening voucher of the stock.
+  // The opening voucher of the stock, the year's first.
   std::map<std::string, long> posted;
   for (const Record& l : Records(install, "GLJNLIT"))
-    if (inventoryAccount.end() != std::find_if(inventoryAccount.begin(), inventoryAccount.end(),
+    if (l.at("VOUDAT") == "20260101" && inventoryAccount.end() != std::find_if(inventoryAccount.begin(), inventoryAccount.end(),
                                                [&](const auto& a) { return a.second == l.at("ACCNUM"); }))
       posted[l.at("ACCNUM")] += (l.at("SIDE") == "0" ? 1 : -1) * std::lround(std::stod(l.at("AMOUNT")) * 100);
   EXPECT_EQ(posted, stockValue);
@@ -411,15 +424,20 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   EXPECT_EQ(FolderBytes(first.data()), before);
 
   // A second installation generated alike holds the same records (the
-  // change stamps of the bank records carry the day they were saved).
+  // change stamps of the bank records carry the day they were saved, those
+  // of the typed vouchers' lines the minute).
   qvtest::Installation second(true);
   ASSERT_TRUE(second.ok());
   ASSERT_EQ(Generate(second), qvdemo::DemoOutcome::kGenerated);
   for (const char* table :
-       {"GLJNL", "GLJNLIT", "GLBAL", "BKTRN", "ISRUN", "FAMAS", "STCRD", "STLOC", "ISACC", "STMIN", "STPRI"}) {
+       {"GLJNL", "GLJNLIT", "GLBAL", "BKTRN", "ISRUN", "FAMAS", "STCRD", "STLOC", "ISACC", "STMIN", "STPRI", "ARTRN",
+        "ARMAS", "ARBAL", "ARRCPIT", "ARRCPCQ", "ISVAT", "OESO", "OESOIT"}) {
     std::vector<Record> a = Records(first, table), b = Records(second, table);
     for (auto* records : {&a, &b})
-      for (Record& r : *records) r.erase("CHGDAT");
+      for (Record& r : *records) {
+        r.erase("CHGDAT");
+        r.erase("CHGTIM");
+      }
     EXPECT_EQ(a, b) << table;
   }
 }
@@ -613,7 +631,7 @@ TEST(DemoGeneratorTest, TheOrdersAndQuotationsKeepTheirBackOrdersWithTheirLines)
     (h.at("RECTYP") == "5" ? quotes : orders) += 1;
   }
   EXPECT_EQ(quotes, 2);
-  EXPECT_EQ(orders, 2);
+  EXPECT_EQ(orders, 3);
   // The converted quotation and its order point at each other.
   int linked = 0;
   for (const auto& [number, h] : headers)
@@ -635,7 +653,86 @@ TEST(DemoGeneratorTest, TheOrdersAndQuotationsKeepTheirBackOrdersWithTheirLines)
     }
   }
   EXPECT_EQ(cancelledLines, 2);
+  // C0004's order went to an invoice in part: six of its ten bags, all
+  // twelve bottles; the invoice's lines name the order's lines.
+  std::map<std::string, std::pair<double, double>> c0004;  // item: ordered, outstanding
+  std::string order;
+  for (const Record& l : Records(install, "OESOIT"))
+    if (l.at("CUSCOD") == "C0004") {
+      c0004[l.at("STKCOD")] = {std::stod(l.at("ORDQTY")), std::stod(l.at("REMQTY"))};
+      order = l.at("SONUM");
+    }
+  EXPECT_EQ(c0004, (std::map<std::string, std::pair<double, double>>{{"OIL-0001", {12, 0}}, {"RIC-0001", {10, 4}}}));
+  EXPECT_EQ(headers.at(order).at("DOCSTAT"), "N");
+  std::map<std::string, double> invoiced;
+  for (const Record& l : Records(install, "STCRD"))
+    if (l.at("REFKEY").compare(0, order.size(), order) == 0) invoiced[l.at("STKCOD")] += std::stod(l.at("TRNQTY"));
+  EXPECT_EQ(invoiced, (std::map<std::string, double>{{"OIL-0001", 12}, {"RIC-0001", 6}}));
   for (const Record& item : Records(install, "STMAS"))
     EXPECT_NEAR(std::stod(item.at("TOTRES").empty() ? "0" : item.at("TOTRES")), open[item.at("STKCOD")], 1e-6)
         << item.at("STKCOD");
+}
+
+// January's sales, figured by hand at 7 % VAT: C0001's invoice of 5,068.00
+// (5,422.76) less a returned 430.00 set off against it (460.10), with a
+// 150.00 delivery charged on a debit note (160.50), paid by one cheque;
+// C0002 (12,500.00 brought forward) bought 5,244.00 (5,611.08), got an open
+// credit of 700.00 (749.00) and paid the rest in cash; C0003's 1,016.00
+// (1,087.12) less a refunded return that leaves its balance alone; C0004's
+// invoice from its order, 1,920.00 (2,054.40), and other income that
+// never touches a balance; C0005 paid cash, 510.00 with VAT included.
+TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocumentsSay) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+
+  std::map<std::string, int> kinds;
+  std::map<std::string, Record> documents;
+  std::string codes;
+  for (const Record& d : Records(install, "ARTRN")) {
+    ++kinds[d.at("RECTYP")];
+    documents[d.at("CUSCOD") + "/" + d.at("RECTYP") + "/" + d.at("SONUM").substr(0, 2)] = d;
+    if (d.at("RECTYP") == "5") codes += d.at("DNTYP");
+    EXPECT_NE(d.at("DOCSTAT"), "C") << d.at("DOCNUM");
+  }
+  // Cash sale, invoices, debit note, credit notes, other income, receipts.
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"1", 1}, {"3", 4}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 2}}));
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, "123");
+
+  auto amount = [](const Record& r, const char* field) {
+    const std::string& v = r.at(field);
+    return v.empty() ? 0L : Satang(std::stod(v));
+  };
+  struct Net {
+    const char* key;  // customer / kind / reference prefix
+    long net;         // satang
+    long open;
+  };
+  for (const Net& n : {Net{"C0001/3/", 542276, 0}, Net{"C0001/4/", 16050, 0}, Net{"C0001/5/IV", 46010, 0},
+                       Net{"C0001/9/", 512316, 0}, Net{"C0002/3/", 561108, 0}, Net{"C0002/5/IV", 74900, 0},
+                       Net{"C0002/9/", 486208, 0}, Net{"C0003/3/", 108712, 108712}, Net{"C0003/5/IV", 5992, 0},
+                       Net{"C0004/3/SO", 205440, 205440}, Net{"C0004/7/", 214000, 0}, Net{"C0005/1/", 51000, 0}}) {
+    SCOPED_TRACE(n.key);
+    ASSERT_EQ(documents.count(n.key), 1u);
+    EXPECT_EQ(amount(documents[n.key], "NETAMT"), n.net);
+    if (n.key[6] != '9') EXPECT_EQ(amount(documents[n.key], "REMAMT"), n.open);
+  }
+  const std::map<std::string, long> balances = {
+      {"C0001", 0}, {"C0002", 1250000}, {"C0003", 108712}, {"C0004", 205440}, {"C0005", 0}};
+  for (const Record& c : Records(install, "ARMAS"))
+    EXPECT_EQ(amount(c, "BALANCE"), balances.at(c.at("CUSCOD"))) << c.at("CUSCOD");
+
+  // Every VAT document has its register entry, but the debit note of a
+  // service alone: its VAT is due when paid, in the receipt's entry.
+  std::map<std::string, long> vat;
+  for (const Record& v : Records(install, "ISVAT")) vat[v.at("DOCNUM")] += amount(v, "VAT01");
+  for (const auto& [key, d] : documents) {
+    if (d.at("RECTYP") == "9" || d.at("FLGVAT") == "0") continue;
+    const bool onPayment = d.at("RECTYP") == "4";
+    EXPECT_EQ(d.at("SRV_VATTYP"), onPayment ? "2" : "1") << d.at("DOCNUM");
+    EXPECT_EQ(vat[d.at("DOCNUM")], onPayment ? 0 : amount(d, "VATAMT")) << d.at("DOCNUM");
+  }
+  EXPECT_EQ(vat[documents["C0001/9/"].at("DOCNUM")], 1050);
+  EXPECT_EQ(vat[documents["C0002/9/"].at("DOCNUM")], 0);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -23,6 +24,11 @@
 #include "ledger/journal.h"
 #include "ledger/docappend.h"
 #include "qvtables.h"
+#include "receivables/arheader.h"
+#include "receivables/arlines.h"
+#include "receivables/arpickers.h"
+#include "receivables/arreceipt.h"
+#include "receivables/arsettle.h"
 #include "receivables/oecommands.h"
 #include "receivables/oedoc.h"
 #include "stock/itemfiles.h"
@@ -34,11 +40,19 @@ namespace {
 
 // Boxes the saves show go to the log; each answers its default button, as
 // nobody is there to answer.
+// A step that needs another button than the default queues it first.
+std::deque<int> g_answers;
+
 class LogPresenter : public MessagePresenter {
  public:
   explicit LogPresenter(std::ostream& log) : log_(log) {}
   int showBox(const MessageBoxRequest& request) override {
     log_ << "message " << request.number << ": " << request.text << "\n";
+    if (!g_answers.empty()) {
+      const int answer = g_answers.front();
+      g_answers.pop_front();
+      return answer;
+    }
     if (request.defaultButton >= 0 && request.defaultButton < static_cast<int>(request.buttons.size()))
       return request.buttons[static_cast<size_t>(request.defaultButton)];
     return 0;
@@ -686,8 +700,244 @@ bool Statements(DemoContext& c) {
   return true;
 }
 
-// Whether the company holds any transaction: a journal voucher, a bank
-// movement, a receivable, payable or stock document.
+// --- Sales documents and receipts ------------------------------------------
+
+// A sales document's header as its form fills it: the defaults of a new
+// document, the customer's salesman, territory and credit days, then the
+// append under the series' next number. The posting is left on the new
+// document with a blank image.
+struct ArHeader {
+  ArDocKind kind;
+  const char* customer;
+  int day;
+  char vat;                // '0' none, '1' prices include VAT, '2' VAT added
+  std::string reference;   // the invoice of a note, the order of an invoice
+  char noteCode = ' ';     // a note's settlement
+};
+
+std::string FieldOf(DATA4* d, const char* name) { return f4str(d4field(d, name)); }
+
+bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapshot& image) {
+  CQVData* db = c.db;
+  const ArDocKindInfo& info = ArDocKindInfoOf(h.kind);
+  DATA4* customers = db->ARMAS_data;
+  d4tagSelect(customers, d4tag(customers, "ARMAS1"));
+  if (d4seek(customers, PadText(h.customer, 10).c_str()) != 0) return false;
+  const bool cash = h.kind == kArCashSale || h.kind == kArOtherIncome;
+  const long days = cash ? 0 : std::atol(FieldOf(customers, "PAYTRM").c_str());
+  DATA4* docs = db->ARTRN_data;
+  d4blank(docs);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const std::string date = c.Day(h.day);
+  f4assignN(f->rectyp, &info.type, 1);
+  f4assign(f->docnum, (std::string(info.docType) + kNewDocNumber).c_str());
+  f4assign(f->bilref, "~");
+  f4assign(f->docdat, date.c_str());
+  f4assignN(f->flgvat, &h.vat, 1);
+  f4assignDouble(f->vatrat, 7);
+  f4assign(f->docstat, "N");
+  f4assign(f->srv_vattyp, "-");
+  f4assign(f->cmplapp, "N");
+  f4assign(f->cuscod, h.customer);
+  f4assign(f->slmcod, FieldOf(customers, "SLMCOD").c_str());
+  f4assign(f->areacod, FieldOf(customers, "AREACOD").c_str());
+  f4assign(f->dlvby, FieldOf(customers, "DLVBY").c_str());
+  f4assignLong(f->paytrm, days);
+  char due[9] = {};
+  date4assign(due, date4long(date.c_str()) + days);
+  f4assignN(f->duedat, due, 8);
+  f4assign(f->sonum, h.reference.c_str());
+  if (h.kind == kArDebitNote) f4assign(f->dntyp, "2");
+  if (h.noteCode != ' ') f4assignN(f->dntyp, &h.noteCode, 1);
+  StampArtrnUser(db);
+  if (AppendArDocumentHeader(db, info.docType) != 1) return false;
+  image = ArDocSnapshot{};
+  p = ArPosting{};
+  p.db = db;
+  p.kind = h.kind;
+  p.image = &image;
+  p.vatRate = 7;
+  return true;
+}
+
+// One line typed into the document's line grid: item, location, quantity
+// and unit price in the item's selling unit.
+struct ArLine {
+  const char* item;
+  const char* location;
+  double qty;
+  double price;
+};
+
+bool AddArLine(ArPosting& p, const ArLine& l) {
+  CQVData* db = p.db;
+  if (!SeekItem(db, l.item)) return false;
+  DATA4* items = db->STMAS_data;
+  StartArLine(p, l.location);
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  f4assign(s->stkcod, l.item);
+  f4assign(s->stkdes, FieldOf(items, "STKDES").c_str());
+  const std::string unit = FieldOf(items, "SQUCOD");
+  f4assign(s->tqucod, unit.find_first_not_of(' ') == std::string::npos ? FieldOf(items, "QUCOD").c_str() : unit.c_str());
+  const double factor = f4double(d4field(items, "SFACTOR"));
+  f4assignDouble(s->tfactor, factor > 0 ? factor : 1);
+  f4assignDouble(s->trnqty, l.qty);
+  f4assignDouble(s->unitpr, l.price);
+  f4assignDouble(s->trnval, std::round(l.qty * l.price * 100) / 100);
+  if (p.kind == kArDebitNote) return AddArReturnLine(p) == 1;
+  const int rc = AddArSalesLine(p);
+  if (rc != 0) return rc == 1;
+  // Other income: the grid appends the line itself.
+  LedgerSave save(db);
+  if (save.scope().Append(db->STCRD_data) != 0) save.Fail();
+  return save.Commit() == 1;
+}
+
+// A document of typed lines, posted as leaving its line grid posts it; its
+// number is answered.
+bool SaveArDocument(DemoContext& c, const ArHeader& h, const std::vector<ArLine>& lines, std::string* number) {
+  ArPosting p;
+  ArDocSnapshot image;
+  if (!NewArDocument(c, h, p, image)) return false;
+  for (const ArLine& l : lines)
+    if (!AddArLine(p, l)) return false;
+  if (EndArLines(p) != 1) return false;
+  *number = f4str(GetFldARTRN(*c.db)->docnum);
+  return true;
+}
+
+// The card lines of a document by item.
+std::map<std::string, long> DocumentLines(CQVData* db, const std::string& number) {
+  std::map<std::string, long> out;
+  DATA4* cards = db->STCRD_data;
+  d4tagSelect(cards, d4tag(cards, "STCRD3"));
+  for (int rc = d4seek(cards, number.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+    if (FieldOf(cards, "DOCNUM") != number) break;
+    std::string item = FieldOf(cards, "STKCOD");
+    item.erase(item.find_last_not_of(' ') + 1);
+    out[item] = d4recNo(cards);
+  }
+  return out;
+}
+
+// A credit note of goods returned from an invoice, picked from its lines
+// and put back into stock; code the settlement the user chooses ('1' set
+// off against the invoice, '2' an open credit, '3' refunded at once).
+bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::string& invoice, char code,
+                    const std::vector<std::pair<const char*, double>>& returned, std::string* number) {
+  CQVData* db = c.db;
+  ArPosting p;
+  ArDocSnapshot image;
+  if (!NewArDocument(c, {kArCreditNote, customer, day, '2', invoice, code}, p, image)) return false;
+  const long note = d4recNo(db->ARTRN_data);
+  const std::map<std::string, long> lines = DocumentLines(db, invoice);
+  std::vector<ReturnLinePick> picks;
+  for (const auto& [item, qty] : returned) {
+    if (!lines.count(item) || d4go(db->STCRD_data, lines.at(item)) != 0) return false;
+    STCRD_FLD* s = GetFldSTCRD(*db);
+    ReturnLinePick pick;
+    pick.lineRec = lines.at(item);
+    pick.qty = qty;
+    pick.price = f4double(s->unitpr);
+    pick.factor = f4double(s->tfactor);
+    pick.amount = std::round(qty * pick.price * 100) / 100;
+    pick.location = FieldOf(db->STCRD_data, "LOCCOD");
+    pick.unit = FieldOf(db->STCRD_data, "TQUCOD");
+    pick.vatFlag = FieldOf(db->STCRD_data, "VATCOD")[0];
+    picks.push_back(pick);
+  }
+  if (d4go(db->ARTRN_data, note) != 0) return false;
+  if (WritePickedReturnLines(p, picks) != 1) return false;
+  // A new note that is not set off asks how it is settled.
+  if (code == '2') g_answers.push_back(28438);
+  const bool posted = EndArLines(p) == 1;
+  g_answers.clear();
+  *number = f4str(GetFldARTRN(*db)->docnum);
+  return posted;
+}
+
+// A receipt: the customer's documents picked with the amounts settled,
+// paid by one payment line (type "QR" a cheque received, "CH" cash), and
+// its payments ended.
+bool SaveReceipt(DemoContext& c, const char* customer, int day, const std::vector<std::pair<std::string, double>>& settled,
+                 const char* payType, const char* cheque) {
+  CQVData* db = c.db;
+  DATA4* docs = db->ARTRN_data;
+  std::vector<PickedDocument> picks;
+  double total = 0;
+  for (const auto& [number, amount] : settled) {
+    d4tagSelect(docs, d4tag(docs, "ARTRN1"));
+    if (d4seek(docs, PadText(number, 12).c_str()) != 0) return false;
+    picks.push_back({d4recNo(docs), amount, ArPickedVatPart(db, amount)});
+    total += f4str(d4field(docs, "RECTYP"))[0] == '5' ? -amount : amount;
+  }
+  ArPosting p;
+  ArDocSnapshot image;
+  if (!NewArDocument(c, {kArReceipt, customer, day, '0', ""}, p, image)) return false;
+  // The form's receipt keeps its date received in both dates.
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const long receipt = d4recNo(docs);
+  f4assign(f->docstat, "R");
+  f4assign(f->duedat, c.Day(day).c_str());
+  std::vector<std::string> skipped;
+  if (WritePickedDocuments(p, picks, f4str(f->slmcod), &skipped) != 1 || !skipped.empty()) return false;
+  if (d4go(docs, receipt) != 0) return false;
+  // A cheque's number is the cheque's; cash takes the receipt's number.
+  const bool banked = cheque[0] != '\0';
+  const std::string number =
+      std::string(payType) + (banked ? PadText(cheque, 10) : std::string(f4str(f->docnum)).substr(0, 10));
+  DATA4* bank = UseBKTRN(*db);
+  if (bank == nullptr) return false;
+  d4blank(bank);
+  if (banked) f4assign(d4field(bank, "CHQDAT"), c.Day(day).c_str());
+  if (AddArPaymentLine(p, {number, std::round(total * 100) / 100, banked}) != 1) return false;
+  if (d4go(docs, receipt) != 0) return false;
+  return EndReceiptPayments(p) == 1;
+}
+
+// January's sales at the warehouse and the shop: credit sales, a cash sale,
+// a debit note, a credit note of each settlement, other income, and two
+// receipts.
+bool SalesAndReceipts(DemoContext& c) {
+  CQVData* db = c.db;
+  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARRCPCQ, &UseARTRNRM, &UseISVAT,
+                                  &UseBKTRN, &UseOESO, &UseOESOIT, &UseSTCRD, &UseSTLOC, &UseSTMAS})
+    if (use(*db) == nullptr) return false;
+  OpenArClones(db, true);
+  OpenStockClones(db);
+  std::string first, second, third, cashSale, debitNote, income, setOff, credit, refund;
+  if (!SaveArDocument(c, {kArCreditSale, "C0001", 6, '2', ""},
+                      {{"RIC-0001", "01", 20, 215.00}, {"SAU-0001", "01", 24, 32.00}}, &first) ||
+      !SaveArDocument(c, {kArCashSale, "C0005", 7, '1', ""},
+                      {{"DRY-0001", "02", 30, 6.00}, {"OIL-0001", "02", 6, 55.00}}, &cashSale) ||
+      !SaveArDocument(c, {kArCreditSale, "C0002", 9, '2', ""},
+                      {{"RIC-0002", "01", 30, 140.00}, {"OIL-0002", "01", 12, 62.00}, {"SRV-0001", "01", 1, 300.00}},
+                      &second) ||
+      !SaveArDocument(c, {kArCreditSale, "C0003", 11, '2', ""},
+                      {{"SAU-0002", "02", 12, 38.00}, {"SAU-0003", "02", 20, 28.00}}, &third))
+    return false;
+  // A delivery charged afterwards, settled later with the invoice.
+  g_answers.push_back(28440);
+  const bool charged = SaveArDocument(c, {kArDebitNote, "C0001", 13, '2', first}, {{"SRV-0001", "01", 1, 150.00}},
+                                      &debitNote);
+  g_answers.clear();
+  if (!charged ||
+      !SaveCreditNote(c, "C0001", 14, first, '1', {{"RIC-0001", 2}}, &setOff) ||
+      !SaveCreditNote(c, "C0002", 15, second, '2', {{"RIC-0002", 5}}, &credit) ||
+      !SaveCreditNote(c, "C0003", 16, third, '3', {{"SAU-0003", 2}}, &refund) ||
+      !SaveArDocument(c, {kArOtherIncome, "C0004", 18, '2', ""}, {{"INC-0001", "01", 1, 2000.00}}, &income))
+    return false;
+  // C0001 pays what is left of its invoice and the debit note by cheque;
+  // C0002 pays its invoice less the credit note in cash.
+  auto open = [&](const std::string& number) {
+    DATA4* docs = db->ARTRN_data;
+    d4tagSelect(docs, d4tag(docs, "ARTRN1"));
+    return d4seek(docs, number.c_str()) == 0 ? f4double(d4field(docs, "REMAMT")) : -1.0;
+  };
+  return SaveReceipt(c, "C0001", 20, {{first, open(first)}, {debitNote, open(debitNote)}}, "QR", "0004512") &&
+         SaveReceipt(c, "C0002", 22, {{second, open(second)}, {credit, open(credit)}}, "CH", "");
+}
+
 // One line of a quotation or sales order: item, location, quantity, price.
 struct OeLine {
   const char* item;
@@ -779,9 +1029,34 @@ bool OrdersAndQuotations(DemoContext& c) {
   OeDoc rest;
   rest.db = db;
   rest.kind = kOeSalesOrder;
-  return CancelOeBackOrder(rest, "01", c.Day(12).c_str(), 0) == 1;
+  if (CancelOeBackOrder(rest, "01", c.Day(12).c_str(), 0) != 1) return false;
+  // An order invoiced in part: its lines picked into an invoice, six of
+  // the ten bags and all the oil; four bags stay on back order.
+  std::string partly;
+  if (!SaveOeDocument(c, kOeSalesOrder, "C0004", c.Day(14), 30,
+                      {{"RIC-0001", "01", 10, 210.00}, {"OIL-0001", "01", 12, 55.00}}, &partly))
+    return false;
+  ArPosting p;
+  ArDocSnapshot image;
+  if (!NewArDocument(c, {kArCreditSale, "C0004", 19, '2', partly}, p, image)) return false;
+  const long invoice = d4recNo(db->ARTRN_data);
+  d4tagSelect(docs, d4tag(docs, "OESO1"));
+  if (d4seek(docs, partly.c_str()) != 0) return false;
+  std::vector<OrderLinePick> picks;
+  DATA4* lines = db->OESOIT_data;
+  d4tagSelect(lines, d4tag(lines, "OESOIT1"));
+  for (int rc = d4seek(lines, partly.c_str()); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1)) {
+    OESOIT_FLD* it = GetFldOESOIT(*db);
+    if (FieldOf(lines, "SONUM") != partly) break;
+    const double qty = FieldOf(lines, "STKCOD").rfind("RIC-0001", 0) == 0 ? 6 : f4double(it->ordqty);
+    picks.push_back({d4recNo(lines), qty, f4double(it->unitpr), "", "01  ", false});
+  }
+  if (picks.size() != 2 || d4go(db->ARTRN_data, invoice) != 0) return false;
+  return WritePickedOrderLines(p, picks) == 1 && EndArLines(p) == 1;
 }
 
+// Whether the company holds any transaction: a journal voucher, a bank
+// movement, a receivable, payable or stock document.
 bool HasTransactions(CQVData* db) {
   for (DATA4* d : {UseGLJNL(*db), UseBKTRN(*db), UseARTRN(*db), UseAPTRN(*db), UseSTTRN(*db), UseSTCRD(*db)}) {
     if (d == nullptr) return true;  // cannot tell: add nothing
@@ -809,7 +1084,7 @@ const std::vector<DemoStep>& DemoSteps() {
       {"Purchases", nullptr},
       // The receivables' sales, receipts and received cheques with their
       // deposit slip.
-      {"SalesAndReceipts", nullptr},
+      {"SalesAndReceipts", SalesAndReceipts},
       // Quotations and sales orders, one quotation converted, one order's
       // back orders cancelled.
       {"OrdersAndQuotations", OrdersAndQuotations},
@@ -858,6 +1133,9 @@ DemoResult GenerateDemoCompany(const std::string& programDir, const std::string&
       g_stampDate = context.monthEnd;
       SetWorkingDate(end);
       SetJournalClock(DemoClock);
+      // The sales documents settle deposits, payments and orders as the
+      // program does.
+      InstallArSettlementHooks();
       // One save around every step: a step that fails puts back what the
       // steps before it saved (only the running numbers stay counted on),
       // so the company is left without transactions and may be run again.
