@@ -303,14 +303,14 @@ void CBktrnForm::Repost() {
 
 namespace {
 
-// Only the records of the form's own kind print.
-int KeepFormKind(void* owner) {
-  auto* form = dynamic_cast<CDataForm*>(static_cast<CDataForm*>(owner));
-  if (form == nullptr || form->currentTable == nullptr) return 1;
-  auto* bank = dynamic_cast<CBktrnForm*>(form);
-  const std::string kind = Field(form->currentTable, "BKTRNTYP");
-  if (bank != nullptr) return kind == bank->DocType() ? 1 : 0;
-  return 1;
+// The document being printed: only its own record prints (a transfer's
+// target shares its number).
+std::string g_printKind, g_printNumber;
+int KeepPrintedDocument(void* owner) {
+  auto* form = static_cast<CDataForm*>(owner);
+  if (form == nullptr || form->currentTable == nullptr) return x4keep;
+  DATA4* d = form->currentTable;
+  return Field(d, "BKTRNTYP") == g_printKind && Field(d, "CHQNUM") == g_printNumber ? x4keep : x4skipRecord;
 }
 
 }  // namespace
@@ -332,9 +332,13 @@ int PrintBankForm(CDataForm& form, int command, int first, int last, const char*
     ShowErrorBox(kMsgChequeNotPrintable);
     return 0;
   }
+  g_printKind = Field(form.currentTable, "BKTRNTYP");
+  g_printNumber = Field(form.currentTable, "CHQNUM");
+  // The target of a transfer prints as its source.
+  if (g_printKind == "Bx") g_printKind = "BT";
   auto* report =
       new CRwtReport(form.db, reinterpret_cast<const unsigned char*>(form.rights.data()), &form, nullptr);
-  report->SetRecordFilter(&KeepFormKind);
+  report->SetRecordFilter(&KeepPrintedDocument);
   const long rec = d4recNo(form.currentTable);
   const int rc =
       PrintDocumentForm(form, name, formCount, formNumber, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
@@ -546,6 +550,10 @@ void CBKMasForm::PrintStatement(int command) {
     f4assign(d4field(params, "PPENDCHQ"), "Y");
   }
   f4assign(d4field(params, "DATE1"), Field(account, "BALDAT").c_str());
+  // The balance brought forward is asked beside the dates; the account
+  // record itself is not edited by the sub-screen.
+  f4assignDouble(d4field(params, "AMT4"), f4double(d4field(account, "BALFWD")));
+  const std::string bank = Field(account, "BNKACC");
   if (RunSubScreen(*this, "BKMASPRN.G", ActiveResources().FindDialog(kLayoutStatement) != nullptr ? kLayoutStatement : 0,
                    nullptr, 0, kCallbacks, nullptr, 0) != 1) {
     d4changed(account, 0);
@@ -553,8 +561,8 @@ void CBKMasForm::PrintStatement(int command) {
     ShowRecord();
     return;
   }
-  const std::string bank = Field(account, "BNKACC");
-  const double forward = f4double(d4field(account, "BALFWD"));
+  d4go(account, rec);
+  const double forward = f4double(d4field(params, "AMT4"));
   g_statement = StatementRun{};
   g_statement.from = Field(params, "DATE1");
   g_statement.to = Field(params, "DATE2");

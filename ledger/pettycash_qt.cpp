@@ -11,6 +11,7 @@
 #include "base/resources.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
@@ -381,11 +382,15 @@ void CGlpttForm::EnterPage(int grid) {
   BeginGridEdit(grid, 1);
 }
 
-// The print forms walk GLPTT themselves: only documents of this kind.
+// The print forms walk GLPTT themselves: only the document on show, of
+// this kind.
+static std::string g_printedDocument;
 static int KeepKind(void* owner) {
   auto* form = dynamic_cast<CGlpttForm*>(static_cast<CDataForm*>(owner));
-  if (form == nullptr) return 1;
-  return Field(form->formDb.GLPTT_data, "RECTYP") == std::string(1, form->Kind()) ? 1 : 0;
+  if (form == nullptr) return x4keep;
+  DATA4* d = form->formDb.GLPTT_data;
+  return Field(d, "RECTYP") == std::string(1, form->Kind()) && Field(d, "DOCNUM") == g_printedDocument ? x4keep
+                                                                                                      : x4skipRecord;
 }
 
 std::string CGlpttForm::PrintName() const {
@@ -401,6 +406,7 @@ void CGlpttForm::Print(int command) {
   if (command < kCmdPettyPrintFirst || command > kCmdPettyPrintLast) return;
   const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
   if (spec.find('(') == std::string::npos) return;
+  g_printedDocument = Field(currentTable, "DOCNUM");
   auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
   report->SetRecordFilter(&KeepKind);
   const long rec = d4recNo(currentTable);

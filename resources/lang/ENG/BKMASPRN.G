@@ -4,7 +4,7 @@ ConfirmToSave=N
 [Field]
 ISFLD->DATE1,,,1,,,,,,From Date
 ISFLD->DATE2,,,1,,,,,,To Date
-BKMAS->BALFWD,,,1,,,,,,Balance Brought Forward
+ISFLD->AMT4,,,1,,,,,999999999999.99,Balance Brought Forward
 ISFLD->PPENDCHQ,,,1,,,"vb_pickup(Y,N)",,!,Print Cheque Not Clear?
 ISFLD->PAGE1,,,1,,,,,,From Page
 ISFLD->PAGE2,,,1,,,,,,To Page

@@ -4,7 +4,7 @@ ConfirmToSave=N
 [Field]
 ISFLD->DATE1,,,1,,,,,,จากวันที่
 ISFLD->DATE2,,,1,,,,,,ถึงวันที่
-BKMAS->BALFWD,,,1,,,,,,ยอดยกมา
+ISFLD->AMT4,,,1,,,,,999999999999.99,ยอดยกมา
 ISFLD->PPENDCHQ,,,1,,,"vb_pickup(Y,N)",,!,พิมพ์เช็คที่ยังไม่ผ่าน?
 ISFLD->PAGE1,,,1,,,,,,จากหน้า
 ISFLD->PAGE2,,,1,,,,,,ถึงหน้า
