@@ -4,22 +4,32 @@
 #include <QApplication>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/messages.h"
+#include "base/numbertext.h"
+#include "base/resources.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/writescope.h"
+#include "data/recordlock.h"
 #include "forms/mastercheck.h"
 #include "forms/remarks_qt.h"
+#include "forms/smalldlg_qt.h"
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/bank.h"
+#include "ledger/bankrecord.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
+#include "report/scopedefaults.h"
+#include "ledger/taxreports.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
@@ -38,11 +48,19 @@ struct Kind {
   const char* docType;
   const char* remark;
   int layout;
+  // The print commands (the first three are forms 1 to 3) and the base name
+  // of the print forms; the Print button's menu is the layout's number.
+  int firstPrint;
+  int lastPrint;
+  const char* printName;
 };
 constexpr Kind kKinds[] = {
-    {kCmdCashDeposit, "BKTRN0", "BD", "41", 3003},      {kCmdCashWithdraw, "BKTRN1", "BW", "42", 3004},
-    {kCmdBankTransfer, "BKTRN2", "BT", "43", 3005},     {kCmdBankIncome, "BKTRN3", "BU", "44", 3006},
-    {kCmdBankCharges, "BKTRN4", "BV", "45", 3007},      {kCmdWithdrawByCheque, "BKTRN6", "QP", "48", 3008},
+    {kCmdCashDeposit, "BKTRN0", "BD", "41", 3003, 43118, 43126, "BKTRN0"},
+    {kCmdCashWithdraw, "BKTRN1", "BW", "42", 3004, 43127, 43135, "BKTRN1"},
+    {kCmdBankTransfer, "BKTRN2", "BT", "43", 3005, 43136, 43144, "BKTRN2"},
+    {kCmdBankIncome, "BKTRN3", "BU", "44", 3006, 43145, 43153, "BKTRN3"},
+    {kCmdBankCharges, "BKTRN4", "BV", "45", 3007, 43154, 43162, "BKTRN4"},
+    {kCmdWithdrawByCheque, "BKTRN6", "QP", "48", 3008, 43163, 43170, "BKPCHQ"},
 };
 const Kind& KindOf(int command) {
   for (const Kind& k : kKinds)
@@ -283,18 +301,82 @@ void CBktrnForm::Repost() {
   ShowRecord();
 }
 
+namespace {
+
+// The document being printed: only its own record prints (a transfer's
+// target shares its number).
+std::string g_printKind, g_printNumber;
+int KeepPrintedDocument(void* owner) {
+  auto* form = static_cast<CDataForm*>(owner);
+  if (form == nullptr || form->currentTable == nullptr) return x4keep;
+  DATA4* d = form->currentTable;
+  return Field(d, "BKTRNTYP") == g_printKind && Field(d, "CHQNUM") == g_printNumber ? x4keep : x4skipRecord;
+}
+
+}  // namespace
+
+int PrintBankForm(CDataForm& form, int command, int first, int last, const char* name, int formCount,
+                  int* formNumber, bool chequeForm) {
+  if (form.GetMode() != 0 || form.IsNoRecord()) return 0;
+  if (command == kCmdPrint) command = first;
+  if (command >= kCmdPrintFirst && command < kCmdPrintFirst + formCount) command = first + (command - kCmdPrintFirst);
+  if (command < first || command > last) return 0;
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  const size_t open = spec.find('(');
+  if (open == std::string::npos) return 0;
+  const size_t kindAt = spec.find_first_not_of(' ', open + 1);
+  const char kind = kindAt != std::string::npos ? spec[kindAt] : ' ';
+  form.RereadRecord();
+  // A cheque no longer in hand is not printed on a cheque form again.
+  if (chequeForm && (kind == 'X' || kind == 'P') && Field(form.currentTable, "CHQSTAT")[0] != '0') {
+    ShowErrorBox(kMsgChequeNotPrintable);
+    return 0;
+  }
+  g_printKind = Field(form.currentTable, "BKTRNTYP");
+  g_printNumber = Field(form.currentTable, "CHQNUM");
+  // The target of a transfer prints as its source.
+  if (g_printKind == "Bx") g_printKind = "BT";
+  auto* report =
+      new CRwtReport(form.db, reinterpret_cast<const unsigned char*>(form.rights.data()), &form, nullptr);
+  report->SetRecordFilter(&KeepPrintedDocument);
+  const long rec = d4recNo(form.currentTable);
+  const int rc =
+      PrintDocumentForm(form, name, formCount, formNumber, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  if (rec > 0 && rec <= d4recCount(form.currentTable)) d4go(form.currentTable, rec);
+  form.RereadRecord();
+  form.ShowRecord();
+  return rc;
+}
+
+void CBktrnForm::Print(int command) {
+  const Kind& kind = KindOf(command_);
+  PrintBankForm(*this, command, kind.firstPrint, kind.lastPrint, kind.printName, 3, &printForm_, false);
+}
+
+bool CBktrnForm::IsPrintCommand(int command) const {
+  const Kind& kind = KindOf(command_);
+  return command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
+         (command >= kind.firstPrint && command <= kind.lastPrint);
+}
+
 CBktrnFrame::CBktrnFrame(int command, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBktrnForm(command);
   static const int kTools[] = {kCmdAdd,      kCmdEdit, kCmdDelete,    kToolSeparator, kCmdCancel,
                                kCmdSave,     kToolSeparator, kCmdFirst, kCmdPrevious,   kCmdNext,
-                               kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdRemark, kToolSeparator,
+                               kCmdLast,     kCmdFindKey,    kToolSeparator, kCmdPrint, kToolSeparator,
+                               kCmdRemark, kToolSeparator,
                                kCmdRepostAccount, kToolSeparator, kCmdOpenJournalEntry};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  const ToolButtonRow menus[] = {{kCmdPrint, 0, 0, KindOf(command).layout}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), menus);
   form_->InitialUpdate();
 }
 
 bool CBktrnFrame::OnFrameCommand(int command) {
+  if (form_->IsPrintCommand(command)) {
+    form_->Print(command);
+    return true;
+  }
   switch (command) {
     case kCmdRepostAccount:
       form_->Repost();
@@ -371,18 +453,200 @@ void CBKMasForm::DeleteMovements() {
   ShowRecord();
 }
 
+namespace {
+
+// The account statement being printed: its scope, its balance brought
+// forward and its movements with the balance after each, made once before
+// the run so that the report's lines only look them up.
+struct StatementRun {
+  std::string from, to;
+  char pending = 'Y';
+  double forward = 0;
+  double in = 0, out = 0;
+  std::map<long, std::pair<StatementLine, double>> lines;
+};
+StatementRun g_statement;
+
+int KeepStatementMovement(void* data) {
+  DATA4* d = static_cast<DATA4*>(data);
+  return StatementKeepsMovement(Field(d, "BKTRNTYP").c_str(), Field(d, "CHQSTAT").c_str(),
+                                Field(d, "TRNDAT").c_str(), g_statement.from.c_str(), g_statement.to.c_str(),
+                                g_statement.pending)
+             ? x4keep
+             : x4skipRecord;
+}
+
+const char* Amount(double value) {
+  static char text[48];
+  if (value == 0) return "";
+  FormatGroupedNumber(text, value, 16, 2);
+  return text;
+}
+
+DATA4* StatementMovement(CRwtReport* report) {
+  CQVData* db = report != nullptr ? report->TableSet() : nullptr;
+  return db != nullptr ? db->BKTRN_data : nullptr;
+}
+
+// p_mnecod: the movement's three-letter mnemonic.
+const void* MnemonicOfMovement(CRwtReport* report, const char*) {
+  static std::string out;
+  DATA4* d = StatementMovement(report);
+  CQVData* db = report->TableSet();
+  out.clear();
+  if (d == nullptr) return out.c_str();
+  const std::string kind = Field(d, "BKTRNTYP");
+  std::string description;
+  if (db->ISRUN_data != nullptr && SeekRunningNumber(db, kind.c_str(), nullptr) == 0)
+    description = Field(db->ISRUN_data, "POSDES");
+  out = MovementMnemonic(kind.c_str(), description.c_str());
+  return out.c_str();
+}
+
+// c_bkstm(IN | OUT | BAL | FWD | TIN | TOUT | END): the movement's money in
+// or out and the balance after it; the balance brought forward, the totals
+// and the ending balance.
+const void* StatementValue(CRwtReport* report, const char* argument) {
+  const std::string what = argument != nullptr ? bankrec::Trimmed(argument) : std::string();
+  if (what == "FWD") return Amount(g_statement.forward);
+  if (what == "TIN") return Amount(g_statement.in);
+  if (what == "TOUT") return Amount(g_statement.out);
+  if (what == "END") return Amount(bankrec::Round2(g_statement.forward + g_statement.in - g_statement.out));
+  DATA4* d = StatementMovement(report);
+  const auto it = d != nullptr ? g_statement.lines.find(d4recNo(d)) : g_statement.lines.end();
+  if (it == g_statement.lines.end()) return "";
+  if (what == "IN") return Amount(it->second.first.in);
+  if (what == "OUT") return Amount(it->second.first.out);
+  if (what == "BAL") return Amount(it->second.second);
+  return "";
+}
+
+const RwtCallback kStatementCallbacks[] = {
+    {"p_mnecod", &MnemonicOfMovement},
+    {"c_bkstm", &StatementValue},
+    {nullptr, nullptr},
+};
+
+int ChooseStatementForm(int count) {
+  CSelectFormDlg dlg(count, CMainFrame::Instance());
+  return dlg.exec() == 1 ? dlg.chosen : 0;
+}
+
+}  // namespace
+
+void CBKMasForm::PrintStatement(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  const size_t open = spec.find('('), close = spec.rfind(')');
+  if (open == std::string::npos) return;
+  const std::string name = bankrec::Trimmed(spec.substr(open + 1, (close == std::string::npos ? spec.size() : close) - open - 1));
+  RereadRecord();
+  DATA4* account = currentTable;
+  const long rec = d4recNo(account);
+  DATA4* params = formDb.ISFLD_data;
+  SetArScopeDefaults(&formDb);
+  if (Field(params, "PPENDCHQ") == " ") {
+    f4assign(d4field(params, "DATE2"), WorkingDate());
+    f4assign(d4field(params, "PPENDCHQ"), "Y");
+  }
+  f4assign(d4field(params, "DATE1"), Field(account, "BALDAT").c_str());
+  // The balance brought forward is asked beside the dates; the account
+  // record itself is not edited by the sub-screen.
+  f4assignDouble(d4field(params, "AMT4"), f4double(d4field(account, "BALFWD")));
+  const std::string bank = Field(account, "BNKACC");
+  if (RunSubScreen(*this, "BKMASPRN.G", ActiveResources().FindDialog(kLayoutStatement) != nullptr ? kLayoutStatement : 0,
+                   nullptr, 0, kCallbacks, nullptr, 0) != 1) {
+    d4changed(account, 0);
+    d4go(account, rec);
+    ShowRecord();
+    return;
+  }
+  d4go(account, rec);
+  const double forward = f4double(d4field(params, "AMT4"));
+  g_statement = StatementRun{};
+  g_statement.from = Field(params, "DATE1");
+  g_statement.to = Field(params, "DATE2");
+  g_statement.pending = Field(params, "PPENDCHQ")[0] == 'N' ? 'N' : 'Y';
+  g_statement.forward = forward;
+  double balance = forward;
+  for (const StatementLine& line :
+       CollectStatement(&formDb, bank.c_str(), g_statement.from.c_str(), g_statement.to.c_str(), g_statement.pending)) {
+    balance = bankrec::Round2(balance + line.in - line.out);
+    g_statement.in += line.in;
+    g_statement.out += line.out;
+    g_statement.lines[line.record] = {line, balance};
+  }
+  const std::string path = ResolveRegisterTemplate(name, &ChooseStatementForm);
+  if (!path.empty()) {
+    auto* report =
+        new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kStatementCallbacks);
+    DATA4* bktrn = formDb.BKTRN_data;
+    TAG4* previous = d4tagSelected(bktrn);
+    if (report->LoadTemplate(path.c_str(), ReportPathVariables()) == 0) {
+      report->SetRange(0, 0, 0, bank.c_str(), bank.c_str(), 0);
+      const int first = f4int(d4field(params, "PAGE1"));
+      const int last = f4int(d4field(params, "PAGE2"));
+      report->SetPageRange(first > 0 ? first : 1, last > 0 ? last : 9999);
+      if (f4int(d4field(params, "LINE")) > 0) report->SetPageLines(f4int(d4field(params, "LINE")));
+      SetDbfFilter(bktrn, &KeepStatementMovement, bktrn);
+      report->Run();
+      ClearDbfFilter(bktrn);
+    }
+    delete report;
+    d4tagSelect(bktrn, previous);
+  }
+  g_statement.lines.clear();
+  // The balance and date the next statement starts from.
+  WriteScope save;
+  if (d4go(account, rec) != 0 || LockRecord(account, 0) != 0 || d4go(account, rec) != 0) {
+    save.Fail();
+  } else {
+    f4assignDouble(d4field(account, "BALFWD"), forward);
+    f4assign(d4field(account, "BALDAT"), Field(params, "DATE1").c_str());
+    save.Write(account, rec);
+  }
+  save.Commit();
+  d4unlock(account);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CBKMasForm::Print(int command) {
+  if (command == kCmdPrint) command = kCmdStatementFirst;
+  if (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) command = kCmdStatementFirst + (command - kCmdPrintFirst);
+  if (command == kCmdStatementFirst || command == kCmdStatementFirst + 1 || command == kCmdStatementFirst + 2 ||
+      command == kCmdStatementFirst + 4) {
+    PrintStatement(command);
+    return;
+  }
+  if (command < kCmdStatementFirst || command > kCmdStatementLast || GetMode() != 0) return;
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
+                                kStatementCallbacks);
+  PrintDocumentForm(*this, "BKMAS", 3, &printForm_, report, spec.c_str(), this, kCmdStatementFirst + 4);
+  RereadRecord();
+  ShowRecord();
+}
+
 CBKMasFrame::CBKMasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kCentreOnSmallScreen);
   form_ = new CBKMasForm;
   static const int kTools[] = {kCmdAdd,  kCmdEdit,     kCmdDelete,     kToolSeparator, kCmdCancel,
                                kCmdSave, kToolSeparator, kCmdFirst,    kCmdPrevious,   kCmdNext,
-                               kCmdLast, kCmdFindKey,  kToolSeparator, kCmdRemark,     kToolSeparator,
-                               kCmdChangeCode};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+                               kCmdLast, kCmdFindKey,  kToolSeparator, kCmdPrint,      kToolSeparator,
+                               kCmdRemark, kToolSeparator, kCmdChangeCode};
+  static const ToolButtonRow kMenus[] = {{kCmdPrint, 0, 0, kStatementMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kMenus);
   form_->InitialUpdate();
 }
 
 bool CBKMasFrame::OnFrameCommand(int command) {
+  if (command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
+      (command >= kCmdStatementFirst && command <= kCmdStatementLast)) {
+    form_->Print(command);
+    return true;
+  }
   switch (command) {
     case kCmdChangeCode:
     case kCmdChangeCodeMenu:

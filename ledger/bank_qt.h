@@ -21,6 +21,10 @@ constexpr int kCmdOpenJournalEntry = 53619;
 constexpr int kCmdJournalEntryView = 45570;
 constexpr int kCmdDeleteMovements = 43003;
 constexpr int kCmdDeleteMarked = 53605;
+constexpr int kCmdStatementFirst = 43110;
+constexpr int kCmdStatementLast = 43117;
+constexpr int kStatementMenu = 3001;
+constexpr int kLayoutStatement = 3021;
 
 class CBktrnForm : public CDataForm {
   Q_OBJECT
@@ -44,6 +48,10 @@ class CBktrnForm : public CDataForm {
   const std::string& Prefix() const { return prefix_; }
   // The remark kind of the form's transactions ("41" to "48").
   const char* RemarkKind() const;
+  const std::string& DocType() const { return docType_; }
+  // The transaction on one of its print forms or the forms' upkeep.
+  void Print(int command);
+  bool IsPrintCommand(int command) const;
   static const CallbackEntry kCallbacks[];
 
  private:
@@ -54,6 +62,7 @@ class CBktrnForm : public CDataForm {
   std::string docType_;
   std::string prefix_;
   std::string screen_;
+  int printForm_ = 1;
   RunningNumberSettings settings_{};
 };
 
@@ -104,7 +113,16 @@ class CBKMasForm : public CDataForm {
   // Delete Movement Record: the account's movements marked in a list and
   // deleted together (those that may not go are named and kept).
   void DeleteMovements();
+  // The account statement (43110-43112, 43114; Print and 53592-53594 are
+  // the first three) after its scope sub-screen, the balance brought
+  // forward and its date written back; the other print commands keep the
+  // statement's forms.
+  void PrintStatement(int command);
+  void Print(int command);
   static const CallbackEntry kCallbacks[];
+
+ private:
+  int printForm_ = 1;
 };
 
 class CBKMasFrame : public CModuleFrame {
@@ -128,6 +146,14 @@ int bkmas_Edit(CallbackCall& call);
 // The number of a bank document of the prefix (tag BKTRN3; a new document
 // may take the automatic number): the shared document-number check.
 int CheckBankDocNumber(CallbackCall& call, const std::string& prefix);
+
+// A bank document printed with the directive of command, one of first to
+// last (Print and 53592 on are the forms 1 to formCount) on the print forms
+// of name; a cheque form refuses the printing kinds X and P for a cheque no
+// longer in hand (4254). As PrintDocumentForm; 0 when nothing ran.
+constexpr int kMsgChequeNotPrintable = 4254;
+int PrintBankForm(CDataForm& form, int command, int first, int last, const char* name, int formCount,
+                  int* formNumber, bool chequeForm);
 
 // Registers the windows for their menu commands.
 void RegisterBankWindows();

@@ -375,14 +375,25 @@ CChequeRegisterFrame::CChequeRegisterFrame(bool paid, QWidget* parent) : CModule
   static const int kPaidTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
                                    kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                    kToolSeparator, kCmdRepostAccount, kToolSeparator, 43013, kToolSeparator,
-                                   43014, 43015, kToolSeparator, 43016, 43017, kToolSeparator, kCmdRemark,
-                                   kToolSeparator, kCmdOpenJournalEntry};
-  if (paid) Create(form_, kPaidTools, static_cast<int>(sizeof kPaidTools / sizeof kPaidTools[0]));
+                                   43014, 43015, kToolSeparator, 43016, 43017, kToolSeparator, kCmdPrint,
+                                   kToolSeparator, kCmdRemark, kToolSeparator, kCmdOpenJournalEntry};
+  static const ToolButtonRow kPaidMenus[] = {{kCmdPrint, 0, 0, kChequePrintMenu}, {0, 0, 0, 0}};
+  if (paid) Create(form_, kPaidTools, static_cast<int>(sizeof kPaidTools / sizeof kPaidTools[0]), kPaidMenus);
   else Create(form_, kReceivedTools, static_cast<int>(sizeof kReceivedTools / sizeof kReceivedTools[0]));
   form_->InitialUpdate();
 }
 
+void CChequeRegisterForm::PrintCheque(int command) {
+  if (!paid_) return;
+  PrintBankForm(*this, command, kCmdChequePrintFirst, kCmdChequePrintLast, "BKPCHQ", 6, &printForm_, true);
+}
+
 bool CChequeRegisterFrame::OnFrameCommand(int command) {
+  if (form_->Paid() && (command == kCmdPrint || (command >= kCmdPrintFirst && command < kCmdPrintFirst + 6) ||
+                        (command >= kCmdChequePrintFirst && command <= kCmdChequePrintLast))) {
+    form_->PrintCheque(command);
+    return true;
+  }
   if (command >= 43005 && command <= 43017) {
     form_->RunStateCommand(command);
     return true;

@@ -9,6 +9,10 @@
 
 constexpr int kCmdChequePayable = 45041;
 constexpr int kCmdChequeReceivable = 45042;
+// The paid cheque on its six cheque forms and their upkeep.
+constexpr int kCmdChequePrintFirst = 43171;
+constexpr int kCmdChequePrintLast = 43181;
+constexpr int kChequePrintMenu = 3015;
 
 class CChequeRegisterForm : public CDataForm {
   Q_OBJECT
@@ -26,6 +30,9 @@ class CChequeRegisterForm : public CDataForm {
   void Repost();
   // The voucher of the cheque in the journal entry window.
   void OpenJournalEntry();
+  // A paid cheque printed (a cheque no longer in hand refuses the printing
+  // kinds with 4254).
+  void PrintCheque(int command);
 
   bool Paid() const { return paid_; }
   // The answer of the follow question while adding.
@@ -41,6 +48,7 @@ class CChequeRegisterForm : public CDataForm {
   bool paid_;
   std::string numberBefore_;
   std::string dateBefore_;
+  int printForm_ = 1;
 };
 
 class CBkrchqForm : public CChequeRegisterForm {

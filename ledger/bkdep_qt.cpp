@@ -14,7 +14,9 @@
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/writescope.h"
 #include "forms/findkey_qt.h"
+#include "forms/globaltables.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
@@ -24,6 +26,9 @@
 #include "ledger/bkdepprint.h"
 #include "ledger/chequepass_qt.h"
 #include "ledger/journal.h"
+#include "ledger/taxforms_qt.h"
+#include "ledger/vatreg.h"
+#include "ledger/wht.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
@@ -36,6 +41,9 @@ namespace {
 constexpr int kCmdRemark = 53518;
 constexpr int kLayoutSlip = 3013;
 constexpr int kLayoutClearDate = 3011;
+constexpr int kLayoutVatPeriod = 3014;
+constexpr int kVatGrid = 1;
+constexpr int kWhtGrid = 2;
 constexpr int kMsgCloneNotOpened = 5016;
 constexpr int kMaxMarks = 999;
 constexpr int kPickEntry = 16;  // record number, bank, pay-in date
@@ -45,6 +53,7 @@ constexpr int kSlipPrintMenu = 3013;
 constexpr int kStringSearchCaption = 28500;
 constexpr int kMsgOtherBank = 4650;
 constexpr int kStatusWidth = 20;
+constexpr int kWhtCertificateMenu = 28427;
 
 // The slip's bank while the pick list is open: a cheque meant for another
 // bank asks before it is marked.
@@ -80,6 +89,44 @@ int vBQ_calnet(CallbackCall& call) {
                                                       f4double(d4field(d, "VATAMT")), f4double(d4field(d, "REMCUT"))));
   call.form->RequestRedisplay();
   return 1;
+}
+
+// The deposit bank typed: it must be an account of BKMAS (the list opens
+// otherwise).
+int vBQ_bnkacc(CallbackCall& call) { return ValidateCodeLookup(call, true); }
+
+// The tax-invoice date of the fee: blank is taken; a date sets the VAT
+// month to its own, which the period sub-screen may change or mark late.
+int vBQ_vatdat(CallbackCall& call) {
+  CBkdepForm* form = SlipFormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const std::string date = *call.text;
+  if (date.size() < 8 || date.find_first_not_of(' ') == std::string::npos) return 1;
+  DATA4* d = form->currentTable;
+  f4assign(d4field(d, "VATDAT"), date.c_str());
+  f4assign(d4field(d, "VATPRD"), (date.substr(0, 6) + "01").c_str());
+  return RunSubScreen(*form, "GPVATPRX", kLayoutVatPeriod, nullptr, 0, form->callbacks, nullptr, 0) == 1 ? 1 : 0;
+}
+
+int bkdepvat_BeforeAdd(CallbackCall& call) {
+  if (CBkdepForm* form = SlipFormOf(call)) form->AddFeeVat();
+  return 0;
+}
+int bkdepvat_Edit(CallbackCall& call) {
+  CBkdepForm* form = SlipFormOf(call);
+  return form != nullptr ? isvat_BeforeEdit(*form, 'P') : 0;
+}
+int bkdeptax_BeforeAdd(CallbackCall& call) {
+  if (CBkdepForm* form = SlipFormOf(call)) form->AddFeeWht();
+  return 0;
+}
+int bkdeptax_BeforeEdit(CallbackCall& call) {
+  CBkdepForm* form = SlipFormOf(call);
+  if (form == nullptr || form->mode == 3) return form != nullptr && form->mode == 3 ? 1 : 0;
+  DATA4* kept = form->currentTable;
+  istax_BeforeEdit(*form);
+  form->currentTable = kept;
+  return 0;
 }
 
 int bkdepit_BeforeAdd(CallbackCall& call) {
@@ -153,10 +200,22 @@ const CallbackEntry CBkdepForm::kCallbacks[] = {
     {"bkmas_Add", &bkmas_Add},
     {"bkmas_Edit", &bkmas_Edit},
     {"v_pasdat", &v_pasdat},
+    {"vBQ_bnkacc", &vBQ_bnkacc},
+    {"vBQ_vatdat", &vBQ_vatdat},
+    {"bkdepvat_BeforeAdd", &bkdepvat_BeforeAdd},
+    {"bkdepvat_Edit", &bkdepvat_Edit},
+    {"bkdeptax_BeforeAdd", &bkdeptax_BeforeAdd},
+    {"bkdeptax_BeforeEdit", &bkdeptax_BeforeEdit},
     {nullptr, nullptr},
 };
 
-CBkdepForm::CBkdepForm(QWidget* parent) : CDataForm(parent) {}
+const CallbackEntry* CBkdepForm::Callbacks() {
+  static const std::vector<CallbackEntry> table =
+      ComposeCallbackTable<CallbackEntry>(nullptr, {kCallbacks, kWhtSlipCallbacks, kVatLineCallbacks});
+  return table.data();
+}
+
+CBkdepForm::CBkdepForm(QWidget* parent) : CDataForm(parent) { callbacks = Callbacks(); }
 
 bool CBkdepForm::SeekSeries() { return SeekRunningNumber(&formDb, prefix_.c_str(), "BQ") == 0; }
 
@@ -190,7 +249,7 @@ bool CBkdepForm::InitialUpdate() {
   const std::string low = prefix_;
   const std::string high = low + "\xF9";
   SetTemplateName(std::to_string(kLayoutSlip));
-  if (LoadScreen("BKDEP", kCallbacks, low.c_str(), high.c_str()) < 0) {
+  if (LoadScreen("BKDEP", Callbacks(), low.c_str(), high.c_str()) < 0) {
     emit closeRequested();
     return false;
   }
@@ -214,21 +273,137 @@ int CBkdepForm::BeforeAdd() {
   f4assign(d4field(d, "CMPLAPP"), "Y");
   f4assign(d4field(d, "CHQSTAT"), "01");
   RefreshDbfRelation(d);
+  whtBefore_ = 0;
+  // The fee's VAT and slips hang on the slip's number: not before it has one.
+  DisableTabPage(0);
+  DisableTabPage(1);
   return 1;
 }
 
 int CBkdepForm::BeforeEdit() {
   if (!DepositSlipEditable(&formDb)) return 0;
   bankBefore_ = Field(currentTable, "BNKACC");
+  whtBefore_ = f4double(d4field(currentTable, "REMCUT"));
   return 1;
 }
 
 int CBkdepForm::OnAdd() {
-  if (!SeekSeries()) return kOpRefused;
-  return AddDepositSlip(&formDb) == 1 ? kOpDone : kOpRefused;
+  if (!SeekSeries()) {
+    EnableAllTabPages();
+    return kOpRefused;
+  }
+  const int rc = AddDepositSlip(&formDb);
+  EnableAllTabPages();
+  if (rc != 1) return kOpRefused;
+  NewWhtSlip();
+  return kOpDone;
 }
 
-int CBkdepForm::OnEdit() { return EditDepositSlip(&formDb, bankBefore_) == 1 ? kOpDone : kOpRefused; }
+int CBkdepForm::OnEdit() {
+  if (EditDepositSlip(&formDb, bankBefore_) != 1) return kOpRefused;
+  NewWhtSlip();
+  return kOpDone;
+}
+
+void CBkdepForm::OnEsc() { EnableAllTabPages(); }
+
+// Withholding tax that the slip did not have before gets its slip.
+void CBkdepForm::NewWhtSlip() {
+  DATA4* d = currentTable;
+  const long slip = d4recNo(d);
+  if (f4double(d4field(d, "REMCUT")) == 0 || whtBefore_ != 0) return;
+  AddFeeWht();
+  whtBefore_ = f4double(d4field(d, "REMCUT"));
+  if (slip > 0 && slip <= d4recCount(d)) d4go(d, slip);
+}
+
+void CBkdepForm::AddFeeVat() {
+  if (IsNoRecord()) return;
+  DATA4* d = currentTable;
+  DATA4* v = formDb.ISVAT_data;
+  const long slip = d4recNo(d);
+  d4blank(v);
+  const std::string taxDate = Field(d, "VATDAT");
+  const bool dated = taxDate.find_first_not_of(' ') != std::string::npos;
+  const std::string docDate = Field(d, "TRNDAT");
+  f4assign(d4field(v, "VATTYP"), "P");
+  f4assign(d4field(v, "DOCNUM"), Field(d, "CHQNUM").c_str());
+  f4assign(d4field(v, "DOCDAT"), docDate.c_str());
+  f4assign(d4field(v, "REFNUM"), Field(d, "REFNUM").c_str());
+  f4assign(d4field(v, "VATDAT"), taxDate.c_str());
+  f4assign(d4field(v, "VATPRD"), ((dated ? taxDate : docDate).substr(0, 6) + "01").c_str());
+  f4assign(d4field(v, "DEPCOD"), Field(d, "DEPCOD").c_str());
+  f4assign(d4field(v, "RECTYP"), "4");
+  f4assign(d4field(v, "SELFADD"), "Y");
+  f4assign(d4field(v, "SELFEDIT"), "N");
+  f4assignDouble(d4field(v, "AMT01"), f4double(d4field(d, "CHARGE")));
+  f4assignDouble(d4field(v, "VAT01"), f4double(d4field(d, "VATAMT")));
+  f4assign(d4field(formDb.ISFLD_data, "OLDREFNUM"), "");
+  const int saved = mode;
+  lastKey = 0;
+  const int answer =
+      RunSubScreen(*this, kPurchaseVatScreen, ActiveResources().FindDialog(kPurchaseVatDialog) != nullptr
+                                                  ? kPurchaseVatDialog
+                                                  : 0,
+                   nullptr, 1, callbacks, nullptr, 0);
+  mode = saved;
+  if (answer == 1) {
+    WriteScope save;
+    save.Append(v);
+    if (save.Commit() == 0) {
+      dirty = 1;
+      callbackChangedTable = 1;
+    }
+  } else {
+    d4changed(v, 0);
+  }
+  if (slip > 0) d4go(d, slip);
+}
+
+void CBkdepForm::AddFeeWht() {
+  if (IsNoRecord()) return;
+  DATA4* d = currentTable;
+  const long slip = d4recNo(d);
+  const int saved = mode;
+  lastKey = 0;
+  if (AddBankWhtSlip(*this) == 1) {
+    dirty = 1;
+    callbackChangedTable = 1;
+  }
+  mode = saved;
+  if (slip > 0) d4go(d, slip);
+}
+
+void CBkdepForm::EditPage(int grid) {
+  if (GetMode() != 0 || IsNoRecord() || Grid(grid) == nullptr) return;
+  BeginGridEdit(grid, 1);
+}
+
+void CBkdepForm::PrintCertificate(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdWhtCertificateMenu || command == 53602) command = kCmdWhtCertificate1;
+  if (command == 53603) command = kCmdWhtCertificate1 + 1;
+  DATA4* slips = formDb.ISTAX_data;
+  FormGrid* grid = Grid(kWhtGrid);
+  const bool onRow = grid != nullptr && grid->Ctrl() != nullptr && grid->GoToFocusedRecord() == 1 &&
+                     d4recNo(slips) > 0 && !d4eof(slips);
+  if (!onRow) {
+    // No row of the page chosen: the slip's first withholding-tax slip.
+    TAG4* keep = d4tagSelected(slips);
+    d4tagSelect(slips, d4tag(slips, "ISTAX1"));
+    const std::string key = Field(currentTable, "CHQNUM");
+    if (d4seekN(slips, key.c_str(), static_cast<short>(key.size())) != 0 || d4eof(slips)) {
+      d4tagSelect(slips, keep);
+      ShowErrorBox(kMsgNoWhtSlip);
+      return;
+    }
+    d4tagSelect(slips, keep);
+  }
+  const long header = d4recNo(currentTable);
+  PrintWhtCertificate(*this, command);
+  if (header > 0 && header <= d4recCount(currentTable)) d4go(currentTable, header);
+  ShowAgain();
+}
 
 int CBkdepForm::OnDelete() { return DeleteDepositSlip(&formDb) == 1 ? kOpDone : kOpRefused; }
 
@@ -388,13 +563,20 @@ CBkdepFrame::CBkdepFrame(QWidget* parent) : CModuleFrame(parent) {
                                kToolSeparator,   kCmdSlipItems,  kCmdClearSlip,     kCmdCancelClearedSlip,
                                kToolSeparator,   kCmdPrint,      kToolSeparator,
                                kCmdRemark,       kToolSeparator, kCmdRepostAccount,
-                               kToolSeparator,   kCmdOpenJournalEntry};
-  static const ToolButtonRow kMenus[] = {{kCmdPrint, 0, 0, kSlipPrintMenu}, {0, 0, 0, 0}};
+                               kToolSeparator,   kCmdOpenJournalEntry, kToolSeparator,
+                               kCmdWhtCertificateMenu};
+  static const ToolButtonRow kMenus[] = {
+      {kCmdPrint, 0, 0, kSlipPrintMenu}, {kCmdWhtCertificateMenu, 0, 0, kWhtCertificateMenu}, {0, 0, 0, 0}};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kMenus);
   form_->InitialUpdate();
 }
 
 bool CBkdepFrame::OnFrameCommand(int command) {
+  if ((command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) ||
+      (command >= kCmdWhtCertificateFirst && command <= kCmdWhtCertificateLast)) {
+    form_->PrintCertificate(command);
+    return true;
+  }
   if (command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
       (command >= kCmdSlipPrintFirst && command <= kCmdSlipPrintLast)) {
     form_->Print(command);
@@ -423,6 +605,17 @@ bool CBkdepFrame::OnFrameCommand(int command) {
       return true;
     case kCmdOpenJournalEntry:
       form_->OpenJournalEntry();
+      return true;
+    case kCmdSlipVatPage:
+      form_->EditPage(kVatGrid);
+      return true;
+    case kCmdSlipWhtPage:
+      form_->EditPage(kWhtGrid);
+      return true;
+    case kCmdWhtCertificateMenu:
+    case 53602:
+    case 53603:
+      form_->PrintCertificate(command);
       return true;
     case kCmdFindKey:
       form_->Search();

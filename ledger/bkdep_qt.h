@@ -14,6 +14,12 @@ constexpr int kCmdSlipItemsKey = 53587;
 constexpr int kCmdPickCheques = 43002;
 constexpr int kCmdClearSlip = 43018;
 constexpr int kCmdCancelClearedSlip = 43006;
+// The fee's VAT entries and withholding-tax slips (pages 1 and 2), and the
+// certificates of those slips.
+constexpr int kCmdSlipVatPage = 53589;
+constexpr int kCmdSlipWhtPage = 53591;
+constexpr int kCmdWhtCertificateMenu = 53546;
+constexpr int kMsgNoWhtSlip = 9740;
 
 class CBkdepForm : public CDataForm {
   Q_OBJECT
@@ -26,6 +32,7 @@ class CBkdepForm : public CDataForm {
   int OnAdd() override;
   int OnEdit() override;
   int OnDelete() override;
+  void OnEsc() override;
 
   // The marked cheques picked onto the current slip (the list, then the
   // save); the number picked.
@@ -43,16 +50,28 @@ class CBkdepForm : public CDataForm {
   // slip's total made again on leaving the grid.
   int TakeOff(long itemRecord);
   int LeaveItems();
+  // The fee's pages: a VAT entry of the slip through the purchase VAT
+  // dialog, a withholding-tax slip through its dialog; a page's grid edited;
+  // the certificate of the slip under the tax grid's cursor (else the
+  // slip's first).
+  void AddFeeVat();
+  void AddFeeWht();
+  void EditPage(int grid);
+  void PrintCertificate(int command);
 
   const std::string& Prefix() const { return prefix_; }
   static const CallbackEntry kCallbacks[];
+  // kCallbacks with the VAT entry and withholding-tax slip families.
+  static const CallbackEntry* Callbacks();
 
  private:
   bool SeekSeries();
   void ShowAgain();
+  void NewWhtSlip();
 
   std::string prefix_;
   std::string bankBefore_;
+  double whtBefore_ = 0;
   int printForm_ = 1;
   RunningNumberSettings settings_{};
 };

@@ -589,3 +589,24 @@ int AddPettyCashDocument(CQVData* db) {
   }
   return 1;
 }
+
+int SavePettyCashHeader(CQVData* db) {
+  DATA4* doc = UseGLPTT(*db);
+  if (doc == nullptr || d4recNo(doc) <= 0) return -1;
+  const long self = d4recNo(doc);
+  const std::string typed = Image(doc);
+  LedgerSave save(db);
+  if (LockRecord(doc, 0) != 0 || d4go(doc, self) != 0) save.Fail();
+  Restore(doc, typed);
+  StampGlpttUser(db);
+  if (!save.failed() && save.scope().Write(doc, self) != 0) save.Fail();
+  if (Get(doc, "RECTYP") == std::string(1, kPettyReimbursement) && !save.failed() && PostReimbursement(db) != 1)
+    save.Fail();
+  const int kept = save.Commit();
+  d4go(doc, self);
+  if (kept != 1) {
+    Restore(doc, typed);
+    return -1;
+  }
+  return 1;
+}

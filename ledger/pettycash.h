@@ -98,3 +98,8 @@ int RecalculatePettyCashDocument(CQVData* db);
 // stamped and appended; the buffer keeps what was typed on a refusal. 1, or
 // -1 refused.
 int AddPettyCashDocument(CQVData* db);
+
+// The edited header in the buffer written as typed, a reimbursement's
+// voucher posted again with it (its date and description), in one save.
+// 1, or -1 failed (the buffer keeps what was typed).
+int SavePettyCashHeader(CQVData* db);

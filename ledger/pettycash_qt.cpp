@@ -8,17 +8,26 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/writescope.h"
+#include "forms/globaltables.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
 #include "ledger/bank_qt.h"
 #include "ledger/paylines.h"
 #include "ledger/pettycash.h"
+#include "ledger/taxforms_qt.h"
+#include "ledger/vatreg.h"
+#include "ledger/wht.h"
 #include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
 #include "shell/launcher.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
@@ -29,6 +38,13 @@ constexpr int kCmdRemark = 53518;
 constexpr int kLayoutDisbursement = 5117;
 constexpr int kLayoutReimbursement = 5118;
 constexpr int kLayoutRange = 5119;
+constexpr int kKeyCtrlF6 = 0x1000 + 117;
+constexpr int kVatGrid = 1;
+constexpr int kWhtGrid = 2;
+constexpr int kDisbursementPrintMenu = 5005;
+constexpr int kReimbursementPrintMenu = 5006;
+constexpr int kWhtCertificateMenu = 28427;
+constexpr int kCmdWhtCertificateTool = 53546;
 
 std::string Field(DATA4* d, const char* name) {
   FIELD4* f = d != nullptr ? d4field(d, name) : nullptr;
@@ -46,10 +62,21 @@ int Global(const char* name, CallbackCall& call) {
   return f != nullptr ? f(call) : 1;
 }
 
-// The line's account: a posting account on file, else the list of them.
+// The line's account: Ctrl+F6 takes it from an expense item (with the
+// item's name as the line's description); otherwise a posting account on
+// file, else the list of them.
 int vit_accnum(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
   if (db == nullptr || call.text == nullptr) return 0;
+  if (call.form->GetLastKey() == kKeyCtrlF6) {
+    call.form->SetLastKey(0);
+    if (SelectPettyCashItem(call) != 1) return 0;
+    DATA4* stmas = db->STMAS_data;
+    const std::string name = Field(stmas, SessionLanguage() == 'E' ? "STKDES2" : "STKDES");
+    SetField(UseGLPTTIT(*db), "DESCRP", name);
+    SetField(UseGLPTTIT(*db), "ACCNUM", *call.text);
+    call.form->RequestRedisplay();
+  }
   DATA4* glacc = UseGLACC(*db);
   std::string account = *call.text;
   account.resize(15, ' ');
@@ -171,6 +198,22 @@ int glpttcq_Esc(CallbackCall& call) {
   return form != nullptr ? form->LeavePayments() : 0;
 }
 
+// The purchase VAT of a disbursement's receipts: a new entry of the
+// document, dated by it, through the purchase VAT dialog.
+int glpttvat_BeforeAdd(CallbackCall& call) {
+  if (CGlpttForm* form = FormOf(call)) form->AddVatEntry();
+  return 0;
+}
+int glpttvat_Add(CallbackCall&) { return 0; }
+int glpttvat_BeforeEdit(CallbackCall& call) {
+  CGlpttForm* form = FormOf(call);
+  return form != nullptr ? isvat_BeforeEdit(*form, 'P') : 0;
+}
+int glptttax_BeforeAdd(CallbackCall& call) {
+  if (CGlpttForm* form = FormOf(call)) form->AddWhtSlip();
+  return 0;
+}
+
 }  // namespace
 
 const CallbackEntry CGlpttForm::kCallbacks[] = {
@@ -191,15 +234,26 @@ const CallbackEntry CGlpttForm::kCallbacks[] = {
     {"vglpttcq_chqnum", &vglpttcq_chqnum},
     {"vglpttcq_payamt", &vglpttcq_payamt},
     {"w_paidtyp", &w_paidtyp},
+    {"glpttvat_BeforeAdd", &glpttvat_BeforeAdd},
+    {"glpttvat_Add", &glpttvat_Add},
+    {"glpttvat_BeforeEdit", &glpttvat_BeforeEdit},
+    {"glptttax_BeforeAdd", &glptttax_BeforeAdd},
     {nullptr, nullptr},
 };
 
-CGlpttForm::CGlpttForm(char kind, QWidget* parent) : CDataForm(parent), kind_(kind) {}
+const CallbackEntry* CGlpttForm::Callbacks() {
+  static const std::vector<CallbackEntry> table = ComposeCallbackTable<CallbackEntry>(
+      nullptr, {kCallbacks, kWhtSlipEventCallbacks, kWhtSlipCallbacks, kVatLineCallbacks});
+  return table.data();
+}
+
+CGlpttForm::CGlpttForm(char kind, QWidget* parent) : CDataForm(parent), kind_(kind) { callbacks = Callbacks(); }
 
 bool CGlpttForm::InitialUpdate() {
   if (!FirstUpdate()) return false;
   for (DATA4* (*use)(CQVData&) : {&UseISFLD, &UseGLPTT, &UseGLPTTIT, &UseAPRCPCQ, &UseBKTRN, &UseBKMAS, &UseGLACC,
-                                  &UseISTAB, &UseISRUN, &UseISVAT, &UseISTAX, &UseGLJNL, &UseARTRNRM})
+                                  &UseISTAB, &UseISRUN, &UseISVAT, &UseISTAX, &UseGLJNL, &UseARTRNRM, &UseSTMAS,
+                                  &UseISACC, &UseAPMAS})
     if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
       emit closeRequested();
       return false;
@@ -211,12 +265,13 @@ bool CGlpttForm::InitialUpdate() {
   currentTable = doc;
   AddDbfRelation(formDb.GLPTTIT_data, "ACCNUM", formDb.GLACC_data, d4tag(formDb.GLACC_data, "GLACC1"));
   AddDbfRelation(formDb.APRCPCQ_data, "CHQNUM", formDb.BKTRN_data, d4tag(formDb.BKTRN_data, "BKTRN3"));
+  AddDbfRelation(formDb.STMAS_data, "'S'+ACCCOD", formDb.ISACC_data, d4tag(formDb.ISACC_data, "ISACC1"));
   d4tagSelect(doc, d4tag(doc, "GLPTT2"));
   d4top(formDb.ISFLD_data);
   const std::string low = std::string(1, kind_) + type_;
   const std::string high = low + "\xF9";
   SetTemplateName(std::to_string(Reimbursement() ? kLayoutReimbursement : kLayoutDisbursement));
-  if (LoadScreen(Reimbursement() ? "GLPTTVR" : "GLPTT", kCallbacks, low.c_str(), high.c_str()) < 0) {
+  if (LoadScreen(Reimbursement() ? "GLPTTVR" : "GLPTT", Callbacks(), low.c_str(), high.c_str()) < 0) {
     emit closeRequested();
     return false;
   }
@@ -231,6 +286,11 @@ int CGlpttForm::BeforeAdd() {
   SetField(d, "DOCNUM", type_ + kNewDocNumber);
   SetField(d, "DOCSTAT", Reimbursement() ? "R" : "N");
   SetField(d, "DOCDAT", WorkingDate());
+  // The VAT and tax pages hang on the document's number.
+  if (!Reimbursement()) {
+    DisableTabPage(0);
+    DisableTabPage(1);
+  }
   return 1;
 }
 
@@ -244,7 +304,9 @@ int CGlpttForm::BeforeEdit() {
 }
 
 int CGlpttForm::OnAdd() {
-  if (AddPettyCashDocument(&formDb) != 1) return kOpRefused;
+  const int added = AddPettyCashDocument(&formDb);
+  EnableAllTabPages();
+  if (added != 1) return kOpRefused;
   // The next step, once the form is back in browse on the new document.
   QTimer::singleShot(0, this, [this] {
     if (Reimbursement())
@@ -255,9 +317,127 @@ int CGlpttForm::OnAdd() {
   return kOpDone;
 }
 
-int CGlpttForm::OnEdit() {
-  StampGlpttUser(&formDb);
-  return kOpDefault;
+// The header with, on a reimbursement, its voucher made again: the date and
+// description go into it.
+int CGlpttForm::OnEdit() { return SavePettyCashHeader(&formDb) == 1 ? kOpDone : kOpRefused; }
+
+void CGlpttForm::OnEsc() { EnableAllTabPages(); }
+
+void CGlpttForm::AddVatEntry() {
+  if (IsNoRecord() || Reimbursement()) return;
+  DATA4* d = currentTable;
+  DATA4* v = formDb.ISVAT_data;
+  const long doc = d4recNo(d);
+  const std::string date = Field(d, "DOCDAT");
+  d4blank(v);
+  SetField(v, "VATTYP", "P");
+  SetField(v, "DOCNUM", Field(d, "DOCNUM"));
+  SetField(v, "DOCDAT", date);
+  SetField(v, "VATDAT", date);
+  SetField(v, "VATPRD", date.substr(0, 6) + "01");
+  SetField(v, "DESCRP", Field(d, "REMARK"));
+  SetField(v, "RECTYP", "4");
+  SetField(v, "SELFADD", "Y");
+  SetField(v, "SELFEDIT", "N");
+  SetField(formDb.ISFLD_data, "OLDREFNUM", "");
+  const int saved = mode;
+  lastKey = 0;
+  const int answer = RunSubScreen(*this, kPurchaseVatScreen,
+                                  ActiveResources().FindDialog(kPurchaseVatDialog) != nullptr ? kPurchaseVatDialog : 0,
+                                  nullptr, 1, callbacks, nullptr, 0);
+  mode = saved;
+  if (answer == 1) {
+    WriteScope save;
+    save.Append(v);
+    if (save.Commit() == 0) {
+      dirty = 1;
+      callbackChangedTable = 1;
+    }
+  } else {
+    d4changed(v, 0);
+  }
+  if (doc > 0) d4go(d, doc);
+}
+
+void CGlpttForm::AddWhtSlip() {
+  if (IsNoRecord() || Reimbursement()) return;
+  DATA4* d = currentTable;
+  const long doc = d4recNo(d);
+  const std::string number = Field(d, "DOCNUM");
+  const std::string today = WorkingDate();
+  const int saved = mode;
+  lastKey = 0;
+  if (AddVoucherWhtSlip(*this, number.c_str(), today.c_str(), false) == 1) {
+    dirty = 1;
+    callbackChangedTable = 1;
+  }
+  mode = saved;
+  if (doc > 0) d4go(d, doc);
+}
+
+void CGlpttForm::EnterPage(int grid) {
+  if (GetMode() != 0 || IsNoRecord() || Grid(grid) == nullptr) return;
+  RereadRecord();
+  if (!PettyCashChangeAllowed(&formDb)) return;
+  BeginGridEdit(grid, 1);
+}
+
+// The print forms walk GLPTT themselves: only the document on show, of
+// this kind.
+static std::string g_printedDocument;
+static int KeepKind(void* owner) {
+  auto* form = dynamic_cast<CGlpttForm*>(static_cast<CDataForm*>(owner));
+  if (form == nullptr) return x4keep;
+  DATA4* d = form->formDb.GLPTT_data;
+  return Field(d, "RECTYP") == std::string(1, form->Kind()) && Field(d, "DOCNUM") == g_printedDocument ? x4keep
+                                                                                                      : x4skipRecord;
+}
+
+std::string CGlpttForm::PrintName() const {
+  if (!Reimbursement()) return type_ == "DP" ? "GLPTT" : "GLPTT" + type_;
+  return type_ == "VR" ? "GLPTTRE" : "GLPTT" + type_;
+}
+
+void CGlpttForm::Print(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const int first = Reimbursement() ? kCmdPettyPrintReimbursement : kCmdPettyPrintFirst;
+  if (command == kCmdPrint) command = first;
+  if (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) command = first + (command - kCmdPrintFirst);
+  if (command < kCmdPettyPrintFirst || command > kCmdPettyPrintLast) return;
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  g_printedDocument = Field(currentTable, "DOCNUM");
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
+  report->SetRecordFilter(&KeepKind);
+  const long rec = d4recNo(currentTable);
+  PrintDocumentForm(*this, PrintName().c_str(), 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
+  ShowAgain();
+}
+
+void CGlpttForm::PrintCertificate(int command) {
+  if (Reimbursement() || GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdWhtCertificateTool) command = kCmdWhtCertificate1;
+  DATA4* slips = formDb.ISTAX_data;
+  FormGrid* grid = Grid(kWhtGrid);
+  const bool onRow = grid != nullptr && grid->Ctrl() != nullptr && grid->GoToFocusedRecord() == 1 &&
+                     d4recNo(slips) > 0 && !d4eof(slips);
+  if (!onRow) {
+    // No row of the page chosen: the document's first slip.
+    TAG4* keep = d4tagSelected(slips);
+    d4tagSelect(slips, d4tag(slips, "ISTAX1"));
+    const std::string key = Field(currentTable, "DOCNUM");
+    const bool found = d4seekN(slips, key.c_str(), static_cast<short>(key.size())) == 0 && !d4eof(slips);
+    d4tagSelect(slips, keep);
+    if (!found) {
+      ShowErrorBox(kMsgNoWhtSlipToPrint);
+      return;
+    }
+  }
+  const long doc = d4recNo(currentTable);
+  PrintWhtCertificate(*this, command);
+  if (doc > 0 && doc <= d4recCount(currentTable)) d4go(currentTable, doc);
+  ShowAgain();
 }
 
 int CGlpttForm::OnDelete() { return DeletePettyCashDocument(&formDb) == 1 ? kOpDone : kOpRefused; }
@@ -412,22 +592,46 @@ CGlpttFrame::CGlpttFrame(char kind, QWidget* parent) : CModuleFrame(parent) {
   static const int kDisbursementTools[] = {kCmdAdd,      kCmdEdit,        kCmdCancelDocument, kCmdDelete,
                                            kToolSeparator, kCmdCancel,    kCmdSave,           kToolSeparator,
                                            kCmdFirst,    kCmdPrevious,    kCmdNext,           kCmdLast,
-                                           kCmdFindKey,  kToolSeparator,  kCmdRemark,         kCmdPettyLines};
+                                           kCmdFindKey,  kToolSeparator,  kCmdPrint,          kToolSeparator,
+                                           kCmdRemark,   kCmdPettyLines,  kToolSeparator,     kCmdWhtCertificateTool};
   static const int kReimbursementTools[] = {
       kCmdAdd,      kCmdEdit,       kCmdPettyCancelReimbursement, kCmdDelete,        kToolSeparator,
       kCmdCancel,   kCmdSave,       kToolSeparator,               kCmdFirst,         kCmdPrevious,
-      kCmdNext,     kCmdLast,       kCmdFindKey,                  kToolSeparator,    kCmdRemark,
+      kCmdNext,     kCmdLast,       kCmdFindKey,                  kToolSeparator,    kCmdPrint,
+      kToolSeparator, kCmdRemark,
       kCmdPettyLines, kCmdPettyCreateLines, kToolSeparator,      kCmdRepostAccount, kToolSeparator,
       kCmdOpenJournalEntry};
+  static const ToolButtonRow kDisbursementMenus[] = {{kCmdPrint, 0, 0, kDisbursementPrintMenu},
+                                                     {kCmdWhtCertificateTool, 0, 0, kWhtCertificateMenu},
+                                                     {0, 0, 0, 0}};
+  static const ToolButtonRow kReimbursementMenus[] = {{kCmdPrint, 0, 0, kReimbursementPrintMenu}, {0, 0, 0, 0}};
   if (kind == '0')
-    Create(form_, kReimbursementTools, static_cast<int>(sizeof kReimbursementTools / sizeof kReimbursementTools[0]));
+    Create(form_, kReimbursementTools, static_cast<int>(sizeof kReimbursementTools / sizeof kReimbursementTools[0]),
+           kReimbursementMenus);
   else
-    Create(form_, kDisbursementTools, static_cast<int>(sizeof kDisbursementTools / sizeof kDisbursementTools[0]));
+    Create(form_, kDisbursementTools, static_cast<int>(sizeof kDisbursementTools / sizeof kDisbursementTools[0]),
+           kDisbursementMenus);
   form_->InitialUpdate();
 }
 
 bool CGlpttFrame::OnFrameCommand(int command) {
+  if (command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
+      (command >= kCmdPettyPrintFirst && command <= kCmdPettyPrintLast)) {
+    form_->Print(command);
+    return true;
+  }
+  if (command == kCmdWhtCertificateTool || (command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) ||
+      (command >= kCmdWhtCertificateFirst && command <= kCmdWhtCertificateLast)) {
+    form_->PrintCertificate(command);
+    return true;
+  }
   switch (command) {
+    case kCmdPettyVatPage:
+      form_->EnterPage(1);
+      return true;
+    case kCmdPettyWhtPage:
+      form_->EnterPage(2);
+      return true;
     case kCmdPettyLines:
     case kCmdPettyLinesKey:
       form_->EnterLines();

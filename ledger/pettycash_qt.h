@@ -16,6 +16,14 @@ constexpr int kCmdPettyCreateLines = 35004;
 constexpr int kCmdPettyCreateLinesKey = 53585;
 constexpr int kCmdPettyCancelReimbursement = 35005;
 constexpr int kCmdPettyPayments = 53586;
+constexpr int kCmdPettyVatPage = 53589;
+constexpr int kCmdPettyWhtPage = 53591;
+// The print forms: 35101-35108 a disbursement's, 35109-35116 a
+// reimbursement's (the first three of each are forms 1 to 3).
+constexpr int kCmdPettyPrintFirst = 35101;
+constexpr int kCmdPettyPrintReimbursement = 35109;
+constexpr int kCmdPettyPrintLast = 35116;
+constexpr int kMsgNoWhtSlipToPrint = 9741;
 
 class CGlpttForm : public CDataForm {
   Q_OBJECT
@@ -29,6 +37,7 @@ class CGlpttForm : public CDataForm {
   int OnAdd() override;
   int OnEdit() override;
   int OnDelete() override;
+  void OnEsc() override;
 
   char Kind() const { return kind_; }
   bool Reimbursement() const { return kind_ == '0'; }
@@ -40,6 +49,18 @@ class CGlpttForm : public CDataForm {
   void Repost();
   void OpenJournalEntry();
   void ShowAgain();
+  // A disbursement's pages: a purchase VAT entry of the document through
+  // its dialog, a withholding-tax slip through its dialog; a page's grid
+  // edited (1 VAT, 2 tax).
+  void AddVatEntry();
+  void AddWhtSlip();
+  void EnterPage(int grid);
+  // The document on a print form (35101-35116, Print, 53592-53594), the
+  // certificate of a disbursement's slip (the tax grid's row, else its
+  // first slip).
+  void Print(int command);
+  void PrintCertificate(int command);
+  std::string PrintName() const;
 
   // The grids' work.
   int LeaveLines();
@@ -50,12 +71,15 @@ class CGlpttForm : public CDataForm {
 
   double lineAmountBefore = 0;
   static const CallbackEntry kCallbacks[];
+  // kCallbacks with the VAT entry and withholding-tax slip families.
+  static const CallbackEntry* Callbacks();
 
  private:
   char kind_;
   std::string type_;
   bool newCheque_ = false;
   bool rangeShown_ = false;
+  int printForm_ = 1;
   RunningNumberSettings settings_{};
 };
 

@@ -521,17 +521,17 @@ TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintDirectiveInBothSets)
 
   int prints = 0;
   for (const auto& [id, text] : thai.Strings()) prints += !SplitCommandText(text).printSpec.empty();
-  EXPECT_EQ(thai.Strings().size(), 1373u);
-  EXPECT_EQ(english.Strings().size(), 1372u);  // no English text for 45380
-  EXPECT_EQ(prints, 603);
+  EXPECT_EQ(thai.Strings().size(), 1397u);
+  EXPECT_EQ(english.Strings().size(), 1396u);  // no English text for 45380
+  EXPECT_EQ(prints, 627);
 
   // Every entry of the print menus carries its directive.
   const std::pair<int, int> print_menus[] = {
       {41300, 41316}, {41800, 41815}, {41817, 41833}, {41836, 41903}, {42300, 42333}, {42401, 42444},
       {42800, 42815}, {42817, 42833}, {42836, 42878}, {42880, 42899}, {42902, 42909}, {42912, 42920},
-      {42923, 42933}, {43101, 43109}, {43118, 43181}, {43500, 43506}, {43550, 43556}, {43700, 43715},
+      {42923, 42933}, {43101, 43109}, {43110, 43181}, {43500, 43506}, {43550, 43556}, {43700, 43715},
       {43717, 43726}, {44111, 44144}, {44201, 44253}, {46004, 46011}, {47501, 47505}, {53547, 53549},
-      {35117, 35129}, {44254, 44281}, {43507, 43519}, {43557, 43569}};
+      {35117, 35129}, {44254, 44281}, {43507, 43519}, {43557, 43569}, {35101, 35116}};
   for (const auto& [first, last] : print_menus) {
     for (int id = first; id <= last; ++id) {
       const std::string* text = thai.FindString(id);

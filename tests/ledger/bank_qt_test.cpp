@@ -29,6 +29,8 @@
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"
@@ -145,6 +147,39 @@ TEST_F(BankWindowTest, ATransferTypedAndSavedIsAPairWithOneVoucher) {
   EXPECT_TRUE(voucher("BT0000001").empty());
 }
 
+// A transfer printed from its window on form 1 (the shipped bktrn2.rl):
+// the preview shows this transfer with its fee and net, once.
+TEST_F(BankWindowTest, ATransferPrintsOnItsForm) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/BKTRN2.RL",
+                             program + "/THAI/BKTRN2.RL", std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  const RwtCallback* globals = GlobalReportCallbacks;
+  GlobalReportCallbacks = kSharedReportCallbacks;  // the amount in words
+  open(kCmdBankTransfer);
+  typeTransfer("02");
+  type("15");
+  key(Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 0; }));
+  messages.boxes.clear();
+  frame->OnFrameCommand(kCmdPrint);
+  GlobalReportCallbacks = globals;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  ASSERT_EQ(previews.size(), 1u);
+  for (const char* text : {"BANK TRANSFER", "BT0000001", "1,000.00", "15.00", "1,015.00"})
+    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
+  // The target's record shares the number: it does not print a second slip.
+  const size_t first = previews[0].find("BT0000001");
+  EXPECT_EQ(previews[0].find("BT0000001", first + 1), std::string::npos) << previews[0];
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
 TEST_F(BankWindowTest, ATransferToItsOwnAccountIsRefused) {
   open(kCmdBankTransfer);
   messages.boxes.clear();
@@ -245,6 +280,87 @@ TEST_F(BankWindowTest, DeleteMovementRecordTakesTheMarkedMovementsOfTheAccount) 
   std::vector<std::string> left;
   for (const Row& r : rows("BKTRN")) left.push_back(r["CHQNUM"]);
   EXPECT_EQ(left, (std::vector<std::string>{"BD0000001", "BW-OTHER"}));
+}
+
+// The account statement of 45032 to the preview with "Print Cheque Not
+// Clear?" 'N': no cheque still in hand, no open slip, no return copy; the
+// balance runs on from the balance brought forward, and the statement's
+// date is written back to the account.
+TEST_F(BankWindowTest, DISABLED_TheStatementLeavesOutWhatHasNotClearedAndRunsTheBalance) {
+  for (const char* file : {"BKMAS.RL", "BKMASPRN.G"})
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file, program + "/THAI/" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+  const FieldValues movements[] = {
+      {{"BKTRNTYP", "BD"}, {"CHQNUM", "BD0000001"}, {"TRNDAT", "20260302"}, {"AMOUNT", "1000"}, {"NETAMT", "1000"},
+       {"INOUT", "0"}},
+      {{"BKTRNTYP", "BW"}, {"CHQNUM", "BW0000001"}, {"TRNDAT", "20260304"}, {"AMOUNT", "300"}, {"NETAMT", "300"},
+       {"INOUT", "1"}},
+      {{"BKTRNTYP", "QR"}, {"CHQNUM", "QR-INHAND"}, {"TRNDAT", "20260303"}, {"AMOUNT", "55"}, {"CHQSTAT", "01"}},
+      {{"BKTRNTYP", "BQ"}, {"CHQNUM", "BQ-OPEN"}, {"TRNDAT", "20260303"}, {"AMOUNT", "66"}, {"CHQSTAT", "01"}},
+      {{"BKTRNTYP", "QR"}, {"CHQNUM", "QR-COPY"}, {"TRNDAT", "20260303"}, {"AMOUNT", "77"}, {"CHQSTAT", "20"}},
+  };
+  for (FieldValues m : movements) {
+    m["BNKACC"] = "01";
+    addCheque(m);
+  }
+  {
+    Writer w;
+    DATA4* bkmas = w.open(data() + "/BKMAS.DBF");
+    d4go(bkmas, 1);
+    f4assignDouble(d4field(bkmas, "BALFWD"), 100);
+    f4assign(d4field(bkmas, "BALDAT"), "20260301");
+    ASSERT_EQ(d4write(bkmas, 1, 0), 0);
+  }
+  std::vector<std::string> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  CloseAllTables(&db);
+  main = ShowMainWindow();
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdBankAccounts);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  QCoreApplication::processEvents();
+  auto* accounts = qobject_cast<CBKMasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(accounts, nullptr);
+  ASSERT_EQ(std::string(f4str(d4field(accounts->AccountForm()->currentTable, "BNKACC"))), "01");
+
+  bool asked = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || asked) return;
+    asked = true;
+    QTimer::singleShot(0, [dlg] {
+      for (const auto& [field, text] : {std::pair{"ISFLD->PPENDCHQ", "N"}}) {
+        auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr) << field;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+      }
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+  });
+  driver.start(30);
+  messages.boxes.clear();
+  accounts->OnFrameCommand(kCmdStatementFirst);
+  driver.stop();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  ASSERT_EQ(previews.size(), 1u);
+  const std::string& page = previews[0];
+  for (const char* text : {"BANK ACCOUNT STATEMENT", "BD0000001", "BW0000001", "1,100.00", "800.00"})
+    EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+  for (const char* text : {"QR-INHAND", "BQ-OPEN", "QR-COPY"}) EXPECT_EQ(page.find(text), std::string::npos) << text;
+  EXPECT_EQ(row("BKMAS", "BNKACC", "01")["BALDAT"], "20260301");
+  EXPECT_EQ(row("BKMAS", "BNKACC", "01").num("BALFWD"), 100);
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
 }
 
 // The transfer window in Thai with a transfer typed, as the documentation

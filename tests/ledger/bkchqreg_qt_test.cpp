@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "bank_fixture.h"
 #include "base/textutil.h"
@@ -24,7 +26,10 @@
 #include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
+#include "ledger/bank_qt.h"
 #include "ledger/paylines.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
 #include "shell/mainframe_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
@@ -199,6 +204,58 @@ TEST_F(ChequeRegisterWindowTest, ThePaymentLineSubScreensCompleteTheChequeRecord
     EXPECT_EQ(unbound, 0);
     EXPECT_EQ(stored, c.remark);
   }
+}
+
+// The paid cheque on its cheque form: printed while issued (the payee and
+// the amount in words and figures), refused with 4254 for the printing
+// kinds once it has cleared; the form's upkeep still runs.
+TEST_F(ChequeRegisterWindowTest, APaidChequePrintsOnlyWhileInHand) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/BKPCHQ.RN1",
+                             program + "/THAI/BKPCHQ.RN1", std::filesystem::copy_options::overwrite_existing);
+  {
+    Writer w;
+    DATA4* bktrn = w.open(data() + "/BKTRN.DBF");
+    d4go(bktrn, 2);
+    f4assign(d4field(bktrn, "NAME"), "Siam Supplies");
+    ASSERT_EQ(d4write(bktrn, 2, 0), 0);
+  }
+  std::vector<std::string> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  // The amount in words comes from the program's shared report functions.
+  const RwtCallback* globals = GlobalReportCallbacks;
+  GlobalReportCallbacks = kSharedReportCallbacks;
+  open(kCmdChequePayable);
+  ASSERT_FALSE(form->IsNoRecord());
+  messages.boxes.clear();
+  frame->OnFrameCommand(kCmdChequePrintFirst);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  ASSERT_EQ(previews.size(), 1u);
+  for (const char* text : {"Siam Supplies", "900.00", "NINE HUNDRED"})
+    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
+
+  {
+    Writer w;
+    DATA4* bktrn = w.open(data() + "/BKTRN.DBF");
+    d4go(bktrn, 2);
+    f4assign(d4field(bktrn, "CHQSTAT"), "10");
+    ASSERT_EQ(d4write(bktrn, 2, 0), 0);
+  }
+  for (int command : {kCmdChequePrintFirst, kCmdChequePrintFirst + 5, kCmdChequePrintFirst + 7}) {
+    SCOPED_TRACE(command);
+    messages.boxes.clear();
+    frame->OnFrameCommand(command);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgChequeNotPrintable});
+  }
+  EXPECT_EQ(previews.size(), 1u);
+  GlobalReportCallbacks = globals;
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
 }
 
 TEST(ChequeRegisterContent, EveryNameOfTheRegisterScreensResolves) {

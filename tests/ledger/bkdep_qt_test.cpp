@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bank_fixture.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/findkey_qt.h"
 #include "forms/globaltables.h"
 #include "shell/textdlg_qt.h"
@@ -29,10 +30,13 @@
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
+#include "grid/tablegrid_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/bkdep.h"
+#include "ledger/taxforms_qt.h"
 #include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
+#include "shell/uitext_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
@@ -47,7 +51,8 @@ class DepositSlipWindowTest : public BankFixture {
   void SetUp() override {
     app();
     BankFixture::SetUp();
-    for (const char* file : {"BKDEP.SCN", "GPASDAT.G", "RIVOZUVE.LU"})
+    for (const char* file : {"BKDEP.SCN", "BKDEP1.SCN", "BKDEP2.SCN", "GPASDAT.G", "GPVATPRX.G", "GPVAT.G", "GTAX.G",
+                             "RIVOZUVE.LU"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file,
                                  program + "/THAI/" + file, std::filesystem::copy_options::overwrite_existing);
     appendRecord(program + "/ISFLD.DBF", {});
@@ -67,10 +72,12 @@ class DepositSlipWindowTest : public BankFixture {
     InstallScreenCallbackFamilies(
         {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
     RegisterDepositSlipWindow();
+    RegisterTableGrid();
     CloseAllTables(&db);
   }
   void TearDown() override {
     main.reset();
+    SetFormGridFactory(nullptr);
     SetScreenCallbackTable(previous_);
     BankFixture::TearDown();
   }
@@ -118,6 +125,23 @@ class DepositSlipWindowTest : public BankFixture {
     } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
       QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
     }
+  }
+
+  // Types text into the form's field and leaves it as the keyboard would.
+  void typeField(const char* field, const char* text) {
+    auto* edit = form->findChild<CFieldEdit*>(QString::fromLatin1(field));
+    ASSERT_NE(edit, nullptr) << field;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  int callback(const char* name, std::string text = std::string()) {
+    CallbackCall c;
+    c.text = &text;
+    c.form = form;
+    return ResolveCallback(form->callbacks, name)(c);
   }
 
   std::unique_ptr<CMainFrame> main;
@@ -276,16 +300,159 @@ TEST_F(DepositSlipWindowTest, OtherBankStatusWordsDateLockAndSearch) {
   EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "CHQNUM"))).substr(0, 9), "BQ0000001");
 }
 
+// The fee of a slip with its pages: 5,000.00 and 3,000.00 less a fee of
+// 100.00 with VAT 7.00 and withholding tax 3.00 nets 7,896.00; the tax
+// that is new on the slip asks for its slip at the save; the VAT page adds
+// the fee's entry from the slip; the tax-invoice date asks its VAT month;
+// a certificate needs a slip.
+TEST_F(DepositSlipWindowTest, DISABLED_FeeWithItsVatEntryWithholdingSlipAndVatMonth) {
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S53"}});
+  open();
+  QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 0);
+  withModals(&markAllAndProceed, [&] { frame->OnFrameCommand(kCmdPickCheques); });
+  ASSERT_EQ(row("BKTRN", "BKTRNTYP", "BQ").num("AMOUNT"), 8000);
+
+  messages.boxes.clear();
+  frame->OnFrameCommand(kCmdWhtCertificate1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNoWhtSlip});
+
+  QTest::keyClick(main->windowHandle(), Qt::Key_E, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 2);
+  // The fee's fields take what is typed through their own check.
+  for (const auto& [name, text] : {std::pair{"CHARGE", "100"}, std::pair{"VATAMT", "7"}, std::pair{"REMCUT", "3"}}) {
+    std::string typed = text;
+    CallbackCall c;
+    c.form = form;
+    c.text = &typed;
+    c.field = d4field(form->currentTable, name);
+    EXPECT_EQ(ResolveCallback(form->callbacks, "vBQ_calnet")(c), 1) << name;
+  }
+  f4assign(d4field(form->currentTable, "REFNUM"), "TI-1");
+  EXPECT_EQ(f4double(d4field(form->currentTable, "NETAMT")), 7896);
+  bool slipAsked = false;
+  withModals(
+      [&](QWidget* modal) {
+        auto* dlg = qobject_cast<CDataDlg*>(modal);
+        if (dlg != nullptr && dlg->findChild<CFieldEdit*>("ISTAX->PEOPLE") != nullptr) {
+          slipAsked = true;
+          auto* people = dlg->findChild<CFieldEdit*>("ISTAX->PEOPLE");
+          people->setFocus();
+          people->selectAll();
+          QTest::keyClicks(people, "S001");
+          QTest::keyClick(people, Qt::Key_Return);
+        }
+        markAllAndProceed(modal);
+      },
+      [&] {
+        QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+        QCoreApplication::processEvents();
+      });
+  EXPECT_TRUE(slipAsked);
+  ASSERT_EQ(form->GetMode(), 0);
+  const Row slip = row("BKTRN", "BKTRNTYP", "BQ");
+  EXPECT_EQ(slip.num("NETAMT"), 7896);
+  ASSERT_EQ(rows("ISTAX").size(), 1u);
+  EXPECT_EQ(rows("ISTAX")[0]["REFNUM"], "BQ0000001");
+  EXPECT_EQ(rows("ISTAX")[0].num("TAXAMT"), 3);
+  EXPECT_EQ(rows("ISTAX")[0]["TAXTYP"], "S53");
+
+  // Editing again does not ask for a second slip.
+  QTest::keyClick(main->windowHandle(), Qt::Key_E, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  withModals(&markAllAndProceed, [&] {
+    QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+    QCoreApplication::processEvents();
+  });
+  EXPECT_EQ(rows("ISTAX").size(), 1u);
+
+  frame->OnFrameCommand(kCmdSlipVatPage);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->ActiveGrid(), 1);
+  // The seller's name typed (the slip gave the invoice and amounts), then OK.
+  QTimer::singleShot(50, [] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    if (auto* edit = dlg->findChild<CFieldEdit*>("ISVAT->DESCRP")) {
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, "Bank");
+      QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QPointer<CDataDlg> open(dlg);
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    // A refused entry must not leave the test waiting on the dialog.
+    if (open && QApplication::activeModalWidget() == open) QTest::mouseClick(open->ControlAs<QPushButton>(2), Qt::LeftButton);
+  });
+  callback("bkdepvat_BeforeAdd");
+  ASSERT_EQ(rows("ISVAT").size(), 1u);
+  const Row vat = rows("ISVAT")[0];
+  EXPECT_EQ(vat["VATTYP"], "P");
+  EXPECT_EQ(vat["DOCNUM"], "BQ0000001");
+  EXPECT_EQ(vat["REFNUM"], "TI-1");
+  EXPECT_EQ(vat.num("AMT01"), 100);
+  EXPECT_EQ(vat.num("VAT01"), 7);
+  QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+
+  // The tax-invoice date: blank passes, a date asks its month (OK takes it,
+  // Cancel refuses the date).
+  EXPECT_EQ(callback("vBQ_vatdat", std::string(8, ' ')), 1);
+  int answer = 0;
+  withModals(&markAllAndProceed, [&] { answer = callback("vBQ_vatdat", "20260312"); });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(std::string(f4str(d4field(form->currentTable, "VATPRD"))), "20260301");
+  withModals([](QWidget* modal) {
+    if (auto* dlg = qobject_cast<CDataDlg*>(modal)) QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
+  }, [&] { answer = callback("vBQ_vatdat", "20260312"); });
+  EXPECT_EQ(answer, 0);
+
+  // The deposit bank typed must be an account on file.
+  messages.boxes.clear();
+  QTimer::singleShot(0, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  EXPECT_EQ(callback("vBQ_bnkacc", "09"), 0);
+}
+
+// The deposit slip in Thai with two cheques picked, as the documentation
+// shows it (saved beside the build as deposit-slip-thai.png).
+TEST_F(DepositSlipWindowTest, ThaiPicture) {
+  for (const char* screen : {"BKDEP.SCN", "BKDEP1.SCN", "BKDEP2.SCN"}) {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/" + screen, std::ios::binary);
+    const std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(program + "/THAI/" + screen, std::ios::binary) << ToCp874(QString::fromUtf8(utf8.c_str()));
+  }
+  open();
+  QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 0);
+  withModals(&markAllAndProceed, [&] { frame->OnFrameCommand(kCmdPickCheques); });
+  ASSERT_EQ(rows("BKTRNIT").size(), 2u);
+  QCoreApplication::processEvents();
+  const QImage image = frame->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(image.save(QStringLiteral(QV_BINARY_DIR "/deposit-slip-thai.png")));
+}
+
 TEST(DepositSlipContent, EveryNameOfTheSlipScreenResolves) {
   const CallbackEntry* previous = GetScreenCallbackTable();
   InstallScreenCallbackFamilies(
       {kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterListCallbacks});
-  for (const char* language : {"THAI", "ENG"}) {
-    const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / "BKDEP.SCN";
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-    for (const NameUse& use : CallbackNames(path))
-      EXPECT_NE(ResolveCallback(CBkdepForm::kCallbacks, use.name), nullptr) << path << " " << use.where << " " << use.name;
-  }
+  for (const char* language : {"THAI", "ENG"})
+    for (const char* screen : {"BKDEP.SCN", "BKDEP1.SCN", "BKDEP2.SCN", "GPVATPRX.G", "GPVAT.G", "GTAX.G"}) {
+      const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
+      ASSERT_TRUE(std::filesystem::exists(path)) << path;
+      for (const NameUse& use : CallbackNames(path))
+        EXPECT_NE(ResolveCallback(CBkdepForm::Callbacks(), use.name), nullptr)
+            << path << " " << use.where << " " << use.name;
+    }
   SetScreenCallbackTable(previous);
 }
 

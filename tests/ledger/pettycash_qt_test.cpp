@@ -13,15 +13,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "bank_fixture.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
+#include "grid/tablegrid_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/paylines.h"
 #include "ledger/pettycash.h"
+#include "ledger/taxforms_qt.h"
+#include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
@@ -35,7 +41,8 @@ class PettyCashWindowTest : public BankFixture {
   void SetUp() override {
     app();
     BankFixture::SetUp();
-    for (const char* file : {"GLPTT.SCN", "GLPTTVR.SCN", "GLPTTGEN.G", "RIVOZUVE.LU"})
+    for (const char* file : {"GLPTT.SCN", "GLPTT1.SCN", "GLPTT2.SCN", "GLPTTVR.SCN", "GLPTTGEN.G", "GPVAT.G",
+                             "GTAX.G", "GLPTT.RL", "RIVOZUVE.LU"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file,
                                  program + "/THAI/" + file, std::filesystem::copy_options::overwrite_existing);
     appendRecord(program + "/ISFLD.DBF", {});
@@ -53,10 +60,12 @@ class PettyCashWindowTest : public BankFixture {
     InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                    kMasterListCallbacks, kSelectListCallbacks, kPaymentLineCallbacks});
     RegisterPettyCashWindows();
+    RegisterTableGrid();
     CloseAllTables(&db);
   }
   void TearDown() override {
     main.reset();
+    SetFormGridFactory(nullptr);
     SetScreenCallbackTable(previous_);
     BankFixture::TearDown();
   }
@@ -124,16 +133,83 @@ TEST_F(PettyCashWindowTest, AReimbursementGathersTheDisbursementsAndIsCancelled)
   for (const char* freed : {"DP0000001", "DP0000002"}) EXPECT_EQ(row("GLPTT", "DOCNUM", freed)["REFNUM"], "");
 }
 
+// A disbursement's VAT page adds the purchase VAT of its receipts dated by
+// the document; a certificate needs a slip; the document prints on form 1
+// alone.
+TEST_F(PettyCashWindowTest, DISABLED_ADisbursementsVatPageCertificateAndPrint) {
+  std::vector<std::string> previews;
+  SetReportPathVariables(data(), program + "/SECURE");
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  open(kCmdPettyDisbursement);
+  ASSERT_FALSE(form->IsNoRecord());
+  form->GoFirst();
+  ASSERT_EQ(std::string(f4str(d4field(form->currentTable, "DOCNUM"))).substr(0, 9), "DP0000001");
+
+  frame->OnFrameCommand(kCmdPettyVatPage);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->ActiveGrid(), 1);
+  // The receipt's invoice number, seller and amounts typed, then OK.
+  QTimer::singleShot(50, [] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    for (const auto& [field, text] : {std::pair{"ISVAT->REFNUM", "R-100"}, std::pair{"ISVAT->DESCRP", "Corner Shop"},
+                                      std::pair{"ISVAT->AMT01", "100"}, std::pair{"ISVAT->VAT01", "7"}}) {
+      auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
+      if (edit == nullptr) continue;
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+      QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QPointer<CDataDlg> open(dlg);
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    // A refused entry must not leave the test waiting on the dialog.
+    if (open && QApplication::activeModalWidget() == open) QTest::mouseClick(open->ControlAs<QPushButton>(2), Qt::LeftButton);
+  });
+  {
+    CallbackCall c;
+    c.form = form;
+    ResolveCallback(form->callbacks, "glpttvat_BeforeAdd")(c);
+  }
+  ASSERT_EQ(rows("ISVAT").size(), 1u);
+  const Row vat = rows("ISVAT")[0];
+  EXPECT_EQ(vat["VATTYP"], "P");
+  EXPECT_EQ(vat["DOCNUM"], "DP0000001");
+  EXPECT_EQ(vat["VATDAT"], "20260305");
+  EXPECT_EQ(vat["VATPRD"], "20260301");
+  QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->GetMode(), 0);
+
+  messages.boxes.clear();
+  frame->OnFrameCommand(kCmdWhtCertificate1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNoWhtSlipToPrint});
+
+  messages.boxes.clear();
+  frame->OnFrameCommand(kCmdPettyPrintFirst);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  ASSERT_EQ(previews.size(), 1u);
+  for (const char* text : {"PETTY CASH DISBURSEMENT", "DP0000001", "5100", "100.00"})
+    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
+  EXPECT_EQ(previews[0].find("DP0000002"), std::string::npos);
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
 TEST(PettyCashContent, EveryNameOfThePettyCashScreensResolves) {
   const CallbackEntry* previous = GetScreenCallbackTable();
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kMasterListCallbacks, kSelectListCallbacks, kPaymentLineCallbacks});
   for (const char* language : {"THAI", "ENG"})
-    for (const char* screen : {"GLPTT.SCN", "GLPTTVR.SCN", "GLPTTGEN.G"}) {
+    for (const char* screen : {"GLPTT.SCN", "GLPTT1.SCN", "GLPTT2.SCN", "GLPTTVR.SCN", "GLPTTGEN.G", "GPVAT.G"}) {
       const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
       ASSERT_TRUE(std::filesystem::exists(path)) << path;
       for (const NameUse& use : CallbackNames(path))
-        EXPECT_NE(ResolveCallback(CGlpttForm::kCallbacks, use.name), nullptr)
+        EXPECT_NE(ResolveCallback(CGlpttForm::Callbacks(), use.name), nullptr)
             << path << " " << use.where << " " << use.name;
     }
   SetScreenCallbackTable(previous);

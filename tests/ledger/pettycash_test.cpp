@@ -180,6 +180,30 @@ TEST_F(PettyCashTest, CreatingLinesGathersOpenDisbursementsOfTheRangeByAccountAn
   for (const Row& r : rows("GLPTTIT")) EXPECT_NE(r["DOCNUM"], "DP0000004");
 }
 
+// A reimbursement's header edited: what was typed is written, and the
+// voucher follows the new date; a disbursement has no voucher to follow.
+TEST_F(PettyCashTest, AnEditedHeaderIsWrittenAsTypedAndItsVoucherFollows) {
+  addDocument('0', "VR0000001", "20260310", {{"5100", "D1", 500, "fuel"}});
+  addDocument('1', "DP0000001", "20260305", {{"5100", "D1", 100, "taxi"}});
+  go("VR0000001");
+  ASSERT_EQ(PostReimbursement(&db), 1);
+  ASSERT_EQ(row("GLJNL", "VOUCHER", "VR0000001")["VOUDAT"], "20260310");
+  go("VR0000001");
+  f4assign(d4field(UseGLPTT(db), "DOCDAT"), "20260312");
+  f4assign(d4field(UseGLPTT(db), "REMARK"), "top-up");
+  ASSERT_EQ(SavePettyCashHeader(&db), 1);
+  EXPECT_EQ(field("VR0000001", "DOCDAT"), "20260312");
+  EXPECT_EQ(field("VR0000001", "REMARK"), "top-up");
+  EXPECT_EQ(row("GLJNL", "VOUCHER", "VR0000001")["VOUDAT"], "20260312");
+  EXPECT_DOUBLE_EQ(net("VR0000001", "5100"), 500);
+
+  go("DP0000001");
+  f4assign(d4field(UseGLPTT(db), "REMARK"), "taxi fares");
+  ASSERT_EQ(SavePettyCashHeader(&db), 1);
+  EXPECT_EQ(field("DP0000001", "REMARK"), "taxi fares");
+  EXPECT_TRUE(voucher("DP0000001").empty());
+}
+
 TEST_F(PettyCashTest, ANewNumberTakenMeanwhileMovesToTheNextFreeOne) {
   addDocument('1', "DP0000001", "20260305", {{"5100", "D1", 100, "taxi"}});
   DATA4* d = UseGLPTT(db);

@@ -23,6 +23,8 @@
 #include "report/scopecallbacks.h"
 #include "ledger/gltplform_qt.h"
 #include "ledger/taxregisters_qt.h"
+#include "ledger/bkdep_qt.h"
+#include "ledger/pettycash_qt.h"
 #include "support/callback_names.h"
 
 namespace {
@@ -53,6 +55,8 @@ TEST(TaxScreens, EveryNameResolvesInTheTablesTheyRunWith) {
   for (const char* s : {"GLENTRY1.SCN", "GLENTRY2.SCN", "GLENTRY3.SCN", "GLENTRY4.SCN", "GLENTRY5.SCN", "GLREFMK.G"})
     tables[s] = CGLEntForm::kCallbacks;
   tables["GLTPL.SCN"] = CGLTplForm::kCallbacks;
+  for (const char* s : {"BKDEP1.SCN", "BKDEP2.SCN", "GPVATPRX.G"}) tables[s] = CBkdepForm::Callbacks();
+  for (const char* s : {"GLPTT1.SCN", "GLPTT2.SCN"}) tables[s] = CGlpttForm::Callbacks();
   for (const char* s : {"GLREP.SCN", "GLREP_PG1.SCN", "GLREP_PG2.SCN", "GLREP_PG3.SCN", "GLREP_PG4.SCN",
                         "GLREP_PG5.SCN", "GLSPP.G", "GLRPDUP.G", "GLRENUM.G"})
     tables[s] = CGLRepForm::kCallbacks;

@@ -1,0 +1,42 @@
+[print options]
+* Bank account statement: the movements of the account with the balance after each
+Output=Screen
+Lines=60
+Right=120
+Top=1
+[master file]
+File=BKMAS
+System=DATA_PATH
+Tag=BKMAS1
+[item file]
+File=BKTRN
+System=DATA_PATH
+Tag=BKTRN5
+[report frame]
+He:\NAME`Page \P
+He:^BANK ACCOUNT STATEMENT^
+He:Bank A/C ~B  ~N
+He:Account No. ~A
+He:\LINE
+Ih:Date      Type Document No.  Remark                                  Deposit       Withdrawal          Balance;1 BKTRN->BNKACC BKMAS->BNKACC
+Ih:                                            Balance brought forward                             ~F;1 BKTRN->BNKACC BKMAS->BNKACC
+Ib:~D  ~M  ~C ~R ~I ~O ~L;1 BKTRN->BNKACC BKMAS->BNKACC
+If:\LINE;1 BKTRN->BNKACC BKMAS->BNKACC
+If:                                              Total                  ~S ~T ~E;1 BKTRN->BNKACC BKMAS->BNKACC
+If:\DLINE;1 BKTRN->BNKACC BKMAS->BNKACC
+[end frame]
+[data spec]
+~B: 2 "","BNKACC",""
+~N: 50 "","BNKNAM",""
+~A: 20 "","BNKNUM",""
+~D: 8 "","BKTRN->TRNDAT",""
+~M: 3 "","p_mnecod()",""
+~C: 12 "","BKTRN->CHQNUM",""
+~R: 40 "","BKTRN->REMARK",""
+~I: 16 "","c_bkstm(IN)",""
+~O: 16 "","c_bkstm(OUT)",""
+~L: 16 "","c_bkstm(BAL)",""
+~F: 16 "","c_bkstm(FWD)",""
+~S: 16 "","c_bkstm(TIN)",""
+~T: 16 "","c_bkstm(TOUT)",""
+~E: 16 "","c_bkstm(END)",""
