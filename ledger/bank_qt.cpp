@@ -545,6 +545,9 @@ void CBKMasForm::PrintStatement(int command) {
   const long rec = d4recNo(account);
   DATA4* params = formDb.ISFLD_data;
   SetArScopeDefaults(&formDb);
+  // Filling the scope's first and last codes walks the shared BKMAS handle
+  // to the last account; the statement is for this one.
+  d4go(account, rec);
   if (Field(params, "PPENDCHQ") == " ") {
     f4assign(d4field(params, "DATE2"), WorkingDate());
     f4assign(d4field(params, "PPENDCHQ"), "Y");

@@ -286,7 +286,7 @@ TEST_F(BankWindowTest, DeleteMovementRecordTakesTheMarkedMovementsOfTheAccount) 
 // Clear?" 'N': no cheque still in hand, no open slip, no return copy; the
 // balance runs on from the balance brought forward, and the statement's
 // date is written back to the account.
-TEST_F(BankWindowTest, DISABLED_TheStatementLeavesOutWhatHasNotClearedAndRunsTheBalance) {
+TEST_F(BankWindowTest, TheStatementLeavesOutWhatHasNotClearedAndRunsTheBalance) {
   for (const char* file : {"BKMAS.RL", "BKMASPRN.G"})
     std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file, program + "/THAI/" + file,
                                std::filesystem::copy_options::overwrite_existing);
@@ -354,7 +354,7 @@ TEST_F(BankWindowTest, DISABLED_TheStatementLeavesOutWhatHasNotClearedAndRunsThe
   EXPECT_EQ(messages.numbers(), std::vector<int>{});
   ASSERT_EQ(previews.size(), 1u);
   const std::string& page = previews[0];
-  for (const char* text : {"BANK ACCOUNT STATEMENT", "BD0000001", "BW0000001", "1,100.00", "800.00"})
+  for (const char* text : {"BANK ACCOUNT STATEMENT", "BD0000001", "BW0000001", "1,000.00", "300.00", "1,100.00", "800.00"})
     EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
   for (const char* text : {"QR-INHAND", "BQ-OPEN", "QR-COPY"}) EXPECT_EQ(page.find(text), std::string::npos) << text;
   EXPECT_EQ(row("BKMAS", "BNKACC", "01")["BALDAT"], "20260301");

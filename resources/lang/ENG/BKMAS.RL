@@ -19,10 +19,10 @@ He:Bank A/C ~B  ~N
 He:Account No. ~A
 He:\LINE
 Ih:Date      Type Document No.  Remark                                  Deposit       Withdrawal          Balance;1 BKTRN->BNKACC BKMAS->BNKACC
-Ih:                                            Balance brought forward                             ~F;1 BKTRN->BNKACC BKMAS->BNKACC
-Ib:~D  ~M  ~C ~R ~I ~O ~L;1 BKTRN->BNKACC BKMAS->BNKACC
+Ih:                                            Balance brought forward                           ~F;1 BKTRN->BNKACC BKMAS->BNKACC
+Ib:~D        ~M   ~C            ~R                             ~I               ~O               ~L;1 BKTRN->BNKACC BKMAS->BNKACC
 If:\LINE;1 BKTRN->BNKACC BKMAS->BNKACC
-If:                                              Total                  ~S ~T ~E;1 BKTRN->BNKACC BKMAS->BNKACC
+If:                                              Total         ~S               ~T               ~E;1 BKTRN->BNKACC BKMAS->BNKACC
 If:\DLINE;1 BKTRN->BNKACC BKMAS->BNKACC
 [end frame]
 [data spec]
@@ -32,7 +32,7 @@ If:\DLINE;1 BKTRN->BNKACC BKMAS->BNKACC
 ~D: 8 "","BKTRN->TRNDAT",""
 ~M: 3 "","p_mnecod()",""
 ~C: 12 "","BKTRN->CHQNUM",""
-~R: 40 "","BKTRN->REMARK",""
+~R: 30 "","BKTRN->REMARK",""
 ~I: 16 "","c_bkstm(IN)",""
 ~O: 16 "","c_bkstm(OUT)",""
 ~L: 16 "","c_bkstm(BAL)",""

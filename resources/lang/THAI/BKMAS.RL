@@ -19,10 +19,10 @@ He:บัญชีธนาคาร ~B  ~N
 He:เลขที่บัญชี ~A
 He:\LINE
 Ih:วันที่     ประเภท เลขที่เอกสาร  หมายเหตุ                                  ฝาก           ถอน          คงเหลือ;1 BKTRN->BNKACC BKMAS->BNKACC
-Ih:                                            ยอดยกมา                                             ~F;1 BKTRN->BNKACC BKMAS->BNKACC
-Ib:~D  ~M  ~C ~R ~I ~O ~L;1 BKTRN->BNKACC BKMAS->BNKACC
+Ih:                                            ยอดยกมา                                           ~F;1 BKTRN->BNKACC BKMAS->BNKACC
+Ib:~D        ~M   ~C            ~R                             ~I               ~O               ~L;1 BKTRN->BNKACC BKMAS->BNKACC
 If:\LINE;1 BKTRN->BNKACC BKMAS->BNKACC
-If:                                              รวม                    ~S ~T ~E;1 BKTRN->BNKACC BKMAS->BNKACC
+If:                                              รวม           ~S               ~T               ~E;1 BKTRN->BNKACC BKMAS->BNKACC
 If:\DLINE;1 BKTRN->BNKACC BKMAS->BNKACC
 [end frame]
 [data spec]
@@ -32,7 +32,7 @@ If:\DLINE;1 BKTRN->BNKACC BKMAS->BNKACC
 ~D: 8 "","BKTRN->TRNDAT",""
 ~M: 3 "","p_mnecod()",""
 ~C: 12 "","BKTRN->CHQNUM",""
-~R: 40 "","BKTRN->REMARK",""
+~R: 30 "","BKTRN->REMARK",""
 ~I: 16 "","c_bkstm(IN)",""
 ~O: 16 "","c_bkstm(OUT)",""
 ~L: 16 "","c_bkstm(BAL)",""
