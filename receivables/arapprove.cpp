@@ -1,117 +1,43 @@
 #include "receivables/arapprove.h"
 
-#include "base/messages.h"
-#include "base/textutil.h"
-#include "data/actlog.h"
-#include "data/recordlock.h"
-#include "data/writescope.h"
-#include "data/company.h"
-#include "data/dates.h"
 #include "qvtables.h"
+#include "stock/docapproval.h"
 
 namespace {
 
-std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-std::string Pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
-// The approval put on (or taken off) the current record and written.
-int PutApproval(CQVData* db, bool on) {
-  DATA4* docs = UseARTRN(*db);
+DocApprovalTable SalesTable(CQVData* db) {
+  DocApprovalTable t;
+  t.docs = UseARTRN(*db);
+  if (t.docs == nullptr) return t;
   ARTRN_FLD* f = GetFldARTRN(*db);
-  WriteScope save;
-  if (on) {
-    StampUserAndDate(f->authid, AuthorizingUserId());
-  } else {
-    f4assign(f->authid, "");
-    f4assign(f->approve, "");
-  }
-  if (save.Write(docs, d4recNo(docs)) != 0) save.Fail();
-  return save.Commit() == 0 ? 1 : 0;
-}
-
-std::string ShortDate(const std::string& date) {
-  char out[16] = "";
-  FormatDate(date.c_str(), out, "DD/MM/YY");
-  return out;
+  t.docnum = f->docnum;
+  t.docdat = f->docdat;
+  t.rectyp = f->rectyp;
+  t.docstat = f->docstat;
+  t.authid = f->authid;
+  t.approve = f->approve;
+  t.prndat = f->prndat;
+  t.dateTag = d4tag(t.docs, "ARTRN5");
+  t.logApproved = kLogArApproved;
+  t.logToggledOff = kLogArApprovalToggledOff;
+  t.logWithdrawn = kLogArApprovalWithdrawn;
+  return t;
 }
 
 }  // namespace
 
 int WriteArApproval(CQVData* db, bool approve, int rightLevel) {
-  DATA4* docs = UseARTRN(*db);
-  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return 0;
-  const long rec = d4recNo(docs);
-  if (LockRecord(docs, 0) != 0) return 0;
-  d4go(docs, rec);
-  ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string number = TrimmedRight(Text(f->docnum));
-  const std::string before = Text(f->approve), approver = TrimmedRight(Text(f->authid));
-  const bool on = approve && Blank(before);
-  const int ok = PutApproval(db, on);
-  d4unlock(docs);
-  if (ok == 1 && rightLevel == 2) {
-    if (on)
-      WriteActivityLogKey(db, kLogArApproved, number.c_str(), number.c_str());
-    else if (approve)
-      WriteActivityLogKey(db, kLogArApprovalToggledOff, number.c_str(), number.c_str(), approver.c_str(),
-                          ShortDate(before).c_str());
-    else
-      WriteActivityLogKey(db, kLogArApprovalWithdrawn, number.c_str(), number.c_str());
-  }
-  d4go(docs, rec);
-  return ok;
+  return WriteDocumentApproval(db, SalesTable(db), approve, rightLevel);
 }
 
 void ApproveArDocumentRange(CQVData* db, const ArApprovalRange& r, int* approved, int* failed) {
-  *approved = *failed = 0;
-  DATA4* docs = UseARTRN(*db);
-  if (docs == nullptr) return;
-  ARTRN_FLD* f = GetFldARTRN(*db);
-  TAG4* old = d4tagSelected(docs);
-  const long was = d4recNo(docs);
-  SelectARTRN5(*db);
-  std::vector<long> chosen;
-  for (int rc = d4seek(docs, r.date1.c_str()); rc >= 0 && rc != r4eof && !d4eof(docs); rc = d4skip(docs, 1)) {
-    if (Text(f->docdat) > r.date2) break;
-    if (Text(f->rectyp)[0] != r.type) continue;
-    const std::string number = Text(f->docnum);
-    if (!Blank(r.doc1) && number < Pad(r.doc1, 12)) continue;
-    if (!Blank(r.doc2) && number > Pad(r.doc2, 12)) continue;
-    if (Text(f->docdat) < r.date1) continue;
-    chosen.push_back(d4recNo(docs));
-  }
-  for (long rec : chosen) {
-    d4go(docs, rec);
-    const char status = Text(f->docstat)[0];
-    const std::string number = TrimmedRight(Text(f->docnum));
-    if (!Blank(Text(f->approve))) continue;
-    if (status != 'N' && status != 'M') {
-      ShowErrorBox(kMsgArNotApprovable);
-      ++*failed;
-      continue;
-    }
-    if (r.askUnprinted && Blank(Text(f->prndat)) && !AskMessage(kMsgArApproveUnprinted)) {
-      ++*failed;
-      continue;
-    }
-    if (d4lock(docs, rec) != 0) {
-      error4set(&db->cb4, 0);
-      ShowErrorBox(kMsgArRangeInUse, number.c_str());
-      ++*failed;
-      continue;
-    }
-    d4go(docs, rec);
-    if (PutApproval(db, true) == 1)
-      ++*approved;
-    else
-      ++*failed;
-    d4unlock(docs);
-  }
-  d4tagSelect(docs, old);
-  if (was >= 1 && was <= d4recCount(docs)) d4go(docs, was);
-  ShowInfoBox(kMsgArRangeApproved);
+  DocApprovalRange range;
+  range.type = r.type;
+  range.doc1 = r.doc1;
+  range.doc2 = r.doc2;
+  range.date1 = r.date1;
+  range.date2 = r.date2;
+  range.askUnprinted = r.askUnprinted;
+  range.unprintedQuestion = kMsgArApproveUnprinted;
+  ApproveDocumentRange(db, SalesTable(db), range, approved, failed);
 }

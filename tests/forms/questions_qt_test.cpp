@@ -242,7 +242,7 @@ TEST_F(QuestionsTest, TheApprovalRangeOpensOnTheDocumentTypeAndTheWorkingDay) {
           EXPECT_TRUE(dlg->isAncestorOf(field->control)) << field->name;
           ++placed;
         }
-      EXPECT_EQ(placed, 4);
+      EXPECT_EQ(placed, 7);  // the range's four, the voucher at hand and the two counts
       if (button == 1) dlg->OnOK(); else dlg->OnCancel();
     });
     EXPECT_EQ(AskApproveRange(*form, "IV", &RecordRange), button == 1);

@@ -1251,6 +1251,9 @@ TEST_F(ReorderWindow, TheOptionalFieldsCarryTheCompanysCaptions) {
 // files' forms print their expected files (QV_STOCK_EXPECTED_DUMP=DIR
 // writes them there).
 TEST_F(ReorderWindow, EveryItemAndCustomerFormPrintsTheFixture) {
+  // The page heading names the company: its record is read first, as the
+  // program does when the company is opened.
+  ASSERT_EQ(OpenCompanyData(&qv), 0);
   install.append("ISSN", {{"SERIAL", "SN-01"}, {"M_NO", "M1"}, {"DESCRIP", "Pump"}});
   install.append("ARMAS", {{"CUSCOD", "C-01"}, {"CUSNAM", "Siam Trading"}, {"ADDR01", "12 Silom Road"}});
   install.append("STMAS", {{"STKCOD", "SET-1"}, {"STKDES", "Set one"}, {"STKTYP", "1"}});
