@@ -108,6 +108,8 @@ void CZapForm::RunZap() {
   setCursor(Qt::WaitCursor);
   ProgressPanelLogic progress(&panel_);
   ::RunZap(&formDb, choices, &progress);
+  // The run closed every table of the window's engine, ISFLD with them.
+  currentTable = UseISFLD(formDb);
   unsetCursor();
   emit closeRequested();
 }
