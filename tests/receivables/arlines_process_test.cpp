@@ -63,10 +63,10 @@ class ArLinesProcessTest : public ArFixture {
   }
 };
 
-// Off until a fault it shows is mended: now and then both programs' line
-// saves wait for a record the other holds and give up; one of them then ends
-// with the stock taken (card and balances at 0) and no sale posted (2179 at
-// the end of its lines).
+// Off until a fault it shows is mended: now and then, while the refused
+// program puts its line back, the other's end of lines cannot write the
+// stock card (2179); its line then stays with the stock taken and the
+// document not posted until its lines are ended again.
 TEST_F(ArLinesProcessTest, DISABLED_TwoProgramsSellingTheLastFiveUnitsOneIsRefused) {
   int go[2];
   ASSERT_EQ(pipe(go), 0);
