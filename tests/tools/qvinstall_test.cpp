@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/archive.h"
 #include "data/schema.h"
 #include "support/tempdir.h"
 #include "tools/qvinstall/seed.h"
@@ -331,6 +332,36 @@ TEST_F(InstalledTest, FoldersVersionFilesAndUpgradeTables) {
   EXPECT_EQ(files, upgrade_tables);
 }
 
+// A new company's first choice restores the program folder's "corvane.5":
+// a whole company folder with the demonstration's settings, periods,
+// running numbers, chart and code tables under a neutral name, every other
+// table empty.
+TEST_F(InstalledTest, StartingCompanyArchiveHoldsAWholeNeutralCompany) {
+  TempDir out;
+  backup::Run run(nullptr);
+  ASSERT_EQ(backup::ExtractArchive(run, program() + "/corvane.5", out.path(), {}), 0);
+  const std::set<std::string> kept = {"ISINFO", "ISPRD", "ISRUN", "GLACC", "ISACC", "ISTAB"};
+  Engine engine;
+  for (const SchemaTable& table : schema_->tables) {
+    if (table.folder != SchemaFolder::kData) continue;
+    SCOPED_TRACE(table.name);
+    DATA4* d = d4open(&engine.cb, (out.path() + "/" + table.name + ".DBF").c_str());
+    ASSERT_NE(d, nullptr);
+    const fs::path seed = kSeedDir + "/DAT/" + table.name + ".tsv";
+    EXPECT_EQ(d4recCount(d), kept.count(table.name) && fs::exists(seed) ? SeedRecordCount(seed) : 0);
+    d4close(d);
+  }
+  EXPECT_EQ(ReadFile(out.path() + "/DB_VER.REF"), std::string(qvinstall::kDatabaseVersion) + "\n");
+  DATA4* info = d4open(&engine.cb, (out.path() + "/ISINFO.DBF").c_str());
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(d4top(info), 0);
+  EXPECT_EQ(Trimmed(f4str(d4field(info, "THINAM"))), "\xBA\xC3\xD4\xC9\xD1\xB7 \xE3\xCB\xC1\xE8 \xA8\xD3\xA1\xD1\xB4");
+  EXPECT_EQ(Trimmed(f4str(d4field(info, "ENGNAM"))), "NEW COMPANY LIMITED");
+  EXPECT_EQ(Trimmed(f4str(d4field(info, "TAXID"))), "");
+  EXPECT_EQ(Trimmed(f4str(d4field(info, "ONLINE"))), "Y");  // the rest of the record stays
+  d4close(info);
+}
+
 TEST_F(InstalledTest, SecondRunWithoutForceChangesNothing) {
   std::map<std::string, std::string> before = Snapshot(program());
   // No password is needed to leave it alone.
@@ -350,11 +381,13 @@ TEST(QvInstall, ForceWritesOverAnExistingInstallation) {
   // A changed table is written again; another file of the folder stays.
   WriteFile(program + "/DAT/ARMAS.DBF", "damaged");
   WriteFile(program + "/DAT/NOTES.TXT", "mine");
+  WriteFile(program + "/corvane.5", "the user's own backup");
   request.force = true;
   request.password = "second";
   qvinstall::InstallResult result = qvinstall::InstallProgramFolder(schema, request);
   ASSERT_EQ(result.outcome, qvinstall::InstallOutcome::kInstalled) << (result.errors.empty() ? "" : result.errors[0]);
   EXPECT_EQ(ReadFile(program + "/DAT/NOTES.TXT"), "mine");
+  EXPECT_EQ(ReadFile(program + "/corvane.5"), "the user's own backup");
   Engine engine;
   DATA4* d = d4open(&engine.cb, (program + "/DAT/ARMAS.DBF").c_str());
   ASSERT_NE(d, nullptr);

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "data/archive.h"
 #include "tools/qvinstall/seed.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,11 @@ constexpr const char* kDictionary = "DBINF";
 constexpr const char* kWorkFolder = ".qvinstall-work";
 constexpr const char* kOldProgramFolder = "C:\\QV4";
 constexpr const char* kLanguageFolders[] = {"THAI", "ENG"};
+// The archive a new company's first choice restores, in the program folder.
+constexpr const char* kStartingArchive = "corvane.5";
+// What a new company keeps of the demonstration company: its settings,
+// periods, running numbers, chart and code tables.
+constexpr const char* kStartingTables[] = {"ISINFO", "ISPRD", "ISRUN", "GLACC", "ISACC", "ISTAB"};
 constexpr int kMaxTags = 19;          // the index rebuild's tag list
 constexpr size_t kMaxPassword = 8;    // what the login dialog takes
 
@@ -384,6 +390,51 @@ bool SetSupervisorPassword(SeedFile* users, const std::string& password, std::ve
   return true;
 }
 
+// The starting company: the empty tables of the current layout with the
+// kept tables of the demonstration company over them, its company record
+// renamed and stripped of the demonstration's address and tax ID (a real
+// company must not print another's tax identity), archived as choice 1 of a
+// new company expects it.
+bool WriteStartingCompany(CODE4* cb, const fs::path& work, std::vector<std::string>* errors) {
+  std::error_code ec;
+  const fs::path start = work / "START";
+  fs::create_directories(start, ec);
+  for (fs::directory_iterator it(work / kUpgradeFolder, ec), last; !ec && it != last; it.increment(ec))
+    if (it->is_regular_file()) fs::copy_file(it->path(), start / it->path().filename(), ec);
+  for (const char* table : kStartingTables)
+    for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
+      const fs::path from = work / kDataFolder / (std::string(table) + ext);
+      if (!ec && fs::exists(from)) fs::copy_file(from, start / from.filename(), fs::copy_options::overwrite_existing, ec);
+    }
+  if (ec) {
+    errors->push_back(start.string() + ": cannot make the starting company: " + ec.message());
+    return false;
+  }
+  DATA4* info = d4open(cb, (start / "ISINFO.DBF").string().c_str());
+  bool ok = info != nullptr && d4top(info) == 0;
+  if (ok) {
+    // "บริษัท ใหม่ จำกัด" in code page 874.
+    const char* thai = "\xBA\xC3\xD4\xC9\xD1\xB7 \xE3\xCB\xC1\xE8 \xA8\xD3\xA1\xD1\xB4";
+    const std::pair<const char*, const char*> fields[] = {
+        {"THINAM", thai}, {"ENGNAM", "NEW COMPANY LIMITED"}, {"ADDR01", ""}, {"ADDR02", ""}, {"TELNUM", ""},
+        {"ADDR01ENG", ""}, {"ADDR02ENG", ""}, {"TAXID", ""}};
+    for (const auto& [name, value] : fields)
+      if (FIELD4* f = d4field(info, name)) f4assign(f, value);
+    ok = d4write(info, d4recNo(info), 0) == 0;
+  }
+  if (info != nullptr) ok = d4close(info) == 0 && ok;
+  if (!ok) {
+    errors->push_back((start / "ISINFO.DBF").string() + ": cannot rename the starting company");
+    return false;
+  }
+  backup::Run run(nullptr);
+  ok = backup::WriteArchive(run, true, (work / kStartingArchive).string(), start.string(),
+                            {"*.DBF", "*.CDX", "*.FPT", "*.REF"}) == 0;
+  fs::remove_all(start, ec);
+  if (!ok) errors->push_back((work / kStartingArchive).string() + ": cannot write the starting company's archive");
+  return ok;
+}
+
 bool MoveIntoPlace(const fs::path& work, const fs::path& program_dir, std::vector<std::string>* errors) {
   std::error_code ec;
   std::vector<fs::path> files;
@@ -650,6 +701,10 @@ InstallResult InstallProgramFolder(const Schema& schema, const InstallRequest& r
       ok = false;
     }
   }
+  ok = ok && WriteStartingCompany(engine.cb(), work, &errors);
+  // A backup of the same name already in the program folder is the user's:
+  // it stays, and a new company's first choice restores it.
+  if (ok && fs::exists(program_dir / kStartingArchive)) fs::remove(work / kStartingArchive, ec);
   for (const auto& [rel, bytes] : language_files) {
     fs::create_directories(work / rel.parent_path(), ec);
     if (ok && (ec || !WriteTextFile(work / rel, bytes))) {
