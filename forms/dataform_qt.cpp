@@ -1008,9 +1008,13 @@ int CDataForm::SeekRecord(const std::string& key, const std::string& prefix) {
   };
   // A grid-mode form shows the rows from the record found in its active grid.
   auto show = [&] {
-    if (gridMode == 1 && Grid(activeGrid >= 0 ? activeGrid : 0) != nullptr)
-      Grid(activeGrid >= 0 ? activeGrid : 0)->ShowRecordRow(d4recNo(currentTable));
-    else
+    if (gridMode == 1 && Grid(activeGrid >= 0 ? activeGrid : 0) != nullptr) {
+      // Filling the rows walks the table; the form stays on the record found.
+      const long found = d4recNo(currentTable);
+      Grid(activeGrid >= 0 ? activeGrid : 0)->ShowRecordRow(found);
+      d4go(currentTable, found);
+      RefreshDbfRelation(currentTable);
+    } else
       ShowRecord();
   };
   if (rc == r4success) {

@@ -9,12 +9,15 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/textutil.h"
+#include "engine/date4.h"
+#include "forms/findkey_qt.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "setup/frame_fixture.h"
@@ -22,6 +25,7 @@
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
+#include "shell/textdlg_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "report/rwtreport.h"
@@ -52,14 +56,15 @@ class ActivityLogTest : public qvtest::SetupScreenTest {
     ResetUserProfile();
     qvtest::SetupScreenTest::TearDown();
   }
-  void entry(const char* date, const char* text, const char* event = "", const char* authorised = "") {
+  void entry(const char* date, const char* text, const char* event = "", const char* authorised = "",
+             const char* time = "10:00:00") {
     DATA4* d = UseISLOG(qv);
     ASSERT_NE(d, nullptr);
     d4blank(d);
     f4assign(GetFldISLOG(qv)->event, event);
     f4assign(GetFldISLOG(qv)->authid, authorised);
     f4assign(GetFldISLOG(qv)->logdat, date);
-    f4assign(GetFldISLOG(qv)->logtim, "10:00:00");
+    f4assign(GetFldISLOG(qv)->logtim, time);
     f4assign(GetFldISLOG(qv)->msgtext, text);
     ASSERT_EQ(d4append(d), 0);
     d4flush(d);
@@ -158,6 +163,43 @@ TEST_F(ActivityLogTest, EachPrintAsksItsRangeWithTheDetailBoxAndListsItsOwnEntri
   }
   SetReportPreviewHook(nullptr);
   SetReportPathVariables("", "");
+}
+
+// Search asks for a date, typed in the company's era, and shows the first
+// entry of that day; a day without entries shows the next one.
+TEST_F(ActivityLogTest, SearchByDateShowsTheFirstEntryOfTheDay) {
+  entry("20260110", "january");
+  entry("20260215", "february, later", "", "", "15:00:00");
+  entry("20260215", "february, first", "", "", "08:30:00");
+  entry("20260320", "march");
+  CloseAllTables(&qv);
+  RegisterTextInputEditors();  // the program's date edit, as at start-up
+  CIslogFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CIslogForm* form = frame->LogForm();
+  const std::string year = IsBuddhistEra() != 0 ? "69" : "26";
+  struct Case {
+    std::string typed;
+    const char* shown;
+  } cases[] = {{"1502" + year, "february, first"}, {"0103" + year, "march"}, {"1001" + year, "january"}};
+  boxes.answers[1633] = kButtonOk;  // no entry that day: "show the following one?"
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CTextInputDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || dlg->Editor() == nullptr) return;
+      asked = true;
+      dlg->Editor()->selectAll();
+      QTest::keyClicks(dlg->Editor(), QString::fromStdString(c.typed));
+      QTest::keyClick(dlg->Editor(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(frame->OnFrameCommand(kCmdFindKey));
+    Settle();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "MSGTEXT"))), c.shown);
+  }
+  SetTextInputEditorFactory(nullptr);
 }
 
 }  // namespace
