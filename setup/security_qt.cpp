@@ -8,10 +8,13 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "base/textutil.h"
+#include "engine/file4.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/findkey_qt.h"
+#include "forms/templatedoors.h"
 #include "grid/masterlists_qt.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
@@ -291,6 +294,20 @@ int CScusrForm::OnAdd() {
   return rc == 0 ? 1 : -1;
 }
 
+int CScusrForm::OnEdit() {
+  // A user who edits his own record works on with what he saved: his
+  // printer, level, language and fonts (the record is read as it stands).
+  if (kind_ == 'U' && currentTable != nullptr &&
+      xb::equalsNoCase(Text(currentTable, "RECCOD"), TrimmedRight(CurrentUser().userId)))
+    LoadUserProfile(&formDb);
+  return kOpDefault;
+}
+
+int CScusrForm::CanClose() {
+  if (CloseDocumentsByPath(kind_ == 'U' ? "SCUSER" : "SCGROUP") == 0) return 0;
+  return CDataForm::CanClose();
+}
+
 int CScusrForm::OnDelete() {
   const UserProfile& me = CurrentUser();
   const int rc = kind_ == 'U' ? DeleteUserWithRights(formDb, me.userId, me.level)
@@ -394,6 +411,11 @@ bool CScmodForm::InitialUpdate() {
   }
   SetKeyField(d4field(currentTable, "MODULE"));
   return true;
+}
+
+int CScmodForm::CanClose() {
+  if (CloseDocumentsByPath("SCMODUL") == 0) return 0;
+  return CDataForm::CanClose();
 }
 
 void CScmodForm::OnPrintCommand(int) {

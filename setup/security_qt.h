@@ -35,7 +35,10 @@ class CScusrForm : public CDataForm {
   bool InitialUpdate();
   int BeforeAdd() override;
   int OnAdd() override;
+  int OnEdit() override;
   int OnDelete() override;
+  // Open previews and editors of the form's prints are asked to save first.
+  int CanClose() override;
   void OnPrintCommand(int command) override;
   // 47507 on the user shown.
   void ResetPassword();
@@ -64,6 +67,7 @@ class CScmodForm : public CDataForm {
   int BeforeAdd() override { return 0; }
   // Modules come with the security folder: never deleted here.
   int OnDelete() override { return -1; }
+  int CanClose() override;
   void OnPrintCommand(int command) override;
 
   static const CallbackEntry kCallbacks[];

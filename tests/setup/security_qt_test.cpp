@@ -22,6 +22,7 @@
 
 #include "base/textutil.h"
 #include "data/company.h"
+#include "forms/templatedoors.h"
 #include "setup/frame_fixture.h"
 #include "setup/users.h"
 #include "shell/launcher_qt.h"
@@ -259,6 +260,60 @@ TEST_F(SecurityWindowTest, SearchFindsTheRecordOfTheCodeTyped) {
   EXPECT_TRUE(modules->OnFrameCommand(kCmdFindKey));
   Settle();
   EXPECT_EQ(TrimmedRight(f4str(d4field(table, "MODULE"))), last);
+}
+
+// A user's own record saved: the session works on with it (another user's
+// edit leaves the session alone). Closing the window asks the open prints
+// of the form to be saved first; a refusal keeps it open.
+TEST_F(SecurityWindowTest, HisOwnEditReloadsTheSessionAndClosingAsksOpenPrints) {
+  appendSecure("SCUSER", {{"RECTYP", "U"}, {"RECCOD", "CLERK"}, {"RECDES", "Clerk"}, {"LANGUAGE", "T"}});
+  auto* frame = open<CScusrFrame>(45371);
+  ASSERT_NE(frame, nullptr);
+  CScusrForm* form = frame->UserForm();
+  form->rights.fill(1);
+  const char before = CurrentUser().language;
+  const char other = before == 'E' ? 'T' : 'E';
+  const char typed[2] = {other, 0};
+  for (const char* key : {"UCLERK", "UADMIN"}) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(d4seek(form->currentTable, key), 0);
+    form->ShowRecord(0, 0);
+    form->RunCommand(kCmdEdit);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 2);
+    type(form, "LANGUAGE", typed);
+    form->RunCommand(kCmdSave);
+    Settle();
+    ASSERT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(field('U', key + 1, "LANGUAGE"), std::string(typed));
+    EXPECT_EQ(CurrentUser().language, key == std::string("UADMIN") ? other : before);
+  }
+
+  bool refuse = true;
+  int asked = 0;
+  TemplateEditorHooks hooks;
+  hooks.openDocuments = [&] {
+    std::vector<OpenDocumentWindow> open;
+    if (asked < 0) return open;
+    open.push_back({"/tmp/print/SCUSER.TXT", [] {}, [&] {
+                      ++asked;
+                      if (refuse) return false;
+                      asked = -1;  // closed
+                      return true;
+                    }});
+    return open;
+  };
+  SetTemplateEditorHooks(hooks);
+  frame->close();
+  Settle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(main->mdiClient()->subWindowList().size(), 1) << "a refused save keeps the window";
+  refuse = false;
+  frame->close();
+  Settle();
+  EXPECT_EQ(asked, -1);
+  EXPECT_TRUE(main->mdiClient()->subWindowList().isEmpty());
+  SetTemplateEditorHooks({});
 }
 
 }  // namespace
