@@ -278,6 +278,11 @@ void CIscompForm::RunConversion(int command) {
   RunCompanyConversion(which, is_path);
 }
 
+int CIscompForm::OwnCommandState(int command) const {
+  if (command != kCmdConvertVersion10) return -1;
+  return GetMode() == 0 && AuditMode() ? 1 : 0;
+}
+
 CIscompFrame::CIscompFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CIscompForm;

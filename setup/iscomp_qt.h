@@ -22,6 +22,8 @@ class CIscompForm : public CDataForm {
   void OnPrintCommand(int command) override;
   // Tells the other windows and the main window about an added company.
   int CanClose() override;
+  // 47003 only in browse mode while the installation runs in audit mode.
+  int OwnCommandState(int command) const override;
 
   // 47002: another company's data over the folder of the current row.
   void CopyOverCurrent();

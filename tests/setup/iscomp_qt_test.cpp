@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -222,6 +223,32 @@ TEST_F(CompanyListTest, DeleteKeepsACompanyMarkedNAndTheFolderOfAnother) {
   Settle();
   EXPECT_EQ(find("Gone Company"), nullptr);
   EXPECT_TRUE(fs::exists(folder + "/ISINFO.DBF") || fs::exists(folder + "/isinfo.dbf"));
+}
+
+// "Convert data v.1.0 to v.1.5" is offered only in browse mode while the
+// installation runs in audit mode.
+TEST_F(CompanyListTest, TheOldVersionConversionOnlyInBrowseWhileAuditing) {
+  const bool auditing = AuditMode();
+  struct Case {
+    bool audit, adding, offered;
+  } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.audit) + std::to_string(c.adding));
+    SetAuditMode(c.audit);
+    if (c.adding) {
+      form->RunCommand(kCmdAdd);
+      Settle();
+    }
+    form->UpdateToolbar();
+    QToolButton* button = frame->ToolBar()->Button(kCmdConvertVersion10);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->isEnabled(), c.offered);
+    if (c.adding) {
+      form->RunCommand(kCmdCancel);
+      Settle();
+    }
+  }
+  SetAuditMode(auditing);
 }
 
 }  // namespace
