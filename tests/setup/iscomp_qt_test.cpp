@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -26,6 +27,7 @@
 #include "shell/companysel.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
+#include "shell/msgbox_qt.h"
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
@@ -249,6 +251,23 @@ TEST_F(CompanyListTest, TheOldVersionConversionOnlyInBrowseWhileAuditing) {
     }
   }
   SetAuditMode(auditing);
+}
+
+// Every column of the list shows its whole heading, and the columns fit
+// the window as it opens.
+TEST_F(CompanyListTest, TheListsColumnsShowTheirHeadingsAndFitTheWindow) {
+  CGridCtrl* g = grid();
+  const QFontMetrics metrics(g->font());
+  int total = 0;
+  for (int col = 0; col < g->GetColumnCount(); ++col) {
+    total += g->GetColumnWidth(col);
+    if (g->GetColumnWidth(col) == 0) continue;  // the hidden record column
+    for (int row = 0; row < g->GetFixedRowCount(); ++row) {
+      const QString heading = FromCp874(TrimmedRight(g->GetItemText(row, col)));
+      EXPECT_LT(metrics.horizontalAdvance(heading), g->GetColumnWidth(col)) << heading.toStdString();
+    }
+  }
+  EXPECT_LE(total, g->GetClientRect().Width());
 }
 
 }  // namespace
