@@ -1,0 +1,354 @@
+// The English language folder (resources/lang/ENG) must stand in for the
+// Thai one (resources/lang/THAI): every file has its twin; the message
+// files hold the same numbers with the same conversions in order; screens
+// and sub-screens have the same sections, fields, pictures, callbacks and
+// lookups, only their shown texts differ; code tables and the test page are
+// the same bytes; every help page a screen names is there. The check itself
+// is tested on small folders that break one rule each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/placeholders.h"
+#include "support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvtest::Placeholders;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Files of a folder by upper-case name.
+std::map<std::string, fs::path> Files(const fs::path& folder) {
+  std::map<std::string, fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) files[Upper(e.path().filename().string())] = e.path();
+  return files;
+}
+
+// A message file: number to text. A text that starts with '!', '#', '@' or
+// '&' runs on to the line holding the same character again.
+std::map<int, std::string> Messages(const std::string& text) {
+  std::map<int, std::string> messages;
+  const std::vector<std::string> lines = Lines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    size_t at = 0;
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+    const int number = std::stoi(line.substr(0, at));
+    std::string body = Trim(line.substr(at));
+    if (!body.empty() && std::string("!#@&").find(body[0]) != std::string::npos &&
+        body.find(body[0], 1) == std::string::npos) {
+      const char end = body[0];
+      while (++i < lines.size()) {
+        body += "\n" + lines[i];
+        if (lines[i].find(end) != std::string::npos) break;
+      }
+    }
+    messages[number] = body;
+  }
+  return messages;
+}
+
+// Comma-separated columns, a quoted column kept whole.
+std::vector<std::string> Columns(const std::string& line) {
+  std::vector<std::string> cols(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted)
+      cols.emplace_back();
+    else
+      cols.back() += c;
+  }
+  for (std::string& c : cols) c = Trim(c);
+  return cols;
+}
+
+// The second descriptions the English screens show where the Thai ones
+// show the first.
+const std::vector<std::pair<std::string, std::string>> kSecondDescriptions = {
+    {"ACCNAM", "ACCNAM2"}, {"ACCDES", "ACCDES2"}, {"STKDES", "STKDES2"}, {"TYPDES", "TYPDES2"}, {"POSDES", "POSDES2"}};
+
+// An English column read as the Thai one would be written: a second
+// description named as the first.
+std::string AsThai(std::string text) {
+  for (const auto& [first, second] : kSecondDescriptions)
+    for (size_t at = text.find(second); at != std::string::npos; at = text.find(second, at + first.size())) {
+      const size_t after = at + second.size();
+      const bool word_end = after >= text.size() || !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_');
+      if (word_end) text.erase(at + first.size(), 1);
+    }
+  return text;
+}
+
+bool IsNumber(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// What a screen line holds beside its shown texts.
+std::string ScreenLineShape(const std::string& raw) {
+  const std::string line = Trim(raw);
+  if (line.empty() || line[0] == '*' || line[0] == ';') return {};
+  if (line[0] == '[') return Upper(line);
+  const size_t eq = line.find('=');
+  const size_t comma = line.find(',');
+  if (eq != std::string::npos && (comma == std::string::npos || eq < comma)) {
+    const std::string key = Trim(line.substr(0, eq));
+    static const std::set<std::string> kTexts = {"TITLE", "CAPTION", "TEXT", "PROMPT", "DESC"};
+    if (kTexts.count(Upper(key))) return "key " + key;
+    return "key " + key + "=" + Trim(line.substr(eq + 1));
+  }
+  std::vector<std::string> cols = Columns(line);
+  std::string shape;
+  // A tab page: its name, its caption, its screen.
+  if (cols.size() == 3 && Upper(cols[2]).size() > 4 && Upper(cols[2]).rfind(".SCN") == Upper(cols[2]).size() - 4)
+    return "page " + cols[0] + "," + cols[2];
+  // Choices: the field, their count, then value and caption pairs.
+  if (cols.size() >= 4 && IsNumber(cols[1]) && cols.size() == 2 + 2 * std::stoul(cols[1])) {
+    shape = "choices " + cols[0] + "," + cols[1];
+    for (size_t i = 2; i < cols.size(); i += 2) shape += "," + cols[i];
+    return shape;
+  }
+  // A field: name, kind, lookup, edit state, width, ..., callback, ...,
+  // picture; its labels follow.
+  shape = "field";
+  for (size_t i = 0; i < std::min<size_t>(cols.size(), 9); ++i) shape += "," + cols[i];
+  return shape;
+}
+
+std::vector<std::string> ScreenShape(const std::string& text) {
+  std::vector<std::string> shape;
+  for (const std::string& line : Lines(text))
+    if (std::string s = ScreenLineShape(line); !s.empty()) shape.push_back(s);
+  return shape;
+}
+
+bool HasThaiText(const std::string& text) {
+  // Thai letters are U+0E00-U+0E7F, in UTF-8 E0 B8 xx or E0 B9 xx.
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) == 0xE0 &&
+        (static_cast<unsigned char>(text[i + 1]) == 0xB8 || static_cast<unsigned char>(text[i + 1]) == 0xB9))
+      return true;
+  return false;
+}
+
+// Branch transfer command file: its record lines hold a code and a shown
+// text, then ';'-separated fields that must agree.
+std::vector<std::string> TransferCommandShape(const std::string& text, bool thai) {
+  std::vector<std::string> shape;
+  for (const std::string& line : Lines(text)) {
+    if (line.empty() || line[0] == '*' || line[0] == ';') continue;
+    if (line[0] != ' ' && line[0] != '\t') {
+      shape.push_back(Trim(line));
+      continue;
+    }
+    // Fields separated by ';'; the first begins with the code, a field
+    // holding Thai letters in the Thai file is a shown text.
+    std::string record;
+    std::istringstream fields(line);
+    bool first = true;
+    for (std::string field; std::getline(fields, field, ';'); first = false) {
+      if (first) {
+        std::istringstream words(field);
+        std::string code;
+        words >> code;
+        record += code;
+      } else {
+        record += ";" + (thai && HasThaiText(field) ? std::string("text") : Trim(field));
+      }
+    }
+    shape.push_back(record);
+  }
+  return shape;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every rule, over two language folders; one line per problem.
+std::vector<std::string> CheckLanguageFolders(const fs::path& thai, const fs::path& english,
+                                              const std::set<std::string>& one_language) {
+  std::vector<std::string> problems;
+  const auto t = Files(thai), e = Files(english);
+  for (const auto& [name, path] : t)
+    if (!e.count(name) && !one_language.count(name)) problems.push_back(name + ": no English twin");
+  for (const auto& [name, path] : e)
+    if (!t.count(name) && !one_language.count(name)) problems.push_back(name + ": no Thai twin");
+  for (const auto& [name, tpath] : t) {
+    auto it = e.find(name);
+    if (it == e.end()) continue;
+    const std::string ttext = Read(tpath), etext = Read(it->second);
+    if (name == "IS.TXT" || name == "LIB.TXT") {
+      const auto tm = Messages(ttext), em = Messages(etext);
+      for (const auto& [number, text] : tm) {
+        auto other = em.find(number);
+        if (other == em.end()) {
+          problems.push_back(name + " " + std::to_string(number) + ": no English text");
+          continue;
+        }
+        if (Placeholders(text) != Placeholders(other->second))
+          problems.push_back(name + " " + std::to_string(number) + ": conversions differ");
+      }
+      for (const auto& [number, text] : em)
+        if (!tm.count(number)) problems.push_back(name + " " + std::to_string(number) + ": no Thai text");
+    } else if (name == "XFERCMD.G") {
+      std::vector<std::string> ts = TransferCommandShape(ttext, true), es = TransferCommandShape(etext, false);
+      // Where the Thai record shows a text, the English one shows its own.
+      for (size_t i = 0; i < ts.size() && i < es.size(); ++i) {
+        std::istringstream tf(ts[i]), ef(es[i]);
+        std::string a, b, merged;
+        bool first = true;
+        while (std::getline(tf, a, ';')) {
+          if (!std::getline(ef, b, ';')) b = "(none)";
+          merged += (first ? "" : ";") + (a == "text" ? a : b);
+          first = false;
+        }
+        if (std::getline(ef, b, ';')) merged += ";(more)";
+        es[i] = merged;
+      }
+      if (ts != es) problems.push_back(name + ": records differ");
+    } else if (EndsWith(name, ".SCN") || EndsWith(name, ".G")) {
+      const auto ts = ScreenShape(ttext), es = ScreenShape(etext);
+      // An English line may name a second description where the Thai one
+      // names the first.
+      auto same = [](const std::string& t, const std::string& e) { return t == e || AsThai(e) == t; };
+      if (ts.size() != es.size() || !std::equal(ts.begin(), ts.end(), es.begin(), same)) {
+        size_t i = 0;
+        while (i < ts.size() && i < es.size() && same(ts[i], es[i])) ++i;
+        problems.push_back(name + ": differs at \"" + (i < ts.size() ? ts[i] : "(end)") + "\" / \"" +
+                           (i < es.size() ? es[i] : "(end)") + "\"");
+      }
+      // The help page the screen names is in its folder.
+      for (const auto& [folder, files, text] :
+           {std::tuple{"THAI", &t, &ttext}, std::tuple{"ENG", &e, &etext}})
+        for (const std::string& line : Lines(*text))
+          if (Upper(Trim(line)).rfind("HELPFILE=", 0) == 0) {
+            const std::string page = Upper(Trim(Trim(line).substr(9)));
+            if (!page.empty() && !files->count(page))
+              problems.push_back(std::string(folder) + "/" + name + ": no help page " + page);
+          }
+    } else if (EndsWith(name, ".TBL") || name == "TEST.DOC") {
+      if (ttext != etext) problems.push_back(name + ": not the same bytes");
+    }
+  }
+  return problems;
+}
+
+std::set<std::string> OneLanguageFiles(const fs::path& list) {
+  std::set<std::string> names;
+  for (const std::string& line : Lines(Read(list)))
+    if (!Trim(line).empty() && Trim(line)[0] != '#') names.insert(Upper(Trim(line)));
+  return names;
+}
+
+const fs::path kLang = fs::path(QV_SOURCE_DIR) / "resources" / "lang";
+
+TEST(LanguageFolders, TheShippedFoldersCorrespond) {
+  const auto problems = CheckLanguageFolders(kLang / "THAI", kLang / "ENG", OneLanguageFiles(kLang / "one-language.txt"));
+  for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+// Each broken rule is found, and only where it is broken.
+TEST(LanguageFolders, EachBrokenRuleIsFound) {
+  struct File {
+    const char* name;
+    const char* thai;
+    const char* english;  // null: no twin
+  };
+  const char* screen =
+      "* Title\n[General]\nHelpFile=x.htm\nFile=T\n[Field]\nA,,,1,10,,v_a,,!!!,Label\nB,2,0,One,1,Two\n";
+  struct Case {
+    const char* rule;
+    std::vector<File> files;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"twins kept, texts differ",
+       {{"IS.TXT", "10\tมี %s\n", "10\tHas %s\n"},
+        {"A.SCN", "* ชื่อ\n[General]\nHelpFile=x.htm\n[Field]\nA,,,1,10,,v_a,,!!!,ป้าย\nB,2,0,หนึ่ง,1,สอง\n",
+         "* Name\n[General]\nHelpFile=x.htm\n[Field]\nA,,,1,10,,v_a,,!!!,Label\nB,2,0,One,1,Two\n"},
+        {"X.HTM", "th", "en"},
+        {"C.TBL", "\x01\x02", "\x01\x02"}},
+       {}},
+      {"a missing twin", {{"IS.TXT", "1\ta\n", "1\ta\n"}, {"B.RWT", "x", nullptr}}, {"B.RWT: no English twin"}},
+      {"a missing message",
+       {{"IS.TXT", "1\ta\n2\tb\n", "1\ta\n"}},
+       {"IS.TXT 2: no English text"}},
+      {"conversions out of order",
+       {{"LIB.TXT", "5\t%s มี %d\n", "5\thas %d of %s\n"}},
+       {"LIB.TXT 5: conversions differ"}},
+      {"a text over several lines keeps its conversions",
+       {{"IS.TXT", "7\t!บรรทัด %s\nต่อ %d!\n", "7\t!line %s\nmore %d!\n"}},
+       {}},
+      {"a field's callback changed",
+       {{"A.SCN", screen, "* Title\n[General]\nHelpFile=x.htm\nFile=T\n[Field]\nA,,,1,10,,v_b,,!!!,Label\nB,2,0,One,1,Two\n"},
+        {"X.HTM", "th", "en"}},
+       {"A.SCN: differs at \"field,A,,,1,10,,v_a,,!!!\" / \"field,A,,,1,10,,v_b,,!!!\""}},
+      {"a choice's value changed",
+       {{"A.G", screen, "* Title\n[General]\nHelpFile=x.htm\nFile=T\n[Field]\nA,,,1,10,,v_a,,!!!,Label\nB,2,0,One,2,Two\n"},
+        {"X.HTM", "th", "en"}},
+       {"A.G: differs at \"choices B,2,0,1\" / \"choices B,2,0,2\""}},
+      {"a second description stands in for the first",
+       {{"A.SCN", "[Field]\nGLACC->ACCNAM,,,0,30\n", "[Field]\nGLACC->ACCNAM2,,,0,30\n"}},
+       {}},
+      {"a help page missing",
+       {{"A.SCN", screen, screen}},
+       {"THAI/A.SCN: no help page X.HTM", "ENG/A.SCN: no help page X.HTM"}},
+      {"a code table changed", {{"C.TBL", "\x01\x02", "\x01\x03"}}, {"C.TBL: not the same bytes"}},
+      {"a transfer record's table changed",
+       {{"XFERCMD.G", "[DOC_SELECT]\n  APAE มัดจำ ; APTRN ; RECTYP='0'\n",
+         "[DOC_SELECT]\n  APAE Deposit ; APTRNX ; RECTYP='0'\n"}},
+       {"XFERCMD.G: records differ"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    qvtest::TempDir dir;
+    const fs::path thai = fs::path(dir.path()) / "THAI", english = fs::path(dir.path()) / "ENG";
+    fs::create_directories(thai);
+    fs::create_directories(english);
+    for (const File& f : c.files) {
+      std::ofstream(thai / f.name, std::ios::binary) << f.thai;
+      if (f.english != nullptr) std::ofstream(english / f.name, std::ios::binary) << f.english;
+    }
+    EXPECT_EQ(CheckLanguageFolders(thai, english, {}), c.found);
+  }
+}
+
+}  // namespace
