@@ -104,7 +104,11 @@ std::vector<std::string> Columns(const std::string& line) {
 // The second descriptions the English screens show where the Thai ones
 // show the first.
 const std::vector<std::pair<std::string, std::string>> kSecondDescriptions = {
-    {"ACCNAM", "ACCNAM2"}, {"ACCDES", "ACCDES2"}, {"STKDES", "STKDES2"}, {"TYPDES", "TYPDES2"}, {"POSDES", "POSDES2"}};
+    {"ACCNAM", "ACCNAM2"}, {"ACCDES", "ACCDES2"}, {"STKDES", "STKDES2"}, {"TYPDES", "TYPDES2"},
+    {"POSDES", "POSDES2"}, {"FASDES", "FASDES2"}, {"DESCRP", "DESCRP2"}, {"FLDDES", "FLDDES2"},
+    {"SHORTNAM", "SHORTNAM2"},
+    // Amounts in words: in Thai words and in English ones.
+    {"t_baht", "e_baht"}};
 
 // An English column read as the Thai one would be written: a second
 // description named as the first.
@@ -113,7 +117,7 @@ std::string AsThai(std::string text) {
     for (size_t at = text.find(second); at != std::string::npos; at = text.find(second, at + first.size())) {
       const size_t after = at + second.size();
       const bool word_end = after >= text.size() || !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_');
-      if (word_end) text.erase(at + first.size(), 1);
+      if (word_end) text.replace(at, second.size(), first);
     }
   return text;
 }
@@ -199,8 +203,103 @@ std::vector<std::string> TransferCommandShape(const std::string& text, bool thai
   return shape;
 }
 
+// A report template beside its texts: sections, options, each band line's
+// fields in order, the data lines with their quoted texts left out.
+std::vector<std::string> TemplateShape(const std::string& text) {
+  std::vector<std::string> shape;
+  std::string section;
+  for (const std::string& raw : Lines(text)) {
+    const std::string line = Trim(raw);
+    if (line.empty() || line[0] == '*') continue;
+    if (line[0] == '[') {
+      section = Upper(line);
+      shape.push_back(section);
+      continue;
+    }
+    if (section == "[REPORT FRAME]") {
+      const size_t colon = line.find(':');
+      std::string band = colon == std::string::npos ? "?" : line.substr(0, colon);
+      for (size_t i = colon == std::string::npos ? 0 : colon + 1; i < line.size(); ++i) {
+        if (line[i] != '~' && line[i] != '\\') continue;
+        size_t j = i + 1;
+        while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '_')) ++j;
+        if (line[i] == '~' || (j > i + 1 && std::isupper(static_cast<unsigned char>(line[i + 1]))))
+          band += " " + line.substr(i, j - i);
+        i = j - 1;
+      }
+      shape.push_back(band);
+      continue;
+    }
+    if (section == "[DATA SPEC]") {
+      std::string kept;
+      bool quoted = false;
+      for (char c : line) {
+        if (c == '\'') {
+          quoted = !quoted;
+          kept += c;
+        } else if (!quoted) {
+          kept += c;
+        }
+      }
+      shape.push_back(kept);
+      continue;
+    }
+    shape.push_back(line);
+  }
+  return shape;
+}
+
+// The lookup library by section: its settings (the title left out) and
+// its columns without their headings.
+std::map<std::string, std::vector<std::string>> LookupShape(const std::string& text) {
+  std::map<std::string, std::vector<std::string>> sections;
+  std::string section;
+  bool columns = false;
+  for (const std::string& raw : Lines(text)) {
+    const std::string line = Trim(raw);
+    if (line.empty() || line[0] == '*' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      section = Upper(line);
+      columns = false;
+      if (sections.count(section)) sections[section].push_back("(again)");
+      sections[section];
+      continue;
+    }
+    if (line == "Field") {
+      columns = true;
+      sections[section].push_back(line);
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (!columns || (eq != std::string::npos && eq < line.find(','))) {
+      const std::string key = Trim(line.substr(0, eq));
+      sections[section].push_back(Upper(key) == "TITLE" ? key : line);
+      continue;
+    }
+    const size_t comma = line.find(',');
+    sections[section].push_back("column" + (comma == std::string::npos ? line : line.substr(comma)));
+  }
+  return sections;
+}
+
+bool SameLines(const std::vector<std::string>& thai, const std::vector<std::string>& english, std::string* where) {
+  auto same = [](const std::string& t, const std::string& e) { return t == e || AsThai(e) == t; };
+  if (thai.size() == english.size() && std::equal(thai.begin(), thai.end(), english.begin(), same)) return true;
+  size_t i = 0;
+  while (i < thai.size() && i < english.size() && same(thai[i], english[i])) ++i;
+  *where = "\"" + (i < thai.size() ? thai[i] : "(end)") + "\" / \"" + (i < english.size() ? english[i] : "(end)") + "\"";
+  return false;
+}
+
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsTemplate(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = name.substr(dot + 1);
+  return ext == "RWT" || (ext.size() >= 2 && ext.size() <= 3 && (ext.rfind("RL", 0) == 0 || ext.rfind("RN", 0) == 0));
 }
 
 // Every rule, over two language folders; one line per problem.
@@ -246,16 +345,10 @@ std::vector<std::string> CheckLanguageFolders(const fs::path& thai, const fs::pa
       }
       if (ts != es) problems.push_back(name + ": records differ");
     } else if (EndsWith(name, ".SCN") || EndsWith(name, ".G")) {
-      const auto ts = ScreenShape(ttext), es = ScreenShape(etext);
       // An English line may name a second description where the Thai one
       // names the first.
-      auto same = [](const std::string& t, const std::string& e) { return t == e || AsThai(e) == t; };
-      if (ts.size() != es.size() || !std::equal(ts.begin(), ts.end(), es.begin(), same)) {
-        size_t i = 0;
-        while (i < ts.size() && i < es.size() && same(ts[i], es[i])) ++i;
-        problems.push_back(name + ": differs at \"" + (i < ts.size() ? ts[i] : "(end)") + "\" / \"" +
-                           (i < es.size() ? es[i] : "(end)") + "\"");
-      }
+      if (std::string where; !SameLines(ScreenShape(ttext), ScreenShape(etext), &where))
+        problems.push_back(name + ": differs at " + where);
       // The help page the screen names is in its folder.
       for (const auto& [folder, files, text] :
            {std::tuple{"THAI", &t, &ttext}, std::tuple{"ENG", &e, &etext}})
@@ -265,6 +358,21 @@ std::vector<std::string> CheckLanguageFolders(const fs::path& thai, const fs::pa
             if (!page.empty() && !files->count(page))
               problems.push_back(std::string(folder) + "/" + name + ": no help page " + page);
           }
+    } else if (name == "RIVOZUVE.LU") {
+      const auto tl = LookupShape(ttext), el = LookupShape(etext);
+      for (const auto& [section, lines] : tl) {
+        auto other = el.find(section);
+        std::string where;
+        if (other == el.end())
+          problems.push_back(name + " " + section + ": no English lookup");
+        else if (!SameLines(lines, other->second, &where))
+          problems.push_back(name + " " + section + ": differs at " + where);
+      }
+      for (const auto& [section, lines] : el)
+        if (!tl.count(section)) problems.push_back(name + " " + section + ": no Thai lookup");
+    } else if (IsTemplate(name)) {
+      if (std::string where; !SameLines(TemplateShape(ttext), TemplateShape(etext), &where))
+        problems.push_back(name + ": differs at " + where);
     } else if (EndsWith(name, ".TBL") || name == "TEST.DOC") {
       if (ttext != etext) problems.push_back(name + ": not the same bytes");
     }
@@ -332,6 +440,18 @@ TEST(LanguageFolders, EachBrokenRuleIsFound) {
        {{"A.SCN", screen, screen}},
        {"THAI/A.SCN: no help page X.HTM", "ENG/A.SCN: no help page X.HTM"}},
       {"a code table changed", {{"C.TBL", "\x01\x02", "\x01\x03"}}, {"C.TBL: not the same bytes"}},
+      {"templates and lookups whose texts differ",
+       {{"R.RWT", "[report frame]\nHe:รายงาน ~D\nBo:~A ~W\n[data spec]\n~A: 10 \"\",\"IIF(X,'มี','')\",\"\"\n~W: 40 \"\",\"t_baht(AMT)\",\"\"\n",
+         "[report frame]\nHe:Report ~D\nBo:~A ~W\n[data spec]\n~A: 10 \"\",\"IIF(X,'Yes','')\",\"\"\n~W: 40 \"\",\"e_baht(AMT)\",\"\"\n"},
+        {"RIVOZUVE.LU", "[L]\nControl=T,10\nTitle=รายการ\nField\nรหัส,CODE,0\nชื่อ,STKDES,30\n",
+         "[L]\nControl=T,10\nTitle=List\nField\nCode,CODE,0\nName,STKDES2,30\n"}},
+       {}},
+      {"a template's band lost a field",
+       {{"R.RL", "[report frame]\nBo:~A ~B\n", "[report frame]\nBo:~A\n"}},
+       {"R.RL: differs at \"Bo ~A ~B\" / \"Bo ~A\""}},
+      {"a lookup's column and a lookup missing",
+       {{"RIVOZUVE.LU", "[L]\nField\nรหัส,CODE,0\n[M]\nField\n", "[L]\nField\nCode,CODE,10\n"}},
+       {"RIVOZUVE.LU [L]: differs at \"column,CODE,0\" / \"column,CODE,10\"", "RIVOZUVE.LU [M]: no English lookup"}},
       {"a transfer record's table changed",
        {{"XFERCMD.G", "[DOC_SELECT]\n  APAE มัดจำ ; APTRN ; RECTYP='0'\n",
          "[DOC_SELECT]\n  APAE Deposit ; APTRNX ; RECTYP='0'\n"}},
