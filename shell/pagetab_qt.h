@@ -85,6 +85,10 @@ class CPageTabCtrl : public QWidget {
   void FindRowTabRect(QRect* rect) const;
 
   int GetItemCount() const { return static_cast<int>(tabs_.size()); }
+  // A tab's caption; empty for an index outside the tabs.
+  QString GetItemText(int index) const {
+    return index >= 0 && index < GetItemCount() ? tabs_[static_cast<size_t>(index)].caption : QString();
+  }
   int GetCurSel() const { return current_; }
   int GetRowCount() const { return rows_; }
   QRect GetItemRect(int index) const;

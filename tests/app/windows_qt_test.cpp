@@ -5,7 +5,9 @@
 // and fields are at least a line of text high, shows no replacement
 // character and no field name for a label, its toolbar shows each command's
 // own picture, and F1 sent to the main window opens the screen's own help
-// page, at the field being edited. A failure names the window and the rule.
+// page, at the field being edited. In English no title, label, button,
+// page tab, tool tip or column heading shows a Thai word. A failure names
+// the window and the rule.
 //
 // With QV_WINDOW_PICTURES set to a folder, the Thai run saves pictures of
 // the company settings, the periods and a code table there.
@@ -48,6 +50,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedlists.h"
 #include "grid/findbox_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/flatcombo_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
@@ -73,6 +76,7 @@
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/msgbox_qt.h"
+#include "shell/pagetab_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
@@ -118,6 +122,38 @@ QString ShownText(const QWidget* w) {
   if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
   if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
   return {};
+}
+
+bool HasThaiLetter(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F; });
+}
+
+// The words a window shows of its own in English: its title, its labels
+// and buttons that show no field's value, its page tabs, its toolbar's tips
+// and its grids' headings. Table data are no part of it.
+std::vector<QString> ThaiWordsInEnglish(QMdiSubWindow* window, CDataForm* form) {
+  std::vector<QString> found;
+  auto note = [&found](const QString& where, const QString& text) {
+    if (HasThaiLetter(text)) found.push_back(where + " '" + text + "'");
+  };
+  note(QStringLiteral("title"), window->windowTitle());
+  std::set<const QWidget*> values;
+  if (form != nullptr)
+    for (const auto& f : form->fields) values.insert(f->control);
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;
+    if (auto* tabs = qobject_cast<CPageTabCtrl*>(w))
+      for (int i = 0; i < tabs->GetItemCount(); ++i) note(QStringLiteral("tab"), tabs->GetItemText(i));
+    if (auto* grid = qobject_cast<CGridCtrl*>(w))
+      for (int row = 0; row < grid->GetFixedRowCount(); ++row)
+        for (int col = 0; col < grid->GetColumnCount(); ++col)
+          note(QStringLiteral("heading"), FromCp874(grid->GetItemText(row, col)));
+    if (values.count(w) || qobject_cast<QLineEdit*>(w) != nullptr) continue;
+    if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr)
+      note(QString::fromLatin1(w->metaObject()->className()), ShownText(w));
+    if (!w->toolTip().isEmpty()) note(QStringLiteral("tip"), w->toolTip());
+  }
+  return found;
 }
 
 bool InsideScrollArea(const QWidget* w, const QWidget* top) {
@@ -348,6 +384,9 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
         // A window that is no form (the report window): its place, its
         // texts and its help page; its own tests check its panes.
         CheckPlainWindow(window);
+        if (language == 'E')
+          for (const QString& words : ThaiWordsInEnglish(window, nullptr))
+            ADD_FAILURE() << "rule: no Thai words in English: " << words.toStdString();
         CloseHelpViewer();
         QTest::keyClick(main->windowHandle(), Qt::Key_F1);
         Settle();
@@ -382,6 +421,9 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       } else {
         toComeVisited.push_back(std::to_string(command) + " (" + toCome->second + ")");
       }
+      if (language == 'E')
+        for (const QString& words : ThaiWordsInEnglish(window, form))
+          ADD_FAILURE() << "rule: no Thai words in English: " << words.toStdString();
       if (const char* name = PictureName(command); pictures != nullptr && name != nullptr) {
         EXPECT_TRUE(main->grab().save(QString::fromLocal8Bit(pictures) + QLatin1Char('/') + QLatin1String(name), "PNG"));
       }
@@ -449,6 +491,16 @@ TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
 
 TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
   UseLanguage('E');
+  // The menus in English words too.
+  std::vector<QMenu*> menus;
+  for (QAction* a : main->menuBar()->actions())
+    if (a->menu() != nullptr) menus.push_back(a->menu());
+  for (size_t i = 0; i < menus.size(); ++i)
+    for (QAction* a : menus[i]->actions()) {
+      if (a->menu() != nullptr) menus.push_back(a->menu());
+      EXPECT_FALSE(HasThaiLetter(a->text())) << "rule: no Thai words in English menus: " << a->text().toStdString();
+    }
+  EXPECT_GT(menus.size(), 8u);
   VisitEveryWindow('E');
   EXPECT_GE(pages.size(), 15u);
   F1AtTheEditedField(45053, "ACCNAM");
