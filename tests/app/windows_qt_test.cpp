@@ -9,8 +9,9 @@
 // page tab, tool tip or column heading shows a Thai word. A failure names
 // the window and the rule.
 //
-// With QV_WINDOW_PICTURES set to a folder, the Thai run saves pictures of
-// the company settings, the periods and a code table there.
+// With QV_WINDOW_PICTURES set to a folder, each run saves the pictures of
+// docs/ there: settings, a code table and module windows in Thai, module
+// windows in English.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -163,7 +164,16 @@ bool InsideScrollArea(const QWidget* w, const QWidget* top) {
 }
 
 // The picture of a window for the documentation, by its command.
-const char* PictureName(unsigned command) {
+const char* PictureName(unsigned command, char language) {
+  if (language == 'E') {
+    switch (command) {
+      case 45053: return "chart-of-accounts-english.png";
+      case 45006: return "supplier-file-english.png";
+      case 45057: return "journal-entries-english.png";
+      case 45419: return "stock-transfer-english.png";
+      default: return nullptr;
+    }
+  }
   switch (command) {
     case 45377: return "company-profile-thai.png";
     case 45378: return "company-general-thai.png";
@@ -345,7 +355,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
   // Opens every registered window by its menu command and checks it; the
   // failures name the window and the rule.
   void VisitEveryWindow(char language) {
-    const char* pictures = language == 'T' ? std::getenv("QV_WINDOW_PICTURES") : nullptr;
+    const char* pictures = std::getenv("QV_WINDOW_PICTURES");
     std::vector<unsigned> visited;
     std::vector<std::string> toComeVisited;
     for (unsigned command : RegisteredWindows()) {
@@ -424,7 +434,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       if (language == 'E')
         for (const QString& words : ThaiWordsInEnglish(window, form))
           ADD_FAILURE() << "rule: no Thai words in English: " << words.toStdString();
-      if (const char* name = PictureName(command); pictures != nullptr && name != nullptr) {
+      if (const char* name = PictureName(command, language); pictures != nullptr && name != nullptr) {
         EXPECT_TRUE(main->grab().save(QString::fromLocal8Bit(pictures) + QLatin1Char('/') + QLatin1String(name), "PNG"));
       }
       CloseHelpViewer();
