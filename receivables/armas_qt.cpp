@@ -25,6 +25,7 @@
 #include "receivables/arquickadd_qt.h"
 #include "receivables/arfilters.h"
 #include "receivables/customers.h"
+#include "receivables/arbil_qt.h"
 #include "receivables/oeslm_qt.h"
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
@@ -343,5 +344,6 @@ void RegisterReceivablesFrames() {
   RegisterReceivablesCodeChangeOpeners();
   RegisterFrameFactory(kCmdCustomerFile, [] { return new CArmasFrame; });
   RegisterSalesmanFrame();
+  RegisterBillingFrames();
   RegisterSalesDocumentFrames();
 }
