@@ -294,7 +294,7 @@ bool CArbilForm::InitialUpdate() {
   if (!FirstUpdate()) return false;
   db = &formDb;
   const char* menuType = GetMenuDocType();
-  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "BI";
+  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "BS";
   std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
   std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
   for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseISTAB, &UseARTRNRM, &UseARBIL, &UseARTRN, &UseSTCRD, &UseISFLD,
