@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ar_fixture.h"
+#include "data/filter.h"
 #include "data/writescope.h"
 #include "receivables/arbill.h"
 #include "support/processes.h"
@@ -197,7 +198,7 @@ TEST_F(ArBillTest, ACancelWhoseWriteFailsOrIsKilledLeavesTheSlipWhole) {
   }
   ExpectKilledAtEveryWriteBeforeOrAfter(
       *this, [this] { return state(); },
-      [this] {
+      [this, bill] {
         ASSERT_NE(UseARTRN(db), nullptr);
         ASSERT_NE(UseARBIL(db), nullptr);
         ASSERT_EQ(d4go(db.ARBIL_data, bill), 0);
