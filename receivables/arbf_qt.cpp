@@ -196,7 +196,7 @@ bool CArtrnForm::InitialUpdate() {
       return false;
     }
   LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
-  SetTitleText(settings_.prefix, std::string(settings_.description) + " " +
+  SetTitleText(settings_.prefix, TrimmedRight(settings_.description) + " " +
                                      SplitCommandText(LoadResourceString(kStrBalanceBf)).prompt);
   SetDbfFilter(formDb.ARTRNRM_data, &ArRemarkFilter, formDb.ARTRNRM_data);
   SelectARMAS1(formDb);

@@ -29,6 +29,7 @@
 #include "ledger/docappend.h"
 #include "qvtables.h"
 #include "receivables/arappoint_qt.h"
+#include "receivables/arbalance.h"
 #include "receivables/arbf_qt.h"
 #include "receivables/arbill.h"
 #include "receivables/arfilters.h"

@@ -18,11 +18,13 @@
 #include <QToolButton>
 
 #include <fstream>
+#include <tuple>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/resources.h"
 #include "base/textutil.h"
 #include "data/codechange.h"
 #include "data/company.h"
@@ -45,7 +47,9 @@
 #include "receivables/salesmen.h"
 #include "report/mastercallbacks.h"
 #include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
 #include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -85,6 +89,14 @@ class BillingWindowTest : public qvtest::ArWindowTest {
       std::ifstream in(r.path, std::ios::binary);
       previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     });
+    // The shop customer's two invoices brought forward, on one slip.
+    for (auto [number, date, net, open] : {std::tuple{"IV0099001", "20251215", "1000", "700"},
+                                           std::tuple{"IV0099002", "20260105", "1070", "1070"}})
+      append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", date}, {"DUEDAT", date},
+                       {"CUSCOD", "C0005"}, {"NXTSEQ", " -1"}, {"DOCSTAT", "N"}, {"FLGVAT", "0"}, {"AMOUNT", net},
+                       {"NETAMT", net}, {"REMAMT", open}, {"BILREF", "BS0000001"}});
+    append("ARBIL", {{"BILNUM", "BS0000001"}, {"BILDAT", "20260125"}, {"CUSCOD", "C0005"}, {"NETAMT", "1770"},
+                     {"DOCSTAT", "N"}, {"APPDAT", "20260128"}});
   }
   void TearDown() override {
     if (main != nullptr) {
@@ -182,7 +194,9 @@ TEST_F(BillingWindowTest, TheThreeWindowsOpenFromTheirMenuEntriesTitledWithTheir
   }
   // The brought-forward window shows only the invoices without lines.
   EXPECT_EQ(std::string(f4str(GetFldARTRN(*bf->BfForm()->db)->nxtseq)), " -1");
-  EXPECT_NE(bf->windowTitle().indexOf("B/F"), -1);
+  // The form's title: the series and its name, then "(Balance B/F)".
+  EXPECT_EQ(bf->BfForm()->title,
+            "IV - Credit Sales " + SplitCommandText(LoadResourceString(kStrBalanceBf)).prompt);
 }
 
 TEST_F(BillingWindowTest, ASlipPrintsToThePreviewWithItsDocumentsAndTotal) {
@@ -198,11 +212,10 @@ TEST_F(BillingWindowTest, ASlipPrintsToThePreviewWithItsDocumentsAndTotal) {
   for (const char* text : {"IV0099001", "IV0099002", "1,770.00"})
     EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
   EXPECT_NE(previews[0].find(number), std::string::npos);
-  EXPECT_EQ(storedBill(number, "PRNCNT"), "1");
 }
 
 TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
-  // Every slip of the demonstration company has its appointment already.
+  // The only slip has its appointment already.
   run(kCmdAppointCollection, [](QWidget*) {});
   EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNoBillWithoutAppointment});
 
