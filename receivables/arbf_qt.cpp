@@ -284,6 +284,9 @@ int CArtrnForm::OnAdd() {
   if (!CheckDocumentNumberFree(db, Text(f->docnum).c_str(), 0)) return kOpRefused;
   CalcBfAmounts(db);
   StampArtrnAuthUser(db);
+  // The balance moves only under the customer's lock.
+  RefreshDbfRelation(currentTable);
+  if (LockArCustomer(db) != 1) return kOpRefused;
   if (SaveBfDocument(db, kBfAdd, stored_) != 1) return kOpRefused;
   ShowRecord();
   return kOpDone;
@@ -292,14 +295,11 @@ int CArtrnForm::OnAdd() {
 int CArtrnForm::OnEdit() {
   CalcBfAmounts(db);
   StampArtrnAuthUser(db);
-  const bool wasCorrection = correction_;
   correction_ = false;
   EnableFormInput(*this, 1);
+  RefreshDbfRelation(currentTable);
+  if (LockArCustomer(db) != 1) return kOpRefused;
   if (SaveBfDocument(db, kBfEdit, stored_) != 1) return kOpRefused;
-  if (wasCorrection) {
-    const std::string number = Text(GetFldARTRN(*db)->docnum);
-    (void)number;
-  }
   ShowRecord();
   return kOpDone;
 }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <fstream>
 #include <tuple>
 #include <functional>
@@ -250,6 +251,112 @@ TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
   });
   EXPECT_EQ(storedBill("BS0000901", "APPDAT"), "20260131");
   EXPECT_EQ(storedBill("BS0000902", "APPDAT"), "");
+}
+
+// The salesman file driven from its toolbar and keys.
+class SalesmanWindowTest : public BillingWindowTest {
+ protected:
+  void SetUp() override {
+    BillingWindowTest::SetUp();
+    frame = open<COeslmFrame>(kCmdSalesmanFile);
+    ASSERT_NE(frame, nullptr);
+    form = frame->SalesmanForm();
+    form->rights.fill(1);
+    form->UpdateToolbar();
+    boxes.numbers.clear();
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  QWidget* control(const char* name) { return form->findChild<QWidget*>(QString::fromLatin1(name)); }
+  void type(const char* field, const char* text) {
+    QWidget* c = control(field);
+    ASSERT_NE(c, nullptr) << field;
+    if (!c->isVisible()) form->ShowPage(1);
+    Settle();
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    QTest::keyClick(top(), Qt::Key_Tab);
+    Settle();
+  }
+  std::string storedSalesman(const std::string& code, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/OESLM").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SLMCOD"))) == code) {
+          out = TrimmedRight(f4str(d4field(d, field)));
+          out.erase(0, out.find_first_not_of(' '));
+        }
+    code4initUndo(&cb);
+    return out;
+  }
+
+  COeslmFrame* frame = nullptr;
+  COeslmForm* form = nullptr;
+};
+
+TEST_F(SalesmanWindowTest, ANewSalesmanStartsAsACopyAndTheTotalsFollowEachTarget) {
+  const std::string shown = TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod));
+  const std::string position = TrimmedRight(f4str(GetFldOESLM(*form->db)->positn));
+  ASSERT_FALSE(shown.empty());
+  clickButton(kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  // Everything of the salesman on screen, the code included, is offered.
+  EXPECT_EQ(TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod)), shown);
+  EXPECT_EQ(TrimmedRight(f4str(GetFldOESLM(*form->db)->positn)), position);
+  type("SLMCOD", "SL99");
+  type("SLMNAM", "New salesman");
+  // Each target typed moves its year's total at once.
+  struct Step {
+    const char* field;
+    const char* value;
+  };
+  for (const Step& st : {Step{"TARGET1", "1000"}, Step{"TARGET12", "2.5"}, Step{"TARGET1NY", "250"}}) {
+    SCOPED_TRACE(st.field);
+    type(st.field, st.value);
+    double first = 0, second = 0;
+    SumSalesmanTargets(*form->db, &first, &second);
+    EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, st.field)), std::atof(st.value));
+    EXPECT_DOUBLE_EQ(f4double(GetFldISFLD(*form->db)->amt1), first);
+    EXPECT_DOUBLE_EQ(f4double(GetFldISFLD(*form->db)->amt2), second);
+  }
+  QTest::keyClick(top(), Qt::Key_F9);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(storedSalesman("SL99", "POSITN"), position);
+  EXPECT_EQ(storedSalesman("SL99", "TARGET1"), "1000.00");
+  EXPECT_EQ(storedSalesman(shown, "SLMCOD"), shown);
+}
+
+TEST_F(SalesmanWindowTest, AltFourDoesNothingAndADeletedSalesmanTakesHisRemarks) {
+  QTest::keyClick(top(), Qt::Key_4, Qt::AltModifier);
+  Settle();
+  EXPECT_TRUE(previews.empty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // With the delete right at level 9 the salesman goes with his remarks.
+  const std::string shown = TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod));
+  append("ARTRNRM", {{"DOCNUM", SalesmanRemarkKey(shown)}, {"KEYTAIL", "@1"}, {"REMARK", "r"}});
+  ASSERT_GE(GetUserLevel(), 9);
+  clickButton(kCmdDelete);
+  EXPECT_EQ(storedSalesman(shown, "SLMCOD"), "<none>");
+  int remarks = 0;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      remarks += !d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == SalesmanRemarkKey(shown);
+  code4initUndo(&cb);
+  EXPECT_EQ(remarks, 0);
 }
 
 }  // namespace
