@@ -196,8 +196,10 @@ bool CArtrnForm::InitialUpdate() {
       return false;
     }
   LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
-  SetTitleText(settings_.prefix, TrimmedRight(settings_.description) + " " +
-                                     SplitCommandText(LoadResourceString(kStrBalanceBf)).prompt);
+  // The string is kept without its brackets: a bracket in a string text
+  // starts a print directive.
+  SetTitleText(settings_.prefix, TrimmedRight(settings_.description) + " (" +
+                                     SplitCommandText(LoadResourceString(kStrBalanceBf)).prompt + ")");
   SetDbfFilter(formDb.ARTRNRM_data, &ArRemarkFilter, formDb.ARTRNRM_data);
   SelectARMAS1(formDb);
   SelectARRCPIT2(formDb);

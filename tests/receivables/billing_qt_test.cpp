@@ -197,7 +197,7 @@ TEST_F(BillingWindowTest, TheThreeWindowsOpenFromTheirMenuEntriesTitledWithTheir
   EXPECT_EQ(std::string(f4str(GetFldARTRN(*bf->BfForm()->db)->nxtseq)), " -1");
   // The form's title: the series and its name, then "(Balance B/F)".
   EXPECT_EQ(bf->BfForm()->title,
-            "IV - Credit Sales " + SplitCommandText(LoadResourceString(kStrBalanceBf)).prompt);
+            "IV - Credit Sales (" + SplitCommandText(LoadResourceString(kStrBalanceBf)).prompt + ")");
 }
 
 TEST_F(BillingWindowTest, ASlipPrintsToThePreviewWithItsDocumentsAndTotal) {
@@ -251,6 +251,43 @@ TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
   });
   EXPECT_EQ(storedBill("BS0000901", "APPDAT"), "20260131");
   EXPECT_EQ(storedBill("BS0000902", "APPDAT"), "");
+
+  // The slip left: picked, dropped again (nothing written), picked, F5.
+  step = 0;
+  int dates = 0;
+  run(kCmdAppointCollection, [&](QWidget* modal) {
+    if (auto* list = qobject_cast<CMultiSelectDlg*>(modal)) {
+      CGridCtrl* grid = list->Grid();
+      switch (step++) {
+        case 0:
+        case 2:
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 1:
+          EXPECT_EQ(list->ItemCount(), 1);
+          QTest::keyClick(grid, Qt::Key_Return);  // dropped: no date asked
+          break;
+        case 3:
+          EXPECT_EQ(storedBill("BS0000902", "APPDAT"), "");
+          EXPECT_EQ(list->ItemCount(), 1);
+          QTest::keyClick(grid, Qt::Key_F5);
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+          break;
+        default:
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+      }
+      QCoreApplication::processEvents();
+    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+      ++dates;
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    }
+  });
+  EXPECT_EQ(dates, 2);
+  EXPECT_EQ(storedBill("BS0000902", "APPDAT"), "20260131");
+  // None is left without an appointment.
+  boxes.numbers.clear();
+  run(kCmdAppointCollection, [](QWidget*) {});
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNoBillWithoutAppointment});
 }
 
 // The salesman file driven from its toolbar and keys.
