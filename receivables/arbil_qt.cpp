@@ -74,15 +74,6 @@ std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f
 CArbilForm* FormOf(CallbackCall& call) { return dynamic_cast<CArbilForm*>(call.form); }
 CArbilForm* OwnerForm(void* owner) { return dynamic_cast<CArbilForm*>(static_cast<CDataForm*>(owner)); }
 
-// "fBI_noEdit": the guarded fields stay closed while the slip has a total.
-int GuardedWhileTotal(CallbackCall& call) {
-  CArbilForm* form = FormOf(call);
-  if (form == nullptr || form->GetMode() == 0) return 1;
-  double total = f4double(GetFldARBIL(*form->db)->netamt);
-  RoundAmount(&total);
-  return total <= 0 ? 1 : 0;
-}
-
 // "vBI_bilnum": the shared number check with the form's prefix.
 int CheckBillNumber(CallbackCall& call) {
   CArbilForm* form = FormOf(call);
@@ -117,27 +108,10 @@ int CheckBillDate(CallbackCall& call) {
   return 1;
 }
 
-// "vBI_Cuscod": a customer with something to bill; a slip that holds
-// documents of its customer keeps the code only when the user says so.
+// "vBI_Cuscod": the shared customer check, then the slip's own rules.
 int CheckBillCustomer(CallbackCall& call) {
-  CArbilForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
   const int checked = ValidateCustomerCode(call);
-  if (checked != 1) return checked;
-  CQVData& db = *form->db;
-  ARBIL_FLD* b = GetFldARBIL(db);
-  std::string code = *call.text;
-  code.resize(10, ' ');
-  const bool changed = code != Text(b->cuscod);
-  if (form->GetMode() == 1 || changed) {
-    const std::string cond = Text(GetFldARMAS(db)->paycond);
-    f4assignN(b->paycond, cond.data(), cond.size());
-  }
-  if (!changed) return 1;
-  if (HasBillableDocument(db, code)) return 1;
-  if (form->GetMode() == 2 && BillHasDocuments(db, Text(b->bilnum)) && ConfirmMessage(kMsgKeepBillCustomer)) return 1;
-  ShowWarningBox(kMsgNoBillableDocument);
-  return 0;
+  return checked != 1 ? checked : CheckBillCustomerCode(call);
 }
 
 // "bilit_BeforeAdd": the picker in place of a typed line.
@@ -283,7 +257,7 @@ DocApprovalTable BillApprovalTable(CQVData& db) {
 }  // namespace
 
 const CallbackEntry CArbilForm::kCallbacks[] = {
-    {"fBI_noEdit", &GuardedWhileTotal},   {"vBI_bilnum", &CheckBillNumber}, {"vBI_bildat", &CheckBillDate},
+    {"fBI_noEdit", &BillFieldEnterable},   {"vBI_bilnum", &CheckBillNumber}, {"vBI_bildat", &CheckBillDate},
     {"vBI_Cuscod", &CheckBillCustomer},   {"bilit_BeforeAdd", &PickOnInsert}, {"bilit_Delete", &TakeOffOnDelete},
     {"bilit_Esc", &EndLines},             {nullptr, nullptr},
 };

@@ -14,6 +14,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
+#include "forms/screendef.h"
 #include "qvtables.h"
 
 namespace {
@@ -108,6 +109,30 @@ bool HasBillableDocument(CQVData& db, const std::string& customer) {
 
 bool BillHasDocuments(CQVData& db, const std::string& billNumber) {
   return !DocumentsOfBill(db, billNumber).empty();
+}
+
+int BillFieldEnterable(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr || call.form->mode == 0) return 1;
+  double total = f4double(GetFldARBIL(*call.form->db)->netamt);
+  RoundAmount(&total);
+  return total <= 0 ? 1 : 0;
+}
+
+int CheckBillCustomerCode(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *call.form->db;
+  ARBIL_FLD* b = GetFldARBIL(db);
+  std::string code = *call.text;
+  code.resize(10, ' ');
+  const bool changed = code != Text(b->cuscod);
+  if (call.form->mode == 1 || changed) {
+    const std::string cond = Text(GetFldARMAS(db)->paycond);
+    f4assignN(b->paycond, cond.data(), static_cast<int>(cond.size()));
+  }
+  if (!changed || HasBillableDocument(db, code)) return 1;
+  if (call.form->mode == 2 && BillHasDocuments(db, Text(b->bilnum)) && ConfirmMessage(kMsgKeepBillCustomer)) return 1;
+  ShowWarningBox(kMsgNoBillableDocument);
+  return 0;
 }
 
 double BillShare(char recordType, double openAmount) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/callbacks.h"
+
 struct CQVData;
 
 constexpr int kMsgNoBillableDocument = 4006;  // warning: the customer has nothing to bill
@@ -28,6 +30,15 @@ int BillableDocumentFilter(void* data);
 bool HasBillableDocument(CQVData& db, const std::string& customer);
 // Whether any document carries the slip's number (ARTRN tag 4).
 bool BillHasDocuments(CQVData& db, const std::string& billNumber);
+
+// "fBI_noEdit": while the slip is edited its guarded fields may be entered
+// only when its total is zero or below (at two decimals).
+int BillFieldEnterable(CallbackCall& call);
+// "vBI_Cuscod" after the shared customer check: a new slip, or a changed
+// code, takes the customer's payment condition; a changed code must have a
+// document to bill (else warning 4006 and refused), unless an existing slip
+// that holds documents keeps it after question 4308.
+int CheckBillCustomerCode(CallbackCall& call);
 
 // What a document adds to a slip's total: its open amount for invoices and
 // debit notes, less it for every other kind.

@@ -4,9 +4,12 @@
 // dates written into slips.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "ar_fixture.h"
 #include "data/filter.h"
 #include "data/writescope.h"
+#include "forms/screendef.h"
 #include "receivables/arbill.h"
 #include "support/processes.h"
 
@@ -72,6 +75,76 @@ TEST_F(ArBillTest, WhatTheSlipPickerOffers) {
     d4delete(db.ARTRN_data);
     d4write(db.ARTRN_data, d4recNo(db.ARTRN_data), 1);
   }
+}
+
+TEST_F(ArBillTest, GuardedFieldsAreClosedWhileTheSlipHasATotal) {
+  FormScreen form;
+  form.db = &db;
+  CallbackCall call;
+  call.form = &form;
+  struct Case {
+    int mode;
+    double total;
+    int enterable;
+  };
+  const Case cases[] = {{0, 500, 1}, {2, 500, 0}, {2, 0.01, 0}, {2, 0.004, 1}, {2, 0, 1}, {2, -200, 1}, {1, 0, 1}};
+  onBill(addBill("BI1"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.total));
+    form.mode = c.mode;
+    f4assignDouble(d4field(db.ARBIL_data, "NETAMT"), c.total);
+    EXPECT_EQ(BillFieldEnterable(call), c.enterable);
+  }
+}
+
+TEST_F(ArBillTest, TheSlipsCustomerMustHaveSomethingToBill) {
+  addCustomer("C002", 0);
+  addCustomer("C003", 0);
+  append(db.ARMAS_data, {{"CUSCOD", "C004"}, {"PAYCOND", "Cash on delivery"}});
+  addDocument("IV1", "3", 100, "~", "N", "1", "C001");
+  addDocument("IV9", "3", 100, "~", "N", "1", "C004");
+  addDocument("RE1", "9", 100, "~", "N", "0", "C002");  // a receipt is nothing to bill
+  const long withDocuments = addBill("BI1");
+  addDocument("IV2", "3", 50, "BI1", "N", "1", "C003");
+  struct Case {
+    const char* name;
+    int mode;
+    const char* typed;
+    std::deque<int> answers;
+    int result;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {"a new slip for a customer with an invoice", 1, "C001", {}, 1, {}},
+      {"a new slip for a customer with only a receipt", 1, "C002", {}, 0, {kMsgNoBillableDocument}},
+      {"the slip's own customer kept", 2, "C001", {}, 1, {}},
+      {"a slip with documents kept for another customer", 2, "C002", {kButtonOk}, 1, {kMsgKeepBillCustomer}},
+      {"the question declined", 2, "C002", {kButtonCancel}, 0, {kMsgKeepBillCustomer, kMsgNoBillableDocument}},
+  };
+  FormScreen form;
+  form.db = &db;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    onBill(withDocuments);
+    form.mode = c.mode;
+    messages.boxes.clear();
+    messages.answers = c.answers;
+    std::string text = c.typed;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    EXPECT_EQ(CheckBillCustomerCode(call), c.result);
+    EXPECT_EQ(messages.numbers(), c.shown);
+  }
+  // A new slip takes the customer's payment condition.
+  onCustomer("C004");
+  form.mode = 1;
+  std::string text = "C004";
+  CallbackCall call;
+  call.text = &text;
+  call.form = &form;
+  EXPECT_EQ(CheckBillCustomerCode(call), 1);
+  EXPECT_EQ(std::string(f4str(d4field(db.ARBIL_data, "PAYCOND"))), Pad("Cash on delivery", 30));
 }
 
 TEST_F(ArBillTest, TheSlipTotalAddsInvoicesAndDebitNotesAndTakesOffTheRest) {
