@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int kMsgCancelled = 30;
-constexpr int kLogCorrection = 558;
 constexpr int kStrDocumentNumber = 28500;
 constexpr int kSearchMenu = 28430;
 constexpr int kCmdRemark = 53518;
@@ -251,26 +249,10 @@ int CArtrnForm::BeforeAdd() {
 }
 
 int CArtrnForm::BeforeEdit() {
-  ARTRN_FLD* f = GetFldARTRN(*db);
-  const int mode = GetMode();
-  if (mode != 3 && f4ptr(f->docstat)[0] == 'C') {
-    ShowErrorBox(kMsgCancelled);
-    return 0;
-  }
   RefreshDbfRelation(currentTable);
-  if (mode != 3 && Text(GetFldARMAS(*db)->cuscod) != Text(f->cuscod)) {
-    ShowErrorBox(kMsgBfOtherCustomer, TrimmedRight(Text(f->cuscod)).c_str(), TrimmedRight(Text(f->docnum)).c_str());
-    return 0;
-  }
   SetAuthorizingUser(SessionUserId());
-  double received = f4double(f->payamt);
-  RoundAmount(&received);
-  if (mode == 2 && !correction_ && received > 0) {
-    ShowErrorBox(kMsgBfReceived);
-    return 0;
-  }
-  if (mode == 2 && correction_ && (rights[kRightEdit] <= 0 || GetUserLevel() < 9) &&
-      AuthorizeEdit(db, 9, kLogCorrection) < 1)
+  if (CheckBfDocumentEditable(db, GetMode() == 3 ? kBfDelete : kBfEdit, correction_, rights[kRightEdit],
+                              GetUserLevel()) != 1)
     return 0;
   stored_ = StoreBfDocument(*db);
   if (LockArCustomer(db) != 1) return 0;

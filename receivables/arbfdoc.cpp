@@ -18,6 +18,7 @@
 #include "ledger/vat.h"
 #include "qvtables.h"
 #include "receivables/arbalance.h"
+#include "shell/rights.h"
 
 namespace {
 
@@ -122,6 +123,28 @@ void CalcBfAmounts(CQVData* db, ArVatWork* work) {
     f4assign(t->cmpldat, "");
   }
   f4assignDouble(t->remamt, R2(open));
+}
+
+int CheckBfDocumentEditable(CQVData* db, int mode, bool correction, int editRight, int userLevel) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (mode != kBfDelete && f4ptr(f->docstat)[0] == 'C') {
+    ShowErrorBox(kMsgBfCancelled);
+    return 0;
+  }
+  if (mode == kBfEdit && !OnLockedCustomer(*db, Text(f->cuscod))) {
+    ShowErrorBox(kMsgBfOtherCustomer, TrimmedRight(Text(f->cuscod)).c_str(), TrimmedRight(Text(f->docnum)).c_str());
+    return 0;
+  }
+  if (mode != kBfEdit) return 1;
+  if (!correction) {
+    if (R2(f4double(f->payamt)) > 0) {
+      ShowErrorBox(kMsgBfReceived);
+      return 0;
+    }
+    return 1;
+  }
+  if (editRight > 0 && userLevel >= 9) return 1;
+  return AuthorizeEdit(db, 9, kLogBfCorrection) >= 1 ? 1 : 0;
 }
 
 bool BfDocumentInReceipts(CQVData& db, const std::string& number) {

@@ -16,6 +16,7 @@ constexpr int kMsgBfOtherCustomer = 4058;   // the document's customer is not th
 constexpr int kMsgBfInReceipts = 4081;      // the number is settled by a receipt
 constexpr int kMsgBfDateChanged = 4609;
 constexpr int kMsgBfCustomerMissing = 2;
+constexpr int kMsgBfCancelled = 30;
 
 constexpr int kBfAdd = 1;
 constexpr int kBfEdit = 2;
@@ -38,6 +39,14 @@ void CalcBfAmounts(CQVData* db, ArVatWork* work = nullptr);
 
 // Whether the date (CCYYMMDD) lies before the first day of period 1.
 bool BeforeFirstPeriod(const char* date);
+
+// The edit check of the current document (mode 2 edit, 3 delete): a
+// cancelled one only for deleting (30); while editing, its customer must be
+// the one ARMAS stands on (4058); a normal edit of a document with an
+// amount received is refused (4051); a correction edit needs the edit right
+// at level 9, or an authorisation at level 9 (event 558). 1 passes.
+int CheckBfDocumentEditable(CQVData* db, int mode, bool correction, int editRight, int userLevel);
+constexpr int kLogBfCorrection = 558;
 
 // Whether a receipt settles the document number (ARRCPIT tag 2).
 bool BfDocumentInReceipts(CQVData& db, const std::string& number);

@@ -178,6 +178,39 @@ TEST_F(ArBfDocTest, WhatEachChangeDoesToTheCustomers) {
   EXPECT_EQ(countRecords("ARTRN"), 0);
 }
 
+TEST_F(ArBfDocTest, WhoMayChangeAStoredInvoice) {
+  struct Case {
+    const char* name;
+    const char* status;
+    double received;
+    const char* standingOn;
+    int mode;
+    bool correction;
+    int editRight, level;
+    int result;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {"nothing received", "N", 0, "C001", kBfEdit, false, 1, 5, 1, {}},
+      {"something received", "N", 300, "C001", kBfEdit, false, 1, 9, 0, {kMsgBfReceived}},
+      {"corrected at level 9", "N", 300, "C001", kBfEdit, true, 1, 9, 1, {}},
+      // Below level 9 an authorisation is asked; none is given here.
+      {"corrected below level 9", "N", 300, "C001", kBfEdit, true, 1, 5, 0, {}},
+      {"cancelled", "C", 0, "C001", kBfEdit, false, 1, 9, 0, {kMsgBfCancelled}},
+      {"cancelled, deleted", "C", 0, "C001", kBfDelete, false, 1, 9, 1, {}},
+      {"another customer on screen", "N", 0, "C002", kBfEdit, false, 1, 9, 0, {kMsgBfOtherCustomer}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    typeInvoice("20260215", 1000, c.received);
+    f4assign(d4field(db.ARTRN_data, "DOCSTAT"), c.status);
+    onCustomer(c.standingOn);
+    messages.boxes.clear();
+    EXPECT_EQ(CheckBfDocumentEditable(&db, c.mode, c.correction, c.editRight, c.level), c.result);
+    EXPECT_EQ(messages.numbers(), c.shown);
+  }
+}
+
 TEST_F(ArBfDocTest, AStoredDocumentIsNamedWhenAReceiptSettlesIt) {
   EXPECT_FALSE(BfDocumentInReceipts(db, "IV0000001"));
   append(db.ARRCPIT_data, {{"RCPNUM", "RE0000001"}, {"DOCNUM", "IV0000001"}, {"RECTYP", "3"}});
