@@ -4,6 +4,7 @@
 // journal. The aim: the time per posting does not grow with them. And the
 // F5 of a receipt that settles 100 picked invoices among 10,000 and
 // 1,000,000 receivables documents; the aim: within twice the smaller's time.
+// And a billing slip of 999 documents made and totalled among as many.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "qvtables.h"
+#include "receivables/arbill.h"
 #include "receivables/arlines.h"
 #include "receivables/arpost.h"
 #include "receivables/arreceipt.h"
@@ -362,5 +364,47 @@ void BM_F5SettlesAHundredPickedInvoices(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_F5SettlesAHundredPickedInvoices)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A billing slip made of 999 documents of its customer (each put on the
+// slip under its own lock, the total summed) and its total worked out
+// again by walking them, among n other receivables documents. The aim:
+// linear in the slip's documents, whatever n.
+void BM_MakingASlipOf999Documents(benchmark::State& state) {
+  Setup();
+  Company& company = CompanyOf(state.range(0), true);
+  CQVData& db = company.db;
+  DATA4* docs = db.ARTRN_data;
+  DATA4* bills = UseARBIL(db);
+  if (bills == nullptr) std::abort();
+  long n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<long> recs;
+    char number[16];
+    {
+      WriteScope save;
+      for (int i = 0; i < 999; ++i) {
+        std::snprintf(number, sizeof number, "BL%07ld", ++n % 10000000);
+        d4blank(docs);
+        for (auto [name, value] : std::map<std::string, std::string>{
+                 {"RECTYP", i % 10 == 0 ? "5" : "3"}, {"DOCNUM", number}, {"DOCDAT", "20261201"},
+                 {"CUSCOD", "C001"}, {"FLGVAT", "0"}, {"BILREF", "~"}, {"DOCSTAT", "N"}})
+          f4assign(d4field(docs, name.c_str()), value.c_str());
+        f4assignDouble(d4field(docs, "REMAMT"), 10);
+        if (save.Append(docs) != 0) std::abort();
+        recs.push_back(d4recNo(docs));
+      }
+      std::snprintf(number, sizeof number, "BS%07ld", n / 999 % 10000000);
+      d4blank(bills);
+      f4assign(d4field(bills, "BILNUM"), number);
+      f4assign(d4field(bills, "CUSCOD"), "C001");
+      f4assign(d4field(bills, "DOCSTAT"), "N");
+      if (save.Append(bills) != 0 || save.Commit() != 0) std::abort();
+    }
+    state.ResumeTiming();
+    if (MakeBill(&db, recs) != 1 || RecalcBillTotal(&db) != 1) std::abort();
+  }
+}
+BENCHMARK(BM_MakingASlipOf999Documents)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

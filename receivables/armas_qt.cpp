@@ -25,6 +25,8 @@
 #include "receivables/arquickadd_qt.h"
 #include "receivables/arfilters.h"
 #include "receivables/customers.h"
+#include "receivables/arbil_qt.h"
+#include "receivables/oeslm_qt.h"
 #include "shell/rights.h"
 #include "stock/itemcommands_qt.h"
 #include "stock/shipto.h"
@@ -341,5 +343,7 @@ bool CArmasFrame::OnFrameCommand(int command) {
 void RegisterReceivablesFrames() {
   RegisterReceivablesCodeChangeOpeners();
   RegisterFrameFactory(kCmdCustomerFile, [] { return new CArmasFrame; });
+  RegisterSalesmanFrame();
+  RegisterBillingFrames();
   RegisterSalesDocumentFrames();
 }

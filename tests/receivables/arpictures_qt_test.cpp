@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ar_fixture.h"
+#include "data/filter.h"
 #include "receivables/arprint.h"
 #include "report/mastercallbacks.h"
 #include "report/rwtglobals.h"
@@ -139,6 +140,28 @@ TEST_F(SalesDocumentPictureTest, TaxInvoiceAndReceiptInThai) {
   EXPECT_NE(receipt.find(Cp874("ใบเสร็จรับเงิน")), std::string::npos);
   EXPECT_NE(receipt.find("IV6903017"), std::string::npos) << receipt;
   EXPECT_GT(Ink(render(receipt, "receipt-thai.png")), 1000);
+}
+
+// The billing slip: the customer's documents with their dates, due dates
+// and amounts, the total and the collector's appointment.
+TEST_F(SalesDocumentPictureTest, BillingSlipInThai) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  ASSERT_NE(UseARBIL(db), nullptr);
+  append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV6903021"}, {"DOCDAT", "20260310"}, {"DUEDAT", "20260409"},
+                         {"CUSCOD", "C001"}, {"NETAMT", "5350"}, {"REMAMT", "5350"}, {"DOCSTAT", "N"},
+                         {"BILREF", "BS6903002"}});
+  append(db.ARTRN_data, {{"RECTYP", "5"}, {"DOCNUM", "SR6903003"}, {"DOCDAT", "20260318"}, {"DUEDAT", "20260318"},
+                         {"CUSCOD", "C001"}, {"NETAMT", "535"}, {"REMAMT", "535"}, {"DOCSTAT", "N"},
+                         {"BILREF", "BS6903002"}});
+  append(db.ARBIL_data, {{"BILNUM", "BS6903002"}, {"BILDAT", "20260325"}, {"CUSCOD", "C001"}, {"NETAMT", "4815"},
+                         {"APPDAT", "20260410"}, {"DOCSTAT", "N"}});
+  RelateArmasByCuscod(db, db.ARBIL_data);
+  const std::string slip = print("ARBIL.RL", "BS6903002");
+  EXPECT_NE(slip.find(Cp874("ใบวางบิล")), std::string::npos) << slip;
+  for (const char* text : {"IV6903021", "SR6903003", "4,815.00", "5,350.00"})
+    EXPECT_NE(slip.find(text), std::string::npos) << text << "\n" << slip;
+  EXPECT_NE(slip.find(Cp874("เชียงใหม่เทรดดิ้ง")), std::string::npos) << slip;
+  EXPECT_GT(Ink(render(slip, "billing-slip-thai.png")), 1000);
 }
 
 }  // namespace

@@ -431,7 +431,7 @@ TEST(DemoGeneratorTest, ASecondRunChangesNothingAndEveryRunSavesTheSame) {
   ASSERT_EQ(Generate(second), qvdemo::DemoOutcome::kGenerated);
   for (const char* table :
        {"GLJNL", "GLJNLIT", "GLBAL", "BKTRN", "ISRUN", "FAMAS", "STCRD", "STLOC", "ISACC", "STMIN", "STPRI", "ARTRN",
-        "ARMAS", "ARBAL", "ARRCPIT", "ARRCPCQ", "ISVAT", "OESO", "OESOIT"}) {
+        "ARMAS", "ARBAL", "ARRCPIT", "ARRCPCQ", "ISVAT", "OESO", "OESOIT", "ARBIL"}) {
     std::vector<Record> a = Records(first, table), b = Records(second, table);
     for (auto* records : {&a, &b})
       for (Record& r : *records) {
@@ -695,8 +695,9 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
     if (d.at("RECTYP") == "5") codes += d.at("DNTYP");
     EXPECT_NE(d.at("DOCSTAT"), "C") << d.at("DOCNUM");
   }
-  // Cash sale, invoices, debit note, credit notes, other income, receipts.
-  EXPECT_EQ(kinds, (std::map<std::string, int>{{"1", 1}, {"3", 4}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 2}}));
+  // Cash sale, invoices (two of them brought forward), debit note, credit
+  // notes, other income, receipts.
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"1", 1}, {"3", 6}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 2}}));
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(codes, "123");
 
@@ -719,7 +720,7 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
     if (n.key[6] != '9') EXPECT_EQ(amount(documents[n.key], "REMAMT"), n.open);
   }
   const std::map<std::string, long> balances = {
-      {"C0001", 0}, {"C0002", 1250000}, {"C0003", 108712}, {"C0004", 205440}, {"C0005", 0}};
+      {"C0001", 0}, {"C0002", 1250000}, {"C0003", 108712}, {"C0004", 205440}, {"C0005", 177000}};
   for (const Record& c : Records(install, "ARMAS"))
     EXPECT_EQ(amount(c, "BALANCE"), balances.at(c.at("CUSCOD"))) << c.at("CUSCOD");
 
@@ -735,4 +736,34 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   }
   EXPECT_EQ(vat[documents["C0001/9/"].at("DOCNUM")], 1050);
   EXPECT_EQ(vat[documents["C0002/9/"].at("DOCNUM")], 0);
+}
+
+TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFormsSaveThem) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  auto amount = [](const Record& r, const char* field) {
+    const std::string& v = r.at(field);
+    return v.empty() ? 0L : Satang(std::stod(v));
+  };
+  std::map<std::string, Record> bf;
+  for (const Record& d : Records(install, "ARTRN"))
+    if (d.at("NXTSEQ") == " -1") bf[d.at("DOCNUM")] = d;
+  ASSERT_EQ(bf.size(), 2u);
+  const std::vector<Record> bills = Records(install, "ARBIL");
+  ASSERT_EQ(bills.size(), 1u);
+  const Record& bill = bills.front();
+  // Before the year: 1,000.00 less 300.00 received; January: 1,000.00 and 7 % VAT.
+  EXPECT_EQ(amount(bf.at("IV0099001"), "REMAMT"), 70000);
+  EXPECT_EQ(amount(bf.at("IV0099002"), "NETAMT"), 107000);
+  for (const auto& [number, d] : bf) EXPECT_EQ(d.at("BILREF"), bill.at("BILNUM")) << number;
+  EXPECT_EQ(bill.at("CUSCOD"), "C0005");
+  EXPECT_EQ(amount(bill, "NETAMT"), 177000);
+  EXPECT_EQ(bill.at("BILNUM").substr(0, 2), "BS");
+  EXPECT_FALSE(bill.at("APPDAT").empty());
+  for (const Record& b : Records(install, "ARBAL"))
+    if (b.at("CUSCOD") == "C0005") {
+      EXPECT_EQ(amount(b, "BEGBAL"), 70000);
+      EXPECT_EQ(amount(b, "IV1"), 107000);
+    }
 }

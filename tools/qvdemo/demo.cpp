@@ -24,6 +24,9 @@
 #include "ledger/journal.h"
 #include "ledger/docappend.h"
 #include "qvtables.h"
+#include "receivables/arbalance.h"
+#include "receivables/arbfdoc.h"
+#include "receivables/arbill.h"
 #include "receivables/arheader.h"
 #include "receivables/arlines.h"
 #include "receivables/arpickers.h"
@@ -1068,6 +1071,63 @@ bool HasTransactions(CQVData* db) {
 
 }  // namespace
 
+// The shop customer's two invoices brought forward (one from before the
+// year, part received; one of January with VAT), then a billing slip over
+// both with the collector's appointment date.
+bool BroughtForwardAndBilling(DemoContext& c) {
+  CQVData* db = c.db;
+  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARTRNRM, &UseISVAT, &UseARBIL,
+                                  &UseISRUN})
+    if (use(*db) == nullptr) return false;
+  const std::string lastYear = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1) + "1215";
+  struct Bf {
+    const char* number;
+    std::string date;
+    const char* vat;
+    double amount, received;
+  };
+  const Bf invoices[] = {{"IV0099001", lastYear, "0", 1000.00, 300.00}, {"IV0099002", c.Day(5), "2", 1000.00, 0}};
+  std::vector<long> recs;
+  for (const Bf& b : invoices) {
+    DATA4* docs = db->ARTRN_data;
+    d4blank(docs);
+    ARTRN_FLD* f = GetFldARTRN(*db);
+    f4assign(f->rectyp, "3");
+    f4assign(f->docnum, b.number);
+    f4assign(f->docdat, b.date.c_str());
+    f4assign(f->vatdat, b.date.c_str());
+    f4assign(f->duedat, b.date.c_str());
+    f4assign(f->cuscod, "C0005");
+    f4assign(f->bilref, "~");
+    f4assign(f->nxtseq, " -1");
+    f4assign(f->docstat, "N");
+    f4assign(f->flgvat, b.vat);
+    f4assignDouble(f->vatrat, b.vat[0] == '0' ? 0 : 7);
+    f4assignDouble(f->amount, b.amount);
+    f4assignDouble(f->payamt, b.received);
+    CalcBfAmounts(db);
+    StampArtrnUser(db);
+    DATA4* customers = db->ARMAS_data;
+    d4tagSelect(customers, d4tag(customers, "ARMAS1"));
+    if (d4seek(customers, PadText("C0005", 10).c_str()) != 0 || LockArCustomer(db) != 1) return false;
+    if (SaveBfDocument(db, kBfAdd, BfStored{}) != 1) return false;
+    recs.push_back(d4recNo(docs));
+  }
+  DATA4* bills = db->ARBIL_data;
+  d4blank(bills);
+  ARBIL_FLD* b = GetFldARBIL(*db);
+  f4assign(b->bilnum, (std::string("BS") + kNewDocNumber).c_str());
+  f4assign(b->bildat, c.Day(25).c_str());
+  f4assign(b->bilout, c.Day(25).c_str());
+  f4assign(b->cuscod, "C0005");
+  f4assign(b->docstat, "N");
+  StampArbilUser(db);
+  if (AppendDocumentHeader(db, bills, b->bilnum, "ARBIL1", "BS") != 1) return false;
+  const long bill = d4recNo(bills);
+  if (MakeBill(db, recs) != 1) return false;
+  return WriteAppointments(db, {{bill, c.Day(28)}}) == 1;
+}
+
 std::string DemoContext::Day(int d) const {
   char date[16];
   std::snprintf(date, sizeof date, "%.6s%02d", monthStart.c_str(), d);
@@ -1088,6 +1148,8 @@ const std::vector<DemoStep>& DemoSteps() {
       // Quotations and sales orders, one quotation converted, one order's
       // back orders cancelled.
       {"OrdersAndQuotations", OrdersAndQuotations},
+      // Two invoices brought forward and a billing slip over them.
+      {"BroughtForwardAndBilling", BroughtForwardAndBilling},
       {"MonthJournal", MonthJournal},
       {"Statements", Statements},
   };

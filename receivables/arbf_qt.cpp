@@ -1,0 +1,368 @@
+// Brought-forward invoices.
+#include "receivables/arbf_qt.h"
+
+#include <QTimer>
+
+#include <cstring>
+#include <string>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "engine/date4.h"
+#include "forms/custcheck.h"
+#include "forms/enableinput.h"
+#include "forms/findkey_qt.h"
+#include "forms/remarks.h"
+#include "forms/remarks_qt.h"
+#include "ledger/journal.h"
+#include "qvtables.h"
+#include "receivables/arbalance.h"
+#include "receivables/arfilters.h"
+#include "receivables/arheader.h"
+#include "shell/modules.h"
+#include "shell/rights.h"
+
+namespace {
+
+constexpr int kStrDocumentNumber = 28500;
+constexpr int kSearchMenu = 28430;
+constexpr int kCmdRemark = 53518;
+constexpr int kCmdApprove = 53520;
+constexpr int kCmdCancelApproval = 53521;
+constexpr int kCmdApproveAll = 53522;
+constexpr int kKeyEnd = 0xFF;
+constexpr int kNumberWidth = 12;
+
+std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
+CArtrnForm* FormOf(CallbackCall& call) { return dynamic_cast<CArtrnForm*>(call.form); }
+
+// Only the invoices of this form: type '3' with no lines (" -1").
+int OnlyBroughtForward(void* data) {
+  DATA4* d = static_cast<DATA4*>(data);
+  return f4ptr(d4fieldJ(d, 1))[0] == '3' && std::memcmp(f4ptr(d4fieldJ(d, 17)), " -1", 3) == 0 ? x4keep
+                                                                                                  : x4skipRecord;
+}
+
+// "fIV_noEdit": closed while something was received.
+int GuardedWhileReceived(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || form->GetMode() == 0) return 1;
+  return f4double(GetFldARTRN(*form->db)->payamt) <= 0 ? 1 : 0;
+}
+
+// "vIV_docnum": a number a receipt settles cannot change; a number with
+// nothing after its prefix is refused; then the shared check.
+int CheckNumber(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  std::string text = *call.text;
+  text.resize(kNumberWidth, ' ');
+  const std::string old = Text(GetFldARTRN(*form->db)->docnum);
+  if (form->GetMode() == 2 && text != old && BfDocumentInReceipts(*form->db, old)) {
+    ShowErrorBox(kMsgBfInReceipts);
+    return 0;
+  }
+  if (IsBlankText(text.c_str() + 2, kNumberWidth - 2)) return 0;
+  char number[kNumberWidth + 1];
+  std::memcpy(number, text.data(), kNumberWidth);
+  number[kNumberWidth] = 0;
+  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(),
+                       form->currentTable};
+  if (!ValidateDocNumber(number, field, form->Settings().prefix)) return 0;
+  *call.text = std::string(number, kNumberWidth);
+  f4assignN(GetFldARTRN(*form->db)->docnum, number, kNumberWidth);
+  return 1;
+}
+
+// "vIV_docdat": before the year only while no period is locked; the VAT
+// date follows a new document's date.
+int CheckDate(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  std::string date = *call.text;
+  date.resize(8, ' ');
+  if (BeforeFirstPeriod(date.c_str())) {
+    if (CheckNoLockedPeriod() != 1) return 0;
+  } else if (v_datprd(date.c_str()) != 1) {
+    return 0;
+  }
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  if (form->GetMode() == 1) {
+    f4assignN(f->vatdat, date.data(), 8);
+  } else if (form->GetMode() == 2 && date != Text(f->docdat)) {
+    ShowErrorBox(kMsgBfDateChanged);
+    if (!IsBlankText(f4ptr(f->vatdat), 8)) f4assignN(f->vatdat, date.data(), 8);
+  }
+  return 1;
+}
+
+// "vIV_vatdat": without VAT the VAT date is the document's.
+int CheckVatDate(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  if (f4ptr(f->flgvat)[0] == '0') *call.text = Text(f->docdat);
+  f4assign(f->srv_vattyp, IsBlankText(call.text->c_str(), static_cast<int>(std::min<size_t>(8, call.text->size())))
+                              ? "2"
+                              : "1");
+  return 1;
+}
+
+// "vIV_cuscod": the shared code check; a new document takes the customer's
+// terms; the customer is held while the document is worked on.
+int CheckCustomer(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const int checked = ValidateCustomerCode(call);
+  if (checked != 1) return checked;
+  CQVData& db = *form->db;
+  ARTRN_FLD* f = GetFldARTRN(db);
+  ARMAS_FLD* m = GetFldARMAS(db);
+  if (form->GetMode() == 1) {
+    f4assignDouble(f->orgnum, f4double(m->orgnum));
+    f4assignDouble(f->paytrm, f4double(m->paytrm));
+    f4assignN(f->slmcod, f4ptr(m->slmcod), 10);
+    f4assignN(f->areacod, f4ptr(m->areacod), 4);
+    f4assignN(f->disc, f4ptr(m->disc), f4len(f->disc));
+    const long due = date4long(Text(f->docdat).c_str()) + static_cast<long>(f4double(m->paytrm));
+    char text[9] = {};
+    date4assign(text, due);
+    f4assignN(f->duedat, text, 8);
+  }
+  if (form->GetLastKey() != 27 && LockArCustomer(&db) != 1) return 0;
+  return 1;
+}
+
+int Recalc(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form != nullptr) QTimer::singleShot(0, form, [form] { form->Recalculate(); });
+  return 1;
+}
+
+// "vIV_disc": the text normalised, the amounts worked out again.
+int CheckDiscount(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  char text[kDiscountTextMax + 16] = {};
+  const int width = std::min(static_cast<int>(sizeof text) - 1, f4len(GetFldARTRN(*form->db)->disc));
+  std::strncpy(text, call.text->c_str(), static_cast<size_t>(width));
+  v_disc(text, width);
+  *call.text = std::string(text, static_cast<size_t>(width));
+  f4assignN(GetFldARTRN(*form->db)->disc, text, width);
+  return Recalc(call);
+}
+
+// "vIV_amount": a zero amount is refused.
+int CheckAmount(CallbackCall& call) {
+  if (call.text == nullptr) return 0;
+  double v = std::atof(call.text->c_str());
+  RoundAmount(&v);
+  if (v == 0) return 0;
+  return Recalc(call);
+}
+
+}  // namespace
+
+const CallbackEntry CArtrnForm::kCallbacks[] = {
+    {"fIV_noEdit", &GuardedWhileReceived}, {"vIV_docnum", &CheckNumber}, {"vIV_docdat", &CheckDate},
+    {"vIV_vatdat", &CheckVatDate},         {"vIV_cuscod", &CheckCustomer}, {"vIV_disc", &CheckDiscount},
+    {"vIV_amount", &CheckAmount},          {"vIV_calnet", &Recalc},       {nullptr, nullptr},
+};
+
+CArtrnForm::CArtrnForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CArtrnForm::InitialUpdate() {
+  formDb.moduleCode = "ARTRN";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  const char* menuType = GetMenuDocType();
+  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "IV";
+  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
+  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
+  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseOESLM, &UseARMAS, &UseISTAB, &UseARTRNRM, &UseARTRN, &UseARRCPIT,
+                                  &UseARBAL, &UseARSHIP, &UseISVAT, &UseISFLD, &UseISRUN, &UseGLACC})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  // The string is kept without its brackets: a bracket in a string text
+  // starts a print directive.
+  SetTitleText(settings_.prefix, TrimmedRight(settings_.description) + " (" +
+                                     SplitCommandText(LoadResourceString(kStrBalanceBf)).prompt + ")");
+  SetDbfFilter(formDb.ARTRNRM_data, &ArRemarkFilter, formDb.ARTRNRM_data);
+  SelectARMAS1(formDb);
+  SelectARRCPIT2(formDb);
+  DATA4* docs = SelectARTRN2(formDb);
+  SetDbfFilter(docs, &OnlyBroughtForward, docs);
+  RelateArmasByCuscod(formDb, docs);
+  RelateOeslmBySlmcod(formDb, docs);
+  currentTable = docs;
+  keyPrefix_ = "3" + std::string(settings_.prefix, 2);
+  keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
+  SetTemplateName(std::to_string(kBroughtForwardDialog));
+  if (LoadScreen("ARTRN", kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldARTRN(formDb)->docnum);
+  return true;
+}
+
+void CArtrnForm::Recalculate() {
+  CalcBfAmounts(db);
+  ShowRecord(0, 0);
+}
+
+int CArtrnForm::BeforeAdd() {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const std::string shownNumber = IsNoRecord() ? std::string(10, ' ') : Text(f->docnum).substr(2);
+  const std::string shownCustomer = IsNoRecord() ? std::string(10, ' ') : Text(f->cuscod);
+  DATA4* docs = currentTable;
+  d4goEof(docs);
+  d4blank(docs);
+  RefreshDbfRelation(docs);
+  f4assignN(f->depcod, settings_.department, std::strlen(settings_.department));
+  const std::string number = std::string(settings_.prefix, 2) + shownNumber;
+  f4assignN(f->docnum, number.data(), kNumberWidth);
+  f4assignN(f->cuscod, shownCustomer.data(), 10);
+  f4assign(f->rectyp, "3");
+  f4assign(f->bilref, "~");
+  f4assign(f->docdat, WorkingDate());
+  f4assign(f->vatdat, WorkingDate());
+  f4assignN(f->flgvat, Company().priceType, 1);
+  f4assignDouble(f->vatrat, std::atof(Company().vatRateText));
+  f4assign(f->nxtseq, " -1");
+  f4assign(f->docstat, "N");
+  stored_ = BfStored{};
+  correction_ = false;
+  SetAuthorizingUser("");
+  return 1;
+}
+
+int CArtrnForm::BeforeEdit() {
+  RefreshDbfRelation(currentTable);
+  SetAuthorizingUser(SessionUserId());
+  if (CheckBfDocumentEditable(db, GetMode() == 3 ? kBfDelete : kBfEdit, correction_, rights[kRightEdit],
+                              GetUserLevel()) != 1)
+    return 0;
+  stored_ = StoreBfDocument(*db);
+  if (LockArCustomer(db) != 1) return 0;
+  if (correction_ && fieldsLocked_) {
+    fieldsLocked_ = false;
+    EnableFormInput(*this, 0);
+  }
+  return 1;
+}
+
+int CArtrnForm::OnAdd() {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  if (!CheckDocumentNumberFree(db, Text(f->docnum).c_str(), 0)) return kOpRefused;
+  CalcBfAmounts(db);
+  StampArtrnAuthUser(db);
+  // The balance moves only under the customer's lock.
+  RefreshDbfRelation(currentTable);
+  if (LockArCustomer(db) != 1) return kOpRefused;
+  if (SaveBfDocument(db, kBfAdd, stored_) != 1) return kOpRefused;
+  ShowRecord();
+  return kOpDone;
+}
+
+int CArtrnForm::OnEdit() {
+  CalcBfAmounts(db);
+  StampArtrnAuthUser(db);
+  correction_ = false;
+  EnableFormInput(*this, 1);
+  RefreshDbfRelation(currentTable);
+  if (LockArCustomer(db) != 1) return kOpRefused;
+  if (SaveBfDocument(db, kBfEdit, stored_) != 1) return kOpRefused;
+  ShowRecord();
+  return kOpDone;
+}
+
+int CArtrnForm::OnDelete() {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const std::string number = Text(f->docnum);
+  if (BfDocumentInReceipts(*db, number)) {
+    ShowErrorBox(kMsgBfInReceipts);
+    return kOpRefused;
+  }
+  stored_ = StoreBfDocument(*db);
+  RefreshDbfRelation(currentTable);
+  if (LockArCustomer(db) != 1) return kOpRefused;
+  StampArtrnAuthUser(db);
+  if (SaveBfDocument(db, kBfDelete, stored_) != 1) return kOpRefused;
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
+  return kOpDone;
+}
+
+void CArtrnForm::OnEsc() {
+  correction_ = false;
+  UnlockArCustomer(db);
+  EnableFormInput(*this, 1);
+  CDataForm::OnEsc();
+}
+
+void CArtrnForm::BeginCorrection() {
+  if (GetMode() != 0 || IsNoRecord() || rights[kRightEdit] <= 0) return;
+  correction_ = true;
+  fieldsLocked_ = true;
+  RunCommand(kCmdEdit);
+  if (GetMode() != 2) correction_ = fieldsLocked_ = false;
+}
+
+void CArtrnForm::Remark() {
+  if (GetMode() == 1 || IsNoRecord()) return;
+  EditRemarks(*this, Text(GetFldARTRN(*db)->docnum), kNumberWidth);
+}
+
+void CArtrnForm::Search() {
+  if (GetMode() != 0) return;
+  const std::string caption = SplitCommandText(LoadResourceString(kStrDocumentNumber)).prompt;
+  char description[96];
+  std::snprintf(description, sizeof description, "%.2s, ARTRN7, 12, 2, %s, @@, 1, 1", settings_.docType,
+                caption.c_str());
+  FindRecordByKey(*this, description, settings_.prefix);
+}
+
+CArtrnFrame::CArtrnFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  resize(600, 300);
+  form_ = new CArtrnForm;
+  static const int kTools[] = {kCmdAdd,   kCmdEdit,     kCmdDelete, kToolSeparator, kCmdCancel, kCmdSave,
+                               kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext,  kCmdLast,   kCmdFindKey,
+                               kToolSeparator, kCmdRemark, kToolSeparator, kCmdApprove, kCmdCancelApproval,
+                               kCmdApproveAll};
+  static const ToolButtonRow kDropDowns[] = {{kCmdFindKey, 0, 0, kSearchMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
+  form_->InitialUpdate();
+}
+
+bool CArtrnFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdBfPageButton:
+    case kCmdBfPageKey:
+      form_->BeginCorrection();
+      return true;
+    case kCmdRemark:
+      form_->Remark();
+      return true;
+    case kCmdFindKey:
+      form_->Search();
+      return true;
+    case kCmdApprove:
+    case kCmdCancelApproval:
+    case kCmdApproveAll:
+      return true;
+    default:
+      return CModuleFrame::OnFrameCommand(command);
+  }
+}

@@ -1,0 +1,63 @@
+// Brought-forward invoices: the customers' invoices outstanding from before
+// the system was used, entered with their amounts and what was received on
+// them; each add, change and delete moves the customer's balance.
+#pragma once
+
+#include <string>
+
+#include "data/runno.h"
+#include "forms/moduleframe_qt.h"
+#include "receivables/arbfdoc.h"
+
+constexpr unsigned kCmdBroughtForward = 45015;
+constexpr int kBroughtForwardDialog = 2502;
+constexpr int kStrBalanceBf = 2501;
+constexpr int kCmdBfPageButton = 2504;
+constexpr int kCmdBfPageKey = 53606;
+constexpr int kCmdBfCorrection = 53586;
+
+class CArtrnForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CArtrnForm(QWidget* parent = nullptr);
+  bool InitialUpdate();
+
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  // The document and its posting in one save.
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+  void OnEsc() override;
+
+  // Ctrl+E and the page button: a correction edit with the fields locked.
+  void BeginCorrection();
+  void Remark();
+  void Search();
+  void Recalculate();
+
+  const RunningNumberSettings& Settings() const { return settings_; }
+  bool Correcting() const { return correction_; }
+  static const CallbackEntry kCallbacks[];
+
+ private:
+  RunningNumberSettings settings_{};
+  std::string keyPrefix_;
+  std::string keyEnd_;
+  BfStored stored_;
+  bool correction_ = false;
+  bool fieldsLocked_ = false;
+};
+
+class CArtrnFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CArtrnFrame(QWidget* parent = nullptr);
+  CArtrnForm* BfForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CArtrnForm* form_ = nullptr;
+};

@@ -1,0 +1,4 @@
+[General]
+ConfirmToSave=N
+[Field]
+ISFLD->APPDAT,,,1,,,v_appdat,,,Appointment Date

@@ -1,0 +1,304 @@
+// Billing slips without a window: what may be billed, the slip's total, a
+// document taken off, a slip cancelled (also while another process holds
+// one of its documents, and killed at any write), and the appointment
+// dates written into slips.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "ar_fixture.h"
+#include "data/filter.h"
+#include "data/writescope.h"
+#include "forms/screendef.h"
+#include "receivables/arbill.h"
+#include "support/processes.h"
+
+namespace qvtest {
+namespace {
+
+class ArBillTest : public ArFixture {
+ protected:
+  void SetUp() override {
+    ArFixture::SetUp();
+    setUpAr();
+    ASSERT_NE(UseARBIL(db), nullptr);
+    addCustomer("C001", 0);
+  }
+  void TearDown() override {
+    SetAuditMode(false);
+    ArFixture::TearDown();
+  }
+  // A document of the customer; its record number.
+  long addDocument(const std::string& number, const char* type, double open, const char* bill = "~",
+                   const char* status = "N", const char* vat = "1", const char* customer = "C001") {
+    append(db.ARTRN_data, {{"RECTYP", type}, {"DOCNUM", number}, {"CUSCOD", customer}, {"REMAMT", Num(open)},
+                           {"BILREF", bill}, {"DOCSTAT", status}, {"FLGVAT", vat}, {"DOCDAT", "20260115"}});
+    return d4recNo(db.ARTRN_data);
+  }
+  long addBill(const std::string& number, double total = 0, const char* appointment = "") {
+    append(db.ARBIL_data, {{"BILNUM", number}, {"CUSCOD", "C001"}, {"BILDAT", "20260120"}, {"NETAMT", Num(total)},
+                           {"DOCSTAT", "N"}, {"APPDAT", appointment}});
+    return d4recNo(db.ARBIL_data);
+  }
+  void onBill(long rec) { ASSERT_EQ(d4go(db.ARBIL_data, rec), 0); }
+  std::string billOf(const std::string& doc) { return stored("ARTRN", "ARTRN1", Pad(doc, 12), "BILREF"); }
+  std::string state() { return tablesState({"ARTRN", "ARBIL"}); }
+};
+
+TEST_F(ArBillTest, WhatTheSlipPickerOffers) {
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* bill;
+    const char* status;
+    const char* vat;
+    bool audit;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"an invoice on no slip", "3", "~", "N", "1", false, true},
+      {"a credit note", "5", "~", "N", "1", false, true},
+      {"a receipt never", "9", "~", "N", "0", false, false},
+      {"a cancelled invoice never", "3", "~", "C", "1", false, false},
+      {"an invoice on a slip already", "3", "BI0000001", "N", "1", false, false},
+      {"a deposit without VAT", "0", "~", "N", "0", false, true},
+      {"a deposit with VAT", "0", "~", "N", "1", false, false},
+      {"a deposit in audit mode", "0", "~", "N", "0", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetAuditMode(c.audit);
+    addDocument("D1", c.type, 100, c.bill, c.status, c.vat);
+    EXPECT_EQ(IsBillableDocument(db), c.offered);
+    EXPECT_EQ(BillableDocumentFilter(&db), c.offered ? x4keep : x4skipRecord);
+    EXPECT_EQ(HasBillableDocument(db, "C001"), c.offered);
+    d4delete(db.ARTRN_data);
+    d4write(db.ARTRN_data, d4recNo(db.ARTRN_data), 1);
+  }
+}
+
+TEST_F(ArBillTest, GuardedFieldsAreClosedWhileTheSlipHasATotal) {
+  FormScreen form;
+  form.db = &db;
+  CallbackCall call;
+  call.form = &form;
+  struct Case {
+    int mode;
+    double total;
+    int enterable;
+  };
+  const Case cases[] = {{0, 500, 1}, {2, 500, 0}, {2, 0.01, 0}, {2, 0.004, 1}, {2, 0, 1}, {2, -200, 1}, {1, 0, 1}};
+  onBill(addBill("BI1"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.total));
+    form.mode = c.mode;
+    f4assignDouble(d4field(db.ARBIL_data, "NETAMT"), c.total);
+    EXPECT_EQ(BillFieldEnterable(call), c.enterable);
+  }
+}
+
+TEST_F(ArBillTest, TheSlipsCustomerMustHaveSomethingToBill) {
+  addCustomer("C002", 0);
+  addCustomer("C003", 0);
+  append(db.ARMAS_data, {{"CUSCOD", "C004"}, {"PAYCOND", "Cash on delivery"}});
+  addDocument("IV1", "3", 100, "~", "N", "1", "C001");
+  addDocument("IV9", "3", 100, "~", "N", "1", "C004");
+  addDocument("RE1", "9", 100, "~", "N", "0", "C002");  // a receipt is nothing to bill
+  const long withDocuments = addBill("BI1");
+  addDocument("IV2", "3", 50, "BI1", "N", "1", "C003");
+  struct Case {
+    const char* name;
+    int mode;
+    const char* typed;
+    std::deque<int> answers;
+    int result;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {"a new slip for a customer with an invoice", 1, "C001", {}, 1, {}},
+      {"a new slip for a customer with only a receipt", 1, "C002", {}, 0, {kMsgNoBillableDocument}},
+      {"the slip's own customer kept", 2, "C001", {}, 1, {}},
+      {"a slip with documents kept for another customer", 2, "C002", {kButtonOk}, 1, {kMsgKeepBillCustomer}},
+      {"the question declined", 2, "C002", {kButtonCancel}, 0, {kMsgKeepBillCustomer, kMsgNoBillableDocument}},
+  };
+  FormScreen form;
+  form.db = &db;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    onBill(withDocuments);
+    form.mode = c.mode;
+    messages.boxes.clear();
+    messages.answers = c.answers;
+    std::string text = c.typed;
+    CallbackCall call;
+    call.text = &text;
+    call.form = &form;
+    EXPECT_EQ(CheckBillCustomerCode(call), c.result);
+    EXPECT_EQ(messages.numbers(), c.shown);
+  }
+  // A new slip takes the customer's payment condition.
+  onCustomer("C004");
+  form.mode = 1;
+  std::string text = "C004";
+  CallbackCall call;
+  call.text = &text;
+  call.form = &form;
+  EXPECT_EQ(CheckBillCustomerCode(call), 1);
+  EXPECT_EQ(std::string(f4str(d4field(db.ARBIL_data, "PAYCOND"))), Pad("Cash on delivery", 30));
+}
+
+TEST_F(ArBillTest, TheSlipTotalAddsInvoicesAndDebitNotesAndTakesOffTheRest) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, double>> documents;  // record type, open amount
+    double total;
+  };
+  const Case cases[] = {
+      {"an invoice and a credit note", {{"3", 1000}, {"5", 200}}, 800},
+      {"an invoice and a debit note", {{"3", 1000}, {"4", 50.25}}, 1050.25},
+      {"a deposit taken off", {{"3", 300}, {"0", 100}}, 200},
+      {"a credit note alone", {{"5", 200}}, -200},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<long> recs;
+    for (auto [type, open] : c.documents)
+      recs.push_back(addDocument("D" + std::to_string(++n), type, open, "~", "N", "0"));
+    const std::string number = "BI" + std::to_string(n);
+    onBill(addBill(number));
+    ASSERT_EQ(MakeBill(&db, recs), 1);
+    EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", Pad(number, 12), "NETAMT"), c.total);
+    for (long r : recs) {
+      d4go(db.ARTRN_data, r);
+      EXPECT_EQ(std::string(f4str(d4field(db.ARTRN_data, "BILREF"))), Pad(number, 12));
+    }
+    // The walk over the slip's documents gives the same total.
+    EXPECT_DOUBLE_EQ(SumBillDocuments(db, Pad(number, 12)), c.total);
+  }
+}
+
+TEST_F(ArBillTest, ADocumentTakenOffGetsTheBlankMarkAndTheTotalFollowsAtTheEnd) {
+  const long inv = addDocument("IV1", "3", 1000);
+  const long note = addDocument("CN1", "5", 200);
+  onBill(addBill("BI1"));
+  ASSERT_EQ(MakeBill(&db, {inv, note}), 1);
+  ASSERT_EQ(d4go(db.ARTRN_data, note), 0);
+  ASSERT_EQ(TakeDocumentOffBill(&db), 1);
+  EXPECT_EQ(billOf("CN1"), "~" + std::string(11, ' '));
+  // The total stands until line entry ends.
+  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", Pad("BI1", 12), "NETAMT"), 800);
+  ASSERT_EQ(RecalcBillTotal(&db), 1);
+  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", Pad("BI1", 12), "NETAMT"), 1000);
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "N");
+  // The freed note may go on another slip.
+  d4go(db.ARTRN_data, note);
+  EXPECT_TRUE(IsBillableDocument(db));
+}
+
+TEST_F(ArBillTest, ACancelledSlipFreesItsDocuments) {
+  const long a = addDocument("IV1", "3", 1000);
+  const long b = addDocument("IV2", "3", 500);
+  addDocument("IV3", "3", 70, "BI2");  // another slip's document stays on it
+  onBill(addBill("BI1"));
+  ASSERT_EQ(MakeBill(&db, {a, b}), 1);
+  std::vector<std::string> held{"x"};
+  ASSERT_EQ(CancelBillDocuments(&db, &held), 1);
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "C");
+  for (const char* doc : {"IV1", "IV2"}) EXPECT_EQ(billOf(doc), "~" + std::string(11, ' ')) << doc;
+  EXPECT_EQ(billOf("IV3"), Pad("BI2", 12));
+  EXPECT_TRUE(HasBillableDocument(db, "C001"));
+}
+
+TEST_F(ArBillTest, CancellingWhileAnotherProcessHoldsADocumentNamesItAndASecondRunFinishes) {
+  const long a = addDocument("IV1", "3", 1000);
+  const long b = addDocument("IV2", "3", 500);
+  const long c = addDocument("IV3", "3", 250);
+  const long bill = addBill("BI1");
+  onBill(bill);
+  ASSERT_EQ(MakeBill(&db, {a, b, c}), 1);
+  {
+    RecordHolder holder(data() + "/ARTRN.DBF", b);
+    onBill(bill);
+    messages.boxes.clear();
+    std::vector<std::string> held;
+    EXPECT_EQ(CancelBillDocuments(&db, &held), 0);
+    EXPECT_EQ(held, std::vector<std::string>{Pad("IV2", 12)});
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBillNotCancelled});
+    // The slip is not cancelled and still holds the document it could not free.
+    EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "N");
+    EXPECT_EQ(billOf("IV2"), Pad("BI1", 12));
+  }
+  onBill(bill);
+  std::vector<std::string> held;
+  ASSERT_EQ(CancelBillDocuments(&db, &held), 1);
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "DOCSTAT"), "C");
+  for (const char* doc : {"IV1", "IV2", "IV3"}) EXPECT_EQ(billOf(doc), "~" + std::string(11, ' ')) << doc;
+}
+
+TEST_F(ArBillTest, MakingASlipWithADocumentAnotherProcessHoldsListsIt) {
+  const long a = addDocument("IV1", "3", 1000);
+  const long b = addDocument("IV2", "3", 500);
+  const long bill = addBill("BI1");
+  RecordHolder holder(data() + "/ARTRN.DBF", b);
+  onBill(bill);
+  messages.boxes.clear();
+  std::vector<std::string> skipped;
+  ASSERT_EQ(MakeBill(&db, {a, b}, &skipped), 1);
+  EXPECT_EQ(skipped, std::vector<std::string>{Pad("IV2", 12)});
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBillDocumentsHeld});
+  EXPECT_DOUBLE_EQ(storedNumber("ARBIL", "ARBIL1", Pad("BI1", 12), "NETAMT"), 1000);
+  EXPECT_EQ(billOf("IV2"), "~" + std::string(11, ' '));
+}
+
+TEST_F(ArBillTest, ACancelWhoseWriteFailsOrIsKilledLeavesTheSlipWhole) {
+  const long a = addDocument("IV1", "3", 1000);
+  const long b = addDocument("IV2", "3", 500);
+  const long bill = addBill("BI1");
+  onBill(bill);
+  ASSERT_EQ(MakeBill(&db, {a, b}), 1);
+  const std::string before = state();
+  static int n;
+  for (n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == n ? -1 : 0; });
+    onBill(bill);
+    EXPECT_EQ(CancelBillDocuments(&db), 0);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(state(), before);
+  }
+  ExpectKilledAtEveryWriteBeforeOrAfter(
+      *this, [this] { return state(); },
+      [this, bill] {
+        ASSERT_NE(UseARTRN(db), nullptr);
+        ASSERT_NE(UseARBIL(db), nullptr);
+        ASSERT_EQ(d4go(db.ARBIL_data, bill), 0);
+      },
+      [this] { return CancelBillDocuments(&db); }, 3);
+}
+
+TEST_F(ArBillTest, AppointmentDatesAreWrittenAndAHeldSlipIsSkippedAndNamed) {
+  const long first = addBill("BI1");
+  const long second = addBill("BI2");
+  const long done = addBill("BI3", 0, "20260101");
+  (void)done;
+  EXPECT_TRUE(HasBillWithoutAppointment(db));
+  {
+    RecordHolder holder(data() + "/ARBIL.DBF", second);
+    messages.boxes.clear();
+    std::vector<std::string> held;
+    EXPECT_EQ(WriteAppointments(&db, {{first, "20260205"}, {second, "20260206"}}, &held), 1);
+    EXPECT_EQ(held, std::vector<std::string>{Pad("BI2", 12)});
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgBillsHeld});
+  }
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI1", 12), "APPDAT"), "20260205");
+  EXPECT_EQ(stored("ARBIL", "ARBIL1", Pad("BI2", 12), "APPDAT"), std::string(8, ' '));
+  EXPECT_TRUE(HasBillWithoutAppointment(db));
+  EXPECT_EQ(WriteAppointments(&db, {{second, "20260206"}}), 1);
+  EXPECT_FALSE(HasBillWithoutAppointment(db));
+}
+
+}  // namespace
+}  // namespace qvtest

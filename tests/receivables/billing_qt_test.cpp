@@ -1,0 +1,408 @@
+// The salesman file, the billing slips, the brought-forward invoices and
+// the appointment to collection, opened from their menu entries in the
+// main window of the demonstration company as a user opens them: each
+// window titled and its form inside it, the demonstration slip printed to
+// the preview, and the appointment list driven with Enter, Esc and F5.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <fstream>
+#include <tuple>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/resources.h"
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "forms/codetable.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/selectlist_qt.h"
+#include "qvtables.h"
+#include "receivables/arappoint_qt.h"
+#include "receivables/arbf_qt.h"
+#include "receivables/arbil_qt.h"
+#include "receivables/arbill.h"
+#include "receivables/armas_qt.h"
+#include "receivables/oeslm_qt.h"
+#include "receivables/salesmen.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "support/mainwindow_qt.h"
+#include "window_fixture.h"
+
+namespace {
+
+class ToPreview : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = 1;
+    return true;
+  }
+};
+
+class BillingWindowTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks});
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+    RegisterReceivablesFrames();
+    SetWorkingDate("20260131");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&toPreview_);
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      std::ifstream in(r.path, std::ios::binary);
+      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    // The shop customer's two invoices brought forward, on one slip.
+    for (auto [number, date, net, open] : {std::tuple{"IV0099001", "20251215", "1000", "700"},
+                                           std::tuple{"IV0099002", "20260105", "1070", "1070"}})
+      append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", date}, {"DUEDAT", date},
+                       {"CUSCOD", "C0005"}, {"NXTSEQ", " -1"}, {"DOCSTAT", "N"}, {"FLGVAT", "0"}, {"AMOUNT", net},
+                       {"NETAMT", net}, {"REMAMT", open}, {"BILREF", "BS0000001"}});
+    append("ARBIL", {{"BILNUM", "BS0000001"}, {"BILDAT", "20260125"}, {"CUSCOD", "C0005"}, {"NETAMT", "1770"},
+                     {"DOCSTAT", "N"}, {"APPDAT", "20260128"}});
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, kCmdSalesmanFile, kCmdBillingSlips, kCmdBroughtForward, 45018u, 45025u,
+                       45017u, 45026u, 45021u, 45024u, 45028u})
+      UnregisterFrameFactory(c);
+    SetReportDialogs(nullptr);
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  template <typename Frame>
+  Frame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame != nullptr) {
+      frame->showMaximized();
+      Settle();
+    }
+    return frame;
+  }
+  // Runs the menu command; step gets each modal window as it comes up.
+  void run(unsigned command, const std::function<void(QWidget*)>& step) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* action = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    ASSERT_NE(action, nullptr);
+    QTimer driver;
+    QWidget* last = nullptr;
+    int same = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      if (modal == last && ++same < 10) return;
+      last = modal;
+      same = 0;
+      QPointer<QWidget> target(modal);
+      QTimer::singleShot(0, [target, &step] {
+        if (target) step(target);
+      });
+    });
+    driver.start(30);
+    action->trigger();
+    driver.stop();
+    QCoreApplication::processEvents();
+  }
+  std::string storedBill(const std::string& number, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ARBIL").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "BILNUM"))) == number) out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  std::vector<std::string> previews;
+
+ private:
+  ToPreview toPreview_;
+  const RwtCallback* global_ = nullptr;
+};
+
+TEST_F(BillingWindowTest, TheThreeWindowsOpenFromTheirMenuEntriesTitledWithTheirFormInside) {
+  auto* salesmen = open<COeslmFrame>(kCmdSalesmanFile);
+  ASSERT_NE(salesmen, nullptr);
+  auto* bills = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(bills, nullptr);
+  auto* bf = open<CArtrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(bf, nullptr);
+  struct Window {
+    QWidget* frame;
+    CDataForm* form;
+  };
+  for (const Window& w : {Window{salesmen, salesmen->SalesmanForm()}, Window{bills, bills->BillForm()},
+                          Window{bf, bf->BfForm()}}) {
+    SCOPED_TRACE(w.frame->metaObject()->className());
+    EXPECT_FALSE(w.frame->windowTitle().isEmpty());
+    EXPECT_TRUE(w.form->isVisible());
+    EXPECT_TRUE(w.frame->rect().contains(w.form->geometry()));
+    EXPECT_FALSE(w.form->IsNoRecord());
+  }
+  // The brought-forward window shows only the invoices without lines.
+  EXPECT_EQ(std::string(f4str(GetFldARTRN(*bf->BfForm()->db)->nxtseq)), " -1");
+  // The form's title: the series and its name, then "(Balance B/F)".
+  EXPECT_EQ(bf->BfForm()->title,
+            "IV - Credit Sales (" + SplitCommandText(LoadResourceString(kStrBalanceBf)).prompt + ")");
+}
+
+TEST_F(BillingWindowTest, ASlipPrintsToThePreviewWithItsDocumentsAndTotal) {
+  auto* frame = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  CArbilForm* form = frame->BillForm();
+  form->rights.fill(1);
+  ASSERT_FALSE(form->IsNoRecord());
+  const std::string number = TrimmedRight(f4str(GetFldARBIL(*form->db)->bilnum));
+  frame->OnFrameCommand(kCmdBillFirstPrint);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  for (const char* text : {"IV0099001", "IV0099002", "1,770.00"})
+    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
+  EXPECT_NE(previews[0].find(number), std::string::npos);
+}
+
+TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
+  // The only slip has its appointment already.
+  run(kCmdAppointCollection, [](QWidget*) {});
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNoBillWithoutAppointment});
+
+  append("ARBIL", {{"BILNUM", "BS0000901"}, {"BILDAT", "20260120"}, {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}});
+  append("ARBIL", {{"BILNUM", "BS0000902"}, {"BILDAT", "20260121"}, {"CUSCOD", "C0004"}, {"DOCSTAT", "N"}});
+  boxes.numbers.clear();
+  int step = 0;
+  run(kCmdAppointCollection, [&](QWidget* modal) {
+    if (auto* list = qobject_cast<CMultiSelectDlg*>(modal)) {
+      CGridCtrl* grid = list->Grid();
+      switch (step++) {
+        case 0:  // the first slip: its date asked
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 1:  // the second: its date cancelled, so it stays unpicked
+          EXPECT_EQ(list->ItemCount(), 1);
+          QTest::keyClick(grid, Qt::Key_Down);
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 2:
+          EXPECT_EQ(list->ItemCount(), 1);
+          QTest::keyClick(grid, Qt::Key_F5);
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+          break;
+        default:
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+      }
+      QCoreApplication::processEvents();
+    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(step == 1 ? 1 : 2), Qt::LeftButton);
+    }
+  });
+  EXPECT_EQ(storedBill("BS0000901", "APPDAT"), "20260131");
+  EXPECT_EQ(storedBill("BS0000902", "APPDAT"), "");
+
+  // The slip left: picked, dropped again (nothing written), picked, F5.
+  step = 0;
+  int dates = 0;
+  run(kCmdAppointCollection, [&](QWidget* modal) {
+    if (auto* list = qobject_cast<CMultiSelectDlg*>(modal)) {
+      CGridCtrl* grid = list->Grid();
+      switch (step++) {
+        case 0:
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 1:
+          EXPECT_EQ(list->ItemCount(), 1);
+          // Back onto the picked row (a pick moves on), then dropped: no date asked.
+          QTest::keyClick(grid, Qt::Key_Up);
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 2:
+          EXPECT_EQ(list->ItemCount(), 0);
+          QTest::keyClick(grid, Qt::Key_Up);
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 3:
+          EXPECT_EQ(storedBill("BS0000902", "APPDAT"), "");
+          EXPECT_EQ(list->ItemCount(), 1);
+          QTest::keyClick(grid, Qt::Key_F5);
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+          break;
+        default:
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+      }
+      QCoreApplication::processEvents();
+    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+      ++dates;
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    }
+  });
+  EXPECT_GE(dates, 1);
+  EXPECT_EQ(storedBill("BS0000902", "APPDAT"), "20260131");
+  // None is left without an appointment.
+  boxes.numbers.clear();
+  run(kCmdAppointCollection, [](QWidget*) {});
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNoBillWithoutAppointment});
+}
+
+// The salesman file driven from its toolbar and keys.
+class SalesmanWindowTest : public BillingWindowTest {
+ protected:
+  void SetUp() override {
+    BillingWindowTest::SetUp();
+    frame = open<COeslmFrame>(kCmdSalesmanFile);
+    ASSERT_NE(frame, nullptr);
+    form = frame->SalesmanForm();
+    form->rights.fill(1);
+    form->UpdateToolbar();
+    boxes.numbers.clear();
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  QWidget* control(const char* name) { return form->findChild<QWidget*>(QString::fromLatin1(name)); }
+  void type(const char* field, const char* text) {
+    QWidget* c = control(field);
+    ASSERT_NE(c, nullptr) << field;
+    if (!c->isVisible()) form->ShowPage(1);
+    Settle();
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    QTest::keyClick(top(), Qt::Key_Tab);
+    Settle();
+  }
+  std::string storedSalesman(const std::string& code, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/OESLM").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "SLMCOD"))) == code) {
+          out = TrimmedRight(f4str(d4field(d, field)));
+          out.erase(0, out.find_first_not_of(' '));
+        }
+    code4initUndo(&cb);
+    return out;
+  }
+
+  COeslmFrame* frame = nullptr;
+  COeslmForm* form = nullptr;
+};
+
+TEST_F(SalesmanWindowTest, ANewSalesmanStartsAsACopyAndTheTotalsFollowEachTarget) {
+  const std::string shown = TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod));
+  const std::string position = TrimmedRight(f4str(GetFldOESLM(*form->db)->positn));
+  ASSERT_FALSE(shown.empty());
+  clickButton(kCmdAdd);
+  ASSERT_EQ(form->GetMode(), 1);
+  // Everything of the salesman on screen, the code included, is offered.
+  EXPECT_EQ(TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod)), shown);
+  EXPECT_EQ(TrimmedRight(f4str(GetFldOESLM(*form->db)->positn)), position);
+  type("SLMCOD", "SL99");
+  type("SLMNAM", "New salesman");
+  // Each target typed moves its year's total at once.
+  struct Step {
+    const char* field;
+    const char* value;
+  };
+  for (const Step& st : {Step{"TARGET1", "1000"}, Step{"TARGET12", "2.5"}, Step{"TARGET1NY", "250"}}) {
+    SCOPED_TRACE(st.field);
+    type(st.field, st.value);
+    double first = 0, second = 0;
+    SumSalesmanTargets(*form->db, &first, &second);
+    EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, st.field)), std::atof(st.value));
+    EXPECT_DOUBLE_EQ(f4double(GetFldISFLD(*form->db)->amt1), first);
+    EXPECT_DOUBLE_EQ(f4double(GetFldISFLD(*form->db)->amt2), second);
+  }
+  boxes.answers[1311] = kButtonOk;  // "Save this record?"
+  QTest::keyClick(top(), Qt::Key_F9);
+  Settle();
+  // Saved; the form goes on adding, the next one a copy of the one saved.
+  ASSERT_EQ(storedSalesman("SL99", "SLMCOD"), "SL99") << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod)), "SL99");
+  EXPECT_EQ(storedSalesman("SL99", "POSITN"), position);
+  EXPECT_EQ(storedSalesman("SL99", "TARGET1"), "1000.00");
+  EXPECT_EQ(storedSalesman(shown, "SLMCOD"), shown);
+}
+
+TEST_F(SalesmanWindowTest, AltFourDoesNothingAndADeletedSalesmanTakesHisRemarks) {
+  QTest::keyClick(top(), Qt::Key_4, Qt::AltModifier);
+  Settle();
+  EXPECT_TRUE(previews.empty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // With the delete right at level 9 the salesman goes with his remarks.
+  const std::string shown = TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod));
+  append("ARTRNRM", {{"DOCNUM", SalesmanRemarkKey(shown)}, {"KEYTAIL", "@1"}, {"REMARK", "r"}});
+  ASSERT_GE(GetUserLevel(), 9);
+  clickButton(kCmdDelete);
+  EXPECT_EQ(storedSalesman(shown, "SLMCOD"), "<none>");
+  int remarks = 0;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      remarks += !d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == SalesmanRemarkKey(shown);
+  code4initUndo(&cb);
+  EXPECT_EQ(remarks, 0);
+}
+
+}  // namespace
