@@ -2,6 +2,7 @@
 #include "setup/security_qt.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cstring>
 #include <string>
@@ -282,16 +283,34 @@ int CScusrForm::BeforeAdd() {
   f4assign(d4field(users, "AUTHLEV"), "0");
   f4assign(d4field(users, "SECURE"), "1");
   SetAuthorizingUser("");
+  // The rights come once the user or group is on file.
+  DisableTabPage(0);
+  DisableTabPage(1);
   return 1;
 }
+
+void CScusrForm::SetHeaderEditable(bool on) {
+  SetPageFieldsEditable(-1, on ? 1 : 0, 0);
+}
+
+int CScusrForm::BeforeEdit() {
+  SetHeaderEditable(true);
+  return CDataForm::BeforeEdit();
+}
+
+void CScusrForm::OnEsc() { SetHeaderEditable(true); }
 
 int CScusrForm::OnAdd() {
   const std::string id = Text(currentTable, "RECCOD");
   std::string password, repeated;
   if (kind_ == 'U' && !AskTemporaryPassword(id, &password, &repeated)) return -1;
   const int rc = AppendSecurityRecord(formDb, kind_, password);
+  EnableAllTabPages();
   if (rc == kLibMsgExists) ShowLibErrorBox(kLibMsgExists, id.c_str());
-  return rc == 0 ? 1 : -1;
+  if (rc != 0) return -1;
+  // The new user or group goes straight on to its rights.
+  QTimer::singleShot(0, this, [this] { EditRights(0); });
+  return 1;
 }
 
 int CScusrForm::OnEdit() {
@@ -341,6 +360,8 @@ void CScusrForm::EditRights(int page) {
   if (GetMode() != 0 || IsNoRecord()) return;
   RecordEdit();
   if (GetMode() != 2) return;
+  SetHeaderEditable(false);
+  ShowPage(page);
   if (FormGrid* grid = Grid(page)) grid->Window()->setFocus();
 }
 

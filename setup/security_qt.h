@@ -35,7 +35,9 @@ class CScusrForm : public CDataForm {
   bool InitialUpdate();
   int BeforeAdd() override;
   int OnAdd() override;
+  int BeforeEdit() override;
   int OnEdit() override;
+  void OnEsc() override;
   int OnDelete() override;
   // Open previews and editors of the form's prints are asked to save first.
   int CanClose() override;
@@ -49,6 +51,10 @@ class CScusrForm : public CDataForm {
   static const CallbackEntry kCallbacks[];
 
  private:
+  // The user's or group's own fields: read-only while the rights are
+  // edited.
+  void SetHeaderEditable(bool on);
+
   char kind_;
   int printForm_ = 1;
 };

@@ -28,6 +28,7 @@
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/msgbox_qt.h"
+#include "shell/pagetab_qt.h"
 #include "shell/rights.h"
 #include "shell/textdlg_qt.h"
 #include "support/mainwindow_qt.h"
@@ -139,6 +140,9 @@ TEST_F(SecurityWindowTest, ANewUserGetsATemporaryPasswordHisIdRefused) {
   Settle();
   ASSERT_EQ(form->GetMode(), 1);
   EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SECURE"))), "1");
+  ASSERT_NE(form->TabControl(), nullptr);
+  EXPECT_TRUE(form->TabControl()->IsTabDisabled(0) && form->TabControl()->IsTabDisabled(1))
+      << "no rights before the user is on file";
   type(form, "RECCOD", "CLERK");
   type(form, "RECDES", "Counter Clerk");
   // The user id as password is refused and asked again (the dialog may
@@ -163,6 +167,29 @@ TEST_F(SecurityWindowTest, ANewUserGetsATemporaryPasswordHisIdRefused) {
   const std::string hash = field('U', "CLERK", "PASSWD");
   EXPECT_NE(hash, "");
   EXPECT_EQ(hash.find("k7pass"), std::string::npos) << "never stored as typed";
+
+  // Saved, the new user goes on to his rights: still editing, his own
+  // fields closed, the rights pages open; Esc ends it and a later edit
+  // opens his fields again, as 53587 closes them.
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->FindField("RECDES")->editState, 0);
+  EXPECT_FALSE(form->TabControl()->IsTabDisabled(0) || form->TabControl()->IsTabDisabled(1));
+  form->RecordCancel();
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  form->RunCommand(kCmdEdit);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  EXPECT_NE(form->FindField("RECDES")->editState, 0);
+  form->RecordCancel();
+  Settle();
+  EXPECT_TRUE(frame->OnFrameCommand(kCmdEditOwnRights));
+  Settle();
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->FindField("RECDES")->editState, 0);
+  form->RecordCancel();
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
 }
 
 TEST_F(SecurityWindowTest, AUserGoesWithHisRightsAndNobodyDeletesHimself) {
