@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
 #include "setup/users.h"
+#include "shell/pagetab_qt.h"
 #include "shell/rights.h"
 
 namespace {
@@ -319,6 +321,12 @@ int CScusrForm::OnEdit() {
   if (kind_ == 'U' && currentTable != nullptr &&
       xb::equalsNoCase(Text(currentTable, "RECCOD"), TrimmedRight(CurrentUser().userId)))
     LoadUserProfile(&formDb);
+  // Saved, the user stays in hand for his rights (a grid row being entered
+  // is taken up again by the form itself).
+  if (kind_ == 'U' && Grid(activeGrid) == nullptr)
+    QTimer::singleShot(0, this, [this] {
+      if (GetMode() == 0) EditRights(TabControl() != nullptr ? std::max(0, TabControl()->GetCurSel()) : 0);
+    });
   return kOpDefault;
 }
 

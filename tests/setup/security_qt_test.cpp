@@ -311,6 +311,11 @@ TEST_F(SecurityWindowTest, HisOwnEditReloadsTheSessionAndClosingAsksOpenPrints) 
     type(form, "LANGUAGE", typed);
     form->RunCommand(kCmdSave);
     Settle();
+    // Saved, the user stays in hand for his rights, his own fields closed.
+    EXPECT_EQ(form->GetMode(), 2);
+    EXPECT_EQ(form->FindField("RECDES")->editState, 0);
+    form->RecordCancel();
+    Settle();
     ASSERT_EQ(form->GetMode(), 0);
     EXPECT_EQ(field('U', key + 1, "LANGUAGE"), std::string(typed));
     EXPECT_EQ(CurrentUser().language, key == std::string("UADMIN") ? other : before);
