@@ -5,7 +5,6 @@
 // test. The expected figures were worked out by hand from the fixture.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,37 +13,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/rwtrun.h"
 #include "reports/catalogue_fixture.h"
+#include "reports/catalogue_runner.h"
 
 namespace qvtest {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The language folder as the installation writes it: the resources'
-// UTF-8 texts in code page 874.
-void InstallLanguage(const std::string& language, const std::string& target) {
-  std::filesystem::create_directories(target);
-  iconv_t cd = iconv_open("CP874", "UTF-8");
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language)) {
-    std::string text = ReadFile(entry.path().string());
-    std::string out(text.size() * 2 + 16, '\0');
-    char* in = text.data();
-    size_t inLeft = text.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    out.resize(out.size() - outLeft);
-    std::ofstream(target + "/" + entry.path().filename().string(), std::ios::binary) << out;
-  }
-  iconv_close(cd);
-}
 
 class CatalogueRun : public CatalogueFixture {
  public:
@@ -101,28 +74,11 @@ class CatalogueRun : public CatalogueFixture {
 
   // Runs the report into OUT.TXT of the data folder; its exit status.
   int run(const std::string& key, const std::string& scopeText, const char* language, std::string* err) {
-    const std::string scopeFile = program + "/SCOPE.TXT";
-    std::ofstream(scopeFile) << scopeText;
-    const std::string lang = program + "/LANG/" + language;
-    std::vector<std::string> args = {"rwtrun", "--lang", lang, "--report", key, "--scope", scopeFile,
-                                     data(), output()};
-    if (std::string(language) == "ENG") args.insert(args.begin() + 1, "--english");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream e;
-    const int rc = RwtRunMain(static_cast<int>(argv.size()), argv.data(), e);
-    *err = e.str();
-    return rc;
+    return RunCatalogueReport(program, data(), key, scopeText, language, output(), err);
   }
   std::string output() const { return program + "/OUT.TXT"; }
   // The data folder's table files, to see that a run writes none.
-  std::map<std::string, std::string> tables() const {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(data()))
-      if (entry.path().extension() == ".DBF" || entry.path().extension() == ".CDX")
-        out[entry.path().filename().string()] = ReadFile(entry.path().string());
-    return out;
-  }
+  std::map<std::string, std::string> tables() const { return TableFiles(data()); }
 };
 
 const char kAgeingScope[] =
