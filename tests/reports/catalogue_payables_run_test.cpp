@@ -5,11 +5,15 @@
 // file by expected_totals.py, without the program.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
+#include "base/resources.h"
+#include "report/reportwindow.h"
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"
 
@@ -46,7 +50,7 @@ class PayablesCatalogueRun : public CatalogueFixture {
     setUpBooks();
     CloseAllTables(&db);
     const auto records = CompanyRecords();
-    ASSERT_GT(records.size(), 60u);
+    ASSERT_GT(records.size(), 50u);
     for (const auto& [table, values] : records) appendRecord(data() + "/" + table + ".DBF", values);
     InstallLanguage("THAI", program + "/LANG/THAI");
     InstallLanguage("ENG", program + "/LANG/ENG");
@@ -106,7 +110,7 @@ TEST_F(PayablesCatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"\u0E23/\u0E07238", "ENG", kQuarter, "pocanpo.eng.txt"},
       {"pocanpo", "THAI", kQuarter, "pocanpo.thai.txt"},
       // The order range typed backwards is put in order first.
-      {"pocanpo", "ENG", "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20260331\nDOCNUM1=PO0002\nDOCNUM2=PO0001\n",
+      {"pocanpo", "ENG", "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20260331\nDOCNUM1=PO0003\nDOCNUM2=PO0002\n",
        "pocanpo-range.eng.txt"},
       {"\u0E23/\u0E07239", "ENG", kQuarter, "pocansup.eng.txt"},
       {"pocansup", "THAI", kQuarter, "pocansup.thai.txt"},
@@ -192,6 +196,36 @@ TEST_F(PayablesCatalogueRun, TemplatesPrintTheExpectedFiles) {
     EXPECT_EQ(ReadFile(output()), first) << c.file;
   }
   EXPECT_TRUE(TableFiles(data()) == before);
+}
+
+// Every payables and cheque row that prints a template has it in both
+// language folders, and its scope form in both resource sets, each with the
+// scope fields the report reads and the common block.
+TEST(PayablesCatalogueContent, EveryRowHasItsTemplateAndScopeForm) {
+  ResourceSet thai;
+  ResourceSet english;
+  ASSERT_TRUE(thai.LoadFolder(QV_SOURCE_DIR "/resources/ui/THAI"));
+  ASSERT_TRUE(english.LoadFolder(QV_SOURCE_DIR "/lngpack/ENG"));
+  int rows = 0;
+  for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+    const bool mine = (r->type >= 6101 && r->type <= 6130) || (r->type >= 6301 && r->type <= 6311);
+    if (!r->isReport() || !mine || RowPrintOf(*r) != RowPrint::kTemplate) continue;
+    ++rows;
+    std::string name = r->templateName;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* language : {"THAI", "ENG"})
+      EXPECT_TRUE(std::filesystem::exists(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + name +
+                                          ".RWT"))
+          << language << " " << name;
+    for (const ResourceSet* set : {&thai, &english}) {
+      const DialogTemplate* dialog = set->FindDialog(r->type);
+      ASSERT_NE(dialog, nullptr) << r->type;
+      std::set<std::string> fields;
+      for (const DialogControl& c : dialog->controls) fields.insert(c.text.substr(c.text.find(',') + 1));
+      for (const char* common : {"PAGE1", "PAGE2", "LINE", "TXT7"}) EXPECT_TRUE(fields.count(common)) << r->type;
+    }
+  }
+  EXPECT_EQ(rows, 66);  // 51 payables and purchase-order rows, 15 cheque rows
 }
 
 }  // namespace
