@@ -180,5 +180,33 @@ TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {
   for (int number : messages.numbers()) EXPECT_NE(number, kMsgReportNotAvailable);
 }
 
+// A cheque report through its own scope form: the supplier range typed in
+// the form decides which cheques print.
+TEST_F(CatalogueWindowTest, TheChequesPaidBySupplierPrintTheTypedSupplier) {
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S002"}, {"SUPNAM", "Supplier S002"}});
+  for (const char* s : {"S001", "S002"})
+    appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QP"}, {"CHQNUM", std::string("QP0000") + s}, {"CHQDAT", "20260310"},
+                                         {"GETDAT", "20260310"}, {"CUSCOD", s}, {"NAME", std::string("Payee ") + s},
+                                         {"AMOUNT", "100"}, {"REMAMT", "100"}, {"CHQSTAT", "05"}, {"BNKACC", "01"}});
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/BKPCQSUP.RWT", program + "/THAI/BKPCQSUP.RWT",
+                fs::copy_options::overwrite_existing);
+  open();
+  openReport(QV_CP874("ร/ง39"), 6305);
+  ASSERT_NE(control("SUPCOD1"), nullptr);
+  ASSERT_NE(control("REMDOCONLY"), nullptr);
+  control("SUPCOD1")->setFocus();
+  QCoreApplication::processEvents();
+  type("S002");
+  ASSERT_EQ(QApplication::focusWidget(), control("SUPCOD2"));
+  type("S002");
+  previews.clear();
+  key(Qt::Key_F5);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[0].find("Cheques Paid by Supplier"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("Payee S002"), std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("Payee S001"), std::string::npos) << previews[0];
+  for (int number : messages.numbers()) EXPECT_NE(number, kMsgReportNotAvailable);
+}
+
 }  // namespace
 }  // namespace qvtest
