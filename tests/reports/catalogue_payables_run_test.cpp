@@ -198,6 +198,18 @@ TEST_F(PayablesCatalogueRun, TemplatesPrintTheExpectedFiles) {
   EXPECT_TRUE(TableFiles(data()) == before);
 }
 
+// The field names of a scope screen of the English folder.
+std::set<std::string> ScreenFields(const std::string& screen) {
+  std::set<std::string> out;
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + screen + ".SCN");
+  bool fields = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '[') fields = line.rfind("[Field]", 0) == 0;
+    else if (fields && !line.empty() && line[0] != '*') out.insert(line.substr(0, line.find(',')));
+  }
+  return out;
+}
+
 // Every payables and cheque row that prints a template has it in both
 // language folders, and its scope form in both resource sets, each with the
 // scope fields the report reads and the common block.
@@ -217,11 +229,18 @@ TEST(PayablesCatalogueContent, EveryRowHasItsTemplateAndScopeForm) {
       EXPECT_TRUE(std::filesystem::exists(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + name +
                                           ".RWT"))
           << language << " " << name;
+    const std::set<std::string> screen = ScreenFields(ScopeScreenName(r->type));
     for (const ResourceSet* set : {&thai, &english}) {
       const DialogTemplate* dialog = set->FindDialog(r->type);
       ASSERT_NE(dialog, nullptr) << r->type;
       std::set<std::string> fields;
-      for (const DialogControl& c : dialog->controls) fields.insert(c.text.substr(c.text.find(',') + 1));
+      for (const DialogControl& c : dialog->controls) {
+        if (c.id == kNoControlId) continue;
+        const std::string field = c.text.substr(c.text.find(',') + 1);
+        fields.insert(field);
+        // The form makes a control only of a field its scope screen knows.
+        EXPECT_TRUE(screen.count(field)) << r->type << " " << field;
+      }
       for (const char* common : {"PAGE1", "PAGE2", "LINE", "TXT7"}) EXPECT_TRUE(fields.count(common)) << r->type;
     }
   }
