@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,29 @@ TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {
   ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
   EXPECT_NE(previews[0].find("S001"), std::string::npos) << previews[0];
   for (int number : messages.numbers()) EXPECT_NE(number, kMsgReportNotAvailable);
+}
+
+// The scope form of every payables, purchase-order and cheque report opens
+// from its row with each of its fields in view and readable.
+TEST_F(CatalogueWindowTest, ThePayablesAndChequeScopeFormsFitTheirPane) {
+  open();
+  std::set<int> seen;
+  for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+    const bool mine = (r->type >= 6101 && r->type <= 6130) || (r->type >= 6301 && r->type <= 6311);
+    if (!r->isReport() || !mine || !seen.insert(r->type).second) continue;
+    openReport(r->key, r->type);
+    ASSERT_FALSE(view()->fields.empty()) << r->type;
+    const QRect pane = view()->rect();
+    for (auto& f : view()->fields) {
+      QWidget* c = f->control;
+      if (c == nullptr) continue;
+      const QRect at(c->mapTo(view(), QPoint(0, 0)), c->size());
+      EXPECT_TRUE(c->isVisible()) << r->type << " " << f->name;
+      EXPECT_TRUE(pane.contains(at)) << r->type << " " << f->name;
+      EXPECT_GE(c->height(), c->fontMetrics().height()) << r->type << " " << f->name;
+    }
+  }
+  EXPECT_EQ(seen.size(), 41u);
 }
 
 // A cheque report through its own scope form: the supplier range typed in
