@@ -76,6 +76,8 @@ const char kAsOfQuarterEnd[] = "LINE=0\nDEP1=*\nASDATE=20260331\n";
 const char kOpenSlips[] = "LINE=0\nDATE1=20260101\nDATE2=20260331\nPRNZERO=N\n";
 const char kBalanceAgeing[] =
     "ASDATE=20260331\nLINE=0\nDEP1=*\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n";
+const char kAgeingAtAprilEnd[] =
+    "AGEDATE=20260430\nLINE=0\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n";
 const char kSecondPeriod[] = "LINE=0\nPERIOD1=2\n";
 const char kActivity[] = "LINE=0\nPERIOD1=1\nPERIOD2=3\nPRNZERO=N\n";
 const char kEveryDate[] = "LINE=0\nDEP1=*\nDATE1=20251201\nDATE2=20261231\n";
@@ -126,6 +128,9 @@ TEST_F(PayablesCatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"apbildat", "ENG", "LINE=0\nDATE1=20260101\nDATE2=20260331\nPRNZERO=Y\n", "apbildat-all.eng.txt"},
       {"\u0E23/\u0E072A3", "ENG", kBalanceAgeing, "apbalags.eng.txt"},
       {"apbalags", "THAI", kBalanceAgeing, "apbalags.thai.txt"},
+      // Supplier totals of the detailed ageing, marked where they differ
+      // from the stored balance.
+      {"apagedet", "ENG", kAgeingAtAprilEnd, "apagedet-marks.eng.txt"},
       {"\u0E23/\u0E072B", "ENG", kSecondPeriod, "apmassta.eng.txt"},
       {"apmassta", "THAI", kSecondPeriod, "apmassta.thai.txt"},
       {"\u0E23/\u0E072D", "ENG", kActivity, "apcrd.eng.txt"},

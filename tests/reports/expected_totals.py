@@ -158,6 +158,15 @@ for code, row in sorted(ages.items()):
     check('apbalags.eng.txt', code, *(row + [sum(row)]))
 check('apbalags.eng.txt', 'Total', *(grand + [sum(grand)]))
 
+# The detailed ageing at the end of April: each supplier's documents due by
+# then, against the balance on the supplier file ("???": they differ).
+for s in table('APMAS'):
+    mine = [d for d in docs if d['SUPCOD'] == s['SUPCOD'] and d['RECTYP'] in '3459' and d['DOCSTAT'] != 'C'
+            and d['DUEDAT'] <= '20260430']
+    total = sum(-n(d, 'REMAMT') if d['RECTYP'] == '5' else n(d, 'REMAMT') for d in mine)
+    figures = [total] + (['???'] if round(total - n(s, 'BALANCE'), 2) != 0 else [])
+    check('apagedet-marks.eng.txt', 'Total', *figures)
+
 # Supplier status for period 2 from the balance records.
 balances = {b['SUPCOD']: b for b in table('APBAL')}
 tot = [0.0] * 6
