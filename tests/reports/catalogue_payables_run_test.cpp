@@ -142,6 +142,10 @@ TEST_F(PayablesCatalogueRun, TemplatesPrintTheExpectedFiles) {
       // Kind flags: only credit purchases and payments.
       {"apcheck", "ENG", "LINE=0\nDEP1=*\nDATE1=20251201\nDATE2=20261231\nAPAE=N\nAPHP=N\nAPOE=N\nAPDR=N\nAPGR=N\n",
        "apcheck-kinds.eng.txt"},
+      // Document lists with their lines: goods bought, documents paid.
+      {"aptrnrrs", "ENG", kEveryDate, "aptrnrrs-lines.eng.txt"},
+      {"aptrnrrs", "THAI", kEveryDate, "aptrnrrs-lines.thai.txt"},
+      {"aprcppay", "ENG", kEveryDate, "aprcppay-lines.eng.txt"},
       {"\u0E23/\u0E07811", "ENG", kEveryDate, "appursup.eng.txt"},
       {"appursup", "THAI", kEveryDate, "appursup.thai.txt"},
       {"\u0E23/\u0E07812", "ENG", kEveryDate, "appurstk.eng.txt"},

@@ -212,6 +212,23 @@ def checked(kinds):
 check('apcheck.eng.txt', checked('0134579')[0], *checked('0134579')[1:])
 check('apcheck-kinds.eng.txt', checked('39')[0], *checked('39')[1:])
 
+# Credit purchases by supplier with their goods, and payments with the
+# documents they pay.
+credit = [d for d in docs if d['RECTYP'] == '3' and d['DOCSTAT'] != 'C']
+for code in sorted({d['SUPCOD'] for d in credit}):
+    mine = [d for d in credit if d['SUPCOD'] == code]
+    check('aptrnrrs-lines.eng.txt', 'Total of supplier ' + code, sum(n(d, 'NETAMT') for d in mine),
+          sum(n(d, 'REMAMT') for d in mine))
+check('aptrnrrs-lines.eng.txt', 'Total', str(len(credit)), sum(n(d, 'NETAMT') for d in credit),
+      sum(n(d, 'REMAMT') for d in credit))
+for c in table('STCRD'):
+    if c['DOCNUM'].startswith('RR'):
+        check('aptrnrrs-lines.eng.txt', c['STKCOD'], c['LOCCOD'], '{:,.2f}'.format(n(c, 'TRNQTY')), n(c, 'TRNVAL'))
+payments = [d for d in docs if d['RECTYP'] == '9']
+check('aprcppay-lines.eng.txt', 'Total', str(len(payments)), sum(n(d, 'NETAMT') for d in payments))
+for line in table('APRCPIT'):
+    check('aprcppay-lines.eng.txt', 'pays ' + line['DOCNUM'], n(line, 'PAYAMT'))
+
 # Purchase history from the stock card: purchases add, returns take off.
 cards = [c for c in table('STCRD') if c['DOCNUM'][:2] in ('HP', 'RR', 'GR')]
 sign = lambda c: -1 if c['DOCNUM'][:2] == 'GR' else 1
