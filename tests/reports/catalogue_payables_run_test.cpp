@@ -135,6 +135,8 @@ TEST_F(PayablesCatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"apmassta", "THAI", kSecondPeriod, "apmassta.thai.txt"},
       {"\u0E23/\u0E072D", "ENG", kActivity, "apcrd.eng.txt"},
       {"apcrd", "THAI", kActivity, "apcrd.thai.txt"},
+      // Over the limit: balance and uncleared cheques together above it.
+      {"apmasovr", "ENG", kAllLines, "apmasovr-company.eng.txt"},
       {"\u0E23/\u0E072F", "ENG", kAllLines, "apmast.eng.txt"},
       {"apmast", "THAI", kAllLines, "apmast.thai.txt"},
       {"\u0E23/\u0E072G", "ENG", kEveryDate, "apcheck.eng.txt"},

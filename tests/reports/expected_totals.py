@@ -200,6 +200,12 @@ suppliers = table('APMAS')
 check('apmast.eng.txt', str(len(suppliers)), sum(n(s, 'BALANCE') for s in suppliers))
 
 
+# Suppliers whose balance and uncleared cheques pass their credit limit.
+over = [s for s in suppliers if n(s, 'CRLINE') > 0 and n(s, 'CRLINE') <= n(s, 'BALANCE') + n(s, 'CHQPAY')]
+check('apmasovr-company.eng.txt', str(len(over)), sum(n(s, 'BALANCE') for s in over), sum(n(s, 'CHQPAY') for s in over),
+      sum(n(s, 'BALANCE') + n(s, 'CHQPAY') - n(s, 'CRLINE') for s in over))
+
+
 # Purchase system checking: every document of the kinds asked for.
 def checked(kinds):
     codes = {s['SUPCOD'] for s in suppliers}
