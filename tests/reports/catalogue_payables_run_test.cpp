@@ -101,6 +101,8 @@ TEST_F(PayablesCatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"poprs", "THAI", kQuarter, "poprs.thai.txt"},
       // A department leaves the other department's orders out.
       {"poprn", "ENG", "LINE=0\nDEP1=D2\nDATE1=20260101\nDATE2=20260331\n", "poprn-d2.eng.txt"},
+      // Without details the orders print without their lines.
+      {"poprn", "ENG", "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20260331\nPRNITEM=N\n", "poprn-noitems.eng.txt"},
       {"\u0E23/\u0E07234", "ENG", kAllLines, "pobakstk.eng.txt"},
       {"pobakstk", "THAI", kAllLines, "pobakstk.thai.txt"},
       {"\u0E23/\u0E07235", "ENG", kAllLines, "pobakpo.eng.txt"},

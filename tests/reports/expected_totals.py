@@ -61,7 +61,7 @@ def check(file, prefix, *figures):
 
 # Purchase orders of the first quarter, by number, date and supplier.
 orders = [p for p in table('POPR') if within(p['PODAT'], *Q1)]
-for f in ('poprn', 'poprd', 'poprs'):
+for f in ('poprn', 'poprd', 'poprs', 'poprn-noitems'):
     check(f + '.eng.txt', 'Total', str(len(orders)), sum(n(p, 'NETAMT') for p in orders))
 for code in sorted({p['SUPCOD'] for p in orders}):
     check('poprs.eng.txt', 'Total of supplier ' + code, sum(n(p, 'NETAMT') for p in orders if p['SUPCOD'] == code))
