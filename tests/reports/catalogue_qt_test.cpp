@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,57 @@ TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {
   key(Qt::Key_F5);
   ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
   EXPECT_NE(previews[0].find("S001"), std::string::npos) << previews[0];
+  for (int number : messages.numbers()) EXPECT_NE(number, kMsgReportNotAvailable);
+}
+
+// The scope form of every payables, purchase-order and cheque report opens
+// from its row with each of its fields in view and readable.
+TEST_F(CatalogueWindowTest, ThePayablesAndChequeScopeFormsFitTheirPane) {
+  open();
+  std::set<int> seen;
+  for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+    const bool mine = (r->type >= 6101 && r->type <= 6130) || (r->type >= 6301 && r->type <= 6311);
+    if (!r->isReport() || !mine || !seen.insert(r->type).second) continue;
+    openReport(r->key, r->type);
+    ASSERT_FALSE(view()->fields.empty()) << r->type;
+    const QRect pane = view()->rect();
+    for (auto& f : view()->fields) {
+      QWidget* c = f->control;
+      if (c == nullptr) continue;
+      const QRect at(c->mapTo(view(), QPoint(0, 0)), c->size());
+      EXPECT_TRUE(c->isVisible()) << r->type << " " << f->name;
+      EXPECT_TRUE(pane.contains(at)) << r->type << " " << f->name;
+      EXPECT_GE(c->height(), c->fontMetrics().height()) << r->type << " " << f->name;
+    }
+  }
+  EXPECT_EQ(seen.size(), 41u);
+}
+
+// A cheque report through its own scope form: the supplier range typed in
+// the form decides which cheques print.
+TEST_F(CatalogueWindowTest, TheChequesPaidBySupplierPrintTheTypedSupplier) {
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S002"}, {"SUPNAM", "Supplier S002"}});
+  for (const char* s : {"S001", "S002"})
+    appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QP"}, {"CHQNUM", std::string("QP0000") + s}, {"CHQDAT", "20260310"},
+                                         {"GETDAT", "20260310"}, {"CUSCOD", s}, {"NAME", std::string("Payee ") + s},
+                                         {"AMOUNT", "100"}, {"REMAMT", "100"}, {"CHQSTAT", "05"}, {"BNKACC", "01"}});
+  fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/BKPCQSUP.RWT", program + "/THAI/BKPCQSUP.RWT",
+                fs::copy_options::overwrite_existing);
+  open();
+  openReport(QV_CP874("ร/ง39"), 6305);
+  ASSERT_NE(control("SUPCOD1"), nullptr);
+  ASSERT_NE(control("REMDOCONLY"), nullptr);
+  control("SUPCOD1")->setFocus();
+  QCoreApplication::processEvents();
+  type("S002");
+  ASSERT_EQ(QApplication::focusWidget(), control("SUPCOD2"));
+  type("S002");
+  previews.clear();
+  key(Qt::Key_F5);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(previews[0].find("Cheques Paid by Supplier"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("Payee S002"), std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("Payee S001"), std::string::npos) << previews[0];
   for (int number : messages.numbers()) EXPECT_NE(number, kMsgReportNotAvailable);
 }
 

@@ -5,7 +5,6 @@
 // test. The expected figures were worked out by hand from the fixture.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,37 +13,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/rwtrun.h"
 #include "reports/catalogue_fixture.h"
+#include "reports/catalogue_runner.h"
 
 namespace qvtest {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The language folder as the installation writes it: the resources'
-// UTF-8 texts in code page 874.
-void InstallLanguage(const std::string& language, const std::string& target) {
-  std::filesystem::create_directories(target);
-  iconv_t cd = iconv_open("CP874", "UTF-8");
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language)) {
-    std::string text = ReadFile(entry.path().string());
-    std::string out(text.size() * 2 + 16, '\0');
-    char* in = text.data();
-    size_t inLeft = text.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    out.resize(out.size() - outLeft);
-    std::ofstream(target + "/" + entry.path().filename().string(), std::ios::binary) << out;
-  }
-  iconv_close(cd);
-}
 
 class CatalogueRun : public CatalogueFixture {
  public:
@@ -101,37 +74,20 @@ class CatalogueRun : public CatalogueFixture {
 
   // Runs the report into OUT.TXT of the data folder; its exit status.
   int run(const std::string& key, const std::string& scopeText, const char* language, std::string* err) {
-    const std::string scopeFile = program + "/SCOPE.TXT";
-    std::ofstream(scopeFile) << scopeText;
-    const std::string lang = program + "/LANG/" + language;
-    std::vector<std::string> args = {"rwtrun", "--lang", lang, "--report", key, "--scope", scopeFile,
-                                     data(), output()};
-    if (std::string(language) == "ENG") args.insert(args.begin() + 1, "--english");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream e;
-    const int rc = RwtRunMain(static_cast<int>(argv.size()), argv.data(), e);
-    *err = e.str();
-    return rc;
+    return RunCatalogueReport(program, data(), key, scopeText, language, output(), err);
   }
   std::string output() const { return program + "/OUT.TXT"; }
   // The data folder's table files, to see that a run writes none.
-  std::map<std::string, std::string> tables() const {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(data()))
-      if (entry.path().extension() == ".DBF" || entry.path().extension() == ".CDX")
-        out[entry.path().filename().string()] = ReadFile(entry.path().string());
-    return out;
-  }
+  std::map<std::string, std::string> tables() const { return TableFiles(data()); }
 };
 
 const char kAgeingScope[] =
     "AGEDATE=20260331\nLINE=0\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n"
     "ARNOTDUE1=30\nARNOTDUE2=60\nAROVRDUE1=30\nAROVRDUE2=60\nAROVRDUE3=90\n";
 
-const char kListScope[] = "LINE=0\nDEP1=*\nASDATE=20260201\n";
+const char kListScope[] = "LINE=0\nDEP1=*\nASDATE=20260201\nDATE1=20251101\nDATE2=20261231\n";
 
-const char kDueScope[] = "LINE=0\nDEP1=*\nASDATE=20260331\n";
+const char kDueScope[] = "LINE=0\nDEP1=*\nASDATE=20260331\nDATE1=20251101\nDATE2=20261231\n";
 
 const char kBalanceAgeingScope[] =
     "ASDATE=20260331\nLINE=0\nAPNOTDUE1=30\nAPNOTDUE2=60\nAPOVRDUE1=30\nAPOVRDUE2=60\nAPOVRDUE3=90\n"
@@ -188,20 +144,20 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"apbalsum", "THAI", "ASDATE=20260228\nLINE=0\n", "apbalsum.thai.txt"},
       {"\u0E23/\u0E071A1", "ENG", "ASDATE=20260331\nLINE=0\n", "arbalsum.eng.txt"},
       {"arbalsum", "THAI", "ASDATE=20260331\nLINE=0\n", "arbalsum.thai.txt"},
-      {"\u0E23/\u0E07241", "ENG", "LINE=0\nDEP1=D1\n", "aptrnrrn.eng.txt"},
-      {"aptrnrrn", "THAI", "LINE=0\nDEP1=D1\n", "aptrnrrn.thai.txt"},
+      {"\u0E23/\u0E07241", "ENG", "LINE=0\nDEP1=D1\nDATE1=20251101\nDATE2=20261231\n", "aptrnrrn.eng.txt"},
+      {"aptrnrrn", "THAI", "LINE=0\nDEP1=D1\nDATE1=20251101\nDATE2=20261231\n", "aptrnrrn.thai.txt"},
       {"\u0E23/\u0E07141", "ENG", "LINE=0\nDEP1=*\n", "artrnivn.eng.txt"},
       {"artrnivn", "THAI", "LINE=0\nDEP1=   *\n", "artrnivn.thai.txt"},
-      {"\u0E23/\u0E07221", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnhpn.eng.txt"},
-      {"aptrnhpn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnhpn.thai.txt"},
-      {"\u0E23/\u0E07251", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnoen.eng.txt"},
-      {"aptrnoen", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnoen.thai.txt"},
-      {"\u0E23/\u0E07271", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrncpn.eng.txt"},
-      {"aptrncpn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrncpn.thai.txt"},
-      {"\u0E23/\u0E07281", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrngrn.eng.txt"},
-      {"aptrngrn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrngrn.thai.txt"},
-      {"\u0E23/\u0E07211", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnaen.eng.txt"},
-      {"aptrnaen", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "aptrnaen.thai.txt"},
+      {"\u0E23/\u0E07221", "ENG", kListScope, "aptrnhpn.eng.txt"},
+      {"aptrnhpn", "THAI", kListScope, "aptrnhpn.thai.txt"},
+      {"\u0E23/\u0E07251", "ENG", kListScope, "aptrnoen.eng.txt"},
+      {"aptrnoen", "THAI", kListScope, "aptrnoen.thai.txt"},
+      {"\u0E23/\u0E07271", "ENG", kListScope, "aptrncpn.eng.txt"},
+      {"aptrncpn", "THAI", kListScope, "aptrncpn.thai.txt"},
+      {"\u0E23/\u0E07281", "ENG", kListScope, "aptrngrn.eng.txt"},
+      {"aptrngrn", "THAI", kListScope, "aptrngrn.thai.txt"},
+      {"\u0E23/\u0E07211", "ENG", kListScope, "aptrnaen.eng.txt"},
+      {"aptrnaen", "THAI", kListScope, "aptrnaen.thai.txt"},
       {"\u0E23/\u0E07121", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnhsn.eng.txt"},
       {"artrnhsn", "THAI", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnhsn.thai.txt"},
       {"\u0E23/\u0E07151", "ENG", "LINE=0\nDEP1=*\nASDATE=20260201\n", "artrnoin.eng.txt"},
@@ -216,6 +172,9 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
       {"aptrnhpd", "THAI", kListScope, "aptrnhpd.thai.txt"},
       {"\u0E23/\u0E07242", "ENG", kListScope, "aptrnrrd.eng.txt"},
       {"aptrnrrd", "THAI", kListScope, "aptrnrrd.thai.txt"},
+      // The dates and suppliers typed in the form choose the documents.
+      {"aptrnrrd", "ENG", "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20260131\nSUPCOD1=S001\nSUPCOD2=S001\n",
+       "aptrnrrd-range.eng.txt"},
       {"\u0E23/\u0E07252", "ENG", kListScope, "aptrnoed.eng.txt"},
       {"aptrnoed", "THAI", kListScope, "aptrnoed.thai.txt"},
       {"\u0E23/\u0E07272", "ENG", kListScope, "aptrncpd.eng.txt"},
