@@ -296,7 +296,7 @@ void Update(DATA4* d, const char* key, const std::map<std::string, FieldValues>&
       ASSERT_NE(f, nullptr) << name;
       f4assign(f, value.c_str());
     }
-    ASSERT_EQ(d4flush(d), 0) << k;
+    ASSERT_EQ(d4write(d, d4recNo(d), 1), 0) << k;
   }
 }
 
@@ -326,6 +326,7 @@ TEST_F(CatalogueRun, ReceivablesAndOrderTemplatesPrintTheExpectedFiles) {
   append(UseARBAL(db), {{"CUSCOD", "C001"}, {"BEGBAL", "0"}, {"HS1", "250"}, {"IV1", "1000"}, {"IV2", "500"},
                         {"RE2", "400"}});
   append(db.ARBAL_data, {{"CUSCOD", "C002"}, {"BEGBAL", "300"}, {"DR2", "80"}, {"SR3", "200"}, {"RE3", "150"}});
+  append(db.ARBAL_data, {{"CUSCOD", "C003"}, {"BEGBAL", "0"}});
   append(UseARBIL(db), {{"BILNUM", "BL0001"}, {"BILDAT", "20260201"}, {"CUSCOD", "C001"}, {"BILOUT", "20260203"},
                         {"APPDAT", "20260215"}, {"NETAMT", "1500"}, {"DOCSTAT", "N"}});
   append(db.ARBIL_data, {{"BILNUM", "BL0002"}, {"BILDAT", "20260305"}, {"CUSCOD", "C002"}, {"BILOUT", "20260306"},
