@@ -162,6 +162,40 @@ TEST_F(CatalogueWindowTest, TheAgeingSummaryByCustomerPrintsTheTypedRange) {
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
 }
 
+// New receivables scope forms open from their rows with their own fields
+// and print their report to the preview.
+TEST_F(CatalogueWindowTest, ReceivablesRowsOpenTheirFormAndPrint) {
+  const struct Case {
+    const char* key;
+    int id;
+    const char* templateName;
+    const char* field;  // a field of the form
+    const char* title;  // printed
+  } cases[] = {
+      {QV_CP874("ร/ง144"), 6236, "ARTRNIVS.RWT", "SLMCOD1", "Credit Sales, Grouped by Salesman"},
+      {QV_CP874("ร/ง1C3"), 6204, "ARAGISLM.RWT", "ARNOTDUE1", "Ageing Summary by Salesman"},
+      {QV_CP874("ร/ง1H"), 6212, "ARCHECK.RWT", "ARIV", "Sales System Checking"},
+      {QV_CP874("ร/ง1F1"), 6215, "ARMAST.RWT", "CUSTYP1", "Customers, Grouped by Customer Type"},
+  };
+  for (const Case& c : cases)
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + c.templateName,
+                  program + "/THAI/" + c.templateName, fs::copy_options::overwrite_existing);
+  open();
+  for (const Case& c : cases) {
+    openReport(c.key, c.id);
+    ASSERT_NE(control(c.field), nullptr) << c.id;
+    control(c.field)->setFocus();
+    QCoreApplication::processEvents();
+    previews.clear();
+    key(Qt::Key_F5);
+    ASSERT_EQ(previews.size(), 1u) << c.id << " " << ::testing::PrintToString(messages.numbers());
+    EXPECT_NE(previews[0].find(c.title), std::string::npos) << previews[0];
+    EXPECT_NE(previews[0].find("C002"), std::string::npos) << previews[0];
+    EXPECT_TRUE(messages.numbers().empty()) << c.id << " " << ::testing::PrintToString(messages.numbers());
+    key(Qt::Key_Escape);
+  }
+}
+
 TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {
   for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
     if (!r->isReport() || r->type < 6101 || r->type > 6311 || RowPrintOf(*r) != RowPrint::kTemplate) continue;
