@@ -33,12 +33,13 @@ def expect(file, label, values):
     fails += 1
     print('MISSING', file, label, [fmt(v) for v in values])
 net = lambda r: r[3]; rem = lambda r: r[4]
-for kk, kind in (('hs','1'),('iv','3'),('dr','4'),('sr','5'),('ai','0')):
+for kk, kind in (('hs','1'),('iv','3'),('dr','4'),('sr','5'),('ai','0'),('oi','7')):
     rows = [r for r in docs if r[0] == kind and not r[7]]
     g = [sum(net(r) for r in rows), sum(rem(r) for r in rows)]
-    variants = {'s': [(5, 'salesman')], 'a': [(6, 'territory'), (5, 'salesman')], 'b': [(6, 'territory'), (2, 'customer')]}
+    variants = {'s': [(5, 'salesman')], 'a': [(6, 'territory'), (5, 'salesman')], 'b': [(6, 'territory'), (2, 'customer')],
+                'c': [(2, 'customer')]}
     for v, levels in variants.items():
-        if kk == 'ai' and v != 's': continue
+        if (kk == 'ai' and v not in 'sc') or (kk == 'oi' and v != 'c'): continue
         f = 'artrn%s%s.eng.txt' % (kk, v)
         expect(f, 'Grand total', g)
         outer = None
@@ -54,12 +55,25 @@ for key, val in sums(rows, lambda r: r[5], [net]).items():
     expect('arrcpslm.eng.txt', 'Total salesman ' + key, val)
     expect('arrcpcmp.eng.txt', 'Total salesman ' + key, val)
 expect('arrcpdue.eng.txt', 'Grand total', [sum(net(r) for r in rows)])
+for key, val in sums(rows, lambda r: r[2], [net]).items():
+    expect('arrcpcus.eng.txt', 'Total customer ' + key, val)
+# Ageing at 31 March with limits 30/60 and 30/60/90: remaining amounts in
+# their buckets, credit notes negative; as of the date, the returned receipt
+# leaves half of IV0004 and IV0002 counts though not yet due.
+expect('aragedet.eng.txt', 'Total customer C001', [600])
+expect('aragedet.eng.txt', 'Total customer C002', [-200 + 80, 300])
+expect('arbalagd.eng.txt', 'Total customer C001', [500, 600])
+expect('arbalagd.eng.txt', 'Total customer C002', [-200 + 80, 300 - 150])
+expect('arbalags.eng.txt', 'C002', [-120, 150])
+expect('aragislm.eng.txt', 'Total salesman SM02', [-120, 300, 180])
 # Invoices due by salesman, customer (credit notes negative), as of 31 March.
 sign = lambda r: -1 if r[0] == '5' else 1
 due = {'IV0002': '20260416'}
 rows = [r for r in docs if r[0] in '345' and not r[7] and due.get(r[1], '20260331') <= '20260331']
 for key, val in sums(rows, lambda r: r[5], [lambda r: sign(r)*r[3], lambda r: sign(r)*r[4]]).items():
     expect('arivdues.eng.txt', 'Total salesman ' + key, val)
+for key, val in sums(rows, lambda r: r[2], [lambda r: sign(r)*r[3], lambda r: sign(r)*r[4]]).items():
+    expect('arivduec.eng.txt', 'Total customer ' + key, val)
 # Statement: open items per customer.
 for key, val in sums([r for r in rows if r[4]], lambda r: r[2], [lambda r: sign(r)*r[4]]).items():
     expect('arstate.eng.txt', 'Total customer ' + key, val)
