@@ -241,8 +241,9 @@ TEST(ScopeContent, EveryScopeDialogPlacesOnlyFieldsOfTheScreenItsReportLoads) {
   }
 }
 
-// Every receivables report row has its scope form in both languages, with
-// the fields of the receivables screen only and the common block.
+// Every receivables report row has its scope form in both languages, inside
+// its size, with the fields of the receivables screen only and the common
+// block.
 TEST(ScopeContent, EveryReceivablesRowHasItsScopeDialog) {
   const std::set<std::string> fields =
       ScreenFields(std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / "ENG" / "ARREP.SCN");
@@ -255,6 +256,9 @@ TEST(ScopeContent, EveryReceivablesRowHasItsScopeDialog) {
       ASSERT_NE(dialog, nullptr) << folder << " " << r->type;
       std::set<std::string> placed;
       for (const DialogControl& c : dialog->controls) {
+        // Inside the form, so nothing is cut off.
+        EXPECT_LE(c.x + c.width, dialog->width) << folder << " " << r->type << " " << c.text;
+        EXPECT_LE(c.y + c.height, dialog->height) << folder << " " << r->type << " " << c.text;
         if (!c.HasStyle("tabstop") || c.kind == ControlKind::Button) continue;
         const std::string name = c.text.substr(c.text.find(',') == std::string::npos ? 0 : c.text.find(',') + 1);
         placed.insert(name);
