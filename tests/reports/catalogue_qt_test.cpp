@@ -196,6 +196,41 @@ TEST_F(CatalogueWindowTest, ReceivablesRowsOpenTheirFormAndPrint) {
   }
 }
 
+// Every receivables, order and quotation row runs from the window: none says
+// its report is missing, and those with records print them.
+TEST_F(CatalogueWindowTest, EveryReceivablesRowPrintsFromTheWindow) {
+  for (const auto& entry : fs::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG")) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".RWT" && (name.rfind("AR", 0) == 0 || name.rfind("OE", 0) == 0))
+      fs::copy_file(entry.path(), program + "/THAI/" + name, fs::copy_options::overwrite_existing);
+  }
+  // The program keeps the scope record for the session; start from a blank
+  // one, so that the defaults of this company's working date fill it.
+  ASSERT_NE(UseISFLD(qv), nullptr);
+  d4blank(qv.ISFLD_data);
+  SaveIsfldRecord(&qv);
+  d4changed(qv.ISFLD_data, 0);
+  open();
+  int printed = 0;
+  for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+    if (!r->isReport() || r->type < 6201 || r->type > 6299 || RowPrintOf(*r) != RowPrint::kTemplate) continue;
+    openReport(r->key, r->type);
+    previews.clear();
+    messages.boxes.clear();
+    key(Qt::Key_F5);
+    // A preview, or only "nothing to print" where the company has no such record.
+    const std::vector<int> numbers = messages.numbers();
+    if (previews.empty())
+      EXPECT_EQ(numbers, std::vector<int>{kRwtEmpty}) << r->type << " " << r->templateName;
+    else
+      EXPECT_TRUE(numbers.empty()) << r->type << " " << r->templateName << " " << ::testing::PrintToString(numbers);
+    EXPECT_LE(previews.size(), 1u) << r->type << " " << r->templateName;
+    printed += static_cast<int>(previews.size());
+    key(Qt::Key_Escape);
+  }
+  EXPECT_GT(printed, 20);
+}
+
 TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {
   for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
     if (!r->isReport() || r->type < 6101 || r->type > 6311 || RowPrintOf(*r) != RowPrint::kTemplate) continue;
