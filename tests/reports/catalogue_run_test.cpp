@@ -333,12 +333,13 @@ TEST_F(CatalogueRun, ReceivablesAndOrderTemplatesPrintTheExpectedFiles) {
                          {"APPDAT", "20260310"}, {"NETAMT", "300"}, {"DOCSTAT", "N"}});
   append(db.ARBIL_data, {{"BILNUM", "BL0003"}, {"BILDAT", "20260306"}, {"CUSCOD", "C002"}, {"NETAMT", "80"},
                          {"DOCSTAT", "C"}});
-  // Orders and quotations; SO0003 is cancelled.
+  // Orders and quotations; SO0003 is cancelled, SO0004 has no department.
   struct Order {
     const char *kind, *number, *date, *dep, *salesman, *customer, *area, *status, *until, *net, *docstat;
   } orders[] = {{"0", "SO0001", "20260108", "D1", "SM01", "C001", "BKK", "", "20260115", "535", "N"},
                 {"0", "SO0002", "20260212", "D2", "SM02", "C002", "CNX", "", "20260220", "214", "N"},
                 {"0", "SO0003", "20260213", "D1", "SM01", "C002", "CNX", "", "20260220", "100", "C"},
+                {"0", "SO0004", "20260220", "", "SM01", "C001", "BKK", "", "20260225", "50", "N"},
                 {"5", "QT0001", "20260105", "D1", "SM01", "C001", "", "01", "20260204", "321", "N"},
                 {"5", "QT0002", "20260210", "D2", "SM02", "C002", "", "02", "20260311", "107", "N"}};
   for (const Order& o : orders)
@@ -408,7 +409,7 @@ TEST_F(CatalogueRun, ReceivablesAndOrderTemplatesPrintTheExpectedFiles) {
       {"arsa_acs", kKinds, "arsa_acs"},
       {"arsalprd", "LINE=0\nPERIOD1=2\n", "arsalprd"},
       {"armasum1", "LINE=0\nCUSCOD2=ZZZZ\n", "armasum1"}, {"armasum2", "LINE=0\nCUSCOD2=ZZZZ\n", "armasum2"},
-      {"oeson", kDocs, "oeson"}, {"oesod", kDocs, "oesod"}, {"oesoc", kDocs, "oesoc"}, {"oesos", kDocs, "oesos"},
+      {"oeson", kDocs, "oeson"}, {"oeson", "LINE=0\nDEP1=D1\n", "oeson-d1"}, {"oesod", kDocs, "oesod"}, {"oesoc", kDocs, "oesoc"}, {"oesos", kDocs, "oesos"},
       {"oesoa", kDocs, "oesoa"}, {"oesob", kDocs, "oesob"},
       {"oeqtn", kDocs, "oeqtn"}, {"oeqtd", kDocs, "oeqtd"}, {"oeqtc", kDocs, "oeqtc"}, {"oeqts", kDocs, "oeqts"},
       {"oeqta", kDocs, "oeqta"},

@@ -92,12 +92,14 @@ for f in ('arbildat', 'arbildue', 'arbilout'):
     for s, v in slips.items(): expect(f + '.eng.txt', s, [v])
     expect(f + '.eng.txt', 'Grand total', [1800, sum(slips.values())])
 # Orders.
-orders = [('0','SO0001','C001','SM01','BKK',535), ('0','SO0002','C002','SM02','CNX',214),
+orders = [('0','SO0001','C001','SM01','BKK',535), ('0','SO0002','C002','SM02','CNX',214), ('0','SO0004','C001','SM01','BKK',50),
           ('5','QT0001','C001','SM01','01',321), ('5','QT0002','C002','SM02','02',107)]
 for kind, base in (('0', 'oeso'), ('5', 'oeqt')):
     rows = [o for o in orders if o[0] == kind]
     for v in ('n' if kind == '5' else 'n', 'd', 'c', 's'):
         expect('%s%s.eng.txt' % (base, v), 'Grand total', [sum(o[5] for o in rows)])
+# Department D1 alone: SO0001; "*" keeps the order without a department.
+expect('oeson-d1.eng.txt', 'Grand total', [535])
 # Backorders: lines of orders with quantity left; value = quantity left x price.
 lines = [('SO0001','C001','A100',4,50,'S001','SM01'), ('SO0002','C002','A100',4,50,'S001','SM02'),
          ('SO0002','C002','B200',2,20,'S002','SM02')]
