@@ -3,7 +3,7 @@
 # from the fixture of catalogue_run_test.cpp (its documents, slips, orders,
 # order lines and stock card, written out again below), and looked for in
 # the expected English files: the figures come from here, not the program.
-# Usage: expected_totals.py EXPECTED_FOLDER
+# Usage: expected_totals_ar.py EXPECTED_FOLDER
 import sys, re, os
 D = sys.argv[1]
 docs = [  # kind, number, customer, net, remaining, salesman, territory, cancelled
