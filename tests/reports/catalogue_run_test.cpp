@@ -46,6 +46,9 @@ void InstallLanguage(const std::string& language, const std::string& target) {
   iconv_close(cd);
 }
 
+const char kWholeFixture[] =
+    "DATE1=20250101\nDATE2=20261231\nCUSCOD2=ZZZZ\nSLMCOD2=ZZZZ\nAREACOD2=ZZZZ\nCUSTYP2=ZZ\n";
+
 class CatalogueRun : public CatalogueFixture {
  public:
   void SetUp() override {
@@ -99,10 +102,13 @@ class CatalogueRun : public CatalogueFixture {
     CatalogueFixture::TearDown();
   }
 
-  // Runs the report into OUT.TXT of the data folder; its exit status.
+  // Runs the report into OUT.TXT of the data folder; its exit status. The
+  // scope starts from ranges that hold the whole fixture, so that no case
+  // depends on the day it runs (the default dates are the current period);
+  // the case's own lines come after them and win.
   int run(const std::string& key, const std::string& scopeText, const char* language, std::string* err) {
     const std::string scopeFile = program + "/SCOPE.TXT";
-    std::ofstream(scopeFile) << scopeText;
+    std::ofstream(scopeFile) << kWholeFixture << scopeText;
     const std::string lang = program + "/LANG/" + language;
     std::vector<std::string> args = {"rwtrun", "--lang", lang, "--report", key, "--scope", scopeFile,
                                      data(), output()};
@@ -417,6 +423,15 @@ TEST_F(CatalogueRun, ReceivablesAndOrderTemplatesPrintTheExpectedFiles) {
       {"oebakslm", kLines, "oebakslm"}, {"oebaksup", kLines, "oebaksup"},
       {"oecanstk", kLines, "oecanstk"}, {"oecanso", kLines, "oecanso"}, {"oecancus", kLines, "oecancus"},
       {"oecantyp", kLines, "oecantyp"},
+      // Ranges typed in the form choose the documents; each after its
+      // report's run with the whole fixture, so that a reused sort order
+      // still follows the new ranges. The last one is typed backwards.
+      {"artrnivs", "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20260131\n", "artrnivs-jan"},
+      {"arivdues", "LINE=0\nDEP1=*\nASDATE=20260331\nCUSCOD1=C002\nCUSCOD2=C002\n", "arivdues-c002"},
+      {"artrniva", "LINE=0\nDEP1=*\nSLMCOD1=SM02\nSLMCOD2=SM02\n", "artrniva-sm02"},
+      {"oesob", "LINE=0\nDEP1=*\nDOCNUM1=SO0002\nDOCNUM2=SO0004\n", "oesob-so2to4"},
+      {"armast", "LINE=0\nCUSTYP1=02\nCUSTYP2=02\n", "armast-typ02"},
+      {"arrcpslm", "LINE=0\nDEP1=*\nDATE1=20260331\nDATE2=20260301\n", "arrcpslm-backward"},
   };
   const auto before = tables();
   const char* dump = std::getenv("QV_CATALOGUE_DUMP");

@@ -131,5 +131,38 @@ expect('armassta.eng.txt', 'C002', [300, 80, 380])
 # Credit sales, periods 1 to 6.
 expect('armasum1.eng.txt', 'C001', [1000, 500, 1500])
 expect('armasum1.eng.txt', 'Grand total', [1000, 500, 1500])
+# Typed ranges: what lies outside them is left out.
+def absent(file, text):
+    global fails
+    if text in open(os.path.join(D, file), encoding='latin-1').read():
+        fails += 1
+        print('PRESENT', file, text)
+dated = {'AI0001': '20260105', 'HS0001': '20260106', 'IV0001': '20260110', 'IV0002': '20260215',
+         'DR0001': '20260220', 'SR0001': '20260301', 'OI0001': '20260305', 'IV0003': '20260120',
+         'IV0004': '20251201', 'RE0001': '20260225', 'RE0002': '20260310'}
+invoices = [r for r in docs if r[0] == '3' and not r[7]]
+jan = [r for r in invoices if '20260101' <= dated[r[1]] <= '20260131']
+expect('artrnivs-jan.eng.txt', 'Grand total', [sum(net(r) for r in jan), sum(rem(r) for r in jan)])
+for r in invoices:
+    if r not in jan: absent('artrnivs-jan.eng.txt', r[1])
+dueRows = [r for r in docs if r[0] in '345' and not r[7] and due.get(r[1], '20260331') <= '20260331']
+c2 = [r for r in dueRows if r[2] == 'C002']
+for key, val in sums(c2, lambda r: r[5], [lambda r: sign(r)*r[3], lambda r: sign(r)*r[4]]).items():
+    expect('arivdues-c002.eng.txt', 'Total salesman ' + key, val)
+absent('arivdues-c002.eng.txt', 'C001')
+sm2 = [r for r in invoices if r[5] == 'SM02']
+expect('artrniva-sm02.eng.txt', 'Grand total', [sum(net(r) for r in sm2), sum(rem(r) for r in sm2)])
+for key, val in sums(sm2, lambda r: r[6], [net, rem]).items():
+    expect('artrniva-sm02.eng.txt', 'Total territory ' + key, val)
+absent('artrniva-sm02.eng.txt', 'SM01')
+picked = [o for o in orders if o[0] == '0' and 'SO0002' <= o[1] <= 'SO0004']
+expect('oesob-so2to4.eng.txt', 'Grand total', [sum(o[5] for o in picked)])
+absent('oesob-so2to4.eng.txt', 'SO0001')
+expect('armast-typ02.eng.txt', 'Grand total', [200])
+absent('armast-typ02.eng.txt', 'C001')
+march = [r for r in docs if r[0] == '9' and '20260301' <= dated[r[1]] <= '20260331']
+for key, val in sums(march, lambda r: r[5], [net]).items():
+    expect('arrcpslm-backward.eng.txt', 'Total salesman ' + key, val)
+absent('arrcpslm-backward.eng.txt', 'Total salesman SM01')
 print('failures:', fails)
 sys.exit(1 if fails else 0)
