@@ -58,8 +58,9 @@ class CatalogueWindowTest : public StockFixture {
     writePeriods();
     for (const char* c : {"C001", "C002", "C003"}) {
       appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", c}, {"CUSNAM", std::string("Customer ") + c}, {"BALANCE", "100"}});
-      appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", std::string("IV") + c}, {"DOCDAT", "20260110"},
-                                           {"DUEDAT", "20260110"}, {"CUSCOD", c}, {"NETAMT", "100"},
+      // Within the working date's period, the forms' default date range.
+      appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", std::string("IV") + c}, {"DOCDAT", "20260310"},
+                                           {"DUEDAT", "20260310"}, {"CUSCOD", c}, {"NETAMT", "100"},
                                            {"REMAMT", "100"}, {"DOCSTAT", "N"}});
     }
     appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Supplier S001"}, {"BALANCE", "50"}});
