@@ -432,6 +432,8 @@ TEST_F(CatalogueRun, ReceivablesAndOrderTemplatesPrintTheExpectedFiles) {
       {"oesob", "LINE=0\nDEP1=*\nDOCNUM1=SO0002\nDOCNUM2=SO0004\n", "oesob-so2to4"},
       {"armast", "LINE=0\nCUSTYP1=02\nCUSTYP2=02\n", "armast-typ02"},
       {"arrcpslm", "LINE=0\nDEP1=*\nDATE1=20260331\nDATE2=20260301\n", "arrcpslm-backward"},
+      {"arsa_acs", "LINE=0\nDEP1=*\nARAI=Y\nARHS=Y\nARIV=Y\nARDN=Y\nARSR=Y\nAROI=Y\nARRE=Y\nCUSCOD1=C003\nCUSCOD2=C002\n",
+       "arsa_acs-backward"},
   };
   const auto before = tables();
   const char* dump = std::getenv("QV_CATALOGUE_DUMP");

@@ -164,5 +164,9 @@ march = [r for r in docs if r[0] == '9' and '20260301' <= dated[r[1]] <= '202603
 for key, val in sums(march, lambda r: r[5], [net]).items():
     expect('arrcpslm-backward.eng.txt', 'Total salesman ' + key, val)
 absent('arrcpslm-backward.eng.txt', 'Total salesman SM01')
+sold = [r for r in docs if r[0] in '1345' and not r[7] and r[2] in ('C002', 'C003')]
+for key, val in sums(sold, lambda r: r[6], [lambda r: sign(r)*r[3]]).items():
+    expect('arsa_acs-backward.eng.txt', 'Total territory ' + key, val)
+absent('arsa_acs-backward.eng.txt', 'C001')
 print('failures:', fails)
 sys.exit(1 if fails else 0)
