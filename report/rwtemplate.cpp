@@ -475,6 +475,35 @@ std::string ResolveAliases(const RwtTemplate& tpl, std::string_view expression) 
   return out;
 }
 
+bool ReadsOtherTable(std::string_view expression, std::string_view ownTable) {
+  auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+  };
+  char quote = 0;
+  for (size_t i = 0; i + 1 < expression.size(); ++i) {
+    char c = expression[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      continue;
+    }
+    if (c != '-' || expression[i + 1] != '>') continue;
+    size_t end = i;
+    while (end > 0 && expression[end - 1] == ' ') --end;
+    size_t start = end;
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(expression[start - 1])) || expression[start - 1] == '_'))
+      --start;
+    if (start < end && !same(expression.substr(start, end - start), ownTable)) return true;
+  }
+  return false;
+}
+
 void ParseTemplate(std::string_view text, RwtTemplate& tpl, const RwtParseSettings& settings, int sampleSetting) {
   for (int i = 0; i < kOptCount; ++i) {
     tpl.options[i].name = kOptions[i].name;

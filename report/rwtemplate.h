@@ -167,3 +167,9 @@ int ParseSdfColumn(std::string_view text);
 // Rewrites one-letter aliases before "->" to the file name of their entry
 // (cut at its first "."); text in single quotes is kept as written.
 std::string ResolveAliases(const RwtTemplate& tpl, std::string_view expression);
+
+// Whether an expression (aliases resolved) reads a field of a table other
+// than `ownTable` through "NAME->", outside quoted text. Such a filter
+// depends on another record (the scope form's, say) and so cannot be built
+// into an index that outlives the run.
+bool ReadsOtherTable(std::string_view expression, std::string_view ownTable);

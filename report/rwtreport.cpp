@@ -831,6 +831,14 @@ int CRwtReport::OpenTables() {
     e.savedTag = d4tagSelected(e.data);
     // Index.
     std::string index = k[kKeyIndex], tag = k[kKeyTag];
+    // A filter reading another table (the scope record) changes from run to
+    // run, so it stays a per-record filter over a tag that holds every record.
+    bool filterPerRecord = false;
+    if (!k[kKeyKey].empty() && !k[kKeyFilter].empty()) {
+      std::string resolved = ResolveAliases(tpl_, k[kKeyFilter]);
+      const char* alias = d4alias(e.data);
+      filterPerRecord = ReadsOtherTable(resolved, alias ? alias : "") && ReadsOtherTable(resolved, fileBase);
+    }
     if (!k[kKeyKey].empty()) {
       if (tag.empty()) tag = templateBase_;
       std::string dir = tempFolder();
@@ -857,7 +865,7 @@ int CRwtReport::OpenTables() {
         expr4free(f);
       }
       std::string key = ResolveAliases(tpl_, k[kKeyKey]);
-      std::string filt = ResolveAliases(tpl_, k[kKeyFilter]);
+      std::string filt = filterPerRecord ? std::string() : ResolveAliases(tpl_, k[kKeyFilter]);
       std::string tagName = upper(tag.substr(0, 10));
       bool unique1 = equalsNoCase(k[kKeyUnique], "Y");
       bool descending = equalsNoCase(k[kKeyDescending], "Y");
@@ -942,7 +950,7 @@ int CRwtReport::OpenTables() {
     e.runTag = d4tagSelected(e.data);
     // Filter.
     std::string filter = k[kKeyFilter];
-    if (!k[kKeyKey].empty()) filter.clear();  // built into the temporary tag
+    if (!k[kKeyKey].empty() && !filterPerRecord) filter.clear();  // built into the temporary tag
     if (!filter.empty() && e.runTag && equalsNoCase(filter, t4filterSource(e.runTag))) filter.clear();
     if (!filter.empty()) {
       bool ok = true;

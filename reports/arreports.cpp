@@ -2,7 +2,9 @@
 // other families' ranges: sales documents, sales orders and quotations,
 // backorders and cancelled goods, due lists, billing slips, receipts,
 // cheques received and paid, balances, ageing, activity and sales history.
+#include <cstring>
 #include <tuple>
+#include <utility>
 
 #include "base/rounding.h"
 #include "data/company.h"
@@ -264,6 +266,29 @@ const RwtCallback kReceivablesFamily[] = {
     {nullptr, nullptr},
 };
 
-void RegisterReceivablesReports() {
-  for (const Binding& b : kStarts) RegisterReportStartFunction(b.name, b.start);
+namespace {
+
+// The customer, salesman, document, date, territory and customer-type
+// ranges that the templates' filters read: a range typed backwards is put in
+// order first, as the start functions do for their own.
+void OrderTypedRanges(CQVData& db) {
+  for (auto [from, to, width] : {std::tuple{2, 3, 10}, {6, 7, 10}, {8, 9, 12}, {10, 11, 8}, {16, 17, 4}, {39, 40, 2}})
+    OrderRange(db, from, to, width);
 }
+
+template <size_t I>
+int OrderedStart(ReportScope& scope) {
+  OrderTypedRanges(scope.ScopeTables());
+  return kStarts[I].start(scope);
+}
+
+bool SalesSide(const char* name) { return std::strncmp(name, "ar_", 3) == 0 || std::strncmp(name, "oe_", 3) == 0; }
+
+template <size_t... I>
+void RegisterStarts(std::index_sequence<I...>) {
+  (RegisterReportStartFunction(kStarts[I].name, SalesSide(kStarts[I].name) ? &OrderedStart<I> : kStarts[I].start), ...);
+}
+
+}  // namespace
+
+void RegisterReceivablesReports() { RegisterStarts(std::make_index_sequence<std::size(kStarts)>()); }

@@ -147,7 +147,11 @@ double BroughtForward(CCatalogueReport& run, CQVData& db, const PartySide& side,
   DATA4* balances = side.balances(db);
   if (masters == nullptr || balances == nullptr) return kNoBalanceRecord;
   const std::string code = FieldBytes(FieldAt(masters, 0));
-  if (d4seek(balances, code.c_str()) != 0) return kNoBalanceRecord;
+  if (d4seek(balances, code.c_str()) != 0) {
+    // Nothing to carry: the previous master's balance must not run on.
+    run.runningBalance = 0;
+    return kNoBalanceRecord;
+  }
   double result = FieldNumber(FieldAt(balances, 1));
   for (int i = 1; i < period; ++i) {
     result += GroupAmount(balances, 1, i) + GroupAmount(balances, 2, i) - GroupAmount(balances, 3, i) -

@@ -62,7 +62,7 @@ double MasterTotal(CCatalogueReport& run, CQVData& db, const PartySide& side, co
 
 // Balance brought forward of the current master to period p; the running
 // balance and the brought-forward total take it. kNoBalanceRecord without
-// a balance record (the running balance is left alone).
+// a balance record (the running balance starts again from nothing).
 double BroughtForward(CCatalogueReport& run, CQVData& db, const PartySide& side, int period);
 // The balance record's amount of period p in group g (0 cash, 1 credit,
 // 2 increase/debit notes, 3 returns/credit notes, 4 payments/receipts).

@@ -241,6 +241,35 @@ TEST(ScopeContent, EveryScopeDialogPlacesOnlyFieldsOfTheScreenItsReportLoads) {
   }
 }
 
+// Every receivables report row has its scope form in both languages, inside
+// its size, with the fields of the receivables screen only and the common
+// block.
+TEST(ScopeContent, EveryReceivablesRowHasItsScopeDialog) {
+  const std::set<std::string> fields =
+      ScreenFields(std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / "ENG" / "ARREP.SCN");
+  for (const char* folder : {"/resources/ui/THAI", "/lngpack/ENG"}) {
+    ResourceSet set;
+    ASSERT_TRUE(set.LoadFolder(std::string(QV_SOURCE_DIR) + folder));
+    for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+      if (!r->isReport() || r->type < 6201 || r->type > 6299) continue;
+      const DialogTemplate* dialog = set.FindDialog(r->type);
+      ASSERT_NE(dialog, nullptr) << folder << " " << r->type;
+      std::set<std::string> placed;
+      for (const DialogControl& c : dialog->controls) {
+        // Inside the form, so nothing is cut off.
+        EXPECT_LE(c.x + c.width, dialog->width) << folder << " " << r->type << " " << c.text;
+        EXPECT_LE(c.y + c.height, dialog->height) << folder << " " << r->type << " " << c.text;
+        if (!c.HasStyle("tabstop") || c.kind == ControlKind::Button) continue;
+        const std::string name = c.text.substr(c.text.find(',') == std::string::npos ? 0 : c.text.find(',') + 1);
+        placed.insert(name);
+        EXPECT_EQ(fields.count(name), 1u) << folder << " " << r->type << " " << name;
+      }
+      for (const char* common : {"PAGE1", "PAGE2", "LINE", "TXT7"})
+        EXPECT_EQ(placed.count(common), 1u) << folder << " " << r->type << " " << common;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

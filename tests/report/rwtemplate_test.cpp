@@ -113,6 +113,20 @@ TEST(RwtTemplateTables, KeysOfEachEntry) {
   EXPECT_EQ(ResolveAliases(t, "A->CUSCOD+'A->X'"), "ARMAS->CUSCOD+'A->X'");
 }
 
+TEST(RwtTemplateTables, FiltersReadingAnotherTable) {
+  struct Case {
+    const char* expression;
+    bool other;
+  } cases[] = {
+      {"AMT<500", false},
+      {"ARTRN->AMT<500 .AND. artrn->RECTYP='3'", false},
+      {"CUSCOD>=ISFLD->CUSCOD1", true},
+      {"DTOS(DOCDAT)>=DTOS(ISFLD ->DATE1)", true},
+      {"NOTE='ISFLD->X' .AND. NAME=\"A->B\"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadsOtherTable(c.expression, "ARTRN"), c.other) << c.expression;
+}
+
 TEST(RwtTemplateRange, FromAndTo) {
   RwtTemplate t = parse("[range of report]\nfrom=CUR\nto=\"ZZ\"\n");
   EXPECT_EQ(t.rangeFrom, "CUR");

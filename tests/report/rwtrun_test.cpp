@@ -546,6 +546,29 @@ TEST_F(ReportRun, TemporaryIndexIsReusedWhileCurrentAndRemovedAtExit) {
   EXPECT_EQ(tmpFiles(dir.path()), std::vector<std::string>{dir.file("T_1.TMP")});
 }
 
+TEST_F(ReportRun, KeyedFilterReadingAnotherRecordFollowsItOnEveryRun) {
+  static const FIELD4INFO fields[] = {{"MAXAMT", 'N', 10, 2, 0}, {nullptr, 0, 0, 0, 0}};
+  DATA4* limits = d4create(&db.cb4, dir.file("LIMITS.DBF").c_str(), fields, nullptr);
+  ASSERT_NE(limits, nullptr);
+  for (double v : {500.0, 50.0, 5000.0}) {
+    d4blank(limits);
+    f4assignDouble(d4field(limits, "MAXAMT"), v);
+    ASSERT_EQ(d4append(limits), 0);
+  }
+  std::string tpl = "Lines=0\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nKey=NAME\nFilter=AMT<LIMITS->MAXAMT\n"
+                    "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";
+  struct Step {
+    int record;
+    const char* expected;
+  } steps[] = {{1, "B001|A001|A002|"}, {2, "A001|A002|"}, {3, "B001|A001|B002|A002|"}, {1, "B001|A001|A002|"}};
+  for (const Step& s : steps) {
+    ASSERT_EQ(d4go(limits, s.record), 0);
+    EXPECT_EQ(run(tpl), s.expected) << "limit record " << s.record;
+  }
+  EXPECT_EQ(tmpFiles(dir.path()).size(), 1u);  // the one tag serves every run
+  d4close(limits);
+}
+
 TEST_F(ReportRun, TwoProcessesRunOneTemplateWithAKey) {
   std::string tpl = "Lines=0\n[master file]\nFile=ITEMS\nSystem=DATA_PATH\nKey=NAME\n"
                     "[report frame]\nBo:~C\n[end frame]\n[data spec]\n~C: 4 \"\",\"CODE\",\"\"\n";

@@ -59,8 +59,9 @@ class CatalogueWindowTest : public StockFixture {
     writePeriods();
     for (const char* c : {"C001", "C002", "C003"}) {
       appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", c}, {"CUSNAM", std::string("Customer ") + c}, {"BALANCE", "100"}});
-      appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", std::string("IV") + c}, {"DOCDAT", "20260110"},
-                                           {"DUEDAT", "20260110"}, {"CUSCOD", c}, {"NETAMT", "100"},
+      // Within the working date's period, the forms' default date range.
+      appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", std::string("IV") + c}, {"DOCDAT", "20260310"},
+                                           {"DUEDAT", "20260310"}, {"CUSCOD", c}, {"NETAMT", "100"},
                                            {"REMAMT", "100"}, {"DOCSTAT", "N"}});
     }
     appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Supplier S001"}, {"BALANCE", "50"}});
@@ -161,6 +162,75 @@ TEST_F(CatalogueWindowTest, TheAgeingSummaryByCustomerPrintsTheTypedRange) {
   EXPECT_EQ(previews[0].find("C001"), std::string::npos) << previews[0];
   EXPECT_EQ(previews[0].find("C003"), std::string::npos) << previews[0];
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+}
+
+// New receivables scope forms open from their rows with their own fields
+// and print their report to the preview.
+TEST_F(CatalogueWindowTest, ReceivablesRowsOpenTheirFormAndPrint) {
+  const struct Case {
+    const char* key;
+    int id;
+    const char* templateName;
+    const char* field;  // a field of the form
+    const char* title;  // printed
+  } cases[] = {
+      {QV_CP874("ร/ง144"), 6236, "ARTRNIVS.RWT", "SLMCOD1", "Credit Sales, Grouped by Salesman"},
+      {QV_CP874("ร/ง1C3"), 6204, "ARAGISLM.RWT", "ARNOTDUE1", "Ageing Summary by Salesman"},
+      {QV_CP874("ร/ง1H"), 6212, "ARCHECK.RWT", "ARIV", "Sales System Checking"},
+      {QV_CP874("ร/ง1F1"), 6215, "ARMAST.RWT", "CUSTYP1", "Customers, Grouped by Customer Type"},
+  };
+  for (const Case& c : cases)
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + c.templateName,
+                  program + "/THAI/" + c.templateName, fs::copy_options::overwrite_existing);
+  open();
+  for (const Case& c : cases) {
+    openReport(c.key, c.id);
+    ASSERT_NE(control(c.field), nullptr) << c.id;
+    control(c.field)->setFocus();
+    QCoreApplication::processEvents();
+    previews.clear();
+    key(Qt::Key_F5);
+    ASSERT_EQ(previews.size(), 1u) << c.id << " " << ::testing::PrintToString(messages.numbers());
+    EXPECT_NE(previews[0].find(c.title), std::string::npos) << previews[0];
+    EXPECT_NE(previews[0].find("C002"), std::string::npos) << previews[0];
+    EXPECT_TRUE(messages.numbers().empty()) << c.id << " " << ::testing::PrintToString(messages.numbers());
+    key(Qt::Key_Escape);
+  }
+}
+
+// Every receivables, order and quotation row runs from the window: none says
+// its report is missing, and those with records print them.
+TEST_F(CatalogueWindowTest, EveryReceivablesRowPrintsFromTheWindow) {
+  for (const auto& entry : fs::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG")) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".RWT" && (name.rfind("AR", 0) == 0 || name.rfind("OE", 0) == 0))
+      fs::copy_file(entry.path(), program + "/THAI/" + name, fs::copy_options::overwrite_existing);
+  }
+  // The program keeps the scope record for the session; start from a blank
+  // one, so that the defaults of this company's working date fill it.
+  ASSERT_NE(UseISFLD(qv), nullptr);
+  d4blank(qv.ISFLD_data);
+  SaveIsfldRecord(&qv);
+  d4changed(qv.ISFLD_data, 0);
+  open();
+  int printed = 0;
+  for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+    if (!r->isReport() || r->type < 6201 || r->type > 6299 || RowPrintOf(*r) != RowPrint::kTemplate) continue;
+    openReport(r->key, r->type);
+    previews.clear();
+    messages.boxes.clear();
+    key(Qt::Key_F5);
+    // A preview, or only "nothing to print" where the company has no such record.
+    const std::vector<int> numbers = messages.numbers();
+    if (previews.empty())
+      EXPECT_EQ(numbers, std::vector<int>{kRwtEmpty}) << r->type << " " << r->templateName;
+    else
+      EXPECT_TRUE(numbers.empty()) << r->type << " " << r->templateName << " " << ::testing::PrintToString(numbers);
+    EXPECT_LE(previews.size(), 1u) << r->type << " " << r->templateName;
+    printed += static_cast<int>(previews.size());
+    key(Qt::Key_Escape);
+  }
+  EXPECT_GT(printed, 20);
 }
 
 TEST_F(CatalogueWindowTest, NoRowOfTheTwoFamiliesIsMissing) {

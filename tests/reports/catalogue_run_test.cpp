@@ -19,6 +19,9 @@
 namespace qvtest {
 namespace {
 
+const char kWholeFixture[] =
+    "DATE1=20250101\nDATE2=20261231\nCUSCOD2=ZZZZ\nSLMCOD2=ZZZZ\nAREACOD2=ZZZZ\nCUSTYP2=ZZ\n";
+
 class CatalogueRun : public CatalogueFixture {
  public:
   void SetUp() override {
@@ -72,9 +75,12 @@ class CatalogueRun : public CatalogueFixture {
     CatalogueFixture::TearDown();
   }
 
-  // Runs the report into OUT.TXT of the data folder; its exit status.
+  // Runs the report into OUT.TXT of the data folder; its exit status. The
+  // scope starts from ranges that hold the whole fixture, so that no case
+  // depends on the day it runs (the default dates are the current period);
+  // the case's own lines come after them and win.
   int run(const std::string& key, const std::string& scopeText, const char* language, std::string* err) {
-    return RunCatalogueReport(program, data(), key, scopeText, language, output(), err);
+    return RunCatalogueReport(program, data(), key, std::string(kWholeFixture) + scopeText, language, output(), err);
   }
   std::string output() const { return program + "/OUT.TXT"; }
   // The data folder's table files, to see that a run writes none.
@@ -240,6 +246,168 @@ TEST_F(CatalogueRun, TemplatesPrintTheExpectedFiles) {
     ASSERT_EQ(run(c.key, c.scope, c.language, &err), 0) << err;
     EXPECT_EQ(ReadFile(output()), first) << c.file;
   }
+  EXPECT_TRUE(tables() == before);
+}
+
+// Sets fields of the records of d whose key field holds one of the keys.
+void Update(DATA4* d, const char* key, const std::map<std::string, FieldValues>& values) {
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    std::string k = f4str(d4field(d, key));
+    while (!k.empty() && k.back() == ' ') k.pop_back();
+    const auto it = values.find(k);
+    if (it == values.end()) continue;
+    for (const auto& [name, value] : it->second) {
+      FIELD4* f = d4field(d, name.c_str());
+      ASSERT_NE(f, nullptr) << name;
+      f4assign(f, value.c_str());
+    }
+    ASSERT_EQ(d4write(d, d4recNo(d), 1), 0) << k;
+  }
+}
+
+// The receivables reports that group by salesman and territory, the billing
+// slips, the customer lists, the sales history and the sales orders,
+// backorders, cancelled lines and quotations: salesmen, territories and
+// types on the fixture's customers and documents, balance records, billing
+// slips, orders and quotations with their lines, and the stock card's sales.
+TEST_F(CatalogueRun, ReceivablesAndOrderTemplatesPrintTheExpectedFiles) {
+  append(UseARMAS(db), {{"CUSCOD", "C003"}, {"CUSNAM", "River Shop"}, {"SLMCOD", "SM01"}, {"AREACOD", "CNX"},
+                        {"CUSTYP", "01"}, {"CRLINE", "1000"}});
+  Update(db.ARMAS_data, "CUSCOD",
+         {{"C001", {{"SLMCOD", "SM01"}, {"AREACOD", "BKK"}, {"CUSTYP", "01"}}},
+          {"C002", {{"SLMCOD", "SM02"}, {"AREACOD", "CNX"}, {"CUSTYP", "02"}}}});
+  const FieldValues bkk1 = {{"SLMCOD", "SM01"}, {"AREACOD", "BKK"}};
+  const FieldValues cnx2 = {{"SLMCOD", "SM02"}, {"AREACOD", "CNX"}};
+  Update(UseARTRN(db), "DOCNUM",
+         {{"AI0001", bkk1}, {"HS0001", bkk1},
+          {"IV0001", {{"SLMCOD", "SM01"}, {"AREACOD", "BKK"}, {"BILREF", "BL0001"}}},
+          {"IV0002", {{"SLMCOD", "SM02"}, {"AREACOD", "BKK"}, {"BILREF", "BL0001"}}},
+          {"DR0001", {{"SLMCOD", "SM01"}, {"AREACOD", "CNX"}}},
+          {"SR0001", {{"SLMCOD", "SM02"}, {"AREACOD", "CNX"}, {"BILREF", "BL0002"}}},
+          {"OI0001", cnx2}, {"IV0003", cnx2},
+          {"IV0004", {{"SLMCOD", "SM02"}, {"AREACOD", "CNX"}, {"BILREF", "BL0002"}}},
+          {"RE0001", {{"SLMCOD", "SM01"}, {"AREACOD", "BKK"}, {"CMPLDAT", "20260228"}}},
+          {"RE0002", {{"SLMCOD", "SM02"}, {"AREACOD", "CNX"}, {"CMPLDAT", "20260312"}}}});
+  append(UseARBAL(db), {{"CUSCOD", "C001"}, {"BEGBAL", "0"}, {"HS1", "250"}, {"IV1", "1000"}, {"IV2", "500"},
+                        {"RE2", "400"}});
+  append(db.ARBAL_data, {{"CUSCOD", "C002"}, {"BEGBAL", "300"}, {"DR2", "80"}, {"SR3", "200"}, {"RE3", "150"}});
+  append(db.ARBAL_data, {{"CUSCOD", "C003"}, {"BEGBAL", "0"}});
+  append(UseARBIL(db), {{"BILNUM", "BL0001"}, {"BILDAT", "20260201"}, {"CUSCOD", "C001"}, {"BILOUT", "20260203"},
+                        {"APPDAT", "20260215"}, {"NETAMT", "1500"}, {"DOCSTAT", "N"}});
+  append(db.ARBIL_data, {{"BILNUM", "BL0002"}, {"BILDAT", "20260305"}, {"CUSCOD", "C002"}, {"BILOUT", "20260306"},
+                         {"APPDAT", "20260310"}, {"NETAMT", "300"}, {"DOCSTAT", "N"}});
+  append(db.ARBIL_data, {{"BILNUM", "BL0003"}, {"BILDAT", "20260306"}, {"CUSCOD", "C002"}, {"NETAMT", "80"},
+                         {"DOCSTAT", "C"}});
+  // Orders and quotations; SO0003 is cancelled, SO0004 has no department.
+  struct Order {
+    const char *kind, *number, *date, *dep, *salesman, *customer, *area, *status, *until, *net, *docstat;
+  } orders[] = {{"0", "SO0001", "20260108", "D1", "SM01", "C001", "BKK", "", "20260115", "535", "N"},
+                {"0", "SO0002", "20260212", "D2", "SM02", "C002", "CNX", "", "20260220", "214", "N"},
+                {"0", "SO0003", "20260213", "D1", "SM01", "C002", "CNX", "", "20260220", "100", "C"},
+                {"0", "SO0004", "20260220", "", "SM01", "C001", "BKK", "", "20260225", "50", "N"},
+                {"5", "QT0001", "20260105", "D1", "SM01", "C001", "", "01", "20260204", "321", "N"},
+                {"5", "QT0002", "20260210", "D2", "SM02", "C002", "", "02", "20260311", "107", "N"}};
+  for (const Order& o : orders)
+    append(UseOESO(db), {{"RECTYP", o.kind}, {"SONUM", o.number}, {"SODAT", o.date}, {"DEPCOD", o.dep},
+                         {"SLMCOD", o.salesman}, {"CUSCOD", o.customer}, {"AREACOD", o.area}, {"DLVBY", o.status},
+                         {"DLVDAT", o.until}, {"NETAMT", o.net}, {"DOCSTAT", o.docstat}});
+  struct Line {
+    const char *kind, *number, *seq, *date, *customer, *item, *location, *dep, *ordered, *cancelled, *reason,
+        *cancelDate, *remaining, *price;
+  } lines[] = {{"0", "SO0001", "001", "20260108", "C001", "A100", "L1", "D1", "10", "0", "", "", "4", "50"},
+               {"0", "SO0001", "002", "20260108", "C001", "B200", "L1", "D1", "5", "2", "01", "20260120", "0", "20"},
+               {"0", "SO0002", "001", "20260212", "C002", "A100", "L2", "D2", "4", "0", "", "", "4", "50"},
+               {"0", "SO0002", "002", "20260212", "C002", "B200", "L2", "D2", "3", "1", "02", "20260215", "2", "20"},
+               {"5", "QT0001", "001", "20260105", "C001", "A100", "L1", "D1", "6", "0", "", "", "6", "50"}};
+  for (const Line& l : lines)
+    append(UseOESOIT(db), {{"RECTYP", l.kind}, {"SONUM", l.number}, {"SEQNUM", l.seq}, {"SODAT", l.date},
+                           {"DLVDAT", l.date}, {"CUSCOD", l.customer}, {"STKCOD", l.item}, {"LOCCOD", l.location},
+                           {"DEPCOD", l.dep}, {"ORDQTY", l.ordered}, {"CANQTY", l.cancelled},
+                           {"CANCELTYP", l.reason}, {"CANCELDAT", l.cancelDate}, {"REMQTY", l.remaining},
+                           {"UNITPR", l.price}});
+  append(UseSTMAS(db), {{"STKCOD", "A100"}, {"STKDES", "Widget"}, {"SUPCOD", "S001"}});
+  append(db.STMAS_data, {{"STKCOD", "B200"}, {"STKDES", "Bolt"}, {"SUPCOD", "S002"}});
+  // The stock card: sales ('9'), a return ('2') and a purchase that is none.
+  struct Card {
+    const char *doc, *seq, *date, *move, *party, *salesman, *dep, *item, *qty, *value;
+  } cards[] = {{"HS0001", "001", "20260106", "9", "C001", "SM01", "D1", "A100", "5", "250"},
+               {"IV0001", "001", "20260110", "9", "C001", "SM01", "D1", "A100", "10", "700"},
+               {"IV0001", "002", "20260110", "9", "C001", "SM01", "D1", "B200", "15", "300"},
+               {"IV0002", "001", "20260215", "9", "C001", "SM02", "D2", "B200", "25", "500"},
+               {"IV0004", "001", "20251201", "9", "C002", "SM02", "D1", "A100", "6", "300"},
+               {"SR0001", "001", "20260301", "2", "C002", "SM02", "D1", "A100", "4", "200"},
+               {"RR0001", "001", "20260110", "0", "S001", "", "D1", "A100", "20", "800"}};
+  for (const Card& c : cards)
+    append(UseSTCRD(db), {{"DOCNUM", c.doc}, {"SEQNUM", c.seq}, {"DOCDAT", c.date}, {"POSOPR", c.move},
+                          {"PEOPLE", c.party}, {"SLMCOD", c.salesman}, {"DEPCOD", c.dep}, {"STKCOD", c.item},
+                          {"LOCCOD", "L1"}, {"TRNQTY", c.qty}, {"NETVAL", c.value}});
+  CloseAllTables(&db);
+
+  const char* kDocs = "LINE=0\nDEP1=*\nASDATE=20260331\n";
+  const char* kKinds = "LINE=0\nDEP1=*\nARAI=Y\nARHS=Y\nARIV=Y\nARDN=Y\nARSR=Y\nAROI=Y\nARRE=Y\n";
+  const char* kLines =
+      "LINE=0\nDEP1=*\nSTKCOD2=ZZZZ\nLOCCOD2=ZZZZ\nCUSCOD2=ZZZZ\nDATE1=20250101\nDATE2=20261231\nDOCNUM2=ZZZZ\n"
+      "SOCANCEL2=ZZ\n";
+  const struct Case {
+    const char* key;
+    const char* scope;
+    const char* file;  // without the language
+  } cases[] = {
+      {"artrnais", kDocs, "artrnais"},
+      {"artrnhss", kDocs, "artrnhss"}, {"artrnhsa", kDocs, "artrnhsa"}, {"artrnhsb", kDocs, "artrnhsb"},
+      {"artrnivs", kDocs, "artrnivs"}, {"artrniva", kDocs, "artrniva"}, {"artrnivb", kDocs, "artrnivb"},
+      {"artrndrs", kDocs, "artrndrs"}, {"artrndra", kDocs, "artrndra"}, {"artrndrb", kDocs, "artrndrb"},
+      {"artrnsrs", kDocs, "artrnsrs"}, {"artrnsra", kDocs, "artrnsra"}, {"artrnsrb", kDocs, "artrnsrb"},
+      {"arivdues", kDocs, "arivdues"}, {"arstate", kDocs, "arstate"},
+      {"arbildat", "LINE=0\nCUSCOD2=ZZZZ\n", "arbildat"}, {"arbildue", "LINE=0\nCUSCOD2=ZZZZ\n", "arbildue"},
+      {"arbilout", "LINE=0\nCUSCOD2=ZZZZ\nPRNZERO=N\n", "arbilout"},
+      {"arrcpdue", kDocs, "arrcpdue"}, {"arrcpslm", kDocs, "arrcpslm"}, {"arrcpcmp", kDocs, "arrcpcmp"},
+      {"arbalags", kBalanceAgeingScope, "arbalags"},
+      {"armassta", "LINE=0\nPERIOD1=2\n", "armassta"},
+      {"aragislm", kAgeingScope, "aragislm"}, {"arageslm", kAgeingScope, "arageslm"},
+      {"arcrd", "LINE=0\nPERIOD1=1\nPERIOD2=3\nCUSCOD2=ZZZZ\n", "arcrd"},
+      {"armast", "LINE=0\n", "armast"}, {"armasat", "LINE=0\n", "armasat"}, {"armassa", "LINE=0\n", "armassa"},
+      {"archeck", kKinds, "archeck"}, {"arvalvat", kDocs, "arvalvat"},
+      {"arsalcus", kDocs, "arsalcus"}, {"arsalstk", kDocs, "arsalstk"}, {"arsalslm", kDocs, "arsalslm"},
+      {"arsalcux", kDocs, "arsalcux"},
+      {"arsa_asd", kKinds, "arsa_asd"}, {"arsa_ass", kKinds, "arsa_ass"}, {"arsa_acd", kKinds, "arsa_acd"},
+      {"arsa_acs", kKinds, "arsa_acs"},
+      {"arsalprd", "LINE=0\nPERIOD1=2\n", "arsalprd"},
+      {"armasum1", "LINE=0\nCUSCOD2=ZZZZ\n", "armasum1"}, {"armasum2", "LINE=0\nCUSCOD2=ZZZZ\n", "armasum2"},
+      {"oeson", kDocs, "oeson"}, {"oeson", "LINE=0\nDEP1=D1\n", "oeson-d1"}, {"oesod", kDocs, "oesod"}, {"oesoc", kDocs, "oesoc"}, {"oesos", kDocs, "oesos"},
+      {"oesoa", kDocs, "oesoa"}, {"oesob", kDocs, "oesob"},
+      {"oeqtn", kDocs, "oeqtn"}, {"oeqtd", kDocs, "oeqtd"}, {"oeqtc", kDocs, "oeqtc"}, {"oeqts", kDocs, "oeqts"},
+      {"oeqta", kDocs, "oeqta"},
+      {"oebakstk", kLines, "oebakstk"}, {"oebakso", kLines, "oebakso"}, {"oebakcus", kLines, "oebakcus"},
+      {"oebakslm", kLines, "oebakslm"}, {"oebaksup", kLines, "oebaksup"},
+      {"oecanstk", kLines, "oecanstk"}, {"oecanso", kLines, "oecanso"}, {"oecancus", kLines, "oecancus"},
+      {"oecantyp", kLines, "oecantyp"},
+      // Ranges typed in the form choose the documents; each after its
+      // report's run with the whole fixture, so that a reused sort order
+      // still follows the new ranges. The last one is typed backwards.
+      {"artrnivs", "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20260131\n", "artrnivs-jan"},
+      {"arivdues", "LINE=0\nDEP1=*\nASDATE=20260331\nCUSCOD1=C002\nCUSCOD2=C002\n", "arivdues-c002"},
+      {"artrniva", "LINE=0\nDEP1=*\nSLMCOD1=SM02\nSLMCOD2=SM02\n", "artrniva-sm02"},
+      {"oesob", "LINE=0\nDEP1=*\nDOCNUM1=SO0002\nDOCNUM2=SO0004\n", "oesob-so2to4"},
+      {"armast", "LINE=0\nCUSTYP1=02\nCUSTYP2=02\n", "armast-typ02"},
+      {"arrcpslm", "LINE=0\nDEP1=*\nDATE1=20260331\nDATE2=20260301\n", "arrcpslm-backward"},
+      {"arsa_acs", "LINE=0\nDEP1=*\nARAI=Y\nARHS=Y\nARIV=Y\nARDN=Y\nARSR=Y\nAROI=Y\nARRE=Y\nCUSCOD1=C003\nCUSCOD2=C002\n",
+       "arsa_acs-backward"},
+  };
+  const auto before = tables();
+  const char* dump = std::getenv("QV_CATALOGUE_DUMP");
+  for (const Case& c : cases)
+    for (const char* language : {"ENG", "THAI"}) {
+      const std::string file = std::string(c.file) + (language[0] == 'E' ? ".eng.txt" : ".thai.txt");
+      std::string err;
+      ASSERT_EQ(run(c.key, c.scope, language, &err), 0) << file << ": " << err;
+      EXPECT_EQ(err, "") << file;
+      const std::string first = ReadFile(output());
+      if (dump != nullptr) std::ofstream(std::string(dump) + "/" + file, std::ios::binary) << first;
+      EXPECT_EQ(first, ReadFile(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/" + file)) << file;
+      ASSERT_EQ(run(c.key, c.scope, language, &err), 0) << err;
+      EXPECT_EQ(ReadFile(output()), first) << file;
+    }
   EXPECT_TRUE(tables() == before);
 }
 

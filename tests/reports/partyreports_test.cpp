@@ -166,6 +166,8 @@ TEST_F(PartyReports, BroughtForwardBalances) {
   EXPECT_EQ(f4int(ScopeField(db, 173)), 7);
   onSupplier("S9");
   EXPECT_EQ(N(ap, kPayablesFamily, "n_ap_balfwd"), -999999999.0);
+  // Its balance carried forward is not S1's.
+  EXPECT_NEAR(N(ap, kPayablesFamily, "n_ap_balbwd"), 0, 0.001);
 
   TestScope ar(db, kReceivablesFamily);
   onCustomer("C1");
