@@ -1,6 +1,11 @@
 // The payables family: purchase documents, purchase orders, due lists,
 // billing slips, payments, balances as of a date, ageing, activity, status,
 // credit limit, system check and purchase history.
+#include <cstring>
+#include <iterator>
+#include <tuple>
+#include <utility>
+
 #include "reports/catreport.h"
 #include "reports/partycallbacks.h"
 
@@ -157,6 +162,31 @@ const RwtCallback kPayablesFamily[] = {
     {nullptr, nullptr},
 };
 
-void RegisterPayablesReports() {
-  for (const Binding& b : kStarts) RegisterReportStartFunction(b.name, b.start);
+namespace {
+
+// The supplier, document and date ranges that the templates' filters read:
+// a range typed backwards is put in order first, as the start functions do
+// for their own.
+void OrderTypedRanges(CQVData& db) {
+  for (auto [from, to, width] : {std::tuple{4, 5, 10}, {8, 9, 12}, {10, 11, 8}}) OrderRange(db, from, to, width);
 }
+
+template <size_t I>
+int OrderedStart(ReportScope& scope) {
+  OrderTypedRanges(scope.ScopeTables());
+  return kStarts[I].start(scope);
+}
+
+bool PurchaseSide(const char* name) { return std::strncmp(name, "ap_", 3) == 0 || std::strncmp(name, "po_", 3) == 0; }
+
+template <size_t... I>
+void RegisterStarts(std::index_sequence<I...>) {
+  ((kStarts[I].name == nullptr
+        ? void()
+        : RegisterReportStartFunction(kStarts[I].name, PurchaseSide(kStarts[I].name) ? &OrderedStart<I> : kStarts[I].start)),
+   ...);
+}
+
+}  // namespace
+
+void RegisterPayablesReports() { RegisterStarts(std::make_index_sequence<std::size(kStarts)>()); }

@@ -149,6 +149,9 @@ TEST_F(PayablesCatalogueRun, TemplatesPrintTheExpectedFiles) {
       // Document lists with their lines: goods bought, documents paid.
       {"aptrnrrs", "ENG", kEveryDate, "aptrnrrs-lines.eng.txt"},
       {"aptrnrrs", "THAI", kEveryDate, "aptrnrrs-lines.thai.txt"},
+      // Dates and suppliers typed backwards are put in order first.
+      {"aptrnrrs", "ENG", "LINE=0\nDEP1=*\nDATE1=20261231\nDATE2=20251201\nSUPCOD1=S002\nSUPCOD2=S001\n",
+       "aptrnrrs-lines.eng.txt"},
       {"aprcppay", "ENG", kEveryDate, "aprcppay-lines.eng.txt"},
       {"\u0E23/\u0E07811", "ENG", kEveryDate, "appursup.eng.txt"},
       {"appursup", "THAI", kEveryDate, "appursup.thai.txt"},
