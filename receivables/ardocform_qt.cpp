@@ -29,6 +29,7 @@
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/templatedoors.h"
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "ledger/journal.h"
@@ -1049,6 +1050,14 @@ int CArDocForm::OnDelete() {
   if (right == 2 && own < 2) WriteActivityLogKey(db, 563, number.c_str(), TrimmedRight(number).c_str());
   if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
   return kOpDone;
+}
+
+int CArDocForm::CanClose() {
+  // An empty key would name every open document.
+  if (!outputKey_.empty() && CloseDocumentsByPath(outputKey_.c_str()) == 0) return 0;
+  if (kind_ == kArReceipt && CloseDocumentsByPath(Trimmed("ARRCPV" + std::string(settings_.prefix, 2)).c_str()) == 0)
+    return 0;
+  return CDataForm::CanClose();
 }
 
 void CArDocForm::OnEsc() {
