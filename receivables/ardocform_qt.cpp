@@ -130,6 +130,9 @@ int CheckBillTo(CallbackCall& call) {
     const long kept = static_cast<long>(f4double(f->orgnum));
     if (own != kept && ConfirmMessageF(kMsgTakeCustomerBranch, std::to_string(kept).c_str()) != 0)
       f4assignDouble(f->orgnum, own);
+    // The code goes in before the redisplay, which shows the bill-to name.
+    f4assignN(f->billto, code.data(), 10);
+    form->ShowRecord(0, 0);
     return 1;
   }
   SelectARMAS1(db);
@@ -139,7 +142,10 @@ int CheckBillTo(CallbackCall& call) {
     return 0;
   }
   const bool taxOk = CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(f->flgvat)[0], f4ptr(f->docdat));
-  if (taxOk) f4assignDouble(f->orgnum, f4double(m->orgnum));
+  if (taxOk) {
+    f4assignDouble(f->orgnum, f4double(m->orgnum));
+    f4assignN(f->billto, code.data(), 10);
+  }
   RefreshDbfRelation(form->currentTable);
   if (taxOk) form->ShowRecord(0, 0);
   return taxOk ? 1 : 0;
