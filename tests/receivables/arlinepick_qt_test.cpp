@@ -31,6 +31,7 @@
 #include "receivables/armas_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
+#include "stock/pickcells.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "window_fixture.h"
@@ -334,6 +335,39 @@ TEST_F(LinePickerTest, TheWholeOrderWarnsOfAnItemLeftBelowItsReorderLevel) {
     if (r[0] == "IV0000099") items.push_back(r[1]);
   std::sort(items.begin(), items.end());
   EXPECT_EQ(items, (std::vector<std::string>{"OIL-0001", "OIL-0002"}));
+}
+
+// The quantity typed for one order line is checked against the reorder
+// level too (4124) and still taken; without a minimum nothing is said.
+TEST_F(LinePickerTest, AnOrderLineLeavingItsItemBelowTheReorderLevelIsWarnedOf) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  setCompany("ST_LT_REOP", "Y");
+  append("STMIN", {{"STKCOD", "OIL-0001"}, {"LOCCOD", "01"}, {"MINQTY", "100000"}});
+  sale(order, "C0002");
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  DATA4* lines = form->db->OESOIT_data;
+  ASSERT_NE(lines, nullptr);
+  for (const auto& [item, warnings] : {std::pair{"OIL-0001", 1L}, std::pair{"OIL-0002", 0L}}) {
+    SCOPED_TRACE(item);
+    bool found = false;
+    for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1))
+      if (TrimmedRight(f4str(d4field(lines, "STKCOD"))) == item &&
+          TrimmedRight(f4str(d4field(lines, "SONUM"))) == order) {
+        found = true;
+        break;
+      }
+    ASSERT_TRUE(found);
+    SetPickRowMaximum(2);
+    std::string text = "1";
+    CallbackCall call;
+    call.text = &text;
+    call.form = form;
+    boxes.numbers.clear();
+    EXPECT_EQ(vivcmk_remqty(call), 1);
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kMsgOrderLineBelowReorder), warnings);
+  }
 }
 
 // A note's invoice lines are offered only after the old invoice's value is
