@@ -29,6 +29,7 @@
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/templatedoors.h"
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "ledger/journal.h"
@@ -129,6 +130,9 @@ int CheckBillTo(CallbackCall& call) {
     const long kept = static_cast<long>(f4double(f->orgnum));
     if (own != kept && ConfirmMessageF(kMsgTakeCustomerBranch, std::to_string(kept).c_str()) != 0)
       f4assignDouble(f->orgnum, own);
+    // The code goes in before the redisplay, which shows the bill-to name.
+    f4assignN(f->billto, code.data(), 10);
+    form->ShowRecord(0, 0);
     return 1;
   }
   SelectARMAS1(db);
@@ -138,7 +142,10 @@ int CheckBillTo(CallbackCall& call) {
     return 0;
   }
   const bool taxOk = CheckDocumentCustomerTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(f->flgvat)[0], f4ptr(f->docdat));
-  if (taxOk) f4assignDouble(f->orgnum, f4double(m->orgnum));
+  if (taxOk) {
+    f4assignDouble(f->orgnum, f4double(m->orgnum));
+    f4assignN(f->billto, code.data(), 10);
+  }
   RefreshDbfRelation(form->currentTable);
   if (taxOk) form->ShowRecord(0, 0);
   return taxOk ? 1 : 0;
@@ -1049,6 +1056,14 @@ int CArDocForm::OnDelete() {
   if (right == 2 && own < 2) WriteActivityLogKey(db, 563, number.c_str(), TrimmedRight(number).c_str());
   if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
   return kOpDone;
+}
+
+int CArDocForm::CanClose() {
+  // An empty key would name every open document.
+  if (!outputKey_.empty() && CloseDocumentsByPath(outputKey_.c_str()) == 0) return 0;
+  if (kind_ == kArReceipt && CloseDocumentsByPath(Trimmed("ARRCPV" + std::string(settings_.prefix, 2)).c_str()) == 0)
+    return 0;
+  return CDataForm::CanClose();
 }
 
 void CArDocForm::OnEsc() {

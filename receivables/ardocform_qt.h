@@ -41,6 +41,9 @@ class CArDocForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
+  // The previews this form printed are closed first (the user may refuse
+  // one); then the record cycle's own check.
+  int CanClose() override;
   // A line cell changed other cells of its row: the row shown again.
   void RefreshGridRow(FieldDesc& desc) override;
   // The print menus, keys and buttons of the kind (the receipt / tax

@@ -19,15 +19,18 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/runno.h"
+#include "forms/codetable.h"
 #include "forms/subscreen_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "receivables/ardocform_qt.h"
+#include "receivables/ardocheader_qt.h"
 #include "receivables/arlines.h"
 #include "receivables/arpickers.h"
 #include "receivables/arrcppick_qt.h"
 #include "shell/rights.h"
+#include "stock/itemfiles.h"
 #include "stock/linecells.h"
 #include "stock/pickcells.h"
 #include "stock/recalc.h"
@@ -252,7 +255,8 @@ int TakeOrderLine(long rec) {
 
 // The item's stock at the location on the document date against the base
 // quantity: the item's shortage rule decides. 1 take the line.
-int StockAllows(CQVData* db, const std::string& item, const std::string& location, double baseQty, int shortMessage) {
+int StockAllows(CQVData* db, const std::string& item, const std::string& location, double baseQty, int shortMessage,
+                double* onHandOut = nullptr) {
   double onHand = 0, value = 0;
   const std::string date = Text(GetFldARTRN(*db)->docdat);
   const int answer =
@@ -262,6 +266,7 @@ int StockAllows(CQVData* db, const std::string& item, const std::string& locatio
     return 0;
   }
   if (answer < 0) return 0;
+  if (onHandOut != nullptr) *onHandOut = onHand;
   if (CompareQuantities(baseQty, onHand) <= 0) return 1;
   SeekStockItem(db, Fixed(item, 20).c_str());
   char policy = f4ptr(GetFldSTMAS(*db)->negallow)[0];
@@ -283,6 +288,27 @@ int StockAllows(CQVData* db, const std::string& item, const std::string& locatio
   return 1;
 }
 
+// The company's reorder warning: the item's stock at the location, on order
+// in, less what is held for orders and less delivered (base units), against
+// its minimum and safety stock as of the document date.
+void WarnBelowReorder(CQVData* db, const std::string& item, const std::string& location, double onHand,
+                      double delivered, const std::string& unitCode, int message) {
+  if (!Company().warnBelowReorder || db->ISFLD_data == nullptr) return;
+  f4assign(GetFldISFLD(*db)->asdate, Text(GetFldARTRN(*db)->docdat).c_str());
+  if (FindItemLocation(db, Fixed(item, 20).c_str(), Fixed(location, 4).c_str()) != 0) return;
+  const char* found = FindStockMinRecord(db);
+  if (found == nullptr || found[0] != ':') return;
+  STLOC_FLD* l = GetFldSTLOC(*db);
+  STMIN_FLD* mn = GetFldSTMIN(*db);
+  const double left = onHand + f4double(l->locreo) - f4double(l->locres) - delivered;
+  if (CompareQuantities(left, f4double(mn->minqty) + f4double(mn->safeqty)) >= 0) return;
+  std::string unit = Trimmed(unitCode);
+  if (!unit.empty() && SeekCodeEntry(db, "20", unit.c_str()) == 0)
+    unit = Trimmed(Text(SessionLanguage() == 'E' ? GetFldISTAB(*db)->typdes2 : GetFldISTAB(*db)->typdes));
+  ShowWarningBox(message, TrimmedRight(item).c_str(), QtyText(left).c_str(), unit.c_str(),
+                 QtyText(f4double(mn->minqty)).c_str(), QtyText(f4double(mn->safeqty)).c_str());
+}
+
 // F6: every open line of the order at its own location or the one asked.
 int DeliverWholeOrder(OrderRun& run) {
   CQVData* db = run.form->db;
@@ -302,7 +328,12 @@ int DeliverWholeOrder(OrderRun& run) {
     d4go(lines, rec);
     const std::string location = Blank(Text(it->loccod)) ? asked : Text(it->loccod);
     const double qty = f4double(it->remqty);
-    if (!StockAllows(db, Text(it->stkcod), location, qty * f4double(it->tfactor), kMsgWholeOrderShort)) continue;
+    double onHand = 0;
+    if (!StockAllows(db, Text(it->stkcod), location, qty * f4double(it->tfactor), kMsgWholeOrderShort, &onHand))
+      continue;
+    WarnBelowReorder(db, Text(it->stkcod), location, onHand, qty * f4double(it->tfactor), Text(it->tqucod),
+                     kMsgWholeOrderBelowReorder);
+    d4go(lines, rec);
     OrderLinePick pick;
     pick.lineRec = rec;
     pick.qty = qty;
@@ -338,8 +369,13 @@ int PickInvoiceLinesIntoReturn(CArDocForm& form) {
   if (!edit.ok()) return 0;
   CQVData* db = form.db;
   DATA4* docs = form.currentTable;
-  const std::string invoice = Text(GetFldARTRN(*db)->sonum);
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  const std::string invoice = Text(f->sonum);
   if (Blank(invoice)) return 0;
+  // The old invoice's value is confirmed before its lines are offered.
+  form.ShowRecord(0, 0);
+  if (RunSubScreen(form, kInvoiceValueScreen, Layout(kInvoiceValueDialog), nullptr, 0, nullptr, nullptr, 0) != 1) return 0;
+  const double invoiceValue = f4double(f->ivcamt);
   std::vector<ReturnLinePick> picks;
   {
     KeptDocument kept(docs);
@@ -381,6 +417,7 @@ int PickInvoiceLinesIntoReturn(CArDocForm& form) {
   }
   if (picks.empty()) return 0;
   if (WritePickedReturnLines(form.Posting(), picks) != 1) return 0;
+  f4assignDouble(f->ivcamt, invoiceValue);
   return edit.Post();
 }
 
@@ -483,7 +520,10 @@ int vivcmk_remqty(CallbackCall& call) {
   }
   if (ScreenCallback notZero = call.form->ResolveCallback("notzero"))
     if (notZero(call) != 1) return 0;
-  if (!StockAllows(db, Text(it->stkcod), Text(it->loccod), qty * f4double(it->tfactor), kMsgOrderLineShort)) return 0;
+  double onHand = 0;
+  if (!StockAllows(db, Text(it->stkcod), Text(it->loccod), qty * f4double(it->tfactor), kMsgOrderLineShort, &onHand))
+    return 0;
+  WarnBelowReorder(db, Text(it->stkcod), Text(it->loccod), onHand, 0, Text(it->tqucod), kMsgOrderLineBelowReorder);
   f4assignDouble(it->canqty, qty);
   return 1;
 }

@@ -20,6 +20,8 @@ constexpr int kMsgAboveRemaining = 4011;
 constexpr int kMsgOrderLineShort = 4038;
 constexpr int kMsgWholeOrderShort = 4088;
 constexpr int kMsgStockShort = 605;
+constexpr int kMsgOrderLineBelowReorder = 4124;  // warning
+constexpr int kMsgWholeOrderBelowReorder = 4125;  // warning, after the line is added
 
 // The pickers on the document the form shows, in browse mode: 1 when lines
 // were written and the document posted, 0 when nothing was.

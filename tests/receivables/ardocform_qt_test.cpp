@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -555,6 +556,50 @@ TEST_F(SalesDocumentTest, ACreditSaleTakesTheTermsOfItsSalesOrder) {
   EXPECT_EQ(text("SLMCOD"), "S03");
   // A quotation leaves the credit days of the order before.
   EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "PAYTRM")), 45);
+  form->RecordCancel();
+  Settle();
+}
+
+// Another customer billed for a credit sale, typed in its header: one
+// without a tax ID is refused on a VAT document (4316), an unknown code is
+// not on file (2); the one taken shows its name and address under the code
+// and gives the document its branch.
+TEST_F(SalesDocumentTest, ACreditSaleIsBilledToAnotherCustomerTypedInItsHeader) {
+  append("ARMAS", {{"CUSCOD", "C9001"}, {"CUSNAM", "No tax ID"}, {"ORGNUM", "3"}});
+  append("ARMAS", {{"CUSCOD", "C9002"}, {"CUSNAM", "Billed Elsewhere Co."}, {"ADDR01", "12 Silom Road"},
+                   {"TAXID", "0105536000003"}, {"ORGNUM", "4"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  f4assign(d4field(form->currentTable, "FLGVAT"), "1");
+  auto stored = [&](const char* field) { return TrimmedRight(f4str(d4field(form->currentTable, field))); };
+  auto shown = [&](const char* field) {
+    auto* c = form->findChild<QLineEdit*>(QString::fromLatin1(field));
+    return c != nullptr ? c->text().trimmed() : QStringLiteral("<none>");
+  };
+  struct Case {
+    const char* code;
+    std::vector<int> boxes;
+    const char* billTo;
+    const char* name;
+  };
+  const Case cases[] = {{"C9001", {4316}, "", ""},
+                        {"NOSUCH", {2}, "", ""},
+                        {"C9002", {}, "C9002", "Billed Elsewhere Co."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    boxes.numbers.clear();
+    type(form, "BILLTO", c.code);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(boxes.numbers, c.boxes);
+    EXPECT_EQ(stored("BILLTO"), c.billTo);
+    EXPECT_EQ(shown("ISFLD->BILLNAM"), QString::fromLatin1(c.name));
+  }
+  EXPECT_EQ(shown("ISFLD->BILLADR1"), "12 Silom Road");
+  EXPECT_EQ(f4long(d4field(form->currentTable, "ORGNUM")), 4);
   form->RecordCancel();
   Settle();
 }

@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -42,6 +43,7 @@
 #include "forms/fieldedit.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
+#include "forms/templatedoors.h"
 #include "shell/textdlg_qt.h"
 #include "ledger/taxforms_qt.h"
 #include "forms/globaltables.h"
@@ -539,6 +541,54 @@ TEST_F(SalesDocumentPrintTest, ADocumentIsFoundByItsNumberAndItsRemarkKeptUnderI
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(kept[0].find("93|"), std::string::npos) << kept[0];
   EXPECT_NE(kept[0].find("paid by transfer"), std::string::npos) << kept[0];
+}
+
+// Closing a document window closes the previews it printed first, its
+// receipt / tax-invoice previews too for receipts, and no one else's; a
+// preview the user keeps open keeps the window open.
+TEST_F(SalesDocumentPrintTest, ClosingTheWindowClosesItsOwnPreviewsFirst) {
+  struct HooksReset {
+    ~HooksReset() { SetTemplateEditorHooks({}); }
+  } reset;
+  const std::vector<std::string> windowsOpen = {"/out/ARIVCIV.TXT", "/out/ARRCPRE.TXT", "/out/ARRCPVRE.TXT",
+                                         "/out/GLJNL.TXT"};
+  std::vector<std::string> asked;
+  bool refuse = false;
+  TemplateEditorHooks hooks;
+  hooks.openDocuments = [&] {
+    std::vector<OpenDocumentWindow> windows;
+    for (const std::string& path : windowsOpen)
+      windows.push_back({path, nullptr, [&asked, &refuse, path] {
+                           asked.push_back(path);
+                           return !refuse;
+                         }});
+    return windows;
+  };
+  SetTemplateEditorHooks(hooks);
+  struct Case {
+    unsigned command;
+    bool refuse;
+    std::vector<std::string> asked;
+    bool closed;
+  };
+  const Case cases[] = {
+      {kCmdCreditSales, true, {"/out/ARIVCIV.TXT"}, false},
+      {kCmdCreditSales, false, {"/out/ARIVCIV.TXT"}, true},
+      {kCmdReceipts, false, {"/out/ARRCPRE.TXT", "/out/ARRCPVRE.TXT"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + (c.refuse ? " refused" : ""));
+    QPointer<CArDocFrame> frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    asked.clear();
+    refuse = c.refuse;
+    frame->close();
+    Settle();
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(frame == nullptr || !frame->isVisible(), c.closed);
+    delete frame.data();
+    Settle();
+  }
 }
 
 }  // namespace

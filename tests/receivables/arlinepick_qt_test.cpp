@@ -31,6 +31,7 @@
 #include "receivables/armas_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
+#include "stock/pickcells.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "window_fixture.h"
@@ -107,6 +108,18 @@ class LinePickerTest : public qvtest::ArWindowTest {
         f4assign(d4field(d, "NEGALLOW"), policy);
         d4write(d, d4recNo(d), 1);
       }
+    code4initUndo(&cb);
+  }
+  // A field of the company record as stored.
+  void setCompany(const char* field, const char* value) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ISINFO").c_str())) {
+      if (d4top(d) == 0) {
+        f4assign(d4field(d, field), value);
+        d4write(d, d4recNo(d), 1);
+      }
+    }
     code4initUndo(&cb);
   }
   // An open sales order of two lines, one of them delivered in part.
@@ -292,6 +305,111 @@ TEST_F(LinePickerTest, ACancelledOrderIsRefusedAndTheSaleStaysAsItWas) {
   EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgOrderCancelled});
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(rows("STCRD", {"DOCNUM", "SEQNUM"}), before);
+}
+
+// With the company's reorder warning on, a line delivered with the whole
+// order that leaves its item below the minimum plus safety stock is warned
+// about (4125) and still delivered; the item without a minimum is not.
+TEST_F(LinePickerTest, TheWholeOrderWarnsOfAnItemLeftBelowItsReorderLevel) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  setCompany("ST_LT_REOP", "Y");
+  append("STMIN", {{"STKCOD", "OIL-0001"}, {"LOCCOD", "01"}, {"MINQTY", "100000"}, {"SAFEQTY", "5"}});
+  sale(order, "C0002");
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(Company().warnBelowReorder);
+  qvtest::ModalScript script({
+      [](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr);
+        QTimer::singleShot(0, list->ControlAs<QPushButton>(kSelectAllButton), &QPushButton::click);
+      },
+      qvtest::Fill({{"ISFLD->LOCCOD1", "01"}}),
+  });
+  boxes.numbers.clear();
+  EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 1);
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kMsgWholeOrderBelowReorder), 1);
+  std::vector<std::string> items;
+  for (const auto& r : rows("STCRD", {"DOCNUM", "STKCOD"}))
+    if (r[0] == "IV0000099") items.push_back(r[1]);
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (std::vector<std::string>{"OIL-0001", "OIL-0002"}));
+}
+
+// The quantity typed for one order line is checked against the reorder
+// level too (4124) and still taken; without a minimum nothing is said.
+TEST_F(LinePickerTest, AnOrderLineLeavingItsItemBelowTheReorderLevelIsWarnedOf) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  setCompany("ST_LT_REOP", "Y");
+  append("STMIN", {{"STKCOD", "OIL-0001"}, {"LOCCOD", "01"}, {"MINQTY", "100000"}});
+  sale(order, "C0002");
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  DATA4* lines = form->db->OESOIT_data;
+  ASSERT_NE(lines, nullptr);
+  for (const auto& [item, warnings] : {std::pair{"OIL-0001", 1L}, std::pair{"OIL-0002", 0L}}) {
+    SCOPED_TRACE(item);
+    bool found = false;
+    for (int rc = d4top(lines); rc == 0 && !d4eof(lines); rc = d4skip(lines, 1))
+      if (TrimmedRight(f4str(d4field(lines, "STKCOD"))) == item &&
+          TrimmedRight(f4str(d4field(lines, "SONUM"))) == order) {
+        found = true;
+        break;
+      }
+    ASSERT_TRUE(found);
+    SetPickRowMaximum(2);
+    std::string text = "1";
+    CallbackCall call;
+    call.text = &text;
+    call.form = form;
+    boxes.numbers.clear();
+    EXPECT_EQ(vivcmk_remqty(call), 1);
+    EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), kMsgOrderLineBelowReorder), warnings);
+  }
+}
+
+// A note's invoice lines are offered only after the old invoice's value is
+// confirmed: cancelled, nothing is picked and the note stays as it was.
+TEST_F(LinePickerTest, ANoteConfirmsItsOldInvoiceValueBeforeItsLinesAreOffered) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000777"}, {"CUSCOD", "C0002"}, {"DOCDAT", "20260301"},
+                   {"FLGVAT", "2"}, {"VATRAT", "7"}, {"AMOUNT", "600"}, {"NETAMT", "642"}, {"DOCSTAT", "N"}});
+  append("STCRD", {{"DOCNUM", "IV0000777"}, {"SEQNUM", "001"}, {"STKCOD", "OIL-0001"}, {"TRNQTY", "10"},
+                   {"UNITPR", "60"}, {"TRNVAL", "600"}, {"DOCDAT", "20260301"}, {"LOCCOD", "01"}});
+  append("ARTRN", {{"RECTYP", "5"}, {"DOCNUM", "CN0099999"}, {"CUSCOD", "C0002"}, {"DOCDAT", "20260315"},
+                   {"SONUM", "IV0000777"}, {"IVCAMT", "600"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DOCSTAT", "N"}});
+  CArDocForm* form = open(45028);
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "CN0099999");
+  const auto before = rows("STCRD", {"DOCNUM", "SEQNUM"});
+  // Cancelled: no list follows.
+  std::vector<std::string> windows;
+  qvtest::ModalScript cancel({[&windows](QWidget* w) {
+    windows.push_back(w->metaObject()->className());
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NE(dlg->findChild<CFieldEdit*>(QStringLiteral("IVCAMT")), nullptr);
+    dlg->done(2);
+  }});
+  EXPECT_EQ(PickInvoiceLinesIntoReturn(*form), 0);
+  EXPECT_TRUE(cancel.done());
+  EXPECT_EQ(windows, std::vector<std::string>{"CDataDlg"});
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(rows("STCRD", {"DOCNUM", "SEQNUM"}), before);
+  // Confirmed: the invoice's lines are offered next.
+  bool listed = false;
+  qvtest::ModalScript confirm({
+      qvtest::Fill({{"IVCAMT", "600"}}),
+      [&listed](QWidget* w) {
+        listed = qobject_cast<CMultiSelectDlg*>(w) != nullptr;
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+      },
+  });
+  EXPECT_EQ(PickInvoiceLinesIntoReturn(*form), 0);
+  EXPECT_TRUE(confirm.done());
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(form->GetMode(), 0);
 }
 
 }  // namespace
