@@ -1,5 +1,6 @@
 // The supplier file.
 #include "payables/apmas_qt.h"
+#include "payables/poform_qt.h"
 
 #include <string>
 
@@ -192,4 +193,5 @@ void RegisterPayablesFrames() {
   RegisterPayablesCodeChange();
   RegisterFrameFactory(kCmdSupplierFile, [] { return new CApmasFrame; });
   RegisterPurchaseDocumentFrames();
+  RegisterPurchaseOrderFrame();
 }
