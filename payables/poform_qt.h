@@ -9,7 +9,6 @@
 #include "data/runno.h"
 #include "forms/moduleframe_qt.h"
 #include "payables/podoc.h"
-#include "report/rwtreport.h"
 
 class QPushButton;
 
@@ -98,7 +97,3 @@ class CPoprFrame : public CModuleFrame {
 
 // The frame on its menu command.
 void RegisterPurchaseOrderFrame();
-
-// The purchase-order templates' callbacks: "TAXID" (the billing supplier's
-// tax ID, "***" for a billing code no longer on file) and "SeekSup".
-extern const RwtCallback kPoPrintCallbacks[];

@@ -53,13 +53,13 @@ int WriteDocumentApproval(CQVData* db, const DocApprovalTable& t, bool approve, 
   d4unlock(docs);
   if (ok == 1 && rightLevel == 2) {
     if (on && !Blank(before))
-      WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), approver.c_str(),
-                          ShortDate(before).c_str());
+      WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), ShortDate(before).c_str(),
+                          approver.c_str());
     else if (on)
       WriteActivityLogKey(db, t.logApproved, number.c_str(), number.c_str());
     else if (approve)
-      WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), approver.c_str(),
-                          ShortDate(before).c_str());
+      WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), ShortDate(before).c_str(),
+                          approver.c_str());
     else
       WriteActivityLogKey(db, t.logWithdrawn, number.c_str(), number.c_str());
   }
