@@ -6,6 +6,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "qvtables.h"
+#include "stock/stockio.h"
 
 namespace {
 
