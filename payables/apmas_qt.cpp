@@ -1,5 +1,6 @@
 // The supplier file.
 #include "payables/apmas_qt.h"
+#include "payables/apbfform_qt.h"
 #include "payables/poform_qt.h"
 
 #include <string>
@@ -194,4 +195,5 @@ void RegisterPayablesFrames() {
   RegisterFrameFactory(kCmdSupplierFile, [] { return new CApmasFrame; });
   RegisterPurchaseDocumentFrames();
   RegisterPurchaseOrderFrame();
+  RegisterBroughtForwardFrame();
 }

@@ -37,6 +37,7 @@
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
+#include "payables/apbfform_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
@@ -247,7 +248,8 @@ TEST(PurchaseOrderScreenNames, EveryNameResolves) {
   tables["GGLFIX.G"] = kChartFormCallbacks;
   for (const char* f : {"POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G"})
     tables[f] = CPoprForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 12);
+  tables["APTRN.SCN"] = CAptrnForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 14);
 }
 
 }  // namespace
