@@ -1,6 +1,7 @@
 // The supplier file.
 #include "payables/apmas_qt.h"
 #include "payables/apbfform_qt.h"
+#include "payables/apbilform_qt.h"
 #include "payables/poform_qt.h"
 
 #include <string>
@@ -196,4 +197,5 @@ void RegisterPayablesFrames() {
   RegisterPurchaseDocumentFrames();
   RegisterPurchaseOrderFrame();
   RegisterBroughtForwardFrame();
+  RegisterBillingSlipFrame();
 }

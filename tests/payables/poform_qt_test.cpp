@@ -38,6 +38,7 @@
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "payables/apbfform_qt.h"
+#include "payables/apbilform_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
@@ -249,7 +250,8 @@ TEST(PurchaseOrderScreenNames, EveryNameResolves) {
   for (const char* f : {"POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G"})
     tables[f] = CPoprForm::kCallbacks;
   tables["APTRN.SCN"] = CAptrnForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 14);
+  tables["APBIL.SCN"] = CApbilForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 16);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISCOMP.SCN", "SCCOMOWR.G", "GENDATA.G", "SCUSER.SCN", "SCUSER_1.SCN", "SCUSER_2.SCN", "SCGROUP.SCN",
       "SCGROUP_1.SCN", "SCMODUL.SCN", "SCMODUL_1.SCN", "ISLOG.SCN",
       "OESLMADD.SCN",
-      "POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G", "APTRN.SCN",
+      "POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G", "APTRN.SCN", "APBIL.SCN",
   };
   return screens;
 }
