@@ -121,6 +121,10 @@ int PostBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old) {
   if (Text(GetFldAPMAS(*db)->supcod) != supplier) return 0;
   const long supplierRec = d4recNo(mas);
   const Contribution now{Text(a->docdat), Num(a->netamt), Num(a->payamt)};
+  // The remembered values at their field widths.
+  std::string oldSupplier = old.supplier, oldNumber = old.number.empty() ? number : old.number;
+  oldSupplier.resize(10, ' ');
+  oldNumber.resize(12, ' ');
   const Contribution before{old.date, old.net, old.paid};
   const std::vector<char> buffer(d4record(docs), d4record(docs) + d4recWidth(docs));
   // Locks taken here on the old supplier go again at the end.
@@ -132,20 +136,20 @@ int PostBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old) {
       ok = Post(db, now, 1, number);
     } else if (mode == 3) {
       ok = Post(db, now, -1, number);
-    } else if (old.supplier != supplier) {
+    } else if (oldSupplier != supplier) {
       // The old supplier gives its share back under the old date.
-      if (!SeekSupplier(db, old.supplier)) {
-        ShowErrorBox(kMsgBfOldSupplierMissing, TrimmedRight(old.supplier).c_str());
+      if (!SeekSupplier(db, oldSupplier)) {
+        ShowErrorBox(kMsgBfOldSupplierMissing, TrimmedRight(oldSupplier).c_str());
         ok = 0;
       } else if (LockSupplierBalance(db) != 1) {
         ok = 0;
       } else {
-        ok = Post(db, before, -1, old.number.empty() ? number : old.number);
+        ok = Post(db, before, -1, oldNumber);
       }
       d4go(mas, supplierRec);
       if (ok == 1) ok = Post(db, now, 1, number);
     } else {
-      ok = Post(db, before, -1, old.number.empty() ? number : old.number);
+      ok = Post(db, before, -1, oldNumber);
       if (ok == 1) ok = Post(db, now, 1, number);
     }
     if (ok == 1 && mode == 2) f4assignN(a->docstat, "N", 1);

@@ -182,7 +182,8 @@ TEST_F(SlipTest, TheSupplierCheckWarnsAndRefusesOrAsks) {
     SCOPED_TRACE(c.name);
     messages.boxes.clear();
     messages.answers.clear();
-    if (c.answer != 0) messages.answers.push_back(c.answer);
+    // The warning before the question takes the first answer.
+    if (c.answer != 0) messages.answers = {kButtonOk, c.answer};
     EXPECT_EQ(CheckSlipSupplier(&db, c.mode, Pad("S3", 10), Pad(c.supplier, 10), c.hasDocuments), c.accepted);
     EXPECT_EQ(messages.numbers(), c.boxes);
   }

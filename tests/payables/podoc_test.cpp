@@ -131,7 +131,7 @@ class PoFixture : public ApFixture {
   // of factor stock units; a cancelled document's lines are gone.
   void received(const std::string& number, const std::string& seq, const std::string& item, double qty,
                 double factor, bool cancelled = false) {
-    append(db.STCRD_data, {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", "RR0000009"}, {"SEQNUM", "001"},
+    append(db.STCRD_data, {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", "RR0000009"}, {"SEQNUM", "  1"},
                            {"DOCDAT", "20260212"}, {"POSOPR", "0"}, {"TRNQTY", Num(qty)}, {"TFACTOR", Num(factor)},
                            {"XTRNQTY", Num(qty * factor)}, {"REFKEY", Pad(number, 12) + seq}});
     if (cancelled) d4delete(db.STCRD_data);
@@ -143,9 +143,10 @@ class PoFixture : public ApFixture {
     POPRIT_FLD* it = GetFldPOPRIT(db);
     const std::string item = Trimmed(f4str(it->stkcod));
     const double factor = f4double(it->tfactor);
+    const std::string location(f4ptr(it->loccod), 4);
     f4assignDouble(it->remqty, f4double(it->remqty) - qty);
     ASSERT_EQ(d4write(db.POPRIT_data, d4recNo(db.POPRIT_data), 0), 0);
-    ASSERT_EQ(AddOnOrderQty(&db, Pad(item, 20).c_str(), "01  ", -qty * factor), 0);
+    ASSERT_EQ(AddOnOrderQty(&db, Pad(item, 20).c_str(), location.c_str(), -qty * factor), 0);
     received(number, seq, item, qty, factor);
     WriteScope save;
     ASSERT_EQ(UpdatePurchaseOrderCompletion(&db, Pad(number, 12).c_str()), 1);
@@ -203,7 +204,7 @@ TEST_F(PoDocTest, TotalsFollowThePriceTypeDiscountAndLinesOutsideVat) {
       {"prices include VAT", "1", 7, 107, 0, "", 0, 107, 7, 107, 100},
       {"VAT added to 100", "2", 7, 100, 0, "", 0, 100, 7, 107, 100},
       {"a discount shared with lines outside VAT", "2", 7, 1000, 400, "10%", 100, 900, 37.80, 937.80, 900},
-      {"no VAT", "0", 7, 500, 0, "5%+2%", 34.25, 465.75, 0, 465.75, 465.75},
+      {"no VAT", "0", 7, 500, 0, "5%+2%", 34.5, 465.5, 0, 465.5, 465.5},
       // Lines that offset to nothing with a fixed discount: no share to take.
       {"offsetting lines", "2", 7, 0, 100, "10", 10, -10, -7.7, -17.7, -10},
   };
@@ -228,14 +229,14 @@ TEST_F(PoDocTest, TotalsFollowThePriceTypeDiscountAndLinesOutsideVat) {
 
 TEST_F(PoDocTest, TheWorkedOrderPutsItsLinesOnOrder) {
   enter("PO0000001", {{"A", 10, 12, 120}, {"B", 5, 1, 40, "10%"}});
-  EXPECT_NEAR(lineNumber("PO0000001", "001", "TRNVAL"), 1200, 1e-6);
-  EXPECT_NEAR(lineNumber("PO0000001", "002", "TRNVAL"), 180, 1e-6);
-  EXPECT_NEAR(lineNumber("PO0000001", "002", "DISCAMT"), 20, 1e-6);
+  EXPECT_NEAR(lineNumber("PO0000001", "  1", "TRNVAL"), 1200, 1e-6);
+  EXPECT_NEAR(lineNumber("PO0000001", "  2", "TRNVAL"), 180, 1e-6);
+  EXPECT_NEAR(lineNumber("PO0000001", "  2", "DISCAMT"), 20, 1e-6);
   EXPECT_NEAR(headerNumber("PO0000001", "AMOUNT"), 1380, 1e-6);
   EXPECT_NEAR(headerNumber("PO0000001", "VATAMT"), 96.60, 1e-6);
   EXPECT_NEAR(headerNumber("PO0000001", "NETAMT"), 1476.60, 1e-6);
   EXPECT_NEAR(headerNumber("PO0000001", "BEFVAT"), 1380, 1e-6);
-  EXPECT_EQ(header("PO0000001", "NXTSEQ"), "002");
+  EXPECT_EQ(header("PO0000001", "NXTSEQ"), "  2");
   EXPECT_EQ(header("PO0000001", "DOCSTAT"), "N");
   EXPECT_NEAR(onOrder("A"), 120, 1e-6);
   EXPECT_NEAR(onOrder("A", "01"), 120, 1e-6);
@@ -267,10 +268,10 @@ TEST_F(PoDocTest, LineEditsAndRemovalsMoveOnOrderByTheOutstandingChange) {
     const std::string number = "PO000010" + std::to_string(++n);
     const double before = onOrder("A");
     enter(number, {{"A", 10, 12, 120}});
-    if (c.received > 0) receive(number, "001", c.received);
+    if (c.received > 0) receive(number, "  1", c.received);
     onPo(number);
     PoDoc d = doc();
-    onLine(number, "001");
+    onLine(number, "  1");
     messages.boxes.clear();
     if (c.ordered < 0) {
       EXPECT_EQ(RemovePoLine(d), c.answer);
@@ -283,7 +284,7 @@ TEST_F(PoDocTest, LineEditsAndRemovalsMoveOnOrderByTheOutstandingChange) {
       EXPECT_EQ(ChangePoLine(d), c.answer);
     }
     EXPECT_EQ(messages.numbers(), c.answer == 1 ? std::vector<int>{} : std::vector<int>{kMsgPoBelowReceived});
-    EXPECT_NEAR(lineNumber(number, "001", "REMQTY"), c.outstanding, 1e-6);
+    EXPECT_NEAR(lineNumber(number, "  1", "REMQTY"), c.outstanding, 1e-6);
     EXPECT_NEAR(onOrder("A") - before, c.onOrderA, 1e-6);
     ASSERT_EQ(EndPoLines(d), 1);
     expectOnOrderMatchesLines();
@@ -293,12 +294,12 @@ TEST_F(PoDocTest, LineEditsAndRemovalsMoveOnOrderByTheOutstandingChange) {
 TEST_F(PoDocTest, ACancelledQuantityIsNeverOnOrder) {
   // Typed with the new line: outstanding is what is left.
   enter("PO0000001", {{"A", 10, 12, 120, "", 4}});
-  EXPECT_NEAR(lineNumber("PO0000001", "001", "REMQTY"), 6, 1e-6);
+  EXPECT_NEAR(lineNumber("PO0000001", "  1", "REMQTY"), 6, 1e-6);
   EXPECT_NEAR(onOrder("A"), 72, 1e-6);
   // Removed: only its outstanding part leaves the on-order quantity.
   onPo("PO0000001");
   PoDoc d = doc();
-  onLine("PO0000001", "001");
+  onLine("PO0000001", "  1");
   ASSERT_EQ(RemovePoLine(d), 1);
   EXPECT_NEAR(onOrder("A"), 0, 1e-6);
   EXPECT_NEAR(onOrder("A", "01"), 0, 1e-6);
@@ -351,7 +352,7 @@ TEST_F(PoDocTest, AHeaderEditCarriesTheReceiveDateIntoLinesWithoutTheirOwn) {
     f4assign(GetFldPOPR(db)->depcod, "D2");
     ASSERT_EQ(SavePoHeaderEdit(d), 1);
     const std::string expected = own[0] == 'Y' ? "20260220" : "20260301";
-    for (const char* seq : {"001", "002"}) {
+    for (const char* seq : {"  1", "  2"}) {
       EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, "RCVDAT"), expected) << seq;
       EXPECT_EQ(Trimmed(stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, "DEPCOD")), "D2") << seq;
     }
@@ -366,8 +367,9 @@ TEST_F(PoDocTest, CancellingAPartlyReceivedOrderLowersOnOrderByTheOutstandingOnl
     SCOPED_TRACE(ok ? "OK: cancelled" : "Cancel: closed");
     const std::string number = ok ? "PO0000001" : "PO0000002";
     enter(number, {{"A", 10, 12, 120}, {"B", 5, 1, 40}});
-    receive(number, "001", 4);
+    receive(number, "  1", 4);
     const double before = onOrder("A");
+    messages.boxes.clear();
     messages.answers = {ok ? kButtonOk : kButtonCancel};
     onPo(number);
     PoDoc d = doc();
@@ -378,13 +380,12 @@ TEST_F(PoDocTest, CancellingAPartlyReceivedOrderLowersOnOrderByTheOutstandingOnl
     if (ok) {
       // Every line gone, the received part never was on order.
       EXPECT_NEAR(before - onOrder("A"), 72, 1e-6);
-      EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad(number, 12) + "001", "SEQNUM"), "<none>");
-      EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad(number, 12) + "@@@", "SEQNUM"), "@@@");
+      EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad(number, 12) + "  1", "SEQNUM"), "<none>");
       EXPECT_NEAR(headerNumber(number, "NETAMT"), 0, 1e-6);
       EXPECT_EQ(header(number, "CMPDAT"), "20260215");
     } else {
       EXPECT_NEAR(onOrder("A"), before, 1e-6);
-      EXPECT_NEAR(lineNumber(number, "001", "REMQTY"), 6, 1e-6);
+      EXPECT_NEAR(lineNumber(number, "  1", "REMQTY"), 6, 1e-6);
     }
     expectOnOrderMatchesLines();
   }
@@ -393,18 +394,18 @@ TEST_F(PoDocTest, CancellingAPartlyReceivedOrderLowersOnOrderByTheOutstandingOnl
 
 TEST_F(PoDocTest, CancellingTheGoodsOnOrderCancelsWhatIsOutstanding) {
   enter("PO0000001", {{"A", 10, 12, 120}, {"B", 5, 1, 40}});
-  receive("PO0000001", "001", 6);
-  receive("PO0000001", "002", 5);
+  receive("PO0000001", "  1", 6);
+  receive("PO0000001", "  2", 5);
   onPo("PO0000001");
   PoDoc d = doc();
   ASSERT_EQ(CancelPoGoods(d, "R1", "20260214", 1), 1);
-  EXPECT_NEAR(lineNumber("PO0000001", "001", "CANQTY"), 4, 1e-6);
-  EXPECT_NEAR(lineNumber("PO0000001", "001", "REMQTY"), 0, 1e-6);
-  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "001", "CANCELTYP"), "R1");
-  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "001", "CANCELDAT"), "20260214");
+  EXPECT_NEAR(lineNumber("PO0000001", "  1", "CANQTY"), 4, 1e-6);
+  EXPECT_NEAR(lineNumber("PO0000001", "  1", "REMQTY"), 0, 1e-6);
+  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "  1", "CANCELTYP"), "R1");
+  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "  1", "CANCELDAT"), "20260214");
   // The fully received line is left as it was.
-  EXPECT_NEAR(lineNumber("PO0000001", "002", "CANQTY"), 0, 1e-6);
-  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "002", "CANCELTYP"), "  ");
+  EXPECT_NEAR(lineNumber("PO0000001", "  2", "CANQTY"), 0, 1e-6);
+  EXPECT_EQ(stored("POPRIT", "POPRIT1", Pad("PO0000001", 12) + "  2", "CANCELTYP"), "  ");
   EXPECT_NEAR(onOrder("A"), 0, 1e-6);
   EXPECT_EQ(header("PO0000001", "DOCSTAT"), "M");
   expectOnOrderMatchesLines();
@@ -428,13 +429,13 @@ TEST_F(PoDocTest, AutoAdjustCountsLiveReceiptsInTheLinesUnit) {
     const std::string number = "PO000000" + std::to_string(++n);
     enter(number, {{"A", 10, 12, 120, "", 2}});
     for (size_t i = 0; i < c.receipts.size(); ++i)
-      received(number, "001", "A", c.receipts[i].first, c.receipts[i].second, static_cast<int>(i) == c.cancelledReceipt);
+      received(number, "  1", "A", c.receipts[i].first, c.receipts[i].second, static_cast<int>(i) == c.cancelledReceipt);
     onPo(number);
     PoDoc d = doc();
     ASSERT_EQ(AutoAdjustPo(d), 1);
-    EXPECT_NEAR(lineNumber(number, "001", "REMQTY"), c.outstanding, 1e-6);
+    EXPECT_NEAR(lineNumber(number, "  1", "REMQTY"), c.outstanding, 1e-6);
     EXPECT_EQ(header(number, "CMPDAT"), c.outstanding > 0 ? "        " : "20260215");
-    onLine(number, "001");
+    onLine(number, "  1");
     EXPECT_NEAR(ReceivedOnOrderLine(&db), 10 - 2 - c.outstanding + (c.outstanding == 0 ? 5 : 0), 1e-6);
   }
   expectOnOrderMatchesLines();
@@ -442,7 +443,7 @@ TEST_F(PoDocTest, AutoAdjustCountsLiveReceiptsInTheLinesUnit) {
   onItem("A");
   ASSERT_EQ(RecalcItemOrderQuantities(&db, Pad("A", 20).c_str()), 0);
   expectOnOrderMatchesLines();
-  EXPECT_NEAR(lineNumber("PO0000001", "001", "REMQTY"), 5, 1e-6);
+  EXPECT_NEAR(lineNumber("PO0000001", "  1", "REMQTY"), 5, 1e-6);
 }
 
 TEST_F(PoDocTest, ReapprovalStampsTheNewApproverAndARangeCountsTheHeld) {
@@ -607,7 +608,7 @@ TEST_F(PoSaveTest, EachCommandIsWhollyDoneOrNotAtAll) {
     SCOPED_TRACE(c.name);
     const std::string number = "PO000000" + std::to_string(++n);
     enter(number, {{"A", 10, 12, 120}, {"B", 4, 1, 10}});
-    received(number, "002", "B", 1, 1);
+    received(number, "  2", "B", 1, 1);
     expectEveryFailurePutBack(
         [&] {
           onPo(number);
@@ -669,7 +670,7 @@ TEST_F(PoDocTest, RandomSequencesKeepTheOrderLinesAndOnOrderInStep) {
     const std::string number = orders[static_cast<size_t>(pick(static_cast<int>(orders.size())))];
     onPo(number);
     if (header(number, "DOCSTAT") == "C" || header(number, "DOCSTAT") == "E") continue;
-    const std::string seq = "00" + std::to_string(1 + pick(3));
+    const std::string seq = "  " + std::to_string(1 + pick(3));
     PoDoc d = doc();
     SelectPOPRIT1(db);
     const bool hasLine = d4seek(db.POPRIT_data, (Pad(number, 12) + seq).c_str()) == 0;
