@@ -5,6 +5,7 @@
 // every command all or nothing.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@
 #include "payables/aplines.h"
 #include "payables/podoc.h"
 #include "payables/poprint.h"
+#include "report/rwtglobals.h"
 #include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
 #include "stock/docapproval.h"
 #include "stock/orderqty.h"
 #include "stock/stockitems.h"
@@ -561,6 +564,86 @@ TEST_F(PoDocTest, TheTaxIdCallbackNamesTheBillingSupplier) {
     const char* out = static_cast<const char*>(taxId->function(&report, ""));
     EXPECT_EQ(Trimmed(out), c.shown);
   }
+}
+
+std::string Cp874(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* to = out.data();
+  size_t toLeft = out.size();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+// The four templates of an order in both languages print the worked order:
+// the supplier's tax ID, the lines, the VAT and the net amount; the forms
+// with the approver show who approved.
+TEST_F(PoDocTest, TheTemplatesPrintTheWorkedOrderInBothLanguages) {
+  onSupplier("S1");
+  f4assign(GetFldAPMAS(db)->taxid, "0105556012341");
+  ASSERT_EQ(d4write(db.APMAS_data, d4recNo(db.APMAS_data), 0), 0);
+  enter("PO0000001", {{"A", 10, 12, 120}, {"B", 5, 1, 40, "10%"}});
+  onPo("PO0000001");
+  f4assign(GetFldPOPR(db)->authid, "BOSS");
+  f4assign(GetFldPOPR(db)->approve, "20260212");
+  ASSERT_EQ(d4write(db.POPR_data, d4recNo(db.POPR_data), 0), 0);
+  SetReportPathVariables(data(), program + "/SECURE");
+  const RwtCallback* global = GlobalReportCallbacks;
+  GlobalReportCallbacks = kSharedReportCallbacks;
+  for (const char* lang : {"ENG", "THAI"})
+    for (const char* ext : {"RL", "RN", "RLX", "RNX"}) {
+      const std::string file = std::string("POPR.") + ext;
+      SCOPED_TRACE(std::string(lang) + " " + file);
+      const std::string path = program + "/" + lang + "-" + file;
+      WriteFile(path, Cp874(ReadFile(std::string(QV_SOURCE_DIR) + "/resources/lang/" + lang + "/" + file)));
+      const std::string out = data() + "/OUT.TXT";
+      auto report = std::make_unique<CRwtReport>(&db, nullptr, nullptr, kPoPrintCallbacks);
+      report->ForceOutputFile(out, 0);
+      ASSERT_EQ(report->RunTemplate(path.c_str(), 0, 0), 0);
+      const std::string text = ReadFile(out);
+      std::vector<std::string> shown = {"PO0000001", "0105556012341", "1,200.00", "180.00", "96.60", "1,476.60"};
+      shown.push_back(std::string(lang) == "ENG" ? "PURCHASE ORDER" : Cp874("ใบสั่งซื้อ"));
+      if (ext[2] == 'X') shown.push_back("BOSS");
+      for (const std::string& s : shown) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+  GlobalReportCallbacks = global;
+}
+
+// A billing slip's four templates in both languages: the supplier, each
+// document billed with what remains, and the total.
+TEST_F(PoDocTest, TheSlipTemplatesPrintTheDocumentsBilled) {
+  ASSERT_NE(UseAPBIL(db), nullptr);
+  append(db.APTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "RR0000001"}, {"DOCDAT", "20260301"}, {"SUPCOD", "S1"},
+                         {"REFNUM", "INV-77"}, {"NETAMT", "1000"}, {"REMAMT", "1000"}, {"BILREF", "BA0000001"}});
+  append(db.APTRN_data, {{"RECTYP", "5"}, {"DOCNUM", "DN0000001"}, {"DOCDAT", "20260302"}, {"SUPCOD", "S1"},
+                         {"NETAMT", "150"}, {"REMAMT", "150"}, {"BILREF", "BA0000001"}});
+  append(db.APBIL_data, {{"BILNUM", "BA0000001"}, {"BILDAT", "20260310"}, {"SUPCOD", "S1"}, {"NETAMT", "850"},
+                         {"DOCSTAT", "N"}, {"AUTHID", "BOSS"}, {"APPROVE", "20260311"}});
+  SetReportPathVariables(data(), program + "/SECURE");
+  const RwtCallback* global = GlobalReportCallbacks;
+  GlobalReportCallbacks = kSharedReportCallbacks;
+  for (const char* lang : {"ENG", "THAI"})
+    for (const char* ext : {"RL", "RN", "RLX", "RNX"}) {
+      const std::string file = std::string("APBIL.") + ext;
+      SCOPED_TRACE(std::string(lang) + " " + file);
+      const std::string path = program + "/" + lang + "-" + file;
+      WriteFile(path, Cp874(ReadFile(std::string(QV_SOURCE_DIR) + "/resources/lang/" + lang + "/" + file)));
+      const std::string out = data() + "/OUT.TXT";
+      auto report = std::make_unique<CRwtReport>(&db, nullptr, nullptr, nullptr);
+      report->ForceOutputFile(out, 0);
+      ASSERT_EQ(report->RunTemplate(path.c_str(), 0, 0), 0);
+      const std::string text = ReadFile(out);
+      std::vector<std::string> shown = {"BA0000001", "RR0000001", "DN0000001", "INV-77", "1,000.00", "150.00", "850.00"};
+      shown.push_back(std::string(lang) == "ENG" ? "BILLING ACKNOWLEDGEMENT" : Cp874("ใบวางบิล"));
+      if (ext[2] == 'X') shown.push_back("BOSS");
+      for (const std::string& t : shown) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    }
+  GlobalReportCallbacks = global;
 }
 
 // --- All or nothing ---------------------------------------------------------

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "../receivables/window_fixture.h"
 #include "base/textutil.h"
+#include "../receivables/window_fixture.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/codetable.h"
