@@ -231,6 +231,7 @@ const CallbackEntry CAptrnForm::kCallbacks[] = {
     {"vRR_disc", &CheckDiscount},
     {"vRR_calnet", &TakeAmount},
     {"apmas_Add", &QuickAddSupplier},
+    {"w_status", &w_status},
     {"apmas_Edit", &QuickEditSupplier},
     {nullptr, nullptr},
 };

@@ -228,6 +228,7 @@ const CallbackEntry CApbilForm::kCallbacks[] = {
     {"apbilit_BeforeAdd", &LinesBeforeAdd},
     {"apbilit_Delete", &LinesDelete},
     {"apbilit_Esc", &LinesEsc},
+    {"w_status", &w_status},
     {nullptr, nullptr},
 };
 

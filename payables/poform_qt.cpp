@@ -109,10 +109,10 @@ int CheckDate(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   const std::string date = Fixed(*call.text, 8);
   const bool exempt = Company().purchaseOrdersExemptFromPeriodCheck;
-  if (form->GetMode() == 1) return ValidateEntryDate(date.c_str(), "", exempt ? 0 : 1, 1) ? 1 : 0;
-  if (!exempt && !ValidateEntryDate(date.c_str(), "", 2, 1)) return 0;
+  if (form->GetMode() == 1) return exempt ? 1 : ValidateEntryDate(date.c_str(), "1", 1, 1);
+  if (!exempt && !ValidateEntryDate(date.c_str(), "1", 2, 1)) return 0;
   if (date == form->Doc().image.date) return 1;
-  if (!exempt && !ValidateEntryDate(form->Doc().image.date.c_str(), "", 2, 1)) return 0;
+  if (!exempt && !ValidateEntryDate(form->Doc().image.date.c_str(), "1", 2, 1)) return 0;
   return ConfirmMessage(kMsgPoDateChanged) ? 1 : 0;
 }
 
@@ -662,6 +662,7 @@ const CallbackEntry CPoprForm::kCallbacks[] = {
     {"gf_noEdit", &LineReceiptDate},
     {"br_noEditStkdes", &DescriptionEnterable},
     {"vpo_loccod", &CheckLocation},
+    {"w_status", &w_status},
     // The quick-adds of the supplier, item and ship-to lists.
     {"apmas_Add", &QuickAddSupplier},
     {"apmas_Edit", &QuickEditSupplier},
