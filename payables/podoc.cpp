@@ -260,6 +260,28 @@ int AddPoLine(PoDoc& doc) {
   return 1;
 }
 
+int AddPoSetLine(PoDoc& doc, bool keep, const std::function<int()>& pick) {
+  CQVData* db = doc.db;
+  DATA4* lines = UsePOPRIT(*db);
+  if (!NumberPoLine(doc)) return -1;
+  const std::string row(d4record(lines), static_cast<size_t>(d4recWidth(lines)));
+  if (pick() != 1) return -1;
+  if (keep) {
+    std::memcpy(d4record(lines), row.data(), row.size());
+    POPRIT_FLD* it = GetFldPOPRIT(*db);
+    f4assignDouble(it->unitpr, 0);
+    SetText(it->disc, std::string(10, ' '));
+    f4assignDouble(it->discamt, 0);
+    f4assignDouble(it->trnval, 0);
+    WriteScope save;
+    if (save.Append(lines) != 0) save.Fail();
+    if (save.Commit() != 0) return -1;
+  }
+  doc.linesChanged = true;
+  EndPoLines(doc);
+  return 1;
+}
+
 int RememberPoLine(PoDoc& doc) {
   POPRIT_FLD* it = GetFldPOPRIT(*doc.db);
   doc.savedAmount = Num(it->trnval);

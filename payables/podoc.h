@@ -7,6 +7,7 @@
 // database object, without a window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct CQVData;
@@ -80,6 +81,13 @@ int NumberPoLine(PoDoc& doc);
 // cancelled, numbered, appended and that outstanding part put on order, in
 // one save; then the header's amounts. 1 or -1.
 int AddPoLine(PoDoc& doc);
+// poprit_Add of a product set after question 4642: pick adds the
+// components' lines (answering 1 when it added some); with keep the set's
+// own line follows them, numbered before them, unpriced and appended as it
+// stands (its components carry the on-order quantities). The header is
+// worked out again from the lines and written. 1, or -1 when nothing was
+// picked.
+int AddPoSetLine(PoDoc& doc, bool keep, const std::function<int()>& pick);
 // poprit_BeforeEdit.
 int RememberPoLine(PoDoc& doc);
 // poprit_Edit: the outstanding quantity follows the change (4027 when it

@@ -508,20 +508,7 @@ int LineAdd(CallbackCall& call) {
     // A set: its components come in through the picker; the set's own line
     // stays, unpriced, when the user keeps it.
     const bool keepRow = AskMessage(kMsgPoSetLine);
-    if (!NumberPoLine(form->Doc())) return -1;
-    const std::string row(d4record(db.POPRIT_data), static_cast<size_t>(d4recWidth(db.POPRIT_data)));
-    const int picked = PickPoSetComponents(form, call.desc);
-    if (picked != 1) return -1;
-    if (keepRow) {
-      std::memcpy(d4record(db.POPRIT_data), row.data(), row.size());
-      POPRIT_FLD* it = LineOf(*form);
-      f4assignDouble(it->unitpr, 0);
-      SetText(it->disc, std::string(10, ' '));
-      f4assignDouble(it->discamt, 0);
-      f4assignDouble(it->trnval, 0);
-      if (AddPoLine(form->Doc()) != 1) return -1;
-    }
-    EndPoLines(form->Doc());
+    if (AddPoSetLine(form->Doc(), keepRow, [&] { return PickPoSetComponents(form, call.desc); }) != 1) return -1;
     form->ReloadGrid(form->LinesGrid(), 0);
     return 2;
   }

@@ -294,6 +294,60 @@ TEST_F(PoDocTest, LineEditsAndRemovalsMoveOnOrderByTheOutstandingChange) {
   }
 }
 
+// A product set: the components come in through the pick; kept, the set's
+// own line stands before them unpriced and puts nothing on order itself.
+TEST_F(PoDocTest, ASetLineKeptOrNotAfterItsComponents) {
+  addItem("S", "AVG", {{"STKTYP", "2"}});
+  struct Case {
+    const char* name;
+    bool keep;
+    int picked;
+    int answer;
+    std::vector<std::string> items;  // in line order
+  };
+  const Case cases[] = {
+      {"kept", true, 1, 1, {"S", "A", "B"}},
+      {"not kept", false, 1, 1, {"A", "B"}},
+      {"nothing picked", true, 0, -1, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string number = "PO000000" + std::to_string(++n);
+    enter(number, {});
+    const double before = onOrder("A");
+    onPo(number);
+    PoDoc d = doc();
+    StartPoLine(d);
+    f4assign(GetFldPOPRIT(db)->stkcod, "S");
+    f4assignDouble(GetFldPOPRIT(db)->ordqty, 2);
+    f4assignDouble(GetFldPOPRIT(db)->remqty, 2);
+    f4assignDouble(GetFldPOPRIT(db)->tfactor, 1);
+    f4assignDouble(GetFldPOPRIT(db)->unitpr, 99);
+    ApplyPoLineDiscount(&db);
+    const int rc = AddPoSetLine(d, c.keep, [&] {
+      if (c.picked == 0) return 0;
+      // The picker adds each component with its own on-order step.
+      EXPECT_EQ(addLine(d, {"A", 2, 12, 10}), 1);
+      EXPECT_EQ(addLine(d, {"B", 4, 1, 5}), 1);
+      return 1;
+    });
+    EXPECT_EQ(rc, c.answer);
+    std::vector<std::string> items;
+    for (const char* seq : {"  1", "  2", "  3"}) {
+      const std::string item = stored("POPRIT", "POPRIT1", Pad(number, 12) + seq, "STKCOD");
+      if (item != "<none>") items.push_back(Trimmed(item));
+    }
+    EXPECT_EQ(items, c.items);
+    if (c.keep && c.answer == 1) {
+      EXPECT_NEAR(lineNumber(number, "  1", "TRNVAL"), 0, 1e-6);
+      EXPECT_NEAR(lineNumber(number, "  1", "UNITPR"), 0, 1e-6);
+    }
+    EXPECT_NEAR(onOrder("A") - before, c.answer == 1 ? 24 : 0, 1e-6);
+    if (c.answer == 1) EXPECT_NEAR(headerNumber(number, "AMOUNT"), 40, 1e-6);
+  }
+}
+
 TEST_F(PoDocTest, ACancelledQuantityIsNeverOnOrder) {
   // Typed with the new line: outstanding is what is left.
   enter("PO0000001", {{"A", 10, 12, 120, "", 4}});
