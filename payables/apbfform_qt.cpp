@@ -259,8 +259,8 @@ bool CAptrnForm::InitialUpdate() {
     }
   LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
   SetTitleText(settings_.prefix,
-               Trimmed(settings_.description) + " " +
-                   ResourceString(kStrBfTitle).section(QLatin1Char('\n'), 1, 1).toStdString());
+               Trimmed(settings_.description) + " (" +
+                   ResourceString(kStrBfTitle).section(QLatin1Char('\n'), 1, 1).toStdString() + ")");
   DATA4* docs = formDb.APTRN_data;
   d4tagSelect(docs, d4tag(docs, "APTRN2"));
   SetDbfFilter(docs, &BroughtForwardOnly, docs);
