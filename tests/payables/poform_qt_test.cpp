@@ -41,6 +41,7 @@
 #include "payables/apbilform_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -236,6 +237,67 @@ TEST_F(PurchaseOrderWindowTest, TheWorkedOrderIsTypedAndPutOnOrder) {
   EXPECT_NEAR(onOrder("RIC-0001") - riceBefore, 10 * std::atof(factor.c_str()), 1e-6);
   EXPECT_NEAR(onOrder("SAU-0001") - sauceBefore, 5 * std::atof(stored("STMAS", "STKCOD", "SAU-0001", "PFACTOR").c_str()),
               1e-6);
+}
+
+// An order approved and its approval withdrawn from the toolbar, asking
+// 650 and 652; a withdrawal of an order never approved says so (77). An
+// order in status 'I' does not print (4239); one in 'O' shows in the
+// preview only.
+TEST_F(PurchaseOrderWindowTest, ApprovalFromTheToolbarAndPrintingByStatus) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                  {"DOCSTAT", "N"}});
+  CPoprFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  auto show = [&] {
+    ASSERT_EQ(d4seek(form->currentTable, "0PO0000901"), 0);
+    form->ShowRecord();
+    Settle();
+  };
+  show();
+  struct Step {
+    int command;
+    std::vector<int> boxes;
+    bool approved;
+  };
+  const Step steps[] = {
+      {kCmdPoCancelApproval, {77}, false},
+      {kCmdPoApprove, {650}, true},
+      {kCmdPoCancelApproval, {652}, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    boxes.numbers.clear();
+    clickButton(frame, s.command);
+    EXPECT_EQ(boxes.numbers, s.boxes);
+    EXPECT_EQ(stored("POPR", "PONUM", "PO0000901", "APPROVE").empty(), !s.approved);
+    show();
+  }
+
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<int> mayPrint;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { mayPrint.push_back(r.mayPrint); });
+  struct Case {
+    const char* status;
+    std::vector<int> previews;
+    std::vector<int> boxes;
+  };
+  const Case cases[] = {{"I", {}, {4239}}, {"O", {0}, {}}, {"N", {1}, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    show();
+    f4assign(GetFldPOPR(*form->db)->docstat, c.status);
+    ASSERT_EQ(d4write(form->currentTable, d4recNo(form->currentTable), 0), 0);
+    form->ShowRecord();
+    mayPrint.clear();
+    boxes.numbers.clear();
+    form->OnPrintCommand(kCmdPoPrintForm1);
+    Settle();
+    EXPECT_EQ(mayPrint, c.previews);
+    EXPECT_EQ(boxes.numbers, c.boxes);
+  }
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
 }
 
 TEST(PurchaseOrderScreenNames, EveryNameResolves) {
