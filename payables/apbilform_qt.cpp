@@ -239,7 +239,7 @@ bool CApbilForm::InitialUpdate() {
   if (!FirstUpdate()) return false;
   db = &formDb;
   const char* menuType = GetMenuDocType();
-  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "BA";
+  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "BR";
   std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
   std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
   for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseISTAB, &UseARTRNRM, &UseAPBIL, &UseAPTRN, &UseSTCRD, &UseISFLD,

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,6 +35,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
@@ -39,6 +43,7 @@
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 
 namespace {
 
@@ -190,6 +195,48 @@ TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
     EXPECT_EQ(shown, c.boxes);
     EXPECT_GE(stored("APTRN", "DOCNUM", c.number, "NETAMT"), 0);
   }
+}
+
+// A new slip saved in the window opens the pick list at once; the
+// document chosen there goes onto the slip with its remaining amount.
+TEST_F(BfSlipWindowTest, ANewSlipPicksItsSuppliersDocuments) {
+  append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR9000021"}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
+                   {"DUEDAT", "20260410"}, {"NETAMT", "700"}, {"REMAMT", "700"}, {"BILREF", "~"}, {"DOCSTAT", "N"},
+                   {"NXTSEQ", "  1"}});
+  auto* frame = open<CApbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  CApbilForm* form = frame->SlipForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "SUPCOD", "V0001");
+  int lists = 0;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    auto* list = qobject_cast<CMultiSelectDlg*>(modal.data());
+    if (list == nullptr || lists++ > 0) return;
+    QTimer::singleShot(0, [list, modal] {
+      if (!modal) return;
+      QTest::keyClick(list->Grid(), Qt::Key_Return);
+      QCoreApplication::processEvents();
+      if (modal) QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    });
+  });
+  driver.start(30);
+  boxes.numbers.clear();
+  form->RunCommand(kCmdSave);
+  Settle();
+  qvtest::WaitFor([&] { return lists > 0 && QApplication::activeModalWidget() == nullptr; });
+  Settle();
+  driver.stop();
+  EXPECT_EQ(lists, 1) << ::testing::PrintToString(boxes.numbers);
+  const std::string slip = TrimmedRight(f4str(d4field(form->currentTable, "BILNUM")));
+  ASSERT_EQ(slip.substr(0, 2), "BR") << slip;
+  EXPECT_NEAR(stored("APBIL", "BILNUM", slip, "NETAMT"), 700, 0.001);
+  EXPECT_EQ(form->GetMode(), 0);
 }
 
 TEST_F(BfSlipWindowTest, TheSlipWindowShowsItsDocumentsAndItsPrintMenu) {
