@@ -402,6 +402,20 @@ int CApbilForm::PickDocuments() {
   return rc;
 }
 
+bool CApbilForm::OnOtherCommand(int command) {
+  if (command != kCmdSlipPick) return false;
+  PickCommand();
+  return true;
+}
+
+void CApbilForm::PickCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  BeginLines();
+  if (GetMode() != 2) return;
+  PickDocuments();
+  EndLines();
+}
+
 void CApbilForm::BeginLines() {
   if (GetMode() != 0 || IsNoRecord()) return;
   SetMode(2);
@@ -516,8 +530,10 @@ void CApbilForm::OnPrintCommand(int command) {
   const std::string control = SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0
                                   ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV"))
                                   : " ";
-  if (!control.empty() && control[0] != '0' &&
-      (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0 || status == 'O'))
+  // An order over its limits ('O') shows in the preview but never prints
+  // from it, whatever the series' print control.
+  if (status == 'O' || (!control.empty() && control[0] != '0' &&
+                        (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)))
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
   PrintDocumentForm(*this, outputKey_.c_str(), 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
@@ -541,13 +557,7 @@ CApbilFrame::CApbilFrame(QWidget* parent) : CModuleFrame(parent) {
 
 bool CApbilFrame::OnFrameCommand(int command) {
   switch (command) {
-    case kCmdSlipPick:
-      if (!form_->IsNoRecord()) {
-        form_->BeginLines();
-        form_->PickDocuments();
-        form_->EndLines();
-      }
-      return true;
+    case kCmdSlipPick: form_->PickCommand(); return true;
     case kCmdSlipLineEntry:
     case kCmdSlipLineEntryKey: form_->BeginLines(); return true;
     case kCmdCancelDocument: form_->CancelCommand(); return true;

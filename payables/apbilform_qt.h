@@ -36,10 +36,14 @@ class CApbilForm : public CDataForm {
   int OnDelete() override;
   void OnEsc() override;
   void OnPrintCommand(int command) override;
+  // The pick a new slip posts for itself.
+  bool OnOtherCommand(int command) override;
 
   // The billable documents of the slip's supplier chosen and put on it. 1
   // when some were.
   int PickDocuments();
+  // 41506: edit mode, the pick, the total, back to browse.
+  void PickCommand();
   void BeginLines();
   void EndLines();
   void CancelCommand();

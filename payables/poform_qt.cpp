@@ -999,8 +999,10 @@ void CPoprForm::OnPrintCommand(int command) {
   report->SetAfterPrintCallback(&PoAfterPrint);
   SetAuthorizingUser(SessionUserId());
   const std::string control = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
-  if (!control.empty() && control[0] != '0' &&
-      (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0 || status == 'O'))
+  // An order over its limits ('O') shows in the preview but never prints
+  // from it, whatever the series' print control.
+  if (status == 'O' || (!control.empty() && control[0] != '0' &&
+                        (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)))
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
   PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);

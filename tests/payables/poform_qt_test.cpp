@@ -42,6 +42,7 @@
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
+#include "stock/docapproval.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -239,8 +240,8 @@ TEST_F(PurchaseOrderWindowTest, TheWorkedOrderIsTypedAndPutOnOrder) {
               1e-6);
 }
 
-// An order approved and its approval withdrawn from the toolbar, asking
-// 650 and 652; a withdrawal of an order never approved says so (77). An
+// An order approved and its approval withdrawn from the toolbar, each after
+// its question; a withdrawal of an order never approved says so (77). An
 // order in status 'I' does not print (4239); one in 'O' shows in the
 // preview only.
 TEST_F(PurchaseOrderWindowTest, ApprovalFromTheToolbarAndPrintingByStatus) {
@@ -262,9 +263,13 @@ TEST_F(PurchaseOrderWindowTest, ApprovalFromTheToolbarAndPrintingByStatus) {
   };
   const Step steps[] = {
       {kCmdPoCancelApproval, {77}, false},
-      {kCmdPoApprove, {650}, true},
-      {kCmdPoCancelApproval, {652}, false},
+      {kCmdPoApprove, {kMsgDocApproveUnprinted, 0}, true},
+      {kCmdPoCancelApproval, {0}, false},
   };
+  // The demonstration series asks before approving an unprinted order.
+  boxes.answers[kMsgDocApproveUnprinted] = kButtonOk;
+  // The questions 650 and 652 show as texts (box 0).
+  boxes.answers[0] = kButtonOk;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.command);
     boxes.numbers.clear();
