@@ -18,6 +18,7 @@
 #include "data/writescope.h"
 #include "engine/date4.h"
 #include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
@@ -447,6 +448,16 @@ void CAptrnForm::RangeApproveCommand() {
   ShowRecord();
 }
 
+// Search by number (53601) and by the supplier's invoice number (53613).
+static void SearchBroughtForward(CDataForm& form, const char* prefix, bool byInvoice) {
+  if (form.GetMode() != 0) return;
+  constexpr int kStrDocumentNo = 28500, kStrInvoiceNo = 28518;
+  const std::string label = SplitCommandText(LoadResourceString(byInvoice ? kStrInvoiceNo : kStrDocumentNo)).prompt;
+  const std::string spec = byInvoice ? "sn2, APTRN10, 15, 0, " + label + ", XXXXXXXXXXXXXXX, 1, 1"
+                                     : std::string(prefix, 2) + ", APTRN7, 12, 2, " + label + ", @@, 1, 1";
+  FindRecordByKey(form, spec.c_str(), byInvoice ? nullptr : prefix);
+}
+
 CAptrnFrame::CAptrnFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -465,6 +476,8 @@ bool CAptrnFrame::OnFrameCommand(int command) {
     case kCmdBfEditAmounts:
     case kCmdBfEditAmountsKey: form_->EditAmountsCommand(); return true;
     case kCmdBfRemark: form_->RemarkCommand(); return true;
+    case kCmdFindKey: SearchBroughtForward(*form_, form_->Settings().prefix, false); return true;
+    case kCmdBfSearchInvoice: SearchBroughtForward(*form_, form_->Settings().prefix, true); return true;
     case kCmdBfApprove: form_->ApproveCommand(true); return true;
     case kCmdBfCancelApproval: form_->ApproveCommand(false); return true;
     case kCmdBfRangeApprove: form_->RangeApproveCommand(); return true;

@@ -15,6 +15,7 @@ constexpr int kCmdBroughtForward = 45001;
 constexpr int kCmdBfEditAmounts = 1504;
 constexpr int kCmdBfEditAmountsKey = 53606;
 constexpr int kCmdBfRemark = 53518;
+constexpr int kCmdBfSearchInvoice = 53613;
 constexpr int kCmdBfApprove = 53520;
 constexpr int kCmdBfCancelApproval = 53521;
 constexpr int kCmdBfRangeApprove = 53522;

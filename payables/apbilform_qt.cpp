@@ -22,6 +22,7 @@
 #include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
@@ -541,6 +542,15 @@ void CApbilForm::OnPrintCommand(int command) {
   ShowRecord();
 }
 
+// Search by number (53601).
+static void SearchSlip(CDataForm& form, const char* prefix) {
+  if (form.GetMode() != 0) return;
+  constexpr int kStrDocumentNo = 28500;
+  const std::string label = SplitCommandText(LoadResourceString(kStrDocumentNo)).prompt;
+  const std::string spec = std::string(prefix, 2) + ", APBIL1, 12, 2, " + label + ", @@";
+  FindRecordByKey(form, spec.c_str(), prefix);
+}
+
 CApbilFrame::CApbilFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -560,6 +570,7 @@ bool CApbilFrame::OnFrameCommand(int command) {
     case kCmdSlipPick: form_->PickCommand(); return true;
     case kCmdSlipLineEntry:
     case kCmdSlipLineEntryKey: form_->BeginLines(); return true;
+    case kCmdFindKey: SearchSlip(*form_, form_->Settings().prefix); return true;
     case kCmdCancelDocument: form_->CancelCommand(); return true;
     case kCmdSlipRemark: form_->RemarkCommand(); return true;
     case kCmdSlipApprove: form_->ApproveCommand(true); return true;

@@ -25,6 +25,7 @@
 #include "forms/choiceboxes.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
 #include "forms/fieldedit.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks.h"
@@ -1010,6 +1011,15 @@ void CPoprForm::OnPrintCommand(int command) {
   ShowRecord();
 }
 
+// Search by number (53601).
+static void SearchOrder(CDataForm& form, const char* prefix) {
+  if (form.GetMode() != 0) return;
+  constexpr int kStrDocumentNo = 28500;
+  const std::string label = SplitCommandText(LoadResourceString(kStrDocumentNo)).prompt;
+  const std::string spec = std::string(prefix, 2) + ", POPR1, 12, 2, " + label + ", @@";
+  FindRecordByKey(form, spec.c_str(), prefix);
+}
+
 CPoprFrame::CPoprFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -1031,6 +1041,7 @@ bool CPoprFrame::OnFrameCommand(int command) {
     case kCmdPoLineEntryKey:
       if (idle) form_->BeginPoLineEdit(0);
       return true;
+    case kCmdFindKey: SearchOrder(*form_, form_->Settings().prefix); return true;
     case kCmdCancelDocument: form_->CancelDocumentCommand(); return true;
     case kCmdPoCancelGoods: form_->CancelGoodsCommand(); return true;
     case kCmdPoAutoAdjust: form_->AutoAdjustCommand(); return true;
