@@ -31,6 +31,7 @@
 #include "ledger/docappend.h"
 #include "payables/apbalance.h"
 #include "payables/apslip.h"
+#include "payables/poform_qt.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
@@ -354,6 +355,10 @@ int CApbilForm::OnDelete() {
 }
 
 void CApbilForm::OnEsc() { SetFieldsEditable(1); }
+
+int CApbilForm::OwnCommandState(int command) const {
+  return command == kCmdSlipRemark ? DocumentRemarkState(*this) : -1;
+}
 
 int CApbilForm::PickDocuments() {
   if (IsNoRecord()) return 0;

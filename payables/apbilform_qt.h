@@ -36,6 +36,7 @@ class CApbilForm : public CDataForm {
   int OnDelete() override;
   void OnEsc() override;
   void OnPrintCommand(int command) override;
+  int OwnCommandState(int command) const override;
   // The pick a new slip posts for itself.
   bool OnOtherCommand(int command) override;
 

@@ -847,6 +847,18 @@ int CPoprForm::OnDelete() {
 
 void CPoprForm::OnEsc() { SetPoHeaderEditable(1); }
 
+int DocumentRemarkState(const CDataForm& form) {
+  if (form.IsNoRecord() || form.GetMode() != 0 || form.currentTable == nullptr || d4eof(form.currentTable)) return 0;
+  const bool add = form.rights[kRightAdd] != 0, edit = form.rights[kRightEdit] != 0;
+  if (!add && !edit) return 0;
+  FIELD4* count = d4field(form.currentTable, "PRNCNT");
+  return count != nullptr && f4long(count) > 0 && !edit ? 0 : 1;
+}
+
+int CPoprForm::OwnCommandState(int command) const {
+  return command == kCmdPoRemark ? DocumentRemarkState(*this) : -1;
+}
+
 int CPoprForm::ApprovalLevel() {
   const int own = SeekSeries() ? std::atoi(Field(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str()) : 0;
   return own >= 1 ? own : Company().approvalLevel;

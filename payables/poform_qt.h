@@ -42,6 +42,7 @@ class CPoprForm : public CDataForm {
   void OnEsc() override;
   void OnPrintCommand(int command) override;
   void RefreshGridRow(FieldDesc& desc) override;
+  int OwnCommandState(int command) const override;
 
   // Every header field editable (1) or read-only (0); the tab pages and
   // the "Auto Adjust On Order" button with them.
@@ -97,3 +98,8 @@ class CPoprFrame : public CModuleFrame {
 
 // The frame on its menu command.
 void RegisterPurchaseOrderFrame();
+
+// The remark command of an order or a billing slip: at rest on a record,
+// for a user with the add or the edit right, and once it was printed only
+// with the edit right.
+int DocumentRemarkState(const CDataForm& form);
