@@ -305,6 +305,36 @@ TEST_F(PurchaseOrderWindowTest, ApprovalFromTheToolbarAndPrintingByStatus) {
   SetReportPathVariables("", "");
 }
 
+// The remark command: at rest, with the add or the edit right; once the
+// order was printed, only with the edit right.
+TEST_F(PurchaseOrderWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                  {"DOCSTAT", "N"}});
+  CPoprFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  ASSERT_EQ(d4seek(form->currentTable, "0PO0000901"), 0);
+  form->ShowRecord();
+  struct Case {
+    const char* name;
+    char add, edit;
+    long printed;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"both rights", 1, 1, 0, true},      {"add only", 1, 0, 0, true},   {"neither", 0, 0, 0, false},
+      {"printed, add only", 1, 0, 1, false}, {"printed, edit", 0, 1, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->rights.fill(1);
+    form->rights[kRightAdd] = c.add;
+    form->rights[kRightEdit] = c.edit;
+    f4assignLong(GetFldPOPR(*form->db)->prncnt, c.printed);
+    EXPECT_EQ(form->CommandEnabled(kCmdPoRemark), c.enabled);
+  }
+}
+
 TEST(PurchaseOrderScreenNames, EveryNameResolves) {
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
