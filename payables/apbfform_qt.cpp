@@ -188,6 +188,26 @@ int CheckDiscount(CallbackCall& call) {
   return 1;
 }
 
+// "rcvrc_BeforeAdd": a reference naming this document and its kind.
+int NewReference(CallbackCall& call) {
+  CAptrnForm* form = FormOf(call);
+  if (form == nullptr || form->db->APRCPIT_data == nullptr) return 0;
+  APTRN_FLD* a = GetFldAPTRN(*form->db);
+  APRCPIT_FLD* it = GetFldAPRCPIT(*form->db);
+  d4blank(form->db->APRCPIT_data);
+  f4assignN(it->docnum, f4ptr(a->docnum), 12);
+  f4assignN(it->rectyp, f4ptr(a->rectyp), 1);
+  return 1;
+}
+int ReferenceChanged(CallbackCall& call) {
+  if (CAptrnForm* form = FormOf(call)) form->MarkReferencesChanged();
+  return 0;
+}
+int LeaveReferences(CallbackCall& call) {
+  if (CAptrnForm* form = FormOf(call)) form->EndReferences();
+  return 1;
+}
+
 DocApprovalTable ApprovalTable(CQVData* db) {
   DocApprovalTable t;
   APTRN_FLD* f = GetFldAPTRN(*db);
@@ -231,6 +251,10 @@ const CallbackEntry CAptrnForm::kCallbacks[] = {
     {"vRR_amount", &TakeNonZeroAmount},
     {"vRR_disc", &CheckDiscount},
     {"vRR_calnet", &TakeAmount},
+    {"rcvrc_BeforeAdd", &NewReference},
+    {"rcvrc_Add", &ReferenceChanged},
+    {"rcvrc_Delete", &ReferenceChanged},
+    {"rcvrc_Esc", &LeaveReferences},
     {"apmas_Add", &QuickAddSupplier},
     {"w_status", &w_status},
     {"apmas_Edit", &QuickEditSupplier},
@@ -420,6 +444,27 @@ void CAptrnForm::EditAmountsCommand() {
   if (GetMode() != 2) editAmounts_ = editAmountsRequest_ = false;
 }
 
+void CAptrnForm::ReferencesCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  editAmounts_ = true;
+  SetMode(2);
+  referencesChanged_ = false;
+  BeginGridEdit(0, 1);
+}
+
+void CAptrnForm::EndReferences() {
+  constexpr int kLogReferencesChanged = 561;
+  const std::string number = Field(GetFldAPTRN(formDb)->docnum);
+  WriteScope save;
+  if (save.Write(currentTable, d4recNo(currentTable)) != 0) save.Fail();
+  save.Commit();
+  if (referencesChanged_ && rights[kRightEdit] == 2)
+    WriteActivityLogKey(&formDb, kLogReferencesChanged, number.c_str(), TrimmedRight(number).c_str());
+  referencesChanged_ = editAmounts_ = editAmountsRequest_ = false;
+  SetFieldsEditable(1);
+  BackToBrowse(true);
+}
+
 void CAptrnForm::RemarkCommand() {
   if (IsNoRecord() || GetMode() == 1) return;
   APTRN_FLD* a = GetFldAPTRN(formDb);
@@ -476,6 +521,7 @@ bool CAptrnFrame::OnFrameCommand(int command) {
     case kCmdBfEditAmounts:
     case kCmdBfEditAmountsKey: form_->EditAmountsCommand(); return true;
     case kCmdBfRemark: form_->RemarkCommand(); return true;
+    case kCmdBfReferences: form_->ReferencesCommand(); return true;
     case kCmdFindKey: SearchBroughtForward(*form_, form_->Settings().prefix, false); return true;
     case kCmdBfSearchInvoice: SearchBroughtForward(*form_, form_->Settings().prefix, true); return true;
     case kCmdBfApprove: form_->ApproveCommand(true); return true;

@@ -15,6 +15,7 @@ constexpr int kCmdBroughtForward = 45001;
 constexpr int kCmdBfEditAmounts = 1504;
 constexpr int kCmdBfEditAmountsKey = 53606;
 constexpr int kCmdBfRemark = 53518;
+constexpr int kCmdBfReferences = 53586;
 constexpr int kCmdBfSearchInvoice = 53613;
 constexpr int kCmdBfApprove = 53520;
 constexpr int kCmdBfCancelApproval = 53521;
@@ -38,6 +39,11 @@ class CAptrnForm : public CDataForm {
   void OnEsc() override;
 
   void EditAmountsCommand();
+  // 53586: the payments that name the document, edited in the grid.
+  void ReferencesCommand();
+  // rcvrc_Esc: the document written, a change of its references logged.
+  void EndReferences();
+  void MarkReferencesChanged() { referencesChanged_ = true; }
   void RemarkCommand();
   void ApproveCommand(bool approve);
   void RangeApproveCommand();
@@ -55,6 +61,7 @@ class CAptrnForm : public CDataForm {
   BfSnapshot saved_;
   bool editAmounts_ = false;
   bool editAmountsRequest_ = false;
+  bool referencesChanged_ = false;
 };
 
 class CAptrnFrame : public CModuleFrame {

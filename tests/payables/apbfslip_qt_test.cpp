@@ -34,6 +34,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "payables/apmas_qt.h"
@@ -237,6 +238,36 @@ TEST_F(BfSlipWindowTest, ANewSlipPicksItsSuppliersDocuments) {
   ASSERT_EQ(slip.substr(0, 2), "BR") << slip;
   EXPECT_NEAR(stored("APBIL", "BILNUM", slip, "NETAMT"), 700, 0.001);
   EXPECT_EQ(form->GetMode(), 0);
+}
+
+// The payments naming a document show in its reference grid; the grid
+// opened by its command is left with Esc back to browsing.
+TEST_F(BfSlipWindowTest, TheReferenceGridShowsThePaymentsNamingTheDocument) {
+  append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR9000031"}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
+                   {"NXTSEQ", " -1"}, {"DOCSTAT", "N"}, {"NETAMT", "100"}, {"PAYAMT", "60"}, {"BILREF", "~"}});
+  append("APRCPIT", {{"RCPNUM", "PS9000031"}, {"DOCNUM", "RR9000031"}, {"RECTYP", "3"}, {"PAYAMT", "60"}});
+  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CAptrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  ASSERT_EQ(d4seek(form->currentTable, "3RR9000031"), 0);
+  form->ShowRecord();
+  Settle();
+  ASSERT_NE(form->Grid(0), nullptr);
+  CGridCtrl* grid = form->Grid(0)->Ctrl();
+  bool shown = false;
+  for (int row = 0; row < grid->GetRowCount(); ++row)
+    for (int col = 0; col < grid->GetColumnCount(); ++col)
+      if (Trimmed(grid->GetItemText(row, col)) == "PS9000031") shown = true;
+  EXPECT_TRUE(shown);
+  frame->OnFrameCommand(kCmdBfReferences);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->activeGrid, 0);
+  QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(0)->Window(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_FALSE(form->EditingAmounts());
 }
 
 TEST_F(BfSlipWindowTest, TheSlipWindowShowsItsDocumentsAndItsPrintMenu) {
