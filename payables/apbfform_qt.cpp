@@ -18,6 +18,7 @@
 #include "data/writescope.h"
 #include "engine/date4.h"
 #include "forms/custcheck.h"
+#include "ledger/journal.h"
 #include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/remarks.h"
@@ -361,6 +362,10 @@ int CAptrnForm::BeforeEdit() {
     editAmounts_ = editAmountsRequest_ = false;
     return 0;
   }
+  // A brought-forward document has no voucher of its own; one under its
+  // number that the audit has closed still keeps it as it is.
+  if (!editAmounts_ && Company().ledgerLink && AuditMode() && CheckVoucherFree(&formDb, Field(a->docnum).c_str()) == -3)
+    return 0;
   saved_ = BfSnapshot{supplier, Field(a->docdat), Field(a->docnum), f4double(a->netamt), f4double(a->payamt)};
   if (LockSupplierBalance(&formDb) != 1) return 0;
   if (editAmountsRequest_) editAmountsRequest_ = false;
