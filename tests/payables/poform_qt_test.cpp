@@ -335,6 +335,30 @@ TEST_F(PurchaseOrderWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount
   }
 }
 
+// The supplier that bills shows by name beside its code; a code no longer
+// on file says so.
+TEST_F(PurchaseOrderWindowTest, TheBillingSupplierShowsByName) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                  {"BILLBE", "V0002"}, {"DOCSTAT", "N"}});
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000902"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                  {"BILLBE", "GONE"}, {"DOCSTAT", "N"}});
+  CPoprFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  QWidget* name = form->findChild<QWidget*>(QStringLiteral("ISFLD->BILLNAM"));
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(d4seek(form->currentTable, "0PO0000901"), 0);
+  form->ShowRecord();
+  Settle();
+  DATA4* p = form->db->ISFLD_data;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(p, "BILLNAM"))), stored("APMAS", "SUPCOD", "V0002", "SUPNAM"));
+  ASSERT_EQ(d4seek(form->currentTable, "0PO0000902"), 0);
+  form->ShowRecord();
+  Settle();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(p, "BILLADR1"))), "*** Bill as code not found ***");
+}
+
 TEST(PurchaseOrderScreenNames, EveryNameResolves) {
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
