@@ -24,6 +24,7 @@
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/templatedoors.h"
 #include "payables/apbalance.h"
 #include "payables/apquickadd_qt.h"
 #include "payables/suppliers.h"
@@ -303,7 +304,13 @@ bool CAptrnForm::InitialUpdate() {
   return true;
 }
 
-int CAptrnForm::CanClose() { return CDataForm::CanClose(); }
+// The previews and editors of this series' prints are asked to save and
+// close first; a refusal keeps the form open.
+int CAptrnForm::CanClose() {
+  const std::string key = Trimmed("APTRN" + std::string(settings_.docType, 2));
+  if (CloseDocumentsByPath(key.c_str()) == 0) return 0;
+  return CDataForm::CanClose();
+}
 
 int CAptrnForm::BeforeAdd() {
   DATA4* docs = currentTable;

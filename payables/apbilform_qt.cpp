@@ -27,6 +27,7 @@
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
+#include "forms/templatedoors.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/docappend.h"
 #include "payables/apbalance.h"
@@ -285,6 +286,13 @@ int CApbilForm::ApprovalLevel() {
                       ? std::atoi(Field(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str())
                       : 0;
   return own >= 1 ? own : Company().approvalLevel;
+}
+
+// The previews and editors of the slips' prints are asked to save and
+// close first; a refusal keeps the form open.
+int CApbilForm::CanClose() {
+  if (CloseDocumentsByPath(outputKey_.c_str()) == 0) return 0;
+  return CDataForm::CanClose();
 }
 
 int CApbilForm::BeforeAdd() {

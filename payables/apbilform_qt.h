@@ -29,6 +29,7 @@ class CApbilForm : public CDataForm {
   explicit CApbilForm(QWidget* parent = nullptr);
   bool InitialUpdate();
 
+  int CanClose() override;
   int BeforeAdd() override;
   int BeforeEdit() override;
   int OnAdd() override;
