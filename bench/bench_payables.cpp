@@ -4,7 +4,8 @@
 // balance, the VAT entry and the document) in one save. And the credit
 // purchase window's First, Next and Last over 10,000 or 1,000,000 credit
 // purchases, the older half brought forward (hidden by the window's
-// filter).
+// filter). A purchase-order range approval over 10,000 or 100,000 orders,
+// and a billing slip's pick and cancel among 10,000 or 1,000,000 documents.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +15,10 @@
 #include "data/filter.h"
 #include "payables/apfilters.h"
 #include "payables/aplines.h"
+#include "payables/apslip.h"
 #include "payables/apsnapshot.h"
+#include "payables/podoc.h"
+#include "stock/docapproval.h"
 
 namespace {
 
@@ -141,5 +145,106 @@ void BM_CreditPurchaseFirstNextLast(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CreditPurchaseFirstNextLast)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// n purchase orders over one year and n documents of which every hundredth
+// belongs to supplier "V1" (open, on no slip), with one billing slip of V1.
+struct Orders {
+  std::string folder;
+  CQVData db{};
+
+  explicit Orders(long n) {
+    folder = scratch().file(("O" + std::to_string(n)).c_str());
+    std::filesystem::create_directories(folder);
+    FillStockFolder(folder);
+    {
+      Bulk d(folder + "/POPR.DBF");
+      for (long i = 0; i < n; ++i) {
+        char number[32], date[16];
+        std::snprintf(number, sizeof number, "PO%07ld", i);
+        std::snprintf(date, sizeof date, "2026%02ld%02ld", 1 + (i % 12), 1 + (i % 28));
+        d.blank();
+        d.set("RECTYP", "0");
+        d.set("PONUM", number);
+        d.set("PODAT", date);
+        d.set("DOCSTAT", "N");
+        d.append();
+      }
+    }
+    {
+      Bulk d(folder + "/APTRN.DBF");
+      for (long i = 0; i < n; ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "RR%010ld", i);
+        d.blank();
+        d.set("RECTYP", "3");
+        d.set("DOCNUM", number);
+        d.set("DOCDAT", "20260310");
+        d.set("SUPCOD", i % 100 == 0 ? "V1" : "V2");
+        d.set("BILREF", "~");
+        d.set("REMAMT", "100");
+        d.set("DOCSTAT", "N");
+        d.append();
+      }
+    }
+    {
+      Bulk d(folder + "/APBIL.DBF");
+      d.blank();
+      d.set("BILNUM", "BA0000001");
+      d.set("SUPCOD", "V1");
+      d.set("DOCSTAT", "N");
+      d.append();
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    if (UsePOPR(db) == nullptr || UseAPTRN(db) == nullptr || UseAPBIL(db) == nullptr) std::abort();
+  }
+};
+
+Orders& OrdersOf(long n) {
+  static std::map<long, std::unique_ptr<Orders>> made;
+  auto& p = made[n];
+  if (!p) p = std::make_unique<Orders>(n);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", p->folder.c_str());
+  return *p;
+}
+
+// A range approval over one month of the orders (a twelfth of them).
+void BM_OrderRangeApproval(benchmark::State& state) {
+  Setup();
+  Orders& o = OrdersOf(state.range(0));
+  DocApprovalRange r;
+  r.type = '0';
+  r.date1 = "20260301";
+  r.date2 = "20260331";
+  int approved = 0, failed = 0;
+  for (auto _ : state) {
+    ApproveDocumentRange(&o.db, PoApprovalTable(&o.db), r, &approved, &failed);
+    benchmark::DoNotOptimize(approved);
+  }
+  state.counters["approved"] = approved;
+}
+BENCHMARK(BM_OrderRangeApproval)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A slip's pick of 100 of its supplier's open documents, then its cancel.
+void BM_SlipPickAndCancel(benchmark::State& state) {
+  Setup();
+  Orders& o = OrdersOf(state.range(0));
+  DATA4* docs = o.db.APTRN_data;
+  std::vector<long> records;
+  d4tagSelect(docs, d4tag(docs, "APTRN12"));
+  for (int rc = d4seek(docs, "V1        ~"); rc == 0 && !d4eof(docs) && records.size() < 100; rc = d4skip(docs, 1))
+    records.push_back(d4recNo(docs));
+  for (auto _ : state) {
+    d4tagSelect(o.db.APBIL_data, d4tag(o.db.APBIL_data, "APBIL1"));
+    if (d4seek(o.db.APBIL_data, "BA0000001") != 0) std::abort();
+    if (PickSlipDocuments(&o.db, records, nullptr) != 1) std::abort();
+    if (CancelSlip(&o.db, 0) != 1) std::abort();
+  }
+}
+BENCHMARK(BM_SlipPickAndCancel)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

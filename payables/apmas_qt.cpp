@@ -1,5 +1,8 @@
 // The supplier file.
 #include "payables/apmas_qt.h"
+#include "payables/apbfform_qt.h"
+#include "payables/apbilform_qt.h"
+#include "payables/poform_qt.h"
 
 #include <string>
 
@@ -192,4 +195,7 @@ void RegisterPayablesFrames() {
   RegisterPayablesCodeChange();
   RegisterFrameFactory(kCmdSupplierFile, [] { return new CApmasFrame; });
   RegisterPurchaseDocumentFrames();
+  RegisterPurchaseOrderFrame();
+  RegisterBroughtForwardFrame();
+  RegisterBillingSlipFrame();
 }

@@ -48,15 +48,18 @@ int WriteDocumentApproval(CQVData* db, const DocApprovalTable& t, bool approve, 
   d4go(docs, rec);
   const std::string number = TrimmedRight(Text(t.docnum));
   const std::string before = Text(t.approve), approver = TrimmedRight(Text(t.authid));
-  const bool on = approve && Blank(before);
+  const bool on = approve && (Blank(before) || t.restamp);
   const int ok = PutApproval(t, on);
   d4unlock(docs);
   if (ok == 1 && rightLevel == 2) {
-    if (on)
+    if (on && !Blank(before))
+      WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), ShortDate(before).c_str(),
+                          approver.c_str());
+    else if (on)
       WriteActivityLogKey(db, t.logApproved, number.c_str(), number.c_str());
     else if (approve)
-      WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), approver.c_str(),
-                          ShortDate(before).c_str());
+      WriteActivityLogKey(db, t.logToggledOff, number.c_str(), number.c_str(), ShortDate(before).c_str(),
+                          approver.c_str());
     else
       WriteActivityLogKey(db, t.logWithdrawn, number.c_str(), number.c_str());
   }
@@ -86,7 +89,7 @@ void ApproveDocumentRange(CQVData* db, const DocApprovalTable& t, const DocAppro
     d4go(docs, rec);
     const char status = Text(t.docstat)[0];
     const std::string number = TrimmedRight(Text(t.docnum));
-    if (!Blank(Text(t.approve))) continue;
+    if (!Blank(Text(t.approve)) && !t.restamp) continue;
     if (status != 'N' && status != 'M') {
       ShowErrorBox(kMsgDocNotApprovable);
       ++*failed;

@@ -26,6 +26,10 @@ struct DocApprovalTable {
   int logApproved = 565;
   int logToggledOff = 567;
   int logWithdrawn = 568;
+  // Approving an approved document stamps the new approver and date over
+  // the former ones (logged as approved again) instead of taking the
+  // approval off; a range then approves approved documents again too.
+  bool restamp = false;
 };
 
 constexpr int kMsgDocNotApprovable = 76;

@@ -117,7 +117,7 @@ int WalkOrderLines(CQVData* db, WriteScope& save, const OrderSide& side, const s
     double ordered = Num(lines, side.ordered), cancelled = Num(lines, side.cancelled);
     if (check) {
       std::string ref = Text(lines, side.number) + Text(lines, "SEQNUM") + Text(lines, "STKCOD");
-      double taken = SumOfCard(db, ref);
+      double taken = side.sales ? SumOfCard(db, ref) : ReceivedOnOrderLine(db);
       if (CompareQuantities(taken, ordered - out - cancelled) > 0) {
         out = Rq(ordered - taken - cancelled);
         if (QuantitySign(out) < 0) out = 0;
@@ -249,7 +249,22 @@ bool OpenOrderTables(CQVData* db, bool range) {
 
 double ReceivedOnOrderLine(CQVData* db) {
   DATA4* l = db->POPRIT_data;
-  return SumOfCard(db, Text(l, "PONUM") + Text(l, "SEQNUM") + Text(l, "STKCOD"));
+  DATA4* x = db->STCRDX_data != nullptr ? db->STCRDX_data : db->STCRD_data;
+  const double factor = Num(l, "TFACTOR");
+  if (x == nullptr || factor <= 0) return 0;
+  const std::string key = Text(l, "PONUM") + Text(l, "SEQNUM") + Text(l, "STKCOD");
+  TAG4* old = d4tagSelected(x);
+  const long was = d4recNo(x);
+  d4tagSelect(x, d4tag(x, "STCRD10"));
+  double units = 0;
+  STCRD_FLD* f = reinterpret_cast<STCRD_FLD*>(x->pFld);
+  for (int rc = d4seek(x, key.c_str()); rc == 0 && !d4eof(x); rc = d4skip(x, 1)) {
+    if (FieldText(f->refkey) + FieldText(f->stkcod) != key) break;
+    if (!d4deleted(x)) units += f4double(f->xtrnqty);
+  }
+  d4tagSelect(x, old);
+  GoBack(x, was);
+  return Rq(units / factor);
 }
 
 double DeliveredOnOrderLine(CQVData* db) {

@@ -26,9 +26,12 @@ class OrderRunProgress {
 // The item (20 characters) rebuilt; STMAS stands on it afterwards. 0, or
 // -1 when a write failed (everything of the item put back).
 int RecalcItemOrderQuantities(CQVData* db, const char* item);
-// Sum of the card's line quantities taken against the current POPRIT /
-// OESOIT line.
+// What the card received against the current POPRIT line, in the line's
+// own unit: the stock-unit quantities of the receipt lines that name it
+// (lines of cancelled documents are gone) over the line's factor, so that a
+// receipt in another unit counts right.
 double ReceivedOnOrderLine(CQVData* db);
+// Sum of the card's line quantities taken against the current OESOIT line.
 double DeliveredOnOrderLine(CQVData* db);
 // The ISFLD range (STKCOD1 to STKCOD2) on open tables: the one-time fixes,
 // then every item; over the whole item file the orders left without an

@@ -185,6 +185,7 @@ const char* PictureName(unsigned command, char language) {
     case 45006: return "supplier-file-thai.png";
     case 45010: return "credit-purchase-thai.png";
     case 45008: return "payment-thai.png";
+    case 45011: return "purchase-order-thai.png";
     case 45057: return "journal-entries-thai.png";
     case 45419: return "stock-transfer-thai.png";
     case 45371: return "users-thai.png";

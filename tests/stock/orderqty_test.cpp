@@ -41,7 +41,7 @@ class OrderQtyTest : public StockFixture {
   void received(const std::string& item, const std::string& ref, double qty, char code = '0') {
     append(db.STCRD_data, {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", "RR" + ref}, {"SEQNUM", "001"},
                            {"DOCDAT", "20260301"}, {"POSOPR", std::string(1, code)}, {"TRNQTY", Num(qty)},
-                           {"TFACTOR", "1"}, {"REFKEY", ref}});
+                           {"TFACTOR", "1"}, {"XTRNQTY", Num(qty)}, {"REFKEY", ref}});
   }
   std::string field(const char* table, const char* tag, const std::string& key, const char* name) {
     Writer w;

@@ -154,6 +154,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "SCGROUP_1.SCN", "SCMODUL.SCN", "SCMODUL_1.SCN", "ISLOG.SCN",
       "OESLMADD.SCN",
       "OESLM.SCN", "OESLM1.SCN", "OESLM2.SCN", "GOEFIX.G", "ARBIL.SCN", "ARBILAPP.G", "ARTRN.SCN",
+      "POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G", "APTRN.SCN", "APBIL.SCN",
   };
   return screens;
 }

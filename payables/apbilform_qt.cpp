@@ -1,0 +1,604 @@
+// The payables billing slip form: frame, tables, callbacks, the record
+// cycle, the document pick and the commands.
+#include "payables/apbilform_qt.h"
+
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/dates.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
+#include "forms/questions_qt.h"
+#include "forms/remarks.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/templatedoors.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/docappend.h"
+#include "payables/apbalance.h"
+#include "payables/apslip.h"
+#include "payables/poform_qt.h"
+#include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "report/rwtreport.h"
+#include "shell/modules.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "stock/docapproval.h"
+#include "stock/stockio.h"
+
+namespace {
+
+constexpr int kMsgCancelledDocument = 30;
+constexpr int kMsgApprovedDocument = 88;
+constexpr int kMsgSupplierMissingOnDoc = 4059;
+constexpr int kMsgNotPrintable = 4239;
+constexpr int kLibNoRight = 1020;
+constexpr int kLogAuthorisedDelete = 563;
+constexpr int kLogApproved = 565;
+constexpr int kLogWithdrawn = 568;
+constexpr int kLogReprint = 557;
+constexpr int kLogPrintAuthorised = 564;
+
+CApbilForm* FormOf(CallbackCall& call) { return dynamic_cast<CApbilForm*>(call.form); }
+std::string Field(FIELD4* f) { return FieldText(f); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Fixed(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// "fBR_noEdit": while editing, only a slip with nothing on it yet.
+int NothingOnSlip(CallbackCall& call) {
+  CApbilForm* form = FormOf(call);
+  if (form == nullptr || form->GetMode() != 2) return 1;
+  return f4double(GetFldAPBIL(*form->db)->netamt) <= 0 ? 1 : 0;
+}
+
+int CheckNumber(CallbackCall& call) {
+  CApbilForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  char number[13];
+  const std::string text = Fixed(*call.text, 12);
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(), form->currentTable};
+  if (!ValidateDocNumber(number, field, form->Settings().prefix)) return 0;
+  *call.text = std::string(number, 12);
+  return 1;
+}
+
+// "vBR_bildat": the period check shows its message; the date goes in.
+int CheckDate(CallbackCall& call) {
+  if (call.text != nullptr) v_datprd(Fixed(*call.text, 8).c_str());
+  return 1;
+}
+
+// "vBR_Supcod".
+int CheckSupplier(CallbackCall& call) {
+  CApbilForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (!ValidateSupplierCode(call)) return 0;
+  CQVData& db = *form->db;
+  const std::string code = Fixed(*call.text, 10);
+  APBIL_FLD* b = GetFldAPBIL(db);
+  if (form->GetMode() == 1 || code != form->RememberedSupplier())
+    f4assignN(b->paycond, Field(GetFldAPMAS(db)->paycond).data(), f4len(b->paycond));
+  const bool hasDocuments = f4double(b->netamt) != 0 || SlipTotal(&db, Field(b->bilnum)) != 0;
+  if (!CheckSlipSupplier(&db, form->GetMode(), form->RememberedSupplier(), code, hasDocuments)) return 0;
+  f4assignN(b->supcod, code.data(), 10);
+  return 1;
+}
+
+int LinesBeforeAdd(CallbackCall& call) {
+  CApbilForm* form = FormOf(call);
+  if (form != nullptr && form->PickDocuments() == 1) form->ShowRecord();
+  return -1;
+}
+
+int LinesDelete(CallbackCall& call) {
+  CApbilForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  if (RemoveSlipDocument(form->db) != 1) return -1;
+  form->ReloadGrid(form->LinesGrid(), 0);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+int LinesEsc(CallbackCall& call) {
+  CApbilForm* form = FormOf(call);
+  if (form != nullptr) form->EndLines();
+  return 1;
+}
+
+// The pick list's notes: Proceed takes what was chosen.
+int NotifyPick(FormScreen*, int, int, int) { return 1; }
+
+struct PickEntry {
+  int32_t rec;
+  int32_t spare;
+};
+
+DocApprovalTable ApprovalTable(CQVData* db) {
+  DocApprovalTable t;
+  APBIL_FLD* b = GetFldAPBIL(*db);
+  t.docs = db->APBIL_data;
+  t.docnum = b->bilnum;
+  t.docdat = b->bildat;
+  t.rectyp = b->bilnum;  // slips have no record kind: the prefix stands in
+  t.docstat = b->docstat;
+  t.authid = b->authid;
+  t.approve = b->approve;
+  t.prndat = b->prndat;
+  t.dateTag = d4tag(db->APBIL_data, "APBIL3");
+  t.restamp = true;
+  return t;
+}
+
+void RunRangeApproval(CDataForm& f) {
+  auto* form = dynamic_cast<CApbilForm*>(&f);
+  if (form == nullptr) return;
+  DATA4* p = form->formDb.ISFLD_data;
+  DocApprovalRange r;
+  r.type = form->Settings().prefix[0];
+  r.doc1 = Field(d4field(p, "DOCNUM1"));
+  r.doc2 = Field(d4field(p, "DOCNUM2"));
+  r.date1 = Field(d4field(p, "DATE1"));
+  r.date2 = Field(d4field(p, "DATE2"));
+  int approved = 0, failed = 0;
+  ApproveDocumentRange(form->db, ApprovalTable(form->db), r, &approved, &failed);
+  f4assignDouble(d4field(p, "AMT1"), approved);
+  f4assignDouble(d4field(p, "AMT2"), failed);
+}
+
+CApbilForm* OwnerForm(void* owner) { return dynamic_cast<CApbilForm*>(static_cast<CDataForm*>(owner)); }
+
+int KeepPrefixSlips(void* owner) {
+  CApbilForm* form = OwnerForm(owner);
+  if (form == nullptr) return 1;
+  return Field(GetFldAPBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+}
+
+int SlipBeforePrint(CRwtReport* report, void* owner) {
+  CApbilForm* form = OwnerForm(owner);
+  if (form == nullptr) return -1;
+  DATA4* h = form->db->APBIL_data;
+  const long rec = d4recNo(h);
+  if (LockRecord(h, 0) != 0) return -1;
+  d4go(h, rec);
+  const char status = f4ptr(GetFldAPBIL(*form->db)->docstat)[0];
+  if (status == 'I' || status == 'O') {
+    ShowErrorBox(kMsgNotPrintable);
+    d4unlock(h);
+    return -1;
+  }
+  const int right = CheckDocumentPrint(report, *form, Trimmed(Field(GetFldAPBIL(*form->db)->bilnum)).c_str());
+  if (right == -1) d4unlock(h);
+  return right;
+}
+
+void SlipAfterPrint(CRwtReport* report, void* owner) {
+  CApbilForm* form = OwnerForm(owner);
+  if (form == nullptr) return;
+  CQVData& db = *form->db;
+  DATA4* h = db.APBIL_data;
+  APBIL_FLD* b = GetFldAPBIL(db);
+  const std::string number = Field(b->bilnum);
+  const int count = static_cast<int>(f4long(b->prncnt));
+  const std::string control = db.ISRUN_data != nullptr ? Field(d4field(db.ISRUN_data, "REPRN_LEV")) : " ";
+  if (!control.empty() && control[0] != '0') {
+    if (count > 0 && (std::atoi(control.c_str()) >= 1 || Company().reprintLevel >= 1)) {
+      char when[9] = {};
+      FormatDate(f4ptr(b->prndat), when, "DD/MM/YY");
+      WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
+                          TrimmedRight(Field(b->userprn)).c_str(), when, TrimmedRight(Field(b->prntim)).c_str());
+    } else if (report->GetBeforePrintResult() == 2) {
+      WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
+    }
+  }
+  f4assignN(b->userprn, Fixed(SessionUserId(), 8).data(), 8);
+  f4assignLong(b->prncnt, count + 1);
+  if (const char* d = report->GetRunDate(); d != nullptr && d[0] != 0) f4assignN(b->prndat, d, 8);
+  if (const char* t = report->GetRunTime(); t != nullptr && t[0] != 0) f4assign(b->prntim, t);
+  WriteScope save;
+  if (save.Write(h, d4recNo(h)) != 0) save.Fail();
+  save.Commit();
+  d4unlock(h);
+}
+
+}  // namespace
+
+const CallbackEntry CApbilForm::kCallbacks[] = {
+    {"fBR_noEdit", &NothingOnSlip},
+    {"vBR_bilnum", &CheckNumber},
+    {"vBR_bildat", &CheckDate},
+    {"vBR_Supcod", &CheckSupplier},
+    {"apbilit_BeforeAdd", &LinesBeforeAdd},
+    {"apbilit_Delete", &LinesDelete},
+    {"apbilit_Esc", &LinesEsc},
+    {"w_status", &w_status},
+    {nullptr, nullptr},
+};
+
+CApbilForm::CApbilForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CApbilForm::InitialUpdate() {
+  formDb.moduleCode = "APBIL";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  const char* menuType = GetMenuDocType();
+  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "BR";
+  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
+  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
+  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseISTAB, &UseARTRNRM, &UseAPBIL, &UseAPTRN, &UseSTCRD, &UseISFLD,
+                                  &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  SetTitleText(settings_.prefix, settings_.description);
+  d4tagSelect(formDb.APMAS_data, d4tag(formDb.APMAS_data, "APMAS1"));
+  d4tagSelect(formDb.APTRN_data, d4tag(formDb.APTRN_data, "APTRN4"));
+  DATA4* slips = formDb.APBIL_data;
+  d4tagSelect(slips, d4tag(slips, "APBIL1"));
+  RelateApmasBySupcod(formDb, slips);
+  currentTable = slips;
+  keyPrefix_ = std::string(settings_.prefix, 2);
+  keyEnd_ = keyPrefix_ + static_cast<char>(0xF9);
+  outputKey_ = Trimmed("APBIL" + keyPrefix_);
+  SetTemplateName(std::to_string(kSlipDialog));
+  if (LoadScreen("APBIL", kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldAPBIL(formDb)->bilnum);
+  return true;
+}
+
+int CApbilForm::LinesGrid() const {
+  int index = 0;
+  for (const auto& f : fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == "APBILIT") return Grid(index) != nullptr ? index : -1;
+    ++index;
+  }
+  return -1;
+}
+
+int CApbilForm::ApprovalLevel() {
+  const int own = SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0
+                      ? std::atoi(Field(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str())
+                      : 0;
+  return own >= 1 ? own : Company().approvalLevel;
+}
+
+// The previews and editors of the slips' prints are asked to save and
+// close first; a refusal keeps the form open.
+int CApbilForm::CanClose() {
+  if (CloseDocumentsByPath(outputKey_.c_str()) == 0) return 0;
+  return CDataForm::CanClose();
+}
+
+int CApbilForm::BeforeAdd() {
+  DisableTabPage(1);
+  DATA4* slips = currentTable;
+  d4goEof(slips);
+  d4blank(slips);
+  RefreshDbfRelation(slips);
+  APBIL_FLD* b = GetFldAPBIL(formDb);
+  f4assign(b->depcod, Fixed(settings_.department, 4).c_str());
+  f4assignN(b->bilnum, settings_.prefix, 2);
+  f4assign(b->bildat, WorkingDate());
+  f4assign(b->docstat, "N");
+  supplier_.clear();
+  return 1;
+}
+
+int CApbilForm::BeforeEdit() {
+  RereadRecord();
+  APBIL_FLD* b = GetFldAPBIL(formDb);
+  v_datprd(Field(b->bildat).c_str());
+  const int mode = GetMode();
+  if (f4ptr(b->docstat)[0] == 'C' && mode != 3) {
+    ShowErrorBox(kMsgCancelledDocument);
+    return 0;
+  }
+  const std::string supplier = Field(b->supcod);
+  if (mode != 3 && !Blank(supplier) && Field(GetFldAPMAS(formDb)->supcod) != supplier) {
+    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(Field(b->bilnum)).c_str());
+    return 0;
+  }
+  if (ApprovalLevel() >= 1 && !Blank(Field(b->approve))) {
+    ShowErrorBox(kMsgApprovedDocument);
+    return 0;
+  }
+  supplier_ = supplier;
+  return 1;
+}
+
+int CApbilForm::OnAdd() {
+  StampApbilUser(&formDb);
+  if (AppendDocumentHeader(&formDb, currentTable, GetFldAPBIL(formDb)->bilnum, "APBIL1", settings_.docType) != 1) {
+    EnableAllTabPages();
+    ShowRecord(0, 0);
+    return kOpRefused;
+  }
+  supplier_ = Field(GetFldAPBIL(formDb)->supcod);
+  EnableAllTabPages();
+  PostCommand(kCmdSlipPick);
+  return kOpDone;
+}
+
+int CApbilForm::OnEdit() {
+  StampApbilUser(&formDb);
+  SetFieldsEditable(1);
+  return kOpDefault;
+}
+
+int CApbilForm::OnDelete() {
+  const int right = CheckDeleteCancelledRight(*this);
+  if (right < 1) return kOpRefused;
+  StampApbilAuthUser(&formDb);
+  const std::string number = Field(GetFldAPBIL(formDb)->bilnum);
+  if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
+  if (right == 2 && rights[kRightDelete] < 2)
+    WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
+  return kOpDefault;
+}
+
+void CApbilForm::OnEsc() { SetFieldsEditable(1); }
+
+int CApbilForm::OwnCommandState(int command) const {
+  return command == kCmdSlipRemark ? DocumentRemarkState(*this) : -1;
+}
+
+int CApbilForm::PickDocuments() {
+  if (IsNoRecord()) return 0;
+  if (CheckAddRight() < 1 && CheckEditRight() < 1) {
+    ShowMessage(kMsgError, kLibNoRight);
+    return 0;
+  }
+  DATA4* docs = formDb.APTRN_data;
+  DATA4* slips = currentTable;
+  const long slipRec = d4recNo(slips);
+  const std::string supplier = Field(GetFldAPBIL(formDb)->supcod);
+  TAG4* previous = d4tagSelected(docs);
+  SetDbfFilter(docs, &BillableFilter, &formDb);
+  d4tagSelect(docs, d4tag(docs, "APTRN9"));
+  constexpr int kMaxPicks = 999;
+  std::vector<PickEntry> entries(kMaxPicks);
+  std::vector<long> marked;
+  FieldDesc desc;
+  desc.name = "BILDAT";
+  desc.width = 12;
+  if (LookupDesc* lookup = LoadLookup("APBILMK", desc, 1)) {
+    if (lookup->keys != nullptr)
+      for (int i = 0; i < lookup->keys->count && i < 3; ++i) lookup->keys->keys[i].prefix = supplier;
+    lookup->form = this;
+    CMultiSelectDlg list(this);
+    list.Setup(lookup, &NotifyPick, reinterpret_cast<char*>(entries.data()), static_cast<int>(sizeof(PickEntry)),
+               kMaxPicks, 0);
+    if (list.exec() == 1)
+      for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
+    DeleteLookupHolder(desc);
+  }
+  SetDbfFilter(docs, nullptr, nullptr);
+  d4tagSelect(docs, previous);
+  d4go(slips, slipRec);
+  if (marked.empty()) return 0;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::vector<std::string> skipped;
+  const int rc = PickSlipDocuments(&formDb, marked, &skipped);
+  QApplication::restoreOverrideCursor();
+  if (!skipped.empty()) {
+    std::string names;
+    for (const std::string& s : skipped) names += (names.empty() ? "" : ", ") + s;
+    ShowWarningBox(kMsgSlipDocumentsSkipped, names.c_str());
+  }
+  ReloadGrid(LinesGrid(), 0);
+  ShowRecord(0, 0);
+  return rc;
+}
+
+bool CApbilForm::OnOtherCommand(int command) {
+  if (command != kCmdSlipPick) return false;
+  PickCommand();
+  return true;
+}
+
+void CApbilForm::PickCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  BeginLines();
+  if (GetMode() != 2) return;
+  PickDocuments();
+  EndLines();
+}
+
+void CApbilForm::BeginLines() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  SetMode(2);
+  if (BeforeEdit() != 1) {
+    SetMode(0);
+    return;
+  }
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) {
+    SetMode(0);
+    return;
+  }
+  d4go(currentTable, rec);
+  SetFieldsEditable(0);
+  BeginGridEdit(LinesGrid(), 1);
+}
+
+void CApbilForm::EndLines() {
+  DATA4* slips = currentTable;
+  const long rec = d4recNo(slips);
+  APBIL_FLD* b = GetFldAPBIL(formDb);
+  f4assignDouble(b->netamt, SlipTotal(&formDb, Field(b->bilnum)));
+  f4assign(b->docstat, "N");
+  WriteScope save;
+  if (save.Write(slips, rec) != 0) save.Fail();
+  save.Commit();
+  UnlockSupplierBalance(&formDb);
+  SetFieldsEditable(1);
+  BackToBrowse(true);
+}
+
+void CApbilForm::CancelCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckCancelDocRight() < 1) return;
+  SetMode(3);
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) == 0) {
+    d4go(currentTable, rec);
+    SetAuthorizingUser(SessionUserId());
+    int right = -1;
+    if (BeforeEdit() == 1 && ConfirmMessage(kMsgSlipAskCancel)) right = CheckCancelRight(*this);
+    if (right >= 1) CancelSlip(&formDb, right);
+    d4unlock(currentTable);
+  }
+  SetMode(0);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CApbilForm::RemarkCommand() {
+  if (IsNoRecord() || GetMode() == 1 || Grid(activeGrid) != nullptr) return;
+  APBIL_FLD* b = GetFldAPBIL(formDb);
+  EditDocRemarks(*this, Field(b->bilnum), "85", Field(b->approve));
+}
+
+void CApbilForm::ApproveCommand(bool approve) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  APBIL_FLD* b = GetFldAPBIL(formDb);
+  if (CheckFieldDateInPeriod(b->bildat) != 1) return;
+  if (approve) {
+    const char status = f4ptr(b->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgDocNotApprovable);
+      return;
+    }
+  }
+  SetAuthorizingUser(SessionUserId());
+  int right = GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < ApprovalLevel()) {
+    right = AuthorityApprove(&formDb, ApprovalLevel(), approve ? kLogApproved : kLogWithdrawn);
+    if (right < 1) return;
+  }
+  if (approve ? !ConfirmApproveToggle(*this) : !ConfirmApprovedAction(*this)) return;
+  WriteDocumentApproval(&formDb, ApprovalTable(&formDb), approve, right);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CApbilForm::RangeApproveCommand() {
+  if (GetMode() != 0) return;
+  SetAuthorizingUser(SessionUserId());
+  if ((GetApproveRight() <= 0 || AuthorityUserLevel() < ApprovalLevel()) &&
+      AuthorityApprove(&formDb, ApprovalLevel(), kLogApproved) < 1)
+    return;
+  AskApproveRange(*this, settings_.docType, &RunRangeApproval);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CApbilForm::OnPrintCommand(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdPrint || command == kCmdPrintFirst)
+    command = kCmdSlipPrintForm1;
+  else if (command > kCmdPrintFirst && command <= kCmdPrintFirst + 2)
+    command = kCmdSlipPrintForm1 + (command - kCmdPrintFirst);
+  if (command < kCmdSlipPrintForm1 || command > kCmdSlipPrintLast) return;
+  RereadRecord();
+  const char status = f4ptr(GetFldAPBIL(formDb)->docstat)[0];
+  if (status == 'I') {
+    ShowErrorBox(kMsgNotPrintable);
+    return;
+  }
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, nullptr);
+  report->SetRecordFilter(&KeepPrefixSlips);
+  report->SetBeforePrintCallback(&SlipBeforePrint);
+  report->SetAfterPrintCallback(&SlipAfterPrint);
+  SetAuthorizingUser(SessionUserId());
+  const std::string control = SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0
+                                  ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV"))
+                                  : " ";
+  // An order over its limits ('O') shows in the preview but never prints
+  // from it, whatever the series' print control.
+  if (status == 'O' || (!control.empty() && control[0] != '0' &&
+                        (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)))
+    report->SetPreviewPrintAllowed(0);
+  const long rec = d4recNo(currentTable);
+  PrintDocumentForm(*this, outputKey_.c_str(), 3, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
+  ShowRecord();
+}
+
+// Search by number (53601).
+static void SearchSlip(CDataForm& form, const char* prefix) {
+  if (form.GetMode() != 0) return;
+  constexpr int kStrDocumentNo = 28500;
+  const std::string label = SplitCommandText(LoadResourceString(kStrDocumentNo)).prompt;
+  const std::string spec = std::string(prefix, 2) + ", APBIL1, 12, 2, " + label + ", @@";
+  FindRecordByKey(form, spec.c_str(), prefix);
+}
+
+CApbilFrame::CApbilFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  resize(600, 300);
+  form_ = new CApbilForm;
+  const int tools[] = {kCmdAdd,        kCmdEdit,       kCmdCancelDocument,     kCmdDelete,         kToolSeparator,
+                       kCmdCancel,     kCmdSave,       kToolSeparator,         kCmdFirst,          kCmdPrevious,
+                       kCmdNext,       kCmdLast,       kCmdFindKey,            kToolSeparator,     kCmdPrint,
+                       kToolSeparator, kCmdSlipRemark, kCmdSlipLineEntry,      kToolSeparator,     kCmdSlipApprove,
+                       kCmdSlipCancelApproval, kCmdSlipRangeApprove};
+  const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, 28430}, {kCmdPrint, 0, 0, kMenuSlipPrint}, {0, 0, 0, 0}};
+  Create(form_, tools, static_cast<int>(sizeof tools / sizeof tools[0]), menus);
+  form_->InitialUpdate();
+}
+
+bool CApbilFrame::OnFrameCommand(int command) {
+  switch (command) {
+    case kCmdSlipPick: form_->PickCommand(); return true;
+    case kCmdSlipLineEntry:
+    case kCmdSlipLineEntryKey: form_->BeginLines(); return true;
+    case kCmdFindKey: SearchSlip(*form_, form_->Settings().prefix); return true;
+    case kCmdCancelDocument: form_->CancelCommand(); return true;
+    case kCmdSlipRemark: form_->RemarkCommand(); return true;
+    case kCmdSlipApprove: form_->ApproveCommand(true); return true;
+    case kCmdSlipCancelApproval: form_->ApproveCommand(false); return true;
+    case kCmdSlipRangeApprove: form_->RangeApproveCommand(); return true;
+    default:
+      if ((command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
+          (command >= kCmdSlipPrintForm1 && command <= kCmdSlipPrintLast)) {
+        form_->OnPrintCommand(command);
+        return true;
+      }
+      return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterBillingSlipFrame() {
+  RegisterFrameFactory(kCmdBillingSlips, [] { return new CApbilFrame; });
+}

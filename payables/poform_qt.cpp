@@ -1,0 +1,1076 @@
+// The purchase-order form: frame, tables, the header and line callbacks,
+// the record cycle, the commands and printing.
+#include "payables/poform_qt.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/discount.h"
+#include "base/messages.h"
+#include "base/resources.h"
+#include "base/rounding.h"
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/filter.h"
+#include "data/periods.h"
+#include "data/qvdata.h"
+#include "data/recordlock.h"
+#include "data/writescope.h"
+#include "engine/date4.h"
+#include "forms/choiceboxes.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/findkey_qt.h"
+#include "forms/fieldedit.h"
+#include "forms/questions_qt.h"
+#include "forms/remarks.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "ledger/docappend.h"
+#include "payables/apmas_qt.h"
+#include "payables/apquickadd_qt.h"
+#include "payables/poprint.h"
+#include "payables/suppliers.h"
+#include "qvtables.h"
+#include "report/docprint_qt.h"
+#include "shell/modules.h"
+#include "shell/resources_qt.h"
+#include "stock/docapproval.h"
+#include "stock/linecells.h"
+#include "stock/linelookup.h"
+#include "stock/quickadd_qt.h"
+#include "stock/setpicker.h"
+#include "stock/stockio.h"
+#include "stock/stockitems.h"
+
+namespace {
+
+constexpr unsigned char kKeyEnd = 0xF9;
+constexpr int kMsgCancelledDocument = 30;
+constexpr int kMsgApprovedDocument = 88;
+constexpr int kMsgSupplierMissingOnDoc = 4059;
+constexpr int kMsgNotPrintable = 4239;
+constexpr int kMsgNotOnFile = 2;
+constexpr int kMsgSetItemChosen = 4623;
+constexpr int kMsgPoDateChanged = 4309;
+constexpr int kStrAutoAdjustButton = 1011;
+constexpr int kLogReprint = 557;
+constexpr int kLogPrintAuthorised = 564;
+constexpr int kLogAuthorisedDelete = 563;
+constexpr int kLogApproved = 565;
+constexpr int kLogApprovalWithdrawn = 568;
+constexpr char kShipToOwner[] = "@@@@@@@@@@";
+
+CPoprForm* FormOf(CallbackCall& call) { return dynamic_cast<CPoprForm*>(call.form); }
+std::string Field(FIELD4* f) { return FieldText(f); }
+void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+std::string Fixed(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+double Typed(CallbackCall& call) { return call.text != nullptr ? std::atof(call.text->c_str()) : 0; }
+void Refresh(CallbackCall& call) {
+  if (call.desc != nullptr && call.form != nullptr) call.form->RefreshGridRow(*call.desc);
+}
+int SubScreen(CPoprForm& form, const char* name, int dialog) {
+  const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
+  return RunSubScreen(form, name, layout, nullptr, form.GetMode() == 1 ? 1 : 0, nullptr, nullptr, 0);
+}
+POPRIT_FLD* LineOf(CPoprForm& form) { return GetFldPOPRIT(*form.db); }
+// The supplier record back where the order's relation put it.
+void RestoreSupplier(CPoprForm& form) { RefreshDbfRelation(form.currentTable); }
+
+// --- Header -------------------------------------------------------------------
+
+int CheckNumber(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  char number[13];
+  std::string text = Fixed(*call.text, 12);
+  std::memcpy(number, text.data(), 12);
+  number[12] = 0;
+  DocNumberField field{call.desc != nullptr ? call.desc->validArgs.c_str() : "", form->GetMode(), form->currentTable};
+  if (!ValidateDocNumber(number, field, form->Settings().prefix)) return 0;
+  *call.text = std::string(number, 12);
+  return 1;
+}
+
+// "vPO_podat": with the company's switch on, the date of a saved order can
+// neither leave nor enter a closed period.
+int CheckDate(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const std::string date = Fixed(*call.text, 8);
+  const bool exempt = Company().purchaseOrdersExemptFromPeriodCheck;
+  if (form->GetMode() == 1) return exempt ? 1 : ValidateEntryDate(date.c_str(), "1", 1, 1);
+  if (!exempt && !ValidateEntryDate(date.c_str(), "1", 2, 1)) return 0;
+  if (date == form->Doc().image.date) return 1;
+  if (!exempt && !ValidateEntryDate(form->Doc().image.date.c_str(), "1", 2, 1)) return 0;
+  return ConfirmMessage(kMsgPoDateChanged) ? 1 : 0;
+}
+
+// "vPO_Supcod".
+int CheckSupplier(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  if (!ValidateSupplierCode(call)) return 0;
+  const std::string code = Fixed(*call.text, 10);
+  POPR_FLD* o = GetFldPOPR(db);
+  APMAS_FLD* m = GetFldAPMAS(db);
+  if (form->GetMode() == 2) {
+    if (code == form->Doc().image.supplier) return 1;
+    if (!Blank(Field(o->nxtseq))) {
+      ShowErrorBox(kMsgPoSupplierWithLines);
+      return 0;
+    }
+  }
+  if (Blank(code)) return 1;
+  f4assignDouble(o->paytrm, f4double(m->paytrm));
+  SetText(o->flgvat, Field(m->flgvat));
+  f4assignDouble(o->vatrat, f4double(m->vatrat));
+  SetText(o->disc, Field(m->disc));
+  SetText(o->dlvby, Field(m->dlvby));
+  f4assignDouble(o->orgnum, f4double(m->orgnum));
+  if (!CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat))) return 0;
+  SetText(o->supcod, code);
+  RecalcPoTotals(&db);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+// "v_billbe".
+int CheckBillBy(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  POPR_FLD* o = GetFldPOPR(db);
+  APMAS_FLD* m = GetFldAPMAS(db);
+  const std::string code = Fixed(*call.text, 10);
+  if (Blank(code)) {
+    RestoreSupplier(*form);
+    f4assignDouble(o->orgnum, f4double(m->orgnum));
+    return 1;
+  }
+  d4tagSelect(db.APMAS_data, d4tag(db.APMAS_data, "APMAS1"));
+  if (d4seekN(db.APMAS_data, code.data(), 10) != 0) {
+    ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
+    RestoreSupplier(*form);
+    return 0;
+  }
+  const bool taxOk = CheckDocumentSupplierTaxId(code.c_str(), f4ptr(m->taxid), f4ptr(o->flgvat)[0], f4ptr(o->podat));
+  if (taxOk) f4assignDouble(o->orgnum, f4double(m->orgnum));
+  RestoreSupplier(*form);
+  form->ShowRecord(0, 0);
+  return taxOk ? 1 : 0;
+}
+
+// "w_billbe": the billing supplier's name and address beside the code.
+int ShowBillBy(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || form->db->ISFLD_data == nullptr) return 1;
+  CQVData& db = *form->db;
+  DATA4* p = db.ISFLD_data;
+  const std::string code = Field(GetFldPOPR(db)->billbe);
+  const int shown[] = {68, 69, 70, 67};
+  for (int n : shown)
+    if (FIELD4* f = d4fieldJ(p, n)) f4assign(f, "");
+  if (Blank(code)) return 1;
+  d4tagSelect(db.APMAS_data, d4tag(db.APMAS_data, "APMAS1"));
+  if (d4seekN(db.APMAS_data, code.data(), 10) != 0) {
+    if (FIELD4* f = d4fieldJ(p, 69)) f4assign(f, "*** Bill as code not found ***");
+  } else {
+    APMAS_FLD* m = GetFldAPMAS(db);
+    FIELD4* from[] = {m->supnam, m->addr01, m->addr02, m->zipcod};
+    for (int i = 0; i < 4; ++i)
+      if (FIELD4* f = d4fieldJ(p, shown[i])) f4assign(f, Field(from[i]).c_str());
+  }
+  RestoreSupplier(*form);
+  return 1;
+}
+
+int CheckDiscount(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 1;
+  std::string text = *call.text;
+  text.resize(11, '\0');
+  v_disc(text.data(), 10);
+  *call.text = std::string(text.c_str());
+  f4assign(GetFldPOPR(*form->db)->disc, call.text->c_str());
+  RecalcPoTotals(form->db);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+// "vPO_calnet": the typed amount, then the totals.
+int TakeAmount(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.field == nullptr) return 1;
+  f4assignDouble(call.field, Typed(call));
+  RecalcPoTotals(form->db);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+// "pocal_befvat": the two shares into ARMAS's blank work buffer (never
+// written).
+int ShowShares(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || form->db->ARMAS_data == nullptr) return 1;
+  const PoShares s = PoDisplayShares(form->db);
+  if (FIELD4* f = d4field(form->db->ARMAS_data, "CHQRCV")) f4assignDouble(f, s.vatRated);
+  if (FIELD4* f = d4field(form->db->ARMAS_data, "CRLINE")) f4assignDouble(f, s.zeroRated);
+  return 1;
+}
+
+int AddShipTo(CallbackCall& call) { return QuickAddShipToFor(call, kShipToOwner); }
+
+// --- Line columns -------------------------------------------------------------
+
+// "v_stkcod".
+int CheckItem(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  ResolveStockCodeByAltTag(call);
+  SelectSTMAS1(db);
+  std::string code = Fixed(*call.text, 20);
+  if (d4seekN(db.STMAS_data, code.data(), 20) != 0) {
+    if (call.desc == nullptr || call.desc->selectList == nullptr || call.desc->selectList(call) != 1) return 0;
+    code = Fixed(*call.text, 20);
+    if (d4seekN(db.STMAS_data, code.data(), 20) != 0) return 0;
+  }
+  POPRIT_FLD* it = LineOf(*form);
+  STMAS_FLD* m = GetFldSTMAS(db);
+  SetText(it->stkcod, code);
+  if (form->GetGridEditState(form->activeGrid) == 1) {
+    const char type = f4ptr(m->stktyp)[0];
+    if (type == '2') ShowInfoBox(kMsgSetItemChosen);
+    f4assignDouble(it->tfactor, f4double(m->pfactor) > 0 ? f4double(m->pfactor) : 1);
+    SetText(it->tqucod, Field(m->pqucod));
+    SetText(it->stkdes, SessionLanguage() == 'E' && !Blank(Field(m->stkdes2)) ? Field(m->stkdes2) : Field(m->stkdes));
+    double price = 0;
+    char disc[11];
+    std::memset(disc, ' ', 10);
+    disc[10] = 0;
+    if (type == '5' && f4double(m->stnpr) != 0) {
+      price = f4double(m->stnpr);
+    } else {
+      StockCardKey key;
+      key.Build(&db, Field(GetFldPOPR(db)->supcod).c_str(), code.c_str(), "RR");
+      if (FindLastCardLine(key, &db, Field(it->tqucod).c_str(), f4double(it->tfactor), &price, disc) <= 0) {
+        SeekStockItem(&db, code.c_str());
+        price = f4double(m->stnpr);
+        std::memcpy(disc, f4ptr(m->lpdisc), 10);
+      }
+    }
+    f4assignDouble(it->unitpr, price);
+    SetText(it->disc, std::string(disc, 10));
+    if (form->AltLayout()) SetText(it->itemvat, Field(m->vatcod));
+    ApplyPoLineDiscount(&db);
+  }
+  *call.text = code;
+  Refresh(call);
+  return 1;
+}
+
+// "vpo_loccod": a location of the item (or of the code table for a set).
+int CheckLocation(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const std::string loc = Fixed(*call.text, 4);
+  if (Blank(loc)) return 1;
+  CQVData& db = *form->db;
+  const std::string item = Field(LineOf(*form)->stkcod);
+  if (SeekStockItem(&db, item.c_str()) != 0) return 0;
+  const char type = f4ptr(GetFldSTMAS(db)->stktyp)[0];
+  if (type >= '3') return 1;
+  if (type == '1' || type == '2') {
+    if (SeekCodeEntry(&db, "21", loc.c_str()) == 0) return 1;
+  } else if (FindItemLocation(&db, item.c_str(), loc.c_str()) == 0) {
+    return 1;
+  }
+  ShowErrorBox(kMsgNotOnFile, TrimmedRight(loc).c_str());
+  return 0;
+}
+
+// "v_ordqty".
+int CheckOrderedQty(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  const double qty = Typed(call);
+  if (QuantitySign(qty) == 0) return 0;
+  POPRIT_FLD* it = LineOf(*form);
+  f4assignDouble(it->ordqty, qty);
+  const bool forward =
+      form->lastKey == kVkReturn || (form->lastKey == kVkTab && !(QApplication::keyboardModifiers() & Qt::ShiftModifier));
+  if (Company().purchaseAskUnit && forward && SubScreen(*form, "GPOPQU.G", 1008) != 1) return 0;
+  if (form->GetGridEditState(form->activeGrid) == 1) f4assignDouble(it->remqty, qty);
+  ApplyPoLineDiscount(form->db);
+  Refresh(call);
+  return 1;
+}
+
+// "v_pqu".
+int CheckUnit(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  POPRIT_FLD* it = LineOf(*form);
+  const std::string unit = Fixed(*call.text, 2);
+  if (unit == Field(it->tqucod)) return 1;
+  SetLineLookupSource(db.POPRIT_data, WorkingDate());
+  if (SeekStockItem(&db, Field(it->stkcod).c_str()) == 0) GetUnitFactor(&db, GetFldSTMAS(db)->pqucod, unit.c_str());
+  SetText(it->tqucod, unit);
+  Refresh(call);
+  return 1;
+}
+
+// "pqutabsl": the item's price-list units first, then the unit table.
+int PickUnit(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  POPRIT_FLD* it = LineOf(*form);
+  const std::string before = Field(it->tqucod);
+  SetLineLookupSource(db.POPRIT_data, nullptr);
+  int answer = PickPriceListUnit(call.text, call.field, call.form, call.desc);
+  if (answer == 1) {
+    GetUnitFactor(&db, nullptr, Fixed(*call.text, 2).c_str());
+  } else {
+    ScreenCallback units = ResolveCallback(nullptr, "qutabsl");
+    answer = units != nullptr ? units(call) : 0;
+    const std::string unit = Fixed(*call.text, 2);
+    if (answer == 1 && unit != before) SetLineUnitFactor(call.form, unit.c_str());
+  }
+  if (answer == 1) SetText(it->tqucod, Fixed(*call.text, 2));
+  Refresh(call);
+  return answer;
+}
+
+// "f_pfactor".
+int FactorEnterable(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  return f4double(LineOf(*form)->tfactor) <= 0 || Company().purchaseFactorEditable ? 1 : 0;
+}
+
+// "fpo_unitpr".
+int PriceEnterable(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (CompareAmounts(f4double(LineOf(*form)->unitpr), 0) == 0) return 1;
+  const int rule = Company().priceChangeRule;
+  if (rule == 'Y') return 1;
+  if (rule == 'N') return 0;
+  if (rule >= '0' && rule <= '9') return SessionUserLevel() >= rule - '0' ? 1 : 0;
+  return 1;
+}
+
+// "br_noEditStkdes".
+int DescriptionEnterable(CallbackCall&) { return Company().purchaseItemNamesEditable ? 1 : 0; }
+
+// "v_unitpr": F6 this supplier's card lines, Ctrl+F6 every purchase line,
+// F7 the standard cost.
+int CheckPrice(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  CQVData& db = *form->db;
+  POPRIT_FLD* it = LineOf(*form);
+  constexpr int kF6 = 117, kF7 = 118, kCtrlF6 = 0x1000 + 117;
+  const int key = form->GetLastKey();
+  const std::string item = Field(it->stkcod);
+  if (key == kF6 || key == kCtrlF6) {
+    StockCardKey k;
+    k.Build(&db, key == kF6 ? Field(GetFldPOPR(db)->supcod).c_str() : nullptr, item.c_str(), "RR");
+    double price = 0;
+    char disc[11];
+    std::memset(disc, ' ', 10);
+    disc[10] = 0;
+    if (PickStockCardLine(k, Field(it->tqucod).c_str(), f4double(it->tfactor), &price, disc, call.text, call.field,
+                          call.form, call.desc) == 1) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.*f", GetCompanyPriceDecimals(), price);
+      *call.text = text;
+      SetText(it->disc, std::string(disc, 10));
+    }
+  } else if (key == kF7 && SeekStockItem(&db, item.c_str()) == 0) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", GetCompanyPriceDecimals(), f4double(GetFldSTMAS(db)->stnpr));
+    *call.text = text;
+  }
+  const double price = Typed(call);
+  if (CompareAmounts(price, 0) != 0) SetText(it->free, " ");
+  f4assignDouble(it->unitpr, price);
+  ApplyPoLineDiscount(&db);
+  Refresh(call);
+  return 1;
+}
+
+// "vIT_disc".
+int CheckLineDiscount(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  SetText(LineOf(*form)->disc, Fixed(*call.text, 10));
+  ApplyPoLineDiscount(form->db);
+  *call.text = Field(LineOf(*form)->disc);
+  Refresh(call);
+  return 1;
+}
+
+// "v_netamt": a typed amount on a line without a price gives the price.
+int CheckLineAmount(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  POPRIT_FLD* it = LineOf(*form);
+  const double amount = TakePoLineAmount(form->db, Typed(call));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", amount);
+  *call.text = text;
+  Refresh(call);
+  if (CompareAmounts(f4double(it->trnval), 0) != 0) return 1;
+  if (SeekStockItem(form->db, Field(it->stkcod).c_str()) == 0 && f4ptr(GetFldSTMAS(*form->db)->stktyp)[0] == '2')
+    return 1;
+  const int answer =
+      AskZeroPriceLine(form->GetGridEditState(form->activeGrid) == 1 ? 1 : f4ptr(it->free)[0] == 'Y' ? 2 : 3);
+  if (answer == 1) return 0;
+  if (answer == 2) {
+    SetText(it->free, "Y");
+    f4assignDouble(it->unitpr, 0);
+    SetText(it->disc, std::string(10, ' '));
+    f4assignDouble(it->discamt, 0);
+  } else {
+    SetText(it->free, " ");
+  }
+  Refresh(call);
+  return 1;
+}
+
+// "v_canceldat": a cancelled quantity asks its date.
+int CheckCancelledQty(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  POPRIT_FLD* it = LineOf(*form);
+  if (call.text != nullptr) f4assignDouble(it->canqty, Typed(call));
+  if (QuantitySign(f4double(it->canqty)) == 0) {
+    SetText(it->canceldat, std::string(8, ' '));
+    SetText(it->canceltyp, "  ");
+    return 1;
+  }
+  if (Blank(Field(it->canceldat))) SetText(it->canceldat, Fixed(WorkingDate(), 8));
+  Refresh(call);
+  return SubScreen(*form, "GPOCANDT.G", 1005) == 1 ? 1 : 0;
+}
+
+// "v_canceltyp".
+int CheckCancelReason(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr) return 0;
+  if (Blank(*call.text) || f4double(LineOf(*form)->canqty) < 0.0001) return 1;
+  if (SeekCodeEntry(form->db, "43", Fixed(*call.text, 2).c_str()) == 0) return 1;
+  ShowErrorBox(kMsgNotOnFile, Trimmed(*call.text).c_str());
+  return 0;
+}
+
+// "gf_noEdit": an order whose lines carry their own receipt dates asks it.
+int LineReceiptDate(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  POPR_FLD* o = GetFldPOPR(*form->db);
+  if (f4ptr(o->rcvdat_it)[0] == 'Y') {
+    POPRIT_FLD* it = LineOf(*form);
+    if (Blank(Field(it->rcvdat))) SetText(it->rcvdat, Field(o->rcvdat));
+    SubScreen(*form, "GPORCVDT.G", 1009);
+  }
+  ScreenCallback shared = FindCallback(GetScreenCallbackTable(), "br_noEdit");
+  return shared != nullptr ? shared(call) : 1;
+}
+
+// --- Line grid events ---------------------------------------------------------
+
+int LineBeforeAdd(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  return form != nullptr ? StartPoLine(form->Doc()) : 0;
+}
+int LineAdd(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr) return -1;
+  CQVData& db = *form->db;
+  const std::string item = Field(LineOf(*form)->stkcod);
+  if (SeekStockItem(&db, item.c_str()) == 0 && f4ptr(GetFldSTMAS(db)->stktyp)[0] == '2') {
+    // A set: its components come in through the picker; the set's own line
+    // stays, unpriced, when the user keeps it.
+    const bool keepRow = AskMessage(kMsgPoSetLine);
+    if (AddPoSetLine(form->Doc(), keepRow, [&] { return PickPoSetComponents(form, call.desc); }) != 1) return -1;
+    form->ReloadGrid(form->LinesGrid(), 0);
+    return 2;
+  }
+  return AddPoLine(form->Doc());
+}
+int LineBeforeEdit(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  return form != nullptr ? RememberPoLine(form->Doc()) : 0;
+}
+int LineEdit(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  return form != nullptr ? ChangePoLine(form->Doc()) : -1;
+}
+int LineDelete(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  return form != nullptr ? RemovePoLine(form->Doc()) : -1;
+}
+int LineHotKey(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form != nullptr && form->lastKey == kVkF7) form->RemarkCommand();
+  return 0;
+}
+int LinesEsc(CallbackCall& call) {
+  CPoprForm* form = FormOf(call);
+  if (form == nullptr) return 1;
+  EndPoLines(form->Doc());
+  form->SetPoHeaderEditable(1);
+  form->ShowRecord(0, 0);
+  return 1;
+}
+
+// --- Printing -----------------------------------------------------------------
+
+CPoprForm* OwnerForm(void* owner) { return dynamic_cast<CPoprForm*>(static_cast<CDataForm*>(owner)); }
+
+int KeepPrefixOrders(void* owner) {
+  CPoprForm* form = OwnerForm(owner);
+  if (form == nullptr) return 1;
+  return Field(GetFldPOPR(*form->db)->ponum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
+}
+
+int PoBeforePrint(CRwtReport* report, void* owner) {
+  CPoprForm* form = OwnerForm(owner);
+  if (form == nullptr) return -1;
+  DATA4* h = form->db->POPR_data;
+  const long rec = d4recNo(h);
+  if (LockRecord(h, 0) != 0) return -1;
+  d4go(h, rec);
+  const char status = f4ptr(GetFldPOPR(*form->db)->docstat)[0];
+  if (status == 'I' || status == 'O') {
+    ShowErrorBox(kMsgNotPrintable);
+    d4unlock(h);
+    return -1;
+  }
+  const int right = CheckDocumentPrint(report, *form, Trimmed(Field(GetFldPOPR(*form->db)->ponum)).c_str());
+  if (right == -1) d4unlock(h);
+  return right;
+}
+
+void PoAfterPrint(CRwtReport* report, void* owner) {
+  CPoprForm* form = OwnerForm(owner);
+  if (form == nullptr) return;
+  CQVData& db = *form->db;
+  DATA4* h = db.POPR_data;
+  POPR_FLD* o = GetFldPOPR(db);
+  const std::string number = Field(o->ponum);
+  const int count = static_cast<int>(f4long(o->prncnt));
+  const std::string control = db.ISRUN_data != nullptr ? Field(d4field(db.ISRUN_data, "REPRN_LEV")) : " ";
+  if (!control.empty() && control[0] != '0') {
+    if (count > 0 && (std::atoi(control.c_str()) >= 1 || Company().reprintLevel >= 1)) {
+      char when[9] = {};
+      date4format(f4ptr(o->prndat), when, "DD/MM/YY");
+      WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
+                          TrimmedRight(Field(o->userprn)).c_str(), when, TrimmedRight(Field(o->prntim)).c_str());
+    } else if (report->GetBeforePrintResult() == 2) {
+      WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
+    }
+  }
+  SetText(o->userprn, Fixed(SessionUserId(), 8));
+  f4assignLong(o->prncnt, count + 1);
+  if (const char* d = report->GetRunDate(); d != nullptr && d[0] != 0) SetText(o->prndat, Fixed(d, 8));
+  if (const char* t = report->GetRunTime(); t != nullptr && t[0] != 0) SetText(o->prntim, Fixed(t, 8));
+  WriteScope save;
+  if (save.Write(h, d4recNo(h)) != 0) save.Fail();
+  save.Commit();
+  d4unlock(h);
+}
+
+void RunRangeApproval(CDataForm& f) {
+  auto* form = dynamic_cast<CPoprForm*>(&f);
+  if (form == nullptr) return;
+  DATA4* p = form->formDb.ISFLD_data;
+  DocApprovalRange r;
+  r.type = '0';
+  r.doc1 = Field(d4field(p, "DOCNUM1"));
+  r.doc2 = Field(d4field(p, "DOCNUM2"));
+  r.date1 = Field(d4field(p, "DATE1"));
+  r.date2 = Field(d4field(p, "DATE2"));
+  r.askUnprinted = form->AsksBeforeApprovingUnprinted();
+  int approved = 0, failed = 0;
+  ApproveDocumentRange(form->db, PoApprovalTable(form->db), r, &approved, &failed);
+  f4assignDouble(d4field(p, "AMT1"), approved);
+  f4assignDouble(d4field(p, "AMT2"), failed);
+}
+
+}  // namespace
+
+const CallbackEntry CPoprForm::kCallbacks[] = {
+    // The header.
+    {"vPO_ponum", &CheckNumber},
+    {"vPO_podat", &CheckDate},
+    {"vPO_Supcod", &CheckSupplier},
+    {"w_billbe", &ShowBillBy},
+    {"v_billbe", &CheckBillBy},
+    {"vPO_disc", &CheckDiscount},
+    {"vPO_calnet", &TakeAmount},
+    {"pocal_befvat", &ShowShares},
+    // The lines.
+    {"poprit_BeforeAdd", &LineBeforeAdd},
+    {"poprit_Add", &LineAdd},
+    {"poprit_BeforeEdit", &LineBeforeEdit},
+    {"poprit_Edit", &LineEdit},
+    {"poprit_Delete", &LineDelete},
+    {"poprit_HotKey", &LineHotKey},
+    {"poprit_Esc", &LinesEsc},
+    {"v_stkcod", &CheckItem},
+    {"v_ordqty", &CheckOrderedQty},
+    {"v_pqu", &CheckUnit},
+    {"pqutabsl", &PickUnit},
+    {"f_pfactor", &FactorEnterable},
+    {"v_sfactor", &v_sfactor},
+    {"fpo_unitpr", &PriceEnterable},
+    {"v_unitpr", &CheckPrice},
+    {"vIT_disc", &CheckLineDiscount},
+    {"v_netamt", &CheckLineAmount},
+    {"v_canceldat", &CheckCancelledQty},
+    {"v_canceltyp", &CheckCancelReason},
+    {"gf_noEdit", &LineReceiptDate},
+    {"br_noEditStkdes", &DescriptionEnterable},
+    {"vpo_loccod", &CheckLocation},
+    {"w_status", &w_status},
+    // The quick-adds of the supplier, item and ship-to lists.
+    {"apmas_Add", &QuickAddSupplier},
+    {"apmas_Edit", &QuickEditSupplier},
+    {"arship_Add", &AddShipTo},
+    {"arship_Edit", &QuickEditShipTo},
+    {"stmas_Add", &QuickAddStockItem},
+    {"stmas_Edit", &QuickEditStockItem},
+    {nullptr, nullptr},
+};
+
+CPoprForm::CPoprForm(QWidget* parent) : CDataForm(parent) {}
+
+bool CPoprForm::InitialUpdate() {
+  formDb.moduleCode = "POPR";
+  if (!FirstUpdate()) return false;
+  db = &formDb;
+  const char* menuType = GetMenuDocType();
+  const std::string docType = menuType != nullptr && menuType[0] != '\0' ? std::string(menuType, 2) : "PO";
+  std::snprintf(settings_.prefix, sizeof settings_.prefix, "%s", docType.c_str());
+  std::snprintf(settings_.docType, sizeof settings_.docType, "%s", docType.c_str());
+  for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseAPMAS, &UseAPBAL, &UseGLACC, &UseISACC, &UseISTAB, &UseSTMAS,
+                                  &UseSTBOM, &UseARTRNRM, &UseSTCRD, &UsePOPR, &UsePOPRIT, &UseSTPRI, &UseSTLOC,
+                                  &UseARSHIP, &UseISTAX, &UseISFLD, &UseISRUN})
+    if (use(formDb) == nullptr || error4code(&formDb.cb4) < 0) {
+      emit closeRequested();
+      return false;
+    }
+  d4blank(formDb.ARMAS_data);
+  f4assignN(GetFldARMAS(formDb)->cuscod, kShipToOwner, 10);
+  LoadRunningNumberSettings(docType.c_str(), &formDb, &settings_);
+  SetTitleText(settings_.prefix, settings_.description);
+  OpenStockClones(&formDb);
+  doc_.db = &formDb;
+  if (SeekSeries()) doc_.defaultLocation = Field(d4field(formDb.ISRUN_data, "LOCCOD"));
+  DATA4* docs = formDb.POPR_data;
+  d4tagSelect(docs, d4tag(docs, "POPR3"));
+  AddDbfRelation(formDb.POPRIT_data, "STKCOD", formDb.STMAS_data, d4tag(formDb.STMAS_data, "STMAS1"));
+  RelateArshipDefault(formDb, docs);
+  RelateApmasBySupcod(formDb, docs);
+  currentTable = docs;
+  keyPrefix_ = "0" + std::string(settings_.prefix, 2);
+  keyEnd_ = keyPrefix_ + static_cast<char>(kKeyEnd);
+  outputKey_ = Trimmed("POPR" + std::string(settings_.prefix, 2));
+  alt_ = UseAltDocForm(docType.c_str()) != 0;
+  SetTemplateName(std::to_string(alt_ ? kPoAltDialog : kPoDialog));
+  if (LoadScreen(alt_ ? "POPR0" : "POPR", kCallbacks, keyPrefix_.c_str(), keyEnd_.c_str()) < 0) {
+    emit closeRequested();
+    return false;
+  }
+  SetKeyField(GetFldPOPR(formDb)->ponum);
+  adjustButton_ = new QPushButton(ResourceString(kStrAutoAdjustButton).section(QLatin1Char('\n'), 1, 1), this);
+  adjustButton_->setObjectName("poAutoAdjust");
+  connect(adjustButton_, &QPushButton::clicked, this, [this] { AutoAdjustCommand(); });
+  adjustButton_->adjustSize();
+  adjustButton_->move(width() * 3 / 4, 2);
+  return true;
+}
+
+void CPoprForm::resizeEvent(QResizeEvent* event) {
+  CDataForm::resizeEvent(event);
+  if (adjustButton_ != nullptr) adjustButton_->move(width() * 3 / 4, 2);
+}
+
+bool CPoprForm::SeekSeries() { return SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0; }
+
+void CPoprForm::RefreshGridRow(FieldDesc& desc) {
+  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
+}
+
+int CPoprForm::LinesGrid() const {
+  int index = 0;
+  for (const auto& f : fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == "POPRIT") return Grid(index) != nullptr ? index : -1;
+    ++index;
+  }
+  return -1;
+}
+
+void CPoprForm::SetPoHeaderEditable(int on) {
+  SetFieldsEditable(on);
+  if (on) EnableAllTabPages();
+  else
+    for (int page = 0; page <= 3; ++page) DisableTabPage(page);
+  if (adjustButton_ != nullptr) adjustButton_->setEnabled(on != 0 && GetMode() == 0 && !IsNoRecord());
+}
+
+int CPoprForm::BeginPoLineEdit(int flag) {
+  if (flag != 1 && IsNoRecord()) return 0;
+  SetMode(2);
+  if (flag == 0 && BeforeEdit() != 1) {
+    SetMode(0);
+    return 0;
+  }
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) {
+    SetMode(0);
+    return 0;
+  }
+  d4go(currentTable, rec);
+  SetPoHeaderEditable(0);
+  if (flag == 0) BeginGridEdit(LinesGrid(), 1);
+  return 0;
+}
+
+int CPoprForm::BeforeAdd() {
+  for (int page = 1; page <= 3; ++page) DisableTabPage(page);
+  DATA4* docs = currentTable;
+  d4goEof(docs);
+  d4blank(docs);
+  RefreshDbfRelation(docs);
+  POPR_FLD* o = GetFldPOPR(formDb);
+  SetText(o->rectyp, "0");
+  SetText(o->ponum, std::string(settings_.prefix, 2));
+  SetText(o->depcod, Fixed(settings_.department, 4));
+  SetText(o->podat, Fixed(WorkingDate(), 8));
+  SetText(o->rcvdat, Fixed(WorkingDate(), 8));
+  const std::string vatType = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "FLGVAT")) : " ";
+  if (Blank(vatType)) {
+    SetText(o->flgvat, Fixed(Company().priceType, 1));
+    f4assignDouble(o->vatrat, std::atof(Company().vatRateText));
+  } else {
+    SetText(o->flgvat, vatType);
+    f4assignDouble(o->vatrat, f4double(d4field(formDb.ISRUN_data, "VATRAT")));
+  }
+  SetText(o->docstat, "N");
+  doc_.image = PoSnapshot{};
+  doc_.linesChanged = false;
+  SetAuthorizingUser("");
+  gridToResume = LinesGrid();
+  return 1;
+}
+
+int CPoprForm::BeforeEdit() {
+  RereadRecord();
+  POPR_FLD* o = GetFldPOPR(formDb);
+  const int mode = GetMode();
+  auto refuse = [this] {
+    ShowRecord();
+    return 0;
+  };
+  if (!Company().purchaseOrdersExemptFromPeriodCheck && CheckFieldDateInPeriod(o->podat) != 1) return refuse();
+  if (f4ptr(o->docstat)[0] == 'C' && mode != 3) {
+    ShowErrorBox(kMsgCancelledDocument);
+    return refuse();
+  }
+  const std::string supplier = Field(o->supcod);
+  if (mode != 3 && !Blank(supplier) && Field(GetFldAPMAS(formDb)->supcod) != supplier) {
+    ShowErrorBox(kMsgSupplierMissingOnDoc, TrimmedRight(supplier).c_str(), TrimmedRight(Field(o->ponum)).c_str());
+    return refuse();
+  }
+  if (ApprovalLevel() >= 1 && !Blank(Field(o->approve))) {
+    ShowErrorBox(kMsgApprovedDocument);
+    return refuse();
+  }
+  TakePoSnapshot(doc_);
+  if (gridToResume < 0) gridToResume = LinesGrid();
+  return 1;
+}
+
+int CPoprForm::OnAdd() {
+  StampPoprUser(&formDb);
+  // The append lock is let go on every path; the typed header stays for
+  // another try when the append fails.
+  if (AppendDocumentHeader(&formDb, currentTable, GetFldPOPR(formDb)->ponum, "POPR1", settings_.docType) != 1) {
+    EnableAllTabPages();
+    ShowRecord(0, 0);
+    return kOpRefused;
+  }
+  TakePoSnapshot(doc_);
+  SetPoHeaderEditable(Grid(gridToResume) == nullptr ? 1 : 0);
+  return kOpDone;
+}
+
+int CPoprForm::OnEdit() {
+  POPR_FLD* o = GetFldPOPR(formDb);
+  if (CompareAmounts(f4double(o->netamt), doc_.image.net) != 0 || f4ptr(o->docstat)[0] == 'O')
+    WarnSupplierCreditLimit(&formDb);
+  if (SavePoHeaderEdit(doc_) != 1) return kOpRefused;
+  if (Grid(activeGrid) != nullptr) SetPoHeaderEditable(0);
+  return kOpDone;
+}
+
+int CPoprForm::OnDelete() {
+  const int right = CheckDeleteCancelledRight(*this);
+  if (right < 1) return kOpRefused;
+  StampPoprAuthUser(&formDb);
+  const std::string number = Field(GetFldPOPR(formDb)->ponum);
+  if (DeleteDocRemarks(&formDb, number.c_str(), true) != 0) return kOpRefused;
+  if (right == 2 && rights[kRightDelete] < 2)
+    WriteActivityLogKey(&formDb, kLogAuthorisedDelete, number.c_str(), TrimmedRight(number).c_str());
+  return kOpDefault;
+}
+
+void CPoprForm::OnEsc() { SetPoHeaderEditable(1); }
+
+int DocumentRemarkState(const CDataForm& form) {
+  if (form.IsNoRecord() || form.GetMode() != 0 || form.currentTable == nullptr || d4eof(form.currentTable)) return 0;
+  const bool add = form.rights[kRightAdd] != 0, edit = form.rights[kRightEdit] != 0;
+  if (!add && !edit) return 0;
+  FIELD4* count = d4field(form.currentTable, "PRNCNT");
+  return count != nullptr && f4long(count) > 0 && !edit ? 0 : 1;
+}
+
+int CPoprForm::OwnCommandState(int command) const {
+  return command == kCmdPoRemark ? DocumentRemarkState(*this) : -1;
+}
+
+int CPoprForm::ApprovalLevel() {
+  const int own = SeekSeries() ? std::atoi(Field(d4field(formDb.ISRUN_data, "APPROV_LEV")).c_str()) : 0;
+  return own >= 1 ? own : Company().approvalLevel;
+}
+
+bool CPoprForm::AsksBeforeApprovingUnprinted() {
+  return SeekSeries() && Field(d4field(formDb.ISRUN_data, "APPROV_MET")) == "1";
+}
+
+int CPoprForm::ApproveRight(int event) {
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  int right = GetApproveRight();
+  if (right <= 0 || AuthorityUserLevel() < level) {
+    right = AuthorityApprove(&formDb, level, event);
+    if (right < 1) return 0;
+  }
+  return right;
+}
+
+void CPoprForm::ApproveCommand(bool approve) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  POPR_FLD* o = GetFldPOPR(formDb);
+  if (CheckFieldDateInPeriod(o->podat) != 1) return;
+  if (approve) {
+    const char status = f4ptr(o->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ShowErrorBox(kMsgDocNotApprovable);
+      return;
+    }
+    if (AsksBeforeApprovingUnprinted() && Blank(Field(o->prndat)) && !ConfirmMessage(kMsgDocApproveUnprinted)) return;
+    const int right = ApproveRight(kLogApproved);
+    if (right < 1 || !ConfirmApproveToggle(*this)) return;
+    WriteDocumentApproval(&formDb, PoApprovalTable(&formDb), true, right);
+  } else {
+    if (!ConfirmApprovedAction(*this)) return;
+    const int right = ApproveRight(kLogApprovalWithdrawn);
+    if (right < 1) return;
+    WriteDocumentApproval(&formDb, PoApprovalTable(&formDb), false, right);
+  }
+  RereadRecord();
+  ShowRecord();
+}
+
+void CPoprForm::RangeApproveCommand() {
+  if (GetMode() != 0) return;
+  if (ApproveRight(kLogApproved) < 1) return;
+  AskApproveRange(*this, settings_.docType, &RunRangeApproval);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CPoprForm::CancelDocumentCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckCancelDocRight() < 1) return;
+  SetMode(3);
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) == 0) {
+    d4go(currentTable, rec);
+    int right = -1;
+    SetAuthorizingUser(SessionUserId());
+    if (BeforeEdit() == 1 && ConfirmMessage(kMsgPoAskCancel)) right = CheckCancelRight(*this);
+    if (right >= 1) CancelPoDocument(doc_, right);
+    d4unlock(currentTable);
+  }
+  SetMode(0);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CPoprForm::CancelGoodsCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  if (CheckCancelDocRight() < 1) return;
+  SetMode(3);
+  DATA4* p = formDb.ISFLD_data;
+  if (FIELD4* f = d4field(p, "ASDATE")) f4assign(f, WorkingDate());
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) == 0) {
+    d4go(currentTable, rec);
+    int right = -1;
+    SetAuthorizingUser(SessionUserId());
+    if (BeforeEdit() == 1 && ConfirmMessage(kMsgPoAskCancelGoods)) right = CheckCancelRight(*this);
+    if (right >= 1 && SubScreen(*this, "GPOCANTY.G", 1002) == 1) {
+      const std::string reason = Field(d4field(p, "POCANCEL1")), date = Field(d4field(p, "ASDATE"));
+      CancelPoGoods(doc_, reason.c_str(), date.c_str(), right);
+    }
+    d4unlock(currentTable);
+  }
+  SetMode(0);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CPoprForm::AutoAdjustCommand() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  RereadRecord();
+  char start[9] = {};
+  if (GetPeriodDates(1, start, nullptr) == 0 &&
+      std::string(f4ptr(GetFldPOPR(formDb)->podat), 8) < std::string(start, 8)) {
+    ShowErrorBox(kMsgPoBeforeFirstPeriod);
+    return;
+  }
+  const long rec = d4recNo(currentTable);
+  if (LockRecord(currentTable, 0) != 0) return;
+  d4go(currentTable, rec);
+  bool go = BeforeEdit() == 1 && ConfirmMessage(kMsgPoAskAutoAdjust);
+  if (go && (CheckEditRight() < 1 || SessionUserLevel() < 5)) go = AuthorizeEdit(&formDb, 5, kLogPoAutoAdjust) > 0;
+  if (go) AutoAdjustPo(doc_);
+  d4unlock(currentTable);
+  RereadRecord();
+  ShowRecord();
+}
+
+void CPoprForm::RemarkCommand() {
+  if (IsNoRecord()) return;
+  POPR_FLD* o = GetFldPOPR(formDb);
+  if (Grid(activeGrid) != nullptr) {
+    if (activeGrid == LinesGrid() && GetGridEditState(activeGrid) != 1) {
+      const std::string key = Field(o->ponum) + Field(GetFldPOPRIT(formDb)->seqnum);
+      EditRemarksLong(*this, Fixed(key, 15) + "00");
+    }
+    return;
+  }
+  if (GetMode() == 1) return;
+  EditDocRemarks(*this, Field(o->ponum), "82", Field(o->approve));
+}
+
+void CPoprForm::OnPrintCommand(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdPrint || command == kCmdPrintFirst)
+    command = kCmdPoPrintForm1;
+  else if (command > kCmdPrintFirst && command <= kCmdPrintFirst + 8)
+    command = kCmdPoPrintForm1 + (command - kCmdPrintFirst);
+  if (command < kCmdPoPrintForm1 || command > kCmdPoPrintLast) return;
+  RereadRecord();
+  POPR_FLD* o = GetFldPOPR(formDb);
+  const char status = f4ptr(o->docstat)[0];
+  if (status == 'I') {
+    ShowErrorBox(kMsgNotPrintable);
+    return;
+  }
+  const std::string spec = SplitCommandText(LoadResourceString(command)).printSpec;
+  if (spec.find('(') == std::string::npos) return;
+  auto* report =
+      new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this, kPoPrintCallbacks);
+  report->SetRecordFilter(&KeepPrefixOrders);
+  report->SetBeforePrintCallback(&PoBeforePrint);
+  report->SetAfterPrintCallback(&PoAfterPrint);
+  SetAuthorizingUser(SessionUserId());
+  const std::string control = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "REPRN_LEV")) : " ";
+  // An order over its limits ('O') shows in the preview but never prints
+  // from it, whatever the series' print control.
+  if (status == 'O' || (!control.empty() && control[0] != '0' &&
+                        (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)))
+    report->SetPreviewPrintAllowed(0);
+  const long rec = d4recNo(currentTable);
+  PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr, nullptr);
+  if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
+  ShowRecord();
+}
+
+// Search by number (53601).
+static void SearchOrder(CDataForm& form, const char* prefix) {
+  if (form.GetMode() != 0) return;
+  constexpr int kStrDocumentNo = 28500;
+  const std::string label = SplitCommandText(LoadResourceString(kStrDocumentNo)).prompt;
+  const std::string spec = std::string(prefix, 2) + ", POPR1, 12, 2, " + label + ", @@";
+  FindRecordByKey(form, spec.c_str(), prefix);
+}
+
+CPoprFrame::CPoprFrame(QWidget* parent) : CModuleFrame(parent) {
+  SetOpening(Opening::kMaximiseWhenDue);
+  resize(600, 300);
+  form_ = new CPoprForm;
+  const int tools[] = {kCmdAdd,        kCmdEdit,           kCmdCancelDocument, kCmdDelete,     kToolSeparator,
+                       kCmdCancel,     kCmdSave,           kToolSeparator,     kCmdFirst,      kCmdPrevious,
+                       kCmdNext,       kCmdLast,           kCmdFindKey,        kToolSeparator, kCmdPrint,
+                       kToolSeparator, kCmdPoRemark,       kCmdPoLineEntry,    kCmdPoCancelGoods, kToolSeparator,
+                       kCmdPoApprove,  kCmdPoCancelApproval, kCmdPoRangeApprove};
+  const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, 28430}, {kCmdPrint, 0, 0, kMenuPoPrint}, {0, 0, 0, 0}};
+  Create(form_, tools, static_cast<int>(sizeof tools / sizeof tools[0]), menus);
+  form_->InitialUpdate();
+}
+
+bool CPoprFrame::OnFrameCommand(int command) {
+  const bool idle = form_->GetMode() == 0;
+  switch (command) {
+    case kCmdPoLineEntry:
+    case kCmdPoLineEntryKey:
+      if (idle) form_->BeginPoLineEdit(0);
+      return true;
+    case kCmdFindKey: SearchOrder(*form_, form_->Settings().prefix); return true;
+    case kCmdCancelDocument: form_->CancelDocumentCommand(); return true;
+    case kCmdPoCancelGoods: form_->CancelGoodsCommand(); return true;
+    case kCmdPoAutoAdjust: form_->AutoAdjustCommand(); return true;
+    case kCmdPoRemark: form_->RemarkCommand(); return true;
+    case kCmdPoApprove: form_->ApproveCommand(true); return true;
+    case kCmdPoCancelApproval: form_->ApproveCommand(false); return true;
+    case kCmdPoRangeApprove: form_->RangeApproveCommand(); return true;
+    default:
+      if ((command >= kCmdPrintFirst && command <= kCmdPrintFirst + 8) ||
+          (command >= kCmdPoPrintForm1 && command <= kCmdPoPrintLast)) {
+        form_->OnPrintCommand(command);
+        return true;
+      }
+      return CModuleFrame::OnFrameCommand(command);
+  }
+}
+
+void RegisterPurchaseOrderFrame() {
+  RegisterFrameFactory(kCmdPurchaseOrders, [] { return new CPoprFrame; });
+}

@@ -1,0 +1,105 @@
+// The purchase-order form: the frame on its menu command, the order's
+// tables, the header and line callbacks, the record cycle, the commands and
+// printing. The rules live in payables/podoc.h; this shows them and routes
+// the commands.
+#pragma once
+
+#include <string>
+
+#include "data/runno.h"
+#include "forms/moduleframe_qt.h"
+#include "payables/podoc.h"
+
+class QPushButton;
+
+constexpr int kCmdPurchaseOrders = 45011;
+constexpr int kCmdPoCancelGoods = 1001;
+constexpr int kCmdPoLineEntry = 1002;
+constexpr int kCmdPoAutoAdjust = 1011;
+constexpr int kCmdPoLineEntryKey = 53587;
+constexpr int kCmdPoRemark = 53518;
+constexpr int kCmdPoApprove = 53520;
+constexpr int kCmdPoCancelApproval = 53521;
+constexpr int kCmdPoRangeApprove = 53522;
+constexpr int kCmdPoPrintForm1 = 41300;
+constexpr int kCmdPoPrintLast = 41316;
+constexpr int kMenuPoPrint = 1001;
+constexpr int kPoDialog = 1001;
+constexpr int kPoAltDialog = 1010;
+
+class CPoprForm : public CDataForm {
+  Q_OBJECT
+
+ public:
+  explicit CPoprForm(QWidget* parent = nullptr);
+  bool InitialUpdate();
+
+  int BeforeAdd() override;
+  int BeforeEdit() override;
+  int OnAdd() override;
+  int OnEdit() override;
+  int OnDelete() override;
+  void OnEsc() override;
+  void OnPrintCommand(int command) override;
+  void RefreshGridRow(FieldDesc& desc) override;
+  int OwnCommandState(int command) const override;
+
+  // Every header field editable (1) or read-only (0); the tab pages and
+  // the "Auto Adjust On Order" button with them.
+  void SetPoHeaderEditable(int on);
+  // Line entry: flag 0 a user command, 1 after an add. Always 0.
+  int BeginPoLineEdit(int flag);
+
+  void ApproveCommand(bool approve);
+  void RangeApproveCommand();
+  void CancelDocumentCommand();
+  void CancelGoodsCommand();
+  void AutoAdjustCommand();
+  void RemarkCommand();
+
+  PoDoc& Doc() { return doc_; }
+  const RunningNumberSettings& Settings() const { return settings_; }
+  bool AltLayout() const { return alt_; }
+  int ApprovalLevel();
+  int LinesGrid() const;
+  bool AsksBeforeApprovingUnprinted();
+  // The settled approval right (the authorising user set), or 0.
+  int ApproveRight(int event);
+
+  static const CallbackEntry kCallbacks[];
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool SeekSeries();
+
+  RunningNumberSettings settings_{};
+  std::string keyPrefix_;
+  std::string keyEnd_;
+  std::string outputKey_;
+  int printForm_ = 1;
+  bool alt_ = false;
+  QPushButton* adjustButton_ = nullptr;
+  PoDoc doc_;
+};
+
+class CPoprFrame : public CModuleFrame {
+  Q_OBJECT
+
+ public:
+  explicit CPoprFrame(QWidget* parent = nullptr);
+  CPoprForm* PoForm() const { return form_; }
+  bool OnFrameCommand(int command) override;
+
+ private:
+  CPoprForm* form_ = nullptr;
+};
+
+// The frame on its menu command.
+void RegisterPurchaseOrderFrame();
+
+// The remark command of an order or a billing slip: at rest on a record,
+// for a user with the add or the edit right, and once it was printed only
+// with the edit right.
+int DocumentRemarkState(const CDataForm& form);

@@ -1,0 +1,6 @@
+* Cancelled date of an order line
+[General]
+ConfirmToSave=N
+[Field]
+POPRIT->CANQTY,,,0,,,,,,Cancelled
+POPRIT->CANCELDAT,,,1,,,,,,Cancelled Date

@@ -1,0 +1,6 @@
+* วันที่ยกเลิกของรายการสั่งซื้อ
+[General]
+ConfirmToSave=N
+[Field]
+POPRIT->CANQTY,,,0,,,,,,จำนวนยกเลิก
+POPRIT->CANCELDAT,,,1,,,,,,วันที่ยกเลิก

@@ -1,0 +1,291 @@
+// The brought-forward and billing slip windows opened from their menu
+// entries in the demonstration company: a brought-forward invoice typed in
+// the window moves its supplier's balance by what is still owed; the slip
+// window shows its documents' grid and its print menu.
+#include "payables/apbfform_qt.h"
+#include "payables/apbilform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "../receivables/window_fixture.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "payables/apmas_qt.h"
+#include "qvtables.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+
+namespace {
+
+class BfSlipWindowTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    RegisterPayablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    UnregisterFrameFactory(kCmdSupplierFile);
+    for (unsigned c : {45009u, 45010u, 45007u, 45004u, 45008u, 45012u, 45003u, 45011u, 45001u, 45002u})
+      UnregisterFrameFactory(c);
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  template <typename Frame>
+  Frame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    return frame;
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void type(CDataForm* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+    QTest::keyClick(top(), Qt::Key_Tab);
+    Settle();
+  }
+  double stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    double out = -1;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = f4double(d4field(d, field));
+    code4initUndo(&cb);
+    return out;
+  }
+  // Every named header field of the form lies inside it and is readable.
+  void expectFieldsFit(CDataForm* form, const std::vector<const char*>& names) {
+    for (const char* name : names) {
+      QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(c, nullptr) << name;
+      const QRect r(c->mapTo(form, QPoint(0, 0)), c->size());
+      EXPECT_TRUE(form->rect().contains(r)) << name;
+      EXPECT_GE(c->height(), c->fontMetrics().height()) << name;
+    }
+  }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceTypedInTheWindowMovesTheSupplierBalance) {
+  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CAptrnForm* form = frame->BfForm();
+  EXPECT_FALSE(frame->windowTitle().isEmpty());
+  expectFieldsFit(form, {"DOCNUM", "DOCDAT", "SUPCOD", "AMOUNT", "PAYAMT", "NETAMT", "REMAMT"});
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  const double before = stored("APMAS", "SUPCOD", "V0001", "BALANCE");
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "DOCNUM", "RR9000001");
+  type(form, "SUPCOD", "V0001");
+  type(form, "FLGVAT", "0");
+  type(form, "AMOUNT", "1000");
+  type(form, "PAYAMT", "400");
+  boxes.numbers.clear();
+  form->RunCommand(kCmdSave);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NEAR(stored("APTRN", "DOCNUM", "RR9000001", "REMAMT"), 600, 0.001);
+  EXPECT_NEAR(stored("APMAS", "SUPCOD", "V0001", "BALANCE") - before, 600, 0.001);
+}
+
+// What the window refuses: editing a cancelled document (30) or a paid one
+// (4051), deleting one a payment names (4081); a cancelled one is deleted.
+TEST_F(BfSlipWindowTest, ABroughtForwardInvoiceIsRefusedAsItsStateSays) {
+  auto bf = [&](const char* number, const char* status, const char* paid) {
+    append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
+                     {"NXTSEQ", " -1"}, {"DOCSTAT", status}, {"NETAMT", "100"}, {"PAYAMT", paid}, {"BILREF", "~"}});
+  };
+  bf("RR9000011", "C", "0");
+  bf("RR9000012", "N", "40");
+  bf("RR9000013", "N", "0");
+  append("APRCPIT", {{"RCPNUM", "PS9000001"}, {"DOCNUM", "RR9000013"}});
+  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CAptrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  struct Case {
+    const char* number;
+    int command;
+    std::vector<int> boxes;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"RR9000011", kCmdEdit, {30}, false},
+      {"RR9000012", kCmdEdit, {4051}, false},
+      {"RR9000013", kCmdDelete, {4081}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    ASSERT_EQ(d4seek(form->currentTable, (std::string("3") + c.number).c_str()), 0);
+    form->ShowRecord();
+    Settle();
+    boxes.numbers.clear();
+    boxes.answers[1313] = kButtonOk;
+    form->RunCommand(c.command);
+    Settle();
+    if (form->GetMode() != 0) form->RunCommand(kCmdCancel);
+    Settle();
+    std::vector<int> shown;
+    for (int n : boxes.numbers)
+      if (n != 1313) shown.push_back(n);
+    EXPECT_EQ(shown, c.boxes);
+    EXPECT_GE(stored("APTRN", "DOCNUM", c.number, "NETAMT"), 0);
+  }
+}
+
+// A new slip saved in the window opens the pick list at once; the
+// document chosen there goes onto the slip with its remaining amount.
+TEST_F(BfSlipWindowTest, ANewSlipPicksItsSuppliersDocuments) {
+  append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR9000021"}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
+                   {"DUEDAT", "20260410"}, {"NETAMT", "700"}, {"REMAMT", "700"}, {"BILREF", "~"}, {"DOCSTAT", "N"},
+                   {"NXTSEQ", "  1"}});
+  auto* frame = open<CApbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  CApbilForm* form = frame->SlipForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  type(form, "SUPCOD", "V0001");
+  int lists = 0;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    auto* list = qobject_cast<CMultiSelectDlg*>(modal.data());
+    if (list == nullptr || lists++ > 0) return;
+    QTimer::singleShot(0, [list, modal] {
+      if (!modal) return;
+      QTest::keyClick(list->Grid(), Qt::Key_Return);
+      QCoreApplication::processEvents();
+      if (modal) QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    });
+  });
+  driver.start(30);
+  boxes.numbers.clear();
+  form->RunCommand(kCmdSave);
+  Settle();
+  qvtest::WaitFor([&] { return lists > 0 && QApplication::activeModalWidget() == nullptr; });
+  Settle();
+  driver.stop();
+  EXPECT_EQ(lists, 1) << ::testing::PrintToString(boxes.numbers);
+  const std::string slip = TrimmedRight(f4str(d4field(form->currentTable, "BILNUM")));
+  ASSERT_EQ(slip.substr(0, 2), "BR") << slip;
+  EXPECT_NEAR(stored("APBIL", "BILNUM", slip, "NETAMT"), 700, 0.001);
+  EXPECT_EQ(form->GetMode(), 0);
+}
+
+// The payments naming a document show in its reference grid; the grid
+// opened by its command is left with Esc back to browsing.
+TEST_F(BfSlipWindowTest, TheReferenceGridShowsThePaymentsNamingTheDocument) {
+  append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR9000031"}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
+                   {"NXTSEQ", " -1"}, {"DOCSTAT", "N"}, {"NETAMT", "100"}, {"PAYAMT", "60"}, {"BILREF", "~"}});
+  append("APRCPIT", {{"RCPNUM", "PS9000031"}, {"DOCNUM", "RR9000031"}, {"RECTYP", "3"}, {"PAYAMT", "60"}});
+  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CAptrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  ASSERT_EQ(d4seek(form->currentTable, "3RR9000031"), 0);
+  form->ShowRecord();
+  Settle();
+  ASSERT_NE(form->Grid(0), nullptr);
+  CGridCtrl* grid = form->Grid(0)->Ctrl();
+  bool shown = false;
+  for (int row = 0; row < grid->GetRowCount(); ++row)
+    for (int col = 0; col < grid->GetColumnCount(); ++col)
+      if (Trimmed(grid->GetItemText(row, col)) == "PS9000031") shown = true;
+  EXPECT_TRUE(shown);
+  frame->OnFrameCommand(kCmdBfReferences);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->activeGrid, 0);
+  QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(0)->Window(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_FALSE(form->EditingAmounts());
+}
+
+TEST_F(BfSlipWindowTest, TheSlipWindowShowsItsDocumentsAndItsPrintMenu) {
+  auto* frame = open<CApbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  CApbilForm* form = frame->SlipForm();
+  EXPECT_FALSE(frame->windowTitle().isEmpty());
+  EXPECT_GE(form->LinesGrid(), 0);
+  expectFieldsFit(form, {"BILNUM", "BILDAT", "SUPCOD", "NETAMT"});
+  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(print->menu(), nullptr);
+  emit print->menu()->aboutToShow();
+  std::vector<int> commands;
+  for (QAction* a : print->menu()->actions())
+    if (!a->isSeparator()) commands.push_back(MenuCommand(a));
+  ASSERT_EQ(commands.size(), 11u);
+  for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(commands[i], kCmdSlipPrintForm1 + static_cast<int>(i));
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+// The purchase-order window opened from its menu entry in the
+// demonstration company: the worked order typed cell by cell, its totals
+// and on-order quantities; the window titled and fitting; its print menu.
+#include "payables/poform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "../receivables/window_fixture.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/codetable_qt.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/glacc.h"
+#include "ledger/glaccform_qt.h"
+#include "payables/apbfform_qt.h"
+#include "payables/apbilform_qt.h"
+#include "payables/apmas_qt.h"
+#include "qvtables.h"
+#include "report/rwtreport.h"
+#include "stock/docapproval.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "support/callback_names.h"
+#include "support/mainwindow_qt.h"
+
+namespace {
+
+class PurchaseOrderWindowTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    RegisterPayablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    UnregisterFrameFactory(kCmdSupplierFile);
+    for (unsigned c : {45009u, 45010u, 45007u, 45004u, 45008u, 45012u, 45003u, unsigned(kCmdPurchaseOrders)})
+      UnregisterFrameFactory(c);
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  CPoprFrame* open() {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), kCmdPurchaseOrders);
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CPoprFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr);
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->PoForm()->rights.fill(1);
+    frame->PoForm()->UpdateToolbar();
+    return frame;
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(CPoprFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  void type(CPoprForm* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k) {
+    QTest::keyClick(top(), k);
+    Settle();
+  }
+  CGridCtrl* lines(CPoprForm* form) { return form->Grid(form->LinesGrid())->Ctrl(); }
+  std::string column(CPoprForm* form) {
+    static const std::map<std::string, std::string> kByHeading = {
+        {"Item|Code", "STKCOD"}, {"Description|", "STKDES"}, {"Loc.|", "LOCCOD"},  {"Ordered|", "ORDQTY"},
+        {"Unit|", "TQUCOD"},     {"Factor|", "TFACTOR"},     {"Unit|Price", "UNITPR"}, {"Discount|", "DISC"},
+        {"Amount|", "TRNVAL"},   {"Cancelled|", "CANQTY"},   {"Reason|", "CANCELTYP"}, {"Receive|Date", "RCVDAT"}};
+    CGridCtrl* g = lines(form);
+    const int col = g->GetFocusCell().col;
+    const std::string heading = Trimmed(g->GetItemText(0, col)) + "|" + Trimmed(g->GetItemText(1, col));
+    auto it = kByHeading.find(heading);
+    return it != kByHeading.end() ? it->second : heading;
+  }
+  // Types text into the open cell (nothing: as it shows) and leaves it with
+  // Tab; a sub-screen the cell opens is confirmed.
+  void cell(CPoprForm* form, const std::string& name, const char* text) {
+    CGridCtrl* g = lines(form);
+    ASSERT_NE(g->EditorWindow(), nullptr) << name;
+    ASSERT_EQ(column(form), name) << ::testing::PrintToString(boxes.numbers);
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    QTimer::singleShot(0, [this] {
+      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
+    });
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  // One line: the item, then every column the grid enters to the last.
+  void line(CPoprForm* form, const char* item, const char* qty, const char* price, const char* discount) {
+    cell(form, "STKCOD", item);
+    const int before = static_cast<int>(boxes.numbers.size());
+    for (int i = 0; i < 14 && lines(form)->EditorWindow() != nullptr && column(form) != "STKCOD"; ++i) {
+      const std::string c = column(form);
+      cell(form, c, c == "ORDQTY" ? qty : c == "UNITPR" ? price : c == "DISC" ? discount : c == "LOCCOD" ? "01" : "");
+    }
+    EXPECT_EQ(static_cast<int>(boxes.numbers.size()), before) << ::testing::PrintToString(boxes.numbers);
+  }
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+  double onOrder(const std::string& item) { return std::atof(stored("STMAS", "STKCOD", item, "TOTREO").c_str()); }
+
+  std::unique_ptr<CMainFrame> main;
+};
+
+TEST_F(PurchaseOrderWindowTest, TheWindowIsTitledFitsAndOffersItsPrintMenu) {
+  CPoprFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  EXPECT_FALSE(frame->windowTitle().isEmpty());
+  EXPECT_GE(form->LinesGrid(), 0);
+  auto* adjust = form->findChild<QPushButton*>("poAutoAdjust");
+  ASSERT_NE(adjust, nullptr);
+  EXPECT_FALSE(adjust->text().isEmpty());
+  // Every field of the header is inside the form.
+  for (const char* name : {"PONUM", "PODAT", "SUPCOD", "RCVDAT", "FLGVAT", "VATRAT", "DISC", "NETAMT"}) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(c, nullptr) << name;
+    const QRect r(c->mapTo(form, QPoint(0, 0)), c->size());
+    EXPECT_TRUE(form->rect().contains(r)) << name;
+    EXPECT_GE(c->height(), c->fontMetrics().height()) << name;
+  }
+  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(print->menu(), nullptr);
+  emit print->menu()->aboutToShow();
+  std::vector<int> commands;
+  for (QAction* a : print->menu()->actions())
+    if (!a->isSeparator()) commands.push_back(MenuCommand(a));
+  ASSERT_EQ(commands.size(), 17u);
+  for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(commands[i], kCmdPoPrintForm1 + static_cast<int>(i));
+}
+
+TEST_F(PurchaseOrderWindowTest, TheWorkedOrderIsTypedAndPutOnOrder) {
+  const double riceBefore = onOrder("RIC-0001"), sauceBefore = onOrder("SAU-0001");
+  CPoprFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0001");
+  key(Qt::Key_Tab);
+  type(form, "FLGVAT", "2");
+  key(Qt::Key_Tab);
+  type(form, "VATRAT", "7");
+  key(Qt::Key_Tab);
+  type(form, "DISC", "");
+  key(Qt::Key_Tab);
+  boxes.numbers.clear();
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  const std::string number = TrimmedRight(std::string(f4str(d4field(form->currentTable, "PONUM"))));
+  ASSERT_EQ(number.substr(0, 2), "PO") << number;
+  ASSERT_NE(number.find("NEW"), 0u);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "10", "120", "");
+  line(form, "SAU-0001", "5", "40", "10%");
+  CGridCtrl* g = lines(form);
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                    Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string factor = stored("STMAS", "STKCOD", "RIC-0001", "PFACTOR");
+  EXPECT_EQ(stored("POPR", "PONUM", number, "AMOUNT"), "1380.00");
+  EXPECT_EQ(stored("POPR", "PONUM", number, "VATAMT"), "96.60");
+  EXPECT_EQ(stored("POPR", "PONUM", number, "NETAMT"), "1476.60");
+  EXPECT_EQ(stored("POPR", "PONUM", number, "DOCSTAT"), "N");
+  EXPECT_NEAR(onOrder("RIC-0001") - riceBefore, 10 * std::atof(factor.c_str()), 1e-6);
+  EXPECT_NEAR(onOrder("SAU-0001") - sauceBefore, 5 * std::atof(stored("STMAS", "STKCOD", "SAU-0001", "PFACTOR").c_str()),
+              1e-6);
+}
+
+// An order approved and its approval withdrawn from the toolbar, each after
+// its question; a withdrawal of an order never approved says so (77). An
+// order in status 'I' does not print (4239); one in 'O' shows in the
+// preview only.
+TEST_F(PurchaseOrderWindowTest, ApprovalFromTheToolbarAndPrintingByStatus) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                  {"DOCSTAT", "N"}});
+  CPoprFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  auto show = [&] {
+    ASSERT_EQ(d4seek(form->currentTable, "0PO0000901"), 0);
+    form->ShowRecord();
+    Settle();
+  };
+  show();
+  struct Step {
+    int command;
+    std::vector<int> boxes;
+    bool approved;
+  };
+  const Step steps[] = {
+      {kCmdPoCancelApproval, {77}, false},
+      {kCmdPoApprove, {kMsgDocApproveUnprinted, 0}, true},
+      {kCmdPoCancelApproval, {0}, false},
+  };
+  // The demonstration series asks before approving an unprinted order.
+  boxes.answers[kMsgDocApproveUnprinted] = kButtonOk;
+  // The questions 650 and 652 show as texts (box 0).
+  boxes.answers[0] = kButtonOk;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    boxes.numbers.clear();
+    clickButton(frame, s.command);
+    EXPECT_EQ(boxes.numbers, s.boxes);
+    EXPECT_EQ(stored("POPR", "PONUM", "PO0000901", "APPROVE").empty(), !s.approved);
+    show();
+  }
+
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<int> mayPrint;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) { mayPrint.push_back(r.mayPrint); });
+  struct Case {
+    const char* status;
+    std::vector<int> previews;
+    std::vector<int> boxes;
+  };
+  const Case cases[] = {{"I", {}, {4239}}, {"O", {0}, {}}, {"N", {1}, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    show();
+    f4assign(GetFldPOPR(*form->db)->docstat, c.status);
+    ASSERT_EQ(d4write(form->currentTable, d4recNo(form->currentTable), 0), 0);
+    form->ShowRecord();
+    mayPrint.clear();
+    boxes.numbers.clear();
+    form->OnPrintCommand(kCmdPoPrintForm1);
+    Settle();
+    EXPECT_EQ(mayPrint, c.previews);
+    EXPECT_EQ(boxes.numbers, c.boxes);
+  }
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// The remark command: at rest, with the add or the edit right; once the
+// order was printed, only with the edit right.
+TEST_F(PurchaseOrderWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                  {"DOCSTAT", "N"}});
+  CPoprFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  ASSERT_EQ(d4seek(form->currentTable, "0PO0000901"), 0);
+  form->ShowRecord();
+  struct Case {
+    const char* name;
+    char add, edit;
+    long printed;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"both rights", 1, 1, 0, true},      {"add only", 1, 0, 0, true},   {"neither", 0, 0, 0, false},
+      {"printed, add only", 1, 0, 1, false}, {"printed, edit", 0, 1, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->rights.fill(1);
+    form->rights[kRightAdd] = c.add;
+    form->rights[kRightEdit] = c.edit;
+    f4assignLong(GetFldPOPR(*form->db)->prncnt, c.printed);
+    EXPECT_EQ(form->CommandEnabled(kCmdPoRemark), c.enabled);
+  }
+}
+
+// The supplier that bills shows by name beside its code; a code no longer
+// on file says so.
+TEST_F(PurchaseOrderWindowTest, TheBillingSupplierShowsByName) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                  {"BILLBE", "V0002"}, {"DOCSTAT", "N"}});
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000902"}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                  {"BILLBE", "GONE"}, {"DOCSTAT", "N"}});
+  CPoprFrame* frame = open();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  QWidget* name = form->findChild<QWidget*>(QStringLiteral("ISFLD->BILLNAM"));
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(d4seek(form->currentTable, "0PO0000901"), 0);
+  form->ShowRecord();
+  Settle();
+  DATA4* p = form->db->ISFLD_data;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(TrimmedRight(f4str(d4field(p, "BILLNAM"))), stored("APMAS", "SUPCOD", "V0002", "SUPNAM"));
+  ASSERT_EQ(d4seek(form->currentTable, "0PO0000902"), 0);
+  form->ShowRecord();
+  Settle();
+  EXPECT_EQ(TrimmedRight(f4str(d4field(p, "BILLADR1"))), "*** Bill as code not found ***");
+}
+
+TEST(PurchaseOrderScreenNames, EveryNameResolves) {
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                 kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
+                                 kCodeTableEventCallbacks, kSelectListCallbacks, kMasterCallbacks,
+                                 kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks,
+                                 kAccountCallbacks});
+  std::map<std::string, const CallbackEntry*> tables;
+  tables["GLACC.SCN"] = kChartFormCallbacks;
+  tables["GGLFIX.G"] = kChartFormCallbacks;
+  for (const char* f : {"POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G"})
+    tables[f] = CPoprForm::kCallbacks;
+  tables["APTRN.SCN"] = CAptrnForm::kCallbacks;
+  tables["APBIL.SCN"] = CApbilForm::kCallbacks;
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 16);
+}
+
+}  // namespace
