@@ -161,7 +161,7 @@ class BillingWindowTest : public qvtest::ArWindowTest {
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
     if (DATA4* d = d4open(&cb, (install.data() + "/ARBIL").c_str()))
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (TrimmedRight(f4str(d4field(d, "BILNUM"))) == number) out = TrimmedRight(f4str(d4field(d, field)));
+        if (TrimmedRight(f4str(d4field(d, "BILNUM"))) == number) out = Trimmed(f4str(d4field(d, field)));
     code4initUndo(&cb);
     return out;
   }
@@ -213,6 +213,83 @@ TEST_F(BillingWindowTest, ASlipPrintsToThePreviewWithItsDocumentsAndTotal) {
   for (const char* text : {"IV0099001", "IV0099002", "1,770.00"})
     EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
   EXPECT_NE(previews[0].find(number), std::string::npos);
+}
+
+TEST_F(BillingWindowTest, ANewSlipPicksItsCustomersDocumentsAtOnce) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000901"}, {"DOCDAT", "20260110"}, {"DUEDAT", "20260210"},
+                   {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}, {"FLGVAT", "1"}, {"NETAMT", "1000"}, {"REMAMT", "1000"},
+                   {"BILREF", "~"}});
+  append("ARTRN", {{"RECTYP", "5"}, {"DOCNUM", "SR0000901"}, {"DOCDAT", "20260112"}, {"DUEDAT", "20260112"},
+                   {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}, {"FLGVAT", "1"}, {"NETAMT", "200"}, {"REMAMT", "200"},
+                   {"BILREF", "~"}});
+  auto* frame = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  CArbilForm* form = frame->BillForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  QWindow* top = main->windowHandle();
+  auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  QWidget* customer = form->findChild<QWidget*>("CUSCOD");
+  ASSERT_NE(customer, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(customer));
+  Settle();
+  for (const char* p = "C0003"; *p != 0; ++p) QTest::keyClick(top, *p);
+  QTest::keyClick(top, Qt::Key_Tab);
+  Settle();
+  boxes.answers[1311] = kButtonOk;  // "Save this record?"
+  // The picker opens straight after the save: both documents picked, F5
+  // puts them on the slip, OK closes the list.
+  int step = 0;
+  QTimer driver;
+  QWidget* last = nullptr;
+  int same = 0;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    if (modal == last && ++same < 10) return;
+    last = modal;
+    same = 0;
+    QPointer<QWidget> target(modal);
+    QTimer::singleShot(0, [target, &step] {
+      auto* list = qobject_cast<CMultiSelectDlg*>(target.data());
+      if (list == nullptr) return;
+      CGridCtrl* grid = list->Grid();
+      switch (step++) {
+        case 0:
+        case 1:
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 2:
+          EXPECT_EQ(list->ItemCount(), 2);
+          QTest::keyClick(grid, Qt::Key_F5);
+          QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+          break;
+        default:
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+      }
+    });
+  });
+  driver.start(30);
+  QTest::keyClick(top, Qt::Key_F9);
+  for (int i = 0; i < 100 && step < 3; ++i) QTest::qWait(30);
+  Settle();
+  driver.stop();
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(GetFldARBIL(*form->db)->bilnum));
+  EXPECT_EQ(number, "BS0000002");
+  EXPECT_EQ(storedBill(number, "NETAMT"), "800.00");
+  EXPECT_EQ(storedBill(number, "CUSCOD"), "C0003");
+  // An invoice of 1,000.00 and a credit note of 200.00: 800.00, both on it.
+  for (const char* doc : {"IV0000901", "SR0000901"}) {
+    SelectARTRN1(*form->db);
+    ASSERT_EQ(d4seek(form->db->ARTRN_data, doc), 0) << doc;
+    EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->bilref)), number) << doc;
+  }
 }
 
 TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
