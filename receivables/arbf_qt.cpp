@@ -217,6 +217,17 @@ bool CArtrnForm::InitialUpdate() {
   return true;
 }
 
+bool CArtrnForm::StandOnCustomer() {
+  // The relation cannot follow a buffer that is not on file yet: sought.
+  DATA4* customers = db->ARMAS_data;
+  const std::string code = Text(GetFldARTRN(*db)->cuscod);
+  if (d4recNo(customers) > 0 && !d4eof(customers) && Text(GetFldARMAS(*db)->cuscod) == code) return true;
+  SelectARMAS1(*db);
+  if (d4seek(customers, code.c_str()) == 0) return true;
+  ShowErrorBox(kMsgBfCustomerMissing, TrimmedRight(code).c_str());
+  return false;
+}
+
 void CArtrnForm::Recalculate() {
   CalcBfAmounts(db);
   ShowRecord(0, 0);
@@ -269,8 +280,7 @@ int CArtrnForm::OnAdd() {
   CalcBfAmounts(db);
   StampArtrnAuthUser(db);
   // The balance moves only under the customer's lock.
-  RefreshDbfRelation(currentTable);
-  if (LockArCustomer(db) != 1) return kOpRefused;
+  if (!StandOnCustomer() || LockArCustomer(db) != 1) return kOpRefused;
   if (SaveBfDocument(db, kBfAdd, stored_) != 1) return kOpRefused;
   ShowRecord();
   return kOpDone;
@@ -281,8 +291,7 @@ int CArtrnForm::OnEdit() {
   StampArtrnAuthUser(db);
   correction_ = false;
   EnableFormInput(*this, 1);
-  RefreshDbfRelation(currentTable);
-  if (LockArCustomer(db) != 1) return kOpRefused;
+  if (!StandOnCustomer() || LockArCustomer(db) != 1) return kOpRefused;
   if (SaveBfDocument(db, kBfEdit, stored_) != 1) return kOpRefused;
   ShowRecord();
   return kOpDone;

@@ -36,6 +36,8 @@ class CArtrnForm : public CDataForm {
   void Remark();
   void Search();
   void Recalculate();
+  // ARMAS on the document's customer; false (message 2) when it is not on file.
+  bool StandOnCustomer();
 
   const RunningNumberSettings& Settings() const { return settings_; }
   bool Correcting() const { return correction_; }

@@ -292,6 +292,65 @@ TEST_F(BillingWindowTest, ANewSlipPicksItsCustomersDocumentsAtOnce) {
   }
 }
 
+TEST_F(BillingWindowTest, ABroughtForwardInvoiceTypedInMovesItsCustomersBalance) {
+  auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CArtrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  auto number = [](FIELD4* f) {
+    const std::string t = Trimmed(f4str(f));
+    return t.empty() ? 0.0 : std::stod(t);
+  };
+  auto customerFigure = [&](const char* table, const char* field) {
+    double v = -1;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "CUSCOD"))) == "C0003") v = number(d4field(d, field));
+    code4initUndo(&cb);
+    return v;
+  };
+  const double balance = customerFigure("ARMAS", "BALANCE");
+  const double sales = customerFigure("ARBAL", "IV1");
+  const double receipts = customerFigure("ARBAL", "RE1");
+  QWindow* top = main->windowHandle();
+  auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  auto type = [&](const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(field);
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    QTest::keyClick(top, Qt::Key_Tab);
+    Settle();
+  };
+  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  type("DOCNUM", "IV0099010");
+  type("CUSCOD", "C0003");
+  type("FLGVAT", "0");
+  type("AMOUNT", "1000");
+  type("PAYAMT", "300");
+  boxes.answers[1311] = kButtonOk;  // "Save this record?"
+  QTest::keyClick(top, Qt::Key_F9);
+  Settle();
+  SelectARTRN1(*form->db);
+  ASSERT_EQ(d4seek(form->db->ARTRN_data, "IV0099010"), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_DOUBLE_EQ(f4double(GetFldARTRN(*form->db)->netamt), 1000);
+  EXPECT_DOUBLE_EQ(f4double(GetFldARTRN(*form->db)->remamt), 700);
+  EXPECT_EQ(std::string(f4str(GetFldARTRN(*form->db)->nxtseq)), " -1");
+  // Dated in period 1: a credit sale and a receipt of the period.
+  EXPECT_DOUBLE_EQ(customerFigure("ARMAS", "BALANCE"), balance + 700);
+  EXPECT_DOUBLE_EQ(customerFigure("ARBAL", "IV1"), sales + 1000);
+  EXPECT_DOUBLE_EQ(customerFigure("ARBAL", "RE1"), receipts + 300);
+}
+
 TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
   // The only slip has its appointment already.
   run(kCmdAppointCollection, [](QWidget*) {});
