@@ -541,4 +541,12 @@ TEST_F(SalesmanWindowTest, AltFourDoesNothingAndADeletedSalesmanTakesHisRemarks)
   EXPECT_EQ(remarks, 0);
 }
 
+TEST_F(SalesmanWindowTest, TheSalesmanReportGoesToThePreviewFromAltP) {
+  const std::string shown = TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod));
+  QTest::keyClick(top(), Qt::Key_P, Qt::AltModifier);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find(shown), std::string::npos) << previews[0];
+}
+
 }  // namespace
