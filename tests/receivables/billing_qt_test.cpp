@@ -30,7 +30,9 @@
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/custcheck.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
+#include "forms/subscreen_qt.h"
 #include "forms/mastercheck.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
@@ -547,6 +549,41 @@ TEST_F(SalesmanWindowTest, TheSalesmanReportGoesToThePreviewFromAltP) {
   Settle();
   ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
   EXPECT_NE(previews[0].find(shown), std::string::npos) << previews[0];
+}
+
+TEST_F(SalesmanWindowTest, ChangeCodeRenamesTheSalesmanOnTheCustomersToo) {
+  const std::string shown = TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod));
+  append("ARMAS", {{"CUSCOD", "D001"}, {"CUSNAM", "Customer D001"}, {"SLMCOD", shown}});
+  bool answered = false;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (answered || dlg == nullptr || !dlg->isVisible()) return;
+    answered = true;
+    auto* edit = dlg->findChild<CFieldEdit*>("ISFLD->SLMCOD2");
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "SL77");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  timer.start();
+  QTest::keyClick(top(), Qt::Key_G, Qt::ControlModifier);
+  Settle();
+  timer.stop();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(storedSalesman("SL77", "SLMCOD"), "SL77") << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(storedSalesman(shown, "SLMCOD"), "<none>");
+  std::string onCustomer;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ARMAS").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "CUSCOD"))) == "D001") onCustomer = TrimmedRight(f4str(d4field(d, "SLMCOD")));
+  code4initUndo(&cb);
+  EXPECT_EQ(onCustomer, "SL77");
 }
 
 }  // namespace
