@@ -16,6 +16,7 @@
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/writescope.h"
 #include "engine/date4.h"
 #include "forms/custcheck.h"
 #include "forms/enableinput.h"
@@ -39,6 +40,7 @@ constexpr int kCmdApprove = 53520;
 constexpr int kCmdCancelApproval = 53521;
 constexpr int kCmdApproveAll = 53522;
 constexpr int kKeyEnd = 0xFF;
+constexpr int kLogLinesChanged = 561;
 constexpr int kNumberWidth = 12;
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
@@ -169,12 +171,40 @@ int CheckAmount(CallbackCall& call) {
   return Recalc(call);
 }
 
+// "ivcrc_BeforeAdd": a receipt line of this document.
+int ReceiptLineBeforeAdd(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || form->db->ARRCPIT_data == nullptr) return 0;
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  d4blank(form->db->ARRCPIT_data);
+  ARRCPIT_FLD* it = GetFldARRCPIT(*form->db);
+  f4assignN(it->docnum, f4ptr(f->docnum), kNumberWidth);
+  f4assignN(it->rectyp, f4ptr(f->rectyp), 1);
+  return 1;
+}
+
+// "ivcrc_Add", "ivcrc_Delete": the framework stores the line.
+int ReceiptLineChanged(CallbackCall& call) {
+  if (CArtrnForm* form = FormOf(call)) form->SetLinesChanged();
+  return 0;
+}
+
+// "ivcrc_Esc": the document written again, the change logged.
+int ReceiptLinesEnd(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  form->EndReceiptLines();
+  return 0;
+}
+
 }  // namespace
 
 const CallbackEntry CArtrnForm::kCallbacks[] = {
     {"fIV_noEdit", &GuardedWhileReceived}, {"vIV_docnum", &CheckNumber}, {"vIV_docdat", &CheckDate},
     {"vIV_vatdat", &CheckVatDate},         {"vIV_cuscod", &CheckCustomer}, {"vIV_disc", &CheckDiscount},
-    {"vIV_amount", &CheckAmount},          {"vIV_calnet", &Recalc},       {nullptr, nullptr},
+    {"vIV_amount", &CheckAmount},          {"vIV_calnet", &Recalc},       {"ivcrc_BeforeAdd", &ReceiptLineBeforeAdd},
+    {"ivcrc_Add", &ReceiptLineChanged},    {"ivcrc_Delete", &ReceiptLineChanged}, {"ivcrc_Esc", &ReceiptLinesEnd},
+    {nullptr, nullptr},
 };
 
 CArtrnForm::CArtrnForm(QWidget* parent) : CDataForm(parent) {}
@@ -328,6 +358,35 @@ void CArtrnForm::BeginCorrection() {
   if (GetMode() != 2) correction_ = fieldsLocked_ = false;
 }
 
+void CArtrnForm::CorrectReceiptLines() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  correction_ = true;
+  linesChanged_ = false;
+  BeginGridEdit(0, 1);
+  if (GetMode() == 0) correction_ = false;
+}
+
+void CArtrnForm::EndReceiptLines() {
+  DATA4* docs = currentTable;
+  const long rec = d4recNo(docs);
+  if (rec > 0 && !d4eof(docs)) {
+    WriteScope save;
+    StampArtrnAuthUser(db);
+    save.Write(docs, rec);
+    save.Commit();
+    const std::string number = Text(GetFldARTRN(*db)->docnum);
+    if (linesChanged_ && rights[kRightEdit] == 2)
+      WriteActivityLogKey(db, kLogLinesChanged, number.c_str(), TrimmedRight(number).c_str());
+  }
+  correction_ = fieldsLocked_ = linesChanged_ = false;
+  QTimer::singleShot(0, this, [this, rec] {
+    BackToBrowse(false);
+    EnableFormInput(*this, 1);
+    if (rec > 0) d4go(currentTable, rec);
+    ShowRecord();
+  });
+}
+
 void CArtrnForm::Remark() {
   if (GetMode() == 1 || IsNoRecord()) return;
   EditRemarks(*this, Text(GetFldARTRN(*db)->docnum), kNumberWidth);
@@ -360,6 +419,9 @@ bool CArtrnFrame::OnFrameCommand(int command) {
     case kCmdBfPageButton:
     case kCmdBfPageKey:
       form_->BeginCorrection();
+      return true;
+    case kCmdBfCorrection:
+      form_->CorrectReceiptLines();
       return true;
     case kCmdRemark:
       form_->Remark();

@@ -33,6 +33,10 @@ class CArtrnForm : public CDataForm {
 
   // Ctrl+E and the page button: a correction edit with the fields locked.
   void BeginCorrection();
+  // F7: the receipt lines corrected through the grid; Esc ends it.
+  void CorrectReceiptLines();
+  void EndReceiptLines();
+  void SetLinesChanged() { linesChanged_ = true; }
   void Remark();
   void Search();
   void Recalculate();
@@ -50,6 +54,7 @@ class CArtrnForm : public CDataForm {
   BfStored stored_;
   bool correction_ = false;
   bool fieldsLocked_ = false;
+  bool linesChanged_ = false;
 };
 
 class CArtrnFrame : public CModuleFrame {
