@@ -1,6 +1,7 @@
 // Brought-forward invoices.
 #include "receivables/arbf_qt.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstring>
@@ -364,6 +365,14 @@ void CArtrnForm::CorrectReceiptLines() {
   linesChanged_ = false;
   BeginGridEdit(0, 1);
   if (GetMode() == 0) correction_ = false;
+}
+
+void CArtrnForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F7 && event->modifiers() == Qt::NoModifier && GetMode() == 0) {
+    CorrectReceiptLines();
+    return;
+  }
+  CDataForm::keyPressEvent(event);
 }
 
 void CArtrnForm::EndReceiptLines() {

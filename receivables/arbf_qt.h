@@ -45,6 +45,12 @@ class CArtrnForm : public CDataForm {
 
   const RunningNumberSettings& Settings() const { return settings_; }
   bool Correcting() const { return correction_; }
+
+ protected:
+  // F7 in browse: the receipt lines corrected.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ public:
   static const CallbackEntry kCallbacks[];
 
  private:

@@ -353,6 +353,28 @@ TEST_F(BillingWindowTest, ABroughtForwardInvoiceTypedInMovesItsCustomersBalance)
   EXPECT_DOUBLE_EQ(customerFigure("ARBAL", "RE1"), receipts + 300);
 }
 
+TEST_F(BillingWindowTest, F7CorrectsTheReceiptLinesOfABroughtForwardInvoice) {
+  append("ARRCPIT", {{"RCPNUM", "RE0000901"}, {"DOCNUM", "IV0099001"}, {"RECTYP", "3"}, {"PAYAMT", "300"}});
+  auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CArtrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  ASSERT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), "IV0099001");
+  form->setFocus();
+  Settle();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F7);
+  Settle();
+  EXPECT_TRUE(form->Correcting());
+  EXPECT_EQ(form->GetMode(), 2);
+  QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+  Settle();
+  QTest::qWait(50);
+  Settle();
+  EXPECT_FALSE(form->Correcting());
+  EXPECT_EQ(form->GetMode(), 0);
+}
+
 TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
   // The only slip has its appointment already.
   run(kCmdAppointCollection, [](QWidget*) {});
