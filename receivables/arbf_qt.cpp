@@ -1,6 +1,7 @@
 // Brought-forward invoices.
 #include "receivables/arbf_qt.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "data/filter.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/writescope.h"
 #include "engine/date4.h"
 #include "forms/custcheck.h"
 #include "forms/enableinput.h"
@@ -39,6 +41,7 @@ constexpr int kCmdApprove = 53520;
 constexpr int kCmdCancelApproval = 53521;
 constexpr int kCmdApproveAll = 53522;
 constexpr int kKeyEnd = 0xFF;
+constexpr int kLogLinesChanged = 561;
 constexpr int kNumberWidth = 12;
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
@@ -169,12 +172,40 @@ int CheckAmount(CallbackCall& call) {
   return Recalc(call);
 }
 
+// "ivcrc_BeforeAdd": a receipt line of this document.
+int ReceiptLineBeforeAdd(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || form->db->ARRCPIT_data == nullptr) return 0;
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  d4blank(form->db->ARRCPIT_data);
+  ARRCPIT_FLD* it = GetFldARRCPIT(*form->db);
+  f4assignN(it->docnum, f4ptr(f->docnum), kNumberWidth);
+  f4assignN(it->rectyp, f4ptr(f->rectyp), 1);
+  return 1;
+}
+
+// "ivcrc_Add", "ivcrc_Delete": the framework stores the line.
+int ReceiptLineChanged(CallbackCall& call) {
+  if (CArtrnForm* form = FormOf(call)) form->SetLinesChanged();
+  return 0;
+}
+
+// "ivcrc_Esc": the document written again, the change logged.
+int ReceiptLinesEnd(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  form->EndReceiptLines();
+  return 0;
+}
+
 }  // namespace
 
 const CallbackEntry CArtrnForm::kCallbacks[] = {
     {"fIV_noEdit", &GuardedWhileReceived}, {"vIV_docnum", &CheckNumber}, {"vIV_docdat", &CheckDate},
     {"vIV_vatdat", &CheckVatDate},         {"vIV_cuscod", &CheckCustomer}, {"vIV_disc", &CheckDiscount},
-    {"vIV_amount", &CheckAmount},          {"vIV_calnet", &Recalc},       {nullptr, nullptr},
+    {"vIV_amount", &CheckAmount},          {"vIV_calnet", &Recalc},       {"ivcrc_BeforeAdd", &ReceiptLineBeforeAdd},
+    {"ivcrc_Add", &ReceiptLineChanged},    {"ivcrc_Delete", &ReceiptLineChanged}, {"ivcrc_Esc", &ReceiptLinesEnd},
+    {nullptr, nullptr},
 };
 
 CArtrnForm::CArtrnForm(QWidget* parent) : CDataForm(parent) {}
@@ -215,6 +246,17 @@ bool CArtrnForm::InitialUpdate() {
   }
   SetKeyField(GetFldARTRN(formDb)->docnum);
   return true;
+}
+
+bool CArtrnForm::StandOnCustomer() {
+  // The relation cannot follow a buffer that is not on file yet: sought.
+  DATA4* customers = db->ARMAS_data;
+  const std::string code = Text(GetFldARTRN(*db)->cuscod);
+  if (d4recNo(customers) > 0 && !d4eof(customers) && Text(GetFldARMAS(*db)->cuscod) == code) return true;
+  SelectARMAS1(*db);
+  if (d4seek(customers, code.c_str()) == 0) return true;
+  ShowErrorBox(kMsgBfCustomerMissing, TrimmedRight(code).c_str());
+  return false;
 }
 
 void CArtrnForm::Recalculate() {
@@ -269,8 +311,7 @@ int CArtrnForm::OnAdd() {
   CalcBfAmounts(db);
   StampArtrnAuthUser(db);
   // The balance moves only under the customer's lock.
-  RefreshDbfRelation(currentTable);
-  if (LockArCustomer(db) != 1) return kOpRefused;
+  if (!StandOnCustomer() || LockArCustomer(db) != 1) return kOpRefused;
   if (SaveBfDocument(db, kBfAdd, stored_) != 1) return kOpRefused;
   ShowRecord();
   return kOpDone;
@@ -281,8 +322,7 @@ int CArtrnForm::OnEdit() {
   StampArtrnAuthUser(db);
   correction_ = false;
   EnableFormInput(*this, 1);
-  RefreshDbfRelation(currentTable);
-  if (LockArCustomer(db) != 1) return kOpRefused;
+  if (!StandOnCustomer() || LockArCustomer(db) != 1) return kOpRefused;
   if (SaveBfDocument(db, kBfEdit, stored_) != 1) return kOpRefused;
   ShowRecord();
   return kOpDone;
@@ -319,6 +359,43 @@ void CArtrnForm::BeginCorrection() {
   if (GetMode() != 2) correction_ = fieldsLocked_ = false;
 }
 
+void CArtrnForm::CorrectReceiptLines() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  correction_ = true;
+  linesChanged_ = false;
+  BeginGridEdit(0, 1);
+  if (GetMode() == 0) correction_ = false;
+}
+
+void CArtrnForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F7 && event->modifiers() == Qt::NoModifier && GetMode() == 0) {
+    CorrectReceiptLines();
+    return;
+  }
+  CDataForm::keyPressEvent(event);
+}
+
+void CArtrnForm::EndReceiptLines() {
+  DATA4* docs = currentTable;
+  const long rec = d4recNo(docs);
+  if (rec > 0 && !d4eof(docs)) {
+    WriteScope save;
+    StampArtrnAuthUser(db);
+    save.Write(docs, rec);
+    save.Commit();
+    const std::string number = Text(GetFldARTRN(*db)->docnum);
+    if (linesChanged_ && rights[kRightEdit] == 2)
+      WriteActivityLogKey(db, kLogLinesChanged, number.c_str(), TrimmedRight(number).c_str());
+  }
+  correction_ = fieldsLocked_ = linesChanged_ = false;
+  QTimer::singleShot(0, this, [this, rec] {
+    BackToBrowse(false);
+    EnableFormInput(*this, 1);
+    if (rec > 0) d4go(currentTable, rec);
+    ShowRecord();
+  });
+}
+
 void CArtrnForm::Remark() {
   if (GetMode() == 1 || IsNoRecord()) return;
   EditRemarks(*this, Text(GetFldARTRN(*db)->docnum), kNumberWidth);
@@ -351,6 +428,9 @@ bool CArtrnFrame::OnFrameCommand(int command) {
     case kCmdBfPageButton:
     case kCmdBfPageKey:
       form_->BeginCorrection();
+      return true;
+    case kCmdBfCorrection:
+      form_->CorrectReceiptLines();
       return true;
     case kCmdRemark:
       form_->Remark();

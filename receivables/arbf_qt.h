@@ -33,12 +33,24 @@ class CArtrnForm : public CDataForm {
 
   // Ctrl+E and the page button: a correction edit with the fields locked.
   void BeginCorrection();
+  // F7: the receipt lines corrected through the grid; Esc ends it.
+  void CorrectReceiptLines();
+  void EndReceiptLines();
+  void SetLinesChanged() { linesChanged_ = true; }
   void Remark();
   void Search();
   void Recalculate();
+  // ARMAS on the document's customer; false (message 2) when it is not on file.
+  bool StandOnCustomer();
 
   const RunningNumberSettings& Settings() const { return settings_; }
   bool Correcting() const { return correction_; }
+
+ protected:
+  // F7 in browse: the receipt lines corrected.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ public:
   static const CallbackEntry kCallbacks[];
 
  private:
@@ -48,6 +60,7 @@ class CArtrnForm : public CDataForm {
   BfStored stored_;
   bool correction_ = false;
   bool fieldsLocked_ = false;
+  bool linesChanged_ = false;
 };
 
 class CArtrnFrame : public CModuleFrame {

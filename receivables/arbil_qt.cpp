@@ -490,6 +490,41 @@ void CArbilForm::Approve(bool approve) {
   ShowRecord();
 }
 
+namespace {
+
+void RunBillRangeApproval(CDataForm& form) {
+  auto* bills = dynamic_cast<CArbilForm*>(&form);
+  DATA4* p = form.formDb.ISFLD_data;
+  if (bills == nullptr || p == nullptr) return;
+  BillApprovalRange r;
+  r.prefix = std::string(bills->Settings().prefix, 2);
+  r.bill1 = f4str(d4field(p, "DOCNUM1"));
+  r.bill2 = f4str(d4field(p, "DOCNUM2"));
+  r.date1 = f4str(d4field(p, "DATE1"));
+  r.date2 = f4str(d4field(p, "DATE2"));
+  int approved = 0, failed = 0;
+  ApproveBillRange(form.db, r, bills->rangeRight, &approved, &failed);
+  f4assignDouble(d4fieldJ(p, 52), approved);
+  f4assignDouble(d4fieldJ(p, 53), failed);
+}
+
+}  // namespace
+
+void CArbilForm::ApproveAll() {
+  if (GetMode() != 0) return;
+  SetAuthorizingUser(SessionUserId());
+  const int level = ApprovalLevel();
+  rangeRight = GetApproveRight();
+  if (rangeRight <= 0 || AuthorityUserLevel() < level) {
+    rangeRight = AuthorityApprove(db, level, kLogApproved);
+    if (rangeRight < 1) return;
+  }
+  AskApproveRange(*this, settings_.prefix, &RunBillRangeApproval);
+  if (currentTable != nullptr && d4recNo(currentTable) >= 1 && !d4eof(currentTable))
+    d4go(currentTable, d4recNo(currentTable));
+  ShowRecord(0, 0);
+}
+
 void CArbilForm::Remark() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
   EditRemarks(*this, Text(GetFldARBIL(*db)->bilnum), kBillWidth);
@@ -580,6 +615,7 @@ bool CArbilFrame::OnFrameCommand(int command) {
       form_->Approve(false);
       return true;
     case kCmdApproveAll:
+      form_->ApproveAll();
       return true;
     case kCmdRemark:
       form_->Remark();

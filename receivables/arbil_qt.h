@@ -43,6 +43,9 @@ class CArbilForm : public CDataForm {
   // Cancel document (53515): every document freed, then status "C".
   void CancelBill();
   void Approve(bool approve);
+  // Approve all (53522): the range form, then every slip of it approved.
+  void ApproveAll();
+  int rangeRight = 0;
   void Remark();
   void Search();
 

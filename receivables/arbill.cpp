@@ -16,6 +16,7 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "qvtables.h"
+#include "stock/docapproval.h"
 
 namespace {
 
@@ -290,6 +291,61 @@ int WriteAppointments(CQVData* db, const std::vector<BillAppointment>& chosen, s
   if (held != nullptr) *held = left;
   NameSkipped(kMsgBillsHeld, left);
   return ok ? written : -1;
+}
+
+void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, int* approved, int* failed) {
+  *approved = 0;
+  *failed = 0;
+  DATA4* bills = UseARBIL(*db);
+  if (bills == nullptr) return;
+  ARBIL_FLD* b = GetFldARBIL(*db);
+  TAG4* tag = d4tagSelected(bills);
+  const long at = d4recNo(bills);
+  SelectARBIL3(*db);
+  const auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
+  const std::string from = Padded(r.bill1, kBillWidth);
+  const std::string to = Padded(r.bill2, kBillWidth);
+  std::vector<long> recs;
+  const int rc0 = blank(r.date1) ? d4top(bills) : d4seek(bills, r.date1.c_str());
+  for (int rc = rc0; rc != 3 && rc >= 0 && !d4eof(bills); rc = d4skip(bills, 1)) {
+    if (d4deleted(bills)) continue;
+    const std::string number = Text(b->bilnum);
+    const std::string date = Text(b->bildat);
+    if (!blank(r.date2) && date > r.date2) break;
+    if (number.compare(0, 2, r.prefix, 0, 2) != 0) continue;
+    if ((!blank(r.bill1) && number < from) || (!blank(r.bill2) && number > to)) continue;
+    recs.push_back(d4recNo(bills));
+  }
+  DocApprovalTable t;
+  t.docs = bills;
+  t.docnum = b->bilnum;
+  t.docdat = b->bildat;
+  t.docstat = b->docstat;
+  t.authid = b->authid;
+  t.approve = b->approve;
+  t.prndat = b->prndat;
+  for (long rec : recs) {
+    d4go(bills, rec);
+    if (!IsBlankText(f4ptr(b->approve), 8)) continue;
+    const char status = f4ptr(b->docstat)[0];
+    if (status != 'N' && status != 'M') {
+      ++*failed;
+      ShowErrorBox(kMsgDocNotApprovable);
+      continue;
+    }
+    if (d4lock(bills, rec) != 0) {
+      ++*failed;
+      ShowErrorBox(kMsgDocRangeInUse, TrimmedRight(Text(b->bilnum)).c_str());
+      continue;
+    }
+    d4go(bills, rec);
+    if (WriteDocumentApproval(db, t, true, rightLevel) == 1) ++*approved;
+    else ++*failed;
+    d4unlock(bills);
+  }
+  d4tagSelect(bills, tag);
+  if (at > 0) d4go(bills, at);
+  ShowInfoBox(kMsgDocRangeApproved);
 }
 
 bool HasBillWithoutAppointment(CQVData& db) {

@@ -300,5 +300,28 @@ TEST_F(ArBillTest, AppointmentDatesAreWrittenAndAHeldSlipIsSkippedAndNamed) {
   EXPECT_FALSE(HasBillWithoutAppointment(db));
 }
 
+TEST_F(ArBillTest, ApproveAllTakesTheSlipsOfTheRangeThatMayBeApproved) {
+  append(db.ARBIL_data, {{"BILNUM", "BS0000001"}, {"BILDAT", "20260105"}, {"DOCSTAT", "N"}});
+  append(db.ARBIL_data, {{"BILNUM", "BS0000002"}, {"BILDAT", "20260110"}, {"DOCSTAT", "C"}});
+  append(db.ARBIL_data, {{"BILNUM", "BS0000003"}, {"BILDAT", "20260112"}, {"DOCSTAT", "M"}});
+  const long held = (append(db.ARBIL_data, {{"BILNUM", "BS0000004"}, {"BILDAT", "20260114"}, {"DOCSTAT", "N"}}),
+                     d4recNo(db.ARBIL_data));
+  append(db.ARBIL_data, {{"BILNUM", "BS0000005"}, {"BILDAT", "20260115"}, {"DOCSTAT", "N"}, {"AUTHID", "BOSS"},
+                         {"APPROVE", "20260115"}});
+  append(db.ARBIL_data, {{"BILNUM", "BX0000006"}, {"BILDAT", "20260116"}, {"DOCSTAT", "N"}});  // another prefix
+  append(db.ARBIL_data, {{"BILNUM", "BS0000007"}, {"BILDAT", "20260220"}, {"DOCSTAT", "N"}});  // after the range
+  SetAuthorizingUser("ADMIN");
+  RecordHolder holder(data() + "/ARBIL.DBF", held);
+  messages.boxes.clear();
+  int approved = 0, failed = 0;
+  ApproveBillRange(&db, {"BS", "", "", "20260101", "20260131"}, 1, &approved, &failed);
+  EXPECT_EQ(approved, 2);
+  EXPECT_EQ(failed, 2);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{76, 87, 657}));
+  for (auto [number, approver] : {std::pair{"BS0000001", "ADMIN"}, {"BS0000002", ""}, {"BS0000003", "ADMIN"},
+                                  {"BS0000004", ""}, {"BS0000005", "BOSS"}, {"BX0000006", ""}, {"BS0000007", ""}})
+    EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", Pad(number, 12), "AUTHID")), approver) << number;
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -30,7 +30,9 @@
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/custcheck.h"
+#include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
+#include "forms/subscreen_qt.h"
 #include "forms/mastercheck.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
@@ -161,7 +163,7 @@ class BillingWindowTest : public qvtest::ArWindowTest {
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
     if (DATA4* d = d4open(&cb, (install.data() + "/ARBIL").c_str()))
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (TrimmedRight(f4str(d4field(d, "BILNUM"))) == number) out = TrimmedRight(f4str(d4field(d, field)));
+        if (TrimmedRight(f4str(d4field(d, "BILNUM"))) == number) out = Trimmed(f4str(d4field(d, field)));
     code4initUndo(&cb);
     return out;
   }
@@ -213,6 +215,164 @@ TEST_F(BillingWindowTest, ASlipPrintsToThePreviewWithItsDocumentsAndTotal) {
   for (const char* text : {"IV0099001", "IV0099002", "1,770.00"})
     EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
   EXPECT_NE(previews[0].find(number), std::string::npos);
+}
+
+TEST_F(BillingWindowTest, ANewSlipPicksItsCustomersDocumentsAtOnce) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000901"}, {"DOCDAT", "20260110"}, {"DUEDAT", "20260210"},
+                   {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}, {"FLGVAT", "1"}, {"NETAMT", "1000"}, {"REMAMT", "1000"},
+                   {"BILREF", "~"}});
+  append("ARTRN", {{"RECTYP", "5"}, {"DOCNUM", "SR0000901"}, {"DOCDAT", "20260112"}, {"DUEDAT", "20260112"},
+                   {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}, {"FLGVAT", "1"}, {"NETAMT", "200"}, {"REMAMT", "200"},
+                   {"BILREF", "~"}});
+  auto* frame = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  CArbilForm* form = frame->BillForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  QWindow* top = main->windowHandle();
+  auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  QWidget* customer = form->findChild<QWidget*>("CUSCOD");
+  ASSERT_NE(customer, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(customer));
+  Settle();
+  for (const char* p = "C0003"; *p != 0; ++p) QTest::keyClick(top, *p);
+  QTest::keyClick(top, Qt::Key_Tab);
+  Settle();
+  boxes.answers[1311] = kButtonOk;  // "Save this record?"
+  // The picker opens straight after the save: both documents picked, F5
+  // puts them on the slip, OK closes the list.
+  int step = 0;
+  QTimer driver;
+  QWidget* last = nullptr;
+  int same = 0;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    if (modal == last && ++same < 10) return;
+    last = modal;
+    same = 0;
+    QPointer<QWidget> target(modal);
+    QTimer::singleShot(0, [target, &step] {
+      auto* list = qobject_cast<CMultiSelectDlg*>(target.data());
+      if (list == nullptr) return;
+      CGridCtrl* grid = list->Grid();
+      switch (step++) {
+        case 0:
+        case 1:
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 2:
+          EXPECT_EQ(list->ItemCount(), 2);
+          QTest::keyClick(grid, Qt::Key_F5);
+          QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+          break;
+        default:
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+      }
+    });
+  });
+  driver.start(30);
+  QTest::keyClick(top, Qt::Key_F9);
+  for (int i = 0; i < 100 && step < 3; ++i) QTest::qWait(30);
+  Settle();
+  driver.stop();
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(GetFldARBIL(*form->db)->bilnum));
+  EXPECT_EQ(number, "BS0000002");
+  EXPECT_EQ(storedBill(number, "NETAMT"), "800.00");
+  EXPECT_EQ(storedBill(number, "CUSCOD"), "C0003");
+  // An invoice of 1,000.00 and a credit note of 200.00: 800.00, both on it.
+  for (const char* doc : {"IV0000901", "SR0000901"}) {
+    SelectARTRN1(*form->db);
+    ASSERT_EQ(d4seek(form->db->ARTRN_data, doc), 0) << doc;
+    EXPECT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->bilref)), number) << doc;
+  }
+}
+
+TEST_F(BillingWindowTest, ABroughtForwardInvoiceTypedInMovesItsCustomersBalance) {
+  auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CArtrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  auto number = [](FIELD4* f) {
+    const std::string t = Trimmed(f4str(f));
+    return t.empty() ? 0.0 : std::stod(t);
+  };
+  auto customerFigure = [&](const char* table, const char* field) {
+    double v = -1;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "CUSCOD"))) == "C0003") v = number(d4field(d, field));
+    code4initUndo(&cb);
+    return v;
+  };
+  const double balance = customerFigure("ARMAS", "BALANCE");
+  const double sales = customerFigure("ARBAL", "IV1");
+  const double receipts = customerFigure("ARBAL", "RE1");
+  QWindow* top = main->windowHandle();
+  auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  auto type = [&](const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(field);
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    QTest::keyClick(top, Qt::Key_Tab);
+    Settle();
+  };
+  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  type("DOCNUM", "IV0099010");
+  type("CUSCOD", "C0003");
+  type("FLGVAT", "0");
+  type("AMOUNT", "1000");
+  type("PAYAMT", "300");
+  boxes.answers[1311] = kButtonOk;  // "Save this record?"
+  QTest::keyClick(top, Qt::Key_F9);
+  Settle();
+  SelectARTRN1(*form->db);
+  ASSERT_EQ(d4seek(form->db->ARTRN_data, "IV0099010"), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_DOUBLE_EQ(f4double(GetFldARTRN(*form->db)->netamt), 1000);
+  EXPECT_DOUBLE_EQ(f4double(GetFldARTRN(*form->db)->remamt), 700);
+  EXPECT_EQ(std::string(f4str(GetFldARTRN(*form->db)->nxtseq)), " -1");
+  // Dated in period 1: a credit sale and a receipt of the period.
+  EXPECT_DOUBLE_EQ(customerFigure("ARMAS", "BALANCE"), balance + 700);
+  EXPECT_DOUBLE_EQ(customerFigure("ARBAL", "IV1"), sales + 1000);
+  EXPECT_DOUBLE_EQ(customerFigure("ARBAL", "RE1"), receipts + 300);
+}
+
+TEST_F(BillingWindowTest, F7CorrectsTheReceiptLinesOfABroughtForwardInvoice) {
+  append("ARRCPIT", {{"RCPNUM", "RE0000901"}, {"DOCNUM", "IV0099001"}, {"RECTYP", "3"}, {"PAYAMT", "300"}});
+  auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CArtrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  ASSERT_EQ(TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum)), "IV0099001");
+  form->setFocus();
+  Settle();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F7);
+  Settle();
+  EXPECT_TRUE(form->Correcting());
+  EXPECT_EQ(form->GetMode(), 2);
+  QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+  Settle();
+  QTest::qWait(50);
+  Settle();
+  EXPECT_FALSE(form->Correcting());
+  EXPECT_EQ(form->GetMode(), 0);
 }
 
 TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
@@ -403,6 +563,49 @@ TEST_F(SalesmanWindowTest, AltFourDoesNothingAndADeletedSalesmanTakesHisRemarks)
       remarks += !d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))) == SalesmanRemarkKey(shown);
   code4initUndo(&cb);
   EXPECT_EQ(remarks, 0);
+}
+
+TEST_F(SalesmanWindowTest, TheSalesmanReportGoesToThePreviewFromAltP) {
+  const std::string shown = TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod));
+  QTest::keyClick(top(), Qt::Key_P, Qt::AltModifier);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find(shown), std::string::npos) << previews[0];
+}
+
+TEST_F(SalesmanWindowTest, ChangeCodeRenamesTheSalesmanOnTheCustomersToo) {
+  const std::string shown = TrimmedRight(f4str(GetFldOESLM(*form->db)->slmcod));
+  append("ARMAS", {{"CUSCOD", "D001"}, {"CUSNAM", "Customer D001"}, {"SLMCOD", shown}});
+  bool answered = false;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (answered || dlg == nullptr || !dlg->isVisible()) return;
+    answered = true;
+    auto* edit = dlg->findChild<CFieldEdit*>("ISFLD->SLMCOD2");
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "SL77");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  timer.start();
+  QTest::keyClick(top(), Qt::Key_G, Qt::ControlModifier);
+  Settle();
+  timer.stop();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(storedSalesman("SL77", "SLMCOD"), "SL77") << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(storedSalesman(shown, "SLMCOD"), "<none>");
+  std::string onCustomer;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ARMAS").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "CUSCOD"))) == "D001") onCustomer = TrimmedRight(f4str(d4field(d, "SLMCOD")));
+  code4initUndo(&cb);
+  EXPECT_EQ(onCustomer, "SL77");
 }
 
 }  // namespace
