@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "forms/subscreen_qt.h"

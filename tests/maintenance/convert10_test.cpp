@@ -12,6 +12,7 @@
 #include "ledger/journal.h"
 #include "payables/ap_fixture.h"
 #include "qvtables.h"
+#include "support/boxes.h"
 #include "support/processes.h"
 
 namespace qvtest {
@@ -153,11 +154,14 @@ TEST_F(Convert10Test, RefusalsChangeNothing) {
 }
 
 TEST_F(Convert10Test, AJournalHeldElsewhereStopsTheRunBeforeTheQuestion) {
+  NoLockWait giveUp;
+  SetLockWaitPresenter(&giveUp);
   {
     RecordHolder other(data() + "/GLJNL.DBF", 2);
     EXPECT_EQ(run(), kMsgJournalInUse);
     other.letGo();
   }
+  SetLockWaitPresenter(nullptr);
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgJournalInUse});
   EXPECT_EQ(column("GLJNL", "TRNSTAT"), "PPP");
