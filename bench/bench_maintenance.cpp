@@ -10,6 +10,8 @@
 #include <string>
 
 #include "bench/stockcard.h"
+#include "qvtables.h"
+#include "maintenance/convtable.h"
 #include "maintenance/partyrecalc.h"
 #include "maintenance/xfer.h"
 
@@ -219,5 +221,40 @@ BENCHMARK(BM_TransferMerge)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Complexity(benchmark::oNLogN);
+
+// The conversions' table converter: n old supplier records copied by name
+// into the company's emptied supplier file; aim: linear.
+void BM_ConvertTable(benchmark::State& state) {
+  Setup();
+  const long n = state.range(0);
+  static int k = 0;
+  const std::string company = scratch().file(("CV" + std::to_string(++k)).c_str());
+  std::filesystem::create_directories(company + "/OLD");
+  FillStockFolder(company);
+  std::filesystem::copy_file(SchemaTables() + "/APMAS.DBF", company + "/OLD/apmas.dbf");
+  {
+    Bulk old(company + "/OLD/apmas.dbf");
+    char code[16];
+    for (long i = 0; i < n; ++i) {
+      std::snprintf(code, sizeof code, "S%08ld", i);
+      old.append({{"SUPCOD", code}, {"SUPNAM", "Supplier"}}, static_cast<double>(i % 1000), "CRLINE");
+    }
+  }
+  CQVData db{};
+  if (InitFormDatabase(db, nullptr) != 0 || OpenCompanyData(&db) != 0) std::abort();
+  CloseAllTables(&db);
+  const ConvertRow row{"APMAS", 0, &UseAPMAS, nullptr, nullptr, nullptr, nullptr};
+  for (auto _ : state) {
+    if (ConvertTable(&db, row, company + "/OLD", nullptr) != 0) std::abort();
+    CloseAllTables(&db);
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_ConvertTable)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
