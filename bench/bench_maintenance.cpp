@@ -12,6 +12,7 @@
 #include "bench/stockcard.h"
 #include "qvtables.h"
 #include "maintenance/convtable.h"
+#include "maintenance/dbmanage.h"
 #include "maintenance/partyrecalc.h"
 #include "maintenance/xfer.h"
 
@@ -256,5 +257,43 @@ BENCHMARK(BM_ConvertTable)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Complexity(benchmark::oN);
+
+// Database management's run of the Inventory group over a company of n
+// stock cards: the cards held, then their index rebuilt; aim: N log N.
+void BM_DbManageInventory(benchmark::State& state) {
+  Setup();
+  Card& c = CardOf(state.range(0));
+  CloseAllTables(&c.db);
+  CloseAllTables(&qv);
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  cb.autoOpen = 0;
+  cb.safety = 0;
+  DATA4* dbinf = d4open(&cb, (c.folder + "/DBINF.DBF").c_str());
+  if (dbinf == nullptr) std::abort();
+  if (d4recCount(dbinf) == 0) {
+    // The stock cards with three of their tags, as the installer lists them.
+    d4appendBlank(dbinf);
+    f4assign(d4fieldJ(dbinf, 1), "STCRD.DBF");
+    f4assignInt(d4field(dbinf, "TAGNUM"), 3);
+    f4assign(d4field(dbinf, "EXP1"), "STKCOD+DTOS(DOCDAT)+POSOPR+DOCNUM+SEQNUM");
+    f4assign(d4field(dbinf, "EXP2"), "STKCOD+LOCCOD+DTOS(DOCDAT)+POSOPR+DOCNUM+SEQNUM");
+    f4assign(d4field(dbinf, "EXP3"), "DOCNUM+SEQNUM");
+    d4write(dbinf, 1, 0);
+  }
+  DbManageSelection choice(ReadTableList(dbinf, 'E'));
+  choice.SelectModuleGroup(ModuleGroup::kInventory, true);
+  if (!choice.CanProcess()) std::abort();
+  for (auto _ : state)
+    if (RunSelectedRebuilds(&cb, dbinf, c.folder, choice.SelectedRecords(), false, false, nullptr) != 0) std::abort();
+  code4initUndo(&cb);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DbManageInventory)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace
