@@ -52,6 +52,8 @@
 #include "maintenance/partyrecalc_qt.h"
 #include "maintenance/yearend_qt.h"
 #include "maintenance/zap_qt.h"
+#include "maintenance/dbmanage_qt.h"
+#include "maintenance/convert_qt.h"
 #include "maintenance/xfer_qt.h"
 #include "payables/apmas_qt.h"
 #include "payables/aplines.h"
@@ -237,6 +239,10 @@ void InstallProgramParts() {
   RegisterPartyRecalcFrames();
   RegisterYearEndFrame();
   RegisterZapFrame();
+  RegisterDbManageCommands();
+  // The company list's conversions live in the maintenance, which the list
+  // may not reach.
+  SetCompanyConversionHook(CompanyConversion::kVersion10, &ConvertData10To15);
   RegisterTransferFrames();
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "bench/stockcard.h"
+#include "qvtables.h"
+#include "maintenance/convtable.h"
+#include "maintenance/dbmanage.h"
 #include "maintenance/partyrecalc.h"
 #include "maintenance/xfer.h"
 
@@ -215,6 +218,79 @@ void BM_TransferMerge(benchmark::State& state) {
 BENCHMARK(BM_TransferMerge)
     ->Arg(10000)
     ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
+
+// The conversions' table converter: n old supplier records copied by name
+// into the company's emptied supplier file; aim: linear.
+void BM_ConvertTable(benchmark::State& state) {
+  Setup();
+  const long n = state.range(0);
+  static int k = 0;
+  const std::string company = scratch().file(("CV" + std::to_string(++k)).c_str());
+  std::filesystem::create_directories(company + "/OLD");
+  FillStockFolder(company);
+  std::filesystem::copy_file(SchemaTables() + "/APMAS.DBF", company + "/OLD/apmas.dbf");
+  {
+    Bulk old(company + "/OLD/apmas.dbf");
+    char code[16];
+    for (long i = 0; i < n; ++i) {
+      std::snprintf(code, sizeof code, "S%08ld", i);
+      old.append({{"SUPCOD", code}, {"SUPNAM", "Supplier"}}, static_cast<double>(i % 1000), "CRLINE");
+    }
+  }
+  CQVData db{};
+  if (InitFormDatabase(db, nullptr) != 0 || OpenCompanyData(&db) != 0) std::abort();
+  CloseAllTables(&db);
+  const ConvertRow row{"APMAS", 0, &UseAPMAS, nullptr, nullptr, nullptr, nullptr};
+  for (auto _ : state) {
+    if (ConvertTable(&db, row, company + "/OLD", nullptr) != 0) std::abort();
+    CloseAllTables(&db);
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_ConvertTable)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oN);
+
+// Database management's run of the Inventory group over a company of n
+// stock cards: the cards held, then their index rebuilt; aim: N log N.
+void BM_DbManageInventory(benchmark::State& state) {
+  Setup();
+  Card& c = CardOf(state.range(0));
+  CloseAllTables(&c.db);
+  CloseAllTables(&qv);
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  cb.autoOpen = 0;
+  cb.safety = 0;
+  DATA4* dbinf = d4open(&cb, (c.folder + "/DBINF.DBF").c_str());
+  if (dbinf == nullptr) std::abort();
+  if (d4recCount(dbinf) == 0) {
+    // The stock cards with three of their tags, as the installer lists them.
+    d4appendBlank(dbinf);
+    f4assign(d4fieldJ(dbinf, 1), "STCRD.DBF");
+    f4assignInt(d4field(dbinf, "TAGNUM"), 3);
+    f4assign(d4field(dbinf, "EXP1"), "STKCOD+DTOS(DOCDAT)+POSOPR+DOCNUM+SEQNUM");
+    f4assign(d4field(dbinf, "EXP2"), "STKCOD+LOCCOD+DTOS(DOCDAT)+POSOPR+DOCNUM+SEQNUM");
+    f4assign(d4field(dbinf, "EXP3"), "DOCNUM+SEQNUM");
+    d4write(dbinf, 1, 0);
+  }
+  DbManageSelection choice(ReadTableList(dbinf, 'E'));
+  choice.SelectModuleGroup(ModuleGroup::kInventory, true);
+  if (!choice.CanProcess()) std::abort();
+  for (auto _ : state)
+    if (RunSelectedRebuilds(&cb, dbinf, c.folder, choice.SelectedRecords(), false, false, nullptr) != 0) std::abort();
+  code4initUndo(&cb);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DbManageInventory)
+    ->Arg(10000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

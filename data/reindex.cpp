@@ -137,6 +137,7 @@ int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* fold
   }
   if (progress) progress->status(d4alias(table));
   DictionaryTagList tags(dbinf, d4alias(table));
+  if (progress) progress->range(d4recCount(table) * tags.listed());
   int result = 0;
   if (!tags.empty() && i4create(table, nullptr, tags.info()) == nullptr) result = -1;
   d4close(table);

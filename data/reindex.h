@@ -14,6 +14,8 @@ class ReindexProgress {
   virtual ~ReindexProgress() = default;
   virtual void status(const char* text) = 0;
   virtual bool cancelled() = 0;
+  // The rebuild of a table's tags is about to read upper records in all.
+  virtual void range(long upper) { (void)upper; }
 };
 
 // Binary doubles of absurd magnitude become 0, control characters in every

@@ -275,7 +275,12 @@ void CIscompForm::RunConversion(int command) {
   const auto which = static_cast<CompanyConversion>(command);
   if (!HasCompanyConversion(which)) return;
   if (which == CompanyConversion::kVersion10 && !AuditMode()) return;
-  RunCompanyConversion(which, is_path);
+  // The company of the list's current row, which need not be the open one.
+  if (FormGrid* grid = Grid(0)) grid->GoToFocusedRecord();
+  if (currentTable == nullptr || d4eof(currentTable) || d4bof(currentTable)) return;
+  const std::string folder = StoredText(currentTable, "DATAPATH");
+  if (folder.empty()) return;
+  RunCompanyConversion(which, folder);
 }
 
 int CIscompForm::OwnCommandState(int command) const {
