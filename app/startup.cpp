@@ -76,6 +76,7 @@
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
 #include "reports/catreport.h"
+#include "reports/isrepgen_qt.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -243,6 +244,7 @@ void InstallProgramParts() {
   RegisterSysInfoCommands();
   RegisterCompanyListFrame();
   RegisterSecurityFrames();
+  RegisterUserReportGenerator();
   RegisterActivityLogFrame();
   RegisterJournalCompareFrames();
   RegisterUserSettingFrames();

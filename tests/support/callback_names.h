@@ -153,6 +153,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "ISCOMP.SCN", "SCCOMOWR.G", "GENDATA.G", "SCUSER.SCN", "SCUSER_1.SCN", "SCUSER_2.SCN", "SCGROUP.SCN",
       "SCGROUP_1.SCN", "SCMODUL.SCN", "SCMODUL_1.SCN", "ISLOG.SCN",
       "OESLMADD.SCN",
+      "ISREPGEN.SCN", "ISREPADD.G",
   };
   return screens;
 }
