@@ -8,6 +8,7 @@
 
 #include "base/messages.h"
 #include "base/resources.h"
+#include "data/filter.h"
 #include "data/qvdata.h"
 #include "forms/findkey_qt.h"
 #include "forms/subscreen_qt.h"
@@ -18,6 +19,7 @@
 #include "report/scopereport.h"
 #include "shell/launcher_qt.h"
 #include "shell/modules.h"
+#include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 
 namespace {
@@ -109,6 +111,8 @@ int CIsrepForm::OnDelete() {
   const std::string code = Trim(f4str(d4field(currentTable, "FNAME")));
   if (DeleteUserReportRecord(formDb, code.c_str()) != 1) return kOpRefused;
   ClearUserReportListMark();
+  // Off the deleted record, as the framework's own deletion leaves it.
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
   return kOpDone;
 }
 
@@ -182,6 +186,8 @@ CIsrepFrame::CIsrepFrame(QWidget* parent) : CModuleFrame(parent) {
                                          {kCmdEditUserReportScript, 6601, 6602, 0},
                                          {0, 0, 0, 0}};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kMenus);
+  // Opened from the report window, not from a menu: called by its command's name.
+  setWindowTitle(FromCp874(SplitCommandText(LoadResourceString(kCmdUserReportGenerator)).toolTip));
   form_->InitialUpdate();
 }
 

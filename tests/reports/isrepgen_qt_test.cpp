@@ -169,7 +169,7 @@ TEST_F(UserReportWindowTest, CreatedInTheSubScreenRenamedAndDeleted) {
   ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 2; }));
   auto* code = qobject_cast<CFieldEdit*>(form->FindField("FNAME")->control);
   ASSERT_NE(code, nullptr);
-  messages.answers.push_back(kButtonYes);  // the code changes
+  messages.answers.push_back(kButtonOk);  // the code changes
   QTest::mouseClick(code, Qt::LeftButton);
   code->setFocus();
   code->selectAll();
@@ -177,7 +177,9 @@ TEST_F(UserReportWindowTest, CreatedInTheSubScreenRenamedAndDeleted) {
   QTest::keyClick(code, Qt::Key_Tab);
   QCoreApplication::processEvents();
   QTest::keyClick(main->windowHandle(), Qt::Key_F9);
-  ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 0; })) << ::testing::PrintToString(messages.numbers());
+  ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 0; }))
+      << ::testing::PrintToString(messages.numbers()) << " mode " << form->GetMode() << " buffer "
+      << f4str(d4field(form->currentTable, "FNAME"));
   EXPECT_EQ(field(data() + "/ISREP.DBF", "MINE2", "DESC"), "Mine");
   EXPECT_TRUE(std::filesystem::exists(data() + "/MINE2.RWT"));
   EXPECT_FALSE(std::filesystem::exists(data() + "/MYREP.RWT"));
@@ -185,7 +187,7 @@ TEST_F(UserReportWindowTest, CreatedInTheSubScreenRenamedAndDeleted) {
 
   // Deleted: the record and its rights go, the template stays.
   ASSERT_EQ(shown("FNAME"), "MINE2");
-  messages.answers.push_back(kButtonYes);
+  messages.answers.push_back(kButtonOk);
   click(kCmdDelete);
   ASSERT_TRUE(WaitFor([&] { return field(data() + "/ISREP.DBF", "MINE2", "DESC") == "<none>"; }))
       << ::testing::PrintToString(messages.numbers());
