@@ -1,0 +1,97 @@
+// The fixed-asset reports of the catalogue run as the report window runs
+// them, through the runner's "--report", over five assets into text files
+// equal to the expected files beside this test. The figures in them were
+// checked by hand: a truck of 120,000.00 with 1,000.00 a month is worth
+// 117,000.00 brought forward to April and 115,000.00 at the end of May; an
+// asset sold in March and one sold the year before are worth nothing; one
+// bought in April brings nothing forward; a fully depreciated one shows its
+// salvage value of 1.00.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "reports/catalogue_fixture.h"
+#include "reports/catalogue_runner.h"
+
+namespace qvtest {
+namespace {
+
+class AssetCatalogueRun : public CatalogueFixture {
+ public:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    setUpBooks();
+    CloseAllTables(&db);
+    auto asset = [&](const char* code, const char* name, const char* bought, double cost, FieldValues more,
+                     int from, int to, double perPeriod) {
+      FieldValues v = {{"FASCOD", code}, {"FASDES", name},   {"FASDES2", name}, {"FASGRP", "01"},
+                       {"DEPCOD", "A"},  {"PURDAT", bought}, {"COSVAL", Num(cost)}, {"ACCCOD", "OF"}};
+      for (int p = from; p <= to; ++p) v["DEPR" + std::to_string(p)] = Num(perPeriod);
+      for (const auto& [k, x] : more) v[k] = x;
+      appendRecord(data() + "/FAMAS.DBF", v);
+    };
+    asset("FA-001", "Truck", "20250101", 120000, {}, 1, 5, 1000);
+    asset("FA-002", "Copier", "20240101", 50000, {{"SALDAT", "20260310"}}, 1, 2, 500);
+    asset("FA-003", "Desk", "20260415", 30000, {}, 4, 5, 250);
+    asset("FA-004", "Old Server", "20200101", 10000,
+          {{"SALVAG", "1"}, {"ACCMBF", "9999"}, {"ENDDAT", "20251231"}}, 1, 0, 0);
+    asset("FA-005", "Old Car", "20200101", 40000, {{"SALDAT", "20251115"}}, 1, 0, 0);
+    InstallLanguage("THAI", program + "/LANG/THAI");
+    InstallLanguage("ENG", program + "/LANG/ENG");
+    InstallReportCatalogue();
+  }
+  void TearDown() override {
+    ClearReportFunctions();
+    SetScopeReportFactory(nullptr);
+    for (ReportFamily f : {ReportFamily::kPayables, ReportFamily::kReceivables, ReportFamily::kFixedAssets})
+      RegisterReportFamilyTable(f, nullptr);
+    CatalogueFixture::TearDown();
+  }
+  std::string output() const { return program + "/OUT.TXT"; }
+};
+
+const char kAprilToMay[] = "LINE=0\nDEP1=*\nPERIOD1=4\nPERIOD2=5\n";
+const char kAsOfMay[] = "LINE=0\nDEP1=*\nASPERIOD=5\nASDATE=20260531\n";
+const char kCheckMay[] = "LINE=0\nDEP1=*\nASPERIOD=5\nPRNZERO=N\n";
+const char kCheckMayAll[] = "LINE=0\nDEP1=*\nASPERIOD=5\nPRNZERO=Y\n";
+
+TEST_F(AssetCatalogueRun, TemplatesPrintTheExpectedFiles) {
+  struct Case {
+    const char* key;
+    const char* language;
+    const char* scope;
+    const char* file;
+  } cases[] = {
+      {"famas1", "ENG", kAprilToMay, "famas1.eng.txt"},
+      {"famas1", "THAI", kAprilToMay, "famas1.thai.txt"},
+      {"famas2", "ENG", kAprilToMay, "famas2.eng.txt"},
+      {"fadprcod", "ENG", kAprilToMay, "fadprcod.eng.txt"},
+      {"fadprcod", "THAI", kAprilToMay, "fadprcod.thai.txt"},
+      {"fadprgrp", "ENG", kAprilToMay, "fadprgrp.eng.txt"},
+      {"fadpracc", "ENG", kAprilToMay, "fadpracc.eng.txt"},
+      {"fadprac2", "THAI", kAprilToMay, "fadprac2.thai.txt"},
+      {"fadprpur", "ENG", kAprilToMay, "fadprpur.eng.txt"},
+      {"fadpr12", "ENG", kAsOfMay, "fadpr12.eng.txt"},
+      {"fadpr12", "THAI", kAsOfMay, "fadpr12.thai.txt"},
+      {"facheck", "ENG", kCheckMay, "facheck.eng.txt"},
+      {"facheck", "ENG", kCheckMayAll, "facheck-all.eng.txt"},
+  };
+  const auto before = TableFiles(data());
+  const char* dump = std::getenv("QV_CATALOGUE_DUMP");
+  for (const Case& c : cases) {
+    std::string err;
+    ASSERT_EQ(RunCatalogueReport(program, data(), c.key, c.scope, c.language, output(), &err), 0) << c.file << err;
+    EXPECT_EQ(err, "") << c.file;
+    const std::string first = ReadFile(output());
+    if (dump != nullptr) std::ofstream(std::string(dump) + "/" + c.file, std::ios::binary) << first;
+    EXPECT_EQ(first, ReadFile(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/" + c.file)) << c.file;
+    ASSERT_EQ(RunCatalogueReport(program, data(), c.key, c.scope, c.language, output(), &err), 0) << err;
+    EXPECT_EQ(ReadFile(output()), first) << c.file;
+  }
+  EXPECT_TRUE(TableFiles(data()) == before);
+}
+
+}  // namespace
+}  // namespace qvtest
