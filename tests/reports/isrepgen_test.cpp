@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "forms/screendef.h"
 #include "forms/sharedlists.h"
 #include "qvtables.h"
+#include "reports/catalogue_runner.h"
 #include "support/processes.h"
 
 namespace {
@@ -381,6 +383,45 @@ TEST_F(UserReportGeneratorTest, TheStandardReportsGetTheirIndexOnceUnderALock) {
   d4tagSelect(d, d4tag(d, "ISREPORT2"));
   EXPECT_EQ(d4seek(d, "VAT"), 0);
   EXPECT_EQ(Row(d, {"FNAME"}), "VATSALE");
+}
+
+// The printed lists in code order (ISREP) and in name order (ISREP_N), in
+// both languages: every user report once, in its order.
+TEST_F(UserReportGeneratorTest, TheListsPrintEveryReportInCodeOrNameOrder) {
+  appendRecord(data() + "/ISREP.DBF", {{"FNAME", "AAA"}, {"DESC", "Zeta list"}, {"REPID", "ar_trnai"},
+                                       {"ISMODIFY", "T"}, {"STDSCP", "Y"}});
+  CloseAllTables(&db);
+  qvtest::InstallLanguage("THAI", program + "/LANG/THAI");
+  qvtest::InstallLanguage("ENG", program + "/LANG/ENG");
+  struct Case {
+    const char* language;
+    const char* name;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"ENG", "ISREP", "AAA", "MYREP"},
+      {"ENG", "ISREP_N", "MYREP", "AAA"},
+      {"THAI", "ISREP", "AAA", "MYREP"},
+      {"THAI", "ISREP_N", "MYREP", "AAA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.name);
+    const std::string out = program + "/LIST.TXT";
+    const std::string lang = program + "/LANG/" + c.language;
+    const std::string path = lang + "/" + c.name + ".RWT";
+    std::vector<std::string> args = {"rwtrun", "--lang", lang, "--lines", "0", path, data(), out};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream err;
+    ASSERT_EQ(RwtRunMain(static_cast<int>(argv.size()), argv.data(), err), 0) << err.str();
+    const std::string text = qvtest::ReadFile(out);
+    const size_t first = text.find(std::string("\n") + c.first + " ");
+    const size_t second = text.find(std::string("\n") + c.second + " ");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second) << text;
+    EXPECT_NE(text.find("gl_ledgerx"), std::string::npos);
+  }
 }
 
 }  // namespace
