@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "data/company.h"
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"
 
@@ -43,6 +44,12 @@ class AssetCatalogueRun : public CatalogueFixture {
     InstallReportCatalogue();
   }
   void TearDown() override {
+    // The scope record the program keeps between reports goes back to blank,
+    // as the next test's company finds it.
+    if (DATA4* scope = UseISFLD(db)) {
+      d4blank(scope);
+      SaveIsfldRecord(&db);
+    }
     ClearReportFunctions();
     SetScopeReportFactory(nullptr);
     for (ReportFamily f : {ReportFamily::kPayables, ReportFamily::kReceivables, ReportFamily::kFixedAssets})
