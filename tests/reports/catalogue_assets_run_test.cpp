@@ -11,8 +11,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/company.h"
+#include "data/filter.h"
+#include "report/reporttable.h"
+#include "reports/assetreports.h"
 #include "reports/catalogue_fixture.h"
 #include "reports/catalogue_runner.h"
 
@@ -98,6 +103,99 @@ TEST_F(AssetCatalogueRun, TemplatesPrintTheExpectedFiles) {
     EXPECT_EQ(ReadFile(output()), first) << c.file;
   }
   EXPECT_TRUE(TableFiles(data()) == before);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The start functions of the family without a window: the dates they put
+// into the scope record, the form shown again, and the account range that
+// holds only the picture's separators made blank.
+class AssetStarts : public CatalogueFixture {
+ public:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    setUpBooks();
+    ASSERT_NE(UseFAMAS(db), nullptr);
+    InstallReportCatalogue();
+  }
+  void TearDown() override {
+    d4blank(db.ISFLD_data);
+    SaveIsfldRecord(&db);
+    ClearReportFunctions();
+    SetScopeReportFactory(nullptr);
+    for (ReportFamily f : {ReportFamily::kPayables, ReportFamily::kReceivables, ReportFamily::kFixedAssets})
+      RegisterReportFamilyTable(f, nullptr);
+    CatalogueFixture::TearDown();
+  }
+  std::string scopeText(const char* name) {
+    std::string v = f4str(d4field(db.ISFLD_data, name));
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
+  }
+};
+
+TEST_F(AssetStarts, DatesOfTheScopeAndTheFormShownAgain) {
+  struct Case {
+    const char* report;
+    FieldValues scope;
+    const char* dateFrom;
+    const char* dateTo;
+    const char* asOf;
+    int redisplays;
+  } cases[] = {
+      {"fa_fascod", {{"PERIOD1", "4"}, {"PERIOD2", "5"}}, "20260401", "20260531", "", 1},
+      {"fa_pur", {{"PERIOD1", "4"}, {"PERIOD2", "5"}}, "20260401", "20260531", "", 0},
+      {"fa_dprmon", {{"PERIOD1", "4"}, {"PERIOD2", "5"}}, "20260101", "20261231", "", 1},
+      {"fa_check", {{"ASPERIOD", "5"}}, "20260101", "20260531", "20260531", 1},
+      {"fa_mas", {{"PERIOD1", "4"}}, "", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    d4blank(db.ISFLD_data);
+    scope(c.scope);
+    const ReportRow* row = FindReportEntryByName(c.report);
+    ASSERT_NE(row, nullptr);
+    ReportStartFn start = ReportStartFunction(*row);
+    ASSERT_NE(start, nullptr);
+    TestScope runner(db, kFixedAssetFamily);
+    EXPECT_EQ(start(runner), 0);
+    EXPECT_EQ(scopeText("DATE1"), c.dateFrom);
+    EXPECT_EQ(scopeText("DATE2"), c.dateTo);
+    EXPECT_EQ(scopeText("ASDATE"), c.asOf);
+    EXPECT_EQ(runner.redisplays, c.redisplays);
+    ClearDbfFilter(db.FAMAS_data);
+  }
+}
+
+TEST_F(AssetStarts, AnAccountFromOfSeparatorsOnlyIsBlanked) {
+  {
+    Writer w;
+    DATA4* info = w.open(data() + "/ISINFO.DBF");
+    ASSERT_EQ(d4top(info), 0);
+    f4assign(d4field(info, "GLPICT"), "9999-99");
+    ASSERT_EQ(d4write(info, d4recNo(info), 1), 0);
+  }
+  CloseAllTables(&db);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  ASSERT_NE(UseISFLD(db), nullptr);
+  ASSERT_NE(UseFAMAS(db), nullptr);
+  ASSERT_STREQ(Company().accountPicture, "9999-99");
+  const ReportRow* row = FindReportEntryByName("fa_accnum");
+  ASSERT_NE(row, nullptr);
+  for (const auto& [typed, kept] : std::vector<std::pair<std::string, std::string>>{
+           {"    -", ""}, {"1200-01", "1200-01"}, {"12  -", "12  -"}}) {
+    SCOPED_TRACE(typed);
+    d4blank(db.ISFLD_data);
+    scope({{"ACCNUM1", typed}, {"PERIOD1", "1"}, {"PERIOD2", "1"}});
+    TestScope runner(db, kFixedAssetFamily);
+    EXPECT_EQ(ReportStartFunction(*row)(runner), 0);
+    EXPECT_EQ(scopeText("ACCNUM1"), kept);
+    ClearDbfFilter(db.FAMAS_data);
+  }
 }
 
 }  // namespace
