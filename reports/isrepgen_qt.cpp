@@ -119,16 +119,13 @@ int CIsrepForm::OnDelete() {
 void CIsrepForm::EditScript() {
   if (GetMode() != 0 || !CheckPrintRight()) return;
   const std::string code = Trim(f4str(d4field(currentTable, "FNAME")));
-  auto* report = new CRwtReport(&formDb, reinterpret_cast<const unsigned char*>(rights.data()), this,
-                                ReportFamilyTable(ReportFamily::kReceivables));
   const std::string path = UserReportFilePath(code.c_str());
   if (path.empty() || access(path.c_str(), F_OK) != 0) {
     ShowMessage(kMsgError, 1, path.c_str());
-    delete report;
     return;
   }
-  // The editor keeps the report object for its print.
-  if (EditUserReportScript(code.c_str(), report, this) != 1) delete report;
+  // The editor prints through its own report object when asked.
+  EditUserReportScript(code.c_str(), nullptr, this);
 }
 
 void CIsrepForm::PrintList(int command) {

@@ -21,6 +21,7 @@
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "forms/templatedoors.h"
 #include "ledger/ledger_fixture.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
@@ -95,6 +96,8 @@ class UserReportWindowTest : public LedgerFixture {
   void click(int command) {
     QToolButton* b = frame->ToolBar()->Button(command);
     ASSERT_NE(b, nullptr) << command;
+    // The buttons follow the form's state while the program is idle.
+    WaitFor([&] { return b->isEnabled(); }, 2);
     QTest::mouseClick(b, Qt::LeftButton);
     QCoreApplication::processEvents();
   }
@@ -148,6 +151,19 @@ TEST_F(UserReportWindowTest, OpensTitledWithItsFieldsInsideTheWindow) {
   }
   for (int command : {kCmdAdd, kCmdEdit, kCmdEditUserReportScript, kCmdDelete, kCmdFindKey, kCmdPrintUserReportList})
     EXPECT_NE(frame->ToolBar()->Button(command), nullptr) << command;
+
+  // The script button opens the report's own template in the editor.
+  std::string opened;
+  TemplateEditorHooks hooks;
+  hooks.openDocuments = [] { return std::vector<OpenDocumentWindow>{}; };
+  hooks.open = [&](const std::string& path, void*, void*, int) {
+    opened = path;
+    return true;
+  };
+  SetTemplateEditorHooks(hooks);
+  click(kCmdEditUserReportScript);
+  SetTemplateEditorHooks({});
+  EXPECT_EQ(opened, data() + "/MYREP.RWT") << ::testing::PrintToString(messages.numbers());
 }
 
 TEST_F(UserReportWindowTest, CreatedInTheSubScreenRenamedAndDeleted) {
