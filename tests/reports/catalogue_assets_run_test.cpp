@@ -40,7 +40,7 @@ class AssetCatalogueRun : public CatalogueFixture {
     };
     asset("FA-001", "Truck", "20250101", 120000, {}, 1, 5, 1000);
     asset("FA-002", "Copier", "20240101", 50000, {{"SALDAT", "20260310"}}, 1, 2, 500);
-    asset("FA-003", "Desk", "20260415", 30000, {}, 4, 5, 250);
+    asset("FA-003", "Desk", "20260415", 30000, {{"FASGRP", "02"}, {"ACCCOD", "EQ"}}, 4, 5, 250);
     asset("FA-004", "Old Server", "20200101", 10000,
           {{"SALVAG", "1"}, {"ACCMBF", "9999"}, {"ENDDAT", "20251231"}}, 1, 0, 0);
     asset("FA-005", "Old Car", "20200101", 40000, {{"SALDAT", "20251115"}}, 1, 0, 0);
