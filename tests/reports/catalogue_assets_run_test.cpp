@@ -105,6 +105,25 @@ TEST_F(AssetCatalogueRun, TemplatesPrintTheExpectedFiles) {
   EXPECT_TRUE(TableFiles(data()) == before);
 }
 
+// Every asset row of the report table runs its template in both languages
+// without a complaint, its scope form the family's.
+TEST_F(AssetCatalogueRun, EveryAssetRowRunsInBothLanguages) {
+  int rows = 0;
+  for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row) {
+    if (row->type < 6551 || row->type > 6556) continue;
+    ++rows;
+    EXPECT_EQ(ReportFamilyOf(row->type), ReportFamily::kFixedAssets);
+    for (const char* language : {"THAI", "ENG"}) {
+      SCOPED_TRACE(std::string(row->templateName) + " " + language);
+      std::string err;
+      EXPECT_EQ(RunCatalogueReport(program, data(), row->templateName, kCheckMayAll, language, output(), &err), 0);
+      EXPECT_EQ(err, "");
+      EXPECT_NE(ReadFile(output()).find("FA-001"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(rows, 9);
+}
+
 }  // namespace
 }  // namespace qvtest
 
