@@ -248,8 +248,27 @@ int ShowUserReportList(CallbackCall& call) {
   return 1;
 }
 
+int v_slmcod_x(CallbackCall& call) {
+  if (call.text == nullptr || call.form == nullptr || call.form->db == nullptr) return 0;
+  const std::string code = Trimmed(*call.text);
+  if (code.empty()) return 0;
+  DATA4* salesmen = UseOESLM(*call.form->db);
+  if (salesmen == nullptr) return 0;
+  TAG4* tag = d4tagSelected(salesmen);
+  d4tagSelect(salesmen, d4tag(salesmen, "OESLM1"));
+  std::string key = code;
+  key.resize(static_cast<size_t>(f4len(d4field(salesmen, "SLMCOD"))), ' ');
+  const bool found = d4seek(salesmen, key.c_str()) == 0;
+  d4tagSelect(salesmen, tag);
+  if (!found) ShowMessage(kMsgError, 4, code.c_str());
+  return found ? 1 : 0;
+}
+
 const CallbackEntry* UserReportGeneratorCallbacks() {
-  static const CallbackEntry kTable[] = {
-      {"v_fname", &v_fname}, {"v_copyFrom", &v_copyFrom}, {"isrepsl", &isrepsl}, {nullptr, nullptr}};
+  static const CallbackEntry kTable[] = {{"v_fname", &v_fname},
+                                         {"v_copyFrom", &v_copyFrom},
+                                         {"isrepsl", &isrepsl},
+                                         {"v_slmcod_x", &v_slmcod_x},
+                                         {nullptr, nullptr}};
   return kTable;
 }

@@ -42,6 +42,9 @@ int DeleteUserReportRecord(CQVData& db, const char* code);
 // The screen's callbacks: v_fname, v_copyFrom, isrepsl and v_slmcod_x.
 int v_copyFrom(CallbackCall& call);
 int isrepsl(CallbackCall& call);
+// The salesman-code check: a blank code refused without a word, a code of
+// OESLM accepted, another refused with message 4 and the code.
+int v_slmcod_x(CallbackCall& call);
 const CallbackEntry* UserReportGeneratorCallbacks();
 
 // The select list of user reports (lookup ISREPSLY) for any form's field:

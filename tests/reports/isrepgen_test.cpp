@@ -385,6 +385,25 @@ TEST_F(UserReportGeneratorTest, TheStandardReportsGetTheirIndexOnceUnderALock) {
   EXPECT_EQ(Row(d, {"FNAME"}), "VATSALE");
 }
 
+TEST_F(UserReportGeneratorTest, TheSalesmanCheckKnowsOnlyFiledSalesmen) {
+  appendRecord(data() + "/OESLM.DBF", {{"SLMCOD", "S01"}, {"SLMNAM", "Somchai"}});
+  struct Case {
+    const char* typed;
+    int answer;
+    std::vector<int> messages;
+  } cases[] = {{"S01", 1, {}}, {"S99", 0, {4}}, {"   ", 0, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    messages.boxes.clear();
+    std::string text = c.typed;
+    CallbackCall call;
+    call.form = &form;
+    call.text = &text;
+    EXPECT_EQ(v_slmcod_x(call), c.answer);
+    EXPECT_EQ(messages.numbers(), c.messages);
+  }
+}
+
 // The printed lists in code order (ISREP) and in name order (ISREP_N), in
 // both languages: every user report once, in its order.
 TEST_F(UserReportGeneratorTest, TheListsPrintEveryReportInCodeOrNameOrder) {
