@@ -78,6 +78,7 @@
 #include "report/selectprinter_qt.h"
 #include "report/sharedcallbacks.h"
 #include "reports/catreport.h"
+#include "reports/isrepgen_qt.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -249,6 +250,7 @@ void InstallProgramParts() {
   RegisterSysInfoCommands();
   RegisterCompanyListFrame();
   RegisterSecurityFrames();
+  RegisterUserReportGenerator();
   RegisterActivityLogFrame();
   RegisterJournalCompareFrames();
   RegisterUserSettingFrames();

@@ -129,10 +129,20 @@ void ReportTree::releaseUserRows() {
   userRows_.clear();
 }
 
+namespace {
+unsigned g_userListMark = 0;
+}  // namespace
+
+void ClearUserReportListMark() { ++g_userListMark; }
+
+bool ReportTree::userReportsBuilt() const { return built_ && listMark_ == g_userListMark; }
+
 ReportTreeItem* ReportTree::expandUserReports(ReportTreeItem* item, CQVData& db, const std::string& dataFolder) {
-  if (item == nullptr || item->row == nullptr || item->row->type != kReportRowUserNode || built_) return nullptr;
+  if (item == nullptr || item->row == nullptr || item->row->type != kReportRowUserNode || userReportsBuilt())
+    return nullptr;
   userNode_ = item;
   built_ = true;
+  listMark_ = g_userListMark;
 
   // Files a dead command left half moved follow their records first.
   RecoverUserReportFiles(db);

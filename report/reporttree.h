@@ -43,6 +43,10 @@ constexpr int kMaxUserReports = 1000;
 // The caption prefix ("91" + code) of the user report that the next build
 // of the user-report rows selects; set by the user-report commands.
 void SetUserReportSelectPrefix(const std::string& prefix);
+// The user-list mark kept for the program's run: the user report generator
+// clears it after each change of ISREP, and every tree then reads its list
+// of user reports again on the next opening of the node.
+void ClearUserReportListMark();
 
 class ReportTree {
  public:
@@ -65,7 +69,7 @@ class ReportTree {
   // and whose template is in dataFolder, or the single "No User Report"
   // row. Returns the item to select, null when nothing was built.
   ReportTreeItem* expandUserReports(ReportTreeItem* item, CQVData& db, const std::string& dataFolder);
-  bool userReportsBuilt() const { return built_; }
+  bool userReportsBuilt() const;
   void clearUserReportsBuilt() { built_ = false; }
   int userReportCount() const { return static_cast<int>(userRows_.size()); }
 
@@ -91,6 +95,7 @@ class ReportTree {
   ReportTreeItem* create_ = nullptr;
   ReportTreeItem* userNode_ = nullptr;
   bool built_ = false;
+  unsigned listMark_ = 0;  // the mark's count when the list was read
   std::vector<std::unique_ptr<UserRow>> userRows_;
   int reportId_ = kReportIdBlankForm;
   const ReportRow* current_ = nullptr;

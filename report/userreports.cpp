@@ -359,7 +359,7 @@ int UserReportCopyRefusal(const char* rowKey) {
 }
 
 int AddUserReport(CQVData& db, const char* rowKey, const char* source, const UserReportDialog& dialog,
-                  std::string* newCode) {
+                  std::string* newCode, const char* screen) {
   if (const int refusal = UserReportCopyRefusal(rowKey); refusal != 0) {
     ShowMessage(kMsgError, refusal);
     return 0;
@@ -382,7 +382,7 @@ int AddUserReport(CQVData& db, const char* rowKey, const char* source, const Use
   f4assign(f->userid, sourceName.c_str());
   f4assign(f->desc, description.c_str());
   f4assign(f->stdscp, "Y");
-  if (!dialog || !dialog("ISREPAD.G", 6604)) return 0;
+  if (!dialog || !dialog(screen != nullptr ? screen : "ISREPAD.G", 6604)) return 0;
   const std::string from = Upper(Field(f->userid));
   const std::string code = Field(f->fname);
   description = f4str(f->desc);
@@ -457,12 +457,28 @@ int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog
     d4go(reports, rec);
     return 0;
   }
-  const std::string newCode = Field(f->fname);
-  const bool codeChanged = Padded(newCode, kUserReportCodeWidth) != Padded(oldCode, kUserReportCodeWidth);
-  auto refuse = [&] {
+  if (SaveUserReportRecord(db, rec, oldCode.c_str()) != 1) {
     d4go(reports, rec);
     return 0;
-  };
+  }
+  if (edit != nullptr) {
+    edit->code = Field(f->fname);
+    edit->description = Field(f->desc);
+    edit->codeChanged = Padded(edit->code, kUserReportCodeWidth) != Padded(oldCode, kUserReportCodeWidth);
+    edit->descriptionChanged = edit->description != oldDesc;
+    edit->sourceChanged = Field(f->repid) != oldRepid;
+  }
+  return 1;
+}
+
+int SaveUserReportRecord(CQVData& db, long rec, const char* rememberedCode) {
+  DATA4* reports = UseISREP(db);
+  if (reports == nullptr || UserReportCodeFault(rememberedCode) != 0) return 0;
+  ISREP_FLD* f = GetFldISREP(db);
+  const std::string oldCode = Trimmed(rememberedCode);
+  const std::string newCode = Field(f->fname);
+  const bool codeChanged = Padded(newCode, kUserReportCodeWidth) != Padded(oldCode, kUserReportCodeWidth);
+  auto refuse = [] { return 0; };
 
   FileJournal journal;
   FileMoves moves;
@@ -506,14 +522,6 @@ int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog
   }
   if (save.Commit() != 0) return refuse();
   moves.keep();
-
-  if (edit != nullptr) {
-    edit->code = newCode;
-    edit->description = Field(f->desc);
-    edit->codeChanged = codeChanged;
-    edit->descriptionChanged = edit->description != oldDesc;
-    edit->sourceChanged = Field(f->repid) != oldRepid;
-  }
   return 1;
 }
 

@@ -90,8 +90,9 @@ int UserReportCopyRefusal(const char* rowKey);
 // template name of the open report. Shows the refusals. 1 and the new code
 // (trimmed) when the report was made; 0 when not, and then no record and
 // no file of it exist.
+// screen: the sub-screen that asks (the generator's types the source).
 int AddUserReport(CQVData& db, const char* rowKey, const char* source, const UserReportDialog& dialog,
-                  std::string* newCode);
+                  std::string* newCode, const char* screen = "ISREPAD.G");
 
 // What an edit changed, for the tree.
 struct UserReportEdit {
@@ -107,6 +108,11 @@ struct UserReportEdit {
 // and the report's rights records (SCACCLV, module "ร/ง91") are written in
 // one write scope. 1 when saved.
 int EditUserReport(CQVData& db, const char* code, const UserReportDialog& dialog, UserReportEdit* edit);
+
+// The save behind EditUserReport, for a form that edited ISREP's record
+// rec itself: the buffer holds the new values, rememberedCode the code the
+// record had. 1 when saved; 0 refused, files and records as before.
+int SaveUserReportRecord(CQVData& db, long rec, const char* rememberedCode);
 
 // Opens the user report's template in the template editor; leaving the
 // editor by its return command prints (kCmdPrintUserReport to

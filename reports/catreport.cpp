@@ -7,6 +7,7 @@
 #include "engine/date4.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
+#include "reports/assetreports.h"
 
 CCatalogueReport::CCatalogueReport(CQVData* tableSet, const unsigned char* rights, void* owner,
                                    const RwtCallback* callbacks)
@@ -84,6 +85,8 @@ void InstallReportCatalogue() {
   });
   RegisterReportFamilyTable(ReportFamily::kPayables, kPayablesFamily);
   RegisterReportFamilyTable(ReportFamily::kReceivables, kReceivablesFamily);
+  RegisterReportFamilyTable(ReportFamily::kFixedAssets, kFixedAssetFamily);
   RegisterPayablesReports();
   RegisterReceivablesReports();
+  RegisterFixedAssetReports();
 }

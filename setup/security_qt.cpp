@@ -21,6 +21,7 @@
 #include "qvtables.h"
 #include "report/docprint_qt.h"
 #include "report/rwtreport.h"
+#include "reports/isrepgen.h"
 #include "setup/users.h"
 #include "shell/pagetab_qt.h"
 #include "shell/rights.h"
@@ -159,7 +160,7 @@ int SubKeyList(CallbackCall& call) {
   if (form == nullptr || lines == nullptr) return 0;
   const std::string kind = ModuleSubKind(form->formDb, Text(lines, "FILENAME"));
   if (kind.empty()) return 0;
-  if (kind == "rp") return ShowLookupList("ISREPSLY", call);
+  if (kind == "rp") return ShowUserReportList(call);
   if (kind == "fi") return RunGlReportList(call);
   return SelectRunTypeX(kind.c_str(), call);
 }

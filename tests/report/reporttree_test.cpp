@@ -284,6 +284,16 @@ TEST_F(ReportTreeTest, TheUserReportNodeShowsNoUserReportWhenNoneIsVisible) {
   tree.clearUserReportsBuilt();
   ASSERT_NE(tree.expandUserReports(node, qv, is_path), nullptr);
   EXPECT_EQ(texts(node), std::vector<std::string>{"HIDDEN.RWT  Not for this user"});
+
+  // The user report generator's change clears the mark every tree shares.
+  addUserReport("LATER", "Made in the generator", "ar_trnai");
+  allowUserReport("LATER");
+  EXPECT_TRUE(tree.userReportsBuilt());
+  ClearUserReportListMark();
+  EXPECT_FALSE(tree.userReportsBuilt());
+  tree.expandUserReports(node, qv, is_path);
+  EXPECT_EQ(texts(node).size(), 2u);
+  EXPECT_TRUE(tree.userReportsBuilt());
 }
 
 TEST_F(ReportTreeTest, UserReportsTakeTheirSourcesReportIdAndAnUnknownSourceGivesMessage102) {

@@ -155,6 +155,7 @@ inline const std::set<std::string>& ModuleFormScreens() {
       "OESLMADD.SCN",
       "OESLM.SCN", "OESLM1.SCN", "OESLM2.SCN", "GOEFIX.G", "ARBIL.SCN", "ARBILAPP.G", "ARTRN.SCN",
       "POPR.SCN", "POPR0.SCN", "GPOPQU.G", "GPOCANDT.G", "GPORCVDT.G", "GPOCANTY.G", "APTRN.SCN", "APBIL.SCN",
+      "ISREPGEN.SCN", "ISREPADD.G",
   };
   return screens;
 }
