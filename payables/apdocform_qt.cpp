@@ -26,6 +26,7 @@
 #include "forms/globaltables.h"
 #include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
+#include "forms/remarks.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
@@ -43,6 +44,7 @@
 #include "payables/aplists.h"
 #include "payables/appayment.h"
 #include "payables/appost.h"
+#include "payables/apprint.h"
 #include "payables/apquickadd_qt.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
@@ -842,9 +844,7 @@ int LeaveReferences(CallbackCall& call) {
 int LineHotKey(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr || form->GetLastKey() != kKeyF7 || form->db->STCRD_data == nullptr) return 0;
-  CQVData* db = form->db;
-  const std::string line = Field(GetFldSTCRD(*db)->seqnum);
-  if (!IsBlankText(line.c_str(), 3)) EditDocRemarks(*form, Field(GetFldAPTRN(*db)->docnum), "00" + line, "");
+  form->LineRemark();
   return 0;
 }
 
@@ -1506,6 +1506,63 @@ void CApDocForm::RangeApprove() {
   ShowRecord(0, 0);
 }
 
+void CApDocForm::LineRemark() {
+  if (db == nullptr || db->STCRD_data == nullptr) return;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  if (IsBlankText(f4ptr(s->seqnum), 3)) return;
+  // The line's own remarks, by its document and line key.
+  EditRemarksLong(*this, Padded(Field(s->docnum) + Field(s->seqnum), 15) + "00");
+}
+
+void CApDocForm::Remark() {
+  const int mode = GetMode();
+  if (IsNoRecord() || mode == 1 || mode == 3) return;
+  if (rights[kRightAdd] == 0 && rights[kRightEdit] == 0) return;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  // Once printed, remarks are the edit right's only.
+  if (f4double(f->prncnt) > 0 && rights[kRightEdit] == 0) return;
+  const int lines = kind_ == kApPayment ? -1 : LinesGrid();
+  if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
+    if (GetGridEditState(lines) != 0) return;
+    LineRemark();
+    if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
+    return;
+  }
+  EditDocRemarks(*this, Field(f->docnum), ApDocKindInfoOf(kind_).remarkCode, Field(f->approve));
+}
+
+void CApDocForm::PurchaseOrderRemark() {
+  constexpr int kMsgOrderHasNoRemark = 4073;
+  if ((kind_ != kApCashPurchase && kind_ != kApCreditPurchase) || IsNoRecord()) return;
+  const int lines = LinesGrid();
+  if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
+    if (GetGridEditState(lines) != 0) return;
+    // The remark of the order line this line received.
+    EditRemarksLong(*this, Padded(Field(GetFldSTCRD(*db)->refkey), 15) + "00");
+    if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
+    return;
+  }
+  if (GetMode() != 0 && GetMode() != 2) return;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  if (f4ptr(f->docstat)[0] == 'C' || !IsBlankText(f4ptr(f->approve), 8)) return;
+  const std::string order = Field(f->ponum);
+  if (IsBlankText(order.c_str() + 2, 10) || GetRemarkLineByKey(db, (order + "@82").c_str(), 15, 1) == nullptr) {
+    ShowErrorBox(kMsgOrderHasNoRemark);
+    return;
+  }
+  // Read-only once the order is approved.
+  std::string approved;
+  if (DATA4* orders = UsePOPR(*db)) {
+    const long was = d4recNo(orders);
+    TAG4* tag = d4tagSelected(orders);
+    d4tagSelect(orders, d4tag(orders, "POPR1"));
+    if (d4seekN(orders, order.c_str(), 12) == 0) approved = Field(d4field(orders, "APPROVE"));
+    d4tagSelect(orders, tag);
+    if (was > 0 && was <= d4recCount(orders)) d4go(orders, was);
+  }
+  EditDocRemarks(*this, order, "82", approved.empty() ? std::string(" ") : approved);
+}
+
 CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -1515,11 +1572,16 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
                                kCmdNext,     kCmdLast,      kCmdFindKey,        kToolSeparator,       kCmdPrint,
                                kToolSeparator, kCmdApRepost,  kToolSeparator,     kCmdApApprove, kCmdApWithdrawApproval, kCmdApRangeApprove,
                                kToolSeparator, kCmdApOpenJournal};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  const ToolButtonRow dropDowns[] = {{kCmdPrint, 0, 0, ApDocKindInfoOf(kind).printMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), dropDowns);
   form_->InitialUpdate();
 }
 
 bool CApDocFrame::OnFrameCommand(int command) {
+  if (command != kCmdPrint && ApPrintCommandFor(form_->Kind(), command) != 0) {
+    form_->OnPrintCommand(command);
+    return true;
+  }
   if (command == kCmdCancelDocument) {
     form_->CancelDocument();
     return true;
@@ -1552,6 +1614,14 @@ bool CApDocFrame::OnFrameCommand(int command) {
     form_->RangeApprove();
     return true;
   }
+  if (command == kCmdApRemark) {
+    form_->Remark();
+    return true;
+  }
+  if (command == kCmdApOrderRemark || command == kCmdApOrderRemarkKey) {
+    form_->PurchaseOrderRemark();
+    return true;
+  }
   // The withholding-tax certificate of the document's slip, forms 1 to 3.
   if (command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) {
     PrintWhtCertificate(*form_, static_cast<int>(command));
@@ -1561,6 +1631,11 @@ bool CApDocFrame::OnFrameCommand(int command) {
 }
 
 void RegisterPurchaseDocumentFrames() {
+  SetApLineSubScreen([](FormScreen* form, const char* name, int dialog) -> int {
+    auto* doc = dynamic_cast<CApDocForm*>(form);
+    if (doc == nullptr) return 1;
+    return RunSubScreen(*doc, name, dialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
+  });
   RegisterFrameFactory(45009, [] { return new CApcshFrame; });
   RegisterFrameFactory(45010, [] { return new CAprcvFrame; });
   RegisterFrameFactory(45007, [] { return new CApothFrame; });

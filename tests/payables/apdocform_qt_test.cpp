@@ -252,6 +252,62 @@ TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguag
   }
 }
 
+// A series whose lines take the item's VAT type opens the kind's "0"
+// layout, in both languages: its own screen with every grid, no warning,
+// a title, and every shown field inside the window.
+TEST_F(PurchaseDocumentTest, TheAlternativeLayoutsOpenForASeriesWithVatByLine) {
+  struct Case {
+    unsigned command;
+    const char* type;
+    const char* screen;
+  };
+  const Case cases[] = {{45009, "HP", "APCSH0"}, {kCmdCreditPurchases, "RR", "APRCV0"},
+                        {45012, "DN", "APRET0"}, {45003, "CP", "APCN0"}};
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* runs = d4open(&cb, (install.data() + "/ISRUN").c_str());
+    ASSERT_NE(runs, nullptr);
+    int marked = 0;
+    for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+      for (const Case& c : cases)
+        if (std::string(f4str(d4field(runs, "DOCTYP"))).substr(0, 2) == c.type) {
+          f4assign(d4field(runs, "VAT_INITEM"), "Y");
+          ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+          ++marked;
+        }
+    code4initUndo(&cb);
+    ASSERT_EQ(marked, 4);
+  }
+  for (char language : {'E', 'T'}) {
+    if (language == 'T') UseThai();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(1, language) + " " + c.screen);
+      boxes.numbers.clear();
+      CApDocFrame* frame = open(c.command);
+      ASSERT_NE(frame, nullptr);
+      CApDocForm* form = frame->DocForm();
+      EXPECT_EQ(form->ScreenName(), c.screen);
+      EXPECT_TRUE(form->warnings.empty()) << ::testing::PrintToString(form->warnings);
+      EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+      EXPECT_FALSE(frame->windowTitle().trimmed().isEmpty());
+      EXPECT_FALSE(frame->windowTitle().contains(QChar::ReplacementCharacter));
+      EXPECT_GE(form->gridCount, 4);
+      for (int i = 0; i < form->gridCount; ++i) EXPECT_NE(form->Grid(i), nullptr) << i;
+      EXPECT_EQ(form->LinesGrid(), 0);
+      const QRect window = frame->rect();
+      for (const auto& f : form->fields) {
+        if (f->control == nullptr || !f->control->isVisibleTo(frame)) continue;
+        const QRect at(f->control->mapTo(frame, QPoint(0, 0)), f->control->size());
+        EXPECT_TRUE(window.contains(at)) << f->name << " at " << at.x() << "," << at.y() << " " << at.width() << "x"
+                                         << at.height();
+      }
+      delete frame;
+      Settle();
+    }
+  }
+}
+
 TEST_F(PurchaseDocumentTest, F9NumbersANewHeaderPastANumberAnotherProgramTook) {
   CApDocFrame* frame = open(kCmdCreditPurchases);
   ASSERT_NE(frame, nullptr);
@@ -850,12 +906,12 @@ TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
                                  kAccountCallbacks});
   std::map<std::string, const CallbackEntry*> tables;
   for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
-                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN"})
+                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G"})
     tables[f] = CApDocForm::kCallbacks;
   tables["GLACC.SCN"] = kChartFormCallbacks;
   tables["GGLFIX.G"] = kChartFormCallbacks;
   for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 22);
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 26);
 }
 
 }  // namespace
