@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "../receivables/window_fixture.h"
 #include "base/textutil.h"
+#include "../receivables/window_fixture.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/codetable.h"
@@ -36,6 +36,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "report/mastercallbacks.h"

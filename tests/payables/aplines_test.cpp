@@ -630,9 +630,10 @@ TEST_F(ApQuantityDetailTest, TheQuantityAsksForItsUnitAndAReturnForItsGoods) {
       {"RR0000001", "A", false, "5", 13, 1, 1, "GPQU 1510;", ' '},
       {"RR0000001", "A", false, "5", 9, 1, 1, "GPQU 1510;", ' '},
       {"RR0000001", "A", false, "5", 13, 0, 0, "GPQU 1510;", ' '},
-      // Left by a click or Shift+Tab, or a negative line: nothing asked.
+      // Left by a click or Shift+Tab: nothing asked; a quantity the
+      // shared check refuses asks nothing either.
       {"RR0000001", "A", false, "5", 0, 0, 1, "", ' '},
-      {"RR0000001", "A", false, "-2", 13, 0, 1, "", ' '},
+      {"RR0000001", "A", false, "-2", 13, 1, 0, "", ' '},
       {"DN0000001", "A", true, "5", 13, 1, 1, "GPQU 1510;APRETSTK 1528;", 'Y'},
       {"DN0000001", "A", true, "5", 0, 1, 1, "APRETSTK 1528;", 'Y'},
       {"DN0000001", "A", true, "5", 0, 0, 0, "APRETSTK 1528;", 'x'},
