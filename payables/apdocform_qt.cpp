@@ -1618,6 +1618,12 @@ bool CApDocFrame::OnFrameCommand(int command) {
     form_->Remark();
     return true;
   }
+  // On a return the sample-form command opens the return's fourth grid;
+  // elsewhere it goes on to the main window's report / sample-form switch.
+  if (command == kCmdApReturnGridKey && form_->Kind() == kApReturn) {
+    if (form_->GetMode() == 0 && !form_->IsNoRecord() && form_->Grid(3) != nullptr) form_->BeginGridEdit(3, 1);
+    return true;
+  }
   if (command == kCmdApOrderRemark || command == kCmdApOrderRemarkKey) {
     form_->PurchaseOrderRemark();
     return true;

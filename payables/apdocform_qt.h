@@ -23,6 +23,7 @@ constexpr int kCmdApOpenJournal = 53619;
 constexpr int kCmdApRemark = 53518;
 constexpr int kCmdApOrderRemark = 1503;
 constexpr int kCmdApOrderRemarkKey = 53607;
+constexpr int kCmdApReturnGridKey = 53627;
 
 class CApDocForm : public CDataForm {
   Q_OBJECT

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +20,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,8 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
@@ -190,6 +195,52 @@ class PurchaseDocumentPrintTest : public qvtest::ArWindowTest {
     code4initUndo(&cb);
     return out;
   }
+  // Runs command while the remark editor it opens is given text and OK;
+  // the number of editors that opened.
+  int typeRemark(CApDocFrame* frame, int command, const char* text, const std::function<void()>& run = {}) {
+    CApDocForm* form = frame->DocForm();
+    QTimer poll;
+    poll.setInterval(20);
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      CDataDlg* dlg = OpenSubScreen(*form);
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      ++opened;
+      auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
+      if (line == nullptr) {
+        ADD_FAILURE() << "no remark line";
+        dlg->done(2);
+        return;
+      }
+      line->setFocus();
+      line->selectAll();
+      QTest::keyClicks(line, QString::fromLatin1(text));
+      QTest::keyClick(line, Qt::Key_Tab);
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+    poll.start();
+    if (run)
+      run();
+    else
+      frame->OnFrameCommand(command);
+    Settle();
+    poll.stop();
+    return opened;
+  }
+  // The remark lines kept for the owner key's first 12 characters, as
+  // "KEYTAIL|REMARK".
+  std::vector<std::string> remarks(const char* owner) {
+    std::vector<std::string> kept;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == owner)
+          kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
+    code4initUndo(&cb);
+    return kept;
+  }
   void key(int k, Qt::KeyboardModifiers m) {
     QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
     Settle();
@@ -292,6 +343,43 @@ TEST_F(PurchaseDocumentPrintTest, AltThreePrintsFormThreeOnlyWhereTheKindHasIt) 
   EXPECT_EQ(previews.size(), 1u);
   EXPECT_EQ(ApPrintCommandFor(kApCashPurchase, kCmdApPrintKeyFirst + 2), 0);
   EXPECT_EQ(ApPrintCommandFor(kApPayment, kCmdApPrintKeyFirst + 2), 41867);
+}
+
+// The remark command keeps a credit purchase's remark under its number and
+// the credit purchases' code "83"; F7 on a line of its lines grid keeps the
+// line's remark under the document, the line and "00".
+TEST_F(PurchaseDocumentPrintTest, RemarksOfTheDocumentAndOfALine) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000902");
+  ASSERT_EQ(typeRemark(frame, kCmdApRemark, "delivered late"), 1) << ::testing::PrintToString(boxes.numbers);
+  std::vector<std::string> kept = remarks("RR0000902");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("83"), std::string::npos) << kept[0];
+  EXPECT_NE(kept[0].find("delivered late"), std::string::npos) << kept[0];
+
+  ASSERT_EQ(form->StartLineEdit(0), 1) << ::testing::PrintToString(boxes.numbers);
+  Settle();
+  FormGrid* lines = form->Grid(form->LinesGrid());
+  ASSERT_NE(lines, nullptr);
+  QWidget* grid = lines->Window();
+  ASSERT_NE(grid, nullptr);
+  grid->setFocus();
+  Settle();
+  const int opened = typeRemark(frame, 0, "one box dented", [&] {
+    QTest::keyClick(grid, Qt::Key_F7);
+  });
+  ASSERT_EQ(opened, 1) << ::testing::PrintToString(boxes.numbers);
+  kept = remarks("RR0000902");
+  ASSERT_EQ(kept.size(), 2u) << ::testing::PrintToString(kept);
+  EXPECT_NE(std::find_if(kept.begin(), kept.end(),
+                         [](const std::string& k) {
+                           return k.rfind("001", 0) == 0 && k.find("00", 3) != std::string::npos &&
+                                  k.find("one box dented") != std::string::npos;
+                         }),
+            kept.end())
+      << ::testing::PrintToString(kept);
 }
 
 }  // namespace

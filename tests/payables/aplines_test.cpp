@@ -334,6 +334,37 @@ TEST_F(ApLinesTest, AFailureAtEachWriteOfTheEndChangesNothing) {
 }
 
 
+// A posted credit purchase whose department changes is posted again whole
+// with the save: every line takes the new department, the voucher still
+// balances and the balance is unchanged; saved again unchanged, nothing
+// moves.
+TEST_F(ApLinesTest, AChangedDepartmentReachesEveryLineWithTheSave) {
+  header("3", "RR0000001", {{"DISC", "2%"}, {"DEPCOD", "D1"}});
+  typeLine(kApCreditPurchase, "A", 2, 90);
+  typeLine(kApCreditPurchase, "B", 8, 90);
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+  current("RR0000001");
+  EXPECT_FALSE(RepostDueToHeaderChange(&db, kApCreditPurchase, RememberApDocument(&db, kApCreditPurchase, 7)));
+  const ApDocSnapshot posted = RememberApDocument(&db, kApCreditPurchase, 7);
+  f4assign(d4field(db.APTRN_data, "DEPCOD"), "D2");
+  EXPECT_TRUE(RepostDueToHeaderChange(&db, kApCreditPurchase, posted));
+  ASSERT_EQ(SaveApDocumentWithLines(&db, kApCreditPurchase, posted), 1) << ::testing::PrintToString(messages.numbers());
+  for (const char* seq : {"  1", "  2"}) {
+    ASSERT_TRUE(seekLine("RR0000001", seq)) << seq;
+    EXPECT_EQ(std::string(f4str(d4field(db.STCRD_data, "DEPCOD"))).substr(0, 2), "D2") << seq;
+  }
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
+  EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), true), 943.74);
+  EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), false), 943.74);
+  // The prorating changed on a document the edit began as new: no re-post.
+  ApDocSnapshot fresh = posted;
+  std::fill(std::begin(fresh.number) + 2, std::end(fresh.number) - 1, ' ');
+  current("RR0000001");
+  f4assign(d4field(db.APTRN_data, "PVATPRORAT"), "A");
+  EXPECT_FALSE(RepostDueToHeaderChange(&db, kApCreditPurchase, fresh));
+  EXPECT_TRUE(RepostDueToHeaderChange(&db, kApCreditPurchase, posted));
+}
+
 // A process killed right after each write of a purchase's saves: the line
 // entry's end (cards, vouchers, VAT, balance), a change of a line posted
 // again, and the cancel. The company opened again holds every table wholly
