@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <QApplication>
@@ -848,6 +849,9 @@ int LineHotKey(CallbackCall& call) {
   return 0;
 }
 
+// The payment picker's amount with its VAT part (below, beside the picker).
+int PickAmountWithVat(CallbackCall& call);
+
 }  // namespace
 
 const CallbackEntry CApDocForm::kCallbacks[] = {
@@ -891,6 +895,8 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"rcvst_Edit", &LineChanged},
     {"rcvst_Delete", &LineDelete},
     {"rcvst_HotKey", &LineHotKey},
+    {"vaprcpmk_maxamt", &varrcpmk_maxamt},
+    {"vaprcpmk_calvat", &PickAmountWithVat},
     {"rcvst_Esc", &LinesEnd},
     {"apretst_Add", &LineAdd},
     {"apretst_Edit", &LineChanged},
@@ -1275,7 +1281,12 @@ struct PaymentPickEntry {
   double amount;
   double vat;
 };
+constexpr int kPickAmountDialog = 1522;     // APRCPMK
+constexpr int kPickVatAmountDialog = 1521;  // APRCPMKV: VAT due on payment
 std::string g_pickDue;
+CApDocForm* g_pickForm = nullptr;
+PaymentPickEntry* g_pickEntries = nullptr;
+std::map<long, ApPickedDocument> g_pickValues;
 
 int OfferedForPayment(void* data) {
   CQVData* db = static_cast<CQVData*>(data);
@@ -1284,11 +1295,52 @@ int OfferedForPayment(void* data) {
   return ApDocumentOfferedForPayment(db, AuditMode()) ? x4keep : x4skipRecord;
 }
 
-// Enter on a row: a document may be marked (76, 4628); it is paid in full.
-int NotifyPaymentPick(FormScreen* screen, int code, int index, int count) {
-  if (code != 13 || index >= 0 || screen == nullptr || screen->db == nullptr) return 1;
-  if (!CheckApDocumentMark(screen->db, g_pickDue.c_str())) return 0;
-  (void)count;
+// A row marked: its status and date checked (76, 4628), then the amount to
+// pay asked, its open amount at first (with the VAT part when its VAT falls
+// due on payment). The document's buffer is put back as it was.
+int TakePaymentRow(CApDocForm& form, long rec) {
+  CQVData* db = form.db;
+  DATA4* docs = form.currentTable;
+  if (d4go(docs, rec) != 0) return 0;
+  if (!CheckApDocumentMark(db, g_pickDue.c_str())) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const std::string kept(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const double open = f4double(f->remamt);
+  const bool onPayment = f4ptr(f->srv_vattyp)[0] == '2';
+  SetPickRowMaximum(open);
+  f4assignDouble(f->payamt, open);
+  f4assignDouble(f->vatamt, onPayment ? ApPaymentVatPart(db, open) : 0);
+  const int dialog = onPayment ? kPickVatAmountDialog : kPickAmountDialog;
+  const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
+  const bool ok = RunSubScreen(form, onPayment ? "APRCPMKV" : "APRCPMK", layout, nullptr, 0, nullptr, nullptr, 0) == 1;
+  if (ok) {
+    double amount = f4double(f->payamt), part = onPayment ? f4double(f->vatamt) : 0;
+    RoundAmount(&amount);
+    RoundAmount(&part);
+    g_pickValues[rec] = ApPickedDocument{rec, amount, part};
+  }
+  std::memcpy(d4record(docs), kept.data(), kept.size());
+  return ok ? 1 : 0;
+}
+
+// Enter on a row marks it (its amount asked) or unmarks it.
+int NotifyPaymentPick(FormScreen*, int code, int index, int count) {
+  if (code != 13 || g_pickForm == nullptr || g_pickEntries == nullptr) return 1;
+  if (index >= 0) {
+    g_pickValues.erase(g_pickEntries[index].rec);
+    return 1;
+  }
+  return TakePaymentRow(*g_pickForm, g_pickEntries[count].rec);
+}
+
+// "vaprcpmk_calvat": the amount checked against the document's open amount,
+// then its VAT part worked out again.
+int PickAmountWithVat(CallbackCall& call) {
+  if (varrcpmk_maxamt(call) != 1) return 0;
+  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 1;
+  CQVData* db = call.form->db;
+  f4assignDouble(GetFldAPTRN(*db)->vatamt, ApPaymentVatPart(db, std::atof(call.text->c_str())));
+  call.form->RequestRedisplay();
   return 1;
 }
 
@@ -1314,22 +1366,27 @@ int CApDocForm::PickPaymentDocuments() {
   if (LookupDesc* lookup = LoadLookup("APRCPMK", desc, 1)) {
     if (lookup->keys != nullptr && lookup->keys->count > 0) lookup->keys->keys[0].prefix = supplier;
     lookup->form = this;
+    g_pickForm = this;
+    g_pickEntries = entries.data();
+    g_pickValues.clear();
     CMultiSelectDlg list(this);
     list.Setup(lookup, &NotifyPaymentPick, reinterpret_cast<char*>(entries.data()),
                static_cast<int>(sizeof(PaymentPickEntry)), kMaxPicks, 0);
     if (list.exec() == 1)
       for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
+    g_pickForm = nullptr;
+    g_pickEntries = nullptr;
     DeleteLookupHolder(desc);
   }
   SetDbfFilter(docs, nullptr, nullptr);
   d4tagSelect(docs, previous);
-  // Each marked document paid in full, with its VAT part.
+  // Each marked document with the amount and VAT part its sub-screen took.
   std::vector<ApPickedDocument> picks;
   for (long rec : marked) {
-    if (d4go(docs, rec) != 0) continue;
-    const double amount = f4double(f->remamt);
-    picks.push_back({rec, amount, ApPaymentVatPart(db, amount)});
+    auto it = g_pickValues.find(rec);
+    if (it != g_pickValues.end() && it->second.amount != 0) picks.push_back(it->second);
   }
+  g_pickValues.clear();
   d4go(docs, payment);
   std::memcpy(d4record(docs), kept.data(), kept.size());
   if (picks.empty()) return 0;

@@ -55,6 +55,8 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
 
 namespace {
 
@@ -485,8 +487,9 @@ TEST_F(PurchaseDocumentTest, TheSuppliersOpenDepositIsOffered) {
 }
 
 // The payment's picker (41505) through the real list: the supplier's open
-// credit purchase is marked and confirmed; it is paid in full by an item;
-// the payment cancelled (53515) opens it again.
+// credit purchase is marked, its amount sub-screen given 200.00 of its
+// 500.00 (above the open amount first: 4008), and confirmed; it is paid in
+// part by an item; the payment cancelled (53515) opens it again.
 TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReopensIt) {
   document("3", "RR0000009", "V0001", "001", {{"NETAMT", "500"}, {"REMAMT", "500"}, {"CMPLAPP", "N"}, {"DUEDAT", "20260320"}});
   document("9", "PS0000001", "V0001", "", {{"DOCDAT", "20260315"}, {"DUEDAT", "20260315"}, {"DOCSTAT", "R"}});
@@ -496,7 +499,24 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
   showDocument(form, '9', "PS0000001");
   QTimer driver;
   bool marked = false;
+  int amountsTyped = 0;
   QObject::connect(&driver, &QTimer::timeout, [&] {
+    // The amount sub-screen of the marked row: 600.00 refused, 200.00 taken.
+    if (CDataDlg* amount = OpenSubScreen(*form); amount != nullptr && amount->isVisible()) {
+      auto* paid = amount->findChild<CFieldEdit*>(QStringLiteral("APTRN->PAYAMT"));
+      if (paid == nullptr) {
+        ADD_FAILURE() << "no amount field";
+        amount->done(2);
+        return;
+      }
+      paid->setFocus();
+      paid->selectAll();
+      QTest::keyClicks(paid, amountsTyped == 0 ? QStringLiteral("600") : QStringLiteral("200"));
+      ++amountsTyped;
+      QTest::keyClick(paid, Qt::Key_Tab);
+      if (amountsTyped >= 2) QTest::mouseClick(amount->ControlAs<QPushButton>(1), Qt::LeftButton);
+      return;
+    }
     auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
     if (list == nullptr || list->Grid() == nullptr) return;
     if (!marked) {
@@ -523,10 +543,13 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
   if (DATA4* d = d4open(&cb, (install.data() + "/APRCPIT").c_str()))
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) items += d4deleted(d) ? 0 : 1;
   code4initUndo(&cb);
-  EXPECT_DOUBLE_EQ(paid, 500);
-  EXPECT_DOUBLE_EQ(remaining, 0);
+  EXPECT_GE(amountsTyped, 2);
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4008), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_DOUBLE_EQ(paid, 200);
+  EXPECT_DOUBLE_EQ(remaining, 300);
   EXPECT_EQ(items, 1);
-  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "RCVAMT")), 500);
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "RCVAMT")), 200);
 
   // Cancelled from the toolbar's command: the document is open again.
   boxes.answers[617] = kButtonOk;
@@ -906,12 +929,13 @@ TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
                                  kAccountCallbacks});
   std::map<std::string, const CallbackEntry*> tables;
   for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
-                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G"})
+                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G",
+                        "APRCPMK.G", "APRCPMKV.G"})
     tables[f] = CApDocForm::kCallbacks;
   tables["GLACC.SCN"] = kChartFormCallbacks;
   tables["GGLFIX.G"] = kChartFormCallbacks;
   for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 26);
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 30);
 }
 
 }  // namespace
