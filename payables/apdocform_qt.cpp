@@ -896,6 +896,8 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"rcvst_Delete", &LineDelete},
     {"rcvst_HotKey", &LineHotKey},
     {"vaprcpmk_maxamt", &varrcpmk_maxamt},
+    {"vrcvmk_remqty", &vrcvmk_remqty},
+    {"vrcvmk_free", &vrcvmk_free},
     {"vaprcpmk_calvat", &PickAmountWithVat},
     {"rcvst_Esc", &LinesEnd},
     {"apretst_Add", &LineAdd},
@@ -1641,6 +1643,11 @@ bool CApDocFrame::OnFrameCommand(int command) {
   }
   if (command == kCmdCancelDocument) {
     form_->CancelDocument();
+    return true;
+  }
+  if ((command == kCmdApPickOrderLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
+      (form_->Kind() == kApCashPurchase || form_->Kind() == kApCreditPurchase)) {
+    form_->PickOrderLines();
     return true;
   }
   if (command == kCmdPickPaidDocuments) {

@@ -24,6 +24,8 @@ constexpr int kCmdApRemark = 53518;
 constexpr int kCmdApOrderRemark = 1503;
 constexpr int kCmdApOrderRemarkKey = 53607;
 constexpr int kCmdApReturnGridKey = 53627;
+constexpr int kCmdApPickOrderLines = 41501;
+constexpr int kCmdApPickKey = 53585;
 
 class CApDocForm : public CDataForm {
   Q_OBJECT
@@ -79,6 +81,12 @@ class CApDocForm : public CDataForm {
   // the supplier's open documents listed, each marked one paid in full,
   // the marked ones paid on confirming. 1 when documents were taken.
   int PickPaymentDocuments();
+  // The order picker of cash and credit purchases (41501, 53585): the open
+  // lines of the order in the document's order field marked, each with its
+  // quantity, price and location, or every open line at once (F6); the
+  // confirmation receives them and posts the document in one save. 1 when
+  // lines were received.
+  int PickOrderLines();
   // 53515: asked (617), checked against the cancel right, cancelled in one
   // save by kind and logged (562). 1 when cancelled.
   int CancelDocument();
@@ -195,3 +203,9 @@ class CApcnFrame : public CApDocFrame {
 
 // The seven frames on their menu commands.
 void RegisterPurchaseDocumentFrames();
+
+// The order picker's sub-screen cells: the quantity to receive (at most the
+// outstanding quantity, 4057; not zero) and the free flag (4644 clears the
+// price).
+int vrcvmk_remqty(CallbackCall& call);
+int vrcvmk_free(CallbackCall& call);

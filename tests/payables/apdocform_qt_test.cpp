@@ -521,7 +521,10 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
     if (list == nullptr || list->Grid() == nullptr) return;
     if (!marked) {
       marked = true;
-      QTest::keyClick(list->Grid(), Qt::Key_Return);
+      // Marking opens the row's sub-screen: the key is sent from a timer of
+      // its own, so this one goes on ticking inside the sub-screen's loop.
+      QWidget* rows = list->Grid();
+      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
       return;
     }
     QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
@@ -562,6 +565,86 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
       if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000009") remaining = f4double(d4field(d, "REMAMT"));
   code4initUndo(&cb);
   EXPECT_DOUBLE_EQ(remaining, 500);
+}
+
+// The order picker (41501) through the real list: the credit purchase's
+// order has one open line of 10; the line is marked, 12 refused (4057) and
+// 4 taken on its sub-screen, and confirmed: the line is received on the
+// stock card, the order line has 6 outstanding, and the document is posted
+// (the supplier owes its net amount more).
+TEST_F(PurchaseDocumentTest, TheOrderPickerReceivesPartOfALineAndPostsTheDocument) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
+                  {"PODAT", "20260301"}});
+  append("POPRIT", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"SEQNUM", "001"}, {"STKCOD", "RIC-0001"},
+                    {"LOCCOD", "01"}, {"SUPCOD", "V0001"}, {"ORDQTY", "10"}, {"REMQTY", "10"}, {"TFACTOR", "1"},
+                    {"UNITPR", "50"}, {"ITEMVAT", "1"}});
+  document("3", "RR0000905", "V0001", "", {{"PONUM", "PO0000901"}, {"FLGVAT", "1"}, {"VATRAT", "7"}});
+  const double before = supplierBalance("V0001");
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '3', "RR0000905");
+  QTimer driver;
+  bool marked = false;
+  int typed = 0;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (CDataDlg* line = OpenSubScreen(*form); line != nullptr && line->isVisible()) {
+      auto* qty = line->findChild<CFieldEdit*>(QStringLiteral("POPRIT->CANQTY"));
+      if (qty == nullptr) {
+        ADD_FAILURE() << "no quantity field";
+        line->done(2);
+        return;
+      }
+      qty->setFocus();
+      qty->selectAll();
+      QTest::keyClicks(qty, typed == 0 ? QStringLiteral("12") : QStringLiteral("4"));
+      ++typed;
+      QTest::keyClick(qty, Qt::Key_Tab);
+      if (typed >= 2) QTest::mouseClick(line->ControlAs<QPushButton>(1), Qt::LeftButton);
+      return;
+    }
+    auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || list->Grid() == nullptr) return;
+    if (!marked) {
+      marked = true;
+      // Marking opens the row's sub-screen: the key is sent from a timer of
+      // its own, so this one goes on ticking inside the sub-screen's loop.
+      QWidget* rows = list->Grid();
+      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+      return;
+    }
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+  });
+  driver.start(50);
+  frame->OnFrameCommand(41501);
+  driver.stop();
+  Settle();
+  EXPECT_GE(typed, 2);
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4057), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  double outstanding = -1, received = 0, amount = -1, net = -1;
+  if (DATA4* d = d4open(&cb, (install.data() + "/POPRIT").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "PONUM"))) == "PO0000901") outstanding = f4double(d4field(d, "REMQTY"));
+  if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000905")
+        received += f4double(d4field(d, "TRNQTY"));
+  if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000905") {
+        amount = f4double(d4field(d, "AMOUNT"));
+        net = f4double(d4field(d, "NETAMT"));
+      }
+  code4initUndo(&cb);
+  EXPECT_DOUBLE_EQ(outstanding, 6);
+  EXPECT_DOUBLE_EQ(received, 4);
+  EXPECT_DOUBLE_EQ(amount, 200);
+  EXPECT_GE(net, 200);
+  EXPECT_NEAR(supplierBalance("V0001") - before, net, 0.001);
+  EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000905"));
 }
 
 // The credit purchase of the worked example typed in its window: the header
@@ -930,12 +1013,12 @@ TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
   std::map<std::string, const CallbackEntry*> tables;
   for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
                         "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G",
-                        "APRCPMK.G", "APRCPMKV.G"})
+                        "APRCPMK.G", "APRCPMKV.G", "APRCVMKX.G", "APRCVMKY.G"})
     tables[f] = CApDocForm::kCallbacks;
   tables["GLACC.SCN"] = kChartFormCallbacks;
   tables["GGLFIX.G"] = kChartFormCallbacks;
   for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 30);
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 34);
 }
 
 }  // namespace
