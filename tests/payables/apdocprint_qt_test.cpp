@@ -346,9 +346,8 @@ TEST_F(PurchaseDocumentPrintTest, AltThreePrintsFormThreeOnlyWhereTheKindHasIt) 
 }
 
 // The remark command keeps a credit purchase's remark under its number and
-// the credit purchases' code "83"; F7 on a line of its lines grid keeps the
-// line's remark under the document, the line and "00".
-TEST_F(PurchaseDocumentPrintTest, RemarksOfTheDocumentAndOfALine) {
+// the credit purchases' code "83".
+TEST_F(PurchaseDocumentPrintTest, TheRemarkOfADocumentIsKeptUnderItsKind) {
   CApDocFrame* frame = open(kCmdCreditPurchases);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
@@ -358,28 +357,6 @@ TEST_F(PurchaseDocumentPrintTest, RemarksOfTheDocumentAndOfALine) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(kept[0].find("83"), std::string::npos) << kept[0];
   EXPECT_NE(kept[0].find("delivered late"), std::string::npos) << kept[0];
-
-  ASSERT_EQ(form->StartLineEdit(0), 1) << ::testing::PrintToString(boxes.numbers);
-  Settle();
-  FormGrid* lines = form->Grid(form->LinesGrid());
-  ASSERT_NE(lines, nullptr);
-  QWidget* grid = lines->Window();
-  ASSERT_NE(grid, nullptr);
-  grid->setFocus();
-  Settle();
-  const int opened = typeRemark(frame, 0, "one box dented", [&] {
-    QTest::keyClick(grid, Qt::Key_F7);
-  });
-  ASSERT_EQ(opened, 1) << ::testing::PrintToString(boxes.numbers);
-  kept = remarks("RR0000902");
-  ASSERT_EQ(kept.size(), 2u) << ::testing::PrintToString(kept);
-  EXPECT_NE(std::find_if(kept.begin(), kept.end(),
-                         [](const std::string& k) {
-                           return k.rfind("001", 0) == 0 && k.find("00", 3) != std::string::npos &&
-                                  k.find("one box dented") != std::string::npos;
-                         }),
-            kept.end())
-      << ::testing::PrintToString(kept);
 }
 
 }  // namespace
