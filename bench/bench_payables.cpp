@@ -4,17 +4,26 @@
 // balance, the VAT entry and the document) in one save. And the credit
 // purchase window's First, Next and Last over 10,000 or 1,000,000 credit
 // purchases, the older half brought forward (hidden by the window's
-// filter). A purchase-order range approval over 10,000 or 100,000 orders,
-// and a billing slip's pick and cancel among 10,000 or 1,000,000 documents.
+// filter). The payment's outstanding-document picker for a supplier with
+// 1,000 or 10,000 open documents among 100,000 or 1,000,000, with the
+// confirmation of a 1,000-document pick. A purchase-order range approval
+// over 10,000 or 100,000 orders, and a billing slip's pick and cancel among
+// 10,000 or 1,000,000 documents.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "bench/stockcard.h"
 #include "data/filter.h"
 #include "payables/apfilters.h"
 #include "payables/aplines.h"
+#include "payables/appayment.h"
 #include "payables/apslip.h"
 #include "payables/apsnapshot.h"
 #include "payables/podoc.h"
@@ -145,6 +154,100 @@ void BM_CreditPurchaseFirstNextLast(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CreditPurchaseFirstNextLast)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// total open credit purchases of which every (total / mine)-th is the
+// supplier's, and a payment of the supplier to pick them into.
+struct OpenDocuments {
+  std::string folder;
+  CQVData db{};
+  std::vector<long> offered;
+
+  OpenDocuments(long total, long mine) {
+    folder = scratch().file(("O" + std::to_string(total) + "_" + std::to_string(mine)).c_str());
+    std::filesystem::create_directories(folder);
+    FillStockFolder(folder);
+    {
+      Bulk d(folder + "/APTRN.DBF");
+      const long step = total / mine;
+      for (long i = 0; i < total; ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "RR%010ld", i);
+        d.blank();
+        d.set("RECTYP", "3");
+        d.set("DOCNUM", number);
+        d.set("DOCDAT", "20260310");
+        d.set("DUEDAT", "20260410");
+        d.set("SUPCOD", i % step == 0 ? "V1" : "V" + std::to_string(2 + i % 97));
+        d.set("NXTSEQ", "001");
+        d.set("DOCSTAT", "N");
+        d.set("CMPLAPP", "N");
+        d.set("FLGVAT", "2");
+        d.set("NETAMT", 100000.0);
+        d.set("REMAMT", 100000.0);
+        d.append();
+      }
+      d.blank();
+      d.set("RECTYP", "9");
+      d.set("DOCNUM", "PS0000000001");
+      d.set("DOCDAT", "20260320");
+      d.set("DUEDAT", "20260320");
+      d.set("SUPCOD", "V1");
+      d.set("DOCSTAT", "N");
+      d.append();
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    if (!UseAPTRN(db) || !UseAPRCPIT(db) || !UseAPMAS(db) || !UseAPBAL(db) || !UseISRUN(db)) std::abort();
+  }
+  void onPayment() {
+    DATA4* docs = SelectAPTRN1(db);
+    if (d4seek(docs, "PS0000000001") != 0) std::abort();
+  }
+};
+
+OpenDocuments& OpenDocumentsOf(long total, long mine) {
+  static std::map<std::pair<long, long>, std::unique_ptr<OpenDocuments>> made;
+  auto& p = made[{total, mine}];
+  if (!p) p = std::make_unique<OpenDocuments>(total, mine);
+  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", p->folder.c_str());
+  return *p;
+}
+
+void BM_OutstandingDocumentPicker(benchmark::State& state) {
+  Setup();
+  OpenDocuments& p = OpenDocumentsOf(state.range(0), state.range(1));
+  for (auto _ : state) {
+    p.offered = OpenApDocumentsOf(&p.db, "V1", false);
+    if (p.offered.size() != static_cast<size_t>(state.range(1))) std::abort();
+    benchmark::DoNotOptimize(p.offered.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+BENCHMARK(BM_OutstandingDocumentPicker)
+    ->Args({100000, 1000})
+    ->Args({100000, 10000})
+    ->Args({1000000, 10000})
+    ->Unit(benchmark::kMillisecond);
+
+// A thousand of the supplier's documents paid a satang each in one
+// confirmation: each read again under its lock, its item written.
+void BM_PaymentOfAThousandDocuments(benchmark::State& state) {
+  Setup();
+  OpenDocuments& p = OpenDocumentsOf(state.range(0), state.range(1));
+  if (p.offered.empty()) p.offered = OpenApDocumentsOf(&p.db, "V1", false);
+  std::vector<ApPickedDocument> picks;
+  for (size_t i = 0; i < 1000 && i < p.offered.size(); ++i) picks.push_back({p.offered[i], 0.01, 0});
+  for (auto _ : state) {
+    p.onPayment();
+    if (WritePickedApDocuments(&p.db, picks) != 1) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(picks.size()));
+}
+BENCHMARK(BM_PaymentOfAThousandDocuments)
+    ->Args({100000, 10000})
+    ->Args({1000000, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

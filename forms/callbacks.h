@@ -118,7 +118,7 @@ struct LookupDesc {
   ScreenCallback add = nullptr;
   ScreenCallback edit = nullptr;
   ScreenCallback remove = nullptr;  // the section's "Delete"
-  ScreenCallback hotKey = nullptr;  // kept, never called
+  ScreenCallback hotKey = nullptr;  // a key the grid has no use for
   ScreenCallback beforeEsc = nullptr;
   ScreenCallback esc = nullptr;
   std::string addEditModule;

@@ -101,6 +101,10 @@ class CBoundGrid : public CGridCore {
   void OnEndEditCell(int row, int col, const std::string& text, int* lastKey) override;
   bool ValidateEdit(int row, int col, const std::string& text, int key) override;
   void OnKeyDown(int key, bool ctrl, bool shift) override;
+  // A key the user pressed on the grid itself (not one an editor handed
+  // on): as OnKeyDown, and a key the grid has no use for goes to the
+  // screen's HotKey event with the form.
+  void OnUserKeyDown(int key, bool ctrl, bool shift);
   // A character typed into a browsing bound grid opens the find box.
   bool OnChar(int c, bool ctrl) override;
   void RouteKey(int key) override;
@@ -206,6 +210,9 @@ class CBoundGrid : public CGridCore {
   int CallBeforeAdd();
   int CallBeforeEdit(long line);
   int CallEvent(ScreenCallback f, long line);
+  // The HotKey event with the key as the form's last key, the row's line
+  // in the buffer when browsing.
+  void OfferHotKey(int key, const CCellID& focus);
   bool Has(ScreenCallback f) const { return f != nullptr && !IsNoAction(f); }
   long LineOf(int row) const { return RowRecord(row) - 1; }
   void FocusRow(int row, int col);
@@ -243,6 +250,7 @@ class CBoundGrid : public CGridCore {
   bool adding_on_ = false;
   int stopped_column_ = -1;
   int last_key_ = 0;
+  bool user_key_ = false;
   std::string edited_key_;
   int scroll_start_col_ = -1;
   int stored_width_ = -1;

@@ -781,7 +781,7 @@ void CGridCtrl::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     return;
   }
-  OnKeyDown(key.key, ctrl, shift);
+  OnUserKeyDown(key.key, ctrl, shift);
   event->accept();
 }
 

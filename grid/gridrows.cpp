@@ -1000,6 +1000,28 @@ bool CBoundGrid::OnChar(int c, bool ctrl) {
   return true;
 }
 
+void CBoundGrid::OnUserKeyDown(int key, bool ctrl, bool shift) {
+  // Keys the handler posts to itself on the way are not the user's.
+  const bool outer = user_key_;
+  user_key_ = true;
+  OnKeyDown(key, ctrl, shift);
+  user_key_ = outer;
+}
+
+void CBoundGrid::OfferHotKey(int key, const CCellID& focus) {
+  if (lookup_ == nullptr || !Has(lookup_->hotKey)) return;
+  user_key_ = false;
+  const long n = RowRecord(focus.row);
+  if (edit_state_ == 0 && n > 0) {
+    if (HasSetDataBuf())
+      CallSetDataBuf(n - 1);
+    else if (DATA4* d = Table())
+      GoDbf(d, n);
+  }
+  SetFormLastKey(key);
+  CallEvent(lookup_->hotKey, n > 0 ? n - 1 : 0);
+}
+
 void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
   if (!bound_) {
     CGridCore::OnKeyDown(key, ctrl, shift);
@@ -1075,7 +1097,11 @@ void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {
       if ((ctrl && key == 'D') || key == GK_F15) return DeleteRow();
       if (key == GK_F11) return PostKey(GK_F13);
     }
-    if (!ctrl || key == 'A' || key == 'E' || key == 'D' || key == 'S' || key == 'H') return;
+    if (!ctrl) {
+      if (user_key_ && form_grid_) OfferHotKey(key, focus);
+      return;
+    }
+    if (key == 'A' || key == 'E' || key == 'D' || key == 'S' || key == 'H') return;
   }
 
   int row = focus.row;

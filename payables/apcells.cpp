@@ -29,6 +29,7 @@ constexpr int kMsgNegativeQuantity = 13;
 constexpr int kMsgShortageNotAllowed = 4224;
 constexpr int kMsgShortageWarning = 605;
 constexpr int kKeyF6 = 117, kKeyF7 = 118, kCtrl = 0x1000;
+constexpr int kKeyTab = 9, kKeyEnter = 13;
 
 CQVData* Db(CallbackCall& call) { return call.form != nullptr ? call.form->db : nullptr; }
 bool Ready(CallbackCall& call) {
@@ -50,6 +51,24 @@ std::string Text(FIELD4* f) { return FieldText(f); }
 std::string Trim(const std::string& s) { return TrimmedRight(s); }
 bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int>(s.size())); }
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
+
+ApLineSubScreen g_subScreen = nullptr;
+
+int RunLineSubScreen(CallbackCall& call, const char* name, int dialog) {
+  if (g_subScreen == nullptr || call.form == nullptr) return 1;
+  return g_subScreen(call.form, name, dialog);
+}
+
+// The quantity's unit and factor are confirmed on "GPQU" when the company
+// asks for them and the cell was left forward (Enter or Tab).
+bool QuantityDetailRefused(CallbackCall& call, double qty) {
+  if (!Company().purchaseAskUnit || CompareQuantities(qty, 0) <= 0 || call.form == nullptr) return false;
+  const int key = call.form->GetLastKey();
+  if (key != kKeyEnter && key != kKeyTab) return false;
+  // The item's own unit shows beside the purchase unit.
+  SeekStockItem(Db(call), Text(GetFldSTCRD(*Db(call))->stkcod).c_str());
+  return RunLineSubScreen(call, "GPQU", kPurchaseQuantityDialog) != 1;
+}
 
 // The item typed, found on STMAS (the column's list for an unknown code).
 bool FindTypedItem(CallbackCall& call) {
@@ -212,6 +231,7 @@ int ReceivedQuantity(CallbackCall& call) {
   const double qty = std::atof(call.text->c_str());
   STCRD_FLD* s = GetFldSTCRD(*db);
   f4assignDouble(s->trnqty, qty);
+  if (QuantityDetailRefused(call, qty)) return 0;
   if (RowState(call) == 2) ApplyStockLineDiscount(db);
   Redisplay(call);
   return 1;
@@ -232,19 +252,29 @@ int ReturnedQuantity(CallbackCall& call) {
     ShowErrorBox(kMsgNegativeQuantity);
     return 0;
   }
+  f4assignDouble(s->trnqty, qty);
+  if (QuantityDetailRefused(call, qty)) return 0;
   const bool found = SeekStockItem(db, Text(s->stkcod).c_str()) == 0;
   const char type = found ? Char(GetFldSTMAS(*db)->stktyp) : '0';
   if (CompareQuantities(qty, 0) == 0) {
     f4assignDouble(s->unitpr, 0);
     f4assign(s->disc, "");
     f4assign(s->retstk, "N");
+  } else if (kind == kApReturn && type < '3') {
+    // Whether the goods leave the stock with the return: a cancelled
+    // sub-screen refuses the quantity and leaves the mark as it was.
+    const char kept = Char(s->retstk);
+    if (RunLineSubScreen(call, "APRETSTK", kPurchaseReturnStockDialog) != 1) {
+      const char mark[2] = {kept, 0};
+      f4assign(s->retstk, mark);
+      return 0;
+    }
   }
   if (Char(s->retstk) != 'Y' && (type == '0' || type == '1') && RowState(call) == 1 && found && CostedByLots(db) &&
       Blank(Text(s->refkey))) {
     ShowMessage(kMsgStatus, kMsgLotItemWithoutReceiving);
     return 0;
   }
-  f4assignDouble(s->trnqty, qty);
   if (CompareQuantities(qty, 0) > 0) {
     double onHand = 0, value = 0;
     const std::string item = Text(s->stkcod), location = Text(s->loccod);
@@ -342,5 +372,7 @@ const CallbackEntry kApLineCellCallbacks[] = {
     {"fpo_unitpr", &OrderPriceEntry}, {"v_unitpr", &UnitPrice},       {"vIT_free", &FreeFlag},
     {"v_netamt", &LineAmount},       {nullptr, nullptr},
 };
+
+void SetApLineSubScreen(ApLineSubScreen run) { g_subScreen = run; }
 
 ScreenCallback ApLineCell(const char* name) { return FindCallback(kApLineCellCallbacks, name); }

@@ -8,6 +8,8 @@
 
 #include "forms/callbacks.h"
 
+class FormScreen;
+
 constexpr int kMsgLastPurchasePrice = 4108;   // the item's last purchase date
 constexpr int kMsgOrderLinePriceMissing = 4120;
 constexpr int kMsgAccountTakesNoDepartment = 1034;
@@ -15,6 +17,13 @@ constexpr int kMsgAccountSetWithoutAccount = 4217;
 constexpr int kMsgIncomeItemRefused = 4252;
 constexpr int kMsgSetItemChosen = 4623;
 constexpr int kMsgLotItemWithoutReceiving = 4641;
+constexpr int kPurchaseQuantityDialog = 1510;     // GPQU.G: unit and factor of the quantity
+constexpr int kPurchaseReturnStockDialog = 1528;  // APRETSTK.G: the goods of a returned line
+
+// Runs a line's sub-screen on the form; 1 when it was confirmed. The
+// document window installs it; without one a line goes on as if confirmed.
+using ApLineSubScreen = int (*)(FormScreen* form, const char* name, int dialog);
+void SetApLineSubScreen(ApLineSubScreen run);
 
 // v_stkcod, vGR_stkcod, vadvit_stkdes, vOE_depcod, v_rcvqty, v_retqty,
 // fpo_unitpr, v_unitpr, vIT_free and v_netamt of the purchase forms.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include "forms/globaltables.h"
 #include "forms/findkey_qt.h"
 #include "forms/questions_qt.h"
+#include "forms/remarks.h"
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
@@ -43,6 +45,7 @@
 #include "payables/aplists.h"
 #include "payables/appayment.h"
 #include "payables/appost.h"
+#include "payables/apprint.h"
 #include "payables/apquickadd_qt.h"
 #include "payables/suppliers.h"
 #include "qvtables.h"
@@ -842,11 +845,12 @@ int LeaveReferences(CallbackCall& call) {
 int LineHotKey(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr || form->GetLastKey() != kKeyF7 || form->db->STCRD_data == nullptr) return 0;
-  CQVData* db = form->db;
-  const std::string line = Field(GetFldSTCRD(*db)->seqnum);
-  if (!IsBlankText(line.c_str(), 3)) EditDocRemarks(*form, Field(GetFldAPTRN(*db)->docnum), "00" + line, "");
+  form->LineRemark();
   return 0;
 }
+
+// The payment picker's amount with its VAT part (below, beside the picker).
+int PickAmountWithVat(CallbackCall& call);
 
 }  // namespace
 
@@ -891,6 +895,10 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"rcvst_Edit", &LineChanged},
     {"rcvst_Delete", &LineDelete},
     {"rcvst_HotKey", &LineHotKey},
+    {"vaprcpmk_maxamt", &varrcpmk_maxamt},
+    {"vrcvmk_remqty", &vrcvmk_remqty},
+    {"vrcvmk_free", &vrcvmk_free},
+    {"vaprcpmk_calvat", &PickAmountWithVat},
     {"rcvst_Esc", &LinesEnd},
     {"apretst_Add", &LineAdd},
     {"apretst_Edit", &LineChanged},
@@ -1275,7 +1283,12 @@ struct PaymentPickEntry {
   double amount;
   double vat;
 };
+constexpr int kPickAmountDialog = 1522;     // APRCPMK
+constexpr int kPickVatAmountDialog = 1521;  // APRCPMKV: VAT due on payment
 std::string g_pickDue;
+CApDocForm* g_pickForm = nullptr;
+PaymentPickEntry* g_pickEntries = nullptr;
+std::map<long, ApPickedDocument> g_pickValues;
 
 int OfferedForPayment(void* data) {
   CQVData* db = static_cast<CQVData*>(data);
@@ -1284,11 +1297,52 @@ int OfferedForPayment(void* data) {
   return ApDocumentOfferedForPayment(db, AuditMode()) ? x4keep : x4skipRecord;
 }
 
-// Enter on a row: a document may be marked (76, 4628); it is paid in full.
-int NotifyPaymentPick(FormScreen* screen, int code, int index, int count) {
-  if (code != 13 || index >= 0 || screen == nullptr || screen->db == nullptr) return 1;
-  if (!CheckApDocumentMark(screen->db, g_pickDue.c_str())) return 0;
-  (void)count;
+// A row marked: its status and date checked (76, 4628), then the amount to
+// pay asked, its open amount at first (with the VAT part when its VAT falls
+// due on payment). The document's buffer is put back as it was.
+int TakePaymentRow(CApDocForm& form, long rec) {
+  CQVData* db = form.db;
+  DATA4* docs = form.currentTable;
+  if (d4go(docs, rec) != 0) return 0;
+  if (!CheckApDocumentMark(db, g_pickDue.c_str())) return 0;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const std::string kept(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const double open = f4double(f->remamt);
+  const bool onPayment = f4ptr(f->srv_vattyp)[0] == '2';
+  SetPickRowMaximum(open);
+  f4assignDouble(f->payamt, open);
+  f4assignDouble(f->vatamt, onPayment ? ApPaymentVatPart(db, open) : 0);
+  const int dialog = onPayment ? kPickVatAmountDialog : kPickAmountDialog;
+  const int layout = ActiveResources().FindDialog(dialog) != nullptr ? dialog : 0;
+  const bool ok = RunSubScreen(form, onPayment ? "APRCPMKV" : "APRCPMK", layout, nullptr, 0, nullptr, nullptr, 0) == 1;
+  if (ok) {
+    double amount = f4double(f->payamt), part = onPayment ? f4double(f->vatamt) : 0;
+    RoundAmount(&amount);
+    RoundAmount(&part);
+    g_pickValues[rec] = ApPickedDocument{rec, amount, part};
+  }
+  std::memcpy(d4record(docs), kept.data(), kept.size());
+  return ok ? 1 : 0;
+}
+
+// Enter on a row marks it (its amount asked) or unmarks it.
+int NotifyPaymentPick(FormScreen*, int code, int index, int count) {
+  if (code != 13 || g_pickForm == nullptr || g_pickEntries == nullptr) return 1;
+  if (index >= 0) {
+    g_pickValues.erase(g_pickEntries[index].rec);
+    return 1;
+  }
+  return TakePaymentRow(*g_pickForm, g_pickEntries[count].rec);
+}
+
+// "vaprcpmk_calvat": the amount checked against the document's open amount,
+// then its VAT part worked out again.
+int PickAmountWithVat(CallbackCall& call) {
+  if (varrcpmk_maxamt(call) != 1) return 0;
+  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 1;
+  CQVData* db = call.form->db;
+  f4assignDouble(GetFldAPTRN(*db)->vatamt, ApPaymentVatPart(db, std::atof(call.text->c_str())));
+  call.form->RequestRedisplay();
   return 1;
 }
 
@@ -1314,22 +1368,27 @@ int CApDocForm::PickPaymentDocuments() {
   if (LookupDesc* lookup = LoadLookup("APRCPMK", desc, 1)) {
     if (lookup->keys != nullptr && lookup->keys->count > 0) lookup->keys->keys[0].prefix = supplier;
     lookup->form = this;
+    g_pickForm = this;
+    g_pickEntries = entries.data();
+    g_pickValues.clear();
     CMultiSelectDlg list(this);
     list.Setup(lookup, &NotifyPaymentPick, reinterpret_cast<char*>(entries.data()),
                static_cast<int>(sizeof(PaymentPickEntry)), kMaxPicks, 0);
     if (list.exec() == 1)
       for (int i = 0; i < list.ItemCount(); ++i) marked.push_back(list.ItemRecord(i));
+    g_pickForm = nullptr;
+    g_pickEntries = nullptr;
     DeleteLookupHolder(desc);
   }
   SetDbfFilter(docs, nullptr, nullptr);
   d4tagSelect(docs, previous);
-  // Each marked document paid in full, with its VAT part.
+  // Each marked document with the amount and VAT part its sub-screen took.
   std::vector<ApPickedDocument> picks;
   for (long rec : marked) {
-    if (d4go(docs, rec) != 0) continue;
-    const double amount = f4double(f->remamt);
-    picks.push_back({rec, amount, ApPaymentVatPart(db, amount)});
+    auto it = g_pickValues.find(rec);
+    if (it != g_pickValues.end() && it->second.amount != 0) picks.push_back(it->second);
   }
+  g_pickValues.clear();
   d4go(docs, payment);
   std::memcpy(d4record(docs), kept.data(), kept.size());
   if (picks.empty()) return 0;
@@ -1506,6 +1565,63 @@ void CApDocForm::RangeApprove() {
   ShowRecord(0, 0);
 }
 
+void CApDocForm::LineRemark() {
+  if (db == nullptr || db->STCRD_data == nullptr) return;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  if (IsBlankText(f4ptr(s->seqnum), 3)) return;
+  // The line's own remarks, by its document and line key.
+  EditRemarksLong(*this, Padded(Field(s->docnum) + Field(s->seqnum), 15) + "00");
+}
+
+void CApDocForm::Remark() {
+  const int mode = GetMode();
+  if (IsNoRecord() || mode == 1 || mode == 3) return;
+  if (rights[kRightAdd] == 0 && rights[kRightEdit] == 0) return;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  // Once printed, remarks are the edit right's only.
+  if (f4double(f->prncnt) > 0 && rights[kRightEdit] == 0) return;
+  const int lines = kind_ == kApPayment ? -1 : LinesGrid();
+  if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
+    if (GetGridEditState(lines) != 0) return;
+    LineRemark();
+    if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
+    return;
+  }
+  EditDocRemarks(*this, Field(f->docnum), ApDocKindInfoOf(kind_).remarkCode, Field(f->approve));
+}
+
+void CApDocForm::PurchaseOrderRemark() {
+  constexpr int kMsgOrderHasNoRemark = 4073;
+  if ((kind_ != kApCashPurchase && kind_ != kApCreditPurchase) || IsNoRecord()) return;
+  const int lines = LinesGrid();
+  if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
+    if (GetGridEditState(lines) != 0) return;
+    // The remark of the order line this line received.
+    EditRemarksLong(*this, Padded(Field(GetFldSTCRD(*db)->refkey), 15) + "00");
+    if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
+    return;
+  }
+  if (GetMode() != 0 && GetMode() != 2) return;
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  if (f4ptr(f->docstat)[0] == 'C' || !IsBlankText(f4ptr(f->approve), 8)) return;
+  const std::string order = Field(f->ponum);
+  if (IsBlankText(order.c_str() + 2, 10) || GetRemarkLineByKey(db, (order + "@82").c_str(), 15, 1) == nullptr) {
+    ShowErrorBox(kMsgOrderHasNoRemark);
+    return;
+  }
+  // Read-only once the order is approved.
+  std::string approved;
+  if (DATA4* orders = UsePOPR(*db)) {
+    const long was = d4recNo(orders);
+    TAG4* tag = d4tagSelected(orders);
+    d4tagSelect(orders, d4tag(orders, "POPR1"));
+    if (d4seekN(orders, order.c_str(), 12) == 0) approved = Field(d4field(orders, "APPROVE"));
+    d4tagSelect(orders, tag);
+    if (was > 0 && was <= d4recCount(orders)) d4go(orders, was);
+  }
+  EditDocRemarks(*this, order, "82", approved.empty() ? std::string(" ") : approved);
+}
+
 CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -1515,13 +1631,23 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
                                kCmdNext,     kCmdLast,      kCmdFindKey,        kToolSeparator,       kCmdPrint,
                                kToolSeparator, kCmdApRepost,  kToolSeparator,     kCmdApApprove, kCmdApWithdrawApproval, kCmdApRangeApprove,
                                kToolSeparator, kCmdApOpenJournal};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  const ToolButtonRow dropDowns[] = {{kCmdPrint, 0, 0, ApDocKindInfoOf(kind).printMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), dropDowns);
   form_->InitialUpdate();
 }
 
 bool CApDocFrame::OnFrameCommand(int command) {
+  if (command != kCmdPrint && ApPrintCommandFor(form_->Kind(), command) != 0) {
+    form_->OnPrintCommand(command);
+    return true;
+  }
   if (command == kCmdCancelDocument) {
     form_->CancelDocument();
+    return true;
+  }
+  if ((command == kCmdApPickOrderLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
+      (form_->Kind() == kApCashPurchase || form_->Kind() == kApCreditPurchase)) {
+    form_->PickOrderLines();
     return true;
   }
   if (command == kCmdPickPaidDocuments) {
@@ -1552,6 +1678,20 @@ bool CApDocFrame::OnFrameCommand(int command) {
     form_->RangeApprove();
     return true;
   }
+  if (command == kCmdApRemark) {
+    form_->Remark();
+    return true;
+  }
+  // On a return the sample-form command opens the return's fourth grid;
+  // elsewhere it goes on to the main window's report / sample-form switch.
+  if (command == kCmdApReturnGridKey && form_->Kind() == kApReturn) {
+    if (form_->GetMode() == 0 && !form_->IsNoRecord() && form_->Grid(3) != nullptr) form_->BeginGridEdit(3, 1);
+    return true;
+  }
+  if (command == kCmdApOrderRemark || command == kCmdApOrderRemarkKey) {
+    form_->PurchaseOrderRemark();
+    return true;
+  }
   // The withholding-tax certificate of the document's slip, forms 1 to 3.
   if (command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) {
     PrintWhtCertificate(*form_, static_cast<int>(command));
@@ -1561,6 +1701,11 @@ bool CApDocFrame::OnFrameCommand(int command) {
 }
 
 void RegisterPurchaseDocumentFrames() {
+  SetApLineSubScreen([](FormScreen* form, const char* name, int dialog) -> int {
+    auto* doc = dynamic_cast<CApDocForm*>(form);
+    if (doc == nullptr) return 1;
+    return RunSubScreen(*doc, name, dialog, nullptr, 0, nullptr, nullptr, 0) == 1 ? 1 : 0;
+  });
   RegisterFrameFactory(45009, [] { return new CApcshFrame; });
   RegisterFrameFactory(45010, [] { return new CAprcvFrame; });
   RegisterFrameFactory(45007, [] { return new CApothFrame; });

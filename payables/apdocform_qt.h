@@ -20,6 +20,12 @@ constexpr int kCmdApRangeApprove = 53522;
 constexpr int kCmdApRepost = 53519;
 constexpr int kCmdApSearchInvoice = 53613;
 constexpr int kCmdApOpenJournal = 53619;
+constexpr int kCmdApRemark = 53518;
+constexpr int kCmdApOrderRemark = 1503;
+constexpr int kCmdApOrderRemarkKey = 53607;
+constexpr int kCmdApReturnGridKey = 53627;
+constexpr int kCmdApPickOrderLines = 41501;
+constexpr int kCmdApPickKey = 53585;
 
 class CApDocForm : public CDataForm {
   Q_OBJECT
@@ -36,6 +42,10 @@ class CApDocForm : public CDataForm {
   int OnDelete() override;
   void OnEsc() override;
   void RefreshGridRow(FieldDesc& desc) override;
+  // The print menu's commands, the Print button and Alt+P, Alt+2 .. Alt+9:
+  // the document on show printed on the kind's form (4239 for one not
+  // complete), or its forms maintained.
+  void OnPrintCommand(int command) override;
 
   ApDocKind Kind() const { return kind_; }
   const RunningNumberSettings& Settings() const { return settings_; }
@@ -71,6 +81,12 @@ class CApDocForm : public CDataForm {
   // the supplier's open documents listed, each marked one paid in full,
   // the marked ones paid on confirming. 1 when documents were taken.
   int PickPaymentDocuments();
+  // The order picker of cash and credit purchases (41501, 53585): the open
+  // lines of the order in the document's order field marked, each with its
+  // quantity, price and location, or every open line at once (F6); the
+  // confirmation receives them and posts the document in one save. 1 when
+  // lines were received.
+  int PickOrderLines();
   // 53515: asked (617), checked against the cancel right, cancelled in one
   // save by kind and logged (562). 1 when cancelled.
   int CancelDocument();
@@ -86,6 +102,18 @@ class CApDocForm : public CDataForm {
   void OpenJournalEntry();
   // 53522: the documents of a number and date range approved.
   void RangeApprove();
+  // 53518: with the lines grid active and its row at rest, the remarks of
+  // the line ("00"); otherwise, outside adding, the document's under the
+  // kind's code, read-only once approved. Not for a printed document
+  // without the edit right.
+  void Remark();
+  // The remarks of the line on the lines grid (F7 there too).
+  void LineRemark();
+  // 1503 / 53607 (cash and credit purchases): with the lines grid active,
+  // the remarks of the order line the line received; otherwise the
+  // purchase order's ("82"; 4073 when it has none), read-only once the
+  // order is approved.
+  void PurchaseOrderRemark();
   // The series' approval level (the company's when it has none) and whether
   // an unprinted document asks before it is approved.
   int ApprovalLevel();
@@ -97,6 +125,9 @@ class CApDocForm : public CDataForm {
   int PromptProrating();
   bool VatPeriodAsked() const { return vatPeriodAsked_; }
   bool ProratingAsked() const { return proratingAsked_; }
+
+  // The document being printed (its record), 0 when none.
+  long printingRecord = 0;
 
   // The callback table: the header's checks, the cells and events of the
   // lines, cheques, payment items, VAT, reference and tax grids.
@@ -116,6 +147,7 @@ class CApDocForm : public CDataForm {
   bool vatPeriodAsked_ = false;
   bool proratingAsked_ = false;
   bool editAmounts_ = false;
+  int printForm_ = 1;
   DATA4* heldReference_ = nullptr;  // a deposit or receiving document locked for the edit
   long heldReferenceRecord_ = 0;
 };
@@ -171,3 +203,9 @@ class CApcnFrame : public CApDocFrame {
 
 // The seven frames on their menu commands.
 void RegisterPurchaseDocumentFrames();
+
+// The order picker's sub-screen cells: the quantity to receive (at most the
+// outstanding quantity, 4057; not zero) and the free flag (4644 clears the
+// price).
+int vrcvmk_remqty(CallbackCall& call);
+int vrcvmk_free(CallbackCall& call);

@@ -590,6 +590,15 @@ int UpdatePurchaseOrderCompletion(CQVData* db, const char* order) {
   return !changed || StockWrite(orders) == 0 ? 1 : 0;
 }
 
+bool RepostDueToHeaderChange(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
+  const std::string number = PadText(old.number, 12);
+  if (IsBlankText(number.c_str() + 2, 10) || Text(Doc(db)->nxtseq).compare(0, 3, " -1") == 0) return false;
+  APTRN_FLD* f = Doc(db);
+  if (Text(f->depcod) != PadText(old.department, 4)) return true;
+  if (IsApReturnKind(kind) && old.noteType != '~' && Char(f->dntyp) != old.noteType) return true;
+  return Char(f->pvatprorat) != old.prorating;
+}
+
 int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   LedgerSave save(db);
   // A document brought forward (" -1") has no lines of its own.
@@ -600,6 +609,10 @@ int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& ol
     CalcApDocAmounts(kind, db);
     if (SaveApDocument(db, kind, old) != 1) save.Fail();
   }
+  // A document on file whose department, note type or VAT prorating
+  // changed is posted again whole: its lines and every side of the voucher
+  // take the change.
+  if (!save.failed() && RepostDueToHeaderChange(db, kind, old) && RepostApDocument(db, kind) != 1) save.Fail();
   // A renumbered document's VAT entry under its old number goes with the save.
   const std::string oldNumber = PadText(old.number, 12);
   if (!save.failed() && old.number[0] != 0 && oldNumber != Text(Doc(db)->docnum) &&

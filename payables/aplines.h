@@ -132,6 +132,10 @@ int UpdatePurchaseOrderCompletion(CQVData* db, const char* order);
 // other expenses apportioned, the negative net check, then SaveApDocument,
 // all in one ledger save. 1 saved, 0 nothing changed.
 int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
+// Whether the save posts the document again whole: one on file (not
+// brought forward) whose department, posted note type or VAT prorating
+// differs from what the edit began with.
+bool RepostDueToHeaderChange(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);
 // rcvst_Esc: the lines spread, the negative net check, the document posted
 // and written against old. 1 posted, 0 not (all of it put back).
 int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/messages.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/codechange.h"
@@ -22,12 +23,15 @@
 #include "payables/suppliers.h"
 #include "qvtables.h"
 #include "shell/rights.h"
+#include "stock/itemcommands_qt.h"
 
 namespace {
 
 constexpr int kApprovalLevel = 9;
 constexpr int kRemarkKeyWidth = 12;
 constexpr const char* kSupplierTypeTable = "46";
+constexpr int kMsgNotPrintable = 4239;
+constexpr int kCmdLabelKey = 53602;
 
 CApmasForm* FormOf(CallbackCall& call) { return dynamic_cast<CApmasForm*>(call.form); }
 
@@ -160,6 +164,14 @@ void CApmasForm::FindSupplier(bool byName) {
   SelectTag(d4tag(currentTable, byName ? "APMAS2" : "APMAS1"));
 }
 
+bool CApmasForm::MayPrint() {
+  DATA4* documents = formDb.APTRN_data;
+  if (documents == nullptr || d4recNo(documents) < 1 || d4eof(documents) || d4bof(documents)) return true;
+  if (f4ptr(GetFldAPTRN(formDb)->docstat)[0] != 'I') return true;
+  ShowErrorBox(kMsgNotPrintable);
+  return false;
+}
+
 CApmasFrame::CApmasFrame(QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   form_ = new CApmasForm;
@@ -167,11 +179,23 @@ CApmasFrame::CApmasFrame(QWidget* parent) : CModuleFrame(parent) {
                                kToolSeparator, kCmdFirst, kCmdPrevious, kCmdNext, kCmdLast, kCmdFindKey,
                                kToolSeparator, kCmdPrint, kToolSeparator, kCmdSupplierRemarks, kToolSeparator,
                                kCmdChangeCode};
-  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]));
+  static const ToolButtonRow kDropDowns[] = {{kCmdPrint, 0, 0, kSupplierPrintMenu}, {0, 0, 0, 0}};
+  Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), kDropDowns);
   form_->InitialUpdate();
 }
 
 bool CApmasFrame::OnFrameCommand(int command) {
+  // Print, Alt+P/2/3 and Ctrl+P: the envelope's forms 1 to 3 and the label's
+  // form 1; the menu's entries by their family.
+  const bool print = command == kCmdPrint || (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
+                     command == kCmdLabelKey || FindPrintFamily(families_, command) != nullptr;
+  if (print) {
+    if (form_->GetMode() == 0 && !form_->IsNoRecord() && !form_->MayPrint()) return true;
+    ItemFileCommands commands;
+    commands.families = families_;
+    commands.ctrlP = families_[1].first;
+    return RunItemFileCommand(*form_, command, commands);
+  }
   switch (command) {
     case kCmdChangeCode:
     case kCmdSupplierChangeCodeKey:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/moduleframe_qt.h"
+#include "report/docprint_qt.h"
 
 constexpr unsigned kCmdSupplierFile = 45006;
 constexpr int kSupplierDialog = 1517;
@@ -13,6 +14,7 @@ constexpr int kSupplierCodeDialog = 1532;
 constexpr int kCmdSupplierChangeCodeKey = 53551;
 constexpr int kCmdSupplierFindByName = 53613;
 constexpr int kCmdSupplierRemarks = 53518;
+constexpr int kSupplierPrintMenu = 9940;
 
 class CApmasForm : public CDataForm {
   Q_OBJECT
@@ -33,6 +35,9 @@ class CApmasForm : public CDataForm {
   void EditSupplierRemarks();
   // Find by code or by name.
   void FindSupplier(bool byName);
+  // Whether the envelope or label may be printed beside the document the
+  // open-documents list is on (not one marked "I"); 4239 otherwise.
+  bool MayPrint();
 
   const std::string& StoredType() const { return storedType_; }
 
@@ -53,6 +58,8 @@ class CApmasFrame : public CModuleFrame {
 
  private:
   CApmasForm* form_ = nullptr;
+  // The envelope and the label, each with the form chosen last.
+  PrintFamily families_[2] = {{41887, 41894, "APMASENV", 41891}, {41895, 41903, "APMASSTI", 41899}};
 };
 
 // The supplier file and the seven purchase documents on their menu

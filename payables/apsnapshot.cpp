@@ -44,5 +44,6 @@ ApDocSnapshot RememberApDocument(CQVData* db, ApDocKind kind, double typeVatRate
   Copy(s.date, f->docdat);
   s.vatType = f4ptr(f->flgvat)[0];
   if (IsApReturnKind(kind)) s.noteType = f4ptr(f->dntyp)[0];
+  s.prorating = f4ptr(f->pvatprorat)[0];
   return s;
 }

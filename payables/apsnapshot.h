@@ -18,6 +18,7 @@ struct ApDocSnapshot {
   char date[9] = {};
   char vatType = ' ';
   char noteType = '~';  // '~' a note not posted yet
+  char prorating = ' ';  // PVATPRORAT
 };
 
 // The values of db's current APTRN record as the form remembers them when

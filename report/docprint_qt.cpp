@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@
 #include "data/actlog.h"
 #include "data/company.h"
 #include "data/filter.h"
+#include "data/recordlock.h"
+#include "data/runno.h"
+#include "data/writescope.h"
+#include "engine/date4.h"
 #include "data/qvdata.h"
 #include "forms/datafiles.h"
 #include "forms/dataform_qt.h"
@@ -327,4 +332,89 @@ int PrintFamilyCommand(CDataForm& form, PrintFamily& family, int command, CRwtRe
   }
   return PrintDocumentForm(form, family.name, 3, &family.formNumber, report, directive.c_str(), &form,
                            family.testCommand);
+}
+
+namespace {
+
+std::string StampField(DATA4* d, const char* name) {
+  FIELD4* f = d4field(d, name);
+  return f != nullptr ? std::string(f4ptr(f), static_cast<size_t>(f4len(f))) : std::string();
+}
+
+std::string FixedWidth(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+}  // namespace
+
+std::string DocumentPrintControl(CQVData* db, const char* docType) {
+  if (SeekRunningNumber(db, docType, nullptr) != 0 || db->ISRUN_data == nullptr) return " ";
+  return StampField(db->ISRUN_data, "REPRN_LEV");
+}
+
+bool DocumentPrintControlOn(const std::string& control) { return !control.empty() && control[0] != '0'; }
+
+bool DocumentPreviewPrintBarred(const std::string& control, char status) {
+  return (DocumentPrintControlOn(control) && (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)) ||
+         status == 'O';
+}
+
+int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, long* printing) {
+  constexpr int kMsgNotPrintable = 4239;
+  *printing = 0;
+  const long rec = d4recNo(h);
+  if (LockRecord(h, 0) != 0) return -1;
+  d4go(h, rec);
+  const char status = StampField(h, "DOCSTAT").c_str()[0];
+  if (status == 'I' || status == 'O') {
+    ShowErrorBox(kMsgNotPrintable);
+    d4unlock(h);
+    return -1;
+  }
+  const int right = CheckDocumentPrint(report, form, TrimmedRight(StampField(h, "DOCNUM")).c_str());
+  if (right == -1) d4unlock(h);
+  *printing = right == -1 ? 0 : rec;
+  return right;
+}
+
+void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, const char* docType, long* printing) {
+  constexpr int kLogReprint = 557;
+  constexpr int kLogPrintAuthorised = 564;
+  if (*printing < 1) return;
+  CQVData* db = form.db;
+  // The writer has read on to the next document by now: back to the one
+  // printed, and on again afterwards.
+  const long readOn = d4recNo(h);
+  const bool atEnd = d4eof(h) != 0;
+  d4go(h, *printing);
+  *printing = 0;
+  const std::string number = StampField(h, "DOCNUM");
+  const int count = std::atoi(StampField(h, "PRNCNT").c_str());
+  const std::string control = DocumentPrintControl(db, docType);
+  if (DocumentPrintControlOn(control)) {
+    if (count > 0 && (std::atoi(control.c_str()) > 0 || Company().reprintLevel > 0)) {
+      char when[16] = {};
+      date4format(StampField(h, "PRNDAT").c_str(), when, "DD/MM/YY");
+      WriteActivityLogKey(db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
+                          TrimmedRight(StampField(h, "USERPRN")).c_str(), when,
+                          TrimmedRight(StampField(h, "PRNTIM")).c_str());
+    } else if (report->GetBeforePrintResult() == 2) {
+      WriteActivityLogKey(db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
+    }
+  }
+  f4assignN(d4field(h, "USERPRN"), FixedWidth(SessionUserId(), 8).c_str(), 8);
+  f4assignLong(d4field(h, "PRNCNT"), count + 1);
+  if (const char* d = report->GetRunDate(); d != nullptr && d[0] != 0)
+    f4assignN(d4field(h, "PRNDAT"), FixedWidth(d, 8).c_str(), 8);
+  if (const char* t = report->GetRunTime(); t != nullptr && t[0] != 0)
+    f4assignN(d4field(h, "PRNTIM"), FixedWidth(t, 8).c_str(), 8);
+  WriteScope save;
+  if (save.Write(h, d4recNo(h)) != 0) save.Fail();
+  save.Commit();
+  d4unlock(h);
+  if (atEnd)
+    d4goEof(h);
+  else if (readOn > 0)
+    d4go(h, readOn);
 }

@@ -22,6 +22,8 @@
 
 class CDataForm;
 class CRwtReport;
+struct CQVData;
+struct DATA4;
 
 // Prints or maintains a form of the document. formNumber is the form in
 // use, changed when the user chooses another ("Select Form"). The report
@@ -70,3 +72,25 @@ PrintFamily* FindPrintFamily(std::span<PrintFamily> families, int command);
 // case) brings the form's record filter and callbacks. 0 when the command
 // has no directive, else as PrintDocumentForm.
 int PrintFamilyCommand(CDataForm& form, PrintFamily& family, int command, CRwtReport* report);
+
+// The stamps of a document printed from a document form, for the header
+// tables that keep DOCNUM, DOCSTAT, PRNCNT, USERPRN, PRNDAT and PRNTIM
+// (the sales and the purchase documents).
+//
+// The document type's re-print control (ISRUN REPRN_LEV); " " when the
+// type has no record. On when it is not '0'.
+std::string DocumentPrintControl(CQVData* db, const char* docType);
+bool DocumentPrintControlOn(const std::string& control);
+// Whether the preview may not print: a re-print control with a level (the
+// type's or the company's) or a document over its limit ('O').
+bool DocumentPreviewPrintBarred(const std::string& control, char status);
+// At the printer: the document is held while it prints; one incomplete or
+// over its limit ('I', 'O': 4239) never reaches paper; then the print check.
+// printing takes the record printed, 0 when refused. As a before-print
+// callback answers.
+int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* documents, long* printing);
+// After the first copy: a re-print under print control is logged (557) with
+// the copy number and the previous printing, a supervisor-authorised first
+// print (564); the document takes its print stamps in one save and is let
+// go. The writer's own position in the table is kept.
+void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* documents, const char* docType, long* printing);

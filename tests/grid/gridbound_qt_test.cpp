@@ -717,6 +717,49 @@ class GridKeysTest : public GridFormTest {
   }
 };
 
+// The HotKey events: the key the form holds and the line in the buffer.
+std::vector<std::string> g_hotKeys;
+int RecordHotKey(CallbackCall& call) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  if (form == nullptr) return 0;
+  g_hotKeys.push_back(std::to_string(form->lastKey) + " " + TrimmedRight(f4str(d4field(form->currentTable, "CODE"))));
+  return 0;
+}
+
+// F7 on a browsing line reaches the screen's HotKey event with that line in
+// the buffer; keys the grid uses itself do not, nor F7 that ends a cell's
+// editor (it is the cell's), nor any key when the screen says NONE.
+TEST_F(GridKeysTest, AKeyTheGridHasNoUseForGoesToTheHotKeyEvent) {
+  AddItems({"A1", "B2", "C3"});
+  g_hotKeys.clear();
+  lookup.hotKey = &RecordHotKey;
+  Bind();
+  grid->SetFocusCell(2, 1);
+  Press(Qt::Key_F7);
+  EXPECT_EQ(g_hotKeys, (std::vector<std::string>{"118 B2"}));
+  Press(Qt::Key_Down);
+  Press(Qt::Key_End);
+  EXPECT_EQ(g_hotKeys.size(), 1u);
+  grid->SetFocusCell(3, 1);
+  Press(Qt::Key_F7);
+  EXPECT_EQ(g_hotKeys, (std::vector<std::string>{"118 B2", "118 C3"}));
+
+  grid->SetFocusCell(1, 1);
+  Press(Qt::Key_E, Qt::AltModifier);
+  ASSERT_EQ(grid->GetEditState(), 2);
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  Press(Qt::Key_F7);
+  EXPECT_EQ(g_hotKeys.size(), 2u);
+  grid->EscInGrid();
+  Settle();
+
+  lookup.hotKey = &NoActionCallback;
+  grid->setFocus();
+  grid->SetFocusCell(1, 1);
+  Press(Qt::Key_F7);
+  EXPECT_EQ(g_hotKeys.size(), 2u);
+}
+
 // A number typed over a select-all and Backspace is the number typed, to
 // the satang, in a new line and in a line edited; a fresh cell takes it too.
 TEST_F(GridKeysTest, NumberTypedAfterSelectAllAndBackspace) {

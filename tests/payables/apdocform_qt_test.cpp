@@ -55,6 +55,8 @@
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
 
 namespace {
 
@@ -252,6 +254,62 @@ TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguag
   }
 }
 
+// A series whose lines take the item's VAT type opens the kind's "0"
+// layout, in both languages: its own screen with every grid, no warning,
+// a title, and every shown field inside the window.
+TEST_F(PurchaseDocumentTest, TheAlternativeLayoutsOpenForASeriesWithVatByLine) {
+  struct Case {
+    unsigned command;
+    const char* type;
+    const char* screen;
+  };
+  const Case cases[] = {{45009, "HP", "APCSH0"}, {kCmdCreditPurchases, "RR", "APRCV0"},
+                        {45012, "DN", "APRET0"}, {45003, "CP", "APCN0"}};
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* runs = d4open(&cb, (install.data() + "/ISRUN").c_str());
+    ASSERT_NE(runs, nullptr);
+    int marked = 0;
+    for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+      for (const Case& c : cases)
+        if (std::string(f4str(d4field(runs, "DOCTYP"))).substr(0, 2) == c.type) {
+          f4assign(d4field(runs, "VAT_INITEM"), "Y");
+          ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+          ++marked;
+        }
+    code4initUndo(&cb);
+    ASSERT_EQ(marked, 4);
+  }
+  for (char language : {'E', 'T'}) {
+    if (language == 'T') UseThai();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(1, language) + " " + c.screen);
+      boxes.numbers.clear();
+      CApDocFrame* frame = open(c.command);
+      ASSERT_NE(frame, nullptr);
+      CApDocForm* form = frame->DocForm();
+      EXPECT_EQ(form->ScreenName(), c.screen);
+      EXPECT_TRUE(form->warnings.empty()) << ::testing::PrintToString(form->warnings);
+      EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+      EXPECT_FALSE(frame->windowTitle().trimmed().isEmpty());
+      EXPECT_FALSE(frame->windowTitle().contains(QChar::ReplacementCharacter));
+      EXPECT_GE(form->gridCount, 4);
+      for (int i = 0; i < form->gridCount; ++i) EXPECT_NE(form->Grid(i), nullptr) << i;
+      EXPECT_EQ(form->LinesGrid(), 0);
+      const QRect window = frame->rect();
+      for (const auto& f : form->fields) {
+        if (f->control == nullptr || !f->control->isVisibleTo(frame)) continue;
+        const QRect at(f->control->mapTo(frame, QPoint(0, 0)), f->control->size());
+        EXPECT_TRUE(window.contains(at)) << f->name << " at " << at.x() << "," << at.y() << " " << at.width() << "x"
+                                         << at.height();
+      }
+      delete frame;
+      Settle();
+    }
+  }
+}
+
 TEST_F(PurchaseDocumentTest, F9NumbersANewHeaderPastANumberAnotherProgramTook) {
   CApDocFrame* frame = open(kCmdCreditPurchases);
   ASSERT_NE(frame, nullptr);
@@ -429,8 +487,9 @@ TEST_F(PurchaseDocumentTest, TheSuppliersOpenDepositIsOffered) {
 }
 
 // The payment's picker (41505) through the real list: the supplier's open
-// credit purchase is marked and confirmed; it is paid in full by an item;
-// the payment cancelled (53515) opens it again.
+// credit purchase is marked, its amount sub-screen given 200.00 of its
+// 500.00 (above the open amount first: 4008), and confirmed; it is paid in
+// part by an item; the payment cancelled (53515) opens it again.
 TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReopensIt) {
   document("3", "RR0000009", "V0001", "001", {{"NETAMT", "500"}, {"REMAMT", "500"}, {"CMPLAPP", "N"}, {"DUEDAT", "20260320"}});
   document("9", "PS0000001", "V0001", "", {{"DOCDAT", "20260315"}, {"DUEDAT", "20260315"}, {"DOCSTAT", "R"}});
@@ -440,12 +499,32 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
   showDocument(form, '9', "PS0000001");
   QTimer driver;
   bool marked = false;
+  int amountsTyped = 0;
   QObject::connect(&driver, &QTimer::timeout, [&] {
+    // The amount sub-screen of the marked row: 600.00 refused, 200.00 taken.
+    if (CDataDlg* amount = OpenSubScreen(*form); amount != nullptr && amount->isVisible()) {
+      auto* paid = amount->findChild<CFieldEdit*>(QStringLiteral("APTRN->PAYAMT"));
+      if (paid == nullptr) {
+        ADD_FAILURE() << "no amount field";
+        amount->done(2);
+        return;
+      }
+      paid->setFocus();
+      paid->selectAll();
+      QTest::keyClicks(paid, amountsTyped == 0 ? QStringLiteral("600") : QStringLiteral("200"));
+      ++amountsTyped;
+      QTest::keyClick(paid, Qt::Key_Tab);
+      if (amountsTyped >= 2) QTest::mouseClick(amount->ControlAs<QPushButton>(1), Qt::LeftButton);
+      return;
+    }
     auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
     if (list == nullptr || list->Grid() == nullptr) return;
     if (!marked) {
       marked = true;
-      QTest::keyClick(list->Grid(), Qt::Key_Return);
+      // Marking opens the row's sub-screen: the key is sent from a timer of
+      // its own, so this one goes on ticking inside the sub-screen's loop.
+      QWidget* rows = list->Grid();
+      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
       return;
     }
     QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
@@ -467,10 +546,13 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
   if (DATA4* d = d4open(&cb, (install.data() + "/APRCPIT").c_str()))
     for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) items += d4deleted(d) ? 0 : 1;
   code4initUndo(&cb);
-  EXPECT_DOUBLE_EQ(paid, 500);
-  EXPECT_DOUBLE_EQ(remaining, 0);
+  EXPECT_GE(amountsTyped, 2);
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4008), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_DOUBLE_EQ(paid, 200);
+  EXPECT_DOUBLE_EQ(remaining, 300);
   EXPECT_EQ(items, 1);
-  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "RCVAMT")), 500);
+  EXPECT_DOUBLE_EQ(f4double(d4field(form->currentTable, "RCVAMT")), 200);
 
   // Cancelled from the toolbar's command: the document is open again.
   boxes.answers[617] = kButtonOk;
@@ -483,6 +565,86 @@ TEST_F(PurchaseDocumentTest, ThePaymentPickerPaysTheMarkedDocumentAndACancelReop
       if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000009") remaining = f4double(d4field(d, "REMAMT"));
   code4initUndo(&cb);
   EXPECT_DOUBLE_EQ(remaining, 500);
+}
+
+// The order picker (41501) through the real list: the credit purchase's
+// order has one open line of 10; the line is marked, 12 refused (4057) and
+// 4 taken on its sub-screen, and confirmed: the line is received on the
+// stock card, the order line has 6 outstanding, and the document is posted
+// (the supplier owes its net amount more).
+TEST_F(PurchaseDocumentTest, TheOrderPickerReceivesPartOfALineAndPostsTheDocument) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
+                  {"PODAT", "20260301"}});
+  append("POPRIT", {{"RECTYP", "0"}, {"PONUM", "PO0000901"}, {"SEQNUM", "001"}, {"STKCOD", "RIC-0001"},
+                    {"LOCCOD", "01"}, {"SUPCOD", "V0001"}, {"ORDQTY", "10"}, {"REMQTY", "10"}, {"TFACTOR", "1"},
+                    {"UNITPR", "50"}, {"ITEMVAT", "1"}});
+  document("3", "RR0000905", "V0001", "", {{"PONUM", "PO0000901"}, {"FLGVAT", "1"}, {"VATRAT", "7"}});
+  const double before = supplierBalance("V0001");
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  showDocument(form, '3', "RR0000905");
+  QTimer driver;
+  bool marked = false;
+  int typed = 0;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (CDataDlg* line = OpenSubScreen(*form); line != nullptr && line->isVisible()) {
+      auto* qty = line->findChild<CFieldEdit*>(QStringLiteral("POPRIT->CANQTY"));
+      if (qty == nullptr) {
+        ADD_FAILURE() << "no quantity field";
+        line->done(2);
+        return;
+      }
+      qty->setFocus();
+      qty->selectAll();
+      QTest::keyClicks(qty, typed == 0 ? QStringLiteral("12") : QStringLiteral("4"));
+      ++typed;
+      QTest::keyClick(qty, Qt::Key_Tab);
+      if (typed >= 2) QTest::mouseClick(line->ControlAs<QPushButton>(1), Qt::LeftButton);
+      return;
+    }
+    auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || list->Grid() == nullptr) return;
+    if (!marked) {
+      marked = true;
+      // Marking opens the row's sub-screen: the key is sent from a timer of
+      // its own, so this one goes on ticking inside the sub-screen's loop.
+      QWidget* rows = list->Grid();
+      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+      return;
+    }
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+  });
+  driver.start(50);
+  frame->OnFrameCommand(41501);
+  driver.stop();
+  Settle();
+  EXPECT_GE(typed, 2);
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 4057), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  double outstanding = -1, received = 0, amount = -1, net = -1;
+  if (DATA4* d = d4open(&cb, (install.data() + "/POPRIT").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "PONUM"))) == "PO0000901") outstanding = f4double(d4field(d, "REMQTY"));
+  if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000905")
+        received += f4double(d4field(d, "TRNQTY"));
+  if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == "RR0000905") {
+        amount = f4double(d4field(d, "AMOUNT"));
+        net = f4double(d4field(d, "NETAMT"));
+      }
+  code4initUndo(&cb);
+  EXPECT_DOUBLE_EQ(outstanding, 6);
+  EXPECT_DOUBLE_EQ(received, 4);
+  EXPECT_DOUBLE_EQ(amount, 200);
+  EXPECT_GE(net, 200);
+  EXPECT_NEAR(supplierBalance("V0001") - before, net, 0.001);
+  EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000905"));
 }
 
 // The credit purchase of the worked example typed in its window: the header
@@ -850,12 +1012,13 @@ TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
                                  kAccountCallbacks});
   std::map<std::string, const CallbackEntry*> tables;
   for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
-                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN"})
+                        "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G",
+                        "APRCPMK.G", "APRCPMKV.G", "APRCVMKX.G", "APRCVMKY.G"})
     tables[f] = CApDocForm::kCallbacks;
   tables["GLACC.SCN"] = kChartFormCallbacks;
   tables["GGLFIX.G"] = kChartFormCallbacks;
   for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
-  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 22);
+  EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 34);
 }
 
 }  // namespace

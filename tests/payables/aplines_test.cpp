@@ -15,12 +15,15 @@
 #include <string>
 
 #include "ap_fixture.h"
+#include "data/killed_writes.h"
 #include "data/writescope.h"
 #include "ledger/journal.h"
 #include "payables/apamounts.h"
 #include "payables/appost.h"
 #include "base/rounding.h"
+#include "forms/globaltables.h"
 #include "forms/screendef.h"
+#include "forms/sharedcallbacks.h"
 #include "stock/linecells.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
@@ -97,7 +100,9 @@ class ApLinesTest : public ApFixture {
  protected:
   void SetUp() override {
     ApFixture::SetUp();
-    setUpLedgerCompany(true, false, {{"CHKNEGLEV", "1"}});
+    FieldValues company = {{"CHKNEGLEV", "1"}};
+    for (const auto& [k, v] : moreCompany) company[k] = v;
+    setUpLedgerCompany(true, false, company);
     for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
                      UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
       ASSERT_NE(d, nullptr);
@@ -152,6 +157,7 @@ class ApLinesTest : public ApFixture {
     return s;
   }
   double onOrder(const std::string& item) { return number("STMAS", "STMAS1", item, "TOTREO"); }
+  FieldValues moreCompany;
 };
 
 // Two lines typed, "2%", Esc: the worked credit purchase end to end.
@@ -325,6 +331,85 @@ TEST_F(ApLinesTest, AFailureAtEachWriteOfTheEndChangesNothing) {
   EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
   EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), true), 943.74);
   EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 8);
+}
+
+
+// A posted credit purchase whose department changes is posted again whole
+// with the save: every line takes the new department, the voucher still
+// balances and the balance is unchanged; saved again unchanged, nothing
+// moves.
+TEST_F(ApLinesTest, AChangedDepartmentReachesEveryLineWithTheSave) {
+  header("3", "RR0000001", {{"DISC", "2%"}, {"DEPCOD", "D1"}});
+  typeLine(kApCreditPurchase, "A", 2, 90);
+  typeLine(kApCreditPurchase, "B", 8, 90);
+  ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+  current("RR0000001");
+  EXPECT_FALSE(RepostDueToHeaderChange(&db, kApCreditPurchase, RememberApDocument(&db, kApCreditPurchase, 7)));
+  const ApDocSnapshot posted = RememberApDocument(&db, kApCreditPurchase, 7);
+  f4assign(d4field(db.APTRN_data, "DEPCOD"), "D2");
+  EXPECT_TRUE(RepostDueToHeaderChange(&db, kApCreditPurchase, posted));
+  ASSERT_EQ(SaveApDocumentWithLines(&db, kApCreditPurchase, posted), 1) << ::testing::PrintToString(messages.numbers());
+  for (const char* seq : {"  1", "  2"}) {
+    ASSERT_TRUE(seekLine("RR0000001", seq)) << seq;
+    EXPECT_EQ(std::string(f4str(d4field(db.STCRD_data, "DEPCOD"))).substr(0, 2), "D2") << seq;
+  }
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
+  EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), true), 943.74);
+  EXPECT_DOUBLE_EQ(sides(journal("RR0000001"), false), 943.74);
+  // The prorating changed on a document the edit began as new: no re-post.
+  ApDocSnapshot fresh = posted;
+  std::fill(std::begin(fresh.number) + 2, std::end(fresh.number) - 1, ' ');
+  current("RR0000001");
+  f4assign(d4field(db.APTRN_data, "PVATPRORAT"), "A");
+  EXPECT_FALSE(RepostDueToHeaderChange(&db, kApCreditPurchase, fresh));
+  EXPECT_TRUE(RepostDueToHeaderChange(&db, kApCreditPurchase, posted));
+}
+
+// A process killed right after each write of a purchase's saves: the line
+// entry's end (cards, vouchers, VAT, balance), a change of a line posted
+// again, and the cancel. The company opened again holds every table wholly
+// as before or as after each.
+TEST_F(ApLinesTest, KilledAtAnyWriteOfAPurchaseSaveLeavesBeforeOrAfter) {
+  const auto state = [&] {
+    return tablesState({"APMAS", "APBAL", "APTRN", "GLJNL", "GLJNLIT", "ISVAT", "STCRD", "STLOC", "STMAS"});
+  };
+  const auto reopen = [&] {
+    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
+                     UseISRUN(db), UseBKMAS(db), UsePOPR(db), UsePOPRIT(db)})
+      ASSERT_NE(d, nullptr);
+    openStock();
+    OpenApClones(&db, true);
+    current("RR0000001");
+  };
+  const auto step = [&](const std::function<int()>& call) {
+    const std::string before = state();
+    ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, call, 2);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    reopen();
+    if (state() == before) ASSERT_EQ(call(), 1);
+  };
+  header("3", "RR0000001", {{"DISC", "2%"}});
+  typeLine(kApCreditPurchase, "A", 2, 90);
+  typeLine(kApCreditPurchase, "B", 8, 90);
+  ASSERT_EQ(StockWrite(db.APTRN_data), 0);
+  step([&] { return EndApLines(&db, kApCreditPurchase, fresh()); });
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 943.74);
+  // B's quantity lowered to 4 (the line and the header in one save), then
+  // the document posted again against what was posted.
+  const ApDocSnapshot posted = RememberApDocument(&db, kApCreditPurchase, 7);
+  step([&] {
+    if (!seekLine("RR0000001", "  2")) return -1;
+    ApLineEdit edit;
+    RememberApLine(&db, edit);
+    f4assignDouble(GetFldSTCRD(db)->trnqty, 4);
+    f4assignDouble(GetFldSTCRD(db)->trnval, 360);
+    return ChangeApLine(&db, kApCreditPurchase, edit);
+  });
+  step([&] { return EndApLines(&db, kApCreditPurchase, posted); });
+  EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 4);
+  step([&] { return CancelApDocument(&db, kApCreditPurchase, RememberApDocument(&db, kApCreditPurchase, 7)); });
+  EXPECT_DOUBLE_EQ(number("APMAS", "APMAS1", "V1", "BALANCE"), 0);
+  EXPECT_DOUBLE_EQ(locField("B", "01", "LOCBAL"), 0);
 }
 
 
@@ -527,6 +612,97 @@ TEST_F(ApCellsTest, AReturnedQuantityBeyondTheStock) {
   EXPECT_EQ(cell(&apcell::ReturnedQuantity, "-1"), 0);
   EXPECT_EQ(cell(&apcell::ReturnedQuantity, "0"), 1);
   EXPECT_DOUBLE_EQ(f4double(line()->unitpr), 0);
+}
+
+// The sub-screens a quantity opens, recorded instead of shown.
+std::vector<std::string> g_opened;
+int g_subScreenAnswer = 1;
+int RecordSubScreen(FormScreen* form, const char* name, int dialog) {
+  g_opened.push_back(std::string(name) + " " + std::to_string(dialog));
+  if (std::string(name) == "APRETSTK" && g_subScreenAnswer == 1) f4assign(GetFldSTCRD(*form->db)->retstk, "Y");
+  return g_subScreenAnswer;
+}
+
+class ApQuantityDetailTest : public ApCellsTest {
+ protected:
+  ApQuantityDetailTest() { moreCompany = {{"PEDITQU", "Y"}}; }
+  void SetUp() override {
+    ApCellsTest::SetUp();
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks});
+    SetApLineSubScreen(&RecordSubScreen);
+  }
+  void TearDown() override {
+    SetApLineSubScreen(nullptr);
+    InstallScreenCallbackFamilies({});
+    ApCellsTest::TearDown();
+  }
+};
+
+// With the company asking for the quantity's unit, a positive quantity left
+// forward opens GPQU and must be confirmed; a purchase return of a stocked
+// item asks on APRETSTK whether the goods leave the stock, and a cancel
+// there keeps the line's mark.
+TEST_F(ApQuantityDetailTest, TheQuantityAsksForItsUnitAndAReturnForItsGoods) {
+  addItem("SRV", "AVG", {{"STKTYP", "3"}});
+  ASSERT_EQ(addLine("A", "RR0000009", "20260305", '0', 50, 20), 0);
+  header("3", "RR0000001");
+  header("5", "DN0000001");
+  header("4", "CP0000001");
+  struct Case {
+    const char* document;
+    const char* item;
+    bool returned;  // v_retqty, else v_rcvqty
+    const char* typed;
+    int key, answer, result;
+    const char* opened;  // the sub-screens, in order
+    char mark;           // the line's goods mark afterwards
+  };
+  const Case cases[] = {
+      {"RR0000001", "A", false, "5", 13, 1, 1, "GPQU 1510;", ' '},
+      {"RR0000001", "A", false, "5", 9, 1, 1, "GPQU 1510;", ' '},
+      {"RR0000001", "A", false, "5", 13, 0, 0, "GPQU 1510;", ' '},
+      // Left by a click or Shift+Tab: nothing asked; a quantity the
+      // shared check refuses asks nothing either.
+      {"RR0000001", "A", false, "5", 0, 0, 1, "", ' '},
+      {"RR0000001", "A", false, "-2", 13, 1, 0, "", ' '},
+      {"DN0000001", "A", true, "5", 13, 1, 1, "GPQU 1510;APRETSTK 1528;", 'Y'},
+      {"DN0000001", "A", true, "5", 0, 1, 1, "APRETSTK 1528;", 'Y'},
+      {"DN0000001", "A", true, "5", 0, 0, 0, "APRETSTK 1528;", 'x'},
+      {"DN0000001", "A", true, "0", 13, 1, 1, "", 'N'},
+      {"DN0000001", "SRV", true, "1", 0, 1, 1, "", 'x'},
+      {"CP0000001", "A", true, "5", 0, 1, 1, "", 'x'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + " " + c.item + " " + c.typed + " key " + std::to_string(c.key) +
+                 " answer " + std::to_string(c.answer));
+    current(c.document);
+    newLine(ApKindOfDocument(&db));
+    f4assign(line()->stkcod, c.item);
+    f4assign(line()->retstk, "x");
+    f4assignDouble(line()->unitpr, 10);
+    form.key = c.key;
+    g_subScreenAnswer = c.answer;
+    g_opened.clear();
+    EXPECT_EQ(cell(c.returned ? &apcell::ReturnedQuantity : &apcell::ReceivedQuantity, c.typed), c.result);
+    std::string opened;
+    for (const std::string& o : g_opened) opened += o + ";";
+    EXPECT_EQ(opened, c.opened);
+    if (c.returned) EXPECT_EQ(f4ptr(line()->retstk)[0], c.mark);
+  }
+}
+
+// Without the company's setting the quantity asks nothing.
+TEST_F(ApCellsTest, WithoutTheSettingAQuantityAsksForNoUnit) {
+  InstallScreenCallbackFamilies({kSharedValidatorCallbacks});
+  SetApLineSubScreen(&RecordSubScreen);
+  header("3", "RR0000001");
+  newLine(kApCreditPurchase);
+  f4assign(line()->stkcod, "A");
+  g_opened.clear();
+  EXPECT_EQ(cell(&apcell::ReceivedQuantity, "5"), 1);
+  EXPECT_TRUE(g_opened.empty());
+  SetApLineSubScreen(nullptr);
+  InstallScreenCallbackFamilies({});
 }
 
 // The order picker's confirmation: a partial line, then F6 takes what is

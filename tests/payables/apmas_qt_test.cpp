@@ -15,7 +15,10 @@
 #include <QWindow>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -37,6 +40,7 @@
 #include "forms/sharedcallbacks.h"
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
+#include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -126,8 +130,8 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
     for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
     Settle();
   }
-  void key(Qt::Key k) {
-    QTest::keyClick(top(), k);
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top(), k, mods);
     Settle();
   }
   // A field of the supplier named name, read as another program would.
@@ -142,6 +146,18 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
           out.erase(0, out.find_first_not_of(' '));
         }
     code4initUndo(&cb);
+    return out;
+  }
+  // The codes of the suppliers on file, in code order.
+  std::vector<std::string> codes() {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APMAS").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d)) out.push_back(TrimmedRight(f4str(d4field(d, "SUPCOD"))));
+    code4initUndo(&cb);
+    std::sort(out.begin(), out.end());
     return out;
   }
   // The code of the supplier whose name is given.
@@ -208,6 +224,40 @@ TEST(SupplierScreenNames, EveryNameResolves) {
   tables["GGLFIX.G"] = kChartFormCallbacks;
   for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 2);
+}
+
+// Alt+P prints the envelopes, Ctrl+P the labels, of every supplier; the
+// Print button's list reaches the label's form through its family.
+TEST_P(SupplierFileTest, EnvelopesAndLabelsOfTheSuppliersGoToThePreview) {
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  const std::vector<std::string> suppliers = codes();
+  ASSERT_GE(suppliers.size(), 2u);
+  key(Qt::Key_P, Qt::AltModifier);
+  ASSERT_EQ(previews.size(), 1u) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  key(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(previews.size(), 2u) << (boxes.numbers.empty() ? 0 : boxes.numbers.front());
+  EXPECT_TRUE(frame->OnFrameCommand(41895));
+  Settle();
+  ASSERT_EQ(previews.size(), 3u);
+  for (const std::string& code : {suppliers.front(), suppliers.back()}) {
+    SCOPED_TRACE(code);
+    const std::string address = stored("APMAS", code, "ADDR01");
+    ASSERT_FALSE(address.empty());
+    EXPECT_NE(previews[0].find(address), std::string::npos) << previews[0];
+    EXPECT_NE(previews[1].find(address), std::string::npos) << previews[1];
+  }
+  // The label's form 1 is the one Ctrl+P printed.
+  EXPECT_EQ(previews[2], previews[1]);
+  // Envelope and label differ in layout.
+  EXPECT_NE(previews[0], previews[1]);
+  EXPECT_TRUE(boxes.numbers.empty());
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SupplierFileTest, ::testing::Values("ENG", "THAI"));

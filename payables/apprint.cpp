@@ -1,0 +1,140 @@
+#include "payables/apprint.h"
+
+#include <string>
+
+#include "data/company.h"
+#include "data/filter.h"
+#include "qvtables.h"
+#include "stock/stockio.h"
+
+namespace {
+
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// The supplier table of the run: the one the template or the form opened,
+// else opened now.
+DATA4* Suppliers(CQVData* db) {
+  if (DATA4* open = code4data(&db->cb4, "APMAS")) return open;
+  return UseAPMAS(*db);
+}
+
+std::string DocumentText(CQVData* db, const char* field) {
+  DATA4* docs = db != nullptr ? code4data(&db->cb4, "APTRN") : nullptr;
+  FIELD4* f = docs != nullptr ? d4field(docs, field) : nullptr;
+  return f != nullptr ? FieldText(f) : std::string();
+}
+
+const void* ReportTaxId(CRwtReport* report, const char*) {
+  static std::string out;
+  CQVData* db = report != nullptr ? report->TableSet() : nullptr;
+  out = db != nullptr ? PrintedSupplierTaxId(db, DocumentText(db, "SUPCOD"), DocumentText(db, "BILLBE")) : "";
+  return out.c_str();
+}
+
+// APMAS on the document's supplier, for the template's APMAS fields.
+const void* ReportSeekSupplier(CRwtReport* report, const char*) {
+  static const char empty[] = "";
+  CQVData* db = report != nullptr ? report->TableSet() : nullptr;
+  DATA4* suppliers = db != nullptr ? Suppliers(db) : nullptr;
+  if (suppliers == nullptr) return empty;
+  std::string code = DocumentText(db, "SUPCOD");
+  code.resize(10, ' ');
+  TAG4* tag = d4tagSelected(suppliers);
+  d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
+  if (d4seekN(suppliers, code.data(), 10) != 0) d4goEof(suppliers);
+  d4tagSelect(suppliers, tag);
+  return empty;
+}
+
+// Form 1, 2, ... of each kind: the credit purchase's forms 2 to 9 are the
+// plain "( X, n )" entries the other kinds' menus may share.
+struct KindForms {
+  ApDocKind kind;
+  int forms[9];
+  int count;
+  int testForm;
+};
+const KindForms kKindForms[] = {
+    {kApDeposit, {41800}, 1, 41802},
+    {kApCashPurchase, {41807}, 1, 41809},
+    {kApCreditPurchase, {41817, 41818, 41819, 41820, 41821, 41822, 41823, 41824, 41825}, 9, 41827},
+    {kApOtherExpense, {41836}, 1, 41838},
+    {kApCreditNote, {41843, 41844, 41845}, 3, 41847},
+    {kApReturn, {41854, 41855, 41856}, 3, 41858},
+    {kApPayment, {41865, 41866, 41867}, 3, 41869},
+};
+
+const KindForms* FormsOf(ApDocKind kind) {
+  for (const KindForms& k : kKindForms)
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
+// The range of the kind's own print menu.
+bool InKindMenu(ApDocKind kind, int command) {
+  static const struct {
+    ApDocKind kind;
+    int first, last;
+  } kRanges[] = {{kApDeposit, 41800, 41806},      {kApCashPurchase, 41807, 41815}, {kApCreditPurchase, 41817, 41833},
+                 {kApOtherExpense, 41836, 41842}, {kApCreditNote, 41843, 41853},   {kApReturn, 41854, 41864},
+                 {kApPayment, 41865, 41875}};
+  for (const auto& r : kRanges)
+    if (r.kind == kind) return command >= r.first && command <= r.last;
+  return false;
+}
+
+}  // namespace
+
+std::string PrintedSupplierTaxId(CQVData* db, const std::string& supplierIn, const std::string& billedByIn) {
+  DATA4* suppliers = db != nullptr ? Suppliers(db) : nullptr;
+  if (suppliers == nullptr) return "";
+  std::string supplier = supplierIn, billedBy = billedByIn;
+  supplier.resize(10, ' ');
+  billedBy.resize(10, ' ');
+  const bool billed = !Blank(billedBy);
+  const long was = d4recNo(suppliers);
+  TAG4* tag = d4tagSelected(suppliers);
+  d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
+  std::string out;
+  if (d4seekN(suppliers, (billed ? billedBy : supplier).data(), 10) != 0) {
+    out = billed ? "***" : "";
+  } else {
+    out = FieldText(d4field(suppliers, "TAXID"));
+    if (Company().blankTaxIdAllowed && out.size() >= 13 &&
+        out.substr(0, 13).find_first_not_of('0') == std::string::npos)
+      out.clear();
+  }
+  d4tagSelect(suppliers, tag);
+  if (was > 0 && was <= d4recCount(suppliers)) d4go(suppliers, was);
+  return out;
+}
+
+int ApPrintFormCount(ApDocKind kind) {
+  const KindForms* k = FormsOf(kind);
+  return k != nullptr ? k->count : 0;
+}
+
+int ApPrintFormCommand(ApDocKind kind, int form) {
+  const KindForms* k = FormsOf(kind);
+  return k != nullptr && form >= 1 && form <= k->count ? k->forms[form - 1] : 0;
+}
+
+int ApTestFormCommand(ApDocKind kind) {
+  const KindForms* k = FormsOf(kind);
+  return k != nullptr ? k->testForm : -1;
+}
+
+int ApPrintCommandFor(ApDocKind kind, int command) {
+  constexpr int kPrintButton = 53517;
+  if (command == kPrintButton) return ApPrintFormCommand(kind, 1);
+  if (command >= kCmdApPrintKeyFirst && command <= kCmdApPrintKeyFirst + 8)
+    return ApPrintFormCommand(kind, command - kCmdApPrintKeyFirst + 1);
+  if (InKindMenu(kind, command)) return command;
+  return 0;
+}
+
+const RwtCallback kApPrintCallbacks[] = {
+    {"TAXID", &ReportTaxId},
+    {"SeekSup", &ReportSeekSupplier},
+    {nullptr, nullptr},
+};

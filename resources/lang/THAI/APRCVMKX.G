@@ -1,0 +1,12 @@
+* จำนวนที่รับจากรายการใบสั่งซื้อ
+[General]
+ConfirmToSave=N
+[Field]
+POPRIT->STKCOD,,,0,,,,,,รหัสสินค้า
+POPRIT->STKDES,,,1,,,,,,รายละเอียด
+POPRIT->REMQTY,,,0,,,,,,ค้างรับ
+POPRIT->CANQTY,,,1,,,vrcvmk_remqty,,,จำนวนที่รับ
+POPRIT->UNITPR,,,1,,,,,,ราคาต่อหน่วย
+POPRIT->DISC,,,1,,,,,,ส่วนลด
+POPRIT->FREE,,,1,,,vrcvmk_free,,!,แถม (Y)
+POPRIT->LOCCOD,,,1,,,,,!!!!,คลังสินค้า

@@ -1,0 +1,8 @@
+* สินค้าของรายการส่งคืนออกจากคลังหรือไม่
+[General]
+ConfirmToSave=N
+[Field]
+STCRD->STKCOD,,,0,,,,,,รหัสสินค้า
+STCRD->STKDES,,,0,,,,,,รายละเอียด
+STCRD->TRNQTY,,,0,,,,,,จำนวน
+STCRD->RETSTK,,,1,,,,,!,ตัดออกจากคลัง (Y/N)

@@ -1,0 +1,362 @@
+// The purchase documents printed from their windows in the demonstration
+// company: the Print button's menu is the kind's; a goods received note goes
+// to the preview with its supplier and lines, only the document on show; an
+// incomplete document is never printed; a re-print under the type's print
+// control is logged with its copy number; Alt+n prints form n only where the
+// kind has it; a payment voucher lists the documents it paid.
+#include "payables/apdocform_qt.h"
+#include "payables/apprint.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "../receivables/window_fixture.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/subscreen_qt.h"
+#include "grid/masterlists_qt.h"
+#include "payables/apmas_qt.h"
+#include "qvtables.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/mainwindow_qt.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditPurchases = 45010;
+constexpr unsigned kCmdPayments = 45008;
+constexpr unsigned kCmdCashPurchases = 45009;
+const unsigned kDocumentCommands[] = {45009, 45010, 45007, 45004, 45008, 45012, 45003};
+constexpr int kMsgNotPrintable = 4239;
+
+// The output a print goes to: 1 the preview, 2 the printer.
+class ChosenOutput : public RwtDialogs {
+ public:
+  explicit ChosenOutput(int choice) : choice_(choice) {}
+  bool AskOutput(int* choice) override {
+    *choice = choice_;
+    return true;
+  }
+
+ private:
+  int choice_;
+};
+
+class PurchaseDocumentPrintTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+    RegisterPayablesFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&toScreen_);
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      std::ifstream in(r.path, std::ios::binary);
+      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      mayPrint.push_back(r.mayPrint);
+    });
+    ReportPrinterHooks printer;
+    printer.open = [](const std::string&) { return true; };
+    printer.write = [this](const char* bytes, size_t length) {
+      printed.append(bytes, length);
+      return true;
+    };
+    printer.close = [] { return true; };
+    printer.printMode = [] { return 0; };
+    SetReportPrinterHooks(printer);
+    document("3", "RR0000901", "N");
+    document("3", "RR0000902", "N");
+    document("3", "RR0000903", "I");
+    document("9", "PS0000901", "M");
+    append("APRCPIT", {{"RCPNUM", "PS0000901"}, {"DOCNUM", "RR0000901"}, {"RECTYP", "3"}, {"PAYAMT", "1070"},
+                       {"VATAMT", "70"}});
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    UnregisterFrameFactory(kCmdSupplierFile);
+    for (unsigned c : kDocumentCommands) UnregisterFrameFactory(c);
+    SetReportDialogs(nullptr);
+    SetReportPrinterHooks({});
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  void document(const char* type, const char* number, const char* status) {
+    append("APTRN", {{"RECTYP", type},      {"DOCNUM", number},  {"SUPCOD", "V0001"}, {"DOCDAT", "20260310"},
+                     {"DOCSTAT", status},   {"AMOUNT", "1000"},  {"AFTDISC", "1000"}, {"VATAMT", "70"},
+                     {"NETAMT", "1070"},    {"REFNUM", "INV-77"}});
+    if (type[0] != '9')
+      append("STCRD", {{"DOCNUM", number}, {"SEQNUM", "001"}, {"STKCOD", "W-100"}, {"STKDES", "Blue widget"},
+                       {"TRNQTY", "10"}, {"UNITPR", "100"}, {"TRNVAL", "1000"}, {"DOCDAT", "20260310"}});
+  }
+  CApDocFrame* open(unsigned command) {
+    if (main == nullptr) main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CApDocFrame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    frame->DocForm()->rights.fill(1);
+    frame->DocForm()->UpdateToolbar();
+    return frame;
+  }
+  void show(CApDocForm* form, const char* key) {
+    std::string k = key;
+    k.resize(13, ' ');
+    ASSERT_EQ(d4seek(form->currentTable, k.c_str()), 0) << key;
+    form->ShowRecord();
+    Settle();
+  }
+  void setPrintControl(CApDocForm* form, const char* type, const char* level) {
+    DATA4* runs = form->db->ISRUN_data;
+    ASSERT_NE(runs, nullptr);
+    for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+      if (std::string(f4str(d4field(runs, "DOCTYP"))) == type) {
+        f4assign(d4field(runs, "REPRN_LEV"), level);
+        ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+        return;
+      }
+    FAIL() << "no document type " << type;
+  }
+  int printCount(const char* number) { return std::atoi(stored(number, "PRNCNT").c_str()); }
+  std::string stored(const char* number, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == number) out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+  std::vector<std::string> logged(const char* event) {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.secure() + "/ISLOG").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "EVENT"))) == event) out.push_back(TrimmedRight(f4str(d4field(d, "MSGTEXT"))));
+    code4initUndo(&cb);
+    return out;
+  }
+  // Runs command while the remark editor it opens is given text and OK;
+  // the number of editors that opened.
+  int typeRemark(CApDocFrame* frame, int command, const char* text, const std::function<void()>& run = {}) {
+    CApDocForm* form = frame->DocForm();
+    QTimer poll;
+    poll.setInterval(20);
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      CDataDlg* dlg = OpenSubScreen(*form);
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      ++opened;
+      auto* line = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
+      if (line == nullptr) {
+        ADD_FAILURE() << "no remark line";
+        dlg->done(2);
+        return;
+      }
+      line->setFocus();
+      line->selectAll();
+      QTest::keyClicks(line, QString::fromLatin1(text));
+      QTest::keyClick(line, Qt::Key_Tab);
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+    poll.start();
+    if (run)
+      run();
+    else
+      frame->OnFrameCommand(command);
+    Settle();
+    poll.stop();
+    return opened;
+  }
+  // The remark lines kept for the owner key's first 12 characters, as
+  // "KEYTAIL|REMARK".
+  std::vector<std::string> remarks(const char* owner) {
+    std::vector<std::string> kept;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == owner)
+          kept.push_back(TrimmedRight(f4str(d4field(d, "KEYTAIL"))) + "|" + TrimmedRight(f4str(d4field(d, "REMARK"))));
+    code4initUndo(&cb);
+    return kept;
+  }
+  void key(int k, Qt::KeyboardModifiers m) {
+    QTest::keyClick(main->windowHandle(), static_cast<Qt::Key>(k), m);
+    Settle();
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  std::vector<std::string> previews;
+  std::vector<int> mayPrint;
+  std::string printed;
+  const RwtCallback* global_ = nullptr;
+  ChosenOutput toScreen_{1};
+};
+
+// The Print button's arrow drops the credit purchase's menu: nine forms,
+// then the test form's commands. Form 1 prints the document on show, its
+// supplier, invoice and lines, to the preview; under the type's print
+// control the preview may only show it.
+TEST_F(PurchaseDocumentPrintTest, AGoodsReceivedNoteGoesToThePreviewFromItsPrintMenu) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  QToolButton* print = frame->ToolBar()->Button(kCmdPrint);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(print->menu(), nullptr);
+  emit print->menu()->aboutToShow();
+  std::vector<QAction*> items;
+  for (QAction* a : print->menu()->actions())
+    if (!a->isSeparator()) items.push_back(a);
+  ASSERT_EQ(items.size(), 17u);
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(MenuCommand(items[static_cast<size_t>(n - 1)]), 41816 + n);
+  EXPECT_EQ(MenuCommand(items[9]), 41826);
+
+  show(form, "3RR0000901");
+  emit print->menu()->triggered(items[0]);
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(mayPrint, std::vector<int>{1});
+  for (const char* text : {"GOODS RECEIVED NOTE", "RR0000901", "INV-77", "Blue widget", "1,070.00"})
+    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
+  EXPECT_NE(previews[0].find(stored("RR0000901", "SUPCOD")), std::string::npos);
+  EXPECT_EQ(previews[0].find("RR0000902"), std::string::npos) << previews[0];
+
+  setPrintControl(form, "RR", "1");
+  key(Qt::Key_P, Qt::AltModifier);
+  ASSERT_EQ(mayPrint.size(), 2u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(mayPrint[1], 0);
+}
+
+// An incomplete document is refused at once and never stamped; printed
+// twice under print control, the second print is logged (557) with copy 2.
+TEST_F(PurchaseDocumentPrintTest, IncompleteIsRefusedAndASecondPrintIsLoggedWithItsCopyNumber) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000903");
+  boxes.numbers.clear();
+  form->OnPrintCommand(41817);
+  Settle();
+  EXPECT_TRUE(previews.empty());
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNotPrintable});
+  EXPECT_EQ(printCount("RR0000903"), 0);
+
+  setPrintControl(form, "RR", "1");
+  ChosenOutput toPrinter(2);
+  SetReportDialogs(&toPrinter);
+  show(form, "3RR0000901");
+  form->OnPrintCommand(41817);
+  Settle();
+  EXPECT_NE(printed.find("RR0000901"), std::string::npos) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(printCount("RR0000901"), 1);
+  EXPECT_EQ(Trimmed(stored("RR0000901", "USERPRN")), "ADMIN");
+  EXPECT_TRUE(logged("57").empty());
+  show(form, "3RR0000901");
+  form->OnPrintCommand(41817);
+  Settle();
+  EXPECT_EQ(printCount("RR0000901"), 2) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(printCount("RR0000902"), 0);
+  const std::vector<std::string> reprints = logged("57");
+  ASSERT_EQ(reprints.size(), 1u);
+  EXPECT_NE(reprints[0].find("RR0000901"), std::string::npos) << reprints[0];
+  EXPECT_NE(reprints[0].find("copy 2"), std::string::npos) << reprints[0];
+}
+
+// Alt+3 prints form 3 of a payment (three forms) and nothing on a cash
+// purchase (one form); the payment voucher lists the documents it paid.
+TEST_F(PurchaseDocumentPrintTest, AltThreePrintsFormThreeOnlyWhereTheKindHasIt) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/APRCP.RL",
+                             install.data() + "/APRCPPS.RF3");
+  CApDocFrame* payments = open(kCmdPayments);
+  ASSERT_NE(payments, nullptr);
+  show(payments->DocForm(), "9PS0000901");
+  key(Qt::Key_3, Qt::AltModifier);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  for (const char* text : {"PAYMENT VOUCHER", "PS0000901", "RR0000901", "1,070.00"})
+    EXPECT_NE(previews[0].find(text), std::string::npos) << text << "\n" << previews[0];
+
+  CApDocFrame* cash = open(kCmdCashPurchases);
+  ASSERT_NE(cash, nullptr);
+  key(Qt::Key_3, Qt::AltModifier);
+  EXPECT_EQ(previews.size(), 1u);
+  EXPECT_EQ(ApPrintCommandFor(kApCashPurchase, kCmdApPrintKeyFirst + 2), 0);
+  EXPECT_EQ(ApPrintCommandFor(kApPayment, kCmdApPrintKeyFirst + 2), 41867);
+}
+
+// The remark command keeps a credit purchase's remark under its number and
+// the credit purchases' code "83".
+TEST_F(PurchaseDocumentPrintTest, TheRemarkOfADocumentIsKeptUnderItsKind) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000902");
+  ASSERT_EQ(typeRemark(frame, kCmdApRemark, "delivered late"), 1) << ::testing::PrintToString(boxes.numbers);
+  std::vector<std::string> kept = remarks("RR0000902");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("83"), std::string::npos) << kept[0];
+  EXPECT_NE(kept[0].find("delivered late"), std::string::npos) << kept[0];
+}
+
+}  // namespace
