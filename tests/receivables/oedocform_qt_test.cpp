@@ -491,6 +491,63 @@ TEST_F(SalesOrderLinesTest, AnUnknownUnitOpensTheUnitLists) {
   leaveLines(form);
 }
 
+// A unit chosen from the item's price-list units: the second entry of the
+// list (the pack of 6, after the carton of 12) is the unit the line takes,
+// with its own factor, not the entry the list stood on when it opened.
+TEST_F(SalesOrderLinesTest, APriceListUnitChosenFromTheListIsTheOneTheLineTakes) {
+  RegisterFormBrowseList();
+  append("STPRI", {{"STKCOD", "SAU-0001"}, {"QU", "PK"}, {"FACTOR", "6"}, {"PRICE1", "190"}, {"BEGDAT", "20260101"}});
+  COeDocFrame* frame = open(kCmdSalesOrders);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  type(form, "CUSCOD", "C0001");
+  type(form, "FLGVAT", "2");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  cell(form, "SAU-0001");
+  cell(form, "");
+  cell(form, "01");
+  cell(form, "2");
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  ASSERT_EQ(g->ColumnDesc(g->GetFocusCell().col)->name, "TQUCOD");
+  // The first list that opens: down one row, then OK; any other list is left.
+  std::vector<std::string> rows;
+  int lists = 0;
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    auto* list = qobject_cast<CSelectListDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || !list->isVisible()) return;
+    if (++lists > 1) {
+      QTest::keyClick(list, Qt::Key_Escape);
+      return;
+    }
+    auto* grid = list->findChild<CGridCtrl*>();
+    ASSERT_NE(grid, nullptr);
+    for (int r = 1; r < grid->GetRowCount(); ++r)
+      if (grid->RowRecord(r) != 0) rows.push_back(TrimmedRight(grid->GetItemText(r, 1)));
+    QTest::keyClick(grid, Qt::Key_Down);
+    auto* ok = list->ControlAs<QPushButton>(1);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  chooser.start(20);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+  QTest::keyClicks(g->EditorWindow(), "ZZ");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return lists > 0 && QApplication::activeModalWidget() == nullptr; }));
+  chooser.stop();
+  Settle();
+  EXPECT_EQ(lists, 1);
+  EXPECT_EQ(rows, (std::vector<std::string>{"CT", "PK"}));
+  EXPECT_EQ(TrimmedRight(f4str(GetFldOESOIT(*form->db)->tqucod)), "PK");
+  EXPECT_NEAR(f4double(GetFldOESOIT(*form->db)->tfactor), 6, 1e-6);
+  leaveLines(form);
+}
+
 TEST(SalesOrderScreenNames, EveryNameResolves) {
   InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
                                  kCodeTableCallbacks, kLinkMessageCallbacks, kSharedListCallbacks,
