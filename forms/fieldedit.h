@@ -34,6 +34,9 @@ enum VirtualKey : int {
   kVkF8 = 119,
   kVkF9 = 120,
   kVkF24 = 135,
+  // Ctrl+F6 as a cell editor ends with it: the validator tells it from F6
+  // (the search over every party), the grid moves as for F6.
+  kVkCtrlF6 = 0x1000 + 117,
 };
 
 struct KeyInput {

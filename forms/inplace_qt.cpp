@@ -162,9 +162,9 @@ void CInPlaceNumEdit::keyPressEvent(QKeyEvent* event) {
       case kVkDown:
       case kVkF9:
       case kVkF2:
-      case kVkF6:
       case kVkF7:
       case kVkF8: EndWith(key.key); return;
+      case kVkF6: EndWith(key.ctrl ? kVkCtrlF6 : kVkF6); return;
       case kVkUp: EndWith(key.ctrl ? kVkUp : kVkLeft); return;
       case kVkReturn: EndWith(kVkTab); return;
       case kVkTab:

@@ -1,6 +1,7 @@
 // The grid's in-place editors.
 // The field descriptor comes before any Qt header: its lookup holder has a
 // member that Qt's "slots" keyword would rename.
+#include "forms/fieldedit.h"
 #include "forms/screendef.h"
 #include "grid/gridinplace_qt.h"
 
@@ -177,7 +178,7 @@ void CInPlaceMaskEdit::keyPressEvent(QKeyEvent* event) {
     }
     const int end = MaskEditorEndKey(key.key, key.ctrl, key.shift);
     if (end >= 0) {
-      EndWith(end);
+      EndWith(end == GK_F6 && key.ctrl ? kVkCtrlF6 : end);
       return;
     }
     if (key.key == GK_RIGHT) Widen();

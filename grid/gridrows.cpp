@@ -11,6 +11,7 @@
 #include "data/recordlock.h"
 #include "engine/date4.h"
 #include "forms/dateedit.h"
+#include "forms/fieldedit.h"
 #include "forms/screendef.h"
 #include "grid/gridbound.h"
 
@@ -356,12 +357,14 @@ void CBoundGrid::OnEndEditCell(int row, int col, const std::string& text, int* l
     return;
   }
   int key = lastKeyPtr != nullptr ? *lastKeyPtr : 0;
+  const int formKey = key;
+  if (key == kVkCtrlF6) key = GK_F6;
   const std::string old = GetItemText(row, col);
   if (key == GK_F9) {
     if (edit_state_ == 1 && col == edit_start_column_) key = GK_ESCAPE;
     PostFormCommand(kCmdSave);
   }
-  if (!FormCommandOrigin()) SetFormLastKey(key);
+  if (!FormCommandOrigin()) SetFormLastKey(key == GK_F6 ? formKey : key);
   if (key == 0 || FormLastKey() == GK_F9) key = GK_RETURN;
   const bool date = (GetItemFormat(row, col) & DT_DATECOLUMN) != 0;
   std::string typedShown = date ? DateCellText(text) : text;

@@ -67,14 +67,18 @@ int NumberLine(ArPosting& p) {
 }
 
 // Appends the line and runs step under one save; -1 (everything put back)
-// when the step refuses.
+// when the step refuses. A line that goes on the card takes its item first.
 template <typename Step>
-int AppendAndPost(ArPosting& p, Step step) {
+int AppendAndPost(ArPosting& p, bool onCard, Step step) {
   DATA4* cards = p.db->STCRD_data;
   const long was = d4recNo(cards);
   const std::string buffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   LedgerSave save(p.db);
-  if (save.scope().Append(cards) != 0) save.Fail();
+  if (onCard && LockItemsBeforeTheirCards(p.db, {Text(Line(p)->stkcod)}) != 0) {
+    NoteLedgerMessageShown();
+    save.Fail();
+  }
+  if (!save.failed() && save.scope().Append(cards) != 0) save.Fail();
   if (!save.failed() && step() != 0) save.Fail();
   if (save.Commit() != 1) {
     if (was > 0 && was <= d4recCount(cards)) d4go(cards, was);
@@ -117,7 +121,7 @@ int AddArSalesLine(ArPosting& p) {
     p.linesChanged = true;
     return 0;
   }
-  const int rc = AppendAndPost(p, [&] { return ApplyArStockLine(p, kCardAdd, 0); });
+  const int rc = AppendAndPost(p, true, [&] { return ApplyArStockLine(p, kCardAdd, 0); });
   if (rc != 1) return -1;
   AddLineToDocumentTotals(p, Num(Line(p)->trnval));
   p.linesChanged = true;
@@ -248,7 +252,7 @@ int RemoveArSalesLine(ArPosting& p) {
 
 int AddArReturnLine(ArPosting& p) {
   if (!NumberLine(p)) return -1;
-  const int rc = AppendAndPost(p, [] { return 0; });
+  const int rc = AppendAndPost(p, false, [] { return 0; });
   if (rc != 1) return -1;
   AddLineToDocumentTotals(p, Num(Line(p)->trnval));
   p.linesChanged = true;

@@ -325,10 +325,17 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
     return 1;
   }
   std::vector<SpreadLine> lines;
+  std::vector<std::string> items;
   for (long rec : recs) {
     d4go(cards, rec);
     SetText(f->nxtseq, Text(Line(p)->seqnum));
     lines.push_back({Num(Line(p)->trnval), Char(Line(p)->vatcod) == '0'});
+    items.push_back(Text(Line(p)->stkcod));
+  }
+  const char move = Movement(p.kind);
+  if (!noRecalc && move != ' ' && LockItemsBeforeTheirCards(db, items) != 0) {
+    NoteLedgerMessageShown();
+    return 0;
   }
   const SpreadSums sums = SumSpreadLines(lines);
   Set(f->amount, sums.total);
@@ -344,7 +351,6 @@ int SpreadDocumentToLines(ArPosting& p, const char* docNumber, bool recalcAmount
   h.rate = Num(f->vatrat) != 0 ? Num(f->vatrat) : p.vatRate;
   h.otherIncome = Char(f->rectyp) == '7';
   const std::vector<double> values = SpreadLineValues(h, lines);
-  const char move = Movement(p.kind);
   const std::string salesman = Text(f->slmcod);
   int result = 1;
   for (size_t i = recs.size(); i-- > 0;) {

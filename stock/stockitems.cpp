@@ -1,5 +1,6 @@
 #include "stock/stockitems.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
+#include "data/recordlock.h"
 #include "data/writescope.h"
 #include "forms/recordchecks.h"
 #include "qvtables.h"
@@ -223,6 +225,29 @@ int SeekAndLockStockItem(CQVData* db, const char* item) {
     return -1;
   }
   return 0;
+}
+
+int LockItemsBeforeTheirCards(CQVData* db, std::vector<std::string> items) {
+  DATA4* mas = UseSTMAS(*db);
+  if (mas == nullptr) return -1;
+  for (std::string& code : items) code.resize(20, ' ');
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  const long here = d4recNo(mas);
+  TAG4* old = d4tagSelected(mas);
+  SelectSTMAS1(*db);
+  int result = 0;
+  for (const std::string& code : items) {
+    if (code == std::string(20, ' ') || d4seek(mas, code.c_str()) != 0) continue;
+    if (LockRecord(mas, 0) != 0) {
+      ShowErrorBox(kMsgItemLocked, Shown(code).c_str());
+      result = -1;
+      break;
+    }
+  }
+  d4tagSelect(mas, old);
+  if (here >= 1 && here <= d4recCount(mas)) d4go(mas, here);
+  return result;
 }
 
 int FindOrAddStockLocation(CQVData* db, const char* key24) {

@@ -4,6 +4,9 @@
 // 8), not ended by a zero byte.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct CQVData;
 
 // STMAS on the item (no seek when it stands there), ISACC on its account
@@ -12,6 +15,12 @@ int SeekStockItem(CQVData* db, const char* item);
 // The same, then the STMAS record locked (with the retry) and read again.
 // 0, or -1 after box 2101 or 2102.
 int SeekAndLockStockItem(CQVData* db, const char* item);
+// The items' STMAS records locked, in code order, before a save touches any
+// of their card lines: every writer of an item's card takes the item first,
+// so two savers never each hold a line the other's recalculation must write.
+// Blank and unknown codes are skipped (the posting reports them). STMAS keeps
+// its tag and record. 0, or -1 after box 2102.
+int LockItemsBeforeTheirCards(CQVData* db, std::vector<std::string> items);
 // STLOC on item + location; a missing record with a location is appended
 // ('A' in LOCSTAT). 0, or -1 after box 2111 (blank location) or 2117.
 int FindOrAddStockLocation(CQVData* db, const char* key24);

@@ -4,7 +4,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "data/qvdata.h"
 #include "forms/questions_qt.h"
 #include "forms/smalldlg_qt.h"
+#include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
 #include "qvtables.h"
 #include "report/docprint_qt.h"
@@ -36,6 +39,8 @@ namespace {
 constexpr int kGenerateDialog = 4910;
 constexpr int kEntryDialog = 4911;
 constexpr int kPostDialog = 4914;
+constexpr int kGenerateFrameDialog = 4913;
+constexpr int kPostFrameDialog = 4915;
 constexpr int kReportScopeDialog = 4912;
 constexpr int kPostedScopeDialog = 4916;
 constexpr int kCountPrintMenu = 4011;
@@ -169,26 +174,20 @@ bool CSttakForm::InitialUpdate() {
                          : command_ == kCmdCountReconciliation ? "STTAKC_D.SCN"
                          : command_ == kCmdCountPostedReport  ? "STTAKC_7.SCN"
                                                                : "STTAKC_F.SCN";
-    SetTemplateName(std::to_string(command_ == kCmdCountGenerate       ? kGenerateDialog
-                                   : command_ == kCmdCountPost         ? kPostDialog
+    SetTemplateName(std::to_string(command_ == kCmdCountGenerate       ? kGenerateFrameDialog
+                                   : command_ == kCmdCountPost         ? kPostFrameDialog
                                    : command_ == kCmdCountPostedReport ? kPostedScopeDialog
                                                                        : kReportScopeDialog));
     if (LoadScreen(screen, kCallbacks) < 0) {
       emit closeRequested();
       return false;
     }
+    // The worksheet and the posting ask their ranges on the sub-screen.
+    if (!ReportForm()) return true;
     panel_.Attach(qobject_cast<QProgressBar*>(FindTemplateControl(this, kProgressBar)), nullptr,
                   qobject_cast<QLabel*>(FindTemplateControl(this, kItemText)));
     if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kProceedButton)))
-      connect(button, &QAbstractButton::clicked, this, [this] {
-        if (command_ == kCmdCountGenerate) Generate();
-        else if (ReportForm()) PrintReport();
-        else Proceed();
-      });
-    if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kStopButton))) {
-      connect(button, &QAbstractButton::clicked, this, &CSttakForm::Stop);
-      button->setEnabled(false);
-    }
+      connect(button, &QAbstractButton::clicked, this, &CSttakForm::PrintReport);
     ShowRecord();
     PostParamEntry();
     return true;
@@ -212,14 +211,6 @@ int CSttakForm::BeforeEdit() {
 }
 
 int CSttakForm::OnEdit() {
-  if (command_ == kCmdCountGenerate) {
-    Generate();
-    return kOpRefused;
-  }
-  if (command_ == kCmdCountPost) {
-    Proceed();
-    return kOpRefused;
-  }
   if (ReportForm()) {
     PrintReport();
     return kOpRefused;
@@ -250,6 +241,26 @@ void CSttakForm::Generate() {
   running_ = true;
   GenerateCountWorksheet(&formDb, c);
   running_ = false;
+}
+
+void CSttakForm::RunConditions() {
+  const bool generate = command_ == kCmdCountGenerate;
+  // Proceed is OK; Stop (and Cancel while the posting runs) asks first.
+  QTimer::singleShot(0, this, [this] {
+    CDataDlg* dlg = OpenSubScreen(*this);
+    if (dlg == nullptr) return;
+    if (auto* button = dlg->ControlAs<QAbstractButton>(kProceedButton))
+      connect(button, &QAbstractButton::clicked, dlg, [dlg] { dlg->OnOK(); });
+    if (auto* button = dlg->ControlAs<QAbstractButton>(kStopButton)) {
+      connect(button, &QAbstractButton::clicked, this, &CSttakForm::Stop);
+      button->setEnabled(false);
+    }
+  });
+  const SubScreenProcess post = [](CDataForm& form) { static_cast<CSttakForm&>(form).Proceed(); };
+  const int answer = RunSubScreen(*this, "GTKGEN", generate ? kGenerateDialog : kPostDialog,
+                                  generate ? nullptr : post, 0, nullptr, nullptr, 0);
+  KeepParameters();
+  if (answer == 1 && generate) Generate();
   emit closeRequested();
 }
 
@@ -259,16 +270,19 @@ void CSttakForm::Proceed() {
   KeepParameters();
   running_ = true;
   stop_ = false;
-  if (auto* button = FindTemplateControl(this, kProceedButton)) button->setEnabled(false);
-  if (auto* button = FindTemplateControl(this, kStopButton)) button->setEnabled(true);
-  SetFieldsEditable(0);
+  QPointer<CDataDlg> dlg = OpenSubScreen(*this);
+  if (dlg != nullptr) {
+    panel_.Attach(dlg->ControlAs<QProgressBar>(kProgressBar), nullptr, dlg->ControlAs<QLabel>(kItemText));
+    if (auto* button = dlg->ControlAs<QAbstractButton>(kProceedButton)) button->setEnabled(false);
+    if (auto* button = dlg->ControlAs<QAbstractButton>(kStopButton)) button->setEnabled(true);
+  }
   CountPosting run;
   run.db = &formDb;
   run.range = RangeOf(p);
   panel_.Start(0, CountLinesToPost(&formDb, run.range));
-  run.stopRequested = [this] {
+  run.stopRequested = [this, dlg] {
     QCoreApplication::processEvents();
-    return stop_;
+    return stop_ || (dlg != nullptr && dlg->StopFlag() != 0);
   };
   run.progress = [this](const std::string& location, const std::string& item) {
     panel_.SetDetail((TrimmedRight(location) + " " + TrimmedRight(item)).c_str());
@@ -277,7 +291,6 @@ void CSttakForm::Proceed() {
   PostPhysicalCount(run);
   panel_.Finish();
   running_ = false;
-  emit closeRequested();
 }
 
 void CSttakForm::PrintReport() {
@@ -316,8 +329,10 @@ void CSttakForm::Stop() {
   if (!running_ || stop_) return;
   if (!ConfirmMessage(kMsgStopRun)) return;
   stop_ = true;
-  if (auto* button = qobject_cast<QAbstractButton*>(FindTemplateControl(this, kStopButton)))
-    button->setText(ResourceString(kStringWait).section(QLatin1Char('\n'), 0, 0));
+  CDataDlg* dlg = OpenSubScreen(*this);
+  auto* button = dlg != nullptr ? dlg->ControlAs<QAbstractButton>(kStopButton)
+                                : qobject_cast<QAbstractButton*>(FindTemplateControl(this, kStopButton));
+  if (button != nullptr) button->setText(ResourceString(kStringWait).section(QLatin1Char('\n'), 0, 0));
 }
 
 void CSttakForm::StartLineEntry() {
@@ -399,8 +414,11 @@ CSttakFrame::CSttakFrame(int command, QWidget* parent) : CModuleFrame(parent) {
     const ToolButtonRow menus[] = {{kCmdPrint, 0, 0, kCountPrintMenu}, {0, 0, 0, 0}};
     Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), menus);
   }
-  form_->InitialUpdate();
+  const bool ready = form_->InitialUpdate();
   SetCentredOnFirstShow();
+  // The worksheet and the posting run once the window stands, then it goes.
+  if (ready && (command == kCmdCountGenerate || command == kCmdCountPost))
+    QTimer::singleShot(0, form_, [form = form_] { form->RunConditions(); });
 }
 
 bool CSttakFrame::OnFrameCommand(int command) {

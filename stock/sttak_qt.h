@@ -1,9 +1,9 @@
 // The physical count windows: "1. Generate Worksheet" (45436), the count
 // entry by stock code (45429) or by shelf (45430) and "6. Post Physical
 // Count" (45431). One form; the command chooses its screen. The worksheet
-// and the posting take their ranges on the form's own parameter screen and
-// run on Proceed (F9), with a progress bar and Stop for the posting; the
-// count entry shows the locations with their count lines. The rules live
+// and the posting ask their ranges on the sub-screen "GTKGEN.G" and run on
+// Proceed (OK), with a progress bar and Stop for the posting; the count
+// entry shows the locations with their count lines. The rules live
 // in stock/sttakpost.h.
 #pragma once
 
@@ -42,10 +42,13 @@ class CSttakForm : public CDataForm {
   // The report of the window's command over the scope on screen; the
   // window closes.
   void PrintReport();
-  // The worksheet of the ranges on screen; the window closes.
+  // The worksheet of the ranges on screen.
   void Generate();
-  // The posting of the ranges on screen with Stop; the window closes.
+  // The posting of the ranges on screen with Stop.
   void Proceed();
+  // The ranges asked on the sub-screen, the worksheet or the posting run
+  // on OK, then the window closes.
+  void RunConditions();
   // Question 302, then the run ends after the line it works on.
   void Stop();
   // F8: the count lines of the current location.

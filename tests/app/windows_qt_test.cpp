@@ -100,11 +100,14 @@ const std::map<unsigned, const char*>& ContentsToCome() {
 
 // Commands registered as frames that ask a range, run and close: no window
 // stays to be looked at. The transfer merge first asks for YES and a
-// transfer file (its window is measured in the maintenance tests).
+// transfer file (its window is measured in the maintenance tests). The
+// count worksheet and the count posting (45436, 45431) are measured in
+// the stock tests.
 bool RunsAndCloses(unsigned command) {
   return command == 45426 || command == 45427 || command == 45424 || command == 45067 || command == 45065 ||
          command == 45442 || command == 45443 || command == 45413 || command == 45391 || command == 45531 ||
-         command == 53626 || command == 45546 || (command >= 45534 && command <= 45543);
+         command == 53626 || command == 45546 || (command >= 45534 && command <= 45543) || command == 45436 ||
+         command == 45431;
 }
 
 // The windows of the chart and the set-up the census must find at least.

@@ -63,11 +63,10 @@ class ArLinesProcessTest : public ArFixture {
   }
 };
 
-// Off until a fault it shows is mended: now and then, while the refused
-// program puts its line back, the other's end of lines cannot write the
-// stock card (2179); its line then stays with the stock taken and the
-// document not posted until its lines are ended again.
-TEST_F(ArLinesProcessTest, DISABLED_TwoProgramsSellingTheLastFiveUnitsOneIsRefused) {
+// Each save takes the item before any of its card lines, so neither program
+// meets a card line the other holds: whichever comes second is refused
+// whole, and the other's sale posts.
+TEST_F(ArLinesProcessTest, TwoProgramsSellingTheLastFiveUnitsOneIsRefused) {
   int go[2];
   ASSERT_EQ(pipe(go), 0);
   std::vector<pid_t> children;

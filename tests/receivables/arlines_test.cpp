@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "receivables/arcells.h"
 #include "receivables/arlines.h"
 #include "data/filter.h"
+#include "data/writescope.h"
 #include "forms/globaltables.h"
 
 namespace qvtest {
@@ -286,6 +288,45 @@ TEST_F(ArLinesTest, KilledAtAnyWriteLeavesBeforeOrAfter) {
   ASSERT_EQ(addSale(2, 100), 1);
   SCOPED_TRACE("end of line entry");
   ExpectKilledAtEveryWriteBeforeOrAfter(*this, state, reopen, [&] { return EndArLines(p); }, 3);
+}
+
+// An end of line entry refused at any of its writes puts everything back;
+// ending the lines again then posts the sale once, as a first try would.
+TEST_F(ArLinesTest, AnEndOfLinesRefusedAtAnyWriteIsWhollyBackAndTheNextEndPostsOnce) {
+  static int writes, failAt;
+  const auto state = [&] {
+    return tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "ARMAS", "ARBAL", "GLJNL", "GLJNLIT", "ISVAT"});
+  };
+  makeSale('Y');
+  ASSERT_EQ(addSale(2, 100), 1);
+  writes = 0;
+  SetWriteScopeTestHook([](int w, WriteScopeStage) {
+    writes = std::max(writes, w);
+    return 0;
+  });
+  ASSERT_EQ(EndArLines(p), 1);
+  SetWriteScopeTestHook(nullptr);
+  const std::string posted = state();
+  const int total = writes;
+  ASSERT_GE(total, 3);
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE("refused at write " + std::to_string(n));
+    TearDown();
+    SetUp();
+    p = ArPosting{};
+    image = ArDocSnapshot{};
+    makeSale('Y');
+    ASSERT_EQ(addSale(2, 100), 1);
+    const std::string before = state();
+    failAt = n;
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0; });
+    EXPECT_EQ(EndArLines(p), 0);
+    SetWriteScopeTestHook(nullptr);
+    EXPECT_EQ(state(), before);
+    ASSERT_EQ(EndArLines(p), 1);
+    EXPECT_EQ(state(), posted);
+    EXPECT_NEAR(storedNumber("ARMAS", "ARMAS1", "C001", "BALANCE"), 214, 0.001);
+  }
 }
 
 // A return put back into stock whose removal the policy 'N' refuses: the

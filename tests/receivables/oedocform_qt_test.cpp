@@ -20,11 +20,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/textutil.h"
+#include "stock/setpicker_qt.h"
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/codetable.h"
@@ -488,6 +489,160 @@ TEST_F(SalesOrderLinesTest, AnUnknownUnitOpensTheUnitLists) {
   auto* edit = qobject_cast<QLineEdit*>(g->EditorWindow());
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->text().trimmed().toStdString(), "ZZ");
+  leaveLines(form);
+}
+
+// A unit chosen from the item's price-list units: the second entry of the
+// list (the pack of 6, after the carton of 12) is the unit the line takes,
+// with its own factor, not the entry the list stood on when it opened.
+TEST_F(SalesOrderLinesTest, APriceListUnitChosenFromTheListIsTheOneTheLineTakes) {
+  RegisterFormBrowseList();
+  append("STPRI", {{"STKCOD", "SAU-0001"}, {"QU", "PK"}, {"FACTOR", "6"}, {"PRICE1", "190"}, {"BEGDAT", "20260101"}});
+  COeDocFrame* frame = open(kCmdSalesOrders);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  type(form, "CUSCOD", "C0001");
+  type(form, "FLGVAT", "2");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  cell(form, "SAU-0001");
+  cell(form, "");
+  cell(form, "01");
+  cell(form, "2");
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  ASSERT_EQ(g->ColumnDesc(g->GetFocusCell().col)->name, "TQUCOD");
+  // The first list that opens: down one row, then OK; any other list is left.
+  std::vector<std::string> rows;
+  int lists = 0;
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    auto* list = qobject_cast<CSelectListDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || !list->isVisible()) return;
+    if (++lists > 1) {
+      QTest::keyClick(list, Qt::Key_Escape);
+      return;
+    }
+    auto* grid = list->findChild<CGridCtrl*>();
+    ASSERT_NE(grid, nullptr);
+    for (int r = 1; r < grid->GetRowCount(); ++r)
+      if (grid->RowRecord(r) != 0) rows.push_back(TrimmedRight(grid->GetItemText(r, 1)));
+    QTest::keyClick(grid, Qt::Key_Down);
+    auto* ok = list->ControlAs<QPushButton>(1);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  chooser.start(20);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+  QTest::keyClicks(g->EditorWindow(), "ZZ");
+  QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return lists > 0 && QApplication::activeModalWidget() == nullptr; }));
+  chooser.stop();
+  Settle();
+  EXPECT_EQ(lists, 1);
+  EXPECT_EQ(rows, (std::vector<std::string>{"CT", "PK"}));
+  EXPECT_EQ(TrimmedRight(f4str(GetFldOESOIT(*form->db)->tqucod)), "PK");
+  EXPECT_NEAR(f4double(GetFldOESOIT(*form->db)->tfactor), 6, 1e-6);
+  leaveLines(form);
+}
+
+// The price keys in the price cell of an order line, each as a user
+// presses it: F6 the customer's own card lines (one: 222.00), Ctrl+F6
+// every customer's sales lines (two; the receipt is left out; the other
+// customer's 233.00 chosen), F7 the item's base prices (the second, 205.00),
+// F8 the customer's quoted prices (244.00). A list left with Esc keeps the
+// price as it was.
+TEST_F(SalesOrderLinesTest, ThePriceKeysPickFromCardLinesBasePricesAndQuotations) {
+  RegisterFormBrowseList();
+  RegisterLineLookupWidgets();
+  for (const auto& [doc, op, party, price] :
+       std::vector<std::tuple<const char*, const char*, const char*, const char*>>{
+           {"IV9990001", "9", "C0001", "222"}, {"IV9990002", "9", "C0002", "233"}, {"RR9990001", "1", "V0001", "150"}})
+    append("STCRD", {{"STKCOD", "RIC-0001"}, {"LOCCOD", "01"}, {"DOCNUM", doc}, {"SEQNUM", "  1"},
+                     {"DOCDAT", "20260301"}, {"POSOPR", op}, {"PEOPLE", party}, {"TQUCOD", "BG"}, {"TFACTOR", "1"},
+                     {"TRNQTY", "1"}, {"UNITPR", price}});
+  append("OESOIT", {{"RECTYP", "5"}, {"SONUM", "QT0000901"}, {"SEQNUM", "001"}, {"CUSCOD", "C0001"},
+                    {"STKCOD", "RIC-0001"}, {"LOCCOD", "01"}, {"TQUCOD", "BG"}, {"TFACTOR", "1"}, {"ORDQTY", "1"},
+                    {"SODAT", "20260310"}, {"UNITPR", "244"}});
+  COeDocFrame* frame = open(kCmdSalesOrders);
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  type(form, "CUSCOD", "C0001");
+  type(form, "FLGVAT", "2");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  for (const char* text : {"RIC-0001", "", "01", "2", "", ""}) cell(form, text);
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  ASSERT_EQ(g->ColumnDesc(g->GetFocusCell().col)->name, "UNITPR");
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    size_t rows;           // rows of the list (0: a menu of the five base prices)
+    const char* pick;      // the document of the row chosen; null: Esc
+    double price;
+  };
+  for (const Case& k : {Case{"F6", Qt::Key_F6, Qt::NoModifier, 1, "IV9990001", 222},
+                        Case{"Ctrl+F6", Qt::Key_F6, Qt::ControlModifier, 2, "IV9990002", 233},
+                        Case{"F6 left", Qt::Key_F6, Qt::NoModifier, 1, nullptr, 233},
+                        Case{"F7", Qt::Key_F7, Qt::NoModifier, 0, nullptr, 205},
+                        Case{"F8", Qt::Key_F8, Qt::NoModifier, 1, "QT0000901", 244}}) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> rows;
+    int shown = 0;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu != nullptr && menu->isVisible()) {
+        ++shown;
+        rows.assign(static_cast<size_t>(menu->actions().size()), "#");
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+      auto* list = qobject_cast<CSelectListDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || !list->isVisible() || shown > 0) return;
+      ++shown;
+      CGridCtrl* grid = list->Grid();
+      int target = -1;
+      for (int r = 1; r < grid->GetRowCount(); ++r) {
+        if (grid->RowRecord(r) == 0) continue;
+        std::string line;
+        for (int col = 1; col < grid->GetColumnCount(); ++col) line += grid->GetItemText(r, col) + "|";
+        rows.push_back(line);
+        if (k.pick != nullptr && line.find(k.pick) != std::string::npos) target = r;
+      }
+      if (k.pick == nullptr || target < 0) {
+        QTest::keyClick(grid, Qt::Key_Escape);
+        return;
+      }
+      for (int r = grid->GetFocusCell().row; r < target; ++r) QTest::keyClick(grid, Qt::Key_Down);
+      for (int r = grid->GetFocusCell().row; r > target; --r) QTest::keyClick(grid, Qt::Key_Up);
+      QTest::keyClick(grid, Qt::Key_Return);
+    });
+    chooser.start(20);
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    // The window active again after the last list, the cell's editor in focus.
+    QApplication::setActiveWindow(main.get());
+    g->EditorWindow()->setFocus();
+    Settle();
+    QTest::keyClick(g->EditorWindow(), k.key, k.modifiers);
+    EXPECT_TRUE(qvtest::WaitFor([&] {
+      return shown > 0 && QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr;
+    }));
+    chooser.stop();
+    Settle();
+    EXPECT_EQ(rows.size(), k.rows == 0 ? 5u : k.rows) << ::testing::PrintToString(rows);
+    EXPECT_NEAR(f4double(GetFldOESOIT(*form->db)->unitpr), k.price, 0.001)
+        << ::testing::PrintToString(rows) << " " << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(g->ColumnDesc(g->GetFocusCell().col)->name, "UNITPR");
+  }
   leaveLines(form);
 }
 

@@ -5,10 +5,12 @@
 // screens resolves.
 #include "stock/sttrn_qt.h"
 
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -60,7 +62,7 @@ class StockDocumentWindowTest : public StockFixture {
     appendRecord(data() + "/ISRUN.DBF", {{"PREFIX", "CA"}, {"DOCNUM", "0000001"}, {"JNLTYP", "04"}});
     setUpCompany();
     for (const char* screen : {"STTRN6.SCN", "STTRN4XF.SCN", "STTRN8.SCN", "STTRN5.SCN", "STTRN5L.SCN",
-                               "STTAKC_1.SCN", "STTAKC_6.SCN", "STTAKC.SCN"})
+                               "STTAKC_1.SCN", "STTAKC_6.SCN", "STTAKC.SCN", "GTKGEN.G"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + screen,
                                  program + "/THAI/" + screen, std::filesystem::copy_options::overwrite_existing);
     appendRecord(program + "/SECURE/SCUSER.DBF", {{"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
@@ -239,25 +241,14 @@ TEST_F(StockDocumentWindowTest, AnApprovedDocumentCannotBeEdited) {
   SetAuthorityHooks({});
 }
 
-// The count from the menu: the worksheet made on Proceed for the ranges on
-// screen, its lines counted in the entry window, and the posting into a
-// count document "TK"; each window closes after its run.
+// The count from the menu: the worksheet made on Proceed for the ranges
+// typed on its sub-screen, its lines counted in the entry window, and the
+// posting into a count document "TK" from the posting sub-screen; Cancel
+// on the sub-screen does nothing; each window closes after its run.
 TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
   appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "21"}, {"TYPCOD", "01"}, {"TYPDES", "Main"}});
   addItem("C1", "AVG", {{"STNPR", "2"}});
   addItem("C2", "AVG", {{"STNPR", "3"}});
-  auto openCount = [&](int command) -> CSttakForm* {
-    CloseAllTables(&db);
-    if (!main) main = ShowMainWindow();
-    QAction* action = FindMenuCommand(main->menuBar(), command);
-    EXPECT_NE(action, nullptr) << command;
-    if (action == nullptr) return nullptr;
-    action->trigger();
-    QCoreApplication::processEvents();
-    auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command << " " << ::testing::PrintToString(messages.numbers());
-    return frame != nullptr ? frame->CountForm() : nullptr;
-  };
   auto countLines = [&] {
     std::vector<std::string> out;
     Writer w;
@@ -267,38 +258,95 @@ TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
         out.push_back(std::string(f4str(d4field(d, "STKCOD"))).substr(0, 2) + f4str(d4field(d, "TAKFLG")));
     return out;
   };
-  CSttakForm* generate = openCount(kCmdCountGenerate);
-  ASSERT_NE(generate, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return generate->GetMode() == 4; })) << generate->GetMode();
-  f4assign(d4field(generate->formDb.ISFLD_data, "TK_DATE"), "20260310");
-  QPointer<CSttakForm> watched = generate;
-  generate->Generate();
-  EXPECT_TRUE(WaitFor([&] { return watched.isNull(); }));
-  EXPECT_EQ(countLines(), (std::vector<std::string>{"C11", "C21"})) << ::testing::PrintToString(messages.numbers());
+  // The command from the menu; once its sub-screen stands, answer fills it
+  // and presses a button. The window is gone afterwards.
+  auto runCount = [&](int command, int layout, const std::function<void(CDataDlg*)>& answer) {
+    CloseAllTables(&db);
+    if (!main) main = ShowMainWindow();
+    QAction* action = FindMenuCommand(main->menuBar(), command);
+    ASSERT_NE(action, nullptr) << command;
+    QTimer poll;
+    poll.setInterval(20);
+    int opened = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* frame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+      CDataDlg* dlg = frame != nullptr ? OpenSubScreen(*frame->CountForm()) : nullptr;
+      if (dlg == nullptr || !dlg->isVisible()) return;
+      poll.stop();
+      ++opened;
+      // Titled, its buttons there, every control inside it.
+      EXPECT_FALSE(dlg->windowTitle().isEmpty());
+      EXPECT_NE(dlg->Control(layout == 4910 ? 28546 : 28547), nullptr) << layout;
+      for (QWidget* w : dlg->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) EXPECT_TRUE(dlg->rect().contains(w->geometry())) << layout << " " << w->objectName().toStdString();
+      answer(dlg);
+    });
+    poll.start();
+    action->trigger();
+    const auto standing = [&] {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
+        if (auto* frame = qobject_cast<CSttakFrame*>(w); frame != nullptr && frame->CountForm()->Command() == command)
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(WaitFor([&] { return opened == 1 && !standing(); }))
+        << command << " " << ::testing::PrintToString(messages.numbers());
+    poll.stop();
+  };
+  auto type = [](CDataDlg* dlg, const char* field, const char* text) {
+    auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
+    ASSERT_NE(edit, nullptr) << field;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+    QTest::keyClick(edit, Qt::Key_Tab);
+  };
+  auto press = [](CDataDlg* dlg, int id) {
+    auto* button = dlg->ControlAs<QPushButton>(id);
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
+  // Cancel: no worksheet.
+  runCount(kCmdCountGenerate, 4910, [&](CDataDlg* dlg) { press(dlg, 2); });
+  EXPECT_TRUE(countLines().empty());
+  // Only C2 in the item range, then both.
+  runCount(kCmdCountGenerate, 4910, [&](CDataDlg* dlg) {
+    type(dlg, "ISFLD->STKCOD1", "C2");
+    press(dlg, 28546);
+  });
+  EXPECT_EQ(countLines(), (std::vector<std::string>{"C21"})) << ::testing::PrintToString(messages.numbers());
+  runCount(kCmdCountGenerate, 4910, [&](CDataDlg* dlg) {
+    type(dlg, "ISFLD->STKCOD1", "");
+    press(dlg, 28546);
+  });
+  EXPECT_EQ(countLines(), (std::vector<std::string>{"C21", "C11"})) << ::testing::PrintToString(messages.numbers());
 
-  CSttakForm* entry = openCount(kCmdCountByCode);
-  ASSERT_NE(entry, nullptr);
+  if (!main) main = ShowMainWindow();
+  FindMenuCommand(main->menuBar(), kCmdCountByCode)->trigger();
+  QCoreApplication::processEvents();
+  auto* entryFrame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(entryFrame, nullptr);
+  CSttakForm* entry = entryFrame->CountForm();
   EXPECT_EQ(std::string(f4str(d4field(entry->formDb.ISTAB_data, "TYPCOD"))).substr(0, 2), "01");
   entry->StartLineEntry();
   EXPECT_EQ(entry->activeGrid, 0);
   {
     Writer w;
     DATA4* d = w.open(data() + "/STTAK.DBF");
-    d4top(d);
-    f4assignDouble(d4field(d, "TAKQTY"), 4);
-    f4assignDouble(d4field(d, "TOTQTY"), 4);
-    f4assign(d4field(d, "TAKFLG"), "3");
-    ASSERT_EQ(d4write(d, 1, 0), 0);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (std::string(f4str(d4field(d, "STKCOD"))).substr(0, 2) == "C1") {
+        f4assignDouble(d4field(d, "TAKQTY"), 4);
+        f4assignDouble(d4field(d, "TOTQTY"), 4);
+        f4assign(d4field(d, "TAKFLG"), "3");
+        ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+      }
   }
   main->mdiClient()->activeSubWindow()->close();
   QCoreApplication::processEvents();
 
-  CSttakForm* post = openCount(kCmdCountPost);
-  ASSERT_NE(post, nullptr);
-  watched = post;
-  post->Proceed();
-  EXPECT_TRUE(WaitFor([&] { return watched.isNull(); }));
-  EXPECT_EQ(countLines(), (std::vector<std::string>{"C16", "C21"}));
+  runCount(kCmdCountPost, 4914, [&](CDataDlg* dlg) { press(dlg, 28546); });
+  EXPECT_EQ(countLines(), (std::vector<std::string>{"C21", "C16"}));
   EXPECT_EQ(documents(), (std::vector<std::string>{Pad("TK0000001", 12)}));
 }
 
@@ -527,7 +575,7 @@ TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
   for (const char* language : {"THAI", "ENG"}) {
     for (const char* screen : {"STTRN4.SCN", "STTRN4XF.SCN", "STTRN5.SCN", "STTRN5L.SCN", "STTRN6.SCN", "STTRN8.SCN",
                                "GTQU.G", "STTAKC.SCN", "STTAKA.SCN", "STTAKC_1.SCN", "STTAKC_6.SCN",
-                               "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN", "STTAKC_7.SCN"}) {
+                               "STTAKC_F.SCN", "STTAKC_R.SCN", "STTAKC_D.SCN", "STTAKC_7.SCN", "GTKGEN.G"}) {
       const auto path = std::filesystem::path(QV_SOURCE_DIR) / "resources" / "lang" / language / screen;
       ASSERT_TRUE(std::filesystem::exists(path)) << path;
       ++files;
@@ -541,7 +589,7 @@ TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {
       }
     }
   }
-  EXPECT_EQ(files, 30);
+  EXPECT_EQ(files, 32);
 }
 
 }  // namespace
