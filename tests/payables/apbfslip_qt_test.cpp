@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QMdiArea>
@@ -38,6 +39,7 @@
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "payables/apmas_qt.h"
+#include "payables/apslip.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
@@ -110,6 +112,16 @@ class BfSlipWindowTest : public qvtest::ArWindowTest {
     if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
       for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
         if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = f4double(d4field(d, field));
+    code4initUndo(&cb);
+    return out;
+  }
+  std::string text(const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
     code4initUndo(&cb);
     return out;
   }
@@ -268,6 +280,97 @@ TEST_F(BfSlipWindowTest, TheReferenceGridShowsThePaymentsNamingTheDocument) {
   Settle();
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_FALSE(form->EditingAmounts());
+}
+
+// A row typed into the reference grid names the document and its kind and
+// is kept once the grid is left with Esc.
+TEST_F(BfSlipWindowTest, ARowTypedIntoTheReferenceGridIsKept) {
+  append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR9000041"}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
+                   {"NXTSEQ", " -1"}, {"DOCSTAT", "N"}, {"NETAMT", "100"}, {"PAYAMT", "0"}, {"BILREF", "~"}});
+  auto* frame = open<CAptrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CAptrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  ASSERT_EQ(d4seek(form->currentTable, "3RR9000041"), 0);
+  form->ShowRecord();
+  Settle();
+  frame->OnFrameCommand(kCmdBfReferences);
+  Settle();
+  ASSERT_EQ(form->activeGrid, 0);
+  CGridCtrl* grid = form->Grid(0)->Ctrl();
+  QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+  Settle();
+  ASSERT_NE(grid->EditorWindow(), nullptr);
+  QTest::keyClicks(grid->EditorWindow(), QStringLiteral("ps9000041"));
+  for (int i = 0; i < 3 && grid->EditorWindow() != nullptr; ++i) {
+    QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+    Settle();
+    if (grid->EditorWindow() != nullptr && qobject_cast<QLineEdit*>(grid->EditorWindow()) != nullptr &&
+        qobject_cast<QLineEdit*>(grid->EditorWindow())->text().trimmed().isEmpty())
+      QTest::keyClicks(grid->EditorWindow(), QStringLiteral("25"));
+  }
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(0)->Window(), Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(text("APRCPIT", "RCPNUM", "PS9000041", "DOCNUM"), "RR9000041");
+  EXPECT_EQ(text("APRCPIT", "RCPNUM", "PS9000041", "RECTYP"), "3");
+}
+
+// A slip of two documents: one taken off in its lines (the total follows),
+// then the slip cancelled from the toolbar, which frees the other.
+TEST_F(BfSlipWindowTest, ADocumentTakenOffASlipAndTheSlipCancelled) {
+  append("APBIL", {{"BILNUM", "BR9000051"}, {"BILDAT", "20260310"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
+                   {"NETAMT", "1000"}});
+  for (const auto& [number, amount] : {std::pair{"RR9000051", "700"}, std::pair{"RR9000052", "300"}})
+    append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
+                     {"DUEDAT", "20260410"}, {"NETAMT", amount}, {"REMAMT", amount}, {"BILREF", "BR9000051"},
+                     {"DOCSTAT", "N"}, {"NXTSEQ", "  1"}});
+  auto* frame = open<CApbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  CApbilForm* form = frame->SlipForm();
+  form->rights.fill(1);
+  ASSERT_EQ(d4seek(form->currentTable, "BR9000051"), 0);
+  form->ShowRecord();
+  form->UpdateToolbar();
+  Settle();
+  auto click = [&](int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  };
+  click(kCmdSlipLineEntry);
+  ASSERT_EQ(form->GetMode(), 2);
+  CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
+  // The first document's row.
+  int row = -1;
+  for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
+    for (int c = 0; c < grid->GetColumnCount(); ++c)
+      if (Trimmed(grid->GetItemText(r, c)) == "RR9000051") row = r;
+  ASSERT_GE(row, 0);
+  grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
+  boxes.numbers.clear();
+  QTest::keyClick(grid, Qt::Key_F15);
+  Settle();
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                    Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000051", "BILREF"), "~");
+  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000052", "BILREF"), "BR9000051");
+  EXPECT_NEAR(stored("APBIL", "BILNUM", "BR9000051", "NETAMT"), 300, 0.001);
+
+  boxes.answers[0] = kButtonOk;
+  boxes.answers[kMsgSlipAskCancel] = kButtonOk;
+  click(kCmdCancelDocument);
+  EXPECT_EQ(text("APBIL", "BILNUM", "BR9000051", "DOCSTAT"), "C");
+  EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000052", "BILREF"), "~");
+  EXPECT_EQ(form->GetMode(), 0);
 }
 
 TEST_F(BfSlipWindowTest, TheSlipWindowShowsItsDocumentsAndItsPrintMenu) {

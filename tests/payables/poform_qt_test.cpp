@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -357,6 +358,106 @@ TEST_F(PurchaseOrderWindowTest, TheBillingSupplierShowsByName) {
   form->ShowRecord();
   Settle();
   EXPECT_EQ(TrimmedRight(f4str(d4field(p, "BILLADR1"))), "*** Bill as code not found ***");
+}
+
+// An order of the demonstration company written as the form leaves one:
+// rice 10 boxes with 4 received, sauce 5 each, a cancelled quantity on
+// the rice line when asked.
+class PurchaseOrderCommandTest : public PurchaseOrderWindowTest {
+ protected:
+  void order(double riceCancelled = 0, double riceReceived = 4) {
+    const std::string& n = number;
+    append("POPR", {{"RECTYP", "0"}, {"PONUM", n}, {"PODAT", "20260310"}, {"SUPCOD", "V0001"},
+                    {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DOCSTAT", "N"}});
+    const std::string rice = std::to_string(10 - riceCancelled - riceReceived);
+    append("POPRIT", {{"RECTYP", "0"}, {"PONUM", n}, {"SEQNUM", "  1"}, {"SUPCOD", "V0001"},
+                      {"STKCOD", "RIC-0001"}, {"LOCCOD", "01"}, {"ORDQTY", "10"}, {"CANQTY", std::to_string(riceCancelled)},
+                      {"REMQTY", rice}, {"TFACTOR", "12"}, {"TQUCOD", "BX"}, {"UNITPR", "120"}, {"TRNVAL", "1200"}});
+    append("POPRIT", {{"RECTYP", "0"}, {"PONUM", n}, {"SEQNUM", "  2"}, {"SUPCOD", "V0001"},
+                      {"STKCOD", "SAU-0001"}, {"LOCCOD", "01"}, {"ORDQTY", "5"}, {"REMQTY", "5"}, {"TFACTOR", "1"},
+                      {"TQUCOD", "EA"}, {"UNITPR", "40"}, {"TRNVAL", "200"}});
+  }
+  // A receipt on the stock card against a line, in a unit of factor.
+  void receipt(const char* seq, const char* item, double qty, double factor, const char* doc) {
+    append("STCRD", {{"STKCOD", item}, {"LOCCOD", "01"}, {"DOCNUM", doc}, {"SEQNUM", "  1"}, {"DOCDAT", "20260312"},
+                     {"POSOPR", "0"}, {"TRNQTY", std::to_string(qty)}, {"TFACTOR", std::to_string(factor)},
+                     {"XTRNQTY", std::to_string(qty * factor)}, {"REFKEY", number + std::string(12 - number.size(), ' ') + seq}});
+  }
+  CPoprFrame* openOnOrder() {
+    CPoprFrame* frame = open();
+    if (frame == nullptr) return nullptr;
+    CPoprForm* form = frame->PoForm();
+    EXPECT_EQ(d4seek(form->currentTable, ("0" + number).c_str()), 0);
+    form->ShowRecord();
+    Settle();
+    return frame;
+  }
+  std::string number = "PO0000901";
+  std::string line(const char* seq, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/POPRIT").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "PONUM"))) == number &&
+            std::string(f4ptr(d4field(d, "SEQNUM")), 3) == seq)
+          out = Trimmed(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+};
+
+// The cancel button on a partly received order: the question, then 4063;
+// OK cancels (on-order lowered by the outstanding only), Cancel closes.
+TEST_F(PurchaseOrderCommandTest, CancellingAPartlyReceivedOrderFromTheToolbar) {
+  struct Case {
+    int answer;
+    const char* status;
+    double riceDown, sauceDown;
+  };
+  const Case cases[] = {{kButtonOk, "C", 6 * 12, 5}, {kButtonCancel, "E", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    number = c.status[0] == 'C' ? "PO0000901" : "PO0000902";
+    order();
+    const double rice = onOrder("RIC-0001"), sauce = onOrder("SAU-0001");
+    CPoprFrame* frame = openOnOrder();
+    ASSERT_NE(frame, nullptr);
+    boxes.answers[0] = kButtonOk;
+    boxes.answers[kMsgPoAskCancel] = kButtonOk;
+    boxes.answers[kMsgPoPartlyReceived] = c.answer;
+    boxes.numbers.clear();
+    clickButton(frame, kCmdCancelDocument);
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgPoPartlyReceived), boxes.numbers.end())
+        << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(stored("POPR", "PONUM", number, "DOCSTAT"), c.status);
+    EXPECT_NEAR(rice - onOrder("RIC-0001"), c.riceDown, 1e-6);
+    EXPECT_NEAR(sauce - onOrder("SAU-0001"), c.sauceDown, 1e-6);
+    EXPECT_EQ(line("  1", "REMQTY") == "<none>", c.status[0] == 'C');
+    EXPECT_EQ(frame->PoForm()->GetMode(), 0);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+  }
+}
+
+// Auto Adjust from its button: 10 ordered, 2 cancelled, receipts of 3
+// boxes and 12 units (one box) -> 4 outstanding, on-order by the change.
+TEST_F(PurchaseOrderCommandTest, AutoAdjustFromItsButtonCountsTheReceipts) {
+  order(2, 0);
+  receipt("  1", "RIC-0001", 3, 12, "RR0000901");
+  receipt("  1", "RIC-0001", 12, 1, "RR0000902");
+  const double rice = onOrder("RIC-0001");
+  CPoprFrame* frame = openOnOrder();
+  ASSERT_NE(frame, nullptr);
+  auto* adjust = frame->PoForm()->findChild<QPushButton*>("poAutoAdjust");
+  ASSERT_NE(adjust, nullptr);
+  ASSERT_TRUE(adjust->isEnabled());
+  boxes.answers[0] = kButtonOk;
+  boxes.answers[kMsgPoAskAutoAdjust] = kButtonOk;
+  QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(adjust));
+  Settle();
+  EXPECT_EQ(line("  1", "REMQTY"), "4.000000");
+  EXPECT_EQ(line("  2", "REMQTY"), "5.000000");
+  EXPECT_NEAR(rice - onOrder("RIC-0001"), 4 * 12, 1e-6);
 }
 
 TEST(PurchaseOrderScreenNames, EveryNameResolves) {
