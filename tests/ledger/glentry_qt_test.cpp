@@ -947,8 +947,8 @@ TEST_F(JournalWindowTest, RangeApprovalAsksBeforeUnprintedVouchersAndCountsAsItG
 }
 
 // The Approve button on an unprinted voucher of a book that approves after
-// printing: 8601 first; No leaves the voucher as it was, Yes goes on to the
-// approval's own question and approves.
+// printing: 8601 first; Cancel leaves the voucher as it was, OK goes on to
+// the approval's own question and approves.
 TEST_F(JournalWindowTest, TheApproveButtonAsksBeforeAnUnprintedVoucher) {
   {
     Writer w;
@@ -971,14 +971,11 @@ TEST_F(JournalWindowTest, TheApproveButtonAsksBeforeAnUnprintedVoucher) {
   frame_->showMaximized();
   Settle();
   auto approver = [&] { return Trimmed(readField(data() + "/GLJNL.DBF", "APPROVE", 1)); };
-  const struct {
-    int answer;
-    std::vector<int> asked;
-    bool approved;
-  } cases[] = {{kButtonNo, {kMsgApproveBeforePrint}, false}, {kButtonYes, {kMsgApproveBeforePrint, 0}, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer);
-    PeekingBoxes boxes([&](const MessageBoxRequest& r) { return r.number == kMsgApproveBeforePrint ? c.answer : kButtonYes; });
+  // Cancel: nothing more; OK: the approval's own confirmation, then approved.
+  for (const int answer : {kButtonCancel, kButtonOk}) {
+    SCOPED_TRACE(answer);
+    const bool yes = answer == kButtonOk;
+    PeekingBoxes boxes([&](const MessageBoxRequest& r) { return r.number == kMsgApproveBeforePrint ? answer : kButtonOk; });
     frame_->UpdateButtons();
     QToolButton* button = frame_->ToolBar()->Button(kCmdVoucherApprove);
     ASSERT_NE(button, nullptr);
@@ -987,10 +984,12 @@ TEST_F(JournalWindowTest, TheApproveButtonAsksBeforeAnUnprintedVoucher) {
     QWindow* top = main->windowHandle();
     QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(button->mapToGlobal(button->rect().center())));
     Settle();
+    Settle();
     ASSERT_FALSE(boxes.numbers.empty());
     EXPECT_EQ(boxes.numbers[0], kMsgApproveBeforePrint);
-    EXPECT_EQ(boxes.numbers.size(), c.asked.size()) << ::testing::PrintToString(boxes.numbers);
-    EXPECT_EQ(approver() != "", c.approved);
+    // After OK the approval asks its own question.
+    EXPECT_EQ(boxes.numbers.size(), yes ? 2u : 1u);
+    EXPECT_EQ(approver() != "", yes);
   }
 }
 
