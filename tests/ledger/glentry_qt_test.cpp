@@ -43,6 +43,7 @@
 #include "ledger/taxforms_qt.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
@@ -1058,6 +1059,12 @@ TEST_F(JournalWindowTest, CtrlF11EntersTheSlipPage) {
 // added on the page or on file before the window opened.
 TEST_F(JournalWindowTest, SlipsFromTheirPageAndACertificateFromTheVoucher) {
   namespace fs = std::filesystem;
+  // The report functions the program installs at start-up (the tax in words).
+  struct SharedReportFunctions {
+    const RwtCallback* kept = GlobalReportCallbacks;
+    SharedReportFunctions() { GlobalReportCallbacks = kSharedReportCallbacks; }
+    ~SharedReportFunctions() { GlobalReportCallbacks = kept; }
+  } shared;
   for (const char* f : {"GTAX.G", "ISTAX.RL2"})
     fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
                   fs::copy_options::overwrite_existing);
