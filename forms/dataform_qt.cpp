@@ -183,6 +183,7 @@ CDataForm::~CDataForm() {
   if (currentTable != nullptr) RemoveRangeFilter();
   ClearKeyRange();
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  listHolder.reset();
   fields.clear();
   columns.clear();
   currentTable = nullptr;
@@ -1063,11 +1064,20 @@ void CDataForm::SelectTag(TAG4* tag) {
 FieldDesc* CDataForm::ListField() {
   if (listField.empty()) return nullptr;
   FieldDesc* f = FindPageField(listField, false);
-  return f != nullptr ? f : FindPageField(listField, true);
+  if (f == nullptr) f = FindPageField(listField, true);
+  if (f == nullptr) return nullptr;
+  if (!listHolder) {
+    listHolder = std::make_unique<FieldDesc>();
+    listHolder->name = f->name;
+    listHolder->page = f->page;
+    listHolder->field = f->field;
+    listHolder->controlId = nextControlId++;
+  }
+  return listHolder.get();
 }
 
-// The List field's lookup, read from the lookup library when it has none
-// yet; it shares the form's active key.
+// The List lookup, read from the lookup library the first time; it shares
+// the form's active key.
 LookupDesc* CDataForm::ListLookup(FieldDesc& field) {
   if (!field.lookup || !field.lookup->entries[0].desc) {
     if (listLookup.empty() || LoadLookup(listLookup, field, 1) == nullptr) return nullptr;

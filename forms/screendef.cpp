@@ -205,6 +205,7 @@ void FormScreen::PopScreenFile() {
 }
 
 int FormScreen::LoadScreenFile(const std::string& name, const CallbackEntry* table) {
+  listHolder.reset();
   fields.clear();
   columns.clear();
   files_.clear();

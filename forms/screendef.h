@@ -274,6 +274,9 @@ class FormScreen {
   std::string helpPage;
   std::string listLookup;
   std::string listField;
+  // Holds the List lookup apart from the List field's own picker: the two
+  // may read different tables (an account's chart against the budget).
+  std::unique_ptr<FieldDesc> listHolder;
   std::array<int, 4> tabResize{};
   // Entry state the code checks read and set.
   int dirty = 0;

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "base/messages.h"
@@ -100,6 +102,19 @@ std::string TrimmedText(const std::string& s) {
   const size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The check rewrote what was typed: a number shown in its picture, or a
+// code padded to its width, is the value typed all the same.
+bool SameShownValue(const FieldDesc& d, const std::string& typed, const std::string& shown) {
+  if (d.type == 'N' || d.type == 'B') {
+    auto value = [](std::string t) {
+      t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == ',' || c == ' '; }), t.end());
+      return std::strtod(t.c_str(), nullptr);
+    };
+    return std::fabs(value(typed) - value(shown)) < 0.0000001;
+  }
+  return TrimmedText(typed) == TrimmedText(shown);
 }
 
 // A control drawn on a panel's colour (kNoColour: the dialog's own).
@@ -472,10 +487,44 @@ bool CDataDlg::CheckFocused() {
   return desc == nullptr || ValidateField(*desc);
 }
 
+QWidget* CDataDlg::NextFieldAfter(const FieldDesc& after) const {
+  bool past = false;
+  for (size_t i = first_; i < form_->fields.size(); ++i) {
+    FieldDesc& d = *form_->fields[i];
+    if (&d == &after) {
+      past = true;
+      continue;
+    }
+    if (!past || !Mine(d) || d.control == nullptr || !d.control->isEnabled() || d.editState == 0) continue;
+    if (d.kind == kFieldStatic || d.kind == kFieldCheckBox || d.kind == kFieldRadio) continue;
+    return d.control;
+  }
+  return nullptr;
+}
+
 void CDataDlg::OnOK() {
   // The routine is running or has run, or the dialog is closing.
   if (okFlag_ || property(kStayedProperty).toBool()) return;
   if (!CheckFocused()) return;
+  // A field left by the click on OK still waits for its check. It is
+  // checked first: the checks of the walk below show the record again,
+  // which would put the stored value back over what it shows.
+  const std::vector<QObject*> waiting = uncheckedLeft_;
+  for (QObject* left : waiting) {
+    FieldDesc* d = FieldOf(left);
+    if (d == nullptr || d->control == nullptr || !d->control->isEnabled()) continue;
+    auto* edit = qobject_cast<CFieldEdit*>(d->control);
+    const std::string before = edit ? edit->GetWindowText() : std::string();
+    if (!ValidateField(*d)) return;
+    if (edit && !SameShownValue(*d, before, edit->GetWindowText())) {
+      // The check rewrote it: the user sees it, on the next field, first.
+      form_->dirty = 1;
+      if (QWidget* next = NextFieldAfter(*d)) {
+        next->setFocus();
+        return;
+      }
+    }
+  }
   bool changed = false;
   for (size_t i = first_; i < form_->fields.size(); ++i) {
     FieldDesc& d = *form_->fields[i];
@@ -493,7 +542,7 @@ void CDataDlg::OnOK() {
     auto* edit = qobject_cast<CFieldEdit*>(d.control);
     const std::string before = edit ? edit->GetWindowText() : std::string();
     if (!CheckField(d)) return;
-    if (edit && edit->GetWindowText() != before) {
+    if (edit && !SameShownValue(d, before, edit->GetWindowText())) {
       changed = true;
       form_->dirty = 1;
     }

@@ -97,6 +97,8 @@ class CDataDlg : public CResourceDialog {
   QWidget* firstFocus_ = nullptr;
   // Fields left whose check waits for the focus to land.
   std::vector<QObject*> uncheckedLeft_;
+  // The next field of this screen the user may type in, after the given one.
+  QWidget* NextFieldAfter(const FieldDesc& after) const;
 };
 
 // Opens the sub-screen name (".G" added without an extension) on the

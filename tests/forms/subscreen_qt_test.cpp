@@ -686,6 +686,39 @@ TEST_F(SubScreenTest, OkWithARewrittenValueStopsAtTheNextField) {
   EXPECT_EQ(Stored("NAME"), "Alpha");
 }
 
+// A field typed again after it was once checked, then OK clicked without
+// leaving it: OK takes what it shows now, however the field was reached.
+TEST_F(SubScreenTest, OkTakesAFieldTypedAgainAfterItsFirstCheck) {
+  Write("TSTAGAIN.G", "[Field]\nNAME,,,1,,,,,,Name\nREF,,,1,,,,,,Ref\nAMOUNT,,,2,,,,,,Amount\n");
+  using Back = std::function<void(CDataDlg&)>;
+  const struct {
+    const char* what;
+    Back back;  // from REF to NAME
+  } cases[] = {
+      {"a click", [](CDataDlg& d) { QTest::mouseClick(Edit(d, "NAME"), Qt::LeftButton); }},
+      {"Shift+Tab", [](CDataDlg& d) { Key(d, Qt::Key_Backtab, Qt::ShiftModifier); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f4assign(d4field(form->table, "NAME"), "Old name");
+    f4assign(d4field(form->table, "REF"), "");
+    const int answer = Run("TSTAGAIN", [&](CDataDlg& dlg) {
+      Type(dlg, "NAME", "First");
+      Key(dlg, Qt::Key_Tab);
+      Type(dlg, "REF", "R1");
+      c.back(dlg);
+      QCoreApplication::processEvents();
+      CFieldEdit* name = Edit(dlg, "NAME");
+      name->selectAll();
+      QTest::keyClicks(name, "Second");
+      QTest::mouseClick(dlg.ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(Stored("NAME"), "Second");
+    EXPECT_EQ(Stored("REF"), "R1");
+  }
+}
+
 // A field whose entry check refuses it is passed: the focus goes on to the
 // next field.
 int NoEntry(CallbackCall&) { return 0; }

@@ -24,6 +24,7 @@
 #include "bank_fixture.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
+#include "forms/mastercheck.h"
 #include "forms/subscreen_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "grid/gridctrl_qt.h"
@@ -32,6 +33,7 @@
 #include "report/rwtreport.h"
 #include "report/sharedcallbacks.h"
 #include "shell/mainframe_qt.h"
+#include "shell/rights.h"
 #include "shell/resources_qt.h"
 #include "shell/uitext_qt.h"
 #include "support/callback_names.h"
@@ -286,6 +288,66 @@ TEST_F(BankWindowTest, DeleteMovementRecordTakesTheMarkedMovementsOfTheAccount) 
 // Clear?" 'N': no cheque still in hand, no open slip, no return copy; the
 // balance runs on from the balance brought forward, and the statement's
 // date is written back to the account.
+// Change Code on the bank account window, from the toolbar's command and
+// from the menu's: the account and its movements take the new code.
+TEST_F(BankWindowTest, ChangeCodeGivesTheAccountAndItsMovementsTheNewCode) {
+  std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/GBKFIX.G", program + "/THAI/GBKFIX.G",
+                             std::filesystem::copy_options::overwrite_existing);
+  appendRecord(program + "/SECURE/SCUSER.DBF",
+               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+  ASSERT_NE(SelectSCUSER1(qv), nullptr);
+  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+  ASSERT_EQ(LoadUserProfile(&qv), 1);
+  struct Profile {
+    ~Profile() { ResetUserProfile(); }
+  } profile;
+  InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks, kMasterCallbacks});
+  addCheque({{"BKTRNTYP", "BD"}, {"CHQNUM", "BD-1"}, {"BNKACC", "01"}, {"TRNDAT", "20260301"}, {"AMOUNT", "40"}});
+  CloseAllTables(&db);
+  main = ShowMainWindow();
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdBankAccounts);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  QCoreApplication::processEvents();
+  auto* accounts = qobject_cast<CBKMasFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(accounts, nullptr);
+  accounts->AccountForm()->rights.fill(1);
+  const struct {
+    int command;
+    const char* from;
+    const char* to;
+  } cases[] = {{53550, "01", "07"}, {53551, "07", "09"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(std::string(f4str(d4field(accounts->AccountForm()->currentTable, "BNKACC"))), c.from);
+    bool typed = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || typed) return;
+      typed = true;
+      QTimer::singleShot(0, [dlg, &c] {
+        QApplication::setActiveWindow(dlg);
+        QCoreApplication::processEvents();
+        auto* edit = dlg->findChild<CFieldEdit*>("ISFLD->BNKACC2");
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.to);
+        QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+      });
+    });
+    driver.start(30);
+    accounts->OnFrameCommand(c.command);
+    driver.stop();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(row("BKMAS", "BNKACC", c.to)["BNKACC"], c.to);
+    EXPECT_EQ(row("BKTRN", "CHQNUM", "BD-1")["BNKACC"], c.to);
+  }
+}
+
 TEST_F(BankWindowTest, TheStatementLeavesOutWhatHasNotClearedAndRunsTheBalance) {
   for (const char* file : {"BKMAS.RL", "BKMASPRN.G"})
     std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file, program + "/THAI/" + file,

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -305,7 +306,7 @@ TEST_F(DepositSlipWindowTest, OtherBankStatusWordsDateLockAndSearch) {
 // that is new on the slip asks for its slip at the save; the VAT page adds
 // the fee's entry from the slip; the tax-invoice date asks its VAT month;
 // a certificate needs a slip.
-TEST_F(DepositSlipWindowTest, DISABLED_FeeWithItsVatEntryWithholdingSlipAndVatMonth) {
+TEST_F(DepositSlipWindowTest, FeeWithItsVatEntryWithholdingSlipAndVatMonth) {
   appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S53"}});
   open();
   QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
@@ -340,11 +341,18 @@ TEST_F(DepositSlipWindowTest, DISABLED_FeeWithItsVatEntryWithholdingSlipAndVatMo
         auto* dlg = qobject_cast<CDataDlg*>(modal);
         if (dlg != nullptr && dlg->findChild<CFieldEdit*>("ISTAX->PEOPLE") != nullptr) {
           slipAsked = true;
-          auto* people = dlg->findChild<CFieldEdit*>("ISTAX->PEOPLE");
-          people->setFocus();
-          people->selectAll();
-          QTest::keyClicks(people, "S001");
-          QTest::keyClick(people, Qt::Key_Return);
+          // The payee and the kind of income: the slip brings the rest.
+          QApplication::setActiveWindow(dlg);
+          QCoreApplication::processEvents();
+          for (auto [name, text] : {std::pair{"ISTAX->PEOPLE", "S001"}, std::pair{"ISFLD->DESC", "Bank charge"}}) {
+            auto* edit = dlg->findChild<CFieldEdit*>(name);
+            ASSERT_NE(edit, nullptr) << name;
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCoreApplication::processEvents();  // the field's check, once the focus has moved on
+          }
         }
         markAllAndProceed(modal);
       },
@@ -377,11 +385,19 @@ TEST_F(DepositSlipWindowTest, DISABLED_FeeWithItsVatEntryWithholdingSlipAndVatMo
   QTimer::singleShot(50, [] {
     auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
-    if (auto* edit = dlg->findChild<CFieldEdit*>("ISVAT->DESCRP")) {
+    QApplication::setActiveWindow(dlg);
+    QCoreApplication::processEvents();
+    // The slip has no tax-invoice date yet: the entry takes the one typed.
+    for (auto [name, text] : {std::pair{"ISVAT->VATDAT", "100369"}, std::pair{"ISVAT->DESCRP", "Bank"}}) {
+      auto* edit = dlg->findChild<CFieldEdit*>(name);
+      ASSERT_NE(edit, nullptr) << name;
       edit->setFocus();
+      QCoreApplication::processEvents();
       edit->selectAll();
-      QTest::keyClicks(edit, "Bank");
-      QTest::keyClick(edit, Qt::Key_Return);
+      if (std::strlen(text) == 6) QTest::keyClick(edit, Qt::Key_Home);
+      QTest::keyClicks(edit, text);
+      QTest::keyClick(edit, Qt::Key_Tab);
+      QCoreApplication::processEvents();
     }
     QPointer<CDataDlg> open(dlg);
     QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
@@ -394,6 +410,7 @@ TEST_F(DepositSlipWindowTest, DISABLED_FeeWithItsVatEntryWithholdingSlipAndVatMo
   EXPECT_EQ(vat["VATTYP"], "P");
   EXPECT_EQ(vat["DOCNUM"], "BQ0000001");
   EXPECT_EQ(vat["REFNUM"], "TI-1");
+  EXPECT_EQ(vat["VATDAT"], "20260310");
   EXPECT_EQ(vat.num("AMT01"), 100);
   EXPECT_EQ(vat.num("VAT01"), 7);
   QTest::keyClick(main->windowHandle(), Qt::Key_Escape);

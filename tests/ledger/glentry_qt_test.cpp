@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,6 +43,7 @@
 #include "ledger/taxforms_qt.h"
 #include "qvtables.h"
 #include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
@@ -945,6 +947,53 @@ TEST_F(JournalWindowTest, RangeApprovalAsksBeforeUnprintedVouchersAndCountsAsItG
   EXPECT_NE(approver(3), "");
 }
 
+// The Approve button on an unprinted voucher of a book that approves after
+// printing: 8601 first; Cancel leaves the voucher as it was, OK goes on to
+// the approval's own question and approves.
+TEST_F(JournalWindowTest, TheApproveButtonAsksBeforeAnUnprintedVoucher) {
+  {
+    Writer w;
+    DATA4* run = w.open(data() + "/ISRUN.DBF");
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(d4go(run, 1), 0);
+    f4assign(d4field(run, "APPROV_MET"), "1");
+    ASSERT_EQ(d4write(run, 1, 0), 0);
+  }
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  addHeader(form, "first");
+  line(form, "5200", "10");
+  line(form, "1100", "-10");
+  leaveLines(form);
+  form->GoToVoucher("JV6031501");
+  ASSERT_EQ(form->GetMode(), 0);
+  // A main window wide enough for the whole toolbar.
+  main->resize(1600, 900);
+  frame_->showMaximized();
+  Settle();
+  auto approver = [&] { return Trimmed(readField(data() + "/GLJNL.DBF", "APPROVE", 1)); };
+  // Cancel: nothing more; OK: the approval's own confirmation, then approved.
+  for (const int answer : {kButtonCancel, kButtonOk}) {
+    SCOPED_TRACE(answer);
+    const bool yes = answer == kButtonOk;
+    PeekingBoxes boxes([&](const MessageBoxRequest& r) { return r.number == kMsgApproveBeforePrint ? answer : kButtonOk; });
+    frame_->UpdateButtons();
+    QToolButton* button = frame_->ToolBar()->Button(kCmdVoucherApprove);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    ASSERT_TRUE(button->isVisible());
+    QWindow* top = main->windowHandle();
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(button->mapToGlobal(button->rect().center())));
+    Settle();
+    Settle();
+    ASSERT_FALSE(boxes.numbers.empty());
+    EXPECT_EQ(boxes.numbers[0], kMsgApproveBeforePrint);
+    // After OK the approval asks its own question.
+    EXPECT_EQ(boxes.numbers.size(), yes ? 2u : 1u);
+    EXPECT_EQ(approver() != "", yes);
+  }
+}
+
 // The remark button follows the voucher: off while adding and without the
 // add and edit rights; on a printed voucher it needs the edit right.
 TEST_F(JournalWindowTest, TheRemarkCommandFollowsTheRightsAndThePrintCount) {
@@ -1002,6 +1051,97 @@ TEST_F(JournalWindowTest, CtrlF11EntersTheSlipPage) {
   QTest::keyClick(form->Grid(kWhtGrid)->Ctrl(), Qt::Key_Escape);
   Settle();
   ASSERT_EQ(form->GetMode(), 0);
+}
+
+// The withholding-tax page: a slip added there through "GTAX.G" is written
+// under the voucher's number; the certificate printed from the voucher
+// holds the voucher's slip alone and counts its print, whether the slip was
+// added on the page or on file before the window opened.
+TEST_F(JournalWindowTest, SlipsFromTheirPageAndACertificateFromTheVoucher) {
+  namespace fs = std::filesystem;
+  // The report functions the program installs at start-up (the tax in words).
+  struct SharedReportFunctions {
+    const RwtCallback* kept = GlobalReportCallbacks;
+    SharedReportFunctions() { GlobalReportCallbacks = kSharedReportCallbacks; }
+    ~SharedReportFunctions() { GlobalReportCallbacks = kept; }
+  } shared;
+  for (const char* f : {"GTAX.G", "ISTAX.RL2"})
+    fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
+                  fs::copy_options::overwrite_existing);
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S53"}});
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"}, {"SUPNAM", "Siam Logistics"}});
+  // The certificate goes to the printer.
+  std::string certificate;
+  {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/ISTAX.RL2", std::ios::binary);
+    certificate.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  certificate.replace(certificate.find("Output=Screen"), 13, "Output=Printer");
+  {
+    std::ofstream out(data() + "/ISTAX.RF1", std::ios::binary);
+    out << certificate;
+  }
+  for (const bool onFile : {false, true}) {
+    SCOPED_TRACE(onFile ? "slip on file" : "slip added on the page");
+    if (onFile) {
+      frame_->close();
+      Settle();
+      // Another voucher's slip first, then this voucher's.
+      appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "JV6031502"}, {"TAXDAT", "20260316"}, {"TAXPRD", "20260301"},
+                                           {"NAME", "Chiang Mai Freight"}, {"TAXDES", "Transport"},
+                                           {"AMOUNT", "5000"}, {"TAXRAT", "3"}, {"TAXAMT", "150"},
+                                           {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
+    }
+    CGLEntForm* form = open();
+    ASSERT_NE(form, nullptr);
+    const char* voucher = onFile ? "JV6031502" : "JV6031501";
+    addHeader(form, "transport paid");
+    line(form, "5200", "10000");
+    line(form, "1100", "-10000");
+    leaveLines(form);
+    form->GoToVoucher(voucher);
+    ASSERT_EQ(form->GetMode(), 0);
+    if (!onFile) {
+      QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
+      Settle();
+      ASSERT_EQ(form->activeGrid, kWhtGrid);
+      ModalScript script({Active(Fill({{"ISTAX->PEOPLE", "S001"},
+                                       {"ISFLD->DESC", "Transport"},
+                                       {"ISFLD->AMT1", "10000"},
+                                       {"ISTAX->TAXRAT", "3"},
+                                       {"ISTAX->TAXCOND", "1"},
+                                       {"ISTAX->TAXTYP", "S53"}}))});
+      form->GridAddRow(kWhtGrid);
+      ASSERT_TRUE(WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }))
+          << ::testing::PrintToString(messages.numbers());
+      Settle();
+      EXPECT_EQ(column("ISTAX.DBF", "REFNUM"), std::vector<std::string>{"JV6031501"});
+      EXPECT_EQ(column("ISTAX.DBF", "NAME"), std::vector<std::string>{"Siam Logistics"});
+      EXPECT_EQ(Trimmed(column("ISTAX.DBF", "TAXAMT")[0]), "300.00");
+      QTest::keyClick(form->Grid(kWhtGrid)->Ctrl(), Qt::Key_Escape);
+      Settle();
+      ASSERT_EQ(form->GetMode(), 0);
+    }
+    std::string printed;
+    SetReportPrinterHooks({[](const std::string&) { return true; },
+                           [&printed](const char* b, size_t n) {
+                             printed.append(b, n);
+                             return true;
+                           },
+                           [] { return true; }, nullptr});
+    messages.boxes.clear();
+    frame_->OnFrameCommand(kCmdWhtCertificate1);
+    Settle();
+    SetReportPrinterHooks({});
+    EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+    const std::vector<std::string> names = column("ISTAX.DBF", "NAME");
+    const std::vector<std::string> counts = column("ISTAX.DBF", "PRNCNT");
+    for (size_t i = 0; i < names.size(); ++i) {
+      const bool ours = column("ISTAX.DBF", "REFNUM")[i] == voucher;
+      EXPECT_EQ(printed.find(Trimmed(names[i])) != std::string::npos, ours) << names[i] << "\n" << printed;
+      EXPECT_EQ(Trimmed(counts[i]), ours ? "1" : onFile ? "1" : "") << names[i];
+    }
+  }
 }
 
 // A purchase VAT entry of the voucher edited from its page (F7): the

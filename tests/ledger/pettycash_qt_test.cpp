@@ -136,7 +136,7 @@ TEST_F(PettyCashWindowTest, AReimbursementGathersTheDisbursementsAndIsCancelled)
 // A disbursement's VAT page adds the purchase VAT of its receipts dated by
 // the document; a certificate needs a slip; the document prints on form 1
 // alone.
-TEST_F(PettyCashWindowTest, DISABLED_ADisbursementsVatPageCertificateAndPrint) {
+TEST_F(PettyCashWindowTest, ADisbursementsVatPageCertificateAndPrint) {
   std::vector<std::string> previews;
   SetReportPathVariables(data(), program + "/SECURE");
   SetReportPreviewHook([&](const RwtPreviewRequest& r) {
@@ -155,14 +155,18 @@ TEST_F(PettyCashWindowTest, DISABLED_ADisbursementsVatPageCertificateAndPrint) {
   QTimer::singleShot(50, [] {
     auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
+    QApplication::setActiveWindow(dlg);
+    QCoreApplication::processEvents();
     for (const auto& [field, text] : {std::pair{"ISVAT->REFNUM", "R-100"}, std::pair{"ISVAT->DESCRP", "Corner Shop"},
                                       std::pair{"ISVAT->AMT01", "100"}, std::pair{"ISVAT->VAT01", "7"}}) {
       auto* edit = dlg->findChild<CFieldEdit*>(QString::fromLatin1(field));
-      if (edit == nullptr) continue;
+      ASSERT_NE(edit, nullptr) << field;
       edit->setFocus();
+      QCoreApplication::processEvents();
       edit->selectAll();
       QTest::keyClicks(edit, QString::fromLatin1(text));
-      QTest::keyClick(edit, Qt::Key_Return);
+      QTest::keyClick(edit, Qt::Key_Tab);
+      QCoreApplication::processEvents();  // the field's check, once the focus has moved on
     }
     QPointer<CDataDlg> open(dlg);
     QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);

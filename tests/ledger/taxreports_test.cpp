@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/company.h"
 #include "report/rwtglobals.h"
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
@@ -41,10 +43,13 @@ class TaxReportTest : public TaxFixture {
     SetReportPathVariables(data(), program + "/SECURE");
     g_output = data() + "/OUT.TXT";
     g_asked.clear();
+    // The English templates print as the English program runs them.
+    SetSessionUser("", 9, 'E');
     global_ = GlobalReportCallbacks;
     GlobalReportCallbacks = kSharedReportCallbacks;
   }
   void TearDown() override {
+    SetSessionUser("", 0, 'T');
     GlobalReportCallbacks = global_;
     SetReportPathVariables("", "");
     TaxFixture::TearDown();
@@ -254,7 +259,7 @@ TEST_F(TaxReportTest, TheCertificateOfASlip) {
   report->ForceOutputFile(g_output, 0);
   ASSERT_EQ(report->RunTemplate((program + "/THAI/ISTAX.RL2").c_str(), 0, 0), 0);
   const std::string text = ReadFile(g_output);
-  for (const char* shown : {"WITHHOLDING TAX CERTIFICATE", "Thai Co", "BK01/0007", "Siam Logistics", "0105556012341",
+  for (const char* shown : {"WITHHOLDING TAX CERTIFICATE", "English Co", "BK01/0007", "Siam Logistics", "0105556012341",
                             "Transport", "05/03/26", "10,309.28", "309.28"})
     EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
 }
@@ -329,7 +334,7 @@ TEST_F(TaxReportTest, VatRegisterVariantsAndTheNoTransactionReport) {
                              program + "/THAI/ISVATSN.RL", std::filesystem::copy_options::overwrite_existing);
   ASSERT_EQ(PrintVatNoTransaction(run("isvatsn.rf1, 1")), 0);
   const std::string empty = ReadFile(g_output);
-  for (const char* shown : {"Sales Tax Report", "Month 03/2026", "*** No Transaction ***", "Thai Co"})
+  for (const char* shown : {"Sales Tax Report", "Month 03/2026", "*** No Transaction ***", "English Co"})
     EXPECT_NE(empty.find(shown), std::string::npos) << shown << "\n" << empty;
   EXPECT_EQ(empty.find("March Shop"), std::string::npos);
   size_t pages = 0;
@@ -366,6 +371,7 @@ TEST_F(TaxReportTest, EveryShippedTaxTemplatePrintsInBothLanguages) {
       {"ISVATPR.RL", ""},               {"ISVATPN.RL", ""},
   };
   for (const char* language : {"THAI", "ENG"}) {
+    SetSessionUser("", 9, std::string(language) == "ENG" ? 'E' : 'T');
     for (const auto& t : templates) {
       SCOPED_TRACE(std::string(language) + "/" + t.file);
       const std::string shipped = std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + t.file;
@@ -378,6 +384,18 @@ TEST_F(TaxReportTest, EveryShippedTaxTemplatePrintsInBothLanguages) {
       const std::string text = ReadFile(g_output);
       EXPECT_FALSE(text.empty());
       if (*t.shows != '\0') EXPECT_NE(text.find(t.shows), std::string::npos) << text;
+      // The fixture's records are in English: an English page holds no Thai.
+      if (std::string(language) == "ENG") {
+        const auto thai =
+            std::find_if(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0xA1; });
+        std::string line;
+        if (thai != text.end()) {
+          const size_t at = static_cast<size_t>(thai - text.begin());
+          const size_t from = text.rfind('\n', at);
+          line = text.substr(from == std::string::npos ? 0 : from + 1, text.find('\n', at) - (from + 1));
+        }
+        EXPECT_EQ(line, "");
+      }
       // The certificate's condition codes as the Revenue Department numbers them.
       if (std::string(t.file).rfind("ISTAX.", 0) == 0 && std::string(language) == "ENG")
         EXPECT_NE(text.find("(2) paid by the payer every time  (3) paid by the payer once"), std::string::npos) << text;

@@ -990,6 +990,147 @@ TEST_F(TaxMenuTest, WithholdingTaxAddsToAnEmptyMonthAndListsFromItsSearchButton)
   EXPECT_EQ(tax.erase(0, tax.find_first_not_of(' ')), "1000.00");
 }
 
+// The Search button's three lists in Withholding Tax, the Budget File and
+// Last Year Maintenance: each lists the window's own records (within the
+// month and type for the slips), Down and Enter show the second one, and a
+// condition lists only the records it holds for.
+TEST_F(TaxMenuTest, TheSearchButtonsListsShowTheWindowsOwnRecords) {
+  shipped({"GLBUDGET.SCN", "GLBDMET.G", "GLLY.SCN"});
+  RegisterFormBrowseList();
+  appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S03"}});
+  appendRecord(program + "/SECURE/SCUSER.DBF",
+               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+  ASSERT_NE(SelectSCUSER1(qv), nullptr);
+  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+  ASSERT_EQ(LoadUserProfile(&qv), 1);
+  struct Profile {
+    ~Profile() { ResetUserProfile(); }
+  } profile;
+  // Slips of the month and type, and two the window's range leaves out.
+  for (auto [ref, type, month, name] : {std::tuple{"PS01", "S03", "20260301", "Anan"},
+                                        std::tuple{"PS02", "S03", "20260301", "Boon"},
+                                        std::tuple{"PS03", "S03", "20260401", "April Payee"},
+                                        std::tuple{"PS04", "S53", "20260301", "Other Form"}})
+    appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", ref}, {"TAXTYP", type}, {"TAXPRD", month}, {"TAXDAT", "20260310"},
+                                         {"NAME", name}, {"AMOUNT", "1000"}, {"TAXRAT", "3"}, {"TAXAMT", "30"}});
+  for (const char* account : {"1100", "1200", "1300"}) {
+    appendRecord(data() + "/GLBUD.DBF", {{"ACCNUM", account}, {"AMT1", "100"}});
+    appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", account}, {"DEBIT1LY", "10"}});
+  }
+  const struct {
+    int command;
+    const char* table;
+    const char* field;  // the field the list's first column shows
+    std::vector<std::string> all;
+    const char* condition;
+    std::vector<std::string> held;
+  } windows[] = {
+      {kCmdWithholdingTax, "ISTAX", "TAXDAT", {"10/03/26", "10/03/26"}, "NAME = 'Boon'", {"10/03/26"}},
+      {kCmdBudgetFile, "GLBUD", "ACCNUM", {"1100", "1200", "1300"}, "ACCNUM = '1300'", {"1300"}},
+      {kCmdLastYearMaintenance, "GLBAL", "ACCNUM", {"1100", "1200", "1300"}, "ACCNUM <> '1200'", {"1100", "1300"}},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.command);
+    bool opened = false;
+    whenDialog([](CDataDlg& dlg) {
+      type(dlg, "ISFLD->TAXTYP", "S03");
+      type(dlg, "ISFLD->TAXPRD", "202603");
+      dlg.OnOK();
+    }, &opened);
+    QAction* action = FindMenuCommand(main->menuBar(), w.command);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    Settle();
+    auto* frame = qobject_cast<CModuleFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr) << ::testing::PrintToString(messages.numbers());
+    CDataForm* form = nullptr;
+    if (auto* f = qobject_cast<CTaxFrame*>(frame)) form = f->TaxForm();
+    if (auto* f = qobject_cast<CGLBudgetFrame*>(frame)) form = f->BudgetForm();
+    if (auto* f = qobject_cast<CGLLYFrame*>(frame)) form = f->LastYearForm();
+    ASSERT_NE(form, nullptr);
+    form->rights.fill(1);
+    form->RunCommand(kCmdFirst);
+    QToolButton* search = frame->ToolBar()->Button(kCmdFindKey);
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(search->menu(), nullptr);
+    emit search->menu()->aboutToShow();
+    // What a list showed in its first column; Down and Enter take the second row.
+    std::vector<std::string> listed;
+    auto takeSecond = [&](QWidget* modal) {
+      auto* list = qobject_cast<CSelectListDlg*>(modal);
+      if (list == nullptr) return false;
+      CGridCtrl* grid = list->Grid();
+      for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row)
+        listed.push_back(Trimmed(grid->GetItemText(row, 1)));
+      QTest::keyClick(grid, Qt::Key_Home);
+      QTest::keyClick(grid, Qt::Key_Down);
+      QTest::keyClick(grid, Qt::Key_Return);
+      return true;
+    };
+    auto answer = [&](std::function<bool(QWidget*)> act) {
+      auto* poll = new QTimer(main.get());
+      poll->setInterval(20);
+      QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible() && act(modal)) {
+          poll->stop();
+          poll->deleteLater();
+        }
+      });
+      poll->start();
+      QTimer::singleShot(5000, poll, [poll] { poll->deleteLater(); });
+    };
+    answer(takeSecond);
+    QAction* all = FindMenuCommand(search->menu(), kCmdBrowseListFromStart);
+    ASSERT_NE(all, nullptr);
+    all->trigger();
+    Settle();
+    EXPECT_EQ(listed, w.all);
+    const std::vector<long> order = [&] {
+      std::vector<long> recs;
+      DATA4* t = form->currentTable;
+      const long kept = d4recNo(t);
+      for (int rc = d4top(t); rc == 0 && !d4eof(t); rc = d4skip(t, 1)) recs.push_back(d4recNo(t));
+      d4go(t, kept);
+      return recs;
+    }();
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(d4recNo(form->currentTable), w.command == kCmdWithholdingTax ? 2 : order[1]);
+
+    // By condition: the inquiry box, then the list of what it holds for.
+    listed.clear();
+    answer([&](QWidget* modal) {
+      auto* box = qobject_cast<CInquiryDlg*>(modal);
+      if (box == nullptr) return false;
+      box->Editor()->selectAll();
+      QTest::keyClicks(box->Editor(), w.condition);
+      answer([&](QWidget* m) {
+        auto* list = qobject_cast<CSelectListDlg*>(m);
+        if (list == nullptr) return false;
+        CGridCtrl* grid = list->Grid();
+        for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row)
+          listed.push_back(Trimmed(grid->GetItemText(row, 1)));
+        QTest::keyClick(grid, Qt::Key_Return);
+        return true;
+      });
+      QTest::keyClick(box->Editor(), Qt::Key_Return);
+      return true;
+    });
+    QAction* inquiry = FindMenuCommand(search->menu(), kCmdInquiry);
+    ASSERT_NE(inquiry, nullptr);
+    inquiry->trigger();
+    Settle();
+    WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 3);
+    EXPECT_EQ(listed, w.held);
+    EXPECT_EQ(Trimmed(f4str(d4field(form->currentTable, w.field == std::string("TAXDAT") ? "NAME" : "ACCNUM"))),
+              w.command == kCmdWithholdingTax ? "Boon" : w.held[0]);
+    EXPECT_EQ(form->currentTable->pFilter == nullptr || w.command == kCmdWithholdingTax, true);
+    EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+    frame->close();
+    Settle();
+  }
+}
+
 // 53545 opens the list of the renumbering button, in browse only.
 TEST_F(TaxMenuTest, TheRenumberingButtonsListOpensOnItsCommand) {
   QPointer<CPVatFrame> frame = open<CPVatFrame>(kCmdPurchaseTax, [](CDataDlg& dlg) {
