@@ -1065,6 +1065,11 @@ TEST_F(JournalWindowTest, SlipsFromTheirPageAndACertificateFromTheVoucher) {
     SharedReportFunctions() { GlobalReportCallbacks = kSharedReportCallbacks; }
     ~SharedReportFunctions() { GlobalReportCallbacks = kept; }
   } shared;
+  // The folders the templates name, as the company's opening sets them.
+  struct PathVariables {
+    explicit PathVariables(const std::string& data) { SetReportPathVariables(data, data); }
+    ~PathVariables() { SetReportPathVariables("", ""); }
+  } paths(data());
   for (const char* f : {"GTAX.G", "ISTAX.RL2"})
     fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
                   fs::copy_options::overwrite_existing);

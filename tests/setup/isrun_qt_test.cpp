@@ -594,11 +594,10 @@ TEST_F(IsrunTest, APrefixTakenMeanwhileIsRefusedOnOk) {
     ASSERT_EQ(waitpid(other, &status, 0), other);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    // The entry comes back as typed, for another prefix.
-    QPointer<CDataDlg> first(&dlg);
+    // The entry is kept as typed, for another prefix.
     auto* poll = new QTimer(form());
     auto waited = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [this, &reopened, poll, first, waited] {
+    QObject::connect(poll, &QTimer::timeout, [this, &reopened, poll, waited] {
       CDataDlg* again = OpenSubScreen(*form());
       if (++*waited > 300) {
         poll->stop();
@@ -606,7 +605,10 @@ TEST_F(IsrunTest, APrefixTakenMeanwhileIsRefusedOnOk) {
         ADD_FAILURE() << "the entry did not come back";
         return;
       }
-      if (again == nullptr || (!first.isNull() && again == first.data()) || !again->isVisible()) return;
+      // Refused with 1029 (on the prefix's own check, or by the save after
+      // it), the entry stays or comes back as typed.
+      if (std::find(boxes.numbers.begin(), boxes.numbers.end(), kLibMsgPrefixInUse) == boxes.numbers.end()) return;
+      if (again == nullptr || !again->isVisible()) return;
       poll->stop();
       reopened = text(*again, "POSDES2");
       type(*again, "PREFIX", "I8");

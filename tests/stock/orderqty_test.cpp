@@ -68,7 +68,7 @@ TEST_F(OrderQtyTest, OutstandingQuantitiesFollowTheCard) {
   purchaseOrder("PO1", "20260201");
   purchaseOrder("PO2", "20260202");
   purchaseLine("PO1", "001", "A", 10, 10);     // 12 received: nothing left
-  purchaseLine("PO2", "001", "A", 10, 10, 2);  // 4 received: 6 left of 2 units each
+  purchaseLine("PO2", "001", "A", 10, 10, 2);  // 4 units received are 2 of the order's: 8 left of 2 units each
   purchaseLine("PO2", "002", "A", 5, -3);      // negative: blanked
   purchaseLine("PO9", "001", "A", 4, 4);       // no header
   received("A", Pad("PO1", 12) + "001", 12);
@@ -78,13 +78,13 @@ TEST_F(OrderQtyTest, OutstandingQuantitiesFollowTheCard) {
   received("A", Pad("SO1", 12) + "001", 3, '9');
   ASSERT_EQ(runItem("A"), 0);
   EXPECT_NEAR(num("POPRIT", "POPRIT1", Pad("PO1", 12) + "001", "REMQTY"), 0, 1e-9);
-  EXPECT_NEAR(num("POPRIT", "POPRIT1", Pad("PO2", 12) + "001", "REMQTY"), 6, 1e-9);
+  EXPECT_NEAR(num("POPRIT", "POPRIT1", Pad("PO2", 12) + "001", "REMQTY"), 8, 1e-9);
   EXPECT_NEAR(num("POPRIT", "POPRIT1", Pad("PO2", 12) + "002", "REMQTY"), 0, 1e-9);
   EXPECT_NEAR(num("OESOIT", "OESOIT1", Pad("SO1", 12) + "001", "REMQTY"), 5, 1e-9);
   auto m = itemFields("A", {"TOTREO", "TOTRES"});
-  EXPECT_NEAR(m["TOTREO"], 12 + 4, 1e-9);
+  EXPECT_NEAR(m["TOTREO"], 8 * 2 + 4, 1e-9);
   EXPECT_NEAR(m["TOTRES"], 5, 1e-9);
-  EXPECT_NEAR(locField("A", "01", "LOCREO"), 16, 1e-9);
+  EXPECT_NEAR(locField("A", "01", "LOCREO"), 20, 1e-9);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgPurchaseOrderMissing});
 }
 
