@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/cp874literal.h"
+#include "data/archive.h"
 #include "data/tablereplace.h"
 #include "engine/xbase.h"
 #include "support/installation.h"
@@ -308,6 +309,30 @@ TEST_F(CompanyCreateTest, ACopyKilledAnywhereLeavesTheOldTablesOrTheNew) {
       copyOfCompany("TARGET");
     }
   }
+}
+
+// The first choice over the installation's own starting archive: a whole
+// company under a neutral name, with the chart and no transactions.
+TEST_F(CompanyCreateTest, TheInstalledStartingArchiveMakesAWholeNeutralCompany) {
+  SetCompanyRestoreHook([](const std::string& archive, const std::string& folder) {
+    backup::Run run(nullptr);
+    return backup::ExtractArchive(run, archive, folder, {}) == 0;
+  });
+  prompts.source = 1;
+  std::string final;
+  ASSERT_TRUE(create("NEWCO", false, &final));
+  EXPECT_TRUE(IsCompleteCompanyFolder(final, program()));
+  EXPECT_EQ(CompanyNameOfFolder(final), "\xBA\xC3\xD4\xC9\xD1\xB7 \xE3\xCB\xC1\xE8 \xA8\xD3\xA1\xD1\xB4");
+  CODE4 cb{};
+  ASSERT_EQ(code4init(&cb, nullptr, kEngineVersion, kCode4Size), 0);
+  cb.autoOpen = 0;
+  for (const auto& [table, filled] : {std::pair{"GLACC", true}, {"ARMAS", false}, {"ARTRN", false}, {"STMAS", false}}) {
+    DATA4* d = d4open(&cb, (final + "/" + table).c_str());
+    ASSERT_NE(d, nullptr) << table;
+    EXPECT_EQ(d4recCount(d) > 0, filled) << table;
+    d4close(d);
+  }
+  code4initUndo(&cb);
 }
 
 }  // namespace
