@@ -24,6 +24,7 @@
 #include "forms/findkey_qt.h"
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
+#include "forms/templatedoors.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "receivables/arbalance.h"
@@ -342,6 +343,12 @@ int CArtrnForm::OnDelete() {
   if (SaveBfDocument(db, kBfDelete, stored_) != 1) return kOpRefused;
   if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
   return kOpDone;
+}
+
+int CArtrnForm::CanClose() {
+  const std::string group = Trimmed("ARTRN" + std::string(settings_.prefix, 2));
+  if (CloseDocumentsByPath(group.c_str()) == 0) return 0;
+  return CDataForm::CanClose();
 }
 
 void CArtrnForm::OnEsc() {

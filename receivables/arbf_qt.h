@@ -30,6 +30,9 @@ class CArtrnForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
+  // The open previews and template editors of "ARTRN" and the series are
+  // asked to save first.
+  int CanClose() override;
 
   // Ctrl+E and the page button: a correction edit with the fields locked.
   void BeginCorrection();

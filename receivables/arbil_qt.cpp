@@ -25,6 +25,7 @@
 #include "forms/questions_qt.h"
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
+#include "forms/templatedoors.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/docappend.h"
 #include "qvtables.h"
@@ -388,6 +389,12 @@ int CArbilForm::OnDelete() {
   DeleteDocRemarks(db, number.c_str(), true);
   if (granted == 2 && own < 2) WriteActivityLogKey(db, kLogDeleted, number.c_str(), TrimmedRight(number).c_str());
   return 0;
+}
+
+int CArbilForm::CanClose() {
+  // An empty group would name every open document.
+  if (!printGroup_.empty() && CloseDocumentsByPath(printGroup_.c_str()) == 0) return 0;
+  return CDataForm::CanClose();
 }
 
 void CArbilForm::OnEsc() {

@@ -34,6 +34,8 @@ class CArbilForm : public CDataForm {
   void OnEsc() override;
   bool OnOtherCommand(int command) override;
   void OnPrintCommand(int command) override;
+  // The slip's open previews and template editors are asked to save first.
+  int CanClose() override;
 
   // The customer's billable documents in a multi-select list; F5 puts the
   // chosen ones on the slip. 1 confirmed, 0 not, -1 without the right.

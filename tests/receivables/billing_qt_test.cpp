@@ -30,6 +30,7 @@
 #include "data/codechange.h"
 #include "data/company.h"
 #include "forms/custcheck.h"
+#include "forms/templatedoors.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/subscreen_qt.h"
@@ -457,6 +458,53 @@ TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
 }
 
 // The salesman file driven from its toolbar and keys.
+// Closing the slip and brought-forward windows asks their own open prints
+// to be saved first; a refusal keeps the window; another form's print is
+// left alone.
+TEST_F(BillingWindowTest, ClosingAsksTheWindowsOwnOpenPrintsFirst) {
+  auto* bills = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(bills, nullptr);
+  auto* bf = open<CArtrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(bf, nullptr);
+  struct Open {
+    std::string path;
+    bool refuse = true;
+    int asked = 0;
+    bool closed = false;
+  };
+  std::vector<Open> prints = {{"/tmp/p/ARBILBS.TXT"}, {"/tmp/p/ARTRNIV.TXT"}, {"/tmp/p/OESOSO.TXT"}};
+  TemplateEditorHooks hooks;
+  hooks.openDocuments = [&prints] {
+    std::vector<OpenDocumentWindow> open;
+    for (Open& p : prints)
+      if (!p.closed)
+        open.push_back({p.path, [] {}, [&p] {
+                          ++p.asked;
+                          if (p.refuse) return false;
+                          p.closed = true;
+                          return true;
+                        }});
+    return open;
+  };
+  SetTemplateEditorHooks(hooks);
+  for (QWidget* frame : {static_cast<QWidget*>(bills), static_cast<QWidget*>(bf)}) {
+    SCOPED_TRACE(frame->metaObject()->className());
+    const auto before = main->mdiClient()->subWindowList().size();
+    frame->close();
+    Settle();
+    EXPECT_EQ(main->mdiClient()->subWindowList().size(), before) << "a refused save keeps the window";
+    for (Open& p : prints) p.refuse = false;
+    frame->close();
+    Settle();
+    EXPECT_EQ(main->mdiClient()->subWindowList().size(), before - 1);
+    for (Open& p : prints) p.refuse = true;
+  }
+  SetTemplateEditorHooks({});
+  EXPECT_EQ(prints[0].asked, 2);
+  EXPECT_EQ(prints[1].asked, 2);
+  EXPECT_EQ(prints[2].asked, 0) << "another form's print is left alone";
+}
+
 class SalesmanWindowTest : public BillingWindowTest {
  protected:
   void SetUp() override {
