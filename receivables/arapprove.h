@@ -13,6 +13,10 @@ constexpr int kMsgArRangeInUse = 87;
 constexpr int kMsgArRangeApproved = 657;
 // The same question the stock documents ask before an unprinted one.
 constexpr int kMsgArApproveUnprinted = 8201;
+
+// The series (ISRUN document type and prefix) asks its documents to be
+// printed before they are approved (APPROV_MET "1").
+bool SeriesApprovesAfterPrinting(CQVData* db, const char* docType, const char* prefix);
 constexpr int kLogArApproved = 565;
 constexpr int kLogArApprovalToggledOff = 567;
 constexpr int kLogArApprovalWithdrawn = 568;

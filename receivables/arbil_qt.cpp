@@ -29,6 +29,7 @@
 #include "grid/selectlist_qt.h"
 #include "ledger/docappend.h"
 #include "qvtables.h"
+#include "receivables/arapprove.h"
 #include "receivables/arappoint_qt.h"
 #include "receivables/arbalance.h"
 #include "receivables/arbf_qt.h"
@@ -481,6 +482,10 @@ void CArbilForm::Approve(bool approve) {
       ShowErrorBox(kMsgDocNotApprovable);
       return;
     }
+    // The series asks its slips to be printed before they are approved.
+    if (IsBlankText(f4ptr(b->approve), 8) && IsBlankText(f4ptr(b->prndat), 8) &&
+        SeriesApprovesAfterPrinting(db, settings_.docType, settings_.prefix) && !AskMessage(kMsgArApproveUnprinted))
+      return;
   } else if (!ConfirmApprovedAction(*this)) {
     return;
   }
@@ -509,6 +514,7 @@ void RunBillRangeApproval(CDataForm& form) {
   r.bill2 = f4str(d4field(p, "DOCNUM2"));
   r.date1 = f4str(d4field(p, "DATE1"));
   r.date2 = f4str(d4field(p, "DATE2"));
+  r.askUnprinted = SeriesApprovesAfterPrinting(form.db, bills->Settings().docType, bills->Settings().prefix);
   int approved = 0, failed = 0;
   ApproveBillRange(form.db, r, bills->rangeRight, &approved, &failed);
   f4assignDouble(d4fieldJ(p, 52), approved);

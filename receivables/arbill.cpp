@@ -16,6 +16,7 @@
 #include "data/writescope.h"
 #include "forms/screendef.h"
 #include "qvtables.h"
+#include "receivables/arapprove.h"
 #include "stock/docapproval.h"
 
 namespace {
@@ -331,6 +332,10 @@ void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, i
     if (status != 'N' && status != 'M') {
       ++*failed;
       ShowErrorBox(kMsgDocNotApprovable);
+      continue;
+    }
+    if (r.askUnprinted && IsBlankText(f4ptr(b->prndat), 8) && !AskMessage(kMsgArApproveUnprinted)) {
+      ++*failed;
       continue;
     }
     if (d4lock(bills, rec) != 0) {

@@ -77,6 +77,7 @@ struct BillApprovalRange {
   std::string prefix;        // two characters
   std::string bill1, bill2;  // slip numbers, blank: open
   std::string date1, date2;  // CCYYMMDD, blank: open
+  bool askUnprinted = false; // the unprinted question before an unprinted slip
 };
 void ApproveBillRange(CQVData* db, const BillApprovalRange& r, int rightLevel, int* approved, int* failed);
 

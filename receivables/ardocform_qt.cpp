@@ -835,16 +835,7 @@ int CArDocForm::ApprovalLevel() {
 }
 
 bool CArDocForm::ApprovesAfterPrinting() {
-  DATA4* run = UseISRUN(*db);
-  if (run == nullptr) return false;
-  const long rec = d4recNo(run);
-  TAG4* tag = d4tagSelected(run);
-  d4tagSelect(run, d4tag(run, "ISRUN1"));
-  const std::string key = std::string(settings_.docType, 2) + std::string(settings_.prefix, 2);
-  const bool asks = d4seekN(run, key.c_str(), 4) == 0 && f4ptr(d4field(run, "APPROV_MET"))[0] == '1';
-  d4tagSelect(run, tag);
-  if (rec > 0 && rec <= d4recCount(run)) d4go(run, rec);
-  return asks;
+  return SeriesApprovesAfterPrinting(db, settings_.docType, settings_.prefix);
 }
 
 void CArDocForm::Approve(bool approve) {

@@ -42,6 +42,7 @@
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
+#include "receivables/arapprove.h"
 #include "receivables/arappoint_qt.h"
 #include "receivables/arbf_qt.h"
 #include "receivables/arbil_qt.h"
@@ -503,6 +504,36 @@ TEST_F(BillingWindowTest, ClosingAsksTheWindowsOwnOpenPrintsFirst) {
   EXPECT_EQ(prints[0].asked, 2);
   EXPECT_EQ(prints[1].asked, 2);
   EXPECT_EQ(prints[2].asked, 0) << "another form's print is left alone";
+}
+
+// A series that approves only printed slips asks before an unprinted one:
+// Cancel leaves it as it was, OK approves it.
+TEST_F(BillingWindowTest, AnUnprintedSlipIsApprovedOnlyAfterTheQuestion) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* run = d4open(&cb, (install.data() + "/ISRUN").c_str());
+    ASSERT_NE(run, nullptr);
+    for (int rc = d4top(run); rc == 0 && !d4eof(run); rc = d4skip(run, 1))
+      if (TrimmedRight(f4str(d4field(run, "PREFIX"))) == "BS") {
+        f4assign(d4field(run, "APPROV_MET"), "1");
+        ASSERT_EQ(d4write(run, d4recNo(run), 0), 0);
+      }
+    code4initUndo(&cb);
+  }
+  auto* bills = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(bills, nullptr);
+  bills->BillForm()->rights.fill(1);
+  boxes.answers[0] = kButtonOk;  // the approve question, shown by its text alone
+  for (const int answer : {kButtonCancel, kButtonOk}) {
+    SCOPED_TRACE(answer);
+    boxes.numbers.clear();
+    boxes.answers[kMsgArApproveUnprinted] = answer;
+    bills->OnFrameCommand(53520);
+    Settle();
+    EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgArApproveUnprinted), boxes.numbers.end());
+    EXPECT_EQ(storedBill("BS0000001", "APPROVE").empty(), answer == kButtonCancel) << ::testing::PrintToString(boxes.numbers);
+  }
 }
 
 class SalesmanWindowTest : public BillingWindowTest {
