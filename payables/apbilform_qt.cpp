@@ -52,8 +52,6 @@ constexpr int kLibNoRight = 1020;
 constexpr int kLogAuthorisedDelete = 563;
 constexpr int kLogApproved = 565;
 constexpr int kLogWithdrawn = 568;
-constexpr int kLogReprint = 557;
-constexpr int kLogPrintAuthorised = 564;
 
 CApbilForm* FormOf(CallbackCall& call) { return dynamic_cast<CApbilForm*>(call.form); }
 std::string Field(FIELD4* f) { return FieldText(f); }
@@ -174,51 +172,17 @@ int KeepPrefixSlips(void* owner) {
   return Field(GetFldAPBIL(*form->db)->bilnum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
+// The slip's stamps, as a document's.
 int SlipBeforePrint(CRwtReport* report, void* owner) {
   CApbilForm* form = OwnerForm(owner);
   if (form == nullptr) return -1;
-  DATA4* h = form->db->APBIL_data;
-  const long rec = d4recNo(h);
-  if (LockRecord(h, 0) != 0) return -1;
-  d4go(h, rec);
-  const char status = f4ptr(GetFldAPBIL(*form->db)->docstat)[0];
-  if (status == 'I' || status == 'O') {
-    ShowErrorBox(kMsgNotPrintable);
-    d4unlock(h);
-    return -1;
-  }
-  const int right = CheckDocumentPrint(report, *form, Trimmed(Field(GetFldAPBIL(*form->db)->bilnum)).c_str());
-  if (right == -1) d4unlock(h);
-  return right;
+  return BeforeDocumentPrint(report, *form, form->db->APBIL_data, &form->printingRecord, "BILNUM");
 }
 
 void SlipAfterPrint(CRwtReport* report, void* owner) {
   CApbilForm* form = OwnerForm(owner);
   if (form == nullptr) return;
-  CQVData& db = *form->db;
-  DATA4* h = db.APBIL_data;
-  APBIL_FLD* b = GetFldAPBIL(db);
-  const std::string number = Field(b->bilnum);
-  const int count = static_cast<int>(f4long(b->prncnt));
-  const std::string control = db.ISRUN_data != nullptr ? Field(d4field(db.ISRUN_data, "REPRN_LEV")) : " ";
-  if (!control.empty() && control[0] != '0') {
-    if (count > 0 && (std::atoi(control.c_str()) >= 1 || Company().reprintLevel >= 1)) {
-      char when[9] = {};
-      FormatDate(f4ptr(b->prndat), when, "DD/MM/YY");
-      WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
-                          TrimmedRight(Field(b->userprn)).c_str(), when, TrimmedRight(Field(b->prntim)).c_str());
-    } else if (report->GetBeforePrintResult() == 2) {
-      WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
-    }
-  }
-  f4assignN(b->userprn, Fixed(SessionUserId(), 8).data(), 8);
-  f4assignLong(b->prncnt, count + 1);
-  if (const char* d = report->GetRunDate(); d != nullptr && d[0] != 0) f4assignN(b->prndat, d, 8);
-  if (const char* t = report->GetRunTime(); t != nullptr && t[0] != 0) f4assign(b->prntim, t);
-  WriteScope save;
-  if (save.Write(h, d4recNo(h)) != 0) save.Fail();
-  save.Commit();
-  d4unlock(h);
+  AfterDocumentPrint(report, *form, form->db->APBIL_data, form->Settings().docType, &form->printingRecord, "BILNUM");
 }
 
 }  // namespace

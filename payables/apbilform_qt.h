@@ -54,6 +54,8 @@ class CApbilForm : public CDataForm {
   void RangeApproveCommand();
 
   const RunningNumberSettings& Settings() const { return settings_; }
+  // The record at the printer, for its stamps afterwards.
+  long printingRecord = 0;
   const std::string& RememberedSupplier() const { return supplier_; }
   int LinesGrid() const;
   int ApprovalLevel();

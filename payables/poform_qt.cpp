@@ -61,8 +61,6 @@ constexpr int kMsgNotOnFile = 2;
 constexpr int kMsgSetItemChosen = 4623;
 constexpr int kMsgPoDateChanged = 4309;
 constexpr int kStrAutoAdjustButton = 1011;
-constexpr int kLogReprint = 557;
-constexpr int kLogPrintAuthorised = 564;
 constexpr int kLogAuthorisedDelete = 563;
 constexpr int kLogApproved = 565;
 constexpr int kLogApprovalWithdrawn = 568;
@@ -551,51 +549,17 @@ int KeepPrefixOrders(void* owner) {
   return Field(GetFldPOPR(*form->db)->ponum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
+// The order's stamps, as a document's.
 int PoBeforePrint(CRwtReport* report, void* owner) {
   CPoprForm* form = OwnerForm(owner);
   if (form == nullptr) return -1;
-  DATA4* h = form->db->POPR_data;
-  const long rec = d4recNo(h);
-  if (LockRecord(h, 0) != 0) return -1;
-  d4go(h, rec);
-  const char status = f4ptr(GetFldPOPR(*form->db)->docstat)[0];
-  if (status == 'I' || status == 'O') {
-    ShowErrorBox(kMsgNotPrintable);
-    d4unlock(h);
-    return -1;
-  }
-  const int right = CheckDocumentPrint(report, *form, Trimmed(Field(GetFldPOPR(*form->db)->ponum)).c_str());
-  if (right == -1) d4unlock(h);
-  return right;
+  return BeforeDocumentPrint(report, *form, form->db->POPR_data, &form->printingRecord, "PONUM");
 }
 
 void PoAfterPrint(CRwtReport* report, void* owner) {
   CPoprForm* form = OwnerForm(owner);
   if (form == nullptr) return;
-  CQVData& db = *form->db;
-  DATA4* h = db.POPR_data;
-  POPR_FLD* o = GetFldPOPR(db);
-  const std::string number = Field(o->ponum);
-  const int count = static_cast<int>(f4long(o->prncnt));
-  const std::string control = db.ISRUN_data != nullptr ? Field(d4field(db.ISRUN_data, "REPRN_LEV")) : " ";
-  if (!control.empty() && control[0] != '0') {
-    if (count > 0 && (std::atoi(control.c_str()) >= 1 || Company().reprintLevel >= 1)) {
-      char when[9] = {};
-      date4format(f4ptr(o->prndat), when, "DD/MM/YY");
-      WriteActivityLogKey(&db, kLogReprint, number.c_str(), TrimmedRight(number).c_str(), count + 1,
-                          TrimmedRight(Field(o->userprn)).c_str(), when, TrimmedRight(Field(o->prntim)).c_str());
-    } else if (report->GetBeforePrintResult() == 2) {
-      WriteActivityLogKey(&db, kLogPrintAuthorised, number.c_str(), TrimmedRight(number).c_str());
-    }
-  }
-  SetText(o->userprn, Fixed(SessionUserId(), 8));
-  f4assignLong(o->prncnt, count + 1);
-  if (const char* d = report->GetRunDate(); d != nullptr && d[0] != 0) SetText(o->prndat, Fixed(d, 8));
-  if (const char* t = report->GetRunTime(); t != nullptr && t[0] != 0) SetText(o->prntim, Fixed(t, 8));
-  WriteScope save;
-  if (save.Write(h, d4recNo(h)) != 0) save.Fail();
-  save.Commit();
-  d4unlock(h);
+  AfterDocumentPrint(report, *form, form->db->POPR_data, form->Settings().docType, &form->printingRecord, "PONUM");
 }
 
 void RunRangeApproval(CDataForm& f) {

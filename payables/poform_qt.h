@@ -59,6 +59,8 @@ class CPoprForm : public CDataForm {
 
   PoDoc& Doc() { return doc_; }
   const RunningNumberSettings& Settings() const { return settings_; }
+  // The record at the printer, for its stamps afterwards.
+  long printingRecord = 0;
   bool AltLayout() const { return alt_; }
   int ApprovalLevel();
   int LinesGrid() const;

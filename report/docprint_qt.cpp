@@ -360,7 +360,7 @@ bool DocumentPreviewPrintBarred(const std::string& control, char status) {
          status == 'O';
 }
 
-int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, long* printing) {
+int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, long* printing, const char* numberField) {
   constexpr int kMsgNotPrintable = 4239;
   *printing = 0;
   const long rec = d4recNo(h);
@@ -372,13 +372,14 @@ int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, long* pri
     d4unlock(h);
     return -1;
   }
-  const int right = CheckDocumentPrint(report, form, TrimmedRight(StampField(h, "DOCNUM")).c_str());
+  const int right = CheckDocumentPrint(report, form, TrimmedRight(StampField(h, numberField)).c_str());
   if (right == -1) d4unlock(h);
   *printing = right == -1 ? 0 : rec;
   return right;
 }
 
-void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, const char* docType, long* printing) {
+void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, const char* docType, long* printing,
+                        const char* numberField) {
   constexpr int kLogReprint = 557;
   constexpr int kLogPrintAuthorised = 564;
   if (*printing < 1) return;
@@ -389,7 +390,7 @@ void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* h, const cha
   const bool atEnd = d4eof(h) != 0;
   d4go(h, *printing);
   *printing = 0;
-  const std::string number = StampField(h, "DOCNUM");
+  const std::string number = StampField(h, numberField);
   const int count = std::atoi(StampField(h, "PRNCNT").c_str());
   const std::string control = DocumentPrintControl(db, docType);
   if (DocumentPrintControlOn(control)) {

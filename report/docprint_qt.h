@@ -74,8 +74,9 @@ PrintFamily* FindPrintFamily(std::span<PrintFamily> families, int command);
 int PrintFamilyCommand(CDataForm& form, PrintFamily& family, int command, CRwtReport* report);
 
 // The stamps of a document printed from a document form, for the header
-// tables that keep DOCNUM, DOCSTAT, PRNCNT, USERPRN, PRNDAT and PRNTIM
-// (the sales and the purchase documents).
+// tables that keep their number (DOCNUM unless named), DOCSTAT, PRNCNT,
+// USERPRN, PRNDAT and PRNTIM (the sales and purchase documents, orders and
+// billing slips).
 //
 // The document type's re-print control (ISRUN REPRN_LEV); " " when the
 // type has no record. On when it is not '0'.
@@ -88,9 +89,11 @@ bool DocumentPreviewPrintBarred(const std::string& control, char status);
 // over its limit ('I', 'O': 4239) never reaches paper; then the print check.
 // printing takes the record printed, 0 when refused. As a before-print
 // callback answers.
-int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* documents, long* printing);
+int BeforeDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* documents, long* printing,
+                        const char* numberField = "DOCNUM");
 // After the first copy: a re-print under print control is logged (557) with
 // the copy number and the previous printing, a supervisor-authorised first
 // print (564); the document takes its print stamps in one save and is let
 // go. The writer's own position in the table is kept.
-void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* documents, const char* docType, long* printing);
+void AfterDocumentPrint(CRwtReport* report, CDataForm& form, DATA4* documents, const char* docType, long* printing,
+                        const char* numberField = "DOCNUM");
