@@ -8,10 +8,11 @@
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
 #include "reports/assetreports.h"
+#include "reports/glreports.h"
 
 CCatalogueReport::CCatalogueReport(CQVData* tableSet, const unsigned char* rights, void* owner,
                                    const RwtCallback* callbacks)
-    : CScopeReport(tableSet, rights, owner, callbacks) {}
+    : CScopeReport(tableSet, rights, owner, callbacks), userRights(rights) {}
 
 FIELD4* FieldAt(DATA4* d, int n) {
   if (d == nullptr || n < 0 || n >= d4numFields(d)) return nullptr;
@@ -86,7 +87,9 @@ void InstallReportCatalogue() {
   RegisterReportFamilyTable(ReportFamily::kPayables, kPayablesFamily);
   RegisterReportFamilyTable(ReportFamily::kReceivables, kReceivablesFamily);
   RegisterReportFamilyTable(ReportFamily::kFixedAssets, kFixedAssetFamily);
+  RegisterReportFamilyTable(ReportFamily::kLedger, LedgerFamilyTable());
   RegisterPayablesReports();
   RegisterReceivablesReports();
   RegisterFixedAssetReports();
+  RegisterLedgerReports();
 }

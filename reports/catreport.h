@@ -48,6 +48,11 @@ class CCatalogueReport : public CScopeReport {
   long statementStep = 0;
   double revenueSum = 0;
   double expenseSum = 0;
+  // 1 during the run; cleared while a callback looks ahead in a filtered
+  // table, so that the table's filter lets every record through.
+  int running = 1;
+  // The user's rights bytes for the report (8).
+  const unsigned char* userRights = nullptr;
   // Fixed assets: depreciation values of the current asset.
   double assetValues[5] = {};
   // Sales analysis: key range and current key of the keyed scan, row sums.
