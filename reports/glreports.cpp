@@ -127,33 +127,46 @@ bool DepartmentCode(CQVData& db, const std::string& dept) {
   return d4seek(tab, ("50" + dept).c_str()) == 0;
 }
 
-// --- Ledger (by account and department) ---------------------------------------
-
-// The first balance row of the current account whose department passes;
-// GLBAL is left on it. False when none.
-bool FirstPassingBalanceRow(CQVData& db, const std::string& account) {
-  DATA4* bal = UseGLBAL(db);
-  if (bal == nullptr) return false;
-  SelectGLBAL1(db);
-  GLBAL_FLD* b = GetFldGLBAL(db);
-  d4seekN(bal, account.c_str(), static_cast<int>(kAccount));
-  for (; !d4eof(bal) && Bytes(b->accnum) == account; d4skip(bal, 1))
-    if (DepartmentPasses(db, b->depcod)) return true;
-  return false;
+// The tables the family's filters and callbacks read, opened in the run's
+// table set before the template opens its own: the template then shares
+// these handles instead of opening the files a second time.
+void OpenLedgerTables(CQVData& db) {
+  UseGLACC(db);
+  UseGLBAL(db);
+  UseGLJNL(db);
+  UseGLJNLIT(db);
+  UseGLINV(db);
+  UseISRUN(db);
+  UseISTAB(db);
+}
+int OpenOnly(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
+  return 0;
 }
 
-// A line of the account (and department, when withDept) dated from..to.
+// --- Ledger (by account and department) ---------------------------------------
+
+// A line of the account and department (key of 19), or of the account in
+// any department (key of 15), dated on or before to and not before from.
 bool HasLinesBetween(CQVData& db, const std::string& key, const std::string& from, const std::string& to) {
   DATA4* lines = UseGLJNLIT(db);
   if (lines == nullptr) return false;
   KeepPosition keep(lines);
   SelectGLJNLIT2(db);
-  const std::string seek = key + from;
-  d4seekN(lines, seek.c_str(), static_cast<int>(seek.size()));
-  if (d4eof(lines)) return false;
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
-  const std::string lineKey = key.size() == kAccount ? Bytes(l->accnum) : Bytes(l->accnum) + Bytes(l->depcod);
-  return lineKey == key && (to.empty() || Trimmed(l->voudat) <= to);
+  auto within = [&] {
+    const std::string date = Trimmed(l->voudat);
+    return (from.empty() || date >= from) && (to.empty() || date <= to);
+  };
+  if (key.size() == kAccountDept) {
+    const std::string seek = key + from;
+    d4seekN(lines, seek.c_str(), static_cast<int>(seek.size()));
+    return !d4eof(lines) && Bytes(l->accnum) + Bytes(l->depcod) == key && within();
+  }
+  d4seekN(lines, key.c_str(), static_cast<int>(key.size()));
+  for (; !d4eof(lines) && Bytes(l->accnum) == key; d4skip(lines, 1))
+    if (within()) return true;
+  return false;
 }
 
 double BalanceBeforeFrom(CQVData& db) {
@@ -164,10 +177,11 @@ double BalanceBeforeFrom(CQVData& db) {
   return GetBalanceAtDate(&db, std::string(before, 8).c_str());
 }
 
+// The ledger prints one section per account and department: its walk is
+// over the balance rows, each the account's row of one department.
 int LedgerAccountFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
-  const std::string account = Bytes(GetFldGLACC(db)->accnum);
-  if (!FirstPassingBalanceRow(db, account)) return x4skipRecord;
+  if (!DepartmentPasses(db, GetFldGLBAL(db)->depcod)) return x4skipRecord;
   if (FirstChar(ScopeField(db, kPrintAll)) != 'N') return x4keep;
   if (!ZeroAt2(BalanceBeforeFrom(db))) return x4keep;
   GLBAL_FLD* b = GetFldGLBAL(db);
@@ -210,21 +224,25 @@ int JoinedLineFilter(void* data) {
 }
 
 void RemoveAccountFilter(CRwtReport* report) {
-  if (report != nullptr && report->TableSet() != nullptr && report->TableSet()->GLACC_data != nullptr)
-    ClearDbfFilter(report->TableSet()->GLACC_data);
+  CQVData* db = report != nullptr ? report->TableSet() : nullptr;
+  if (db == nullptr) return;
+  if (db->GLACC_data != nullptr) ClearDbfFilter(db->GLACC_data);
+  if (db->GLBAL_data != nullptr) ClearDbfFilter(db->GLBAL_data);
 }
 
 int LedgerStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   OrderRange(db, kAccountFrom, kAccountTo, kAccount);
   UseGLBAL(db);
   UseGLJNL(db);
   SetDbfFilter(UseGLJNLIT(db), &LedgerLineFilter, &scope);
-  SetDbfFilter(UseGLACC(db), &LedgerAccountFilter, &scope);
+  SetDbfFilter(UseGLBAL(db), &LedgerAccountFilter, &scope);
   if (CScopeReport* run = scope.ScopeRun()) run->SetCleanupCallback(&RemoveAccountFilter);
   return 0;
 }
 int JoinedLedgerStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   OrderRange(db, kAccountFrom, kAccountTo, kAccount);
   UseGLBAL(db);
@@ -245,6 +263,7 @@ int JournalByAccountFilter(void* data) {
   return VoucherStatus(db, Bytes(l->voucher)) == (AuditMode() ? 'U' : 'P') ? x4keep : x4skipRecord;
 }
 int JournalByAccountStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   OrderRange(db, kAccountFrom, kAccountTo, kAccount);
   UseGLJNL(db);
@@ -262,6 +281,7 @@ void RangeOf(ReportScope& scope, const char* from, const char* to) {
 }
 
 int ChartStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   OrderRange(db, kAccountFrom, kAccountTo, kAccount);
   RangeFromScope(scope, kAccountFrom, kAccountTo);
@@ -273,16 +293,19 @@ int BalanceDepartmentFilter(void* data) {
   return DepartmentPasses(db, GetFldGLBAL(db)->depcod) ? x4keep : x4skipRecord;
 }
 int TrialByDatesStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   SetDbfFilter(UseGLBAL(scope.ScopeTables()), &BalanceDepartmentFilter, &scope);
   return 0;
 }
 int TrialStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   DatesOfAsOfPeriod(db);
   SetDbfFilter(UseGLBAL(db), &BalanceDepartmentFilter, &scope);
   return 0;
 }
 int SubledgerStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   DatesOfAsOfPeriod(scope.ScopeTables());
   return 0;
 }
@@ -292,6 +315,7 @@ int BudgetDepartmentFilter(void* data) {
   return DepartmentPasses(db, GetFldGLBUD(db)->depcod) ? x4keep : x4skipRecord;
 }
 int BudgetStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   SelectGLBUD1(db);
   SetDbfFilter(db.GLBUD_data, &BudgetDepartmentFilter, &scope);
@@ -303,6 +327,7 @@ int PostingAccountFilter(void* data) {
   return FirstChar(GetFldGLACC(db)->acctyp) == '0' ? x4keep : x4skipRecord;
 }
 int WorkSheetStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   SelectGLINV1(db);
   SetDbfFilter(UseGLACC(db), &PostingAccountFilter, &scope);
@@ -320,6 +345,7 @@ int InvalidLineFilter(void* data) {
   return GlLineInvalid(db) ? x4keep : x4skipRecord;
 }
 int InvalidLinesStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   SetDbfFilter(UseGLJNLIT(scope.ScopeTables()), &InvalidLineFilter, &scope);
   RangeOf(scope, " ", "\xFF");
   return 0;
@@ -330,6 +356,7 @@ int UnbalancedFilter(void* data) {
   return GlVoucherUnbalanced(db, AuditMode()) ? x4keep : x4skipRecord;
 }
 int UnbalancedStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   UseGLJNLIT(db);
   UseISRUN(db);
@@ -348,6 +375,7 @@ int IncomeAccountFilter(void* data) {
   return f4int(GetFldGLACC(db)->level) <= ScopeInt(db, kLevel) ? x4keep : x4skipRecord;
 }
 int IncomeStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   CQVData& db = scope.ScopeTables();
   UseGLREPTMP(db);
   if (CCatalogueReport* run = ScopeReportOf(scope)) {
@@ -362,6 +390,7 @@ int IncomeStart(ReportScope& scope) {
 }
 
 int PettyCashStart(ReportScope& scope) {
+  OpenLedgerTables(scope.ScopeTables());
   if (DATA4* info = UseISINFO(scope.ScopeTables())) d4top(info);
   return 0;
 }
@@ -401,8 +430,8 @@ const void* NameFrom(CRwtReport* r, const char*) {
 template <bool Second>
 const void* IndentedName(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
-  if (UseGLACC(db) == nullptr) return Run(r).Text("");
-  GLACC_FLD* a = GetFldGLACC(db);
+  GLACC_FLD* a = UseGLACC(db) != nullptr ? GetFldGLACC(db) : nullptr;
+  if (a == nullptr) return Run(r).Text("");
   const int level = f4int(a->level);
   const size_t at = level >= 1 && level <= 9 ? static_cast<size_t>(2 * (level - 1)) : 0;
   std::string text(60, ' ');
@@ -413,7 +442,7 @@ const void* IndentedName(CRwtReport* r, const char*) {
 
 const void* AccountGroup(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
-  if (UseGLACC(db) == nullptr) return Run(r).Text("***");
+  if (UseGLACC(db) == nullptr || GetFldGLACC(db) == nullptr) return Run(r).Text("***");
   static const char* const kEnglish[] = {"Asset", "Liab.", "Cap.", "Rev.", "Exp."};
   static const char* const kThai[] = {QV_CP874("สินทรัพย์"), QV_CP874("หนี้สิน"), QV_CP874("ทุน"),
                                       QV_CP874("รายได้"), QV_CP874("ค่าใช้จ่าย")};
@@ -431,7 +460,7 @@ const void* IsAudit(CRwtReport* r, const char*) { return Run(r).Number(AuditMode
 
 const void* VoucherBook(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
-  if (UseGLJNL(db) == nullptr) return Run(r).Text("");
+  if (UseGLJNL(db) == nullptr || GetFldGLJNL(db) == nullptr) return Run(r).Text("");
   const std::string book = Bytes(GetFldGLJNL(db)->jnltyp).substr(0, 2);
   return Run(r).Text(BookName(db, book));
 }
@@ -443,18 +472,27 @@ const void* ScopeBook(CRwtReport* r, const char*) {
   return Run(r).Text(BookName(db, book));
 }
 
+// The account's ending inventory of the as-of period over its departments
+// (a number: the writer takes the type of a callback from its first letter).
 const void* EndingInventory(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
   const int p = ScopeInt(db, kAsOfPeriod);
   DATA4* inv = UseGLINV(db);
-  if (inv == nullptr || d4eof(inv) || p < 1 || p > 24) return Run(r).Text("");
-  return Run(r).Text(Trimmed(FieldAt(inv, 14 + p)));
+  GLACC_FLD* a = UseGLACC(db) != nullptr ? GetFldGLACC(db) : nullptr;
+  if (inv == nullptr || a == nullptr || p < 1 || p > 24) return Run(r).Number(0);
+  KeepPosition keep(inv);
+  SelectGLINV1(db);
+  const std::string account = Bytes(a->accnum);
+  double sum = 0;
+  d4seekN(inv, account.c_str(), static_cast<int>(kAccount));
+  for (; !d4eof(inv) && Bytes(FieldAt(inv, 0)) == account; d4skip(inv, 1)) sum += FieldNumber(FieldAt(inv, 14 + p));
+  return Run(r).Number(sum);
 }
 
 const void* TestParent(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
-  if (UseGLACC(db) == nullptr) return Run(r).Text("");
-  GLACC_FLD* a = GetFldGLACC(db);
+  GLACC_FLD* a = UseGLACC(db) != nullptr ? GetFldGLACC(db) : nullptr;
+  if (a == nullptr) return Run(r).Text("");
   const int level = f4int(a->level);
   if (level < 1 || level > 9) return Run(r).Text("");
   auto& parents = Run(r).parents;
@@ -514,7 +552,7 @@ bool HeadsDeeperAccounts(CRwtReport* r) {
 template <bool Balance>
 const void* StatementLine(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
-  if (UseGLACC(db) == nullptr || d4eof(db.GLACC_data)) return Run(r).Text(":");
+  if (UseGLACC(db) == nullptr || db.GLACC_data == nullptr || d4eof(db.GLACC_data)) return Run(r).Text(":");
   GLACC_FLD* a = GetFldGLACC(db);
   const int level = f4int(a->level);
   const char group = FirstChar(a->group);
@@ -636,7 +674,7 @@ const RwtCallback* LedgerFamilyTable() {
 
 void RegisterLedgerReports() {
   RegisterReportStartFunction("gl_chart", &ChartStart);
-  for (const char* none : {"gl_jnl", "gl_jnl2", "gl_sum", "gl_audit"}) RegisterReportStartFunction(none, &NoStart);
+  for (const char* none : {"gl_jnl", "gl_jnl2", "gl_sum", "gl_audit"}) RegisterReportStartFunction(none, &OpenOnly);
   RegisterReportStartFunction("gl_jnl3x", &JournalByAccountStart);
   RegisterReportFinishFunction("gl_jnl3x", &JournalByAccountFinish);
   RegisterReportStartFunction("gl_ledger", &LedgerStart);
