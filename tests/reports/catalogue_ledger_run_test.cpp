@@ -8,6 +8,7 @@
 // entered in audit mode and not yet posted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -188,6 +189,19 @@ class LedgerCatalogue : public CatalogueFixture {
   }
 };
 
+// An amount as the templates print it: thousands separated, two decimals.
+std::string Amounts(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  std::string digits = buf, out;
+  const size_t dot = digits.find('.');
+  for (size_t i = 0; i < dot; ++i) {
+    if (i > 0 && (dot - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out + digits.substr(dot);
+}
+
 const char kFirstQuarter[] = "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20260331\nASPERIOD=3\nPRNZERO=N\nNUM1=2\n";
 const char kFebruary[] = "LINE=0\nDEP1=*\nDATE1=20260201\nDATE2=20260228\nASPERIOD=2\nPRNZERO=N\nNUM1=2\n";
 const char kMarchAsOf[] = "LINE=0\nDEP1=*\nASPERIOD=3\nNUM1=2\n";
@@ -243,6 +257,247 @@ TEST_F(LedgerCatalogue, TemplatesPrintTheExpectedFiles) {
     EXPECT_EQ(run(c.key, c.scope, c.language), first);
   }
   EXPECT_TRUE(TableFiles(data()) == before);
+}
+
+
+// The journal by account lists the lines of unposted vouchers in audit mode
+// and those of posted vouchers otherwise.
+TEST_F(LedgerCatalogue, JournalByAccountFollowsTheAuditMode) {
+  const std::string posted = run("GLJNL3X", kFirstQuarter);
+  EXPECT_NE(posted.find("JV2601-001"), std::string::npos);
+  EXPECT_EQ(posted.find("JV2603-003"), std::string::npos);
+  EXPECT_NE(posted.find("(posted vouchers)"), std::string::npos);
+  SetAuditMode(true);
+  const std::string unposted = run("GLJNL3X", kFirstQuarter);
+  EXPECT_NE(unposted.find("JV2603-003"), std::string::npos);
+  EXPECT_EQ(unposted.find("JV2601-001"), std::string::npos);
+  EXPECT_NE(unposted.find("(unposted vouchers)"), std::string::npos);
+  EXPECT_NE(unposted.find("1,000.00"), std::string::npos);
+}
+
+// The printed totals of the ledger, the journal and the trial balance
+// against the journal's posted lines summed here, line by line.
+TEST_F(LedgerCatalogue, TotalsEqualTheJournalSummedIndependently) {
+  struct Sum {
+    double debit = 0, credit = 0;
+  };
+  auto journal = [&](const std::string& from, const std::string& to, bool postedOnly) {
+    std::map<std::string, char> status;
+    Writer w;
+    DATA4* h = w.open(data() + "/GLJNL.DBF");
+    for (int rc = d4top(h); rc == 0 && !d4eof(h); rc = d4skip(h, 1))
+      status[f4str(d4field(h, "VOUCHER"))] = f4str(d4field(h, "TRNSTAT"))[0];
+    Sum s;
+    DATA4* l = w.open(data() + "/GLJNLIT.DBF");
+    for (int rc = d4top(l); rc == 0 && !d4eof(l); rc = d4skip(l, 1)) {
+      const std::string date = f4str(d4field(l, "VOUDAT"));
+      if (date < from || date > to) continue;
+      if (postedOnly && status[f4str(d4field(l, "VOUCHER"))] != 'P') continue;
+      (f4str(d4field(l, "SIDE"))[0] == '0' ? s.debit : s.credit) += f4double(d4field(l, "AMOUNT"));
+    }
+    return s;
+  };
+  // The two amounts after a caption on the line that carries it.
+  auto printed = [](const std::string& text, const std::string& caption) {
+    const size_t at = text.find(caption);
+    EXPECT_NE(at, std::string::npos) << caption;
+    if (at == std::string::npos) return Sum{};
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    std::vector<double> v;
+    static const std::regex amount("([0-9,]+\\.[0-9]{2})(-?)");
+    for (std::sregex_iterator m(line.begin(), line.end(), amount), end; m != end; ++m) {
+      std::string digits = (*m)[1];
+      digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+      v.push_back(std::stod(digits) * ((*m)[2] == "-" ? -1 : 1));
+    }
+    return v.size() >= 2 ? Sum{v[0], v[1]} : Sum{};
+  };
+  const Sum quarter = journal("20260101", "20260331", true);
+  const Sum february = journal("20260201", "20260228", true);
+  const Sum all = journal("20260101", "20260331", false);
+  EXPECT_DOUBLE_EQ(quarter.debit, quarter.credit);
+  struct Case {
+    const char* key;
+    const char* scope;
+    const char* caption;
+    Sum expected;
+  } cases[] = {
+      {"GLLEDGER", kFebruary, "Grand total", february},
+      {"GLLEDDEP", kFirstQuarter, "Grand total", quarter},
+      {"GLJNL3X", kFirstQuarter, "Grand total", quarter},
+      {"GLJNL", kFirstQuarter, "Grand total", all},
+      {"GLSUM", kFirstQuarter, "Grand total", all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const Sum got = printed(run(c.key, c.scope), c.caption);
+    EXPECT_NEAR(got.debit, c.expected.debit, 0.005);
+    EXPECT_NEAR(got.credit, c.expected.credit, 0.005);
+  }
+  // The trial balance of February: brought forward, then the month's
+  // debits and credits.
+  const std::string trial = run("GLTRL1", kFebruary);
+  const size_t at = trial.find("Grand total");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(trial.find(Amounts(february.debit), at), std::string::npos);
+}
+
+// With two levels the level-1 revenue account heads the level-2 accounts
+// under it with a zero, they print with their own values, and the net is
+// the revenues less the expenses; the level-3 account is left out.
+TEST_F(LedgerCatalogue, IncomeStatementAtLevelTwo) {
+  const std::string text = run("GLINCOME", kMarchAsOf);
+  auto line = [&](const std::string& account) {
+    const size_t at = text.find("\n  " + account);
+    return at == std::string::npos ? std::string("<none>") : text.substr(at + 1, text.find('\r', at) - at - 1);
+  };
+  EXPECT_NE(line("4000").find(" 0.00"), std::string::npos) << line("4000");
+  EXPECT_NE(line("4100").find("25,000.00"), std::string::npos) << line("4100");
+  EXPECT_NE(line("4200").find("5,000.00"), std::string::npos) << line("4200");
+  EXPECT_NE(line("5100").find("12,000.00"), std::string::npos) << line("5100");
+  EXPECT_EQ(line("5110"), "<none>");
+  EXPECT_EQ(line("5290"), "<none>");
+  EXPECT_NE(text.find("Total revenues                                           30000.00"), std::string::npos);
+  EXPECT_NE(text.find("Total expenses                                           20000.00"), std::string::npos);
+  EXPECT_NE(text.find("Net profit (loss)                                             10000.00"), std::string::npos);
+  // The run left no figure behind for the next one.
+  EXPECT_EQ(run("GLINCOME", kMarchAsOf), text);
+}
+
+// The checks: a voucher of 100.00 against 99.99 is out of balance, one of
+// 100.00 on each side is not; lines on a summary account, on an account
+// missing from the chart, or with a department the account or the code
+// table does not know are invalid.
+class LedgerChecks : public CatalogueFixture {
+ public:
+  void SetUp() override {
+    CatalogueFixture::SetUp();
+    setUpBooks();
+    append(UseGLACC(db), {{"ACCNUM", "1100"}, {"ACCTYP", "1"}, {"LEVEL", "1"}});
+    append(UseGLACC(db), {{"ACCNUM", "1120"}, {"ACCTYP", "0"}, {"LEVEL", "2"}});
+    append(UseGLACC(db), {{"ACCNUM", "4100"}, {"ACCTYP", "0"}, {"USEDEP", "Y"}, {"LEVEL", "1"}});
+    append(UseGLACC(db), {{"ACCNUM", "5100"}, {"ACCTYP", "0"}, {"USEDEP", "M"}, {"LEVEL", "1"}});
+    append(UseISTAB(db), {{"TABTYP", "50"}, {"TYPCOD", "D1"}});
+    append(UseISRUN(db), {{"DOCTYP", "GL"}, {"DOCCOD", "JV"}});
+    ASSERT_NE(UseGLJNL(db), nullptr);
+    ASSERT_NE(UseGLJNLIT(db), nullptr);
+  }
+  void line(const std::string& voucher, const char* account, const char* dept, char side, double amount,
+            const char* date = "20260402") {
+    append(db.GLJNLIT_data, {{"VOUCHER", voucher}, {"VOUDAT", date}, {"ACCNUM", account}, {"DEPCOD", dept},
+                             {"SIDE", std::string(1, side)}, {"AMOUNT", Num(amount)}});
+  }
+  bool unbalanced(const std::string& voucher, bool audit) {
+    SelectGLJNL1(db);
+    EXPECT_EQ(d4seek(db.GLJNL_data, Pad(voucher, 12).c_str()), 0) << voucher;
+    return GlVoucherUnbalanced(db, audit);
+  }
+};
+
+TEST_F(LedgerChecks, VouchersOutOfBalance) {
+  struct Case {
+    const char* voucher;
+    const char* book;
+    const char* status;
+    const char* docstat;
+    std::vector<std::pair<char, double>> lines;
+    bool audit;
+    bool listed;
+  } cases[] = {
+      {"V01", "JV", "P", "N", {{'0', 100}, {'1', 99.99}}, false, true},
+      {"V02", "JV", "P", "N", {{'0', 100}, {'1', 100}}, false, false},
+      {"V03", "JV", "P", "N", {}, false, false},
+      {"V04", "XX", "P", "N", {{'0', 100}, {'1', 100}}, false, true},
+      {"V05", "JV", "U", "N", {{'0', 100}, {'1', 100}}, false, true},
+      {"V06", "JV", "U", "N", {{'0', 100}, {'1', 100}}, true, false},
+      {"V07", "JV", "X", "N", {{'0', 100}, {'1', 100}}, true, true},
+      {"V08", "JV", "P", "C", {{'0', 100}, {'1', 100}}, false, true},
+      {"V09", "JV", "P", "C", {{'0', 0}, {'1', 0}}, false, false},
+      {"V10", "JV", "P", "N", {{'0', 100.004}, {'1', 100}}, false, false},
+  };
+  for (const Case& c : cases) {
+    append(db.GLJNL_data, {{"JNLTYP", c.book}, {"VOUDAT", "20260402"}, {"VOUCHER", c.voucher},
+                           {"TRNSTAT", c.status}, {"DOCSTAT", c.docstat}});
+    for (const auto& [side, amount] : c.lines) line(c.voucher, "1120", "", side, amount);
+  }
+  // A line dated otherwise than its voucher.
+  append(db.GLJNL_data, {{"JNLTYP", "JV"}, {"VOUDAT", "20260402"}, {"VOUCHER", "V11"}, {"TRNSTAT", "P"},
+                         {"DOCSTAT", "N"}});
+  line("V11", "1120", "", '0', 100);
+  line("V11", "1120", "", '1', 100, "20260403");
+  for (const Case& c : cases) EXPECT_EQ(unbalanced(c.voucher, c.audit), c.listed) << c.voucher;
+  EXPECT_TRUE(unbalanced("V11", false));
+  int lines = 0;
+  EXPECT_DOUBLE_EQ(GlVoucherLineSum(db, &lines), -1.0);
+}
+
+TEST_F(LedgerChecks, InvalidLines) {
+  struct Case {
+    const char* account;
+    const char* dept;
+    bool invalid;
+  } cases[] = {
+      {"1120", "", false}, {"1100", "", true},  {"9999", "", true},  {"1120", "D1", true},
+      {"4100", "D1", false}, {"4100", "D9", true}, {"4100", "", false}, {"5100", "D1", false},
+  };
+  for (const Case& c : cases) {
+    line("V01", c.account, c.dept, '0', 10);
+    EXPECT_EQ(GlLineInvalid(db), c.invalid) << c.account << "/" << c.dept;
+  }
+}
+
+// A level-3 account under another parent than the level-2 summary account
+// before it is marked; a level-1 account never is.
+TEST_F(LedgerCatalogue, ParentMarkOfTheChart) {
+  CloseAllTables(&db);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  ASSERT_NE(UseISFLD(db), nullptr);
+  TestScope s(db, LedgerFamilyTable());
+  EXPECT_EQ(T(s, LedgerFamilyTable(), "start_rep"), "");
+  std::string marked;
+  DATA4* acc = SelectGLACC1(db);
+  for (int rc = d4top(acc); rc == 0 && !d4eof(acc); rc = d4skip(acc, 1))
+    if (T(s, LedgerFamilyTable(), "test_parent") == "*") marked += std::string(f4str(d4field(acc, "ACCNUM"))).substr(0, 4) + " ";
+  EXPECT_EQ(marked, "5290 ");
+  // A level-2 account whose parent is not the level-1 summary account
+  // before it; the chart order puts 1200 after 2000 here.
+  s.run.parents[0][0] = '2';
+  SelectGLACC1(db);
+  ASSERT_EQ(d4seek(acc, "1200"), 0);
+  EXPECT_EQ(T(s, LedgerFamilyTable(), "test_parent"), "*");
+  ASSERT_EQ(d4seek(acc, "1000"), 0);
+  EXPECT_EQ(T(s, LedgerFamilyTable(), "test_parent"), "");
+}
+
+// Every ledger row of the report table runs its template in both languages
+// without a complaint; the financial statement runs its generator and no
+// template.
+TEST_F(LedgerCatalogue, EveryLedgerRowRunsInBothLanguages) {
+  int rows = 0;
+  for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row) {
+    if (row->type < 6500 || row->type > 6549) continue;
+    EXPECT_EQ(ReportFamilyOf(row->type), ReportFamily::kLedger);
+    if (row->templateName == nullptr) {
+      ASSERT_NE(ReportStartFunction(*row), nullptr);
+      continue;
+    }
+    ++rows;
+    for (const char* language : {"THAI", "ENG"}) {
+      SCOPED_TRACE(std::string(row->templateName) + " " + language);
+      const std::string text = run(row->templateName, kFirstQuarter, language);
+      EXPECT_NE(text.find("Co"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(rows, 26);
+  const ReportRow* statement = FindReportEntryByName("gl_statement");
+  for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row)
+    if (row->type == 6514) statement = row;
+  ASSERT_NE(statement, nullptr);
+  CloseAllTables(&db);
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  ASSERT_NE(UseISFLD(db), nullptr);
+  TestScope s(db, LedgerFamilyTable());
+  EXPECT_EQ(ReportStartFunction(*statement)(s), 1);
 }
 
 }  // namespace
