@@ -106,7 +106,7 @@ std::vector<std::string> Columns(const std::string& line) {
 const std::vector<std::pair<std::string, std::string>> kSecondDescriptions = {
     {"ACCNAM", "ACCNAM2"}, {"ACCDES", "ACCDES2"}, {"STKDES", "STKDES2"}, {"TYPDES", "TYPDES2"},
     {"POSDES", "POSDES2"}, {"FASDES", "FASDES2"}, {"DESCRP", "DESCRP2"}, {"FLDDES", "FLDDES2"},
-    {"SHORTNAM", "SHORTNAM2"}, {"DESC", "DESCENG"},
+    {"SHORTNAM", "SHORTNAM2"}, {"DESC", "DESCENG"}, {"acname", "acname2"},
     // Amounts in words: in Thai words and in English ones.
     {"t_baht", "e_baht"}};
 

@@ -217,7 +217,9 @@ TEST(ScopeContent, EveryScopeDialogPlacesOnlyFieldsOfTheScreenItsReportLoads) {
     bool commonBlock;
   } dialogs[] = {{6100, false}, {6201, true}, {6230, true}, {6405, true}, {6514, true},
                  {6515, false}, {6551, true}, {6552, true}, {6553, true}, {6554, true}, {6555, true},
-                 {6556, true},  {6601, true}, {6602, true}};
+                 {6556, true},  {6601, true}, {6602, true}, {6501, true}, {6502, true}, {6503, true},
+                 {6504, true},  {6505, true}, {6506, true}, {6507, true}, {6508, true}, {6510, true},
+                 {6511, true},  {6512, true}, {6513, true}};
   for (const char* folder : {"/resources/ui/THAI", "/lngpack/ENG"}) {
     ResourceSet set;
     ASSERT_TRUE(set.LoadFolder(std::string(QV_SOURCE_DIR) + folder));
