@@ -17,6 +17,11 @@
 #include <vector>
 
 #include "base/cp874literal.h"
+#include "forms/callbacks.h"
+#include "forms/globaltables.h"
+#include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
+#include "report/scopecallbacks.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "qvtables.h"
@@ -87,6 +92,8 @@ class CatalogueWindowTest : public StockFixture {
     SetScopeReportFactory(nullptr);
     RegisterReportFamilyTable(ReportFamily::kPayables, nullptr);
     RegisterReportFamilyTable(ReportFamily::kReceivables, nullptr);
+    RegisterReportFamilyTable(ReportFamily::kFixedAssets, nullptr);
+    RegisterReportFamilyTable(ReportFamily::kLedger, nullptr);
     SetReportPreviewHook(nullptr);
     SetReportPathVariables("", "");
     ResetUserProfile();
@@ -300,6 +307,82 @@ TEST_F(CatalogueWindowTest, TheChequesPaidBySupplierPrintTheTypedSupplier) {
   EXPECT_NE(previews[0].find("Payee S002"), std::string::npos) << previews[0];
   EXPECT_EQ(previews[0].find("Payee S001"), std::string::npos) << previews[0];
   for (int number : messages.numbers()) EXPECT_NE(number, kMsgReportNotAvailable);
+}
+
+// Every ledger row runs from the window: its scope form shows each of its
+// fields in view and readable, and F5 prints or finds nothing to print,
+// never that the report is missing.
+TEST_F(CatalogueWindowTest, EveryLedgerRowPrintsFromTheWindow) {
+  for (const auto& entry : fs::directory_iterator(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG")) {
+    const std::string name = entry.path().filename().string();
+    if ((entry.path().extension() == ".RWT" && name.rfind("GL", 0) == 0) || name == "GLRP.SCN")
+      fs::copy_file(entry.path(), program + "/THAI/" + name, fs::copy_options::overwrite_existing);
+  }
+  for (const auto& [account, kind] : {std::pair{"1110", "0"}, {"3100", "0"}, {"3000", "1"}})
+    appendRecord(data() + "/GLACC.DBF",
+                 {{"ACCNUM", account}, {"ACCNAM2", std::string("Account ") + account}, {"ACCTYP", kind}, {"LEVEL", "1"},
+                  {"GROUP", std::string(1, account[0])}});
+  appendRecord(data() + "/GLJNL.DBF", {{"JNLTYP", "JV"}, {"VOUDAT", "20260310"}, {"VOUCHER", "JV2603-001"},
+                                       {"TRNSTAT", "P"}, {"DOCSTAT", "N"}});
+  for (const auto& [account, side] : {std::pair{"1110", "0"}, {"3100", "1"}})
+    appendRecord(data() + "/GLJNLIT.DBF", {{"VOUCHER", "JV2603-001"}, {"VOUDAT", "20260310"}, {"ACCNUM", account},
+                                           {"SIDE", side}, {"AMOUNT", "100"}});
+  ASSERT_NE(UseISFLD(qv), nullptr);
+  d4blank(qv.ISFLD_data);
+  SaveIsfldRecord(&qv);
+  d4changed(qv.ISFLD_data, 0);
+  // The account fields check their accounts through the ledger's lists, as
+  // in the program.
+  struct Restore {
+    const CallbackEntry* screens = GetScreenCallbackTable();
+    ~Restore() {
+      SetScreenCallbackTable(screens);
+      InstallScopeCallbackFamilies({kScopeFieldCallbacks});
+    }
+  } restore;
+  InstallScopeCallbackFamilies({kScopeFieldCallbacks, kSharedListCallbacks, kMasterListCallbacks});
+  InstallScreenCallbackFamilies({kMasterListCallbacks});
+  open();
+  std::set<int> seen;
+  int rows = 0, printed = 0;
+  for (const ReportRow* r = ReportTableRows(); r->level >= 0; ++r) {
+    if (!r->isReport() || r->type < 6501 || r->type > 6549 || RowPrintOf(*r) != RowPrint::kTemplate) continue;
+    if (std::string(r->key) == "XXX") continue;
+    ++rows;
+    openReport(r->key, r->type);
+    if (seen.insert(r->type).second) {
+      ASSERT_FALSE(view()->fields.empty()) << r->type;
+      const QRect pane = view()->rect();
+      for (auto& f : view()->fields) {
+        QWidget* c = f->control;
+        if (c == nullptr) continue;
+        const QRect at(c->mapTo(view(), QPoint(0, 0)), c->size());
+        EXPECT_TRUE(c->isVisible()) << r->type << " " << f->name;
+        EXPECT_TRUE(pane.contains(at)) << r->type << " " << f->name;
+        EXPECT_GE(c->height(), c->fontMetrics().height()) << r->type << " " << f->name;
+      }
+    }
+    // From the form's first field, as the user who has looked at the range.
+    for (auto& f : view()->fields)
+      if (f->control != nullptr && f->control->isVisible()) {
+        f->control->setFocus();
+        break;
+      }
+    QCoreApplication::processEvents();
+    previews.clear();
+    messages.boxes.clear();
+    key(Qt::Key_F5);
+    const std::vector<int> numbers = messages.numbers();
+    if (previews.empty())
+      EXPECT_EQ(numbers, std::vector<int>{kRwtEmpty}) << r->type << " " << r->templateName;
+    else
+      EXPECT_TRUE(numbers.empty()) << r->type << " " << r->templateName << " " << ::testing::PrintToString(numbers);
+    printed += static_cast<int>(previews.size());
+    key(Qt::Key_Escape);
+  }
+  EXPECT_EQ(rows, 25);
+  EXPECT_EQ(seen.size(), 13u);
+  EXPECT_GT(printed, 5);
 }
 
 }  // namespace
