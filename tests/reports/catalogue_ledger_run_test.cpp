@@ -500,5 +500,29 @@ TEST_F(LedgerCatalogue, EveryLedgerRowRunsInBothLanguages) {
   EXPECT_EQ(ReportStartFunction(*statement)(s), 1);
 }
 
+// The ledger's selection: one department's sections, every account when
+// print all is on, and an account range typed the wrong way round printing
+// what the range in order prints.
+TEST_F(LedgerCatalogue, LedgerSelectsByDepartmentPrintAllAndRange) {
+  const std::string february = kFebruary;
+  struct Case {
+    std::string scope;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {february + "DEP1=D1\n", {"4100            D1"}, {"1120 ", "4200 "}},
+      {february + "PRNZERO=Y\n", {"2100 ", "5290 ", "4100            D2"}, {}},
+      {february, {"1120 ", "4100            D1"}, {"2100 ", "5290 ", "4100            D2"}},
+      {february + "ACCNUM1=4200\nACCNUM2=1200\n", {"1200 ", "3100 ", "4100 ", "4200 "}, {"1110 ", "1120 ", "5110 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scope);
+    const std::string text = run("GLLEDGER", c.scope);
+    for (const char* p : c.present) EXPECT_NE(text.find(std::string("\n") + p), std::string::npos) << p;
+    for (const char* a : c.absent) EXPECT_EQ(text.find(std::string("\n") + a), std::string::npos) << a;
+  }
+  EXPECT_EQ(run("GLLEDGER", february + "ACCNUM1=4200\nACCNUM2=1200\n"),
+            run("GLLEDGER", february + "ACCNUM1=1200\nACCNUM2=4200\n"));
+}
+
 }  // namespace
 }  // namespace qvtest
