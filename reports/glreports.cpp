@@ -13,7 +13,6 @@
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
-#include "forms/sharedcallbacks.h"
 #include "ledger/balances.h"
 #include "ledger/glkeywords.h"
 #include "ledger/glstatement.h"
@@ -30,9 +29,6 @@ constexpr int kDateFrom = 10, kDateTo = 11, kAccountFrom = 14, kAccountTo = 15, 
               kDepartment = 133, kLevel = 136, kPrintDetails = 148, kPrintAll = 149, kBookFrom = 181,
               kBookTo = 182;
 constexpr size_t kAccount = 15, kAccountDept = 19;
-
-std::string Bytes(FIELD4* f) { return FieldBytes(f); }
-std::string Trimmed(FIELD4* f) { return FieldTrimmed(f); }
 
 bool ZeroAt2(double v) {
   RoundToDecimals(&v, 2);
@@ -81,7 +77,7 @@ void DatesOfAsOfPeriod(CQVData& db) {
   if (!start.empty()) SetScopeDate(db, kDateFrom, start.c_str());
   if (!end.empty()) SetScopeDate(db, kDateTo, end.c_str());
 }
-std::string ScopeDate(CQVData& db, int n) { return Trimmed(ScopeField(db, n)); }
+std::string ScopeDate(CQVData& db, int n) { return FieldTrimmed(ScopeField(db, n)); }
 // A date within scope dates 10 to 11; a blank bound is open.
 bool DateWithin(CQVData& db, const std::string& date) {
   const std::string from = ScopeDate(db, kDateFrom), to = ScopeDate(db, kDateTo);
@@ -109,7 +105,7 @@ std::string BookName(CQVData& db, const std::string& book) {
   SelectISRUN3(db);
   const std::string key = "GL" + book.substr(0, 2);
   if (d4seek(run, key.c_str()) != 0) return book;
-  return Trimmed(GetFldISRUN(db)->shortnam);
+  return FieldTrimmed(GetFldISRUN(db)->shortnam);
 }
 bool BookExists(CQVData& db, const std::string& book) {
   DATA4* run = UseISRUN(db);
@@ -155,16 +151,16 @@ bool HasLinesBetween(CQVData& db, const std::string& key, const std::string& fro
   SelectGLJNLIT2(db);
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
   auto within = [&] {
-    const std::string date = Trimmed(l->voudat);
+    const std::string date = FieldTrimmed(l->voudat);
     return (from.empty() || date >= from) && (to.empty() || date <= to);
   };
   if (key.size() == kAccountDept) {
     const std::string seek = key + from;
     d4seekN(lines, seek.c_str(), static_cast<int>(seek.size()));
-    return !d4eof(lines) && Bytes(l->accnum) + Bytes(l->depcod) == key && within();
+    return !d4eof(lines) && FieldBytes(l->accnum) + FieldBytes(l->depcod) == key && within();
   }
   d4seekN(lines, key.c_str(), static_cast<int>(key.size()));
-  for (; !d4eof(lines) && Bytes(l->accnum) == key; d4skip(lines, 1))
+  for (; !d4eof(lines) && FieldBytes(l->accnum) == key; d4skip(lines, 1))
     if (within()) return true;
   return false;
 }
@@ -185,7 +181,7 @@ int LedgerAccountFilter(void* data) {
   if (FirstChar(ScopeField(db, kPrintAll)) != 'N') return x4keep;
   if (!ZeroAt2(BalanceBeforeFrom(db))) return x4keep;
   GLBAL_FLD* b = GetFldGLBAL(db);
-  const std::string key = Bytes(b->accnum) + Bytes(b->depcod);
+  const std::string key = FieldBytes(b->accnum) + FieldBytes(b->depcod);
   return HasLinesBetween(db, key, ScopeDate(db, kDateFrom), ScopeDate(db, kDateTo)) ? x4keep : x4skipRecord;
 }
 
@@ -195,13 +191,13 @@ int LedgerAccountFilter(void* data) {
 int LedgerLineFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
-  if (!DateWithin(db, Trimmed(l->voudat))) return x4skipRecord;
-  return VoucherStatus(db, Bytes(l->voucher)) == 'P' ? x4keep : x4skipRecord;
+  if (!DateWithin(db, FieldTrimmed(l->voudat))) return x4skipRecord;
+  return VoucherStatus(db, FieldBytes(l->voucher)) == 'P' ? x4keep : x4skipRecord;
 }
 
 int JoinedAccountFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
-  const std::string account = Bytes(GetFldGLACC(db)->accnum);
+  const std::string account = FieldBytes(GetFldGLACC(db)->accnum);
   if (FirstChar(ScopeField(db, kPrintAll)) != 'N') return x4keep;
   // Every department of the account together.
   double balance = 0;
@@ -210,7 +206,7 @@ int JoinedAccountFilter(void* data) {
     SelectGLBAL1(db);
     GLBAL_FLD* b = GetFldGLBAL(db);
     d4seekN(bal, account.c_str(), static_cast<int>(kAccount));
-    for (; !d4eof(bal) && Bytes(b->accnum) == account; d4skip(bal, 1)) balance += BalanceBeforeFrom(db);
+    for (; !d4eof(bal) && FieldBytes(b->accnum) == account; d4skip(bal, 1)) balance += BalanceBeforeFrom(db);
   }
   if (!ZeroAt2(balance)) return x4keep;
   return HasLinesBetween(db, account, ScopeDate(db, kDateFrom), ScopeDate(db, kDateTo)) ? x4keep : x4skipRecord;
@@ -219,8 +215,8 @@ int JoinedAccountFilter(void* data) {
 int JoinedLineFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
-  if (!AccountWithin(db, Bytes(l->accnum)) || !DateWithin(db, Trimmed(l->voudat))) return x4skipRecord;
-  return VoucherStatus(db, Bytes(l->voucher)) != 'U' ? x4keep : x4skipRecord;
+  if (!AccountWithin(db, FieldBytes(l->accnum)) || !DateWithin(db, FieldTrimmed(l->voudat))) return x4skipRecord;
+  return VoucherStatus(db, FieldBytes(l->voucher)) != 'U' ? x4keep : x4skipRecord;
 }
 
 void RemoveAccountFilter(CRwtReport* report) {
@@ -258,9 +254,9 @@ int JoinedLedgerStart(ReportScope& scope) {
 int JournalByAccountFilter(void* data) {
   CQVData& db = ScopeOf(data).ScopeTables();
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
-  if (!AccountWithin(db, Bytes(l->accnum)) || !DateWithin(db, Trimmed(l->voudat))) return x4skipRecord;
+  if (!AccountWithin(db, FieldBytes(l->accnum)) || !DateWithin(db, FieldTrimmed(l->voudat))) return x4skipRecord;
   if (!DepartmentPasses(db, l->depcod)) return x4skipRecord;
-  return VoucherStatus(db, Bytes(l->voucher)) == (AuditMode() ? 'U' : 'P') ? x4keep : x4skipRecord;
+  return VoucherStatus(db, FieldBytes(l->voucher)) == (AuditMode() ? 'U' : 'P') ? x4keep : x4skipRecord;
 }
 int JournalByAccountStart(ReportScope& scope) {
   OpenLedgerTables(scope.ScopeTables());
@@ -401,7 +397,7 @@ int StatementStart(ReportScope& scope) {
   DATA4* statements = UseGLREP(db);
   CCatalogueReport* run = ScopeReportOf(scope);
   if (statements != nullptr && run != nullptr) {
-    const std::string code = Bytes(GetFldISFLD(db)->cfgnam);
+    const std::string code = FieldBytes(GetFldISFLD(db)->cfgnam);
     if (d4seek(statements, code.c_str()) == 0) {
       char rights[8] = {};
       if (run->userRights != nullptr) std::memcpy(rights, run->userRights, sizeof rights);
@@ -421,10 +417,10 @@ const void* NameFrom(CRwtReport* r, const char*) {
   if (acc == nullptr) return Run(r).Text("");
   KeepPosition keep(acc);
   SelectGLACC1(db);
-  const std::string account = Bytes(ScopeField(db, kAccountFrom));
+  const std::string account = FieldBytes(ScopeField(db, kAccountFrom));
   if (d4seek(acc, account.c_str()) != 0) return Run(r).Text("");
   GLACC_FLD* a = GetFldGLACC(db);
-  return Run(r).Text(Trimmed(English() ? a->accnam2 : a->accnam));
+  return Run(r).Text(FieldTrimmed(English() ? a->accnam2 : a->accnam));
 }
 
 template <bool Second>
@@ -435,7 +431,7 @@ const void* IndentedName(CRwtReport* r, const char*) {
   const int level = f4int(a->level);
   const size_t at = level >= 1 && level <= 9 ? static_cast<size_t>(2 * (level - 1)) : 0;
   std::string text(60, ' ');
-  const std::string name = Trimmed(Second ? a->accnam2 : a->accnam);
+  const std::string name = FieldTrimmed(Second ? a->accnam2 : a->accnam);
   text.replace(at, std::min(name.size(), text.size() - at), name.substr(0, text.size() - at));
   return Run(r).Text(text);
 }
@@ -453,7 +449,7 @@ const void* AccountGroup(CRwtReport* r, const char*) {
 
 template <int Field>
 const void* ScopeFlagText(CRwtReport* r, const char*) {
-  return Run(r).Text(Trimmed(ScopeField(Tables(r), Field)));
+  return Run(r).Text(FieldTrimmed(ScopeField(Tables(r), Field)));
 }
 
 const void* IsAudit(CRwtReport* r, const char*) { return Run(r).Number(AuditMode() ? 1 : 0); }
@@ -461,13 +457,13 @@ const void* IsAudit(CRwtReport* r, const char*) { return Run(r).Number(AuditMode
 const void* VoucherBook(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
   if (UseGLJNL(db) == nullptr || GetFldGLJNL(db) == nullptr) return Run(r).Text("");
-  const std::string book = Bytes(GetFldGLJNL(db)->jnltyp).substr(0, 2);
+  const std::string book = FieldBytes(GetFldGLJNL(db)->jnltyp).substr(0, 2);
   return Run(r).Text(BookName(db, book));
 }
 template <int Field>
 const void* ScopeBook(CRwtReport* r, const char*) {
   CQVData& db = Tables(r);
-  std::string book = Bytes(ScopeField(db, Field));
+  std::string book = FieldBytes(ScopeField(db, Field));
   book.resize(2, ' ');
   return Run(r).Text(BookName(db, book));
 }
@@ -482,10 +478,10 @@ const void* EndingInventory(CRwtReport* r, const char*) {
   if (inv == nullptr || a == nullptr || p < 1 || p > 24) return Run(r).Number(0);
   KeepPosition keep(inv);
   SelectGLINV1(db);
-  const std::string account = Bytes(a->accnum);
+  const std::string account = FieldBytes(a->accnum);
   double sum = 0;
   d4seekN(inv, account.c_str(), static_cast<int>(kAccount));
-  for (; !d4eof(inv) && Bytes(FieldAt(inv, 0)) == account; d4skip(inv, 1)) sum += FieldNumber(FieldAt(inv, 14 + p));
+  for (; !d4eof(inv) && FieldBytes(FieldAt(inv, 0)) == account; d4skip(inv, 1)) sum += FieldNumber(FieldAt(inv, 14 + p));
   return Run(r).Number(sum);
 }
 
@@ -496,11 +492,11 @@ const void* TestParent(CRwtReport* r, const char*) {
   const int level = f4int(a->level);
   if (level < 1 || level > 9) return Run(r).Text("");
   auto& parents = Run(r).parents;
-  const std::string parent = Bytes(a->parent);
+  const std::string parent = FieldBytes(a->parent);
   bool marked = false;
   if (level > 1) marked = parent != std::string(parents[level - 2], kAccount);
   if (FirstChar(a->acctyp) == '1') {
-    const std::string own = Bytes(a->accnum);
+    const std::string own = FieldBytes(a->accnum);
     std::memset(parents[level - 1], ' ', kAccount);
     std::memcpy(parents[level - 1], own.data(), std::min(own.size(), kAccount));
   }
@@ -601,10 +597,10 @@ bool GlLineInvalid(CQVData& db) {
   if (acc == nullptr) return true;
   KeepPosition keep(acc);
   SelectGLACC1(db);
-  if (d4seek(acc, Bytes(l->accnum).c_str()) != 0) return true;
+  if (d4seek(acc, FieldBytes(l->accnum).c_str()) != 0) return true;
   GLACC_FLD* a = GetFldGLACC(db);
   if (FirstChar(a->acctyp) != '0') return true;
-  const std::string dept = Bytes(l->depcod);
+  const std::string dept = FieldBytes(l->depcod);
   if (dept.find_first_not_of(' ') == std::string::npos) return false;
   const char rule = FirstChar(a->usedep);
   return (rule != 'Y' && rule != 'M') || !DepartmentCode(db, dept);
@@ -615,18 +611,18 @@ double GlVoucherLineSum(CQVData& db, int* lines) {
   DATA4* items = UseGLJNLIT(db);
   if (items == nullptr) return 0;
   GLJNL_FLD* v = GetFldGLJNL(db);
-  const std::string voucher = Bytes(v->voucher), date = Bytes(v->voudat);
+  const std::string voucher = FieldBytes(v->voucher), date = FieldBytes(v->voudat);
   const bool cancelled = FirstChar(v->docstat) == 'C';
   KeepPosition keep(items);
   SelectGLJNLIT1(db);
   GLJNLIT_FLD* l = GetFldGLJNLIT(db);
   double sum = 0;
   d4seek(items, voucher.c_str());
-  for (; !d4eof(items) && Bytes(l->voucher) == voucher; d4skip(items, 1)) {
+  for (; !d4eof(items) && FieldBytes(l->voucher) == voucher; d4skip(items, 1)) {
     ++*lines;
     const double amount = f4double(l->amount);
     if (cancelled && amount != 0) return 1.0;
-    if (Bytes(l->voudat) != date) return -1.0;
+    if (FieldBytes(l->voudat) != date) return -1.0;
     sum += FirstChar(l->side) == '0' ? amount : -amount;
   }
   return sum;
@@ -634,7 +630,7 @@ double GlVoucherLineSum(CQVData& db, int* lines) {
 
 bool GlVoucherUnbalanced(CQVData& db, bool auditMode) {
   GLJNL_FLD* v = GetFldGLJNL(db);
-  if (!BookExists(db, Bytes(v->jnltyp))) return true;
+  if (!BookExists(db, FieldBytes(v->jnltyp))) return true;
   const char status = FirstChar(v->trnstat);
   if (status != 'U' && status != 'P') return true;
   if (status == 'U' && !auditMode) return true;
