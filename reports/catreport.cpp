@@ -8,6 +8,7 @@
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
 #include "reports/assetreports.h"
+#include "reports/stockreports.h"
 
 CCatalogueReport::CCatalogueReport(CQVData* tableSet, const unsigned char* rights, void* owner,
                                    const RwtCallback* callbacks)
@@ -86,7 +87,9 @@ void InstallReportCatalogue() {
   RegisterReportFamilyTable(ReportFamily::kPayables, kPayablesFamily);
   RegisterReportFamilyTable(ReportFamily::kReceivables, kReceivablesFamily);
   RegisterReportFamilyTable(ReportFamily::kFixedAssets, kFixedAssetFamily);
+  RegisterReportFamilyTable(ReportFamily::kStock, ComposeStockFamily({kStockFamily}));
   RegisterPayablesReports();
   RegisterReceivablesReports();
   RegisterFixedAssetReports();
+  RegisterStockReports();
 }
