@@ -906,7 +906,9 @@ const void* CompoundText(CRwtReport* r, const char* argument) {
   int width = 13;
   char flag = 'N';
   std::sscanf(argument != nullptr ? argument : "", "%255[^ ,]%*[ ,]%d,%c", expression, &width, &flag);
-  const RwtValue* value = r->EvaluateExpression(expression);
+  // Outside a template's run the item is the table the expression reads.
+  const RwtValue* value =
+      r->EvaluateExpression(expression, r->Template().tables.empty() ? r->TableSet()->STMAS_data : nullptr);
   const double q = value != nullptr ? (value->type == 'n' ? value->number : std::atof(value->text.c_str())) : 0;
   if ((flag == 'Z' || flag == 'z') && q == 0) return Run(r).Text("");
   return Run(r).Text(CompoundQuantity(q, Run(r).unitFactor, Company().printBigSmallUnits, width,
