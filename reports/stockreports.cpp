@@ -523,6 +523,13 @@ int SummaryStart(ReportScope& scope) { return SummaryCore(scope, false); }
 int SummarySeparatedStart(ReportScope& scope) { return CostingRefused(true) ? -1 : SummaryCore(scope, false); }
 int SummaryDepartmentStart(ReportScope& scope) { return SummaryCore(scope, true); }
 
+// The reorder lines open with the table set before the template opens its
+// tables, so the template's STMIN is the one stloc_getreo positions.
+int ReorderSetupStart(ReportScope& scope) {
+  UseSTMIN(scope.ScopeTables());
+  return BalanceCore(scope);
+}
+
 int ReorderStart(ReportScope& scope) {
   CQVData& db = scope.ScopeTables();
   if (UseSTMIN(db) != nullptr) d4tagSelect(db.STMIN_data, d4tag(db.STMIN_data, "STMIN1"));
@@ -1083,7 +1090,8 @@ void RegisterStockReports() {
   RegisterReportStartFunction("st_crdlv", &CardByLocationSeparatedStart);
   RegisterReportStartFunction("st_crdd", &CardByDocumentStart);
   for (const char* name : {"st_bal", "st_balac", "st_bala"}) RegisterReportStartFunction(name, &BalanceStart);
-  for (const char* name : {"st_bal_r", "st_ballnw", "st_reo"}) RegisterReportStartFunction(name, &BalanceCore);
+  for (const char* name : {"st_bal_r", "st_ballnw"}) RegisterReportStartFunction(name, &BalanceCore);
+  RegisterReportStartFunction("st_reo", &ReorderSetupStart);
   for (const char* name : {"st_ball", "st_ballac", "st_balla"})
     RegisterReportStartFunction(name, &BalanceSeparatedStart);
   for (const char* name : {"st_sum", "st_suma", "st_suml", "st_sumd", "st_sumda", "st_masdet", "st_pri"})

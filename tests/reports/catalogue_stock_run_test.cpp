@@ -75,12 +75,25 @@ std::string Money(double v) {
 
 class StockCatalogueRun : public CatalogueFixture {
  public:
+  virtual bool costByLocation() const { return false; }
   void SetUp() override {
     CatalogueFixture::SetUp();
-    setUpBooks();
+    setUpAp({{"LOC_COST", costByLocation() ? "Y" : "N"}});
+    for (DATA4* d : {UseISFLD(db), UseSTTRN(db), UseSTMIN(db)}) ASSERT_NE(d, nullptr);
+    d4blank(db.ISFLD_data);
+    d4changed(db.ISFLD_data, 0);
     addItem("A-100", "AVG", {{"STKDES", "Widget"}, {"STKDES2", "Widget"}, {"STKGRP", "01"}});
     addItem("B-200", "FIFO", {{"STKDES", "Gadget"}, {"STKDES2", "Gadget"}, {"STKGRP", "02"}});
     for (const Move& m : kCard) ASSERT_EQ(addLine(m.item, m.doc, m.date, m.code, m.qty, m.amount), 0) << m.doc;
+    // After March, for the transaction, transfer and reorder reports: the
+    // headers of four stock documents, a transfer line and a reorder line.
+    for (const auto& [number, kind] : std::vector<std::pair<std::string, std::string>>{
+             {"OU0001", "6"}, {"TF0001", "4"}, {"AJ0001", "8"}, {"CA0001", "5"}})
+      append(db.STTRN_data, {{"DOCNUM", number}, {"DOCDAT", "20260415"}, {"POSOPR", kind}, {"REMARK", "April"}});
+    append(db.STCRD_data, {{"STKCOD", "A-100"}, {"LOCCOD", "01"}, {"DOCNUM", "TF0001"}, {"SEQNUM", "001"},
+                           {"DOCDAT", "20260415"}, {"POSOPR", "4"}, {"XTRNQTY", "1"}, {"XTRNVAL", "110"}});
+    append(db.STMIN_data, {{"STKCOD", "A-100"}, {"LOCCOD", "01"}, {"BEGDAY", "01/01"}, {"MINQTY", "15"},
+                           {"MAXQTY", "30"}, {"REOQTY", "20"}});
     CloseAllTables(&db);
     InstallLanguage("THAI", program + "/LANG/THAI");
     InstallLanguage("ENG", program + "/LANG/ENG");
@@ -106,7 +119,7 @@ const char kValuation[] = "LINE=0\nDEP1=*\nASDATE=20260331\nSTKCOD2=ZZZZ\nLOCCOD
 const char kSummary[] = "LINE=0\nDEP1=*\nASPERIOD=3\nDATE1=20260301\nDATE2=20260331\nSTKCOD2=ZZZZ\nSTKGRP2=ZZZZ\n";
 const char kEverything[] =
     "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20261231\nASDATE=20261231\nASPERIOD=12\nSTKCOD2=ZZZZ\nSTKGRP2=ZZZZ\n"
-    "LOCCOD2=ZZZZ\nPRNZERO=Y\nSTOVRDUE1=30\nSTOVRDUE2=60\nSTOVRDUE3=90\n";
+    "LOCCOD2=ZZZZ\nPRNZERO=Y\nSTOVRDUE1=30\nSTOVRDUE2=60\nSTOVRDUE3=90\nAPPDAT=20261231\nDOCNUM2=ZZZZ\n";
 
 TEST_F(StockCatalogueRun, TemplatesPrintTheExpectedFiles) {
   struct Case {
@@ -154,29 +167,55 @@ TEST_F(StockCatalogueRun, ValuationEqualsACostingOfTheCard) {
   EXPECT_NE(text.find(Money(total)), std::string::npos) << text;
 }
 
-// Every stock row of the report table whose template is shipped runs in
-// both languages without a complaint; the others are counted as missing.
-TEST_F(StockCatalogueRun, ShippedStockTemplatesRunInBothLanguages) {
-  int shipped = 0;
+// The reports of one costing group refuse to run under the other's setting.
+bool SeparatedCost(const std::string& report) {
+  for (const char* r : {"st_crdlv", "st_ball", "st_ballac", "st_balla", "st_sumla", "st_aglotl"})
+    if (report == r) return true;
+  return false;
+}
+bool CostNotSeparated(const std::string& report) {
+  for (const char* r : {"st_bal", "st_balac", "st_bala", "st_aglot"})
+    if (report == r) return true;
+  return false;
+}
+
+// Every stock row of the report table runs its template in both languages
+// without a complaint, or refuses with the message of its costing group.
+void RunEveryStockRow(StockCatalogueRun& t, bool byLocation) {
+  int rows = 0;
   for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row) {
-    if (row->type < 6401 || row->type > 6433 || row->templateName == nullptr) continue;
-    const std::string name = row->templateName;
-    const std::string eng = std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + name + ".RWT";
-    const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI/" + name + ".RWT";
-    if (!std::ifstream(eng).good()) continue;
-    EXPECT_TRUE(std::ifstream(thai).good()) << name;
-    ++shipped;
+    if (row->type < 6401 || row->type > 6433 || row->templateName == nullptr || row->reportName == nullptr) continue;
+    const std::string name = row->templateName, report = row->reportName;
+    // The analysis reports and the count report are not of this family.
+    if (report.rfind("st_top", 0) == 0 || report.rfind("st_reptop", 0) == 0 || report.rfind("st_pr", 0) == 0 || report == "st_sal" ||
+        report == "st_saltg" || report == "st_pur" || report == "st_reptk")
+      continue;
+    ++rows;
     for (const char* language : {"THAI", "ENG"}) {
       SCOPED_TRACE(name + " " + language);
       std::string err;
-      const int rc = RunCatalogueReport(program, data(), name, kEverything, language, output(), &err);
-      if (name == "STTAKX") continue;  // a count report: no count is posted here
+      const int rc = RunCatalogueReport(t.program, t.data(), name, kEverything, language, t.output(), &err);
+      const bool refused = byLocation ? CostNotSeparated(report) : SeparatedCost(report);
+      if (refused) {
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(err.rfind(byLocation ? "rwtrun: 85: " : "rwtrun: 86: ", 0), 0u) << err;
+        continue;
+      }
       EXPECT_EQ(rc, 0);
       EXPECT_EQ(err, "");
+      EXPECT_NE(ReadFile(t.output()).find(report.rfind("st_reptrn", 0) == 0 ? "April" : "A-100"), std::string::npos);
     }
   }
-  EXPECT_GE(shipped, 4);
+  EXPECT_EQ(rows, 52);
 }
+
+TEST_F(StockCatalogueRun, EveryStockRowRunsInBothLanguages) { RunEveryStockRow(*this, false); }
+
+class StockCatalogueRunByLocation : public StockCatalogueRun {
+ public:
+  bool costByLocation() const override { return true; }
+};
+TEST_F(StockCatalogueRunByLocation, EveryStockRowRunsInBothLanguages) { RunEveryStockRow(*this, true); }
 
 }  // namespace
 }  // namespace qvtest
