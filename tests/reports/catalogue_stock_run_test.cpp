@@ -82,8 +82,12 @@ class StockCatalogueRun : public CatalogueFixture {
     for (DATA4* d : {UseISFLD(db), UseSTTRN(db), UseSTMIN(db)}) ASSERT_NE(d, nullptr);
     d4blank(db.ISFLD_data);
     d4changed(db.ISFLD_data, 0);
-    addItem("A-100", "AVG", {{"STKDES", "Widget"}, {"STKDES2", "Widget"}, {"STKGRP", "01"}});
-    addItem("B-200", "FIFO", {{"STKDES", "Gadget"}, {"STKDES2", "Gadget"}, {"STKGRP", "02"}});
+    addItem("A-100", "AVG",
+            {{"STKDES", "Widget"}, {"STKDES2", "Widget"}, {"STKGRP", "01"}, {"SQUCOD", "PC"}, {"SELLPR1", "200"},
+             {"SELLPR2", "190"}, {"SELLPR3", "180"}, {"SELLPR4", "170"}, {"SELLPR5", "160"}});
+    addItem("B-200", "FIFO",
+            {{"STKDES", "Gadget"}, {"STKDES2", "Gadget"}, {"STKGRP", "02"}, {"SQUCOD", "PC"}, {"SELLPR1", "120"},
+             {"SELLPR2", "115"}, {"SELLPR3", "110"}, {"SELLPR4", "105"}, {"SELLPR5", "100"}});
     for (const Move& m : kCard) ASSERT_EQ(addLine(m.item, m.doc, m.date, m.code, m.qty, m.amount), 0) << m.doc;
     // After March, for the transaction, transfer and reorder reports: the
     // headers of four stock documents, a transfer line and a reorder line.
@@ -187,7 +191,7 @@ void RunEveryStockRow(StockCatalogueRun& t, bool byLocation) {
     if (row->type < 6401 || row->type > 6433 || row->templateName == nullptr || row->reportName == nullptr) continue;
     const std::string name = row->templateName, report = row->reportName;
     // The analysis reports and the count report are not of this family.
-    if (report.rfind("st_top", 0) == 0 || report.rfind("st_reptop", 0) == 0 || report.rfind("st_pr", 0) == 0 || report == "st_sal" ||
+    if (report.rfind("st_top", 0) == 0 || report.rfind("st_reptop", 0) == 0 || (report.rfind("st_pr", 0) == 0 && report != "st_pri") || report == "st_sal" ||
         report == "st_saltg" || report == "st_pur" || report == "st_reptk")
       continue;
     ++rows;
@@ -203,10 +207,18 @@ void RunEveryStockRow(StockCatalogueRun& t, bool byLocation) {
       }
       EXPECT_EQ(rc, 0);
       EXPECT_EQ(err, "");
+      // Item and location ageing count from today: no fixed expected file.
+      if (report == "st_aging" || report == "st_agingl") continue;
+      const std::string file = "stock/" + name + "." + language + (byLocation ? ".loc" : "") + ".txt";
+      if (const char* dump = std::getenv("QV_CATALOGUE_DUMP"))
+        std::ofstream(std::string(dump) + "/" + file, std::ios::binary) << ReadFile(t.output());
+      // With costing by location the rows both groups run print as without.
+      if (byLocation && !SeparatedCost(report)) continue;
+      EXPECT_EQ(ReadFile(t.output()), ReadFile(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/" + file));
       EXPECT_NE(ReadFile(t.output()).find(report.rfind("st_reptrn", 0) == 0 ? "April" : "A-100"), std::string::npos);
     }
   }
-  EXPECT_EQ(rows, 52);
+  EXPECT_EQ(rows, 58);
 }
 
 TEST_F(StockCatalogueRun, EveryStockRowRunsInBothLanguages) { RunEveryStockRow(*this, false); }
