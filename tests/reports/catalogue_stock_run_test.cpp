@@ -186,6 +186,7 @@ bool CostNotSeparated(const std::string& report) {
 // Every stock row of the report table runs its template in both languages
 // without a complaint, or refuses with the message of its costing group.
 void RunEveryStockRow(StockCatalogueRun& t, bool byLocation) {
+  const auto before = TableFiles(t.data());
   int rows = 0;
   for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row) {
     if (row->type < 6401 || row->type > 6433 || row->templateName == nullptr || row->reportName == nullptr) continue;
@@ -219,6 +220,8 @@ void RunEveryStockRow(StockCatalogueRun& t, bool byLocation) {
     }
   }
   EXPECT_EQ(rows, 58);
+  // The figures the prints compute never reach a table file.
+  EXPECT_TRUE(TableFiles(t.data()) == before);
 }
 
 TEST_F(StockCatalogueRun, EveryStockRowRunsInBothLanguages) { RunEveryStockRow(*this, false); }
