@@ -364,30 +364,38 @@ TEST_F(StockReportsTest, CompoundQuantityCallbacks) {
   EXPECT_EQ(T(s, family(), "s_cqu", "TOTBAL"), "        30.00");
 }
 
-// n_stprice: the card line's quantity and factor reach the price list as
-// they are (a price for a box of 12 is found for a line of 2 boxes), and a
-// customer without a price column gets no price.
-TEST_F(StockReportsTest, ListPriceOfACardLine) {
+// n_stprice and n_soprice: the line's quantity and factor reach the price
+// list as they are (a price for a box of 12 is found for a line of 2
+// boxes), and a customer without a price column gets no price.
+TEST_F(StockReportsTest, ListPricesOfCardAndOrderLines) {
   start();
   ASSERT_NE(UseSTPRI(db), nullptr);
   addItem("P", "AVG");
   append(db.STPRI_data, {{"STKCOD", "P"}, {"QU", "BX"}, {"FACTOR", "12"}, {"PRICE1", "500"}, {"BEGDAT", "20260101"}});
   append(db.STCRD_data, {{"STKCOD", "P"}, {"LOCCOD", "01"}, {"DOCNUM", "IV1"}, {"DOCDAT", "20260310"},
                          {"POSOPR", "9"}, {"TRNQTY", "2"}, {"TFACTOR", "12"}, {"TQUCOD", "BX"}});
+  append(db.OESOIT_data, {{"RECTYP", "0"}, {"SONUM", "SO1"}, {"SEQNUM", "001"}, {"SODAT", "20260310"},
+                          {"STKCOD", "P"}, {"ORDQTY", "2"}, {"REMQTY", "2"}, {"TFACTOR", "12"}, {"TQUCOD", "BX"}});
   addCustomer("C1", 0);
-  auto price = [&](const char* column) {
+  auto price = [&](const char* name, const char* column) {
     onCustomer("C1");
     f4assign(d4field(db.ARMAS_data, "TABPR"), column);
     SelectSTCRD3(db);
     EXPECT_EQ(d4seek(db.STCRD_data, "IV1"), 0);
+    EXPECT_EQ(d4top(db.OESOIT_data), 0);
     CRwtReport r(&db, nullptr, nullptr, nullptr);
     for (const RwtCallback* c = kStockPriceReportCallbacks; c->name != nullptr; ++c)
-      if (std::string(c->name) == "n_stprice") return *static_cast<const double*>(c->function(&r, ""));
+      if (std::string(c->name) == name) return *static_cast<const double*>(c->function(&r, ""));
     return -1.0;
   };
-  EXPECT_DOUBLE_EQ(price("1"), 500);
-  EXPECT_DOUBLE_EQ(price("0"), 0);
+  for (const char* name : {"n_stprice", "n_soprice"}) {
+    SCOPED_TRACE(name);
+    EXPECT_DOUBLE_EQ(price(name, "1"), 500);
+    EXPECT_DOUBLE_EQ(price(name, "0"), 0);
+  }
   d4changed(db.ARMAS_data, 0);
+  d4changed(db.STCRD_data, 0);
+  d4changed(db.OESOIT_data, 0);
 }
 
 }  // namespace
