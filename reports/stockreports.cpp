@@ -429,6 +429,8 @@ int DepartmentOfLine(void* data) {
   return DepartmentPasses(db, GetFldSTCRD(db)->depcod) ? x4keep : x4skipRecord;
 }
 
+// The kind of the transaction report being run: one report runs at a time
+// on the user-interface thread.
 char g_transactionKind = ' ';
 int TransactionFilter(void* data) {
   CQVData& db = Scope(data).ScopeTables();
@@ -1085,7 +1087,7 @@ const RwtCallback* ComposeStockFamily(std::initializer_list<const RwtCallback*> 
 }
 
 void RegisterStockReports() {
-  for (const char* name : {"st_crd"}) RegisterReportStartFunction(name, &CardStart);
+  RegisterReportStartFunction("st_crd", &CardStart);
   RegisterReportStartFunction("st_crdl", &CardByLocationStart);
   RegisterReportStartFunction("st_crdlv", &CardByLocationSeparatedStart);
   RegisterReportStartFunction("st_crdd", &CardByDocumentStart);

@@ -332,6 +332,34 @@ TEST_F(StockReportsTest, ItemAgeingIntoTheLocationBuckets) {
   EXPECT_TRUE(TableFiles(data()) == before);
 }
 
+// Lot ageing counts from the scope's as-of date: a lot bought 45 days
+// before it is in the second bucket with its remaining quantity, and its
+// date stands in the item's print buffer.
+TEST_F(StockReportsTest, LotAgeingFromTheAsOfDate) {
+  start();
+  addItem("L", "FIFO");
+  append(db.STCRD_data, {{"STKCOD", "L"}, {"LOCCOD", "01"}, {"DOCNUM", "RR1"}, {"DOCDAT", "20260315"},
+                         {"POSOPR", "0"}, {"XTRNQTY", "6"}, {"REMQTY", "4"}, {"REMVAL", "40"}});
+  scope({{"ASDATE", "20260429"}, {"STOVRDUE1", "30"}, {"STOVRDUE2", "60"}, {"STOVRDUE3", "90"}, {"DEP1", "*"}});
+  const ReportRow* row = FindReportEntryByName("st_aglot");
+  ASSERT_NE(row, nullptr);
+  TestScope s(db, family());
+  ASSERT_EQ(ReportStartFunction(*row)(s), 0);
+  onItem("L");
+  SelectSTLOC1(db);
+  ASSERT_EQ(d4seek(db.STLOC_data, (Pad("L", 20) + "01  ").c_str()), 0);
+  ASSERT_NE(db.STLOTX_data, nullptr);
+  ASSERT_EQ(d4top(db.STLOTX_data), 0);
+  T(s, family(), "stlot_aging");
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.STLOC_data, "QTY02")), 4);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.STLOC_data, "VAL02")), 40);
+  EXPECT_DOUBLE_EQ(f4double(d4field(db.STLOC_data, "QTY01")), 0);
+  EXPECT_EQ(std::string(f4str(d4field(db.STMAS_data, "MRUNKEY"))).substr(0, 8), "20260315");
+  EXPECT_EQ(d4changed(db.STLOC_data, -1), 0);
+  EXPECT_EQ(d4changed(db.STMAS_data, -1), 0);
+  ClearScopeFilters(db);
+}
+
 TEST(StockCompoundUnits, QuantitiesAndUnitTextForFactorsZeroAndTwelve) {
   struct Case {
     double qty, factor;
