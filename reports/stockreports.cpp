@@ -595,7 +595,7 @@ char TransactionKind(ReportScope& scope) {
   if (base.rfind("STTAKX", 0) == 0) return ':';
   CQVData& db = scope.ScopeTables();
   if (db.ISREP_data != nullptr) {
-    const std::string kind = Trim(FieldBytes(FieldAt(db.ISREP_data, 3)));
+    const std::string kind = Trim(FieldBytes(GetFldISREP(db)->param));
     if (kind.size() >= 2) return kind[1];
     if (!kind.empty()) return kind[0];
   }
@@ -938,8 +938,12 @@ const void* SalesmanTarget(CRwtReport* r, const char*) {
   CQVData& db = Db(r);
   double sum = 0;
   if (db.OESLM_data != nullptr)
-    for (int p = ScopeInt(db, kPeriodFrom); p <= ScopeInt(db, kPeriodTo); ++p)
-      if (p >= 1 && p <= 24) sum += FieldNumber(FieldAt(db.OESLM_data, 12 + p));
+    for (int p = ScopeInt(db, kPeriodFrom); p <= ScopeInt(db, kPeriodTo); ++p) {
+      if (p < 1 || p > 24) continue;
+      // Periods 13 to 24 are the next year's targets.
+      const std::string name = "TARGET" + std::to_string(p > 12 ? p - 12 : p) + (p > 12 ? "NY" : "");
+      sum += FieldNumber(d4field(db.OESLM_data, name.c_str()));
+    }
   return Run(r).Number(sum);
 }
 const void* FirstDigit(CRwtReport* r, const char* argument) {

@@ -24,7 +24,7 @@ class StockReportsTest : public CatalogueFixture {
   void start(FieldValues company = {}) {
     setUpAp(company);
     ASSERT_NE(UseISFLD(db), nullptr);
-    for (DATA4* d : {UseSTTRN(db), UseARMAS(db), UseARBAL(db), UseOESOIT(db)}) ASSERT_NE(d, nullptr);
+    for (DATA4* d : {UseSTTRN(db), UseARMAS(db), UseARBAL(db), UseOESOIT(db), UseOESLM(db)}) ASSERT_NE(d, nullptr);
     d4blank(db.ISFLD_data);
     d4changed(db.ISFLD_data, 0);
     InstallReportCatalogue();
@@ -358,6 +358,26 @@ TEST_F(StockReportsTest, LotAgeingFromTheAsOfDate) {
   EXPECT_EQ(d4changed(db.STLOC_data, -1), 0);
   EXPECT_EQ(d4changed(db.STMAS_data, -1), 0);
   ClearScopeFilters(db);
+}
+
+// The salesman's targets summed over the scope's periods, across the year
+// end into the next year's targets; the as-of period raised to a window.
+TEST_F(StockReportsTest, TargetsAndPeriodWindows) {
+  start();
+  ASSERT_NE(UseOESLM(db), nullptr);
+  append(db.OESLM_data, {{"SLMCOD", "S1"}, {"TARGET10", "1"}, {"TARGET11", "10"}, {"TARGET12", "100"},
+                         {"TARGET1NY", "1000"}, {"TARGET2NY", "10000"}, {"TARGET3NY", "100000"}});
+  ASSERT_EQ(d4top(db.OESLM_data), 0);
+  scope({{"PERIOD1", "11"}, {"PERIOD2", "14"}, {"ASPERIOD", "3"}, {"LOCCOD3", "02"}});
+  TestScope s(db, family());
+  EXPECT_DOUBLE_EQ(N(s, family(), "n_slm_target"), 11110);
+  EXPECT_DOUBLE_EQ(N(s, family(), "n_prd_target1"), 11);
+  EXPECT_DOUBLE_EQ(N(s, family(), "n_period6"), 6);
+  EXPECT_DOUBLE_EQ(N(s, family(), "n_period12"), 12);
+  EXPECT_DOUBLE_EQ(N(s, family(), "n_period6"), 12);
+  EXPECT_EQ(T(s, family(), "tk_out_sign"), ";");
+  EXPECT_EQ(T(s, family(), "LocD1"), "02  ");
+  d4changed(db.OESLM_data, 0);
 }
 
 TEST(StockCompoundUnits, QuantitiesAndUnitTextForFactorsZeroAndTwelve) {
