@@ -3,6 +3,7 @@
 // units, and the list prices of the global report table.
 #include "reports/stockreports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
+#include "base/numbertext.h"
 #include "base/rounding.h"
 #include "data/company.h"
 #include "data/filter.h"
@@ -238,16 +240,12 @@ int StockAgeBucket(long age, const int limits[3]) {
 
 namespace {
 
+// Grouped by thousands, without the padding.
 std::string WithThousands(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : v);
+  char buf[80];
+  FormatGroupedNumber(buf, v, 40, decimals);
   std::string s = buf;
-  const bool negative = !s.empty() && s[0] == '-';
-  if (negative) s.erase(0, 1);
-  size_t point = s.find('.');
-  if (point == std::string::npos) point = s.size();
-  for (long i = static_cast<long>(point) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
-  return negative ? "-" + s : s;
+  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
 }
 
 std::string RightAligned(const std::string& s, int width) {
