@@ -79,6 +79,7 @@
 #include "report/sharedcallbacks.h"
 #include "reports/catreport.h"
 #include "reports/isrepgen_qt.h"
+#include "reports/stockreports.h"
 #include "setup/codetypes.h"
 #include "setup/fonts_qt.h"
 #include "setup/gltplsl_qt.h"
@@ -150,6 +151,7 @@ void InstallGlobalCallbackTables() {
       kCodeTextReportCallbacks,
       kMasterReportCallbacks,
       kSharedReportCallbacks,
+      kStockPriceReportCallbacks,
   });
   // The scope screens' table: the report window's own checks and lists,
   // then the shared lists it names.

@@ -20,6 +20,7 @@
 #include "qvtables.h"
 #include "reports/catreport.h"
 #include "reports/partyside.h"
+#include "reports/stockreports.h"
 
 namespace {
 
@@ -145,5 +146,99 @@ void BM_BalanceAsOfDate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BalanceAsOfDate)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A stock company of n card lines for n / 100 items at average cost, each
+// item bought and sold in turn over 2026.
+struct StockBooks {
+  std::string folder;
+  CQVData db{};
+  explicit StockBooks(long n) {
+    folder = scratch().file(("stock" + std::to_string(n)).c_str());
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    for (char* path : {is_path, sec_path, prog_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    {
+      Bulk prd(folder + "/ISPRD.DBF");
+      prd.blank();
+      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      for (int m = 1; m <= 24; ++m) {
+        char beg[16], end[16];
+        const int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
+        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
+        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
+        const std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
+        prd.set(("BEG" + suffix).c_str(), beg);
+        prd.set(("END" + suffix).c_str(), end);
+      }
+      prd.append();
+    }
+    Bulk(folder + "/ISACC.DBF").append({{"SETTYP", "S"}, {"ACCCOD", "AVG"}, {"METHOD", "A"}});
+    const long items = n / 100 + 1;
+    {
+      Bulk mas(folder + "/STMAS.DBF");
+      Bulk loc(folder + "/STLOC.DBF");
+      for (long i = 0; i < items; ++i) {
+        char code[24];
+        std::snprintf(code, sizeof code, "ITEM%08ld", i);
+        mas.append({{"STKCOD", code}, {"ACCCOD", "AVG"}, {"STKTYP", "0"}});
+        loc.append({{"STKCOD", code}, {"LOCCOD", "01"}}, 10, "OPNBAL");
+      }
+    }
+    {
+      Bulk crd(folder + "/STCRD.DBF");
+      const long base = date4long("20260101");
+      for (long i = 0; i < n; ++i) {
+        char code[24], number[16], date[9] = {};
+        std::snprintf(code, sizeof code, "ITEM%08ld", i / 100);
+        std::snprintf(number, sizeof number, "DC%08ld", i);
+        date4assign(date, base + (i % 100) * 3);
+        const bool buy = i % 2 == 0;
+        crd.blank();
+        crd.set("STKCOD", code);
+        crd.set("LOCCOD", "01");
+        crd.set("DOCNUM", number);
+        crd.set("SEQNUM", "001");
+        crd.set("DOCDAT", date);
+        crd.set("POSOPR", buy ? "0" : "9");
+        crd.set("XTRNQTY", buy ? 2.0 : 1.0);
+        crd.set("XTRNVAL", buy ? 20.0 : 10.0);
+        crd.set("NETVAL", buy ? 0.0 : 15.0);
+        crd.append();
+      }
+    }
+    InitFormDatabase(db, nullptr);
+    LoadPeriodTable(&db);
+    UseISFLD(db);
+    d4blank(db.ISFLD_data);
+    f4assign(d4field(db.ISFLD_data, "DATE1"), "20260301");
+    f4assign(d4field(db.ISFLD_data, "DATE2"), "20261231");
+    UseSTMAS(db);
+    UseSTLOC(db);
+    UseSTCRD(db);
+  }
+  ~StockBooks() {
+    CloseAllTables(&db);
+    code4initUndo(&db.cb4);
+  }
+};
+
+// The stock valuation: every item's status over the date range (its
+// balance before the range and its card lines within it).
+void BM_StockValuation(benchmark::State& state) {
+  static std::map<long, std::unique_ptr<StockBooks>> made;
+  auto& books = made[state.range(0)];
+  if (!books) books = std::make_unique<StockBooks>(state.range(0));
+  CQVData& db = books->db;
+  for (auto _ : state) {
+    DATA4* items = SelectSTMAS1(db);
+    double value = 0;
+    for (int rc = d4top(items); rc == 0 && !d4eof(items); rc = d4skip(items, 1))
+      value += ComputeStockStatus(db, false, false).closing[1];
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StockValuation)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

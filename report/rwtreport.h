@@ -202,6 +202,8 @@ class CRwtReport {
   CQVData* TableSet() const { return db_; }
   RwtTemplate& Template() { return tpl_; }
   int Option(int option) const { return tpl_.options[option].value; }
+  // The loaded template's file name in capitals, without its folder.
+  const std::string& TemplateBase() const { return templateBase_; }
   const std::string& OptionText(int option) const { return tpl_.options[option].text; }
   void SetOption(int option, int value) { tpl_.options[option].value = value; }
   int Output() const { return output_; }

@@ -9,6 +9,7 @@
 #include "qvtables.h"
 #include "reports/assetreports.h"
 #include "reports/glreports.h"
+#include "reports/stockreports.h"
 
 CCatalogueReport::CCatalogueReport(CQVData* tableSet, const unsigned char* rights, void* owner,
                                    const RwtCallback* callbacks)
@@ -88,8 +89,10 @@ void InstallReportCatalogue() {
   RegisterReportFamilyTable(ReportFamily::kReceivables, kReceivablesFamily);
   RegisterReportFamilyTable(ReportFamily::kFixedAssets, kFixedAssetFamily);
   RegisterReportFamilyTable(ReportFamily::kLedger, LedgerFamilyTable());
+  RegisterReportFamilyTable(ReportFamily::kStock, ComposeStockFamily({kStockFamily}));
   RegisterPayablesReports();
   RegisterReceivablesReports();
   RegisterFixedAssetReports();
   RegisterLedgerReports();
+  RegisterStockReports();
 }

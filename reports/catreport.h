@@ -35,7 +35,8 @@ class CCatalogueReport : public CScopeReport {
   // Stock reports: opening, movements by movement code, closing (quantity
   // and value), stock ageing limits, unit factor and compound unit text.
   double stockOpening[2] = {};
-  double stockMovements[10][2] = {};
+  double stockMovements[11][2] = {};
+  double stockSales[2] = {};  // sales value, returned sales value
   double stockClosing[2] = {};
   int stockThresholds[4] = {};
   double unitFactor = 1;

@@ -8,12 +8,13 @@
 #include "report/rwtrun.h"
 #include "report/sharedcallbacks.h"
 #include "reports/catreport.h"
+#include "reports/stockreports.h"
 
 int main(int argc, char** argv) {
   InstallReportCatalogue();
   // The program's own report callbacks, and those of the sales documents'
   // forms, so that their templates run here as they print in the program.
   InstallReportCallbackFamilies(
-      {kCodeTextReportCallbacks, kMasterReportCallbacks, kSharedReportCallbacks, kArPrintCallbacks});
+      {kCodeTextReportCallbacks, kMasterReportCallbacks, kSharedReportCallbacks, kArPrintCallbacks, kStockPriceReportCallbacks});
   return RwtRunMain(argc, argv, std::cerr, QV_RESOURCES_DIR "/lang");
 }

@@ -219,7 +219,11 @@ TEST(ScopeContent, EveryScopeDialogPlacesOnlyFieldsOfTheScreenItsReportLoads) {
                  {6515, false}, {6551, true}, {6552, true}, {6553, true}, {6554, true}, {6555, true},
                  {6556, true},  {6601, true}, {6602, true}, {6501, true}, {6502, true}, {6503, true},
                  {6504, true},  {6505, true}, {6506, true}, {6507, true}, {6508, true}, {6510, true},
-                 {6511, true},  {6512, true}, {6513, true}};
+                 {6511, true},  {6512, true}, {6513, true}, {6401, true}, {6402, true}, {6403, true},
+                 {6404, true},  {6406, true}, {6407, true}, {6408, true}, {6409, true}, {6410, true},
+                 {6411, true},  {6412, true}, {6413, true}, {6414, true}, {6416, true}, {6417, true},
+                 {6418, true},  {6421, true}, {6422, true}, {6423, true}, {6424, true}, {6425, true},
+                 {6426, true},  {6427, true}, {6433, true}};
   for (const char* folder : {"/resources/ui/THAI", "/lngpack/ENG"}) {
     ResourceSet set;
     ASSERT_TRUE(set.LoadFolder(std::string(QV_SOURCE_DIR) + folder));
