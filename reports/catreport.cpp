@@ -1,13 +1,16 @@
 #include "reports/catreport.h"
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "data/qvdata.h"
 #include "engine/date4.h"
 #include "forms/sharedcallbacks.h"
 #include "qvtables.h"
 #include "reports/assetreports.h"
+#include "reports/salesanalysis.h"
 
 CCatalogueReport::CCatalogueReport(CQVData* tableSet, const unsigned char* rights, void* owner,
                                    const RwtCallback* callbacks)
@@ -86,7 +89,26 @@ void InstallReportCatalogue() {
   RegisterReportFamilyTable(ReportFamily::kPayables, kPayablesFamily);
   RegisterReportFamilyTable(ReportFamily::kReceivables, kReceivablesFamily);
   RegisterReportFamilyTable(ReportFamily::kFixedAssets, kFixedAssetFamily);
+  RegisterReportFamilyTable(ReportFamily::kStock, JoinCallbackTables({kSalesAnalysisCallbacks}));
   RegisterPayablesReports();
   RegisterReceivablesReports();
   RegisterFixedAssetReports();
+  RegisterSalesAnalysisReports();
+}
+
+const RwtCallback* JoinCallbackTables(std::initializer_list<const RwtCallback*> tables) {
+  // One table per distinct list, kept for the program's life.
+  static std::vector<std::vector<RwtCallback>> joined;
+  std::vector<RwtCallback> all;
+  for (const RwtCallback* t : tables)
+    for (const RwtCallback* c = t; c != nullptr && c->name != nullptr; ++c) all.push_back(*c);
+  all.push_back({nullptr, nullptr});
+  for (const auto& j : joined)
+    if (j.size() == all.size() &&
+        std::equal(j.begin(), j.end(), all.begin(), [](const RwtCallback& a, const RwtCallback& b) {
+          return a.name == b.name && a.function == b.function;
+        }))
+      return j.data();
+  joined.push_back(std::move(all));
+  return joined.back().data();
 }
