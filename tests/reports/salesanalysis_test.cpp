@@ -29,11 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files of the folder whose names begin with "TMP".
+// The tables and indexes of the folder whose names begin with "TMP".
 std::vector<std::string> TemporaryFiles(const std::string& folder) {
   std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().filename().string().rfind("TMP", 0) == 0) out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string ext = e.path().extension().string();
+    if (e.path().filename().string().rfind("TMP", 0) == 0 && (ext == ".DBF" || ext == ".CDX"))
+      out.push_back(e.path().filename().string());
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -147,7 +150,7 @@ class SalesAnalysis : public CatalogueFixture {
         for (const char* f : {"STKCOD", "PEOPLE", "SLMCOD"}) {
           std::string v = f4str(d4field(d, f));
           while (!v.empty() && v.back() == ' ') v.pop_back();
-          line += (line.empty() ? "" : "/") + v;
+          line += (std::string(f) == "STKCOD" ? "" : "/") + v;
         }
         for (const char* n : numbers) {
           char buf[48];
