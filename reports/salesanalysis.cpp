@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -171,8 +173,19 @@ int BuildSalesTable(CCatalogueReport& run, DATA4* master, SalesLayout layout, co
   if (finish) finish(out);
   code4optSuspend(cb);
   d4close(out);
-  run.SetFileSpec(kEntryMaster, base.c_str(), "A", "", SalesLayoutTag(layout), folder.c_str(), "", "", "", "", "",
-                  "", "");
+  // A template that orders the table by a key of its own gets the writer's
+  // index named after this table, so that it is never another run's; it
+  // goes with the run's files.
+  bool keyed = false;
+  for (const RwtTableSpec& t : run.Template().tables)
+    if (strcasecmp(t.Name().c_str(), "A") == 0 && !t.keys[kKeyKey].empty()) keyed = true;
+  run.SetFileSpec(kEntryMaster, base.c_str(), "A", keyed ? base.c_str() : "", keyed ? "" : SalesLayoutTag(layout),
+                  folder.c_str(), "", "", "", "", "", "", "");
+  if (keyed) {
+    const std::string index = base + "_" + std::to_string(getpid()) + ".TMP";
+    run.AddRunFile(folder + "/" + index);
+    if (const char* tmp = std::getenv("TMP"); tmp != nullptr && *tmp != '\0') run.AddRunFile(std::string(tmp) + "/" + index);
+  }
   return 0;
 }
 

@@ -71,6 +71,21 @@ class SalesAnalysis : public CatalogueFixture {
     card("B100", "20260305", '7', 2, 60, 60, "V1", "", "GR01", {{"RETSTK", "Y"}});
     // Salt: a small sale.
     card("B200", "20260601", '9', 1, 5, 10, "C3", "S2", "IV08");
+    appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C1"}, {"CUSTYP", "01"}, {"CUSNAM", "Siam Trading"}});
+    appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C2"}, {"CUSTYP", "01"}, {"CUSNAM", "Chiang Mai Foods"}});
+    appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C3"}, {"CUSTYP", "01"}, {"CUSNAM", "Korat Market"}});
+    appendRecord(data() + "/OESLM.DBF", {{"SLMCOD", "S1"}, {"SLMNAM", "Somchai"}});
+    appendRecord(data() + "/OESLM.DBF", {{"SLMCOD", "S2"}, {"SLMNAM", "Malee"}});
+    appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "V1"}, {"SUPNAM", "Bangkok Oil Mill"}});
+    // The customer documents of those sales, a debit note, a receipt and an
+    // invoice of the year before.
+    doc('3', "IV01", "20260305", "C1", "S1", 1000, {{"ADVAMT", "107"}, {"FLGVAT", "1"}, {"VATRAT", "7"}});
+    doc('3', "IV02", "20260410", "C1", "S2", 500);
+    doc('1', "IV06", "20260310", "C2", "S2", 1800);
+    doc('5', "SR01", "20260420", "C1", "S1", 100);
+    doc('4', "DN01", "20260425", "C3", "S1", 40);
+    doc('9', "RE01", "20260430", "C1", "S1", 900);
+    doc('3', "IV99", "20251201", "C3", "S1", 9999);
     for (const char* language : {"THAI", "ENG"}) InstallLanguage(language, program + "/LANG/" + language);
     InstallReportCatalogue();
   }
@@ -88,6 +103,13 @@ class SalesAnalysis : public CatalogueFixture {
     CatalogueFixture::TearDown();
   }
 
+  void doc(char kind, const char* number, const char* date, const char* customer, const char* salesman, double net,
+           FieldValues more = {}) {
+    FieldValues v = {{"RECTYP", std::string(1, kind)}, {"DOCNUM", number}, {"DOCDAT", date},
+                     {"CUSCOD", customer},             {"SLMCOD", salesman}, {"NETVAL", Num(net)}};
+    for (const auto& [k, x] : more) v[k] = x;
+    appendRecord(data() + "/ARTRN.DBF", v);
+  }
   void item(const char* code, const char* english, const char* thai, const char* group) {
     appendRecord(data() + "/STMAS.DBF", {{"STKCOD", code}, {"STKDES2", english}, {"STKDES", Thai(thai)},
                                          {"STKGRP", group}, {"QUCOD", "PC"}});
@@ -269,22 +291,6 @@ TEST_F(SalesAnalysis, PeriodWindowAndThePeriodColumns) {
 // The customer and salesman rankings from the documents: sales with the
 // deposit net of its VAT, notes, and the cost of the documents' lines.
 TEST_F(SalesAnalysis, TopCustomersAndSalesmenFromTheDocuments) {
-  auto doc = [&](char kind, const char* number, const char* date, const char* customer, const char* salesman,
-                 double net, FieldValues more = {}) {
-    FieldValues v = {{"RECTYP", std::string(1, kind)}, {"DOCNUM", number}, {"DOCDAT", date},
-                     {"CUSCOD", customer},             {"SLMCOD", salesman}, {"NETVAL", Num(net)}};
-    for (const auto& [k, x] : more) v[k] = x;
-    appendRecord(data() + "/ARTRN.DBF", v);
-  };
-  for (const char* c : {"C1", "C2", "C3"}) appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", c}, {"CUSTYP", "01"}});
-  for (const char* s : {"S1", "S2"}) appendRecord(data() + "/OESLM.DBF", {{"SLMCOD", s}});
-  doc('3', "IV01", "20260305", "C1", "S1", 1000, {{"ADVAMT", "107"}, {"FLGVAT", "1"}, {"VATRAT", "7"}});
-  doc('3', "IV02", "20260410", "C1", "S2", 500);
-  doc('1', "IV06", "20260310", "C2", "S2", 1800);
-  doc('5', "SR01", "20260420", "C1", "S1", 100);
-  doc('4', "DN01", "20260425", "C3", "S1", 40);
-  doc('9', "RE01", "20260430", "C1", "S1", 900);
-  doc('3', "IV99", "20251201", "C3", "S1", 9999);
   openWith({});
   EXPECT_EQ(build("st_reptoparc", {"SALVAL", "TRNVAL", "VAL1"}),
             (Rows{"/C1/ SALVAL=1500 TRNVAL=840 VAL1=900", "/C2/ SALVAL=1800 TRNVAL=1200 VAL1=0",
@@ -361,7 +367,8 @@ TEST_F(SalesAnalysisRun, TemplatesPrintTheExpectedFiles) {
       {"STTOPV_C", "ENG", kYear, "sttopv_c.eng.txt"},   {"STTOPQ_S", "ENG", kYear, "sttopq_s.eng.txt"},
       {"STPRDSC", "ENG", kYear, "stprdsc.eng.txt"},     {"STPRDSC", "THAI", kYear, "stprdsc.thai.txt"},
       {"STPRDGS", "ENG", kYear, "stprdgs.eng.txt"},     {"STPRXCS", "ENG", kYear, "stprxcs.eng.txt"},
-      {"STPRYSC", "ENG", kYear, "stprysc.eng.txt"},
+      {"STPRYSC", "ENG", kYear, "stprysc.eng.txt"},     {"STTOPARC", "ENG", kYear, "sttoparc.eng.txt"},
+      {"STTOPARS", "THAI", kYear, "sttopars.thai.txt"},
   };
   const auto before = TableFiles(data());
   const char* dump = std::getenv("QV_CATALOGUE_DUMP");
@@ -387,7 +394,7 @@ TEST_F(SalesAnalysisRun, EveryAnalysisRowRunsInBothLanguages) {
   for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row) {
     if (!row->isReport() || row->reportName == nullptr) continue;
     const std::string name = row->reportName;
-    if (name.rfind("st_top", 0) != 0 && name.rfind("st_rep", 0) != 0 && name.rfind("st_pr", 0) != 0) continue;
+    if (name.rfind("st_top", 0) != 0 && name.rfind("st_reptopar", 0) != 0 && name.rfind("st_pr", 0) != 0) continue;
     if (name.rfind("st_pri", 0) == 0) continue;
     ++rows;
     for (const char* language : {"THAI", "ENG"}) {
