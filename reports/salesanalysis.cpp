@@ -366,7 +366,7 @@ int ItemInScope(CQVData& db) {
   return 0;
 }
 
-void Prepare(ReportScope& scope) {
+void Prepare(ReportScope& scope, bool printDetails = true) {
   CQVData& db = scope.ScopeTables();
   OrderRange(db, kStockFrom, kStockTo, 20);
   OrderRange(db, kGroupFrom, kGroupTo, 4);
@@ -375,7 +375,7 @@ void Prepare(ReportScope& scope) {
   OrderRange(db, kSalesmanFrom, kSalesmanTo, 10);
   OrderRange(db, kDateFrom, kDateTo, 8);
   OrderRange(db, kTypeFrom, kTypeTo, 2);
-  ApplyPrintDetails(scope);
+  if (printDetails) ApplyPrintDetails(scope);
 }
 
 // The run's counters start again after a build.
@@ -752,7 +752,8 @@ int CardDepartment(void* data) {
 
 int SummaryStart(ReportScope& scope) {
   CQVData& db = scope.ScopeTables();
-  Prepare(scope);
+  // The item lines of these templates carry the sums: never switched off.
+  Prepare(scope, false);
   DATA4* periods = UseISPRD(db);
   DATA4* card = UseSTCRD(db);
   if (periods == nullptr || card == nullptr) return -1;

@@ -71,10 +71,13 @@ class SalesAnalysis : public CatalogueFixture {
     card("B100", "20260305", '7', 2, 60, 60, "V1", "", "GR01", {{"RETSTK", "Y"}});
     // Salt: a small sale.
     card("B200", "20260601", '9', 1, 5, 10, "C3", "S2", "IV08");
-    appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C1"}, {"CUSTYP", "01"}, {"CUSNAM", "Siam Trading"}});
-    appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C2"}, {"CUSTYP", "01"}, {"CUSNAM", "Chiang Mai Foods"}});
-    appendRecord(data() + "/ARMAS.DBF", {{"CUSCOD", "C3"}, {"CUSTYP", "01"}, {"CUSNAM", "Korat Market"}});
-    appendRecord(data() + "/OESLM.DBF", {{"SLMCOD", "S1"}, {"SLMNAM", "Somchai"}});
+    appendRecord(data() + "/ARMAS.DBF",
+                 {{"CUSCOD", "C1"}, {"CUSTYP", "01"}, {"CUSNAM", "Siam Trading"}, {"AREACOD", "BKK"}, {"SLMCOD", "S1"}});
+    appendRecord(data() + "/ARMAS.DBF",
+                 {{"CUSCOD", "C2"}, {"CUSTYP", "01"}, {"CUSNAM", "Chiang Mai Foods"}, {"AREACOD", "NTH"}, {"SLMCOD", "S2"}});
+    appendRecord(data() + "/ARMAS.DBF",
+                 {{"CUSCOD", "C3"}, {"CUSTYP", "01"}, {"CUSNAM", "Korat Market"}, {"AREACOD", "BKK"}, {"SLMCOD", "S1"}});
+    appendRecord(data() + "/OESLM.DBF", {{"SLMCOD", "S1"}, {"SLMNAM", "Somchai"}, {"TARGET1", "500"}, {"TARGET4", "1000"}});
     appendRecord(data() + "/OESLM.DBF", {{"SLMCOD", "S2"}, {"SLMNAM", "Malee"}});
     appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "V1"}, {"SUPNAM", "Bangkok Oil Mill"}});
     // The customer documents of those sales, a debit note, a receipt and an
@@ -346,7 +349,7 @@ TEST_F(SalesAnalysis, TemporaryFilesAreTheRunsOwn) {
 
 const char kYear[] =
     "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20261231\nSTKCOD2=ZZZZ\nSTKGRP2=ZZZZ\nCUSCOD2=ZZZZ\nSLMCOD2=ZZZZ\n"
-    "SUPCOD2=ZZZZ\nCUSTYP2=ZZ\nASPERIOD=8\n";
+    "SUPCOD2=ZZZZ\nCUSTYP2=ZZ\nLOCCOD2=ZZZZ\nASPERIOD=8\nPERIOD1=1\nPERIOD2=12\n";
 const char kTop2[] =
     "LINE=0\nDEP1=*\nDATE1=20260101\nDATE2=20261231\nSTKCOD2=ZZZZ\nSTKGRP2=ZZZZ\nNUM1=2\n";
 
@@ -368,7 +371,10 @@ TEST_F(SalesAnalysisRun, TemplatesPrintTheExpectedFiles) {
       {"STPRDSC", "ENG", kYear, "stprdsc.eng.txt"},     {"STPRDSC", "THAI", kYear, "stprdsc.thai.txt"},
       {"STPRDGS", "ENG", kYear, "stprdgs.eng.txt"},     {"STPRXCS", "ENG", kYear, "stprxcs.eng.txt"},
       {"STPRYSC", "ENG", kYear, "stprysc.eng.txt"},     {"STTOPARC", "ENG", kYear, "sttoparc.eng.txt"},
-      {"STTOPARS", "THAI", kYear, "sttopars.thai.txt"},
+      {"STTOPARS", "THAI", kYear, "sttopars.thai.txt"}, {"STSALG", "ENG", kYear, "stsalg.eng.txt"},
+      {"STSALC", "ENG", kYear, "stsalc.eng.txt"},       {"STSALS", "ENG", kYear, "stsals.eng.txt"},
+      {"STSALSC", "THAI", kYear, "stsalsc.thai.txt"},   {"STSALAC", "ENG", kYear, "stsalac.eng.txt"},
+      {"STPURS", "ENG", kYear, "stpurs.eng.txt"},       {"STPURL", "ENG", kYear, "stpurl.eng.txt"},
   };
   const auto before = TableFiles(data());
   const char* dump = std::getenv("QV_CATALOGUE_DUMP");
@@ -387,14 +393,16 @@ TEST_F(SalesAnalysisRun, TemplatesPrintTheExpectedFiles) {
   EXPECT_TRUE(TableFiles(data()) == before);
 }
 
-// Every analysis row of the report table runs in both languages without a
-// complaint.
+// Every analysis row of the report table (top sales, statistics, sales and
+// purchase summaries) runs in both languages without a complaint.
 TEST_F(SalesAnalysisRun, EveryAnalysisRowRunsInBothLanguages) {
   int rows = 0;
   for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row) {
     if (!row->isReport() || row->reportName == nullptr) continue;
     const std::string name = row->reportName;
-    if (name.rfind("st_top", 0) != 0 && name.rfind("st_reptopar", 0) != 0 && name.rfind("st_pr", 0) != 0) continue;
+    const bool summary = name == "st_sal" || name == "st_saltg" || name == "st_pur";
+    if (!summary && name.rfind("st_top", 0) != 0 && name.rfind("st_reptopar", 0) != 0 && name.rfind("st_pr", 0) != 0)
+      continue;
     if (name.rfind("st_pri", 0) == 0) continue;
     ++rows;
     for (const char* language : {"THAI", "ENG"}) {
@@ -404,7 +412,7 @@ TEST_F(SalesAnalysisRun, EveryAnalysisRowRunsInBothLanguages) {
       EXPECT_EQ(err, "");
     }
   }
-  EXPECT_EQ(rows, 24);
+  EXPECT_EQ(rows, 34);
   EXPECT_TRUE(TemporaryFiles(data()).size() <= 4u);
 }
 
