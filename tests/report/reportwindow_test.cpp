@@ -217,7 +217,8 @@ TEST(ScopeContent, EveryScopeDialogPlacesOnlyFieldsOfTheScreenItsReportLoads) {
     bool commonBlock;
   } dialogs[] = {{6100, false}, {6201, true}, {6230, true}, {6405, true}, {6514, true},
                  {6515, false}, {6551, true}, {6552, true}, {6553, true}, {6554, true}, {6555, true},
-                 {6556, true},  {6601, true}, {6602, true}};
+                 {6556, true},  {6601, true}, {6602, true}, {6415, true}, {6419, true}, {6420, true},
+                 {6428, true},  {6429, true}, {6430, true}, {6431, true}, {6432, true}};
   for (const char* folder : {"/resources/ui/THAI", "/lngpack/ENG"}) {
     ResourceSet set;
     ASSERT_TRUE(set.LoadFolder(std::string(QV_SOURCE_DIR) + folder));
