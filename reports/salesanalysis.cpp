@@ -196,7 +196,6 @@ std::string AnalysisIndexPath(const std::string& base) {
 
 INDEX4* OpenAnalysisIndex(DATA4* table, const std::string& base, const std::string& key) {
   CODE4* cb = table->codeBase;
-  if (INDEX4* open = d4index(table, "TMP")) i4close(open);
   std::string path = AnalysisIndexPath(base);
   // Reused only when this process made it and the table has not changed
   // since: anything else is made anew.
@@ -378,11 +377,11 @@ void Prepare(ReportScope& scope, bool printDetails = true) {
   if (printDetails) ApplyPrintDetails(scope);
 }
 
-// The run's counters start again after a build.
+// The run's sums start with its build; its ranking after it.
+void Begin(CCatalogueReport& run) { run.rowSums[0] = run.rowSums[1] = 0; }
 int Built(CCatalogueReport& run, int result) {
   run.rank = 0;
   run.rankValue = 0;
-  run.rowSums[0] = run.rowSums[1] = 0;
   return result == 0 ? 0 : -1;
 }
 
@@ -414,6 +413,7 @@ int TopSalesStart(ReportScope& scope) {
   const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
   STMAS_FLD* m = GetFldSTMAS(db);
   STCRD_FLD* c = GetFldSTCRD(db);
+  Begin(run);
   const int result = BuildSalesTable(
       run, items, SalesLayout::kSums, [&](std::string* key) { *key = Text(ScopeField(db, kStockFrom)); },
       [&](DATA4* out) {
@@ -448,6 +448,7 @@ int TopSalesPartyStart(ReportScope& scope) {
   const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
   STMAS_FLD* m = GetFldSTMAS(db);
   STCRD_FLD* c = GetFldSTCRD(db);
+  Begin(run);
   const int result = BuildSalesTable(
       run, items, SalesLayout::kSums, [&](std::string* key) { *key = Text(ScopeField(db, kStockFrom)); },
       [&](DATA4* out) {
@@ -547,6 +548,7 @@ int TopCustomersStart(ReportScope& scope) {
   ARMAS_FLD* a = GetFldARMAS(db);
   ARTRN_FLD* t = GetFldARTRN(db);
   const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
+  Begin(run);
   const int result = BuildSalesTable(
       run, customers, SalesLayout::kSums, [&](std::string* key) { *key = Text(ScopeField(db, kCustomerFrom)); },
       [&](DATA4* out) {
@@ -581,6 +583,7 @@ int TopSalesmenStart(ReportScope& scope) {
   OESLM_FLD* sm = GetFldOESLM(db);
   ARTRN_FLD* t = GetFldARTRN(db);
   const std::string from = Scope(db, kDateFrom), to = Scope(db, kDateTo);
+  Begin(run);
   const int result = BuildSalesTable(
       run, salesmen, SalesLayout::kSums, [&](std::string* key) { *key = Text(ScopeField(db, kSalesmanFrom)); },
       [&](DATA4* out) {
@@ -698,6 +701,7 @@ int StatisticsStart(ReportScope& scope) {
   STMAS_FLD* m = GetFldSTMAS(db);
   STCRD_FLD* c = GetFldSTCRD(db);
   const int partyFrom = By == Party::kSalesman ? kSalesmanFrom : (By == Party::kSupplier ? kSupplierFrom : kCustomerFrom);
+  Begin(run);
   const int result = BuildSalesTable(
       run, items, SalesLayout::kPeriods,
       [&](std::string* start) {

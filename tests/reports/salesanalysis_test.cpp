@@ -164,6 +164,7 @@ class SalesAnalysis : public CatalogueFixture {
     TestScope runner(db, ReportFamilyTable(ReportFamily::kStock));
     const int rc = ReportStartFunction(*row)(runner);
     if (result != nullptr) *result = rc;
+    lastTotal = N(runner, kSalesAnalysisCallbacks, "n_totsal");
     std::vector<std::string> out;
     const std::string table = runner.run.OutputFile();
     if (rc == 0 && !table.empty()) {
@@ -190,6 +191,7 @@ class SalesAnalysis : public CatalogueFixture {
     return out;
   }
   int lastRemoved = 0;
+  double lastTotal = 0;
 };
 
 using Rows = std::vector<std::string>;
@@ -218,6 +220,7 @@ TEST_F(SalesAnalysis, TopSalesSumsPerItemCustomerAndSalesman) {
     SCOPED_TRACE(c.report);
     openWith({});
     EXPECT_EQ(build(c.report, {"TRNQTY", "SALVAL", "TRNVAL"}), c.rows);
+    EXPECT_EQ(lastTotal, 3810);  // the run's sum of sales values
   }
   // The item and group ranges and the department pattern.
   openWith({{"STKGRP1", "G2"}, {"STKGRP2", "G2"}});
@@ -413,7 +416,10 @@ TEST_F(SalesAnalysisRun, EveryAnalysisRowRunsInBothLanguages) {
     }
   }
   EXPECT_EQ(rows, 34);
-  EXPECT_TRUE(TemporaryFiles(data()).size() <= 4u);
+  // Left between runs: only the card and document indexes this process made.
+  for (const std::string& f : TemporaryFiles(data())) EXPECT_TRUE(IsOwnTemporaryIndex(data() + "/" + f)) << f;
+  RemoveTemporaryIndexes();
+  EXPECT_EQ(TemporaryFiles(data()), std::vector<std::string>{});
 }
 
 #ifdef QV_RWTRUN
