@@ -269,10 +269,8 @@ std::string RankText(CCatalogueReport& run, double value, int width, int limit, 
 int ApplyPeriodWindow(CQVData& db, int n, bool writeBack) {
   int asOf = ScopeInt(db, kAsOfPeriod);
   if (asOf < n) asOf = n;
-  if (writeBack) {
-    if (asOf > 24) asOf = 24;
-    SetScopeInt(db, kAsOfPeriod, asOf);
-  }
+  if (asOf > 24) asOf = 24;
+  if (writeBack) SetScopeInt(db, kAsOfPeriod, asOf);
   char start[9] = {}, end[9] = {}, ignored[9] = {};
   if (GetPeriodDates(asOf - n + 1, start, ignored) == 0) SetScopeDate(db, kDateFrom, start);
   if (GetPeriodDates(asOf, ignored, end) == 0) SetScopeDate(db, kDateTo, end);

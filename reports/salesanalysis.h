@@ -50,9 +50,10 @@ std::string AnalysisIndexPath(const std::string& base);
 std::string RankText(CCatalogueReport& run, double value, int width, int limit, bool* past);
 
 // The period window of the 6- and 12-period statistics: the as-of period
-// (scope 132) raised to at least n; with writeBack (6 periods) also lowered
-// to 24 and written back; dates 10 and 11 := start of period (as-of - n +
-// 1) and end of the as-of period. The as-of period used.
+// (scope 132) raised to at least n and lowered to 24, written back with
+// writeBack (6 periods; the 12-period reports keep what was typed); dates
+// 10 and 11 := start of period (as-of - n + 1) and end of the as-of period.
+// The as-of period used.
 int ApplyPeriodWindow(CQVData& db, int n, bool writeBack);
 
 extern const RwtCallback kSalesAnalysisCallbacks[];

@@ -268,7 +268,7 @@ TEST_F(SalesAnalysis, PeriodWindowAndThePeriodColumns) {
   } cases[] = {
       {6, 8, true, 8, "20260301", "20260831"},  {6, 2, true, 6, "20260101", "20260630"},
       {6, 30, true, 24, "20270701", "20271231"}, {12, 5, false, 12, "20260101", "20261231"},
-      {12, 14, false, 14, "20260301", "20270228"},
+      {12, 14, false, 14, "20260301", "20270228"}, {12, 30, false, 24, "20270101", "20271231"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.periods) + "/" + std::to_string(c.asOf));
