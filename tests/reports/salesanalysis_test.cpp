@@ -422,6 +422,29 @@ TEST_F(SalesAnalysisRun, EveryAnalysisRowRunsInBothLanguages) {
   EXPECT_EQ(TemporaryFiles(data()), std::vector<std::string>{});
 }
 
+// The summaries walk the card itself; their start keeps the scope's
+// department on it, so a department without lines prints nothing.
+TEST_F(SalesAnalysisRun, SummariesKeepTheScopesDepartment) {
+  for (const char* report : {"STSALC", "STSALG", "STPURS"}) {
+    SCOPED_TRACE(report);
+    std::string err;
+    const std::string other = std::string(kYear) + "DEP1=D2\n";
+    const int rc = RunCatalogueReport(program, data(), report, other, "ENG", output(), &err);
+    if (std::string(report) == "STSALG") {
+      // Listed by the item table: the groups, with nothing sold and no item.
+      ASSERT_EQ(rc, 0) << err;
+      EXPECT_EQ(ReadFile(output()).find("3,810.00"), std::string::npos);
+      EXPECT_EQ(ReadFile(output()).find("A100"), std::string::npos);
+      EXPECT_NE(ReadFile(output()).find("Stock Group G1"), std::string::npos);
+    } else {
+      EXPECT_NE(err.find("9106"), std::string::npos) << err;
+    }
+    const std::string own = std::string(kYear) + "DEP1=D1\n";
+    ASSERT_EQ(RunCatalogueReport(program, data(), report, own, "ENG", output(), &err), 0) << err;
+    EXPECT_NE(ReadFile(output()).find(std::string(report) == "STPURS" ? "540.00" : "3,810.00"), std::string::npos);
+  }
+}
+
 #ifdef QV_RWTRUN
 // Two users print the same analysis at the same moment: each builds its own
 // table and index, both print right, and nothing is left behind.
