@@ -29,12 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The tables and indexes of the folder whose names begin with "TMP".
+// The tables and indexes of the folder whose names begin with "TMP" (the
+// writer's own index of such a table ends in ".TMP").
 std::vector<std::string> TemporaryFiles(const std::string& folder) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string ext = e.path().extension().string();
-    if (e.path().filename().string().rfind("TMP", 0) == 0 && (ext == ".DBF" || ext == ".CDX"))
+    if (e.path().filename().string().rfind("TMP", 0) == 0 && (ext == ".DBF" || ext == ".CDX" || ext == ".TMP"))
       out.push_back(e.path().filename().string());
   }
   std::sort(out.begin(), out.end());
@@ -443,6 +444,24 @@ TEST_F(SalesAnalysisRun, SummariesKeepTheScopesDepartment) {
     ASSERT_EQ(RunCatalogueReport(program, data(), report, own, "ENG", output(), &err), 0) << err;
     EXPECT_NE(ReadFile(output()).find(std::string(report) == "STPURS" ? "540.00" : "3,810.00"), std::string::npos);
   }
+}
+
+// Within one program run: the report's table, and the index the template's
+// own order makes of it, go with the run, not at the program's end.
+TEST_F(SalesAnalysisRun, TheRunsTableAndItsOrderGoWithTheRun) {
+  openWith({});
+  TestScope runner(db, ReportFamilyTable(ReportFamily::kStock));
+  const std::vector<RwtPathVariable> vars = {{"DATA_PATH", data()}, {"SECURE_PATH", data()}};
+  ASSERT_EQ(runner.run.LoadTemplate((program + "/LANG/ENG/STTOPV.RWT").c_str(), vars), 0);
+  runner.run.ForceOutputFile(output(), 0);
+  runner.run.SetDefaultTableFolder(data());
+  ASSERT_EQ(ReportStartFunction(*FindReportEntryByName("st_topsal"))(runner), 0);
+  ASSERT_EQ(runner.run.Run(), 0);
+  EXPECT_NE(ReadFile(output()).find("A200"), std::string::npos);
+  const std::vector<std::string> during = TemporaryFiles(data());
+  EXPECT_EQ(during.size(), 3u);  // the table, its own index and the template's order
+  EXPECT_EQ(runner.run.RemoveRunFiles(), 3);
+  EXPECT_EQ(TemporaryFiles(data()), std::vector<std::string>{});
 }
 
 #ifdef QV_RWTRUN
