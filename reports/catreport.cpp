@@ -1,7 +1,9 @@
 #include "reports/catreport.h"
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "data/qvdata.h"
 #include "engine/date4.h"
@@ -9,6 +11,7 @@
 #include "qvtables.h"
 #include "reports/assetreports.h"
 #include "reports/glreports.h"
+#include "reports/salesanalysis.h"
 #include "reports/stockreports.h"
 
 CCatalogueReport::CCatalogueReport(CQVData* tableSet, const unsigned char* rights, void* owner,
@@ -89,10 +92,29 @@ void InstallReportCatalogue() {
   RegisterReportFamilyTable(ReportFamily::kReceivables, kReceivablesFamily);
   RegisterReportFamilyTable(ReportFamily::kFixedAssets, kFixedAssetFamily);
   RegisterReportFamilyTable(ReportFamily::kLedger, LedgerFamilyTable());
-  RegisterReportFamilyTable(ReportFamily::kStock, ComposeStockFamily({kStockFamily}));
+  // The stock family's callbacks come first: six names are in both tables.
+  RegisterReportFamilyTable(ReportFamily::kStock, JoinCallbackTables({kStockFamily, kSalesAnalysisCallbacks}));
   RegisterPayablesReports();
   RegisterReceivablesReports();
   RegisterFixedAssetReports();
   RegisterLedgerReports();
   RegisterStockReports();
+  RegisterSalesAnalysisReports();
+}
+
+const RwtCallback* JoinCallbackTables(std::initializer_list<const RwtCallback*> tables) {
+  // One table per distinct list, kept for the program's life.
+  static std::vector<std::vector<RwtCallback>> joined;
+  std::vector<RwtCallback> all;
+  for (const RwtCallback* t : tables)
+    for (const RwtCallback* c = t; c != nullptr && c->name != nullptr; ++c) all.push_back(*c);
+  all.push_back({nullptr, nullptr});
+  for (const auto& j : joined)
+    if (j.size() == all.size() &&
+        std::equal(j.begin(), j.end(), all.begin(), [](const RwtCallback& a, const RwtCallback& b) {
+          return a.name == b.name && a.function == b.function;
+        }))
+      return j.data();
+  joined.push_back(std::move(all));
+  return joined.back().data();
 }

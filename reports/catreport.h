@@ -4,6 +4,7 @@
 // report window (run object, family tables, start and after functions).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/xbase.h"
@@ -105,6 +106,10 @@ CCatalogueReport* ScopeReportOf(ReportScope& scope);
 // The family tables (ended by a null name).
 extern const RwtCallback kPayablesFamily[];
 extern const RwtCallback kReceivablesFamily[];
+
+// One callback table of several (the stock family's: the stock callbacks
+// and the sales analysis ones); the first of equal names is found first.
+const RwtCallback* JoinCallbackTables(std::initializer_list<const RwtCallback*> tables);
 
 // Binds the start and after functions of the families by report name.
 void RegisterPayablesReports();

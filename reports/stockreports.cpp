@@ -1079,15 +1079,6 @@ const RwtCallback kStockFamily[] = {
     {nullptr, nullptr},
 };
 
-const RwtCallback* ComposeStockFamily(std::initializer_list<const RwtCallback*> parts) {
-  static std::vector<RwtCallback> table;
-  table.clear();
-  for (const RwtCallback* part : parts)
-    for (const RwtCallback* c = part; c != nullptr && c->name != nullptr; ++c) table.push_back(*c);
-  table.push_back({nullptr, nullptr});
-  return table.data();
-}
-
 void RegisterStockReports() {
   RegisterReportStartFunction("st_crd", &CardStart);
   RegisterReportStartFunction("st_crdl", &CardByLocationStart);

@@ -61,7 +61,4 @@ std::string CompoundUnitText(bool compound, double factor, int factorDecimals, c
 extern const RwtCallback kStockFamily[];
 // The global report table's stock prices ("n_stprice", "n_soprice").
 extern const RwtCallback kStockPriceReportCallbacks[];
-// The stock family table from its parts: this family's callbacks and those
-// of the analysis reports that share its ids.
-const RwtCallback* ComposeStockFamily(std::initializer_list<const RwtCallback*> parts);
 void RegisterStockReports();

@@ -391,6 +391,27 @@ TEST_F(ReportWindowTest, TheFlagsButtonTwiceRestoresAndThePrinterCommandPutsItsL
   EXPECT_EQ(shown("LINE"), QString::number(PrinterPageLength()));
 }
 
+// The sales and purchase analysis rows open their own scope dialogs, every
+// field inside the pane, with the fields their reports read.
+TEST_F(ReportWindowTest, TheAnalysisRowsOpenTheirScopeDialogs) {
+  open();
+  struct Case {
+    const char* key;
+    int id;
+    const char* field;
+  } cases[] = {{QV_CP874("ร/ง761"), 6430, "NUM1"},      {QV_CP874("ร/ง7671"), 6428, "CUSTYP2"},
+               {QV_CP874("ร/ง7672"), 6429, "SLMCOD1"},  {QV_CP874("ร/ง771"), 6419, "LOCCOD2"},
+               {QV_CP874("ร/ง774"), 6420, "PERIOD2"},   {QV_CP874("ร/ง78A"), 6431, "ASPERIOD"},
+               {QV_CP874("ร/ง851"), 6415, "SUPCOD1"},   {QV_CP874("ร/ง86C"), 6432, "WHICHPRI"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    openReport(c.key, c.id);
+    EXPECT_NE(control(c.field), nullptr);
+    // The department pattern, where the report tests the card's department.
+    if (c.id != 6428 && c.id != 6429) EXPECT_NE(control("DEP1"), nullptr);
+  }
+}
+
 TEST_F(ReportWindowTest, F12OpensTheUserReports) {
   open();
   key(Qt::Key_F12);

@@ -223,7 +223,8 @@ TEST(ScopeContent, EveryScopeDialogPlacesOnlyFieldsOfTheScreenItsReportLoads) {
                  {6404, true},  {6406, true}, {6407, true}, {6408, true}, {6409, true}, {6410, true},
                  {6411, true},  {6412, true}, {6413, true}, {6414, true}, {6416, true}, {6417, true},
                  {6418, true},  {6421, true}, {6422, true}, {6423, true}, {6424, true}, {6425, true},
-                 {6426, true},  {6427, true}, {6433, true}};
+                 {6426, true},  {6427, true}, {6433, true}, {6415, true}, {6419, true}, {6420, true},
+                 {6428, true},  {6429, true}, {6430, true}, {6431, true}, {6432, true}};
   for (const char* folder : {"/resources/ui/THAI", "/lngpack/ENG"}) {
     ResourceSet set;
     ASSERT_TRUE(set.LoadFolder(std::string(QV_SOURCE_DIR) + folder));
