@@ -899,6 +899,11 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vrcvmk_remqty", &vrcvmk_remqty},
     {"vrcvmk_free", &vrcvmk_free},
     {"vaprcpmk_calvat", &PickAmountWithVat},
+    {"vapretmk_stkcod", &apcell::ReturnPickItem},
+    {"vapretmk_qty", &apcell::ReturnPickQuantity},
+    {"vapretmk_calnet", &varretmk_calnet},
+    {"vapretmk_disc", &varretmk_disc},
+    {"vapretmk_free", &varretmk_free},
     {"rcvst_Esc", &LinesEnd},
     {"apretst_Add", &LineAdd},
     {"apretst_Edit", &LineChanged},
@@ -1648,6 +1653,11 @@ bool CApDocFrame::OnFrameCommand(int command) {
   if ((command == kCmdApPickOrderLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
       (form_->Kind() == kApCashPurchase || form_->Kind() == kApCreditPurchase)) {
     form_->PickOrderLines();
+    return true;
+  }
+  if ((command == kCmdApPickReceivedLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
+      IsApReturnKind(form_->Kind())) {
+    form_->PickReceivedLines();
     return true;
   }
   if (command == kCmdPickPaidDocuments) {

@@ -647,6 +647,99 @@ TEST_F(PurchaseDocumentTest, TheOrderPickerReceivesPartOfALineAndPostsTheDocumen
   EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000905"));
 }
 
+// The receipt picker (41508) through the real list, on a credit note and on
+// a return: the old invoice's amount is confirmed, a line of the receiving
+// document marked and 4 of its 10 taken on its sub-screen: the note gets a
+// line of 4 referring to the received line, its amount 200.00, and is
+// posted; nothing stays locked.
+TEST_F(PurchaseDocumentTest, TheReceiptPickerTakesPartOfAReceivedLine) {
+  document("3", "RR0000910", "V0001", "  1",
+           {{"FLGVAT", "1"}, {"VATRAT", "7"}, {"TOTAL", "500"}, {"NETAMT", "500"}, {"REMAMT", "500"}, {"CMPLAPP", "N"}});
+  append("STCRD", {{"STKCOD", "RIC-0001"}, {"LOCCOD", "01"}, {"DOCNUM", "RR0000910"}, {"SEQNUM", "  1"},
+                   {"DOCDAT", "20260310"}, {"POSOPR", "0"}, {"PEOPLE", "V0001"}, {"TRNQTY", "10"}, {"TFACTOR", "1"},
+                   {"UNITPR", "50"}, {"TRNVAL", "500"}, {"VATCOD", "1"}, {"STKDES", "Rice"}});
+  struct Case {
+    unsigned command;
+    char type;
+    const char* number;
+    char movement;
+  };
+  const Case cases[] = {{45003, '4', "CP0000910", '5'}, {45012, '5', "DN0000910", '7'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    document(std::string(1, c.type).c_str(), c.number, "V0001", "",
+             {{"PONUM", "RR0000910"}, {"FLGVAT", "1"}, {"VATRAT", "7"}, {"DNTYP", c.type == '4' ? "2" : "1"},
+              {"DOCDAT", "20260312"}});
+    CApDocFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    showDocument(form, c.type, c.number);
+    QTimer driver;
+    bool marked = false, amountConfirmed = false;
+    int typed = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (CDataDlg* sub = OpenSubScreen(*form); sub != nullptr && sub->isVisible()) {
+        auto* qty = sub->findChild<CFieldEdit*>(QStringLiteral("STCRD->REMQTY"));
+        if (qty == nullptr) {
+          // The old invoice's amount, as proposed.
+          amountConfirmed = true;
+          QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
+          return;
+        }
+        // Leaving the item checks it and shows the line again first.
+        qty->setFocus();
+        QApplication::processEvents();
+        qty->selectAll();
+        QTest::keyClicks(qty, QStringLiteral("4"));
+        QTest::keyClick(qty, Qt::Key_Tab);
+        ++typed;
+        QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
+        return;
+      }
+      auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || list->Grid() == nullptr) return;
+      if (!marked) {
+        marked = true;
+        QWidget* rows = list->Grid();
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        return;
+      }
+      QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    });
+    driver.start(50);
+    frame->OnFrameCommand(41508);
+    driver.stop();
+    Settle();
+    EXPECT_TRUE(amountConfirmed);
+    EXPECT_EQ(typed, 1);
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    double qty = 0, value = 0, amount = -1;
+    std::string reference, movement;
+    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == c.number) {
+          qty += f4double(d4field(d, "TRNQTY"));
+          value += f4double(d4field(d, "TRNVAL"));
+          reference = f4str(d4field(d, "REFKEY"));
+          movement = f4str(d4field(d, "POSOPR"));
+        }
+    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == c.number) amount = f4double(d4field(d, "AMOUNT"));
+    code4initUndo(&cb);
+    EXPECT_DOUBLE_EQ(qty, 4);
+    EXPECT_DOUBLE_EQ(value, 200);
+    EXPECT_DOUBLE_EQ(amount, 200);
+    EXPECT_EQ(reference, "RR0000910     1");
+    EXPECT_EQ(movement, std::string(1, c.movement));
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", c.number));
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000910"));
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+}
+
 // The credit purchase of the worked example typed in its window: the header
 // saved with Save-and-resume opens the lines grid; two lines typed cell by
 // cell (the second with "10%"), the document's "2%"; Esc posts it all.
@@ -1013,7 +1106,7 @@ TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
   std::map<std::string, const CallbackEntry*> tables;
   for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
                         "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G",
-                        "APRCPMK.G", "APRCPMKV.G", "APRCVMKX.G", "APRCVMKY.G"})
+                        "APRCPMK.G", "APRCPMKV.G", "APRCVMKX.G", "APRCVMKY.G", "APRETMK.G"})
     tables[f] = CApDocForm::kCallbacks;
   tables["GLACC.SCN"] = kChartFormCallbacks;
   tables["GGLFIX.G"] = kChartFormCallbacks;
