@@ -647,6 +647,81 @@ TEST_F(PurchaseDocumentTest, TheOrderPickerReceivesPartOfALineAndPostsTheDocumen
   EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000905"));
 }
 
+// "PO..." in the order field lists the supplier's orders first: the one
+// chosen is written into the document and its open lines offered. A
+// series with VAT by line asks a line on the layout that shows its VAT flag
+// (1512); others on the one without (1511).
+TEST_F(PurchaseDocumentTest, AListedOrderIsChosenAndItsLinesAskedOnTheSeriesLayout) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000921"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
+                  {"PODAT", "20260301"}});
+  append("POPRIT", {{"RECTYP", "0"}, {"PONUM", "PO0000921"}, {"SEQNUM", "001"}, {"STKCOD", "RIC-0001"},
+                    {"LOCCOD", "01"}, {"SUPCOD", "V0001"}, {"ORDQTY", "10"}, {"REMQTY", "10"}, {"TFACTOR", "1"},
+                    {"UNITPR", "50"}, {"ITEMVAT", "1"}});
+  RegisterFormBrowseList();
+  for (bool vatByLine : {false, true}) {
+    SCOPED_TRACE(vatByLine);
+    const std::string number = vatByLine ? "RR0000922" : "RR0000921";
+    document("3", number.c_str(), "V0001", "", {{"PONUM", "PO..."}});
+    {
+      CODE4 cb{};
+      code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+      DATA4* runs = d4open(&cb, (install.data() + "/ISRUN").c_str());
+      ASSERT_NE(runs, nullptr);
+      for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+        if (std::string(f4str(d4field(runs, "DOCTYP"))).substr(0, 2) == "RR") {
+          f4assign(d4field(runs, "VAT_INITEM"), vatByLine ? "Y" : "N");
+          ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+        }
+      code4initUndo(&cb);
+    }
+    CApDocFrame* frame = open(kCmdCreditPurchases);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    showDocument(form, '3', number);
+    std::vector<std::string> listed;
+    bool chosen = false, marked = false, asked = false, vatShown = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (CDataDlg* line = OpenSubScreen(*form); line != nullptr && line->isVisible()) {
+        asked = true;
+        auto* vat = line->findChild<QWidget*>(QStringLiteral("POPRIT->ITEMVAT"));
+        vatShown = vat != nullptr && vat->isVisible();
+        line->done(2);
+        return;
+      }
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible() && !chosen) {
+          chosen = true;
+          for (int row = 1; row < l->Grid()->GetRowCount(); ++row)
+            if (const std::string n = TrimmedRight(l->Grid()->GetItemText(row, 1)); !n.empty()) listed.push_back(n);
+          QTest::keyClick(l->Grid(), Qt::Key_Return);
+          return;
+        }
+      auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || list->Grid() == nullptr) return;
+      if (!marked) {
+        marked = true;
+        QWidget* rows = list->Grid();
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        return;
+      }
+      QTest::keyClick(list, Qt::Key_Escape);
+    });
+    driver.start(50);
+    frame->OnFrameCommand(41501);
+    driver.stop();
+    Settle();
+    EXPECT_EQ(listed, std::vector<std::string>{"PO0000921"});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(vatShown, vatByLine);
+    EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "PONUM"))), "PO0000921");
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", number));
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+  SetSelectListRunner(nullptr);
+}
+
 // The receipt picker (41508) through the real list, on a credit note and on
 // a return: the old invoice's amount is confirmed, a line of the receiving
 // document marked and 4 of its 10 taken on its sub-screen: the note gets a
