@@ -41,6 +41,7 @@
 #include "forms/sharedlists.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
@@ -357,6 +358,33 @@ TEST_F(PurchaseDocumentPrintTest, TheRemarkOfADocumentIsKeptUnderItsKind) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(kept[0].find("83"), std::string::npos) << kept[0];
   EXPECT_NE(kept[0].find("delivered late"), std::string::npos) << kept[0];
+}
+
+
+// F7 on a line of the lines grid, the row clicked as the window system
+// would, opens the line's own remarks: kept under the document and the
+// line's key, not under the kind's code as the document's own.
+TEST_F(PurchaseDocumentPrintTest, F7OnALineKeepsTheLinesOwnRemark) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000902");
+  FormGrid* lines = form->Grid(form->LinesGrid());
+  ASSERT_NE(lines, nullptr);
+  CGridCtrl* grid = lines->Ctrl();
+  GridRect rect{};
+  ASSERT_TRUE(grid->GetCellRect(grid->GetFixedRowCount(), 1, &rect));
+  QWindow* top = main->windowHandle();
+  const QPoint at = top->mapFromGlobal(grid->mapToGlobal(QPoint(rect.left + 3, rect.top + 3)));
+  const int opened = typeRemark(frame, 0, "two cartons damaged", [&] {
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at);
+    Settle();
+    QTest::keyClick(top, Qt::Key_F7);
+  });
+  ASSERT_EQ(opened, 1) << ::testing::PrintToString(boxes.numbers);
+  const std::vector<std::string> kept = remarks("RR0000902");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0], "001|two cartons damaged");
 }
 
 }  // namespace
