@@ -899,6 +899,7 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vrcvmk_remqty", &vrcvmk_remqty},
     {"vrcvmk_free", &vrcvmk_free},
     {"vaprcpmk_calvat", &PickAmountWithVat},
+    {"vaprcpmk_vatdat", &vaprcpmk_vatdat},
     {"vapretmk_stkcod", &apcell::ReturnPickItem},
     {"vapretmk_qty", &apcell::ReturnPickQuantity},
     {"vapretmk_calnet", &varretmk_calnet},
@@ -1324,7 +1325,14 @@ int TakePaymentRow(CApDocForm& form, long rec) {
     double amount = f4double(f->payamt), part = onPayment ? f4double(f->vatamt) : 0;
     RoundAmount(&amount);
     RoundAmount(&part);
-    g_pickValues[rec] = ApPickedDocument{rec, amount, part};
+    ApPickedDocument pick{rec, amount, part};
+    if (onPayment) {
+      pick.reference = Field(f->refnum);
+      pick.vatDate = Field(f->vatdat);
+      pick.vatPeriod = Field(f->vatprd);
+      pick.vatLate = f4ptr(f->vatlate)[0];
+    }
+    g_pickValues[rec] = pick;
   }
   std::memcpy(d4record(docs), kept.data(), kept.size());
   return ok ? 1 : 0;
