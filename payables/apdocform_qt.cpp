@@ -1370,16 +1370,18 @@ int CApDocForm::PickPaymentDocuments() {
   const std::string supplier = Field(f->supcod);
   g_pickDue = Field(f->duedat);
   TAG4* previous = d4tagSelected(docs);
+  const ApPaymentPickList pickList = ApPaymentPickListOf(db, supplier);
   SetDbfFilter(docs, &OfferedForPayment, db);
-  d4tagSelect(docs, d4tag(docs, "APTRN9"));
+  d4tagSelect(docs, d4tag(docs, pickList.tag));
   constexpr int kMaxPicks = 999;
   std::vector<PaymentPickEntry> entries(kMaxPicks);
   std::vector<long> marked;
   FieldDesc desc;
   desc.name = "DOCNUM";
   desc.width = 12;
-  if (LookupDesc* lookup = LoadLookup("APRCPMK", desc, 1)) {
-    if (lookup->keys != nullptr && lookup->keys->count > 0) lookup->keys->keys[0].prefix = supplier;
+  if (LookupDesc* lookup = LoadLookup(pickList.lookup, desc, 1)) {
+    if (lookup->keys != nullptr)
+      for (int i = 0; i < lookup->keys->count; ++i) lookup->keys->keys[static_cast<size_t>(i)].prefix = supplier;
     lookup->form = this;
     g_pickForm = this;
     g_pickEntries = entries.data();

@@ -998,3 +998,20 @@ int vaprcpmk_vatdat(CallbackCall& call) {
   call.form->RequestRedisplay();
   return 1;
 }
+
+ApPaymentPickList ApPaymentPickListOf(CQVData* db, const std::string& supplier) {
+  const ApPaymentPickList byDueDate{"APRCPMK", "APTRN9"};
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr) return byDueDate;
+  const long rec = d4recNo(docs);
+  TAG4* tag = d4tagSelected(docs);
+  const std::string buffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  std::string key = supplier;
+  key.resize(10, ' ');
+  d4tagSelect(docs, d4tag(docs, "APTRN12"));
+  const bool billed = d4seek(docs, key.c_str()) == 0 && Char(Doc(db)->bilref) != '~';
+  d4tagSelect(docs, tag);
+  if (rec >= 1 && rec <= d4recCount(docs)) d4go(docs, rec);
+  std::memcpy(d4record(docs), buffer.data(), buffer.size());
+  return billed ? ApPaymentPickList{"APRCPMKX", "APTRN12"} : byDueDate;
+}

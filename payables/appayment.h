@@ -70,6 +70,15 @@ struct ApPickedDocument {
 // APRCPIT item written; then the payment's totals. A document that cannot
 // be had (8400 names it) or whose open amount is now below the amount
 // picked (4008) refuses the whole confirmation: nothing changes. 1, or 0.
+// The outstanding-document list of a supplier: "APRCPMKX" on APTRN's
+// slip order (tag 12) when the supplier's first document there is on a
+// billing slip, so billed documents come together by slip; else
+// "APRCPMK" by due date (tag 9).
+struct ApPaymentPickList {
+  const char* lookup;
+  const char* tag;
+};
+ApPaymentPickList ApPaymentPickListOf(CQVData* db, const std::string& supplier);
 // A payment whose VAT falls due on it takes the last VAT date, period and
 // late mark given (else its own date), and the last invoice number given.
 int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& picks);

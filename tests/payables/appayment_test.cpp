@@ -637,5 +637,30 @@ TEST_F(ApPaymentTest, VatOnPaymentTakesTheDateAndPeriodGivenOnPicking) {
   }
 }
 
+
+// The outstanding-document list: by due date for a supplier with nothing
+// on a billing slip; by slip for one whose documents are billed.
+TEST_F(ApPaymentTest, BilledDocumentsAreListedBySlip) {
+  const double bf = 0;
+  addSupplier("V2", 0, "", &bf);
+  document('3', "RR0000001", 100, {{"BILREF", "~"}});
+  document('3', "RR0000002", 100, {{"SUPCOD", "V2"}, {"BILREF", "~"}});
+  document('3', "RR0000003", 100, {{"SUPCOD", "V2"}, {"BILREF", "BP0000001"}});
+  current("RR0000002");
+  const long here = d4recNo(db.APTRN_data);
+  struct Case {
+    const char* supplier;
+    std::string lookup, tag;
+  };
+  const Case cases[] = {{"V1", "APRCPMK", "APTRN9"}, {"V2", "APRCPMKX", "APTRN12"}, {"NONE", "APRCPMK", "APTRN9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.supplier);
+    const ApPaymentPickList list = ApPaymentPickListOf(&db, c.supplier);
+    EXPECT_EQ(list.lookup, c.lookup);
+    EXPECT_EQ(list.tag, c.tag);
+    EXPECT_EQ(d4recNo(db.APTRN_data), here);
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
