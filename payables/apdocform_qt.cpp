@@ -2,6 +2,9 @@
 // the record cycle of the header.
 #include "payables/apdocform_qt.h"
 
+#include <QAbstractButton>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -1008,6 +1011,9 @@ bool CApDocForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldAPTRN(formDb)->docnum);
+  // The P/O remark button of cash and credit purchases.
+  if (auto* button = findChild<QAbstractButton*>(QString::number(kCmdApOrderRemark)))
+    connect(button, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { PurchaseOrderRemark(); }); });
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -385,6 +386,34 @@ TEST_F(PurchaseDocumentPrintTest, F7OnALineKeepsTheLinesOwnRemark) {
   const std::vector<std::string> kept = remarks("RR0000902");
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0], "001|two cartons damaged");
+}
+
+
+// The P/O remark button beside the order number of a credit purchase:
+// laid out clear of the field, and a click asks for the order's remarks
+// once (4073 here: the order has none).
+TEST_F(PurchaseDocumentPrintTest, ThePurchaseOrderRemarkButtonStandsBesideTheOrderNumber) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000902"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"}});
+  append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR0000905"}, {"SUPCOD", "V0001"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "N"}, {"PONUM", "PO0000902"}});
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000905");
+  auto* button = form->findChild<QAbstractButton*>(QStringLiteral("1503"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  QWidget* order = form->findChild<QWidget*>(QStringLiteral("PONUM"));
+  ASSERT_NE(order, nullptr);
+  EXPECT_FALSE(button->geometry().intersects(order->geometry()));
+  EXPECT_TRUE(form->rect().contains(button->geometry()));
+  EXPECT_GE(button->width(), button->sizeHint().width() - 4) << button->text().toStdString();
+  boxes.numbers.clear();
+  QWindow* top = main->windowHandle();
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier,
+                    top->mapFromGlobal(button->mapToGlobal(button->rect().center())));
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4073});
 }
 
 }  // namespace
