@@ -22,6 +22,7 @@
 #include "bench/stockcard.h"
 #include "data/filter.h"
 #include "payables/apfilters.h"
+#include "payables/apamounts.h"
 #include "payables/aplines.h"
 #include "payables/appayment.h"
 #include "payables/apslip.h"
@@ -162,8 +163,8 @@ struct OpenDocuments {
   CQVData db{};
   std::vector<long> offered;
 
-  OpenDocuments(long total, long mine) {
-    folder = scratch().file(("O" + std::to_string(total) + "_" + std::to_string(mine)).c_str());
+  OpenDocuments(long total, long mine, const std::string& use = "") {
+    folder = scratch().file(("O" + use + std::to_string(total) + "_" + std::to_string(mine)).c_str());
     std::filesystem::create_directories(folder);
     FillStockFolder(folder);
     {
@@ -205,10 +206,10 @@ struct OpenDocuments {
   }
 };
 
-OpenDocuments& OpenDocumentsOf(long total, long mine) {
-  static std::map<std::pair<long, long>, std::unique_ptr<OpenDocuments>> made;
-  auto& p = made[{total, mine}];
-  if (!p) p = std::make_unique<OpenDocuments>(total, mine);
+OpenDocuments& OpenDocumentsOf(long total, long mine, const std::string& use = "") {
+  static std::map<std::string, std::unique_ptr<OpenDocuments>> made;
+  auto& p = made[use + std::to_string(total) + "_" + std::to_string(mine)];
+  if (!p) p = std::make_unique<OpenDocuments>(total, mine, use);
   for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", p->folder.c_str());
   return *p;
 }
@@ -244,6 +245,39 @@ void BM_PaymentOfAThousandDocuments(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(picks.size()));
 }
 BENCHMARK(BM_PaymentOfAThousandDocuments)
+    ->Args({100000, 10000})
+    ->Args({1000000, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The save of a payment of 1,000 items, settled in cash, the cash moved by
+// a satang each time so that every save posts: the payment worked out from
+// its items, its balance and voucher, and the settlement dates of the
+// documents it pays. Linear in the payment's items, whatever else the
+// supplier or the table holds.
+void BM_SaveThousandItemPayment(benchmark::State& state) {
+  Setup();
+  OpenDocuments& p = OpenDocumentsOf(state.range(0), state.range(1), "S");
+  if (p.offered.empty()) {
+    p.offered = OpenApDocumentsOf(&p.db, "V1", false);
+    std::vector<ApPickedDocument> picks;
+    for (size_t i = 0; i < 1000 && i < p.offered.size(); ++i) picks.push_back({p.offered[i], 100000.0, 0});
+    p.onPayment();
+    if (WritePickedApDocuments(&p.db, picks) != 1) std::abort();
+  }
+  FIELD4* cash = d4field(p.db.APTRN_data, "CSHPAY");
+  double paid = 100000.0 * 1000;
+  for (auto _ : state) {
+    p.onPayment();
+    const ApDocSnapshot old = RememberApDocument(&p.db, kApPayment, 7);
+    paid = paid == 100000.0 * 1000 ? paid - 0.01 : 100000.0 * 1000;
+    f4assignDouble(cash, paid);
+    CalcPaymentNet(&p.db);
+    if (EndPaymentCheques(&p.db, old) != 1) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_SaveThousandItemPayment)
     ->Args({100000, 10000})
     ->Args({1000000, 10000})
     ->Unit(benchmark::kMillisecond)

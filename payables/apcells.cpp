@@ -19,6 +19,7 @@
 #include "qvtables.h"
 #include "stock/cardrecord.h"
 #include "stock/linecells.h"
+#include "stock/pickcells.h"
 #include "stock/recalc.h"
 #include "stock/stockio.h"
 #include "stock/stockitems.h"
@@ -53,6 +54,7 @@ bool Blank(const std::string& s) { return IsBlankText(s.c_str(), static_cast<int
 char Char(FIELD4* f) { return f4ptr(f)[0]; }
 
 ApLineSubScreen g_subScreen = nullptr;
+std::string g_receivedItem;  // the receipt picker's received line
 
 int RunLineSubScreen(CallbackCall& call, const char* name, int dialog) {
   if (g_subScreen == nullptr || call.form == nullptr) return 1;
@@ -362,6 +364,32 @@ int UnitPrice(CallbackCall& call) {
 int FreeFlag(CallbackCall& call) { return Ready(call) ? TakeLineFreeFlag(call) : 0; }
 int LineAmount(CallbackCall& call) { return Ready(call) ? TakeTypedLineAmount(call, true, true) : 0; }
 
+// vapretmk_stkcod: the item a received line goes back under.
+int ReturnPickItem(CallbackCall& call) {
+  if (!Ready(call)) return 0;
+  CQVData* db = Db(call);
+  if (!FindTypedItem(call) || CheckStockAccountSet(db, 0) < 0) return 0;
+  STMAS_FLD* m = GetFldSTMAS(*db);
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  const std::string item = Text(m->stkcod);
+  const char type = Char(m->stktyp);
+  // A lot-costed item has lots only under the code it was received as.
+  if ((type == '0' || type == '1') && CostedByLots(db) && item != PadText(g_receivedItem, 20))
+    ShowWarningBox(kMsgLotItemNotReceived, Trim(item).c_str());
+  f4assignN(s->stkcod, f4ptr(m->stkcod), 20);
+  if (type >= '3') f4assign(s->loccod, "");
+  *call.text = item;
+  Redisplay(call);
+  return 1;
+}
+
+// vapretmk_qty: the shared quantity rule (zero clears the price), then the
+// amounts worked out again.
+int ReturnPickQuantity(CallbackCall& call) {
+  if (!Ready(call) || varretmk_qty(call) != 1) return 0;
+  return varretmk_calnet(call);
+}
+
 }  // namespace apcell
 
 using namespace apcell;
@@ -370,9 +398,11 @@ const CallbackEntry kApLineCellCallbacks[] = {
     {"v_stkcod", &ItemCode},         {"vGR_stkcod", &NoteItemCode},   {"vadvit_stkdes", &DepositLineText},
     {"vOE_depcod", &ExpenseDepartment}, {"v_rcvqty", &ReceivedQuantity}, {"v_retqty", &ReturnedQuantity},
     {"fpo_unitpr", &OrderPriceEntry}, {"v_unitpr", &UnitPrice},       {"vIT_free", &FreeFlag},
-    {"v_netamt", &LineAmount},       {nullptr, nullptr},
+    {"v_netamt", &LineAmount},       {"vapretmk_stkcod", &ReturnPickItem}, {"vapretmk_qty", &ReturnPickQuantity},
+    {nullptr, nullptr},
 };
 
 void SetApLineSubScreen(ApLineSubScreen run) { g_subScreen = run; }
+void SetReturnPickReceivedItem(const std::string& item) { g_receivedItem = item; }
 
 ScreenCallback ApLineCell(const char* name) { return FindCallback(kApLineCellCallbacks, name); }

@@ -6,6 +6,8 @@
 // window.
 #pragma once
 
+#include <string>
+
 #include "forms/callbacks.h"
 
 class FormScreen;
@@ -17,6 +19,7 @@ constexpr int kMsgAccountSetWithoutAccount = 4217;
 constexpr int kMsgIncomeItemRefused = 4252;
 constexpr int kMsgSetItemChosen = 4623;
 constexpr int kMsgLotItemWithoutReceiving = 4641;
+constexpr int kMsgLotItemNotReceived = 4658;  // warning
 constexpr int kPurchaseQuantityDialog = 1510;     // GPQU.G: unit and factor of the quantity
 constexpr int kPurchaseReturnStockDialog = 1528;  // APRETSTK.G: the goods of a returned line
 
@@ -24,6 +27,8 @@ constexpr int kPurchaseReturnStockDialog = 1528;  // APRETSTK.G: the goods of a 
 // document window installs it; without one a line goes on as if confirmed.
 using ApLineSubScreen = int (*)(FormScreen* form, const char* name, int dialog);
 void SetApLineSubScreen(ApLineSubScreen run);
+// The item of the received line the receipt picker is asking about.
+void SetReturnPickReceivedItem(const std::string& item);
 
 // v_stkcod, vGR_stkcod, vadvit_stkdes, vOE_depcod, v_rcvqty, v_retqty,
 // fpo_unitpr, v_unitpr, vIT_free and v_netamt of the purchase forms.
@@ -39,6 +44,13 @@ int OrderPriceEntry(CallbackCall& call);    // fpo_unitpr
 int UnitPrice(CallbackCall& call);          // v_unitpr
 int FreeFlag(CallbackCall& call);           // vIT_free
 int LineAmount(CallbackCall& call);         // v_netamt
+// The receipt picker's sub-screen. vapretmk_stkcod: the item a received
+// line goes back under, found through the field's list, its account set
+// checked; a lot-costed item other than the one received is warned of
+// (4658); an item without stock (type '3' on) loses its location.
+// vapretmk_qty: a zero quantity clears the price; the amounts follow.
+int ReturnPickItem(CallbackCall& call);      // vapretmk_stkcod
+int ReturnPickQuantity(CallbackCall& call);  // vapretmk_qty
 }  // namespace apcell
 // The same functions by name, for the tests.
 ScreenCallback ApLineCell(const char* name);

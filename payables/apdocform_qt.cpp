@@ -2,6 +2,9 @@
 // the record cycle of the header.
 #include "payables/apdocform_qt.h"
 
+#include <QAbstractButton>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -899,6 +902,12 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"vrcvmk_remqty", &vrcvmk_remqty},
     {"vrcvmk_free", &vrcvmk_free},
     {"vaprcpmk_calvat", &PickAmountWithVat},
+    {"vaprcpmk_vatdat", &vaprcpmk_vatdat},
+    {"vapretmk_stkcod", &apcell::ReturnPickItem},
+    {"vapretmk_qty", &apcell::ReturnPickQuantity},
+    {"vapretmk_calnet", &varretmk_calnet},
+    {"vapretmk_disc", &varretmk_disc},
+    {"vapretmk_free", &varretmk_free},
     {"rcvst_Esc", &LinesEnd},
     {"apretst_Add", &LineAdd},
     {"apretst_Edit", &LineChanged},
@@ -1002,6 +1011,9 @@ bool CApDocForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldAPTRN(formDb)->docnum);
+  // The P/O remark button of cash and credit purchases.
+  if (auto* button = findChild<QAbstractButton*>(QString::number(kCmdApOrderRemark)))
+    connect(button, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { PurchaseOrderRemark(); }); });
   return true;
 }
 
@@ -1319,7 +1331,14 @@ int TakePaymentRow(CApDocForm& form, long rec) {
     double amount = f4double(f->payamt), part = onPayment ? f4double(f->vatamt) : 0;
     RoundAmount(&amount);
     RoundAmount(&part);
-    g_pickValues[rec] = ApPickedDocument{rec, amount, part};
+    ApPickedDocument pick{rec, amount, part};
+    if (onPayment) {
+      pick.reference = Field(f->refnum);
+      pick.vatDate = Field(f->vatdat);
+      pick.vatPeriod = Field(f->vatprd);
+      pick.vatLate = f4ptr(f->vatlate)[0];
+    }
+    g_pickValues[rec] = pick;
   }
   std::memcpy(d4record(docs), kept.data(), kept.size());
   return ok ? 1 : 0;
@@ -1357,16 +1376,18 @@ int CApDocForm::PickPaymentDocuments() {
   const std::string supplier = Field(f->supcod);
   g_pickDue = Field(f->duedat);
   TAG4* previous = d4tagSelected(docs);
+  const ApPaymentPickList pickList = ApPaymentPickListOf(db, supplier);
   SetDbfFilter(docs, &OfferedForPayment, db);
-  d4tagSelect(docs, d4tag(docs, "APTRN9"));
+  d4tagSelect(docs, d4tag(docs, pickList.tag));
   constexpr int kMaxPicks = 999;
   std::vector<PaymentPickEntry> entries(kMaxPicks);
   std::vector<long> marked;
   FieldDesc desc;
   desc.name = "DOCNUM";
   desc.width = 12;
-  if (LookupDesc* lookup = LoadLookup("APRCPMK", desc, 1)) {
-    if (lookup->keys != nullptr && lookup->keys->count > 0) lookup->keys->keys[0].prefix = supplier;
+  if (LookupDesc* lookup = LoadLookup(pickList.lookup, desc, 1)) {
+    if (lookup->keys != nullptr)
+      for (int i = 0; i < lookup->keys->count; ++i) lookup->keys->keys[static_cast<size_t>(i)].prefix = supplier;
     lookup->form = this;
     g_pickForm = this;
     g_pickEntries = entries.data();
@@ -1648,6 +1669,11 @@ bool CApDocFrame::OnFrameCommand(int command) {
   if ((command == kCmdApPickOrderLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
       (form_->Kind() == kApCashPurchase || form_->Kind() == kApCreditPurchase)) {
     form_->PickOrderLines();
+    return true;
+  }
+  if ((command == kCmdApPickReceivedLines || command == kCmdApPickKey) && form_->GetMode() == 0 &&
+      IsApReturnKind(form_->Kind())) {
+    form_->PickReceivedLines();
     return true;
   }
   if (command == kCmdPickPaidDocuments) {

@@ -26,6 +26,7 @@ constexpr int kCmdApOrderRemarkKey = 53607;
 constexpr int kCmdApReturnGridKey = 53627;
 constexpr int kCmdApPickOrderLines = 41501;
 constexpr int kCmdApPickKey = 53585;
+constexpr int kCmdApPickReceivedLines = 41508;
 
 class CApDocForm : public CDataForm {
   Q_OBJECT
@@ -87,6 +88,15 @@ class CApDocForm : public CDataForm {
   // confirmation receives them and posts the document in one save. 1 when
   // lines were received.
   int PickOrderLines();
+  // The supplier's orders listed on the order field ("..." typed there):
+  // the one chosen written into the document. 1 chosen and written.
+  int ChooseListedOrder();
+  // The receipt picker of returns and credit notes (41508, 53585): the old
+  // invoice amount confirmed (APRCVAMT), the lines of the receiving
+  // document in the order field marked, each with its quantity, prices and
+  // location on "APRETMK"; the confirmation writes them and posts the
+  // document in one save. 1 when lines were taken.
+  int PickReceivedLines();
   // 53515: asked (617), checked against the cancel right, cancelled in one
   // save by kind and logged (562). 1 when cancelled.
   int CancelDocument();

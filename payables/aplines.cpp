@@ -9,6 +9,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "base/discount.h"
@@ -777,6 +778,69 @@ int WritePickedApOrderLines(CQVData* db, ApDocKind kind, const std::vector<ApOrd
     }
   }
   if (!save.failed() && !order.empty() && UpdatePurchaseOrderCompletion(db, order.c_str()) != 1) save.Fail();
+  StampAptrnUser(db);
+  if (!save.failed() && save.scope().Write(docs, docRec) != 0) save.Fail();
+  if (save.Commit() != 1) {
+    d4go(docs, docRec);
+    std::memcpy(d4record(docs), header.data(), header.size());
+    return 0;
+  }
+  return 1;
+}
+
+bool KeepsReceivedReference(const std::string& receivedDate, const std::string& returnDate) {
+  char end[9] = {};
+  if (GetPeriodDates(12, nullptr, end) != 0) return true;
+  const std::string yearEnd(end, 8);
+  return (receivedDate <= yearEnd) == (returnDate <= yearEnd);
+}
+
+int WritePickedApReturnLines(CQVData* db, ApDocKind kind, const std::vector<ApReturnLinePick>& picks) {
+  DATA4* cards = UseSTCRD(*db);
+  DATA4* docs = UseAPTRN(*db);
+  if (cards == nullptr || docs == nullptr || !IsApReturnKind(kind) || d4recNo(docs) < 1) return 0;
+  APTRN_FLD* f = Doc(db);
+  STCRD_FLD* s = Line(db);
+  const std::string header(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  const long docRec = d4recNo(docs);
+  LedgerSave save(db);
+  for (const ApReturnLinePick& pick : picks) {
+    if (d4go(cards, pick.lineRec) != 0) {
+      Refusal(kMsgOrderLineMissing);
+      save.Fail();
+      break;
+    }
+    const std::string received = Text(s->docnum) + Text(s->seqnum);
+    const std::string receivedDate = Text(s->docdat);
+    d4blank(cards);
+    const char move = ApLineMovement(kind);
+    f4assignN(s->posopr, &move, 1);
+    f4assign(s->stkcod, pick.item.c_str());
+    f4assign(s->loccod, PadText(pick.location.c_str(), 4).c_str());
+    f4assignN(s->depcod, f4ptr(f->depcod), 4);
+    f4assign(s->stkdes, pick.description.c_str());
+    f4assignDouble(s->trnqty, Rq(pick.qty));
+    f4assignDouble(s->unitpr, pick.price);
+    f4assignDouble(s->tfactor, pick.factor > 0 ? pick.factor : 1);
+    f4assign(s->tqucod, pick.unit.c_str());
+    f4assign(s->disc, pick.disc.c_str());
+    f4assignDouble(s->discamt, R2(pick.discount));
+    f4assignDouble(s->trnval, R2(pick.amount));
+    f4assignN(s->retstk, &pick.backToStock, 1);
+    f4assignN(s->free, &pick.free, 1);
+    f4assignN(s->vatcod, &pick.vatFlag, 1);
+    if (KeepsReceivedReference(receivedDate, Text(f->docdat))) f4assign(s->refkey, received.c_str());
+    // The card takes the line when the document is spread at the end.
+    if (AddApLine(db, kind) != 1) {
+      NoteLedgerMessageShown();  // 23 was shown
+      save.Fail();
+      break;
+    }
+    if (save.scope().Append(cards) != 0) {
+      save.Fail();
+      break;
+    }
+  }
   StampAptrnUser(db);
   if (!save.failed() && save.scope().Write(docs, docRec) != 0) save.Fail();
   if (save.Commit() != 1) {

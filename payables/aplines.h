@@ -169,6 +169,29 @@ std::vector<ApOrderLinePick> AllOpenApOrderLines(CQVData* db, const char* order,
 // the document written. 1, or 0 with nothing changed.
 int WritePickedApOrderLines(CQVData* db, ApDocKind kind, const std::vector<ApOrderLinePick>& picks);
 
+// --- The receipt picker ------------------------------------------------------------
+
+// One received line picked for a return or credit note: the values its
+// sub-screen left.
+struct ApReturnLinePick {
+  long lineRec = 0;  // the received document's STCRD record
+  std::string item, location, unit, disc, description;
+  double qty = 0, price = 0, factor = 1, discount = 0, amount = 0;
+  char backToStock = 'N';  // RETSTK
+  char free = ' ';
+  char vatFlag = '1';
+};
+// Whether a returned line keeps its received line's reference: both dates
+// on the same side of the end of the twelfth period, so a return never
+// points into another year's lots.
+bool KeepsReceivedReference(const std::string& receivedDate, const std::string& returnDate);
+// The picked received lines written as new lines of the current return
+// ('7') or credit note ('5') in one save: the document's department,
+// supplier and invoice number, a free line number, the picked values, the
+// received line's reference under the rule above; the lines total and the
+// user stamp written. 1, or 0 with nothing changed.
+int WritePickedApReturnLines(CQVData* db, ApDocKind kind, const std::vector<ApReturnLinePick>& picks);
+
 // --- Without the form ------------------------------------------------------------
 
 // The set picker's per-line step: the current line through ApplyApStockLine.

@@ -25,6 +25,7 @@
 #include "ledger/journal.h"
 #include "payables/apdocform_qt.h"
 #include "payables/aplines.h"
+#include "payables/aplists.h"
 #include "qvtables.h"
 #include "stock/pickcells.h"
 #include "stock/stockio.h"
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr int kOrderLineDialog = 1511;
+constexpr int kOrderLineVatDialog = 1512;  // with the line's VAT flag: series with VAT by line
 constexpr int kWholeOrderDialog = 1513;
 constexpr int kMaxPicks = 999;
 constexpr int kMsgFreeLineClearsPrice = 4644;
@@ -85,7 +87,8 @@ int TakeOrderLine(long rec) {
   f4assignDouble(it->canqty, f4double(it->remqty));
   if (Blank(Text(it->loccod))) f4assign(it->loccod, TypeLocation(*run.form).c_str());
   const int ok =
-      RunSubScreen(*run.form, "APRCVMKX", Layout(kOrderLineDialog), nullptr, 0, nullptr, nullptr, 0) == 1;
+      RunSubScreen(*run.form, "APRCVMKX", Layout(run.form->Settings().lineVatFromItem ? kOrderLineVatDialog : kOrderLineDialog),
+                   nullptr, 0, nullptr, nullptr, 0) == 1;
   if (ok) {
     ApOrderLinePick pick;
     pick.lineRec = rec;
@@ -132,6 +135,12 @@ int CApDocForm::PickOrderLines() {
   if ((kind_ != kApCashPurchase && kind_ != kApCreditPurchase) || GetMode() != 0 || IsNoRecord()) return 0;
   if (rights[kRightEdit] == 0 && rights[kRightAdd] == 0) return 0;
   if (BeforeEdit() != 1) return 0;
+  // "..." in the order number: the supplier's orders listed first; the
+  // one chosen goes into the document.
+  if (Text(GetFldAPTRN(*db)->ponum).compare(2, 3, "...") == 0 && ChooseListedOrder() != 1) {
+    ReleaseDocumentLocks();
+    return 0;
+  }
   const std::string order = Text(GetFldAPTRN(*db)->ponum);
   if (IsBlankText(order.c_str() + 2, 10) || CheckApPickOrder(db) != 1) {
     ReleaseDocumentLocks();
@@ -201,6 +210,27 @@ int CApDocForm::PickOrderLines() {
   d4go(docs, docRec);
   ShowRecord(0, 0);
   return done;
+}
+
+int CApDocForm::ChooseListedOrder() {
+  FieldDesc* field = FindField("PONUM");
+  DATA4* docs = currentTable;
+  if (field == nullptr || docs == nullptr) return 0;
+  std::string chosen;
+  CallbackCall call;
+  call.form = this;
+  call.desc = field;
+  call.text = &chosen;
+  if (poprsl(call) != 1 || IsBlankText(chosen.c_str(), static_cast<int>(chosen.size()))) return 0;
+  const long rec = d4recNo(docs);
+  const unsigned long long mark = d4lockMark();
+  if (LockRecord(docs, 0) != 0) return 0;
+  d4go(docs, rec);
+  f4assign(GetFldAPTRN(*db)->ponum, chosen.c_str());
+  const int written = StockWrite(docs) == 0 ? 1 : 0;
+  d4unlockAfter(docs, mark);
+  d4go(docs, rec);
+  return written;
 }
 
 int vrcvmk_remqty(CallbackCall& call) {

@@ -20,6 +20,7 @@
 #include "payables/apbalance.h"
 #include "payables/appaiddates.h"
 #include "payables/appost.h"
+#include "forms/screendef.h"
 #include "qvtables.h"
 #include "shell/rights.h"
 #include "stock/tableplace.h"
@@ -150,13 +151,24 @@ void SettledMark(CQVData* db, const char* latestCleared) {
 }
 
 // The payment's VAT date and type when it carries VAT due on payment.
-void PaymentVatDate(CQVData* db, bool vatOnPayment, char vatType) {
+// The VAT date, period and late mark the picked documents gave.
+struct PickedVat {
+  std::string date, period;
+  char late = ' ';
+};
+
+void PaymentVatDate(CQVData* db, bool vatOnPayment, char vatType, const PickedVat& given = {}) {
   APTRN_FLD* f = Doc(db);
   if (CompareAmounts(Num(f->vatamt), 0) == 0 || !vatOnPayment) {
     SetText(f->vatdat, "        ");
+    SetText(f->vatprd, "        ");
+    SetText(f->vatlate, " ");
     return;
   }
+  if (!Blank(given.date)) SetText(f->vatdat, given.date);
   if (Blank(Text(f->vatdat))) SetText(f->vatdat, Text(f->docdat));
+  if (given.period.size() >= 6 && !Blank(given.period)) SetText(f->vatprd, given.period.substr(0, 6) + "01");
+  if (!Blank(given.date) || !Blank(given.period)) SetText(f->vatlate, std::string(1, given.late == 0 ? ' ' : given.late));
   SetText(f->flgvat, std::string(1, vatType));
   SetText(f->srv_vattyp, "2");
 }
@@ -678,7 +690,8 @@ int RecalcPaymentFromItems(CQVData* db, const ApDocSnapshot& old, bool posting, 
   }
 
   double settled = 0, base = 0, exempt = 0, vat = 0, deposits = 0;
-  std::string depositDoc;
+  std::string depositDoc, reference;
+  PickedVat given;
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
   DocumentBuffer document(db);
@@ -789,7 +802,8 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   APRCPIT_FLD* it = GetFldAPRCPIT(*db);
   const std::string number = Text(f->docnum);
   double settled = 0, base = 0, vat = 0, deposits = 0;
-  std::string depositDoc;
+  std::string depositDoc, reference;
+  PickedVat given;
   bool vatOnPayment = false;
   char vatType = Char(f->flgvat);
   DocumentBuffer document(db);
@@ -824,7 +838,11 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
     if (Char(f->srv_vattyp) == '2') {
       vatOnPayment = true;
       vatType = Char(f->flgvat);
+      if (!Blank(pick.vatDate)) given.date = pick.vatDate;
+      if (!Blank(pick.vatPeriod)) given.period = pick.vatPeriod;
+      given.late = pick.vatLate;
     }
+    if (!Blank(pick.reference)) reference = pick.reference;
     if (save.scope().Write(docs, pick.rec) != 0) {
       save.Fail();
       break;
@@ -857,7 +875,8 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
   if (!depositDoc.empty()) SetText(f->advnum, depositDoc);
   CalcPaymentNet(db);
   Set(f->remamt, Num(f->rcvamt) - Num(f->netamt));
-  PaymentVatDate(db, vatOnPayment, vatType);
+  PaymentVatDate(db, vatOnPayment, vatType, given);
+  if (!reference.empty()) SetText(f->refnum, reference);
   StampAptrnUser(db);
   if (!save.failed() && !WriteDocument(db, save.scope())) save.Fail();
   if (save.Commit() != 1) {
@@ -964,4 +983,35 @@ int CancelApPayment(CQVData* db, const ApDocSnapshot& old) {
     return 0;
   }
   return 1;
+}
+
+int vaprcpmk_vatdat(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
+  APTRN_FLD* f = Doc(call.form->db);
+  std::string date = *call.text;
+  date.resize(8, ' ');
+  SetText(f->vatdat, date);
+  if (!Blank(date) && Blank(Text(f->vatprd))) {
+    SetText(f->vatprd, date.substr(0, 6) + "01");
+    SetText(f->vatlate, " ");
+  }
+  call.form->RequestRedisplay();
+  return 1;
+}
+
+ApPaymentPickList ApPaymentPickListOf(CQVData* db, const std::string& supplier) {
+  const ApPaymentPickList byDueDate{"APRCPMK", "APTRN9"};
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr) return byDueDate;
+  const long rec = d4recNo(docs);
+  TAG4* tag = d4tagSelected(docs);
+  const std::string buffer(d4record(docs), static_cast<size_t>(d4recWidth(docs)));
+  std::string key = supplier;
+  key.resize(10, ' ');
+  d4tagSelect(docs, d4tag(docs, "APTRN12"));
+  const bool billed = d4seek(docs, key.c_str()) == 0 && Char(Doc(db)->bilref) != '~';
+  d4tagSelect(docs, tag);
+  if (rec >= 1 && rec <= d4recCount(docs)) d4go(docs, rec);
+  std::memcpy(d4record(docs), buffer.data(), buffer.size());
+  return billed ? ApPaymentPickList{"APRCPMKX", "APTRN12"} : byDueDate;
 }

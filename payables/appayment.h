@@ -6,6 +6,8 @@
 // window and is one ledger save: all of it lands or none.
 #pragma once
 
+#include "forms/callbacks.h"
+
 #include <string>
 #include <vector>
 
@@ -58,13 +60,31 @@ struct ApPickedDocument {
   long rec = 0;       // its APTRN record
   double amount = 0;  // amount paid
   double vat = 0;     // VAT part (VAT due on payment)
+  // What the VAT-on-payment sub-screen took: the supplier's invoice
+  // number, the VAT date, period (first of the month) and late mark.
+  std::string reference, vatDate, vatPeriod;
+  char vatLate = ' ';
 };
 // The picked documents paid by the current payment, in the order picked:
 // each is read again under its lock, its paid and open amounts moved, an
 // APRCPIT item written; then the payment's totals. A document that cannot
 // be had (8400 names it) or whose open amount is now below the amount
 // picked (4008) refuses the whole confirmation: nothing changes. 1, or 0.
+// The outstanding-document list of a supplier: "APRCPMKX" on APTRN's
+// slip order (tag 12) when the supplier's first document there is on a
+// billing slip, so billed documents come together by slip; else
+// "APRCPMK" by due date (tag 9).
+struct ApPaymentPickList {
+  const char* lookup;
+  const char* tag;
+};
+ApPaymentPickList ApPaymentPickListOf(CQVData* db, const std::string& supplier);
+// A payment whose VAT falls due on it takes the last VAT date, period and
+// late mark given (else its own date), and the last invoice number given.
 int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& picks);
+// vaprcpmk_vatdat: the typed VAT date stored; while the document has no
+// VAT period, the date's month becomes it and the late mark is cleared.
+int vaprcpmk_vatdat(CallbackCall& call);
 
 // The paid document of the current APRCPIT item given back its amount
 // (fully open again when its paid amount would fall below zero), the item

@@ -647,6 +647,174 @@ TEST_F(PurchaseDocumentTest, TheOrderPickerReceivesPartOfALineAndPostsTheDocumen
   EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000905"));
 }
 
+// "PO..." in the order field lists the supplier's orders first: the one
+// chosen is written into the document and its open lines offered. A
+// series with VAT by line asks a line on the layout that shows its VAT flag
+// (1512); others on the one without (1511).
+TEST_F(PurchaseDocumentTest, AListedOrderIsChosenAndItsLinesAskedOnTheSeriesLayout) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000921"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
+                  {"PODAT", "20260301"}});
+  append("POPRIT", {{"RECTYP", "0"}, {"PONUM", "PO0000921"}, {"SEQNUM", "001"}, {"STKCOD", "RIC-0001"},
+                    {"LOCCOD", "01"}, {"SUPCOD", "V0001"}, {"ORDQTY", "10"}, {"REMQTY", "10"}, {"TFACTOR", "1"},
+                    {"UNITPR", "50"}, {"ITEMVAT", "1"}});
+  RegisterFormBrowseList();
+  for (bool vatByLine : {false, true}) {
+    SCOPED_TRACE(vatByLine);
+    const std::string number = vatByLine ? "RR0000922" : "RR0000921";
+    document("3", number.c_str(), "V0001", "", {{"PONUM", "PO..."}});
+    {
+      CODE4 cb{};
+      code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+      DATA4* runs = d4open(&cb, (install.data() + "/ISRUN").c_str());
+      ASSERT_NE(runs, nullptr);
+      for (int rc = d4top(runs); rc == 0 && !d4eof(runs); rc = d4skip(runs, 1))
+        if (std::string(f4str(d4field(runs, "DOCTYP"))).substr(0, 2) == "RR") {
+          f4assign(d4field(runs, "VAT_INITEM"), vatByLine ? "Y" : "N");
+          ASSERT_EQ(d4write(runs, d4recNo(runs), 0), 0);
+        }
+      code4initUndo(&cb);
+    }
+    CApDocFrame* frame = open(kCmdCreditPurchases);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    showDocument(form, '3', number);
+    std::vector<std::string> listed;
+    bool chosen = false, marked = false, asked = false, vatShown = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (CDataDlg* line = OpenSubScreen(*form); line != nullptr && line->isVisible()) {
+        asked = true;
+        auto* vat = line->findChild<QWidget*>(QStringLiteral("POPRIT->ITEMVAT"));
+        vatShown = vat != nullptr && vat->isVisible();
+        line->done(2);
+        return;
+      }
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible() && !chosen) {
+          chosen = true;
+          for (int row = 1; row < l->Grid()->GetRowCount(); ++row)
+            if (const std::string n = TrimmedRight(l->Grid()->GetItemText(row, 1)); !n.empty()) listed.push_back(n);
+          QTest::keyClick(l->Grid(), Qt::Key_Return);
+          return;
+        }
+      auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || list->Grid() == nullptr) return;
+      if (!marked) {
+        marked = true;
+        QWidget* rows = list->Grid();
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        return;
+      }
+      QTest::keyClick(list, Qt::Key_Escape);
+    });
+    driver.start(50);
+    frame->OnFrameCommand(41501);
+    driver.stop();
+    Settle();
+    EXPECT_EQ(listed, std::vector<std::string>{"PO0000921"});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(vatShown, vatByLine);
+    EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "PONUM"))), "PO0000921");
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", number));
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+  SetSelectListRunner(nullptr);
+}
+
+// The receipt picker (41508) through the real list, on a credit note and on
+// a return: the old invoice's amount is confirmed, a line of the receiving
+// document marked and 4 of its 10 taken on its sub-screen: the note gets a
+// line of 4 referring to the received line, its amount 200.00, and is
+// posted; nothing stays locked.
+TEST_F(PurchaseDocumentTest, TheReceiptPickerTakesPartOfAReceivedLine) {
+  document("3", "RR0000910", "V0001", "  1",
+           {{"FLGVAT", "1"}, {"VATRAT", "7"}, {"TOTAL", "500"}, {"NETAMT", "500"}, {"REMAMT", "500"}, {"CMPLAPP", "N"}});
+  append("STCRD", {{"STKCOD", "RIC-0001"}, {"LOCCOD", "01"}, {"DOCNUM", "RR0000910"}, {"SEQNUM", "  1"},
+                   {"DOCDAT", "20260310"}, {"POSOPR", "0"}, {"PEOPLE", "V0001"}, {"TRNQTY", "10"}, {"TFACTOR", "1"},
+                   {"UNITPR", "50"}, {"TRNVAL", "500"}, {"VATCOD", "1"}, {"STKDES", "Rice"}});
+  struct Case {
+    unsigned command;
+    char type;
+    const char* number;
+    char movement;
+  };
+  const Case cases[] = {{45003, '4', "CP0000910", '5'}, {45012, '5', "DN0000910", '7'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    document(std::string(1, c.type).c_str(), c.number, "V0001", "",
+             {{"PONUM", "RR0000910"}, {"FLGVAT", "1"}, {"VATRAT", "7"}, {"DNTYP", c.type == '4' ? "2" : "1"},
+              {"DOCDAT", "20260312"}});
+    CApDocFrame* frame = open(c.command);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    showDocument(form, c.type, c.number);
+    QTimer driver;
+    bool marked = false, amountConfirmed = false;
+    int typed = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (CDataDlg* sub = OpenSubScreen(*form); sub != nullptr && sub->isVisible()) {
+        auto* qty = sub->findChild<CFieldEdit*>(QStringLiteral("STCRD->REMQTY"));
+        if (qty == nullptr) {
+          // The old invoice's amount, as proposed.
+          amountConfirmed = true;
+          QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
+          return;
+        }
+        // Leaving the item checks it and shows the line again first.
+        qty->setFocus();
+        QApplication::processEvents();
+        qty->selectAll();
+        QTest::keyClicks(qty, QStringLiteral("4"));
+        QTest::keyClick(qty, Qt::Key_Tab);
+        ++typed;
+        QTest::mouseClick(sub->ControlAs<QPushButton>(1), Qt::LeftButton);
+        return;
+      }
+      auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+      if (list == nullptr || list->Grid() == nullptr) return;
+      if (!marked) {
+        marked = true;
+        QWidget* rows = list->Grid();
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        return;
+      }
+      QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+    });
+    driver.start(50);
+    frame->OnFrameCommand(41508);
+    driver.stop();
+    Settle();
+    EXPECT_TRUE(amountConfirmed);
+    EXPECT_EQ(typed, 1);
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    double qty = 0, value = 0, amount = -1;
+    std::string reference, movement;
+    if (DATA4* d = d4open(&cb, (install.data() + "/STCRD").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "DOCNUM"))) == c.number) {
+          qty += f4double(d4field(d, "TRNQTY"));
+          value += f4double(d4field(d, "TRNVAL"));
+          reference = f4str(d4field(d, "REFKEY"));
+          movement = f4str(d4field(d, "POSOPR"));
+        }
+    if (DATA4* d = d4open(&cb, (install.data() + "/APTRN").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "DOCNUM"))) == c.number) amount = f4double(d4field(d, "AMOUNT"));
+    code4initUndo(&cb);
+    EXPECT_DOUBLE_EQ(qty, 4);
+    EXPECT_DOUBLE_EQ(value, 200);
+    EXPECT_DOUBLE_EQ(amount, 200);
+    EXPECT_EQ(reference, "RR0000910     1");
+    EXPECT_EQ(movement, std::string(1, c.movement));
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", c.number));
+    EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", "RR0000910"));
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    Settle();
+  }
+}
+
 // The credit purchase of the worked example typed in its window: the header
 // saved with Save-and-resume opens the lines grid; two lines typed cell by
 // cell (the second with "10%"), the document's "2%"; Esc posts it all.
@@ -1013,7 +1181,7 @@ TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
   std::map<std::string, const CallbackEntry*> tables;
   for (const char* f : {"APCSH.SCN", "APCSH0.SCN", "APRCV.SCN", "APRCV0.SCN", "APOTH.SCN", "APADV.SCN", "APRCP.SCN",
                         "APRET.SCN", "APRET0.SCN", "APCN.SCN", "APCN0.SCN", "GPQU.G", "APRETSTK.G",
-                        "APRCPMK.G", "APRCPMKV.G", "APRCVMKX.G", "APRCVMKY.G"})
+                        "APRCPMK.G", "APRCPMKV.G", "APRCVMKX.G", "APRCVMKY.G", "APRETMK.G"})
     tables[f] = CApDocForm::kCallbacks;
   tables["GLACC.SCN"] = kChartFormCallbacks;
   tables["GGLFIX.G"] = kChartFormCallbacks;

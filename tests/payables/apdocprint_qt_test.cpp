@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -41,6 +42,7 @@
 #include "forms/sharedlists.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
@@ -357,6 +359,61 @@ TEST_F(PurchaseDocumentPrintTest, TheRemarkOfADocumentIsKeptUnderItsKind) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(kept[0].find("83"), std::string::npos) << kept[0];
   EXPECT_NE(kept[0].find("delivered late"), std::string::npos) << kept[0];
+}
+
+
+// F7 on a line of the lines grid, the row clicked as the window system
+// would, opens the line's own remarks: kept under the document and the
+// line's key, not under the kind's code as the document's own.
+TEST_F(PurchaseDocumentPrintTest, F7OnALineKeepsTheLinesOwnRemark) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000902");
+  FormGrid* lines = form->Grid(form->LinesGrid());
+  ASSERT_NE(lines, nullptr);
+  CGridCtrl* grid = lines->Ctrl();
+  GridRect rect{};
+  ASSERT_TRUE(grid->GetCellRect(grid->GetFixedRowCount(), 1, &rect));
+  QWindow* top = main->windowHandle();
+  const QPoint at = top->mapFromGlobal(grid->mapToGlobal(QPoint(rect.left + 3, rect.top + 3)));
+  const int opened = typeRemark(frame, 0, "two cartons damaged", [&] {
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at);
+    Settle();
+    QTest::keyClick(top, Qt::Key_F7);
+  });
+  ASSERT_EQ(opened, 1) << ::testing::PrintToString(boxes.numbers);
+  const std::vector<std::string> kept = remarks("RR0000902");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0], "001|two cartons damaged");
+}
+
+
+// The P/O remark button beside the order number of a credit purchase:
+// laid out clear of the field, and a click asks for the order's remarks
+// once (4073 here: the order has none).
+TEST_F(PurchaseDocumentPrintTest, ThePurchaseOrderRemarkButtonStandsBesideTheOrderNumber) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000902"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"}});
+  append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR0000905"}, {"SUPCOD", "V0001"}, {"DOCDAT", "20260310"},
+                   {"DOCSTAT", "N"}, {"PONUM", "PO0000902"}});
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000905");
+  auto* button = form->findChild<QAbstractButton*>(QStringLiteral("1503"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  QWidget* order = form->findChild<QWidget*>(QStringLiteral("PONUM"));
+  ASSERT_NE(order, nullptr);
+  EXPECT_FALSE(button->geometry().intersects(order->geometry()));
+  EXPECT_TRUE(form->rect().contains(button->geometry()));
+  EXPECT_GE(button->width(), button->sizeHint().width() - 4) << button->text().toStdString();
+  boxes.numbers.clear();
+  QWindow* top = main->windowHandle();
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier,
+                    top->mapFromGlobal(button->mapToGlobal(button->rect().center())));
+  Settle();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{4073});
 }
 
 }  // namespace

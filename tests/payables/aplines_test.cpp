@@ -21,6 +21,7 @@
 #include "payables/apamounts.h"
 #include "payables/appost.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "forms/globaltables.h"
 #include "forms/screendef.h"
 #include "forms/sharedcallbacks.h"
@@ -614,6 +615,51 @@ TEST_F(ApCellsTest, AReturnedQuantityBeyondTheStock) {
   EXPECT_DOUBLE_EQ(f4double(line()->unitpr), 0);
 }
 
+// Negative lines come from their price, never their quantity: a purchase
+// quantity must be above zero (the shared check) and a note's may not be
+// negative; a rebate line on a credit note carries a negative price. The
+// note posts with it: the lines total nets, the negative line keeps its
+// own value, the values add up to the value before VAT and the voucher
+// balances.
+TEST_F(ApCellsTest, ANegativeLineComesFromItsPriceNotItsQuantity) {
+  InstallScreenCallbackFamilies({kSharedValidatorCallbacks});
+  header("3", "RR0000001");
+  newLine(kApCreditPurchase);
+  f4assign(line()->stkcod, "A");
+  EXPECT_EQ(cell(&apcell::ReceivedQuantity, "-2"), 0);
+  header("4", "CP0000001", {{"DNTYP", "2"}});
+  struct Typed {
+    const char* item;
+    const char* qty;
+    const char* price;
+  };
+  for (const Typed& t : {Typed{"A", "2", "100"}, Typed{"B", "1", "-50"}}) {
+    SCOPED_TRACE(t.item);
+    current("CP0000001");
+    newLine(kApCreditNote);
+    f4assign(line()->stkcod, t.item);
+    f4assign(line()->tqucod, "PC");
+    f4assign(line()->vatcod, "1");
+    EXPECT_EQ(cell(&apcell::ReturnedQuantity, std::string("-") + t.qty), 0);
+    ASSERT_EQ(cell(&apcell::ReturnedQuantity, t.qty), 1);
+    ASSERT_EQ(cell(&apcell::UnitPrice, t.price), 1);
+    ASSERT_EQ(AddApLine(&db, kApCreditNote), 1);
+    ASSERT_EQ(d4append(db.STCRD_data), 0);
+  }
+  current("CP0000001");
+  ASSERT_EQ(EndApLines(&db, kApCreditNote, fresh()), 1) << ::testing::PrintToString(messages.numbers());
+  current("CP0000001");
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 150);
+  EXPECT_DOUBLE_EQ(get("VATAMT"), 10.50);
+  EXPECT_DOUBLE_EQ(get("NETAMT"), 160.50);
+  EXPECT_DOUBLE_EQ(lineField("CP0000001", "  2", "NETVAL"), -50);
+  EXPECT_DOUBLE_EQ(lineField("CP0000001", "  1", "NETVAL") + lineField("CP0000001", "  2", "NETVAL"), 150);
+  const auto j = journal("CP0000001");
+  EXPECT_GT(sides(j, true), 0);
+  EXPECT_DOUBLE_EQ(sides(j, true), sides(j, false));
+  InstallScreenCallbackFamilies({});
+}
+
 // The sub-screens a quantity opens, recorded instead of shown.
 std::vector<std::string> g_opened;
 int g_subScreenAnswer = 1;
@@ -777,6 +823,95 @@ TEST_F(ApLinesTest, PickedOrderLinesAreReceivedInOneSave) {
   EXPECT_DOUBLE_EQ(get("AMOUNT"), 20 + 10 + 180);
   EXPECT_EQ(text("POPR", "POPR1", "PO0000001", "DOCSTAT"), "M");
   EXPECT_TRUE(AllOpenApOrderLines(&db, "PO0000001", "01").empty());
+}
+
+
+// The receipt picker's confirmation: the picked received lines become the
+// note's lines ('7' on a return, '5' on a credit note) with the values
+// picked and the received line's reference (dropped when the note falls in
+// the next year, so it never points at another year's lots); the lines
+// total follows. A failure at any write leaves every table as it was.
+TEST_F(ApLinesTest, PickedReceivedLinesBecomeTheNotesLinesInOneSave) {
+  header("3", "RR0000001");
+  typeLine(kApCreditPurchase, "A", 10, 50);
+  typeLine(kApCreditPurchase, "B", 2, 30);
+  ASSERT_TRUE(seekLine("RR0000001", "  1"));
+  const long first = d4recNo(db.STCRD_data);
+  ASSERT_TRUE(seekLine("RR0000001", "  2"));
+  const long second = d4recNo(db.STCRD_data);
+  std::vector<ApReturnLinePick> picks(2);
+  picks[0].lineRec = first;
+  picks[0].item = "A";
+  picks[0].qty = 4;
+  picks[0].price = 50;
+  picks[0].amount = 200;
+  picks[0].location = "01";
+  picks[0].unit = "PC";
+  picks[0].description = "returned A";
+  picks[0].backToStock = 'Y';
+  picks[1].lineRec = second;
+  picks[1].item = "B";
+  picks[1].qty = 2;
+  picks[1].price = 30;
+  picks[1].disc = "10%";
+  picks[1].discount = 6;
+  picks[1].amount = 54;
+  picks[1].location = "01";
+  picks[1].backToStock = 'N';
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* number;
+    ApDocKind kind;
+    const char* date;
+    char movement;
+    bool keepsReference;
+  };
+  const Case cases[] = {{"return", "5", "DN0000001", kApReturn, "20260320", '7', true},
+                        {"credit note", "4", "CP0000001", kApCreditNote, "20260320", '5', true},
+                        {"return in the next year", "5", "DN0000002", kApReturn, "20270105", '7', false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    header(c.type, c.number, {{"DOCDAT", c.date}, {"PONUM", "RR0000001"}, {"DEPCOD", "D1"}, {"REFNUM", "INV-7"}});
+    ASSERT_EQ(WritePickedApReturnLines(&db, c.kind, picks), 1) << ::testing::PrintToString(messages.numbers());
+    current(c.number);
+    EXPECT_DOUBLE_EQ(get("AMOUNT"), 254);
+    ASSERT_TRUE(seekLine(c.number, "  1"));
+    STCRD_FLD* s = GetFldSTCRD(db);
+    EXPECT_EQ(f4ptr(s->posopr)[0], c.movement);
+    EXPECT_DOUBLE_EQ(f4double(s->trnqty), 4);
+    EXPECT_DOUBLE_EQ(f4double(s->trnval), 200);
+    EXPECT_EQ(f4str(s->refkey), c.keepsReference ? Pad("RR0000001", 12) + "  1" : std::string(15, ' '));
+    EXPECT_EQ(TrimmedRight(f4str(s->depcod)), "D1");
+    EXPECT_EQ(TrimmedRight(f4str(s->people)), "V1");
+    EXPECT_EQ(TrimmedRight(f4str(s->refnum)), "INV-7");
+    EXPECT_EQ(TrimmedRight(f4str(s->stkdes)), "returned A");
+    EXPECT_EQ(f4ptr(s->retstk)[0], 'Y');
+    ASSERT_TRUE(seekLine(c.number, "  2"));
+    EXPECT_EQ(TrimmedRight(f4str(s->disc)), "10%");
+    EXPECT_DOUBLE_EQ(f4double(s->discamt), 6);
+    EXPECT_DOUBLE_EQ(f4double(s->trnval), 54);
+    EXPECT_EQ(f4ptr(s->retstk)[0], 'N');
+  }
+
+  const std::initializer_list<const char*> tables = {"APTRN", "STCRD", "STLOC", "STMAS"};
+  header("4", "CP0000003", {{"PONUM", "RR0000001"}});
+  const std::string before = tablesState(tables);
+  static int failAt;
+  int rc = 0;
+  for (failAt = 1; failAt <= 20; ++failAt) {
+    SCOPED_TRACE(failAt);
+    SetWriteScopeTestHook([](int w, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange && w == failAt ? -1 : 0; });
+    current("CP0000003");
+    rc = WritePickedApReturnLines(&db, kApCreditNote, picks);
+    SetWriteScopeTestHook(nullptr);
+    if (rc == 1) break;
+    EXPECT_EQ(tablesState(tables), before);
+  }
+  ASSERT_EQ(rc, 1);
+  EXPECT_GT(failAt, 2);
+  current("CP0000003");
+  EXPECT_DOUBLE_EQ(get("AMOUNT"), 254);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ap_fixture.h"
+#include "forms/screendef.h"
 #include "ledger/journal.h"
 #include "base/textutil.h"
 #include "data/company.h"
@@ -585,6 +586,79 @@ TEST_F(ApPaymentTest, AChequeLinePaysNoMoreThanIsLeft) {
     messages.boxes.clear();
     EXPECT_EQ(CheckApChequeAmount(&db, c.kind, c.cheque, c.amount), c.message == 0 ? 1 : 0);
     EXPECT_EQ(messages.numbers(), c.message == 0 ? std::vector<int>{} : std::vector<int>{c.message});
+  }
+}
+
+
+// A document whose VAT falls due on payment hands the payment what its
+// sub-screen took: the VAT date, the period (as the first of its month),
+// the late mark and the invoice number. The VAT date typed there fills an
+// empty period from its month, and leaves one already given alone.
+TEST_F(ApPaymentTest, VatOnPaymentTakesTheDateAndPeriodGivenOnPicking) {
+  document('3', "RR0000001", 107, {{"SRV_VATTYP", "2"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"VATAMT", "7"}});
+  payment("PS0000001");
+  ApPickedDocument pick{recordOf("RR0000001"), 107, 7};
+  pick.reference = "TAX-551";
+  pick.vatDate = "20260320";
+  pick.vatPeriod = "20260415";
+  pick.vatLate = 'Y';
+  current("PS0000001");
+  ASSERT_EQ(WritePickedApDocuments(&db, {pick}), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(num("PS0000001", "VATAMT"), 7);
+  EXPECT_EQ(text("PS0000001", "VATDAT"), "20260320");
+  EXPECT_EQ(text("PS0000001", "VATPRD"), "20260401");
+  EXPECT_EQ(text("PS0000001", "VATLATE"), "Y");
+  EXPECT_EQ(TrimmedRight(text("PS0000001", "REFNUM")), "TAX-551");
+
+  struct Case {
+    const char* period;  // the document's before
+    const char* typed;
+    const char* periodAfter;
+    const char* lateAfter;
+  };
+  const Case cases[] = {{"", "20260318", "20260301", " "},
+                        {"20260501", "20260318", "20260501", "Y"},
+                        {"", "", "", "Y"}};
+  FormScreen form;
+  form.db = &db;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.period) + " " + c.typed);
+    current("RR0000001");
+    f4assign(d4field(db.APTRN_data, "VATPRD"), c.period);
+    f4assign(d4field(db.APTRN_data, "VATLATE"), "Y");
+    std::string typed = c.typed;
+    CallbackCall call;
+    call.text = &typed;
+    call.form = &form;
+    ASSERT_EQ(vaprcpmk_vatdat(call), 1);
+    EXPECT_EQ(TrimmedRight(f4str(d4field(db.APTRN_data, "VATDAT"))), c.typed);
+    EXPECT_EQ(TrimmedRight(f4str(d4field(db.APTRN_data, "VATPRD"))), c.periodAfter);
+    EXPECT_EQ(f4str(d4field(db.APTRN_data, "VATLATE")), std::string(c.lateAfter));
+  }
+}
+
+
+// The outstanding-document list: by due date for a supplier with nothing
+// on a billing slip; by slip for one whose documents are billed.
+TEST_F(ApPaymentTest, BilledDocumentsAreListedBySlip) {
+  const double bf = 0;
+  addSupplier("V2", 0, "", &bf);
+  document('3', "RR0000001", 100, {{"BILREF", "~"}});
+  document('3', "RR0000002", 100, {{"SUPCOD", "V2"}, {"BILREF", "~"}});
+  document('3', "RR0000003", 100, {{"SUPCOD", "V2"}, {"BILREF", "BP0000001"}});
+  current("RR0000002");
+  const long here = d4recNo(db.APTRN_data);
+  struct Case {
+    const char* supplier;
+    std::string lookup, tag;
+  };
+  const Case cases[] = {{"V1", "APRCPMK", "APTRN9"}, {"V2", "APRCPMKX", "APTRN12"}, {"NONE", "APRCPMK", "APTRN9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.supplier);
+    const ApPaymentPickList list = ApPaymentPickListOf(&db, c.supplier);
+    EXPECT_EQ(list.lookup, c.lookup);
+    EXPECT_EQ(list.tag, c.tag);
+    EXPECT_EQ(d4recNo(db.APTRN_data), here);
   }
 }
 

@@ -10,3 +10,4 @@ POPRIT->UNITPR,,,1,,,,,,Unit Price
 POPRIT->DISC,,,1,,,,,,Discount
 POPRIT->FREE,,,1,,,vrcvmk_free,,!,Free (Y)
 POPRIT->LOCCOD,,,1,,,,,!!!!,Location
+POPRIT->ITEMVAT,,,1,,,,,!,Line VAT (0/1)

@@ -10,3 +10,4 @@ POPRIT->UNITPR,,,1,,,,,,ราคาต่อหน่วย
 POPRIT->DISC,,,1,,,,,,ส่วนลด
 POPRIT->FREE,,,1,,,vrcvmk_free,,!,แถม (Y)
 POPRIT->LOCCOD,,,1,,,,,!!!!,คลังสินค้า
+POPRIT->ITEMVAT,,,1,,,,,!,ภาษีของรายการ (0/1)
