@@ -1,4 +1,5 @@
 #include "tools/qvdemo/demo.h"
+#include "tools/qvdemo/purchases.h"
 
 #include <cmath>
 #include <cstdio>
@@ -1141,7 +1142,7 @@ const std::vector<DemoStep>& DemoSteps() {
       {"OpeningStock", OpeningStock},
       {"BankMonth", BankMonth},
       // The payables' credit purchases and payments, with paid cheques.
-      {"Purchases", nullptr},
+      {"Purchases", Purchases},
       // The receivables' sales, receipts and received cheques with their
       // deposit slip.
       {"SalesAndReceipts", SalesAndReceipts},
