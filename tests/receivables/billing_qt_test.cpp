@@ -553,7 +553,7 @@ TEST_F(BillingWindowTest, AnAppointmentOverAHeldSlipWritesTheOtherAndNamesIt) {
     code4initUndo(&cb);
   }
   ASSERT_GT(held, 0);
-  RecordHolder holder(install.data() + "/ARBIL.DBF", held);
+  qvtest::RecordHolder holder(install.data() + "/ARBIL.DBF", held);
   bool windowShown = false;
   std::vector<std::string> dates;
   int step = 0;
@@ -570,7 +570,8 @@ TEST_F(BillingWindowTest, AnAppointmentOverAHeldSlipWritesTheOtherAndNamesIt) {
           QTest::keyClick(grid, Qt::Key_Return);
           break;
         case 2:
-          for (int row = 1; row < grid->GetRowCount(); ++row) dates.push_back(Trimmed(grid->GetItemText(row, 6)));
+          for (int row = 1; row < grid->GetRowCount(); ++row)
+            if (!Trimmed(grid->GetItemText(row, 1)).empty()) dates.push_back(Trimmed(grid->GetItemText(row, 6)));
           QTest::keyClick(grid, Qt::Key_F5);
           QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
           break;

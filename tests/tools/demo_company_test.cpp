@@ -205,8 +205,9 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   EXPECT_EQ(Satang(GetBalanceAtPeriod(db, 1)), cashOpening + month.first - month.second);
 
   // Each bank account's statement over the year nets to its ledger
-  // account's balance, and to the month's figures.
-  const std::map<std::string, long> expected = {{"01", 18732500}, {"02", 8004110}};
+  // account's balance, and to the month's figures (the main bank's less
+  // the supplier's cheque of 3,691.50).
+  const std::map<std::string, long> expected = {{"01", 18732500 - 369150}, {"02", 8004110}};
   const std::vector<Record> banks = Records(install, "BKMAS");
   ASSERT_EQ(banks.size(), expected.size());
   for (const Record& bank : banks) {
@@ -299,11 +300,12 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
   // RIC-0001, 24 SAU-0001), C0002 (30 RIC-0002, 12 OIL-0002), C0003 (12
   // SAU-0002, 20 SAU-0003) and C0004 (6 RIC-0001, 12 OIL-0001 of its
   // order), a cash sale (30 DRY-0001, 6 OIL-0001); returned: 2 RIC-0001, 5
-  // RIC-0002, 2 SAU-0003.
+  // RIC-0002, 2 SAU-0003; bought in cartons of 12 or 30: 6 of SAU-0001 and
+  // 5 of SAU-0002 on the order, 2 of DRY-0001 for cash.
   const std::map<std::string, double> onHand = {
-      {"RIC-0001", 200 + 40 - 20 - 6 + 2}, {"RIC-0002", 300 + 50 - 30 + 5}, {"SAU-0001", 240 + 48 - 24},
-      {"SAU-0002", 180 + 36 - 12},         {"SAU-0003", 400 + 60 - 20 + 2}, {"OIL-0001", 120 + 24 - 6 - 12},
-      {"OIL-0002", 96 + 24 - 12},          {"DRY-0001", 900 + 150 - 30},    {"COF-0001", 40 + 60}};
+      {"RIC-0001", 200 + 40 - 20 - 6 + 2}, {"RIC-0002", 300 + 50 - 30 + 5}, {"SAU-0001", 240 + 48 - 24 + 6 * 12},
+      {"SAU-0002", 180 + 36 - 12 + 5 * 12}, {"SAU-0003", 400 + 60 - 20 + 2}, {"OIL-0001", 120 + 24 - 6 - 12},
+      {"OIL-0002", 96 + 24 - 12},          {"DRY-0001", 900 + 150 - 30 + 2 * 30}, {"COF-0001", 40 + 60}};
   for (const Record& item : Records(install, "STMAS")) {
     SCOPED_TRACE(item.at("STKCOD"));
     const char type = item.at("STKTYP")[0];
@@ -836,5 +838,5 @@ TEST(DemoGeneratorTest, ThePurchasingStandsAsItsFormsSaveIt) {
   for (const Record& s : Records(install, "APMAS"))
     EXPECT_EQ(amount(s, "BALANCE"), balances.at(s.at("SUPCOD"))) << s.at("SUPCOD");
   for (const Record& b : Records(install, "APBAL"))
-    if (b.at("SUPCOD") == "V0001") EXPECT_EQ(amount(b, "BEGBAL"), 400000);
+    if (b.at("SUPCOD") == "V0001") EXPECT_EQ(std::stol(b.at("BEGBAL")), 400000) << "held in satang already";
 }
