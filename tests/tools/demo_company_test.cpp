@@ -773,7 +773,7 @@ TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFo
 // January's purchasing, worked out by hand: the fish-sauce order of
 // 10 cartons at 300.00 and 5 at 330.00 (4,650.00, VAT 325.50, net
 // 4,975.50), approved; 6 and 5 cartons received on a credit purchase
-// (3,450.00 + 241.50 = 3,691.50) paid in full by a waiting "QP" cheque;
+// (3,450.00 + 241.50 = 3,691.50) paid in full by a "QP" cheque that clears;
 // 2 cartons of tea bought for cash at the shop (900.00 + 63.00); the rice
 // mill's December invoice of 5,000.00 with 1,000.00 paid then, on a
 // billing slip.

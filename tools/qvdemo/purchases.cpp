@@ -11,6 +11,7 @@
 #include "data/company.h"
 #include "data/runno.h"
 #include "engine/date4.h"
+#include "ledger/bank.h"
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
 #include "payables/apbalance.h"
@@ -191,8 +192,9 @@ long DocumentRecord(CQVData* db, const std::string& number) {
 
 // January's purchasing: an approved order of fish sauce partly received on
 // a credit purchase, a cash purchase at the shop, the credit purchase paid
-// by a "QP" cheque, an invoice of the rice mill brought forward from before
-// the year, and a billing slip of the rice mill's documents.
+// by a "QP" cheque that clears before the month ends, an invoice of the
+// rice mill brought forward from before the year, and a billing slip of
+// the rice mill's documents.
 }  // namespace
 
 bool Purchases(DemoContext& c) {
@@ -234,6 +236,13 @@ bool Purchases(DemoContext& c) {
       d4go(db->APTRN_data, payment) != 0 || EndPaymentCheques(db, before) != 1)
     return false;
   UnlockSupplierBalance(db);
+  // The supplier banks the cheque before the month ends: cleared as the
+  // bank's clearing of paid cheques does.
+  DATA4* cheques = db->BKTRN_data;
+  d4tagSelect(cheques, d4tag(cheques, "BKTRN3"));
+  if (d4seek(cheques, ("QP" + PadText("0000101", 10)).c_str()) != 0 ||
+      ClearPaidCheques(db, {{d4recNo(cheques), c.Day(28), ""}}) != 1)
+    return false;
   // The rice mill's invoice of December, 1,000.00 of 5,000.00 paid then.
   const std::string lastYear = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1) + "1220";
   if (!SeekSupplier(db, "V0001") || LockSupplierBalance(db) != 1) return false;
