@@ -176,6 +176,16 @@ int CheckAmount(CallbackCall& call) {
   return Recalc(call);
 }
 
+// "v_paytrm", "v_duedat": the sales documents' due date, then shown.
+int CheckCreditDays(CallbackCall& call) {
+  const int result = ArCreditDaysCheck(call);
+  return result == 1 ? Recalc(call) : result;
+}
+int CheckDueDate(CallbackCall& call) {
+  const int result = ArDueDateCheck(call);
+  return result == 1 ? Recalc(call) : result;
+}
+
 // "vIV_flgvat": the shared check of the type, then the amounts again.
 int CheckVatType(CallbackCall& call) {
   CArtrnForm* form = FormOf(call);
@@ -218,7 +228,7 @@ const CallbackEntry CArtrnForm::kCallbacks[] = {
     {"vIV_amount", &CheckAmount},          {"vIV_calnet", &Recalc},       {"ivcrc_BeforeAdd", &ReceiptLineBeforeAdd},
     {"ivcrc_Add", &ReceiptLineChanged},    {"ivcrc_Delete", &ReceiptLineChanged}, {"ivcrc_Esc", &ReceiptLinesEnd},
     // Shared with the sales documents and the customer file.
-    {"vIV_flgvat", &CheckVatType},         {"v_paytrm", &ArCreditDaysCheck}, {"v_duedat", &ArDueDateCheck},
+    {"vIV_flgvat", &CheckVatType},         {"v_paytrm", &CheckCreditDays},   {"v_duedat", &CheckDueDate},
     {"w_status", &w_status},               {"armas_Add", &QuickAddCustomer}, {"armas_Edit", &QuickEditCustomer},
     {"oeslm_Add", &QuickAddSalesman},      {"oeslm_Edit", &QuickEditSalesman},
     {nullptr, nullptr},
@@ -276,6 +286,8 @@ bool CArtrnForm::StandOnCustomer() {
 }
 
 void CArtrnForm::Recalculate() {
+  // A check queued before the save has nothing left to work out.
+  if (GetMode() == 0) return;
   ArVatWork work;
   CalcBfAmounts(db, &work);
   ShowWorkAmounts(work);

@@ -251,6 +251,8 @@ int ArDueDateCheck(CallbackCall& call) {
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + f4long(f->paytrm));
   if (form->GetMode() == 1 || Field(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assignN(f->duedat, due, 8);
+  // On the due date's own field the date worked out is what the field keeps.
+  if (call.text != nullptr && call.field == f->duedat) *call.text = Field(f->duedat);
   return 1;
 }
 
