@@ -1141,7 +1141,9 @@ const std::vector<DemoStep>& DemoSteps() {
       {"FixedAssets", FixedAssets},
       {"OpeningStock", OpeningStock},
       {"BankMonth", BankMonth},
-      // The payables' credit purchases and payments, with paid cheques.
+      // The payables: an approved order partly received on a credit purchase,
+      // a cash purchase, a payment by cheque, an invoice brought forward and
+      // a billing slip.
       {"Purchases", Purchases},
       // The receivables' sales, receipts and received cheques with their
       // deposit slip.
