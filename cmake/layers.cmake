@@ -22,7 +22,8 @@ set(QV_USES_maintenance ${QV_USES_receivables} payables maintenance)
 # program, which lives beside them, is a window of the shell; the
 # demonstration company's generator saves through the ledger and stock.
 set(QV_USES_tools ${QV_USES_stock} tools)
-# The generator's order steps save through the receivables' own routines.
-list(APPEND QV_USES_tools receivables)
+# The generator's order steps save through the receivables' and the
+# payables' own routines.
+list(APPEND QV_USES_tools receivables payables)
 set(QV_USES_lngpack lngpack)
 set(QV_USES_app ${QV_LAYER_FOLDERS})

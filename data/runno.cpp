@@ -2,6 +2,7 @@
 #include "data/runno.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/messages.h"
@@ -89,6 +90,22 @@ int SeekRunningNumber(CQVData* db, const char* docType, const char* module) {
   if (d4seek(d, key) == 0) return 0;
   d4blank(d);
   return -1;
+}
+
+SeriesVatDefault SeriesVatDefaults(CQVData* db, const char* docType) {
+  SeriesVatDefault out;
+  if (SeekRunningNumber(db, docType, nullptr) == 0) {
+    DATA4* run = db->ISRUN_data;
+    const char type = f4ptr(d4field(run, "FLGVAT"))[0];
+    if (type != ' ' && type != '\0') {
+      out.type = type;
+      out.rate = f4double(d4field(run, "VATRAT"));
+      return out;
+    }
+  }
+  out.type = Company().priceType[0] != '\0' ? Company().priceType[0] : ' ';
+  out.rate = std::atof(Company().vatRateText);
+  return out;
 }
 
 int SeekBookRunningNumber(CQVData* db, const char* modulePrefix, const char* book) {

@@ -19,6 +19,14 @@ int SeekRunningNumber(CQVData* db, const char* docType, const char* module);
 // buffer blank.
 int SeekBookRunningNumber(CQVData* db, const char* modulePrefix, const char* book);
 
+// The VAT type and rate a new document of docType starts with: the
+// series' own when its type is set, else the company's defaults.
+struct SeriesVatDefault {
+  char type = ' ';
+  double rate = 0;
+};
+SeriesVatDefault SeriesVatDefaults(CQVData* db, const char* docType);
+
 // Issues the number of the current ISRUN record into number (twelve
 // characters, no zero byte) and counts the record on, under its record
 // lock. 0, or the lock's result when it was not obtained (nothing issued),

@@ -289,6 +289,29 @@ int ShowStockCardRe(CallbackCall& call) { return ShowLookupList("STCRDRE", call)
 int ShowStockCardAp(CallbackCall& call) { return ShowLookupList("STCRDAP", call); }
 int ShowStockCardPs(CallbackCall& call) { return ShowLookupList("STCRDPS", call); }
 
+int ShowDocumentCardLines(CallbackCall& call, const char* lookupName, const std::string& document) {
+  if (call.form == nullptr || call.desc == nullptr || call.form->db == nullptr) return 0;
+  DATA4* cards = UseSTCRD(*call.form->db);
+  if (cards == nullptr) return 0;
+  ListRun run{lookupName, 0, &UseSTCRD};
+  run.takeText = false;
+  LookupDesc* lookup = LoadFor(call, run, cards);
+  if (lookup == nullptr || lookup->keys == nullptr || lookup->keys->count < 1 || lookup->keys->keys[0].tag == nullptr)
+    return 0;
+  // The list's first key is the item's card; for the call it is the
+  // document's lines, and the key goes back after.
+  TAG4** slot = lookup->keys->keys[0].tag;
+  TAG4* kept = *slot;
+  const int keptLength = lookup->keys->keys[0].length;
+  *slot = d4tag(cards, "STCRD3");
+  lookup->keys->keys[0].length = static_cast<int>(document.size());
+  run.prefix = document.c_str();
+  const int result = RunList(call, run);
+  *slot = kept;
+  lookup->keys->keys[0].length = keptLength;
+  return result;
+}
+
 int LocationList(CallbackCall& call) {
   if (call.form == nullptr || call.form->db == nullptr) return 0;
   return ItemType(call.form->db) < '1' ? RunList(call, Locations("STLOCSL")) : ByName(call, "istabsl");

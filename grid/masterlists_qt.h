@@ -66,6 +66,10 @@ int ShowLookupList(const char* lookupName, CallbackCall& call);
 int ShowStockCardAr(CallbackCall& call);
 int ShowStockCardRe(CallbackCall& call);
 int ShowStockCardAp(CallbackCall& call);
+// The stock-card lines of one document (its number, 12) in a card list
+// ("STCRDAR", "STCRDAP"): the list's own columns, keyed by the document
+// instead of the item. Nothing is taken back; 1 when closed with OK.
+int ShowDocumentCardLines(CallbackCall& call, const char* lookupName, const std::string& document);
 int ShowStockCardPs(CallbackCall& call);
 // The expense items ("STMASSL5") and the items without income items.
 int ExpenseItemList(CallbackCall& call);        // "stmassl_only5"

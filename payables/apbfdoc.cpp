@@ -11,6 +11,8 @@
 #include "data/periods.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
+#include "data/actlog.h"
+#include "forms/sharedcallbacks.h"
 #include "ledger/vat.h"
 #include "payables/apamounts.h"
 #include "payables/apbalance.h"
@@ -179,4 +181,26 @@ bool BfDocumentHasPayments(CQVData* db, const std::string& number) {
   const bool found = d4seekN(items, number.data(), 12) == 0 && !d4eof(items);
   d4tagSelect(items, old);
   return found;
+}
+
+int AppendBroughtForwardDocument(CQVData* db) {
+  DATA4* docs = UseAPTRN(*db);
+  if (docs == nullptr || LockRecord(docs, 1) != 0) return 0;
+  const std::string number(f4ptr(GetFldAPTRN(*db)->docnum), 12);
+  if (CheckDuplicateKey(nullptr, number.c_str(), 12, nullptr, d4tag(docs, "APTRN1"), nullptr, 0, 0)) {
+    d4unlockAppend(docs);
+    return 0;
+  }
+  CalcBroughtForwardAmounts(db);
+  int ok = 0;
+  {
+    WriteScope save;
+    StampAptrnUser(db);
+    if (save.Append(docs) != 0) save.Fail();
+    if (!save.failed() && PostBroughtForwardDocument(db, 1, BfSnapshot{}) != 1) save.Fail();
+    if (!save.failed() && save.Write(docs, d4recNo(docs)) != 0) save.Fail();
+    ok = save.Commit() == 0;
+  }
+  d4unlockAppend(docs);
+  return ok ? 1 : 0;
 }

@@ -44,5 +44,11 @@ bool BeforeTheYear(const char* date);
 // and is left there. 1 posted, 0 nothing changed.
 int PostBroughtForwardDocument(CQVData* db, int mode, const BfSnapshot& old);
 
+// A new document in the APTRN buffer appended with its posting in one
+// save, under the append lock (let go on every path): a number on file is
+// refused (LIB 1029). APMAS stands, locked, on the supplier. 1, or 0 with
+// nothing written.
+int AppendBroughtForwardDocument(CQVData* db);
+
 // Whether a payment item names the document number (12).
 bool BfDocumentHasPayments(CQVData* db, const std::string& number);

@@ -326,16 +326,9 @@ int CAptrnForm::BeforeAdd() {
   f4assign(a->bilref, "~");
   f4assign(a->docdat, WorkingDate());
   f4assign(a->vatdat, WorkingDate());
-  const std::string vatType = SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0
-                                  ? Field(d4field(formDb.ISRUN_data, "FLGVAT"))
-                                  : " ";
-  if (Blank(vatType)) {
-    f4assign(a->flgvat, Fixed(Company().priceType, 1).c_str());
-    f4assignDouble(a->vatrat, std::atof(Company().vatRateText));
-  } else {
-    f4assign(a->flgvat, vatType.c_str());
-    f4assignDouble(a->vatrat, f4double(d4field(formDb.ISRUN_data, "VATRAT")));
-  }
+  const SeriesVatDefault vat = SeriesVatDefaults(&formDb, settings_.docType);
+  f4assignN(a->flgvat, &vat.type, 1);
+  f4assignDouble(a->vatrat, vat.rate);
   f4assign(a->nxtseq, kBfNextLine);
   f4assign(a->docstat, "N");
   RefreshDbfRelation(docs);
@@ -380,25 +373,7 @@ int CAptrnForm::BeforeEdit() {
 }
 
 int CAptrnForm::OnAdd() {
-  DATA4* docs = currentTable;
-  if (LockRecord(docs, 1) != 0) return kOpRefused;
-  const std::string number = Field(GetFldAPTRN(formDb)->docnum);
-  if (CheckDuplicateKey(nullptr, number.c_str(), 12, nullptr, d4tag(docs, "APTRN1"), nullptr, 0, 0)) {
-    d4unlockAppend(docs);
-    return kOpRefused;
-  }
-  CalcBroughtForwardAmounts(&formDb);
-  int ok = 0;
-  {
-    WriteScope save;
-    StampAptrnUser(&formDb);
-    if (save.Append(docs) != 0) save.Fail();
-    if (!save.failed() && PostBroughtForwardDocument(&formDb, 1, BfSnapshot{}) != 1) save.Fail();
-    if (!save.failed() && save.Write(docs, d4recNo(docs)) != 0) save.Fail();
-    ok = save.Commit() == 0;
-  }
-  d4unlockAppend(docs);
-  if (!ok) {
+  if (AppendBroughtForwardDocument(&formDb) != 1) {
     ShowRecord(0, 0);
     return kOpRefused;
   }

@@ -3,6 +3,7 @@
 #include "payables/apbilform_qt.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,8 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/templatedoors.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/docappend.h"
 #include "payables/apbalance.h"
@@ -232,7 +235,36 @@ bool CApbilForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldAPBIL(formDb)->bilnum);
+  const int lines = LinesGrid();
+  if (Grid(lines) != nullptr && Grid(lines)->Ctrl() != nullptr) Grid(lines)->Ctrl()->installEventFilter(this);
   return true;
+}
+
+void CApbilForm::ShowLineItems() {
+  const int lines = LinesGrid();
+  if (GetMode() == 0 || activeGrid != lines || Grid(lines) == nullptr || Grid(lines)->Ctrl() == nullptr) return;
+  CGridCtrl* grid = Grid(lines)->Ctrl();
+  grid->LoadFocusRowRecord(false);
+  DATA4* docs = formDb.APTRN_data;
+  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
+  const std::string document = Field(GetFldAPTRN(formDb)->docnum);
+  CallbackCall call;
+  call.form = this;
+  call.desc = FindField("BILNUM");
+  ShowDocumentCardLines(call, "STCRDAP", document);
+  grid->setFocus();
+}
+
+bool CApbilForm::eventFilter(QObject* watched, QEvent* event) {
+  const int lines = LinesGrid();
+  if (event->type() == QEvent::KeyPress && Grid(lines) != nullptr && watched == Grid(lines)->Ctrl()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F6 && key->modifiers() == Qt::NoModifier && GetMode() != 0) {
+      ShowLineItems();
+      return true;
+    }
+  }
+  return CDataForm::eventFilter(watched, event);
 }
 
 int CApbilForm::LinesGrid() const {
@@ -553,6 +585,7 @@ bool CApbilFrame::OnFrameCommand(int command) {
     case kCmdSlipApprove: form_->ApproveCommand(true); return true;
     case kCmdSlipCancelApproval: form_->ApproveCommand(false); return true;
     case kCmdSlipRangeApprove: form_->RangeApproveCommand(); return true;
+    case kCmdSlipLineItems: form_->ShowLineItems(); return true;
     default:
       if ((command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) ||
           (command >= kCmdSlipPrintForm1 && command <= kCmdSlipPrintLast)) {

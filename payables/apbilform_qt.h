@@ -22,6 +22,8 @@ constexpr int kCmdSlipPrintLast = 41886;
 constexpr int kMenuSlipPrint = 1506;
 constexpr int kSlipDialog = 1523;
 
+constexpr int kCmdSlipLineItems = 53585;
+
 class CApbilForm : public CDataForm {
   Q_OBJECT
 
@@ -52,6 +54,9 @@ class CApbilForm : public CDataForm {
   void RemarkCommand();
   void ApproveCommand(bool approve);
   void RangeApproveCommand();
+  // F6 (53585) while the documents are edited: the card lines of the
+  // current row's document; then back into the grid.
+  void ShowLineItems();
 
   const RunningNumberSettings& Settings() const { return settings_; }
   // The record at the printer, for its stamps afterwards.
@@ -61,6 +66,9 @@ class CApbilForm : public CDataForm {
   int ApprovalLevel();
 
   static const CallbackEntry kCallbacks[];
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   RunningNumberSettings settings_{};

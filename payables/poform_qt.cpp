@@ -702,8 +702,10 @@ void CPoprForm::SetPoHeaderEditable(int on) {
   if (adjustButton_ != nullptr) adjustButton_->setEnabled(on != 0 && GetMode() == 0 && !IsNoRecord());
 }
 
-int CPoprForm::BeginPoLineEdit(int flag) {
+int CPoprForm::BeginPoLineEdit(int flag, int grid) {
   if (flag != 1 && IsNoRecord()) return 0;
+  if (grid < 0) grid = LinesGrid();
+  if (Grid(grid) == nullptr) return 0;
   SetMode(2);
   if (flag == 0 && BeforeEdit() != 1) {
     SetMode(0);
@@ -716,7 +718,7 @@ int CPoprForm::BeginPoLineEdit(int flag) {
   }
   d4go(currentTable, rec);
   SetPoHeaderEditable(0);
-  if (flag == 0) BeginGridEdit(LinesGrid(), 1);
+  if (flag == 0) BeginGridEdit(grid, 1);
   return 0;
 }
 
@@ -732,14 +734,9 @@ int CPoprForm::BeforeAdd() {
   SetText(o->depcod, Fixed(settings_.department, 4));
   SetText(o->podat, Fixed(WorkingDate(), 8));
   SetText(o->rcvdat, Fixed(WorkingDate(), 8));
-  const std::string vatType = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "FLGVAT")) : " ";
-  if (Blank(vatType)) {
-    SetText(o->flgvat, Fixed(Company().priceType, 1));
-    f4assignDouble(o->vatrat, std::atof(Company().vatRateText));
-  } else {
-    SetText(o->flgvat, vatType);
-    f4assignDouble(o->vatrat, f4double(d4field(formDb.ISRUN_data, "VATRAT")));
-  }
+  const SeriesVatDefault vat = SeriesVatDefaults(&formDb, settings_.docType);
+  SetText(o->flgvat, std::string(1, vat.type));
+  f4assignDouble(o->vatrat, vat.rate);
   SetText(o->docstat, "N");
   doc_.image = PoSnapshot{};
   doc_.linesChanged = false;
@@ -1016,6 +1013,16 @@ bool CPoprFrame::OnFrameCommand(int command) {
     case kCmdPoLineEntry:
     case kCmdPoLineEntryKey:
       if (idle) form_->BeginPoLineEdit(0);
+      return true;
+    case kCmdPoSecondGrid:
+      if (idle) form_->BeginPoLineEdit(0, 1);
+      return true;
+    case kCmdPoThirdGrid:
+      // While an order is edited the key opens the current line's remarks.
+      if (idle)
+        form_->BeginPoLineEdit(0, 2);
+      else
+        form_->RemarkCommand();
       return true;
     case kCmdFindKey: SearchOrder(*form_, form_->Settings().prefix); return true;
     case kCmdCancelDocument: form_->CancelDocumentCommand(); return true;

@@ -17,6 +17,8 @@ constexpr int kCmdPoCancelGoods = 1001;
 constexpr int kCmdPoLineEntry = 1002;
 constexpr int kCmdPoAutoAdjust = 1011;
 constexpr int kCmdPoLineEntryKey = 53587;
+constexpr int kCmdPoSecondGrid = 53590;
+constexpr int kCmdPoThirdGrid = 53586;
 constexpr int kCmdPoRemark = 53518;
 constexpr int kCmdPoApprove = 53520;
 constexpr int kCmdPoCancelApproval = 53521;
@@ -47,8 +49,10 @@ class CPoprForm : public CDataForm {
   // Every header field editable (1) or read-only (0); the tab pages and
   // the "Auto Adjust On Order" button with them.
   void SetPoHeaderEditable(int on);
-  // Line entry: flag 0 a user command, 1 after an add. Always 0.
-  int BeginPoLineEdit(int flag);
+  // Line entry: flag 0 a user command, 1 after an add; grid -1 the order
+  // lines, else that grid of the screen (nothing when the screen has none).
+  // Always 0.
+  int BeginPoLineEdit(int flag, int grid = -1);
 
   void ApproveCommand(bool approve);
   void RangeApproveCommand();

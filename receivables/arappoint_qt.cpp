@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/messages.h"
@@ -17,6 +18,7 @@
 #include "qvtables.h"
 #include "receivables/arbill.h"
 #include "shell/modules.h"
+#include "shell/resources_qt.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr int kEntrySize = 12;  // record number, then the date CCYYMMDD
 constexpr int kMsgBeforeWorkingDate = 4601;
 constexpr int kKeyF5 = 116;
 constexpr int kKeyEnter = 13;
+constexpr int kKeyFieldButton = 135;  // F24, also sent as each row is shown
 
 CAppointDlg* g_dialog = nullptr;
 
@@ -91,11 +94,24 @@ int CAppointDlg::Run() {
     for (int i = 0; i < lookup->keys->count; ++i) lookup->keys->keys[static_cast<size_t>(i)].prefix = std::string(8, ' ');
   items_.assign(static_cast<size_t>(kEntrySize) * kMaxMarks, 0);
   g_dialog = this;
-  CMultiSelectDlg list(nullptr);
+  // The dialogue's own window stands while the list runs, its form inside.
+  std::unique_ptr<CResourceDialog> window;
+  if (const DialogTemplate* t = UiResources().FindDialog(kAppointDialog)) {
+    window = std::make_unique<CResourceDialog>(*t, QApplication::activeWindow());
+    window->setObjectName(QStringLiteral("appointToCollection"));
+    form_->setParent(window.get());
+    form_->hide();
+    window->show();
+  }
+  CMultiSelectDlg list(window.get());
   list.Setup(lookup, &NotifyAppoint, items_.data(), kEntrySize, kMaxMarks, 0);
   list.exec();
   g_dialog = nullptr;
   form_->DeleteLookupHolder(desc);
+  if (window) {
+    form_->setParent(nullptr);
+    window->close();
+  }
   return written_;
 }
 
@@ -114,6 +130,14 @@ int CAppointDlg::Notify(int code, int index, int count) {
     QApplication::restoreOverrideCursor();
     if (n > 0) written_ += n;
     if (rec > 0) d4go(bills, rec);
+    return 1;
+  }
+  if (code == kKeyFieldButton) {
+    // A chosen row shows its date; any other row none.
+    if (index >= 0 && index < count)
+      f4assignN(GetFldARBIL(db)->appdat, items_.data() + static_cast<size_t>(index) * kEntrySize + sizeof(int32_t), 8);
+    else
+      f4assign(GetFldARBIL(db)->appdat, "");
     return 1;
   }
   if (code != kKeyEnter) return 1;

@@ -24,10 +24,13 @@
 #include "forms/findkey_qt.h"
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
 #include "forms/templatedoors.h"
 #include "ledger/journal.h"
 #include "qvtables.h"
 #include "receivables/arbalance.h"
+#include "receivables/ardocform_qt.h"
+#include "receivables/arquickadd_qt.h"
 #include "receivables/arfilters.h"
 #include "receivables/arheader.h"
 #include "shell/modules.h"
@@ -173,6 +176,24 @@ int CheckAmount(CallbackCall& call) {
   return Recalc(call);
 }
 
+// "v_paytrm", "v_duedat": the sales documents' due date, then shown.
+int CheckCreditDays(CallbackCall& call) {
+  const int result = ArCreditDaysCheck(call);
+  return result == 1 ? Recalc(call) : result;
+}
+int CheckDueDate(CallbackCall& call) {
+  const int result = ArDueDateCheck(call);
+  return result == 1 ? Recalc(call) : result;
+}
+
+// "vIV_flgvat": the shared check of the type, then the amounts again.
+int CheckVatType(CallbackCall& call) {
+  CArtrnForm* form = FormOf(call);
+  if (form == nullptr || call.text == nullptr || !v_flgvat(call.text->c_str())) return 0;
+  f4assignN(GetFldARTRN(*form->db)->flgvat, call.text->c_str(), 1);
+  return Recalc(call);
+}
+
 // "ivcrc_BeforeAdd": a receipt line of this document.
 int ReceiptLineBeforeAdd(CallbackCall& call) {
   CArtrnForm* form = FormOf(call);
@@ -206,6 +227,10 @@ const CallbackEntry CArtrnForm::kCallbacks[] = {
     {"vIV_vatdat", &CheckVatDate},         {"vIV_cuscod", &CheckCustomer}, {"vIV_disc", &CheckDiscount},
     {"vIV_amount", &CheckAmount},          {"vIV_calnet", &Recalc},       {"ivcrc_BeforeAdd", &ReceiptLineBeforeAdd},
     {"ivcrc_Add", &ReceiptLineChanged},    {"ivcrc_Delete", &ReceiptLineChanged}, {"ivcrc_Esc", &ReceiptLinesEnd},
+    // Shared with the sales documents and the customer file.
+    {"vIV_flgvat", &CheckVatType},         {"v_paytrm", &CheckCreditDays},   {"v_duedat", &CheckDueDate},
+    {"w_status", &w_status},               {"armas_Add", &QuickAddCustomer}, {"armas_Edit", &QuickEditCustomer},
+    {"oeslm_Add", &QuickAddSalesman},      {"oeslm_Edit", &QuickEditSalesman},
     {nullptr, nullptr},
 };
 
@@ -261,8 +286,21 @@ bool CArtrnForm::StandOnCustomer() {
 }
 
 void CArtrnForm::Recalculate() {
-  CalcBfAmounts(db);
+  // A check queued before the save has nothing left to work out.
+  if (GetMode() == 0) return;
+  ArVatWork work;
+  CalcBfAmounts(db, &work);
+  ShowWorkAmounts(work);
   ShowRecord(0, 0);
+}
+
+// The parts with and without VAT are shown from the scratch supplier
+// record's two amounts; a save leaves them blank.
+void CArtrnForm::ShowWorkAmounts(const ArVatWork& work) {
+  DATA4* scratch = db->APMAS_data;
+  if (scratch == nullptr) return;
+  if (FIELD4* base = d4fieldJ(scratch, 20)) f4assignDouble(base, work.base);
+  if (FIELD4* exempt = d4fieldJ(scratch, 21)) f4assignDouble(exempt, work.exempt);
 }
 
 int CArtrnForm::BeforeAdd() {
@@ -281,8 +319,9 @@ int CArtrnForm::BeforeAdd() {
   f4assign(f->bilref, "~");
   f4assign(f->docdat, WorkingDate());
   f4assign(f->vatdat, WorkingDate());
-  f4assignN(f->flgvat, Company().priceType, 1);
-  f4assignDouble(f->vatrat, std::atof(Company().vatRateText));
+  const SeriesVatDefault vat = SeriesVatDefaults(db, settings_.docType);
+  f4assignN(f->flgvat, &vat.type, 1);
+  f4assignDouble(f->vatrat, vat.rate);
   f4assign(f->nxtseq, " -1");
   f4assign(f->docstat, "N");
   stored_ = BfStored{};
@@ -314,6 +353,7 @@ int CArtrnForm::OnAdd() {
   // The balance moves only under the customer's lock.
   if (!StandOnCustomer() || LockArCustomer(db) != 1) return kOpRefused;
   if (SaveBfDocument(db, kBfAdd, stored_) != 1) return kOpRefused;
+  ShowWorkAmounts(ArVatWork{});
   ShowRecord();
   return kOpDone;
 }
@@ -325,6 +365,7 @@ int CArtrnForm::OnEdit() {
   EnableFormInput(*this, 1);
   if (!StandOnCustomer() || LockArCustomer(db) != 1) return kOpRefused;
   if (SaveBfDocument(db, kBfEdit, stored_) != 1) return kOpRefused;
+  ShowWorkAmounts(ArVatWork{});
   ShowRecord();
   return kOpDone;
 }
@@ -341,6 +382,7 @@ int CArtrnForm::OnDelete() {
   if (LockArCustomer(db) != 1) return kOpRefused;
   StampArtrnAuthUser(db);
   if (SaveBfDocument(db, kBfDelete, stored_) != 1) return kOpRefused;
+  ShowWorkAmounts(ArVatWork{});
   if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
   return kOpDone;
 }
@@ -353,6 +395,7 @@ int CArtrnForm::CanClose() {
 
 void CArtrnForm::OnEsc() {
   correction_ = false;
+  ShowWorkAmounts(ArVatWork{});
   UnlockArCustomer(db);
   EnableFormInput(*this, 1);
   CDataForm::OnEsc();

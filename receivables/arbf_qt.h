@@ -43,6 +43,7 @@ class CArtrnForm : public CDataForm {
   void Remark();
   void Search();
   void Recalculate();
+  void ShowWorkAmounts(const ArVatWork& work);
   // ARMAS on the document's customer; false (message 2) when it is not on file.
   bool StandOnCustomer();
 

@@ -1,6 +1,7 @@
 // The billing slips.
 #include "receivables/arbil_qt.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdint>
@@ -26,6 +27,8 @@
 #include "forms/remarks.h"
 #include "forms/remarks_qt.h"
 #include "forms/templatedoors.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/docappend.h"
 #include "qvtables.h"
@@ -298,6 +301,7 @@ bool CArbilForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldARBIL(formDb)->bilnum);
+  if (Grid(0) != nullptr && Grid(0)->Ctrl() != nullptr) Grid(0)->Ctrl()->installEventFilter(this);
   return true;
 }
 
@@ -540,7 +544,35 @@ void CArbilForm::ApproveAll() {
 
 void CArbilForm::Remark() {
   if (GetMode() == 1 || GetMode() == 3 || IsNoRecord()) return;
+  // An approved bill's remarks are only read.
+  SetRemarksReadOnly(!IsBlankText(f4ptr(GetFldARBIL(*db)->approve), 8));
   EditRemarks(*this, Text(GetFldARBIL(*db)->bilnum), kBillWidth);
+}
+
+void CArbilForm::ShowLineItems() {
+  if (GetMode() == 0 || activeGrid != 0 || Grid(0) == nullptr) return;
+  CGridCtrl* grid = Grid(0)->Ctrl();
+  if (grid == nullptr) return;
+  grid->LoadFocusRowRecord(false);
+  DATA4* docs = db->ARTRN_data;
+  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return;
+  const std::string document = Text(GetFldARTRN(*db)->docnum);
+  CallbackCall call;
+  call.form = this;
+  call.desc = FindField("BILNUM");
+  ShowDocumentCardLines(call, "STCRDAR", document);
+  grid->setFocus();
+}
+
+bool CArbilForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && Grid(0) != nullptr && watched == Grid(0)->Ctrl()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F6 && key->modifiers() == Qt::NoModifier && GetMode() != 0) {
+      ShowLineItems();
+      return true;
+    }
+  }
+  return CDataForm::eventFilter(watched, event);
 }
 
 void CArbilForm::Search() {
@@ -637,6 +669,7 @@ bool CArbilFrame::OnFrameCommand(int command) {
       form_->Search();
       return true;
     case kCmdItemsOfLine:
+      form_->ShowLineItems();
       return true;
     case kCmdPrint:
     case kCmdPrintFirst:

@@ -50,6 +50,9 @@ class CArbilForm : public CDataForm {
   int rangeRight = 0;
   void Remark();
   void Search();
+  // F6 while the lines are edited: the card lines of the current line's
+  // document.
+  void ShowLineItems();
 
   // The edit check of Edit and of the approval commands: 1 passes.
   int CheckEditable(int forMode);
@@ -59,6 +62,9 @@ class CArbilForm : public CDataForm {
   long printingRecord = 0;
 
   static const CallbackEntry kCallbacks[];
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int ApprovalLevel();

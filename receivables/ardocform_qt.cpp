@@ -112,8 +112,6 @@ int CheckNumber(CallbackCall& call) {
   return 1;
 }
 
-int SetDueDate(CallbackCall& call);
-
 // "v_billto": another customer billed for the document; blank bills the
 // customer itself, whose branch the document takes back when asked.
 int CheckBillTo(CallbackCall& call) {
@@ -202,7 +200,7 @@ int CheckCustomer(CallbackCall& call) {
     f4assignN(f->dlvby, f4ptr(m->dlvby), 2);
     if (form->Kind() != kArDebitNote && form->Kind() != kArCreditNote) f4assignDouble(f->paytrm, f4double(m->paytrm));
     if (form->Kind() != kArOtherIncome && form->Kind() != kArDeposit) f4assignN(f->disc, f4ptr(m->disc), 10);
-    SetDueDate(call);
+    ArDueDateCheck(call);
   }
   const std::string before = Field(f->cuscod);
   if (code != before) {
@@ -234,13 +232,17 @@ int CheckCustomer(CallbackCall& call) {
   return 1;
 }
 
+}  // namespace
+
 // "v_duedat" and "v_paytrm": the due date is the document date plus the
-// credit days; cash sales and other income are due on their date.
-int SetDueDate(CallbackCall& call) {
-  CArDocForm* form = FormOf(call);
-  if (form == nullptr) return 1;
+// credit days; cash sales and other income are due on their date. Any form
+// on a sales document binds them (the brought-forward invoices too).
+int ArDueDateCheck(CallbackCall& call) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  if (form == nullptr || form->db == nullptr) return 1;
   ARTRN_FLD* f = GetFldARTRN(*form->db);
-  if (form->Kind() == kArCashSale || form->Kind() == kArOtherIncome) {
+  CArDocForm* doc = FormOf(call);
+  if (doc != nullptr && (doc->Kind() == kArCashSale || doc->Kind() == kArOtherIncome)) {
     f4assignN(f->duedat, f4ptr(f->docdat), 8);
     return 1;
   }
@@ -249,15 +251,19 @@ int SetDueDate(CallbackCall& call) {
   char due[9] = {};
   date4assign(due, date4long(date.c_str()) + f4long(f->paytrm));
   if (form->GetMode() == 1 || Field(f->duedat) == due || AskMessage(kMsgReplaceDueDate)) f4assignN(f->duedat, due, 8);
+  // On the due date's own field the date worked out is what the field keeps.
+  if (call.text != nullptr && call.field == f->duedat) *call.text = Field(f->duedat);
   return 1;
 }
 
-int CheckCreditDays(CallbackCall& call) {
-  CArDocForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 1;
+int ArCreditDaysCheck(CallbackCall& call) {
+  auto* form = dynamic_cast<CDataForm*>(call.form);
+  if (form == nullptr || form->db == nullptr || call.text == nullptr) return 1;
   f4assignLong(GetFldARTRN(*form->db)->paytrm, std::atol(call.text->c_str()));
-  return SetDueDate(call);
+  return ArDueDateCheck(call);
 }
+
+namespace {
 
 int CheckVatType(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
@@ -453,8 +459,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_ivcnum", &CheckNoteInvoice},
     {"oesosl", &SalesOrderList},
     {"arivcsl", &CustomerInvoiceList},
-    {"v_paytrm", &CheckCreditDays},
-    {"v_duedat", &SetDueDate},
+    {"v_paytrm", &ArCreditDaysCheck},
+    {"v_duedat", &ArDueDateCheck},
     {"vIV_flgvat", &CheckVatType},
     {"vIV_disc", &CheckDiscount},
     {"vOI_disc", &CheckDiscount},

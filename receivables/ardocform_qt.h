@@ -12,6 +12,12 @@
 #include "receivables/arpayentry.h"
 #include "receivables/arpost.h"
 
+// "v_duedat" and "v_paytrm" of any form on a sales document: the due date
+// is the date plus the credit days (a cash sale's is its date); an edit asks
+// before a typed due date is replaced.
+int ArDueDateCheck(CallbackCall& call);
+int ArCreditDaysCheck(CallbackCall& call);
+
 constexpr int kCmdArApprove = 53520;
 constexpr int kCmdArCancelApproval = 53521;
 constexpr int kCmdArRangeApprove = 53522;

@@ -828,14 +828,9 @@ int COeDocForm::BeforeAdd() {
   SetText(o->sonum, std::string(settings_.prefix, 2));
   SetText(o->sodat, Fixed(WorkingDate(), 8));
   SetText(o->dlvdat, Fixed(WorkingDate(), 8));
-  std::string vatType = SeekSeries() ? Field(d4field(formDb.ISRUN_data, "FLGVAT")) : " ";
-  if (Blank(vatType)) {
-    SetText(o->flgvat, Fixed(Company().priceType, 1));
-    f4assignDouble(o->vatrat, std::atof(Company().vatRateText));
-  } else {
-    SetText(o->flgvat, vatType);
-    f4assignDouble(o->vatrat, f4double(d4field(formDb.ISRUN_data, "VATRAT")));
-  }
+  const SeriesVatDefault vat = SeriesVatDefaults(&formDb, settings_.docType);
+  SetText(o->flgvat, std::string(1, vat.type));
+  f4assignDouble(o->vatrat, vat.rate);
   SetText(o->docstat, "N");
   doc_.image = OeDocSnapshot{};
   doc_.linesChanged = false;

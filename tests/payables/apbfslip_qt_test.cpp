@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,72 @@ TEST_F(BfSlipWindowTest, ADocumentTakenOffASlipAndTheSlipCancelled) {
   EXPECT_EQ(text("APBIL", "BILNUM", "BR9000051", "DOCSTAT"), "C");
   EXPECT_EQ(text("APTRN", "DOCNUM", "RR9000052", "BILREF"), "~");
   EXPECT_EQ(form->GetMode(), 0);
+}
+
+// F6 on a slip's document row while the documents are edited: the card
+// lines of that document alone; the window stays in the rows.
+TEST_F(BfSlipWindowTest, F6OnASlipRowListsThatDocumentsCardLines) {
+  append("APBIL", {{"BILNUM", "BR9000061"}, {"BILDAT", "20260310"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
+                   {"NETAMT", "1000"}});
+  const std::map<std::string, int> lines = {{"RR9000061", 2}, {"RR9000062", 1}};
+  for (const auto& [number, count] : lines) {
+    append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", number}, {"DOCDAT", "20260310"}, {"SUPCOD", "V0001"},
+                     {"DUEDAT", "20260410"}, {"NETAMT", "500"}, {"REMAMT", "500"}, {"BILREF", "BR9000061"},
+                     {"DOCSTAT", "N"}, {"NXTSEQ", "  1"}});
+    for (int n = 1; n <= count; ++n)
+      append("STCRD", {{"STKCOD", n == 1 ? "RIC-0001" : "RIC-0002"}, {"LOCCOD", "01"}, {"DOCNUM", number},
+                       {"SEQNUM", "  " + std::to_string(n)}, {"DOCDAT", "20260310"}, {"POSOPR", "0"},
+                       {"TRNQTY", "1"}, {"TFACTOR", "1"}, {"PEOPLE", "V0001"}});
+  }
+  auto* frame = open<CApbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(frame, nullptr);
+  CApbilForm* form = frame->SlipForm();
+  form->rights.fill(1);
+  ASSERT_EQ(d4seek(form->currentTable, "BR9000061"), 0);
+  form->ShowRecord();
+  form->UpdateToolbar();
+  Settle();
+  frame->OnFrameCommand(kCmdSlipLineEntry);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
+  for (const auto& [number, count] : lines) {
+    SCOPED_TRACE(number);
+    int row = -1;
+    for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
+      for (int c = 0; c < grid->GetColumnCount(); ++c)
+        if (Trimmed(grid->GetItemText(r, c)) == number) row = r;
+    ASSERT_GE(row, 0);
+    grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
+    std::vector<std::string> listed;
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      CSelectListDlg* list = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
+      if (list == nullptr || shown) return;
+      shown = true;
+      for (int r = 1; r < list->Grid()->GetRowCount(); ++r) {
+        const std::string n = TrimmedRight(list->Grid()->GetItemText(r, 2));
+        if (!n.empty()) listed.push_back(n);
+      }
+      QTest::keyClick(list->Grid(), Qt::Key_Escape);
+    });
+    poll.start(20);
+    QTest::keyClick(grid, Qt::Key_F6);
+    for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
+    poll.stop();
+    Settle();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(listed, std::vector<std::string>(static_cast<size_t>(count), number));
+    EXPECT_EQ(form->GetMode(), 2);
+  }
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),
+                    Qt::Key_Escape);
+    Settle();
+  }
 }
 
 TEST_F(BfSlipWindowTest, TheSlipWindowShowsItsDocumentsAndItsPrintMenu) {

@@ -50,6 +50,7 @@
 #include "shell/toolbar_qt.h"
 #include "support/callback_names.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 
 namespace {
 
@@ -458,6 +459,59 @@ TEST_F(PurchaseOrderCommandTest, AutoAdjustFromItsButtonCountsTheReceipts) {
   EXPECT_EQ(line("  1", "REMQTY"), "4.000000");
   EXPECT_EQ(line("  2", "REMQTY"), "5.000000");
   EXPECT_NEAR(rice - onOrder("RIC-0001"), 4 * 12, 1e-6);
+}
+
+// Cancel goods from its button: the reason typed in its sub-screen from
+// the code table, OK; what was still outstanding is cancelled on each line
+// with that reason and leaves on-order; the window is back in browse.
+TEST_F(PurchaseOrderCommandTest, CancellingTheGoodsStillOnOrderFromTheToolbar) {
+  append("ISTAB", {{"TABTYP", "43"}, {"TYPCOD", "R1"}, {"TYPDES", "Supplier late"}});
+  order();
+  const double rice = onOrder("RIC-0001"), sauce = onOrder("SAU-0001");
+  CPoprFrame* frame = openOnOrder();
+  ASSERT_NE(frame, nullptr);
+  boxes.answers[0] = kButtonOk;
+  boxes.answers[kMsgPoAskCancelGoods] = kButtonOk;
+  qvtest::ModalScript script({qvtest::Fill({{"ISFLD->POCANCEL1", "R1"}})});
+  clickButton(frame, kCmdPoCancelGoods);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }))
+      << ::testing::PrintToString(boxes.numbers);
+  Settle();
+  EXPECT_EQ(line("  1", "CANQTY"), "6.000000");
+  EXPECT_EQ(line("  1", "REMQTY"), "0.000000");
+  EXPECT_EQ(line("  1", "CANCELTYP"), "R1");
+  EXPECT_EQ(line("  2", "CANQTY"), "5.000000");
+  EXPECT_NEAR(rice - onOrder("RIC-0001"), 6 * 12, 1e-6);
+  EXPECT_NEAR(sauce - onOrder("SAU-0001"), 5, 1e-6);
+  EXPECT_EQ(stored("POPR", "PONUM", number, "DOCSTAT"), "M");
+  EXPECT_EQ(frame->PoForm()->GetMode(), 0);
+}
+
+// The keys of the screen's second and third grids: the shipped screen has
+// the order lines alone, so in browse they leave the order as it is; while
+// the lines are edited the third grid's key opens the line's remarks.
+TEST_F(PurchaseOrderCommandTest, TheOtherGridsKeysAndTheLineRemarks) {
+  order();
+  CPoprFrame* frame = openOnOrder();
+  ASSERT_NE(frame, nullptr);
+  CPoprForm* form = frame->PoForm();
+  for (int command : {kCmdPoSecondGrid, kCmdPoThirdGrid}) {
+    frame->OnFrameCommand(command);
+    Settle();
+    EXPECT_EQ(form->GetMode(), 0) << command;
+  }
+  frame->OnFrameCommand(kCmdPoLineEntry);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 2);
+  qvtest::ModalScript script({[](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
+  }});
+  frame->OnFrameCommand(kCmdPoThirdGrid);
+  EXPECT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_EQ(script.seen, std::vector<std::string>{"CDataDlg"});
+  EXPECT_EQ(form->GetMode(), 2);
 }
 
 TEST(PurchaseOrderScreenNames, EveryNameResolves) {

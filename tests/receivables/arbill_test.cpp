@@ -323,5 +323,26 @@ TEST_F(ArBillTest, ApproveAllTakesTheSlipsOfTheRangeThatMayBeApproved) {
     EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", Pad(number, 12), "AUTHID")), approver) << number;
 }
 
+// A series that approves only printed slips: over a range each unprinted
+// slip asks first, a refusal counting as an error; a printed one is
+// approved without the question.
+TEST_F(ArBillTest, ApproveAllAsksBeforeEachUnprintedSlip) {
+  append(db.ARBIL_data, {{"BILNUM", "BS0000001"}, {"BILDAT", "20260105"}, {"DOCSTAT", "N"}});
+  append(db.ARBIL_data, {{"BILNUM", "BS0000002"}, {"BILDAT", "20260106"}, {"DOCSTAT", "N"}, {"PRNDAT", "20260106"}});
+  append(db.ARBIL_data, {{"BILNUM", "BS0000003"}, {"BILDAT", "20260107"}, {"DOCSTAT", "N"}});
+  SetAuthorizingUser("ADMIN");
+  messages.boxes.clear();
+  messages.answers = {kButtonCancel, kButtonOk};
+  int approved = 0, failed = 0;
+  BillApprovalRange range{"BS", "", "", "20260101", "20260131"};
+  range.askUnprinted = true;
+  ApproveBillRange(&db, range, 1, &approved, &failed);
+  EXPECT_EQ(approved, 2);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{8201, 8201, 657}));
+  for (auto [number, approver] : {std::pair{"BS0000001", ""}, {"BS0000002", "ADMIN"}, {"BS0000003", "ADMIN"}})
+    EXPECT_EQ(TrimmedRight(stored("ARBIL", "ARBIL1", Pad(number, 12), "AUTHID")), approver) << number;
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -17,11 +17,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,8 @@
 #include "report/rwtreport.h"
 #include "report/sharedcallbacks.h"
 #include "shell/mainframe_qt.h"
+#include "support/modalscript_qt.h"
+#include "support/processes.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
@@ -355,6 +359,81 @@ TEST_F(BillingWindowTest, ABroughtForwardInvoiceTypedInMovesItsCustomersBalance)
   EXPECT_DOUBLE_EQ(customerFigure("ARBAL", "RE1"), receipts + 300);
 }
 
+// A new brought-forward invoice takes the series' VAT type and rate; the
+// credit days typed move the due date; the parts with and without VAT are
+// shown as the amounts are typed and cleared by the save; the VAT type is
+// checked and the amounts follow it.
+TEST_F(BillingWindowTest, ABroughtForwardInvoiceTakesItsSeriesVatAndShowsItsTwoParts) {
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* run = d4open(&cb, (install.data() + "/ISRUN").c_str());
+    ASSERT_NE(run, nullptr);
+    for (int rc = d4top(run); rc == 0 && !d4eof(run); rc = d4skip(run, 1))
+      if (TrimmedRight(f4str(d4field(run, "PREFIX"))) == "IV") {
+        f4assign(d4field(run, "FLGVAT"), "2");
+        f4assignDouble(d4field(run, "VATRAT"), 7);
+        ASSERT_EQ(d4write(run, d4recNo(run), 0), 0);
+      }
+    code4initUndo(&cb);
+  }
+  auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
+  ASSERT_NE(frame, nullptr);
+  CArtrnForm* form = frame->BfForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  QWindow* top = main->windowHandle();
+  auto at = [top](QWidget* w) { return top->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  auto type = [&](const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(field);
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    QTest::keyClick(top, Qt::Key_Tab);
+    Settle();
+  };
+  ARTRN_FLD* f = GetFldARTRN(*form->db);
+  DATA4* scratch = form->db->APMAS_data;
+  ASSERT_NE(scratch, nullptr);
+  auto parts = [&] { return std::pair{f4double(d4fieldJ(scratch, 20)), f4double(d4fieldJ(scratch, 21))}; };
+  QToolButton* add = frame->ToolBar()->Button(kCmdAdd);
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, at(add));
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  EXPECT_EQ(std::string(f4str(f->flgvat)), "2");
+  EXPECT_DOUBLE_EQ(f4double(f->vatrat), 7);
+  type("DOCNUM", "IV0099011");
+  type("CUSCOD", "C0003");
+  type("PAYTRM", "45");
+  EXPECT_EQ(std::string(f4str(f->duedat)), "20260317");
+  type("AMOUNT", "1000");
+  type("AMTNOVAT", "200");
+  QTest::qWait(20);
+  Settle();
+  EXPECT_EQ(parts(), (std::pair{800.0, 200.0}));
+  EXPECT_DOUBLE_EQ(f4double(f->vatamt), 56);
+  EXPECT_DOUBLE_EQ(f4double(f->netamt), 1056);
+  // A type outside 0, 1 and 2 is refused; '0' takes the VAT off.
+  type("FLGVAT", "5");
+  EXPECT_EQ(std::string(f4str(f->flgvat)), "2");
+  type("FLGVAT", "0");
+  QTest::qWait(20);
+  Settle();
+  EXPECT_DOUBLE_EQ(f4double(f->vatamt), 0);
+  EXPECT_DOUBLE_EQ(f4double(f->netamt), 1000);
+  boxes.answers[1311] = kButtonOk;  // "Save this record?"
+  QTest::keyClick(top, Qt::Key_F9);
+  Settle();
+  SelectARTRN1(*form->db);
+  ASSERT_EQ(d4seek(form->db->ARTRN_data, "IV0099011"), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(std::string(f4str(f->duedat)), "20260317");
+  EXPECT_DOUBLE_EQ(f4double(f->netamt), 1000);
+  EXPECT_EQ(parts(), (std::pair{0.0, 0.0}));
+}
+
 TEST_F(BillingWindowTest, F7CorrectsTheReceiptLinesOfABroughtForwardInvoice) {
   append("ARRCPIT", {{"RCPNUM", "RE0000901"}, {"DOCNUM", "IV0099001"}, {"RECTYP", "3"}, {"PAYAMT", "300"}});
   auto* frame = open<CArtrnFrame>(kCmdBroughtForward);
@@ -458,6 +537,61 @@ TEST_F(BillingWindowTest, AppointmentsArePickedDatedAndWrittenWithF5) {
   EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgNoBillWithoutAppointment});
 }
 
+// The appointment's own window stands, titled, while its list runs; the
+// picked rows show their dates; F5 with a slip another user holds writes
+// the other and names the held one, which stays without a date.
+TEST_F(BillingWindowTest, AnAppointmentOverAHeldSlipWritesTheOtherAndNamesIt) {
+  append("ARBIL", {{"BILNUM", "BS0000901"}, {"BILDAT", "20260120"}, {"CUSCOD", "C0003"}, {"DOCSTAT", "N"}});
+  append("ARBIL", {{"BILNUM", "BS0000902"}, {"BILDAT", "20260121"}, {"CUSCOD", "C0004"}, {"DOCSTAT", "N"}});
+  long held = 0;
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ARBIL").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (TrimmedRight(f4str(d4field(d, "BILNUM"))) == "BS0000902") held = d4recNo(d);
+    code4initUndo(&cb);
+  }
+  ASSERT_GT(held, 0);
+  qvtest::RecordHolder holder(install.data() + "/ARBIL.DBF", held);
+  bool windowShown = false;
+  std::vector<std::string> dates;
+  int step = 0;
+  boxes.numbers.clear();
+  run(kCmdAppointCollection, [&](QWidget* modal) {
+    if (auto* list = qobject_cast<CMultiSelectDlg*>(modal)) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("appointToCollection") && w->isVisible() && !w->windowTitle().isEmpty())
+          windowShown = true;
+      CGridCtrl* grid = list->Grid();
+      switch (step++) {
+        case 0:
+        case 1:
+          QTest::keyClick(grid, Qt::Key_Return);
+          break;
+        case 2:
+          for (int row = 1; row < grid->GetRowCount(); ++row)
+            if (!Trimmed(grid->GetItemText(row, 1)).empty()) dates.push_back(Trimmed(grid->GetItemText(row, 6)));
+          QTest::keyClick(grid, Qt::Key_F5);
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+          break;
+        default:
+          QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+      }
+      QCoreApplication::processEvents();
+    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    }
+  });
+  EXPECT_TRUE(windowShown);
+  ASSERT_EQ(dates.size(), 2u);
+  for (const std::string& d : dates) EXPECT_FALSE(d.empty());
+  EXPECT_EQ(storedBill("BS0000901", "APPDAT"), "20260131");
+  EXPECT_EQ(storedBill("BS0000902", "APPDAT"), "");
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgBillsHeld), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+}
+
 // The salesman file driven from its toolbar and keys.
 // Closing the slip and brought-forward windows asks their own open prints
 // to be saved first; a refusal keeps the window; another form's print is
@@ -534,6 +668,90 @@ TEST_F(BillingWindowTest, AnUnprintedSlipIsApprovedOnlyAfterTheQuestion) {
     EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgArApproveUnprinted), boxes.numbers.end());
     EXPECT_EQ(storedBill("BS0000001", "APPROVE").empty(), answer == kButtonCancel) << ::testing::PrintToString(boxes.numbers);
   }
+}
+
+// The slip's remarks are typed and kept while it is not approved; once
+// approved the editor only shows them.
+TEST_F(BillingWindowTest, AnApprovedSlipsRemarksAreOnlyRead) {
+  auto* bills = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(bills, nullptr);
+  bills->BillForm()->rights.fill(1);
+  auto remarks = [&] {
+    std::vector<std::string> lines;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && std::string(f4str(d4fieldJ(d, 1))).rfind("BS0000001", 0) == 0)
+          lines.push_back(TrimmedRight(f4str(d4fieldJ(d, 3))));
+    code4initUndo(&cb);
+    return lines;
+  };
+  struct Case {
+    const char* approved;
+    const char* typed;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {{"", "CALL FIRST", {"CALL FIRST"}}, {"20260130", "CHANGED", {"CALL FIRST"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CArbilForm* form = bills->BillForm();
+    f4assign(GetFldARBIL(*form->db)->approve, c.approved);
+    ASSERT_EQ(d4write(form->currentTable, d4recNo(form->currentTable), 0), 0);
+    form->ShowRecord();
+    qvtest::ModalScript script({qvtest::Fill({{"ISFLD->TXT1", c.typed}})});
+    bills->OnFrameCommand(53518);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+    Settle();
+    EXPECT_EQ(remarks(), c.kept);
+  }
+}
+
+// F6 on the slip's lines, while they are edited: the card lines of the
+// current line's document, and no other document's.
+TEST_F(BillingWindowTest, F6OnASlipLineListsItsDocumentsCardLines) {
+  const std::map<std::string, int> lines = {{"IV0099001", 2}, {"IV0099002", 1}, {"IV0000999", 1}};
+  for (const auto& [doc, count] : lines)
+    for (int n = 1; n <= count; ++n)
+      append("STCRD", {{"STKCOD", n == 1 ? "RIC-0001" : "SAU-0001"}, {"LOCCOD", "01"}, {"DOCNUM", doc},
+                       {"SEQNUM", "  " + std::to_string(n)}, {"DOCDAT", "20260105"}, {"POSOPR", "1"},
+                       {"TRNQTY", "1"}, {"TFACTOR", "1"}, {"PEOPLE", "C0005"}});
+  auto* bills = open<CArbilFrame>(kCmdBillingSlips);
+  ASSERT_NE(bills, nullptr);
+  CArbilForm* form = bills->BillForm();
+  form->rights.fill(1);
+  form->UpdateToolbar();
+  bills->OnFrameCommand(42507);
+  Settle();
+  ASSERT_NE(form->GetMode(), 0);
+  ASSERT_NE(form->Grid(0), nullptr);
+  std::vector<std::string> listed;
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CSelectListDlg* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
+    if (list == nullptr || shown) return;
+    shown = true;
+    for (int row = 1; row < list->Grid()->GetRowCount(); ++row) {
+      const std::string n = TrimmedRight(list->Grid()->GetItemText(row, 2));
+      if (!n.empty()) listed.push_back(n);
+    }
+    QTest::keyClick(list->Grid(), Qt::Key_Escape);
+  });
+  poll.start(20);
+  QTest::keyClick(form->Grid(0)->Ctrl(), Qt::Key_F6);
+  for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
+  poll.stop();
+  Settle();
+  ASSERT_TRUE(shown);
+  const std::string document = TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum));
+  ASSERT_EQ(lines.count(document), 1u) << document;
+  EXPECT_EQ(listed, std::vector<std::string>(static_cast<size_t>(lines.at(document)), document));
+  EXPECT_NE(form->GetMode(), 0) << "back in the lines";
+  QTest::keyClick(form->Grid(0)->Ctrl(), Qt::Key_Escape);
+  Settle();
 }
 
 class SalesmanWindowTest : public BillingWindowTest {

@@ -205,8 +205,9 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   EXPECT_EQ(Satang(GetBalanceAtPeriod(db, 1)), cashOpening + month.first - month.second);
 
   // Each bank account's statement over the year nets to its ledger
-  // account's balance, and to the month's figures.
-  const std::map<std::string, long> expected = {{"01", 18732500}, {"02", 8004110}};
+  // account's balance, and to the month's figures (the main bank's less
+  // the supplier's cheque of 3,691.50).
+  const std::map<std::string, long> expected = {{"01", 18732500 - 369150}, {"02", 8004110}};
   const std::vector<Record> banks = Records(install, "BKMAS");
   ASSERT_EQ(banks.size(), expected.size());
   for (const Record& bank : banks) {
@@ -299,11 +300,12 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
   // RIC-0001, 24 SAU-0001), C0002 (30 RIC-0002, 12 OIL-0002), C0003 (12
   // SAU-0002, 20 SAU-0003) and C0004 (6 RIC-0001, 12 OIL-0001 of its
   // order), a cash sale (30 DRY-0001, 6 OIL-0001); returned: 2 RIC-0001, 5
-  // RIC-0002, 2 SAU-0003.
+  // RIC-0002, 2 SAU-0003; bought in cartons of 12 or 30: 6 of SAU-0001 and
+  // 5 of SAU-0002 on the order, 2 of DRY-0001 for cash.
   const std::map<std::string, double> onHand = {
-      {"RIC-0001", 200 + 40 - 20 - 6 + 2}, {"RIC-0002", 300 + 50 - 30 + 5}, {"SAU-0001", 240 + 48 - 24},
-      {"SAU-0002", 180 + 36 - 12},         {"SAU-0003", 400 + 60 - 20 + 2}, {"OIL-0001", 120 + 24 - 6 - 12},
-      {"OIL-0002", 96 + 24 - 12},          {"DRY-0001", 900 + 150 - 30},    {"COF-0001", 40 + 60}};
+      {"RIC-0001", 200 + 40 - 20 - 6 + 2}, {"RIC-0002", 300 + 50 - 30 + 5}, {"SAU-0001", 240 + 48 - 24 + 6 * 12},
+      {"SAU-0002", 180 + 36 - 12 + 5 * 12}, {"SAU-0003", 400 + 60 - 20 + 2}, {"OIL-0001", 120 + 24 - 6 - 12},
+      {"OIL-0002", 96 + 24 - 12},          {"DRY-0001", 900 + 150 - 30 + 2 * 30}, {"COF-0001", 40 + 60}};
   for (const Record& item : Records(install, "STMAS")) {
     SCOPED_TRACE(item.at("STKCOD"));
     const char type = item.at("STKTYP")[0];
@@ -766,4 +768,75 @@ TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFo
       EXPECT_EQ(amount(b, "BEGBAL"), 70000);
       EXPECT_EQ(amount(b, "IV1"), 107000);
     }
+}
+
+// January's purchasing, worked out by hand: the fish-sauce order of
+// 10 cartons at 300.00 and 5 at 330.00 (4,650.00, VAT 325.50, net
+// 4,975.50), approved; 6 and 5 cartons received on a credit purchase
+// (3,450.00 + 241.50 = 3,691.50) paid in full by a "QP" cheque that clears;
+// 2 cartons of tea bought for cash at the shop (900.00 + 63.00); the rice
+// mill's December invoice of 5,000.00 with 1,000.00 paid then, on a
+// billing slip.
+TEST(DemoGeneratorTest, ThePurchasingStandsAsItsFormsSaveIt) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  auto amount = [](const Record& r, const char* field) {
+    const std::string& v = r.at(field);
+    return v.empty() ? 0L : Satang(std::stod(v));
+  };
+  const std::vector<Record> orders = Records(install, "POPR");
+  ASSERT_EQ(orders.size(), 1u);
+  const Record& order = orders.front();
+  EXPECT_EQ(order.at("SUPCOD"), "V0002");
+  EXPECT_EQ(amount(order, "AMOUNT"), 465000);
+  EXPECT_EQ(amount(order, "VATAMT"), 32550);
+  EXPECT_EQ(amount(order, "NETAMT"), 497550);
+  EXPECT_FALSE(order.at("APPROVE").empty());
+  EXPECT_EQ(order.at("DOCSTAT"), "N") << "four cartons are still to come";
+  std::map<std::string, std::pair<double, double>> lines;  // ordered, outstanding
+  for (const Record& l : Records(install, "POPRIT"))
+    lines[l.at("STKCOD")] = {std::stod(l.at("ORDQTY")), std::stod(l.at("REMQTY"))};
+  EXPECT_EQ(lines, (std::map<std::string, std::pair<double, double>>{{"SAU-0001", {10, 4}}, {"SAU-0002", {5, 0}}}));
+  for (const Record& item : Records(install, "STMAS")) {
+    const double onOrder = item.at("TOTREO").empty() ? 0 : std::stod(item.at("TOTREO"));
+    EXPECT_DOUBLE_EQ(onOrder, item.at("STKCOD") == "SAU-0001" ? 4 * 12 : 0) << item.at("STKCOD");
+  }
+
+  std::map<std::string, Record> documents;  // by number's prefix
+  for (const Record& d : Records(install, "APTRN"))
+    documents[d.at("DOCNUM").substr(0, 2) + (d.at("NXTSEQ") == " -1" ? "bf" : "")] = d;
+  ASSERT_EQ(documents.size(), 4u) << "a credit and a cash purchase, a payment, an invoice brought forward";
+  const Record& credit = documents.at("RR");
+  EXPECT_EQ(credit.at("PONUM"), order.at("PONUM"));
+  EXPECT_EQ(amount(credit, "NETAMT"), 369150);
+  EXPECT_EQ(amount(credit, "REMAMT"), 0);
+  EXPECT_EQ(amount(documents.at("HP"), "NETAMT"), 96300);
+  const Record& payment = documents.at("PS");
+  EXPECT_EQ(amount(payment, "NETAMT"), 369150);
+  EXPECT_EQ(amount(payment, "CHQPAY"), 369150);
+  const Record& brought = documents.at("RRbf");
+  EXPECT_EQ(brought.at("DOCNUM"), "RR0099001");
+  EXPECT_EQ(amount(brought, "REMAMT"), 400000);
+
+  bool cheque = false;
+  for (const Record& b : Records(install, "BKTRN"))
+    if (b.at("CHQNUM") == "QP0000101") {
+      cheque = true;
+      EXPECT_EQ(amount(b, "AMOUNT"), 369150);
+    }
+  EXPECT_TRUE(cheque);
+  const std::vector<Record> slips = Records(install, "APBIL");
+  ASSERT_EQ(slips.size(), 1u);
+  EXPECT_EQ(slips.front().at("SUPCOD"), "V0001");
+  EXPECT_EQ(slips.front().at("BILNUM").substr(0, 2), "BR");
+  EXPECT_EQ(amount(slips.front(), "NETAMT"), 400000);
+  EXPECT_EQ(brought.at("BILREF"), slips.front().at("BILNUM"));
+  // The rice mill owes the invoice's open part from before the year; the
+  // paid supplier and the cash one owe nothing.
+  const std::map<std::string, long> balances = {{"V0001", 400000}, {"V0002", 0}, {"V0003", 0}, {"V0004", 0}};
+  for (const Record& s : Records(install, "APMAS"))
+    EXPECT_EQ(amount(s, "BALANCE"), balances.at(s.at("SUPCOD"))) << s.at("SUPCOD");
+  for (const Record& b : Records(install, "APBAL"))
+    if (b.at("SUPCOD") == "V0001") EXPECT_EQ(std::stol(b.at("BEGBAL")), 400000) << "held in satang already";
 }

@@ -1,4 +1,5 @@
 #include "tools/qvdemo/demo.h"
+#include "tools/qvdemo/purchases.h"
 
 #include <cmath>
 #include <cstdio>
@@ -1140,8 +1141,10 @@ const std::vector<DemoStep>& DemoSteps() {
       {"FixedAssets", FixedAssets},
       {"OpeningStock", OpeningStock},
       {"BankMonth", BankMonth},
-      // The payables' credit purchases and payments, with paid cheques.
-      {"Purchases", nullptr},
+      // The payables: an approved order partly received on a credit purchase,
+      // a cash purchase, a payment by cheque, an invoice brought forward and
+      // a billing slip.
+      {"Purchases", Purchases},
       // The receivables' sales, receipts and received cheques with their
       // deposit slip.
       {"SalesAndReceipts", SalesAndReceipts},

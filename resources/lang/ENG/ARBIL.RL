@@ -18,15 +18,15 @@ He:~SA
 He:~SB
 Ih:^Billing Slip^;1 ARTRN->BILREF ARBIL->BILNUM
 Ih:;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:Customer     ~C         ~N                              No.       ~B;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:Address      ~A1                                      Date       ~T;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:         ~A2                                      Appointment ~P;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:         ~A3                          ~Z;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:Customer     ~C         ~N                                              No.           ~B;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:Address      ~A1                                                        Date          ~T;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:             ~A2                                                        Appointment   ~P;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:             ~A3                                          ~Z;1 ARTRN->BILREF ARBIL->BILNUM
 Ih:\LINE;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:Document No.  Type    Date       Due Date             Amount      Balance;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:Document No. Type     Date      Due Date           Amount         Balance;1 ARTRN->BILREF ARBIL->BILNUM
 Ib:~V           ~K       ~D        ~U        ~G              ~A;1 ARTRN->BILREF ARBIL->BILNUM
 If:\LINE;1 ARTRN->BILREF ARBIL->BILNUM
-If:Total                                          ~S;1 ARTRN->BILREF ARBIL->BILNUM
+If:Total                                                     ~S;1 ARTRN->BILREF ARBIL->BILNUM
 If:\DLINE;1 ARTRN->BILREF ARBIL->BILNUM
 If:;1 ARTRN->BILREF ARBIL->BILNUM
 If:________________                 ________________;1 ARTRN->BILREF ARBIL->BILNUM

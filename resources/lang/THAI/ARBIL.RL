@@ -18,15 +18,15 @@ He:~SA
 He:~SB
 Ih:^ใบวางบิล^;1 ARTRN->BILREF ARBIL->BILNUM
 Ih:;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:ลูกค้า     ~C         ~N                              เลขที่       ~B;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:ที่อยู่      ~A1                                      วันที่       ~T;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:         ~A2                                      วันนัดรับชำระ ~P;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:         ~A3                          ~Z;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:ลูกค้า       ~C         ~N                                              เลขที่        ~B;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:ที่อยู่      ~A1                                                        วันที่        ~T;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:             ~A2                                                        วันนัดรับชำระ ~P;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:             ~A3                                          ~Z;1 ARTRN->BILREF ARBIL->BILNUM
 Ih:\LINE;1 ARTRN->BILREF ARBIL->BILNUM
-Ih:เลขที่เอกสาร   ประเภท  วันที่      ครบกำหนด         จำนวนเงิน     ยอดคงค้าง;1 ARTRN->BILREF ARBIL->BILNUM
+Ih:เลขที่เอกสาร ประเภท   วันที่    ครบกำหนด        จำนวนเงิน       ยอดคงค้าง;1 ARTRN->BILREF ARBIL->BILNUM
 Ib:~V           ~K       ~D        ~U        ~G              ~A;1 ARTRN->BILREF ARBIL->BILNUM
 If:\LINE;1 ARTRN->BILREF ARBIL->BILNUM
-If:รวมทั้งสิ้น                                          ~S;1 ARTRN->BILREF ARBIL->BILNUM
+If:รวมทั้งสิ้น                                               ~S;1 ARTRN->BILREF ARBIL->BILNUM
 If:\DLINE;1 ARTRN->BILREF ARBIL->BILNUM
 If:;1 ARTRN->BILREF ARBIL->BILNUM
 If:________________                 ________________;1 ARTRN->BILREF ARBIL->BILNUM

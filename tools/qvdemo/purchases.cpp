@@ -1,0 +1,281 @@
+// The demonstration company's purchasing (see purchases.h).
+#include "tools/qvdemo/purchases.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "data/actlog.h"
+#include "data/company.h"
+#include "data/runno.h"
+#include "engine/date4.h"
+#include "ledger/bank.h"
+#include "ledger/docappend.h"
+#include "ledger/journal.h"
+#include "payables/apbalance.h"
+#include "payables/apbfdoc.h"
+#include "payables/apdockind.h"
+#include "payables/apheader.h"
+#include "payables/aplines.h"
+#include "payables/appayment.h"
+#include "payables/apslip.h"
+#include "payables/apsnapshot.h"
+#include "payables/podoc.h"
+#include "qvtables.h"
+#include "stock/docapproval.h"
+#include "stock/recalc.h"
+#include "stock/stockio.h"
+
+namespace qvdemo {
+namespace {
+
+std::string FieldOf(DATA4* d, const char* name) { return f4str(d4field(d, name)); }
+
+bool SeekItem(CQVData* db, const char* code) {
+  DATA4* items = db->STMAS_data;
+  d4tagSelect(items, d4tag(items, "STMAS1"));
+  return d4seek(items, PadText(code, 20).c_str()) == 0;
+}
+
+// --- Purchasing ----------------------------------------------------------------
+
+bool SeekSupplier(CQVData* db, const char* code) {
+  DATA4* suppliers = db->APMAS_data;
+  d4tagSelect(suppliers, d4tag(suppliers, "APMAS1"));
+  return d4seek(suppliers, PadText(code, 10).c_str()) == 0;
+}
+
+// One line of a purchase order or a typed purchase: item, location,
+// quantity and price in the item's purchase unit.
+struct BuyLine {
+  const char* item;
+  const char* location;
+  double qty;
+  double price;
+};
+
+// An order saved as its form saves it: the header appended under the
+// series' next number, each line through the line event, the lines ended;
+// then approved as the approve command does.
+bool SavePurchaseOrder(DemoContext& c, const char* supplier, int day, int days, const std::vector<BuyLine>& lines,
+                       std::string* number) {
+  CQVData* db = c.db;
+  if (!SeekSupplier(db, supplier)) return false;
+  DATA4* docs = db->POPR_data;
+  d4blank(docs);
+  POPR_FLD* o = GetFldPOPR(*db);
+  const std::string date = c.Day(day);
+  f4assign(o->rectyp, "0");
+  f4assign(o->ponum, (std::string("PO") + kNewDocNumber).c_str());
+  f4assign(o->podat, date.c_str());
+  f4assign(o->rcvdat, c.Day(day + days).c_str());
+  f4assign(o->supcod, supplier);
+  f4assign(o->flgvat, "2");
+  f4assignDouble(o->vatrat, 7);
+  f4assignLong(o->paytrm, std::atol(FieldOf(db->APMAS_data, "PAYTRM").c_str()));
+  f4assign(o->docstat, "N");
+  StampPoprUser(db);
+  if (AppendDocumentHeader(db, docs, o->ponum, "POPR1", "PO") != 1) return false;
+  PoDoc doc;
+  doc.db = db;
+  TakePoSnapshot(doc);
+  DATA4* items = db->STMAS_data;
+  for (const BuyLine& l : lines) {
+    if (!SeekItem(db, l.item)) return false;
+    StartPoLine(doc);
+    POPRIT_FLD* it = GetFldPOPRIT(*db);
+    f4assign(it->stkcod, l.item);
+    f4assign(it->loccod, l.location);
+    f4assign(it->stkdes, FieldOf(items, "STKDES").c_str());
+    f4assign(it->tqucod, FieldOf(items, "PQUCOD").c_str());
+    const double factor = f4double(d4field(items, "PFACTOR"));
+    f4assignDouble(it->tfactor, factor > 0 ? factor : 1);
+    f4assign(it->itemvat, FieldOf(items, "VATCOD").c_str());
+    f4assignDouble(it->ordqty, l.qty);
+    f4assignDouble(it->unitpr, l.price);
+    ApplyPoLineDiscount(db);
+    if (AddPoLine(doc) != 1) return false;
+  }
+  if (EndPoLines(doc) != 1) return false;
+  *number = FieldOf(docs, "PONUM");
+  return WriteDocumentApproval(db, PoApprovalTable(db), true, 1) == 1;
+}
+
+// A purchase document's header as its form starts and appends it, with the
+// supplier held for the balance it moves.
+bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day, const std::string& order) {
+  CQVData* db = c.db;
+  const ApDocKindInfo& info = ApDocKindInfoOf(kind);
+  if (!SeekSupplier(db, supplier)) return false;
+  const bool cash = kind == kApCashPurchase || kind == kApOtherExpense;
+  const long days = cash ? 0 : std::atol(FieldOf(db->APMAS_data, "PAYTRM").c_str());
+  DATA4* docs = db->APTRN_data;
+  d4blank(docs);
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const std::string date = c.Day(day);
+  f4assignN(f->rectyp, &info.type, 1);
+  f4assign(f->docnum, (std::string(info.docType) + kNewDocNumber).c_str());
+  f4assign(f->bilref, "~");
+  f4assign(f->docdat, date.c_str());
+  f4assign(f->docstat, "N");
+  f4assign(f->cmplapp, "N");
+  f4assign(f->srv_vattyp, "-");
+  f4assign(f->pvatprorat, "-");
+  f4assign(f->flgvat, "2");
+  f4assignDouble(f->vatrat, 7);
+  f4assign(f->supcod, supplier);
+  f4assignLong(f->paytrm, days);
+  char due[9] = {};
+  date4assign(due, date4long(date.c_str()) + days);
+  f4assignN(f->duedat, due, 8);
+  f4assign(f->ponum, order.c_str());
+  if (kind == kApPayment) {
+    f4assign(f->docstat, "R");
+    f4assign(f->duedat, date.c_str());
+  }
+  if (kind != kApOtherExpense && LockSupplierBalance(db) != 1) return false;
+  StampAptrnUser(db);
+  return AppendApDocumentHeader(db, info.docType) == 1;
+}
+
+// A line typed into a purchase's line grid, appended and put on its card
+// as the grid does.
+bool AddApTypedLine(CQVData* db, ApDocKind kind, const BuyLine& l) {
+  if (!SeekItem(db, l.item)) return false;
+  DATA4* items = db->STMAS_data;
+  ApLineEdit edit;
+  StartApLine(db, kind, edit, l.location);
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  f4assign(s->stkcod, l.item);
+  f4assign(s->loccod, l.location);
+  f4assign(s->stkdes, FieldOf(items, "STKDES").c_str());
+  const std::string unit = FieldOf(items, "PQUCOD");
+  const bool noUnit = unit.find_first_not_of(' ') == std::string::npos;
+  f4assign(s->tqucod, noUnit ? FieldOf(items, "QUCOD").c_str() : unit.c_str());
+  const double factor = f4double(d4field(items, "PFACTOR"));
+  f4assignDouble(s->tfactor, factor > 0 ? factor : 1);
+  f4assign(s->vatcod, FieldOf(items, "VATCOD").c_str());
+  f4assignDouble(s->trnqty, l.qty);
+  f4assignDouble(s->unitpr, l.price);
+  f4assignDouble(s->trnval, std::round(l.qty * l.price * 100) / 100);
+  if (AddApLine(db, kind) != 1) return false;
+  LedgerSave save(db);
+  if (save.scope().Append(db->STCRD_data) != 0) save.Fail();
+  const char type = FieldOf(items, "STKTYP")[0];
+  if (!save.failed() && type == '0' && ApplyApStockLineOfDocument(db, kCardAdd, 1) != 0) save.Fail();
+  return save.Commit() == 1;
+}
+
+ApDocSnapshot NewApSnapshot() {
+  ApDocSnapshot s;
+  s.vatRate = 7;
+  return s;
+}
+
+// The lines ended as leaving the line grid ends them; the supplier let go.
+bool EndApDocument(CQVData* db, ApDocKind kind, std::string* number) {
+  const long rec = d4recNo(db->APTRN_data);
+  const bool posted = EndApLines(db, kind, NewApSnapshot()) == 1;
+  UnlockSupplierBalance(db);
+  d4go(db->APTRN_data, rec);
+  if (number != nullptr) *number = FieldOf(db->APTRN_data, "DOCNUM");
+  return posted;
+}
+
+long DocumentRecord(CQVData* db, const std::string& number) {
+  DATA4* docs = db->APTRN_data;
+  d4tagSelect(docs, d4tag(docs, "APTRN1"));
+  return d4seek(docs, PadText(number, 12).c_str()) == 0 ? d4recNo(docs) : -1;
+}
+
+// January's purchasing: an approved order of fish sauce partly received on
+// a credit purchase, a cash purchase at the shop, the credit purchase paid
+// by a "QP" cheque that clears before the month ends, an invoice of the
+// rice mill brought forward from before the year, and a billing slip of
+// the rice mill's documents.
+}  // namespace
+
+bool Purchases(DemoContext& c) {
+  CQVData* db = c.db;
+  for (DATA4* (*use)(CQVData&) : {&UseAPMAS, &UseAPBAL, &UseAPTRN, &UseAPRCPIT, &UseAPRCPCQ, &UseISVAT,
+                                  &UseBKTRN, &UseBKMAS, &UsePOPR, &UsePOPRIT, &UseAPBIL, &UseISRUN, &UseSTCRD,
+                                  &UseSTLOC, &UseSTMAS})
+    if (use(*db) == nullptr) return false;
+  OpenApClones(db, true);
+  OpenStockClones(db);
+  std::string order;
+  if (!SavePurchaseOrder(c, "V0002", 2, 7, {{"SAU-0001", "01", 10, 300.00}, {"SAU-0002", "01", 5, 330.00}}, &order))
+    return false;
+  // Six cartons of the first sauce and all of the second arrive.
+  std::string credit;
+  if (!NewApDocument(c, kApCreditPurchase, "V0002", 8, order)) return false;
+  std::vector<ApOrderLinePick> picks = AllOpenApOrderLines(db, order.c_str(), "01");
+  if (picks.size() != 2) return false;
+  picks[0].qty = 6;
+  if (CheckApPickOrder(db) != 1 || WritePickedApOrderLines(db, kApCreditPurchase, picks) != 1 ||
+      !EndApDocument(db, kApCreditPurchase, &credit))
+    return false;
+  std::string cashBuy;
+  if (!NewApDocument(c, kApCashPurchase, "V0004", 12, "") ||
+      !AddApTypedLine(db, kApCashPurchase, {"DRY-0001", "02", 2, 450.00}) ||
+      !EndApDocument(db, kApCashPurchase, &cashBuy))
+    return false;
+  // The credit purchase paid in full by a cheque of the main bank.
+  const long creditRec = DocumentRecord(db, credit);
+  if (creditRec < 0) return false;
+  const double owed = f4double(d4field(db->APTRN_data, "REMAMT"));
+  if (!NewApDocument(c, kApPayment, "V0002", 24, "")) return false;
+  const long payment = d4recNo(db->APTRN_data);
+  const ApDocSnapshot before = RememberApDocument(db, kApPayment, 7);
+  if (WritePickedApDocuments(db, {{creditRec, owed, 0}}) != 1 || d4go(db->APTRN_data, payment) != 0) return false;
+  d4blank(db->BKTRN_data);
+  f4assign(d4field(db->BKTRN_data, "CHQDAT"), c.Day(24).c_str());
+  if (AddApChequeLine(db, kApPayment, {"QP" + PadText("0000101", 10), owed, true}) != 1 ||
+      d4go(db->APTRN_data, payment) != 0 || EndPaymentCheques(db, before) != 1)
+    return false;
+  UnlockSupplierBalance(db);
+  // The supplier banks the cheque before the month ends: cleared as the
+  // bank's clearing of paid cheques does.
+  DATA4* cheques = db->BKTRN_data;
+  d4tagSelect(cheques, d4tag(cheques, "BKTRN3"));
+  if (d4seek(cheques, ("QP" + PadText("0000101", 10)).c_str()) != 0 ||
+      ClearPaidCheques(db, {{d4recNo(cheques), c.Day(28), ""}}) != 1)
+    return false;
+  // The rice mill's invoice of December, 1,000.00 of 5,000.00 paid then.
+  const std::string lastYear = std::to_string(std::stoi(c.monthStart.substr(0, 4)) - 1) + "1220";
+  if (!SeekSupplier(db, "V0001") || LockSupplierBalance(db) != 1) return false;
+  DATA4* docs = db->APTRN_data;
+  d4blank(docs);
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  f4assign(f->rectyp, "3");
+  f4assign(f->docnum, "RR0099001");
+  f4assign(f->docdat, lastYear.c_str());
+  f4assign(f->vatdat, lastYear.c_str());
+  f4assign(f->duedat, lastYear.c_str());
+  f4assign(f->supcod, "V0001");
+  f4assign(f->bilref, "~");
+  f4assign(f->nxtseq, kBfNextLine);
+  f4assign(f->docstat, "N");
+  f4assign(f->flgvat, "0");
+  f4assignDouble(f->amount, 5000.00);
+  f4assignDouble(f->payamt, 1000.00);
+  if (AppendBroughtForwardDocument(db) != 1) return false;
+  const long broughtForward = d4recNo(docs);
+  UnlockSupplierBalance(db);
+  // The rice mill's slip: its invoice brought forward.
+  DATA4* slips = db->APBIL_data;
+  d4blank(slips);
+  APBIL_FLD* b = GetFldAPBIL(*db);
+  f4assign(b->bilnum, (std::string("BR") + kNewDocNumber).c_str());
+  f4assign(b->bildat, c.Day(26).c_str());
+  f4assign(b->supcod, "V0001");
+  f4assign(b->docstat, "N");
+  StampApbilUser(db);
+  if (AppendDocumentHeader(db, slips, b->bilnum, "APBIL1", "BR") != 1) return false;
+  std::vector<std::string> skipped;
+  return PickSlipDocuments(db, {broughtForward}, &skipped) == 1 && skipped.empty();
+}
+
+}  // namespace qvdemo
