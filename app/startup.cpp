@@ -244,6 +244,7 @@ void InstallProgramParts() {
   // The company list's conversions live in the maintenance, which the list
   // may not reach.
   SetCompanyConversionHook(CompanyConversion::kVersion10, &ConvertData10To15);
+  SetCompanyConversionHook(CompanyConversion::kStructureUpgrade, &UpgradeDataStructure);
   RegisterTransferFrames();
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();

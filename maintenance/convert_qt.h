@@ -19,3 +19,7 @@ class CConvertHostForm : public CDataForm {
 // Command 47003 on folder: the journal's vouchers to the unposted book, the
 // company marked, the balances rebuilt and the company reloaded.
 int ConvertData10To15(const std::string& folder);
+
+// Command 47008 on folder: the changed tables brought to the program's
+// layout, the version file replaced, the indexes rebuilt.
+int UpgradeDataStructure(const std::string& folder);
