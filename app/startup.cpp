@@ -245,6 +245,7 @@ void InstallProgramParts() {
   // may not reach.
   SetCompanyConversionHook(CompanyConversion::kVersion10, &ConvertData10To15);
   SetCompanyConversionHook(CompanyConversion::kStructureUpgrade, &UpgradeDataStructure);
+  SetCompanyConversionHook(CompanyConversion::kDos40, &ConvertDos4Data);
   RegisterTransferFrames();
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();

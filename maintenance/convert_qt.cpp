@@ -12,6 +12,7 @@
 #include "maintenance/convert10.h"
 #include "maintenance/convertdlg_qt.h"
 #include "maintenance/dbmanage_qt.h"
+#include "maintenance/dosconv.h"
 #include "maintenance/upgrade.h"
 #include "maintenance/yearend.h"
 #include "shell/appcommands.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int kConfirm10Dialog = 903;
 constexpr int kConfirmUpgradeDialog = 913;
 constexpr int kUpgradeWindow = 914;
+constexpr int kConfirmDosDialog = 901;
+constexpr int kDosWindow = 911;
 
 int LayoutOf(int templateId) { return ActiveResources().FindDialog(templateId) != nullptr ? templateId : 0; }
 
@@ -38,7 +41,7 @@ bool EnterFolder(const std::string& folder) {
 }
 
 // The progress window and the confirmation of a conversion run.
-class WindowHost : public ConvertRunHost {
+class WindowHost : public DosRunHost {
  public:
   WindowHost(CConvertHostForm* form, CConvertDlg* window, int confirmDialog)
       : form_(form), window_(window), confirmDialog_(confirmDialog) {}
@@ -70,6 +73,10 @@ class WindowHost : public ConvertRunHost {
   void Finished(bool ok) override {
     if (window_) window_->Finish(ok);
   }
+  void StepText(const std::string& text) override {
+    if (window_) window_->panel().SetText(text.c_str());
+  }
+  bool Ask(const std::string& text) override { return AskText(text.c_str(), false, true) == 1; }
 
  private:
   CConvertHostForm* form_;
@@ -122,6 +129,19 @@ int UpgradeDataStructure(const std::string& folder) {
   WindowHost host(&form, window, kConfirmUpgradeDialog);
   const int rc = RunStructureUpgrade(&form.formDb, is_path, kUpgradeTable, &host);
   // Refused before it started: the window has nothing to show.
+  if (rc == -1 && CConvertDlg::Instance() == window) window->close();
+  return rc == 0 ? 0 : -1;
+}
+
+int ConvertDos4Data(const std::string& folder) {
+  if (!EnterFolder(folder)) return -1;
+  CConvertHostForm form(CMainFrame::Instance());
+  if (!form.FirstUpdate()) return -1;
+  CloseAllTables(&qv);
+  CConvertDlg* window = OpenConvertWindow(kDosWindow);
+  WindowHost host(&form, window, kConfirmDosDialog);
+  // The old program's fixed folder, as the lot table finds it.
+  const int rc = RunDos4Conversion(&form.formDb, is_path, stlot_path, kDosConvertTable, &host);
   if (rc == -1 && CConvertDlg::Instance() == window) window->close();
   return rc == 0 ? 0 : -1;
 }

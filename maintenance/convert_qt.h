@@ -23,3 +23,7 @@ int ConvertData10To15(const std::string& folder);
 // Command 47008 on folder: the changed tables brought to the program's
 // layout, the version file replaced, the indexes rebuilt.
 int UpgradeDataStructure(const std::string& folder);
+
+// Command 47004 on folder: the DOS 4.x data of the folder typed in the
+// confirmation converted into the company, balances calculated again.
+int ConvertDos4Data(const std::string& folder);

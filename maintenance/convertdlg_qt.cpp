@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/resources.h"
+#include "shell/msgbox_qt.h"
 #include "shell/uitext_qt.h"
 
 namespace {

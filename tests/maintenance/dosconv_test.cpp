@@ -1,0 +1,354 @@
+// The DOS 4.x conversion over a synthetic DOS folder made here from the
+// field names the steps read: the report script's commands, the FIFO lots
+// spread over an item's locations, a whole run with its per-row rules, a
+// missing DOS table stopping at its row, and a target holding documents
+// asked about before anything is emptied.
+#include "maintenance/dosconv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "data/periods.h"
+#include "maintenance/yearrun.h"
+#include "payables/ap_fixture.h"
+#include "qvtables.h"
+
+namespace qvtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TestHost : public DosRunHost {
+ public:
+  explicit TestHost(CQVData* db) : db_(db) {}
+  bool Confirm() override { return true; }
+  bool Ask(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  void line(const std::string& text) override { lines.push_back(text); }
+  void RebuildIndexes() override { ReindexAllTables(db_, nullptr); }
+
+  bool answer = true;
+  std::vector<std::string> questions, lines;
+
+ private:
+  CQVData* db_;
+};
+
+using Row = std::map<std::string, std::string>;
+
+class DosConvertTest : public ApFixture {
+ public:
+  void SetUp() override {
+    ApFixture::SetUp();
+    setUpLedgerCompany(false, false);
+    dos = dir.path() + "/QV4/DAT";
+    fs::create_directories(dos);
+    CloseAllTables(&db);
+    messages.boxes.clear();
+  }
+
+  // A DOS table: the program's layout of like (its field names are the
+  // DOS ones), with extra fields of the DOS layout, and its rows.
+  void dosTable(const std::string& name, const std::string& like, std::vector<FIELD4INFO> extra,
+                const std::vector<Row>& rows) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.safety = 0;
+    cb.autoOpen = 0;
+    std::vector<std::string> names;
+    std::vector<FIELD4INFO> fields;
+    DATA4* model = d4open(&cb, (program + "/" + like + ".DBF").c_str());
+    ASSERT_NE(model, nullptr) << like;
+    for (int j = 1; j <= d4numFields(model); ++j) names.emplace_back(f4name(d4fieldJ(model, j)));
+    for (int j = 1; j <= d4numFields(model); ++j) {
+      FIELD4* f = d4fieldJ(model, j);
+      bool replaced = false;
+      for (const FIELD4INFO& e : extra) replaced = replaced || names[static_cast<size_t>(j - 1)] == e.name;
+      if (!replaced)
+        fields.push_back({names[static_cast<size_t>(j - 1)].c_str(), f4type(f), static_cast<unsigned short>(f4len(f)),
+                          static_cast<unsigned short>(f4decimals(f)), 0});
+    }
+    d4close(model);
+    for (const FIELD4INFO& e : extra) fields.push_back(e);
+    fields.push_back({nullptr, 0, 0, 0, 0});
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    DATA4* d = d4create(&cb, (dos + "/" + lower + ".dbf").c_str(), fields.data(), nullptr);
+    ASSERT_NE(d, nullptr) << name;
+    for (const Row& r : rows) {
+      d4blank(d);
+      for (const auto& [field, value] : r) {
+        FIELD4* f = d4field(d, field.c_str());
+        ASSERT_NE(f, nullptr) << name << "." << field;
+        f4assign(f, value.c_str());
+      }
+      d4append(d);
+    }
+    code4initUndo(&cb);
+  }
+
+  // Every DOS table of the conversion, empty but for the rows given.
+  void dosCompany(std::map<std::string, std::vector<Row>> rows) {
+    const std::map<std::string, std::vector<FIELD4INFO>> extra = {
+        {"ISINFO", {{"COSMTD", 'C', 1, 0, 0}}},
+        {"APMAS", {{"BEGBAL", 'N', 15, 2, 0}, {"CONTRACT", 'C', 30, 0, 0}}},
+        {"ARMAS", {{"BEGBAL", 'N', 15, 2, 0}, {"CONTRACT", 'C', 30, 0, 0}}},
+        {"STMAS", {{"REOPNT", 'N', 12, 2, 0}}},
+        {"APBIL", {{"DOCSTAT", 'C', 1, 0, 0}}},
+        {"APTRN", {{"DOCSTAT", 'C', 1, 0, 0}}},
+        {"ARTRN", {{"DOCSTAT", 'C', 1, 0, 0}}},
+        {"STTRN", {{"DOCSTAT", 'C', 1, 0, 0}}},
+        {"ISVAT", {{"DOCSTAT", 'C', 1, 0, 0}, {"AMT02", 'N', 15, 2, 0}}},
+        {"GLJNL", {{"JNLTYP", 'C', 2, 0, 0}, {"STATUS", 'C', 1, 0, 0}}},
+        {"GLACC", {{"NATURE", 'C', 1, 0, 0}, {"BEGCUR", 'N', 15, 2, 0}}},
+        {"ISREP", {}},
+    };
+    for (const ConvertRow* row = kDosConvertTable; row->table != nullptr; ++row) {
+      const std::string name = row->table;
+      if (fs::exists(dos + "/" + [&] {
+            std::string l = name;
+            std::transform(l.begin(), l.end(), l.begin(), ::tolower);
+            return l;
+          }() + ".dbf"))
+        continue;
+      const auto e = extra.find(name);
+      dosTable(name, name == "GLJNL" ? "GLJNLIT" : name, e != extra.end() ? e->second : std::vector<FIELD4INFO>{},
+               rows[name]);
+    }
+  }
+
+  std::vector<Row> records(const std::string& table, std::initializer_list<const char*> fields) {
+    Writer w;
+    w.cb.autoOpen = 0;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    std::vector<Row> out;
+    if (d == nullptr) return out;
+    for (long r = 1; r <= d4recCount(d); ++r) {
+      if (d4go(d, r) != 0 || d4deleted(d)) continue;
+      Row row;
+      for (const char* f : fields) {
+        std::string v = f4str(d4field(d, f));
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        row[f] = v;
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+
+  std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  int run(TestHost& host) { return RunDos4Conversion(&db, data(), dos, kDosConvertTable, &host); }
+
+  std::string dos;
+};
+
+TEST(DocumentStatus, TranslatesTheDosDigits) {
+  const std::pair<char, char> cases[] = {{' ', 'N'}, {'0', 'N'}, {'1', 'M'}, {'2', 'C'}, {'3', 'I'},
+                                         {'4', 'E'}, {'5', 'R'}, {'6', 'O'}, {'7', '7'}, {'@', '@'}};
+  for (const auto& [dos, windows] : cases) EXPECT_EQ(TranslateDocStatus(dos), windows) << dos;
+}
+
+TEST_F(DosConvertTest, ScriptLinesDoWhatTheirCommandNames) {
+  const std::string work = data() + "/RW";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> dataFiles, dosFiles;
+    std::string line;
+    std::map<std::string, std::string> expected;  // files of the work folder afterwards ("" gone)
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"M adds its text", {}, {}, "M \"Converting forms\"", {}, {"Converting forms"}},
+      {"a line that begins with a blank does nothing", {{"A.rf", "x"}}, {}, " D \"*.rf\"", {{"A.rf", "x"}}, {}},
+      {"an unknown command does nothing", {{"A.rf", "x"}}, {}, "X \"*.rf\"", {{"A.rf", "x"}}, {}},
+      {"S replaces in every matching file, a file without it untouched",
+       {{"A.rf", "OLDNAME and OLDNAME\nkeep\n"}, {"B.rf", "nothing here\n"}, {"C.txt", "OLDNAME\n"}},
+       {},
+       "S \"*.rf\" \"OLDNAME\" \"NEWNAME\"",
+       {{"A.rf", "NEWNAME and NEWNAME\nkeep\n"}, {"B.rf", "nothing here\n"}, {"C.txt", "OLDNAME\n"}},
+       {}},
+      {"S: 0x04 a line break, 0x13 quotes", {{"A.rf", "X\n"}}, {}, "S \"*.rf\" \"X\" \"a\x04\x13q\x13\"",
+       {{"A.rf", "a\n\"q\"\n"}}, {}},
+      {"r replaces the first character after the dot", {{"ABC.rf", "x"}}, {}, "r \"*.rf\" \"x.Q\"",
+       {{"ABC.rf", ""}, {"ABC.Qf", "x"}}, {}},
+      {"R renames", {{"A.rf", "x"}}, {}, "R \"A.rf\" \"B.rf\"", {{"A.rf", ""}, {"B.rf", "x"}}, {}},
+      {"R into another folder is refused", {{"A.rf", "x"}}, {}, "R \"A.rf\" \"../B.rf\"", {{"A.rf", "x"}}, {}},
+      {"C copies from the DOS folder", {}, {{"F1.rwt", "dos"}, {"F2.txt", "no"}}, "C \"*.rwt\"",
+       {{"F1.rwt", "dos"}, {"F2.txt", ""}}, {}},
+      {"c with a star keeps the name, takes the extension", {{"A.rf", "x"}}, {}, "c \"*.rf\" \"any.bak\"",
+       {{"A.rf", "x"}, {"A.bak", "x"}}, {}},
+      {"c without a star copies to the name", {{"A.rf", "x"}}, {}, "c \"A.rf\" \"Z.rf\"", {{"Z.rf", "x"}}, {}},
+      {"D deletes the matching files", {{"A.$", "x"}, {"B.rf", "y"}}, {}, "D \"*.$\"", {{"A.$", ""}, {"B.rf", "y"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string dosWork = dir.path() + "/DOSRW";
+    fs::remove_all(dosWork);
+    fs::create_directories(dosWork);
+    for (const auto& [n, t] : c.dataFiles) std::ofstream(work + "/" + n, std::ios::binary) << t;
+    for (const auto& [n, t] : c.dosFiles) std::ofstream(dosWork + "/" + n, std::ios::binary) << t;
+    struct Lines : ConvertProgress {
+      void line(const std::string& t) override { got.push_back(t); }
+      std::vector<std::string> got;
+    } progress;
+    RunScriptLine(c.line, work, dosWork, &progress);
+    for (const auto& [n, t] : c.expected) {
+      if (t.empty()) EXPECT_FALSE(fs::exists(work + "/" + n)) << n;
+      else EXPECT_EQ(read(work + "/" + n), t) << n;
+    }
+    EXPECT_EQ(progress.got, c.lines);
+    EXPECT_FALSE(fs::exists(dir.path() + "/B.rf"));
+  }
+}
+
+TEST_F(DosConvertTest, TheScriptBringsTheUsersFormsAndSkipsNamesWithFolders) {
+  dosTable("ISREP", "ISREP", {{"ISMODIFY", 'L', 1, 0, 0}, {"FNAME", 'C', 30, 0, 0}},
+           {{{"ISMODIFY", "T"}, {"FNAME", "MYREP.FRM"}},
+            {{"ISMODIFY", "F"}, {"FNAME", "OLDREP.FRM"}},
+            {{"ISMODIFY", "T"}, {"FNAME", "../ESCAPE.FRM"}}});
+  std::ofstream(dos + "/MYREP.RWT") << "mine";
+  std::ofstream(dos + "/OLDREP.RWT") << "old";
+  std::ofstream(dos + "/INV.rf") << "company form";
+  fs::create_directories(dir.path() + "/QV4/thai");
+  std::ofstream(dir.path() + "/QV4/thai/INV.rf") << "standard form";
+  const std::string script = dir.path() + "/CHGRWT.TXT";
+  std::ofstream(script) << "M \"Forms\"\nZ\n";
+  TestHost host(&db);
+  ASSERT_EQ(RunReportScript(script, data(), dos, &host), 0);
+  EXPECT_EQ(read(data() + "/MYREP.RWT"), "mine");
+  EXPECT_FALSE(fs::exists(data() + "/OLDREP.RWT"));
+  EXPECT_EQ(read(data() + "/INV.rf1"), "standard form");
+  EXPECT_EQ(read(data() + "/INV.rf2"), "company form");
+  ASSERT_EQ(host.lines.size(), 2u);
+  EXPECT_EQ(host.lines[0], "Forms");
+  EXPECT_FALSE(fs::exists(data() + "/../ESCAPE.RWT"));
+  EXPECT_EQ(RunReportScript(dir.path() + "/NONE.TXT", data(), dos, &host), 0) << "no script, nothing to do";
+}
+
+// A lot of 10 for an item whose only location with stock holds 4: 4 there,
+// the 6 left at location "01", the lot's letter moving to 'A'.
+TEST_F(DosConvertTest, AFifoLotFillsTheLocationsWithStockThenLocationOne) {
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "ITEM1"}, {"STKTYP", "1"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "ITEM1"}, {"LOCCOD", "02"}, {"OPNBAL", "4"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "ITEM1"}, {"LOCCOD", "01"}, {"OPNBAL", "0"}});
+  dosTable("STLOT", "STLOT", {},
+           {{{"STKCOD", "ITEM1"}, {"DOCNUM", "RR0001"}, {"SEQNUM", "001"}, {"DOCDAT", "20251215"},
+             {"UNITPR", "5"}, {"REMQTY", "10"}, {"REMVAL", "50"}},
+            {{"STKCOD", "ITEM1"}, {"DOCNUM", "RR0009"}, {"SEQNUM", "001"}, {"DOCDAT", "20260105"},
+             {"UNITPR", "5"}, {"REMQTY", "3"}, {"REMVAL", "15"}}});
+  ReloadPeriodTable(&qv);
+  ASSERT_EQ(BuildFifoLots(&db, dos), 0);
+  const std::vector<Row> cards = records("STCRD", {"STKCOD", "LOCCOD", "DOCNUM", "SEQNUM", "XTRNQTY", "XTRNVAL", "POSOPR"});
+  ASSERT_EQ(cards.size(), 2u) << "the lot dated in period 1 stays out";
+  auto number = [](const std::string& s) { return std::stod(s); };
+  EXPECT_EQ(cards[0].at("LOCCOD"), "02");
+  EXPECT_DOUBLE_EQ(number(cards[0].at("XTRNQTY")), 4);
+  EXPECT_DOUBLE_EQ(number(cards[0].at("XTRNVAL")), 20);
+  EXPECT_EQ(cards[0].at("SEQNUM"), "00");
+  EXPECT_EQ(cards[1].at("LOCCOD"), "01");
+  EXPECT_DOUBLE_EQ(number(cards[1].at("XTRNQTY")), 6);
+  EXPECT_DOUBLE_EQ(number(cards[1].at("XTRNVAL")), 30);
+  EXPECT_EQ(cards[1].at("SEQNUM"), "00A");
+  EXPECT_EQ(cards[1].at("POSOPR"), "1");
+  const std::vector<Row> locations = records("STLOC", {"LOCCOD", "OPNVAL"});
+  for (const Row& l : locations)
+    EXPECT_DOUBLE_EQ(number(l.at("OPNVAL")), l.at("LOCCOD") == "02" ? 20 : 30) << l.at("LOCCOD");
+
+  fs::remove(dos + "/stlot.dbf");
+  messages.boxes.clear();
+  EXPECT_EQ(BuildFifoLots(&db, dos), -1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgOldTableMissing});
+}
+
+TEST_F(DosConvertTest, AWholeRunAppliesEachRowsRules) {
+  std::vector<Row> sets;
+  for (int k = 1; k <= 10; ++k)
+    sets.push_back({{"STKCOD", "I" + std::to_string(k)}, {"STKTYP", "1"}, {"ACCNUM", "13" + std::to_string(k)}});
+  sets.push_back({{"STKCOD", "SVC"}, {"STKTYP", "5"}, {"ACCNUM", "4100"}, {"REOPNT", "3"}});
+  dosCompany({
+      {"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+      {"ISTAB",
+       {{{"TABTYP", "00"}, {"TYPCOD", "3"}, {"TYPDES", "20030301 20030331 0"}},
+        {{"TABTYP", "00"}, {"TYPCOD", "12"}, {"TYPDES", "20031201 20031231 0"}},
+        {{"TABTYP", "50"}, {"SHORTNAM", "D1"}, {"TYPDES", "Sales department"}},
+        {{"TABTYP", "22"}, {"TYPCOD", "AB"}, {"SHORTNAM", "Group"}, {"TYPDES", "Group AB"}}}},
+      {"STMAS", sets},
+      {"APBIL", {{{"BILNUM", "B1"}, {"DOCSTAT", "5"}}, {{"BILNUM", "B2"}, {"DOCSTAT", "0"}},
+                 {{"BILNUM", "B3"}, {"DOCSTAT", " "}}, {{"BILNUM", "B4"}, {"DOCSTAT", "7"}}}},
+      {"APMAS", {{{"SUPCOD", "S1"}, {"ADDR02", "Bangkok 10110 Thailand"}, {"BEGBAL", "100"}}}},
+      {"ISREP", {{{"REPID", "st_repcrd8"}, {"ISMODIFY", "T"}}, {{"REPID", "ar_mas_01"}, {"ISMODIFY", "T"}},
+                 {{"REPID", "gl_trial"}, {"ISMODIFY", "T"}}, {{"REPID", "ap_list"}, {"ISMODIFY", "F"}}}},
+  });
+  TestHost host(&db);
+  const int rc = run(host);
+  ASSERT_EQ(rc, 0) << ::testing::PrintToString(host.lines) << ::testing::PrintToString(messages.numbers());
+  EXPECT_TRUE(host.questions.empty());
+
+  const std::vector<Row> bills = records("APBIL", {"BILNUM", "DOCSTAT"});
+  std::string statuses;
+  for (const Row& b : bills) statuses += b.at("DOCSTAT");
+  EXPECT_EQ(statuses, "RNN7");
+
+  char beg[9] = {}, end[9] = {};
+  ReloadPeriodTable(&qv);
+  ASSERT_EQ(GetPeriodDates(3, beg, end), 0);
+  EXPECT_EQ(std::string(beg, 8) + "-" + std::string(end, 8), "20030301-20030331");
+  ASSERT_EQ(GetPeriodDates(13, beg, end), 0);
+  EXPECT_EQ(std::string(beg, 8) + "-" + std::string(end, 8), "20040101-20040131");
+  ASSERT_EQ(GetPeriodDates(24, beg, end), 0);
+  EXPECT_EQ(std::string(beg, 8) + "-" + std::string(end, 8), "20041201-20270131")
+      << "period 24 keeps the later end period 13 had before";
+  const std::vector<Row> locks = records("ISPRD", {"LOCK3", "LOCK12", "LOCK1NY"});
+  ASSERT_EQ(locks.size(), 1u);
+  EXPECT_EQ(locks[0].at("LOCK3") + locks[0].at("LOCK12") + locks[0].at("LOCK1NY"), "YYN");
+
+  const std::vector<Row> accountSets = records("ISACC", {"SETTYP", "ACCCOD", "ACCNUM01", "METHOD"});
+  std::vector<std::string> codes;
+  for (const Row& s : accountSets) codes.push_back(s.at("ACCCOD"));
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "ST10"), codes.end()) << ::testing::PrintToString(codes);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "0001"), codes.end()) << "the service item's own set";
+  EXPECT_EQ(records("STMIN", {"STKCOD"}).size(), 1u);
+
+  const std::vector<Row> suppliers = records("APMAS", {"SUPCOD", "ADDR02", "ZIPCOD"});
+  ASSERT_EQ(suppliers.size(), 1u);
+  EXPECT_EQ(suppliers[0].at("ZIPCOD"), "10110");
+  EXPECT_EQ(suppliers[0].at("ADDR02").find("10110"), std::string::npos);
+  std::vector<std::string> reports;
+  for (const Row& r : records("ISREP", {"REPID"})) reports.push_back(r.at("REPID"));
+  EXPECT_EQ(reports, (std::vector<std::string>{"st_crdl", "ar_mas"}));
+}
+
+TEST_F(DosConvertTest, AMissingDosTableStopsTheRunAtItsRow) {
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"OESO", {{{"SONUM", "SO1"}}}}});
+  fs::remove(dos + "/gltpl.dbf");
+  TestHost host(&db);
+  EXPECT_EQ(run(host), kMsgOldTableMissing);
+  EXPECT_EQ(messages.numbers().back(), kMsgOldTableMissing);
+  EXPECT_TRUE(records("OESO", {"SONUM"}).empty()) << "rows after the missing one stay unconverted";
+}
+
+TEST_F(DosConvertTest, ATargetHoldingDocumentsIsAskedFirstWithCancelChangingNothing) {
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}}});
+  appendRecord(data() + "/APTRN.DBF", {{"RECTYP", "1"}, {"DOCNUM", "RR0001"}});
+  const auto files = snapshot(data());
+  TestHost host(&db);
+  host.answer = false;
+  EXPECT_EQ(run(host), -1);
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_NE(host.questions[0].find("APTRN"), std::string::npos) << host.questions[0];
+  EXPECT_EQ(snapshot(data()), files);
+}
+
+}  // namespace
+}  // namespace qvtest
