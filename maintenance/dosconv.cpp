@@ -1108,8 +1108,9 @@ void BringForms(const std::string& dataFolder, const std::string& dosFolder, Con
       for (long r = 1; r <= d4recCount(rep) && modified != nullptr && fname != nullptr; ++r) {
         if (d4go(rep, r) != 0 || d4deleted(rep) || !f4true(modified)) continue;
         std::string name = Trim(Text(fname));
-        const size_t dot = name.find('.');
-        name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".RWT";
+        const size_t dot = name.rfind('.'), slash = name.find_last_of("/\\");
+        name = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot)) +
+               ".RWT";
         if (name.size() > 14 || !IsPlainName(name)) {
           Line(progress, Formatted(kMsgUnsafeFileName, name));
           continue;

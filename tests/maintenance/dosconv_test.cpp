@@ -98,7 +98,7 @@ class DosConvertTest : public ApFixture {
         {"ISINFO", {{"COSMTD", 'C', 1, 0, 0}}},
         {"APMAS", {{"BEGBAL", 'N', 15, 2, 0}, {"CONTRACT", 'C', 30, 0, 0}}},
         {"ARMAS", {{"BEGBAL", 'N', 15, 2, 0}, {"CONTRACT", 'C', 30, 0, 0}}},
-        {"STMAS", {{"REOPNT", 'N', 12, 2, 0}}},
+        {"STMAS", {{"REOPNT", 'N', 12, 2, 0}, {"ACCNUM", 'C', 15, 0, 0}}},
         {"APBIL", {{"DOCSTAT", 'C', 1, 0, 0}}},
         {"APTRN", {{"DOCSTAT", 'C', 1, 0, 0}}},
         {"ARTRN", {{"DOCSTAT", 'C', 1, 0, 0}}},
