@@ -129,7 +129,7 @@ int UpgradeDataStructure(const std::string& folder) {
   WindowHost host(&form, window, kConfirmUpgradeDialog);
   const int rc = RunStructureUpgrade(&form.formDb, is_path, kUpgradeTable, &host);
   // Refused before it started: the window has nothing to show.
-  if (rc == -1 && CConvertDlg::Instance() == window) window->close();
+  if (rc == -1 && CConvertDlg::Instance() == window) window->Dismiss();
   return rc == 0 ? 0 : -1;
 }
 
@@ -142,6 +142,6 @@ int ConvertDos4Data(const std::string& folder) {
   WindowHost host(&form, window, kConfirmDosDialog);
   // The old program's fixed folder, as the lot table finds it.
   const int rc = RunDos4Conversion(&form.formDb, is_path, stlot_path, kDosConvertTable, &host);
-  if (rc == -1 && CConvertDlg::Instance() == window) window->close();
+  if (rc == -1 && CConvertDlg::Instance() == window) window->Dismiss();
   return rc == 0 ? 0 : -1;
 }

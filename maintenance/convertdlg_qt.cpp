@@ -1,5 +1,6 @@
 #include "maintenance/convertdlg_qt.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,11 +100,25 @@ void CConvertDlg::OnCommand(int id) {
 
 void CConvertDlg::reject() { OnCancel(); }
 
+void CConvertDlg::Dismiss() {
+  closable_ = true;
+  close();
+}
+
+void CConvertDlg::closeEvent(QCloseEvent* event) {
+  if (closable_) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  OnCancel();
+}
+
 void CConvertDlg::OnCancel() {
   auto* button = ControlAs<QPushButton>(kButton);
   const std::string text = button != nullptr ? ToCp874(button->text()) : std::string();
   if (button == nullptr || text == Loaded(kStrConvertDone, "Done") || text == Loaded(kStrConvertClose, "Close")) {
-    close();
+    Dismiss();
     return;
   }
   if (cancelling_ || !ConfirmMessage(kMsgConfirmCancel)) return;

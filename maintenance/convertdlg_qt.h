@@ -33,6 +33,8 @@ class CConvertDlg : public CResourceDialog {
   // The run ended: the button says "Done" (ok) or "Close" and closes.
   void Finish(bool ok);
   bool cancelling() const { return cancelling_; }
+  // Closes it without the Cancel question (a run that never started).
+  void Dismiss();
 
   CProgressPanel& panel() { return panel_; }
   QListWidget* progressList() const;
@@ -40,12 +42,15 @@ class CConvertDlg : public CResourceDialog {
  protected:
   void OnCommand(int id) override;
   void reject() override;
+  // The window's close box is the Cancel button until the run has ended.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void OnCancel();
 
   CProgressPanel panel_;
   bool cancelling_ = false;
+  bool closable_ = false;
 };
 
 // 1 when a cancel was confirmed in the window or the shared flag is set;

@@ -24,7 +24,10 @@
 #include "forms/subscreen_qt.h"
 #include "maintenance/convertdlg_qt.h"
 #include "maintenance/upgrade.h"
+#include "base/resources.h"
 #include "qvtables.h"
+#include "shell/msgbox_qt.h"
+#include "shell/resources_qt.h"
 #include "setup/frame_fixture.h"
 #include "setup/iscomp_qt.h"
 #include "shell/companysel.h"
@@ -105,14 +108,18 @@ class UpgradeWindowTest : public qvtest::SetupScreenTest {
   void confirmWhenShown() {
     QTimer::singleShot(50, [this] {
       auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-      if (dlg == nullptr) return confirmWhenShown();
-      confirmTitle = dlg->windowTitle();
-      auto* start = dlg->ControlAs<QPushButton>(1);
-      confirmButton = start != nullptr ? start->text() : QString();
-      const QRect inside = dlg->rect();
-      confirmFits = start != nullptr && inside.contains(start->geometry());
-      if (start != nullptr) QTest::mouseClick(start, Qt::LeftButton);
+      if (dlg == nullptr || !dlg->isVisible()) return confirmWhenShown();
+      QTimer::singleShot(100, [this, dlg] { confirm(dlg); });
     });
+  }
+  void confirm(CDataDlg* dlg) {
+    confirmTitle = dlg->windowTitle();
+    auto* start = dlg->ControlAs<QPushButton>(1);
+    confirmButton = start != nullptr ? start->text() : QString();
+    confirmFits = true;
+    for (QWidget* w : dlg->findChildren<QWidget*>())
+      if (w->isVisible() && w->parentWidget() == dlg && !dlg->rect().contains(w->geometry())) confirmFits = false;
+    if (start != nullptr) QTest::mouseClick(start, Qt::LeftButton);
   }
 
   FirstCompany chooser;
@@ -141,13 +148,14 @@ TEST_F(UpgradeWindowTest, TheCompanyListsUpgradeConvertsAndRebuildsTheIndexes) {
   QTest::mouseClick(button, Qt::LeftButton);
   Settle();
 
-  EXPECT_EQ(confirmTitle, "*** Convert the selected Database structure ***");
-  EXPECT_EQ(confirmButton, "Start to Converting");
+  // The resources of the session: their captions, whichever language.
+  EXPECT_EQ(confirmTitle, QString::fromStdString(UiResources().FindDialog(913)->caption));
+  EXPECT_FALSE(confirmButton.isEmpty());
   EXPECT_TRUE(confirmFits);
   CConvertDlg* window = CConvertDlg::Instance();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), "*** Convert Data Structure ***");
-  EXPECT_EQ(window->ControlAs<QPushButton>(2)->text(), "Done");
+  EXPECT_EQ(window->windowTitle(), QString::fromStdString(UiResources().FindDialog(914)->caption));
+  EXPECT_EQ(window->ControlAs<QPushButton>(2)->text(), FromCp874(LoadResourceString(kStrConvertDone)));
   ASSERT_NE(window->progressList(), nullptr);
   EXPECT_GE(window->progressList()->count(), 12) << "a line per table and the closing one";
   EXPECT_TRUE(main->rect().contains(window->geometry().center() - main->geometry().topLeft()) ||
@@ -172,6 +180,7 @@ TEST_F(UpgradeWindowTest, TheCompanyListsUpgradeConvertsAndRebuildsTheIndexes) {
 
   QTest::mouseClick(window->ControlAs<QPushButton>(2), Qt::LeftButton);
   Settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(CConvertDlg::Instance(), nullptr) << "Done closes the window";
 }
 
