@@ -76,7 +76,7 @@ class WindowHost : public DosRunHost {
   void StepText(const std::string& text) override {
     if (window_) window_->panel().SetText(text.c_str());
   }
-  bool Ask(const std::string& text) override { return AskText(text.c_str(), false, true) == 1; }
+  bool Ask(int number, const std::string& text) override { return ConfirmMessageF(number, text.c_str()) == 1; }
 
  private:
   CConvertHostForm* form_;

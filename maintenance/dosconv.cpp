@@ -1492,13 +1492,22 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
   f4assign(d4field(fld, "TXT2"), folder.c_str());
   f4assign(d4field(fld, "TXT3"), dos.c_str());
   d4write(fld, d4recNo(fld), 0);
-  if (!host->Confirm()) return -1;
-  d4top(fld);
+  if (!host->Confirm()) {
+    d4unlock(info);
+    return -1;
+  }
+  // The folder as typed: the sub-screen left it in the record buffer.
   dos = Trim(Text(d4field(fld, "TXT3")));
   for (char& c : dos)
     if (c == '\\') c = '/';
   char full[PATH_MAX];
   if (realpath(dos.c_str(), full) != nullptr) dos = full;
+  // Converting a folder onto itself would empty the tables it reads.
+  if (realpath(folder.c_str(), full) != nullptr && dos == full) {
+    d4unlock(info);
+    ShowErrorBox(kMsgDosFolderIsTarget, dos.c_str());
+    return -1;
+  }
 
   // A company that holds work already is asked before anything is emptied.
   std::string holding;
@@ -1506,9 +1515,17 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
     DATA4* d = open(*db);
     if (d != nullptr && d4recCount(d) > 0) holding += (holding.empty() ? "" : ", ") + std::string(d4alias(d));
   }
-  if (!holding.empty() && !host->Ask(Formatted(kMsgTargetHoldsRecords, holding))) return -1;
+  if (!holding.empty() && !host->Ask(kMsgTargetHoldsRecords, holding)) {
+    d4unlock(info);
+    return -1;
+  }
+  // The rows have the company's tables for exclusive use, the record too.
+  d4unlock(info);
   CloseAllTables(db);
 
+  // The program's own handles would keep the company's tables from being
+  // had for exclusive use.
+  CloseAllTables(&qv);
   if (CheckDosCompany(db, dos) != 0) return -1;
   ResetDosRun(AuditMode());
   cb->errTagName = 0;
@@ -1528,6 +1545,9 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
   cb->errTagName = savedTagReport;
   if (rc == 0) CopyDosReportFiles(dos, folder, host);
   CloseAllTables(db);
+  // The recalculations after the rows lock what they change themselves; the
+  // index rebuild and the reload open the tables with engines of their own.
+  cb->accessMode = savedMode;
 
   if (rc == 0) {
     failed = "";

@@ -25,6 +25,8 @@ constexpr int kMsgFileCopied = 2735;
 constexpr int kMsgTargetHoldsRecords = 9830;
 // A file name of the DOS data that is not a plain name: skipped.
 constexpr int kMsgUnsafeFileName = 9831;
+// The DOS folder typed is the company's own.
+constexpr int kMsgDosFolderIsTarget = 9832;
 
 // The DOS data folder's first text; its drive letter follows the company's.
 constexpr const char* kDefaultDosFolder = "C:\\QV4\\DAT";
@@ -41,8 +43,9 @@ class DosRunHost : public ConvertRunHost {
  public:
   // The step's text on the panel (empty clears it).
   virtual void StepText(const std::string& text) { (void)text; }
-  // A question with OK and Cancel, Cancel the default: true on OK.
-  virtual bool Ask(const std::string& text) = 0;
+  // IS question number over one text, OK and Cancel with Cancel the
+  // default: true on OK.
+  virtual bool Ask(int number, const std::string& text) = 0;
 };
 
 // The run on the company in folder (the program's data folder) from the

@@ -18,11 +18,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/startup.h"
 #include "data/company.h"
+#include "forms/fieldedit_qt.h"
+#include "forms/screendef.h"
 #include "forms/subscreen_qt.h"
 #include "maintenance/convertdlg_qt.h"
+#include "maintenance/dosconv.h"
 #include "maintenance/upgrade.h"
 #include "base/resources.h"
 #include "qvtables.h"
@@ -182,6 +186,83 @@ TEST_F(UpgradeWindowTest, TheCompanyListsUpgradeConvertsAndRebuildsTheIndexes) {
   Settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(CConvertDlg::Instance(), nullptr) << "Done closes the window";
+}
+
+// The DOS conversion from the same list: the DOS folder typed into its
+// confirmation, Start pressed; the DOS supplier arrives, the window ends on
+// "Done" with the completion message.
+TEST_F(UpgradeWindowTest, TheCompanyListsDosConversionTakesTheTypedFolder) {
+  const std::string dos = install.program() + "/DOS4";
+  fs::create_directories(dos);
+  for (const ConvertRow* row = kDosConvertTable; row->table != nullptr; ++row) {
+    std::string lower = row->table;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string model = std::string(row->table) == "GLJNL" ? "GLJNLIT" : row->table;
+    if (!fs::exists(dos + "/" + lower + ".dbf")) fs::copy_file(install.data() + "/" + model + ".DBF", dos + "/" + lower + ".dbf");
+  }
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.autoOpen = 0;
+    DATA4* d = d4open(&cb, (dos + "/apmas.dbf").c_str());
+    ASSERT_NE(d, nullptr);
+    d4blank(d);
+    f4assign(d4field(d, "SUPCOD"), "S-DOS");
+    f4assign(d4field(d, "SUPNAM"), "From DOS");
+    d4append(d);
+    code4initUndo(&cb);
+  }
+  boxes.answers[kMsgTargetHoldsRecords] = kButtonOk;
+  main = qvtest::ShowMainWindow();
+  QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCompanies));
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  Settle();
+  auto* frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  frame->CompanyForm()->rights.fill(1);
+  frame->CompanyForm()->UpdateToolbar();
+  QToolButton* button = frame->ToolBar()->Button(kCmdConvertDos40);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isEnabled());
+  boxes.numbers.clear();
+  bool typed = false;
+  std::function<void()> typeFolder = [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible()) return void(QTimer::singleShot(50, typeFolder));
+    confirmTitle = dlg->windowTitle();
+    for (QWidget* w : dlg->findChildren<QWidget*>()) {
+      FieldDesc* f = dlg->FieldOf(w);
+      if (f == nullptr || f->name.find("TXT3") == std::string::npos || f->editState == 0) continue;
+      typeInto(qobject_cast<CFieldEdit*>(w), dos.c_str());
+      typed = true;
+    }
+    press(*dlg, 1);
+  };
+  QTimer::singleShot(50, typeFolder);
+  QTest::mouseClick(button, Qt::LeftButton);
+  Settle();
+
+  EXPECT_TRUE(typed) << "the DOS folder's field is there to type in";
+  EXPECT_EQ(confirmTitle, QString::fromStdString(UiResources().FindDialog(901)->caption));
+  CConvertDlg* window = CConvertDlg::Instance();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), QString::fromStdString(UiResources().FindDialog(911)->caption));
+  EXPECT_EQ(window->ControlAs<QPushButton>(2)->text(), FromCp874(LoadResourceString(kStrConvertDone)))
+      << ::testing::PrintToString(boxes.numbers) << " " << [window] {
+           std::string lines;
+           for (int i = 0; i < window->progressList()->count(); ++i)
+             lines += window->progressList()->item(i)->text().toStdString() + "\n";
+           return lines;
+         }();
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgConversionFinished), boxes.numbers.end());
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (install.data() + "/APMAS.DBF").c_str());
+  ASSERT_NE(d, nullptr);
+  d4tagSelect(d, d4tag(d, "APMAS1"));
+  EXPECT_EQ(d4seek(d, "S-DOS"), 0);
+  code4initUndo(&cb);
 }
 
 }  // namespace

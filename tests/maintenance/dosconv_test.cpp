@@ -25,7 +25,8 @@ class TestHost : public DosRunHost {
  public:
   explicit TestHost(CQVData* db) : db_(db) {}
   bool Confirm() override { return true; }
-  bool Ask(const std::string& text) override {
+  bool Ask(int number, const std::string& text) override {
+    EXPECT_EQ(number, kMsgTargetHoldsRecords);
     questions.push_back(text);
     return answer;
   }
