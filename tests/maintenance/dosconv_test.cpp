@@ -349,6 +349,14 @@ TEST_F(DosConvertTest, ATargetHoldingDocumentsIsAskedFirstWithCancelChangingNoth
   ASSERT_EQ(host.questions.size(), 1u);
   EXPECT_NE(host.questions[0].find("APTRN"), std::string::npos) << host.questions[0];
   EXPECT_EQ(snapshot(data()), files);
+
+  // The company's own folder typed as the DOS one: refused before anything.
+  host.questions.clear();
+  messages.boxes.clear();
+  EXPECT_EQ(RunDos4Conversion(&db, data(), data(), kDosConvertTable, &host), -1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgDosFolderIsTarget});
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(snapshot(data()), files);
 }
 
 }  // namespace
