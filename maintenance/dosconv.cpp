@@ -180,6 +180,7 @@ int CodesPre(CQVData* db, DATA4*) {
   CloseTableIndex(acc);
   Empty(acc);
   CreateTableIndex(acc, {{"ISACC1", "ACCNUM01+ACCNUM02+ACCNUM03"}});
+  CloseISACC(*db);
   DATA4* prd = UseISPRD(*db);
   if (prd == nullptr) return kMsgOldTableMissing;
   g_run.periods = PeriodSet();
@@ -507,8 +508,10 @@ int ItemsRecord(CQVData* db, DATA4* old, DATA4* t) {
   return 0;
 }
 int ItemsPost(CQVData* db, DATA4* old) {
-  if (DATA4* items = UseSTMAS(*db)) CreateTableIndex(items, {{"STMAS1", "STKCOD"}});
   BufferingOff<&UseSTMAS>(db, old);
+  if (DATA4* items = UseSTMAS(*db)) CreateTableIndex(items, {{"STMAS1", "STKCOD"}});
+  // Opened again, so that its accessor finds the new tag.
+  CloseSTMAS(*db);
   CloseISACC(*db);
   CloseSTMIN(*db);
   return 0;

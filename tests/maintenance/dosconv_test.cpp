@@ -108,6 +108,7 @@ class DosConvertTest : public ApFixture {
         {"GLJNL", {{"JNLTYP", 'C', 2, 0, 0}, {"STATUS", 'C', 1, 0, 0}}},
         {"GLACC", {{"NATURE", 'C', 1, 0, 0}, {"BEGCUR", 'N', 15, 2, 0}}},
         {"ISREP", {}},
+        {"FAMAS", {{"ACCNUM", 'C', 15, 0, 0}, {"ACCNUMDP", 'C', 15, 0, 0}, {"ACCNUMAC", 'C', 15, 0, 0}}},
     };
     for (const ConvertRow* row = kDosConvertTable; row->table != nullptr; ++row) {
       const std::string name = row->table;
@@ -276,6 +277,11 @@ TEST_F(DosConvertTest, AWholeRunAppliesEachRowsRules) {
   for (int k = 1; k <= 10; ++k)
     sets.push_back({{"STKCOD", "I" + std::to_string(k)}, {"STKTYP", "1"}, {"ACCNUM", "13" + std::to_string(k)}});
   sets.push_back({{"STKCOD", "SVC"}, {"STKTYP", "5"}, {"ACCNUM", "4100"}, {"REOPNT", "3"}});
+  std::vector<Row> assets;
+  for (int k = 1; k <= 10; ++k)
+    assets.push_back({{"FASCOD", "A" + std::to_string(k)}, {"METHOD", "1"}, {"ACCNUM", "12" + std::to_string(k)},
+                      {"ACCNUMDP", "52" + std::to_string(k)}, {"ACCNUMAC", "13" + std::to_string(k)}});
+  assets.push_back({{"FASCOD", "A11"}, {"METHOD", "1"}, {"ACCNUM", "121"}, {"ACCNUMDP", "521"}, {"ACCNUMAC", "131"}});
   dosCompany({
       {"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
       {"ISTAB",
@@ -287,6 +293,10 @@ TEST_F(DosConvertTest, AWholeRunAppliesEachRowsRules) {
       {"APBIL", {{{"BILNUM", "B1"}, {"DOCSTAT", "5"}}, {{"BILNUM", "B2"}, {"DOCSTAT", "0"}},
                  {{"BILNUM", "B3"}, {"DOCSTAT", " "}}, {{"BILNUM", "B4"}, {"DOCSTAT", "7"}}}},
       {"APMAS", {{{"SUPCOD", "S1"}, {"ADDR02", "Bangkok 10110 Thailand"}, {"BEGBAL", "100"}}}},
+      {"FAMAS", assets},
+      {"ARTRNRM", {{{"DOCNUM", "I1"}, {"KEYTAIL", "@1"}, {"REMARK", "item remark"}},
+                   {{"DOCNUM", "IV0001"}, {"KEYTAIL", "@1"}, {"REMARK", "kept"}},
+                   {{"DOCNUM", "IV0002"}, {"KEYTAIL", "AB9"}, {"REMARK", "moved"}}}},
       {"ISREP", {{{"REPID", "st_repcrd8"}, {"ISMODIFY", "T"}}, {{"REPID", "ar_mas_01"}, {"ISMODIFY", "T"}},
                  {{"REPID", "gl_trial"}, {"ISMODIFY", "T"}}, {{"REPID", "ap_list"}, {"ISMODIFY", "F"}}}},
   });
@@ -324,6 +334,15 @@ TEST_F(DosConvertTest, AWholeRunAppliesEachRowsRules) {
   ASSERT_EQ(suppliers.size(), 1u);
   EXPECT_EQ(suppliers[0].at("ZIPCOD"), "10110");
   EXPECT_EQ(suppliers[0].at("ADDR02").find("10110"), std::string::npos);
+  std::map<std::string, std::string> assetSets;
+  for (const Row& a : records("FAMAS", {"FASCOD", "ACCCOD"})) assetSets[a.at("FASCOD")] = a.at("ACCCOD");
+  EXPECT_EQ(assetSets["A10"], "FA10");
+  EXPECT_EQ(assetSets["A11"], "FA01") << "the same three accounts share a set";
+
+  std::vector<std::string> remarks;
+  for (const Row& r : records("ARTRNRM", {"DOCNUM", "KEYTAIL"})) remarks.push_back(r.at("DOCNUM") + "|" + r.at("KEYTAIL"));
+  EXPECT_EQ(remarks, (std::vector<std::string>{"I1        @1|", "IV0001|@1", "IV0002| AB"}));
+
   std::vector<std::string> reports;
   for (const Row& r : records("ISREP", {"REPID"})) reports.push_back(r.at("REPID"));
   EXPECT_EQ(reports, (std::vector<std::string>{"st_crdl", "ar_mas"}));
