@@ -675,7 +675,8 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
     double sum = 0;
     if (DATA4* bal = UseGLBAL(*db)) {
       d4blank(bal);
-      Set(bal, 1, number + department);
+      Set(bal, 1, number);
+      Set(bal, 2, department);
       for (int k = 0; k < 12; ++k) {
         double v = first != 0 && first + k <= d4numFields(old) ? f4double(d4fieldJ(old, first + k)) : 0.0;
         if (reversed) v = -v;
@@ -704,7 +705,8 @@ int ChartRecord(CQVData* db, DATA4* old, DATA4* t) {
     if (any) {
       if (DATA4* bud = UseGLBUD(*db)) {
         d4blank(bud);
-        Set(bud, 1, number + department);
+        Set(bud, 1, number);
+        Set(bud, 2, department);
         for (int k = 0; k < 12; ++k) SetNumber(bud, 16 + k, f4double(d4fieldJ(old, budget + k)));
         d4append(bud);
       }

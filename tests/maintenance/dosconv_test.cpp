@@ -63,10 +63,10 @@ class DosConvertTest : public ApFixture {
     cb.autoOpen = 0;
     std::vector<std::string> names;
     std::vector<FIELD4INFO> fields;
-    DATA4* model = d4open(&cb, (program + "/" + like + ".DBF").c_str());
-    ASSERT_NE(model, nullptr) << like;
-    for (int j = 1; j <= d4numFields(model); ++j) names.emplace_back(f4name(d4fieldJ(model, j)));
-    for (int j = 1; j <= d4numFields(model); ++j) {
+    DATA4* model = like.empty() ? nullptr : d4open(&cb, (program + "/" + like + ".DBF").c_str());
+    ASSERT_TRUE(like.empty() || model != nullptr) << like;
+    for (int j = 1; model != nullptr && j <= d4numFields(model); ++j) names.emplace_back(f4name(d4fieldJ(model, j)));
+    for (int j = 1; model != nullptr && j <= d4numFields(model); ++j) {
       FIELD4* f = d4fieldJ(model, j);
       bool replaced = false;
       for (const FIELD4INFO& e : extra) replaced = replaced || names[static_cast<size_t>(j - 1)] == e.name;
@@ -74,7 +74,7 @@ class DosConvertTest : public ApFixture {
         fields.push_back({names[static_cast<size_t>(j - 1)].c_str(), f4type(f), static_cast<unsigned short>(f4len(f)),
                           static_cast<unsigned short>(f4decimals(f)), 0});
     }
-    d4close(model);
+    if (model != nullptr) d4close(model);
     for (const FIELD4INFO& e : extra) fields.push_back(e);
     fields.push_back({nullptr, 0, 0, 0, 0});
     std::string lower = name;
@@ -346,6 +346,52 @@ TEST_F(DosConvertTest, AWholeRunAppliesEachRowsRules) {
   std::vector<std::string> reports;
   for (const Row& r : records("ISREP", {"REPID"})) reports.push_back(r.at("REPID"));
   EXPECT_EQ(reports, (std::vector<std::string>{"st_crdl", "ar_mas"}));
+}
+
+// The chart's row: last year's balances by period and the opening balance
+// from the DOS account, signs by its nature; a department's account marks
+// the account already written.
+TEST_F(DosConvertTest, TheChartRowBuildsLastYearsBalancesFromTheDosAccount) {
+  std::vector<std::string> names;
+  std::vector<FIELD4INFO> fields = {{"ACCNUM", 'C', 15, 0, 0}, {"DEPCOD", 'C', 4, 0, 0}, {"ACCNAM", 'C', 50, 0, 0},
+                                    {"GROUP", 'C', 1, 0, 0},   {"ACCTYP", 'C', 1, 0, 0}, {"NATURE", 'C', 1, 0, 0},
+                                    {"BEGCUR", 'N', 15, 2, 0}};
+  for (const char* kind : {"BAL%dLY", "BUD%dCY"})
+    for (int k = 1; k <= 12; ++k) {
+      char name[16];
+      std::snprintf(name, sizeof name, kind, k);
+      names.emplace_back(name);
+    }
+  for (const std::string& n : names) fields.push_back({n.c_str(), 'N', 15, 2, 0});
+  dosTable("GLACC", "", fields,
+           {{{"ACCNUM", "1100"}, {"GROUP", "1"}, {"ACCTYP", "0"}, {"NATURE", "0"}, {"BEGCUR", "500"},
+             {"BAL1LY", "100"}, {"BAL2LY", "-30"}, {"BUD3CY", "75"}},
+            {{"ACCNUM", "4100"}, {"GROUP", "4"}, {"ACCTYP", "0"}, {"NATURE", "1"}, {"BEGCUR", "80"}, {"BAL1LY", "50"}},
+            {{"ACCNUM", "1100"}, {"DEPCOD", "D1"}, {"GROUP", "1"}, {"ACCTYP", "0"}, {"NATURE", "0"}, {"BEGCUR", "0"}},
+            {{"ACCNUM", "1000"}, {"GROUP", "1"}, {"ACCTYP", "1"}}});
+  ResetDosRun(false);
+  ASSERT_EQ(ConvertTable(&db, kDosConvertTable[23], dos, nullptr), 0);
+  CloseAllTables(&db);
+  auto n = [](const std::string& s) { return s.empty() ? 0.0 : std::stod(s); };
+  std::map<std::string, Row> balances;
+  for (const Row& b : records("GLBAL", {"ACCNUM", "DEPCOD", "BEGLY", "DEBIT1LY", "CREDIT1LY", "CREDIT2LY", "CREDITCLS"}))
+    balances[b.at("ACCNUM") + "/" + b.at("DEPCOD")] = b;
+  ASSERT_EQ(balances.size(), 3u);
+  const Row& cash = balances["1100/"];
+  EXPECT_DOUBLE_EQ(n(cash.at("DEBIT1LY")), 100);
+  EXPECT_DOUBLE_EQ(n(cash.at("CREDIT2LY")), 30);
+  EXPECT_DOUBLE_EQ(n(cash.at("BEGLY")), 500 - (100 - 30));
+  const Row& sales = balances["4100/"];
+  EXPECT_DOUBLE_EQ(n(sales.at("CREDIT1LY")), 50) << "a credit account's balance reversed";
+  EXPECT_DOUBLE_EQ(n(sales.at("CREDITCLS")), 30) << "a revenue account's opening goes to the closing entries";
+  EXPECT_DOUBLE_EQ(n(sales.at("BEGLY")), 0);
+  EXPECT_EQ(records("GLBUD", {"ACCNUM"}).size(), 1u);
+
+  std::vector<std::string> accounts;
+  for (const Row& a : records("GLACC", {"ACCNUM", "ACCTYP", "USEDEP", "STATUS"}))
+    accounts.push_back(a.at("ACCNUM") + "|" + a.at("ACCTYP") + "|" + a.at("USEDEP") + "|" + a.at("STATUS"));
+  EXPECT_EQ(accounts, (std::vector<std::string>{"1100|0|Y|A", "4100|0||A", "1000|1||A"}))
+      << "the department's line marks its account and is not added";
 }
 
 TEST_F(DosConvertTest, AMissingDosTableStopsTheRunAtItsRow) {
