@@ -18,6 +18,7 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/rounding.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -1561,7 +1562,7 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
       work();
       if (host->Cancelled()) rc = kMsgConversionStopped;
     };
-    step([&] { RunReportScript(Join(Join(prog_path, SessionLanguage() == 'E' ? "ENG" : "THAI"), "CHGRWT.TXT"), folder, dos, host); });
+    step([&] { RunReportScript(MakeLanguagePath("CHGRWT.TXT"), folder, dos, host); });
     step([&] {
       CloseAllTables(db);
       host->RebuildIndexes();
