@@ -87,6 +87,7 @@ void CConvertDlg::AddProgressMessage(int number, const std::string& a, const std
 }
 
 void CConvertDlg::Finish(bool ok) {
+  closable_ = true;
   if (auto* button = ControlAs<QPushButton>(kButton)) {
     button->setText(FromCp874(ok ? Loaded(kStrConvertDone, "Done") : Loaded(kStrConvertClose, "Close")));
     button->setEnabled(true);
