@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 class TestHost : public DosRunHost {
  public:
   explicit TestHost(CQVData* db) : db_(db) {}
+  // A cancel confirmed after that many checks (-1 never).
+  int cancelAfter = -1;
+  bool Cancelled() override { return cancelAfter >= 0 && cancelAfter-- == 0; }
   bool Confirm() override { return true; }
   bool Ask(int number, const std::string& text) override {
     EXPECT_EQ(number, kMsgTargetHoldsRecords);
@@ -392,6 +395,39 @@ TEST_F(DosConvertTest, TheChartRowBuildsLastYearsBalancesFromTheDosAccount) {
     accounts.push_back(a.at("ACCNUM") + "|" + a.at("ACCTYP") + "|" + a.at("USEDEP") + "|" + a.at("STATUS"));
   EXPECT_EQ(accounts, (std::vector<std::string>{"1100|0|Y|A", "4100|0||A", "1000|1||A"}))
       << "the department's line marks its account and is not added";
+}
+
+// A DOS bill counter "BI" for the document type "BR" without a "BR" row of
+// its own: the counter goes to the "BR" running number and the bills are
+// renamed "BR".
+TEST_F(DosConvertTest, BillsOfTheBiCounterBecomeBr) {
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "BR"}, {"PREFIX", "BR"}, {"DOCNUM", "0000001"}});
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"ISRUN", {{{"PREFIX", "BI"}, {"DOCTYP", "BR"}, {"DOCNUM", "0000123"}}}},
+              {"APBIL", {{{"BILNUM", "BI0001"}, {"DOCSTAT", "1"}}}}});
+  TestHost host(&db);
+  ASSERT_EQ(run(host), 0) << ::testing::PrintToString(host.lines);
+  std::vector<std::string> runs;
+  for (const Row& r : records("ISRUN", {"DOCTYP", "PREFIX", "DOCNUM"}))
+    if (r.at("DOCTYP") == "BR") runs.push_back(r.at("PREFIX") + "|" + r.at("DOCNUM"));
+  EXPECT_EQ(runs, std::vector<std::string>{"BR|0000123"}) << "the counter, no row of its own";
+  const std::vector<Row> bills = records("APBIL", {"BILNUM", "DOCSTAT"});
+  ASSERT_EQ(bills.size(), 1u);
+  EXPECT_EQ(bills[0].at("BILNUM") + "|" + bills[0].at("DOCSTAT"), "BR0001|M");
+}
+
+// Cancel confirmed between rows: 2723, the rows before it converted, the
+// rest not.
+TEST_F(DosConvertTest, ACancelBetweenRowsStopsTheRun) {
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"APMAS", {{{"SUPCOD", "S1"}}}},
+              {"ARMAS", {{{"CUSCOD", "C1"}}}}});
+  TestHost host(&db);
+  host.cancelAfter = 8;  // after the ninth row, the suppliers
+  EXPECT_EQ(run(host), kMsgConversionStopped);
+  EXPECT_EQ(records("APMAS", {"SUPCOD"}).size(), 1u);
+  EXPECT_TRUE(records("ARMAS", {"CUSCOD"}).empty());
+  EXPECT_EQ(messages.numbers().back(), kMsgConversionStopped);
 }
 
 TEST_F(DosConvertTest, AMissingDosTableStopsTheRunAtItsRow) {
