@@ -246,6 +246,8 @@ void InstallProgramParts() {
   // The company list's conversions live in the maintenance, which the list
   // may not reach.
   SetCompanyConversionHook(CompanyConversion::kVersion10, &ConvertData10To15);
+  SetCompanyConversionHook(CompanyConversion::kStructureUpgrade, &UpgradeDataStructure);
+  SetCompanyConversionHook(CompanyConversion::kDos40, &ConvertDos4Data);
   RegisterTransferFrames();
   // Deposits, payment lines and order completion of the sales documents' saves.
   InstallArSettlementHooks();

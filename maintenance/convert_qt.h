@@ -19,3 +19,11 @@ class CConvertHostForm : public CDataForm {
 // Command 47003 on folder: the journal's vouchers to the unposted book, the
 // company marked, the balances rebuilt and the company reloaded.
 int ConvertData10To15(const std::string& folder);
+
+// Command 47008 on folder: the changed tables brought to the program's
+// layout, the version file replaced, the indexes rebuilt.
+int UpgradeDataStructure(const std::string& folder);
+
+// Command 47004 on folder: the DOS 4.x data of the folder typed in the
+// confirmation converted into the company, balances calculated again.
+int ConvertDos4Data(const std::string& folder);

@@ -16,6 +16,7 @@
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
+#include "maintenance/yearrun.h"
 #include "shell/launcher_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
@@ -76,6 +77,23 @@ class DialogRebuildHost : public DbRebuildHost {
  private:
   CProgressDlg* dlg_;
 };
+
+// The unattended rebuild's own "Reindex..." dialog.
+class ReindexWindow : public ReindexProgress {
+ public:
+  ReindexWindow() { dlg_.Create(CMainFrame::Instance()); }
+  void status(const char* text) override {
+    dlg_.SetStatus(text);
+    PumpMessages();
+  }
+  bool cancelled() override { return dlg_.CheckCancelButton() != 0; }
+  void range(long upper) override { dlg_.SetRange(0, upper); }
+
+ private:
+  CProgressDlg dlg_{1};
+};
+
+std::unique_ptr<ReindexProgress> MakeReindexWindow() { return std::make_unique<ReindexWindow>(); }
 
 }  // namespace
 
@@ -259,6 +277,7 @@ void openDbManage(bool automatic) {
 }  // namespace
 
 void RegisterDbManageCommands() {
+  SetReindexDialogMaker(&MakeReindexWindow);
   // The main window closes the module windows first (the command runs alone).
   RegisterCommandHandler(kCmdDbManage, [] { openDbManage(false); });
   RegisterCommandHandler(kCmdDbManageAuto, [] { openDbManage(true); });

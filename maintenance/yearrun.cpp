@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,28 +242,66 @@ int SetUpNewPeriods(YearEndHost* host, CQVData* db) {
 
 namespace {
 
-// The rebuild's table names as the panel's detail line; the run cannot be
-// stopped.
-class PanelReindexProgress : public ReindexProgress {
+// The rebuild's table names on the panel's detail line and in the
+// "Reindex..." dialog, whose Cancel stops before the next table.
+class AllTablesProgress : public ReindexProgress {
  public:
-  explicit PanelReindexProgress(ProgressPanelLogic* panel) : panel_(panel) {}
+  AllTablesProgress(ProgressPanelLogic* panel, ReindexProgress* dialog) : panel_(panel), dialog_(dialog) {}
   void status(const char* text) override {
+    if (dialog_ != nullptr) dialog_->status(text);
     if (panel_ == nullptr) return;
     panel_->SetDetail(text);
     panel_->Pump();
   }
-  bool cancelled() override { return false; }
+  bool cancelled() override { return dialog_ != nullptr && dialog_->cancelled(); }
+  void range(long upper) override {
+    if (dialog_ != nullptr) dialog_->range(upper);
+  }
 
  private:
   ProgressPanelLogic* panel_;
+  ReindexProgress* dialog_;
 };
+
+ReindexDialogMaker g_reindexDialog = nullptr;
 
 }  // namespace
 
+void SetReindexDialogMaker(ReindexDialogMaker maker) { g_reindexDialog = maker; }
+
 int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel) {
   CloseAllTables(db);
-  PanelReindexProgress progress(panel);
-  return ReindexFromDictionary(&db->cb4, is_path, prog_path, &progress, 1);
+  CODE4 cb{};
+  if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) return -1;
+  cb.autoOpen = 0;
+  cb.safety = 0;
+  cb.errOpen = 0;
+  cb.readOnly = 1;
+  DATA4* dbinf = d4open(&cb, (std::string(prog_path) + "/DBINF.DBF").c_str());
+  cb.readOnly = 0;
+  int rc = 0;
+  if (dbinf == nullptr) {
+    rc = -1;
+  } else {
+    std::unique_ptr<ReindexProgress> dialog = g_reindexDialog != nullptr ? g_reindexDialog() : nullptr;
+    AllTablesProgress progress(panel, dialog.get());
+    for (long rec = 1; rec <= d4recCount(dbinf); ++rec) {
+      if (progress.cancelled()) break;
+      if (d4go(dbinf, rec) != 0) continue;
+      std::string file = DictionaryTableName(dbinf);
+      if (file.find('.') == std::string::npos) file += ".DBF";
+      struct stat st {};
+      if (::stat((std::string(is_path) + "/" + file).c_str(), &st) == 0) {
+        progress.status((std::string(is_path) + "/" + file).c_str());
+        // A table that fails is reported and the others still rebuilt.
+        if (ReindexTable(&cb, dbinf, 1, 0, is_path, &progress) != 0) rc = -1;
+      }
+      error4set(&cb, 0);
+    }
+    d4close(dbinf);
+  }
+  code4initUndo(&cb);
+  return rc;
 }
 
 int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel) {

@@ -7,8 +7,11 @@
 // the company exactly as it was.
 #pragma once
 
+#include <memory>
+
 struct CQVData;
 class ProgressPanelLogic;
+class ReindexProgress;
 
 constexpr int kMsgYearEndStarted = 545;
 constexpr int kMsgYearEndCompleted = 549;
@@ -45,8 +48,14 @@ int SetUpNewPeriods(YearEndHost* host, CQVData* db);
 int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel);
 
 // The production index of every dictionary table of the data folder built
-// again, the records marked deleted packed away. 0, or -1.
+// again, the records marked deleted packed away, shown in the "Reindex..."
+// dialog (and on the panel when given). A table that fails makes the
+// answer -1 and the rest are still rebuilt; Cancel stops before the next.
 int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel);
+// The dialog: the widget layer installs its maker at start-up; without one
+// the rebuild runs without a window.
+using ReindexDialogMaker = std::unique_ptr<ReindexProgress> (*)();
+void SetReindexDialogMaker(ReindexDialogMaker maker);
 
 // Test hook: called at each numbered step of the run (1 the copy made,
 // 2 ... the module steps, then the swap); a kill test ends the process there.

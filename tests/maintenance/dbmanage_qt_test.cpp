@@ -4,6 +4,8 @@
 // layout is measured as a user sees it.
 #include "maintenance/dbmanage_qt.h"
 
+#include <QLabel>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
@@ -13,9 +15,14 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
+#include "maintenance/yearrun.h"
 #include "payables/ap_fixture.h"
+#include "shell/msgbox_qt.h"
+#include "shell/progress_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
 #include "support/installation.h"
@@ -155,6 +162,35 @@ TEST_F(DbManageWindowTest, AutomaticModeRebuildsEveryGroupSilentlyAndCloses) {
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
   for (const char* index : {"ARMAS.CDX", "APTRN.CDX", "STCRD.CDX", "BKMAS.CDX", "GLJNL.CDX"})
     EXPECT_TRUE(fs::exists(data() + "/" + index)) << index;
+}
+
+// The year end's unattended rebuild: its own "Reindex..." dialog names each
+// table as it goes, and a table that cannot be rebuilt makes the answer -1
+// while the tables after it are still rebuilt.
+TEST_F(DbManageWindowTest, TheUnattendedRebuildShowsItsDialogAndGoesOnPastAFailure) {
+  main = ShowMainWindow();
+  std::ofstream(data() + "/APMAS.DBF", std::ios::binary | std::ios::trunc) << "not a table";
+  for (const char* index : {"STCRD.CDX", "GLJNL.CDX"}) fs::remove(data() + "/" + index);
+  std::set<QString> captions;
+  std::vector<QString> statuses;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<CProgressDlg*>(w); dlg != nullptr && dlg->isVisible()) {
+        captions.insert(dlg->windowTitle());
+        if (statuses.empty() || statuses.back() != dlg->statusLine()->text()) statuses.push_back(dlg->statusLine()->text());
+      }
+  });
+  CloseAllTables(&qv);
+  watch.start(0);
+  EXPECT_EQ(ReindexAllTables(&db, nullptr), -1);
+  watch.stop();
+  EXPECT_EQ(captions, std::set<QString>{FromCp874(ProgressCaption(1))}) << "string 1, \"Reindex...\"";
+  EXPECT_GT(statuses.size(), 10u) << "a line per table";
+  for (const char* index : {"STCRD.CDX", "GLJNL.CDX"}) EXPECT_TRUE(fs::exists(data() + "/" + index)) << index;
+  bool open = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) open |= qobject_cast<CProgressDlg*>(w) != nullptr && w->isVisible();
+  EXPECT_FALSE(open) << "the dialog goes with the run";
 }
 
 }  // namespace

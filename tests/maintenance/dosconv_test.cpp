@@ -1,0 +1,464 @@
+// The DOS 4.x conversion over a synthetic DOS folder made here from the
+// field names the steps read: the report script's commands, the FIFO lots
+// spread over an item's locations, a whole run with its per-row rules, a
+// missing DOS table stopping at its row, and a target holding documents
+// asked about before anything is emptied.
+#include "maintenance/dosconv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "data/periods.h"
+#include "maintenance/yearrun.h"
+#include "payables/ap_fixture.h"
+#include "qvtables.h"
+
+namespace qvtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TestHost : public DosRunHost {
+ public:
+  explicit TestHost(CQVData* db) : db_(db) {}
+  // A cancel confirmed after that many checks (-1 never).
+  int cancelAfter = -1;
+  bool Cancelled() override { return cancelAfter >= 0 && cancelAfter-- == 0; }
+  bool Confirm() override { return true; }
+  bool Ask(int number, const std::string& text) override {
+    EXPECT_EQ(number, kMsgTargetHoldsRecords);
+    questions.push_back(text);
+    return answer;
+  }
+  void line(const std::string& text) override { lines.push_back(text); }
+  void RebuildIndexes() override { ReindexAllTables(db_, nullptr); }
+
+  bool answer = true;
+  std::vector<std::string> questions, lines;
+
+ private:
+  CQVData* db_;
+};
+
+using Row = std::map<std::string, std::string>;
+
+class DosConvertTest : public ApFixture {
+ public:
+  void SetUp() override {
+    ApFixture::SetUp();
+    setUpLedgerCompany(false, false);
+    dos = dir.path() + "/QV4/DAT";
+    fs::create_directories(dos);
+    CloseAllTables(&db);
+    messages.boxes.clear();
+  }
+
+  // A DOS table: the program's layout of like (its field names are the
+  // DOS ones), with extra fields of the DOS layout, and its rows.
+  void dosTable(const std::string& name, const std::string& like, std::vector<FIELD4INFO> extra,
+                const std::vector<Row>& rows) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.safety = 0;
+    cb.autoOpen = 0;
+    std::vector<std::string> names;
+    std::vector<FIELD4INFO> fields;
+    DATA4* model = like.empty() ? nullptr : d4open(&cb, (program + "/" + like + ".DBF").c_str());
+    ASSERT_TRUE(like.empty() || model != nullptr) << like;
+    for (int j = 1; model != nullptr && j <= d4numFields(model); ++j) names.emplace_back(f4name(d4fieldJ(model, j)));
+    for (int j = 1; model != nullptr && j <= d4numFields(model); ++j) {
+      FIELD4* f = d4fieldJ(model, j);
+      bool replaced = false;
+      for (const FIELD4INFO& e : extra) replaced = replaced || names[static_cast<size_t>(j - 1)] == e.name;
+      if (!replaced)
+        fields.push_back({names[static_cast<size_t>(j - 1)].c_str(), f4type(f), static_cast<unsigned short>(f4len(f)),
+                          static_cast<unsigned short>(f4decimals(f)), 0});
+    }
+    if (model != nullptr) d4close(model);
+    for (const FIELD4INFO& e : extra) fields.push_back(e);
+    fields.push_back({nullptr, 0, 0, 0, 0});
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    DATA4* d = d4create(&cb, (dos + "/" + lower + ".dbf").c_str(), fields.data(), nullptr);
+    ASSERT_NE(d, nullptr) << name;
+    for (const Row& r : rows) {
+      d4blank(d);
+      for (const auto& [field, value] : r) {
+        FIELD4* f = d4field(d, field.c_str());
+        ASSERT_NE(f, nullptr) << name << "." << field;
+        f4assign(f, value.c_str());
+      }
+      d4append(d);
+    }
+    code4initUndo(&cb);
+  }
+
+  // Every DOS table of the conversion, empty but for the rows given.
+  void dosCompany(std::map<std::string, std::vector<Row>> rows) {
+    const std::map<std::string, std::vector<FIELD4INFO>> extra = {
+        {"ISINFO", {{"COSMTD", 'C', 1, 0, 0}}},
+        {"APMAS", {{"BEGBAL", 'N', 15, 2, 0}, {"CONTRACT", 'C', 30, 0, 0}}},
+        {"ARMAS", {{"BEGBAL", 'N', 15, 2, 0}, {"CONTRACT", 'C', 30, 0, 0}}},
+        {"STMAS", {{"REOPNT", 'N', 12, 2, 0}, {"ACCNUM", 'C', 15, 0, 0}}},
+        {"APBIL", {{"DOCSTAT", 'C', 1, 0, 0}}},
+        {"APTRN", {{"DOCSTAT", 'C', 1, 0, 0}}},
+        {"ARTRN", {{"DOCSTAT", 'C', 1, 0, 0}}},
+        {"STTRN", {{"DOCSTAT", 'C', 1, 0, 0}}},
+        {"ISVAT", {{"DOCSTAT", 'C', 1, 0, 0}, {"AMT02", 'N', 15, 2, 0}}},
+        {"GLJNL", {{"JNLTYP", 'C', 2, 0, 0}, {"STATUS", 'C', 1, 0, 0}}},
+        {"GLACC", {{"NATURE", 'C', 1, 0, 0}, {"BEGCUR", 'N', 15, 2, 0}}},
+        {"ISREP", {}},
+        {"FAMAS", {{"ACCNUM", 'C', 15, 0, 0}, {"ACCNUMDP", 'C', 15, 0, 0}, {"ACCNUMAC", 'C', 15, 0, 0}}},
+    };
+    for (const ConvertRow* row = kDosConvertTable; row->table != nullptr; ++row) {
+      const std::string name = row->table;
+      if (fs::exists(dos + "/" + [&] {
+            std::string l = name;
+            std::transform(l.begin(), l.end(), l.begin(), ::tolower);
+            return l;
+          }() + ".dbf"))
+        continue;
+      const auto e = extra.find(name);
+      dosTable(name, name == "GLJNL" ? "GLJNLIT" : name, e != extra.end() ? e->second : std::vector<FIELD4INFO>{},
+               rows[name]);
+    }
+  }
+
+  std::vector<Row> records(const std::string& table, std::initializer_list<const char*> fields) {
+    Writer w;
+    w.cb.autoOpen = 0;
+    DATA4* d = w.open(data() + "/" + table + ".DBF");
+    std::vector<Row> out;
+    if (d == nullptr) return out;
+    for (long r = 1; r <= d4recCount(d); ++r) {
+      if (d4go(d, r) != 0 || d4deleted(d)) continue;
+      Row row;
+      for (const char* f : fields) {
+        std::string v = f4str(d4field(d, f));
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        row[f] = v;
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+
+  std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  int run(TestHost& host) { return RunDos4Conversion(&db, data(), dos, kDosConvertTable, &host); }
+
+  std::string dos;
+};
+
+TEST(DocumentStatus, TranslatesTheDosDigits) {
+  const std::pair<char, char> cases[] = {{' ', 'N'}, {'0', 'N'}, {'1', 'M'}, {'2', 'C'}, {'3', 'I'},
+                                         {'4', 'E'}, {'5', 'R'}, {'6', 'O'}, {'7', '7'}, {'@', '@'}};
+  for (const auto& [dos, windows] : cases) EXPECT_EQ(TranslateDocStatus(dos), windows) << dos;
+}
+
+TEST_F(DosConvertTest, ScriptLinesDoWhatTheirCommandNames) {
+  const std::string work = data() + "/RW";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> dataFiles, dosFiles;
+    std::string line;
+    std::map<std::string, std::string> expected;  // files of the work folder afterwards ("" gone)
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"M adds its text", {}, {}, "M \"Converting forms\"", {}, {"Converting forms"}},
+      {"a line that begins with a blank does nothing", {{"A.rf", "x"}}, {}, " D \"*.rf\"", {{"A.rf", "x"}}, {}},
+      {"an unknown command does nothing", {{"A.rf", "x"}}, {}, "X \"*.rf\"", {{"A.rf", "x"}}, {}},
+      {"S replaces in every matching file, a file without it untouched",
+       {{"A.rf", "OLDNAME and OLDNAME\nkeep\n"}, {"B.rf", "nothing here\n"}, {"C.txt", "OLDNAME\n"}},
+       {},
+       "S \"*.rf\" \"OLDNAME\" \"NEWNAME\"",
+       {{"A.rf", "NEWNAME and NEWNAME\nkeep\n"}, {"B.rf", "nothing here\n"}, {"C.txt", "OLDNAME\n"}},
+       {}},
+      {"S: 0x04 a line break, 0x13 quotes", {{"A.rf", "X\n"}}, {}, "S \"*.rf\" \"X\" \"a\x04\x13q\x13\"",
+       {{"A.rf", "a\n\"q\"\n"}}, {}},
+      {"r replaces the first character after the dot", {{"ABC.rf", "x"}}, {}, "r \"*.rf\" \"x.Q\"",
+       {{"ABC.rf", ""}, {"ABC.Qf", "x"}}, {}},
+      {"R renames", {{"A.rf", "x"}}, {}, "R \"A.rf\" \"B.rf\"", {{"A.rf", ""}, {"B.rf", "x"}}, {}},
+      {"R into another folder is refused", {{"A.rf", "x"}}, {}, "R \"A.rf\" \"../B.rf\"", {{"A.rf", "x"}}, {}},
+      {"C copies from the DOS folder", {}, {{"F1.rwt", "dos"}, {"F2.txt", "no"}}, "C \"*.rwt\"",
+       {{"F1.rwt", "dos"}, {"F2.txt", ""}}, {}},
+      {"c with a star keeps the name, takes the extension", {{"A.rf", "x"}}, {}, "c \"*.rf\" \"any.bak\"",
+       {{"A.rf", "x"}, {"A.bak", "x"}}, {}},
+      {"c without a star copies to the name", {{"A.rf", "x"}}, {}, "c \"A.rf\" \"Z.rf\"", {{"Z.rf", "x"}}, {}},
+      {"D deletes the matching files", {{"A.$", "x"}, {"B.rf", "y"}}, {}, "D \"*.$\"", {{"A.$", ""}, {"B.rf", "y"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string dosWork = dir.path() + "/DOSRW";
+    fs::remove_all(dosWork);
+    fs::create_directories(dosWork);
+    for (const auto& [n, t] : c.dataFiles) std::ofstream(work + "/" + n, std::ios::binary) << t;
+    for (const auto& [n, t] : c.dosFiles) std::ofstream(dosWork + "/" + n, std::ios::binary) << t;
+    struct Lines : ConvertProgress {
+      void line(const std::string& t) override { got.push_back(t); }
+      std::vector<std::string> got;
+    } progress;
+    RunScriptLine(c.line, work, dosWork, &progress);
+    for (const auto& [n, t] : c.expected) {
+      if (t.empty()) EXPECT_FALSE(fs::exists(work + "/" + n)) << n;
+      else EXPECT_EQ(read(work + "/" + n), t) << n;
+    }
+    EXPECT_EQ(progress.got, c.lines);
+    EXPECT_FALSE(fs::exists(dir.path() + "/B.rf"));
+  }
+}
+
+TEST_F(DosConvertTest, TheScriptBringsTheUsersFormsAndSkipsNamesWithFolders) {
+  dosTable("ISREP", "ISREP", {{"ISMODIFY", 'L', 1, 0, 0}, {"FNAME", 'C', 30, 0, 0}},
+           {{{"ISMODIFY", "T"}, {"FNAME", "MYREP.FRM"}},
+            {{"ISMODIFY", "F"}, {"FNAME", "OLDREP.FRM"}},
+            {{"ISMODIFY", "T"}, {"FNAME", "../ESCAPE.FRM"}}});
+  std::ofstream(dos + "/MYREP.RWT") << "mine";
+  std::ofstream(dos + "/OLDREP.RWT") << "old";
+  std::ofstream(dos + "/INV.rf") << "company form";
+  fs::create_directories(dir.path() + "/QV4/thai");
+  std::ofstream(dir.path() + "/QV4/thai/INV.rf") << "standard form";
+  const std::string script = dir.path() + "/CHGRWT.TXT";
+  std::ofstream(script) << "M \"Forms\"\nZ\n";
+  TestHost host(&db);
+  ASSERT_EQ(RunReportScript(script, data(), dos, &host), 0);
+  EXPECT_EQ(read(data() + "/MYREP.RWT"), "mine");
+  EXPECT_FALSE(fs::exists(data() + "/OLDREP.RWT"));
+  EXPECT_EQ(read(data() + "/INV.rf1"), "standard form");
+  EXPECT_EQ(read(data() + "/INV.rf2"), "company form");
+  ASSERT_EQ(host.lines.size(), 2u);
+  EXPECT_EQ(host.lines[0], "Forms");
+  EXPECT_FALSE(fs::exists(data() + "/../ESCAPE.RWT"));
+  EXPECT_EQ(RunReportScript(dir.path() + "/NONE.TXT", data(), dos, &host), 0) << "no script, nothing to do";
+}
+
+// A lot of 10 for an item whose only location with stock holds 4: 4 there,
+// the 6 left at location "01", the lot's letter moving to 'A'.
+TEST_F(DosConvertTest, AFifoLotFillsTheLocationsWithStockThenLocationOne) {
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "ITEM1"}, {"STKTYP", "1"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "ITEM1"}, {"LOCCOD", "02"}, {"OPNBAL", "4"}});
+  appendRecord(data() + "/STLOC.DBF", {{"STKCOD", "ITEM1"}, {"LOCCOD", "01"}, {"OPNBAL", "0"}});
+  dosTable("STLOT", "STLOT", {},
+           {{{"STKCOD", "ITEM1"}, {"DOCNUM", "RR0001"}, {"SEQNUM", "001"}, {"DOCDAT", "20251215"},
+             {"UNITPR", "5"}, {"REMQTY", "10"}, {"REMVAL", "50"}},
+            {{"STKCOD", "ITEM1"}, {"DOCNUM", "RR0009"}, {"SEQNUM", "001"}, {"DOCDAT", "20260105"},
+             {"UNITPR", "5"}, {"REMQTY", "3"}, {"REMVAL", "15"}}});
+  ReloadPeriodTable(&qv);
+  ASSERT_EQ(BuildFifoLots(&db, dos), 0);
+  const std::vector<Row> cards = records("STCRD", {"STKCOD", "LOCCOD", "DOCNUM", "SEQNUM", "XTRNQTY", "XTRNVAL", "POSOPR"});
+  ASSERT_EQ(cards.size(), 2u) << "the lot dated in period 1 stays out";
+  auto number = [](const std::string& s) { return std::stod(s); };
+  EXPECT_EQ(cards[0].at("LOCCOD"), "02");
+  EXPECT_DOUBLE_EQ(number(cards[0].at("XTRNQTY")), 4);
+  EXPECT_DOUBLE_EQ(number(cards[0].at("XTRNVAL")), 20);
+  EXPECT_EQ(cards[0].at("SEQNUM"), "00");
+  EXPECT_EQ(cards[1].at("LOCCOD"), "01");
+  EXPECT_DOUBLE_EQ(number(cards[1].at("XTRNQTY")), 6);
+  EXPECT_DOUBLE_EQ(number(cards[1].at("XTRNVAL")), 30);
+  EXPECT_EQ(cards[1].at("SEQNUM"), "00A");
+  EXPECT_EQ(cards[1].at("POSOPR"), "1");
+  const std::vector<Row> locations = records("STLOC", {"LOCCOD", "OPNVAL"});
+  for (const Row& l : locations)
+    EXPECT_DOUBLE_EQ(number(l.at("OPNVAL")), l.at("LOCCOD") == "02" ? 20 : 30) << l.at("LOCCOD");
+
+  fs::remove(dos + "/stlot.dbf");
+  messages.boxes.clear();
+  EXPECT_EQ(BuildFifoLots(&db, dos), -1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgOldTableMissing});
+}
+
+TEST_F(DosConvertTest, AWholeRunAppliesEachRowsRules) {
+  std::vector<Row> sets;
+  for (int k = 1; k <= 10; ++k)
+    sets.push_back({{"STKCOD", "I" + std::to_string(k)}, {"STKTYP", "1"}, {"ACCNUM", "13" + std::to_string(k)}});
+  sets.push_back({{"STKCOD", "SVC"}, {"STKTYP", "5"}, {"ACCNUM", "4100"}, {"REOPNT", "3"}});
+  std::vector<Row> assets;
+  for (int k = 1; k <= 10; ++k)
+    assets.push_back({{"FASCOD", "A" + std::to_string(k)}, {"METHOD", "1"}, {"ACCNUM", "12" + std::to_string(k)},
+                      {"ACCNUMDP", "52" + std::to_string(k)}, {"ACCNUMAC", "13" + std::to_string(k)}});
+  assets.push_back({{"FASCOD", "A11"}, {"METHOD", "1"}, {"ACCNUM", "121"}, {"ACCNUMDP", "521"}, {"ACCNUMAC", "131"}});
+  dosCompany({
+      {"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+      {"ISTAB",
+       {{{"TABTYP", "00"}, {"TYPCOD", "3"}, {"TYPDES", "20030301 20030331 0"}},
+        {{"TABTYP", "00"}, {"TYPCOD", "12"}, {"TYPDES", "20031201 20031231 0"}},
+        {{"TABTYP", "50"}, {"SHORTNAM", "D1"}, {"TYPDES", "Sales department"}},
+        {{"TABTYP", "22"}, {"TYPCOD", "AB"}, {"SHORTNAM", "Group"}, {"TYPDES", "Group AB"}}}},
+      {"STMAS", sets},
+      {"APBIL", {{{"BILNUM", "B1"}, {"DOCSTAT", "5"}}, {{"BILNUM", "B2"}, {"DOCSTAT", "0"}},
+                 {{"BILNUM", "B3"}, {"DOCSTAT", " "}}, {{"BILNUM", "B4"}, {"DOCSTAT", "7"}}}},
+      {"APMAS", {{{"SUPCOD", "S1"}, {"ADDR02", "Bangkok 10110 Thailand"}, {"BEGBAL", "100"}}}},
+      {"FAMAS", assets},
+      {"ARTRNRM", {{{"DOCNUM", "I1"}, {"KEYTAIL", "@1"}, {"REMARK", "item remark"}},
+                   {{"DOCNUM", "IV0001"}, {"KEYTAIL", "@1"}, {"REMARK", "kept"}},
+                   {{"DOCNUM", "IV0002"}, {"KEYTAIL", "AB9"}, {"REMARK", "moved"}}}},
+      {"ISREP", {{{"REPID", "st_repcrd8"}, {"ISMODIFY", "T"}}, {{"REPID", "ar_mas_01"}, {"ISMODIFY", "T"}},
+                 {{"REPID", "gl_trial"}, {"ISMODIFY", "T"}}, {{"REPID", "ap_list"}, {"ISMODIFY", "F"}}}},
+  });
+  TestHost host(&db);
+  const int rc = run(host);
+  ASSERT_EQ(rc, 0) << ::testing::PrintToString(host.lines) << ::testing::PrintToString(messages.numbers());
+  EXPECT_TRUE(host.questions.empty());
+
+  const std::vector<Row> bills = records("APBIL", {"BILNUM", "DOCSTAT"});
+  std::string statuses;
+  for (const Row& b : bills) statuses += b.at("DOCSTAT");
+  EXPECT_EQ(statuses, "RNN7");
+
+  char beg[9] = {}, end[9] = {};
+  ReloadPeriodTable(&qv);
+  ASSERT_EQ(GetPeriodDates(3, beg, end), 0);
+  EXPECT_EQ(std::string(beg, 8) + "-" + std::string(end, 8), "20030301-20030331");
+  ASSERT_EQ(GetPeriodDates(13, beg, end), 0);
+  EXPECT_EQ(std::string(beg, 8) + "-" + std::string(end, 8), "20040101-20040131");
+  ASSERT_EQ(GetPeriodDates(24, beg, end), 0);
+  EXPECT_EQ(std::string(beg, 8) + "-" + std::string(end, 8), "20041201-20270131")
+      << "period 24 keeps the later end period 13 had before";
+  const std::vector<Row> locks = records("ISPRD", {"LOCK3", "LOCK12", "LOCK1NY"});
+  ASSERT_EQ(locks.size(), 1u);
+  EXPECT_EQ(locks[0].at("LOCK3") + locks[0].at("LOCK12") + locks[0].at("LOCK1NY"), "YYN");
+
+  const std::vector<Row> accountSets = records("ISACC", {"SETTYP", "ACCCOD", "ACCNUM01", "METHOD"});
+  std::vector<std::string> codes;
+  for (const Row& s : accountSets) codes.push_back(s.at("ACCCOD"));
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "ST10"), codes.end()) << ::testing::PrintToString(codes);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "0001"), codes.end()) << "the service item's own set";
+  EXPECT_EQ(records("STMIN", {"STKCOD"}).size(), 1u);
+
+  const std::vector<Row> suppliers = records("APMAS", {"SUPCOD", "ADDR02", "ZIPCOD"});
+  ASSERT_EQ(suppliers.size(), 1u);
+  EXPECT_EQ(suppliers[0].at("ZIPCOD"), "10110");
+  EXPECT_EQ(suppliers[0].at("ADDR02").find("10110"), std::string::npos);
+  std::map<std::string, std::string> assetSets;
+  for (const Row& a : records("FAMAS", {"FASCOD", "ACCCOD"})) assetSets[a.at("FASCOD")] = a.at("ACCCOD");
+  EXPECT_EQ(assetSets["A10"], "FA10");
+  EXPECT_EQ(assetSets["A11"], "FA01") << "the same three accounts share a set";
+
+  std::vector<std::string> remarks;
+  for (const Row& r : records("ARTRNRM", {"DOCNUM", "KEYTAIL"})) remarks.push_back(r.at("DOCNUM") + "|" + r.at("KEYTAIL"));
+  EXPECT_EQ(remarks, (std::vector<std::string>{"I1        @1|", "IV0001|@1", "IV0002| AB"}));
+
+  std::vector<std::string> reports;
+  for (const Row& r : records("ISREP", {"REPID"})) reports.push_back(r.at("REPID"));
+  EXPECT_EQ(reports, (std::vector<std::string>{"st_crdl", "ar_mas"}));
+}
+
+// The chart's row: last year's balances by period and the opening balance
+// from the DOS account, signs by its nature; a department's account marks
+// the account already written.
+TEST_F(DosConvertTest, TheChartRowBuildsLastYearsBalancesFromTheDosAccount) {
+  std::vector<std::string> names;
+  std::vector<FIELD4INFO> fields = {{"ACCNUM", 'C', 15, 0, 0}, {"DEPCOD", 'C', 4, 0, 0}, {"ACCNAM", 'C', 50, 0, 0},
+                                    {"GROUP", 'C', 1, 0, 0},   {"ACCTYP", 'C', 1, 0, 0}, {"NATURE", 'C', 1, 0, 0},
+                                    {"BEGCUR", 'N', 15, 2, 0}};
+  for (const char* kind : {"BAL%dLY", "BUD%dCY"})
+    for (int k = 1; k <= 12; ++k) {
+      char name[16];
+      std::snprintf(name, sizeof name, kind, k);
+      names.emplace_back(name);
+    }
+  for (const std::string& n : names) fields.push_back({n.c_str(), 'N', 15, 2, 0});
+  dosTable("GLACC", "", fields,
+           {{{"ACCNUM", "1100"}, {"GROUP", "1"}, {"ACCTYP", "0"}, {"NATURE", "0"}, {"BEGCUR", "500"},
+             {"BAL1LY", "100"}, {"BAL2LY", "-30"}, {"BUD3CY", "75"}},
+            {{"ACCNUM", "4100"}, {"GROUP", "4"}, {"ACCTYP", "0"}, {"NATURE", "1"}, {"BEGCUR", "80"}, {"BAL1LY", "50"}},
+            {{"ACCNUM", "1100"}, {"DEPCOD", "D1"}, {"GROUP", "1"}, {"ACCTYP", "0"}, {"NATURE", "0"}, {"BEGCUR", "0"}},
+            {{"ACCNUM", "1000"}, {"GROUP", "1"}, {"ACCTYP", "1"}}});
+  ResetDosRun(false);
+  ASSERT_EQ(ConvertTable(&db, kDosConvertTable[23], dos, nullptr), 0);
+  CloseAllTables(&db);
+  auto n = [](const std::string& s) { return s.empty() ? 0.0 : std::stod(s); };
+  std::map<std::string, Row> balances;
+  for (const Row& b : records("GLBAL", {"ACCNUM", "DEPCOD", "BEGLY", "DEBIT1LY", "CREDIT1LY", "CREDIT2LY", "CREDITCLS"}))
+    balances[b.at("ACCNUM") + "/" + b.at("DEPCOD")] = b;
+  ASSERT_EQ(balances.size(), 3u);
+  const Row& cash = balances["1100/"];
+  EXPECT_DOUBLE_EQ(n(cash.at("DEBIT1LY")), 100);
+  EXPECT_DOUBLE_EQ(n(cash.at("CREDIT2LY")), 30);
+  EXPECT_DOUBLE_EQ(n(cash.at("BEGLY")), 500 - (100 - 30));
+  const Row& sales = balances["4100/"];
+  EXPECT_DOUBLE_EQ(n(sales.at("CREDIT1LY")), 50) << "a credit account's balance reversed";
+  EXPECT_DOUBLE_EQ(n(sales.at("CREDITCLS")), 30) << "a revenue account's opening goes to the closing entries";
+  EXPECT_DOUBLE_EQ(n(sales.at("BEGLY")), 0);
+  EXPECT_EQ(records("GLBUD", {"ACCNUM"}).size(), 1u);
+
+  std::vector<std::string> accounts;
+  for (const Row& a : records("GLACC", {"ACCNUM", "ACCTYP", "USEDEP", "STATUS"}))
+    accounts.push_back(a.at("ACCNUM") + "|" + a.at("ACCTYP") + "|" + a.at("USEDEP") + "|" + a.at("STATUS"));
+  EXPECT_EQ(accounts, (std::vector<std::string>{"1100|0|Y|A", "4100|0||A", "1000|1||A"}))
+      << "the department's line marks its account and is not added";
+}
+
+// A DOS bill counter "BI" for the document type "BR" without a "BR" row of
+// its own: the counter goes to the "BR" running number and the bills are
+// renamed "BR".
+TEST_F(DosConvertTest, BillsOfTheBiCounterBecomeBr) {
+  appendRecord(data() + "/ISRUN.DBF", {{"DOCTYP", "BR"}, {"PREFIX", "BR"}, {"DOCNUM", "0000001"}});
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"ISRUN", {{{"PREFIX", "BI"}, {"DOCTYP", "BR"}, {"DOCNUM", "0000123"}}}},
+              {"APBIL", {{{"BILNUM", "BI0001"}, {"DOCSTAT", "1"}}}}});
+  TestHost host(&db);
+  ASSERT_EQ(run(host), 0) << ::testing::PrintToString(host.lines);
+  std::vector<std::string> runs;
+  for (const Row& r : records("ISRUN", {"DOCTYP", "PREFIX", "DOCNUM"}))
+    if (r.at("DOCTYP") == "BR") runs.push_back(r.at("PREFIX") + "|" + r.at("DOCNUM"));
+  EXPECT_EQ(runs, std::vector<std::string>{"BR|0000123"}) << "the counter, no row of its own";
+  const std::vector<Row> bills = records("APBIL", {"BILNUM", "DOCSTAT"});
+  ASSERT_EQ(bills.size(), 1u);
+  EXPECT_EQ(bills[0].at("BILNUM") + "|" + bills[0].at("DOCSTAT"), "BR0001|M");
+}
+
+// Cancel confirmed between rows: 2723, the rows before it converted, the
+// rest not.
+TEST_F(DosConvertTest, ACancelBetweenRowsStopsTheRun) {
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"APMAS", {{{"SUPCOD", "S1"}}}},
+              {"ARMAS", {{{"CUSCOD", "C1"}}}}});
+  TestHost host(&db);
+  host.cancelAfter = 8;  // after the ninth row, the suppliers
+  EXPECT_EQ(run(host), kMsgConversionStopped);
+  EXPECT_EQ(records("APMAS", {"SUPCOD"}).size(), 1u);
+  EXPECT_TRUE(records("ARMAS", {"CUSCOD"}).empty());
+  EXPECT_EQ(messages.numbers().back(), kMsgConversionStopped);
+}
+
+TEST_F(DosConvertTest, AMissingDosTableStopsTheRunAtItsRow) {
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"OESO", {{{"SONUM", "SO1"}}}}});
+  fs::remove(dos + "/gltpl.dbf");
+  TestHost host(&db);
+  EXPECT_EQ(run(host), kMsgOldTableMissing);
+  EXPECT_EQ(messages.numbers().back(), kMsgOldTableMissing);
+  EXPECT_TRUE(records("OESO", {"SONUM"}).empty()) << "rows after the missing one stay unconverted";
+}
+
+TEST_F(DosConvertTest, ATargetHoldingDocumentsIsAskedFirstWithCancelChangingNothing) {
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}}});
+  appendRecord(data() + "/APTRN.DBF", {{"RECTYP", "1"}, {"DOCNUM", "RR0001"}});
+  const auto files = snapshot(data());
+  TestHost host(&db);
+  host.answer = false;
+  EXPECT_EQ(run(host), -1);
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_NE(host.questions[0].find("APTRN"), std::string::npos) << host.questions[0];
+  EXPECT_EQ(snapshot(data()), files);
+
+  // The company's own folder typed as the DOS one: refused before anything.
+  host.questions.clear();
+  messages.boxes.clear();
+  EXPECT_EQ(RunDos4Conversion(&db, data(), data(), kDosConvertTable, &host), -1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgDosFolderIsTarget});
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(snapshot(data()), files);
+}
+
+}  // namespace
+}  // namespace qvtest
