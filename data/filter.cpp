@@ -210,6 +210,23 @@ int ClearDbfFilter(DATA4* d) {
   return 1;
 }
 
+ScopedDbfFilter::ScopedDbfFilter(DATA4* d, X4FilterRoutine routine, void* data) : d_(d) {
+  if (d_ == nullptr) return;
+  if (d_->pFilter != nullptr) {
+    hadRoutine_ = d_->pFilter->routine;
+    hadData_ = d_->pFilter->data;
+  }
+  SetDbfFilter(d_, routine, data);
+}
+
+ScopedDbfFilter::~ScopedDbfFilter() {
+  if (d_ == nullptr) return;
+  if (hadRoutine_ != nullptr)
+    SetDbfFilter(d_, hadRoutine_, hadData_);
+  else
+    ClearDbfFilter(d_);
+}
+
 RELATE4* AddDbfRelation(DATA4* master, const char* masterExpr, DATA4* slave, TAG4* slaveTag) {
   if (master == nullptr || slave == nullptr || engineInError(master)) return nullptr;
   if (master->pRelate == nullptr) {

@@ -47,6 +47,21 @@ int SetDbfFilter(DATA4* d, X4FilterRoutine routine, void* data);
 // 0 when the table had no filter, 1 when one was removed.
 int ClearDbfFilter(DATA4* d);
 
+// Sets a table's filter for a scope; the filter it had (or none) comes
+// back when the scope ends. A null table is left alone.
+class ScopedDbfFilter {
+ public:
+  ScopedDbfFilter(DATA4* d, X4FilterRoutine routine, void* data);
+  ~ScopedDbfFilter();
+  ScopedDbfFilter(const ScopedDbfFilter&) = delete;
+  ScopedDbfFilter& operator=(const ScopedDbfFilter&) = delete;
+
+ private:
+  DATA4* d_;
+  X4FilterRoutine hadRoutine_ = nullptr;
+  void* hadData_ = nullptr;
+};
+
 // Adds an exact-match slave that reads blank when no record matches; the
 // master's relation set is made on first use. Null on a null master, a
 // null slave or while the master's engine holds an error.

@@ -414,9 +414,9 @@ bool CFamasForm::OnCommand(int command) {
     case kCmdAssetFindCode:
     case kCmdAssetFindName: {
       const bool byCode = command == kCmdAssetFindCode;
-      const std::string* caption = UiResources().FindString(byCode ? kStrCodeCaption : kStrDescriptionCaption);
-      const std::string description = std::string(byCode ? "FA, FAMAS1, 15, 0, " : "nm, FAMAS2, 30, 0, ") +
-                                      (caption != nullptr ? *caption : std::string()) + ", ";
+      const std::string description =
+          std::string(byCode ? "FA, FAMAS1, 15, 0, " : "nm, FAMAS2, 30, 0, ") +
+          SplitCommandText(LoadResourceString(byCode ? kStrCodeCaption : kStrDescriptionCaption)).prompt + ", ";
       FindRecordByKey(*this, description.c_str(), nullptr);
       SelectTag(byCode ? GetTagFAMAS(*db)->tag1 : GetTagFAMAS(*db)->tag2);
       return true;

@@ -14,7 +14,6 @@ constexpr int kMsgNoPriceFound = 4079;
 constexpr int kMsgStockWouldGoNegative = 4083;
 constexpr int kMsgFreeItemNeedsZero = 4645;
 constexpr int kMsgFreeItemClearsPrice = 4644;
-constexpr int kMsgLastPrice = 4080;
 
 // The line state of a document form (the quantity and factor at the start
 // of the row's edit); installed by the form.

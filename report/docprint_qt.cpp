@@ -104,16 +104,8 @@ bool IsPrintingKind(char kind) { return kind == 'X' || kind == 'p' || kind == 's
 // report writer's sample mode, put back however the print ends.
 class PrintState {
  public:
-  PrintState(DATA4* table, CRwtReport::FilterFn filter, void* owner, bool sample) : table_(table) {
-    if (table_ != nullptr && filter != nullptr) {
-      if (table_->pFilter != nullptr) {
-        hadFilter_ = true;
-        routine_ = table_->pFilter->routine;
-        data_ = table_->pFilter->data;
-      }
-      SetDbfFilter(table_, filter, owner);
-      filterSet_ = true;
-    }
+  PrintState(DATA4* table, CRwtReport::FilterFn filter, void* owner, bool sample)
+      : filter_(filter != nullptr ? table : nullptr, filter, owner) {
     if (sample) {
       previousSample_ = SetSampleMode(-1);
       SetSampleMode(1);
@@ -121,23 +113,13 @@ class PrintState {
     }
   }
   ~PrintState() {
-    if (filterSet_) {
-      if (hadFilter_)
-        SetDbfFilter(table_, routine_, data_);
-      else
-        ClearDbfFilter(table_);
-    }
     if (sampleSet_) SetSampleMode(previousSample_);
   }
   PrintState(const PrintState&) = delete;
   PrintState& operator=(const PrintState&) = delete;
 
  private:
-  DATA4* table_;
-  bool filterSet_ = false;
-  bool hadFilter_ = false;
-  X4FilterRoutine routine_ = nullptr;
-  void* data_ = nullptr;
+  ScopedDbfFilter filter_;
   bool sampleSet_ = false;
   int previousSample_ = 0;
 };

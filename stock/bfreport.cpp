@@ -17,6 +17,7 @@ namespace {
 struct CheckRun {
   CQVData* db = nullptr;
   std::string from, to;
+  std::string periodStart;  // opening lots are dated before it
   int last = 0;
 };
 CheckRun& Run() {
@@ -52,6 +53,12 @@ int ItemFilter(void*) {
   return Run().last == 0 ? x4skipRecord : x4keep;
 }
 
+// The lot handle shows only the opening lots, as the check counts them.
+int OpeningLotFilter(void* data) {
+  DATA4* lots = static_cast<DATA4*>(data);
+  return FieldText(d4field(lots, "DOCDAT")) < Run().periodStart ? x4keep : x4skipRecord;
+}
+
 }  // namespace
 
 const RwtCallback kBalanceForwardReportCallbacks[] = {
@@ -83,18 +90,15 @@ int PrintBalanceForwardCheck(CQVData* db, const unsigned char* rights, void* own
   report.SetPageRange(first > 0 ? first : 1, last > 0 ? last : 9999);
   if (const int lines = static_cast<int>(f4double(d4field(params, "LINE"))); lines > 0) report.SetPageLines(lines);
   if (Run().to.find_first_not_of(' ') == std::string::npos) Run().to.assign(20, '\xF9');
-  // The items' own filter keeps only what the report is for; a filter the
-  // table had comes back afterwards.
-  DATA4* items = db->STMAS_data;
-  X4FilterRoutine hadRoutine = items->pFilter != nullptr ? items->pFilter->routine : nullptr;
-  void* hadData = items->pFilter != nullptr ? items->pFilter->data : nullptr;
-  SetDbfFilter(items, &ItemFilter, nullptr);
-  if (!outputFile.empty()) report.ForceOutputFile(outputFile, 0);
-  rc = report.Run();
-  if (hadRoutine != nullptr)
-    SetDbfFilter(items, hadRoutine, hadData);
-  else
-    ClearDbfFilter(items);
+  // The items' own filter keeps only what the report is for; filters the
+  // tables had come back afterwards.
+  Run().periodStart = FirstPeriodStart();
+  {
+    ScopedDbfFilter items(db->STMAS_data, &ItemFilter, nullptr);
+    ScopedDbfFilter lots(db->STLOTX_data, &OpeningLotFilter, db->STLOTX_data);
+    if (!outputFile.empty()) report.ForceOutputFile(outputFile, 0);
+    rc = report.Run();
+  }
   Run() = CheckRun{};
   return rc;
 }

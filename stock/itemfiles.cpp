@@ -65,11 +65,6 @@ std::vector<long> RecordsWithKey(DATA4* d, const char* tag, const std::string& k
   return out;
 }
 
-std::string PeriodStart() {
-  char start[9] = {0};
-  if (GetPeriodDates(1, start, nullptr) != 0) return std::string(8, ' ');
-  return std::string(start, 8);
-}
 
 bool FifoMethodOf(CQVData* db, const std::string& set) {
   DATA4* sets = db->ISACC_data;
@@ -91,7 +86,7 @@ void SumLots(CQVData* db, const std::string& key, double* qty, double* value) {
   *value = 0;
   DATA4* x = db->STCRDX_data;
   if (x == nullptr) return;
-  const std::string start = PeriodStart();
+  const std::string start = FirstPeriodStart();
   TagKeeper keep(x, key.size() > 20 ? "STCRD9" : "STCRD8");
   STCRD_FLD* f = Fields(x);
   for (int rc = d4seek(x, key.c_str()); rc >= 0 && rc != 3 && !d4eof(x); rc = d4skip(x, 1)) {
@@ -167,6 +162,12 @@ int ItemAccountSetFilter(void* data) {
   DATA4* sets = static_cast<DATA4*>(data);
   if (sets == nullptr) return 30;
   return Text(sets, "METHOD")[0] == '-' ? 40 : 30;
+}
+
+std::string FirstPeriodStart() {
+  char start[9] = {0};
+  if (GetPeriodDates(1, start, nullptr) != 0) return std::string(8, ' ');
+  return std::string(start, 8);
 }
 
 int CheckBalanceForward(CQVData* db, int show) {

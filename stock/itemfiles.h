@@ -45,6 +45,10 @@ const char* FindStockMinRecord(CQVData* db);
 // (February 29 always).
 bool IsValidSeasonDay(const std::string& text);
 
+// The first day of period 1 ("YYYYMMDD"), or blanks when the periods are
+// not set: opening lots are dated before it.
+std::string FirstPeriodStart();
+
 // The balance-forward check of the current STMAS record: 0 when the
 // opening totals agree with the locations and, for a FIFO item, with the
 // lots dated before period 1; otherwise the first error (2165, 2603, 2657,

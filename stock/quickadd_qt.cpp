@@ -30,22 +30,11 @@ CDataForm* FormOf(CallbackCall& call) {
 // for work fields) keeps its place for the form.
 class ItemSubScreenScope {
  public:
-  explicit ItemSubScreenScope(CQVData& db) : db_(db) {
-    DATA4* sets = UseISACC(db_);
-    if (sets != nullptr && sets->pFilter != nullptr) {
-      oldRoutine_ = sets->pFilter->routine;
-      oldData_ = sets->pFilter->data;
-    }
-    if (sets != nullptr) SetDbfFilter(sets, &ItemAccountSetFilter, sets);
+  explicit ItemSubScreenScope(CQVData& db)
+      : db_(db), sets_(UseISACC(db), &ItemAccountSetFilter, db.ISACC_data) {
     if (db_.APMAS_data != nullptr) supplier_ = d4recNo(db_.APMAS_data);
   }
   ~ItemSubScreenScope() {
-    if (DATA4* sets = db_.ISACC_data) {
-      if (oldRoutine_ != nullptr)
-        SetDbfFilter(sets, oldRoutine_, oldData_);
-      else
-        ClearDbfFilter(sets);
-    }
     if (db_.APMAS_data != nullptr && supplier_ > 0 && supplier_ <= d4recCount(db_.APMAS_data))
       d4go(db_.APMAS_data, supplier_);
   }
@@ -54,8 +43,7 @@ class ItemSubScreenScope {
 
  private:
   CQVData& db_;
-  X4FilterRoutine oldRoutine_ = nullptr;
-  void* oldData_ = nullptr;
+  ScopedDbfFilter sets_;
   long supplier_ = 0;
 };
 

@@ -77,10 +77,6 @@ DATA4* GoRow(DATA4* d, CallbackCall& call) {
   return d;
 }
 
-std::string PeriodStart() {
-  char start[9] = {0};
-  return GetPeriodDates(1, start, nullptr) == 0 ? std::string(start, 8) : std::string(8, ' ');
-}
 
 // v_TKflag: state 5 belongs to count-adjustment documents.
 int CountState(CallbackCall& call) {
@@ -117,7 +113,7 @@ int CardFactor(CallbackCall& call) {
     Set(c->xtrnqty, factor * Num(c->trnqty));
     return 1;
   }
-  if (::FieldText(c->docdat) < PeriodStart()) return 1;
+  if (::FieldText(c->docdat) < FirstPeriodStart()) return 1;
   ShowErrorBox(kMsgMustBePositive);
   return 0;
 }

@@ -134,10 +134,6 @@ DATA4* RowLot(CallbackCall& call) {
   return cards;
 }
 
-std::string PeriodStart() {
-  char start[9] = {0};
-  return GetPeriodDates(1, start, nullptr) == 0 ? std::string(start, 8) : std::string(8, ' ');
-}
 
 int LotBeforeAdd(CallbackCall& call) {
   CQVData* db = call.form != nullptr ? call.form->db : nullptr;
@@ -161,7 +157,7 @@ int LotBeforeEdit(CallbackCall& call) {
   OpeningLotRow* row = LotForm(call);
   if (row == nullptr || RowLot(call) == nullptr) return 0;
   STCRD_FLD* c = GetFldSTCRD(*call.form->db);
-  if (FieldText(c->docdat) >= PeriodStart()) {
+  if (FieldText(c->docdat) >= FirstPeriodStart()) {
     ShowErrorBox(kMsgLotNotEditable, TrimmedRight(FieldText(c->stkcod)).c_str(), FieldText(c->loccod).c_str());
     return 0;
   }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -303,8 +304,11 @@ bool IsTemplate(const std::string& name) {
 }
 
 // Every rule, over two language folders; one line per problem.
+// run_log: the message numbers 2000-2999 the program writes into its run
+// log; each has its log wording at the number plus 1000.
 std::vector<std::string> CheckLanguageFolders(const fs::path& thai, const fs::path& english,
-                                              const std::set<std::string>& one_language) {
+                                              const std::set<std::string>& one_language,
+                                              const std::set<int>& run_log = {}) {
   std::vector<std::string> problems;
   const auto t = Files(thai), e = Files(english);
   for (const auto& [name, path] : t)
@@ -328,6 +332,12 @@ std::vector<std::string> CheckLanguageFolders(const fs::path& thai, const fs::pa
       }
       for (const auto& [number, text] : em)
         if (!tm.count(number)) problems.push_back(name + " " + std::to_string(number) + ": no Thai text");
+      if (name == "IS.TXT")
+        for (int number : run_log)
+          for (const auto& [folder, messages] : {std::pair{"Thai", &tm}, std::pair{"English", &em}})
+            if (!messages->count(number + 1000))
+              problems.push_back(name + " " + std::to_string(number) + ": no " + folder + " run-log text at " +
+                                 std::to_string(number + 1000));
     } else if (name == "XFERCMD.G") {
       std::vector<std::string> ts = TransferCommandShape(ttext, true), es = TransferCommandShape(etext, false);
       // Where the Thai record shows a text, the English one shows its own.
@@ -389,9 +399,92 @@ std::set<std::string> OneLanguageFiles(const fs::path& list) {
 
 const fs::path kLang = fs::path(QV_SOURCE_DIR) / "resources" / "lang";
 
+// The program's sources (not the tests), read once: file name and text.
+const std::vector<std::pair<std::string, std::string>>& ProgramSources() {
+  static const auto sources = [] {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* folder : {"base", "data", "shell", "forms", "grid", "report", "ledger", "stock", "receivables",
+                               "payables", "reports", "setup", "maintenance", "tools", "app"}) {
+      const fs::path root = fs::path(QV_SOURCE_DIR) / folder;
+      if (!fs::exists(root)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".cpp" || ext == ".h") out.emplace_back(entry.path().filename().string(), Read(entry.path()));
+      }
+    }
+    return out;
+  }();
+  return sources;
+}
+
+// The numbers 2000-2999 the program's sources give its run log: the kLog
+// constants and the numbers written straight into a run-log call.
+std::set<int> RunLogNumbers() {
+  static const std::regex constant(R"(constexpr int kLog\w* = (2\d{3});)"), call(R"(RunLog\((2\d{3})\b)");
+  std::set<int> numbers;
+  for (const auto& [name, text] : ProgramSources())
+    for (const std::regex* re : {&constant, &call})
+      for (std::sregex_iterator m(text.begin(), text.end(), *re), end; m != end; ++m)
+        numbers.insert(std::stoi((*m)[1]));
+  return numbers;
+}
+
 TEST(LanguageFolders, TheShippedFoldersCorrespond) {
-  const auto problems = CheckLanguageFolders(kLang / "THAI", kLang / "ENG", OneLanguageFiles(kLang / "one-language.txt"));
+  const std::set<int> runLog = RunLogNumbers();
+  EXPECT_GE(runLog.size(), 10u) << "the run-log numbers were not found in the sources";
+  const auto problems = CheckLanguageFolders(kLang / "THAI", kLang / "ENG", OneLanguageFiles(kLang / "one-language.txt"), runLog);
   for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+// Every message number the sources name as a constant (kMsg..., kLog...)
+// has its text in IS.TXT or LIB.TXT of both folders: a box without its
+// text shows only its number.
+TEST(LanguageFolders, EveryMessageTheCodeNamesHasItsText) {
+  // Constants of that form that are not message texts.
+  const std::set<std::string> notTexts = {"kMsgActivateFirstGrid"};  // a form's posted message
+  static const std::regex constant(R"(constexpr int (k(?:Msg|Log)\w*) = (\d+);)");
+  // The numbers with a text in both folders (IS.TXT or LIB.TXT).
+  std::map<int, int> folders;
+  for (const char* folder : {"THAI", "ENG"}) {
+    std::set<int> here;
+    for (const char* file : {"IS.TXT", "LIB.TXT"})
+      for (const auto& [number, text] : Messages(Read(kLang / folder / file))) here.insert(number);
+    for (int n : here) ++folders[n];
+  }
+  std::set<int> both;
+  for (const auto& [n, count] : folders)
+    if (count == 2) both.insert(n);
+  int found = 0;
+  for (const auto& [name, text] : ProgramSources())
+    for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m) {
+      ++found;
+      const int number = std::stoi((*m)[2]);
+      if (!notTexts.count((*m)[1]) && !both.count(number))
+        ADD_FAILURE() << name << ": " << (*m)[1] << " = " << number << " has no text in both folders";
+    }
+  EXPECT_GT(found, 100) << "the message constants were not found in the sources";
+}
+
+// An item table's body and footer lines print only with the level and
+// relation their header names: a line without them never prints.
+TEST(LanguageFolders, ItemBandsCarryTheirHeadersLevel) {
+  for (const char* folder : {"THAI", "ENG"})
+    for (const auto& [name, path] : Files(kLang / folder)) {
+      if (!IsTemplate(name)) continue;
+      bool inItems = false;
+      int number = 0;
+      for (const std::string& line : Lines(Read(path))) {
+        ++number;
+        const std::string band = line.substr(0, 2);
+        if (band == "Ih")
+          inItems = line.find(';') != std::string::npos;
+        else if ((band == "Ib" || band == "If") && inItems && line.find(';') == std::string::npos)
+          ADD_FAILURE() << folder << "/" << name << " line " << number << ": no level";
+        else if (!band.empty() && band != "Ib" && band != "If" && std::isupper(static_cast<unsigned char>(band[0])) &&
+                 line.size() > 2 && (line[2] == ':' || line[2] == '*'))
+          inItems = false;
+      }
+    }
 }
 
 // Each broken rule is found, and only where it is broken.
@@ -407,6 +500,7 @@ TEST(LanguageFolders, EachBrokenRuleIsFound) {
     const char* rule;
     std::vector<File> files;
     std::vector<std::string> found;
+    std::set<int> run_log = {};
   } cases[] = {
       {"twins kept, texts differ",
        {{"IS.TXT", "10\tมี %s\n", "10\tHas %s\n"},
@@ -452,6 +546,10 @@ TEST(LanguageFolders, EachBrokenRuleIsFound) {
       {"a lookup's column and a lookup missing",
        {{"RIVOZUVE.LU", "[L]\nField\nรหัส,CODE,0\n[M]\nField\n", "[L]\nField\nCode,CODE,10\n"}},
        {"RIVOZUVE.LU [L]: differs at \"column,CODE,0\" / \"column,CODE,10\"", "RIVOZUVE.LU [M]: no English lookup"}},
+      {"a run-log message without its log wording",
+       {{"IS.TXT", "2013\tวันที่ผิด\n3013\tวันที่ผิด %s\n2014\tก\n", "2013\tBad date\n3013\tBad date %s\n2014\ta\n"}},
+       {"IS.TXT 2014: no Thai run-log text at 3014", "IS.TXT 2014: no English run-log text at 3014"},
+       {2013, 2014}},
       {"a transfer record's table changed",
        {{"XFERCMD.G", "[DOC_SELECT]\n  APAE มัดจำ ; APTRN ; RECTYP='0'\n",
          "[DOC_SELECT]\n  APAE Deposit ; APTRNX ; RECTYP='0'\n"}},
@@ -467,7 +565,7 @@ TEST(LanguageFolders, EachBrokenRuleIsFound) {
       std::ofstream(thai / f.name, std::ios::binary) << f.thai;
       if (f.english != nullptr) std::ofstream(english / f.name, std::ios::binary) << f.english;
     }
-    EXPECT_EQ(CheckLanguageFolders(thai, english, {}), c.found);
+    EXPECT_EQ(CheckLanguageFolders(thai, english, {}, c.run_log), c.found);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <regex>
@@ -472,8 +473,8 @@ TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintDirectiveInBothSets)
 
   int prints = 0;
   for (const auto& [id, text] : thai.Strings()) prints += !SplitCommandText(text).printSpec.empty();
-  EXPECT_EQ(thai.Strings().size(), 1401u);
-  EXPECT_EQ(english.Strings().size(), 1400u);  // no English text for 45380
+  EXPECT_EQ(thai.Strings().size(), 1408u);
+  EXPECT_EQ(english.Strings().size(), 1407u);  // no English text for 45380
   EXPECT_EQ(prints, 627);
 
   // Every entry of the print menus carries its directive.
@@ -506,6 +507,76 @@ TEST(CommandTexts, EveryCommandTextHasItsFormAndTheSamePrintDirectiveInBothSets)
 }
 
 // Each pair breaks one rule; the check must name it.
+// Every string the sources name as a constant (kStr...) is in both sets:
+// a missing one leaves a caption empty.
+TEST(ResourceCorrespondence, EveryStringTheCodeNamesIsInBothSets) {
+  ResourceSet thai;
+  ResourceSet english;
+  ASSERT_TRUE(thai.LoadFolder(QV_SOURCE_DIR "/resources/ui/THAI"));
+  ASSERT_TRUE(english.LoadFolder(QV_SOURCE_DIR "/lngpack/ENG"));
+  static const std::regex constant(R"(\b(kStr(?!eam)\w*) = (\d+)\b)");
+  int found = 0;
+  for (const char* folder : {"base", "data", "shell", "forms", "grid", "report", "ledger", "stock", "receivables",
+                             "payables", "reports", "setup", "maintenance", "tools", "app"}) {
+    const std::filesystem::path root = std::filesystem::path(QV_SOURCE_DIR) / folder;
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m) {
+        ++found;
+        const int id = std::stoi((*m)[2]);
+        for (const ResourceSet* set : {&thai, &english})
+          if (!set->Strings().count(id))
+            ADD_FAILURE() << entry.path().filename().string() << ": " << (*m)[1] << " = " << id << " missing from "
+                          << (set == &thai ? "the Thai" : "the English") << " set";
+      }
+    }
+  }
+  EXPECT_GT(found, 30) << "the string constants were not found in the sources";
+}
+
+// Every file a print directive names ("( O, oeso.rn )") ships in the
+// language folder of its set: a missing one fails only when chosen.
+TEST(CommandTexts, EveryPrintDirectiveNamesAShippedFile) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  int found = 0;
+  for (const auto& [ui, lang] : {std::pair{"/resources/ui/THAI", "/resources/lang/THAI"},
+                                 std::pair{"/lngpack/ENG", "/resources/lang/ENG"}}) {
+    std::set<std::string> shipped;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + lang))
+      shipped.insert(upper(entry.path().filename().string()));
+    const ResourceSet set = LoadCommandTexts(std::string(QV_SOURCE_DIR) + ui);
+    for (const auto& [id, text] : set.Strings()) {
+      // "( O, oeso.rn )", "( X, 1, oeso.rl )": the last item with a dot.
+      const std::string spec = SplitCommandText(text).printSpec;
+      std::string item, file;
+      for (char c : spec + ",") {
+        if (c == ',' || c == ')') {
+          if (item.find('.') != std::string::npos) file = item;
+          item.clear();
+        } else if (c != ' ' && c != '(') {
+          item += c;
+        }
+      }
+      // The user's own forms (".rf1", ".rr?") and names made at run time
+      // (".ry" after a prefix) live in the data folder.
+      if (file.empty()) continue;
+      const size_t dot = file.find('.');
+      const std::string ext = upper(file.substr(dot + 1));
+      if (dot == 0 || ext.rfind("RF", 0) == 0 || ext.find('?') != std::string::npos) continue;
+      ++found;
+      EXPECT_TRUE(shipped.count(upper(file))) << lang << ": string " << id << " names " << file;
+    }
+  }
+  EXPECT_GT(found, 100);
+}
+
 TEST(CommandTexts, CheckFindsEachBrokenCommandText) {
   const std::string thai_text =
       "45004 \"เปิดหน้าต่างจ่ายเงินมัดจำ\\nจ่ายเงินมัดจำ\"\n"

@@ -6,9 +6,14 @@
 
 #include <iconv.h>
 
+#include <fstream>
+
+#include <filesystem>
+
 #include "data/actlog.h"
 #include "data/killed_writes.h"
 #include "forms/screendef.h"
+#include "stock/bfreport.h"
 #include "stock/itemcallbacks.h"
 #include "stock/itemfiles.h"
 #include "stock_fixture.h"
@@ -217,6 +222,36 @@ TEST_F(ItemFilesTest, FifoLotsAreCheckedPerLocationOrForTheWholeItem) {
     EXPECT_EQ(CheckBalanceForward(&db, 1), perLocation ? 2658 : 0);
     EXPECT_EQ(boxNumbers(), (perLocation ? std::vector<int>{2658, 2658} : std::vector<int>{2659}));
   }
+}
+
+// The report's lot handle shows the opening lots only: a lot listed by a
+// template under its item never includes a line dated in the year.
+TEST_F(ItemFilesTest, TheBalanceForwardReportsLotHandleHoldsOnlyOpeningLots) {
+  addOpeningItem("F", "FIFO", {{"01", 10, 100}}, {{"OPNBAL", "11"}});  // out of order: printed
+  addLot("F", "01", "OPENLOT", "20251201", 10, 100);
+  addLot("F", "01", "YEARLINE", "20260105", 1, 10);
+  const std::string lang = data() + "/lang";
+  std::filesystem::create_directories(lang);
+  const char* kTemplate =
+      "[print options]\nOutput=Screen\nLines=60\nRight=80\nTop=0\n"
+      "[master file]\nFile=STMAS\nSystem=DATA_PATH\nTag=STMAS1\n"
+      "[item file]\nFile=STLOTX\nSystem=DATA_PATH\nTag=STCRD8\n"
+      "[report frame]\nBo:~C\nIh:lots;1 STLOTX->STKCOD STMAS->STKCOD\nIb:   ~L           ~T;1 STLOTX->STKCOD STMAS->STKCOD\n[end frame]\n"
+      "[data spec]\n~C: 20 \"\",\"STKCOD\",\"\"\n~L: 12 \"\",\"STLOTX->DOCNUM\",\"\"\n"
+      "~T: 8 \"\",\"STLOTX->DOCDAT\",\"\"\n";
+  for (const char* name : {"STOPN.RWT", "STOPN_NL.RWT"}) std::ofstream(lang + "/" + name) << kTemplate;
+  SetLanguageDir(lang.c_str());
+  SetReportPathVariables(data(), data());
+  setScope({{"STKCOD1", "A"}, {"STKCOD2", "Z"}});
+  const std::string out = data() + "/bf.txt";
+  ASSERT_EQ(PrintBalanceForwardCheck(&db, nullptr, nullptr, out), 0);
+  SetLanguageDir(nullptr);
+  std::ifstream in(out);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("OPENLOT"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("YEARLINE"), std::string::npos) << printed;
+  // The lot handle gets its own filter back (none) after the run.
+  EXPECT_EQ(db.STLOTX_data->pFilter, nullptr);
 }
 
 // --- Locations grid -------------------------------------------------------------
