@@ -43,6 +43,7 @@ constexpr int kMsgFreeLineClearsPrice = 4644;
 constexpr int kReturnDialog = 2526;
 constexpr int kDebitNoteDialog = 2530;
 constexpr int kOrderLineDialog = 2511;
+constexpr int kOrderLineDialogPlain = 2512;  // without the description
 constexpr int kWholeOrderDialog = 2513;
 constexpr int kMaxPicks = 999;
 constexpr int kEntrySize = 4;  // the record number; the values are kept aside
@@ -238,7 +239,10 @@ int TakeOrderLine(long rec) {
   f4assignDouble(it->ordqty, f4double(it->remqty));
   f4assignDouble(it->canqty, f4double(it->remqty));
   f4assign(it->loccod, DefaultLocation(*run.form, Text(it->loccod)).c_str());
-  const int ok = RunSubScreen(*run.form, "ARIVCMKX", Layout(kOrderLineDialog), nullptr, 0, nullptr, nullptr, 0) == 1;
+  // The description is offered only where the company lets sales lines
+  // carry their own, as on the set picker.
+  const int dialog = Company().salesItemNamesEditable ? kOrderLineDialog : kOrderLineDialogPlain;
+  const int ok = RunSubScreen(*run.form, "ARIVCMKX", Layout(dialog), nullptr, 0, nullptr, nullptr, 0) == 1;
   if (ok) {
     OrderLinePick pick;
     pick.lineRec = rec;

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <map>
@@ -24,6 +25,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
@@ -286,6 +288,52 @@ TEST_F(LinePickerTest, TheWholeOrderSkipsAShortItemThatMayNotGoNegative) {
   // A line still open: the order stays open.
   for (const auto& r : rows("OESO", {"SONUM", "DOCSTAT"}))
     if (r[0] == order) EXPECT_EQ(r[1], "N");
+}
+
+// Enter on an order line opens its details with a description to edit only
+// where the company lets sales lines carry their own.
+TEST_F(LinePickerTest, AnOrderLinesDetailsOfferTheDescriptionByTheCompanysSetting) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  sale(order, "C0002");
+  for (const auto& [setting, withDescription] : {std::pair{"Y", true}, std::pair{"N", false}}) {
+    SCOPED_TRACE(setting);
+    setCompany("ED_SSTKDES", setting);
+    CArDocForm* form = open();
+    ASSERT_NE(form, nullptr);
+    bool sawDetails = false, hasDescription = false, hasQuantity = false;
+    qvtest::ModalScript script({
+        [](QWidget* w) {
+          auto* list = qobject_cast<CMultiSelectDlg*>(w);
+          ASSERT_NE(list, nullptr) << w->metaObject()->className();
+          QTimer::singleShot(0, [list] { QTest::keyClick(list->Grid(), Qt::Key_Return); });
+        },
+        [&](QWidget* w) {
+          auto* dlg = qobject_cast<CDataDlg*>(w);
+          ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+          sawDetails = true;
+          auto shown = [dlg](const char* name) {
+            auto* e = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name));
+            return e != nullptr && e->isVisible();
+          };
+          hasDescription = shown("OESOIT->STKDES");
+          hasQuantity = shown("OESOIT->CANQTY");
+          dlg->done(2);
+        },
+        [](QWidget* w) {
+          auto* list = qobject_cast<QDialog*>(w);
+          ASSERT_NE(list, nullptr) << w->metaObject()->className();
+          list->reject();
+        },
+    });
+    PickOrderLinesIntoInvoice(*form);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(sawDetails);
+    EXPECT_TRUE(hasQuantity);
+    EXPECT_EQ(hasDescription, withDescription);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+  }
 }
 
 TEST_F(LinePickerTest, ACancelledOrderIsRefusedAndTheSaleStaysAsItWas) {
