@@ -1070,6 +1070,106 @@ TEST_F(SalesLinesWindowTest, ASetLineAddsItsComponentsThroughThePicker) {
   SetArStockLineStep(nullptr);
 }
 
+// A credit note's line typed in its window with its goods put back into
+// stock: the stock rises as the line is added. Once those goods are sold,
+// the line's removal under the item's policy 'N' is refused and the note,
+// its line and the stock stay as they were.
+TEST_F(SalesLinesWindowTest, AReturnGoesBackIntoStockAndItsRemovalUnderPolicyNIsRefused) {
+  append("STMAS", {{"STKCOD", "RET-0001"}, {"STKTYP", "0"}, {"STKDES", "Returned rice"}, {"ACCCOD", "ST01"},
+                   {"QUCOD", "PC"}, {"SQUCOD", "PC"}, {"SFACTOR", "1"}, {"VATCOD", "1"}, {"SELLPR1", "60"},
+                   {"NEGALLOW", "N"}});
+  append("STLOC", {{"STKCOD", "RET-0001"}, {"LOCCOD", "01"}, {"LOCSTAT", "A"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000008"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260305"},
+                   {"DOCSTAT", "N"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TOTAL", "600"}});
+  CArDocFrame* notes = open(45028);
+  ASSERT_NE(notes, nullptr);
+  CArDocForm* note = notes->DocForm();
+  clickButton(notes, kCmdAdd);
+  type(note, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  // Every sub-screen is confirmed; the return one says the goods come back.
+  int returnAsked = 0;
+  QTimer confirm;
+  QObject::connect(&confirm, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible()) return;
+    if (auto* back = dlg->findChild<CFieldEdit*>(QStringLiteral("STCRD->RETSTK"))) {
+      ++returnAsked;
+      back->SetWindowText("Y");
+    }
+    dlg->OnOK();
+  });
+  confirm.start(20);
+  type(note, "SONUM", "IV0000008");
+  key(Qt::Key_Tab);
+  note->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(note->activeGrid, note->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(note->currentTable, "DOCNUM")));
+  CGridCtrl* g = note->Grid(note->LinesGrid())->Ctrl();
+  for (const char* text : {"RET-0001", "", "01", "3", "", "", "60", "", "", ""}) {
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    ASSERT_TRUE(qvtest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    Settle();
+  }
+  confirm.stop();
+  EXPECT_EQ(returnAsked, 1);
+  EXPECT_EQ(lines(number), std::vector<std::string>{"RET-0001 3 180.00"});
+  EXPECT_EQ(stored("STCRD", "DOCNUM", number, "RETSTK"), "Y");
+  // The returned goods are costed into stock as the lines end.
+  leaveLines(note);
+  ASSERT_EQ(note->GetMode(), 0);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RET-0001", "TOTBAL").c_str()), 3, 1e-6);
+
+  // The three units sold over the counter.
+  CArDocFrame* cash = open(kCmdCashSales);
+  ASSERT_NE(cash, nullptr);
+  CArDocForm* sale = cash->DocForm();
+  clickButton(cash, kCmdAdd);
+  type(sale, "CUSCOD", "C0001");
+  sale->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(sale->activeGrid, sale->LinesGrid());
+  line(sale, "RET-0001", "3", "60");
+  leaveLines(sale);
+  ASSERT_EQ(sale->GetMode(), 0);
+  ASSERT_NEAR(std::atof(stored("STMAS", "STKCOD", "RET-0001", "TOTBAL").c_str()), 0, 1e-6);
+
+  // Back on the note: its lines again, and F15 on the returned line.
+  main->mdiClient()->setActiveSubWindow(notes);
+  QApplication::setActiveWindow(main.get());
+  Settle();
+  auto state = [&] {
+    return ::testing::PrintToString(lines(number)) + stored("STMAS", "STKCOD", "RET-0001", "TOTBAL") + "/" +
+           stored("STLOC", "STKCOD", "RET-0001", "LOCBAL") + "/" + stored("ARTRN", "DOCNUM", number, "AMOUNT");
+  };
+  const std::string before = state();
+  clickButton(notes, kCmdEdit);
+  note->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(note->activeGrid, note->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  int row = -1;
+  for (int r = g->GetFixedRowCount(); r < g->GetRowCount() && row < 0; ++r)
+    if (Trimmed(g->GetItemText(r, 0)) == "RET-0001" || Trimmed(g->GetItemText(r, 1)) == "RET-0001") row = r;
+  ASSERT_GE(row, 0);
+  g->SetFocusCell(row, 1);
+  boxes.numbers.clear();
+  QTest::keyClick(note->Grid(note->LinesGrid())->Window(), Qt::Key_F15);
+  Settle();
+  EXPECT_EQ(state(), before) << ::testing::PrintToString(boxes.numbers);
+  // The removal was asked for and the card said no.
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kAskDelete), boxes.numbers.end());
+  leaveLines(note);
+  EXPECT_EQ(note->GetMode(), 0);
+  EXPECT_EQ(state(), before);
+}
+
 // Remarks from the keyboard: Alt+R on a credit sale edits the document's
 // remarks; F7 on a line of its lines grid edits that line's own.
 TEST_F(SalesLinesWindowTest, AltRAndF7EditTheRemarksOfTheDocumentAndOfALine) {
