@@ -431,8 +431,25 @@ int PickOrderLinesIntoInvoice(CArDocForm& form) {
   PickEdit edit(form);
   if (!edit.ok()) return 0;
   CQVData* db = form.db;
-  const std::string order = Text(GetFldARTRN(*db)->sonum);
+  std::string order = Text(GetFldARTRN(*db)->sonum);
   if (Blank(order)) return 0;
+  // "..." after the series: the order is chosen from the page field's list
+  // and kept as the document's order.
+  if (order.size() >= 5 && order.compare(2, 3, "...") == 0) {
+    FieldDesc* field = form.FindField("SONUM");
+    if (field == nullptr || field->selectList == nullptr) return 0;
+    std::string chosen = order;
+    CallbackCall call;
+    call.text = &chosen;
+    call.field = field->field;
+    call.form = &form;
+    call.desc = field;
+    if (field->selectList(call) != 1) return 0;
+    order = Fixed(chosen, order.size());
+    if (order.compare(2, 3, "...") == 0 || Blank(order)) return 0;
+    f4assign(GetFldARTRN(*db)->sonum, order.c_str());
+    form.ShowRecord(0, 0);
+  }
   DATA4* orders = UseOESO(*db);
   DATA4* lines = UseOESOIT(*db);
   if (orders == nullptr || lines == nullptr) return 0;

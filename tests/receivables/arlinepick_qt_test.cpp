@@ -214,7 +214,7 @@ TEST_F(LinePickerTest, TheWholeOrderStartsAtTheTypesDefaultLocation) {
       [](QWidget* w) {
         auto* list = qobject_cast<QDialog*>(w);
         ASSERT_NE(list, nullptr) << w->metaObject()->className();
-        list->reject();
+        static_cast<QDialog*>(list)->reject();
       },
   });
   PickOrderLinesIntoInvoice(*form);
@@ -323,7 +323,7 @@ TEST_F(LinePickerTest, AnOrderLinesDetailsOfferTheDescriptionByTheCompanysSettin
         [](QWidget* w) {
           auto* list = qobject_cast<QDialog*>(w);
           ASSERT_NE(list, nullptr) << w->metaObject()->className();
-          list->reject();
+          static_cast<QDialog*>(list)->reject();
         },
     });
     PickOrderLinesIntoInvoice(*form);
@@ -334,6 +334,53 @@ TEST_F(LinePickerTest, AnOrderLinesDetailsOfferTheDescriptionByTheCompanysSettin
     for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
     main.reset();
   }
+}
+
+// "..." after the series in the sale's order number: the customer's orders
+// are listed first; nothing chosen, nothing is picked; the order chosen
+// becomes the sale's and its lines are offered.
+TEST_F(LinePickerTest, DotsForTheOrderNumberChooseTheOrderFromTheCustomersList) {
+  openOrder();
+  allowShortage("Y");
+  sale("SO...", "C0002");
+  // The form's lists, as the program registers them at start-up.
+  RegisterFormBrowseList();
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "IV0000099");
+  {
+    qvtest::ModalScript script({[](QWidget* w) {
+      auto* list = qobject_cast<CSelectListDlg*>(w);
+      ASSERT_NE(list, nullptr) << w->metaObject()->className();
+      static_cast<QDialog*>(list)->reject();
+    }});
+    EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 0);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SONUM"))), "SO...");
+  }
+  std::string offered;
+  qvtest::ModalScript script({
+      [](QWidget* w) {
+        auto* list = qobject_cast<CSelectListDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        QTimer::singleShot(0, [list] { QTest::keyClick(list->Grid(), Qt::Key_Return); });
+      },
+      [&offered](QWidget* w) {
+        auto* lines = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(lines, nullptr) << w->metaObject()->className();
+        CGridCtrl* g = lines->Grid();
+        for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r)
+          for (int c = 0; c < g->GetColumnCount(); ++c)
+            if (Trimmed(g->GetItemText(0, c)) == "Item" && !Trimmed(g->GetItemText(r, c)).empty())
+              offered += Trimmed(g->GetItemText(r, c)) + " ";
+        static_cast<QDialog*>(lines)->reject();
+      },
+  });
+  EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 0);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SONUM"))), "SO0000555");
+  EXPECT_EQ(offered, "OIL-0001 OIL-0002 ");
+  SetSelectListRunner(nullptr);
 }
 
 TEST_F(LinePickerTest, ACancelledOrderIsRefusedAndTheSaleStaysAsItWas) {
