@@ -6,9 +6,11 @@
 #include <map>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
+#include "forms/codetable.h"
 #include "forms/remarks.h"
 #include "forms/screendef.h"
 #include "grid/selectlist_qt.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr int kLibMsgNotAvailable = 5025;  // a function of a part not built yet
+constexpr int kMsgNotOnFile = 2;
 
 using TableUse = DATA4* (*)(CQVData&);
 
@@ -345,6 +348,21 @@ int ItemLocationCheck(CallbackCall& call) {
   return ByName(call, "v_tab");
 }
 
+namespace {
+int LocationForItemType(CallbackCall& call, const std::string& item, char type) {
+  const bool blank = call.text->find_first_not_of(' ') == std::string::npos;
+  if (blank && type >= '3') return 1;
+  if (LocationOnFile(call.form->db, item.c_str(), *call.text)) return 1;
+  if (type < '1') return RunList(call, Locations("SOLOCSL"));
+  // Sets, groups and services keep no location record: the code will do.
+  std::string code = call.text->substr(0, 4);
+  code.resize(4, ' ');
+  if (SeekCodeEntry(call.form->db, "21", code.c_str()) == 0) return 1;
+  ShowErrorBox(kMsgNotOnFile, TrimmedRight(code).c_str());
+  return 0;
+}
+}  // namespace
+
 int SalesLocationCheck(CallbackCall& call) {
   if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
   CQVData* db = call.form->db;
@@ -355,6 +373,34 @@ int SalesLocationCheck(CallbackCall& call) {
   if (stmas != nullptr && std::memcmp(item, f4ptr(d4fieldJ(stmas, 1)), 20) == 0 && ItemType(db) >= '1') return 1;
   if (LocationOnFile(db, item, *call.text)) return 1;
   return ItemType(db) < '1' ? SalesLocationList(call) : ByName(call, "v_tab");
+}
+
+// Sales documents and their set picker: the location of the working line's
+// item, checked as v_loccod checks a stock line, with the sales location
+// list. The line is the table the field belongs to (the picker's working
+// record holds the component), STCRD otherwise.
+int SalesLineLocationCheck(CallbackCall& call) {
+  if (call.form == nullptr || call.form->db == nullptr || call.text == nullptr) return 0;
+  CQVData* db = call.form->db;
+  DATA4* line = call.field != nullptr ? f4data(call.field) : nullptr;
+  FIELD4* itemField = nullptr;
+  if (line != nullptr && line == db->OESOIT_data) itemField = d4fieldJ(line, 7);  // field 6
+  else if (db->STCRD_data != nullptr) itemField = d4fieldJ(db->STCRD_data, 1);   // field 0
+  DATA4* stmas = db->STMAS_data;
+  if (itemField == nullptr || stmas == nullptr) return 0;
+  const std::string item(f4ptr(itemField), 20);
+  // The item's own record for its type; the table is left where it stood.
+  if (std::memcmp(item.data(), f4ptr(d4fieldJ(stmas, 1)), 20) != 0) {
+    TAG4* tag = d4tagSelected(stmas);
+    const long rec = d4recNo(stmas);
+    d4tagSelect(stmas, d4tag(stmas, "STMAS1"));
+    const bool found = d4seek(stmas, item.c_str()) == 0;
+    const char type = found ? ItemType(db) : '0';
+    d4tagSelect(stmas, tag);
+    if (rec > 0) d4go(stmas, rec);
+    return LocationForItemType(call, item, type);
+  }
+  return LocationForItemType(call, item, ItemType(db));
 }
 
 int PurchaseLocationCheck(CallbackCall& call) {

@@ -51,7 +51,8 @@ int StandardNoteList(CallbackCall& call);      // "isnotesl"
 // Validators.
 int LedgerAccountCheck(CallbackCall& call);    // "vgl_accnum"
 int ItemLocationCheck(CallbackCall& call);     // "v_loccod"
-int SalesLocationCheck(CallbackCall& call);    // "vso_loccod"
+int SalesLocationCheck(CallbackCall& call);    // "vso_loccod" (sales orders)
+int SalesLineLocationCheck(CallbackCall& call); // "vso_loccod" (sales documents)
 int PurchaseLocationCheck(CallbackCall& call); // "vpo_loccod"
 
 // "glacc_Add", the ledger-account list's Add event: its sub-screen belongs

@@ -32,6 +32,7 @@
 #include "forms/templatedoors.h"
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
 #include "ledger/journal.h"
 #include "ledger/taxforms_qt.h"
 #include "qvtables.h"
@@ -413,6 +414,12 @@ int ReturnLineDelete(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   return form != nullptr ? RemoveArReturnLine(form->Posting()) : -1;
 }
+// ivcst_HotKey: F7 on a line edits its remarks.
+int LineHotKey(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form != nullptr && form->lastKey == kVkF7) form->LineRemark();
+  return 0;
+}
 // ivcst_Esc: the document spread, checked and posted.
 int LinesEsc(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
@@ -442,6 +449,7 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"ivcst_Edit", &LineEdit},
     {"ivcst_Delete", &LineDelete},
     {"ivcst_Esc", &LinesEsc},
+    {"ivcst_HotKey", &LineHotKey},
     {"arretst_BeforeEdit", &LineBeforeEdit},
     {"arretst_Add", &ReturnLineAdd},
     {"arretst_Edit", &ReturnLineEdit},
@@ -489,7 +497,7 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"v_netamt", &v_netamt},
     {"vIT_free", &vIT_free},
     {"stmassl_not5", &stmassl_not5},
-    {"vso_loccod", &StandIn},
+    {"vso_loccod", &SalesLineLocationCheck},
     {"vREcq_chqnum", &ArPaymentNumberCheck},
     {"w_pasdat", &w_pasdat},
     {"vivcmk_remqty", &vivcmk_remqty},
@@ -981,14 +989,22 @@ void CArDocForm::Remark() {
   if (f4double(f->prncnt) > 0 && rights[kRightEdit] == 0) return;
   const int lines = kind_ == kArReceipt ? -1 : LinesGrid();
   if (lines >= 0 && activeGrid == lines && Grid(lines) != nullptr) {
-    if (GetGridEditState(lines) != 0) return;
-    // The line's own remarks, by its document and line key.
-    STCRD_FLD* s = GetFldSTCRD(*db);
-    EditRemarksLong(*this, Padded(Field(s->docnum) + Field(s->seqnum), 15) + "00");
-    if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
+    LineRemark();
     return;
   }
   EditDocRemarks(*this, Field(f->docnum), RemarkKindKey(kind_), Field(f->approve));
+}
+
+void CArDocForm::LineRemark() {
+  const int lines = kind_ == kArReceipt ? -1 : LinesGrid();
+  if (lines < 0 || Grid(lines) == nullptr || IsNoRecord() || GetMode() == 1 || GetMode() == 3) return;
+  if (GetGridEditState(lines) != 0) return;
+  if (rights[kRightAdd] == 0 && rights[kRightEdit] == 0) return;
+  if (f4double(GetFldARTRN(*db)->prncnt) > 0 && rights[kRightEdit] == 0) return;
+  // The line's own remarks, by its document and line key.
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  EditRemarksLong(*this, Padded(Field(s->docnum) + Field(s->seqnum), 15) + "00");
+  if (QWidget* grid = Grid(lines)->Window()) grid->setFocus();
 }
 
 void CArDocForm::SalesOrderRemark() {

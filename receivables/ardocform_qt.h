@@ -100,6 +100,9 @@ class CArDocForm : public CDataForm {
   // "Add/Edit Remark" (53518): the remarks of the line on the lines grid,
   // else of the document under its kind's key, read-only once approved.
   void Remark();
+  // F7 on a row of the lines grid: that line's remarks, unless the row is
+  // being edited. The row's record is the table's current one.
+  void LineRemark();
   // "Remark of S/O" (2503, Ctrl+R): cash and credit sales show the remark of
   // the sales order line a line came from, or of the document's order.
   void SalesOrderRemark();

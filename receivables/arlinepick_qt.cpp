@@ -43,6 +43,7 @@ constexpr int kMsgFreeLineClearsPrice = 4644;
 constexpr int kReturnDialog = 2526;
 constexpr int kDebitNoteDialog = 2530;
 constexpr int kOrderLineDialog = 2511;
+constexpr int kOrderLineDialogPlain = 2512;  // without the description
 constexpr int kWholeOrderDialog = 2513;
 constexpr int kMaxPicks = 999;
 constexpr int kEntrySize = 4;  // the record number; the values are kept aside
@@ -238,7 +239,10 @@ int TakeOrderLine(long rec) {
   f4assignDouble(it->ordqty, f4double(it->remqty));
   f4assignDouble(it->canqty, f4double(it->remqty));
   f4assign(it->loccod, DefaultLocation(*run.form, Text(it->loccod)).c_str());
-  const int ok = RunSubScreen(*run.form, "ARIVCMKX", Layout(kOrderLineDialog), nullptr, 0, nullptr, nullptr, 0) == 1;
+  // The description is offered only where the company lets sales lines
+  // carry their own, as on the set picker.
+  const int dialog = Company().salesItemNamesEditable ? kOrderLineDialog : kOrderLineDialogPlain;
+  const int ok = RunSubScreen(*run.form, "ARIVCMKX", Layout(dialog), nullptr, 0, nullptr, nullptr, 0) == 1;
   if (ok) {
     OrderLinePick pick;
     pick.lineRec = rec;
@@ -427,8 +431,25 @@ int PickOrderLinesIntoInvoice(CArDocForm& form) {
   PickEdit edit(form);
   if (!edit.ok()) return 0;
   CQVData* db = form.db;
-  const std::string order = Text(GetFldARTRN(*db)->sonum);
+  std::string order = Text(GetFldARTRN(*db)->sonum);
   if (Blank(order)) return 0;
+  // "..." after the series: the order is chosen from the page field's list
+  // and kept as the document's order.
+  if (order.size() >= 5 && order.compare(2, 3, "...") == 0) {
+    FieldDesc* field = form.FindField("SONUM");
+    if (field == nullptr || field->selectList == nullptr) return 0;
+    std::string chosen = order;
+    CallbackCall call;
+    call.text = &chosen;
+    call.field = field->field;
+    call.form = &form;
+    call.desc = field;
+    if (field->selectList(call) != 1) return 0;
+    order = Fixed(chosen, order.size());
+    if (order.compare(2, 3, "...") == 0 || Blank(order)) return 0;
+    f4assign(GetFldARTRN(*db)->sonum, order.c_str());
+    form.ShowRecord(0, 0);
+  }
   DATA4* orders = UseOESO(*db);
   DATA4* lines = UseOESOIT(*db);
   if (orders == nullptr || lines == nullptr) return 0;

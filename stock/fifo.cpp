@@ -898,11 +898,15 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
     if (FieldText(lastDate) <= date && GetRoundedSign(&price, GetCompanyPriceDecimals()) > 0) {
       SetFieldText(lastDate, date);
       STMAS_FLD* m = Item(db);
-      SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
-      Set(purchase ? m->lpurfac : m->lsellfac, Num(c->tfactor));
-      Set(purchase ? m->lpurpr : m->lsellpr, price);
-      SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
-      SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
+      // The item's last one is the latest of its locations': a line dated
+      // before another location's last leaves the item as it is.
+      if (FieldText(purchase ? m->lpurdat : m->lseldat) <= date) {
+        SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
+        Set(purchase ? m->lpurfac : m->lsellfac, Num(c->tfactor));
+        Set(purchase ? m->lpurpr : m->lsellpr, price);
+        SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
+        SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
+      }
     }
   }
   if (StockWrite(cards) != 0) failed = -1;

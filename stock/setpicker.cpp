@@ -279,8 +279,12 @@ int Picker(FormScreen* form, FieldDesc* desc, SetPickerKind kind, bool priced) {
   return result == 1 ? 1 : 0;
 }
 
+// A sales document's own check of a component's location comes first.
 int SalesLocation(CallbackCall& call) {
-  ScreenCallback f = ResolveCallback(nullptr, "vso_loccod");
+  const bool document = g_picker != nullptr && g_picker->form != nullptr && g_picker->twin != nullptr &&
+                        g_picker->twin->kind == SetPickerKind::Sales;
+  ScreenCallback f =
+      document ? g_picker->form->ResolveCallback("vso_loccod") : ResolveCallback(nullptr, "vso_loccod");
   return f != nullptr ? f(call) : 1;
 }
 

@@ -1070,6 +1070,228 @@ TEST_F(SalesLinesWindowTest, ASetLineAddsItsComponentsThroughThePicker) {
   SetArStockLineStep(nullptr);
 }
 
+// A credit note's line typed in its window with its goods put back into
+// stock: the stock rises as the line is added. Once those goods are sold,
+// the line's removal under the item's policy 'N' is refused and the note,
+// its line and the stock stay as they were.
+TEST_F(SalesLinesWindowTest, AReturnGoesBackIntoStockAndItsRemovalUnderPolicyNIsRefused) {
+  append("STMAS", {{"STKCOD", "RET-0001"}, {"STKTYP", "0"}, {"STKDES", "Returned rice"}, {"ACCCOD", "ST01"},
+                   {"QUCOD", "PC"}, {"SQUCOD", "PC"}, {"SFACTOR", "1"}, {"VATCOD", "1"}, {"SELLPR1", "60"},
+                   {"NEGALLOW", "N"}});
+  append("STLOC", {{"STKCOD", "RET-0001"}, {"LOCCOD", "01"}, {"LOCSTAT", "A"}});
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000008"}, {"CUSCOD", "C0001"}, {"DOCDAT", "20260305"},
+                   {"DOCSTAT", "N"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"TOTAL", "600"}});
+  CArDocFrame* notes = open(45028);
+  ASSERT_NE(notes, nullptr);
+  CArDocForm* note = notes->DocForm();
+  clickButton(notes, kCmdAdd);
+  type(note, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  // Every sub-screen is confirmed; the return one says the goods come back.
+  int returnAsked = 0;
+  QTimer confirm;
+  QObject::connect(&confirm, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible()) return;
+    if (auto* back = dlg->findChild<CFieldEdit*>(QStringLiteral("STCRD->RETSTK"))) {
+      ++returnAsked;
+      back->SetWindowText("Y");
+    }
+    dlg->OnOK();
+  });
+  confirm.start(20);
+  type(note, "SONUM", "IV0000008");
+  key(Qt::Key_Tab);
+  note->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(note->activeGrid, note->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(note->currentTable, "DOCNUM")));
+  CGridCtrl* g = note->Grid(note->LinesGrid())->Ctrl();
+  for (const char* text : {"RET-0001", "", "01", "3", "", "", "60", "", "", ""}) {
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    ASSERT_TRUE(qvtest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    Settle();
+  }
+  confirm.stop();
+  EXPECT_EQ(returnAsked, 1);
+  EXPECT_EQ(lines(number), std::vector<std::string>{"RET-0001 3 180.00"});
+  EXPECT_EQ(stored("STCRD", "DOCNUM", number, "RETSTK"), "Y");
+  // The returned goods are costed into stock as the lines end.
+  leaveLines(note);
+  ASSERT_EQ(note->GetMode(), 0);
+  EXPECT_NEAR(std::atof(stored("STMAS", "STKCOD", "RET-0001", "TOTBAL").c_str()), 3, 1e-6);
+
+  // The three units sold over the counter.
+  CArDocFrame* cash = open(kCmdCashSales);
+  ASSERT_NE(cash, nullptr);
+  CArDocForm* sale = cash->DocForm();
+  clickButton(cash, kCmdAdd);
+  type(sale, "CUSCOD", "C0001");
+  sale->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(sale->activeGrid, sale->LinesGrid());
+  line(sale, "RET-0001", "3", "60");
+  leaveLines(sale);
+  ASSERT_EQ(sale->GetMode(), 0);
+  ASSERT_NEAR(std::atof(stored("STMAS", "STKCOD", "RET-0001", "TOTBAL").c_str()), 0, 1e-6);
+
+  // Back on the note: its lines again, and F15 on the returned line.
+  main->mdiClient()->setActiveSubWindow(notes);
+  QApplication::setActiveWindow(main.get());
+  Settle();
+  auto state = [&] {
+    return ::testing::PrintToString(lines(number)) + stored("STMAS", "STKCOD", "RET-0001", "TOTBAL") + "/" +
+           stored("STLOC", "STKCOD", "RET-0001", "LOCBAL") + "/" + stored("ARTRN", "DOCNUM", number, "AMOUNT");
+  };
+  const std::string before = state();
+  clickButton(notes, kCmdEdit);
+  note->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(note->activeGrid, note->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  int row = -1;
+  for (int r = g->GetFixedRowCount(); r < g->GetRowCount() && row < 0; ++r)
+    if (Trimmed(g->GetItemText(r, 0)) == "RET-0001" || Trimmed(g->GetItemText(r, 1)) == "RET-0001") row = r;
+  ASSERT_GE(row, 0);
+  g->SetFocusCell(row, 1);
+  boxes.numbers.clear();
+  QTest::keyClick(note->Grid(note->LinesGrid())->Window(), Qt::Key_F15);
+  Settle();
+  EXPECT_EQ(state(), before) << ::testing::PrintToString(boxes.numbers);
+  // The removal was asked for and the card said no.
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kAskDelete), boxes.numbers.end());
+  leaveLines(note);
+  EXPECT_EQ(note->GetMode(), 0);
+  EXPECT_EQ(state(), before);
+}
+
+// Remarks from the keyboard: Alt+R on a credit sale edits the document's
+// remarks; F7 on a line of its lines grid edits that line's own.
+TEST_F(SalesLinesWindowTest, AltRAndF7EditTheRemarksOfTheDocumentAndOfALine) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  line(form, "RIC-0001", "2", "100");
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0);
+  // The window system gives the main window back its activation when a
+  // sub-screen closes; the offscreen platform does not.
+  QApplication::setActiveWindow(main.get());
+  Settle();
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  // The editor, when it shows: one line typed, OK.
+  auto remark = [](const char* text) {
+    return [text](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      auto* e = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
+      ASSERT_NE(e, nullptr);
+      e->setFocus();
+      e->selectAll();
+      QTest::keyClicks(e, QString::fromLatin1(text));
+      QTimer::singleShot(0, dlg->ControlAs<QPushButton>(1), &QPushButton::click);
+    };
+  };
+  {
+    qvtest::ModalScript script({remark("for the whole sale")});
+    QTest::keyClick(top(), Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  }
+  QApplication::setActiveWindow(main.get());
+  Settle();
+  {
+    // The line, chosen in the grid as a click does, then F7.
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    QWidget* grid = form->Grid(form->LinesGrid())->Window();
+    GridRect cell{};
+    ASSERT_TRUE(g->GetCellRect(g->GetFixedRowCount(), 1, &cell));
+    const QPoint inCell((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, top()->mapFromGlobal(grid->mapToGlobal(inCell)));
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    qvtest::ModalScript script({remark("for the rice")});
+    QTest::keyClick(top(), Qt::Key_F7);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+  }
+  // Each under its own key: the document's under the credit sale's kind,
+  // the line's under its line key and "00".
+  std::vector<std::string> keys;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ARTRNRM").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && std::string(f4str(d4field(d, "DOCNUM"))).rfind(number, 0) == 0)
+        keys.push_back(Trimmed(f4str(d4field(d, "DOCNUM"))) + "|" + Trimmed(f4str(d4field(d, "KEYTAIL"))) + "|" +
+                       TrimmedRight(f4str(d4field(d, "REMARK"))));
+  code4initUndo(&cb);
+  EXPECT_EQ(keys, (std::vector<std::string>{number + "|@93|for the whole sale", number + "|1|for the rice"}));
+}
+
+// The sales document's location check of a working line (the set picker's
+// component): a stock item needs its location on file, else the sales
+// location list decides; a set or group item needs a location code; a
+// service may stay without one.
+TEST_F(SalesLinesWindowTest, AComponentsLocationIsCheckedForItsOwnItem) {
+  append("STMAS", {{"STKCOD", "SRV-0009"}, {"STKTYP", "3"}, {"STKDES", "Delivery"}, {"ACCCOD", "ST01"}});
+  append("STMAS", {{"STKCOD", "SET-0009"}, {"STKTYP", "2"}, {"STKDES", "Rice set"}, {"ACCCOD", "ST01"}});
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  ScreenCallback check = form->ResolveCallback("vso_loccod");
+  ASSERT_NE(check, nullptr);
+  DATA4* work = UseOESOIT(*form->db);
+  ASSERT_NE(work, nullptr);
+  // The lines grid's location column stands for the picker's field.
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  FieldDesc* column = nullptr;
+  for (int c = 0; c < g->GetColumnCount() && column == nullptr; ++c)
+    if (FieldDesc* d = g->ColumnDesc(c); d != nullptr && d->name == "LOCCOD") column = d;
+  ASSERT_NE(column, nullptr);
+  struct Case {
+    const char* item;
+    const char* location;
+    int result;
+    int lists;  // lists opened (each closed without a choice)
+  };
+  const Case cases[] = {
+      {"RIC-0001", "01", 1, 0}, {"RIC-0001", "02", 1, 0}, {"RIC-0001", "09", 0, 1}, {"RIC-0001", "", 0, 1},
+      {"SRV-0009", "", 1, 0},   {"SET-0009", "01", 1, 0}, {"SET-0009", "ZZ", 0, 0}, {"NOT-THERE", "01", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " at '" + c.location + "'");
+    f4assign(d4field(work, "STKCOD"), c.item);
+    int lists = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d != nullptr && d->isVisible()) {
+        ++lists;
+        d->reject();
+      }
+    });
+    closer.start(10);
+    std::string text = c.location;
+    text.resize(4, ' ');
+    CallbackCall call;
+    call.text = &text;
+    call.field = d4field(work, "LOCCOD");
+    call.form = form;
+    call.desc = column;
+    EXPECT_EQ(check(call), c.result);
+    closer.stop();
+    EXPECT_EQ(lists, c.lists);
+  }
+}
+
 // Alt+J on a credit sale whose voucher went missing: Cancel on the posting
 // question writes nothing, OK writes the voucher again as the save wrote it.
 TEST_F(SalesLinesWindowTest, RePostingACreditSaleWritesItsVoucherAgain) {

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <map>
@@ -24,6 +25,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "qvtables.h"
@@ -212,7 +214,7 @@ TEST_F(LinePickerTest, TheWholeOrderStartsAtTheTypesDefaultLocation) {
       [](QWidget* w) {
         auto* list = qobject_cast<QDialog*>(w);
         ASSERT_NE(list, nullptr) << w->metaObject()->className();
-        list->reject();
+        static_cast<QDialog*>(list)->reject();
       },
   });
   PickOrderLinesIntoInvoice(*form);
@@ -286,6 +288,157 @@ TEST_F(LinePickerTest, TheWholeOrderSkipsAShortItemThatMayNotGoNegative) {
   // A line still open: the order stays open.
   for (const auto& r : rows("OESO", {"SONUM", "DOCSTAT"}))
     if (r[0] == order) EXPECT_EQ(r[1], "N");
+}
+
+// Enter on an order line opens its details with a description to edit only
+// where the company lets sales lines carry their own.
+TEST_F(LinePickerTest, AnOrderLinesDetailsOfferTheDescriptionByTheCompanysSetting) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  sale(order, "C0002");
+  for (const auto& [setting, withDescription] : {std::pair{"Y", true}, std::pair{"N", false}}) {
+    SCOPED_TRACE(setting);
+    setCompany("ED_SSTKDES", setting);
+    CArDocForm* form = open();
+    ASSERT_NE(form, nullptr);
+    bool sawDetails = false, hasDescription = false, hasQuantity = false;
+    qvtest::ModalScript script({
+        [](QWidget* w) {
+          auto* list = qobject_cast<CMultiSelectDlg*>(w);
+          ASSERT_NE(list, nullptr) << w->metaObject()->className();
+          QTimer::singleShot(0, [list] { QTest::keyClick(list->Grid(), Qt::Key_Return); });
+        },
+        [&](QWidget* w) {
+          auto* dlg = qobject_cast<CDataDlg*>(w);
+          ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+          sawDetails = true;
+          auto shown = [dlg](const char* name) {
+            auto* e = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name));
+            return e != nullptr && e->isVisible();
+          };
+          hasDescription = shown("OESOIT->STKDES");
+          hasQuantity = shown("OESOIT->CANQTY");
+          dlg->done(2);
+        },
+        [](QWidget* w) {
+          auto* list = qobject_cast<QDialog*>(w);
+          ASSERT_NE(list, nullptr) << w->metaObject()->className();
+          static_cast<QDialog*>(list)->reject();
+        },
+    });
+    PickOrderLinesIntoInvoice(*form);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(sawDetails);
+    EXPECT_TRUE(hasQuantity);
+    EXPECT_EQ(hasDescription, withDescription);
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+  }
+}
+
+// Two invoice lines returned through the picker: the goods, part of them,
+// back into stock as answered; the service never. Each new line names the
+// invoice and its line.
+TEST_F(LinePickerTest, ReturnedInvoiceLinesNameTheirInvoiceLineAndAServiceStaysOutOfStock) {
+  append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000777"}, {"CUSCOD", "C0002"}, {"DOCDAT", "20260301"},
+                   {"FLGVAT", "2"}, {"VATRAT", "7"}, {"AMOUNT", "900"}, {"NETAMT", "963"}, {"DOCSTAT", "N"}});
+  append("STCRD", {{"DOCNUM", "IV0000777"}, {"SEQNUM", "001"}, {"POSOPR", "9"}, {"STKCOD", "OIL-0001"}, {"TRNQTY", "10"},
+                   {"TFACTOR", "1"}, {"UNITPR", "60"}, {"TRNVAL", "600"}, {"DOCDAT", "20260301"}, {"LOCCOD", "01"}});
+  append("STMAS", {{"STKCOD", "SRV-0009"}, {"STKTYP", "3"}, {"STKDES", "Delivery"}, {"ACCCOD", "ST01"}});
+  append("STCRD", {{"DOCNUM", "IV0000777"}, {"SEQNUM", "002"}, {"POSOPR", "9"}, {"STKCOD", "SRV-0009"}, {"TRNQTY", "1"},
+                   {"TFACTOR", "1"}, {"UNITPR", "300"}, {"TRNVAL", "300"}, {"DOCDAT", "20260301"}, {"LOCCOD", "01"}});
+  append("ARTRN", {{"RECTYP", "5"}, {"DOCNUM", "CN0099999"}, {"CUSCOD", "C0002"}, {"DOCDAT", "20260315"},
+                   {"SONUM", "IV0000777"}, {"IVCAMT", "900"}, {"FLGVAT", "2"}, {"VATRAT", "7"}, {"DOCSTAT", "N"}});
+  CArDocForm* form = open(45028);
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "CN0099999");
+  std::string serviceAnswer;
+  auto enterOn = [](int down) {
+    return [down](QWidget* w) {
+      auto* list = qobject_cast<CMultiSelectDlg*>(w);
+      ASSERT_NE(list, nullptr) << w->metaObject()->className();
+      QTimer::singleShot(0, [list, down] {
+        for (int i = 0; i < down; ++i) QTest::keyClick(list->Grid(), Qt::Key_Down);
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+      });
+    };
+  };
+  qvtest::ModalScript script({
+      qvtest::Fill({{"IVCAMT", "900"}}),
+      enterOn(0),
+      // The oil: 4 of the 10 back into stock.
+      qvtest::Fill({{"STCRD->REMQTY", "4"}, {"STCRD->RETSTK", "Y"}}),
+      enterOn(0),
+      // The service: offered as not back into stock, and kept so.
+      [&serviceAnswer](QWidget* w) {
+        auto* dlg = qobject_cast<CDataDlg*>(w);
+        ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+        auto* back = dlg->findChild<CFieldEdit*>(QStringLiteral("STCRD->RETSTK"));
+        ASSERT_NE(back, nullptr);
+        serviceAnswer = back->text().trimmed().toStdString();
+        QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+      },
+      [](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        QTimer::singleShot(0, [list] { QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton); });
+      },
+  });
+  PickInvoiceLinesIntoReturn(*form);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(serviceAnswer, "N");
+  std::map<std::string, std::vector<std::string>> written;
+  for (const auto& r : rows("STCRD", {"DOCNUM", "STKCOD", "REFKEY", "TRNQTY", "RETSTK"}))
+    if (r[0] == "CN0099999") written[r[1]] = {r[2], std::to_string(std::lround(std::atof(r[3].c_str()))), r[4]};
+  EXPECT_EQ(written, (std::map<std::string, std::vector<std::string>>{
+                         {"OIL-0001", {"IV0000777   001", "4", "Y"}}, {"SRV-0009", {"IV0000777   002", "1", "N"}}}));
+}
+
+// "..." after the series in the sale's order number: the customer's orders
+// are listed first; nothing chosen, nothing is picked; the order chosen
+// becomes the sale's and its lines are offered.
+TEST_F(LinePickerTest, DotsForTheOrderNumberChooseTheOrderFromTheCustomersList) {
+  openOrder();
+  allowShortage("Y");
+  sale("SO...", "C0002");
+  // The form's lists, as the program registers them at start-up.
+  RegisterFormBrowseList();
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "IV0000099");
+  {
+    qvtest::ModalScript script({[](QWidget* w) {
+      auto* list = qobject_cast<CSelectListDlg*>(w);
+      ASSERT_NE(list, nullptr) << w->metaObject()->className();
+      static_cast<QDialog*>(list)->reject();
+    }});
+    EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 0);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SONUM"))), "SO...");
+  }
+  std::string offered;
+  qvtest::ModalScript script({
+      [](QWidget* w) {
+        auto* list = qobject_cast<CSelectListDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        QTimer::singleShot(0, [list] { QTest::keyClick(list->Grid(), Qt::Key_Return); });
+      },
+      [&offered](QWidget* w) {
+        auto* lines = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(lines, nullptr) << w->metaObject()->className();
+        CGridCtrl* g = lines->Grid();
+        for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r)
+          for (int c = 0; c < g->GetColumnCount(); ++c)
+            if (Trimmed(g->GetItemText(0, c)) == "Item" && !Trimmed(g->GetItemText(r, c)).empty())
+              offered += Trimmed(g->GetItemText(r, c)) + " ";
+        static_cast<QDialog*>(lines)->reject();
+      },
+  });
+  EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 0);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SONUM"))), "SO0000555");
+  EXPECT_EQ(offered, "OIL-0001 OIL-0002 ");
+  SetSelectListRunner(nullptr);
 }
 
 TEST_F(LinePickerTest, ACancelledOrderIsRefusedAndTheSaleStaysAsItWas) {

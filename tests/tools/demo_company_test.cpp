@@ -137,20 +137,24 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   const std::vector<Record> headers = Records(install, "GLJNL");
   ASSERT_GE(headers.size(), 10u);
   std::map<std::string, int> voucherOf;
+  int february = 0;
   for (const Record& h : headers) {
     double debit = 0, credit = 0;
     ASSERT_EQ(SumVoucherSides(db, Padded(h.at("VOUCHER"), 12).c_str(), &debit, &credit), 0) << h.at("VOUCHER");
     EXPECT_GT(Satang(debit), 0) << h.at("VOUCHER");
     EXPECT_EQ(Satang(debit), Satang(credit)) << h.at("VOUCHER");
     // The fixed assets' depreciation vouchers cover every period; the rest
-    // the month of the demonstration.
+    // the month of the demonstration, but February's two sales.
     if (h.at("VOUCHER").compare(0, 2, "FA") == 0)
       EXPECT_GE(GetPeriodOfDate(h.at("VOUDAT").c_str()), 1) << h.at("VOUCHER");
+    else if (GetPeriodOfDate(h.at("VOUDAT").c_str()) == 2)
+      ++february;
     else
       EXPECT_EQ(GetPeriodOfDate(h.at("VOUDAT").c_str()), 1) << h.at("VOUCHER");
     voucherOf[h.at("VOUCHER")]++;
   }
   for (const auto& [number, count] : voucherOf) EXPECT_EQ(count, 1) << number;
+  EXPECT_EQ(february, 2);
 
   // The journal summed by account and period, in satang.
   std::map<std::pair<std::string, int>, std::pair<long, long>> journal;
@@ -301,18 +305,21 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
   // SAU-0002, 20 SAU-0003) and C0004 (6 RIC-0001, 12 OIL-0001 of its
   // order), a cash sale (30 DRY-0001, 6 OIL-0001); returned: 2 RIC-0001, 5
   // RIC-0002, 2 SAU-0003; bought in cartons of 12 or 30: 6 of SAU-0001 and
-  // 5 of SAU-0002 on the order, 2 of DRY-0001 for cash.
+  // 5 of SAU-0002 on the order, 2 of DRY-0001 for cash. In February: C0003
+  // (10 RIC-0001, 12 SAU-0001) and a cash sale (20 DRY-0001, 4 OIL-0001).
   const std::map<std::string, double> onHand = {
-      {"RIC-0001", 200 + 40 - 20 - 6 + 2}, {"RIC-0002", 300 + 50 - 30 + 5}, {"SAU-0001", 240 + 48 - 24 + 6 * 12},
-      {"SAU-0002", 180 + 36 - 12 + 5 * 12}, {"SAU-0003", 400 + 60 - 20 + 2}, {"OIL-0001", 120 + 24 - 6 - 12},
-      {"OIL-0002", 96 + 24 - 12},          {"DRY-0001", 900 + 150 - 30 + 2 * 30}, {"COF-0001", 40 + 60}};
+      {"RIC-0001", 200 + 40 - 20 - 6 + 2 - 10}, {"RIC-0002", 300 + 50 - 30 + 5},
+      {"SAU-0001", 240 + 48 - 24 + 6 * 12 - 12}, {"SAU-0002", 180 + 36 - 12 + 5 * 12},
+      {"SAU-0003", 400 + 60 - 20 + 2},          {"OIL-0001", 120 + 24 - 6 - 12 - 4},
+      {"OIL-0002", 96 + 24 - 12},               {"DRY-0001", 900 + 150 - 30 + 2 * 30 - 20},
+      {"COF-0001", 40 + 60}};
   for (const Record& item : Records(install, "STMAS")) {
     SCOPED_TRACE(item.at("STKCOD"));
     const char type = item.at("STKTYP")[0];
     ++byType[type];
     if (type == '0') {
       EXPECT_GT(std::stod(item.at("OPNBAL")), 0);
-      // The opening stock less January's sales and returns.
+      // The opening stock less the sales and returns.
       ASSERT_EQ(onHand.count(item.at("STKCOD")), 1u);
       EXPECT_NEAR(std::stod(item.at("TOTBAL")), onHand.at(item.at("STKCOD")), 1e-6);
       stockValue[inventoryAccount.at(item.at("ACCCOD"))] += std::lround(std::stod(item.at("OPNVAL")) * 100);
@@ -342,7 +349,7 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
   EXPECT_EQ(breaks, (std::vector<std::string>{"RIC-0001/BG", "RIC-0002/BG", "SAU-0001/CT"}));
 
   // The FIFO item: two lots before the year, its opening the lots' sum;
-  // every other card line is January's.
+  // every other card line is of the year.
   int lots = 0;
   for (const Record& line : Records(install, "STCRD")) {
     if (line.at("DOCDAT") >= "20260101") continue;
@@ -683,6 +690,8 @@ TEST(DemoGeneratorTest, TheOrdersAndQuotationsKeepTheirBackOrdersWithTheirLines)
 // (1,087.12) less a refunded return that leaves its balance alone; C0004's
 // invoice from its order, 1,920.00 (2,054.40), and other income that
 // never touches a balance; C0005 paid cash, 510.00 with VAT included.
+// February: C0003's 2,534.00 (2,711.38) still owed, and C0005's cash sale
+// of 340.00 with VAT included (22.24).
 TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocumentsSay) {
   qvtest::Installation install(true);
   ASSERT_TRUE(install.ok());
@@ -693,13 +702,14 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   std::string codes;
   for (const Record& d : Records(install, "ARTRN")) {
     ++kinds[d.at("RECTYP")];
-    documents[d.at("CUSCOD") + "/" + d.at("RECTYP") + "/" + d.at("SONUM").substr(0, 2)] = d;
+    const std::string month = d.at("DOCDAT").substr(4, 2) == "02" ? "/feb" : "";
+    documents[d.at("CUSCOD") + "/" + d.at("RECTYP") + "/" + d.at("SONUM").substr(0, 2) + month] = d;
     if (d.at("RECTYP") == "5") codes += d.at("DNTYP");
     EXPECT_NE(d.at("DOCSTAT"), "C") << d.at("DOCNUM");
   }
   // Cash sale, invoices (two of them brought forward), debit note, credit
   // notes, other income, receipts.
-  EXPECT_EQ(kinds, (std::map<std::string, int>{{"1", 1}, {"3", 6}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 2}}));
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"1", 2}, {"3", 7}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 2}}));
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(codes, "123");
 
@@ -715,14 +725,15 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   for (const Net& n : {Net{"C0001/3/", 542276, 0}, Net{"C0001/4/", 16050, 0}, Net{"C0001/5/IV", 46010, 0},
                        Net{"C0001/9/", 512316, 0}, Net{"C0002/3/", 561108, 0}, Net{"C0002/5/IV", 74900, 0},
                        Net{"C0002/9/", 486208, 0}, Net{"C0003/3/", 108712, 108712}, Net{"C0003/5/IV", 5992, 0},
-                       Net{"C0004/3/SO", 205440, 205440}, Net{"C0004/7/", 214000, 0}, Net{"C0005/1/", 51000, 0}}) {
+                       Net{"C0004/3/SO", 205440, 205440}, Net{"C0004/7/", 214000, 0}, Net{"C0005/1/", 51000, 0},
+                       Net{"C0003/3//feb", 271138, 271138}, Net{"C0005/1//feb", 34000, 0}}) {
     SCOPED_TRACE(n.key);
     ASSERT_EQ(documents.count(n.key), 1u);
     EXPECT_EQ(amount(documents[n.key], "NETAMT"), n.net);
     if (n.key[6] != '9') EXPECT_EQ(amount(documents[n.key], "REMAMT"), n.open);
   }
   const std::map<std::string, long> balances = {
-      {"C0001", 0}, {"C0002", 1250000}, {"C0003", 108712}, {"C0004", 205440}, {"C0005", 177000}};
+      {"C0001", 0}, {"C0002", 1250000}, {"C0003", 108712 + 271138}, {"C0004", 205440}, {"C0005", 177000}};
   for (const Record& c : Records(install, "ARMAS"))
     EXPECT_EQ(amount(c, "BALANCE"), balances.at(c.at("CUSCOD"))) << c.at("CUSCOD");
 
@@ -738,6 +749,8 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   }
   EXPECT_EQ(vat[documents["C0001/9/"].at("DOCNUM")], 1050);
   EXPECT_EQ(vat[documents["C0002/9/"].at("DOCNUM")], 0);
+  EXPECT_EQ(amount(documents["C0003/3//feb"], "VATAMT"), 17738);
+  EXPECT_EQ(amount(documents["C0005/1//feb"], "VATAMT"), 2224);
 }
 
 TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFormsSaveThem) {

@@ -717,6 +717,7 @@ struct ArHeader {
   char vat;                // '0' none, '1' prices include VAT, '2' VAT added
   std::string reference;   // the invoice of a note, the order of an invoice
   char noteCode = ' ';     // a note's settlement
+  bool nextMonth = false;  // dated in the second month
 };
 
 std::string FieldOf(DATA4* d, const char* name) { return f4str(d4field(d, name)); }
@@ -732,7 +733,7 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   DATA4* docs = db->ARTRN_data;
   d4blank(docs);
   ARTRN_FLD* f = GetFldARTRN(*db);
-  const std::string date = c.Day(h.day);
+  const std::string date = h.nextMonth ? c.NextDay(h.day) : c.Day(h.day);
   f4assignN(f->rectyp, &info.type, 1);
   f4assign(f->docnum, (std::string(info.docType) + kNewDocNumber).c_str());
   f4assign(f->bilref, "~");
@@ -901,7 +902,7 @@ bool SaveReceipt(DemoContext& c, const char* customer, int day, const std::vecto
 
 // January's sales at the warehouse and the shop: credit sales, a cash sale,
 // a debit note, a credit note of each settlement, other income, and two
-// receipts.
+// receipts; February's credit and cash sale.
 bool SalesAndReceipts(DemoContext& c) {
   CQVData* db = c.db;
   for (DATA4* (*use)(CQVData&) : {&UseARMAS, &UseARBAL, &UseARTRN, &UseARRCPIT, &UseARRCPCQ, &UseARTRNRM, &UseISVAT,
@@ -930,6 +931,13 @@ bool SalesAndReceipts(DemoContext& c) {
       !SaveCreditNote(c, "C0002", 15, second, '2', {{"RIC-0002", 5}}, &credit) ||
       !SaveCreditNote(c, "C0003", 16, third, '3', {{"SAU-0003", 2}}, &refund) ||
       !SaveArDocument(c, {kArOtherIncome, "C0004", 18, '2', ""}, {{"INC-0001", "01", 1, 2000.00}}, &income))
+    return false;
+  // February: a credit sale from the warehouse and a cash sale at the shop.
+  std::string february, februaryCash;
+  if (!SaveArDocument(c, {kArCreditSale, "C0003", 5, '2', "", ' ', true},
+                      {{"RIC-0001", "01", 10, 215.00}, {"SAU-0001", "01", 12, 32.00}}, &february) ||
+      !SaveArDocument(c, {kArCashSale, "C0005", 6, '1', "", ' ', true},
+                      {{"DRY-0001", "02", 20, 6.00}, {"OIL-0001", "02", 4, 55.00}}, &februaryCash))
     return false;
   // C0001 pays what is left of its invoice and the debit note by cheque;
   // C0002 pays its invoice less the credit note in cash.
@@ -1134,6 +1142,11 @@ std::string DemoContext::Day(int d) const {
   std::snprintf(date, sizeof date, "%.6s%02d", monthStart.c_str(), d);
   return std::string(date) > monthEnd ? monthEnd : std::string(date);
 }
+std::string DemoContext::NextDay(int d) const {
+  char date[16];
+  std::snprintf(date, sizeof date, "%.6s%02d", nextMonthStart.c_str(), d);
+  return std::string(date) > nextMonthEnd ? nextMonthEnd : std::string(date);
+}
 
 const std::vector<DemoStep>& DemoSteps() {
   static const std::vector<DemoStep> steps = {
@@ -1181,8 +1194,8 @@ DemoResult GenerateDemoCompany(const std::string& programDir, const std::string&
   bool open = InitDatabase(&qv.cb4) == 0 && InitFormDatabase(db, nullptr) == 0;
   if (open && OpenCompanyData(&db) == 0) {
     ReloadPeriodTable(&qv);
-    char start[9] = {}, end[9] = {};
-    if (GetPeriodDates(1, start, end) != 0) {
+    char start[9] = {}, end[9] = {}, nextStart[9] = {}, nextEnd[9] = {};
+    if (GetPeriodDates(1, start, end) != 0 || GetPeriodDates(2, nextStart, nextEnd) != 0) {
       log << "no accounting periods\n";
     } else if (!std::filesystem::exists(MakeLanguagePath("IS.TXT"))) {
       // The saves write texts of the message file into the records.
@@ -1195,6 +1208,8 @@ DemoResult GenerateDemoCompany(const std::string& programDir, const std::string&
       context.db = &db;
       context.monthStart = start;
       context.monthEnd = end;
+      context.nextMonthStart = nextStart;
+      context.nextMonthEnd = nextEnd;
       g_stampDate = context.monthEnd;
       SetWorkingDate(end);
       SetJournalClock(DemoClock);

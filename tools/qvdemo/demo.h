@@ -23,8 +23,12 @@ struct DemoContext {
   CQVData* db = nullptr;
   std::string monthStart;  // CCYYMMDD
   std::string monthEnd;
+  std::string nextMonthStart;  // the period after, for the second month's sales
+  std::string nextMonthEnd;
   // The date of day d of the month (cut to its last day).
   std::string Day(int d) const;
+  // The same in the month after.
+  std::string NextDay(int d) const;
 };
 
 struct DemoStep {
