@@ -30,6 +30,7 @@
 #include "ledger/balances.h"
 #include "ledger/bank.h"
 #include "ledger/journal.h"
+#include "ledger/pettycash.h"
 #include "ledger/fixedasset.h"
 #include "ledger/glentry.h"
 #include "ledger/glinvcalc.h"
@@ -867,5 +868,83 @@ BENCHMARK(BM_EndingInventory)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterat
     })->Unit(benchmark::kMillisecond)->Iterations(1);
   return true;
 }();
+
+// Petty cash: a reimbursement created over a month of open disbursements
+// of five lines each (n lines in all, over 60 accounts and four
+// departments), its lines summed by account and department, every
+// disbursement marked and the voucher posted in one save; aim: N log N.
+struct PettyCashMonth {
+  std::string folder;
+  CQVData db{};
+  long reimbursement = 0;
+
+  explicit PettyCashMonth(long lines) {
+    folder = NewCompanyFolder("P");
+    {
+      Bulk info(folder + "/ISINFO.DBF");
+      info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}, {"LINKGL", "Y"}});
+    }
+    WritePeriods(folder);
+    {
+      Bulk acc(folder + "/GLACC.DBF");
+      for (int i = 0; i < kAccounts; ++i)
+        acc.append({{"ACCNUM", Account(i)}, {"ACCTYP", "0"}, {"LEVEL", "1"}, {"USEDEP", "Y"}});
+    }
+    {
+      Bulk run(folder + "/ISRUN.DBF");
+      for (const char* type : {"DP", "VR"}) run.append({{"DOCTYP", type}, {"PREFIX", type}, {"DOCNUM", "0000001"}});
+    }
+    static const char* const kDepartments[] = {"D1", "D2", "D3", ""};
+    {
+      Bulk doc(folder + "/GLPTT.DBF");
+      Bulk items(folder + "/GLPTTIT.DBF");
+      char number[16], date[16];
+      for (long i = 0; i < lines; i += 5) {
+        std::snprintf(number, sizeof number, "DP%07ld", i / 5);
+        std::snprintf(date, sizeof date, "202603%02ld", 1 + (i / 5) % 28);
+        double total = 0;
+        for (long k = i; k < i + 5 && k < lines; ++k) {
+          const double amount = 10 + static_cast<double>((k * 7919) % 5000) / 100.0;
+          items.append({{"DOCNUM", number},
+                        {"ACCNUM", Account(static_cast<int>((k * 31) % kAccounts))},
+                        {"DEPCOD", kDepartments[k % 4]},
+                        {"DESCRP", "expense"}},
+                       amount, "AMOUNT");
+          total += amount;
+        }
+        doc.append({{"RECTYP", "1"}, {"DOCNUM", number}, {"DOCDAT", date}, {"DOCSTAT", "N"}}, total, "AMOUNT");
+      }
+      doc.append({{"RECTYP", "0"}, {"DOCNUM", "VR0000001"}, {"DOCDAT", "20260331"}, {"DOCSTAT", "R"}});
+    }
+    if (InitFormDatabase(db, nullptr) != 0) std::abort();
+    if (OpenCompanyData(&db) != 0) std::abort();
+    ReloadPeriodTable(&qv);
+    reimbursement = d4recCount(UseGLPTT(db));
+  }
+};
+
+void BM_CreateReimbursement(benchmark::State& state) {
+  Setup();
+  const long lines = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto month = std::make_unique<PettyCashMonth>(lines);
+    if (d4go(UseGLPTT(month->db), month->reimbursement) != 0) std::abort();
+    state.ResumeTiming();
+    const int taken = CreateReimbursementLines(&month->db, {"", std::string(12, 'z'), "20260301", "20260331"});
+    if (taken != (lines + 4) / 5) std::abort();
+    state.PauseTiming();
+    CloseFormDatabase(month->db);
+    month.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(lines);
+}
+BENCHMARK(BM_CreateReimbursement)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace

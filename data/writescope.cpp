@@ -242,7 +242,15 @@ bool rollBack(Save& s, std::string* reason) {
 }
 
 int endSave(Save& s) {
-  const bool commit = !s.failed;
+  // A handle with its table locked batches its index pages and record
+  // count until a flush: they are on disk before the undo file may go, so
+  // a save is never final with part of it still in memory. A flush that
+  // fails puts the save back.
+  bool flushed = true;
+  for (Table& t : s.tables)
+    for (Writer& w : t.writers)
+      if (stillOpen(w.cb, w.d, w.alias) && withErrorAside(w.cb, [&] { return d4flush(w.d); }) != 0) flushed = false;
+  const bool commit = !s.failed && flushed;
   std::string reason;
   if (commit || rollBack(s, &reason)) {
     s.file.Remove();

@@ -202,7 +202,9 @@ bool CBoundGrid::ValidateEdit(int row, int col, const std::string& typed, int ke
   }
   if ((stopped_at_column_ && col != stopped_column_) || !FormChecksEnabled()) return false;
   std::string text = typed;
-  if (key == GK_F6 && desc->selectList != nullptr) {
+  // Ctrl+F6 is the check's own key (another list than the column's): the
+  // check below sees it as the form's last key.
+  if (key == GK_F6 && desc->selectList != nullptr && FormLastKey() != kVkCtrlF6) {
     RecordGridInDesc(desc);
     CallbackCall call;
     call.text = &text;

@@ -274,7 +274,17 @@ int SelectPettyCashItem(CallbackCall& call) {
   run.takeText = false;
   if (RunList(call, run) != 1) return 0;
   DATA4* isacc = call.form->db->ISACC_data;
-  if (isacc == nullptr) return 0;
+  DATA4* items = call.form->db->STMAS_data;
+  if (isacc == nullptr || items == nullptr) return 0;
+  // The chosen item's account set; the window's tables need not relate them.
+  FIELD4* set = d4field(items, "ACCCOD");
+  if (set == nullptr) return 0;
+  const std::string key = "S" + std::string(f4ptr(set), static_cast<size_t>(f4len(set)));
+  TAG4* old = d4tagSelected(isacc);
+  d4tagSelect(isacc, d4tag(isacc, "ISACC1"));
+  const int found = d4seek(isacc, key.c_str());
+  d4tagSelect(isacc, old);
+  if (found != 0) return 0;
   FIELD4* f = d4fieldJ(isacc, 6);  // field 5
   const size_t n = std::min(static_cast<size_t>(call.desc->displayLength > 0 ? call.desc->displayLength : f4len(f)),
                             static_cast<size_t>(f4len(f)));

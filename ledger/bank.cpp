@@ -766,14 +766,16 @@ int ChequeCommandRefusal(const char* kind, int command, const char* status, doub
   return 0;
 }
 
-bool StatementKeepsMovement(const char* kind, const char* status, const char* date, const char* date1,
-                            const char* date2, char pendingCheques) {
+bool StatementKeepsMovement(const char* kind, const char* status, const char* slip, const char* date,
+                            const char* date1, const char* date2, char pendingCheques) {
   const std::string d = Fixed(date != nullptr ? date : "", 8);
   if (d < Fixed(date1 != nullptr ? date1 : "", 8) || d > Fixed(date2 != nullptr ? date2 : "", 8)) return false;
   const std::string s = Fixed(status != nullptr ? status : "", 2);
   if (s[0] == '2') return false;
-  if (pendingCheques != 'N') return true;
   const std::string k = Fixed(kind != nullptr ? kind : "", 2);
+  const std::string onSlip = slip != nullptr ? slip : "";
+  if (k == "QR" && !Blank(onSlip) && onSlip[0] != '~') return false;
+  if (pendingCheques != 'N') return true;
   const bool cheque = k == "QR" || k == "QP";
   if (cheque && s[0] == '0') return false;
   if (k == "BQ" && s[0] != '1') return false;
@@ -807,8 +809,8 @@ std::vector<StatementLine> CollectStatement(CQVData* db, const char* bank, const
        rc = d4skip(bktrn, 1)) {
     if (Get(bktrn, "BNKACC") != account || Get(bktrn, "TRNDAT") > to) break;
     const std::string kind = Get(bktrn, "BKTRNTYP");
-    if (!StatementKeepsMovement(kind.c_str(), Get(bktrn, "CHQSTAT").c_str(), Get(bktrn, "TRNDAT").c_str(),
-                                from.c_str(), to.c_str(), pendingCheques))
+    if (!StatementKeepsMovement(kind.c_str(), Get(bktrn, "CHQSTAT").c_str(), Get(bktrn, "REFDOC").c_str(),
+                                Get(bktrn, "TRNDAT").c_str(), from.c_str(), to.c_str(), pendingCheques))
       continue;
     StatementLine line{d4recNo(bktrn), kind, Get(bktrn, "TRNDAT"), Get(bktrn, "CHQNUM"), Trimmed(Get(bktrn, "REMARK"))};
     const double net = Num(bktrn, "NETAMT");

@@ -149,9 +149,11 @@ constexpr int kMsgWithdrawChequeLocked = 4231;
 
 // The account statement keeps a movement dated within date1..date2 whose
 // status does not begin with '2'; with pendingCheques 'N' it also leaves out
-// cheques still on hand and open deposit slips.
-bool StatementKeepsMovement(const char* kind, const char* status, const char* date, const char* date1,
-                            const char* date2, char pendingCheques);
+// cheques still on hand and open deposit slips. A received cheque paid in
+// on a deposit slip (slip: its REFDOC, naming the slip) is always left out:
+// the slip's own line carries its money, once.
+bool StatementKeepsMovement(const char* kind, const char* status, const char* slip, const char* date,
+                            const char* date1, const char* date2, char pendingCheques);
 // One movement of an account statement: money in or out of the account.
 struct StatementLine {
   long record;

@@ -470,7 +470,7 @@ StatementRun g_statement;
 int KeepStatementMovement(void* data) {
   DATA4* d = static_cast<DATA4*>(data);
   return StatementKeepsMovement(Field(d, "BKTRNTYP").c_str(), Field(d, "CHQSTAT").c_str(),
-                                Field(d, "TRNDAT").c_str(), g_statement.from.c_str(), g_statement.to.c_str(),
+                                Field(d, "REFDOC").c_str(), Field(d, "TRNDAT").c_str(), g_statement.from.c_str(), g_statement.to.c_str(),
                                 g_statement.pending)
              ? x4keep
              : x4skipRecord;

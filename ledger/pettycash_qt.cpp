@@ -18,6 +18,7 @@
 #include "forms/globaltables.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "ledger/bank_qt.h"
 #include "ledger/paylines.h"
@@ -73,8 +74,14 @@ int vit_accnum(CallbackCall& call) {
     if (SelectPettyCashItem(call) != 1) return 0;
     DATA4* stmas = db->STMAS_data;
     const std::string name = Field(stmas, SessionLanguage() == 'E' ? "STKDES2" : "STKDES");
-    SetField(UseGLPTTIT(*db), "DESCRP", name);
-    SetField(UseGLPTTIT(*db), "ACCNUM", *call.text);
+    // The line is the grid's record, in the form's own tables.
+    CGlpttForm* form = FormOf(call);
+    DATA4* line = form != nullptr ? UseGLPTTIT(form->formDb) : UseGLPTTIT(*db);
+    SetField(line, "DESCRP", name);
+    SetField(line, "ACCNUM", *call.text);
+    // The row shows the item's name: its cell is what the row stores.
+    if (form != nullptr && form->Grid(form->activeGrid) != nullptr)
+      if (CGridCtrl* grid = form->Grid(form->activeGrid)->Ctrl()) grid->RefreshFocusRow(false);
     call.form->RequestRedisplay();
   }
   DATA4* glacc = UseGLACC(*db);

@@ -12,6 +12,7 @@
 
 #include "base/messages.h"
 #include "base/textutil.h"
+#include "data/recordlock.h"
 #include "data/writescope.h"
 #include "engine/xbase.h"
 #include "maintenance/xfer.h"
@@ -86,7 +87,7 @@ class Merger {
     {
       WriteScope save(v_.dataFolder.c_str());
       scope_ = &save;
-      rc = mergeAll();
+      rc = lockTables() != 0 ? -1 : mergeAll();
       if (rc == 0 && save.Commit() != 0) rc = -1;
       if (rc != 0) merged_ = false;
       scope_ = nullptr;
@@ -108,6 +109,14 @@ class Merger {
     if (it != company_.end()) return it->second;
     DATA4* d = d4open(&cb_, (v_.dataFolder + "/" + name).c_str());
     if (d == nullptr) error4set(&cb_, 0);
+    // The table is the merge's until its save ends: its index pages are
+    // then written once at the end instead of at every record. Another
+    // user in the table is waited for, else the merge fails whole.
+    if (d != nullptr && LockTable(d) != 0) {
+      error4set(&cb_, 0);
+      save().Fail();
+      lockRefused_ = true;
+    }
     company_[name] = d;
     return d;
   }
@@ -126,7 +135,26 @@ class Merger {
     return d;
   }
 
-  int pause() { return host_->PauseCheck() != 0 ? -1 : 0; }
+  // Every company table the merge may write, opened and locked before its
+  // first write: a wait for another user happens while nothing is changed.
+  int lockTables() {
+    for (const TransferHeader& h : c_.headers) {
+      if (h.table.empty()) break;
+      company(h.table);
+    }
+    for (const TransferLine& l : c_.items) {
+      if (l.table.empty()) break;
+      company(l.table);
+    }
+    company("BKTRN");
+    for (const TransferLine& l : c_.related) {
+      if (l.driver.empty()) break;
+      company(l.table);
+    }
+    return lockRefused_ ? -1 : 0;
+  }
+
+  int pause() { return lockRefused_ || host_->PauseCheck() != 0 ? -1 : 0; }
 
   int mergeAll() {
     for (const TransferHeader& h : c_.headers) {
@@ -494,6 +522,7 @@ class Merger {
   CODE4 xcb_{};
   std::map<std::string, DATA4*> company_;
   std::set<std::string> replaced_;
+  bool lockRefused_ = false;
   int choice_ = 0;
   bool merged_ = false;
 };

@@ -518,21 +518,26 @@ TEST(BankStatementTest, TheFilterAndTheMnemonics) {
   struct Case {
     const char* kind;
     const char* status;
+    const char* slip;
     const char* date;
     char pending;
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"BD", "  ", "20260305", 'N', true},  {"BD", "  ", "20260231", 'Y', false},
-      {"QR", "00", "20260305", 'Y', true},  {"QR", "00", "20260305", 'N', false},
-      {"QR", "10", "20260305", 'N', true},  {"QR", "20", "20260305", 'Y', false},
-      {"QP", "22", "20260305", 'Y', false}, {"QP", "05", "20260305", 'N', false},
-      {"BQ", "01", "20260305", 'N', false}, {"BQ", "10", "20260305", 'N', true},
-      {"BQ", "01", "20260305", 'Y', true},  {"BT", "  ", "20260331", 'N', true},
+      {"BD", "  ", "", "20260305", 'N', true},  {"BD", "  ", "", "20260231", 'Y', false},
+      {"QR", "00", "", "20260305", 'Y', true},  {"QR", "00", "", "20260305", 'N', false},
+      {"QR", "10", "", "20260305", 'N', true},  {"QR", "20", "", "20260305", 'Y', false},
+      {"QP", "22", "", "20260305", 'Y', false}, {"QP", "05", "", "20260305", 'N', false},
+      {"BQ", "01", "", "20260305", 'N', false}, {"BQ", "10", "", "20260305", 'N', true},
+      {"BQ", "01", "", "20260305", 'Y', true},  {"BT", "  ", "", "20260331", 'N', true},
+      // A cheque paid in on a slip is the slip's money: its slip's line
+      // shows it, cleared or not; one taken off a slip ('~') is its own.
+      {"QR", "10", "BQ0000001", "20260305", 'N', false}, {"QR", "01", "BQ0000001", "20260305", 'Y', false},
+      {"QR", "10", "~", "20260305", 'N', true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + c.status + c.date + c.pending);
-    EXPECT_EQ(StatementKeepsMovement(c.kind, c.status, c.date, "20260301", "20260331", c.pending), c.kept);
+    SCOPED_TRACE(std::string(c.kind) + c.status + c.slip + c.date + c.pending);
+    EXPECT_EQ(StatementKeepsMovement(c.kind, c.status, c.slip, c.date, "20260301", "20260331", c.pending), c.kept);
   }
   EXPECT_EQ(MovementMnemonic("BD", "Cash deposit (DEP)"), "DEP");
   EXPECT_EQ(MovementMnemonic("QR", "Cheques"), "CHQ");

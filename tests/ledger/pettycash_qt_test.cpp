@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,12 +18,14 @@
 #include <iterator>
 
 #include "bank_fixture.h"
+#include "base/textutil.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/tablegrid_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/paylines.h"
 #include "ledger/pettycash.h"
@@ -202,6 +205,76 @@ TEST_F(PettyCashWindowTest, ADisbursementsVatPageCertificateAndPrint) {
   EXPECT_EQ(previews[0].find("DP0000002"), std::string::npos);
   SetReportPreviewHook(nullptr);
   SetReportPathVariables("", "");
+}
+
+// Ctrl+F6 on a line's account lists the expense items; the one chosen
+// gives the line the account of its set and its name as the description,
+// and the line is stored so once the grid is left.
+TEST_F(PettyCashWindowTest, CtrlF6OnALinesAccountTakesAnExpenseItem) {
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "FUEL"}, {"STKTYP", "0"}, {"STKDES", "Fuel stock"},
+                                       {"STKDES2", "Fuel stock"}, {"ACCCOD", "S1"}});
+  appendRecord(data() + "/STMAS.DBF", {{"STKCOD", "PARKING"}, {"STKTYP", "5"}, {"STKDES", "Parking fee"},
+                                       {"STKDES2", "Parking fee"}, {"ACCCOD", "E1"}});
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "E1"}, {"ACCNUM01", "5300"}});
+  appendRecord(data() + "/ISACC.DBF", {{"SETTYP", "S"}, {"ACCCOD", "S1"}, {"ACCNUM01", "1500"}});
+  appendRecord(data() + "/GLACC.DBF", {{"ACCNUM", "5300"}, {"ACCNAM", "Parking"}, {"ACCTYP", "0"}});
+  open(kCmdPettyDisbursement);
+  form->GoFirst();
+  ASSERT_EQ(std::string(f4str(d4field(form->currentTable, "DOCNUM"))).substr(0, 9), "DP0000001");
+  QToolButton* lines = frame->ToolBar()->Button(kCmdPettyLines);
+  ASSERT_NE(lines, nullptr);
+  QTest::mouseClick(lines, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  CGridCtrl* g = form->Grid(0)->Ctrl();
+  ASSERT_NE(g, nullptr);
+  QTest::keyClick(g, Qt::Key_E, Qt::AltModifier);  // the first line edited
+  QCoreApplication::processEvents();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  ASSERT_EQ(g->ColumnDesc(g->GetFocusCell().col)->name, "ACCNUM");
+
+  std::vector<std::string> offered;
+  bool picked = false;
+  int later = 0;  // lists after the first
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    auto* list = qobject_cast<CSelectListDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || !list->isVisible()) return;
+    if (picked) {
+      ++later;
+      QTest::keyClick(list->Grid(), Qt::Key_Escape);
+      return;
+    }
+    picked = true;
+    CGridCtrl* rows = list->Grid();
+    for (int r = 1; r < rows->GetRowCount(); ++r)
+      if (rows->RowRecord(r) != 0) offered.push_back(TrimmedRight(rows->GetItemText(r, 1)));
+    QTest::keyClick(rows, Qt::Key_Return);
+  });
+  chooser.start(20);
+  QApplication::setActiveWindow(main.get());
+  g->EditorWindow()->setFocus();
+  QCoreApplication::processEvents();
+  QTest::keyClick(g->EditorWindow(), Qt::Key_F6, Qt::ControlModifier);
+  for (int i = 0; i < 100 && !(picked && QApplication::activeModalWidget() == nullptr); ++i) QTest::qWait(20);
+  chooser.stop();
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(offered, std::vector<std::string>{"PARKING"}) << "expense items only";
+  EXPECT_EQ(later, 0) << "the item's account is a posting account: no account list follows";
+  // The row ended and the grid left: the line is stored.
+  for (int i = 0; i < 8 && g->EditorWindow() != nullptr; ++i) {
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+  }
+  QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+  for (int i = 0; i < 10; ++i) {
+    QTest::qWait(20);
+    QCoreApplication::processEvents();
+  }
+  std::vector<std::pair<std::string, std::string>> stored;
+  for (const Row& l : rows("GLPTTIT"))
+    if (l["DOCNUM"] == "DP0000001") stored.emplace_back(l["ACCNUM"], l["DESCRP"]);
+  EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{{"5300", "Parking fee"}}))
+      << ::testing::PrintToString(messages.numbers());
 }
 
 TEST(PettyCashContent, EveryNameOfThePettyCashScreensResolves) {

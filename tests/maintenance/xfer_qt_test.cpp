@@ -1,7 +1,8 @@
 // The branch-transfer modules opened from the main window's menu: a
 // configuration added, saved and deleted through the toolbar; the
 // recalculation declined at its question or never reached without the
-// module's right; the merge confirmed with YES and its description chosen.
+// module's right; the merge confirmed with YES and its description chosen;
+// an export stopped.
 #include "maintenance/xfer_qt.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,8 +26,10 @@
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
+#include "maintenance/xfer.h"
 #include "payables/ap_fixture.h"
 #include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
 #include "shell/modules.h"
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
@@ -166,6 +170,45 @@ TEST_F(TransferWindowTest, WithoutTheModulesRightTheRecalculationNeverAsks) {
   QTest::qWait(200);
   module->rights[1] = access;
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+}
+
+// 45441: Start, then Stop answered Yes: the export ends with no archive
+// and leaves no work folder in the data folder.
+TEST_F(TransferWindowTest, AnExportStoppedWithYesLeavesNoArchiveAndNoWorkFolder) {
+  std::ofstream(data() + "/BRANCH1.cfg")
+      << "[DESCRIPTN]\nDesc=north\nDate=01/03/2026-31/03/2026\n\n[DOC_SELECT]\nARIV Credit sales   0 items\n";
+  {
+    Writer w;  // a month long enough to be stopped in
+    DATA4* d = w.open(data() + "/ARTRN.DBF");
+    ASSERT_NE(d, nullptr);
+    char number[16], date[16];
+    for (int i = 0; i < 3000; ++i) {
+      std::snprintf(number, sizeof number, "IV%07d", i);
+      std::snprintf(date, sizeof date, "202603%02d", 1 + i % 28);
+      d4blank(d);
+      f4assign(d4field(d, "RECTYP"), "3");
+      f4assign(d4field(d, "DOCNUM"), number);
+      f4assign(d4field(d, "DOCDAT"), date);
+      f4assign(d4field(d, "CUSCOD"), "C1");
+      ASSERT_EQ(d4append(d), 0);
+    }
+  }
+  auto* frame = open<CXBR2DForm>(kCmdTransferExport);
+  ASSERT_NE(frame, nullptr);
+  CXBR2DForm* form = frame->TransferForm();
+  auto* start = qobject_cast<QPushButton*>(FindTemplateControl(form, 1003));
+  auto* stop = qobject_cast<QPushButton*>(FindTemplateControl(form, 1009));
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(stop, nullptr);
+  messages.answers = {kButtonOk};  // 28000: yes, stop
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(stop->isVisible());
+  QTest::mouseClick(stop, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return start->isVisible(); })) << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgTransferStop});
+  EXPECT_TRUE(form->LastArchive().empty());
+  for (const auto& e : fs::directory_iterator(data())) EXPECT_FALSE(e.is_directory()) << e.path();
+  EXPECT_FALSE(fs::exists(fs::current_path() / "BRANCH1.5"));
 }
 
 TEST_F(TransferWindowTest, TheMergeAsksForYesAndThenShowsTheChosenDescription) {

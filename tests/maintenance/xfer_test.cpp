@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "maintenance/xferrecalc.h"
 #include "payables/ap_fixture.h"
 #include "qvtables.h"
+#include "support/processes.h"
 
 namespace qvtest {
 namespace {
@@ -401,6 +404,45 @@ TEST_F(TransferTest, ADocumentAnotherUserHoldsFailsTheWholeMerge) {
   EXPECT_EQ(headState(), before) << "nothing of the merge stays";
 }
 
+// Another process holds a customer of a customer file the command file
+// replaces whole: the merge waits in the lock window before it writes
+// anything. Given up, it fails whole; let go meanwhile, the merge goes
+// through.
+TEST_F(TransferTest, AMergeWaitsForACustomerAnotherProcessHoldsOrFailsWhole) {
+  branchMonth();
+  add(head, "ARMAS", {{"CUSCOD", "C1"}, {"CUSNAM", "Head office's own name"}});
+  ASSERT_EQ(exportBranch(), 0);
+  for (TransferLine& l : commands.related)
+    if (l.table == "ARMAS") l.tag = "";
+  const std::string copies = work + ".saved";
+  fs::copy(work, copies, fs::copy_options::recursive);
+  const std::string before = headState();
+  {
+    RecordHolder other(head + "/ARMAS.DBF", 1);
+    lockWait.cancel = true;  // the user gives up waiting
+    ScriptedTransferHost host;
+    EXPECT_EQ(mergeHead(&host), -1);
+    EXPECT_GE(lockWait.opened, 1);
+    EXPECT_EQ(headState(), before) << "nothing of the merge stays";
+  }
+  fs::remove_all(work);
+  fs::copy(copies, work, fs::copy_options::recursive);
+  lockWait.cancel = false;
+  lockWait.opened = 0;
+  RecordHolder other(head + "/ARMAS.DBF", 1);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.letGo();
+  });
+  ScriptedTransferHost host;
+  const int rc = mergeHead(&host);
+  release.join();
+  ASSERT_EQ(rc, 0) << ::testing::PrintToString(messages.numbers());
+  EXPECT_GE(lockWait.opened, 1);
+  EXPECT_EQ(rows(head, "ARMAS", {"CUSCOD", "CUSNAM"}), (std::vector<std::string>{"C1|Customer one|"}));
+  EXPECT_EQ(rows(head, "ARTRN", {"DOCNUM"}), (std::vector<std::string>{"IV0000001|", "RE0000001|"}));
+}
+
 // A merge killed at a write: the next opening of the company puts the dead
 // save back, and the next run removes the dead run's work folder.
 TEST_F(TransferTest, AKilledMergeLeavesTheCompanyWholeAtItsNextOpening) {
@@ -429,7 +471,12 @@ TEST_F(TransferTest, AKilledMergeLeavesTheCompanyWholeAtItsNextOpening) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-    EXPECT_NE(headState(), before) << "the kill came after a change";
+    // The kill came inside the save (what it appended under its table
+    // locks may not be counted yet): its undo file is left.
+    bool undoLeft = false;
+    for (const auto& e : fs::directory_iterator(head))
+      undoLeft = undoLeft || e.path().filename().string().find("QVUNDO") != std::string::npos;
+    EXPECT_TRUE(undoLeft);
     RecoverCompanySaves(&db, head.c_str());
     EXPECT_EQ(headState(), before);
     RemoveDeadTransferFolders(head);

@@ -208,15 +208,16 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   const auto& month = journal[{"1111-00", 1}];
   EXPECT_EQ(Satang(GetBalanceAtPeriod(db, 1)), cashOpening + month.first - month.second);
 
-  // Each bank account's statement over the year nets to its ledger
-  // account's balance, and to the month's figures (the main bank's less
-  // the supplier's cheque of 3,691.50).
-  const std::map<std::string, long> expected = {{"01", 18732500 - 369150}, {"02", 8004110}};
+  // Each bank account's statement over the year, of what has cleared (the
+  // ledger holds cheques on hand and issued cheques on their own accounts),
+  // nets to its ledger account's balance, and to the month's figures (the
+  // main bank's less the supplier's cheque of 3,691.50, cleared).
+  const std::map<std::string, long> expected = {{"01", 21180500 - 369150}, {"02", 8004110}};
   const std::vector<Record> banks = Records(install, "BKMAS");
   ASSERT_EQ(banks.size(), expected.size());
   for (const Record& bank : banks) {
     long net = 0;
-    for (const StatementLine& line : CollectStatement(db, bank.at("BNKACC").c_str(), "20260101", "20271231", 'Y'))
+    for (const StatementLine& line : CollectStatement(db, bank.at("BNKACC").c_str(), "20260101", "20271231", 'N'))
       net += Satang(line.in) - Satang(line.out);
     long ledger = 0;
     for (const auto& [key, sums] : journal)
@@ -627,7 +628,6 @@ TEST(DemoGeneratorTest, TheSeededStatementsBalanceAndTheTrialBalanceAgreesWithTh
   SetSessionUser("ADMIN", 9, 'T');
 }
 
-}  // namespace
 
 TEST(DemoGeneratorTest, TheOrdersAndQuotationsKeepTheirBackOrdersWithTheirLines) {
   qvtest::Installation install(true);
@@ -853,3 +853,59 @@ TEST(DemoGeneratorTest, ThePurchasingStandsAsItsFormsSaveIt) {
   for (const Record& b : Records(install, "APBAL"))
     if (b.at("SUPCOD") == "V0001") EXPECT_EQ(std::stol(b.at("BEGBAL")), 400000) << "held in satang already";
 }
+
+// The cheque registers hold a cheque in each state, saved by the registers'
+// own routines: paid in on a cleared slip, returned by the bank, on hand,
+// issued, voided (with the copies a return and a void leave); each customer's and supplier's cheque balance is the sum
+// of its cheques still to be cashed. The month's disbursements are gathered
+// by a reimbursement paid in full.
+TEST(DemoGeneratorTest, TheChequeRegistersAndPettyCashStandAsTheirSavesLeaveThem) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+
+  std::map<std::string, std::string> status;  // kind + number: status
+  std::map<std::string, long> received, issued;  // partner: satang to be cashed
+  std::string slip;
+  for (const Record& m : Records(install, "BKTRN")) {
+    const std::string kind = m.at("BKTRNTYP");
+    if (kind != "QR" && kind != "QP" && kind != "BQ") continue;
+    status[kind + m.at("CHQNUM")] += m.at("CHQSTAT") + " ";
+    const std::string s = m.at("CHQSTAT");
+    const long amount = Satang(std::stod(m.at("AMOUNT")));
+    if (kind == "QR" && (s == "00" || s == "01" || s == "02")) received[m.at("CUSCOD")] += amount;
+    if (kind == "QP" && (s == "05" || s == "02") && m.at("BNKCOD") != "--") issued[m.at("CUSCOD")] += amount;
+    if (kind == "BQ") slip = m.at("CHQNUM");
+  }
+  EXPECT_EQ(status, (std::map<std::string, std::string>{{"BQ" + slip, "10 "},
+                                                         {"QPQP0000001", "10 "},
+                                                         {"QPQP5500101", "05 "},
+                                                         {"QPQP5500102", "02 22 "},
+                                                         {"QRQR0004512", "00 "},  // a receipt's
+                                                         {"QRQR1000101", "10 "},
+                                                         {"QRQR2000202", "10 "},
+                                                         {"QRQR3000303", "02 20 "},
+                                                         {"QRQR4000404", "00 "}}));
+  for (const Record& c : Records(install, "ARMAS"))
+    EXPECT_EQ(Satang(std::stod(c.at("CHQRCV").empty() ? "0" : c.at("CHQRCV"))), received[c.at("CUSCOD")])
+        << c.at("CUSCOD");
+  for (const Record& s : Records(install, "APMAS"))
+    EXPECT_EQ(Satang(std::stod(s.at("CHQPAY").empty() ? "0" : s.at("CHQPAY"))), issued[s.at("SUPCOD")])
+        << s.at("SUPCOD");
+
+  std::string reimbursement;
+  std::vector<std::string> gathered;
+  for (const Record& d : Records(install, "GLPTT")) {
+    if (d.at("RECTYP") == "0") {
+      reimbursement = d.at("DOCNUM");
+      EXPECT_EQ(d.at("DOCSTAT"), "N") << "paid in full";
+      EXPECT_EQ(Satang(std::stod(d.at("AMOUNT"))), 149500);
+    } else {
+      gathered.push_back(d.at("REFNUM"));
+    }
+  }
+  ASSERT_FALSE(reimbursement.empty());
+  EXPECT_EQ(gathered, std::vector<std::string>(3, reimbursement));
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <tuple>
+#include <vector>
 
 #include "base/cp874literal.h"
 #include "base/messages.h"
@@ -18,12 +20,16 @@
 #include "data/periods.h"
 #include "data/runno.h"
 #include "ledger/bank.h"
+#include "ledger/bkdep.h"
+#include "ledger/bkrchq.h"
 #include "ledger/budget.h"
 #include "ledger/fixedasset.h"
 #include "ledger/glentry.h"
 #include "ledger/glrepdesign.h"
 #include "ledger/journal.h"
+#include "ledger/pettycash.h"
 #include "ledger/docappend.h"
+#include "data/writescope.h"
 #include "qvtables.h"
 #include "receivables/arbalance.h"
 #include "receivables/arbfdoc.h"
@@ -560,6 +566,150 @@ bool BankMonth(DemoContext& c) {
   for (const BankEntry& e : entries)
     if (!SaveBankTransaction(c, e)) return false;
   return true;
+}
+
+// A cheque typed in its register as the register's form fills its buffer,
+// saved by the register's own save; its record.
+struct ChequeEntry {
+  const char* number;  // the cheque's own number, after the kind
+  int day;
+  const char* party;
+  const char* name;
+  double amount;
+};
+
+long SaveCheque(DemoContext& c, bool paid, const ChequeEntry& e) {
+  DATA4* d = UseBKTRN(*c.db);
+  if (d == nullptr) return 0;
+  d4blank(d);
+  const std::string date = c.Day(e.day);
+  const std::string number = std::string(paid ? "QP" : "QR") + e.number;
+  f4assign(d4field(d, "BKTRNTYP"), paid ? "QP" : "QR");
+  f4assign(d4field(d, "CHQNUM"), number.c_str());
+  f4assign(d4field(d, "CHQDAT"), date.c_str());
+  f4assign(d4field(d, "GETDAT"), date.c_str());
+  f4assign(d4field(d, "CUSCOD"), e.party);
+  f4assign(d4field(d, "NAME"), e.name);
+  if (paid) f4assign(d4field(d, "BNKACC"), "01");
+  f4assignDouble(d4field(d, "AMOUNT"), e.amount);
+  const int rc = paid ? AddPaidCheque(c.db, false) : AddReceivedCheque(c.db, false);
+  return rc == 1 ? d4recNo(d) : 0;
+}
+
+// The cheque registers in each state: received cheques paid in on a slip
+// with its fee and cleared, one returned by the bank, one still in hand;
+// paid cheques issued and one of them voided.
+bool ChequeRegisters(DemoContext& c) {
+  const ChequeEntry received[] = {
+      {"1000101", 8, "C0001", QV_CP874("บริษัท สยามพาณิชย์ จำกัด"), 18000.00},
+      {"2000202", 9, "C0002", QV_CP874("หจก. รุ่งเรืองการค้า"), 6500.00},
+      {"3000303", 12, "C0003", QV_CP874("ร้าน ทองดีพานิช"), 4200.00},
+      {"4000404", 27, "C0001", QV_CP874("บริษัท สยามพาณิชย์ จำกัด"), 9800.00},
+  };
+  std::vector<long> cheques;
+  for (const ChequeEntry& e : received) {
+    const long rec = SaveCheque(c, false, e);
+    if (rec == 0) return false;
+    cheques.push_back(rec);
+  }
+  // The slip of the first three, typed as the slip's form fills it.
+  DATA4* d = UseBKTRN(*c.db);
+  if (SeekRunningNumber(c.db, "BQ", "BQ") != 0) return false;
+  d4blank(d);
+  const std::string payIn = c.Day(13);
+  char number[13];
+  std::snprintf(number, sizeof number, "%-2.2s%-10.10s", "BQ", kNewDocNumber);
+  f4assign(d4field(d, "BKTRNTYP"), "BQ");
+  f4assign(d4field(d, "CHQNUM"), number);
+  f4assign(d4field(d, "CHQDAT"), payIn.c_str());
+  f4assign(d4field(d, "TRNDAT"), payIn.c_str());
+  f4assign(d4field(d, "BNKACC"), "01");
+  f4assign(d4field(d, "INOUT"), "0");
+  f4assign(d4field(d, "CMPLAPP"), "Y");
+  f4assign(d4field(d, "CHQSTAT"), "01");
+  f4assignDouble(d4field(d, "CHARGE"), 20.00);
+  f4assign(d4field(d, "REMARK"), QV_CP874("นำฝากเช็คเข้าบัญชีกระแสรายวัน"));
+  if (AddDepositSlip(c.db) != 1) return false;
+  const long slip = d4recNo(d);
+  if (PickChequesOntoSlip(c.db, slip, {cheques[0], cheques[1], cheques[2]}) != 3) return false;
+  if (ClearDepositSlip(c.db, slip, c.Day(15).c_str()) != 1) return false;
+  // The bank sends the third cheque back: it is returned and kept in hand.
+  if (d4go(d, cheques[2]) != 0 || CancelChequeClearing(c.db) != 1) return false;
+  if (d4go(d, cheques[2]) != 0 ||
+      RecordChequeReturned(c.db, c.Day(20), QV_CP874("เงินในบัญชีไม่พอจ่าย"), "01", "") != 1)
+    return false;
+
+  const ChequeEntry paid[] = {
+      {"5500101", 18, "V0001", QV_CP874("บริษัท ไทยซัพพลาย จำกัด"), 15400.00},
+      {"5500102", 22, "V0002", QV_CP874("บริษัท เอเชียเทรดดิ้ง จำกัด"), 7250.00},
+  };
+  std::vector<long> issued;
+  for (const ChequeEntry& e : paid) {
+    const long rec = SaveCheque(c, true, e);
+    if (rec == 0) return false;
+    issued.push_back(rec);
+  }
+  return d4go(d, issued[1]) == 0 &&
+         RecordPaidChequeVoid(c.db, true, c.Day(23), QV_CP874("เขียนจำนวนเงินผิด")) == 1;
+}
+
+// One petty cash document typed as its form fills it, its lines written as
+// the lines grid writes them and its totals made by the grid's end.
+bool SavePettyCash(DemoContext& c, char kind, int day, const char* remark,
+                   const std::vector<std::tuple<const char*, const char*, double>>& lines, std::string* number) {
+  DATA4* doc = UseGLPTT(*c.db);
+  DATA4* items = UseGLPTTIT(*c.db);
+  if (doc == nullptr || items == nullptr) return false;
+  const char* type = kind == '1' ? "DP" : "VR";
+  d4blank(doc);
+  char typed[13];
+  std::snprintf(typed, sizeof typed, "%-2.2s%-10.10s", type, kNewDocNumber);
+  f4assign(d4field(doc, "RECTYP"), kind == '1' ? "1" : "0");
+  f4assign(d4field(doc, "DOCNUM"), typed);
+  f4assign(d4field(doc, "DOCSTAT"), kind == '1' ? "N" : "R");
+  f4assign(d4field(doc, "DOCDAT"), c.Day(day).c_str());
+  f4assign(d4field(doc, "REMARK"), remark);
+  if (AddPettyCashDocument(c.db) != 1) return false;
+  *number = std::string(f4ptr(d4field(doc, "DOCNUM")), 12);
+  if (!lines.empty()) {
+    WriteScope save;
+    for (const auto& [account, text, amount] : lines) {
+      d4blank(items);
+      f4assign(d4field(items, "DOCNUM"), number->c_str());
+      f4assign(d4field(items, "ACCNUM"), account);
+      f4assign(d4field(items, "DESCRP"), text);
+      f4assignDouble(d4field(items, "AMOUNT"), amount);
+      save.Append(items);
+    }
+    if (save.Commit() != 0) return false;
+    return RecalculatePettyCashDocument(c.db) == 1;
+  }
+  return true;
+}
+
+// A month of petty cash: three disbursements, gathered by the month's
+// reimbursement, which is paid in cash from the company's cash on hand.
+bool PettyCashMonth(DemoContext& c) {
+  std::string number;
+  if (!SavePettyCash(c, '1', 6, QV_CP874("ค่าใช้จ่ายเบ็ดเตล็ด"),
+                     {{"5345-00", QV_CP874("ค่าน้ำมันรถส่งของ"), 850.00}, {"5340-00", QV_CP874("ค่าไปรษณีย์"), 120.00}},
+                     &number) ||
+      !SavePettyCash(c, '1', 14, QV_CP874("ค่าใช้จ่ายสำนักงาน"),
+                     {{"5350-00", QV_CP874("ค่าเครื่องเขียน"), 365.00}}, &number) ||
+      !SavePettyCash(c, '1', 21, QV_CP874("ค่าใช้จ่ายเบ็ดเตล็ด"),
+                     {{"5345-00", QV_CP874("ค่าทางด่วน"), 160.00}}, &number))
+    return false;
+  if (!SavePettyCash(c, '0', 28, QV_CP874("เบิกชดเชยเงินสดย่อยประจำเดือน"), {}, &number)) return false;
+  const PettyCashRange month{"", std::string(12, 'z'), c.monthStart, c.monthEnd};
+  if (CreateReimbursementLines(c.db, month) != 3) return false;
+  // Paid in cash: a payment line of the cash method.
+  DATA4* pay = UseAPRCPCQ(*c.db);
+  DATA4* doc = UseGLPTT(*c.db);
+  if (pay == nullptr) return false;
+  d4blank(pay);
+  f4assign(d4field(pay, "CHQNUM"), ("PC" + number.substr(0, 10)).c_str());
+  f4assignDouble(d4field(pay, "PAYAMT"), f4double(d4field(doc, "AMOUNT")));
+  return AddPettyCashPaymentLine(c.db, false) == 1;
 }
 
 // The month's expenses paid in cash, with the tax withheld (the month's
@@ -1166,6 +1316,11 @@ const std::vector<DemoStep>& DemoSteps() {
       {"OrdersAndQuotations", OrdersAndQuotations},
       // Two invoices brought forward and a billing slip over them.
       {"BroughtForwardAndBilling", BroughtForwardAndBilling},
+      // Received cheques paid in on a slip, cleared and one returned; paid
+      // cheques issued and one voided.
+      {"ChequeRegisters", ChequeRegisters},
+      // A month of petty cash gathered and paid by its reimbursement.
+      {"PettyCashMonth", PettyCashMonth},
       {"MonthJournal", MonthJournal},
       {"Statements", Statements},
   };
