@@ -39,7 +39,7 @@ constexpr int kMsgKeepIndex = 675;
 constexpr int kStockFrom = 0, kStockTo = 1, kCustomerFrom = 2, kCustomerTo = 3, kSupplierFrom = 4,
               kSupplierTo = 5, kSalesmanFrom = 6, kSalesmanTo = 7, kDateFrom = 10, kDateTo = 11,
               kGroupFrom = 26, kGroupTo = 27, kTypeFrom = 39, kTypeTo = 40, kAsOfPeriod = 132, kTopN = 136,
-              kFreeGoods = 137, kTargetFrom = 173, kTargetTo = 174;
+              kFreeGoods = 137;
 
 const FIELD4INFO kSumsFields[] = {
     {"PEOPLE", 'C', 10, 0, 0},  {"STKGRP", 'C', 4, 0, 0},  {"STKCOD", 'C', 20, 0, 0}, {"SLMCOD", 'C', 10, 0, 0},
@@ -819,33 +819,6 @@ const void* ClearCount(CRwtReport* r, const char*) {
 
 const void* TotalSales(CRwtReport* r, const char*) { return Run(r).Number(Run(r).rowSums[1]); }
 
-const void* PrnTop(CRwtReport* r, const char*) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%2d", ScopeInt(Tables(r), kTopN));
-  return Run(r).Text(text);
-}
-
-template <int N>
-const void* PeriodOf(CRwtReport* r, const char*) {
-  CQVData& db = Tables(r);
-  if (ScopeInt(db, kAsOfPeriod) < N) SetScopeInt(db, kAsOfPeriod, N);
-  return Run(r).Number(ScopeInt(db, kAsOfPeriod));
-}
-
-template <int Field>
-const void* ScopePeriod(CRwtReport* r, const char*) {
-  return Run(r).Number(ScopeInt(Tables(r), Field));
-}
-
-const void* SalesmanTarget(CRwtReport* r, const char*) {
-  CQVData& db = Tables(r);
-  DATA4* salesmen = UseOESLM(db);
-  double sum = 0;
-  for (int p = ScopeInt(db, kTargetFrom); p <= ScopeInt(db, kTargetTo); ++p)
-    if (p >= 1) sum += FieldNumber(FieldAt(salesmen, 12 + p));
-  return Run(r).Number(sum);
-}
-
 }  // namespace
 
 const RwtCallback kSalesAnalysisCallbacks[] = {
@@ -857,12 +830,6 @@ const RwtCallback kSalesAnalysisCallbacks[] = {
     {"prncount_cus_q", &PrnCountParty<true>},
     {"clrcount_cus", &ClearCount},
     {"n_totsal", &TotalSales},
-    {"prntop", &PrnTop},
-    {"n_period6", &PeriodOf<6>},
-    {"n_period12", &PeriodOf<12>},
-    {"n_prd_target1", &ScopePeriod<kTargetFrom>},
-    {"n_prd_target2", &ScopePeriod<kTargetTo>},
-    {"n_slm_target", &SalesmanTarget},
     {nullptr, nullptr},
 };
 

@@ -935,12 +935,12 @@ const void* ScopeNumber(CRwtReport* r, const char*) {
 const void* SalesmanTarget(CRwtReport* r, const char*) {
   CQVData& db = Db(r);
   double sum = 0;
-  if (db.OESLM_data != nullptr)
+  if (DATA4* salesmen = UseOESLM(db))
     for (int p = ScopeInt(db, kPeriodFrom); p <= ScopeInt(db, kPeriodTo); ++p) {
       if (p < 1 || p > 24) continue;
       // Periods 13 to 24 are the next year's targets.
       const std::string name = "TARGET" + std::to_string(p > 12 ? p - 12 : p) + (p > 12 ? "NY" : "");
-      sum += FieldNumber(d4field(db.OESLM_data, name.c_str()));
+      sum += FieldNumber(d4field(salesmen, name.c_str()));
     }
   return Run(r).Number(sum);
 }

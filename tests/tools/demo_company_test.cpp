@@ -879,6 +879,7 @@ TEST(DemoGeneratorTest, TheChequeRegistersAndPettyCashStandAsTheirSavesLeaveThem
   }
   EXPECT_EQ(status, (std::map<std::string, std::string>{{"BQ" + slip, "10 "},
                                                          {"QPQP0000001", "10 "},
+                                                         {"QPQP0000101", "10 "},  // the purchases paid, cleared
                                                          {"QPQP5500101", "05 "},
                                                          {"QPQP5500102", "02 22 "},
                                                          {"QRQR0004512", "00 "},  // a receipt's
