@@ -26,6 +26,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
+#include "forms/choiceboxes.h"
 #include "forms/custcheck.h"
 #include "forms/globaltables.h"
 #include "forms/findkey_qt.h"
@@ -101,6 +102,8 @@ constexpr int kLogDocumentChanged = 561;
 constexpr int kMsgVatEntriesDiffer = 4121;
 constexpr int kMsgAskTakeReferences = 4310;
 constexpr int kKeyF7 = 118;
+constexpr int kMsgAskLinesFromOrder = 4636;
+constexpr int kMsgAskLinesFromReceipt = 4638;
 
 CApDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CApDocForm*>(call.form); }
 
@@ -595,6 +598,14 @@ int TakeVatAmount(CallbackCall& call) {
 int LineBeforeAdd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr) return 0;
+  const ApDocKind kind = form->Kind();
+  const bool returns = IsApReturnKind(kind);
+  const bool purchase = kind == kApCashPurchase || kind == kApCreditPurchase;
+  if ((purchase || returns) && !form->LineEdit().manual && f4ptr(GetFldAPTRN(*form->db)->ponum)[2] != ' ') {
+    const int answer = AskManualEntry(returns ? kMsgAskLinesFromReceipt : kMsgAskLinesFromOrder);
+    if (answer == 2) form->PickReferencedLines();
+    if (answer != 1) return 0;
+  }
   StartApLine(form->db, form->Kind(), form->LineEdit(), nullptr);
   return 1;
 }
@@ -1096,6 +1107,7 @@ void CApDocForm::EditAmounts() {
 
 int CApDocForm::BeforeAdd() {
   const ApDocKindInfo& info = ApDocKindInfoOf(kind_);
+  lineEdit_.manual = false;
   DATA4* docs = currentTable;
   d4goEof(docs);
   d4blank(docs);
@@ -1140,6 +1152,7 @@ int CApDocForm::BeforeAdd() {
 int CApDocForm::BeforeEdit() {
   DATA4* docs = currentTable;
   if (IsNoRecord()) return 0;
+  lineEdit_.manual = false;
   d4go(docs, d4recNo(docs));
   APTRN_FLD* f = GetFldAPTRN(*db);
   const bool cancelling = GetMode() == 3;
@@ -1272,6 +1285,17 @@ int CApDocForm::OnDelete() {
   if (right == 2 && own < 2) WriteActivityLogKey(db, kLogDeleteAuthorised, number.c_str(), TrimmedRight(number).c_str());
   if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
   return kOpDone;
+}
+
+void CApDocForm::PickReferencedLines() {
+  const int grid = LinesGrid();
+  const int command = IsApReturnKind(kind_) ? kCmdApPickReceivedLines : kCmdApPickOrderLines;
+  // The grid is still adding its row: it is left as Esc leaves it (the
+  // lines end, the form browses) once the event is over, then the picker runs.
+  QTimer::singleShot(0, this, [this, grid, command] {
+    if (FormGrid* lines = Grid(grid); lines != nullptr && GetMode() != 0) lines->SendKey(kVkEscape);
+    if (GetMode() == 0) PassCommandToFrame(*this, command);
+  });
 }
 
 void CApDocForm::OnEsc() {

@@ -97,6 +97,9 @@ class CApDocForm : public CDataForm {
   // location on "APRETMK"; the confirmation writes them and posts the
   // document in one save. 1 when lines were taken.
   int PickReceivedLines();
+  // The lines question answered Yes: the lines grid left for browsing, then
+  // the order or receipt picker of the kind.
+  void PickReferencedLines();
   // 53515: asked (617), checked against the cancel right, cancelled in one
   // save by kind and logged (562). 1 when cancelled.
   int CancelDocument();

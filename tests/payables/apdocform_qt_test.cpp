@@ -958,6 +958,114 @@ TEST_F(PurchaseLinesWindowTest, TheWorkedCreditPurchaseIsTypedAndPostedWhenTheLi
   EXPECT_TRUE(otherCanLock("APMAS", "SUPCOD", "V0001"));
 }
 
+// Boxes answered as the fixture does, the texts noted too (a choice box has
+// no number of its own); the choice given is pressed where a box offers it.
+class TextedBoxes : public qvtest::ScriptedBoxes {
+ public:
+  int showBox(const MessageBoxRequest& r) override {
+    texts.push_back(r.text);
+    for (int id : r.buttons)
+      if (id == choice) return id;
+    if (r.number == kSaveQuestion && !r.buttons.empty()) {
+      numbers.push_back(r.number);
+      return r.buttons.front();
+    }
+    return ScriptedBoxes::showBox(r);
+  }
+  std::vector<std::string> texts;
+  int choice = 0;
+  static constexpr int kSaveQuestion = 1311;  // saving the header on to the lines: yes
+};
+
+// Adding a line to a document that names its order (a credit purchase) or
+// its receiving document (a credit note) asks whether to take the lines
+// from it. "No, manual entry" starts the line and is not asked again in
+// this edit; "Yes" leaves the lines for browsing and runs the kind's picker
+// (cancelled here): no line is written and nothing stays locked.
+TEST_F(PurchaseLinesWindowTest, ALineOfADocumentWithAReferenceAsksToTakeItsLines) {
+  append("POPR", {{"RECTYP", "0"}, {"PONUM", "PO0000931"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
+                  {"PODAT", "20260301"}});
+  append("POPRIT", {{"RECTYP", "0"}, {"PONUM", "PO0000931"}, {"SEQNUM", "001"}, {"STKCOD", "RIC-0001"},
+                    {"LOCCOD", "01"}, {"SUPCOD", "V0001"}, {"ORDQTY", "10"}, {"REMQTY", "10"}, {"TFACTOR", "1"},
+                    {"UNITPR", "50"}, {"ITEMVAT", "1"}});
+  document("3", "RR0000932", "V0001", "  1",
+           {{"FLGVAT", "1"}, {"VATRAT", "7"}, {"TOTAL", "500"}, {"NETAMT", "500"}, {"REMAMT", "500"}, {"CMPLAPP", "N"}});
+  append("STCRD", {{"STKCOD", "RIC-0001"}, {"LOCCOD", "01"}, {"DOCNUM", "RR0000932"}, {"SEQNUM", "  1"},
+                   {"DOCDAT", "20260310"}, {"POSOPR", "0"}, {"PEOPLE", "V0001"}, {"TRNQTY", "10"}, {"TFACTOR", "1"},
+                   {"UNITPR", "50"}, {"TRNVAL", "500"}, {"VATCOD", "1"}, {"STKDES", "Rice"}});
+  struct Case {
+    unsigned command;
+    char type;
+    const char* number;
+    const char* reference;
+    int question;
+  };
+  const Case cases[] = {{kCmdCreditPurchases, '3', "RR0000931", "PO0000931", 4636},
+                        {45012, '5', "DN0000931", "RR0000932", 4638}};
+  TextedBoxes answered;
+  SetMessagePresenter(&answered);
+  for (const Case& c : cases) {
+    document(std::string(1, c.type).c_str(), c.number, "V0001", "",
+             {{"PONUM", c.reference}, {"FLGVAT", "1"}, {"VATRAT", "7"}, {"DOCDAT", "20260312"}});
+    const std::string question = MessageText(MessageFileKind::Application, c.question);
+    ASSERT_FALSE(question.empty()) << c.question;
+    for (int choice : {28423, 28424}) {
+      SCOPED_TRACE(std::string(c.number) + (choice == 28424 ? " yes" : " no"));
+      CApDocFrame* frame = open(c.command);
+      ASSERT_NE(frame, nullptr);
+      CApDocForm* form = frame->DocForm();
+      showDocument(form, c.type, c.number);
+      answered.texts.clear();
+      answered.choice = choice;
+      bool picker = false;
+      QTimer driver;
+      QObject::connect(&driver, &QTimer::timeout, [&] {
+        // The picker's own sub-screen (the receipt's amount) or its list.
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          picker = true;
+          dlg->reject();
+        }
+      });
+      driver.start(50);
+      clickButton(frame, kCmdEdit);
+      ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(answered.numbers);
+      form->RunCommand(kCmdSaveResume);
+      Settle();
+      ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(answered.numbers);
+      // Ctrl+A in the lines: a new line.
+      QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+      Settle();
+      for (int i = 0; i < 20 && choice == 28424 && !picker; ++i) Settle();
+      driver.stop();
+      EXPECT_EQ(std::count(answered.texts.begin(), answered.texts.end(), question), 1)
+          << ::testing::PrintToString(answered.texts);
+      if (choice == 28423) {
+        EXPECT_FALSE(picker);
+        EXPECT_EQ(form->GetMode(), 2);
+        EXPECT_EQ(form->activeGrid, form->LinesGrid());
+        EXPECT_NE(lines(form)->EditorWindow(), nullptr);
+        // Another line of the same edit is not asked again.
+        CallbackCall call;
+        call.form = form;
+        ScreenCallback before = form->ResolveCallback("rcvst_BeforeAdd");
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(before(call), 1);
+        EXPECT_EQ(std::count(answered.texts.begin(), answered.texts.end(), question), 1);
+        form->RunCommand(kCmdCancel);
+        Settle();
+      } else {
+        EXPECT_TRUE(picker);
+        EXPECT_EQ(form->GetMode(), 0);
+        EXPECT_EQ(cards(c.number), std::vector<std::string>{});
+        EXPECT_TRUE(otherCanLock("APTRN", "DOCNUM", c.number));
+      }
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+    }
+  }
+  SetMessagePresenter(&boxes);
+}
+
 // A supplier added from a purchase document's supplier list: a cancelled
 // sub-screen leaves nothing; a confirmed one is a supplier under the typed
 // code with its balance record; changed from the list, the name only. Both
