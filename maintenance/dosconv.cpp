@@ -19,6 +19,7 @@
 #include "base/progress.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
+#include "data/archive.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -1008,7 +1009,7 @@ std::vector<std::string> Matching(const std::string& folder, const std::string& 
       if (name == "." || name == "..") continue;
       struct stat st {};
       if (::stat(Join(folder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (MatchesPattern(pattern, name)) names.push_back(name);
+      if (backup::WildcardMatch(name, pattern)) names.push_back(name);
     }
     closedir(dir);
   }
@@ -1228,27 +1229,6 @@ int CreateTableIndex(DATA4* table, const std::vector<std::pair<const char*, cons
   INDEX4* index = i4create(table, nullptr, info.data());
   cb->safety = safety;
   return index != nullptr ? 0 : -1;
-}
-
-bool MatchesPattern(const std::string& pattern, const std::string& name) {
-  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 void RunScriptLine(const std::string& line, const std::string& dataFolder, const std::string& dosFolder,

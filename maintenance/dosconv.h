@@ -67,8 +67,6 @@ int RunReportScript(const std::string& script, const std::string& dataFolder, co
 // One line of the script.
 void RunScriptLine(const std::string& line, const std::string& dataFolder, const std::string& dosFolder,
                    ConvertProgress* progress);
-// Whether a file pattern matches a name (without case; '*' and '?').
-bool MatchesPattern(const std::string& pattern, const std::string& name);
 
 // The table's production index closed / made anew with the given tags.
 void CloseTableIndex(DATA4* table);

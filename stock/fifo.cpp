@@ -891,24 +891,7 @@ int RecalcFifoLine(CQVData* db, int mode, StockCardRecord* r, const char* callin
     if (StockWrite(cards) != 0) failed = -1;
     LoadCardRecord(db, r);
   }
-  if ((r->code == kMovePurchase || r->code == kMoveSale) && !removing) {
-    bool purchase = r->code == kMovePurchase;
-    FIELD4* lastDate = purchase ? Loc(db)->lpurdat : Loc(db)->lseldat;
-    double price = Num(c->unitpr);
-    if (FieldText(lastDate) <= date && GetRoundedSign(&price, GetCompanyPriceDecimals()) > 0) {
-      SetFieldText(lastDate, date);
-      STMAS_FLD* m = Item(db);
-      // The item's last one is the latest of its locations': a line dated
-      // before another location's last leaves the item as it is.
-      if (FieldText(purchase ? m->lpurdat : m->lseldat) <= date) {
-        SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
-        Set(purchase ? m->lpurfac : m->lsellfac, Num(c->tfactor));
-        Set(purchase ? m->lpurpr : m->lsellpr, price);
-        SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
-        SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
-      }
-    }
-  }
+  if ((r->code == kMovePurchase || r->code == kMoveSale) && !removing) UpdateLastTrade(db, r->code == kMovePurchase);
   if (StockWrite(cards) != 0) failed = -1;
   if (removing) {
     r->newQty = r->newValue = r->newAmount = r->newReval = 0;

@@ -167,25 +167,8 @@ int AverageLineStep(CQVData* db, int mode, StockCardRecord* r, const char* calli
     if (StockWrite(cards) != 0) failed = -1;
     LoadCardRecord(db, r);
   }
-  // Last purchase and last sale.
-  if ((r->code == kMovePurchase || r->code == kMoveSale) && mode != kCardRemove && mode != kCardCancel) {
-    bool purchase = r->code == kMovePurchase;
-    FIELD4* lastDate = purchase ? Loc(db)->lpurdat : Loc(db)->lseldat;
-    double price = Num(c->unitpr);
-    if (FieldText(lastDate) <= date && GetRoundedSign(&price, GetCompanyPriceDecimals()) > 0) {
-      SetFieldText(lastDate, date);
-      STMAS_FLD* m = Item(db);
-      // The item's last one is the latest of its locations': a line dated
-      // before another location's last leaves the item as it is.
-      if (FieldText(purchase ? m->lpurdat : m->lseldat) <= date) {
-        SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
-        Set(purchase ? m->lpurfac : m->lsellfac, Num(c->tfactor));
-        Set(purchase ? m->lpurpr : m->lsellpr, price);
-        SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
-        SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
-      }
-    }
-  }
+  if ((r->code == kMovePurchase || r->code == kMoveSale) && mode != kCardRemove && mode != kCardCancel)
+    UpdateLastTrade(db, r->code == kMovePurchase);
   if (StockWrite(cards) != 0) failed = -1;
   if (mode == kCardRemove || mode == kCardCancel) {
     r->newQty = r->newValue = r->newAmount = r->newReval = 0;
@@ -256,6 +239,24 @@ void NoteStockShortage(const std::string& item) {
   std::snprintf(g_shortage, sizeof g_shortage, "%-20.20s", item.c_str());
 }
 void NoteStockBoxShown() { g_boxShown = true; }
+void UpdateLastTrade(CQVData* db, bool purchase) {
+  STCRD_FLD* c = Card(db);
+  const std::string date = FieldText(c->docdat);
+  FIELD4* lastDate = purchase ? Loc(db)->lpurdat : Loc(db)->lseldat;
+  double price = Num(c->unitpr);
+  if (FieldText(lastDate) > date || GetRoundedSign(&price, GetCompanyPriceDecimals()) <= 0) return;
+  SetFieldText(lastDate, date);
+  STMAS_FLD* m = Item(db);
+  // The item's last one is the latest of its locations': a line dated
+  // before another location's last leaves the item as it is.
+  if (FieldText(purchase ? m->lpurdat : m->lseldat) > date) return;
+  SetFieldText(purchase ? m->lpurqu : m->lsellqu, FieldText(c->tqucod));
+  Set(purchase ? m->lpurfac : m->lsellfac, Num(c->tfactor));
+  Set(purchase ? m->lpurpr : m->lsellpr, price);
+  SetFieldText(purchase ? m->lpdisc : m->lsdisc, FieldText(c->disc));
+  SetFieldText(purchase ? m->lpurdat : m->lseldat, date);
+}
+
 int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* record, const char* callingLocation) {
   return AverageLineStep(db, mode, record, callingLocation);
 }

@@ -49,6 +49,11 @@ const char* StockShortageItem();
 // the set and transfer steps call it for components and twins). Results as
 // RecalcStockCard; the item is locked and current on STMAS.
 int RecalcAverageLine(CQVData* db, int mode, StockCardRecord* record, const char* callingLocation);
+
+// The location's and the item's last purchase (or sale) from the current
+// card line, a purchase or a sale with a price: taken only when the line is
+// not older than what they hold.
+void UpdateLastTrade(CQVData* db, bool purchase);
 // The line step of a service, income or expense item. 0, or -1.
 int RecalcServiceLine(CQVData* db, int mode, StockCardRecord* record);
 
