@@ -11,6 +11,7 @@
 #include "data/periods.h"
 #include "data/qvdata.h"
 #include "forms/choiceboxes.h"
+#include "forms/questions_qt.h"
 #include "forms/remarks_qt.h"
 #include "forms/subscreen_qt.h"
 #include "ledger/bank.h"
@@ -49,6 +50,7 @@ constexpr int kMsgNumberOnSlip = 4087;
 constexpr int kMsgNotFollowedCustomer = 4646;
 constexpr int kMsgNotFollowedSupplier = 4647;
 constexpr int kMsgChooseVoidOrReturn = 7050;
+constexpr int kMsgSlipCarriesThePosting = 4082;
 
 CChequeRegisterForm* FormOf(CallbackCall& call) { return dynamic_cast<CChequeRegisterForm*>(call.form); }
 
@@ -340,9 +342,17 @@ void CChequeRegisterForm::Repost() {
     return;
   }
   if (v_datprd(Get(d, "TRNDAT").c_str()) != 1) return;
-  if (!Company().ledgerLink) {
-    ShowErrorBox(2162);
-    return;
+  // A cleared cheque on a deposit slip whose posting the slip carries: only
+  // its own voucher goes, and the user is told why nothing is posted.
+  const std::string slip = SlipOfCheque(d);
+  if (!paid_ && Get(d, "CHQSTAT") == "10" && !slip.empty() && Num(d, "REMCUT") <= 0) {
+    ShowInfoBox(kMsgSlipCarriesThePosting, slip.c_str());
+  } else {
+    if (!Company().ledgerLink) {
+      ShowErrorBox(2162);
+      return;
+    }
+    if (ConfirmGlPosting(*this) != 1) return;
   }
   if (SeekRunningNumber(&formDb, paid_ ? "QP" : "QR", paid_ ? "ZP" : "ZR") != 0) d4blank(formDb.ISRUN_data);
   if (paid_) PostPaidCheque(&formDb);

@@ -154,6 +154,26 @@ TEST_F(ChequeRegisterWindowTest, ACancelThatTakesAChequeOffItsSlipAsksFirst) {
   EXPECT_EQ(c["REFDOC"], "BQ0000001");
 }
 
+// Re-posting a cleared cheque whose deposit slip carries the posting says
+// so and posts nothing of its own; a cheque on hand asks the posting
+// question first.
+TEST_F(ChequeRegisterWindowTest, RePostingAChequeOnItsSlipLeavesThePostingToTheSlip) {
+  addCheque({{"BKTRNTYP", "QR"}, {"CHQNUM", "QR0000000002"}, {"CHQSTAT", "10"}, {"AMOUNT", "700"},
+             {"REMAMT", "-1"}, {"BNKACC", "01"}, {"PAYINDAT", "20260306"}, {"CHQDAT", "20260305"},
+             {"TRNDAT", "20260305"}, {"REFDOC", "BQ0000001"}});
+  CloseAllTables(&db);
+  open(kCmdChequeReceivable);
+  frame->OnFrameCommand(kCmdNext);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(std::string(f4str(d4field(form->currentTable, "CHQNUM"))), "QR0000000002");
+  const size_t vouchers = rows("GLJNL").size();
+  messages.boxes.clear();
+  command(kCmdRepostAccount);
+  ASSERT_FALSE(messages.numbers().empty());
+  EXPECT_EQ(messages.numbers().front(), 4082);
+  EXPECT_EQ(rows("GLJNL").size(), vouchers) << "the slip's posting stands for the cheque";
+}
+
 TEST_F(ChequeRegisterWindowTest, APaidChequeIsVoided) {
   open(kCmdChequePayable);
   ASSERT_FALSE(form->IsNoRecord());
