@@ -88,6 +88,31 @@ TEST_F(PreviewWindow, ColumnsAfterAThaiWordLineUpWithTheFileBytes) {
   EXPECT_LT(thai, 2 * w + 6 * w);
 }
 
+// An English report in the preview: its heading is drawn and its grand
+// total found by the search. QV_PREVIEW_PICTURE_ENGLISH=FILE saves the
+// window for the documentation.
+TEST_F(PreviewWindow, AnEnglishTrialBalanceShowsAndItsTotalIsFound) {
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/reports/expected/gltrl1.eng.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  CShowFrame frame(Doc(text));
+  frame.setWindowTitle("GLTRL1 - Trial Balance");
+  frame.resize(1560, 500);
+  frame.show();
+  CShowView* v = frame.View(0, 0);
+  const QImage img = v->viewport()->grab().toImage();
+  EXPECT_GT(InkFrom(img, 0, v->LineHeight(), 0), 0) << "the company line is drawn";
+  v->SetSearch("Grand total", -1);
+  ASSERT_TRUE(v->SearchText(-1));
+  EXPECT_EQ(v->FoundLine(), 19);
+  EXPECT_EQ(v->TopLine(), 19);
+  if (const char* keep = getenv("QV_PREVIEW_PICTURE_ENGLISH")) {
+    v->SetTopLine(0);
+    QCoreApplication::processEvents();
+    frame.grab().save(keep);
+  }
+}
+
 TEST_F(PreviewWindow, SearchDownAndUpFindsLineZeroAndAMissKeepsThePlace) {
   CShowFrame frame(Doc("total 1\nb\nc total\nd\ne\n"));
   frame.resize(400, 300);
