@@ -359,13 +359,14 @@ TEST_F(TransferWindowTest, AMergeChosenAndRestoredThroughItsDialogsTakesTheAnswe
         typed = true;
         if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
       }
-    } else if (auto* files = qobject_cast<QFileDialog*>(modal); files != nullptr && !chosen) {
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      // The path pasted into the name box, then Enter; again while the
+      // dialog is still loading its folder and lets the Enter pass.
       auto* name = files->findChild<QLineEdit*>("fileNameEdit");
       if (name == nullptr) return;
       chosen = true;
       name->setFocus();
-      name->clear();
-      QTest::keyClicks(name, QString::fromStdString(description));
+      name->setText(QString::fromStdString(description));
       QTest::keyClick(name, Qt::Key_Return);
     } else if (modal->objectName() == "CRestoreDlg") {
       auto* start = modal->findChild<QPushButton*>("start");
