@@ -1,10 +1,14 @@
 // The branch transfer between two companies of the demonstration: the
 // branch (the generated company) exports its month, a head office freshly
 // installed merges it and then holds exactly the branch's records of the
-// month, its chart of accounts untouched.
+// month and their lines, the vouchers of its active books, the masters it
+// lacked, its own masters and chart of accounts untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <set>
@@ -52,7 +56,7 @@ std::multiset<std::string> Records(const std::string& folder, const char* table,
   return out;
 }
 
-TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsChart) {
+TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsOwnMastersAndChart) {
   qvtest::Installation install(true);
   ASSERT_TRUE(install.ok());
   const std::string head = install.program() + "/HO";
@@ -67,6 +71,32 @@ TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsChart) 
   for (const std::string& r : Records(install.data(), "GLJNL", {}))
     month = std::min(month, r.substr(r.find("VOUDAT=") + 7, 8));
   const std::string from = month.substr(0, 6) + "01", to = month.substr(0, 6) + "31";
+  {
+    // The head office opened once as the program opens a company, which
+    // builds its indexes.
+    std::snprintf(is_path, kPathSize, "%s", head.c_str());
+    ResetCompanyValues();
+    CQVData opened;
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    ASSERT_EQ(InitFormDatabase(opened, nullptr), 0);
+    ASSERT_EQ(OpenCompanyData(&opened), 0);
+    // Of the branch's customers the head office has C0001 under a name
+    // of its own and lacks C0002.
+    DATA4* customers = UseARMAS(opened);
+    ASSERT_NE(customers, nullptr);
+    d4tagSelect(customers, d4tag(customers, "ARMAS1"));
+    ASSERT_EQ(d4seek(customers, "C0001     "), 0);
+    f4assign(d4field(customers, "CUSNAM"), "Head office's own");
+    ASSERT_EQ(d4write(customers, d4recNo(customers), 0), 0);
+    ASSERT_EQ(d4seek(customers, "C0002     "), 0);
+    d4delete(customers);
+    ASSERT_EQ(d4write(customers, d4recNo(customers), 0), 0);
+    CloseFormDatabase(opened);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    std::snprintf(is_path, kPathSize, "%s", install.data().c_str());
+    ASSERT_TRUE(fs::exists(head + "/ARMAS.CDX"));
+  }
   const auto chart = Records(head, "GLACC", {});
 
   ResetCompanyValues();
@@ -100,13 +130,50 @@ TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsChart) 
   code4initUndo(&qv.cb4);
   SetBuddhistEra(0);
 
+  // Field by field, but for the posting flag the merge sets: the
+  // documents of the month and their lines; the vouchers of the active
+  // books; the bank records only the branch's.
   const std::set<std::string> stamps = {"POSTGL"};
-  for (auto [table, date] : {std::pair{"APTRN", "DOCDAT"}, {"ARTRN", "DOCDAT"}}) {
-    SCOPED_TRACE(table);
-    const auto want = Records(install.data(), table, stamps, date, from, to);
-    EXPECT_FALSE(want.empty());
-    EXPECT_EQ(Records(head, table, stamps), want);
+  auto voucherOfBook = [&](const std::string& r) {
+    const size_t at = r.find("VOUCHER=") + 8;
+    return std::find(values.books.begin(), values.books.end(), r.substr(at, 2)) != values.books.end();
+  };
+  struct Case {
+    const char* table;
+    const char* date;  // null: all records
+    bool books;        // only vouchers of the active books
+    bool exact;        // else the head office's are a part of the branch's
+  } cases[] = {
+      {"APTRN", "DOCDAT", false, true},  {"ARTRN", "DOCDAT", false, true},  {"STCRD", "DOCDAT", false, true},
+      {"ARRCPIT", nullptr, false, true}, {"ARRCPCQ", nullptr, false, true}, {"APRCPIT", nullptr, false, true},
+      {"GLJNL", "VOUDAT", true, true},   {"GLJNLIT", "VOUDAT", true, true}, {"APRCPCQ", nullptr, false, false},
+      {"BKTRN", "TRNDAT", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    auto want = Records(install.data(), c.table, stamps, c.date, from, to);
+    if (c.books)
+      for (auto it = want.begin(); it != want.end();) it = voucherOfBook(*it) ? std::next(it) : want.erase(it);
+    const auto have = Records(head, c.table, stamps);
+    EXPECT_FALSE(have.empty());
+    std::vector<std::string> missing, extra;
+    std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
+    std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(extra));
+    EXPECT_TRUE(extra.empty()) << ::testing::PrintToString(extra);
+    if (c.exact) EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
   }
+  // A master only where the head office had none.
+  EXPECT_EQ(Records(head, "ARMAS", {}, "CUSCOD", "C0001     ", "C0001     ").size(), 1u)
+      << ::testing::PrintToString(Records(head, "ARMAS", {}, "CUSCOD", "C0001     ", "C0001     "));
+  for (const std::string& r : Records(head, "ARMAS", {}, "CUSCOD", "C0001     ", "C0001     "))
+    EXPECT_NE(r.find("CUSNAM=Head office's own"), std::string::npos) << r;
+  EXPECT_EQ(Records(head, "ARMAS", {}, "CUSCOD", "C0002     ", "C0002     ").size(), 1u);
+  EXPECT_EQ(Records(head, "ARMAS", {}, "CUSCOD", "C0002     ", "C0002     "),
+            Records(install.data(), "ARMAS", {}, "CUSCOD", "C0002     ", "C0002     "));
+  std::set<std::string> customers;
+  for (const std::string& r : Records(head, "ARMAS", {})) customers.insert(r.substr(r.find("CUSCOD=") + 7, 10));
+  for (const std::string& r : Records(head, "ARTRN", {}))
+    EXPECT_EQ(customers.count(r.substr(r.find("CUSCOD=") + 7, 10)), 1u) << r;
   EXPECT_EQ(Records(head, "GLACC", {}), chart);
 }
 
