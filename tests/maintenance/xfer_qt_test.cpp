@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -16,21 +17,25 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "data/archive.h"
 #include "forms/dataform_qt.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/subscreen_qt.h"
+#include "maintenance/backupdlg_qt.h"
 #include "maintenance/xfer.h"
 #include "payables/ap_fixture.h"
 #include "shell/mainframe_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/modules.h"
+#include "shell/msgbox_qt.h"
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
@@ -240,6 +245,186 @@ TEST_F(TransferWindowTest, TheMergeAsksForYesAndThenShowsTheChosenDescription) {
   EXPECT_EQ(f4str(d4field(isfld, "APHP"))[0], 'Y');
   EXPECT_EQ(f4str(d4field(isfld, "ARIV"))[0], 'N');
   EXPECT_NE(std::string(f4str(d4field(isfld, "TXT2"))).find("( North branch )"), std::string::npos);
+}
+
+// The question about an existing document shown as the program's own box
+// and answered by a click on the button the test picks for its text; every
+// other box goes to the fixture's script.
+class ClickedReplaceBoxes : public MessagePresenter {
+ public:
+  explicit ClickedReplaceBoxes(std::function<int(const std::string&)> choose)
+      : previous_(GetMessagePresenter()), choose_(std::move(choose)) {
+    SetMessagePresenter(this);
+  }
+  ~ClickedReplaceBoxes() override { SetMessagePresenter(previous_); }
+  int showBox(const MessageBoxRequest& r) override {
+    if (std::find(r.buttons.begin(), r.buttons.end(), 28457) == r.buttons.end()) return previous_->showBox(r);
+    asked.push_back(r.text);
+    pending = choose_(r.text);
+    return real_.showBox(r);
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+
+  int pending = 0;  // the button to click on the box now open
+  std::vector<std::string> asked;
+
+ private:
+  MessagePresenter* previous_;
+  std::function<int(const std::string&)> choose_;
+  QtMessagePresenter real_;
+};
+
+class SilentObserver : public backup::Observer {
+ public:
+  void Message(int, const std::vector<std::string>&) override {}
+};
+
+// 45442 to its end: a branch's month exported and packed into a transfer
+// archive; the merge confirmed with YES, its description picked in the
+// file dialog, the archive restored in the restore dialog; the purchase
+// the head office holds already rejected, the sale replaced, both by
+// clicks on the question's buttons.
+TEST_F(TransferWindowTest, AMergeChosenAndRestoredThroughItsDialogsTakesTheAnsweredDocuments) {
+  const std::string branch = program + "/BR";
+  fs::create_directories(branch);
+  for (const auto& e : fs::directory_iterator(data()))
+    if (e.path().extension() == ".DBF" || e.path().extension() == ".CDX")
+      fs::copy_file(e.path(), branch + "/" + e.path().filename().string());
+  auto add = [](const std::string& folder, const char* table, const FieldValues& values) {
+    appendRecord(folder + "/" + table + ".DBF", values);
+  };
+  add(branch, "APMAS", {{"SUPCOD", "S1"}, {"SUPNAM", "Branch's name"}});
+  add(branch, "ARMAS", {{"CUSCOD", "C1"}, {"CUSNAM", "Customer one"}});
+  add(branch, "APTRN", {{"RECTYP", "1"}, {"DOCNUM", "HP0000001"}, {"DOCDAT", "20260305"}, {"SUPCOD", "S1"}});
+  add(branch, "STCRD", {{"STKCOD", "NEW-A"}, {"DOCNUM", "HP0000001"}, {"SEQNUM", "001"}, {"DOCDAT", "20260305"}});
+  add(branch, "APTRN", {{"RECTYP", "1"}, {"DOCNUM", "HP0000002"}, {"DOCDAT", "20260306"}, {"SUPCOD", "S1"}});
+  add(branch, "STCRD", {{"STKCOD", "NEW-B"}, {"DOCNUM", "HP0000002"}, {"SEQNUM", "001"}, {"DOCDAT", "20260306"}});
+  add(branch, "ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}, {"DOCDAT", "20260310"}, {"CUSCOD", "C1"}});
+  add(branch, "STCRD", {{"STKCOD", "NEW-C"}, {"DOCNUM", "IV0000001"}, {"SEQNUM", "001"}, {"DOCDAT", "20260310"}});
+  add(data(), "APMAS", {{"SUPCOD", "S1"}, {"SUPNAM", "Head office's name"}});
+  add(data(), "APTRN", {{"RECTYP", "1"}, {"DOCNUM", "HP0000001"}, {"DOCDAT", "20260301"}, {"SUPCOD", "S0"}});
+  add(data(), "STCRD", {{"STKCOD", "OLD-A"}, {"DOCNUM", "HP0000001"}, {"SEQNUM", "001"}, {"DOCDAT", "20260301"}});
+  add(data(), "ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000001"}, {"DOCDAT", "20260301"}, {"CUSCOD", "C0"}});
+  add(data(), "STCRD", {{"STKCOD", "OLD-C"}, {"DOCNUM", "IV0000001"}, {"SEQNUM", "001"}, {"DOCDAT", "20260301"}});
+
+  // The branch's export and its archive, made by the program's routines.
+  const std::string archive = dir.path() + "/BRANCH1.5";
+  const std::string description = archive + "BR";
+  {
+    DATA4* isfld = UseISFLD(db);
+    ASSERT_NE(isfld, nullptr);
+    d4top(isfld);
+    TransferCommands commands;
+    ASSERT_EQ(LoadTransferCommands(isfld, &commands), 0);
+    SetNewTransferDefaults(isfld, commands);
+    f4assign(d4field(isfld, "DESC"), "North branch");
+    f4assign(d4field(isfld, "DATE1"), "20260301");
+    f4assign(d4field(isfld, "DATE2"), "20260331");
+    TransferRunValues values = TransferValuesFrom(isfld, commands);
+    values.dataFolder = branch;
+    const std::string work = MakeTransferWorkFolder(dir.path(), "XT");
+    ASSERT_FALSE(work.empty());
+    ASSERT_EQ(ExportDocuments(nullptr, isfld, values, work, &commands), 0) << ::testing::PrintToString(messages.numbers());
+    ASSERT_EQ(SaveTransferDescription(isfld, commands, archive), 0);
+    SilentObserver observer;
+    backup::Run run(&observer);
+    ASSERT_EQ(backup::WriteArchive(run, true, archive, work, backup::StandardPatterns()), 0);
+    RemoveTransferWorkFolder(work);
+    d4blank(isfld);
+    d4write(isfld, d4recNo(isfld), 0);
+    CloseAllTables(&db);
+  }
+  ASSERT_TRUE(fs::exists(description));
+
+  ClickedReplaceBoxes boxes([](const std::string& text) {
+    return text.find("HP0000001") != std::string::npos ? 28457 : 28458;  // reject : replace
+  });
+  messages.answers = {kButtonOk};  // the restore's "merge into" confirmation
+  bool typed = false, chosen = false, restoreStarted = false, restoreFinished = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    if (auto* box = qobject_cast<CMsgBoxDlg*>(modal)) {
+      if (boxes.pending != 0 && box->button(boxes.pending) != nullptr) {
+        QPushButton* button = box->button(boxes.pending);
+        boxes.pending = 0;
+        QTest::mouseClick(button, Qt::LeftButton);
+      }
+    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal); dlg != nullptr && !typed) {
+      if (auto* edit = dlg->findChild<CFieldEdit*>()) {
+        edit->setFocus();
+        QTest::keyClicks(edit, "YES");
+        typed = true;
+        if (auto* ok = dlg->ControlAs<QPushButton>(1)) QTest::mouseClick(ok, Qt::LeftButton);
+      }
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      // The path pasted into the name box, then Enter; again while the
+      // dialog is still loading its folder and lets the Enter pass.
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      if (name == nullptr) return;
+      chosen = true;
+      name->setFocus();
+      name->setText(QString::fromStdString(description));
+      QTest::keyClick(name, Qt::Key_Return);
+    } else if (modal->objectName() == "CRestoreDlg") {
+      auto* start = modal->findChild<QPushButton*>("start");
+      auto* finish = modal->findChild<QPushButton*>("finish");
+      if (!restoreStarted && start != nullptr && start->isVisible() && start->isEnabled()) {
+        restoreStarted = true;
+        QTest::mouseClick(start, Qt::LeftButton);
+      } else if (!restoreFinished && finish != nullptr && finish->isVisible()) {
+        restoreFinished = true;
+        QTest::mouseClick(finish, Qt::LeftButton);
+      }
+    }
+  });
+  driver.start(30);
+  auto* frame = open<CXD2BForm>(kCmdTransferMerge);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(chosen);
+  CXD2BForm* form = frame->TransferForm();
+  auto* start = qobject_cast<QPushButton*>(FindTemplateControl(form, 1018));
+  ASSERT_NE(start, nullptr);
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return main->mdiClient()->subWindowList().isEmpty(); }, 30))
+      << ::testing::PrintToString(messages.numbers());
+  driver.stop();
+  EXPECT_TRUE(restoreStarted);
+  EXPECT_TRUE(restoreFinished);
+  ASSERT_EQ(boxes.asked.size(), 2u) << ::testing::PrintToString(boxes.asked);
+  const std::vector<int> shown = messages.numbers();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), kMsgTransferMerged), shown.end()) << ::testing::PrintToString(shown);
+
+  // The live records of a table, each as the named fields joined by '|',
+  // sorted.
+  auto Rows = [](const std::string& path, std::vector<const char*> fields) {
+    Writer w;
+    DATA4* d = w.open(path);
+    std::vector<std::string> out;
+    if (d == nullptr) return out;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      std::string row;
+      for (const char* f : fields) row += TrimmedRight(f4str(d4field(d, f))) + "|";
+      out.push_back(row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(Rows(data() + "/APTRN.DBF", {"DOCNUM", "DOCDAT", "SUPCOD"}),
+            (std::vector<std::string>{"HP0000001|20260301|S0|", "HP0000002|20260306|S1|"}))
+      << "the rejected purchase is the head office's own, the new one arrives";
+  EXPECT_EQ(Rows(data() + "/ARTRN.DBF", {"DOCNUM", "DOCDAT", "CUSCOD"}),
+            (std::vector<std::string>{"IV0000001|20260310|C1|"}));
+  EXPECT_EQ(Rows(data() + "/STCRD.DBF", {"DOCNUM", "STKCOD"}),
+            (std::vector<std::string>{"HP0000001|OLD-A|", "HP0000002|NEW-B|", "IV0000001|NEW-C|"}))
+      << "a rejected document's lines stay out, a replaced one's old lines go";
+  EXPECT_EQ(Rows(data() + "/APMAS.DBF", {"SUPCOD", "SUPNAM"}), (std::vector<std::string>{"S1|Head office's name|"}));
+  EXPECT_EQ(Rows(data() + "/ARMAS.DBF", {"CUSCOD", "CUSNAM"}), (std::vector<std::string>{"C1|Customer one|"}));
+  for (const auto& e : fs::directory_iterator(data())) EXPECT_FALSE(e.is_directory()) << e.path();
 }
 
 }  // namespace
