@@ -461,9 +461,11 @@ int VatLineEdited(CallbackCall& call) { return VatLineEvent(call, "ivcvat_Edit")
 int WhtSlipBeforeAdd(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr) return 0;
-  if (AddCustomerWhtSlip(*form) == 1)
+  if (AddCustomerWhtSlip(*form) == 1) {
     form->dirty = 1;
-  else if (form->db->ISTAX_data != nullptr)
+    // The new slip shows in the grid at once, ready to be changed.
+    if (const int grid = form->GridOfSection("ARRETTAX"); grid >= 0) form->ReloadGrid(grid, 0);
+  } else if (form->db->ISTAX_data != nullptr)
     d4changed(form->db->ISTAX_data, 0);
   form->RequestRedisplay();
   return 0;
