@@ -47,9 +47,9 @@ int EventBeforeEdit(CallbackCall& call) {
 
 // The slip dialog of the slip's side; OK writes the slip (rec 0 appends).
 // 1 written, 0 cancelled, -1 a write failed.
-int RunSlipDialog(CDataForm& form, bool adding, long rec) {
+int RunSlipDialog(CDataForm& form, bool adding, long rec, bool customerSide = false) {
   CQVData* db = form.db;
-  const bool customer = IsCustomerWhtType(Text(db->ISTAX_data, "TAXTYP"));
+  const bool customer = customerSide || IsCustomerWhtType(Text(db->ISTAX_data, "TAXTYP"));
   const int answer = RunSubScreen(form, customer ? kWhtCustomerScreen : kWhtSupplierScreen,
                                   Layout(customer ? kWhtCustomerDialog : kWhtSupplierDialog), nullptr, adding ? 1 : 0,
                                   WhtDialogCallbacks(), nullptr, 0);
@@ -165,6 +165,13 @@ int AddVoucherWhtSlip(CDataForm& form, const char* number, const char* date, boo
   WriteScope save;
   save.Append(db->ISTAX_data);
   return save.Commit() == 0 ? 1 : -1;
+}
+
+int AddCustomerWhtSlip(CDataForm& form) {
+  CQVData* db = form.db;
+  if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr) return -1;
+  StartCustomerWhtSlip(db);
+  return RunSlipDialog(form, true, 0, true);
 }
 
 int istax_BeforeAdd(CDataForm& form) {

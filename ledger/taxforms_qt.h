@@ -34,6 +34,9 @@ int AddBankWhtSlip(CDataForm& form);
 // A new slip of a journal voucher (number, date CCYYMMDD) through "GTAX.G",
 // or "GTAXAR.G" for a book whose slips are the customer's. Same results.
 int AddVoucherWhtSlip(CDataForm& form, const char* number, const char* date, bool customerSlip);
+// A new slip of the form's sales document and customer (ARTRN of form.db)
+// through "GTAXAR.G". Same results.
+int AddCustomerWhtSlip(CDataForm& form);
 // A new slip of the withholding-tax module: type from the browsed key,
 // dated the working date, in the dialog of the type's side. 0 always (the
 // slip is appended here when confirmed).

@@ -516,6 +516,18 @@ void StartVoucherWhtSlip(CQVData* db, const char* number, const char* date) {
   if (!BlankText(day)) Assign(s->taxprd, day.substr(0, 6) + "01");
 }
 
+void StartCustomerWhtSlip(CQVData* db) {
+  ISTAX_FLD* s = BlankSlip(db);
+  if (s == nullptr) return;
+  DATA4* doc = db->ARTRN_data;
+  const std::string day = WorkingDate();
+  Assign(s->refnum, Text(doc, "DOCNUM"));
+  Assign(s->people, Text(doc, "CUSCOD"));
+  Assign(s->taxdat, day);
+  if (!BlankText(day)) Assign(s->taxprd, day.substr(0, 6) + "01");
+  g_payee = Text(doc, "CUSCOD");
+}
+
 void PrepareWhtSlipEdit(CQVData* db) {
   ISTAX_FLD* s = SlipFields(db);
   ISFLD_FLD* p = Params(db);

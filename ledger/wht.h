@@ -104,6 +104,9 @@ void StartBankWhtSlip(CQVData* db);
 // A blank slip of a journal voucher: its number, and the tax date and
 // month from the voucher's date (CCYYMMDD).
 void StartVoucherWhtSlip(CQVData* db, const char* number, const char* date);
+// A blank slip of the sales document (ARTRN) db stands on: its number and
+// customer, the tax date and month from the working date.
+void StartCustomerWhtSlip(CQVData* db);
 // The parameter record for editing the current slip: AMT1 from the slip by
 // the inverse of its condition, DESC its description; payee and description
 // remembered.

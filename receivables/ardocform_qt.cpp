@@ -35,6 +35,7 @@
 #include "grid/masterlists_qt.h"
 #include "ledger/journal.h"
 #include "ledger/taxforms_qt.h"
+#include "ledger/vatreg.h"
 #include "qvtables.h"
 #include "receivables/arapprove.h"
 #include "receivables/arbalance.h"
@@ -48,6 +49,7 @@
 #include "receivables/arprint.h"
 #include "receivables/oedoc.h"
 #include "receivables/aramounts.h"
+#include "receivables/artaxlines.h"
 #include "shell/launcher.h"
 #include "shell/mainframe_qt.h"
 #include "shell/modules.h"
@@ -439,6 +441,50 @@ int NoStockLinesEsc(CallbackCall& call) {
   return 1;
 }
 
+// The VAT grid: the line starts from the document and the grid writes it;
+// the register's own events mark a line changed by hand.
+int VatLineBeforeAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || form->db->ISVAT_data == nullptr) return 0;
+  StartSalesVatEntry(form->db);
+  return 1;
+}
+int VatLineEvent(CallbackCall& call, const char* name) {
+  ScreenCallback event = FindCallback(kVatLineCallbacks, name);
+  return event != nullptr ? event(call) : 0;
+}
+int VatLineAdded(CallbackCall& call) { return VatLineEvent(call, "ivcvat_Add"); }
+int VatLineEdited(CallbackCall& call) { return VatLineEvent(call, "ivcvat_Edit"); }
+
+// The withholding-tax grid: slips are added and changed through the
+// customer's slip dialog, never in the grid.
+int WhtSlipBeforeAdd(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (AddCustomerWhtSlip(*form) == 1) {
+    form->dirty = 1;
+    // The new slip shows in the grid at once, ready to be changed.
+    if (const int grid = form->GridOfSection("ARRETTAX"); grid >= 0) form->ReloadGrid(grid, 0);
+  } else if (form->db->ISTAX_data != nullptr)
+    d4changed(form->db->ISTAX_data, 0);
+  form->RequestRedisplay();
+  return 0;
+}
+int WhtSlipBeforeEdit(CallbackCall& call) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr) return 0;
+  if (call.desc != nullptr && form->GridRowEditState(*call.desc) == 3) return 1;
+  DATA4* kept = form->currentTable;
+  const int mode = form->mode;
+  const int answer = istax_BeforeEdit(*form);
+  form->currentTable = kept;
+  form->mode = mode;
+  if (mode == 3) return answer;
+  form->dirty = 1;
+  form->RequestRedisplay();
+  return 0;
+}
+
 }  // namespace
 
 const CallbackEntry CArDocForm::kCallbacks[] = {
@@ -504,7 +550,11 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {"vivcmk_free", &vivcmk_free},
     {"varretmk_free", &varretmk_free},
     {"ivccq_BeforeAdd", &ArPaymentLineBeforeAdd},
-    {"arret_BeforeEdit", &StandIn},
+    {"ivcvat_BeforeAdd", &VatLineBeforeAdd},
+    {"ivcvat_Add", &VatLineAdded},
+    {"ivcvat_Edit", &VatLineEdited},
+    {"arret_BeforeAdd", &WhtSlipBeforeAdd},
+    {"arret_BeforeEdit", &WhtSlipBeforeEdit},
     {"v_taxdat", &StandIn},
     {"f_refnum", &StandIn},
     {"v_taxprd", &StandIn},
@@ -597,6 +647,10 @@ bool CArDocForm::InitialUpdate() {
   SetTitleText(settings_.prefix, settings_.description);
   const bool note = kind_ == kArDebitNote || kind_ == kArCreditNote;
   OpenArClones(&formDb, note);
+  if (note && UseISTAX(formDb) == nullptr) {
+    emit closeRequested();
+    return false;
+  }
   OpenStockClones(&formDb);
   SetDbfFilter(formDb.ARTRNRM_data, &ArRemarkFilter, formDb.ARTRNRM_data);
   DATA4* docs = SelectARTRN2(formDb);
@@ -634,11 +688,13 @@ void CArDocForm::RefreshGridRow(FieldDesc& desc) {
   if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
 }
 
-int CArDocForm::LinesGrid() const {
+int CArDocForm::LinesGrid() const { return GridOfSection("IVCST"); }
+
+int CArDocForm::GridOfSection(const char* section) const {
   int index = 0;
   for (const auto& f : fields) {
     if (f->kind != kFieldGrid) continue;
-    if (f->gridSection == "IVCST") return Grid(index) != nullptr ? index : -1;
+    if (f->gridSection == section) return Grid(index) != nullptr ? index : -1;
     ++index;
   }
   return -1;

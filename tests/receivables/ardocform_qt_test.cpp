@@ -1347,4 +1347,123 @@ TEST_F(SalesLinesWindowTest, RePostingACreditSaleWritesItsVoucherAgain) {
   EXPECT_EQ(voucher(), posted) << ::testing::PrintToString(boxes.numbers);
 }
 
+
+// The tax grids of a sales document, entered from a saved document as a
+// clerk does: a VAT line typed into the VAT grid is stored as a sales line
+// of the document added by hand; a withholding-tax slip of a credit note is
+// typed on the customer's slip dialog and stored against the note and its
+// customer.
+class SalesTaxGridTest : public SalesLinesWindowTest {
+ protected:
+  void gridCell(CArDocForm* form, int grid, const char* text) {
+    CGridCtrl* g = form->Grid(grid)->Ctrl();
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    Settle();
+  }
+  void leaveGrid(CArDocForm* form, int grid) {
+    for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+      CGridCtrl* g = form->Grid(grid)->Ctrl();
+      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(grid)->Window();
+      QTest::keyClick(target, Qt::Key_Escape);
+      Settle();
+    }
+  }
+  // The stored records of a table whose field holds key: field values.
+  std::vector<std::string> column(const char* table, const char* keyField, const std::string& key,
+                                  const char* field) {
+    std::vector<std::string> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key)
+          out.push_back(Trimmed(f4str(d4field(d, field))));
+    code4initUndo(&cb);
+    return out;
+  }
+};
+
+TEST_F(SalesTaxGridTest, AVatLineTypedInTheGridIsStoredAsTheDocumentsSalesLine) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  form->GoFirst();
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "IV0000001");
+  const int grid = form->GridOfSection("IVCVAT");
+  ASSERT_GE(grid, 0);
+  const size_t before = column("ISVAT", "DOCNUM", "IV0000001", "VATTYP").size();
+  form->BeginGridEdit(grid, 1);
+  Settle();
+  ASSERT_EQ(form->activeGrid, grid);
+  form->GridAddRow(grid);
+  Settle();
+  // Date and number as the document gives them; name, base and VAT typed.
+  for (const char* text : {"", "", "Walk-in buyer", "1000", "70"}) gridCell(form, grid, text);
+  leaveGrid(form, grid);
+  EXPECT_EQ(form->GetMode(), 0);
+  const std::vector<std::string> names = column("ISVAT", "DOCNUM", "IV0000001", "DESCRP");
+  ASSERT_EQ(names.size(), before + 1) << ::testing::PrintToString(boxes.numbers);
+  const size_t ours = static_cast<size_t>(std::find(names.begin(), names.end(), "Walk-in buyer") - names.begin());
+  ASSERT_LT(ours, names.size());
+  auto field = [&](const char* name) { return column("ISVAT", "DOCNUM", "IV0000001", name)[ours]; };
+  EXPECT_EQ(field("VATTYP"), "S");
+  EXPECT_EQ(field("RECTYP"), "3");
+  EXPECT_EQ(field("VATPRD"), "20260301");
+  EXPECT_EQ(field("VATDAT"), "20260310");
+  EXPECT_EQ(field("REFNUM"), "IV0000001");
+  EXPECT_EQ(field("AMT01"), "1000.00");
+  EXPECT_EQ(field("VAT01"), "70.00");
+  EXPECT_EQ(field("SELFADD"), "Y");
+  EXPECT_EQ(field("SELFEDIT"), "");
+}
+
+TEST_F(SalesTaxGridTest, ACreditNotesWithholdingSlipIsTypedOnTheCustomersSlipDialog) {
+  append("ISTAB", {{"TABTYP", "55"}, {"TYPCOD", "Z53"}});
+  document("5", "CN0000009", "C0001");
+  CArDocFrame* frame = open(45028);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  form->GoFirst();
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "CN0000009");
+  const int grid = form->GridOfSection("ARRETTAX");
+  ASSERT_GE(grid, 0);
+  form->BeginGridEdit(grid, 1);
+  Settle();
+  ASSERT_EQ(form->activeGrid, grid);
+  {
+    qvtest::ModalScript script({qvtest::Fill({{"ISTAX->TAXDES", "Services"},
+                                              {"ISFLD->AMT1", "1000"},
+                                              {"ISTAX->TAXRAT", "3"},
+                                              {"ISTAX->TAXCOND", "1"},
+                                              {"ISTAX->TAXTYP", "Z53"}})});
+    form->GridAddRow(grid);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }))
+        << ::testing::PrintToString(boxes.numbers);
+    Settle();
+  }
+  EXPECT_EQ(column("ISTAX", "REFNUM", "CN0000009", "PEOPLE"), std::vector<std::string>{"C0001"});
+  EXPECT_EQ(column("ISTAX", "REFNUM", "CN0000009", "TAXTYP"), std::vector<std::string>{"Z53"});
+  EXPECT_EQ(column("ISTAX", "REFNUM", "CN0000009", "TAXDAT"), std::vector<std::string>{"20260315"});
+  EXPECT_EQ(column("ISTAX", "REFNUM", "CN0000009", "TAXAMT"), std::vector<std::string>{"30.00"});
+  // A dialog given up writes nothing.
+  {
+    qvtest::ModalScript script({[](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      dlg->OnCancel();
+    }});
+    form->GridAddRow(grid);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+    Settle();
+  }
+  EXPECT_EQ(column("ISTAX", "REFNUM", "CN0000009", "TAXAMT").size(), 1u);
+  leaveGrid(form, grid);
+}
+
 }  // namespace
