@@ -177,6 +177,16 @@ int GetPeriodDates(int n, char* start, char* end) {
   return 0;
 }
 
+std::string PeriodStartDate(int n) {
+  char start[9] = {};
+  return GetPeriodDates(n, start, nullptr) == 0 ? std::string(start, 8) : std::string();
+}
+
+std::string PeriodEndDate(int n) {
+  char end[9] = {};
+  return GetPeriodDates(n, nullptr, end) == 0 ? std::string(end, 8) : std::string();
+}
+
 int GetPeriodStatus(int n) {
   if (n < 1 || n > kPeriodCount) return -1;
   // Without the table no period can be called open.

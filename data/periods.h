@@ -3,6 +3,8 @@
 // only be dated inside the periods and not in a locked one.
 #pragma once
 
+#include <string>
+
 struct CQVData;
 struct FIELD4;
 
@@ -32,6 +34,9 @@ int GetPeriodOfDate(const char* date);
 // into the buffers given (either may be null). 0, or -1 when n is outside
 // 1..24 or the table cannot be loaded.
 int GetPeriodDates(int n, char* start, char* end);
+// Period n's start or end as "YYYYMMDD"; empty when GetPeriodDates fails.
+std::string PeriodStartDate(int n);
+std::string PeriodEndDate(int n);
 // 1 locked, 0 open, -1 when n is outside 1..24 or the table cannot be loaded.
 int GetPeriodStatus(int n);
 

@@ -37,14 +37,6 @@ std::string Date(DATA4* fa, int n) {
   return d.size() == 8 ? d : std::string();
 }
 
-std::string PeriodStart(int p) {
-  char start[9] = {};
-  return GetPeriodDates(p, start, nullptr) == 0 ? std::string(start, 8) : std::string();
-}
-std::string PeriodEnd(int p) {
-  char end[9] = {};
-  return GetPeriodDates(p, nullptr, end) == 0 ? std::string(end, 8) : std::string();
-}
 
 double Depreciation(DATA4* fa, int p) { return p >= 1 && p <= 24 ? FieldNumber(FieldAt(fa, kPeriod1 + p - 1)) : 0; }
 
@@ -53,7 +45,7 @@ DATA4* Assets(CQVData& db) { return UseFAMAS(db); }
 }  // namespace
 
 double AssetValueBroughtForward(DATA4* fa, int period) {
-  const std::string start = PeriodStart(period);
+  const std::string start = PeriodStartDate(period);
   const std::string sold = Date(fa, kSold);
   if (!sold.empty() && sold < start) return 0;
   double value = FieldNumber(FieldAt(fa, kCost)) - FieldNumber(FieldAt(fa, kBroughtIn));
@@ -65,7 +57,7 @@ double AssetValueBroughtForward(DATA4* fa, int period) {
 
 double AssetBalanceBroughtForward(DATA4* fa, int period) {
   const std::string purchased = Date(fa, kPurchased);
-  if (!purchased.empty() && purchased >= PeriodStart(period)) return 0;
+  if (!purchased.empty() && purchased >= PeriodStartDate(period)) return 0;
   return AssetValueBroughtForward(fa, period);
 }
 
@@ -73,13 +65,13 @@ double AssetDepreciationOfPeriods(DATA4* fa, int from, int to) {
   double sum = 0;
   for (int p = from; p <= to; ++p) sum += Depreciation(fa, p);
   const std::string dated = Date(fa, kAmountDate);
-  if (!dated.empty() && dated >= PeriodStart(from)) sum += FieldNumber(FieldAt(fa, kDatedAmount));
+  if (!dated.empty() && dated >= PeriodStartDate(from)) sum += FieldNumber(FieldAt(fa, kDatedAmount));
   return Round(sum, 2);
 }
 
 double AssetBookValueAtEnd(DATA4* fa, int from, int to) {
   const std::string sold = Date(fa, kSold);
-  if (!sold.empty() && sold <= PeriodEnd(to)) return 0;
+  if (!sold.empty() && sold <= PeriodEndDate(to)) return 0;
   return Round(AssetValueBroughtForward(fa, from) - AssetDepreciationOfPeriods(fa, from, to), 2);
 }
 
@@ -108,7 +100,7 @@ int AssetFirstDepreciationFix(DATA4* fa) {
   if (first < 1 || dated.empty()) return 0;
   const int datedPeriod = GetPeriodOfDate(dated.c_str());
   // A date past the last period is later than any period.
-  if (datedPeriod != -1 ? datedPeriod <= first : dated < PeriodStart(1)) return 0;
+  if (datedPeriod != -1 ? datedPeriod <= first : dated < PeriodStartDate(1)) return 0;
   FIELD4* slot = FieldAt(fa, kPeriod1 + first - 1);
   // The buffer is the print's working copy: it is read again from the
   // file at the next record and never written.
@@ -157,7 +149,7 @@ const void* PrdBalFwd(CRwtReport* r, const char*) {
 const void* SoldYtd(CRwtReport* r, const char*) {
   const std::string sold = Date(Current(r), kSold);
   const std::string to = FieldTrimmed(ScopeField(Tables(r), kDateTo));
-  return Run(r).Number(!sold.empty() && sold >= PeriodStart(1) && sold <= to ? 1.0 : 0.0);
+  return Run(r).Number(!sold.empty() && sold >= PeriodStartDate(1) && sold <= to ? 1.0 : 0.0);
 }
 const void* SoldPrd(CRwtReport* r, const char*) {
   const std::string sold = Date(Current(r), kSold);
@@ -165,7 +157,7 @@ const void* SoldPrd(CRwtReport* r, const char*) {
   const std::string to = FieldTrimmed(ScopeField(db, kDateTo));
   double mark = 0;
   if (!sold.empty()) {
-    if (sold < PeriodStart(ScopeInt(db, kAsOfPeriod)))
+    if (sold < PeriodStartDate(ScopeInt(db, kAsOfPeriod)))
       mark = 2;
     else if (sold <= to)
       mark = 1;
@@ -194,7 +186,7 @@ int BoughtByDateTo(void* data) {
 }
 
 void DatesOfPeriods(CQVData& db, int from, int to) {
-  const std::string start = PeriodStart(from), end = PeriodEnd(to);
+  const std::string start = PeriodStartDate(from), end = PeriodEndDate(to);
   if (!start.empty()) SetScopeDate(db, kDateFrom, start.c_str());
   if (!end.empty()) SetScopeDate(db, kDateTo, end.c_str());
 }

@@ -62,18 +62,10 @@ class KeepPosition {
   bool eof_ = false;
 };
 
-std::string PeriodStart(int p) {
-  char start[9] = {};
-  return GetPeriodDates(p, start, nullptr) == 0 ? std::string(start, 8) : std::string();
-}
-std::string PeriodEnd(int p) {
-  char end[9] = {};
-  return GetPeriodDates(p, nullptr, end) == 0 ? std::string(end, 8) : std::string();
-}
 // Scope dates := the first and last day of the as-of period.
 void DatesOfAsOfPeriod(CQVData& db) {
   const int p = ScopeInt(db, kAsOfPeriod);
-  const std::string start = PeriodStart(p), end = PeriodEnd(p);
+  const std::string start = PeriodStartDate(p), end = PeriodEndDate(p);
   if (!start.empty()) SetScopeDate(db, kDateFrom, start.c_str());
   if (!end.empty()) SetScopeDate(db, kDateTo, end.c_str());
 }
@@ -327,7 +319,7 @@ int WorkSheetStart(ReportScope& scope) {
   CQVData& db = scope.ScopeTables();
   SelectGLINV1(db);
   SetDbfFilter(UseGLACC(db), &PostingAccountFilter, &scope);
-  const std::string end = PeriodEnd(ScopeInt(db, kAsOfPeriod));
+  const std::string end = PeriodEndDate(ScopeInt(db, kAsOfPeriod));
   if (!end.empty()) SetScopeDate(db, kDateTo, end.c_str());
   if (FIELD4* dept = ScopeField(db, kDepartment)) f4assign(dept, "*   ");
   scope.RedisplayScope();

@@ -61,14 +61,6 @@ std::string DayBefore(const std::string& date) {
   date4assign(out, date4long(date.c_str()) - 1);
   return std::string(out, 8);
 }
-std::string PeriodStart(int p) {
-  char start[9] = {};
-  return GetPeriodDates(p, start, nullptr) == 0 ? std::string(start, 8) : std::string();
-}
-std::string PeriodEnd(int p) {
-  char end[9] = {};
-  return GetPeriodDates(p, nullptr, end) == 0 ? std::string(end, 8) : std::string();
-}
 
 // Writes a computed value into the printed record's buffer without marking
 // the record changed: the next move reads it from the file again.
@@ -187,7 +179,7 @@ StockStatus ComputeStockStatus(CQVData& db, bool byLocation, bool departmentTest
     KeepPosition keepCards(cards);
     // The balance before the date from (the brought-forward balance when
     // the range has no start).
-    const std::string before = from.empty() ? PeriodStart(1) : from;
+    const std::string before = from.empty() ? PeriodStartDate(1) : from;
     double average = 0;
     if (byLocation)
       GetLocationBalanceAtDate(&db, nullptr, nullptr, DayBefore(before).c_str(), &s.opening[0], &s.opening[1]);
@@ -508,7 +500,7 @@ int SummaryCore(ReportScope& scope, bool departments) {
   CQVData& db = scope.ScopeTables();
   OpenStockTables(db);
   if (!departments) {
-    const std::string end = PeriodEnd(ScopeInt(db, kAsOfPeriod));
+    const std::string end = PeriodEndDate(ScopeInt(db, kAsOfPeriod));
     if (!end.empty()) SetScopeDate(db, kAsOfDate, end.c_str());
   }
   ApplyPrintDetails(scope);
@@ -541,7 +533,7 @@ int NoMovementStart(ReportScope& scope) {
   CQVData& db = scope.ScopeTables();
   OpenStockTables(db);
   OrderRange(db, kStockFrom, kStockFrom + 1, 20);
-  const std::string start = PeriodStart(1);
+  const std::string start = PeriodStartDate(1);
   if (!start.empty()) SetScopeDate(db, kDateFrom, start.c_str());
   const std::string asOf = FieldBytes(ScopeField(db, kNoMoveAsOf));
   if (FIELD4* f = ScopeField(db, kAsOfDate)) f4assign(f, asOf.c_str());
