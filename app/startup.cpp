@@ -184,7 +184,8 @@ void InstallProgramParts() {
   RegisterFixedAssetFrame();
   SetDocumentPostingHook(CompareModule::Stock, &PostStockDocumentForJournal);
   SetCompareReportViewer([](const std::string& path) { ShowReportPreview(path, 1, -1, 0, -1, 0, CMainFrame::Instance()); });
-  InstallBalanceRunLog();
+  SetBalanceRunLogSink(&BalanceRunLogToRunLog);
+  SetBalanceRunLogEnd(&EndBalanceRunLog);
   RegisterTaxRegisters();
   RegisterOpeningBalanceWindows();
   InstallTaxRegisterPrintHooks();

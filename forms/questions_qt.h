@@ -43,6 +43,7 @@ struct AuthorityHooks {
   std::function<int(CQVData* db, int level, int messageParameter)> deleteRecord;
   std::function<int(CQVData* db, int level, int event, const char* text, int count)> reprint;
 };
+// Test seam: only tests call this; unset is the real routine.
 void SetAuthorityHooks(AuthorityHooks hooks);
 // Through the hooks (or the real routines).
 int AuthorityUserLevel();

@@ -64,6 +64,7 @@ void SetRunLogHooks(RunLogHooks hooks);
 // A test seam: the program leaves it unset, and the entries go only where
 // the run sends them.
 using RunLogSink = std::function<void(int number, const std::string& text)>;
+// Test seam: only tests call this; unset is the real routine.
 void SetRunLogSink(RunLogSink sink);
 
 // folder and name with exactly one separator between them ('/' written;

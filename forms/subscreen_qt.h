@@ -112,6 +112,7 @@ int RunSubScreen(CDataForm& form, const std::string& name, int templateId, SubSc
 // the calculator). A test seam: the program leaves it unset, the real
 // receiver, the main window itself.
 using MainWindowCommand = void (*)(int command);
+// Test seam: only tests call this; unset is the real routine.
 void SetMainWindowCommandReceiver(MainWindowCommand receiver);
 
 // The open sub-screen of a form, or null.

@@ -168,22 +168,21 @@ bool RebuildPeriodLocked(CQVData* db, DATA4* b, const BalanceFields& f, int n) {
 void SetBalanceRunLogSink(BalanceRunLogSink sink) { g_runLog = sink; }
 void SetBalanceRunLogEnd(BalanceRunLogEnd end) { g_runLogEnd = end; }
 
-void InstallBalanceRunLog() {
-  SetBalanceRunLogSink([](int message, const std::string& text) {
-    if (message == kMsgRebuildLogHeading) {
-      if (!IsRunLogOpen()) {
-        OpenRunLog(nullptr, kMsgRebuildLogHeading);
-        g_logOpenedHere = IsRunLogOpen();
-      }
-      return;
+void BalanceRunLogToRunLog(int message, const std::string& text) {
+  if (message == kMsgRebuildLogHeading) {
+    if (!IsRunLogOpen()) {
+      OpenRunLog(nullptr, kMsgRebuildLogHeading);
+      g_logOpenedHere = IsRunLogOpen();
     }
-    WriteRunLogText(message, text.c_str());
-  });
-  SetBalanceRunLogEnd([] {
-    if (!g_logOpenedHere) return;
-    g_logOpenedHere = false;
-    CloseRunLog();
-  });
+    return;
+  }
+  WriteRunLogText(message, text.c_str());
+}
+
+void EndBalanceRunLog() {
+  if (!g_logOpenedHere) return;
+  g_logOpenedHere = false;
+  CloseRunLog();
 }
 
 int MarkBalancePeriodStale(CQVData* db, int n, const char* key, int wait) {

@@ -69,6 +69,8 @@ void SetBalanceRunLogSink(BalanceRunLogSink sink);
 // opened for the run is closed. Null: nothing told.
 using BalanceRunLogEnd = void (*)();
 void SetBalanceRunLogEnd(BalanceRunLogEnd end);
-// Fills both with the program's run log: a rebuild with no log open opens
-// a temporary one (heading 321), which its end closes and shows.
-void InstallBalanceRunLog();
+// The program's sink and end, which start-up installs: a rebuild with no
+// log open opens a temporary one (heading 321), which its end closes and
+// shows.
+void BalanceRunLogToRunLog(int message, const std::string& text);
+void EndBalanceRunLog();

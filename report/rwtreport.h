@@ -82,6 +82,7 @@ const ReportPrinterHooks& ReportPrinter();
 // Test seam: opening an output file for writing; tests make it fail. The
 // program leaves it unset, the real routine: the file is created or emptied.
 using ReportOutputOpenHook = std::function<std::FILE*(const std::string& path)>;
+// Test seam: only tests call this; unset is the real routine.
 void SetReportOutputOpenHook(ReportOutputOpenHook hook);
 
 // Hook: a data form owner's print right check, record and table, and

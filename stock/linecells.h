@@ -45,6 +45,7 @@ struct LineLookupHooks {
   // the price chosen, 0 abandoned.
   int (*pickPrice)(CallbackCall& call, int key, double* price) = nullptr;
 };
+// Test seam: only tests call this; unset is the real routine.
 void SetLineLookupHooks(const LineLookupHooks& hooks);
 const LineLookupHooks& LineLookups();
 // The unit code table's factor of unit ("20" + unit on ISTAB) into the

@@ -278,7 +278,8 @@ TEST_F(BalancesTest, TheRebuildReportsToTheProgramsRunLog) {
                     std::ifstream in(path, std::ios::binary);
                     shown->push_back(std::string(std::istreambuf_iterator<char>(in), {}));
                   }});
-  InstallBalanceRunLog();
+  SetBalanceRunLogSink(&BalanceRunLogToRunLog);
+  SetBalanceRunLogEnd(&EndBalanceRunLog);
   RebuildGlPeriodsFromJournal(&db, nullptr, 1, 24, 0);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find("Balance recalculation"), std::string::npos) << texts[0];

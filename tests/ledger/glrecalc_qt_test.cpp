@@ -183,7 +183,10 @@ TEST_F(GlRecalcWindowTest, ALineWithoutItsVoucherIsShownInTheRunLogPreview) {
   CloseAllTables(&db);
   // The program's run log for the rebuild, taken off again however the test ends.
   struct Installed {
-    Installed() { InstallBalanceRunLog(); }
+    Installed() {
+      SetBalanceRunLogSink(&BalanceRunLogToRunLog);
+      SetBalanceRunLogEnd(&EndBalanceRunLog);
+    }
     ~Installed() {
       SetBalanceRunLogSink(nullptr);
       SetBalanceRunLogEnd(nullptr);
