@@ -12,6 +12,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/ordertotals.h"
 #include "data/filter.h"
 #include "data/writescope.h"
 #include "forms/remarks.h"
@@ -93,98 +94,37 @@ void AddHeaderAmount(CQVData* db, double amount, char itemVat) {
   RecalcPoTotals(db);
 }
 
+// The order's amount fields by their roles.
+OrderHeaderFields PoHeaderFields(CQVData* db) {
+  POPR_FLD* o = GetFldPOPR(*db);
+  OrderHeaderFields f;
+  f.amount = o->amount;
+  f.exempt = o->amtnovat;
+  f.rate = o->vatrat;
+  f.disc = o->disc;
+  f.discamt = o->discamt;
+  f.total = o->total;
+  f.flgvat = o->flgvat;
+  f.vatamt = o->vatamt;
+  f.netamt = o->netamt;
+  f.befvat = o->befvat;
+  return f;
+}
+
+OrderLineFields PoLineFields(CQVData* db) {
+  POPRIT_FLD* it = GetFldPOPRIT(*db);
+  return OrderLineFields{it->ordqty, it->unitpr, it->disc, it->discamt, it->trnval};
+}
+
 }  // namespace
 
-PoShares RecalcPoTotals(CQVData* db) {
-  POPR_FLD* o = GetFldPOPR(*db);
-  const double amount = Num(o->amount);
-  double zero = Num(o->amtnovat);
-  const double rate = Num(o->vatrat);
-  char text[11];
-  std::memcpy(text, f4ptr(o->disc), 10);
-  text[10] = 0;
-  double discount = 0;
-  ApplyDiscountText(text, 10, amount, &discount);
-  discount = Rounded2(discount);
-  f4assignDouble(o->discamt, discount);
-  // Lines that offset to nothing leave no discount share to take.
-  if (discount > 0 && zero > 0) zero = Rounded2(zero - DivideOrZero(discount * zero, amount));
-  const double total = amount - discount;
-  f4assignDouble(o->total, total);
-  const double rated = total - zero;
-  double vat = Num(o->vatamt);
-  switch (f4ptr(o->flgvat)[0]) {
-    case '1':
-      if (rate > 0) vat = rated - rated * 100 / (rate + 100);
-      vat = Rounded2(vat);
-      f4assignDouble(o->vatamt, vat);
-      f4assignDouble(o->netamt, zero + rated);
-      f4assignDouble(o->befvat, total - vat);
-      break;
-    case '2':
-      if (rate > 0) vat = rate * rated * 0.01;
-      vat = Rounded2(vat);
-      f4assignDouble(o->vatamt, vat);
-      f4assignDouble(o->netamt, zero + vat + rated);
-      f4assignDouble(o->befvat, total);
-      break;
-    default:
-      f4assignDouble(o->vatamt, 0);
-      f4assignDouble(o->netamt, zero + rated);
-      f4assignDouble(o->befvat, total);
-      break;
-  }
-  return PoShares{rated, zero};
-}
+PoShares RecalcPoTotals(CQVData* db) { return RecalcOrderTotals(PoHeaderFields(db)); }
 
-PoShares PoDisplayShares(CQVData* db) {
-  POPR_FLD* o = GetFldPOPR(*db);
-  double zero = Num(o->amtnovat);
-  const double discount = Num(o->discamt);
-  if (discount > 0 && zero > 0) zero = Rounded2(zero - DivideOrZero(discount * zero, Num(o->amount)));
-  return PoShares{Num(o->total) - zero, zero};
-}
+PoShares PoDisplayShares(CQVData* db) { return OrderDisplayShares(PoHeaderFields(db)); }
 
-void ApplyPoLineDiscount(CQVData* db) {
-  POPRIT_FLD* it = GetFldPOPRIT(*db);
-  const double gross = Num(it->ordqty) * Num(it->unitpr);
-  char text[11];
-  std::memcpy(text, f4ptr(it->disc), 10);
-  text[10] = 0;
-  double discount = 0;
-  ApplyDiscountText(text, 10, gross, &discount);
-  SetText(it->disc, Fixed(text, 10));
-  f4assignDouble(it->discamt, discount);
-  f4assignDouble(it->trnval, Rounded2(gross) - discount);
-}
+void ApplyPoLineDiscount(CQVData* db) { ApplyOrderLineDiscount(PoLineFields(db)); }
 
-double TakePoLineAmount(CQVData* db, double typed) {
-  POPRIT_FLD* it = GetFldPOPRIT(*db);
-  const double qty = Num(it->ordqty);
-  if (typed > 0 && CompareAmounts(Num(it->unitpr), 0) == 0 && QuantitySign(qty) != 0) {
-    SetText(it->disc, std::string(10, ' '));
-    double price = typed / qty;
-    RoundUpPrice(&price);
-    f4assignDouble(it->unitpr, price);
-    const double rest = Rounded2(qty * price - typed);
-    if (CompareAmounts(rest, 0) != 0) {
-      // The discount text field holds 10 characters: a wider figure is
-      // written without its padding, and never past the field.
-      char text[64];
-      std::snprintf(text, sizeof text, "%*.*f", 10, GetCompanyPriceDecimals(), rest);
-      std::string shown = Trimmed(text);
-      if (shown.size() > 10) shown.resize(10);
-      SetText(it->disc, Fixed(std::string(10 - std::min<size_t>(10, shown.size()), ' ') + shown, 10));
-      f4assignDouble(it->discamt, rest);
-    } else {
-      f4assignDouble(it->discamt, 0);
-    }
-    f4assignDouble(it->trnval, typed);
-  } else {
-    ApplyPoLineDiscount(db);
-  }
-  return Num(it->trnval);
-}
+double TakePoLineAmount(CQVData* db, double typed) { return TakeOrderLineAmount(PoLineFields(db), typed); }
 
 void TakePoSnapshot(PoDoc& doc) {
   POPR_FLD* o = GetFldPOPR(*doc.db);

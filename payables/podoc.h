@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "data/ordertotals.h"
+
 struct CQVData;
 class WriteScope;
 struct DocApprovalTable;
@@ -44,11 +46,7 @@ struct PoDoc {
   std::string defaultLocation;
 };
 
-// The two work amounts of the alternative layout.
-struct PoShares {
-  double vatRated = 0;
-  double zeroRated = 0;
-};
+using PoShares = OrderShares;
 
 // Discount, total, VAT, net and amount before VAT of the POPR buffer from
 // its amount, the part outside VAT, the discount text, the price type and

@@ -12,6 +12,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/ordertotals.h"
 #include "data/filter.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -57,58 +58,33 @@ int MoveBackOrders(OeDoc& doc, const std::string& item, const std::string& locat
   return rc;
 }
 
+// The order's amount fields by their roles.
+OrderHeaderFields OeHeaderFields(CQVData* db) {
+  OESO_FLD* o = GetFldOESO(*db);
+  OrderHeaderFields f;
+  f.amount = o->amount;
+  f.exempt = o->amtnovat;
+  f.rate = o->vatrat;
+  f.disc = o->disc;
+  f.discamt = o->discamt;
+  f.total = o->total;
+  f.flgvat = o->flgvat;
+  f.vatamt = o->vatamt;
+  f.netamt = o->netamt;
+  f.befvat = o->befvat;
+  return f;
+}
+
+OrderLineFields OeLineFields(CQVData* db) {
+  OESOIT_FLD* it = GetFldOESOIT(*db);
+  return OrderLineFields{it->ordqty, it->unitpr, it->disc, it->discamt, it->trnval};
+}
+
 }  // namespace
 
-OeShares RecalcOeTotals(CQVData* db) {
-  OESO_FLD* o = GetFldOESO(*db);
-  const double amount = Num(o->amount);
-  double zero = Num(o->amtnovat);
-  const double rate = Num(o->vatrat);
-  char text[11];
-  std::memcpy(text, f4ptr(o->disc), 10);
-  text[10] = 0;
-  double discount = 0;
-  ApplyDiscountText(text, 10, amount, &discount);
-  discount = Rounded2(discount);
-  f4assignDouble(o->discamt, discount);
-  // The zero-rated lines carry their share of the discount; a document
-  // whose lines offset to nothing has no share to take.
-  if (discount > 0 && zero > 0) zero = Rounded2(zero - DivideOrZero(discount * zero, amount));
-  const double total = amount - discount;
-  f4assignDouble(o->total, total);
-  const double rated = total - zero;
-  double vat = Num(o->vatamt);
-  switch (f4ptr(o->flgvat)[0]) {
-    case '1':
-      if (rate > 0) vat = rated - rated * 100 / (rate + 100);
-      vat = Rounded2(vat);
-      f4assignDouble(o->vatamt, vat);
-      f4assignDouble(o->netamt, zero + rated);
-      f4assignDouble(o->befvat, total - vat);
-      break;
-    case '2':
-      if (rate > 0) vat = rate * rated * 0.01;
-      vat = Rounded2(vat);
-      f4assignDouble(o->vatamt, vat);
-      f4assignDouble(o->netamt, zero + vat + rated);
-      f4assignDouble(o->befvat, total);
-      break;
-    default:
-      f4assignDouble(o->vatamt, 0);
-      f4assignDouble(o->netamt, zero + rated);
-      f4assignDouble(o->befvat, total);
-      break;
-  }
-  return OeShares{rated, zero};
-}
+OeShares RecalcOeTotals(CQVData* db) { return RecalcOrderTotals(OeHeaderFields(db)); }
 
-OeShares OeDisplayShares(CQVData* db) {
-  OESO_FLD* o = GetFldOESO(*db);
-  double zero = Num(o->amtnovat);
-  const double discount = Num(o->discamt);
-  if (discount > 0 && zero > 0) zero = Rounded2(zero - DivideOrZero(discount * zero, Num(o->amount)));
-  return OeShares{Num(o->total) - zero, zero};
-}
+OeShares OeDisplayShares(CQVData* db) { return OrderDisplayShares(OeHeaderFields(db)); }
 
 void AddOeLineAmount(OeDoc& doc, double amount) {
   OESO_FLD* o = GetFldOESO(*doc.db);
@@ -117,42 +93,9 @@ void AddOeLineAmount(OeDoc& doc, double amount) {
   RecalcOeTotals(doc.db);
 }
 
-void ApplyOeLineDiscount(CQVData* db) {
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  const double gross = Num(it->ordqty) * Num(it->unitpr);
-  char text[11];
-  std::memcpy(text, f4ptr(it->disc), 10);
-  text[10] = 0;
-  double discount = 0;
-  ApplyDiscountText(text, 10, gross, &discount);
-  SetText(it->disc, Fixed(text, 10));
-  f4assignDouble(it->discamt, discount);
-  f4assignDouble(it->trnval, Rounded2(gross) - discount);
-}
+void ApplyOeLineDiscount(CQVData* db) { ApplyOrderLineDiscount(OeLineFields(db)); }
 
-double TakeOeLineAmount(CQVData* db, double typed) {
-  OESOIT_FLD* it = GetFldOESOIT(*db);
-  const double qty = Num(it->ordqty);
-  if (typed > 0 && CompareAmounts(Num(it->unitpr), 0) == 0 && QuantitySign(qty) != 0) {
-    SetText(it->disc, std::string(10, ' '));
-    double price = typed / qty;
-    RoundUpPrice(&price);
-    f4assignDouble(it->unitpr, price);
-    const double rest = Rounded2(qty * price - typed);
-    if (CompareAmounts(rest, 0) != 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%*.*f", 10, GetCompanyPriceDecimals(), rest);
-      SetText(it->disc, Fixed(text, 10));
-      f4assignDouble(it->discamt, rest);
-    } else {
-      f4assignDouble(it->discamt, 0);
-    }
-    f4assignDouble(it->trnval, typed);
-  } else {
-    ApplyOeLineDiscount(db);
-  }
-  return Num(it->trnval);
-}
+double TakeOeLineAmount(CQVData* db, double typed) { return TakeOrderLineAmount(OeLineFields(db), typed); }
 
 void TakeOeSnapshot(OeDoc& doc) {
   OESO_FLD* o = GetFldOESO(*doc.db);

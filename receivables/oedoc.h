@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "data/ordertotals.h"
+
 struct CQVData;
 struct CallbackCall;
 class WriteScope;
@@ -49,11 +51,7 @@ struct OeDoc {
   std::string defaultLocation;
 };
 
-// The two work amounts the alternative layouts show.
-struct OeShares {
-  double vatRated = 0;
-  double zeroRated = 0;
-};
+using OeShares = OrderShares;
 
 // Discount, total, VAT, net and amount before VAT of the OESO buffer from
 // its amount, zero-rated amount, discount text, VAT type and rate (nothing
