@@ -266,6 +266,9 @@ TEST(DemoTransferTest, TheHeadOfficeHoldsExactlyTheBranchMonthAndKeepsItsOwnMast
     EXPECT_EQ(count("BQ", "BQ", nullptr), 1);
     EXPECT_EQ(count("QP", "QP5500102", "02"), 1);
     EXPECT_EQ(count("QP", "QP5500102", "22"), 1);
+    std::set<std::string> books;
+    for (const std::string& r : Records(head, "GLJNL", {})) books.insert(value(r, "VOUCHER").substr(0, 2));
+    EXPECT_GE(books.size(), 2u) << "vouchers of two active books";
   }
   // A master only where the head office had none.
   EXPECT_EQ(Records(head, "ARMAS", {}, "CUSCOD", "C0001     ", "C0001     ").size(), 1u)
