@@ -231,6 +231,7 @@ class Merger {
     d4blank(c);
     copyInto(c, x);
     if (save().Append(c) != 0) return -1;
+    written_[c].insert(d4recNo(c));
     merged_ = true;
     return pause();
   }
@@ -240,11 +241,31 @@ class Merger {
     branchStamps(c, x, true);
     copyInto(c, x);
     if (save().Write(c, d4recNo(c)) != 0) return -1;
+    written_[c].insert(d4recNo(c));
     merged_ = true;
     return 0;
   }
 
+  // Seeks key in c's selected tag and stays on the first record under it
+  // that this pass has not written itself: true when there is one. A table
+  // may hold several records under one key (a cheque and its void copy);
+  // the second that arrives is not a record the company had.
+  bool seekExisting(DATA4* c, const std::string& key) {
+    if (d4seekN(c, key.data(), static_cast<int>(key.size())) != 0) return false;
+    auto own = written_.find(c);
+    if (own == written_.end()) return true;
+    Key ck(c, t4exprSource(d4tagSelected(c)));
+    for (int rc = 0; rc == 0 && !d4eof(c); rc = d4skip(c, 1)) {
+      if (ck.value().compare(0, key.size(), key) != 0) return false;
+      if (own->second.count(d4recNo(c)) == 0) return true;
+    }
+    return false;
+  }
+
   int mergeTable(DATA4* c, const std::string& tagName, DATA4* x, bool master) {
+    // What an earlier pass wrote (a header, then a related master) is the
+    // company's record by now.
+    written_.clear();
     if (tagName.empty()) {
       // The whole table is replaced: its records go through the scope, the
       // packing follows the commit.
@@ -278,7 +299,7 @@ class Merger {
         d4delete(x);
         continue;
       }
-      if (d4seekN(c, k.data(), static_cast<int>(k.size())) != 0) {
+      if (!seekExisting(c, k)) {
         if (appendRecord(c, x) != 0) return -1;
         continue;
       }
@@ -522,6 +543,7 @@ class Merger {
   CODE4 xcb_{};
   std::map<std::string, DATA4*> company_;
   std::set<std::string> replaced_;
+  std::map<DATA4*, std::set<long>> written_;  // records this pass appended or replaced
   bool lockRefused_ = false;
   int choice_ = 0;
   bool merged_ = false;

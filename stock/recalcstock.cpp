@@ -43,10 +43,15 @@ void GoBack(DATA4* d, long rec) {
 }
 
 // The log of a whole-range run: a temporary one under its heading, shown
-// in the preview at the end; nothing written says so with the notice.
-void OpenRecalcRunLog() {
+// in the preview at the end; nothing written says so with the notice. A
+// run that is one step of several (after a branch merge) writes into the
+// log its caller holds open, which shows everything once at its end: true
+// when the log is this run's own, to be closed by it.
+bool OpenRecalcRunLog() {
+  if (IsRunLogOpen()) return false;
   OpenRunLog(nullptr, kMsgRecalcLogHeading);
   SetRunLogNotice(1);
+  return true;
 }
 
 std::string RangeField(CQVData* db, const char* name, char fill) {
@@ -432,13 +437,13 @@ int ClearCode13Values(CQVData* db) {
 
 int RecalcAllItems(CQVData* db, ProgressPanelLogic* progress) {
   BeginPassStampRun();
-  OpenRecalcRunLog();
+  const bool ownLog = OpenRecalcRunLog();
   OpenStockClones(db);
   // Declining the transfer check skips only that pass.
   CheckTransferPairs(db, 1);
   ClearCode13Values(db);
   RecalcRange(db, RangeField(db, "STKCOD1", ' '), RangeField(db, "STKCOD2", '\xff'), progress, true);
-  CloseRunLog();
+  if (ownLog) CloseRunLog();
   EndPassStampRun();
   return 0;
 }
@@ -543,7 +548,7 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
     code4optStart(cb);
   }
   BeginPassStampRun();
-  OpenRecalcRunLog();
+  const bool ownLog = OpenRecalcRunLog();
   OpenStockClones(db);
   DATA4* items = db->STMAS_data;
   const char* heading = SessionLanguage() == 'E'
@@ -552,7 +557,7 @@ int RecalcAllStock(CQVData* db, int exclusive, ProgressPanelLogic* progress) {
   RecalcRange(db, std::string(20, ' '), std::string(20, '\xff'), progress, false, heading);
   (void)items;
   if (first) code4optSuspend(cb);
-  CloseRunLog();
+  if (ownLog) CloseRunLog();
   EndPassStampRun();
   restore();
   return 0;

@@ -261,6 +261,52 @@ TEST_F(TransferTest, AnExistingDocumentIsRejectedReplacedOrStopsTheMerge) {
   }
 }
 
+// A cheque and its void copy share one key: the second that arrives is
+// not a record the head office had, so it is appended without a question;
+// records the head office had are asked about one by one.
+TEST_F(TransferTest, RecordsUnderOneKeyArriveEachAndReplaceTheirOwnCounterparts) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> headStatuses;  // the head office's copies of the cheque
+    std::deque<int> answers;
+    size_t questions;
+    std::vector<std::string> after;  // statuses under the key
+  } cases[] = {
+      {"none there: both arrive", {}, {}, 0, {"02|", "22|"}},
+      {"one there, replaced: the copy joins it", {"01"}, {2}, 1, {"02|", "22|"}},
+      {"one there, rejected twice: it stays alone", {"01"}, {1, 1}, 2, {"01|"}},
+      {"both there, overwrite all: each replaced once", {"01", "21"}, {3}, 1, {"02|", "22|"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (const char* status : {"02", "22"})
+      add(data(), "BKTRN", {{"BKTRNTYP", "QP"}, {"CHQNUM", "QP5500102"}, {"TRNDAT", "20260322"}, {"CHQSTAT", status}});
+    for (const char* status : c.headStatuses)
+      add(head, "BKTRN", {{"BKTRNTYP", "QP"}, {"CHQNUM", "QP5500102"}, {"TRNDAT", "20260301"}, {"CHQSTAT", status}});
+    ASSERT_EQ(exportBranch(), 0);
+    EXPECT_EQ(Count(commands, "BKQP"), 2);
+    ScriptedTransferHost host;
+    host.answers = c.answers;
+    EXPECT_EQ(mergeHead(&host), 0);
+    EXPECT_EQ(host.asked.size(), c.questions);
+    EXPECT_EQ(rows(head, "BKTRN", {"CHQSTAT"}), c.after);
+  }
+}
+
+// A deposit slip travels with the received cheques.
+TEST_F(TransferTest, ADepositSlipTravelsWithTheReceivedCheques) {
+  add(data(), "BKTRN", {{"BKTRNTYP", "BQ"}, {"CHQNUM", "BQ0000001"}, {"TRNDAT", "20260313"}, {"BNKACC", "01"}});
+  add(data(), "BKTRN", {{"BKTRNTYP", "QR"}, {"CHQNUM", "QR1000101"}, {"TRNDAT", "20260313"},
+                        {"REFDOC", "BQ0000001"}});
+  ASSERT_EQ(exportBranch(), 0);
+  EXPECT_EQ(Count(commands, "BKQR"), 2);
+  ScriptedTransferHost host;
+  ASSERT_EQ(mergeHead(&host), 0);
+  EXPECT_EQ(rows(head, "BKTRN", {"BKTRNTYP", "CHQNUM"}), (std::vector<std::string>{"BQ|BQ0000001|", "QR|QR1000101|"}));
+}
+
 TEST_F(TransferTest, BooksBankPairsAndBranchStockFollowTheirRules) {
   branchMonth();
   // No active book: no voucher and no voucher line travels.
@@ -599,7 +645,10 @@ TEST_F(TransferBalanceTest, AfterTheMergeAndTheRecalculationEachBalanceIsTheSumO
   EXPECT_EQ(status.steps, (std::vector<std::string>{QV_CP874("คำนวณยอดลูกหนี้"), QV_CP874("คำนวณยอดเจ้าหนี้"),
                                                     QV_CP874("คำนวณยอดสินค้า"), QV_CP874("คำนวณยอดบัญชี")}));
   const auto shown = messages.numbers();
-  EXPECT_NE(std::find(shown.begin(), shown.end(), kMsgTransferRecalcTime), shown.end());
+  ASSERT_GE(shown.size(), 2u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 2),
+            (std::vector<int>{kMsgTransferRecalcAsk, kMsgTransferRecalcTime}))
+      << "no step ends the run's one log on its own: " << ::testing::PrintToString(shown);
   // Sums worked out here: a credit purchase counts its net less tax, a
   // credit sale its net, a payment or receipt its net and deposit.
   std::map<std::string, double> want = {{"S1", 1000.00 - 70.00}, {"S2", 0}, {"C1", 0}, {"C2", 0}};

@@ -352,6 +352,9 @@ TEST_F(RangeRunTest, EmptyRangeAndStop) {
     ASSERT_EQ(addLine(item, doc, "20260301", '0', 10, 50), 0);
   }
   range("X", "Y");
+  // Run from its window: no log of a caller is open.
+  SetRunLogNotice(0);
+  CloseRunLog();
   messages.boxes.clear();
   ASSERT_EQ(RecalcStock(&db, 0, nullptr), 0);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNothingToReport});
@@ -383,7 +386,9 @@ TEST_F(RangeRunTest, EmptyRangeAndStop) {
 
 // A whole-file run's log: a run without findings shows nothing and says
 // so (633); a run with a finding hands its log, under the recalculation
-// heading and with the entry's wording, to the preview.
+// heading and with the entry's wording, to the preview. A run that is one
+// step of a caller's (after a branch merge) writes into the caller's log
+// and leaves it open.
 TEST_F(RangeRunTest, WholeFileRunShowsItsLog) {
   std::vector<std::string> shown;
   SetRunLogHooks({nullptr, [&](const std::string& path) {
@@ -394,6 +399,8 @@ TEST_F(RangeRunTest, WholeFileRunShowsItsLog) {
   header("RR1");
   ASSERT_EQ(addLine("A", "RR1", "20260301", '0', 10, 50), 0);
   CloseAllTables(&db);
+  SetRunLogNotice(0);
+  CloseRunLog();
   messages.boxes.clear();
   ClearLog();
   ASSERT_EQ(RecalcAllStock(&db, 0, nullptr), 0);
@@ -414,6 +421,18 @@ TEST_F(RangeRunTest, WholeFileRunShowsItsLog) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("Stock recalculation"), std::string::npos) << shown[0];
   EXPECT_NE(shown[0].find(runLog.entries[0].text), std::string::npos) << shown[0];
+
+  // Inside a caller's log.
+  OpenRunLog(nullptr, 0);
+  SetRunLogHooks({nullptr, [&](const std::string&) { shown.emplace_back(); }});
+  messages.boxes.clear();
+  ClearLog();
+  ASSERT_EQ(RecalcAllStock(&db, 0, nullptr), 0);
+  SetRunLogHooks({});
+  EXPECT_TRUE(messages.numbers().empty());
+  EXPECT_EQ(runLog.Numbers(), std::vector<int>{kLogDocumentMissing}) << LogText();
+  EXPECT_TRUE(IsRunLogOpen()) << "the caller ends its own log";
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace

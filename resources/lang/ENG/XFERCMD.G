@@ -18,7 +18,7 @@
   ARSR Sales return                      ; ARTRN  ; RECTYP='5'
   ARRE Receipt                           ; ARTRN  ; RECTYP='9'
   AROI Other income                      ; ARTRN  ; RECTYP='7'
-  BKQR Cheques received                  ; BKTRN  ; BKTRNTYP='QR'
+  BKQR Cheques received and deposit slips  ; BKTRN  ; BKTRNTYP='QR'.OR.BKTRNTYP='BQ'
   BKQP Cheques paid                      ; BKTRN  ; BKTRNTYP='QP'
   BKBD Cash deposit                      ; BKTRN  ; BKTRNTYP='BD'
   BKBW Cash withdrawal                   ; BKTRN  ; BKTRNTYP='BW'

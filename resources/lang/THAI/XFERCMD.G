@@ -18,7 +18,7 @@
   ARSR รับคืนสินค้า/ลดหนี้               ; ARTRN  ; RECTYP='5'
   ARRE รับชำระหนี้                       ; ARTRN  ; RECTYP='9'
   AROI รายได้อื่น                        ; ARTRN  ; RECTYP='7'
-  BKQR เช็ครับ                           ; BKTRN  ; BKTRNTYP='QR'
+  BKQR เช็ครับและใบนำฝาก               ; BKTRN  ; BKTRNTYP='QR'.OR.BKTRNTYP='BQ'
   BKQP เช็คจ่าย                          ; BKTRN  ; BKTRNTYP='QP'
   BKBD ฝากเงิน                           ; BKTRN  ; BKTRNTYP='BD'
   BKBW ถอนเงิน                           ; BKTRN  ; BKTRNTYP='BW'
