@@ -1,7 +1,9 @@
 // A census of every window: each window a module registered is opened as a
 // user opens it, through its menu command in a main window of 1024 x 768, in
-// Thai and in English. Each is titled by its menu entry on its window and in
-// the Window menu, opens inside the area on a layout of its own whose labels
+// Thai and in English; the user report generator, which the menu does not
+// list, through Enter on its row in the report window's tree. Each is titled
+// by its menu entry (or its row) on its window and in the Window menu,
+// opens inside the area on a layout of its own whose labels
 // and fields are at least a line of text high, shows no replacement
 // character and no field name for a label, its toolbar shows each command's
 // own picture, and F1 sent to the main window opens the screen's own help
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "base/cp874literal.h"
 #include "base/textutil.h"
 #include "forms/callbacks.h"
 #include "forms/codetable.h"
@@ -66,6 +69,9 @@
 #include "forms/fieldedit_qt.h"
 #include "forms/subscreen_qt.h"
 #include "qvtables.h"
+#include "report/menutree_qt.h"
+#include "report/reporttree.h"
+#include "report/reportwindow.h"
 #include "report/selectprinter_qt.h"
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
@@ -110,12 +116,23 @@ bool RunsAndCloses(unsigned command) {
          command == 45431;
 }
 
+// Windows the menu does not list, opened from the report window's tree:
+// the key of their row.
+const std::map<unsigned, const char*>& OpenedFromTheReportTree() {
+  static const std::map<unsigned, const char*> windows = {
+      {kCmdUserReportGenerator, QV_CP874("ร/ง92")},
+  };
+  return windows;
+}
+
 // The windows of the chart and the set-up the census must find at least.
 std::vector<unsigned> KnownWindows() {
   std::vector<unsigned> commands = {45053, 45377, 45378, 45394, 45374, 45372, 45376, 45382, 45381, 45383,
                                     45388, 45051, 45373, 45375, 45393, 45380, 45387, 45384, 45392,
                                     // the tax registers, the balance windows and the fixed assets
-                                    45438, 45439, 45440, 45050, 45060, 45052, 45056};
+                                    45438, 45439, 45440, 45050, 45060, 45052, 45056,
+                                    // the user report generator, from the report window
+                                    static_cast<unsigned>(kCmdUserReportGenerator)};
   for (const CodeTypeInfo& t : CodeTypes()) commands.push_back(t.command);
   return commands;
 }
@@ -364,19 +381,33 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     std::vector<std::string> toComeVisited;
     for (unsigned command : RegisteredWindows()) {
       QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-      // A window reached otherwise than from the menu (a voucher shown from
-      // a document) is visited by its own module's tests.
-      if (entry == nullptr || RunsAndCloses(command)) continue;
+      const auto fromTree = OpenedFromTheReportTree().find(command);
+      // A window reached otherwise (a voucher shown from a document) is
+      // visited by its own module's tests.
+      if ((entry == nullptr && fromTree == OpenedFromTheReportTree().end()) || RunsAndCloses(command)) continue;
       visited.push_back(command);
-      const QString title = main->MenuTitle(static_cast<int>(command));
+      QMdiSubWindow* reportWindow = nullptr;
+      QTreeWidgetItem* row = nullptr;
+      if (entry == nullptr) {
+        row = ReportTreeRow(fromTree->second, &reportWindow);
+        ASSERT_NE(row, nullptr) << "window " << command << ": no row in the report window's tree";
+      }
+      // Titled by its menu entry, or by its row without the row's number.
+      const QString title =
+          entry != nullptr ? main->MenuTitle(static_cast<int>(command)) : row->text(0).section(QLatin1Char(' '), 1);
       SCOPED_TRACE("window " + std::to_string(command) + " " + title.toStdString());
       boxes.numbers.clear();
       AnswerOpeningPrompts answer;
-      entry->trigger();
+      if (entry != nullptr) {
+        entry->trigger();
+      } else {
+        QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+      }
       Settle();
       EXPECT_TRUE(boxes.numbers.empty()) << "rule: opens without a message box; " << boxes.numbers.front();
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
       ASSERT_NE(window, nullptr) << "rule: opens a window";
+      ASSERT_NE(window, reportWindow) << "rule: Enter on its row in the report window opens it";
 
       // Its title: the menu entry without its key, on the window and in
       // the Window menu, which lists it.
@@ -451,6 +482,10 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       CloseHelpViewer();
       window->close();
       Settle();
+      if (reportWindow != nullptr) {
+        reportWindow->close();
+        Settle();
+      }
     }
     for (const std::string& w : toComeVisited) std::cout << "Contents still to come: " << w << '\n';
     std::cout << "Windows visited (" << language << "):";
@@ -458,6 +493,24 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     std::cout << '\n';
     for (unsigned command : KnownWindows())
       EXPECT_NE(std::find(visited.begin(), visited.end(), command), visited.end()) << "not visited: " << command;
+  }
+
+  // Opens the report window from the menu and selects the row of key in
+  // its tree, the focus on the tree; the row, null when it is not there.
+  QTreeWidgetItem* ReportTreeRow(const char* key, QMdiSubWindow** reportWindow) {
+    QAction* entry = FindMenuCommand(main->menuBar(), kCmdReportWindow);
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    *reportWindow = main->mdiClient()->activeSubWindow();
+    auto* tree = *reportWindow != nullptr ? (*reportWindow)->findChild<CMenuTree*>() : nullptr;
+    QTreeWidgetItem* row = tree != nullptr ? tree->itemOf(key) : nullptr;
+    if (row == nullptr) return nullptr;
+    for (QTreeWidgetItem* up = row->parent(); up != nullptr; up = up->parent()) tree->expandItem(up);
+    tree->setCurrentItem(row);
+    tree->setFocus();
+    Settle();
+    return row;
   }
 
   // Editing in a window: F1 opens its page at the field being edited.

@@ -57,6 +57,12 @@ class PayablesCatalogueRun : public CatalogueFixture {
     InstallReportCatalogue();
   }
   void TearDown() override {
+    // The scope record the program keeps between reports goes back to blank,
+    // as the next test's company finds it.
+    if (DATA4* scope = UseISFLD(db)) {
+      d4blank(scope);
+      SaveIsfldRecord(&db);
+    }
     ClearReportFunctions();
     SetScopeReportFactory(nullptr);
     RegisterReportFamilyTable(ReportFamily::kPayables, nullptr);

@@ -19,8 +19,10 @@
 namespace qvtest {
 namespace {
 
+// The item range starts blank: the scope record the program keeps between
+// reports may hold another company's first item.
 const char kWholeFixture[] =
-    "DATE1=20250101\nDATE2=20261231\nCUSCOD2=ZZZZ\nSLMCOD2=ZZZZ\nAREACOD2=ZZZZ\nCUSTYP2=ZZ\n";
+    "DATE1=20250101\nDATE2=20261231\nCUSCOD2=ZZZZ\nSLMCOD2=ZZZZ\nAREACOD2=ZZZZ\nCUSTYP2=ZZ\nSTKCOD1=\n";
 
 class CatalogueRun : public CatalogueFixture {
  public:

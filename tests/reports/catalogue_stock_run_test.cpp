@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "reports/catalogue_fixture.h"
+#include "engine/date4.h"
 #include "reports/catalogue_runner.h"
+#include "reports/catreport.h"
 #include "reports/stockreports.h"
 
 namespace qvtest {
@@ -102,6 +105,15 @@ class StockCatalogueRun : public CatalogueFixture {
     InstallLanguage("THAI", program + "/LANG/THAI");
     InstallLanguage("ENG", program + "/LANG/ENG");
     InstallReportCatalogue();
+    // Item and location ageing count from the day the run object is made:
+    // here from 15 April 2026, so that their expected files hold on any day.
+    // The widget last moved on 20 March (26 days), the gadget on 10 March.
+    SetScopeReportFactory([](CQVData* tables, const unsigned char* rights, void* owner,
+                             const RwtCallback* callbacks) {
+      auto run = std::make_unique<CCatalogueReport>(tables, rights, owner, callbacks);
+      run->ageDay = run->stockAgeDay = date4long("20260415");
+      return std::unique_ptr<CScopeReport>(std::move(run));
+    });
   }
   void TearDown() override {
     if (DATA4* scope = UseISFLD(db)) {
@@ -208,8 +220,6 @@ void RunEveryStockRow(StockCatalogueRun& t, bool byLocation) {
       }
       EXPECT_EQ(rc, 0);
       EXPECT_EQ(err, "");
-      // Item and location ageing count from today: no fixed expected file.
-      if (report == "st_aging" || report == "st_agingl") continue;
       const std::string file = "stock/" + name + "." + language + (byLocation ? ".loc" : "") + ".txt";
       if (const char* dump = std::getenv("QV_CATALOGUE_DUMP"))
         std::ofstream(std::string(dump) + "/" + file, std::ios::binary) << ReadFile(t.output());
