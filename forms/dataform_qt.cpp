@@ -655,6 +655,17 @@ bool CDataForm::eventFilter(QObject* watched, QEvent* event) {
   FieldDesc* desc = DescOf(watched);
   if (desc == nullptr) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      // A field being entered keeps its list and link keys even where the
+      // module window binds them to a command.
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool fieldKey = key->key() == Qt::Key_F6 || key->key() == Qt::Key_F7 || key->key() == Qt::Key_F24;
+      if (mode != 0 && desc->kind != kFieldGrid && fieldKey && key->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+      }
+      break;
+    }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       if (HandleFormKey(key, desc) || HandleFieldKey(key, *desc)) return true;
@@ -1311,6 +1322,15 @@ int CDataForm::GridRowEditState(const FieldDesc& column) const {
     if (grid != nullptr && column.grid != nullptr && grid->Ctrl() == column.grid) return grid->RowEditState();
   }
   return 0;
+}
+
+void CDataForm::RefreshGridRow(FieldDesc& desc) {
+  FormGrid* shown = desc.grid == nullptr ? Grid(activeGrid) : nullptr;
+  for (int i = 0; shown == nullptr && i < gridCount; ++i) {
+    FormGrid* grid = grids[static_cast<size_t>(i)];
+    if (grid != nullptr && grid->Ctrl() == desc.grid) shown = grid;
+  }
+  if (shown != nullptr) shown->RefreshRow();
 }
 
 int CDataForm::GetGridIndex(const FormGrid* grid) const {

@@ -51,6 +51,9 @@ class FormGrid {
   // The grid's table (or its lines) on a row's record.
   virtual void LoadRow(int row) = 0;
   virtual void SetIndex(int index) = 0;
+  // The focused row shows its record as the table holds it now (a field
+  // callback changed the record).
+  virtual void RefreshRow() = 0;
 };
 using FormGridFactory = std::function<FormGrid*(QWidget* parent)>;
 void SetFormGridFactory(FormGridFactory factory);
@@ -382,6 +385,9 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
 
   // --- FieldOwnerForm -------------------------------------------------------
   int GridRowEditState(const FieldDesc& column) const override;
+  // The grid showing the column (the active grid for a field outside any
+  // grid) shows its focused row's record again.
+  void RefreshGridRow(FieldDesc& desc) override;
   int GetLastKey() const override { return lastKey; }
   void SetLastKey(int key) override { lastKey = key; }
 

@@ -39,8 +39,10 @@ bool PassCommandToFrame(CDataForm& form, int command) {
   return taken;
 }
 
-CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) {
-  if (const AcceleratorTable* keys = UiResources().FindAccelerators(kModuleAccelerators))
+CModuleFrame::CModuleFrame(QWidget* parent) : CDataFrame(parent) { InstallFrameAccelerators(kModuleAccelerators); }
+
+void CModuleFrame::InstallFrameAccelerators(int table) {
+  if (const AcceleratorTable* keys = UiResources().FindAccelerators(table))
     InstallAccelerators(this, *keys, [this](int command) { OnFrameCommand(command); });
 }
 

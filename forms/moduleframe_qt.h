@@ -49,6 +49,9 @@ class CModuleFrame : public CDataFrame, public CommandTarget {
   // A small window (a run and its progress) opens in the middle of the
   // main window's client area, whatever its size, the first time it shows.
   void SetCentredOnFirstShow() { centre_ = true; }
+  // A table of the module's own keys over the shared ones, when the
+  // resources hold it; its commands go to OnFrameCommand.
+  void InstallFrameAccelerators(int table);
   void showEvent(QShowEvent* event) override;
 
  private:

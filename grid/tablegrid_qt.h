@@ -25,6 +25,7 @@ class CTableGridCtrl : public CGridCtrl, public FormGrid {
   int GoToFocusedRecord() override;
   void LoadRow(int row) override;
   void SetIndex(int index) override { SetGridIndex(index); }
+  void RefreshRow() override { RefreshFocusRow(false); }
 
   bool IsBoundGrid() const { return bound_grid_ != nullptr; }
 

@@ -676,8 +676,7 @@ CGLAccFrame::CGLAccFrame(QWidget* parent) : CModuleFrame(parent), form_(new CGLA
   Create(form_, kChartToolbar, static_cast<int>(std::size(kChartToolbar)), kChartButtons);
   ApplyChartButtonTexts(ToolBar());
   // Ctrl+L: expand the chart.
-  if (const AcceleratorTable* keys = UiResources().FindAccelerators(kChartAccelerators))
-    InstallAccelerators(this, *keys, [this](int command) { OnFrameCommand(command); });
+  InstallFrameAccelerators(kChartAccelerators);
   connect(form_, &CDataForm::closeRequested, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
   connect(form_, &CDataForm::titleChanged, this, &QWidget::setWindowTitle);
   form_->InitialUpdate();

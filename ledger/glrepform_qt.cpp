@@ -291,10 +291,6 @@ int CGLRepForm::LinesGrid() const {
   return -1;
 }
 
-void CGLRepForm::RefreshGridRow(FieldDesc& desc) {
-  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
-}
-
 void CGLRepForm::SetRenumberEnabled(bool on) {
   renumberEnabled_ = on;
   UpdateToolbar();

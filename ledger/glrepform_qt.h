@@ -37,7 +37,6 @@ class CGLRepForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
-  void RefreshGridRow(FieldDesc& desc) override;
 
   bool OnCommand(int command);
   void PrintStatement();

@@ -80,8 +80,7 @@ int vit_accnum(CallbackCall& call) {
     SetField(line, "DESCRP", name);
     SetField(line, "ACCNUM", *call.text);
     // The row shows the item's name: its cell is what the row stores.
-    if (form != nullptr && form->Grid(form->activeGrid) != nullptr)
-      if (CGridCtrl* grid = form->Grid(form->activeGrid)->Ctrl()) grid->RefreshFocusRow(false);
+    if (call.desc != nullptr) call.form->RefreshGridRow(*call.desc);
     call.form->RequestRedisplay();
   }
   DATA4* glacc = UseGLACC(*db);

@@ -57,11 +57,9 @@ int RunSlipDialog(CDataForm& form, bool adding, long rec, bool customerSide = fa
     d4changed(db->ISTAX_data, 0);
     return 0;
   }
+  if (rec == 0) return AppendWhtSlip(db);
   WriteScope save;
-  if (rec == 0)
-    save.Append(db->ISTAX_data);
-  else
-    save.Write(db->ISTAX_data, rec);
+  save.Write(db->ISTAX_data, rec);
   return save.Commit() == 0 ? 1 : -1;
 }
 
@@ -74,10 +72,7 @@ int AddSlip(CDataForm& form, void (*start)(CQVData*)) {
   // company's own withholding.
   const int answer = RunSubScreen(form, kWhtSupplierScreen, Layout(kWhtSupplierDialog), nullptr, 1, WhtDialogCallbacks(),
                                   nullptr, 0);
-  if (answer != 1) return 0;
-  WriteScope save;
-  save.Append(db->ISTAX_data);
-  return save.Commit() == 0 ? 1 : -1;
+  return answer == 1 ? AppendWhtSlip(db) : 0;
 }
 
 // The directive of the command's string, else the standard one.
@@ -161,10 +156,7 @@ int AddVoucherWhtSlip(CDataForm& form, const char* number, const char* date, boo
       RunSubScreen(form, customerSlip ? kWhtCustomerScreen : kWhtSupplierScreen,
                    Layout(customerSlip ? kWhtCustomerDialog : kWhtSupplierDialog), nullptr, 1, WhtDialogCallbacks(),
                    nullptr, 0);
-  if (answer != 1) return 0;
-  WriteScope save;
-  save.Append(db->ISTAX_data);
-  return save.Commit() == 0 ? 1 : -1;
+  return answer == 1 ? AppendWhtSlip(db) : 0;
 }
 
 int AddCustomerWhtSlip(CDataForm& form) {

@@ -492,6 +492,34 @@ void StartSupplierWhtSlip(CQVData* db) {
   if (ISFLD_FLD* p = Params(db)) f4assignDouble(p->amt1, 0);
 }
 
+int AppendWhtSlip(CQVData* db) {
+  if (db == nullptr || db->ISTAX_data == nullptr) return -1;
+  WriteScope save;
+  save.Append(db->ISTAX_data);
+  return save.Commit() == 0 ? 1 : -1;
+}
+
+int SaveSupplierWhtSlip(CQVData* db, const SupplierWhtSlip& slip) {
+  if (db == nullptr || UseISTAX(*db) == nullptr || UseISFLD(*db) == nullptr || db->APTRN_data == nullptr) return 0;
+  DATA4* suppliers = SelectAPMAS1(*db);
+  const std::string supplier = Text(db->APTRN_data, "SUPCOD");
+  if (suppliers == nullptr || BlankText(supplier) || d4seekN(suppliers, supplier.c_str(), 10) != 0 ||
+      d4eof(suppliers))
+    return 0;
+  StartSupplierWhtSlip(db);
+  ISTAX_FLD* s = SlipFields(db);
+  if (slip.rate >= 0) f4assignDouble(s->taxrat, slip.rate);
+  if (!BlankText(slip.type)) Assign(s->taxtyp, Padded(slip.type, 4));
+  if (slip.condition != ' ') Assign(s->taxcond, std::string(1, slip.condition));
+  if (!BlankText(slip.description)) Assign(s->taxdes, slip.description);
+  f4assignDouble(Params(db)->amt1, slip.base);
+  const WhtComputation r = ComputeWhtByCondition(FieldText(s->taxtyp), FieldText(s->taxcond)[0], slip.base,
+                                                 f4double(s->taxrat), f4double(s->taxamt));
+  if (r.amountSet) f4assignDouble(s->amount, r.amount);
+  if (r.taxSet) f4assignDouble(s->taxamt, r.tax);
+  return AppendWhtSlip(db);
+}
+
 void StartBankWhtSlip(CQVData* db) {
   ISTAX_FLD* s = BlankSlip(db);
   if (s == nullptr) return;

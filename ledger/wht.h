@@ -98,6 +98,23 @@ extern const CallbackEntry kWhtSlipCallbacks[];
 // and tax from the document; name, address, tax id and the supplier's
 // withholding defaults. AMT1 blank.
 void StartSupplierWhtSlip(CQVData* db);
+// The slip ISTAX holds appended in one write, as OK in a slip dialog
+// saves a new one. 1, or -1 when it could not be written.
+int AppendWhtSlip(CQVData* db);
+// A slip of the payables document db stands on, saved without its dialog:
+// started as above (the document's supplier found in APMAS), the given
+// values over the supplier's defaults, the amount paid and the tax worked
+// out by the condition as the dialog works them out, then appended.
+struct SupplierWhtSlip {
+  double base = 0;          // the amount before tax
+  double rate = -1;         // below 0: the supplier's
+  std::string type;         // blank: the supplier's
+  char condition = ' ';     // blank: the supplier's
+  std::string description;  // blank: the supplier's
+};
+// 1 appended; 0 when ISTAX, ISFLD or APMAS cannot be opened or the
+// document names no supplier on file; -1 when the slip was not written.
+int SaveSupplierWhtSlip(CQVData* db, const SupplierWhtSlip& slip);
 // A blank slip for the bank document (BKTRN): number, date, month,
 // department and tax from it; rate 3, type "S53 ", condition "1".
 void StartBankWhtSlip(CQVData* db);

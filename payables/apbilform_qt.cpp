@@ -571,6 +571,7 @@ CApbilFrame::CApbilFrame(QWidget* parent) : CModuleFrame(parent) {
                        kCmdSlipCancelApproval, kCmdSlipRangeApprove};
   const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, 28430}, {kCmdPrint, 0, 0, kMenuSlipPrint}, {0, 0, 0, 0}};
   Create(form_, tools, static_cast<int>(sizeof tools / sizeof tools[0]), menus);
+  InstallFrameAccelerators(kBillingSlipAccelerators);
   form_->InitialUpdate();
 }
 

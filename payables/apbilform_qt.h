@@ -10,6 +10,8 @@
 #include "forms/moduleframe_qt.h"
 
 constexpr int kCmdBillingSlips = 45002;
+// The slip window's own keys (F6: the current document's card lines).
+constexpr int kBillingSlipAccelerators = 45002;
 constexpr int kCmdSlipPick = 41506;
 constexpr int kCmdSlipLineEntry = 41507;
 constexpr int kCmdSlipLineEntryKey = 53587;

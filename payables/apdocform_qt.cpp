@@ -1036,10 +1036,6 @@ void CApDocForm::Recalculate() {
   RequestRedisplay();
 }
 
-void CApDocForm::RefreshGridRow(FieldDesc& desc) {
-  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
-}
-
 int CApDocForm::LinesGrid() const {
   const char* section = kind_ == kApPayment ? "RCPIT" : "RCVST";
   int index = 0;

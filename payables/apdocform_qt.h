@@ -42,7 +42,6 @@ class CApDocForm : public CDataForm {
   int OnEdit() override;
   int OnDelete() override;
   void OnEsc() override;
-  void RefreshGridRow(FieldDesc& desc) override;
   // The print menu's commands, the Print button and Alt+P, Alt+2 .. Alt+9:
   // the document on show printed on the kind's form (4239 for one not
   // complete), or its forms maintained.

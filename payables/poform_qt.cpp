@@ -680,10 +680,6 @@ void CPoprForm::resizeEvent(QResizeEvent* event) {
 
 bool CPoprForm::SeekSeries() { return SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0; }
 
-void CPoprForm::RefreshGridRow(FieldDesc& desc) {
-  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
-}
-
 int CPoprForm::LinesGrid() const {
   int index = 0;
   for (const auto& f : fields) {
@@ -1004,6 +1000,7 @@ CPoprFrame::CPoprFrame(QWidget* parent) : CModuleFrame(parent) {
                        kCmdPoApprove,  kCmdPoCancelApproval, kCmdPoRangeApprove};
   const ToolButtonRow menus[] = {{kCmdFindKey, 0, 0, 28430}, {kCmdPrint, 0, 0, kMenuPoPrint}, {0, 0, 0, 0}};
   Create(form_, tools, static_cast<int>(sizeof tools / sizeof tools[0]), menus);
+  InstallFrameAccelerators(kPoAccelerators);
   form_->InitialUpdate();
 }
 
@@ -1018,11 +1015,15 @@ bool CPoprFrame::OnFrameCommand(int command) {
       if (idle) form_->BeginPoLineEdit(0, 1);
       return true;
     case kCmdPoThirdGrid:
-      // While an order is edited the key opens the current line's remarks.
-      if (idle)
+      // While an order is edited the key opens the remarks of the line on
+      // the focused row.
+      if (idle) {
         form_->BeginPoLineEdit(0, 2);
-      else
+      } else {
+        if (FormGrid* grid = form_->Grid(form_->activeGrid); grid != nullptr && grid->RowEditState() == 0)
+          grid->GoToFocusedRecord();
         form_->RemarkCommand();
+      }
       return true;
     case kCmdFindKey: SearchOrder(*form_, form_->Settings().prefix); return true;
     case kCmdCancelDocument: form_->CancelDocumentCommand(); return true;

@@ -13,6 +13,8 @@
 class QPushButton;
 
 constexpr int kCmdPurchaseOrders = 45011;
+// The order window's own keys (F7: the third table, or a line's remarks).
+constexpr int kPoAccelerators = 45011;
 constexpr int kCmdPoCancelGoods = 1001;
 constexpr int kCmdPoLineEntry = 1002;
 constexpr int kCmdPoAutoAdjust = 1011;
@@ -43,7 +45,6 @@ class CPoprForm : public CDataForm {
   int OnDelete() override;
   void OnEsc() override;
   void OnPrintCommand(int command) override;
-  void RefreshGridRow(FieldDesc& desc) override;
   int OwnCommandState(int command) const override;
 
   // Every header field editable (1) or read-only (0); the tab pages and

@@ -684,10 +684,6 @@ bool CArDocForm::InitialUpdate() {
   return true;
 }
 
-void CArDocForm::RefreshGridRow(FieldDesc& desc) {
-  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
-}
-
 int CArDocForm::LinesGrid() const { return GridOfSection("IVCST"); }
 
 int CArDocForm::GridOfSection(const char* section) const {

@@ -51,7 +51,6 @@ class CArDocForm : public CDataForm {
   // one); then the record cycle's own check.
   int CanClose() override;
   // A line cell changed other cells of its row: the row shown again.
-  void RefreshGridRow(FieldDesc& desc) override;
   // The print menus, keys and buttons of the kind (the receipt / tax
   // invoice too); the document on show is printed through its form.
   void OnPrintCommand(int command) override;

@@ -776,10 +776,6 @@ bool COeDocForm::SeekSeries() {
   return SeekRunningNumber(&formDb, settings_.docType, nullptr) == 0;
 }
 
-void COeDocForm::RefreshGridRow(FieldDesc& desc) {
-  if (desc.grid != nullptr) desc.grid->RefreshFocusRow(false);
-}
-
 int COeDocForm::LinesGrid() const {
   int index = 0;
   for (const auto& f : fields) {

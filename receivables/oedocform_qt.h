@@ -43,7 +43,6 @@ class COeDocForm : public CDataForm {
   int OnDelete() override;
   void OnEsc() override;
   void OnPrintCommand(int command) override;
-  void RefreshGridRow(FieldDesc& desc) override;
 
   // Every header field editable (1) or read-only (0), the tab pages after
   // the first and the "Auto Adjust Back Order" button with them.

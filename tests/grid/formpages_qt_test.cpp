@@ -88,9 +88,18 @@ int ItemNote(CallbackCall& call) {
   g_subScreenResult = RunSubScreen(form, "TSTGSUB", 0, nullptr, 0, nullptr, nullptr, 0);
   return 1;
 }
-const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd},     {"v_nox", &NoXName},
-                                    {"v_itemnote", &ItemNote}, {"isdepsl", &DepartmentSelectList},
-                                    {nullptr, nullptr}};
+// An item beginning with 'K' is a kit: the line's department becomes "KIT"
+// and the row is asked to show it.
+int KitDepartment(CallbackCall& call) {
+  if (call.text->empty() || (*call.text)[0] != 'K') return 1;
+  DATA4* line = code4data(&static_cast<CDataForm&>(*call.form).formDb.cb4, "TSTLN1");
+  f4assign(d4field(line, "DEPT"), "KIT");
+  call.form->RefreshGridRow(*call.desc);
+  return 1;
+}
+const CallbackEntry kCallbacks[] = {{"ln_add", &LineAdd},        {"v_nox", &NoXName},
+                                    {"v_itemnote", &ItemNote},    {"isdepsl", &DepartmentSelectList},
+                                    {"v_itemkit", &KitDepartment}, {nullptr, nullptr}};
 
 // A document form: the header is written by the form's own add, which then
 // goes on to the lines of page 1.
@@ -620,6 +629,40 @@ TEST_F(FormPagesTest, GridColumnSelectListAndSubScreen) {
   ASSERT_EQ(d4top(lines), 0);
   EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "ITEM"))), "S1");
   EXPECT_EQ(TrimmedRight(f4str(d4field(lines, "DEPT"))), "ADM");
+}
+
+// A cell's check that changes another field of the row's record has the
+// row show it at once: after a kit's item the department column reads
+// "KIT" while the entry goes on at the quantity; another item's row shows
+// no department.
+TEST_F(FormPagesTest, ACellCheckThatChangesTheRecordRefreshesItsRow) {
+  Write("TSTPG1.SCN",
+        "[Field]\nNAME,,,2,,,v_nox,,,Name\nDOCNUM,Grid,LINES1,1\n"
+        "[LINES1]\nControl=TSTLN1,5\nTag=DOCITEM,TSTDOC->DOCNUM,1\nAdd=ln_add\nField\n"
+        "ITEM,,,1,0,,v_itemkit,,,,,Item\nQTY,,,1,0,,,,,,,Qty\nDEPT,,,1,0,,,,,,,Dept\n");
+  Open();
+  form->setFocus();
+  Key(Qt::Key_A, Qt::AltModifier);
+  Type("D3");
+  Key(Qt::Key_Tab);
+  Type("Head");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(GridAt(0)->RowEditState(), 1);
+  CTableGridCtrl* grid = GridAt(0);
+  auto department = [&] { return TrimmedRight(grid->GetItemText(grid->GetFocusCell().row, 3)); };
+  struct Case {
+    const char* item;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"P1", ""}, Case{"K1", "KIT"}}) {
+    SCOPED_TRACE(c.item);
+    TypeCell(0, c.item);
+    ASSERT_NE(grid->EditorWindow(), nullptr);
+    EXPECT_EQ(grid->GetFocusCell().col, 2) << "the entry goes on at the quantity";
+    EXPECT_EQ(department(), c.shown);
+    TypeCell(0, "1");
+    TypeCell(0, "");
+  }
 }
 
 // A header value a line's sub-screen changed outlives Esc at the end of the

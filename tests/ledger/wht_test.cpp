@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "data/writescope.h"
 #include "tax_fixture.h"
 
 namespace qvtest {
@@ -369,6 +370,72 @@ TEST_F(WhtSlipTest, SlipsStartedFromDocumentsAndEdited) {
   PrepareWhtSlipEdit(&db);
   EXPECT_DOUBLE_EQ(param("AMT1"), 10000.00);
   EXPECT_EQ(paramText("DESC"), "Fees");
+}
+
+// A document's slip saved without its dialog: the supplier's defaults or
+// the given values, the amount and tax by the condition, one record
+// appended; a document without its supplier on file, or a failed write,
+// adds nothing.
+TEST_F(WhtSlipTest, ASupplierSlipSavedWithoutItsDialog) {
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S001"},
+                                       {"SUPNAM", "Supplier"},
+                                       {"TAXID", "0105556012341"},
+                                       {"TAXDES", "Rent"},
+                                       {"TAXRAT", "5"},
+                                       {"TAXTYP", "S53"},
+                                       {"TAXCOND", "2"}});
+  appendRecord(data() + "/APMAS.DBF", {{"SUPCOD", "S002"}, {"SUPNAM", "Other"}});
+  appendRecord(data() + "/APTRN.DBF",
+               {{"DOCNUM", "OE6903001"}, {"DOCDAT", "20260320"}, {"SUPCOD", "S001"}, {"DEPCOD", "D1"}});
+  appendRecord(data() + "/APTRN.DBF", {{"DOCNUM", "OE6903002"}, {"DOCDAT", "20260321"}, {"SUPCOD", "S009"}});
+  DATA4* slips = UseISTAX(db);
+  DATA4* docs = UseAPTRN(db);
+  // The supplier stands elsewhere: the routine finds the document's own.
+  d4go(UseAPMAS(db), 2);
+  struct Case {
+    const char* name;
+    long document;
+    SupplierWhtSlip values;
+    int result;
+    const char* type;
+    char condition;
+    double rate, amount, tax;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"the supplier's defaults", 1, {10000.00, -1, "", ' ', ""}, 1, "S53", '2', 5, 10526.32, 526.32, "Rent"},
+      {"given values", 1, {2000.00, 3, "S03", '1', "Packing work"}, 1, "S03", '1', 3, 2000.00, 60.00, "Packing work"},
+      {"tax on top, rounded first", 1, {1000.00, 3, "", '3', ""}, 1, "S53", '3', 3, 1030.00, 30.90, "Rent"},
+      {"no supplier on file", 2, {500.00, 3, "", '1', ""}, 0, nullptr, ' ', 0, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long before = d4recCount(slips);
+    d4go(docs, c.document);
+    EXPECT_EQ(SaveSupplierWhtSlip(&db, c.values), c.result);
+    ASSERT_EQ(d4recCount(slips), before + (c.result == 1 ? 1 : 0));
+    if (c.result != 1) continue;
+    d4go(slips, d4recCount(slips));
+    EXPECT_EQ(slip("REFNUM"), "OE6903001");
+    EXPECT_EQ(slip("PEOPLE"), "S001");
+    EXPECT_EQ(slip("NAME"), "Supplier");
+    EXPECT_EQ(slip("TAXPRD"), "20260301");
+    EXPECT_EQ(slip("DEPCOD"), "D1");
+    EXPECT_EQ(slip("TAXTYP"), c.type);
+    EXPECT_EQ(slip("TAXCOND"), std::string(1, c.condition));
+    EXPECT_EQ(slip("TAXDES"), c.description);
+    EXPECT_DOUBLE_EQ(slipNumber("TAXRAT"), c.rate);
+    EXPECT_DOUBLE_EQ(slipNumber("AMOUNT"), c.amount);
+    EXPECT_DOUBLE_EQ(slipNumber("TAXAMT"), c.tax);
+  }
+
+  const long before = d4recCount(slips);
+  d4go(docs, 1);
+  SetWriteScopeTestHook([](int, WriteScopeStage s) { return s == WriteScopeStage::BeforeChange ? -1 : 0; });
+  const int failed = SaveSupplierWhtSlip(&db, {100.00, 3, "", '1', ""});
+  SetWriteScopeTestHook(nullptr);
+  EXPECT_EQ(failed, -1);
+  EXPECT_EQ(d4recCount(slips), before);
 }
 
 class WhtCertificateTest : public WhtSlipTest {

@@ -375,7 +375,9 @@ TEST_F(BfSlipWindowTest, ADocumentTakenOffASlipAndTheSlipCancelled) {
 }
 
 // F6 on a slip's document row while the documents are edited: the card
-// lines of that document alone; the window stays in the rows.
+// lines of that document alone; the window stays in the rows. The key goes
+// to the window as the window system sends it, from the rows and from the
+// form around them (the window's own key).
 TEST_F(BfSlipWindowTest, F6OnASlipRowListsThatDocumentsCardLines) {
   append("APBIL", {{"BILNUM", "BR9000061"}, {"BILDAT", "20260310"}, {"SUPCOD", "V0001"}, {"DOCSTAT", "N"},
                    {"NETAMT", "1000"}});
@@ -402,36 +404,44 @@ TEST_F(BfSlipWindowTest, F6OnASlipRowListsThatDocumentsCardLines) {
   ASSERT_EQ(form->GetMode(), 2);
   CGridCtrl* grid = form->Grid(form->LinesGrid())->Ctrl();
   for (const auto& [number, count] : lines) {
-    SCOPED_TRACE(number);
-    int row = -1;
-    for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
-      for (int c = 0; c < grid->GetColumnCount(); ++c)
-        if (Trimmed(grid->GetItemText(r, c)) == number) row = r;
-    ASSERT_GE(row, 0);
-    grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
-    std::vector<std::string> listed;
-    bool shown = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      CSelectListDlg* list = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
-      if (list == nullptr || shown) return;
-      shown = true;
-      for (int r = 1; r < list->Grid()->GetRowCount(); ++r) {
-        const std::string n = TrimmedRight(list->Grid()->GetItemText(r, 2));
-        if (!n.empty()) listed.push_back(n);
-      }
-      QTest::keyClick(list->Grid(), Qt::Key_Escape);
-    });
-    poll.start(20);
-    QTest::keyClick(grid, Qt::Key_F6);
-    for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
-    poll.stop();
-    Settle();
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(listed, std::vector<std::string>(static_cast<size_t>(count), number));
-    EXPECT_EQ(form->GetMode(), 2);
+    for (bool fromGrid : {true, false}) {
+      SCOPED_TRACE(number + (fromGrid ? " from the rows" : " from the form"));
+      int row = -1;
+      for (int r = 0; r < grid->GetRowCount() && row < 0; ++r)
+        for (int c = 0; c < grid->GetColumnCount(); ++c)
+          if (Trimmed(grid->GetItemText(r, c)) == number) row = r;
+      ASSERT_GE(row, 0);
+      grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
+      std::vector<std::string> listed;
+      bool shown = false;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        CSelectListDlg* list = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
+        if (list == nullptr || shown) return;
+        shown = true;
+        for (int r = 1; r < list->Grid()->GetRowCount(); ++r) {
+          const std::string n = TrimmedRight(list->Grid()->GetItemText(r, 2));
+          if (!n.empty()) listed.push_back(n);
+        }
+        QTest::keyClick(list->Grid(), Qt::Key_Escape);
+      });
+      poll.start(20);
+      QApplication::setActiveWindow(main.get());
+      if (fromGrid)
+        grid->setFocus();
+      else
+        form->setFocus();
+      Settle();
+      QTest::keyClick(main->windowHandle(), Qt::Key_F6);
+      for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
+      poll.stop();
+      Settle();
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(listed, std::vector<std::string>(static_cast<size_t>(count), number));
+      EXPECT_EQ(form->GetMode(), 2);
+    }
   }
   for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
     QTest::keyClick(grid->EditorWindow() != nullptr ? grid->EditorWindow() : form->Grid(form->LinesGrid())->Window(),

@@ -487,31 +487,42 @@ TEST_F(PurchaseOrderCommandTest, CancellingTheGoodsStillOnOrderFromTheToolbar) {
   EXPECT_EQ(frame->PoForm()->GetMode(), 0);
 }
 
-// The keys of the screen's second and third grids: the shipped screen has
-// the order lines alone, so in browse they leave the order as it is; while
-// the lines are edited the third grid's key opens the line's remarks.
+// The keys of the screen's second and third grids (Ctrl+F8, F7), sent to
+// the window as the window system sends them: the shipped screen has the
+// order lines alone, so in browse they leave the order as it is; while the
+// lines are edited (F8) F7 opens the line's remarks, from the rows and
+// from the form around them.
 TEST_F(PurchaseOrderCommandTest, TheOtherGridsKeysAndTheLineRemarks) {
   order();
   CPoprFrame* frame = openOnOrder();
   ASSERT_NE(frame, nullptr);
   CPoprForm* form = frame->PoForm();
-  for (int command : {kCmdPoSecondGrid, kCmdPoThirdGrid}) {
-    frame->OnFrameCommand(command);
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QApplication::setActiveWindow(main.get());
+    QTest::keyClick(main->windowHandle(), k, mods);
     Settle();
-    EXPECT_EQ(form->GetMode(), 0) << command;
+  };
+  for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+    key(mods == Qt::NoModifier ? Qt::Key_F7 : Qt::Key_F8, mods);
+    EXPECT_EQ(form->GetMode(), 0);
   }
-  frame->OnFrameCommand(kCmdPoLineEntry);
-  Settle();
+  key(Qt::Key_F8);
   ASSERT_EQ(form->GetMode(), 2);
-  qvtest::ModalScript script({[](QWidget* w) {
-    auto* dlg = qobject_cast<CDataDlg*>(w);
-    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
-    QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
-  }});
-  frame->OnFrameCommand(kCmdPoThirdGrid);
-  EXPECT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
-  EXPECT_EQ(script.seen, std::vector<std::string>{"CDataDlg"});
-  EXPECT_EQ(form->GetMode(), 2);
+  QWidget* rows = form->Grid(form->LinesGrid())->Window();
+  for (QWidget* focus : {rows, static_cast<QWidget*>(form)}) {
+    SCOPED_TRACE(focus == rows ? "from the rows" : "from the form");
+    focus->setFocus();
+    Settle();
+    qvtest::ModalScript script({[](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(2), Qt::LeftButton);
+    }});
+    key(Qt::Key_F7);
+    EXPECT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(script.seen, std::vector<std::string>{"CDataDlg"});
+    EXPECT_EQ(form->GetMode(), 2);
+  }
 }
 
 TEST(PurchaseOrderScreenNames, EveryNameResolves) {

@@ -211,8 +211,8 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   // Each bank account's statement over the year, of what has cleared (the
   // ledger holds cheques on hand and issued cheques on their own accounts),
   // nets to its ledger account's balance, and to the month's figures (the
-  // main bank's less the supplier's cheque of 3,691.50, cleared).
-  const std::map<std::string, long> expected = {{"01", 21180500 - 369150}, {"02", 8004110}};
+  // main bank's less the supplier's cheque of 3,370.50, cleared).
+  const std::map<std::string, long> expected = {{"01", 21180500 - 337050}, {"02", 8004110}};
   const std::vector<Record> banks = Records(install, "BKMAS");
   ASSERT_EQ(banks.size(), expected.size());
   for (const Record& bank : banks) {
@@ -306,11 +306,12 @@ TEST(DemoGeneratorTest, TheOpeningStockIsInOrderAndARecalculationChangesNothing)
   // SAU-0002, 20 SAU-0003) and C0004 (6 RIC-0001, 12 OIL-0001 of its
   // order), a cash sale (30 DRY-0001, 6 OIL-0001); returned: 2 RIC-0001, 5
   // RIC-0002, 2 SAU-0003; bought in cartons of 12 or 30: 6 of SAU-0001 and
-  // 5 of SAU-0002 on the order, 2 of DRY-0001 for cash. In February: C0003
-  // (10 RIC-0001, 12 SAU-0001) and a cash sale (20 DRY-0001, 4 OIL-0001).
+  // 5 of SAU-0002 on the order (one carton of SAU-0001 sent back), 2 of
+  // DRY-0001 for cash. In February: C0003 (10 RIC-0001, 12 SAU-0001) and a
+  // cash sale (20 DRY-0001, 4 OIL-0001).
   const std::map<std::string, double> onHand = {
       {"RIC-0001", 200 + 40 - 20 - 6 + 2 - 10}, {"RIC-0002", 300 + 50 - 30 + 5},
-      {"SAU-0001", 240 + 48 - 24 + 6 * 12 - 12}, {"SAU-0002", 180 + 36 - 12 + 5 * 12},
+      {"SAU-0001", 240 + 48 - 24 + 6 * 12 - 12 - 12}, {"SAU-0002", 180 + 36 - 12 + 5 * 12},
       {"SAU-0003", 400 + 60 - 20 + 2},          {"OIL-0001", 120 + 24 - 6 - 12 - 4},
       {"OIL-0002", 96 + 24 - 12},               {"DRY-0001", 900 + 150 - 30 + 2 * 30 - 20},
       {"COF-0001", 40 + 60}};
@@ -786,9 +787,12 @@ TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFo
 // January's purchasing, worked out by hand: the fish-sauce order of
 // 10 cartons at 300.00 and 5 at 330.00 (4,650.00, VAT 325.50, net
 // 4,975.50), approved; 6 and 5 cartons received on a credit purchase
-// (3,450.00 + 241.50 = 3,691.50) paid in full by a "QP" cheque that clears;
-// 2 cartons of tea bought for cash at the shop (900.00 + 63.00); the rice
-// mill's December invoice of 5,000.00 with 1,000.00 paid then, on a
+// (3,450.00 + 241.50 = 3,691.50); one carton of the first sent back
+// (300.00 + 21.00 = 321.00, settled against the purchase, whose remaining
+// 3,370.50 a "QP" cheque pays and clears); 2 cartons of tea bought for
+// cash at the shop (900.00 + 63.00); packing work of 2,000.00 + 140.00 paid
+// at once less 3 % withheld (60.00 on a PND 53 slip, 2,080.00 paid); the
+// rice mill's December invoice of 5,000.00 with 1,000.00 paid then, on a
 // billing slip.
 TEST(DemoGeneratorTest, ThePurchasingStandsAsItsFormsSaveIt) {
   qvtest::Installation install(true);
@@ -819,15 +823,50 @@ TEST(DemoGeneratorTest, ThePurchasingStandsAsItsFormsSaveIt) {
   std::map<std::string, Record> documents;  // by number's prefix
   for (const Record& d : Records(install, "APTRN"))
     documents[d.at("DOCNUM").substr(0, 2) + (d.at("NXTSEQ") == " -1" ? "bf" : "")] = d;
-  ASSERT_EQ(documents.size(), 4u) << "a credit and a cash purchase, a payment, an invoice brought forward";
+  ASSERT_EQ(documents.size(), 6u)
+      << "a credit and a cash purchase, a return, an other expense, a payment, an invoice brought forward";
   const Record& credit = documents.at("RR");
   EXPECT_EQ(credit.at("PONUM"), order.at("PONUM"));
   EXPECT_EQ(amount(credit, "NETAMT"), 369150);
+  EXPECT_EQ(amount(credit, "PAYAMT"), 369150) << "the return's 321.00 and the cheque's 3,370.50";
   EXPECT_EQ(amount(credit, "REMAMT"), 0);
+  const Record& returned = documents.at("DN");
+  EXPECT_EQ(returned.at("PONUM"), credit.at("DOCNUM"));
+  EXPECT_EQ(returned.at("DNTYP"), "1");
+  EXPECT_EQ(amount(returned, "AMOUNT"), 30000);
+  EXPECT_EQ(amount(returned, "VATAMT"), 2100);
+  EXPECT_EQ(amount(returned, "NETAMT"), 32100);
+  EXPECT_EQ(amount(returned, "REMAMT"), 0);
+  bool sentBack = false;
+  for (const Record& l : Records(install, "STCRD"))
+    if (l.at("DOCNUM") == returned.at("DOCNUM")) {
+      sentBack = true;
+      EXPECT_EQ(l.at("STKCOD"), "SAU-0001");
+      EXPECT_EQ(l.at("POSOPR"), "7");
+      EXPECT_DOUBLE_EQ(std::stod(l.at("TRNQTY")), 1);
+      EXPECT_DOUBLE_EQ(std::stod(l.at("TFACTOR")), 12);
+      EXPECT_EQ(l.at("REFKEY").substr(0, 9), credit.at("DOCNUM"));
+    }
+  EXPECT_TRUE(sentBack);
   EXPECT_EQ(amount(documents.at("HP"), "NETAMT"), 96300);
+  const Record& expense = documents.at("OE");
+  EXPECT_EQ(expense.at("SUPCOD"), "V0003");
+  EXPECT_EQ(amount(expense, "NETAMT"), 214000);
+  EXPECT_EQ(amount(expense, "TAX"), 6000);
+  EXPECT_EQ(amount(expense, "CSHPAY"), 208000);
+  std::vector<Record> taxSlips;
+  for (const Record& t : Records(install, "ISTAX"))
+    if (t.at("REFNUM") == expense.at("DOCNUM")) taxSlips.push_back(t);
+  ASSERT_EQ(taxSlips.size(), 1u);
+  EXPECT_EQ(taxSlips[0].at("PEOPLE"), "V0003");
+  EXPECT_EQ(taxSlips[0].at("TAXTYP"), "S53");
+  EXPECT_EQ(taxSlips[0].at("TAXCOND"), "1");
+  EXPECT_EQ(amount(taxSlips[0], "AMOUNT"), 200000);
+  EXPECT_EQ(amount(taxSlips[0], "TAXAMT"), 6000);
+  EXPECT_EQ(taxSlips[0].at("TAXPRD").substr(6), "01");
   const Record& payment = documents.at("PS");
-  EXPECT_EQ(amount(payment, "NETAMT"), 369150);
-  EXPECT_EQ(amount(payment, "CHQPAY"), 369150);
+  EXPECT_EQ(amount(payment, "NETAMT"), 337050);
+  EXPECT_EQ(amount(payment, "CHQPAY"), 337050);
   const Record& brought = documents.at("RRbf");
   EXPECT_EQ(brought.at("DOCNUM"), "RR0099001");
   EXPECT_EQ(amount(brought, "REMAMT"), 400000);
@@ -836,7 +875,7 @@ TEST(DemoGeneratorTest, ThePurchasingStandsAsItsFormsSaveIt) {
   for (const Record& b : Records(install, "BKTRN"))
     if (b.at("CHQNUM") == "QP0000101") {
       cheque = true;
-      EXPECT_EQ(amount(b, "AMOUNT"), 369150);
+      EXPECT_EQ(amount(b, "AMOUNT"), 337050);
     }
   EXPECT_TRUE(cheque);
   const std::vector<Record> slips = Records(install, "APBIL");

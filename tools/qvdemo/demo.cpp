@@ -1305,8 +1305,8 @@ const std::vector<DemoStep>& DemoSteps() {
       {"OpeningStock", OpeningStock},
       {"BankMonth", BankMonth},
       // The payables: an approved order partly received on a credit purchase,
-      // a cash purchase, a payment by cheque, an invoice brought forward and
-      // a billing slip.
+      // a return, a cash purchase, an other expense with tax withheld, a
+      // payment by cheque, an invoice brought forward and a billing slip.
       {"Purchases", Purchases},
       // The receivables' sales, receipts and received cheques with their
       // deposit slip.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp874literal.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
@@ -14,6 +15,7 @@
 #include "ledger/bank.h"
 #include "ledger/docappend.h"
 #include "ledger/journal.h"
+#include "ledger/wht.h"
 #include "payables/apbalance.h"
 #include "payables/apbfdoc.h"
 #include "payables/apdockind.h"
@@ -135,6 +137,12 @@ bool NewApDocument(DemoContext& c, ApDocKind kind, const char* supplier, int day
     f4assign(f->docstat, "R");
     f4assign(f->duedat, date.c_str());
   }
+  // A return settles as the company's setting says, as its form starts it.
+  if (kind == kApReturn) {
+    const int digit = Company().supplierNoteHandling;
+    const char type = static_cast<char>('0' + (digit >= 0 && digit <= 9 ? digit : 0));
+    f4assignN(f->dntyp, &type, 1);
+  }
   if (kind != kApOtherExpense && LockSupplierBalance(db) != 1) return false;
   StampAptrnUser(db);
   return AppendApDocumentHeader(db, info.docType) == 1;
@@ -174,14 +182,71 @@ ApDocSnapshot NewApSnapshot() {
   return s;
 }
 
-// The lines ended as leaving the line grid ends them; the supplier let go.
+// The lines ended as leaving the line grid ends them; the supplier and the
+// documents let go as they are when a window's save ends. The one save
+// around the steps would otherwise keep them locked through the handle
+// that wrote them: a note's posting writes its receiving document through
+// the second handle, a payment its documents through the first, and
+// neither can lock a record the other holds.
 bool EndApDocument(CQVData* db, ApDocKind kind, std::string* number) {
   const long rec = d4recNo(db->APTRN_data);
   const bool posted = EndApLines(db, kind, NewApSnapshot()) == 1;
   UnlockSupplierBalance(db);
+  d4unlock(db->APTRN_data);
+  if (db->APTRNX_data != nullptr) d4unlock(db->APTRNX_data);
   d4go(db->APTRN_data, rec);
   if (number != nullptr) *number = FieldOf(db->APTRN_data, "DOCNUM");
   return posted;
+}
+
+// The card line of an item on a document, as the receipt picker lists it.
+long CardLineOf(CQVData* db, const std::string& number, const char* item) {
+  DATA4* cards = db->STCRD_data;
+  d4tagSelect(cards, d4tag(cards, "STCRD3"));
+  const std::string key = PadText(number, 12);
+  for (int rc = d4seek(cards, key.c_str()); rc == 0 && !d4eof(cards); rc = d4skip(cards, 1)) {
+    if (FieldOf(cards, "DOCNUM") != key) break;
+    if (FieldOf(cards, "STKCOD") == PadText(item, 20)) return d4recNo(cards);
+  }
+  return -1;
+}
+
+// Goods sent back from a received document as the receipt picker takes
+// them: the received line's unit, price and location, back into stock.
+bool SaveReturn(DemoContext& c, const char* supplier, int day, const std::string& received, const char* item,
+                double qty, std::string* number) {
+  CQVData* db = c.db;
+  const long line = CardLineOf(db, received, item);
+  if (line < 0 || !NewApDocument(c, kApReturn, supplier, day, received)) return false;
+  DATA4* cards = db->STCRD_data;
+  d4go(cards, line);
+  ApReturnLinePick pick;
+  pick.lineRec = line;
+  pick.item = item;
+  pick.location = FieldOf(cards, "LOCCOD");
+  pick.unit = FieldOf(cards, "TQUCOD");
+  pick.description = FieldOf(cards, "STKDES");
+  pick.qty = qty;
+  pick.price = f4double(d4field(cards, "UNITPR"));
+  pick.factor = f4double(d4field(cards, "TFACTOR"));
+  pick.amount = std::round(qty * pick.price * 100) / 100;
+  pick.backToStock = 'Y';
+  pick.vatFlag = FieldOf(cards, "VATCOD")[0];
+  const long rec = d4recNo(db->APTRN_data);
+  if (WritePickedApReturnLines(db, kApReturn, {pick}) != 1 || d4go(db->APTRN_data, rec) != 0) return false;
+  return EndApDocument(db, kApReturn, number);
+}
+
+// An expense paid at once with tax withheld: its line, the tax on the
+// document, and the supplier's slip saved as the slip dialog saves it.
+bool SaveOtherExpenseWithTax(DemoContext& c, const char* supplier, int day, const BuyLine& line, const char* what,
+                             double rate, std::string* number) {
+  CQVData* db = c.db;
+  if (!NewApDocument(c, kApOtherExpense, supplier, day, "")) return false;
+  const double base = std::round(line.qty * line.price * 100) / 100;
+  f4assignDouble(d4field(db->APTRN_data, "TAX"), std::round(base * rate) / 100);
+  if (!AddApTypedLine(db, kApOtherExpense, line) || !EndApDocument(db, kApOtherExpense, number)) return false;
+  return SaveSupplierWhtSlip(db, {base, rate, "S53", '1', what}) == 1;
 }
 
 long DocumentRecord(CQVData* db, const std::string& number) {
@@ -191,7 +256,8 @@ long DocumentRecord(CQVData* db, const std::string& number) {
 }
 
 // January's purchasing: an approved order of fish sauce partly received on
-// a credit purchase, a cash purchase at the shop, the credit purchase paid
+// a credit purchase with a carton sent back, a cash purchase at the shop,
+// packing work paid with tax withheld, the rest of the credit purchase paid
 // by a "QP" cheque that clears before the month ends, an invoice of the
 // rice mill brought forward from before the year, and a billing slip of
 // the rice mill's documents.
@@ -217,10 +283,19 @@ bool Purchases(DemoContext& c) {
   if (CheckApPickOrder(db) != 1 || WritePickedApOrderLines(db, kApCreditPurchase, picks) != 1 ||
       !EndApDocument(db, kApCreditPurchase, &credit))
     return false;
+  // A carton of the first sauce goes back damaged before the payment.
+  std::string returned;
+  if (!SaveReturn(c, "V0002", 10, credit, "SAU-0001", 1, &returned)) return false;
   std::string cashBuy;
   if (!NewApDocument(c, kApCashPurchase, "V0004", 12, "") ||
       !AddApTypedLine(db, kApCashPurchase, {"DRY-0001", "02", 2, 450.00}) ||
       !EndApDocument(db, kApCashPurchase, &cashBuy))
+    return false;
+  // The packing of a promotion by the oil supplier's crew, paid at once
+  // less 3 % withheld.
+  std::string expense;
+  if (!SaveOtherExpenseWithTax(c, "V0003", 14, {"EXP-0001", "01", 1, 2000.00},
+                               QV_CP874("ค่าจ้างบรรจุหีบห่อสินค้า"), 3, &expense))
     return false;
   // The credit purchase paid in full by a cheque of the main bank.
   const long creditRec = DocumentRecord(db, credit);
