@@ -873,8 +873,8 @@ TEST_F(SalesLinesWindowTest, ACashSaleIsPaidByAChequeAndATransferAndAGivenUpRowL
 
 
 // A receipt picks its customer's open invoice from the list: Enter asks the
-// amount (all of it, OK), Proceed writes it: the invoice is settled, the
-// receipt carries it.
+// amount (all of it, OK) and the row shows it, Proceed writes it: the
+// invoice is settled, the receipt carries it.
 TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
   append("ARMAS", {{"CUSCOD", "C0099"}, {"CUSNAM", "Picker"}});
   append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000099"}, {"CUSCOD", "C0099"}, {"DOCDAT", "20260305"},
@@ -891,6 +891,7 @@ TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
   const std::string receipt = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
   ASSERT_EQ(receipt.substr(0, 2), "RE");
   int lists = 0, details = 0;
+  std::string taken;  // the row's amount taken, as the list shows it once picked
   QTimer driver;
   // Each step runs on its own turn of the event loop, so that the timer
   // fires again while a step's dialog is open.
@@ -898,10 +899,14 @@ TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
     QPointer<QWidget> modal = QApplication::activeModalWidget();
     if (auto* list = qobject_cast<CMultiSelectDlg*>(modal.data())) {
       if (lists++ > 0) return;
-      QTimer::singleShot(0, [list, modal] {
+      QTimer::singleShot(0, [list, modal, &taken] {
         if (!modal) return;
         QTest::keyClick(list->Grid(), Qt::Key_Return);
         QCoreApplication::processEvents();
+        if (!modal) return;
+        CGridCtrl* g = list->Grid();
+        for (int c = 0; c < g->GetColumnCount(); ++c)
+          if (Trimmed(g->GetItemText(0, c)) == "Amount Taken") taken = Trimmed(g->GetItemText(1, c));
         if (modal) QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
       });
     } else if (auto* dlg = qobject_cast<CDataDlg*>(modal.data())) {
@@ -917,6 +922,7 @@ TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
   Settle();
   EXPECT_EQ(picked, 1);
   EXPECT_EQ(details, 1);
+  EXPECT_EQ(taken, "1,000.00");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "PAYAMT"), "1000.00");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "CMPLAPP"), "Y");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", receipt, "IVCAMT"), "1000.00");
