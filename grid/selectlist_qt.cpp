@@ -560,8 +560,21 @@ void CMultiSelectDlg::Row(int row, int key, long record) {
     ++count_;
     Mark(row, kMarkChosen);
   }
+  Reshow(row, record);
   ShowCount();
   QCoreApplication::postEvent(grid_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+}
+
+void CMultiSelectDlg::Reshow(int row, long record) {
+  DATA4* d = lookup_ != nullptr && lookup_->table != nullptr ? *lookup_->table : nullptr;
+  if (d == nullptr || record <= 0 || grid_ == nullptr || grid_->HasSetDataBuf()) return;
+  // The row as a refill would show it now: what the caller keeps for a
+  // chosen row (its quantity, its amount) appears at once.
+  if (d4go(d, record) != 0) return;
+  RefreshDbfRelation(d);
+  if (notify_ != nullptr) notify_(lookup_->form, kRowCallbackFill, Find(record), count_);
+  grid_->ShowRecordInRow(row, false);
+  grid_->RedrawRow(row);
 }
 
 void CMultiSelectDlg::showEvent(QShowEvent* event) {

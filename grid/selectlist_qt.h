@@ -108,6 +108,8 @@ class CMultiSelectDlg : public CResourceDialog {
   // The window rectangle kept in the lookup for the next opening.
   void Remember();
   void Row(int row, int key, long record);
+  // A row shown again from its record after it was chosen or dropped.
+  void Reshow(int row, long record);
   int Find(long record) const;
   void ShowCount();
   void Mark(int row, int image);

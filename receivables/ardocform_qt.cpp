@@ -473,7 +473,9 @@ int WhtSlipBeforeAdd(CallbackCall& call) {
 int WhtSlipBeforeEdit(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
   if (form == nullptr) return 0;
-  if (call.desc != nullptr && form->GridRowEditState(*call.desc) == 3) return 1;
+  // A row the grid is deleting: the grid's own delete goes on (the event
+  // gets no column, so the active grid tells).
+  if (form->GetGridEditState(form->activeGrid) == 3) return 1;
   DATA4* kept = form->currentTable;
   const int mode = form->mode;
   const int answer = istax_BeforeEdit(*form);

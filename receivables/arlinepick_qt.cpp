@@ -47,6 +47,7 @@ constexpr int kOrderLineDialogPlain = 2512;  // without the description
 constexpr int kWholeOrderDialog = 2513;
 constexpr int kMaxPicks = 999;
 constexpr int kEntrySize = 4;  // the record number; the values are kept aside
+constexpr int kKeyShowRow = 135;  // a row shown: its picked quantity in the work column
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
@@ -197,8 +198,28 @@ int TakeReturnLine(long rec) {
   return ok;
 }
 
+// The row's record in the list's buffer shows the quantity picked, 0 for a
+// row not picked; the buffer only, never stored.
+template <typename Pick>
+void ShowPickedQty(DATA4* d, FIELD4* work, const char* items, int index, const std::map<long, Pick>& values) {
+  double qty = 0;
+  if (index >= 0) {
+    int32_t rec = 0;
+    std::memcpy(&rec, items + static_cast<size_t>(index) * kEntrySize, sizeof rec);
+    if (auto it = values.find(rec); it != values.end()) qty = it->second.qty;
+  }
+  f4assignDouble(work, qty);
+  d4changed(d, 0);
+}
+
 int ReturnNotify(FormScreen*, int code, int index, int count) {
-  if (g_return == nullptr || code != 13) return 1;
+  if (g_return == nullptr) return 1;
+  if (code == kKeyShowRow) {
+    CQVData* db = g_return->form->db;
+    ShowPickedQty(db->STCRD_data, GetFldSTCRD(*db)->remqty, g_return->items, index, g_return->values);
+    return 1;
+  }
+  if (code != 13) return 1;
   int32_t rec = 0;
   std::memcpy(&rec, g_return->items + static_cast<size_t>(index >= 0 ? index : count) * kEntrySize, sizeof rec);
   if (index >= 0) {
@@ -354,6 +375,11 @@ int DeliverWholeOrder(OrderRun& run) {
 int OrderNotify(FormScreen*, int code, int index, int count) {
   if (g_order == nullptr) return 1;
   if (code == 117) return DeliverWholeOrder(*g_order);
+  if (code == kKeyShowRow) {
+    CQVData* db = g_order->form->db;
+    ShowPickedQty(db->OESOIT_data, GetFldOESOIT(*db)->canqty, g_order->items, index, g_order->values);
+    return 1;
+  }
   if (code != 13) return 1;
   int32_t rec = 0;
   std::memcpy(&rec, g_order->items + static_cast<size_t>(index >= 0 ? index : count) * kEntrySize, sizeof rec);

@@ -119,7 +119,10 @@ int BeforeAddShipTo(CallbackCall& call) {
 int BeforeEditShipTo(CallbackCall& call) {
   CArmasForm* form = FormOf(call);
   if (form == nullptr) return 0;
-  if (call.desc != nullptr && form->GridRowEditState(*call.desc) == 3) return 1;
+  // A row the grid is deleting goes on without the sub-screen; a grid event
+  // gets no column, so the active grid tells.
+  if (call.desc != nullptr ? form->GridRowEditState(*call.desc) == 3 : form->GetGridEditState(form->activeGrid) == 3)
+    return 1;
   CQVData& db = *form->db;
   DATA4* ship = db.ARSHIP_data;
   if (d4recNo(ship) < 1 || d4eof(ship)) return 0;

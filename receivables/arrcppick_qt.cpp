@@ -33,6 +33,7 @@ constexpr int kPickDialog = 2520;
 constexpr int kPickVatDialog = 2519;
 constexpr int kMaxPicks = 999;
 constexpr int kEntrySize = 4;  // the record number; the amounts are kept aside
+constexpr int kKeyShowRow = 135;  // a row shown: its picked amount in the work column
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
@@ -103,7 +104,20 @@ int TakeRow(long rec) {
 }
 
 int Notify(FormScreen*, int code, int index, int count) {
-  if (g_run == nullptr || code != 13) return 1;
+  if (g_run == nullptr) return 1;
+  if (code == kKeyShowRow) {
+    // The amount picked, 0 for a row not picked: in the buffer only.
+    double amount = 0;
+    if (index >= 0) {
+      int32_t rec = 0;
+      std::memcpy(&rec, g_run->items + static_cast<size_t>(index) * kEntrySize, sizeof rec);
+      if (auto it = g_run->values.find(rec); it != g_run->values.end()) amount = it->second.amount;
+    }
+    f4assignDouble(GetFldARTRN(*g_run->form->db)->payamt, amount);
+    d4changed(g_run->docs, 0);
+    return 1;
+  }
+  if (code != 13) return 1;
   if (index >= 0) {
     int32_t rec = 0;
     std::memcpy(&rec, g_run->items + static_cast<size_t>(index) * kEntrySize, sizeof rec);

@@ -40,6 +40,7 @@
 #include "forms/remarks_qt.h"
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
+#include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
@@ -872,8 +873,8 @@ TEST_F(SalesLinesWindowTest, ACashSaleIsPaidByAChequeAndATransferAndAGivenUpRowL
 
 
 // A receipt picks its customer's open invoice from the list: Enter asks the
-// amount (all of it, OK), Proceed writes it: the invoice is settled, the
-// receipt carries it.
+// amount (all of it, OK) and the row shows it, Proceed writes it: the
+// invoice is settled, the receipt carries it.
 TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
   append("ARMAS", {{"CUSCOD", "C0099"}, {"CUSNAM", "Picker"}});
   append("ARTRN", {{"RECTYP", "3"}, {"DOCNUM", "IV0000099"}, {"CUSCOD", "C0099"}, {"DOCDAT", "20260305"},
@@ -890,6 +891,7 @@ TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
   const std::string receipt = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
   ASSERT_EQ(receipt.substr(0, 2), "RE");
   int lists = 0, details = 0;
+  std::string taken;  // the row's amount taken, as the list shows it once picked
   QTimer driver;
   // Each step runs on its own turn of the event loop, so that the timer
   // fires again while a step's dialog is open.
@@ -897,10 +899,14 @@ TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
     QPointer<QWidget> modal = QApplication::activeModalWidget();
     if (auto* list = qobject_cast<CMultiSelectDlg*>(modal.data())) {
       if (lists++ > 0) return;
-      QTimer::singleShot(0, [list, modal] {
+      QTimer::singleShot(0, [list, modal, &taken] {
         if (!modal) return;
         QTest::keyClick(list->Grid(), Qt::Key_Return);
         QCoreApplication::processEvents();
+        if (!modal) return;
+        CGridCtrl* g = list->Grid();
+        for (int c = 0; c < g->GetColumnCount(); ++c)
+          if (Trimmed(g->GetItemText(0, c)) == "Amount Taken") taken = Trimmed(g->GetItemText(1, c));
         if (modal) QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
       });
     } else if (auto* dlg = qobject_cast<CDataDlg*>(modal.data())) {
@@ -916,6 +922,7 @@ TEST_F(SalesLinesWindowTest, AReceiptPicksAnOpenInvoiceFromItsCustomersList) {
   Settle();
   EXPECT_EQ(picked, 1);
   EXPECT_EQ(details, 1);
+  EXPECT_EQ(taken, "1,000.00");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "PAYAMT"), "1000.00");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000099", "CMPLAPP"), "Y");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", receipt, "IVCAMT"), "1000.00");
@@ -1068,6 +1075,51 @@ TEST_F(SalesLinesWindowTest, ASetLineAddsItsComponentsThroughThePicker) {
   EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "0.00");
   EXPECT_EQ(lines(number), (std::vector<std::string>{"RIC-0001 1 0.00", "RIC-0002 2 0.00"}));
   SetArStockLineStep(nullptr);
+}
+
+// The details of a set component, on each document that picks them: the
+// dialog without the description places its own fields only, so the
+// description is not offered there; the one with it shows it. Each
+// dialog is titled and its fields lie inside it.
+TEST_F(SalesLinesWindowTest, ASetComponentsDetailsOfferTheDescriptionOnlyOnTheDialogThatHasIt) {
+  CArDocFrame* frame = open(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  const struct {
+    const char* screen;
+    int dialog;
+    bool description;
+  } cases[] = {{"ARBOMMK", 2514, true},  {"ARBOMMK", 2515, false}, {"ARBOMMK", 2003, true},
+               {"ARBOMMK", 2004, false}, {"POBOMMK", 1003, true},  {"POBOMMK", 1004, false},
+               {"APBOMMK", 1514, true},  {"APBOMMK", 1515, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    bool seen = false, description = true, quantity = false, inside = true;
+    QString title;
+    qvtest::ModalScript script({[&](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      seen = true;
+      title = dlg->windowTitle();
+      auto shown = [dlg](const char* name) {
+        auto* e = dlg->findChild<CFieldEdit*>(QString::fromLatin1(name));
+        return e != nullptr && e->isVisible();
+      };
+      description = shown("OESOIT->STKDES");
+      quantity = shown("STBOM->COSTPR");
+      for (CFieldEdit* e : dlg->findChildren<CFieldEdit*>())
+        if (e->isVisible() && !dlg->rect().contains(QRect(e->mapTo(dlg, QPoint(0, 0)), e->size())))
+          inside = false;
+      dlg->done(2);
+    }});
+    RunSubScreen(*form, c.screen, c.dialog, nullptr, 1, nullptr, nullptr, 0);
+    EXPECT_TRUE(script.done());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(description, c.description);
+    EXPECT_TRUE(quantity);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(title.trimmed().isEmpty());
+  }
 }
 
 // A credit note's line typed in its window with its goods put back into
@@ -1463,6 +1515,84 @@ TEST_F(SalesTaxGridTest, ACreditNotesWithholdingSlipIsTypedOnTheCustomersSlipDia
     Settle();
   }
   EXPECT_EQ(column("ISTAX", "REFNUM", "CN0000009", "TAXAMT").size(), 1u);
+  leaveGrid(form, grid);
+}
+
+// A slip in the credit note's withholding grid, changed and then removed
+// as a clerk does: the row chosen, the grid's Alt+E opens the customer's
+// slip dialog (the grid itself stays read-only) and OK writes the change;
+// Alt+D and the confirmation remove the slip. A dialog given up changes nothing.
+TEST_F(SalesTaxGridTest, ACreditNotesWithholdingSlipIsChangedOnItsDialogAndRemovedFromTheGrid) {
+  append("ISTAB", {{"TABTYP", "55"}, {"TYPCOD", "Z53"}});
+  document("5", "CN0000009", "C0001");
+  append("ISTAX", {{"REFNUM", "CN0000009"}, {"PEOPLE", "C0001"}, {"TAXDAT", "20260315"}, {"TAXPRD", "20260301"},
+                   {"TAXTYP", "Z53"}, {"TAXCOND", "1"}, {"TAXDES", "Services"}, {"AMOUNT", "1000"},
+                   {"TAXRAT", "3"}, {"TAXAMT", "30"}});
+  CArDocFrame* frame = open(45028);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  form->GoFirst();
+  ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "CN0000009");
+  const int grid = form->GridOfSection("ARRETTAX");
+  ASSERT_GE(grid, 0);
+  form->BeginGridEdit(grid, 1);
+  Settle();
+  ASSERT_EQ(form->activeGrid, grid);
+  CGridCtrl* g = form->Grid(grid)->Ctrl();
+  const int row = g->GetFixedRowCount();
+  ASSERT_EQ(TrimmedRight(g->GetItemText(row, 3)), "Services");
+  auto onRow = [&](Qt::Key key) {
+    g->setFocus();
+    g->SetFocusCell(row, 1);
+    g->SetSelectedRange(row, 0, row, g->GetColumnCount() - 1);
+    QTest::keyClick(form->Grid(grid)->Window(), key, Qt::AltModifier);
+  };
+  auto slip = [&](const char* field) { return column("ISTAX", "REFNUM", "CN0000009", field); };
+  const struct {
+    const char* name;
+    bool ok;
+    std::vector<std::string> rate, tax;
+  } edits[] = {{"given up", false, {"3.00"}, {"30.00"}}, {"confirmed", true, {"5.00"}, {"50.00"}}};
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    bool shown = false;
+    qvtest::ModalScript script({[&](QWidget* w) {
+      auto* dlg = qobject_cast<CDataDlg*>(w);
+      ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+      auto* rate = dlg->findChild<CFieldEdit*>(QStringLiteral("ISTAX->TAXRAT"));
+      ASSERT_NE(rate, nullptr);
+      shown = rate->text().trimmed().toDouble() == 3;
+      if (e.ok)
+        qvtest::Fill({{"ISTAX->TAXRAT", "5"}})(w);
+      else
+        dlg->OnCancel();
+    }});
+    onRow(Qt::Key_E);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && QApplication::activeModalWidget() == nullptr; }))
+        << ::testing::PrintToString(boxes.numbers);
+    Settle();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(slip("TAXRAT"), e.rate);
+    EXPECT_EQ(slip("TAXAMT"), e.tax);
+    EXPECT_EQ(slip("PEOPLE"), std::vector<std::string>{"C0001"});
+  }
+  // Removed: the grid asks (its delete question), then the slip goes
+  // without its dialog.
+  boxes.answers[1313] = kButtonOk;
+  bool dialogOnDelete = false;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      dialogOnDelete = true;
+      dlg->OnCancel();
+    }
+  });
+  guard.start(50);
+  onRow(Qt::Key_D);
+  Settle();
+  guard.stop();
+  EXPECT_FALSE(dialogOnDelete);
+  EXPECT_TRUE(slip("TAXAMT").empty()) << ::testing::PrintToString(boxes.numbers);
   leaveGrid(form, grid);
 }
 

@@ -171,6 +171,16 @@ class LinePickerTest : public qvtest::ArWindowTest {
                      {"DOCSTAT", "N"}});
   }
 
+  // The figures of a list's column by its heading, row by row.
+  static std::vector<double> listColumn(CGridCtrl* g, const char* heading) {
+    std::vector<double> out;
+    for (int c = 0; c < g->GetColumnCount(); ++c)
+      if (Trimmed(g->GetItemText(0, c)) == heading)
+        for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r)
+          if (g->RowRecord(r) != 0) out.push_back(std::atof(g->GetItemText(r, c).c_str()));
+    return out;
+  }
+
   std::unique_ptr<CMainFrame> main;
 };
 
@@ -353,6 +363,7 @@ TEST_F(LinePickerTest, ReturnedInvoiceLinesNameTheirInvoiceLineAndAServiceStaysO
   ASSERT_NE(form, nullptr);
   ASSERT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM"))), "CN0099999");
   std::string serviceAnswer;
+  std::vector<double> shown;
   auto enterOn = [](int down) {
     return [down](QWidget* w) {
       auto* list = qobject_cast<CMultiSelectDlg*>(w);
@@ -378,20 +389,66 @@ TEST_F(LinePickerTest, ReturnedInvoiceLinesNameTheirInvoiceLineAndAServiceStaysO
         serviceAnswer = back->text().trimmed().toStdString();
         QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
       },
-      [](QWidget* w) {
+      [&shown](QWidget* w) {
         auto* list = qobject_cast<CMultiSelectDlg*>(w);
         ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        shown = listColumn(list->Grid(), "Qty Returned");
         QTimer::singleShot(0, [list] { QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton); });
       },
   });
   PickInvoiceLinesIntoReturn(*form);
   EXPECT_TRUE(script.done());
   EXPECT_EQ(serviceAnswer, "N");
+  // Each row picked shows the quantity taken back.
+  EXPECT_EQ(shown, (std::vector<double>{4, 1}));
   std::map<std::string, std::vector<std::string>> written;
   for (const auto& r : rows("STCRD", {"DOCNUM", "STKCOD", "REFKEY", "TRNQTY", "RETSTK"}))
     if (r[0] == "CN0099999") written[r[1]] = {r[2], std::to_string(std::lround(std::atof(r[3].c_str()))), r[4]};
   EXPECT_EQ(written, (std::map<std::string, std::vector<std::string>>{
                          {"OIL-0001", {"IV0000777   001", "4", "Y"}}, {"SRV-0009", {"IV0000777   002", "1", "N"}}}));
+}
+
+// A picked order line shows the quantity taken in its row at once, and a
+// line dropped again shows none; what is stored is untouched.
+TEST_F(LinePickerTest, APickedOrderLineShowsItsQuantityInTheList) {
+  const std::string order = openOrder();
+  allowShortage("Y");
+  sale(order, "C0002");
+  CArDocForm* form = open();
+  ASSERT_NE(form, nullptr);
+  const auto stored = rows("OESOIT", {"SONUM", "SEQNUM", "REMQTY", "CANQTY"});
+  std::vector<double> before, picked, dropped;
+  auto press = [](QWidget* w, Qt::Key key) {
+    auto* list = qobject_cast<CMultiSelectDlg*>(w);
+    ASSERT_NE(list, nullptr) << w->metaObject()->className();
+    QTimer::singleShot(0, [list, key] { QTest::keyClick(list->Grid(), key); });
+  };
+  qvtest::ModalScript script({
+      [&](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        before = listColumn(list->Grid(), "Qty to Deliver");
+        press(w, Qt::Key_Return);
+      },
+      qvtest::Fill({{"OESOIT->CANQTY", "3"}}),
+      [&](QWidget* w) {
+        auto* list = qobject_cast<CMultiSelectDlg*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        picked = listColumn(list->Grid(), "Qty to Deliver");
+        QTimer::singleShot(0, [list, &dropped] {
+          QTest::keyClick(list->Grid(), Qt::Key_Up);
+          QTest::keyClick(list->Grid(), Qt::Key_Return);
+          dropped = listColumn(list->Grid(), "Qty to Deliver");
+          static_cast<QDialog*>(list)->reject();
+        });
+      },
+  });
+  EXPECT_EQ(PickOrderLinesIntoInvoice(*form), 0);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(before, (std::vector<double>{0, 0}));
+  EXPECT_EQ(picked, (std::vector<double>{3, 0}));
+  EXPECT_EQ(dropped, (std::vector<double>{0, 0}));
+  EXPECT_EQ(rows("OESOIT", {"SONUM", "SEQNUM", "REMQTY", "CANQTY"}), stored);
 }
 
 // "..." after the series in the sale's order number: the customer's orders

@@ -35,6 +35,7 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "data/codechange.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
@@ -277,6 +278,60 @@ TEST_F(CustomerFileTest, AChangeStoppedByAHeldDocumentIsFinishedByASecondRun) {
   ASSERT_EQ(d4top(rm), 0);
   EXPECT_EQ(TrimmedRight(f4str(d4field(rm, "DOCNUM"))), "F900");
   code4initUndo(&cb);
+}
+
+// A ship-to address deleted from the customer's grid as a clerk does
+// (the row chosen, Alt+D, the question answered OK) goes without its
+// address sub-screen opening; the other address stays.
+TEST_F(CustomerFileTest, AShipToAddressDeletedFromTheGridGoesWithoutItsSubScreen) {
+  addCustomer("E002");
+  append("ARSHIP", {{"CUSCOD", "E002"}, {"SHIPTO", "01"}, {"ADDR01", "First street"}});
+  append("ARSHIP", {{"CUSCOD", "E002"}, {"SHIPTO", "02"}, {"ADDR01", "Second street"}});
+  showCustomer("E002");
+  int grid = -1, index = 0;
+  for (const auto& f : form->fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == "SHIPS") grid = index;
+    ++index;
+  }
+  ASSERT_GE(grid, 0);
+  ASSERT_NE(form->Grid(grid), nullptr);
+  form->BeginGridEdit(grid, 1);
+  Settle();
+  ASSERT_EQ(form->activeGrid, grid);
+  CGridCtrl* g = form->Grid(grid)->Ctrl();
+  const int row = g->GetFixedRowCount();
+  ASSERT_EQ(TrimmedRight(g->GetItemText(row, 1)), "01");
+  g->setFocus();
+  g->SetFocusCell(row, 1);
+  g->SetSelectedRange(row, 0, row, g->GetColumnCount() - 1);
+  boxes.answers[1313] = kButtonOk;
+  bool subScreen = false;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) {
+      subScreen = true;
+      dlg->OnCancel();
+    }
+  });
+  guard.start(50);
+  QTest::keyClick(form->Grid(grid)->Window(), Qt::Key_D, Qt::AltModifier);
+  Settle();
+  guard.stop();
+  EXPECT_FALSE(subScreen);
+  std::vector<std::string> left;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (install.data() + "/ARSHIP").c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, "CUSCOD"))) == "E002")
+        left.push_back(TrimmedRight(f4str(d4field(d, "SHIPTO"))));
+  code4initUndo(&cb);
+  EXPECT_EQ(left, std::vector<std::string>{"02"});
+  for (int i = 0; i < 3 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(form->Grid(grid)->Window(), Qt::Key_Escape);
+    Settle();
+  }
 }
 
 TEST_F(CustomerFileTest, ChangeCodeRenamesTheCustomerAndItsRemarks) {

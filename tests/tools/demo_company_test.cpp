@@ -211,8 +211,9 @@ TEST(DemoGeneratorTest, SavesBalancedVouchersWhoseBalancesAndBanksAgreeWithTheJo
   // Each bank account's statement over the year, of what has cleared (the
   // ledger holds cheques on hand and issued cheques on their own accounts),
   // nets to its ledger account's balance, and to the month's figures (the
-  // main bank's less the supplier's cheque of 3,370.50, cleared).
-  const std::map<std::string, long> expected = {{"01", 21180500 - 337050}, {"02", 8004110}};
+  // main bank's less the supplier's cheque of 3,370.50 and with C0003's
+  // cheque of 1,076.96, both cleared).
+  const std::map<std::string, long> expected = {{"01", 21180500 - 337050 + 107696}, {"02", 8004110}};
   const std::vector<Record> banks = Records(install, "BKMAS");
   ASSERT_EQ(banks.size(), expected.size());
   for (const Record& bank : banks) {
@@ -689,8 +690,11 @@ TEST(DemoGeneratorTest, TheOrdersAndQuotationsKeepTheirBackOrdersWithTheirLines)
 // C0002 (12,500.00 brought forward) bought 5,244.00 (5,611.08), got an open
 // credit of 700.00 (749.00) and paid the rest in cash; C0003's 1,016.00
 // (1,087.12) less a refunded return that leaves its balance alone; C0004's
-// invoice from its order, 1,920.00 (2,054.40), and other income that
-// never touches a balance; C0005 paid cash, 510.00 with VAT included.
+// invoice from its order, 1,920.00 less the 1,000.00 it paid down on a
+// deposit (1,070.00 in cash), 920.00 (984.40), and other income that never
+// touches a balance; C0005 paid cash, 510.00 with VAT included. C0003 paid
+// its January invoice by a cheque of 1,076.96 that cleared on the 16th,
+// less 1 % withheld on the 1,016.00 (10.16).
 // February: C0003's 2,534.00 (2,711.38) still owed, and C0005's cash sale
 // of 340.00 with VAT included (22.24).
 TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocumentsSay) {
@@ -708,9 +712,10 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
     if (d.at("RECTYP") == "5") codes += d.at("DNTYP");
     EXPECT_NE(d.at("DOCSTAT"), "C") << d.at("DOCNUM");
   }
-  // Cash sale, invoices (two of them brought forward), debit note, credit
-  // notes, other income, receipts.
-  EXPECT_EQ(kinds, (std::map<std::string, int>{{"1", 2}, {"3", 7}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 2}}));
+  // Deposit, cash sale, invoices (two of them brought forward), debit note,
+  // credit notes, other income, receipts.
+  EXPECT_EQ(kinds,
+            (std::map<std::string, int>{{"0", 1}, {"1", 2}, {"3", 7}, {"4", 1}, {"5", 3}, {"7", 1}, {"9", 3}}));
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(codes, "123");
 
@@ -725,8 +730,9 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   };
   for (const Net& n : {Net{"C0001/3/", 542276, 0}, Net{"C0001/4/", 16050, 0}, Net{"C0001/5/IV", 46010, 0},
                        Net{"C0001/9/", 512316, 0}, Net{"C0002/3/", 561108, 0}, Net{"C0002/5/IV", 74900, 0},
-                       Net{"C0002/9/", 486208, 0}, Net{"C0003/3/", 108712, 108712}, Net{"C0003/5/IV", 5992, 0},
-                       Net{"C0004/3/SO", 205440, 205440}, Net{"C0004/7/", 214000, 0}, Net{"C0005/1/", 51000, 0},
+                       Net{"C0002/9/", 486208, 0}, Net{"C0003/3/", 108712, 0}, Net{"C0003/5/IV", 5992, 0},
+                       Net{"C0003/9/", 108712, 0}, Net{"C0004/0/", 107000, 0}, Net{"C0004/3/SO", 98440, 98440},
+                       Net{"C0004/7/", 214000, 0}, Net{"C0005/1/", 51000, 0},
                        Net{"C0003/3//feb", 271138, 271138}, Net{"C0005/1//feb", 34000, 0}}) {
     SCOPED_TRACE(n.key);
     ASSERT_EQ(documents.count(n.key), 1u);
@@ -734,7 +740,7 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
     if (n.key[6] != '9') EXPECT_EQ(amount(documents[n.key], "REMAMT"), n.open);
   }
   const std::map<std::string, long> balances = {
-      {"C0001", 0}, {"C0002", 1250000}, {"C0003", 108712 + 271138}, {"C0004", 205440}, {"C0005", 177000}};
+      {"C0001", 0}, {"C0002", 1250000}, {"C0003", 271138}, {"C0004", 98440}, {"C0005", 177000}};
   for (const Record& c : Records(install, "ARMAS"))
     EXPECT_EQ(amount(c, "BALANCE"), balances.at(c.at("CUSCOD"))) << c.at("CUSCOD");
 
@@ -752,6 +758,39 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   EXPECT_EQ(vat[documents["C0002/9/"].at("DOCNUM")], 0);
   EXPECT_EQ(amount(documents["C0003/3//feb"], "VATAMT"), 17738);
   EXPECT_EQ(amount(documents["C0005/1//feb"], "VATAMT"), 2224);
+  EXPECT_EQ(amount(documents["C0004/0/"], "VATAMT"), 7000);
+
+  // The deposit is used up by the invoice: applied 1,000.00, settled on
+  // the invoice's date, one application record of the pair.
+  const Record& deposit = documents["C0004/0/"];
+  const Record& applying = documents["C0004/3/SO"];
+  EXPECT_EQ(applying.at("ADVNUM"), deposit.at("DOCNUM"));
+  EXPECT_EQ(amount(applying, "ADVAMT"), 100000);
+  EXPECT_EQ(amount(deposit, "PAYAMT"), 100000);
+  EXPECT_EQ(deposit.at("CMPLAPP"), "Y");
+  EXPECT_EQ(deposit.at("CMPLDAT"), applying.at("DOCDAT"));
+  // The receipts' lines: what each settles, and how it was paid.
+  std::vector<std::string> applications, payments;
+  for (const Record& r : Records(install, "ARRCPIT"))
+    if (r.at("RCPNUM") == applying.at("DOCNUM") || r.at("RCPNUM") == documents["C0003/9/"].at("DOCNUM"))
+      applications.push_back(r.at("RCPNUM").substr(0, 2) + " " + r.at("DOCNUM").substr(0, 2) + " " + r.at("RECTYP") +
+                             " " + std::to_string(amount(r, "PAYAMT")));
+  std::sort(applications.begin(), applications.end());
+  EXPECT_EQ(applications, (std::vector<std::string>{"IV AI 0 100000", "RE IV 3 108712"}));
+  const Record& paid = documents["C0003/9/"];
+  for (const Record& r : Records(install, "ARRCPCQ"))
+    if (r.at("RCPNUM") == paid.at("DOCNUM"))
+      payments.push_back(r.at("CHQNUM").substr(0, 2) + " " + std::to_string(amount(r, "RCVAMT")));
+  std::sort(payments.begin(), payments.end());
+  EXPECT_EQ(payments, (std::vector<std::string>{"QR 107696", "TX 1016"}));
+  // Everything received counts as cleared once the cheque is; the receipt
+  // and its invoice are settled on the clearing day, not the receipt's.
+  EXPECT_EQ(amount(paid, "CHQRCV"), 108712);
+  EXPECT_EQ(amount(paid, "CHQCLR"), 108712);
+  const std::string cleared = paid.at("DOCDAT").substr(0, 6) + "16";
+  EXPECT_EQ(paid.at("CMPLDAT"), cleared);
+  EXPECT_EQ(documents["C0003/3/"].at("CMPLDAT"), cleared);
+  EXPECT_EQ(documents["C0003/3/"].at("CMPLAPP"), "Y");
 }
 
 TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFormsSaveThem) {
@@ -922,6 +961,7 @@ TEST(DemoGeneratorTest, TheChequeRegistersAndPettyCashStandAsTheirSavesLeaveThem
                                                          {"QPQP5500101", "05 "},
                                                          {"QPQP5500102", "02 22 "},
                                                          {"QRQR0004512", "00 "},  // a receipt's
+                                                         {"QRQR0007788", "10 "},  // a receipt's, cleared
                                                          {"QRQR1000101", "10 "},
                                                          {"QRQR2000202", "10 "},
                                                          {"QRQR3000303", "02 20 "},

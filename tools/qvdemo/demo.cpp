@@ -31,6 +31,7 @@
 #include "ledger/docappend.h"
 #include "data/writescope.h"
 #include "qvtables.h"
+#include "receivables/aramounts.h"
 #include "receivables/arbalance.h"
 #include "receivables/arbfdoc.h"
 #include "receivables/arbill.h"
@@ -868,6 +869,8 @@ struct ArHeader {
   std::string reference;   // the invoice of a note, the order of an invoice
   char noteCode = ' ';     // a note's settlement
   bool nextMonth = false;  // dated in the second month
+  std::string deposit;     // the customer's deposit an invoice applies
+  double depositAmount = 0;
 };
 
 std::string FieldOf(DATA4* d, const char* name) { return f4str(d4field(d, name)); }
@@ -904,6 +907,11 @@ bool NewArDocument(DemoContext& c, const ArHeader& h, ArPosting& p, ArDocSnapsho
   f4assign(f->sonum, h.reference.c_str());
   if (h.kind == kArDebitNote) f4assign(f->dntyp, "2");
   if (h.noteCode != ' ') f4assignN(f->dntyp, &h.noteCode, 1);
+  // The deposit as its field leaves it: the number and what it still holds.
+  if (!h.deposit.empty()) {
+    f4assign(f->advnum, h.deposit.c_str());
+    f4assignDouble(f->advamt, h.depositAmount);
+  }
   StampArtrnUser(db);
   if (AppendArDocumentHeader(db, info.docType) != 1) return false;
   image = ArDocSnapshot{};
@@ -1011,43 +1019,58 @@ bool SaveCreditNote(DemoContext& c, const char* customer, int day, const std::st
   return posted;
 }
 
+// One payment line of a receipt: a cheque received ("QR", its number),
+// cash ("CH") or tax withheld by the customer ("TX"); amount 0 takes what
+// the other lines leave to settle.
+struct Payment {
+  const char* type;
+  const char* cheque;
+  double amount;
+};
+
 // A receipt: the customer's documents picked with the amounts settled,
-// paid by one payment line (type "QR" a cheque received, "CH" cash), and
-// its payments ended.
-bool SaveReceipt(DemoContext& c, const char* customer, int day, const std::vector<std::pair<std::string, double>>& settled,
-                 const char* payType, const char* cheque) {
+// paid by its payment lines, and its payments ended. Its record.
+long SaveReceipt(DemoContext& c, const char* customer, int day,
+                 const std::vector<std::pair<std::string, double>>& settled, const std::vector<Payment>& payments) {
   CQVData* db = c.db;
   DATA4* docs = db->ARTRN_data;
   std::vector<PickedDocument> picks;
   double total = 0;
   for (const auto& [number, amount] : settled) {
     d4tagSelect(docs, d4tag(docs, "ARTRN1"));
-    if (d4seek(docs, PadText(number, 12).c_str()) != 0) return false;
+    if (d4seek(docs, PadText(number, 12).c_str()) != 0) return 0;
     picks.push_back({d4recNo(docs), amount, ArPickedVatPart(db, amount)});
     total += f4str(d4field(docs, "RECTYP"))[0] == '5' ? -amount : amount;
   }
   ArPosting p;
   ArDocSnapshot image;
-  if (!NewArDocument(c, {kArReceipt, customer, day, '0', ""}, p, image)) return false;
+  if (!NewArDocument(c, {kArReceipt, customer, day, '0', ""}, p, image)) return 0;
   // The form's receipt keeps its date received in both dates.
   ARTRN_FLD* f = GetFldARTRN(*db);
   const long receipt = d4recNo(docs);
   f4assign(f->docstat, "R");
   f4assign(f->duedat, c.Day(day).c_str());
   std::vector<std::string> skipped;
-  if (WritePickedDocuments(p, picks, f4str(f->slmcod), &skipped) != 1 || !skipped.empty()) return false;
-  if (d4go(docs, receipt) != 0) return false;
-  // A cheque's number is the cheque's; cash takes the receipt's number.
-  const bool banked = cheque[0] != '\0';
-  const std::string number =
-      std::string(payType) + (banked ? PadText(cheque, 10) : std::string(f4str(f->docnum)).substr(0, 10));
+  if (WritePickedDocuments(p, picks, f4str(f->slmcod), &skipped) != 1 || !skipped.empty()) return 0;
   DATA4* bank = UseBKTRN(*db);
-  if (bank == nullptr) return false;
-  d4blank(bank);
-  if (banked) f4assign(d4field(bank, "CHQDAT"), c.Day(day).c_str());
-  if (AddArPaymentLine(p, {number, std::round(total * 100) / 100, banked}) != 1) return false;
-  if (d4go(docs, receipt) != 0) return false;
-  return EndReceiptPayments(p) == 1;
+  if (bank == nullptr) return 0;
+  // The line without an amount takes what the others leave.
+  double left = total;
+  for (const Payment& pay : payments) left -= pay.amount;
+  left = std::round(left * 100) / 100;
+  for (const Payment& pay : payments) {
+    if (d4go(docs, receipt) != 0) return 0;
+    // A cheque's number is the cheque's; the other kinds take the receipt's.
+    const bool banked = pay.cheque[0] != '\0';
+    const std::string number =
+        std::string(pay.type) + (banked ? PadText(pay.cheque, 10) : std::string(f4str(f->docnum)).substr(0, 10));
+    const double amount = pay.amount > 0 ? pay.amount : left;
+    d4blank(bank);
+    if (banked) f4assign(d4field(bank, "CHQDAT"), c.Day(day).c_str());
+    if (AddArPaymentLine(p, {number, amount, banked}) != 1) return 0;
+  }
+  if (d4go(docs, receipt) != 0) return 0;
+  return EndReceiptPayments(p) == 1 ? receipt : 0;
 }
 
 // January's sales at the warehouse and the shop: credit sales, a cash sale,
@@ -1096,8 +1119,30 @@ bool SalesAndReceipts(DemoContext& c) {
     d4tagSelect(docs, d4tag(docs, "ARTRN1"));
     return d4seek(docs, number.c_str()) == 0 ? f4double(d4field(docs, "REMAMT")) : -1.0;
   };
-  return SaveReceipt(c, "C0001", 20, {{first, open(first)}, {debitNote, open(debitNote)}}, "QR", "0004512") &&
-         SaveReceipt(c, "C0002", 22, {{second, open(second)}, {credit, open(credit)}}, "CH", "");
+  if (SaveReceipt(c, "C0001", 20, {{first, open(first)}, {debitNote, open(debitNote)}}, {{"QR", "0004512", 0}}) == 0 ||
+      SaveReceipt(c, "C0002", 22, {{second, open(second)}, {credit, open(credit)}}, {{"CH", "", 0}}) == 0)
+    return false;
+  // C0003 pays its January invoice by cheque, less the 1 % it withholds on
+  // the 1,016.00 before VAT (10.16). The cheque is paid in at the main bank
+  // and clears; the receipt is posted again and so dated by the clearing.
+  const long paid = SaveReceipt(c, "C0003", 13, {{third, open(third)}}, {{"QR", "0007788", 0}, {"TX", "", 10.16}});
+  if (paid == 0) return false;
+  DATA4* cheques = db->BKTRN_data;
+  d4tagSelect(cheques, d4tag(cheques, "BKTRN3"));
+  if (d4seek(cheques, ("QR" + PadText("0007788", 10)).c_str()) != 0) return false;
+  const long cheque = d4recNo(cheques);
+  if (PayInReceivedCheques(db, {{cheque, "01", c.Day(14), "", 0}}) != 1 ||
+      ClearReceivedCheques(db, {{cheque, "01", c.Day(14), c.Day(16), 0}}) != 1)
+    return false;
+  if (d4go(db->ARTRN_data, paid) != 0) return false;
+  ArPosting p;
+  ArDocSnapshot image;
+  TakeArDocSnapshot(db, &image);
+  p.db = db;
+  p.kind = kArReceipt;
+  p.image = &image;
+  p.vatRate = 7;
+  return RepostReceipt(p, false) == 1;
 }
 
 // One line of a quotation or sales order: item, location, quantity, price.
@@ -1198,9 +1243,22 @@ bool OrdersAndQuotations(DemoContext& c) {
   if (!SaveOeDocument(c, kOeSalesOrder, "C0004", c.Day(14), 30,
                       {{"RIC-0001", "01", 10, 210.00}, {"OIL-0001", "01", 12, 55.00}}, &partly))
     return false;
+  // The customer pays 1,000.00 down on the order (7 % VAT added, 1,070.00
+  // in cash) the next day; the invoice applies it.
+  std::string deposit;
+  {
+    ArPosting p;
+    ArDocSnapshot image;
+    if (!NewArDocument(c, {kArDeposit, "C0004", 15, '2', ""}, p, image)) return false;
+    f4assignDouble(GetFldARTRN(*db)->amount, 1000.00);
+    CalcArDocAmounts(kArDeposit, db);
+    if (PostArSalesDocument(p, 2) != 1) return false;
+    deposit = f4str(GetFldARTRN(*db)->docnum);
+  }
   ArPosting p;
   ArDocSnapshot image;
-  if (!NewArDocument(c, {kArCreditSale, "C0004", 19, '2', partly}, p, image)) return false;
+  if (!NewArDocument(c, {kArCreditSale, "C0004", 19, '2', partly, ' ', false, deposit, 1000.00}, p, image))
+    return false;
   const long invoice = d4recNo(db->ARTRN_data);
   d4tagSelect(docs, d4tag(docs, "OESO1"));
   if (d4seek(docs, partly.c_str()) != 0) return false;
