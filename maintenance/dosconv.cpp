@@ -77,8 +77,12 @@ void SetNumber(DATA4* d, int n, double v) {
     f4assign(f, text);
   }
 }
-// The field's value as a whole number.
-void Whole(DATA4* d, int n) { SetNumber(d, n, std::trunc(std::atof(Text(d, n).c_str()))); }
+// The field's value as a whole number, written as the engine writes a
+// number: a line key "1" becomes "  1" as the document screens number
+// their lines, so converted lines sort and seek with the program's own.
+void Whole(DATA4* d, int n) {
+  if (n >= 1 && n <= d4numFields(d)) f4assignDouble(d4fieldJ(d, n), std::trunc(std::atof(Text(d, n).c_str())));
+}
 void SetChar(DATA4* d, int n, char c) {
   if (n >= 1 && n <= d4numFields(d) && f4len(d4fieldJ(d, n)) > 0) f4ptr(d4fieldJ(d, n))[0] = c;
 }
@@ -1535,6 +1539,9 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
   // index rebuild and the reload open the tables with engines of their own.
   cb->accessMode = savedMode;
 
+  // The rows write without index upkeep and some leave a working tag of
+  // their own; until the rebuild the converted tables' indexes are stale.
+  bool rebuilt = false;
   if (rc == 0) {
     failed = "";
     auto step = [&](auto&& work) {
@@ -1547,6 +1554,7 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
       CloseAllTables(db);
       host->RebuildIndexes();
       host->ReloadCompany();
+      rebuilt = true;
     });
     step([&] {
       DATA4* run = UseISRUN(*db);
@@ -1620,6 +1628,12 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
     });
   }
 
+  if (rc != 0 && !rebuilt) {
+    // A stopped run keeps what it converted: its indexes are made to match.
+    CloseAllTables(db);
+    host->RebuildIndexes();
+    host->ReloadCompany();
+  }
   if (rc == 0) {
     const long secs = static_cast<long>(std::time(nullptr) - began);
     std::fputs("\a\a", stdout);
