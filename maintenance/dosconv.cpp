@@ -1630,6 +1630,8 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
 
   if (rc != 0 && !rebuilt) {
     // A stopped run keeps what it converted: its indexes are made to match.
+    // The cancel that stopped it is spent; the rebuild must not see it.
+    SetProgressCancelFlag(0);
     CloseAllTables(db);
     host->RebuildIndexes();
     host->ReloadCompany();
