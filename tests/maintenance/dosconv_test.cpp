@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "data/company.h"
 #include "data/periods.h"
 #include "base/progress.h"
 #include "maintenance/yearrun.h"
@@ -793,6 +794,80 @@ TEST_F(DosConvertTest, ACancelDuringARowFinishesItAndLeavesEveryTableWholeAndInd
   EXPECT_EQ(records("ARMAS", {"CUSCOD"}).size(), 3u) << "the row in progress finished";
   EXPECT_EQ(records("ARBAL", {"CUSCOD"}).size(), 3u);
   EXPECT_EQ(records("STMAS", {"STKCOD"}).size(), 1u) << "the next row not begun";
+}
+
+
+// The ledger's period totals after a run: the DOS journal's lines summed
+// here per account, side and month, over the vouchers that count (posted,
+// not cancelled; in audit mode a DOS status '0' arrives unposted).
+TEST_F(DosConvertTest, LedgerTotalsAfterARunAreTheSumsOfTheDosJournal) {
+  installDictionary();
+  dosTable("GLACC", "",
+           {{"ACCNUM", 'C', 15, 0, 0}, {"DEPCOD", 'C', 4, 0, 0}, {"ACCNAM", 'C', 50, 0, 0}, {"GROUP", 'C', 1, 0, 0},
+            {"ACCTYP", 'C', 1, 0, 0}, {"NATURE", 'C', 1, 0, 0}, {"BEGCUR", 'N', 15, 2, 0}},
+           {{{"ACCNUM", "1100"}, {"ACCNAM", "Cash"}, {"GROUP", "1"}, {"ACCTYP", "0"}, {"NATURE", "0"}},
+            {{"ACCNUM", "4100"}, {"ACCNAM", "Sales"}, {"GROUP", "4"}, {"ACCTYP", "0"}, {"NATURE", "1"}}});
+  struct Line {
+    const char* voucher;
+    const char* date;
+    const char* status;
+    const char* account;
+    char side;
+    double amount;
+  };
+  const Line journal[] = {
+      {"JV0001", "20260210", "1", "1100", '0', 300},   {"JV0001", "20260210", "1", "4100", '1', 300},
+      {"JV0002", "20260220", "0", "1100", '0', 45.5},  {"JV0002", "20260220", "0", "4100", '1', 45.5},
+      {"JV0003", "20260225", "2", "1100", '0', 1000},  {"JV0003", "20260225", "2", "4100", '1', 1000},
+      {"JV0004", "20260503", "1", "4100", '0', 20},    {"JV0004", "20260503", "1", "1100", '1', 20},
+  };
+  std::vector<Row> lines;
+  int seq = 0;
+  for (const Line& l : journal) {
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%.2f", l.amount);
+    lines.push_back({{"VOUCHER", l.voucher}, {"LINSEQ", std::to_string(++seq % 2 + 1)}, {"VOUDAT", l.date},
+                     {"ACCNUM", l.account}, {"SIDE", std::string(1, l.side)}, {"AMOUNT", amount},
+                     {"JNLTYP", "01"}, {"STATUS", l.status}});
+  }
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"ISTAB", Periods2026()},
+              {"GLJNL", lines}});
+
+  for (const bool audit : {false, true}) {
+    SCOPED_TRACE(audit ? "audit mode" : "outside audit mode");
+    SetAuditMode(audit);
+    TestHost host(&db);
+    const int rc = run(host);
+    SetAuditMode(false);
+    ASSERT_EQ(rc, 0) << ::testing::PrintToString(host.lines) << ::testing::PrintToString(messages.numbers());
+    // The test's own sums: account -> "D" or "C" + period -> total.
+    std::map<std::string, std::map<std::string, double>> want;
+    for (const Line& l : journal) {
+      const char s = l.status[0];
+      if (s == '2' || s == '3' || (audit && s == '0')) continue;
+      const int month = std::atoi(std::string(l.date + 4, 2).c_str());
+      want[l.account][(l.side == '0' ? "DEBIT" : "CREDIT") + std::to_string(month)] += l.amount;
+    }
+    Writer w;
+    w.cb.autoOpen = 0;
+    DATA4* bal = w.open(data() + "/GLBAL.DBF");
+    ASSERT_NE(bal, nullptr);
+    int accounts = 0;
+    for (long r = 1; r <= d4recCount(bal); ++r) {
+      if (d4go(bal, r) != 0 || d4deleted(bal)) continue;
+      std::string account = f4str(d4field(bal, "ACCNUM"));
+      account.erase(account.find_last_not_of(' ') + 1);
+      SCOPED_TRACE(account);
+      ++accounts;
+      for (int period = 1; period <= 12; ++period)
+        for (const char* side : {"DEBIT", "CREDIT"}) {
+          const std::string field = side + std::to_string(period);
+          EXPECT_NEAR(f4double(d4field(bal, field.c_str())), want[account][field], 0.005) << field;
+        }
+    }
+    EXPECT_EQ(accounts, 2);
+  }
 }
 
 }  // namespace
