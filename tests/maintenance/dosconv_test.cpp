@@ -557,6 +557,11 @@ TEST_F(DosConvertTest, AWholeRunConvertsTheDocumentAndStockRowsFieldByField) {
       {"POPR", {{{"RECTYP", "1"}, {"PONUM", "PO0001"}, {"CMPDAT", "20260120"}, {"DOCSTAT", "2"}},
                 {{"RECTYP", "0"}, {"PONUM", "PO0002"}, {"CMPDAT", "20260120"}, {"DOCSTAT", "4"}}}},
       {"POPRIT", {{{"RECTYP", "1"}, {"PONUM", "PO0001"}, {"SEQNUM", "2"}, {"STKCOD", "I1"}, {"LOCCOD", "07"}}}},
+      {"ARMAS", {{{"CUSCOD", "C1"}}}},
+      {"ARTRN", {{{"RECTYP", "3"}, {"DOCNUM", "IV0009"}, {"DOCDAT", "20251215"}, {"CUSCOD", "C1"}, {"NXTSEQ", "-1"},
+                  {"BILREF", "-"}, {"DOCSTAT", "4"}},
+                 {{"RECTYP", "3"}, {"DOCNUM", "IV0010"}, {"DOCDAT", "20260115"}, {"CUSCOD", "C1"}, {"NXTSEQ", "5"},
+                  {"BILREF", "BL0001"}}}},
   });
   // Tax slips of the target go with the VAT entries they belonged to.
   appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "OLD"}});
@@ -612,6 +617,11 @@ TEST_F(DosConvertTest, AWholeRunConvertsTheDocumentAndStockRowsFieldByField) {
       {"POPRIT", "PONUM", "PO0001", "RECTYP", "0", "a purchase order's line"},
       {"POPRIT", "PONUM", "PO0001", "SEQNUM", "  2", "the line number as a whole number"},
       {"POPRIT", "PONUM", "PO0001", "LOCCOD", "02", "the company's main location"},
+      {"ARTRN", "DOCNUM", "IV0009", "NXTSEQ", " -1", "the brought-forward mark as the program writes it"},
+      {"ARTRN", "DOCNUM", "IV0009", "DOCSTAT", "E", "status '4'"},
+      {"ARTRN", "DOCNUM", "IV0009", "BILREF", "~", "an open billing mark"},
+      {"ARTRN", "DOCNUM", "IV0010", "NXTSEQ", "  5", "the last line as the lines number it"},
+      {"ARTRN", "DOCNUM", "IV0010", "BILREF", "BL0001", "a slip's number stays"},
   };
   std::map<std::string, std::map<std::string, Row>> tables;
   for (const FieldAfterRun& c : cases) {
