@@ -1,8 +1,9 @@
 // The DOS 4.x conversion over a synthetic DOS folder made here from the
 // field names the steps read: the report script's commands, the FIFO lots
-// spread over an item's locations, a whole run with its per-row rules, a
-// missing DOS table stopping at its row, and a target holding documents
-// asked about before anything is emptied.
+// spread over an item's locations, whole runs checked record by record and
+// against partner and ledger totals worked out here, a cancel and a missing
+// DOS table stopping at their row, and a target holding documents asked
+// about before anything is emptied.
 #include "maintenance/dosconv.h"
 
 #include <gtest/gtest.h>
