@@ -250,6 +250,9 @@ void CDbManageDlg::OnOK() {
     const bool repair = ControlAs<QCheckBox>(kRepair) != nullptr && ControlAs<QCheckBox>(kRepair)->isChecked();
     rc = RunSelectedRebuilds(cb_.get(), dbinf_, folder_, selection_.SelectedRecords(), pack, repair, &host);
   }
+  lastRun_ = rc;
+  // A stopped run has said why (5015, the cancel, 614); "rebuilt" would be
+  // untrue, and the choice stays for another try.
   if (rc == 0) {
     if (!automatic_) ShowLibInfoBox(kLibMsgRebuildDone);
     if (selection_.allModules()) {
@@ -265,6 +268,9 @@ void CDbManageDlg::OnOK() {
 
 namespace {
 
+// The last automatic run's result, read by whoever sent 45066.
+int g_automaticRun = -1;
+
 void openDbManage(bool automatic) {
   SetCurrentCommand(kCmdDbManage);
   if (!automatic) SetProgressCancelFlag(0);
@@ -272,9 +278,19 @@ void openDbManage(bool automatic) {
   dlg.SetDataFolder(is_path);
   dlg.SetAutomatic(automatic);
   dlg.exec();
+  if (automatic) g_automaticRun = dlg.lastRun();
 }
 
 }  // namespace
+
+bool RunAutomaticRebuild() {
+  CMainFrame* main = CMainFrame::Instance();
+  if (main == nullptr) return false;
+  // A command the main window did not run leaves this as it is: not rebuilt.
+  g_automaticRun = -1;
+  main->OnCommand(kCmdDbManageAuto);
+  return g_automaticRun == 0;
+}
 
 void RegisterDbManageCommands() {
   SetReindexDialogMaker(&MakeReindexWindow);

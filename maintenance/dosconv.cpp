@@ -30,6 +30,7 @@
 #include "ledger/balances.h"
 #include "ledger/fixedasset.h"
 #include "maintenance/partyrecalc.h"
+#include "maintenance/runscope.h"
 #include "qvtables.h"
 #include "stock/orderqty.h"
 #include "stock/recalcstock.h"
@@ -1457,15 +1458,8 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
                       DosRunHost* host) {
   SetProgressCancelFlag(0);
   CODE4* cb = &db->cb4;
-  const int savedMode = cb->accessMode, savedTagReport = cb->errTagName;
-  struct Restore {
-    CQVData* db;
-    int mode;
-    ~Restore() {
-      CloseAllTables(db);
-      db->cb4.accessMode = mode;
-    }
-  } restore{db, savedMode};
+  const int savedTagReport = cb->errTagName;
+  ExclusiveRunScope scope(db);
   CloseAllTables(db);
   std::string dos = dosFolder;
   if (!dos.empty() && !folder.empty() && folder[0] != '/') dos[0] = folder[0];
@@ -1537,7 +1531,7 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
   CloseAllTables(db);
   // The recalculations after the rows lock what they change themselves; the
   // index rebuild and the reload open the tables with engines of their own.
-  cb->accessMode = savedMode;
+  cb->accessMode = scope.mode();
 
   // The rows write without index upkeep and some leave a working tag of
   // their own; until the rebuild the converted tables' indexes are stale.
@@ -1547,14 +1541,15 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
     auto step = [&](auto&& work) {
       if (rc != 0) return;
       work();
-      if (host->Cancelled()) rc = kMsgConversionStopped;
+      if (rc == 0 && host->Cancelled()) rc = kMsgConversionStopped;
     };
     step([&] { RunReportScript(MakeLanguagePath("CHGRWT.TXT"), folder, dos, host); });
     step([&] {
       CloseAllTables(db);
-      host->RebuildIndexes();
+      const bool indexed = host->RebuildIndexes();
       host->ReloadCompany();
       rebuilt = true;
+      if (!indexed) rc = kMsgDosNotReindexed;
     });
     step([&] {
       DATA4* run = UseISRUN(*db);
@@ -1633,8 +1628,9 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
     // The cancel that stopped it is spent; the rebuild must not see it.
     SetProgressCancelFlag(0);
     CloseAllTables(db);
-    host->RebuildIndexes();
+    const bool indexed = host->RebuildIndexes();
     host->ReloadCompany();
+    if (!indexed) host->line(Formatted(kMsgDosNotReindexed));
   }
   if (rc == 0) {
     const long secs = static_cast<long>(std::time(nullptr) - began);

@@ -15,6 +15,7 @@
 
 #include "data/company.h"
 #include "data/periods.h"
+#include "base/messages.h"
 #include "base/progress.h"
 #include "maintenance/yearrun.h"
 #include "payables/ap_fixture.h"
@@ -44,9 +45,16 @@ class TestHost : public DosRunHost {
     if (onLine) onLine(text);
   }
   std::function<void(const std::string&)> onLine;
-  void RebuildIndexes() override { ReindexAllTables(db_, nullptr); }
+  // The rebuild runs; its answer is as the window's would be after a
+  // cancel or a failed table when rebuildFinishes is false.
+  bool RebuildIndexes() override {
+    ++rebuilds;
+    return ReindexAllTables(db_, nullptr) == 0 && rebuildFinishes;
+  }
 
   bool answer = true;
+  bool rebuildFinishes = true;
+  int rebuilds = 0;
   std::vector<std::string> questions, lines;
 
  private:
@@ -807,6 +815,38 @@ TEST_F(DosConvertTest, ACancelDuringARowFinishesItAndLeavesEveryTableWholeAndInd
   EXPECT_EQ(records("STMAS", {"STKCOD"}).size(), 1u) << "the next row not begun";
 }
 
+// The index rebuild after the rows did not finish (cancelled, a table
+// failed): the run stops there with its message, the balances, stock and
+// ledger are not recalculated over stale indexes, and the rebuild is not
+// asked for a second time.
+TEST_F(DosConvertTest, AnUnfinishedIndexRebuildStopsTheRunBeforeTheRecalculations) {
+  installDictionary();
+  dosCompany({{"ISINFO", {{{"THINAM", "DOS Co"}, {"COSMTD", "A"}, {"ONLINE", "Y"}}}},
+              {"ISTAB", Periods2026()},
+              {"APMAS", {{{"SUPCOD", "S1"}, {"BEGBAL", "100"}}}},
+              {"ARMAS", {{{"CUSCOD", "C1"}, {"BEGBAL", "20"}}}}});
+  const struct {
+    const char* name;
+    bool finishes;
+    int rc;
+  } cases[] = {{"rebuild finished", true, 0}, {"rebuild cancelled or failed", false, kMsgDosNotReindexed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.boxes.clear();
+    TestHost host(&db);
+    host.rebuildFinishes = c.finishes;
+    ASSERT_EQ(run(host), c.rc) << ::testing::PrintToString(host.lines);
+    EXPECT_EQ(host.rebuilds, 1);
+    ASSERT_FALSE(messages.numbers().empty());
+    EXPECT_EQ(messages.numbers().back(), c.finishes ? kMsgConversionFinished : kMsgDosNotReindexed);
+    for (int step : {kMsgApRecalc, kMsgArRecalc, kMsgStockRecalc, kMsgDepreciationRepost, kMsgLedgerRebuild}) {
+      const std::string text = MessageText(MessageFileKind::Application, step);
+      const bool shown = std::find(host.lines.begin(), host.lines.end(), text) != host.lines.end();
+      EXPECT_EQ(shown, c.finishes) << step;
+    }
+    EXPECT_TRUE(foundByTag("APMAS", "S1")) << "the rows stay converted";
+  }
+}
 
 // The ledger's period totals after a run: the DOS journal's lines summed
 // here per account, side and month, over the vouchers that count (posted,
