@@ -141,6 +141,9 @@ void CDbManageDlg::OnInitDialog() {
   cb_->autoOpen = 0;
   cb_->safety = 0;
   cb_->errOpen = 0;
+  // One try per lock call: a table held elsewhere goes to the lock-wait
+  // window, where the user can give up, not to an endless wait in the engine.
+  cb_->lockAttempts = 1;
   cb_->readOnly = 1;
   dbinf_ = d4open(cb_.get(), (std::string(prog_path) + "/DBINF.DBF").c_str());
   cb_->readOnly = 0;

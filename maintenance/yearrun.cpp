@@ -277,6 +277,7 @@ int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel) {
   cb.autoOpen = 0;
   cb.safety = 0;
   cb.errOpen = 0;
+  cb.lockAttempts = 1;  // a held table waits in the lock-wait window
   cb.readOnly = 1;
   DATA4* dbinf = d4open(&cb, (std::string(prog_path) + "/DBINF.DBF").c_str());
   cb.readOnly = 0;
