@@ -66,9 +66,7 @@ class WindowHost : public DosRunHost {
   void PanelText(const std::string& text) override {
     if (window_) window_->panel().SetText(text.c_str());
   }
-  void RebuildIndexes() override {
-    if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdDbManageAuto);
-  }
+  bool RebuildIndexes() override { return RunAutomaticRebuild(); }
   void ReloadCompany() override { ReloadCompanyData(); }
   void Finished(bool ok) override {
     if (window_) window_->Finish(ok);

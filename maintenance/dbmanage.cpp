@@ -189,13 +189,17 @@ int RunSelectedRebuilds(CODE4* cb, DATA4* dbinf, const std::string& folder, cons
     held[i] = OpenTableExclusive(cb, folder.c_str(), file.c_str(), &counter);
     if (held[i] == nullptr) {
       letGo();
-      return 0;
+      return kRebuildStopped;
     }
   }
 
+  int rc = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     if (held[i] == nullptr) continue;  // its record could not be read
-    if (counter.cancelled()) break;
+    if (counter.cancelled()) {
+      rc = kRebuildStopped;
+      break;
+    }
     if (d4go(dbinf, records[i]) != 0) {
       error4set(cb, 0);
       continue;
@@ -213,8 +217,11 @@ int RunSelectedRebuilds(CODE4* cb, DATA4* dbinf, const std::string& folder, cons
       d4go(dbinf, records[i]);
     }
     error4set(cb, 0);
-    if (stop) break;
+    if (stop) {
+      rc = kRebuildStopped;
+      break;
+    }
   }
   letGo();
-  return 0;
+  return rc;
 }

@@ -79,6 +79,9 @@ class DbRebuildHost : public ReindexProgress {
 // opened and locked whole; when one cannot be (5001 or 5015 shown) the
 // others are let go and nothing is rebuilt. Then each is rebuilt in turn;
 // a confirmed cancel stops before the next one. -1 when nothing was chosen,
-// else 0 (also when it stopped early).
+// 0 when every chosen table was rebuilt, kRebuildStopped when the run ended
+// early (a table not held, a cancel, a failed table not retried): its
+// callers must not go on as if the indexes were sound.
+constexpr int kRebuildStopped = 1;
 int RunSelectedRebuilds(CODE4* cb, DATA4* dbinf, const std::string& folder, const std::vector<long>& records,
                         bool pack, bool repair, DbRebuildHost* host);

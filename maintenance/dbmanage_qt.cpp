@@ -141,6 +141,9 @@ void CDbManageDlg::OnInitDialog() {
   cb_->autoOpen = 0;
   cb_->safety = 0;
   cb_->errOpen = 0;
+  // One try per lock call: a table held elsewhere goes to the lock-wait
+  // window, where the user can give up, not to an endless wait in the engine.
+  cb_->lockAttempts = 1;
   cb_->readOnly = 1;
   dbinf_ = d4open(cb_.get(), (std::string(prog_path) + "/DBINF.DBF").c_str());
   cb_->readOnly = 0;
@@ -250,6 +253,9 @@ void CDbManageDlg::OnOK() {
     const bool repair = ControlAs<QCheckBox>(kRepair) != nullptr && ControlAs<QCheckBox>(kRepair)->isChecked();
     rc = RunSelectedRebuilds(cb_.get(), dbinf_, folder_, selection_.SelectedRecords(), pack, repair, &host);
   }
+  lastRun_ = rc;
+  // A stopped run has said why (5015, the cancel, 614); "rebuilt" would be
+  // untrue, and the choice stays for another try.
   if (rc == 0) {
     if (!automatic_) ShowLibInfoBox(kLibMsgRebuildDone);
     if (selection_.allModules()) {
@@ -265,6 +271,9 @@ void CDbManageDlg::OnOK() {
 
 namespace {
 
+// The last automatic run's result, read by whoever sent 45066.
+int g_automaticRun = -1;
+
 void openDbManage(bool automatic) {
   SetCurrentCommand(kCmdDbManage);
   if (!automatic) SetProgressCancelFlag(0);
@@ -272,9 +281,19 @@ void openDbManage(bool automatic) {
   dlg.SetDataFolder(is_path);
   dlg.SetAutomatic(automatic);
   dlg.exec();
+  if (automatic) g_automaticRun = dlg.lastRun();
 }
 
 }  // namespace
+
+bool RunAutomaticRebuild() {
+  CMainFrame* main = CMainFrame::Instance();
+  if (main == nullptr) return false;
+  // A command the main window did not run leaves this as it is: not rebuilt.
+  g_automaticRun = -1;
+  main->OnCommand(kCmdDbManageAuto);
+  return g_automaticRun == 0;
+}
 
 void RegisterDbManageCommands() {
   SetReindexDialogMaker(&MakeReindexWindow);

@@ -28,6 +28,8 @@ class CDbManageDlg : public CResourceDialog {
   void SetAutomatic(bool on) { automatic_ = on; }
 
   const DbManageSelection& selection() const { return selection_; }
+  // The last run's result (RunSelectedRebuilds), -1 before any.
+  int lastRun() const { return lastRun_; }
   QListWidget* list() const;
 
  protected:
@@ -47,6 +49,7 @@ class CDbManageDlg : public CResourceDialog {
 
   std::string folder_;
   bool automatic_ = false;
+  int lastRun_ = -1;
   bool initialised_ = false;
   bool syncing_ = false;
   const char* keptModule_ = nullptr;
@@ -57,3 +60,8 @@ class CDbManageDlg : public CResourceDialog {
 
 // Commands 45049 and 45066.
 void RegisterDbManageCommands();
+
+// Sends 45066 to the main window and waits for it: true only when every
+// table of the five groups was rebuilt; false when the run was cancelled,
+// a table could not be held or rebuilt, or the command did not run.
+bool RunAutomaticRebuild();

@@ -30,6 +30,7 @@
 #include "ledger/balances.h"
 #include "ledger/fixedasset.h"
 #include "maintenance/partyrecalc.h"
+#include "maintenance/runscope.h"
 #include "qvtables.h"
 #include "stock/orderqty.h"
 #include "stock/recalcstock.h"
@@ -77,8 +78,12 @@ void SetNumber(DATA4* d, int n, double v) {
     f4assign(f, text);
   }
 }
-// The field's value as a whole number.
-void Whole(DATA4* d, int n) { SetNumber(d, n, std::trunc(std::atof(Text(d, n).c_str()))); }
+// The field's value as a whole number, written as the engine writes a
+// number: a line key "1" becomes "  1" as the document screens number
+// their lines, so converted lines sort and seek with the program's own.
+void Whole(DATA4* d, int n) {
+  if (n >= 1 && n <= d4numFields(d)) f4assignDouble(d4fieldJ(d, n), std::trunc(std::atof(Text(d, n).c_str())));
+}
 void SetChar(DATA4* d, int n, char c) {
   if (n >= 1 && n <= d4numFields(d) && f4len(d4fieldJ(d, n)) > 0) f4ptr(d4fieldJ(d, n))[0] = c;
 }
@@ -1453,15 +1458,8 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
                       DosRunHost* host) {
   SetProgressCancelFlag(0);
   CODE4* cb = &db->cb4;
-  const int savedMode = cb->accessMode, savedTagReport = cb->errTagName;
-  struct Restore {
-    CQVData* db;
-    int mode;
-    ~Restore() {
-      CloseAllTables(db);
-      db->cb4.accessMode = mode;
-    }
-  } restore{db, savedMode};
+  const int savedTagReport = cb->errTagName;
+  ExclusiveRunScope scope(db);
   CloseAllTables(db);
   std::string dos = dosFolder;
   if (!dos.empty() && !folder.empty() && folder[0] != '/') dos[0] = folder[0];
@@ -1533,20 +1531,25 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
   CloseAllTables(db);
   // The recalculations after the rows lock what they change themselves; the
   // index rebuild and the reload open the tables with engines of their own.
-  cb->accessMode = savedMode;
+  cb->accessMode = scope.mode();
 
+  // The rows write without index upkeep and some leave a working tag of
+  // their own; until the rebuild the converted tables' indexes are stale.
+  bool rebuilt = false;
   if (rc == 0) {
     failed = "";
     auto step = [&](auto&& work) {
       if (rc != 0) return;
       work();
-      if (host->Cancelled()) rc = kMsgConversionStopped;
+      if (rc == 0 && host->Cancelled()) rc = kMsgConversionStopped;
     };
     step([&] { RunReportScript(MakeLanguagePath("CHGRWT.TXT"), folder, dos, host); });
     step([&] {
       CloseAllTables(db);
-      host->RebuildIndexes();
+      const bool indexed = host->RebuildIndexes();
       host->ReloadCompany();
+      rebuilt = true;
+      if (!indexed) rc = kMsgDosNotReindexed;
     });
     step([&] {
       DATA4* run = UseISRUN(*db);
@@ -1620,6 +1623,15 @@ int RunDos4Conversion(CQVData* db, const std::string& folder, const std::string&
     });
   }
 
+  if (rc != 0 && !rebuilt) {
+    // A stopped run keeps what it converted: its indexes are made to match.
+    // The cancel that stopped it is spent; the rebuild must not see it.
+    SetProgressCancelFlag(0);
+    CloseAllTables(db);
+    const bool indexed = host->RebuildIndexes();
+    host->ReloadCompany();
+    if (!indexed) host->line(Formatted(kMsgDosNotReindexed));
+  }
   if (rc == 0) {
     const long secs = static_cast<long>(std::time(nullptr) - began);
     std::fputs("\a\a", stdout);

@@ -27,6 +27,9 @@ constexpr int kMsgTargetHoldsRecords = 9830;
 constexpr int kMsgUnsafeFileName = 9831;
 // The DOS folder typed is the company's own.
 constexpr int kMsgDosFolderIsTarget = 9832;
+// The index rebuild after the rows did not finish: the run stops before
+// the recalculations, which would read through stale indexes.
+constexpr int kMsgDosNotReindexed = 9833;
 
 // The DOS data folder's first text; its drive letter follows the company's.
 constexpr const char* kDefaultDosFolder = "C:\\QV4\\DAT";

@@ -20,6 +20,7 @@
 #include "engine/xbase.h"
 #include "forms/datafiles.h"
 #include "maintenance/dbmanage.h"
+#include "maintenance/runscope.h"
 #include "qvtables.h"
 
 namespace {
@@ -198,16 +199,9 @@ int InstallVersionFile(const std::string& folder) {
 int RunStructureUpgrade(CQVData* db, const std::string& folder, const ConvertRow* table, ConvertRunHost* host) {
   SetProgressCancelFlag(0);
   CODE4* cb = &db->cb4;
-  const int savedMode = cb->accessMode, savedTagReport = cb->errTagName;
+  const int savedTagReport = cb->errTagName;
   DataFolder dataFolder;
-  struct Restore {
-    CQVData* db;
-    int mode;
-    ~Restore() {
-      CloseAllTables(db);
-      db->cb4.accessMode = mode;
-    }
-  } restore{db, savedMode};
+  ExclusiveRunScope scope(db);
   CloseAllTables(db);
 
   const std::string name = CompanyNameIn(cb, folder, SessionLanguage());
@@ -324,8 +318,12 @@ int RunStructureUpgrade(CQVData* db, const std::string& folder, const ConvertRow
 
   if (rc == 0) {
     CloseAllTables(db);
-    host->RebuildIndexes();
+    const bool indexed = host->RebuildIndexes();
     host->ReloadCompany();
+    // The tables are new already; stale indexes must not pass for a finish.
+    if (!indexed) rc = kMsgUpgradeNotReindexed;
+  }
+  if (rc == 0) {
     const long secs = static_cast<long>(std::time(nullptr) - began);
     std::fputs("\a\a", stdout);
     std::fflush(stdout);

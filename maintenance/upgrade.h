@@ -15,6 +15,8 @@ constexpr int kMsgUpgradeInterrupted = 15;
 constexpr int kMsgDataAlreadyCurrent = 606;
 constexpr int kMsgConversionFinished = 752;
 constexpr int kMsgConversionStopped = 2723;
+// The tables are new but the index rebuild after them did not finish.
+constexpr int kMsgUpgradeNotReindexed = 9834;
 
 // The work folder's name inside the company's folder.
 constexpr const char* kUpgradeWorkFolder = "$CVT$";
@@ -34,8 +36,9 @@ class ConvertRunHost : public ConvertProgress {
   virtual bool Cancelled() { return false; }
   // The progress panel's own text line.
   virtual void PanelText(const std::string& text) { (void)text; }
-  // The automatic index rebuild of every module group, waited for.
-  virtual void RebuildIndexes() {}
+  // The automatic index rebuild of every module group, waited for: true
+  // only when every table was rebuilt (not cancelled, none failed).
+  virtual bool RebuildIndexes() { return true; }
   virtual void ReloadCompany() {}
   // The run ended: the button becomes "Done" (ok) or "Close".
   virtual void Finished(bool ok) { (void)ok; }

@@ -26,6 +26,7 @@
 #include "ledger/yearclose.h"
 #include "maintenance/partyrecalc.h"
 #include "maintenance/restore.h"
+#include "maintenance/runscope.h"
 #include "maintenance/yearend.h"
 #include "qvtables.h"
 #include "stock/orderqty.h"
@@ -276,6 +277,7 @@ int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel) {
   cb.autoOpen = 0;
   cb.safety = 0;
   cb.errOpen = 0;
+  cb.lockAttempts = 1;  // a held table waits in the lock-wait window
   cb.readOnly = 1;
   DATA4* dbinf = d4open(&cb, (std::string(prog_path) + "/DBINF.DBF").c_str());
   cb.readOnly = 0;
@@ -286,7 +288,10 @@ int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel) {
     std::unique_ptr<ReindexProgress> dialog = g_reindexDialog != nullptr ? g_reindexDialog() : nullptr;
     AllTablesProgress progress(panel, dialog.get());
     for (long rec = 1; rec <= d4recCount(dbinf); ++rec) {
-      if (progress.cancelled()) break;
+      if (progress.cancelled()) {
+        if (rc == 0) rc = 1;
+        break;
+      }
       if (d4go(dbinf, rec) != 0) continue;
       std::string file = DictionaryTableName(dbinf);
       if (file.find('.') == std::string::npos) file += ".DBF";
@@ -305,15 +310,7 @@ int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel) {
 }
 
 int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel) {
-  const int mode = db->cb4.accessMode;
-  struct RestoreMode {
-    CQVData* db;
-    int mode;
-    ~RestoreMode() {
-      CloseAllTables(db);
-      db->cb4.accessMode = mode;
-    }
-  } restoreMode{db, mode};
+  ExclusiveRunScope scope(db);
   if (!host->ConfirmBackup()) return 0;
 
   CloseAllTables(db);

@@ -50,7 +50,8 @@ int RunYearEnd(YearEndHost* host, CQVData* db, ProgressPanelLogic* panel);
 // The production index of every dictionary table of the data folder built
 // again, the records marked deleted packed away, shown in the "Reindex..."
 // dialog (and on the panel when given). A table that fails makes the
-// answer -1 and the rest are still rebuilt; Cancel stops before the next.
+// answer -1 and the rest are still rebuilt; Cancel stops before the next
+// and makes the answer 1, so that no caller goes on with stale indexes.
 int ReindexAllTables(CQVData* db, ProgressPanelLogic* panel);
 // The dialog: the widget layer installs its maker at start-up; without one
 // the rebuild runs without a window.

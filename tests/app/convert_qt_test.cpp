@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,9 +29,12 @@
 #include "maintenance/convertdlg_qt.h"
 #include "maintenance/dosconv.h"
 #include "maintenance/upgrade.h"
+#include "base/messages.h"
+#include "base/progress.h"
 #include "base/resources.h"
 #include "qvtables.h"
 #include "shell/msgbox_qt.h"
+#include "shell/progress_qt.h"
 #include "shell/resources_qt.h"
 #include "setup/frame_fixture.h"
 #include "setup/iscomp_qt.h"
@@ -126,11 +130,79 @@ class UpgradeWindowTest : public qvtest::SetupScreenTest {
     if (start != nullptr) QTest::mouseClick(start, Qt::LeftButton);
   }
 
+  // A DOS folder holding a file for every row of the conversion (the
+  // program's layout; the journal's from its lines), one supplier in it.
+  std::string dosFolder() {
+    const std::string dos = install.program() + "/DOS4";
+    fs::create_directories(dos);
+    for (const ConvertRow* row = kDosConvertTable; row->table != nullptr; ++row) {
+      std::string lower = row->table;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const std::string model = std::string(row->table) == "GLJNL" ? "GLJNLIT" : row->table;
+      if (!fs::exists(dos + "/" + lower + ".dbf")) fs::copy_file(install.data() + "/" + model + ".DBF", dos + "/" + lower + ".dbf");
+    }
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    cb.autoOpen = 0;
+    DATA4* d = d4open(&cb, (dos + "/apmas.dbf").c_str());
+    EXPECT_NE(d, nullptr);
+    if (d != nullptr) {
+      d4blank(d);
+      f4assign(d4field(d, "SUPCOD"), "S-DOS");
+      f4assign(d4field(d, "SUPNAM"), "From DOS");
+      d4append(d);
+    }
+    code4initUndo(&cb);
+    return dos;
+  }
+
+  // The company list's DOS conversion button, the folder typed into the
+  // confirmation and Start pressed; back when the run has ended.
+  void runDosConversion(const std::string& dos) {
+    boxes.answers[kMsgTargetHoldsRecords] = kButtonOk;
+    main = qvtest::ShowMainWindow();
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCompanies));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    frame->CompanyForm()->rights.fill(1);
+    frame->CompanyForm()->UpdateToolbar();
+    QToolButton* button = frame->ToolBar()->Button(kCmdConvertDos40);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    boxes.numbers.clear();
+    std::function<void()> typeFolder = [&] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || !dlg->isVisible()) return void(QTimer::singleShot(50, typeFolder));
+      confirmTitle = dlg->windowTitle();
+      for (QWidget* w : dlg->findChildren<QWidget*>()) {
+        FieldDesc* f = dlg->FieldOf(w);
+        if (f == nullptr || f->name.find("TXT3") == std::string::npos || f->editState == 0) continue;
+        typeInto(qobject_cast<CFieldEdit*>(w), dos.c_str());
+        typed = true;
+      }
+      press(*dlg, 1);
+    };
+    QTimer::singleShot(50, typeFolder);
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+  }
+
+  static std::string progressLines(CConvertDlg* window) {
+    std::string lines;
+    for (int i = 0; i < window->progressList()->count(); ++i)
+      lines += window->progressList()->item(i)->text().toStdString() + "\n";
+    return lines;
+  }
+
   FirstCompany chooser;
   std::unique_ptr<CMainFrame> main;
   int newFields = 0;
   QString confirmTitle, confirmButton;
   bool confirmFits = false;
+  bool typed = false;
 };
 
 TEST_F(UpgradeWindowTest, TheCompanyListsUpgradeConvertsAndRebuildsTheIndexes) {
@@ -192,56 +264,8 @@ TEST_F(UpgradeWindowTest, TheCompanyListsUpgradeConvertsAndRebuildsTheIndexes) {
 // confirmation, Start pressed; the DOS supplier arrives, the window ends on
 // "Done" with the completion message.
 TEST_F(UpgradeWindowTest, TheCompanyListsDosConversionTakesTheTypedFolder) {
-  const std::string dos = install.program() + "/DOS4";
-  fs::create_directories(dos);
-  for (const ConvertRow* row = kDosConvertTable; row->table != nullptr; ++row) {
-    std::string lower = row->table;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string model = std::string(row->table) == "GLJNL" ? "GLJNLIT" : row->table;
-    if (!fs::exists(dos + "/" + lower + ".dbf")) fs::copy_file(install.data() + "/" + model + ".DBF", dos + "/" + lower + ".dbf");
-  }
-  {
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    cb.autoOpen = 0;
-    DATA4* d = d4open(&cb, (dos + "/apmas.dbf").c_str());
-    ASSERT_NE(d, nullptr);
-    d4blank(d);
-    f4assign(d4field(d, "SUPCOD"), "S-DOS");
-    f4assign(d4field(d, "SUPNAM"), "From DOS");
-    d4append(d);
-    code4initUndo(&cb);
-  }
-  boxes.answers[kMsgTargetHoldsRecords] = kButtonOk;
-  main = qvtest::ShowMainWindow();
-  QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCompanies));
-  ASSERT_NE(entry, nullptr);
-  entry->trigger();
-  Settle();
-  auto* frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
-  ASSERT_NE(frame, nullptr);
-  frame->CompanyForm()->rights.fill(1);
-  frame->CompanyForm()->UpdateToolbar();
-  QToolButton* button = frame->ToolBar()->Button(kCmdConvertDos40);
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->isEnabled());
-  boxes.numbers.clear();
-  bool typed = false;
-  std::function<void()> typeFolder = [&] {
-    auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || !dlg->isVisible()) return void(QTimer::singleShot(50, typeFolder));
-    confirmTitle = dlg->windowTitle();
-    for (QWidget* w : dlg->findChildren<QWidget*>()) {
-      FieldDesc* f = dlg->FieldOf(w);
-      if (f == nullptr || f->name.find("TXT3") == std::string::npos || f->editState == 0) continue;
-      typeInto(qobject_cast<CFieldEdit*>(w), dos.c_str());
-      typed = true;
-    }
-    press(*dlg, 1);
-  };
-  QTimer::singleShot(50, typeFolder);
-  QTest::mouseClick(button, Qt::LeftButton);
-  Settle();
+  const std::string dos = dosFolder();
+  runDosConversion(dos);
 
   EXPECT_TRUE(typed) << "the DOS folder's field is there to type in";
   EXPECT_EQ(confirmTitle, QString::fromStdString(UiResources().FindDialog(901)->caption));
@@ -249,12 +273,7 @@ TEST_F(UpgradeWindowTest, TheCompanyListsDosConversionTakesTheTypedFolder) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), QString::fromStdString(UiResources().FindDialog(911)->caption));
   EXPECT_EQ(window->ControlAs<QPushButton>(2)->text(), FromCp874(LoadResourceString(kStrConvertDone)))
-      << ::testing::PrintToString(boxes.numbers) << " " << [window] {
-           std::string lines;
-           for (int i = 0; i < window->progressList()->count(); ++i)
-             lines += window->progressList()->item(i)->text().toStdString() + "\n";
-           return lines;
-         }();
+      << ::testing::PrintToString(boxes.numbers) << " " << progressLines(window);
   EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgConversionFinished), boxes.numbers.end());
   CODE4 cb{};
   code4init(&cb, nullptr, kEngineVersion, kCode4Size);
@@ -262,6 +281,65 @@ TEST_F(UpgradeWindowTest, TheCompanyListsDosConversionTakesTheTypedFolder) {
   ASSERT_NE(d, nullptr);
   d4tagSelect(d, d4tag(d, "APMAS1"));
   EXPECT_EQ(d4seek(d, "S-DOS"), 0);
+  code4initUndo(&cb);
+}
+
+// The same conversion with Cancel pressed, and confirmed, in the
+// "Reindex..." dialog of the index rebuild that follows the rows: the run
+// stops there with its message and a "Close" button, and the balances are
+// not recalculated over half-built indexes; the converted rows stay.
+TEST_F(UpgradeWindowTest, ACancelledIndexRebuildStopsTheDosConversionBeforeTheRecalculations) {
+  const std::string dos = dosFolder();
+  bool cancelPressed = false;
+  QString asked;
+  // The click asks first; the answer comes from a timer of its own.
+  std::function<void()> answerYes = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return void(QTimer::singleShot(20, answerYes));
+    asked = box->text();
+    box->button(QMessageBox::Yes)->click();
+  };
+  QTimer reindexWatch;
+  QObject::connect(&reindexWatch, &QTimer::timeout, [&] {
+    if (cancelPressed) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* progress = qobject_cast<CProgressDlg*>(w);
+      if (progress == nullptr || !progress->isVisible()) continue;
+      cancelPressed = true;
+      EXPECT_EQ(progress->windowTitle(), FromCp874(ProgressCaption(1)));
+      QTimer::singleShot(0, [progress, &answerYes] {
+        QTimer::singleShot(20, answerYes);
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+      });
+      return;
+    }
+  });
+  reindexWatch.start(0);
+  runDosConversion(dos);
+  reindexWatch.stop();
+
+  ASSERT_TRUE(cancelPressed) << "the rebuild's dialog never showed";
+  EXPECT_FALSE(asked.isEmpty()) << "Cancel was confirmed";
+  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgDosNotReindexed), boxes.numbers.end())
+      << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(std::find(boxes.numbers.begin(), boxes.numbers.end(), kMsgConversionFinished), boxes.numbers.end());
+  CConvertDlg* window = CConvertDlg::Instance();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->ControlAs<QPushButton>(2)->text(), FromCp874(LoadResourceString(kStrConvertClose)));
+  const std::string lines = progressLines(window);
+  for (int step : {kMsgApRecalc, kMsgArRecalc, kMsgStockRecalc, kMsgLedgerRebuild})
+    EXPECT_EQ(lines.find(MessageText(MessageFileKind::Application, step)), std::string::npos) << step << lines;
+  EXPECT_NE(lines.find(MessageText(MessageFileKind::Application, kMsgDosNotReindexed)), std::string::npos) << lines;
+
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  cb.autoOpen = 0;
+  DATA4* d = d4open(&cb, (install.data() + "/APMAS.DBF").c_str());
+  ASSERT_NE(d, nullptr);
+  bool converted = false;
+  for (long r = 1; r <= d4recCount(d); ++r)
+    if (d4go(d, r) == 0) converted |= std::string(f4str(d4field(d, "SUPCOD"))).rfind("S-DOS", 0) == 0;
+  EXPECT_TRUE(converted) << "the rows stay converted";
   code4initUndo(&cb);
 }
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "maintenance/yearrun.h"
@@ -25,7 +26,9 @@
 #include "shell/progress_qt.h"
 #include "shell/mainframe_qt.h"
 #include "shell/rights.h"
+#include "support/boxes.h"
 #include "support/installation.h"
+#include "support/processes.h"
 #include "support/mainwindow_qt.h"
 #include "support/qt_app.h"
 
@@ -162,6 +165,36 @@ TEST_F(DbManageWindowTest, AutomaticModeRebuildsEveryGroupSilentlyAndCloses) {
   EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
   for (const char* index : {"ARMAS.CDX", "APTRN.CDX", "STCRD.CDX", "BKMAS.CDX", "GLJNL.CDX"})
     EXPECT_TRUE(fs::exists(data() + "/" + index)) << index;
+}
+
+// What the sender of 45066 learns: true after every table was rebuilt,
+// false when a table held by another program stopped the run (5015 shown,
+// and no word that the indexes were rebuilt).
+TEST_F(DbManageWindowTest, TheAutomaticRunTellsItsSenderWhetherEveryTableWasRebuilt) {
+  main = ShowMainWindow();
+  // The user gives up waiting for the held table at once.
+  NoLockWait noWait;
+  SetLockWaitPresenter(&noWait);
+  const struct {
+    const char* name;
+    bool held;
+    bool rebuilt;
+  } cases[] = {{"nothing held", false, true}, {"the journal held elsewhere", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(data() + "/ARMAS.CDX");
+    messages.boxes.clear();
+    std::unique_ptr<RecordHolder> other;
+    if (c.held) other = std::make_unique<RecordHolder>(data() + "/GLJNL.DBF", 1);
+    EXPECT_EQ(RunAutomaticRebuild(), c.rebuilt);
+    other.reset();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed by itself";
+    const std::vector<int> shown = messages.numbers();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 5015), c.held ? 1 : 0) << ::testing::PrintToString(shown);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), kLibMsgRebuildDone), 0);
+    EXPECT_EQ(fs::exists(data() + "/ARMAS.CDX"), c.rebuilt) << "nothing rebuilt when a table is held";
+  }
+  SetLockWaitPresenter(nullptr);
 }
 
 // The year end's unattended rebuild: its own "Reindex..." dialog names each

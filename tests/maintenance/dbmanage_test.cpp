@@ -246,7 +246,7 @@ TEST_F(DbManageRunTest, ASecondTableHeldElsewhereRebuildsNothingAndLetsTheFirstG
   table("GLJNL", {"J1"}, 1, {{"CODE"}});
   {
     RecordHolder other(folder + "/GLJNL.DBF", 1);
-    EXPECT_EQ(run({1, 2}), 0);
+    EXPECT_EQ(run({1, 2}), kRebuildStopped) << "the caller learns nothing was rebuilt";
     other.letGo();
   }
   EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 5015), 1);
@@ -272,7 +272,7 @@ TEST_F(DbManageRunTest, ATagThatCannotBeBuiltAsksToRetryAndCancelEndsTheRun) {
     table("BKB" + n, {"T1"}, 1, {{"CODE"}});
     host = RecordingHost{};
     host.retries = c.retries;
-    ASSERT_EQ(run({rec + 1, rec + 2}), 0);
+    ASSERT_EQ(run({rec + 1, rec + 2}), kRebuildStopped);
     EXPECT_EQ(host.retried.size(), c.asked);
     EXPECT_TRUE(index("BKB" + n).first.empty()) << "Cancel ends the run before the next table";
     rec += 2;
@@ -284,7 +284,7 @@ TEST_F(DbManageRunTest, ACancelStopsBeforeTheNextTableAndNothingChosenIsRefused)
   table("OESOIT", {"L1"}, 1, {{"CODE"}});
   EXPECT_EQ(run({}), -1);
   host.cancelAfterStatuses = 1;
-  ASSERT_EQ(run({1, 2}), 0);
+  ASSERT_EQ(run({1, 2}), kRebuildStopped);
   EXPECT_FALSE(index("OESO").first.empty() && index("OESOIT").first.empty()) << "the first table was rebuilt";
   EXPECT_TRUE(index("OESOIT").first.empty()) << "the second was not";
 }

@@ -31,12 +31,17 @@ class TestHost : public ConvertRunHost {
     return confirm;
   }
   void line(const std::string& text) override { lines.push_back(text); }
-  void RebuildIndexes() override { rebuilt = ReindexAllTables(db_, nullptr) == 0; }
+  bool RebuildIndexes() override {
+    rebuilt = ReindexAllTables(db_, nullptr) == 0;
+    return rebuilt && rebuildFinishes;
+  }
   void Finished(bool ok) override { finished = ok ? 1 : 2; }
 
   bool confirm = true;
   int asked = 0;
   bool rebuilt = false;
+  // False: the rebuild answers as after a cancel or a failed table.
+  bool rebuildFinishes = true;
   int finished = 0;
   std::vector<std::string> lines;
 
@@ -226,6 +231,21 @@ TEST_F(UpgradeTest, VersionsAndTheMarkRefuseToStart) {
   EXPECT_EQ(upgrade(refused), -1);
   EXPECT_EQ(refused.asked, 1);
   EXPECT_EQ(snapshot(data()), files) << "no to the question changes nothing";
+}
+
+// The tables swapped in but the index rebuild after them did not finish:
+// the run does not end as done; its message says the indexes still need
+// rebuilding, and the new tables and version stay.
+TEST_F(UpgradeTest, AnUnfinishedIndexRebuildIsNotReportedAsDone) {
+  TestHost host(&db);
+  host.rebuildFinishes = false;
+  EXPECT_EQ(upgrade(host), kMsgUpgradeNotReindexed);
+  EXPECT_EQ(host.finished, 2) << "the window's button reads Close";
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgUpgradeNotReindexed});
+  EXPECT_EQ(version(), "1.23");
+  EXPECT_EQ(fieldCount("APMAS"), 36);
+  EXPECT_FALSE(fs::exists(data() + "/" + kUpgradeWorkFolder));
+  EXPECT_EQ(records("ISINFO").at(0).at("SWITCHES")[kUpgradeMarkAt], ' ');
 }
 
 TEST_F(UpgradeTest, AMissingNewLayoutStopsBeforeTheCompanyChanges) {
