@@ -487,6 +487,144 @@ TEST(LanguageFolders, ItemBandsCarryTheirHeadersLevel) {
     }
 }
 
+// A field prints from its marker over as many columns as its width (a
+// number no wider than its picture); whatever is printed after it on the
+// same line, a text or the next field, overwrites its tail. One line per
+// field that is wider than the room before what follows it. Fields with no
+// value (markers that only assign) print nothing and are passed over;
+// centred, right-aligned and tabbed lines are laid out elsewhere.
+std::vector<std::string> OverlappingFields(const std::string& name, const std::string& text) {
+  struct Spec {
+    int width = 0;
+    bool prints = true;
+  };
+  std::map<std::string, Spec> specs;
+  std::vector<std::pair<int, std::string>> frame;
+  std::string section;
+  int number = 0;
+  static const std::regex field(R"re(^~(\w+)\s*:\s*(-?\d+)\s*"([^"]*)"\s*,\s*"([^"]*)")re");
+  for (const std::string& line : Lines(text)) {
+    ++number;
+    const std::string t = Trim(line);
+    if (!t.empty() && t[0] == '[') {
+      section = Upper(t);
+      continue;
+    }
+    std::smatch m;
+    if (section == "[REPORT FRAME]")
+      frame.emplace_back(number, line);
+    else if (section == "[DATA SPEC]" && std::regex_search(t, m, field)) {
+      Spec s;
+      s.width = std::abs(std::stoi(m[2]));
+      const std::string picture = Trim(m[3]);
+      if (!picture.empty()) s.width = std::min<int>(s.width, static_cast<int>(picture.size()));
+      s.prints = !m[4].str().empty();
+      specs[Upper(m[1])] = s;
+    }
+  }
+  auto marker = [&](const std::string& line, size_t at, std::string* found) {
+    size_t end = at + 1;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+    *found = Upper(line.substr(at + 1, end - at - 1));
+    return specs.count(*found) ? end : std::string::npos;
+  };
+  std::vector<std::string> problems;
+  for (const auto& [at, raw] : frame) {
+    if (raw.size() < 4 || (raw[2] != ':' && raw[2] != '*')) continue;
+    // One column a character: a Thai letter in the source is several bytes.
+    std::string line;
+    for (char c : raw.substr(3, raw.find(';') == std::string::npos ? std::string::npos : raw.find(';') - 3))
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) line += static_cast<unsigned char>(c) & 0x80 ? '#' : c;
+    if (line.find_first_of("^`\t") != std::string::npos) continue;
+    for (size_t i = 0; i < line.size(); ++i) {
+      std::string first;
+      const size_t end = line[i] == '~' ? marker(line, i, &first) : std::string::npos;
+      if (end == std::string::npos) continue;
+      // What prints next on the line.
+      size_t next = end;
+      std::string what;
+      while (next < line.size()) {
+        std::string other;
+        const size_t after = line[next] == '~' ? marker(line, next, &other) : std::string::npos;
+        if (after != std::string::npos && !specs[other].prints) {
+          next = after;
+          continue;
+        }
+        if (line[next] != ' ') {
+          what = after != std::string::npos ? "~" + other : line.substr(next, line.find(' ', next) - next);
+          break;
+        }
+        ++next;
+      }
+      const int room = static_cast<int>(next - i);
+      if (!what.empty() && specs[first].width > room)
+        problems.push_back(name + " line " + std::to_string(at) + ": ~" + first + " (" +
+                           std::to_string(specs[first].width) + ") runs into " + what + " after " +
+                           std::to_string(room));
+      i = end - 1;
+    }
+  }
+  return problems;
+}
+
+// Every field of a shipped template has room to print before what follows
+// it, apart from the places below that cannot print that wide.
+TEST(LanguageFolders, NoTemplateFieldRunsIntoTheNext) {
+  // "FILE ~FIELD" -> why it cannot reach what follows.
+  const std::map<std::string, std::string> cannotOverflow = {
+      {"APAGEDET.RWT ~GCODE", "init_sup() after it only sets the supplier's figures and prints nothing"},
+      {"APBALAGD.RWT ~GCODE", "init_sup() after it only sets the supplier's figures and prints nothing"},
+      {"STSETQ.RWT ~J", "testend() after it only moves to the next component and prints nothing"},
+      {"GLCHART.RWT ~GRP", "acgroup() gives at most five letters in English (the Thai line has room for ten)"},
+  };
+  std::set<std::string> used;
+  for (const char* folder : {"THAI", "ENG"})
+    for (const auto& [name, path] : Files(kLang / folder)) {
+      if (!IsTemplate(name)) continue;
+      for (const std::string& p : OverlappingFields(std::string(folder) + "/" + name, Read(path))) {
+        const size_t tilde = p.find('~');
+        const std::string key = name + " " + p.substr(tilde, p.find(' ', tilde) - tilde);
+        if (cannotOverflow.count(key))
+          used.insert(key);
+        else
+          ADD_FAILURE() << p;
+      }
+    }
+  for (const auto& [key, why] : cannotOverflow)
+    EXPECT_TRUE(used.count(key)) << key << " no longer overlaps: drop it from the list";
+}
+
+// The overlap check on small templates: each case names what it must find.
+TEST(LanguageFolders, AnOverlappingFieldIsFound) {
+  const char* spec =
+      "[data spec]\n"
+      "~C: 10 \"\",\"CODE\",\"\"\n"
+      "~N: 30 \"\",\"NAME\",\"\"\n"
+      "~A: 20 \"99,999.99-\",\"AMT\",\"\"\n"
+      "~M: 0 \"\",\"\",\"T1=0\"\n";
+  const struct {
+    const char* frame;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"Gh:Code ~C ~N;1 CODE\n", {"R.RWT line 2: ~C (10) runs into ~N after 3"}},
+      {"He:From ~C to ~N\n", {"R.RWT line 2: ~C (10) runs into to after 3"}},
+      {"He:\xE0\xB8\x88\xE0\xB8\xB2\xE0\xB8\x81 ~C \xE0\xB8\x96\xE0\xB8\xB6\xE0\xB8\x87 ~N\n",
+       {"R.RWT line 2: ~C (10) runs into ### after 3"}},  // a Thai letter is one column
+      {"Bo:~C          ~N\n", {}},                     // room to spare
+      {"Bo:~C        ~N\n", {}},                       // exactly wide enough
+      {"Bo:~A        ~N\n", {}},                       // the picture prints 10, not 20
+      {"Bo:~A       ~N\n", {"R.RWT line 2: ~A (10) runs into ~N after 9"}},
+      {"Bo:~C~M      ~N\n", {}},                       // a marker prints nothing
+      {"Bo:~C\nBo:~N\n", {}},                          // another line
+      {"He:^~C ~N^\n", {}},                            // centred elsewhere
+      {"Bo:~C ~X ~N\n", {"R.RWT line 2: ~C (10) runs into ~X after 3"}},  // not a field: printed as it stands
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame);
+    EXPECT_EQ(OverlappingFields("R.RWT", std::string("[report frame]\n") + c.frame + "[end frame]\n" + spec), c.found);
+  }
+}
+
 // Each broken rule is found, and only where it is broken.
 TEST(LanguageFolders, EachBrokenRuleIsFound) {
   struct File {

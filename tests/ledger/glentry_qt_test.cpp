@@ -459,6 +459,16 @@ TEST_F(JournalWindowTest, PrintShowsTheVoucherAndReprintControlKeepsThePreviewFr
   ASSERT_EQ(previews.size(), 1u);
   for (const char* text : {"JOURNAL VOUCHER", "JV6031501", "office rent", "1100", "5200", "1,250.00"})
     EXPECT_NE(previews[0].text.find(text), std::string::npos) << text << "\n" << previews[0].text;
+  // The debit and credit totals each print whole under their own heading.
+  {
+    const std::string& t = previews[0].text;
+    const size_t total = t.find("Total");
+    ASSERT_NE(total, std::string::npos) << t;
+    const std::string line = t.substr(total, t.find('\n', total) - total);
+    const size_t debit = line.find("1,250.00");
+    ASSERT_NE(debit, std::string::npos) << line;
+    EXPECT_NE(line.find("1,250.00", debit + 8), std::string::npos) << line;
+  }
   EXPECT_EQ(previews[0].mayPrint, 0);
   frame_->OnFrameCommand(kCmdPrintFirst);
   Settle();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -384,6 +385,14 @@ TEST_F(TaxReportTest, EveryShippedTaxTemplatePrintsInBothLanguages) {
       const std::string text = ReadFile(g_output);
       EXPECT_FALSE(text.empty());
       if (*t.shows != '\0') EXPECT_NE(text.find(t.shows), std::string::npos) << text;
+      // An attachment's closing line shows the income and the tax whole,
+      // each under its column: the line's figure and the total.
+      if (std::set<std::string>{"ISTXS01.RL", "ISTAX2.RL", "ISTAX3.RL", "ISTAX53.RL"}.count(t.file))
+        for (const std::string figure : {"10,000.00", "300.00"}) {
+          size_t count = 0;
+          for (size_t at = text.find(figure); at != std::string::npos; at = text.find(figure, at + 1)) ++count;
+          EXPECT_EQ(count, 2u) << figure << "\n" << text;
+        }
       // The fixture's records are in English: an English page holds no Thai.
       if (std::string(language) == "ENG") {
         const auto thai =

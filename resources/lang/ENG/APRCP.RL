@@ -25,7 +25,7 @@ Ih:          ~A3                                             ~Z    Invoice No. ~
 Ih:Tax ID ~X              Branch No. ~O;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:\LINE;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:Document      Dated     Invoice No.                                                      Amount;1 APRCPIT->RCPNUM APTRN->DOCNUM
-Ib:~L         ~LD       ~LR                                                ~LP;1 APRCPIT->RCPNUM APTRN->DOCNUM
+Ib:~L            ~LD       ~LR                                             ~LP;1 APRCPIT->RCPNUM APTRN->DOCNUM
 If:\LINE;1 APRCPIT->RCPNUM APTRN->DOCNUM
 If:(In words)                                                   Documents Total           ~T1;1 APRCPIT->RCPNUM APTRN->DOCNUM
 If:~W                                                           Withholding Tax           ~T2;1 APRCPIT->RCPNUM APTRN->DOCNUM

@@ -19,10 +19,10 @@ He:Voucher No. ~V              Date ~D          Reference ~R
 He:Description ~E
 He:\LINE
 Ih:Account         Dept Account Name / Description                           Debit           Credit;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
-Ib:~A ~P ~N;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
-Ib:                     ~L                                   ~X ~Y;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
+Ib:~A              ~P   ~N;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
+Ib:                     ~L                                        ~X               ~Y;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
 If:\LINE;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
-If:                                                  Total  ~S ~T;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
+If:                                                  Total        ~S               ~T;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
 If:\DLINE;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
 If:;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
 If:Prepared by ______________    Checked by ______________    Approved by ______________;1 GLJNLIT->VOUCHER GLJNL->VOUCHER

@@ -12,7 +12,7 @@ Tag=ISTAX2
 Ti::~Z
 He:^Attachment of PND.3^`Sheet \P
 He:^income paid to individuals, section 3 tredecim^
-He:Tax ID of the withholding agent ~I   Branch ~B
+He:Tax ID of the withholding agent ~I            Branch ~B
 He:Withholding agent \NAME`Month of payment ~M
 He:\LINE
 He:No.   Payee Tax ID  Br.   Title     Payee Name                     Paid on  Type of Income      Rate        Amount Paid    Tax Withheld Condition
@@ -21,7 +21,7 @@ He:\LINE
 Bo:~C    ~X            ~O    ~P        ~N                             ~D       ~Q                ~R     ~A                 ~T              ~K
 Bo:                          ~L
 Su:\LINE
-Su:Total income and tax remitted (to be added to the other sheets, if any)                                    ~S        ~U
+Su:Total income and tax remitted (to be added to the other sheets, if any)                              ~S                 ~U
 Su:\DLINE
 Su:(Number the lines on from sheet to sheet for each type of income)
 Su:Condition: 1 withheld at source   2 paid by the payer every time   3 paid by the payer once

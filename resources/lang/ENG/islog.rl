@@ -15,7 +15,7 @@ He:Printed \DATE \TIME
 He:\LINE
 He:Date       Time     Event User     Auth.by  Company Record key            Module    What happened
 He:\LINE
-Bo:~D ~T ~E        ~U       ~A       ~C      ~K                    ~M        ~X
+Bo:~D         ~T       ~E    ~U       ~A       ~C      ~K                    ~M        ~X
 Su:\LINE
 [end frame]
 [data spec]

@@ -25,7 +25,7 @@ Ih:          ~A3                                             ~Z    ใบกำ�
 Ih:เลขประจำตัวผู้เสียภาษีอากร ~X              สาขาที่ ~O;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:\LINE;1 APRCPIT->RCPNUM APTRN->DOCNUM
 Ih:เลขที่เอกสาร   ลงวันที่    ใบกำกับเลขที่                                             จำนวนเงิน;1 APRCPIT->RCPNUM APTRN->DOCNUM
-Ib:~L         ~LD       ~LR                                                ~LP;1 APRCPIT->RCPNUM APTRN->DOCNUM
+Ib:~L            ~LD       ~LR                                             ~LP;1 APRCPIT->RCPNUM APTRN->DOCNUM
 If:\LINE;1 APRCPIT->RCPNUM APTRN->DOCNUM
 If:(ตัวอักษร)                                                     รวมเอกสาร                 ~T1;1 APRCPIT->RCPNUM APTRN->DOCNUM
 If:~W                                                           หักภาษี ณ ที่จ่าย              ~T2;1 APRCPIT->RCPNUM APTRN->DOCNUM

@@ -19,10 +19,10 @@ He:เลขที่ใบสำคัญ ~V           วันที่ ~D   
 He:คำอธิบาย ~E
 He:\LINE
 Ih:รหัสบัญชี       แผนก ชื่อบัญชี / คำอธิบาย                                  เดบิต           เครดิต;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
-Ib:~A ~P ~N;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
-Ib:                     ~L                                   ~X ~Y;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
+Ib:~A              ~P   ~N;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
+Ib:                     ~L                                        ~X               ~Y;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
 If:\LINE;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
-If:                                                   รวม  ~S ~T;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
+If:                                                   รวม         ~S               ~T;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
 If:\DLINE;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
 If:;1 GLJNLIT->VOUCHER GLJNL->VOUCHER
 If:ผู้จัดทำ ______________    ผู้ตรวจสอบ ______________    ผู้อนุมัติ ______________;1 GLJNLIT->VOUCHER GLJNL->VOUCHER

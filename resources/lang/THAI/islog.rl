@@ -15,7 +15,7 @@ He:พิมพ์วันที่ \DATE \TIME
 He:\LINE
 He:วันที่      เวลา     เหตุการณ์ ผู้ใช้    ผู้อนุมัติ บริษัท  รหัสระเบียน           ระบบ      รายละเอียด
 He:\LINE
-Bo:~D ~T ~E        ~U       ~A       ~C      ~K                    ~M        ~X
+Bo:~D         ~T       ~E    ~U       ~A       ~C      ~K                    ~M        ~X
 Su:\LINE
 [end frame]
 [data spec]
