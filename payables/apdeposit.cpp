@@ -43,41 +43,6 @@ bool MoveDeposit(CQVData* db, WriteScope& save, const std::string& number, doubl
   return save.Write(docs, rec) == 0;
 }
 
-// The reference of paying document and paid deposit: an amount above zero
-// keeps one record with it, else none is left.
-bool KeepReference(CQVData* db, WriteScope& save, const std::string& paying, const std::string& paid, double amount) {
-  DATA4* items = db->APRCPIT_data;
-  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
-  TAG4* old = d4tagSelected(items);
-  d4tagSelect(items, d4tag(items, "APRCPIT1"));
-  const std::string key = paying + paid;
-  std::vector<long> found;
-  for (int rc = d4seekN(items, key.c_str(), 2 * kNumberWidth); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
-    if (std::string(f4ptr(it->rcpnum), kNumberWidth) + std::string(f4ptr(it->docnum), kNumberWidth) != key) break;
-    found.push_back(d4recNo(items));
-  }
-  bool ok = true;
-  for (size_t i = 0; ok && i < found.size(); ++i) {
-    ok = d4go(items, found[i]) == 0;
-    if (ok && i == 0 && amount > 0) {
-      f4assignN(it->rectyp, "0", 1);
-      f4assignDouble(it->payamt, amount);
-      ok = save.Write(items, found[i]) == 0;
-    } else if (ok) {
-      ok = save.Delete(items) == 0;
-    }
-  }
-  if (ok && found.empty() && amount > 0) {
-    d4blank(items);
-    f4assignN(it->rcpnum, paying.c_str(), kNumberWidth);
-    f4assignN(it->docnum, paid.c_str(), kNumberWidth);
-    f4assignN(it->rectyp, "0", 1);
-    f4assignDouble(it->payamt, amount);
-    ok = save.Append(items) == 0;
-  }
-  d4tagSelect(items, old);
-  return ok;
-}
 
 }  // namespace
 
@@ -103,10 +68,10 @@ int ApplyApDeposit(CQVData* db, const char* savedNumber, double savedAmount) {
   WriteScope save;
   bool ok = true;
   if (hadOne && before == now) {
-    ok = MoveDeposit(db, save, now, amount - savedAmount, date) && KeepReference(db, save, self, now, amount);
+    ok = MoveDeposit(db, save, now, amount - savedAmount, date) && KeepPaymentItem(db, save, self, now, '0', amount);
   } else {
-    if (hadOne) ok = MoveDeposit(db, save, before, -savedAmount, date) && KeepReference(db, save, self, before, 0);
-    if (ok && hasOne) ok = MoveDeposit(db, save, now, amount, date) && KeepReference(db, save, self, now, amount);
+    if (hadOne) ok = MoveDeposit(db, save, before, -savedAmount, date) && KeepPaymentItem(db, save, self, before, '0', 0);
+    if (ok && hasOne) ok = MoveDeposit(db, save, now, amount, date) && KeepPaymentItem(db, save, self, now, '0', amount);
   }
   if (!ok) save.Fail();
   const bool done = save.Commit() == 0;
@@ -117,4 +82,39 @@ int ApplyApDeposit(CQVData* db, const char* savedNumber, double savedAmount) {
   d4changed(docs, keptChanged);
   if (done && !hasOne) f4assignN(a->advnum, "", 0);
   return done ? 1 : 0;
+}
+
+bool KeepPaymentItem(CQVData* db, WriteScope& save, const std::string& paying, const std::string& paid, char kind,
+                     double amount) {
+  DATA4* items = db->APRCPIT_data;
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  TAG4* old = d4tagSelected(items);
+  d4tagSelect(items, d4tag(items, "APRCPIT1"));
+  const std::string key = paying + paid;
+  std::vector<long> found;
+  for (int rc = d4seekN(items, key.c_str(), 2 * kNumberWidth); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (std::string(f4ptr(it->rcpnum), kNumberWidth) + std::string(f4ptr(it->docnum), kNumberWidth) != key) break;
+    found.push_back(d4recNo(items));
+  }
+  bool ok = true;
+  for (size_t i = 0; ok && i < found.size(); ++i) {
+    ok = d4go(items, found[i]) == 0;
+    if (ok && i == 0 && amount > 0) {
+      f4assignN(it->rectyp, &kind, 1);
+      f4assignDouble(it->payamt, amount);
+      ok = save.Write(items, found[i]) == 0;
+    } else if (ok) {
+      ok = save.Delete(items) == 0;
+    }
+  }
+  if (ok && found.empty() && amount > 0) {
+    d4blank(items);
+    f4assignN(it->rcpnum, paying.c_str(), kNumberWidth);
+    f4assignN(it->docnum, paid.c_str(), kNumberWidth);
+    f4assignN(it->rectyp, &kind, 1);
+    f4assignDouble(it->payamt, amount);
+    ok = save.Append(items) == 0;
+  }
+  d4tagSelect(items, old);
+  return ok;
 }

@@ -3,7 +3,10 @@
 // (APRCPIT: the document as paying, the deposit as paid) records it.
 #pragma once
 
+#include <string>
+
 struct CQVData;
+class WriteScope;
 
 // Carries the application of db's current APTRN document (ADVNUM, ADVAMT)
 // into its deposits, against what it applied when the edit began
@@ -15,3 +18,9 @@ struct CQVData;
 // back; a blank number is blanked whole. 1 done (or nothing to do); 0 when
 // a deposit is missing or held, or a write failed: nothing has changed.
 int ApplyApDeposit(CQVData* db, const char* savedNumber, double savedAmount);
+
+// The payment item of paying and paid (APRCPIT, kind letter of the paid
+// document): an amount above zero keeps one record with it, else none is
+// left. Through save; the items' tag is put back. False when a write failed.
+bool KeepPaymentItem(CQVData* db, WriteScope& save, const std::string& paying, const std::string& paid, char kind,
+                     double amount);

@@ -338,6 +338,14 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
           if (Field(f->docdat) > Field(d4field(other, "CMPLDAT"))) f4assignN(d4field(other, "CMPLDAT"), f4ptr(f->docdat), 8);
         }
         if (save.scope().Write(other, d4recNo(other)) != 0) save.Fail();
+        // The payment item links the note to what it settles, so the
+        // payment checks find both documents' paid amounts in the items.
+        std::string paying = number, settled = receiving;
+        paying.resize(12, ' ');
+        settled.resize(12, ' ');
+        if (!save.failed() && UseAPRCPIT(*db) != nullptr &&
+            !KeepPaymentItem(db, save.scope(), paying, settled, '3', noteType == '1' ? net : 0))
+          save.Fail();
       }
     }
   }

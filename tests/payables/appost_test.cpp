@@ -74,6 +74,20 @@ class ApPostTest : public ApFixture {
     return f4str(d4field(d, field));
   }
   double balance() { return number("APMAS", "APMAS1", "V1", "BALANCE"); }
+  // The payment items as "paying>paid kind amount".
+  std::vector<std::string> items() {
+    Writer w;
+    DATA4* d = w.open(data() + "/APRCPIT.DBF");
+    std::vector<std::string> out;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      char amount[32];
+      std::snprintf(amount, sizeof amount, "%.2f", f4double(d4field(d, "PAYAMT")));
+      out.push_back(Trimmed(f4str(d4field(d, "RCPNUM"))) + ">" + Trimmed(f4str(d4field(d, "DOCNUM"))) + " " +
+                    f4str(d4field(d, "RECTYP")) + " " + amount);
+    }
+    return out;
+  }
   double bal(const char* field) { return number("APBAL", "APBAL1", "V1", field); }
   // The document's VAT register amount.
   double vatEntered(const std::string& doc) {
@@ -309,6 +323,9 @@ TEST_F(ApPostTest, NotesSettleByTheirType) {
       EXPECT_EQ(messages.numbers(), std::vector<int>{4102});
     }
   }
+  // Only the applied note is linked to its receiving document by an item,
+  // so the payment checks find the receiving document's paid amount.
+  EXPECT_EQ(items(), std::vector<std::string>{"DN0000001>RR0000009 3 100.00"});
   // A type '1' note changed to '3' takes its application back and its share off.
   current("DN0000001");
   ApDocSnapshot old = remember(kApReturn);
@@ -316,6 +333,7 @@ TEST_F(ApPostTest, NotesSettleByTheirType) {
   ASSERT_EQ(save(kApReturn, old), 1);
   EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 500);
   EXPECT_DOUBLE_EQ(balance(), 70);
+  EXPECT_EQ(items(), std::vector<std::string>{});
 }
 
 // Cancelling notes (53515): a paid note open for payment (type '2') is
@@ -335,12 +353,14 @@ TEST_F(ApPostTest, ACancelledNoteTakesItsApplicationAndShareBack) {
   ASSERT_EQ(save(kApReturn, old), 1);
   ASSERT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 400);
   ASSERT_DOUBLE_EQ(balance(), -100);
+  ASSERT_EQ(items(), std::vector<std::string>{"DN0000001>RR0000009 3 100.00"});
   current("DN0000001");
   messages.boxes.clear();
   ASSERT_EQ(CancelApDocument(&db, kApReturn, remember(kApReturn)), 1) << ::testing::PrintToString(messages.numbers());
   EXPECT_EQ(text_of("DN0000001", "DOCSTAT"), "C");
   EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 500);
   EXPECT_DOUBLE_EQ(balance(), 0);
+  EXPECT_EQ(items(), std::vector<std::string>{});
   EXPECT_EQ(journal("DN0000001"), (std::map<std::string, double>{}));
 }
 
