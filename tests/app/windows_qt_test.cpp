@@ -34,6 +34,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -42,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,7 @@
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
+#include "tools/qvdemo/demo.h"
 
 namespace {
 
@@ -343,6 +346,19 @@ class SubScreenCloser {
   std::vector<int> tries_;
 };
 
+// The rule the Thai walk applies: English words, not codes, numbers, field
+// names or the words kept in English.
+TEST(WalkWordsTest, EnglishOnlyTextsAreToldFromCodesAndThai) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Cancel", true},        {"&Close", true},       {"Supplier Code", true}, {"VAT", false},
+      {"ACCNAM", false},       {"APMAS->SUPNAM", false}, {"A/C", false},        {"12,345.00", false},
+      {"Row:      1", false},  {"", false},            {"OK", false},           {"ab", false},
+  };
+  for (const auto& [text, english] : cases) EXPECT_EQ(EnglishOnly(QString::fromUtf8(text)), english) << text;
+  EXPECT_FALSE(EnglishOnly(QStringLiteral("รหัส Code")));
+  EXPECT_TRUE(HasThaiLetter(QStringLiteral("Code รหัส")));
+}
+
 class WindowsFromTheMenu : public qvtest::SetupScreenTest {
  protected:
   void SetUp() override {
@@ -362,6 +378,25 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     ResetUserProfile();
     InstallBuiltInResources();
     qvtest::SetupScreenTest::TearDown();
+  }
+
+  // The demonstration company, made by its generator, so that the
+  // windows show records and their commands over a record open their
+  // sub-screens.
+  void UseDemoCompany() {
+    // Its saves take their texts from the installed language folders.
+    for (const char* language : {"THAI", "ENG"})
+      std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
+                            install.program() + "/" + language, std::filesystem::copy_options::recursive);
+    std::ostringstream log;
+    ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
+              qvdemo::DemoOutcome::kGenerated)
+        << log.str();
+    // The generator closes the company it opened: the program's engine and
+    // the test's language folder again.
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    SetLanguageDir(lang.path().c_str());
   }
 
   // The language folder as installed (code page 874) and the user's
@@ -487,13 +522,16 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     if (bar == nullptr) return opened;
     static const std::set<int> kRecordCommands = {kCmdAdd,   kCmdEdit,     kCmdDelete, kCmdCancel, kCmdSave,
                                                   kCmdFirst, kCmdPrevious, kCmdNext,   kCmdLast};
-    // Commands that change the company when pressed, some without asking
-    // first (a range approval runs over what the window shows), and the
-    // option prices' entry in the window's own grid: not pressed.
+    // Not pressed: commands that change the company, some without asking
+    // first (a range approval runs over what the window shows), and those
+    // that begin an entry in the window's own lines rather than open a
+    // sub-screen (the lines are the window's, checked with it).
     static const std::set<int> kChangingCommands = {
         1001,  1034,  35002, 35005, 35011, 35131, 42250, 42252, 43005, 43006, 43008, 43009, 43010, 43011,
-        43012, 43013, 43015, 43016, 43017, 43018, 43580, 44001, 44005, 44011, 44014, 45303, 46002, 46003,
-        47002, 47003, 47004, 47008, 47506, 47507, 53515, 53519, 53520, 53521, 53522};
+        43012, 43013, 43015, 43016, 43017, 43018, 43580, 44005, 44011, 44014, 45303, 46002, 46003, 47002,
+        47003, 47004, 47008, 47506, 47507, 53515, 53519, 53520, 53521, 53522,
+        // entries in the window's lines
+        1002, 35003, 35004, 35132, 41507, 42251, 42253, 42507, 43001, 44001};
     std::vector<int> commands;
     for (QAction* a : bar->actions())
       if (!a->isSeparator() && a->isVisible() && !kRecordCommands.count(a->data().toInt()) &&
@@ -554,18 +592,28 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       for (const QString& words : closer.wrong)
         ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
       opened.insert(opened.end(), closer.opened.begin(), closer.opened.end());
-      // Whatever the button began (an entry in a grid, an edit) is left
-      // with Esc, as a user leaves it.
-      for (int i = 0; i < 3 && !alive.isNull() && alive->Form() != nullptr &&
-                      (alive->Form()->GetMode() != 0 || alive->Form()->activeGrid != grid);
+      // Whatever the button began in the window itself (an entry in its
+      // lines) is left with Esc, as a user leaves it, the entry dropped.
+      const bool began = !alive.isNull() && alive->Form() != nullptr &&
+                         (alive->Form()->GetMode() != 0 || alive->Form()->activeGrid != grid);
+      if (began) SetMessagePresenter(&boxes);
+      for (int i = 0; i < 3 && began && !alive.isNull() && alive->Form() != nullptr && alive->Form()->GetMode() != 0;
            ++i) {
-        QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+        FormGrid* lines = alive->Form()->Grid(alive->Form()->activeGrid);
+        if (lines != nullptr) {
+          CGridCtrl* ctrl = lines->Ctrl();
+          QTest::keyClick(ctrl != nullptr && ctrl->EditorWindow() != nullptr ? ctrl->EditorWindow() : lines->Window(),
+                          Qt::Key_Escape);
+        } else {
+          QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+        }
         Settle();
       }
       if (!alive.isNull() && alive->Form() != nullptr && alive->Form()->GetMode() != 0) {
         alive->Form()->RecordCancel();
         Settle();
       }
+      SetMessagePresenter(&declining);
     }
     for (const QString& words : declining.wrong)
       ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
@@ -588,9 +636,11 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       const QString title = main->MenuTitle(static_cast<int>(command));
       SCOPED_TRACE("window " + std::to_string(command) + " " + title.toStdString());
       boxes.numbers.clear();
-      AnswerOpeningPrompts answer;
-      entry->trigger();
-      Settle();
+      {
+        AnswerOpeningPrompts answer;
+        entry->trigger();
+        Settle();
+      }
       EXPECT_TRUE(boxes.numbers.empty()) << "rule: opens without a message box; " << boxes.numbers.front();
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
       ASSERT_NE(window, nullptr) << "rule: opens a window";
@@ -716,6 +766,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
 };
 
 TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
+  UseDemoCompany();
   UseLanguage('T');
   VisitEveryWindow('T');
   EXPECT_GE(subScreens.size(), 20u);
@@ -727,6 +778,7 @@ TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
 }
 
 TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
+  UseDemoCompany();
   UseLanguage('E');
   // The menus in English words too.
   std::vector<QMenu*> menus;
@@ -749,6 +801,7 @@ TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
 // the session goes on wholly in Thai; the walk through every window, with
 // the sub-screens of their toolbars, finds them all in Thai.
 TEST_F(WindowsFromTheMenu, AFailedEnglishLibraryLeavesEveryWindowInThai) {
+  UseDemoCompany();
   UseLanguage('T');
   main.reset();
   const std::string folder = lang.path();
