@@ -283,8 +283,8 @@ class AnswerOpeningPrompts {
 };
 
 // Message boxes while a toolbar is walked: a question is answered No, else
-// Cancel, so that no button pressed changes anything; in English a box
-// with Thai words is noted.
+// Cancel, so that no button pressed changes anything. A status prompt in
+// the wrong language is noted, and in English a box with Thai words.
 class DecliningBoxes : public MessagePresenter {
  public:
   explicit DecliningBoxes(char language) : language_(language) {}
@@ -296,7 +296,12 @@ class DecliningBoxes : public MessagePresenter {
       if (std::find(r.buttons.begin(), r.buttons.end(), answer) != r.buttons.end()) return answer;
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
   }
-  void setStatusText(const std::string&) override {}
+  // The prompts of the fields and buttons met on the way.
+  void setStatusText(const std::string& text) override {
+    const QString prompt = FromCp874(text);
+    if (language_ == 'E' ? HasThaiLetter(prompt) : EnglishOnly(prompt))
+      wrong.push_back(QStringLiteral("status prompt '%1'").arg(prompt));
+  }
   void beep() override {}
   std::vector<QString> wrong;
 
@@ -322,6 +327,7 @@ class SubScreenCloser {
         seen_.emplace_back(modal);
         tries_.push_back(0);
         opened.push_back(modal->windowTitle());
+        if (modal->windowTitle().trimmed().isEmpty()) wrong.push_back(QStringLiteral("a sub-screen without a title"));
         for (const QString& words : WrongLanguageWords(language, modal, nullptr))
           wrong.push_back(QStringLiteral("sub-screen '%1': %2").arg(modal->windowTitle(), words));
         QTest::keyClick(modal, Qt::Key_Escape);
