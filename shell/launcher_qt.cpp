@@ -53,6 +53,12 @@ std::vector<unsigned> FrameFactoryCommands() {
   return commands;
 }
 
+std::vector<unsigned> CommandHandlerCommands() {
+  std::vector<unsigned> commands;
+  for (const auto& entry : handlers()) commands.push_back(entry.first);
+  return commands;
+}
+
 std::string FrameClassOf(const QMdiSubWindow* frame) {
   return frame->property(kClassProperty).toByteArray().toStdString();
 }

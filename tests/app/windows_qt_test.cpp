@@ -6,7 +6,8 @@
 // character and no field name for a label, its toolbar shows each command's
 // own picture, and F1 sent to the main window opens the screen's own help
 // page, at the field being edited. The sub-screens its toolbar opens are
-// opened too and closed again. In English no title, label, button, page
+// opened too and closed again, and so is every dialog a module registered
+// for a menu command. In English no title, label, button, page
 // tab, tool tip, menu entry or column heading of a window or of those
 // sub-screens shows a Thai word; in Thai none is in English words only. A
 // failure names the window and the rule.
@@ -48,6 +49,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "data/company.h"
 #include "base/textutil.h"
 #include "forms/callbacks.h"
 #include "forms/codetable.h"
@@ -167,11 +169,14 @@ std::vector<std::pair<QString, QString>> OwnWords(QWidget* window, CDataForm* fo
   return words;
 }
 
-// In English, no word of a window's own is Thai.
+// In English, no word of a window's own is Thai. The company's Thai name
+// (system information shows it beside the English one) is data.
 std::vector<QString> ThaiWordsInEnglish(QWidget* window, CDataForm* form) {
   std::vector<QString> found;
+  const QString companyName = FromCp874(Company().thaiName).trimmed();
   for (const auto& [where, text] : OwnWords(window, form))
-    if (HasThaiLetter(text)) found.push_back(where + " '" + text + "'");
+    if (HasThaiLetter(text) && (companyName.isEmpty() || text.trimmed() != companyName))
+      found.push_back(where + " '" + text + "'");
   return found;
 }
 
@@ -194,6 +199,9 @@ bool EnglishOnly(const QString& text) {
   static const QRegularExpression word(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
   QString plain = text;
   plain.remove(QLatin1Char('&'));
+  // Folders and file names are the installation's, in any language.
+  static const QRegularExpression path(QStringLiteral("\\S*[/\\\\]\\S*"));
+  plain.remove(path);
   for (auto it = word.globalMatch(plain); it.hasNext();) {
     const QString w = it.next().captured();
     if (w.size() >= 3 && !KeptInEnglish(w)) return true;
@@ -292,6 +300,7 @@ class DecliningBoxes : public MessagePresenter {
     const QString text = FromCp874(r.caption) + QStringLiteral(": ") + FromCp874(r.text);
     if (language_ == 'E' && HasThaiLetter(text))
       wrong.push_back(QStringLiteral("box %1 '%2'").arg(r.number).arg(text));
+    ++shown;
     for (int answer : {kButtonNo, kButtonCancel})
       if (std::find(r.buttons.begin(), r.buttons.end(), answer) != r.buttons.end()) return answer;
     return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
@@ -304,6 +313,7 @@ class DecliningBoxes : public MessagePresenter {
   }
   void beep() override {}
   std::vector<QString> wrong;
+  int shown = 0;
 
  private:
   char language_;
@@ -359,6 +369,7 @@ TEST(WalkWordsTest, EnglishOnlyTextsAreToldFromCodesAndThai) {
       {"Cancel", true},        {"&Close", true},       {"Supplier Code", true}, {"VAT", false},
       {"ACCNAM", false},       {"APMAS->SUPNAM", false}, {"A/C", false},        {"12,345.00", false},
       {"Row:      1", false},  {"", false},            {"OK", false},           {"ab", false},
+      {"/tmp/qv/Data", false}, {"C:\\QV\\Data", false}, {"Copy to /tmp/x", true},
   };
   for (const auto& [text, english] : cases) EXPECT_EQ(EnglishOnly(QString::fromUtf8(text)), english) << text;
   EXPECT_FALSE(EnglishOnly(QStringLiteral("รหัส Code")));
@@ -627,6 +638,40 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     return opened;
   }
 
+  // Every dialog a module registered (backup, restore, the cheque
+  // dialogs, system information ...), opened by its menu command: what
+  // opens is looked at and closed with Esc, questions answered No.
+  void VisitEveryDialogCommand(char language) {
+    constexpr unsigned kAutomaticRebuild = 45066;  // runs at once; its dialog is 45049's
+    DecliningBoxes declining(language);
+    SetMessagePresenter(&declining);
+    std::vector<unsigned> visited;
+    for (unsigned command : CommandHandlerCommands()) {
+      if (command == kAutomaticRebuild) continue;
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+      if (entry == nullptr) continue;
+      SCOPED_TRACE("dialog " + std::to_string(command) + " " + main->MenuTitle(static_cast<int>(command)).toStdString());
+      visited.push_back(command);
+      SubScreenCloser closer(language);
+      const int boxesBefore = declining.shown;
+      entry->trigger();
+      Settle();
+      // A dialog, or a box that says why not (nothing to appoint yet).
+      EXPECT_TRUE(!closer.opened.empty() || declining.shown > boxesBefore) << "rule: opens a dialog";
+      for (const QString& words : closer.wrong)
+        ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+      Settle();
+    }
+    for (const QString& words : declining.wrong)
+      ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+    SetMessagePresenter(&boxes);
+    std::cout << "Dialog commands visited (" << language << "):";
+    for (unsigned command : visited) std::cout << ' ' << command;
+    std::cout << '\n';
+    EXPECT_GE(visited.size(), 10u);
+  }
+
   // Opens every registered window by its menu command and checks it; the
   // failures name the window and the rule.
   void VisitEveryWindow(char language) {
@@ -776,6 +821,7 @@ TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
   UseLanguage('T');
   VisitEveryWindow('T');
   EXPECT_GE(subScreens.size(), 20u);
+  VisitEveryDialogCommand('T');
   // A page of its own for the chart, each company settings window and
   // each kind of code table.
   EXPECT_GE(pages.size(), 15u);
@@ -799,6 +845,7 @@ TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
   VisitEveryWindow('E');
   EXPECT_GE(pages.size(), 15u);
   EXPECT_GE(subScreens.size(), 20u);
+  VisitEveryDialogCommand('E');
   F1AtTheEditedField(45053, "ACCNAM");
   F1AtTheEditedField(45377, "ISFLD->TAXLATE");
 }
@@ -846,6 +893,7 @@ TEST_F(WindowsFromTheMenu, AFailedEnglishLibraryLeavesEveryWindowInThai) {
   Settle();
   VisitEveryWindow('T');
   EXPECT_GE(subScreens.size(), 20u);
+  VisitEveryDialogCommand('T');
 }
 
 // A list grows with its window, and the window first opens at its
