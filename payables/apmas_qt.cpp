@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/resources.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/codechange.h"
@@ -29,6 +30,9 @@ namespace {
 
 constexpr int kApprovalLevel = 9;
 constexpr int kRemarkKeyWidth = 12;
+// The search box's captions, in the user's language.
+constexpr int kStrSupplierCode = 9870;
+constexpr int kStrSupplierName = 9871;
 constexpr const char* kSupplierTypeTable = "46";
 constexpr int kMsgNotPrintable = 4239;
 constexpr int kCmdLabelKey = 53602;
@@ -160,7 +164,8 @@ void CApmasForm::EditSupplierRemarks() {
 
 void CApmasForm::FindSupplier(bool byName) {
   if (GetMode() != 0) return;
-  FindRecordByKey(*this, byName ? "sn, APMAS2, 20, 0, Supplier Name, " : "sc, APMAS1, 10, 1, Supplier Code, ", nullptr);
+  const std::string caption = SplitCommandText(LoadResourceString(byName ? kStrSupplierName : kStrSupplierCode)).prompt;
+  FindRecordByKey(*this, ((byName ? "sn, APMAS2, 20, 0, " : "sc, APMAS1, 10, 1, ") + caption + ", ").c_str(), nullptr);
   SelectTag(d4tag(currentTable, byName ? "APMAS2" : "APMAS1"));
 }
 

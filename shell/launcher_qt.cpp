@@ -53,6 +53,12 @@ std::vector<unsigned> FrameFactoryCommands() {
   return commands;
 }
 
+std::vector<unsigned> CommandHandlerCommands() {
+  std::vector<unsigned> commands;
+  for (const auto& entry : handlers()) commands.push_back(entry.first);
+  return commands;
+}
+
 std::string FrameClassOf(const QMdiSubWindow* frame) {
   return frame->property(kClassProperty).toByteArray().toStdString();
 }
@@ -95,7 +101,15 @@ LaunchResult LaunchModule(QMdiArea* area, unsigned command, const std::function<
     if (closeAll) closeAll();
     if (AnyOpenFrame(area)) return LaunchResult::kRefused;
   }
-  const char* key = entry->perBook ? GetMenuDocType() : nullptr;
+  // The book a user-menu entry or a voucher view named is for this launch
+  // only: a window opened later from a plain menu entry takes its own
+  // series, not the book last named.
+  struct ForgetBook {
+    ~ForgetBook() { SetMenuDocType(nullptr); }
+  } forget;
+  std::string book;
+  if (entry->perBook && GetMenuDocType() != nullptr) book = GetMenuDocType();
+  const char* key = entry->perBook && GetMenuDocType() != nullptr ? book.c_str() : nullptr;
   if (entry->activate && ActivateOpenFrame(area, entry->frameClass, key) != nullptr) return LaunchResult::kActivated;
   SetCurrentCommand(command);
   if (entry->level > 0 && RequireLevel(entry->level) < 1) return LaunchResult::kRefused;

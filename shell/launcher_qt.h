@@ -34,6 +34,8 @@ void RegisterCommandHandler(unsigned command, CommandHandler handler);
 void UnregisterCommandHandler(unsigned command);
 // Runs the command's handler; false when none is registered.
 bool RunCommandHandler(unsigned command);
+// Every command a dialog is registered for, in ascending order.
+std::vector<unsigned> CommandHandlerCommands();
 
 // A window that takes commands: module frames route them to their form.
 // The main window sends the commands it does not know to the active one.

@@ -127,9 +127,7 @@ bool CAccountingApp::InitInstance(int argc, char** argv) {
 
   // An English-speaking user: English messages and resources.
   if (CurrentUser().language == 'E') {
-    SetLanguageDir((std::string(prog_path) + "/ENG").c_str());
-    SetMessageBoxEnglish(true);
-    if (LoadLanguageLibrary(QString::fromLocal8Bit(prog_path), AuditMode())) {
+    if (UseEnglishLanguage(QString::fromLocal8Bit(prog_path), AuditMode())) {
       frame_->ReloadMenus();
       frame_->show();
       // The lock-wait window speaks the user's language too.

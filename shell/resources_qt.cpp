@@ -29,6 +29,10 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/messages.h"
+#include "base/textutil.h"
+#include "shell/rights.h"
+
 // The Thai set is compiled into every program that links the widgets
 // (lngpack/CMakeLists.txt) and registers itself at start-up; registering it
 // again here is harmless. The reference is weak so that a program built
@@ -162,6 +166,17 @@ bool LoadLanguageLibrary(const QString& programFolder, bool audit) {
   if (!State().installed) InstallBuiltInResources();
   ReportLoadFailure(path, code);
   return false;
+}
+
+bool UseEnglishLanguage(const QString& programFolder, bool audit) {
+  if (!LoadLanguageLibrary(programFolder, audit)) {
+    // Half English would leave Thai screens with English messages.
+    SetSessionProfileLanguage('T');
+    return false;
+  }
+  SetLanguageDir((programFolder.toLocal8Bit().toStdString() + "/ENG").c_str());
+  SetMessageBoxEnglish(true);
+  return true;
 }
 
 void FreeLanguageLibrary() {

@@ -36,6 +36,11 @@ QString ResourceString(int id);
 // (2 missing, 13 unreadable, 8 not a resource library), and the Thai set
 // stays.
 bool LoadLanguageLibrary(const QString& programFolder, bool audit);
+// An English-speaking user's session: the resource library, then the
+// English messages and the language folder "ENG" of the program folder.
+// When the library fails to load (its box shown) the session goes on
+// wholly in Thai: Thai resources, messages, folder and language.
+bool UseEnglishLanguage(const QString& programFolder, bool audit);
 // Back to the built-in set; the library file is released.
 void FreeLanguageLibrary();
 bool IsLanguageLibraryLoaded();

@@ -354,6 +354,12 @@ int LoadUserProfile(CQVData* db) {
   return 1;
 }
 
+void SetSessionProfileLanguage(char language) {
+  g_profile.language = language == 'E' ? 'E' : 'T';
+  const std::string user = SessionUserId();
+  SetSessionUser(user.c_str(), SessionUserLevel(), g_profile.language);
+}
+
 void SetUserLoggedInHook(UserLoggedInHook hook) { g_userLoggedInHook = hook; }
 void SetUserFontsHook(UserFontsHook hook) { g_userFontsHook = hook; }
 

@@ -75,6 +75,9 @@ void SetUserReportName(const char* name);
 void SetUserPrinterCode(char code);
 // Forgets the logged-in user (tests, and the end of the session).
 void ResetUserProfile();
+// The language the session speaks from now on ('T' or 'E'); the user's
+// record is left as it is.
+void SetSessionProfileLanguage(char language);
 
 // The open company's code (SCCOMP's COMPCOD) as the rights records name it.
 void SetCurrentCompanyCode(const char* code);

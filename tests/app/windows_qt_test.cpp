@@ -7,9 +7,12 @@
 // and fields are at least a line of text high, shows no replacement
 // character and no field name for a label, its toolbar shows each command's
 // own picture, and F1 sent to the main window opens the screen's own help
-// page, at the field being edited. In English no title, label, button,
-// page tab, tool tip or column heading shows a Thai word. A failure names
-// the window and the rule.
+// page, at the field being edited. The sub-screens its toolbar opens are
+// opened too and closed again, and so is every dialog a module registered
+// for a menu command. In English no title, label, button, page
+// tab, tool tip, menu entry or column heading of a window or of those
+// sub-screens shows a Thai word; in Thai none is in English words only. A
+// failure names the window and the rule.
 //
 // With QV_WINDOW_PICTURES set to a folder, each run saves the pictures of
 // docs/ there: settings, a code table and module windows in Thai, module
@@ -25,12 +28,16 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QDialog>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -39,11 +46,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "base/cp874literal.h"
+#include "data/company.h"
 #include "base/textutil.h"
 #include "forms/callbacks.h"
 #include "forms/codetable.h"
@@ -87,6 +96,7 @@
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "shell/uitext_qt.h"
+#include "tools/qvdemo/demo.h"
 
 namespace {
 
@@ -149,32 +159,89 @@ bool HasThaiLetter(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F; });
 }
 
-// The words a window shows of its own in English: its title, its labels
-// and buttons that show no field's value, its page tabs, its toolbar's tips
-// and its grids' headings. Table data are no part of it.
-std::vector<QString> ThaiWordsInEnglish(QMdiSubWindow* window, CDataForm* form) {
-  std::vector<QString> found;
-  auto note = [&found](const QString& where, const QString& text) {
-    if (HasThaiLetter(text)) found.push_back(where + " '" + text + "'");
-  };
-  note(QStringLiteral("title"), window->windowTitle());
+// The words a window shows of its own: its title, its labels and buttons
+// that show no field's value, its page tabs, its tips and its grids'
+// headings; where each is, with its text. Table data are no part of it.
+std::vector<std::pair<QString, QString>> OwnWords(QWidget* window, CDataForm* form) {
+  std::vector<std::pair<QString, QString>> words;
+  words.emplace_back(QStringLiteral("title"), window->windowTitle());
   std::set<const QWidget*> values;
   if (form != nullptr)
     for (const auto& f : form->fields) values.insert(f->control);
+  auto* dlg = qobject_cast<CDataDlg*>(window);
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
     if (auto* tabs = qobject_cast<CPageTabCtrl*>(w))
-      for (int i = 0; i < tabs->GetItemCount(); ++i) note(QStringLiteral("tab"), tabs->GetItemText(i));
+      for (int i = 0; i < tabs->GetItemCount(); ++i) words.emplace_back(QStringLiteral("tab"), tabs->GetItemText(i));
     if (auto* grid = qobject_cast<CGridCtrl*>(w))
       for (int row = 0; row < grid->GetFixedRowCount(); ++row)
         for (int col = 0; col < grid->GetColumnCount(); ++col)
-          note(QStringLiteral("heading"), FromCp874(grid->GetItemText(row, col)));
+          words.emplace_back(QStringLiteral("heading"), FromCp874(grid->GetItemText(row, col)));
     if (values.count(w) || qobject_cast<QLineEdit*>(w) != nullptr) continue;
+    if (dlg != nullptr && dlg->FieldOf(w) != nullptr) continue;
     if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr)
-      note(QString::fromLatin1(w->metaObject()->className()), ShownText(w));
-    if (!w->toolTip().isEmpty()) note(QStringLiteral("tip"), w->toolTip());
+      words.emplace_back(QString::fromLatin1(w->metaObject()->className()), ShownText(w));
+    if (!w->toolTip().isEmpty()) words.emplace_back(QStringLiteral("tip"), w->toolTip());
   }
+  return words;
+}
+
+// In English, no word of a window's own is Thai. The company's Thai name
+// (system information shows it beside the English one) is data.
+std::vector<QString> ThaiWordsInEnglish(QWidget* window, CDataForm* form) {
+  std::vector<QString> found;
+  const QString companyName = FromCp874(Company().thaiName).trimmed();
+  for (const auto& [where, text] : OwnWords(window, form))
+    if (HasThaiLetter(text) && (companyName.isEmpty() || text.trimmed() != companyName))
+      found.push_back(where + " '" + text + "'");
   return found;
+}
+
+// Words the Thai set keeps in English on purpose: names of things a Thai
+// accountant knows by their English name and file and program names.
+bool KeptInEnglish(const QString& word) {
+  static const QSet<QString> kept = {
+      // the report preview's status panes, "Row:%s" and "Col:%s", are the
+      // program's own in both languages
+      QStringLiteral("Row"), QStringLiteral("Col"),
+  };
+  return kept.contains(word);
+}
+
+// A text in English words only: no Thai letter and a word of three letters
+// or more with small letters in it ("Cancel", "Customer"). Codes, numbers,
+// field names and short marks ("VAT", "PO", "A/C", "ACCNAM", "OK") are not.
+bool EnglishOnly(const QString& text) {
+  if (HasThaiLetter(text)) return false;
+  static const QRegularExpression word(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
+  QString plain = text;
+  plain.remove(QLatin1Char('&'));
+  // Folders and file names are the installation's, in any language.
+  static const QRegularExpression path(QStringLiteral("\\S*[/\\\\]\\S*"));
+  plain.remove(path);
+  for (auto it = word.globalMatch(plain); it.hasNext();) {
+    const QString w = it.next().captured();
+    if (w.size() >= 3 && !KeptInEnglish(w)) return true;
+  }
+  return false;
+}
+
+const char* RuleOfLanguage(char language) {
+  return language == 'E' ? "no Thai words in English: " : "no English-only words in Thai: ";
+}
+
+// In Thai, no word of a window's own is English only where the Thai set
+// has a text of its own.
+std::vector<QString> EnglishWordsInThai(QWidget* window, CDataForm* form) {
+  std::vector<QString> found;
+  for (const auto& [where, text] : OwnWords(window, form))
+    if (EnglishOnly(text)) found.push_back(where + " '" + text + "'");
+  return found;
+}
+
+// The words of a window in the wrong language for the walk.
+std::vector<QString> WrongLanguageWords(char language, QWidget* window, CDataForm* form) {
+  return language == 'E' ? ThaiWordsInEnglish(window, form) : EnglishWordsInThai(window, form);
 }
 
 bool InsideScrollArea(const QWidget* w, const QWidget* top) {
@@ -240,6 +307,92 @@ class AnswerOpeningPrompts {
   QTimer poll_;
 };
 
+// Message boxes while a toolbar is walked: a question is answered No, else
+// Cancel, so that no button pressed changes anything. A status prompt in
+// the wrong language is noted, and in English a box with Thai words.
+class DecliningBoxes : public MessagePresenter {
+ public:
+  explicit DecliningBoxes(char language) : language_(language) {}
+  int showBox(const MessageBoxRequest& r) override {
+    const QString text = FromCp874(r.caption) + QStringLiteral(": ") + FromCp874(r.text);
+    if (language_ == 'E' && HasThaiLetter(text))
+      wrong.push_back(QStringLiteral("box %1 '%2'").arg(r.number).arg(text));
+    ++shown;
+    for (int answer : {kButtonNo, kButtonCancel})
+      if (std::find(r.buttons.begin(), r.buttons.end(), answer) != r.buttons.end()) return answer;
+    return r.buttons.empty() ? 0 : r.buttons[r.defaultButton < 0 ? 0 : r.defaultButton];
+  }
+  // The prompts of the fields and buttons met on the way.
+  void setStatusText(const std::string& text) override {
+    const QString prompt = FromCp874(text);
+    if (language_ == 'E' ? HasThaiLetter(prompt) : EnglishOnly(prompt))
+      wrong.push_back(QStringLiteral("status prompt '%1'").arg(prompt));
+  }
+  void beep() override {}
+  std::vector<QString> wrong;
+  int shown = 0;
+
+ private:
+  char language_;
+};
+
+// What a pressed button opens modally (a sub-screen, a list, a range to
+// print) is looked at and closed as a user closes it: Esc, and when it
+// stays open its Cancel. Its words in the wrong language are noted.
+class SubScreenCloser {
+ public:
+  explicit SubScreenCloser(char language) {
+    QObject::connect(&poll_, &QTimer::timeout, [this, language] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+      }
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) return;
+      auto known = std::find(seen_.begin(), seen_.end(), modal);
+      if (known == seen_.end()) {
+        seen_.emplace_back(modal);
+        tries_.push_back(0);
+        opened.push_back(modal->windowTitle());
+        if (modal->windowTitle().trimmed().isEmpty()) wrong.push_back(QStringLiteral("a sub-screen without a title"));
+        for (const QString& words : WrongLanguageWords(language, modal, nullptr))
+          wrong.push_back(QStringLiteral("sub-screen '%1': %2").arg(modal->windowTitle(), words));
+        QTest::keyClick(modal, Qt::Key_Escape);
+        return;
+      }
+      const int tries = ++tries_[known - seen_.begin()];
+      auto* dialog = qobject_cast<QDialog*>(modal);
+      if (tries == 5 && dialog != nullptr) dialog->reject();
+      if (tries >= 10) {
+        if (dialog != nullptr) dialog->done(QDialog::Rejected);
+        else modal->close();
+      }
+    });
+    poll_.start(20);
+  }
+  std::vector<QString> opened;
+  std::vector<QString> wrong;
+
+ private:
+  QTimer poll_;
+  std::vector<QPointer<QWidget>> seen_;
+  std::vector<int> tries_;
+};
+
+// The rule the Thai walk applies: English words, not codes, numbers, field
+// names or the words kept in English.
+TEST(WalkWordsTest, EnglishOnlyTextsAreToldFromCodesAndThai) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Cancel", true},        {"&Close", true},       {"Supplier Code", true}, {"VAT", false},
+      {"ACCNAM", false},       {"APMAS->SUPNAM", false}, {"A/C", false},        {"12,345.00", false},
+      {"Row:      1", false},  {"", false},            {"OK", false},           {"ab", false},
+      {"/tmp/qv/Data", false}, {"C:\\QV\\Data", false}, {"Copy to /tmp/x", true},
+  };
+  for (const auto& [text, english] : cases) EXPECT_EQ(EnglishOnly(QString::fromUtf8(text)), english) << text;
+  EXPECT_FALSE(EnglishOnly(QStringLiteral("รหัส Code")));
+  EXPECT_TRUE(HasThaiLetter(QStringLiteral("Code รหัส")));
+}
+
 class WindowsFromTheMenu : public qvtest::SetupScreenTest {
  protected:
   void SetUp() override {
@@ -259,6 +412,25 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
     ResetUserProfile();
     InstallBuiltInResources();
     qvtest::SetupScreenTest::TearDown();
+  }
+
+  // The demonstration company, made by its generator, so that the
+  // windows show records and their commands over a record open their
+  // sub-screens.
+  void UseDemoCompany() {
+    // Its saves take their texts from the installed language folders.
+    for (const char* language : {"THAI", "ENG"})
+      std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
+                            install.program() + "/" + language, std::filesystem::copy_options::recursive);
+    std::ostringstream log;
+    ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
+              qvdemo::DemoOutcome::kGenerated)
+        << log.str();
+    // The generator closes the company it opened: the program's engine and
+    // the test's language folder again.
+    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    SetLanguageDir(lang.path().c_str());
   }
 
   // The language folder as installed (code page 874) and the user's
@@ -373,6 +545,150 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
             << "rule: no U+FFFD: " << ShownText(w).toStdString();
   }
 
+  // The sub-screens a window's toolbar opens: each button but the record
+  // commands is pressed as a user presses it, and what it opens (a
+  // sub-screen, a list, another window in the area) is looked at and
+  // closed; a drop-down button's menu is read too. Questions are answered
+  // No. Returns the titles of what opened.
+  std::vector<QString> WalkToolbar(CModuleFrame* frame, char language) {
+    std::vector<QString> opened;
+    CModuleToolBar* bar = frame->ToolBar();
+    if (bar == nullptr) return opened;
+    static const std::set<int> kRecordCommands = {kCmdAdd,   kCmdEdit,     kCmdDelete, kCmdCancel, kCmdSave,
+                                                  kCmdFirst, kCmdPrevious, kCmdNext,   kCmdLast};
+    // Not pressed: commands that change the company, some without asking
+    // first (a range approval runs over what the window shows), and those
+    // that begin an entry in the window's own lines rather than open a
+    // sub-screen (the lines are the window's, checked with it).
+    static const std::set<int> kChangingCommands = {
+        1001,  1034,  35002, 35005, 35011, 35131, 42250, 42252, 43005, 43006, 43008, 43009, 43010, 43011,
+        43012, 43013, 43015, 43016, 43017, 43018, 43580, 44005, 44011, 44014, 45303, 46002, 46003, 47002,
+        47003, 47004, 47008, 47506, 47507, 53515, 53519, 53520, 53521, 53522,
+        // entries in the window's lines
+        1002, 35003, 35004, 35132, 41507, 42251, 42253, 42507, 43001, 44001};
+    std::vector<int> commands;
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator() && a->isVisible() && !kRecordCommands.count(a->data().toInt()) &&
+          !kChangingCommands.count(a->data().toInt()))
+        commands.push_back(a->data().toInt());
+    DecliningBoxes declining(language);
+    SetMessagePresenter(&declining);
+    // The first record on show, so that the commands over a record work.
+    if (QToolButton* first = bar->Button(kCmdFirst); first != nullptr && first->isEnabled()) {
+      QTest::mouseClick(first, Qt::LeftButton);
+      Settle();
+      frame->UpdateButtons();
+    }
+    QPointer<CModuleFrame> alive(frame);
+    for (int command : commands) {
+      if (alive.isNull()) break;
+      QToolButton* button = bar->Button(command);
+      if (button == nullptr) continue;
+      SCOPED_TRACE("button " + std::to_string(command) + " '" + button->toolTip().toStdString() + "'");
+      if (QMenu* menu = button->menu()) {
+        emit menu->aboutToShow();
+        std::vector<QMenu*> menus = {menu};
+        for (size_t i = 0; i < menus.size(); ++i)
+          for (QAction* a : menus[i]->actions()) {
+            if (a->menu() != nullptr) menus.push_back(a->menu());
+            if (language == 'E' ? HasThaiLetter(a->text()) : EnglishOnly(a->text()))
+              ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << "menu entry '" << a->text().toStdString() << "'";
+          }
+      }
+      alive->UpdateButtons();
+      if (!button->isEnabled()) continue;
+      const QList<QMdiSubWindow*> before = main->mdiClient()->subWindowList();
+      const int grid = alive->Form() != nullptr ? alive->Form()->activeGrid : -1;
+      const QWidgetList tops = QApplication::topLevelWidgets();
+      SubScreenCloser closer(language);
+      QTest::mouseClick(button, Qt::LeftButton);
+      Settle();
+      // A window it opened beside this one: looked at, then closed.
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) {
+        if (before.contains(w)) continue;
+        opened.push_back(w->windowTitle());
+        auto* other = dynamic_cast<CModuleFrame*>(w);
+        for (const QString& words : WrongLanguageWords(language, w, other != nullptr ? other->Form() : nullptr))
+          ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << "window '" << w->windowTitle().toStdString()
+                        << "': " << words.toStdString();
+        w->close();
+        Settle();
+      }
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (tops.contains(w) || !w->isVisible() || w->isModal() || qobject_cast<QMenu*>(w) != nullptr) continue;
+        opened.push_back(w->windowTitle());
+        for (const QString& words : WrongLanguageWords(language, w, nullptr))
+          ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << "window '" << w->windowTitle().toStdString()
+                        << "': " << words.toStdString();
+        w->close();
+        Settle();
+      }
+      for (const QString& words : closer.wrong)
+        ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+      opened.insert(opened.end(), closer.opened.begin(), closer.opened.end());
+      // Whatever the button began in the window itself (an entry in its
+      // lines) is left with Esc, as a user leaves it, the entry dropped.
+      const bool began = !alive.isNull() && alive->Form() != nullptr &&
+                         (alive->Form()->GetMode() != 0 || alive->Form()->activeGrid != grid);
+      if (began) SetMessagePresenter(&boxes);
+      for (int i = 0; i < 3 && began && !alive.isNull() && alive->Form() != nullptr && alive->Form()->GetMode() != 0;
+           ++i) {
+        FormGrid* lines = alive->Form()->Grid(alive->Form()->activeGrid);
+        if (lines != nullptr) {
+          CGridCtrl* ctrl = lines->Ctrl();
+          QTest::keyClick(ctrl != nullptr && ctrl->EditorWindow() != nullptr ? ctrl->EditorWindow() : lines->Window(),
+                          Qt::Key_Escape);
+        } else {
+          QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+        }
+        Settle();
+      }
+      if (!alive.isNull() && alive->Form() != nullptr && alive->Form()->GetMode() != 0) {
+        alive->Form()->RecordCancel();
+        Settle();
+      }
+      SetMessagePresenter(&declining);
+    }
+    for (const QString& words : declining.wrong)
+      ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+    SetMessagePresenter(&boxes);
+    return opened;
+  }
+
+  // Every dialog a module registered (backup, restore, the cheque
+  // dialogs, system information ...), opened by its menu command: what
+  // opens is looked at and closed with Esc, questions answered No.
+  void VisitEveryDialogCommand(char language) {
+    constexpr unsigned kAutomaticRebuild = 45066;  // runs at once; its dialog is 45049's
+    DecliningBoxes declining(language);
+    SetMessagePresenter(&declining);
+    std::vector<unsigned> visited;
+    for (unsigned command : CommandHandlerCommands()) {
+      if (command == kAutomaticRebuild) continue;
+      QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+      if (entry == nullptr) continue;
+      SCOPED_TRACE("dialog " + std::to_string(command) + " " + main->MenuTitle(static_cast<int>(command)).toStdString());
+      visited.push_back(command);
+      SubScreenCloser closer(language);
+      const int boxesBefore = declining.shown;
+      entry->trigger();
+      Settle();
+      // A dialog, or a box that says why not (nothing to appoint yet).
+      EXPECT_TRUE(!closer.opened.empty() || declining.shown > boxesBefore) << "rule: opens a dialog";
+      for (const QString& words : closer.wrong)
+        ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) w->close();
+      Settle();
+    }
+    for (const QString& words : declining.wrong)
+      ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
+    SetMessagePresenter(&boxes);
+    std::cout << "Dialog commands visited (" << language << "):";
+    for (unsigned command : visited) std::cout << ' ' << command;
+    std::cout << '\n';
+    EXPECT_GE(visited.size(), 10u);
+  }
+
   // Opens every registered window by its menu command and checks it; the
   // failures name the window and the rule.
   void VisitEveryWindow(char language) {
@@ -397,13 +713,15 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
           entry != nullptr ? main->MenuTitle(static_cast<int>(command)) : row->text(0).section(QLatin1Char(' '), 1);
       SCOPED_TRACE("window " + std::to_string(command) + " " + title.toStdString());
       boxes.numbers.clear();
-      AnswerOpeningPrompts answer;
-      if (entry != nullptr) {
-        entry->trigger();
-      } else {
-        QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+      {
+        AnswerOpeningPrompts answer;
+        if (entry != nullptr) {
+          entry->trigger();
+        } else {
+          QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+        }
+        Settle();
       }
-      Settle();
       EXPECT_TRUE(boxes.numbers.empty()) << "rule: opens without a message box; " << boxes.numbers.front();
       QMdiSubWindow* window = main->mdiClient()->activeSubWindow();
       ASSERT_NE(window, nullptr) << "rule: opens a window";
@@ -429,9 +747,8 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
         // A window that is no form (the report window): its place, its
         // texts and its help page; its own tests check its panes.
         CheckPlainWindow(window);
-        if (language == 'E')
-          for (const QString& words : ThaiWordsInEnglish(window, nullptr))
-            ADD_FAILURE() << "rule: no Thai words in English: " << words.toStdString();
+        for (const QString& words : WrongLanguageWords(language, window, nullptr))
+          ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
         CloseHelpViewer();
         QTest::keyClick(main->windowHandle(), Qt::Key_F1);
         Settle();
@@ -466,9 +783,8 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       } else {
         toComeVisited.push_back(std::to_string(command) + " (" + toCome->second + ")");
       }
-      if (language == 'E')
-        for (const QString& words : ThaiWordsInEnglish(window, form))
-          ADD_FAILURE() << "rule: no Thai words in English: " << words.toStdString();
+      for (const QString& words : WrongLanguageWords(language, window, form))
+        ADD_FAILURE() << "rule: " << RuleOfLanguage(language) << words.toStdString();
       if (const char* name = PictureName(command, language); pictures != nullptr && name != nullptr) {
         EXPECT_TRUE(main->grab().save(QString::fromLocal8Bit(pictures) + QLatin1Char('/') + QLatin1String(name), "PNG"));
       }
@@ -480,7 +796,12 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       if (toCome == ContentsToCome().end()) EXPECT_EQ(HelpViewer()->Page(), form->helpPage);
       pages.insert(HelpViewer()->Page());
       CloseHelpViewer();
-      window->close();
+      QPointer<QMdiSubWindow> open(window);
+      for (const QString& title : WalkToolbar(frame, language)) subScreens.insert(title);
+      if (!open.isNull()) window->close();
+      Settle();
+      EXPECT_TRUE(open.isNull() || !open->isVisible()) << "rule: closes after its toolbar's sub-screens";
+      if (!open.isNull() && open->isVisible()) delete open.data();
       Settle();
       if (reportWindow != nullptr) {
         reportWindow->close();
@@ -488,6 +809,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
       }
     }
     for (const std::string& w : toComeVisited) std::cout << "Contents still to come: " << w << '\n';
+    std::cout << "Toolbar sub-screens seen (" << language << "): " << subScreens.size() << '\n';
     std::cout << "Windows visited (" << language << "):";
     for (unsigned command : visited) std::cout << ' ' << command;
     std::cout << '\n';
@@ -544,11 +866,15 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
 
   std::unique_ptr<CMainFrame> main;
   std::set<std::string> pages;
+  std::set<QString> subScreens;
 };
 
 TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
+  UseDemoCompany();
   UseLanguage('T');
   VisitEveryWindow('T');
+  EXPECT_GE(subScreens.size(), 20u);
+  VisitEveryDialogCommand('T');
   // A page of its own for the chart, each company settings window and
   // each kind of code table.
   EXPECT_GE(pages.size(), 15u);
@@ -557,6 +883,7 @@ TEST_F(WindowsFromTheMenu, EveryWindowInThaiHasItsTitleToolbarAndHelpPage) {
 }
 
 TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
+  UseDemoCompany();
   UseLanguage('E');
   // The menus in English words too.
   std::vector<QMenu*> menus;
@@ -570,8 +897,56 @@ TEST_F(WindowsFromTheMenu, EveryWindowInEnglishHasItsTitleToolbarAndHelpPage) {
   EXPECT_GT(menus.size(), 8u);
   VisitEveryWindow('E');
   EXPECT_GE(pages.size(), 15u);
+  EXPECT_GE(subScreens.size(), 20u);
+  VisitEveryDialogCommand('E');
   F1AtTheEditedField(45053, "ACCNAM");
   F1AtTheEditedField(45377, "ISFLD->TAXLATE");
+}
+
+// A missing or damaged English library: its box once, naming the file, and
+// the session goes on wholly in Thai; the walk through every window, with
+// the sub-screens of their toolbars, finds them all in Thai.
+TEST_F(WindowsFromTheMenu, AFailedEnglishLibraryLeavesEveryWindowInThai) {
+  UseDemoCompany();
+  UseLanguage('T');
+  main.reset();
+  const std::string folder = lang.path();
+  std::vector<QString> shown;
+  SetLanguageLoadFailureHandler([&shown](const QString& caption, const QString& text) {
+    shown.push_back(caption + QLatin1Char('|') + text);
+  });
+  struct Case {
+    const char* name;
+    const char* contents;  // null: no file
+  };
+  const Case cases[] = {{"missing", nullptr}, {"damaged", "not a resource library"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::TempDir program;
+    if (c.contents != nullptr) std::ofstream(program.file("LNGPACK.rcc"), std::ios::binary) << c.contents;
+    SetSessionProfileLanguage('E');
+    shown.clear();
+    EXPECT_FALSE(UseEnglishLanguage(QString::fromStdString(program.path()), false));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error|LoadLibrary '"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("LNGPACK.rcc"))) << shown[0].toStdString();
+    EXPECT_FALSE(IsLanguageLibraryLoaded());
+    EXPECT_EQ(SessionLanguage(), 'T');
+    EXPECT_EQ(CurrentUser().language, 'T');
+    // The Thai messages and folder stay.
+    EXPECT_EQ(std::filesystem::path(MakeLanguagePath("IS.TXT")).parent_path(), std::filesystem::path(folder));
+    EXPECT_TRUE(HasThaiLetter(FromCp874(MessageBoxString(kButtonCancel))));
+  }
+  SetLanguageLoadFailureHandler({});
+  main = std::make_unique<CMainFrame>();
+  ASSERT_TRUE(main->ReloadMenus());
+  main->setGeometry(0, 0, 1024, 768);
+  main->show();
+  QApplication::setActiveWindow(main.get());
+  Settle();
+  VisitEveryWindow('T');
+  EXPECT_GE(subScreens.size(), 20u);
+  VisitEveryDialogCommand('T');
 }
 
 // A list grows with its window, and the window first opens at its

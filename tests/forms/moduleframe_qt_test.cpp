@@ -256,6 +256,20 @@ TEST_F(ModuleFrameTest, ADocumentCommandOpensOneWindowPerBook) {
   EXPECT_EQ(dynamic_cast<CModuleFrame*>(windows()[1])->FrameKey(), "RE");
 }
 
+// The book named for one window (a document's voucher shown in its
+// journal) is not carried to the next window opened from a plain menu
+// entry: that one shows its own series.
+TEST_F(ModuleFrameTest, ABookNamedForOneWindowIsNotCarriedToTheNext) {
+  PrepareVoucherView(&qv, "02", "RV0000123");
+  main->OnCommand(static_cast<int>(kCommandVoucherView));
+  ASSERT_EQ(windows().size(), 1);
+  EXPECT_EQ(FrameKeyOf(windows()[0]), "RV");
+  EXPECT_EQ(GetMenuDocType(), nullptr);
+  choose(kBookCommand);
+  ASSERT_EQ(windows().size(), 2);
+  EXPECT_EQ(FrameKeyOf(windows()[1]), "");
+}
+
 TEST_F(ModuleFrameTest, TheSharedKeysAndTheActivationReachTheFrame) {
   choose(kItemCommand);
   auto* frame = dynamic_cast<RecordingFrame*>(windows().at(0));
