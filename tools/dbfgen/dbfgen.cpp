@@ -329,8 +329,13 @@ void WriteTableSource(DATA4* data, const std::string& tableName, const std::stri
   src << "\t\tdata4->pFld = ptr1;\n";
   if (hasIndex) {
     Put(src, "\n\t\t%s_TAG * ptr2 = (%s_TAG *)u4alloc( sizeof(%s_TAG) );\n", t, t, t);
+    // An index built before a later tag was added opens with that tag null;
+    // the callers of such a tag check it.
+    src << "\t\tint tagReport = c4getErrTagName( &(qv.cb4) );\n";
+    src << "\t\tc4setErrTagName( &(qv.cb4), 0 );\n";
     for (size_t i = 0; i < tags.size(); ++i)
       Put(src, "\t\tptr2->tag%d = d4tag( data4, \"%s\" );\n", static_cast<int>(i + 1), t4alias(tags[i]));
+    src << "\t\tc4setErrTagName( &(qv.cb4), tagReport );\n";
     src << "\t\td4tagSelect( data4, ptr2->tag1 );\n";
     src << "\t\tdata4->pTag = ptr2;\n";
   } else if (tableName == kEmptyTagRecordTable) {
