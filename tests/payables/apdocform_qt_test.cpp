@@ -30,6 +30,8 @@
 #include "../receivables/window_fixture.h"
 #include "data/codechange.h"
 #include "data/company.h"
+#include "data/dictionary.h"
+#include "data/reindex.h"
 #include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
@@ -1176,14 +1178,30 @@ TEST_F(PurchaseDocumentTest, SearchByDocumentAndByInvoiceNumber) {
 
 // Credit purchases browse on the tag that leaves those brought forward out;
 // a company whose index was built before that tag existed opens without a
-// word and browses through the filter: the same documents either way, on
-// from the first, back from the last.
+// word and browses through the filter, until a reindex from the program's
+// dictionary gives it the tag: the same documents every time, on from the
+// first, back from the last.
 TEST_F(PurchaseDocumentTest, CreditPurchasesBrowseWithoutThoseBroughtForwardWithOrWithoutTheirTag) {
   document("3", "RR0000005", "V0002", " -1");  // brought forward, last of the series
   auto shown = [](CApDocForm* form) { return TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM")))); };
-  for (bool older : {false, true}) {
-    SCOPED_TRACE(older ? "index without the tag" : "index with the tag");
+  for (const char* state : {"with the tag", "indexed before the tag", "reindexed"}) {
+    SCOPED_TRACE(state);
+    const bool older = std::strcmp(state, "indexed before the tag") == 0;
     if (older) dropTag("APTRN", "APTRN16");
+    if (std::strcmp(state, "reindexed") == 0) {
+      CODE4 cb{};
+      code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+      cb.accessMode = OPEN4DENY_RW;
+      cb.autoOpen = 0;
+      c4setSafety(&cb, 0);
+      DATA4* dbinf = d4open(&cb, (install.program() + "/DBINF").c_str());
+      ASSERT_NE(dbinf, nullptr);
+      int rebuilt = -1;
+      for (int rc = d4top(dbinf); rc == 0 && !d4eof(dbinf); rc = d4skip(dbinf, 1))
+        if (DictionaryTableName(dbinf) == "APTRN") rebuilt = ReindexTable(&cb, dbinf, 0, 0, install.data().c_str(), nullptr);
+      EXPECT_EQ(rebuilt, 0);
+      code4initUndo(&cb);
+    }
     boxes.numbers.clear();
     CApDocFrame* frame = open(kCmdCreditPurchases);
     ASSERT_NE(frame, nullptr);
