@@ -120,8 +120,13 @@ TEST_F(DbfGenTest, WritesTheReviewedFiles) {
 TEST_F(DbfGenTest, GeneratedFilesCompileAndWork) {
   MakeIndexed("ARMAS", "ARMAS.DBF");
   MakeUnindexed("NOIDX.DBF");
-  ASSERT_EQ(Generate({dir.path() + "/*.DBF"}).status, 0);
-  // The same table in another folder, its index holding the first tag only.
+  // ARMAS2 counts as added later.
+  const std::vector<std::string> later = TagsAddedLater();
+  SetTagsAddedLater({"ARMAS2"});
+  const int generated = Generate({dir.path() + "/*.DBF"}).status;
+  SetTagsAddedLater(later);
+  ASSERT_EQ(generated, 0);
+  // The same table in another folder, its index built before ARMAS2.
   TempDir older;
   {
     static const FIELD4INFO fields[] = {{"CUSCOD", 'C', 10, 0, 0}, {"AMOUNT", 'N', 12, 2, 0}, {nullptr, 0, 0, 0, 0}};
@@ -195,7 +200,7 @@ int main(int, char** argv) {
   CloseNOIDX(qv);
   CHECK(qv.NOIDX_data == 0);
 
-  // A table whose index was built before its second tag existed opens, the
+  // A table whose index was built before its later tag existed opens, the
   // missing tag null, with nothing reported and no error left behind.
   CloseARMAS(qv);
   std::snprintf(is_path, sizeof is_path, "%s", argv[2]);

@@ -25,11 +25,8 @@ DATA4 * UseARMAS( CQVData& qv )
 		data4->pFld = ptr1;
 
 		ARMAS_TAG * ptr2 = (ARMAS_TAG *)u4alloc( sizeof(ARMAS_TAG) );
-		int tagReport = c4getErrTagName( &(qv.cb4) );
-		c4setErrTagName( &(qv.cb4), 0 );
 		ptr2->tag1 = d4tag( data4, "ARMAS1" );
 		ptr2->tag2 = d4tag( data4, "ARMAS2" );
-		c4setErrTagName( &(qv.cb4), tagReport );
 		d4tagSelect( data4, ptr2->tag1 );
 		data4->pTag = ptr2;
 	}
