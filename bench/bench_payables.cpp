@@ -3,8 +3,9 @@
 // the end of line entry (spreading, the card passes, the supplier's
 // balance, the VAT entry and the document) in one save. And the credit
 // purchase window's First, Next and Last over 10,000 or 1,000,000 credit
-// purchases, the older half brought forward (hidden by the window's
-// filter). The payment's outstanding-document picker for a supplier with
+// purchases, the older half brought forward: on the tag that leaves them
+// out, and as a company indexed before that tag browses (through the
+// window's filter). The payment's outstanding-document picker for a supplier with
 // 1,000 or 10,000 open documents among 100,000 or 1,000,000, with the
 // confirmation of a 1,000-document pick. A purchase-order range approval
 // over 10,000 or 100,000 orders, and a billing slip's pick and cancel among
@@ -132,6 +133,7 @@ struct CreditPurchases {
     if (UseAPTRN(db) == nullptr) std::abort();
     docs = SelectAPTRN2(db);
     SetDbfFilter(docs, &ApBroughtForwardFilter, docs);
+    if (GetTagAPTRN(db)->tag16 == nullptr) std::abort();
   }
 };
 
@@ -146,15 +148,27 @@ CreditPurchases& PurchasesOf(long n) {
 void BM_CreditPurchaseFirstNextLast(benchmark::State& state) {
   Setup();
   CreditPurchases& p = PurchasesOf(state.range(0));
+  // As the window moves: on tag 16 when the index has it, else on tag 2,
+  // and through the filter either way.
+  d4tagSelect(p.docs, state.range(1) != 0 ? GetTagAPTRN(p.db)->tag16 : GetTagAPTRN(p.db)->tag2);
+  // The first shown is the first not brought forward.
+  char first[32];
+  std::snprintf(first, sizeof first, "RR%010ld", static_cast<long>(state.range(0) / 2));
+  if (GoTopDbf(p.docs) != 0 || std::string(f4str(d4field(p.docs, "DOCNUM")), 12) != first) std::abort();
   for (auto _ : state) {
-    // As the window moves: through the filter.
     if (GoTopDbf(p.docs) != 0) std::abort();
     for (int i = 0; i < 10; ++i) SkipDbf(p.docs, 1);
     if (GoBottomDbf(p.docs) != 0) std::abort();
     benchmark::DoNotOptimize(d4recNo(p.docs));
   }
 }
-BENCHMARK(BM_CreditPurchaseFirstNextLast)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreditPurchaseFirstNextLast)
+    ->ArgNames({"documents", "tag16"})
+    ->Args({10000, 1})
+    ->Args({1000000, 1})
+    ->Args({10000, 0})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // total open credit purchases of which every (total / mine)-th is the
 // supplier's, and a payment of the supplier to pick them into.

@@ -1022,6 +1022,11 @@ bool CApDocForm::InitialUpdate() {
     return false;
   }
   SetKeyField(GetFldAPTRN(formDb)->docnum);
+  // Browsing on the tag that leaves the documents brought forward out spares
+  // the filter passing over them; a company indexed before the tag existed
+  // browses on the screen's tag through the filter.
+  if (kind_ == kApCreditPurchase)
+    if (TAG4* current = GetTagAPTRN(formDb)->tag16) SelectTag(current);
   // The P/O remark button of cash and credit purchases.
   if (auto* button = findChild<QAbstractButton*>(QString::number(kCmdApOrderRemark)))
     connect(button, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { PurchaseOrderRemark(); }); });

@@ -283,7 +283,7 @@ struct ListedTable {
 const ListedTable kTableList[] = {
     {"APBAL", 122, SchemaFolder::kData, 1},      {"APBIL", 17, SchemaFolder::kData, 3},
     {"APMAS", 36, SchemaFolder::kData, 5},       {"APRCPCQ", 3, SchemaFolder::kData, 2},
-    {"APRCPIT", 5, SchemaFolder::kData, 2},      {"APTRN", 58, SchemaFolder::kData, 15},
+    {"APRCPIT", 5, SchemaFolder::kData, 2},      {"APTRN", 58, SchemaFolder::kData, 16},
     {"ARBAL", 122, SchemaFolder::kData, 1},      {"ARBIL", 18, SchemaFolder::kData, 5},
     {"ARMAS", 39, SchemaFolder::kData, 5},       {"ARRCPCQ", 3, SchemaFolder::kData, 2},
     {"ARRCPIT", 5, SchemaFolder::kData, 2},      {"ARSHIP", 10, SchemaFolder::kData, 1},

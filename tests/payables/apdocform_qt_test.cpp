@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -29,6 +30,8 @@
 #include "../receivables/window_fixture.h"
 #include "data/codechange.h"
 #include "data/company.h"
+#include "data/dictionary.h"
+#include "data/reindex.h"
 #include "data/writescope.h"
 #include "forms/codetable.h"
 #include "forms/codetable_qt.h"
@@ -170,6 +173,31 @@ class PurchaseDocumentTest : public qvtest::ArWindowTest {
       form->GoNext();
     }
     return out;
+  }
+  // The table's index built again without one of its tags, as a company
+  // indexed before that tag existed has it.
+  void dropTag(const char* table, const char* tag) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    c4setSafety(&cb, 0);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> texts;
+    std::vector<TAG4INFO> kept;
+    for (TAG4* t = d4tagNext(d, nullptr); t != nullptr; t = d4tagNext(d, t))
+      if (std::strcmp(t4alias(t), tag) != 0) {
+        texts.insert(texts.end(), {t4alias(t), t4exprSource(t), t4filterSource(t)});
+        kept.push_back({nullptr, nullptr, nullptr, static_cast<short>(t4unique(t)),
+                        static_cast<unsigned short>(t4descending(t))});
+      }
+    for (size_t i = 0; i < kept.size(); ++i) {
+      kept[i].name = texts[3 * i].c_str();
+      kept[i].expression = texts[3 * i + 1].c_str();
+      kept[i].filter = texts[3 * i + 2].empty() ? nullptr : texts[3 * i + 2].c_str();
+    }
+    kept.push_back({nullptr, nullptr, nullptr, 0, 0});
+    EXPECT_NE(i4create(d, nullptr, kept.data()), nullptr);
+    code4initUndo(&cb);
   }
   QWindow* top() const { return main->windowHandle(); }
   QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
@@ -1146,6 +1174,50 @@ TEST_F(PurchaseDocumentTest, SearchByDocumentAndByInvoiceNumber) {
   EXPECT_TRUE(frame->OnFrameCommand(kCmdApSearchInvoice));
   Settle();
   EXPECT_EQ(shown(), "RR0000052");
+}
+
+// Credit purchases browse on the tag that leaves those brought forward out;
+// a company whose index was built before that tag existed opens without a
+// word and browses through the filter, until a reindex from the program's
+// dictionary gives it the tag: the same documents every time, on from the
+// first, back from the last.
+TEST_F(PurchaseDocumentTest, CreditPurchasesBrowseWithoutThoseBroughtForwardWithOrWithoutTheirTag) {
+  document("3", "RR0000005", "V0002", " -1");  // brought forward, last of the series
+  auto shown = [](CApDocForm* form) { return TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM")))); };
+  for (const char* state : {"with the tag", "indexed before the tag", "reindexed"}) {
+    SCOPED_TRACE(state);
+    const bool older = std::strcmp(state, "indexed before the tag") == 0;
+    if (older) dropTag("APTRN", "APTRN16");
+    if (std::strcmp(state, "reindexed") == 0) {
+      CODE4 cb{};
+      code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+      cb.accessMode = OPEN4DENY_RW;
+      cb.autoOpen = 0;
+      c4setSafety(&cb, 0);
+      DATA4* dbinf = d4open(&cb, (install.program() + "/DBINF").c_str());
+      ASSERT_NE(dbinf, nullptr);
+      int rebuilt = -1;
+      for (int rc = d4top(dbinf); rc == 0 && !d4eof(dbinf); rc = d4skip(dbinf, 1))
+        if (DictionaryTableName(dbinf) == "APTRN") rebuilt = ReindexTable(&cb, dbinf, 0, 0, install.data().c_str(), nullptr);
+      EXPECT_EQ(rebuilt, 0);
+      code4initUndo(&cb);
+    }
+    boxes.numbers.clear();
+    CApDocFrame* frame = open(kCmdCreditPurchases);
+    ASSERT_NE(frame, nullptr);
+    CApDocForm* form = frame->DocForm();
+    ASSERT_NE(d4tagSelected(form->currentTable), nullptr);
+    EXPECT_STREQ(t4alias(d4tagSelected(form->currentTable)), older ? "APTRN2" : "APTRN16");
+    EXPECT_EQ(browsed(form), (std::vector<std::string>{"RR0000002", "RR0000004"}));
+    form->GoLast();
+    EXPECT_EQ(shown(form), "RR0000004");
+    form->GoPrevious();
+    EXPECT_EQ(shown(form), "RR0000002");
+    EXPECT_EQ(error4code(&form->db->cb4), 0);
+    EXPECT_TRUE(boxes.numbers.empty()) << boxes.numbers.front();
+    delete frame;
+    Settle();
+  }
 }
 
 // A cash purchase paid in part by a new cheque of the separate method "QP"

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 #include "forms/codetable_qt.h"
 #include "forms/mastercheck.h"
 #include "forms/sharedlists.h"
+#include "forms/smalldlg_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
 #include "ledger/glacc.h"
@@ -49,10 +51,13 @@
 #include "support/callback_names.h"
 #include "support/installation.h"
 #include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
 
 namespace {
+
+constexpr int kMsgCopyOverTestForm = 32;  // the test form is to be replaced: yes or no
 
 // The supplier file on the installed demonstration company, the
 // supervisor logged in, message boxes scripted and lock waits refused.
@@ -256,6 +261,58 @@ TEST_P(SupplierFileTest, EnvelopesAndLabelsOfTheSuppliersGoToThePreview) {
   // Envelope and label differ in layout.
   EXPECT_NE(previews[0], previews[1]);
   EXPECT_TRUE(boxes.numbers.empty());
+  SetReportPreviewHook(nullptr);
+  SetReportPathVariables("", "");
+}
+
+// The three-column label form put in place of the test form, then the test
+// form printed, as the two menu entries do: the suppliers in code order,
+// three to a row at columns 0, 42 and 84, each label's code over its first
+// address line, a blank line after each whole row; the last row holds what
+// is left.
+TEST_P(SupplierFileTest, TheThreeColumnLabelFormPrintsThreeSuppliersToARow) {
+  SetReportPathVariables(install.data(), install.data());
+  std::vector<std::string> previews;
+  SetReportPreviewHook([&](const RwtPreviewRequest& r) {
+    std::ifstream in(r.path, std::ios::binary);
+    previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  const qvtest::ModalScript::Step firstForm = [](QWidget* w) {
+    auto* dlg = qobject_cast<CSelectFormDlg*>(w);
+    ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+    dlg->done(1);
+  };
+  boxes.answers[kMsgCopyOverTestForm] = kButtonYes;
+  for (unsigned command : {41903u, 41899u}) {
+    SCOPED_TRACE(command);
+    qvtest::ModalScript script({firstForm});
+    EXPECT_TRUE(frame->OnFrameCommand(command));
+    Settle();
+    EXPECT_TRUE(script.done());
+  }
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(boxes.numbers, std::vector<int>{kMsgCopyOverTestForm});
+  std::vector<std::string> lines;
+  std::istringstream text(previews[0]);
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line != "\f") lines.push_back(line);
+  }
+  auto at = [&](size_t line, size_t column, size_t width) {
+    std::string s = line < lines.size() && column < lines[line].size() ? lines[line].substr(column, width) : "";
+    return TrimmedRight(s);
+  };
+  const std::vector<std::string> suppliers = codes();
+  ASSERT_GE(suppliers.size(), 4u);
+  for (size_t i = 0; i < suppliers.size(); ++i) {
+    SCOPED_TRACE(suppliers[i]);
+    const size_t row = i / 3 * 5, column = i % 3 * 42;
+    EXPECT_EQ(at(row, column, 10), suppliers[i]);
+    EXPECT_EQ(at(row + 1, column, 40), TrimmedRight(stored("APMAS", suppliers[i], "ADDR01").substr(0, 40)));
+    if (i % 3 == 2) EXPECT_EQ(at(row + 4, 0, 124), "");
+  }
+  const size_t rows = (suppliers.size() + 2) / 3;
+  EXPECT_EQ(lines.size(), suppliers.size() % 3 == 0 ? rows * 5 : rows * 5 - 1);
   SetReportPreviewHook(nullptr);
   SetReportPathVariables("", "");
 }

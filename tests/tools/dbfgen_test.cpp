@@ -120,7 +120,21 @@ TEST_F(DbfGenTest, WritesTheReviewedFiles) {
 TEST_F(DbfGenTest, GeneratedFilesCompileAndWork) {
   MakeIndexed("ARMAS", "ARMAS.DBF");
   MakeUnindexed("NOIDX.DBF");
-  ASSERT_EQ(Generate({dir.path() + "/*.DBF"}).status, 0);
+  // ARMAS2 counts as added later.
+  const std::vector<std::string> later = TagsAddedLater();
+  SetTagsAddedLater({"ARMAS2"});
+  const int generated = Generate({dir.path() + "/*.DBF"}).status;
+  SetTagsAddedLater(later);
+  ASSERT_EQ(generated, 0);
+  // The same table in another folder, its index built before ARMAS2.
+  TempDir older;
+  {
+    static const FIELD4INFO fields[] = {{"CUSCOD", 'C', 10, 0, 0}, {"AMOUNT", 'N', 12, 2, 0}, {nullptr, 0, 0, 0, 0}};
+    const TAG4INFO tags[] = {{"ARMAS1", "CUSCOD", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* data = d4create(&cb, older.file("ARMAS.DBF").c_str(), fields, tags);
+    ASSERT_NE(data, nullptr);
+    d4close(data);
+  }
 
   WriteFile(out.file("stdafx.h"), "#pragma once\n");
   WriteFile(out.file("crtdbg.h"), "#pragma once\n#include <cassert>\n#define _ASSERT(e) assert(e)\n");
@@ -185,6 +199,17 @@ int main(int, char** argv) {
   CHECK(GetFldNOIDX(qv)->name == d4field(n, "NAME") && GetFldNOIDX(qv)->paid == d4field(n, "PAID"));
   CloseNOIDX(qv);
   CHECK(qv.NOIDX_data == 0);
+
+  // A table whose index was built before its later tag existed opens, the
+  // missing tag null, with nothing reported and no error left behind.
+  CloseARMAS(qv);
+  std::snprintf(is_path, sizeof is_path, "%s", argv[2]);
+  CHECK(c4getErrTagName(&qv.cb4) != 0);
+  d = UseARMAS(qv);
+  CHECK(d != 0 && error4code(&qv.cb4) == 0);
+  CHECK(GetTagARMAS(qv)->tag1 != 0 && GetTagARMAS(qv)->tag2 == 0);
+  CHECK(c4getErrTagName(&qv.cb4) != 0);
+  CloseARMAS(qv);
   code4initUndo(&qv.cb4);
   std::printf("ok\n");
   return 0;
@@ -206,9 +231,10 @@ int main(int, char** argv) {
     command.insert(command.end(), {std::string(QV_BINARY_DIR) + "/engine/libengine.a", "-o", exe});
     qvtest::ProgramResult compiled = qvtest::runProgram(command);
     ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
-    qvtest::ProgramResult ran = qvtest::runProgram({exe, dir.path()});
+    qvtest::ProgramResult ran = qvtest::runProgram({exe, dir.path(), older.path()});
     EXPECT_EQ(ran.exitCode, 0) << ran.out << ran.err;
     EXPECT_EQ(ran.out, "ok\n");
+    EXPECT_EQ(ran.err, "");  // the engine reports its errors there
   }
 }
 

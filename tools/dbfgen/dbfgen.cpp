@@ -295,6 +295,13 @@ void WriteSourceBanner(std::ostream& source, const std::string& sourceName, cons
   source << "\n";
 }
 
+namespace {
+std::vector<std::string> g_tagsAddedLater = {"APTRN16"};
+}  // namespace
+
+const std::vector<std::string>& TagsAddedLater() { return g_tagsAddedLater; }
+void SetTagsAddedLater(std::vector<std::string> tags) { g_tagsAddedLater = std::move(tags); }
+
 void WriteTableSource(DATA4* data, const std::string& tableName, const std::string& sourceName,
                       const std::string& headerName, bool hasIndex, bool withBanner, std::ostream& src,
                       std::ostream& hdr) {
@@ -329,8 +336,18 @@ void WriteTableSource(DATA4* data, const std::string& tableName, const std::stri
   src << "\t\tdata4->pFld = ptr1;\n";
   if (hasIndex) {
     Put(src, "\n\t\t%s_TAG * ptr2 = (%s_TAG *)u4alloc( sizeof(%s_TAG) );\n", t, t, t);
-    for (size_t i = 0; i < tags.size(); ++i)
-      Put(src, "\t\tptr2->tag%d = d4tag( data4, \"%s\" );\n", static_cast<int>(i + 1), t4alias(tags[i]));
+    for (size_t i = 0; i < tags.size(); ++i) {
+      const std::vector<std::string>& later = TagsAddedLater();
+      if (std::find(later.begin(), later.end(), t4alias(tags[i])) == later.end()) {
+        Put(src, "\t\tptr2->tag%d = d4tag( data4, \"%s\" );\n", static_cast<int>(i + 1), t4alias(tags[i]));
+        continue;
+      }
+      // An index built before the tag existed opens with it null.
+      src << "\t\t{\n\t\t\tint report = c4getErrTagName( &(qv.cb4) );\n";
+      src << "\t\t\tc4setErrTagName( &(qv.cb4), 0 );\n";
+      Put(src, "\t\t\tptr2->tag%d = d4tag( data4, \"%s\" );\n", static_cast<int>(i + 1), t4alias(tags[i]));
+      src << "\t\t\tc4setErrTagName( &(qv.cb4), report );\n\t\t}\n";
+    }
     src << "\t\td4tagSelect( data4, ptr2->tag1 );\n";
     src << "\t\tdata4->pTag = ptr2;\n";
   } else if (tableName == kEmptyTagRecordTable) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "engine/xbase.h"
 
@@ -24,6 +25,14 @@ void WriteTableSource(DATA4* data, const std::string& tableName, const std::stri
 // value (null when unset); today is the date it shows.
 void WriteSourceBanner(std::ostream& source, const std::string& sourceName, const char* system,
                        const std::tm& today);
+
+// Tags a later release added to a table's index ("APTRN16"). The Use
+// accessor looks them up without a report, so a company indexed before them
+// opens with the tag null until its next reindex, and their callers check
+// it; any other missing tag is a damaged index and reported as such.
+const std::vector<std::string>& TagsAddedLater();
+// Test seam: the generator's tests name tags of their own tables.
+void SetTagsAddedLater(std::vector<std::string> tags);
 
 // Tag n of a table: the tag named by the table's alias followed by n, or
 // null, without leaving an engine error behind.
