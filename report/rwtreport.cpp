@@ -24,6 +24,7 @@
 #include "data/qvdata.h"
 #include "engine/file4.h"
 #include "report/rwtdialogs.h"
+#include "report/rwtprinter.h"
 #include "report/rwtprnsetup.h"
 #include "shell/appcommands.h"
 #include "shell/rights.h"
@@ -2228,7 +2229,16 @@ std::string CRwtReport::evaluateField(const RwtFieldSpec& f, int* overflowLen, s
         cut = isBreak(t[static_cast<size_t>(i)]) ? i : i;
         break;
       }
-    if (cut <= 0) cut = n;
+    if (cut <= 0) {
+      // Thai runs have no blanks: never part a mark or a following vowel
+      // from its letter, nor a leading vowel from the letter after it.
+      auto joinsBefore = [](unsigned char c) { return IsThaiMark(c) || c == 0xD0 || c == 0xD2 || c == 0xD3 || c == 0xE5; };
+      auto leading = [](unsigned char c) { return c >= 0xE0 && c <= 0xE4; };
+      cut = n;
+      while (cut > 1 && (joinsBefore(static_cast<unsigned char>(t[static_cast<size_t>(cut)])) ||
+                         leading(static_cast<unsigned char>(t[static_cast<size_t>(cut - 1)]))))
+        --cut;
+    }
     std::string head = trimRight(t.substr(0, static_cast<size_t>(cut)));
     std::string rest = trimBoth(t.substr(static_cast<size_t>(cut)));
     if (static_cast<int>(rest.size()) > n) rest.resize(static_cast<size_t>(n));

@@ -20,6 +20,7 @@
 #include "report/rwtglobals.h"
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
+#include "support/printedwords.h"
 
 namespace qvtest {
 namespace {
@@ -66,8 +67,7 @@ class ArPrintTest : public ArFixture {
   // The document printed on a shipped form, from its key to the same key.
   std::string print(const char* language, const char* form, const char* number) {
     const std::string path = program + "/THAI/" + form;
-    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path,
-                               std::filesystem::copy_options::overwrite_existing);
+    CopyFormAsInstalled(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path);
     // An English user prints the English forms.
     SetSessionUser("CLERK", 9, std::string(language) == "ENG" ? 'E' : 'T');
     auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, kArPrintCallbacks);
@@ -144,6 +144,30 @@ TEST_F(ArPrintTest, AReceiptListsTheDocumentsItSettles) {
     for (const char* shown : {"RE0000001", "IV0000001", "05/03/26", "04/04/26", "1,605.00", "45.00", "560.00",
                               "1,000.00", "Chiang Mai Traders"})
       EXPECT_TRUE(Has(text, shown)) << shown << "\n" << text;
+  }
+}
+
+// An amount whose words run past the room beside the totals prints them
+// whole, carried onto the next line, on every layout in both languages.
+TEST_F(ArPrintTest, ALongAmountInWordsPrintsWhole) {
+  append(db.ARTRN_data, {{"RECTYP", "3"}, {"DOCNUM", "IV0000077"}, {"DOCDAT", "20260305"}, {"CUSCOD", "C001"},
+                         {"FLGVAT", "2"}, {"VATRAT", "7"}, {"AMOUNT", "72689511.93"}, {"AFTDISC", "72689511.93"},
+                         {"TOTAL", "72689511.93"}, {"VATAMT", "5088265.84"}, {"NETAMT", "77777777.77"},
+                         {"DOCSTAT", "N"}});
+  line("IV0000077", "001", "W-100", "Blue widget", "1", "72689511.93", "72689511.93");
+  struct Case {
+    const char* language;
+    const char* form;
+    int right;
+  };
+  const Case cases[] = {{"ENG", "ARIVC.RL", 100},  {"ENG", "ARIVC.RN", 80},  {"ENG", "ARIVC.RLX", 100},
+                        {"ENG", "ARIVC.RNX", 80},  {"THAI", "ARIVC.RL", 100}, {"THAI", "ARIVC.RN", 80},
+                        {"THAI", "ARIVC.RLX", 100}, {"THAI", "ARIVC.RNX", 80}};
+  for (const Case& c : cases) {
+    const std::string words = AmountInWords(77777777.77, std::string(c.language) == "THAI");
+    ASSERT_GT(words.size(), 60u);
+    EXPECT_TRUE(WordsPrintedWhole(print(c.language, c.form, "IV0000077"), words, c.right))
+        << c.language << " " << c.form;
   }
 }
 

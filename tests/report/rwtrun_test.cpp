@@ -68,6 +68,7 @@ const RwtCallback kCallbacks[] = {
        s = std::string("hi ") + arg;
        return s.c_str();
      }},
+    {"c_echo", [](CRwtReport*, const char* arg) -> const void* { return arg; }},
     {"n_double", [](CRwtReport*, const char* arg) -> const void* {
        static double v;
        v = std::atof(arg) * 2;
@@ -195,6 +196,10 @@ TEST_F(ReportRun, CompositionCases) {
        "A001|A002|--|<FF>B001|B002|--|<FF>"},
       {"wrapping onto the line below", "Lines=0\nRange=x\n", "Bo:~N\n", "~N: -10 \"\",\"NAME\",\"\"\n",
        "ONE TWO|THREE FOUR|Pen \"blue\"|Ink|Paper|"},
+      {"a Thai run wraps before a whole letter", "Lines=0\n", "Ti:~A\nTi:~B\nTi:~C\n",
+       "~A: -3 \"\",\"c_echo(\xA1\xA1\xA1\xD4\xA1)\",\"\"\n~B: -3 \"\",\"c_echo(\xA1\xA1\xE0\xA1\xA1)\",\"\"\n"
+       "~C: -3 \"\",\"c_echo(\xA1\xA1\xA1\xD3\xA1)\",\"\"\n",
+       "\xA1\xA1|\xA1\xD4\xA1|\xA1\xA1|\xE0\xA1\xA1|\xA1\xA1|\xA1\xD3\xA1|"},
       {"suppressed repeats", "Lines=0\n", "Bo:~G ~C\n", "~G: 2 \"\",\"GRP\",\"\",,1\n~C: 4 \"\",\"CODE\",\"\"\n",
        "G1 A001|   A002|G2 B001|   B002|"},
       {"suppressed repeat shown at a page start", "Lines=2\nFeed After Print=0\n", "Bo:~G ~C\n",

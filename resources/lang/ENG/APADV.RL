@@ -73,7 +73,7 @@ If:Date ____/____/____                Date ____/____/____                Date __
 ~P: 11 "999,999.99","STCRD->UNITPR",""
 ~K: 6 "","STCRD->DISC",""
 ~A: 12 "9,999,999.99","STCRD->TRNVAL",""
-~W: 60 "","e_baht(NETAMT)",""
+~W: -60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","AMOUNT",""
 ~T2: 13 "99,999,999.99","DISCAMT",""
 ~T3: 13 "99,999,999.99","AFTDISC",""

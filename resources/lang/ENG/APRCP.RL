@@ -63,7 +63,7 @@ If:Date ____/____/____                Date ____/____/____                Date __
 ~LD: 8 "","aprcpit_get_rcvdat()",""
 ~LR: 15 "","aprcpit_get_refnum()",""
 ~LP: 13 "99,999,999.99","APRCPIT->PAYAMT",""
-~W: 60 "","e_baht(NETAMT)",""
+~W: -60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","AMOUNT",""
 ~T2: 13 "99,999,999.99","TAX",""
 ~T3: 13 "99,999,999.99","CSHPAY",""

@@ -64,7 +64,7 @@ If:Date ____/____/____                               Date ____/____/____;1 ARRCP
 ~LD: 8 "","arrcpit_get_ivcdat()",""
 ~LU: 8 "","arrcpit_get_duedat()",""
 ~LP: 13 "99,999,999.99","ARRCPIT->PAYAMT",""
-~W: 60 "","e_baht(NETAMT)",""
+~W: -60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""
 ~T2: 13 "99,999,999.99","TAX",""
 ~T3: 13 "99,999,999.99","CSHRCV",""

@@ -74,7 +74,7 @@ If:Date ____/____/____              Date ____/____/____              Date ____/_
 ~P: 11 "999,999.99","STCRD->UNITPR",""
 ~K: 6 "","STCRD->DISC",""
 ~A: 12 "9,999,999.99","STCRD->TRNVAL",""
-~W: 60 "","e_baht(NETAMT)",""
+~W: -60 "","e_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""
 ~T5: 13 "99,999,999.99","n_round(NETAMT-VATAMT,2)",""
 ~T6: 13 "99,999,999.99","VATAMT",""

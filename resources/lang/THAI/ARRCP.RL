@@ -64,7 +64,7 @@ If:วันที่ ____/____/____                                วันท
 ~LD: 8 "","arrcpit_get_ivcdat()",""
 ~LU: 8 "","arrcpit_get_duedat()",""
 ~LP: 13 "99,999,999.99","ARRCPIT->PAYAMT",""
-~W: 60 "","t_baht(NETAMT)",""
+~W: -60 "","t_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""
 ~T2: 13 "99,999,999.99","TAX",""
 ~T3: 13 "99,999,999.99","CSHRCV",""

@@ -67,7 +67,7 @@ If:วันที่ ____/____/____                                วันท
 ~LP: 13 "99,999,999.99","ARRCPIT->PAYAMT",""
 ~LB: 13 "99,999,999.99","n_round(ARRCPIT->PAYAMT-ARRCPIT->VATAMT,2)",""
 ~LV: 12 "9,999,999.99","ARRCPIT->VATAMT",""
-~W: 60 "","t_baht(NETAMT)",""
+~W: -60 "","t_baht(NETAMT)",""
 ~T1: 13 "99,999,999.99","IVCAMT",""
 ~T2: 13 "99,999,999.99","TAX",""
 ~T3: 13 "99,999,999.99","CSHRCV",""

@@ -1,0 +1,90 @@
+// Checks a document print for the amount in words: the whole text, as the
+// print callback gives it, starting on one line and carried on the next,
+// neither line wider than the page.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/amountwords.h"
+#include "report/rwtprinter.h"
+
+namespace qvtest {
+
+// "(WORDS)." as e_baht gives it, or the Thai text as t_baht gives it.
+inline std::string AmountInWords(double amount, bool thai) {
+  char out[kAmountWordsSize];
+  std::string words = thai ? FormatBahtText(out, amount) : FormatAmountWords(out, amount, "BAHT", "STANG");
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  return "(" + words + ").";
+}
+
+// The text up to the gap before the next thing printed on its line.
+inline std::string UpToGap(const std::string& s) {
+  const size_t from = s.find_first_not_of(' ');
+  if (from == std::string::npos) return {};
+  const size_t gap = s.find("  ", from);
+  return s.substr(from, gap == std::string::npos ? std::string::npos : gap - from);
+}
+
+inline std::string WithoutBlanks(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' && c != '\r') out += c;
+  return out;
+}
+
+// Columns a printed line takes: Thai marks sit on the letter before them.
+inline int PrintedColumns(const std::string& line) {
+  int n = 0;
+  for (unsigned char c : line) n += IsThaiMark(c) || c == '\r' ? 0 : 1;
+  return n;
+}
+
+// The words begin on one line and end on the next, where nothing else is
+// printed after them; both lines fit in right columns.
+inline ::testing::AssertionResult WordsPrintedWhole(const std::string& printed, const std::string& words, int right) {
+  const size_t at = printed.find(words.substr(0, 8));
+  if (at == std::string::npos) return ::testing::AssertionFailure() << "no words in\n" << printed;
+  const size_t lineStart = printed.rfind('\n', at) == std::string::npos ? 0 : printed.rfind('\n', at) + 1;
+  const size_t firstEnd = printed.find('\n', at);
+  if (firstEnd == std::string::npos) return ::testing::AssertionFailure() << "words on the last line";
+  const size_t secondEnd = std::min(printed.find('\n', firstEnd + 1), printed.size());
+  const std::string first = printed.substr(lineStart, firstEnd - lineStart);
+  const std::string second = printed.substr(firstEnd + 1, secondEnd - firstEnd - 1);
+  const std::string whole = WithoutBlanks(words);
+  const std::string tail = WithoutBlanks(UpToGap(second));
+  const std::string head = WithoutBlanks(printed.substr(at, firstEnd - at));
+  const bool joined = !tail.empty() && tail.size() < whole.size() &&
+                      whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0 &&
+                      head.compare(0, whole.size() - tail.size(), whole, 0, whole.size() - tail.size()) == 0;
+  if (!joined)
+    return ::testing::AssertionFailure() << "wanted [" << words << "] over\n" << first << "\n" << second;
+  if (PrintedColumns(first) > right || PrintedColumns(second) > right)
+    return ::testing::AssertionFailure() << "wider than " << right << " columns:\n" << first << "\n" << second;
+  return ::testing::AssertionSuccess();
+}
+
+// A shipped form copied as the installation writes it: code page 874.
+inline void CopyFormAsInstalled(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out(text.size() + 16, '\0');
+  iconv_t cd = iconv_open("CP874", "UTF-8");
+  char* src = text.data();
+  size_t srcLeft = text.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  std::ofstream(to, std::ios::binary | std::ios::trunc) << out;
+}
+
+}  // namespace qvtest
