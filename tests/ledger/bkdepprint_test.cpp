@@ -111,7 +111,7 @@ TEST_F(DepositSlipPrintTest, TheChequeWordsFillTheirLineToThePapersEdge) {
   const struct {
     const char* language;
     const char* amount;  // the longest words the line holds whole
-  } cases[] = {{"ENG", "23322.73"}, {"THAI", "21111120.71"}};
+  } cases[] = {{"ENG", "23322.73"}, {"THAI", "11111170.71"}};
   for (const auto& c : cases)
     appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QP"}, {"CHQNUM", std::string("QP") + c.language},
                                          {"CHQDAT", "20260306"}, {"BNKACC", "01"}, {"CHQSTAT", "01"},

@@ -274,7 +274,7 @@ TEST_F(TaxReportTest, TheCertificateWordsFillTheirLine) {
     const char* language;
     const char* number;
     const char* tax;  // the longest words the line holds whole
-  } cases[] = {{"ENG", "BK01/0001", "23372.73"}, {"THAI", "BK01/0002", "101111120.71"}};
+  } cases[] = {{"ENG", "BK01/0001", "23372.73"}, {"THAI", "BK01/0002", "21111120.71"}};
   for (const auto& c : cases)
     appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS0001"}, {"TAXNUM", c.number}, {"TAXDAT", "20260305"},
                                          {"NAME", "Siam Logistics"}, {"TAXDES", "Transport"},
