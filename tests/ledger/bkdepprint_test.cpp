@@ -12,6 +12,7 @@
 #include "report/rwtglobals.h"
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
+#include "support/printedwords.h"
 
 namespace qvtest {
 namespace {
@@ -40,13 +41,16 @@ class DepositSlipPrintTest : public BankFixture {
     SetReportPathVariables("", "");
     BankFixture::TearDown();
   }
-  std::string print(const char* language, const char* form) {
+  std::string print(const char* language, const char* form, const RwtCallback* callbacks = kDepositSlipPrintCallbacks) {
     const std::string path = program + "/THAI/" + form;
-    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form, path,
-                               std::filesystem::copy_options::overwrite_existing);
+    const std::string shipped = std::string(QV_SOURCE_DIR) + "/resources/lang/" + language + "/" + form;
+    if (std::string(language) == "THAI")
+      CopyFormAsInstalled(shipped, path);
+    else
+      std::filesystem::copy_file(shipped, path, std::filesystem::copy_options::overwrite_existing);
     CloseAllTables(&db);
     EXPECT_EQ(OpenCompanyData(&db), 0);
-    auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, kDepositSlipPrintCallbacks);
+    auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, callbacks);
     report->ForceOutputFile(output, 0);
     EXPECT_EQ(report->RunTemplate(path.c_str(), 0, 0), 0);
     return ReadFile(output);
@@ -78,6 +82,56 @@ TEST_F(DepositSlipPrintTest, BothFormsShowTheSlipAndEachChequeOnIt) {
     for (const std::string& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     // The slip is printed once, not once per table record.
     EXPECT_EQ(text.find("QR00000001", text.find("QR00000001") + 1), std::string::npos) << text;
+  }
+}
+
+// The bank forms of deposits, withdrawals, transfers and the rest: a long
+// amount in words is carried onto the next line whole, in both languages.
+TEST_F(DepositSlipPrintTest, ABankFormCarriesLongAmountWordsOntoTheNextLine) {
+  const double amount = 77777777.77;
+  for (const auto& [type, number] : {std::pair{"BD", "BD0000001"}, std::pair{"BW", "BW0000001"},
+                                     std::pair{"BT", "BT0000001"}, std::pair{"BU", "BU0000001"},
+                                     std::pair{"BV", "BV0000001"}})
+    appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", type}, {"CHQNUM", number}, {"TRNDAT", "20260306"},
+                                         {"BNKACC", "01"}, {"AMOUNT", "77777777.77"}, {"NETAMT", "77777777.77"}});
+  for (const char* language : {"ENG", "THAI"})
+    for (const char* form : {"BKTRN0", "BKTRN1", "BKTRN2", "BKTRN3", "BKTRN4"})
+      for (const auto& [suffix, right] : {std::pair{".RL", 100}, std::pair{".RN", 80}}) {
+        const std::string name = std::string(form) + suffix;
+        SCOPED_TRACE(std::string(language) + "/" + name);
+        const std::string text = print(language, name.c_str(), nullptr);
+        EXPECT_TRUE(WordsPrintedWhole(text, AmountInWords(amount, std::string(language) == "THAI"), right));
+      }
+}
+
+// The cheque keeps its lines where the cheque paper has them: the words
+// have one line, as wide as the paper, and print whole up to the amounts
+// it holds; a longer text is cut at the edge, never carried below.
+TEST_F(DepositSlipPrintTest, TheChequeWordsFillTheirLineToThePapersEdge) {
+  const struct {
+    const char* language;
+    const char* amount;  // the longest words the line holds whole
+  } cases[] = {{"ENG", "23322.73"}, {"THAI", "11111170.71"}};
+  for (const auto& c : cases)
+    appendRecord(data() + "/BKTRN.DBF", {{"BKTRNTYP", "QP"}, {"CHQNUM", std::string("QP") + c.language},
+                                         {"CHQDAT", "20260306"}, {"BNKACC", "01"}, {"CHQSTAT", "01"},
+                                         {"NAME", "Siam Supplies"}, {"AMOUNT", c.amount}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const bool thai = std::string(c.language) == "THAI";
+    const std::string words = AmountInWords(std::atof(c.amount), thai);
+    const std::string text = print(c.language, "BKPCHQ.RN1", nullptr);
+    const size_t at = text.find(words);
+    ASSERT_NE(at, std::string::npos) << words << "\n" << text;
+    const size_t from = text.rfind('\n', at) + 1;
+    const std::string line = text.substr(from, text.find('\n', at) - from);
+    EXPECT_LE(PrintedColumns(line), 90) << line;
+    // Nothing moves: the figures still end the line after the words.
+    std::string below = text.substr(text.find('\n', at) + 1);
+    below = below.substr(0, below.find('\n'));
+    if (!below.empty() && below.back() == '\r') below.pop_back();
+    EXPECT_EQ(below.size(), 76u) << text;
+    EXPECT_NE(below.find_first_not_of(' '), std::string::npos) << text;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "report/rwtglobals.h"
 #include "report/sharedcallbacks.h"
 #include "support/files.h"
+#include "support/printedwords.h"
 #include "tax_fixture.h"
 
 namespace qvtest {
@@ -263,6 +264,48 @@ TEST_F(TaxReportTest, TheCertificateOfASlip) {
   for (const char* shown : {"WITHHOLDING TAX CERTIFICATE", "English Co", "BK01/0007", "Siam Logistics", "0105556012341",
                             "Transport", "05/03/26", "10,309.28", "309.28"})
     EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+}
+
+// The certificate keeps its lines: the tax in words has its line to the
+// page's edge and prints whole on it, in both languages, up to the longest
+// amounts it holds.
+TEST_F(TaxReportTest, TheCertificateWordsFillTheirLine) {
+  const struct {
+    const char* language;
+    const char* number;
+    const char* tax;  // the longest words the line holds whole
+  } cases[] = {{"ENG", "BK01/0001", "23372.73"}, {"THAI", "BK01/0002", "21111120.71"}};
+  for (const auto& c : cases)
+    appendRecord(data() + "/ISTAX.DBF", {{"REFNUM", "PS0001"}, {"TAXNUM", c.number}, {"TAXDAT", "20260305"},
+                                         {"NAME", "Siam Logistics"}, {"TAXDES", "Transport"},
+                                         {"AMOUNT", "999999999.99"}, {"TAXRAT", "3"}, {"TAXAMT", c.tax},
+                                         {"TAXTYP", "S53"}, {"TAXCOND", "1"}});
+  for (const auto& c : cases) {
+    const bool thai = std::string(c.language) == "THAI";
+    SetSessionUser("", 9, thai ? 'T' : 'E');
+    const std::string words = AmountInWords(std::atof(c.tax), thai);
+    for (const char* form : {"ISTAX.RL", "ISTAX.RL1", "ISTAX.RL2", "ISTAX.RN", "ISTAX.RN1", "ISTAX.RN2"}) {
+      SCOPED_TRACE(std::string(c.language) + "/" + form);
+      const std::string path = program + "/THAI/" + form;
+      CopyFormAsInstalled(std::string(QV_SOURCE_DIR) + "/resources/lang/" + c.language + "/" + form, path);
+      auto report = std::make_unique<CRwtReport>(&db, rights_, nullptr, WhtReportCallbacks());
+      report->ForceOutputFile(g_output, 0);
+      std::filesystem::remove(g_output);
+      ASSERT_EQ(report->RunTemplate(path.c_str(), 0, 0), 0);
+      const std::string text = ReadFile(g_output);
+      const size_t at = text.find(words);
+      ASSERT_NE(at, std::string::npos) << words << "\n" << text;
+      const size_t from = text.rfind('\n', at) + 1;
+      EXPECT_LE(PrintedColumns(text.substr(from, text.find('\n', at) - from)), 110) << text;
+      // Nothing moves: the form's next line follows straight after.
+      const std::string shipped = ReadFile(path);
+      const size_t marker = shipped.find("\n", shipped.find("~B\n")) + 1;
+      std::string following = shipped.substr(marker + 3, shipped.find('\n', marker) - marker - 3);
+      following = following.substr(0, std::min(following.find('~'), following.find("  ")));
+      ASSERT_FALSE(following.empty());
+      EXPECT_EQ(text.compare(text.find('\n', at) + 1, following.size(), following), 0) << following << "\n" << text;
+    }
+  }
 }
 
 TEST_F(TaxReportTest, TheTemplateACommandNames) {

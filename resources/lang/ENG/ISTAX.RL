@@ -56,6 +56,6 @@ Bo:`Company seal (if any)
 ~K: 15 "999,999,999.99","TAXAMT",""
 ~S: 18 "999,999,999,999.99","AMOUNT",""
 ~U: 15 "999,999,999.99","TAXAMT",""
-~B: 60 "","e_baht(TAXAMT)",""
+~B: 80 "","e_baht(TAXAMT)",""
 ~H: 1 "","TAXCOND",""
 ~E: 8 "","@d_prndat()",""
