@@ -576,6 +576,11 @@ TEST(LanguageFolders, NoTemplateFieldRunsIntoTheNext) {
       {"APBALAGD.RWT ~GCODE", "init_sup() after it only sets the supplier's figures and prints nothing"},
       {"STSETQ.RWT ~J", "testend() after it only moves to the next component and prints nothing"},
       {"GLCHART.RWT ~GRP", "acgroup() gives at most five letters in English (the Thai line has room for ten)"},
+      // The three-across item labels: a row's codes are joined with 16 blanks
+      // between them, and the prices print over those blanks.
+      {"STMASSTI.RLX ~R1", "the row holds blanks where the prices print"},
+      {"STMASSTI.RLX ~S1", "the row holds blanks where the prices print"},
+      {"STMASSTI.RLX ~T1", "the row holds blanks where the prices print"},
   };
   std::set<std::string> used;
   for (const char* folder : {"THAI", "ENG"})
