@@ -21,7 +21,7 @@
 #include <random>
 #include <string>
 
-#include "bench/scratch.h"
+#include "bench/company.h"
 #include "data/company.h"
 #include "data/periods.h"
 #include "data/qvdata.h"
@@ -56,41 +56,6 @@ std::string Account(int i) {
   char a[16];
   std::snprintf(a, sizeof a, "A%03d", i);
   return a;
-}
-
-// A company folder of the schema's empty tables, named prefix + a count,
-// made the data, program and security folder.
-std::string NewCompanyFolder(const char* prefix) {
-  static int n = 0;
-  const std::string folder = scratch().file((prefix + std::to_string(++n)).c_str());
-  std::filesystem::create_directories(folder);
-  for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-    std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-  for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
-  return folder;
-}
-
-// The 24 periods of 2026 and 2027. A period file changed in the last two
-// seconds is read again at every look (its time may not have moved): aged,
-// so postings measure alike however soon after set-up they run.
-void WritePeriods(const std::string& folder) {
-  {
-    Bulk prd(folder + "/ISPRD.DBF");
-    std::map<std::string, std::string> p;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    for (int m = 1; m <= 24; ++m) {
-      char beg[16], end[16];
-      int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
-      std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
-      std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
-      std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
-      p["BEG" + suffix] = beg;
-      p["END" + suffix] = end;
-    }
-    prd.append(p);
-  }
-  std::filesystem::last_write_time(folder + "/ISPRD.DBF",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 struct Ledger {
@@ -340,12 +305,7 @@ struct BankMovements {
   std::string folder;
   CQVData db{};
   explicit BankMovements(long movements) {
-    static int n = 0;
-    folder = scratch().file(("B" + std::to_string(++n)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    folder = NewCompanyFolder("B");
     {
       Bulk info(folder + "/ISINFO.DBF");
       info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}});

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/scratch.h"
+#include "bench/company.h"
 #include "base/textutil.h"
 #include "data/company.h"
 #include "data/periods.h"
@@ -43,12 +43,7 @@ struct Company {
 
   // documents: receivables documents of other customers on file too.
   explicit Company(long n, long documents = 0) {
-    static int k = 0;
-    folder = scratch().file(("R" + std::to_string(++k)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    folder = NewCompanyFolder("R");
     {
       Bulk info(folder + "/ISINFO.DBF");
       info.blank();
@@ -69,21 +64,7 @@ struct Company {
         accounts.append({{"ACCNUM", a}, {"ACCTYP", "0"}, {"LEVEL", "1"}});
       info.append();
     }
-    {
-      Bulk prd(folder + "/ISPRD.DBF");
-      prd.blank();
-      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      for (int m = 1; m <= 24; ++m) {
-        char beg[16], end[16];
-        const int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
-        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
-        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
-        const std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
-        prd.set(("BEG" + suffix).c_str(), beg);
-        prd.set(("END" + suffix).c_str(), end);
-      }
-      prd.append();
-    }
+    WritePeriods(folder);
     Bulk(folder + "/ISACC.DBF")
         .append({{"SETTYP", "S"}, {"ACCCOD", "AVS"}, {"METHOD", "A"}, {"ACCNUM01", "1300"}, {"ACCNUM02", "5100"},
                  {"ACCNUM03", "4100"}, {"ACCNUM04", "4200"}, {"ACCNUM05", "5300"}, {"ACCNUM06", "5400"}});

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "bench/scratch.h"
+#include "bench/company.h"
+#include "bench/reportscope.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/periods.h"
@@ -24,43 +25,14 @@
 
 namespace {
 
-class BenchScope : public ReportScope {
- public:
-  explicit BenchScope(CQVData& db) : db_(db), run(&db, kRights, nullptr, kPayablesFamily) {}
-  CQVData& ScopeTables() override { return db_; }
-  CScopeReport* ScopeRun() override { return &run; }
-  void RedisplayScope() override {}
-  static constexpr unsigned char kRights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-  CQVData& db_;
-  CCatalogueReport run;
-};
-
 // A company of n documents for n / 100 suppliers, half of each paid in part
 // by a payment line; the periods of 2026 and 2027.
 struct Books {
   std::string folder;
   CQVData db{};
   explicit Books(long n) {
-    folder = scratch().file(("books" + std::to_string(n)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
-    {
-      Bulk prd(folder + "/ISPRD.DBF");
-      prd.blank();
-      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      for (int m = 1; m <= 24; ++m) {
-        char beg[16], end[16];
-        const int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
-        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
-        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
-        const std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
-        prd.set(("BEG" + suffix).c_str(), beg);
-        prd.set(("END" + suffix).c_str(), end);
-      }
-      prd.append();
-    }
+    folder = NewCompanyFolder("books");
+    WritePeriods(folder);
     {
       Bulk mas(folder + "/APMAS.DBF");
       for (long s = 0; s < n / 100 + 1; ++s) {
@@ -115,7 +87,7 @@ void BM_AgeingSummary(benchmark::State& state) {
   Books& books = BooksOf(state.range(0));
   CQVData& db = books.db;
   for (auto _ : state) {
-    BenchScope scope(db);
+    BenchScope scope(db, kPayablesFamily);
     SetAgeingThresholds(scope.run, 30, 60, 30, 60, 90);
     SelectAPTRN9(db);
     DATA4* masters = SelectAPMAS1(db);
@@ -135,7 +107,7 @@ void BM_BalanceAsOfDate(benchmark::State& state) {
   CQVData& db = books.db;
   f4assign(d4field(db.ISFLD_data, "ASDATE"), "20260630");
   for (auto _ : state) {
-    BenchScope scope(db);
+    BenchScope scope(db, kPayablesFamily);
     OpenBalanceClones(db, PayablesSide());
     DATA4* docs = SelectAPTRN8(db);
     long kept = 0;
@@ -153,26 +125,8 @@ struct StockBooks {
   std::string folder;
   CQVData db{};
   explicit StockBooks(long n) {
-    folder = scratch().file(("stock" + std::to_string(n)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
-    {
-      Bulk prd(folder + "/ISPRD.DBF");
-      prd.blank();
-      static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      for (int m = 1; m <= 24; ++m) {
-        char beg[16], end[16];
-        const int year = 2026 + (m - 1) / 12, month = (m - 1) % 12 + 1;
-        std::snprintf(beg, sizeof beg, "%04d%02d01", year, month);
-        std::snprintf(end, sizeof end, "%04d%02d%02d", year, month, days[month - 1]);
-        const std::string suffix = std::to_string(month) + (m > 12 ? "NY" : "");
-        prd.set(("BEG" + suffix).c_str(), beg);
-        prd.set(("END" + suffix).c_str(), end);
-      }
-      prd.append();
-    }
+    folder = NewCompanyFolder("stock");
+    WritePeriods(folder);
     Bulk(folder + "/ISACC.DBF").append({{"SETTYP", "S"}, {"ACCCOD", "AVG"}, {"METHOD", "A"}});
     const long items = n / 100 + 1;
     {

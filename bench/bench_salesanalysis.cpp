@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "bench/scratch.h"
+#include "bench/company.h"
+#include "bench/reportscope.h"
 #include "base/messages.h"
 #include "data/company.h"
 #include "data/periods.h"
@@ -23,17 +24,6 @@
 #include "reports/salesanalysis.h"
 
 namespace {
-
-class BenchScope : public ReportScope {
- public:
-  explicit BenchScope(CQVData& db) : db_(db), run(&db, kRights, nullptr, kSalesAnalysisCallbacks) {}
-  CQVData& ScopeTables() override { return db_; }
-  CScopeReport* ScopeRun() override { return &run; }
-  void RedisplayScope() override {}
-  static constexpr unsigned char kRights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-  CQVData& db_;
-  CCatalogueReport run;
-};
 
 // Keeping an index made earlier is never offered to a benchmark pass.
 class NoBoxes : public MessagePresenter {
@@ -47,11 +37,7 @@ struct Card {
   std::string folder;
   CQVData db{};
   explicit Card(long n) {
-    folder = scratch().file(("card" + std::to_string(n)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    folder = NewCompanyFolder("card");
     constexpr long kItems = 1000;
     {
       Bulk mas(folder + "/STMAS.DBF");
@@ -109,7 +95,7 @@ void Build(benchmark::State& state, const char* report) {
   SetMessagePresenter(&boxes);
   ReportStartFn start = ReportStartFunction(*FindReportEntryByName(report));
   for (auto _ : state) {
-    BenchScope scope(card.db);
+    BenchScope scope(card.db, kSalesAnalysisCallbacks);
     if (start(scope) != 0) std::abort();
     scope.run.RemoveRunFiles();
   }

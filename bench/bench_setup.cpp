@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/scratch.h"
+#include "bench/company.h"
 #include "data/company.h"
 #include "data/qvdata.h"
 #include "engine/xbase.h"
@@ -25,12 +25,7 @@ struct Company {
   std::string folder;
   CQVData db{};
   explicit Company(long lines) {
-    static int k = 0;
-    folder = scratch().file(("L" + std::to_string(++k)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    folder = NewCompanyFolder("L");
     {
       Bulk info(folder + "/ISINFO.DBF");
       info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}});
@@ -95,12 +90,7 @@ struct LogFolder {
   std::string folder;
   CQVData db{};
   explicit LogFolder(long entries) {
-    static int k = 0;
-    folder = scratch().file(("G" + std::to_string(++k)).c_str());
-    std::filesystem::create_directories(folder);
-    for (const auto& e : std::filesystem::directory_iterator(SchemaTables()))
-      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
-    for (char* path : {is_path, sec_path, prog_path, stlot_path}) std::snprintf(path, kPathSize, "%s", folder.c_str());
+    folder = NewCompanyFolder("G");
     {
       Bulk info(folder + "/ISINFO.DBF");
       info.append({{"THINAM", "Bench"}, {"ONLINE", "Y"}});
