@@ -48,6 +48,7 @@
 #include "shell/toolbar_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/selectlistreader_qt.h"
 
 namespace {
 
@@ -412,22 +413,7 @@ TEST_F(BfSlipWindowTest, F6OnASlipRowListsThatDocumentsCardLines) {
           if (Trimmed(grid->GetItemText(r, c)) == number) row = r;
       ASSERT_GE(row, 0);
       grid->SetFocusCell(row, grid->GetFocusCell().col >= 0 ? grid->GetFocusCell().col : 0);
-      std::vector<std::string> listed;
-      bool shown = false;
-      QTimer poll;
-      QObject::connect(&poll, &QTimer::timeout, [&] {
-        CSelectListDlg* list = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
-        if (list == nullptr || shown) return;
-        shown = true;
-        for (int r = 1; r < list->Grid()->GetRowCount(); ++r) {
-          const std::string n = TrimmedRight(list->Grid()->GetItemText(r, 2));
-          if (!n.empty()) listed.push_back(n);
-        }
-        QTest::keyClick(list->Grid(), Qt::Key_Escape);
-      });
-      poll.start(20);
+      qvtest::SelectListReader reader(2, Qt::Key_Escape);
       QApplication::setActiveWindow(main.get());
       if (fromGrid)
         grid->setFocus();
@@ -435,11 +421,11 @@ TEST_F(BfSlipWindowTest, F6OnASlipRowListsThatDocumentsCardLines) {
         form->setFocus();
       Settle();
       QTest::keyClick(main->windowHandle(), Qt::Key_F6);
-      for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
-      poll.stop();
+      reader.wait();
+      reader.stop();
       Settle();
-      ASSERT_TRUE(shown);
-      EXPECT_EQ(listed, std::vector<std::string>(static_cast<size_t>(count), number));
+      ASSERT_TRUE(reader.shown);
+      EXPECT_EQ(reader.listed, std::vector<std::string>(static_cast<size_t>(count), number));
       EXPECT_EQ(form->GetMode(), 2);
     }
   }

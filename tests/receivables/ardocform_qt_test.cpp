@@ -57,6 +57,7 @@
 #include "shell/uitext_qt.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/selectlistreader_qt.h"
 
 namespace {
 
@@ -453,31 +454,16 @@ TEST_F(SalesDocumentTest, TheListOfANotesInvoiceHoldsTheCustomersOpenCreditSales
   type(form, "CUSCOD", "C0001");
   key(Qt::Key_Tab);
   type(form, "SONUM", "");
-  std::vector<std::string> listed;
-  bool shown = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    CSelectListDlg* list = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
-    if (list == nullptr || shown) return;
-    shown = true;
-    for (int row = 1; row < list->Grid()->GetRowCount(); ++row) {
-      const std::string n = TrimmedRight(list->Grid()->GetItemText(row, 1));
-      if (!n.empty()) listed.push_back(n);
-    }
-    QTest::keyClick(list->Grid(), Qt::Key_Return);
-  });
-  poll.start(20);
+  qvtest::SelectListReader reader(1, Qt::Key_Return);
   // The field's list button.
   auto* button = form->FindField("SONUM")->button;
   ASSERT_NE(button, nullptr);
   QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(button));
-  for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
-  poll.stop();
+  reader.wait();
+  reader.stop();
   Settle();
-  ASSERT_TRUE(shown) << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
-  EXPECT_EQ(listed, std::vector<std::string>{"IV0000011"});
+  ASSERT_TRUE(reader.shown) << (boxes.numbers.empty() ? 0 : boxes.numbers.back());
+  EXPECT_EQ(reader.listed, std::vector<std::string>{"IV0000011"});
   EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "SONUM"))), "IV0000011");
   EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "CUSCOD"))), "C0001");
   form->RecordCancel();
@@ -945,22 +931,7 @@ TEST_F(SalesDocumentTest, TheDepositListOffersTheCustomersOpenDeposits) {
   clickButton(frame, kCmdAdd);
   type(form, "CUSCOD", "C0098");
   key(Qt::Key_Tab);
-  std::vector<std::string> listed;
-  bool shown = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    CSelectListDlg* list = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
-    if (list == nullptr || shown) return;
-    shown = true;
-    for (int row = 1; row < list->Grid()->GetRowCount(); ++row) {
-      const std::string n = TrimmedRight(list->Grid()->GetItemText(row, 1));
-      if (!n.empty()) listed.push_back(n);
-    }
-    QTest::keyClick(list->Grid(), Qt::Key_Return);
-  });
-  poll.start(20);
+  qvtest::SelectListReader reader(1, Qt::Key_Return);
   std::string text = "AI";
   CallbackCall call;
   call.form = form;
@@ -968,10 +939,10 @@ TEST_F(SalesDocumentTest, TheDepositListOffersTheCustomersOpenDeposits) {
   call.text = &text;
   ASSERT_NE(call.desc, nullptr);
   EXPECT_EQ(DepositList(call), 1);
-  poll.stop();
+  reader.stop();
   Settle();
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(listed, std::vector<std::string>{"AI0000099"});
+  EXPECT_TRUE(reader.shown);
+  EXPECT_EQ(reader.listed, std::vector<std::string>{"AI0000099"});
   EXPECT_EQ(TrimmedRight(text), "AI0000099");
   EXPECT_EQ(TrimmedRight(f4str(d4field(form->currentTable, "CUSCOD"))), "C0098");
   form->RecordCancel();

@@ -64,6 +64,7 @@
 #include "shell/rights.h"
 #include "shell/toolbar_qt.h"
 #include "support/mainwindow_qt.h"
+#include "support/selectlistreader_qt.h"
 #include "window_fixture.h"
 
 namespace {
@@ -725,30 +726,15 @@ TEST_F(BillingWindowTest, F6OnASlipLineListsItsDocumentsCardLines) {
   Settle();
   ASSERT_NE(form->GetMode(), 0);
   ASSERT_NE(form->Grid(0), nullptr);
-  std::vector<std::string> listed;
-  bool shown = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    CSelectListDlg* list = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) list = l;
-    if (list == nullptr || shown) return;
-    shown = true;
-    for (int row = 1; row < list->Grid()->GetRowCount(); ++row) {
-      const std::string n = TrimmedRight(list->Grid()->GetItemText(row, 2));
-      if (!n.empty()) listed.push_back(n);
-    }
-    QTest::keyClick(list->Grid(), Qt::Key_Escape);
-  });
-  poll.start(20);
+  qvtest::SelectListReader reader(2, Qt::Key_Escape);
   QTest::keyClick(form->Grid(0)->Ctrl(), Qt::Key_F6);
-  for (int i = 0; i < 100 && !shown; ++i) QTest::qWait(20);
-  poll.stop();
+  reader.wait();
+  reader.stop();
   Settle();
-  ASSERT_TRUE(shown);
+  ASSERT_TRUE(reader.shown);
   const std::string document = TrimmedRight(f4str(GetFldARTRN(*form->db)->docnum));
   ASSERT_EQ(lines.count(document), 1u) << document;
-  EXPECT_EQ(listed, std::vector<std::string>(static_cast<size_t>(lines.at(document)), document));
+  EXPECT_EQ(reader.listed, std::vector<std::string>(static_cast<size_t>(lines.at(document)), document));
   EXPECT_NE(form->GetMode(), 0) << "back in the lines";
   QTest::keyClick(form->Grid(0)->Ctrl(), Qt::Key_Escape);
   Settle();
