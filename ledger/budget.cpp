@@ -292,18 +292,24 @@ int OpeningUpdate(CallbackCall& call) {
   return 0;
 }
 
+void ShowOpeningOfRow(CQVData* db) {
+  if (db == nullptr || db->ISFLD_data == nullptr || db->GLBAL_data == nullptr) return;
+  f4assignDouble(d4field(db->ISFLD_data, "AMT3"), GetOpeningBalance(db));
+}
+
 // "calc_bf": the column shows the row's opening balance; a row being typed
 // keeps what the user typed there.
 int OpeningColumn(CallbackCall& call) {
-  CQVData* db = DbOf(call);
-  if (db == nullptr || db->ISFLD_data == nullptr || db->GLBAL_data == nullptr) return 1;
   if (call.desc != nullptr && call.form->GridRowEditState(*call.desc) != 0) return 1;
-  f4assignDouble(d4field(db->ISFLD_data, "AMT3"), GetOpeningBalance(db));
+  ShowOpeningOfRow(DbOf(call));
   return 1;
 }
 
+// "f_accnum": entering a row starts from that row's own balance, also when
+// the row is being edited (the work field still holds the last row shown).
 int AccountEnterable(CallbackCall& call) {
-  OpeningColumn(call);
+  ShowOpeningOfRow(DbOf(call));
+  if (call.desc != nullptr) call.form->RefreshGridRow(*call.desc);
   call.form->RequestRedisplay();
   return 1;
 }
