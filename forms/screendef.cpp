@@ -872,6 +872,14 @@ std::string LargestFieldNumber(FIELD4* field) {
   return text;
 }
 
+std::string LargestEnterableNumber(const FieldDesc& desc) {
+  std::string stored = LargestFieldNumber(desc.field);
+  if (!stored.empty() || (desc.type != 'B' && desc.type != 'N')) return stored;
+  std::string text(static_cast<size_t>(std::max(1, NumericEditDigits(desc))), '9');
+  if (desc.decimals > 0) text += "." + std::string(static_cast<size_t>(desc.decimals), '9');
+  return text;
+}
+
 std::string FieldDisplayName(const FieldDesc& desc) {
   std::string name = Trimmed(desc.prompt);
   if (name.empty()) {

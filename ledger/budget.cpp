@@ -1,5 +1,7 @@
 #include "ledger/budget.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -334,8 +336,17 @@ int LastYearAmount(CallbackCall& call) {
   return 1;
 }
 
+// The save checks every field again: only a value that differs from the one
+// on show counts as typed, or a new record's movements would be cancelled
+// by a "Forward" of 0 nobody typed.
 int ForwardTypedCheck(CallbackCall& call) {
-  g_forwardTyped = true;
+  if (call.text == nullptr || call.field == nullptr) {
+    g_forwardTyped = true;
+    return 1;
+  }
+  std::string digits = *call.text;
+  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+  if (std::fabs(std::atof(digits.c_str()) - f4double(call.field)) >= 0.005) g_forwardTyped = true;
   return 1;
 }
 

@@ -977,6 +977,81 @@ TEST_F(TaxMenuTest, WithholdingTaxCustomerSlipRefusesATypeWithoutZ) {
 // The Budget File as a planner fills it: an account typed, Auto Entry with
 // each method, F9; then Verify against a chart that has lost an account
 // (1308: Cancel stops at it, OK deletes it).
+// Last Year Maintenance: the amounts (doubles with a picture of nines) show
+// their figures and take what is typed; a last-year debit changes the totals
+// and is stored.
+TEST_F(TaxMenuTest, LastYearAmountsShowAndTakeTheirFigures) {
+  shipped({"GLLY.SCN"});
+  // The window asks for a level a supervisor's profile has.
+  appendRecord(program + "/SECURE/SCUSER.DBF",
+               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+  ASSERT_NE(SelectSCUSER1(qv), nullptr);
+  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+  ASSERT_EQ(LoadUserProfile(&qv), 1);
+  struct Profile {
+    ~Profile() { ResetUserProfile(); }
+  } profile;
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdLastYearMaintenance);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  Settle();
+  QPointer<CGLLYFrame> frame = qobject_cast<CGLLYFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_FALSE(frame.isNull()) << ::testing::PrintToString(messages.numbers());
+  CGLLYForm* form = frame->LastYearForm();
+  QWindow* top = main->windowHandle();
+  auto field = [&](const char* name) {
+    FieldDesc* d = form->FindField(name);
+    return d != nullptr ? qobject_cast<CFieldEdit*>(d->control) : nullptr;
+  };
+  auto typeInto = [&](const char* name, const char* text) {
+    CFieldEdit* edit = field(name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    Settle();
+    edit->selectAll();
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    QTest::keyClick(top, Qt::Key_Tab);
+    Settle();
+  };
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  messages.boxes.clear();
+  typeInto("ACCNUM", "1100");
+  typeInto("DEBIT1LY", "123456.78");
+  typeInto("CREDIT2LY", "1000");
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  QTest::keyClick(top, Qt::Key_F9);
+  Settle();
+  if (form->GetMode() != 0) {
+    QTest::keyClick(top, Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(column("GLBAL.DBF", "DEBIT1LY"), std::vector<std::string>{"123456.78"});
+  EXPECT_EQ(column("GLBAL.DBF", "CREDIT2LY"), std::vector<std::string>{"1000.00"});
+  form->RunCommand(kCmdFirst);
+  Settle();
+  for (auto [name, shown] : {std::pair{"DEBIT1LY", "123,456.78"}, std::pair{"CREDIT2LY", "1,000.00"},
+                             std::pair{"ISFLD->AMT1", "123,456.78"}, std::pair{"ISFLD->AMT3", "122,456.78"}}) {
+    ASSERT_NE(field(name), nullptr) << name;
+    EXPECT_EQ(Trimmed(ToCp874(field(name)->text())), shown) << name;
+  }
+
+  // A "Forward" typed while adding is what the new record brings forward.
+  messages.boxes.clear();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  typeInto("ACCNUM", "1200");
+  typeInto("DEBIT1LY", "100");
+  typeInto("ISFLD->AMT3", "5000");
+  QTest::keyClick(top, Qt::Key_F9);
+  Settle();
+  // Only the screen's "Save this record?", answered Yes.
+  EXPECT_EQ(messages.numbers(), std::vector<int>{1311});
+  EXPECT_EQ(column("GLBAL.DBF", "BEGLY"), (std::vector<std::string>{"0.00", "4900.00"}));
+}
+
 TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
   shipped({"GLBUDGET.SCN", "GLBDMET.G"});
   // The window asks for level 5: a supervisor's profile.
