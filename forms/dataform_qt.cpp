@@ -485,7 +485,7 @@ bool CDataForm::NumberFits(FieldDesc& desc, const std::string& text) {
   if ((desc.type != 'N' && desc.type != 'B') || desc.field == nullptr) return true;
   if (text.find('*') == std::string::npos && FieldHoldsNumber(desc.field, std::atof(text.c_str()))) return true;
   ShowLibMessage(kMsgError, kLibNumberTooLarge, text.c_str(), FieldDisplayName(desc).c_str(),
-                 LargestFieldNumber(desc.field).c_str());
+                 LargestEnterableNumber(desc).c_str());
   return false;
 }
 

@@ -658,12 +658,14 @@ void CDataForm::ShowRecord(int readOnlyOnly, int withGrids) {
   for (auto& f : fields) {
     if (f->control == nullptr || f->field == nullptr) continue;
     if (readOnlyOnly && f->editState != 0) continue;
-    std::string text = FieldText(*f);
     if (f->display != nullptr) {
-      std::string shown = text;
+      std::string shown = FieldText(*f);
       CallbackCall call{&shown, f->field, this, f.get()};
       f->display(call);
     }
+    // Read after the callback: one that computes its own field (a total, a
+    // balance) has just stored the value this record shows.
+    std::string text = FieldText(*f);
     if (f->entered && (qobject_cast<CFieldEdit*>(f->control) || qobject_cast<QLabel*>(f->control))) {
       std::string present = ControlValue(*f);
       if (present.compare(0, text.size(), text) != 0) f->entered = 0;

@@ -73,6 +73,17 @@ void ScanWidthDecimals(const std::string& picture, int* width, int* decimals) {
   if (n >= 2) *decimals = d;
 }
 
+// "999.99" gives 3 integer places and 2 decimals; "12.2" is read as numbers.
+void ReadNumericPicture(const std::string& picture, int* width, int* decimals) {
+  if (picture.find_first_not_of("9.") == std::string::npos) {
+    size_t dot = picture.find('.');
+    *width = static_cast<int>(dot == std::string::npos ? picture.size() : dot);
+    *decimals = dot == std::string::npos ? 0 : static_cast<int>(picture.size() - dot - 1);
+  } else {
+    ScanWidthDecimals(picture, width, decimals);
+  }
+}
+
 // Tokens of a comma-separated line, read by the shared field scanner.
 class TokenReader {
  public:
@@ -362,13 +373,7 @@ void FormScreen::ApplyPicture(ScreenFile& file, size_t index, FieldDesc& desc, c
   }
   if (desc.type == 'N') {
     desc.picture = picture;
-    if (picture.find_first_not_of("9.") == std::string::npos) {
-      size_t dot = picture.find('.');
-      desc.width = static_cast<int>(dot == std::string::npos ? picture.size() : dot);
-      desc.decimals = dot == std::string::npos ? 0 : static_cast<int>(picture.size() - dot - 1);
-    } else {
-      ScanWidthDecimals(picture, &desc.width, &desc.decimals);
-    }
+    ReadNumericPicture(picture, &desc.width, &desc.decimals);
     return;
   }
   if (picture.compare(0, 3, "0-0") == 0) {
@@ -376,7 +381,9 @@ void FormScreen::ApplyPicture(ScreenFile& file, size_t index, FieldDesc& desc, c
     return;
   }
   desc.picture = picture;
-  if (desc.type == 'B') ScanWidthDecimals(picture, &desc.width, &desc.decimals);
+  // A double takes its places from its picture as a stored number does: a
+  // run of nines read as a number would overflow and show "****".
+  if (desc.type == 'B') ReadNumericPicture(picture, &desc.width, &desc.decimals);
 }
 
 FIELD4* FormScreen::LookUpField(std::string_view name) const {
@@ -862,6 +869,14 @@ std::string LargestFieldNumber(FIELD4* field) {
   const int decimals = static_cast<int>(f4decimals(field));
   std::string text(static_cast<size_t>(digits), '9');
   if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '9');
+  return text;
+}
+
+std::string LargestEnterableNumber(const FieldDesc& desc) {
+  std::string stored = LargestFieldNumber(desc.field);
+  if (!stored.empty() || (desc.type != 'B' && desc.type != 'N')) return stored;
+  std::string text(static_cast<size_t>(std::max(1, NumericEditDigits(desc))), '9');
+  if (desc.decimals > 0) text += "." + std::string(static_cast<size_t>(desc.decimals), '9');
   return text;
 }
 

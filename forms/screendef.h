@@ -325,6 +325,9 @@ int NumericEditDigits(const FieldDesc& desc);
 bool FieldHoldsNumber(FIELD4* field, double value);
 // The largest value the stored numeric field holds, as text ("99.99").
 std::string LargestFieldNumber(FIELD4* field);
+// The largest value a numeric field takes on screen: what its stored field
+// holds, or, for a double, what its edit takes.
+std::string LargestEnterableNumber(const FieldDesc& desc);
 // LIB message of a number its field cannot hold: the value, the field's
 // name as the user sees it (FieldDisplayName) and the largest value.
 constexpr int kLibNumberTooLarge = 1044;

@@ -209,12 +209,18 @@ void CBoundGrid::FormatCellFromRecord(int row, int col, GV_ITEM* item) {
   }
   std::string text(f4str(desc->field), static_cast<size_t>(f4len(desc->field)));
   if (desc->display != nullptr) {
+    const std::string stored = text;
     CallbackCall call;
     call.text = &text;
     call.field = desc->field;
     call.form = lookup_->form;
     call.desc = desc;
     desc->display(call);
+    // A callback that computes the column's own field (a balance worked out
+    // per row) shows what it stored, not the text read before it ran: that
+    // was the row before's value.
+    std::string after(f4str(desc->field), static_cast<size_t>(f4len(desc->field)));
+    if (after != stored) text = std::move(after);
   }
   if (desc->kind == kFieldComboBox) {
     int width = desc->width > 0 ? desc->width : f4len(desc->field);
@@ -233,11 +239,17 @@ void CBoundGrid::FormatCellFromRecord(int row, int col, GV_ITEM* item) {
   }
   switch (desc->type) {
     case 'D': {
+      // The engine's date format, so that the year follows the company's
+      // era as the date editors and the headers show it.
       std::string picture = desc->picture.empty() ? "DD/MM/YY" : desc->picture;
-      std::string out(picture.size() + 1, '\0');
-      FormatDate(text.c_str(), out.data(), picture.c_str());
-      out.resize(picture.size());
-      item->text = out;
+      if (text.find_first_not_of(' ') == std::string::npos || text.size() < 8) {
+        item->text.clear();
+      } else {
+        std::string out(picture.size() + 1, '\0');
+        date4format(text.c_str(), out.data(), picture.c_str());
+        out.resize(std::strlen(out.c_str()));
+        item->text = out;
+      }
       item->format = 100;
       break;
     }

@@ -278,7 +278,7 @@ bool CBoundGrid::ValidateEdit(int row, int col, const std::string& typed, int ke
       // A number the field would write as asterisks is told, naming it.
       if (digits.find('*') != std::string::npos || !FieldHoldsNumber(field, std::atof(digits.c_str()))) {
         ShowLibMessage(kMsgError, kLibNumberTooLarge, digits.c_str(), FieldDisplayName(*desc).c_str(),
-                       LargestFieldNumber(field).c_str());
+                       LargestEnterableNumber(*desc).c_str());
         restore();
         return false;
       }

@@ -1,5 +1,7 @@
 #include "ledger/budget.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -292,18 +294,24 @@ int OpeningUpdate(CallbackCall& call) {
   return 0;
 }
 
+void ShowOpeningOfRow(CQVData* db) {
+  if (db == nullptr || db->ISFLD_data == nullptr || db->GLBAL_data == nullptr) return;
+  f4assignDouble(d4field(db->ISFLD_data, "AMT3"), GetOpeningBalance(db));
+}
+
 // "calc_bf": the column shows the row's opening balance; a row being typed
 // keeps what the user typed there.
 int OpeningColumn(CallbackCall& call) {
-  CQVData* db = DbOf(call);
-  if (db == nullptr || db->ISFLD_data == nullptr || db->GLBAL_data == nullptr) return 1;
   if (call.desc != nullptr && call.form->GridRowEditState(*call.desc) != 0) return 1;
-  f4assignDouble(d4field(db->ISFLD_data, "AMT3"), GetOpeningBalance(db));
+  ShowOpeningOfRow(DbOf(call));
   return 1;
 }
 
+// "f_accnum": entering a row starts from that row's own balance, also when
+// the row is being edited (the work field still holds the last row shown).
 int AccountEnterable(CallbackCall& call) {
-  OpeningColumn(call);
+  ShowOpeningOfRow(DbOf(call));
+  if (call.desc != nullptr) call.form->RefreshGridRow(*call.desc);
   call.form->RequestRedisplay();
   return 1;
 }
@@ -328,8 +336,17 @@ int LastYearAmount(CallbackCall& call) {
   return 1;
 }
 
+// The save checks every field again: only a value that differs from the one
+// on show counts as typed, or a new record's movements would be cancelled
+// by a "Forward" of 0 nobody typed.
 int ForwardTypedCheck(CallbackCall& call) {
-  g_forwardTyped = true;
+  if (call.text == nullptr || call.field == nullptr) {
+    g_forwardTyped = true;
+    return 1;
+  }
+  std::string digits = *call.text;
+  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+  if (std::fabs(std::atof(digits.c_str()) - f4double(call.field)) >= 0.005) g_forwardTyped = true;
   return 1;
 }
 

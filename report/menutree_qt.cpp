@@ -179,6 +179,9 @@ void CMenuTree::OpenUserReports() {
   }
   if (create == nullptr || node == nullptr) return;
   create->setExpanded(true);
+  // An open node is closed first: only its expansion rebuilds the list, so
+  // an added, renamed or deleted report shows at once.
+  if (node->isExpanded()) node->setExpanded(false);
   node->setExpanded(true);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   keyPressEvent(&enter);

@@ -3,6 +3,7 @@
 // one detached, the month renumbered, the register printed to the preview
 // with its late entries in a second run).
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -19,8 +20,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <tuple>
 
+#include "base/numbertext.h"
 #include "base/textutil.h"
 #include "data/company.h"
 #include "forms/codetable.h"
@@ -60,6 +63,7 @@
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/textdlg_qt.h"
+#include "shell/uitext_qt.h"
 #include "forms/questions_qt.h"
 #include "forms/smalldlg_qt.h"
 #include "support/files.h"
@@ -181,6 +185,39 @@ class TaxWindowTest : public TaxFixture {
   const CallbackEntry* previous_ = nullptr;
   const RwtCallback* globalReport_ = nullptr;
 };
+
+// A company that shows Buddhist-era years shows them in the grid's date
+// columns too, as in its date fields and headers.
+TEST_F(TaxWindowTest, GridDatesFollowTheCompanysEra) {
+  {
+    Writer w;
+    DATA4* info = w.open(data() + "/ISINFO.DBF");
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(d4go(info, 1), 0);
+    f4assign(d4field(info, "YEARTHAI"), "1");
+    ASSERT_EQ(d4write(info, 1, 0), 0);
+  }
+  struct EraBack {
+    ~EraBack() { SetBuddhistEra(0); }
+  } eraBack;
+  ASSERT_EQ(OpenCompanyData(&db), 0);
+  CloseAllTables(&db);
+  ASSERT_EQ(IsBuddhistEra(), 1);
+  for (auto [doc, date] : {std::pair{"RR0001", "20260305"}, std::pair{"RR0002", "20260311"}})
+    appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", doc}, {"REFNUM", doc}, {"VATDAT", date},
+                                         {"DOCDAT", date}, {"VATPRD", "20260301"}, {"DESCRP", "Supplier"},
+                                         {"AMT01", "100"}, {"VAT01", "7"}, {"SELFADD", "N"}});
+  QPointer<CPVatFrame> frame = open<CPVatFrame>(kCmdPurchaseTax, [](CDataDlg& dlg) {
+    type(dlg, "ISFLD->VATPRD", "150369");
+    dlg.OnOK();
+  });
+  ASSERT_FALSE(frame.isNull());
+  CGridCtrl* g = frame->VatForm()->Grid(0)->Ctrl();
+  std::vector<std::string> dates;
+  for (int row = g->GetFixedRowCount(); row < g->GetRowCount(); ++row)
+    if (!Trimmed(g->GetItemText(row, 3)).empty()) dates.push_back(Trimmed(g->GetItemText(row, 3)));
+  EXPECT_EQ(dates, (std::vector<std::string>{"05/03/69", "11/03/69"}));
+}
 
 TEST_F(TaxWindowTest, PurchaseTaxAddDetachRenumberAndPrintWithLateEntries) {
   appendRecord(data() + "/ISVAT.DBF", {{"VATTYP", "P"}, {"DOCNUM", "RR0001"}, {"REFNUM", "T-1"},
@@ -385,6 +422,123 @@ TEST_F(TaxWindowTest, BeginningBalancesAfterAnEscapedRowAndADuplicateKey) {
   EXPECT_EQ(QApplication::focusWidget(), g->EditorWindow());
   key(Qt::Key_Escape);
   EXPECT_EQ(column("GLBAL.DBF", "ACCNUM"), std::vector<std::string>{"1100"});
+}
+
+// Each row of the beginning balances shows its own account's balance
+// brought forward (the column's callback computes it per row), and an edit
+// that passes over the balance with Enter and leaves with Esc keeps it.
+TEST_F(TaxWindowTest, BeginningBalancesShowEachRowsOwnBalanceAndAnEditKeepsIt) {
+  QWindow* top = main->windowHandle();
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top, k, mods);
+    Settle();
+  };
+  auto open = [&]() -> QPointer<CGlbalFrame> {
+    QAction* action = FindMenuCommand(main->menuBar(), kCmdBeginningBalances);
+    EXPECT_NE(action, nullptr);
+    if (action == nullptr) return nullptr;
+    action->trigger();
+    Settle();
+    return qobject_cast<CGlbalFrame*>(main->mdiClient()->activeSubWindow());
+  };
+  QPointer<CGlbalFrame> frame = open();
+  ASSERT_FALSE(frame.isNull());
+  CGridCtrl* g = frame->BalanceForm()->Grid(0)->Ctrl();
+  auto click = [&](int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr);
+    // The buttons follow the form's state while the program is idle.
+    ASSERT_TRUE(QTest::qWaitFor([b] { return b->isEnabled(); }, 2000));
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(b->mapToGlobal(b->rect().center())));
+    Settle();
+  };
+  auto cell = [&](const char* text) {
+    ASSERT_NE(g->EditorWindow(), nullptr) << text;
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    key(Qt::Key_Tab);
+  };
+  // Three balances typed as a clerk types them, each saved with F9.
+  const std::vector<std::pair<std::string, std::string>> typed = {
+      {"1100", "450000"}, {"1200", "1234.56"}, {"1300", "78.9"}};
+  for (const auto& [account, balance] : typed) {
+    if (g->GetEditState() == 0) click(kCmdAdd);
+    cell(account.c_str());
+    cell("");
+    cell(balance.c_str());
+    key(Qt::Key_F9);
+  }
+  if (g->GetEditState() != 0) key(Qt::Key_Escape);
+  ASSERT_EQ(g->GetEditState(), 0);
+  frame->close();
+  Settle();
+
+  // What the table holds, by account, read apart from the window.
+  std::map<std::string, std::string> begly;
+  {
+    std::vector<std::string> accounts = column("GLBAL.DBF", "ACCNUM"), amounts = column("GLBAL.DBF", "BEGLY");
+    ASSERT_EQ(accounts.size(), typed.size());
+    for (size_t i = 0; i < accounts.size(); ++i) begly[accounts[i]] = amounts[i];
+  }
+  auto grouped = [](std::string stored) {
+    // "450000.00" as the cell shows it: "450,000.00".
+    std::string digits = stored.substr(0, stored.find('.')), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+      out += digits[i];
+    }
+    return out + stored.substr(stored.find('.'));
+  };
+  EXPECT_EQ(begly["1100"], "450000.00");
+
+  frame = open();
+  ASSERT_FALSE(frame.isNull());
+  g = frame->BalanceForm()->Grid(0)->Ctrl();
+  const int first = g->GetFixedRowCount();
+  std::map<std::string, std::string> shown;
+  for (int row = first; row < g->GetRowCount(); ++row) {
+    std::string account = TrimmedRight(g->GetItemText(row, 1));
+    if (!account.empty()) shown[account] = TrimmedRight(g->GetItemText(row, 4));
+  }
+  ASSERT_EQ(shown.size(), begly.size());
+  for (const auto& [account, amount] : begly) EXPECT_EQ(shown[account], grouped(amount)) << account;
+
+  // Edit the first row (1100), pass over every column with Tab and over the
+  // balance with Enter, then leave with Esc: nothing changes.
+  auto editBalanceOfRow = [&](int row) {
+    QWidget* grid = frame->BalanceForm()->Grid(0)->Window();
+    GridRect rect{};
+    ASSERT_TRUE(g->GetCellRect(row, 1, &rect));
+    const QPoint inCell((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(grid->mapToGlobal(inCell)));
+    Settle();
+    click(kCmdEdit);
+    for (int i = 0; i < 4 && g->EditorWindow() != nullptr && g->GetFocusCell().col < 4; ++i) key(Qt::Key_Tab);
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    EXPECT_EQ(g->GetFocusCell().col, 4);
+  };
+  auto stored = [&] {
+    std::map<std::string, std::string> now;
+    std::vector<std::string> accounts = column("GLBAL.DBF", "ACCNUM"), amounts = column("GLBAL.DBF", "BEGLY");
+    for (size_t i = 0; i < accounts.size(); ++i) now[accounts[i]] = amounts[i];
+    return now;
+  };
+  editBalanceOfRow(first);
+  key(Qt::Key_Return);
+  key(Qt::Key_Escape);
+  if (g->GetEditState() != 0) key(Qt::Key_Escape);
+  EXPECT_EQ(stored(), begly);
+
+  // A new balance typed over the second row's is stored; the others stay.
+  editBalanceOfRow(first + 1);
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+  for (const char* p = "2000"; *p != 0; ++p) QTest::keyClick(top, *p);
+  key(Qt::Key_F9);
+  if (g->GetEditState() != 0) key(Qt::Key_Escape);
+  begly["1200"] = "2000.00";
+  EXPECT_EQ(stored(), begly);
 }
 
 }  // namespace
@@ -823,6 +977,81 @@ TEST_F(TaxMenuTest, WithholdingTaxCustomerSlipRefusesATypeWithoutZ) {
 // The Budget File as a planner fills it: an account typed, Auto Entry with
 // each method, F9; then Verify against a chart that has lost an account
 // (1308: Cancel stops at it, OK deletes it).
+// Last Year Maintenance: the amounts (doubles with a picture of nines) show
+// their figures and take what is typed; a last-year debit changes the totals
+// and is stored.
+TEST_F(TaxMenuTest, LastYearAmountsShowAndTakeTheirFigures) {
+  shipped({"GLLY.SCN"});
+  // The window asks for a level a supervisor's profile has.
+  appendRecord(program + "/SECURE/SCUSER.DBF",
+               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+  ASSERT_NE(SelectSCUSER1(qv), nullptr);
+  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+  ASSERT_EQ(LoadUserProfile(&qv), 1);
+  struct Profile {
+    ~Profile() { ResetUserProfile(); }
+  } profile;
+  QAction* action = FindMenuCommand(main->menuBar(), kCmdLastYearMaintenance);
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  Settle();
+  QPointer<CGLLYFrame> frame = qobject_cast<CGLLYFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_FALSE(frame.isNull()) << ::testing::PrintToString(messages.numbers());
+  CGLLYForm* form = frame->LastYearForm();
+  QWindow* top = main->windowHandle();
+  auto field = [&](const char* name) {
+    FieldDesc* d = form->FindField(name);
+    return d != nullptr ? qobject_cast<CFieldEdit*>(d->control) : nullptr;
+  };
+  auto typeInto = [&](const char* name, const char* text) {
+    CFieldEdit* edit = field(name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    Settle();
+    edit->selectAll();
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    QTest::keyClick(top, Qt::Key_Tab);
+    Settle();
+  };
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  messages.boxes.clear();
+  typeInto("ACCNUM", "1100");
+  typeInto("DEBIT1LY", "123456.78");
+  typeInto("CREDIT2LY", "1000");
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  QTest::keyClick(top, Qt::Key_F9);
+  Settle();
+  if (form->GetMode() != 0) {
+    QTest::keyClick(top, Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(column("GLBAL.DBF", "DEBIT1LY"), std::vector<std::string>{"123456.78"});
+  EXPECT_EQ(column("GLBAL.DBF", "CREDIT2LY"), std::vector<std::string>{"1000.00"});
+  form->RunCommand(kCmdFirst);
+  Settle();
+  for (auto [name, shown] : {std::pair{"DEBIT1LY", "123,456.78"}, std::pair{"CREDIT2LY", "1,000.00"},
+                             std::pair{"ISFLD->AMT1", "123,456.78"}, std::pair{"ISFLD->AMT3", "122,456.78"}}) {
+    ASSERT_NE(field(name), nullptr) << name;
+    EXPECT_EQ(Trimmed(ToCp874(field(name)->text())), shown) << name;
+  }
+
+  // A "Forward" typed while adding is what the new record brings forward.
+  messages.boxes.clear();
+  form->RunCommand(kCmdAdd);
+  Settle();
+  ASSERT_EQ(form->GetMode(), 1);
+  typeInto("ACCNUM", "1200");
+  typeInto("DEBIT1LY", "100");
+  typeInto("ISFLD->AMT3", "5000");
+  QTest::keyClick(top, Qt::Key_F9);
+  Settle();
+  // Only the screen's "Save this record?", answered Yes.
+  EXPECT_EQ(messages.numbers(), std::vector<int>{1311});
+  EXPECT_EQ(column("GLBAL.DBF", "BEGLY"), (std::vector<std::string>{"0.00", "4900.00"}));
+}
+
 TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
   shipped({"GLBUDGET.SCN", "GLBDMET.G"});
   // The window asks for level 5: a supervisor's profile.
@@ -909,6 +1138,25 @@ TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
   QTest::keyClick(top, Qt::Key_Escape);
   Settle();
   ASSERT_EQ(form->GetMode(), 0);
+
+  // Browsing, the budget total shows the record's twelve budgets summed,
+  // not the total of the record shown before.
+  for (int command : {kCmdFirst, kCmdNext, kCmdNext, kCmdLast}) {
+    form->RunCommand(command);
+    Settle();
+    const long record = d4recNo(form->currentTable);
+    Writer w;
+    DATA4* b = w.open(data() + "/GLBUD.DBF");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(d4go(b, record), 0);
+    double total = 0;
+    for (int i = 1; i <= 12; ++i) total += f4double(d4field(b, ("AMT" + std::to_string(i)).c_str()));
+    CFieldEdit* shown = field("GLREPTMP->C1");
+    ASSERT_NE(shown, nullptr);
+    char expected[64];
+    FormatGroupedNumber(expected, total, 17, 2);
+    EXPECT_EQ(Trimmed(ToCp874(shown->text())), Trimmed(expected)) << record;
+  }
 
   // Account 1300 leaves the chart.
   {

@@ -153,4 +153,43 @@ TEST_F(MenuTreeTest, F12OpensTheUserReportsAndAReportOfNoStandardSourceIsRefused
   EXPECT_EQ(posted, std::vector<int>{53576});
 }
 
+// A report added or removed while the user-report node is open shows in the
+// list at once: the list is built again, not left as it was.
+TEST_F(MenuTreeTest, TheOpenUserReportListFollowsAnAddAndADelete) {
+  DATA4* d = UseISREP(qv);
+  ASSERT_NE(d, nullptr);
+  auto addReport = [&](const char* name, const char* description) {
+    d4blank(d);
+    f4assign(GetFldISREP(qv)->fname, name);
+    f4assign(GetFldISREP(qv)->desc, description);
+    f4assign(GetFldISREP(qv)->repid, "no_such");
+    ASSERT_EQ(d4append(d), 0);
+    std::ofstream(std::string(is_path) + "/" + name + ".RWT") << "[report frame]\n";
+    addRights("", QV_CP874("ร/ง91"), "CLERK", name, "YY");
+  };
+  addReport("ODD", "From nowhere");
+  open();
+  tree.OpenUserReports();
+  QTreeWidgetItem* node = tree.itemOf(QV_CP874("ร/ง91"));
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(node->isExpanded());
+  ASSERT_EQ(node->childCount(), 1);
+
+  // As the report window does after an add: the list is marked stale and
+  // opened again while its node is open.
+  addReport("ODD2", "Second one");
+  tree.ClearUserReportsBuilt();
+  tree.OpenUserReports();
+  ASSERT_EQ(node->childCount(), 2);
+  EXPECT_EQ(node->child(1)->text(0), "ODD2.RWT  Second one");
+
+  ASSERT_EQ(d4go(d, 1), 0);
+  ASSERT_EQ(d4delete(d), 0);
+  ASSERT_EQ(d4write(d, 1, 0), 0);
+  tree.ClearUserReportsBuilt();
+  tree.OpenUserReports();
+  ASSERT_EQ(node->childCount(), 1);
+  EXPECT_EQ(node->child(0)->text(0), "ODD2.RWT  Second one");
+}
+
 }  // namespace
