@@ -950,6 +950,8 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"rcpit_BeforeAdd", &PaymentItemBeforeAdd},
     {"rcpit_Delete", &PaymentItemDelete},
     {"rcpit_Esc", &PaymentItemsEnd},
+    {"rcpit_BeforeEsc", &apcheque::LeavingPaidDocuments},
+    {"rcvcq_BeforeEsc", &apcheque::LeavingPaymentLines},
     {"rcvcq_Add", &ChequeLineAdd},
     {"rcvcq_Delete", &ChequeLineDelete},
     {"rcvcq_Esc", &ChequeLinesEnd},
@@ -1041,8 +1043,9 @@ void CApDocForm::Recalculate() {
   RequestRedisplay();
 }
 
-int CApDocForm::LinesGrid() const {
-  const char* section = kind_ == kApPayment ? "RCPIT" : "RCVST";
+int CApDocForm::LinesGrid() const { return GridOfSection(kind_ == kApPayment ? "RCPIT" : "RCVST"); }
+
+int CApDocForm::GridOfSection(const char* section) const {
   int index = 0;
   for (const auto& f : fields) {
     if (f->kind != kFieldGrid) continue;

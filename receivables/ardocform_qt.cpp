@@ -601,6 +601,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     // The settlement grids.
     {"rcpit_Delete", &ArReceiptLineDelete},
     {"rcpit_Esc", &ArReceiptLinesEsc},
+    {"rcpit_BeforeEsc", &ArSettledLinesBeforeEsc},
+    {"ivccq_BeforeEsc", &ArPaymentLinesBeforeEsc},
     {"ivccq_Delete", &ArPaymentLineDelete},
     {"ivccq_Esc", &ArPaymentLinesEsc},
     {"ivccq_Add", &ArPaymentLineAdd},
