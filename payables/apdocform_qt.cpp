@@ -1045,16 +1045,6 @@ void CApDocForm::Recalculate() {
 
 int CApDocForm::LinesGrid() const { return GridOfSection(kind_ == kApPayment ? "RCPIT" : "RCVST"); }
 
-int CApDocForm::GridOfSection(const char* section) const {
-  int index = 0;
-  for (const auto& f : fields) {
-    if (f->kind != kFieldGrid) continue;
-    if (f->gridSection == section) return Grid(index) != nullptr ? index : -1;
-    ++index;
-  }
-  return -1;
-}
-
 void CApDocForm::ReleaseDocumentLocks() {
   CQVData* d = db != nullptr ? db : &formDb;
   if ((kind_ == kApCreditPurchase || IsApReturnKind(kind_)) && d->POPR_data != nullptr) d4unlock(d->POPR_data);

@@ -690,16 +690,6 @@ bool CArDocForm::InitialUpdate() {
 
 int CArDocForm::LinesGrid() const { return GridOfSection("IVCST"); }
 
-int CArDocForm::GridOfSection(const char* section) const {
-  int index = 0;
-  for (const auto& f : fields) {
-    if (f->kind != kFieldGrid) continue;
-    if (f->gridSection == section) return Grid(index) != nullptr ? index : -1;
-    ++index;
-  }
-  return -1;
-}
-
 void CArDocForm::Recalculate() {
   if (kind_ == kArReceipt)
     CalcReceiptNet(db);

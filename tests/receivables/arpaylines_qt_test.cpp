@@ -259,7 +259,7 @@ std::string ReceiptPaymentTest::receiptSettling(CArDocFrame* frame, const char* 
 }
 
 // The windows a payment row opens, answered as they show: the payment-type
-// list with the next code of types (Down to its row, Enter; a blank code
+// list with the next code of types (a click on its row, Enter; a blank code
 // closes it with Esc), a details sub-screen with OK.
 void ReceiptPaymentTest::answerRows(std::deque<std::string> codes) {
   types = std::move(codes);
@@ -282,7 +282,10 @@ void ReceiptPaymentTest::answerRows(std::deque<std::string> codes) {
           QTest::keyClick(rows, Qt::Key_Escape);
           return;
         }
-        for (int r = 1; r < row; ++r) QTest::keyClick(rows, Qt::Key_Down);
+        // A click on the code's row, then Enter.
+        GridRect cell;
+        rows->GetCellRect(row, 1, &cell);
+        QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(cell.left + 2, cell.top + 2));
         QTest::keyClick(rows, Qt::Key_Return);
       });
     } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
@@ -338,9 +341,13 @@ TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirTyp
   CArDocFrame* frame = open(kCmdReceipts);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
+  // Maximised, the settled documents and the payment lines share the
+  // window's height.
+  CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+  CGridCtrl* settled = form->Grid(form->GridOfSection("RCPIT"))->Ctrl();
+  EXPECT_FALSE(settled->geometry().intersects(payments->geometry()));
   const std::string number = receiptSettling(frame, "C0003");
   ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
-  CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
   // Leaving the settled documents with nothing received goes on to the
   // payment lines; each stored line opens the next one's type list.
   boxes.answers[kAskReceivesNothing] = kButtonNo;
