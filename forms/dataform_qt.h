@@ -359,8 +359,6 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   int GetGridEditState(int index) const;
   void LoadGridRow(int index, int row);
   int GetGridIndex(const FormGrid* grid) const;
-  // The grid of a screen section ("RCPIT"), -1 when the screen has none.
-  int GridOfSection(const char* section) const;
   void ReloadGrid(int index, int clear);
   void GoToGridRowRecord();
   // Grid-mode forms: every key of grid 0 begins with text.

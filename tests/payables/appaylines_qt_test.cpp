@@ -3,32 +3,11 @@
 // purchase it settles typed through its own window first.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QPointer>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-#include <QWindow>
-
-#include <iostream>
-
 #include <algorithm>
-#include <cstdio>
-#include <deque>
 #include <map>
-#include <memory>
 #include <string>
-#include <tuple>
-#include <utility>
-#include <vector>
 
-#include "base/textutil.h"
-#include "../receivables/window_fixture.h"
-#include "data/codechange.h"
+#include "../receivables/paylines_fixture.h"
 #include "data/company.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
@@ -38,17 +17,10 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "forms/subscreen_qt.h"
-#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
-#include "grid/selectlist_qt.h"
 #include "payables/apdocform_qt.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
-#include "shell/mainframe_qt.h"
-#include "shell/rights.h"
-#include "shell/toolbar_qt.h"
-#include "support/mainwindow_qt.h"
-#include "support/modalscript_qt.h"
 
 namespace {
 
@@ -56,7 +28,7 @@ constexpr unsigned kCmdCreditPurchases = 45010;
 constexpr unsigned kCmdPayments = 45008;
 constexpr int kAskPaysNothing = 9901;
 
-class PaymentLinesTest : public qvtest::ArWindowTest {
+class PaymentLinesTest : public qvtest::PaymentWindowTest {
  protected:
   void SetUp() override {
     qvtest::ArWindowTest::SetUp();
@@ -65,109 +37,18 @@ class PaymentLinesTest : public qvtest::ArWindowTest {
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
     RegisterPayablesFrames();
     RegisterFormBrowseList();
-    SetWorkingDate("20260316");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
-    main = qvtest::ShowMainWindow();
+    ShowMain();
   }
   void TearDown() override {
-    answerer.stop();
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
+    CloseMain();
     for (unsigned c : {kCmdCreditPurchases, kCmdPayments}) UnregisterFrameFactory(c);
     SetSelectListRunner(nullptr);
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
     qvtest::ArWindowTest::TearDown();
-  }
-  CApDocFrame* open(unsigned command) {
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<CApDocFrame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    return frame;
-  }
-  QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void clickButton(CApDocFrame* frame, int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  }
-  void type(CApDocForm* form, const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-  }
-  void key(Qt::Key k) {
-    QTest::keyClick(top(), k);
-    Settle();
-  }
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
-  }
-  // Debits less credits per account, all vouchers.
-  std::map<std::string, double> ledger() {
-    std::map<std::string, double> out;
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/GLJNLIT").c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d))
-          out[Trimmed(f4str(d4field(d, "ACCNUM")))] +=
-              (f4str(d4field(d, "SIDE"))[0] == '0' ? 1 : -1) * f4double(d4field(d, "AMOUNT"));
-    code4initUndo(&cb);
-    return out;
-  }
-  static QWidget* target(CGridCtrl* g) { return g->EditorWindow() != nullptr ? g->EditorWindow() : g; }
-  static std::string seen(CGridCtrl* g) {
-    char text[200];
-    QWidget* modal = QApplication::activeModalWidget();
-    std::snprintf(text, sizeof text, "focus %d,%d state %d editor %s modal %s", g->GetFocusCell().row,
-                  g->GetFocusCell().col, g->GetEditState(), g->EditorWindow() != nullptr ? "yes" : "no",
-                  modal != nullptr ? modal->metaObject()->className() : "-");
-    return text;
   }
   // The heading of the grid's focus column, both rows.
   static std::string heading(CGridCtrl* g) {
     const int col = g->GetFocusCell().col;
     return Trimmed(g->GetItemText(0, col)) + " " + Trimmed(g->GetItemText(1, col));
-  }
-  // Types into the open cell (nothing: as it shows) and leaves it with k.
-  void cell(CGridCtrl* g, const std::string& text, Qt::Key k = Qt::Key_Tab) {
-    QWidget* e = g->EditorWindow();
-    ASSERT_NE(e, nullptr) << text << " " << seen(g);
-    if (!text.empty()) {
-      QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(e, Qt::Key_Backspace);
-      QTest::keyClicks(e, QString::fromLatin1(text.c_str()));
-    }
-    QTest::keyClick(e, k);
-    Settle();
   }
   // A row typed column by column: the text for each heading that has one,
   // the others as they come, up to the heading last left with Enter.
@@ -180,56 +61,13 @@ class PaymentLinesTest : public qvtest::ArWindowTest {
     auto it = texts.find(last);
     cell(g, it != texts.end() ? it->second : std::string(), Qt::Key_Return);
   }
-  // The windows a row opens, answered as they show: a select list with the
-  // next code of codes (a click on its row, Enter; a blank code closes it with
-  // Esc), a sub-screen with OK.
-  void answerRows(std::deque<std::string> codes) {
-    types = std::move(codes);
-    answered = nullptr;
-    answerer.disconnect();
-    QObject::connect(&answerer, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || modal == answered || !modal->isVisible()) return;
-      answered = modal;
-      if (auto* list = qobject_cast<CSelectListDlg*>(modal)) {
-        listsShown++;
-        CGridCtrl* rows = list->Grid();
-        const std::string code = types.empty() ? std::string() : types.front();
-        if (!types.empty()) types.pop_front();
-        int at = -1;
-        for (int r = 1; r < rows->GetRowCount() && !code.empty(); ++r)
-          if (Trimmed(rows->GetItemText(r, 1)) == code) at = r;
-        QTimer::singleShot(0, rows, [rows, at] {
-          if (at < 0) {
-            QTest::keyClick(rows, Qt::Key_Escape);
-            return;
-          }
-          // A click on the code's row, then Enter.
-          GridRect cell;
-          rows->GetCellRect(at, 1, &cell);
-          QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(cell.left + 2, cell.top + 2));
-          QTest::keyClick(rows, Qt::Key_Return);
-        });
-      } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
-        detailsShown++;
-        QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
-      }
-    });
-    answerer.start(30);
-  }
   double creditPurchase(const char* supplier);
   std::string paymentSettling(CApDocFrame* frame, const char* supplier);
-
-  std::unique_ptr<CMainFrame> main;
-  QTimer answerer;
-  QPointer<QWidget> answered;
-  std::deque<std::string> types;
-  int listsShown = 0, detailsShown = 0;
 };
 
 // The credit purchase a payment settles, typed in its window; its net.
 double PaymentLinesTest::creditPurchase(const char* supplier) {
-  CApDocFrame* frame = open(kCmdCreditPurchases);
+  CApDocFrame* frame = open<CApDocFrame>(kCmdCreditPurchases);
   if (frame == nullptr) return 0;
   CApDocForm* form = frame->DocForm();
   clickButton(frame, kCmdAdd);
@@ -269,27 +107,7 @@ std::string PaymentLinesTest::paymentSettling(CApDocFrame* frame, const char* su
   key(Qt::Key_F9);
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-  CGridCtrl* paid = form->Grid(form->LinesGrid())->Ctrl();
-  bool proceeded = false;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
-      QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
-    } else if (auto* list = qobject_cast<CMultiSelectDlg*>(modal); list != nullptr && !proceeded) {
-      proceeded = true;
-      QWidget* rows = list->Grid();
-      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
-      QTimer::singleShot(300, list, [list] {
-        QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
-      });
-    }
-  });
-  driver.start(50);
-  QTest::mouseDClick(paid, Qt::LeftButton, Qt::NoModifier, QPoint(40, paid->height() * 2 / 3));
-  qvtest::WaitFor([&] { return proceeded && QApplication::activeModalWidget() == nullptr; }, 5);
-  driver.stop();
-  Settle();
+  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
   return number;
 }
 
@@ -302,7 +120,7 @@ TEST_F(PaymentLinesTest, ACashLineTakesItsTypeFromTheListAndPaysThePurchase) {
   const std::string purchase = "RR0000001";
   ASSERT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "1070.00");
   const std::map<std::string, double> before = ledger();
-  CApDocFrame* frame = open(kCmdPayments);
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
   const std::string number = paymentSettling(frame, "V0002");
@@ -345,7 +163,7 @@ TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
   const std::string purchase = "RR0000001";
   const std::string balance = stored("APMAS", "SUPCOD", "V0002", "BALANCE");
-  CApDocFrame* frame = open(kCmdPayments);
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
   ASSERT_NE(frame, nullptr);
   CApDocForm* form = frame->DocForm();
   const std::string number = paymentSettling(frame, "V0002");

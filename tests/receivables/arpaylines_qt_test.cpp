@@ -3,31 +3,11 @@
 // settles made through the credit-sale window first.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QLineEdit>
-#include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QPointer>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-#include <QWindow>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <deque>
 #include <map>
-#include <memory>
 #include <string>
 #include <tuple>
-#include <vector>
 
-#include "base/textutil.h"
-#include "data/codechange.h"
 #include "data/company.h"
 #include "forms/codetable.h"
 #include "forms/custcheck.h"
@@ -37,20 +17,11 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "forms/subscreen_qt.h"
-#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
-#include "grid/selectlist_qt.h"
+#include "paylines_fixture.h"
 #include "qvtables.h"
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
-#include "receivables/arrcppick_qt.h"
-#include "shell/mainframe_qt.h"
-#include "shell/msgbox_qt.h"
-#include "shell/rights.h"
-#include "shell/toolbar_qt.h"
-#include "support/mainwindow_qt.h"
-#include "support/modalscript_qt.h"
-#include "window_fixture.h"
 
 namespace {
 
@@ -58,7 +29,7 @@ constexpr unsigned kCmdCreditSales = 45026;
 constexpr unsigned kCmdReceipts = 45024;
 constexpr int kAskReceivesNothing = 9900;
 
-class ReceiptPaymentTest : public qvtest::ArWindowTest {
+class ReceiptPaymentTest : public qvtest::PaymentWindowTest {
  protected:
   void SetUp() override {
     qvtest::ArWindowTest::SetUp();
@@ -67,12 +38,6 @@ class ReceiptPaymentTest : public qvtest::ArWindowTest {
                                    kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
     RegisterReceivablesFrames();
     RegisterFormBrowseList();
-    SetWorkingDate("20260316");
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
     // Sales go below the stock on hand without asking.
     CODE4 cb{};
     code4init(&cb, nullptr, kEngineVersion, kCode4Size);
@@ -82,96 +47,23 @@ class ReceiptPaymentTest : public qvtest::ArWindowTest {
     f4assign(d4field(info, "NEGALLOW"), "Y");
     ASSERT_EQ(d4write(info, 1, 1), 0);
     code4initUndo(&cb);
-    main = qvtest::ShowMainWindow();
+    ShowMain();
   }
   void TearDown() override {
-    if (main != nullptr) {
-      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
-      main.reset();
-    }
+    CloseMain();
     for (unsigned c : {kCmdCreditSales, kCmdReceipts}) UnregisterFrameFactory(c);
     SetSelectListRunner(nullptr);
-    ResetCodeChangeRegistry();
-    ResetUserProfile();
     qvtest::ArWindowTest::TearDown();
   }
-  CArDocFrame* open(unsigned command) {
-    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
-    EXPECT_NE(entry, nullptr) << command;
-    if (entry == nullptr) return nullptr;
-    entry->trigger();
-    Settle();
-    auto* frame = dynamic_cast<CArDocFrame*>(main->mdiClient()->activeSubWindow());
-    EXPECT_NE(frame, nullptr) << command;
-    if (frame == nullptr) return nullptr;
-    frame->showMaximized();
-    Settle();
-    return frame;
-  }
-  QWindow* top() const { return main->windowHandle(); }
-  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
-  void clickButton(CArDocFrame* frame, int command) {
-    QToolButton* b = frame->ToolBar()->Button(command);
-    ASSERT_NE(b, nullptr) << command;
-    ASSERT_TRUE(b->isEnabled()) << command;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
-    Settle();
-  }
-  void type(CArDocForm* form, const char* field, const char* text) {
-    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
-    ASSERT_NE(c, nullptr) << field;
-    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
-    Settle();
-    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
-    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
-    Settle();
-  }
-  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(top(), k, mods);
-    Settle();
-  }
-  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
-    std::string out = "<none>";
-    CODE4 cb{};
-    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
-      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
-    code4initUndo(&cb);
-    return out;
-  }
-  // The grid's open editor, or the grid.
-  static QWidget* target(CGridCtrl* g) { return g->EditorWindow() != nullptr ? g->EditorWindow() : g; }
-  // What a test watching the screen sees of a grid: focus cell, edit state,
-  // editor, modal window.
-  static std::string seen(CGridCtrl* g) {
-    char text[200];
-    QWidget* modal = QApplication::activeModalWidget();
-    std::snprintf(text, sizeof text, "focus %d,%d state %d editor %s modal %s", g->GetFocusCell().row,
-                  g->GetFocusCell().col, g->GetEditState(), g->EditorWindow() != nullptr ? "yes" : "no",
-                  modal != nullptr ? modal->metaObject()->className() : "-");
-    return text;
-  }
-
   double creditSale(const char* customer);
-  std::map<std::string, double> ledger();
   std::string receiptSettling(CArDocFrame* frame, const char* customer);
-  void answerRows(std::deque<std::string> codes);
-  void payCell(CGridCtrl* g, const char* text, Qt::Key k = Qt::Key_Tab);
   void paymentRow(CGridCtrl* g, const char* number, const char* bank, const char* cheque, const char* received);
-
-  QTimer answerer;
-  QPointer<QWidget> answered;
-  std::deque<std::string> types;
-  int listsShown = 0, detailsShown = 0;
-
-  std::unique_ptr<CMainFrame> main;
 };
 
 // The credit sale a receipt settles, typed in its window: two lines with
 // VAT included; its net amount.
 double ReceiptPaymentTest::creditSale(const char* customer) {
-  CArDocFrame* frame = open(kCmdCreditSales);
+  CArDocFrame* frame = open<CArDocFrame>(kCmdCreditSales);
   if (frame == nullptr) return 0;
   CArDocForm* form = frame->DocForm();
   clickButton(frame, kCmdAdd);
@@ -181,46 +73,21 @@ double ReceiptPaymentTest::creditSale(const char* customer) {
   Settle();
   EXPECT_EQ(form->activeGrid, form->LinesGrid());
   CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
-  auto cell = [&](const char* text) {
-    QWidget* e = g->EditorWindow();
-    ASSERT_NE(e, nullptr) << text << " " << seen(g);
-    if (*text != 0) {
-      QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClick(e, Qt::Key_Backspace);
-      QTest::keyClicks(e, QString::fromLatin1(text));
-    }
-    QTimer::singleShot(0, [] {
-      if (auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget())) press(*dlg, 1);
-    });
-    QTest::keyClick(e, Qt::Key_Tab);
-    Settle();
-  };
+  // A sub-screen a cell opens (the unit of the quantity) is confirmed.
+  answerRows({});
   for (auto [item, qty, price] : {std::tuple{"RIC-0001", "2", "100"}, std::tuple{"SAU-0001", "3", "50"}}) {
-    for (const char* text : {item, "", "01", qty, "", "", price, "", "", ""}) cell(text);
+    for (const char* text : {item, "", "01", qty, "", "", price, "", "", ""}) cell(g, text);
   }
   for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
     QTest::keyClick(target(g), Qt::Key_Escape);
     Settle();
   }
+  answerer.stop();
   EXPECT_EQ(form->GetMode(), 0);
   const double net = f4double(d4field(form->currentTable, "NETAMT"));
   delete frame;
   Settle();
   return net;
-}
-
-// What the ledger holds per account: debits less credits, all vouchers.
-std::map<std::string, double> ReceiptPaymentTest::ledger() {
-  std::map<std::string, double> out;
-  CODE4 cb{};
-  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
-  if (DATA4* d = d4open(&cb, (install.data() + "/GLJNLIT").c_str()))
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
-      if (!d4deleted(d))
-        out[Trimmed(f4str(d4field(d, "ACCNUM")))] +=
-            (f4str(d4field(d, "SIDE"))[0] == '0' ? 1 : -1) * f4double(d4field(d, "AMOUNT"));
-  code4initUndo(&cb);
-  return out;
 }
 
 // The receipt's new customer receipt with the invoice picked into it: Add,
@@ -234,80 +101,8 @@ std::string ReceiptPaymentTest::receiptSettling(CArDocFrame* frame, const char* 
   key(Qt::Key_F9);
   EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
   const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-  CGridCtrl* settled = form->Grid(form->GridOfSection("RCPIT"))->Ctrl();
-  bool proceeded = false;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
-      QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
-    } else if (auto* list = qobject_cast<CMultiSelectDlg*>(modal); list != nullptr && !proceeded) {
-      proceeded = true;
-      QWidget* rows = list->Grid();
-      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
-      QTimer::singleShot(300, list, [list] {
-        QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
-      });
-    }
-  });
-  driver.start(50);
-  QTest::mouseDClick(settled, Qt::LeftButton, Qt::NoModifier, QPoint(40, settled->height() / 3));
-  qvtest::WaitFor([&] { return proceeded && QApplication::activeModalWidget() == nullptr; }, 5);
-  driver.stop();
-  Settle();
+  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
   return number;
-}
-
-// The windows a payment row opens, answered as they show: the payment-type
-// list with the next code of types (a click on its row, Enter; a blank code
-// closes it with Esc), a details sub-screen with OK.
-void ReceiptPaymentTest::answerRows(std::deque<std::string> codes) {
-  types = std::move(codes);
-  answered = nullptr;
-  answerer.disconnect();
-  QObject::connect(&answerer, &QTimer::timeout, [this] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == answered || !modal->isVisible()) return;
-    answered = modal;
-    if (auto* list = qobject_cast<CSelectListDlg*>(modal)) {
-      listsShown++;
-      CGridCtrl* rows = list->Grid();
-      const std::string code = types.empty() ? std::string() : types.front();
-      if (!types.empty()) types.pop_front();
-      int row = -1;
-      for (int r = 1; r < rows->GetRowCount() && !code.empty(); ++r)
-        if (Trimmed(rows->GetItemText(r, 1)) == code) row = r;
-      QTimer::singleShot(0, rows, [rows, row] {
-        if (row < 0) {
-          QTest::keyClick(rows, Qt::Key_Escape);
-          return;
-        }
-        // A click on the code's row, then Enter.
-        GridRect cell;
-        rows->GetCellRect(row, 1, &cell);
-        QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(cell.left + 2, cell.top + 2));
-        QTest::keyClick(rows, Qt::Key_Return);
-      });
-    } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
-      detailsShown++;
-      QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
-    }
-  });
-  answerer.start(30);
-}
-
-// Types into the payment grid's open cell (nothing: as it shows) and
-// leaves it with key.
-void ReceiptPaymentTest::payCell(CGridCtrl* g, const char* text, Qt::Key k) {
-  QWidget* e = g->EditorWindow();
-  ASSERT_NE(e, nullptr) << text << " " << seen(g);
-  if (*text != 0) {
-    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(e, Qt::Key_Backspace);
-    QTest::keyClicks(e, QString::fromLatin1(text));
-  }
-  QTest::keyClick(e, k);
-  Settle();
 }
 
 // One payment row as a clerk types it after choosing its type: the number
@@ -316,13 +111,13 @@ void ReceiptPaymentTest::payCell(CGridCtrl* g, const char* text, Qt::Key k) {
 void ReceiptPaymentTest::paymentRow(CGridCtrl* g, const char* number, const char* bank, const char* cheque,
                                     const char* received) {
   ASSERT_EQ(g->GetFocusCell().col, 1) << number << " " << seen(g);
-  payCell(g, number);
+  cell(g, number);
   ASSERT_EQ(g->GetFocusCell().col, 2) << number << " " << seen(g) << ::testing::PrintToString(boxes.numbers);
-  payCell(g, bank);
-  if (g->GetFocusCell().col == 4) payCell(g, cheque);
+  cell(g, bank);
+  if (g->GetFocusCell().col == 4) cell(g, cheque);
   ASSERT_EQ(g->GetFocusCell().col, 5) << number << " " << seen(g) << ::testing::PrintToString(boxes.numbers);
   const int details = detailsShown;
-  payCell(g, received, Qt::Key_Return);
+  cell(g, received, Qt::Key_Return);
   EXPECT_EQ(detailsShown, details + 1) << number;
 }
 
@@ -338,7 +133,7 @@ TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirTyp
   const std::string sale = "IV0000001";
   ASSERT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "350.00");
   const std::map<std::string, double> before = ledger();
-  CArDocFrame* frame = open(kCmdReceipts);
+  CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
   // Maximised, the settled documents and the payment lines share the
@@ -400,7 +195,7 @@ TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLef
   ASSERT_NEAR(creditSale("C0003"), 350.00, 0.001);
   const std::string sale = "IV0000001";
   const std::string balance = stored("ARMAS", "CUSCOD", "C0003", "BALANCE");
-  CArDocFrame* frame = open(kCmdReceipts);
+  CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
   const std::string number = receiptSettling(frame, "C0003");
