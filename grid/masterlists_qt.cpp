@@ -141,7 +141,10 @@ char ItemType(CQVData* db) {
   return f4ptr(d4fieldJ(stmas, 4))[0];  // field 3
 }
 
-int RunTypeList(const char* module, const char* lookupName, CallbackCall& call) {
+// tag: the running numbers' order the list walks; journal books and series
+// go by type and code (tag 3), payment methods by type and prefix (tag 4),
+// the prefix being their code.
+int RunTypeList(const char* module, const char* lookupName, CallbackCall& call, const char* tag = "ISRUN3") {
   if (call.form == nullptr || call.form->db == nullptr) return 0;
   DATA4* isrun = UseISRUN(*call.form->db);
   if (isrun == nullptr) {
@@ -149,7 +152,7 @@ int RunTypeList(const char* module, const char* lookupName, CallbackCall& call) 
     return 0;
   }
   TAG4* before = d4tagSelected(isrun);
-  d4tagSelect(isrun, d4tag(isrun, "ISRUN3"));
+  d4tagSelect(isrun, d4tag(isrun, tag));
   ListRun run{lookupName, 2, &UseISRUN, nullptr, nullptr, true};
   run.prefix = module;
   const int result = RunList(call, run);
@@ -427,8 +430,8 @@ int PurchaseLocationCheck(CallbackCall& call) {
   return type < '1' && !Company().locationsFromCodeTable ? PurchaseLocationList(call) : ByName(call, "v_tab");
 }
 
-int SelectRunTypeZR(CallbackCall& call) { return RunTypeList("ZR", "ISRUNCQ", call); }
-int SelectRunTypeZP(CallbackCall& call) { return RunTypeList("ZP", "ISRUNCQ", call); }
+int SelectRunTypeZR(CallbackCall& call) { return RunTypeList("ZR", "ISRUNCQ", call, "ISRUN4"); }
+int SelectRunTypeZP(CallbackCall& call) { return RunTypeList("ZP", "ISRUNCQ", call, "ISRUN4"); }
 int SelectRunType(const char* module, CallbackCall& call) { return RunTypeList(module, "ISRUNSL", call); }
 int SelectRunTypeX(const char* module, CallbackCall& call) { return RunTypeList(module, "ISRUNSLX", call); }
 int JournalBookList(CallbackCall& call) { return RunTypeList("GL", "ISRUNGL", call); }

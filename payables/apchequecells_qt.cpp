@@ -1,5 +1,6 @@
 #include "payables/apchequecells_qt.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@
 namespace {
 
 CApDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CApDocForm*>(call.form); }
+
+constexpr int kAskGiveBackPaid = 9901;
 
 std::string Text(FIELD4* f) { return std::string(f4ptr(f), static_cast<size_t>(f4len(f))); }
 void SetText(FIELD4* f, const std::string& s) { f4assignN(f, s.data(), static_cast<int>(s.size())); }
@@ -265,5 +268,36 @@ int PaidAmount(CallbackCall& call) {
   entry.bankRecord.assign(d4record(db->BKTRN_data), static_cast<size_t>(d4recWidth(db->BKTRN_data)));
   return 1;
 }
+
+namespace {
+
+// Leaving a payment that pays nothing for what it settles: its documents
+// given back, or the payment lines to pay them.
+int LeavingPayment(CallbackCall& call, bool fromPayments) {
+  CApDocForm* form = FormOf(call);
+  if (form == nullptr || form->Kind() != kApPayment || !ApPaymentPaysNothing(form->db)) return 1;
+  if (AskYesNoMessage(kAskGiveBackPaid)) {
+    if (GiveBackPaymentDocuments(form->db) != 1) return 0;
+    form->RequestRedisplay();
+    return 1;
+  }
+  if (fromPayments) return 0;
+  // From the paid documents on to a new payment line, once this grid has
+  // been left.
+  const int payments = form->GridOfSection("RCVCQ");
+  if (payments < 0) return 0;
+  QPointer<CApDocForm> self(form);
+  QTimer::singleShot(0, form, [self, payments] {
+    if (!self || self->GetMode() != 0) return;
+    self->BeginGridEdit(payments, 1);
+    if (self->GetMode() == 2) self->GridAddRow(payments);
+  });
+  return 1;
+}
+
+}  // namespace
+
+int LeavingPaidDocuments(CallbackCall& call) { return LeavingPayment(call, false); }
+int LeavingPaymentLines(CallbackCall& call) { return LeavingPayment(call, true); }
 
 }  // namespace apcheque

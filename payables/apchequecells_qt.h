@@ -30,4 +30,10 @@ int OfferAmount(CallbackCall& call);     // vPScq_calpay, vHPcq_calpay
 int AmountEnterable(CallbackCall& call); // fPScq_skip, fHPcq_skip
 int DateEnterable(CallbackCall& call);   // fPScq_xskip
 int PaidAmount(CallbackCall& call);      // vPScq_payamt
+// rcpit_BeforeEsc, rcvcq_BeforeEsc: leaving a payment that settles
+// documents and pays nothing asks (9901): yes gives the documents back (1,
+// the grid is left); no goes on from the paid documents to a new payment
+// line (1), or keeps the payment lines (0).
+int LeavingPaidDocuments(CallbackCall& call);
+int LeavingPaymentLines(CallbackCall& call);
 }  // namespace apcheque

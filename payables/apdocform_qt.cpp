@@ -950,6 +950,8 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {"rcpit_BeforeAdd", &PaymentItemBeforeAdd},
     {"rcpit_Delete", &PaymentItemDelete},
     {"rcpit_Esc", &PaymentItemsEnd},
+    {"rcpit_BeforeEsc", &apcheque::LeavingPaidDocuments},
+    {"rcvcq_BeforeEsc", &apcheque::LeavingPaymentLines},
     {"rcvcq_Add", &ChequeLineAdd},
     {"rcvcq_Delete", &ChequeLineDelete},
     {"rcvcq_Esc", &ChequeLinesEnd},
@@ -1041,13 +1043,15 @@ void CApDocForm::Recalculate() {
   RequestRedisplay();
 }
 
-int CApDocForm::LinesGrid() const {
-  const char* section = kind_ == kApPayment ? "RCPIT" : "RCVST";
-  int index = 0;
+int CApDocForm::LinesGrid() const { return GridOfSection(kind_ == kApPayment ? "RCPIT" : "RCVST"); }
+
+int CApDocForm::GridOfSection(const char* section) const {
+  // The grids are numbered in the order the layout places them, which need
+  // not be the order of the screen's fields: the field's control tells.
   for (const auto& f : fields) {
-    if (f->kind != kFieldGrid) continue;
-    if (f->gridSection == section) return Grid(index) != nullptr ? index : -1;
-    ++index;
+    if (f->kind != kFieldGrid || f->gridSection != section) continue;
+    for (int index = 0; index < gridCount; ++index)
+      if (Grid(index) != nullptr && Grid(index)->Window() == f->control) return index;
   }
   return -1;
 }

@@ -794,6 +794,60 @@ int RemoveApPaymentItem(CQVData* db) {
   return 1;
 }
 
+bool ApPaymentPaysNothing(CQVData* db) {
+  APTRN_FLD* f = Doc(db);
+  return CompareAmounts(Num(f->rcvamt), 0) != 0 && CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), 0) == 0;
+}
+
+int GiveBackPaymentDocuments(CQVData* db) {
+  DATA4* items = UseAPRCPIT(*db);
+  if (items == nullptr) return 0;
+  APTRN_FLD* f = Doc(db);
+  APRCPIT_FLD* it = GetFldAPRCPIT(*db);
+  const std::string number = Text(f->docnum);
+  struct Item {
+    long rec;
+    std::string doc;
+    double paid;
+  };
+  std::vector<Item> paidItems;
+  TAG4* itemTag = d4tagSelected(items);
+  d4tagSelect(items, d4tag(items, "APRCPIT1"));
+  for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(it->rcpnum) != number) break;
+    if (!d4deleted(items)) paidItems.push_back({d4recNo(items), Text(it->docnum), Num(it->payamt)});
+  }
+  d4tagSelect(items, itemTag);
+  DocumentBuffer document(db);
+  LedgerSave save(db);
+  OnPayment payment(db);
+  for (const Item& item : paidItems) {
+    if (!GiveBackPaid(db, save.scope(), item.paid, item.doc) || d4go(items, item.rec) != 0 ||
+        save.scope().Delete(items) != 0) {
+      save.Fail();
+      break;
+    }
+  }
+  payment.back();
+  if (save.failed()) {
+    save.Commit();
+    document.restore();
+    return 0;
+  }
+  for (FIELD4* amount : {f->rcvamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt}) Set(amount, 0);
+  SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
+  SetText(f->vatdat, "        ");
+  CalcPaymentNet(db);
+  MatchStatus(db, false, nullptr);
+  StampAptrnUser(db);
+  if (!WriteDocument(db, save.scope())) save.Fail();
+  if (save.Commit() != 1) {
+    document.restore();
+    return 0;
+  }
+  return 1;
+}
+
 int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& picks) {
   DATA4* docs = UseAPTRN(*db);
   DATA4* items = UseAPRCPIT(*db);

@@ -86,6 +86,17 @@ int WritePickedApDocuments(CQVData* db, const std::vector<ApPickedDocument>& pic
 // VAT period, the date's month becomes it and the late mark is cleared.
 int vaprcpmk_vatdat(CallbackCall& call);
 
+// The payment settles documents and pays nothing for them: no cash,
+// cheque, withholding or discount and no deposit applied. Left so, its
+// documents would stand paid by a payment that paid no money.
+bool ApPaymentPaysNothing(CQVData* db);
+
+// Every document the payment settles given back its amount (open again as
+// before it was picked), its item deleted, and the payment's settled
+// totals cleared, in one save. 1, or 0 (message 2 for a document no longer
+// on file, or one another user holds; nothing changed).
+int GiveBackPaymentDocuments(CQVData* db);
+
 // The paid document of the current APRCPIT item given back its amount
 // (fully open again when its paid amount would fall below zero), the item
 // deleted and the payment's documents total moved. 1; 0 when the document

@@ -85,10 +85,10 @@ int ChangeSupplierCodeTo(CQVData* db, const char* newCode, std::vector<std::stri
 }
 
 namespace {
-// Link-account slots: the company's cash account and its default payables
-// account.
+// Link-account slots: the company's cash account and its trade payables
+// account (slot 30 holds the deposits paid, an asset).
 constexpr int kCashSlot = 0;
-constexpr int kPayableSlot = 30;
+constexpr int kPayableSlot = 7;
 }  // namespace
 
 int CheckSupplierTypeChange(const std::string& storedType, const std::string& newType, const std::string& account) {
@@ -110,6 +110,10 @@ void PrepareNewSupplier(CQVData* db) {
   f4assignN(m->suptyp, "00", 2);
   f4assign(m->accnum, Company().linkAccounts[kPayableSlot]);
   for (FIELD4* f : {m->balance, m->chqpay}) f4assignDouble(f, 0);
+  // The buffer still holds the supplier on show: its VAT terms are its own,
+  // not a default for the next one.
+  f4assignN(m->flgvat, "", 0);
+  f4assignN(m->vatrat, "", 0);
   for (FIELD4* f : {m->laspur, m->userid, m->chgdat}) f4assignN(f, "", 0);
 }
 

@@ -53,8 +53,8 @@ constexpr const char* kCashSupplierType = "\xF9\xF9";  // the supplier type "๙
 int CheckSupplierTypeChange(const std::string& storedType, const std::string& newType, const std::string& account);
 
 // The APMAS buffer of a supplier about to be added: not deleted, type
-// "00", the company's payables account, balance, cheques, latest purchase
-// and the change stamp blanked.
+// "00", the company's trade payables account, balance, cheques, VAT type
+// and rate, latest purchase and the change stamp blanked.
 void PrepareNewSupplier(CQVData* db);
 
 // The supplier of a VAT purchase dated 1 January 2014 or later needs a

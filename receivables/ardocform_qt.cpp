@@ -601,6 +601,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     // The settlement grids.
     {"rcpit_Delete", &ArReceiptLineDelete},
     {"rcpit_Esc", &ArReceiptLinesEsc},
+    {"rcpit_BeforeEsc", &ArSettledLinesBeforeEsc},
+    {"ivccq_BeforeEsc", &ArPaymentLinesBeforeEsc},
     {"ivccq_Delete", &ArPaymentLineDelete},
     {"ivccq_Esc", &ArPaymentLinesEsc},
     {"ivccq_Add", &ArPaymentLineAdd},
@@ -689,11 +691,12 @@ bool CArDocForm::InitialUpdate() {
 int CArDocForm::LinesGrid() const { return GridOfSection("IVCST"); }
 
 int CArDocForm::GridOfSection(const char* section) const {
-  int index = 0;
+  // The grids are numbered in the order the layout places them, which need
+  // not be the order of the screen's fields: the field's control tells.
   for (const auto& f : fields) {
-    if (f->kind != kFieldGrid) continue;
-    if (f->gridSection == section) return Grid(index) != nullptr ? index : -1;
-    ++index;
+    if (f->kind != kFieldGrid || f->gridSection != section) continue;
+    for (int index = 0; index < gridCount; ++index)
+      if (Grid(index) != nullptr && Grid(index)->Window() == f->control) return index;
   }
   return -1;
 }

@@ -424,6 +424,60 @@ int RemoveSettledDocumentFromReceipt(ArPosting& p) {
   return 1;
 }
 
+bool ArReceiptReceivesNothing(CQVData* db) {
+  ARTRN_FLD* f = GetFldARTRN(*db);
+  return CompareAmounts(Num(f->ivcamt), 0) != 0 && CompareAmounts(R2(Num(f->netamt) + Num(f->advamt)), 0) == 0;
+}
+
+int GiveBackReceiptDocuments(ArPosting& p) {
+  CQVData* db = p.db;
+  DATA4* items = UseARRCPIT(*db);
+  if (items == nullptr) return 0;
+  ARTRN_FLD* f = Doc(p);
+  ARRCPIT_FLD* it = GetFldARRCPIT(*db);
+  const std::string number = Text(f->docnum);
+  struct Line {
+    long rec;
+    std::string doc;
+    double paid;
+  };
+  std::vector<Line> lines;
+  TAG4* itemTag = d4tagSelected(items);
+  SelectARRCPIT1(*db);
+  for (int rc = d4seekN(items, number.data(), 12); rc == 0 && !d4eof(items); rc = d4skip(items, 1)) {
+    if (Text(it->rcpnum) != number) break;
+    if (!d4deleted(items)) lines.push_back({d4recNo(items), Text(it->docnum), Num(it->payamt)});
+  }
+  d4tagSelect(items, itemTag);
+  LedgerSave save(db);
+  OnReceipt receipt(db);
+  for (const Line& l : lines) {
+    if (!GiveBackSettled(db, save.scope(), l.paid, l.doc) || d4go(items, l.rec) != 0 ||
+        save.scope().Delete(items) != 0) {
+      save.Fail();
+      break;
+    }
+  }
+  receipt.back();
+  if (save.failed()) {
+    save.Commit();
+    return 0;
+  }
+  for (FIELD4* amount : {f->ivcamt, f->total, f->netval, f->amtnovat, f->vatamt, f->advamt}) Set(amount, 0);
+  SetText(f->advnum, Text(f->advnum).substr(0, 2) + std::string(10, ' '));
+  SetText(f->vatdat, "        ");
+  CalcReceiptNet(db);
+  MatchStatus(p, false, nullptr);
+  StampArtrnUser(db);
+  if (!WriteReceipt(db, save.scope())) save.Fail();
+  if (save.Commit() != 1) {
+    receipt.back();
+    return 0;
+  }
+  p.linesChanged = true;
+  return 1;
+}
+
 int WritePickedDocuments(ArPosting& p, const std::vector<PickedDocument>& picks, const char* salesman,
                          std::vector<std::string>* skipped) {
   CQVData* db = p.db;

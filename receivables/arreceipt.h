@@ -42,6 +42,17 @@ int RepostReceipt(ArPosting& p, bool recalculate);
 // missing (message 2) or could not be had.
 int RemoveSettledDocumentFromReceipt(ArPosting& p);
 
+// The receipt settles documents and receives nothing for them: no cash,
+// cheque, withholding or discount and no deposit applied. Left so, its
+// documents would stand paid by a receipt that took no money.
+bool ArReceiptReceivesNothing(CQVData* db);
+
+// Every document the receipt settles given back its amount (open again as
+// before it was picked), its line deleted, and the receipt's settled
+// totals cleared, in one save. 1, or 0 (message 2 for a document no longer
+// on file, or one another user holds; nothing changed).
+int GiveBackReceiptDocuments(ArPosting& p);
+
 // One document picked into the receipt.
 struct PickedDocument {
   long rec = 0;       // its ARTRN record

@@ -1,5 +1,6 @@
 #include "receivables/arsettlecells_qt.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@ namespace {
 CArDocForm* FormOf(CallbackCall& call) { return dynamic_cast<CArDocForm*>(call.form); }
 
 constexpr int kAskTakeApplications = 4310;
+constexpr int kAskGiveBackSettled = 9900;
 constexpr int kNewChequeDialog = 2507;
 constexpr int kPaymentDialog = 2508;
 constexpr int kTypeNameField = 61;
@@ -82,6 +84,37 @@ int ArReceiptLinesEsc(CallbackCall& call) {
   EndEntry(form);
   return 1;
 }
+
+namespace {
+
+// Leaving a receipt that receives nothing for what it settles: its
+// documents given back, or the payment lines to take the money.
+int LeavingReceipt(CallbackCall& call, bool fromPayments) {
+  CArDocForm* form = FormOf(call);
+  if (form == nullptr || form->Kind() != kArReceipt || !ArReceiptReceivesNothing(form->db)) return 1;
+  if (AskYesNoMessage(kAskGiveBackSettled)) {
+    if (GiveBackReceiptDocuments(form->Posting()) != 1) return 0;
+    form->ShowRecord(0, 0);
+    return 1;
+  }
+  if (fromPayments) return 0;
+  // From the settled documents on to a new payment line, once this grid
+  // has been left.
+  const int payments = form->GridOfSection("IVCCQ");
+  if (payments < 0) return 0;
+  QPointer<CArDocForm> self(form);
+  QTimer::singleShot(0, form, [self, payments] {
+    if (!self || self->GetMode() != 0) return;
+    self->BeginGridEdit(payments, 1);
+    if (self->GetMode() == 2) self->GridAddRow(payments);
+  });
+  return 1;
+}
+
+}  // namespace
+
+int ArSettledLinesBeforeEsc(CallbackCall& call) { return LeavingReceipt(call, false); }
+int ArPaymentLinesBeforeEsc(CallbackCall& call) { return LeavingReceipt(call, true); }
 
 int ArPaymentLineDelete(CallbackCall& call) {
   CArDocForm* form = FormOf(call);
@@ -160,6 +193,8 @@ int ArPaymentTypeChoice(CallbackCall& call) {
   }
   SetText(l->chqnum, number);
   if (call.text != nullptr) *call.text = number;
+  // The cell about to open shows the row: the chosen type is in it.
+  if (call.desc != nullptr && call.desc->IsColumn()) form->RefreshGridRow(*call.desc);
   return 1;
 }
 

@@ -11,6 +11,12 @@ int ArReceiptLineDelete(CallbackCall& call);
 // rcpit_Esc: the receipt worked out again from its lines and posted; back
 // to browse with its locks let go. 1.
 int ArReceiptLinesEsc(CallbackCall& call);
+// rcpit_BeforeEsc, ivccq_BeforeEsc: leaving a receipt that settles
+// documents and receives nothing asks (9900): yes gives the documents back
+// (1, the grid is left); no goes on from the settled documents to a new
+// payment line (1), or keeps the payment lines (0).
+int ArSettledLinesBeforeEsc(CallbackCall& call);
+int ArPaymentLinesBeforeEsc(CallbackCall& call);
 // ivccq_Delete: the payment taken back and its line removed in one save
 // (1); -1 refused.
 int ArPaymentLineDelete(CallbackCall& call);

@@ -251,13 +251,13 @@ TEST_F(PurchaseDocumentTest, EachWindowOpensItsScreenOnItsOwnSeriesInBothLanguag
     const char* screen;
     std::vector<std::string> documents;
     int grids;  // every grid of the kind, each with its control
-    int lines;  // the lines grid (payment items on a payment)
+    int lines;  // the lines grid (payment items on a payment), as the layout numbers the grids
   };
   const Case cases[] = {{kCmdCreditPurchases, "APRCV", {"RR0000002", "RR0000004"}, 5, 0},
                         {45009, "APCSH", {"HP0000001"}, 5, 0},
-                        {45007, "APOTH", {}, 4, 1},
-                        {45004, "APADV", {}, 5, 1},
-                        {45008, "APRCP", {}, 5, 1},
+                        {45007, "APOTH", {}, 4, 0},
+                        {45004, "APADV", {}, 5, 0},
+                        {45008, "APRCP", {}, 5, 0},
                         {45012, "APRET", {}, 6, 0},
                         {45003, "APCN", {}, 4, 0}};
   for (char language : {'E', 'T'}) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -188,8 +189,20 @@ class SupplierFileTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceAndTaxOptions) {
+  // Added while a supplier with VAT terms of its own is on show.
+  clickButton(kCmdLast);
+  ASSERT_EQ(stored("APMAS", "V0004", "FLGVAT"), "2");
   clickButton(kCmdAdd);
   ASSERT_EQ(form->GetMode(), 1);
+  // The VAT terms start blank for the clerk to give.
+  auto* flgvat = form->findChild<QLineEdit*>(QStringLiteral("FLGVAT"));
+  auto* vatrat = form->findChild<QLineEdit*>(QStringLiteral("VATRAT"));
+  ASSERT_NE(flgvat, nullptr);
+  ASSERT_NE(vatrat, nullptr);
+  EXPECT_EQ(flgvat->text().trimmed(), QString());
+  EXPECT_EQ(vatrat->text().toDouble(), 0);
+  type("FLGVAT", "1");
+  type("VATRAT", "7");
   type("SUPCOD", "SU**NEW**");
   type("SUPNAM", "Chiang Mai Supply");
   type("TAXDES", "Services;t53,c1,r3");
@@ -204,6 +217,10 @@ TEST_P(SupplierFileTest, ANewSupplierUnderTheAutomaticCodeWithItsOpeningBalanceA
   EXPECT_EQ(stored("APMAS", code, "TAXTYP"), "53");
   EXPECT_EQ(stored("APMAS", code, "TAXCOND"), "1");
   EXPECT_EQ(stored("APMAS", code, "TAXRAT"), "3.00");
+  // The trade payables link account and the VAT terms given.
+  EXPECT_EQ(stored("APMAS", code, "ACCNUM"), "2110-00");
+  EXPECT_EQ(stored("APMAS", code, "FLGVAT"), "1");
+  EXPECT_EQ(stored("APMAS", code, "VATRAT"), "7.00");
 
   clickButton(kCmdEdit);
   ASSERT_EQ(form->GetMode(), 2);

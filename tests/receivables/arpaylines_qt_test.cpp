@@ -1,0 +1,245 @@
+// A receipt's payment lines as a clerk types them, in its window opened
+// from the menu on the installed demonstration company: the invoice it
+// settles made through the credit-sale window first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "forms/subscreen_qt.h"
+#include "grid/masterlists_qt.h"
+#include "paylines_fixture.h"
+#include "qvtables.h"
+#include "receivables/ardocform_qt.h"
+#include "receivables/armas_qt.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdReceipts = 45024;
+constexpr int kAskReceivesNothing = 9900;
+
+class ReceiptPaymentTest : public qvtest::PaymentWindowTest {
+ protected:
+  void SetUp() override {
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    RegisterReceivablesFrames();
+    RegisterFormBrowseList();
+    // Sales go below the stock on hand without asking.
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* info = d4open(&cb, (install.data() + "/ISINFO").c_str());
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(d4top(info), 0);
+    f4assign(d4field(info, "NEGALLOW"), "Y");
+    ASSERT_EQ(d4write(info, 1, 1), 0);
+    code4initUndo(&cb);
+    ShowMain();
+  }
+  void TearDown() override {
+    CloseMain();
+    for (unsigned c : {kCmdCreditSales, kCmdReceipts}) UnregisterFrameFactory(c);
+    SetSelectListRunner(nullptr);
+    qvtest::ArWindowTest::TearDown();
+  }
+  double creditSale(const char* customer);
+  std::string receiptSettling(CArDocFrame* frame, const char* customer);
+  void paymentRow(CGridCtrl* g, const char* number, const char* bank, const char* cheque, const char* received);
+};
+
+// The credit sale a receipt settles, typed in its window: two lines with
+// VAT included; its net amount.
+double ReceiptPaymentTest::creditSale(const char* customer) {
+  CArDocFrame* frame = open<CArDocFrame>(kCmdCreditSales);
+  if (frame == nullptr) return 0;
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", customer);
+  type(form, "FLGVAT", "1");
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  EXPECT_EQ(form->activeGrid, form->LinesGrid());
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  // A sub-screen a cell opens (the unit of the quantity) is confirmed.
+  answerRows({});
+  for (auto [item, qty, price] : {std::tuple{"RIC-0001", "2", "100"}, std::tuple{"SAU-0001", "3", "50"}}) {
+    for (const char* text : {item, "", "01", qty, "", "", price, "", "", ""}) cell(g, text);
+  }
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
+    QTest::keyClick(target(g), Qt::Key_Escape);
+    Settle();
+  }
+  answerer.stop();
+  EXPECT_EQ(form->GetMode(), 0);
+  const double net = f4double(d4field(form->currentTable, "NETAMT"));
+  delete frame;
+  Settle();
+  return net;
+}
+
+// The receipt's new customer receipt with the invoice picked into it: Add,
+// the customer, F9, a double click on the settled documents, Enter on the
+// invoice's row (all of it) and Proceed. Its number.
+std::string ReceiptPaymentTest::receiptSettling(CArDocFrame* frame, const char* customer) {
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", customer);
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
+  return number;
+}
+
+// One payment row as a clerk types it after choosing its type: the number
+// (nothing: as the type gave it), the bank, the cheque amount where the row
+// asks one, the amount received with Enter; its details confirmed.
+void ReceiptPaymentTest::paymentRow(CGridCtrl* g, const char* number, const char* bank, const char* cheque,
+                                    const char* received) {
+  ASSERT_EQ(g->GetFocusCell().col, 1) << number << " " << seen(g);
+  cell(g, number);
+  ASSERT_EQ(g->GetFocusCell().col, 2) << number << " " << seen(g) << ::testing::PrintToString(boxes.numbers);
+  cell(g, bank);
+  if (g->GetFocusCell().col == 4) cell(g, cheque);
+  ASSERT_EQ(g->GetFocusCell().col, 5) << number << " " << seen(g) << ::testing::PrintToString(boxes.numbers);
+  const int details = detailsShown;
+  cell(g, received, Qt::Key_Return);
+  EXPECT_EQ(detailsShown, details + 1) << number;
+}
+
+// A receipt takes its money in four lines, each type chosen from the list
+// its payment column opens: cash, a new cheque, a bank transfer and the
+// tax the customer withheld. Each line is stored as it is entered, Esc
+// posts the receipt: the invoice is settled, the cheque waits in the bank
+// file, and the ledger has each line on its own account against the
+// customer's.
+TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirType) {
+  const double invoice = creditSale("C0003");
+  ASSERT_NEAR(invoice, 350.00, 0.001);  // 2 x 100 + 3 x 50, VAT included
+  const std::string sale = "IV0000001";
+  ASSERT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "350.00");
+  const std::map<std::string, double> before = ledger();
+  CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  // Maximised, the settled documents and the payment lines share the
+  // window's height.
+  CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+  CGridCtrl* settled = form->Grid(form->GridOfSection("RCPIT"))->Ctrl();
+  EXPECT_FALSE(settled->geometry().intersects(payments->geometry()));
+  const std::string number = receiptSettling(frame, "C0003");
+  ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
+  // Leaving the settled documents with nothing received goes on to the
+  // payment lines; each stored line opens the next one's type list.
+  boxes.answers[kAskReceivesNothing] = kButtonNo;
+  answerRows({"CH", "QR", "TR", "TX", ""});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return payments->EditorWindow() != nullptr; }, 3)) << seen(payments);
+  paymentRow(payments, "", "", "", "100");
+  paymentRow(payments, "QR0012345", "01", "150", "150");
+  paymentRow(payments, "", "", "", "90");
+  paymentRow(payments, "", "", "", "10");
+  EXPECT_EQ(listsShown, 5);  // the last one closed with nothing chosen
+  Settle();
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  answerer.stop();
+
+  const std::string tail = number.substr(0, 10);
+  for (auto [line, amount] : {std::pair{"CH" + tail, "100.00"}, std::pair{std::string("QR0012345"), "150.00"},
+                              std::pair{"TR" + tail, "90.00"}, std::pair{"TX" + tail, "10.00"}})
+    EXPECT_EQ(stored("ARRCPCQ", "CHQNUM", line, "RCVAMT"), amount) << line;
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR0012345", "CHQSTAT"), "00");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR0012345", "AMOUNT"), "150.00");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QR0012345", "CUSCOD"), "C0003");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "TR" + tail, "CHQSTAT"), "19");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "IVCAMT"), "350.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "350.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CMPLAPP"), "Y");
+  // Cash 1111-00, the cheque on hand 1122-00, the transfer on bank 01's
+  // account 1113-01, the tax withheld 1143-00; the customer's 1121-00 less.
+  std::map<std::string, double> moved = ledger();
+  for (const auto& [account, amount] : before) moved[account] -= amount;
+  EXPECT_NEAR(moved["1111-00"], 100.00, 0.001);
+  EXPECT_NEAR(moved["1122-00"], 150.00, 0.001);
+  EXPECT_NEAR(moved["1113-01"], 90.00, 0.001);
+  EXPECT_NEAR(moved["1143-00"], 10.00, 0.001);
+  EXPECT_NEAR(moved["1121-00"], -350.00, 0.001);
+  double total = 0;
+  for (const auto& [account, amount] : moved) total += amount;
+  EXPECT_NEAR(total, 0, 0.001);
+}
+
+// A receipt left without taking any money for the invoice picked into it:
+// leaving each grid asks; no goes on to (or stays in) the payment lines,
+// yes gives the invoice back whole. Nothing stays half-settled: the invoice
+// is open for its net amount, the receipt settles nothing and is owed
+// nothing, and the customer's balance is as the sale left it.
+TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLeft) {
+  ASSERT_NEAR(creditSale("C0003"), 350.00, 0.001);
+  const std::string sale = "IV0000001";
+  const std::string balance = stored("ARMAS", "CUSCOD", "C0003", "BALANCE");
+  CArDocFrame* frame = open<CArDocFrame>(kCmdReceipts);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  const std::string number = receiptSettling(frame, "C0003");
+  ASSERT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
+  CGridCtrl* payments = form->Grid(form->GridOfSection("IVCCQ"))->Ctrl();
+  auto asked = [&] { return std::count(boxes.numbers.begin(), boxes.numbers.end(), kAskReceivesNothing); };
+
+  // No, from the settled documents: on to a payment line, whose type list
+  // is closed with nothing chosen.
+  boxes.answers[kAskReceivesNothing] = kButtonNo;
+  answerRows({""});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return listsShown == 1; }, 3));
+  Settle();
+  EXPECT_EQ(asked(), 1);
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->activeGrid, form->GridOfSection("IVCCQ"));
+  // Esc leaves the payment lines (a first one ends a row still open).
+  auto leave = [&] {
+    const auto before = asked();
+    for (int i = 0; i < 2 && asked() == before; ++i) {
+      QTest::keyClick(target(payments), Qt::Key_Escape);
+      Settle();
+    }
+  };
+  // No, from the payment lines: they stay.
+  leave();
+  EXPECT_EQ(asked(), 2);
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "0.00");
+  // Yes: the invoice back whole, the receipt left settling nothing.
+  boxes.answers[kAskReceivesNothing] = kButtonYes;
+  leave();
+  EXPECT_EQ(asked(), 3);
+  EXPECT_EQ(form->GetMode(), 0);
+  answerer.stop();
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "REMAMT"), "350.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "PAYAMT"), "0.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CMPLAPP"), "N");
+  EXPECT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "IVCAMT"), "0.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "REMAMT"), "0.00");
+  EXPECT_NE(stored("ARTRN", "DOCNUM", number, "DOCSTAT"), "R");
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), balance);
+}
+
+}  // namespace

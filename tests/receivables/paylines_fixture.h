@@ -1,0 +1,214 @@
+// A document window of the installed demonstration company driven as a
+// clerk drives it: opened maximised from its menu entry in the main window,
+// the supervisor logged in, fields and grid cells typed, and the windows a
+// payment row opens (the payment-type list, the details sub-screens)
+// answered as they show. Shared by the receipt and payment window tests.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "forms/moduleframe_qt.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/selectlist_qt.h"
+#include "shell/mainframe_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+#include "window_fixture.h"
+
+namespace qvtest {
+
+class PaymentWindowTest : public ArWindowTest {
+ protected:
+  // The supervisor logged in on the working date, the main window shown.
+  void ShowMain() {
+    SetWorkingDate("20260316");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    main = ShowMainWindow();
+  }
+  void CloseMain() {
+    answerer.stop();
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+  }
+  template <class Frame>
+  Frame* open(unsigned command) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    return frame;
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(CModuleFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  void type(QWidget* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k) {
+    QTest::keyClick(top(), k);
+    Settle();
+  }
+  // A field of the record whose keyField holds key, read as another program would.
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = Trimmed(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  }
+  // Debits less credits per account, all vouchers.
+  std::map<std::string, double> ledger() {
+    std::map<std::string, double> out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/GLJNLIT").c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d))
+          out[Trimmed(f4str(d4field(d, "ACCNUM")))] +=
+              (f4str(d4field(d, "SIDE"))[0] == '0' ? 1 : -1) * f4double(d4field(d, "AMOUNT"));
+    code4initUndo(&cb);
+    return out;
+  }
+  // The grid's open editor, or the grid.
+  static QWidget* target(CGridCtrl* g) { return g->EditorWindow() != nullptr ? g->EditorWindow() : g; }
+  // What a test watching the screen sees of a grid.
+  static std::string seen(CGridCtrl* g) {
+    char text[200];
+    QWidget* modal = QApplication::activeModalWidget();
+    std::snprintf(text, sizeof text, "focus %d,%d state %d editor %s modal %s", g->GetFocusCell().row,
+                  g->GetFocusCell().col, g->GetEditState(), g->EditorWindow() != nullptr ? "yes" : "no",
+                  modal != nullptr ? modal->metaObject()->className() : "-");
+    return text;
+  }
+  // Types into the grid's open cell (nothing: as it shows) and leaves it with k.
+  void cell(CGridCtrl* g, const std::string& text, Qt::Key k = Qt::Key_Tab) {
+    QWidget* e = g->EditorWindow();
+    ASSERT_NE(e, nullptr) << text << " " << seen(g);
+    if (!text.empty()) {
+      QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(e, Qt::Key_Backspace);
+      QTest::keyClicks(e, QString::fromLatin1(text.c_str()));
+    }
+    QTest::keyClick(e, k);
+    Settle();
+  }
+  // Picks the party's open document into a new payment document: a double
+  // click on the grid of the documents it settles, Enter on the document's
+  // row (its amount as offered, the amount's sub-screen confirmed) and
+  // Proceed.
+  void pickOpenDocument(CGridCtrl* documents) {
+    bool proceeded = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+        QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
+      } else if (auto* list = qobject_cast<CMultiSelectDlg*>(modal); list != nullptr && !proceeded) {
+        proceeded = true;
+        QWidget* rows = list->Grid();
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        QTimer::singleShot(300, list, [list] {
+          QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+        });
+      }
+    });
+    driver.start(50);
+    QTest::mouseDClick(documents, Qt::LeftButton, Qt::NoModifier, QPoint(40, documents->height() * 2 / 3));
+    WaitFor([&] { return proceeded && QApplication::activeModalWidget() == nullptr; }, 5);
+    driver.stop();
+    Settle();
+  }
+  // The windows a payment row opens, answered as they show: the payment-type
+  // list with the next code of codes (a click on its row, Enter; a blank
+  // code closes it with Esc), a details sub-screen with OK.
+  void answerRows(std::deque<std::string> codes) {
+    types = std::move(codes);
+    answered = nullptr;
+    answerer.disconnect();
+    QObject::connect(&answerer, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == answered || !modal->isVisible()) return;
+      answered = modal;
+      if (auto* list = qobject_cast<CSelectListDlg*>(modal)) {
+        listsShown++;
+        CGridCtrl* rows = list->Grid();
+        const std::string code = types.empty() ? std::string() : types.front();
+        if (!types.empty()) types.pop_front();
+        int at = -1;
+        for (int r = 1; r < rows->GetRowCount() && !code.empty(); ++r)
+          if (Trimmed(rows->GetItemText(r, 1)) == code) at = r;
+        QTimer::singleShot(0, rows, [rows, at] {
+          if (at < 0) {
+            QTest::keyClick(rows, Qt::Key_Escape);
+            return;
+          }
+          GridRect row;
+          rows->GetCellRect(at, 1, &row);
+          QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(row.left + 2, row.top + 2));
+          QTest::keyClick(rows, Qt::Key_Return);
+        });
+      } else if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+        detailsShown++;
+        QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
+      }
+    });
+    answerer.start(30);
+  }
+
+  std::unique_ptr<CMainFrame> main;
+  QTimer answerer;
+  QPointer<QWidget> answered;
+  std::deque<std::string> types;
+  int listsShown = 0, detailsShown = 0;
+};
+
+}  // namespace qvtest
