@@ -35,6 +35,8 @@
 #include "shell/pagetab_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "shell/modules.h"
+#include "shell/windowrights.h"
 #include "shell/uitext_qt.h"
 
 namespace {
@@ -211,8 +213,25 @@ void CDataForm::OnEsc() {}
 void CDataForm::OnParamEsc() {}
 void CDataForm::OpenHelp(const std::string& topic) { ShowHelpTopic(topic); }
 
+namespace {
+// The books forms were opened on, kept for the program's life: a form's
+// database object names its book by pointer, and the menu's current book
+// is forgotten once the window is open.
+const char* BookKeyText(const char* book) {
+  static std::set<std::string> books;
+  return books.insert(book != nullptr ? book : "").first->c_str();
+}
+}  // namespace
+
 bool CDataForm::FirstUpdate() {
   if (opened_) return true;
+  // The form opens in the launch of its command, with its book still named:
+  // the module record and the book are the form's identity for the rights,
+  // the authorisations and the activity log.
+  const char* book = GetMenuDocType();
+  formDb.branchCode = BookKeyText(book);
+  if (const ModuleRecord* module = FindModuleByCommand(CurrentCommand())) formDb.moduleCode = module->code;
+  CommandWindowRights(CurrentCommand(), book, rights.data());
   if (OpenCompanyData(&formDb) != 0) {
     emit closeRequested();
     return false;
@@ -1442,7 +1461,8 @@ std::string CDataForm::KeyText() const { return keyField_ != nullptr ? TrimmedRi
 void CDataForm::LogChange(int right, int msg) {
   if (rights[right] != 2 || keyField_ == nullptr) return;
   std::string key = KeyText();
-  WriteActivityLogKey(db, msg, key.c_str(), key.c_str());
+  // A form that did not name another database object logs with its own.
+  WriteActivityLogKey(db != nullptr ? db : &formDb, msg, key.c_str(), key.c_str());
 }
 
 int CDataForm::CheckRight(int right, int message) {
