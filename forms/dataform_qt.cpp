@@ -177,8 +177,18 @@ CDataForm::CDataForm(QWidget* parent) : QWidget(parent) {
 
 bool CDataForm::IsOpen(const CDataForm* form) { return OpenForms().count(form) != 0; }
 
+namespace {
+// The key of the record each form was last asked to delete: a grid row's
+// delete event may blank the code before the deletion is logged.
+std::map<const CDataForm*, std::string>& DeleteKeys() {
+  static std::map<const CDataForm*, std::string> keys;
+  return keys;
+}
+}  // namespace
+
 CDataForm::~CDataForm() {
   OpenForms().erase(this);
+  DeleteKeys().erase(this);
   // Controls go before the engine their fields belong to.
   for (auto& f : fields) f->control = nullptr;
   anchored_.clear();
@@ -1461,6 +1471,10 @@ std::string CDataForm::KeyText() const { return keyField_ != nullptr ? TrimmedRi
 void CDataForm::LogChange(int right, int msg) {
   if (rights[right] != 2 || keyField_ == nullptr) return;
   std::string key = KeyText();
+  if (right == kRightDelete) {
+    auto asked = DeleteKeys().find(this);
+    if (asked != DeleteKeys().end()) key = asked->second;
+  }
   // A form that did not name another database object logs with its own.
   WriteActivityLogKey(db != nullptr ? db : &formDb, msg, key.c_str(), key.c_str());
 }
@@ -1521,7 +1535,10 @@ bool CDataForm::StoreChangedHeader() {
 
 int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }
 int CDataForm::CheckEditRight() { return CheckRight(kRightEdit, kLibNoEditRight); }
-int CDataForm::CheckDeleteRight() { return CheckRight(kRightDelete, kLibNoDeleteRight); }
+int CDataForm::CheckDeleteRight() {
+  DeleteKeys()[this] = KeyText();
+  return CheckRight(kRightDelete, kLibNoDeleteRight);
+}
 int CDataForm::CheckPrintRight() { return CheckRight(kRightPrint, kLibNoPrintRight); }
 int CDataForm::CheckCancelDocRight() { return CheckRight(kRightCancelDoc, kLibNoCancelRight); }
 

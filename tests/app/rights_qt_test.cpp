@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "data/company.h"
 #include "forms/moduleframe_qt.h"
 #include "forms/remarks.h"
+#include "grid/gridctrl_qt.h"
 #include "qvtables.h"
 #include "setup/codetypes.h"
 #include "setup/frame_fixture.h"
@@ -397,6 +399,65 @@ TEST_F(RightsInModuleWindows, ACancelledStockDocumentIsDeletedAtLevelNineWithIts
   EXPECT_EQ(prompt.requests.size(), before);
   EXPECT_EQ(present("STTRN.DBF", "DOCNUM", second), 0);
   EXPECT_EQ(present("ARTRNRM.DBF", "DOCNUM", second), 0);
+}
+
+// A right marked "L", and every right of a user whose status is "S", is
+// allowed and logged: a code added and deleted in a code table writes one
+// activity-log entry each, under the code, the user and the module.
+TEST_F(RightsInModuleWindows, LoggedRightsAndLoggedUsersWriteTheActivityLog) {
+  addUser("LOGGED", 5, ' ', {{RootRightsCode(), "YLYLYYY"}});
+  addUser("WATCHED", 5, 'S', {{RootRightsCode(), "YYYYYYY"}});
+  struct Case {
+    const char* user;
+    const char* code;
+  } cases[] = {{"LOGGED", "Z1"}, {"WATCHED", "Z2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    logIn(c.user);
+    CModuleFrame* frame = open(45406);
+    ASSERT_NE(frame, nullptr);
+    CDataForm* form = frame->Form();
+    EXPECT_EQ(form->rights[kRightAdd], 2);
+    EXPECT_EQ(form->rights[kRightDelete], 2);
+    const size_t before = logEntries().size();
+    CGridCtrl* grid = firstGrid(form);
+    ASSERT_NE(grid, nullptr);
+    form->RunCommand(kCmdAdd);
+    Settle();
+    for (const char* text : {c.code, "Logged code"}) {
+      ASSERT_NE(grid->EditorWindow(), nullptr);
+      QTest::keyClick(grid->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(grid->EditorWindow(), QString::fromLatin1(text));
+      QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+      Settle();
+    }
+    const long records = d4recCount(form->currentTable);
+    for (int i = 0; i < 12 && d4recCount(form->currentTable) == records && grid->EditorWindow() != nullptr; ++i) {
+      QTest::keyClick(grid->EditorWindow(), Qt::Key_Tab);
+      Settle();
+    }
+    form->RunCommand(kCmdCancel);
+    Settle();
+    // The new code, chosen in the grid, deleted.
+    bool found = false;
+    for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount() && !found; ++row)
+      if (qvtest_trim(grid->GetItemText(row, 1)) == c.code) {
+        grid->SetFocusCell(row, 1);
+        grid->SetSelectedRange(row, 0, row, grid->GetColumnCount() - 1);
+        grid->setFocus();
+        Settle();
+        found = true;
+      }
+    ASSERT_TRUE(found) << ::testing::PrintToString(boxes.numbers);
+    form->RunCommand(kCmdDelete);
+    Settle();
+    const std::vector<std::string> log = logEntries();
+    ASSERT_GE(log.size(), before);
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+              (std::vector<std::string>{std::string("60 ") + c.code + " " + c.user + "/",
+                                        std::string("63 ") + c.code + " " + c.user + "/"}));
+    closeWindows();
+  }
 }
 
 }  // namespace
