@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_company.h"
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "data/company.h"
@@ -39,7 +40,6 @@
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
 #include "shell/security_fixture.h"
-#include "tools/qvdemo/demo.h"
 
 namespace {
 
@@ -80,16 +80,7 @@ class RightsInModuleWindows : public qvtest::SetupScreenTest {
     qvtest::SetupScreenTest::SetUp();
     InstallProgramParts();
     // The demonstration company: records to edit, delete and print.
-    for (const char* language : {"THAI", "ENG"})
-      std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
-                            install.program() + "/" + language, std::filesystem::copy_options::recursive);
-    std::ostringstream log;
-    ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
-              qvdemo::DemoOutcome::kGenerated)
-        << log.str();
-    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
-    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetLanguageDir(lang.path().c_str());
+    qvtest::GenerateDemoCompanyInto(install, lang.path());
     SetCurrentCompanyCode("DAT");
     SetLoginPrompt(&prompt);
   }
