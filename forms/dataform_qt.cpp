@@ -241,7 +241,9 @@ bool CDataForm::FirstUpdate() {
   const char* book = GetMenuDocType();
   formDb.branchCode = BookKeyText(book);
   if (const ModuleRecord* module = FindModuleByCommand(CurrentCommand())) formDb.moduleCode = module->code;
-  CommandWindowRights(CurrentCommand(), book, rights.data());
+  // The program opens no window before a user logged in; a form run outside
+  // a session (a tool, a test of the form itself) keeps every right.
+  if (!IsBlankText(CurrentUser().userId, 8)) CommandWindowRights(CurrentCommand(), book, rights.data());
   if (OpenCompanyData(&formDb) != 0) {
     emit closeRequested();
     return false;
