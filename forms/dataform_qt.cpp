@@ -35,6 +35,8 @@
 #include "shell/pagetab_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
+#include "shell/modules.h"
+#include "shell/windowrights.h"
 #include "shell/uitext_qt.h"
 
 namespace {
@@ -175,8 +177,18 @@ CDataForm::CDataForm(QWidget* parent) : QWidget(parent) {
 
 bool CDataForm::IsOpen(const CDataForm* form) { return OpenForms().count(form) != 0; }
 
+namespace {
+// The key of the record each form was last asked to delete: a grid row's
+// delete event may blank the code before the deletion is logged.
+std::map<const CDataForm*, std::string>& DeleteKeys() {
+  static std::map<const CDataForm*, std::string> keys;
+  return keys;
+}
+}  // namespace
+
 CDataForm::~CDataForm() {
   OpenForms().erase(this);
+  DeleteKeys().erase(this);
   // Controls go before the engine their fields belong to.
   for (auto& f : fields) f->control = nullptr;
   anchored_.clear();
@@ -211,8 +223,27 @@ void CDataForm::OnEsc() {}
 void CDataForm::OnParamEsc() {}
 void CDataForm::OpenHelp(const std::string& topic) { ShowHelpTopic(topic); }
 
+namespace {
+// The books forms were opened on, kept for the program's life: a form's
+// database object names its book by pointer, and the menu's current book
+// is forgotten once the window is open.
+const char* BookKeyText(const char* book) {
+  static std::set<std::string> books;
+  return books.insert(book != nullptr ? book : "").first->c_str();
+}
+}  // namespace
+
 bool CDataForm::FirstUpdate() {
   if (opened_) return true;
+  // The form opens in the launch of its command, with its book still named:
+  // the module record and the book are the form's identity for the rights,
+  // the authorisations and the activity log.
+  const char* book = GetMenuDocType();
+  formDb.branchCode = BookKeyText(book);
+  if (const ModuleRecord* module = FindModuleByCommand(CurrentCommand())) formDb.moduleCode = module->code;
+  // The program opens no window before a user logged in; a form run outside
+  // a session (a tool, a test of the form itself) keeps every right.
+  if (!IsBlankText(CurrentUser().userId, 8)) CommandWindowRights(CurrentCommand(), book, rights.data());
   if (OpenCompanyData(&formDb) != 0) {
     emit closeRequested();
     return false;
@@ -1442,7 +1473,12 @@ std::string CDataForm::KeyText() const { return keyField_ != nullptr ? TrimmedRi
 void CDataForm::LogChange(int right, int msg) {
   if (rights[right] != 2 || keyField_ == nullptr) return;
   std::string key = KeyText();
-  WriteActivityLogKey(db, msg, key.c_str(), key.c_str());
+  if (right == kRightDelete) {
+    auto asked = DeleteKeys().find(this);
+    if (asked != DeleteKeys().end()) key = asked->second;
+  }
+  // A form that did not name another database object logs with its own.
+  WriteActivityLogKey(db != nullptr ? db : &formDb, msg, key.c_str(), key.c_str());
 }
 
 int CDataForm::CheckRight(int right, int message) {
@@ -1501,7 +1537,10 @@ bool CDataForm::StoreChangedHeader() {
 
 int CDataForm::CheckAddRight() { return CheckRight(kRightAdd, kLibNoAddRight); }
 int CDataForm::CheckEditRight() { return CheckRight(kRightEdit, kLibNoEditRight); }
-int CDataForm::CheckDeleteRight() { return CheckRight(kRightDelete, kLibNoDeleteRight); }
+int CDataForm::CheckDeleteRight() {
+  DeleteKeys()[this] = KeyText();
+  return CheckRight(kRightDelete, kLibNoDeleteRight);
+}
 int CDataForm::CheckPrintRight() { return CheckRight(kRightPrint, kLibNoPrintRight); }
 int CDataForm::CheckCancelDocRight() { return CheckRight(kRightCancelDoc, kLibNoCancelRight); }
 

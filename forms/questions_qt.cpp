@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "data/actlog.h"
 #include "data/company.h"
 #include "forms/dataform_qt.h"
 #include "forms/subscreen_qt.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kMsgApproveNeeded = 77;
 constexpr int kMsgNotCancelled = 36;
+constexpr int kLogEditAuthorised = 558;
 constexpr int kMsgNoLedgerLink = 2162;
 constexpr int kMsgPostToLedger = 4621;
 constexpr int kMsgApprove = 650;
@@ -126,4 +128,15 @@ int CheckDeleteCancelledRight(CDataForm& form) {
   if (right > 0 && AuthorityUserLevel() >= 9) return right;
   const int granted = AuthorityDelete(FormDb(form), 9, 563);
   return granted < 1 ? -1 : std::max(right, granted);
+}
+
+int CheckLevelNineEditRight(CDataForm& form, const char* key) {
+  const int right = form.rights[kRightEdit];
+  if (right > 0 && AuthorityUserLevel() >= 9) return right;
+  const int granted = AuthorizeEdit(FormDb(form), 9, kLogEditAuthorised);
+  if (granted < 1) return -1;
+  std::string text = key != nullptr ? key : "";
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  WriteActivityLogKey(FormDb(form), kLogEditAuthorised, text.c_str(), text.c_str());
+  return std::max(right, granted);
 }

@@ -33,6 +33,12 @@ int CheckCancelRight(CDataForm& form);
 // deleted, or -1 (message 36 when it is not cancelled).
 int CheckDeleteCancelledRight(CDataForm& form);
 
+// The right (above 0) with which the user may change what only level 9
+// changes (the page of a saved document, a document's amounts): the edit
+// right at user level 9, else an edit authorisation at level 9, which is
+// logged as event 558 with key; -1 when refused.
+int CheckLevelNineEditRight(CDataForm& form, const char* key);
+
 // Who the questions ask: the logged-in user's level and the supervisor's
 // authorisations of shell/rights.h. A test seam: the program leaves it
 // unset, and unset members are the real routines; tests put stand-ins here.

@@ -615,6 +615,8 @@ void CBKMasForm::PrintStatement(int command) {
 }
 
 void CBKMasForm::Print(int command) {
+  // Every print of the window, statements too, needs the print right.
+  if (CheckPrintRight() == 0) return;
   if (command == kCmdPrint) command = kCmdStatementFirst;
   if (command >= kCmdPrintFirst && command <= kCmdPrintFirst + 2) command = kCmdStatementFirst + (command - kCmdPrintFirst);
   if (command == kCmdStatementFirst || command == kCmdStatementFirst + 1 || command == kCmdStatementFirst + 2 ||

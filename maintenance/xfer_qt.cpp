@@ -34,6 +34,7 @@
 #include "qvtables.h"
 #include "report/rwtpreview_qt.h"
 #include "shell/modules.h"
+#include "shell/windowrights.h"
 #include "shell/msgbox_qt.h"
 #include "shell/resources_qt.h"
 #include "shell/rights.h"
@@ -72,8 +73,7 @@ bool ModuleAllowed(int command, CQVData& db) {
   const ModuleRecord* module = FindModuleByCommand(static_cast<unsigned>(command));
   if (module == nullptr) return false;
   char own[kRightsSize] = {};
-  if (GetModuleRights(module->code, CurrentUser().userId, own, nullptr) != 0)
-    std::memcpy(own, module->rights, kRightsSize);
+  ModuleWindowRights(*module, nullptr, own);
   db.moduleCode = module->code;
   return own[1] != 0;
 }

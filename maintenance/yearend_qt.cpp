@@ -13,6 +13,7 @@
 #include "maintenance/yearend.h"
 #include "qvtables.h"
 #include "shell/modules.h"
+#include "shell/windowrights.h"
 #include "shell/msgbox_qt.h"
 #include "shell/rights.h"
 #include "shell/resources_qt.h"
@@ -40,8 +41,7 @@ bool CYrendForm::InitialUpdate() {
   // menu gave the module from above it.
   const ModuleRecord* module = FindModuleByCommand(kCmdYearEnd);
   char own[kRightsSize] = {};
-  if (module != nullptr && GetModuleRights(module->code, CurrentUser().userId, own, nullptr) != 0)
-    std::memcpy(own, module->rights, kRightsSize);
+  if (module != nullptr) ModuleWindowRights(*module, nullptr, own);
   if (module == nullptr || own[1] == 0) {
     emit closeRequested();
     return false;

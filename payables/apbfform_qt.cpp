@@ -40,7 +40,6 @@ namespace {
 constexpr unsigned char kKeyEnd = 0xF9;
 constexpr int kMsgCancelledDocument = 30;
 constexpr int kMsgSupplierMissing = 4059;
-constexpr int kLogEditAmounts = 558;
 constexpr int kLogApproved = 565;
 constexpr int kLogWithdrawn = 568;
 
@@ -358,7 +357,7 @@ int CAptrnForm::BeforeEdit() {
       ShowErrorBox(kMsgBfPaidDocument);
       return 0;
     }
-  } else if (!(CheckEditRight() > 0 && SessionUserLevel() > 8) && AuthorizeEdit(&formDb, 9, kLogEditAmounts) < 1) {
+  } else if (CheckLevelNineEditRight(*this, Field(a->docnum).c_str()) < 1) {
     editAmounts_ = editAmountsRequest_ = false;
     return 0;
   }

@@ -95,8 +95,6 @@ constexpr int kMsgCreditNoteAcrossYears = 2665;
 constexpr int kOldInvoiceDialog = 1526;
 constexpr int kVatPeriodDialog = 1518;
 constexpr int kProratingDialog = 1519;
-constexpr int kEditApprovalLevel = 9;
-constexpr int kLogEditAuthorised = 558;
 constexpr int kLogDeleteAuthorised = 563;
 constexpr int kLogDocumentChanged = 561;
 constexpr int kMsgVatEntriesDiffer = 4121;
@@ -1191,9 +1189,7 @@ int CApDocForm::BeforeEdit() {
     if (kind_ == kApDeposit) return refuse(kMsgDepositPaidNoEdit);
     if (IsApReturnKind(kind_) && noteType == '2') return refuse(kMsgNotePaidNoEdit);
   }
-  if (editAmounts_ && (rights[kRightEdit] < 1 || GetUserLevel() < kEditApprovalLevel) &&
-      AuthorizeEdit(db, kEditApprovalLevel, kLogEditAuthorised) < 1)
-    return refuse(0);
+  if (editAmounts_ && CheckLevelNineEditRight(*this, Field(f->docnum).c_str()) < 1) return refuse(0);
   if (!IsBlankText(f4ptr(f->approve), 8) && ApApprovalLevel(db, settings_.prefix) > 0) return refuse(kMsgApprovedNoEdit);
   if (!editAmounts_ && Company().ledgerLink && CheckVoucherFree(db, f4ptr(f->docnum)) == -3) return refuse(0);
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));

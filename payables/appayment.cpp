@@ -23,9 +23,13 @@
 #include "forms/screendef.h"
 #include "qvtables.h"
 #include "shell/rights.h"
+#include "shell/windowrights.h"
 #include "stock/tableplace.h"
 
 namespace {
+
+// A payment line whose cheque is missing, removed with a supervisor's leave.
+constexpr int kLogMissingPaidChequeRemoved = 563;
 
 constexpr int kPaymentType = 3;
 constexpr int kChequeBankType = 4;
@@ -356,7 +360,7 @@ int ApplyApChequeToBankRecord(CQVData* db, ApDocKind kind, int sign) {
     ShowErrorBox(kMsgPaymentNotOnFile, TrimmedRight(number).c_str());
     NoteLedgerMessageShown();
     if (sign < 0 && AskMessageBox(kMsgAskRemoveMissingPaidCheque, TrimmedRight(number).c_str()) &&
-        AuthorizeDelete(db, 9, 0) == 1)
+        AuthorizeDeleteLogged(db, 9, kLogMissingPaidChequeRemoved, number.c_str()) >= 1)
       return 1;
     return 0;
   }

@@ -757,9 +757,12 @@ int CArDocForm::BeforeEdit() {
   if (!CheckArDocumentEditable(db, kind_, mode, ArDocTypeApprovalLevel(db, settings_.docType, settings_.prefix),
                                pageEdit_))
     return 0;
+  // A page edited on a saved document is a level-9 correction.
+  if (pageEdit_ && mode != 3 && CheckLevelNineEditRight(*this, Field(f->docnum).c_str()) < 1) return 0;
   const std::string customer = Field(f->cuscod);
   if (mode != 3 && !IsBlankText(customer.c_str(), 10) && Field(GetFldARMAS(*db)->cuscod) != customer) {
-    ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str());
+    // The message names the customer and the document.
+    ShowErrorBox(kMsgCustomerMissing, TrimmedRight(customer).c_str(), TrimmedRight(Field(f->docnum)).c_str());
     return 0;
   }
   if (kind_ == kArReceipt ? !CheckArDocumentPeriod(db, kind_, mode) : mode != 3 && !CheckFieldDateInPeriod(f->docdat))

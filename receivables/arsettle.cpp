@@ -17,9 +17,13 @@
 #include "qvtables.h"
 #include "receivables/aramounts.h"
 #include "shell/rights.h"
+#include "shell/windowrights.h"
 #include "stock/tableplace.h"
 
 namespace {
+
+// A payment line whose cheque is missing, removed with a supervisor's leave.
+constexpr int kLogMissingChequeRemoved = 563;
 
 constexpr int kChequeVoucher = 13;
 
@@ -318,7 +322,7 @@ int ApplyChequeToBankRecord(ArPosting& p, int sign) {
     ShowErrorBox(kMsgNotOnFile, TrimmedRight(number).c_str());
     NoteLedgerMessageShown();
     if (sign < 0 && AskMessageBox(kMsgAskRemoveMissingCheque, TrimmedRight(number).c_str()) &&
-        AuthorizeDelete(db, 9, 0) == 1)
+        AuthorizeDeleteLogged(db, 9, kLogMissingChequeRemoved, number.c_str()) >= 1)
       return 1;
     return 0;
   }

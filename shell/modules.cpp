@@ -10,6 +10,7 @@
 #include "data/company.h"
 #include "data/secure.h"
 #include "qvtables.h"
+#include "shell/windowrights.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ const char* const kTopLevel[kTopLevelMenus] = {
 // The group "อื่น ๆ" is written with a no-break space, its entries without.
 const char* const kOthersGroup = QV_CP874("อื่น\u00a0ๆ");
 const char* const kOthersPrefix = QV_CP874("อื่นๆ");
-// Journal entries and their batch form share the books' rights.
-const char* const kJournalCode = QV_CP874("บัญชี1");
 
 unsigned g_command = 0;
 char g_docTypeKey[5] = {};
@@ -119,34 +118,21 @@ int expandBooks(std::vector<MenuItem>& items, size_t at, const ModuleRecord& row
   }
   MenuItem old = items[at];
   items.erase(items.begin() + static_cast<long>(at));
-  const char* user = CurrentUser().userId;
   char rights[kRightsSize];
   if (books.size() == 1) {
     const Book& book = books.front();
-    if (GetModuleRights(row.code, user, rights, book.key) < 0 && row.rights[0] != 0)
-      std::memcpy(rights, row.rights, kRightsSize);
+    ModuleWindowRights(row, book.key, rights);
     MenuItem item;
     if (rights[0] == 0 || !addEntry(row, book, rights, old.text, &item)) return 0;
     items.insert(items.begin() + static_cast<long>(at), std::move(item));
     return 1;
   }
-  std::string key = row.code;
-  size_t journal = std::strlen(kJournalCode);
-  if (key.size() > journal && key.compare(0, journal, kJournalCode) == 0 &&
-      (key[journal] == '1' || key[journal] == '2'))
-    key.resize(journal);
   MenuItem popup;
   popup.kind = MenuItem::kPopup;
   popup.text = old.text;
   const bool english = CurrentUser().language == 'E';
   for (const Book& book : books) {
-    bool accepted;
-    if (GetModuleRights(key.c_str(), user, rights, book.key) == 0) {
-      accepted = rights[0] != 0;
-    } else {
-      accepted = row.rights[1] != 0;
-      std::memcpy(rights, row.rights, kRightsSize);
-    }
+    const bool accepted = ModuleWindowRights(row, book.key, rights) ? rights[0] != 0 : row.rights[1] != 0;
     MenuItem item;
     if (accepted && addEntry(row, book, rights, english ? book.english : book.thai, &item))
       popup.items.push_back(std::move(item));

@@ -47,6 +47,7 @@ namespace {
 constexpr int kCmdJournalEntryView = 45570;
 constexpr int kCmdRemark = 53518;
 constexpr int kMsgAskCancelStockDocument = 617;
+constexpr int kLogDeleteAuthorised = 563;
 
 // Screen, document type and layout of each command.
 struct DocKind {
@@ -377,12 +378,16 @@ int CSttrnForm::OnEdit() {
 }
 
 int CSttrnForm::OnDelete() {
-  if (f4ptr(GetFldSTTRN(formDb)->docstat)[0] != 'C') {
-    ShowErrorBox(kMsgStockDocumentNotCancelled);
-    return kOpRefused;
-  }
-  StampSttrnAuthUser(&formDb);
-  return kOpDefault;
+  // Only a cancelled document, with the delete right at level 9 or a
+  // supervisor's authorisation.
+  const int right = CheckDeleteCancelledRight(*this);
+  if (right < 1) return kOpRefused;
+  const std::string number = Field(currentTable, "DOCNUM");
+  if (DeleteCancelledStockDocument(&formDb) != 1) return kOpRefused;
+  if (right == 2 && rights[kRightDelete] < 2)
+    WriteActivityLogKey(&formDb, kLogDeleteAuthorised, number.c_str(), TrimmedRight(number).c_str());
+  if (SkipDbf(currentTable, 1) != 0 || d4eof(currentTable)) GoBottomDbf(currentTable);
+  return kOpDone;
 }
 
 void CSttrnForm::OnEsc() { SetFieldsEditable(1); }
@@ -403,7 +408,8 @@ void CSttrnForm::CancelDocument() {
   RereadRecord();
   if (CheckCancelDocRight() < 1) return;
   SetMode(3);
-  const bool allowed = BeforeEdit() == 1 && AskMessageDefault(kMsgAskCancelStockDocument, true) == kButtonOk;
+  // The question answers 1 for OK.
+  const bool allowed = BeforeEdit() == 1 && AskMessageDefault(kMsgAskCancelStockDocument, true) == 1;
   const int level = allowed ? CheckCancelRight(*this) : -1;
   SetMode(0);
   if (level < 1 || !SeekSeries()) return;

@@ -461,6 +461,24 @@ int UpdateDocumentCardLines(CQVData* db, const char* docNumber, const char* depa
   return 0;
 }
 
+int DeleteCancelledStockDocument(CQVData* db) {
+  DATA4* docs = UseSTTRN(*db);
+  if (docs == nullptr || d4recNo(docs) < 1 || d4eof(docs)) return 0;
+  const long docRec = d4recNo(docs);
+  const std::string doc = FieldText(Doc(db)->docnum);
+  LedgerSave save(db);
+  if (DeleteTransferVoucher(db) != 0 || DeleteDocRemarks(db, doc.c_str(), true) != 0) save.Fail();
+  if (!save.failed()) {
+    d4go(docs, docRec);
+    if (StampSttrnAuthUser(db) != 0 || save.scope().Delete(docs) != 0) save.Fail();
+  }
+  const int result = save.Commit() == 1 ? 1 : 0;
+  // The buffer as stored: the stamp changed only in memory on a failure.
+  if (ValidRec(docs, docRec)) d4go(docs, docRec);
+  UnlockJournal(db);
+  return result;
+}
+
 int RepostStockDocument(StockDocumentPosting& p) {
   CQVData* db = p.db;
   DATA4* docs = UseSTTRN(*db);

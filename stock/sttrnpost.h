@@ -74,6 +74,11 @@ int RemoveTransferLine(StockDocumentPosting& p, int mode);
 // 1 cancelled; 0 refused or failed: the document, its lines and its
 // voucher as they were, the failure logged (562) with rightLevel 2.
 int CancelStockDocument(StockDocumentPosting& p, int rightLevel);
+// A cancelled document deleted in one save: its stock voucher removed, the
+// authorising user stamped, its remark lines deleted and the document
+// marked deleted. The rights are the caller's. 1 deleted; 0 failed, and
+// the document, its remarks and its voucher as they were.
+int DeleteCancelledStockDocument(CQVData* db);
 // The receipt of a two-step transfer confirmed: the document becomes '1'.
 // The lines stay as they are, so no balance of the item, its source or its
 // destination moves, then or after a recalculation of the whole file.

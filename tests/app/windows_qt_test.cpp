@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_company.h"
 #include "app/startup.h"
 #include "base/cp874literal.h"
 #include "data/company.h"
@@ -417,21 +418,7 @@ class WindowsFromTheMenu : public qvtest::SetupScreenTest {
   // The demonstration company, made by its generator, so that the
   // windows show records and their commands over a record open their
   // sub-screens.
-  void UseDemoCompany() {
-    // Its saves take their texts from the installed language folders.
-    for (const char* language : {"THAI", "ENG"})
-      std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
-                            install.program() + "/" + language, std::filesystem::copy_options::recursive);
-    std::ostringstream log;
-    ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
-              qvdemo::DemoOutcome::kGenerated)
-        << log.str();
-    // The generator closes the company it opened: the program's engine and
-    // the test's language folder again.
-    std::memset(static_cast<void*>(&qv), 0, sizeof qv);
-    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetLanguageDir(lang.path().c_str());
-  }
+  void UseDemoCompany() { qvtest::GenerateDemoCompanyInto(install, lang.path()); }
 
   // The language folder as installed (code page 874) and the user's
   // language; English also takes the English resource library.

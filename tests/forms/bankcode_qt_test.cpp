@@ -37,10 +37,7 @@ namespace {
 
 class BankForm : public CDataForm {
  public:
-  BankForm() {
-    rights[7] = 2;  // change code, logged
-    formDb.moduleCode = "BKMAS";
-  }
+  BankForm() { formDb.moduleCode = "BKMAS"; }
 };
 
 class BankCodeTest : public ::testing::Test {
@@ -62,6 +59,11 @@ class BankCodeTest : public ::testing::Test {
     DATA4* users = UseSCUSER(qv);
     ASSERT_NE(users, nullptr);
     ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    // His status "S", as the user form saves it: every action of his,
+    // the code change too, is logged.
+    ASSERT_EQ(d4lock(users, d4recNo(users)), 0);
+    f4assignChar(GetFldSCUSER(qv)->status, 'S');
+    ASSERT_EQ(d4write(users, d4recNo(users), 0), 0);
     ASSERT_EQ(LoadUserProfile(nullptr), 1);
     SetAuthorizingUser(CurrentUser().userId);
     // Bank moves of account 01: a deposit, a transfer and one of account 02.
@@ -81,6 +83,7 @@ class BankCodeTest : public ::testing::Test {
   }
   void TearDown() override {
     form.reset();
+    ResetUserProfile();
     CloseAllTables(&qv);
     code4initUndo(&qv.cb4);
     SetScreenCallbackTable(nullptr);

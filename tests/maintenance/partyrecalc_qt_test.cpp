@@ -48,7 +48,9 @@ class PartyRecalcWindowTest : public ApFixture {
                                  program + "/THAI/" + name);
     ASSERT_NE(UseISFLD(db), nullptr);
     if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {{"METHOD", "N"}});
-    appendRecord(program + "/SECURE/SCUSER.DBF", {{"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+    // The supervisor as the installation writes him: rights not checked.
+    appendRecord(program + "/SECURE/SCUSER.DBF",
+                 {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
     DATA4* users = UseSCUSER(qv);
     ASSERT_NE(users, nullptr);
     d4top(users);

@@ -30,6 +30,8 @@
 #include "support/installation.h"
 #include "support/qt_app.h"
 #include "support/tempdir.h"
+#include "support/supervisor.h"
+#include "shell/rights.h"
 
 namespace qvtest {
 
@@ -54,7 +56,7 @@ class ArWindowTest : public ::testing::Test {
     InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
     std::memset(static_cast<void*>(&qv), 0, sizeof qv);
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetSessionUser("ADMIN", 9, 'E');
+    qvtest::LogInSupervisor();
   }
   void TearDown() override {
     SetMessagePresenter(nullptr);
@@ -62,7 +64,7 @@ class ArWindowTest : public ::testing::Test {
     SetLanguageDir(nullptr);
     CloseAllTables(&qv);
     code4initUndo(&qv.cb4);
-    SetSessionUser("", 0, 'T');
+    ResetUserProfile();
   }
   // Text typed into an edit of a sub-screen, then Tab, as a user does.
   static void typeInto(CFieldEdit* e, const char* value) {

@@ -28,6 +28,8 @@
 #include "grid/tablegrid_qt.h"
 #include "qvtables.h"
 #include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "support/supervisor.h"
 #include "support/boxes.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
@@ -55,7 +57,7 @@ class SetupScreenTest : public ::testing::Test {
     InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks});
     std::memset(static_cast<void*>(&qv), 0, sizeof qv);
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetSessionUser("ADMIN", 9, 'E');
+    qvtest::LogInSupervisor();
   }
   void TearDown() override {
     SetMessagePresenter(nullptr);
@@ -63,7 +65,7 @@ class SetupScreenTest : public ::testing::Test {
     SetLanguageDir(nullptr);
     CloseAllTables(&qv);
     code4initUndo(&qv.cb4);
-    SetSessionUser("", 0, 'T');
+    ResetUserProfile();
   }
   // Text typed into an edit of a sub-screen, then Tab, as a user does.
   static void typeInto(CFieldEdit* e, const char* value) {

@@ -55,6 +55,7 @@
 #include "support/callback_names.h"
 #include "support/installation.h"
 #include "support/qt_app.h"
+#include "support/supervisor.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -94,7 +95,7 @@ class IssetTest : public ::testing::Test {
                                    kCustomerCheckCallbacks, kRemarkCallbacks, kMasterListCallbacks});
     std::memset(static_cast<void*>(&qv), 0, sizeof qv);
     ASSERT_EQ(InitDatabase(&qv.cb4), 0);
-    SetSessionUser("ADMIN", 9, 'E');
+    qvtest::LogInSupervisor();
   }
   void TearDown() override {
     frame.reset();
@@ -103,7 +104,7 @@ class IssetTest : public ::testing::Test {
     SetLanguageDir(nullptr);
     CloseAllTables(&qv);
     code4initUndo(&qv.cb4);
-    SetSessionUser("", 0, 'T');
+    ResetUserProfile();
   }
 
   // The company record's fields, written as another program would.

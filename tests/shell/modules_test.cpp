@@ -8,6 +8,7 @@
 #include <set>
 
 #include "security_fixture.h"
+#include "shell/windowrights.h"
 
 namespace {
 
@@ -314,6 +315,41 @@ TEST_F(SecurityTest, WithoutRightsEverythingTheRootDoesNotGrantIsGreyed) {
   for (int i = 0; i < kTopLevelMenus; ++i) EXPECT_FALSE(bar[static_cast<size_t>(i)].enabled) << i;
   EXPECT_FALSE(bar.back().enabled);  // not ours: untouched
   EXPECT_TRUE(UserMenu().empty());
+}
+
+// A window reads its rights by the menu's rule: the user's record for the
+// module (and the book it opens on) decides; without one the module row's
+// rights from the menu stand.
+TEST_F(SecurityTest, AWindowReadsItsRightsByTheMenusRule) {
+  addUser({.id = "CLERK", .status = ' '});
+  addRights("", QV_CP874("ขาย"), "CLERK", "", "YYYYYYY");
+  addRights("", QV_CP874("ขาย4"), "CLERK", "", "YYNNNNN");
+  addRights("", QV_CP874("ขาย4"), "CLERK", "IV", "YLYYSNN");
+  addRights("", QV_CP874("บัญชี"), "CLERK", "", "YYYYYYY");
+  addRights("", QV_CP874("บัญชี1"), "CLERK", "JV", "YNYNNNL");
+  loginAs("CLERK", "pass1");
+  ComputeMenuRights();
+  struct Case {
+    unsigned command;
+    const char* book;
+    std::vector<int> rights;
+  } cases[] = {
+      {45026, nullptr, {1, 1, 1, 0, 0, 0, 0, 0}},  // the whole module's record
+      {45026, "IV", {1, 1, 2, 1, 1, 3, 0, 0}},     // the book's record decides
+      {45026, "", {1, 1, 1, 0, 0, 0, 0, 0}},       // an empty book is none
+      {45025, "HS", {1, 1, 1, 1, 1, 1, 1, 1}},     // no record: the row's rights from the menu
+      {45057, "JV", {1, 1, 0, 1, 0, 0, 0, 2}},     // a journal book
+  };
+  for (const Case& c : cases) {
+    char rights[kRightsSize];
+    std::memset(rights, 9, sizeof rights);
+    CommandWindowRights(c.command, c.book, rights);
+    EXPECT_EQ(bytes(rights), c.rights) << c.command << " " << (c.book != nullptr ? c.book : "-");
+  }
+  // A command outside the table reads the whole system's rights: none here.
+  char rights[kRightsSize];
+  CommandWindowRights(32780, nullptr, rights);
+  EXPECT_EQ(bytes(rights), std::vector<int>(8, 0));
 }
 
 TEST_F(SecurityTest, TheAlternativeDocumentForm) {

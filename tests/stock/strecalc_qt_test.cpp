@@ -54,7 +54,9 @@ class StockRecalcWindowTest : public StockFixture {
     ASSERT_NE(UseISFLD(db), nullptr);
     if (d4recCount(db.ISFLD_data) == 0) append(db.ISFLD_data, {{"METHOD", "Y"}});
     // A supervisor logged in: the command asks for level 9.
-    appendRecord(program + "/SECURE/SCUSER.DBF", {{"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+    // The supervisor as the installation writes him: rights not checked.
+    appendRecord(program + "/SECURE/SCUSER.DBF",
+                 {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
     DATA4* users = UseSCUSER(qv);
     ASSERT_NE(users, nullptr);
     d4top(users);

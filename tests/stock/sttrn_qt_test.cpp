@@ -65,7 +65,9 @@ class StockDocumentWindowTest : public StockFixture {
                                "STTAKC_1.SCN", "STTAKC_6.SCN", "STTAKC.SCN", "GTKGEN.G"})
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + screen,
                                  program + "/THAI/" + screen, std::filesystem::copy_options::overwrite_existing);
-    appendRecord(program + "/SECURE/SCUSER.DBF", {{"RECCOD", "ADMIN"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+    // The supervisor as the installation writes him: rights not checked.
+    appendRecord(program + "/SECURE/SCUSER.DBF",
+                 {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
     DATA4* users = UseSCUSER(qv);
     ASSERT_NE(users, nullptr);
     d4top(users);
