@@ -48,7 +48,6 @@
 #include "ledger/taxregisters_qt.h"
 #include "ledger/vatreg.h"
 #include "maintenance/backupdlg_qt.h"
-#include "maintenance/restore.h"
 #include "maintenance/partyrecalc_qt.h"
 #include "maintenance/yearend_qt.h"
 #include "maintenance/zap_qt.h"
@@ -261,25 +260,9 @@ void InstallProgramParts() {
   RegisterUserSettingFrames();
   RegisterPrinterSetupFrames();
   RegisterEntryFormFrames();
-  // A new company from the sample or a backup archive: the maintenance
-  // restore into its folder, all or nothing, its messages in boxes.
-  SetCompanyRestoreHook([](const std::string& archive, const std::string& folder) {
-    class Boxes : public backup::Observer {
-     public:
-      void Message(int number, const std::vector<std::string>& args) override {
-        if (args.empty()) ShowErrorBox(number);
-        else if (args.size() == 1) ShowErrorBox(number, args[0].c_str());
-        else ShowErrorBox(number, args[0].c_str(), args[1].c_str());
-      }
-    } boxes;
-    backup::Run run(&boxes);
-    CODE4 cb{};
-    if (code4init(&cb, nullptr, kEngineVersion, kCode4Size) != 0) return false;
-    std::string inUse;
-    const int rc = RestoreFolderArchive(run, &cb, archive, folder, prog_path, backup::ExtractOptions{}, nullptr, &inUse);
-    code4initUndo(&cb);
-    return rc == 0;
-  });
+  // A new company from the sample or a backup archive: the restore dialog,
+  // whose restore is all or nothing, on the archive proposed.
+  SetCompanyRestoreHook(&RestoreNewCompany);
 }
 
 void ReleaseProgramParts() {

@@ -208,6 +208,7 @@ void CBoundGrid::FormatCellFromRecord(int row, int col, GV_ITEM* item) {
     return;
   }
   std::string text(f4str(desc->field), static_cast<size_t>(f4len(desc->field)));
+  bool blankedByDisplay = false;
   if (desc->display != nullptr) {
     const std::string stored = text;
     CallbackCall call;
@@ -215,12 +216,17 @@ void CBoundGrid::FormatCellFromRecord(int row, int col, GV_ITEM* item) {
     call.field = desc->field;
     call.form = lookup_->form;
     call.desc = desc;
+    const bool blankBefore = text.find_first_not_of(' ') == std::string::npos;
     desc->display(call);
+    blankedByDisplay = !blankBefore && text.find_first_not_of(' ') == std::string::npos;
     // A callback that computes the column's own field (a balance worked out
     // per row) shows what it stored, not the text read before it ran: that
     // was the row before's value.
     std::string after(f4str(desc->field), static_cast<size_t>(f4len(desc->field)));
-    if (after != stored) text = std::move(after);
+    if (after != stored) {
+      text = std::move(after);
+      blankedByDisplay = false;
+    }
   }
   if (desc->kind == kFieldComboBox) {
     int width = desc->width > 0 ? desc->width : f4len(desc->field);
@@ -256,6 +262,9 @@ void CBoundGrid::FormatCellFromRecord(int row, int col, GV_ITEM* item) {
     case 'B':
     case 'N': {
       item->format = DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+      // A figure the row does not use, blanked by its display callback,
+      // shows nothing rather than a zero.
+      if (blankedByDisplay) break;
       double v = desc->display != nullptr ? std::atof(text.c_str()) : f4double(desc->field);
       if (desc->picture == "Z" && GetAmountSign(&v) == 0) break;
       char out[64];

@@ -212,7 +212,8 @@ class CBoundGrid : public CGridCore {
   int CallEvent(ScreenCallback f, long line);
   // The HotKey event with the key as the form's last key, the row's line
   // in the buffer when browsing.
-  void OfferHotKey(int key, const CCellID& focus);
+  // The lines' hot-key event with key; its answer (0 without one).
+  int OfferHotKey(int key, const CCellID& focus);
   bool Has(ScreenCallback f) const { return f != nullptr && !IsNoAction(f); }
   long LineOf(int row) const { return RowRecord(row) - 1; }
   void FocusRow(int row, int col);

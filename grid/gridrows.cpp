@@ -1,6 +1,7 @@
 // The bound grid's keys, its in-place checks and the row cycle: add, edit,
 // delete, store and abandon a row of a form grid.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -995,6 +996,10 @@ void CBoundGrid::MoveTo(int row, int col, int key) {
 bool CBoundGrid::OnChar(int c, bool ctrl) {
   if (!bound_ || edit_state_ != 0) return CGridCore::OnChar(c, ctrl);
   if (ctrl || c < 0x20 || !IsValid(GetFocusCell())) return false;
+  // A letter's key went down before its character: the lines' hot key sees
+  // it first (a letter's key code is its capital), and one it takes starts
+  // no search.
+  if (form_grid_ && c < 0x80 && std::isalpha(c) && OfferHotKey(std::toupper(c), GetFocusCell()) != 0) return true;
   int saved = entry_flag_;
   entry_flag_ = kEntryAway;
   // The find box places the focus on what it found.
@@ -1013,8 +1018,8 @@ void CBoundGrid::OnUserKeyDown(int key, bool ctrl, bool shift) {
   user_key_ = outer;
 }
 
-void CBoundGrid::OfferHotKey(int key, const CCellID& focus) {
-  if (lookup_ == nullptr || !Has(lookup_->hotKey)) return;
+int CBoundGrid::OfferHotKey(int key, const CCellID& focus) {
+  if (lookup_ == nullptr || !Has(lookup_->hotKey)) return 0;
   user_key_ = false;
   const long n = RowRecord(focus.row);
   if (edit_state_ == 0 && n > 0) {
@@ -1024,7 +1029,7 @@ void CBoundGrid::OfferHotKey(int key, const CCellID& focus) {
       GoDbf(d, n);
   }
   SetFormLastKey(key);
-  CallEvent(lookup_->hotKey, n > 0 ? n - 1 : 0);
+  return CallEvent(lookup_->hotKey, n > 0 ? n - 1 : 0);
 }
 
 void CBoundGrid::OnKeyDown(int key, bool ctrl, bool shift) {

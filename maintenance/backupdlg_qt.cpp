@@ -1043,7 +1043,7 @@ void backupSecurity() {
 }
 
 void restoreCompany(char mode) {
-  DialogModule module(mode == '1' ? 45047u : mode == '2' ? 45045u : mode == '3' ? 45046u : 45048u);
+  DialogModule module(mode == '1' ? 45047u : mode == '2' ? 45048u : mode == '3' ? 45046u : 45045u);
   std::string archive = mode == '1' ? std::string() : join(currentFolder(), LoadResourceString(9200));
   CRestoreDlg dlg(0, mode, archive, is_path, CMainFrame::Instance());
   dlg.exec();
@@ -1058,12 +1058,31 @@ void restoreSecurity() {
 
 }  // namespace
 
+bool RestoreNewCompany(const std::string& archive, const std::string& folder) {
+  DialogModule module(45047);
+  const std::string kept = is_path;
+  std::snprintf(is_path, kPathSize, "%s", folder.c_str());
+  bool done = false;
+  {
+    CRestoreDlg dlg(0, '1', archive, folder, CMainFrame::Instance());
+    // Finish is offered only after a restore that completed.
+    done = dlg.exec() == QDialog::Accepted;
+  }
+  std::snprintf(is_path, kPathSize, "%s", kept.c_str());
+  // The dialog opened the new folder's company; without it, the old one
+  // goes on.
+  if (!done) ReloadCompany();
+  return done;
+}
+
 void RegisterBackupCommands() {
   RegisterCommandHandler(45044, backupCompany);
   RegisterCommandHandler(45367, backupSecurity);
-  RegisterCommandHandler(45045, [] { restoreCompany('2'); });
+  // 45048 "Test Backup Data" tests every member; 45045 "Check Backup Disk"
+  // reads a disk's header.
+  RegisterCommandHandler(45045, [] { restoreCompany('4'); });
   RegisterCommandHandler(45046, [] { restoreCompany('3'); });
   RegisterCommandHandler(45047, [] { restoreCompany('1'); });
-  RegisterCommandHandler(45048, [] { restoreCompany('4'); });
+  RegisterCommandHandler(45048, [] { restoreCompany('2'); });
   RegisterCommandHandler(45370, restoreSecurity);
 }

@@ -136,3 +136,8 @@ class CRestoreDlg : public CArchiveDlg {
 // Commands 45044, 45367 (backup) and 45045-45048, 45370 (test, list,
 // restore, check disk, security restore), registered with the main window.
 void RegisterBackupCommands();
+
+// A new company filled from a backup archive: the restore dialog in restore
+// mode, archive proposed (the user may choose another), folder the target
+// and the data folder while it runs. true when the restore completed.
+bool RestoreNewCompany(const std::string& archive, const std::string& folder);

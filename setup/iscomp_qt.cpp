@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -254,7 +255,9 @@ int CIscompForm::CanClose() {
   listChanged_ = false;
   if (CMainFrame* main = CMainFrame::Instance()) {
     if (main->mdiClient()->subWindowList().size() > 1) ShowInfoBox(kMsgOtherWindowsOpen);
-    main->OnCommand(kCommandReloadCompany);
+    // The menus are rebuilt once the list has gone: from inside its close,
+    // the rebuild's closing of every window would ask the list again.
+    QTimer::singleShot(0, main, [main] { main->OnCommand(kCommandReloadCompany); });
   }
   return rc;
 }

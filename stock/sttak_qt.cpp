@@ -125,6 +125,20 @@ int PacksEnterable(CallbackCall& call) {
 }
 // v_takqty: -1 stands for "not counted"; every figure is taken.
 int CountFigure(CallbackCall&) { return 1; }
+// w_cquqty: an item counted in base units only has no packs to show.
+int PacksShown(CallbackCall& call) {
+  CSttakForm* form = FormOf(call);
+  if (form != nullptr && call.text != nullptr && f4double(GetFldSTTAK(form->formDb)->cfactor) <= 0)
+    call.text->clear();
+  return 1;
+}
+// sttak_HotKey: 'R' takes the line back; 1 when the key was taken.
+int LineHotKey(CallbackCall& call) {
+  CSttakForm* form = FormOf(call);
+  if (form == nullptr || form->lastKey != 'R') return 0;
+  form->TakeBack();
+  return 1;
+}
 
 }  // namespace
 
@@ -132,6 +146,7 @@ const CallbackEntry CSttakForm::kCallbacks[] = {
     {"sttak_BeforeEdit", &LineBeforeEdit}, {"sttak_Edit", &LineEdit},     {"sttak_Delete", &LineDelete},
     {"sttak_Esc", &LineEsc},               {"f_takdat", &CountDateEnterable}, {"f_cquqty", &PacksEnterable},
     {"v_takqty", &CountFigure},            {"stmassl", &StockItemList},  {"stmasslr", &StockItemList},
+    {"w_cquqty", &PacksShown},             {"sttak_HotKey", &LineHotKey},
     {nullptr, nullptr},
 };
 
@@ -239,8 +254,10 @@ void CSttakForm::Generate() {
   c.movedAfter = Field(p, "TK_MOVAFT");
   c.replace = Field(p, "TK_DEL") == "Y";
   running_ = true;
-  GenerateCountWorksheet(&formDb, c);
+  const int made = GenerateCountWorksheet(&formDb, c);
   running_ = false;
+  // The window closes after the run: the user learns what it made.
+  if (made >= 0) ShowInfoBox(kMsgWorksheetLinesMade, made);
 }
 
 void CSttakForm::RunConditions() {

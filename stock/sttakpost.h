@@ -16,6 +16,7 @@ constexpr int kMsgCountBookUnreadable = 2111;
 constexpr int kMsgCountPostedLine = 2656;
 constexpr int kMsgCountRunCompleted = 2699;
 constexpr int kMsgCountRunStopped = 2700;
+constexpr int kMsgWorksheetLinesMade = 9970;  // %d count lines made
 constexpr int kCountLinesPerDocument = 999;
 
 // Location (4) and item (20) ranges, blank-padded; a blank upper bound

@@ -132,17 +132,26 @@ int DocNumber(CallbackCall& call) {
   return ok;
 }
 
-// The destination of a transfer: a location, not the one it leaves.
-int DestinationLocation(CallbackCall& call) {
+// v_loccod2, on both ends of a transfer: a location of the code table, and
+// not the one at the other end. A code no list knows would move the goods
+// into a location record of its own.
+int TransferLocation(CallbackCall& call) {
   CSttrnForm* form = FormOf(call);
-  if (form == nullptr || call.text == nullptr) return 0;
+  if (form == nullptr || call.text == nullptr || call.desc == nullptr) return 0;
   std::string typed = *call.text;
   typed.resize(4, ' ');
   if (Blank(typed)) {
     ShowErrorBox(kMsgLocationBlank, "", "");
     return 0;
   }
-  if (typed == Field(form->formDb.STTRN_data, "LOCCOD")) {
+  // The locations are type "21" of the code table, whatever the screen says.
+  if (call.desc->validArgs.empty()) call.desc->validArgs = "21";
+  ScreenCallback codeCheck = ResolveCallback(nullptr, "v_tab");
+  if (codeCheck == nullptr || codeCheck(call) == 0) return 0;
+  typed = *call.text;
+  typed.resize(4, ' ');
+  const bool destination = call.desc->field != nullptr && std::strcmp(f4name(call.desc->field), "PEOPLE") == 0;
+  if (typed == Field(form->formDb.STTRN_data, destination ? "LOCCOD" : "PEOPLE")) {
     ShowErrorBox(kMsgSameLocation);
     return 0;
   }
@@ -172,6 +181,12 @@ int LineDelete(CallbackCall& call) {
   CSttrnForm* form = FormOf(call);
   return form != nullptr && RemoveStockDocumentLine(form->Posting()) == 1 ? 1 : -1;
 }
+// item_HotKey: F7 on a line edits its remarks.
+int LineHotKey(CallbackCall& call) {
+  CSttrnForm* form = FormOf(call);
+  if (form != nullptr && form->lastKey == kVkF7) form->Remark();
+  return 0;
+}
 int LineEsc(CallbackCall& call) {
   CSttrnForm* form = FormOf(call);
   if (form == nullptr) return 1;
@@ -200,13 +215,14 @@ void DocumentAfterPrint(CRwtReport* report, void* owner) {
 
 const CallbackEntry CSttrnForm::kCallbacks[] = {
     {"vST_docnum", &DocNumber},
-    {"v_loccod2", &DestinationLocation},
+    {"v_loccod2", &TransferLocation},
     {"item_BeforeAdd", &LineBeforeAdd},
     {"item_Add", &LineAdd},
     {"item_BeforeEdit", &LineBeforeEdit},
     {"item_Edit", &LineEdit},
     {"item_Delete", &LineDelete},
     {"item_Esc", &LineEsc},
+    {"item_HotKey", &LineHotKey},
     {nullptr, nullptr},
 };
 
@@ -360,7 +376,7 @@ int CSttrnForm::OnAdd() {
   StampSttrnUser(&formDb);
   if (AppendDocumentHeader(&formDb, currentTable, t->docnum, "STTRN1", docType_.c_str()) != 1) return kOpRefused;
   // Straight into the lines of the new document once the save is done.
-  QTimer::singleShot(0, this, [this] { StartLineEntry(); });
+  QTimer::singleShot(0, this, [this] { StartLineEntry(true); });
   return kOpDone;
 }
 
@@ -392,7 +408,7 @@ int CSttrnForm::OnDelete() {
 
 void CSttrnForm::OnEsc() { SetFieldsEditable(1); }
 
-void CSttrnForm::StartLineEntry() {
+void CSttrnForm::StartLineEntry(bool afterAdd) {
   if (GetMode() != 0 || IsNoRecord()) return;
   if (Company().ledgerLink && AuditMode() && GetVoucherStatus(&formDb, Field(currentTable, "DOCNUM").c_str()) == 'P') {
     ShowErrorBox(kMsgVoucherPostedProtected);
@@ -400,7 +416,14 @@ void CSttrnForm::StartLineEntry() {
   }
   SeekSeries();
   BeginGridEdit(0, 1);
-  if (activeGrid == 0) SetFieldsEditable(0);
+  if (activeGrid != 0) return;
+  SetFieldsEditable(0);
+  // A document just numbered has no line yet: its first one is open for
+  // typing, as in the sales documents.
+  if (afterAdd && Grid(0) != nullptr) {
+    Grid(0)->Window()->setFocus();
+    Grid(0)->StartRow(1);
+  }
 }
 
 void CSttrnForm::CancelDocument() {

@@ -50,8 +50,9 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   int OnDelete() override;
   void OnEsc() override;
 
-  // F8: the lines of the current document.
-  void StartLineEntry();
+  // F8: the lines of the current document; afterAdd: the document was just
+  // numbered, and its first line starts at once.
+  void StartLineEntry(bool afterAdd = false);
   void CancelDocument();
   void Repost();
   // Button 1015 of the two-step transfer: the receipt confirmed, or the

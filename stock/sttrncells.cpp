@@ -231,9 +231,12 @@ int LineQuantity(CallbackCall& call) {
   f4assignDouble(s->trnqty, q);
   const double factorAtEntry = Num(s->tfactor);
   const int key = call.form->GetLastKey();
-  if (Company().stockDocumentAskUnit && (q > 0 || p.kind == '8') && (key == kKeyEnter || key == kKeyTab) &&
-      host->RunUnitSubScreen() != 1)
-    return 0;
+  if (Company().stockDocumentAskUnit && (q > 0 || p.kind == '8') && (key == kKeyEnter || key == kKeyTab)) {
+    // The sub-screen shows the base unit of this line's item; STMAS stands
+    // on whichever row the grid drew last.
+    LineItemOnFile(db);
+    if (host->RunUnitSubScreen() != 1) return 0;
+  }
   const double base = Num(s->tfactor) * q;
   const std::string item = PadText(Text(s->stkcod), 20);
   const std::string location = PadText(Text(s->loccod), 4);
@@ -484,6 +487,12 @@ void ComputeStockDocumentTotals(CQVData* db, bool warnMissing, double* total, do
   const long rec = d4recNo(cards);
   const std::string buffer(d4record(cards), static_cast<size_t>(d4recWidth(cards)));
   TAG4* old = d4tagSelected(cards);
+  // The items are looked up on STMAS, which the line being typed (and the
+  // unit sub-screen over it) stands on: it comes back too.
+  DATA4* items = UseSTMAS(*db);
+  const long itemRec = items != nullptr ? d4recNo(items) : 0;
+  const std::string itemBuffer =
+      items != nullptr ? std::string(d4record(items), static_cast<size_t>(d4recWidth(items))) : std::string();
   SelectSTCRD3(*db);
   STCRD_FLD* s = GetFldSTCRD(*db);
   const std::string doc = Text(GetFldSTTRN(*db)->docnum);
@@ -506,6 +515,10 @@ void ComputeStockDocumentTotals(CQVData* db, bool warnMissing, double* total, do
   d4tagSelect(cards, old);
   if (rec >= 1 && rec <= d4recCount(cards)) d4go(cards, rec);
   std::memcpy(d4record(cards), buffer.data(), buffer.size());
+  if (items != nullptr) {
+    if (itemRec >= 1 && itemRec <= d4recCount(items)) d4go(items, itemRec);
+    std::memcpy(d4record(items), itemBuffer.data(), itemBuffer.size());
+  }
 }
 
 const CallbackEntry kStockDocumentCellCallbacks[] = {

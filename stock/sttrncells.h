@@ -41,7 +41,7 @@ class StockDocumentCellHost {
 // average-costed items their second value (RETVAL) into the ARTRN buffer's
 // AMOUNT ("Cost Adj. by Program"; never written). A line whose item is
 // missing warns once (2686) when warnMissing is set and counts. STCRD keeps
-// its record, tag and buffer.
+// its record, tag and buffer, STMAS its record and buffer.
 void ComputeStockDocumentTotals(CQVData* db, bool warnMissing, double* total, double* averageTotal);
 
 // w_sttrn_trnval, fST_noEdit; v_stkcod, vstcrd_loccod, f_getlocbal,

@@ -197,6 +197,9 @@ int StartStockDocumentLine(StockDocumentPosting& p, bool lineDescriptionFromItem
   STTRN_FLD* t = Doc(db);
   SetText(s->docnum, FieldText(t->docnum));
   SetText(s->docdat, FieldText(t->docdat));
+  // The description column shows this scratch field: a new row must not
+  // show the previous line's text.
+  if (db->ISFLD_data != nullptr) SetText(GetFldISFLD(*db)->desc, "");
   if (!lineDescriptionFromItem) SetText(s->stkdes, FieldText(t->remark));
   f4assignChar(s->posopr, p.kind);
   SetText(s->people, FieldText(t->people));

@@ -173,7 +173,7 @@ TEST_F(BackupDialogTest, ABackupThroughItsCommandWritesTheArchiveAndARestoreBrin
 
   // The test and the listing of the same archive.
   messages.boxes.clear();
-  runCommand<CRestoreDlg>(45045, [&](CRestoreDlg* dlg) {
+  runCommand<CRestoreDlg>(45048, [&](CRestoreDlg* dlg) {
     type(dlg, "archive", archive);
     click(dlg, "start");
     ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }));
@@ -270,7 +270,7 @@ TEST_F(BackupDialogTest, TheSecurityBackupWritesTheSecurityTablesAndACheckDiskSh
   for (const char* table : {"SCUSER.DBF", "SCACCLV.DBF", "ISLOG.DBF"})
     EXPECT_NE(std::find(names.begin(), names.end(), table), names.end()) << table;
 
-  runCommand<CRestoreDlg>(45048, [&](CRestoreDlg* dlg) {
+  runCommand<CRestoreDlg>(45045, [&](CRestoreDlg* dlg) {
     type(dlg, "archive", archive);
     click(dlg, "start");
     ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }));
@@ -420,7 +420,7 @@ TEST_F(MediaTest, ABackupOnRemovableMediaSpansDisksAndComesBackFromThemInOrder) 
     if (r.number == 27599) putIn(disksAsked);
     return kButtonOk;
   };
-  runCommand<CRestoreDlg>(45048, [&](CRestoreDlg* dlg) {
+  runCommand<CRestoreDlg>(45045, [&](CRestoreDlg* dlg) {
     type(dlg, "archive", "A:\\corvane.5");
     click(dlg, "start");
     ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }, 60));

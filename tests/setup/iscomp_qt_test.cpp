@@ -10,7 +10,9 @@
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -268,6 +270,49 @@ TEST_F(CompanyListTest, TheListsColumnsShowTheirHeadingsAndFitTheWindow) {
     }
   }
   EXPECT_LE(total, g->GetClientRect().Width());
+}
+
+// Closing the list after a company was added: the menus are rebuilt once
+// the list has gone, with no question about closing it (664) and no
+// refusal (665); another window open is only mentioned (666) before the
+// rebuild offers to close it.
+TEST_F(CompanyListTest, ClosingTheListAfterAnAdditionRebuildsTheMenusOnceItHasGone) {
+  for (const bool otherWindow : {false, true}) {
+    SCOPED_TRACE(otherWindow ? "another window open" : "the list alone");
+    const std::string name = otherWindow ? "OLDCO2" : "OLDCO1";
+    copyOfCompany(name);
+    qvtest::ModalScript script({qvtest::Fill({{"ISFLD->YESBUF", "yes"}})});
+    typeNewRow({otherWindow ? "Second Company" : "First Company", "", name.c_str()});
+    EXPECT_TRUE(qvtest::WaitFor([&] { return script.done(); }));
+    save();
+    ASSERT_TRUE(told(kMsgCompanyCreated));
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList())
+      if (w != frame) delete w;
+    if (otherWindow) {
+      main->OpenWorkingDateWindow();
+      Settle();
+      main->mdiClient()->setActiveSubWindow(frame);
+    }
+    const QMenu* menuBefore = main->menuBar()->actions().value(0)->menu();
+    QPointer<QMdiSubWindow> list = frame;
+    boxes.numbers.clear();
+    frame->close();
+    Settle();
+    EXPECT_TRUE(list.isNull() || !list->isVisible());
+    const std::vector<int> expected = otherWindow ? std::vector<int>{kMsgOtherWindowsOpen, 664} : std::vector<int>{};
+    EXPECT_EQ(boxes.numbers, expected);
+    EXPECT_NE(main->menuBar()->actions().value(0)->menu(), menuBefore) << "the menus are rebuilt";
+    EXPECT_NE(FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCompanies)), nullptr);
+    // The list again for the next round.
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    FindMenuCommand(main->menuBar(), static_cast<int>(kCmdCompanies))->trigger();
+    Settle();
+    frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
+    ASSERT_NE(frame, nullptr);
+    form = frame->CompanyForm();
+    form->rights.fill(1);
+    form->UpdateToolbar();
+  }
 }
 
 }  // namespace

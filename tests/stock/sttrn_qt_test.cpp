@@ -5,18 +5,23 @@
 // screens resolves.
 #include "stock/sttrn_qt.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QPointer>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "data/writescope.h"
+#include "forms/codetable.h"
 #include "forms/fieldedit_qt.h"
 #include "forms/globaltables.h"
 #include "forms/questions_qt.h"
@@ -24,7 +29,9 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/smalldlg_qt.h"
 #include "forms/subscreen_qt.h"
+#include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
 #include "grid/tablegrid_qt.h"
 #include "report/rwtreport.h"
 #include "shell/mainframe_qt.h"
@@ -160,6 +167,13 @@ TEST_F(StockDocumentWindowTest, F9NumbersEachAdjustmentKindFromItsSeries) {
     EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->posopr)), std::string(1, k.digit));
     // The fixture's book has no voucher prefix (2810), then "Save this record?".
     EXPECT_EQ(messages.numbers(), (std::vector<int>{2810, 1311}));
+    // The first line stands open; Esc leaves it and the lines.
+    for (int i = 0; i < 4 && form->GetMode() != 0; ++i) {
+      CGridCtrl* g = form->Grid(0)->Ctrl();
+      QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(0)->Window(), Qt::Key_Escape);
+      QTest::qWait(20);
+    }
+    EXPECT_EQ(form->GetMode(), 0);
   }
 }
 
@@ -250,7 +264,7 @@ TEST_F(StockDocumentWindowTest, AnApprovedDocumentCannotBeEdited) {
 TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
   appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "21"}, {"TYPCOD", "01"}, {"TYPDES", "Main"}});
   addItem("C1", "AVG", {{"STNPR", "2"}});
-  addItem("C2", "AVG", {{"STNPR", "3"}});
+  addItem("C2", "AVG", {{"STNPR", "3"}, {"CQUCOD", "BX"}, {"CFACTOR", "12"}});
   auto countLines = [&] {
     std::vector<std::string> out;
     Writer w;
@@ -312,17 +326,27 @@ TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
   // Cancel: no worksheet.
   runCount(kCmdCountGenerate, 4910, [&](CDataDlg* dlg) { press(dlg, 2); });
   EXPECT_TRUE(countLines().empty());
-  // Only C2 in the item range, then both.
+  // Only C2 in the item range, then both; each run says how many items it
+  // put on the sheets.
+  auto madeText = [&] {
+    for (const MessageBoxRequest& b : messages.boxes)
+      if (b.number == kMsgWorksheetLinesMade) return b.text;
+    return std::string("(none)");
+  };
+  messages.boxes.clear();
   runCount(kCmdCountGenerate, 4910, [&](CDataDlg* dlg) {
     type(dlg, "ISFLD->STKCOD1", "C2");
     press(dlg, 28546);
   });
   EXPECT_EQ(countLines(), (std::vector<std::string>{"C21"})) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(madeText().find(": 1."), std::string::npos) << madeText();
+  messages.boxes.clear();
   runCount(kCmdCountGenerate, 4910, [&](CDataDlg* dlg) {
     type(dlg, "ISFLD->STKCOD1", "");
     press(dlg, 28546);
   });
   EXPECT_EQ(countLines(), (std::vector<std::string>{"C21", "C11"})) << ::testing::PrintToString(messages.numbers());
+  EXPECT_NE(madeText().find(": 1."), std::string::npos) << madeText() << ": C1 only, C2 was there";
 
   if (!main) main = ShowMainWindow();
   FindMenuCommand(main->menuBar(), kCmdCountByCode)->trigger();
@@ -350,6 +374,34 @@ TEST_F(StockDocumentWindowTest, PhysicalCountThroughItsWindows) {
   runCount(kCmdCountPost, 4914, [&](CDataDlg* dlg) { press(dlg, 28546); });
   EXPECT_EQ(countLines(), (std::vector<std::string>{"C21", "C16"}));
   EXPECT_EQ(documents(), (std::vector<std::string>{Pad("TK0000001", 12)}));
+
+  // In the entry window again: the packs column is empty for C1, which has
+  // no second unit; 'R' on its posted line takes it back.
+  FindMenuCommand(main->menuBar(), kCmdCountByCode)->trigger();
+  QCoreApplication::processEvents();
+  entryFrame = qobject_cast<CSttakFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(entryFrame, nullptr);
+  entry = entryFrame->CountForm();
+  QTest::keyClick(main->windowHandle(), Qt::Key_F8);
+  ASSERT_TRUE(WaitFor([&] { return entry->activeGrid == 0; }));
+  CGridCtrl* g = entry->Grid(0)->Ctrl();
+  int packs = -1;
+  for (int c = 1; c < g->GetColumnCount(); ++c)
+    if (Trimmed(g->GetItemText(0, c)) == "Packs") packs = c;
+  ASSERT_GE(packs, 0);
+  int c1Row = -1;
+  for (int row = g->GetFixedRowCount(); row < g->GetRowCount(); ++row) {
+    const std::string item = Trimmed(g->GetItemText(row, 1));
+    if (item.empty()) continue;
+    if (item == "C1") c1Row = row;
+    EXPECT_EQ(Trimmed(g->GetItemText(row, packs)).empty(), item == "C1") << item << " " << g->GetItemText(row, packs);
+  }
+  ASSERT_GE(c1Row, 0);
+  g->SetFocusCell(c1Row, 1);
+  messages.boxes.clear();
+  QTest::keyClick(entry->Grid(0)->Window(), Qt::Key_R);
+  QTest::qWait(20);
+  EXPECT_EQ(countLines(), (std::vector<std::string>{"C21", "C13"})) << ::testing::PrintToString(messages.numbers());
 }
 
 constexpr int kCmdDocumentRemark = 53518;
@@ -570,6 +622,308 @@ TEST_F(StockDocumentWindowTest, TheCountPrintMenuOpensTheReportsOnTheirForms) {
   EXPECT_NE(previews[1].find("PHYSICAL COUNT WORKSHEET"), std::string::npos) << previews[1];
   SetReportPreviewHook(nullptr);
   SetReportPathVariables("", "");
+}
+
+// --- Lines typed in the window, the cancellation and the transfer ends ------------
+
+// The lines grid of a stock document as a user types it.
+class StockLinesWindowTest : public StockDocumentWindowTest {
+ public:
+  void SetUp() override {
+    StockDocumentWindowTest::SetUp();
+    // The code table's checks and lists too, as the program installs them.
+    InstallScreenCallbackFamilies({kSharedValidatorCallbacks, kSharedEntryCallbacks, kRemarkCallbacks,
+                                   kMasterListCallbacks, kCodeTableCallbacks});
+    // The unit sub-screen, whenever a quantity opens it: the base unit it
+    // shows is kept, and OK pressed.
+    unitAnswer_.setInterval(20);
+    QObject::connect(&unitAnswer_, &QTimer::timeout, [this] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || !dlg->isVisible() || dlg == answered_) return;
+      QWidget* unit = dlg->findChild<QWidget*>(QStringLiteral("STMAS->QUCOD"));
+      if (unit == nullptr) return;
+      QString shown;
+      if (auto* edit = qobject_cast<QLineEdit*>(unit)) shown = edit->text();
+      if (auto* label = qobject_cast<QLabel*>(unit)) shown = label->text();
+      answered_ = dlg;
+      unitsShown.push_back(Trimmed(shown.toStdString()));
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+    });
+    unitAnswer_.start();
+    for (const char* file : {"GTQU.G", "ISREMARK.G", "STTRN4.SCN"})
+      std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + file, program + "/THAI/" + file,
+                                 std::filesystem::copy_options::overwrite_existing);
+    for (const char* location : {"01", "02"})
+      appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "21"}, {"TYPCOD", location}, {"TYPDES", "Store"}});
+    for (const char* unit : {"PC", "BX"})
+      appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "20"}, {"TYPCOD", unit}, {"TYPDES", unit}});
+  }
+  CGridCtrl* lines(CSttrnForm* form) { return form->Grid(0)->Ctrl(); }
+  // The heading of the column the lines grid's editor stands in.
+  std::string column(CSttrnForm* form) {
+    CGridCtrl* g = lines(form);
+    return Trimmed(g->GetItemText(0, g->GetFocusCell().col));
+  }
+  // Types text into the open cell (nothing: as it shows) and leaves it with
+  // Tab; the unit sub-screen a quantity opens shows its base unit, kept in
+  // unitsShown, and is confirmed.
+  void cell(CSttrnForm* form, const char* text) {
+    CGridCtrl* g = lines(form);
+    ASSERT_NE(g->EditorWindow(), nullptr) << column(form);
+    if (*text != 0) {
+      QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+      QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+    }
+    QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+    QTest::qWait(20);
+  }
+  // One line: the item, then each column the grid enters up to the value.
+  void line(CSttrnForm* form, const char* item, const char* qty, const char* value) {
+    ASSERT_EQ(column(form), "Stock Code");
+    cell(form, item);
+    for (int i = 0; i < 8 && lines(form)->EditorWindow() != nullptr && column(form) != "Value"; ++i)
+      cell(form, column(form) == "Quantity" ? qty : "");
+    ASSERT_EQ(column(form), "Value") << ::testing::PrintToString(messages.numbers());
+    cell(form, value);
+  }
+  // A new quantity adjustment typed through the window: Alt+A, F9 and its
+  // lines, then Esc. Its number.
+  std::string receive(CSttrnForm* form, const std::vector<std::array<const char*, 3>>& items) {
+    QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return form->GetMode() == 1; })) << ::testing::PrintToString(messages.numbers());
+    QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+    // The first line is open for typing at once.
+    EXPECT_TRUE(WaitFor([&] { return form->activeGrid == 0 && lines(form)->EditorWindow() != nullptr; }))
+        << ::testing::PrintToString(messages.numbers());
+    const std::string number = Trimmed(f4str(GetFldSTTRN(form->formDb)->docnum));
+    for (const auto& [item, qty, value] : items) {
+      line(form, item, qty, value);
+      // The next line starts blank: no item, no description of the last.
+      EXPECT_NE(lines(form)->EditorWindow(), nullptr) << item;
+      EXPECT_EQ(Trimmed(f4str(GetFldSTCRD(form->formDb)->stkcod)), "") << item;
+      EXPECT_EQ(Trimmed(f4str(GetFldISFLD(form->formDb)->desc)), "") << item;
+      const int row = lines(form)->GetFocusCell().row;
+      for (int c = 1; c < lines(form)->GetColumnCount(); ++c)
+        if (Trimmed(lines(form)->GetItemText(0, c)) == "Description")
+          EXPECT_EQ(Trimmed(lines(form)->GetItemText(row, c)), "") << item;
+    }
+    for (int i = 0; i < 4 && form->GetMode() != 0; ++i) {
+      CGridCtrl* g = lines(form);
+      QTest::keyClick(g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(0)->Window(), Qt::Key_Escape);
+      QTest::qWait(20);
+    }
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(messages.numbers());
+    return number;
+  }
+  // Per item "quantity value" as STMAS and STLOC hold them, and as the
+  // item's live card lines add up.
+  struct Stock {
+    std::string master, location, cards;
+  };
+  Stock stock(const std::string& item) {
+    Stock s;
+    Writer w;
+    auto text = [](double q, double v) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.2f %.2f", q, v);
+      return std::string(buf);
+    };
+    DATA4* m = w.open(data() + "/STMAS.DBF");
+    for (int rc = d4top(m); rc == 0 && !d4eof(m); rc = d4skip(m, 1))
+      if (Trimmed(f4str(d4field(m, "STKCOD"))) == item)
+        s.master = text(f4double(d4field(m, "TOTBAL")), f4double(d4field(m, "TOTVAL")));
+    DATA4* l = w.open(data() + "/STLOC.DBF");
+    for (int rc = d4top(l); rc == 0 && !d4eof(l); rc = d4skip(l, 1))
+      if (Trimmed(f4str(d4field(l, "STKCOD"))) == item && Trimmed(f4str(d4field(l, "LOCCOD"))) == "01")
+        s.location = text(f4double(d4field(l, "LOCBAL")), f4double(d4field(l, "LOCVAL")));
+    double q = 0, v = 0;
+    DATA4* c = w.open(data() + "/STCRD.DBF");
+    for (int rc = d4top(c); rc == 0 && !d4eof(c); rc = d4skip(c, 1))
+      if (!d4deleted(c) && Trimmed(f4str(d4field(c, "STKCOD"))) == item) {
+        q += f4double(d4field(c, "XTRNQTY"));
+        v += f4double(d4field(c, "XTRNVAL"));
+      }
+    s.cards = text(q, v);
+    return s;
+  }
+  std::string cardLinesOf(const std::string& doc) {
+    std::string out;
+    Writer w;
+    DATA4* c = w.open(data() + "/STCRD.DBF");
+    for (int rc = d4top(c); rc == 0 && !d4eof(c); rc = d4skip(c, 1))
+      if (!d4deleted(c) && Trimmed(f4str(d4field(c, "DOCNUM"))) == doc)
+        out += Trimmed(f4str(d4field(c, "STKCOD"))) + " ";
+    return out;
+  }
+  std::string bytes(const char* table) { return ReadAll(data() + "/" + table); }
+
+  std::vector<std::string> unitsShown;
+
+ private:
+  QTimer unitAnswer_;
+  QPointer<CDataDlg> answered_;
+};
+
+// Two receipts typed in the quantity adjustment window, the unit asked for
+// each line showing that line's own item's unit; the second cancelled from
+// the toolbar: Cancel on the question changes nothing, OK reverses its
+// lines, and every item's quantity and value are what they were before it,
+// as the cards left add up.
+TEST_F(StockLinesWindowTest, ACancelledReceiptPutsTheStockBackAsItWas) {
+  {
+    Writer w;
+    DATA4* company = w.open(data() + "/ISINFO.DBF");
+    d4top(company);
+    f4assign(d4field(company, "TEDITQU"), "Y");  // the unit of each line is asked
+    ASSERT_EQ(d4write(company, 1, 0), 0);
+  }
+  addItem("P1", "AVG", {{"STNPR", "10"}, {"QUCOD", "PC"}});
+  addItem("P2", "AVG", {{"STNPR", "9"}, {"QUCOD", "BX"}});
+  CSttrnForm* form = open(kCmdStockQtyAdjust);
+  ASSERT_NE(form, nullptr);
+  const std::string first = receive(form, {{"P1", "10", "100"}});
+  EXPECT_EQ(cardLinesOf(first), "P1 ");
+  const Stock p1Before = stock("P1"), p2Before = stock("P2");
+  EXPECT_EQ(p1Before.master, "10.00 100.00");
+  EXPECT_EQ(p1Before.cards, p1Before.master);
+  unitsShown.clear();
+  // A typed value gives way to the item's cost times the quantity.
+  const std::string second = receive(form, {{"P1", "5", "50"}, {"P2", "3", "27"}});
+  EXPECT_EQ(unitsShown, (std::vector<std::string>{"PC", "BX"})) << "each line shows its own item's unit";
+  EXPECT_EQ(cardLinesOf(second), "P1 P2 ");
+  EXPECT_EQ(stock("P1").master, "15.00 150.00");
+  EXPECT_EQ(stock("P2").master, "3.00 27.00");
+  ASSERT_EQ(Trimmed(f4str(GetFldSTTRN(form->formDb)->docnum)), second);
+
+  auto* frame = qobject_cast<CSttrnFrame*>(main->mdiClient()->activeSubWindow());
+  ASSERT_NE(frame, nullptr);
+  QToolButton* cancelDocument = frame->ToolBar()->Button(kCmdCancelDocument);
+  ASSERT_NE(cancelDocument, nullptr);
+  const std::string cardsBefore = bytes("STCRD.DBF"), docsBefore = bytes("STTRN.DBF"), itemsBefore = bytes("STMAS.DBF");
+  messages.boxes.clear();
+  messages.answers = {kButtonCancel};
+  QTest::mouseClick(cancelDocument, Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{617});
+  EXPECT_EQ(bytes("STCRD.DBF"), cardsBefore);
+  EXPECT_EQ(bytes("STTRN.DBF"), docsBefore);
+  EXPECT_EQ(bytes("STMAS.DBF"), itemsBefore);
+
+  messages.boxes.clear();
+  messages.answers = {kButtonOk};
+  QTest::mouseClick(cancelDocument, Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{617});
+  EXPECT_EQ(std::string(f4str(GetFldSTTRN(form->formDb)->docstat)), "C");
+  EXPECT_EQ(cardLinesOf(second), "");
+  EXPECT_EQ(cardLinesOf(first), "P1 ");
+  for (const auto& [item, before] : {std::pair{"P1", p1Before}, std::pair{"P2", p2Before}}) {
+    const Stock now = stock(item);
+    EXPECT_EQ(now.master, before.master) << item;
+    EXPECT_EQ(now.location, before.location) << item;
+    EXPECT_EQ(now.cards, now.master) << item;
+  }
+}
+
+// F7 on a line of the grid opens that line's remarks.
+TEST_F(StockLinesWindowTest, F7OnALineEditsItsRemarks) {
+  addItem("P1", "AVG", {{"STNPR", "10"}});
+  CSttrnForm* form = open(kCmdStockQtyAdjust);
+  ASSERT_NE(form, nullptr);
+  const std::string number = receive(form, {{"P1", "2", "20"}});
+  QTest::keyClick(main->windowHandle(), Qt::Key_F8);
+  ASSERT_TRUE(WaitFor([&] { return form->activeGrid == 0; }));
+  int opened = 0;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CDataDlg* dlg = OpenSubScreen(*form);
+    if (dlg == nullptr || !dlg->isVisible()) return;
+    poll.stop();
+    ++opened;
+    auto* text = dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->TXT1"));
+    if (text != nullptr) {
+      text->setFocus();
+      QTest::keyClicks(text, QStringLiteral("check the seal"));
+      QTest::keyClick(text, Qt::Key_Tab);
+    }
+    QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+  });
+  poll.start();
+  QTest::keyClick(form->Grid(0)->Window(), Qt::Key_F7);
+  EXPECT_TRUE(WaitFor([&] { return opened == 1; })) << ::testing::PrintToString(messages.numbers());
+  poll.stop();
+  Writer w;
+  DATA4* d = w.open(data() + "/ARTRNRM.DBF");
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> kept;
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+    if (!d4deleted(d)) kept.push_back(Trimmed(f4str(d4field(d, "DOCNUM"))) + "|" + Trimmed(f4str(d4field(d, "REMARK"))));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].substr(0, number.size()), number) << kept[0];
+  EXPECT_NE(kept[0].find("check the seal"), std::string::npos) << kept[0];
+}
+
+// Both ends of a one-step transfer must be locations of the code table and
+// differ: "ZZ" is refused (the list of locations, where there is one, is
+// closed), so nothing is written; the source as destination is refused with 2609; a
+// real location is taken.
+TEST_F(StockLinesWindowTest, ATransferGoesOnlyBetweenTwoRealLocations) {
+  {
+    Writer w;
+    DATA4* d = w.open(data() + "/ISRUN.DBF");
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (std::string(f4str(d4field(d, "PREFIX"))).substr(0, 2) == "RL") {
+        f4assign(d4field(d, "RESERVE1"), "N");  // the transfer in one step
+        ASSERT_EQ(d4write(d, d4recNo(d), 0), 0);
+      }
+  }
+  CSttrnForm* form = open(kCmdStockTransfer);
+  ASSERT_NE(form, nullptr);
+  ASSERT_FALSE(form->TwoStep());
+  QTest::keyClick(main->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  ASSERT_TRUE(WaitFor([&] { return form->GetMode() == 1; })) << ::testing::PrintToString(messages.numbers());
+  auto* to = form->findChild<CFieldEdit*>(QStringLiteral("PEOPLE"));
+  ASSERT_NE(to, nullptr);
+  // Every list that shows is closed with Esc.
+  int lists = 0;
+  QTimer closer;
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<CSelectListDlg*>(w); l != nullptr && l->isVisible()) {
+        ++lists;
+        QTest::keyClick(l->Grid(), Qt::Key_Escape);
+      }
+  });
+  closer.start();
+  auto typeDestination = [&](const char* text) {
+    messages.boxes.clear();
+    to->setFocus();
+    to->selectAll();
+    QTest::keyClicks(to, QString::fromLatin1(text));
+    QTest::keyClick(to, Qt::Key_Tab);
+    QTest::qWait(40);
+  };
+  typeDestination("ZZ");
+  EXPECT_NE(Trimmed(f4str(GetFldSTTRN(form->formDb)->people)), "ZZ");
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  QTest::qWait(60);
+  EXPECT_EQ(form->GetMode(), 1);
+  EXPECT_TRUE(documents().empty()) << "nothing written";
+
+  typeDestination("01");
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgSameLocation});
+
+  lists = 0;
+  typeDestination("02");
+  EXPECT_EQ(lists, 0) << "a location on file is no question";
+  EXPECT_TRUE(messages.numbers().empty()) << ::testing::PrintToString(messages.numbers());
+  QTest::keyClick(main->windowHandle(), Qt::Key_F9);
+  EXPECT_TRUE(WaitFor([&] { return !documents().empty(); })) << ::testing::PrintToString(messages.numbers());
+  closer.stop();
+  EXPECT_EQ(Trimmed(f4str(GetFldSTTRN(form->formDb)->people)), "02");
 }
 
 TEST(StockDocumentContent, EveryNameOfItsScreensResolves) {

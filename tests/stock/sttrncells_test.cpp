@@ -374,6 +374,14 @@ TEST_F(SttrnCellsTest, TheDescriptionColumnFollowsTheCompanySetting) {
   setting("RESERVE1", "N");
   EXPECT_EQ(cell("vit_stkdes", "Other", 2), 1);
   EXPECT_EQ(Trimmed(FieldText(s->stkdes)), "Blue pen");
+  // The next row starts without the description the last one showed, and a
+  // new row being drawn shows none.
+  EXPECT_EQ(cell("wit_stkdes", "", 0), 1);
+  ASSERT_EQ(Trimmed(FieldText(scratch)), "Pen");
+  newLine("");
+  EXPECT_EQ(Trimmed(FieldText(scratch)), "");
+  EXPECT_EQ(cell("wit_stkdes", "", 1), 1);
+  EXPECT_EQ(Trimmed(text), "");
   SetSessionUser("", 0, language);
 }
 
