@@ -1024,6 +1024,17 @@ int CRwtReport::moveMaster(bool first) {
   int rc;
   if (useRelationWalk_ && m->pRelate) {
     rc = first ? relate4top(m->pRelate) : relate4skip(m->pRelate, 1);
+    // The table's own filter (a register's month and side, a start
+    // function's choice) holds on the walk as on a plain move.
+    while (rc == 0 && !d4eof(m) && m->pFilter != nullptr) {
+      const int verdict = x4filterTest(m->pFilter);
+      if (verdict == x4keep) break;
+      if (verdict != x4skipRecord) {
+        rc = d4goEof(m);
+        break;
+      }
+      rc = relate4skip(m->pRelate, 1);
+    }
     walkStep_ = first ? 0 : walkStep_ + 1;
   } else {
     rc = first ? GoTopDbf(m) : SkipDbf(m, 1);

@@ -1,0 +1,291 @@
+// The demonstration company's registers and reports printed as the report
+// window prints them, each figure checked against the same figure summed
+// here straight from the tables (and against the month's documents worked
+// by hand where the company's figures are known).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "data/company.h"
+#include "data/periods.h"
+#include "ledger/taxreports.h"
+#include "ledger/vatreg.h"
+#include "qvtables.h"
+#include "report/reporttable.h"
+#include "report/reportwindow.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/scopereport.h"
+#include "report/sharedcallbacks.h"
+#include "reports/catalogue_runner.h"
+#include "reports/catreport.h"
+#include "support/engine_fixture.h"
+#include "support/files.h"
+#include "support/installation.h"
+#include "tools/qvdemo/demo.h"
+
+namespace {
+
+using Record = std::map<std::string, std::string>;
+
+long Satang(double amount) { return std::lround(amount * 100); }
+
+// The live records of a table of the data folder, read on an engine of
+// their own: trimmed texts by field name.
+std::vector<Record> Records(const std::string& folder, const char* table) {
+  std::vector<Record> out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  DATA4* d = d4open(&cb, (folder + "/" + table).c_str());
+  EXPECT_NE(d, nullptr) << table;
+  for (int rc = d == nullptr ? -1 : d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    if (d4deleted(d)) continue;
+    Record r;
+    for (int j = 1; j <= d4numFields(d); ++j) {
+      FIELD4* f = d4fieldJ(d, j);
+      std::string v = f4str(f);
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+      while (!v.empty() && v.front() == ' ') v.erase(v.begin());
+      r[f4name(f)] = v;
+    }
+    out.push_back(r);
+  }
+  code4initUndo(&cb);
+  return out;
+}
+
+long SatangOf(const Record& r, const char* field) {
+  const auto it = r.find(field);
+  return it == r.end() || it->second.empty() ? 0 : Satang(std::atof(it->second.c_str()));
+}
+
+// The amounts of a printed line ("-1,234.50"), in satang.
+std::vector<long> Amounts(const std::string& line) {
+  static const std::regex amount("-?[0-9][0-9,]*\\.[0-9][0-9]-?");
+  std::vector<long> out;
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), amount); it != std::sregex_iterator(); ++it) {
+    std::string text = it->str();
+    bool minus = false;
+    std::string digits;
+    for (char c : text)
+      if (c == '-') minus = true;
+      else if (c != ',') digits += c;
+    const long value = Satang(std::atof(digits.c_str()));
+    out.push_back(minus ? -value : value);
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+// Every box a print shows: none is expected.
+class Boxes : public MessagePresenter {
+ public:
+  int showBox(const MessageBoxRequest& request) override {
+    shown.push_back(std::to_string(request.number) + ": " + request.text);
+    return request.defaultButton >= 0 ? request.buttons[static_cast<size_t>(request.defaultButton)] : kButtonOk;
+  }
+  void setStatusText(const std::string&) override {}
+  void beep() override {}
+  std::vector<std::string> shown;
+};
+
+constexpr int kNothingToPrint = 9106;
+std::string g_output;
+void ToFile(CRwtReport* report) { report->ForceOutputFile(g_output, 0); }
+bool NoLateRun(int) { return false; }
+
+// One demonstration company for the whole suite: generating it is the
+// slow part, and no case writes to it.
+class DemoReports : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    install_ = new qvtest::Installation(true);
+    ASSERT_TRUE(install_->ok());
+    std::ostringstream log;
+    const qvdemo::DemoResult result = qvdemo::GenerateDemoCompany(install_->program(), install_->data(), log);
+    ASSERT_TRUE(result.failedStep.empty()) << log.str();
+    for (const char* language : {"THAI", "ENG"}) qvtest::InstallLanguage(language, runner() + "/LANG/" + language);
+    // The runner reads every table of a run, the scope table too, from the
+    // one folder it is given.
+    std::filesystem::copy_file(install_->program() + "/ISFLD.DBF", install_->data() + "/ISFLD.DBF",
+                               std::filesystem::copy_options::skip_existing);
+  }
+  static void TearDownTestSuite() {
+    delete install_;
+    install_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(install_, nullptr);
+    ResetCompanyValues();
+    ASSERT_EQ(InitDatabase(&qv.cb4), 0);
+    ASSERT_EQ(InitFormDatabase(db, nullptr), 0);
+    ASSERT_EQ(OpenCompanyData(&db), 0);
+    ReloadPeriodTable(&qv);
+    SetReportPathVariables(install_->data(), install_->secure());
+    InstallReportCatalogue();
+    global_ = GlobalReportCallbacks;
+    GlobalReportCallbacks = kSharedReportCallbacks;
+    g_output = install_->program() + "/OUT.TXT";
+    SetMessagePresenter(&boxes_);
+    qvtest::reportedErrors().clear();
+    error4setReporter(qvtest::collectError);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front();
+    EXPECT_TRUE(qvtest::reportedErrors().empty()) << qvtest::reportedErrors().front();
+    SetMessagePresenter(nullptr);
+    error4setReporter(nullptr);
+    ClearReportFunctions();
+    SetScopeReportFactory(nullptr);
+    for (ReportFamily f :
+         {ReportFamily::kPayables, ReportFamily::kReceivables, ReportFamily::kFixedAssets, ReportFamily::kStock})
+      RegisterReportFamilyTable(f, nullptr);
+    GlobalReportCallbacks = global_;
+    SetReportPathVariables("", "");
+    SetSessionUser("", 0, 'T');
+    CloseFormDatabase(db);
+    CloseAllTables(&qv);
+    code4initUndo(&qv.cb4);
+    SetBuddhistEra(0);
+  }
+
+  // The catalogue report key run as the report window runs it over the
+  // demonstration company; the printed text, "" when the run failed.
+  std::string catalogue(const std::string& key, const std::string& scope, const char* language) {
+    std::string err;
+    const std::string output = runner() + "/OUT.TXT";
+    std::filesystem::remove(output);
+    const int rc = qvtest::RunCatalogueReport(runner(), install_->data(), key, std::string(kWholeBooks) + scope,
+                                              language, output, &err);
+    EXPECT_EQ(rc, 0) << key << " " << language << ": " << err;
+    EXPECT_EQ(err, "") << key << " " << language;
+    return rc == 0 ? qvtest::ReadFile(output) : std::string();
+  }
+  static std::string runner() { return install_->program() + "/RUN"; }
+  static constexpr const char* kWholeBooks =
+      "DATE1=20250101\nDATE2=20261231\nCUSCOD1=\nCUSCOD2=ZZZZ\nSUPCOD1=\nSUPCOD2=ZZZZ\nSLMCOD2=ZZZZ\n"
+      "AREACOD2=ZZZZ\nCUSTYP2=ZZ\nSTKCOD1=\nSTKCOD2=ZZZZ\nSTKGRP1=\nSTKGRP2=ZZZZ\nLOCCOD2=ZZZZ\nLINE=0\n";
+
+  static qvtest::Installation* install_;
+  CQVData db{};
+  Boxes boxes_;
+  const RwtCallback* global_ = nullptr;
+  unsigned char rights_[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+};
+qvtest::Installation* DemoReports::install_ = nullptr;
+
+// Every variant of both registers, in both languages, month by month:
+// the total equals the month's entries with credit notes and purchase
+// returns (kind '5', stored positive) subtracted, and a credit note's line
+// prints its amounts with the minus sign.
+TEST_F(DemoReports, VatRegistersSubtractCreditNotesAndReturns) {
+  const std::vector<Record> entries = Records(install_->data(), "ISVAT.DBF");
+  const struct {
+    const char* file;
+    char side;
+    std::function<bool(const Record&)> keeps;  // the variant's own selection
+  } variants[] = {
+      {"isvats.rf1, 1", 'S', [](const Record&) { return true; }},
+      {"isvats0.rf1, 1", 'S', [](const Record& r) { return SatangOf(r, "VAT01") == 0; }},
+      {"isvatsc.rf1, 1", 'S', [](const Record& r) { return r.at("RECTYP") == "1"; }},
+      {"isvatsr.rf1, 1", 'S', [](const Record& r) { return r.at("RECTYP") != "1"; }},
+      {"isvatp.rf1, 1", 'P', [](const Record&) { return true; }},
+      {"isvatp0.rf1, 1", 'P', [](const Record& r) { return SatangOf(r, "VAT01") == 0; }},
+      {"isvatpc.rf1, 1", 'P', [](const Record& r) { return r.at("RECTYP") == "0"; }},
+      {"isvatpr.rf1, 1", 'P', [](const Record& r) { return r.at("RECTYP") != "0"; }},
+  };
+  std::map<std::string, int> months;
+  for (const Record& e : entries) months[e.at("VATPRD").substr(0, 6)]++;
+  int creditLines = 0;
+  std::map<std::pair<char, std::string>, std::pair<long, long>> printed;  // the main register's totals
+  for (const char language : {'T', 'E'}) {
+    SetSessionUser("", 9, language);
+    for (const auto& v : variants) {
+      for (const auto& [month, count] : months) {
+        SCOPED_TRACE(std::string(1, language) + " " + v.file + " " + month);
+        // The entries the variant prints (late and detached ones aside), with
+        // their signed figures, and their sums.
+        std::multiset<std::pair<long, long>> expectedLines;
+        long base = 0, vat = 0;
+        for (const Record& e : entries) {
+          if (e.at("VATTYP")[0] != v.side || e.at("VATPRD").substr(0, 6) != month || e.at("VATLATE") == "Y" ||
+              e.at("DOCNUM")[0] == '*' || !v.keeps(e))
+            continue;
+          const int sign = e.at("RECTYP") == "5" ? -1 : 1;
+          expectedLines.insert({sign * SatangOf(e, "AMT01"), sign * SatangOf(e, "VAT01")});
+          base += sign * SatangOf(e, "AMT01");
+          vat += sign * SatangOf(e, "VAT01");
+          if (sign < 0) ++creditLines;
+        }
+        const size_t kept = expectedLines.size();
+        TaxRegisterRun run;
+        run.db = &db;
+        run.rights = rights_;
+        run.templateName = v.file;
+        run.askLate = &NoLateRun;
+        run.prepare = &ToFile;
+        VatRegisterScope scope;
+        scope.side = v.side;
+        scope.month = month;
+        // The month the report window's scope names, for the heading.
+        DATA4* parameters = UseISFLD(db);
+        ASSERT_NE(parameters, nullptr);
+        f4assign(d4field(parameters, "VATPRD"), (month + "01").c_str());
+        std::filesystem::remove(g_output);
+        const int rc = PrintVatRegister(run, scope, 2);
+        // A month without entries of the variant has nothing to print.
+        if (kept == 0 && (rc == kNothingToPrint || rc == 0)) {
+          boxes_.shown.clear();
+          continue;
+        }
+        ASSERT_EQ(rc, 0);
+        const std::vector<std::string> lines = Lines(qvtest::ReadFile(g_output));
+        ASSERT_FALSE(lines.empty());
+        // Every entry's line with its signed figures, and the total.
+        std::multiset<std::pair<long, long>> printedLines;
+        std::vector<long> total;
+        for (const std::string& l : lines) {
+          const std::vector<long> amounts = Amounts(l);
+          if (amounts.size() != 2) continue;
+          if (l.find('/') != std::string::npos) printedLines.insert({amounts[0], amounts[1]});
+          else total = amounts;
+        }
+        EXPECT_EQ(printedLines, expectedLines) << qvtest::ReadFile(g_output);
+        ASSERT_EQ(total.size(), 2u) << kept;
+        EXPECT_EQ(total[0], base);
+        EXPECT_EQ(total[1], vat);
+        if (std::string(v.file).size() == 13) printed[{v.side, month}] = {total[0], total[1]};
+      }
+    }
+  }
+  // The demonstration has a credit note and a purchase return in January.
+  EXPECT_GE(creditLines, 2);
+  // January as the month's documents give it, worked by hand.
+  const std::string january = months.begin()->first;
+  const std::pair<long, long> sales = printed[{'S', january}], purchases = printed[{'P', january}];
+  EXPECT_EQ(sales.first, 1568864L);
+  EXPECT_EQ(sales.second, 109820L);
+  EXPECT_EQ(purchases.first, 605000L);
+}
+
+}  // namespace
