@@ -221,6 +221,7 @@ struct CRwtReport::Entry {
   bool opened = false;
   bool relationCreated = false;
   long savedRec = 0;
+  bool savedEof = false;  // stood past its last record: no number names that place
   TAG4* savedTag = nullptr;
   DATA4* data = nullptr;
   TAG4* runTag = nullptr;
@@ -752,6 +753,7 @@ void CRwtReport::releaseTables() {
       } else {
         d4tagSelect(e.data, e.savedTag);
         if (e.savedRec > 0) d4go(e.data, e.savedRec);
+        else if (e.savedEof) d4goEof(e.data);
       }
     }
     e.data = nullptr;
@@ -814,7 +816,8 @@ int CRwtReport::OpenTables() {
     } else {
       e.data = fileBase.empty() ? nullptr : code4data(cb, fileBase.c_str());
       if (e.data) {
-        e.savedRec = d4recNo(e.data);
+        e.savedEof = d4eof(e.data) != 0;
+        e.savedRec = e.savedEof ? 0 : d4recNo(e.data);
       } else {
         int oldErr = c4getErrOpen(cb);
         c4setErrOpen(cb, 0);

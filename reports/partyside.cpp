@@ -13,6 +13,7 @@
 #include "engine/date4.h"
 #include "qvtables.h"
 #include "reports/catreport.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -172,8 +173,7 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
   if (masters != nullptr) {
     const std::string from = FieldBytes(ScopeField(db, side.partyFrom)).substr(0, 10);
     const std::string to = FieldBytes(ScopeField(db, side.partyTo)).substr(0, 10);
-    TAG4* oldTag = d4tagSelected(masters);
-    const long oldRec = d4recNo(masters);
+    TablePlace place(masters);
     d4tagSelect(masters, d4tagDefault(masters));
     for (d4seek(masters, from.c_str()); !d4eof(masters); d4skip(masters, 1)) {
       const std::string code = FieldBytes(FieldAt(masters, 0)).substr(0, 10);
@@ -181,15 +181,12 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
       const double bf = BroughtForward(run, db, side, period);
       if (bf != kNoBalanceRecord) total += bf;
     }
-    d4tagSelect(masters, oldTag);
-    if (oldRec > 0) d4go(masters, oldRec);
   }
   DATA4* docs = side.documents(db);
   if (docs != nullptr && period >= 1) {
     char start[9] = {}, end[9] = {};
     GetPeriodDates(period, start, end);
-    TAG4* oldTag = d4tagSelected(docs);
-    const long oldRec = d4recNo(docs);
+    TablePlace place(docs);
     side.documentsByDate(db);
     const std::string from = FieldBytes(ScopeField(db, side.partyFrom)).substr(0, 10);
     const std::string to = FieldBytes(ScopeField(db, side.partyTo)).substr(0, 10);
@@ -203,8 +200,6 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
       if (kind == '3' || (kind == '4' && !cashNote)) total += net;
       else if ((kind == '5' && !cashNote) || kind == '9') total -= net;
     }
-    d4tagSelect(docs, oldTag);
-    if (oldRec > 0) d4go(docs, oldRec);
   }
   total = Rounded(total);
   run.runningBalance = total;
@@ -301,8 +296,7 @@ double SlipRemaining(CQVData& db, const PartySide& side) {
   DATA4* docs = side.documents(db);
   if (slips == nullptr || docs == nullptr) return 0;
   const std::string slip = FieldBytes(FieldAt(slips, 0));
-  TAG4* oldTag = d4tagSelected(docs);
-  const long oldRec = d4recNo(docs);
+  TablePlace place(docs);
   d4tagSelect(docs, d4tag(docs, side.payables ? "APTRN4" : "ARTRN4"));
   double total = 0;
   for (int rc = d4seek(docs, slip.c_str()); rc == 0 && !d4eof(docs); d4skip(docs, 1)) {
@@ -311,8 +305,6 @@ double SlipRemaining(CQVData& db, const PartySide& side) {
     const double rem = FieldNumber(FieldAt(docs, side.remaining));
     total += (kind == '3' || kind == '4') ? rem : -rem;
   }
-  d4tagSelect(docs, oldTag);
-  if (oldRec > 0) d4go(docs, oldRec);
   return Rounded(total);
 }
 

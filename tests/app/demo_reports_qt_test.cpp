@@ -288,4 +288,21 @@ TEST_F(DemoReports, VatRegistersSubtractCreditNotesAndReturns) {
   EXPECT_EQ(purchases.first, 605000L);
 }
 
+// No standard report of the catalogue shows an engine error while it prints
+// over the demonstration company, in either language.
+TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
+  int runs = 0;
+  for (const ReportRow* row = ReportTableRows(); row->level >= 0; ++row) {
+    if (!row->isReport() || row->templateName == nullptr || RowPrintOf(*row) != RowPrint::kTemplate) continue;
+    for (const char* language : {"THAI", "ENG"}) {
+      std::string err;
+      qvtest::RunCatalogueReport(runner(), install_->data(), row->templateName, kWholeBooks, language,
+                                 runner() + "/OUT.TXT", &err);
+      EXPECT_EQ(err.find("engine: "), std::string::npos) << row->templateName << " " << language << "\n" << err;
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 100);
+}
+
 }  // namespace
