@@ -255,6 +255,11 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
   const std::string asOf = FieldBytes(ScopeField(db, 38));
   const bool hasDate = FieldDay(ScopeField(db, 38)) > 0;
   if (hasDate && FieldBytes(FieldAt(docs, 2)) > asOf) return x4skipRecord;
+  // A note applied to its receiving document (type '1') or settled in cash
+  // (type '3') is settled on its own date: what it owes or credits is
+  // already in the document it names as paid, or was paid on the spot.
+  const char noteType = FirstChar(FieldAt(docs, side.noteKind));
+  if ((kind == '4' || kind == '5') && (noteType == '1' || noteType == '3')) return x4skipRecord;
   if (run != nullptr) run->paymentError[side.errorSlot] = 0;
   const double net = FieldNumber(FieldAt(docs, side.net));
   const double tax = side.tax >= 0 ? FieldNumber(FieldAt(docs, side.tax)) : 0.0;
@@ -264,9 +269,22 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
   if (lines != nullptr && hasDate) {
     const std::string number = FieldBytes(FieldAt(docs, 1));
     d4tagSelect(lines, d4tag(lines, side.payables ? "APRCPIT2" : "ARRCPIT2"));
+    // What a brought-forward document (line counter " -1") had paid before
+    // the books began, the paid amount no settlement line accounts for,
+    // counts as paid on the document's own date.
+    FIELD4* lineCounter = d4field(docs, "NXTSEQ");
+    if (lineCounter != nullptr && FieldBytes(lineCounter).compare(0, 3, " -1") == 0) {
+      double settled = 0;
+      for (int rc = d4seek(lines, number.c_str()); rc == 0 && !d4eof(lines); d4skip(lines, 1)) {
+        if (FieldBytes(FieldAt(lines, 1)) != number) break;
+        if (!d4deleted(lines)) settled += FieldNumber(FieldAt(lines, 3));
+      }
+      const double paidBefore = Rounded(FieldNumber(FieldAt(docs, side.paid)) - settled);
+      if (paidBefore > 0) remaining -= paidBefore;
+    }
     for (int rc = d4seek(lines, number.c_str()); rc == 0 && !d4eof(lines); d4skip(lines, 1)) {
       if (FieldBytes(FieldAt(lines, 1)) != number) break;
-      if (payments == nullptr) continue;
+      if (payments == nullptr || d4deleted(lines)) continue;
       if (d4seek(payments, FieldBytes(FieldAt(lines, 0)).c_str()) != 0) continue;
       if (FieldBytes(FieldAt(payments, 2)) > asOf) continue;
       remaining -= FieldNumber(FieldAt(lines, 3));

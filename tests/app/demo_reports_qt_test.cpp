@@ -288,6 +288,88 @@ TEST_F(DemoReports, VatRegistersSubtractCreditNotesAndReturns) {
   EXPECT_EQ(purchases.first, 605000L);
 }
 
+// The last line of a print that follows its last rule: the closing total.
+std::vector<long> ClosingTotal(const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  for (size_t i = lines.size(); i-- > 0;)
+    if (lines[i].find("--------") != std::string::npos && lines[i].find_first_not_of('-') == std::string::npos)
+      return i + 1 < lines.size() ? Amounts(lines[i + 1]) : std::vector<long>();
+  return {};
+}
+
+// What each party owed on a date, from the stored documents: the open
+// amount the saves keep (credit notes negative), plus what was settled by
+// a document dated after the day.
+long OwedOn(const std::string& folder, bool payables, const std::string& day) {
+  const std::vector<Record> docs = Records(folder, payables ? "APTRN.DBF" : "ARTRN.DBF");
+  std::map<std::string, std::string> dated;
+  for (const Record& d : docs) dated[d.at("DOCNUM")] = d.at("DOCDAT");
+  std::map<std::string, const Record*> byNumber;
+  for (const Record& d : docs) byNumber[d.at("DOCNUM")] = &d;
+  long owed = 0;
+  for (const Record& d : docs) {
+    const std::string kind = d.at("RECTYP");
+    if (d.at("DOCSTAT") == "C" || d.at("DOCDAT") > day || (kind != "3" && kind != "4" && kind != "5")) continue;
+    owed += (kind == "5" ? -1 : 1) * SatangOf(d, "REMAMT");
+  }
+  for (const Record& l : Records(folder, payables ? "APRCPIT.DBF" : "ARRCPIT.DBF")) {
+    const auto paid = byNumber.find(l.at("DOCNUM"));
+    if (paid == byNumber.end() || paid->second->at("DOCDAT") > day || dated[l.at("RCPNUM")] <= day) continue;
+    owed += (paid->second->at("RECTYP") == "5" ? -1 : 1) * SatangOf(l, "PAYAMT");
+  }
+  return owed;
+}
+
+// Balance as of a date, summary and detail, both sides, both languages:
+// the closing total is what the parties owed that day. A brought-forward
+// document's part paid before the books began and a note settled at once
+// count as paid on their own dates.
+TEST_F(DemoReports, BalanceAsOfADateEqualsWhatWasOwed) {
+  for (const std::string day : {"20260131", "20260228"}) {
+    for (const bool payables : {true, false}) {
+      const long owed = OwedOn(install_->data(), payables, day);
+      for (const char* report : {"balsum", "baldet"})
+        for (const char* language : {"THAI", "ENG"}) {
+          SCOPED_TRACE(day + " " + (payables ? "ap" : "ar") + report + " " + language);
+          const std::string text = catalogue((payables ? "ap" : "ar") + std::string(report), "ASDATE=" + day + "\n",
+                                             language);
+          const std::vector<long> total = ClosingTotal(text);
+          ASSERT_FALSE(total.empty()) << text;
+          EXPECT_EQ(total.back(), owed) << text;
+        }
+    }
+  }
+  // The demonstration's supplier owed 4,000.00 at the end of January.
+  EXPECT_EQ(OwedOn(install_->data(), true, "20260131"), 400000);
+  long masters = 0;
+  for (const Record& m : Records(install_->data(), "APMAS.DBF")) masters += SatangOf(m, "BALANCE");
+  EXPECT_EQ(masters, 400000);
+}
+
+// The receivables summary closes with a line per customer and the grand
+// total, as its payables twin does.
+TEST_F(DemoReports, ReceivablesBalanceSummaryTotalsByCustomer) {
+  const std::string text = catalogue("arbalsum", "ASDATE=20260131\n", "ENG");
+  std::map<std::string, long> owed;
+  for (const Record& d : Records(install_->data(), "ARTRN.DBF"))
+    if (d.at("DOCDAT") <= "20260131" && (d.at("RECTYP") == "3" || d.at("RECTYP") == "4" || d.at("RECTYP") == "5") &&
+        SatangOf(d, "REMAMT") != 0)
+      owed[d.at("CUSCOD")] += (d.at("RECTYP") == "5" ? -1 : 1) * SatangOf(d, "REMAMT");
+  ASSERT_FALSE(owed.empty());
+  for (const auto& [customer, amount] : owed) {
+    bool found = false;
+    for (const std::string& l : Lines(text))
+      if (l.rfind("  " + customer + " ", 0) == 0) {
+        const std::vector<long> a = Amounts(l);
+        ASSERT_FALSE(a.empty()) << l;
+        EXPECT_EQ(a.back(), amount) << l;
+        found = true;
+      }
+    EXPECT_TRUE(found) << customer << "\n" << text;
+  }
+  EXPECT_NE(text.find("  Total "), std::string::npos) << text;
+}
+
 // No standard report of the catalogue shows an engine error while it prints
 // over the demonstration company, in either language.
 TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
