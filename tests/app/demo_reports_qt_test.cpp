@@ -370,6 +370,24 @@ TEST_F(DemoReports, ReceivablesBalanceSummaryTotalsByCustomer) {
   EXPECT_NE(text.find("  Total "), std::string::npos) << text;
 }
 
+// Purchase history by supplier and by item: every purchase line of the
+// stock card, returns subtracted, whatever the document's series.
+TEST_F(DemoReports, PurchaseHistoryCountsPurchasesLessReturns) {
+  long purchased = 0;
+  for (const Record& c : Records(install_->data(), "STCRD.DBF")) {
+    if (c.at("POSOPR") == "0") purchased += SatangOf(c, "TRNVAL");
+    if (c.at("POSOPR") == "7") purchased -= SatangOf(c, "TRNVAL");
+  }
+  EXPECT_EQ(purchased, 405000);
+  for (const char* report : {"appursup", "appurstk"})
+    for (const char* language : {"THAI", "ENG"}) {
+      SCOPED_TRACE(std::string(report) + " " + language);
+      const std::vector<long> total = ClosingTotal(catalogue(report, "", language));
+      ASSERT_FALSE(total.empty());
+      EXPECT_EQ(total.back(), purchased);
+    }
+}
+
 // No standard report of the catalogue shows an engine error while it prints
 // over the demonstration company, in either language.
 TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
