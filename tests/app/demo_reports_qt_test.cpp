@@ -388,6 +388,71 @@ TEST_F(DemoReports, PurchaseHistoryCountsPurchasesLessReturns) {
     }
 }
 
+// Sales by stock group with items that have no group: the groups' sales,
+// cost and profit from the card, and a loss printed with its sign in the
+// margin column.
+TEST_F(DemoReports, SalesByStockGroupWithAnItemWithoutGroup) {
+  std::map<std::string, std::string> groupOf;
+  for (const Record& m : Records(install_->data(), "STMAS.DBF")) groupOf[m.at("STKCOD")] = m.at("STKGRP");
+  long sales = 0, cost = 0, purchases = 0;
+  std::map<std::string, std::pair<long, long>> byItem;
+  bool ungrouped = false;
+  for (const Record& c : Records(install_->data(), "STCRD.DBF")) {
+    const std::string move = c.at("POSOPR");
+    long s = 0, k = 0;
+    // Sales and their cost; purchases of goods and expense items at cost,
+    // returns subtracted.
+    if (move == "9" || move == "<") {
+      s = c.at("FREE") == "Y" ? 0 : SatangOf(c, "NETVAL");
+      k = SatangOf(c, "XTRNVAL");
+    } else if (move == "=") {
+      s = SatangOf(c, "NETVAL");
+    } else if (move == "2") {
+      s = -SatangOf(c, "NETVAL");
+      k = c.at("RETSTK") == "Y" ? -SatangOf(c, "XTRNVAL") : 0;
+    } else if (move == "0" || move == ">") {
+      purchases += SatangOf(c, "XTRNVAL");
+    } else if (move == "7") {
+      purchases -= SatangOf(c, "XTRNVAL");
+    }
+    if (s == 0 && k == 0) continue;
+    sales += s;
+    cost += k;
+    byItem[c.at("STKCOD")].first += s;
+    byItem[c.at("STKCOD")].second += k;
+    if (groupOf[c.at("STKCOD")].empty()) ungrouped = true;
+  }
+  EXPECT_TRUE(ungrouped);
+  for (const char* language : {"THAI", "ENG"}) {
+    SCOPED_TRACE(language);
+    const std::string text = catalogue("stsalg", "", language);
+    const std::vector<long> total = ClosingTotal(text);
+    ASSERT_EQ(total.size(), 5u) << text;
+    EXPECT_EQ(total[1], sales);
+    EXPECT_EQ(total[2], cost);
+    EXPECT_EQ(total[3], sales - cost);
+    // Each item's line: sales, cost, profit and the margin with its sign.
+    int losses = 0;
+    for (const auto& [item, sums] : byItem) {
+      for (const std::string& l : Lines(text)) {
+        if (l.rfind(item + " ", 0) != 0) continue;
+        const std::vector<long> a = Amounts(l);
+        ASSERT_EQ(a.size(), 5u) << l;
+        EXPECT_EQ(a[1], sums.first) << l;
+        EXPECT_EQ(a[2], sums.second) << l;
+        EXPECT_EQ(a[3], sums.first - sums.second) << l;
+        const double margin = sums.first == 0 ? 0 : (sums.first - sums.second) * 100.0 / sums.first;
+        EXPECT_EQ(a[4], std::lround(margin * 100)) << l;
+        if (a[4] < 0) ++losses;
+      }
+    }
+    EXPECT_GE(losses, 1) << text;
+    const std::vector<long> bought = ClosingTotal(catalogue("stpurg", "", language));
+    ASSERT_FALSE(bought.empty());
+    EXPECT_EQ(bought.back(), purchases);
+  }
+}
+
 // No standard report of the catalogue shows an engine error while it prints
 // over the demonstration company, in either language.
 TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
