@@ -453,6 +453,17 @@ TEST_F(DemoReports, SalesByStockGroupWithAnItemWithoutGroup) {
   }
 }
 
+// Purchase System Checking marks no document of the demonstration: cash
+// purchases and other expenses with tax withheld are paid at once.
+TEST_F(DemoReports, PurchaseSystemCheckingMarksOnlyUnsoundDocuments) {
+  const std::string text = catalogue("apcheck", "", "ENG");
+  const std::regex counts("([0-9]+) documents, +([0-9]+) to look at");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, counts)) << text;
+  EXPECT_GE(std::stoi(m[1]), 5) << text;
+  EXPECT_EQ(m[2], "0") << text;
+}
+
 // No standard report of the catalogue shows an engine error while it prints
 // over the demonstration company, in either language.
 TEST_F(DemoReports, NoCatalogueReportRaisesAnEngineError) {
