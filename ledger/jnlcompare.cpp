@@ -33,6 +33,9 @@ std::vector<CapturedLine> g_captured;
 bool g_capturing = false;
 CompareOptions g_options;
 bool g_defaultsRequested = true;
+// The data folder whose defaults were filled last: opening the window in
+// another company asks for them again, as a change of company does.
+std::string g_defaultsCompany;
 DocumentPostingHook g_hooks[4] = {};
 CompareReportViewer g_viewer = nullptr;
 
@@ -315,6 +318,7 @@ void Assign(CQVData* db, const char* name, const char* value) {
 void RequestCompareDefaults() { g_defaultsRequested = true; }
 
 void SetCompareDefaults(CQVData* db) {
+  if (g_defaultsCompany != is_path) g_defaultsRequested = true;
   if (!g_defaultsRequested) return;
   const int period = GetPeriodOfDate(WorkingDate());
   char start[9] = {}, end[9] = {};
@@ -333,6 +337,7 @@ void SetCompareDefaults(CQVData* db) {
       for (int j = f4number(first); j <= f4number(last); ++j) f4assign(d4fieldJ(d, j), "Y");
   }
   g_defaultsRequested = false;
+  g_defaultsCompany = is_path;
 }
 
 void ReadCompareOptions(CQVData* db) {

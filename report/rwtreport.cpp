@@ -221,6 +221,7 @@ struct CRwtReport::Entry {
   bool opened = false;
   bool relationCreated = false;
   long savedRec = 0;
+  bool savedEof = false;  // stood past its last record: no number names that place
   TAG4* savedTag = nullptr;
   DATA4* data = nullptr;
   TAG4* runTag = nullptr;
@@ -752,6 +753,7 @@ void CRwtReport::releaseTables() {
       } else {
         d4tagSelect(e.data, e.savedTag);
         if (e.savedRec > 0) d4go(e.data, e.savedRec);
+        else if (e.savedEof) d4goEof(e.data);
       }
     }
     e.data = nullptr;
@@ -814,7 +816,8 @@ int CRwtReport::OpenTables() {
     } else {
       e.data = fileBase.empty() ? nullptr : code4data(cb, fileBase.c_str());
       if (e.data) {
-        e.savedRec = d4recNo(e.data);
+        e.savedEof = d4eof(e.data) != 0;
+        e.savedRec = e.savedEof ? 0 : d4recNo(e.data);
       } else {
         int oldErr = c4getErrOpen(cb);
         c4setErrOpen(cb, 0);
@@ -1024,6 +1027,17 @@ int CRwtReport::moveMaster(bool first) {
   int rc;
   if (useRelationWalk_ && m->pRelate) {
     rc = first ? relate4top(m->pRelate) : relate4skip(m->pRelate, 1);
+    // The table's own filter (a register's month and side, a start
+    // function's choice) holds on the walk as on a plain move.
+    while (rc == 0 && !d4eof(m) && m->pFilter != nullptr) {
+      const int verdict = x4filterTest(m->pFilter);
+      if (verdict == x4keep) break;
+      if (verdict != x4skipRecord) {
+        rc = d4goEof(m);
+        break;
+      }
+      rc = relate4skip(m->pRelate, 1);
+    }
     walkStep_ = first ? 0 : walkStep_ + 1;
   } else {
     rc = first ? GoTopDbf(m) : SkipDbf(m, 1);

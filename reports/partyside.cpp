@@ -13,6 +13,7 @@
 #include "engine/date4.h"
 #include "qvtables.h"
 #include "reports/catreport.h"
+#include "stock/tableplace.h"
 
 namespace {
 
@@ -172,8 +173,7 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
   if (masters != nullptr) {
     const std::string from = FieldBytes(ScopeField(db, side.partyFrom)).substr(0, 10);
     const std::string to = FieldBytes(ScopeField(db, side.partyTo)).substr(0, 10);
-    TAG4* oldTag = d4tagSelected(masters);
-    const long oldRec = d4recNo(masters);
+    TablePlace place(masters);
     d4tagSelect(masters, d4tagDefault(masters));
     for (d4seek(masters, from.c_str()); !d4eof(masters); d4skip(masters, 1)) {
       const std::string code = FieldBytes(FieldAt(masters, 0)).substr(0, 10);
@@ -181,15 +181,12 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
       const double bf = BroughtForward(run, db, side, period);
       if (bf != kNoBalanceRecord) total += bf;
     }
-    d4tagSelect(masters, oldTag);
-    if (oldRec > 0) d4go(masters, oldRec);
   }
   DATA4* docs = side.documents(db);
   if (docs != nullptr && period >= 1) {
     char start[9] = {}, end[9] = {};
     GetPeriodDates(period, start, end);
-    TAG4* oldTag = d4tagSelected(docs);
-    const long oldRec = d4recNo(docs);
+    TablePlace place(docs);
     side.documentsByDate(db);
     const std::string from = FieldBytes(ScopeField(db, side.partyFrom)).substr(0, 10);
     const std::string to = FieldBytes(ScopeField(db, side.partyTo)).substr(0, 10);
@@ -203,8 +200,6 @@ double RangeBalanceAsOf(CCatalogueReport& run, CQVData& db, const PartySide& sid
       if (kind == '3' || (kind == '4' && !cashNote)) total += net;
       else if ((kind == '5' && !cashNote) || kind == '9') total -= net;
     }
-    d4tagSelect(docs, oldTag);
-    if (oldRec > 0) d4go(docs, oldRec);
   }
   total = Rounded(total);
   run.runningBalance = total;
@@ -260,6 +255,11 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
   const std::string asOf = FieldBytes(ScopeField(db, 38));
   const bool hasDate = FieldDay(ScopeField(db, 38)) > 0;
   if (hasDate && FieldBytes(FieldAt(docs, 2)) > asOf) return x4skipRecord;
+  // A note applied to its receiving document (type '1') or settled in cash
+  // (type '3') is settled on its own date: what it owes or credits is
+  // already in the document it names as paid, or was paid on the spot.
+  const char noteType = FirstChar(FieldAt(docs, side.noteKind));
+  if ((kind == '4' || kind == '5') && (noteType == '1' || noteType == '3')) return x4skipRecord;
   if (run != nullptr) run->paymentError[side.errorSlot] = 0;
   const double net = FieldNumber(FieldAt(docs, side.net));
   const double tax = side.tax >= 0 ? FieldNumber(FieldAt(docs, side.tax)) : 0.0;
@@ -269,9 +269,22 @@ int BalanceAsOfFilter(ReportScope& scope, const PartySide& side) {
   if (lines != nullptr && hasDate) {
     const std::string number = FieldBytes(FieldAt(docs, 1));
     d4tagSelect(lines, d4tag(lines, side.payables ? "APRCPIT2" : "ARRCPIT2"));
+    // What a brought-forward document (line counter " -1") had paid before
+    // the books began, the paid amount no settlement line accounts for,
+    // counts as paid on the document's own date.
+    FIELD4* lineCounter = d4field(docs, "NXTSEQ");
+    if (lineCounter != nullptr && FieldBytes(lineCounter).compare(0, 3, " -1") == 0) {
+      double settled = 0;
+      for (int rc = d4seek(lines, number.c_str()); rc == 0 && !d4eof(lines); d4skip(lines, 1)) {
+        if (FieldBytes(FieldAt(lines, 1)) != number) break;
+        if (!d4deleted(lines)) settled += FieldNumber(FieldAt(lines, 3));
+      }
+      const double paidBefore = Rounded(FieldNumber(FieldAt(docs, side.paid)) - settled);
+      if (paidBefore > 0) remaining -= paidBefore;
+    }
     for (int rc = d4seek(lines, number.c_str()); rc == 0 && !d4eof(lines); d4skip(lines, 1)) {
       if (FieldBytes(FieldAt(lines, 1)) != number) break;
-      if (payments == nullptr) continue;
+      if (payments == nullptr || d4deleted(lines)) continue;
       if (d4seek(payments, FieldBytes(FieldAt(lines, 0)).c_str()) != 0) continue;
       if (FieldBytes(FieldAt(payments, 2)) > asOf) continue;
       remaining -= FieldNumber(FieldAt(lines, 3));
@@ -301,8 +314,7 @@ double SlipRemaining(CQVData& db, const PartySide& side) {
   DATA4* docs = side.documents(db);
   if (slips == nullptr || docs == nullptr) return 0;
   const std::string slip = FieldBytes(FieldAt(slips, 0));
-  TAG4* oldTag = d4tagSelected(docs);
-  const long oldRec = d4recNo(docs);
+  TablePlace place(docs);
   d4tagSelect(docs, d4tag(docs, side.payables ? "APTRN4" : "ARTRN4"));
   double total = 0;
   for (int rc = d4seek(docs, slip.c_str()); rc == 0 && !d4eof(docs); d4skip(docs, 1)) {
@@ -311,8 +323,6 @@ double SlipRemaining(CQVData& db, const PartySide& side) {
     const double rem = FieldNumber(FieldAt(docs, side.remaining));
     total += (kind == '3' || kind == '4') ? rem : -rem;
   }
-  d4tagSelect(docs, oldTag);
-  if (oldRec > 0) d4go(docs, oldRec);
   return Rounded(total);
 }
 

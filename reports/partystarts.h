@@ -15,6 +15,7 @@
 #include "report/reporttable.h"
 #include "reports/catreport.h"
 #include "reports/partyside.h"
+#include "stock/tableplace.h"
 
 namespace partyreports {
 
@@ -248,8 +249,7 @@ const char* ActivityMark(CCatalogueReport& run, CQVData& db) {
   if (docs == nullptr || masters == nullptr) return ":";
   const std::string code = FieldBytes(FieldAt(masters, 0)).substr(0, 10);
   const std::string to = FieldBytes(ScopeField(db, 11));
-  TAG4* old = d4tagSelected(docs);
-  const long rec = d4recNo(docs);
+  TablePlace place(docs);
   d4tagSelect(docs, d4tag(docs, P ? "APTRN8" : "ARTRN8"));
   const char* mark = ":";
   const std::string key = code + FieldBytes(ScopeField(db, 10));
@@ -261,8 +261,6 @@ const char* ActivityMark(CCatalogueReport& run, CQVData& db) {
       break;
     }
   }
-  d4tagSelect(docs, old);
-  if (rec > 0) d4go(docs, rec);
   return mark;
 }
 template <bool P>

@@ -301,6 +301,16 @@ TEST_F(JournalCompareTest, DefaultsAreSetOnceAfterARequest) {
   EXPECT_TRUE(GetCompareOptions().receivables[1]);
   EXPECT_FALSE(GetCompareOptions().accountTolerance);
   EXPECT_EQ(GetCompareOptions().from, "20260401");
+
+  // Another company: its first opening offers the defaults again, and so
+  // does the first one back in this company.
+  const std::string company = is_path;
+  for (const std::string folder : {company + "/OTHER", company}) {
+    std::snprintf(is_path, kPathSize, "%s", folder.c_str());
+    f4assign(d4field(d, "ARIV"), "N");
+    SetCompareDefaults(&db);
+    EXPECT_EQ(f4str(d4field(d, "ARIV"))[0], 'Y') << folder;
+  }
 }
 
 // The re-post failed at each of its writes: it stops there, and every

@@ -432,6 +432,31 @@ TEST_F(CatalogueRun, ARefusedStartLeavesNoOutput) {
   EXPECT_FALSE(std::filesystem::exists(output()));
 }
 
+// A start that leaves an engine error box behind it, as a report that moves
+// to a record its table does not hold does, then goes on as such a report
+// did: the run itself ends well and the runner's stream stays quiet.
+ReportStartFn g_agingStart = nullptr;
+int StartPastTheEnd(ReportScope& scope) {
+  CQVData& db = scope.ScopeTables();
+  DATA4* masters = UseAPMAS(db);
+  d4go(masters, d4recCount(masters) + 1);
+  error4set(&db.cb4, 0);
+  return g_agingStart(scope);
+}
+
+// The run tests see every engine error box of a run: the catalogue's runner
+// reports it on the complaints every case expects empty.
+TEST_F(CatalogueRun, AnEngineErrorBoxFailsTheRun) {
+  g_agingStart = ReportStartFunction(*FindReportEntryByName("ap_aging"));
+  ASSERT_NE(g_agingStart, nullptr);
+  RegisterReportStartFunction("ap_aging", &StartPastTheEnd);
+  std::string err;
+  EXPECT_EQ(run("apaging", kAgeingScope, "ENG", &err), 0);
+  EXPECT_EQ(err.rfind("engine: Error No :", 0), 0u) << err;
+  EXPECT_NE(err.find("-70"), std::string::npos) << err;
+  EXPECT_EQ(err.find("rwtrun:"), std::string::npos) << err;
+}
+
 // The built runner knows the catalogue.
 TEST_F(CatalogueRun, TheBuiltRunnerRunsAReportByKey) {
   const std::string scopeFile = program + "/SCOPE.TXT";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "report/rwtrun.h"
+#include "support/engine_fixture.h"
 #include "support/files.h"
 
 namespace qvtest {
@@ -40,7 +41,11 @@ inline void InstallLanguage(const std::string& language, const std::string& targ
 
 // Runs the catalogue report key with the scope lines over the tables of
 // folder into output, with the language folder program/LANG/language; the
-// runner's exit status, its complaints in err.
+// runner's exit status, its complaints in err. An engine error raised during
+// the run reaches a user as a box of its own, beside the runner's stream:
+// each one is a line of err too ("engine: Error No : ..."), so a case that
+// expects no complaint fails on it. The engine's errors stay collected after
+// the run.
 inline int RunCatalogueReport(const std::string& program, const std::string& folder, const std::string& key,
                               const std::string& scopeText, const std::string& language,
                               const std::string& output, std::string* err) {
@@ -52,7 +57,15 @@ inline int RunCatalogueReport(const std::string& program, const std::string& fol
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::ostringstream e;
+  error4setReporter(collectError);
+  const size_t before = reportedErrors().size();
   const int rc = RwtRunMain(static_cast<int>(argv.size()), argv.data(), e);
+  for (size_t i = before; i < reportedErrors().size(); ++i) {
+    std::string line = reportedErrors()[i];
+    for (char& c : line)
+      if (c == '\n') c = ' ';
+    e << "engine: " << line << "\n";
+  }
   *err = e.str();
   return rc;
 }

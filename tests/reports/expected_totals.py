@@ -235,9 +235,10 @@ check('aprcppay-lines.eng.txt', 'Total', str(len(payments)), sum(n(d, 'NETAMT') 
 for line in table('APRCPIT'):
     check('aprcppay-lines.eng.txt', 'pays ' + line['DOCNUM'], n(line, 'PAYAMT'))
 
-# Purchase history from the stock card: purchases add, returns take off.
-cards = [c for c in table('STCRD') if c['DOCNUM'][:2] in ('HP', 'RR', 'GR')]
-sign = lambda c: -1 if c['DOCNUM'][:2] == 'GR' else 1
+# Purchase history from the stock card: purchase lines (movement '0') add,
+# purchase returns ('7') take off, whatever the document's series.
+cards = [c for c in table('STCRD') if c.get('POSOPR') in ('0', '7')]
+sign = lambda c: -1 if c['POSOPR'] == '7' else 1
 for f, key, label in (('appursup', 'PEOPLE', 'supplier'), ('appurstk', 'STKCOD', 'item')):
     for k in sorted({c[key] for c in cards}):
         group = [c for c in cards if c[key] == k]
