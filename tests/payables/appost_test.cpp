@@ -204,6 +204,23 @@ TEST_F(ApPostTest, ACashPurchaseMovesOnlyTheStatistics) {
   EXPECT_TRUE(journal("HP0000001").empty());
 }
 
+// A deposit payment of 1,070.00 paid in cash with 15.00 interest: the
+// interest has its row (interest expense), so the voucher balances.
+TEST_F(ApPostTest, ADepositWithInterestPostsABalancedVoucher) {
+  header("0", "AE0000001", {{"AMOUNT", "1000"}, {"INTPAY", "15"}});
+  CalcApDocAmounts(kApDeposit, &db);
+  CalcCashPaid(&db);
+  EXPECT_DOUBLE_EQ(get("NETAMT"), 1070.00);
+  EXPECT_DOUBLE_EQ(get("CSHPAY"), 1085.00);
+  ASSERT_EQ(save(kApDeposit, fresh()), 1) << ::testing::PrintToString(messages.numbers());
+  const auto j = journal("AE0000001");
+  EXPECT_DOUBLE_EQ(j.at("L130"), 1000.00);
+  EXPECT_DOUBLE_EQ(j.at("L121"), 15.00);
+  EXPECT_DOUBLE_EQ(j.at("L100"), -1085.00);
+  EXPECT_DOUBLE_EQ(sides(j, true), 1085.00);
+  EXPECT_DOUBLE_EQ(sides(j, false), 1085.00);
+}
+
 // The n-th write of the save refused, for every n: every table as before,
 // nothing told twice; the next save posts the document once.
 TEST_F(ApPostTest, AFailureAtEachWriteChangesNothing) {
