@@ -13,6 +13,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "base/discount.h"
+#include "forms/custcheck.h"
 #include "forms/remarks.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
@@ -636,6 +637,8 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
     std::memcpy(d4record(docs), header.data(), header.size());
     return 0;
   }
+  // The supplier's balance as the save left it, against its credit line.
+  if (SeekDocumentSupplier(db)) WarnSupplierCreditLimit(db);
   return 1;
 }
 

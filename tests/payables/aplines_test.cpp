@@ -161,6 +161,33 @@ class ApLinesTest : public ApFixture {
   FieldValues moreCompany;
 };
 
+// Ending the lines of the worked credit purchase (943.74) warns with 4055
+// when the supplier's balance passes its credit line; within the line, or
+// without one, nothing is said.
+TEST_F(ApLinesTest, EndingTheLinesWarnsWhenTheSupplierPassesItsCreditLine) {
+  struct Case {
+    const char* name;
+    double creditLine;
+    int warnings;
+  };
+  const Case cases[] = {{"within the line", 1000, 0}, {"past the line", 900, 1}, {"no line", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    onSupplier("V1");
+    f4assignDouble(d4field(db.APMAS_data, "CRLINE"), c.creditLine);
+    ASSERT_EQ(d4write(db.APMAS_data, d4recNo(db.APMAS_data), 1), 0);
+    header("3", "RR0000001", {{"DISC", "2%"}});
+    typeLine(kApCreditPurchase, "A", 2, 90);
+    typeLine(kApCreditPurchase, "B", 8, 90);
+    messages.boxes.clear();
+    ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+    const auto shown = messages.numbers();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 4055), c.warnings) << ::testing::PrintToString(shown);
+  }
+}
+
 // Two lines typed, "2%", Esc: the worked credit purchase end to end.
 TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
   header("3", "RR0000001", {{"DISC", "2%"}});
