@@ -1668,6 +1668,27 @@ void CApDocForm::PurchaseOrderRemark() {
   EditDocRemarks(*this, order, "82", approved.empty() ? std::string(" ") : approved);
 }
 
+void CApDocForm::PrintWithholdingCertificate(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdApWhtCertificate || command == kCmdApWhtCertificateKey) command = kCmdWhtCertificate1;
+  if (command == kCmdApWhtCertificate2Key) command = kCmdWhtCertificate1 + 1;
+  DATA4* slips = UseISTAX(*db);
+  if (slips == nullptr) return;
+  // The kind's withholding-tax grid: its focused slip when it has one.
+  static const int kTaxGrid[] = {4, 4, 3, 4, 4, 5, 3};
+  FormGrid* grid = Grid(kTaxGrid[kind_]);
+  if (grid == nullptr || grid->GoToFocusedRecord() != 1 ||
+      Field(GetFldISTAX(*db)->refnum).substr(0, 12) != Field(GetFldAPTRN(*db)->docnum).substr(0, 12)) {
+    // The document's first slip; none prints a blank one.
+    TAG4* tag = d4tagSelected(slips);
+    d4tagSelect(slips, d4tag(slips, "ISTAX1"));
+    const std::string number = Field(GetFldAPTRN(*db)->docnum);
+    if (d4seekN(slips, number.c_str(), 12) != 0) d4goEof(slips);
+    d4tagSelect(slips, tag);
+  }
+  PrintWhtCertificate(*this, command);
+}
+
 CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -1676,8 +1697,10 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
                                kCmdCancel,   kCmdSave,      kToolSeparator,     kCmdFirst,            kCmdPrevious,
                                kCmdNext,     kCmdLast,      kCmdFindKey,        kToolSeparator,       kCmdPrint,
                                kToolSeparator, kCmdApRepost,  kToolSeparator,     kCmdApApprove, kCmdApWithdrawApproval, kCmdApRangeApprove,
-                               kToolSeparator, kCmdApOpenJournal};
-  const ToolButtonRow dropDowns[] = {{kCmdPrint, 0, 0, ApDocKindInfoOf(kind).printMenu}, {0, 0, 0, 0}};
+                               kToolSeparator, kCmdApWhtCertificate, kToolSeparator, kCmdApOpenJournal};
+  const ToolButtonRow dropDowns[] = {{kCmdPrint, 0, 0, ApDocKindInfoOf(kind).printMenu},
+                                     {kCmdApWhtCertificate, 0, 0, kMenuApWhtCertificate},
+                                     {0, 0, 0, 0}};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), dropDowns);
   form_->InitialUpdate();
 }
@@ -1744,8 +1767,9 @@ bool CApDocFrame::OnFrameCommand(int command) {
     return true;
   }
   // The withholding-tax certificate of the document's slip, forms 1 to 3.
-  if (command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) {
-    PrintWhtCertificate(*form_, static_cast<int>(command));
+  if ((command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) || command == kCmdApWhtCertificate ||
+      command == kCmdApWhtCertificateKey || command == kCmdApWhtCertificate2Key) {
+    form_->PrintWithholdingCertificate(static_cast<int>(command));
     return true;
   }
   return CModuleFrame::OnFrameCommand(command);

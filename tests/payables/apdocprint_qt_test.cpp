@@ -44,6 +44,7 @@
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
+#include "ledger/wht.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "report/mastercallbacks.h"
@@ -414,6 +415,62 @@ TEST_F(PurchaseDocumentPrintTest, ThePurchaseOrderRemarkButtonStandsBesideTheOrd
                     top->mapFromGlobal(button->mapToGlobal(button->rect().center())));
   Settle();
   EXPECT_EQ(boxes.numbers, std::vector<int>{4073});
+}
+
+// The withholding-tax certificate of a purchase document from its window:
+// the certificate button (53546) drops the menu of forms 1 to 3, and the
+// button, the menu's first entry and Ctrl+P each print the certificate of
+// the document's slip to the preview; the second form (the company's own)
+// is reached from its entry and Ctrl+2.
+TEST_F(PurchaseDocumentPrintTest, TheCertificateButtonItsMenuAndKeysPrintTheDocumentsSlip) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000901");
+  // The slip as the program writes it for the document.
+  SupplierWhtSlip slip;
+  slip.base = 12345.67;
+  slip.rate = 3;
+  slip.type = "S53";
+  slip.condition = '1';
+  ASSERT_EQ(SaveSupplierWhtSlip(form->db, slip), 1);
+  show(form, "3RR0000901");
+
+  QToolButton* certificate = frame->ToolBar()->Button(kCmdApWhtCertificate);
+  ASSERT_NE(certificate, nullptr);
+  // Wide enough for the whole toolbar (narrower, its end folds away).
+  main->resize(1600, 900);
+  Settle();
+  ASSERT_TRUE(certificate->isVisible());
+  ASSERT_NE(certificate->menu(), nullptr);
+  emit certificate->menu()->aboutToShow();
+  std::vector<QAction*> items;
+  for (QAction* a : certificate->menu()->actions())
+    if (!a->isSeparator()) items.push_back(a);
+  ASSERT_EQ(items.size(), 3u);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(MenuCommand(items[static_cast<size_t>(n)]), 53547 + n);
+
+  boxes.numbers.clear();
+  QWindow* top = main->windowHandle();
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier,
+                    top->mapFromGlobal(certificate->mapToGlobal(certificate->rect().center())));
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  emit certificate->menu()->triggered(items[0]);
+  Settle();
+  key(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(previews.size(), 3u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+  // Form 2 is the company's own: without one, the entry and Ctrl+2 say so.
+  emit certificate->menu()->triggered(items[1]);
+  Settle();
+  key(Qt::Key_2, Qt::ControlModifier);
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{40, 40}));
+  EXPECT_EQ(previews.size(), 3u);
+  for (const std::string& printed : previews) {
+    EXPECT_NE(printed.find("12,345.67"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("370.37"), std::string::npos) << printed;
+  }
 }
 
 }  // namespace
