@@ -571,6 +571,16 @@ int CheckOrderNumber(CallbackCall& call) {
   return SetDueDate(call);
 }
 
+// A save that sets withholding tax where there was none starts the
+// supplier's certificate: the slip dialog on the saved document, so the
+// deduction reaches the register and the certificate.
+void StartCertificateWhenTaxSet(CApDocForm* form, double oldTax) {
+  CQVData* db = form->db;
+  if (CompareAmounts(oldTax, 0) != 0 || CompareAmounts(f4double(GetFldAPTRN(*db)->tax), 0) == 0) return;
+  if (!SeekDocumentSupplier(db)) return;
+  if (AddSupplierWhtSlip(*form) == 1) form->RequestRedisplay();
+}
+
 // "aprcv_BeforeAdd": a new withholding-tax slip of the document through
 // "GTAX.G"; the dialog appends it, the grid does not.
 int NewWhtSlip(CallbackCall& call) {
@@ -657,14 +667,17 @@ int PaymentItemDelete(CallbackCall& call) {
   form->RequestRedisplay();
   return 1;
 }
-// "rcpit_Esc": the payment worked out from its items and posted.
+// "rcpit_Esc": the payment worked out from its items and posted; tax set
+// by this save starts its certificate.
 int PaymentItemsEnd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr) return 1;
   ApPaymentEdit edit;
-  if (RecalcPaymentFromItems(form->db, form->Snapshot(), true, &edit) == 1)
-    form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
+  const double oldTax = form->Snapshot().tax;
+  const bool saved = RecalcPaymentFromItems(form->db, form->Snapshot(), true, &edit) == 1;
+  if (saved) form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
   form->OnEsc();
+  if (saved) StartCertificateWhenTaxSet(form, oldTax);
   form->RequestRedisplay();
   return 1;
 }
@@ -712,6 +725,7 @@ int ChequeLinesEnd(CallbackCall& call) {
   if (form == nullptr) return 1;
   CQVData* db = form->db;
   int saved = 0;
+  const double oldTax = form->Snapshot().tax;
   if (form->Kind() == kApPayment) {
     saved = EndPaymentCheques(db, form->Snapshot());
   } else {
@@ -720,6 +734,7 @@ int ChequeLinesEnd(CallbackCall& call) {
   }
   if (saved == 1) form->Snapshot() = RememberApDocument(db, form->Kind(), GetApDocVatRate(db));
   form->OnEsc();
+  if (saved == 1) StartCertificateWhenTaxSet(form, oldTax);
   form->RequestRedisplay();
   return 1;
 }
@@ -1245,10 +1260,15 @@ int CApDocForm::OnAdd() {
     ShowRecord(0, 0);
     return kOpRefused;
   }
+  // A new document saved with withholding tax starts its certificate once
+  // the save has ended.
+  if (!IsApReturnKind(kind_) && CompareAmounts(f4double(f->tax), 0) != 0)
+    QTimer::singleShot(0, this, [this] { StartCertificateWhenTaxSet(this, 0); });
   return kOpDone;
 }
 
 int CApDocForm::OnEdit() {
+  const double oldTax = snapshot_.tax;
   // A payment: its cheques summed, its net and its posting.
   if (kind_ == kApPayment) {
     StampAptrnAuthUser(db);
@@ -1256,6 +1276,7 @@ int CApDocForm::OnEdit() {
     snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
     vatPeriodAsked_ = proratingAsked_ = false;
     ReleaseDocumentLocks();
+    StartCertificateWhenTaxSet(this, oldTax);
     return kOpDone;
   }
   if (editAmounts_) {
@@ -1274,6 +1295,7 @@ int CApDocForm::OnEdit() {
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   vatPeriodAsked_ = proratingAsked_ = false;
   ReleaseDocumentLocks();
+  if (!IsApReturnKind(kind_)) StartCertificateWhenTaxSet(this, oldTax);
   return kOpDone;
 }
 
