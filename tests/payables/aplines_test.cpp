@@ -886,21 +886,6 @@ class ApNoteTest : public ApLinesTest {
     return TrimmedRight(text("APTRN", "APTRN1", doc, field));
   }
   double balance() { return number("APMAS", "APMAS1", "V1", "BALANCE"); }
-  // The payment items as "paying>paid kind amount".
-  std::vector<std::string> items() {
-    Writer w;
-    DATA4* d = w.open(data() + "/APRCPIT.DBF");
-    std::vector<std::string> out;
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (d4deleted(d)) continue;
-      char amount[32];
-      std::snprintf(amount, sizeof amount, "%.2f", f4double(d4field(d, "PAYAMT")));
-      out.push_back(TrimmedRight(f4str(d4field(d, "RCPNUM"))) + ">" + TrimmedRight(f4str(d4field(d, "DOCNUM"))) +
-                    " " + f4str(d4field(d, "RECTYP")) + " " + amount);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
 };
 
 // What each settlement does to the note, its receiving document and the
@@ -945,7 +930,7 @@ TEST_F(ApNoteTest, NotesSettleByTheirType) {
   }
   // Only the applied note is linked to its receiving document by an item,
   // so the payment checks find the receiving document's paid amount.
-  EXPECT_EQ(items(), std::vector<std::string>{"DN0000001>RR0000009 3 100.00"});
+  EXPECT_EQ(paymentItems(), std::vector<std::string>{"DN0000001>RR0000009 3 100.00"});
   // A type '1' note changed to '3' takes its application back and its share off.
   current("DN0000001");
   const ApDocSnapshot old = RememberApDocument(&db, kApReturn, 7);
@@ -955,7 +940,7 @@ TEST_F(ApNoteTest, NotesSettleByTheirType) {
   EXPECT_TRUE(messages.boxes.empty());
   EXPECT_DOUBLE_EQ(amountOf("RR0000009", "REMAMT"), 500);
   EXPECT_DOUBLE_EQ(balance(), -30);
-  EXPECT_EQ(items(), std::vector<std::string>{});
+  EXPECT_EQ(paymentItems(), std::vector<std::string>{});
 }
 
 // A new return is spread over its lines by its own posting: the line's
@@ -990,7 +975,7 @@ TEST_F(ApNoteTest, ACancelledNoteTakesItsApplicationAndShareBack) {
   ASSERT_EQ(note(kApReturn, "DN0000001", "1", 100, {}), 1);
   ASSERT_DOUBLE_EQ(amountOf("RR0000009", "REMAMT"), 400);
   ASSERT_DOUBLE_EQ(balance(), 470);
-  ASSERT_EQ(items(), (std::vector<std::string>{"DN0000001>RR0000009 3 100.00", "PS0000001>CP0000001 4 70.00"}));
+  ASSERT_EQ(paymentItems(), (std::vector<std::string>{"DN0000001>RR0000009 3 100.00", "PS0000001>CP0000001 4 70.00"}));
   current("DN0000001");
   messages.boxes.clear();
   ASSERT_EQ(CancelApDocument(&db, kApReturn, RememberApDocument(&db, kApReturn, 7)), 1)
@@ -998,7 +983,7 @@ TEST_F(ApNoteTest, ACancelledNoteTakesItsApplicationAndShareBack) {
   EXPECT_EQ(textOf("DN0000001", "DOCSTAT"), "C");
   EXPECT_DOUBLE_EQ(amountOf("RR0000009", "REMAMT"), 500);
   EXPECT_DOUBLE_EQ(balance(), 570);
-  EXPECT_EQ(items(), std::vector<std::string>{"PS0000001>CP0000001 4 70.00"});
+  EXPECT_EQ(paymentItems(), std::vector<std::string>{"PS0000001>CP0000001 4 70.00"});
   EXPECT_EQ(journal("DN0000001"), (std::map<std::string, double>{}));
 }
 

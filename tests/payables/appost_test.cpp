@@ -59,35 +59,7 @@ class ApPostTest : public ApFixture {
   void set(const char* field, const std::string& value) { f4assign(d4field(db.APTRN_data, field), value.c_str()); }
   double get(const char* field) { return f4double(d4field(db.APTRN_data, field)); }
 
-  double number_of(const std::string& doc, const char* field) {
-    Writer w;
-    DATA4* d = w.open(data() + "/APTRN.DBF");
-    d4tagSelect(d, d4tag(d, "APTRN1"));
-    if (d4seek(d, Pad(doc, 12).c_str()) != 0) return std::nan("");
-    return f4double(d4field(d, field));
-  }
-  std::string text_of(const std::string& doc, const char* field) {
-    Writer w;
-    DATA4* d = w.open(data() + "/APTRN.DBF");
-    d4tagSelect(d, d4tag(d, "APTRN1"));
-    if (d4seek(d, Pad(doc, 12).c_str()) != 0) return "<none>";
-    return f4str(d4field(d, field));
-  }
   double balance() { return number("APMAS", "APMAS1", "V1", "BALANCE"); }
-  // The payment items as "paying>paid kind amount".
-  std::vector<std::string> items() {
-    Writer w;
-    DATA4* d = w.open(data() + "/APRCPIT.DBF");
-    std::vector<std::string> out;
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (d4deleted(d)) continue;
-      char amount[32];
-      std::snprintf(amount, sizeof amount, "%.2f", f4double(d4field(d, "PAYAMT")));
-      out.push_back(Trimmed(f4str(d4field(d, "RCPNUM"))) + ">" + Trimmed(f4str(d4field(d, "DOCNUM"))) + " " +
-                    f4str(d4field(d, "RECTYP")) + " " + amount);
-    }
-    return out;
-  }
   double bal(const char* field) { return number("APBAL", "APBAL1", "V1", field); }
   // The document's VAT register amount.
   double vatEntered(const std::string& doc) {
