@@ -24,8 +24,9 @@ std::string Caption(int id) {
 
 // Builds the box: no icon, the program's name as caption, the text as it
 // stands, the buttons in order with defaultId (0: none) as the default.
-int RunChoiceBox(const std::string& text, std::initializer_list<Choice> choices, int defaultId) {
+int RunChoiceBox(const std::string& text, std::initializer_list<Choice> choices, int defaultId, int number = 0) {
   MessageBoxRequest request;
+  request.number = number;
   for (const Choice& c : choices) request.AddButton(c.id, Caption(c.id), c.id == defaultId);
   request.text = text;
   // The text's own backslashes and braces are text, not rich-text codes.
@@ -42,7 +43,7 @@ int RunChoiceBox(const std::string& text, std::initializer_list<Choice> choices,
 }
 
 int RunChoiceBox(int message, std::initializer_list<Choice> choices, int defaultId) {
-  return RunChoiceBox(MessageText(MessageFileKind::Application, message), choices, defaultId);
+  return RunChoiceBox(MessageText(MessageFileKind::Application, message), choices, defaultId, message);
 }
 
 // The id of the choice whose result is wanted; 0 when none has it.

@@ -146,21 +146,34 @@ int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
     d4go(side.documents, rec);
     const double cleared = Round2(Num(side.documents, "CHQCLR") + amount * direction);
     SetNum(side.documents, "CHQCLR", cleared);
-    const bool deposit = Get(side.documents, "RECTYP")[0] == '0';
-    std::string settled(8, ' ');
-    if (!deposit) {
-      const char flag = Get(side.documents, "CMPLAPP")[0];
-      if (direction == 1 && cleared >= Round2(Num(side.documents, side.chequeAmount)) && (flag == 'N' || flag == 'M')) {
-        const std::string own = Get(side.documents, "DOCDAT");
-        settled = own > clearDate ? own : clearDate;
-        Set(side.documents, "CMPLAPP", "M");
-      } else if (flag == 'M') {
-        Set(side.documents, "CMPLAPP", "N");
-      }
-      Set(side.documents, "CMPLDAT", settled);
+    // A deposit keeps its settlement date whatever its cheques do.
+    if (Get(side.documents, "RECTYP")[0] == '0') {
+      if (save.scope().Write(side.documents, rec) != 0) break;
+      continue;
     }
+    // The receipt or payment save keeps its settlement in DOCSTAT: 'N'
+    // matched, 'M' settled; CMPLAPP only says it is matched.
+    const char status = Get(side.documents, "DOCSTAT")[0];
+    const bool matched = status == 'N' || status == 'M';
+    const bool settles = direction == 1 && matched && cleared >= Round2(Num(side.documents, side.chequeAmount));
+    // Un-clearing takes back a settlement; a clearing that settles nothing
+    // leaves every date as it was.
+    const bool unsettles = direction == -1 && status == 'M';
+    if (!settles && !unsettles) {
+      if (save.scope().Write(side.documents, rec) != 0) break;
+      continue;
+    }
+    std::string settled(8, ' ');
+    if (settles) {
+      std::string own = Get(side.documents, "DOCDAT");
+      if (Blank(own)) own = Get(side.documents, "DUEDAT");
+      settled = Fixed(own > clearDate ? own : clearDate, 8);
+      Set(side.documents, "DOCSTAT", "M");
+    } else {
+      Set(side.documents, "DOCSTAT", "N");
+    }
+    Set(side.documents, "CMPLDAT", settled);
     if (save.scope().Write(side.documents, rec) != 0) break;
-    if (deposit) continue;
     // The documents the receipt or payment settled take its settlement date.
     std::vector<std::string> settledDocs;
     const std::string payer = Get(side.documents, "DOCNUM");
@@ -168,18 +181,22 @@ int ApplyClearing(CQVData* db, int direction, const ClearingSide& side) {
     d4tagSelect(side.items, d4tag(side.items, itemTag));
     for (int rc = d4seekN(side.items, payer.data(), 12); rc == 0 && !d4eof(side.items); rc = d4skip(side.items, 1)) {
       if (Get(side.items, "RCPNUM") != payer) break;
-      settledDocs.push_back(Get(side.items, "DOCNUM"));
+      if (!d4deleted(side.items)) settledDocs.push_back(Get(side.items, "DOCNUM"));
     }
     d4tagSelect(side.items, old);
     for (const std::string& doc : settledDocs) {
       if (!SeekOn(side.documents, docTag, doc)) continue;
+      const std::string stored = Get(side.documents, "CMPLDAT");
+      const std::string wanted =
+          SettledDocumentDate(Get(side.documents, "RECTYP")[0], Get(side.documents, "CMPLAPP")[0] == 'Y', stored, settled);
+      if (Fixed(wanted, 8) == Fixed(stored, 8)) continue;
       if (LockRecord(side.documents, 0) != 0) {
         ShowErrorBox(kMsgSettledDocLocked, Trimmed(doc).c_str());
         NoteLedgerMessageShown();
         save.Fail();
         break;
       }
-      Set(side.documents, "CMPLDAT", settled);
+      Set(side.documents, "CMPLDAT", wanted);
       if (save.scope().Write(side.documents, d4recNo(side.documents)) != 0) break;
     }
     if (save.failed()) break;
@@ -377,6 +394,17 @@ int PostDepositSlipCheques(CQVData* db) {
   Restore(isrun, keepImage);
   if (rc != 1) save.Fail();
   return save.Commit() == 1 ? rc : (rc == 1 ? 0 : rc);
+}
+
+std::string SettledDocumentDate(char kind, bool paidInFull, const std::string& stored, const std::string& settled) {
+  const std::string was = Fixed(stored, 8);
+  const std::string date = Fixed(settled, 8);
+  if (kind == '0') {
+    if (!paidInFull) return std::string(8, ' ');
+    return !Blank(date) && was < date ? date : was;
+  }
+  if (Blank(date)) return std::string(8, ' ');
+  return paidInFull && date > was ? date : was;
 }
 
 int ApplyReceivedChequeClearing(CQVData* db, int direction) {

@@ -65,8 +65,18 @@ int PostDepositSlipCheques(CQVData* db);
 int SetReceivedChequeCleared(CQVData* db, int direction, const char* bank, const char* date);
 // Carry the clearing (1) or un-clearing (-1) of the cheque in the buffer
 // (its TRNDAT is the clearing date) into the receipts or payments whose
-// cheque lines carry its number and into the documents they settled. 1
-// done, 0 refused (7003, 7004, 7006; the caller's save fails).
+// cheque lines carry its number and into the documents they settled. A
+// matched receipt or payment (DOCSTAT 'N' or 'M') whose cheques have all
+// cleared is settled ('M') on the later of its date and the clearing date;
+// un-clearing takes a settlement back ('N', no date). A clearing that
+// settles nothing leaves every date as it was. 1 done, 0 refused (7003,
+// 7004, 7006; the caller's save fails).
+// The settlement date (CMPLDAT) a document paid by a receipt or payment
+// takes from the payer's date settled (blank: the payer is not settled): a
+// deposit ('0') keeps a date only while paid in full and takes a later
+// one; any other document loses its date with the payer's and takes a
+// later one once paid in full.
+std::string SettledDocumentDate(char kind, bool paidInFull, const std::string& stored, const std::string& settled);
 int ApplyReceivedChequeClearing(CQVData* db, int direction);
 int ApplyPaidChequeClearing(CQVData* db, int direction);
 

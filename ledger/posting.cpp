@@ -67,7 +67,8 @@ const PostingRule kAp7[] = {{24, DR, 1, "APRCPCQ->PAYAMT"}, {CLR, CR, 5, "APRCPC
 const PostingRule kAp8[] = {{18, DR, 1, "APTRN->NETVAL"}, {D1, DR, 3, "ISVAT->VAT01"}, {D2, CR, 6, "APTRN->NETAMT"},
     {ADV, CR, 8, "APTRN->ADVAMT"}, {34, DR, 4, "ISVAT->VAT02"}, {9, CR, 7, "APTRN->TAX"}, {}};
 const PostingRule kAp9[] = {{29, DR, 2, "BKTRN->REMCUT"}, {D1, CR, 5, "BKTRN->REMCUT"}, {}};
-const PostingRule kAp10[] = {{30, DR, 2, "APTRN->NETVAL"}, {6, DR, 4, "ISVAT->VAT01"}, {0, CR, 6, "APTRN->CSHPAY"},
+const PostingRule kAp10[] = {{30, DR, 2, "APTRN->NETVAL"}, {6, DR, 4, "ISVAT->VAT01"}, {21, DR, 5, "APTRN->INTPAY"},
+    {0, CR, 6, "APTRN->CSHPAY"},
     {24, CR, 1, "APTRN->CHQPAY"}, {9, CR, 7, "APTRN->TAX"}, {34, DR, 4, "ISVAT->VAT02"}, {}};
 const PostingRule kAp11[] = {{D1, DR, 1, "APTRN->NETVAL"}, {D2, DR, 3, "ISVAT->VAT01"}, {D3, CR, 6, "APTRN->NETAMT"},
     {34, DR, 4, "ISVAT->VAT02"}, {}};

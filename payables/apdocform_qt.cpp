@@ -569,6 +569,16 @@ int CheckOrderNumber(CallbackCall& call) {
   return SetDueDate(call);
 }
 
+// A save that sets withholding tax where there was none starts the
+// supplier's certificate: the slip dialog on the saved document, so the
+// deduction reaches the register and the certificate.
+void StartCertificateWhenTaxSet(CApDocForm* form, double oldTax) {
+  CQVData* db = form->db;
+  if (CompareAmounts(oldTax, 0) != 0 || CompareAmounts(f4double(GetFldAPTRN(*db)->tax), 0) == 0) return;
+  if (!SeekDocumentSupplier(db)) return;
+  if (AddSupplierWhtSlip(*form) == 1) form->RequestRedisplay();
+}
+
 // "aprcv_BeforeAdd": a new withholding-tax slip of the document through
 // "GTAX.G"; the dialog appends it, the grid does not.
 int NewWhtSlip(CallbackCall& call) {
@@ -655,14 +665,17 @@ int PaymentItemDelete(CallbackCall& call) {
   form->RequestRedisplay();
   return 1;
 }
-// "rcpit_Esc": the payment worked out from its items and posted.
+// "rcpit_Esc": the payment worked out from its items and posted; tax set
+// by this save starts its certificate.
 int PaymentItemsEnd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   if (form == nullptr) return 1;
   ApPaymentEdit edit;
-  if (RecalcPaymentFromItems(form->db, form->Snapshot(), true, &edit) == 1)
-    form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
+  const double oldTax = form->Snapshot().tax;
+  const bool saved = RecalcPaymentFromItems(form->db, form->Snapshot(), true, &edit) == 1;
+  if (saved) form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
   form->OnEsc();
+  if (saved) StartCertificateWhenTaxSet(form, oldTax);
   form->RequestRedisplay();
   return 1;
 }
@@ -710,6 +723,7 @@ int ChequeLinesEnd(CallbackCall& call) {
   if (form == nullptr) return 1;
   CQVData* db = form->db;
   int saved = 0;
+  const double oldTax = form->Snapshot().tax;
   if (form->Kind() == kApPayment) {
     saved = EndPaymentCheques(db, form->Snapshot());
   } else {
@@ -718,6 +732,7 @@ int ChequeLinesEnd(CallbackCall& call) {
   }
   if (saved == 1) form->Snapshot() = RememberApDocument(db, form->Kind(), GetApDocVatRate(db));
   form->OnEsc();
+  if (saved == 1) StartCertificateWhenTaxSet(form, oldTax);
   form->RequestRedisplay();
   return 1;
 }
@@ -1245,10 +1260,15 @@ int CApDocForm::OnAdd() {
     ShowRecord(0, 0);
     return kOpRefused;
   }
+  // A new document saved with withholding tax starts its certificate once
+  // the save has ended.
+  if (!IsApReturnKind(kind_) && CompareAmounts(f4double(f->tax), 0) != 0)
+    QTimer::singleShot(0, this, [this] { StartCertificateWhenTaxSet(this, 0); });
   return kOpDone;
 }
 
 int CApDocForm::OnEdit() {
+  const double oldTax = snapshot_.tax;
   // A payment: its cheques summed, its net and its posting.
   if (kind_ == kApPayment) {
     StampAptrnAuthUser(db);
@@ -1256,6 +1276,7 @@ int CApDocForm::OnEdit() {
     snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
     vatPeriodAsked_ = proratingAsked_ = false;
     ReleaseDocumentLocks();
+    StartCertificateWhenTaxSet(this, oldTax);
     return kOpDone;
   }
   if (editAmounts_) {
@@ -1274,6 +1295,7 @@ int CApDocForm::OnEdit() {
   snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   vatPeriodAsked_ = proratingAsked_ = false;
   ReleaseDocumentLocks();
+  if (!IsApReturnKind(kind_)) StartCertificateWhenTaxSet(this, oldTax);
   return kOpDone;
 }
 
@@ -1668,6 +1690,27 @@ void CApDocForm::PurchaseOrderRemark() {
   EditDocRemarks(*this, order, "82", approved.empty() ? std::string(" ") : approved);
 }
 
+void CApDocForm::PrintWithholdingCertificate(int command) {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  if (command == kCmdApWhtCertificate || command == kCmdApWhtCertificateKey) command = kCmdWhtCertificate1;
+  if (command == kCmdApWhtCertificate2Key) command = kCmdWhtCertificate1 + 1;
+  DATA4* slips = UseISTAX(*db);
+  if (slips == nullptr) return;
+  // The kind's withholding-tax grid: its focused slip when it has one.
+  static const int kTaxGrid[] = {4, 4, 3, 4, 4, 5, 3};
+  FormGrid* grid = Grid(kTaxGrid[kind_]);
+  if (grid == nullptr || grid->GoToFocusedRecord() != 1 ||
+      Field(GetFldISTAX(*db)->refnum).substr(0, 12) != Field(GetFldAPTRN(*db)->docnum).substr(0, 12)) {
+    // The document's first slip; none prints a blank one.
+    TAG4* tag = d4tagSelected(slips);
+    d4tagSelect(slips, d4tag(slips, "ISTAX1"));
+    const std::string number = Field(GetFldAPTRN(*db)->docnum);
+    if (d4seekN(slips, number.c_str(), 12) != 0) d4goEof(slips);
+    d4tagSelect(slips, tag);
+  }
+  PrintWhtCertificate(*this, command);
+}
+
 CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent) {
   SetOpening(Opening::kMaximiseWhenDue);
   resize(600, 300);
@@ -1676,8 +1719,10 @@ CApDocFrame::CApDocFrame(ApDocKind kind, QWidget* parent) : CModuleFrame(parent)
                                kCmdCancel,   kCmdSave,      kToolSeparator,     kCmdFirst,            kCmdPrevious,
                                kCmdNext,     kCmdLast,      kCmdFindKey,        kToolSeparator,       kCmdPrint,
                                kToolSeparator, kCmdApRepost,  kToolSeparator,     kCmdApApprove, kCmdApWithdrawApproval, kCmdApRangeApprove,
-                               kToolSeparator, kCmdApOpenJournal};
-  const ToolButtonRow dropDowns[] = {{kCmdPrint, 0, 0, ApDocKindInfoOf(kind).printMenu}, {0, 0, 0, 0}};
+                               kToolSeparator, kCmdApWhtCertificate, kToolSeparator, kCmdApOpenJournal};
+  const ToolButtonRow dropDowns[] = {{kCmdPrint, 0, 0, ApDocKindInfoOf(kind).printMenu},
+                                     {kCmdApWhtCertificate, 0, 0, kMenuApWhtCertificate},
+                                     {0, 0, 0, 0}};
   Create(form_, kTools, static_cast<int>(sizeof kTools / sizeof kTools[0]), dropDowns);
   form_->InitialUpdate();
 }
@@ -1744,8 +1789,9 @@ bool CApDocFrame::OnFrameCommand(int command) {
     return true;
   }
   // The withholding-tax certificate of the document's slip, forms 1 to 3.
-  if (command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) {
-    PrintWhtCertificate(*form_, static_cast<int>(command));
+  if ((command >= kCmdWhtCertificate1 && command <= kCmdWhtCertificate3) || command == kCmdApWhtCertificate ||
+      command == kCmdApWhtCertificateKey || command == kCmdApWhtCertificate2Key) {
+    form_->PrintWithholdingCertificate(static_cast<int>(command));
     return true;
   }
   return CModuleFrame::OnFrameCommand(command);

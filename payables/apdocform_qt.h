@@ -27,6 +27,12 @@ constexpr int kCmdApReturnGridKey = 53627;
 constexpr int kCmdApPickOrderLines = 41501;
 constexpr int kCmdApPickKey = 53585;
 constexpr int kCmdApPickReceivedLines = 41508;
+// The withholding-tax certificate: the button (form 1) with its menu of
+// forms 1 to 3, and the print keys Ctrl+P (form 1) and Ctrl+2 (form 2).
+constexpr int kCmdApWhtCertificate = 53546;
+constexpr int kMenuApWhtCertificate = 28427;
+constexpr int kCmdApWhtCertificateKey = 53602;
+constexpr int kCmdApWhtCertificate2Key = 53603;
 
 class CApDocForm : public CDataForm {
   Q_OBJECT
@@ -121,6 +127,10 @@ class CApDocForm : public CDataForm {
   // kind's code, read-only once approved. Not for a printed document
   // without the edit right.
   void Remark();
+  // The withholding-tax certificate (53547-53549; 53546 and Ctrl+P stand
+  // for form 1, Ctrl+2 for form 2) of the tax grid's focused slip, else of
+  // the document's first slip.
+  void PrintWithholdingCertificate(int command);
   // The remarks of the line on the lines grid (F7 there too).
   void LineRemark();
   // 1503 / 53607 (cash and credit purchases): with the lines grid active,

@@ -13,6 +13,7 @@
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "base/discount.h"
+#include "forms/custcheck.h"
 #include "forms/remarks.h"
 #include "forms/sharedcallbacks.h"
 #include "ledger/journal.h"
@@ -602,12 +603,17 @@ bool RepostDueToHeaderChange(CQVData* db, ApDocKind kind, const ApDocSnapshot& o
 
 int SaveApDocumentWithLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
   LedgerSave save(db);
-  // A document brought forward (" -1") has no lines of its own.
-  if (Text(Doc(db)->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, false) != 1) save.Fail();
+  // A document brought forward (" -1") has no lines of its own. A note's
+  // posting spreads its value itself.
+  const bool note = IsApReturnKind(kind);
+  if (!note && Text(Doc(db)->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, false) != 1)
+    save.Fail();
   if (!save.failed() && kind == kApOtherExpense && ApportionOtherExpense(db) != 1) save.Fail();
   if (!save.failed()) {
-    CheckApNegativeNet(db, kind);
-    CalcApDocAmounts(kind, db);
+    if (!note) {
+      CheckApNegativeNet(db, kind);
+      CalcApDocAmounts(kind, db);
+    }
     if (SaveApDocument(db, kind, old) != 1) save.Fail();
   }
   // A document on file whose department, note type or VAT prorating
@@ -636,6 +642,8 @@ int EndApLines(CQVData* db, ApDocKind kind, const ApDocSnapshot& old) {
     std::memcpy(d4record(docs), header.data(), header.size());
     return 0;
   }
+  // The supplier's balance as the save left it, against its credit line.
+  if (SeekDocumentSupplier(db)) WarnSupplierCreditLimit(db);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/writescope.h"
+#include "ledger/bank.h"
 #include "qvtables.h"
 #include "stock/tableplace.h"
 
@@ -55,7 +56,6 @@ int SetPurchasePaidDates(CQVData* db, const char* paynum) {
     }
     if (waiting) settled.assign(8, ' ');
   }
-  const bool hasDate = !IsBlank(settled);
 
   // The paid documents, read on a position of their own so the item walk
   // keeps its place.
@@ -69,17 +69,7 @@ int SetPurchasePaidDates(CQVData* db, const char* paynum) {
     if (d4seekN(trn, doc.c_str(), 12) != 0) continue;
     const bool inFull = f4double(a->remamt) == 0;
     const std::string stored = Text(a->cmpldat);
-    std::string want = stored;
-    if (f4ptr(a->rectyp)[0] == '0') {
-      if (!inFull)
-        want.assign(8, ' ');
-      else if (hasDate && stored < settled)
-        want = settled;
-    } else if (!hasDate) {
-      want.assign(8, ' ');
-    } else if (inFull && settled > stored) {
-      want = settled;
-    }
+    const std::string want = SettledDocumentDate(f4ptr(a->rectyp)[0], inFull, stored, settled);
     if (want == stored) continue;
     f4assignN(a->cmpldat, want.c_str(), 8);
     save.Write(trn, d4recNo(trn));

@@ -8,6 +8,7 @@
 #include "base/rounding.h"
 #include "base/textutil.h"
 #include "data/company.h"
+#include "forms/choiceboxes.h"
 #include "data/qvdata.h"
 #include "data/runno.h"
 #include "ledger/journal.h"
@@ -17,16 +18,23 @@
 #include "payables/apbalance.h"
 #include "payables/apdeposit.h"
 #include "payables/aplines.h"
+#include "payables/appaiddates.h"
 #include "payables/appayment.h"
 #include "payables/apvatclass.h"
 #include "qvtables.h"
 #include "stock/cardrecord.h"
 #include "stock/recalc.h"
+#include "stock/stockio.h"
 
 namespace {
 
 constexpr int kMsgNoteTooLarge = 4102;      // a note made type '1' does not fit the open amount
 constexpr int kMsgNoteWithoutReceiving = 4029;
+constexpr int kMsgReturnSettle = 4617;         // cash received now, or applied when paying
+constexpr int kMsgCreditNoteSettle = 4619;     // cash now, or kept for a later payment
+constexpr int kMsgNoteSettleAnew = 4611;       // cash received now, else kept for a later payment
+constexpr int kMsgApplyOpenNote = 4640;        // an open note applied against its receiving document
+constexpr int kMsgNoteChangeTakenBack = 4031;  // the change does not fit: the application is taken back
 constexpr int kMsgShortage = 605;
 constexpr int kMsgItemShortage = 4091;
 constexpr int kChequeVoucherType = 6;
@@ -281,10 +289,109 @@ int PostPurchaseDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, 
   return save.Commit() == 1 ? 1 : 0;
 }
 
+ApNoteDecision DecideNoteSettlement(const ApNoteFacts& facts) {
+  ApNoteDecision d;
+  d.type = facts.type;
+  const bool applies = facts.kind == kApReturn && facts.receivingFound;
+  // '2' kept for a later payment, else '3' settled in cash.
+  const auto askType = [&](int message) {
+    const int answer = facts.kind == kApCreditNote && message != kMsgNoteSettleAnew ? AskAdvancePayment(message)
+                                                                                     : AskDebitNoteReceipt(message);
+    return answer == 2 ? '2' : '3';
+  };
+  if (!applies) {
+    if (facts.asking && CompareAmounts(facts.oldNet, 0) == 0 && CompareAmounts(facts.net, 0) != 0)
+      d.type = askType(facts.kind == kApCreditNote ? kMsgCreditNoteSettle : kMsgReturnSettle);
+  } else {
+    const double change = R2(facts.net - facts.oldNet);
+    const bool typeChanged = facts.type != facts.oldType && facts.oldType != '~';
+    if (typeChanged && facts.oldNet > 0.005) {
+      if (facts.oldType == '1') {
+        d.apply = -facts.oldNet;
+      } else if (facts.type == '1') {
+        if (CompareAmounts(facts.net, facts.open) > 0) {
+          ShowErrorBox(kMsgNoteTooLarge);
+          NoteLedgerMessageShown();
+          d.ok = false;
+          return d;
+        }
+        d.apply = facts.net;
+      }
+    } else if (CompareAmounts(change, facts.open) <= 0) {
+      if (facts.type == '1') {
+        d.apply = change;
+      } else if (facts.type == '2' && facts.asking && facts.applyOpenNotes &&
+                 CompareAmounts(facts.net, facts.open) <= 0 && CompareAmounts(facts.net, 0) > 0 &&
+                 AskYesNoMessage(kMsgApplyOpenNote)) {
+        d.type = '1';
+        d.apply = facts.net;
+      }
+    } else if (facts.type == '1') {
+      ShowWarningBox(kMsgNoteChangeTakenBack);
+      if (facts.oldType == '1') d.apply = -facts.oldNet;
+      d.type = askType(kMsgNoteSettleAnew);
+    } else if (facts.asking && facts.oldNet <= 0.005) {
+      d.type = askType(kMsgNoteSettleAnew);
+    }
+  }
+  if (d.type == '1' && !facts.receivingNamed) {
+    ShowErrorBox(kMsgNoteWithoutReceiving, TrimmedRight(facts.receiving).c_str());
+    NoteLedgerMessageShown();
+    d.ok = false;
+  }
+  return d;
+}
+
+ApNoteDecision DecideApNoteSettlement(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, bool asking) {
+  APTRN_FLD* f = GetFldAPTRN(*db);
+  const std::string receiving = Field(f->ponum);
+  ApNoteFacts facts;
+  facts.kind = kind;
+  facts.type = f4ptr(f->dntyp)[0];
+  facts.oldType = old.noteType;
+  facts.oldNet = old.noteType == '~' ? 0 : old.net;
+  facts.net = f4double(f->netamt);
+  facts.receiving = receiving;
+  facts.receivingNamed = !IsBlankText(receiving.c_str() + 2, 10);
+  facts.applyOpenNotes = Company().supplierNoteHandling == 1;
+  facts.asking = asking;
+  long rec = 0;
+  std::string dueDate;
+  if (DATA4* other = db->APTRNX_data; other != nullptr && facts.receivingNamed) {
+    d4tagSelect(other, d4tag(other, "APTRN1"));
+    if (d4seek(other, receiving.c_str()) == 0 && f4ptr(d4field(other, "RECTYP"))[0] == '3') {
+      rec = d4recNo(other);
+      dueDate = Field(d4field(other, "DUEDAT"));
+      facts.open = f4double(d4field(other, "REMAMT"));
+    }
+  }
+  // A credit note only reads its receiving document; a return applies to it.
+  facts.receivingFound = kind == kApReturn && rec > 0;
+  ApNoteDecision d = DecideNoteSettlement(facts);
+  if (facts.receivingFound) d.receivingRec = rec;
+  if (rec > 0 && !IsBlankText(dueDate.c_str(), 8)) d.receivingDueDate = dueDate;
+  return d;
+}
+
 int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, int mode) {
   DATA4* docs = UseAPTRN(*db);
   if (docs == nullptr || d4recNo(docs) < 1 || !IsApReturnKind(kind)) return 0;
   APTRN_FLD* f = GetFldAPTRN(*db);
+  LedgerSave save(db);
+  // On a save the note's value goes over its lines first (every line again
+  // when the supplier's invoice number changed), then the negative net
+  // check; a cancel has taken its lines out already.
+  if (mode == kApPostSave) {
+    const bool rewriteAll = Field(f->refnum) != PadText(old.invoice, static_cast<size_t>(f4len(f->refnum)));
+    if (Field(f->nxtseq).compare(0, 3, " -1") != 0 && SpreadApDocumentToLines(db, kind, rewriteAll) != 1) {
+      save.Fail();
+      save.Commit();
+      return 0;
+    }
+    CheckApNegativeNet(db, kind);
+    CalcApDocAmounts(kind, db);
+  }
+
   const std::string number = Field(f->docnum);
   const std::string receiving = Field(f->ponum);
   const bool firstPosting = old.noteType == '~';
@@ -292,62 +399,44 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
   if (firstPosting) {
     before.vat = before.net = before.netValue = 0;
   }
-  char noteType = f4ptr(f->dntyp)[0];
   const double net = f4double(f->netamt);
-  LedgerSave save(db);
-
-  // A return of type '1' settles against its receiving document: the change
-  // of what it applies moves that document's paid and open amounts.
-  const double appliedBefore = !firstPosting && old.noteType == '1' ? before.net : 0;
-  const double appliedNow = noteType == '1' ? net : 0;
-  if (noteType == '1' && IsBlankText(receiving.c_str() + 2, 10)) {
-    ShowMessage(kMsgError, kMsgNoteWithoutReceiving, TrimmedRight(receiving).c_str());
-    NoteLedgerMessageShown();
+  const ApNoteDecision decision =
+      DecideApNoteSettlement(db, kind, old, mode == kApPostSave);
+  if (!decision.ok) {
     save.Fail();
     save.Commit();
     return 0;
   }
-  if (kind == kApReturn && R2(appliedNow - appliedBefore) != 0 && db->APTRNX_data != nullptr) {
-    DATA4* other = db->APTRNX_data;
-    d4tagSelect(other, d4tag(other, "APTRN1"));
-    if (d4seek(other, receiving.c_str()) != 0 || f4ptr(d4field(other, "RECTYP"))[0] != '3') {
-      ShowMessage(kMsgError, kMsgNoteWithoutReceiving, TrimmedRight(receiving).c_str());
-      NoteLedgerMessageShown();
-      save.Fail();
-    } else {
-      const double change = R2(appliedNow - appliedBefore);
-      const double open = f4double(d4field(other, "REMAMT"));
-      if (change > open + 0.005) {
-        ShowMessage(kMsgError, kMsgNoteTooLarge, FixedText(open, 2).c_str());
-        NoteLedgerMessageShown();
-        save.Fail();
-      } else {
-        double paid = R2(f4double(d4field(other, "PAYAMT")) + change);
-        double remaining = R2(open - change);
-        if (paid < 0) {
-          paid = 0;
-          remaining = f4double(d4field(other, "NETAMT"));
-        }
-        f4assignDouble(d4field(other, "PAYAMT"), paid);
-        f4assignDouble(d4field(other, "REMAMT"), remaining);
-        if (remaining > 0.005) {
-          f4assignN(d4field(other, "CMPLAPP"), "N", 1);
-          f4assignN(d4field(other, "CMPLDAT"), "", 0);
-        } else {
-          f4assignN(d4field(other, "CMPLAPP"), "Y", 1);
-          if (Field(f->docdat) > Field(d4field(other, "CMPLDAT"))) f4assignN(d4field(other, "CMPLDAT"), f4ptr(f->docdat), 8);
-        }
-        if (save.scope().Write(other, d4recNo(other)) != 0) save.Fail();
-        // The payment item links the note to what it settles, so the
-        // payment checks find both documents' paid amounts in the items.
-        std::string paying = number, settled = receiving;
-        paying.resize(12, ' ');
-        settled.resize(12, ' ');
-        if (!save.failed() && UseAPRCPIT(*db) != nullptr &&
-            !KeepPaymentItem(db, save.scope(), paying, settled, '3', noteType == '1' ? net : 0))
-          save.Fail();
-      }
+  const char noteType = decision.type;
+  f4assignN(f->dntyp, &noteType, 1);
+  DATA4* other = db->APTRNX_data;
+  if (decision.receivingRec > 0 && R2(decision.apply) != 0) {
+    d4go(other, decision.receivingRec);
+    const double open = f4double(d4field(other, "REMAMT"));
+    double paid = R2(f4double(d4field(other, "PAYAMT")) + decision.apply);
+    double remaining = R2(open - decision.apply);
+    if (paid < 0) {
+      paid = 0;
+      remaining = f4double(d4field(other, "NETAMT"));
     }
+    f4assignDouble(d4field(other, "PAYAMT"), paid);
+    f4assignDouble(d4field(other, "REMAMT"), remaining);
+    if (remaining > 0.005) {
+      f4assignN(d4field(other, "CMPLAPP"), "N", 1);
+      f4assignN(d4field(other, "CMPLDAT"), "", 0);
+    } else {
+      f4assignN(d4field(other, "CMPLAPP"), "Y", 1);
+      if (Field(f->docdat) > Field(d4field(other, "CMPLDAT"))) f4assignN(d4field(other, "CMPLDAT"), f4ptr(f->docdat), 8);
+    }
+    if (save.scope().Write(other, decision.receivingRec) != 0) save.Fail();
+    // The payment item links the note to what it settles, so the payment
+    // checks find both documents' paid amounts in the items.
+    std::string paying = number, settled = receiving;
+    paying.resize(12, ' ');
+    settled.resize(12, ' ');
+    if (!save.failed() && UseAPRCPIT(*db) != nullptr &&
+        !KeepPaymentItem(db, save.scope(), paying, settled, '3', noteType == '1' ? net : 0))
+      save.Fail();
   }
   if (save.failed()) {
     save.Commit();
@@ -355,6 +444,7 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
   }
 
   // The note itself: types '1' and '3' are settled at once, '2' stays open.
+  bool datesDue = false;
   if (noteType == '1' || noteType == '3') {
     f4assignDouble(f->payamt, net);
     f4assignDouble(f->remamt, 0);
@@ -367,8 +457,10 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
     if (net != 0 && remaining > 0.005) {
       f4assignN(f->cmplapp, "N", 1);
       f4assignN(f->cmpldat, "", 0);
+      if (!decision.receivingDueDate.empty()) f4assignN(f->duedat, decision.receivingDueDate.c_str(), 8);
     } else {
       f4assignN(f->cmplapp, "Y", 1);
+      datesDue = true;
     }
   }
   if (noteType == '3') {
@@ -397,6 +489,9 @@ int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, in
   if (!posted) save.Fail();
   if (!save.failed() && !VoucherBalances(db)) save.Fail();
   if (!save.failed() && !WriteDocument(db, save)) save.Fail();
+  // An open note that nothing is left of is settled: the documents paid
+  // with it take their dates.
+  if (!save.failed() && datesDue && SetPurchasePaidDates(db, number.c_str()) != 0) save.Fail();
   return save.Commit() == 1 ? 1 : 0;
 }
 

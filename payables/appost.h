@@ -60,6 +60,43 @@ int PostApVoucherWithVat(CQVData* db, int mode, int type);
 // purchase. 1 posted, 0 nothing changed.
 int PostReturnDocument(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, int mode);
 
+// How a note is settled on a save: what it held when its edit began, what
+// it holds now and what its receiving document leaves open.
+struct ApNoteFacts {
+  ApDocKind kind = kApReturn;
+  char type = '2';     // DNTYP now
+  char oldType = '~';  // DNTYP when the edit began ('~' a new note)
+  double oldNet = 0, net = 0;
+  std::string receiving;        // PONUM
+  bool receivingNamed = false;  // it names a document
+  bool receivingFound = false;  // a return's receiving document on file
+  double open = 0;              // its REMAMT
+  bool applyOpenNotes = false;  // the company applies open notes (4640)
+  bool asking = true;           // a save (questions); a cancel asks nothing
+};
+struct ApNoteDecision {
+  bool ok = true;    // false: refused (4102 or 4029 shown)
+  char type = '2';   // the settlement type decided
+  double apply = 0;  // moved onto the receiving document's paid amount
+  long receivingRec = 0;
+  std::string receivingDueDate;
+};
+// The settlement of a note. Without a receiving document to apply against
+// (every credit note, a return whose document is not on file) a new note
+// asks how it is settled: 4619 for a credit note, 4617 for a return ('2'
+// for a later payment, else '3'). A return on its receiving document
+// weighs its change against the open amount: a changed type takes a type
+// '1' application back or applies the whole note (4102 when it does not
+// fit); a change that fits applies to a type '1' note, and an open note may
+// be applied whole (4640, when the company applies open notes); a change
+// that does not fit takes a type '1' note's application back (4031) and
+// asks its type anew (4611), as it asks for a new note of another type. A
+// type '1' note without a receiving number: 4029, refused.
+ApNoteDecision DecideNoteSettlement(const ApNoteFacts& facts);
+// The facts of db's current note (APTRN) and its receiving document (on
+// the APTRNX clone), then the decision.
+ApNoteDecision DecideApNoteSettlement(CQVData* db, ApDocKind kind, const ApDocSnapshot& old, bool asking);
+
 // The whole save of a purchase document without the form: the deposit
 // application of a credit purchase, then the kind's posting, in one ledger
 // save. 1 saved, 0 nothing changed.

@@ -341,15 +341,17 @@ TEST_F(BankTest, StatusMachinesAllowOnlyTheirTransitions) {
   }
 }
 
-// A receipt R1 paid by two cheques and settling invoice IV1.
+// A receipt R1 paid by two cheques and settling invoice IV1, as the receipt
+// save leaves it: matched (DOCSTAT 'N', CMPLAPP 'Y') and not yet settled.
 class ChequeClearingTest : public BankFixture {
  public:
   void SetUp() override {
     BankFixture::SetUp();
     appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "9"}, {"DOCNUM", "R1"}, {"DOCDAT", "20260311"},
-                                         {"CUSCOD", "C001"}, {"CHQRCV", "3000"}, {"CHQCLR", "0"}, {"CMPLAPP", "N"}});
+                                         {"CUSCOD", "C001"}, {"NETAMT", "3000"}, {"IVCAMT", "3000"}, {"CHQRCV", "3000"},
+                                         {"CHQCLR", "0"}, {"DOCSTAT", "N"}, {"CMPLAPP", "Y"}});
     appendRecord(data() + "/ARTRN.DBF", {{"RECTYP", "3"}, {"DOCNUM", "IV1"}, {"DOCDAT", "20260301"},
-                                         {"CUSCOD", "C001"}, {"CMPLAPP", "Y"}});
+                                         {"CUSCOD", "C001"}, {"DOCSTAT", "N"}, {"CMPLAPP", "Y"}});
     appendRecord(data() + "/ARRCPIT.DBF", {{"RCPNUM", "R1"}, {"DOCNUM", "IV1"}, {"PAYAMT", "3000"}});
     appendRecord(data() + "/ARRCPCQ.DBF", {{"RCPNUM", "R1"}, {"CHQNUM", "QR00000001"}, {"RCVAMT", "1000"}});
     appendRecord(data() + "/ARRCPCQ.DBF", {{"RCPNUM", "R1"}, {"CHQNUM", "QR00000002"}, {"RCVAMT", "2000"}});
@@ -381,7 +383,7 @@ TEST_F(ChequeClearingTest, AReceiptIsSettledWhenBothItsChequesAreClearedAndUnset
   EXPECT_EQ(ClearReceivedCheques(&db, {mark(first, "20260312", 10)}), 1);
   Row r1 = row("ARTRN", "DOCNUM", "R1");
   EXPECT_EQ(r1.num("CHQCLR"), 1000);
-  EXPECT_EQ(r1["CMPLAPP"], "N");
+  EXPECT_EQ(r1["DOCSTAT"], "N");
   EXPECT_EQ(r1["CMPLDAT"], "");
   EXPECT_EQ(row("ARMAS", "CUSCOD", "C001").num("CHQRCV"), 2000);
   const Row c1 = row("BKTRN", "CHQNUM", "QR00000001");
@@ -394,7 +396,8 @@ TEST_F(ChequeClearingTest, AReceiptIsSettledWhenBothItsChequesAreClearedAndUnset
   EXPECT_EQ(ClearReceivedCheques(&db, {mark(second, "20260310")}), 1);
   r1 = row("ARTRN", "DOCNUM", "R1");
   EXPECT_EQ(r1.num("CHQCLR"), 3000);
-  EXPECT_EQ(r1["CMPLAPP"], "M");
+  EXPECT_EQ(r1["DOCSTAT"], "M");
+  EXPECT_EQ(r1["CMPLAPP"], "Y");
   EXPECT_EQ(r1["CMPLDAT"], "20260311");
   EXPECT_EQ(row("ARTRN", "DOCNUM", "IV1")["CMPLDAT"], "20260311");
   EXPECT_EQ(row("ARMAS", "CUSCOD", "C001").num("CHQRCV"), 0);
@@ -410,7 +413,7 @@ TEST_F(ChequeClearingTest, AReceiptIsSettledWhenBothItsChequesAreClearedAndUnset
   }
   r1 = row("ARTRN", "DOCNUM", "R1");
   EXPECT_EQ(r1.num("CHQCLR"), 1000);
-  EXPECT_EQ(r1["CMPLAPP"], "N");
+  EXPECT_EQ(r1["DOCSTAT"], "N");
   EXPECT_EQ(r1["CMPLDAT"], "");
   EXPECT_EQ(row("ARTRN", "DOCNUM", "IV1")["CMPLDAT"], "");
   EXPECT_EQ(row("ARMAS", "CUSCOD", "C001").num("CHQRCV"), 2000);
@@ -464,7 +467,8 @@ TEST_F(ChequeClearingTest, PayInSetsBankDatesAndChargeWithoutAVoucher) {
 
 TEST_F(ChequeClearingTest, PaidChequesClearIntoTheirPaymentAndTheSupplierBalance) {
   appendRecord(data() + "/APTRN.DBF", {{"RECTYP", "9"}, {"DOCNUM", "PV1"}, {"DOCDAT", "20260305"},
-                                       {"SUPCOD", "S001"}, {"CHQPAY", "700"}, {"CMPLAPP", "N"}});
+                                       {"SUPCOD", "S001"}, {"NETAMT", "700"}, {"RCVAMT", "700"}, {"CHQPAY", "700"},
+                                       {"DOCSTAT", "N"}, {"CMPLAPP", "Y"}});
   appendRecord(data() + "/APRCPCQ.DBF", {{"RCPNUM", "PV1"}, {"CHQNUM", "QP00000001"}, {"PAYAMT", "700"}});
   rewriteNumber("APMAS", "CHQPAY", 700);
   const long rec = addCheque({{"BKTRNTYP", "QP"}, {"CHQNUM", "QP00000001"}, {"CHQSTAT", "05"}, {"AMOUNT", "700"},
@@ -473,7 +477,7 @@ TEST_F(ChequeClearingTest, PaidChequesClearIntoTheirPaymentAndTheSupplierBalance
   EXPECT_EQ(row("APMAS", "SUPCOD", "S001").num("CHQPAY"), 0);
   const Row pv = row("APTRN", "DOCNUM", "PV1");
   EXPECT_EQ(pv.num("CHQCLR"), 700);
-  EXPECT_EQ(pv["CMPLAPP"], "M");
+  EXPECT_EQ(pv["DOCSTAT"], "M");
   EXPECT_EQ(pv["CMPLDAT"], "20260314");
   EXPECT_EQ(voucher("QP00000001"), sorted({{K("2300"), '0', 700}, {K("1140"), '1', 700}}));
   // A second run finds it cleared already.

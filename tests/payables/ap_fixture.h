@@ -4,8 +4,12 @@
 // of a stored record read back by its key.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "base/textutil.h"
 #include "stock/stock_fixture.h"
 
 namespace qvtest {
@@ -47,6 +51,21 @@ class ApFixture : public StockFixture {
     d4tagSelect(d, d4tag(d, tag));
     if (d4seek(d, Pad(key, 10).c_str()) != 0) return "<none>";
     return f4str(d4field(d, field));
+  }
+  // The payment items (APRCPIT) as "paying>paid kind amount", sorted.
+  std::vector<std::string> paymentItems() {
+    Writer w;
+    DATA4* d = w.open(data() + "/APRCPIT.DBF");
+    std::vector<std::string> out;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+      if (d4deleted(d)) continue;
+      char amount[32];
+      std::snprintf(amount, sizeof amount, "%.2f", f4double(d4field(d, "PAYAMT")));
+      out.push_back(TrimmedRight(f4str(d4field(d, "RCPNUM"))) + ">" + TrimmedRight(f4str(d4field(d, "DOCNUM"))) +
+                    " " + f4str(d4field(d, "RECTYP")) + " " + amount);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
   }
   int live(const char* table) {
     Writer w;

@@ -38,6 +38,7 @@
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
 #include "grid/selectlist_qt.h"
+#include "ledger/chequepass_qt.h"
 #include "ledger/glacc.h"
 #include "ledger/glaccform_qt.h"
 #include "forms/custcheck.h"
@@ -47,6 +48,9 @@
 #include "forms/sharedcallbacks.h"
 #include "forms/sharedlists.h"
 #include "payables/apmas_qt.h"
+#include "payables/appayment.h"
+#include "payables/apbalance.h"
+#include "payables/apsnapshot.h"
 #include "payables/apquickadd_qt.h"
 #include "qvtables.h"
 #include "shell/mainframe_qt.h"
@@ -1367,6 +1371,133 @@ TEST(PurchaseDocumentScreenNames, EveryNameResolves) {
   tables["GGLFIX.G"] = kChartFormCallbacks;
   for (const char* f : {"APMAS.SCN", "GAPFIX.G"}) tables[f] = CApmasForm::kCallbacks;
   EXPECT_GE(qvtest::CheckContentCallbacks(tables, {}), 34);
+}
+
+// Two credit purchases paid by one cheque of the bank's register, through
+// the payment save; the cheque cleared from the bank menu's clearing of paid
+// cheques: the payment and both purchases are settled on the clearing date
+// (the working date proposed), and a second clearing changes nothing.
+TEST_F(PurchaseDocumentTest, AChequeClearedFromTheBankMenuSettlesItsPaymentAndBothPurchases) {
+  for (const auto& [number, amount] : std::vector<std::pair<const char*, const char*>>{{"RR0000071", "600"},
+                                                                                      {"RR0000072", "400"}})
+    document("3", number, "V0001", "001",
+             {{"NETAMT", amount}, {"NETVAL", amount}, {"REMAMT", amount}, {"CMPLAPP", "N"}, {"FLGVAT", "0"},
+              {"DUEDAT", "20260310"}, {"SRV_VATTYP", "1"}});
+  document("9", "PS0000071", "V0001", "",
+           {{"DOCDAT", "20260312"}, {"DUEDAT", "20260312"}, {"DOCSTAT", "R"}, {"CMPLAPP", "N"}, {"ADVNUM", "AE"}});
+  {
+    CQVData db{};
+    ASSERT_EQ(InitDatabase(&db.cb4), 0);
+    for (DATA4* d : {UseAPMAS(db), UseAPBAL(db), UseAPTRN(db), UseAPRCPIT(db), UseAPRCPCQ(db), UseISVAT(db),
+                     UseISRUN(db), UseBKMAS(db), UseBKTRN(db), UseGLJNL(db), UseGLJNLIT(db), UseGLACC(db)})
+      ASSERT_NE(d, nullptr);
+    OpenApClones(&db, true);
+    auto onDocument = [&](const char* number) {
+      std::string key = number;
+      key.resize(12, ' ');
+      SelectAPTRN1(db);
+      EXPECT_EQ(d4seek(db.APTRN_data, key.c_str()), 0) << number;
+      return d4recNo(db.APTRN_data);
+    };
+    const long first = onDocument("RR0000071"), second = onDocument("RR0000072");
+    onDocument("PS0000071");
+    const ApDocSnapshot old = RememberApDocument(&db, kApPayment, 7);
+    ApPickedDocument firstPick, secondPick;
+    firstPick.rec = first;
+    firstPick.amount = 600;
+    secondPick.rec = second;
+    secondPick.amount = 400;
+    ASSERT_EQ(WritePickedApDocuments(&db, {firstPick, secondPick}), 1);
+    onDocument("PS0000071");
+    d4blank(db.BKTRN_data);
+    f4assign(d4field(db.BKTRN_data, "CHQDAT"), "20260312");
+    ASSERT_EQ(AddApChequeLine(&db, kApPayment, {"QP0000071", 1000, true}), 1) << ::testing::PrintToString(boxes.numbers);
+    onDocument("PS0000071");
+    ASSERT_EQ(EndPaymentCheques(&db, old), 1) << ::testing::PrintToString(boxes.numbers);
+    UnlockSupplierBalance(&db);
+    CloseAllTables(&db);
+    code4initUndo(&db.cb4);
+  }
+  auto stored = [&](const char* table, const char* keyField, const std::string& key, const char* field) {
+    std::string out = "<none>";
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+      for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+        if (!d4deleted(d) && TrimmedRight(f4str(d4field(d, keyField))) == key) out = TrimmedRight(f4str(d4field(d, field)));
+    code4initUndo(&cb);
+    return out;
+  };
+  auto tablesText = [&] {
+    std::string out;
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    for (const char* table : {"APTRN", "APMAS", "BKTRN", "GLJNL", "GLJNLIT"})
+      if (DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str()))
+        for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+          out += std::string(d4record(d), static_cast<size_t>(d4recWidth(d))) + "\n";
+    code4initUndo(&cb);
+    return out;
+  };
+  EXPECT_EQ(stored("APTRN", "DOCNUM", "PS0000071", "DOCSTAT"), "N");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", "PS0000071", "CMPLDAT"), "");
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000071", "CHQSTAT"), "05");
+
+  RegisterChequePassCommands();
+  if (main == nullptr) main = qvtest::ShowMainWindow();
+  // The clearing from the menu: the cheque's row marked in the list (the
+  // date proposed taken), then the list confirmed, or left with Esc when
+  // nothing could be marked.
+  auto clear = [&] {
+    QAction* entry = FindMenuCommand(main->menuBar(), kCmdPaidChequeCleared);
+    ASSERT_NE(entry, nullptr);
+    bool tried = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dlg = qobject_cast<CDataDlg*>(modal)) {
+        QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+        return;
+      }
+      auto* list = qobject_cast<CMultiSelectDlg*>(modal);
+      if (list == nullptr || list->Grid() == nullptr) return;
+      QWidget* rows = list->Grid();
+      if (!tried) {
+        tried = true;
+        std::string row;
+        for (int col = 0; col < list->Grid()->GetColumnCount(); ++col)
+          row += list->Grid()->GetItemText(list->Grid()->GetFixedRowCount(), col) + "|";
+        EXPECT_NE(row.find("QP0000071"), std::string::npos) << row;
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        return;
+      }
+      if (list->ItemCount() > 0)
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+      else
+        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Escape); });
+    });
+    driver.start(50);
+    entry->trigger();
+    Settle();
+    driver.stop();
+    EXPECT_TRUE(tried);
+  };
+  clear();
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000071", "CHQSTAT"), "10") << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("BKTRN", "CHQNUM", "QP0000071", "TRNDAT"), "20260315");
+  EXPECT_EQ(Trimmed(stored("APTRN", "DOCNUM", "PS0000071", "CHQCLR")), "1000.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", "PS0000071", "DOCSTAT"), "M");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", "PS0000071", "CMPLDAT"), "20260315");
+  for (const char* paid : {"RR0000071", "RR0000072"}) {
+    EXPECT_EQ(stored("APTRN", "DOCNUM", paid, "CMPLAPP"), "Y") << paid;
+    EXPECT_EQ(stored("APTRN", "DOCNUM", paid, "CMPLDAT"), "20260315") << paid;
+  }
+  // Cleared again: the cheque cannot be marked (7010) and nothing changes.
+  const std::string before = tablesText();
+  boxes.numbers.clear();
+  clear();
+  EXPECT_EQ(boxes.numbers, std::vector<int>{7010});
+  EXPECT_EQ(tablesText(), before);
 }
 
 }  // namespace

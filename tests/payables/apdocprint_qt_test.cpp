@@ -44,6 +44,8 @@
 #include "forms/subscreen_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/masterlists_qt.h"
+#include "grid/selectlist_qt.h"
+#include "ledger/wht.h"
 #include "payables/apmas_qt.h"
 #include "qvtables.h"
 #include "report/mastercallbacks.h"
@@ -414,6 +416,173 @@ TEST_F(PurchaseDocumentPrintTest, ThePurchaseOrderRemarkButtonStandsBesideTheOrd
                     top->mapFromGlobal(button->mapToGlobal(button->rect().center())));
   Settle();
   EXPECT_EQ(boxes.numbers, std::vector<int>{4073});
+}
+
+// The withholding-tax certificate of a purchase document from its window:
+// the certificate button (53546) drops the menu of forms 1 to 3, and the
+// button, the menu's first entry and Ctrl+P each print the certificate of
+// the document's slip to the preview; the second form (the company's own)
+// is reached from its entry and Ctrl+2.
+TEST_F(PurchaseDocumentPrintTest, TheCertificateButtonItsMenuAndKeysPrintTheDocumentsSlip) {
+  CApDocFrame* frame = open(kCmdCreditPurchases);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  show(form, "3RR0000901");
+  // The slip as the program writes it for the document.
+  SupplierWhtSlip slip;
+  slip.base = 12345.67;
+  slip.rate = 3;
+  slip.type = "S53";
+  slip.condition = '1';
+  ASSERT_EQ(SaveSupplierWhtSlip(form->db, slip), 1);
+  show(form, "3RR0000901");
+
+  QToolButton* certificate = frame->ToolBar()->Button(kCmdApWhtCertificate);
+  ASSERT_NE(certificate, nullptr);
+  // Wide enough for the whole toolbar (narrower, its end folds away).
+  main->resize(1600, 900);
+  Settle();
+  ASSERT_TRUE(certificate->isVisible());
+  ASSERT_NE(certificate->menu(), nullptr);
+  emit certificate->menu()->aboutToShow();
+  std::vector<QAction*> items;
+  for (QAction* a : certificate->menu()->actions())
+    if (!a->isSeparator()) items.push_back(a);
+  ASSERT_EQ(items.size(), 3u);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(MenuCommand(items[static_cast<size_t>(n)]), 53547 + n);
+
+  boxes.numbers.clear();
+  QWindow* top = main->windowHandle();
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier,
+                    top->mapFromGlobal(certificate->mapToGlobal(certificate->rect().center())));
+  Settle();
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  emit certificate->menu()->triggered(items[0]);
+  Settle();
+  key(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(previews.size(), 3u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_TRUE(boxes.numbers.empty()) << ::testing::PrintToString(boxes.numbers);
+  // Form 2 is the company's own: without one, the entry and Ctrl+2 say so.
+  emit certificate->menu()->triggered(items[1]);
+  Settle();
+  key(Qt::Key_2, Qt::ControlModifier);
+  EXPECT_EQ(boxes.numbers, (std::vector<int>{40, 40}));
+  EXPECT_EQ(previews.size(), 3u);
+  for (const std::string& printed : previews) {
+    EXPECT_NE(printed.find("12,345.67"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("370.37"), std::string::npos) << printed;
+  }
+}
+
+// A payment that withholds 3 % of 2,000.00 (60.00), entered from its
+// window: the header saved with its cash and tax opens the slip dialog,
+// accepted as the clerk fills it in; the credit purchase is picked in full.
+// The slip is in the month's PND 53 register and on the certificate printed
+// from the payment's window.
+TEST_F(PurchaseDocumentPrintTest, AWithholdingPaymentStartsItsCertificate) {
+  append("APTRN", {{"RECTYP", "3"}, {"DOCNUM", "RR0000911"}, {"SUPCOD", "V0002"}, {"DOCDAT", "20260305"},
+                   {"DUEDAT", "20260305"}, {"DOCSTAT", "N"}, {"CMPLAPP", "N"}, {"FLGVAT", "0"}, {"NXTSEQ", "001"},
+                   {"AMOUNT", "2000"}, {"AFTDISC", "2000"}, {"TOTAL", "2000"}, {"NETVAL", "2000"},
+                   {"NETAMT", "2000"}, {"REMAMT", "2000"}, {"SRV_VATTYP", "1"}});
+  CApDocFrame* frame = open(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  boxes.answers[4066] = kButtonOk;
+  // The modal windows, in turn: the documents to pay (the credit purchase
+  // marked, its amount taken), then the slip.
+  QTimer driver;
+  bool marked = false;
+  int slips = 0;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (CDataDlg* dlg = OpenSubScreen(*form); dlg != nullptr && dlg->isVisible()) {
+      if (dlg->findChild<CFieldEdit*>(QStringLiteral("ISFLD->AMT1")) == nullptr) {
+        QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+        return;
+      }
+      if (slips++ > 0) {
+        ADD_FAILURE() << "the slip was not accepted: " << ::testing::PrintToString(boxes.numbers);
+        dlg->done(2);
+        return;
+      }
+      for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{
+               {"ISTAX->TAXTYP", "S53"}, {"ISFLD->DESC", "Packing service"}, {"ISFLD->AMT1", "2000"},
+               {"ISTAX->TAXRAT", "3"}, {"ISTAX->TAXCOND", "1"}})
+        typeInto(dlg->findChild<CFieldEdit*>(QString::fromLatin1(field)), value);
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(1), Qt::LeftButton);
+      return;
+    }
+    auto* list = qobject_cast<CMultiSelectDlg*>(QApplication::activeModalWidget());
+    if (list == nullptr || list->Grid() == nullptr) return;
+    if (!marked) {
+      marked = true;
+      QWidget* rows = list->Grid();
+      QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+      return;
+    }
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
+  });
+  driver.start(50);
+  QWindow* top = main->windowHandle();
+  auto click = [&](QWidget* w) {
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFromGlobal(w->mapToGlobal(w->rect().center())));
+    Settle();
+  };
+  auto type = [&](const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    click(c);
+    QTest::keyClick(top, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top, *p);
+    QTest::keyClick(top, Qt::Key_Tab);
+    Settle();
+  };
+  click(frame->ToolBar()->Button(kCmdAdd));
+  ASSERT_EQ(form->GetMode(), 1);
+  type("SUPCOD", "V0002");
+  type("CSHPAY", "1940");
+  type("TAX", "60");
+  key(Qt::Key_F9, Qt::NoModifier);
+  EXPECT_EQ(slips, 1) << ::testing::PrintToString(boxes.numbers);
+  // The credit purchase picked in full.
+  frame->OnFrameCommand(41505);
+  Settle();
+  driver.stop();
+  ASSERT_TRUE(marked) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_EQ(slips, 1) << ::testing::PrintToString(boxes.numbers);
+
+  const std::string payment = TrimmedRight(std::string(f4str(d4field(form->currentTable, "DOCNUM"))));
+  ASSERT_EQ(payment.substr(0, 2), "PS");
+  EXPECT_EQ(Trimmed(stored(payment.c_str(), "NETAMT")), "2000.00");
+  EXPECT_EQ(Trimmed(stored(payment.c_str(), "TAX")), "60.00");
+  EXPECT_EQ(Trimmed(stored("RR0000911", "REMAMT")), "0.00");
+  // The slip, read as the month's PND 53 register reads it.
+  CQVData reader{};
+  ASSERT_EQ(InitDatabase(&reader.cb4), 0);
+  int found = 0;
+  if (DATA4* slips = UseISTAX(reader)) {
+    WhtRegisterScope march;
+    march.month = "202603";
+    march.type = "S53 ";
+    for (int rc = d4top(slips); rc == 0 && !d4eof(slips); rc = d4skip(slips, 1)) {
+      if (!KeepWhtSlip(&reader, march) || TrimmedRight(f4str(d4field(slips, "REFNUM"))) != payment) continue;
+      ++found;
+      EXPECT_DOUBLE_EQ(f4double(d4field(slips, "AMOUNT")), 2000);
+      EXPECT_DOUBLE_EQ(f4double(d4field(slips, "TAXAMT")), 60);
+      EXPECT_EQ(TrimmedRight(f4str(d4field(slips, "PEOPLE"))), "V0002");
+    }
+  }
+  CloseAllTables(&reader);
+  code4initUndo(&reader.cb4);
+  EXPECT_EQ(found, 1);
+
+  // The certificate from the payment's window.
+  main->resize(1600, 900);
+  Settle();
+  previews.clear();
+  click(frame->ToolBar()->Button(kCmdApWhtCertificate));
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find("2,000.00"), std::string::npos) << previews[0];
+  EXPECT_NE(previews[0].find("60.00"), std::string::npos) << previews[0];
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "data/writescope.h"
 #include "ledger/journal.h"
 #include "payables/apamounts.h"
+#include "payables/appayment.h"
 #include "payables/appost.h"
 #include "base/rounding.h"
 #include "base/textutil.h"
@@ -160,6 +161,33 @@ class ApLinesTest : public ApFixture {
   double onOrder(const std::string& item) { return number("STMAS", "STMAS1", item, "TOTREO"); }
   FieldValues moreCompany;
 };
+
+// Ending the lines of the worked credit purchase (943.74) warns with 4055
+// when the supplier's balance passes its credit line; within the line, or
+// without one, nothing is said.
+TEST_F(ApLinesTest, EndingTheLinesWarnsWhenTheSupplierPassesItsCreditLine) {
+  struct Case {
+    const char* name;
+    double creditLine;
+    int warnings;
+  };
+  const Case cases[] = {{"within the line", 1000, 0}, {"past the line", 900, 1}, {"no line", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    onSupplier("V1");
+    f4assignDouble(d4field(db.APMAS_data, "CRLINE"), c.creditLine);
+    ASSERT_EQ(d4write(db.APMAS_data, d4recNo(db.APMAS_data), 1), 0);
+    header("3", "RR0000001", {{"DISC", "2%"}});
+    typeLine(kApCreditPurchase, "A", 2, 90);
+    typeLine(kApCreditPurchase, "B", 8, 90);
+    messages.boxes.clear();
+    ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1);
+    const auto shown = messages.numbers();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 4055), c.warnings) << ::testing::PrintToString(shown);
+  }
+}
 
 // Two lines typed, "2%", Esc: the worked credit purchase end to end.
 TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
@@ -831,6 +859,134 @@ TEST_F(ApLinesTest, PickedOrderLinesAreReceivedInOneSave) {
 // picked and the received line's reference (dropped when the note falls in
 // the next year, so it never points at another year's lots); the lines
 // total follows. A failure at any write leaves every table as it was.
+// Notes on credit purchase RR0000009 (ten of item A at 50.00, no VAT),
+// each with its line of item A, ended as the grid ends them.
+class ApNoteTest : public ApLinesTest {
+ protected:
+  void SetUp() override {
+    ApLinesTest::SetUp();
+    header("3", "RR0000009", {{"FLGVAT", "0"}});
+    typeLine(kApCreditPurchase, "A", 10, 50);
+    ASSERT_EQ(EndApLines(&db, kApCreditPurchase, fresh()), 1) << ::testing::PrintToString(messages.numbers());
+    messages.boxes.clear();
+  }
+  // A new note of one A at amount, answered as given; its lines ended.
+  int note(ApDocKind kind, const std::string& number, const char* type, double amount, const std::vector<int>& answers) {
+    header(kind == kApReturn ? "5" : "4", number, {{"PONUM", "RR0000009"}, {"DNTYP", type}, {"FLGVAT", "0"}});
+    typeLine(kind, "A", 1, amount);
+    current(number);
+    messages.boxes.clear();
+    messages.answers.assign(answers.begin(), answers.end());
+    const int rc = EndApLines(&db, kind, fresh());
+    current(number);
+    return rc;
+  }
+  double amountOf(const std::string& doc, const char* field) { return number("APTRN", "APTRN1", doc, field); }
+  std::string textOf(const std::string& doc, const char* field) {
+    return TrimmedRight(text("APTRN", "APTRN1", doc, field));
+  }
+  double balance() { return number("APMAS", "APMAS1", "V1", "BALANCE"); }
+};
+
+// What each settlement does to the note, its receiving document and the
+// supplier's balance (500.00 owed for the purchase).
+TEST_F(ApNoteTest, NotesSettleByTheirType) {
+  struct Case {
+    ApDocKind kind;
+    const char* type;
+    double amount;
+    std::vector<int> answers;  // the settlement questions' buttons
+    std::vector<int> shown;    // message numbers
+    const char* decided;       // DNTYP stored
+    double receivingOpen;      // REMAMT of RR0000009 after
+    double balance;            // the supplier's balance after
+    double notePaid;
+  };
+  const Case cases[] = {
+      // applied: the receiving document pays 100
+      {kApReturn, "1", 100, {}, {}, "1", 400, 400, 100},
+      // cash: settled at once, no balance share
+      {kApReturn, "3", 50, {}, {}, "3", 400, 400, 50},
+      // a new credit note asks; kept for a payment: a further debt
+      {kApCreditNote, "2", 70, {28444}, {4619}, "2", 400, 470, 0},
+      // a new credit note paid in cash: settled at once
+      {kApCreditNote, "2", 30, {28443}, {4619}, "3", 400, 470, 30},
+      // more than the receiving document's open amount: asked anew, kept
+      // for a payment
+      {kApReturn, "1", 600, {kButtonOk, 28442}, {4031, 4611}, "2", 400, -130, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string number = std::string(c.kind == kApReturn ? "DN" : "CP") + "000000" + std::to_string(++n);
+    SCOPED_TRACE(number);
+    ASSERT_EQ(note(c.kind, number, c.type, c.amount, c.answers), 1) << ::testing::PrintToString(messages.numbers());
+    EXPECT_EQ(messages.numbers(), c.shown);
+    EXPECT_EQ(textOf(number, "DNTYP"), c.decided);
+    EXPECT_DOUBLE_EQ(amountOf(number, "NETAMT"), c.amount);
+    EXPECT_DOUBLE_EQ(amountOf("RR0000009", "REMAMT"), c.receivingOpen);
+    EXPECT_DOUBLE_EQ(balance(), c.balance);
+    EXPECT_DOUBLE_EQ(amountOf(number, "PAYAMT"), c.notePaid);
+    EXPECT_EQ(textOf(number, "CMPLAPP"), c.notePaid != 0 ? "Y" : "N");
+  }
+  // Only the applied note is linked to its receiving document by an item,
+  // so the payment checks find the receiving document's paid amount.
+  EXPECT_EQ(paymentItems(), std::vector<std::string>{"DN0000001>RR0000009 3 100.00"});
+  // A type '1' note changed to '3' takes its application back and its share off.
+  current("DN0000001");
+  const ApDocSnapshot old = RememberApDocument(&db, kApReturn, 7);
+  f4assign(d4field(db.APTRN_data, "DNTYP"), "3");
+  messages.boxes.clear();
+  ASSERT_EQ(SaveApDocumentWithLines(&db, kApReturn, old), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_DOUBLE_EQ(amountOf("RR0000009", "REMAMT"), 500);
+  EXPECT_DOUBLE_EQ(balance(), -30);
+  EXPECT_EQ(paymentItems(), std::vector<std::string>{});
+}
+
+// A new return is spread over its lines by its own posting: the line's
+// stock value is the note's value.
+TEST_F(ApNoteTest, AReturnsPostingSpreadsItsValueOverItsLines) {
+  header("5", "DN0000001", {{"PONUM", "RR0000009"}, {"DNTYP", "1"}, {"FLGVAT", "0"}, {"DISC", "10%"}});
+  typeLine(kApReturn, "A", 2, 50);
+  current("DN0000001");
+  ASSERT_EQ(PostReturnDocument(&db, kApReturn, fresh(), kApPostSave), 1) << ::testing::PrintToString(messages.numbers());
+  EXPECT_DOUBLE_EQ(amountOf("DN0000001", "NETAMT"), 90);
+  EXPECT_DOUBLE_EQ(lineField("DN0000001", "  1", "NETVAL"), 90);
+  EXPECT_DOUBLE_EQ(amountOf("RR0000009", "REMAMT"), 410);
+}
+
+// Cancelling notes (53515): a note open for payment (type '2') that a
+// payment paid is refused (4090); an applied return gives its receiving
+// document and the supplier's balance their amounts back and stands
+// cancelled.
+TEST_F(ApNoteTest, ACancelledNoteTakesItsApplicationAndShareBack) {
+  ASSERT_EQ(note(kApCreditNote, "CP0000001", "2", 70, {28444}), 1);
+  append(db.APTRN_data, {{"RECTYP", "9"}, {"DOCNUM", "PS0000001"}, {"DOCDAT", "20260312"}, {"DUEDAT", "20260312"},
+                         {"SUPCOD", "V1"}, {"DOCSTAT", "R"}, {"CMPLAPP", "N"}, {"ADVNUM", "AE"}});
+  current("CP0000001");
+  const long noteRec = d4recNo(db.APTRN_data);
+  current("PS0000001");
+  ASSERT_EQ(WritePickedApDocuments(&db, {{noteRec, 70, 0}}), 1) << ::testing::PrintToString(messages.numbers());
+  current("CP0000001");
+  messages.boxes.clear();
+  EXPECT_EQ(CancelApDocument(&db, kApCreditNote, RememberApDocument(&db, kApCreditNote, 7)), 0);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNotePaidNoCancel});
+
+  ASSERT_EQ(note(kApReturn, "DN0000001", "1", 100, {}), 1);
+  ASSERT_DOUBLE_EQ(amountOf("RR0000009", "REMAMT"), 400);
+  ASSERT_DOUBLE_EQ(balance(), 470);
+  ASSERT_EQ(paymentItems(), (std::vector<std::string>{"DN0000001>RR0000009 3 100.00", "PS0000001>CP0000001 4 70.00"}));
+  current("DN0000001");
+  messages.boxes.clear();
+  ASSERT_EQ(CancelApDocument(&db, kApReturn, RememberApDocument(&db, kApReturn, 7)), 1)
+      << ::testing::PrintToString(messages.numbers());
+  EXPECT_EQ(textOf("DN0000001", "DOCSTAT"), "C");
+  EXPECT_DOUBLE_EQ(amountOf("RR0000009", "REMAMT"), 500);
+  EXPECT_DOUBLE_EQ(balance(), 570);
+  EXPECT_EQ(paymentItems(), std::vector<std::string>{"PS0000001>CP0000001 4 70.00"});
+  EXPECT_EQ(journal("DN0000001"), (std::map<std::string, double>{}));
+}
+
 TEST_F(ApLinesTest, PickedReceivedLinesBecomeTheNotesLinesInOneSave) {
   header("3", "RR0000001");
   typeLine(kApCreditPurchase, "A", 10, 50);

@@ -13,6 +13,8 @@
 
 #include "ap_fixture.h"
 #include "forms/screendef.h"
+#include "ledger/bank.h"
+#include "ledger/bkrchq.h"
 #include "ledger/journal.h"
 #include "base/textutil.h"
 #include "data/company.h"
@@ -265,6 +267,73 @@ TEST_F(ApPaymentTest, ASharedChequeComesBackAndAClearedOneFollowsTheSetting) {
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgPaidChequeCleared});
   EXPECT_EQ(countRecords("APRCPCQ"), 1);
   EXPECT_DOUBLE_EQ(storedNumber("BKTRN", "BKTRN3", cheque, "REMAMT"), 600);
+}
+
+// Two credit purchases paid by one cheque kept in the bank records: the
+// payment is matched but waits; the bank's clearing settles it and both
+// documents on the clearing date (the payment's own date when that is
+// later); a second clearing changes nothing; cancelling the clearing takes
+// the settlement back.
+TEST_F(ApPaymentTest, AClearedChequeSettlesItsPaymentAndTheDocumentsItPaid) {
+  struct Case {
+    const char* name;
+    const char* cleared;
+    const char* settled;
+  };
+  const Case cases[] = {
+      {"cleared after the payment", "20260320", "20260320"},
+      {"cleared before the payment's date", "20260308", "20260310"},
+  };
+  const auto state = [&] { return tablesState({"APMAS", "APTRN", "APRCPIT", "APRCPCQ", "BKTRN", "GLJNL", "GLJNLIT"}); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    document('3', "RR0000001", 600);
+    document('3', "RR0000002", 400);
+    payment("PS0000001");
+    const ApDocSnapshot old = remember();
+    ASSERT_EQ(WritePickedApDocuments(&db, {{recordOf("RR0000001"), 600, 0}, {recordOf("RR0000002"), 400, 0}}), 1);
+    current("PS0000001");
+    chequeScreen("20260305");
+    ASSERT_EQ(AddApChequeLine(&db, kApPayment, {"QP00000001", 1000, true}), 1)
+        << ::testing::PrintToString(messages.numbers());
+    ASSERT_EQ(endPayment(old), 1) << ::testing::PrintToString(messages.numbers());
+    // Matched, the cheque still out: no settlement yet.
+    EXPECT_EQ(text("PS0000001", "DOCSTAT"), "N");
+    EXPECT_EQ(text("PS0000001", "CMPLAPP"), "Y");
+    EXPECT_EQ(text("PS0000001", "CMPLDAT"), "        ");
+    for (const char* doc : {"RR0000001", "RR0000002"}) EXPECT_EQ(text(doc, "CMPLDAT"), "        ") << doc;
+    EXPECT_DOUBLE_EQ(supplierCheques(), 1000);
+
+    SelectBKTRN3(db);
+    ASSERT_EQ(d4seek(db.BKTRN_data, Pad("QP00000001", 12).c_str()), 0);
+    const long cheque = d4recNo(db.BKTRN_data);
+    ASSERT_EQ(ClearPaidCheques(&db, {{cheque, c.cleared, ""}}), 1) << ::testing::PrintToString(messages.numbers());
+    EXPECT_EQ(stored("BKTRN", "BKTRN3", Pad("QP00000001", 12), "CHQSTAT"), "10");
+    EXPECT_DOUBLE_EQ(num("PS0000001", "CHQCLR"), 1000);
+    EXPECT_EQ(text("PS0000001", "DOCSTAT"), "M");
+    EXPECT_EQ(text("PS0000001", "CMPLAPP"), "Y");
+    EXPECT_EQ(text("PS0000001", "CMPLDAT"), c.settled);
+    for (const char* doc : {"RR0000001", "RR0000002"}) {
+      EXPECT_EQ(text(doc, "CMPLDAT"), c.settled) << doc;
+      EXPECT_EQ(text(doc, "CMPLAPP"), "Y") << doc;
+    }
+    EXPECT_DOUBLE_EQ(supplierCheques(), 0);
+
+    // Cleared again: refused, nothing moves.
+    const std::string after = state();
+    EXPECT_EQ(ClearPaidCheques(&db, {{cheque, "20260325", ""}}), 0);
+    EXPECT_EQ(state(), after);
+
+    // The clearing cancelled from the register: unsettled again.
+    d4go(db.BKTRN_data, cheque);
+    ASSERT_EQ(CancelPaidChequeClearing(&db), 1) << ::testing::PrintToString(messages.numbers());
+    EXPECT_EQ(text("PS0000001", "DOCSTAT"), "N");
+    EXPECT_EQ(text("PS0000001", "CMPLDAT"), "        ");
+    EXPECT_DOUBLE_EQ(num("PS0000001", "CHQCLR"), 0);
+    for (const char* doc : {"RR0000001", "RR0000002"}) EXPECT_EQ(text(doc, "CMPLDAT"), "        ") << doc;
+  }
 }
 
 // What a payment's items settle: credit purchases and credit notes add,

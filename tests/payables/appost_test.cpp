@@ -59,35 +59,7 @@ class ApPostTest : public ApFixture {
   void set(const char* field, const std::string& value) { f4assign(d4field(db.APTRN_data, field), value.c_str()); }
   double get(const char* field) { return f4double(d4field(db.APTRN_data, field)); }
 
-  double number_of(const std::string& doc, const char* field) {
-    Writer w;
-    DATA4* d = w.open(data() + "/APTRN.DBF");
-    d4tagSelect(d, d4tag(d, "APTRN1"));
-    if (d4seek(d, Pad(doc, 12).c_str()) != 0) return std::nan("");
-    return f4double(d4field(d, field));
-  }
-  std::string text_of(const std::string& doc, const char* field) {
-    Writer w;
-    DATA4* d = w.open(data() + "/APTRN.DBF");
-    d4tagSelect(d, d4tag(d, "APTRN1"));
-    if (d4seek(d, Pad(doc, 12).c_str()) != 0) return "<none>";
-    return f4str(d4field(d, field));
-  }
   double balance() { return number("APMAS", "APMAS1", "V1", "BALANCE"); }
-  // The payment items as "paying>paid kind amount".
-  std::vector<std::string> items() {
-    Writer w;
-    DATA4* d = w.open(data() + "/APRCPIT.DBF");
-    std::vector<std::string> out;
-    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
-      if (d4deleted(d)) continue;
-      char amount[32];
-      std::snprintf(amount, sizeof amount, "%.2f", f4double(d4field(d, "PAYAMT")));
-      out.push_back(Trimmed(f4str(d4field(d, "RCPNUM"))) + ">" + Trimmed(f4str(d4field(d, "DOCNUM"))) + " " +
-                    f4str(d4field(d, "RECTYP")) + " " + amount);
-    }
-    return out;
-  }
   double bal(const char* field) { return number("APBAL", "APBAL1", "V1", field); }
   // The document's VAT register amount.
   double vatEntered(const std::string& doc) {
@@ -204,6 +176,23 @@ TEST_F(ApPostTest, ACashPurchaseMovesOnlyTheStatistics) {
   EXPECT_TRUE(journal("HP0000001").empty());
 }
 
+// A deposit payment of 1,070.00 paid in cash with 15.00 interest: the
+// interest has its row (interest expense), so the voucher balances.
+TEST_F(ApPostTest, ADepositWithInterestPostsABalancedVoucher) {
+  header("0", "AE0000001", {{"AMOUNT", "1000"}, {"INTPAY", "15"}});
+  CalcApDocAmounts(kApDeposit, &db);
+  CalcCashPaid(&db);
+  EXPECT_DOUBLE_EQ(get("NETAMT"), 1070.00);
+  EXPECT_DOUBLE_EQ(get("CSHPAY"), 1085.00);
+  ASSERT_EQ(save(kApDeposit, fresh()), 1) << ::testing::PrintToString(messages.numbers());
+  const auto j = journal("AE0000001");
+  EXPECT_DOUBLE_EQ(j.at("L130"), 1000.00);
+  EXPECT_DOUBLE_EQ(j.at("L121"), 15.00);
+  EXPECT_DOUBLE_EQ(j.at("L100"), -1085.00);
+  EXPECT_DOUBLE_EQ(sides(j, true), 1085.00);
+  EXPECT_DOUBLE_EQ(sides(j, false), 1085.00);
+}
+
 // The n-th write of the save refused, for every n: every table as before,
 // nothing told twice; the next save posts the document once.
 TEST_F(ApPostTest, AFailureAtEachWriteChangesNothing) {
@@ -282,86 +271,82 @@ TEST_F(ApPostTest, TwoProcessesSavingForOneSupplierKeepExactSums) {
   for (const auto& [voucher, difference] : perVoucher) EXPECT_NEAR(difference, 0, 0.001) << voucher;
 }
 
-// Returns and credit notes: what each settlement type does to the note, the
-// receiving document and the supplier's balance.
-TEST_F(ApPostTest, NotesSettleByTheirType) {
-  header("3", "RR0000009", {{"AMOUNT", "500"}, {"FLGVAT", "0"}, {"NETAMT", "500"}, {"REMAMT", "500"},
-                            {"CMPLAPP", "N"}});
+// The settlement of a note by its type, the type it had, its change
+// against what its receiving document leaves open, and the answers given.
+TEST_F(ApPostTest, ANotesSettlementIsDecidedByItsTypeAndChange) {
+  constexpr int kCash = 28441, kLater = 28442;       // returns: cash received, applied when paying
+  constexpr int kCashPaid = 28443, kFuture = 28444;  // credit notes: cash payment, future payment
   struct Case {
-    const char* rectyp;
+    const char* name;
     ApDocKind kind;
-    const char* type;
-    double amount;
-    int result;
-    double receivingOpen;  // REMAMT of RR0000009 after
-    double balance;        // the supplier's balance after
-    double notePaid;
+    char type, oldType;
+    double oldNet, net;
+    bool found;
+    double open;
+    bool applyOpenNotes;
+    std::vector<int> answers;
+    std::vector<int> shown;  // message numbers
+    bool ok;
+    char decided;
+    double apply;
   };
   const Case cases[] = {
-      {"5", kApReturn, "1", 100, 1, 400, -100, 100},     // applied: the receiving document pays 100
-      {"5", kApReturn, "3", 50, 1, 400, -100, 50},       // cash: settled at once, no balance share
-      {"4", kApCreditNote, "2", 70, 1, 400, -30, 0},     // open for a payment: a further debt
-      {"5", kApReturn, "1", 600, 0, 400, -30, 0},        // more than the receiving document's open amount
+      {"new credit note kept for a payment", kApCreditNote, '2', '~', 0, 70, false, 0, false, {kFuture}, {4619}, true, '2', 0},
+      {"new credit note paid in cash", kApCreditNote, '2', '~', 0, 70, false, 0, false, {kCashPaid}, {4619}, true, '3', 0},
+      {"new credit note, box closed", kApCreditNote, '2', '~', 0, 70, false, 0, false, {0}, {4619}, true, '3', 0},
+      {"credit note on its receiving document", kApCreditNote, '2', '~', 0, 70, true, 400, false, {kFuture}, {4619}, true, '2', 0},
+      {"credit note changed: nothing asked", kApCreditNote, '2', '2', 70, 80, false, 0, false, {}, {}, true, '2', 0},
+      {"new return without its document", kApReturn, '1', '~', 0, 100, false, 0, false, {kLater}, {4617}, true, '2', 0},
+      {"type 1 made 2: application back", kApReturn, '2', '1', 100, 100, true, 300, false, {}, {}, true, '2', -100},
+      {"type 2 made 1: applied whole", kApReturn, '1', '2', 100, 100, true, 400, false, {}, {}, true, '1', 100},
+      {"type 2 made 1 past the open amount", kApReturn, '1', '2', 100, 500, true, 400, false, {}, {4102}, false, '1', 0},
+      {"type 3 made 1: applied whole", kApReturn, '1', '3', 100, 100, true, 400, false, {}, {}, true, '1', 100},
+      {"type 1 raised within the open amount", kApReturn, '1', '1', 100, 150, true, 400, false, {}, {}, true, '1', 50},
+      {"new type 1 within the open amount", kApReturn, '1', '~', 0, 100, true, 400, false, {}, {}, true, '1', 100},
+      {"type 3 changed: nothing applied", kApReturn, '3', '3', 100, 150, true, 400, false, {}, {}, true, '3', 0},
+      {"open note applied on request", kApReturn, '2', '2', 100, 100, true, 400, true, {kButtonYes}, {4640}, true, '1', 100},
+      {"open note left open", kApReturn, '2', '2', 100, 100, true, 400, true, {kButtonNo}, {4640}, true, '2', 0},
+      {"open note, company does not apply", kApReturn, '2', '2', 100, 100, true, 400, false, {}, {}, true, '2', 0},
+      {"open note larger than the open amount", kApReturn, '2', '2', 100, 500, true, 400, true, {}, {}, true, '2', 0},
+      {"new type 1 past the open amount", kApReturn, '1', '~', 0, 600, true, 400, false, {kButtonOk, kLater}, {4031, 4611}, true, '2', 0},
+      {"type 1 raised past the open amount", kApReturn, '1', '1', 100, 600, true, 400, false, {kButtonOk, kCash}, {4031, 4611}, true, '3', -100},
+      {"new type 2 past the open amount", kApReturn, '2', '~', 0, 600, true, 400, false, {kCash}, {4611}, true, '3', 0},
+      {"type 1 without a receiving number", kApReturn, '1', '1', 100, 100, false, 0, false, {}, {4029}, false, '1', 0},
   };
-  int n = 0;
   for (const Case& c : cases) {
-    const std::string number = std::string(c.kind == kApReturn ? "DN" : "CP") + "000000" + std::to_string(++n);
-    SCOPED_TRACE(number);
-    header(c.rectyp, number, {{"PONUM", "RR0000009"}, {"DNTYP", c.type}, {"AMOUNT", std::to_string(c.amount)},
-                              {"FLGVAT", "0"}});
-    CalcApDocAmounts(c.kind, &db);
-    ApDocSnapshot old = fresh();
-    old.noteType = '~';
+    SCOPED_TRACE(c.name);
+    ApNoteFacts facts;
+    facts.kind = c.kind;
+    facts.type = c.type;
+    facts.oldType = c.oldType;
+    facts.oldNet = c.oldNet;
+    facts.net = c.net;
+    facts.receivingNamed = c.found || c.kind == kApCreditNote || c.oldType == '~';
+    facts.receivingFound = c.found && c.kind == kApReturn;
+    facts.open = c.open;
+    facts.applyOpenNotes = c.applyOpenNotes;
     messages.boxes.clear();
-    EXPECT_EQ(save(c.kind, old), c.result);
-    EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), c.receivingOpen);
-    EXPECT_DOUBLE_EQ(balance(), c.balance);
-    if (c.result == 1) {
-      EXPECT_DOUBLE_EQ(number_of(number, "PAYAMT"), c.notePaid);
-      EXPECT_EQ(text_of(number, "CMPLAPP"), c.notePaid != 0 ? "Y" : "N");
-    } else {
-      EXPECT_EQ(messages.numbers(), std::vector<int>{4102});
-    }
+    messages.answers.assign(c.answers.begin(), c.answers.end());
+    const ApNoteDecision d = DecideNoteSettlement(facts);
+    EXPECT_EQ(messages.numbers(), c.shown);
+    EXPECT_EQ(d.ok, c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(d.type, c.decided);
+    EXPECT_DOUBLE_EQ(d.apply, c.apply);
   }
-  // Only the applied note is linked to its receiving document by an item,
-  // so the payment checks find the receiving document's paid amount.
-  EXPECT_EQ(items(), std::vector<std::string>{"DN0000001>RR0000009 3 100.00"});
-  // A type '1' note changed to '3' takes its application back and its share off.
-  current("DN0000001");
-  ApDocSnapshot old = remember(kApReturn);
-  set("DNTYP", "3");
-  ASSERT_EQ(save(kApReturn, old), 1);
-  EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 500);
-  EXPECT_DOUBLE_EQ(balance(), 70);
-  EXPECT_EQ(items(), std::vector<std::string>{});
-}
-
-// Cancelling notes (53515): a paid note open for payment (type '2') is
-// refused (4090); an applied return gives its receiving document and the
-// supplier's balance their amounts back and stands cancelled.
-TEST_F(ApPostTest, ACancelledNoteTakesItsApplicationAndShareBack) {
-  header("3", "RR0000009", {{"AMOUNT", "500"}, {"FLGVAT", "0"}, {"NETAMT", "500"}, {"REMAMT", "500"},
-                            {"CMPLAPP", "N"}});
-  header("4", "CP0000001", {{"DNTYP", "2"}, {"AMOUNT", "70"}, {"FLGVAT", "0"}, {"PAYAMT", "70"}});
+  // A cancel asks nothing and takes a type '1' application back.
+  ApNoteFacts cancel;
+  cancel.type = cancel.oldType = '1';
+  cancel.oldNet = 100;
+  cancel.receivingNamed = cancel.receivingFound = true;
+  cancel.open = 300;
+  cancel.applyOpenNotes = true;
+  cancel.asking = false;
   messages.boxes.clear();
-  EXPECT_EQ(CancelApDocument(&db, kApCreditNote, remember(kApCreditNote)), 0);
-  EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgNotePaidNoCancel});
-  header("5", "DN0000001", {{"PONUM", "RR0000009"}, {"DNTYP", "1"}, {"AMOUNT", "100"}, {"FLGVAT", "0"}});
-  CalcApDocAmounts(kApReturn, &db);
-  ApDocSnapshot old = fresh();
-  old.noteType = '~';
-  ASSERT_EQ(save(kApReturn, old), 1);
-  ASSERT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 400);
-  ASSERT_DOUBLE_EQ(balance(), -100);
-  ASSERT_EQ(items(), std::vector<std::string>{"DN0000001>RR0000009 3 100.00"});
-  current("DN0000001");
-  messages.boxes.clear();
-  ASSERT_EQ(CancelApDocument(&db, kApReturn, remember(kApReturn)), 1) << ::testing::PrintToString(messages.numbers());
-  EXPECT_EQ(text_of("DN0000001", "DOCSTAT"), "C");
-  EXPECT_DOUBLE_EQ(number_of("RR0000009", "REMAMT"), 500);
-  EXPECT_DOUBLE_EQ(balance(), 0);
-  EXPECT_EQ(items(), std::vector<std::string>{});
-  EXPECT_EQ(journal("DN0000001"), (std::map<std::string, double>{}));
+  const ApNoteDecision d = DecideNoteSettlement(cancel);
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_EQ(d.type, '1');
+  EXPECT_DOUBLE_EQ(d.apply, -100);
 }
 
 }  // namespace

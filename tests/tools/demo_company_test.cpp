@@ -911,12 +911,21 @@ TEST(DemoGeneratorTest, ThePurchasingStandsAsItsFormsSaveIt) {
   EXPECT_EQ(amount(brought, "REMAMT"), 400000);
 
   bool cheque = false;
+  std::string cleared;
   for (const Record& b : Records(install, "BKTRN"))
     if (b.at("CHQNUM") == "QP0000101") {
       cheque = true;
       EXPECT_EQ(amount(b, "AMOUNT"), 337050);
+      EXPECT_EQ(b.at("CHQSTAT"), "10");
+      cleared = b.at("TRNDAT");
     }
   EXPECT_TRUE(cheque);
+  // The cleared cheque settles the payment and the purchase it paid on the
+  // clearing day.
+  EXPECT_EQ(cleared.substr(6), "28");
+  EXPECT_EQ(payment.at("DOCSTAT"), "M");
+  EXPECT_EQ(payment.at("CMPLDAT"), cleared);
+  EXPECT_EQ(credit.at("CMPLDAT"), cleared);
   const std::vector<Record> slips = Records(install, "APBIL");
   ASSERT_EQ(slips.size(), 1u);
   EXPECT_EQ(slips.front().at("SUPCOD"), "V0001");
