@@ -577,9 +577,11 @@ bool covers(const UndoFile& u, const FileId& id) {
 // One undo file, taken under its lock: put back and removed, or kept. A
 // file whose lock is held (its owner lives, or someone is putting it back)
 // is Busy; one that went away meanwhile is Gone. With only, a file that
-// covers no such table is left as it is.
+// covers no such table is left as it is. covering tells whether a readable
+// file covers the table about.
 Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChanged, std::string* names,
-                    std::vector<std::string>* left, Problem* why, bool probeOnly = false) {
+                    std::vector<std::string>* left, Problem* why, bool probeOnly = false,
+                    const FileId* about = nullptr, bool* covering = nullptr) {
   int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Outcome::Gone;
   if (lockWhole(fd) != 0) {
@@ -607,14 +609,17 @@ Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChang
   if (bytes.size() >= kHeaderSize) {
     if (!parseUndo(bytes, &u, why)) {
       result = Outcome::Kept;
-    } else if (only != nullptr && !covers(u, *only)) {
-      close(fd);
-      return Outcome::NotCovering;
-    } else if (probeOnly) {
-      close(fd);
-      return Outcome::Kept;  // covering, and hot
-    } else if (!applyUndo(u, leaveChanged, left, why)) {
-      result = Outcome::Kept;
+    } else {
+      if (about != nullptr && covering != nullptr) *covering = covers(u, *about);
+      if (only != nullptr && !covers(u, *only)) {
+        close(fd);
+        return Outcome::NotCovering;
+      }
+      if (probeOnly) {
+        close(fd);
+        return Outcome::Kept;  // hot (and covering, when asked about one table)
+      }
+      if (!applyUndo(u, leaveChanged, left, why)) result = Outcome::Kept;
     }
   }
   *names = joinNames(u);
@@ -926,6 +931,12 @@ constexpr int kRecoveryWaitTries = 500;  // of 10 ms
 
 bool g_hotCheck = true;
 
+// Undo files of dead saves this process found it could not apply.
+std::set<std::string>& unappliable() {
+  static std::set<std::string> files;
+  return files;
+}
+
 }  // namespace
 
 namespace {
@@ -964,7 +975,7 @@ bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* 
 
 }  // namespace
 
-bool HotSavesCover(const char* table) {
+bool HotSavesWait(const char* table) {
   std::string dir;
   std::vector<std::string> files;
   FileId id{};
@@ -973,7 +984,10 @@ bool HotSavesCover(const char* table) {
     std::string names;
     Problem why;
     std::vector<std::string> left;
-    Outcome o = recoverFile(file, &id, false, &names, &left, &why, true);
+    // A file this process could not apply, and that does not cover the
+    // table, is not looked at again at every lock.
+    const bool tried = unappliable().count(file) != 0;
+    Outcome o = recoverFile(file, tried ? &id : nullptr, false, &names, &left, &why, true);
     if (o == Outcome::Kept || (o == Outcome::Busy && beingPutBack(file))) return true;
   }
   return false;
@@ -990,7 +1004,8 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
       std::string names;
       Problem why;
       std::vector<std::string> left;
-      Outcome o = recoverFile(file, &id, false, &names, &left, &why);
+      bool covering = false;
+      Outcome o = recoverFile(file, nullptr, false, &names, &left, &why, false, &id, &covering);
       // Another survivor is putting it back: its changes are in place once
       // it lets go.
       if (o == Outcome::Busy && tries < kRecoveryWaitTries && beingPutBack(file)) {
@@ -998,7 +1013,13 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
         continue;
       }
       noteOutcome(o, file, names, why, result);
-      if (o == Outcome::Kept) rc = -1;
+      if (o == Outcome::Kept) {
+        unappliable().insert(file);
+        // Only a save over this table stands in the way of its writes.
+        if (covering || why.problem == UndoProblem::Damaged) rc = -1;
+      } else {
+        unappliable().erase(file);
+      }
       break;
     }
   }

@@ -1029,11 +1029,17 @@ TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackBeforeTheSurvivorWrites) {
     kill(pid, SIGKILL);
     ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
     if (throughScope) {
-      // A record the dead save never touched, written back as it is.
-      d4go(hdr, 2);
-      WriteScope s(folder.c_str());
-      EXPECT_EQ(s.Write(hdr, 2), 0);
-      EXPECT_EQ(s.Commit(), 0);
+      // A record the dead save never touched, written back as it is: the
+      // save that put the dead one back is refused (it may have read the
+      // dead save's records before), the next one saves.
+      messages.boxes.clear();
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        d4go(hdr, 2);
+        WriteScope s(folder.c_str());
+        EXPECT_EQ(s.Write(hdr, 2), attempt == 0 ? -1 : 0);
+        EXPECT_EQ(s.Commit(), attempt == 0 ? -1 : 0);
+      }
+      EXPECT_EQ(messages.numbers(), std::vector<int>{9941});
     } else {
       d4go(hdr, 4);  // the dead save's own appended record
       EXPECT_EQ(LockRecord(hdr, 0), 0);
@@ -1078,13 +1084,16 @@ TEST_F(KilledSaveTest, AKilledAppendLeavesNoRecordOtherReadersSee) {
     if (atOpening) {
       ASSERT_EQ(OpenCompanyData(&db), 0);
     } else {
+      // The save that puts the dead one back is refused; the next saves.
       Engine e;
       DATA4* card = e.open(folder, "CARD");
-      WriteScope s(folder.c_str());
-      ASSERT_EQ(d4go(card, 3), 0);
-      assignAll(card, {{"BAL", "33.00"}});
-      ASSERT_EQ(s.Write(card, 3), 0);
-      ASSERT_EQ(s.Commit(), 0);
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        WriteScope s(folder.c_str());
+        ASSERT_EQ(d4go(card, 3), 0);
+        assignAll(card, {{"BAL", "33.00"}});
+        ASSERT_EQ(s.Write(card, 3), attempt == 0 ? -1 : 0);
+        ASSERT_EQ(s.Commit(), attempt == 0 ? -1 : 0);
+      }
     }
     EXPECT_TRUE(undoFiles(folder).empty());
     EXPECT_EQ(fs::file_size(line), size);
