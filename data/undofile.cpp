@@ -501,10 +501,23 @@ bool applyUndo(UndoFile& u, bool leaveChanged, std::vector<std::string>* left, P
       break;
     }
     if (d4recWidth(t.d) != t.width) fail(UndoProblem::Layout, t.name, "", t.name + " has another record layout");
-    for (const std::string& i : t.indexes)
-      if (!failed && i4open(t.d, i.c_str()) == nullptr)
-        fail(UndoProblem::IndexOpen, t.name, i.substr(i.find_last_of("/\\") + 1),
-             t.name + ": index " + i + " cannot be opened");
+    for (const std::string& i : t.indexes) {
+      if (failed || i4open(t.d, i.c_str()) != nullptr) continue;
+      // A writer killed between a record and its index left the index to
+      // be rebuilt, which the engine does under the table's file lock: had
+      // when no living user holds a record of it, and kept until the
+      // records are back, so nobody writes the table meanwhile.
+      const bool interrupted = error4code(&cb) == e4index;
+      error4set(&cb, 0);
+      if (interrupted && d4lockAll(t.d) == 0 && i4open(t.d, i.c_str()) != nullptr) continue;
+      error4set(&cb, 0);
+      const std::string index = i.substr(i.find_last_of("/\\") + 1);
+      if (interrupted)
+        fail(UndoProblem::IndexInUse, t.name, index,
+             t.name + ": index " + index + " waits to be rebuilt until no other user holds a record of the table");
+      else
+        fail(UndoProblem::IndexOpen, t.name, index, t.name + ": index " + i + " cannot be opened");
+    }
     if (failed) break;
   }
   std::vector<char> skip(u.kept.size(), 0);

@@ -109,6 +109,7 @@ enum class UndoProblem {
   Unreadable,    // table record (detail) cannot be read
   ChangedSince,  // table record (detail) was changed by someone else since
   WriteBack,     // table record (detail) cannot be written back
+  IndexInUse,    // table: index (detail) of a killed write waits to be rebuilt while others hold records
 };
 struct UndoRecovery {
   struct KeptFile {

@@ -20,7 +20,7 @@ constexpr int kMsgSavePutBack = 580;
 constexpr int kMsgSaveAfterPutBack = 9941;
 constexpr int kMsgUndoKept = 639;
 // Why an undo file is kept, in the user's language (UndoProblem order).
-constexpr int kMsgUndoReasons[] = {649, 648, 641, 642, 643, 644, 645, 646, 647};
+constexpr int kMsgUndoReasons[] = {649, 648, 641, 642, 643, 644, 645, 646, 647, 9942};
 
 std::string messageText(int number, ...) {
   va_list args;
