@@ -16,11 +16,11 @@
 #include <set>
 #include <string>
 
-#include "ap_fixture.h"
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/writescope.h"
 #include "ledger/journal.h"
+#include "payables/ap_fixture.h"
 #include "payables/apbalance.h"
 #include "payables/apheader.h"
 #include "payables/aplines.h"
