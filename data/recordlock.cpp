@@ -114,7 +114,7 @@ int lockAfterDeadSaves(DATA4* d, Lock lock) {
     const unsigned long long mark = d4lockMark();
     int rc = lock();
     if (rc == 0) NoteScopeLock(d);
-    if (rc != 0 || round == kRounds || !HotSavesCover(d4fileName(d))) return rc;
+    if (rc != 0 || round == kRounds || !HotSavesWait(d4fileName(d))) return rc;
     d4unlockAfter(d, mark);
     if (PutBackDeadSaves(d) != 0) return -1;
   }

@@ -501,10 +501,23 @@ bool applyUndo(UndoFile& u, bool leaveChanged, std::vector<std::string>* left, P
       break;
     }
     if (d4recWidth(t.d) != t.width) fail(UndoProblem::Layout, t.name, "", t.name + " has another record layout");
-    for (const std::string& i : t.indexes)
-      if (!failed && i4open(t.d, i.c_str()) == nullptr)
-        fail(UndoProblem::IndexOpen, t.name, i.substr(i.find_last_of("/\\") + 1),
-             t.name + ": index " + i + " cannot be opened");
+    for (const std::string& i : t.indexes) {
+      if (failed || i4open(t.d, i.c_str()) != nullptr) continue;
+      // A writer killed between a record and its index left the index to
+      // be rebuilt, which the engine does under the table's file lock: had
+      // when no living user holds a record of it, and kept until the
+      // records are back, so nobody writes the table meanwhile.
+      const bool interrupted = error4code(&cb) == e4index;
+      error4set(&cb, 0);
+      if (interrupted && d4lockAll(t.d) == 0 && i4open(t.d, i.c_str()) != nullptr) continue;
+      error4set(&cb, 0);
+      const std::string index = i.substr(i.find_last_of("/\\") + 1);
+      if (interrupted)
+        fail(UndoProblem::IndexInUse, t.name, index,
+             t.name + ": index " + index + " waits to be rebuilt until no other user holds a record of the table");
+      else
+        fail(UndoProblem::IndexOpen, t.name, index, t.name + ": index " + i + " cannot be opened");
+    }
     if (failed) break;
   }
   std::vector<char> skip(u.kept.size(), 0);
@@ -577,9 +590,11 @@ bool covers(const UndoFile& u, const FileId& id) {
 // One undo file, taken under its lock: put back and removed, or kept. A
 // file whose lock is held (its owner lives, or someone is putting it back)
 // is Busy; one that went away meanwhile is Gone. With only, a file that
-// covers no such table is left as it is.
+// covers no such table is left as it is. covering tells whether a readable
+// file covers the table about.
 Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChanged, std::string* names,
-                    std::vector<std::string>* left, Problem* why, bool probeOnly = false) {
+                    std::vector<std::string>* left, Problem* why, bool probeOnly = false,
+                    const FileId* about = nullptr, bool* covering = nullptr) {
   int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Outcome::Gone;
   if (lockWhole(fd) != 0) {
@@ -607,14 +622,17 @@ Outcome recoverFile(const std::string& path, const FileId* only, bool leaveChang
   if (bytes.size() >= kHeaderSize) {
     if (!parseUndo(bytes, &u, why)) {
       result = Outcome::Kept;
-    } else if (only != nullptr && !covers(u, *only)) {
-      close(fd);
-      return Outcome::NotCovering;
-    } else if (probeOnly) {
-      close(fd);
-      return Outcome::Kept;  // covering, and hot
-    } else if (!applyUndo(u, leaveChanged, left, why)) {
-      result = Outcome::Kept;
+    } else {
+      if (about != nullptr && covering != nullptr) *covering = covers(u, *about);
+      if (only != nullptr && !covers(u, *only)) {
+        close(fd);
+        return Outcome::NotCovering;
+      }
+      if (probeOnly) {
+        close(fd);
+        return Outcome::Kept;  // hot (and covering, when asked about one table)
+      }
+      if (!applyUndo(u, leaveChanged, left, why)) result = Outcome::Kept;
     }
   }
   *names = joinNames(u);
@@ -926,6 +944,12 @@ constexpr int kRecoveryWaitTries = 500;  // of 10 ms
 
 bool g_hotCheck = true;
 
+// Undo files of dead saves this process found it could not apply.
+std::set<std::string>& unappliable() {
+  static std::set<std::string> files;
+  return files;
+}
+
 }  // namespace
 
 namespace {
@@ -964,7 +988,7 @@ bool othersFiles(const char* table, std::string* dir, std::vector<std::string>* 
 
 }  // namespace
 
-bool HotSavesCover(const char* table) {
+bool HotSavesWait(const char* table) {
   std::string dir;
   std::vector<std::string> files;
   FileId id{};
@@ -973,7 +997,10 @@ bool HotSavesCover(const char* table) {
     std::string names;
     Problem why;
     std::vector<std::string> left;
-    Outcome o = recoverFile(file, &id, false, &names, &left, &why, true);
+    // A file this process could not apply, and that does not cover the
+    // table, is not looked at again at every lock.
+    const bool tried = unappliable().count(file) != 0;
+    Outcome o = recoverFile(file, tried ? &id : nullptr, false, &names, &left, &why, true);
     if (o == Outcome::Kept || (o == Outcome::Busy && beingPutBack(file))) return true;
   }
   return false;
@@ -990,7 +1017,8 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
       std::string names;
       Problem why;
       std::vector<std::string> left;
-      Outcome o = recoverFile(file, &id, false, &names, &left, &why);
+      bool covering = false;
+      Outcome o = recoverFile(file, nullptr, false, &names, &left, &why, false, &id, &covering);
       // Another survivor is putting it back: its changes are in place once
       // it lets go.
       if (o == Outcome::Busy && tries < kRecoveryWaitTries && beingPutBack(file)) {
@@ -998,7 +1026,13 @@ int PutBackHotSaves(const char* table, UndoRecovery* result) {
         continue;
       }
       noteOutcome(o, file, names, why, result);
-      if (o == Outcome::Kept) rc = -1;
+      if (o == Outcome::Kept) {
+        unappliable().insert(file);
+        // Only a save over this table stands in the way of its writes.
+        if (covering || why.problem == UndoProblem::Damaged) rc = -1;
+      } else {
+        unappliable().erase(file);
+      }
       break;
     }
   }

@@ -109,6 +109,7 @@ enum class UndoProblem {
   Unreadable,    // table record (detail) cannot be read
   ChangedSince,  // table record (detail) was changed by someone else since
   WriteBack,     // table record (detail) cannot be written back
+  IndexInUse,    // table: index (detail) of a killed write waits to be rebuilt while others hold records
 };
 struct UndoRecovery {
   struct KeptFile {
@@ -126,17 +127,20 @@ int RecoverInterruptedSaves(const char* folder, UndoRecovery* result, bool leave
 
 // Hot undo files: before a process writes the table file table (locks a
 // record or the table, starts changing it in a save, rebuilds a balance)
-// it puts back every undo file of a dead save in the table's folder that
-// covers the table, as the opening would; one that another survivor is
-// putting back is waited for, so it is applied once. Costs a look at the
-// folder's time while nothing changed there. -1 when an undo file that
-// covers the table cannot be applied (it is kept; writes to the table are
-// refused until dbreindex applies it), else 0.
+// it puts back every undo file of a dead save in the table's folder, as the
+// opening would: a lock had may have been held by any save of the dead
+// program, not only one over this table, and a record of its other tables
+// read now would be put back under the reader later. One that another
+// survivor is putting back is waited for, so it is applied once. Costs a
+// look at the folder's time while nothing changed there. -1 when an undo
+// file that covers the table (or cannot be read) cannot be applied (it is
+// kept; writes to the table are refused until dbreindex applies it), else 0.
 int PutBackHotSaves(const char* table, UndoRecovery* result);
-// Whether a dead save (or one being put back by another survivor) covers
-// table now: a lock had while waiting may have been the dead save's, which
-// goes back before the lock is used.
-bool HotSavesCover(const char* table);
+// Whether a dead save in the folder of table (or one being put back by
+// another survivor) waits now: a lock had while waiting may have been the
+// dead program's, whose saves go back before the lock is used. One this
+// process found it cannot apply counts only while it covers table.
+bool HotSavesWait(const char* table);
 // Benchmark switch: both of the above do nothing while it is off (on at
 // start).
 void SetHotSaveCheck(bool on);

@@ -17,9 +17,10 @@
 namespace {
 
 constexpr int kMsgSavePutBack = 580;
+constexpr int kMsgSaveAfterPutBack = 9941;
 constexpr int kMsgUndoKept = 639;
 // Why an undo file is kept, in the user's language (UndoProblem order).
-constexpr int kMsgUndoReasons[] = {649, 648, 641, 642, 643, 644, 645, 646, 647};
+constexpr int kMsgUndoReasons[] = {649, 648, 641, 642, 643, 644, 645, 646, 647, 9942};
 
 std::string messageText(int number, ...) {
   va_list args;
@@ -65,8 +66,13 @@ struct Kept {
   std::vector<std::string> memoTexts;
 };
 
+// Dead saves this process put back: a save that began before one may
+// hold what it read of that save's records.
+unsigned long g_putBacks = 0;
+
 struct Save {
   std::string folder;
+  unsigned long putBacks = g_putBacks;
   // Locks taken after this are the save's own; older ones are its caller's.
   unsigned long long lockMark = d4lockMark();
   int depth = 1;
@@ -136,6 +142,16 @@ int tableFor(Save& s, DATA4* d, std::string& entries) {
   return static_cast<int>(s.tables.size() - 1);
 }
 
+// A dead save put back while this one runs may have changed records the
+// caller read before (a card line of the dead save, since marked deleted):
+// nothing computed from them is written. The save is refused whole and
+// the user saves again from what is on file now.
+int refuseAfterPutBack(Save& s) {
+  if (g_putBacks == s.putBacks) return 0;
+  if (!s.failed) ShowErrorBox(kMsgSaveAfterPutBack);
+  return failSave(s, -1);
+}
+
 enum class Change { Write, Delete, Recall };
 
 constexpr int kLockRounds = 20;
@@ -156,7 +172,7 @@ int changeRecord(DATA4* d, long rec, Change how) {
       const unsigned long long mark = d4lockMark();
       int rc = d4lock(d, rec);
       if (rc != 0) return failSave(s, rc);
-      if (round == kLockRounds || !HotSavesCover(d4fileName(d))) break;
+      if (round == kLockRounds || !HotSavesWait(d4fileName(d))) break;
       d4unlockAfter(d, mark);
       if (PutBackDeadSaves(d) != 0) return failSave(s, -1);
     }
@@ -164,6 +180,7 @@ int changeRecord(DATA4* d, long rec, Change how) {
     return failSave(s, -1);
   }
   s.locks = true;
+  if (refuseAfterPutBack(s) != 0) return -1;
 
   std::string entries;
   int table = tableFor(s, d, entries);
@@ -294,6 +311,7 @@ int PutBackDeadSaves(DATA4* d) {
   UndoRecovery found;
   int rc = PutBackHotSaves(d4fileName(d), &found);
   g_checking = false;
+  if (!found.restored.empty()) ++g_putBacks;
   g_putBackNames.insert(g_putBackNames.end(), found.restored.begin(), found.restored.end());
   reportKept(found);
   logPutBacks();
@@ -368,6 +386,7 @@ int WriteScope::Append(DATA4* d) {
     if (took) d4unlockAppend(d);
     return failSave(s, rc);
   };
+  if (refuseAfterPutBack(s) != 0) return fail(-1);
   long count = d4recCount(d);
   if (count < 0) return fail(static_cast<int>(count));
   const long rec = count + 1;

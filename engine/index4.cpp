@@ -686,8 +686,9 @@ INDEX4* i4open(DATA4* d, const char* name) {
   if (isProductionPath(d, path) && markStale(d)) {
     // A writer was killed between the table and its index: the index may
     // miss or misplace that change. Rebuilt here when nobody else can
-    // write; otherwise the user is asked to rebuild it.
-    if (d->impl->accessMode == OPEN4DENY_RW && !d->impl->readOnly) {
+    // write (exclusive use, or this handle's file lock); otherwise the
+    // user is asked to rebuild it.
+    if ((d->impl->accessMode == OPEN4DENY_RW || d->impl->fileLocked) && !d->impl->readOnly) {
       int rc = i4reindex(result);
       if (rc == 0) rc = clearMark(*d->impl);
       if (rc == 0) return result;

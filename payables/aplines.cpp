@@ -415,6 +415,9 @@ int AddApLine(CQVData* db, ApDocKind kind) {
   STCRD_FLD* s = Line(db);
   DATA4* cards = UseSTCRD(*db);
   if (cards == nullptr) return 0;
+  // The window refuses such a date at the header; a caller that skipped it
+  // must not post before the first period or after the last.
+  if (v_datprd(Text(f->docdat).c_str()) != 1) return 0;
   f4assignN(s->docnum, f4ptr(f->docnum), 12);
   f4assignN(s->docdat, f4ptr(f->docdat), 8);
   f4assignN(s->people, f4ptr(f->supcod), 10);

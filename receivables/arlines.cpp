@@ -8,6 +8,7 @@
 #include "base/textutil.h"
 #include "data/actlog.h"
 #include "data/company.h"
+#include "data/periods.h"
 #include "data/qvdata.h"
 #include "data/recordlock.h"
 #include "data/writescope.h"
@@ -108,6 +109,9 @@ int AddArSalesLine(ArPosting& p) {
   STCRD_FLD* s = Line(p);
   const std::string item = Text(s->stkcod);
   if (p.kind != kArDeposit && EmptyItem(item)) return -1;
+  // The window refuses such a date at the header; a caller that skipped it
+  // must not post before the first period or after the last.
+  if (v_datprd(Text(Doc(p)->docdat).c_str()) != 1) return -1;
   char type = '3';
   if (!EmptyItem(item)) {
     if (SeekStockItem(db, item.c_str()) != 0) return -1;

@@ -23,6 +23,7 @@
 #include "data/company_fixture.h"
 #include "data/recordlock.h"
 #include "data/undofile.h"
+#include "engine/file4.h"
 #include "support/oracle.h"
 #include "support/processes.h"
 
@@ -599,7 +600,7 @@ class KilledSaveTest : public CompanyFixture {
   void SetUp() override {
     CompanyFixture::SetUp();
     std::ofstream(program + "/THAI/IS.TXT", std::ios::app) << "580\tput back %s\n639\tkept %s (%s)\n643\tno index %s %s\n"
-                                                                 "646\tchanged %s record %s\n";
+                                                                 "646\tchanged %s record %s\n9942\t%s: index %s waits\n";
     writeCompany();
   }
 
@@ -1029,11 +1030,17 @@ TEST_F(KilledSaveTest, ASaveSeenInProgressIsPutBackBeforeTheSurvivorWrites) {
     kill(pid, SIGKILL);
     ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
     if (throughScope) {
-      // A record the dead save never touched, written back as it is.
-      d4go(hdr, 2);
-      WriteScope s(folder.c_str());
-      EXPECT_EQ(s.Write(hdr, 2), 0);
-      EXPECT_EQ(s.Commit(), 0);
+      // A record the dead save never touched, written back as it is: the
+      // save that put the dead one back is refused (it may have read the
+      // dead save's records before), the next one saves.
+      messages.boxes.clear();
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        d4go(hdr, 2);
+        WriteScope s(folder.c_str());
+        EXPECT_EQ(s.Write(hdr, 2), attempt == 0 ? -1 : 0);
+        EXPECT_EQ(s.Commit(), attempt == 0 ? -1 : 0);
+      }
+      EXPECT_EQ(messages.numbers(), std::vector<int>{9941});
     } else {
       d4go(hdr, 4);  // the dead save's own appended record
       EXPECT_EQ(LockRecord(hdr, 0), 0);
@@ -1078,13 +1085,16 @@ TEST_F(KilledSaveTest, AKilledAppendLeavesNoRecordOtherReadersSee) {
     if (atOpening) {
       ASSERT_EQ(OpenCompanyData(&db), 0);
     } else {
+      // The save that puts the dead one back is refused; the next saves.
       Engine e;
       DATA4* card = e.open(folder, "CARD");
-      WriteScope s(folder.c_str());
-      ASSERT_EQ(d4go(card, 3), 0);
-      assignAll(card, {{"BAL", "33.00"}});
-      ASSERT_EQ(s.Write(card, 3), 0);
-      ASSERT_EQ(s.Commit(), 0);
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        WriteScope s(folder.c_str());
+        ASSERT_EQ(d4go(card, 3), 0);
+        assignAll(card, {{"BAL", "33.00"}});
+        ASSERT_EQ(s.Write(card, 3), attempt == 0 ? -1 : 0);
+        ASSERT_EQ(s.Commit(), attempt == 0 ? -1 : 0);
+      }
     }
     EXPECT_TRUE(undoFiles(folder).empty());
     EXPECT_EQ(fs::file_size(line), size);
@@ -1163,6 +1173,124 @@ TEST_F(KilledSaveTest, ASaveKilledUnderATableLockIsPutBackOverRebuiltIndexes) {
   EXPECT_EQ(changeMark(folder + "/LINE.DBF"), 0);
   EXPECT_EQ(tableState(folder, countsBefore), before);
   EXPECT_EQ(putBackEntries(), std::vector<std::string>{"put back HDR, LINE"});
+}
+
+// A writer killed inside a record write (between the record and its index,
+// at every step of the write) leaves the table's index to be rebuilt. A
+// survivor that had the tables open all along puts the dead save back over
+// a rebuilt index and saves into that table on its next try; while it holds
+// a record of the table itself the index cannot be rebuilt, and the
+// message says which table and index wait for what.
+TEST_F(KilledSaveTest, AWriterKilledInsideARecordWriteDoesNotBlockTheSurvivor) {
+  const std::string folder = data();
+  // Fresh tables, without the undo file of the last dead save.
+  auto fresh = [&] {
+    for (const std::string& name : undoFiles(folder)) fs::remove(folder + "/" + name);
+    makeTables(folder);
+  };
+  fresh();
+  const auto countsBefore = counts(folder);
+  auto survivorSave = [&](DATA4* hdr) {
+    WriteScope s(folder.c_str());
+    if (d4go(hdr, 2) != 0) return -1;
+    assignAll(hdr, {{"AMOUNT", "1.00"}});
+    if (s.Write(hdr, 2) != 0) s.Fail();
+    return s.Commit();
+  };
+  // The first try may meet the dead save and be refused for it; the
+  // next one saves.
+  auto saveOnNextTry = [&](DATA4* hdr) {
+    messages.boxes.clear();
+    int rc = survivorSave(hdr);
+    if (rc == 0) return 0;
+    EXPECT_EQ(messages.numbers(), std::vector<int>{9941});
+    return survivorSave(hdr);
+  };
+  std::string expected;
+  {
+    Engine e;
+    ASSERT_EQ(survivorSave(e.open(folder, "HDR")), 0);
+    expected = tableState(folder, countsBefore);
+  }
+  // The dead save: a line appended, then its document renumbered (keys move).
+  auto killedIn = [&](long step, long* steps) {
+    int taken[2];
+    EXPECT_EQ(pipe(taken), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(taken[0]);
+      Engine e;
+      DATA4* hdr = e.open(folder, "HDR");
+      DATA4* line = e.open(folder, "LINE");
+      if (hdr == nullptr || line == nullptr) _exit(3);
+      WriteScope s(folder.c_str());
+      d4blank(line);
+      assignAll(line, {{"DOCNUM", "IV009"}, {"SEQ", "1"}, {"ITEM", "IT9"}, {"QTY", "2.00"}});
+      if (s.Append(line) != 0 || d4go(hdr, 1) != 0) _exit(4);
+      assignAll(hdr, {{"DOCNUM", "IV009"}, {"AMOUNT", "999.00"}});
+      xb::killAtStep(step);
+      const int rc = s.Write(hdr, 1);
+      long n = xb::stepsTaken();
+      xb::killAtStep(0);
+      if (write(taken[1], &n, sizeof n) != sizeof n || rc != 0) _exit(5);
+      kill(getpid(), SIGKILL);
+    }
+    close(taken[1]);
+    if (steps != nullptr && read(taken[0], steps, sizeof *steps) != sizeof *steps) *steps = -1;
+    close(taken[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+  };
+  long steps = 0;
+  fresh();
+  {
+    Engine survivor;
+    DATA4* hdr = survivor.open(folder, "HDR");
+    ASSERT_NE(hdr, nullptr);
+    killedIn(0, &steps);
+    ASSERT_GT(steps, 2);
+  }
+  bool markSeen = false;
+  for (long step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+    fresh();
+    messages.boxes.clear();
+    Engine survivor;
+    DATA4* hdr = survivor.open(folder, "HDR");
+    ASSERT_NE(hdr, nullptr);
+    const int status = killedIn(step, nullptr);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == xb::kKilledExit) << status;
+    markSeen = markSeen || changeMark(folder + "/HDR.DBF") != 0;
+    EXPECT_EQ(saveOnNextTry(hdr), 0) << ::testing::PrintToString(messages.numbers());
+    EXPECT_TRUE(undoFiles(folder).empty());
+    EXPECT_EQ(changeMark(folder + "/HDR.DBF"), 0);
+    EXPECT_EQ(tableState(folder, countsBefore), expected);
+  }
+  EXPECT_TRUE(markSeen) << "no step fell between the record and its index";
+
+  // The survivor holds a record of the table: the index waits, and says so.
+  long between = 0;
+  for (long step = 1; step <= steps && between == 0; ++step) {
+    fresh();
+    killedIn(step, nullptr);
+    if (changeMark(folder + "/HDR.DBF") != 0) between = step;
+  }
+  ASSERT_NE(between, 0);
+  fresh();
+  messages.boxes.clear();
+  Engine survivor;
+  DATA4* hdr = survivor.open(folder, "HDR");
+  ASSERT_EQ(d4lock(hdr, 3), 0);
+  killedIn(between, nullptr);
+  EXPECT_NE(survivorSave(hdr), 0);
+  ASSERT_EQ(messages.numbers(), std::vector<int>{639});
+  EXPECT_NE(messages.boxes[0].text.find("HDR: index HDR.CDX waits"), std::string::npos) << messages.boxes[0].text;
+  EXPECT_EQ(undoFiles(folder).size(), 1u);
+  d4unlock(hdr);
+  EXPECT_EQ(saveOnNextTry(hdr), 0);
+  EXPECT_TRUE(undoFiles(folder).empty());
+  EXPECT_EQ(tableState(folder, countsBefore), expected);
 }
 
 // A raised mark: rebuilt when nobody has the table open, left to a living

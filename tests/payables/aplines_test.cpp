@@ -244,6 +244,27 @@ TEST_F(ApLinesTest, TheWorkedCreditPurchaseTypedAndEnded) {
   EXPECT_EQ(messages.numbers(), std::vector<int>{30});
 }
 
+// A purchase dated before the first period or after the last is refused by
+// the line's save itself, as the window refuses the date (70), and nothing
+// is written.
+TEST_F(ApLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
+  for (const char* date : {"20251215", "20280105"}) {
+    SCOPED_TRACE(date);
+    const std::string number = std::string("RR") + date;
+    header("3", number.substr(0, 9), {{"DOCDAT", date}});
+    const std::string before = tablesState({"STCRD", "STMAS", "STLOC", "APTRN", "GLJNLIT"});
+    ApLineEdit edit;
+    StartApLine(&db, kApCreditPurchase, edit, nullptr);
+    for (const auto& [k, x] : FieldValues{{"STKCOD", "A"}, {"TRNQTY", "1"}, {"TFACTOR", "1"}, {"TQUCOD", "PC"},
+                                          {"UNITPR", "90"}, {"TRNVAL", "90"}, {"VATCOD", "1"}})
+      f4assign(d4field(db.STCRD_data, k.c_str()), x.c_str());
+    messages.boxes.clear();
+    EXPECT_EQ(AddApLine(&db, kApCreditPurchase), 0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{70});
+    EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "APTRN", "GLJNLIT"}), before);
+  }
+}
+
 // A document renumbered while editing: its VAT entry under the old number
 // goes within the save, the new number's is written.
 TEST_F(ApLinesTest, ARenumberedDocumentKeepsOneVatEntry) {

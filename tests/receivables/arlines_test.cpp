@@ -85,6 +85,24 @@ TEST_F(ArLinesTest, FiveSoldWithThreeOnHandUnderEachPolicy) {
   }
 }
 
+// A sale dated before the first period or after the last is refused by the
+// line's save itself, as the window refuses the date (70), and nothing is
+// written: not the card, not the opening balances.
+TEST_F(ArLinesTest, ADateOutsideThePeriodsIsRefusedByTheLineSave) {
+  for (const char* date : {"20251215", "20280105"}) {
+    SCOPED_TRACE(date);
+    TearDown();
+    SetUp();
+    makeSale('Y');
+    f4assign(d4field(db.ARTRN_data, "DOCDAT"), date);
+    const std::string before = tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "GLJNLIT"});
+    messages.boxes.clear();
+    EXPECT_EQ(addSale(1, 150), -1);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{70});
+    EXPECT_EQ(tablesState({"STCRD", "STMAS", "STLOC", "ARTRN", "GLJNLIT"}), before);
+  }
+}
+
 TEST_F(ArLinesTest, ChangeRemoveAndEndOfEntry) {
   makeSale('Y');
   ASSERT_EQ(addSale(2, 100), 1);
