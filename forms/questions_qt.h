@@ -32,6 +32,9 @@ int CheckCancelRight(CDataForm& form);
 // The right (above 0) with which the current cancelled document may be
 // deleted, or -1 (message 36 when it is not cancelled).
 int CheckDeleteCancelledRight(CDataForm& form);
+// Whether the current document is cancelled, as a delete needs; message 36
+// when it is not. The document forms ask it before the delete question.
+bool CancelledForDelete(CDataForm& form);
 
 // Who the questions ask: the logged-in user's level and the supervisor's
 // authorisations of shell/rights.h. A test seam: the program leaves it

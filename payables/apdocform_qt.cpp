@@ -970,7 +970,8 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {nullptr, nullptr},
 };
 
-CApDocForm::CApDocForm(ApDocKind kind, QWidget* parent) : CDataForm(parent), kind_(kind) {}
+// Leaving a new document's lines posts it: asked first.
+CApDocForm::CApDocForm(ApDocKind kind, QWidget* parent) : CDataForm(parent), kind_(kind) { askBeforeLinesEnd = 1; }
 
 CApDocForm::~CApDocForm() { ReleaseDocumentLocks(); }
 
@@ -1276,6 +1277,8 @@ int CApDocForm::OnEdit() {
   ReleaseDocumentLocks();
   return kOpDone;
 }
+
+int CApDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
 int CApDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);

@@ -376,6 +376,8 @@ int CSttrnForm::OnEdit() {
   return kOpDefault;
 }
 
+int CSttrnForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
+
 int CSttrnForm::OnDelete() {
   if (f4ptr(GetFldSTTRN(formDb)->docstat)[0] != 'C') {
     ShowErrorBox(kMsgStockDocumentNotCancelled);
