@@ -1560,10 +1560,13 @@ void CDataForm::RecordAdd() {
   FocusFirst();
 }
 
+const char* const kTabIntoLinesProperty = "tabIntoLines";
+
 // The grid that Tab out of the header's last input field goes on to: the
 // first one shown, when the field is the last input before it.
 FormGrid* CDataForm::GridAfterHeader(const FieldDesc& desc) const {
-  if (gridMode == 1 || desc.kind == kFieldGrid) return nullptr;
+  // Only a form that asks for it (the journal: description, then lines).
+  if (gridMode == 1 || desc.kind == kFieldGrid || !property(kTabIntoLinesProperty).toBool()) return nullptr;
   bool after = false;
   for (auto& f : fields) {
     if (f.get() == &desc) {

@@ -169,7 +169,10 @@ const CallbackEntry CGLEntForm::kCallbacks[] = {
     {nullptr, nullptr},
 };
 
-CGLEntForm::CGLEntForm(int command, QWidget* parent) : CDataForm(parent), command_(command) {}
+// Tab out of the description goes on into the lines.
+CGLEntForm::CGLEntForm(int command, QWidget* parent) : CDataForm(parent), command_(command) {
+  setProperty("tabIntoLines", true);
+}
 
 template <typename Work>
 auto CGLEntForm::KeepingPlace(Work work) {
