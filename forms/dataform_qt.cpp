@@ -218,6 +218,7 @@ int CDataForm::BeforeAdd() {
 int CDataForm::BeforeEdit() { return 1; }
 int CDataForm::OnAdd() { return kOpDefault; }
 int CDataForm::OnEdit() { return kOpDefault; }
+int CDataForm::BeforeDelete() { return 1; }
 int CDataForm::OnDelete() { return kOpDefault; }
 void CDataForm::OnEsc() {}
 void CDataForm::OnParamEsc() {}
@@ -858,6 +859,16 @@ bool CDataForm::HandleFieldKey(QKeyEvent* key, FieldDesc& desc) {
       }
       return true;
     }
+    case Qt::Key_Tab:
+      // Tab out of the header's last field goes on into the lines; the
+      // grid, taking the focus, saves the header first.
+      if (key->modifiers() != Qt::NoModifier || (mode != 1 && mode != 2)) return false;
+      if (FormGrid* grid = GridAfterHeader(desc)) {
+        lastKey = kVkTab;
+        grid->Window()->setFocus(Qt::TabFocusReason);
+        return true;
+      }
+      return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (desc.editState == 2 || desc.editState == 3) {
@@ -1457,6 +1468,7 @@ void CDataForm::Unlock() {
 
 void CDataForm::BackToBrowse(bool reread) {
   mode = 0;
+  newRecordLines_ = false;
   EnableFieldControls(0);
   Unlock();
   if (reread && currentTable != nullptr && rememberedRecord > 0) {
@@ -1498,13 +1510,22 @@ void CDataForm::GridRowChanged(int op) {
     ++rowsStored_;
     storedRecord_ = currentTable != nullptr ? d4recNo(currentTable) : 0;
   }
-  if (gridMode == 1)
+  if (gridMode == 1) {
     LogChange(kRight[op], kLog[op]);
-  else
-    dirty = 1;
+    return;
+  }
+  dirty = 1;
+  // The header's totals follow the line just stored, not the one before.
+  ShowRecord(1, 0);
+}
+
+bool CDataForm::ConfirmLinesEnd() {
+  if (!askBeforeLinesEnd || !newRecordLines_ || linesEndBySave_) return true;
+  return AskLibMessage(kLibSaveQuestion);
 }
 
 void CDataForm::GridEscaped() {
+  newRecordLines_ = false;
   // The lines' sub-screens write into the header's buffer, which going back
   // to browse would read again from disk.
   const bool stored = gridMode != 1 && mode != 0 && StoreChangedHeader();
@@ -1576,6 +1597,28 @@ void CDataForm::RecordAdd() {
   ShowPage(0);
   ShowRecord();
   FocusFirst();
+}
+
+const char* const kTabIntoLinesProperty = "tabIntoLines";
+
+// The grid that Tab out of the header's last input field goes on to: the
+// first one shown, when the field is the last input before it.
+FormGrid* CDataForm::GridAfterHeader(const FieldDesc& desc) const {
+  // Only a form that asks for it (the journal: description, then lines).
+  if (gridMode == 1 || desc.kind == kFieldGrid || !property(kTabIntoLinesProperty).toBool()) return nullptr;
+  bool after = false;
+  for (auto& f : fields) {
+    if (f.get() == &desc) {
+      after = true;
+      continue;
+    }
+    if (!after || f->control == nullptr || !f->control->isVisible()) continue;
+    if (f->kind == kFieldGrid) break;
+    if (f->editState != 0 && IsInput(*f) && f->control->isEnabled()) return nullptr;
+  }
+  for (int i = 0; i < gridCount; ++i)
+    if (FormGrid* g = grids[static_cast<size_t>(i)]; g->Window() != nullptr && g->Window()->isVisible()) return g;
+  return nullptr;
 }
 
 void CDataForm::RecordEditKey() {
@@ -1655,7 +1698,8 @@ void CDataForm::RecordDelete() {
   setFocus();
   mode = 3;
   UpdateToolbar();
-  if (ConfirmLibMessage(kLibDeleteQuestion)) {
+  // A document that must be cancelled first says so before any question.
+  if (BeforeDelete() != 0 && ConfirmLibMessage(kLibDeleteQuestion)) {
     int r = OnDelete();
     // The log follows what was stored: a refused or failed delete is not logged.
     bool done = r == kOpDone;
@@ -1715,11 +1759,17 @@ void CDataForm::SaveRecord(bool noResume) {
   if (mode != 1 && mode != 2) return;
   // A grid being entered stores its row first; the next Save saves the record.
   if (FormGrid* grid = Grid(activeGrid)) {
+    linesEndBySave_ = true;
     grid->SendKey(kVkF9);
     gridToResume = -1;
+    // The first Esc ends a row still being entered, the second the lines; a
+    // grid without a row open is left by the first, and one whose leaving
+    // was refused (a question answered Cancel) is not asked again.
+    const bool rowOpen = grid->RowEditState() != 0;
     grid->SendKey(kVkEscape);
-    if (activeGrid >= 0 && activeGrid != kEnteringGrid && gridToResume < 0 && Grid(activeGrid) != nullptr)
+    if (rowOpen && activeGrid >= 0 && activeGrid != kEnteringGrid && gridToResume < 0 && Grid(activeGrid) != nullptr)
       Grid(activeGrid)->SendKey(kVkEscape);
+    linesEndBySave_ = false;
     return;
   }
   if (FieldDesc* d = DescOf(focusWidget()); d != nullptr && !ValidateField(*d)) return;
@@ -1846,6 +1896,7 @@ void CDataForm::SaveRecord(bool noResume) {
     ShowRecord();
     if (r == kOpDone && Grid(activeGrid) != nullptr) {
       resume(lastKey == kVkF14 ? 2 : 1);
+      newRecordLines_ = true;
       return;
     }
     if (r != kOpDone && continueAdding) {
@@ -1904,8 +1955,9 @@ void CDataForm::RecordCancel() {
   // A grid being entered ends its row first.
   if (FormGrid* grid = Grid(activeGrid)) {
     gridToResume = -1;
+    const bool rowOpen = grid->RowEditState() != 0;
     grid->SendKey(kVkEscape);
-    if (mode != 0 && gridToResume < 0 && Grid(activeGrid) != nullptr) Grid(activeGrid)->SendKey(kVkEscape);
+    if (rowOpen && mode != 0 && gridToResume < 0 && Grid(activeGrid) != nullptr) Grid(activeGrid)->SendKey(kVkEscape);
     SetLastEditWindow(nullptr);
     return;
   }

@@ -176,6 +176,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // -1 refused (nothing written), 0 the form does the work, 1 done by the module.
   virtual int OnAdd();
   virtual int OnEdit();
+  // Before the delete question: 0 refuses at once (the form has said why).
+  virtual int BeforeDelete();
   virtual int OnDelete();
   virtual void OnEsc();
   virtual void OnParamEsc();
@@ -342,6 +344,12 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   // changed document (not a grid-mode form) that did not come back from its
   // grid logs the change.
   void GridEscaped();
+  // Esc leaving the lines of a document added in this entry completes the
+  // document: with askBeforeLinesEnd the user is asked first (1311), unless
+  // the form's Save is ending them. False keeps the lines open.
+  bool ConfirmLinesEnd();
+  FormGrid* GridAfterHeader(const FieldDesc& desc) const;
+  int askBeforeLinesEnd = 0;
   // A Save is running.
   int IsSaving() const { return saving_; }
 
@@ -500,6 +508,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   FIELD4* keyField_ = nullptr;
   int focusOnEdit_ = 0;
   int saving_ = 0;
+  bool newRecordLines_ = false;  // the lines being entered are those of a record added in this entry
+  bool linesEndBySave_ = false;  // the Save is ending the lines
   long rowsStored_ = 0;  // grid rows added or changed, for a Save to tell whether its row went
   long storedRecord_ = 0;  // ... and the record of the last one
   bool opened_ = false;

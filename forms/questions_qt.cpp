@@ -119,11 +119,14 @@ int CheckCancelRight(CDataForm& form) {
   return granted < 1 ? -1 : std::max(right, granted);
 }
 
+bool CancelledForDelete(CDataForm& form) {
+  if (FirstChar(form, "DOCSTAT") == 'C') return true;
+  ShowMessage(kMsgError, kMsgNotCancelled);
+  return false;
+}
+
 int CheckDeleteCancelledRight(CDataForm& form) {
-  if (FirstChar(form, "DOCSTAT") != 'C') {
-    ShowMessage(kMsgError, kMsgNotCancelled);
-    return -1;
-  }
+  if (!CancelledForDelete(form)) return -1;
   const int right = form.CheckDeleteRight();
   if (right > 0 && AuthorityUserLevel() >= 9) return right;
   const int granted = AuthorityDelete(FormDb(form), 9, 563);

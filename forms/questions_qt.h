@@ -32,6 +32,9 @@ int CheckCancelRight(CDataForm& form);
 // The right (above 0) with which the current cancelled document may be
 // deleted, or -1 (message 36 when it is not cancelled).
 int CheckDeleteCancelledRight(CDataForm& form);
+// Whether the current document is cancelled, as a delete needs; message 36
+// when it is not. The document forms ask it before the delete question.
+bool CancelledForDelete(CDataForm& form);
 
 // The right (above 0) with which the user may change what only level 9
 // changes (the page of a saved document, a document's amounts): the edit

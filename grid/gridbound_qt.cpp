@@ -176,6 +176,18 @@ void CGridCtrl::FormRememberRecord() {
 void CGridCtrl::FormEscaped() {
   if (CDataForm* form = Form()) form->GridEscaped();
 }
+bool CGridCtrl::FormHasLinesOpen() const {
+  const CDataForm* form = Form();
+  return form_grid_ && GetEditState() == 0 && form != nullptr && form->gridMode != 1 &&
+         (form->mode == 1 || form->mode == 2);
+}
+void CGridCtrl::SaveFormFromLines() {
+  if (CDataForm* form = Form()) form->PostCommand(kCmdSave);
+}
+bool CGridCtrl::FormConfirmLinesEnd() {
+  CDataForm* form = Form();
+  return form == nullptr || form->ConfirmLinesEnd();
+}
 void CGridCtrl::FormRestoreFields() {
   if (CDataForm* form = Form()) {
     form->SetFieldsEditable(1);

@@ -766,6 +766,13 @@ void CGridCtrl::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     return;
   }
+  // F9 pressed on the lines of a document being entered, no row open,
+  // saves the document as it does from any of its fields.
+  if (event->key() == Qt::Key_F9 && event->modifiers() == Qt::NoModifier && FormHasLinesOpen()) {
+    SetFormLastKey(GK_F9);
+    SaveFormFromLines();
+    return;
+  }
   KeyInput key;
   const bool known = KeyInputFromEvent(event, &key);
   const QString text = event->text();

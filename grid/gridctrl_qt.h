@@ -94,6 +94,10 @@ class CGridCtrl : public QWidget, public CBoundGrid {
   void SetFormActiveGrid() override;
   void FormBackToBrowse() override;
   void FormEscaped() override;
+  bool FormConfirmLinesEnd() override;
+  // The lines of a document in entry have the focus and no row is open.
+  bool FormHasLinesOpen() const;
+  void SaveFormFromLines();
   void FormRestoreFields() override;
   void ContextMenuAtFocus() override;
   // A command sent to the owning form (53505 Edit, 53542 save and return

@@ -958,7 +958,7 @@ void CBoundGrid::EscInGrid() {
     SetFormLastKey(GK_ESCAPE);
     EndEditing();
     if (FormMode() == 2 && d != nullptr) d4unlock(d);
-    if (Has(lookup_->beforeEsc) && CallEvent(lookup_->beforeEsc, 0) != 1) {
+    if (!FormConfirmLinesEnd() || (Has(lookup_->beforeEsc) && CallEvent(lookup_->beforeEsc, 0) != 1)) {
       edit_state_ = 0;
       return;
     }

@@ -641,6 +641,17 @@ int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* b
       attachments);
 }
 
+int DropVoucherWithoutLines(CQVData* db, const char* number) {
+  DATA4* it = SelectGLJNLIT1(*db);
+  if (it == nullptr) return 0;
+  const std::string key = Pad(number, 12);
+  for (long rec : LineRecords(db, key))
+    if (d4go(it, rec) == 0 && !d4deleted(it)) return 0;
+  return ChangeVoucher(
+      db, number, [](DATA4*, long, WriteScope&) { return 0; }, [](GLJNL_FLD*) {}, true,
+      [](WriteScope&) { return 0; });
+}
+
 namespace {
 
 int StampApproval(CQVData* db, const char* number, int approve, int lockedMessage, bool log) {

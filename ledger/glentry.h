@@ -169,6 +169,10 @@ int CheckVoucherEditable(CQVData* db, const char* number, bool auditMode, bool e
 // both (7012) before anything changes.
 int CancelVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix);
 int DeleteVoucher(CQVData* db, const char* number, bool auditMode, const char* bookPrefix);
+// A new voucher whose lines were never written (left empty, or unbalanced)
+// keeps no number: its header is deleted. 1 deleted, 0 kept (it has lines,
+// or the write failed: shown).
+int DropVoucherWithoutLines(CQVData* db, const char* number);
 // Approval stamp (user and today) or its removal; with log the activity
 // log takes 565 (first approval), 567 (again, with the earlier date and
 // approver) or 568 (taken back).

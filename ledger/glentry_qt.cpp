@@ -169,7 +169,10 @@ const CallbackEntry CGLEntForm::kCallbacks[] = {
     {nullptr, nullptr},
 };
 
-CGLEntForm::CGLEntForm(int command, QWidget* parent) : CDataForm(parent), command_(command) {}
+// Tab out of the description goes on into the lines.
+CGLEntForm::CGLEntForm(int command, QWidget* parent) : CDataForm(parent), command_(command) {
+  setProperty("tabIntoLines", true);
+}
 
 template <typename Work>
 auto CGLEntForm::KeepingPlace(Work work) {
@@ -400,6 +403,18 @@ int CGLEntForm::OnEdit() {
   return kOpDefault;
 }
 
+// A posted voucher under audit mode cannot go at all; any other must be
+// cancelled first: either is said before the delete question.
+int CGLEntForm::BeforeDelete() {
+  ReadHeaderIntoVoucher();
+  if (voucher_.auditMode && Raw(GetFldGLJNL(formDb)->trnstat)[0] == 'P') {
+    ShowErrorBox(kMsgPostedNoCancel);
+    return 0;
+  }
+  if (!OfBook()) ShowMessage(kMsgStatus, kMsgForeignVoucher);
+  return CancelledForDelete(*this) ? 1 : 0;
+}
+
 int CGLEntForm::OnDelete() {
   ReadHeaderIntoVoucher();
   const std::string number = voucher_.number;
@@ -407,7 +422,6 @@ int CGLEntForm::OnDelete() {
     ShowErrorBox(kMsgPostedNoCancel);
     return kOpRefused;
   }
-  if (!OfBook()) ShowMessage(kMsgStatus, kMsgForeignVoucher);
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;
   const int own = rights[kRightDelete];
@@ -723,6 +737,9 @@ int CGLEntForm::LinesEsc() {
   }
   if (written == 1 && voucher_.auditMode && !voucher_.linesRewritable)
     WriteActivityLogKey(&formDb, kLogLinesAdjusted, voucher_.number.c_str(), Trimmed(voucher_.number).c_str());
+  // A voucher added now and left without a written line keeps no number.
+  const bool dropped =
+      justAppended_ && KeepingPlace([&] { return DropVoucherWithoutLines(&formDb, voucher_.number.c_str()); }) == 1;
   editingLines_ = false;
   linesChanged_ = false;
   balanced_ = true;
@@ -731,6 +748,11 @@ int CGLEntForm::LinesEsc() {
   // The next voucher is started by the user, on the working date.
   keepDateAndDescription_ = false;
   if (headerRec > 0 && headerRec <= d4recCount(currentTable)) d4go(currentTable, headerRec);
+  if (dropped) {
+    // The browse comes back to the voucher before it, or after it.
+    if (SkipRecords(-1) != 0 && SkipRecords(1) != 0) d4go(currentTable, 0);
+    RememberRecord();
+  }
   return 0;
 }
 
@@ -844,10 +866,13 @@ int CGLEntForm::TakeAmount(char column, std::string& text) {
     row = lines[at];
   } else {
     const int refused = EnterLineAmount(row, column, std::atof(text.c_str()));
-    if (refused != 0) {
-      if (column == '1') ShowErrorBox(refused);
+    if (refused != 0 && column == '1') {
+      ShowErrorBox(refused);
       return 0;
     }
+    // A debit left empty passes on to the credit, which must then hold
+    // the amount.
+    if (refused != 0) row.amount = 0;
     if (column == '0' && row.side == '1') movedToCredit_ = true;
   }
   rowSide_ = row.side;

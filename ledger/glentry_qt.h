@@ -65,6 +65,7 @@ class CGLEntForm : public CDataForm {
   int BeforeEdit() override;
   int OnAdd() override;
   int OnEdit() override;
+  int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
 

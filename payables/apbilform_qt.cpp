@@ -347,6 +347,8 @@ int CApbilForm::OnEdit() {
   return kOpDefault;
 }
 
+int CApbilForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
+
 int CApbilForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;

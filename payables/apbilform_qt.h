@@ -38,6 +38,7 @@ class CApbilForm : public CDataForm {
   int BeforeEdit() override;
   int OnAdd() override;
   int OnEdit() override;
+  int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
   void OnPrintCommand(int command) override;

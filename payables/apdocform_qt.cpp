@@ -985,7 +985,8 @@ const CallbackEntry CApDocForm::kCallbacks[] = {
     {nullptr, nullptr},
 };
 
-CApDocForm::CApDocForm(ApDocKind kind, QWidget* parent) : CDataForm(parent), kind_(kind) {}
+// Leaving a new document's lines posts it: asked first.
+CApDocForm::CApDocForm(ApDocKind kind, QWidget* parent) : CDataForm(parent), kind_(kind) { askBeforeLinesEnd = 1; }
 
 CApDocForm::~CApDocForm() { ReleaseDocumentLocks(); }
 
@@ -1298,6 +1299,8 @@ int CApDocForm::OnEdit() {
   if (!IsApReturnKind(kind_)) StartCertificateWhenTaxSet(this, oldTax);
   return kOpDone;
 }
+
+int CApDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
 int CApDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);

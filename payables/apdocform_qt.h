@@ -46,6 +46,7 @@ class CApDocForm : public CDataForm {
   int BeforeEdit() override;
   int OnAdd() override;
   int OnEdit() override;
+  int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
   // The print menu's commands, the Print button and Alt+P, Alt+2 .. Alt+9:

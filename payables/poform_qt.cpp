@@ -791,6 +791,8 @@ int CPoprForm::OnEdit() {
   return kOpDone;
 }
 
+int CPoprForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
+
 int CPoprForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;

@@ -42,6 +42,7 @@ class CPoprForm : public CDataForm {
   int BeforeEdit() override;
   int OnAdd() override;
   int OnEdit() override;
+  int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
   void OnPrintCommand(int command) override;

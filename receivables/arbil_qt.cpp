@@ -376,6 +376,8 @@ int CArbilForm::OnEdit() {
   return 0;
 }
 
+int CArbilForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
+
 int CArbilForm::OnDelete() {
   ARBIL_FLD* b = GetFldARBIL(*db);
   if (f4ptr(b->docstat)[0] != 'C') {

@@ -30,6 +30,7 @@ class CArbilForm : public CDataForm {
   int OnAdd() override;
   int OnEdit() override;
   // Only a cancelled slip, at level 9 or with an authorisation (563).
+  int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
   bool OnOtherCommand(int command) override;

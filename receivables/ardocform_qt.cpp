@@ -626,7 +626,8 @@ const CallbackEntry CArDocForm::kCallbacks[] = {
     {nullptr, nullptr},
 };
 
-CArDocForm::CArDocForm(ArDocKind kind, QWidget* parent) : CDataForm(parent), kind_(kind) {}
+// Leaving a new document's lines posts it: asked first.
+CArDocForm::CArDocForm(ArDocKind kind, QWidget* parent) : CDataForm(parent), kind_(kind) { askBeforeLinesEnd = 1; }
 
 CArDocForm::~CArDocForm() { ReleaseDocumentLocks(); }
 
@@ -1119,6 +1120,8 @@ void CArDocForm::OpenJournalEntry() {
   PrepareVoucherView(db, book.c_str(), Field(GetFldARTRN(*db)->docnum).c_str());
   if (CMainFrame* main = CMainFrame::Instance()) main->OnCommand(kCmdJournalEntryView);
 }
+
+int CArDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
 
 int CArDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);

@@ -45,6 +45,7 @@ class CArDocForm : public CDataForm {
   int BeforeEdit() override;
   int OnAdd() override;
   int OnEdit() override;
+  int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
   // The previews this form printed are closed first (the user may refuse

@@ -883,6 +883,8 @@ int COeDocForm::OnEdit() {
   return kOpDone;
 }
 
+int COeDocForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
+
 int COeDocForm::OnDelete() {
   const int right = CheckDeleteCancelledRight(*this);
   if (right < 1) return kOpRefused;

@@ -40,6 +40,7 @@ class COeDocForm : public CDataForm {
   int BeforeEdit() override;
   int OnAdd() override;
   int OnEdit() override;
+  int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
   void OnPrintCommand(int command) override;

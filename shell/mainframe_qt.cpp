@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -134,6 +135,40 @@ std::string CommandPrompt(unsigned command) {
   return command != 0 ? SplitCommandText(LoadResourceString(static_cast<int>(command))).prompt : std::string();
 }
 
+// The "1." .. "B." that begins an entry's text is its key while its menu is
+// open: the entry is chosen as Enter would choose it.
+class MenuEntryKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (menu == nullptr || event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0 || key->text().size() != 1) return false;
+    const QChar typed = key->text().at(0).toUpper();
+    if (!typed.isLetterOrNumber()) return false;
+    for (QAction* action : menu->actions()) {
+      const QString text = action->text();
+      if (action->isSeparator() || !action->isVisible() || text.size() < 2 || text.at(1) != QLatin1Char('.') ||
+          text.at(0).toUpper() != typed)
+        continue;
+      if (!action->isEnabled()) return true;
+      menu->setActiveAction(action);
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(menu, &enter);
+      return true;
+    }
+    return false;
+  }
+};
+
+QObject* menuEntryKeys() {
+  static auto* keys = new MenuEntryKeys(QCoreApplication::instance());
+  return keys;
+}
+
 template <class Container>
 void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMainFrame* frame) {
   for (const MenuItem& item : items) {
@@ -144,6 +179,7 @@ void addMenuItems(Container* container, const std::vector<MenuItem>& items, CMai
       case MenuItem::kPopup: {
         QMenu* sub = container->addMenu(FromCp874(item.text));
         sub->menuAction()->setEnabled(item.enabled);
+        sub->installEventFilter(menuEntryKeys());
         QObject::connect(sub, &QMenu::aboutToHide, frame, [frame] { frame->SetStatusMessage(std::string()); });
         addMenuItems(sub, item.items, frame);
         break;

@@ -393,6 +393,8 @@ int CSttrnForm::OnEdit() {
   return kOpDefault;
 }
 
+int CSttrnForm::BeforeDelete() { return CancelledForDelete(*this) ? 1 : 0; }
+
 int CSttrnForm::OnDelete() {
   // Only a cancelled document, with the delete right at level 9 or a
   // supervisor's authorisation.

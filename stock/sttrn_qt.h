@@ -47,6 +47,7 @@ class CSttrnForm : public CDataForm, public StockDocumentCellHost {
   int CheckStockDocumentEditable();
   int OnAdd() override;
   int OnEdit() override;
+  int BeforeDelete() override;
   int OnDelete() override;
   void OnEsc() override;
 

@@ -982,6 +982,47 @@ TEST_F(WindowsFromTheMenu, TheWindowMenuBringsAListedWindowForward) {
   EXPECT_EQ(entries, 3);
 }
 
+// With a menu open, the "1." .. "B." that begins an entry is its key: the
+// top menu is opened with a click on the menu bar, the keys are typed into
+// the menu that is open, and the window of the entry opens. A key that
+// opens a sub-menu leads to its own entries.
+TEST_F(WindowsFromTheMenu, TheKeyBeforeAnEntrysDotOpensIt) {
+  struct Case {
+    int top;  // the menu bar's entry
+    std::vector<Qt::Key> keys;
+    unsigned command;
+  };
+  const Case cases[] = {{0, {Qt::Key_6}, 45006u},
+                        {1, {Qt::Key_A}, 45022u},
+                        {2, {Qt::Key_1, Qt::Key_5}, 45024u}};
+  for (char language : {'T', 'E'}) {
+    UseLanguage(language);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(1, language) + " " + std::to_string(c.command));
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      Settle();
+      QMenuBar* bar = main->menuBar();
+      QAction* top = bar->actions().value(c.top);
+      ASSERT_NE(top, nullptr);
+      QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+      Settle();
+      for (Qt::Key key : c.keys) {
+        QWidget* open = QApplication::activePopupWidget();
+        ASSERT_NE(open, nullptr);
+        QTest::keyClick(open, key);
+        Settle();
+      }
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+      QMdiSubWindow* opened = main->mdiClient()->activeSubWindow();
+      ASSERT_NE(opened, nullptr);
+      EXPECT_EQ(opened->windowTitle(), main->MenuTitle(c.command));
+    }
+    for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+    main.reset();
+    FreeLanguageLibrary();
+  }
+}
+
 // Typing into a field that was empty when Add began is a change: Escape or
 // Cancel asks 1312 once, whether the focus is still in the field or has
 // moved on. No keeps the entry and what was typed; OK leaves without

@@ -232,6 +232,59 @@ TEST_F(JournalWindowTest, ABalancedVoucherIsWrittenAndAnUnbalancedOneIsNot) {
   EXPECT_TRUE(linesOf("JV6031502").empty());
 }
 
+// The keys of a new voucher, pressed in the main window as an accountant
+// presses them: Tab out of the description saves the header and enters the
+// lines; a new blank line shows nothing (no 1014) before an account is
+// typed; Tab passes an empty debit on to the credit; F9 on an unbalanced
+// voucher asks 1010 once each time, Cancel keeping the lines open; left
+// unbalanced, the new voucher keeps no number.
+TEST_F(JournalWindowTest, TheKeysOfANewVoucher) {
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  QWindow* window = main->windowHandle();
+  auto key = [&](Qt::Key k) {
+    QTest::keyClick(window, k);
+    Settle();
+  };
+  CGridCtrl* g = form->Grid(0)->Ctrl();
+  auto column = [&] { return g->GetFocusCell().col; };
+  form->RunCommand(kCmdAdd);
+  Settle();
+  typeField(form, "DESCRP", "keys");
+  messages.boxes.clear();
+  key(Qt::Key_Tab);
+  EXPECT_EQ(headersOf("JV6031501").size(), 1u);
+  EXPECT_EQ(form->activeGrid, 0);
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{1311});  // the header's save
+  messages.boxes.clear();
+  const int accountColumn = column();
+  cell(form, "1100");
+  cell(form, "");
+  const int debitColumn = column();
+  cell(form, "");  // no debit: on to the credit
+  EXPECT_EQ(column(), debitColumn + 1);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  cell(form, "40");
+  // The next line is new and blank: nothing is said about its account.
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  EXPECT_EQ(column(), accountColumn);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+  line(form, "1200", "25");
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+
+  for (const int answer : {kButtonCancel, kButtonOk}) {
+    messages.boxes.clear();
+    messages.answers = {answer};
+    key(Qt::Key_F9);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgUnbalancedLeave}) << answer;
+    if (answer == kButtonCancel) EXPECT_EQ(form->activeGrid, 0);
+  }
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_TRUE(linesOf("JV6031501").empty());
+  EXPECT_TRUE(headersOf("JV6031501").empty());
+}
+
 TEST_F(JournalWindowTest, CancelThenDeleteAndPostFromTheWindow) {
   {
     CGLEntForm* form = open();
@@ -242,14 +295,14 @@ TEST_F(JournalWindowTest, CancelThenDeleteAndPostFromTheWindow) {
     leaveLines(form);
     ASSERT_EQ(linesOf("JV6031501").size(), 2u);
     form->GoToVoucher("JV6031501");
-    // Delete before cancelling is refused with 36.
+    // Delete before cancelling is refused with 36, before any question.
     messages.boxes.clear();
     messages.answers = {kButtonOk};
     form->RunCommand(kCmdDelete);
     Settle();
     EXPECT_EQ(headersOf("JV6031501").size(), 1u);
-    const std::vector<int> shown = messages.numbers();
-    EXPECT_NE(std::find(shown.begin(), shown.end(), kMsgDeleteVoucherFirst), shown.end());
+    EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgDeleteVoucherFirst});
+    messages.answers.clear();
     // Cancel (617 answered OK): the lines keep their records with no amount.
     messages.boxes.clear();
     frame_->OnFrameCommand(kCmdCancelDocument);
@@ -341,14 +394,13 @@ TEST_F(JournalWindowTest, TemplatesFillANewVoucherAndGoWithTheirLines) {
   ASSERT_EQ(form->Voucher().lines.size(), 2u);
   EXPECT_EQ(Trimmed(form->Voucher().lines[1].account), "1200");
   EXPECT_EQ(Trimmed(form->Voucher().description), "monthly rent");
-  // Both template lines are debits: leaving asks 1010 and writes no line.
+  // Both template lines are debits: leaving asks 1010 and writes no line;
+  // the new voucher, left without lines, keeps no number.
   messages.boxes.clear();
   leaveLines(form, kButtonOk);
   EXPECT_EQ(messages.numbers(), std::vector<int>{kMsgUnbalancedLeave});
   EXPECT_TRUE(linesOf("JV6031501").empty());
-  const std::vector<StoredHeader> h = headersOf("JV6031501");
-  ASSERT_EQ(h.size(), 1u);
-  EXPECT_EQ(Trimmed(h[0].description), "monthly rent");
+  EXPECT_TRUE(headersOf("JV6031501").empty());
 
   tplFrame->setFocus();
   main->mdiClient()->setActiveSubWindow(tplFrame);

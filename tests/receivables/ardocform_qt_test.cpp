@@ -298,16 +298,27 @@ TEST_F(SalesDocumentTest, TheCreditCheckWarnsOrRefusesByTheCompanysSetting) {
   EXPECT_EQ(countDocuments("IV0000004"), 0);
 }
 
+// Delete, by the button or by Alt+D, on a document that is not cancelled
+// says so (36) before any question to delete.
 TEST_F(SalesDocumentTest, AnOpenDocumentIsNotDeleted) {
   CArDocFrame* frame = open(kCmdCreditSales);
   ASSERT_NE(frame, nullptr);
   CArDocForm* form = frame->DocForm();
-  form->GoFirst();
-  Settle();
-  boxes.numbers.clear();
-  clickButton(frame, kCmdDelete);
-  EXPECT_EQ(countDocuments("IV0000001"), 1);
-  EXPECT_NE(std::find(boxes.numbers.begin(), boxes.numbers.end(), 36), boxes.numbers.end());
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Alt+D" : "button");
+    form->GoFirst();
+    Settle();
+    boxes.numbers.clear();
+    if (byKey) {
+      QTest::keyClick(top(), Qt::Key_D, Qt::AltModifier);
+      Settle();
+    } else {
+      clickButton(frame, kCmdDelete);
+    }
+    EXPECT_EQ(countDocuments("IV0000001"), 1);
+    EXPECT_EQ(boxes.numbers, std::vector<int>{36});
+    EXPECT_EQ(form->GetMode(), 0);
+  }
 }
 
 // Stored text of a document's field ("" when the document is not on file).
@@ -651,6 +662,19 @@ class SalesLinesWindowTest : public SalesDocumentTest {
     cell(form, price);
     for (int i = 0; i < 3; ++i) cell(form, "");
   }
+  // A new credit sale of the customer, VAT included, its header saved:
+  // the lines are open; null when they are not.
+  CArDocForm* newCreditSale(const char* customer) {
+    CArDocFrame* frame = open(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, "CUSCOD", customer);
+    type(form, "FLGVAT", "1");
+    form->RunCommand(kCmdSaveResume);
+    Settle();
+    return form->activeGrid == form->LinesGrid() ? form : nullptr;
+  }
   void leaveLines(CArDocForm* form) {
     CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
     for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
@@ -714,6 +738,66 @@ TEST_F(SalesLinesWindowTest, ACreditSaleIsTypedLineByLineAndPostedWhenTheLinesEn
   EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
   // Stock went out at once: both items stand below zero.
   EXPECT_LT(std::atof(stored("STMAS", "STKCOD", "RIC-0001", "TOTBAL").c_str()), 0);
+}
+
+// The total a header field shows ("AMOUNT"), as a number.
+double ShownTotal(CArDocForm* form, const char* field) {
+  auto* c = form->findChild<QLineEdit*>(QString::fromLatin1(field));
+  return c != nullptr ? c->text().remove(QLatin1Char(',')).trimmed().toDouble() : -1;
+}
+
+// A credit sale typed line by line: the header's total follows each line
+// as it is stored. Esc, as the keyboard gives it to the window, leaving the
+// lines of the new sale asks 1311 before the sale is completed and posted:
+// Cancel keeps the lines open with nothing posted, OK posts it.
+TEST_F(SalesLinesWindowTest, TheTotalFollowsEachLineAndEscAsksBeforeANewSaleIsPosted) {
+  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+  CArDocForm* form = newCreditSale("C0003");
+  ASSERT_NE(form, nullptr);
+  line(form, "RIC-0001", "2", "100");
+  EXPECT_DOUBLE_EQ(ShownTotal(form, "AMOUNT"), 200.00);
+  line(form, "SAU-0001", "3", "50");
+  EXPECT_DOUBLE_EQ(ShownTotal(form, "AMOUNT"), 350.00);
+  line(form, "OIL-0001", "1", "60");
+  EXPECT_DOUBLE_EQ(ShownTotal(form, "AMOUNT"), 410.00);
+
+  boxes.numbers.clear();
+  boxes.answers[1311] = kButtonCancel;
+  key(Qt::Key_Escape);  // the empty new row
+  key(Qt::Key_Escape);  // the lines
+  EXPECT_EQ(boxes.numbers, std::vector<int>{1311});
+  EXPECT_EQ(form->GetMode(), 2);
+  EXPECT_EQ(form->activeGrid, form->LinesGrid());
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore, 0.001);
+
+  boxes.numbers.clear();
+  boxes.answers[1311] = kButtonOk;
+  key(Qt::Key_Escape);
+  ASSERT_FALSE(boxes.numbers.empty());
+  EXPECT_EQ(boxes.numbers.front(), 1311);  // then what the posting says
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 1311), 1);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "NETAMT"), "410.00");
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 410.00, 0.001);
+}
+
+// F9 on the lines (the new row given up with Esc) saves the document: the
+// sale is completed and posted at once, without the question Esc asks.
+TEST_F(SalesLinesWindowTest, F9OnTheLinesSavesAndPostsTheSale) {
+  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+  CArDocForm* form = newCreditSale("C0003");
+  ASSERT_NE(form, nullptr);
+  line(form, "RIC-0001", "2", "100");
+  line(form, "SAU-0001", "3", "50");
+  key(Qt::Key_Escape);  // the empty new row
+  ASSERT_EQ(form->GetMode(), 2);
+  boxes.numbers.clear();
+  key(Qt::Key_F9);
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 1311), 0);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(lines("IV0000002"), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "NETAMT"), "350.00");
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
 }
 
 // A cash sale of one line, cancelled from its window (617 answered OK): the

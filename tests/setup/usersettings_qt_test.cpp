@@ -242,4 +242,47 @@ TEST_F(UserSettingWindowTest, AWorkingDateOutsideThePeriodsIsRefusedAndSaysWhyOn
   EXPECT_EQ(std::string(WorkingDate(), 8), std::string(inside, 8));
 }
 
+// Enter in the date field accepts the date typed, as OK does; a date the
+// periods refuse keeps the window open on the field.
+TEST_F(UserSettingWindowTest, EnterInTheWorkingDateFieldAcceptsIt) {
+  MarkWorkingDateAccepted(true);
+  char first[9] = {}, last[9] = {};
+  ASSERT_EQ(GetPeriodDates(1, first, nullptr), 0);
+  ASSERT_EQ(GetPeriodDates(24, nullptr, last), 0);
+  char outside[9] = {}, inside[9] = {};
+  date4assign(outside, date4long(last) + 1);
+  date4assign(inside, date4long(first) + 5);
+  auto typed = [](const char* date) {
+    const int year = std::stoi(std::string(date, 4)) + (IsBuddhistEra() ? 543 : 0);
+    return std::string(date + 6, 2) + std::string(date + 4, 2) + std::to_string(year).substr(2);
+  };
+  std::vector<std::vector<int>> told;
+  std::vector<bool> openAfter;
+  qvtest::ModalScript script({[&](QWidget* w) {
+    auto* dlg = qobject_cast<CDataDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    for (const char* date : {outside, inside}) {
+      boxes.numbers.clear();
+      CFieldEdit* e = edit(*dlg, "ISFLD->ASDATE");
+      ASSERT_NE(e, nullptr);
+      e->setFocus();
+      QTest::keyClick(e, Qt::Key_Home);
+      QTest::keyClicks(e, QString::fromStdString(typed(date)));
+      QTest::keyClick(e, Qt::Key_Return);
+      QTest::qWait(30);
+      told.push_back(boxes.numbers);
+      openAfter.push_back(dlg->isVisible() && e->hasFocus());
+      if (!dlg->isVisible()) break;
+    }
+    if (dlg->isVisible()) click(*dlg, 2);  // still open: given up with Cancel
+  }});
+  QAction* entry = FindMenuCommand(main->menuBar(), kCommandWorkingDate);
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  ASSERT_TRUE(qvtest::WaitFor([&] { return script.done() && main->mdiClient()->subWindowList().isEmpty(); }));
+  EXPECT_EQ(told, (std::vector<std::vector<int>>{{kMsgDateOutsidePeriods}, {}}));
+  EXPECT_EQ(openAfter, (std::vector<bool>{true, false}));
+  EXPECT_EQ(std::string(WorkingDate(), 8), std::string(inside, 8));
+}
+
 }  // namespace

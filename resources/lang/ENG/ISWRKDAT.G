@@ -3,4 +3,4 @@
 HelpFile=iswrkdat.htm
 ConfirmToSave=N
 [Field]
-ISFLD->ASDATE,,,1,,,v_wrkdat,,,Working Date
+ISFLD->ASDATE,,,2,,,v_wrkdat,,,Working Date
