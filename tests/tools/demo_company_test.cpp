@@ -728,7 +728,7 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
     long net;         // satang
     long open;
   };
-  for (const Net& n : {Net{"C0001/3/", 542276, 0}, Net{"C0001/4/", 16050, 0}, Net{"C0001/5/IV", 46010, 0},
+  for (const Net& n : {Net{"C0001/3/", 542276, 0}, Net{"C0001/4/IV", 16050, 0}, Net{"C0001/5/IV", 46010, 0},
                        Net{"C0001/9/", 512316, 0}, Net{"C0002/3/", 561108, 0}, Net{"C0002/5/IV", 74900, 0},
                        Net{"C0002/9/", 486208, 0}, Net{"C0003/3/", 108712, 0}, Net{"C0003/5/IV", 5992, 0},
                        Net{"C0003/9/", 108712, 0}, Net{"C0004/0/", 107000, 0}, Net{"C0004/3/SO", 98440, 98440},
@@ -739,6 +739,8 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
     EXPECT_EQ(amount(documents[n.key], "NETAMT"), n.net);
     if (n.key[6] != '9') EXPECT_EQ(amount(documents[n.key], "REMAMT"), n.open);
   }
+  // The debit note names the invoice it amends.
+  EXPECT_EQ(documents["C0001/4/IV"].at("SONUM"), documents["C0001/3/"].at("DOCNUM"));
   const std::map<std::string, long> balances = {
       {"C0001", 0}, {"C0002", 1250000}, {"C0003", 271138}, {"C0004", 98440}, {"C0005", 177000}};
   for (const Record& c : Records(install, "ARMAS"))

@@ -1,0 +1,307 @@
+// Sales documents that keep the books right, driven through the main
+// window over the regenerated demonstration company: a debit note keeps
+// the number of the invoice it amends and prints it; a credit sale over
+// the customer's limit asks once; a customer's new code reaches every
+// payment its receipts wrote; a printed sales order takes its own stamps.
+#include "receivables/ardocform_qt.h"
+#include "receivables/armas_qt.h"
+#include "receivables/oedocform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "ledger/bkrchq.h"
+#include "qvtables.h"
+#include "receivables/oecommands.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+#include "tools/qvdemo/demo.h"
+#include "window_fixture.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdDebitNotes = 45017;
+
+// The output a print goes to: 1 the preview, 2 the printer.
+class ChosenOutput : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = output;
+    return true;
+  }
+  // A form with a scope asks its output there.
+  int AskScope(RwtScopeRequest& request) override {
+    request.output = output;
+    return RwtDialogs::AskScope(request);
+  }
+  int output = 1;
+};
+
+// A field's stored texts, trimmed, of every live record whose key field
+// holds key, read through an engine of its own.
+std::vector<std::string> StoredAll(const std::string& folder, const char* table, const char* keyField,
+                                   const std::string& key, const char* field) {
+  std::vector<std::string> out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (folder + "/" + table).c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && Trimmed(f4str(d4field(d, keyField))) == key) out.push_back(Trimmed(f4str(d4field(d, field))));
+  code4initUndo(&cb);
+  return out;
+}
+
+class SalesBooksTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    // The company's transactions first: the generator opens and closes the
+    // company on its own.
+    {
+      // The generator's saves take their texts from the language folders,
+      // as a real installation has them.
+      for (const char* language : {"THAI", "ENG"})
+        std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
+                              install.program() + "/" + language, std::filesystem::copy_options::recursive);
+      std::ostringstream log;
+      ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
+                qvdemo::DemoOutcome::kGenerated)
+          << log.str();
+    }
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+    RegisterReceivablesFrames();
+    RegisterSalesOrderFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&output);
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      std::ifstream in(r.path, std::ios::binary);
+      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    ReportPrinterHooks printer;
+    printer.open = [](const std::string&) { return true; };
+    printer.write = [this](const char* bytes, size_t length) {
+      printed.append(bytes, length);
+      return true;
+    };
+    printer.close = [] { return true; };
+    printer.printMode = [] { return 0; };
+    SetReportPrinterHooks(printer);
+    main = qvtest::ShowMainWindow();
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u,
+                       static_cast<unsigned>(kCmdSalesOrders), static_cast<unsigned>(kCmdQuotations)})
+      UnregisterFrameFactory(c);
+    SetReportDialogs(nullptr);
+    SetReportPrinterHooks({});
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  // The window of a menu command, maximised, its rights all given.
+  template <typename Frame>
+  Frame* open(unsigned command) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    return frame;
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(CModuleFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  // A click on the Print button itself (not its menu's arrow): the kind's
+  // first form of the document on show.
+  void print(CModuleFrame* frame) {
+    QToolButton* b = frame->ToolBar()->Button(kCmdPrint);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled());
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, top()->mapFromGlobal(b->mapToGlobal(QPoint(4, b->height() / 2))));
+    Settle();
+  }
+  // A click into the form's field, its text selected and typed over.
+  void type(QWidget* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top(), k, mods);
+    Settle();
+  }
+  // Every sub-screen that opens while what runs is ended with OK.
+  void confirmingSubScreens(const std::function<void()>& what) {
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg != nullptr && dlg->isVisible()) dlg->OnOK();
+    });
+    confirm.start(20);
+    what();
+    confirm.stop();
+  }
+  // The open cell of the lines grid typed over (nothing: kept) and left.
+  void cells(CArDocForm* form, const std::vector<const char*>& texts) {
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    for (const char* text : texts) {
+      ASSERT_NE(g->EditorWindow(), nullptr) << text;
+      if (*text != 0) {
+        QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+        QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+      }
+      confirmingSubScreens([&] {
+        QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+        ASSERT_TRUE(qvtest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        Settle();
+      });
+    }
+  }
+  void leaveLines(CArDocForm* form) {
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
+      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window();
+      QTest::keyClick(target, Qt::Key_Escape);
+      Settle();
+    }
+  }
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    const std::vector<std::string> all = StoredAll(install.data(), table, keyField, key, field);
+    return all.empty() ? "<none>" : all.back();
+  }
+  void setStored(const char* table, const char* keyField, const char* key, const char* field, const char* value) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (keyField == nullptr || Trimmed(f4str(d4field(d, keyField))) == key) {
+        f4assign(d4field(d, field), value);
+        ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
+      }
+    code4initUndo(&cb);
+  }
+  int shown(int number) const { return static_cast<int>(std::count(boxes.numbers.begin(), boxes.numbers.end(), number)); }
+
+  std::unique_ptr<CMainFrame> main;
+  ChosenOutput output;
+  std::vector<std::string> previews;
+  std::string printed;
+  const RwtCallback* global_ = nullptr;
+};
+
+// A debit note for a delivery charged after the demonstration's first
+// invoice: typed in its window with the invoice's number and one line,
+// posted as its lines end. It keeps the invoice's number, and its print
+// names the invoice.
+TEST_F(SalesBooksTest, ADebitNoteKeepsTheNumberOfTheInvoiceItAmendsAndPrintsIt) {
+  ASSERT_EQ(stored("ARTRN", "DOCNUM", "IV0000001", "CUSCOD"), "C0001");
+  auto* frame = open<CArDocFrame>(kCmdDebitNotes);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  confirmingSubScreens([&] {
+    type(form, "SONUM", "IV0000001");
+    key(Qt::Key_Tab);
+  });
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+  EXPECT_EQ(number, "DR0000002");
+  cells(form, {"RIC-0001", "", "01", "1", "", "", "200", "", "", ""});
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "AMOUNT"), "200.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "SONUM"), "IV0000001");
+
+  previews.clear();
+  print(frame);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find(number), std::string::npos) << previews[0];
+  const size_t original = previews[0].find("Original tax invoice No.");
+  ASSERT_NE(original, std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("IV0000001", original), original + std::string("Original tax invoice No. ").size())
+      << previews[0];
+}
+
+}  // namespace
