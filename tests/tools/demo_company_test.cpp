@@ -795,6 +795,53 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   EXPECT_EQ(documents["C0003/3/"].at("CMPLAPP"), "Y");
 }
 
+// Every sales document with an amount (but those brought forward) has its
+// journal voucher, the deposit too (saved as its lines grid saves it), and the ledger's advance
+// account holds what the deposits took less what the invoices applying
+// them took off, before VAT.
+TEST(DemoGeneratorTest, TheAdvanceAccountHoldsWhatTheDepositsLeaveOpen) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  std::string advance;
+  {
+    OpenedCompany company;
+    ASSERT_TRUE(company.opened());
+    advance = Company().linkAccounts[31];  // the deposits' link account
+  }
+  for (const Record& r : Records(install, "ISRUN"))
+    if (r.at("DOCTYP") == "AI" && !r.at("ACCNUM01").empty()) advance = r.at("ACCNUM01");
+  while (!advance.empty() && advance.back() == ' ') advance.pop_back();
+  ASSERT_FALSE(advance.empty());
+
+  std::map<std::string, long> voucherLines;
+  long credit = 0, debit = 0;
+  for (const Record& l : Records(install, "GLJNLIT")) {
+    ++voucherLines[l.at("VOUCHER")];
+    if (l.at("ACCNUM") == advance) (l.at("SIDE") == "0" ? debit : credit) += Satang(std::stod(l.at("AMOUNT")));
+  }
+  std::map<std::string, Record> documents;
+  long deposits = 0;
+  for (const Record& d : Records(install, "ARTRN")) {
+    documents[d.at("DOCNUM")] = d;
+    // Brought-forward invoices stand in the ledger's opening balances.
+    if (d.at("NETAMT").empty() || Satang(std::stod(d.at("NETAMT"))) == 0 || d.at("NXTSEQ") == " -1") continue;
+    EXPECT_GT(voucherLines[d.at("DOCNUM")], 0) << d.at("DOCNUM");
+    if (d.at("RECTYP") == "0") deposits += Satang(std::stod(d.at("NETVAL")));
+  }
+  long applied = 0;
+  for (const Record& r : Records(install, "ARRCPIT")) {
+    if (!documents.count(r.at("DOCNUM")) || documents.at(r.at("DOCNUM")).at("RECTYP") != "0") continue;
+    const Record& applying = documents.at(r.at("RCPNUM"));
+    double amount = std::stod(r.at("PAYAMT"));
+    if (applying.at("FLGVAT") == "1") amount = amount * 100 / (std::stod(applying.at("VATRAT")) + 100);
+    applied += Satang(amount);
+  }
+  EXPECT_EQ(deposits, 100000);
+  EXPECT_EQ(applied, 100000);
+  EXPECT_EQ(credit - debit, deposits - applied) << "credit " << credit << " debit " << debit;
+}
+
 TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFormsSaveThem) {
   qvtest::Installation install(true);
   ASSERT_TRUE(install.ok());
