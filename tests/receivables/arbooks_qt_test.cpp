@@ -304,4 +304,42 @@ TEST_F(SalesBooksTest, ADebitNoteKeepsTheNumberOfTheInvoiceItAmendsAndPrintsIt) 
       << previews[0];
 }
 
+// A sales order printed from its window: the stamps (user, count, date)
+// go on the order printed, not on the one the print run read on to.
+TEST_F(SalesBooksTest, APrintedSalesOrderTakesItsOwnStamps) {
+  std::vector<std::string> orders;
+  for (const std::string& n : StoredAll(install.data(), "OESO", "RECTYP", "0", "SONUM"))
+    if (n.compare(0, 2, "SO") == 0) orders.push_back(n);
+  std::sort(orders.begin(), orders.end());
+  ASSERT_GE(orders.size(), 2u);
+  auto* frame = open<COeDocFrame>(static_cast<unsigned>(kCmdSalesOrders));
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  ASSERT_EQ(d4seek(form->currentTable, ("0" + orders[0]).c_str()), 0);
+  form->ShowRecord();
+  frame->UpdateButtons();
+  Settle();
+  // The company's own form 1 of its orders: the standard order sent to the
+  // printer the user chooses.
+  {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/OESO.RL", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t screen = text.find("Output=Screen\n");
+    ASSERT_NE(screen, std::string::npos);
+    text.erase(screen, std::string("Output=Screen\n").size());
+    std::ofstream(install.data() + "/OESOSO.RF1", std::ios::binary) << text;
+  }
+  output.output = 2;
+  printed.clear();
+  print(frame);
+  ASSERT_FALSE(printed.empty()) << ::testing::PrintToString(boxes.numbers);
+  // The order on show, and only it.
+  EXPECT_NE(printed.find("No. " + orders[0]), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("No. QT"), std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(stored("OESO", "SONUM", orders[0], "PRNCNT").c_str()), 1);
+  EXPECT_EQ(stored("OESO", "SONUM", orders[0], "USERPRN"), "ADMIN");
+  for (size_t i = 1; i < orders.size(); ++i)
+    EXPECT_EQ(std::atoi(stored("OESO", "SONUM", orders[i], "PRNCNT").c_str()), 0) << orders[i];
+}
+
 }  // namespace
