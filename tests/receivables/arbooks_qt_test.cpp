@@ -304,6 +304,43 @@ TEST_F(SalesBooksTest, ADebitNoteKeepsTheNumberOfTheInvoiceItAmendsAndPrintsIt) 
       << previews[0];
 }
 
+// A customer's code changed from the customer file reaches every bank
+// record its receipts wrote: the cheque and the cash paid alike.
+TEST_F(SalesBooksTest, ACustomerCodeChangeRenamesEveryPaymentItsReceiptsWrote) {
+  // C0002 paid the rest of its January invoice in cash on a receipt.
+  const std::vector<std::string> kinds = StoredAll(install.data(), "BKTRN", "CUSCOD", "C0002", "BKTRNTYP");
+  ASSERT_FALSE(kinds.empty());
+  auto* frame = open<CArmasFrame>(kCmdCustomerFile);
+  ASSERT_NE(frame, nullptr);
+  CArmasForm* form = frame->CustomerForm();
+  ASSERT_EQ(form->SeekRecord("C0002"), 0);
+  form->ShowRecord();
+  frame->UpdateButtons();
+  Settle();
+  bool answered = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (answered || modal == nullptr || !modal->isVisible()) return;
+    auto* edit = modal->findChild<QWidget*>(QStringLiteral("ISFLD->CUSCOD2"));
+    if (edit == nullptr) return;
+    answered = true;
+    QWindow* w = modal->windowHandle();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->mapFromGlobal(edit->mapToGlobal(edit->rect().center())));
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = "C0092"; *p != 0; ++p) QTest::keyClick(w, *p);
+    QTest::keyClick(w, Qt::Key_Return);
+  });
+  timer.start(20);
+  clickButton(frame, kCmdChangeCode);
+  timer.stop();
+  Settle();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0092", "CUSCOD"), "C0092");
+  EXPECT_EQ(StoredAll(install.data(), "BKTRN", "CUSCOD", "C0002", "BKTRNTYP"), std::vector<std::string>{});
+  EXPECT_EQ(StoredAll(install.data(), "BKTRN", "CUSCOD", "C0092", "BKTRNTYP"), kinds);
+}
+
 // A sales order printed from its window: the stamps (user, count, date)
 // go on the order printed, not on the one the print run read on to.
 TEST_F(SalesBooksTest, APrintedSalesOrderTakesItsOwnStamps) {
