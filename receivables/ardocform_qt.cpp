@@ -182,15 +182,21 @@ int CheckCustomer(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   SetAuthorizingUser("");
-  const int valid = ValidateCustomerCode(call);
+  // A credit sale's credit check is its own (an authorisation or a
+  // warning): the code's plain check must not warn about it first.
+  const bool creditSale = form->Kind() == kArCreditSale;
+  const int valid = creditSale ? ValidateCode(call) : ValidateCustomerCode(call);
   if (!valid) return 0;
   std::string code = *call.text;
   code.resize(10, ' ');
   ARTRN_FLD* f = GetFldARTRN(db);
   ARMAS_FLD* m = GetFldARMAS(db);
-  if (form->Kind() == kArCreditSale && !IsBlankText(code.c_str(), 10) && !Company().overCreditAllowed &&
-      !CheckCustomerCreditLimit(&db))
-    return 0;
+  if (creditSale && !IsBlankText(code.c_str(), 10)) {
+    if (Company().overCreditAllowed)
+      WarnCustomerCreditLimit(&db);
+    else if (!CheckCustomerCreditLimit(&db))
+      return 0;
+  }
   if (form->GetMode() == 2 && code != Field(f->cuscod) &&
       !CustomerChangeAllowed(f4ptr(f->nxtseq), f4double(f->chqrcv)))
     return 0;

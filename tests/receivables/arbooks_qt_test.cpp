@@ -304,6 +304,34 @@ TEST_F(SalesBooksTest, ADebitNoteKeepsTheNumberOfTheInvoiceItAmendsAndPrintsIt) 
       << previews[0];
 }
 
+// A credit sale for a customer over its credit limit: whether the company
+// lets it through with a warning or asks an authorisation, message 4003 is
+// shown once between the customer typed and the header saved.
+TEST_F(SalesBooksTest, OverTheCreditLimitACreditSaleShows4003Once) {
+  // C0003 owes 2,711.38 in the demonstration company.
+  setStored("ARMAS", "CUSCOD", "C0003", "CRLINE", "1000");
+  for (const char* allowed : {"Y", "N"}) {
+    SCOPED_TRACE(allowed);
+    setStored("ISINFO", nullptr, "", "OVRCRALLOW", allowed);
+    auto* frame = open<CArDocFrame>(kCmdCreditSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    boxes.numbers.clear();
+    // Without over-credit sales the authorisation is refused: the customer
+    // is not taken and nothing is saved.
+    boxes.answers[4003] = *allowed == 'Y' ? kButtonOk : kButtonCancel;
+    type(form, "CUSCOD", "C0003");
+    key(Qt::Key_F9);
+    EXPECT_EQ(form->GetMode() == 0, *allowed == 'Y') << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(shown(4003), 1) << ::testing::PrintToString(boxes.numbers);
+    if (form->GetMode() != 0) form->RecordCancel();
+    Settle();
+    delete frame;
+    Settle();
+  }
+}
+
 // A customer's code changed from the customer file reaches every bank
 // record its receipts wrote: the cheque and the cash paid alike.
 TEST_F(SalesBooksTest, ACustomerCodeChangeRenamesEveryPaymentItsReceiptsWrote) {
