@@ -407,4 +407,54 @@ TEST_F(SalesBooksTest, APrintedSalesOrderTakesItsOwnStamps) {
     EXPECT_EQ(std::atoi(stored("OESO", "SONUM", orders[i], "PRNCNT").c_str()), 0) << orders[i];
 }
 
+// The customer file's "Return Cheque" page lists the cheques of the
+// customer on show that the bank side recorded as returned, with the date
+// and the reason of each return.
+TEST_F(SalesBooksTest, TheReturnChequePageListsTheCustomersReturnedCheques) {
+  // C0001's cheque for its January invoice and debit note comes back.
+  DATA4* bank = UseBKTRN(qv);
+  ASSERT_NE(bank, nullptr);
+  long cheque = 0;
+  for (int rc = d4top(bank); rc == 0 && !d4eof(bank); rc = d4skip(bank, 1))
+    if (!d4deleted(bank) && Trimmed(f4str(d4field(bank, "CUSCOD"))) == "C0001" &&
+        Trimmed(f4str(d4field(bank, "BKTRNTYP"))) == "QR")
+      cheque = d4recNo(bank);
+  ASSERT_GT(cheque, 0);
+  ASSERT_EQ(d4go(bank, cheque), 0);
+  const std::string number = Trimmed(f4str(d4field(bank, "CHQNUM")));
+  ASSERT_EQ(RecordChequeReturned(&qv, "20260125", "Account closed", "", ""), 1)
+      << ::testing::PrintToString(boxes.numbers);
+
+  auto* frame = open<CArmasFrame>(kCmdCustomerFile);
+  ASSERT_NE(frame, nullptr);
+  CArmasForm* form = frame->CustomerForm();
+  int grid = -1, index = 0;
+  for (const auto& f : form->fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == "RETURNED") grid = index;
+    ++index;
+  }
+  ASSERT_GE(grid, 0);
+  ASSERT_NE(form->Grid(grid), nullptr);
+  std::vector<std::string> rows;
+  for (const char* code : {"C0002", "C0001"}) {
+    ASSERT_EQ(form->SeekRecord(code), 0) << code;
+    form->ShowRecord();
+    frame->UpdateButtons();
+    Settle();
+    CGridCtrl* g = form->Grid(grid)->Ctrl();
+    rows.clear();
+    for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r) {
+      std::string row;
+      for (int c = 0; c < g->GetColumnCount(); ++c) row += Trimmed(g->GetItemText(r, c)) + "|";
+      if (row.find_first_not_of('|') != std::string::npos) rows.push_back(row);
+    }
+    if (std::string(code) == "C0002") EXPECT_EQ(rows, std::vector<std::string>{}) << code;
+  }
+  ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+  EXPECT_NE(rows[0].find(number), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("25/01/"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("Account closed"), std::string::npos) << rows[0];
+}
+
 }  // namespace
