@@ -847,6 +847,7 @@ int CArDocForm::OnEdit() {
   if (pageEdit_) {
     pageEdit_ = false;
     headerReEdit_ = false;
+    HoldPostingFields(false);
     return kOpDefault;
   }
   // The receipt's save: its payments summed, its net worked out and posted.
@@ -1000,12 +1001,35 @@ void CArDocForm::BeginPageEdit(bool selectPage) {
     if (kind_ == kArDeposit) ShowPage(1);
     else if (kind_ != kArOtherIncome && kind_ != kArReceipt) ShowPage(2);
   }
+  // The level-9 edit right (or its authorisation, event 558) that a page
+  // edit needs is asked here, before the edit starts.
   pageEdit_ = true;
   headerReEdit_ = true;
   RunCommand(kCmdEditKey);
   if (GetMode() != 2) {
     pageEdit_ = false;
     headerReEdit_ = false;
+    return;
+  }
+  HoldPostingFields(true);
+}
+
+void CArDocForm::HoldPostingFields(bool hold) {
+  // What the posting reads from the header: the keys of the voucher, the
+  // balance and the VAT entry, and every field the totals are worked from.
+  static const char* const kPosted[] = {"DOCNUM", "DOCDAT", "CUSCOD", "SONUM",  "FLGVAT", "VATRAT",
+                                        "DISC",   "ADVNUM", "ADVAMT", "AMOUNT", "DEPCOD", "SLMCOD",
+                                        "CSHRCV", "CHQRCV", "TAX",    "INTRCV"};
+  for (auto& f : fields) {
+    if (f->control == nullptr || f->kind > kFieldCheckBox || f->screenEditState == 0 || f->IsColumn()) continue;
+    bool posted = kind_ == kArReceipt && f->name == "DUEDAT";  // a receipt's date
+    for (const char* name : kPosted) posted = posted || f->name == name;
+    if (!posted) continue;
+    f->editState = hold ? 0 : f->screenEditState;
+    f->control->setFocusPolicy(hold ? Qt::ClickFocus : Qt::StrongFocus);
+    if (f->button != nullptr) f->button->setEnabled(!hold);
+    if (f->linkButton != nullptr) f->linkButton->setEnabled(!hold);
+    f->control->update();
   }
 }
 
@@ -1140,6 +1164,7 @@ int CArDocForm::CanClose() {
 }
 
 void CArDocForm::OnEsc() {
+  if (pageEdit_) HoldPostingFields(false);
   pageEdit_ = false;
   headerReEdit_ = false;
   ReleaseDocumentLocks();

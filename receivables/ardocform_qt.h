@@ -89,8 +89,10 @@ class CArDocForm : public CDataForm {
   // number.
   void Search();
   // The page button (2504) and Ctrl+E (53606, which shows the button's page
-  // first): a saved document's side page, and its header, edited without
-  // posting its amounts again. Browse mode only.
+  // first): a saved document's side page, and those header fields that post
+  // nothing, edited without posting again; the fields that would move an
+  // amount, the balance, the voucher or the VAT entry stay read-only.
+  // Browse mode only.
   void BeginPageEdit(bool selectPage);
   bool PageEdit() const { return pageEdit_; }
   // "Open Journal Entry" (53619): the document's voucher in the journal
@@ -143,6 +145,9 @@ class CArDocForm : public CDataForm {
   bool altForm_ = false;
   bool pageEdit_ = false;
   bool headerReEdit_ = false;
+  // The header fields whose change must be posted held read-only (a page
+  // edit) or given back their screen state.
+  void HoldPostingFields(bool hold);
   // Names the print output of the form's documents (screen and prefix).
   std::string outputKey_;
   int printForm_ = 1;

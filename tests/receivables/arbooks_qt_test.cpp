@@ -407,6 +407,44 @@ TEST_F(SalesBooksTest, APrintedSalesOrderTakesItsOwnStamps) {
     EXPECT_EQ(std::atoi(stored("OESO", "SONUM", orders[i], "PRNCNT").c_str()), 0) << orders[i];
 }
 
+// A page edit (Ctrl+E) of the demonstration's first invoice, paid in full:
+// its discount would move the amounts the page edit does not post, so it
+// cannot be typed into, and F9 leaves the document, the customer's
+// balance, the voucher and the VAT entry agreeing as they did.
+TEST_F(SalesBooksTest, APageEditCannotChangeTheAmountsOfASavedSale) {
+  const std::string number = "IV0000001";
+  const std::string customer = stored("ARTRN", "DOCNUM", number, "CUSCOD");
+  auto books = [&] {
+    std::vector<std::string> out;
+    for (const char* field : {"DISC", "DISCAMT", "VATAMT", "NETAMT", "REMAMT"})
+      out.push_back(stored("ARTRN", "DOCNUM", number, field));
+    out.push_back(stored("ARMAS", "CUSCOD", customer, "BALANCE"));
+    for (const std::string& v : StoredAll(install.data(), "ARBAL", "CUSCOD", customer, "IV1")) out.push_back(v);
+    for (const std::string& v : StoredAll(install.data(), "GLJNLIT", "VOUCHER", number, "AMOUNT")) out.push_back(v);
+    for (const std::string& v : StoredAll(install.data(), "ISVAT", "DOCNUM", number, "VAT01")) out.push_back(v);
+    return out;
+  };
+  const std::vector<std::string> before = books();
+  ASSERT_NE(before[3], "<none>");
+  auto* frame = open<CArDocFrame>(kCmdCreditSales);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  ASSERT_EQ(d4seek(form->currentTable, ("3" + number).c_str()), 0);
+  form->ShowRecord();
+  Settle();
+  key(Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_TRUE(form->PageEdit());
+  type(form, "DISC", "10%");
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(books(), before);
+  // The page edit over, the next edit of a document types its discount.
+  EXPECT_NE(form->FindField("DISC"), nullptr);
+  EXPECT_NE(form->FindField("DISC")->editState, 0);
+}
+
 // The customer file's "Return Cheque" page lists the cheques of the
 // customer on show that the bank side recorded as returned, with the date
 // and the reason of each return.
