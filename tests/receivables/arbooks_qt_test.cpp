@@ -495,4 +495,42 @@ TEST_F(SalesBooksTest, TheReturnChequePageListsTheCustomersReturnedCheques) {
   EXPECT_NE(rows[0].find("Account closed"), std::string::npos) << rows[0];
 }
 
+// A receipt takes the cash, the tax withheld and the interest received in
+// its own fields: each typed amount works the net out again (cash + tax -
+// interest), and the receipt's save posts them by the receipt's rules:
+// cash and tax on the debit side, the interest and the net on the credit.
+TEST_F(SalesBooksTest, AReceiptTakesCashTaxAndInterestInItsOwnFields) {
+  auto* frame = open<CArDocFrame>(45024);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  key(Qt::Key_Tab);
+  for (const auto& [field, amount] : std::vector<std::pair<const char*, const char*>>{
+           {"CSHRCV", "1000"}, {"TAX", "10"}, {"INTRCV", "20"}}) {
+    type(form, field, amount);
+    key(Qt::Key_Tab);
+  }
+  EXPECT_NEAR(f4double(d4field(form->currentTable, "NETAMT")), 990.00, 0.001);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+  ASSERT_EQ(number.substr(0, 2), "RE");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CSHRCV"), "1000.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "TAX"), "10.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "INTRCV"), "20.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "990.00");
+  // Saved again, the receipt posts its voucher.
+  clickButton(frame, kCmdEdit);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  std::vector<std::string> lines;
+  const std::vector<std::string> sides = StoredAll(install.data(), "GLJNLIT", "VOUCHER", number, "SIDE");
+  const std::vector<std::string> amounts = StoredAll(install.data(), "GLJNLIT", "VOUCHER", number, "AMOUNT");
+  ASSERT_EQ(sides.size(), amounts.size());
+  for (size_t i = 0; i < sides.size(); ++i) lines.push_back(sides[i] + " " + amounts[i]);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"0 10.00", "0 1000.00", "1 20.00", "1 990.00"}));
+}
+
 }  // namespace
