@@ -59,7 +59,7 @@
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
 #include "tools/qvdemo/demo.h"
-#include "window_fixture.h"
+#include "receivables/window_fixture.h"
 
 namespace {
 
@@ -173,6 +173,16 @@ class SalesBooksTest : public qvtest::ArWindowTest {
     frame->showMaximized();
     Settle();
     return frame;
+  }
+  // The credit-sales window showing the saved sale of that number.
+  CArDocForm* showCreditSale(const std::string& number) {
+    auto* frame = open<CArDocFrame>(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    EXPECT_EQ(d4seek(form->currentTable, ("3" + number).c_str()), 0) << number;
+    form->ShowRecord();
+    Settle();
+    return form;
   }
   QWindow* top() const { return main->windowHandle(); }
   QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
@@ -426,12 +436,8 @@ TEST_F(SalesBooksTest, APageEditCannotChangeTheAmountsOfASavedSale) {
   };
   const std::vector<std::string> before = books();
   ASSERT_NE(before[3], "<none>");
-  auto* frame = open<CArDocFrame>(kCmdCreditSales);
-  ASSERT_NE(frame, nullptr);
-  CArDocForm* form = frame->DocForm();
-  ASSERT_EQ(d4seek(form->currentTable, ("3" + number).c_str()), 0);
-  form->ShowRecord();
-  Settle();
+  CArDocForm* form = showCreditSale(number);
+  ASSERT_NE(form, nullptr);
   key(Qt::Key_E, Qt::ControlModifier);
   ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
   ASSERT_TRUE(form->PageEdit());
