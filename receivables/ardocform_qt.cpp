@@ -1033,6 +1033,13 @@ void CArDocForm::HoldPostingFields(bool hold) {
   }
 }
 
+void CArDocForm::BeginLineEdit() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const int grid = kind_ == kArReceipt ? GridOfSection("IVCCQ") : LinesGrid();
+  if (grid < 0) return;
+  BeginGridEdit(grid, 1);
+}
+
 void CArDocForm::Search() {
   if (GetMode() != 0 || IsNoRecord()) return;
   const std::string caption = SplitCommandText(LoadResourceString(kStrDocumentNumber)).prompt;
@@ -1229,6 +1236,10 @@ bool CArDocFrame::OnFrameCommand(int command) {
       return true;
     case kCmdArPageKey:
       form_->BeginPageEdit(true);
+      return true;
+    case kCmdArLineEntry:
+    case kCmdArLineEntryKey:
+      form_->BeginLineEdit();
       return true;
     case kCmdArOpenJournal:
       form_->OpenJournalEntry();

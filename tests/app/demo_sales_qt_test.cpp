@@ -539,4 +539,25 @@ TEST_F(SalesBooksTest, AReceiptTakesCashTaxAndInterestInItsOwnFields) {
   EXPECT_EQ(lines, (std::vector<std::string>{"0 10.00", "0 1000.00", "1 20.00", "1 990.00"}));
 }
 
+// F8 on a saved credit sale enters its lines grid, the document held for
+// the edit; leaving the grid (Esc) posts it as line entry does, and with
+// nothing changed the customer owes what it owed.
+TEST_F(SalesBooksTest, F8EntersTheLinesOfASavedSaleAndEscPostsThem) {
+  std::string number;
+  for (const std::string& n : StoredAll(install.data(), "ARTRN", "CUSCOD", "C0004", "DOCNUM"))
+    if (n.compare(0, 2, "IV") == 0) number = n;
+  ASSERT_FALSE(number.empty());
+  const std::string balance = stored("ARMAS", "CUSCOD", "C0004", "BALANCE");
+  const std::string net = stored("ARTRN", "DOCNUM", number, "NETAMT");
+  CArDocForm* form = showCreditSale(number);
+  ASSERT_NE(form, nullptr);
+  key(Qt::Key_F8);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  leaveLines(form);
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), net);
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0004", "BALANCE"), balance);
+}
+
 }  // namespace
