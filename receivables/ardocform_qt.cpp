@@ -182,15 +182,21 @@ int CheckCustomer(CallbackCall& call) {
   if (form == nullptr || call.text == nullptr) return 0;
   CQVData& db = *form->db;
   SetAuthorizingUser("");
-  const int valid = ValidateCustomerCode(call);
+  // A credit sale's credit check is its own (an authorisation or a
+  // warning): the code's plain check must not warn about it first.
+  const bool creditSale = form->Kind() == kArCreditSale;
+  const int valid = creditSale ? ValidateCode(call) : ValidateCustomerCode(call);
   if (!valid) return 0;
   std::string code = *call.text;
   code.resize(10, ' ');
   ARTRN_FLD* f = GetFldARTRN(db);
   ARMAS_FLD* m = GetFldARMAS(db);
-  if (form->Kind() == kArCreditSale && !IsBlankText(code.c_str(), 10) && !Company().overCreditAllowed &&
-      !CheckCustomerCreditLimit(&db))
-    return 0;
+  if (creditSale && !IsBlankText(code.c_str(), 10)) {
+    if (Company().overCreditAllowed)
+      WarnCustomerCreditLimit(&db);
+    else if (!CheckCustomerCreditLimit(&db))
+      return 0;
+  }
   if (form->GetMode() == 2 && code != Field(f->cuscod) &&
       !CustomerChangeAllowed(f4ptr(f->nxtseq), f4double(f->chqrcv)))
     return 0;
@@ -848,6 +854,7 @@ int CArDocForm::OnEdit() {
   if (pageEdit_) {
     pageEdit_ = false;
     headerReEdit_ = false;
+    HoldPostingFields(false);
     return kOpDefault;
   }
   // The receipt's save: its payments summed, its net worked out and posted.
@@ -1001,13 +1008,43 @@ void CArDocForm::BeginPageEdit(bool selectPage) {
     if (kind_ == kArDeposit) ShowPage(1);
     else if (kind_ != kArOtherIncome && kind_ != kArReceipt) ShowPage(2);
   }
+  // The level-9 edit right (or its authorisation, event 558) that a page
+  // edit needs is asked here, before the edit starts.
   pageEdit_ = true;
   headerReEdit_ = true;
   RunCommand(kCmdEditKey);
   if (GetMode() != 2) {
     pageEdit_ = false;
     headerReEdit_ = false;
+    return;
   }
+  HoldPostingFields(true);
+}
+
+void CArDocForm::HoldPostingFields(bool hold) {
+  // What the posting reads from the header: the keys of the voucher, the
+  // balance and the VAT entry, and every field the totals are worked from.
+  static const char* const kPosted[] = {"DOCNUM", "DOCDAT", "CUSCOD", "SONUM",  "FLGVAT", "VATRAT",
+                                        "DISC",   "ADVNUM", "ADVAMT", "AMOUNT", "DEPCOD", "SLMCOD",
+                                        "CSHRCV", "CHQRCV", "TAX",    "INTRCV"};
+  for (auto& f : fields) {
+    if (f->control == nullptr || f->kind > kFieldCheckBox || f->screenEditState == 0 || f->IsColumn()) continue;
+    bool posted = kind_ == kArReceipt && f->name == "DUEDAT";  // a receipt's date
+    for (const char* name : kPosted) posted = posted || f->name == name;
+    if (!posted) continue;
+    f->editState = hold ? 0 : f->screenEditState;
+    f->control->setFocusPolicy(hold ? Qt::ClickFocus : Qt::StrongFocus);
+    if (f->button != nullptr) f->button->setEnabled(!hold);
+    if (f->linkButton != nullptr) f->linkButton->setEnabled(!hold);
+    f->control->update();
+  }
+}
+
+void CArDocForm::BeginLineEdit() {
+  if (GetMode() != 0 || IsNoRecord()) return;
+  const int grid = kind_ == kArReceipt ? GridOfSection("IVCCQ") : LinesGrid();
+  if (grid < 0) return;
+  BeginGridEdit(grid, 1);
 }
 
 void CArDocForm::Search() {
@@ -1143,6 +1180,7 @@ int CArDocForm::CanClose() {
 }
 
 void CArDocForm::OnEsc() {
+  if (pageEdit_) HoldPostingFields(false);
   pageEdit_ = false;
   headerReEdit_ = false;
   ReleaseDocumentLocks();
@@ -1207,6 +1245,10 @@ bool CArDocFrame::OnFrameCommand(int command) {
       return true;
     case kCmdArPageKey:
       form_->BeginPageEdit(true);
+      return true;
+    case kCmdArLineEntry:
+    case kCmdArLineEntryKey:
+      form_->BeginLineEdit();
       return true;
     case kCmdArOpenJournal:
       form_->OpenJournalEntry();

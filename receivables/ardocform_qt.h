@@ -32,6 +32,8 @@ constexpr int kCmdArWhtVoucher = 53546;
 constexpr int kCmdArWhtForm2Key = 53603;
 constexpr int kCmdArOrderRemark = 2503;
 constexpr int kCmdArOrderRemarkKey = 53607;
+constexpr int kCmdArLineEntry = 42500;     // "Entrance to Stock Items  <F8>"
+constexpr int kCmdArLineEntryKey = 53587;  // F8
 
 class CArDocForm : public CDataForm {
   Q_OBJECT
@@ -89,9 +91,15 @@ class CArDocForm : public CDataForm {
   // "Search document/data" (53601): a document of the form's series by its
   // number.
   void Search();
+  // F8 (42500, 53587) in browse mode: the saved document is edited and its
+  // lines grid entered (a receipt's payment lines); leaving the grid posts
+  // the document as line entry always does.
+  void BeginLineEdit();
   // The page button (2504) and Ctrl+E (53606, which shows the button's page
-  // first): a saved document's side page, and its header, edited without
-  // posting its amounts again. Browse mode only.
+  // first): a saved document's side page, and those header fields that post
+  // nothing, edited without posting again; the fields that would move an
+  // amount, the balance, the voucher or the VAT entry stay read-only.
+  // Browse mode only.
   void BeginPageEdit(bool selectPage);
   bool PageEdit() const { return pageEdit_; }
   // "Open Journal Entry" (53619): the document's voucher in the journal
@@ -144,6 +152,9 @@ class CArDocForm : public CDataForm {
   bool altForm_ = false;
   bool pageEdit_ = false;
   bool headerReEdit_ = false;
+  // The header fields whose change must be posted held read-only (a page
+  // edit) or given back their screen state.
+  void HoldPostingFields(bool hold);
   // Names the print output of the form's documents (screen and prefix).
   std::string outputKey_;
   int printForm_ = 1;

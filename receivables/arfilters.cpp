@@ -34,7 +34,8 @@ int SalesMovementFilter(void* data) {
 
 int CustomerChequeFilter(void* data) {
   const char* kind = f4ptr(d4fieldJ(static_cast<DATA4*>(data), 1));
-  return std::memcmp(kind, "QR", 2) == 0 || std::memcmp(kind, "bR", 2) == 0 ? x4keep : x4skipRecord;
+  return std::memcmp(kind, kArChequeKind, 2) == 0 || std::memcmp(kind, kArOtherPaymentKind, 2) == 0 ? x4keep
+                                                                                               : x4skipRecord;
 }
 
 int CustomerMoveFilter(void* data) {

@@ -6,6 +6,12 @@
 struct CQVData;
 struct DATA4;
 
+// The bank record types of what a customer pays on a sales document: a
+// cheque received, and any other payment (cash, transfer, tax withheld).
+// The code change renames the customer's records of both.
+constexpr const char kArChequeKind[] = "QR";
+constexpr const char kArOtherPaymentKind[] = "bR";
+
 // data is the filtered table.
 int ArRemarkFilter(void* data);       // ARTRNRM: a record with a blank key is skipped
 int ItemTypeNot5Filter(void* data);   // STMAS: expense items (type '5') skipped

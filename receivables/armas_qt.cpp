@@ -39,10 +39,11 @@ constexpr int kPrintMenu = 2512;
 constexpr int kSearchMenu = 2513;
 constexpr int kStrCustomerCode = 28507;
 constexpr int kStrCustomerName = 28508;
-// The grids in page order: pending cheques, open documents,
-// ship-to addresses.
-constexpr int kOpenDocumentGrid = 1;
-constexpr int kShipToGrid = 2;
+// The grids in page order: pending cheques, returned cheques, open
+// documents, ship-to addresses.
+constexpr int kOpenDocumentGrid = 2;
+constexpr int kMsgCloneNotOpened = 5016;  // LIB.TXT
+constexpr int kShipToGrid = 3;
 constexpr int kRemarkKeyWidth = 12;
 constexpr const char* kCustomerTypeTable = "45";
 constexpr const char* kSpecialType = "\xF9\xF9";  // the customer type "๙๙"
@@ -61,6 +62,20 @@ int PendingChequeFilter(void* data) {
   CQVData& db = *form->db;
   if (std::memcmp(f4ptr(GetFldBKTRN(db)->cuscod), f4ptr(GetFldARMAS(db)->cuscod), 10) != 0) return 90;
   return std::memcmp(f4ptr(GetFldBKTRN(db)->bktrntyp), "QR", 2) == 0 ? x4keep : x4skipRecord;
+}
+
+// The customer's returned cheques, on the second handle: the copies the
+// bank side keeps of each return ("20"), with its date and reason.
+int ReturnedChequeFilter(void* data) {
+  auto* form = static_cast<CArmasForm*>(data);
+  if (form == nullptr || form->db == nullptr || form->db->BKTRNX_data == nullptr) return x4skipRecord;
+  CQVData& db = *form->db;
+  DATA4* returned = db.BKTRNX_data;
+  if (std::memcmp(f4ptr(d4field(returned, "CUSCOD")), f4ptr(GetFldARMAS(db)->cuscod), 10) != 0) return 90;
+  return std::memcmp(f4ptr(d4field(returned, "BKTRNTYP")), "QR", 2) == 0 &&
+                 std::memcmp(f4ptr(d4field(returned, "CHQSTAT")), "20", 2) == 0
+             ? x4keep
+             : x4skipRecord;
 }
 
 // The documents that stay open against a customer.
@@ -174,6 +189,19 @@ bool CArmasForm::InitialUpdate() {
   RelateOeslmBySlmcod(formDb, customers);
   RelateGlaccByAccnum(formDb, customers);
   SetDbfFilter(formDb.BKTRN_data, &PendingChequeFilter, this);
+  // The returned cheques list on a handle of its own, so that the two
+  // cheque lists keep their own positions and filters.
+  if (formDb.BKTRNX_data == nullptr) {
+    formDb.BKTRNX_data = d4openClone(formDb.BKTRN_data);
+    if (formDb.BKTRNX_data == nullptr) {
+      ShowLibErrorBox(kMsgCloneNotOpened, "BKTRNX");
+      emit closeRequested();
+      return false;
+    }
+    d4aliasSet(formDb.BKTRNX_data, "BKTRNX");
+  }
+  d4tagSelect(formDb.BKTRNX_data, d4tag(formDb.BKTRNX_data, "BKTRN8"));
+  SetDbfFilter(formDb.BKTRNX_data, &ReturnedChequeFilter, this);
   SetDbfFilter(formDb.ARTRN_data, &OutstandingDocumentFilter, formDb.ARTRN_data);
   SetDbfFilter(formDb.ARTRNRM_data, &ArRemarkFilter, formDb.ARTRNRM_data);
   currentTable = customers;

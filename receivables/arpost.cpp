@@ -728,10 +728,9 @@ int PostArNote(ArPosting& p, int mode, int spread) {
       }
       d4go(docs, noteRec);
       std::memcpy(d4record(docs), noteBuffer.data(), noteBuffer.size());
-      if (debit && invoiceRec > 0) {
-        SetText(f->sonum, std::string(12, ' '));
-        invoiceRec = -1;
-      }
+      // A debit note keeps the number of the invoice it amends (its print
+      // and its lines picker name it); only credit notes are set off
+      // against the invoice below.
     }
     // The settlement code.
     const double net = Num(f->netamt);

@@ -16,6 +16,7 @@
 #include "ledger/posting.h"
 #include "qvtables.h"
 #include "receivables/aramounts.h"
+#include "receivables/arfilters.h"
 #include "shell/rights.h"
 #include "shell/windowrights.h"
 #include "stock/tableplace.h"
@@ -424,7 +425,7 @@ int AddArPaymentLine(ArPosting& p, const ArPaymentLine& line) {
   LedgerSave save(db);
   if (line.newCheque || !banked) {
     // The bank record of the payment, from what the sub-screen left.
-    SetText(b->bktrntyp, banked ? "QR" : "b ");
+    SetText(b->bktrntyp, banked ? kArChequeKind : kArOtherPaymentKind);
     SetText(b->chqstat, banked ? "00" : "19");
     SetText(b->bnkacc, number.substr(0, 2));
     Set(b->amount, line.amount);

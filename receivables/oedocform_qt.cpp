@@ -592,30 +592,26 @@ int KeepPrefixDocuments(void* owner) {
   return Field(GetFldOESO(*form->db)->sonum).compare(0, 2, std::string(form->Settings().prefix, 2)) == 0 ? 1 : 0;
 }
 
+// The header is held while it prints and refused when incomplete or over
+// its limit; the record printed is kept for the stamps.
 int OeBeforePrint(CRwtReport* report, void* owner) {
   COeDocForm* form = OwnerForm(owner);
-  if (form == nullptr) return -1;
-  DATA4* h = form->db->OESO_data;
-  const long rec = d4recNo(h);
-  if (LockRecord(h, 0) != 0) return -1;
-  d4go(h, rec);
-  const char status = f4ptr(GetFldOESO(*form->db)->docstat)[0];
-  if (status == 'I' || status == 'O') {
-    ShowErrorBox(kMsgNotPrintable);
-    d4unlock(h);
-    return -1;
-  }
-  const int right = CheckDocumentPrint(report, *form, Trimmed(Field(GetFldOESO(*form->db)->sonum)).c_str());
-  if (right == -1) d4unlock(h);
-  return right;
+  return form != nullptr ? BeforeDocumentPrint(report, *form, form->db->OESO_data, &form->printingRecord, "SONUM")
+                         : -1;
 }
 
 void OeAfterPrint(CRwtReport* report, void* owner) {
   COeDocForm* form = OwnerForm(owner);
-  if (form == nullptr) return;
+  if (form == nullptr || form->printingRecord < 1) return;
   CQVData& db = *form->db;
   DATA4* h = db.OESO_data;
   OESO_FLD* o = GetFldOESO(db);
+  // The writer has read on past the order printed by now: the stamps go on
+  // the order printed, and the writer goes on from where it stood.
+  const long readOn = d4recNo(h);
+  const bool atEnd = d4eof(h) != 0;
+  d4go(h, form->printingRecord);
+  form->printingRecord = 0;
   const std::string number = Field(o->sonum);
   const int count = static_cast<int>(f4long(o->prncnt));
   const std::string reprint = db.ISRUN_data != nullptr ? Field(d4field(db.ISRUN_data, "REPRN_LEV")) : " ";
@@ -636,6 +632,10 @@ void OeAfterPrint(CRwtReport* report, void* owner) {
   if (save.Write(h, d4recNo(h)) != 0) save.Fail();
   save.Commit();
   d4unlock(h);
+  if (atEnd)
+    d4goEof(h);
+  else if (readOn > 0)
+    d4go(h, readOn);
 }
 
 void RunRangeApproval(CDataForm& f) {
@@ -1106,8 +1106,10 @@ void COeDocForm::OnPrintCommand(int command) {
       (std::atoi(reprint.c_str()) > 0 || Company().reprintLevel > 0 || status == 'O'))
     report->SetPreviewPrintAllowed(0);
   const long rec = d4recNo(currentTable);
-  PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 1, nullptr,
-                    nullptr);
+  // The forms run on the order number: from the order on show to itself.
+  const std::string number = Field(o->sonum);
+  PrintDocumentForm(*this, outputKey_.c_str(), 9, &printForm_, report, spec.c_str(), nullptr, -1, 0, number.c_str(),
+                    number.c_str());
   if (rec > 0 && rec <= d4recCount(currentTable)) d4go(currentTable, rec);
   ShowRecord();
 }

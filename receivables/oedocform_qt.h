@@ -70,6 +70,8 @@ class COeDocForm : public CDataForm {
   bool AsksBeforeApprovingUnprinted();
 
   static const CallbackEntry kCallbacks[];
+  // The order being printed, between the before- and after-print steps.
+  long printingRecord = 0;
 
  protected:
   // The adjust button stays at three quarters of the width, at the top.

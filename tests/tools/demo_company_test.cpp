@@ -728,7 +728,7 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
     long net;         // satang
     long open;
   };
-  for (const Net& n : {Net{"C0001/3/", 542276, 0}, Net{"C0001/4/", 16050, 0}, Net{"C0001/5/IV", 46010, 0},
+  for (const Net& n : {Net{"C0001/3/", 542276, 0}, Net{"C0001/4/IV", 16050, 0}, Net{"C0001/5/IV", 46010, 0},
                        Net{"C0001/9/", 512316, 0}, Net{"C0002/3/", 561108, 0}, Net{"C0002/5/IV", 74900, 0},
                        Net{"C0002/9/", 486208, 0}, Net{"C0003/3/", 108712, 0}, Net{"C0003/5/IV", 5992, 0},
                        Net{"C0003/9/", 108712, 0}, Net{"C0004/0/", 107000, 0}, Net{"C0004/3/SO", 98440, 98440},
@@ -739,6 +739,8 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
     EXPECT_EQ(amount(documents[n.key], "NETAMT"), n.net);
     if (n.key[6] != '9') EXPECT_EQ(amount(documents[n.key], "REMAMT"), n.open);
   }
+  // The debit note names the invoice it amends.
+  EXPECT_EQ(documents["C0001/4/IV"].at("SONUM"), documents["C0001/3/"].at("DOCNUM"));
   const std::map<std::string, long> balances = {
       {"C0001", 0}, {"C0002", 1250000}, {"C0003", 271138}, {"C0004", 98440}, {"C0005", 177000}};
   for (const Record& c : Records(install, "ARMAS"))
@@ -791,6 +793,53 @@ TEST(DemoGeneratorTest, TheSalesAndReceiptsLeaveEachCustomerOwingWhatItsDocument
   EXPECT_EQ(paid.at("CMPLDAT"), cleared);
   EXPECT_EQ(documents["C0003/3/"].at("CMPLDAT"), cleared);
   EXPECT_EQ(documents["C0003/3/"].at("CMPLAPP"), "Y");
+}
+
+// Every sales document with an amount (but those brought forward) has its
+// journal voucher, the deposit too (saved as its lines grid saves it), and the ledger's advance
+// account holds what the deposits took less what the invoices applying
+// them took off, before VAT.
+TEST(DemoGeneratorTest, TheAdvanceAccountHoldsWhatTheDepositsLeaveOpen) {
+  qvtest::Installation install(true);
+  ASSERT_TRUE(install.ok());
+  ASSERT_EQ(Generate(install), qvdemo::DemoOutcome::kGenerated);
+  std::string advance;
+  {
+    OpenedCompany company;
+    ASSERT_TRUE(company.opened());
+    advance = Company().linkAccounts[31];  // the deposits' link account
+  }
+  for (const Record& r : Records(install, "ISRUN"))
+    if (r.at("DOCTYP") == "AI" && !r.at("ACCNUM01").empty()) advance = r.at("ACCNUM01");
+  while (!advance.empty() && advance.back() == ' ') advance.pop_back();
+  ASSERT_FALSE(advance.empty());
+
+  std::map<std::string, long> voucherLines;
+  long credit = 0, debit = 0;
+  for (const Record& l : Records(install, "GLJNLIT")) {
+    ++voucherLines[l.at("VOUCHER")];
+    if (l.at("ACCNUM") == advance) (l.at("SIDE") == "0" ? debit : credit) += Satang(std::stod(l.at("AMOUNT")));
+  }
+  std::map<std::string, Record> documents;
+  long deposits = 0;
+  for (const Record& d : Records(install, "ARTRN")) {
+    documents[d.at("DOCNUM")] = d;
+    // Brought-forward invoices stand in the ledger's opening balances.
+    if (d.at("NETAMT").empty() || Satang(std::stod(d.at("NETAMT"))) == 0 || d.at("NXTSEQ") == " -1") continue;
+    EXPECT_GT(voucherLines[d.at("DOCNUM")], 0) << d.at("DOCNUM");
+    if (d.at("RECTYP") == "0") deposits += Satang(std::stod(d.at("NETVAL")));
+  }
+  long applied = 0;
+  for (const Record& r : Records(install, "ARRCPIT")) {
+    if (!documents.count(r.at("DOCNUM")) || documents.at(r.at("DOCNUM")).at("RECTYP") != "0") continue;
+    const Record& applying = documents.at(r.at("RCPNUM"));
+    double amount = std::stod(r.at("PAYAMT"));
+    if (applying.at("FLGVAT") == "1") amount = amount * 100 / (std::stod(applying.at("VATRAT")) + 100);
+    applied += Satang(amount);
+  }
+  EXPECT_EQ(deposits, 100000);
+  EXPECT_EQ(applied, 100000);
+  EXPECT_EQ(credit - debit, deposits - applied) << "credit " << credit << " debit " << debit;
 }
 
 TEST(DemoGeneratorTest, TheBroughtForwardInvoicesAndTheBillingSlipStandAsTheirFormsSaveThem) {

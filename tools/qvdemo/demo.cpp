@@ -934,10 +934,21 @@ struct ArLine {
 
 bool AddArLine(ArPosting& p, const ArLine& l) {
   CQVData* db = p.db;
+  STCRD_FLD* s = GetFldSTCRD(*db);
+  // A deposit's line names no item: only its amount.
+  if (p.kind == kArDeposit && l.item[0] == '\0') {
+    StartArLine(p, l.location);
+    f4assignDouble(s->trnqty, l.qty);
+    f4assignDouble(s->unitpr, l.price);
+    f4assignDouble(s->trnval, std::round(l.qty * l.price * 100) / 100);
+    if (AddArSalesLine(p) != 0) return false;
+    LedgerSave save(db);
+    if (save.scope().Append(db->STCRD_data) != 0) save.Fail();
+    return save.Commit() == 1;
+  }
   if (!SeekItem(db, l.item)) return false;
   DATA4* items = db->STMAS_data;
   StartArLine(p, l.location);
-  STCRD_FLD* s = GetFldSTCRD(*db);
   f4assign(s->stkcod, l.item);
   f4assign(s->stkdes, FieldOf(items, "STKDES").c_str());
   const std::string unit = FieldOf(items, "SQUCOD");
@@ -1245,16 +1256,10 @@ bool OrdersAndQuotations(DemoContext& c) {
     return false;
   // The customer pays 1,000.00 down on the order (7 % VAT added, 1,070.00
   // in cash) the next day; the invoice applies it.
+  // The deposit is typed as one line without an item, and posted as its
+  // lines grid posts it when the line entry ends.
   std::string deposit;
-  {
-    ArPosting p;
-    ArDocSnapshot image;
-    if (!NewArDocument(c, {kArDeposit, "C0004", 15, '2', ""}, p, image)) return false;
-    f4assignDouble(GetFldARTRN(*db)->amount, 1000.00);
-    CalcArDocAmounts(kArDeposit, db);
-    if (PostArSalesDocument(p, 2) != 1) return false;
-    deposit = f4str(GetFldARTRN(*db)->docnum);
-  }
+  if (!SaveArDocument(c, {kArDeposit, "C0004", 15, '2', ""}, {{"", "01", 1, 1000.00}}, &deposit)) return false;
   ArPosting p;
   ArDocSnapshot image;
   if (!NewArDocument(c, {kArCreditSale, "C0004", 19, '2', partly, ' ', false, deposit, 1000.00}, p, image))

@@ -1,0 +1,563 @@
+// Sales documents that keep the books right, driven through the main
+// window over the regenerated demonstration company: a debit note keeps
+// the number of the invoice it amends and prints it; a credit sale over
+// the customer's limit asks once; a customer's new code reaches every
+// payment its receipts wrote; a printed sales order takes its own stamps.
+#include "receivables/ardocform_qt.h"
+#include "receivables/armas_qt.h"
+#include "receivables/oedocform_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/textutil.h"
+#include "data/codechange.h"
+#include "data/company.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/globaltables.h"
+#include "forms/mastercheck.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedcallbacks.h"
+#include "forms/sharedlists.h"
+#include "grid/gridctrl_qt.h"
+#include "grid/masterlists_qt.h"
+#include "ledger/bkrchq.h"
+#include "qvtables.h"
+#include "receivables/oecommands.h"
+#include "report/mastercallbacks.h"
+#include "report/rwtdialogs.h"
+#include "report/rwtglobals.h"
+#include "report/rwtreport.h"
+#include "report/sharedcallbacks.h"
+#include "shell/mainframe_qt.h"
+#include "shell/resources_qt.h"
+#include "shell/rights.h"
+#include "shell/toolbar_qt.h"
+#include "shell/uitext_qt.h"
+#include "support/mainwindow_qt.h"
+#include "support/modalscript_qt.h"
+#include "tools/qvdemo/demo.h"
+#include "receivables/window_fixture.h"
+
+namespace {
+
+constexpr unsigned kCmdCreditSales = 45026;
+constexpr unsigned kCmdDebitNotes = 45017;
+
+// The output a print goes to: 1 the preview, 2 the printer.
+class ChosenOutput : public RwtDialogs {
+ public:
+  bool AskOutput(int* choice) override {
+    *choice = output;
+    return true;
+  }
+  // A form with a scope asks its output there.
+  int AskScope(RwtScopeRequest& request) override {
+    request.output = output;
+    return RwtDialogs::AskScope(request);
+  }
+  int output = 1;
+};
+
+// A field's stored texts, trimmed, of every live record whose key field
+// holds key, read through an engine of its own.
+std::vector<std::string> StoredAll(const std::string& folder, const char* table, const char* keyField,
+                                   const std::string& key, const char* field) {
+  std::vector<std::string> out;
+  CODE4 cb{};
+  code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+  if (DATA4* d = d4open(&cb, (folder + "/" + table).c_str()))
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (!d4deleted(d) && Trimmed(f4str(d4field(d, keyField))) == key) out.push_back(Trimmed(f4str(d4field(d, field))));
+  code4initUndo(&cb);
+  return out;
+}
+
+class SalesBooksTest : public qvtest::ArWindowTest {
+ protected:
+  void SetUp() override {
+    // The company's transactions first: the generator opens and closes the
+    // company on its own.
+    {
+      // The generator's saves take their texts from the language folders,
+      // as a real installation has them.
+      for (const char* language : {"THAI", "ENG"})
+        std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/resources/lang/" + language,
+                              install.program() + "/" + language, std::filesystem::copy_options::recursive);
+      std::ostringstream log;
+      ASSERT_EQ(qvdemo::GenerateDemoCompany(install.program(), install.data(), log).outcome,
+                qvdemo::DemoOutcome::kGenerated)
+          << log.str();
+    }
+    qvtest::ArWindowTest::SetUp();
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+    global_ = GlobalReportCallbacks;
+    InstallReportCallbackFamilies({kSharedReportCallbacks, kMasterReportCallbacks});
+    RegisterReceivablesFrames();
+    RegisterSalesOrderFrames();
+    SetWorkingDate("20260315");
+    DATA4* users = SelectSCUSER1(qv);
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
+    ASSERT_EQ(LoadUserProfile(nullptr), 1);
+    SetSessionUser("ADMIN", GetUserLevel(), 'E');
+    SetReportPathVariables(install.data(), install.secure());
+    SetReportDialogs(&output);
+    SetReportPreviewHook([this](const RwtPreviewRequest& r) {
+      std::ifstream in(r.path, std::ios::binary);
+      previews.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    ReportPrinterHooks printer;
+    printer.open = [](const std::string&) { return true; };
+    printer.write = [this](const char* bytes, size_t length) {
+      printed.append(bytes, length);
+      return true;
+    };
+    printer.close = [] { return true; };
+    printer.printMode = [] { return 0; };
+    SetReportPrinterHooks(printer);
+    main = qvtest::ShowMainWindow();
+  }
+  void TearDown() override {
+    if (main != nullptr) {
+      for (QMdiSubWindow* w : main->mdiClient()->subWindowList()) delete w;
+      main.reset();
+    }
+    for (unsigned c : {kCmdCustomerFile, 45018u, 45025u, 45017u, 45026u, 45021u, 45024u, 45028u,
+                       static_cast<unsigned>(kCmdSalesOrders), static_cast<unsigned>(kCmdQuotations)})
+      UnregisterFrameFactory(c);
+    SetReportDialogs(nullptr);
+    SetReportPrinterHooks({});
+    SetReportPreviewHook(nullptr);
+    SetReportPathVariables("", "");
+    GlobalReportCallbacks = global_;
+    ResetCodeChangeRegistry();
+    ResetUserProfile();
+    qvtest::ArWindowTest::TearDown();
+  }
+  // The window of a menu command, maximised, its rights all given.
+  template <typename Frame>
+  Frame* open(unsigned command) {
+    QAction* entry = FindMenuCommand(main->menuBar(), static_cast<int>(command));
+    EXPECT_NE(entry, nullptr) << command;
+    if (entry == nullptr) return nullptr;
+    entry->trigger();
+    Settle();
+    auto* frame = dynamic_cast<Frame*>(main->mdiClient()->activeSubWindow());
+    EXPECT_NE(frame, nullptr) << command;
+    if (frame == nullptr) return nullptr;
+    frame->showMaximized();
+    Settle();
+    return frame;
+  }
+  // The credit-sales window showing the saved sale of that number.
+  CArDocForm* showCreditSale(const std::string& number) {
+    auto* frame = open<CArDocFrame>(kCmdCreditSales);
+    if (frame == nullptr) return nullptr;
+    CArDocForm* form = frame->DocForm();
+    EXPECT_EQ(d4seek(form->currentTable, ("3" + number).c_str()), 0) << number;
+    form->ShowRecord();
+    Settle();
+    return form;
+  }
+  QWindow* top() const { return main->windowHandle(); }
+  QPoint at(QWidget* w) const { return top()->mapFromGlobal(w->mapToGlobal(w->rect().center())); }
+  void clickButton(CModuleFrame* frame, int command) {
+    QToolButton* b = frame->ToolBar()->Button(command);
+    ASSERT_NE(b, nullptr) << command;
+    ASSERT_TRUE(b->isEnabled()) << command;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(b));
+    Settle();
+  }
+  // A click on the Print button itself (not its menu's arrow): the kind's
+  // first form of the document on show.
+  void print(CModuleFrame* frame) {
+    QToolButton* b = frame->ToolBar()->Button(kCmdPrint);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled());
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, top()->mapFromGlobal(b->mapToGlobal(QPoint(4, b->height() / 2))));
+    Settle();
+  }
+  // A click into the form's field, its text selected and typed over.
+  void type(QWidget* form, const char* field, const char* text) {
+    QWidget* c = form->findChild<QWidget*>(QString::fromLatin1(field));
+    ASSERT_NE(c, nullptr) << field;
+    QTest::mouseClick(top(), Qt::LeftButton, Qt::NoModifier, at(c));
+    Settle();
+    QTest::keyClick(top(), Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = text; *p != 0; ++p) QTest::keyClick(top(), *p);
+    Settle();
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top(), k, mods);
+    Settle();
+  }
+  // Every sub-screen that opens while what runs is ended with OK.
+  void confirmingSubScreens(const std::function<void()>& what) {
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+      auto* dlg = qobject_cast<CDataDlg*>(QApplication::activeModalWidget());
+      if (dlg != nullptr && dlg->isVisible()) dlg->OnOK();
+    });
+    confirm.start(20);
+    what();
+    confirm.stop();
+  }
+  // The open cell of the lines grid typed over (nothing: kept) and left.
+  void cells(CArDocForm* form, const std::vector<const char*>& texts) {
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    for (const char* text : texts) {
+      ASSERT_NE(g->EditorWindow(), nullptr) << text;
+      if (*text != 0) {
+        QTest::keyClick(g->EditorWindow(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(g->EditorWindow(), Qt::Key_Backspace);
+        QTest::keyClicks(g->EditorWindow(), QString::fromLatin1(text));
+      }
+      confirmingSubScreens([&] {
+        QTest::keyClick(g->EditorWindow(), Qt::Key_Tab);
+        ASSERT_TRUE(qvtest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        Settle();
+      });
+    }
+  }
+  void leaveLines(CArDocForm* form) {
+    CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+    for (int i = 0; i < 2 && form->GetMode() != 0; ++i) {
+      QWidget* target = g->EditorWindow() != nullptr ? g->EditorWindow() : form->Grid(form->LinesGrid())->Window();
+      QTest::keyClick(target, Qt::Key_Escape);
+      Settle();
+    }
+  }
+  std::string stored(const char* table, const char* keyField, const std::string& key, const char* field) {
+    const std::vector<std::string> all = StoredAll(install.data(), table, keyField, key, field);
+    return all.empty() ? "<none>" : all.back();
+  }
+  void setStored(const char* table, const char* keyField, const char* key, const char* field, const char* value) {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* d = d4open(&cb, (install.data() + "/" + table).c_str());
+    ASSERT_NE(d, nullptr);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+      if (keyField == nullptr || Trimmed(f4str(d4field(d, keyField))) == key) {
+        f4assign(d4field(d, field), value);
+        ASSERT_EQ(d4write(d, d4recNo(d), 1), 0);
+      }
+    code4initUndo(&cb);
+  }
+  int shown(int number) const { return static_cast<int>(std::count(boxes.numbers.begin(), boxes.numbers.end(), number)); }
+
+  std::unique_ptr<CMainFrame> main;
+  ChosenOutput output;
+  std::vector<std::string> previews;
+  std::string printed;
+  const RwtCallback* global_ = nullptr;
+};
+
+// A debit note for a delivery charged after the demonstration's first
+// invoice: typed in its window with the invoice's number and one line,
+// posted as its lines end. It keeps the invoice's number, and its print
+// names the invoice.
+TEST_F(SalesBooksTest, ADebitNoteKeepsTheNumberOfTheInvoiceItAmendsAndPrintsIt) {
+  ASSERT_EQ(stored("ARTRN", "DOCNUM", "IV0000001", "CUSCOD"), "C0001");
+  auto* frame = open<CArDocFrame>(kCmdDebitNotes);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0001");
+  key(Qt::Key_Tab);
+  confirmingSubScreens([&] {
+    type(form, "SONUM", "IV0000001");
+    key(Qt::Key_Tab);
+  });
+  form->RunCommand(kCmdSaveResume);
+  Settle();
+  ASSERT_EQ(form->activeGrid, form->LinesGrid()) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+  EXPECT_EQ(number, "DR0000002");
+  cells(form, {"RIC-0001", "", "01", "1", "", "", "200", "", "", ""});
+  leaveLines(form);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "AMOUNT"), "200.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "SONUM"), "IV0000001");
+
+  previews.clear();
+  print(frame);
+  ASSERT_EQ(previews.size(), 1u) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_NE(previews[0].find(number), std::string::npos) << previews[0];
+  const size_t original = previews[0].find("Original tax invoice No.");
+  ASSERT_NE(original, std::string::npos) << previews[0];
+  EXPECT_EQ(previews[0].find("IV0000001", original), original + std::string("Original tax invoice No. ").size())
+      << previews[0];
+}
+
+// A credit sale for a customer over its credit limit: whether the company
+// lets it through with a warning or asks an authorisation, message 4003 is
+// shown once between the customer typed and the header saved.
+TEST_F(SalesBooksTest, OverTheCreditLimitACreditSaleShows4003Once) {
+  // C0003 owes 2,711.38 in the demonstration company.
+  setStored("ARMAS", "CUSCOD", "C0003", "CRLINE", "1000");
+  for (const char* allowed : {"Y", "N"}) {
+    SCOPED_TRACE(allowed);
+    setStored("ISINFO", nullptr, "", "OVRCRALLOW", allowed);
+    auto* frame = open<CArDocFrame>(kCmdCreditSales);
+    ASSERT_NE(frame, nullptr);
+    CArDocForm* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    boxes.numbers.clear();
+    // Without over-credit sales the authorisation is refused: the customer
+    // is not taken and nothing is saved.
+    boxes.answers[4003] = *allowed == 'Y' ? kButtonOk : kButtonCancel;
+    type(form, "CUSCOD", "C0003");
+    key(Qt::Key_F9);
+    EXPECT_EQ(form->GetMode() == 0, *allowed == 'Y') << ::testing::PrintToString(boxes.numbers);
+    EXPECT_EQ(shown(4003), 1) << ::testing::PrintToString(boxes.numbers);
+    if (form->GetMode() != 0) form->RecordCancel();
+    Settle();
+    delete frame;
+    Settle();
+  }
+}
+
+// A customer's code changed from the customer file reaches every bank
+// record its receipts wrote: the cheque and the cash paid alike.
+TEST_F(SalesBooksTest, ACustomerCodeChangeRenamesEveryPaymentItsReceiptsWrote) {
+  // C0002 paid the rest of its January invoice in cash on a receipt.
+  const std::vector<std::string> kinds = StoredAll(install.data(), "BKTRN", "CUSCOD", "C0002", "BKTRNTYP");
+  ASSERT_FALSE(kinds.empty());
+  auto* frame = open<CArmasFrame>(kCmdCustomerFile);
+  ASSERT_NE(frame, nullptr);
+  CArmasForm* form = frame->CustomerForm();
+  ASSERT_EQ(form->SeekRecord("C0002"), 0);
+  form->ShowRecord();
+  frame->UpdateButtons();
+  Settle();
+  bool answered = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (answered || modal == nullptr || !modal->isVisible()) return;
+    auto* edit = modal->findChild<QWidget*>(QStringLiteral("ISFLD->CUSCOD2"));
+    if (edit == nullptr) return;
+    answered = true;
+    QWindow* w = modal->windowHandle();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->mapFromGlobal(edit->mapToGlobal(edit->rect().center())));
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    for (const char* p = "C0092"; *p != 0; ++p) QTest::keyClick(w, *p);
+    QTest::keyClick(w, Qt::Key_Return);
+  });
+  timer.start(20);
+  clickButton(frame, kCmdChangeCode);
+  timer.stop();
+  Settle();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0092", "CUSCOD"), "C0092");
+  EXPECT_EQ(StoredAll(install.data(), "BKTRN", "CUSCOD", "C0002", "BKTRNTYP"), std::vector<std::string>{});
+  EXPECT_EQ(StoredAll(install.data(), "BKTRN", "CUSCOD", "C0092", "BKTRNTYP"), kinds);
+}
+
+// A sales order printed from its window: the stamps (user, count, date)
+// go on the order printed, not on the one the print run read on to.
+TEST_F(SalesBooksTest, APrintedSalesOrderTakesItsOwnStamps) {
+  std::vector<std::string> orders;
+  for (const std::string& n : StoredAll(install.data(), "OESO", "RECTYP", "0", "SONUM"))
+    if (n.compare(0, 2, "SO") == 0) orders.push_back(n);
+  std::sort(orders.begin(), orders.end());
+  ASSERT_GE(orders.size(), 2u);
+  auto* frame = open<COeDocFrame>(static_cast<unsigned>(kCmdSalesOrders));
+  ASSERT_NE(frame, nullptr);
+  COeDocForm* form = frame->DocForm();
+  ASSERT_EQ(d4seek(form->currentTable, ("0" + orders[0]).c_str()), 0);
+  form->ShowRecord();
+  frame->UpdateButtons();
+  Settle();
+  // The company's own form 1 of its orders: the standard order sent to the
+  // printer the user chooses.
+  {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/OESO.RL", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t screen = text.find("Output=Screen\n");
+    ASSERT_NE(screen, std::string::npos);
+    text.erase(screen, std::string("Output=Screen\n").size());
+    std::ofstream(install.data() + "/OESOSO.RF1", std::ios::binary) << text;
+  }
+  output.output = 2;
+  printed.clear();
+  print(frame);
+  ASSERT_FALSE(printed.empty()) << ::testing::PrintToString(boxes.numbers);
+  // The order on show, and only it.
+  EXPECT_NE(printed.find("No. " + orders[0]), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("No. QT"), std::string::npos) << printed;
+  EXPECT_EQ(std::atoi(stored("OESO", "SONUM", orders[0], "PRNCNT").c_str()), 1);
+  EXPECT_EQ(stored("OESO", "SONUM", orders[0], "USERPRN"), "ADMIN");
+  for (size_t i = 1; i < orders.size(); ++i)
+    EXPECT_EQ(std::atoi(stored("OESO", "SONUM", orders[i], "PRNCNT").c_str()), 0) << orders[i];
+}
+
+// A page edit (Ctrl+E) of the demonstration's first invoice, paid in full:
+// its discount would move the amounts the page edit does not post, so it
+// cannot be typed into, and F9 leaves the document, the customer's
+// balance, the voucher and the VAT entry agreeing as they did.
+TEST_F(SalesBooksTest, APageEditCannotChangeTheAmountsOfASavedSale) {
+  const std::string number = "IV0000001";
+  const std::string customer = stored("ARTRN", "DOCNUM", number, "CUSCOD");
+  auto books = [&] {
+    std::vector<std::string> out;
+    for (const char* field : {"DISC", "DISCAMT", "VATAMT", "NETAMT", "REMAMT"})
+      out.push_back(stored("ARTRN", "DOCNUM", number, field));
+    out.push_back(stored("ARMAS", "CUSCOD", customer, "BALANCE"));
+    for (const std::string& v : StoredAll(install.data(), "ARBAL", "CUSCOD", customer, "IV1")) out.push_back(v);
+    for (const std::string& v : StoredAll(install.data(), "GLJNLIT", "VOUCHER", number, "AMOUNT")) out.push_back(v);
+    for (const std::string& v : StoredAll(install.data(), "ISVAT", "DOCNUM", number, "VAT01")) out.push_back(v);
+    return out;
+  };
+  const std::vector<std::string> before = books();
+  ASSERT_NE(before[3], "<none>");
+  CArDocForm* form = showCreditSale(number);
+  ASSERT_NE(form, nullptr);
+  key(Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_TRUE(form->PageEdit());
+  type(form, "DISC", "10%");
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(books(), before);
+  // The page edit over, the next edit of a document types its discount.
+  EXPECT_NE(form->FindField("DISC"), nullptr);
+  EXPECT_NE(form->FindField("DISC")->editState, 0);
+}
+
+// The customer file's "Return Cheque" page lists the cheques of the
+// customer on show that the bank side recorded as returned, with the date
+// and the reason of each return.
+TEST_F(SalesBooksTest, TheReturnChequePageListsTheCustomersReturnedCheques) {
+  // C0001's cheque for its January invoice and debit note comes back.
+  DATA4* bank = UseBKTRN(qv);
+  ASSERT_NE(bank, nullptr);
+  long cheque = 0;
+  for (int rc = d4top(bank); rc == 0 && !d4eof(bank); rc = d4skip(bank, 1))
+    if (!d4deleted(bank) && Trimmed(f4str(d4field(bank, "CUSCOD"))) == "C0001" &&
+        Trimmed(f4str(d4field(bank, "BKTRNTYP"))) == "QR")
+      cheque = d4recNo(bank);
+  ASSERT_GT(cheque, 0);
+  ASSERT_EQ(d4go(bank, cheque), 0);
+  const std::string number = Trimmed(f4str(d4field(bank, "CHQNUM")));
+  ASSERT_EQ(RecordChequeReturned(&qv, "20260125", "Account closed", "", ""), 1)
+      << ::testing::PrintToString(boxes.numbers);
+
+  auto* frame = open<CArmasFrame>(kCmdCustomerFile);
+  ASSERT_NE(frame, nullptr);
+  CArmasForm* form = frame->CustomerForm();
+  int grid = -1, index = 0;
+  for (const auto& f : form->fields) {
+    if (f->kind != kFieldGrid) continue;
+    if (f->gridSection == "RETURNED") grid = index;
+    ++index;
+  }
+  ASSERT_GE(grid, 0);
+  ASSERT_NE(form->Grid(grid), nullptr);
+  std::vector<std::string> rows;
+  for (const char* code : {"C0002", "C0001"}) {
+    ASSERT_EQ(form->SeekRecord(code), 0) << code;
+    form->ShowRecord();
+    frame->UpdateButtons();
+    Settle();
+    CGridCtrl* g = form->Grid(grid)->Ctrl();
+    rows.clear();
+    for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r) {
+      std::string row;
+      for (int c = 0; c < g->GetColumnCount(); ++c) row += Trimmed(g->GetItemText(r, c)) + "|";
+      if (row.find_first_not_of('|') != std::string::npos) rows.push_back(row);
+    }
+    if (std::string(code) == "C0002") EXPECT_EQ(rows, std::vector<std::string>{}) << code;
+  }
+  ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+  EXPECT_NE(rows[0].find(number), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("25/01/"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("Account closed"), std::string::npos) << rows[0];
+}
+
+// A receipt takes the cash, the tax withheld and the interest received in
+// its own fields: each typed amount works the net out again (cash + tax -
+// interest), and the receipt's save posts them by the receipt's rules:
+// cash and tax on the debit side, the interest and the net on the credit.
+TEST_F(SalesBooksTest, AReceiptTakesCashTaxAndInterestInItsOwnFields) {
+  auto* frame = open<CArDocFrame>(45024);
+  ASSERT_NE(frame, nullptr);
+  CArDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "CUSCOD", "C0003");
+  key(Qt::Key_Tab);
+  for (const auto& [field, amount] : std::vector<std::pair<const char*, const char*>>{
+           {"CSHRCV", "1000"}, {"TAX", "10"}, {"INTRCV", "20"}}) {
+    type(form, field, amount);
+    key(Qt::Key_Tab);
+  }
+  EXPECT_NEAR(f4double(d4field(form->currentTable, "NETAMT")), 990.00, 0.001);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = Trimmed(f4str(d4field(form->currentTable, "DOCNUM")));
+  ASSERT_EQ(number.substr(0, 2), "RE");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "CSHRCV"), "1000.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "TAX"), "10.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "INTRCV"), "20.00");
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), "990.00");
+  // Saved again, the receipt posts its voucher.
+  clickButton(frame, kCmdEdit);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  std::vector<std::string> lines;
+  const std::vector<std::string> sides = StoredAll(install.data(), "GLJNLIT", "VOUCHER", number, "SIDE");
+  const std::vector<std::string> amounts = StoredAll(install.data(), "GLJNLIT", "VOUCHER", number, "AMOUNT");
+  ASSERT_EQ(sides.size(), amounts.size());
+  for (size_t i = 0; i < sides.size(); ++i) lines.push_back(sides[i] + " " + amounts[i]);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"0 10.00", "0 1000.00", "1 20.00", "1 990.00"}));
+}
+
+// F8 on a saved credit sale enters its lines grid, the document held for
+// the edit; leaving the grid (Esc) posts it as line entry does, and with
+// nothing changed the customer owes what it owed.
+TEST_F(SalesBooksTest, F8EntersTheLinesOfASavedSaleAndEscPostsThem) {
+  std::string number;
+  for (const std::string& n : StoredAll(install.data(), "ARTRN", "CUSCOD", "C0004", "DOCNUM"))
+    if (n.compare(0, 2, "IV") == 0) number = n;
+  ASSERT_FALSE(number.empty());
+  const std::string balance = stored("ARMAS", "CUSCOD", "C0004", "BALANCE");
+  const std::string net = stored("ARTRN", "DOCNUM", number, "NETAMT");
+  CArDocForm* form = showCreditSale(number);
+  ASSERT_NE(form, nullptr);
+  key(Qt::Key_F8);
+  ASSERT_EQ(form->GetMode(), 2) << ::testing::PrintToString(boxes.numbers);
+  ASSERT_EQ(form->activeGrid, form->LinesGrid());
+  leaveLines(form);
+  EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "NETAMT"), net);
+  EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0004", "BALANCE"), balance);
+}
+
+}  // namespace
