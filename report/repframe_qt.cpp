@@ -78,6 +78,10 @@ CScopeView::~CScopeView() = default;
 
 bool CScopeView::OnInitialUpdate() {
   if (!FirstUpdate()) return false;
+  // The scope form's rights are the chosen report row's (taken when its
+  // parameters are entered), not the report window's: typing a range is
+  // no edit of a record.
+  rights.fill(1);
   // The account sets of single items never show in the scope lists.
   if (DATA4* sets = UseISACC(formDb)) SetDbfFilter(sets, &ScopeIsaccFilter, &formDb);
   using Opener = DATA4* (*)(CQVData&);
