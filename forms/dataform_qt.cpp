@@ -1375,6 +1375,17 @@ void CDataForm::RefreshGridRow(FieldDesc& desc) {
   if (shown != nullptr) shown->RefreshRow();
 }
 
+int CDataForm::GridOfSection(const char* section) const {
+  // The grids are numbered in the order the layout places them, which need
+  // not be the order of the screen's fields: the field's control tells.
+  for (const auto& f : fields) {
+    if (f->kind != kFieldGrid || f->gridSection != section) continue;
+    for (int index = 0; index < gridCount; ++index)
+      if (Grid(index) != nullptr && Grid(index)->Window() == f->control) return index;
+  }
+  return -1;
+}
+
 int CDataForm::GetGridIndex(const FormGrid* grid) const {
   for (int i = 0; i < gridCount; ++i)
     if (grids[static_cast<size_t>(i)] == grid) return i;

@@ -367,6 +367,8 @@ class CDataForm : public QWidget, public FormScreen, public FieldOwnerForm {
   int GetGridEditState(int index) const;
   void LoadGridRow(int index, int row);
   int GetGridIndex(const FormGrid* grid) const;
+  // The index of the grid a screen section names, -1 when none shows it.
+  int GridOfSection(const char* section) const;
   void ReloadGrid(int index, int clear);
   void GoToGridRowRecord();
   // Grid-mode forms: every key of grid 0 begins with text.

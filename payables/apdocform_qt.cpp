@@ -1059,17 +1059,6 @@ void CApDocForm::Recalculate() {
 
 int CApDocForm::LinesGrid() const { return GridOfSection(kind_ == kApPayment ? "RCPIT" : "RCVST"); }
 
-int CApDocForm::GridOfSection(const char* section) const {
-  // The grids are numbered in the order the layout places them, which need
-  // not be the order of the screen's fields: the field's control tells.
-  for (const auto& f : fields) {
-    if (f->kind != kFieldGrid || f->gridSection != section) continue;
-    for (int index = 0; index < gridCount; ++index)
-      if (Grid(index) != nullptr && Grid(index)->Window() == f->control) return index;
-  }
-  return -1;
-}
-
 void CApDocForm::ReleaseDocumentLocks() {
   CQVData* d = db != nullptr ? db : &formDb;
   if ((kind_ == kApCreditPurchase || IsApReturnKind(kind_)) && d->POPR_data != nullptr) d4unlock(d->POPR_data);

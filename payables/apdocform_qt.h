@@ -65,8 +65,6 @@ class CApDocForm : public CDataForm {
   // The index of the grid of document lines (payment items on a payment),
   // -1 when the screen has none.
   int LinesGrid() const;
-  // The grid of a screen section ("RCVCQ"), -1 when the screen has none.
-  int GridOfSection(const char* section) const;
   // A reference line was added or removed since the grid was entered.
   bool referencesChanged = false;
   // The supplier whose record the form holds locked ("" none).

@@ -697,17 +697,6 @@ bool CArDocForm::InitialUpdate() {
 
 int CArDocForm::LinesGrid() const { return GridOfSection("IVCST"); }
 
-int CArDocForm::GridOfSection(const char* section) const {
-  // The grids are numbered in the order the layout places them, which need
-  // not be the order of the screen's fields: the field's control tells.
-  for (const auto& f : fields) {
-    if (f->kind != kFieldGrid || f->gridSection != section) continue;
-    for (int index = 0; index < gridCount; ++index)
-      if (Grid(index) != nullptr && Grid(index)->Window() == f->control) return index;
-  }
-  return -1;
-}
-
 void CArDocForm::Recalculate() {
   if (kind_ == kArReceipt)
     CalcReceiptNet(db);

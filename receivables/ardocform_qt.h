@@ -131,9 +131,6 @@ class CArDocForm : public CDataForm {
   ArPayEntry payEntry;
   // The index of the document's lines grid, -1 when its screen has none.
   int LinesGrid() const;
-  // The grid of a screen section ("IVCVAT", "ARRETTAX"); -1 when the
-  // screen has none.
-  int GridOfSection(const char* section) const;
 
   // The callback table: the header's own checks; the names of the lines,
   // payments, tax grids and pickers answer as stand-ins until their parts
