@@ -35,6 +35,7 @@
 #include "shell/rights.h"
 #include "support/mainwindow_qt.h"
 #include "support/modalscript_qt.h"
+#include "support/supervisor.h"
 
 namespace fs = std::filesystem;
 
@@ -54,12 +55,7 @@ class CompanyFromBackupTest : public qvtest::SetupScreenTest {
     qvtest::SetupScreenTest::SetUp();
     InstallProgramParts();
     ASSERT_EQ(OpenCompanyData(&qv), 0);
-    DATA4* users = SelectSCUSER1(qv);
-    ASSERT_NE(users, nullptr);
-    ASSERT_EQ(d4seek(users, "UADMIN"), 0);
-    ASSERT_EQ(LoadUserProfile(nullptr), 1);
-    SetSessionUser("ADMIN", GetUserLevel(), 'E');
-    SetAuthorizingUser(CurrentUser().userId);
+    qvtest::LogInSupervisor('E');
   }
   void TearDown() override {
     if (main != nullptr) {
@@ -112,7 +108,6 @@ TEST_F(CompanyFromBackupTest, ANewCompanyFromABackupOpensWithThatBackupsData) {
   auto* frame = dynamic_cast<CIscompFrame*>(main->mdiClient()->activeSubWindow());
   ASSERT_NE(frame, nullptr);
   CIscompForm* form = frame->CompanyForm();
-  form->rights.fill(1);
   form->UpdateToolbar();
   std::string proposed;
   bool restored = false;

@@ -676,15 +676,28 @@ class TaxMenuTest : public TaxWindowTest {
     SetAuthorityHooks(hooks);
   }
   void TearDown() override {
+    if (loggedIn_) ResetUserProfile();
     SetAuthorityHooks({});
     SetReportPrinterHooks({});
     TaxWindowTest::TearDown();
+  }
+  // A supervisor's profile, for the windows that ask a level.
+  void logInSupervisor() {
+    appendRecord(program + "/SECURE/SCUSER.DBF",
+                 {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
+    ASSERT_NE(SelectSCUSER1(qv), nullptr);
+    ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
+    ASSERT_EQ(LoadUserProfile(&qv), 1);
+    loggedIn_ = true;
   }
   void shipped(std::initializer_list<const char*> files) {
     for (const char* f : files)
       std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/lang/ENG/" + f, program + "/THAI/" + f,
                                  std::filesystem::copy_options::overwrite_existing);
   }
+
+ private:
+  bool loggedIn_ = false;
 };
 
 // Purchase Tax: the searches of its Search button, the "No Transaction"
@@ -983,14 +996,7 @@ TEST_F(TaxMenuTest, WithholdingTaxCustomerSlipRefusesATypeWithoutZ) {
 TEST_F(TaxMenuTest, LastYearAmountsShowAndTakeTheirFigures) {
   shipped({"GLLY.SCN"});
   // The window asks for a level a supervisor's profile has.
-  appendRecord(program + "/SECURE/SCUSER.DBF",
-               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
-  ASSERT_NE(SelectSCUSER1(qv), nullptr);
-  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
-  ASSERT_EQ(LoadUserProfile(&qv), 1);
-  struct Profile {
-    ~Profile() { ResetUserProfile(); }
-  } profile;
+  logInSupervisor();
   QAction* action = FindMenuCommand(main->menuBar(), kCmdLastYearMaintenance);
   ASSERT_NE(action, nullptr);
   action->trigger();
@@ -1055,14 +1061,7 @@ TEST_F(TaxMenuTest, LastYearAmountsShowAndTakeTheirFigures) {
 TEST_F(TaxMenuTest, BudgetFileFilledByEachMethodAndVerified) {
   shipped({"GLBUDGET.SCN", "GLBDMET.G"});
   // The window asks for level 5: a supervisor's profile.
-  appendRecord(program + "/SECURE/SCUSER.DBF",
-               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
-  ASSERT_NE(SelectSCUSER1(qv), nullptr);
-  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
-  ASSERT_EQ(LoadUserProfile(&qv), 1);
-  struct Profile {
-    ~Profile() { ResetUserProfile(); }
-  } profile;
+  logInSupervisor();
   appendRecord(data() + "/GLBAL.DBF", {{"ACCNUM", "2300"}, {"DEBIT1LY", "40"}, {"DEBIT2LY", "55.50"},
                                        {"CREDIT2LY", "5.50"}});
   QAction* action = FindMenuCommand(main->menuBar(), kCmdBudgetFile);
@@ -1246,14 +1245,7 @@ TEST_F(TaxMenuTest, TheSearchButtonsListsShowTheWindowsOwnRecords) {
   shipped({"GLBUDGET.SCN", "GLBDMET.G", "GLLY.SCN"});
   RegisterFormBrowseList();
   appendRecord(data() + "/ISTAB.DBF", {{"TABTYP", "55"}, {"TYPCOD", "S03"}});
-  appendRecord(program + "/SECURE/SCUSER.DBF",
-               {{"RECTYP", "U"}, {"RECCOD", "ADMIN"}, {"SECURE", "0"}, {"AUTHLEV", "9"}, {"LANGUAGE", "T"}});
-  ASSERT_NE(SelectSCUSER1(qv), nullptr);
-  ASSERT_EQ(d4seek(qv.SCUSER_data, "UADMIN   "), 0);
-  ASSERT_EQ(LoadUserProfile(&qv), 1);
-  struct Profile {
-    ~Profile() { ResetUserProfile(); }
-  } profile;
+  logInSupervisor();
   // Slips of the month and type, and two the window's range leaves out.
   for (auto [ref, type, month, name] : {std::tuple{"PS01", "S03", "20260301", "Anan"},
                                         std::tuple{"PS02", "S03", "20260301", "Boon"},
