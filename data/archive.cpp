@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "data/archivecodec.h"
@@ -597,6 +598,18 @@ int WriteArchive(Run& run, bool compress, const std::string& archivePath, const 
       return -1;
     }
   }
+  // A restore refuses an archive holding one name in two spellings, so the
+  // backup never writes one.
+  std::map<std::string, std::string> spellings;
+  for (const std::string& name : PatternFiles(sourceFolder, patterns)) {
+    auto [at, added] = spellings.emplace(upper(name), name);
+    if (!added) {
+      run.Fail(kMsgFolderCaseTwin, {sourceFolder, at->second, name});
+      s.dropCodecTemp();
+      run.stop = true;
+      return -1;
+    }
+  }
   int rc = openVolume(run, 1);
   if (rc == 0) rc = AddArchiveFiles(run, archivePath, sourceFolder, patterns);
   if (rc == 0) rc = flushStream(run, true);
@@ -880,6 +893,7 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
     }
   }
   const bool restore = options.mode == ExtractMode::Restore;
+  std::set<std::string> restoredNames;
   int rc = 0;
   for (;;) {
     if (run.Cancelled()) {
@@ -898,10 +912,19 @@ int ExtractArchive(Run& run, const std::string& archivePath, const std::string& 
     bool selected = options.patterns.empty();
     for (const std::string& p : options.patterns)
       if (Matches83(e.name, p)) selected = true;
-    if (e.name.compare(0, 5, "DBINF") == 0) selected = false;
+    // The dictionary stays the installation's own, however the archive
+    // spells it.
+    if (upper(e.name).compare(0, 5, "DBINF") == 0) selected = false;
 
     std::string outName = restore ? RestoredName(e.name) : e.name;
     std::string outPath = joinPath(destFolder, outName);
+    // Two spellings of one name would both be staged and then swapped onto
+    // the same table: refuse the archive before anything is replaced.
+    if (restore && selected && !restoredNames.insert(upper(outName)).second) {
+      run.Fail(kMsgCaseTwin, {archivePath, outName});
+      rc = -1;
+      break;
+    }
     xb::File out;
     if (selected) {
       if (run.observer != nullptr) {

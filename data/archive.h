@@ -50,6 +50,8 @@ constexpr int kMsgChecksum = 2736;           // %s
 constexpr int kMsgOtherCompany = 2739;       // %s archive's, %s ours
 constexpr int kMsgTestErrors = 2741;         // %d
 constexpr int kMsgBadEntry = 2744;           // %s archive
+constexpr int kMsgCaseTwin = 9980;           // %s archive, %s name held twice
+constexpr int kMsgFolderCaseTwin = 9981;     // %s folder, %s and %s
 constexpr int kMsgNotArchive = 27609;        // %s
 constexpr int kMsgArchiveNotFound = 27611;   // %s
 constexpr int kMsgCancelledArchive = 27612;  // %s
@@ -209,7 +211,8 @@ struct ExtractOptions {
   std::string currentCompany;
 };
 // Test or extract archivePath into destFolder. Every name is checked (2744);
-// DBINF is never selected; the checksum of every selected entry compared.
+// DBINF is never selected, in any spelling; a restore refuses an archive
+// that holds one name twice in different spellings (9980); the checksum of every selected entry compared.
 // Restore stops at the first error; a test counts them (2741). 0 or -1.
 int ExtractArchive(Run& run, const std::string& archivePath, const std::string& destFolder,
                    const ExtractOptions& options, int* checksumErrors = nullptr);

@@ -19,8 +19,9 @@ std::string joinPath(const char* folder, const char* file) {
   return f + file;
 }
 
-// The text of a status line in code page 874: "removing unwanted records".
-const char kPackStatus[] = "\xC5\xBA\xA2\xE9\xCD\xC1\xD9\xC5\xB7\xD5\xE8\xE4\xC1\xE8\xB5\xE9\xCD\xA7\xA1\xD2\xC3";
+// The status line while deleted records are packed away, in the session's
+// language.
+constexpr int kMsgPackStatus = 9984;
 
 }  // namespace
 
@@ -129,7 +130,7 @@ int ReindexTable(CODE4* cb, DATA4* dbinf, int pack, int repair, const char* fold
     RepairTableFields(cb, table);
   }
   if (pack) {
-    if (progress) progress->status(kPackStatus);
+    if (progress) progress->status(MessageText(MessageFileKind::Application, kMsgPackStatus).c_str());
     if (d4pack(table) < 0) {
       d4close(table);
       return -1;

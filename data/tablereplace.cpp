@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 
@@ -178,6 +179,21 @@ void RemoveStagingFolder(const std::string& staging) {
   if (!staging.empty()) removeTree(staging);
 }
 
+int NameAsTargets(const std::string& folder, const std::string& staging) {
+  std::map<std::string, std::string> existing;  // upper-case name -> name
+  for (const std::string& name : entries(folder, false)) existing[upper(name)] = name;
+  std::set<std::string> taken;
+  const std::vector<std::string> staged = entries(staging, false);
+  for (const std::string& name : staged)
+    if (!taken.insert(upper(name)).second) return -1;
+  for (const std::string& name : staged) {
+    auto it = existing.find(upper(name));
+    if (it == existing.end() || it->second == name) continue;
+    if (::rename(join(staging, name).c_str(), join(staging, it->second).c_str()) != 0) return -1;
+  }
+  return 0;
+}
+
 int ReplaceFolderTables(const std::string& folder, const std::string& staging, std::string* inUse) {
   g_step = 0;
   size_t slash = staging.find_last_of('/');
@@ -202,6 +218,10 @@ int ReplaceFolderTables(const std::string& folder, const std::string& staging, s
   Journal j;
   j.staging = stageName;
   j.oldFolder = std::string(kOldPrefix) + std::to_string(::getpid());
+  // Two staged files onto one table would lose one of them.
+  std::set<std::string> stagedNames;
+  for (const std::string& name : entries(staging, false))
+    if (!stagedNames.insert(upper(name)).second) return -1;
   for (const std::string& name : entries(staging, false)) {
     if (hasSuffix(name, ".DBF")) {
       auto f = std::make_unique<xb::File>();

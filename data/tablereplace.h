@@ -23,6 +23,11 @@ void RemoveStagingFolder(const std::string& staging);
 // (the folder keeps its old tables). The staging folder is gone afterwards
 // unless the result is kReplaceInUse or -1 before the swap began.
 constexpr int kReplaceInUse = -2;
+// Renames each staged file to the name of the file of folder it will
+// replace (compared without case), so what is built in staging (the
+// indexes) carries the names the swap gives. -1 when two staged files
+// would replace the same one.
+int NameAsTargets(const std::string& folder, const std::string& staging);
 int ReplaceFolderTables(const std::string& folder, const std::string& staging, std::string* inUse);
 
 // The opening of a folder: a swap that a killed program left is finished

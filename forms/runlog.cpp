@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/cp874literal.h"
 #include "base/messages.h"
 #include "data/qvdata.h"
 #include "engine/relate4.h"
@@ -109,7 +108,8 @@ void OpenRunLog(const char* name, int number) {
     s.temporary = true;
     f = CreateOwnFile(JoinPath(folder, "TMP"), &path);
     if (f == nullptr) {
-      ShowMessage(kMsgError, kMsgRunLogCannotCreate, QV_CP874("เพื่อแสดงข้อความ\u00A0Error."));
+      ShowMessage(kMsgError, kMsgRunLogCannotCreate,
+                  MessageText(MessageFileKind::Application, kMsgRunLogTemporary).c_str());
       Reset();
       return;
     }

@@ -21,6 +21,8 @@
 constexpr int kMsgRunLogHeading = 316;
 constexpr int kMsgRunLogNothing = 633;
 constexpr int kMsgRunLogCannotCreate = 1030;
+// What 1030 names when the temporary log cannot be made.
+constexpr int kMsgRunLogTemporary = 9985;
 
 // While set (the start value), closing a log that received nothing, or
 // closing with no log open, says so with an information box and a beep.

@@ -47,6 +47,7 @@ namespace {
 constexpr int kMsgBackupStarted = 510;
 constexpr int kMsgBackupDone = 515;
 constexpr int kMsgBackupCancelled = 519;
+constexpr int kMsgRestoreStarted = 520;
 constexpr int kMsgRestoreDone = 525;
 constexpr int kMsgArchiveTested = 529;
 constexpr int kMsgSameDisk = 689;
@@ -57,6 +58,8 @@ constexpr int kMsgNoDrive = 27570;
 constexpr int kMsgNotAFolder = 27580;
 constexpr int kMsgDisketteRoot = 27590;
 constexpr int kMsgConfirmBackup = 27591;
+constexpr int kMsgStartingArchive = 9982;
+constexpr int kMsgReplaceArchive = 9983;
 constexpr int kMsgNoFileName = 27592;
 constexpr int kMsgArchiveMissing = 27593;
 constexpr int kMsgStopBackup = 27594;
@@ -634,6 +637,21 @@ void CBackupDlg::OnProceed() {
     }
   }
   archivePath_ = diskette ? dest + name : join(dest, name);
+  if (!diskette) {
+    // New companies are made from the installation's starting archive.
+    if (SameExistingFile(archivePath_, join(prog_path, LoadResourceString(9200)))) {
+      ShowErrorBox(kMsgStartingArchive, archivePath_.c_str());
+      fileName_->selectAll();
+      fileName_->setFocus();
+      return;
+    }
+    struct stat st{};
+    if (!automatic_ && ::stat(archivePath_.c_str(), &st) == 0 && !askCancelDefault(kMsgReplaceArchive, archivePath_)) {
+      fileName_->selectAll();
+      fileName_->setFocus();
+      return;
+    }
+  }
   if (!automatic_ && !askCancelDefault(kMsgConfirmBackup, source_, archivePath_)) return;
   if (destinationOut_ != nullptr) *destinationOut_ = diskette ? keptDestination_.toStdString() : dest;
   if (fileNameOut_ != nullptr) *fileNameOut_ = name;
@@ -942,7 +960,8 @@ void CRestoreDlg::OnStart() {
       CODE4 cb{};
       code4init(&cb, nullptr, kEngineVersion, kCode4Size);
       RunReindexProgress progress(run);
-      rc = RestoreFolderArchive(*run, &cb, archive, dest, dictionary, options, &progress, &inUse);
+      logRestoreStart(archive);
+      rc = RestoreFolderArchive(*run, &cb, archive, dest, dictionary, options, &progress, &inUse, kind != 1);
       code4initUndo(&cb);
     } else if (mode == '2') {
       backup::ExtractOptions options;
@@ -974,6 +993,26 @@ void CRestoreDlg::OnStart() {
   worker_->start();
 }
 
+// The activity log says which backup a restore starts from: its date, time
+// and company, as its first volume's header gives them.
+void CRestoreDlg::logRestoreStart(const std::string& firstVolume) {
+  backup::VolumeHeader header;
+  if (backup::ReadVolumeHeader(firstVolume, &header) != 0) return;  // the restore itself reports it
+  const time_t when = static_cast<time_t>(header.time);
+  struct tm t{};
+  localtime_r(&when, &t);
+  char date[16], time[16];
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  const std::string company = header.company;
+  const int kind = kind_;
+  onDialogThread(this, [&] {
+    WriteActivityLog(&qv, kMsgRestoreStarted, date, time, company.c_str());
+    // The log of a security restore lives in the folder being replaced.
+    if (kind == 2) CloseAllTables(&qv);
+  });
+}
+
 void CRestoreDlg::finishRun(int rc, const std::string& inUse, double seconds) {
   worker_->wait();
   if (rc == tables::kReplaceInUse) ShowLibErrorBox(kLibMsgInUse, join(dest_, inUse).c_str());
@@ -985,11 +1024,10 @@ void CRestoreDlg::finishRun(int rc, const std::string& inUse, double seconds) {
     WriteActivityLog(&qv, kMsgArchiveTested, dest_.c_str());
   }
   if (mode_ != '4') {
-    std::string line = windowTitle().toStdString() + " " + run_->company + " ";
     bool ok = rc == 0 && !run_->stop;
-    line += ok ? S(9231).toStdString() : S(9230).toStdString();
-    list_->addItem(FromCp874(line));
-    result_->setText(FromCp874(line) + "\n" + FromCp874(formatted({}, run_->files, run_->bytes, seconds)));
+    const QString line = windowTitle() + " " + FromCp874(run_->company) + " " + (ok ? S(9231) : S(9230));
+    list_->addItem(line);
+    result_->setText(line + "\n" + FromCp874(formatted({}, run_->files, run_->bytes, seconds)));
     cancel_->setVisible(!ok);
     cancel_->setEnabled(true);
     finish_->setVisible(ok);
@@ -1010,7 +1048,6 @@ void CRestoreDlg::finishRun(int rc, const std::string& inUse, double seconds) {
 namespace {
 
 std::string g_destination;
-std::string g_fileName;
 
 // The activity log's entries of a dialog carry the module of the command
 // that opened it, for as long as the dialog lives.
@@ -1029,8 +1066,10 @@ class DialogModule {
 
 void backupCompany() {
   DialogModule module(45044);
-  if (g_fileName.empty()) g_fileName = LoadResourceString(9200);
-  CBackupDlg dlg(false, is_path, &g_destination, &g_fileName, S(9241), nullptr, nullptr, nullptr,
+  // Each backup proposes a file of its own, named by the company and the
+  // day; the folder chosen last is offered again.
+  std::string fileName = ProposedArchiveName(is_path, std::time(nullptr));
+  CBackupDlg dlg(false, is_path, &g_destination, &fileName, S(9241), nullptr, nullptr, nullptr,
                  CMainFrame::Instance());
   dlg.exec();
 }

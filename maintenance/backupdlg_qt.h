@@ -121,6 +121,7 @@ class CRestoreDlg : public CArchiveDlg {
 
  private:
   void finishRun(int rc, const std::string& inUse, double seconds);
+  void logRestoreStart(const std::string& firstVolume);
 
   int kind_;
   char mode_;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 
 #include "data/archive.h"
 
@@ -68,4 +70,25 @@ std::string DescriptionPath(const std::string& folder, const std::string& fileNa
   size_t dot = fileName.rfind('.');
   std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
   return (folder.empty() || folder.back() == '/' ? folder : folder + "/") + base + ".5BR";
+}
+
+std::string ProposedArchiveName(const std::string& dataFolder, time_t day) {
+  std::string folder = dataFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  size_t slash = folder.find_last_of('/');
+  std::string base;
+  for (char c : slash == std::string::npos ? folder : folder.substr(slash + 1))
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') base += c;
+  if (base.empty()) base = "backup";
+  struct tm t{};
+  localtime_r(&day, &t);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return base + "-" + date + ".5";
+}
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }

@@ -1,6 +1,7 @@
 // Names and folders of backup archives.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 // A file or folder name: refused when it begins or ends with a TAB, a blank
@@ -21,3 +22,9 @@ std::string ArchiveFileName(const std::string& name);
 // The description file of an archive: its extension becomes "5BR" (only
 // the file name's, never a dot in a folder's name).
 std::string DescriptionPath(const std::string& folder, const std::string& fileName);
+// The archive name a company backup proposes: the data folder's own name
+// and the day, as "DEMO-20261216.5", so that a backup never lands on
+// another file by default.
+std::string ProposedArchiveName(const std::string& dataFolder, time_t day);
+// True when both paths name one existing file.
+bool SameExistingFile(const std::string& a, const std::string& b);

@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include "base/resources.h"
 #include "data/dictionary.h"
 #include "data/tablereplace.h"
 #include "engine/xbase.h"
 
 namespace {
+
+constexpr int kStrReindexStarting = 9233;
+constexpr int kStrReindexDone = 9234;
+constexpr int kStrReindexCancelled = 9235;
 
 bool exists(const std::string& path) {
   struct stat st{};
@@ -16,6 +21,24 @@ bool exists(const std::string& path) {
 std::string join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
+
+// The rebuild's progress as the user reads it: tables by their own names,
+// not by the staging folder they are rebuilt in.
+class NamedProgress : public ReindexProgress {
+ public:
+  explicit NamedProgress(ReindexProgress* to) : to_(to) {}
+  void status(const char* text) override {
+    std::string name = text;
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    to_->status(name.c_str());
+  }
+  bool cancelled() override { return to_->cancelled(); }
+  void range(long upper) override { to_->range(upper); }
+
+ private:
+  ReindexProgress* to_;
+};
 
 }  // namespace
 
@@ -56,16 +79,22 @@ int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::strin
 
 int RestoreFolderArchive(backup::Run& run, CODE4* cb, const std::string& archivePath, const std::string& destFolder,
                          const std::string& dictionaryFolder, const backup::ExtractOptions& options,
-                         ReindexProgress* progress, std::string* inUse) {
+                         ReindexProgress* progress, std::string* inUse, bool announce) {
   std::string staging = tables::MakeStagingFolder(destFolder);
   if (staging.empty()) {
     run.Fail(backup::kMsgCannotCreate, {destFolder});
     return -1;
   }
   int rc = backup::ExtractArchive(run, archivePath, staging, options);
+  if (rc == 0 && !run.stop) rc = tables::NameAsTargets(destFolder, staging);
   if (rc == 0 && !run.stop) {
-    rc = ReindexFromDictionary(cb, staging, dictionaryFolder, progress);
-    if (run.stop || (progress != nullptr && progress->cancelled())) rc = -1;
+    if (announce && run.observer != nullptr) run.observer->Line(LoadResourceString(kStrReindexStarting));
+    NamedProgress named(progress);
+    rc = ReindexFromDictionary(cb, staging, dictionaryFolder, progress != nullptr ? &named : nullptr);
+    const bool cancelled = run.stop || (progress != nullptr && progress->cancelled());
+    if (cancelled) rc = -1;
+    if (announce && run.observer != nullptr && (rc == 0 || cancelled))
+      run.observer->Line(LoadResourceString(cancelled ? kStrReindexCancelled : kStrReindexDone));
   }
   if (rc == 0) {
     rc = tables::ReplaceFolderTables(destFolder, staging, inUse);

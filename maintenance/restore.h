@@ -23,7 +23,9 @@ int ReindexFromDictionary(CODE4* cb, const std::string& folder, const std::strin
 // Restores archivePath over destFolder's tables. 0 done; -1 failed or
 // stopped (message given; the destination is as it was);
 // tables::kReplaceInUse when another user holds a table (*inUse names it;
-// nothing changed).
+// nothing changed). With announce, the run's list says when the index
+// rebuild starts and how it ended; the rebuild names tables, not the
+// staging folder.
 int RestoreFolderArchive(backup::Run& run, CODE4* cb, const std::string& archivePath, const std::string& destFolder,
                          const std::string& dictionaryFolder, const backup::ExtractOptions& options,
-                         ReindexProgress* progress, std::string* inUse);
+                         ReindexProgress* progress, std::string* inUse, bool announce = false);

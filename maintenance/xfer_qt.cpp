@@ -510,7 +510,8 @@ bool CXD2BForm::LoadDescription(const std::string& path) {
   if (!LoadConfig(path)) return false;
   description_ = path;
   f4assign(d4field(currentTable, "TXT1"), is_path);
-  f4assign(d4field(currentTable, "TXT2"), (path + "  ( " + ParameterText(currentTable, "DESC") + " )").c_str());
+  FIELD4* line = d4field(currentTable, "TXT2");
+  f4assign(line, TransferFileLine(path, ParameterText(currentTable, "DESC"), f4len(line)).c_str());
   f4assignChar(d4field(currentTable, "ISBRANCH"), BranchFlagFor(currentTable));
   KeepRecord(currentTable);
   ShowRecord();

@@ -401,3 +401,10 @@ char BranchFlagFor(DATA4* isfld) {
   }
   return 'Y';
 }
+
+std::string TransferFileLine(const std::string& path, const std::string& description, size_t width) {
+  const std::string tail = "  ( " + description + " )";
+  if (path.size() + tail.size() <= width) return path + tail;
+  const size_t room = width > tail.size() + 3 ? width - tail.size() - 3 : 0;
+  return "..." + path.substr(path.size() - std::min(room, path.size())) + tail;
+}

@@ -88,6 +88,11 @@ std::vector<std::string> ActiveJournalBooks(DATA4* isfld, const TransferCommands
 // "JV", "PV", "RV", "SV", "UV" and blank.
 void SetNewTransferDefaults(DATA4* isfld, const TransferCommands& commands);
 
+// The merge window's transfer-file line: path, two blanks and the
+// description in brackets, within width characters. A long path gives way
+// from its front ("..." and its end), so the description stays whole.
+std::string TransferFileLine(const std::string& path, const std::string& description, size_t width);
+
 // A configuration name: a plain file name of at most 8 characters,
 // without separators or "..".
 bool IsValidTransferName(const std::string& name);

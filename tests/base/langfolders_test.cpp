@@ -155,7 +155,9 @@ std::string ScreenLineShape(const std::string& raw) {
   // picture; its labels follow.
   shape = "field";
   for (size_t i = 0; i < std::min<size_t>(cols.size(), 9); ++i) shape += "," + cols[i];
-  return shape;
+  // The texts are compared by their count: a comma left unquoted in a
+  // label splits it, and the field's name and help anchor with it.
+  return shape + " |" + std::to_string(cols.size());
 }
 
 std::vector<std::string> ScreenShape(const std::string& text) {
@@ -665,7 +667,11 @@ TEST(LanguageFolders, EachBrokenRuleIsFound) {
       {"a field's callback changed",
        {{"A.SCN", screen, "* Title\n[General]\nHelpFile=x.htm\nFile=T\n[Field]\nA,,,1,10,,v_b,,!!!,Label\nB,2,0,One,1,Two\n"},
         {"X.HTM", "th", "en"}},
-       {"A.SCN: differs at \"field,A,,,1,10,,v_a,,!!!\" / \"field,A,,,1,10,,v_b,,!!!\""}},
+       {"A.SCN: differs at \"field,A,,,1,10,,v_a,,!!! |10\" / \"field,A,,,1,10,,v_b,,!!! |10\""}},
+      {"a comma left unquoted in a label",
+       {{"A.SCN", screen, "* Title\n[General]\nHelpFile=x.htm\nFile=T\n[Field]\nA,,,1,10,,v_a,,!!!,Label, more\nB,2,0,One,1,Two\n"},
+        {"X.HTM", "th", "en"}},
+       {"A.SCN: differs at \"field,A,,,1,10,,v_a,,!!! |10\" / \"field,A,,,1,10,,v_a,,!!! |11\""}},
       {"a choice's value changed",
        {{"A.G", screen, "* Title\n[General]\nHelpFile=x.htm\nFile=T\n[Field]\nA,,,1,10,,v_a,,!!!,Label\nB,2,0,One,2,Two\n"},
         {"X.HTM", "th", "en"}},

@@ -2,6 +2,7 @@
 // driven by clicks: a backup of the company and its restore, a test and a
 // listing of the archive, and a backup cancelled midway.
 #include "maintenance/backupdlg_qt.h"
+#include "maintenance/backuppaths.h"
 #include "maintenance/diskette_qt.h"
 #include "maintenance/folderchooser_qt.h"
 
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <ctime>
 
 #include "data/archive.h"
 #include "data/company_fixture.h"
@@ -165,9 +167,44 @@ TEST_F(BackupDialogTest, ABackupThroughItsCommandWritesTheArchiveAndARestoreBrin
     type(dlg, "archive", archive);
     click(dlg, "start");
     ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy() && visible(dlg, "finish"); }));
+    // The list says when the index rebuild starts and ends and ends with
+    // a result line in the user's language.
+    auto* list = dlg->findChild<QListWidget*>("files");
+    ASSERT_NE(list, nullptr);
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    const int starting = static_cast<int>(lines.indexOf(FromCp874(LoadResourceString(9233))));
+    const int ended = static_cast<int>(lines.indexOf(FromCp874(LoadResourceString(9234))));
+    EXPECT_GE(starting, 0) << lines.join("|").toStdString();
+    EXPECT_GT(ended, starting);
+    for (const QString& line : lines) EXPECT_FALSE(line.contains("QVSTAGE")) << line.toStdString();
+    EXPECT_TRUE(lines.last().startsWith(dlg->windowTitle() + " ")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().endsWith(" " + FromCp874(LoadResourceString(9231)))) << lines.last().toStdString();
     click(dlg, "finish");
   });
   EXPECT_EQ(messages.numbers(), std::vector<int>{27608});
+  // The activity log notes the restore's start with the backup's date,
+  // time and company.
+  {
+    CODE4 cb{};
+    code4init(&cb, nullptr, kEngineVersion, kCode4Size);
+    DATA4* log = d4open(&cb, (std::string(sec_path) + "/ISLOG").c_str());
+    ASSERT_NE(log, nullptr);
+    std::vector<std::string> started;
+    for (int rc = d4top(log); rc == 0 && !d4eof(log); rc = d4skip(log, 1))
+      if (std::string(f4str(d4field(log, "EVENT"))) == "20") started.push_back(f4str(d4field(log, "MSGTEXT")));
+    code4initUndo(&cb);
+    ASSERT_EQ(started.size(), 1u);
+    std::vector<backup::VolumeHeader> header(1);
+    ASSERT_EQ(backup::ReadVolumeHeader(archive, &header[0]), 0);
+    const time_t when = static_cast<time_t>(header[0].time);
+    struct tm t{};
+    localtime_r(&when, &t);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+    EXPECT_NE(started[0].find(date), std::string::npos) << started[0];
+    EXPECT_NE(started[0].find(header[0].company), std::string::npos) << started[0];
+  }
   EXPECT_EQ(readFile(data() + "/ISINFO.DBF"), before);
   for (const auto& e : fs::directory_iterator(data())) EXPECT_FALSE(e.is_directory()) << e.path();
 
@@ -199,7 +236,7 @@ TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCa
   std::ofstream(data() + "/BIG.DBF", std::ios::binary) << big;
   const std::string archive = destination + "/corvane.5";
   std::ofstream(archive) << "the previous archive";
-  messages.answers = {kButtonOk, kButtonOk, kButtonOk};  // 689, 27591, then Yes to 27594
+  messages.answers = {kButtonOk, kButtonOk, kButtonOk, kButtonOk};  // 689, 9983 replace, 27591, then Yes to 27594
   runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
     type(dlg, "fileName", "corvane.5");
     type(dlg, "destination", destination);
@@ -214,13 +251,13 @@ TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCa
     // The result line ends with the "Cancelled" word of the user's language.
     EXPECT_TRUE(status->text().endsWith(FromCp874(LoadResourceString(9230)))) << status->text().toStdString();
   });
-  EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 27591, 27594}));
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 9983, 27591, 27594}));
   // The cancelled run keeps the previous archive.
   EXPECT_EQ(readFile(archive), "the previous archive");
 
   // Answering No lets the backup finish.
   messages.boxes.clear();
-  messages.answers = {kButtonOk, kButtonOk, kButtonCancel};
+  messages.answers = {kButtonOk, kButtonOk, kButtonOk, kButtonCancel};
   runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
     type(dlg, "fileName", "corvane.5");
     type(dlg, "destination", destination);
@@ -231,7 +268,7 @@ TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCa
     EXPECT_TRUE(visible(dlg, "done"));
     click(dlg, "done");
   });
-  EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 27591, 27594}));
+  EXPECT_EQ(messages.numbers(), (std::vector<int>{689, 9983, 27591, 27594}));
   std::vector<backup::ListedEntry> entries;
   struct Told : backup::Observer {
     void Message(int number, const std::vector<std::string>& args) override {
@@ -244,6 +281,79 @@ TEST_F(BackupDialogTest, CancelWhileATableIsCompressedAsksAndYesEndsTheArchiveCa
   EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const backup::ListedEntry& e) {
     return e.header.name == "BIG.DBF" && e.header.method == 'Y';
   }));
+}
+
+// A backup proposes a file of its own, asks before it replaces an archive,
+// and never replaces the one new companies are made from.
+TEST_F(BackupDialogTest, ABackupNeverReplacesAFileUnasked) {
+  const std::string starting = program + "/corvane.5";
+  std::ofstream(starting) << "the starting company";
+  const std::string older = destination + "/OLD.5";
+  std::ofstream(older) << "an older backup";
+  const std::string proposed = ProposedArchiveName(data(), std::time(nullptr));
+  EXPECT_EQ(proposed.substr(proposed.size() - 11, 2), "-2") << proposed;
+
+  struct Case {
+    const char* what;
+    std::string folder, name;
+    std::vector<int> answers, asked;
+  } cases[] = {
+      {"the starting archive", program, "corvane.5", {kButtonOk}, {689, 9982}},
+      {"an older backup, kept", destination, "OLD.5", {kButtonOk, kButtonCancel}, {689, 9983}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.boxes.clear();
+    messages.answers.assign(c.answers.begin(), c.answers.end());
+    runCommand<CBackupDlg>(45044, [&](CBackupDlg* dlg) {
+      auto* name = dlg->findChild<QLineEdit*>("fileName");
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(name->text().toStdString(), proposed);
+      type(dlg, "fileName", c.name);
+      type(dlg, "destination", c.folder);
+      click(dlg, "proceed");
+      EXPECT_FALSE(dlg->IsBusy());
+      EXPECT_TRUE(visible(dlg, "proceed"));
+    });
+    EXPECT_EQ(messages.numbers(), c.asked);
+  }
+  EXPECT_EQ(readFile(starting), "the starting company");
+  EXPECT_EQ(readFile(older), "an older backup");
+}
+
+// "Test Backup Data" reads every member: one spoilt byte in the middle of a
+// backup names its member and counts one error; a restore of the same
+// archive would stop there.
+TEST_F(BackupDialogTest, TestBackupDataNamesTheDamagedMember) {
+  // A large table of little repetition fills the middle of the archive.
+  std::mt19937 gen(7);
+  std::string big(1 << 20, '\0');
+  for (char& c : big) c = static_cast<char>(gen());
+  std::ofstream(data() + "/BIG.DBF", std::ios::binary) << big;
+  CloseAllTables(&db);
+  CloseAllTables(&qv);
+  const std::string archive = destination + "/DATA.5";
+  {
+    backup::Run run(nullptr);
+    ASSERT_EQ(backup::WriteArchive(run, true, archive, data(), backup::StandardPatterns()), 0);
+  }
+  std::string bytes = readFile(archive);
+  bytes[bytes.size() / 2] ^= 0x5A;
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+
+  messages.boxes.clear();
+  runCommand<CRestoreDlg>(45048, [&](CRestoreDlg* dlg) {
+    type(dlg, "archive", archive);
+    click(dlg, "start");
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsBusy(); }));
+    auto* list = dlg->findChild<QListWidget*>("files");
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> damaged;
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().startsWith("Checksum error in ")) damaged.push_back(list->item(i)->text().toStdString());
+    EXPECT_EQ(damaged, std::vector<std::string>{"Checksum error in BIG.DBF."});
+  });
+  EXPECT_EQ(messages.numbers(), std::vector<int>{2741});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,6 +77,8 @@ class RestoreTest : public ::testing::Test {
     return RestoreFolderArchive(run, &cb, archive, inst.data(), inst.program(), options, nullptr, inUse);
   }
 
+  std::string archiveWithMember(const std::string& name, const std::string& content);
+
   qvtest::Installation inst;
   Quiet quiet;
   std::string archive;
@@ -86,8 +89,20 @@ class RestoreTest : public ::testing::Test {
 
 TEST_F(RestoreTest, TheBackedUpTablesComeBackWithTheirIndexesRebuilt) {
   fs::remove(inst.data() + "/ARMAS.CDX");
+  // The rebuild names each table as the user knows it, not by the folder
+  // it is staged in.
+  struct Names : ReindexProgress {
+    void status(const char* text) override { shown.push_back(text); }
+    bool cancelled() override { return false; }
+    std::vector<std::string> shown;
+  } names;
   backup::Run run(&quiet);
-  ASSERT_EQ(restore(run), 0) << ::testing::PrintToString(quiet.numbers);
+  backup::ExtractOptions options;
+  options.patterns = backup::StandardPatterns();
+  ASSERT_EQ(RestoreFolderArchive(run, &cb, archive, inst.data(), inst.program(), options, &names, nullptr), 0)
+      << ::testing::PrintToString(quiet.numbers);
+  EXPECT_NE(std::find(names.shown.begin(), names.shown.end(), "ARMAS.DBF"), names.shown.end())
+      << ::testing::PrintToString(names.shown);
   EXPECT_EQ(tableFiles(inst.data()), backedUp);
   EXPECT_EQ(recordCount(inst.data() + "/ARMAS.DBF"), backedUpCount);
   for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
@@ -107,57 +122,125 @@ TEST_F(RestoreTest, ADamagedArchiveOrAnotherUserLeavesTheCompanyAsItWas) {
   for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
 }
 
+// An archive of the company as it was backed up, plus one member named
+// `name` holding `content`: a spelling the backup itself never writes. The
+// member goes in under a placeholder of the same length and its name is
+// patched into the entry header (the data are stored as they are).
+std::string RestoreTest::archiveWithMember(const std::string& name, const std::string& content) {
+  const std::string source = inst.program() + "/hostile-" + name;
+  fs::create_directories(source);
+  for (const auto& [file, bytes] : backedUp) std::ofstream(source + "/" + file, std::ios::binary) << bytes;
+  const std::string placeholder = std::string(name.size() - 4, 'Q') + ".DBF";
+  std::ofstream(source + "/" + placeholder, std::ios::binary) << content;
+  const std::string path = source + ".5";
+  backup::Run run(&quiet);
+  EXPECT_EQ(backup::WriteArchive(run, false, path, source, backup::StandardPatterns()), 0);
+  std::string bytes = readFile(path);
+  const size_t at = bytes.find(placeholder);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) bytes.replace(at, name.size(), name);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  fs::remove_all(source);
+  return path;
+}
+
 // A restore killed at any file step of its extraction, its index rebuild
 // or its swap: once the folder is opened again its tables are all the old
-// ones or all the backed-up ones, each opens with its index, and nothing of
-// the restore is left behind.
+// ones or all the backed-up ones, each opens with its index, the dictionary
+// is untouched and nothing of the restore is left behind. Archives that
+// spell a table or the dictionary in small letters are in the table: the
+// first is refused whole, the second restores without its dictionary.
 TEST_F(RestoreTest, ARestoreKilledAtAnyStepLeavesAllOldOrAllRestoredTables) {
-  const std::string before = readFile(archive);
-  // The steps of a whole restore; the kills take the first and the last
-  // ones (extraction begins, the swap) and some between (the rebuild).
-  long total = 0;
-  {
-    Quiet quiet;
-    backup::Run run(&quiet);
-    xb::resetSteps();
-    ASSERT_EQ(restore(run), 0);
-    total = xb::stepsTaken();
-  }
-  ASSERT_GT(total, 20);
-  std::vector<long> points;
-  for (long n = 1; n <= total; ++n)
-    if (n <= 5 || n > total - 12 || n % (total / 8 + 1) == 0) points.push_back(n);
-  points.push_back(total + 1);
-  bool finished = false;
-  for (long n : points) {
-    SCOPED_TRACE("killed at step " + std::to_string(n));
-    // The company as it was before each try.
-    for (const auto& [name, bytes] : changed) std::ofstream(inst.data() + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      xb::killAtStep(n);
+  // The folder keeps a dictionary of its own, as the security folder does.
+  const std::string dictionary = readFile(inst.program() + "/DBINF.DBF");
+  ASSERT_FALSE(dictionary.empty());
+  std::ofstream(inst.data() + "/DBINF.DBF", std::ios::binary) << dictionary;
+  changed = tableFiles(inst.data());
+  backedUp["DBINF.DBF"] = dictionary;
+
+  struct Case {
+    const char* what;
+    std::string archive;
+    bool restores;
+  };
+  const std::string tableTwice = archiveWithMember("armas.dbf", backedUp["ARMAS.DBF"]);
+  const std::string smallDictionary = archiveWithMember("dbinf.dbf", "not a dictionary");
+  const Case cases[] = {
+      {"as backed up", archive, true},
+      {"a dictionary spelt dbinf.dbf", smallDictionary, true},
+      {"ARMAS.DBF and armas.dbf", tableTwice, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    archive = c.archive;
+    const std::string before = readFile(archive);
+    // The steps of a whole restore; the kills take the first and the last
+    // ones (extraction begins, the swap) and some between (the rebuild).
+    long total = 0;
+    {
+      for (const auto& [name, bytes] : changed) std::ofstream(inst.data() + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
       Quiet quiet;
       backup::Run run(&quiet);
-      _exit(restore(run) == 0 ? 0 : 1);
+      xb::resetSteps();
+      ASSERT_EQ(restore(run), c.restores ? 0 : -1);
+      if (!c.restores) EXPECT_EQ(quiet.numbers, std::vector<int>{backup::kMsgCaseTwin});
+      total = xb::stepsTaken();
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 0)
-      finished = true;
-    else
-      ASSERT_EQ(WEXITSTATUS(status), xb::kKilledExit);
+    ASSERT_GT(total, c.restores ? 20 : 1);
+    std::vector<long> points;
+    for (long n = 1; n <= total; ++n)
+      if (n <= 5 || n > total - 12 || n % (total / 8 + 1) == 0) points.push_back(n);
+    points.push_back(total + 1);
+    bool finished = false;
+    for (long n : points) {
+      SCOPED_TRACE("killed at step " + std::to_string(n));
+      // The company as it was before each try.
+      for (const auto& [name, bytes] : changed) std::ofstream(inst.data() + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        xb::killAtStep(n);
+        Quiet quiet;
+        backup::Run run(&quiet);
+        _exit(restore(run) == 0 ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      const int exit = WEXITSTATUS(status);
+      if (exit == 0)
+        finished = true;
+      else if (c.restores || exit != 1)  // 1: refused to the end
+        ASSERT_EQ(exit, xb::kKilledExit);
 
-    tables::CompleteTableReplace(inst.data());
-    const auto state = tableFiles(inst.data());
-    EXPECT_TRUE(state == changed || state == backedUp);
-    const long count = recordCount(inst.data() + "/ARMAS.DBF");
-    EXPECT_EQ(count, state == backedUp ? backedUpCount : backedUpCount + 1);
-    for (const auto& e : fs::directory_iterator(inst.data())) EXPECT_FALSE(e.is_directory()) << e.path();
-    EXPECT_EQ(readFile(archive), before);
+      tables::CompleteTableReplace(inst.data());
+      const auto state = tableFiles(inst.data());
+      if (c.restores)
+        EXPECT_TRUE(state == changed || state == backedUp);
+      else
+        EXPECT_EQ(state, changed);
+      const long count = recordCount(inst.data() + "/ARMAS.DBF");
+      EXPECT_EQ(count, state == backedUp ? backedUpCount : backedUpCount + 1);
+      for (const auto& e : fs::directory_iterator(inst.data())) {
+        EXPECT_FALSE(e.is_directory()) << e.path();
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name != "armas.dbf" && name != "dbinf.dbf") << name;
+      }
+      EXPECT_EQ(readFile(inst.data() + "/DBINF.DBF"), dictionary);
+      EXPECT_EQ(readFile(archive), before);
+    }
+    EXPECT_EQ(finished, c.restores);
   }
-  EXPECT_TRUE(finished);
+}
+
+// The backup never writes an archive the restore would refuse.
+TEST_F(RestoreTest, ABackupRefusesAFolderSpellingOneTableTwice) {
+  std::ofstream(inst.data() + "/armas.dbf", std::ios::binary) << changed["ARMAS.DBF"];
+  const std::string target = inst.program() + "/twice.5";
+  backup::Run run(&quiet);
+  EXPECT_EQ(backup::WriteArchive(run, true, target, inst.data(), backup::StandardPatterns()), -1);
+  EXPECT_EQ(quiet.numbers, std::vector<int>{backup::kMsgFolderCaseTwin});
+  EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(RestoreTest, AnotherUserHoldingATableStopsTheSwap) {

@@ -217,7 +217,10 @@ TEST_F(TransferWindowTest, AnExportStoppedWithYesLeavesNoArchiveAndNoWorkFolder)
 }
 
 TEST_F(TransferWindowTest, TheMergeAsksForYesAndThenShowsTheChosenDescription) {
-  const std::string description = dir.path() + "/NORTH.5BR";
+  // However long the folder, the line keeps the description.
+  const std::string folder = dir.path() + "/" + std::string(60, 'd');
+  fs::create_directories(folder);
+  const std::string description = folder + "/NORTH.5BR";
   std::ofstream(description) << "[DESCRIPTN]\nDesc=North branch\nFrom=North Co\nDataDir=/n\n"
                                 "Date=01/03/2026-31/03/2026\n\n[DOC_SELECT]\nAPHP Cash purchase      1 items\n";
   SetTransferFileChooser([&](QWidget*) { return description; });
@@ -244,7 +247,9 @@ TEST_F(TransferWindowTest, TheMergeAsksForYesAndThenShowsTheChosenDescription) {
   EXPECT_EQ(TrimmedRight(f4str(d4field(isfld, "DATE2"))), "20260331");
   EXPECT_EQ(f4str(d4field(isfld, "APHP"))[0], 'Y');
   EXPECT_EQ(f4str(d4field(isfld, "ARIV"))[0], 'N');
-  EXPECT_NE(std::string(f4str(d4field(isfld, "TXT2"))).find("( North branch )"), std::string::npos);
+  const std::string line = TrimmedRight(f4str(d4field(isfld, "TXT2")));
+  EXPECT_EQ(line.substr(0, 3), "...");
+  EXPECT_EQ(line.substr(line.size() - 27), "NORTH.5BR  ( North branch )");
 }
 
 // The question about an existing document shown as the program's own box

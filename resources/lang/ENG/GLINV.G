@@ -2,4 +2,4 @@
 [General]
 ConfirmToSave=N
 [Field]
-ISFLD->ASPERIOD,,,1,,,v_per2calc,,99,Period  [ 0=Beginning Bal,   -1 = All ]
+ISFLD->ASPERIOD,,,1,,,v_per2calc,,99,"Period  [ 0=Beginning Bal,   -1 = All ]"

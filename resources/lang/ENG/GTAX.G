@@ -17,7 +17,7 @@ ISTAX->ORGNUM,,,1,,,v_orgnum,,,Branch No.
 ISFLD->DESC,,,1,,,v_taxdes,,,Type of Payment
 ISFLD->AMT1,,,1,,,v_amt1,f_savamt1,999999999.99,Amount before Tax
 ISTAX->TAXRAT,,,1,,,v_taxrat,f_taxrat,999.99,Tax Rate %
-ISTAX->TAXCOND,,,1,,,v_taxcond,f_taxcond,!,Condition  [1=Withheld, 2=Paid always, 3=Paid once]
+ISTAX->TAXCOND,,,1,,,v_taxcond,f_taxcond,!,"Condition  [1=Withheld, 2=Paid always, 3=Paid once]"
 ISTAX->AMOUNT,,,1,,,v_amount,f_amount,999999999.99,Amount Paid
 ISTAX->TAXAMT,,,1,,,v_taxamt,,999999999.99,Tax Withheld
 ISTAX->TAXTYP,EditBt,istabsl,1,,,"v_taxtypS(55)",,!!!!,Tax Form Type

@@ -16,7 +16,7 @@ ISTAX->ORGNUM,,,1,,,v_orgnum,,,Branch No.
 ISTAX->TAXDES,,,1,,,v_taxdes,,,Type of Income
 ISFLD->AMT1,,,1,,,v_amt1,f_savamt1,999999999.99,Amount before Tax
 ISTAX->TAXRAT,,,1,,,v_taxrat,f_taxrat,999.99,Tax Rate %
-ISTAX->TAXCOND,,,1,,,v_taxcond,f_taxcond,!,Condition  [1=Withheld, 2=Paid always, 3=Paid once]
+ISTAX->TAXCOND,,,1,,,v_taxcond,f_taxcond,!,"Condition  [1=Withheld, 2=Paid always, 3=Paid once]"
 ISTAX->AMOUNT,,,1,,,v_amount,f_amount,999999999.99,Amount Received
 ISTAX->TAXAMT,,,1,,,v_taxamt,,999999999.99,Tax Withheld
 ISTAX->TAXTYP,EditBt,istabsl,2,,,"v_taxtypZ(55)",,!!!!,Tax Form Type
