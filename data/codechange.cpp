@@ -361,6 +361,71 @@ bool RunEntry(CQVData& db, const CodeChangeEntry& entry, const char* oldCode, co
 
 // ---------------------------------------------------------------------------
 
+std::string CodeInUse(CQVData* db, CodeKind kind, const char* code) {
+  if (db == nullptr || code == nullptr) return {};
+  CODE4* cb = &db->cb4;
+  const int width = CodeChangeWidth(kind);
+  std::string key(code);
+  key.resize(static_cast<size_t>(width), ' ');
+  for (const CodeChangeEntry& entry : CodeChangeList(kind)) {
+    DATA4* before = code4data(cb, entry.alias);
+    X4FilterRoutine routine = before != nullptr && before->pFilter != nullptr ? before->pFilter->routine : nullptr;
+    void* routineData = before != nullptr && before->pFilter != nullptr ? before->pFilter->data : nullptr;
+    const long keptRec = before != nullptr ? d4recNo(before) : 0;
+    TAG4* keptTag = before != nullptr ? d4tagSelected(before) : nullptr;
+    // An open routine prepares a change (and may write): the check reads
+    // the whole table instead, which can only find more.
+    const int mode = entry.opener != nullptr ? kMatchAll : entry.mode;
+    DATA4* d = OpenByTag(*db, entry.opener != nullptr ? CodeChangeEntry{entry.alias, entry.field, kMatchAll, 0, nullptr}
+                                                       : entry);
+    bool found = false;
+    FIELD4* field = d != nullptr && error4code(cb) >= 0 ? d4field(d, entry.field) : nullptr;
+    if (field != nullptr) {
+      const size_t compared = static_cast<size_t>(std::min(width, f4len(field)));
+      auto holds = [&] { return std::memcmp(f4ptr(field), key.data(), compared) == 0; };
+      switch (mode) {
+        case kMatchSeek:
+          found = d4seekN(d, key.data(), static_cast<int>(compared)) == 0;
+          break;
+        case kMatchSeekFiltered: {
+          const int rc = SeekDbf(d, key.substr(0, compared).c_str());
+          found = rc != -1 && rc != r4eof && !d4eof(d) && holds();
+          break;
+        }
+        case kMatchFiltered:
+          for (int rc = GoTopDbf(d); !found && rc >= 0 && rc != r4eof && !d4eof(d); rc = SkipDbf(d, 1)) found = holds();
+          break;
+        default: {
+          TAG4* selected = d4tagSelected(d);
+          d4tagSelect(d, nullptr);
+          for (int rc = d4top(d); !found && rc == 0 && !d4eof(d); rc = d4skip(d, 1))
+            found = !d4deleted(d) && holds();
+          d4tagSelect(d, selected);
+        }
+      }
+    }
+    if (error4code(cb) < 0) error4set(cb, 0);
+    // The table is left as it was found: closed, or open on its record,
+    // tag and record filter.
+    if (before == nullptr && code4data(cb, entry.alias) != nullptr) {
+      if (const TableAccess* access = AccessOf(entry.alias)) access->close(*db);
+    } else if (before != nullptr && code4data(cb, entry.alias) == before) {
+      X4FilterRoutine now = before->pFilter != nullptr ? before->pFilter->routine : nullptr;
+      if (now != routine) {
+        if (routine == nullptr)
+          ClearDbfFilter(before);
+        else
+          SetDbfFilter(before, routine, routineData);
+      }
+      d4tagSelect(before, keptTag);
+      if (keptRec > 0 && keptRec <= d4recCount(before)) d4go(before, keptRec);
+      if (error4code(cb) < 0) error4set(cb, 0);
+    }
+    if (found) return entry.alias;
+  }
+  return {};
+}
+
 int CodeChangeWidth(CodeKind kind) {
   for (const KindList& l : BuiltInLists())
     if (l.kind == kind) return l.width;

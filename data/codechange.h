@@ -81,6 +81,11 @@ CodeChangeOpener FindCodeChangeOpener(const char* name);
 // Back to the program's own lists and openers (tests).
 void ResetCodeChangeRegistry();
 
+// The first table of the kind's list that holds code (its list's width),
+// or "" when none does: a code in use is not deleted. Tables are left as
+// they were found.
+std::string CodeInUse(CQVData* db, CodeKind kind, const char* code);
+
 // Results of the cascade.
 constexpr int kCascadeDone = 0;
 constexpr int kCascadeRefused = -1;    // equal codes, or the master could not be locked: nothing changed

@@ -78,9 +78,9 @@ int CbEdit(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesEdit(c.line) : 
 int CbDelete(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesDelete(c.line) : -1; }
 int CbBeforeEsc(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesBeforeEsc() : 1; }
 int CbEsc(CallbackCall& c) { return FormOf(c) ? FormOf(c)->LinesEsc() : 0; }
-int CbAccount(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckAccount(*c.text) : 0; }
+int CbAccount(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckAccount(*c.text, &c) : 0; }
 int CbDepEnterable(CallbackCall& c) { return FormOf(c) ? FormOf(c)->DepartmentEnterable() : 0; }
-int CbDepartment(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckDepartment(*c.text) : 0; }
+int CbDepartment(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->CheckDepartment(*c.text, &c) : 0; }
 int CbDescription(CallbackCall& c) { return FormOf(c) && c.text ? FormOf(c)->TakeDescription(*c.text) : 0; }
 int CbDescEnterable(CallbackCall&) { return 1; }
 int CbNameOrDescription(CallbackCall& c) { return FormOf(c) ? FormOf(c)->NameOrDescriptionShown() : 1; }
@@ -756,24 +756,35 @@ int CGLEntForm::LinesEsc() {
   return 0;
 }
 
-int CGLEntForm::CheckAccount(std::string& text) {
+int CGLEntForm::CheckAccount(std::string& text, CallbackCall* call) {
   FIELD4* mark = Work(formDb, "APAE");
   if (mark != nullptr && f4ptr(mark)[0] == 'Y') return 1;
   char useDep = ' ';
-  const std::string name = AccountName(text, &useDep);
   DATA4* acc = formDb.GLACC_data;
-  bool found = !name.empty() || (!Blank(text) && [&] {
+  auto onFile = [&] {
+    if (!AccountName(text, &useDep).empty()) return true;
+    if (Blank(text)) return false;
     TAG4* keep = d4tagSelected(acc);
     d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
     const std::string key = Pad(text, 15);
     const bool hit = d4seekN(acc, key.c_str(), 15) == 0 && !d4eof(acc);
     d4tagSelect(acc, keep);
     return hit;
-  }());
-  if (!found) {
-    ShowErrorBox(kMsgNotPostingAccount, Trimmed(text).c_str());
-    return 0;
+  };
+  if (!onFile()) {
+    // Nothing typed yet: nothing to say (a new line left by Tab).
+    if (Blank(text)) return 0;
+    // An account not on file is chosen from the account list; a list
+    // given up leaves the cell to be typed again.
+    ScreenCallback list =
+        call != nullptr && call->form != nullptr ? ::ResolveCallback(call->form->callbacks, "glaccsl") : nullptr;
+    if (list == nullptr) {
+      ShowErrorBox(kMsgNotPostingAccount, Trimmed(text).c_str());
+      return 0;
+    }
+    if (list(*call) != 1 || !onFile()) return 0;
   }
+  const std::string name = AccountName(text, &useDep);
   {
     TAG4* keep = d4tagSelected(acc);
     d4tagSelect(acc, GetTagGLACC(formDb)->tag1);
@@ -800,24 +811,26 @@ int CGLEntForm::DepartmentEnterable() {
   return useDep != ' ' && useDep != 'N' ? 1 : 0;
 }
 
-int CGLEntForm::CheckDepartment(std::string& text) {
+int CGLEntForm::CheckDepartment(std::string& text, CallbackCall* call) {
   FIELD4* mark = Work(formDb, "APAE");
   if (mark != nullptr && f4ptr(mark)[0] == 'Y') return 1;
   char useDep = ' ';
   AccountName(Raw(GetFldGLJNLIT(formDb)->accnum), &useDep);
   if (Blank(text)) {
     if (useDep == 'M') {
-      ShowErrorBox(kMsgNotPostingAccount, Trimmed(Raw(GetFldGLJNLIT(formDb)->accnum)).c_str());
+      // A department the account must have is chosen from the list.
+      if (call != nullptr && DepartmentSelectList(*call) == 1 && !Blank(text)) return 1;
+      if (call == nullptr) ShowErrorBox(kMsgNotPostingAccount, Trimmed(Raw(GetFldGLJNLIT(formDb)->accnum)).c_str());
       return 0;
     }
     return 1;
   }
-  CallbackCall call;
+  CallbackCall check;
   std::string value = text;
-  call.text = &value;
-  call.form = this;
-  call.field = GetFldGLJNLIT(formDb)->depcod;
-  if (vb_isdep(call) != 1 || IsDepartmentPattern(value)) return 0;
+  check.text = &value;
+  check.form = this;
+  check.field = GetFldGLJNLIT(formDb)->depcod;
+  if (vb_isdep(check) != 1 || IsDepartmentPattern(value)) return 0;
   text = value;
   f4assignN(GetFldGLJNLIT(formDb)->depcod, Pad(value, 4).c_str(), 4);
   return 1;

@@ -90,9 +90,9 @@ class CGLEntForm : public CDataForm {
   int LinesDelete(long line);
   int LinesBeforeEsc();
   int LinesEsc();
-  int CheckAccount(std::string& text);
+  int CheckAccount(std::string& text, CallbackCall* call = nullptr);
   int DepartmentEnterable();
-  int CheckDepartment(std::string& text);
+  int CheckDepartment(std::string& text, CallbackCall* call = nullptr);
   int TakeDescription(const std::string& text);
   // The name-or-description column of the lines grid from the row at hand.
   int NameOrDescriptionShown();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/textutil.h"
 #include "data/company.h"
 #include "data/filter.h"
 #include "data/qvdata.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr int kLayoutCodes = 7111;
 constexpr int kCmdChangeCodeMenu = 53551;
 constexpr int kMsgBlankCode = 1015;
+constexpr int kMsgCodeInUse = 9986;
 constexpr unsigned kCmdDepartments = 45379;
 
 CIstabForm* FormOf(CallbackCall& call) { return dynamic_cast<CIstabForm*>(call.form); }
@@ -87,6 +89,16 @@ int v_ratio(CallbackCall& call) {
 int istab_Delete(CallbackCall& call) {
   DATA4* codes = RowRecord(call);
   if (codes == nullptr) return -1;
+  // A code that documents or files use stays: deleting it would leave them
+  // pointing at nothing.
+  if (const CodeTypeInfo* info = FindCodeType(FormOf(call)->Type().c_str())) {
+    const std::string code = Trimmed(f4str(d4field(codes, "TYPCOD")));
+    const std::string where = CodeInUse(&FormOf(call)->formDb, info->kind, code.c_str());
+    if (!where.empty()) {
+      ShowErrorBox(kMsgCodeInUse, code.c_str(), where.c_str());
+      return -1;
+    }
+  }
   f4assign(d4field(codes, "TYPCOD"), "");
   return 0;
 }

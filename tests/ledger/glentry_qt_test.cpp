@@ -285,6 +285,59 @@ TEST_F(JournalWindowTest, TheKeysOfANewVoucher) {
   EXPECT_TRUE(headersOf("JV6031501").empty());
 }
 
+// An account not on file opens the account list instead of refusing with
+// 1014: a choice fills the line, Esc in the list leaves the cell to be
+// typed again. A Tab out of a new line left empty says nothing.
+TEST_F(JournalWindowTest, AnAccountNotOnFileIsChosenFromTheList) {
+  CGLEntForm* form = open();
+  ASSERT_NE(form, nullptr);
+  form->RunCommand(kCmdAdd);
+  Settle();
+  typeField(form, "DESCRP", "list");
+  QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+  Settle();
+  CGridCtrl* g = form->Grid(0)->Ctrl();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  const int accountColumn = g->GetFocusCell().col;
+
+  for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(answer == Qt::Key_Escape ? "list given up" : "account chosen");
+    messages.boxes.clear();
+    int lists = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* list = qobject_cast<CSelectListDlg*>(QApplication::activeModalWidget()); list != nullptr && list->isVisible()) {
+        ++lists;
+        QTest::keyClick(list->Grid(), answer);
+      }
+    });
+    poll.start(20);
+    cell(form, "9999");
+    for (int i = 0; i < 100 && lists == 0; ++i) QTest::qWait(20);
+    poll.stop();
+    Settle();
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{});
+    ASSERT_NE(g->EditorWindow(), nullptr);
+    const std::string account = Trimmed(f4str(GetFldGLJNLIT(form->formDb)->accnum));
+    if (answer == Qt::Key_Escape) {
+      EXPECT_EQ(g->GetFocusCell().col, accountColumn);
+    } else {
+      EXPECT_GT(g->GetFocusCell().col, accountColumn);
+      EXPECT_NE(account, "9999");
+      EXPECT_FALSE(account.empty());
+    }
+  }
+  // The chosen account's line, then a new line left by Tab: no 1014.
+  cell(form, "");
+  cell(form, "30");
+  messages.boxes.clear();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  EXPECT_EQ(g->GetFocusCell().col, accountColumn);
+  press(form, Qt::Key_Tab);
+  EXPECT_EQ(messages.numbers(), std::vector<int>{});
+}
+
 TEST_F(JournalWindowTest, CancelThenDeleteAndPostFromTheWindow) {
   {
     CGLEntForm* form = open();

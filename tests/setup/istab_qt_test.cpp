@@ -315,6 +315,8 @@ TEST_F(IstabTest, CancelLeavesANewRowEmptyOrRefusedAtOnce) {
 }
 
 TEST_F(IstabTest, ADeletedCodeLeavesAndCanBeGivenAgain) {
+  // No supplier is of the type any more.
+  update("APMAS", "SUPTYP", "01", {{"SUPTYP", "02"}});
   CIstabForm* form = open(45406);
   ASSERT_TRUE(focusCode("01"));
   form->RunCommand(kCmdDelete);
@@ -331,6 +333,21 @@ TEST_F(IstabTest, ADeletedCodeLeavesAndCanBeGivenAgain) {
   type("Again");
   finishRow();
   EXPECT_EQ(codeField("46", "01", "SHORTNAM"), "Again");
+}
+
+// A code that a file uses is not deleted: the delete is refused naming the
+// code and the file, and the code stays.
+TEST_F(IstabTest, ACodeInUseIsNotDeleted) {
+  ASSERT_FALSE(column("APMAS", "SUPCOD").empty());
+  update("APMAS", nullptr, "", {{"SUPTYP", "01"}});
+  CIstabForm* form = open(45406);
+  ASSERT_TRUE(focusCode("01"));
+  boxes.numbers.clear();
+  form->RunCommand(kCmdDelete);
+  Settle();
+  EXPECT_TRUE(shown(9986)) << ::testing::PrintToString(boxes.numbers);
+  const std::vector<std::string> left = codes("46");
+  EXPECT_EQ(std::count(left.begin(), left.end(), "01"), 1);
 }
 
 // A unit's ratio changed from one above zero to another asks first.
