@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -793,6 +794,40 @@ TEST_F(SalesLinesWindowTest, F9OnTheLinesSavesAndPostsTheSale) {
   ASSERT_EQ(form->GetMode(), 2);
   boxes.numbers.clear();
   key(Qt::Key_F9);
+  EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 1311), 0);
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(lines("IV0000002"), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", "IV0000002", "NETAMT"), "350.00");
+  EXPECT_NEAR(std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str()), balanceBefore + 350.00, 0.001);
+}
+
+// F9 typed in the item cell of the empty new row under the lines saves
+// the sale as from anywhere in it: the empty row is given up, no list
+// opens, the two lines are posted. A window that opens anyway is closed
+// and counted, so that the test fails rather than waits.
+TEST_F(SalesLinesWindowTest, F9InTheEmptyNewRowSavesAndPostsTheSale) {
+  const double balanceBefore = std::atof(stored("ARMAS", "CUSCOD", "C0003", "BALANCE").c_str());
+  CArDocForm* form = newCreditSale("C0003");
+  ASSERT_NE(form, nullptr);
+  line(form, "RIC-0001", "2", "100");
+  line(form, "SAU-0001", "3", "50");
+  CGridCtrl* g = form->Grid(form->LinesGrid())->Ctrl();
+  ASSERT_NE(g->EditorWindow(), nullptr);
+  ASSERT_EQ(g->GetEditState(), 1);
+  int opened = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++opened;
+      modal->reject();
+    }
+  });
+  closer.start(50);
+  boxes.numbers.clear();
+  QTest::keyClick(g->EditorWindow(), Qt::Key_F9);
+  Settle();
+  closer.stop();
+  EXPECT_EQ(opened, 0);
   EXPECT_EQ(std::count(boxes.numbers.begin(), boxes.numbers.end(), 1311), 0);
   EXPECT_EQ(form->GetMode(), 0);
   EXPECT_EQ(lines("IV0000002"), (std::vector<std::string>{"RIC-0001 2 200.00", "SAU-0001 3 150.00"}));

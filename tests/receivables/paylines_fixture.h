@@ -25,7 +25,13 @@
 
 #include "base/textutil.h"
 #include "data/codechange.h"
+#include "forms/codetable.h"
+#include "forms/custcheck.h"
+#include "forms/mastercheck.h"
 #include "forms/moduleframe_qt.h"
+#include "forms/remarks_qt.h"
+#include "forms/sharedlists.h"
+#include "grid/masterlists_qt.h"
 #include "grid/gridctrl_qt.h"
 #include "grid/selectlist_qt.h"
 #include "shell/mainframe_qt.h"
@@ -39,6 +45,12 @@ namespace qvtest {
 
 class PaymentWindowTest : public ArWindowTest {
  protected:
+  // The callbacks a document window's screens name, as the program installs them.
+  static void InstallDocumentCallbacks() {
+    InstallScreenCallbackFamilies({kCodeCheckCallbacks, kSharedValidatorCallbacks, kSharedEntryCallbacks,
+                                   kCodeTableCallbacks, kSharedListCallbacks, kCustomerCheckCallbacks,
+                                   kRemarkCallbacks, kMasterCallbacks, kMasterListCallbacks});
+  }
   // The supervisor logged in on the working date, the main window shown.
   void ShowMain() {
     SetWorkingDate("20260316");
@@ -118,6 +130,17 @@ class PaymentWindowTest : public ArWindowTest {
     code4initUndo(&cb);
     return out;
   }
+  // What the ledger moved on each account since before was taken.
+  std::map<std::string, double> movedSince(const std::map<std::string, double>& before) {
+    std::map<std::string, double> moved = ledger();
+    for (const auto& [account, amount] : before) moved[account] -= amount;
+    return moved;
+  }
+  static double sum(const std::map<std::string, double>& amounts) {
+    double total = 0;
+    for (const auto& [account, amount] : amounts) total += amount;
+    return total;
+  }
   // The grid's open editor, or the grid.
   static QWidget* target(CGridCtrl* g) { return g->EditorWindow() != nullptr ? g->EditorWindow() : g; }
   // What a test watching the screen sees of a grid.
@@ -140,6 +163,36 @@ class PaymentWindowTest : public ArWindowTest {
     }
     QTest::keyClick(e, k);
     Settle();
+  }
+  // The heading of the grid's focus column, both rows.
+  static std::string heading(CGridCtrl* g) {
+    const int col = g->GetFocusCell().col;
+    return Trimmed(g->GetItemText(0, col)) + " " + Trimmed(g->GetItemText(1, col));
+  }
+  // A row typed column by column: the text for each heading that has one,
+  // the others as they come, up to the heading last left with Enter.
+  void row(CGridCtrl* g, const std::map<std::string, std::string>& texts, const std::string& last) {
+    for (int i = 0; i < 12 && g->EditorWindow() != nullptr && heading(g) != last; ++i) {
+      auto it = texts.find(heading(g));
+      cell(g, it != texts.end() ? it->second : std::string());
+    }
+    ASSERT_EQ(heading(g), last) << seen(g) << ::testing::PrintToString(boxes.numbers);
+    auto it = texts.find(last);
+    cell(g, it != texts.end() ? it->second : std::string(), Qt::Key_Return);
+  }
+  // A new payment document of the party with its open document picked
+  // into it: Add, the party's code, F9, then the pick. Its number.
+  template <class Frame>
+  std::string settling(Frame* frame, const char* partyField, const char* party) {
+    auto* form = frame->DocForm();
+    clickButton(frame, kCmdAdd);
+    type(form, partyField, party);
+    key(Qt::Key_Tab);
+    key(Qt::Key_F9);
+    EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+    const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+    pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
+    return number;
   }
   // Picks the party's open document into a new payment document: a double
   // click on the grid of the documents it settles, Enter on the document's
