@@ -654,7 +654,9 @@ int LinesEnd(CallbackCall& call) {
 // "rcpit_BeforeAdd": items come from the picker, never from the grid.
 int PaymentItemBeforeAdd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
-  if (form != nullptr && form->PickPaymentDocuments() == 1) form->RequestRedisplay();
+  // The picked documents show in the grid once it has refused the add
+  // that asked for them.
+  if (form != nullptr && form->PickPaymentDocuments() == 1) QTimer::singleShot(0, form, [form] { form->ShowRecord(); });
   return 0;
 }
 

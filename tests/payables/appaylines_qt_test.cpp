@@ -85,6 +85,9 @@ TEST_F(PaymentLinesTest, ACashLineTakesItsTypeFromTheListAndPaysThePurchase) {
   CApDocForm* form = frame->DocForm();
   const std::string number = settling(frame, "SUPCOD", "V0002");
   ASSERT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), purchase);
+  CGridCtrl* paid = form->Grid(form->GridOfSection("RCPIT"))->Ctrl();
+  EXPECT_NE(shown(paid, paid->GetFixedRowCount()).find(purchase), std::string::npos)
+      << shown(paid, paid->GetFixedRowCount());
   CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
   // Leaving the paid documents with nothing paid goes on to the payment
   // lines; each stored line opens the next one's type list.

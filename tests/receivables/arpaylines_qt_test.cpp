@@ -119,6 +119,8 @@ TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirTyp
   EXPECT_FALSE(settled->geometry().intersects(payments->geometry()));
   const std::string number = settling(frame, "CUSCOD", "C0003");
   ASSERT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), sale);
+  EXPECT_NE(shown(settled, settled->GetFixedRowCount()).find(sale), std::string::npos)
+      << shown(settled, settled->GetFixedRowCount());
   // Leaving the settled documents with nothing received goes on to the
   // payment lines; each stored line opens the next one's type list.
   boxes.answers[kAskReceivesNothing] = kButtonNo;

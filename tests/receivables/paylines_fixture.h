@@ -194,6 +194,12 @@ class PaymentWindowTest : public ArWindowTest {
     pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
     return number;
   }
+  // The texts a grid's row shows, trimmed, joined by "|".
+  static std::string shown(CGridCtrl* g, int row) {
+    std::string out;
+    for (int c = 1; c < g->GetColumnCount(); ++c) out += Trimmed(g->GetItemText(row, c)) + "|";
+    return out;
+  }
   // Picks the party's open document into a new payment document: a double
   // click on the grid of the documents it settles, Enter on the document's
   // row (its amount as offered, the amount's sub-screen confirmed) and
