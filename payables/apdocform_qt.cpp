@@ -667,6 +667,14 @@ int PaymentItemDelete(CallbackCall& call) {
   form->RequestRedisplay();
   return 1;
 }
+// A payment left settling nothing and paying nothing keeps no number; the
+// browse comes back to the document before it, or after it.
+void LeaveNoEmptyPayment(CApDocForm* form) {
+  if (form->Kind() != kApPayment || DropEmptyApPayment(form->db) != 1) return;
+  if (form->SkipRecords(-1) != 0 && form->SkipRecords(1) != 0) d4go(form->currentTable, 0);
+  form->RememberRecord();
+}
+
 // "rcpit_Esc": the payment worked out from its items and posted; tax set
 // by this save starts its certificate.
 int PaymentItemsEnd(CallbackCall& call) {
@@ -678,6 +686,7 @@ int PaymentItemsEnd(CallbackCall& call) {
   if (saved) form->Snapshot() = RememberApDocument(form->db, form->Kind(), GetApDocVatRate(form->db));
   form->OnEsc();
   if (saved) StartCertificateWhenTaxSet(form, oldTax);
+  LeaveNoEmptyPayment(form);
   form->RequestRedisplay();
   return 1;
 }
@@ -735,6 +744,7 @@ int ChequeLinesEnd(CallbackCall& call) {
   if (saved == 1) form->Snapshot() = RememberApDocument(db, form->Kind(), GetApDocVatRate(db));
   form->OnEsc();
   if (saved == 1) StartCertificateWhenTaxSet(form, oldTax);
+  LeaveNoEmptyPayment(form);
   form->RequestRedisplay();
   return 1;
 }

@@ -176,7 +176,8 @@ TEST_F(PaymentLinesTest, ChequeTransferAndWithholdingLinesEachTakeTheirType) {
 
 // A payment left without paying anything for the purchase picked into it:
 // leaving each grid asks; no goes on to (or stays in) the payment lines,
-// yes gives the purchase back whole, and nothing stays half-settled.
+// yes gives the purchase back whole, and nothing stays half-settled: the
+// payment, settling and paying nothing, is not kept.
 TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
   const std::string purchase = "RR0000001";
@@ -216,9 +217,8 @@ TEST_F(PaymentLinesTest, APaymentThatPaysNothingGivesItsPurchaseBackWhenLeft) {
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "PAYAMT"), "0.00");
   EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "CMPLAPP"), "N");
   EXPECT_EQ(stored("APRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "RCVAMT"), "0.00");
-  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "REMAMT"), "0.00");
-  EXPECT_NE(stored("APTRN", "DOCNUM", number, "DOCSTAT"), "R");
+  // The payment, left with nothing, keeps no number.
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), "<none>");
   EXPECT_EQ(stored("APMAS", "SUPCOD", "V0002", "BALANCE"), balance);
 }
 

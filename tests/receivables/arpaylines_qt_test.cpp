@@ -164,8 +164,8 @@ TEST_F(ReceiptPaymentTest, CashChequeTransferAndWithholdingLinesEachTakeTheirTyp
 // A receipt left without taking any money for the invoice picked into it:
 // leaving each grid asks; no goes on to (or stays in) the payment lines,
 // yes gives the invoice back whole. Nothing stays half-settled: the invoice
-// is open for its net amount, the receipt settles nothing and is owed
-// nothing, and the customer's balance is as the sale left it.
+// is open for its net amount, the receipt, settling and receiving
+// nothing, is not kept, and the customer's balance is as the sale left it.
 TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLeft) {
   ASSERT_NEAR(creditSale("C0003"), 350.00, 0.001);
   const std::string sale = "IV0000001";
@@ -211,9 +211,8 @@ TEST_F(ReceiptPaymentTest, AReceiptThatReceivesNothingGivesItsInvoiceBackWhenLef
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "PAYAMT"), "0.00");
   EXPECT_EQ(stored("ARTRN", "DOCNUM", sale, "CMPLAPP"), "N");
   EXPECT_EQ(stored("ARRCPIT", "RCPNUM", number, "DOCNUM"), "<none>");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "IVCAMT"), "0.00");
-  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "REMAMT"), "0.00");
-  EXPECT_NE(stored("ARTRN", "DOCNUM", number, "DOCSTAT"), "R");
+  // The receipt, left with nothing, keeps no number.
+  EXPECT_EQ(stored("ARTRN", "DOCNUM", number, "DOCNUM"), "<none>");
   EXPECT_EQ(stored("ARMAS", "CUSCOD", "C0003", "BALANCE"), balance);
 }
 
