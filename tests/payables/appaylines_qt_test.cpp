@@ -116,6 +116,35 @@ TEST_F(PaymentLinesTest, ACashLineTakesItsTypeFromTheListAndPaysThePurchase) {
   EXPECT_NEAR(sum(moved), 0, 0.001);
 }
 
+// A double click on the empty row of a browsing payment's lines (its
+// header just saved by F9) starts a new line there, as in the line grids:
+// its type list opens at once. Left without a line, the payment is gone.
+TEST_F(PaymentLinesTest, ADoubleClickOnTheEmptyLineRowStartsAPaymentLine) {
+  ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);  // something to pay
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0002");
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  ASSERT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), number);
+  CGridCtrl* lines = form->Grid(form->GridOfSection("RCVCQ"))->Ctrl();
+  answerRows({""});
+  GridRect r;
+  ASSERT_TRUE(lines->GetCellRect(lines->GetFixedRowCount(), 1, &r));
+  QTest::mouseDClick(lines, Qt::LeftButton, Qt::NoModifier, QPoint(r.left + 4, r.top + 4));
+  EXPECT_TRUE(qvtest::WaitFor([&] { return listsShown == 1; }, 3)) << seen(lines);
+  Settle();
+  // Left with no line, the payment keeps no number.
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) QTest::keyClick(target(lines), Qt::Key_Escape), Settle();
+  answerer.stop();
+  EXPECT_EQ(form->GetMode(), 0);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), "<none>");
+}
+
 // A payment pays its purchase in four lines, each type chosen from the
 // list its payment column opens: a new cheque, a bank transfer, the 3 %
 // tax withheld on the 1,000.00 before VAT, and the rest in cash. Each line
