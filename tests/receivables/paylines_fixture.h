@@ -183,7 +183,7 @@ class PaymentWindowTest : public ArWindowTest {
   // A new payment document of the party with its open document picked
   // into it: Add, the party's code, F9, then the pick. Its number.
   template <class Frame>
-  std::string settling(Frame* frame, const char* partyField, const char* party) {
+  std::string settling(Frame* frame, const char* partyField, const char* party, const std::string& document = {}) {
     auto* form = frame->DocForm();
     clickButton(frame, kCmdAdd);
     type(form, partyField, party);
@@ -191,7 +191,7 @@ class PaymentWindowTest : public ArWindowTest {
     key(Qt::Key_F9);
     EXPECT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
     const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
-    pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
+    pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl(), document);
     return number;
   }
   // The texts a grid's row shows, trimmed, joined by "|".
@@ -202,9 +202,9 @@ class PaymentWindowTest : public ArWindowTest {
   }
   // Picks the party's open document into a new payment document: a double
   // click on the grid of the documents it settles, Enter on the document's
-  // row (its amount as offered, the amount's sub-screen confirmed) and
-  // Proceed.
-  void pickOpenDocument(CGridCtrl* documents) {
+  // row (the first, or the one that shows number, clicked first; its
+  // amount as offered, the amount's sub-screen confirmed) and Proceed.
+  void pickOpenDocument(CGridCtrl* documents, const std::string& number = {}) {
     bool proceeded = false;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -213,8 +213,18 @@ class PaymentWindowTest : public ArWindowTest {
         QTimer::singleShot(0, dlg, [dlg] { press(*dlg, 1); });
       } else if (auto* list = qobject_cast<CMultiSelectDlg*>(modal); list != nullptr && !proceeded) {
         proceeded = true;
-        QWidget* rows = list->Grid();
-        QTimer::singleShot(0, rows, [rows] { QTest::keyClick(rows, Qt::Key_Return); });
+        CGridCtrl* rows = list->Grid();
+        int at = -1;
+        for (int r = rows->GetFixedRowCount(); r < rows->GetRowCount() && !number.empty() && at < 0; ++r)
+          if (shown(rows, r).find(number) != std::string::npos) at = r;
+        QTimer::singleShot(0, rows, [rows, at] {
+          if (at >= 0) {
+            GridRect row;
+            rows->GetCellRect(at, 1, &row);
+            QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(row.left + 2, row.top + 2));
+          }
+          QTest::keyClick(rows, Qt::Key_Return);
+        });
         QTimer::singleShot(300, list, [list] {
           QTest::mouseClick(qobject_cast<QAbstractButton*>(list->Control(1)), Qt::LeftButton);
         });
