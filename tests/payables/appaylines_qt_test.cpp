@@ -145,6 +145,40 @@ TEST_F(PaymentLinesTest, ADoubleClickOnTheEmptyLineRowStartsAPaymentLine) {
   EXPECT_EQ(stored("APTRN", "DOCNUM", number, "DOCNUM"), "<none>");
 }
 
+// A payment whose cash is typed in its header, before the purchase it
+// pays is picked: its save moves the supplier's balance and the ledger at
+// once, and picking the purchase settles it without moving them again.
+TEST_F(PaymentLinesTest, CashTypedInTheHeaderMovesTheSuppliersBalance) {
+  ASSERT_NEAR(creditPurchase("V0002"), 1070.00, 0.001);
+  const std::string purchase = "RR0000001";
+  const double balance = std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str());
+  const std::map<std::string, double> before = ledger();
+  CApDocFrame* frame = open<CApDocFrame>(kCmdPayments);
+  ASSERT_NE(frame, nullptr);
+  CApDocForm* form = frame->DocForm();
+  clickButton(frame, kCmdAdd);
+  type(form, "SUPCOD", "V0002");
+  key(Qt::Key_Tab);
+  type(form, "CSHPAY", "1070");
+  key(Qt::Key_Tab);
+  key(Qt::Key_F9);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  const std::string number = TrimmedRight(f4str(d4field(form->currentTable, "DOCNUM")));
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "NETAMT"), "1070.00");
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), balance - 1070.00, 0.001);
+  pickOpenDocument(form->Grid(form->GridOfSection("RCPIT"))->Ctrl());
+  for (int i = 0; i < 2 && form->GetMode() != 0; ++i) key(Qt::Key_Escape);
+  ASSERT_EQ(form->GetMode(), 0) << ::testing::PrintToString(boxes.numbers);
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "RCVAMT"), "1070.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", number, "REMAMT"), "0.00");
+  EXPECT_EQ(stored("APTRN", "DOCNUM", purchase, "REMAMT"), "0.00");
+  EXPECT_NEAR(std::atof(stored("APMAS", "SUPCOD", "V0002", "BALANCE").c_str()), balance - 1070.00, 0.001);
+  std::map<std::string, double> moved = movedSince(before);
+  EXPECT_NEAR(moved["2110-00"], 1070.00, 0.001);
+  EXPECT_NEAR(moved["1111-00"], -1070.00, 0.001);
+  EXPECT_NEAR(sum(moved), 0, 0.001);
+}
+
 // A payment pays its purchase in four lines, each type chosen from the
 // list its payment column opens: a new cheque, a bank transfer, the 3 %
 // tax withheld on the 1,000.00 before VAT, and the rest in cash. Each line
