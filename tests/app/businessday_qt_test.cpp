@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -23,7 +20,6 @@
 #include "receivables/ardocform_qt.h"
 #include "receivables/armas_qt.h"
 #include "receivables/paylines_fixture.h"
-#include "shell/uitext_qt.h"
 
 namespace {
 
@@ -46,17 +42,7 @@ class BusinessDayTest : public qvtest::PaymentWindowTest, public ::testing::With
   void SetUp() override {
     qvtest::ArWindowTest::SetUp();
     qvtest::GenerateDemoCompanyInto(install, lang.path());
-    if (GetParam() == "THAI") {
-      // The screens and messages in Thai, as the program reads them.
-      const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
-      for (const auto& entry : std::filesystem::directory_iterator(thai)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (entry.path().extension() != ".TBL")
-          text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-        std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
-      }
-    }
+    if (GetParam() == "THAI") UseThaiTexts();
     InstallDocumentCallbacks();
     RegisterReceivablesFrames();
     RegisterPayablesFrames();

@@ -889,13 +889,7 @@ class ThaiSalePictureTest : public SalesLinesWindowTest {
     folder_ = std::getenv("QV_AR_PICTURES") != nullptr ? std::getenv("QV_AR_PICTURES") : "";
     if (folder_.empty()) GTEST_SKIP() << "QV_AR_PICTURES not set";
     SalesLinesWindowTest::SetUp();
-    const std::string thai = std::string(QV_SOURCE_DIR) + "/resources/lang/THAI";
-    for (const auto& entry : std::filesystem::directory_iterator(thai)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (entry.path().extension() != ".TBL") text = ToCp874(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-      std::ofstream(lang.file(entry.path().filename().string()), std::ios::binary | std::ios::trunc) << text;
-    }
+    UseThaiTexts();
     SetSessionUser("ADMIN", GetUserLevel(), 'T');
   }
   std::string folder_;
