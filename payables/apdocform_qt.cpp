@@ -656,7 +656,8 @@ int PaymentItemBeforeAdd(CallbackCall& call) {
   CApDocForm* form = FormOf(call);
   // The picked documents show in the grid once it has refused the add
   // that asked for them.
-  if (form != nullptr && form->PickPaymentDocuments() == 1) QTimer::singleShot(0, form, [form] { form->ShowRecord(); });
+  if (form != nullptr && form->PickPaymentDocuments() == 1)
+    QTimer::singleShot(0, form, [form] { form->ShowRecord(); });
   return 0;
 }
 
@@ -1265,7 +1266,8 @@ int CApDocForm::OnAdd() {
   // A payment whose amounts were typed in its header is saved as one: the
   // supplier's balance and the voucher follow them now, and its documents,
   // picked later, are measured against them.
-  if (kind_ == kApPayment && (CompareAmounts(f4double(f->netamt), 0) != 0 || CompareAmounts(f4double(f->advamt), 0) != 0) &&
+  if (kind_ == kApPayment &&
+      (CompareAmounts(f4double(f->netamt), 0) != 0 || CompareAmounts(f4double(f->advamt), 0) != 0) &&
       EndPaymentCheques(db, snapshot_) == 1)
     snapshot_ = RememberApDocument(db, kind_, GetApDocVatRate(db));
   // A new document saved with withholding tax starts its certificate once

@@ -831,7 +831,8 @@ TEST_F(SalesLinesWindowTest, F9InTheEmptyNewRowSavesAndPostsTheSale) {
       }
       Settle();
     }
-    ASSERT_NE(g->EditorWindow(), nullptr) << sale << " focus " << g->GetFocusCell().row << "," << g->GetFocusCell().col << " state " << g->GetEditState() << " mode " << form->GetMode() << ::testing::PrintToString(boxes.numbers);
+    ASSERT_NE(g->EditorWindow(), nullptr) << sale << " state " << g->GetEditState() << " mode " << form->GetMode()
+                                          << ::testing::PrintToString(boxes.numbers);
     ASSERT_EQ(g->GetEditState(), 1);
     int opened = 0;
     QTimer closer;
